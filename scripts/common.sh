@@ -1,0 +1,47 @@
+# Shared by ./test.sh and ./run.sh: install what is missing, configure and build in build/.
+# Sourced, not run.
+
+SENVARA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+SENVARA_BUILD=${SENVARA_BUILD:-$SENVARA_ROOT/build}
+
+# Every Debian package the build, the program and the tests need.
+SENVARA_PACKAGES=(
+  build-essential cmake ninja-build ccache pkg-config git
+  qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6sql6-sqlite libqt6sql6-psql libqt6opengl6-dev libgl-dev
+  zlib1g-dev liblzo2-dev nettle-dev libxlsxwriter-dev libfreexl-dev libminizip-dev
+  fonts-wqy-microhei
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  postgresql-15 postgresql-client-15
+  xvfb xauth
+)
+
+log() { printf '[senvara] %s\n' "$*" >&2; }
+
+install_packages() {
+  local missing=() p
+  for p in "${SENVARA_PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$p")
+    fi
+  done
+  if [ ${#missing[@]} -eq 0 ]; then
+    return 0
+  fi
+  log "installing: ${missing[*]}"
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+configure_and_build() {
+  local jobs
+  jobs=$(nproc)
+  export CCACHE_BASEDIR="$SENVARA_ROOT"
+  export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
+  if [ ! -f "$SENVARA_BUILD/build.ninja" ]; then
+    cmake -S "$SENVARA_ROOT" -B "$SENVARA_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+  fi
+  cmake --build "$SENVARA_BUILD" -j "$jobs"
+}
