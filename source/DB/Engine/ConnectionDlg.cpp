@@ -1,0 +1,165 @@
+#include "ConnectionDlg.h"
+
+#include "InstAdoOp.h"
+#include "MessageBoxes.h"
+#include "ModalRunner.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+TConnectionDlg::TConnectionDlg(const QString &connectionString, QWidget *parent)
+    : QDialog(parent), m_original(connectionString)
+{
+    setWindowTitle(QStringLiteral("数据库连接"));
+    auto *top = new QVBoxLayout(this);
+
+    auto *providerRow = new QFormLayout;
+    m_provider = new QComboBox(this);
+    m_provider->setObjectName(QStringLiteral("cmbProvider"));
+    m_provider->addItem(QStringLiteral("SQLite（本机数据文件）"));
+    m_provider->addItem(QStringLiteral("PostgreSQL（数据库服务器）"));
+    providerRow->addRow(QStringLiteral("数据库类型："), m_provider);
+    top->addLayout(providerRow);
+
+    m_pages = new QStackedWidget(this);
+    // SQLite page
+    auto *filePage = new QWidget(m_pages);
+    auto *fileForm = new QFormLayout(filePage);
+    auto *fileRow = new QHBoxLayout;
+    m_file = new QLineEdit(filePage);
+    m_file->setObjectName(QStringLiteral("edtFile"));
+    auto *browse = new QPushButton(QStringLiteral("浏览..."), filePage);
+    browse->setObjectName(QStringLiteral("btnBrowse"));
+    fileRow->addWidget(m_file, 1);
+    fileRow->addWidget(browse);
+    fileForm->addRow(QStringLiteral("数据文件："), fileRow);
+    m_pages->addWidget(filePage);
+    // Server page
+    auto *serverPage = new QWidget(m_pages);
+    auto *serverForm = new QFormLayout(serverPage);
+    m_host = new QLineEdit(serverPage);
+    m_host->setObjectName(QStringLiteral("edtHost"));
+    m_port = new QSpinBox(serverPage);
+    m_port->setObjectName(QStringLiteral("spnPort"));
+    m_port->setRange(1, 65535);
+    m_port->setValue(5432);
+    m_database = new QLineEdit(serverPage);
+    m_database->setObjectName(QStringLiteral("edtDatabase"));
+    m_user = new QLineEdit(serverPage);
+    m_user->setObjectName(QStringLiteral("edtUser"));
+    m_password = new QLineEdit(serverPage);
+    m_password->setObjectName(QStringLiteral("edtPassword"));
+    m_password->setEchoMode(QLineEdit::Password);
+    serverForm->addRow(QStringLiteral("服务器："), m_host);
+    serverForm->addRow(QStringLiteral("端口："), m_port);
+    serverForm->addRow(QStringLiteral("数据库："), m_database);
+    serverForm->addRow(QStringLiteral("用户名："), m_user);
+    serverForm->addRow(QStringLiteral("密码："), m_password);
+    m_pages->addWidget(serverPage);
+    top->addWidget(m_pages);
+
+    auto *buttons = new QHBoxLayout;
+    auto *test = new QPushButton(QStringLiteral("测试连接"), this);
+    test->setObjectName(QStringLiteral("btnTest"));
+    auto *ok = new QPushButton(QStringLiteral("确定"), this);
+    ok->setObjectName(QStringLiteral("btnOk"));
+    ok->setDefault(true);
+    auto *cancel = new QPushButton(QStringLiteral("取消"), this);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    buttons->addWidget(test);
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    top->addLayout(buttons);
+
+    connect(m_provider, &QComboBox::currentIndexChanged, this, &TConnectionDlg::ProviderChanged);
+    connect(browse, &QPushButton::clicked, this, &TConnectionDlg::Browse);
+    connect(test, &QPushButton::clicked, this, [this] { TestConnection(); });
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    LoadFrom(connectionString);
+}
+
+void TConnectionDlg::LoadFrom(const QString &connectionString)
+{
+    const auto p = ParseConnectionString(connectionString);
+    if (!p) {
+        m_provider->setCurrentIndex(0);
+        ProviderChanged(0);
+        return;
+    }
+    m_otherKeys = p->otherKeys;
+    if (p->provider == TConnectionParams::Provider::PostgreSQL) {
+        m_provider->setCurrentIndex(1);
+        m_host->setText(p->host);
+        m_port->setValue(p->port);
+        m_database->setText(p->database);
+        m_user->setText(p->userName);
+        m_password->setText(p->password);
+    } else {
+        m_provider->setCurrentIndex(0);
+        m_file->setText(p->dataSource);
+    }
+    ProviderChanged(m_provider->currentIndex());
+}
+
+void TConnectionDlg::ProviderChanged(int index)
+{
+    m_pages->setCurrentIndex(index == 1 ? 1 : 0);
+}
+
+void TConnectionDlg::Browse()
+{
+    QString file = m_file->text();
+    if (SelectOpenFile(file, QStringLiteral("数据文件 (*.db *.sqlite);;所有文件 (*)"), {}, QStringLiteral("选择数据文件")))
+        m_file->setText(file);
+}
+
+QString TConnectionDlg::ConnectionString() const
+{
+    TConnectionParams p;
+    if (m_provider->currentIndex() == 1) {
+        p.provider = TConnectionParams::Provider::PostgreSQL;
+        p.host = m_host->text().trimmed();
+        p.port = m_port->value();
+        p.database = m_database->text().trimmed();
+        p.userName = m_user->text().trimmed();
+        p.password = m_password->text();
+    } else {
+        p.provider = TConnectionParams::Provider::SQLite;
+        p.dataSource = m_file->text().trimmed();
+    }
+    return BuildConnectionString(p);
+}
+
+bool TConnectionDlg::TestConnection()
+{
+    QString err;
+    bool ok = false;
+    {
+        TInstAdoOp probe;
+        ok = probe.ConnectTo(ConnectionString(), &err);
+        probe.Disconnect();
+    }
+    if (ok)
+        HintBox(QStringLiteral("测试连接成功！"));
+    else
+        ErrorBox(QStringLiteral("测试连接失败：") + err);
+    return ok;
+}
+
+QString EditConnectionString(const QString &startFrom, QWidget *parent)
+{
+    TConnectionDlg dlg(startFrom, parent);
+    if (RunModal(dlg) == QDialog::Accepted)
+        return dlg.ConnectionString();
+    return startFrom;
+}

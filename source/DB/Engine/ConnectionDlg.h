@@ -1,0 +1,37 @@
+#pragma once
+// The connection dialog: provider (SQLite file or PostgreSQL server), its settings and "测试连接".
+// Object names for tests: cmbProvider, edtFile, btnBrowse, edtHost, spnPort, edtDatabase, edtUser, edtPassword,
+// btnTest, btnOk, btnCancel.
+#include <QDialog>
+#include <QString>
+
+class QComboBox;
+class QLineEdit;
+class QSpinBox;
+class QStackedWidget;
+
+class TConnectionDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit TConnectionDlg(const QString &connectionString, QWidget *parent = nullptr);
+    // The string the dialog's fields give.
+    QString ConnectionString() const;
+    // Tries the fields' string on a connection of its own; shows the outcome. True when it connected.
+    bool TestConnection();
+
+private:
+    void LoadFrom(const QString &connectionString);
+    void ProviderChanged(int index);
+    void Browse();
+
+    QString m_original;
+    QStringList m_otherKeys;
+    QComboBox *m_provider = nullptr;
+    QStackedWidget *m_pages = nullptr;
+    QLineEdit *m_file = nullptr;
+    QLineEdit *m_host = nullptr;
+    QSpinBox *m_port = nullptr;
+    QLineEdit *m_database = nullptr;
+    QLineEdit *m_user = nullptr;
+    QLineEdit *m_password = nullptr;
+};

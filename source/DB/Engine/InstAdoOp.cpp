@@ -1,0 +1,669 @@
+#include "InstAdoOp.h"
+
+#include "DesHex.h"
+#include "IniFile.h"
+#include "MessageBoxes.h"
+#include "PathUtils.h"
+#include "SqlErrorLog.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QTimeZone>
+#include <cmath>
+
+namespace {
+
+constexpr int kStatementCacheSize = 64;
+
+QString NodeInfoFile()
+{
+    return ExpandPath(QStringLiteral("$APPDIR\\Conf\\NodeInfo.ini"));
+}
+
+const QString kSection = QStringLiteral("NodeInfo");
+const QString kKey = QStringLiteral("ConnectionStr");
+
+// Values as they are bound: date-times in the stored text form, Booleans as integers.
+QVariant BindValue(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QDateTime: return TSqlDialect::DateTimeParam(v.toDateTime());
+    case QMetaType::QDate: return TSqlDialect::DateParam(v.toDate());
+    case QMetaType::Bool: return v.isNull() ? QVariant(QMetaType::fromType<int>()) : QVariant(v.toBool() ? 1 : 0);
+    default: return v;
+    }
+}
+
+bool IsSchemaStatement(const QString &sql)
+{
+    const QString t = sql.trimmed().left(8).toUpper();
+    return t.startsWith(QLatin1String("CREATE")) || t.startsWith(QLatin1String("ALTER")) ||
+           t.startsWith(QLatin1String("DROP"));
+}
+
+// Splits "a=b;c=d" honouring double-quoted values.
+bool SplitPairs(const QString &text, QList<QPair<QString, QString>> &out)
+{
+    int i = 0;
+    const int n = text.size();
+    while (i < n) {
+        while (i < n && (text[i] == QLatin1Char(';') || text[i].isSpace()))
+            ++i;
+        if (i >= n)
+            break;
+        const int eq = text.indexOf(QLatin1Char('='), i);
+        if (eq < 0)
+            return false;
+        const QString key = text.mid(i, eq - i).trimmed();
+        if (key.isEmpty() || key.contains(QLatin1Char(';')))
+            return false;
+        i = eq + 1;
+        while (i < n && text[i] == QLatin1Char(' '))
+            ++i;
+        QString value;
+        if (i < n && text[i] == QLatin1Char('"')) {
+            ++i;
+            bool closed = false;
+            while (i < n) {
+                if (text[i] == QLatin1Char('"')) {
+                    if (i + 1 < n && text[i + 1] == QLatin1Char('"')) {
+                        value += QLatin1Char('"');
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    closed = true;
+                    break;
+                }
+                value += text[i++];
+            }
+            if (!closed)
+                return false;
+            while (i < n && text[i] != QLatin1Char(';'))
+                ++i;
+        } else {
+            const int semi = text.indexOf(QLatin1Char(';'), i);
+            const int end = semi < 0 ? n : semi;
+            value = text.mid(i, end - i).trimmed();
+            i = end;
+        }
+        out.append({key, value});
+    }
+    return true;
+}
+
+QString QuoteValue(const QString &v)
+{
+    if (!v.contains(QLatin1Char(';')) && !v.contains(QLatin1Char('"')) && v.trimmed() == v)
+        return v;
+    QString q = v;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+QAtomicInt g_connectionCounter;
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+
+QString TransferKey()
+{
+    const QString env = qEnvironmentVariable("SENVARA_TRANSFER_KEY");
+    if (!env.isEmpty())
+        return env;
+    const QString fromIni = TIniFile(NodeInfoFile()).ReadString(QStringLiteral("Security"), QStringLiteral("TransferKey"));
+    if (!fromIni.isEmpty())
+        return fromIni;
+    return QString::fromLatin1(kDefaultTransferKey);
+}
+
+QString DefaultConnectionString()
+{
+    return QStringLiteral("Provider=SQLite;Data Source=$APPDIR\\Data\\ResourceDB.db");
+}
+
+bool TConnectionParams::isValid() const
+{
+    switch (provider) {
+    case Provider::SQLite: return !dataSource.trimmed().isEmpty();
+    case Provider::PostgreSQL: return !host.trimmed().isEmpty() && !database.trimmed().isEmpty();
+    default: return false;
+    }
+}
+
+QString TConnectionParams::sqliteFile() const
+{
+    const QString f = dataSource.trimmed();
+    if (f.startsWith(QLatin1Char('$')) || f.startsWith(QLatin1String(".\\")) || f.startsWith(QLatin1String("./")))
+        return ExpandPath(f);
+    if (QFileInfo(f).isRelative())
+        return ExpandPath(QStringLiteral("$APPDIR\\") + f);
+    return QDir::cleanPath(f);
+}
+
+std::optional<TConnectionParams> ParseConnectionString(const QString &text, QString *error)
+{
+    auto fail = [&](const QString &msg) -> std::optional<TConnectionParams> {
+        if (error)
+            *error = msg;
+        return std::nullopt;
+    };
+    QList<QPair<QString, QString>> pairs;
+    if (!SplitPairs(text, pairs) || pairs.isEmpty())
+        return fail(QStringLiteral("数据库连接字符串格式不正确。"));
+    TConnectionParams p;
+    for (const auto &kv : pairs) {
+        const QString key = kv.first.toLower();
+        const QString &value = kv.second;
+        if (key == QLatin1String("provider")) {
+            const QString v = value.toLower();
+            if (v == QLatin1String("sqlite") || v == QLatin1String("qsqlite"))
+                p.provider = TConnectionParams::Provider::SQLite;
+            else if (v == QLatin1String("postgresql") || v == QLatin1String("postgres") || v == QLatin1String("qpsql") ||
+                     v == QLatin1String("pgsql"))
+                p.provider = TConnectionParams::Provider::PostgreSQL;
+            else
+                return fail(QStringLiteral("不支持的数据库类型：") + value);
+        } else if (key == QLatin1String("data source")) {
+            p.dataSource = value;
+        } else if (key == QLatin1String("initial catalog")) {
+            p.database = value;
+        } else if (key == QLatin1String("user id")) {
+            p.userName = value;
+        } else if (key == QLatin1String("password")) {
+            p.password = value;
+        } else {
+            p.otherKeys << kv.first + QLatin1Char('=') + value;
+        }
+    }
+    if (p.provider == TConnectionParams::Provider::Unknown)
+        return fail(QStringLiteral("数据库连接字符串没有指定数据库类型（Provider）。"));
+    if (p.provider == TConnectionParams::Provider::PostgreSQL) {
+        QString ds = p.dataSource.trimmed();
+        const int colon = ds.lastIndexOf(QLatin1Char(':'));
+        if (colon > 0 && !ds.contains(QLatin1Char(']'), Qt::CaseSensitive)) {
+            bool ok = false;
+            const int port = ds.mid(colon + 1).toInt(&ok);
+            if (!ok || port <= 0 || port > 65535)
+                return fail(QStringLiteral("数据库服务器端口不正确：") + ds.mid(colon + 1));
+            p.port = port;
+            ds = ds.left(colon);
+        }
+        p.host = ds;
+    }
+    return p;
+}
+
+QString BuildConnectionString(const TConnectionParams &p)
+{
+    QStringList parts;
+    if (p.provider == TConnectionParams::Provider::PostgreSQL) {
+        parts << QStringLiteral("Provider=PostgreSQL");
+        QString ds = p.host;
+        if (p.port != 5432)
+            ds += QLatin1Char(':') + QString::number(p.port);
+        parts << QStringLiteral("Data Source=") + QuoteValue(ds);
+        parts << QStringLiteral("Initial Catalog=") + QuoteValue(p.database);
+        parts << QStringLiteral("User ID=") + QuoteValue(p.userName);
+        parts << QStringLiteral("Password=") + QuoteValue(p.password);
+    } else {
+        parts << QStringLiteral("Provider=SQLite");
+        parts << QStringLiteral("Data Source=") + QuoteValue(p.dataSource);
+    }
+    return parts.join(QLatin1Char(';'));
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+TInstAdoOp::TInstAdoOp(QObject *owner) : TIntfDbOp(owner)
+{
+    m_connectionName = QStringLiteral("senvara_db_%1").arg(g_connectionCounter.fetchAndAddRelaxed(1));
+}
+
+TInstAdoOp::~TInstAdoOp()
+{
+    CloseConnection();
+}
+
+void TInstAdoOp::CloseConnection()
+{
+    ClearStatementCache();
+    m_retired.clear();
+    if (QSqlDatabase::contains(m_connectionName)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+            if (db.isOpen())
+                db.close();
+        }
+        QSqlDatabase::removeDatabase(m_connectionName);
+    }
+    m_transLevel = 0;
+    m_transFailed = false;
+}
+
+void TInstAdoOp::ClearStatementCache()
+{
+    m_statementIndex.clear();
+    if (m_transLevel > 0 || m_transFailed) {
+        for (auto &entry : m_statements)
+            m_retired.push_back(std::move(entry.second));
+    } else {
+        m_retired.clear();
+    }
+    m_statements.clear();
+}
+
+QSqlDatabase TInstAdoOp::Database() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+const TSqlDialect &TInstAdoOp::Dialect() const
+{
+    return TSqlDialect::For(m_backend);
+}
+
+bool TInstAdoOp::TableExists(const QString &table)
+{
+    return DoIsConnected() && Dialect().TableExists(Database(), table);
+}
+
+QStringList TInstAdoOp::TableColumns(const QString &table)
+{
+    return DoIsConnected() ? Dialect().ColumnNames(Database(), table) : QStringList();
+}
+
+QStringList TInstAdoOp::TableIndexes(const QString &table)
+{
+    return DoIsConnected() ? Dialect().IndexNames(Database(), table) : QStringList();
+}
+
+void TInstAdoOp::LoadConnectionString(QString &s)
+{
+    s.clear();
+    const QString file = NodeInfoFile();
+    if (!QFileInfo::exists(file))
+        return;
+    TIniFile ini(file);
+    const QString stored = ini.ReadString(kSection, kKey);
+    if (stored.contains(QLatin1String("Provider="), Qt::CaseInsensitive)) {
+        // A plain string written by hand: keep it, store it enciphered.
+        m_connStr = stored;
+        ini.WriteString(kSection, kKey, DesEncryptToHex(stored, TransferKey()));
+    } else if (stored.isEmpty()) {
+        m_connStr.clear();
+    } else {
+        m_connStr = DesDecryptFromHex(stored.trimmed(), TransferKey());
+    }
+    s = m_connStr;
+}
+
+QString TInstAdoOp::LoadConnectionString()
+{
+    QString s;
+    LoadConnectionString(s);
+    return s;
+}
+
+void TInstAdoOp::SaveConnectionString(const QString &s)
+{
+    if (s == m_connStr && QFileInfo::exists(NodeInfoFile()))
+        return;
+    m_connStr = s;
+    const QString file = NodeInfoFile();
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    TIniFile(file).WriteString(kSection, kKey, DesEncryptToHex(s, TransferKey()));
+}
+
+bool TInstAdoOp::OpenWith(const QString &connectionString, QString *error)
+{
+    CloseConnection();
+    QString parseError;
+    const auto params = ParseConnectionString(connectionString, &parseError);
+    if (!params || !params->isValid()) {
+        if (error)
+            *error = params ? QStringLiteral("数据库连接字符串不完整。") : parseError;
+        return false;
+    }
+    bool ok = false;
+    QString err;
+    {
+        QSqlDatabase db;
+        if (params->provider == TConnectionParams::Provider::SQLite) {
+            m_backend = TSqlBackend::SQLite;
+            const QString file = params->sqliteFile();
+            QDir().mkpath(QFileInfo(file).absolutePath());
+            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+            db.setDatabaseName(file);
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        } else {
+            m_backend = TSqlBackend::PostgreSQL;
+            db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connectionName);
+            db.setHostName(params->host);
+            db.setPort(params->port);
+            db.setDatabaseName(params->database);
+            db.setUserName(params->userName);
+            db.setPassword(params->password);
+            db.setConnectOptions(QStringLiteral("connect_timeout=15"));
+        }
+        ok = db.open();
+        if (!ok) {
+            err = db.lastError().text();
+        } else {
+            QSqlQuery q(db);
+            if (m_backend == TSqlBackend::SQLite) {
+                // A file that is not a database opens lazily: read its catalogue to find out now.
+                ok = q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+                if (!ok)
+                    err = q.lastError().text();
+            } else {
+                // Timestamps of the server in the client's zone (LOCALTIMESTAMP, CURRENT_DATE).
+                const QByteArray zone = QTimeZone::systemTimeZoneId();
+                if (!zone.isEmpty()) {
+                    QSqlQuery tz(db);
+                    tz.prepare(QStringLiteral("SELECT set_config('TimeZone', ?, false)"));
+                    tz.addBindValue(QString::fromLatin1(zone));
+                    tz.exec();
+                }
+            }
+            if (!ok)
+                db.close();
+        }
+    }
+    if (!ok) {
+        QSqlDatabase::removeDatabase(m_connectionName);
+        if (error)
+            *error = err;
+        m_lastConnectError = err;
+        return false;
+    }
+    return true;
+}
+
+bool TInstAdoOp::ConnectTo(const QString &connectionString, QString *error)
+{
+    QString err;
+    const bool ok = OpenWith(connectionString, &err);
+    if (!ok) {
+        m_lastConnectError = err;
+        if (error)
+            *error = err;
+    }
+    return ok;
+}
+
+bool TInstAdoOp::DoConnect()
+{
+    QString s;
+    try {
+        LoadConnectionString(s);
+    } catch (const std::exception &e) {
+        ErrorBox(QStringLiteral("保存的数据库连接字符串无法识别（") + QString::fromUtf8(e.what()) +
+                 QStringLiteral("），请重新设置数据库连接。"));
+        s.clear();
+        m_connStr.clear();
+    }
+    if (s.trimmed().isEmpty())
+        s = EditConnectionString(DefaultConnectionString());
+    int counter = 0;
+    for (;;) {
+        QString err;
+        if (OpenWith(s, &err))
+            break;
+        m_lastConnectError = err;
+        if (counter != 0)
+            return false;
+        s = EditConnectionString(DefaultConnectionString());
+        ++counter;
+    }
+    SaveConnectionString(s);
+    return true;
+}
+
+bool TInstAdoOp::DoIsConnected() const
+{
+    if (!QSqlDatabase::contains(m_connectionName))
+        return false;
+    return QSqlDatabase::database(m_connectionName, false).isOpen();
+}
+
+bool TInstAdoOp::DoDisconnect()
+{
+    if (!DoIsConnected())
+        return false;
+    CloseConnection();
+    return true;
+}
+
+QSqlQuery &TInstAdoOp::Prepared(const QString &sql, const QString &operation)
+{
+    auto it = m_statementIndex.find(sql);
+    if (it != m_statementIndex.end()) {
+        auto listIt = it.value();
+        if (listIt != m_statements.begin())
+            m_statements.splice(m_statements.begin(), m_statements, listIt);
+        return *m_statements.front().second;
+    }
+    auto q = std::make_unique<QSqlQuery>(Database());
+    q->setForwardOnly(true);
+    if (!q->prepare(sql))
+        Fail(operation, sql, q->lastError().text());
+    m_statements.emplace_front(sql, std::move(q));
+    m_statementIndex.insert(sql, m_statements.begin());
+    while (int(m_statements.size()) > kStatementCacheSize) {
+        m_statementIndex.remove(m_statements.back().first);
+        m_statements.pop_back();
+    }
+    return *m_statements.front().second;
+}
+
+void TInstAdoOp::Fail(const QString &operation, const QString &sql, const QString &driverText)
+{
+    LogSqlError(operation, driverText, sql);
+    if (m_transLevel > 0)
+        m_transFailed = true;
+    // A statement that failed to prepare or run is dropped from the cache (it may be stale after DDL).
+    auto it = m_statementIndex.find(sql);
+    if (it != m_statementIndex.end()) {
+        m_retired.push_back(std::move(it.value()->second));
+        m_statements.erase(it.value());
+        m_statementIndex.erase(it);
+        if (m_transLevel == 0)
+            m_retired.clear();
+    }
+    throw EDatabaseError(QStringLiteral("数据库操作失败：") + driverText, sql, driverText);
+}
+
+bool TInstAdoOp::DoExecSQL(const QString &sql, const QVariantList &params, bool isBatch, int *rowsAffected)
+{
+    if (rowsAffected)
+        *rowsAffected = -1;
+    if (sql.trimmed().isEmpty() || !DoIsConnected())
+        return false;
+    const bool schema = isBatch || IsSchemaStatement(sql);
+    if (schema)
+        ClearStatementCache(); // prepared SELECT * plans must not outlive a change of the table
+    if (schema && params.isEmpty()) {
+        QSqlQuery q(Database());
+        if (!q.exec(sql))
+            Fail(QStringLiteral("ExecSQL"), sql, q.lastError().text());
+        if (rowsAffected)
+            *rowsAffected = qMax(0, q.numRowsAffected());
+        return true;
+    }
+    QSqlQuery &q = Prepared(sql, QStringLiteral("ExecSQL"));
+    for (int i = 0; i < params.size(); ++i)
+        q.bindValue(i, BindValue(params.at(i)));
+    if (!q.exec())
+        Fail(QStringLiteral("ExecSQL"), sql, q.lastError().text());
+    const int rows = q.numRowsAffected();
+    q.finish();
+    if (rowsAffected)
+        *rowsAffected = qMax(0, rows);
+    return true;
+}
+
+bool TInstAdoOp::DoExecBatchSQL(const QList<TSqlStatement> &statements)
+{
+    if (!DoIsConnected())
+        return false;
+    const bool own = m_transLevel == 0;
+    if (own)
+        DoBeginTrans();
+    try {
+        for (const TSqlStatement &st : statements) {
+            if (st.Sql.trimmed().isEmpty())
+                continue;
+            DoExecSQL(st.Sql, st.Params, false, nullptr);
+        }
+    } catch (...) {
+        if (own) {
+            RollbackSilently();
+            m_transLevel = 0;
+            m_transFailed = false;
+        }
+        throw;
+    }
+    if (own)
+        return DoCommitTrans();
+    return true;
+}
+
+std::unique_ptr<TDataSet> TInstAdoOp::DoOpenQuery(const QString &sql, const QVariantList &params,
+                                                  const TFieldTypeHints &typeHints)
+{
+    if (sql.trimmed().isEmpty() || !DoIsConnected())
+        return nullptr;
+    QSqlQuery &q = Prepared(sql, QStringLiteral("OpenQuery"));
+    for (int i = 0; i < params.size(); ++i)
+        q.bindValue(i, BindValue(params.at(i)));
+    if (!q.exec())
+        Fail(QStringLiteral("OpenQuery"), sql, q.lastError().text());
+    auto ds = std::make_unique<TDataSet>();
+    try {
+        ds->LoadFromQuery(q, typeHints);
+    } catch (const std::exception &e) {
+        q.finish();
+        Fail(QStringLiteral("OpenQuery"), sql, QString::fromUtf8(e.what()));
+    }
+    q.finish();
+    return ds;
+}
+
+int TInstAdoOp::DoBeginTrans()
+{
+    if (!DoIsConnected())
+        return 0;
+    if (m_transLevel == 0) {
+        QSqlDatabase db = Database();
+        bool ok;
+        QString err;
+        if (m_backend == TSqlBackend::SQLite) {
+            // Take the write lock at once: two connections that read first and write later would otherwise
+            // deadlock on the upgrade of their locks.
+            QSqlQuery q(db);
+            ok = q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            if (!ok)
+                err = q.lastError().text();
+        } else {
+            ok = db.transaction();
+            if (!ok)
+                err = db.lastError().text();
+        }
+        if (!ok) {
+            LogSqlError(QStringLiteral("BeginTrans"), err, QStringLiteral("BEGIN"));
+            throw EDatabaseError(QStringLiteral("开始事务失败：") + err, QStringLiteral("BEGIN"), err);
+        }
+        m_transFailed = false;
+    }
+    return ++m_transLevel;
+}
+
+bool TInstAdoOp::RollbackSilently()
+{
+    QSqlDatabase db = Database();
+    bool ok;
+    if (m_backend == TSqlBackend::SQLite) {
+        QSqlQuery q(db);
+        ok = q.exec(QStringLiteral("ROLLBACK"));
+    } else {
+        ok = db.rollback();
+    }
+    m_retired.clear();
+    return ok;
+}
+
+bool TInstAdoOp::DoCommitTrans()
+{
+    if (m_transLevel <= 0)
+        return false;
+    if (m_transLevel > 1) {
+        --m_transLevel;
+        return !m_transFailed;
+    }
+    m_transLevel = 0;
+    if (m_transFailed) {
+        RollbackSilently();
+        m_transFailed = false;
+        throw EDatabaseError(QStringLiteral("保存数据失败！有语句执行失败，本次修改已全部撤销。"));
+    }
+    QSqlDatabase db = Database();
+    bool ok;
+    QString err;
+    if (m_backend == TSqlBackend::SQLite) {
+        QSqlQuery q(db);
+        ok = q.exec(QStringLiteral("COMMIT"));
+        if (!ok)
+            err = q.lastError().text();
+    } else {
+        ok = db.commit();
+        if (!ok)
+            err = db.lastError().text();
+    }
+    m_retired.clear();
+    if (!ok) {
+        LogSqlError(QStringLiteral("CommitTrans"), err, QStringLiteral("COMMIT"));
+        RollbackSilently();
+        throw EDatabaseError(QStringLiteral("保存数据失败！提交事务时出错：") + err, QStringLiteral("COMMIT"), err);
+    }
+    return true;
+}
+
+void TInstAdoOp::DoRollbackTrans()
+{
+    if (m_transLevel > 1) {
+        // An inner level gives up: the whole transaction can no longer commit.
+        --m_transLevel;
+        m_transFailed = true;
+    } else if (m_transLevel == 1) {
+        m_transLevel = 0;
+        m_transFailed = false;
+        if (DoIsConnected())
+            RollbackSilently();
+    }
+    HintBox(QStringLiteral("保存数据失败！"));
+}
+
+bool TInstAdoOp::DoPagedQuery(const QString &sql, int page, std::unique_ptr<TDataSet> &dataSet, int &pageCount,
+                              int pageSize, const QVariantList &params)
+{
+    dataSet.reset();
+    pageCount = 0;
+    if (pageSize <= 0 || page < 1 || sql.trimmed().isEmpty() || !DoIsConnected())
+        return false;
+    QString body = sql.trimmed();
+    while (body.endsWith(QLatin1Char(';')))
+        body.chop(1);
+    const qint64 total = QueryValue(QStringLiteral("SELECT COUNT(*) FROM (") + body + QStringLiteral(") PQ"), params)
+                             .toLongLong();
+    pageCount = int((total + pageSize - 1) / pageSize);
+    QVariantList all = params;
+    all << pageSize << qint64(page - 1) * pageSize;
+    dataSet = DoOpenQuery(body + QStringLiteral(" LIMIT ? OFFSET ?"), all, {});
+    return dataSet != nullptr;
+}

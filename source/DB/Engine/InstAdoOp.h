@@ -1,0 +1,122 @@
+#pragma once
+// The database operation of the main program: one Qt SQL connection, SQLite (embedded default) or PostgreSQL.
+//
+// The connection string keeps its key=value form (keys without regard to case; a value may be enclosed in
+// double quotes, "" standing for one quote):
+//   Provider=SQLite;Data Source=<file>          (the file may start with a path macro such as $APPDIR)
+//   Provider=PostgreSQL;Data Source=host[:port];Initial Catalog=<db>;User ID=<user>;Password=<pw>
+// It is stored enciphered (DES, lower-case hex) in "$APPDIR\Conf\NodeInfo.ini" [NodeInfo] "ConnectionStr"; a
+// plain string written there by hand is accepted and rewritten enciphered on first read.
+#include "IntfDbOp.h"
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <list>
+#include <memory>
+#include <optional>
+
+class QWidget;
+class QDialog;
+
+// The built-in default of the DES key shared by the stored connection string and the middleware transfer key
+// (22 printable characters; DES uses the first 8).
+inline constexpr char kDefaultTransferKey[] = "Senvara#Transfer@Key22";
+// The key in use: environment SENVARA_TRANSFER_KEY, else "$APPDIR\Conf\NodeInfo.ini" [Security] "TransferKey",
+// else the built-in default.
+QString TransferKey();
+
+// The connection string of a new installation: the SQLite file "$APPDIR\Data\ResourceDB.db".
+QString DefaultConnectionString();
+
+// A parsed connection string.
+struct TConnectionParams {
+    enum class Provider { Unknown, SQLite, PostgreSQL };
+    Provider provider = Provider::Unknown;
+    QString dataSource;  // SQLite: the file as written; PostgreSQL: host[:port]
+    QString host;        // PostgreSQL
+    int port = 5432;     // PostgreSQL
+    QString database;    // Initial Catalog
+    QString userName;    // User ID
+    QString password;    // Password
+    QStringList otherKeys; // "key=value" entries we keep but do not use
+
+    bool isValid() const;
+    // The file path of an SQLite data source with its path macro expanded.
+    QString sqliteFile() const;
+};
+// Parses a connection string; nullopt with *error for text that is not key=value pairs or names no known
+// provider.
+std::optional<TConnectionParams> ParseConnectionString(const QString &text, QString *error = nullptr);
+QString BuildConnectionString(const TConnectionParams &params);
+
+class TInstAdoOp : public TIntfDbOp {
+public:
+    explicit TInstAdoOp(QObject *owner = nullptr);
+    ~TInstAdoOp() override;
+
+    // The plain connection string stored in NodeInfo.ini (empty when none); a plain stored string is
+    // rewritten enciphered. Throws EDesError "Error: not a Hex String" for a value that is neither.
+    void LoadConnectionString(QString &s);
+    QString LoadConnectionString();
+    // Stores s enciphered when it differs from the string held.
+    void SaveConnectionString(const QString &s);
+    // The plain text of the last string read or saved.
+    QString ConnectionString() const { return m_connStr; }
+
+    // Opens the given string without any dialog and without storing it; true when connected. *error receives
+    // the reason of a failure.
+    bool ConnectTo(const QString &connectionString, QString *error = nullptr);
+    // The reason of the last failed connection attempt.
+    QString LastConnectError() const { return m_lastConnectError; }
+
+    const TSqlDialect &Dialect() const override;
+    bool CanDescribeSchema() const override { return true; }
+    bool TableExists(const QString &table) override;
+    QStringList TableColumns(const QString &table) override;
+    QStringList TableIndexes(const QString &table) override;
+    // The Qt connection (valid while connected); for raw work of the table layer and tests.
+    QSqlDatabase Database() const;
+    QString ConnectionName() const { return m_connectionName; }
+
+protected:
+    bool DoConnect() override;
+    bool DoIsConnected() const override;
+    bool DoDisconnect() override;
+    bool DoExecSQL(const QString &sql, const QVariantList &params, bool isBatch, int *rowsAffected) override;
+    bool DoExecBatchSQL(const QList<TSqlStatement> &statements) override;
+    std::unique_ptr<TDataSet> DoOpenQuery(const QString &sql, const QVariantList &params,
+                                          const TFieldTypeHints &typeHints) override;
+    bool DoWriteData(const QString &tableName, TDataSet &dataSet) override { return true; }
+    bool DoUpdateRecord(const QString &tableName, const QString &where, TDataSet &dataSet) override { return true; }
+    bool DoAppendRecord(const QString &tableName, TDataSet &dataSet) override { return true; }
+    int DoBeginTrans() override;
+    bool DoCommitTrans() override;
+    void DoRollbackTrans() override;
+    bool DoPagedQuery(const QString &sql, int page, std::unique_ptr<TDataSet> &dataSet, int &pageCount,
+                      int pageSize, const QVariantList &params) override;
+
+private:
+    QSqlQuery &Prepared(const QString &sql, const QString &operation);
+    void ClearStatementCache();
+    [[noreturn]] void Fail(const QString &operation, const QString &sql, const QString &driverText);
+    bool OpenWith(const QString &connectionString, QString *error);
+    void CloseConnection();
+    bool RollbackSilently();
+
+    QString m_connectionName;
+    QString m_connStr;
+    QString m_lastConnectError;
+    TSqlBackend m_backend = TSqlBackend::SQLite;
+    // Prepared statements by text, most recent first (bounded).
+    std::list<std::pair<QString, std::unique_ptr<QSqlQuery>>> m_statements;
+    QHash<QString, std::list<std::pair<QString, std::unique_ptr<QSqlQuery>>>::iterator> m_statementIndex;
+    // Statements dropped while a transaction is open; released once it has ended (a PostgreSQL server refuses
+    // to free them inside an aborted transaction).
+    std::vector<std::unique_ptr<QSqlQuery>> m_retired;
+};
+
+// The connection dialog (in place of the data-link editor): provider, SQLite file or server, database, user,
+// password, "测试连接". Runs through RunModal; returns the edited string, or startFrom when cancelled.
+QString EditConnectionString(const QString &startFrom, QWidget *parent = nullptr);

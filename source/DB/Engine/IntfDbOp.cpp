@@ -1,0 +1,83 @@
+#include "IntfDbOp.h"
+
+EDatabaseError::EDatabaseError(const QString &message, const QString &sql, const QString &driverText)
+    : std::runtime_error(message.toStdString()), m_message(message), m_sql(sql), m_driverText(driverText)
+{
+}
+
+TIntfDbOp::TIntfDbOp(QObject *owner) {}
+
+TIntfDbOp::~TIntfDbOp() = default;
+
+int TIntfDbOp::ExecSQLRows(const QString &sql, const QVariantList &params)
+{
+    int rows = -1;
+    if (!DoExecSQL(sql, params, false, &rows))
+        return -1;
+    return rows;
+}
+
+QVariant TIntfDbOp::QueryValue(const QString &sql, const QVariantList &params)
+{
+    std::unique_ptr<TDataSet> ds = OpenQuery(sql, params);
+    if (!ds || ds->IsEmpty() || ds->FieldCount() == 0)
+        return {};
+    ds->First();
+    return ds->Value(0);
+}
+
+QList<TSqlStatement> TIntfDbOp::ToStatements(const QStringList &lines)
+{
+    QList<TSqlStatement> out;
+    out.reserve(lines.size());
+    for (const QString &l : lines)
+        out.append(TSqlStatement{l, {}});
+    return out;
+}
+
+void TIntfDbOp::GetServerDateText(QString &s)
+{
+    const QString today = LocalDate().toString(QStringLiteral("yyyy-MM-dd"));
+    if (m_cachedDay == today && !m_cachedServerDate.isEmpty()) {
+        s = m_cachedServerDate;
+        return;
+    }
+    QString result;
+    try {
+        std::unique_ptr<TDataSet> ds =
+            OpenQuery(QStringLiteral("SELECT ") + Dialect().CurrentDateTextExpr() + QStringLiteral(" AS SERVERDATE"));
+        if (ds && !ds->IsEmpty() && ds->FieldCount() > 0) {
+            ds->First();
+            const QDateTime dt = TSqlDialect::DateTimeFromValue(ds->Value(0));
+            if (dt.isValid())
+                result = dt.date().toString(QStringLiteral("yyyy-MM-dd"));
+        }
+    } catch (...) {
+        result.clear();
+    }
+    if (result.isEmpty())
+        result = LocalDate().toString(QStringLiteral("yyyy-MM-dd"));
+    m_cachedDay = LocalDate().toString(QStringLiteral("yyyy-MM-dd"));
+    m_cachedServerDate = result;
+    s = result;
+}
+
+QString TIntfDbOp::GetServerDateText()
+{
+    QString s;
+    GetServerDateText(s);
+    return s;
+}
+
+bool TIntfDbOp::SchemaChecked(const QString &tableName) const
+{
+    return m_schemaChecked.contains(tableName.toUpper());
+}
+
+void TIntfDbOp::SetSchemaChecked(const QString &tableName, bool checked)
+{
+    if (checked)
+        m_schemaChecked.insert(tableName.toUpper());
+    else
+        m_schemaChecked.remove(tableName.toUpper());
+}

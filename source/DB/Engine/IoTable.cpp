@@ -1,0 +1,1081 @@
+#include "IoTable.h"
+
+#include "MessageBoxes.h"
+#include "UiGuard.h"
+
+#include <QBuffer>
+
+namespace {
+
+const QString kIdField = QStringLiteral("ID");
+const QString kDzFlagField = QStringLiteral("DZFLAG");
+
+TFieldType DataSetTypeOf(int kind)
+{
+    switch (kind) {
+    case ckInteger: return TFieldType::Integer;
+    case ckFloat: return TFieldType::Float;
+    case ckString: return TFieldType::String;
+    case ckMemo: return TFieldType::Memo;
+    case ckDateTime:
+    case ckDate: return TFieldType::DateTime;
+    case ckBlob: return TFieldType::Blob;
+    default: return TFieldType::String;
+    }
+}
+
+QString Key(const QString &id)
+{
+    return id.toUpper();
+}
+
+// A value of the dataset as it is bound in INSERT/UPDATE.
+QVariant BoundValue(const QVariant &v, int kind)
+{
+    if (!v.isValid() || v.isNull())
+        return QVariant();
+    if (kind == ckDateTime || kind == ckDate)
+        return TSqlDialect::DateTimeParam(TSqlDialect::DateTimeFromValue(v));
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? 1 : 0;
+    return v;
+}
+
+} // namespace
+
+struct TIoTable::Binding {
+    int dsCol = -1;
+    int fieldType = 0;
+    bool isKey = false;
+    bool isDz = false;
+    int metaType = 0;
+    QMetaProperty prop;
+    bool hasProp = false;
+};
+
+// ---------------------------------------------------------------------------------------------------------------
+// TIoTable
+
+TIoTable::TIoTable(TIntfDbOp *dbOp, const QString &where, const QVariantList &params)
+    : m_dbOp(dbOp), m_where(where), m_whereParams(params)
+{
+}
+
+TIoTable::~TIoTable()
+{
+    m_destroying = true;
+    m_lastRecord = nullptr;
+    m_cache.clear();
+    m_dataSet.reset();
+}
+
+void TIoTable::DefineFields(TIoFieldInfoArray &fields) const
+{
+    fields.clear();
+    AddField(fields, kIdField, ckString, 16, true);
+}
+
+bool TIoTable::AddField(TIoFieldInfoArray &fields, const QString &name, int fieldType, int size, bool isKey,
+                        quint8 option1, quint8 option2, quint8 option3, int extra)
+{
+    for (const TIoFieldInfo &f : std::as_const(fields))
+        if (f.Name == name)
+            return false;
+    TIoFieldInfo info;
+    info.Name = name.toUpper();
+    info.FieldType = fieldType;
+    info.Size = size;
+    info.IsKey = isKey;
+    info.Option1 = option1;
+    info.Option2 = option2;
+    info.Option3 = option3;
+    info.Extra = extra;
+    fields.append(info);
+    return true;
+}
+
+const TIoFieldInfoArray &TIoTable::Fields() const
+{
+    if (!m_fieldsBuilt) {
+        m_fields.clear();
+        DefineFields(m_fields);
+        m_fieldsBuilt = true;
+    }
+    return m_fields;
+}
+
+void TIoTable::CheckDefinition() const
+{
+    if (GetTableName().trimmed().isEmpty() || Fields().isEmpty())
+        throw EDatabaseError(QStringLiteral("no tablename or no Fields!"));
+}
+
+int TIoTable::FieldCount() const
+{
+    return int(Fields().size());
+}
+
+TIoFieldInfo TIoTable::GetFieldInfo(int index) const
+{
+    const TIoFieldInfoArray &f = Fields();
+    if (index < 0 || index >= f.size())
+        return {};
+    return f.at(index);
+}
+
+TIoFieldInfo TIoTable::FindFieldInfo(const QString &name) const
+{
+    for (const TIoFieldInfo &f : Fields())
+        if (f.Name.compare(name, Qt::CaseInsensitive) == 0)
+            return f;
+    return {};
+}
+
+QString TIoTable::FieldName(int index) const
+{
+    return GetFieldInfo(index).Name;
+}
+
+int TIoTable::FieldType(const QString &name) const
+{
+    const TIoFieldInfo f = FindFieldInfo(name);
+    return f.Name.isEmpty() ? 0 : f.FieldType;
+}
+
+int TIoTable::FieldSize(const QString &name) const
+{
+    const TIoFieldInfo f = FindFieldInfo(name);
+    return f.Name.isEmpty() ? -1 : f.Size;
+}
+
+bool TIoTable::IsKeyField(const QString &name) const
+{
+    const TIoFieldInfo f = FindFieldInfo(name);
+    return !f.Name.isEmpty() && f.IsKey;
+}
+
+bool TIoTable::FieldFlag(const QString &name) const
+{
+    const TIoFieldInfo f = FindFieldInfo(name);
+    return !f.Name.isEmpty() && f.Option2 != 0;
+}
+
+QString TIoTable::FlaggedFieldNames() const
+{
+    QStringList names;
+    for (const TIoFieldInfo &f : Fields())
+        if (f.Option2 != 0)
+            names << f.Name;
+    return names.join(QStringLiteral("; "));
+}
+
+void TIoTable::GetValue(const QString &name, QVariant &value)
+{
+    TIoObject *rec = CurrentRecord();
+    if (!rec) {
+        value = QVariant();
+        return;
+    }
+    rec->GetValue(name, value);
+}
+
+void TIoTable::SetValue(const QString &name, const QVariant &value)
+{
+    if (TIoObject *rec = CurrentRecord())
+        rec->SetValue(name, value);
+}
+
+bool TIoTable::IsOwnRecordClass(const TIoObject *record) const
+{
+    return record && RecordClass() && record->metaObject()->inherits(RecordClass());
+}
+
+const QVector<TIoTable::Binding> &TIoTable::Bindings(TDataSet &ds, const TIoObject *record)
+{
+    if (m_bindingsFor == &ds && m_bindingsFieldCount == ds.FieldCount() && m_bindingsClass == record->metaObject())
+        return m_bindings;
+    m_bindings.clear();
+    for (const TIoFieldInfo &f : Fields()) {
+        Binding b;
+        b.dsCol = ds.FindField(f.Name);
+        if (b.dsCol < 0)
+            continue;
+        b.fieldType = f.FieldType;
+        b.isKey = f.IsKey || f.Name == kIdField;
+        const int pi = record->PropIndex(f.Name);
+        if (pi >= 0) {
+            b.prop = record->Prop(pi);
+            b.hasProp = true;
+            b.metaType = b.prop.metaType().id();
+        }
+        m_bindings.append(b);
+    }
+    if (FindFieldInfo(kDzFlagField).Name.isEmpty()) {
+        Binding b;
+        b.dsCol = ds.FindField(kDzFlagField);
+        b.isDz = true;
+        if (b.dsCol >= 0)
+            m_bindings.append(b);
+    }
+    m_bindingsFor = &ds;
+    m_bindingsFieldCount = ds.FieldCount();
+    m_bindingsClass = record->metaObject();
+    return m_bindings;
+}
+
+bool TIoTable::ReadFields(TDataSet &ds, TIoObject *record, bool isEdit)
+{
+    if (!IsOwnRecordClass(record))
+        return false;
+    for (const Binding &b : Bindings(ds, record)) {
+        if (b.isKey && isEdit)
+            continue;
+        const QVariant &v = ds.CurrentCell(b.dsCol);
+        const bool isNull = !v.isValid() || v.isNull();
+        if (b.isDz) {
+            record->DZFlagValue = isNull ? 0 : v.toInt();
+            continue;
+        }
+        if (!b.hasProp)
+            continue;
+        switch (b.metaType) {
+        case QMetaType::Int: b.prop.write(record, isNull ? 0 : v.toInt()); break;
+        case QMetaType::Bool: b.prop.write(record, isNull ? false : v.toBool()); break;
+        case QMetaType::Double: b.prop.write(record, isNull ? 0.0 : v.toDouble()); break;
+        case QMetaType::QString: b.prop.write(record, isNull ? QString() : v.toString()); break;
+        case QMetaType::QDateTime: b.prop.write(record, TSqlDialect::DateTimeFromValue(v)); break;
+        case QMetaType::QDate: b.prop.write(record, TSqlDialect::DateTimeFromValue(v).date()); break;
+        case QMetaType::QByteArray: b.prop.write(record, isNull ? QByteArray() : v.toByteArray()); break;
+        default:
+            if (!isNull)
+                b.prop.write(record, v);
+            break;
+        }
+    }
+    return true;
+}
+
+bool TIoTable::WriteFields(TDataSet &ds, TIoObject *record, bool isEdit)
+{
+    if (!IsOwnRecordClass(record))
+        return false;
+    for (const Binding &b : Bindings(ds, record)) {
+        if (b.isKey && isEdit)
+            continue;
+        if (b.isDz) {
+            ds.SetValue(b.dsCol, record->DZFlagValue);
+            continue;
+        }
+        if (!b.hasProp)
+            continue;
+        const QVariant v = b.prop.read(record);
+        switch (b.metaType) {
+        case QMetaType::QDateTime: {
+            const QDateTime dt = v.toDateTime();
+            ds.SetValue(b.dsCol, dt.isValid() ? QVariant(dt) : QVariant());
+            break;
+        }
+        case QMetaType::QDate: {
+            const QDate d = v.toDate();
+            ds.SetValue(b.dsCol, d.isValid() ? QVariant(d.startOfDay()) : QVariant());
+            break;
+        }
+        case QMetaType::QByteArray:
+            if (!v.toByteArray().isEmpty())
+                ds.SetValue(b.dsCol, v);
+            break;
+        default: ds.SetValue(b.dsCol, v); break;
+        }
+    }
+    return true;
+}
+
+bool TIoTable::ReloadRecord(TIoObject *record)
+{
+    if (!IsOwnRecordClass(record) || !m_dataSet || !m_dataSet->Active() || m_dataSet->FindField(kIdField) < 0)
+        return false;
+    if (!m_dataSet->Locate(kIdField, record->ID))
+        return false;
+    return ReadRecord(*m_dataSet, record, false);
+}
+
+bool TIoTable::Locate(const QString &fields, const QVariant &values, TLocateOptions options)
+{
+    if (!m_dataSet || !m_dataSet->Active())
+        return false;
+    return m_dataSet->Locate(fields, values, options);
+}
+
+// ---- row accessors ----
+
+void TIoTable::GetFieldString(TDataSet &ds, const QString &name, QString &value) const
+{
+    const int c = ds.FindField(name);
+    if (c < 0)
+        return;
+    const QVariant &v = ds.CurrentCell(c);
+    value = v.isNull() ? QString() : ds.Fields(c).AsString();
+}
+
+void TIoTable::GetFieldInteger(TDataSet &ds, const QString &name, int &value) const
+{
+    const int c = ds.FindField(name);
+    if (c >= 0)
+        value = ds.Fields(c).AsInteger();
+}
+
+void TIoTable::GetFieldBoolean(TDataSet &ds, const QString &name, bool &value) const
+{
+    const int c = ds.FindField(name);
+    if (c >= 0)
+        value = ds.Fields(c).AsBoolean();
+}
+
+void TIoTable::GetFieldFloat(TDataSet &ds, const QString &name, double &value) const
+{
+    const int c = ds.FindField(name);
+    if (c >= 0)
+        value = ds.Fields(c).AsFloat();
+}
+
+void TIoTable::GetFieldDateTime(TDataSet &ds, const QString &name, QDateTime &value) const
+{
+    const int c = ds.FindField(name);
+    if (c >= 0)
+        value = TSqlDialect::DateTimeFromValue(ds.CurrentCell(c));
+}
+
+void TIoTable::GetFieldStream(TDataSet &ds, const QString &name, QByteArray &value) const
+{
+    const int c = ds.FindField(name);
+    if (c >= 0)
+        value = ds.Fields(c).AsBytes();
+}
+
+void TIoTable::GetFieldStreamObject(TDataSet &ds, const QString &name, TIoStreamObject &object) const
+{
+    const int c = ds.FindField(name);
+    if (c < 0)
+        return;
+    QByteArray bytes = ds.Fields(c).AsBytes();
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::ReadOnly);
+    object.LoadFromStream(buf);
+}
+
+void TIoTable::SetFieldValue(TDataSet &ds, const QString &name, const QVariant &value) const
+{
+    const int c = ds.FindField(name);
+    if (c >= 0)
+        ds.SetValue(c, value);
+}
+
+void TIoTable::SetFieldStream(TDataSet &ds, const QString &name, const QByteArray &value) const
+{
+    const int c = ds.FindField(name);
+    if (c >= 0 && !value.isEmpty())
+        ds.SetValue(c, value);
+}
+
+void TIoTable::SetFieldStreamObject(TDataSet &ds, const QString &name, const TIoStreamObject *object) const
+{
+    if (!object)
+        return;
+    const int c = ds.FindField(name);
+    if (c < 0)
+        return;
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    object->SaveToStream(buf);
+    buf.close();
+    if (!bytes.isEmpty())
+        ds.SetValue(c, bytes);
+}
+
+int TIoTable::ColumnIndex(const QString &name) const
+{
+    return m_dataSet ? m_dataSet->FindField(name) : -1;
+}
+
+void TIoTable::BuildColumnIndex()
+{
+    m_bindingsFor = nullptr;
+}
+
+// ---- record cache ----
+
+TIoObject *TIoTable::CachedRecord(const QString &id) const
+{
+    auto it = m_cache.find(Key(id));
+    return it == m_cache.end() ? nullptr : it->second.get();
+}
+
+TIoObject *TIoTable::PutInCache(std::unique_ptr<TIoObject> record)
+{
+    TIoObject *raw = record.get();
+    auto &slot = m_cache[Key(raw->ID)];
+    if (slot && slot.get() != raw && m_lastRecord == slot.get())
+        m_lastRecord = nullptr;
+    slot = std::move(record);
+    return raw;
+}
+
+std::unique_ptr<TIoObject> TIoTable::TakeFromCache(const QString &id)
+{
+    auto it = m_cache.find(Key(id));
+    if (it == m_cache.end())
+        return nullptr;
+    std::unique_ptr<TIoObject> rec = std::move(it->second);
+    m_cache.erase(it);
+    if (m_lastRecord == rec.get())
+        m_lastRecord = nullptr;
+    return rec;
+}
+
+void TIoTable::FreeCached(const QString &id)
+{
+    TakeFromCache(id); // freed on return
+}
+
+void TIoTable::ClearCacheRecords()
+{
+    m_lastRecord = nullptr;
+    m_recordIndex = -1;
+    m_cache.clear();
+}
+
+std::unique_ptr<TIoObject> TIoTable::CreateRecord()
+{
+    return TIoObject::CreateOfClass(RecordClass(), this);
+}
+
+void TIoTable::EnsureSchemaOnce()
+{
+    CheckDefinition();
+    const QString table = GetTableName().trimmed();
+    if (!m_dbOp || m_dbOp->SchemaChecked(table) || !m_dbOp->IsConnected())
+        return;
+    if (m_dbOp->CanDescribeSchema()) {
+        const TSqlDialect &d = m_dbOp->Dialect();
+        const TIoFieldInfoArray &fields = Fields();
+        const bool hasDz = !FindFieldInfo(kDzFlagField).Name.isEmpty();
+        if (!m_dbOp->TableExists(table)) {
+            QStringList cols;
+            for (const TIoFieldInfo &f : fields) {
+                QString c = f.Name + QLatin1Char(' ') + d.ColumnType(f.FieldType, f.Size);
+                if (f.Name == kIdField)
+                    c += QStringLiteral(" NOT NULL PRIMARY KEY");
+                cols << c;
+            }
+            if (!hasDz)
+                cols << QStringLiteral("DZFlag INTEGER");
+            m_dbOp->ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS ") + table + QStringLiteral(" (") +
+                                cols.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                            true);
+        } else {
+            const QStringList existing = m_dbOp->TableColumns(table);
+            for (const TIoFieldInfo &f : fields)
+                if (!existing.contains(f.Name, Qt::CaseInsensitive))
+                    m_dbOp->ExecSQL(d.AddColumnSql(table, f.Name, d.ColumnType(f.FieldType, f.Size)), true);
+            if (!hasDz && !existing.contains(kDzFlagField, Qt::CaseInsensitive))
+                m_dbOp->ExecSQL(d.AddColumnSql(table, QStringLiteral("DZFlag"), QStringLiteral("INTEGER")), true);
+        }
+        TIoIndexInfoArray indexes;
+        DefineIndexes(indexes);
+        if (!indexes.isEmpty()) {
+            const QStringList existing = m_dbOp->TableIndexes(table);
+            for (const TIoIndexInfo &ix : std::as_const(indexes))
+                if (!existing.contains(ix.Name, Qt::CaseInsensitive))
+                    m_dbOp->ExecSQL(d.CreateIndexSql(ix.Name, table, ix.Columns, ix.Unique), true);
+        }
+    }
+    UpgradeSchema();
+    m_dbOp->SetSchemaChecked(table);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// TIoDataTable
+
+TIoDataTable::~TIoDataTable() = default;
+
+QString TIoDataTable::SelectSql(const QString &columns, const QString &where) const
+{
+    const QString w = where.trimmed();
+    QString sql = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + GetTableName();
+    if (w.isEmpty())
+        return sql;
+    if (w.startsWith(QLatin1String("ORDER BY"), Qt::CaseInsensitive))
+        return sql + QLatin1Char(' ') + w;
+    return sql + QStringLiteral(" WHERE ") + w;
+}
+
+TFieldTypeHints TIoDataTable::TypeHints() const
+{
+    TFieldTypeHints hints;
+    for (const TIoFieldInfo &f : Fields())
+        hints.insert(f.Name, DataSetTypeOf(f.FieldType));
+    if (!hints.contains(kDzFlagField))
+        hints.insert(kDzFlagField, TFieldType::Integer);
+    return hints;
+}
+
+bool TIoDataTable::Open()
+{
+    if (!m_dbOp || Active())
+        return false;
+    EnsureSchemaOnce();
+    m_dataSet.reset();
+    BuildColumnIndex();
+    m_lastRecord = nullptr;
+    m_recordIndex = -1;
+    std::unique_ptr<TDataSet> ds = m_dbOp->OpenQuery(SelectSql(QStringLiteral("*"), m_where), m_whereParams, TypeHints());
+    if (!ds)
+        return false;
+    m_dataSet = std::move(ds);
+    m_dataSet->First();
+    return true;
+}
+
+bool TIoDataTable::Open(const QString &where, const QVariantList &params)
+{
+    if (Active())
+        return false;
+    m_where = where;
+    m_whereParams = params;
+    return Open();
+}
+
+void TIoDataTable::Close()
+{
+    m_dataSet.reset();
+    BuildColumnIndex();
+    m_lastRecord = nullptr;
+    m_recordIndex = -1;
+}
+
+bool TIoDataTable::Reopen()
+{
+    Close();
+    return Open();
+}
+
+bool TIoDataTable::Active() const
+{
+    return m_dataSet && m_dataSet->Active();
+}
+
+int TIoDataTable::RecordCount() const
+{
+    return m_dataSet && m_dataSet->Active() ? m_dataSet->RecordCount() : 0;
+}
+
+int TIoDataTable::RecNo() const
+{
+    return m_dataSet && m_dataSet->Active() ? m_dataSet->RecNo() : -1;
+}
+
+TIoObject *TIoDataTable::RecordOfCurrentRow()
+{
+    if (!m_dataSet || !m_dataSet->Active() || m_dataSet->IsEmpty())
+        return nullptr;
+    const int idCol = m_dataSet->FindField(kIdField);
+    if (idCol < 0)
+        return nullptr;
+    const QVariant &v = m_dataSet->CurrentCell(idCol);
+    if (!v.isValid() || v.isNull())
+        return nullptr;
+    const QString id = v.toString();
+    if (m_lastRecord && m_lastRecord->ID.compare(id, Qt::CaseInsensitive) == 0)
+        return m_lastRecord;
+    if (TIoObject *cached = CachedRecord(id))
+        return cached;
+    std::unique_ptr<TIoObject> rec = CreateRecord();
+    ReadRecord(*m_dataSet, rec.get(), false);
+    if (rec->ID.isEmpty())
+        rec->ID = id;
+    return PutInCache(std::move(rec));
+}
+
+TIoObject *TIoDataTable::CurrentRecord()
+{
+    TIoObject *rec = RecordOfCurrentRow();
+    if (rec) {
+        m_lastRecord = rec;
+        m_recordIndex = m_dataSet->RecNo() - 1;
+    }
+    return rec;
+}
+
+TIoObject *TIoDataTable::FindByID(const QString &id)
+{
+    if (id.isEmpty())
+        return nullptr;
+    if (TIoObject *cached = CachedRecord(id))
+        return cached;
+    if (!m_dataSet || !m_dataSet->Active() || m_dataSet->IsEmpty())
+        return nullptr;
+    const int idCol = m_dataSet->FindField(kIdField);
+    if (idCol < 0)
+        return nullptr;
+    const TBookmark mark = m_dataSet->GetBookmark();
+    if (m_dataSet->CurrentCell(idCol).toString() != id && !m_dataSet->Locate(kIdField, id))
+        return nullptr;
+    TIoObject *rec = RecordOfCurrentRow();
+    if (mark != kNoBookmark)
+        m_dataSet->GotoBookmark(mark);
+    return rec;
+}
+
+TIoObject *TIoDataTable::NewRecord(const QString &id)
+{
+    CheckDefinition();
+    std::unique_ptr<TIoObject> rec = CreateRecord();
+    if (!id.isEmpty())
+        rec->ID = id;
+    return PutInCache(std::move(rec));
+}
+
+bool TIoDataTable::LocateRecordRow(const TIoObject *record)
+{
+    if (!m_dataSet || !m_dataSet->Active() || m_dataSet->IsEmpty())
+        return false;
+    const int idCol = m_dataSet->FindField(kIdField);
+    if (idCol < 0)
+        return false;
+    if (m_dataSet->CurrentCell(idCol).toString() == record->ID)
+        return true;
+    return m_dataSet->Locate(kIdField, record->ID);
+}
+
+void TIoDataTable::RowValues(bool withId, QStringList &columns, QVariantList &values) const
+{
+    columns.clear();
+    values.clear();
+    bool dzInCatalogue = false;
+    for (const TIoFieldInfo &f : Fields()) {
+        if (f.Name == kDzFlagField)
+            dzInCatalogue = true;
+        if (f.Name == kIdField && !withId)
+            continue;
+        const int c = m_dataSet->FindField(f.Name);
+        if (c < 0)
+            continue;
+        columns << f.Name;
+        values << BoundValue(m_dataSet->CurrentCell(c), f.FieldType);
+    }
+    if (!dzInCatalogue) {
+        const int c = m_dataSet->FindField(kDzFlagField);
+        if (c >= 0) {
+            columns << kDzFlagField;
+            values << BoundValue(m_dataSet->CurrentCell(c), ckInteger);
+        }
+    }
+}
+
+bool TIoDataTable::SaveRecord(TIoObject *record)
+{
+    // The remote save: the database operation writes a one-row dataset of the record.
+    if (!record || !m_dbOp || !m_dataSet || !m_dataSet->Active())
+        return false;
+    const bool existing = LocateRecordRow(record);
+    std::unique_ptr<TDataSet> one = record->ToClientDataSet();
+    if (!one) {
+        one = std::make_unique<TDataSet>();
+        for (const TIoFieldInfo &f : Fields())
+            one->AddField(f.Name, DataSetTypeOf(f.FieldType), f.FieldType == ckString ? f.Size : 0);
+        one->CreateDataSet();
+        one->Append();
+        WriteRecord(*one, record, false);
+        one->Post();
+    }
+    const QString table = GetTableName();
+    QString quotedId = record->ID;
+    quotedId.replace(QLatin1Char('\''), QStringLiteral("''"));
+    const QString where = QStringLiteral("ID='") + quotedId + QLatin1Char('\'');
+    const bool ok = existing ? m_dbOp->UpdateRecord(table, where, *one) : m_dbOp->AppendRecord(table, *one);
+    if (!ok) {
+        ErrorBox(QStringLiteral("保存失败!"));
+        Abort();
+    }
+    if (MirrorWrites()) {
+        if (existing)
+            m_dbOp->MirrorUpdateRecord(table, where, *one);
+        else
+            m_dbOp->MirrorAppendRecord(table, *one);
+    }
+    if (existing) {
+        m_dataSet->Edit();
+        WriteRecord(*m_dataSet, record, true);
+    } else {
+        m_dataSet->Append();
+        WriteRecord(*m_dataSet, record, false);
+    }
+    m_dataSet->Post();
+    return true;
+}
+
+bool TIoDataTable::DeleteRecord(TIoObject *record)
+{
+    if (!m_dbOp || !record || !m_dataSet || !m_dataSet->Active())
+        return false;
+    try {
+        if (!LocateRecordRow(record))
+            return false;
+        if (!m_dbOp->ExecSQL(QStringLiteral("DELETE FROM ") + GetTableName() + QStringLiteral(" WHERE ID=?"),
+                             QVariantList{record->ID})) {
+            HintBox(QStringLiteral("网络故障，删除失败！"));
+            return false;
+        }
+        if (MirrorWrites())
+            m_dbOp->MirrorExecSQL(QStringLiteral("DELETE FROM ") + GetTableName() + QStringLiteral(" WHERE ID='") +
+                                  QString(record->ID).replace(QLatin1Char('\''), QStringLiteral("''")) +
+                                  QLatin1Char('\''));
+        m_dataSet->Delete();
+    } catch (const std::exception &) {
+        m_dbOp->MarkTransactionFailed();
+        return false;
+    }
+    Uncache(record);
+    return true;
+}
+
+bool TIoDataTable::DeleteByID(const QString &id)
+{
+    TIoObject *rec = FindByID(id);
+    if (!rec)
+        return false;
+    return DeleteRecord(rec);
+}
+
+void TIoDataTable::UncacheWhere(const QString &condition, const QVariantList &params)
+{
+    if (!m_dbOp || !m_dataSet || CacheSize() == 0)
+        return;
+    std::unique_ptr<TDataSet> ids = m_dbOp->OpenQuery(SelectSql(QStringLiteral("ID"), condition), params);
+    if (!ids)
+        return;
+    for (ids->First(); !ids->Eof(); ids->Next())
+        FreeCached(ids->Value(0).toString());
+}
+
+bool TIoDataTable::DeleteWhere(const QString &condition, const QVariantList &params)
+{
+    if (condition.trimmed().isEmpty() || !m_dbOp)
+        return false;
+    CheckDefinition();
+    try {
+        UncacheWhere(condition, params);
+        return m_dbOp->ExecSQL(QStringLiteral("DELETE FROM ") + GetTableName() + QStringLiteral(" WHERE ") + condition,
+                               params);
+    } catch (const EDatabaseError &) {
+        return false;
+    }
+}
+
+bool TIoDataTable::DeleteAllExcept(const QString &id)
+{
+    if (id.isEmpty() || !m_dbOp)
+        return false;
+    CheckDefinition();
+    std::unique_ptr<TIoObject> kept = TakeFromCache(id);
+    bool ok = false;
+    try {
+        ok = m_dbOp->ExecSQL(QStringLiteral("DELETE FROM ") + GetTableName() + QStringLiteral(" WHERE ID <> ?"),
+                             QVariantList{id});
+    } catch (const EDatabaseError &) {
+        ok = false;
+    }
+    if (!ok) {
+        if (kept)
+            PutInCache(std::move(kept));
+        return false;
+    }
+    ClearCacheRecords();
+    if (kept) {
+        m_lastRecord = PutInCache(std::move(kept));
+        m_recordIndex = 0;
+    }
+    return true;
+}
+
+bool TIoDataTable::DeleteAll()
+{
+    if (!m_dbOp)
+        return false;
+    CheckDefinition();
+    try {
+        if (!m_dbOp->ExecSQL(QStringLiteral("DELETE FROM ") + GetTableName(), QVariantList{}))
+            return false;
+    } catch (const EDatabaseError &) {
+        return false;
+    }
+    ClearCacheRecords();
+    return true;
+}
+
+bool TIoDataTable::Uncache(TIoObject *record)
+{
+    if (!record || m_destroying)
+        return false;
+    auto it = m_cache.find(Key(record->ID));
+    if (it == m_cache.end() || it->second.get() != record) {
+        it = m_cache.begin();
+        while (it != m_cache.end() && it->second.get() != record)
+            ++it;
+        if (it == m_cache.end())
+            return false;
+    }
+    if (m_lastRecord == record)
+        m_lastRecord = nullptr;
+    m_cache.erase(it);
+    return true;
+}
+
+bool TIoDataTable::ChangeID(TIoObject *record, const QString &newId)
+{
+    if (!record || m_destroying)
+        return false;
+    auto it = m_cache.find(Key(record->ID));
+    if (it != m_cache.end() && it->second.get() == record) {
+        std::unique_ptr<TIoObject> owned = std::move(it->second);
+        m_cache.erase(it);
+        owned->ID = newId;
+        PutInCache(std::move(owned));
+    } else {
+        record->ID = newId;
+    }
+    return true;
+}
+
+void TIoDataTable::ClearCache()
+{
+    ClearCacheRecords();
+}
+
+bool TIoDataTable::GetIDs(const QString &where, QStringList &ids, const QVariantList &params)
+{
+    ids.clear();
+    if (!m_dbOp)
+        return false;
+    CheckDefinition();
+    EnsureSchemaOnce();
+    std::unique_ptr<TDataSet> ds = m_dbOp->OpenQuery(SelectSql(QStringLiteral("ID"), where), params);
+    if (!ds)
+        return false;
+    m_dbOp->NotifyDataSetFetched(m_dataSet ? *m_dataSet : *ds);
+    for (ds->First(); !ds->Eof(); ds->Next())
+        ids << ds->Value(0).toString();
+    return !ids.isEmpty();
+}
+
+bool TIoDataTable::GetRecords(const QString &where, TIoObjectArray &records, const QVariantList &params)
+{
+    records.clear();
+    QStringList ids;
+    if (!GetIDs(where, ids, params))
+        return false;
+    records.reserve(ids.size());
+    for (const QString &id : std::as_const(ids))
+        records.append(FindByID(id));
+    return true;
+}
+
+bool TIoDataTable::Bof() const
+{
+    return !m_dataSet || !m_dataSet->Active() || m_dataSet->Bof();
+}
+
+bool TIoDataTable::Eof() const
+{
+    return !m_dataSet || !m_dataSet->Active() || m_dataSet->Eof();
+}
+
+bool TIoDataTable::First()
+{
+    if (m_dataSet && m_dataSet->Active())
+        m_dataSet->First();
+    return false;
+}
+
+bool TIoDataTable::Prior()
+{
+    if (m_dataSet && m_dataSet->Active())
+        m_dataSet->Prior();
+    return false;
+}
+
+bool TIoDataTable::Next()
+{
+    if (m_dataSet && m_dataSet->Active())
+        m_dataSet->Next();
+    return false;
+}
+
+bool TIoDataTable::Last()
+{
+    if (m_dataSet && m_dataSet->Active())
+        m_dataSet->Last();
+    return false;
+}
+
+namespace {
+enum class TStep { First, Prior, Next, Last };
+}
+
+static TIoObject *StepRecord(TIoDataTable &t, TDataSet *ds, TStep step, bool move,
+                             const std::function<TIoObject *()> &current)
+{
+    if (!ds || !ds->Active() || ds->IsEmpty())
+        return nullptr;
+    const int recNo = ds->RecNo();
+    if (step == TStep::Prior && recNo <= 1)
+        return nullptr;
+    if (step == TStep::Next && recNo >= ds->RecordCount())
+        return nullptr;
+    const TBookmark mark = ds->GetBookmark();
+    switch (step) {
+    case TStep::First: ds->First(); break;
+    case TStep::Prior: ds->Prior(); break;
+    case TStep::Next: ds->Next(); break;
+    case TStep::Last: ds->Last(); break;
+    }
+    TIoObject *rec = current();
+    if (!move && mark != kNoBookmark)
+        ds->GotoBookmark(mark);
+    return rec;
+}
+
+TIoObject *TIoDataTable::FirstRecord(bool move)
+{
+    return StepRecord(*this, m_dataSet.get(), TStep::First, move, [this] { return RecordOfCurrentRow(); });
+}
+
+TIoObject *TIoDataTable::PriorRecord(bool move)
+{
+    return StepRecord(*this, m_dataSet.get(), TStep::Prior, move, [this] { return RecordOfCurrentRow(); });
+}
+
+TIoObject *TIoDataTable::NextRecord(bool move)
+{
+    return StepRecord(*this, m_dataSet.get(), TStep::Next, move, [this] { return RecordOfCurrentRow(); });
+}
+
+TIoObject *TIoDataTable::LastRecord(bool move)
+{
+    return StepRecord(*this, m_dataSet.get(), TStep::Last, move, [this] { return RecordOfCurrentRow(); });
+}
+
+bool TIoDataTable::PageOpen(const QString &where, int page, TIoObjectArray &records, int &pageCount, int pageSize,
+                            const QVariantList &params)
+{
+    records.clear();
+    m_pageWhere = where;
+    m_pageParams = params;
+    if (!m_dbOp)
+        return false;
+    EnsureSchemaOnce();
+    std::unique_ptr<TDataSet> ds = std::move(m_dataSet);
+    BuildColumnIndex();
+    m_lastRecord = nullptr;
+    m_recordIndex = -1;
+    if (!m_dbOp->PagedQuery(SelectSql(QStringLiteral("*"), where), page, ds, pageCount, pageSize, params) || !ds) {
+        m_dataSet.reset();
+        return false;
+    }
+    m_dataSet = std::move(ds);
+    m_dbOp->NotifyDataSetFetched(*m_dataSet);
+    m_currentPage = page;
+    m_pageCount = pageCount;
+    records.reserve(m_dataSet->RecordCount());
+    for (m_dataSet->First(); !m_dataSet->Eof(); m_dataSet->Next())
+        records.append(RecordOfCurrentRow());
+    m_dataSet->First();
+    if (OnPageLoaded)
+        OnPageLoaded(records);
+    return true;
+}
+
+bool TIoDataTable::OpenFirstPage(const QString &where, TIoObjectArray &records, const QVariantList &params)
+{
+    int pageCount = 0;
+    return PageOpen(where, 1, records, pageCount, kIoPageSize, params);
+}
+
+void TIoDataTable::GotoPage(int page)
+{
+    if (page == m_currentPage || page < 1 || page > m_pageCount)
+        return;
+    TIoObjectArray records;
+    int pageCount = 0;
+    PageOpen(m_pageWhere, page, records, pageCount, kIoPageSize, m_pageParams);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// TAdoDataTable
+
+bool TAdoDataTable::SaveRecord(TIoObject *record)
+{
+    if (!record || !m_dbOp || !m_dataSet || !m_dataSet->Active())
+        return false;
+    if (!IsOwnRecordClass(record))
+        return false;
+    const bool existing = LocateRecordRow(record);
+    QStringList columns;
+    QVariantList values;
+    const QString table = GetTableName();
+    try {
+        if (!existing) {
+            m_dataSet->Append();
+            WriteRecord(*m_dataSet, record, false);
+            RowValues(true, columns, values);
+            QStringList marks;
+            for (int i = 0; i < columns.size(); ++i)
+                marks << QStringLiteral("?");
+            const QString sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") +
+                                columns.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
+                                marks.join(QLatin1Char(',')) + QLatin1Char(')');
+            if (!m_dbOp->ExecSQL(sql, values))
+                throw EDatabaseError(QStringLiteral("数据库未连接。"));
+            m_dataSet->Post();
+        } else {
+            m_dataSet->Edit();
+            WriteRecord(*m_dataSet, record, true);
+            RowValues(false, columns, values);
+            if (!columns.isEmpty()) {
+                QString sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") +
+                              columns.join(QStringLiteral("=?,")) + QStringLiteral("=? WHERE ID=?");
+                values << record->ID;
+                if (!m_dbOp->ExecSQL(sql, values))
+                    throw EDatabaseError(QStringLiteral("数据库未连接。"));
+            }
+            m_dataSet->Post();
+        }
+    } catch (const std::exception &) {
+        if (m_dataSet->State() == TDataSetState::dsInsert || m_dataSet->State() == TDataSetState::dsEdit)
+            m_dataSet->Cancel();
+        m_dbOp->MarkTransactionFailed();
+        HintBox(existing ? QStringLiteral("更新失败！") : QStringLiteral("新增失败！"));
+        return false;
+    }
+    return true;
+}
+
+bool TAdoDataTable::DeleteRecord(TIoObject *record)
+{
+    if (!m_dbOp || !record || !m_dataSet || !m_dataSet->Active())
+        return false;
+    try {
+        if (!LocateRecordRow(record))
+            return false;
+        if (!m_dbOp->ExecSQL(QStringLiteral("DELETE FROM ") + GetTableName() + QStringLiteral(" WHERE ID=?"),
+                             QVariantList{record->ID}))
+            return false;
+        m_dataSet->Delete();
+    } catch (const std::exception &) {
+        m_dbOp->MarkTransactionFailed();
+        return false;
+    }
+    Uncache(record);
+    return true;
+}

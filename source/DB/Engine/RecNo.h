@@ -1,0 +1,45 @@
+#pragma once
+// The document-number registry TBRECNO: every document and batch number in use has one row. RECNO carries a
+// unique index, so a reservation is an insert that either wins the number or finds it taken, also between two
+// clients at the same moment.
+#include "IoTable.h"
+
+class TRecNo : public TIoObject {
+    Q_OBJECT
+    Q_PROPERTY(QString RecNo MEMBER RecNo)
+    Q_PROPERTY(int State MEMBER State)
+public:
+    Q_INVOKABLE explicit TRecNo(TIoTable *owner = nullptr) : TIoObject(owner) {}
+    QString RecNo;
+    int State = 0;
+
+    std::unique_ptr<TDataSet> ToClientDataSet() const override;
+};
+
+class TRecNoTable : public TAdoDataTable {
+public:
+    using TAdoDataTable::TAdoDataTable;
+    QString GetTableName() const override { return QStringLiteral("TBRECNO"); }
+    const QMetaObject *RecordClass() const override { return &TRecNo::staticMetaObject; }
+    void DefineFields(TIoFieldInfoArray &fields) const override;
+    void DefineIndexes(TIoIndexInfoArray &indexes) const override;
+};
+
+// Highest serial a number stem can take.
+inline constexpr int kMaxRecNoSerial = 999;
+
+// Reserves one number: true when this call inserted it, false when it is already reserved (nothing inserted).
+// Never fails the caller's transaction for a taken number. Errors of the database raise EDatabaseError.
+bool ReserveRecNo(TIntfDbOp &db, const QString &recNo);
+// Reserves the lowest free serial of stem: stem + the serial padded to digits ("P1RK20240506" -> "...001").
+// Serials taken by another client in the meantime are skipped. Raises EDatabaseError
+// "编号已用完：<stem>（序号最多999）" when every serial up to maxSerial is taken.
+QString ReserveNextRecNo(TIntfDbOp &db, const QString &stem, int digits = 3, int maxSerial = kMaxRecNoSerial);
+// True when at least one row carries the number.
+bool IsRecNoReserved(TIntfDbOp &db, const QString &recNo);
+// Frees a number: every row carrying it is removed (a number that is not reserved is not an error).
+bool FreeRecNo(TIntfDbOp &db, const QString &recNo);
+// Clears the whole registry (maintenance command).
+bool ClearRecNos(TIntfDbOp &db);
+// Makes sure TBRECNO and its indexes exist on this database operation.
+void EnsureRecNoTable(TIntfDbOp &db);

@@ -1,0 +1,60 @@
+#pragma once
+// "系统用户管理": the roles on the left, the users of the focused role on the right.
+#include "RightsControl.h"
+
+#include <QWidget>
+
+class QAction;
+class QCheckBox;
+class QToolBar;
+class TdxTreeList;
+class TdxTreeListNode;
+class TdxTreeListView;
+
+namespace senvara::organisation {
+
+class TSysUserMan;
+class TSysUser;
+
+class TSysUserManForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TSysUserManForm(QWidget *parent = nullptr);
+    ~TSysUserManForm() override;
+
+    void SetManager(TSysUserMan *manager) { m_man = manager; }
+    TSysUserMan *Manager() const { return m_man; }
+    TRightsControlList &Rights() { return m_rights; }
+
+    QToolBar *tbUsers = nullptr;
+    QAction *btnAdd = nullptr;        // "增加"
+    QAction *btnUpdate = nullptr;     // "修改"
+    QAction *btnDel = nullptr;        // "删除"
+    QAction *btnSave = nullptr;       // "保存" (not shown)
+    QAction *btnExtraction = nullptr; // "提取角色权限"
+    QCheckBox *cbPwd = nullptr;       // "查看密码"
+    TdxTreeListView *tlUserTypeListView = nullptr;
+    TdxTreeList *tlUserTypeList = nullptr;
+    TdxTreeListView *tlSysUserListView = nullptr;
+    TdxTreeList *tlSysUserList = nullptr;
+
+    void FormShow();
+    void btnAddClick();
+    void btnUpdateClick();
+    void btnDelClick();
+    void btnExtractionClick();
+    void cbPwdClick();
+    void tlcSysUserListCompetenceButtonClick();
+    // A drop on the role grid: the user last focused in the user grid moves to the role of that row.
+    void tlUserTypeListDragDrop(TdxTreeListNode *target);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    TSysUserMan *m_man = nullptr;
+    TRightsControlList m_rights;
+    TSysUser *m_dragUser = nullptr;
+};
+
+} // namespace senvara::organisation

@@ -1,0 +1,62 @@
+#pragma once
+// Roles: the roles table, the role grid of the rights editor, adding, renaming and deleting roles.
+#include "OrganisationHub.h"
+#include "OrganisationTables.h"
+
+#include <QObject>
+#include <memory>
+
+class TdxTreeList;
+class TdxTreeListNode;
+class TIntfDbOp;
+
+namespace senvara::organisation {
+
+class TUserTypeMan : public QObject {
+    Q_OBJECT
+public:
+    explicit TUserTypeMan(TOrganisationHub *hub, QObject *parent = nullptr);
+    ~TUserTypeMan() override;
+
+    TOrganisationHub *Hub() const { return m_hub; }
+    void SetDbOp(TIntfDbOp *db) { m_db = db; }
+    TIntfDbOp *DbOp() const { return m_db; }
+
+    // Replaces the roles table by a new one over every role, " 1=1 ORDER BY SEQ ".
+    bool OpenRolesTable();
+    TUserTypeTable *RolesTable() const { return m_roles.get(); }
+    // Binds the role grid (one column with the role names; added when the grid has none).
+    void SetRoleGrid(TdxTreeList *grid);
+    TdxTreeList *RoleGrid() const { return m_roleGrid; }
+    // One row per role in table order, showing Name and carrying the record. False without grid or table.
+    bool LoadRoleGrid();
+    // The role of the focused row of the role grid, or none.
+    TUserType *FocusedRole() const;
+
+    // "增加" (isNew) and "修改": the role name dialog; the name must not be another role's.
+    void EditRole(bool isNew);
+    // "删除" (the caller has asked for confirmation): refused while users belong to the role.
+    void DeleteRole();
+    // Shows "请先删除该角色下面的账号！" and aborts silently when a user belongs to the role.
+    void CheckRoleUnused(const QString &roleId);
+
+    void CollectRights(QList<TRightsControlList *> &lists);
+    // Every code of every rights list, each followed by ";" (group headers and in-code rights included).
+    QString AllRightsCodes();
+    TSysUser *LoggedInUser() const;
+    void WriteRoleLog(const QString &verb, const QString &content);
+
+    // Stores a role's rights text; false (text restored) when the save fails.
+    bool SaveRoleRights(TUserType *role, const QString &rightsText);
+
+private:
+    TOrganisationHub *m_hub = nullptr;
+    TIntfDbOp *m_db = nullptr;
+    std::unique_ptr<TUserTypeTable> m_roles;
+    TdxTreeList *m_roleGrid = nullptr;
+};
+
+// The codes of every list, each followed by ";", duplicates dropped, in first-seen order.
+QString UniqueRightsCodes(const QList<TRightsControlList *> &lists, const QStringList &moreTexts = {});
+
+} // namespace senvara::organisation

@@ -1,0 +1,97 @@
+#include "MessageBoxes.h"
+
+#include "AppDir.h"
+#include "MessagePresenter.h"
+
+namespace {
+
+int Show(TMessageKind kind, const QString &caption, const QString &text, QList<int> buttons)
+{
+    TMessageRequest r;
+    r.kind = kind;
+    r.caption = caption;
+    r.text = text;
+    r.buttons = std::move(buttons);
+    return MessagePresenter().Message(r);
+}
+
+QString StartDir(const QString &initialDir)
+{
+    return initialDir.trimmed().isEmpty() ? AppDir() : initialDir;
+}
+
+} // namespace
+
+int HintBox(const QString &text, bool withCancel)
+{
+    return Show(TMessageKind::Hint, QStringLiteral("提示"), text,
+                withCancel ? QList<int>{mrOk, mrCancel} : QList<int>{mrOk});
+}
+
+int ErrorBox(const QString &text, bool withCancel)
+{
+    return Show(TMessageKind::Error, QStringLiteral("错误"), text,
+                withCancel ? QList<int>{mrOk, mrCancel} : QList<int>{mrOk});
+}
+
+int AskBox(const QString &text, bool withCancel)
+{
+    return Show(TMessageKind::Ask, QStringLiteral("询问"), text,
+                withCancel ? QList<int>{mrYes, mrNo, mrCancel} : QList<int>{mrYes, mrNo});
+}
+
+bool InputBox(const QString &caption, const QString &prompt, QString &value, bool password)
+{
+    TMessageRequest r;
+    r.kind = TMessageKind::Input;
+    r.caption = caption;
+    r.text = prompt;
+    r.value = value;
+    r.password = password;
+    r.buttons = {mrOk, mrCancel};
+    const std::optional<QString> entered = MessagePresenter().Input(r);
+    if (!entered)
+        return false;
+    value = *entered;
+    return true;
+}
+
+bool SelectOpenFile(QString &fileName, const QString &filter, const QString &initialDir, const QString &title)
+{
+    TMessageRequest r;
+    r.kind = TMessageKind::OpenFile;
+    r.caption = title;
+    r.text = title;
+    r.filter = filter;
+    r.initialDir = StartDir(initialDir);
+    r.buttons = {mrOk, mrCancel};
+    const std::optional<QString> chosen = MessagePresenter().SelectFile(r);
+    if (!chosen)
+        return false;
+    fileName = *chosen;
+    return true;
+}
+
+bool SelectSaveFile(QString &fileName, const QString &filter, const QString &defaultExt, const QString &title,
+                    const QString &initialDir)
+{
+    TMessageRequest r;
+    r.kind = TMessageKind::SaveFile;
+    r.caption = title;
+    r.text = title;
+    r.filter = filter;
+    r.defaultExt = defaultExt;
+    r.initialDir = StartDir(initialDir);
+    r.buttons = {mrOk, mrCancel};
+    if (!fileName.isEmpty()) {
+        const qsizetype cut = std::max(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\')));
+        r.value = fileName.mid(cut + 1);
+    }
+    const std::optional<QString> chosen = MessagePresenter().SelectFile(r);
+    if (!chosen) {
+        fileName.clear();
+        return false;
+    }
+    fileName = *chosen;
+    return true;
+}

@@ -1,0 +1,278 @@
+#include "MessagePresenter.h"
+
+#include "ModalRunner.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <stdexcept>
+
+namespace {
+
+TMessagePresenter *g_presenter = nullptr;
+
+TWidgetPresenter &WidgetPresenter()
+{
+    static TWidgetPresenter presenter;
+    return presenter;
+}
+
+QMessageBox::StandardButton ToStandard(int button)
+{
+    switch (button) {
+    case mrOk: return QMessageBox::Ok;
+    case mrCancel: return QMessageBox::Cancel;
+    case mrYes: return QMessageBox::Yes;
+    case mrNo: return QMessageBox::No;
+    default: return QMessageBox::NoButton;
+    }
+}
+
+// "Text files (*.txt)|*.txt|All|*.*" -> "Text files (*.txt) (*.txt);;All (*.*)"; Qt filters pass unchanged.
+QString ToQtFilter(const QString &filter)
+{
+    if (!filter.contains(QLatin1Char('|')))
+        return filter;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        out << parts[i] + QStringLiteral(" (") + patterns.simplified() + QLatin1Char(')');
+    }
+    return out.join(QStringLiteral(";;"));
+}
+
+QWidget *DialogParent()
+{
+    return QApplication::activeWindow();
+}
+
+} // namespace
+
+TMessagePresenter &MessagePresenter()
+{
+    return g_presenter ? *g_presenter : WidgetPresenter();
+}
+
+TMessagePresenter *SetMessagePresenter(TMessagePresenter *presenter)
+{
+    TMessagePresenter *previous = g_presenter;
+    g_presenter = presenter;
+    return previous;
+}
+
+std::unique_ptr<QDialog> MakeInputBoxForm(const QString &caption, const QString &prompt, const QString &value,
+                                          bool password)
+{
+    auto dlg = std::make_unique<QDialog>(DialogParent());
+    dlg->setObjectName(QStringLiteral("InputBoxForm"));
+    dlg->setWindowTitle(caption);
+    dlg->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                        Qt::WindowCloseButtonHint);
+    // Dialog units: horizontal in quarters of the average letter width, vertical in eighths of the text height.
+    const QFontMetrics fm(dlg->font());
+    const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    const double avgWidth = fm.horizontalAdvance(letters) / 52.0;
+    const double unitHeight = fm.height();
+    auto dx = [&](int v) { return int(v * avgWidth / 4.0 + 0.5); };
+    auto dy = [&](int v) { return int(v * unitHeight / 8.0 + 0.5); };
+    dlg->setFixedSize(dx(180), dy(63));
+
+    auto *label = new QLabel(prompt, dlg.get());
+    label->setObjectName(QStringLiteral("lblPrompt"));
+    label->move(dx(8), dy(8));
+    label->adjustSize();
+
+    auto *edit = new QLineEdit(dlg.get());
+    edit->setObjectName(QStringLiteral("edtValue"));
+    edit->setMaxLength(255);
+    edit->setGeometry(dx(8), dy(19), dx(164), edit->sizeHint().height());
+    edit->setText(value);
+    edit->selectAll();
+    if (password) {
+        edit->setEchoMode(QLineEdit::Password);
+        edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+    }
+
+    auto *ok = new QPushButton(QStringLiteral("确定(&O)"), dlg.get());
+    ok->setObjectName(QStringLiteral("btnOk"));
+    ok->setGeometry(dx(38), dy(41), dx(50), dy(14));
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, dlg.get(), &QDialog::accept);
+
+    auto *cancel = new QPushButton(QStringLiteral("取消(&C)"), dlg.get());
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    cancel->setGeometry(dx(92), dy(41), dx(50), dy(14));
+    QObject::connect(cancel, &QPushButton::clicked, dlg.get(), &QDialog::reject);
+
+    edit->setFocus();
+    return dlg;
+}
+
+int TWidgetPresenter::Message(const TMessageRequest &request)
+{
+    QMessageBox box(DialogParent());
+    box.setWindowTitle(request.caption);
+    box.setText(request.text);
+    switch (request.kind) {
+    case TMessageKind::Error: box.setIcon(QMessageBox::Warning); break;
+    case TMessageKind::Ask: box.setIcon(QMessageBox::Question); break;
+    default: box.setIcon(QMessageBox::Information); break;
+    }
+    QMessageBox::StandardButtons buttons;
+    for (int b : request.buttons)
+        buttons |= ToStandard(b);
+    box.setStandardButtons(buttons);
+    if (!request.buttons.isEmpty())
+        box.setDefaultButton(ToStandard(request.buttons.first()));
+    if (request.buttons.contains(mrCancel))
+        box.setEscapeButton(QMessageBox::Cancel);
+    const int r = RunModal(box);
+    for (int b : request.buttons)
+        if (r == ToStandard(b))
+            return b;
+    if (request.buttons.contains(mrCancel))
+        return mrCancel;
+    if (request.buttons.contains(mrNo))
+        return mrNo;
+    return mrOk;
+}
+
+std::optional<QString> TWidgetPresenter::Input(const TMessageRequest &request)
+{
+    auto dlg = MakeInputBoxForm(request.caption, request.text, request.value, request.password);
+    if (RunModal(*dlg) != QDialog::Accepted)
+        return std::nullopt;
+    return dlg->findChild<QLineEdit *>(QStringLiteral("edtValue"))->text();
+}
+
+std::optional<QString> TWidgetPresenter::SelectFile(const TMessageRequest &request)
+{
+    QFileDialog dlg(DialogParent(), request.caption, request.initialDir, ToQtFilter(request.filter));
+    if (request.kind == TMessageKind::SaveFile) {
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setFileMode(QFileDialog::AnyFile);
+        QString ext = request.defaultExt;
+        if (ext.startsWith(QLatin1Char('.')))
+            ext.remove(0, 1);
+        dlg.setDefaultSuffix(ext);
+        if (!request.value.isEmpty())
+            dlg.selectFile(request.value);
+    } else {
+        dlg.setAcceptMode(QFileDialog::AcceptOpen);
+        dlg.setFileMode(QFileDialog::ExistingFile);
+    }
+    if (RunModal(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dlg.selectedFiles().first();
+}
+
+// ---- scripted presenter ----
+
+void TScriptedPresenter::QueueButton(int button) { m_buttons.push_back(button); }
+void TScriptedPresenter::QueueInput(const QString &text) { m_inputs.emplace_back(text); }
+void TScriptedPresenter::QueueInputCancel() { m_inputs.emplace_back(std::nullopt); }
+void TScriptedPresenter::QueueFile(const QString &path) { m_files.emplace_back(path); }
+void TScriptedPresenter::QueueFileCancel() { m_files.emplace_back(std::nullopt); }
+
+QStringList TScriptedPresenter::Texts() const
+{
+    QStringList out;
+    for (const auto &m : m_messages)
+        out << m.request.text;
+    return out;
+}
+
+bool TScriptedPresenter::HasText(const QString &part) const
+{
+    for (const auto &m : m_messages)
+        if (m.request.text.contains(part))
+            return true;
+    return false;
+}
+
+QList<TRecordedMessage> TScriptedPresenter::OfKind(TMessageKind kind) const
+{
+    QList<TRecordedMessage> out;
+    for (const auto &m : m_messages)
+        if (m.request.kind == kind)
+            out << m;
+    return out;
+}
+
+const TRecordedMessage &TScriptedPresenter::Last() const
+{
+    if (m_messages.isEmpty())
+        throw std::logic_error("TScriptedPresenter: no message was shown");
+    return m_messages.last();
+}
+
+void TScriptedPresenter::Clear()
+{
+    m_messages.clear();
+    m_buttons.clear();
+    m_inputs.clear();
+    m_files.clear();
+}
+
+int TScriptedPresenter::Message(const TMessageRequest &request)
+{
+    TRecordedMessage rec;
+    rec.request = request;
+    if (!m_buttons.empty()) {
+        rec.button = m_buttons.front();
+        m_buttons.pop_front();
+        if (!request.buttons.contains(rec.button))
+            qWarning("TScriptedPresenter: queued answer %d is not a button of the box \"%s\"", rec.button,
+                     qPrintable(request.text));
+    } else {
+        rec.button = request.buttons.isEmpty() ? mrOk : request.buttons.first();
+        rec.defaulted = true;
+    }
+    m_messages << rec;
+    return rec.button;
+}
+
+std::optional<QString> TScriptedPresenter::Input(const TMessageRequest &request)
+{
+    TRecordedMessage rec;
+    rec.request = request;
+    if (!m_inputs.empty()) {
+        rec.result = m_inputs.front();
+        m_inputs.pop_front();
+    } else {
+        rec.result = request.value; // the default button: confirmed unchanged
+        rec.defaulted = true;
+    }
+    rec.button = rec.result ? mrOk : mrCancel;
+    m_messages << rec;
+    return rec.result;
+}
+
+std::optional<QString> TScriptedPresenter::SelectFile(const TMessageRequest &request)
+{
+    TRecordedMessage rec;
+    rec.request = request;
+    if (!m_files.empty()) {
+        rec.result = m_files.front();
+        m_files.pop_front();
+    } else {
+        rec.defaulted = true; // nothing to choose: cancelled
+    }
+    rec.button = rec.result ? mrOk : mrCancel;
+    m_messages << rec;
+    return rec.result;
+}
+
+TScriptedPresenterScope::TScriptedPresenterScope() : m_previous(SetMessagePresenter(&m_presenter)) {}
+
+TScriptedPresenterScope::~TScriptedPresenterScope()
+{
+    SetMessagePresenter(m_previous);
+}

@@ -1,0 +1,54 @@
+#include "ModalRunner.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLayout>
+#include <QPointer>
+
+namespace {
+TModalHandlerScope *g_scope = nullptr;
+}
+
+TModalHandlerScope::TModalHandlerScope(TModalHandler handler)
+    : m_handler(std::move(handler)), m_previous(g_scope)
+{
+    g_scope = this;
+}
+
+TModalHandlerScope::~TModalHandlerScope()
+{
+    g_scope = m_previous;
+}
+
+int RunModal(QDialog &dlg)
+{
+    TModalHandlerScope *scope = g_scope;
+    if (!scope || !scope->m_handler)
+        return dlg.exec();
+
+    QPointer<QDialog> alive(&dlg);
+    int result = QDialog::Rejected;
+    dlg.setResult(QDialog::Rejected);
+    const auto conn = QObject::connect(&dlg, &QDialog::finished, &dlg, [&result](int r) { result = r; });
+    dlg.show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (dlg.layout())
+        dlg.layout()->activate();
+    ++scope->m_handled;
+    try {
+        scope->m_handler(dlg);
+    } catch (...) {
+        if (alive) {
+            QObject::disconnect(conn);
+            dlg.hide();
+        }
+        throw;
+    }
+    if (alive) {
+        if (dlg.isVisible())
+            dlg.reject(); // left open by the handler: treated as closed without confirmation
+        QObject::disconnect(conn);
+        result = dlg.result();
+    }
+    return result;
+}

@@ -1,0 +1,21 @@
+#pragma once
+// Initial letters of Chinese text (typing GJ finds 钢筋). Works on the characters of GB2312; any other
+// non-ASCII character has no initial and is dropped.
+#include <QByteArray>
+#include <QString>
+
+// The upper-case initial of one two-byte GB2312 character, or 0 when it has none (symbols, punctuation,
+// codes outside the two levels of hanzi).
+char PinyinInitial(unsigned char lead, unsigned char trail);
+
+// The initial-letter text of GB2312/GBK bytes: each byte of 0xA0 or above is taken with the next one as one
+// character (its initial is appended when there is one, both bytes are consumed either way); any other byte
+// is appended unchanged; a single byte left at the end is appended unchanged.
+QByteArray PinyinInitialsGb(const QByteArray &gb);
+
+// The same for Unicode text: ASCII characters are kept as they are (letters keep their case), Chinese
+// characters of GB2312 give their initial, everything else is dropped.
+QString PinyinInitials(const QString &text);
+
+// UTF-8/Unicode text converted to GB2312 bytes; characters that GB2312 lacks are left out.
+QByteArray ToGb2312(const QString &text);

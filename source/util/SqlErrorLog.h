@@ -1,0 +1,13 @@
+#pragma once
+// Failed SQL statements are appended to "$APPDIR\Conf\sqlerror.txt":
+//   <yyyy-MM-dd HH:mm:ss.zzz>==================>>>>>>>>
+//   <operation>
+//   <error>
+//   <statement>
+//   <<<<<<<<==================
+// Safe to call from any thread; a log that cannot be written is skipped silently.
+#include <QString>
+
+void LogSqlError(const QString &operation, const QString &error, const QString &sql);
+// The file written to (expanded path).
+QString SqlErrorLogFile();

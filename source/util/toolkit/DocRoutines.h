@@ -1,0 +1,120 @@
+#pragma once
+// Routines shared by the document forms, their managers and the shell: the server's date, the program's date
+// formats, audit entries and audit-state names, the approval history as text, the maintenance marker, this
+// computer's name and address, running programs, the units list, checks of material identifiers, full-width
+// text and an ordering of values.
+#include <QColor>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+class TDataSet;
+class TIntfDbOp;
+class TdxTreeList;
+
+// ---- server date ---------------------------------------------------------------------------------------------
+// The server's date as "yyyyMMdd" (document and batch numbers); the local date without a database operation.
+QString GetServerDateStamp(TIntfDbOp *dbOp);
+inline void GetServerDateStamp(TIntfDbOp *dbOp, QString &s) { s = GetServerDateStamp(dbOp); }
+// The server's date at midnight; the local date without a database operation.
+QDateTime GetServerDate(TIntfDbOp *dbOp);
+// withTime: the server's date with the local time of day (to the second); otherwise the server's date at
+// midnight. Without a database operation the local date and time (to the second) or the local date.
+QDateTime GetServerDateTime(TIntfDbOp *dbOp, bool withTime);
+// The local clock these routines read (tests replace it; an empty function restores the system clock).
+void SetDocRoutinesClock(std::function<QDateTime()> clock);
+
+// ---- the program's date and time formats -------------------------------------------------------------------
+// The program formats and parses its own dates with fixed formats, whatever the locale of the system:
+// short date "yyyy-MM-dd", time "H:mm:ss". SetDateTimeLocale (called once at start) puts these formats in
+// force for the program; it changes no setting of the system or of other programs.
+void SetDateTimeLocale();
+QString ShortDateFormat();
+QString LongTimeFormat();
+// The date, followed by a blank and the time when the time of day is not zero: "2024-05-06 9:05:30".
+QString DateTimeToText(const QDateTime &value);
+// Reads "yyyy-MM-dd", "yyyy-MM-dd H:mm[:ss]" (also zero-padded, also with "/" or "T"); invalid otherwise.
+QDateTime TextToDateTime(const QString &text);
+
+// ---- audit states ----------------------------------------------------------------------------------------
+// 0 "待审", 1 "审中", 2 "已审", 3 "回退"; any other value: empty.
+QString AuditStatusName(int status);
+inline void AuditStatusName(int status, QString &s) { s = AuditStatusName(status); }
+// 1 red, 2 blue, 3 green RGB(0,128,0); 0 and any other value black.
+QColor AuditStatusColor(int status);
+
+// A request to approve a document, filled by the document's manager and completed by the workspace.
+struct TRecAuditRec {
+    QString ProjectNo;  // project number (the workspace fills it when blank)
+    QString ModId;      // module identifier of the approval rule
+    QString RecID;      // the document's record identifier
+    QString DocNo;      // document number
+    QString Title;      // request title, e.g. "送审【材料入库单】"
+    QString SubmitUser; // submitter (display name)
+    QString SubmitRole; // submitter's role identifier
+    QString NextUser;   // next approver chosen in the dialog
+    bool Complete = false;   // approval complete
+    bool Returned = false;   // returned (disagreed)
+    bool InProgress = false; // a rule is present and approval goes on
+    int AuditStatus = 0;     // the document's audit status number (0..3)
+};
+
+// Writes the operation-log entry of an approval step (TBSYSLOG; the table and its columns are made on first
+// use): content "审核完成" when complete, else "审核回退" when returned, else the name of the audit status.
+// A failed insert is retried once after the table's columns were repaired; when it still fails the failure
+// is written to the SQL error log and false is returned. Nothing (false) without a database operation.
+bool WriteAuditLog(TIntfDbOp *dbOp, const TRecAuditRec &rec);
+// The entry of an un-audit: type "反审", content "反审核".
+bool WriteUnauditLog(TIntfDbOp *dbOp, const QString &docNo, const QString &user);
+// Makes sure the operation-log table TBSYSLOG has every column at its full width (once per database operation).
+void EnsureSysLogTable(TIntfDbOp &dbOp);
+
+// The approval history of one document as one line: "role:user" per step whose role is known, joined by two
+// full-width spaces. Empty when there is no history or the query cannot run.
+QString GetAuditInfoText(const QString &modId, const QString &recNo, TIntfDbOp *dbOp);
+inline void GetAuditInfoText(const QString &modId, const QString &recNo, TIntfDbOp *dbOp, QString &s) {
+    s = GetAuditInfoText(modId, recNo, dbOp);
+}
+// The (sender, role id) pairs of a stored audit history blob, in stream order; empty for an empty or
+// unreadable blob.
+QList<QPair<QString, QString>> ReadAuditHistory(const QByteArray &blob);
+
+// ---- markers, machine, files ---------------------------------------------------------------------------
+// Whether the maintenance marker "$APPDIR\_DeBug.Log" exists.
+bool IsDebugLogOn();
+// This computer's name; empty when it cannot be had.
+QString GetLocalComputerName();
+inline void GetLocalComputerName(QString &s) { s = GetLocalComputerName(); }
+// This computer's IPv4 address as dotted text: the first address, or with all the last one of the list;
+// "0.0.0.0" when it has none, "异常" when the list cannot be read.
+QString GetLocalIPAddress(bool all);
+inline void GetLocalIPAddress(bool all, QString &s) { s = GetLocalIPAddress(all); }
+// Full path of the first running program whose file name equals exeName (ignoring case; a ".exe" ending on
+// either side is ignored); empty when none runs or exeName is blank.
+QString GetProcessPath(const QString &exeName);
+// The text of the units list "$APPDIR\Conf\Unit.ini" (one unit per line); empty when the file is missing.
+QString ReadUnitList();
+
+// ---- materials -------------------------------------------------------------------------------------------
+// The identifiers among ids whose check-skip bits (TBRESOURCE.BSKKind) contain kindBit (1 budget,
+// 2 requisition, 4 plan, 8 contract). A query that cannot run gives an empty list.
+QStringList GetMaterialsOfKind(int kindBit, const QStringList &ids, TIntfDbOp *dbOp);
+// Stops the current operation (silent abort after a message) when a top-level row of the grid names no
+// existing material in column idColumn: such rows are selected, and reloadMaterials (when given) refreshes
+// the material browser. Nothing happens without a grid, a valid column or a database operation.
+void CheckMaterialsExist(const std::function<void()> &reloadMaterials, TdxTreeList *grid, int idColumn,
+                         TIntfDbOp *dbOp);
+
+// ---- conversions -----------------------------------------------------------------------------------------
+// Full-width letters, digits and signs become ASCII; a full-width space becomes three spaces; every other
+// character is kept.
+QString FullWidthToHalfWidth(const QString &s);
+inline void FullWidthToHalfWidth(const QString &s, QString &r) { if (!s.isEmpty()) r = FullWidthToHalfWidth(s); }
+// -1, 0 or 1. Lists compare by length, then element by element; a list is greater than a single value.
+// An empty (invalid) value on either side, or values that cannot be compared, give -1.
+int CompareVariants(const QVariant &left, const QVariant &right);
+// Every dataset of the program is already a client dataset: true when one is given.
+bool ConvertToClientDataSet(std::unique_ptr<TDataSet> &dataSet);

@@ -1,0 +1,564 @@
+#include "ExportToExcel.h"
+
+#include "DataSet.h"
+#include "GridSetup.h"
+#include "MessageBoxes.h"
+#include "TreeList.h"
+#include "XlsxWriter.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QHash>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QWidget>
+
+#include <cmath>
+
+namespace {
+
+const QString kTagField = QStringLiteral("TAG");
+constexpr double kRowHeight = 21;
+constexpr double kColumnWidth = 14;
+// Exports of more rows than this show a progress dialog that can cancel them.
+constexpr qint64 kProgressThreshold = 2000;
+
+const QHash<QString, QString> &TitleTable()
+{
+    static const QHash<QString, QString> table = [] {
+        const std::pair<const char *, const char *> rows[] = {
+            {"TBudgetPlanForm", "预算单"},
+            {"TPurchaseRequisitionForm", "申请单"},
+            {"TPurchasePlanForm", "采购计划"},
+            {"TPurchaseContractForm", "采购合同"},
+            {"TMatStorageForm", "入库单"},
+            {"TMatsReturnForm", "退货单"},
+            {"TCollarMatForm", "领料单"},
+            {"TReturnMatForm", "返料单"},
+            {"TDirectInOutForm", "直进直出单"},
+            {"TAllocationMatForm", "调出单"},
+            {"TAllocationMatInForm", "调入单"},
+            {"TLossMatForm", "损耗单"},
+            {"TPartyACollarMatForm", "甲供领料单"},
+            {"TPartyAMatForm", "甲供入库"},
+            {"TPartyAMatsReturnForm", "甲供退货"},
+            {"TPartyAReturnMatForm", "甲供返料"},
+            {"TStockCountForm", "盘点单"},
+            {"TSuppliersManForm", "供应商名册"},
+            {"TCostAnalysisMatTypeForm", "材料成本大类分析"},
+            {"TCostAnalysisProjectSumForm", "公司工程成本汇总"},
+            {"TLibMonthlyForm", "仓库结算"},
+            {"TCostAnalysisMatDetailForm", "材料成本分析明细表"},
+            {"TPurRequisitionCompareForm", "申请采购对比"},
+            {"TPriceAnalysisForm", "单价分析查询"},
+            {"TRecDetailQueryForm", "单据明细查询"},
+            {"TStockMatInfoForm", "仓库库存信息"},
+            {"TProStockMatInfoForm", "工程库存信息"},
+            {"TMatRegisterForm", "材料期初登记"},
+            {"TMaterialCostsForm", "材料成本查询"},
+            {"TProSettlementForm", "工程结算"},
+            {"TResInLibTotalForm", "入库汇总"},
+            {"TResOutLibTotalForm", "领料汇总"},
+            {"TPayRecForm", "收款单查询"},
+            {"TSupplierPayRecForm", "往来对账查询"},
+            {"TSupplierBooksForm", "供应商往来对账查询"},
+            {"TMatManForm", "材料管理"},
+            {"TEmployeeManForm", "员工管理"},
+            {"TRightsForm", "用户角色管理"},
+        };
+        QHash<QString, QString> t;
+        for (const auto &[cls, title] : rows)
+            t.insert(QString::fromLatin1(cls).toUpper(), QString::fromUtf8(title));
+        return t;
+    }();
+    return table;
+}
+
+// The mark the program attached to a grid row: a number stored as the row's data, or 1 for a flagged row.
+double RowMark(const TdxTreeListNode *node)
+{
+    const QVariant d = node->data();
+    switch (d.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return d.toDouble();
+    default:
+        return node->isFlagged() ? 1 : 0;
+    }
+}
+
+bool IsBlankCell(const QVariant &v)
+{
+    return !v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
+}
+
+// A number from a text as users write it: surrounding blanks and digit grouping are allowed.
+bool ReadNumber(const QString &text, double &value)
+{
+    QString t = text.trimmed();
+    bool ok = false;
+    value = t.toDouble(&ok);
+    if (!ok && t.contains(u',')) {
+        t.remove(u',');
+        value = t.toDouble(&ok);
+    }
+    if (!ok || !std::isfinite(value)) {
+        value = 0;
+        return false;
+    }
+    return true;
+}
+
+// The exports' progress dialog: shown only after a moment, cancels the export on request.
+class ExportProgress {
+public:
+    explicit ExportProgress(TExportToExcel &exporter)
+    {
+        exporter.OnProgress = [this](qint64 done, qint64 total) {
+            if (total < kProgressThreshold)
+                return true;
+            if (!m_dialog) {
+                m_dialog = new QProgressDialog(QStringLiteral("正在导出Excel文件…"), QStringLiteral("取消"), 0, 1000,
+                                               QApplication::activeWindow());
+                m_dialog->setWindowTitle(QStringLiteral("导出Excel"));
+                m_dialog->setWindowModality(Qt::WindowModal);
+                m_dialog->setMinimumDuration(500);
+                m_dialog->setAutoClose(false);
+                m_dialog->setAutoReset(false);
+            }
+            m_dialog->setValue(int(std::min<qint64>(1000, done * 1000 / std::max<qint64>(1, total))));
+            QCoreApplication::processEvents();
+            return !m_dialog->wasCanceled();
+        };
+    }
+    ~ExportProgress() { delete m_dialog; }
+
+private:
+    QPointer<QProgressDialog> m_dialog;
+};
+
+enum class EntryKind { Grid, Rows, DataSet };
+
+bool RunEntry(const QString &proposedTitle, const std::function<bool(TExportToExcel &, const QString &)> &run)
+{
+    QString fileName = proposedTitle.isEmpty() ? QString() : proposedTitle + QStringLiteral(".xlsx");
+    if (!SelectSaveFile(fileName, QStringLiteral("Excel文件 (*.xlsx)|*.xlsx"), QStringLiteral("xlsx")))
+        return false;
+    if (fileName.trimmed().isEmpty())
+        return false;
+    bool renamed = false;
+    const QString target = ExcelExportFileName(fileName, &renamed);
+    if (target.isEmpty()) {
+        HintBox(QStringLiteral("请选择扩展名为.xlsx的Excel文件！"));
+        return false;
+    }
+    TExportToExcel exporter;
+    ExportProgress progress(exporter);
+    const bool ok = run(exporter, target);
+    if (ok) {
+        HintBox(renamed ? QStringLiteral("导出成功\n文件已保存为：%1").arg(QDir::toNativeSeparators(target))
+                        : QStringLiteral("导出成功"));
+    } else if (!exporter.Cancelled() && !exporter.LastError().isEmpty()) {
+        ErrorBox(exporter.LastError());
+    }
+    return ok;
+}
+
+} // namespace
+
+bool IsNumericExportColumn(int tag, const QString &caption)
+{
+    if (tag == 1 || tag == 2)
+        return true;
+    if (caption.contains(u'数') || caption.contains(u'金') || caption.contains(u'款'))
+        return true;
+    return caption.contains(u'价') && !caption.contains(QStringLiteral("评价"));
+}
+
+QString ExportTitleOfClass(const QString &className)
+{
+    return TitleTable().value(className.toUpper());
+}
+
+bool GetExportTitle(QObject *Control, QString &Title)
+{
+    Title.clear();
+    if (!Control)
+        return false;
+    QString cls;
+    if (auto *grid = qobject_cast<TdxTreeList *>(Control)) {
+        cls = OwningFormClass(grid);
+    } else {
+        QObject *o = Control;
+        if (auto *w = qobject_cast<QWidget *>(Control))
+            o = w->window();
+        cls = QString::fromLatin1(o->metaObject()->className());
+    }
+    Title = ExportTitleOfClass(cls);
+    return !Title.isEmpty();
+}
+
+QString ExcelExportFileName(const QString &chosen, bool *renamed)
+{
+    if (renamed)
+        *renamed = false;
+    const QString name = chosen.trimmed();
+    const QString ext = QFileInfo(name).suffix().toUpper();
+    if (ext == QLatin1String("XLSX"))
+        return name;
+    if (ext == QLatin1String("XLS")) {
+        if (renamed)
+            *renamed = true;
+        return name.left(name.size() - 3) + QStringLiteral("xlsx");
+    }
+    return {};
+}
+
+bool ExportGridToExcel(TdxTreeList *Grid)
+{
+    if (!Grid)
+        return false;
+    QString title;
+    GetExportTitle(Grid, title);
+    return RunEntry(title, [Grid](TExportToExcel &e, const QString &f) { return e.ExportGrid(f, Grid); });
+}
+
+bool ExportTreeListRowsToExcel(TdxTreeList *Grid, const QString &Value, int Column)
+{
+    if (!Grid)
+        return false;
+    QString title;
+    GetExportTitle(Grid, title);
+    return RunEntry(title, [=](TExportToExcel &e, const QString &f) { return e.ExportTreeListRows(f, Grid, Value, Column); });
+}
+
+bool ExportDataSetToExcel(TDataSet *DataSet)
+{
+    if (!DataSet)
+        return false;
+    return RunEntry({}, [DataSet](TExportToExcel &e, const QString &f) { return e.ExportDataSet(f, DataSet); });
+}
+
+void RegisterExcelExport()
+{
+    TdxTreeListEx::Instance()->SetExportAction([](TdxTreeList *grid) { ExportGridToExcel(grid); });
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+TExportToExcel::TExportToExcel() : m_table(std::make_unique<TDataSet>()) {}
+TExportToExcel::~TExportToExcel() = default;
+
+QString TExportToExcel::TitleFontName() { return QStringLiteral("Times New Roman"); }
+
+void TExportToExcel::Reset()
+{
+    m_table = std::make_unique<TDataSet>();
+    m_headers.clear();
+    m_numeric.clear();
+    m_title.clear();
+    m_error.clear();
+    m_cancelled = false;
+}
+
+bool TExportToExcel::Tick(qint64 done, qint64 total)
+{
+    if (m_cancelled)
+        return false;
+    if (OnProgress && !OnProgress(done, total))
+        m_cancelled = true;
+    return !m_cancelled;
+}
+
+QString TExportToExcel::AddStagingField(const QString &caption, int type)
+{
+    QString name = caption.isEmpty() ? QStringLiteral("列%1").arg(m_table->FieldCount() + 1) : caption;
+    // Two columns may share a caption; the header keeps it, the field name gets a suffix.
+    for (int n = 2; m_table->FindField(name) >= 0; ++n)
+        name = (caption.isEmpty() ? QStringLiteral("列") : caption) + QStringLiteral("_%1").arg(n);
+    m_table->AddField(name, TFieldType(type));
+    m_headers << caption;
+    m_numeric.push_back(TFieldType(type) == TFieldType::Float || TFieldType(type) == TFieldType::Integer);
+    return name;
+}
+
+bool TExportToExcel::BuildGridTable(TdxTreeList *Grid)
+{
+    Reset();
+    if (!Grid)
+        return false;
+    GetExportTitle(Grid, m_title);
+
+    struct Src { TdxTreeListColumn *column; bool numeric; bool date; };
+    std::vector<Src> fields;
+    for (int i = 0; i < Grid->columnCount(); ++i) {
+        TdxTreeListColumn *c = Grid->column(i);
+        if (!c->isVisible() && c->tag() != 2)
+            continue;
+        QString caption = c->caption();
+        if (TdxTreeListBand *b = c->band(); b && !b->caption().trimmed().isEmpty())
+            caption = b->caption().trimmed() + u'-' + caption;
+        if (IsNumericExportColumn(c->tag(), c->caption())) {
+            AddStagingField(caption, int(TFieldType::Float));
+            fields.push_back({c, true, false});
+        } else if (c->tag() == 0) {
+            // Date columns keep their dates, so the workbook holds real dates.
+            const bool date = c->kind() == TdxColumnKind::Date;
+            AddStagingField(caption, int(date ? TFieldType::DateTime : TFieldType::String));
+            fields.push_back({c, false, date});
+        }
+    }
+    const int tagIndex = m_table->FieldCount();
+    m_table->AddField(kTagField, TFieldType::Float);
+    m_table->CreateDataSet();
+    m_table->DisableControls();
+
+    const qint64 total = Grid->totalCount();
+    qint64 done = 0;
+    std::vector<double> sums(fields.size(), 0);
+    QVariantList record;
+    for (TdxTreeListNode *node = Grid->topNode(); node; node = node->getNext()) {
+        record.clear();
+        record.reserve(int(fields.size()) + 1);
+        for (size_t f = 0; f < fields.size(); ++f) {
+            const Src &s = fields[f];
+            const QVariant v = node->value(s.column->index());
+            if (IsBlankCell(v)) {
+                record << QVariant();
+                continue;
+            }
+            if (s.numeric) {
+                double n = 0;
+                if (s.column->isCurrency()) {
+                    // As the column shows it (its display format and places).
+                    if (!ReadNumber(s.column->displayText(v), n))
+                        ReadNumber(v.toString(), n);
+                } else {
+                    ReadNumber(v.toString(), n);
+                }
+                sums[f] += n;
+                record << n;
+            } else if (s.date) {
+                QDateTime dt = v.toDateTime();
+                if (!dt.isValid() && v.typeId() == QMetaType::QDate)
+                    dt = QDateTime(v.toDate(), QTime(0, 0));
+                if (dt.isValid())
+                    record << dt;
+                else
+                    record << node->text(s.column->index());
+            } else {
+                record << v.toString();
+            }
+        }
+        record << RowMark(node);
+        m_table->AppendRecord(record);
+        if ((++done & 255) == 0 && !Tick(done, total * 2))
+            return false;
+    }
+    if (m_table->IsEmpty())
+        return false;
+
+    // Totals: "合计" in a text first field; sums in every numeric field but the first.
+    record.clear();
+    for (size_t f = 0; f < fields.size(); ++f) {
+        if (f == 0)
+            record << (fields[0].numeric || fields[0].date ? QVariant() : QVariant(QStringLiteral("合计")));
+        else
+            record << (fields[f].numeric ? QVariant(sums[f]) : QVariant());
+    }
+    record << QVariant();
+    m_table->AppendRecord(record);
+    m_table->EnableControls();
+    Q_UNUSED(tagIndex);
+    return true;
+}
+
+bool TExportToExcel::BuildTreeListRowsTable(TdxTreeList *Grid, const QString &Value, int Column)
+{
+    Reset();
+    if (!Grid)
+        return false;
+    GetExportTitle(Grid, m_title);
+    struct Src { int column; bool integer; };
+    std::vector<Src> fields;
+    for (int i = 0; i < Grid->columnCount(); ++i) {
+        TdxTreeListColumn *c = Grid->column(i);
+        if (!c->isVisible() && c->tag() != 2)
+            continue;
+        if (c->tag() == 0 || c->tag() == 2) {
+            AddStagingField(c->caption(), int(TFieldType::String));
+            fields.push_back({i, false});
+        } else if (c->tag() == 1) {
+            AddStagingField(c->caption(), int(TFieldType::Integer));
+            fields.push_back({i, true});
+        }
+    }
+    m_table->CreateDataSet();
+    QVariantList record;
+    const qint64 total = Grid->count();
+    for (int r = 0; r < Grid->count(); ++r) {
+        TdxTreeListNode *node = Grid->item(r);
+        if (node->text(Column).trimmed() != Value)
+            continue;
+        record.clear();
+        for (const Src &s : fields) {
+            const QVariant v = node->value(s.column);
+            if (s.integer) {
+                bool ok = false;
+                const int n = node->text(s.column).trimmed().toInt(&ok);
+                record << (ok && n != 0 ? QVariant(n) : QVariant());
+            } else {
+                record << (IsBlankCell(v) ? QVariant() : QVariant(v.toString()));
+            }
+        }
+        m_table->AppendRecord(record);
+        if ((r & 255) == 0 && !Tick(r, total * 2))
+            return false;
+    }
+    return !m_table->IsEmpty();
+}
+
+bool TExportToExcel::ExportGrid(const QString &FileName, TdxTreeList *Grid)
+{
+    if (!Grid || !BuildGridTable(Grid))
+        return false;
+    return WriteTable(FileName, 1, true);
+}
+
+bool TExportToExcel::ExportTreeListRows(const QString &FileName, TdxTreeList *Grid, const QString &Value, int Column)
+{
+    if (!Grid || !BuildTreeListRowsTable(Grid, Value, Column))
+        return false;
+    return WriteTable(FileName, 1, false);
+}
+
+bool TExportToExcel::ExportDataSet(const QString &FileName, TDataSet *DataSet)
+{
+    Reset();
+    if (!DataSet || !DataSet->Active())
+        return false;
+    // The dataset as it stands (its filter and order), without touching the caller's cursor.
+    for (const TFieldDef &d : DataSet->FieldDefs()) {
+        m_table->AddField(d.Name, d.DataType, d.Size);
+        m_headers << d.Name;
+        m_numeric.push_back(d.DataType == TFieldType::Float || d.DataType == TFieldType::Currency ||
+                            d.DataType == TFieldType::Integer || d.DataType == TFieldType::LargeInt);
+    }
+    m_table->CreateDataSet();
+    const TBookmark mark = DataSet->GetBookmark();
+    DataSet->DisableControls();
+    QVariantList record;
+    const qint64 total = DataSet->RecordCount();
+    qint64 done = 0;
+    bool go = true;
+    for (DataSet->First(); !DataSet->Eof() && go; DataSet->Next()) {
+        record.clear();
+        for (int i = 0; i < DataSet->FieldCount(); ++i)
+            record << DataSet->CurrentCell(i);
+        m_table->AppendRecord(record);
+        if ((++done & 255) == 0)
+            go = Tick(done, total * 2);
+    }
+    if (mark != kNoBookmark)
+        DataSet->GotoBookmark(mark);
+    DataSet->EnableControls();
+    if (!go)
+        return false;
+    return WriteTable(FileName, 0, false);
+}
+
+bool TExportToExcel::WriteTable(const QString &fileName, int startRow, bool hideTag)
+{
+    using namespace sheet;
+    TDataSet &t = *m_table;
+    const int fieldCount = t.FieldCount();
+    const int tagIndex = t.FindField(kTagField);
+    std::vector<int> out;  // exported fields, in order
+    for (int i = 0; i < fieldCount; ++i)
+        if (!(hideTag && i == tagIndex))
+            out.push_back(i);
+
+    XlsxWriter w(fileName);
+    w.addSheet(QStringLiteral("Sheet1"));
+    if (!out.empty())
+        w.setColumnWidth(0, int(out.size()) - 1, kColumnWidth);
+
+    if (!m_title.isEmpty() && startRow > 0) {
+        CellStyle ts;
+        ts.fontName = TitleFontName();
+        ts.fontSize = 26;
+        ts.bold = true;
+        ts.hAlign = HAlign::Center;
+        ts.vAlign = VAlign::Bottom;
+        // From column A to the column numbered field count + 1.
+        w.merge({0, 0, 0, fieldCount}, m_title, ts);
+    }
+    int row = startRow;
+    w.setRowHeight(row, kRowHeight);
+    for (size_t c = 0; c < out.size(); ++c)
+        w.writeText(row, int(c), out[c] < m_headers.size() ? m_headers[out[c]] : t.FieldDefs()[size_t(out[c])].Name);
+
+    CellStyle number;
+    number.numberFormat = QStringLiteral("#,##0.00");
+    CellStyle flagged;
+    flagged.bold = true;
+    flagged.hasColor = true;
+    flagged.color = 0xFF0000;  // red
+    CellStyle flaggedNumber = flagged;
+    flaggedNumber.numberFormat = number.numberFormat;
+
+    const qint64 total = t.RecordCount();
+    qint64 done = 0;
+    for (t.First(); !t.Eof() && w.ok(); t.Next()) {
+        ++row;
+        w.setRowHeight(row, kRowHeight);
+        const bool isFlagged = tagIndex >= 0 && t.CurrentCell(tagIndex).isValid() && t.CurrentCell(tagIndex).toDouble() == 1;
+        for (size_t c = 0; c < out.size(); ++c) {
+            const int f = out[c];
+            const TFieldType type = t.FieldDefs()[size_t(f)].DataType;
+            const bool isFloat = type == TFieldType::Float || type == TFieldType::Currency;
+            const CellStyle &style = isFloat ? (isFlagged ? flaggedNumber : number) : (isFlagged ? flagged : CellStyle{});
+            const QVariant &v = t.CurrentCell(f);
+            if (!v.isValid() || v.isNull()) {
+                if (isFlagged)
+                    w.writeBlank(row, int(c), style);
+                continue;
+            }
+            switch (type) {
+            case TFieldType::Float:
+            case TFieldType::Currency:
+            case TFieldType::Integer:
+            case TFieldType::LargeInt:
+                w.writeNumber(row, int(c), v.toDouble(), style);
+                break;
+            case TFieldType::Boolean:
+                w.writeCell(row, int(c), Cell::fromBool(v.toBool()), style);
+                break;
+            case TFieldType::DateTime:
+                w.writeCell(row, int(c), Cell::fromDate(v.toDateTime()), style);
+                break;
+            case TFieldType::Blob:
+                break;
+            default:
+                w.writeText(row, int(c), v.toString(), style);
+                break;
+            }
+        }
+        if ((++done & 255) == 0 && !Tick(total + done, total * 2)) {
+            w.abandon();
+            return false;
+        }
+    }
+    if (!w.ok() || !w.commit()) {
+        m_error = w.error();
+        w.abandon();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,102 @@
+#pragma once
+// The import dialog "数据导入": the user opens an .xls/.xlsx/.csv file, assigns a spreadsheet column to each
+// field of the caller's dataset and imports; every spreadsheet row becomes one record of that dataset.
+#include <QDialog>
+#include <QList>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QComboBox;
+class QLineEdit;
+class QTabBar;
+class QTableView;
+class QTableWidget;
+class TDataSet;
+class TSheetBookModel;
+
+namespace sheet {
+class Workbook;
+class Sheet;
+struct Cell;
+}
+
+// Shows the dialog over DataSet (whose field definitions are the fields to import; RequiredFields and the
+// definitions' own required marks name the fields that must be filled). Returns 1 after an import, 2 when the
+// dialog was closed otherwise; Mode is always set to 0.
+int ImportExcelData(int &Mode, TDataSet *DataSet, int StartColumn, const QString &Caption,
+                    const QList<int> &ColumnNumbers = {}, const QStringList &RequiredFields = {});
+
+// Imports material lines (ten text fields "材料编号" … "备注") and hands the table to OnImported when it holds
+// records. Nothing happens without OnImported.
+void ImportMaterialsFromExcel(const std::function<void(TDataSet *Table)> &OnImported);
+
+// The CSV reading table: thirteen columns in this order (the first an integer, three prices numbers).
+const QStringList &CsvImportColumns();
+
+class TImportExcelForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TImportExcelForm(TDataSet *DataSet, QWidget *parent = nullptr);
+    ~TImportExcelForm() override;
+
+    // Mapping sheet: every field "-1", required fields shaded; the field chooser; preset columns.
+    void Prepare(int StartColumn, const QList<int> &ColumnNumbers, const QStringList &RequiredFields);
+    // 1 after an import, 2 otherwise.
+    int Result() const { return m_result; }
+
+    // Loads a file into the data book (as "打开Excel" does after the file dialog). On failure the book keeps
+    // its former content, the message "无效的Excel格式或文件正被其他程序使用中！" is shown and false returned.
+    bool OpenFile(const QString &fileName);
+    void acOpenExecute();
+    void acGetExecute();
+    void acCloseExecute();
+    // Assigns each field its preset column (the caller's column number, or its position plus the start column).
+    void acPresetExecute();
+    // A click on a data-book cell: lays the field chooser over it and remembers the cell.
+    void cxSpreadSheetClick(int row, int column);
+    // The user chose entry index of the field chooser (0 = the empty entry).
+    void cbbFieldChange(int index);
+
+    // Data column assigned to a field (-1 when none), as the mapping sheet holds it.
+    int ColumnOfField(int fieldIndex) const;
+    QString FieldOfColumn(int column) const;
+    const QList<int> &PresetColumns() const { return m_preset; }
+    bool IsRequired(int fieldIndex) const;
+
+    const sheet::Workbook &Book() const { return *m_book; }
+    QTableView *DataBook() const { return m_view; }
+    QTableWidget *MappingSheet() const { return m_mapping; }
+    QComboBox *FieldChooser() const { return m_chooser; }
+    // The marker over a column's header (nullptr when the column has none).
+    QLineEdit *ColumnMarker(int column) const;
+
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+
+private:
+    void setMapping(int fieldIndex, int column);
+    void removeMarker(int column);
+    void addMarker(int column, const QString &fieldName);
+    void placeMarkers();
+    void showSheet(int index);
+    bool loadCsv(const QString &fileName, sheet::Workbook &book, QString &error);
+    bool assignCellText(int fieldIndex, const QString &text, const sheet::Cell *cell = nullptr);
+    void dropAppended(const QList<qint64> &bookmarks);
+
+    TDataSet *m_data;
+    std::unique_ptr<sheet::Workbook> m_book;
+    TSheetBookModel *m_model = nullptr;
+    QTableView *m_view = nullptr;
+    QTabBar *m_tabs = nullptr;
+    QTableWidget *m_mapping = nullptr;
+    QComboBox *m_chooser = nullptr;
+    QAction *m_acOpen = nullptr, *m_acGet = nullptr, *m_acClose = nullptr, *m_acPreset = nullptr;
+    std::vector<std::pair<int, QLineEdit *>> m_markers;
+    std::vector<bool> m_required;
+    QList<int> m_preset;
+    int m_row = -1, m_column = -1;
+    int m_result = 2;
+};

@@ -1,0 +1,108 @@
+#pragma once
+// Fixtures of the data-core tests: a temporary $APPDIR, the scripted presenter and a connected operation on a
+// fresh database of the backend under test.
+#include "AppDir.h"
+#include "InstAdoOp.h"
+#include "IoTable.h"
+#include "MessagePresenter.h"
+#include "TestEnv.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+#include <memory>
+
+// A record class with one property of every kind the layer handles.
+class TTestRec : public TIoObject {
+    Q_OBJECT
+    Q_PROPERTY(QString Name MEMBER Name)
+    Q_PROPERTY(double Qty MEMBER Qty)
+    Q_PROPERTY(int Cnt MEMBER Cnt)
+    Q_PROPERTY(bool Flag MEMBER Flag)
+    Q_PROPERTY(QDateTime OpDate MEMBER OpDate)
+    Q_PROPERTY(QString Memo MEMBER Memo)
+    Q_PROPERTY(QByteArray Pic MEMBER Pic)
+public:
+    Q_INVOKABLE explicit TTestRec(TIoTable *owner = nullptr) : TIoObject(owner) {}
+    QString Name;
+    double Qty = 0;
+    int Cnt = 0;
+    bool Flag = false;
+    QDateTime OpDate;
+    QString Memo;
+    QByteArray Pic;
+};
+
+class TOtherRec : public TIoObject {
+    Q_OBJECT
+    Q_PROPERTY(QString Name MEMBER Name)
+public:
+    Q_INVOKABLE explicit TOtherRec(TIoTable *owner = nullptr) : TIoObject(owner) {}
+    QString Name;
+};
+
+class TTestTable : public TAdoDataTable {
+public:
+    using TAdoDataTable::TAdoDataTable;
+    QString GetTableName() const override { return QStringLiteral("TBTESTREC"); }
+    const QMetaObject *RecordClass() const override { return &TTestRec::staticMetaObject; }
+    void DefineFields(TIoFieldInfoArray &f) const override
+    {
+        TAdoDataTable::DefineFields(f);
+        AddField(f, QStringLiteral("Name"), ckString, 50);
+        AddField(f, QStringLiteral("Qty"), ckFloat);
+        AddField(f, QStringLiteral("Cnt"), ckInteger);
+        AddField(f, QStringLiteral("Flag"), ckInteger);
+        AddField(f, QStringLiteral("OpDate"), ckDateTime);
+        AddField(f, QStringLiteral("Memo"), ckMemo);
+        AddField(f, QStringLiteral("Pic"), ckBlob);
+    }
+    void DefineIndexes(TIoIndexInfoArray &ix) const override
+    {
+        ix << TIoIndexInfo{QStringLiteral("UQ_TBTESTREC_NAME"), {QStringLiteral("NAME")}, true};
+    }
+};
+
+class TAppDirScope {
+public:
+    TAppDirScope() { SetAppDir(m_dir.path()); }
+    ~TAppDirScope() { SetAppDir(QString()); }
+    QString path() const { return m_dir.path(); }
+    QString file(const QString &rel) const { return m_dir.file(rel); }
+
+private:
+    testenv::TempAppDir m_dir;
+};
+
+class EngineTest : public ::testing::TestWithParam<testenv::Backend> {
+protected:
+    void SetUp() override
+    {
+        db = std::make_unique<testenv::TestDatabase>(GetParam());
+        SENVARA_REQUIRE_DB(*db);
+        op = std::make_unique<TInstAdoOp>();
+        QString err;
+        ASSERT_TRUE(op->ConnectTo(db->connectionString(), &err)) << err.toStdString();
+    }
+    void TearDown() override { op.reset(); }
+
+    // A value read on a connection of its own (sees only committed data).
+    QVariant RawValue(const QString &sql, const QVariantList &params = {})
+    {
+        if (rawName.isEmpty())
+            rawName = db->openRawConnection();
+        QSqlQuery q(QSqlDatabase::database(rawName));
+        q.prepare(sql);
+        for (const QVariant &p : params)
+            q.addBindValue(p);
+        if (!q.exec() || !q.next())
+            return {};
+        return q.value(0);
+    }
+
+    TAppDirScope appDir;
+    TScriptedPresenterScope presenter;
+    std::unique_ptr<testenv::TestDatabase> db;
+    std::unique_ptr<TInstAdoOp> op;
+    QString rawName;
+};

@@ -1,0 +1,232 @@
+// Table objects on both backends: schema, cache, saves, deletes, identifier lists and pages.
+#include "EngineTestSupport.h"
+
+#include <QPointer>
+
+using testenv::Backend;
+
+namespace {
+class TNoNameTable : public TAdoDataTable {
+public:
+    using TAdoDataTable::TAdoDataTable;
+    QString GetTableName() const override { return QStringLiteral("  "); }
+    const QMetaObject *RecordClass() const override { return &TTestRec::staticMetaObject; }
+};
+
+TTestRec *AddRec(TTestTable &t, const QString &name, double qty)
+{
+    auto *r = t.NewRecordAs<TTestRec>();
+    r->Name = name;
+    r->Qty = qty;
+    r->OpDate = QDateTime(QDate(2024, 5, 6), QTime(8, 0)).addSecs(int(qty) * 60);
+    EXPECT_TRUE(r->Save()) << name.toStdString();
+    return r;
+}
+} // namespace
+
+using TableTest = EngineTest;
+
+TEST_P(TableTest, OpenCreatesTheSchemaAndSaveRoundTrips)
+{
+    TTestTable t(op.get());
+    ASSERT_TRUE(t.Open());
+    EXPECT_FALSE(t.Open()); // an open table is not reopened
+    EXPECT_EQ(t.CurrentRecord(), nullptr);
+    const QStringList cols = op->TableColumns(QStringLiteral("TBTESTREC"));
+    for (const char *c : {"ID", "NAME", "QTY", "CNT", "FLAG", "OPDATE", "MEMO", "PIC", "DZFLAG"})
+        EXPECT_TRUE(cols.contains(QLatin1String(c))) << c;
+    EXPECT_TRUE(op->TableIndexes(QStringLiteral("TBTESTREC")).contains(QStringLiteral("UQ_TBTESTREC_NAME")));
+
+    auto *r = t.NewRecordAs<TTestRec>();
+    const QString id = r->ID;
+    r->Name = QStringLiteral("螺纹钢");
+    r->Qty = 12.5;
+    r->Cnt = 3;
+    r->Flag = true;
+    r->OpDate = QDateTime(QDate(2024, 5, 6), QTime(9, 5, 7, 250));
+    r->Memo = QStringLiteral("备注");
+    r->Pic = QByteArray("\x89PNG\x00\x01", 6);
+    r->SetReconciled(true);
+    ASSERT_TRUE(r->Save());
+    EXPECT_EQ(RawValue(QStringLiteral("SELECT NAME FROM TBTESTREC WHERE ID=?"), {id}).toString(), QStringLiteral("螺纹钢"));
+    r->Qty = 20;
+    ASSERT_TRUE(r->Save());
+    EXPECT_EQ(RawValue(QStringLiteral("SELECT COUNT(*) FROM TBTESTREC")).toInt(), 1);
+    EXPECT_DOUBLE_EQ(RawValue(QStringLiteral("SELECT QTY FROM TBTESTREC WHERE ID=?"), {id}).toDouble(), 20.0);
+
+    // A second table object reads every kind back.
+    TTestTable t2(op.get(), QStringLiteral("NAME=?"), {QStringLiteral("螺纹钢")});
+    ASSERT_TRUE(t2.Open());
+    auto *back = qobject_cast<TTestRec *>(t2.CurrentRecord());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->ID, id);
+    EXPECT_DOUBLE_EQ(back->Qty, 20.0);
+    EXPECT_EQ(back->Cnt, 3);
+    EXPECT_TRUE(back->Flag);
+    EXPECT_EQ(back->OpDate, QDateTime(QDate(2024, 5, 6), QTime(9, 5, 7, 250)));
+    EXPECT_EQ(back->Memo, QStringLiteral("备注"));
+    EXPECT_EQ(back->Pic, QByteArray("\x89PNG\x00\x01", 6));
+    EXPECT_TRUE(back->IsReconciled());
+    EXPECT_EQ(t2.CurrentRecord(), back);         // one object per row
+    EXPECT_EQ(t2.FindByID(id.toLower()), back);  // cache keys ignore case
+}
+
+TEST_P(TableTest, MissingColumnsAreAddedToAnExistingTable)
+{
+    op->ExecSQL(QStringLiteral("CREATE TABLE TBTESTREC (ID VARCHAR(16), NAME VARCHAR(50))"), true);
+    op->ExecSQL(QStringLiteral("INSERT INTO TBTESTREC (ID, NAME) VALUES (?,?)"), {QStringLiteral("OLD1"), QStringLiteral("旧")});
+    TTestTable t(op.get());
+    ASSERT_TRUE(t.Open());
+    auto *old = qobject_cast<TTestRec *>(t.FindByID(QStringLiteral("OLD1")));
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->Name, QStringLiteral("旧"));
+    EXPECT_EQ(old->Qty, 0.0); // a Null column reads as the field's empty value
+    old->Qty = 4;
+    EXPECT_TRUE(old->Save());
+    EXPECT_DOUBLE_EQ(RawValue(QStringLiteral("SELECT QTY FROM TBTESTREC WHERE ID='OLD1'")).toDouble(), 4.0);
+    EXPECT_TRUE(op->TableColumns(QStringLiteral("TBTESTREC")).contains(QStringLiteral("DZFLAG")));
+}
+
+TEST_P(TableTest, FindByIDLeavesTheCursorAndDeleteFreesTheRecord)
+{
+    TTestTable t(op.get());
+    ASSERT_TRUE(t.Open());
+    const QString a = AddRec(t, QStringLiteral("A"), 1)->ID;
+    const QString b = AddRec(t, QStringLiteral("B"), 2)->ID;
+    TTestTable t2(op.get(), QStringLiteral("1=1 ORDER BY QTY"));
+    ASSERT_TRUE(t2.Open());
+    ASSERT_EQ(t2.RecordCount(), 2);
+    EXPECT_EQ(t2.RecNo(), 1);
+    EXPECT_EQ(t2.FindByID(QStringLiteral("NOPE")), nullptr);
+    QPointer<TIoObject> rb = t2.FindByID(b);
+    ASSERT_TRUE(rb);
+    EXPECT_EQ(t2.RecNo(), 1); // back where it was
+    EXPECT_EQ(t2.CurrentRecord()->ID, a);
+    EXPECT_EQ(t2.NextRecord(), rb.data());
+    EXPECT_EQ(t2.RecNo(), 1);
+    ASSERT_TRUE(rb->Delete());
+    EXPECT_TRUE(rb.isNull()); // freed by its table
+    EXPECT_EQ(t2.FindByID(b), nullptr);
+    EXPECT_FALSE(RawValue(QStringLiteral("SELECT ID FROM TBTESTREC WHERE ID=?"), {b}).isValid());
+    EXPECT_FALSE(t2.DeleteByID(b));
+}
+
+TEST_P(TableTest, FailedSaveFailsTheCallersTransaction)
+{
+    TTestTable t(op.get());
+    ASSERT_TRUE(t.Open());
+    AddRec(t, QStringLiteral("DUP"), 1);
+    op->BeginTrans();
+    t.SetBatchFlag(true);
+    auto *ok = t.NewRecordAs<TTestRec>();
+    ok->Name = QStringLiteral("fresh");
+    EXPECT_TRUE(ok->Save());
+    auto *dup = t.NewRecordAs<TTestRec>();
+    dup->Name = QStringLiteral("DUP"); // breaks the unique index
+    EXPECT_FALSE(dup->Save());
+    EXPECT_TRUE(presenter->HasText(QStringLiteral("新增失败！")));
+    t.SetBatchFlag(false);
+    EXPECT_THROW(op->CommitTrans(), EDatabaseError);
+    EXPECT_FALSE(RawValue(QStringLiteral("SELECT ID FROM TBTESTREC WHERE NAME='fresh'")).isValid());
+}
+
+TEST_P(TableTest, DeleteWhereFreesTheRowsRecordsAndReportsFailure)
+{
+    TTestTable t(op.get());
+    ASSERT_TRUE(t.Open());
+    QPointer<TIoObject> r1 = AddRec(t, QStringLiteral("W1"), 1);
+    QPointer<TIoObject> r2 = AddRec(t, QStringLiteral("W2"), 2);
+    QPointer<TIoObject> r3 = AddRec(t, QStringLiteral("W3"), 3);
+    EXPECT_FALSE(t.DeleteWhere(QStringLiteral("  ")));
+    EXPECT_EQ(RawValue(QStringLiteral("SELECT COUNT(*) FROM TBTESTREC")).toInt(), 3);
+    ASSERT_TRUE(t.DeleteWhere(QStringLiteral("QTY < ?"), {2.5}));
+    EXPECT_TRUE(r1.isNull());
+    EXPECT_TRUE(r2.isNull());
+    EXPECT_FALSE(r3.isNull());
+    EXPECT_EQ(t.RecordCount(), 3); // the open dataset keeps its rows until it is read again
+    EXPECT_EQ(RawValue(QStringLiteral("SELECT COUNT(*) FROM TBTESTREC")).toInt(), 1);
+    EXPECT_FALSE(t.DeleteWhere(QStringLiteral("NO_SUCH_COLUMN = ?"), {1}));
+}
+
+TEST_P(TableTest, DeleteAllExceptRefusesAnEmptyIdentifier)
+{
+    TTestTable t(op.get());
+    ASSERT_TRUE(t.Open());
+    QPointer<TIoObject> keep = AddRec(t, QStringLiteral("K"), 1);
+    QPointer<TIoObject> drop = AddRec(t, QStringLiteral("D"), 2);
+    EXPECT_FALSE(t.DeleteAllExcept(QString()));
+    EXPECT_EQ(RawValue(QStringLiteral("SELECT COUNT(*) FROM TBTESTREC")).toInt(), 2);
+    ASSERT_TRUE(t.DeleteAllExcept(keep->ID));
+    EXPECT_FALSE(keep.isNull());
+    EXPECT_TRUE(drop.isNull());
+    EXPECT_EQ(RawValue(QStringLiteral("SELECT COUNT(*) FROM TBTESTREC")).toInt(), 1);
+    EXPECT_EQ(t.FindByID(keep->ID), keep.data());
+    ASSERT_TRUE(t.DeleteAll());
+    EXPECT_TRUE(keep.isNull());
+    EXPECT_EQ(RawValue(QStringLiteral("SELECT COUNT(*) FROM TBTESTREC")).toInt(), 0);
+}
+
+TEST_P(TableTest, IdentifierListsAndPages)
+{
+    TTestTable t(op.get());
+    ASSERT_TRUE(t.Open());
+    QStringList made;
+    for (int i = 1; i <= 5; ++i)
+        made << AddRec(t, QStringLiteral("G%1").arg(i), i)->ID;
+    QStringList ids;
+    EXPECT_TRUE(t.GetIDs(QString(), ids));
+    EXPECT_EQ(ids.size(), 5);
+    EXPECT_FALSE(t.GetIDs(QStringLiteral("QTY > ?"), ids, {100}));
+    EXPECT_TRUE(ids.isEmpty());
+    TIoObjectArray recs;
+    ASSERT_TRUE(t.GetRecords(QStringLiteral("QTY >= ? ORDER BY QTY DESC"), recs, {4}));
+    ASSERT_EQ(recs.size(), 2);
+    EXPECT_EQ(recs[0]->ID, made[4]);
+
+    TTestTable paged(op.get());
+    int pages = 0;
+    TIoObjectArray loaded;
+    paged.OnPageLoaded = [&](const TIoObjectArray &r) { loaded = r; };
+    ASSERT_TRUE(paged.PageOpen(QStringLiteral("1=1 ORDER BY QTY"), 2, recs, pages, 2));
+    EXPECT_EQ(pages, 3);
+    ASSERT_EQ(recs.size(), 2);
+    EXPECT_EQ(recs[0]->ID, made[2]);
+    EXPECT_EQ(loaded, recs);
+    loaded.clear();
+    paged.GotoPage(0);
+    paged.GotoPage(4);
+    EXPECT_TRUE(loaded.isEmpty());
+    EXPECT_EQ(paged.CurrentPage(), 2);
+}
+
+TEST_P(TableTest, RecordsOfAnotherClassAreRefused)
+{
+    TTestTable t(op.get());
+    ASSERT_TRUE(t.Open());
+    TOtherRec stranger;
+    EXPECT_FALSE(t.SaveRecord(&stranger));
+    EXPECT_FALSE(t.ReloadRecord(&stranger));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, TableTest, testenv::AllBackends(), testenv::BackendName);
+
+TEST(TableDefinition, TableWithoutNameIsRejected)
+{
+    try {
+        TIoTable::Create<TNoNameTable>(nullptr);
+        FAIL() << "no exception";
+    } catch (const EDatabaseError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("no tablename or no Fields!"));
+    }
+    TNoNameTable t(nullptr);
+    EXPECT_THROW(t.NewRecord(), EDatabaseError);
+    TTestTable ok(nullptr);
+    EXPECT_EQ(ok.FieldCount(), 8);
+    EXPECT_EQ(ok.FieldType(QStringLiteral("opdate")), int(ckDateTime));
+    EXPECT_EQ(ok.FieldSize(QStringLiteral("NAME")), 50);
+    EXPECT_EQ(ok.FieldSize(QStringLiteral("nope")), -1);
+    EXPECT_TRUE(ok.IsKeyField(QStringLiteral("id")));
+    TIoFieldInfoArray f;
+    EXPECT_TRUE(TIoTable::AddField(f, QStringLiteral("Abc"), ckInteger));
+    EXPECT_FALSE(TIoTable::AddField(f, QStringLiteral("ABC"), ckInteger));
+}

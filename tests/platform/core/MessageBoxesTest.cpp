@@ -1,0 +1,212 @@
+#include "AppDir.h"
+#include "MessageBoxes.h"
+#include "MessagePresenter.h"
+#include "ModalRunner.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct BoxCase {
+    const char *name;
+    int (*fn)(const QString &, bool);
+    bool withCancel;
+    TMessageKind kind;
+    const char *caption;
+    QList<int> buttons;
+};
+
+class MessageBoxTable : public ::testing::TestWithParam<BoxCase> {};
+
+TEST_P(MessageBoxTable, OffersTheButtonsAndReturnsTheAnswer)
+{
+    const BoxCase &c = GetParam();
+    TScriptedPresenterScope scripted;
+    scripted->QueueButton(c.buttons.last());
+    EXPECT_EQ(c.fn(QStringLiteral("库存不足"), c.withCancel), c.buttons.last());
+    // Nothing queued: the first (default) button, and the presenter says so.
+    EXPECT_EQ(c.fn(QStringLiteral("第二条"), c.withCancel), c.buttons.first());
+
+    ASSERT_EQ(scripted->Messages().size(), 2);
+    const TRecordedMessage &m = scripted->Messages().first();
+    EXPECT_EQ(m.kind(), c.kind);
+    EXPECT_EQ(m.caption(), QString::fromUtf8(c.caption));
+    EXPECT_EQ(m.text(), QStringLiteral("库存不足"));
+    EXPECT_EQ(m.buttons(), c.buttons);
+    EXPECT_FALSE(m.defaulted);
+    EXPECT_TRUE(scripted->Last().defaulted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, MessageBoxTable,
+    ::testing::Values(BoxCase{"Hint", &HintBox, false, TMessageKind::Hint, "提示", {mrOk}},
+                      BoxCase{"HintCancel", &HintBox, true, TMessageKind::Hint, "提示", {mrOk, mrCancel}},
+                      BoxCase{"Error", &ErrorBox, false, TMessageKind::Error, "错误", {mrOk}},
+                      BoxCase{"ErrorCancel", &ErrorBox, true, TMessageKind::Error, "错误", {mrOk, mrCancel}},
+                      BoxCase{"Ask", &AskBox, false, TMessageKind::Ask, "询问", {mrYes, mrNo}},
+                      BoxCase{"AskCancel", &AskBox, true, TMessageKind::Ask, "询问", {mrYes, mrNo, mrCancel}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(MessagePresenter, ScopesRestoreThePreviousPresenter)
+{
+    TMessagePresenter *widget = &MessagePresenter();
+    {
+        TScriptedPresenterScope outer;
+        {
+            TScriptedPresenterScope inner;
+            HintBox(QStringLiteral("内层"));
+            EXPECT_TRUE(inner->HasText(QStringLiteral("内层")));
+        }
+        HintBox(QStringLiteral("外层"));
+        EXPECT_EQ(outer->Texts(), QStringList{QStringLiteral("外层")});
+    }
+    EXPECT_EQ(&MessagePresenter(), widget);
+}
+
+// The program's own message box, driven through the modal runner.
+TEST(WidgetPresenter, ShowsTheBoxAndMapsTheButtonPressed)
+{
+    QString title, text;
+    QMessageBox::StandardButtons offered;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButton press = QMessageBox::No;
+    TModalHandlerScope handler([&](QDialog &dlg) {
+        auto *box = qobject_cast<QMessageBox *>(&dlg);
+        ASSERT_NE(box, nullptr);
+        title = box->windowTitle();
+        text = box->text();
+        offered = box->standardButtons();
+        icon = box->icon();
+        box->button(press)->click();
+    });
+    EXPECT_EQ(AskBox(QStringLiteral("是否删除？"), true), mrNo);
+    EXPECT_EQ(title, QStringLiteral("询问"));
+    EXPECT_EQ(text, QStringLiteral("是否删除？"));
+    EXPECT_EQ(offered, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    EXPECT_EQ(icon, QMessageBox::Question);
+
+    press = QMessageBox::Cancel;
+    EXPECT_EQ(ErrorBox(QStringLiteral("失败"), true), mrCancel);
+    EXPECT_EQ(title, QStringLiteral("错误"));
+    EXPECT_EQ(offered, QMessageBox::Ok | QMessageBox::Cancel);
+    EXPECT_EQ(icon, QMessageBox::Warning);
+
+    press = QMessageBox::Ok;
+    EXPECT_EQ(HintBox(QStringLiteral("保存成功！")), mrOk);
+    EXPECT_EQ(offered, QMessageBox::StandardButtons(QMessageBox::Ok));
+    EXPECT_EQ(icon, QMessageBox::Information);
+}
+
+// The real input form, driven through the modal runner.
+struct InputFormRun {
+    QString typed;
+    const char *button;
+    bool expectOk;
+    const char *expectValue;
+};
+
+class InputBoxForm : public ::testing::TestWithParam<InputFormRun> {};
+
+TEST_P(InputBoxForm, ConfirmsOrCancels)
+{
+    const InputFormRun &r = GetParam();
+    QString shownText, okText, cancelText, prompt;
+    bool selected = false;
+    int maxLength = 0;
+    TModalHandlerScope handler([&](QDialog &dlg) {
+        auto *edit = dlg.findChild<QLineEdit *>(QStringLiteral("edtValue"));
+        ASSERT_NE(edit, nullptr);
+        shownText = edit->text();
+        selected = edit->selectedText() == edit->text();
+        maxLength = edit->maxLength();
+        prompt = dlg.findChild<QLabel *>(QStringLiteral("lblPrompt"))->text();
+        okText = dlg.findChild<QPushButton *>(QStringLiteral("btnOk"))->text();
+        cancelText = dlg.findChild<QPushButton *>(QStringLiteral("btnCancel"))->text();
+        edit->setText(r.typed);
+        dlg.findChild<QPushButton *>(QString::fromLatin1(r.button))->click();
+    });
+    QString value = QStringLiteral("原值");
+    EXPECT_EQ(InputBox(QStringLiteral("输入"), QStringLiteral("请输入名称："), value), r.expectOk);
+    EXPECT_EQ(value, QString::fromUtf8(r.expectValue));
+    EXPECT_EQ(handler.handled(), 1);
+    EXPECT_EQ(shownText, QStringLiteral("原值"));
+    EXPECT_TRUE(selected);
+    EXPECT_EQ(maxLength, 255);
+    EXPECT_EQ(prompt, QStringLiteral("请输入名称："));
+    EXPECT_EQ(okText, QStringLiteral("确定(&O)"));
+    EXPECT_EQ(cancelText, QStringLiteral("取消(&C)"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, InputBoxForm,
+                         ::testing::Values(InputFormRun{QStringLiteral("钢筋"), "btnOk", true, "钢筋"},
+                                           InputFormRun{QString(), "btnOk", true, ""},
+                                           InputFormRun{QStringLiteral("丢弃"), "btnCancel", false, "原值"}));
+
+TEST(InputBoxForm, PasswordShowsStarsAndEscapeCancels)
+{
+    bool password = false;
+    TModalHandlerScope handler([&](QDialog &dlg) {
+        auto *edit = dlg.findChild<QLineEdit *>(QStringLiteral("edtValue"));
+        password = edit->echoMode() == QLineEdit::Password;
+        edit->setText(QStringLiteral("secret"));
+        dlg.reject(); // what Esc does
+    });
+    QString value;
+    EXPECT_FALSE(InputBox(QStringLiteral("登录"), QStringLiteral("密码"), value, true));
+    EXPECT_TRUE(password);
+    EXPECT_TRUE(value.isEmpty());
+}
+
+TEST(FileDialogs, SaveProposesTheNameAndCancelEmptiesOpenCancelKeeps)
+{
+    TScriptedPresenterScope scripted;
+    SetAppDir(QStringLiteral("/opt/senvara"));
+    QString save = QStringLiteral("/home/u/报表/月报.xlsx");
+    EXPECT_FALSE(SelectSaveFile(save, QStringLiteral("Excel文件|*.xlsx"), QStringLiteral("xlsx"),
+                                QStringLiteral("导出"), QStringLiteral("  ")));
+    const TRecordedMessage &m = scripted->Last();
+    EXPECT_EQ(m.kind(), TMessageKind::SaveFile);
+    EXPECT_EQ(m.request.value, QStringLiteral("月报.xlsx"));
+    EXPECT_EQ(m.request.initialDir, QStringLiteral("/opt/senvara"));
+    EXPECT_EQ(m.request.defaultExt, QStringLiteral("xlsx"));
+    EXPECT_TRUE(save.isEmpty());
+
+    QString windowsName = QStringLiteral("D:\\Data\\a.xls");
+    scripted->QueueFile(QStringLiteral("/tmp/b.xls"));
+    EXPECT_TRUE(SelectSaveFile(windowsName, QString(), QStringLiteral("xls")));
+    EXPECT_EQ(scripted->Last().request.value, QStringLiteral("a.xls"));
+    EXPECT_EQ(windowsName, QStringLiteral("/tmp/b.xls"));
+
+    QString open = QStringLiteral("/keep/me.txt");
+    scripted->QueueFileCancel();
+    EXPECT_FALSE(SelectOpenFile(open, QStringLiteral("*.txt"), QStringLiteral("/data")));
+    EXPECT_EQ(open, QStringLiteral("/keep/me.txt"));
+    EXPECT_EQ(scripted->Last().request.initialDir, QStringLiteral("/data"));
+    scripted->QueueFile(QStringLiteral("/data/x.txt"));
+    EXPECT_TRUE(SelectOpenFile(open, QStringLiteral("*.txt")));
+    EXPECT_EQ(open, QStringLiteral("/data/x.txt"));
+    SetAppDir(QString());
+}
+
+TEST(ScriptedPresenter, InputAnswersAndDefaults)
+{
+    TScriptedPresenterScope scripted;
+    QString v = QStringLiteral("旧");
+    scripted->QueueInputCancel();
+    EXPECT_FALSE(InputBox(QStringLiteral("c"), QStringLiteral("p"), v));
+    EXPECT_EQ(v, QStringLiteral("旧"));
+    scripted->QueueInput(QString());
+    EXPECT_TRUE(InputBox(QStringLiteral("c"), QStringLiteral("p"), v));
+    EXPECT_TRUE(v.isEmpty());
+    v = QStringLiteral("默认");
+    EXPECT_TRUE(InputBox(QStringLiteral("c"), QStringLiteral("p"), v)); // nothing queued: OK, unchanged
+    EXPECT_EQ(v, QStringLiteral("默认"));
+    EXPECT_TRUE(scripted->Last().defaulted);
+    EXPECT_EQ(scripted->PendingAnswers(), 0);
+}
+
+} // namespace

@@ -1,0 +1,219 @@
+// The grid widget driven offscreen: header clicks, in-place editing, dragging rows, paint hooks, context menu.
+#include "TreeListView.h"
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ViewFixture {
+    TdxTreeListView view;
+    TdxTreeList *grid = view.grid();
+    ViewFixture() {
+        grid->addColumn(QStringLiteral("名称"))->setWidth(120);
+        auto *qty = grid->addColumn(QStringLiteral("数量"), TdxColumnKind::Currency);
+        qty->setWidth(100);
+        qty->setDecimalPlaces(3);
+        qty->setSummary(true);
+        grid->setShowFooter(true);
+        const char *names[] = {"b", "a", "d", "c"};
+        for (int i = 0; i < 4; ++i) {
+            TdxTreeListNode *n = grid->add();
+            n->setValue(0, QString::fromLatin1(names[i]));
+            n->setValue(1, double(10 - i));
+        }
+        view.resize(400, 300);
+        view.show();
+        QCoreApplication::processEvents();
+    }
+    QStringList names() const {
+        QStringList out;
+        for (int i = 0; i < grid->count(); ++i) out << grid->item(i)->text(0);
+        return out;
+    }
+    QWidget *viewport() const { return view.treeView()->viewport(); }
+    QPoint centre(TdxTreeListNode *n, int col = 0) const { return view.cellRect(n, col).center(); }
+};
+
+} // namespace
+
+TEST(TreeListView, ClickingAHeaderSorts) {
+    ViewFixture f;
+    QWidget *hdr = f.view.header()->viewport();
+    QTest::mouseClick(hdr, Qt::LeftButton, {}, f.view.headerRect(0).center());
+    EXPECT_EQ(f.names(), (QStringList{"a", "b", "c", "d"}));
+    // the view shows the model's new order
+    EXPECT_EQ(f.view.treeView()->model()->index(0, 0).data().toString(), "a");
+    QTest::mouseClick(hdr, Qt::LeftButton, {}, f.view.headerRect(0).center());
+    EXPECT_EQ(f.names(), (QStringList{"d", "c", "b", "a"}));
+    EXPECT_EQ(f.view.header()->sortIndicatorSection(), 0);
+    EXPECT_EQ(f.view.header()->sortIndicatorOrder(), Qt::DescendingOrder);
+}
+
+TEST(TreeListView, EditingACellStoresTheValueAndUpdatesTheFooter) {
+    ViewFixture f;
+    TdxTreeListNode *n = f.grid->item(1);
+    QStringList log;
+    f.grid->OnEditing = [&](TdxTreeList *, TdxTreeListNode *, int col, bool &allow) { allow = col == 1; };
+    f.grid->OnEditChange = [&](TdxTreeList *, TdxTreeListNode *, int, const QString &t) { log << "change " + t; };
+    f.grid->OnEdited = [&](TdxTreeList *, TdxTreeListNode *node, int col) { log << "edited " + node->text(col); };
+    EXPECT_FALSE(f.view.editCell(n, 0)); // refused by the form
+    ASSERT_TRUE(f.view.editCell(n, 1));
+    auto *editor = qobject_cast<QLineEdit *>(f.view.activeEditor());
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "2.5");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.view.activeEditor(), nullptr);
+    EXPECT_EQ(n->value(1).toDouble(), 2.5);
+    EXPECT_EQ(log.last(), "edited 2.5");
+    EXPECT_TRUE(log.contains("change 2.5"));
+    EXPECT_DOUBLE_EQ(f.grid->column(1)->summaryValue(), 10 + 2.5 + 8 + 7);
+    // the editor accepts no more decimals than the column's places allow (stored places - 1)
+    ASSERT_TRUE(f.view.editCell(n, 1));
+    editor = qobject_cast<QLineEdit *>(f.view.activeEditor());
+    editor->clear();
+    QTest::keyClicks(editor, "1.2345");
+    EXPECT_EQ(editor->text(), "1.23");
+    f.view.postEditor();
+    EXPECT_EQ(n->value(1).toDouble(), 1.23);
+}
+
+TEST(TreeListView, CheckColumnTogglesOnClick) {
+    TdxTreeListView view;
+    TdxTreeList *g = view.grid();
+    auto *chk = g->addColumn(QStringLiteral("选择"), TdxColumnKind::Check);
+    chk->setWidth(80);
+    TdxTreeListNode *n = g->add();
+    n->setValue(0, false);
+    int toggles = 0;
+    chk->OnToggleClick = [&](TdxTreeList *, TdxTreeListNode *, int) { ++toggles; };
+    view.resize(200, 100);
+    view.show();
+    QCoreApplication::processEvents();
+    // the indicator sits at the left of the cell
+    const QRect cell = view.cellRect(n, 0);
+    QStyleOptionViewItem opt;
+    opt.rect = cell;
+    opt.features = QStyleOptionViewItem::HasCheckIndicator;
+    const QRect box = view.treeView()->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt,
+                                                                view.treeView());
+    QTest::mouseClick(view.treeView()->viewport(), Qt::LeftButton, {}, box.center());
+    EXPECT_TRUE(n->value(0).toBool());
+    EXPECT_EQ(toggles, 1);
+}
+
+TEST(TreeListView, DraggingARowOntoAnotherMakesItAChild) {
+    ViewFixture f;
+    f.grid->setDragMode(TdxDragMode::Automatic);
+    TdxTreeListNode *src = f.grid->item(3), *dst = f.grid->item(0);
+    QWidget *vp = f.viewport();
+    const QPoint from = f.centre(src), to = f.centre(dst);
+    QTest::mousePress(vp, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 4; ++i) {
+        QMouseEvent move(QEvent::MouseMove, from + (to - from) * i / 4, vp->mapToGlobal(from + (to - from) * i / 4),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(vp, &move);
+    }
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, to);
+    EXPECT_EQ(src->parent(), dst);
+    EXPECT_EQ(f.grid->count(), 3);
+    // the view follows: the target shows the row as its child
+    EXPECT_EQ(f.view.treeView()->model()->rowCount(f.grid->indexOf(dst)), 1);
+    EXPECT_TRUE(f.view.treeView()->isExpanded(f.grid->indexOf(dst)));
+    EXPECT_DOUBLE_EQ(f.grid->column(1)->summaryValue(), 10 + 9 + 8); // the moved row no longer counts
+
+    // a manual grid does not start drags from the mouse
+    f.grid->setDragMode(TdxDragMode::Manual);
+    TdxTreeListNode *other = f.grid->item(2);
+    QTest::mousePress(vp, Qt::LeftButton, {}, f.centre(other));
+    QMouseEvent move(QEvent::MouseMove, f.centre(f.grid->item(0)), vp->mapToGlobal(f.centre(f.grid->item(0))),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(vp, &move);
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, f.centre(f.grid->item(0)));
+    EXPECT_EQ(other->parent(), nullptr);
+}
+
+TEST(TreeListView, RowColoursAndPaintHook) {
+    ViewFixture f;
+    f.grid->item(2)->setFlagged(true);
+    QMap<int, TdxCellStyle> seen;
+    f.grid->OnCustomDrawCell = [&](TdxTreeList *, TdxTreeListNode *n, int col, TdxCellStyle &st) {
+        if (col == 0) seen[n->index()] = st;
+        if (n->index() == 3 && col == 0) st.text = "hooked";
+    };
+    f.grid->setFocusedNode(nullptr);
+    f.grid->clearSelection();
+    f.view.grab();
+    ASSERT_EQ(seen.size(), 4);
+    EXPECT_FALSE(seen[0].background.isValid());
+    EXPECT_EQ(seen[1].background, QColor(213, 230, 250));
+    EXPECT_EQ(seen[3].background, QColor(213, 230, 250));
+    EXPECT_EQ(seen[2].textColor, QColor(Qt::red));
+    EXPECT_EQ(seen[1].text, "a");
+    // a selected odd row is not painted with the row colour
+    f.grid->setFocusedNode(f.grid->item(1));
+    seen.clear();
+    f.view.grab();
+    EXPECT_TRUE(seen[1].selected);
+    EXPECT_FALSE(seen[1].background.isValid());
+}
+
+TEST(TreeListView, ContextMenuAsksTheGridFirst) {
+    ViewFixture f;
+    QMenu menu;
+    menu.addAction("x");
+    f.grid->setPopupMenu(&menu);
+    int asked = 0;
+    f.grid->OnContextPopup = [&](TdxTreeList *g, const QPoint &, bool &) {
+        ++asked;
+        EXPECT_EQ(g, f.grid);
+        g->popupMenu()->addAction("added");
+    };
+    QContextMenuEvent ev(QContextMenuEvent::Mouse, QPoint(10, 10), f.viewport()->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(f.viewport(), &ev);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(menu.isVisible());
+    EXPECT_EQ(menu.actions().size(), 2);
+    menu.hide();
+}
+
+TEST(TreeListView, ViewFollowsTheModelThroughUpdatesAndFocus) {
+    ViewFixture f;
+    f.grid->beginUpdate();
+    for (int i = 0; i < 100; ++i) f.grid->add()->setValue(0, QString::number(i));
+    TdxTreeListNode *child = f.grid->item(0)->addChild();
+    child->setValue(0, "child");
+    f.grid->item(0)->setExpanded(true);
+    f.grid->endUpdate();
+    QTreeView *tv = f.view.treeView();
+    EXPECT_EQ(tv->model()->rowCount(), 104);
+    EXPECT_TRUE(tv->isExpanded(f.grid->indexOf(f.grid->item(0))));
+    f.grid->setFocusedNode(child);
+    EXPECT_EQ(tv->currentIndex(), f.grid->indexOf(child));
+    // a click in the view moves the grid's focus and fires the hook
+    TdxTreeListNode *got = nullptr;
+    f.grid->OnChangeNode = [&](TdxTreeList *, TdxTreeListNode *, TdxTreeListNode *n) { got = n; };
+    TdxTreeListNode *target = f.grid->item(1);
+    QTest::mouseClick(f.viewport(), Qt::LeftButton, {}, f.centre(target));
+    EXPECT_EQ(got, target);
+    EXPECT_EQ(f.grid->focusedNode(), target);
+    EXPECT_EQ(f.grid->selectedNodes(), QList<TdxTreeListNode *>{target});
+    // hiding a column hides its section; a hidden band hides its columns
+    f.grid->column(1)->setVisible(false);
+    EXPECT_TRUE(f.view.header()->isSectionHidden(1));
+    f.grid->column(1)->setVisible(true);
+    f.grid->band(0)->setVisible(false);
+    EXPECT_TRUE(f.view.header()->isSectionHidden(0));
+    // deleting the focused row through the model keeps the view consistent
+    f.grid->band(0)->setVisible(true);
+    target->remove();
+    EXPECT_EQ(tv->model()->rowCount(), 103);
+    EXPECT_EQ(tv->currentIndex().internalPointer(), f.grid->focusedNode());
+}
