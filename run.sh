@@ -6,8 +6,21 @@ source "$(dirname "$0")/scripts/common.sh"
 install_packages
 configure_and_build
 
-if [ ! -x "$SENVARA_BUILD/app/Senvara" ]; then
-  log "the program Senvara is not built yet: this checkout holds its libraries and tests only (./test.sh runs them)"
+APPDIR="$SENVARA_BUILD/app"
+if [ ! -x "$APPDIR/Senvara" ]; then
+  log "the program Senvara is not built yet: its shell is still work in progress (./test.sh runs the libraries' tests)"
   exit 1
 fi
-exec "$SENVARA_BUILD/app/Senvara" "$@"
+
+# The folders the program writes to, and the embedded database as the stored connection when none is stored.
+# The program enciphers a plain stored connection string the first time it reads it.
+mkdir -p "$APPDIR/Conf" "$APPDIR/Data" "$APPDIR/BackUp" "$APPDIR/CacheData" "$APPDIR/Report"
+if ! grep -qi '^ConnectionStr=' "$APPDIR/Conf/NodeInfo.ini" 2>/dev/null; then
+  {
+    grep -qi '^\[NodeInfo\]' "$APPDIR/Conf/NodeInfo.ini" 2>/dev/null || printf '[NodeInfo]\n'
+    printf 'ConnectionStr=Provider=SQLite;Data Source=$APPDIR\\Data\\ResourceDB.db\n'
+  } >> "$APPDIR/Conf/NodeInfo.ini"
+  log "stored the embedded database $APPDIR/Data/ResourceDB.db as the connection"
+fi
+
+exec "$APPDIR/Senvara" "$@"

@@ -1,0 +1,98 @@
+// Entry of Senvara: one copy per user and installation, the service manager, the builder and the main window.
+#include "AppBuilder.h"
+#include "LoginForm.h"
+#include "MainForm.h"
+#include "ModalRunner.h"
+#include "PathUtils.h"
+#include "ServiceManager.h"
+#include "SingleInstance.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QFontDatabase>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyleFactory>
+#include <QTimer>
+#include <memory>
+#include <optional>
+
+// Module libraries register their hubs and managers here (RegisterShellHub / RegisterBasicManager), so the
+// shell never includes a module.
+static void RegisterModules()
+{
+}
+
+// Scripts that take screenshots of the program (never the normal start) fill the first-start and login
+// dialogs from SENVARA_SCRIPTED_LOGIN="account:password"; every other dialog runs as usual.
+static std::optional<TModalHandlerScope> ScriptedLogin()
+{
+    const QString spec = qEnvironmentVariable("SENVARA_SCRIPTED_LOGIN");
+    const int colon = spec.indexOf(QLatin1Char(':'));
+    if (colon <= 0)
+        return std::nullopt;
+    const QString account = spec.left(colon);
+    const QString password = spec.mid(colon + 1);
+    return std::optional<TModalHandlerScope>(std::in_place, [account, password](QDialog &dlg) {
+        if (auto *first = qobject_cast<TFirstAdminForm *>(&dlg)) {
+            first->edtAccount->setText(account);
+            first->edtPassword->setText(password);
+            first->edtConfirm->setText(password);
+            first->btnOK->click();
+        } else if (auto *login = qobject_cast<TLoginForm *>(&dlg)) {
+            login->cbbSysName->setText(account);
+            login->edtSysPwd->setText(password);
+            login->btnOK->click();
+        } else {
+            dlg.exec();
+        }
+    });
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Senvara"));
+    QApplication::setApplicationVersion(QStringLiteral("0.1"));
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    if (QFontDatabase::families().contains(QStringLiteral("WenQuanYi Micro Hei"))) {
+        QFont font(QStringLiteral("WenQuanYi Micro Hei"));
+        font.setPointSize(10);
+        QApplication::setFont(font);
+    }
+
+    if (!CheckSingleInstance(AppDir()))
+        return 0;
+    StartServiceManager();
+    RegisterModules();
+
+    int rc = 0;
+    {
+        auto builder = std::make_unique<TAppBuilder>();
+        QApplication::setApplicationDisplayName(QString());
+        auto mainForm = std::make_unique<TMainForm>(builder.get());
+        mainForm->setWindowTitle(TAppBuilder::ApplicationTitle());
+        try {
+            bool ok = false;
+            {
+                auto scripted = ScriptedLogin();
+                ok = builder->Initialize();
+            }
+            if (ok) {
+                mainForm->SetBuilder(builder.get());
+                mainForm->showMaximized();
+                rc = app.exec();
+            } else {
+                rc = 1;
+            }
+        } catch (...) {
+            rc = 1;
+        }
+        // The builder goes first: its hubs take their forms back out of the window before it is destroyed.
+        builder.reset();
+        mainForm.reset();
+    }
+    StopServiceManager();
+    ReleaseSingleInstance();
+    return rc;
+}

@@ -1,0 +1,459 @@
+#include "AppBuilder.h"
+
+#include "BasicDataMan.h"
+#include "DocForm.h"
+#include "GridSetup.h"
+#include "InstAdoOp.h"
+#include "MessageBoxes.h"
+#include "PathUtils.h"
+#include "RightsControl.h"
+#include "ShellForms.h"
+#include "UpgradeScript.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLayout>
+#include <QMetaMethod>
+#include <QTabWidget>
+
+using senvara::organisation::IsRightHeld;
+using senvara::organisation::TRightsControlList;
+
+TAppBuilder::TAppBuilder(QObject *parent)
+    : QObject(parent), m_rights(std::make_unique<TRightsControlList>())
+{
+}
+
+TAppBuilder::~TAppBuilder()
+{
+    // The hubs first (they undock their forms), then the master-data hub that owns the user, the tab host, the
+    // own rights and last the database operation.
+    m_hubs.clear();
+    m_user = nullptr;
+    m_basic.reset();
+    if (m_docForm)
+        delete m_docForm.data();
+    m_rights.reset();
+    if (TdxTreeListEx::Instance()->DatabaseOp() == m_dbOp.get())
+        TdxTreeListEx::Instance()->SetDatabaseOp(nullptr);
+    if (m_dbOp) {
+        try {
+            m_dbOp->Disconnect();
+        } catch (...) {
+        }
+    }
+    m_dbOp.reset();
+}
+
+bool TAppBuilder::Initialize()
+{
+    if (!CreateServices())
+        return false;
+    if (!Login())
+        return false;
+    CreateForms();
+    return true;
+}
+
+bool TAppBuilder::CreateServices()
+{
+    if (!Connect())
+        return false;
+    RunUpgradeScript();
+    m_basic = std::make_unique<TBasicDataMan>(*this, m_dbOp.get());
+    m_basic->CreateManagers();
+    for (const TShellHubEntry &entry : RegisteredShellHubs()) {
+        if (!entry.factory)
+            continue;
+        if (std::unique_ptr<TShellHub> hub = entry.factory(*this, *m_dbOp)) {
+            hub->setObjectName(entry.name);
+            m_hubs.push_back(std::move(hub));
+        }
+    }
+    if (m_formShown)
+        SetFormShownHook(m_formShown);
+    return true;
+}
+
+bool TAppBuilder::Connect()
+{
+    bool ok = false;
+    try {
+        m_dbOp = m_dbOpFactory ? m_dbOpFactory(this) : std::make_unique<TInstAdoOp>(this);
+        ok = m_dbOp && m_dbOp->Connect() && m_dbOp->IsConnected();
+    } catch (...) {
+        // An unreadable stored string or a refused connection: the same answer as a failed connection.
+        ok = false;
+    }
+    if (!ok) {
+        HintBox(QStringLiteral("连接数据库失败!"));
+        return false;
+    }
+    return true;
+}
+
+bool TAppBuilder::RunUpgradeScript()
+{
+    const QString path = FindUpgradeScript(ExpandPath(QStringLiteral("$APPDIR\\Conf")));
+    if (path.isEmpty())
+        return true;
+    QString error;
+    if (!RunUpgradeScriptFile(*m_dbOp, path, &error)) {
+        HintBox(QStringLiteral("数据库升级失败!"));
+        return false;
+    }
+    return true;
+}
+
+bool TAppBuilder::Login()
+{
+    if (!m_basic)
+        return false;
+    TSysUser *user = m_basic->Login();
+    if (!user)
+        return false;
+    m_user = user;
+    for (auto &hub : m_hubs)
+        hub->SetUser(user);
+    return true;
+}
+
+void TAppBuilder::CreateForms()
+{
+    if (m_basic)
+        m_basic->CreateForms();
+    for (auto &hub : m_hubs)
+        hub->CreateForms();
+    // The grid popup shared by every grid works on the program's database.
+    TdxTreeListEx::Instance()->SetDatabaseOp(m_dbOp.get());
+}
+
+QString TAppBuilder::OperatorName() const
+{
+    return m_basic ? m_basic->OperatorName() : QString();
+}
+
+QString TAppBuilder::Permission() const
+{
+    return m_basic ? m_basic->Permission() : QString();
+}
+
+bool TAppBuilder::HoldsRight(const QString &code) const
+{
+    return IsRightHeld(Permission(), code);
+}
+
+TShellHub *TAppBuilder::Hub(const QString &name) const
+{
+    for (const auto &hub : m_hubs) {
+        if (hub->objectName() == name)
+            return hub.get();
+    }
+    return nullptr;
+}
+
+QList<TShellHub *> TAppBuilder::Hubs() const
+{
+    QList<TShellHub *> hubs;
+    for (const auto &hub : m_hubs)
+        hubs << hub.get();
+    return hubs;
+}
+
+// ---- tab host ------------------------------------------------------------------------------------------------
+
+TDocForm *TAppBuilder::GetDocForm()
+{
+    if (!m_docForm) {
+        auto *host = new TDocForm(m_clientPanel);
+        if (m_clientPanel && m_clientPanel->layout())
+            m_clientPanel->layout()->addWidget(host);
+        host->show();
+        m_docForm = host;
+    }
+    m_docForm->SetOnTabClosed([this](QWidget *form, const QString &title) { TabClosed(form, title); });
+    m_docForm->SetOnPageChange([this](QTabWidget *pages) { TabChanged(pages); });
+    m_docForm->SetOnPageChanging([this](QTabWidget *pages, int index) { return TabChanging(pages, index); });
+    m_docForm->SetCloseQuery([this] { return TabHostCloseQuery(); });
+    return m_docForm;
+}
+
+QWidget *TAppBuilder::GetTabSheet(const QString &title)
+{
+    return GetDocForm()->GetPage(title);
+}
+
+bool TAppBuilder::CloseTabHost()
+{
+    if (!m_docForm)
+        return true;
+    return m_docForm->CloseAll();
+}
+
+void TAppBuilder::TabClosed(QWidget *form, const QString &title)
+{
+    // The workspace first, then the finance hub.
+    for (bool finance : {false, true}) {
+        for (auto &hub : m_hubs) {
+            if (hub->IsFinanceHub() == finance)
+                hub->CloseModuleByTitle(title);
+        }
+    }
+    if (title.isEmpty())
+        m_docForm.clear();
+}
+
+void TAppBuilder::TabChanged(QTabWidget *pages)
+{
+    if (!m_docForm)
+        return;
+    const QString title = m_docForm->GetActiveTitle();
+    for (bool finance : {false, true}) {
+        for (auto &hub : m_hubs) {
+            if (hub->IsFinanceHub() == finance)
+                hub->ReloadModuleByTitle(title);
+        }
+    }
+}
+
+bool TAppBuilder::TabChanging(QTabWidget *pages, int newIndex)
+{
+    for (auto &hub : m_hubs) {
+        if (!hub->AllowTabChange(pages, newIndex))
+            return false;
+    }
+    return true;
+}
+
+bool TAppBuilder::TabHostCloseQuery()
+{
+    if (!m_docForm || m_docForm->PageCount() == 0)
+        return true;
+    const QString title = m_docForm->GetActiveTitle();
+    for (auto &hub : m_hubs) {
+        if (hub->HasModule(title) && !hub->CanCloseModule(title))
+            return false;
+    }
+    return true;
+}
+
+// ---- modules and commands -------------------------------------------------------------------------------------
+
+bool TAppBuilder::ModuleAvailable(const QString &title, bool finance) const
+{
+    for (const auto &hub : m_hubs) {
+        if (hub->IsFinanceHub() == finance && hub->HasModule(title))
+            return true;
+    }
+    return false;
+}
+
+bool TAppBuilder::OpenModule(const QString &title, bool finance)
+{
+    for (auto &hub : m_hubs) {
+        if (hub->IsFinanceHub() == finance && hub->HasModule(title)) {
+            TDocForm *host = GetDocForm();
+            const bool opened = hub->OpenModule(title, *host);
+            // A host that got no page (the module refused) goes again.
+            if (m_docForm && m_docForm->PageCount() == 0) {
+                delete m_docForm.data();
+                m_docForm.clear();
+            }
+            return opened;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+int FindCommandMethod(const QObject *object, const QString &name)
+{
+    const QByteArray signature = QMetaObject::normalizedSignature((name + QStringLiteral("()")).toLatin1());
+    return object->metaObject()->indexOfMethod(signature.constData());
+}
+
+bool ObjectAllows(QObject *object, const QString &name)
+{
+    if (object->metaObject()->indexOfMethod("IsCommandAvailable(QString)") < 0)
+        return true;
+    bool available = false;
+    QMetaObject::invokeMethod(object, "IsCommandAvailable", Qt::DirectConnection, Q_RETURN_ARG(bool, available),
+                              Q_ARG(QString, name));
+    return available;
+}
+
+} // namespace
+
+QObject *TAppBuilder::CommandTarget(const QString &name) const
+{
+    QList<QObject *> objects;
+    objects << const_cast<TAppBuilder *>(this);
+    if (m_basic)
+        objects << m_basic.get();
+    for (const auto &hub : m_hubs)
+        objects << hub.get();
+    for (QObject *object : objects) {
+        if (FindCommandMethod(object, name) >= 0 && ObjectAllows(object, name))
+            return object;
+    }
+    return nullptr;
+}
+
+bool TAppBuilder::CommandAvailable(const QString &name) const
+{
+    return CommandTarget(name) != nullptr;
+}
+
+bool TAppBuilder::RunCommand(const QString &name)
+{
+    QObject *target = CommandTarget(name);
+    if (!target)
+        return false;
+    return QMetaObject::invokeMethod(target, name.toLatin1().constData(), Qt::DirectConnection);
+}
+
+bool TAppBuilder::IsCommandAvailable(const QString &name) const
+{
+    if (name == QLatin1String("ChangePassword"))
+        return m_basic && m_basic->CanChangePassword();
+    if (name == QLatin1String("ShowHelp"))
+        return QFileInfo::exists(ExpandPath(QStringLiteral("$APPDIR\\材料管理软件操作手册.doc")));
+    return name == QLatin1String("ShowAboutBox");
+}
+
+// ---- forwarding -----------------------------------------------------------------------------------------------
+
+QObject *TAppBuilder::GetBasicService(int number) const
+{
+    return m_basic ? m_basic->GetService(number) : nullptr;
+}
+
+QObject *TAppBuilder::GetDocumentService(int number) const
+{
+    for (const auto &hub : m_hubs) {
+        if (!hub->IsFinanceHub())
+            return hub->GetService(number);
+    }
+    return nullptr;
+}
+
+void TAppBuilder::WriteLog(const QString &docNo, const QString &opType, const QString &content)
+{
+    if (m_basic)
+        m_basic->WriteLog(docNo, opType, content);
+}
+
+bool TAppBuilder::DeleteProjectData(const QString &value, const QString &proNo)
+{
+    if (m_docForm && m_docForm->PageCount() > 0) {
+        HintBox(QStringLiteral("请先关闭所有的窗口，再到项目信息窗口使用本功能！"));
+        return false;
+    }
+    for (const auto &hub : m_hubs) {
+        if (hub->IsFinanceHub())
+            continue;
+        if (hub->metaObject()->indexOfMethod("DeleteProjectData(QString,QString)") >= 0) {
+            bool ok = false;
+            QMetaObject::invokeMethod(hub.get(), "DeleteProjectData", Qt::DirectConnection, Q_RETURN_ARG(bool, ok),
+                                      Q_ARG(QString, value), Q_ARG(QString, proNo));
+            return ok;
+        }
+    }
+    return true;
+}
+
+void TAppBuilder::SetFormShownHook(TFormShownHook hook)
+{
+    m_formShown = std::move(hook);
+    if (m_basic)
+        m_basic->SetFormShownHook(m_formShown);
+    for (auto &hub : m_hubs)
+        hub->SetFormShownHook(m_formShown);
+}
+
+void TAppBuilder::ApplyFormShownHook(QWidget *form) const
+{
+    if (m_formShown && form)
+        m_formShown(form);
+}
+
+void TAppBuilder::NotifyProjectState(int open)
+{
+    if (m_projectState)
+        m_projectState(open);
+}
+
+void TAppBuilder::SetProjectTitle(const QString &projectName)
+{
+    const QString title = ApplicationTitle() + QLatin1Char('[') + projectName + QLatin1Char(']');
+    QApplication::setApplicationDisplayName(QString());
+    if (m_clientPanel && m_clientPanel->window())
+        m_clientPanel->window()->setWindowTitle(title);
+}
+
+void TAppBuilder::CollectRights(QList<TRightsControlList *> &lists)
+{
+    if (m_rightsListCallback)
+        m_rightsListCallback(lists);
+    for (auto &hub : m_hubs) {
+        if (!hub->IsFinanceHub())
+            hub->CollectRights(lists);
+    }
+    for (auto &hub : m_hubs) {
+        if (hub->IsFinanceHub())
+            hub->CollectRights(lists);
+    }
+    if (m_basic)
+        m_basic->CollectRightsLists(lists);
+    if (m_rights->Count() == 0) {
+        static const char *const rows[][2] = {
+            {"SJCL", "数据处理"},          {"CK-01", "出库-全部审核"},      {"CK-02", "出库-全部反审核"},
+            {"CS-01", "库存-重算库存"},    {"ZJZC-01", "直进直出-重写批次"}, {"ZJZC-02", "直进直出-重新同步数据"},
+            {"CW-01", "财务-重算"},        {"CW-02", "财务-调整"},          {"1692", "快速导入数据"},
+            {"CW-03", "开启对账"},         {"CW-04", "自动对账"},           {"SJCL-1", "显示批次编号"},
+            {"1693", "供应商数据处理"},    {"1694", "财务数据处理"},        {"1695", "免选工程查询"},
+            {"1696", "单据审核中修改"},    {"1697", "统计报表设置"},
+        };
+        bool first = true;
+        for (const auto &row : rows) {
+            m_rights->AddRight(QString::fromUtf8(row[0]), QString::fromUtf8(row[1]), static_cast<QObject *>(nullptr),
+                               first ? QStringLiteral("-1") : QString());
+            first = false;
+        }
+    }
+    lists.append(m_rights.get());
+}
+
+// ---- commands of the builder ------------------------------------------------------------------------------------
+
+void TAppBuilder::ChangePassword()
+{
+    if (!m_basic || !m_user)
+        return;
+    QString newPassword;
+    if (!ChangePasswordDialog([this](const QString &current) { return m_basic->CheckPassword(current); },
+                              newPassword))
+        return;
+    if (!m_basic->SetPassword(newPassword)) {
+        ErrorBox(QStringLiteral("修改密码失败！"));
+        return;
+    }
+    const QString account = m_basic->Account();
+    WriteLog(QString(), account, account + QStringLiteral("修改密码！"));
+    HintBox(QStringLiteral("修改密码成功！"));
+}
+
+void TAppBuilder::ShowAboutBox()
+{
+    ::ShowAboutBox();
+}
+
+void TAppBuilder::ShowHelp()
+{
+    const QString file = ExpandPath(QStringLiteral("$APPDIR\\材料管理软件操作手册.doc"));
+    if (QFileInfo::exists(file))
+        ShellOpen(file);
+}

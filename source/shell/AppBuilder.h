@@ -1,0 +1,118 @@
+#pragma once
+// The application object: connects, runs the one-time upgrade script, creates the hubs, logs the user in,
+// creates the module forms, and owns all of them until the program ends. The main window and the hubs never
+// hold each other; they meet through the builder's forwarding operations.
+#include "ShellHub.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QWidget;
+#include "DocForm.h"
+class TIntfDbOp;
+class TBasicDataMan;
+namespace senvara::organisation {
+class TRightsControlList;
+class TSysUser;
+}
+
+class TAppBuilder : public QObject {
+    Q_OBJECT
+public:
+    using TSysUser = senvara::organisation::TSysUser;
+    using TRightsControlList = senvara::organisation::TRightsControlList;
+
+    // Creates the database operation on demand; tests may hand in their own factory.
+    using DbOpFactory = std::function<std::unique_ptr<TIntfDbOp>(QObject *owner)>;
+
+    explicit TAppBuilder(QObject *parent = nullptr);
+    ~TAppBuilder() override;
+
+    // Connect, upgrade, create hubs, login, create forms. False: the program must end (the reason was shown).
+    bool Initialize();
+    bool CreateServices();
+    bool Connect();
+    // Runs "$APPDIR/Conf/UpdateDb.Sql" once (renamed to "_UPDATEDB.SQL" afterwards); false when it failed.
+    bool RunUpgradeScript();
+    bool Login();
+    void CreateForms();
+
+    void SetDbOpFactory(DbOpFactory factory) { m_dbOpFactory = std::move(factory); }
+
+    TIntfDbOp *DbOp() const { return m_dbOp.get(); }
+    TBasicDataMan *BasicDataMan() const { return m_basic.get(); }
+    TSysUser *User() const { return m_user; }
+    QString OperatorName() const;
+    QString Permission() const;
+    bool HoldsRight(const QString &code) const;
+    TShellHub *Hub(const QString &name) const;
+    QList<TShellHub *> Hubs() const;
+
+    // ---- tab host ----
+    // The main window's client panel into which the tab host is docked.
+    void SetClientPanel(QWidget *panel) { m_clientPanel = panel; }
+    TDocForm *GetDocForm();
+    QWidget *GetTabSheet(const QString &title);
+    bool HasTabHost() const { return !m_docForm.isNull(); }
+    TDocForm *TabHost() const { return m_docForm.data(); }
+    // Closes page by page; false when a module refused to close.
+    bool CloseTabHost();
+
+    // ---- modules and commands ----
+    bool ModuleAvailable(const QString &title, bool finance) const;
+    // Opens the module of that title in the tab host; false when no hub has it.
+    bool OpenModule(const QString &title, bool finance = false);
+    // Named operations published by the builder, the master-data hub or another hub (Q_INVOKABLE, no
+    // arguments). An object may publish "bool IsCommandAvailable(QString)" to say which of its operations
+    // can run in this build.
+    bool CommandAvailable(const QString &name) const;
+    bool RunCommand(const QString &name);
+
+    // ---- forwarding ----
+    QObject *GetBasicService(int number) const;
+    QObject *GetDocumentService(int number) const;
+    void WriteLog(const QString &docNo, const QString &opType, const QString &content);
+    bool DeleteProjectData(const QString &value, const QString &proNo);
+
+    // ---- settings used by the main window ----
+    void SetFormShownHook(TFormShownHook hook);
+    void ApplyFormShownHook(QWidget *form) const;
+    void SetRightsListCallback(std::function<void(QList<TRightsControlList *> &)> fn) { m_rightsListCallback = std::move(fn); }
+    void SetProjectStateCallback(std::function<void(int open)> fn) { m_projectState = std::move(fn); }
+    void NotifyProjectState(int open);
+    void SetProjectTitle(const QString &projectName);
+    // The main window's list, the hubs' lists, then the builder's own rights (filled once).
+    void CollectRights(QList<TRightsControlList *> &lists);
+    TRightsControlList &OwnRights() { return *m_rights; }
+
+    // ---- commands of the builder ----
+    Q_INVOKABLE void ChangePassword();
+    Q_INVOKABLE void ShowAboutBox();
+    Q_INVOKABLE void ShowHelp();
+    Q_INVOKABLE bool IsCommandAvailable(const QString &name) const;
+
+    static QString ApplicationTitle() { return QStringLiteral("澄翊建设施工材料管理系统"); }
+
+private:
+    void TabClosed(QWidget *form, const QString &title);
+    void TabChanged(QTabWidget *pages);
+    bool TabChanging(QTabWidget *pages, int newIndex);
+    bool TabHostCloseQuery();
+    QObject *CommandTarget(const QString &name) const;
+
+    DbOpFactory m_dbOpFactory;
+    QPointer<TDocForm> m_docForm;
+    QPointer<QWidget> m_clientPanel;
+    std::unique_ptr<TIntfDbOp> m_dbOp;
+    TSysUser *m_user = nullptr;
+    std::unique_ptr<TBasicDataMan> m_basic;
+    std::vector<std::unique_ptr<TShellHub>> m_hubs;
+    TFormShownHook m_formShown;
+    std::function<void(QList<TRightsControlList *> &)> m_rightsListCallback;
+    std::function<void(int)> m_projectState;
+    std::unique_ptr<TRightsControlList> m_rights;
+};

@@ -1,0 +1,119 @@
+#pragma once
+// The master-data hub: master-data managers and their windows, the login and the logged-in user, the operation
+// log, numbered services and published methods found by name.
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "OrganisationHub.h"
+#include "ShellHub.h"
+
+class QWidget;
+class TAppBuilder;
+class TIntfDbOp;
+class TLogMan;
+class TLogForm;
+namespace senvara::organisation {
+class TRightsControlList;
+class TSysUser;
+class TSysUserMan;
+class TUserTypeMan;
+class TSysUserManForm;
+class TRightsForm;
+}
+
+// A published method of a manager, found by name: the object and the method's name. Call it with Invoke.
+struct TPublishedMethod {
+    QPointer<QObject> object;
+    QByteArray name;
+    bool IsValid() const { return !object.isNull() && !name.isEmpty(); }
+    // Calls the method on the main thread (direct call); false when it could not be called.
+    template <class... Args>
+    bool Invoke(Args &&...args) const {
+        return IsValid() && QMetaObject::invokeMethod(object.data(), name.constData(), Qt::DirectConnection,
+                                                      std::forward<Args>(args)...);
+    }
+};
+
+class TBasicDataMan : public QObject, public senvara::organisation::TOrganisationHub {
+    Q_OBJECT
+public:
+    using TSysUser = senvara::organisation::TSysUser;
+
+    TBasicDataMan(TAppBuilder &owner, TIntfDbOp *dbOp);
+    ~TBasicDataMan() override;
+
+    TAppBuilder &Owner() const { return m_owner; }
+    TIntfDbOp *DbOp() const { return m_dbOp; }
+
+    void CreateManagers();
+    void CreateForms();
+
+    // Up to three tries; nullptr when cancelled or three wrong pairs. A database without any user first asks
+    // for the administrator's account and password and logs that administrator in.
+    TSysUser *Login();
+    TSysUser *User() const { return m_user; }
+    // The logged-in user's display name, login name and rights text (empty before the login).
+    QString OperatorName() const;
+    QString Account() const;
+    QString Permission() const;
+    // Change password of the logged-in user: check of the current one, store of the new one (hashed).
+    bool CanChangePassword() const;
+    bool CheckPassword(const QString &password) const;
+    bool SetPassword(const QString &newPassword);
+    // The post-login work: the "登陆" row and what the registered managers do after a login.
+    Q_INVOKABLE void AfterLogin();
+
+    // A row of the operation log under the logged-in user's display name; nothing without a user.
+    void WriteLog(const QString &docNo, const QString &opType, const QString &content) override;
+    TSysUser *LoggedInUser() const override;
+    // Every rights list of the program (the builder gathers them).
+    void CollectRights(QList<senvara::organisation::TRightsControlList *> &lists) override;
+
+    // Numbered services: module libraries register them (RegisterBasicService); nullptr when none.
+    QObject *GetService(int number);
+    // 1 "GetResRecToResNo" and 2 "SupplementMat" of TMatMan, 3 "GoNextStep" of TFlowControlMan.
+    TPublishedMethod GetBasicMethod(int number) const;
+    // A manager by class name (the hub's own or a registered one); nullptr when it is not part of this build.
+    QObject *Manager(const QString &className) const;
+    // Looks a published method up by name on a manager; invalid when either is missing.
+    static TPublishedMethod FindPublishedMethod(QObject *object, const QByteArray &name);
+
+    senvara::organisation::TSysUserMan *SysUserMan() const { return m_sysUserMan.get(); }
+    TLogMan *LogMan() const { return m_logMan.get(); }
+    TLogForm *LogForm() const { return m_logForm.get(); }
+
+    void SetFormShownHook(TFormShownHook hook) { m_formShown = std::move(hook); }
+    void ApplyFormShownHook(QWidget *form) const {
+        if (m_formShown && form)
+            m_formShown(form);
+    }
+    void CollectRightsLists(QList<senvara::organisation::TRightsControlList *> &lists);
+
+    // Windows of the hub (run by name from the main window's commands).
+    Q_INVOKABLE void ShowSysUserForm();
+    Q_INVOKABLE void ShowRightsForm();
+    Q_INVOKABLE void ShowLogForm();
+    Q_INVOKABLE bool IsCommandAvailable(const QString &name) const;
+
+private:
+    TAppBuilder &m_owner;
+    TIntfDbOp *m_dbOp = nullptr;
+    TSysUser *m_user = nullptr;
+    std::unique_ptr<senvara::organisation::TSysUserMan> m_sysUserMan;
+    std::unique_ptr<senvara::organisation::TUserTypeMan> m_userTypeMan;
+    std::unique_ptr<TLogMan> m_logMan;
+    std::unique_ptr<senvara::organisation::TSysUserManForm> m_sysUserForm;
+    std::unique_ptr<senvara::organisation::TRightsForm> m_rightsForm;
+    std::unique_ptr<TLogForm> m_logForm;
+    std::unique_ptr<senvara::organisation::TRightsControlList> m_logRights;
+    // Managers of module libraries, by class name, in creation order.
+    std::vector<std::pair<QString, std::unique_ptr<QObject>>> m_managers;
+    TFormShownHook m_formShown;
+};

@@ -1,0 +1,49 @@
+#pragma once
+// The command surface of the main window as data: pages, groups, buttons, their rights codes and actions.
+#include <QList>
+#include <QString>
+
+enum class TCommandKind {
+    Tab,        // opens the module whose tab has the title `target` (workspace or another hub)
+    FinanceTab, // the same through the finance hub
+    Command,    // runs the named operation `target` (the builder or a hub publishes it)
+    Popup       // opens the popup menu `target`
+};
+
+struct TMainPage {
+    const char *name;
+    const char *caption;
+    const char *right;
+    const char *rightName;
+    bool needsProject;  // cannot be entered while no project is open
+};
+
+struct TMainCommand {
+    const char *page;       // page name; "" for the right-hand panel
+    const char *group;      // group box caption; "" when the button sits on the page
+    const char *name;       // control name
+    const char *caption;
+    const char *right;      // rights code; "" when the button is not guarded
+    const char *rightName;
+    TCommandKind kind;
+    const char *target;
+};
+
+struct TPopupItem {
+    const char *menu;
+    const char *name;
+    const char *caption;
+    TCommandKind kind;
+    const char *target;
+};
+
+struct TRightOnly {
+    const char *right;
+    const char *rightName;
+};
+
+const QList<TMainPage> &MainPages();
+const QList<TMainCommand> &MainCommands();
+const QList<TPopupItem> &PopupItems();
+// Rights without a control: the tabs a project opens by itself.
+const QList<TRightOnly> &DefaultTabRights();

@@ -1,0 +1,428 @@
+#include "MainForm.h"
+
+#include "AppBuilder.h"
+#include "DocForm.h"
+#include "MainCommands.h"
+#include "MessageBoxes.h"
+#include "RightsControl.h"
+#include "ShellColours.h"
+#include "ShellForms.h"
+#include "SingleInstance.h"
+#include "UiGuard.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using senvara::organisation::IsRightHeld;
+using senvara::organisation::TRightsControlList;
+
+static QObject *const kNoControl = nullptr;
+
+TMainForm::TMainForm(TAppBuilder *builder, QWidget *parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(TAppBuilder::ApplicationTitle());
+    resize(1200, 800);
+
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    pnlTop = new QWidget(central);
+    pnlTop->setObjectName(QStringLiteral("pnlTop"));
+    SetPanelColour(pnlTop, ShellBandColour());
+    auto *topLayout = new QHBoxLayout(pnlTop);
+    topLayout->setContentsMargins(2, 2, 2, 2);
+    pgcToolBar = new QTabWidget(pnlTop);
+    pgcToolBar->setObjectName(QStringLiteral("pgcToolBar"));
+    pgcToolBar->setMaximumHeight(120);
+    topLayout->addWidget(pgcToolBar, 1);
+    pnlTopRight = new QWidget(pnlTop);
+    pnlTopRight->setObjectName(QStringLiteral("pnlTopRight"));
+    auto *rightLayout = new QHBoxLayout(pnlTopRight);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    topLayout->addWidget(pnlTopRight);
+    layout->addWidget(pnlTop);
+
+    pnlClient = new QWidget(central);
+    pnlClient->setObjectName(QStringLiteral("pnlClient"));
+    SetPanelColour(pnlClient, Qt::white);
+    auto *clientLayout = new QVBoxLayout(pnlClient);
+    clientLayout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(pnlClient, 1);
+    setCentralWidget(central);
+
+    QStatusBar *bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar1"));
+    SetPanelColour(bar, ShellBandColour());
+    const QStringList texts = {QStringLiteral("澄翊建筑材料管理系统"), QString(),
+                               QStringLiteral("技术支持：请联系本单位系统管理员"), QString()};
+    for (int i = 0; i < texts.size(); ++i) {
+        auto *label = new QLabel(texts.at(i), bar);
+        label->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        label->setMinimumWidth(i == 3 ? 20 : 200);
+        bar->addWidget(label, i == 3 ? 1 : 0);
+        m_statusPanels << label;
+    }
+
+    // The mark by which a second copy of the program finds this one.
+    setProperty("APP.PROP.MWKT", 9527);
+    MarkRunningMainWindow();
+
+    m_postLoginPending = true;
+    m_projectListPending = true;
+    m_rights = std::make_unique<TRightsControlList>();
+    RegisterRights();
+    // The rights editor and the first administrator's role see the window's rights from the start.
+    m_wiredBuilder = builder;
+    if (builder)
+        builder->SetRightsListCallback([this](QList<TRightsControlList *> &lists) { AddRightsList(lists); });
+    connect(pgcToolBar, &QTabWidget::currentChanged, this, &TMainForm::ToolBarPageChanged);
+}
+
+TMainForm::~TMainForm()
+{
+    // A builder that outlives the window forgets its callbacks.
+    for (TAppBuilder *b : {m_wiredBuilder.data(), m_builder}) {
+        if (b && (b == m_wiredBuilder.data())) {
+            b->SetRightsListCallback({});
+            b->SetFormShownHook({});
+            b->SetProjectStateCallback({});
+        }
+    }
+}
+
+QString TMainForm::StatusText(int panel) const
+{
+    return panel >= 0 && panel < m_statusPanels.size() ? m_statusPanels.at(panel)->text() : QString();
+}
+
+int TMainForm::PageIndex(const QString &caption) const
+{
+    for (int i = 0; i < pgcToolBar->count(); ++i) {
+        if (pgcToolBar->tabText(i) == caption)
+            return i;
+    }
+    return -1;
+}
+
+void TMainForm::SetBuilder(TAppBuilder *builder)
+{
+    m_builder = builder;
+    m_wiredBuilder = builder;
+    if (!m_builder)
+        return;
+    m_builder->SetClientPanel(pnlClient);
+    BuildCommandSurface();
+    m_builder->SetFormShownHook([this](QWidget *form) { FormShown(form); });
+    m_builder->SetRightsListCallback([this](QList<TRightsControlList *> &lists) { AddRightsList(lists); });
+    m_builder->SetProjectStateCallback([this](int open) { ProjectStateChanged(open); });
+    ShowOperator();
+    ProjectStateChanged(0);
+}
+
+bool TMainForm::CommandAvailable(const TMainCommand &cmd) const
+{
+    if (!m_builder)
+        return false;
+    switch (cmd.kind) {
+    case TCommandKind::Tab:
+        return m_builder->ModuleAvailable(QString::fromUtf8(cmd.target), false);
+    case TCommandKind::FinanceTab:
+        return m_builder->ModuleAvailable(QString::fromUtf8(cmd.target), true);
+    case TCommandKind::Command:
+        return qstrcmp(cmd.target, "Exit") == 0 || m_builder->CommandAvailable(QString::fromUtf8(cmd.target));
+    case TCommandKind::Popup:
+        for (const TPopupItem &item : PopupItems()) {
+            if (qstrcmp(item.menu, cmd.target) == 0
+                && m_builder->ModuleAvailable(QString::fromUtf8(item.target), item.kind == TCommandKind::FinanceTab))
+                return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+void TMainForm::BuildCommandSurface()
+{
+    QHash<QString, QWidget *> pages;
+    QHash<QString, QHBoxLayout *> pageLayouts;
+    for (const TMainPage &p : MainPages()) {
+        auto *page = new QWidget;
+        page->setObjectName(QString::fromUtf8(p.name));
+        page->setProperty("needsProject", p.needsProject);
+        page->setProperty("rightsCode", QString::fromUtf8(p.right));
+        auto *pl = new QHBoxLayout(page);
+        pl->setContentsMargins(4, 2, 4, 2);
+        pl->addStretch(1);
+        pgcToolBar->addTab(page, QString::fromUtf8(p.caption));
+        pages.insert(QString::fromUtf8(p.name), page);
+        pageLayouts.insert(QString::fromUtf8(p.name), pl);
+    }
+
+    for (const TMainCommand &cmd : MainCommands()) {
+        const QString name = QString::fromUtf8(cmd.name);
+        const QString right = QString::fromUtf8(cmd.right);
+        if (!CommandAvailable(cmd))
+            continue;  // its right stays listed for the rights editor, but no dead button is made
+        auto *button = new QToolButton;
+        button->setObjectName(name);
+        button->setText(QString::fromUtf8(cmd.caption));
+        button->setAutoRaise(true);
+        button->setMinimumSize(64, 48);
+        button->setProperty(senvara::organisation::kCommandButtonProperty, true);
+        m_buttons.insert(name, button);
+        if (!right.isEmpty())
+            m_buttonRights.insert(name, right);
+        if (cmd.kind == TCommandKind::Popup) {
+            auto *menu = new QMenu(button);
+            menu->setObjectName(QString::fromUtf8(cmd.target));
+            for (const TPopupItem &item : PopupItems()) {
+                if (qstrcmp(item.menu, cmd.target) != 0)
+                    continue;
+                const QString title = QString::fromUtf8(item.target);
+                const bool finance = item.kind == TCommandKind::FinanceTab;
+                if (!m_builder->ModuleAvailable(title, finance))
+                    continue;
+                QAction *action = menu->addAction(QString::fromUtf8(item.caption));
+                action->setObjectName(QString::fromUtf8(item.name));
+                connect(action, &QAction::triggered, this,
+                        Guarded([this, title, finance] { m_builder->OpenModule(title, finance); }));
+            }
+            m_popups.insert(QString::fromUtf8(cmd.target), menu);
+            connect(button, &QToolButton::clicked, this, [menu] { menu->popup(QCursor::pos()); });
+        } else {
+            connect(button, &QToolButton::clicked, this, [this, &cmd] { CommandClicked(cmd); });
+        }
+
+        const QString pageName = QString::fromUtf8(cmd.page);
+        if (pageName.isEmpty()) {
+            button->setParent(pnlTopRight);
+            pnlTopRight->layout()->addWidget(button);
+            continue;
+        }
+        QWidget *page = pages.value(pageName);
+        QHBoxLayout *pl = pageLayouts.value(pageName);
+        const QString groupCaption = QString::fromUtf8(cmd.group);
+        if (groupCaption.isEmpty()) {
+            button->setParent(page);
+            pl->insertWidget(pl->count() - 1, button);
+        } else {
+            const QString key = pageName + QLatin1Char('/') + groupCaption;
+            QGroupBox *group = m_groups.value(key);
+            if (!group) {
+                group = new QGroupBox(groupCaption, page);
+                auto *gl = new QHBoxLayout(group);
+                gl->setContentsMargins(2, 2, 2, 2);
+                m_groups.insert(key, group);
+                pl->insertWidget(pl->count() - 1, group);
+            }
+            button->setParent(group);
+            group->layout()->addWidget(button);
+        }
+    }
+}
+
+void TMainForm::RegisterRights()
+{
+    // Every right of the window, also of commands this build does not offer, so roles can hold them.
+    m_rights->AddRight(QStringLiteral("100"), QStringLiteral("主窗体"), kNoControl, QStringLiteral("-1"));
+    for (const TMainPage &p : MainPages()) {
+        if (*p.right)
+            m_rights->AddRight(QString::fromUtf8(p.right), QString::fromUtf8(p.rightName), kNoControl, QStringLiteral("0"));
+    }
+    for (const TMainCommand &cmd : MainCommands()) {
+        if (*cmd.right)
+            m_rights->AddRight(QString::fromUtf8(cmd.right), QString::fromUtf8(cmd.rightName), kNoControl,
+                               QStringLiteral("0"));
+    }
+    for (const TRightOnly &r : DefaultTabRights())
+        m_rights->AddRight(QString::fromUtf8(r.right), QString::fromUtf8(r.rightName), kNoControl, QStringLiteral("0"));
+}
+
+void TMainForm::CommandClicked(const TMainCommand &cmd)
+{
+    GuardUi([&] {
+        switch (cmd.kind) {
+        case TCommandKind::Tab:
+        case TCommandKind::FinanceTab:
+            if (m_builder)
+                m_builder->OpenModule(QString::fromUtf8(cmd.target), cmd.kind == TCommandKind::FinanceTab);
+            break;
+        case TCommandKind::Command:
+            RunCommand(QString::fromUtf8(cmd.target));
+            break;
+        case TCommandKind::Popup:
+            break;
+        }
+    });
+}
+
+void TMainForm::RunCommand(const QString &name)
+{
+    GuardUi([&] {
+        if (name == QLatin1String("Exit")) {
+            close();
+            return;
+        }
+        if (m_builder)
+            m_builder->RunCommand(name);
+    });
+}
+
+void TMainForm::ApplyRights()
+{
+    const QString rights = m_builder ? m_builder->Permission() : QString();
+    for (auto it = m_buttons.begin(); it != m_buttons.end(); ++it) {
+        const QString code = m_buttonRights.value(it.key());
+        const bool held = code.isEmpty() || IsRightHeld(rights, code);
+        it.value()->setVisible(held);
+        senvara::organisation::SetRightsTag(it.value(), held ? 1 : 0);
+    }
+    // Groups and pages without a visible button are not shown.
+    for (QGroupBox *group : std::as_const(m_groups)) {
+        bool any = false;
+        for (QToolButton *b : group->findChildren<QToolButton *>())
+            any = any || !b->isHidden();
+        group->setVisible(any);
+    }
+    for (int i = 0; i < pgcToolBar->count(); ++i) {
+        QWidget *page = pgcToolBar->widget(i);
+        const QString code = page->property("rightsCode").toString();
+        bool any = false;
+        for (QToolButton *b : page->findChildren<QToolButton *>())
+            any = any || !b->isHidden();
+        pgcToolBar->setTabVisible(i, any && (code.isEmpty() || IsRightHeld(rights, code)));
+    }
+}
+
+void TMainForm::ProjectStateChanged(int open)
+{
+    if (m_builder && m_builder->User())
+        ApplyRights();
+    m_projectOpen = open != 0;
+    // The project information page becomes active; the project pages are gated while no project is open.
+    m_revertingPage = true;
+    if (pgcToolBar->count() > 0)
+        pgcToolBar->setCurrentIndex(0);
+    m_revertingPage = false;
+    m_previousPage = pgcToolBar->currentIndex();
+}
+
+void TMainForm::ToolBarPageChanged(int index)
+{
+    if (m_revertingPage || index < 0)
+        return;
+    QWidget *page = pgcToolBar->widget(index);
+    if (page && page->property("needsProject").toBool() && !m_projectOpen) {
+        m_revertingPage = true;
+        pgcToolBar->setCurrentIndex(m_previousPage);
+        m_revertingPage = false;
+        HintBox(QStringLiteral("请先打开一个工程！"));
+        return;
+    }
+    m_previousPage = index;
+}
+
+void TMainForm::ShowOperator()
+{
+    if (m_builder)
+        m_statusPanels.at(1)->setText(QStringLiteral("操作员：") + m_builder->OperatorName());
+}
+
+void TMainForm::FormShown(QWidget *form)
+{
+    if (!form)
+        return;
+    for (const QPointer<QWidget> &p : std::as_const(m_recoloured)) {
+        if (p == form)
+            return;
+    }
+    RecolourControls(form);
+    m_recoloured.append(form);
+}
+
+void TMainForm::AddRightsList(QList<TRightsControlList *> &lists)
+{
+    lists.append(m_rights.get());
+}
+
+bool TMainForm::event(QEvent *e)
+{
+    if (e->type() == QEvent::WindowActivate)
+        FirstActivation();
+    return QMainWindow::event(e);
+}
+
+void TMainForm::FirstActivation()
+{
+    if (m_projectListPending) {
+        m_projectListPending = false;
+        if (m_builder && m_builder->CommandAvailable(QStringLiteral("OpenProjectList"))) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            struct Restore {
+                ~Restore() { QApplication::restoreOverrideCursor(); }
+            } restore;
+            RunCommand(QStringLiteral("OpenProjectList"));
+        }
+    }
+    RunPostLoginWork();
+}
+
+void TMainForm::resizeEvent(QResizeEvent *e)
+{
+    QMainWindow::resizeEvent(e);
+    if (isVisible())
+        RunPostLoginWork();
+}
+
+void TMainForm::RunPostLoginWork()
+{
+    if (!m_postLoginPending)
+        return;
+    m_postLoginPending = false;
+    if (!m_builder) {
+        HintBox(QStringLiteral("软件将关闭，请重新打开软件"));
+        QApplication::exit(0);
+        return;
+    }
+    GuardUi([this] { m_builder->RunCommand(QStringLiteral("AfterLogin")); });
+}
+
+void TMainForm::closeEvent(QCloseEvent *e)
+{
+    if (!m_builder) {
+        e->accept();
+        return;
+    }
+    bool close = false;
+    GuardUi([&] {
+        const bool backup = m_builder->CommandAvailable(QStringLiteral("BackupOnExit"));
+        const int action = AskCloseAction(backup);
+        if (action == caCancel)
+            return;
+        // Modules still editing are asked before the window goes.
+        if (!m_builder->CloseTabHost())
+            return;
+        if (action == caBackupAndExit) {
+            m_builder->WriteLog(QString(), QStringLiteral("退出备份数据库"), QStringLiteral("退出备份数据库"));
+            m_builder->RunCommand(QStringLiteral("BackupOnExit"));
+        }
+        close = true;
+    });
+    if (close)
+        e->accept();
+    else
+        e->ignore();
+}

@@ -1,0 +1,83 @@
+#include "ServiceManager.h"
+
+#include "PathUtils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+QString ServiceManagerPath()
+{
+    const QString withExt = ExpandPath(QStringLiteral("$APPDIR\\Data\\RXMWKTsql.exe"));
+    if (QFileInfo::exists(withExt))
+        return withExt;
+    const QString plain = withExt.left(withExt.size() - 4);
+    return QFileInfo::exists(plain) ? plain : withExt;
+}
+
+QString FindRunningProcessPath(const QString &fileName)
+{
+    if (fileName.isEmpty())
+        return {};
+    const QDir proc(QStringLiteral("/proc"));
+    const QStringList entries = proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool isPid = false;
+        entry.toLongLong(&isPid);
+        if (!isPid)
+            continue;
+        // A program: its image. A script: the interpreter's image, so the script path comes from the
+        // command line (interpreter, script, arguments...).
+        const QString exe = QFileInfo(proc.filePath(entry + QStringLiteral("/exe"))).symLinkTarget();
+        if (!exe.isEmpty() && QFileInfo(exe).fileName() == fileName)
+            return exe;
+        QFile cmd(proc.filePath(entry + QStringLiteral("/cmdline")));
+        if (!cmd.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> args = cmd.readAll().split('\0');
+        for (int i = 0; i < qMin(2, int(args.size())); ++i) {
+            const QString arg = QString::fromLocal8Bit(args.at(i));
+            if (QFileInfo(arg).isAbsolute() && QFileInfo(arg).fileName() == fileName)
+                return QDir::cleanPath(arg);
+        }
+    }
+    return {};
+}
+
+namespace {
+
+bool SamePath(const QString &a, const QString &b)
+{
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    const QString cb = QFileInfo(b).canonicalFilePath();
+    if (!ca.isEmpty() && !cb.isEmpty())
+        return ca == cb;
+    return QDir::cleanPath(a) == QDir::cleanPath(b);
+}
+
+void StartDetached(const QString &path, const QStringList &args)
+{
+    QProcess::startDetached(path, args, QFileInfo(path).absolutePath());
+}
+
+} // namespace
+
+void StartServiceManager()
+{
+    const QString path = ServiceManagerPath();
+    const QString running = FindRunningProcessPath(QFileInfo(path).fileName());
+    if (!running.isEmpty() && SamePath(running, path))
+        return;  // this installation's copy already runs
+    if (!running.isEmpty())
+        StopServiceManager(running);
+    if (QFileInfo(path).isFile())
+        StartDetached(path, {});
+}
+
+void StopServiceManager(const QString &path)
+{
+    const QString target = path.trimmed().isEmpty() ? ServiceManagerPath() : path;
+    if (QFileInfo(target).isFile())
+        StartDetached(target, {QStringLiteral("/d")});
+}

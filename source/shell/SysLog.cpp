@@ -1,0 +1,271 @@
+#include "SysLog.h"
+
+#include "DataSet.h"
+#include "MessageBoxes.h"
+#include "RightsControl.h"
+#include "ShellColours.h"
+#include "UiGuard.h"
+
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QLabel>
+#include <QNetworkInterface>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kDocNoSize = 100;
+constexpr int kOpTypeSize = 50;
+constexpr int kContentSize = 500;
+constexpr int kUserSize = 50;
+constexpr int kIpSize = 100;
+
+} // namespace
+
+void TSysLogTable::DefineFields(TIoFieldInfoArray &f) const
+{
+    TAdoDataTable::DefineFields(f);
+    AddField(f, QStringLiteral("DOCNO"), ckString, kDocNoSize);
+    AddField(f, QStringLiteral("OPCONTENT"), ckString, kContentSize);
+    AddField(f, QStringLiteral("OPUSER"), ckString, kUserSize);
+    AddField(f, QStringLiteral("OPTYPE"), ckString, kOpTypeSize);
+    AddField(f, QStringLiteral("OPDATE"), ckDateTime);
+    AddField(f, QStringLiteral("IP"), ckString, kIpSize);
+}
+
+void TSysLogTable::DefineIndexes(TIoIndexInfoArray &ix) const
+{
+    ix << TIoIndexInfo{QStringLiteral("IX_TBSYSLOG_OPDATE"), {QStringLiteral("OPDATE")}, false};
+}
+
+bool TLogMan::EnsureTable()
+{
+    if (m_tableChecked)
+        return true;
+    if (!m_dbOp || !m_dbOp->IsConnected())
+        return false;
+    try {
+        auto table = TIoTable::Create<TSysLogTable>(m_dbOp);
+        table->EnsureSchema();
+        m_tableChecked = true;
+    } catch (const EDatabaseError &) {
+        return false;  // already in the SQL error log
+    }
+    return m_tableChecked;
+}
+
+QString TLogMan::LogHostText()
+{
+    if (m_hostText.isEmpty()) {
+        QString address;
+        const auto all = QNetworkInterface::allAddresses();
+        for (const QHostAddress &a : all) {
+            if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback()) {
+                address = a.toString();
+                break;
+            }
+        }
+        if (address.isEmpty())
+            address = QStringLiteral("127.0.0.1");
+        m_hostText = QString(QHostInfo::localHostName() + QLatin1Char(':') + address).left(kIpSize);
+    }
+    return m_hostText;
+}
+
+bool TLogMan::WriteSysLog(const QString &docNo, const QString &opType, const QString &opContent,
+                          const QString &opUser)
+{
+    if (opUser.trimmed().isEmpty() || opContent.trimmed().isEmpty())
+        return false;
+    if (!EnsureTable())
+        return false;
+    const QString sql = QStringLiteral("INSERT INTO TBSYSLOG(ID,DOCNO,OPTYPE,OPCONTENT,OPUSER,OPDATE,IP) "
+                                       "VALUES(?,?,?,?,?,%1,?)")
+                            .arg(m_dbOp->Dialect().NowExpr());
+    try {
+        return m_dbOp->ExecSQL(sql, {NewObjectID(), docNo.left(kDocNoSize), opType.left(kOpTypeSize),
+                                     opContent.left(kContentSize), opUser.left(kUserSize), LogHostText()});
+    } catch (const EDatabaseError &) {
+        return false;  // the statement is in the SQL error log; a log row never stops the user's work
+    }
+}
+
+std::vector<TSysLogRow> TLogMan::ListSysLogs(const QDate &from, const QDate &to, bool *ok)
+{
+    std::vector<TSysLogRow> rows;
+    if (ok)
+        *ok = false;
+    if (!EnsureTable())
+        return rows;
+    // Whole days: from the start of the first day up to (not including) the day after the last one.
+    const QVariant begin = TIntfDbOp::DateTimeParam(QDateTime(from, QTime(0, 0)));
+    const QVariant end = TIntfDbOp::DateTimeParam(QDateTime(to.addDays(1), QTime(0, 0)));
+    try {
+        auto ds = m_dbOp->OpenQuery(QStringLiteral("SELECT OPUSER,DOCNO,OPTYPE,OPCONTENT,OPDATE,IP FROM TBSYSLOG "
+                                                   "WHERE OPDATE>=? AND OPDATE<? ORDER BY OPDATE DESC"),
+                                    {begin, end});
+        if (!ds)
+            return rows;
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+            TSysLogRow r;
+            r.OpUser = ds->FieldByName(QStringLiteral("OPUSER")).AsString();
+            r.DocNo = ds->FieldByName(QStringLiteral("DOCNO")).AsString();
+            r.OpType = ds->FieldByName(QStringLiteral("OPTYPE")).AsString();
+            r.OpContent = ds->FieldByName(QStringLiteral("OPCONTENT")).AsString();
+            r.OpDate = TSqlDialect::DateTimeFromValue(ds->FieldByName(QStringLiteral("OPDATE")).AsVariant());
+            r.IP = ds->FieldByName(QStringLiteral("IP")).AsString();
+            rows.push_back(std::move(r));
+        }
+        if (ok)
+            *ok = true;
+    } catch (const EDatabaseError &) {
+        rows.clear();
+    }
+    return rows;
+}
+
+bool TLogMan::ClearSysLogs(const QString &opUser)
+{
+    if (!EnsureTable())
+        return false;
+    try {
+        if (!m_dbOp->ExecSQL(QStringLiteral("DELETE FROM TBSYSLOG"), QVariantList{}))
+            return false;
+    } catch (const EDatabaseError &) {
+        return false;
+    }
+    WriteSysLog(QString(), QStringLiteral("清空日志"), QStringLiteral("清空日志"), opUser);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+TLogForm::TLogForm(QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("LogForm"));
+    setWindowTitle(QStringLiteral("系统日志"));
+    resize(900, 560);
+    const QColor colour(213, 229, 250);
+    auto *layout = new QVBoxLayout(this);
+
+    auto *pnlTop = new QWidget(this);
+    pnlTop->setObjectName(QStringLiteral("pnlTop"));
+    SetPanelColour(pnlTop, colour);
+    auto *top = new QHBoxLayout(pnlTop);
+    dtpBegin = new QDateEdit(QDate::currentDate().addMonths(-1), pnlTop);
+    dtpBegin->setObjectName(QStringLiteral("dtpBegin"));
+    dtpEnd = new QDateEdit(QDate::currentDate(), pnlTop);
+    dtpEnd->setObjectName(QStringLiteral("dtpEnd"));
+    for (QDateEdit *d : {dtpBegin, dtpEnd}) {
+        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        d->setCalendarPopup(true);
+    }
+    btnSearch = new QPushButton(QStringLiteral("查询"), pnlTop);
+    btnSearch->setObjectName(QStringLiteral("btnSearch"));
+    top->addWidget(new QLabel(QStringLiteral("起始时间："), pnlTop));
+    top->addWidget(dtpBegin);
+    top->addWidget(new QLabel(QStringLiteral("终止时间："), pnlTop));
+    top->addWidget(dtpEnd);
+    top->addWidget(btnSearch);
+    top->addStretch(1);
+    layout->addWidget(pnlTop);
+
+    m_model = new QStandardItemModel(0, 6, this);
+    m_model->setHorizontalHeaderLabels({QStringLiteral("用户名称"), QStringLiteral("单据编号"), QStringLiteral("单据类型"),
+                                        QStringLiteral("操作内容"), QStringLiteral("操作时间"), QStringLiteral("IP地址")});
+    tlLogNote = new QTreeView(this);
+    tlLogNote->setObjectName(QStringLiteral("tlLogNote"));
+    tlLogNote->setRootIsDecorated(false);
+    tlLogNote->setUniformRowHeights(true);
+    tlLogNote->setAlternatingRowColors(true);
+    tlLogNote->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    QPalette pal = tlLogNote->palette();
+    pal.setColor(QPalette::AlternateBase, ShellBandColour());
+    tlLogNote->setPalette(pal);
+    tlLogNote->setModel(m_model);
+    tlLogNote->header()->setStyleSheet(QStringLiteral("QHeaderView::section { background-color: rgb(213,229,250); }"));
+    layout->addWidget(tlLogNote, 1);
+
+    auto *pnlBottom = new QWidget(this);
+    pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
+    SetPanelColour(pnlBottom, colour);
+    auto *bottom = new QHBoxLayout(pnlBottom);
+    bottom->addStretch(1);
+    bbnClearLog = new QPushButton(QStringLiteral("清空日志"), pnlBottom);
+    bbnClearLog->setObjectName(QStringLiteral("bbnClearLog"));
+    bbnExit = new QPushButton(QStringLiteral("退出"), pnlBottom);
+    bbnExit->setObjectName(QStringLiteral("bbnExit"));
+    bottom->addWidget(bbnClearLog);
+    bottom->addWidget(bbnExit);
+    layout->addWidget(pnlBottom);
+
+    m_rights = std::make_unique<senvara::organisation::TRightsControlList>();
+    m_rights->AddRight(QStringLiteral("162"), QStringLiteral("系统日志"), static_cast<QObject *>(nullptr),
+                       QStringLiteral("-1"));
+    m_rights->AddRight(QStringLiteral("162-1"), QStringLiteral("系统日志-清空日志"), bbnClearLog, QStringLiteral("0"));
+
+    connect(btnSearch, &QPushButton::clicked, this, Guarded([this] { btnSearchClick(); }));
+    connect(bbnClearLog, &QPushButton::clicked, this, Guarded([this] { bbnClearLogClick(); }));
+    connect(bbnExit, &QPushButton::clicked, this, &QWidget::close);
+}
+
+TLogForm::~TLogForm() = default;
+
+void TLogForm::SetUser(const QString &operatorName, const QString &rightsText)
+{
+    m_operator = operatorName;
+    // Clearing needs its own right; without any rights text nothing is granted.
+    bbnClearLog->setVisible(senvara::organisation::IsRightHeld(rightsText, QStringLiteral("162-1")));
+}
+
+void TLogForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_man)
+        btnSearchClick();
+}
+
+void TLogForm::btnSearchClick()
+{
+    m_model->removeRows(0, m_model->rowCount());
+    if (!m_man)
+        return;
+    const auto rows = m_man->ListSysLogs(dtpBegin->date(), dtpEnd->date());
+    m_model->setRowCount(int(rows.size()));
+    for (int i = 0; i < int(rows.size()); ++i) {
+        const TSysLogRow &r = rows[size_t(i)];
+        const QStringList cells = {r.OpUser, r.DocNo, r.OpType, r.OpContent,
+                                   r.OpDate.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), r.IP};
+        for (int c = 0; c < cells.size(); ++c)
+            m_model->setItem(i, c, new QStandardItem(cells.at(c)));
+    }
+}
+
+void TLogForm::bbnClearLogClick()
+{
+    if (!m_man || bbnClearLog->isHidden())
+        return;
+    if (AskBox(QStringLiteral("确定删除？")) == mrNo)
+        return;
+    if (!m_man->ClearSysLogs(m_operator))
+        ErrorBox(QStringLiteral("清空日志失败！"));
+    btnSearchClick();
+}
+
+int TLogForm::RowCount() const
+{
+    return m_model->rowCount();
+}
+
+QString TLogForm::CellText(int row, int column) const
+{
+    const QStandardItem *item = m_model->item(row, column);
+    return item ? item->text() : QString();
+}

@@ -1,0 +1,176 @@
+// The main window: buttons by rights, the project gate, recolouring, the close question and change password.
+#include "BasicDataMan.h"
+#include "OrganisationTables.h"
+#include "PasswordHash.h"
+#include "ShellColours.h"
+#include "ShellForms.h"
+#include "ShellTestSupport.h"
+
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+using namespace shelltest;
+
+namespace {
+
+class MainFormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SENVARA_REQUIRE_DB(db);
+        StoreConnection(db.connectionString());
+        TScriptedPresenterScope presenter;
+        TModalHandlerScope modal(LoginHandler(QStringLiteral("admin"), QString::fromLatin1(kAdminPassword)));
+        ASSERT_TRUE(builder.Initialize());
+        window.SetBuilder(&builder);
+    }
+    void SetRights(const QString &rights)
+    {
+        builder.User()->Permission = rights;
+        window.ProjectStateChanged(0);
+    }
+    bool Shown(const char *name)
+    {
+        QToolButton *b = window.Button(QString::fromLatin1(name));
+        return b && !b->isHidden();
+    }
+
+    testenv::TestDatabase db{testenv::Backend::SQLite};
+    testenv::TempAppDir dir;
+    AppDirScope appDir{dir.path()};
+    TestHubScope hubs{{QStringLiteral("材料入库"), QStringLiteral("领料出库")}};
+    TAppBuilder builder;
+    TMainForm window{&builder};
+};
+
+TEST_F(MainFormTest, ButtonsFollowRightsAndModulesThatExist)
+{
+    // The first administrator holds every right of the window.
+    EXPECT_TRUE(Shown("btnMatStorage2"));
+    EXPECT_TRUE(Shown("btnReceiveMat2"));
+    EXPECT_TRUE(Shown("btnLog2"));
+    EXPECT_TRUE(Shown("btnChangePwd2"));
+    EXPECT_TRUE(Shown("btnSysUserMan2"));
+    EXPECT_EQ(window.Button(QStringLiteral("btnBudgetPlan2")), nullptr);  // module not in this build
+    EXPECT_EQ(window.Button(QStringLiteral("btnBackUp2")), nullptr);      // backup not in this build
+
+    SetRights(QStringLiteral("117;120;156;162;"));
+    EXPECT_FALSE(Shown("btnMatStorage2"));  // lacks 118
+    EXPECT_TRUE(Shown("btnReceiveMat2"));
+    EXPECT_TRUE(Shown("btnLog2"));
+    EXPECT_FALSE(Shown("btnChangePwd2"));
+    EXPECT_TRUE(Shown("btnAbout2"));  // carries no code
+    QTabWidget *pages = window.ToolBarPages();
+    EXPECT_TRUE(pages->isTabVisible(window.PageIndex(QStringLiteral("应用管理"))));
+    EXPECT_FALSE(pages->isTabVisible(window.PageIndex(QStringLiteral("采购管理"))));
+
+    // Codes are whole entries: "1180;" does not grant "118".
+    SetRights(QStringLiteral("117;1180;x118;"));
+    EXPECT_FALSE(Shown("btnMatStorage2"));
+    EXPECT_FALSE(pages->isTabVisible(window.PageIndex(QStringLiteral("应用管理"))));
+}
+
+TEST_F(MainFormTest, ProjectPagesNeedAnOpenProject)
+{
+    TScriptedPresenterScope presenter;
+    QTabWidget *pages = window.ToolBarPages();
+    const int apply = window.PageIndex(QStringLiteral("应用管理"));
+    ASSERT_GE(apply, 0);
+    pages->setCurrentIndex(apply);
+    EXPECT_EQ(pages->currentIndex(), window.PageIndex(QStringLiteral("项目信息管理")));
+    EXPECT_TRUE(presenter->HasText(QStringLiteral("请先打开一个工程！")));
+
+    window.ProjectStateChanged(1);
+    pages->setCurrentIndex(apply);
+    EXPECT_EQ(pages->currentIndex(), apply);
+
+    window.ProjectStateChanged(0);
+    pages->setCurrentIndex(apply);
+    EXPECT_NE(pages->currentIndex(), apply);
+}
+
+TEST_F(MainFormTest, FormsAreRecolouredTheFirstTimeTheyAreShown)
+{
+    QWidget form;
+    auto *tree = new QTreeView(&form);
+    builder.ApplyFormShownHook(&form);
+    EXPECT_TRUE(tree->header()->styleSheet().contains(QStringLiteral("213,230,250")));
+    tree->header()->setStyleSheet(QString());
+    builder.ApplyFormShownHook(&form);  // only the first time
+    EXPECT_TRUE(tree->header()->styleSheet().isEmpty());
+}
+
+TEST_F(MainFormTest, CloseQuestionCancelKeepsTheWindowAndEditingModulesAreAsked)
+{
+    const auto closeWith = [&](const char *button) {
+        TModalHandlerScope modal([button](QDialog &dlg) {
+            if (auto *q = qobject_cast<TCloseHintForm *>(&dlg))
+                (qstrcmp(button, "exit") == 0 ? q->btnExit : q->btnCancel)->click();
+            else
+                dlg.reject();
+        });
+        return window.close();
+    };
+    EXPECT_FALSE(closeWith("cancel"));
+
+    // A module still editing refuses, so the program stays.
+    window.Button(QStringLiteral("btnMatStorage2"))->click();
+    hubs.hub()->editing << QStringLiteral("材料入库");
+    EXPECT_FALSE(closeWith("exit"));
+    EXPECT_TRUE(builder.HasTabHost());
+    hubs.hub()->editing.clear();
+    EXPECT_TRUE(closeWith("exit"));
+}
+
+TEST_F(MainFormTest, ChangePasswordChecksTheCurrentOneAndRefusesAnEmptyOne)
+{
+    const auto fill = [](const QString &cur, const QString &neu, const QString &confirm) {
+        return [=](QDialog &dlg) {
+            auto *f = qobject_cast<TChangePasswordForm *>(&dlg);
+            ASSERT_NE(f, nullptr);
+            f->edtCurPwd->setText(cur);
+            f->edtNewPwd->setText(neu);
+            f->edtConfirmPwd->setText(confirm);
+            f->btnOK->click();
+        };
+    };
+    const struct {
+        QString cur, neu, confirm, message;
+    } refused[] = {
+        {QStringLiteral("nope"), QStringLiteral("abc"), QStringLiteral("abc"), QStringLiteral("当前密码输入错误！")},
+        {QString::fromLatin1(kAdminPassword), QStringLiteral("abc"), QStringLiteral("abd"), QStringLiteral("新输入的密码不相同！")},
+        {QString::fromLatin1(kAdminPassword), QStringLiteral("  "), QStringLiteral(""), QStringLiteral("新密码不能为空！")},
+    };
+    for (const auto &c : refused) {
+        TScriptedPresenterScope presenter;
+        TModalHandlerScope modal(fill(c.cur, c.neu, c.confirm));
+        builder.ChangePassword();
+        EXPECT_EQ(presenter->Texts(), QStringList{c.message});
+        EXPECT_TRUE(senvara::organisation::VerifyPassword(QString::fromLatin1(kAdminPassword),
+                                                          builder.User()->SysPassWord));
+    }
+    TScriptedPresenterScope presenter;
+    TModalHandlerScope modal(fill(QString::fromLatin1(kAdminPassword), QStringLiteral(" n3w "), QStringLiteral("n3w")));
+    builder.ChangePassword();
+    EXPECT_EQ(presenter->Texts(), QStringList{QStringLiteral("修改密码成功！")});
+    const QString stored = RawValue(db, QStringLiteral("SELECT SYSPASSWORD FROM TBSYSUSER WHERE SYSUSERID=?"),
+                                    {QStringLiteral("admin")}).toString();
+    EXPECT_TRUE(senvara::organisation::VerifyPassword(QStringLiteral("n3w"), stored));
+    EXPECT_EQ(RawValue(db, QStringLiteral("SELECT OPCONTENT FROM TBSYSLOG WHERE OPTYPE=?"), {QStringLiteral("admin")})
+                  .toString(),
+              QStringLiteral("admin修改密码！"));
+}
+
+TEST(CloseQuestion, ClosingWithoutAButtonMeansCancel)
+{
+    TModalHandlerScope modal([](QDialog &dlg) { dlg.close(); });
+    EXPECT_EQ(AskCloseAction(), caCancel);
+    TModalHandlerScope exit([](QDialog &dlg) { static_cast<TCloseHintForm &>(dlg).btnExit->click(); });
+    EXPECT_EQ(AskCloseAction(), caExit);
+}
+
+} // namespace
