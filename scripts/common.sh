@@ -41,6 +41,7 @@ configure_and_build() {
   jobs=$(nproc)
   export CCACHE_BASEDIR="$SENVARA_ROOT"
   export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
+  export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-12G}
   if [ ! -f "$SENVARA_BUILD/build.ninja" ]; then
     cmake -S "$SENVARA_ROOT" -B "$SENVARA_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
   fi
