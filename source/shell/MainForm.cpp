@@ -297,6 +297,8 @@ void TMainForm::ApplyRights()
             any = any || !b->isHidden();
         group->setVisible(any);
     }
+    // Hiding the current page moves the bar by itself: that is no switch of the user's, so no project hint.
+    m_revertingPage = true;
     for (int i = 0; i < pgcToolBar->count(); ++i) {
         QWidget *page = pgcToolBar->widget(i);
         const QString code = page->property("rightsCode").toString();
@@ -305,6 +307,17 @@ void TMainForm::ApplyRights()
             any = any || !b->isHidden();
         pgcToolBar->setTabVisible(i, any && (code.isEmpty() || IsRightHeld(rights, code)));
     }
+    QWidget *current = pgcToolBar->currentWidget();
+    if (current && current->property("needsProject").toBool() && !m_projectOpen) {
+        for (int i = 0; i < pgcToolBar->count(); ++i) {
+            if (pgcToolBar->isTabVisible(i) && !pgcToolBar->widget(i)->property("needsProject").toBool()) {
+                pgcToolBar->setCurrentIndex(i);
+                break;
+            }
+        }
+    }
+    m_revertingPage = false;
+    m_previousPage = pgcToolBar->currentIndex();
 }
 
 void TMainForm::ProjectStateChanged(int open)

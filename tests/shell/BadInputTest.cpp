@@ -4,7 +4,10 @@
 #include "ShellTestSupport.h"
 #include "UpgradeScript.h"
 
+#include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -37,11 +40,25 @@ TEST(StartupBadInput, UnreadableOrWrongConnectionSaysConnectingFailed)
         AppDirScope appDir(dir.path());
         WriteFile(dir.file(QStringLiteral("Conf/NodeInfo.ini")), c.nodeInfo);
         TScriptedPresenterScope presenter;
-        TModalHandlerScope modal([](QDialog &dlg) { dlg.reject(); });  // the connection dialog is cancelled
+        // Cancelling the connection dialog would take its default (the local data file), which connects; the
+        // user here builds a server string in it that does not answer either, so connecting fails.
+        int dialogs = 0;
+        TModalHandlerScope modal([&dialogs](QDialog &dlg) {
+            ++dialogs;
+            auto *provider = dlg.findChild<QComboBox *>(QStringLiteral("cmbProvider"));
+            ASSERT_NE(provider, nullptr);
+            provider->setCurrentIndex(1);
+            dlg.findChild<QLineEdit *>(QStringLiteral("edtHost"))->setText(QStringLiteral("127.0.0.1"));
+            dlg.findChild<QSpinBox *>(QStringLiteral("spnPort"))->setValue(1);
+            dlg.findChild<QLineEdit *>(QStringLiteral("edtDatabase"))->setText(QStringLiteral("none"));
+            dlg.accept();
+        });
         TAppBuilder builder;
         EXPECT_FALSE(builder.Initialize()) << c.name;
+        EXPECT_GE(dialogs, 1) << c.name;
         EXPECT_TRUE(presenter->HasText(QStringLiteral("连接数据库失败!"))) << c.name;
         EXPECT_EQ(builder.User(), nullptr);
+        EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("Data/ResourceDB.db")))) << c.name;
     }
 }
 
