@@ -8,7 +8,7 @@ configure_and_build
 
 APPDIR="$SENVARA_BUILD/app"
 if [ ! -x "$APPDIR/Senvara" ]; then
-  log "the program Senvara is not built yet: its shell is still work in progress (./test.sh runs the libraries' tests)"
+  log "the build did not produce $APPDIR/Senvara"
   exit 1
 fi
 

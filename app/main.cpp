@@ -12,6 +12,7 @@
 #include <QFontDatabase>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyleFactory>
 #include <QTimer>
 #include <memory>
@@ -80,6 +81,9 @@ int main(int argc, char **argv)
             }
             if (ok) {
                 mainForm->SetBuilder(builder.get());
+                // Maximised also where no window manager takes the request (a bare X server).
+                if (QScreen *screen = QGuiApplication::primaryScreen())
+                    mainForm->setGeometry(screen->availableGeometry());
                 mainForm->showMaximized();
                 rc = app.exec();
             } else {

@@ -2,11 +2,13 @@
 
 #include "BasicDataMan.h"
 #include "DocForm.h"
+#include "ExportToExcel.h"
 #include "GridSetup.h"
 #include "InstAdoOp.h"
 #include "MessageBoxes.h"
 #include "PathUtils.h"
 #include "RightsControl.h"
+#include "SearchFilter.h"
 #include "ShellForms.h"
 #include "UpgradeScript.h"
 
@@ -126,8 +128,11 @@ void TAppBuilder::CreateForms()
         m_basic->CreateForms();
     for (auto &hub : m_hubs)
         hub->CreateForms();
-    // The grid popup shared by every grid works on the program's database.
+    // The grid popup shared by every grid works on the program's database and offers the export to Excel and
+    // the material search.
     TdxTreeListEx::Instance()->SetDatabaseOp(m_dbOp.get());
+    RegisterExcelExport();
+    InstallFindMaterialAction();
 }
 
 QString TAppBuilder::OperatorName() const

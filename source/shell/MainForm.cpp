@@ -325,10 +325,16 @@ void TMainForm::ProjectStateChanged(int open)
     if (m_builder && m_builder->User())
         ApplyRights();
     m_projectOpen = open != 0;
-    // The project information page becomes active; the project pages are gated while no project is open.
+    // The project information page becomes active (the first page the user may see when that one is hidden);
+    // the project pages are gated while no project is open.
     m_revertingPage = true;
-    if (pgcToolBar->count() > 0)
-        pgcToolBar->setCurrentIndex(0);
+    int first = -1;
+    for (int i = 0; i < pgcToolBar->count() && first < 0; ++i) {
+        if (pgcToolBar->isTabVisible(i) && (m_projectOpen || !pgcToolBar->widget(i)->property("needsProject").toBool()))
+            first = i;
+    }
+    if (first >= 0)
+        pgcToolBar->setCurrentIndex(first);
     m_revertingPage = false;
     m_previousPage = pgcToolBar->currentIndex();
 }

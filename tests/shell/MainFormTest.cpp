@@ -80,8 +80,10 @@ TEST_F(MainFormTest, ProjectPagesNeedAnOpenProject)
     QTabWidget *pages = window.ToolBarPages();
     const int apply = window.PageIndex(QStringLiteral("应用管理"));
     ASSERT_GE(apply, 0);
+    const int before = pages->currentIndex();
+    EXPECT_FALSE(pages->widget(before)->property("needsProject").toBool());
     pages->setCurrentIndex(apply);
-    EXPECT_EQ(pages->currentIndex(), window.PageIndex(QStringLiteral("项目信息管理")));
+    EXPECT_EQ(pages->currentIndex(), before);
     EXPECT_TRUE(presenter->HasText(QStringLiteral("请先打开一个工程！")));
 
     window.ProjectStateChanged(1);

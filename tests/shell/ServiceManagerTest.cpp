@@ -4,10 +4,13 @@
 #include "TestEnv.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sys/types.h>
 
 namespace {
 
@@ -36,33 +39,32 @@ bool WaitForText(const QString &path, const QString &text)
 
 } // namespace
 
-TEST(ServiceManager, AMissingServiceManagerIsNoError)
+// One test: the service manager is found by its program name among all processes of the machine, so two tests
+// running side by side would see (and stop) each other's copy.
+TEST(ServiceManager, MissingIsNoErrorThisInstallationsCopyStartsOnceAndStopsWithD)
 {
     testenv::TempAppDir dir;
     AppDirScope scope(dir.path());
+    // Missing: nothing is started and stopping is no error.
     EXPECT_FALSE(QFileInfo::exists(ServiceManagerPath()));
     StartServiceManager();
     StopServiceManager();
-    EXPECT_TRUE(FindRunningProcessPath(QStringLiteral("RXMWKTsql")).isEmpty());
-}
+    EXPECT_TRUE(QDir(dir.file(QStringLiteral("Data"))).entryList(QDir::Files).isEmpty());
 
-TEST(ServiceManager, StartsThisInstallationsCopyAndStopsItWithD)
-{
-    testenv::TempAppDir dir;
-    AppDirScope scope(dir.path());
     const QString script = dir.file(QStringLiteral("Data/RXMWKTsql"));
     const QString log = dir.file(QStringLiteral("Data/calls.log"));
-    const QString pidFile = dir.file(QStringLiteral("Data/manager.pid"));
+    const QString pidFile = dir.file(QStringLiteral("Data/sleep.pid"));
     {
         QFile f(script);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        // Without arguments it stays up like the real one; "/d" ends the running one.
+        // Without arguments it stays up like the real one; "/d" ends the running one. The child keeps no
+        // handle of the test's output, so a copy left behind never holds the test runner up.
         f.write("#!/bin/sh\n"
                 "cd \"$(dirname \"$0\")\"\n"
-                "if [ \"$1\" = \"/d\" ]; then echo stop >> calls.log; kill $(cat sleep.pid) $(cat manager.pid); exit 0; fi\n"
-                "sleep 60 &\n"
-                "echo $! > sleep.pid\n"
+                "if [ \"$1\" = \"/d\" ]; then echo stop >> calls.log; kill $(cat sleep.pid) 2>/dev/null; exit 0; fi\n"
                 "echo $$ > manager.pid\n"
+                "sleep 30 </dev/null >/dev/null 2>&1 &\n"
+                "echo $! > sleep.pid\n"
                 "echo start >> calls.log\n"
                 "wait\n");
         f.close();
@@ -78,7 +80,14 @@ TEST(ServiceManager, StartsThisInstallationsCopyAndStopsItWithD)
         QThread::msleep(20);
     EXPECT_EQ(QFileInfo(FindRunningProcessPath(QStringLiteral("RXMWKTsql"))).canonicalFilePath(),
               QFileInfo(script).canonicalFilePath());
+    StartServiceManager();
     StopServiceManager();
     ASSERT_TRUE(WaitForText(log, QStringLiteral("stop")));
     EXPECT_EQ(ReadAll(log).count(QStringLiteral("start")), 1);
+    // Whatever happened above, nothing of this test outlives it.
+    for (const QString &name : {QStringLiteral("Data/sleep.pid"), QStringLiteral("Data/manager.pid")}) {
+        const qint64 pid = ReadAll(dir.file(name)).trimmed().toLongLong();
+        if (pid > 1)
+            ::kill(pid_t(pid), SIGKILL);
+    }
 }
