@@ -1,10 +1,19 @@
 #include "SqlDialect.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMutex>
+#include <QProcess>
+#include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTimeZone>
+#include <QUuid>
+#include <algorithm>
 
 namespace {
 
@@ -159,6 +168,197 @@ THandlers &Handlers()
 }
 int Slot(TSqlBackend b) { return b == TSqlBackend::SQLite ? 0 : 1; }
 
+// ---- backup and restore on the engines ----
+
+QString TempConnectionName()
+{
+    return QStringLiteral("senvara_backup_") + QUuid::createUuid().toString(QUuid::Id128);
+}
+
+// Runs fn on a connection of its own to an SQLite file (made and removed on the calling thread).
+bool WithSQLite(const QString &file, const QString &options, const std::function<bool(QSqlDatabase &)> &fn,
+                QString *error)
+{
+    const QString name = TempConnectionName();
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        db.setConnectOptions(options);
+        if (!db.open()) {
+            if (error)
+                *error = db.lastError().text();
+        } else {
+            ok = fn(db);
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+bool SetError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+bool SQLiteBackup(const TDatabaseLocation &loc, const QString &file, QString *error)
+{
+    if (!QFileInfo::exists(loc.file))
+        return SetError(error, QStringLiteral("数据库文件不存在：") + QDir::toNativeSeparators(loc.file));
+    if (QFileInfo::exists(file))
+        return SetError(error, QStringLiteral("备份文件已存在：") + QDir::toNativeSeparators(file));
+    const bool ok = WithSQLite(
+        loc.file, QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000;QSQLITE_OPEN_READONLY"),
+        [&](QSqlDatabase &db) {
+            // A consistent copy of the committed state, written by the engine itself; the file name is bound.
+            QSqlQuery q(db);
+            if (q.prepare(QStringLiteral("VACUUM INTO ?"))) {
+                q.addBindValue(file);
+                if (q.exec())
+                    return true;
+            }
+            return SetError(error, q.lastError().text());
+        },
+        error);
+    if (!ok)
+        QFile::remove(file); // a partial file is no backup
+    return ok;
+}
+
+bool SQLiteCheckBackup(const QString &file, QString *error)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return SetError(error, QStringLiteral("无法读取备份文件：") + QDir::toNativeSeparators(file));
+    if (f.read(16) != QByteArray("SQLite format 3\0", 16))
+        return SetError(error, QStringLiteral("不是有效的数据库备份文件：") + QDir::toNativeSeparators(file));
+    f.close();
+    return WithSQLite(
+        file, QStringLiteral("QSQLITE_OPEN_READONLY"),
+        [&](QSqlDatabase &db) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("PRAGMA quick_check")) && q.next() &&
+                q.value(0).toString() == QLatin1String("ok"))
+                return true;
+            return SetError(error, QStringLiteral("备份文件已损坏：") + QDir::toNativeSeparators(file));
+        },
+        error);
+}
+
+bool SQLiteRestore(const TDatabaseLocation &loc, const QString &file, QString *error)
+{
+    if (!SQLiteCheckBackup(file, error))
+        return false;
+    const QFileInfo target(loc.file);
+    if (target.exists() && target.canonicalFilePath() == QFileInfo(file).canonicalFilePath())
+        return SetError(error, QStringLiteral("备份文件就是当前的数据库文件。"));
+    QFile source(file);
+    if (!source.open(QIODevice::ReadOnly))
+        return SetError(error, QStringLiteral("无法读取备份文件：") + QDir::toNativeSeparators(file));
+    // The copy is written beside the database and renamed over it only when complete and on disk.
+    QSaveFile copy(loc.file);
+    copy.setDirectWriteFallback(false);
+    if (!copy.open(QIODevice::WriteOnly))
+        return SetError(error, copy.errorString());
+    QByteArray chunk;
+    while (!(chunk = source.read(1 << 20)).isEmpty()) {
+        if (copy.write(chunk) != chunk.size()) {
+            copy.cancelWriting();
+            return SetError(error, copy.errorString());
+        }
+    }
+    if (source.error() != QFileDevice::NoError) {
+        copy.cancelWriting();
+        return SetError(error, source.errorString());
+    }
+    // Journals of the replaced file must not be applied to the new one.
+    for (const char *suffix : {"-journal", "-wal", "-shm"})
+        QFile::remove(loc.file + QLatin1String(suffix));
+    if (!copy.commit())
+        return SetError(error, copy.errorString());
+    return true;
+}
+
+// A libpq connection string from the location; values quoted, the password left out (it travels in the
+// environment).
+QString PgConnInfo(const TDatabaseLocation &loc)
+{
+    auto quoted = [](QString v) -> QString {
+        v.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+        v.replace(QLatin1Char('\''), QStringLiteral("\\'"));
+        return QLatin1Char('\'') + v + QLatin1Char('\'');
+    };
+    QStringList parts;
+    if (!loc.host.isEmpty())
+        parts << QStringLiteral("host=") + quoted(loc.host);
+    if (loc.port > 0)
+        parts << QStringLiteral("port=") + quoted(QString::number(loc.port));
+    if (!loc.user.isEmpty())
+        parts << QStringLiteral("user=") + quoted(loc.user);
+    parts << QStringLiteral("dbname=") + quoted(loc.database);
+    parts << QStringLiteral("connect_timeout='15'");
+    return parts.join(QLatin1Char(' '));
+}
+
+// Runs a PostgreSQL client program and waits for it; the password goes through PGPASSWORD only.
+bool RunPgClient(const QString &name, const TDatabaseLocation &loc, const QStringList &arguments, QString *error)
+{
+    const QString program = PgClientProgram(name, loc.serverMajor);
+    if (program.isEmpty())
+        return SetError(error, QStringLiteral("找不到 PostgreSQL 客户端程序 ") + name + QStringLiteral("。"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("PGPASSWORD"));
+    if (!loc.password.isEmpty())
+        env.insert(QStringLiteral("PGPASSWORD"), loc.password);
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start(program, arguments);
+    if (!p.waitForStarted())
+        return SetError(error, name + QStringLiteral(": ") + p.errorString());
+    p.waitForFinished(-1);
+    const QString output = QString::fromLocal8Bit(p.readAll()).trimmed();
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return SetError(error, output.isEmpty() ? name + QStringLiteral(": ") + p.errorString() : output.left(2000));
+    return true;
+}
+
+bool PgBackup(const TDatabaseLocation &loc, const QString &file, QString *error)
+{
+    if (QFileInfo::exists(file))
+        return SetError(error, QStringLiteral("备份文件已存在：") + QDir::toNativeSeparators(file));
+    const bool ok = RunPgClient(QStringLiteral("pg_dump"), loc,
+                                {QStringLiteral("--format=custom"), QStringLiteral("--no-password"),
+                                 QStringLiteral("--file=") + file, QStringLiteral("--dbname=") + PgConnInfo(loc)},
+                                error);
+    if (!ok)
+        QFile::remove(file);
+    return ok;
+}
+
+bool PgCheckBackup(const TDatabaseLocation &loc, const QString &file, QString *error)
+{
+    if (!QFileInfo(file).isFile())
+        return SetError(error, QStringLiteral("无法读取备份文件：") + QDir::toNativeSeparators(file));
+    return RunPgClient(QStringLiteral("pg_restore"), loc, {QStringLiteral("--list"), QStringLiteral("--file=/dev/null"), file},
+                       error);
+}
+
+bool PgRestore(const TDatabaseLocation &loc, const QString &file, QString *error)
+{
+    if (!PgCheckBackup(loc, file, error))
+        return false;
+    return RunPgClient(QStringLiteral("pg_restore"), loc,
+                       {QStringLiteral("--clean"), QStringLiteral("--if-exists"), QStringLiteral("--single-transaction"),
+                        QStringLiteral("--no-owner"), QStringLiteral("--no-password"),
+                        QStringLiteral("--dbname=") + PgConnInfo(loc), file},
+                       error);
+}
+
 } // namespace
 
 const TSqlDialect &TSqlDialect::For(TSqlBackend backend)
@@ -280,6 +480,50 @@ QString TSqlDialect::InsertIgnoreSql(const QString &table, const QStringList &co
            keyColumns.join(QLatin1Char(',')) + QStringLiteral(") DO NOTHING");
 }
 
+TDatabaseLocation TDatabaseLocation::Of(const QSqlDatabase &db)
+{
+    TDatabaseLocation loc;
+    loc.backend = TSqlDialect::For(db).Backend();
+    if (loc.backend == TSqlBackend::SQLite) {
+        const QString name = db.databaseName();
+        loc.file = name.isEmpty() || name == QLatin1String(":memory:") ? QString() : QFileInfo(name).absoluteFilePath();
+        return loc;
+    }
+    loc.host = db.hostName();
+    loc.port = db.port() > 0 ? db.port() : 5432;
+    loc.database = db.databaseName();
+    loc.user = db.userName();
+    loc.password = db.password();
+    if (db.isOpen()) {
+        QSqlDatabase conn = db;
+        QSqlQuery q(conn);
+        if (q.exec(QStringLiteral("SELECT current_setting('server_version_num')")) && q.next())
+            loc.serverMajor = q.value(0).toInt() / 10000;
+    }
+    return loc;
+}
+
+QString PgClientProgram(const QString &name, int serverMajor)
+{
+    // The client of the server's own version first, then any newer one (a newer pg_dump reads older servers),
+    // then the one on PATH.
+    const QDir root(QStringLiteral("/usr/lib/postgresql"));
+    QList<int> versions;
+    for (const QString &entry : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool ok = false;
+        const int v = entry.toInt(&ok);
+        if (ok && v >= serverMajor)
+            versions << v;
+    }
+    std::sort(versions.begin(), versions.end());
+    for (int v : std::as_const(versions)) {
+        const QFileInfo fi(root.filePath(QString::number(v) + QStringLiteral("/bin/") + name));
+        if (fi.isFile() && fi.isExecutable())
+            return fi.filePath();
+    }
+    return QStandardPaths::findExecutable(name);
+}
+
 void TSqlDialect::SetBackupHandler(TSqlBackend backend, TBackupHandler backup, TBackupHandler restore)
 {
     THandlers &h = Handlers();
@@ -288,7 +532,7 @@ void TSqlDialect::SetBackupHandler(TSqlBackend backend, TBackupHandler backup, T
     h.restore[Slot(backend)] = std::move(restore);
 }
 
-bool TSqlDialect::Backup(const QSqlDatabase &db, const QString &file, QString *error) const
+bool TSqlDialect::Backup(const TDatabaseLocation &db, const QString &file, QString *error) const
 {
     TBackupHandler fn;
     {
@@ -296,15 +540,17 @@ bool TSqlDialect::Backup(const QSqlDatabase &db, const QString &file, QString *e
         QMutexLocker lock(&h.mutex);
         fn = h.backup[Slot(Backend())];
     }
-    if (!fn) {
-        if (error)
-            *error = QStringLiteral("没有可用的数据库备份功能。");
-        return false;
-    }
-    return fn(db, file, error);
+    if (fn)
+        return fn(db, file, error);
+    return IsSQLite() ? SQLiteBackup(db, file, error) : PgBackup(db, file, error);
 }
 
-bool TSqlDialect::Restore(const QSqlDatabase &db, const QString &file, QString *error) const
+bool TSqlDialect::CheckBackupFile(const TDatabaseLocation &db, const QString &file, QString *error) const
+{
+    return IsSQLite() ? SQLiteCheckBackup(file, error) : PgCheckBackup(db, file, error);
+}
+
+bool TSqlDialect::Restore(const TDatabaseLocation &db, const QString &file, QString *error) const
 {
     TBackupHandler fn;
     {
@@ -312,10 +558,7 @@ bool TSqlDialect::Restore(const QSqlDatabase &db, const QString &file, QString *
         QMutexLocker lock(&h.mutex);
         fn = h.restore[Slot(Backend())];
     }
-    if (!fn) {
-        if (error)
-            *error = QStringLiteral("没有可用的数据库恢复功能。");
-        return false;
-    }
-    return fn(db, file, error);
+    if (fn)
+        return fn(db, file, error);
+    return IsSQLite() ? SQLiteRestore(db, file, error) : PgRestore(db, file, error);
 }

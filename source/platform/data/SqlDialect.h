@@ -1,7 +1,7 @@
 #pragma once
 // What differs between the two database engines we run on (SQLite embedded, PostgreSQL server): current
 // date-time, date-to-text, the "quantity is zero" test, case-insensitive LIKE, column types, introspection,
-// upsert, and the hooks for backup and restore. Every other statement is written once for both engines.
+// upsert, backup and restore. Every other statement is written once for both engines.
 //
 // Date-times are bound as ISO text "yyyy-MM-dd HH:mm:ss.zzz" on both engines (DateTimeParam): SQLite keeps it as
 // text, so text order is time order; PostgreSQL reads it into its TIMESTAMP column without any time-zone shift.
@@ -14,6 +14,25 @@
 class QSqlDatabase;
 
 enum class TSqlBackend { SQLite, PostgreSQL };
+
+// Where a database lives, as read from an open connection: what a backup or a restore works on.
+struct TDatabaseLocation {
+    TSqlBackend backend{};
+    QString file;      // SQLite: the database file (absolute path)
+    QString host;      // PostgreSQL
+    int port = 5432;
+    QString database;
+    QString user;
+    QString password;  // handed to the client programs through the environment only
+    int serverMajor = 0; // PostgreSQL: major version of the server (0 when unknown)
+
+    // The location of an open connection (read on the connection's own thread).
+    static TDatabaseLocation Of(const QSqlDatabase &db);
+};
+
+// The PostgreSQL client program (pg_dump, pg_restore) of the server's major version when installed
+// (/usr/lib/postgresql/<major>/bin), else the one on PATH; empty when there is none.
+QString PgClientProgram(const QString &name, int serverMajor);
 
 // Column kinds of the table catalogues (codes kept from the original catalogue format).
 enum TColumnKind : int {
@@ -89,9 +108,21 @@ public:
     QString InsertIgnoreSql(const QString &table, const QStringList &columns, const QStringList &keyColumns) const;
 
     // ---- backup and restore ----
-    // Filled in by the module that provides backups; until one is installed both report false with an error.
-    using TBackupHandler = std::function<bool(const QSqlDatabase &db, const QString &file, QString *error)>;
+    // A backup is a file other tools open: SQLite a database file (written with "VACUUM INTO"), PostgreSQL a
+    // pg_dump archive in the custom format. Both run on a connection or process of their own, so a caller may
+    // run them on a worker thread; the target file must not exist yet (write to a temporary name and rename).
+    // Backup of the database at db.
+    bool Backup(const TDatabaseLocation &db, const QString &file, QString *error) const;
+    // True when file is a backup of this engine that Restore can read (SQLite: a database file that passes its
+    // quick check; PostgreSQL: an archive pg_restore can list).
+    bool CheckBackupFile(const TDatabaseLocation &db, const QString &file, QString *error) const;
+    // Puts the contents of the backup in place of the database's. SQLite: the database file is replaced by a
+    // copy of the backup (copied beside it, then renamed over it); the caller closes its own connections to the
+    // file first. PostgreSQL: pg_restore with --clean --if-exists in a single transaction, so the database
+    // holds exactly the backup's rows afterwards, or is left unchanged when the restore fails.
+    bool Restore(const TDatabaseLocation &db, const QString &file, QString *error) const;
+
+    // Tests and special installations may replace the engine's own routines (nullptr restores them).
+    using TBackupHandler = std::function<bool(const TDatabaseLocation &db, const QString &file, QString *error)>;
     static void SetBackupHandler(TSqlBackend backend, TBackupHandler backup, TBackupHandler restore);
-    bool Backup(const QSqlDatabase &db, const QString &file, QString *error) const;
-    bool Restore(const QSqlDatabase &db, const QString &file, QString *error) const;
 };
