@@ -148,6 +148,11 @@ bool BackupDatabase(const QString &dbName, const QString &folder, TIntfDbOp &op)
     TInstAdoOp &ado = *ConnectedOp(op);
     const TDatabaseLocation loc = TDatabaseLocation::Of(ado.Database());
     const TSqlDialect &dialect = ado.Dialect();
+    if (!loc.file.isEmpty() && QFileInfo(file).canonicalFilePath() == QFileInfo(loc.file).canonicalFilePath()) {
+        // Renaming a copy over the open database file would cut the program off from its own later writes.
+        HintBox(WithReason(QStringLiteral("数据备份失败！"), QStringLiteral("备份文件不能是当前的数据库文件。")));
+        return false;
+    }
     // Written beside the target under a name of its own; it replaces the target only when complete.
     const QString temp = file + QStringLiteral(".part-") + QUuid::createUuid().toString(QUuid::Id128).left(8);
     QString reason;

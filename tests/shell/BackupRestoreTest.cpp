@@ -184,6 +184,19 @@ TEST_P(BackupRestoreTest, FailuresSaySoAndChangeNothing)
     EXPECT_FALSE(presenter->HasText(QStringLiteral("成功")));
     EXPECT_EQ(FolderEntries(dir.path()), QStringList{QStringLiteral("blocker")});
 
+    // The open database file itself is no place for its backup.
+    if (GetParam() == Backend::SQLite) {
+        presenter->Clear();
+        presenter->QueueFile(db->sqliteFile());
+        presenter->QueueButton(mrYes);
+        EXPECT_FALSE(BackupDatabase(QStringLiteral("ResourceDB"), QString(), op));
+        EXPECT_TRUE(presenter->Last().text().startsWith(QStringLiteral("数据备份失败！")));
+        ASSERT_TRUE(op.ExecSQL(QStringLiteral("UPDATE TBSTOCK SET NAME = ? WHERE ID = ?"),
+                               {QStringLiteral("仍在"), QStringLiteral("R3")}));
+        EXPECT_EQ(RawValue(*db, QStringLiteral("SELECT NAME FROM TBSTOCK WHERE ID = ?"), {QStringLiteral("R3")}),
+                  QVariant(QStringLiteral("仍在")));
+    }
+
     // A file that is no backup: the restore fails, the rows stay, the program stays connected.
     const QStringList original = Rows();
     const QString junk = dir.file(QStringLiteral("junk.bak"));

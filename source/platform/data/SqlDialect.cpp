@@ -344,7 +344,9 @@ bool PgCheckBackup(const TDatabaseLocation &loc, const QString &file, QString *e
 {
     if (!QFileInfo(file).isFile())
         return SetError(error, QStringLiteral("无法读取备份文件：") + QDir::toNativeSeparators(file));
-    return RunPgClient(QStringLiteral("pg_restore"), loc, {QStringLiteral("--list"), QStringLiteral("--file=/dev/null"), file},
+    // Absolute, so the archive's name can never be taken for an option.
+    return RunPgClient(QStringLiteral("pg_restore"), loc,
+                       {QStringLiteral("--list"), QStringLiteral("--file=/dev/null"), QFileInfo(file).absoluteFilePath()},
                        error);
 }
 
@@ -355,7 +357,7 @@ bool PgRestore(const TDatabaseLocation &loc, const QString &file, QString *error
     return RunPgClient(QStringLiteral("pg_restore"), loc,
                        {QStringLiteral("--clean"), QStringLiteral("--if-exists"), QStringLiteral("--single-transaction"),
                         QStringLiteral("--no-owner"), QStringLiteral("--no-password"),
-                        QStringLiteral("--dbname=") + PgConnInfo(loc), file},
+                        QStringLiteral("--dbname=") + PgConnInfo(loc), QFileInfo(file).absoluteFilePath()},
                        error);
 }
 
