@@ -508,7 +508,7 @@ TDatabaseLocation TDatabaseLocation::Of(const QSqlDatabase &db)
 QString PgClientProgram(const QString &name, int serverMajor)
 {
     // The client of the server's own version first, then any newer one (a newer pg_dump reads older servers),
-    // then the one on PATH.
+    // then the one on PATH. With the server's version unknown, the newest installed.
     const QDir root(QStringLiteral("/usr/lib/postgresql"));
     QList<int> versions;
     for (const QString &entry : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
@@ -518,6 +518,8 @@ QString PgClientProgram(const QString &name, int serverMajor)
             versions << v;
     }
     std::sort(versions.begin(), versions.end());
+    if (serverMajor <= 0)
+        std::reverse(versions.begin(), versions.end());
     for (int v : std::as_const(versions)) {
         const QFileInfo fi(root.filePath(QString::number(v) + QStringLiteral("/bin/") + name));
         if (fi.isFile() && fi.isExecutable())
