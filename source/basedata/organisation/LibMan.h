@@ -4,16 +4,16 @@
 #include "LibInfoTable.h"
 #include "OrganisationHub.h"
 #include "SearchFilter.h"
+#include "TreeList.h"
 
 #include <QDialog>
 #include <QObject>
+#include <QPointer>
 #include <memory>
 
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class TdxTreeList;
-class TdxTreeListNode;
 class TIntfDbOp;
 
 namespace senvara::organisation {
@@ -93,7 +93,7 @@ private:
     TOrganisationHub *m_hub = nullptr;
     TIntfDbOp *m_db = nullptr;
     std::unique_ptr<TLibInfoTable> m_table;
-    TdxTreeList *m_grid = nullptr;
+    QPointer<TdxTreeList> m_grid;
     bool m_allLoaded = false;
 };
 

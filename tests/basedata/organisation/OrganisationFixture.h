@@ -63,8 +63,9 @@ struct TestWorkspace : TProjectWorkspace {
     }
     QString DepotName(const QString &libNo) override
     {
-        return db ? db->QueryValue(QStringLiteral("SELECT NAME FROM tbLibInfo WHERE LIBNO=?"), {libNo}).toString()
-                  : QString();
+        if (!db || !db->TableExists(QStringLiteral("tbLibInfo")))
+            return {};
+        return db->QueryValue(QStringLiteral("SELECT NAME FROM tbLibInfo WHERE LIBNO=?"), {libNo}).toString();
     }
     bool PickDepot(QString &libNo, QString &name) override
     {
