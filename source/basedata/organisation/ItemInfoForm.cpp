@@ -138,6 +138,7 @@ TNewItemForm::TNewItemForm(TItemInfoMan *man, QWidget *parent) : QDialog(parent)
     row->addWidget(btnOk);
     row->addWidget(btnCancel);
     layout->addLayout(row);
+    btnOk->setDefault(true);
 
     connect(edtName, &QLineEdit::editingFinished, this, Guarded([this] { edtNameExit(); }));
     connect(btnLib, &QPushButton::clicked, this, Guarded([this] { btnLibClick(); }));
@@ -159,7 +160,9 @@ void TNewItemForm::ShowProject(const TProjectInfo &project)
     edtName->setText(project.Name);
     edtProNo->setText(project.ProNo);
     edtRecNo->setText(project.RecNo);
-    cbResSpec->setCurrentIndex(std::max(0, cbResSpec->findText(project.ResSpec)));
+    if (cbResSpec->findText(project.ResSpec) < 0)
+        cbResSpec->addItem(project.ResSpec); // a kind from elsewhere is kept as it is
+    cbResSpec->setCurrentIndex(cbResSpec->findText(project.ResSpec));
     m_libNo = project.LibNo;
     QString libNo = project.LibNo, depotName;
     if (m_man && !libNo.trimmed().isEmpty())
@@ -632,8 +635,13 @@ void TItemInfoForm::btnPurgeClick()
 
 void TItemInfoForm::btnSearchClick()
 {
-    if (m_man)
-        m_man->Search(edtSearch->text());
+    if (!m_man)
+        return;
+    // The tree is filled again: ticks not yet saved are saved or dropped first.
+    if (m_rightsChanged && AskBox(QStringLiteral("是否保存？")) == mrYes)
+        SaveRights(m_man->FocusedProject());
+    m_rightsChanged = false;
+    m_man->Search(edtSearch->text());
 }
 
 void TItemInfoForm::MoveClick(bool up)

@@ -10,7 +10,9 @@
 #include "TreeList.h"
 #include "UiGuard.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
 #include <QSet>
@@ -200,18 +202,20 @@ void TItemInfoMan::FillTree(bool prune, const QStringList *topIds)
 
 void TItemInfoMan::LoadTree()
 {
-    if (!m_tree || !OpenTable(false))
-        return;
-    FillTree(true, nullptr);
-    if (m_tree->topNode())
-        m_tree->setFocusedNode(m_tree->topNode());
+    LoadWholeTree(true);
 }
 
 void TItemInfoMan::LoadTreeAll()
 {
-    if (!m_tree || !OpenTable(true))
+    LoadWholeTree(false);
+}
+
+void TItemInfoMan::LoadWholeTree(bool browseRules)
+{
+    // The list of every project opens the table without widening the browse-list column first.
+    if (!m_tree || !OpenTable(!browseRules))
         return;
-    FillTree(false, nullptr);
+    FillTree(browseRules, nullptr);
     if (m_tree->topNode())
         m_tree->setFocusedNode(m_tree->topNode());
 }
@@ -505,6 +509,7 @@ bool TItemInfoMan::SaveInfoTemplate()
         return false;
     QByteArray bytes;
     CollectInfo(bytes); // a grid without rows gives an empty file
+    QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         RaiseError(QStringLiteral("无法写入文件：") + path);

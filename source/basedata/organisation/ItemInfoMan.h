@@ -107,6 +107,7 @@ public:
 
 private:
     bool EnsureTable();
+    void LoadWholeTree(bool browseRules);
     void FillTree(bool prune, const QStringList *topIds);
     TdxTreeListNode *NodeOf(const TProjectInfo *project) const;
     int TopLevelCount();

@@ -148,10 +148,7 @@ void TLibManForm::FormShow()
     m_picked = nullptr;
     if (!m_man)
         return;
-    if (m_mode == mdAllDepots)
-        m_man->LoadAllDepots();
-    else
-        m_man->LoadDepots();
+    RefreshClick();
     if (TSysUser *user = m_man->LoggedInUser())
         m_rights.ApplyRights(user->Permission, true);
 }
@@ -183,6 +180,7 @@ void TLibManForm::SearchClick()
         m_man->SearchDepots();
 }
 
+// The depots of the mode: every depot in mode 3, those the user may browse otherwise.
 void TLibManForm::RefreshClick()
 {
     if (!m_man)
