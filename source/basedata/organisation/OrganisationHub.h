@@ -1,5 +1,5 @@
 #pragma once
-// What the managers of roles and users need of the master-data hub that owns them. The application's hub
+// What the managers of roles, users and depots need of the master-data hub that owns them. The application's hub
 // implements it; tests use a small one of their own.
 #include <QList>
 #include <QString>
@@ -19,6 +19,9 @@ public:
     virtual void CollectRights(QList<TRightsControlList *> &lists);
     // One operation-log row under the logged-in user; nothing when nobody is logged in or content is blank.
     virtual void WriteLog(const QString &documentNo, const QString &operationType, const QString &content) = 0;
+    // The employee picker (the depot dialog's keeper button): true with the chosen employee's name, false when
+    // cancelled or when no employee register is part of the program.
+    virtual bool PickEmployeeName(QString &name) { return false; }
 };
 
 } // namespace senvara::organisation

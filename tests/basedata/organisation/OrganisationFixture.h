@@ -1,12 +1,14 @@
 #pragma once
-// Shared set-up of the role and user tests: a fresh database on one backend, a temporary program folder,
-// scripted message boxes and a small hub.
+// Shared set-up of the organisation tests: a fresh database on one backend, a temporary program folder,
+// scripted message boxes, a small hub and a small project workspace.
 #include "AppDir.h"
 #include "InstAdoOp.h"
 #include "MessagePresenter.h"
 #include "ModalRunner.h"
 #include "OrganisationHub.h"
 #include "OrganisationTables.h"
+#include "ProjectInfoTable.h"
+#include "ProjectWorkspace.h"
 #include "RightsControl.h"
 #include "TestEnv.h"
 
@@ -21,12 +23,69 @@ using namespace senvara::organisation;
 
 struct TestHub : TOrganisationHub {
     TSysUser *user = nullptr;
-    QStringList logs; // "type|content"
+    QStringList logs;   // "type|content"
+    QStringList docLogs; // "documentNo|type"
+    QString employee;   // the employee the picker returns (none: cancelled)
     TSysUser *LoggedInUser() const override { return user; }
-    void WriteLog(const QString &, const QString &type, const QString &content) override
+    void WriteLog(const QString &documentNo, const QString &type, const QString &content) override
     {
-        if (user && !content.trimmed().isEmpty())
+        if (user && !content.trimmed().isEmpty()) {
             logs << type + QLatin1Char('|') + content;
+            docLogs << documentNo + QLatin1Char('|') + type;
+        }
+    }
+    bool PickEmployeeName(QString &name) override
+    {
+        if (employee.isEmpty())
+            return false;
+        name = employee;
+        return true;
+    }
+};
+
+// The workspace the project manager talks to: records what it is asked and answers as told.
+struct TestWorkspace : TProjectWorkspace {
+    TIntfDbOp *db = nullptr;
+    TSysUser *user = nullptr;
+    QStringList logs;    // "documentNo|type|content"
+    QStringList opened;  // numbers of the projects opened
+    QStringList updated; // numbers of the projects handed again to the modules
+    bool openResult = true;
+    bool canDelete = true;
+    bool purgeResult = true;
+    int purges = 0;
+    QString pickNo, pickName; // the depot the picker returns (number empty: cancelled)
+
+    TSysUser *LoggedInUser() const override { return user; }
+    void WriteLog(const QString &documentNo, const QString &type, const QString &content) override
+    {
+        logs << documentNo + QLatin1Char('|') + type + QLatin1Char('|') + content;
+    }
+    QString DepotName(const QString &libNo) override
+    {
+        if (!db || !db->TableExists(QStringLiteral("tbLibInfo")))
+            return {};
+        return db->QueryValue(QStringLiteral("SELECT NAME FROM tbLibInfo WHERE LIBNO=?"), {libNo}).toString();
+    }
+    bool PickDepot(QString &libNo, QString &name) override
+    {
+        if (pickNo.isEmpty())
+            return false;
+        libNo = pickNo;
+        name = pickName;
+        return true;
+    }
+    bool OpenProject(TProjectInfo *project) override
+    {
+        opened << project->ProNo;
+        return openResult;
+    }
+    void UpdateCurrentProject(TProjectInfo *project) override { updated << project->ProNo; }
+    bool CanDeleteProject(const QString &) override { return canDelete; }
+    bool PurgeDeletedProjects() override
+    {
+        ++purges;
+        return purgeResult;
     }
 };
 
@@ -36,6 +95,7 @@ struct OrgEnv {
         SetAppDir(app.path());
         if (db.ok())
             connected = op.ConnectTo(db.connectionString(), &error);
+        workspace.db = &op;
     }
     ~OrgEnv() { SetAppDir(QString()); }
     bool ready() const { return db.ok() && connected; }
@@ -50,7 +110,53 @@ struct OrgEnv {
     QString error;
     TScriptedPresenterScope messages;
     TestHub hub;
+    TestWorkspace workspace;
 };
+
+// A user that is logged in for the test (not stored) with a display name and a rights text.
+inline std::unique_ptr<TSysUser> MakeUser(const QString &name, const QString &rights = {})
+{
+    auto user = std::make_unique<TSysUser>();
+    user->SysUserName = name;
+    user->Permission = rights;
+    return user;
+}
+
+// A user with a role of its own, stored directly (the pickers of browse lists list it as role + "-" + name).
+inline void StoreUserWithRole(TIntfDbOp &db, const QString &account, const QString &name, const QString &roleName)
+{
+    auto roles = TIoTable::Create<TUserTypeTable>(&db, QStringLiteral("1=0"));
+    roles->Open();
+    auto *role = roles->NewRecordAs<TUserType>();
+    role->Name = roleName;
+    EXPECT_TRUE(role->Save());
+    auto users = TIoTable::Create<TSysUserTable>(&db, QStringLiteral("1=0"));
+    users->Open();
+    auto *user = users->NewRecordAs<TSysUser>();
+    user->SysUserID = account;
+    user->SysUserName = name;
+    user->SysUserTypeID = role->ID;
+    EXPECT_TRUE(user->Save());
+}
+
+// A project stored directly; returns its ID.
+inline QString StoreProject(TIntfDbOp &db, const QString &name, const QString &proNo, const QString &parentId = QStringLiteral("-1"),
+                            const QString &rights = {}, int seq = 0, int disable = 0)
+{
+    auto table = TIoTable::Create<TProjectInfoTable>(&db, QStringLiteral("1=0"));
+    table->Open();
+    auto *p = table->NewRecordAs<TProjectInfo>();
+    p->Name = name;
+    p->ProNo = proNo;
+    p->RecNo = QStringLiteral("R") + proNo;
+    p->ParentID = parentId;
+    p->Rights = rights;
+    p->SEQ = seq;
+    p->Disable = disable;
+    p->LibNo = QStringLiteral("0001");
+    EXPECT_TRUE(p->Save());
+    return p->ID;
+}
 
 // Answers every modal dialog with fn (the dialog, already shown).
 template <class Dlg>

@@ -1,0 +1,47 @@
+#include "LibInfoTable.h"
+
+#include "DataSet.h"
+
+#include <algorithm>
+
+namespace senvara::organisation {
+
+void TLibInfoTable::DefineFields(TIoFieldInfoArray &fields) const
+{
+    TAdoDataTable::DefineFields(fields);
+    AddField(fields, QStringLiteral("LIBNO"), ckString, 50);
+    AddField(fields, QStringLiteral("WORKERS"), ckString, 20);
+    AddField(fields, QStringLiteral("INFO"), ckBlob);
+    AddField(fields, QStringLiteral("NAME"), ckString, 100);
+    AddField(fields, QStringLiteral("TEL"), ckString, 20);
+    AddField(fields, QStringLiteral("ADDRESS"), ckString, 200);
+    AddField(fields, QStringLiteral("REMARK"), ckString, 1000);
+    AddField(fields, QStringLiteral("RIGHTS"), ckString, 500);
+}
+
+void TLibInfoTable::DefineIndexes(TIoIndexInfoArray &indexes) const
+{
+    indexes << TIoIndexInfo{QStringLiteral("IX_TBLIBINFO_LIBNO"), {QStringLiteral("LIBNO")}, true};
+}
+
+QString TLibInfoTable::NextLibNo() const
+{
+    qint64 largest = 0;
+    TDataSet *ds = DataSet();
+    if (ds && ds->Active() && !ds->IsEmpty()) {
+        const int col = ds->FindField(QStringLiteral("LIBNO"));
+        if (col >= 0) {
+            const TBookmark here = ds->GetBookmark();
+            for (ds->First(); !ds->Eof(); ds->Next()) {
+                bool ok = false;
+                const qint64 n = ds->Value(col).toString().trimmed().toLongLong(&ok);
+                if (ok)
+                    largest = std::max(largest, n);
+            }
+            ds->GotoBookmark(here);
+        }
+    }
+    return QStringLiteral("000") + QString::number(largest + 1);
+}
+
+} // namespace senvara::organisation

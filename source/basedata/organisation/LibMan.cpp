@@ -1,0 +1,426 @@
+#include "LibMan.h"
+
+#include "GridSetup.h"
+#include "IntfDbOp.h"
+#include "MessageBoxes.h"
+#include "ModalRunner.h"
+#include "OrganisationDialogs.h"
+#include "OrganisationTables.h"
+#include "TreeList.h"
+#include "UiGuard.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace senvara::organisation {
+
+namespace {
+const char kOrderByLibNo[] = " ORDER BY LIBNO ";
+}
+
+TSqlFilter DepotBrowseCondition(const QString &userName)
+{
+    TSqlFilter f;
+    if (userName.isEmpty()) {
+        f.Sql = QString::fromLatin1(kOrderByLibNo);
+        return f;
+    }
+    // ";" + list holds ";name;" exactly when the list has the entry "name" (REPLACE compares case-sensitively
+    // and knows no wildcards on either engine).
+    f.Sql = QStringLiteral("(RIGHTS='' OR RIGHTS IS NULL OR REPLACE(';' || RIGHTS, ?, '') <> ';' || RIGHTS)") +
+            QString::fromLatin1(kOrderByLibNo);
+    f.Params << QString(QLatin1Char(';') + userName + QLatin1Char(';'));
+    return f;
+}
+
+void SetupDepotGrid(TdxTreeList &grid)
+{
+    grid.clearColumns();
+    grid.addColumn(QStringLiteral("编号"), TdxColumnKind::Text, QStringLiteral("tlcLibNo"));
+    grid.addColumn(QStringLiteral("名称"), TdxColumnKind::Text, QStringLiteral("tlcName"));
+    grid.addColumn(QStringLiteral("负责人"), TdxColumnKind::Text, QStringLiteral("tlcWorkers"));
+    grid.addColumn(QStringLiteral("电话"), TdxColumnKind::Text, QStringLiteral("tlcTel"));
+    grid.addColumn(QStringLiteral("地点"), TdxColumnKind::Text, QStringLiteral("tlcAddress"));
+    grid.addColumn(QStringLiteral("备注"), TdxColumnKind::Text, QStringLiteral("tlcRemark"));
+    grid.addColumn(QStringLiteral("浏览权限"), TdxColumnKind::Button, QStringLiteral("tlcRights"));
+    for (int c = lcLibNo; c < lcRights; ++c)
+        grid.column(c)->setReadOnly(true);
+}
+
+TLibMan::TLibMan(TOrganisationHub *hub, QObject *parent) : QObject(parent), m_hub(hub) {}
+
+TLibMan::~TLibMan() = default;
+
+TSysUser *TLibMan::LoggedInUser() const
+{
+    return m_hub ? m_hub->LoggedInUser() : nullptr;
+}
+
+bool TLibMan::PickEmployeeName(QString &name)
+{
+    return m_hub && m_hub->PickEmployeeName(name);
+}
+
+// ---- the table -------------------------------------------------------------------------------------------------
+
+bool TLibMan::OpenDepotsTable()
+{
+    if (m_grid)
+        m_grid->clearNodes(); // its rows carry records of the table about to go
+    m_table.reset();
+    m_allLoaded = false;
+    if (!m_db)
+        return false;
+    const TSysUser *user = LoggedInUser();
+    const TSqlFilter where = DepotBrowseCondition(user ? user->SysUserName : QString());
+    m_table = TIoTable::Create<TLibInfoTable>(m_db, where.Sql, where.Params);
+    return m_table->Open();
+}
+
+bool TLibMan::EnsureTable()
+{
+    if (m_table && m_table->Active() && !m_allLoaded)
+        return true;
+    return OpenDepotsTable();
+}
+
+// ---- the grid --------------------------------------------------------------------------------------------------
+
+void TLibMan::SetDepotGrid(TdxTreeList *grid)
+{
+    m_grid = grid;
+    if (!grid)
+        return;
+    if (grid->columnCount() == 0)
+        SetupDepotGrid(*grid);
+    // The grid's edit hooks of the depot form do nothing.
+    grid->OnEditChange = nullptr;
+    grid->OnEdited = nullptr;
+}
+
+void TLibMan::FillDepotRow(TdxTreeListNode *row, TLibInfo *depot)
+{
+    if (!row || !depot)
+        return;
+    row->setValue(lcLibNo, depot->LibNo);
+    row->setValue(lcName, depot->Name);
+    row->setValue(lcWorkers, depot->Workers);
+    row->setValue(lcTel, depot->Tel);
+    row->setValue(lcAddress, depot->Address);
+    row->setValue(lcRemark, depot->Remark);
+    row->setValue(lcRights, depot->Rights);
+    row->setRecord(depot);
+    depot->LinkObject = row;
+}
+
+TLibInfo *TLibMan::FocusedDepot() const
+{
+    if (!m_grid || !m_grid->focusedNode())
+        return nullptr;
+    return m_grid->focusedNode()->recordAs<TLibInfo>();
+}
+
+namespace {
+
+void FillGrid(TLibMan &man, TdxTreeList *grid, const TIoObjectArray &depots)
+{
+    grid->beginUpdate();
+    grid->clearNodes();
+    for (TIoObject *o : depots)
+        if (auto *depot = qobject_cast<TLibInfo *>(o))
+            man.FillDepotRow(grid->add(), depot);
+    grid->endUpdate();
+    PrepareTreeList(grid, true);
+}
+
+TIoObjectArray LoadedDepots(TLibInfoTable &table)
+{
+    TIoObjectArray out;
+    if (!table.Active())
+        return out;
+    for (table.First(); !table.Eof(); table.Next())
+        out << table.CurrentRecord();
+    table.First();
+    return out;
+}
+
+} // namespace
+
+void TLibMan::LoadDepots()
+{
+    if (!EnsureTable() || !m_grid)
+        return;
+    FillGrid(*this, m_grid, LoadedDepots(*m_table));
+}
+
+void TLibMan::LoadAllDepots()
+{
+    if (m_grid)
+        m_grid->clearNodes();
+    m_table.reset();
+    m_allLoaded = false;
+    if (!m_db)
+        return;
+    m_table = TIoTable::Create<TLibInfoTable>(m_db, QString::fromLatin1(kOrderByLibNo));
+    if (!m_table->Open())
+        return;
+    m_allLoaded = true;
+    if (m_grid)
+        FillGrid(*this, m_grid, LoadedDepots(*m_table));
+}
+
+void TLibMan::LoadDepotsWhere(const TSqlFilter &condition)
+{
+    if (!m_grid)
+        return;
+    if (!(m_table && m_table->Active()) && !OpenDepotsTable())
+        return;
+    TIoObjectArray depots;
+    // Depots the loaded table does not hold (hidden by the browse condition) come back as none and are skipped.
+    const QString where = condition.IsEmpty() ? QStringLiteral("1=1") : condition.Sql;
+    m_table->GetRecords(where + QString::fromLatin1(kOrderByLibNo), depots, condition.Params);
+    FillGrid(*this, m_grid, depots);
+}
+
+void TLibMan::SearchDepots()
+{
+    if (!m_db)
+        return;
+    const QList<TSearchField> fields{
+        {QStringLiteral("编号"), QStringLiteral("LIBNO"), true},
+        {QStringLiteral("名称"), QStringLiteral("NAME"), true},
+        {QStringLiteral("负责人"), QStringLiteral("WORKERS"), true},
+        {QStringLiteral("电话"), QStringLiteral("TEL"), true},
+        {QStringLiteral("地点"), QStringLiteral("ADDRESS"), true},
+    };
+    TSqlFilter where;
+    if (EditSearchCondition(&fields, where, m_db->Dialect()))
+        LoadDepotsWhere(where);
+}
+
+// ---- commands --------------------------------------------------------------------------------------------------
+
+void TLibMan::WriteDepotLog(const QString &libNo, const QString &action)
+{
+    const TSysUser *user = LoggedInUser();
+    if (m_hub && user)
+        m_hub->WriteLog(libNo, action, user->SysUserName);
+}
+
+TLibInfo *TLibMan::NewDepot(bool addRow)
+{
+    if (!(m_table && m_table->Active()) && !OpenDepotsTable())
+        return nullptr;
+    TLibInfo *depot = nullptr;
+    if (!ShowDepotDialog(this, m_table.get(), depot) || !depot)
+        return nullptr;
+    if (!depot->Save()) {
+        m_table->Uncache(depot); // the data layer has told the user
+        return nullptr;
+    }
+    if (addRow && m_grid) {
+        TdxTreeListNode *row = m_grid->add();
+        FillDepotRow(row, depot);
+        m_grid->setFocusedNode(row);
+        m_grid->makeNodeVisible(row);
+    }
+    WriteDepotLog(depot->LibNo, QStringLiteral("增加仓库"));
+    return depot;
+}
+
+void TLibMan::EditDepot()
+{
+    if (!m_grid || !m_table)
+        return;
+    TdxTreeListNode *row = m_grid->focusedNode();
+    auto *depot = row ? row->recordAs<TLibInfo>() : nullptr;
+    if (!depot)
+        return;
+    const std::unique_ptr<TIoObject> before = depot->Clone();
+    TLibInfo *edited = depot;
+    if (!ShowDepotDialog(this, m_table.get(), edited))
+        return;
+    if (!depot->Save()) {
+        depot->Assign(*before); // the stored depot is unchanged
+        return;
+    }
+    FillDepotRow(row, depot);
+    m_grid->setFocusedNode(row);
+    m_grid->makeNodeVisible(row);
+    WriteDepotLog(depot->LibNo, QStringLiteral("修改仓库"));
+}
+
+void TLibMan::DeleteDepot()
+{
+    if (!m_grid)
+        return;
+    TdxTreeListNode *row = m_grid->focusedNode();
+    if (!row)
+        return;
+    if (auto *depot = row->recordAs<TLibInfo>()) {
+        const QString libNo = depot->LibNo;
+        depot->LinkObject = nullptr;
+        if (!depot->Delete()) {
+            depot->LinkObject = row;
+            HintBox(QStringLiteral("删除失败！"));
+            return; // still stored: keep its row
+        }
+        WriteDepotLog(libNo, QStringLiteral("删除仓库"));
+    }
+    m_grid->deleteNode(row);
+}
+
+void TLibMan::EditDepotRights()
+{
+    TLibInfo *depot = FocusedDepot();
+    if (!depot)
+        return;
+    QString list = depot->Rights;
+    if (!SelectSysUsers(m_db, list))
+        return;
+    const QString old = depot->Rights;
+    depot->Rights = list;
+    if (!depot->Save()) {
+        depot->Rights = old;
+        return;
+    }
+    if (auto *row = static_cast<TdxTreeListNode *>(depot->LinkObject))
+        row->setValue(lcRights, depot->Rights);
+    HintBox(QStringLiteral("修改成功！"));
+}
+
+// ---- "新建仓库" ----------------------------------------------------------------------------------------------------
+
+TNewDepotForm::TNewDepotForm(TLibMan *man, TLibInfoTable *table, QWidget *parent)
+    : QDialog(parent), m_man(man), m_table(table)
+{
+    setWindowTitle(QStringLiteral("新建仓库"));
+    setObjectName(QStringLiteral("NewDepotForm"));
+    auto *layout = new QVBoxLayout(this);
+    auto *title = new QLabel(QStringLiteral("仓库信息"));
+    QFont f = title->font();
+    f.setBold(true);
+    title->setFont(f);
+    layout->addWidget(title);
+    auto *form = new QFormLayout;
+    auto edit = [](const char *name, int maxLength) {
+        auto *e = new QLineEdit;
+        e->setObjectName(QString::fromLatin1(name));
+        e->setMaxLength(maxLength);
+        return e;
+    };
+    edtLibNo = edit("edtLibNo", 50);
+    edtName = edit("edtName", 100);
+    edtWorkers = edit("edtWorkers", 20);
+    edtWorkers->setReadOnly(true);
+    btnWorkers = new QPushButton(QStringLiteral("..."));
+    btnWorkers->setObjectName(QStringLiteral("btnWorkers"));
+    btnWorkers->setAutoDefault(false);
+    auto *workers = new QHBoxLayout;
+    workers->addWidget(edtWorkers);
+    workers->addWidget(btnWorkers);
+    edtAddress = edit("edtAddress", 200);
+    edtTel = edit("edtTel", 20);
+    mmRemark = new QPlainTextEdit;
+    mmRemark->setObjectName(QStringLiteral("mmRemark"));
+    form->addRow(QStringLiteral("仓库编号*："), edtLibNo);
+    form->addRow(QStringLiteral("仓库名称*："), edtName);
+    form->addRow(QStringLiteral("  负 责 人："), workers);
+    form->addRow(QStringLiteral("仓库地点："), edtAddress);
+    form->addRow(QStringLiteral("仓库电话："), edtTel);
+    form->addRow(QStringLiteral("仓库备注："), mmRemark);
+    layout->addLayout(form);
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    btnOk = new QPushButton(QStringLiteral("确定"));
+    btnOk->setObjectName(QStringLiteral("btnOk"));
+    btnCancel = new QPushButton(QStringLiteral("取消"));
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setAutoDefault(false);
+    row->addWidget(btnOk);
+    row->addWidget(btnCancel);
+    layout->addLayout(row);
+    btnOk->setDefault(true);
+    connect(btnWorkers, &QPushButton::clicked, this, Guarded([this] { btnWorkersClick(); }));
+    connect(btnOk, &QPushButton::clicked, this, Guarded([this] { btnOkClick(); }));
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    if (m_table)
+        edtLibNo->setText(m_table->NextLibNo());
+}
+
+void TNewDepotForm::ShowDepot(const TLibInfo &depot)
+{
+    edtLibNo->setEnabled(false);
+    edtLibNo->setText(depot.LibNo);
+    edtName->setText(depot.Name);
+    edtWorkers->setText(depot.Workers);
+    edtTel->setText(depot.Tel);
+    edtAddress->setText(depot.Address);
+    mmRemark->setPlainText(depot.Remark);
+    m_id = depot.ID;
+}
+
+void TNewDepotForm::btnWorkersClick()
+{
+    QString name;
+    if (m_man && m_man->PickEmployeeName(name))
+        edtWorkers->setText(name);
+}
+
+void TNewDepotForm::btnOkClick()
+{
+    const QString libNo = edtLibNo->text().trimmed();
+    if (libNo.isEmpty()) {
+        HintBox(QStringLiteral("请输入仓库编号！"));
+        edtLibNo->setFocus();
+        return;
+    }
+    if (edtName->text().trimmed().isEmpty()) {
+        HintBox(QStringLiteral("请输入仓库名称！"));
+        edtName->setFocus();
+        return;
+    }
+    // Every depot counts, also those the user's browse list hides.
+    if (TIntfDbOp *db = m_table ? m_table->GetDbOp() : nullptr) {
+        std::unique_ptr<TDataSet> same = db->OpenQuery(QStringLiteral("SELECT ID FROM tbLibInfo WHERE LIBNO=?"), {libNo});
+        if (!same)
+            RaiseError(QStringLiteral("数据库未连接。"));
+        int others = 0;
+        for (same->First(); !same->Eof(); same->Next())
+            if (same->Value(0).toString().compare(m_id, Qt::CaseInsensitive) != 0)
+                ++others;
+        if (others > 0) {
+            HintBox(QStringLiteral("仓库编号已存在！"));
+            edtLibNo->setFocus();
+            return;
+        }
+    }
+    accept();
+}
+
+bool ShowDepotDialog(TLibMan *man, TLibInfoTable *table, TLibInfo *&depot, QWidget *parent)
+{
+    if (!table)
+        return false;
+    TNewDepotForm dlg(man, table, parent);
+    if (depot)
+        dlg.ShowDepot(*depot);
+    if (RunModal(dlg) != QDialog::Accepted)
+        return false;
+    if (!depot)
+        depot = table->NewRecordAs<TLibInfo>();
+    depot->LibNo = dlg.edtLibNo->text().trimmed();
+    depot->Name = dlg.edtName->text().trimmed();
+    depot->Workers = dlg.edtWorkers->text().trimmed();
+    depot->Tel = dlg.edtTel->text().trimmed();
+    depot->Address = dlg.edtAddress->text().trimmed();
+    depot->Remark = dlg.mmRemark->toPlainText().trimmed();
+    return true;
+}
+
+} // namespace senvara::organisation

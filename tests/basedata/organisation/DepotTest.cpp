@@ -1,0 +1,282 @@
+#include "OrganisationFixture.h"
+
+#include "LibMan.h"
+#include "OrganisationDialogs.h"
+#include "TreeList.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace orgtest;
+using testenv::Backend;
+
+namespace {
+
+class Depots : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override
+    {
+        env = std::make_unique<OrgEnv>(GetParam());
+        if (!env->ready())
+            return;
+        man = std::make_unique<TLibMan>(&env->hub);
+        man->SetDbOp(&env->op);
+        man->SetDepotGrid(&grid);
+    }
+    void LogIn(const QString &name)
+    {
+        user = MakeUser(name);
+        env->hub.user = user.get();
+    }
+    // A depot stored directly (Rights null when rights is a null QString).
+    void Store(const QString &libNo, const QString &name, const QString &rights = {})
+    {
+        env->Exec(QStringLiteral("INSERT INTO tbLibInfo (ID, LIBNO, NAME, RIGHTS) VALUES (?,?,?,?)"),
+                  {NewObjectID(), libNo, name, rights.isNull() ? QVariant() : QVariant(rights)});
+    }
+    void EnsureTable()
+    {
+        TLibInfoTable t(&env->op);
+        t.EnsureSchema();
+    }
+    QStringList GridColumn(int column) const
+    {
+        QStringList out;
+        for (int i = 0; i < grid.count(); ++i)
+            out << grid.item(i)->text(column);
+        return out;
+    }
+    void Focus(const QString &libNo)
+    {
+        for (int i = 0; i < grid.count(); ++i)
+            if (grid.item(i)->text(lcLibNo) == libNo)
+                grid.setFocusedNode(grid.item(i));
+    }
+    // Answers "新建仓库": texts set (a null text keeps the field), then "确定" (the dialog stays open on a refusal).
+    std::unique_ptr<TModalHandlerScope> FillDepotDialog(const QString &libNo, const QString &name,
+                                                        const QString &address = {})
+    {
+        return AnswerDialogs<TNewDepotForm>([=](TNewDepotForm &d) {
+            if (!libNo.isNull())
+                d.edtLibNo->setText(libNo);
+            if (!name.isNull())
+                d.edtName->setText(name);
+            if (!address.isNull())
+                d.edtAddress->setText(address);
+            d.btnWorkers->click();
+            d.btnOk->click();
+        });
+    }
+    int StoredCount(const QString &libNo)
+    {
+        return env->op.QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbLibInfo WHERE LIBNO=?"), {libNo}).toInt();
+    }
+
+    std::unique_ptr<OrgEnv> env;
+    std::unique_ptr<TLibMan> man;
+    std::unique_ptr<TSysUser> user;
+    TdxTreeList grid;
+};
+
+TEST_P(Depots, NextNumberFollowsTheLargestIntegerNumber)
+{
+    ORG_REQUIRE(*env);
+    EnsureTable();
+    struct Case {
+        QStringList numbers;
+        QString next;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("0001"), QStringLiteral("0002")}, QStringLiteral("0003")},
+        {{QStringLiteral("0009")}, QStringLiteral("00010")},
+        {{QStringLiteral("A1")}, QStringLiteral("0001")},
+        {{QStringLiteral("7"), QStringLiteral("X9"), QStringLiteral("0012")}, QStringLiteral("00013")},
+        {{}, QStringLiteral("0001")},
+    };
+    for (const Case &c : cases) {
+        env->Exec(QStringLiteral("DELETE FROM tbLibInfo"));
+        for (const QString &n : c.numbers)
+            Store(n, QStringLiteral("库") + n);
+        ASSERT_TRUE(man->OpenDepotsTable());
+        EXPECT_EQ(man->DepotsTable()->NextLibNo(), c.next) << c.numbers.join(QLatin1Char(',')).toStdString();
+    }
+}
+
+TEST_P(Depots, BrowseConditionMatchesWholeEntriesOnly)
+{
+    ORG_REQUIRE(*env);
+    EnsureTable();
+    Store(QStringLiteral("01"), QStringLiteral("空"), QStringLiteral(""));
+    Store(QStringLiteral("02"), QStringLiteral("无"), QString());
+    Store(QStringLiteral("03"), QStringLiteral("李张三"), QStringLiteral("李张三;"));
+    Store(QStringLiteral("04"), QStringLiteral("张三"), QStringLiteral("张三;"));
+    Store(QStringLiteral("05"), QStringLiteral("后"), QStringLiteral("王五;张三;"));
+    Store(QStringLiteral("06"), QStringLiteral("他人"), QStringLiteral("王五;"));
+    Store(QStringLiteral("07"), QStringLiteral("通配"), QStringLiteral("%;"));
+
+    struct Case {
+        QString user;
+        QStringList visible;
+    };
+    const Case cases[] = {
+        {QStringLiteral("张三"), {"01", "02", "04", "05"}},
+        {QStringLiteral("三"), {"01", "02"}},
+        {QStringLiteral("李张三"), {"01", "02", "03"}},
+        {QStringLiteral("%"), {"01", "02", "07"}},
+        {QStringLiteral("_"), {"01", "02"}},
+    };
+    for (const Case &c : cases) {
+        LogIn(c.user);
+        man->OpenDepotsTable();
+        man->LoadDepots();
+        EXPECT_EQ(GridColumn(lcLibNo), c.visible) << c.user.toStdString();
+    }
+    // Nobody logged in, and "every depot": all of them.
+    env->hub.user = nullptr;
+    man->OpenDepotsTable();
+    man->LoadDepots();
+    EXPECT_EQ(grid.count(), 7);
+    LogIn(QStringLiteral("三"));
+    man->LoadAllDepots();
+    EXPECT_EQ(grid.count(), 7);
+    EXPECT_TRUE(man->AllDepotsLoaded());
+    // Back in the maintenance list the browse condition holds again.
+    man->LoadDepots();
+    EXPECT_EQ(GridColumn(lcLibNo), (QStringList{"01", "02"}));
+}
+
+TEST_P(Depots, NewDepotIsCheckedSavedShownAndLogged)
+{
+    ORG_REQUIRE(*env);
+    EnsureTable();
+    Store(QStringLiteral("0001"), QStringLiteral("主仓"));
+    Store(QStringLiteral("0007"), QStringLiteral("他人仓"), QStringLiteral("王五;")); // hidden from the user
+    LogIn(QStringLiteral("张三"));
+    env->hub.employee = QStringLiteral("赵六");
+    man->LoadDepots();
+
+    // Blank number, blank name, and the number of a depot the user cannot see: the dialog stays open.
+    {
+        auto answer = FillDepotDialog(QStringLiteral("  "), QStringLiteral("新仓"));
+        EXPECT_EQ(man->NewDepot(true), nullptr);
+        EXPECT_EQ(env->messages->Last().request.text, QStringLiteral("请输入仓库编号！"));
+    }
+    {
+        auto answer = FillDepotDialog(QStringLiteral("0009"), QStringLiteral(" "));
+        EXPECT_EQ(man->NewDepot(true), nullptr);
+        EXPECT_EQ(env->messages->Last().request.text, QStringLiteral("请输入仓库名称！"));
+    }
+    {
+        auto answer = FillDepotDialog(QStringLiteral("0007"), QStringLiteral("新仓"));
+        EXPECT_EQ(man->NewDepot(true), nullptr);
+        EXPECT_EQ(env->messages->Last().request.text, QStringLiteral("仓库编号已存在！"));
+    }
+    EXPECT_EQ(StoredCount(QStringLiteral("0007")), 1);
+    EXPECT_TRUE(env->hub.logs.isEmpty());
+
+    // The proposed number counts the loaded depots only ("0002"); the keeper comes from the employee picker.
+    QString proposed;
+    auto answer = AnswerDialogs<TNewDepotForm>([&](TNewDepotForm &d) {
+        proposed = d.edtLibNo->text();
+        d.edtName->setText(QStringLiteral(" 二号仓 "));
+        d.edtAddress->setText(QStringLiteral("东区"));
+        d.btnWorkers->click();
+        d.btnOk->click();
+    });
+    TLibInfo *depot = man->NewDepot(true);
+    ASSERT_NE(depot, nullptr);
+    EXPECT_EQ(proposed, QStringLiteral("0002"));
+    EXPECT_EQ(depot->Name, QStringLiteral("二号仓"));
+    EXPECT_EQ(depot->Workers, QStringLiteral("赵六"));
+    EXPECT_EQ(env->op.QueryValue(QStringLiteral("SELECT ADDRESS FROM tbLibInfo WHERE LIBNO='0002'")).toString(),
+              QStringLiteral("东区"));
+    ASSERT_NE(grid.focusedNode(), nullptr);
+    EXPECT_EQ(grid.focusedNode()->recordAs<TLibInfo>(), depot);
+    EXPECT_EQ(env->hub.logs, QStringList{QStringLiteral("增加仓库|张三")});
+    EXPECT_EQ(env->hub.docLogs, QStringList{QStringLiteral("0002|增加仓库")});
+
+    // The database refuses a second depot with a stored number even when a check is bypassed.
+    EXPECT_THROW(Store(QStringLiteral("0002"), QStringLiteral("重复")), EDatabaseError);
+}
+
+TEST_P(Depots, ChangeDeleteAndBrowseListOfTheFocusedDepot)
+{
+    ORG_REQUIRE(*env);
+    EnsureTable();
+    Store(QStringLiteral("0001"), QStringLiteral("主仓"));
+    Store(QStringLiteral("0002"), QStringLiteral("辅仓"));
+    LogIn(QStringLiteral("张三"));
+    man->LoadDepots();
+    Focus(QStringLiteral("0002"));
+
+    // Cancelled: nothing saved, nothing logged.
+    {
+        auto cancel = AnswerDialogs<TNewDepotForm>([](TNewDepotForm &d) {
+            d.edtName->setText(QStringLiteral("不要"));
+            d.btnCancel->click();
+        });
+        man->EditDepot();
+    }
+    EXPECT_EQ(env->op.QueryValue(QStringLiteral("SELECT NAME FROM tbLibInfo WHERE LIBNO='0002'")).toString(),
+              QStringLiteral("辅仓"));
+    EXPECT_TRUE(env->hub.logs.isEmpty());
+
+    // Changed: the number stays, the row and the database take the new name.
+    {
+        auto answer = AnswerDialogs<TNewDepotForm>([](TNewDepotForm &d) {
+            EXPECT_FALSE(d.edtLibNo->isEnabled());
+            EXPECT_EQ(d.edtName->text(), QStringLiteral("辅仓"));
+            d.edtName->setText(QStringLiteral("材料仓"));
+            d.btnOk->click();
+        });
+        man->EditDepot();
+    }
+    EXPECT_EQ(grid.focusedNode()->text(lcName), QStringLiteral("材料仓"));
+    EXPECT_EQ(env->op.QueryValue(QStringLiteral("SELECT NAME FROM tbLibInfo WHERE LIBNO='0002'")).toString(),
+              QStringLiteral("材料仓"));
+    EXPECT_EQ(env->hub.logs, QStringList{QStringLiteral("修改仓库|张三")});
+
+    // Browse list from the user picker.
+    StoreUserWithRole(env->op, QStringLiteral("ww"), QStringLiteral("王五"), QStringLiteral("仓管"));
+    {
+        auto answer = AnswerDialogs<TSysUserListForm>([](TSysUserListForm &d) {
+            ASSERT_EQ(d.tlUserList->count(), 1);
+            d.tlUserList->item(0)->setValue(2, true);
+            d.btnOk->click();
+        });
+        man->EditDepotRights();
+    }
+    EXPECT_EQ(env->op.QueryValue(QStringLiteral("SELECT RIGHTS FROM tbLibInfo WHERE LIBNO='0002'")).toString(),
+              QStringLiteral("王五;"));
+    EXPECT_EQ(grid.focusedNode()->text(lcRights), QStringLiteral("王五;"));
+    EXPECT_EQ(env->messages->Last().request.text, QStringLiteral("修改成功！"));
+
+    // Deleted: row, stored row and log.
+    man->DeleteDepot();
+    EXPECT_EQ(StoredCount(QStringLiteral("0002")), 0);
+    EXPECT_EQ(GridColumn(lcLibNo), QStringList{QStringLiteral("0001")});
+    EXPECT_EQ(env->hub.docLogs.last(), QStringLiteral("0002|删除仓库"));
+}
+
+TEST_P(Depots, SearchBindsTheTypedTextAndKeepsTheBrowseCondition)
+{
+    ORG_REQUIRE(*env);
+    EnsureTable();
+    Store(QStringLiteral("0001"), QStringLiteral("东区100%仓"));
+    Store(QStringLiteral("0002"), QStringLiteral("东区1000仓"));
+    Store(QStringLiteral("0003"), QStringLiteral("东区100%备用"), QStringLiteral("王五;"));
+    LogIn(QStringLiteral("张三"));
+    const QList<TSearchField> fields{{QStringLiteral("名称"), QStringLiteral("NAME"), true}};
+    const TSqlFilter where = ConditionsToSql(fields, {{0, TSearchOp::Contains, QStringLiteral("100%")}},
+                                             env->op.Dialect());
+    man->LoadDepotsWhere(where);
+    EXPECT_EQ(GridColumn(lcLibNo), QStringList{QStringLiteral("0001")});
+    man->LoadDepotsWhere(TSqlFilter{});
+    EXPECT_EQ(GridColumn(lcLibNo), (QStringList{QStringLiteral("0001"), QStringLiteral("0002")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, Depots, testenv::AllBackends(), testenv::BackendName);
+
+} // namespace
