@@ -72,6 +72,8 @@ int main(int argc, char **argv)
         auto builder = std::make_unique<TAppBuilder>();
         QApplication::setApplicationDisplayName(QString());
         auto mainForm = std::make_unique<TMainForm>(builder.get());
+        // Commands that changed the whole database end the program without the close question.
+        builder->SetTerminateHandler([] { QCoreApplication::exit(0); });
         mainForm->setWindowTitle(TAppBuilder::ApplicationTitle());
         try {
             bool ok = false;

@@ -1,15 +1,21 @@
 #include "AppBuilder.h"
 
 #include "BasicDataMan.h"
+#include "AppOption.h"
+#include "DecimalPlaces.h"
 #include "DocForm.h"
+#include "DocumentMan.h"
 #include "ExportToExcel.h"
+#include "GridDecimal.h"
 #include "GridSetup.h"
 #include "InstAdoOp.h"
+#include "Maintenance.h"
 #include "MessageBoxes.h"
 #include "PathUtils.h"
 #include "RightsControl.h"
 #include "SearchFilter.h"
 #include "ShellForms.h"
+#include "UiGuard.h"
 #include "UpgradeScript.h"
 
 #include <QApplication>
@@ -24,8 +30,16 @@ using senvara::organisation::IsRightHeld;
 using senvara::organisation::TRightsControlList;
 
 TAppBuilder::TAppBuilder(QObject *parent)
-    : QObject(parent), m_rights(std::make_unique<TRightsControlList>())
+    : QObject(parent), m_rights(std::make_unique<TRightsControlList>()),
+      m_maintenance(std::make_unique<TMaintenanceCommands>(*this))
 {
+}
+
+void TAppBuilder::TerminateApplication()
+{
+    m_terminateRequested = true;
+    if (m_terminate)
+        m_terminate();
 }
 
 TAppBuilder::~TAppBuilder()
@@ -33,10 +47,12 @@ TAppBuilder::~TAppBuilder()
     // The hubs first (they undock their forms), then the master-data hub that owns the user, the tab host, the
     // own rights and last the database operation.
     m_hubs.clear();
+    m_workspace = nullptr;
     m_user = nullptr;
     m_basic.reset();
     if (m_docForm)
         delete m_docForm.data();
+    m_options.reset();
     m_rights.reset();
     if (TdxTreeListEx::Instance()->DatabaseOp() == m_dbOp.get())
         TdxTreeListEx::Instance()->SetDatabaseOp(nullptr);
@@ -66,6 +82,11 @@ bool TAppBuilder::CreateServices()
     RunUpgradeScript();
     m_basic = std::make_unique<TBasicDataMan>(*this, m_dbOp.get());
     m_basic->CreateManagers();
+    auto workspace = std::make_unique<TDocumentMan>(*this, m_dbOp.get());
+    workspace->setObjectName(QStringLiteral("DocumentMan"));
+    workspace->CreateManagers();
+    m_workspace = workspace.get();
+    m_hubs.push_back(std::move(workspace));
     for (const TShellHubEntry &entry : RegisteredShellHubs()) {
         if (!entry.factory)
             continue;
@@ -74,6 +95,7 @@ bool TAppBuilder::CreateServices()
             m_hubs.push_back(std::move(hub));
         }
     }
+    m_options = std::make_unique<TAppOption>();
     if (m_formShown)
         SetFormShownHook(m_formShown);
     return true;
@@ -133,6 +155,8 @@ void TAppBuilder::CreateForms()
     TdxTreeListEx::Instance()->SetDatabaseOp(m_dbOp.get());
     RegisterExcelExport();
     InstallFindMaterialAction();
+    // The grids read their decimal places from the settings file.
+    InstallDecimalProvider();
 }
 
 QString TAppBuilder::OperatorName() const
@@ -180,7 +204,7 @@ TDocForm *TAppBuilder::GetDocForm()
     }
     m_docForm->SetOnTabClosed([this](QWidget *form, const QString &title) { TabClosed(form, title); });
     m_docForm->SetOnPageChange([this](QTabWidget *pages) { TabChanged(pages); });
-    m_docForm->SetOnPageChanging([this](QTabWidget *pages, int index) { return TabChanging(pages, index); });
+    m_docForm->SetOnPageChanging([this](const QString &leaving, int index) { return TabChanging(leaving, index); });
     m_docForm->SetCloseQuery([this] { return TabHostCloseQuery(); });
     return m_docForm;
 }
@@ -195,6 +219,12 @@ bool TAppBuilder::CloseTabHost()
     if (!m_docForm)
         return true;
     return m_docForm->CloseAll();
+}
+
+void TAppBuilder::CloseTabHostNow()
+{
+    if (m_docForm)
+        m_docForm->CloseWhole();
 }
 
 void TAppBuilder::TabClosed(QWidget *form, const QString &title)
@@ -223,25 +253,18 @@ void TAppBuilder::TabChanged(QTabWidget *pages)
     }
 }
 
-bool TAppBuilder::TabChanging(QTabWidget *pages, int newIndex)
+bool TAppBuilder::TabChanging(const QString &leavingTitle, int newIndex)
 {
-    for (auto &hub : m_hubs) {
-        if (!hub->AllowTabChange(pages, newIndex))
-            return false;
-    }
-    return true;
+    // The workspace decides: a module that is editing may refuse to be left.
+    return !m_workspace || m_workspace->AllowTabChange(leavingTitle, newIndex);
 }
 
 bool TAppBuilder::TabHostCloseQuery()
 {
     if (!m_docForm || m_docForm->PageCount() == 0)
         return true;
-    const QString title = m_docForm->GetActiveTitle();
-    for (auto &hub : m_hubs) {
-        if (hub->HasModule(title) && !hub->CanCloseModule(title))
-            return false;
-    }
-    return true;
+    // The workspace alone answers the close question of the active tab.
+    return !m_workspace || m_workspace->CanCloseModule(m_docForm->GetActiveTitle());
 }
 
 // ---- modules and commands -------------------------------------------------------------------------------------
@@ -296,6 +319,8 @@ QObject *TAppBuilder::CommandTarget(const QString &name) const
 {
     QList<QObject *> objects;
     objects << const_cast<TAppBuilder *>(this);
+    if (m_maintenance && m_dbOp)
+        objects << m_maintenance.get();
     if (m_basic)
         objects << m_basic.get();
     for (const auto &hub : m_hubs)
@@ -326,23 +351,43 @@ bool TAppBuilder::IsCommandAvailable(const QString &name) const
         return m_basic && m_basic->CanChangePassword();
     if (name == QLatin1String("ShowHelp"))
         return QFileInfo::exists(ExpandPath(QStringLiteral("$APPDIR\\材料管理软件操作手册.doc")));
+    if (name == QLatin1String("ShowAppOptions"))
+        return m_options != nullptr;
     return name == QLatin1String("ShowAboutBox");
 }
 
 // ---- forwarding -----------------------------------------------------------------------------------------------
 
-QObject *TAppBuilder::GetBasicService(int number) const
+QVariant TAppBuilder::GetBasicService(int number) const
 {
-    return m_basic ? m_basic->GetService(number) : nullptr;
+    return m_basic ? m_basic->GetService(number) : QVariant();
 }
 
-QObject *TAppBuilder::GetDocumentService(int number) const
+QVariant TAppBuilder::GetDocumentService(int number) const
 {
-    for (const auto &hub : m_hubs) {
-        if (!hub->IsFinanceHub())
-            return hub->GetService(number);
+    return m_workspace ? m_workspace->GetService(number) : QVariant();
+}
+
+void TAppBuilder::OpenDefaultFinanceTabs(const QString &rights)
+{
+    for (auto &hub : m_hubs) {
+        if (hub->IsFinanceHub())
+            hub->OpenDefaultTabs(rights);
     }
-    return nullptr;
+}
+
+void TAppBuilder::LocateFinanceDocument(int kind, const QString &recordId, const QString &docNo)
+{
+    for (auto &hub : m_hubs) {
+        if (hub->IsFinanceHub())
+            hub->LocateDocument(kind, recordId, docNo);
+    }
+}
+
+void TAppBuilder::GetDecimalPlaces(bool showDialog, const QString &kind, TDecimalRec &rec)
+{
+    if (!::GetDecimalPlaces(showDialog, kind, rec) || rec.Name.isEmpty())
+        throw EAbort{};
 }
 
 void TAppBuilder::WriteLog(const QString &docNo, const QString &opType, const QString &content)
@@ -357,17 +402,7 @@ bool TAppBuilder::DeleteProjectData(const QString &value, const QString &proNo)
         HintBox(QStringLiteral("请先关闭所有的窗口，再到项目信息窗口使用本功能！"));
         return false;
     }
-    for (const auto &hub : m_hubs) {
-        if (hub->IsFinanceHub())
-            continue;
-        if (hub->metaObject()->indexOfMethod("DeleteProjectData(QString,QString)") >= 0) {
-            bool ok = false;
-            QMetaObject::invokeMethod(hub.get(), "DeleteProjectData", Qt::DirectConnection, Q_RETURN_ARG(bool, ok),
-                                      Q_ARG(QString, value), Q_ARG(QString, proNo));
-            return ok;
-        }
-    }
-    return true;
+    return !m_workspace || m_workspace->ConsentToDeleteProject(value, proNo);
 }
 
 void TAppBuilder::SetFormShownHook(TFormShownHook hook)
@@ -449,6 +484,12 @@ void TAppBuilder::ChangePassword()
     const QString account = m_basic->Account();
     WriteLog(QString(), account, account + QStringLiteral("修改密码！"));
     HintBox(QStringLiteral("修改密码成功！"));
+}
+
+void TAppBuilder::ShowAppOptions()
+{
+    if (m_options)
+        ::ShowAppOptions(*m_options);
 }
 
 void TAppBuilder::ShowAboutBox()

@@ -15,6 +15,10 @@ class QWidget;
 #include "DocForm.h"
 class TIntfDbOp;
 class TBasicDataMan;
+class TDocumentMan;
+class TAppOption;
+class TMaintenanceCommands;
+struct TDecimalRec;
 namespace senvara::organisation {
 class TRightsControlList;
 class TSysUser;
@@ -45,6 +49,8 @@ public:
 
     TIntfDbOp *DbOp() const { return m_dbOp.get(); }
     TBasicDataMan *BasicDataMan() const { return m_basic.get(); }
+    TDocumentMan *Workspace() const { return m_workspace; }
+    TAppOption *Options() const { return m_options.get(); }
     TSysUser *User() const { return m_user; }
     QString OperatorName() const;
     QString Permission() const;
@@ -61,6 +67,8 @@ public:
     TDocForm *TabHost() const { return m_docForm.data(); }
     // Closes page by page; false when a module refused to close.
     bool CloseTabHost();
+    // Closes the whole tab host at once (the modules were asked already): every module is undocked.
+    void CloseTabHostNow();
 
     // ---- modules and commands ----
     bool ModuleAvailable(const QString &title, bool finance) const;
@@ -73,8 +81,13 @@ public:
     bool RunCommand(const QString &name);
 
     // ---- forwarding ----
-    QObject *GetBasicService(int number) const;
-    QObject *GetDocumentService(int number) const;
+    QVariant GetBasicService(int number) const;
+    QVariant GetDocumentService(int number) const;
+    void OpenDefaultFinanceTabs(const QString &rights);
+    void LocateFinanceDocument(int kind, const QString &recordId, const QString &docNo);
+    // The decimal places of a document kind or window (the settings dialog first when showDialog). A cancelled
+    // dialog ends the caller's action silently (EAbort).
+    void GetDecimalPlaces(bool showDialog, const QString &kind, TDecimalRec &rec);
     void WriteLog(const QString &docNo, const QString &opType, const QString &content);
     bool DeleteProjectData(const QString &value, const QString &proNo);
 
@@ -89,8 +102,15 @@ public:
     void CollectRights(QList<TRightsControlList *> &lists);
     TRightsControlList &OwnRights() { return *m_rights; }
 
+    // Ends the program without the close question (after commands that changed the whole database). The
+    // program entry installs how; without it nothing happens (tests read TerminateRequested).
+    void SetTerminateHandler(std::function<void()> fn) { m_terminate = std::move(fn); }
+    void TerminateApplication();
+    bool TerminateRequested() const { return m_terminateRequested; }
+
     // ---- commands of the builder ----
     Q_INVOKABLE void ChangePassword();
+    Q_INVOKABLE void ShowAppOptions();
     Q_INVOKABLE void ShowAboutBox();
     Q_INVOKABLE void ShowHelp();
     Q_INVOKABLE bool IsCommandAvailable(const QString &name) const;
@@ -100,7 +120,7 @@ public:
 private:
     void TabClosed(QWidget *form, const QString &title);
     void TabChanged(QTabWidget *pages);
-    bool TabChanging(QTabWidget *pages, int newIndex);
+    bool TabChanging(const QString &leavingTitle, int newIndex);
     bool TabHostCloseQuery();
     QObject *CommandTarget(const QString &name) const;
 
@@ -110,7 +130,13 @@ private:
     std::unique_ptr<TIntfDbOp> m_dbOp;
     TSysUser *m_user = nullptr;
     std::unique_ptr<TBasicDataMan> m_basic;
+    // The workspace first, then the registered hubs (the finance hub ...).
     std::vector<std::unique_ptr<TShellHub>> m_hubs;
+    TDocumentMan *m_workspace = nullptr;
+    std::unique_ptr<TAppOption> m_options;
+    std::unique_ptr<TMaintenanceCommands> m_maintenance;
+    std::function<void()> m_terminate;
+    bool m_terminateRequested = false;
     TFormShownHook m_formShown;
     std::function<void(QList<TRightsControlList *> &)> m_rightsListCallback;
     std::function<void(int)> m_projectState;

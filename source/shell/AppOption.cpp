@@ -1,4 +1,5 @@
 #include "AppOption.h"
+#include "DialogButtons.h"
 
 #include "ModalRunner.h"
 #include "PathUtils.h"
@@ -122,17 +123,9 @@ TAppOptionForm::TAppOptionForm(QWidget *parent) : QDialog(parent)
     }
     grid->setRowStretch(rows + 1, 1);
 
-    btnOK = new QPushButton(QStringLiteral("确定"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("取消"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
     auto *buttonPanel = new QWidget(this);
     buttonPanel->setObjectName(QStringLiteral("pnlButtons"));
-    auto *buttons = new QHBoxLayout(buttonPanel);
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
+    OkCancelButtons(this, btnOK, btnCancel, QStringLiteral("确定"), true, buttonPanel);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(pgcOption);

@@ -1,7 +1,13 @@
 #include "BasicDataMan.h"
 
 #include "AppBuilder.h"
+#include "IniFile.h"
+#include "IntfDbOp.h"
+#include "PathUtils.h"
+#include "LibMan.h"
+#include "LibManForm.h"
 #include "LoginForm.h"
+#include "ModalRunner.h"
 #include "MessageBoxes.h"
 #include "PasswordHash.h"
 #include "RightsControl.h"
@@ -11,6 +17,8 @@
 #include "SysUserManForm.h"
 #include "UserTypeMan.h"
 
+#include <QApplication>
+#include <QSet>
 #include <QWidget>
 
 using namespace senvara::organisation;
@@ -24,6 +32,7 @@ TBasicDataMan::TBasicDataMan(TAppBuilder &owner, TIntfDbOp *dbOp)
 TBasicDataMan::~TBasicDataMan()
 {
     // Forms first, then the managers; the user record belongs to the users table of its manager.
+    m_libForm.reset();
     m_logForm.reset();
     m_rightsForm.reset();
     m_sysUserForm.reset();
@@ -31,6 +40,7 @@ TBasicDataMan::~TBasicDataMan()
         m_managers.pop_back();
     m_user = nullptr;
     m_userTypeMan.reset();
+    m_libMan.reset();
     m_sysUserMan.reset();
     m_logMan.reset();
     m_logRights.reset();
@@ -42,6 +52,8 @@ void TBasicDataMan::CreateManagers()
     m_sysUserMan->SetDbOp(m_dbOp);
     m_userTypeMan = std::make_unique<TUserTypeMan>(this);
     m_userTypeMan->SetDbOp(m_dbOp);
+    m_libMan = std::make_unique<TLibMan>(this);
+    m_libMan->SetDbOp(m_dbOp);
     m_logMan = std::make_unique<TLogMan>();
     m_logMan->SetDbOp(m_dbOp);
     m_logMan->EnsureTable();
@@ -68,6 +80,10 @@ void TBasicDataMan::CreateForms()
     if (m_userTypeMan) {
         m_rightsForm = std::make_unique<TRightsForm>();
         m_rightsForm->SetManager(m_userTypeMan.get());
+    }
+    if (m_libMan) {
+        m_libForm = std::make_unique<TLibManForm>();
+        m_libForm->SetLibMan(m_libMan.get());
     }
     if (m_logMan) {
         m_logForm = std::make_unique<TLogForm>();
@@ -157,6 +173,7 @@ bool TBasicDataMan::SetPassword(const QString &newPassword)
 
 void TBasicDataMan::AfterLogin()
 {
+    AutoReconcile();
     if (m_user)
         WriteLog(QString(), QStringLiteral("登陆"), m_user->SysUserName);
     // Managers of module libraries may publish their own post-login work.
@@ -165,6 +182,101 @@ void TBasicDataMan::AfterLogin()
         if (manager->metaObject()->indexOfMethod("AfterLogin()") >= 0)
             QMetaObject::invokeMethod(manager, "AfterLogin", Qt::DirectConnection);
     }
+}
+
+// ---- automatic reconciliation ----------------------------------------------------------------------------
+
+int TBasicDataMan::ReconciliationDay()
+{
+    const QString file = ExpandPath(QStringLiteral("$APPDIR\\Conf\\NodeInfo.ini"));
+    bool ok = false;
+    const int day = TIniFile(file).ReadString(QStringLiteral("NodeInfo"), QStringLiteral("DZ"), QStringLiteral("20"))
+                        .trimmed().toInt(&ok);
+    return ok && day >= 1 && day <= 31 ? day : 20;
+}
+
+QDate TBasicDataMan::ReconciliationCutOff(const QDate &today, int day)
+{
+    const auto dayIn = [day](int year, int month) {
+        const QDate first(year, month, 1);
+        return QDate(year, month, qMin(day, first.daysInMonth()));
+    };
+    const QDate thisMonth = dayIn(today.year(), today.month());
+    if (today >= thisMonth)
+        return thisMonth;
+    const QDate previous = today.addMonths(-1);
+    return dayIn(previous.year(), previous.month());
+}
+
+int TBasicDataMan::AutoReconcile(const QDate &today)
+{
+    if (!m_user || !m_dbOp || !IsRightHeld(m_user->Permission, QStringLiteral("CW-04")))
+        return -1;
+    // Documents dated on the cut-off day are included whatever their time of day.
+    const QDate cutOff = ReconciliationCutOff(today, ReconciliationDay());
+    const QVariant before = TIntfDbOp::DateTimeParam(QDateTime(cutOff.addDays(1), QTime(0, 0)));
+    struct Rule {
+        const char *table, *dateColumn;
+        int kind;  // 0: every kind
+    };
+    static const Rule rules[] = {
+        {"TBBUDGETPLAN", "OPERATORDATE", 0}, {"TBPURCHASEREQUISITION", "EDITDATE", 0},
+        {"TBPURCHASEPLAN", "OPERATORDATE", 0}, {"TBPURCHASECONTRACT", "EDITDATE", 0},
+        {"TBINLIB", "OPERATDATE", 1},        {"TBINLIB", "OPERATDATE", 2},
+        {"TBOUTLIB", "OPERATDATE", 1},       {"TBOUTLIB", "OPERATDATE", 2},
+        {"TBALLOCATION", "OPERATDATE", 0},   {"TBDIRECTINOUT", "EDITDATE", 0},
+        {"TBCHECK", "BEGINDATE", 0},         {"TBLOSS", "OPERATDATE", 0},
+        {"TBMATREG", "OPERATDATE", 0},
+    };
+    QList<TSqlStatement> alters, updates;
+    QSet<QString> checked;
+    for (const Rule &rule : rules) {
+        const QString table = QString::fromLatin1(rule.table);
+        // Document modules that are not part of this database have nothing to lock.
+        if (m_dbOp->CanDescribeSchema() && !m_dbOp->TableExists(table))
+            continue;
+        const QStringList columns = m_dbOp->TableColumns(table);
+        if (!columns.isEmpty() && !columns.contains(QString::fromLatin1(rule.dateColumn)))
+            continue;
+        if (!checked.contains(table)) {
+            checked.insert(table);
+            if (!columns.isEmpty() && !columns.contains(QStringLiteral("DZFLAG")))
+                alters << TSqlStatement{m_dbOp->Dialect().AddColumnSql(table, QStringLiteral("DZFLAG"),
+                                                                            m_dbOp->Dialect().ColumnType(1, 0)),
+                                            {}};
+        }
+        QString sql = QStringLiteral("UPDATE %1 SET DZFLAG=1 WHERE %2<?").arg(table, QString::fromLatin1(rule.dateColumn));
+        QVariantList params{before};
+        if (rule.kind) {
+            sql += QStringLiteral(" AND KIND=?");
+            params << rule.kind;
+        }
+        updates << TSqlStatement{sql, params};
+    }
+    if (updates.isEmpty())
+        return 0;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct Restore {
+        ~Restore() { QApplication::restoreOverrideCursor(); }
+    } restore;
+    int flagged = 0;
+    try {
+        m_dbOp->BeginTrans();
+        if (!alters.isEmpty() && !m_dbOp->ExecBatchSQL(alters))
+            throw EDatabaseError(QStringLiteral("对账失败！"));
+        for (const TSqlStatement &st : updates) {
+            const int rows = m_dbOp->ExecSQLRows(st.Sql, st.Params);
+            if (rows < 0)
+                throw EDatabaseError(QStringLiteral("对账失败！"), st.Sql);
+            flagged += rows;
+        }
+        if (!m_dbOp->CommitTrans())
+            return -1;
+    } catch (const EDatabaseError &) {
+        m_dbOp->RollbackTrans();
+        return -1;
+    }
+    return flagged;
 }
 
 // ---- log and services -------------------------------------------------------------------------------------
@@ -191,6 +303,8 @@ void TBasicDataMan::CollectRightsLists(QList<TRightsControlList *> &lists)
         lists.append(&m_sysUserForm->Rights());
     if (m_rightsForm)
         lists.append(&m_rightsForm->Rights());
+    if (m_libForm)
+        lists.append(&m_libForm->Rights());
     if (m_logRights)
         lists.append(m_logRights.get());
     for (const auto &entry : m_managers) {
@@ -204,13 +318,27 @@ void TBasicDataMan::CollectRightsLists(QList<TRightsControlList *> &lists)
     }
 }
 
-QObject *TBasicDataMan::GetService(int number)
+QVariant TBasicDataMan::GetService(int number)
 {
-    if (number == 31)
-        return nullptr;
+    switch (number) {
+    case 31:
+        return {};
+    case 4:
+    case 42:
+    case 43:
+        if (TLibInfo *depot = PickDepotRecord(number == 4 ? 0 : number == 42 ? 1 : 3))
+            return QVariant::fromValue<QObject *>(depot);
+        return {};
+    case 41:
+        if (m_libMan && (m_libMan->DepotsTable() || m_libMan->OpenDepotsTable()))
+            return QVariant::fromValue<TIoTable *>(m_libMan->DepotsTable());
+        return {};
+    default:
+        break;
+    }
     if (TBasicServiceFn fn = RegisteredBasicService(number))
         return fn(*this);
-    return nullptr;
+    return {};
 }
 
 QObject *TBasicDataMan::Manager(const QString &className) const
@@ -268,6 +396,79 @@ void ShowStayOnTop(QWidget *form)
 
 } // namespace
 
+// ---- depots ------------------------------------------------------------------------------------------------
+
+namespace {
+
+TLibInfo *FindDepot(TLibMan *man, const QString &libNo)
+{
+    if (!man || libNo.trimmed().isEmpty())
+        return nullptr;
+    if (!man->DepotsTable() && !man->OpenDepotsTable())
+        return nullptr;
+    TLibInfoTable *table = man->DepotsTable();
+    for (TIoObject *o = table->FirstRecord(true); o; o = table->NextRecord(true)) {
+        auto *depot = qobject_cast<TLibInfo *>(o);
+        if (depot && depot->LibNo == libNo)
+            return depot;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QString TBasicDataMan::DepotName(const QString &libNo)
+{
+    TLibInfo *depot = FindDepot(m_libMan.get(), libNo);
+    return depot ? depot->Name : QString();
+}
+
+QString TBasicDataMan::DepotKeeper(const QString &libNo)
+{
+    TLibInfo *depot = FindDepot(m_libMan.get(), libNo);
+    return depot ? depot->Workers : QString();
+}
+
+bool TBasicDataMan::PickDepot(QString &libNo, QString &name)
+{
+    if (!m_libForm)
+        return false;
+    ApplyFormShownHook(m_libForm.get());
+    m_libForm->SetMode(1);
+    if (RunModal(*m_libForm) != QDialog::Accepted || !m_libForm->PickedDepot())
+        return false;
+    libNo = m_libForm->PickedDepot()->LibNo;
+    name = m_libForm->PickedDepot()->Name;
+    return true;
+}
+
+TLibInfo *TBasicDataMan::PickDepotRecord(int mode)
+{
+    if (!m_libForm)
+        return nullptr;
+    ApplyFormShownHook(m_libForm.get());
+    m_libForm->SetMode(mode);
+    m_libForm->SetPickerPanelVisible(true);
+    const bool ok = RunModal(*m_libForm) == QDialog::Accepted;
+    m_libForm->SetPickerPanelVisible(false);
+    return ok ? m_libForm->GetSelectedLibInfo() : nullptr;
+}
+
+void TBasicDataMan::ShowDepotForm()
+{
+    if (!m_libForm)
+        return;
+    ApplyFormShownHook(m_libForm.get());
+    m_libForm->SetMode(0);
+    RunModal(*m_libForm);
+}
+
+void TBasicDataMan::NewDepot()
+{
+    if (m_libMan)
+        m_libMan->NewDepot(false);
+}
+
 void TBasicDataMan::ShowSysUserForm()
 {
     if (!m_sysUserForm)
@@ -301,5 +502,7 @@ bool TBasicDataMan::IsCommandAvailable(const QString &name) const
         return m_userTypeMan != nullptr;
     if (name == QLatin1String("ShowLogForm"))
         return m_logMan != nullptr;
+    if (name == QLatin1String("ShowDepotForm") || name == QLatin1String("NewDepot"))
+        return m_libMan != nullptr;
     return name == QLatin1String("AfterLogin");
 }

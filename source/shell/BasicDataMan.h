@@ -2,6 +2,7 @@
 // The master-data hub: master-data managers and their windows, the login and the logged-in user, the operation
 // log, numbered services and published methods found by name.
 #include <QByteArray>
+#include <QDate>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -26,20 +27,11 @@ class TSysUserMan;
 class TUserTypeMan;
 class TSysUserManForm;
 class TRightsForm;
+class TLibMan;
+class TLibManForm;
+class TLibInfo;
 }
 
-// A published method of a manager, found by name: the object and the method's name. Call it with Invoke.
-struct TPublishedMethod {
-    QPointer<QObject> object;
-    QByteArray name;
-    bool IsValid() const { return !object.isNull() && !name.isEmpty(); }
-    // Calls the method on the main thread (direct call); false when it could not be called.
-    template <class... Args>
-    bool Invoke(Args &&...args) const {
-        return IsValid() && QMetaObject::invokeMethod(object.data(), name.constData(), Qt::DirectConnection,
-                                                      std::forward<Args>(args)...);
-    }
-};
 
 class TBasicDataMan : public QObject, public senvara::organisation::TOrganisationHub {
     Q_OBJECT
@@ -67,8 +59,17 @@ public:
     bool CanChangePassword() const;
     bool CheckPassword(const QString &password) const;
     bool SetPassword(const QString &newPassword);
-    // The post-login work: the "登陆" row and what the registered managers do after a login.
+    // The post-login work: the automatic reconciliation, the "登陆" row and what the registered managers do
+    // after a login.
     Q_INVOKABLE void AfterLogin();
+    // Users holding "CW-04": documents dated up to the reconciliation day's cut-off get the reconciliation
+    // flag, so they can no longer be changed. The number of documents flagged; -1 when nothing ran.
+    int AutoReconcile(const QDate &today = QDate::currentDate());
+    // The cut-off of the automatic reconciliation: the reconciliation day ("DZ" of NodeInfo.ini, 20 when not
+    // set) of this month, or of the month before while today is earlier; a day beyond the month's end falls on
+    // its last day.
+    static QDate ReconciliationCutOff(const QDate &today, int day);
+    static int ReconciliationDay();
 
     // A row of the operation log under the logged-in user's display name; nothing without a user.
     void WriteLog(const QString &docNo, const QString &opType, const QString &content) override;
@@ -76,8 +77,9 @@ public:
     // Every rights list of the program (the builder gathers them).
     void CollectRights(QList<senvara::organisation::TRightsControlList *> &lists) override;
 
-    // Numbered services: module libraries register them (RegisterBasicService); nullptr when none.
-    QObject *GetService(int number);
+    // Numbered services: the depot services of the hub (4, 41, 42, 43), 31 never, the others as module
+    // libraries register them (RegisterBasicService); invalid when none.
+    QVariant GetService(int number);
     // 1 "GetResRecToResNo" and 2 "SupplementMat" of TMatMan, 3 "GoNextStep" of TFlowControlMan.
     TPublishedMethod GetBasicMethod(int number) const;
     // A manager by class name (the hub's own or a registered one); nullptr when it is not part of this build.
@@ -96,7 +98,18 @@ public:
     }
     void CollectRightsLists(QList<senvara::organisation::TRightsControlList *> &lists);
 
+    // Depots: the name and keeper of a depot number (empty when there is none), the modal depot window,
+    // the picker (mode 1) and the pickers of the numbered services (modes 0, 1, 3 with "确定"/"取消").
+    QString DepotName(const QString &libNo);
+    QString DepotKeeper(const QString &libNo);
+    bool PickDepot(QString &libNo, QString &name);
+    senvara::organisation::TLibInfo *PickDepotRecord(int mode);
+    senvara::organisation::TLibMan *LibMan() const { return m_libMan.get(); }
+    senvara::organisation::TLibManForm *LibManForm() const { return m_libForm.get(); }
+
     // Windows of the hub (run by name from the main window's commands).
+    Q_INVOKABLE void ShowDepotForm();
+    Q_INVOKABLE void NewDepot();
     Q_INVOKABLE void ShowSysUserForm();
     Q_INVOKABLE void ShowRightsForm();
     Q_INVOKABLE void ShowLogForm();
@@ -108,6 +121,8 @@ private:
     TSysUser *m_user = nullptr;
     std::unique_ptr<senvara::organisation::TSysUserMan> m_sysUserMan;
     std::unique_ptr<senvara::organisation::TUserTypeMan> m_userTypeMan;
+    std::unique_ptr<senvara::organisation::TLibMan> m_libMan;
+    std::unique_ptr<senvara::organisation::TLibManForm> m_libForm;
     std::unique_ptr<TLogMan> m_logMan;
     std::unique_ptr<senvara::organisation::TSysUserManForm> m_sysUserForm;
     std::unique_ptr<senvara::organisation::TRightsForm> m_rightsForm;

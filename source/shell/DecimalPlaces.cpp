@@ -1,4 +1,5 @@
 #include "DecimalPlaces.h"
+#include "DialogButtons.h"
 
 #include "MessageBoxes.h"
 #include "ModalRunner.h"
@@ -199,15 +200,7 @@ TDecimalPlacesForm::TDecimalPlacesForm(QWidget *parent) : QDialog(parent)
         }
     }
 
-    btnOK = new QPushButton(QStringLiteral("保存 "), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("取消"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
+    auto *buttons = OkCancelButtons(this, btnOK, btnCancel, QStringLiteral("保存 "));
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(grpType);

@@ -116,7 +116,8 @@ void TDocForm::OnCurrentChanged(int index)
         HintBox(QStringLiteral("数据加载中..."));
         return;
     }
-    if (m_onPageChanging && !m_onPageChanging(m_pages, index)) {
+    const QString leaving = m_current >= 0 && m_current < m_pages->count() ? m_pages->tabText(m_current) : QString();
+    if (m_onPageChanging && !m_onPageChanging(leaving, index)) {
         m_reverting = true;
         m_pages->setCurrentIndex(m_current);
         m_reverting = false;
@@ -178,6 +179,17 @@ bool TDocForm::CloseAll()
     return true;
 }
 
+void TDocForm::CloseWhole()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    if (m_onTabClosed)
+        m_onTabClosed(this, QString());
+    hide();
+    deleteLater();
+}
+
 void TDocForm::FormClose()
 {
     m_closing = true;
@@ -220,9 +232,5 @@ void TDocForm::FormClose()
         m_pages->setCurrentIndex(0);
         m_reverting = false;
     }
-    m_closed = true;
-    if (m_onTabClosed)
-        m_onTabClosed(this, QString());
-    hide();
-    deleteLater();
+    CloseWhole();
 }

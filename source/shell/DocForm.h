@@ -14,8 +14,8 @@ public:
     // (form docked in the closing page, title); the host itself and a blank title when the host closes.
     using TabClosedFn = std::function<void(QWidget *form, const QString &title)>;
     using PageChangeFn = std::function<void(QTabWidget *pages)>;
-    // (pages, new index) -> allow
-    using PageChangingFn = std::function<bool(QTabWidget *pages, int newIndex)>;
+    // (title of the page being left, new index) -> allow
+    using PageChangingFn = std::function<bool(const QString &leavingTitle, int newIndex)>;
     // May the module of the active page close?
     using CloseQueryFn = std::function<bool()>;
 
@@ -46,6 +46,8 @@ public:
     bool CloseActivePage();
     // Closes page by page until the host is gone; false when a module refused.
     bool CloseAll();
+    // Closes the host with every page at once, without asking (the caller asked the modules already).
+    void CloseWhole();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,5 +1,7 @@
 #include "LoginForm.h"
 
+#include "DialogButtons.h"
+
 #include "MessageBoxes.h"
 #include "ModalRunner.h"
 #include "ShellColours.h"
@@ -38,17 +40,10 @@ TLoginForm::TLoginForm(QWidget *parent)
     form->addRow(QStringLiteral("账号"), cbbSysName);
     form->addRow(QStringLiteral("密码"), edtSysPwd);
     layout->addLayout(form);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    btnOK = new QPushButton(QStringLiteral("登录(&K)"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
+    // Enter in the password field logs in through its own handler: no button takes it first.
+    layout->addLayout(OkCancelButtons(this, btnOK, btnCancel, QStringLiteral("登录(&K)"), false));
     btnOK->setAutoDefault(false);
-    btnCancel = new QPushButton(QStringLiteral("取消"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnCancel->setAutoDefault(false);
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    layout->addLayout(buttons);
     connect(btnOK, &QPushButton::clicked, this, Guarded([this] { btnOKClick(); }));
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -111,15 +106,7 @@ TFirstAdminForm::TFirstAdminForm(QWidget *parent)
     form->addRow(QStringLiteral("密码"), edtPassword);
     form->addRow(QStringLiteral("确认密码"), edtConfirm);
     layout->addLayout(form);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    btnOK = new QPushButton(QStringLiteral("确定"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnCancel = new QPushButton(QStringLiteral("取消"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    layout->addLayout(buttons);
+    layout->addLayout(OkCancelButtons(this, btnOK, btnCancel, QStringLiteral("确定"), false));
     edtPassword->setFocus();
     connect(btnOK, &QPushButton::clicked, this, Guarded([this] { btnOKClick(); }));
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -379,8 +380,15 @@ void TMainForm::AddRightsList(QList<TRightsControlList *> &lists)
 
 bool TMainForm::event(QEvent *e)
 {
-    if (e->type() == QEvent::WindowActivate)
+    if (e->type() == QEvent::WindowActivate) {
         FirstActivation();
+    } else if (e->type() == QEvent::Show && m_projectListPending) {
+        // Where no window manager activates the window, its first showing does the first activation's work.
+        QTimer::singleShot(0, this, [this] {
+            if (m_builder && m_projectListPending)
+                FirstActivation();
+        });
+    }
     return QMainWindow::event(e);
 }
 

@@ -1,4 +1,5 @@
 #include "ShellForms.h"
+#include "DialogButtons.h"
 
 #include "MessageBoxes.h"
 #include "ModalRunner.h"
@@ -32,15 +33,7 @@ TChangePasswordForm::TChangePasswordForm(VerifyFn verifyCurrent, QWidget *parent
     form->addRow(QStringLiteral("当前密码："), edtCurPwd);
     form->addRow(QStringLiteral("  新密码："), edtNewPwd);
     form->addRow(QStringLiteral("确认密码："), edtConfirmPwd);
-    btnOK = new QPushButton(QStringLiteral("确定"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("取消"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
+    auto *buttons = OkCancelButtons(this, btnOK, btnCancel);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);

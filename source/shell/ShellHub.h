@@ -3,9 +3,16 @@
 // builder through a registry of factories: a module library registers its hub's factory at program start and
 // the shell never includes the module. The builder creates the registered hubs in their order, hands them the
 // database operation and the logged-in user, and routes tabs to them by title.
+#include "DataSet.h"
+#include "IoTable.h"
+
+#include <QHash>
 #include <QList>
+#include <QMetaType>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QVariant>
 #include <functional>
 #include <memory>
 
@@ -21,6 +28,31 @@ class TSysUser;
 }
 
 using TFormShownHook = std::function<void(QWidget *form)>;
+
+// Numbered services answer with a QVariant: an object (QObject *), a table (TIoTable *), a dataset
+// (TDataSet *) or a quantity map (material -> quantity). An invalid QVariant: nothing of that number.
+using TQtyMap = QHash<QString, double>;
+template <class T>
+T *ServiceObject(const QVariant &service)
+{
+    if constexpr (std::is_base_of_v<QObject, T>)
+        return qobject_cast<T *>(service.value<QObject *>());
+    else
+        return service.value<T *>();
+}
+
+// A published method of a manager, found by name: the object and the method's name. Call it with Invoke.
+struct TPublishedMethod {
+    QPointer<QObject> object;
+    QByteArray name;
+    bool IsValid() const { return !object.isNull() && !name.isEmpty(); }
+    // Calls the method on the main thread (direct call); false when it could not be called.
+    template <class... Args>
+    bool Invoke(Args &&...args) const {
+        return IsValid() && QMetaObject::invokeMethod(object.data(), name.constData(), Qt::DirectConnection,
+                                                      std::forward<Args>(args)...);
+    }
+};
 
 class TShellHub : public QObject {
     Q_OBJECT
@@ -52,13 +84,16 @@ public:
     // Undocks the module of that title; a blank title undocks every module.
     virtual void CloseModuleByTitle(const QString &title) {}
     virtual void ReloadModuleByTitle(const QString &title) {}
-    // May the tab host switch to the page of that index?
-    virtual bool AllowTabChange(QTabWidget *pages, int newIndex) { return true; }
+    // May the tab host leave the page of that title for the page of that index?
+    virtual bool AllowTabChange(const QString &leavingTitle, int newIndex) { return true; }
+    // Finance: the default tabs of the rights after a project was opened, and locating one of its documents.
+    virtual void OpenDefaultTabs(const QString &rights) {}
+    virtual void LocateDocument(int kind, const QString &recordId, const QString &docNo) {}
 
     // The rights lists of the hub's forms, for the rights editor.
     virtual void CollectRights(QList<senvara::organisation::TRightsControlList *> &lists) {}
-    // Numbered services (nullptr when the hub has none of that number).
-    virtual QObject *GetService(int number) { return nullptr; }
+    // Numbered services (invalid when the hub has none of that number).
+    virtual QVariant GetService(int number) { return {}; }
 
 private:
     TAppBuilder &m_builder;
@@ -86,7 +121,10 @@ void UnregisterBasicManager(const QString &className);
 QList<QPair<QString, TBasicManagerFactory>> RegisteredBasicManagers();
 
 // Numbered services of the master-data hub provided by module libraries.
-using TBasicServiceFn = std::function<QObject *(TBasicDataMan &hub)>;
+using TBasicServiceFn = std::function<QVariant(TBasicDataMan &hub)>;
 void RegisterBasicService(int number, TBasicServiceFn fn);
 void UnregisterBasicService(int number);
 TBasicServiceFn RegisteredBasicService(int number);
+
+Q_DECLARE_METATYPE(TIoTable *)
+Q_DECLARE_METATYPE(TDataSet *)

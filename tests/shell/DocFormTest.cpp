@@ -127,7 +127,7 @@ TEST_F(HostFixture, AChangingCallbackCanRefuse)
 {
     Open({QStringLiteral("A"), QStringLiteral("B")});
     Activate(0);
-    host->SetOnPageChanging([](QTabWidget *, int) { return false; });
+    host->SetOnPageChanging([](const QString &, int) { return false; });
     Activate(1);
     EXPECT_EQ(host->GetActiveTitle(), QStringLiteral("A"));
 }

@@ -22,10 +22,7 @@ protected:
     void SetUp() override
     {
         SENVARA_REQUIRE_DB(db);
-        StoreConnection(db.connectionString());
-        TScriptedPresenterScope presenter;
-        TModalHandlerScope modal(LoginHandler(QStringLiteral("admin"), QString::fromLatin1(kAdminPassword)));
-        ASSERT_TRUE(builder.Initialize());
+        ASSERT_TRUE(StartAsAdministrator(builder, db));
         window.SetBuilder(&builder);
     }
     void SetRights(const QString &rights)
@@ -42,7 +39,7 @@ protected:
     testenv::TestDatabase db{testenv::Backend::SQLite};
     testenv::TempAppDir dir;
     AppDirScope appDir{dir.path()};
-    TestHubScope hubs{{QStringLiteral("材料入库"), QStringLiteral("领料出库")}};
+    TestModulesScope modules{{QStringLiteral("材料入库"), QStringLiteral("领料出库")}};
     TAppBuilder builder;
     TMainForm window{&builder};
 };
@@ -56,7 +53,7 @@ TEST_F(MainFormTest, ButtonsFollowRightsAndModulesThatExist)
     EXPECT_TRUE(Shown("btnChangePwd2"));
     EXPECT_TRUE(Shown("btnSysUserMan2"));
     EXPECT_EQ(window.Button(QStringLiteral("btnBudgetPlan2")), nullptr);  // module not in this build
-    EXPECT_EQ(window.Button(QStringLiteral("btnBackUp2")), nullptr);      // backup not in this build
+    EXPECT_TRUE(Shown("btnBackUp2"));
 
     SetRights(QStringLiteral("117;120;156;162;"));
     EXPECT_FALSE(Shown("btnMatStorage2"));  // lacks 118
@@ -121,10 +118,10 @@ TEST_F(MainFormTest, CloseQuestionCancelKeepsTheWindowAndEditingModulesAreAsked)
 
     // A module still editing refuses, so the program stays.
     window.Button(QStringLiteral("btnMatStorage2"))->click();
-    hubs.hub()->editing << QStringLiteral("材料入库");
+    modules.Form(QStringLiteral("材料入库"))->editing = true;
     EXPECT_FALSE(closeWith("exit"));
     EXPECT_TRUE(builder.HasTabHost());
-    hubs.hub()->editing.clear();
+    modules.Form(QStringLiteral("材料入库"))->editing = false;
     EXPECT_TRUE(closeWith("exit"));
 }
 

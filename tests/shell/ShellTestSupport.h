@@ -10,6 +10,8 @@
 #include "ModalRunner.h"
 #include "PathUtils.h"
 #include "ShellHub.h"
+#include "WorkspaceModule.h"
+#include "DocumentMan.h"
 #include "TestEnv.h"
 
 #include <QLabel>
@@ -45,54 +47,87 @@ inline QVariant RawValue(const testenv::TestDatabase &db, const QString &sql, co
     return q.value(0);
 }
 
-// A workspace with the modules of the given titles; each module's form is a label made on first opening.
-class TTestHub : public TShellHub {
+// A module form of the tests: a label; it counts its reloads and may claim to be editing.
+class TTestModuleForm : public TModuleForm {
 public:
-    TTestHub(TAppBuilder &builder, QStringList titles) : TShellHub(builder), m_titles(std::move(titles)) {}
-    ~TTestHub() override { qDeleteAll(m_forms); }
-    bool HasModule(const QString &title) const override { return m_titles.contains(title); }
-    bool OpenModule(const QString &title, TDocForm &host) override
+    explicit TTestModuleForm(const QString &title) : title(title)
     {
-        QWidget *&form = m_forms[title];
-        if (!form)
-            form = new QLabel(title);
-        ApplyFormShownHook(form);
-        host.DockForm(title, form);
-        return true;
+        auto *layout = new QVBoxLayout(this);
+        layout->addWidget(new QLabel(title, this));
     }
-    bool CanCloseModule(const QString &title) override { return !editing.contains(title); }
-    void CloseModuleByTitle(const QString &title) override
+    void ReloadModule() override { ++reloads; }
+    bool CanCloseModule() override
     {
-        closedTitles << title;
-        for (auto it = m_forms.begin(); it != m_forms.end(); ++it) {
-            if (title.isEmpty() || it.key() == title) {
-                it.value()->hide();
-                it.value()->setParent(nullptr);
+        ++questions;
+        return !editing;
+    }
+    TEditStatus EditStatus() const override { return editing ? esAlter : esNone; }
+    QString title;
+    bool editing = false;
+    int reloads = 0;
+    int questions = 0;
+};
+
+// A manager of the tests: records the project it holds and the documents it was asked to locate.
+class TTestManager : public TWorkspaceManager {
+public:
+    using TWorkspaceManager::TWorkspaceManager;
+    void ShowArrivalReminder() override { ++reminders; }
+    void LocateDocument(const QString &proNo, const QString &id, const QString &docNo) override
+    {
+        located << proNo + QLatin1Char('/') + docNo;
+    }
+    int reminders = 0;
+    QStringList located;
+};
+
+// Registers the modules of the given tab titles (their forms and managers) for the scope's life.
+struct TestModulesScope {
+    explicit TestModulesScope(const QStringList &titles)
+    {
+        for (const QString &title : titles) {
+            for (const TTitleRow &row : WorkspaceTitleRows()) {
+                if (QString::fromUtf8(row.title) != title)
+                    continue;
+                int managerSlot = 0;
+                QString formClass;
+                for (const TFormSlot &f : WorkspaceFormSlots()) {
+                    if (f.slot == row.formSlot) {
+                        managerSlot = f.managerSlot;
+                        formClass = QString::fromLatin1(f.className);
+                    }
+                }
+                if (managerSlot > 0) {
+                    RegisterWorkspaceManager(managerSlot, [this, managerSlot](TDocumentMan &ws) {
+                        auto manager = std::make_unique<TTestManager>(ws);
+                        managers[managerSlot] = manager.get();
+                        return manager;
+                    });
+                    managerSlots << managerSlot;
+                }
+                RegisterModuleForm(formClass, [this, title](TDocumentMan &) {
+                    auto form = std::make_unique<TTestModuleForm>(title);
+                    forms[title] = form.get();
+                    return form;
+                });
+                formClasses << formClass;
+                break;
             }
         }
     }
-    QWidget *Form(const QString &title) const { return m_forms.value(title); }
-    QStringList editing;
-    QStringList closedTitles;
-
-private:
-    QStringList m_titles;
-    QHash<QString, QWidget *> m_forms;
-};
-
-// Registers the test workspace for the scope's life; the last hub made is reachable through hub().
-struct TestHubScope {
-    explicit TestHubScope(QStringList titles)
+    ~TestModulesScope()
     {
-        RegisterShellHub(QStringLiteral("TestWorkspace"), 10, [this, titles](TAppBuilder &b, TIntfDbOp &) {
-            auto hub = std::make_unique<TTestHub>(b, titles);
-            last = hub.get();
-            return hub;
-        });
+        for (int slot : managerSlots)
+            UnregisterWorkspaceManager(slot);
+        for (const QString &c : formClasses)
+            UnregisterModuleForm(c);
     }
-    ~TestHubScope() { UnregisterShellHub(QStringLiteral("TestWorkspace")); }
-    TTestHub *hub() const { return last; }
-    TTestHub *last = nullptr;
+    TTestModuleForm *Form(const QString &title) const { return forms.value(title); }
+    TTestManager *Manager(int slot) const { return managers.value(slot); }
+    QList<int> managerSlots;
+    QStringList formClasses;
+    QHash<QString, TTestModuleForm *> forms;
+    QHash<int, TTestManager *> managers;
 };
 
 inline constexpr char kAdminPassword[] = "s3cret!";
@@ -118,6 +153,15 @@ inline TModalHandler LoginHandler(const QString &account, const QString &passwor
             dlg.reject();
         }
     };
+}
+
+// A first start on the database: the administrator is created and logged in. False when start-up failed.
+inline bool StartAsAdministrator(TAppBuilder &builder, const testenv::TestDatabase &db)
+{
+    StoreConnection(db.connectionString());
+    TScriptedPresenterScope presenter;
+    TModalHandlerScope modal(LoginHandler(QStringLiteral("admin"), QString::fromLatin1(kAdminPassword)));
+    return builder.Initialize();
 }
 
 } // namespace shelltest

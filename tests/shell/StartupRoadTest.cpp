@@ -22,7 +22,7 @@ TEST_P(StartupRoad, FreshInstallationLogsInOpensATabAndExits)
     testenv::TempAppDir dir;
     AppDirScope appDir(dir.path());
     StoreConnection(db.connectionString());
-    TestHubScope hubs({QStringLiteral("材料入库")});
+    TestModulesScope modules({QStringLiteral("材料入库")});
 
     // First start: the schema is made and the person sets the administrator's password.
     {
@@ -57,7 +57,7 @@ TEST_P(StartupRoad, FreshInstallationLogsInOpensATabAndExits)
         stockIn->click();
         ASSERT_TRUE(builder.HasTabHost());
         EXPECT_EQ(builder.TabHost()->Titles(), QStringList{QStringLiteral("材料入库")});
-        QWidget *form = hubs.hub()->Form(QStringLiteral("材料入库"));
+        QWidget *form = modules.Form(QStringLiteral("材料入库"));
         ASSERT_NE(form, nullptr);
         EXPECT_TRUE(window.ClientPanel()->isAncestorOf(form));
         stockIn->click();  // a second click finds the same page
@@ -68,7 +68,6 @@ TEST_P(StartupRoad, FreshInstallationLogsInOpensATabAndExits)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(host.isNull());
         EXPECT_FALSE(builder.HasTabHost());
-        EXPECT_TRUE(hubs.hub()->closedTitles.contains(QString()));
         EXPECT_EQ(form->parent(), nullptr);  // the workspace took its form back
 
         // Exit: the close question, "直接退出", and not a single message.

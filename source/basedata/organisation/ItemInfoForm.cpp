@@ -395,8 +395,9 @@ TItemInfoForm::TItemInfoForm(QWidget *parent) : QDialog(parent)
         v->setPalette(p);
     }
 
-    pnlLeft->setMinimumWidth(320);
-    m_leftWidth = 340;
+    // Wide enough for every command button's caption.
+    m_leftWidth = qMax(340, pnlLeft->sizeHint().width());
+    pnlLeft->setMinimumWidth(m_leftWidth);
     pnlRight->setVisible(false);
     resize(m_leftWidth, 520);
 

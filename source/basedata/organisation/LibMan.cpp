@@ -26,15 +26,9 @@ const char kOrderByLibNo[] = " ORDER BY LIBNO ";
 TSqlFilter DepotBrowseCondition(const QString &userName)
 {
     TSqlFilter f;
-    if (userName.isEmpty()) {
-        f.Sql = QString::fromLatin1(kOrderByLibNo);
-        return f;
-    }
-    // ";" + list holds ";name;" exactly when the list has the entry "name" (REPLACE compares case-sensitively
-    // and knows no wildcards on either engine).
-    f.Sql = QStringLiteral("(RIGHTS='' OR RIGHTS IS NULL OR REPLACE(';' || RIGHTS, ?, '') <> ';' || RIGHTS)") +
-            QString::fromLatin1(kOrderByLibNo);
-    f.Params << QString(QLatin1Char(';') + userName + QLatin1Char(';'));
+    if (!userName.isEmpty())
+        f = BrowseListFilter(QStringLiteral("RIGHTS"), userName);
+    f.Sql += QString::fromLatin1(kOrderByLibNo);
     return f;
 }
 

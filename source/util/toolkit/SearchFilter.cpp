@@ -1,4 +1,5 @@
 #include "SearchFilter.h"
+#include "DialogButtons.h"
 
 #include "GridSetup.h"
 #include "MessageBoxes.h"
@@ -38,17 +39,6 @@ void RequireIdentifier(const QString &name)
         throw std::invalid_argument("not a column name: " + name.toStdString());
 }
 
-QString EscapeLike(const QString &text)
-{
-    QString esc;
-    esc.reserve(text.size() + 4);
-    for (const QChar c : text) {
-        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\'))
-            esc += QLatin1Char('\\');
-        esc += c;
-    }
-    return esc;
-}
 
 int AuditStateOf(const QString &text)
 {
@@ -163,6 +153,28 @@ private:
 };
 
 } // namespace
+
+QString EscapeLike(const QString &text)
+{
+    QString esc;
+    esc.reserve(text.size() + 4);
+    for (const QChar c : text) {
+        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\'))
+            esc += QLatin1Char('\\');
+        esc += c;
+    }
+    return esc;
+}
+
+TSqlFilter BrowseListFilter(const QString &column, const QString &displayName)
+{
+    RequireIdentifier(column);
+    TSqlFilter f;
+    f.Sql = QStringLiteral("(%1 IS NULL OR TRIM(%1)='' OR %1 LIKE ? ESCAPE '\\' OR %1 LIKE ? ESCAPE '\\')").arg(column);
+    const QString entry = EscapeLike(displayName) + QLatin1Char(';');
+    f.Params << QVariant(QString(entry + QLatin1Char('%'))) << QVariant(QString(QStringLiteral("%;") + entry + QLatin1Char('%')));
+    return f;
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // quick filter
@@ -318,14 +330,7 @@ TSearchForm::TSearchForm(const QList<TSearchField> &fields, QWidget *parent) : Q
     mmCondition->setReadOnly(true);
     root->addWidget(mmCondition, 1);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    btnOK = new QPushButton(QStringLiteral("确定"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnCancel = new QPushButton(QStringLiteral("取消"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
+    auto *buttons = OkCancelButtons(this, btnOK, btnCancel, QStringLiteral("确定"), false);
     root->addLayout(buttons);
 
     connect(btnAdd, &QPushButton::clicked, this, [this] { btnAddClick(); });

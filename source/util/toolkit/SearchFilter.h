@@ -31,6 +31,12 @@ struct TSqlFilter {
     }
 };
 
+// A LIKE pattern part that matches the text literally ("%", "_" and "\" escaped for ESCAPE '\').
+QString EscapeLike(const QString &text);
+// The rows whose browse list (display names each followed by ";") admits the user: an empty or missing list,
+// or the name as a whole entry. The column name is our own catalogue's.
+TSqlFilter BrowseListFilter(const QString &column, const QString &displayName);
+
 // ---- quick filter ----------------------------------------------------------------------------------------
 // " AND (A LIKE ? OR B LIKE ? OR <date of C as text> LIKE ? [OR AUDITSTATUS=?])" over the text and date
 // properties of a record class (a class with published properties, e.g. a TIoObject descendant). Properties

@@ -1,4 +1,5 @@
 #include "SmallDialogs.h"
+#include "DialogButtons.h"
 
 #include "DataSet.h"
 #include "IntfDbOp.h"
@@ -55,15 +56,7 @@ TInputNodeForm::TInputNodeForm(QWidget *parent) : QDialog(parent)
     form->addRow(QStringLiteral("节点名称*："), edtResIndexName);
     root->addLayout(form);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    btnOK = new QPushButton(QStringLiteral("确定"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("取消"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
+    auto *buttons = OkCancelButtons(this, btnOK, btnCancel);
     root->addLayout(buttons);
 
     connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });

@@ -1,0 +1,19 @@
+#include "DialogButtons.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+
+QHBoxLayout *OkCancelButtons(QWidget *dialog, QPushButton *&ok, QPushButton *&cancel, const QString &okCaption,
+                             bool okIsDefault, QWidget *rowParent)
+{
+    ok = new QPushButton(okCaption, dialog);
+    ok->setObjectName(QStringLiteral("btnOK"));
+    ok->setDefault(okIsDefault);
+    cancel = new QPushButton(QStringLiteral("取消"), dialog);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    auto *row = rowParent ? new QHBoxLayout(rowParent) : new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    return row;
+}

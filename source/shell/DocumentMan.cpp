@@ -1,0 +1,838 @@
+#include "DocumentMan.h"
+
+#include "AppBuilder.h"
+#include "AppOption.h"
+#include "BasicDataMan.h"
+#include "DocForm.h"
+#include "DocRoutines.h"
+#include "GridDecimal.h"
+#include "IntfDbOp.h"
+#include "ItemInfoForm.h"
+#include "ItemInfoMan.h"
+#include "MessageBoxes.h"
+#include "ModalRunner.h"
+#include "OrganisationTables.h"
+#include "ProjectInfoTable.h"
+#include "RecNo.h"
+#include "RightsControl.h"
+#include "SearchFilter.h"
+#include "UiGuard.h"
+
+#include <QBoxLayout>
+#include <QLayout>
+#include <QPointer>
+
+using senvara::organisation::IsRightHeld;
+using senvara::organisation::TItemInfoForm;
+using senvara::organisation::TItemInfoMan;
+using senvara::organisation::TRightsControlList;
+
+namespace {
+
+TAuditDialogFn &AuditDialog()
+{
+    static TAuditDialogFn fn;
+    return fn;
+}
+
+// Where a form's toolbar dock lives while its form is not in a tab.
+constexpr const char *kToolbarHome = "workspaceToolbarHome";
+
+bool SameProjectNo(const QString &a, const QString &b)
+{
+    return a.trimmed().toUpper() == b.trimmed().toUpper();
+}
+
+} // namespace
+
+void RegisterAuditDialog(TAuditDialogFn fn)
+{
+    AuditDialog() = std::move(fn);
+}
+
+QString PadWithZeros(int number, int width)
+{
+    QString text = QString::number(number);
+    while (width - text.size() > 0)
+        text.prepend(QLatin1Char('0'));
+    return text;
+}
+
+TDocumentMan::TDocumentMan(TAppBuilder &builder, TIntfDbOp *dbOp)
+    : TShellHub(builder), m_dbOp(dbOp), m_project(std::make_unique<TProjectInfo>())
+{
+    setObjectName(QStringLiteral("DocumentMan"));
+}
+
+TDocumentMan::~TDocumentMan()
+{
+    // Forms before the managers they are bound to; the project manager and the other managers, the current
+    // project, and last the labour-cost, other-fee and machinery managers.
+    for (auto &entry : m_forms)
+        delete entry.second.data();
+    m_forms.clear();
+    m_projectForm.reset();
+    for (int slot = 1; slot <= 39; ++slot)
+        m_managers.erase(slot);
+    m_projectMan.reset();
+    for (auto &entry : m_managers) {
+        if (entry.second)
+            entry.second->SetProject(nullptr);
+    }
+    m_project.reset();
+    m_managers.clear();
+}
+
+void TDocumentMan::CreateManagers()
+{
+    m_projectMan = std::make_unique<TItemInfoMan>(this);
+    m_projectMan->SetDbOp(m_dbOp);
+    for (const TManagerSlot &slot : WorkspaceManagerSlots()) {
+        if (slot.slot == 1)
+            continue;
+        if (const TWorkspaceManagerFactory factory = RegisteredWorkspaceManager(slot.slot)) {
+            if (std::unique_ptr<TWorkspaceManager> manager = factory(*this))
+                m_managers[slot.slot] = std::move(manager);
+        }
+    }
+}
+
+void TDocumentMan::CreateForms()
+{
+    for (const TFormSlot &slot : WorkspaceFormSlots()) {
+        if (slot.slot == 1) {
+            if (m_projectMan) {
+                m_projectForm = std::make_unique<TItemInfoForm>();
+                m_projectForm->SetItemInfoMan(m_projectMan.get());
+            }
+            continue;
+        }
+        const TModuleFormFactory factory = RegisteredModuleForm(QString::fromLatin1(slot.className));
+        if (!factory)
+            continue;
+        TWorkspaceManager *manager = slot.managerSlot > 0 ? Manager(slot.managerSlot) : nullptr;
+        if (slot.managerSlot > 0 && !manager)
+            continue;  // a form without its manager cannot work
+        std::unique_ptr<TModuleForm> form = factory(*this);
+        if (!form)
+            continue;
+        form->setObjectName(QString::fromLatin1(slot.className));
+        form->hide();
+        form->SetWorkspace(this);
+        form->SetManager(manager);
+        m_forms[slot.slot] = form.release();
+    }
+}
+
+TWorkspaceManager *TDocumentMan::Manager(int slot) const
+{
+    const auto it = m_managers.find(slot);
+    return it == m_managers.end() ? nullptr : it->second.get();
+}
+
+TModuleForm *TDocumentMan::Form(int slot) const
+{
+    const auto it = m_forms.find(slot);
+    return it == m_forms.end() ? nullptr : it->second.data();
+}
+
+QString TDocumentMan::UserName() const
+{
+    return m_user ? m_user->SysUserName : QString();
+}
+
+QString TDocumentMan::UserRights() const
+{
+    return m_user ? m_user->Permission : QString();
+}
+
+// ---- the open project -----------------------------------------------------------------------------------------
+
+bool TDocumentMan::ProjectOpen() const
+{
+    return !m_project->ProNo.trimmed().isEmpty();
+}
+
+bool TDocumentMan::CloseAllTabs()
+{
+    // Every module is asked first; one that refuses (a document it cannot leave) stops the switch, so no module
+    // goes on editing the old project's document while the shared project record holds the new one.
+    if (!CanCloseModuleByTitle(QString()))
+        return false;
+    Builder().CloseTabHostNow();
+    return true;
+}
+
+bool TDocumentMan::OpenProject(TOpenRequester requester, TProjectInfo *project)
+{
+    if (!project)
+        return false;
+    const bool switching = ProjectOpen() && !SameProjectNo(m_project->ProNo, project->ProNo);
+    if (switching) {
+        const QString question = requester == TOpenRequester::Workspace
+                                     ? QStringLiteral("关闭当前工程打开此单据所属工程吗？")
+                                     : QStringLiteral("关闭当前工程打开此工程吗？");
+        if (AskBox(question) == mrNo)
+            return false;
+        if (!CloseAllTabs())
+            return false;
+    }
+    const QString id = project->ID;
+    m_project->Assign(*project);
+    m_project->ID = id;
+    Builder().SetProjectTitle(m_project->Name);
+    HandProjectToManagers(requester == TOpenRequester::ProjectList);
+    OpenDefaultTabs();
+    Builder().NotifyProjectState(1);
+    return true;
+}
+
+void TDocumentMan::HandProjectToManagers(bool fromProjectList)
+{
+    for (int slot : ProjectManagerOrder()) {
+        TWorkspaceManager *manager = Manager(slot);
+        if (!manager)
+            continue;
+        manager->SetProject(m_project.get());
+        // Plans and contracts remind of due arrivals when the user picked the project in the list.
+        if (fromProjectList && (slot == 9 || slot == 10))
+            manager->ShowArrivalReminder();
+    }
+}
+
+void TDocumentMan::UpdateCurrentProject(TProjectInfo *project)
+{
+    if (!project || project->ID.isEmpty() || project->ID != m_project->ID)
+        return;
+    const QString id = project->ID;
+    m_project->Assign(*project);
+    m_project->ID = id;
+    HandProjectToManagers(false);
+}
+
+void TDocumentMan::NewProject()
+{
+    if (!m_projectMan)
+        return;
+    TProjectInfo *project = m_projectMan->EditProject(nullptr, nullptr, false);
+    if (project)
+        OpenProject(TOpenRequester::Workspace, project);
+}
+
+void TDocumentMan::OpenProjectList()
+{
+    if (!m_projectForm)
+        return;
+    ApplyFormShownHook(m_projectForm.get());
+    m_projectForm->SetOpenMode(0);
+    RunModal(*m_projectForm);
+}
+
+bool TDocumentMan::ShowProjectPicker(TProjectInfo *&project, bool allProjects)
+{
+    if (!m_projectForm)
+        return false;
+    ApplyFormShownHook(m_projectForm.get());
+    m_projectForm->SetOpenMode(allProjects || project ? 2 : 1);
+    bool picked = false;
+    if (m_projectForm->isVisible()) {
+        HintBox(QStringLiteral("项目信息窗口已打开，请先关闭再操作此处"));
+    } else if (RunModal(*m_projectForm) == QDialog::Accepted && m_projectForm->PickedProject()) {
+        project = m_projectForm->PickedProject();
+        picked = true;
+    }
+    m_projectForm->SetOpenMode(0);
+    return picked;
+}
+
+void TDocumentMan::OpenDefaultTabs()
+{
+    if (!m_user)
+        return;
+    const QString rights = UserRights();
+    for (const TDefaultTabRow &row : DefaultTabRows()) {
+        if (IsRightHeld(rights, QString::fromLatin1(row.right))) {
+            OpenFormTab(row.formSlot);
+            return;
+        }
+    }
+    if (!IsRightHeld(rights, QStringLiteral("17009"))) {
+        OpenFormTab(2);  // the stock-in tab
+        return;
+    }
+    Builder().OpenDefaultFinanceTabs(rights);
+}
+
+bool TDocumentMan::CanDeleteProject(const QString &proNo)
+{
+    return Builder().DeleteProjectData(QString(), proNo);
+}
+
+bool TDocumentMan::ConsentToDeleteProject(const QString &, const QString &proNo)
+{
+    return !proNo.trimmed().isEmpty();
+}
+
+bool TDocumentMan::PurgeDeletedProjects()
+{
+    if (!m_dbOp)
+        return false;
+    // The deleted projects this user may see.
+    QString sql = QStringLiteral("SELECT PRONO FROM TBPROJECTINFO WHERE DISABLE=1");
+    QVariantList params;
+    if (!IsRightHeld(UserRights(), QStringLiteral("1695"))) {
+        const TSqlFilter visible = BrowseListFilter(QStringLiteral("RIGHTS"), UserName());
+        sql += QStringLiteral(" AND ") + visible.Sql;
+        params = visible.Params;
+    }
+    QStringList projects;
+    try {
+        std::unique_ptr<TDataSet> rows = m_dbOp->OpenQuery(sql, params);
+        if (!rows)
+            return false;
+        for (rows->First(); !rows->Eof(); rows->Next()) {
+            const QString proNo = rows->FieldByName(QStringLiteral("PRONO")).AsString();
+            if (!proNo.isEmpty())
+                projects << proNo;
+        }
+    } catch (const EDatabaseError &) {
+        return false;
+    }
+    if (projects.isEmpty())
+        return false;
+
+    WriteLog(QStringLiteral("清空已删工程"), QStringLiteral("工程信息"), projects.join(QLatin1Char(',')));
+
+    QString marks;
+    QVariantList numbers;
+    for (const QString &p : projects) {
+        marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(",?");
+        numbers << p;
+    }
+    struct Pair {
+        const char *detail, *key, *header;
+    };
+    static const Pair pairs[] = {
+        {"TBBUDGETPLANDETAIL", "PLANNO", "TBBUDGETPLAN"},
+        {"TBPURCHASEPLANDETAIL", "PLANNO", "TBPURCHASEPLAN"},
+        {"TBINLIBDETAIL", "INLIBNO", "TBINLIB"},
+        {"TBOUTLIBDETAIL", "OUTLIBNO", "TBOUTLIB"},
+        {"TBALLOCATIONDETAIL", "ALLOCATIONNO", "TBALLOCATION"},
+        {"TBDIRECTINOUTDETAIL", "INOUTNO", "TBDIRECTINOUT"},
+        {"TBLOSSDETAIL", "RECNO", "TBLOSS"},
+        {"TBPURCHASEREQUISITIONDETAIL", "RECNO", "TBPURCHASEREQUISITION"},
+        {"TBPURCHASECONTRACTDETAIL", "CONTRACTNO", "TBPURCHASECONTRACT"},
+        {"TBMATREGDETAIL", "RECNO", "TBMATREG"},
+        {"TBCHECKDETAIL", "CHECKNO", "TBCHECK"},
+    };
+    // Documents of modules that are not part of this database have no tables to clean.
+    const auto exists = [this](const char *table) {
+        return !m_dbOp->CanDescribeSchema() || m_dbOp->TableExists(QString::fromLatin1(table));
+    };
+    QList<TSqlStatement> removeProjects, orphanHeaders, orphanDetails;
+    removeProjects << TSqlStatement{QStringLiteral("DELETE FROM TBPROJECTINFO WHERE DISABLE=1 AND PRONO IN (%1)").arg(marks),
+                                    numbers};
+    for (const Pair &p : pairs) {
+        const bool header = exists(p.header), detail = exists(p.detail);
+        const QString h = QString::fromLatin1(p.header), d = QString::fromLatin1(p.detail), k = QString::fromLatin1(p.key);
+        if (header && detail) {
+            removeProjects << TSqlStatement{
+                QStringLiteral("DELETE FROM %1 WHERE %2 IN (SELECT %2 FROM %3 WHERE PRONO IN (%4))").arg(d, k, h, marks),
+                numbers};
+            orphanDetails << TSqlStatement{QStringLiteral("DELETE FROM %1 WHERE %2 NOT IN (SELECT %2 FROM %3 WHERE %2 IS NOT NULL)")
+                                               .arg(d, k, h),
+                                           {}};
+        }
+        if (header) {
+            removeProjects << TSqlStatement{QStringLiteral("DELETE FROM %1 WHERE PRONO IN (%2)").arg(h, marks), numbers};
+            orphanHeaders << TSqlStatement{
+                QStringLiteral("DELETE FROM %1 WHERE PRONO NOT IN (SELECT PRONO FROM TBPROJECTINFO WHERE PRONO IS NOT NULL)").arg(h),
+                {}};
+        }
+    }
+    // All or nothing: a purge that stops half-way would leave documents without their project.
+    try {
+        m_dbOp->BeginTrans();
+        const bool ok = m_dbOp->ExecBatchSQL(removeProjects + orphanHeaders + orphanDetails);
+        if (!ok) {
+            m_dbOp->RollbackTrans();
+            return false;
+        }
+        return m_dbOp->CommitTrans();
+    } catch (const EDatabaseError &) {
+        m_dbOp->RollbackTrans();
+        return false;
+    }
+}
+
+QString TDocumentMan::DepotName(const QString &libNo)
+{
+    TBasicDataMan *basic = Builder().BasicDataMan();
+    return basic ? basic->DepotName(libNo) : QString();
+}
+
+bool TDocumentMan::PickDepot(QString &libNo, QString &name)
+{
+    TBasicDataMan *basic = Builder().BasicDataMan();
+    return basic && basic->PickDepot(libNo, name);
+}
+
+void TDocumentMan::WriteLog(const QString &docNo, const QString &opType, const QString &content)
+{
+    Builder().WriteLog(docNo, opType, content);
+}
+
+// ---- tabs by title ----------------------------------------------------------------------------------------------
+
+const TTitleRow *TDocumentMan::RowOfSlot(int formSlot) const
+{
+    for (const TTitleRow &row : WorkspaceTitleRows()) {
+        if (row.formSlot == formSlot)
+            return &row;
+    }
+    return nullptr;
+}
+
+bool TDocumentMan::HasModule(const QString &title) const
+{
+    const QString t = title.trimmed();
+    for (const TTitleRow &row : WorkspaceTitleRows()) {
+        if (QString::fromUtf8(row.title) == t && Form(row.formSlot))
+            return true;
+    }
+    return false;
+}
+
+bool TDocumentMan::OpenModule(const QString &title, TDocForm &)
+{
+    const QString t = title.trimmed();
+    for (const TTitleRow &row : WorkspaceTitleRows()) {
+        if (QString::fromUtf8(row.title) == t && Form(row.formSlot))
+            return OpenFormTab(row.formSlot);
+    }
+    return false;
+}
+
+QWidget *TDocumentMan::GetModulePage(const QString &title)
+{
+    // Opening any tab first settles every pending edit, the tab being reopened included.
+    if (!CanCloseModuleByTitle(QString()))
+        return nullptr;
+    return Builder().GetTabSheet(title);
+}
+
+bool TDocumentMan::OpenFormTab(int formSlot)
+{
+    TModuleForm *form = Form(formSlot);
+    const TTitleRow *row = RowOfSlot(formSlot);
+    if (!form || !row)
+        return false;
+    QWidget *page = GetModulePage(QString::fromUtf8(row->title));
+    if (!page)
+        return false;
+    if (row->partyAFlag >= 0)
+        form->SetPartyAMat(row->partyAFlag == 1);
+    if (form->parentWidget() != page) {
+        form->setParent(page);
+        form->setWindowFlags(Qt::Widget);
+        if (page->layout())
+            page->layout()->addWidget(form);
+    }
+    if (row->toolbar) {
+        if (QWidget *dock = form->ToolbarDock()) {
+            if (!dock->property(kToolbarHome).isValid())
+                dock->setProperty(kToolbarHome, QVariant::fromValue(QPointer<QWidget>(dock->parentWidget())));
+            if (dock->parentWidget() != page) {
+                dock->setParent(page);
+                if (page->layout())
+                    page->layout()->addWidget(dock);
+            }
+            dock->show();
+        }
+    }
+    ApplyFormShownHook(form);
+    form->show();
+    return true;
+}
+
+void TDocumentMan::UndockForm(const TTitleRow &row)
+{
+    TModuleForm *form = Form(row.formSlot);
+    if (!form)
+        return;
+    form->close();
+    if (row.toolbar) {
+        if (QWidget *dock = form->ToolbarDock()) {
+            const QPointer<QWidget> home = dock->property(kToolbarHome).value<QPointer<QWidget>>();
+            if (home && dock->parentWidget() != home) {
+                dock->setParent(home);
+                if (auto *box = qobject_cast<QBoxLayout *>(home->layout()))
+                    box->insertWidget(0, dock);
+                dock->show();
+            }
+        }
+    }
+    if (form->parentWidget()) {
+        if (QLayout *layout = form->parentWidget()->layout())
+            layout->removeWidget(form);
+        form->setParent(nullptr);
+    }
+}
+
+void TDocumentMan::CloseModuleByTitle(const QString &title)
+{
+    const QString t = title.trimmed();
+    for (const TTitleRow &row : WorkspaceTitleRows()) {
+        if (t.isEmpty() || QString::fromUtf8(row.title) == t)
+            UndockForm(row);
+    }
+    if (t.isEmpty()) {
+        // The last tab closed: the project closes with it.
+        Builder().NotifyProjectState(0);
+        m_project->Clear();
+    }
+}
+
+void TDocumentMan::ReloadModuleByTitle(const QString &title)
+{
+    const QString t = title.trimmed();
+    if (t.isEmpty())
+        return;
+    for (const TTitleRow &row : WorkspaceTitleRows()) {
+        if (QString::fromUtf8(row.title) != t)
+            continue;
+        TModuleForm *form = Form(row.formSlot);
+        if (!form)
+            return;
+        switch (row.reload) {
+        case TReloadKind::None:
+            break;
+        case TReloadKind::Document:
+            if (TWorkspaceManager *manager = form->Manager())
+                manager->DockResPicker(manager->CreateResPicker());
+            form->ReloadModule();
+            break;
+        case TReloadKind::Form:
+            form->ReloadModule();
+            break;
+        }
+        return;
+    }
+}
+
+bool TDocumentMan::CanCloseModuleByTitle(const QString &title)
+{
+    const QString t = title.trimmed();
+    if (t.isEmpty()) {
+        QList<const TTitleRow *> asked;
+        for (const TTitleRow &row : WorkspaceTitleRows()) {
+            if (row.question > 0)
+                asked << &row;
+        }
+        std::sort(asked.begin(), asked.end(), [](const TTitleRow *a, const TTitleRow *b) { return a->question < b->question; });
+        for (const TTitleRow *row : asked) {
+            if (TModuleForm *form = Form(row->formSlot); form && !form->CanCloseModule())
+                return false;
+        }
+        return true;
+    }
+    for (const TTitleRow &row : WorkspaceTitleRows()) {
+        if (QString::fromUtf8(row.title) != t)
+            continue;
+        if (row.question <= 0)
+            return true;
+        TModuleForm *form = Form(row.formSlot);
+        return !form || form->CanCloseModule();
+    }
+    return true;
+}
+
+bool TDocumentMan::AllowTabChange(const QString &leavingTitle, int)
+{
+    return leavingTitle.trimmed().isEmpty() || CanCloseModuleByTitle(leavingTitle);
+}
+
+void TDocumentMan::OpenCostDetailTab(const TSearchRec &search)
+{
+    if (OpenFormTab(30))
+        Form(30)->StartSearch(search);
+}
+
+void TDocumentMan::OpenCostTypeTab(const TSearchRec &search)
+{
+    if (OpenFormTab(31))
+        Form(31)->StartSearch(search);
+}
+
+namespace {
+TSearchRec ProjectSearch(const senvara::organisation::TProjectInfo &project)
+{
+    TSearchRec search;
+    search.Fields[0] = project.ID;
+    search.Fields[1] = project.ProNo;
+    search.Fields[2] = project.Name;
+    return search;
+}
+} // namespace
+
+void TDocumentMan::OpenProjectCostDetailTab()
+{
+    OpenCostDetailTab(ProjectSearch(*m_project));
+}
+
+void TDocumentMan::OpenProjectCostTypeTab()
+{
+    OpenCostTypeTab(ProjectSearch(*m_project));
+}
+
+void TDocumentMan::OpenRecDetailQueryTab(const TSqlFilter &conditions)
+{
+    if (OpenFormTab(41))
+        Form(41)->SearchByConditions(conditions);
+}
+
+void TDocumentMan::CollectRights(QList<TRightsControlList *> &lists)
+{
+    if (m_projectForm)
+        lists.append(&m_projectForm->Rights());
+    for (auto &entry : m_forms)
+        if (entry.second)
+            entry.second->CollectRights(lists);
+}
+
+// ---- services -----------------------------------------------------------------------------------------------------
+
+QVariant TDocumentMan::GetService(int number)
+{
+    switch (number) {
+    case 31:
+    case 32:
+    case 33: {
+        TWorkspaceManager *manager = Manager(number == 31 ? 8 : number == 32 ? 9 : 19);
+        if (!manager || !ProjectOpen())
+            return {};
+        return QVariant::fromValue(manager->GetQtyMap(m_project->ProNo));
+    }
+    case 41: {
+        TProjectInfo *project = nullptr;
+        return ShowProjectPicker(project) ? QVariant::fromValue<QObject *>(project) : QVariant();
+    }
+    case 42:
+        if (m_projectMan && (m_projectMan->ProjectTable() || m_projectMan->OpenTable()))
+            return QVariant::fromValue<TIoTable *>(m_projectMan->ProjectTable());
+        return {};
+    case 61:
+        return QVariant::fromValue<QObject *>(m_project.get());
+    case 62:
+        return QVariant::fromValue<QObject *>(this);
+    default:
+        break;
+    }
+    for (const TTableServiceRow &row : WorkspaceTableServices()) {
+        if (row.number != number)
+            continue;
+        TWorkspaceManager *manager = Manager(row.managerSlot);
+        if (!manager)
+            return {};
+        TIoTable *table = nullptr;
+        if (row.detail)
+            table = manager->OpenDetailTable() || manager->GetDetailTable() ? manager->GetDetailTable() : nullptr;
+        else
+            table = manager->OpenDocumentTable() || manager->GetDocumentTable() ? manager->GetDocumentTable() : nullptr;
+        return table ? QVariant::fromValue<TIoTable *>(table) : QVariant();
+    }
+    return {};
+}
+
+QVariant TDocumentMan::GetBasicService(int number) const
+{
+    return Builder().GetBasicService(number);
+}
+
+TPublishedMethod TDocumentMan::GetDocumentMethod(int number)
+{
+    if (number == 1)
+        return TBasicDataMan::FindPublishedMethod(this, "OpenReceiptByMsgHint");
+    return {};
+}
+
+void TDocumentMan::OpenDocument(TOpenRequester requester, int kind, const QString &proNo, const QString &recordId,
+                                const QString &docNo)
+{
+    if (!m_projectMan)
+        return;
+    if (kind >= 20 && kind < 50) {
+        Builder().LocateFinanceDocument(kind, recordId, docNo);
+        return;
+    }
+    TProjectInfo *project = m_projectMan->FindProjectByNo(proNo);
+    if (!project)
+        return;
+    // When the user stays in the open project the module tab still comes up (its locate finds nothing).
+    OpenProject(requester, project);
+    for (const TDocumentKindRow &row : WorkspaceDocumentKinds()) {
+        if (row.kind != kind)
+            continue;
+        TWorkspaceManager *manager = Manager(row.managerSlot);
+        if (!manager)
+            return;
+        OpenFormTab(row.formSlot);
+        manager->LocateDocument(proNo, kind == 50 ? QString() : recordId, docNo);
+        return;
+    }
+}
+
+void TDocumentMan::OpenReceiptByMsgHint(int kind, const QString &proNo, const QString &recordId, const QString &docNo)
+{
+    OpenDocument(TOpenRequester::Workspace, kind, proNo, recordId, docNo);
+}
+
+bool TDocumentMan::SubmitForAudit(TRecAuditRec &rec)
+{
+    if (m_user) {
+        rec.SubmitUser = m_user->SysUserName;
+        rec.SubmitRole = m_user->SysUserTypeID;
+    }
+    if (ProjectOpen() && rec.ProjectNo.trimmed().isEmpty())
+        rec.ProjectNo = m_project->ProNo;
+    bool confirmed = true;
+    if (AuditDialog()) {
+        confirmed = AuditDialog()(*this, rec);
+    } else {
+        // No approval module in this build: every document is approved at once.
+        rec.Complete = true;
+        rec.Returned = false;
+        rec.InProgress = false;
+    }
+    if (!confirmed) {
+        rec.NextUser.clear();
+        return false;
+    }
+    WriteAuditLog(m_dbOp, rec);
+    return true;
+}
+
+namespace {
+QList<TSqlStatement> AuditCleanup(TIntfDbOp &db, const QString &docNo)
+{
+    QList<TSqlStatement> statements;
+    for (const QString &table : {QStringLiteral("TBRECEIPTAUDITINFO"), QStringLiteral("TBMESSAGEHINT")}) {
+        if (!db.CanDescribeSchema() || db.TableExists(table))
+            statements << TSqlStatement{QStringLiteral("DELETE FROM %1 WHERE RECNO=?").arg(table), {docNo}};
+    }
+    return statements;
+}
+} // namespace
+
+bool TDocumentMan::ResetAuditInfo(const QString &docNo)
+{
+    if (docNo.trimmed().isEmpty() || !m_dbOp)
+        return false;
+    bool ok = false;
+    try {
+        const QList<TSqlStatement> statements = AuditCleanup(*m_dbOp, docNo);
+        ok = statements.isEmpty() || m_dbOp->ExecBatchSQL(statements);
+    } catch (const EDatabaseError &) {
+        ok = false;
+    }
+    WriteUnauditLog(m_dbOp, docNo, UserName());
+    return ok;
+}
+
+bool TDocumentMan::DeleteAuditInfo(const QString &docNo)
+{
+    if (!m_dbOp)
+        return false;
+    try {
+        const QList<TSqlStatement> statements = AuditCleanup(*m_dbOp, docNo);
+        return statements.isEmpty() || m_dbOp->ExecBatchSQL(statements);
+    } catch (const EDatabaseError &) {
+        return false;
+    }
+}
+
+QString TDocumentMan::CompleteReportVariables(const QString &variables)
+{
+    QString text = variables;
+    const auto add = [&text](const QString &caption, const QString &value) {
+        if (!text.contains(caption))
+            text += QLatin1Char('\\') + caption + QLatin1Char('=') + value;
+    };
+    if (m_user)
+        add(QStringLiteral("操作员"), m_user->SysUserName);
+    if (ProjectOpen()) {
+        add(QStringLiteral("建设地点"), m_project->GetInfoValue(QStringLiteral("建设地点")));
+        add(QStringLiteral("项目经理"), m_project->GetInfoValue(QStringLiteral("项目经理")));
+        TBasicDataMan *basic = Builder().BasicDataMan();
+        add(QStringLiteral("仓库负责人"), basic ? basic->DepotKeeper(m_project->LibNo) : QString());
+    }
+    return text;
+}
+
+void TDocumentMan::GetDecimalPlaces(bool showDialog, const QString &kind, TDecimalRec &rec)
+{
+    Builder().GetDecimalPlaces(showDialog, kind, rec);
+}
+
+// ---- numbering ----------------------------------------------------------------------------------------------------
+
+QString TDocumentMan::GetNumberPrefix(int kind) const
+{
+    const TAppOption *options = Builder().Options();
+    return options ? options->PrefixOfKind(kind).toUpper() : QString();
+}
+
+bool ReserveDocumentNumber(TIntfDbOp &db, QString &number, QString *error)
+{
+    if (number.size() < 3)
+        return false;
+    try {
+        number = ReserveNextRecNo(db, number.left(number.size() - 3));
+        return true;
+    } catch (const EDatabaseError &e) {
+        if (error)
+            *error = e.message();
+        return false;
+    }
+}
+
+bool TDocumentMan::ReserveNumber(QString &number)
+{
+    if (!m_dbOp)
+        return false;
+    QString error;
+    if (ReserveDocumentNumber(*m_dbOp, number, &error))
+        return true;
+    if (!error.isEmpty())
+        ErrorBox(error);
+    return false;
+}
+
+bool TDocumentMan::NewDocumentNumber(int kind, QString &number)
+{
+    QString candidate = m_project->RecNo + GetNumberPrefix(kind) + GetServerDateStamp(m_dbOp) + QStringLiteral("001");
+    if (!ReserveNumber(candidate))
+        return false;
+    number = candidate;
+    return true;
+}
+
+bool TDocumentMan::NewDateSerialNumber(QString &number)
+{
+    QString candidate = GetServerDateStamp(m_dbOp) + QStringLiteral("001");
+    if (!ReserveNumber(candidate))
+        return false;
+    number = candidate;
+    return true;
+}
+
+bool TDocumentMan::FreeNumber(const QString &number)
+{
+    if (!m_dbOp || number.trimmed().isEmpty())
+        return false;
+    try {
+        return FreeRecNo(*m_dbOp, number);
+    } catch (const EDatabaseError &) {
+        return false;
+    }
+}

@@ -1,0 +1,147 @@
+#include "Maintenance.h"
+
+#include "AppBuilder.h"
+#include "BackupRestore.h"
+#include "IntfDbOp.h"
+#include "MessageBoxes.h"
+#include "PathUtils.h"
+
+#include <QFile>
+
+TMaintenanceCommands::TMaintenanceCommands(TAppBuilder &builder, QObject *parent)
+    : QObject(parent), m_builder(builder)
+{
+    setObjectName(QStringLiteral("Maintenance"));
+}
+
+const QStringList &TMaintenanceCommands::BusinessTables()
+{
+    static const QStringList tables = {
+        QStringLiteral("TBBUDGETPLAN"), QStringLiteral("TBBUDGETPLANDETAIL"), QStringLiteral("TBPURCHASEREQUISITION"),
+        QStringLiteral("TBPURCHASEREQUISITIONDETAIL"), QStringLiteral("tbPurchasePlan"), QStringLiteral("tbPurchasePlanDetail"),
+        QStringLiteral("tbPurchaseContract"), QStringLiteral("tbPurchaseContractDetail"), QStringLiteral("tbInLib"),
+        QStringLiteral("tbInLibDetail"), QStringLiteral("tbInLibFee"), QStringLiteral("tbOutLib"), QStringLiteral("tbOutLibDetail"),
+        QStringLiteral("tbAllocation"), QStringLiteral("tbAllocationDetail"), QStringLiteral("tbDirectInOut"),
+        QStringLiteral("tbDirectInOutDetail"), QStringLiteral("tbLoss"), QStringLiteral("tbLossDetail"), QStringLiteral("tbPayRec"),
+        QStringLiteral("tbPayRecDetail"), QStringLiteral("tbPayAdvances"), QStringLiteral("tbCheck"), QStringLiteral("tbCheckDetail"),
+        QStringLiteral("tbProjectInfo"), QStringLiteral("tbStock"), QStringLiteral("tbBatchStock"), QStringLiteral("tbProStock"),
+        QStringLiteral("tbProStockRunAccount"), QStringLiteral("tbStockRunAccount"), QStringLiteral("tbMatSupplyDetail"),
+        QStringLiteral("TBMATBALANCE"), QStringLiteral("TBMATBALANCEDETAIL"), QStringLiteral("TBMESSAGEHINT"),
+        QStringLiteral("TBRECEIPTAUDITINFO"), QStringLiteral("TBMATREG"), QStringLiteral("TBMATREGDETAIL"), QStringLiteral("TBLEASE"),
+        QStringLiteral("TBLEASEDETAIL"), QStringLiteral("TBMATBORROW"), QStringLiteral("TBMATBORROWDETAIL"),
+        QStringLiteral("TBDEPRECIATION"), QStringLiteral("TBDEPRECIATIONDETAIL"), QStringLiteral("TBRECNO"),
+    };
+    return tables;
+}
+
+const QStringList &TMaintenanceCommands::BasicTables()
+{
+    static const QStringList tables = {
+        QStringLiteral("TBDEPARTINDEX"), QStringLiteral("TBLIBINFO"), QStringLiteral("TBSTAFFINDEX"),
+        QStringLiteral("TBSUPPLIERSINDEX"), QStringLiteral("TBSUPPLIERS"), QStringLiteral("TBSYSLOG"),
+        QStringLiteral("TBMESSAGERULE"), QStringLiteral("TBRECEIPTAUDITRULE"),
+    };
+    return tables;
+}
+
+const QStringList &TMaintenanceCommands::MaterialTables()
+{
+    static const QStringList tables = {QStringLiteral("TBRESINDEX"), QStringLiteral("TBRESOURCE")};
+    return tables;
+}
+
+bool TMaintenanceCommands::ClearTables(const QString &question, const QStringList &tables, const QString &logText,
+                                       const std::function<void()> &afterClearing)
+{
+    TIntfDbOp *db = m_builder.DbOp();
+    if (!db)
+        return false;
+    // A backup first: "是" backs the database up, which ends the program; nothing is cleared in this run.
+    if (AskBox(QStringLiteral("请先备份数据库，“是” 开始备份!")) != mrNo) {
+        m_builder.RunCommand(QStringLiteral("BackupDatabase"));
+        return false;
+    }
+    if (AskBox(question) == mrNo)
+        return false;
+    // All or nothing: a clearing that stops half-way would leave documents without their stock or numbers.
+    QList<TSqlStatement> statements;
+    for (const QString &table : tables) {
+        if (!db->CanDescribeSchema() || db->TableExists(table))
+            statements << TSqlStatement{QStringLiteral("DELETE FROM ") + table, {}};
+    }
+    bool ok = false;
+    try {
+        db->BeginTrans();
+        ok = db->ExecBatchSQL(statements);
+        if (ok)
+            ok = db->CommitTrans();
+        else
+            db->RollbackTrans();
+    } catch (const EDatabaseError &) {
+        db->RollbackTrans();
+        ok = false;
+    }
+    if (!ok)
+        return false;
+    if (afterClearing)
+        afterClearing();
+    m_builder.WriteLog(QString(), logText, logText);
+    HintBox(QStringLiteral("请重新启动软件!"));
+    m_builder.TerminateApplication();
+    return true;
+}
+
+void TMaintenanceCommands::ClearBusinessData()
+{
+    ClearTables(QStringLiteral("初始化业务数据将清除所有业务数据，是否初始化!"), BusinessTables(),
+                QStringLiteral("初始化业务数据"));
+}
+
+void TMaintenanceCommands::ClearBasicData()
+{
+    ClearTables(QStringLiteral("初始化基础数据将删除材料库以外的所有基础数据，是否初始化!"), BasicTables(),
+                QStringLiteral("初始化基础数据"));
+}
+
+void TMaintenanceCommands::ClearMaterialLibrary()
+{
+    // The cache file goes with the library, so the next start shows no material that no longer exists.
+    const QString cache = ExpandPath(QStringLiteral("$APPDIR\\CacheData\\Res.Data"));
+    ClearTables(QStringLiteral("是否清空材料数据!"), MaterialTables(), QStringLiteral("清空材料数据"), [&cache] {
+        if (QFile::exists(cache))
+            QFile::remove(cache);
+    });
+}
+
+void TMaintenanceCommands::BackupDatabase()
+{
+    if (m_builder.HasTabHost()) {
+        if (AskBox(QStringLiteral("备份数据库将关闭本软件，是否继续？")) == mrNo)
+            return;
+        // Every module is asked before its tab goes; one that keeps its document stops the backup.
+        if (!m_builder.CloseTabHost())
+            return;
+    }
+    m_builder.WriteLog(QString(), QStringLiteral("备份数据库"), QStringLiteral("备份数据库"));
+    BackupOrRestore(m_builder.DbOp(), false);
+    m_builder.TerminateApplication();
+}
+
+void TMaintenanceCommands::RestoreDatabase()
+{
+    // Overwriting the whole database needs the backup right, whoever asks.
+    if (!m_builder.HoldsRight(QStringLiteral("160")))
+        return;
+    if (AskBox(QStringLiteral("还原数据库之后将会关闭本软件，是否继续？")) == mrNo)
+        return;
+    if (m_builder.HasTabHost() && !m_builder.CloseTabHost())
+        return;
+    m_builder.WriteLog(QString(), QStringLiteral("还原数据库"), QStringLiteral("还原数据库"));
+    BackupOrRestore(m_builder.DbOp(), true);
+    m_builder.TerminateApplication();
+}
+
+void TMaintenanceCommands::BackupOnExit()
+{
+    ::BackupOnExit(m_builder.DbOp());
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The maintenance commands of the main window: clearing business data, basic data or the material library,
+// backup and restore of the database, and the backup on exit. Each one that changes the whole database ends
+// the program afterwards.
+#include <QObject>
+#include <QStringList>
+#include <functional>
+
+class TAppBuilder;
+
+class TMaintenanceCommands : public QObject {
+    Q_OBJECT
+public:
+    explicit TMaintenanceCommands(TAppBuilder &builder, QObject *parent = nullptr);
+
+    // "初始化业务": every document, stock and number table emptied (after two questions), then the end.
+    Q_INVOKABLE void ClearBusinessData();
+    // "初始化基础": every master-data table but the material library emptied.
+    Q_INVOKABLE void ClearBasicData();
+    // "清空材料库": the material library and its cache file.
+    Q_INVOKABLE void ClearMaterialLibrary();
+
+    // "数据库备份": closes every tab first (after a question when one is open), logs, backs up into
+    // "$APPDIR\BackUp\" and ends the program.
+    Q_INVOKABLE void BackupDatabase();
+    // "数据库还原": after the question, restores from a backup file the user picks and ends the program.
+    Q_INVOKABLE void RestoreDatabase();
+    // The exit question's "备份数据退出": the backup into the exit folder (the window then closes).
+    Q_INVOKABLE void BackupOnExit();
+
+    // The tables each clearing command empties, in order.
+    static const QStringList &BusinessTables();
+    static const QStringList &BasicTables();
+    static const QStringList &MaterialTables();
+
+private:
+    // The two questions and the deletion in one transaction; false when the user stopped or nothing changed.
+    bool ClearTables(const QString &question, const QStringList &tables, const QString &logText,
+                     const std::function<void()> &afterClearing = {});
+
+    TAppBuilder &m_builder;
+};
