@@ -150,6 +150,8 @@ void TAppBuilder::CreateForms()
         m_basic->CreateForms();
     for (auto &hub : m_hubs)
         hub->CreateForms();
+    if (m_basic)
+        m_basic->CompleteFirstAdministrator();
     // The grid popup shared by every grid works on the program's database and offers the export to Excel and
     // the material search.
     TdxTreeListEx::Instance()->SetDatabaseOp(m_dbOp.get());

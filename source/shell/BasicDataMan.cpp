@@ -113,6 +113,7 @@ TBasicDataMan::TSysUser *TBasicDataMan::Login()
             return nullptr;
         }
         m_user = admin;
+        m_firstAdministrator = true;
         WriteLog(QString(), QStringLiteral("登陆"), account + QLatin1Char('/') + admin->SysUserName);
         m_sysUserMan->RememberUser(account, QString());
         return m_user;
@@ -134,6 +135,13 @@ TBasicDataMan::TSysUser *TBasicDataMan::Login()
         }
     }
     return m_user;
+}
+
+void TBasicDataMan::CompleteFirstAdministrator()
+{
+    if (m_firstAdministrator && m_user && m_sysUserMan)
+        m_sysUserMan->GrantEveryRight(m_user);
+    m_firstAdministrator = false;
 }
 
 QString TBasicDataMan::OperatorName() const

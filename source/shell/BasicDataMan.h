@@ -51,6 +51,9 @@ public:
     // for the administrator's account and password and logs that administrator in.
     TSysUser *Login();
     TSysUser *User() const { return m_user; }
+    // After the forms were created: a first administrator made by this login also gets the rights of the
+    // forms that exist only now (projects, depots, modules ...).
+    void CompleteFirstAdministrator();
     // The logged-in user's display name, login name and rights text (empty before the login).
     QString OperatorName() const;
     QString Account() const;
@@ -119,6 +122,7 @@ private:
     TAppBuilder &m_owner;
     TIntfDbOp *m_dbOp = nullptr;
     TSysUser *m_user = nullptr;
+    bool m_firstAdministrator = false;
     std::unique_ptr<senvara::organisation::TSysUserMan> m_sysUserMan;
     std::unique_ptr<senvara::organisation::TUserTypeMan> m_userTypeMan;
     std::unique_ptr<senvara::organisation::TLibMan> m_libMan;

@@ -1,4 +1,6 @@
 // The road from a fresh installation to the main window and back, on both database engines.
+#include "OrganisationTables.h"
+#include "RightsControl.h"
 #include "ShellForms.h"
 #include "ShellTestSupport.h"
 
@@ -41,6 +43,12 @@ TEST_P(StartupRoad, FreshInstallationLogsInOpensATabAndExits)
         ASSERT_TRUE(builder.Initialize()) << presenter->Texts().join(QLatin1Char('|')).toStdString();
         window.SetBuilder(&builder);
         EXPECT_EQ(window.StatusText(1), QStringLiteral("操作员：系统管理员"));
+        // The first administrator holds also the rights of the forms made after the login (projects, depots).
+        for (const char *code : {"204", "481", "17005", "162"})
+            EXPECT_TRUE(senvara::organisation::IsRightHeld(builder.User()->Permission, QString::fromLatin1(code))) << code;
+        EXPECT_TRUE(senvara::organisation::IsRightHeld(
+            RawValue(db, QStringLiteral("SELECT PERMISSION FROM TBSYSUSER WHERE SYSUSERID='admin'")).toString(),
+            QStringLiteral("204")));
 
         const QString stored = RawValue(db, QStringLiteral("SELECT SYSPASSWORD FROM TBSYSUSER WHERE SYSUSERID=?"),
                                         {QStringLiteral("admin")}).toString();

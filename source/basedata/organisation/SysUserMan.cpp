@@ -410,6 +410,37 @@ bool TSysUserMan::HasAnyUser()
     return m_users->RecordCount() > 0;
 }
 
+bool TSysUserMan::GrantEveryRight(TSysUser *user)
+{
+    if (!user || !m_db)
+        return false;
+    QList<TRightsControlList *> lists;
+    CollectRights(lists);
+    const QString every = UniqueRightsCodes(lists, {user->Permission});
+    if (every == user->Permission)
+        return true;
+    if (!m_roles || !m_roles->Active())
+        OpenUserTypesTable();
+    TIntfDbOp &db = *m_db;
+    db.BeginTrans();
+    try {
+        TUserType *role = m_roles ? qobject_cast<TUserType *>(m_roles->FindByID(user->SysUserTypeID)) : nullptr;
+        if (role) {
+            role->Competence = UniqueRightsCodes(lists, {role->Competence});
+            if (!role->Save())
+                throw EAppError(QStringLiteral("保存失败！"));
+        }
+        user->Permission = every;
+        if (!user->Save())
+            throw EAppError(QStringLiteral("保存失败！"));
+        return db.CommitTrans();
+    } catch (...) {
+        if (db.InTransaction())
+            db.RollbackTrans();
+        return false;
+    }
+}
+
 TSysUser *TSysUserMan::CreateFirstAdministrator(const QString &account, const QString &userName,
                                                 const QString &password)
 {

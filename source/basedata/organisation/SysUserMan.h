@@ -80,6 +80,9 @@ public:
     // On a database without users: the administrator role with every right and its first account. Refused
     // (none) when a user exists or the account or password is blank.
     TSysUser *CreateFirstAdministrator(const QString &account, const QString &userName, const QString &password);
+    // The rights of forms created after the login: the administrator's role and account take every right
+    // registered by now besides those they hold. False when nothing could be saved.
+    bool GrantEveryRight(TSysUser *user);
     // Sets a new password (stored as its hash) and saves; the shell's own password change uses it.
     bool ChangePassword(TSysUser *user, const QString &newPassword);
 
