@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -155,6 +156,42 @@ bool TMainForm::CommandAvailable(const TMainCommand &cmd) const
     return false;
 }
 
+namespace {
+
+// The picture of a command button: by what the command does.
+QIcon CommandIcon(const TMainCommand &cmd)
+{
+    static const QHash<QByteArray, QStyle::StandardPixmap> byCommand = {
+        {"NewProject", QStyle::SP_FileDialogNewFolder},   {"OpenProjectList", QStyle::SP_DirOpenIcon},
+        {"NewDepot", QStyle::SP_FileDialogNewFolder},     {"ShowDepotForm", QStyle::SP_DirIcon},
+        {"ShowSysUserForm", QStyle::SP_DirHomeIcon},      {"ShowRightsForm", QStyle::SP_FileDialogInfoView},
+        {"ChangePassword", QStyle::SP_DialogResetButton}, {"ShowLogForm", QStyle::SP_FileDialogListView},
+        {"BackupDatabase", QStyle::SP_DialogSaveButton},  {"RestoreDatabase", QStyle::SP_BrowserReload},
+        {"ShowAppOptions", QStyle::SP_FileDialogDetailedView}, {"ClearBusinessData", QStyle::SP_TrashIcon},
+        {"ClearBasicData", QStyle::SP_TrashIcon},         {"ClearMaterialLibrary", QStyle::SP_TrashIcon},
+        {"ShowHelp", QStyle::SP_DialogHelpButton},        {"ShowAboutBox", QStyle::SP_MessageBoxInformation},
+        {"Exit", QStyle::SP_DialogCloseButton},
+    };
+    QStyle::StandardPixmap pixmap = QStyle::SP_FileIcon;
+    switch (cmd.kind) {
+    case TCommandKind::Tab:
+        pixmap = QStyle::SP_FileIcon;
+        break;
+    case TCommandKind::FinanceTab:
+        pixmap = QStyle::SP_FileDialogContentsView;
+        break;
+    case TCommandKind::Popup:
+        pixmap = QStyle::SP_ToolBarVerticalExtensionButton;
+        break;
+    case TCommandKind::Command:
+        pixmap = byCommand.value(QByteArray(cmd.target), QStyle::SP_CommandLink);
+        break;
+    }
+    return QApplication::style()->standardIcon(pixmap);
+}
+
+} // namespace
+
 void TMainForm::BuildCommandSurface()
 {
     QHash<QString, QWidget *> pages;
@@ -181,6 +218,9 @@ void TMainForm::BuildCommandSurface()
         button->setObjectName(name);
         button->setText(QString::fromUtf8(cmd.caption));
         button->setAutoRaise(true);
+        button->setIcon(CommandIcon(cmd));
+        button->setIconSize(QSize(24, 24));
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setMinimumSize(64, 48);
         button->setProperty(senvara::organisation::kCommandButtonProperty, true);
         m_buttons.insert(name, button);
