@@ -1,6 +1,7 @@
 #include "SysLog.h"
 
 #include "DataSet.h"
+#include "DocRoutines.h"
 #include "MessageBoxes.h"
 #include "RightsControl.h"
 #include "ShellColours.h"
@@ -18,32 +19,6 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-namespace {
-
-constexpr int kDocNoSize = 100;
-constexpr int kOpTypeSize = 50;
-constexpr int kContentSize = 500;
-constexpr int kUserSize = 50;
-constexpr int kIpSize = 100;
-
-} // namespace
-
-void TSysLogTable::DefineFields(TIoFieldInfoArray &f) const
-{
-    TAdoDataTable::DefineFields(f);
-    AddField(f, QStringLiteral("DOCNO"), ckString, kDocNoSize);
-    AddField(f, QStringLiteral("OPCONTENT"), ckString, kContentSize);
-    AddField(f, QStringLiteral("OPUSER"), ckString, kUserSize);
-    AddField(f, QStringLiteral("OPTYPE"), ckString, kOpTypeSize);
-    AddField(f, QStringLiteral("OPDATE"), ckDateTime);
-    AddField(f, QStringLiteral("IP"), ckString, kIpSize);
-}
-
-void TSysLogTable::DefineIndexes(TIoIndexInfoArray &ix) const
-{
-    ix << TIoIndexInfo{QStringLiteral("IX_TBSYSLOG_OPDATE"), {QStringLiteral("OPDATE")}, false};
-}
-
 bool TLogMan::EnsureTable()
 {
     if (m_tableChecked)
@@ -51,8 +26,7 @@ bool TLogMan::EnsureTable()
     if (!m_dbOp || !m_dbOp->IsConnected())
         return false;
     try {
-        auto table = TIoTable::Create<TSysLogTable>(m_dbOp);
-        table->EnsureSchema();
+        EnsureSysLogTable(*m_dbOp);
         m_tableChecked = true;
     } catch (const EDatabaseError &) {
         return false;  // already in the SQL error log
@@ -73,7 +47,7 @@ QString TLogMan::LogHostText()
         }
         if (address.isEmpty())
             address = QStringLiteral("127.0.0.1");
-        m_hostText = QString(QHostInfo::localHostName() + QLatin1Char(':') + address).left(kIpSize);
+        m_hostText = QString(QHostInfo::localHostName() + QLatin1Char(':') + address).left(kSysLogIpSize);
     }
     return m_hostText;
 }
@@ -89,8 +63,8 @@ bool TLogMan::WriteSysLog(const QString &docNo, const QString &opType, const QSt
                                        "VALUES(?,?,?,?,?,%1,?)")
                             .arg(m_dbOp->Dialect().NowExpr());
     try {
-        return m_dbOp->ExecSQL(sql, {NewObjectID(), docNo.left(kDocNoSize), opType.left(kOpTypeSize),
-                                     opContent.left(kContentSize), opUser.left(kUserSize), LogHostText()});
+        return m_dbOp->ExecSQL(sql, {NewObjectID(), docNo.left(kSysLogDocNoSize), opType.left(kSysLogOpTypeSize),
+                                     opContent.left(kSysLogContentSize), opUser.left(kSysLogUserSize), LogHostText()});
     } catch (const EDatabaseError &) {
         return false;  // the statement is in the SQL error log; a log row never stops the user's work
     }

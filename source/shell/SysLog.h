@@ -1,7 +1,6 @@
 #pragma once
 // The operation log: table TBSYSLOG, its writer and the log viewer "系统日志".
-#include "IoObject.h"
-#include "IoTable.h"
+#include "SysLogTable.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -17,31 +16,6 @@ class QStandardItemModel;
 namespace senvara::organisation {
 class TRightsControlList;
 }
-
-class TSysLog : public TIoObject {
-    Q_OBJECT
-    Q_PROPERTY(QString DocNO MEMBER DocNO)
-    Q_PROPERTY(QString OpType MEMBER OpType)
-    Q_PROPERTY(QString OpContent MEMBER OpContent)
-    Q_PROPERTY(QString OpUser MEMBER OpUser)
-    Q_PROPERTY(QDateTime OPDATE MEMBER OPDATE)
-public:
-    Q_INVOKABLE explicit TSysLog(TIoTable *owner = nullptr) : TIoObject(owner) {}
-    QString DocNO;
-    QString OpType;
-    QString OpContent;
-    QString OpUser;
-    QDateTime OPDATE;
-};
-
-class TSysLogTable : public TAdoDataTable {
-public:
-    using TAdoDataTable::TAdoDataTable;
-    QString GetTableName() const override { return QStringLiteral("tbSysLog"); }
-    const QMetaObject *RecordClass() const override { return &TSysLog::staticMetaObject; }
-    void DefineFields(TIoFieldInfoArray &f) const override;
-    void DefineIndexes(TIoIndexInfoArray &ix) const override;
-};
 
 // One row of a listing.
 struct TSysLogRow {

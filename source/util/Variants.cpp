@@ -262,3 +262,19 @@ int DeleteStrings(QStringList &list, int index, int count)
     list.erase(list.begin() + index, list.begin() + index + n);
     return n;
 }
+
+bool ReadNumber(const QString &text, double &value)
+{
+    QString t = text.trimmed();
+    bool ok = false;
+    value = t.toDouble(&ok);
+    if (!ok && t.contains(u',')) {
+        t.remove(u',');
+        value = t.toDouble(&ok);
+    }
+    if (!ok || !std::isfinite(value)) {
+        value = 0;
+        return false;
+    }
+    return true;
+}

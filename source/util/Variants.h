@@ -34,6 +34,10 @@ QDate VarToDateDef(const QVariant &v);
 // The date-time, or an invalid QDateTime.
 QDateTime VarToDateTimeDef(const QVariant &v);
 
+// A number from a text as users write it: surrounding blanks and digit grouping are allowed. False (value 0)
+// when the text is no finite number.
+bool ReadNumber(const QString &text, double &value);
+
 // Text to date / date-time in the program's formats; invalid when unreadable.
 QDate StrToDateDef(const QString &text);
 QDateTime StrToDateTimeDef(const QString &text);

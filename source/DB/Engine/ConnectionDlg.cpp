@@ -1,5 +1,7 @@
 #include "ConnectionDlg.h"
 
+#include "DialogButtons.h"
+
 #include "InstAdoOp.h"
 #include "MessageBoxes.h"
 #include "ModalRunner.h"
@@ -65,18 +67,11 @@ TConnectionDlg::TConnectionDlg(const QString &connectionString, QWidget *parent)
     m_pages->addWidget(serverPage);
     top->addWidget(m_pages);
 
-    auto *buttons = new QHBoxLayout;
+    QPushButton *ok = nullptr, *cancel = nullptr;
+    QHBoxLayout *buttons = OkCancelButtons(this, ok, cancel, QStringLiteral("确定"), true, nullptr, QStringLiteral("btnOk"));
     auto *test = new QPushButton(QStringLiteral("测试连接"), this);
     test->setObjectName(QStringLiteral("btnTest"));
-    auto *ok = new QPushButton(QStringLiteral("确定"), this);
-    ok->setObjectName(QStringLiteral("btnOk"));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("取消"), this);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(test);
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    buttons->insertWidget(0, test);
     top->addLayout(buttons);
 
     connect(m_provider, &QComboBox::currentIndexChanged, this, &TConnectionDlg::ProviderChanged);

@@ -1,4 +1,5 @@
 #include "ItemInfoForm.h"
+#include "DialogButtons.h"
 
 #include "DataSet.h"
 #include "DocRoutines.h"
@@ -131,14 +132,10 @@ TNewItemForm::TNewItemForm(TItemInfoMan *man, QWidget *parent) : QDialog(parent)
     form->addRow(QStringLiteral("建设地点："), edtLocation);
     form->addRow(QStringLiteral("项目备注："), mmRemark);
     layout->addLayout(form);
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    btnOk = NewButton(QStringLiteral("确定"), "btnOk");
-    btnCancel = NewButton(QStringLiteral("取消"), "btnCancel");
-    row->addWidget(btnOk);
-    row->addWidget(btnCancel);
-    layout->addLayout(row);
-    btnOk->setDefault(true);
+    layout->addLayout(OkCancelButtons(this, btnOk, btnCancel, QStringLiteral("确定"), true, nullptr,
+                                      QStringLiteral("btnOk")));
+    btnOk->setAutoDefault(false);
+    btnCancel->setAutoDefault(false);
 
     connect(edtName, &QLineEdit::editingFinished, this, Guarded([this] { edtNameExit(); }));
     connect(btnLib, &QPushButton::clicked, this, Guarded([this] { btnLibClick(); }));
@@ -335,12 +332,9 @@ TItemInfoForm::TItemInfoForm(QWidget *parent) : QDialog(parent)
 
     pnlBottom = new QWidget;
     PaintBackground(pnlBottom);
-    auto *bottom = new QHBoxLayout(pnlBottom);
-    bottom->addStretch();
-    btnOpen = NewButton(QStringLiteral("打开"), "btnOpen");
-    btnCancel = NewButton(QStringLiteral("取消"), "btnCancel");
-    bottom->addWidget(btnOpen);
-    bottom->addWidget(btnCancel);
+    OkCancelButtons(this, btnOpen, btnCancel, QStringLiteral("打开"), false, pnlBottom, QStringLiteral("btnOpen"));
+    btnOpen->setAutoDefault(false);  // Enter in the search field searches; it never presses a button
+    btnCancel->setAutoDefault(false);
     left->addWidget(pnlBottom);
     layout->addWidget(pnlLeft);
 

@@ -1,4 +1,5 @@
 #include "LibMan.h"
+#include "DialogButtons.h"
 
 #include "GridSetup.h"
 #include "IntfDbOp.h"
@@ -329,17 +330,9 @@ TNewDepotForm::TNewDepotForm(TLibMan *man, TLibInfoTable *table, QWidget *parent
     form->addRow(QStringLiteral("仓库电话："), edtTel);
     form->addRow(QStringLiteral("仓库备注："), mmRemark);
     layout->addLayout(form);
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    btnOk = new QPushButton(QStringLiteral("确定"));
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnCancel = new QPushButton(QStringLiteral("取消"));
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    layout->addLayout(OkCancelButtons(this, btnOk, btnCancel, QStringLiteral("确定"), true, nullptr,
+                                      QStringLiteral("btnOk")));
     btnCancel->setAutoDefault(false);
-    row->addWidget(btnOk);
-    row->addWidget(btnCancel);
-    layout->addLayout(row);
-    btnOk->setDefault(true);
     connect(btnWorkers, &QPushButton::clicked, this, Guarded([this] { btnWorkersClick(); }));
     connect(btnOk, &QPushButton::clicked, this, Guarded([this] { btnOkClick(); }));
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);

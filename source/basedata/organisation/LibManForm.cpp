@@ -1,4 +1,5 @@
 #include "LibManForm.h"
+#include "DialogButtons.h"
 
 #include "GridColumnRights.h"
 #include "LibMan.h"
@@ -56,16 +57,9 @@ TLibManForm::TLibManForm(QWidget *parent) : QDialog(parent)
     tlLibMan->setPopupMenu(pmLib);
 
     pnlBottom = new QWidget(this);
-    auto *bottom = new QHBoxLayout(pnlBottom);
-    bottom->addStretch();
-    btnOk = new QPushButton(QStringLiteral("确定"));
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnCancel = new QPushButton(QStringLiteral("取消"));
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    for (QPushButton *b : {btnOk, btnCancel}) {
-        b->setAutoDefault(false);
-        bottom->addWidget(b);
-    }
+    OkCancelButtons(this, btnOk, btnCancel, QStringLiteral("确定"), false, pnlBottom, QStringLiteral("btnOk"));
+    btnOk->setAutoDefault(false);
+    btnCancel->setAutoDefault(false);
     layout->addWidget(pnlBottom);
     pnlBottom->setVisible(false);
 

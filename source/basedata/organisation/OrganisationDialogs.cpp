@@ -1,5 +1,7 @@
 #include "OrganisationDialogs.h"
 
+#include "DialogButtons.h"
+
 #include "DataSet.h"
 #include "IntfDbOp.h"
 #include "MessageBoxes.h"
@@ -20,14 +22,6 @@
 namespace senvara::organisation {
 
 namespace {
-
-QPushButton *AddButton(QHBoxLayout *row, const QString &caption, const QString &objectName)
-{
-    auto *b = new QPushButton(caption);
-    b->setObjectName(objectName);
-    row->addWidget(b);
-    return b;
-}
 
 void PaintBackground(QWidget *w)
 {
@@ -50,12 +44,8 @@ TUserTypeForm::TUserTypeForm(QWidget *parent) : QDialog(parent)
     edtName->setMaxLength(50);
     form->addRow(QStringLiteral("角色名称：  "), edtName);
     layout->addLayout(form);
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    btnOk = AddButton(row, QStringLiteral("确认"), QStringLiteral("btnOk"));
-    btnCancel = AddButton(row, QStringLiteral("取消"), QStringLiteral("btnCancel"));
-    btnOk->setDefault(true);
-    layout->addLayout(row);
+    layout->addLayout(OkCancelButtons(this, btnOk, btnCancel, QStringLiteral("确认"), true, nullptr,
+                                      QStringLiteral("btnOk")));
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -94,12 +84,8 @@ TUserInfoForm::TUserInfoForm(bool isNew, QWidget *parent) : QDialog(parent), m_i
     form->addRow(QStringLiteral("使 用 人*：  "), edtUserName);
     form->addRow(QStringLiteral("用户类型*：  "), cbUserType);
     layout->addLayout(form);
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    btnOk = AddButton(row, QStringLiteral("确认"), QStringLiteral("btnOk"));
-    btnCancel = AddButton(row, QStringLiteral("取消"), QStringLiteral("btnCancel"));
-    btnOk->setDefault(true);
-    layout->addLayout(row);
+    layout->addLayout(OkCancelButtons(this, btnOk, btnCancel, QStringLiteral("确认"), true, nullptr,
+                                      QStringLiteral("btnOk")));
     connect(btnOk, &QPushButton::clicked, this, Guarded([this] { btnOkClick(); }));
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -180,10 +166,7 @@ TSetRightsForm::TSetRightsForm(QWidget *parent) : QDialog(parent)
     layout->addWidget(tlRightsView);
     auto *bottom = new QWidget;
     PaintBackground(bottom);
-    auto *row = new QHBoxLayout(bottom);
-    row->addStretch();
-    btnSave = AddButton(row, QStringLiteral("保存"), QStringLiteral("btnSave"));
-    btnCancel = AddButton(row, QStringLiteral("取消"), QStringLiteral("btnCancel"));
+    OkCancelButtons(this, btnSave, btnCancel, QStringLiteral("保存"), false, bottom, QStringLiteral("btnSave"));
     layout->addWidget(bottom);
     connect(btnSave, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -227,11 +210,8 @@ TSysUserListForm::TSysUserListForm(QWidget *parent) : QDialog(parent)
             style.background = OddRowColor();
     };
     layout->addWidget(tlUserListView);
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    btnOk = AddButton(row, QStringLiteral("确定"), QStringLiteral("btnOk"));
-    btnCancel = AddButton(row, QStringLiteral("取消"), QStringLiteral("btnCancel"));
-    layout->addLayout(row);
+    layout->addLayout(OkCancelButtons(this, btnOk, btnCancel, QStringLiteral("确定"), false, nullptr,
+                                      QStringLiteral("btnOk")));
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -4,10 +4,10 @@
 #include <QPushButton>
 
 QHBoxLayout *OkCancelButtons(QWidget *dialog, QPushButton *&ok, QPushButton *&cancel, const QString &okCaption,
-                             bool okIsDefault, QWidget *rowParent)
+                             bool okIsDefault, QWidget *rowParent, const QString &okObjectName)
 {
     ok = new QPushButton(okCaption, dialog);
-    ok->setObjectName(QStringLiteral("btnOK"));
+    ok->setObjectName(okObjectName);
     ok->setDefault(okIsDefault);
     cancel = new QPushButton(QStringLiteral("取消"), dialog);
     cancel->setObjectName(QStringLiteral("btnCancel"));

@@ -1,5 +1,6 @@
 #pragma once
-// The button row of the program's dialogs: right-aligned "确定" and "取消" (object names btnOK and btnCancel).
+// The button row of the program's dialogs: right-aligned "确定" and "取消" (object names btnOK, or the name
+// given, and btnCancel).
 #include <QString>
 
 class QHBoxLayout;
@@ -10,4 +11,4 @@ class QWidget;
 // panel given as rowParent). The OK button is the default button unless okIsDefault is false.
 QHBoxLayout *OkCancelButtons(QWidget *dialog, QPushButton *&ok, QPushButton *&cancel,
                              const QString &okCaption = QStringLiteral("确定"), bool okIsDefault = true,
-                             QWidget *rowParent = nullptr);
+                             QWidget *rowParent = nullptr, const QString &okObjectName = QStringLiteral("btnOK"));

@@ -30,6 +30,14 @@ struct FilterRecGuard {
   FilterRecGuard(const TDataSet *d, int &s, int rec) : ds(d), slot(s), saved(s) { slot = rec; }
   ~FilterRecGuard() { slot = saved; }
 };
+
+// The value converted to the field's type; a value that cannot be converted raises the field's error.
+QVariant CoerceField(TFieldType type, const QVariant &v, const QString &fieldName) {
+  QVariant out;
+  QString err;
+  if (!Coerce(type, v, out, &err)) throw EDataSetError(QStringLiteral("字段“%1”：%2").arg(fieldName, err));
+  return out;
+}
 }  // namespace
 
 QString FieldTypeName(TFieldType t) {
@@ -104,10 +112,7 @@ qint64 TField::AsLargeInt() const {
     case TFieldType::Boolean: return v.toBool() ? 1 : 0;
     default: break;
   }
-  QVariant out;
-  QString err;
-  if (!Coerce(TFieldType::LargeInt, v, out, &err)) throw EDataSetError(QStringLiteral("字段“%1”：%2").arg(FieldName(), err));
-  return out.toLongLong();
+  return CoerceField(TFieldType::LargeInt, v, FieldName()).toLongLong();
 }
 
 double TField::AsFloat() const {
@@ -132,19 +137,13 @@ double TField::AsFloat() const {
     case TFieldType::Boolean: return v.toBool() ? 1.0 : 0.0;
     default: break;
   }
-  QVariant out;
-  QString err;
-  if (!Coerce(TFieldType::Float, v, out, &err)) throw EDataSetError(QStringLiteral("字段“%1”：%2").arg(FieldName(), err));
-  return out.toDouble();
+  return CoerceField(TFieldType::Float, v, FieldName()).toDouble();
 }
 
 bool TField::AsBoolean() const {
   const QVariant v = AsVariant();
   if (v.isNull()) return false;
-  QVariant out;
-  QString err;
-  if (!Coerce(TFieldType::Boolean, v, out, &err)) throw EDataSetError(QStringLiteral("字段“%1”：%2").arg(FieldName(), err));
-  return out.toBool();
+  return CoerceField(TFieldType::Boolean, v, FieldName()).toBool();
 }
 
 QDateTime TField::AsDateTime() const {
@@ -442,11 +441,7 @@ void TDataSet::SetFieldValue(int col, const QVariant &v) {
   CheckActive();
   if (m_state != TDataSetState::dsEdit && m_state != TDataSetState::dsInsert)
     throw EDataSetError(QStringLiteral("数据集不在编辑状态，不能修改字段“%1”").arg(m_defs[size_t(col)].Name));
-  QVariant out;
-  QString err;
-  if (!Coerce(m_defs[size_t(col)].DataType, v, out, &err))
-    throw EDataSetError(QStringLiteral("字段“%1”：%2").arg(m_defs[size_t(col)].Name, err));
-  m_buffer[size_t(col)] = std::move(out);
+  m_buffer[size_t(col)] = CoerceField(m_defs[size_t(col)].DataType, v, m_defs[size_t(col)].Name);
   m_bufferSet[size_t(col)] = 1;
   m_modified = true;
 }

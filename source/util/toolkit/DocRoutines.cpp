@@ -7,6 +7,7 @@
 #include "PathUtils.h"
 #include "Pinyin.h"
 #include "SqlErrorLog.h"
+#include "SysLogTable.h"
 #include "TreeList.h"
 #include "UiGuard.h"
 
@@ -25,69 +26,7 @@
 
 #include <iconv.h>
 
-// ---------------------------------------------------------------------------------------------------------
-// The operation-log table as far as the audit entries need it. The shell's log manager owns the same table;
-// this catalogue has the columns at the widths its repair gives them.
-
-class TSysLogAuditRecord : public TIoObject {
-    Q_OBJECT
-    Q_PROPERTY(QString DocNO MEMBER DocNO)
-    Q_PROPERTY(QString OpType MEMBER OpType)
-    Q_PROPERTY(QString OpContent MEMBER OpContent)
-    Q_PROPERTY(QString OpUser MEMBER OpUser)
-    Q_PROPERTY(QDateTime OPDATE MEMBER OPDATE)
-public:
-    Q_INVOKABLE explicit TSysLogAuditRecord(TIoTable *owner = nullptr) : TIoObject(owner) {}
-    QString DocNO, OpType, OpContent, OpUser;
-    QDateTime OPDATE;
-};
-
 namespace {
-
-const QString kSysLogTable = QStringLiteral("TBSYSLOG");
-
-class TSysLogAuditTable : public TAdoDataTable {
-public:
-    using TAdoDataTable::TAdoDataTable;
-    QString GetTableName() const override { return kSysLogTable; }
-    const QMetaObject *RecordClass() const override { return &TSysLogAuditRecord::staticMetaObject; }
-    void DefineFields(TIoFieldInfoArray &f) const override
-    {
-        TAdoDataTable::DefineFields(f);
-        AddField(f, QStringLiteral("DOCNO"), ckString, 100);
-        AddField(f, QStringLiteral("OPCONTENT"), ckString, 500);
-        AddField(f, QStringLiteral("OPUSER"), ckString, 50);
-        AddField(f, QStringLiteral("OPTYPE"), ckString, 50);
-        AddField(f, QStringLiteral("OPDATE"), ckDateTime);
-        AddField(f, QStringLiteral("IP"), ckString, 100);
-    }
-    // Older tables may have narrower text columns; the server enforces the width only on PostgreSQL.
-    void UpgradeSchema() override
-    {
-        TIntfDbOp *db = GetDbOp();
-        if (!db || !db->Dialect().IsPostgreSQL())
-            return;
-        std::unique_ptr<TDataSet> cols = db->OpenQuery(
-            QStringLiteral("SELECT UPPER(column_name) AS NAME, character_maximum_length AS LEN "
-                           "FROM information_schema.columns "
-                           "WHERE table_schema = current_schema() AND UPPER(table_name) = ?"),
-            {kSysLogTable});
-        if (!cols)
-            return;
-        const QHash<QString, int> wanted = {
-            {QStringLiteral("DOCNO"), 100}, {QStringLiteral("OPCONTENT"), 500}, {QStringLiteral("IP"), 100}};
-        for (cols->First(); !cols->Eof(); cols->Next()) {
-            const QString name = cols->FieldByName(QStringLiteral("NAME")).AsString();
-            const TField len = cols->FieldByName(QStringLiteral("LEN"));
-            if (!wanted.contains(name) || len.IsNull() || len.AsInteger() >= wanted.value(name))
-                continue;
-            // names from the table above, never from outside
-            db->ExecSQL(QStringLiteral("ALTER TABLE TBSYSLOG ALTER COLUMN %1 TYPE VARCHAR(%2)")
-                            .arg(name)
-                            .arg(wanted.value(name)));
-        }
-    }
-};
 
 std::function<QDateTime()> &ClockHook()
 {
@@ -309,7 +248,7 @@ void EnsureSysLogTable(TIntfDbOp &dbOp)
 {
     if (dbOp.SchemaChecked(kSysLogTable))
         return;
-    auto table = TIoTable::Create<TSysLogAuditTable>(&dbOp);
+    auto table = TIoTable::Create<TSysLogTable>(&dbOp);
     table->EnsureSchema();
 }
 

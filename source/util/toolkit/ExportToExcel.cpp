@@ -5,6 +5,7 @@
 #include "MessageBoxes.h"
 #include "TreeList.h"
 #include "XlsxWriter.h"
+#include "Variants.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -98,22 +99,6 @@ bool IsBlankCell(const QVariant &v)
     return !v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
 }
 
-// A number from a text as users write it: surrounding blanks and digit grouping are allowed.
-bool ReadNumber(const QString &text, double &value)
-{
-    QString t = text.trimmed();
-    bool ok = false;
-    value = t.toDouble(&ok);
-    if (!ok && t.contains(u',')) {
-        t.remove(u',');
-        value = t.toDouble(&ok);
-    }
-    if (!ok || !std::isfinite(value)) {
-        value = 0;
-        return false;
-    }
-    return true;
-}
 
 // The exports' progress dialog: shown only after a moment, cancels the export on request.
 class ExportProgress {

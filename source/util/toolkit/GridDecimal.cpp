@@ -125,51 +125,39 @@ void RoundRowValues(TdxTreeListNode *node) {
     }
 }
 
-void ApplyDecimalPlaces(TdxTreeList *grid, const TDecimalRec *rec) {
-    if (!grid || !rec) return;
+namespace {
+
+// Sets the places of every currency column whose caption names a quantity, a price or an amount (the grid
+// tools also know average prices and balances), with its display format, then keeps one place more stored.
+void SetCurrencyPlaces(TdxTreeList *grid, const TDecimalRec &rec, bool gridTools) {
     for (int i = 0; i < grid->columnCount(); ++i) {
         TdxTreeListColumn *c = grid->column(i);
         if (!c->isCurrency()) continue;
         const QString cap = c->caption();
-        bool matched = true;
         int places = 0;
-        if (cap.contains(QStringLiteral("数量"))) places = rec->Qty;
-        else if (cap.contains(QStringLiteral("单价"))) places = rec->Price;
-        else if (cap.contains(QStringLiteral("金额"))) places = rec->Amount;
-        else matched = false;
-        if (matched) {
-            c->setDecimalPlaces(places);
-            c->setDisplayFormat(QString());
-        }
+        if (cap.contains(QStringLiteral("数量"))) places = rec.Qty;
+        else if (cap.contains(QStringLiteral("单价")) || (gridTools && cap.contains(QStringLiteral("平均价")))) places = rec.Price;
+        else if (cap.contains(QStringLiteral("金额")) || (gridTools && cap.contains(QStringLiteral("余额")))) places = rec.Amount;
+        else continue;
+        c->setDecimalPlaces(places);
+        c->setDisplayFormat(gridTools ? GridDecimalFormat(places) : QString());
     }
     for (int i = 0; i < grid->columnCount(); ++i) {
         TdxTreeListColumn *c = grid->column(i);
         if (c->isCurrency()) c->setDecimalPlaces(raisedPlaces(c->decimalPlaces()));
     }
+}
+
+}  // namespace
+
+void ApplyDecimalPlaces(TdxTreeList *grid, const TDecimalRec *rec) {
+    if (!grid || !rec) return;
+    SetCurrencyPlaces(grid, *rec, false);
     RecalcAllRowAmounts(grid);
 }
 
 void ApplyGridDecimalSettings(TdxTreeList *grid, const TDecimalRec *rec) {
     if (!grid || !rec) return;
-    for (int i = 0; i < grid->columnCount(); ++i) {
-        TdxTreeListColumn *c = grid->column(i);
-        if (!c->isCurrency()) continue;
-        const QString cap = c->caption();
-        bool matched = true;
-        int places = 0;
-        if (cap.contains(QStringLiteral("数量"))) places = rec->Qty;
-        else if (cap.contains(QStringLiteral("单价")) || cap.contains(QStringLiteral("平均价"))) places = rec->Price;
-        else if (cap.contains(QStringLiteral("金额"))) places = rec->Amount;
-        else if (cap.contains(QStringLiteral("余额"))) places = rec->Amount;
-        else matched = false;
-        if (matched) {
-            c->setDecimalPlaces(places);
-            c->setDisplayFormat(GridDecimalFormat(places));
-        }
-    }
-    for (int i = 0; i < grid->columnCount(); ++i) {
-        TdxTreeListColumn *c = grid->column(i);
-        if (c->isCurrency()) c->setDecimalPlaces(raisedPlaces(c->decimalPlaces()));
-    }
+    SetCurrencyPlaces(grid, *rec, true);
     for (int i = 0; i < grid->count(); ++i) RoundRowValues(grid->item(i));
 }

@@ -7,6 +7,7 @@
 #include "SheetReader.h"
 #include "UiGuard.h"
 #include "Workbook.h"
+#include "Variants.h"
 
 #include <QAbstractTableModel>
 #include <QAction>
@@ -64,21 +65,6 @@ void ShowLoadError(const QString &detail)
     MessagePresenter().Message(r);
 }
 
-bool ReadNumber(const QString &text, double &value)
-{
-    QString t = text.trimmed();
-    bool ok = false;
-    value = t.toDouble(&ok);
-    if (!ok && t.contains(u',')) {
-        t.remove(u',');
-        value = t.toDouble(&ok);
-    }
-    if (!ok || !std::isfinite(value)) {
-        value = 0;
-        return false;
-    }
-    return true;
-}
 
 QDateTime ReadDateTime(const QString &text)
 {

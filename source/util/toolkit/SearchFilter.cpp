@@ -447,13 +447,10 @@ bool FindNextRowQuiet(TdxTreeList *grid, TdxTreeListNode *&node, QString &text)
     return true;
 }
 
-void FindNextRow(TdxTreeList *grid, TdxTreeListNode *&node, QString &text)
+namespace {
+// The end of a find-next: the match focused and remembered, or "the last record" said and the search reset.
+void SettleFind(TdxTreeList *grid, TdxTreeListNode *found, int column, TdxTreeListNode *&node, QString &text)
 {
-    if (!UsableSearch(grid, node, text))
-        return;
-    TakeFocus(grid);
-    int column = 0;
-    TdxTreeListNode *found = NextMatchingRow(grid, node, text, column);
     if (!found) {
         HintBox(kLastRecord);
         node = nullptr;
@@ -462,6 +459,17 @@ void FindNextRow(TdxTreeList *grid, TdxTreeListNode *&node, QString &text)
     }
     FocusMatch(grid, found, column);
     node = found;
+}
+} // namespace
+
+void FindNextRow(TdxTreeList *grid, TdxTreeListNode *&node, QString &text)
+{
+    if (!UsableSearch(grid, node, text))
+        return;
+    TakeFocus(grid);
+    int column = 0;
+    TdxTreeListNode *found = NextMatchingRow(grid, node, text, column);
+    SettleFind(grid, found, column, node, text);
 }
 
 void FindNextNode(TdxTreeList *grid, TdxTreeListNode *&node, QString &text)
@@ -478,14 +486,7 @@ void FindNextNode(TdxTreeList *grid, TdxTreeListNode *&node, QString &text)
             break;
         }
     hold.Release();
-    if (!found) {
-        HintBox(kLastRecord);
-        node = nullptr;
-        text.clear();
-        return;
-    }
-    FocusMatch(grid, found, column);
-    node = found;
+    SettleFind(grid, found, column, node, text);
 }
 
 void FindNextUnvisitedNode(TdxTreeList *grid, QList<TdxTreeListNode *> &found, QString &text)
