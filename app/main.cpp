@@ -10,8 +10,6 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QScreen>
 #include <QStyleFactory>
 #include <QTimer>
@@ -34,20 +32,8 @@ static std::optional<TModalHandlerScope> ScriptedLogin()
         return std::nullopt;
     const QString account = spec.left(colon);
     const QString password = spec.mid(colon + 1);
-    return std::optional<TModalHandlerScope>(std::in_place, [account, password](QDialog &dlg) {
-        if (auto *first = qobject_cast<TFirstAdminForm *>(&dlg)) {
-            first->edtAccount->setText(account);
-            first->edtPassword->setText(password);
-            first->edtConfirm->setText(password);
-            first->btnOK->click();
-        } else if (auto *login = qobject_cast<TLoginForm *>(&dlg)) {
-            login->cbbSysName->setText(account);
-            login->edtSysPwd->setText(password);
-            login->btnOK->click();
-        } else {
-            dlg.exec();
-        }
-    });
+    return std::optional<TModalHandlerScope>(
+        std::in_place, FillLoginDialogs(account, password, QString(), [](QDialog &dlg) { dlg.exec(); }));
 }
 
 int main(int argc, char **argv)

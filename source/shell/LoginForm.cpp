@@ -139,3 +139,24 @@ bool AskFirstAdministrator(QString &account, QString &name, QString &password)
     password = dlg.edtPassword->text();
     return true;
 }
+
+std::function<void(QDialog &)> FillLoginDialogs(const QString &account, const QString &password,
+                                                const QString &displayName, std::function<void(QDialog &)> other)
+{
+    return [=](QDialog &dlg) {
+        if (auto *first = qobject_cast<TFirstAdminForm *>(&dlg)) {
+            first->edtAccount->setText(account);
+            if (!displayName.isEmpty())
+                first->edtName->setText(displayName);
+            first->edtPassword->setText(password);
+            first->edtConfirm->setText(password);
+            first->btnOK->click();
+        } else if (auto *login = qobject_cast<TLoginForm *>(&dlg)) {
+            login->cbbSysName->setText(account);
+            login->edtSysPwd->setText(password);
+            login->btnOK->click();
+        } else if (other) {
+            other(dlg);
+        }
+    };
+}

@@ -1,6 +1,7 @@
 #pragma once
 // The login dialog "用户登陆" and the first-start dialog that sets the administrator's password.
 #include <QDialog>
+#include <functional>
 
 class QLineEdit;
 class QPushButton;
@@ -43,3 +44,8 @@ public:
 
 // True with the three values when the person confirmed.
 bool AskFirstAdministrator(QString &account, QString &name, QString &password);
+
+// A modal handler (see ModalRunner.h) that answers the first-start dialog (with the display name when one is
+// given) and the login dialog with the account and password; every other dialog goes to other.
+std::function<void(QDialog &)> FillLoginDialogs(const QString &account, const QString &password,
+                                                const QString &displayName, std::function<void(QDialog &)> other);

@@ -38,13 +38,7 @@ inline void StoreConnection(const QString &connectionString)
 
 inline QVariant RawValue(const testenv::TestDatabase &db, const QString &sql, const QVariantList &params = {})
 {
-    QSqlQuery q(QSqlDatabase::database(db.openRawConnection()));
-    q.prepare(sql);
-    for (const QVariant &p : params)
-        q.addBindValue(p);
-    if (!q.exec() || !q.next())
-        return {};
-    return q.value(0);
+    return db.rawValue(sql, params);
 }
 
 // A module form of the tests: a label; it counts its reloads and may claim to be editing.
@@ -136,23 +130,8 @@ inline constexpr char kAdminPassword[] = "s3cret!";
 inline TModalHandler LoginHandler(const QString &account, const QString &password,
                                   std::function<void(QDialog &)> other = {})
 {
-    return [=](QDialog &dlg) {
-        if (auto *first = qobject_cast<TFirstAdminForm *>(&dlg)) {
-            first->edtAccount->setText(account);
-            first->edtName->setText(QStringLiteral("系统管理员"));
-            first->edtPassword->setText(password);
-            first->edtConfirm->setText(password);
-            first->btnOK->click();
-        } else if (auto *login = qobject_cast<TLoginForm *>(&dlg)) {
-            login->cbbSysName->setText(account);
-            login->edtSysPwd->setText(password);
-            login->btnOK->click();
-        } else if (other) {
-            other(dlg);
-        } else {
-            dlg.reject();
-        }
-    };
+    return FillLoginDialogs(account, password, QStringLiteral("系统管理员"),
+                            other ? other : std::function<void(QDialog &)>([](QDialog &dlg) { dlg.reject(); }));
 }
 
 // A first start on the database: the administrator is created and logged in. False when start-up failed.

@@ -107,6 +107,19 @@ TestDatabase::~TestDatabase()
     }
 }
 
+QVariant TestDatabase::rawValue(const QString &sql, const QVariantList &params) const
+{
+    if (m_valueConnection.isEmpty())
+        m_valueConnection = openRawConnection();
+    QSqlQuery q(QSqlDatabase::database(m_valueConnection));
+    q.prepare(sql);
+    for (const QVariant &p : params)
+        q.addBindValue(p);
+    if (!q.exec() || !q.next())
+        return {};
+    return q.value(0);
+}
+
 QString TestDatabase::openRawConnection() const
 {
     const QString name = uniqueName(QStringLiteral("raw_"));

@@ -1,6 +1,7 @@
 #pragma once
 // Shared fixtures: a temporary $APPDIR and fresh databases on both backends.
 #include <QString>
+#include <QVariant>
 #include <QTemporaryDir>
 #include <memory>
 #include <optional>
@@ -42,6 +43,9 @@ public:
     QString pgDatabase() const { return m_pgDb; }
     // A new QSqlDatabase connection (unique name) to this database, for raw checks in tests.
     QString openRawConnection() const;
+    // The first column of the first row of a query on one raw connection of this database (invalid when the
+    // query fails or returns no row).
+    QVariant rawValue(const QString &sql, const QVariantList &params = {}) const;
 
 private:
     Backend m_backend;
@@ -52,6 +56,7 @@ private:
     QString m_pgDb;
     std::unique_ptr<QTemporaryDir> m_dir;
     mutable QStringList m_rawConnections;
+    mutable QString m_valueConnection;
 };
 
 // Values for INSTANTIATE_TEST_SUITE_P over both backends.

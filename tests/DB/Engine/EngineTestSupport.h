@@ -87,22 +87,10 @@ protected:
     void TearDown() override { op.reset(); }
 
     // A value read on a connection of its own (sees only committed data).
-    QVariant RawValue(const QString &sql, const QVariantList &params = {})
-    {
-        if (rawName.isEmpty())
-            rawName = db->openRawConnection();
-        QSqlQuery q(QSqlDatabase::database(rawName));
-        q.prepare(sql);
-        for (const QVariant &p : params)
-            q.addBindValue(p);
-        if (!q.exec() || !q.next())
-            return {};
-        return q.value(0);
-    }
+    QVariant RawValue(const QString &sql, const QVariantList &params = {}) { return db->rawValue(sql, params); }
 
     TAppDirScope appDir;
     TScriptedPresenterScope presenter;
     std::unique_ptr<testenv::TestDatabase> db;
     std::unique_ptr<TInstAdoOp> op;
-    QString rawName;
 };
