@@ -406,34 +406,15 @@ void ShowStayOnTop(QWidget *form)
 
 // ---- depots ------------------------------------------------------------------------------------------------
 
-namespace {
-
-TLibInfo *FindDepot(TLibMan *man, const QString &libNo)
-{
-    if (!man || libNo.trimmed().isEmpty())
-        return nullptr;
-    if (!man->DepotsTable() && !man->OpenDepotsTable())
-        return nullptr;
-    TLibInfoTable *table = man->DepotsTable();
-    for (TIoObject *o = table->FirstRecord(true); o; o = table->NextRecord(true)) {
-        auto *depot = qobject_cast<TLibInfo *>(o);
-        if (depot && depot->LibNo == libNo)
-            return depot;
-    }
-    return nullptr;
-}
-
-} // namespace
-
 QString TBasicDataMan::DepotName(const QString &libNo)
 {
-    TLibInfo *depot = FindDepot(m_libMan.get(), libNo);
+    TLibInfo *depot = m_libMan ? m_libMan->FindDepot(libNo) : nullptr;
     return depot ? depot->Name : QString();
 }
 
 QString TBasicDataMan::DepotKeeper(const QString &libNo)
 {
-    TLibInfo *depot = FindDepot(m_libMan.get(), libNo);
+    TLibInfo *depot = m_libMan ? m_libMan->FindDepot(libNo) : nullptr;
     return depot ? depot->Workers : QString();
 }
 

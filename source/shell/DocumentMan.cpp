@@ -393,24 +393,25 @@ const TTitleRow *TDocumentMan::RowOfSlot(int formSlot) const
     return nullptr;
 }
 
-bool TDocumentMan::HasModule(const QString &title) const
+const TTitleRow *TDocumentMan::OpenableRow(const QString &title) const
 {
     const QString t = title.trimmed();
     for (const TTitleRow &row : WorkspaceTitleRows()) {
         if (QString::fromUtf8(row.title) == t && Form(row.formSlot))
-            return true;
+            return &row;
     }
-    return false;
+    return nullptr;
+}
+
+bool TDocumentMan::HasModule(const QString &title) const
+{
+    return OpenableRow(title) != nullptr;
 }
 
 bool TDocumentMan::OpenModule(const QString &title, TDocForm &)
 {
-    const QString t = title.trimmed();
-    for (const TTitleRow &row : WorkspaceTitleRows()) {
-        if (QString::fromUtf8(row.title) == t && Form(row.formSlot))
-            return OpenFormTab(row.formSlot);
-    }
-    return false;
+    const TTitleRow *row = OpenableRow(title);
+    return row && OpenFormTab(row->formSlot);
 }
 
 QWidget *TDocumentMan::GetModulePage(const QString &title)
@@ -634,11 +635,12 @@ QVariant TDocumentMan::GetService(int number)
         TWorkspaceManager *manager = Manager(row.managerSlot);
         if (!manager)
             return {};
-        TIoTable *table = nullptr;
+        // The manager (re)opens its table for the current project, then hands it out (it keeps owning it).
         if (row.detail)
-            table = manager->OpenDetailTable() || manager->GetDetailTable() ? manager->GetDetailTable() : nullptr;
+            manager->OpenDetailTable();
         else
-            table = manager->OpenDocumentTable() || manager->GetDocumentTable() ? manager->GetDocumentTable() : nullptr;
+            manager->OpenDocumentTable();
+        TIoTable *table = row.detail ? manager->GetDetailTable() : manager->GetDocumentTable();
         return table ? QVariant::fromValue<TIoTable *>(table) : QVariant();
     }
     return {};

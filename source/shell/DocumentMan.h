@@ -134,6 +134,8 @@ private:
     void HandProjectToManagers(bool fromProjectList);
     QWidget *GetModulePage(const QString &title);
     const TTitleRow *RowOfSlot(int formSlot) const;
+    // The first row of the title whose form exists in this build.
+    const TTitleRow *OpenableRow(const QString &title) const;
     void UndockForm(const TTitleRow &row);
     QString UserName() const;
     QString UserRights() const;

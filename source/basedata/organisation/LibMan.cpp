@@ -63,6 +63,20 @@ bool TLibMan::PickEmployeeName(QString &name)
 
 // ---- the table -------------------------------------------------------------------------------------------------
 
+TLibInfo *TLibMan::FindDepot(const QString &libNo)
+{
+    if (libNo.trimmed().isEmpty())
+        return nullptr;
+    if (!m_table && !OpenDepotsTable())
+        return nullptr;
+    for (TIoObject *o = m_table->FirstRecord(true); o; o = m_table->NextRecord(true)) {
+        auto *depot = qobject_cast<TLibInfo *>(o);
+        if (depot && depot->LibNo == libNo)
+            return depot;
+    }
+    return nullptr;
+}
+
 bool TLibMan::OpenDepotsTable()
 {
     if (m_grid)

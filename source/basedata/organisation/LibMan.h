@@ -52,6 +52,8 @@ public:
     // A new table (the previous one is freed) with the browse condition of the logged-in user.
     bool OpenDepotsTable();
     TLibInfoTable *DepotsTable() const { return m_table.get(); }
+    // The depot with that number in the loaded table (opened first when none is); none for a blank number.
+    TLibInfo *FindDepot(const QString &libNo);
     // True while the loaded table is the one of every depot (LoadAllDepots).
     bool AllDepotsLoaded() const { return m_allLoaded; }
 
