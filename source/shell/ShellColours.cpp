@@ -8,16 +8,6 @@
 #include <QToolBar>
 #include <QWidget>
 
-void SetPanelColour(QWidget *widget, const QColor &colour)
-{
-    if (!widget)
-        return;
-    QPalette pal = widget->palette();
-    pal.setColor(QPalette::Window, colour);
-    widget->setPalette(pal);
-    widget->setAutoFillBackground(true);
-}
-
 namespace {
 
 void RecolourOne(QWidget *w)

@@ -1,4 +1,5 @@
 #include "ItemInfoForm.h"
+#include "PanelColour.h"
 #include "DialogButtons.h"
 
 #include "DataSet.h"
@@ -36,10 +37,7 @@ namespace {
 
 void PaintBackground(QWidget *w)
 {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, OddRowColor());
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
+    SetPanelColour(w, OddRowColor());
 }
 
 QPushButton *NewButton(const QString &caption, const char *name)

@@ -1,4 +1,5 @@
 #include "OrganisationDialogs.h"
+#include "PanelColour.h"
 
 #include "DialogButtons.h"
 
@@ -25,10 +26,7 @@ namespace {
 
 void PaintBackground(QWidget *w)
 {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, OddRowColor());
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
+    SetPanelColour(w, OddRowColor());
 }
 
 } // namespace

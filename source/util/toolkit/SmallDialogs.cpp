@@ -1,4 +1,5 @@
 #include "SmallDialogs.h"
+#include "PanelColour.h"
 #include "DialogButtons.h"
 
 #include "DataSet.h"
@@ -23,10 +24,7 @@ const QColor kPanelColor(213, 230, 250);
 
 void Paint(QWidget *w)
 {
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, kPanelColor);
-    w->setPalette(pal);
-    w->setAutoFillBackground(true);
+    SetPanelColour(w, kPanelColor);
 }
 
 } // namespace

@@ -1,0 +1,14 @@
+#include "PanelColour.h"
+
+#include <QPalette>
+#include <QWidget>
+
+void SetPanelColour(QWidget *widget, const QColor &colour)
+{
+    if (!widget)
+        return;
+    QPalette pal = widget->palette();
+    pal.setColor(QPalette::Window, colour);
+    widget->setPalette(pal);
+    widget->setAutoFillBackground(true);
+}
