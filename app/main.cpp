@@ -1,11 +1,11 @@
 // Entry of Senvara: one copy per user and installation, the service manager, the builder and the main window.
-#include "AppBuilder.h"
-#include "LoginForm.h"
-#include "MainForm.h"
-#include "ModalRunner.h"
-#include "PathUtils.h"
-#include "ServiceManager.h"
-#include "SingleInstance.h"
+#include "shell/AppBuilder.h"
+#include "shell/LoginForm.h"
+#include "shell/MainForm.h"
+#include "platform/core/ModalRunner.h"
+#include "util/PathUtils.h"
+#include "shell/ServiceManager.h"
+#include "shell/SingleInstance.h"
 
 #include <QApplication>
 #include <QFont>

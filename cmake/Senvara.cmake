@@ -1,21 +1,24 @@
 # Helpers shared by every folder: one static library per source folder, one test program per library.
 
 set(SENVARA_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+if(SENVARA_WERROR)
+  list(APPEND SENVARA_WARNINGS -Werror)
+endif()
 
-# senvara_library(<target> DEPS <targets...> [PCH <headers...>])
+# Every target includes from source/ ("platform/core/MessageBoxes.h"); tests also from tests/ ("support/TestEnv.h").
+set(SENVARA_INCLUDE_ROOT ${CMAKE_SOURCE_DIR}/source)
+
+# senvara_library(<target> DEPS <targets...>)
 # Compiles every .cpp/.h of the calling folder (not its subfolders) into one static library.
 function(senvara_library target)
-  cmake_parse_arguments(ARG "" "" "DEPS;PCH" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
        ${CMAKE_CURRENT_SOURCE_DIR}/*.c ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   add_library(${target} STATIC ${srcs})
-  target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_include_directories(${target} PUBLIC ${SENVARA_INCLUDE_ROOT})
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${SENVARA_WARNINGS}>)
   target_compile_definitions(${target} PUBLIC QT_NO_KEYWORDS_FOR_EMIT QT_USE_QSTRINGBUILDER)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
-  if(ARG_PCH)
-    target_precompile_headers(${target} PRIVATE ${ARG_PCH})
-  endif()
 endfunction()
 
 # senvara_test(<target> DEPS <targets...>)
@@ -26,7 +29,6 @@ function(senvara_test target)
   add_executable(${target} ${srcs})
   target_compile_options(${target} PRIVATE ${SENVARA_WARNINGS})
   target_link_libraries(${target} PRIVATE senvara_testsupport ${ARG_DEPS})
-  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <QtCore> <QtGui> <QtWidgets> <QtSql>)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
 endfunction()

@@ -43,7 +43,7 @@ configure_and_build() {
   export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
   export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-12G}
   if [ ! -f "$SENVARA_BUILD/build.ninja" ]; then
-    cmake -S "$SENVARA_ROOT" -B "$SENVARA_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+    cmake -S "$SENVARA_ROOT" -B "$SENVARA_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSENVARA_WERROR=ON "$@"
   fi
   cmake --build "$SENVARA_BUILD" -j "$jobs"
 }

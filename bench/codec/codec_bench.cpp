@@ -1,5 +1,5 @@
 // Writing and reading the byte lists of blob columns and the material cache file.
-#include "StreamCodec.h"
+#include "util/StreamCodec.h"
 
 #include <QBuffer>
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 // The in-memory dataset against raw QSqlQuery: opening 100,000 rows x 15 columns from SQLite and visiting
 // every value, and Locate by ID in 100,000 rows (constant time after the first call builds the index).
 //   build/bench/dataset/bench_dataset --benchmark_counters_tabular=true
-#include "DataSet.h"
+#include "platform/data/DataSet.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>

@@ -1,8 +1,8 @@
 // Table objects against raw QSqlQuery doing the same work, on SQLite and on PostgreSQL (SENVARA_TEST_PG_HOST,
 // _PORT, _USER). Counters: ratio = our time / raw time in the same run.
 //   bench_dbengine --benchmark_counters_tabular=true
-#include "InstAdoOp.h"
-#include "IoTable.h"
+#include "DB/Engine/InstAdoOp.h"
+#include "DB/Engine/IoTable.h"
 
 #include <QCoreApplication>
 #include <QDir>

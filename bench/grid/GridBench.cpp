@@ -3,9 +3,9 @@
 // QStandardItemModel shown in a QTreeView is the yardstick.
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/grid/bench_grid --benchmark_counters_tabular=true
-#include "GridSetup.h"
-#include "TreeList.h"
-#include "TreeListView.h"
+#include "toolkit/GridSetup.h"
+#include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
 
 #include <QApplication>
 #include <QStandardItemModel>

@@ -1,6 +1,6 @@
 // Initial letters of a picker's worth of material names, and the picker's filter over them.
-#include "Pinyin.h"
-#include "SmallDialogs.h"
+#include "util/Pinyin.h"
+#include "toolkit/SmallDialogs.h"
 
 #include <QStringList>
 #include <benchmark/benchmark.h>

@@ -1,9 +1,9 @@
 // Export of a 100,000 x 15 grid to .xlsx and its import back through the import dialog, against the office
 // suite's own headless conversion of the same file (counter "ratio": ours / theirs, goal at most 3).
-#include "DataSet.h"
-#include "ExportToExcel.h"
-#include "ImportExcelDlg.h"
-#include "TreeList.h"
+#include "platform/data/DataSet.h"
+#include "toolkit/ExportToExcel.h"
+#include "toolkit/ImportExcelDlg.h"
+#include "platform/grid/TreeList.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,22 +1,22 @@
-#include "AppBuilder.h"
+#include "shell/AppBuilder.h"
 
-#include "BasicDataMan.h"
-#include "AppOption.h"
-#include "DecimalPlaces.h"
-#include "DocForm.h"
-#include "DocumentMan.h"
-#include "ExportToExcel.h"
-#include "GridDecimal.h"
-#include "GridSetup.h"
-#include "InstAdoOp.h"
-#include "Maintenance.h"
-#include "MessageBoxes.h"
-#include "PathUtils.h"
-#include "RightsControl.h"
-#include "SearchFilter.h"
-#include "ShellForms.h"
-#include "UiGuard.h"
-#include "UpgradeScript.h"
+#include "shell/BasicDataMan.h"
+#include "shell/AppOption.h"
+#include "shell/DecimalPlaces.h"
+#include "shell/DocForm.h"
+#include "shell/DocumentMan.h"
+#include "toolkit/ExportToExcel.h"
+#include "toolkit/GridDecimal.h"
+#include "toolkit/GridSetup.h"
+#include "DB/Engine/InstAdoOp.h"
+#include "shell/Maintenance.h"
+#include "platform/core/MessageBoxes.h"
+#include "util/PathUtils.h"
+#include "basedata/organisation/RightsControl.h"
+#include "toolkit/SearchFilter.h"
+#include "shell/ShellForms.h"
+#include "platform/core/UiGuard.h"
+#include "shell/UpgradeScript.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,8 +30,8 @@ using senvara::organisation::IsRightHeld;
 using senvara::organisation::TRightsControlList;
 
 TAppBuilder::TAppBuilder(QObject *parent)
-    : QObject(parent), m_rights(std::make_unique<TRightsControlList>()),
-      m_maintenance(std::make_unique<TMaintenanceCommands>(*this))
+    : QObject(parent), m_maintenance(std::make_unique<TMaintenanceCommands>(*this)),
+      m_rights(std::make_unique<TRightsControlList>())
 {
 }
 

@@ -2,7 +2,7 @@
 // The application object: connects, runs the one-time upgrade script, creates the hubs, logs the user in,
 // creates the module forms, and owns all of them until the program ends. The main window and the hubs never
 // hold each other; they meet through the builder's forwarding operations.
-#include "ShellHub.h"
+#include "shell/ShellHub.h"
 
 #include <QObject>
 #include <QPointer>
@@ -12,7 +12,7 @@
 #include <vector>
 
 class QWidget;
-#include "DocForm.h"
+#include "shell/DocForm.h"
 class TIntfDbOp;
 class TBasicDataMan;
 class TDocumentMan;

@@ -1,10 +1,10 @@
-#include "AppOption.h"
-#include "DialogButtons.h"
+#include "shell/AppOption.h"
+#include "platform/core/DialogButtons.h"
 
-#include "ModalRunner.h"
-#include "PathUtils.h"
-#include "ShellColours.h"
-#include "UiGuard.h"
+#include "platform/core/ModalRunner.h"
+#include "util/PathUtils.h"
+#include "shell/ShellColours.h"
+#include "platform/core/UiGuard.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

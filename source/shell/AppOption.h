@@ -7,7 +7,7 @@
 // document number without a restart. A key that is present with an empty value is an empty prefix, not the
 // default. Values are stored as typed; the number builders read them upper-cased (PrefixOfKind,
 // FinancePrefix).
-#include "IniFile.h"
+#include "platform/core/IniFile.h"
 
 #include <QDialog>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "BackupRestore.h"
+#include "shell/BackupRestore.h"
 
-#include "InstAdoOp.h"
-#include "MessageBoxes.h"
-#include "PathUtils.h"
+#include "DB/Engine/InstAdoOp.h"
+#include "platform/core/MessageBoxes.h"
+#include "util/PathUtils.h"
 
 #include <QApplication>
 #include <QDir>

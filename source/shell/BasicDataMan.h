@@ -12,8 +12,8 @@
 #include <memory>
 #include <vector>
 
-#include "OrganisationHub.h"
-#include "ShellHub.h"
+#include "basedata/organisation/OrganisationHub.h"
+#include "shell/ShellHub.h"
 
 class QWidget;
 class TAppBuilder;

@@ -1,11 +1,11 @@
-#include "DecimalPlaces.h"
-#include "DialogButtons.h"
+#include "shell/DecimalPlaces.h"
+#include "platform/core/DialogButtons.h"
 
-#include "MessageBoxes.h"
-#include "ModalRunner.h"
-#include "PathUtils.h"
-#include "ShellColours.h"
-#include "UiGuard.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/ModalRunner.h"
+#include "util/PathUtils.h"
+#include "shell/ShellColours.h"
+#include "platform/core/UiGuard.h"
 
 #include <QComboBox>
 #include <QFileInfo>

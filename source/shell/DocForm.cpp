@@ -1,7 +1,7 @@
-#include "DocForm.h"
+#include "shell/DocForm.h"
 
-#include "MessageBoxes.h"
-#include "ShellColours.h"
+#include "platform/core/MessageBoxes.h"
+#include "shell/ShellColours.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -2,9 +2,9 @@
 // The workspace of the one open project: the project manager and list, one manager and one pre-created form per
 // business module (registered by the module libraries), the current project shared by reference, tabs opened and
 // routed by title, and the numbered services that the document modules use (numbering, approval, log, tables).
-#include "ProjectWorkspace.h"
-#include "ShellHub.h"
-#include "WorkspaceModule.h"
+#include "basedata/organisation/ProjectWorkspace.h"
+#include "shell/ShellHub.h"
+#include "shell/WorkspaceModule.h"
 
 #include <QPointer>
 #include <QVariant>

@@ -1,11 +1,11 @@
-#include "LoginForm.h"
+#include "shell/LoginForm.h"
 
-#include "DialogButtons.h"
+#include "platform/core/DialogButtons.h"
 
-#include "MessageBoxes.h"
-#include "ModalRunner.h"
-#include "ShellColours.h"
-#include "UiGuard.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/ModalRunner.h"
+#include "shell/ShellColours.h"
+#include "platform/core/UiGuard.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "MainCommands.h"
+#include "shell/MainCommands.h"
 
 using K = TCommandKind;
 

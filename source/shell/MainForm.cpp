@@ -1,14 +1,14 @@
-#include "MainForm.h"
+#include "shell/MainForm.h"
 
-#include "AppBuilder.h"
-#include "DocForm.h"
-#include "MainCommands.h"
-#include "MessageBoxes.h"
-#include "RightsControl.h"
-#include "ShellColours.h"
-#include "ShellForms.h"
-#include "SingleInstance.h"
-#include "UiGuard.h"
+#include "shell/AppBuilder.h"
+#include "shell/DocForm.h"
+#include "shell/MainCommands.h"
+#include "platform/core/MessageBoxes.h"
+#include "basedata/organisation/RightsControl.h"
+#include "shell/ShellColours.h"
+#include "shell/ShellForms.h"
+#include "shell/SingleInstance.h"
+#include "platform/core/UiGuard.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,10 +1,10 @@
-#include "Maintenance.h"
+#include "shell/Maintenance.h"
 
-#include "AppBuilder.h"
-#include "BackupRestore.h"
-#include "IntfDbOp.h"
-#include "MessageBoxes.h"
-#include "PathUtils.h"
+#include "shell/AppBuilder.h"
+#include "shell/BackupRestore.h"
+#include "DB/Engine/IntfDbOp.h"
+#include "platform/core/MessageBoxes.h"
+#include "util/PathUtils.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
-#include "ServiceManager.h"
+#include "shell/ServiceManager.h"
 
-#include "PathUtils.h"
+#include "util/PathUtils.h"
 
 #include <QDir>
 #include <QFile>

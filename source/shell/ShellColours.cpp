@@ -1,4 +1,4 @@
-#include "ShellColours.h"
+#include "shell/ShellColours.h"
 
 #include <QFrame>
 #include <QHeaderView>

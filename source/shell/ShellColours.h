@@ -1,6 +1,6 @@
 #pragma once
 // The colours of the shell: bands, panels and odd rows share one light blue.
-#include "PanelColour.h"
+#include "platform/core/PanelColour.h"
 
 #include <QColor>
 

@@ -1,10 +1,10 @@
-#include "ShellForms.h"
-#include "DialogButtons.h"
+#include "shell/ShellForms.h"
+#include "platform/core/DialogButtons.h"
 
-#include "MessageBoxes.h"
-#include "ModalRunner.h"
-#include "ShellColours.h"
-#include "UiGuard.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/ModalRunner.h"
+#include "shell/ShellColours.h"
+#include "platform/core/UiGuard.h"
 
 #include <QApplication>
 #include <QFormLayout>

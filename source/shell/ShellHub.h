@@ -3,8 +3,8 @@
 // builder through a registry of factories: a module library registers its hub's factory at program start and
 // the shell never includes the module. The builder creates the registered hubs in their order, hands them the
 // database operation and the logged-in user, and routes tabs to them by title.
-#include "DataSet.h"
-#include "IoTable.h"
+#include "platform/data/DataSet.h"
+#include "DB/Engine/IoTable.h"
 
 #include <QHash>
 #include <QList>

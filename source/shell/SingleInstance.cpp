@@ -1,6 +1,6 @@
-#include "SingleInstance.h"
+#include "shell/SingleInstance.h"
 
-#include "MessageBoxes.h"
+#include "platform/core/MessageBoxes.h"
 
 #include <QCryptographicHash>
 #include <QDir>

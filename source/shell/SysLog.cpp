@@ -1,11 +1,11 @@
-#include "SysLog.h"
+#include "shell/SysLog.h"
 
-#include "DataSet.h"
-#include "DocRoutines.h"
-#include "MessageBoxes.h"
-#include "RightsControl.h"
-#include "ShellColours.h"
-#include "UiGuard.h"
+#include "platform/data/DataSet.h"
+#include "toolkit/DocRoutines.h"
+#include "platform/core/MessageBoxes.h"
+#include "basedata/organisation/RightsControl.h"
+#include "shell/ShellColours.h"
+#include "platform/core/UiGuard.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>

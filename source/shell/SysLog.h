@@ -1,6 +1,6 @@
 #pragma once
 // The operation log: table TBSYSLOG, its writer and the log viewer "系统日志".
-#include "SysLogTable.h"
+#include "toolkit/SysLogTable.h"
 
 #include <QDate>
 #include <QDateTime>

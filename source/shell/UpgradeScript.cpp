@@ -1,6 +1,6 @@
-#include "UpgradeScript.h"
+#include "shell/UpgradeScript.h"
 
-#include "IntfDbOp.h"
+#include "DB/Engine/IntfDbOp.h"
 
 #include <QDir>
 #include <QFile>

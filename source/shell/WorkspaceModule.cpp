@@ -1,4 +1,4 @@
-#include "WorkspaceModule.h"
+#include "shell/WorkspaceModule.h"
 
 #include <QHash>
 

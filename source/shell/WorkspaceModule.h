@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-#include "SearchFilter.h"
+#include "toolkit/SearchFilter.h"
 
 class TDocumentMan;
 class TIoTable;

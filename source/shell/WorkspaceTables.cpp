@@ -1,5 +1,5 @@
 // The workspace's fixed tables: manager and form slots, tab titles, document kinds and table services.
-#include "WorkspaceModule.h"
+#include "shell/WorkspaceModule.h"
 
 const QList<TManagerSlot> &WorkspaceManagerSlots()
 {

@@ -1,7 +1,7 @@
-#include "AsSplitter.h"
+#include "util/AsSplitter.h"
 
-#include "MessageBoxes.h"
-#include "MessagePresenter.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/MessagePresenter.h"
 
 #include <QLayout>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
-#include "DesHex.h"
+#include "util/DesHex.h"
 
-#include "AnsiText.h"
+#include "platform/core/AnsiText.h"
 
 #include <nettle/des.h>
 

@@ -1,4 +1,4 @@
-#include "PathUtils.h"
+#include "util/PathUtils.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

@@ -10,7 +10,7 @@
 // Windows folder and its system folder), "$TMPDIR" is the temporary folder of the session (TMPDIR or /tmp).
 // Both "\" and "/" separate; the result uses native separators and keeps the letters' case (file names are
 // case-sensitive here).
-#include "AppDir.h"
+#include "platform/core/AppDir.h"
 #include <QString>
 
 // Expands the leading macro and normalises: "$APPDIR\Conf\NodeInfo.ini" -> "<program folder>/Conf/NodeInfo.ini".

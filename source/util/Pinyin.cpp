@@ -1,4 +1,4 @@
-#include "Pinyin.h"
+#include "util/Pinyin.h"
 
 #include <array>
 #include <cerrno>

@@ -1,6 +1,6 @@
-#include "SqlErrorLog.h"
+#include "util/SqlErrorLog.h"
 
-#include "PathUtils.h"
+#include "util/PathUtils.h"
 
 #include <QDateTime>
 #include <QDir>

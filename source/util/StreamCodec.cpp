@@ -1,7 +1,7 @@
-#include "StreamCodec.h"
+#include "util/StreamCodec.h"
 
-#include "AnsiText.h"
-#include "Variants.h"
+#include "platform/core/AnsiText.h"
+#include "util/Variants.h"
 
 #include <QtEndian>
 #include <cstring>

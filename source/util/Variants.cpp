@@ -1,4 +1,4 @@
-#include "Variants.h"
+#include "util/Variants.h"
 
 #include <QLocale>
 #include <cmath>

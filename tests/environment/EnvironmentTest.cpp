@@ -1,5 +1,5 @@
 // The test environment itself: both backends answer, store UTF-8 and keep databases apart.
-#include "TestEnv.h"
+#include "support/TestEnv.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>

@@ -1,6 +1,6 @@
 // Number prefixes: defaults, the empty value, case, and the dialog "参数设置".
-#include "AppOption.h"
-#include "ShellTestSupport.h"
+#include "shell/AppOption.h"
+#include "shell/ShellTestSupport.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 // Backup and restore of the program's database on both engines: real backup files, the rows of the backup
 // back after a restore, the overwrite question, cancelled dialogs and failures that say so.
-#include "BackupRestore.h"
-#include "ShellTestSupport.h"
+#include "shell/BackupRestore.h"
+#include "shell/ShellTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // What start-up does with a broken installation: an unreadable stored connection, a wrong connection string and
 // an upgrade script, each with the system's message and the database as it was.
-#include "IniFile.h"
-#include "ShellTestSupport.h"
-#include "UpgradeScript.h"
+#include "platform/core/IniFile.h"
+#include "shell/ShellTestSupport.h"
+#include "shell/UpgradeScript.h"
 
 #include <QComboBox>
 #include <QDir>

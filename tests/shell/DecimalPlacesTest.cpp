@@ -1,6 +1,6 @@
 // Decimal places: the settings file, the dialog "小数点位数设置" and the callers' protocol.
-#include "DecimalPlaces.h"
-#include "ShellTestSupport.h"
+#include "shell/DecimalPlaces.h"
+#include "shell/ShellTestSupport.h"
 
 #include <QComboBox>
 #include <QLineEdit>

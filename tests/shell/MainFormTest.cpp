@@ -1,10 +1,10 @@
 // The main window: buttons by rights, the project gate, recolouring, the close question and change password.
-#include "BasicDataMan.h"
-#include "OrganisationTables.h"
-#include "PasswordHash.h"
-#include "ShellColours.h"
-#include "ShellForms.h"
-#include "ShellTestSupport.h"
+#include "shell/BasicDataMan.h"
+#include "basedata/organisation/OrganisationTables.h"
+#include "basedata/organisation/PasswordHash.h"
+#include "shell/ShellColours.h"
+#include "shell/ShellForms.h"
+#include "shell/ShellTestSupport.h"
 
 #include <QGroupBox>
 #include <QHeaderView>

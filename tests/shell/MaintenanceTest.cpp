@@ -1,7 +1,7 @@
 // The clearing commands of the main window: two questions, all tables in one transaction, then the end.
-#include "Maintenance.h"
-#include "OrganisationTables.h"
-#include "ShellTestSupport.h"
+#include "shell/Maintenance.h"
+#include "basedata/organisation/OrganisationTables.h"
+#include "shell/ShellTestSupport.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -20,8 +20,9 @@ protected:
         TIntfDbOp &op = *builder.DbOp();
         for (const QString &t : {QStringLiteral("tbInLib"), QStringLiteral("TBRECNO"), QStringLiteral("TBLIBINFO"),
                                  QStringLiteral("TBRESOURCE")}) {
-            if (!op.TableExists(t))
+            if (!op.TableExists(t)) {
                 ASSERT_TRUE(op.ExecSQL(QStringLiteral("CREATE TABLE %1 (ID VARCHAR(16))").arg(t)));
+            }
             ASSERT_TRUE(op.ExecSQL(QStringLiteral("INSERT INTO %1 (ID) VALUES ('x%2')").arg(t).arg(t.size())));
         }
     }

@@ -1,15 +1,17 @@
 // A user's road through the main window: keep a depot, create a project on it, see it open with its title and
 // default tab, close it, and open it again from the project list.
-#include "ItemInfoForm.h"
-#include "LibMan.h"
-#include "LibManForm.h"
-#include "OrganisationTables.h"
-#include "ProjectInfoTable.h"
-#include "ShellTestSupport.h"
-#include "TreeList.h"
+#include "basedata/organisation/ItemInfoForm.h"
+#include "basedata/organisation/LibMan.h"
+#include "basedata/organisation/LibManForm.h"
+#include "basedata/organisation/OrganisationTables.h"
+#include "basedata/organisation/ProjectInfoTable.h"
+#include "shell/ShellTestSupport.h"
+#include "platform/grid/TreeList.h"
 
 #include <QLineEdit>
 #include <QToolButton>
+#include <QCoreApplication>
+#include <QEvent>
 #include <gtest/gtest.h>
 
 using namespace shelltest;

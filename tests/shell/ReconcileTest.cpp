@@ -1,8 +1,8 @@
 // The automatic reconciliation after the login: the cut-off day and the documents it locks.
-#include "BasicDataMan.h"
-#include "IniFile.h"
-#include "OrganisationTables.h"
-#include "ShellTestSupport.h"
+#include "shell/BasicDataMan.h"
+#include "platform/core/IniFile.h"
+#include "basedata/organisation/OrganisationTables.h"
+#include "shell/ShellTestSupport.h"
 
 #include <gtest/gtest.h>
 

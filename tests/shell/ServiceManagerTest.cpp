@@ -1,7 +1,7 @@
 // Start and stop of the service manager beside the program.
-#include "PathUtils.h"
-#include "ServiceManager.h"
-#include "TestEnv.h"
+#include "util/PathUtils.h"
+#include "shell/ServiceManager.h"
+#include "support/TestEnv.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

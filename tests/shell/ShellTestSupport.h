@@ -1,18 +1,18 @@
 #pragma once
 // Shared pieces of the shell tests: a temporary installation with a stored connection string, a small
 // workspace hub with one module, and a first start that creates the administrator.
-#include "AppBuilder.h"
-#include "DocForm.h"
-#include "InstAdoOp.h"
-#include "LoginForm.h"
-#include "MainForm.h"
-#include "MessagePresenter.h"
-#include "ModalRunner.h"
-#include "PathUtils.h"
-#include "ShellHub.h"
-#include "WorkspaceModule.h"
-#include "DocumentMan.h"
-#include "TestEnv.h"
+#include "shell/AppBuilder.h"
+#include "shell/DocForm.h"
+#include "DB/Engine/InstAdoOp.h"
+#include "shell/LoginForm.h"
+#include "shell/MainForm.h"
+#include "platform/core/MessagePresenter.h"
+#include "platform/core/ModalRunner.h"
+#include "util/PathUtils.h"
+#include "shell/ShellHub.h"
+#include "shell/WorkspaceModule.h"
+#include "shell/DocumentMan.h"
+#include "support/TestEnv.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 // One running copy per user and installation folder.
-#include "MessagePresenter.h"
-#include "SingleInstance.h"
-#include "TestEnv.h"
+#include "platform/core/MessagePresenter.h"
+#include "shell/SingleInstance.h"
+#include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 

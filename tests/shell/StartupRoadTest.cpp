@@ -1,8 +1,8 @@
 // The road from a fresh installation to the main window and back, on both database engines.
-#include "OrganisationTables.h"
-#include "RightsControl.h"
-#include "ShellForms.h"
-#include "ShellTestSupport.h"
+#include "basedata/organisation/OrganisationTables.h"
+#include "basedata/organisation/RightsControl.h"
+#include "shell/ShellForms.h"
+#include "shell/ShellTestSupport.h"
 
 #include <QCoreApplication>
 #include <QEvent>

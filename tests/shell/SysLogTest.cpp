@@ -1,6 +1,6 @@
 // The operation log: writing, listing whole days, and clearing with its question and right.
-#include "SysLog.h"
-#include "ShellTestSupport.h"
+#include "shell/SysLog.h"
+#include "shell/ShellTestSupport.h"
 
 #include <QDateEdit>
 #include <QPushButton>

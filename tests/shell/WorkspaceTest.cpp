@@ -1,13 +1,15 @@
 // The project workspace: opening and switching projects, default tabs, tabs by title, purging deleted
 // projects, numbering and the approval services, on both database engines.
-#include "DocRoutines.h"
-#include "OrganisationTables.h"
-#include "ProjectInfoTable.h"
-#include "RecNo.h"
-#include "ShellTestSupport.h"
+#include "toolkit/DocRoutines.h"
+#include "basedata/organisation/OrganisationTables.h"
+#include "basedata/organisation/ProjectInfoTable.h"
+#include "DB/Engine/RecNo.h"
+#include "shell/ShellTestSupport.h"
 
 #include <QTabWidget>
 #include <QThread>
+#include <QCoreApplication>
+#include <QEvent>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -151,7 +153,8 @@ TEST_P(WorkspaceTest, DefaultTabFollowsTheFirstHeldRightInRuleOrder)
     int n = 0;
     for (const auto &c : cases) {
         SetRights(c.rights);
-        TProjectInfo *p = AddProject(QStringLiteral("D%1").arg(++n), QStringLiteral("工程%1").arg(n));
+        ++n;
+        TProjectInfo *p = AddProject(QStringLiteral("D%1").arg(n), QStringLiteral("工程%1").arg(n));
         builder.CloseTabHostNow();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ASSERT_TRUE(ws->OpenProject(TOpenRequester::Workspace, p)) << c.rights.toStdString();

@@ -1,4 +1,4 @@
-#include "Containers.h"
+#include "util/Containers.h"
 
 #include <QSet>
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
-#include "AnsiText.h"
-#include "DesHex.h"
+#include "platform/core/AnsiText.h"
+#include "util/DesHex.h"
 
+#include <QStringList>
 #include <gtest/gtest.h>
 
 namespace {

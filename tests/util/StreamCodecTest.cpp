@@ -1,4 +1,4 @@
-#include "StreamCodec.h"
+#include "util/StreamCodec.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Variants.h"
+#include "util/Variants.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,9 @@ TEST(Variants, NullAndBadTextGiveTheDefaults)
                               QVariant(QStringLiteral("1,5")), QVariant(QStringLiteral("yes")),
                               QVariant(QStringLiteral("2024-02-30")), QVariant(3.5)}) {
         SCOPED_TRACE(v.toString().toStdString());
-        if (v.metaType().id() != QMetaType::Double)
+        if (v.metaType().id() != QMetaType::Double) {
             EXPECT_EQ(VarToIntDef(v), 2147483647);
+        }
         EXPECT_FALSE(VarToDateDef(v).isValid());
         EXPECT_FALSE(VarToDateTimeDef(v).isValid());
     }

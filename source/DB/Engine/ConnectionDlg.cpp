@@ -1,10 +1,10 @@
-#include "ConnectionDlg.h"
+#include "DB/Engine/ConnectionDlg.h"
 
-#include "DialogButtons.h"
+#include "platform/core/DialogButtons.h"
 
-#include "InstAdoOp.h"
-#include "MessageBoxes.h"
-#include "ModalRunner.h"
+#include "DB/Engine/InstAdoOp.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/ModalRunner.h"
 
 #include <QComboBox>
 #include <QFormLayout>

@@ -1,10 +1,10 @@
-#include "InstAdoOp.h"
+#include "DB/Engine/InstAdoOp.h"
 
-#include "DesHex.h"
-#include "IniFile.h"
-#include "MessageBoxes.h"
-#include "PathUtils.h"
-#include "SqlErrorLog.h"
+#include "util/DesHex.h"
+#include "platform/core/IniFile.h"
+#include "platform/core/MessageBoxes.h"
+#include "util/PathUtils.h"
+#include "util/SqlErrorLog.h"
 
 #include <QAtomicInt>
 #include <QDir>

@@ -7,7 +7,7 @@
 //   Provider=PostgreSQL;Data Source=host[:port];Initial Catalog=<db>;User ID=<user>;Password=<pw>
 // It is stored enciphered (DES, lower-case hex) in "$APPDIR\Conf\NodeInfo.ini" [NodeInfo] "ConnectionStr"; a
 // plain string written there by hand is accepted and rewritten enciphered on first read.
-#include "IntfDbOp.h"
+#include "DB/Engine/IntfDbOp.h"
 
 #include <QHash>
 #include <QSqlDatabase>

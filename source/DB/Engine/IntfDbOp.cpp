@@ -1,4 +1,4 @@
-#include "IntfDbOp.h"
+#include "DB/Engine/IntfDbOp.h"
 
 EDatabaseError::EDatabaseError(const QString &message, const QString &sql, const QString &driverText)
     : std::runtime_error(message.toStdString()), m_message(message), m_sql(sql), m_driverText(driverText)

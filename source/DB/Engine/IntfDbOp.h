@@ -5,8 +5,8 @@
 // empty text). A statement the database rejects raises EDatabaseError (after it was written to the SQL error
 // log); inside a transaction it also marks the transaction failed, so the outermost CommitTrans rolls back and
 // raises instead of committing half a save. Every value travels as a bound parameter ("?" placeholders).
-#include "DataSet.h"
-#include "SqlDialect.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/SqlDialect.h"
 
 #include <QDate>
 #include <QObject>

@@ -1,7 +1,7 @@
-#include "IoObject.h"
+#include "DB/Engine/IoObject.h"
 
-#include "IntfDbOp.h"
-#include "IoTable.h"
+#include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/IoTable.h"
 
 #include <QHash>
 #include <QIODevice>

@@ -1,7 +1,7 @@
-#include "IoTable.h"
+#include "DB/Engine/IoTable.h"
 
-#include "MessageBoxes.h"
-#include "UiGuard.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/UiGuard.h"
 
 #include <QBuffer>
 

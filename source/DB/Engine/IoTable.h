@@ -26,8 +26,8 @@
 // WHERE texts are our own code's text ("RECNO=?", "1=1 ORDER BY SEQ"); every value inside them is a "?" bound
 // from the params list. Records belong to the table: a successful delete, a delete by condition, clearing the
 // cache and destroying the table free them. Tables never open transactions of their own.
-#include "IntfDbOp.h"
-#include "IoObject.h"
+#include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/IoObject.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "RecNo.h"
+#include "DB/Engine/RecNo.h"
 
 #include <QSet>
 

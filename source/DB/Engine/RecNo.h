@@ -2,7 +2,7 @@
 // The document-number registry TBRECNO: every document and batch number in use has one row. RECNO carries a
 // unique index, so a reservation is an insert that either wins the number or finds it taken, also between two
 // clients at the same moment.
-#include "IoTable.h"
+#include "DB/Engine/IoTable.h"
 
 class TRecNo : public TIoObject {
     Q_OBJECT

@@ -1,6 +1,6 @@
-#include "GridColumnRights.h"
+#include "basedata/organisation/GridColumnRights.h"
 
-#include "TreeList.h"
+#include "platform/grid/TreeList.h"
 
 namespace senvara::organisation {
 

@@ -2,9 +2,9 @@
 // Plugs a tree-list grid column into a rights list:
 //     rights.AddRight("111-1", "材料明细-隐藏单价", ColumnRights(grid, "tlcPrice"), "0");
 // The rights tag of a column is kept beside it (the column's own tag chooses its sort comparison).
-#include "RightsControl.h"
+#include "basedata/organisation/RightsControl.h"
 
-#include "TreeList.h"
+#include "platform/grid/TreeList.h"
 
 #include <QPointer>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 // "项目信息": the project list (the window in which the user opens a project, and the project picker of other
 // modules), and the project dialog "新建项目".
-#include "RightsControl.h"
+#include "basedata/organisation/RightsControl.h"
 
 #include <QDialog>
 

@@ -1,14 +1,14 @@
-#include "ItemInfoMan.h"
+#include "basedata/organisation/ItemInfoMan.h"
 
-#include "ItemInfoForm.h"
-#include "MessageBoxes.h"
-#include "OrganisationTables.h"
-#include "PathUtils.h"
-#include "RightsControl.h"
-#include "SqlDialect.h"
-#include "StreamCodec.h"
-#include "TreeList.h"
-#include "UiGuard.h"
+#include "basedata/organisation/ItemInfoForm.h"
+#include "platform/core/MessageBoxes.h"
+#include "basedata/organisation/OrganisationTables.h"
+#include "util/PathUtils.h"
+#include "basedata/organisation/RightsControl.h"
+#include "platform/data/SqlDialect.h"
+#include "util/StreamCodec.h"
+#include "platform/grid/TreeList.h"
+#include "platform/core/UiGuard.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 #pragma once
 // Projects: the project table, the project tree of the project list (filtered by the users' browse lists),
 // adding, changing, deleting, moving and opening projects, and the information items of a project.
-#include "ProjectInfoTable.h"
-#include "ProjectWorkspace.h"
-#include "TreeList.h"
+#include "basedata/organisation/ProjectInfoTable.h"
+#include "basedata/organisation/ProjectWorkspace.h"
+#include "platform/grid/TreeList.h"
 
 #include <QObject>
 #include <QPointer>

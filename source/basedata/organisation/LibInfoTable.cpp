@@ -1,6 +1,6 @@
-#include "LibInfoTable.h"
+#include "basedata/organisation/LibInfoTable.h"
 
-#include "DataSet.h"
+#include "platform/data/DataSet.h"
 
 #include <algorithm>
 

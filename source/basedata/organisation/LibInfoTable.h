@@ -1,6 +1,6 @@
 #pragma once
 // The depot table tbLibInfo. A depot (仓库) holds stock; stock rows and documents name it by its number LIBNO.
-#include "IoTable.h"
+#include "DB/Engine/IoTable.h"
 
 #include <QByteArray>
 

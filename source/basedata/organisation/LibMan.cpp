@@ -1,14 +1,14 @@
-#include "LibMan.h"
-#include "DialogButtons.h"
+#include "basedata/organisation/LibMan.h"
+#include "platform/core/DialogButtons.h"
 
-#include "GridSetup.h"
-#include "IntfDbOp.h"
-#include "MessageBoxes.h"
-#include "ModalRunner.h"
-#include "OrganisationDialogs.h"
-#include "OrganisationTables.h"
-#include "TreeList.h"
-#include "UiGuard.h"
+#include "toolkit/GridSetup.h"
+#include "DB/Engine/IntfDbOp.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/ModalRunner.h"
+#include "basedata/organisation/OrganisationDialogs.h"
+#include "basedata/organisation/OrganisationTables.h"
+#include "platform/grid/TreeList.h"
+#include "platform/core/UiGuard.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

@@ -1,10 +1,10 @@
 #pragma once
 // Depots: the depot table opened with the logged-in user's browse condition, the depot grid of the depot form,
 // and new, change, delete and browse list of a depot.
-#include "LibInfoTable.h"
-#include "OrganisationHub.h"
-#include "SearchFilter.h"
-#include "TreeList.h"
+#include "basedata/organisation/LibInfoTable.h"
+#include "basedata/organisation/OrganisationHub.h"
+#include "toolkit/SearchFilter.h"
+#include "platform/grid/TreeList.h"
 
 #include <QDialog>
 #include <QObject>

@@ -1,7 +1,7 @@
 #pragma once
 // "仓库管理": the depot list. The maintenance window of depots and the modal depot picker of the whole system
 // (mode 1 picks by double click; the hub's numbered services show the "确定"/"取消" panel).
-#include "RightsControl.h"
+#include "basedata/organisation/RightsControl.h"
 
 #include <QDialog>
 

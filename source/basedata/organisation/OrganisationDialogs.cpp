@@ -1,16 +1,16 @@
-#include "OrganisationDialogs.h"
-#include "PanelColour.h"
+#include "basedata/organisation/OrganisationDialogs.h"
+#include "platform/core/PanelColour.h"
 
-#include "DialogButtons.h"
+#include "platform/core/DialogButtons.h"
 
-#include "DataSet.h"
-#include "IntfDbOp.h"
-#include "MessageBoxes.h"
-#include "ModalRunner.h"
-#include "RightsTree.h"
-#include "TreeList.h"
-#include "TreeListView.h"
-#include "UiGuard.h"
+#include "platform/data/DataSet.h"
+#include "DB/Engine/IntfDbOp.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/ModalRunner.h"
+#include "basedata/organisation/RightsTree.h"
+#include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
+#include "platform/core/UiGuard.h"
 
 #include <QComboBox>
 #include <QFormLayout>

@@ -1,7 +1,7 @@
 #pragma once
 // The small dialogs of roles and users: the role name ("角色信息"), the account ("用户信息"), the rights of
 // one user ("权限列表") and the user picker for browse lists ("系统用户列表").
-#include "RightsControl.h"
+#include "basedata/organisation/RightsControl.h"
 
 #include <QDialog>
 #include <QList>

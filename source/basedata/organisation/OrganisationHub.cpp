@@ -1,6 +1,6 @@
-#include "OrganisationHub.h"
+#include "basedata/organisation/OrganisationHub.h"
 
-#include "RightsControl.h"
+#include "basedata/organisation/RightsControl.h"
 
 namespace senvara::organisation {
 

@@ -1,4 +1,4 @@
-#include "OrganisationTables.h"
+#include "basedata/organisation/OrganisationTables.h"
 
 namespace senvara::organisation {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The roles table tbUserType and the system-user table tbSysUser.
-#include "IoTable.h"
+#include "DB/Engine/IoTable.h"
 
 namespace senvara::organisation {
 

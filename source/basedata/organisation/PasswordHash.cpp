@@ -1,4 +1,4 @@
-#include "PasswordHash.h"
+#include "basedata/organisation/PasswordHash.h"
 
 #include <QByteArray>
 #include <QRandomGenerator>

@@ -1,7 +1,7 @@
-#include "ProjectInfoTable.h"
+#include "basedata/organisation/ProjectInfoTable.h"
 
-#include "IntfDbOp.h"
-#include "StreamCodec.h"
+#include "DB/Engine/IntfDbOp.h"
+#include "util/StreamCodec.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 // The project table tbProjectInfo, the name/value items kept in each project (TInfoStream), and the schema
 // work that runs with the project table.
-#include "IoTable.h"
+#include "DB/Engine/IoTable.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "RightsControl.h"
+#include "basedata/organisation/RightsControl.h"
 
 #include <QAbstractButton>
 #include <QAction>

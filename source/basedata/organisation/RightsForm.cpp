@@ -1,13 +1,13 @@
-#include "RightsForm.h"
+#include "basedata/organisation/RightsForm.h"
 
-#include "ExportToExcel.h"
-#include "MessageBoxes.h"
-#include "RightsTemplates.h"
-#include "RightsTree.h"
-#include "TreeList.h"
-#include "TreeListView.h"
-#include "UiGuard.h"
-#include "UserTypeMan.h"
+#include "toolkit/ExportToExcel.h"
+#include "platform/core/MessageBoxes.h"
+#include "basedata/organisation/RightsTemplates.h"
+#include "basedata/organisation/RightsTree.h"
+#include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
+#include "platform/core/UiGuard.h"
+#include "basedata/organisation/UserTypeMan.h"
 
 
 #include <QAction>

@@ -1,6 +1,6 @@
 #pragma once
 // "用户角色管理": the roles on the left, the tree of every right of the system on the right.
-#include "RightsControl.h"
+#include "basedata/organisation/RightsControl.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "RightsTemplates.h"
+#include "basedata/organisation/RightsTemplates.h"
 
 namespace senvara::organisation {
 

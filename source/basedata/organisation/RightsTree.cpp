@@ -1,6 +1,6 @@
-#include "RightsTree.h"
+#include "basedata/organisation/RightsTree.h"
 
-#include "TreeList.h"
+#include "platform/grid/TreeList.h"
 
 #include <QRegularExpression>
 

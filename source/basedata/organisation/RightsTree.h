@@ -1,7 +1,7 @@
 #pragma once
 // The tree of all rights shown by the roles and rights editor and by the rights dialog: one top-level row
 // per form's group, its rights as children; a check column says which rights a text holds.
-#include "RightsControl.h"
+#include "basedata/organisation/RightsControl.h"
 
 #include <QList>
 #include <QString>

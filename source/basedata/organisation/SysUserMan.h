@@ -1,8 +1,8 @@
 #pragma once
 // System users: the users table, the login check, the remembered account, and the work behind the
 // system-user form (new, change, delete, role change, rights of one user).
-#include "OrganisationHub.h"
-#include "OrganisationTables.h"
+#include "basedata/organisation/OrganisationHub.h"
+#include "basedata/organisation/OrganisationTables.h"
 
 #include <QObject>
 #include <memory>

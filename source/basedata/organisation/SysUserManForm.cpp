@@ -1,10 +1,10 @@
-#include "SysUserManForm.h"
+#include "basedata/organisation/SysUserManForm.h"
 
-#include "MessageBoxes.h"
-#include "SysUserMan.h"
-#include "TreeList.h"
-#include "TreeListView.h"
-#include "UiGuard.h"
+#include "platform/core/MessageBoxes.h"
+#include "basedata/organisation/SysUserMan.h"
+#include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
+#include "platform/core/UiGuard.h"
 
 #include <QAction>
 #include <QCheckBox>

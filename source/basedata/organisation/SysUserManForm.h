@@ -1,6 +1,6 @@
 #pragma once
 // "系统用户管理": the roles on the left, the users of the focused role on the right.
-#include "RightsControl.h"
+#include "basedata/organisation/RightsControl.h"
 
 #include <QWidget>
 

@@ -1,11 +1,11 @@
-#include "UserTypeMan.h"
+#include "basedata/organisation/UserTypeMan.h"
 
-#include "DataSet.h"
-#include "MessageBoxes.h"
-#include "OrganisationDialogs.h"
-#include "RightsControl.h"
-#include "TreeList.h"
-#include "UiGuard.h"
+#include "platform/data/DataSet.h"
+#include "platform/core/MessageBoxes.h"
+#include "basedata/organisation/OrganisationDialogs.h"
+#include "basedata/organisation/RightsControl.h"
+#include "platform/grid/TreeList.h"
+#include "platform/core/UiGuard.h"
 
 #include <QSet>
 

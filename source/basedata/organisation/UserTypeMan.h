@@ -1,7 +1,7 @@
 #pragma once
 // Roles: the roles table, the role grid of the rights editor, adding, renaming and deleting roles.
-#include "OrganisationHub.h"
-#include "OrganisationTables.h"
+#include "basedata/organisation/OrganisationHub.h"
+#include "basedata/organisation/OrganisationTables.h"
 
 #include <QObject>
 #include <memory>

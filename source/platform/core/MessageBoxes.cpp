@@ -1,7 +1,7 @@
-#include "MessageBoxes.h"
+#include "platform/core/MessageBoxes.h"
 
-#include "AppDir.h"
-#include "MessagePresenter.h"
+#include "platform/core/AppDir.h"
+#include "platform/core/MessagePresenter.h"
 
 namespace {
 

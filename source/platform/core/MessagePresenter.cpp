@@ -1,6 +1,6 @@
-#include "MessagePresenter.h"
+#include "platform/core/MessagePresenter.h"
 
-#include "ModalRunner.h"
+#include "platform/core/ModalRunner.h"
 
 #include <QApplication>
 #include <QDialog>

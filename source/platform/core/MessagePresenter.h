@@ -2,7 +2,7 @@
 // Presenter behind HintBox/ErrorBox/AskBox/InputBox/SelectOpenFile/SelectSaveFile. The program uses the
 // widget presenter (QMessageBox, our input form, QFileDialog); tests install a TScriptedPresenter that records
 // every message and returns queued answers, so no test ever blocks on a box.
-#include "MessageBoxes.h"
+#include "platform/core/MessageBoxes.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "ModalRunner.h"
+#include "platform/core/ModalRunner.h"
 
 #include <QCoreApplication>
 #include <QEvent>

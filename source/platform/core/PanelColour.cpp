@@ -1,4 +1,4 @@
-#include "PanelColour.h"
+#include "platform/core/PanelColour.h"
 
 #include <QPalette>
 #include <QWidget>

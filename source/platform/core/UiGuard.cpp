@@ -1,6 +1,6 @@
-#include "UiGuard.h"
+#include "platform/core/UiGuard.h"
 
-#include "MessageBoxes.h"
+#include "platform/core/MessageBoxes.h"
 
 void Abort()
 {

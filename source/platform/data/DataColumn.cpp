@@ -1,7 +1,7 @@
-#include "DataColumn.h"
+#include "platform/data/DataColumn.h"
 
-#include "DataSet.h"
-#include "DataSetValues.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/DataSetValues.h"
 
 #include <cstring>
 #include <limits>

@@ -1,5 +1,5 @@
-#include "DataSet.h"
-#include "DataSetValues.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/DataSetValues.h"
 
 #include <QFile>
 #include <QIODevice>

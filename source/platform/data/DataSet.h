@@ -20,7 +20,7 @@
 #include <QVariant>
 #include <QVector>
 
-#include "DataColumn.h"
+#include "platform/data/DataColumn.h"
 
 #include <cstdint>
 #include <functional>

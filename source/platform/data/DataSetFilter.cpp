@@ -8,8 +8,8 @@
 // Field names are case-insensitive and may be written [with spaces] or "quoted". A text compared with '='
 // that ends in '*' matches as a prefix. NULL fields satisfy no comparison (only IS NULL).
 
-#include "DataSet.h"
-#include "DataSetValues.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/DataSetValues.h"
 
 #include <QRegularExpression>
 

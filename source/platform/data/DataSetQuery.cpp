@@ -1,7 +1,7 @@
 // Loading a dataset from a Qt SQL query.
 
-#include "DataSet.h"
-#include "DataSetValues.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/DataSetValues.h"
 
 #include <QSqlDriver>
 #include <QSqlError>

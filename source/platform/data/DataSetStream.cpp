@@ -1,6 +1,6 @@
 // Binary image of a dataset: "SVDS", version, field definitions, then the records with a NULL flag per value.
 
-#include "DataSet.h"
+#include "platform/data/DataSet.h"
 
 #include <QDataStream>
 #include <QIODevice>

@@ -1,4 +1,4 @@
-#include "DataSetValues.h"
+#include "platform/data/DataSetValues.h"
 
 #include <cmath>
 

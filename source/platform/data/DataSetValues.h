@@ -1,7 +1,7 @@
 #pragma once
 // Value conversions shared by the dataset: canonical storage per field type, ordering, display text.
 
-#include "DataSet.h"
+#include "platform/data/DataSet.h"
 
 namespace dsvalues {
 

@@ -1,4 +1,4 @@
-#include "SqlDialect.h"
+#include "platform/data/SqlDialect.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "TreeList.h"
-#include "TreeListItemModel.h"
+#include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListItemModel.h"
 
 #include <QDate>
 #include <QDateTime>

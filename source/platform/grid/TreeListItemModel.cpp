@@ -1,4 +1,4 @@
-#include "TreeListItemModel.h"
+#include "platform/grid/TreeListItemModel.h"
 
 TdxTreeListItemModel::TdxTreeListItemModel(TdxTreeList *grid) : QAbstractItemModel(grid), m_grid(grid) {}
 

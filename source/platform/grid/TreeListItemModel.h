@@ -1,7 +1,7 @@
 #pragma once
 // The Qt item model over a TdxTreeList's nodes (internal to the grid library). Index internal pointers are the
 // nodes themselves; a node's row is its index among its siblings.
-#include "TreeList.h"
+#include "platform/grid/TreeList.h"
 
 #include <QAbstractItemModel>
 

@@ -1,8 +1,8 @@
-#include "TreeListView.h"
-#include "TreeListItemModel.h"
-#include "TreeListViewParts.h"
+#include "platform/grid/TreeListView.h"
+#include "platform/grid/TreeListItemModel.h"
+#include "platform/grid/TreeListViewParts.h"
 
-#include "UiGuard.h"
+#include "platform/core/UiGuard.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -5,7 +5,7 @@
 //
 // A view creates its grid as its child (so the grid's owning form is the view's form) unless it is given one.
 // Business code keeps working on grid(); the view follows every change.
-#include "TreeList.h"
+#include "platform/grid/TreeList.h"
 
 #include <QWidget>
 

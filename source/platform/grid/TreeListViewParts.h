@@ -1,6 +1,6 @@
 #pragma once
 // Internal parts of TdxTreeListView: the tree view, the band header, the footer bar and the cell delegate.
-#include "TreeListView.h"
+#include "platform/grid/TreeListView.h"
 
 #include <QHeaderView>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "SheetReader.h"
+#include "platform/sheet/SheetReader.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 // Reading spreadsheets into a Workbook: .xlsx (zip + XML, streamed), .xls (BIFF) and .csv (UTF-8 with or
 // without BOM, or GBK). Every failure gives a text for the user; nothing here throws or crashes on a bad file.
-#include "Workbook.h"
+#include "platform/sheet/Workbook.h"
 
 #include <functional>
 

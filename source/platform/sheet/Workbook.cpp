@@ -1,4 +1,4 @@
-#include "Workbook.h"
+#include "platform/sheet/Workbook.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "XlsxWriter.h"
+#include "platform/sheet/XlsxWriter.h"
 
 #include <QDir>
 #include <QFile>

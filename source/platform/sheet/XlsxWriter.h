@@ -2,7 +2,7 @@
 // Writes .xlsx files. The writer streams rows in order (rows must be written top to bottom), so exports
 // of any size use little memory. The file appears only when commit() succeeds: until then everything goes
 // to a temporary file beside it, which abandon() (or destruction without commit) removes.
-#include "Workbook.h"
+#include "platform/sheet/Workbook.h"
 
 #include <functional>
 #include <memory>

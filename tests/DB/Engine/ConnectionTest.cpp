@@ -1,9 +1,9 @@
 // The stored connection string, the connect sequence with the connection dialog, and connection-string parsing.
-#include "ConnectionDlg.h"
-#include "DesHex.h"
-#include "EngineTestSupport.h"
-#include "IniFile.h"
-#include "ModalRunner.h"
+#include "DB/Engine/ConnectionDlg.h"
+#include "util/DesHex.h"
+#include "DB/Engine/EngineTestSupport.h"
+#include "platform/core/IniFile.h"
+#include "platform/core/ModalRunner.h"
 
 #include <QFile>
 #include <QLineEdit>

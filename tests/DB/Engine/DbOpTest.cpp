@@ -1,6 +1,6 @@
 // The database operation on both backends: bound values, transactions, batches, pages, dates, the dialect.
-#include "EngineTestSupport.h"
-#include "SqlErrorLog.h"
+#include "DB/Engine/EngineTestSupport.h"
+#include "util/SqlErrorLog.h"
 
 #include <QFile>
 

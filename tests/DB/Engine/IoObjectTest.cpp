@@ -1,5 +1,5 @@
 // Record objects: identifiers, the state rule, snapshots, copying and access by column name.
-#include "EngineTestSupport.h"
+#include "DB/Engine/EngineTestSupport.h"
 
 #include <QBuffer>
 #include <QRegularExpression>

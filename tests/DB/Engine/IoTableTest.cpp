@@ -1,5 +1,5 @@
 // Table objects on both backends: schema, cache, saves, deletes, identifier lists and pages.
-#include "EngineTestSupport.h"
+#include "DB/Engine/EngineTestSupport.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
 // The number registry: reservation by a unique insert, freeing, the serial search and two clients at once.
-#include "EngineTestSupport.h"
-#include "RecNo.h"
+#include "DB/Engine/EngineTestSupport.h"
+#include "DB/Engine/RecNo.h"
 
 #include <QThread>
 #include <latch>

@@ -1,10 +1,10 @@
-#include "OrganisationFixture.h"
+#include "basedata/organisation/OrganisationFixture.h"
 
-#include "LibInfoTable.h"
-#include "LibMan.h"
-#include "LibManForm.h"
-#include "TreeList.h"
-#include "TreeListView.h"
+#include "basedata/organisation/LibInfoTable.h"
+#include "basedata/organisation/LibMan.h"
+#include "basedata/organisation/LibManForm.h"
+#include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
 
 #include <QAction>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
-#include "OrganisationFixture.h"
+#include "basedata/organisation/OrganisationFixture.h"
 
-#include "LibMan.h"
-#include "OrganisationDialogs.h"
-#include "TreeList.h"
+#include "basedata/organisation/LibMan.h"
+#include "basedata/organisation/OrganisationDialogs.h"
+#include "platform/grid/TreeList.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

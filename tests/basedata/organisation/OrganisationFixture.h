@@ -1,16 +1,16 @@
 #pragma once
 // Shared set-up of the organisation tests: a fresh database on one backend, a temporary program folder,
 // scripted message boxes, a small hub and a small project workspace.
-#include "AppDir.h"
-#include "InstAdoOp.h"
-#include "MessagePresenter.h"
-#include "ModalRunner.h"
-#include "OrganisationHub.h"
-#include "OrganisationTables.h"
-#include "ProjectInfoTable.h"
-#include "ProjectWorkspace.h"
-#include "RightsControl.h"
-#include "TestEnv.h"
+#include "platform/core/AppDir.h"
+#include "DB/Engine/InstAdoOp.h"
+#include "platform/core/MessagePresenter.h"
+#include "platform/core/ModalRunner.h"
+#include "basedata/organisation/OrganisationHub.h"
+#include "basedata/organisation/OrganisationTables.h"
+#include "basedata/organisation/ProjectInfoTable.h"
+#include "basedata/organisation/ProjectWorkspace.h"
+#include "basedata/organisation/RightsControl.h"
+#include "support/TestEnv.h"
 
 #include <QDialog>
 #include <QStringList>

@@ -1,22 +1,23 @@
-#include "OrganisationFixture.h"
+#include "basedata/organisation/OrganisationFixture.h"
 
-#include "DataSet.h"
-#include "GridColumnRights.h"
-#include "MessageBoxes.h"
-#include "OrganisationDialogs.h"
-#include "PasswordHash.h"
-#include "RightsForm.h"
-#include "RightsTree.h"
-#include "SysUserMan.h"
-#include "SysUserManForm.h"
-#include "TreeList.h"
-#include "TreeListView.h"
-#include "UserTypeMan.h"
+#include "platform/data/DataSet.h"
+#include "basedata/organisation/GridColumnRights.h"
+#include "platform/core/MessageBoxes.h"
+#include "basedata/organisation/OrganisationDialogs.h"
+#include "basedata/organisation/PasswordHash.h"
+#include "basedata/organisation/RightsForm.h"
+#include "basedata/organisation/RightsTree.h"
+#include "basedata/organisation/SysUserMan.h"
+#include "basedata/organisation/SysUserManForm.h"
+#include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
+#include "basedata/organisation/UserTypeMan.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QCheckBox>
 #include <gtest/gtest.h>
 
 using namespace orgtest;

@@ -1,13 +1,13 @@
-#include "OrganisationFixture.h"
+#include "basedata/organisation/OrganisationFixture.h"
 
-#include "DataSet.h"
-#include "IniFile.h"
-#include "OrganisationDialogs.h"
-#include "PasswordHash.h"
-#include "SysUserMan.h"
-#include "TreeList.h"
-#include "UiGuard.h"
-#include "UserTypeMan.h"
+#include "platform/data/DataSet.h"
+#include "platform/core/IniFile.h"
+#include "basedata/organisation/OrganisationDialogs.h"
+#include "basedata/organisation/PasswordHash.h"
+#include "basedata/organisation/SysUserMan.h"
+#include "platform/grid/TreeList.h"
+#include "platform/core/UiGuard.h"
+#include "basedata/organisation/UserTypeMan.h"
 
 #include <QComboBox>
 #include <QLineEdit>

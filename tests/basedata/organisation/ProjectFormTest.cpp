@@ -1,9 +1,9 @@
-#include "OrganisationFixture.h"
+#include "basedata/organisation/OrganisationFixture.h"
 
-#include "ItemInfoForm.h"
-#include "ItemInfoMan.h"
-#include "TreeList.h"
-#include "TreeListView.h"
+#include "basedata/organisation/ItemInfoForm.h"
+#include "basedata/organisation/ItemInfoMan.h"
+#include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
 
 #include <QAbstractItemModel>
 #include <QAction>

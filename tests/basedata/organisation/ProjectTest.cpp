@@ -1,10 +1,10 @@
-#include "OrganisationFixture.h"
+#include "basedata/organisation/OrganisationFixture.h"
 
-#include "ItemInfoForm.h"
-#include "ItemInfoMan.h"
-#include "LibInfoTable.h"
-#include "StreamCodec.h"
-#include "TreeList.h"
+#include "basedata/organisation/ItemInfoForm.h"
+#include "basedata/organisation/ItemInfoMan.h"
+#include "basedata/organisation/LibInfoTable.h"
+#include "util/StreamCodec.h"
+#include "platform/grid/TreeList.h"
 
 #include <QBuffer>
 #include <QComboBox>

@@ -1,5 +1,5 @@
-#include "RightsControl.h"
-#include "PasswordHash.h"
+#include "basedata/organisation/RightsControl.h"
+#include "basedata/organisation/PasswordHash.h"
 
 #include <QAction>
 #include <QCheckBox>

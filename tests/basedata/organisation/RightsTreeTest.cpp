@@ -1,7 +1,7 @@
-#include "RightsControl.h"
-#include "RightsTemplates.h"
-#include "RightsTree.h"
-#include "TreeList.h"
+#include "basedata/organisation/RightsControl.h"
+#include "basedata/organisation/RightsTemplates.h"
+#include "basedata/organisation/RightsTree.h"
+#include "platform/grid/TreeList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "AppDir.h"
-#include "MessageBoxes.h"
-#include "MessagePresenter.h"
-#include "ModalRunner.h"
+#include "platform/core/AppDir.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/MessagePresenter.h"
+#include "platform/core/ModalRunner.h"
 
 #include <QLabel>
 #include <QLineEdit>

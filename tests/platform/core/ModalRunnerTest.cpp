@@ -1,8 +1,12 @@
-#include "MessagePresenter.h"
-#include "ModalRunner.h"
-#include "UiGuard.h"
+#include "platform/core/MessagePresenter.h"
+#include "platform/core/ModalRunner.h"
+#include "platform/core/UiGuard.h"
 
+#include <QCoreApplication>
+#include <QDialog>
+#include <QEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Processes.h"
+#include "platform/core/Processes.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 // Opening datasets from queries on both backends: column name case, types, NULLs, Chinese text, dates.
-#include "DataSet.h"
-#include "TestEnv.h"
+#include "platform/data/DataSet.h"
+#include "support/TestEnv.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

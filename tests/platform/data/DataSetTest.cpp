@@ -1,4 +1,4 @@
-#include "DataSet.h"
+#include "platform/data/DataSet.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Backup and restore on the engines: real backup files, checks of a file before a restore, and a restore that
 // brings back exactly the backup's rows.
-#include "SqlDialect.h"
-#include "TestEnv.h"
+#include "platform/data/SqlDialect.h"
+#include "support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,7 @@
 // The grid's node model without any view: structure, sums, sorting, editing hooks, drops, formats.
-#include "TreeList.h"
+#include "platform/grid/TreeList.h"
 
+#include <QDate>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -231,8 +232,8 @@ TEST(TreeList, ColumnsBandsAndDisplayText) {
     auto *price = grid.addColumn("单价", TdxColumnKind::Currency);
     price->setBandIndex(1);
     price->setDisplayFormat("0.00");
-    auto *date = grid.addColumn("日期", TdxColumnKind::Date);
-    auto *check = grid.addColumn("选", TdxColumnKind::Check);
+    grid.addColumn("日期", TdxColumnKind::Date);
+    grid.addColumn("选", TdxColumnKind::Check);
     EXPECT_EQ(grid.columnByName("TLCOLNAME"), name);
     EXPECT_EQ(grid.columnByCaption(" 单价 "), price);
     EXPECT_EQ(price->band(), b1);

@@ -1,5 +1,5 @@
 // The grid widget driven offscreen: header clicks, in-place editing, dragging rows, paint hooks, context menu.
-#include "TreeListView.h"
+#include "platform/grid/TreeListView.h"
 
 #include <QCheckBox>
 #include <QHeaderView>

@@ -1,7 +1,7 @@
-#include "SheetReader.h"
-#include "SofficeHelper.h"
-#include "Workbook.h"
-#include "XlsxWriter.h"
+#include "platform/sheet/SheetReader.h"
+#include "support/SofficeHelper.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/sheet/XlsxWriter.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -303,7 +303,7 @@ TEST(SheetInterop, OfficeSuiteReadsOursAndWeReadTheirs)
     EXPECT_EQ(c.text(3, 1), QStringLiteral("-0.13"));
     EXPECT_EQ(c.text(2, 3), QStringLiteral("第一行\n第二行, \"引号\""));
 
-    for (const QString target : {QStringLiteral("xlsx"), QStringLiteral("xls:MS Excel 97")}) {
+    for (const QString &target : {QStringLiteral("xlsx"), QStringLiteral("xls:MS Excel 97")}) {
         const QString out = dir.filePath(target.left(3));
         QDir().mkpath(out);
         const QString theirs = sheettest::SofficeConvert(ours, target, out);

@@ -1,17 +1,18 @@
-#include "DocRoutines.h"
+#include "toolkit/DocRoutines.h"
 
-#include "AppDir.h"
-#include "DataSet.h"
-#include "InstAdoOp.h"
-#include "MessagePresenter.h"
-#include "StreamCodec.h"
-#include "TestEnv.h"
-#include "TreeList.h"
-#include "UiGuard.h"
+#include "platform/core/AppDir.h"
+#include "platform/data/DataSet.h"
+#include "DB/Engine/InstAdoOp.h"
+#include "platform/core/MessagePresenter.h"
+#include "util/StreamCodec.h"
+#include "support/TestEnv.h"
+#include "platform/grid/TreeList.h"
+#include "platform/core/UiGuard.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QHostAddress>
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 namespace {

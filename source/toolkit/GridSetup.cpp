@@ -1,12 +1,12 @@
-#include "GridSetup.h"
+#include "toolkit/GridSetup.h"
 
-#include "AnsiText.h"
-#include "ColumnLayout.h"
-#include "MessageBoxes.h"
-#include "TreeList.h"
-#include "TreeListView.h"
-#include "UiGuard.h"
-#include "Variants.h"
+#include "platform/core/AnsiText.h"
+#include "toolkit/ColumnLayout.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
+#include "platform/core/UiGuard.h"
+#include "util/Variants.h"
 
 #include <QAction>
 #include <QApplication>

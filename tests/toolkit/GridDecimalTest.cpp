@@ -1,6 +1,6 @@
 // The one rounding rule, display formats and decimal places applied to grids.
-#include "GridDecimal.h"
-#include "TreeList.h"
+#include "toolkit/GridDecimal.h"
+#include "platform/grid/TreeList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "GridDecimal.h"
+#include "toolkit/GridDecimal.h"
 
-#include "TreeList.h"
-#include "Variants.h"
+#include "platform/grid/TreeList.h"
+#include "util/Variants.h"
 
 #include <cmath>
 

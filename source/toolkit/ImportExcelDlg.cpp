@@ -1,13 +1,13 @@
-#include "ImportExcelDlg.h"
+#include "toolkit/ImportExcelDlg.h"
 
-#include "DataSet.h"
-#include "MessageBoxes.h"
-#include "MessagePresenter.h"
-#include "ModalRunner.h"
-#include "SheetReader.h"
-#include "UiGuard.h"
-#include "Workbook.h"
-#include "Variants.h"
+#include "platform/data/DataSet.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/MessagePresenter.h"
+#include "platform/core/ModalRunner.h"
+#include "platform/sheet/SheetReader.h"
+#include "platform/core/UiGuard.h"
+#include "platform/sheet/Workbook.h"
+#include "util/Variants.h"
 
 #include <QAbstractTableModel>
 #include <QAction>

@@ -1,8 +1,8 @@
 #pragma once
 // The operation-log table TBSYSLOG: one row per significant action (document number, operation type, content,
 // user, time, host). The audit entries of the documents and the shell's log manager write it.
-#include "IoObject.h"
-#include "IoTable.h"
+#include "DB/Engine/IoObject.h"
+#include "DB/Engine/IoTable.h"
 
 #include <QDateTime>
 

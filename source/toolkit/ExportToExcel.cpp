@@ -1,13 +1,14 @@
-#include "ExportToExcel.h"
+#include "toolkit/ExportToExcel.h"
 
-#include "DataSet.h"
-#include "GridSetup.h"
-#include "MessageBoxes.h"
-#include "TreeList.h"
-#include "XlsxWriter.h"
-#include "Variants.h"
+#include "platform/data/DataSet.h"
+#include "toolkit/GridSetup.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/grid/TreeList.h"
+#include "platform/sheet/XlsxWriter.h"
+#include "util/Variants.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QPointer>

@@ -1,10 +1,10 @@
 // Row routines of document grids, undo of deleted rows and the collapsible splitter.
-#include "AsSplitter.h"
-#include "GridRows.h"
-#include "MessagePresenter.h"
-#include "NodeUndo.h"
-#include "TreeList.h"
-#include "UiGuard.h"
+#include "util/AsSplitter.h"
+#include "toolkit/GridRows.h"
+#include "platform/core/MessagePresenter.h"
+#include "toolkit/NodeUndo.h"
+#include "platform/grid/TreeList.h"
+#include "platform/core/UiGuard.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,15 +1,15 @@
-#include "DocRoutines.h"
+#include "toolkit/DocRoutines.h"
 
-#include "DataSet.h"
-#include "IntfDbOp.h"
-#include "IoTable.h"
-#include "MessageBoxes.h"
-#include "PathUtils.h"
-#include "Pinyin.h"
-#include "SqlErrorLog.h"
-#include "SysLogTable.h"
-#include "TreeList.h"
-#include "UiGuard.h"
+#include "platform/data/DataSet.h"
+#include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/IoTable.h"
+#include "platform/core/MessageBoxes.h"
+#include "util/PathUtils.h"
+#include "util/Pinyin.h"
+#include "util/SqlErrorLog.h"
+#include "toolkit/SysLogTable.h"
+#include "platform/grid/TreeList.h"
+#include "platform/core/UiGuard.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -1,13 +1,13 @@
-#include "SearchFilter.h"
+#include "toolkit/SearchFilter.h"
 
-#include "DataSet.h"
-#include "GridSetup.h"
-#include "InstAdoOp.h"
-#include "MessagePresenter.h"
-#include "ModalRunner.h"
-#include "SqlDialect.h"
-#include "TestEnv.h"
-#include "TreeList.h"
+#include "platform/data/DataSet.h"
+#include "toolkit/GridSetup.h"
+#include "DB/Engine/InstAdoOp.h"
+#include "platform/core/MessagePresenter.h"
+#include "platform/core/ModalRunner.h"
+#include "platform/data/SqlDialect.h"
+#include "support/TestEnv.h"
+#include "platform/grid/TreeList.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,7 +1,7 @@
-#include "NodeUndo.h"
+#include "toolkit/NodeUndo.h"
 
-#include "TreeList.h"
-#include "Variants.h"
+#include "platform/grid/TreeList.h"
+#include "util/Variants.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,8 +1,8 @@
-#include "SmallDialogs.h"
+#include "toolkit/SmallDialogs.h"
 
-#include "DataSet.h"
-#include "MessagePresenter.h"
-#include "ModalRunner.h"
+#include "platform/data/DataSet.h"
+#include "platform/core/MessagePresenter.h"
+#include "platform/core/ModalRunner.h"
 
 #include <QLineEdit>
 #include <QListWidget>

@@ -1,12 +1,12 @@
-#include "DataSet.h"
-#include "ExportToExcel.h"
-#include "ImportExcelDlg.h"
-#include "MessagePresenter.h"
-#include "ModalRunner.h"
-#include "SheetReader.h"
-#include "TreeList.h"
-#include "XlsxWriter.h"
-#include "SofficeHelper.h"
+#include "platform/data/DataSet.h"
+#include "toolkit/ExportToExcel.h"
+#include "toolkit/ImportExcelDlg.h"
+#include "platform/core/MessagePresenter.h"
+#include "platform/core/ModalRunner.h"
+#include "platform/sheet/SheetReader.h"
+#include "platform/grid/TreeList.h"
+#include "platform/sheet/XlsxWriter.h"
+#include "support/SofficeHelper.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -14,6 +14,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 namespace {

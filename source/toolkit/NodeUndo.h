@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QStringList>
 
-#include "TreeList.h"
+#include "platform/grid/TreeList.h"
 
 class QAction;
 class QMenu;

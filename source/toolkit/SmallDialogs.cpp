@@ -1,12 +1,12 @@
-#include "SmallDialogs.h"
-#include "PanelColour.h"
-#include "DialogButtons.h"
+#include "toolkit/SmallDialogs.h"
+#include "platform/core/PanelColour.h"
+#include "platform/core/DialogButtons.h"
 
-#include "DataSet.h"
-#include "IntfDbOp.h"
-#include "MessageBoxes.h"
-#include "ModalRunner.h"
-#include "Pinyin.h"
+#include "platform/data/DataSet.h"
+#include "DB/Engine/IntfDbOp.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/ModalRunner.h"
+#include "util/Pinyin.h"
 
 #include <QEvent>
 #include <QFormLayout>

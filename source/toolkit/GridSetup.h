@@ -6,8 +6,8 @@
 // TdxTreeListEx adds "导出Excel", "列显示隐藏", "小数点设置" and "查找材料" to a grid's context menu. Export and
 // find-material are supplied by the modules that implement them (SetExportAction, SetFindMaterialAction);
 // until then those items are not offered.
-#include "GridDecimal.h"
-#include "TreeList.h"
+#include "toolkit/GridDecimal.h"
+#include "platform/grid/TreeList.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,11 +1,11 @@
 // Grid set-up, the shared sort comparison, the grid popup and saved column layouts.
-#include "AppDir.h"
-#include "ColumnLayout.h"
-#include "GridSetup.h"
-#include "MessagePresenter.h"
-#include "ModalRunner.h"
-#include "TreeListView.h"
-#include "UiGuard.h"
+#include "platform/core/AppDir.h"
+#include "toolkit/ColumnLayout.h"
+#include "toolkit/GridSetup.h"
+#include "platform/core/MessagePresenter.h"
+#include "platform/core/ModalRunner.h"
+#include "platform/grid/TreeListView.h"
+#include "platform/core/UiGuard.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,12 +1,12 @@
-#include "ColumnLayout.h"
+#include "toolkit/ColumnLayout.h"
 
-#include "DesHex.h"
-#include "GridSetup.h"
-#include "IniFile.h"
-#include "ModalRunner.h"
-#include "PathUtils.h"
-#include "TreeList.h"
-#include "TreeListView.h"
+#include "util/DesHex.h"
+#include "toolkit/GridSetup.h"
+#include "platform/core/IniFile.h"
+#include "platform/core/ModalRunner.h"
+#include "util/PathUtils.h"
+#include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
 
 #include <QDialogButtonBox>
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "DataSet.h"
-#include "ExportToExcel.h"
-#include "MessagePresenter.h"
-#include "SheetReader.h"
-#include "TreeList.h"
+#include "platform/data/DataSet.h"
+#include "toolkit/ExportToExcel.h"
+#include "platform/core/MessagePresenter.h"
+#include "platform/sheet/SheetReader.h"
+#include "platform/grid/TreeList.h"
 
 #include <QTemporaryDir>
 #include <QWidget>

@@ -1,12 +1,12 @@
-#include "SearchFilter.h"
-#include "DialogButtons.h"
+#include "toolkit/SearchFilter.h"
+#include "platform/core/DialogButtons.h"
 
-#include "GridSetup.h"
-#include "MessageBoxes.h"
-#include "ModalRunner.h"
-#include "SqlDialect.h"
-#include "TreeList.h"
-#include "TreeListView.h"
+#include "toolkit/GridSetup.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/ModalRunner.h"
+#include "platform/data/SqlDialect.h"
+#include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
 
 #include <QComboBox>
 #include <QDateTime>

@@ -1,9 +1,9 @@
-#include "GridRows.h"
+#include "toolkit/GridRows.h"
 
-#include "MessageBoxes.h"
-#include "TreeList.h"
-#include "UiGuard.h"
-#include "Variants.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/grid/TreeList.h"
+#include "platform/core/UiGuard.h"
+#include "util/Variants.h"
 
 #include <QAction>
 #include <QApplication>

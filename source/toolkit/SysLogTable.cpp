@@ -1,7 +1,7 @@
-#include "SysLogTable.h"
+#include "toolkit/SysLogTable.h"
 
-#include "DataSet.h"
-#include "IntfDbOp.h"
+#include "platform/data/DataSet.h"
+#include "DB/Engine/IntfDbOp.h"
 
 #include <QHash>
 
