@@ -16,6 +16,9 @@
 #include <memory>
 #include <optional>
 
+using namespace senvara::platform;
+using namespace senvara::shell;
+
 // Module libraries register their hubs and managers here (RegisterShellHub / RegisterBasicManager), so the
 // shell never includes a module.
 static void RegisterModules()

@@ -4,6 +4,8 @@
 #include <QBuffer>
 #include <benchmark/benchmark.h>
 
+using namespace senvara::util;
+
 namespace {
 
 void WriteRecords(QIODevice &out, int n)

@@ -13,6 +13,8 @@
 
 #include <random>
 
+using namespace senvara::platform;
+
 namespace {
 
 constexpr int kRows = 100000;

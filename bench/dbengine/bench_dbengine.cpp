@@ -16,6 +16,9 @@
 #include <map>
 #include <random>
 
+using namespace senvara::platform;
+using namespace senvara::db;
+
 class TBenchRec : public TIoObject {
     Q_OBJECT
     Q_PROPERTY(QString Name MEMBER Name)

@@ -13,6 +13,9 @@
 #include <benchmark/benchmark.h>
 #include <random>
 
+using namespace senvara::platform;
+using namespace senvara::toolkit;
+
 namespace {
 
 constexpr int kColumns = 15;

@@ -5,6 +5,9 @@
 #include <QStringList>
 #include <benchmark/benchmark.h>
 
+using namespace senvara::util;
+using namespace senvara::toolkit;
+
 namespace {
 
 QStringList Names(int n)

@@ -14,6 +14,9 @@
 #include <QUrl>
 #include <benchmark/benchmark.h>
 
+using namespace senvara::platform;
+using namespace senvara::toolkit;
+
 namespace {
 
 constexpr int kRows = 100000;

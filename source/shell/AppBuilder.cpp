@@ -26,6 +26,14 @@
 #include <QMetaMethod>
 #include <QTabWidget>
 
+using namespace senvara::platform;
+using namespace senvara::util;
+using namespace senvara::db;
+using namespace senvara::toolkit;
+using namespace senvara::organisation;
+
+namespace senvara::shell {
+
 using senvara::organisation::IsRightHeld;
 using senvara::organisation::TRightsControlList;
 
@@ -388,7 +396,7 @@ void TAppBuilder::LocateFinanceDocument(int kind, const QString &recordId, const
 
 void TAppBuilder::GetDecimalPlaces(bool showDialog, const QString &kind, TDecimalRec &rec)
 {
-    if (!::GetDecimalPlaces(showDialog, kind, rec) || rec.Name.isEmpty())
+    if (!shell::GetDecimalPlaces(showDialog, kind, rec) || rec.Name.isEmpty())
         throw EAbort{};
 }
 
@@ -491,12 +499,12 @@ void TAppBuilder::ChangePassword()
 void TAppBuilder::ShowAppOptions()
 {
     if (m_options)
-        ::ShowAppOptions(*m_options);
+        shell::ShowAppOptions(*m_options);
 }
 
 void TAppBuilder::ShowAboutBox()
 {
-    ::ShowAboutBox();
+    shell::ShowAboutBox();
 }
 
 void TAppBuilder::ShowHelp()
@@ -505,3 +513,5 @@ void TAppBuilder::ShowHelp()
     if (QFileInfo::exists(file))
         ShellOpen(file);
 }
+
+} // namespace senvara::shell

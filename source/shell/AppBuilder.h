@@ -13,16 +13,25 @@
 
 class QWidget;
 #include "shell/DocForm.h"
-class TIntfDbOp;
-class TBasicDataMan;
-class TDocumentMan;
-class TAppOption;
-class TMaintenanceCommands;
-struct TDecimalRec;
+
 namespace senvara::organisation {
 class TRightsControlList;
 class TSysUser;
 }
+
+namespace senvara::db {
+class TIntfDbOp;
+}
+namespace senvara::toolkit {
+struct TDecimalRec;
+}
+
+namespace senvara::shell {
+
+class TBasicDataMan;
+class TDocumentMan;
+class TAppOption;
+class TMaintenanceCommands;
 
 class TAppBuilder : public QObject {
     Q_OBJECT
@@ -31,7 +40,7 @@ public:
     using TRightsControlList = senvara::organisation::TRightsControlList;
 
     // Creates the database operation on demand; tests may hand in their own factory.
-    using DbOpFactory = std::function<std::unique_ptr<TIntfDbOp>(QObject *owner)>;
+    using DbOpFactory = std::function<std::unique_ptr<db::TIntfDbOp>(QObject *owner)>;
 
     explicit TAppBuilder(QObject *parent = nullptr);
     ~TAppBuilder() override;
@@ -47,11 +56,11 @@ public:
 
     void SetDbOpFactory(DbOpFactory factory) { m_dbOpFactory = std::move(factory); }
 
-    TIntfDbOp *DbOp() const { return m_dbOp.get(); }
+    db::TIntfDbOp *DbOp() const { return m_dbOp.get(); }
     TBasicDataMan *BasicDataMan() const { return m_basic.get(); }
     TDocumentMan *Workspace() const { return m_workspace; }
     TAppOption *Options() const { return m_options.get(); }
-    TSysUser *User() const { return m_user; }
+    organisation::TSysUser *User() const { return m_user; }
     QString OperatorName() const;
     QString Permission() const;
     bool HoldsRight(const QString &code) const;
@@ -87,20 +96,20 @@ public:
     void LocateFinanceDocument(int kind, const QString &recordId, const QString &docNo);
     // The decimal places of a document kind or window (the settings dialog first when showDialog). A cancelled
     // dialog ends the caller's action silently (EAbort).
-    void GetDecimalPlaces(bool showDialog, const QString &kind, TDecimalRec &rec);
+    void GetDecimalPlaces(bool showDialog, const QString &kind, toolkit::TDecimalRec &rec);
     void WriteLog(const QString &docNo, const QString &opType, const QString &content);
     bool DeleteProjectData(const QString &value, const QString &proNo);
 
     // ---- settings used by the main window ----
     void SetFormShownHook(TFormShownHook hook);
     void ApplyFormShownHook(QWidget *form) const;
-    void SetRightsListCallback(std::function<void(QList<TRightsControlList *> &)> fn) { m_rightsListCallback = std::move(fn); }
+    void SetRightsListCallback(std::function<void(QList<organisation::TRightsControlList *> &)> fn) { m_rightsListCallback = std::move(fn); }
     void SetProjectStateCallback(std::function<void(int open)> fn) { m_projectState = std::move(fn); }
     void NotifyProjectState(int open);
     void SetProjectTitle(const QString &projectName);
     // The main window's list, the hubs' lists, then the builder's own rights (filled once).
-    void CollectRights(QList<TRightsControlList *> &lists);
-    TRightsControlList &OwnRights() { return *m_rights; }
+    void CollectRights(QList<organisation::TRightsControlList *> &lists);
+    organisation::TRightsControlList &OwnRights() { return *m_rights; }
 
     // Ends the program without the close question (after commands that changed the whole database). The
     // program entry installs how; without it nothing happens (tests read TerminateRequested).
@@ -127,8 +136,8 @@ private:
     DbOpFactory m_dbOpFactory;
     QPointer<TDocForm> m_docForm;
     QPointer<QWidget> m_clientPanel;
-    std::unique_ptr<TIntfDbOp> m_dbOp;
-    TSysUser *m_user = nullptr;
+    std::unique_ptr<db::TIntfDbOp> m_dbOp;
+    organisation::TSysUser *m_user = nullptr;
     std::unique_ptr<TBasicDataMan> m_basic;
     // The workspace first, then the registered hubs (the finance hub ...).
     std::vector<std::unique_ptr<TShellHub>> m_hubs;
@@ -138,7 +147,9 @@ private:
     std::function<void()> m_terminate;
     bool m_terminateRequested = false;
     TFormShownHook m_formShown;
-    std::function<void(QList<TRightsControlList *> &)> m_rightsListCallback;
+    std::function<void(QList<organisation::TRightsControlList *> &)> m_rightsListCallback;
     std::function<void(int)> m_projectState;
-    std::unique_ptr<TRightsControlList> m_rights;
+    std::unique_ptr<organisation::TRightsControlList> m_rights;
 };
+
+} // namespace senvara::shell

@@ -14,6 +14,11 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+using namespace senvara::platform;
+using namespace senvara::util;
+
+namespace senvara::shell {
+
 namespace {
 
 const QString kPrefixKey = QStringLiteral("Prefix");
@@ -185,3 +190,5 @@ bool ShowAppOptions(TAppOption &options)
     dlg.SetAppOption(&options);
     return RunModal(dlg) == QDialog::Accepted;
 }
+
+} // namespace senvara::shell

@@ -17,6 +17,8 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 
+namespace senvara::shell {
+
 // The settings, in the order of the file's sections and of the dialog's writes.
 enum TPrefixSetting : int {
     psBudget,
@@ -108,7 +110,7 @@ public:
     QString GetPayAdvancesPrefix() const { return Prefix(psPayAdvances); }
 
 private:
-    TIniFile m_ini;
+    platform::TIniFile m_ini;
 };
 
 // "参数设置": the page "单号前缀" with one labelled field per editable prefix (the two sales fields exist but
@@ -149,3 +151,5 @@ private:
 // Shows the dialog on the options (through RunModal); true when the user confirmed and the prefixes were
 // written.
 bool ShowAppOptions(TAppOption &options);
+
+} // namespace senvara::shell

@@ -17,6 +17,12 @@
 #include <cstring>
 #include <memory>
 
+using namespace senvara::platform;
+using namespace senvara::util;
+using namespace senvara::db;
+
+namespace senvara::shell {
+
 namespace {
 
 QString WithReason(const QString &message, const QString &reason)
@@ -235,3 +241,5 @@ bool BackupOnExit(TIntfDbOp *op)
         return false;
     return BackupDatabase(QLatin1String(kMainDatabaseName), PrepareBackupFolder(ExitBackupFolder()), *op);
 }
+
+} // namespace senvara::shell

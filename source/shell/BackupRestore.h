@@ -15,7 +15,11 @@
 #include <QDate>
 #include <QString>
 
+namespace senvara::db {
 class TIntfDbOp;
+}
+
+namespace senvara::shell {
 
 // The name the main window passes for the program's database.
 inline constexpr char kMainDatabaseName[] = "ResourceDB";
@@ -27,20 +31,20 @@ QString BackupFileName(const QString &dbName, const QString &folder, const QDate
 // Whether there is a database to back up: true for a blank name (nothing to check); otherwise the operation
 // must be connected to its database (the program has one database, the connected one; the name given names
 // the backup files). An SQLite database must be a file on disk.
-bool DatabaseExists(const QString &dbName, TIntfDbOp &op);
+bool DatabaseExists(const QString &dbName, db::TIntfDbOp &op);
 
 // Backs the connected database up. With a blank folder the user picks the file ("*.bak"; cancelling ends the
 // routine). An existing file is overwritten only after "备份文件:<file> 已存在，是否覆盖？" is not answered No.
 // Messages: "数据备份成功！", "数据备份失败！" (with the reason on a second line), or
 // "没有找到名称为'<name>'的数据库，无法备份！". True only when the backup file was written.
-bool BackupDatabase(const QString &dbName, const QString &folder, TIntfDbOp &op);
+bool BackupDatabase(const QString &dbName, const QString &folder, db::TIntfDbOp &op);
 
 // Restores the database from a backup file the user picks in an open-file dialog starting in folder (in
 // "$APPDIR\BackUp\" when folder is blank), after "您真的要执行数据库恢复吗？" is not answered No. A cancelled file
 // dialog ends the routine without a question. Messages: "数据恢复成功！" or "数据恢复失败！" (with the reason).
 // The operation is connected again afterwards, also after a failure. True only when the database now holds
 // the backup. dbName is kept for the callers; the connected database is the one restored.
-bool RestoreDatabase(const QString &dbName, const QString &folder, TIntfDbOp &op);
+bool RestoreDatabase(const QString &dbName, const QString &folder, db::TIntfDbOp &op);
 
 // The folder with a trailing separator, made (with its parents) when missing; empty when it can neither be
 // found nor made, so the backup asks for a file instead.
@@ -52,6 +56,8 @@ QString ExitBackupFolder();
 
 // The main window's commands: back "ResourceDB" up into (or restore it from) the menu folder, made when
 // missing. False without an operation. The caller ends the program afterwards.
-bool BackupOrRestore(TIntfDbOp *op, bool restore);
+bool BackupOrRestore(db::TIntfDbOp *op, bool restore);
 // The backup of the exit question's "备份数据退出": "ResourceDB" into the exit folder, made when missing.
-bool BackupOnExit(TIntfDbOp *op);
+bool BackupOnExit(db::TIntfDbOp *op);
+
+} // namespace senvara::shell

@@ -21,7 +21,12 @@
 #include <QSet>
 #include <QWidget>
 
+using namespace senvara::platform;
+using namespace senvara::util;
+using namespace senvara::db;
 using namespace senvara::organisation;
+
+namespace senvara::shell {
 
 TBasicDataMan::TBasicDataMan(TAppBuilder &owner, TIntfDbOp *dbOp)
     : m_owner(owner), m_dbOp(dbOp)
@@ -495,3 +500,5 @@ bool TBasicDataMan::IsCommandAvailable(const QString &name) const
         return m_libMan != nullptr;
     return name == QLatin1String("AfterLogin");
 }
+
+} // namespace senvara::shell

@@ -16,10 +16,6 @@
 #include "shell/ShellHub.h"
 
 class QWidget;
-class TAppBuilder;
-class TIntfDbOp;
-class TLogMan;
-class TLogForm;
 namespace senvara::organisation {
 class TRightsControlList;
 class TSysUser;
@@ -32,25 +28,34 @@ class TLibManForm;
 class TLibInfo;
 }
 
+namespace senvara::db {
+class TIntfDbOp;
+}
+
+namespace senvara::shell {
+
+class TAppBuilder;
+class TLogMan;
+class TLogForm;
 
 class TBasicDataMan : public QObject, public senvara::organisation::TOrganisationHub {
     Q_OBJECT
 public:
     using TSysUser = senvara::organisation::TSysUser;
 
-    TBasicDataMan(TAppBuilder &owner, TIntfDbOp *dbOp);
+    TBasicDataMan(TAppBuilder &owner, db::TIntfDbOp *dbOp);
     ~TBasicDataMan() override;
 
     TAppBuilder &Owner() const { return m_owner; }
-    TIntfDbOp *DbOp() const { return m_dbOp; }
+    db::TIntfDbOp *DbOp() const { return m_dbOp; }
 
     void CreateManagers();
     void CreateForms();
 
     // Up to three tries; nullptr when cancelled or three wrong pairs. A database without any user first asks
     // for the administrator's account and password and logs that administrator in.
-    TSysUser *Login();
-    TSysUser *User() const { return m_user; }
+    organisation::TSysUser *Login();
+    organisation::TSysUser *User() const { return m_user; }
     // After the forms were created: a first administrator made by this login also gets the rights of the
     // forms that exist only now (projects, depots, modules ...).
     void CompleteFirstAdministrator();
@@ -76,7 +81,7 @@ public:
 
     // A row of the operation log under the logged-in user's display name; nothing without a user.
     void WriteLog(const QString &docNo, const QString &opType, const QString &content) override;
-    TSysUser *LoggedInUser() const override;
+    organisation::TSysUser *LoggedInUser() const override;
     // Every rights list of the program (the builder gathers them).
     void CollectRights(QList<senvara::organisation::TRightsControlList *> &lists) override;
 
@@ -120,8 +125,8 @@ public:
 
 private:
     TAppBuilder &m_owner;
-    TIntfDbOp *m_dbOp = nullptr;
-    TSysUser *m_user = nullptr;
+    db::TIntfDbOp *m_dbOp = nullptr;
+    organisation::TSysUser *m_user = nullptr;
     bool m_firstAdministrator = false;
     std::unique_ptr<senvara::organisation::TSysUserMan> m_sysUserMan;
     std::unique_ptr<senvara::organisation::TUserTypeMan> m_userTypeMan;
@@ -136,3 +141,5 @@ private:
     std::vector<std::pair<QString, std::unique_ptr<QObject>>> m_managers;
     TFormShownHook m_formShown;
 };
+
+} // namespace senvara::shell

@@ -19,6 +19,12 @@
 #include <QVBoxLayout>
 #include <set>
 
+using namespace senvara::platform;
+using namespace senvara::util;
+using namespace senvara::toolkit;
+
+namespace senvara::shell {
+
 namespace {
 
 using TInfoCount = int TDecimalInfo::*;
@@ -341,3 +347,5 @@ void InstallDecimalProvider()
         return GetDecimalPlaces(showDialog, name, rec);
     });
 }
+
+} // namespace senvara::shell

@@ -23,6 +23,8 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
+namespace senvara::shell {
+
 // One entry: a name and twelve place counts, in the order of TDecimalRec.
 class TDecimalInfo {
 public:
@@ -36,7 +38,7 @@ public:
     int Places(int i) const;
     static QString Key(int i);
     // The record of the callers: this entry's name and all twelve counts.
-    void CopyTo(TDecimalRec &rec) const;
+    void CopyTo(toolkit::TDecimalRec &rec) const;
 };
 
 // The file "$APPDIR\Conf\Decimal.ini".
@@ -126,8 +128,10 @@ private:
 // choice, rec takes the entry of name (its name and twelve counts), or name and 3 for every count when the
 // file has no entry for it; true. No choice: rec's name is cleared; false. A blank name gives false as well.
 // The builder raises the silent abort (EAbort) itself when this returns false.
-bool GetDecimalPlaces(bool showDialog, const QString &name, TDecimalRec &rec);
+bool GetDecimalPlaces(bool showDialog, const QString &name, toolkit::TDecimalRec &rec);
 
 // Makes the grid tools read the places of their windows from the settings file (and show the dialog for
 // their "小数点设置" item) through GetDecimalPlaces.
 void InstallDecimalProvider();
+
+} // namespace senvara::shell

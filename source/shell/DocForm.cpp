@@ -10,6 +10,10 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+using namespace senvara::platform;
+
+namespace senvara::shell {
+
 TDocForm::TDocForm(QWidget *parent)
     : QWidget(parent)
 {
@@ -234,3 +238,5 @@ void TDocForm::FormClose()
     }
     CloseWhole();
 }
+
+} // namespace senvara::shell

@@ -8,6 +8,8 @@
 
 class QTabWidget;
 
+namespace senvara::shell {
+
 class TDocForm : public QWidget {
     Q_OBJECT
 public:
@@ -73,3 +75,5 @@ private:
     PageChangingFn m_onPageChanging;
     CloseQueryFn m_closeQuery;
 };
+
+} // namespace senvara::shell

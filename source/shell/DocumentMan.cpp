@@ -22,6 +22,13 @@
 #include <QLayout>
 #include <QPointer>
 
+using namespace senvara::platform;
+using namespace senvara::db;
+using namespace senvara::toolkit;
+using namespace senvara::organisation;
+
+namespace senvara::shell {
+
 using senvara::organisation::IsRightHeld;
 using senvara::organisation::TItemInfoForm;
 using senvara::organisation::TItemInfoMan;
@@ -838,3 +845,5 @@ bool TDocumentMan::FreeNumber(const QString &number)
         return false;
     }
 }
+
+} // namespace senvara::shell

@@ -11,14 +11,21 @@
 #include <map>
 #include <memory>
 
-class TIntfDbOp;
-struct TRecAuditRec;
-struct TDecimalRec;
 namespace senvara::organisation {
 class TItemInfoForm;
 class TItemInfoMan;
 class TProjectInfo;
 }
+
+namespace senvara::db {
+class TIntfDbOp;
+}
+namespace senvara::toolkit {
+struct TRecAuditRec;
+struct TDecimalRec;
+}
+
+namespace senvara::shell {
 
 // Who asks the workspace to open a project: the project list (the user picked it), the workspace itself (a
 // document of another project, a new project) or anyone else.
@@ -30,16 +37,16 @@ public:
     using TProjectInfo = senvara::organisation::TProjectInfo;
     using TSysUser = senvara::organisation::TSysUser;
 
-    TDocumentMan(TAppBuilder &builder, TIntfDbOp *dbOp);
+    TDocumentMan(TAppBuilder &builder, db::TIntfDbOp *dbOp);
     ~TDocumentMan() override;
 
-    TIntfDbOp *DbOp() const { return m_dbOp; }
+    db::TIntfDbOp *DbOp() const { return m_dbOp; }
 
     // ---- construction (the builder's order) ----
     void CreateManagers();
     void CreateForms() override;
-    void SetUser(TSysUser *user) override { m_user = user; }
-    TSysUser *LoggedInUser() const override { return m_user; }
+    void SetUser(organisation::TSysUser *user) override { m_user = user; }
+    organisation::TSysUser *LoggedInUser() const override { return m_user; }
 
     senvara::organisation::TItemInfoMan *ProjectManager() const { return m_projectMan.get(); }
     senvara::organisation::TItemInfoForm *ProjectForm() const { return m_projectForm.get(); }
@@ -48,20 +55,20 @@ public:
 
     // ---- the open project ----
     // The one current project (empty while none is open). Managers hold this very object.
-    TProjectInfo *CurrentProject() const { return m_project.get(); }
+    organisation::TProjectInfo *CurrentProject() const { return m_project.get(); }
     bool ProjectOpen() const;
     // Makes the project the open one: asks before leaving another project, closes its tabs (every module may
     // refuse, which stops the switch), copies the project, sets the title, hands it to the managers and opens
     // the user's default tab. False when nothing changed.
-    bool OpenProject(TOpenRequester requester, TProjectInfo *project);
-    bool OpenProject(TProjectInfo *project) override { return OpenProject(TOpenRequester::ProjectList, project); }
-    void UpdateCurrentProject(TProjectInfo *project) override;
+    bool OpenProject(TOpenRequester requester, organisation::TProjectInfo *project);
+    bool OpenProject(organisation::TProjectInfo *project) override { return OpenProject(TOpenRequester::ProjectList, project); }
+    void UpdateCurrentProject(organisation::TProjectInfo *project) override;
     // "新建项目": the project dialog, then the new project is opened.
     Q_INVOKABLE void NewProject();
     // "打开项目": the project list, in which a project is opened.
     Q_INVOKABLE void OpenProjectList();
     // The project picker (mode 2 lists every project); true with the chosen project.
-    bool ShowProjectPicker(TProjectInfo *&project, bool allProjects = false);
+    bool ShowProjectPicker(organisation::TProjectInfo *&project, bool allProjects = false);
     void OpenDefaultTabs();
     bool CanDeleteProject(const QString &proNo) override;
     // The workspace's own consent (after the builder checked that no tab is open): a project number is given.
@@ -86,7 +93,7 @@ public:
     void OpenCostTypeTab(const TSearchRec &search);
     void OpenProjectCostDetailTab();
     void OpenProjectCostTypeTab();
-    void OpenRecDetailQueryTab(const TSqlFilter &conditions);
+    void OpenRecDetailQueryTab(const toolkit::TSqlFilter &conditions);
 
     void CollectRights(QList<senvara::organisation::TRightsControlList *> &lists) override;
 
@@ -102,7 +109,7 @@ public:
                                           const QString &docNo);
     // Approval of a document: the approval dialog when the approval module is part of this build and the
     // module has a rule, else approved at once; the audit row is written when confirmed.
-    bool SubmitForAudit(TRecAuditRec &rec);
+    bool SubmitForAudit(toolkit::TRecAuditRec &rec);
     // Un-audit of an approved document: its approval history and notifications go, an un-audit row is written.
     bool ResetAuditInfo(const QString &docNo);
     // A document deleted or abandoned: its approval history and notifications go.
@@ -112,7 +119,7 @@ public:
     QString CompleteReportVariables(const QString &variables);
     // The decimal places of a document kind (the dialog first when showDialog); a cancelled dialog ends the
     // caller's action silently (EAbort).
-    void GetDecimalPlaces(bool showDialog, const QString &kind, TDecimalRec &rec);
+    void GetDecimalPlaces(bool showDialog, const QString &kind, toolkit::TDecimalRec &rec);
 
     // ---- numbering ----
     // The kind prefix (1..17), upper-cased; empty for other kinds.
@@ -140,9 +147,9 @@ private:
     QString UserName() const;
     QString UserRights() const;
 
-    TIntfDbOp *m_dbOp = nullptr;
-    TSysUser *m_user = nullptr;
-    std::unique_ptr<TProjectInfo> m_project;
+    db::TIntfDbOp *m_dbOp = nullptr;
+    organisation::TSysUser *m_user = nullptr;
+    std::unique_ptr<organisation::TProjectInfo> m_project;
     std::unique_ptr<senvara::organisation::TItemInfoMan> m_projectMan;
     std::unique_ptr<senvara::organisation::TItemInfoForm> m_projectForm;
     std::map<int, std::unique_ptr<TWorkspaceManager>> m_managers;
@@ -154,12 +161,14 @@ private:
 // Reserves the lowest free serial of the number's stem (the number without its last three characters) on
 // that database; the number then carries the serial. False with the reason in error when every serial of the
 // stem is taken or the database refused. Shows nothing (any thread may call it on its own connection).
-bool ReserveDocumentNumber(TIntfDbOp &db, QString &number, QString *error = nullptr);
+bool ReserveDocumentNumber(db::TIntfDbOp &db, QString &number, QString *error = nullptr);
 
 // The decimal text of number with zeros in front up to width characters ("007"; 1234 stays "1234").
 QString PadWithZeros(int number, int width);
 
 // The approval dialog of the approval module: fills the record's flags and next approver; false when the user
 // did not confirm. Without one, documents are approved at once.
-using TAuditDialogFn = std::function<bool(TDocumentMan &workspace, TRecAuditRec &rec)>;
+using TAuditDialogFn = std::function<bool(TDocumentMan &workspace, toolkit::TRecAuditRec &rec)>;
 void RegisterAuditDialog(TAuditDialogFn fn);
+
+} // namespace senvara::shell

@@ -15,6 +15,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using namespace senvara::platform;
+
+namespace senvara::shell {
+
 TLoginForm::TLoginForm(QWidget *parent)
     : QDialog(parent)
 {
@@ -160,3 +164,5 @@ std::function<void(QDialog &)> FillLoginDialogs(const QString &account, const QS
         }
     };
 }
+
+} // namespace senvara::shell

@@ -6,6 +6,8 @@
 class QLineEdit;
 class QPushButton;
 
+namespace senvara::shell {
+
 class TLoginForm : public QDialog {
     Q_OBJECT
 public:
@@ -49,3 +51,5 @@ bool AskFirstAdministrator(QString &account, QString &name, QString &password);
 // given) and the login dialog with the account and password; every other dialog goes to other.
 std::function<void(QDialog &)> FillLoginDialogs(const QString &account, const QString &password,
                                                 const QString &displayName, std::function<void(QDialog &)> other);
+
+} // namespace senvara::shell

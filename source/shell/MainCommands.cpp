@@ -1,5 +1,7 @@
 #include "shell/MainCommands.h"
 
+namespace senvara::shell {
+
 using K = TCommandKind;
 
 const QList<TMainPage> &MainPages()
@@ -140,3 +142,5 @@ const QList<TRightOnly> &DefaultTabRights()
     };
     return rights;
 }
+
+} // namespace senvara::shell

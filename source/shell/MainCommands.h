@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+namespace senvara::shell {
+
 enum class TCommandKind {
     Tab,        // opens the module whose tab has the title `target` (workspace or another hub)
     FinanceTab, // the same through the finance hub
@@ -47,3 +49,5 @@ const QList<TMainCommand> &MainCommands();
 const QList<TPopupItem> &PopupItems();
 // Rights without a control: the tabs a project opens by itself.
 const QList<TRightOnly> &DefaultTabRights();
+
+} // namespace senvara::shell

@@ -24,6 +24,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using namespace senvara::platform;
+using namespace senvara::organisation;
+
+namespace senvara::shell {
+
 using senvara::organisation::IsRightHeld;
 using senvara::organisation::TRightsControlList;
 
@@ -493,3 +498,5 @@ void TMainForm::closeEvent(QCloseEvent *e)
     else
         e->ignore();
 }
+
+} // namespace senvara::shell

@@ -13,11 +13,14 @@ class QMenu;
 class QTabWidget;
 class QToolButton;
 class QGroupBox;
-class TAppBuilder;
-struct TMainCommand;
 namespace senvara::organisation {
 class TRightsControlList;
 }
+
+namespace senvara::shell {
+
+class TAppBuilder;
+struct TMainCommand;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -84,3 +87,5 @@ private:
     bool m_revertingPage = false;
     int m_previousPage = 0;
 };
+
+} // namespace senvara::shell

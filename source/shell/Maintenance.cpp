@@ -8,6 +8,12 @@
 
 #include <QFile>
 
+using namespace senvara::platform;
+using namespace senvara::util;
+using namespace senvara::db;
+
+namespace senvara::shell {
+
 TMaintenanceCommands::TMaintenanceCommands(TAppBuilder &builder, QObject *parent)
     : QObject(parent), m_builder(builder)
 {
@@ -143,5 +149,7 @@ void TMaintenanceCommands::RestoreDatabase()
 
 void TMaintenanceCommands::BackupOnExit()
 {
-    ::BackupOnExit(m_builder.DbOp());
+    shell::BackupOnExit(m_builder.DbOp());
 }
+
+} // namespace senvara::shell

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <functional>
 
+namespace senvara::shell {
+
 class TAppBuilder;
 
 class TMaintenanceCommands : public QObject {
@@ -40,3 +42,5 @@ private:
 
     TAppBuilder &m_builder;
 };
+
+} // namespace senvara::shell

@@ -7,6 +7,11 @@
 #include <QFileInfo>
 #include <QProcess>
 
+using namespace senvara::platform;
+using namespace senvara::util;
+
+namespace senvara::shell {
+
 QString ServiceManagerPath()
 {
     const QString withExt = ExpandPath(QStringLiteral("$APPDIR\\Data\\RXMWKTsql.exe"));
@@ -81,3 +86,5 @@ void StopServiceManager(const QString &path)
     if (QFileInfo(target).isFile())
         StartDetached(target, {QStringLiteral("/d")});
 }
+
+} // namespace senvara::shell

@@ -2,6 +2,8 @@
 // Start and stop of the database service manager that runs beside the program in "$APPDIR/Data".
 #include <QString>
 
+namespace senvara::shell {
+
 // The service manager of this installation: "$APPDIR/Data/RXMWKTsql.exe", or the same without ".exe" when
 // only that one exists (the Linux build of the service manager has no extension).
 QString ServiceManagerPath();
@@ -12,3 +14,5 @@ QString FindRunningProcessPath(const QString &fileName);
 void StartServiceManager();
 // Runs the service manager at path (this installation's when blank) with "/d"; no wait, outcome ignored.
 void StopServiceManager(const QString &path = {});
+
+} // namespace senvara::shell

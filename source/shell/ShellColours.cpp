@@ -8,6 +8,10 @@
 #include <QToolBar>
 #include <QWidget>
 
+using namespace senvara::platform;
+
+namespace senvara::shell {
+
 namespace {
 
 void RecolourOne(QWidget *w)
@@ -40,3 +44,5 @@ void RecolourControls(QWidget *widget)
     for (QWidget *child : children)
         RecolourOne(child);
 }
+
+} // namespace senvara::shell

@@ -14,6 +14,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using namespace senvara::platform;
+
+namespace senvara::shell {
+
 static const QColor kDialogColour(213, 229, 250);
 
 TChangePasswordForm::TChangePasswordForm(VerifyFn verifyCurrent, QWidget *parent)
@@ -142,3 +146,5 @@ void ShowAboutBox()
     TAboutForm dlg;
     RunModal(dlg);
 }
+
+} // namespace senvara::shell

@@ -6,6 +6,8 @@
 class QLineEdit;
 class QPushButton;
 
+namespace senvara::shell {
+
 // "修改密码": current, new and confirmed password. The current password is checked by the caller's verifier
 // (passwords are stored as hashes, so the dialog never sees the stored one).
 class TChangePasswordForm : public QDialog {
@@ -60,3 +62,5 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 };
 void ShowAboutBox();
+
+} // namespace senvara::shell

@@ -3,6 +3,8 @@
 #include <QHash>
 #include <algorithm>
 
+namespace senvara::shell {
+
 namespace {
 
 QList<TShellHubEntry> &Hubs()
@@ -73,3 +75,5 @@ TBasicServiceFn RegisteredBasicService(int number)
 {
     return Services().value(number);
 }
+
+} // namespace senvara::shell

@@ -18,14 +18,20 @@
 
 class QTabWidget;
 class QWidget;
-class TAppBuilder;
-class TDocForm;
-class TIntfDbOp;
-class TBasicDataMan;
 namespace senvara::organisation {
 class TRightsControlList;
 class TSysUser;
 }
+
+namespace senvara::db {
+class TIntfDbOp;
+}
+
+namespace senvara::shell {
+
+class TAppBuilder;
+class TDocForm;
+class TBasicDataMan;
 
 using TFormShownHook = std::function<void(QWidget *form)>;
 
@@ -100,7 +106,7 @@ private:
     TFormShownHook m_formShown;
 };
 
-using TShellHubFactory = std::function<std::unique_ptr<TShellHub>(TAppBuilder &builder, TIntfDbOp &dbOp)>;
+using TShellHubFactory = std::function<std::unique_ptr<TShellHub>(TAppBuilder &builder, db::TIntfDbOp &dbOp)>;
 
 // Registers a hub; hubs are created in ascending order (the workspace before the finance hub). A second
 // registration under the same name replaces the first.
@@ -115,7 +121,7 @@ QList<TShellHubEntry> RegisteredShellHubs();
 
 // Managers of the master-data hub that live in module libraries (materials, suppliers, depots, flow control,
 // ...) register here under their class name; the hub creates them with its other managers.
-using TBasicManagerFactory = std::function<QObject *(TBasicDataMan &hub, TIntfDbOp &dbOp)>;
+using TBasicManagerFactory = std::function<QObject *(TBasicDataMan &hub, db::TIntfDbOp &dbOp)>;
 void RegisterBasicManager(const QString &className, TBasicManagerFactory factory);
 void UnregisterBasicManager(const QString &className);
 QList<QPair<QString, TBasicManagerFactory>> RegisteredBasicManagers();
@@ -126,5 +132,7 @@ void RegisterBasicService(int number, TBasicServiceFn fn);
 void UnregisterBasicService(int number);
 TBasicServiceFn RegisteredBasicService(int number);
 
-Q_DECLARE_METATYPE(TIoTable *)
-Q_DECLARE_METATYPE(TDataSet *)
+} // namespace senvara::shell
+
+Q_DECLARE_METATYPE(senvara::db::TIoTable *)
+Q_DECLARE_METATYPE(senvara::platform::TDataSet *)

@@ -10,6 +10,10 @@
 #include <QLockFile>
 #include <unistd.h>
 
+using namespace senvara::platform;
+
+namespace senvara::shell {
+
 namespace {
 
 QString InstanceKey(const QString &appDir)
@@ -114,3 +118,5 @@ void ReleaseSingleInstance()
 {
     ProgramInstance().reset();
 }
+
+} // namespace senvara::shell

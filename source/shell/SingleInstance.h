@@ -8,6 +8,8 @@
 class QLocalServer;
 class QLockFile;
 
+namespace senvara::shell {
+
 class TSingleInstance {
 public:
     explicit TSingleInstance(const QString &appDir);
@@ -42,3 +44,5 @@ bool CheckSingleInstance(const QString &appDir);
 void MarkRunningMainWindow();
 // Drops the program's instance (the lock is released); used at the very end and by tests.
 void ReleaseSingleInstance();
+
+} // namespace senvara::shell

@@ -19,6 +19,13 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+using namespace senvara::platform;
+using namespace senvara::db;
+using namespace senvara::toolkit;
+using namespace senvara::organisation;
+
+namespace senvara::shell {
+
 bool TLogMan::EnsureTable()
 {
     if (m_tableChecked)
@@ -243,3 +250,5 @@ QString TLogForm::CellText(int row, int column) const
     const QStandardItem *item = m_model->item(row, column);
     return item ? item->text() : QString();
 }
+
+} // namespace senvara::shell

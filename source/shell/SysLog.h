@@ -17,6 +17,8 @@ namespace senvara::organisation {
 class TRightsControlList;
 }
 
+namespace senvara::shell {
+
 // One row of a listing.
 struct TSysLogRow {
     QString OpUser;
@@ -30,8 +32,8 @@ struct TSysLogRow {
 class TLogMan {
 public:
     TLogMan() = default;
-    void SetDbOp(TIntfDbOp *dbOp) { m_dbOp = dbOp; }
-    TIntfDbOp *DbOp() const { return m_dbOp; }
+    void SetDbOp(db::TIntfDbOp *dbOp) { m_dbOp = dbOp; }
+    db::TIntfDbOp *DbOp() const { return m_dbOp; }
 
     // One row with the server's time and this machine's name and address. Nothing is written when the user or
     // the content is blank. True when the row was stored; a failure goes to the SQL error log only.
@@ -46,7 +48,7 @@ public:
     bool EnsureTable();
 
 private:
-    TIntfDbOp *m_dbOp = nullptr;
+    db::TIntfDbOp *m_dbOp = nullptr;
     QString m_hostText;
     bool m_tableChecked = false;
 };
@@ -83,3 +85,5 @@ private:
     QStandardItemModel *m_model = nullptr;
     std::unique_ptr<senvara::organisation::TRightsControlList> m_rights;
 };
+
+} // namespace senvara::shell

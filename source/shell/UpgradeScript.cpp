@@ -6,6 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+using namespace senvara::db;
+
+namespace senvara::shell {
+
 QString FindUpgradeScript(const QString &confDir)
 {
     const QDir dir(confDir);
@@ -117,3 +121,5 @@ bool RunUpgradeScriptFile(TIntfDbOp &dbOp, const QString &path, QString *error)
     }
     return true;
 }
+
+} // namespace senvara::shell

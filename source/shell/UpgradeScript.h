@@ -4,7 +4,11 @@
 #include <QString>
 #include <QStringList>
 
+namespace senvara::db {
 class TIntfDbOp;
+}
+
+namespace senvara::shell {
 
 // The script in the folder (the name matched without regard to case); empty when there is none.
 QString FindUpgradeScript(const QString &confDir);
@@ -12,4 +16,6 @@ QString FindUpgradeScript(const QString &confDir);
 QStringList SplitSqlScript(const QString &text);
 // Runs every statement in one transaction; on success the file is renamed. False (nothing changed, the file
 // kept) when a statement failed or the file could not be read or renamed.
-bool RunUpgradeScriptFile(TIntfDbOp &dbOp, const QString &path, QString *error = nullptr);
+bool RunUpgradeScriptFile(db::TIntfDbOp &dbOp, const QString &path, QString *error = nullptr);
+
+} // namespace senvara::shell

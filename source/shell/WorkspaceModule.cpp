@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+namespace senvara::shell {
+
 TWorkspaceManager::TWorkspaceManager(TDocumentMan &workspace, QObject *parent)
     : QObject(parent), m_workspace(workspace)
 {
@@ -58,3 +60,5 @@ TModuleFormFactory RegisteredModuleForm(const QString &formClass)
 {
     return FormFactories().value(formClass);
 }
+
+} // namespace senvara::shell

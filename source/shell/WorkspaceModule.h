@@ -15,12 +15,18 @@
 
 #include "toolkit/SearchFilter.h"
 
-class TDocumentMan;
-class TIoTable;
 namespace senvara::organisation {
 class TProjectInfo;
 class TRightsControlList;
 }
+
+namespace senvara::db {
+class TIoTable;
+}
+
+namespace senvara::shell {
+
+class TDocumentMan;
 
 // The edit state of a module form, published as "EditStatus".
 enum TEditStatus { esNone, esAdd, esAlter };
@@ -52,9 +58,9 @@ public:
 
     // Header and detail tables of the manager's document kind for the current project.
     virtual bool OpenDocumentTable() { return false; }
-    virtual TIoTable *GetDocumentTable() { return nullptr; }
+    virtual db::TIoTable *GetDocumentTable() { return nullptr; }
     virtual bool OpenDetailTable() { return false; }
-    virtual TIoTable *GetDetailTable() { return nullptr; }
+    virtual db::TIoTable *GetDetailTable() { return nullptr; }
     // Shows one document in the manager's form.
     virtual void LocateDocument(const QString &proNo, const QString &recordId, const QString &docNo) {}
     // Material -> quantity of the given project (budgeted, planned or in stock, by manager).
@@ -94,7 +100,7 @@ public:
     // Extra steps some openers take.
     virtual void SetPartyAMat(bool partyA) {}
     virtual void StartSearch(const TSearchRec &search) {}
-    virtual void SearchByConditions(const TSqlFilter &conditions) {}
+    virtual void SearchByConditions(const toolkit::TSqlFilter &conditions) {}
     // The form's rights lists, for the roles editor.
     virtual void CollectRights(QList<senvara::organisation::TRightsControlList *> &lists) {}
 
@@ -169,3 +175,5 @@ struct TDefaultTabRow {
     int formSlot;
 };
 const QList<TDefaultTabRow> &DefaultTabRows();
+
+} // namespace senvara::shell

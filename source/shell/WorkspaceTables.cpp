@@ -1,6 +1,8 @@
 // The workspace's fixed tables: manager and form slots, tab titles, document kinds and table services.
 #include "shell/WorkspaceModule.h"
 
+namespace senvara::shell {
+
 const QList<TManagerSlot> &WorkspaceManagerSlots()
 {
     static const QList<TManagerSlot> list = {
@@ -235,3 +237,5 @@ const QList<TDefaultTabRow> &DefaultTabRows()
     };
     return rows;
 }
+
+} // namespace senvara::shell

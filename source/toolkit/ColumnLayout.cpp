@@ -16,6 +16,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using namespace senvara::platform;
+using namespace senvara::util;
+
+namespace senvara::toolkit {
+
 namespace {
 
 // Key of the file-name encipherment (one printable character); reading and writing use the same one.
@@ -178,3 +183,5 @@ void TColumnDialog::ApplyColumns(TdxTreeList *grid) {
         c->setVisible(on);
     }
 }
+
+} // namespace senvara::toolkit

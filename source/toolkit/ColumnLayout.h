@@ -6,25 +6,32 @@
 #include <QString>
 
 class QListWidget;
+
+namespace senvara::platform {
 class TdxTreeList;
+}
+
+namespace senvara::toolkit {
 
 // The file of the grid's layout: the grid's name followed by the names of its parents up to its form,
 // enciphered to hex, + ".ini", in the layout folder. Empty when the grid has no name.
-QString ColumnLayoutFileName(TdxTreeList *grid);
+QString ColumnLayoutFileName(platform::TdxTreeList *grid);
 // Attaches the grid tools and applies the saved layout when there is a valid one. True when one was applied.
-bool LoadColumnLayout(TdxTreeList *grid);
+bool LoadColumnLayout(platform::TdxTreeList *grid);
 // Writes the grid's layout file (creating the folder). False when it cannot be written.
-bool SaveColumnLayout(TdxTreeList *grid);
+bool SaveColumnLayout(platform::TdxTreeList *grid);
 // The dialog "列控制显示"; on OK applies and saves.
-void ShowColumnDialog(TdxTreeList *grid);
+void ShowColumnDialog(platform::TdxTreeList *grid);
 
 class TColumnDialog : public QDialog {
     Q_OBJECT
 public:
     explicit TColumnDialog(QWidget *parent = nullptr);
     // One entry per column: band caption + "-" + column caption (or the column caption alone), ticked when visible.
-    void LoadColumns(TdxTreeList *grid);
+    void LoadColumns(platform::TdxTreeList *grid);
     // All bands hidden; a ticked column shows itself and its band.
-    void ApplyColumns(TdxTreeList *grid);
+    void ApplyColumns(platform::TdxTreeList *grid);
     QListWidget *ckbColumns = nullptr;
 };
+
+} // namespace senvara::toolkit

@@ -26,6 +26,12 @@
 
 #include <iconv.h>
 
+using namespace senvara::platform;
+using namespace senvara::util;
+using namespace senvara::db;
+
+namespace senvara::toolkit {
+
 namespace {
 
 std::function<QDateTime()> &ClockHook()
@@ -560,5 +566,7 @@ bool ConvertToClientDataSet(std::unique_ptr<TDataSet> &dataSet)
 {
     return dataSet != nullptr;
 }
+
+} // namespace senvara::toolkit
 
 #include "DocRoutines.moc"

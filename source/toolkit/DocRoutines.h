@@ -11,19 +11,25 @@
 #include <functional>
 #include <memory>
 
+namespace senvara::platform {
 class TDataSet;
-class TIntfDbOp;
 class TdxTreeList;
+}
+namespace senvara::db {
+class TIntfDbOp;
+}
+
+namespace senvara::toolkit {
 
 // ---- server date ---------------------------------------------------------------------------------------------
 // The server's date as "yyyyMMdd" (document and batch numbers); the local date without a database operation.
-QString GetServerDateStamp(TIntfDbOp *dbOp);
-inline void GetServerDateStamp(TIntfDbOp *dbOp, QString &s) { s = GetServerDateStamp(dbOp); }
+QString GetServerDateStamp(db::TIntfDbOp *dbOp);
+inline void GetServerDateStamp(db::TIntfDbOp *dbOp, QString &s) { s = GetServerDateStamp(dbOp); }
 // The server's date at midnight; the local date without a database operation.
-QDateTime GetServerDate(TIntfDbOp *dbOp);
+QDateTime GetServerDate(db::TIntfDbOp *dbOp);
 // withTime: the server's date with the local time of day (to the second); otherwise the server's date at
 // midnight. Without a database operation the local date and time (to the second) or the local date.
-QDateTime GetServerDateTime(TIntfDbOp *dbOp, bool withTime);
+QDateTime GetServerDateTime(db::TIntfDbOp *dbOp, bool withTime);
 // The local clock these routines read (tests replace it; an empty function restores the system clock).
 void SetDocRoutinesClock(std::function<QDateTime()> clock);
 
@@ -66,16 +72,16 @@ struct TRecAuditRec {
 // use): content "审核完成" when complete, else "审核回退" when returned, else the name of the audit status.
 // A failed insert is retried once after the table's columns were repaired; when it still fails the failure
 // is written to the SQL error log and false is returned. Nothing (false) without a database operation.
-bool WriteAuditLog(TIntfDbOp *dbOp, const TRecAuditRec &rec);
+bool WriteAuditLog(db::TIntfDbOp *dbOp, const TRecAuditRec &rec);
 // The entry of an un-audit: type "反审", content "反审核".
-bool WriteUnauditLog(TIntfDbOp *dbOp, const QString &docNo, const QString &user);
+bool WriteUnauditLog(db::TIntfDbOp *dbOp, const QString &docNo, const QString &user);
 // Makes sure the operation-log table TBSYSLOG has every column at its full width (once per database operation).
-void EnsureSysLogTable(TIntfDbOp &dbOp);
+void EnsureSysLogTable(db::TIntfDbOp &dbOp);
 
 // The approval history of one document as one line: "role:user" per step whose role is known, joined by two
 // full-width spaces. Empty when there is no history or the query cannot run.
-QString GetAuditInfoText(const QString &modId, const QString &recNo, TIntfDbOp *dbOp);
-inline void GetAuditInfoText(const QString &modId, const QString &recNo, TIntfDbOp *dbOp, QString &s) {
+QString GetAuditInfoText(const QString &modId, const QString &recNo, db::TIntfDbOp *dbOp);
+inline void GetAuditInfoText(const QString &modId, const QString &recNo, db::TIntfDbOp *dbOp, QString &s) {
     s = GetAuditInfoText(modId, recNo, dbOp);
 }
 // The (sender, role id) pairs of a stored audit history blob, in stream order; empty for an empty or
@@ -101,12 +107,12 @@ QString ReadUnitList();
 // ---- materials -------------------------------------------------------------------------------------------
 // The identifiers among ids whose check-skip bits (TBRESOURCE.BSKKind) contain kindBit (1 budget,
 // 2 requisition, 4 plan, 8 contract). A query that cannot run gives an empty list.
-QStringList GetMaterialsOfKind(int kindBit, const QStringList &ids, TIntfDbOp *dbOp);
+QStringList GetMaterialsOfKind(int kindBit, const QStringList &ids, db::TIntfDbOp *dbOp);
 // Stops the current operation (silent abort after a message) when a top-level row of the grid names no
 // existing material in column idColumn: such rows are selected, and reloadMaterials (when given) refreshes
 // the material browser. Nothing happens without a grid, a valid column or a database operation.
-void CheckMaterialsExist(const std::function<void()> &reloadMaterials, TdxTreeList *grid, int idColumn,
-                         TIntfDbOp *dbOp);
+void CheckMaterialsExist(const std::function<void()> &reloadMaterials, platform::TdxTreeList *grid, int idColumn,
+                         db::TIntfDbOp *dbOp);
 
 // ---- conversions -----------------------------------------------------------------------------------------
 // Full-width letters, digits and signs become ASCII; a full-width space becomes three spaces; every other
@@ -117,4 +123,6 @@ inline void FullWidthToHalfWidth(const QString &s, QString &r) { if (!s.isEmpty(
 // An empty (invalid) value on either side, or values that cannot be compared, give -1.
 int CompareVariants(const QVariant &left, const QVariant &right);
 // Every dataset of the program is already a client dataset: true when one is given.
-bool ConvertToClientDataSet(std::unique_ptr<TDataSet> &dataSet);
+bool ConvertToClientDataSet(std::unique_ptr<platform::TDataSet> &dataSet);
+
+} // namespace senvara::toolkit

@@ -1,5 +1,6 @@
 #include "toolkit/ExportToExcel.h"
 
+#include "platform/core/ClassName.h"
 #include "platform/data/DataSet.h"
 #include "toolkit/GridSetup.h"
 #include "platform/core/MessageBoxes.h"
@@ -16,6 +17,11 @@
 #include <QWidget>
 
 #include <cmath>
+
+using namespace senvara::platform;
+using namespace senvara::util;
+
+namespace senvara::toolkit {
 
 namespace {
 
@@ -184,7 +190,7 @@ bool GetExportTitle(QObject *Control, QString &Title)
         QObject *o = Control;
         if (auto *w = qobject_cast<QWidget *>(Control))
             o = w->window();
-        cls = QString::fromLatin1(o->metaObject()->className());
+        cls = ClassNameOf(o);
     }
     Title = ExportTitleOfClass(cls);
     return !Title.isEmpty();
@@ -548,3 +554,5 @@ bool TExportToExcel::WriteTable(const QString &fileName, int startRow, bool hide
     }
     return true;
 }
+
+} // namespace senvara::toolkit

@@ -14,14 +14,19 @@
 #include <vector>
 
 class QObject;
+
+namespace senvara::platform {
 class TDataSet;
 class TdxTreeList;
+}
+
+namespace senvara::toolkit {
 
 // Entries of the grid popup and the modules: ask for a file, export, say "导出成功". True when written.
-bool ExportGridToExcel(TdxTreeList *Grid);
+bool ExportGridToExcel(platform::TdxTreeList *Grid);
 // Only the top-level rows whose trimmed cell in Column (column position) equals Value.
-bool ExportTreeListRowsToExcel(TdxTreeList *Grid, const QString &Value, int Column);
-bool ExportDataSetToExcel(TDataSet *DataSet);
+bool ExportTreeListRowsToExcel(platform::TdxTreeList *Grid, const QString &Value, int Column);
+bool ExportDataSetToExcel(platform::TDataSet *DataSet);
 
 // The title of an export: looked up by the class name of the form that owns Control (a grid or any widget or
 // form), ignoring case; false and an empty title when the class has none.
@@ -42,15 +47,15 @@ public:
     TExportToExcel(const TExportToExcel &) = delete;
     TExportToExcel &operator=(const TExportToExcel &) = delete;
 
-    bool ExportGrid(const QString &FileName, TdxTreeList *Grid);
-    bool ExportTreeListRows(const QString &FileName, TdxTreeList *Grid, const QString &Value, int Column);
-    bool ExportDataSet(const QString &FileName, TDataSet *DataSet);
+    bool ExportGrid(const QString &FileName, platform::TdxTreeList *Grid);
+    bool ExportTreeListRows(const QString &FileName, platform::TdxTreeList *Grid, const QString &Value, int Column);
+    bool ExportDataSet(const QString &FileName, platform::TDataSet *DataSet);
 
     // Staging of a whole-grid export (ExportGrid runs it first; tests read the table it leaves).
     // Returns whether the table holds records.
-    bool BuildGridTable(TdxTreeList *Grid);
-    bool BuildTreeListRowsTable(TdxTreeList *Grid, const QString &Value, int Column);
-    TDataSet &Table() { return *m_table; }
+    bool BuildGridTable(platform::TdxTreeList *Grid);
+    bool BuildTreeListRowsTable(platform::TdxTreeList *Grid, const QString &Value, int Column);
+    platform::TDataSet &Table() { return *m_table; }
     // Column headers of the staged fields (the field names may carry a suffix to keep them unique).
     const QStringList &Headers() const { return m_headers; }
     // Whether each staged field is numeric.
@@ -72,7 +77,7 @@ private:
     void Reset();
     QString AddStagingField(const QString &caption, int type);
 
-    std::unique_ptr<TDataSet> m_table;
+    std::unique_ptr<platform::TDataSet> m_table;
     QStringList m_headers;
     std::vector<bool> m_numeric;
     QString m_title;
@@ -83,3 +88,5 @@ private:
 // Whether a grid column is exported as a number: tag 1 or 2, or the caption holds "数", "金" or "款", or
 // "价" without "评价".
 bool IsNumericExportColumn(int tag, const QString &caption);
+
+} // namespace senvara::toolkit

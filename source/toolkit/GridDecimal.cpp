@@ -5,6 +5,11 @@
 
 #include <cmath>
 
+using namespace senvara::platform;
+using namespace senvara::util;
+
+namespace senvara::toolkit {
+
 namespace {
 
 TDecimalProvider &provider() {
@@ -161,3 +166,5 @@ void ApplyGridDecimalSettings(TdxTreeList *grid, const TDecimalRec *rec) {
     SetCurrencyPlaces(grid, *rec, true);
     for (int i = 0; i < grid->count(); ++i) RoundRowValues(grid->item(i));
 }
+
+} // namespace senvara::toolkit

@@ -8,8 +8,12 @@
 #include <QString>
 #include <functional>
 
+namespace senvara::platform {
 class TdxTreeList;
 class TdxTreeListNode;
+}
+
+namespace senvara::toolkit {
 
 // Decimal places of one document kind or window: name and twelve counts. The first six are the places used in
 // computation, the last six the same six for display.
@@ -44,14 +48,16 @@ QString DecimalDisplayFormat(int places);
 
 // A currency cell rounded to its column's places; 0 for a missing node, a column outside the grid or a column
 // that is not a currency column.
-double GetRoundedCellValue(TdxTreeListNode *node, int column);
+double GetRoundedCellValue(platform::TdxTreeListNode *node, int column);
 // Rounds the row's quantity, price and discount (visible currency columns) and recomputes its amount
 // (quantity x price x discount, discount 1 without a discount column). No amount without quantity and price.
-void RecalcRowAmount(TdxTreeListNode *node);
-void RecalcAllRowAmounts(TdxTreeList *grid);
+void RecalcRowAmount(platform::TdxTreeListNode *node);
+void RecalcAllRowAmounts(platform::TdxTreeList *grid);
 // Rounds every currency cell of the row (visible or not) to its column's places.
-void RoundRowValues(TdxTreeListNode *node);
+void RoundRowValues(platform::TdxTreeListNode *node);
 // The document managers' way: places of their document kind, then every row's amount recomputed.
-void ApplyDecimalPlaces(TdxTreeList *grid, const TDecimalRec *rec);
+void ApplyDecimalPlaces(platform::TdxTreeList *grid, const TDecimalRec *rec);
 // The grid tools' way: places of a window with display formats, then every row rounded.
-void ApplyGridDecimalSettings(TdxTreeList *grid, const TDecimalRec *rec);
+void ApplyGridDecimalSettings(platform::TdxTreeList *grid, const TDecimalRec *rec);
+
+} // namespace senvara::toolkit

@@ -11,6 +11,11 @@
 #include <QHash>
 #include <QWidget>
 
+using namespace senvara::platform;
+using namespace senvara::util;
+
+namespace senvara::toolkit {
+
 void AddBatchPrintColumn(TdxTreeList *) {}
 void EmptyFormHook(QWidget *) {}
 
@@ -172,3 +177,5 @@ bool IsMouseOverClass(const QMetaObject &controlClass) {
 bool IsAncestorNode(TdxTreeListNode *ancestor, TdxTreeListNode *node) {
     return ancestor && node && node->hasAsParent(ancestor);
 }
+
+} // namespace senvara::toolkit

@@ -1,5 +1,6 @@
 #include "toolkit/GridSetup.h"
 
+#include "platform/core/ClassName.h"
 #include "platform/core/AnsiText.h"
 #include "toolkit/ColumnLayout.h"
 #include "platform/core/MessageBoxes.h"
@@ -17,6 +18,11 @@
 #include <QPointer>
 #include <QSet>
 #include <cmath>
+
+using namespace senvara::platform;
+using namespace senvara::util;
+
+namespace senvara::toolkit {
 
 namespace {
 
@@ -100,7 +106,7 @@ bool IsFormObject(const QObject *o) {
         auto *w = static_cast<const QWidget *>(o);
         if (w->isWindow() || qobject_cast<const QDialog *>(w)) return true;
     }
-    const QString cls = QString::fromLatin1(o->metaObject()->className());
+    const QString cls = ClassNameOf(o);
     return cls.endsWith(QLatin1String("Form")) || cls.endsWith(QLatin1String("Dlg")) ||
            cls.endsWith(QLatin1String("Dialog"));
 }
@@ -119,7 +125,7 @@ QObject *OwningForm(TdxTreeList *grid) {
 
 QString OwningFormClass(TdxTreeList *grid) {
     QObject *f = OwningForm(grid);
-    return f ? QString::fromLatin1(f->metaObject()->className()).toUpper() : QString();
+    return f ? ClassNameOf(f).toUpper() : QString();
 }
 
 bool FormIsAdding(QObject *form) {
@@ -146,7 +152,7 @@ bool UsesSavedLayout(TdxTreeList *grid) {
     if (grid->columnCount() < 10) return true;
     QObject *form = OwningForm(grid);
     if (FormIsAdding(form)) return true;
-    return !IsDocumentFormClass(form ? QString::fromLatin1(form->metaObject()->className()) : QString());
+    return !IsDocumentFormClass(ClassNameOf(form));
 }
 
 bool IsDocumentGrid(TdxTreeList *grid) {
@@ -323,7 +329,7 @@ QString TdxTreeListEx::GetDecimalModule(TdxTreeList *grid) const {
     if (!grid || grid->columnCount() < 8) return {};
     QObject *form = OwningForm(grid);
     if (!form || FormIsAdding(form)) return {};
-    const QString cls = QString::fromLatin1(form->metaObject()->className()).toUpper();
+    const QString cls = ClassNameOf(form).toUpper();
     if (IsDocumentFormClass(cls)) return {};
     return cls;
 }
@@ -378,3 +384,5 @@ void TdxTreeListEx::DecimalItemClick(QAction *item) {
 void TdxTreeListEx::FindMaterialItemClick(QAction *item) {
     if (TdxTreeList *g = GridOfItem(item); g && m_findMaterial) m_findMaterial(g);
 }
+
+} // namespace senvara::toolkit

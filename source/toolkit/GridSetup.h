@@ -18,8 +18,13 @@ class QAction;
 class QMenu;
 class QPoint;
 class QWidget;
+
+namespace senvara::platform {
 class TdxTreeList;
 class TdxTreeListNode;
+}
+
+namespace senvara::toolkit {
 
 // The seventeen document forms whose wide grids keep their designed layout (class names, compared without
 // regard to case).
@@ -28,24 +33,24 @@ bool IsDocumentFormClass(const QString &className);
 bool IsFormObject(const QObject *object);
 // The form that owns a grid: walking up from the grid (its view when it has one), the first widget that is a
 // form (a window, a dialog, or a class whose name ends in "Form"); without one, the outermost parent.
-QObject *OwningForm(TdxTreeList *grid);
+QObject *OwningForm(platform::TdxTreeList *grid);
 // Upper-cased class name of the owning form ("" without one).
-QString OwningFormClass(TdxTreeList *grid);
+QString OwningFormClass(platform::TdxTreeList *grid);
 // Whether the owning form publishes "EditStatus" with the value esAdd.
 bool FormIsAdding(QObject *form);
 
 // Saved layouts and header sorting: fewer than 10 columns, or the form is adding, or not a document form.
-bool UsesSavedLayout(TdxTreeList *grid);
+bool UsesSavedLayout(platform::TdxTreeList *grid);
 // "列显示隐藏" is withheld: 8 or more columns on a document form, TStockMatInfoForm or TProStockMatInfoForm.
-bool IsDocumentGrid(TdxTreeList *grid);
+bool IsDocumentGrid(platform::TdxTreeList *grid);
 // Attaches the grid popup (TdxTreeListEx::Attach).
-void AttachGridTools(TdxTreeList *grid);
+void AttachGridTools(platform::TdxTreeList *grid);
 // The standard set-up; call once the form has built the grid's columns (and after refills).
-void PrepareTreeList(TdxTreeList *grid, bool useBandCaptions = true);
+void PrepareTreeList(platform::TdxTreeList *grid, bool useBandCaptions = true);
 // The shared sort comparison (see the grid's OnCompare). Numeric when the column's tag is 1 or its caption
 // contains "数量", "单价" or "金额" (values less than 0.001 apart are equal); tag 2: date-times in two-second
 // steps; otherwise trimmed texts ignoring ASCII case. Descending columns swap the operands.
-void CompareTreeListNodes(TdxTreeList *grid, TdxTreeListNode *node1, TdxTreeListNode *node2, int &compare);
+void CompareTreeListNodes(platform::TdxTreeList *grid, platform::TdxTreeListNode *node1, platform::TdxTreeListNode *node2, int &compare);
 
 class TdxTreeListEx : public QObject {
     Q_OBJECT
@@ -53,7 +58,7 @@ public:
     // The one instance of the program (created on first use).
     static TdxTreeListEx *Instance();
 
-    using TGridAction = std::function<void(TdxTreeList *grid)>;
+    using TGridAction = std::function<void(platform::TdxTreeList *grid)>;
     // Installed by the Excel export and the find-material dialog when they exist.
     void SetExportAction(TGridAction action) { m_export = std::move(action); }
     void SetFindMaterialAction(TGridAction action) { m_findMaterial = std::move(action); }
@@ -63,14 +68,14 @@ public:
     void SetDatabaseOp(void *dbOp) { m_dbOp = dbOp; }
     void *DatabaseOp() const { return m_dbOp; }
 
-    void Attach(TdxTreeList *grid);
-    TdxTreeList *CurrentGrid() const { return m_current; }
-    TdxTreeList *PreviousGrid() const { return m_previous; }
+    void Attach(platform::TdxTreeList *grid);
+    platform::TdxTreeList *CurrentGrid() const { return m_current; }
+    platform::TdxTreeList *PreviousGrid() const { return m_previous; }
     // The grid's OnContextPopup: adds the missing standard items to the grid's menu (creating one if needed).
-    void BuildPopupMenu(TdxTreeList *sender, const QPoint &pos, bool &handled);
+    void BuildPopupMenu(platform::TdxTreeList *sender, const QPoint &pos, bool &handled);
     // The decimal-settings name: upper-cased owning-form class for grids of 8 or more columns whose form is
     // not adding and is not a document form; "" otherwise.
-    QString GetDecimalModule(TdxTreeList *grid) const;
+    QString GetDecimalModule(platform::TdxTreeList *grid) const;
     QString DecimalModule() const { return m_decimalModule; }
     // Reads the places of the current decimal-settings name (dialog first when showDialog is 1); a cancelled
     // dialog aborts the current operation silently.
@@ -84,16 +89,18 @@ public:
     void DecimalItemClick(QAction *item);
     void FindMaterialItemClick(QAction *item);
     // The grid an item carries (nullptr when none or when the grid is gone).
-    static TdxTreeList *GridOfItem(QAction *item);
+    static platform::TdxTreeList *GridOfItem(QAction *item);
 
     ~TdxTreeListEx() override;
 
 private:
     TdxTreeListEx();
-    QAction *addItem(QMenu *menu, const QString &caption, TdxTreeList *grid, void (TdxTreeListEx::*handler)(QAction *));
-    QPointer<TdxTreeList> m_current, m_previous;
+    QAction *addItem(QMenu *menu, const QString &caption, platform::TdxTreeList *grid, void (TdxTreeListEx::*handler)(QAction *));
+    QPointer<platform::TdxTreeList> m_current, m_previous;
     QString m_decimalModule;
     QPointer<QObject> m_createdMenu; // the last menu made for a grid that had none (owned by that grid)
     TGridAction m_export, m_findMaterial;
     void *m_dbOp = nullptr;
 };
+
+} // namespace senvara::toolkit

@@ -30,6 +30,11 @@
 #include <cmath>
 #include <type_traits>
 
+using namespace senvara::platform;
+using namespace senvara::util;
+
+namespace senvara::toolkit {
+
 namespace {
 
 const QString kLoadError = QStringLiteral("无效的Excel格式或文件正被其他程序使用中！");
@@ -724,3 +729,5 @@ void ImportMaterialsFromExcel(const std::function<void(TDataSet *Table)> &OnImpo
     if (!table.IsEmpty())
         OnImported(&table);
 }
+
+} // namespace senvara::toolkit

@@ -14,24 +14,29 @@ class QLineEdit;
 class QTabBar;
 class QTableView;
 class QTableWidget;
-class TDataSet;
-class TSheetBookModel;
 
-namespace sheet {
+namespace senvara::platform {
+class TDataSet;
+}
+namespace senvara::platform::sheet {
 class Workbook;
 class Sheet;
 struct Cell;
 }
 
+namespace senvara::toolkit {
+
+class TSheetBookModel;
+
 // Shows the dialog over DataSet (whose field definitions are the fields to import; RequiredFields and the
 // definitions' own required marks name the fields that must be filled). Returns 1 after an import, 2 when the
 // dialog was closed otherwise; Mode is always set to 0.
-int ImportExcelData(int &Mode, TDataSet *DataSet, int StartColumn, const QString &Caption,
+int ImportExcelData(int &Mode, platform::TDataSet *DataSet, int StartColumn, const QString &Caption,
                     const QList<int> &ColumnNumbers = {}, const QStringList &RequiredFields = {});
 
 // Imports material lines (ten text fields "材料编号" … "备注") and hands the table to OnImported when it holds
 // records. Nothing happens without OnImported.
-void ImportMaterialsFromExcel(const std::function<void(TDataSet *Table)> &OnImported);
+void ImportMaterialsFromExcel(const std::function<void(platform::TDataSet *Table)> &OnImported);
 
 // The CSV reading table: thirteen columns in this order (the first an integer, three prices numbers).
 const QStringList &CsvImportColumns();
@@ -39,7 +44,7 @@ const QStringList &CsvImportColumns();
 class TImportExcelForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TImportExcelForm(TDataSet *DataSet, QWidget *parent = nullptr);
+    explicit TImportExcelForm(platform::TDataSet *DataSet, QWidget *parent = nullptr);
     ~TImportExcelForm() override;
 
     // Mapping sheet: every field "-1", required fields shaded; the field chooser; preset columns.
@@ -66,7 +71,7 @@ public:
     const QList<int> &PresetColumns() const { return m_preset; }
     bool IsRequired(int fieldIndex) const;
 
-    const sheet::Workbook &Book() const { return *m_book; }
+    const platform::sheet::Workbook &Book() const { return *m_book; }
     QTableView *DataBook() const { return m_view; }
     QTableWidget *MappingSheet() const { return m_mapping; }
     QComboBox *FieldChooser() const { return m_chooser; }
@@ -82,12 +87,12 @@ private:
     void addMarker(int column, const QString &fieldName);
     void placeMarkers();
     void showSheet(int index);
-    bool loadCsv(const QString &fileName, sheet::Workbook &book, QString &error);
-    bool assignCellText(int fieldIndex, const QString &text, const sheet::Cell *cell = nullptr);
+    bool loadCsv(const QString &fileName, platform::sheet::Workbook &book, QString &error);
+    bool assignCellText(int fieldIndex, const QString &text, const platform::sheet::Cell *cell = nullptr);
     void dropAppended(const QList<qint64> &bookmarks);
 
-    TDataSet *m_data;
-    std::unique_ptr<sheet::Workbook> m_book;
+    platform::TDataSet *m_data;
+    std::unique_ptr<platform::sheet::Workbook> m_book;
     TSheetBookModel *m_model = nullptr;
     QTableView *m_view = nullptr;
     QTabBar *m_tabs = nullptr;
@@ -100,3 +105,5 @@ private:
     int m_row = -1, m_column = -1;
     int m_result = 2;
 };
+
+} // namespace senvara::toolkit

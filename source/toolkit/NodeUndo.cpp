@@ -6,6 +6,11 @@
 #include <QAction>
 #include <QMenu>
 
+using namespace senvara::platform;
+using namespace senvara::util;
+
+namespace senvara::toolkit {
+
 namespace {
 QString stepCaption(int position) { return QStringLiteral("上第%1步").arg(position + 1); }
 } // namespace
@@ -67,3 +72,5 @@ void TNodeUndo::UndoStep(QAction *sender) {
     m_submenu->removeAction(sender);
     sender->deleteLater();
 }
+
+} // namespace senvara::toolkit

@@ -22,6 +22,10 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
+using namespace senvara::platform;
+
+namespace senvara::toolkit {
+
 namespace {
 
 const QString kLastRecord = QStringLiteral("已查找到最后一条记录！");
@@ -643,3 +647,5 @@ void InstallFindMaterialAction()
         ShowFindMaterial(grid, parent);
     });
 }
+
+} // namespace senvara::toolkit

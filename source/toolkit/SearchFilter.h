@@ -15,9 +15,14 @@ class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+
+namespace senvara::platform {
 class TSqlDialect;
 class TdxTreeList;
 class TdxTreeListNode;
+}
+
+namespace senvara::toolkit {
 
 // A WHERE fragment with one bound value per "?" in order.
 struct TSqlFilter {
@@ -43,7 +48,7 @@ TSqlFilter BrowseListFilter(const QString &column, const QString &displayName);
 // whose name contains "ID", the name "PRONO" and blob properties are skipped; a property whose name contains
 // "AUDIT" adds no LIKE term but, when text is exactly an audit state name ("待审", "审中", "已审", "回退"),
 // the term AUDITFIELD=<state>. Empty for a blank text, no class, or a class without such properties.
-TSqlFilter BuildQuickFilter(const QMetaObject *recordClass, const QString &text, const TSqlDialect &dialect);
+TSqlFilter BuildQuickFilter(const QMetaObject *recordClass, const QString &text, const platform::TSqlDialect &dialect);
 
 // ---- condition dialog ------------------------------------------------------------------------------------
 // One field the user may put a condition on: the caption shown, the column name (our own catalogue's) and
@@ -73,7 +78,7 @@ QString CheckCondition(const QList<TSearchField> &fields, const TSearchCondition
 // The conditions as one fragment joined by " AND " (no leading conjunction). Conditions that CheckCondition
 // refuses are left out.
 TSqlFilter ConditionsToSql(const QList<TSearchField> &fields, const QList<TSearchCondition> &conditions,
-                           const TSqlDialect &dialect);
+                           const platform::TSqlDialect &dialect);
 
 // "查询条件设置": the user composes conditions line by line.
 class TSearchForm : public QDialog {
@@ -102,7 +107,7 @@ private:
 
 // Shows the dialog over the fields; true when the user confirmed, with where = the conditions (empty when
 // there are none). False and an empty where when fields is missing or the dialog was cancelled.
-bool EditSearchCondition(const QList<TSearchField> *fields, TSqlFilter &where, const TSqlDialect &dialect,
+bool EditSearchCondition(const QList<TSearchField> *fields, TSqlFilter &where, const platform::TSqlDialect &dialect,
                          QWidget *parent = nullptr);
 
 // ---- condition builder -----------------------------------------------------------------------------------
@@ -111,7 +116,7 @@ bool EditSearchCondition(const QList<TSearchField> *fields, TSqlFilter &where, c
 // when where is not blank. Nothing for a blank value. Field and operator are our own code's: a field that is
 // not a plain column name, an unknown operator or conjunction throws std::invalid_argument.
 void AppendCondition(TSqlFilter &where, const QString &field, const QVariant &value, int mode,
-                     const QString &conjunction, const QString &op, const TSqlDialect &dialect);
+                     const QString &conjunction, const QString &op, const platform::TSqlDialect &dialect);
 
 // ---- find-next in a grid ---------------------------------------------------------------------------------
 // A row matches when one of its cells (columns in index order, hidden ones included) contains text
@@ -119,23 +124,23 @@ void AppendCondition(TSqlFilter &where, const QString &field, const QVariant &va
 // The next top-level row after node (the first when node is null) that matches becomes node, focused and
 // the only selected row. Without a match: "已查找到最后一条记录！", node becomes null and text is cleared, so the
 // next search starts at the top with a new text. Nothing for a blank text, no grid, or a node of another grid.
-void FindNextRow(TdxTreeList *grid, TdxTreeListNode *&node, QString &text);
+void FindNextRow(platform::TdxTreeList *grid, platform::TdxTreeListNode *&node, QString &text);
 // The same without the message; true when a row was found. The grid's change-node event is held back while
 // the match is focused and fired once afterwards with the found row.
-bool FindNextRowQuiet(TdxTreeList *grid, TdxTreeListNode *&node, QString &text);
+bool FindNextRowQuiet(platform::TdxTreeList *grid, platform::TdxTreeListNode *&node, QString &text);
 // Like FindNextRow over the whole tree in depth-first order (children after their parent); the change-node
 // event is held back while searching and fires when the found node is focused.
-void FindNextNode(TdxTreeList *grid, TdxTreeListNode *&node, QString &text);
+void FindNextNode(platform::TdxTreeList *grid, platform::TdxTreeListNode *&node, QString &text);
 // The first matching node of the whole tree (children before their parent) not yet in found; it is added to
 // found, selected and focused. None left: "已查找到最后一条记录！" and text is cleared.
-void FindNextUnvisitedNode(TdxTreeList *grid, QList<TdxTreeListNode *> &found, QString &text);
+void FindNextUnvisitedNode(platform::TdxTreeList *grid, QList<platform::TdxTreeListNode *> &found, QString &text);
 
 // ---- find-material dialog --------------------------------------------------------------------------------
 // "查找材料": finds a row of the grid by material number, name, category, remark, specification and unit.
 class TSearchMatInfoForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TSearchMatInfoForm(TdxTreeList *grid, QWidget *parent = nullptr);
+    explicit TSearchMatInfoForm(platform::TdxTreeList *grid, QWidget *parent = nullptr);
 
     QLineEdit *edtResNo = nullptr;      // "材料编号："
     QLineEdit *edtResName = nullptr;    // "材料名称："
@@ -152,13 +157,15 @@ public:
     void btnCancelClick() { reject(); }
     // One search from the row after the focused one; the match is selected and focused, so the next search
     // goes on after it. Returns the row found (null when none: "已查找到最后一条记录！").
-    TdxTreeListNode *Search(bool exact);
+    platform::TdxTreeListNode *Search(bool exact);
 
 private:
-    TdxTreeList *m_grid;
+    platform::TdxTreeList *m_grid;
 };
 
 // Shows the find-material dialog over grid (modal; stays open until "取消").
-void ShowFindMaterial(TdxTreeList *grid, QWidget *parent = nullptr);
+void ShowFindMaterial(platform::TdxTreeList *grid, QWidget *parent = nullptr);
 // Offers "查找材料" in every grid's popup (TdxTreeListEx); the program calls it once at start.
 void InstallFindMaterialAction();
+
+} // namespace senvara::toolkit

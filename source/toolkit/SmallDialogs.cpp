@@ -18,6 +18,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using namespace senvara::platform;
+using namespace senvara::util;
+using namespace senvara::db;
+
+namespace senvara::toolkit {
+
 namespace {
 
 const QColor kPanelColor(213, 230, 250);
@@ -293,3 +299,5 @@ bool ChooseFromList(TIntfDbOp *dbOp, const QString &sql, QString &value, QWidget
         data = dbOp->OpenQuery(sql);
     return ChooseFromDataSet(std::move(data), value, parent);
 }
+
+} // namespace senvara::toolkit

@@ -9,8 +9,15 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+
+namespace senvara::platform {
 class TDataSet;
+}
+namespace senvara::db {
 class TIntfDbOp;
+}
+
+namespace senvara::toolkit {
 
 // "节点信息": number and name of a category node.
 class TInputNodeForm : public QDialog {
@@ -67,7 +74,7 @@ class TChoiceForm : public QDialog {
     Q_OBJECT
 public:
     // Takes over the result set (may be null: an empty list).
-    explicit TChoiceForm(std::unique_ptr<TDataSet> data, QWidget *parent = nullptr);
+    explicit TChoiceForm(std::unique_ptr<platform::TDataSet> data, QWidget *parent = nullptr);
     ~TChoiceForm() override;
 
     QLineEdit *edtConditon = nullptr;
@@ -87,12 +94,14 @@ public:
 private:
     void FillList();
 
-    std::unique_ptr<TDataSet> m_data;
+    std::unique_ptr<platform::TDataSet> m_data;
     QString m_filter; // trimmed and upper-cased
 };
 
 // Opens sql (when not blank) on dbOp and lets the user pick one value of its first column. True and the chosen
 // text when confirmed; false and an empty value without a database operation or when cancelled.
-bool ChooseFromList(TIntfDbOp *dbOp, const QString &sql, QString &value, QWidget *parent = nullptr);
+bool ChooseFromList(db::TIntfDbOp *dbOp, const QString &sql, QString &value, QWidget *parent = nullptr);
 // The same over a result set already at hand (null: an empty list).
-bool ChooseFromDataSet(std::unique_ptr<TDataSet> data, QString &value, QWidget *parent = nullptr);
+bool ChooseFromDataSet(std::unique_ptr<platform::TDataSet> data, QString &value, QWidget *parent = nullptr);
+
+} // namespace senvara::toolkit

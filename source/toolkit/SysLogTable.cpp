@@ -5,6 +5,11 @@
 
 #include <QHash>
 
+using namespace senvara::platform;
+using namespace senvara::db;
+
+namespace senvara::toolkit {
+
 void TSysLogTable::DefineFields(TIoFieldInfoArray &f) const
 {
     TAdoDataTable::DefineFields(f);
@@ -48,3 +53,5 @@ void TSysLogTable::UpgradeSchema()
                         .arg(wanted.value(name)));
     }
 }
+
+} // namespace senvara::toolkit

@@ -6,7 +6,9 @@
 
 #include <QDateTime>
 
-class TSysLog : public TIoObject {
+namespace senvara::toolkit {
+
+class TSysLog : public db::TIoObject {
     Q_OBJECT
     Q_PROPERTY(QString DocNO MEMBER DocNO)
     Q_PROPERTY(QString OpType MEMBER OpType)
@@ -14,7 +16,7 @@ class TSysLog : public TIoObject {
     Q_PROPERTY(QString OpUser MEMBER OpUser)
     Q_PROPERTY(QDateTime OPDATE MEMBER OPDATE)
 public:
-    Q_INVOKABLE explicit TSysLog(TIoTable *owner = nullptr) : TIoObject(owner) {}
+    Q_INVOKABLE explicit TSysLog(db::TIoTable *owner = nullptr) : db::TIoObject(owner) {}
     QString DocNO;
     QString OpType;
     QString OpContent;
@@ -30,13 +32,15 @@ inline constexpr int kSysLogContentSize = 500;
 inline constexpr int kSysLogUserSize = 50;
 inline constexpr int kSysLogIpSize = 100;
 
-class TSysLogTable : public TAdoDataTable {
+class TSysLogTable : public db::TAdoDataTable {
 public:
-    using TAdoDataTable::TAdoDataTable;
+    using db::TAdoDataTable::TAdoDataTable;
     QString GetTableName() const override { return kSysLogTable; }
     const QMetaObject *RecordClass() const override { return &TSysLog::staticMetaObject; }
-    void DefineFields(TIoFieldInfoArray &f) const override;
-    void DefineIndexes(TIoIndexInfoArray &ix) const override;
+    void DefineFields(db::TIoFieldInfoArray &f) const override;
+    void DefineIndexes(db::TIoIndexInfoArray &ix) const override;
     // Older tables may have narrower text columns; the server enforces the width only on PostgreSQL.
     void UpgradeSchema() override;
 };
+
+} // namespace senvara::toolkit

@@ -1,5 +1,6 @@
 #include "util/AsSplitter.h"
 
+#include "platform/core/ClassName.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/MessagePresenter.h"
 
@@ -7,6 +8,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRubberBand>
+
+using namespace senvara::platform;
+
+namespace senvara::util {
 
 TAsSplitter::TAsSplitter(QWidget *parent) : QWidget(parent) {
     setMouseTracking(true);
@@ -27,7 +32,7 @@ void TAsSplitter::SetAlign(TAlign align) {
         TMessageRequest r;
         r.kind = TMessageKind::Hint;
         r.caption = QStringLiteral("Information");
-        r.text = QStringLiteral("Value not allowed for ") + QString::fromLatin1(metaObject()->className()) +
+        r.text = QStringLiteral("Value not allowed for ") + ClassNameOf(this) +
                  QStringLiteral(" component.");
         r.buttons = {mrOk};
         MessagePresenter().Message(r);
@@ -321,3 +326,5 @@ void TAsSplitter::paintEvent(QPaintEvent *) {
         }
     }
 }
+
+} // namespace senvara::util

@@ -13,6 +13,8 @@
 
 class QRubberBand;
 
+namespace senvara::util {
+
 class TAsSplitter : public QWidget {
     Q_OBJECT
 public:
@@ -89,3 +91,5 @@ private:
     int m_arrow = arLeft;
     QRubberBand *m_line = nullptr;
 };
+
+} // namespace senvara::util

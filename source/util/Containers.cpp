@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace senvara::util {
+
 QString FoldAsciiCase(const QString &key)
 {
     QString out = key;
@@ -78,3 +80,5 @@ QStringList TStrStrHashMap::Keys() const
             out << e.key;
     return out;
 }
+
+} // namespace senvara::util

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+namespace senvara::util {
+
 template <class T>
 class TArrayList {
 public:
@@ -263,3 +265,5 @@ private:
     std::vector<QVector<Entry>> m_buckets;
     int m_count = 0;
 };
+
+} // namespace senvara::util

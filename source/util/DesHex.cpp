@@ -4,6 +4,10 @@
 
 #include <nettle/des.h>
 
+using namespace senvara::platform;
+
+namespace senvara::util {
+
 namespace {
 
 QByteArray ToAnsi(const QString &text)
@@ -92,3 +96,5 @@ QString DesDecryptFromHex(const QString &hex, const QString &key)
     }
     return DesDecryptString(bytes, key);
 }
+
+} // namespace senvara::util

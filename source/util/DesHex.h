@@ -7,6 +7,8 @@
 #include <QString>
 #include <stdexcept>
 
+namespace senvara::util {
+
 class EDesError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -25,3 +27,5 @@ QString DesDecryptFromHex(const QString &hex, const QString &key);
 // Raw byte forms.
 QByteArray DesEncryptBytes(const QByteArray &plain, const QByteArray &key);
 QByteArray DesDecryptBytes(const QByteArray &data, const QByteArray &key);
+
+} // namespace senvara::util

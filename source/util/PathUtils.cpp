@@ -7,6 +7,10 @@
 #include <QFileInfo>
 #include <QUrl>
 
+using namespace senvara::platform;
+
+namespace senvara::util {
+
 namespace {
 
 bool StartsWithCI(const QString &s, const QString &prefix)
@@ -193,3 +197,5 @@ void ShellOpen(const QString &fileName)
                                                               : QUrl::fromLocalFile(ExpandPath(fileName));
     QDesktopServices::openUrl(url);
 }
+
+} // namespace senvara::util

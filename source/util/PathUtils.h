@@ -13,6 +13,8 @@
 #include "platform/core/AppDir.h"
 #include <QString>
 
+namespace senvara::util {
+
 // Expands the leading macro and normalises: "$APPDIR\Conf\NodeInfo.ini" -> "<program folder>/Conf/NodeInfo.ini".
 QString ExpandPath(const QString &path);
 // Folds "." steps, resolves ".." (never above a drive "X:" or the root of an absolute path) and doubled
@@ -45,3 +47,5 @@ bool FileCopy(const QString &source, const QString &target, bool failIfExists);
 QString ExtractFileNameWithoutExt(const QString &path);
 // Opens a file or address with the desktop's default handler; the outcome is not reported.
 void ShellOpen(const QString &fileName);
+
+} // namespace senvara::util

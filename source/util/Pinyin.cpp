@@ -6,6 +6,8 @@
 #include <iconv.h>
 #include <memory>
 
+namespace senvara::util {
+
 namespace {
 
 // First-level hanzi (lead bytes B0..D7) are ordered by reading: each initial covers one range of codes.
@@ -194,3 +196,5 @@ QByteArray ToGb2312(const QString &text)
     }
     return out;
 }
+
+} // namespace senvara::util

@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace senvara::util {
+
 // The upper-case initial of one two-byte GB2312 character, or 0 when it has none (symbols, punctuation,
 // codes outside the two levels of hanzi).
 char PinyinInitial(unsigned char lead, unsigned char trail);
@@ -19,3 +21,5 @@ QString PinyinInitials(const QString &text);
 
 // UTF-8/Unicode text converted to GB2312 bytes; characters that GB2312 lacks are left out.
 QByteArray ToGb2312(const QString &text);
+
+} // namespace senvara::util

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <mutex>
 
+namespace senvara::util {
+
 namespace {
 std::mutex &LogMutex()
 {
@@ -36,3 +38,5 @@ void LogSqlError(const QString &operation, const QString &error, const QString &
         return;
     f.write(text.toUtf8());
 }
+
+} // namespace senvara::util

@@ -8,6 +8,10 @@
 // Safe to call from any thread; a log that cannot be written is skipped silently.
 #include <QString>
 
+namespace senvara::util {
+
 void LogSqlError(const QString &operation, const QString &error, const QString &sql);
 // The file written to (expanded path).
 QString SqlErrorLogFile();
+
+} // namespace senvara::util

@@ -6,6 +6,10 @@
 #include <QtEndian>
 #include <cstring>
 
+using namespace senvara::platform;
+
+namespace senvara::util {
+
 namespace {
 
 void WriteRaw(QIODevice &stream, const char *data, qint64 size)
@@ -150,3 +154,5 @@ void StreamReadStream(QIODevice &stream, QIODevice &target)
     WriteRaw(target, data.constData(), data.size());
     target.seek(0);
 }
+
+} // namespace senvara::util

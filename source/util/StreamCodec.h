@@ -13,6 +13,8 @@
 #include <QString>
 #include <stdexcept>
 
+namespace senvara::util {
+
 class EStreamError : public std::runtime_error {
 public:
     explicit EStreamError(const QString &message) : std::runtime_error(message.toStdString()) {}
@@ -34,3 +36,5 @@ void StreamWriteBytes(QIODevice &stream, const QByteArray &bytes);
 // 0 or less leaves target untouched.
 void StreamReadStream(QIODevice &stream, QIODevice &target);
 QByteArray StreamReadBytes(QIODevice &stream);
+
+} // namespace senvara::util

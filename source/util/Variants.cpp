@@ -3,6 +3,8 @@
 #include <QLocale>
 #include <cmath>
 
+namespace senvara::util {
+
 namespace {
 
 const QDate kBaseDate(1899, 12, 30);
@@ -278,3 +280,5 @@ bool ReadNumber(const QString &text, double &value)
     }
     return true;
 }
+
+} // namespace senvara::util

@@ -13,6 +13,9 @@
 #include <climits>
 
 class QObject;
+
+namespace senvara::util {
+
 using TPointerArray = QList<void *>;
 using TStringArrays = QList<QStringList>;
 
@@ -49,3 +52,5 @@ QDateTime DoubleToDateTime(double value);
 
 // Deletes up to count entries of list from index on (a negative index counts as 0); returns how many went.
 int DeleteStrings(QStringList &list, int index, int count);
+
+} // namespace senvara::util

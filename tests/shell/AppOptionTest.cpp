@@ -8,6 +8,9 @@
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
+using namespace senvara::platform;
+using namespace senvara::shell;
+
 using namespace shelltest;
 
 namespace {

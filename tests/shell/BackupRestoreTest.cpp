@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+using namespace senvara::platform;
+using namespace senvara::util;
+using namespace senvara::db;
+using namespace senvara::shell;
+
 using namespace shelltest;
 using testenv::Backend;
 

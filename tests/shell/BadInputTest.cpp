@@ -12,6 +12,9 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+using namespace senvara::platform;
+using namespace senvara::shell;
+
 using namespace shelltest;
 using testenv::Backend;
 

@@ -8,6 +8,10 @@
 #include <QRadioButton>
 #include <gtest/gtest.h>
 
+using namespace senvara::platform;
+using namespace senvara::toolkit;
+using namespace senvara::shell;
+
 using namespace shelltest;
 
 namespace {

@@ -11,6 +11,9 @@
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
+using namespace senvara::platform;
+using namespace senvara::shell;
+
 namespace {
 
 struct Closed {

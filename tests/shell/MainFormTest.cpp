@@ -13,6 +13,10 @@
 #include <QTreeView>
 #include <gtest/gtest.h>
 
+using namespace senvara::platform;
+using namespace senvara::organisation;
+using namespace senvara::shell;
+
 using namespace shelltest;
 
 namespace {

@@ -14,6 +14,10 @@
 #include <QEvent>
 #include <gtest/gtest.h>
 
+using namespace senvara::platform;
+using namespace senvara::organisation;
+using namespace senvara::shell;
+
 using namespace shelltest;
 using namespace senvara::organisation;
 using testenv::Backend;

@@ -12,6 +12,9 @@
 #include <csignal>
 #include <sys/types.h>
 
+using namespace senvara::platform;
+using namespace senvara::shell;
+
 namespace {
 
 struct AppDirScope {

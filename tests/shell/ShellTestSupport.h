@@ -26,13 +26,13 @@
 namespace shelltest {
 
 struct AppDirScope {
-    explicit AppDirScope(const QString &dir) { SetAppDir(dir); }
-    ~AppDirScope() { SetAppDir(QString()); }
+    explicit AppDirScope(const QString &dir) { senvara::platform::SetAppDir(dir); }
+    ~AppDirScope() { senvara::platform::SetAppDir(QString()); }
 };
 
 inline void StoreConnection(const QString &connectionString)
 {
-    TInstAdoOp op;
+    senvara::db::TInstAdoOp op;
     op.SaveConnectionString(connectionString);
 }
 
@@ -42,7 +42,7 @@ inline QVariant RawValue(const testenv::TestDatabase &db, const QString &sql, co
 }
 
 // A module form of the tests: a label; it counts its reloads and may claim to be editing.
-class TTestModuleForm : public TModuleForm {
+class TTestModuleForm : public senvara::shell::TModuleForm {
 public:
     explicit TTestModuleForm(const QString &title) : title(title)
     {
@@ -55,7 +55,7 @@ public:
         ++questions;
         return !editing;
     }
-    TEditStatus EditStatus() const override { return editing ? esAlter : esNone; }
+    senvara::shell::TEditStatus EditStatus() const override { return editing ? senvara::shell::esAlter : senvara::shell::esNone; }
     QString title;
     bool editing = false;
     int reloads = 0;
@@ -63,9 +63,9 @@ public:
 };
 
 // A manager of the tests: records the project it holds and the documents it was asked to locate.
-class TTestManager : public TWorkspaceManager {
+class TTestManager : public senvara::shell::TWorkspaceManager {
 public:
-    using TWorkspaceManager::TWorkspaceManager;
+    using senvara::shell::TWorkspaceManager::TWorkspaceManager;
     void ShowArrivalReminder() override { ++reminders; }
     void LocateDocument(const QString &proNo, const QString &id, const QString &docNo) override
     {
@@ -80,26 +80,26 @@ struct TestModulesScope {
     explicit TestModulesScope(const QStringList &titles)
     {
         for (const QString &title : titles) {
-            for (const TTitleRow &row : WorkspaceTitleRows()) {
+            for (const senvara::shell::TTitleRow &row : senvara::shell::WorkspaceTitleRows()) {
                 if (QString::fromUtf8(row.title) != title)
                     continue;
                 int managerSlot = 0;
                 QString formClass;
-                for (const TFormSlot &f : WorkspaceFormSlots()) {
+                for (const senvara::shell::TFormSlot &f : senvara::shell::WorkspaceFormSlots()) {
                     if (f.slot == row.formSlot) {
                         managerSlot = f.managerSlot;
                         formClass = QString::fromLatin1(f.className);
                     }
                 }
                 if (managerSlot > 0) {
-                    RegisterWorkspaceManager(managerSlot, [this, managerSlot](TDocumentMan &ws) {
+                    senvara::shell::RegisterWorkspaceManager(managerSlot, [this, managerSlot](senvara::shell::TDocumentMan &ws) {
                         auto manager = std::make_unique<TTestManager>(ws);
                         managers[managerSlot] = manager.get();
                         return manager;
                     });
                     managerSlots << managerSlot;
                 }
-                RegisterModuleForm(formClass, [this, title](TDocumentMan &) {
+                senvara::shell::RegisterModuleForm(formClass, [this, title](senvara::shell::TDocumentMan &) {
                     auto form = std::make_unique<TTestModuleForm>(title);
                     forms[title] = form.get();
                     return form;
@@ -112,9 +112,9 @@ struct TestModulesScope {
     ~TestModulesScope()
     {
         for (int slot : managerSlots)
-            UnregisterWorkspaceManager(slot);
+            senvara::shell::UnregisterWorkspaceManager(slot);
         for (const QString &c : formClasses)
-            UnregisterModuleForm(c);
+            senvara::shell::UnregisterModuleForm(c);
     }
     TTestModuleForm *Form(const QString &title) const { return forms.value(title); }
     TTestManager *Manager(int slot) const { return managers.value(slot); }
@@ -127,19 +127,19 @@ struct TestModulesScope {
 inline constexpr char kAdminPassword[] = "s3cret!";
 
 // Fills the first-start dialog and the login dialog; every other dialog is handed to `other`.
-inline TModalHandler LoginHandler(const QString &account, const QString &password,
+inline senvara::platform::TModalHandler LoginHandler(const QString &account, const QString &password,
                                   std::function<void(QDialog &)> other = {})
 {
-    return FillLoginDialogs(account, password, QStringLiteral("系统管理员"),
+    return senvara::shell::FillLoginDialogs(account, password, QStringLiteral("系统管理员"),
                             other ? other : std::function<void(QDialog &)>([](QDialog &dlg) { dlg.reject(); }));
 }
 
 // A first start on the database: the administrator is created and logged in. False when start-up failed.
-inline bool StartAsAdministrator(TAppBuilder &builder, const testenv::TestDatabase &db)
+inline bool StartAsAdministrator(senvara::shell::TAppBuilder &builder, const testenv::TestDatabase &db)
 {
     StoreConnection(db.connectionString());
-    TScriptedPresenterScope presenter;
-    TModalHandlerScope modal(LoginHandler(QStringLiteral("admin"), QString::fromLatin1(kAdminPassword)));
+    senvara::platform::TScriptedPresenterScope presenter;
+    senvara::platform::TModalHandlerScope modal(LoginHandler(QStringLiteral("admin"), QString::fromLatin1(kAdminPassword)));
     return builder.Initialize();
 }
 

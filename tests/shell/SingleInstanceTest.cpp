@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace senvara::platform;
+using namespace senvara::shell;
+
 TEST(SingleInstance, SecondCopyIsRefusedAndFindsTheMarkOnlyOnceTheWindowExists)
 {
     testenv::TempAppDir dir;

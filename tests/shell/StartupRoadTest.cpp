@@ -1,5 +1,6 @@
 // The road from a fresh installation to the main window and back, on both database engines.
 #include "basedata/organisation/OrganisationTables.h"
+#include "platform/core/ClassName.h"
 #include "basedata/organisation/RightsControl.h"
 #include "shell/ShellForms.h"
 #include "shell/ShellTestSupport.h"
@@ -9,6 +10,10 @@
 #include <QFile>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+using namespace senvara::platform;
+using namespace senvara::organisation;
+using namespace senvara::shell;
 
 using namespace shelltest;
 using testenv::Backend;
@@ -32,7 +37,7 @@ TEST_P(StartupRoad, FreshInstallationLogsInOpensATabAndExits)
         QStringList otherDialogs;
         TModalHandlerScope modal(LoginHandler(QStringLiteral("admin"), QString::fromLatin1(kAdminPassword),
                                               [&](QDialog &dlg) {
-                                                  otherDialogs << QString::fromLatin1(dlg.metaObject()->className());
+                                                  otherDialogs << ClassNameOf(&dlg);
                                                   if (auto *close = qobject_cast<TCloseHintForm *>(&dlg))
                                                       close->btnExit->click();
                                                   else

@@ -6,6 +6,10 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+using namespace senvara::platform;
+using namespace senvara::db;
+using namespace senvara::shell;
+
 using namespace shelltest;
 using testenv::Backend;
 

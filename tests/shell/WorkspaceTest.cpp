@@ -13,6 +13,12 @@
 #include <gtest/gtest.h>
 #include <set>
 
+using namespace senvara::platform;
+using namespace senvara::db;
+using namespace senvara::toolkit;
+using namespace senvara::organisation;
+using namespace senvara::shell;
+
 using namespace shelltest;
 using senvara::organisation::TProjectInfo;
 using senvara::organisation::TProjectInfoTable;

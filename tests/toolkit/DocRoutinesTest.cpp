@@ -15,6 +15,11 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
+using namespace senvara::platform;
+using namespace senvara::util;
+using namespace senvara::db;
+using namespace senvara::toolkit;
+
 namespace {
 
 using testenv::Backend;

@@ -8,6 +8,9 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+using namespace senvara::platform;
+using namespace senvara::toolkit;
+
 // Forms whose class names give export titles.
 class TPriceAnalysisForm : public QWidget {
     Q_OBJECT

@@ -17,6 +17,9 @@
 #include <QScrollBar>
 #include <gtest/gtest.h>
 
+using namespace senvara::platform;
+using namespace senvara::toolkit;
+
 namespace {
 
 // A workbook file of text rows ("" = empty cell) written with the sheet writer.

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace senvara::platform;
+using namespace senvara::toolkit;
+
 TEST(RoundValue, HalvesGoUpAndBinaryNoiseDoesNotDecide) {
     struct Case {
         int digits;

@@ -11,6 +11,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using namespace senvara::platform;
+using namespace senvara::util;
+using namespace senvara::toolkit;
+
 namespace {
 
 // 序号, 材料编号, 规格, 数量, 金额, 单价

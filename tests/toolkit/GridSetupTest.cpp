@@ -15,6 +15,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using namespace senvara::platform;
+using namespace senvara::toolkit;
+
 // Stand-ins for module forms: only the class name and the published "EditStatus" matter here.
 class TMatStorageForm : public QWidget {
     Q_OBJECT

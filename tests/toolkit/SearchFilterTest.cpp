@@ -1,5 +1,6 @@
 #include "toolkit/SearchFilter.h"
 
+#include "platform/core/ClassName.h"
 #include "platform/data/DataSet.h"
 #include "toolkit/GridSetup.h"
 #include "DB/Engine/InstAdoOp.h"
@@ -16,6 +17,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
+
+using namespace senvara::platform;
+using namespace senvara::db;
+using namespace senvara::toolkit;
 
 namespace searchtest {
 
@@ -381,7 +386,7 @@ TEST(SearchFilterTest, GridPopupOffersFindMaterial)
     ASSERT_TRUE(find);
     QString shown;
     {
-        TModalHandlerScope modal([&](QDialog &dlg) { shown = QString::fromLatin1(dlg.metaObject()->className()); });
+        TModalHandlerScope modal([&](QDialog &dlg) { shown = ClassNameOf(&dlg); });
         find->trigger();
     }
     TdxTreeListEx::Instance()->SetFindMaterialAction({});

@@ -10,6 +10,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using namespace senvara::platform;
+using namespace senvara::toolkit;
+
 namespace {
 
 template <class Form>

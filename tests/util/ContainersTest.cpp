@@ -3,6 +3,8 @@
 #include <QSet>
 #include <gtest/gtest.h>
 
+using namespace senvara::util;
+
 namespace {
 
 // Remembers which items were destroyed.

@@ -4,6 +4,9 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+using namespace senvara::platform;
+using namespace senvara::util;
+
 namespace {
 
 TEST(DesHex, MatchesThePublishedTestVector)

@@ -5,6 +5,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using namespace senvara::platform;
+using namespace senvara::util;
+
 namespace {
 
 class PathUtils : public ::testing::Test {

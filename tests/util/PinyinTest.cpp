@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace senvara::util;
+
 namespace {
 
 TEST(PinyinTest, WordsOfBothLevelsMixedTextAndSymbols)

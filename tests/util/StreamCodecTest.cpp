@@ -3,6 +3,8 @@
 #include <QBuffer>
 #include <gtest/gtest.h>
 
+using namespace senvara::util;
+
 namespace {
 
 template <class Fn>

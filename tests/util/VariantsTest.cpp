@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace senvara::util;
+
 namespace {
 
 const QVariant Null = QVariant(QMetaType::fromType<int>()); // a typed Null, as a NULL column gives

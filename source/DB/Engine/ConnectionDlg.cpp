@@ -16,6 +16,10 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+using namespace senvara::platform;
+
+namespace senvara::db {
+
 TConnectionDlg::TConnectionDlg(const QString &connectionString, QWidget *parent)
     : QDialog(parent), m_original(connectionString)
 {
@@ -158,3 +162,5 @@ QString EditConnectionString(const QString &startFrom, QWidget *parent)
         return dlg.ConnectionString();
     return startFrom;
 }
+
+} // namespace senvara::db

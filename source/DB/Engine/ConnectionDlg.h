@@ -10,6 +10,8 @@ class QLineEdit;
 class QSpinBox;
 class QStackedWidget;
 
+namespace senvara::db {
+
 class TConnectionDlg : public QDialog {
     Q_OBJECT
 public:
@@ -35,3 +37,5 @@ private:
     QLineEdit *m_user = nullptr;
     QLineEdit *m_password = nullptr;
 };
+
+} // namespace senvara::db

@@ -15,6 +15,11 @@
 #include <QTimeZone>
 #include <cmath>
 
+using namespace senvara::platform;
+using namespace senvara::util;
+
+namespace senvara::db {
+
 namespace {
 
 constexpr int kStatementCacheSize = 64;
@@ -667,3 +672,5 @@ bool TInstAdoOp::DoPagedQuery(const QString &sql, int page, std::unique_ptr<TDat
     dataSet = DoOpenQuery(body + QStringLiteral(" LIMIT ? OFFSET ?"), all, {});
     return dataSet != nullptr;
 }
+
+} // namespace senvara::db

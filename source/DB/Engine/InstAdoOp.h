@@ -20,6 +20,8 @@
 class QWidget;
 class QDialog;
 
+namespace senvara::db {
+
 // The built-in default of the DES key shared by the stored connection string and the middleware transfer key
 // (22 printable characters; DES uses the first 8).
 inline constexpr char kDefaultTransferKey[] = "Senvara#Transfer@Key22";
@@ -71,7 +73,7 @@ public:
     // The reason of the last failed connection attempt.
     QString LastConnectError() const { return m_lastConnectError; }
 
-    const TSqlDialect &Dialect() const override;
+    const platform::TSqlDialect &Dialect() const override;
     bool CanDescribeSchema() const override { return true; }
     bool TableExists(const QString &table) override;
     QStringList TableColumns(const QString &table) override;
@@ -86,15 +88,15 @@ protected:
     bool DoDisconnect() override;
     bool DoExecSQL(const QString &sql, const QVariantList &params, bool isBatch, int *rowsAffected) override;
     bool DoExecBatchSQL(const QList<TSqlStatement> &statements) override;
-    std::unique_ptr<TDataSet> DoOpenQuery(const QString &sql, const QVariantList &params,
+    std::unique_ptr<platform::TDataSet> DoOpenQuery(const QString &sql, const QVariantList &params,
                                           const TFieldTypeHints &typeHints) override;
-    bool DoWriteData(const QString &tableName, TDataSet &dataSet) override { return true; }
-    bool DoUpdateRecord(const QString &tableName, const QString &where, TDataSet &dataSet) override { return true; }
-    bool DoAppendRecord(const QString &tableName, TDataSet &dataSet) override { return true; }
+    bool DoWriteData(const QString &tableName, platform::TDataSet &dataSet) override { return true; }
+    bool DoUpdateRecord(const QString &tableName, const QString &where, platform::TDataSet &dataSet) override { return true; }
+    bool DoAppendRecord(const QString &tableName, platform::TDataSet &dataSet) override { return true; }
     int DoBeginTrans() override;
     bool DoCommitTrans() override;
     void DoRollbackTrans() override;
-    bool DoPagedQuery(const QString &sql, int page, std::unique_ptr<TDataSet> &dataSet, int &pageCount,
+    bool DoPagedQuery(const QString &sql, int page, std::unique_ptr<platform::TDataSet> &dataSet, int &pageCount,
                       int pageSize, const QVariantList &params) override;
 
 private:
@@ -108,7 +110,7 @@ private:
     QString m_connectionName;
     QString m_connStr;
     QString m_lastConnectError;
-    TSqlBackend m_backend = TSqlBackend::SQLite;
+    platform::TSqlBackend m_backend = platform::TSqlBackend::SQLite;
     // Prepared statements by text, most recent first (bounded).
     std::list<std::pair<QString, std::unique_ptr<QSqlQuery>>> m_statements;
     QHash<QString, std::list<std::pair<QString, std::unique_ptr<QSqlQuery>>>::iterator> m_statementIndex;
@@ -120,3 +122,5 @@ private:
 // The connection dialog (in place of the data-link editor): provider, SQLite file or server, database, user,
 // password, "测试连接". Runs through RunModal; returns the edited string, or startFrom when cancelled.
 QString EditConnectionString(const QString &startFrom, QWidget *parent = nullptr);
+
+} // namespace senvara::db

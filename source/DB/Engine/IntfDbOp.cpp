@@ -1,5 +1,9 @@
 #include "DB/Engine/IntfDbOp.h"
 
+using namespace senvara::platform;
+
+namespace senvara::db {
+
 EDatabaseError::EDatabaseError(const QString &message, const QString &sql, const QString &driverText)
     : std::runtime_error(message.toStdString()), m_message(message), m_sql(sql), m_driverText(driverText)
 {
@@ -81,3 +85,5 @@ void TIntfDbOp::SetSchemaChecked(const QString &tableName, bool checked)
     else
         m_schemaChecked.remove(tableName.toUpper());
 }
+
+} // namespace senvara::db

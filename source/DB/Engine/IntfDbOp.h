@@ -18,10 +18,12 @@
 #include <memory>
 #include <stdexcept>
 
+namespace senvara::db {
+
 class TZvParcel;
 
 // Column name (any case) -> field type, for result columns whose type the driver does not tell.
-using TFieldTypeHints = QHash<QString, TFieldType>;
+using TFieldTypeHints = QHash<QString, platform::TFieldType>;
 
 // A statement the database rejected (or a connection/transaction failure). message() is for the user.
 class EDatabaseError : public std::runtime_error {
@@ -88,18 +90,18 @@ public:
 
     // A new dataset holding the result, positioned on the first row, owned by the caller; nullptr when not
     // connected or the text is empty.
-    std::unique_ptr<TDataSet> OpenQuery(const QString &sql, const QVariantList &params = {},
+    std::unique_ptr<platform::TDataSet> OpenQuery(const QString &sql, const QVariantList &params = {},
                                         const TFieldTypeHints &typeHints = {}) {
         return DoOpenQuery(sql, params, typeHints);
     }
     // The first column of the first row (invalid QVariant when there is no row).
     QVariant QueryValue(const QString &sql, const QVariantList &params = {});
 
-    bool WriteData(const QString &tableName, TDataSet &dataSet) { return DoWriteData(tableName, dataSet); }
-    bool UpdateRecord(const QString &tableName, const QString &where, TDataSet &dataSet) {
+    bool WriteData(const QString &tableName, platform::TDataSet &dataSet) { return DoWriteData(tableName, dataSet); }
+    bool UpdateRecord(const QString &tableName, const QString &where, platform::TDataSet &dataSet) {
         return DoUpdateRecord(tableName, where, dataSet);
     }
-    bool AppendRecord(const QString &tableName, TDataSet &dataSet) { return DoAppendRecord(tableName, dataSet); }
+    bool AppendRecord(const QString &tableName, platform::TDataSet &dataSet) { return DoAppendRecord(tableName, dataSet); }
 
     // Transactions nest: BeginTrans gives the new nesting level; only the outermost CommitTrans commits.
     // RollbackTrans (from the caller's error handler) rolls the whole transaction back and tells the user.
@@ -117,16 +119,16 @@ public:
     }
 
     bool MirrorExecSQL(const QString &sql, bool isBatch = false) { return DoMirrorExecSQL(sql, isBatch); }
-    bool MirrorUpdateRecord(const QString &tableName, const QString &where, TDataSet &dataSet) {
+    bool MirrorUpdateRecord(const QString &tableName, const QString &where, platform::TDataSet &dataSet) {
         return DoMirrorUpdateRecord(tableName, where, dataSet);
     }
-    bool MirrorAppendRecord(const QString &tableName, TDataSet &dataSet) {
+    bool MirrorAppendRecord(const QString &tableName, platform::TDataSet &dataSet) {
         return DoMirrorAppendRecord(tableName, dataSet);
     }
 
     // Page `page` (from 1) of `pageSize` rows of sql: dataSet is replaced by the page (nullptr on failure),
     // pageCount = total rows / pageSize rounded up. True on success.
-    bool PagedQuery(const QString &sql, int page, std::unique_ptr<TDataSet> &dataSet, int &pageCount,
+    bool PagedQuery(const QString &sql, int page, std::unique_ptr<platform::TDataSet> &dataSet, int &pageCount,
                     int pageSize, const QVariantList &params = {}) {
         return DoPagedQuery(sql, page, dataSet, pageCount, pageSize, params);
     }
@@ -144,15 +146,15 @@ public:
     virtual QStringList TableIndexes(const QString &table) { return {}; }
 
     // The dialect of the connection (SQLite unless an implementation says otherwise).
-    virtual const TSqlDialect &Dialect() const { return TSqlDialect::For(TSqlBackend::SQLite); }
+    virtual const platform::TSqlDialect &Dialect() const { return platform::TSqlDialect::For(platform::TSqlBackend::SQLite); }
     // Bound values of date-times in the stored form (see TSqlDialect::DateTimeParam).
-    static QVariant DateTimeParam(const QDateTime &v) { return TSqlDialect::DateTimeParam(v); }
+    static QVariant DateTimeParam(const QDateTime &v) { return platform::TSqlDialect::DateTimeParam(v); }
 
     // ---- notifications ----
     std::function<void(const QString &text, bool flag)> OnStateNotify;
-    std::function<void(TDataSet &dataSet)> OnDataSetFetched;
+    std::function<void(platform::TDataSet &dataSet)> OnDataSetFetched;
     std::function<void(QObject *connection, TNodeInfo &info)> OnConfigure;
-    void NotifyDataSetFetched(TDataSet &dataSet) {
+    void NotifyDataSetFetched(platform::TDataSet &dataSet) {
         if (OnDataSetFetched)
             OnDataSetFetched(dataSet);
     }
@@ -183,27 +185,27 @@ protected:
         return false;
     }
     virtual bool DoExecBatchSQL(const QList<TSqlStatement> &statements) { return false; }
-    virtual std::unique_ptr<TDataSet> DoOpenQuery(const QString &sql, const QVariantList &params,
+    virtual std::unique_ptr<platform::TDataSet> DoOpenQuery(const QString &sql, const QVariantList &params,
                                                   const TFieldTypeHints &typeHints) {
         return nullptr;
     }
-    virtual bool DoWriteData(const QString &tableName, TDataSet &dataSet) { return false; }
-    virtual bool DoUpdateRecord(const QString &tableName, const QString &where, TDataSet &dataSet) { return false; }
-    virtual bool DoAppendRecord(const QString &tableName, TDataSet &dataSet) { return false; }
+    virtual bool DoWriteData(const QString &tableName, platform::TDataSet &dataSet) { return false; }
+    virtual bool DoUpdateRecord(const QString &tableName, const QString &where, platform::TDataSet &dataSet) { return false; }
+    virtual bool DoAppendRecord(const QString &tableName, platform::TDataSet &dataSet) { return false; }
     virtual int DoBeginTrans() { return 0; }
     virtual bool DoCommitTrans() { return false; }
     virtual void DoRollbackTrans() {}
     virtual bool DoMirrorExecSQL(const QString &sql, bool isBatch) { return false; }
-    virtual std::unique_ptr<TDataSet> DoMirrorOpenQuery(const QString &sql) { return nullptr; }
-    virtual bool DoMirrorWriteData(const QString &tableName, TDataSet &dataSet) { return false; }
-    virtual bool DoMirrorUpdateRecord(const QString &tableName, const QString &where, TDataSet &dataSet) {
+    virtual std::unique_ptr<platform::TDataSet> DoMirrorOpenQuery(const QString &sql) { return nullptr; }
+    virtual bool DoMirrorWriteData(const QString &tableName, platform::TDataSet &dataSet) { return false; }
+    virtual bool DoMirrorUpdateRecord(const QString &tableName, const QString &where, platform::TDataSet &dataSet) {
         return false;
     }
-    virtual bool DoMirrorAppendRecord(const QString &tableName, TDataSet &dataSet) { return false; }
+    virtual bool DoMirrorAppendRecord(const QString &tableName, platform::TDataSet &dataSet) { return false; }
     virtual int DoMirrorBeginTrans() { return 0; }
     virtual bool DoMirrorCommitTrans() { return false; }
     virtual void DoMirrorRollbackTrans() {}
-    virtual bool DoPagedQuery(const QString &sql, int page, std::unique_ptr<TDataSet> &dataSet, int &pageCount,
+    virtual bool DoPagedQuery(const QString &sql, int page, std::unique_ptr<platform::TDataSet> &dataSet, int &pageCount,
                               int pageSize, const QVariantList &params) {
         return false;
     }
@@ -220,3 +222,5 @@ private:
     std::function<QDate()> m_today;
     QSet<QString> m_schemaChecked; // upper-cased table names
 };
+
+} // namespace senvara::db

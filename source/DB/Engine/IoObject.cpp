@@ -1,12 +1,18 @@
 #include "DB/Engine/IoObject.h"
 
+#include "platform/core/ClassName.h"
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/IoTable.h"
 
 #include <QHash>
 #include <QIODevice>
+#include <QMetaMethod>
 #include <QMutex>
 #include <QUuid>
+
+using namespace senvara::platform;
+
+namespace senvara::db {
 
 namespace {
 
@@ -159,12 +165,22 @@ std::unique_ptr<TIoObject> TIoObject::CreateOfClass(const QMetaObject *recordCla
 {
     if (!recordClass)
         throw EDatabaseError(QStringLiteral("没有指定记录类。"));
-    QObject *o = recordClass->newInstance(Q_ARG(TIoTable *, owner));
+    // The invokable constructor is found by its parameter's class name however the header qualifies it
+    // ("TIoTable*", "db::TIoTable*", ...): newInstance matches argument types by their spelling.
+    QObject *o = nullptr;
+    for (int i = 0; i < recordClass->constructorCount() && !o; ++i) {
+        const QMetaMethod ctor = recordClass->constructor(i);
+        if (ctor.parameterCount() != 1)
+            continue;
+        const QByteArray type = ctor.parameterTypes().constFirst();
+        if (type == "TIoTable*" || type.endsWith("::TIoTable*"))
+            o = recordClass->newInstance(QGenericArgument(type.constData(), &owner));
+    }
     auto *rec = qobject_cast<TIoObject *>(o);
     if (!rec) {
         delete o;
         throw EDatabaseError(QStringLiteral("记录类 %1 不能创建（缺少 Q_INVOKABLE 构造函数）。")
-                                 .arg(QString::fromLatin1(recordClass->className())));
+                                 .arg(ClassNameOf(recordClass)));
     }
     return std::unique_ptr<TIoObject>(rec);
 }
@@ -385,3 +401,5 @@ bool TIoObject::LoadStreamProperty(const QString &name, QIODevice &source)
     source.seek(0);
     return LoadStreamProperty(name, source.readAll());
 }
+
+} // namespace senvara::db

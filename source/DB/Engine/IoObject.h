@@ -27,9 +27,16 @@
 #include <memory>
 
 class QIODevice;
-class TIoTable;
+
+namespace senvara::platform {
 class TDataSet;
-Q_DECLARE_OPAQUE_POINTER(TIoTable *)
+}
+namespace senvara::db {
+class TIoTable;
+}
+Q_DECLARE_OPAQUE_POINTER(senvara::db::TIoTable *)
+
+namespace senvara::db {
 
 // States of a record.
 enum TObjState : int { osUnchanged = 0, osNew = 1, osModified = 2, osDeleted = 3 };
@@ -80,8 +87,8 @@ public:
     static std::unique_ptr<TIoObject> CreateOfClass(const QMetaObject *recordClass, TIoTable *owner);
 
     // ---- datasets and SQL (record classes override where they need them) ----
-    virtual std::unique_ptr<TDataSet> ToClientDataSet() const { return nullptr; }
-    virtual bool AppendToDataSet(TDataSet &dataSet) const { return false; }
+    virtual std::unique_ptr<platform::TDataSet> ToClientDataSet() const { return nullptr; }
+    virtual bool AppendToDataSet(platform::TDataSet &dataSet) const { return false; }
     // One statement (with its bound values) that saves the record by adding to an existing row; empty here.
     virtual void GetSaveSQL(QString &sql, QVariantList &params) const {
         sql.clear();
@@ -166,3 +173,5 @@ public:
     virtual void Assign(const TIoStreamItem &source) {}
     int Reserved = 0;
 };
+
+} // namespace senvara::db

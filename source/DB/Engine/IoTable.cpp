@@ -5,6 +5,10 @@
 
 #include <QBuffer>
 
+using namespace senvara::platform;
+
+namespace senvara::db {
+
 namespace {
 
 const QString kIdField = QStringLiteral("ID");
@@ -1079,3 +1083,5 @@ bool TAdoDataTable::DeleteRecord(TIoObject *record)
     Uncache(record);
     return true;
 }
+
+} // namespace senvara::db

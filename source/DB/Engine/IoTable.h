@@ -39,6 +39,8 @@
 
 class QIODevice;
 
+namespace senvara::db {
+
 // One column of the catalogue.
 struct TIoFieldInfo {
     QString Name;       // upper-cased
@@ -94,12 +96,12 @@ public:
     virtual void AfterCreate() {}
 
     // ---- copying between a dataset row and a record ----
-    virtual bool ReadFields(TDataSet &dataSet, TIoObject *record, bool isEdit);
-    virtual bool WriteFields(TDataSet &dataSet, TIoObject *record, bool isEdit);
-    virtual bool ReadRecord(TDataSet &dataSet, TIoObject *record, bool isEdit) {
+    virtual bool ReadFields(platform::TDataSet &dataSet, TIoObject *record, bool isEdit);
+    virtual bool WriteFields(platform::TDataSet &dataSet, TIoObject *record, bool isEdit);
+    virtual bool ReadRecord(platform::TDataSet &dataSet, TIoObject *record, bool isEdit) {
         return ReadFields(dataSet, record, isEdit);
     }
-    virtual bool WriteRecord(TDataSet &dataSet, TIoObject *record, bool isEdit) {
+    virtual bool WriteRecord(platform::TDataSet &dataSet, TIoObject *record, bool isEdit) {
         return WriteFields(dataSet, record, isEdit);
     }
     // True when the record is of the table's record class (or derived from it).
@@ -130,7 +132,7 @@ public:
     void SetValue(const QString &name, const QVariant &value);
 
     TIntfDbOp *GetDbOp() const { return m_dbOp; }
-    TDataSet *DataSet() const { return m_dataSet.get(); }
+    platform::TDataSet *DataSet() const { return m_dataSet.get(); }
     const QString &Where() const { return m_where; }
     const QVariantList &WhereParams() const { return m_whereParams; }
     virtual int RecordCount() const = 0;
@@ -173,23 +175,23 @@ public:
     virtual TIoObject *NextRecord(bool move = false) = 0;
     virtual TIoObject *LastRecord(bool move = false) = 0;
     // The dataset's Locate ("A;B" and a value or a QVariantList); false without a dataset.
-    bool Locate(const QString &fields, const QVariant &values, TLocateOptions options = {});
+    bool Locate(const QString &fields, const QVariant &values, platform::TLocateOptions options = {});
 
     // ---- row accessors (used by ReadFields / WriteFields; a column missing from the dataset is skipped) ----
-    void GetFieldString(TDataSet &ds, const QString &name, QString &value) const;
-    void GetFieldWideString(TDataSet &ds, const QString &name, QString &value) const {
+    void GetFieldString(platform::TDataSet &ds, const QString &name, QString &value) const;
+    void GetFieldWideString(platform::TDataSet &ds, const QString &name, QString &value) const {
         GetFieldString(ds, name, value);
     }
-    void GetFieldInteger(TDataSet &ds, const QString &name, int &value) const;
-    void GetFieldBoolean(TDataSet &ds, const QString &name, bool &value) const;
-    void GetFieldFloat(TDataSet &ds, const QString &name, double &value) const;
-    void GetFieldDateTime(TDataSet &ds, const QString &name, QDateTime &value) const;
-    void GetFieldStream(TDataSet &ds, const QString &name, QByteArray &value) const;
-    void GetFieldStreamObject(TDataSet &ds, const QString &name, TIoStreamObject &object) const;
-    void SetFieldValue(TDataSet &ds, const QString &name, const QVariant &value) const;
+    void GetFieldInteger(platform::TDataSet &ds, const QString &name, int &value) const;
+    void GetFieldBoolean(platform::TDataSet &ds, const QString &name, bool &value) const;
+    void GetFieldFloat(platform::TDataSet &ds, const QString &name, double &value) const;
+    void GetFieldDateTime(platform::TDataSet &ds, const QString &name, QDateTime &value) const;
+    void GetFieldStream(platform::TDataSet &ds, const QString &name, QByteArray &value) const;
+    void GetFieldStreamObject(platform::TDataSet &ds, const QString &name, TIoStreamObject &object) const;
+    void SetFieldValue(platform::TDataSet &ds, const QString &name, const QVariant &value) const;
     // An empty stream leaves the field as it is.
-    void SetFieldStream(TDataSet &ds, const QString &name, const QByteArray &value) const;
-    void SetFieldStreamObject(TDataSet &ds, const QString &name, const TIoStreamObject *object) const;
+    void SetFieldStream(platform::TDataSet &ds, const QString &name, const QByteArray &value) const;
+    void SetFieldStreamObject(platform::TDataSet &ds, const QString &name, const TIoStreamObject *object) const;
     // Position of a column of the dataset (without regard to case), -1 when absent.
     int ColumnIndex(const QString &name) const;
     void BuildColumnIndex();
@@ -213,18 +215,18 @@ protected:
     TIntfDbOp *m_dbOp = nullptr;
     QString m_where;
     QVariantList m_whereParams;
-    std::unique_ptr<TDataSet> m_dataSet;
+    std::unique_ptr<platform::TDataSet> m_dataSet;
     bool m_batchFlag = false;
     std::unordered_map<QString, std::unique_ptr<TIoObject>> m_cache; // upper-cased ID -> record (owned)
 
 private:
     struct Binding;
-    const QVector<Binding> &Bindings(TDataSet &ds, const TIoObject *record);
+    const QVector<Binding> &Bindings(platform::TDataSet &ds, const TIoObject *record);
 
     mutable TIoFieldInfoArray m_fields;
     mutable bool m_fieldsBuilt = false;
     QVector<Binding> m_bindings;
-    const TDataSet *m_bindingsFor = nullptr;
+    const platform::TDataSet *m_bindingsFor = nullptr;
     int m_bindingsFieldCount = -1;
     const QMetaObject *m_bindingsClass = nullptr;
 };
@@ -331,3 +333,5 @@ public:
     // the statement fails.
     bool DeleteRecord(TIoObject *record) override;
 };
+
+} // namespace senvara::db

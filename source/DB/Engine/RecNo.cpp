@@ -2,6 +2,10 @@
 
 #include <QSet>
 
+using namespace senvara::platform;
+
+namespace senvara::db {
+
 std::unique_ptr<TDataSet> TRecNo::ToClientDataSet() const
 {
     auto ds = std::make_unique<TDataSet>();
@@ -87,3 +91,5 @@ bool ClearRecNos(TIntfDbOp &db)
     EnsureRecNoTable(db);
     return db.ExecSQL(QStringLiteral("DELETE FROM TBRECNO"), QVariantList{});
 }
+
+} // namespace senvara::db

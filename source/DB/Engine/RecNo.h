@@ -4,6 +4,8 @@
 // clients at the same moment.
 #include "DB/Engine/IoTable.h"
 
+namespace senvara::db {
+
 class TRecNo : public TIoObject {
     Q_OBJECT
     Q_PROPERTY(QString RecNo MEMBER RecNo)
@@ -13,7 +15,7 @@ public:
     QString RecNo;
     int State = 0;
 
-    std::unique_ptr<TDataSet> ToClientDataSet() const override;
+    std::unique_ptr<platform::TDataSet> ToClientDataSet() const override;
 };
 
 class TRecNoTable : public TAdoDataTable {
@@ -43,3 +45,5 @@ bool FreeRecNo(TIntfDbOp &db, const QString &recNo);
 bool ClearRecNos(TIntfDbOp &db);
 // Makes sure TBRECNO and its indexes exist on this database operation.
 void EnsureRecNoTable(TIntfDbOp &db);
+
+} // namespace senvara::db

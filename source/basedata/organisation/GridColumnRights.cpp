@@ -2,6 +2,8 @@
 
 #include "platform/grid/TreeList.h"
 
+using namespace senvara::platform;
+
 namespace senvara::organisation {
 
 TGridColumnRights::TGridColumnRights(TdxTreeList *grid, int column) : m_grid(grid), m_column(column) {}

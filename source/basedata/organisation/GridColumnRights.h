@@ -9,28 +9,30 @@
 #include <QPointer>
 #include <memory>
 
+namespace senvara::platform {
 class TdxTreeList;
 class TdxTreeListColumn;
+}
 
 namespace senvara::organisation {
 
 class TGridColumnRights : public IRightsColumn {
 public:
-    TGridColumnRights(TdxTreeList *grid, int column);
+    TGridColumnRights(platform::TdxTreeList *grid, int column);
     QString Caption() const override;
     void SetVisible(bool visible) override;
     void SetRightsTag(int tag) override { m_tag = tag; }
     int RightsTag() const override { return m_tag; }
 
 private:
-    TdxTreeListColumn *Column() const;
-    QPointer<TdxTreeList> m_grid;
+    platform::TdxTreeListColumn *Column() const;
+    QPointer<platform::TdxTreeList> m_grid;
     int m_column;
     int m_tag = 0;
 };
 
 // The adapter of a column given by position or by name (nullptr when the grid has no such column).
-std::shared_ptr<IRightsColumn> ColumnRights(TdxTreeList *grid, int column);
-std::shared_ptr<IRightsColumn> ColumnRights(TdxTreeList *grid, const QString &columnName);
+std::shared_ptr<IRightsColumn> ColumnRights(platform::TdxTreeList *grid, int column);
+std::shared_ptr<IRightsColumn> ColumnRights(platform::TdxTreeList *grid, const QString &columnName);
 
 } // namespace senvara::organisation

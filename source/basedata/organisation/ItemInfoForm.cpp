@@ -31,6 +31,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using namespace senvara::platform;
+using namespace senvara::util;
+using namespace senvara::db;
+using namespace senvara::toolkit;
+
 namespace senvara::organisation {
 
 namespace {

@@ -16,9 +16,11 @@ class QSplitter;
 class QTabWidget;
 class QToolButton;
 class QWidget;
+namespace senvara::platform {
 class TdxTreeList;
 class TdxTreeListNode;
 class TdxTreeListView;
+}
 
 namespace senvara::organisation {
 
@@ -113,8 +115,8 @@ public:
     QPushButton *btnPurge = nullptr;   // "清空已删"
     QPushButton *btnRights = nullptr;  // "项目浏览权限"
     QPushButton *btnInfo = nullptr;    // "项目信息>>"
-    TdxTreeListView *tlItemInfoView = nullptr;
-    TdxTreeList *tlItemInfo = nullptr;
+    platform::TdxTreeListView *tlItemInfoView = nullptr;
+    platform::TdxTreeList *tlItemInfo = nullptr;
     QMenu *pmTree = nullptr;           // "上移", "下移"
     QAction *mnuUp = nullptr;
     QAction *mnuDown = nullptr;
@@ -126,14 +128,14 @@ public:
     QTabWidget *pcRight = nullptr;     // "项目信息", "项目权限控制"
     QWidget *tsInfo = nullptr;
     QWidget *tsRights = nullptr;
-    TdxTreeListView *tlInfoView = nullptr;
-    TdxTreeList *tlInfo = nullptr;     // "名称", "值"
+    platform::TdxTreeListView *tlInfoView = nullptr;
+    platform::TdxTreeList *tlInfo = nullptr;     // "名称", "值"
     QMenu *pmInfo = nullptr;           // "增加", "删除", "存为默认模板"
     QAction *mnuInfoAdd = nullptr;
     QAction *mnuInfoDelete = nullptr;
     QAction *mnuInfoTemplate = nullptr;
-    TdxTreeListView *tlUsersView = nullptr;
-    TdxTreeList *tlUsers = nullptr;    // "用户名称", "勾选", hidden user name
+    platform::TdxTreeListView *tlUsersView = nullptr;
+    platform::TdxTreeList *tlUsers = nullptr;    // "用户名称", "勾选", hidden user name
     QPushButton *btnSaveRights = nullptr; // "保存"
 
     void FormShow();
@@ -153,7 +155,7 @@ public:
     void InfoDeleteClick();
     void InfoTemplateClick();
     // A node dragged from the tree onto another node or onto empty space (target none).
-    void TreeDragDrop(TdxTreeListNode *node, TdxTreeListNode *target);
+    void TreeDragDrop(platform::TdxTreeListNode *node, platform::TdxTreeListNode *target);
     // Whether dragging projects is allowed (right 206).
     bool CanDragProjects() const;
 
@@ -163,8 +165,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void FocusChanged(TdxTreeListNode *oldNode, TdxTreeListNode *newNode);
-    void ShowNodeInfo(TdxTreeListNode *node);
+    void FocusChanged(platform::TdxTreeListNode *oldNode, platform::TdxTreeListNode *newNode);
+    void ShowNodeInfo(platform::TdxTreeListNode *node);
     void LoadUsers();
     void TickUsers(const QString &browseList);
     QString TickedBrowseList() const;

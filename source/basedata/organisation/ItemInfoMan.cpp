@@ -17,6 +17,10 @@
 #include <QSaveFile>
 #include <QSet>
 
+using namespace senvara::platform;
+using namespace senvara::util;
+using namespace senvara::db;
+
 namespace senvara::organisation {
 
 namespace {

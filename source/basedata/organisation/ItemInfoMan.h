@@ -10,7 +10,9 @@
 #include <QString>
 #include <memory>
 
+namespace senvara::db {
 class TIntfDbOp;
+}
 
 namespace senvara::organisation {
 
@@ -18,7 +20,7 @@ class TSysUser;
 
 // Columns of the information grid.
 enum TInfoColumn { icName = 0 /* "名称" */, icValue = 1 /* "值" */ };
-void SetupInfoGrid(TdxTreeList &grid);
+void SetupInfoGrid(platform::TdxTreeList &grid);
 
 // The template of every project's information items, "$APPDIR\Conf\ItemInfo.info" expanded.
 QString ItemInfoTemplateFile();
@@ -30,14 +32,14 @@ public:
     ~TItemInfoMan() override;
 
     TProjectWorkspace *Workspace() const { return m_workspace; }
-    void SetDbOp(TIntfDbOp *db) { m_db = db; }
-    TIntfDbOp *DbOp() const { return m_db; }
+    void SetDbOp(db::TIntfDbOp *db) { m_db = db; }
+    db::TIntfDbOp *DbOp() const { return m_db; }
     // The tree of the project list (one column showing the project's name; added when the tree has none) and
     // the name/value grid of the information items. Managers work without them too.
-    void SetProjectTree(TdxTreeList *tree);
-    TdxTreeList *ProjectTree() const { return m_tree; }
-    void SetInfoGrid(TdxTreeList *grid);
-    TdxTreeList *InfoGrid() const { return m_infoGrid; }
+    void SetProjectTree(platform::TdxTreeList *tree);
+    platform::TdxTreeList *ProjectTree() const { return m_tree; }
+    void SetInfoGrid(platform::TdxTreeList *grid);
+    platform::TdxTreeList *InfoGrid() const { return m_infoGrid; }
 
     // ---- the table ----
     // A new table of the active projects, children of one parent in SEQ order (the previous table and the
@@ -61,7 +63,7 @@ public:
     // The project dialog for a new project (project none) or the given one, then parent, order, save and log;
     // with addNode the project's tree row is made or refreshed and focused. The saved project, or none when
     // cancelled or not saved.
-    TProjectInfo *EditProject(TdxTreeListNode *parentNode, TProjectInfo *project, bool addNode);
+    TProjectInfo *EditProject(platform::TdxTreeListNode *parentNode, TProjectInfo *project, bool addNode);
     // EditProject for the focused row.
     void EditSelected();
     // Marks the focused project deleted (the caller has asked). Refused while it has children, deleted ones
@@ -74,7 +76,7 @@ public:
     void MoveSelected(bool up);
     // A dragged project dropped on another project (it becomes its last child) or on empty space (target none:
     // it becomes a top-level project). True when moved.
-    bool MoveProjectTo(TdxTreeListNode *node, TdxTreeListNode *target);
+    bool MoveProjectTo(platform::TdxTreeListNode *node, platform::TdxTreeListNode *target);
     // The browse list of a project saved ("保存成功!"); false (list unchanged) when the save failed.
     bool SaveProjectRights(TProjectInfo *project, const QString &browseList);
     // Log row "打开工程:" + name, then the workspace opens the project; false when it did not.
@@ -109,13 +111,13 @@ private:
     bool EnsureTable();
     void LoadWholeTree(bool browseRules);
     void FillTree(bool prune, const QStringList *topIds);
-    TdxTreeListNode *NodeOf(const TProjectInfo *project) const;
+    platform::TdxTreeListNode *NodeOf(const TProjectInfo *project) const;
     int TopLevelCount();
 
     TProjectWorkspace *m_workspace = nullptr;
-    TIntfDbOp *m_db = nullptr;
-    QPointer<TdxTreeList> m_tree;
-    QPointer<TdxTreeList> m_infoGrid;
+    db::TIntfDbOp *m_db = nullptr;
+    QPointer<platform::TdxTreeList> m_tree;
+    QPointer<platform::TdxTreeList> m_infoGrid;
     std::unique_ptr<TProjectInfoTable> m_table;
 };
 

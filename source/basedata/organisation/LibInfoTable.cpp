@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+using namespace senvara::platform;
+using namespace senvara::db;
+
 namespace senvara::organisation {
 
 void TLibInfoTable::DefineFields(TIoFieldInfoArray &fields) const

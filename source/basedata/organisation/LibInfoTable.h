@@ -6,7 +6,7 @@
 
 namespace senvara::organisation {
 
-class TLibInfo : public TIoObject {
+class TLibInfo : public db::TIoObject {
     Q_OBJECT
     Q_PROPERTY(QString LibNo MEMBER LibNo)
     Q_PROPERTY(QString Workers MEMBER Workers)
@@ -17,7 +17,7 @@ class TLibInfo : public TIoObject {
     Q_PROPERTY(QString Remark MEMBER Remark)
     Q_PROPERTY(QString Rights MEMBER Rights)
 public:
-    Q_INVOKABLE explicit TLibInfo(TIoTable *owner = nullptr) : TIoObject(owner) {}
+    Q_INVOKABLE explicit TLibInfo(db::TIoTable *owner = nullptr) : db::TIoObject(owner) {}
     QString LibNo;   // depot number, unique among depots
     QString Workers; // keeper (负责人): an employee's name
     QByteArray Info; // a byte stream carried with the record (stored only when not empty)
@@ -28,14 +28,14 @@ public:
     QString Rights;  // browse list: display names each followed by ";"; empty admits every user
 };
 
-class TLibInfoTable : public TAdoDataTable {
+class TLibInfoTable : public db::TAdoDataTable {
 public:
-    using TAdoDataTable::TAdoDataTable;
+    using db::TAdoDataTable::TAdoDataTable;
     QString GetTableName() const override { return QStringLiteral("tbLibInfo"); }
     const QMetaObject *RecordClass() const override { return &TLibInfo::staticMetaObject; }
-    void DefineFields(TIoFieldInfoArray &fields) const override;
+    void DefineFields(db::TIoFieldInfoArray &fields) const override;
     // Depot numbers are unique.
-    void DefineIndexes(TIoIndexInfoArray &indexes) const override;
+    void DefineIndexes(db::TIoIndexInfoArray &indexes) const override;
 
     // The number proposed for a new depot: "000" followed by the largest integer number among the loaded
     // depots plus 1 (a number that is not an integer counts 0): "0003" after "0002", "00010" after "0009".

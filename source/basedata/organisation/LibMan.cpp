@@ -18,6 +18,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using namespace senvara::platform;
+using namespace senvara::db;
+using namespace senvara::toolkit;
+
 namespace senvara::organisation {
 
 namespace {

@@ -14,7 +14,9 @@
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+namespace senvara::db {
 class TIntfDbOp;
+}
 
 namespace senvara::organisation {
 
@@ -32,11 +34,11 @@ enum TLibColumn {
 };
 
 // The columns of a depot grid (see TLibColumn).
-void SetupDepotGrid(TdxTreeList &grid);
+void SetupDepotGrid(platform::TdxTreeList &grid);
 
 // The depots a user may browse: an empty or NULL list, or a list naming the user as a whole entry ("name;" at
 // the start or after ";"), ordered by number. Without a user name: every depot.
-TSqlFilter DepotBrowseCondition(const QString &userName);
+toolkit::TSqlFilter DepotBrowseCondition(const QString &userName);
 
 class TLibMan : public QObject {
     Q_OBJECT
@@ -45,8 +47,8 @@ public:
     ~TLibMan() override;
 
     TOrganisationHub *Hub() const { return m_hub; }
-    void SetDbOp(TIntfDbOp *db) { m_db = db; }
-    TIntfDbOp *DbOp() const { return m_db; }
+    void SetDbOp(db::TIntfDbOp *db) { m_db = db; }
+    db::TIntfDbOp *DbOp() const { return m_db; }
 
     // ---- the table ----
     // A new table (the previous one is freed) with the browse condition of the logged-in user.
@@ -58,18 +60,18 @@ public:
     bool AllDepotsLoaded() const { return m_allLoaded; }
 
     // ---- the grid ----
-    void SetDepotGrid(TdxTreeList *grid);
-    TdxTreeList *DepotGrid() const { return m_grid; }
+    void SetDepotGrid(platform::TdxTreeList *grid);
+    platform::TdxTreeList *DepotGrid() const { return m_grid; }
     // Fills the grid from the loaded table (opened with the browse condition first when none is loaded, and
     // when the loaded one is the table of every depot); no new query while the browse table is loaded.
     void LoadDepots();
     // Replaces the table by one of every depot (no browse condition) and fills the grid from it.
     void LoadAllDepots();
     // Fills the grid with the loaded depots that match the condition in the database.
-    void LoadDepotsWhere(const TSqlFilter &condition);
+    void LoadDepotsWhere(const toolkit::TSqlFilter &condition);
     // "查询": the condition dialog over number, name, keeper, telephone and location.
     void SearchDepots();
-    void FillDepotRow(TdxTreeListNode *row, TLibInfo *depot);
+    void FillDepotRow(platform::TdxTreeListNode *row, TLibInfo *depot);
     TLibInfo *FocusedDepot() const;
 
     // ---- commands ----
@@ -93,9 +95,9 @@ private:
     void WriteDepotLog(const QString &libNo, const QString &action);
 
     TOrganisationHub *m_hub = nullptr;
-    TIntfDbOp *m_db = nullptr;
+    db::TIntfDbOp *m_db = nullptr;
     std::unique_ptr<TLibInfoTable> m_table;
-    QPointer<TdxTreeList> m_grid;
+    QPointer<platform::TdxTreeList> m_grid;
     bool m_allLoaded = false;
 };
 

@@ -17,6 +17,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+using namespace senvara::platform;
+
 namespace senvara::organisation {
 
 TLibManForm::TLibManForm(QWidget *parent) : QDialog(parent)

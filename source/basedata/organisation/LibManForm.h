@@ -10,8 +10,10 @@ class QMenu;
 class QPushButton;
 class QToolBar;
 class QWidget;
+namespace senvara::platform {
 class TdxTreeList;
 class TdxTreeListView;
+}
 
 namespace senvara::organisation {
 
@@ -50,8 +52,8 @@ public:
     QMenu *pmLib = nullptr;              // popup: "增加", "修改", "删除", "查询", "刷新"
     QAction *mnuSearch = nullptr;
     QAction *mnuRefrsh = nullptr;
-    TdxTreeListView *tlLibManView = nullptr;
-    TdxTreeList *tlLibMan = nullptr;
+    platform::TdxTreeListView *tlLibManView = nullptr;
+    platform::TdxTreeList *tlLibMan = nullptr;
     QWidget *pnlBottom = nullptr;
     QPushButton *btnOk = nullptr;     // "确定"
     QPushButton *btnCancel = nullptr; // "取消"

@@ -20,6 +20,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using namespace senvara::platform;
+using namespace senvara::db;
+
 namespace senvara::organisation {
 
 namespace {

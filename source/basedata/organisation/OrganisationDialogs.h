@@ -11,9 +11,13 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+namespace senvara::platform {
 class TdxTreeList;
 class TdxTreeListView;
+}
+namespace senvara::db {
 class TIntfDbOp;
+}
 
 namespace senvara::organisation {
 
@@ -70,8 +74,8 @@ class TSetRightsForm : public QDialog {
     Q_OBJECT
 public:
     explicit TSetRightsForm(QWidget *parent = nullptr);
-    TdxTreeListView *tlRightsView = nullptr;
-    TdxTreeList *tlRights = nullptr;
+    platform::TdxTreeListView *tlRightsView = nullptr;
+    platform::TdxTreeList *tlRights = nullptr;
     QPushButton *btnSave = nullptr;   // "保存"
     QPushButton *btnCancel = nullptr; // "取消"
 };
@@ -85,19 +89,19 @@ class TSysUserListForm : public QDialog {
     Q_OBJECT
 public:
     explicit TSysUserListForm(QWidget *parent = nullptr);
-    TdxTreeListView *tlUserListView = nullptr;
-    TdxTreeList *tlUserList = nullptr; // hidden "ID", "用户名称", "勾选", hidden name
+    platform::TdxTreeListView *tlUserListView = nullptr;
+    platform::TdxTreeList *tlUserList = nullptr; // hidden "ID", "用户名称", "勾选", hidden name
     QPushButton *btnOk = nullptr;      // "确定"
     QPushButton *btnCancel = nullptr;  // "取消"
 
     // Fills one row per user that belongs to an existing role, checking those the browse list names.
-    void LoadUsers(TIntfDbOp &db, const QString &browseList);
+    void LoadUsers(db::TIntfDbOp &db, const QString &browseList);
     // The checked users' display names, each followed by ";", in grid order.
     QString CheckedBrowseList() const;
 };
 
 // The picker of the users allowed to browse a depot, project or report: true and the new browse list on
 // "确定"; false and the list unchanged on "取消".
-bool SelectSysUsers(TIntfDbOp *db, QString &browseList, QWidget *parent = nullptr);
+bool SelectSysUsers(db::TIntfDbOp *db, QString &browseList, QWidget *parent = nullptr);
 
 } // namespace senvara::organisation

@@ -1,5 +1,8 @@
 #include "basedata/organisation/OrganisationTables.h"
 
+using namespace senvara::platform;
+using namespace senvara::db;
+
 namespace senvara::organisation {
 
 void TUserTypeTable::DefineFields(TIoFieldInfoArray &fields) const

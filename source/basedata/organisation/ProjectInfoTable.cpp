@@ -6,6 +6,10 @@
 #include <QBuffer>
 #include <QFile>
 
+using namespace senvara::platform;
+using namespace senvara::util;
+using namespace senvara::db;
+
 namespace senvara::organisation {
 
 // ---- TInfoItem, TInfoStream -----------------------------------------------------------------------------------

@@ -60,7 +60,7 @@ private:
 };
 
 // One project (a node of the project tree).
-class TProjectInfo : public TIoObject {
+class TProjectInfo : public db::TIoObject {
     Q_OBJECT
     Q_PROPERTY(QString Name MEMBER Name)
     Q_PROPERTY(QString ProNo MEMBER ProNo)
@@ -77,7 +77,7 @@ class TProjectInfo : public TIoObject {
     Q_PROPERTY(QString Location MEMBER Location)
     Q_PROPERTY(int SEQ MEMBER SEQ)
 public:
-    Q_INVOKABLE explicit TProjectInfo(TIoTable *owner = nullptr) : TIoObject(owner) {}
+    Q_INVOKABLE explicit TProjectInfo(db::TIoTable *owner = nullptr) : db::TIoObject(owner) {}
 
     QString Name;
     QString ProNo;       // project number: every document refers to the project by it
@@ -103,12 +103,12 @@ public:
     bool IsDeleted() const { return Disable == 1; }
 };
 
-class TProjectInfoTable : public TAdoDataTable {
+class TProjectInfoTable : public db::TAdoDataTable {
 public:
-    using TAdoDataTable::TAdoDataTable;
+    using db::TAdoDataTable::TAdoDataTable;
     QString GetTableName() const override { return QStringLiteral("tbProjectInfo"); }
     const QMetaObject *RecordClass() const override { return &TProjectInfo::staticMetaObject; }
-    void DefineFields(TIoFieldInfoArray &fields) const override;
+    void DefineFields(db::TIoFieldInfoArray &fields) const override;
     // The project table brings several tables of other modules up to date (see UpgradeProjectSchema).
     void UpgradeSchema() override;
 };
@@ -122,9 +122,9 @@ public:
 // Everything is decided by introspection; running it again changes nothing. Returns the number of statements
 // run (0 when nothing was missing). A statement the database refuses (another client added the column a
 // moment earlier) is left at that; the rest still runs.
-int UpgradeProjectSchema(TIntfDbOp &db);
+int UpgradeProjectSchema(db::TIntfDbOp &db);
 // Only the widening of tbProjectInfo.RIGHTS (run before every open of the project list's table); true when a
 // statement ran.
-bool WidenProjectRights(TIntfDbOp &db);
+bool WidenProjectRights(db::TIntfDbOp &db);
 
 } // namespace senvara::organisation

@@ -21,6 +21,9 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+using namespace senvara::platform;
+using namespace senvara::toolkit;
+
 namespace senvara::organisation {
 
 namespace {

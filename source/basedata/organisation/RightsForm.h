@@ -8,9 +8,11 @@ class QAction;
 class QComboBox;
 class QPushButton;
 class QToolBar;
+namespace senvara::platform {
 class TdxTreeList;
 class TdxTreeListNode;
 class TdxTreeListView;
+}
 
 namespace senvara::organisation {
 
@@ -36,15 +38,15 @@ public:
     QAction *btnDel = nullptr;    // "删除"
     QAction *btnSave = nullptr;   // "保存" (not shown)
     QAction *btnExport = nullptr; // "导出Excel"
-    TdxTreeListView *tlUserTypeListView = nullptr;
-    TdxTreeList *tlUserTypeList = nullptr;
+    platform::TdxTreeListView *tlUserTypeListView = nullptr;
+    platform::TdxTreeList *tlUserTypeList = nullptr;
     QComboBox *cbPosition = nullptr; // "系统内置岗位权限："
     QPushButton *btnGetRights = nullptr;  // "取权限"
     QPushButton *btnCopy = nullptr;       // "复制"
     QPushButton *btnPaste = nullptr;      // "粘贴"
     QPushButton *btnSaveRights = nullptr; // "保存当前权限"
-    TdxTreeListView *tlRightsView = nullptr;
-    TdxTreeList *tlRights = nullptr;
+    platform::TdxTreeListView *tlRightsView = nullptr;
+    platform::TdxTreeList *tlRights = nullptr;
 
     // Handlers (each runs under the UI guard when reached from a widget).
     void FormShow();
@@ -64,7 +66,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void RoleChanged(TdxTreeListNode *oldNode, TdxTreeListNode *newNode);
+    void RoleChanged(platform::TdxTreeListNode *oldNode, platform::TdxTreeListNode *newNode);
     TUserType *FocusedRole() const;
     bool SaveFocusedRights();
 

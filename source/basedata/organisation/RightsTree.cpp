@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+using namespace senvara::platform;
+
 namespace senvara::organisation {
 
 void SetupRightsTree(TdxTreeList &grid, bool dialogCaptions)

@@ -6,8 +6,10 @@
 #include <QList>
 #include <QString>
 
+namespace senvara::platform {
 class TdxTreeList;
 class TdxTreeListNode;
+}
 
 namespace senvara::organisation {
 
@@ -16,24 +18,24 @@ enum TRightsTreeColumn { rtcCode = 0, rtcName = 1, rtcCheck = 2, rtcDescription 
 
 // Adds the four columns: code (captioned "权限代号", or "权限编号" in the dialog), "权限名称", the check column
 // ("勾选", or "选中" in the dialog) and the hidden "权限说明". Only the check column can be edited.
-void SetupRightsTree(TdxTreeList &grid, bool dialogCaptions);
+void SetupRightsTree(platform::TdxTreeList &grid, bool dialogCaptions);
 
 // Clears the tree and adds, for each list that has a group header, the group row and one child per item.
-void BuildRightsTree(TdxTreeList &grid, const QList<TRightsControlList *> &lists);
+void BuildRightsTree(platform::TdxTreeList &grid, const QList<TRightsControlList *> &lists);
 // Unchecks every row, then checks for each code of the text the first row (depth first) with that code.
 // The text is split at ";" and at white space; a final code without ";" counts too.
-void ShowRightsText(TdxTreeList &grid, const QString &rightsText);
+void ShowRightsText(platform::TdxTreeList &grid, const QString &rightsText);
 // The codes of the checked rows, depth first, each followed by ";".
-QString GetRightsText(const TdxTreeList &grid);
+QString GetRightsText(const platform::TdxTreeList &grid);
 
-bool IsRightsRowChecked(const TdxTreeListNode *node);
-void SetRightsRowChecked(TdxTreeListNode *node, bool checked);
+bool IsRightsRowChecked(const platform::TdxTreeListNode *node);
+void SetRightsRowChecked(platform::TdxTreeListNode *node, bool checked);
 // The row and all its descendants.
-void SetSubtreeChecked(TdxTreeListNode *node, bool checked);
+void SetSubtreeChecked(platform::TdxTreeListNode *node, bool checked);
 // What a click on a row's check does: flips the row with its subtree; a parent that is not checked becomes
 // checked when at most one of its children is left unchecked (a parent is never unchecked by this).
-void ToggleRightsRow(TdxTreeListNode *node);
+void ToggleRightsRow(platform::TdxTreeListNode *node);
 // The same after the grid has already flipped the row's check (the check column's toggle hook).
-void ApplyToggledRightsRow(TdxTreeListNode *node);
+void ApplyToggledRightsRow(platform::TdxTreeListNode *node);
 
 } // namespace senvara::organisation

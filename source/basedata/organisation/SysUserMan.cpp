@@ -13,6 +13,10 @@
 #include "platform/core/UiGuard.h"
 #include "basedata/organisation/UserTypeMan.h"
 
+using namespace senvara::platform;
+using namespace senvara::util;
+using namespace senvara::db;
+
 namespace senvara::organisation {
 
 QString UserIniFileName()

@@ -7,9 +7,13 @@
 #include <QObject>
 #include <memory>
 
+namespace senvara::platform {
 class TdxTreeList;
 class TdxTreeListNode;
+}
+namespace senvara::db {
 class TIntfDbOp;
+}
 
 namespace senvara::organisation {
 
@@ -34,8 +38,8 @@ public:
     ~TSysUserMan() override;
 
     TOrganisationHub *Hub() const { return m_hub; }
-    void SetDbOp(TIntfDbOp *db) { m_db = db; }
-    TIntfDbOp *DbOp() const { return m_db; }
+    void SetDbOp(db::TIntfDbOp *db) { m_db = db; }
+    db::TIntfDbOp *DbOp() const { return m_db; }
 
     // ---- tables ----
     // A new users table over every user (the previous one is freed).
@@ -48,14 +52,14 @@ public:
 
     // ---- grids ----
     // Bind the grids; columns are added when a grid has none.
-    void SetUserGrid(TdxTreeList *grid);
-    void SetRoleGrid(TdxTreeList *grid);
-    TdxTreeList *UserGrid() const { return m_userGrid; }
-    TdxTreeList *RoleGrid() const { return m_roleGrid; }
+    void SetUserGrid(platform::TdxTreeList *grid);
+    void SetRoleGrid(platform::TdxTreeList *grid);
+    platform::TdxTreeList *UserGrid() const { return m_userGrid; }
+    platform::TdxTreeList *RoleGrid() const { return m_roleGrid; }
     bool LoadRoleGrid();
     // The users of one role, read from the database.
     void ShowUsersOfRole(const QString &roleId);
-    void FillUserRow(TdxTreeListNode *row, TSysUser *user);
+    void FillUserRow(platform::TdxTreeListNode *row, TSysUser *user);
     TUserType *FocusedRole() const;
     TSysUser *FocusedUser() const;
 
@@ -69,7 +73,7 @@ public:
     // "提取角色权限": the focused user takes the focused role's rights text.
     void ExtractRoleRights();
     // A user dropped onto a role row: the user moves to that role (the rights text stays).
-    void MoveUserToRole(TSysUser *user, TdxTreeListNode *roleRow);
+    void MoveUserToRole(TSysUser *user, platform::TdxTreeListNode *roleRow);
 
     // ---- login ----
     // The user with exactly this account whose password matches; none otherwise. A password stored before
@@ -104,18 +108,18 @@ public:
 
 private:
     bool EnsureUsersTable();
-    void AttachEmptyHooks(TdxTreeList *grid);
+    void AttachEmptyHooks(platform::TdxTreeList *grid);
 
     TOrganisationHub *m_hub = nullptr;
-    TIntfDbOp *m_db = nullptr;
+    db::TIntfDbOp *m_db = nullptr;
     std::unique_ptr<TSysUserTable> m_users;
     std::unique_ptr<TUserTypeTable> m_roles;
-    TdxTreeList *m_userGrid = nullptr;
-    TdxTreeList *m_roleGrid = nullptr;
+    platform::TdxTreeList *m_userGrid = nullptr;
+    platform::TdxTreeList *m_roleGrid = nullptr;
 };
 
 // The columns of a user grid (see TSysUserColumn).
-void SetupSysUserGrid(TdxTreeList &grid);
+void SetupSysUserGrid(platform::TdxTreeList &grid);
 
 // Full path of the remembered-login file "$APPDIR\Conf\UserIni.ini".
 QString UserIniFileName();

@@ -13,6 +13,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+using namespace senvara::platform;
+
 namespace senvara::organisation {
 
 TSysUserManForm::TSysUserManForm(QWidget *parent) : QWidget(parent)

@@ -7,9 +7,11 @@
 class QAction;
 class QCheckBox;
 class QToolBar;
+namespace senvara::platform {
 class TdxTreeList;
 class TdxTreeListNode;
 class TdxTreeListView;
+}
 
 namespace senvara::organisation {
 
@@ -33,10 +35,10 @@ public:
     QAction *btnSave = nullptr;       // "保存" (not shown)
     QAction *btnExtraction = nullptr; // "提取角色权限"
     QCheckBox *cbPwd = nullptr;       // "查看密码"
-    TdxTreeListView *tlUserTypeListView = nullptr;
-    TdxTreeList *tlUserTypeList = nullptr;
-    TdxTreeListView *tlSysUserListView = nullptr;
-    TdxTreeList *tlSysUserList = nullptr;
+    platform::TdxTreeListView *tlUserTypeListView = nullptr;
+    platform::TdxTreeList *tlUserTypeList = nullptr;
+    platform::TdxTreeListView *tlSysUserListView = nullptr;
+    platform::TdxTreeList *tlSysUserList = nullptr;
 
     void FormShow();
     void btnAddClick();
@@ -46,7 +48,7 @@ public:
     void cbPwdClick();
     void tlcSysUserListCompetenceButtonClick();
     // A drop on the role grid: the user last focused in the user grid moves to the role of that row.
-    void tlUserTypeListDragDrop(TdxTreeListNode *target);
+    void tlUserTypeListDragDrop(platform::TdxTreeListNode *target);
 
 protected:
     void showEvent(QShowEvent *event) override;

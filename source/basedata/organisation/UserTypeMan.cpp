@@ -9,6 +9,9 @@
 
 #include <QSet>
 
+using namespace senvara::platform;
+using namespace senvara::db;
+
 namespace senvara::organisation {
 
 TUserTypeMan::TUserTypeMan(TOrganisationHub *hub, QObject *parent) : QObject(parent), m_hub(hub) {}

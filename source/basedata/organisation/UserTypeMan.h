@@ -6,9 +6,13 @@
 #include <QObject>
 #include <memory>
 
+namespace senvara::platform {
 class TdxTreeList;
 class TdxTreeListNode;
+}
+namespace senvara::db {
 class TIntfDbOp;
+}
 
 namespace senvara::organisation {
 
@@ -19,15 +23,15 @@ public:
     ~TUserTypeMan() override;
 
     TOrganisationHub *Hub() const { return m_hub; }
-    void SetDbOp(TIntfDbOp *db) { m_db = db; }
-    TIntfDbOp *DbOp() const { return m_db; }
+    void SetDbOp(db::TIntfDbOp *db) { m_db = db; }
+    db::TIntfDbOp *DbOp() const { return m_db; }
 
     // Replaces the roles table by a new one over every role, " 1=1 ORDER BY SEQ ".
     bool OpenRolesTable();
     TUserTypeTable *RolesTable() const { return m_roles.get(); }
     // Binds the role grid (one column with the role names; added when the grid has none).
-    void SetRoleGrid(TdxTreeList *grid);
-    TdxTreeList *RoleGrid() const { return m_roleGrid; }
+    void SetRoleGrid(platform::TdxTreeList *grid);
+    platform::TdxTreeList *RoleGrid() const { return m_roleGrid; }
     // One row per role in table order, showing Name and carrying the record. False without grid or table.
     bool LoadRoleGrid();
     // The role of the focused row of the role grid, or none.
@@ -51,9 +55,9 @@ public:
 
 private:
     TOrganisationHub *m_hub = nullptr;
-    TIntfDbOp *m_db = nullptr;
+    db::TIntfDbOp *m_db = nullptr;
     std::unique_ptr<TUserTypeTable> m_roles;
-    TdxTreeList *m_roleGrid = nullptr;
+    platform::TdxTreeList *m_roleGrid = nullptr;
 };
 
 // The codes of every list, each followed by ";", duplicates dropped, in first-seen order.

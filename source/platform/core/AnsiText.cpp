@@ -3,6 +3,8 @@
 #include <iconv.h>
 #include <vector>
 
+namespace senvara::platform {
+
 namespace {
 
 // One converter per direction and thread, opened on first use (opening one is costly).
@@ -66,3 +68,5 @@ QString FromGbk(const QByteArray &bytes)
     QByteArray out;
     return fromGbk.Run(bytes, out) ? QString::fromUtf8(out) : QString::fromUtf8(bytes);
 }
+
+} // namespace senvara::platform

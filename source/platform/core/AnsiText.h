@@ -4,6 +4,10 @@
 #include <QByteArray>
 #include <QString>
 
+namespace senvara::platform {
+
 QByteArray ToGbk(const QString &text);
 // Bytes that are not valid GB18030 are read as UTF-8 (invalid sequences become U+FFFD); never fails.
 QString FromGbk(const QByteArray &bytes);
+
+} // namespace senvara::platform

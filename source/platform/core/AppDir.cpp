@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+namespace senvara::platform {
+
 namespace {
 QString &Override()
 {
@@ -28,3 +30,5 @@ void SetAppDir(const QString &dir)
         d.chop(1);
     Override() = d;
 }
+
+} // namespace senvara::platform

@@ -3,6 +3,8 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
+namespace senvara::platform {
+
 QHBoxLayout *OkCancelButtons(QWidget *dialog, QPushButton *&ok, QPushButton *&cancel, const QString &okCaption,
                              bool okIsDefault, QWidget *rowParent, const QString &okObjectName)
 {
@@ -17,3 +19,5 @@ QHBoxLayout *OkCancelButtons(QWidget *dialog, QPushButton *&ok, QPushButton *&ca
     row->addWidget(cancel);
     return row;
 }
+
+} // namespace senvara::platform

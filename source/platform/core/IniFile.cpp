@@ -6,6 +6,8 @@
 #include <QSaveFile>
 #include <sys/stat.h>
 
+namespace senvara::platform {
+
 namespace {
 
 bool SameName(const QString &a, const QString &b)
@@ -288,3 +290,5 @@ void TIniFile::EraseSection(const QString &section)
     if (changed)
         Save();
 }
+
+} // namespace senvara::platform

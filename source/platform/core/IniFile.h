@@ -9,6 +9,8 @@
 #include <QVector>
 #include <stdexcept>
 
+namespace senvara::platform {
+
 class EIniFileError : public std::runtime_error {
 public:
     explicit EIniFileError(const QString &message) : std::runtime_error(message.toStdString()) {}
@@ -64,3 +66,5 @@ private:
     mutable qint64 m_size = -1;
     mutable quint64 m_inode = 0;
 };
+
+} // namespace senvara::platform

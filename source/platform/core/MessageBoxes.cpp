@@ -3,6 +3,8 @@
 #include "platform/core/AppDir.h"
 #include "platform/core/MessagePresenter.h"
 
+namespace senvara::platform {
+
 namespace {
 
 int Show(TMessageKind kind, const QString &caption, const QString &text, QList<int> buttons)
@@ -95,3 +97,5 @@ bool SelectSaveFile(QString &fileName, const QString &filter, const QString &def
     fileName = *chosen;
     return true;
 }
+
+} // namespace senvara::platform

@@ -4,6 +4,8 @@
 // script the answers.
 #include <QString>
 
+namespace senvara::platform {
+
 // Button identifiers returned by the message boxes.
 constexpr int mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7;
 
@@ -27,3 +29,5 @@ bool SelectOpenFile(QString &fileName, const QString &filter, const QString &ini
 // on cancel fileName becomes empty and the result is false.
 bool SelectSaveFile(QString &fileName, const QString &filter, const QString &defaultExt,
                     const QString &title = {}, const QString &initialDir = {});
+
+} // namespace senvara::platform

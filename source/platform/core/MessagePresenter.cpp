@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <stdexcept>
 
+namespace senvara::platform {
+
 namespace {
 
 TMessagePresenter *g_presenter = nullptr;
@@ -276,3 +278,5 @@ TScriptedPresenterScope::~TScriptedPresenterScope()
 {
     SetMessagePresenter(m_previous);
 }
+
+} // namespace senvara::platform

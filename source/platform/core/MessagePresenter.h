@@ -13,6 +13,8 @@
 
 class QDialog;
 
+namespace senvara::platform {
+
 enum class TMessageKind { Hint, Error, Ask, Input, OpenFile, SaveFile };
 
 // One request to the presenter. For message boxes: caption, text and the buttons offered (mrOk, mrCancel,
@@ -123,3 +125,5 @@ private:
     TScriptedPresenter m_presenter;
     TMessagePresenter *m_previous = nullptr;
 };
+
+} // namespace senvara::platform

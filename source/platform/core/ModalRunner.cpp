@@ -5,6 +5,8 @@
 #include <QLayout>
 #include <QPointer>
 
+namespace senvara::platform {
+
 namespace {
 TModalHandlerScope *g_scope = nullptr;
 }
@@ -52,3 +54,5 @@ int RunModal(QDialog &dlg)
     }
     return result;
 }
+
+} // namespace senvara::platform

@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <functional>
 
+namespace senvara::platform {
+
 // Runs dlg modally and returns its result (QDialog::Accepted / QDialog::Rejected or the code given to done()).
 // With a handler installed: shows dlg, calls the handler, and returns dlg.result(); a dialog the handler
 // leaves open is rejected. Without one: dlg.exec().
@@ -30,3 +32,5 @@ private:
     TModalHandlerScope *m_previous = nullptr;
     int m_handled = 0;
 };
+
+} // namespace senvara::platform

@@ -3,6 +3,8 @@
 #include <QPalette>
 #include <QWidget>
 
+namespace senvara::platform {
+
 void SetPanelColour(QWidget *widget, const QColor &colour)
 {
     if (!widget)
@@ -12,3 +14,5 @@ void SetPanelColour(QWidget *widget, const QColor &colour)
     widget->setPalette(pal);
     widget->setAutoFillBackground(true);
 }
+
+} // namespace senvara::platform

@@ -4,5 +4,9 @@
 
 class QWidget;
 
+namespace senvara::platform {
+
 // Fills the widget's background with the colour (palette, auto-fill).
 void SetPanelColour(QWidget *widget, const QColor &colour);
+
+} // namespace senvara::platform

@@ -11,6 +11,8 @@
 #include <sys/types.h>
 #include <sys/wait.h>
 
+namespace senvara::platform {
+
 namespace {
 
 QString Normalised(QString name)
@@ -192,3 +194,5 @@ bool TerminateProcess(qint64 pid, int graceMs)
     }
     return gone();
 }
+
+} // namespace senvara::platform

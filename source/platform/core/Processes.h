@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace senvara::platform {
+
 struct TProcessEntry {
     qint64 pid = 0;        // 0 when nothing was found
     qint64 parentPid = 0;
@@ -39,3 +41,5 @@ int RunHidden(const QString &program, const QStringList &arguments, int timeoutM
               QString *output = nullptr, const QString &workDir = {});
 // Asks a process to end (SIGTERM) and, when it is still there after graceMs, kills it. True when it is gone.
 bool TerminateProcess(qint64 pid, int graceMs = 3000);
+
+} // namespace senvara::platform

@@ -2,6 +2,8 @@
 
 #include "platform/core/MessageBoxes.h"
 
+namespace senvara::platform {
+
 void Abort()
 {
     throw EAbort{};
@@ -25,3 +27,5 @@ bool GuardUi(const std::function<void()> &fn)
     }
     return false;
 }
+
+} // namespace senvara::platform

@@ -5,6 +5,8 @@
 #include <functional>
 #include <stdexcept>
 
+namespace senvara::platform {
+
 // The silent abort: unwinds the current user action without a message.
 struct EAbort {};
 [[noreturn]] void Abort();
@@ -26,3 +28,5 @@ template <class F>
 auto Guarded(F fn) {
     return [fn]() { GuardUi(fn); };
 }
+
+} // namespace senvara::platform

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+namespace senvara::platform {
+
 using namespace dsvalues;
 
 namespace {
@@ -301,3 +303,5 @@ QString TDataColumn::Key(size_t r, bool ci) const {
     default: return ci ? TextAt(r).toString().toCaseFolded() : TextAt(r).toString();
   }
 }
+
+} // namespace senvara::platform

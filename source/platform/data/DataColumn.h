@@ -16,6 +16,8 @@
 #include <type_traits>
 #include <vector>
 
+namespace senvara::platform {
+
 enum class TFieldType : uint8_t;
 
 // Growable array of plain values kept with realloc: large arrays grow by remapping pages instead of copying
@@ -144,3 +146,5 @@ class TDataColumn {
   std::vector<QByteArray> m_bytes;  // Blob
   size_t m_deadChars = 0;           // pool characters no cell refers to any more
 };
+
+} // namespace senvara::platform

@@ -9,6 +9,8 @@
 #include <limits>
 #include <numeric>
 
+namespace senvara::platform {
+
 using namespace dsvalues;
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -966,3 +968,5 @@ void TDataSet::CopyRecordsFrom(const TDataSet &src) {
   m_hashIndexes.clear();
   RebuildKeepingCurrent(true);
 }
+
+} // namespace senvara::platform

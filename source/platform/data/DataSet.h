@@ -31,6 +31,8 @@
 class QIODevice;
 class QSqlQuery;
 
+namespace senvara::platform {
+
 enum class TFieldType : uint8_t {
   Unknown,
   String,    // VARCHAR(n)
@@ -319,3 +321,5 @@ class TDataSet {
   mutable std::vector<std::unique_ptr<HashIndex>> m_hashIndexes;
   int m_disableCount = 0;
 };
+
+} // namespace senvara::platform

@@ -13,6 +13,8 @@
 
 #include <QRegularExpression>
 
+namespace senvara::platform {
+
 using namespace dsvalues;
 
 struct TDataSet::FilterNode {
@@ -362,3 +364,5 @@ void TDataSet::SetFilterCaseInsensitive(bool on) {
     RebuildKeepingCurrent(true);
   }
 }
+
+} // namespace senvara::platform

@@ -12,6 +12,8 @@
 
 #include <sqlite3.h>
 
+namespace senvara::platform {
+
 using namespace dsvalues;
 
 namespace {
@@ -184,3 +186,5 @@ void TDataSet::ReadQueryRows(QSqlQuery &q, const std::vector<int> &colMap) {
   DropHashIndexes();
   m_viewPosValid = false;
 }
+
+} // namespace senvara::platform

@@ -5,6 +5,8 @@
 #include <QDataStream>
 #include <QIODevice>
 
+namespace senvara::platform {
+
 namespace {
 constexpr quint32 kMagic = 0x53564453;  // "SVDS"
 constexpr quint32 kVersion = 1;
@@ -103,3 +105,5 @@ void TDataSet::LoadFromStream(QIODevice &in, bool append) {
     CopyRecordsFrom(tmp);
   }
 }
+
+} // namespace senvara::platform

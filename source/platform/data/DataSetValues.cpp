@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace senvara::platform {
+
 namespace dsvalues {
 
 namespace {
@@ -363,3 +365,5 @@ TFieldType TypeFromDeclared(const QString &declared, int *size) {
 }
 
 }  // namespace dsvalues
+
+} // namespace senvara::platform

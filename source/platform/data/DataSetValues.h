@@ -3,6 +3,8 @@
 
 #include "platform/data/DataSet.h"
 
+namespace senvara::platform {
+
 namespace dsvalues {
 
 // Converts v to the canonical storage of type t (NULL stays NULL; empty text is NULL for non-text types).
@@ -36,3 +38,5 @@ QDateTime CellDateTime(const QVariant &v);
 TFieldType TypeFromDeclared(const QString &declared, int *size);
 
 }  // namespace dsvalues
+
+} // namespace senvara::platform

@@ -15,6 +15,8 @@
 #include <QUuid>
 #include <algorithm>
 
+namespace senvara::platform {
+
 namespace {
 
 QStringList QueryNames(const QSqlDatabase &db, const QString &sql, const QString &table)
@@ -566,3 +568,5 @@ bool TSqlDialect::Restore(const TDatabaseLocation &db, const QString &file, QStr
         return fn(db, file, error);
     return IsSQLite() ? SQLiteRestore(db, file, error) : PgRestore(db, file, error);
 }
+
+} // namespace senvara::platform

@@ -13,6 +13,8 @@
 
 class QSqlDatabase;
 
+namespace senvara::platform {
+
 enum class TSqlBackend { SQLite, PostgreSQL };
 
 // Where a database lives, as read from an open connection: what a backup or a restore works on.
@@ -126,3 +128,5 @@ public:
     using TBackupHandler = std::function<bool(const TDatabaseLocation &db, const QString &file, QString *error)>;
     static void SetBackupHandler(TSqlBackend backend, TBackupHandler backup, TBackupHandler restore);
 };
+
+} // namespace senvara::platform

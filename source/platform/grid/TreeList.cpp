@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <unordered_set>
 
+namespace senvara::platform {
+
 namespace {
 
 bool isNumericType(const QVariant &v) {
@@ -970,3 +972,5 @@ QString TdxTreeList::formatFloat(const QString &format, double value) {
     if (value == 0 && sections.size() >= 3 && !sections[2].isEmpty()) return formatSection(sections[2], 0, false);
     return formatSection(sections[0], std::fabs(value), value < 0);
 }
+
+} // namespace senvara::platform

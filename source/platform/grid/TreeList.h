@@ -24,6 +24,9 @@
 
 class QAbstractItemModel;
 class QMenu;
+
+namespace senvara::platform {
+
 class TdxTreeList;
 class TdxTreeListView;
 class TdxTreeListNode;
@@ -477,3 +480,5 @@ private:
     bool m_sorting = false;
     QList<TdxTreeListNode *> m_dragNodes;
 };
+
+} // namespace senvara::platform

@@ -1,5 +1,7 @@
 #include "platform/grid/TreeListItemModel.h"
 
+namespace senvara::platform {
+
 TdxTreeListItemModel::TdxTreeListItemModel(TdxTreeList *grid) : QAbstractItemModel(grid), m_grid(grid) {}
 
 QModelIndex TdxTreeListItemModel::index(int row, int column, const QModelIndex &parent) const {
@@ -85,3 +87,5 @@ Qt::ItemFlags TdxTreeListItemModel::flags(const QModelIndex &index) const {
     }
     return f;
 }
+
+} // namespace senvara::platform

@@ -5,6 +5,8 @@
 
 #include <QAbstractItemModel>
 
+namespace senvara::platform {
+
 class TdxTreeListItemModel : public QAbstractItemModel {
 public:
     explicit TdxTreeListItemModel(TdxTreeList *grid);
@@ -31,3 +33,5 @@ private:
     friend class TdxTreeListNode;
     TdxTreeList *m_grid;
 };
+
+} // namespace senvara::platform

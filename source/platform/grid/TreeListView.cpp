@@ -19,6 +19,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace senvara::platform {
+
 namespace {
 
 // Button editor: a line edit with a "..." button that runs the column's button hook.
@@ -750,3 +752,5 @@ bool TdxTreeListView::editCell(TdxTreeListNode *node, int column) {
 QWidget *TdxTreeListView::activeEditor() const { return m_tree->cellDelegate()->editor(); }
 void TdxTreeListView::postEditor() { m_tree->postEditor(); }
 void TdxTreeListView::cancelEditor() { m_tree->cancelEditor(); }
+
+} // namespace senvara::platform

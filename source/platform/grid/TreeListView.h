@@ -11,6 +11,9 @@
 
 class QTreeView;
 class QHeaderView;
+
+namespace senvara::platform {
+
 class TdxTreeViewImpl;
 class TdxFooterBar;
 
@@ -61,3 +64,5 @@ private:
     TdxFooterBar *m_footer = nullptr;
     bool m_syncing = false;
 };
+
+} // namespace senvara::platform

@@ -7,6 +7,8 @@
 #include <QStyledItemDelegate>
 #include <QTreeView>
 
+namespace senvara::platform {
+
 class TdxBandHeader : public QHeaderView {
     Q_OBJECT
 public:
@@ -85,3 +87,5 @@ protected:
 private:
     TdxTreeListView *m_owner;
 };
+
+} // namespace senvara::platform

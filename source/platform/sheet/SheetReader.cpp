@@ -14,6 +14,8 @@
 #include <iconv.h>
 #include <memory>
 
+namespace senvara::platform {
+
 namespace sheet {
 
 namespace {
@@ -1012,3 +1014,5 @@ bool ReadCsv(const QString &path, Sheet &sheet, QString *error, const ReadOption
 }
 
 } // namespace sheet
+
+} // namespace senvara::platform

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+namespace senvara::platform {
+
 namespace sheet {
 
 struct ReadOptions {
@@ -37,3 +39,5 @@ bool IsDateFormatId(int id);
 bool IsDateFormatCode(const QString &code);
 
 } // namespace sheet
+
+} // namespace senvara::platform

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace senvara::platform {
+
 namespace sheet {
 
 namespace {
@@ -168,3 +170,5 @@ bool ParseCellRef(QStringView ref, int &row, int &col)
 }
 
 } // namespace sheet
+
+} // namespace senvara::platform

@@ -7,6 +7,8 @@
 #include <map>
 #include <vector>
 
+namespace senvara::platform {
+
 namespace sheet {
 
 enum class CellType : quint8 { Empty, Text, Number, Date, Boolean };
@@ -100,3 +102,5 @@ QString ColumnName(int col);
 bool ParseCellRef(QStringView ref, int &row, int &col);
 
 } // namespace sheet
+
+} // namespace senvara::platform

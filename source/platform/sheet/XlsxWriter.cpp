@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdio>
 
+namespace senvara::platform {
+
 namespace sheet {
 
 namespace {
@@ -311,3 +313,5 @@ bool SaveXlsx(const Workbook &book, const QString &fileName, QString *error,
 }
 
 } // namespace sheet
+
+} // namespace senvara::platform

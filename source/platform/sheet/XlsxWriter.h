@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+namespace senvara::platform {
+
 namespace sheet {
 
 class XlsxWriter {
@@ -45,3 +47,5 @@ bool SaveXlsx(const Workbook &book, const QString &fileName, QString *error = nu
               const std::function<bool(qint64, qint64)> &progress = {});
 
 } // namespace sheet
+
+} // namespace senvara::platform

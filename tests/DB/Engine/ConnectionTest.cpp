@@ -12,6 +12,10 @@
 #include <QComboBox>
 #include <QSpinBox>
 
+using namespace senvara::platform;
+using namespace senvara::util;
+using namespace senvara::db;
+
 using testenv::Backend;
 
 namespace {

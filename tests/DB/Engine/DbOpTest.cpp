@@ -4,6 +4,10 @@
 
 #include <QFile>
 
+using namespace senvara::platform;
+using namespace senvara::util;
+using namespace senvara::db;
+
 using testenv::Backend;
 
 namespace {

@@ -13,7 +13,7 @@
 #include <memory>
 
 // A record class with one property of every kind the layer handles.
-class TTestRec : public TIoObject {
+class TTestRec : public senvara::db::TIoObject {
     Q_OBJECT
     Q_PROPERTY(QString Name MEMBER Name)
     Q_PROPERTY(double Qty MEMBER Qty)
@@ -23,7 +23,7 @@ class TTestRec : public TIoObject {
     Q_PROPERTY(QString Memo MEMBER Memo)
     Q_PROPERTY(QByteArray Pic MEMBER Pic)
 public:
-    Q_INVOKABLE explicit TTestRec(TIoTable *owner = nullptr) : TIoObject(owner) {}
+    Q_INVOKABLE explicit TTestRec(senvara::db::TIoTable *owner = nullptr) : senvara::db::TIoObject(owner) {}
     QString Name;
     double Qty = 0;
     int Cnt = 0;
@@ -33,40 +33,40 @@ public:
     QByteArray Pic;
 };
 
-class TOtherRec : public TIoObject {
+class TOtherRec : public senvara::db::TIoObject {
     Q_OBJECT
     Q_PROPERTY(QString Name MEMBER Name)
 public:
-    Q_INVOKABLE explicit TOtherRec(TIoTable *owner = nullptr) : TIoObject(owner) {}
+    Q_INVOKABLE explicit TOtherRec(senvara::db::TIoTable *owner = nullptr) : senvara::db::TIoObject(owner) {}
     QString Name;
 };
 
-class TTestTable : public TAdoDataTable {
+class TTestTable : public senvara::db::TAdoDataTable {
 public:
-    using TAdoDataTable::TAdoDataTable;
+    using senvara::db::TAdoDataTable::TAdoDataTable;
     QString GetTableName() const override { return QStringLiteral("TBTESTREC"); }
     const QMetaObject *RecordClass() const override { return &TTestRec::staticMetaObject; }
-    void DefineFields(TIoFieldInfoArray &f) const override
+    void DefineFields(senvara::db::TIoFieldInfoArray &f) const override
     {
-        TAdoDataTable::DefineFields(f);
-        AddField(f, QStringLiteral("Name"), ckString, 50);
-        AddField(f, QStringLiteral("Qty"), ckFloat);
-        AddField(f, QStringLiteral("Cnt"), ckInteger);
-        AddField(f, QStringLiteral("Flag"), ckInteger);
-        AddField(f, QStringLiteral("OpDate"), ckDateTime);
-        AddField(f, QStringLiteral("Memo"), ckMemo);
-        AddField(f, QStringLiteral("Pic"), ckBlob);
+        senvara::db::TAdoDataTable::DefineFields(f);
+        AddField(f, QStringLiteral("Name"), senvara::platform::ckString, 50);
+        AddField(f, QStringLiteral("Qty"), senvara::platform::ckFloat);
+        AddField(f, QStringLiteral("Cnt"), senvara::platform::ckInteger);
+        AddField(f, QStringLiteral("Flag"), senvara::platform::ckInteger);
+        AddField(f, QStringLiteral("OpDate"), senvara::platform::ckDateTime);
+        AddField(f, QStringLiteral("Memo"), senvara::platform::ckMemo);
+        AddField(f, QStringLiteral("Pic"), senvara::platform::ckBlob);
     }
-    void DefineIndexes(TIoIndexInfoArray &ix) const override
+    void DefineIndexes(senvara::db::TIoIndexInfoArray &ix) const override
     {
-        ix << TIoIndexInfo{QStringLiteral("UQ_TBTESTREC_NAME"), {QStringLiteral("NAME")}, true};
+        ix << senvara::db::TIoIndexInfo{QStringLiteral("UQ_TBTESTREC_NAME"), {QStringLiteral("NAME")}, true};
     }
 };
 
 class TAppDirScope {
 public:
-    TAppDirScope() { SetAppDir(m_dir.path()); }
-    ~TAppDirScope() { SetAppDir(QString()); }
+    TAppDirScope() { senvara::platform::SetAppDir(m_dir.path()); }
+    ~TAppDirScope() { senvara::platform::SetAppDir(QString()); }
     QString path() const { return m_dir.path(); }
     QString file(const QString &rel) const { return m_dir.file(rel); }
 
@@ -80,7 +80,7 @@ protected:
     {
         db = std::make_unique<testenv::TestDatabase>(GetParam());
         SENVARA_REQUIRE_DB(*db);
-        op = std::make_unique<TInstAdoOp>();
+        op = std::make_unique<senvara::db::TInstAdoOp>();
         QString err;
         ASSERT_TRUE(op->ConnectTo(db->connectionString(), &err)) << err.toStdString();
     }
@@ -90,7 +90,7 @@ protected:
     QVariant RawValue(const QString &sql, const QVariantList &params = {}) { return db->rawValue(sql, params); }
 
     TAppDirScope appDir;
-    TScriptedPresenterScope presenter;
+    senvara::platform::TScriptedPresenterScope presenter;
     std::unique_ptr<testenv::TestDatabase> db;
-    std::unique_ptr<TInstAdoOp> op;
+    std::unique_ptr<senvara::db::TInstAdoOp> op;
 };

@@ -4,6 +4,8 @@
 #include <QBuffer>
 #include <QRegularExpression>
 
+using namespace senvara::db;
+
 TEST(NewObjectIDTest, SixteenUpperHexDigitsFromTheGuidTail)
 {
     const QString a = NewObjectID();

@@ -3,6 +3,9 @@
 
 #include <QPointer>
 
+using namespace senvara::platform;
+using namespace senvara::db;
+
 using testenv::Backend;
 
 namespace {

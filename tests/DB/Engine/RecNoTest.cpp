@@ -6,6 +6,8 @@
 #include <latch>
 #include <thread>
 
+using namespace senvara::db;
+
 using testenv::Backend;
 using RecNoTest = EngineTest;
 

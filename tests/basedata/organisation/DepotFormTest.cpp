@@ -12,6 +12,10 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+using namespace senvara::platform;
+using namespace senvara::db;
+using namespace senvara::organisation;
+
 using namespace orgtest;
 using testenv::Backend;
 

@@ -9,6 +9,11 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+using namespace senvara::platform;
+using namespace senvara::db;
+using namespace senvara::toolkit;
+using namespace senvara::organisation;
+
 using namespace orgtest;
 using testenv::Backend;
 

@@ -19,14 +19,13 @@
 
 namespace orgtest {
 
-using namespace senvara::organisation;
 
-struct TestHub : TOrganisationHub {
-    TSysUser *user = nullptr;
+struct TestHub : senvara::organisation::TOrganisationHub {
+    senvara::organisation::TSysUser *user = nullptr;
     QStringList logs;   // "type|content"
     QStringList docLogs; // "documentNo|type"
     QString employee;   // the employee the picker returns (none: cancelled)
-    TSysUser *LoggedInUser() const override { return user; }
+    senvara::organisation::TSysUser *LoggedInUser() const override { return user; }
     void WriteLog(const QString &documentNo, const QString &type, const QString &content) override
     {
         if (user && !content.trimmed().isEmpty()) {
@@ -44,9 +43,9 @@ struct TestHub : TOrganisationHub {
 };
 
 // The workspace the project manager talks to: records what it is asked and answers as told.
-struct TestWorkspace : TProjectWorkspace {
-    TIntfDbOp *db = nullptr;
-    TSysUser *user = nullptr;
+struct TestWorkspace : senvara::organisation::TProjectWorkspace {
+    senvara::db::TIntfDbOp *db = nullptr;
+    senvara::organisation::TSysUser *user = nullptr;
     QStringList logs;    // "documentNo|type|content"
     QStringList opened;  // numbers of the projects opened
     QStringList updated; // numbers of the projects handed again to the modules
@@ -56,7 +55,7 @@ struct TestWorkspace : TProjectWorkspace {
     int purges = 0;
     QString pickNo, pickName; // the depot the picker returns (number empty: cancelled)
 
-    TSysUser *LoggedInUser() const override { return user; }
+    senvara::organisation::TSysUser *LoggedInUser() const override { return user; }
     void WriteLog(const QString &documentNo, const QString &type, const QString &content) override
     {
         logs << documentNo + QLatin1Char('|') + type + QLatin1Char('|') + content;
@@ -75,12 +74,12 @@ struct TestWorkspace : TProjectWorkspace {
         name = pickName;
         return true;
     }
-    bool OpenProject(TProjectInfo *project) override
+    bool OpenProject(senvara::organisation::TProjectInfo *project) override
     {
         opened << project->ProNo;
         return openResult;
     }
-    void UpdateCurrentProject(TProjectInfo *project) override { updated << project->ProNo; }
+    void UpdateCurrentProject(senvara::organisation::TProjectInfo *project) override { updated << project->ProNo; }
     bool CanDeleteProject(const QString &) override { return canDelete; }
     bool PurgeDeletedProjects() override
     {
@@ -92,12 +91,12 @@ struct TestWorkspace : TProjectWorkspace {
 struct OrgEnv {
     explicit OrgEnv(testenv::Backend backend) : db(backend)
     {
-        SetAppDir(app.path());
+        senvara::platform::SetAppDir(app.path());
         if (db.ok())
             connected = op.ConnectTo(db.connectionString(), &error);
         workspace.db = &op;
     }
-    ~OrgEnv() { SetAppDir(QString()); }
+    ~OrgEnv() { senvara::platform::SetAppDir(QString()); }
     bool ready() const { return db.ok() && connected; }
 
     // Runs statements with bound values on the database (fixtures only).
@@ -105,34 +104,34 @@ struct OrgEnv {
 
     testenv::TestDatabase db;
     testenv::TempAppDir app;
-    TInstAdoOp op;
+    senvara::db::TInstAdoOp op;
     bool connected = false;
     QString error;
-    TScriptedPresenterScope messages;
+    senvara::platform::TScriptedPresenterScope messages;
     TestHub hub;
     TestWorkspace workspace;
 };
 
 // A user that is logged in for the test (not stored) with a display name and a rights text.
-inline std::unique_ptr<TSysUser> MakeUser(const QString &name, const QString &rights = {})
+inline std::unique_ptr<senvara::organisation::TSysUser> MakeUser(const QString &name, const QString &rights = {})
 {
-    auto user = std::make_unique<TSysUser>();
+    auto user = std::make_unique<senvara::organisation::TSysUser>();
     user->SysUserName = name;
     user->Permission = rights;
     return user;
 }
 
 // A user with a role of its own, stored directly (the pickers of browse lists list it as role + "-" + name).
-inline void StoreUserWithRole(TIntfDbOp &db, const QString &account, const QString &name, const QString &roleName)
+inline void StoreUserWithRole(senvara::db::TIntfDbOp &db, const QString &account, const QString &name, const QString &roleName)
 {
-    auto roles = TIoTable::Create<TUserTypeTable>(&db, QStringLiteral("1=0"));
+    auto roles = senvara::db::TIoTable::Create<senvara::organisation::TUserTypeTable>(&db, QStringLiteral("1=0"));
     roles->Open();
-    auto *role = roles->NewRecordAs<TUserType>();
+    auto *role = roles->NewRecordAs<senvara::organisation::TUserType>();
     role->Name = roleName;
     EXPECT_TRUE(role->Save());
-    auto users = TIoTable::Create<TSysUserTable>(&db, QStringLiteral("1=0"));
+    auto users = senvara::db::TIoTable::Create<senvara::organisation::TSysUserTable>(&db, QStringLiteral("1=0"));
     users->Open();
-    auto *user = users->NewRecordAs<TSysUser>();
+    auto *user = users->NewRecordAs<senvara::organisation::TSysUser>();
     user->SysUserID = account;
     user->SysUserName = name;
     user->SysUserTypeID = role->ID;
@@ -140,12 +139,12 @@ inline void StoreUserWithRole(TIntfDbOp &db, const QString &account, const QStri
 }
 
 // A project stored directly; returns its ID.
-inline QString StoreProject(TIntfDbOp &db, const QString &name, const QString &proNo, const QString &parentId = QStringLiteral("-1"),
+inline QString StoreProject(senvara::db::TIntfDbOp &db, const QString &name, const QString &proNo, const QString &parentId = QStringLiteral("-1"),
                             const QString &rights = {}, int seq = 0, int disable = 0)
 {
-    auto table = TIoTable::Create<TProjectInfoTable>(&db, QStringLiteral("1=0"));
+    auto table = senvara::db::TIoTable::Create<senvara::organisation::TProjectInfoTable>(&db, QStringLiteral("1=0"));
     table->Open();
-    auto *p = table->NewRecordAs<TProjectInfo>();
+    auto *p = table->NewRecordAs<senvara::organisation::TProjectInfo>();
     p->Name = name;
     p->ProNo = proNo;
     p->RecNo = QStringLiteral("R") + proNo;
@@ -160,9 +159,9 @@ inline QString StoreProject(TIntfDbOp &db, const QString &name, const QString &p
 
 // Answers every modal dialog with fn (the dialog, already shown).
 template <class Dlg>
-std::unique_ptr<TModalHandlerScope> AnswerDialogs(std::function<void(Dlg &)> fn)
+std::unique_ptr<senvara::platform::TModalHandlerScope> AnswerDialogs(std::function<void(Dlg &)> fn)
 {
-    return std::make_unique<TModalHandlerScope>([fn](QDialog &d) {
+    return std::make_unique<senvara::platform::TModalHandlerScope>([fn](QDialog &d) {
         if (auto *dlg = qobject_cast<Dlg *>(&d))
             fn(*dlg);
     });

@@ -20,6 +20,9 @@
 #include <QCheckBox>
 #include <gtest/gtest.h>
 
+using namespace senvara::platform;
+using namespace senvara::organisation;
+
 using namespace orgtest;
 using testenv::Backend;
 

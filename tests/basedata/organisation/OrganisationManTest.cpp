@@ -14,6 +14,9 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+using namespace senvara::platform;
+using namespace senvara::organisation;
+
 using namespace orgtest;
 using testenv::Backend;
 

@@ -13,6 +13,9 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+using namespace senvara::platform;
+using namespace senvara::organisation;
+
 using namespace orgtest;
 using testenv::Backend;
 

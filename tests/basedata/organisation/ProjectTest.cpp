@@ -17,6 +17,11 @@
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
+using namespace senvara::platform;
+using namespace senvara::util;
+using namespace senvara::db;
+using namespace senvara::organisation;
+
 using namespace orgtest;
 using testenv::Backend;
 

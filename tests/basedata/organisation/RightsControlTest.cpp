@@ -11,6 +11,8 @@
 
 using namespace senvara::organisation;
 
+using namespace senvara::organisation;
+
 namespace {
 
 struct HeldCase {

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace senvara::platform;
+using namespace senvara::organisation;
+
 using namespace senvara::organisation;
 
 namespace {

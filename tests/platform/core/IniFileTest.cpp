@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using namespace senvara::platform;
+
 namespace {
 
 QByteArray ReadAll(const QString &path)

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+using namespace senvara::platform;
+
 namespace {
 
 struct BoxCase {

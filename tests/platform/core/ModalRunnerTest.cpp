@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+using namespace senvara::platform;
+
 namespace {
 
 // A small form: an edit and an OK button that opens a nested confirmation dialog before accepting.

@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+using namespace senvara::platform;
+
 namespace {
 
 TEST(Processes, FindsTheRunningProgramByName)

@@ -6,6 +6,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+using namespace senvara::platform;
+
 using namespace testenv;
 
 namespace {

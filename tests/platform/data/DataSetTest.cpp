@@ -3,6 +3,8 @@
 #include <QBuffer>
 #include <gtest/gtest.h>
 
+using namespace senvara::platform;
+
 namespace {
 
 // ID, NAME, QTY, DT — a small memory table.

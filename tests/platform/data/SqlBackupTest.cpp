@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using namespace senvara::platform;
+
 using testenv::Backend;
 
 namespace {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <random>
 
+using namespace senvara::platform;
+
 namespace {
 
 // A flat grid with a text column "名称" and a numeric column "数量" (footer sum on).

@@ -9,6 +9,8 @@
 #include <QTreeView>
 #include <gtest/gtest.h>
 
+using namespace senvara::platform;
+
 namespace {
 
 struct ViewFixture {

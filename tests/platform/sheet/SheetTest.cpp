@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using namespace senvara::platform;
+
 using namespace sheet;
 
 namespace {
