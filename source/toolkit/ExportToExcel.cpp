@@ -1,6 +1,7 @@
 #include "toolkit/ExportToExcel.h"
 
 #include "platform/core/ClassName.h"
+#include "platform/core/NumberTypes.h"
 #include "platform/data/DataSet.h"
 #include "toolkit/GridSetup.h"
 #include "platform/core/MessageBoxes.h"
@@ -86,19 +87,9 @@ const QHash<QString, QString> &TitleTable()
 double RowMark(const TdxTreeListNode *node)
 {
     const QVariant d = node->data();
-    switch (d.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
+    if (IsNumber(d))
         return d.toDouble();
-    default:
-        return node->isFlagged() ? 1 : 0;
-    }
+    return node->isFlagged() ? 1 : 0;
 }
 
 bool IsBlankCell(const QVariant &v)

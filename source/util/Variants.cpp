@@ -1,7 +1,11 @@
 #include "util/Variants.h"
 
+#include "platform/core/NumberTypes.h"
+
 #include <QLocale>
 #include <cmath>
+
+using namespace senvara::platform;
 
 namespace senvara::util {
 
@@ -12,31 +16,6 @@ const QDate kBaseDate(1899, 12, 30);
 bool IsNull(const QVariant &v)
 {
     return !v.isValid() || v.isNull();
-}
-
-bool IsIntegerType(int id)
-{
-    switch (id) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool IsFloatType(int id)
-{
-    return id == QMetaType::Double || id == QMetaType::Float;
 }
 
 QString FloatToStr(double d)
@@ -84,7 +63,7 @@ QString VarToStrNull(const QVariant &v)
     if (IsNull(v))
         return {};
     const int id = v.metaType().id();
-    if (IsFloatType(id))
+    if (IsFloatTypeId(id))
         return FloatToStr(v.toDouble());
     switch (id) {
     case QMetaType::Bool:
@@ -113,7 +92,7 @@ bool VarToBoolDef(const QVariant &v)
     const int id = v.metaType().id();
     if (id == QMetaType::Bool)
         return v.toBool();
-    if (IsIntegerType(id) || IsFloatType(id))
+    if (IsNumberTypeId(id))
         return v.toDouble() != 0;
     const QString t = VarToStrNull(v).trimmed();
     if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
@@ -132,12 +111,12 @@ int VarToIntDef(const QVariant &v)
         return VarIntDefault;
     const int id = v.metaType().id();
     qint64 n = 0;
-    if (IsIntegerType(id)) {
+    if (IsIntegerTypeId(id)) {
         bool ok = false;
         n = v.toLongLong(&ok);
         if (!ok && id == QMetaType::ULongLong)
             return VarIntDefault;
-    } else if (IsFloatType(id)) {
+    } else if (IsFloatTypeId(id)) {
         const double d = v.toDouble();
         if (!std::isfinite(d) || d != std::trunc(d) || std::fabs(d) > 1e15)
             return VarIntDefault;
@@ -155,7 +134,7 @@ double VarToFloatDef(const QVariant &v)
     if (IsNull(v))
         return 0;
     const int id = v.metaType().id();
-    if (IsIntegerType(id) || IsFloatType(id)) {
+    if (IsNumberTypeId(id)) {
         const double d = v.toDouble();
         return std::isfinite(d) ? d : 0;
     }
@@ -207,7 +186,7 @@ QDate VarToDateDef(const QVariant &v)
     case QMetaType::QDateTime:
         return v.toDateTime().date();
     default:
-        if (IsIntegerType(v.metaType().id()) || IsFloatType(v.metaType().id()))
+        if (IsNumber(v))
             return {};
         return StrToDateDef(VarToStrNull(v));
     }
@@ -223,7 +202,7 @@ QDateTime VarToDateTimeDef(const QVariant &v)
     case QMetaType::QDateTime:
         return v.toDateTime();
     default:
-        if (IsIntegerType(v.metaType().id()) || IsFloatType(v.metaType().id()))
+        if (IsNumber(v))
             return {};
         return StrToDateTimeDef(VarToStrNull(v));
     }

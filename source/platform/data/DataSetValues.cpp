@@ -1,5 +1,7 @@
 #include "platform/data/DataSetValues.h"
 
+#include "platform/core/NumberTypes.h"
+
 #include <cmath>
 
 namespace senvara::platform {
@@ -7,29 +9,6 @@ namespace senvara::platform {
 namespace dsvalues {
 
 namespace {
-
-bool IsNumericId(int id) {
-  switch (id) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Double:
-    case QMetaType::Float:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool IsIntegerId(int id) { return IsNumericId(id) && id != QMetaType::Double && id != QMetaType::Float; }
 
 int Digits(const QChar *p, int n, int &i, int maxDigits) {
   int v = 0, k = 0;
@@ -145,15 +124,15 @@ bool Coerce(TFieldType t, const QVariant &v, QVariant &out, QString *err) {
       if (id == QMetaType::QString) out = v;
       else if (id == QMetaType::QByteArray) out = QString::fromUtf8(v.toByteArray());
       else if (id == QMetaType::QDateTime) out = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-      else if (id == QMetaType::Double || id == QMetaType::Float) out = FloatText(v.toDouble());
+      else if (IsFloatTypeId(id)) out = FloatText(v.toDouble());
       else out = v.toString();
       return true;
     case TFieldType::Integer:
     case TFieldType::LargeInt: {
       qint64 x = 0;
-      if (IsIntegerId(id)) {
+      if (IsIntegerTypeId(id)) {
         x = v.toLongLong();
-      } else if (id == QMetaType::Double || id == QMetaType::Float) {
+      } else if (IsFloatTypeId(id)) {
         const double d = v.toDouble();
         if (!std::isfinite(d)) return fail(QStringLiteral("整数"));
         x = qRound64(d);
@@ -188,7 +167,7 @@ bool Coerce(TFieldType t, const QVariant &v, QVariant &out, QString *err) {
         out = v;
         return true;
       }
-      if (IsNumericId(id)) {
+      if (IsNumberTypeId(id)) {
         out = QVariant(v.toDouble());
         return true;
       }
@@ -212,7 +191,7 @@ bool Coerce(TFieldType t, const QVariant &v, QVariant &out, QString *err) {
         out = v;
         return true;
       }
-      if (IsNumericId(id)) {
+      if (IsNumberTypeId(id)) {
         out = QVariant(v.toDouble() != 0.0);
         return true;
       }
@@ -253,7 +232,7 @@ bool Coerce(TFieldType t, const QVariant &v, QVariant &out, QString *err) {
         out = QVariant(dt);
         return true;
       }
-      if (id == QMetaType::Double || id == QMetaType::Float) {
+      if (IsFloatTypeId(id)) {
         // days since 1899-12-30, as stored by older byte formats
         const double days = v.toDouble();
         const QDateTime base(QDate(1899, 12, 30), QTime(0, 0));

@@ -1,4 +1,6 @@
 #include "platform/grid/TreeList.h"
+
+#include "platform/core/NumberTypes.h"
 #include "platform/grid/TreeListItemModel.h"
 
 #include <QDate>
@@ -13,28 +15,10 @@ namespace senvara::platform {
 
 namespace {
 
-bool isNumericType(const QVariant &v) {
-    switch (v.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return false;
-    }
-}
-
 double toNumber(const QVariant &v, double def, bool *okOut = nullptr) {
     bool ok = false;
     double d = def;
-    if (isNumericType(v)) {
+    if (IsNumber(v)) {
         d = v.toDouble();
         ok = true;
     } else if (v.typeId() == QMetaType::QString) {
