@@ -1,11 +1,11 @@
 // Entry of Senvara: one copy per user and installation, the service manager, the builder and the main window.
+#include "platform/core/ModalRunner.h"
 #include "shell/AppBuilder.h"
 #include "shell/LoginForm.h"
 #include "shell/MainForm.h"
-#include "platform/core/ModalRunner.h"
-#include "util/PathUtils.h"
 #include "shell/ServiceManager.h"
 #include "shell/SingleInstance.h"
+#include "util/PathUtils.h"
 
 #include <QApplication>
 #include <QFont>
@@ -21,9 +21,7 @@ using namespace senvara::shell;
 
 // Module libraries register their hubs and managers here (RegisterShellHub / RegisterBasicManager), so the
 // shell never includes a module.
-static void RegisterModules()
-{
-}
+static void RegisterModules() {}
 
 // Scripts that take screenshots of the program (never the normal start) fill the first-start and login
 // dialogs from SENVARA_SCRIPTED_LOGIN="account:password"; every other dialog runs as usual.

@@ -35,7 +35,9 @@ public:
 
 class TBenchTable : public TAdoDataTable {
 public:
-    TBenchTable(TIntfDbOp *db, const QString &table, const QString &where = {}) : TAdoDataTable(db, where), m_table(table) {}
+    TBenchTable(TIntfDbOp *db, const QString &table, const QString &where = {})
+        : TAdoDataTable(db, where), m_table(table)
+    {}
     QString GetTableName() const override { return m_table; }
     const QMetaObject *RecordClass() const override { return &TBenchRec::staticMetaObject; }
     void DefineFields(TIoFieldInfoArray &f) const override
@@ -54,7 +56,10 @@ private:
 namespace {
 
 using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+double Seconds(Clock::time_point a, Clock::time_point b)
+{
+    return std::chrono::duration<double>(b - a).count();
+}
 
 // One database per backend for the whole run, with a table of `rows` rows per size asked for.
 struct TBenchDb {
@@ -64,8 +69,8 @@ struct TBenchDb {
     QString error;
     QString connStr;
     std::unique_ptr<TInstAdoOp> op;
-    std::map<int, QString> tables;         // rows -> table name
-    std::map<int, QStringList> ids;        // rows -> identifiers
+    std::map<int, QString> tables;  // rows -> table name
+    std::map<int, QStringList> ids; // rows -> identifiers
 };
 
 QTemporaryDir &TempDir()
@@ -89,7 +94,8 @@ void DropBenchDatabases()
             admin.setUserName(d.pgUser);
             admin.setDatabaseName(QStringLiteral("postgres"));
             if (admin.open())
-                QSqlQuery(admin).exec(QStringLiteral("DROP DATABASE IF EXISTS ") + d.pgName + QStringLiteral(" WITH (FORCE)"));
+                QSqlQuery(admin).exec(QStringLiteral("DROP DATABASE IF EXISTS ") + d.pgName +
+                                      QStringLiteral(" WITH (FORCE)"));
             admin.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("bench_drop"));
@@ -130,7 +136,9 @@ TBenchDb &Db(bool pg)
         d.pgPort = port;
         d.pgUser = user;
         d.connStr = QStringLiteral("Provider=PostgreSQL;Data Source=%1:%2;Initial Catalog=%3;User ID=%4;Password=")
-                        .arg(host).arg(port).arg(name, user);
+                        .arg(host)
+                        .arg(port)
+                        .arg(name, user);
     }
     d.op = std::make_unique<TInstAdoOp>();
     if (!d.op->ConnectTo(d.connStr, &d.error)) {
@@ -153,15 +161,15 @@ const QString &FilledTable(TBenchDb &d, bool pg, int rows)
     d.op->ExecSQL(QStringLiteral("DELETE FROM ") + table);
     if (pg)
         d.op->ExecSQL(QStringLiteral("INSERT INTO ") + table +
-                          QStringLiteral(" (ID,NAME,QTY,CNT,OPDATE) SELECT upper(substr(md5(g::text),1,16)), 'name'||g, "
-                                         "g*1.5, g, TIMESTAMP '2024-01-01' + g * INTERVAL '1 minute' "
-                                         "FROM generate_series(1,") + QString::number(rows) + QStringLiteral(") g"));
+                      QStringLiteral(" (ID,NAME,QTY,CNT,OPDATE) SELECT upper(substr(md5(g::text),1,16)), 'name'||g, "
+                                     "g*1.5, g, TIMESTAMP '2024-01-01' + g * INTERVAL '1 minute' "
+                                     "FROM generate_series(1,") +
+                      QString::number(rows) + QStringLiteral(") g"));
     else
         d.op->ExecSQL(QStringLiteral("WITH RECURSIVE s(g) AS (SELECT 1 UNION ALL SELECT g+1 FROM s WHERE g<") +
-                          QString::number(rows) + QStringLiteral(") INSERT INTO ") +
-                          table +
-                          QStringLiteral(" (ID,NAME,QTY,CNT,OPDATE) SELECT upper(hex(randomblob(8))), 'name'||g, g*1.5, g, "
-                                         "strftime('%Y-%m-%d %H:%M:%f','2024-01-01','+'||g||' minutes') FROM s"));
+                      QString::number(rows) + QStringLiteral(") INSERT INTO ") + table +
+                      QStringLiteral(" (ID,NAME,QTY,CNT,OPDATE) SELECT upper(hex(randomblob(8))), 'name'||g, g*1.5, g, "
+                                     "strftime('%Y-%m-%d %H:%M:%f','2024-01-01','+'||g||' minutes') FROM s"));
     QStringList ids;
     auto ds = d.op->OpenQuery(QStringLiteral("SELECT ID FROM ") + table);
     for (ds->First(); !ds->Eof(); ds->Next())
@@ -249,7 +257,8 @@ void BM_SaveInOneTransaction(benchmark::State &state)
             QSqlDatabase db = d.op->Database();
             db.transaction();
             QSqlQuery q(db);
-            q.prepare(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (ID,NAME,QTY,CNT,OPDATE) VALUES (?,?,?,?,?)"));
+            q.prepare(QStringLiteral("INSERT INTO ") + table +
+                      QStringLiteral(" (ID,NAME,QTY,CNT,OPDATE) VALUES (?,?,?,?,?)"));
             for (int i = 0; i < n; ++i) {
                 q.bindValue(0, NewObjectID());
                 q.bindValue(1, QStringLiteral("name%1").arg(i));
@@ -315,8 +324,20 @@ void BM_FindByID(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_OpenAndVisit)->ArgName("pg")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SaveInOneTransaction)->ArgName("pg")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenAndVisit)
+    ->ArgName("pg")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_SaveInOneTransaction)
+    ->ArgName("pg")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BM_FindByID)->ArgNames({"pg", "rows"})->ArgsProduct({{0}, {1000, 10000, 100000}})->Complexity(benchmark::o1);
 BENCHMARK(BM_FindByID)->ArgNames({"pg", "rows"})->ArgsProduct({{1}, {1000, 10000, 100000}})->Complexity(benchmark::o1);
 

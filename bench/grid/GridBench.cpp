@@ -3,9 +3,9 @@
 // QStandardItemModel shown in a QTreeView is the yardstick.
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/grid/bench_grid --benchmark_counters_tabular=true
-#include "toolkit/GridSetup.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
+#include "toolkit/GridSetup.h"
 
 #include <QApplication>
 #include <QStandardItemModel>
@@ -20,7 +20,8 @@ namespace {
 
 constexpr int kColumns = 15;
 
-void addColumns(TdxTreeList *g) {
+void addColumns(TdxTreeList *g)
+{
     for (int c = 0; c < kColumns; ++c) {
         if (c % 3 == 1) {
             auto *col = g->addColumn(QStringLiteral("数量%1").arg(c), TdxColumnKind::Currency);
@@ -33,27 +34,33 @@ void addColumns(TdxTreeList *g) {
 }
 
 // Values of row r, column c: texts and numbers as a document list holds them.
-QVariant cell(int r, int c) {
-    if (c % 3 == 1) return double((r * 7919 + c * 104729) % 100000) / 100.0;
+QVariant cell(int r, int c)
+{
+    if (c % 3 == 1)
+        return double((r * 7919 + c * 104729) % 100000) / 100.0;
     return QStringLiteral("材料%1-%2").arg(r).arg(c);
 }
 
-void fillGrid(TdxTreeList *g, int rows) {
+void fillGrid(TdxTreeList *g, int rows)
+{
     g->beginUpdate();
     for (int r = 0; r < rows; ++r) {
         TdxTreeListNode *n = g->add();
-        for (int c = 0; c < kColumns; ++c) n->setValue(c, cell(r, c));
+        for (int c = 0; c < kColumns; ++c)
+            n->setValue(c, cell(r, c));
     }
     g->endUpdate();
 }
 
-void showAndPaint(QWidget *w) {
+void showAndPaint(QWidget *w)
+{
     QCoreApplication::processEvents();
     w->repaint();
     QCoreApplication::processEvents();
 }
 
-void BM_FillModelHeadless(benchmark::State &state) {
+void BM_FillModelHeadless(benchmark::State &state)
+{
     const int rows = int(state.range(0));
     for (auto _ : state) {
         TdxTreeList g;
@@ -68,7 +75,8 @@ void BM_FillModelHeadless(benchmark::State &state) {
 }
 BENCHMARK(BM_FillModelHeadless)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-void BM_FillAndShowGrid(benchmark::State &state) {
+void BM_FillAndShowGrid(benchmark::State &state)
+{
     const int rows = int(state.range(0));
     TdxTreeListView view;
     addColumns(view.grid());
@@ -87,7 +95,8 @@ void BM_FillAndShowGrid(benchmark::State &state) {
 }
 BENCHMARK(BM_FillAndShowGrid)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-void BM_FillAndShowStandardItemModel(benchmark::State &state) {
+void BM_FillAndShowStandardItemModel(benchmark::State &state)
+{
     const int rows = int(state.range(0));
     QTreeView view;
     view.setUniformRowHeights(true);
@@ -118,13 +127,15 @@ void BM_FillAndShowStandardItemModel(benchmark::State &state) {
 BENCHMARK(BM_FillAndShowStandardItemModel)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // Sorting a shown grid by a numeric column: the grid's own comparison and the program's shared one.
-void sortBench(benchmark::State &state, bool shared) {
+void sortBench(benchmark::State &state, bool shared)
+{
     const int rows = int(state.range(0));
     TdxTreeListView view;
     TdxTreeList *g = view.grid();
     addColumns(g);
     fillGrid(g, rows);
-    if (shared) g->OnCompare = CompareTreeListNodes;
+    if (shared)
+        g->OnCompare = CompareTreeListNodes;
     view.resize(1200, 800);
     view.show();
     showAndPaint(&view);
@@ -136,13 +147,20 @@ void sortBench(benchmark::State &state, bool shared) {
     }
     state.counters["rows"] = rows;
 }
-void BM_SortNumericOwnCompare(benchmark::State &state) { sortBench(state, false); }
-void BM_SortNumericSharedCompare(benchmark::State &state) { sortBench(state, true); }
+void BM_SortNumericOwnCompare(benchmark::State &state)
+{
+    sortBench(state, false);
+}
+void BM_SortNumericSharedCompare(benchmark::State &state)
+{
+    sortBench(state, true);
+}
 BENCHMARK(BM_SortNumericOwnCompare)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortNumericSharedCompare)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // One cell edit in a shown grid with five footer sums: the time must stay flat from 1,000 to 100,000 rows.
-void BM_SingleCellEditWithFooter(benchmark::State &state) {
+void BM_SingleCellEditWithFooter(benchmark::State &state)
+{
     const int rows = int(state.range(0));
     TdxTreeListView view;
     TdxTreeList *g = view.grid();
@@ -165,8 +183,10 @@ BENCHMARK(BM_SingleCellEditWithFooter)->Arg(1000)->Arg(100000)->Unit(benchmark::
 
 } // namespace
 
-int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,6 +1,6 @@
 // Initial letters of a picker's worth of material names, and the picker's filter over them.
-#include "util/Pinyin.h"
 #include "toolkit/SmallDialogs.h"
+#include "util/Pinyin.h"
 
 #include <QStringList>
 #include <benchmark/benchmark.h>
@@ -12,7 +12,8 @@ namespace {
 
 QStringList Names(int n)
 {
-    static const char *parts[] = {"钢筋", "混凝土", "螺纹钢", "水泥", "模板", "脚手架", "镀锌管", "电缆", "砂石", "防水卷材"};
+    static const char *parts[] = {"钢筋",   "混凝土", "螺纹钢", "水泥", "模板",
+                                  "脚手架", "镀锌管", "电缆",   "砂石", "防水卷材"};
     QStringList out;
     out.reserve(n);
     for (int i = 0; i < n; ++i)

@@ -1,9 +1,9 @@
 // Export of a 100,000 x 15 grid to .xlsx and its import back through the import dialog, against the office
 // suite's own headless conversion of the same file (counter "ratio": ours / theirs, goal at most 3).
 #include "platform/data/DataSet.h"
+#include "platform/grid/TreeList.h"
 #include "toolkit/ExportToExcel.h"
 #include "toolkit/ImportExcelDlg.h"
-#include "platform/grid/TreeList.h"
 
 #include <QApplication>
 #include <QDir>
@@ -80,8 +80,9 @@ double ImportOnce(int *records = nullptr)
     t.start();
     TDataSet ds;
     for (int c = 0; c < kColumns; ++c)
-        ds.AddField(QStringLiteral("F%1").arg(c),
-                    c % 3 == 0 ? TFieldType::String : c % 3 == 1 ? TFieldType::Float : TFieldType::DateTime);
+        ds.AddField(QStringLiteral("F%1").arg(c), c % 3 == 0   ? TFieldType::String
+                                                  : c % 3 == 1 ? TFieldType::Float
+                                                               : TFieldType::DateTime);
     ds.CreateDataSet();
     TImportExcelForm f(&ds);
     f.Prepare(0, {}, {});
@@ -120,7 +121,8 @@ void BM_ExportGrid(benchmark::State &state)
     Grid();
     for (auto _ : state)
         state.SetIterationTime(ExportOnce());
-    state.counters["rows_per_s"] = benchmark::Counter(double(kRows) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["rows_per_s"] =
+        benchmark::Counter(double(kRows) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ExportGrid)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 

@@ -1,22 +1,22 @@
 #include "shell/AppBuilder.h"
 
-#include "shell/BasicDataMan.h"
+#include "DB/Engine/InstAdoOp.h"
+#include "basedata/organisation/RightsControl.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/UiGuard.h"
 #include "shell/AppOption.h"
+#include "shell/BasicDataMan.h"
 #include "shell/DecimalPlaces.h"
 #include "shell/DocForm.h"
 #include "shell/DocumentMan.h"
+#include "shell/Maintenance.h"
+#include "shell/ShellForms.h"
+#include "shell/UpgradeScript.h"
 #include "toolkit/ExportToExcel.h"
 #include "toolkit/GridDecimal.h"
 #include "toolkit/GridSetup.h"
-#include "DB/Engine/InstAdoOp.h"
-#include "shell/Maintenance.h"
-#include "platform/core/MessageBoxes.h"
-#include "util/PathUtils.h"
-#include "basedata/organisation/RightsControl.h"
 #include "toolkit/SearchFilter.h"
-#include "shell/ShellForms.h"
-#include "platform/core/UiGuard.h"
-#include "shell/UpgradeScript.h"
+#include "util/PathUtils.h"
 
 #include <QApplication>
 #include <QDir>
@@ -40,8 +40,7 @@ using senvara::organisation::TRightsControlList;
 TAppBuilder::TAppBuilder(QObject *parent)
     : QObject(parent), m_maintenance(std::make_unique<TMaintenanceCommands>(*this)),
       m_rights(std::make_unique<TRightsControlList>())
-{
-}
+{}
 
 void TAppBuilder::TerminateApplication()
 {
@@ -67,8 +66,7 @@ TAppBuilder::~TAppBuilder()
     if (m_dbOp) {
         try {
             m_dbOp->Disconnect();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     m_dbOp.reset();
 }
@@ -460,12 +458,23 @@ void TAppBuilder::CollectRights(QList<TRightsControlList *> &lists)
         m_basic->CollectRightsLists(lists);
     if (m_rights->Count() == 0) {
         static const char *const rows[][2] = {
-            {"SJCL", "数据处理"},          {"CK-01", "出库-全部审核"},      {"CK-02", "出库-全部反审核"},
-            {"CS-01", "库存-重算库存"},    {"ZJZC-01", "直进直出-重写批次"}, {"ZJZC-02", "直进直出-重新同步数据"},
-            {"CW-01", "财务-重算"},        {"CW-02", "财务-调整"},          {"1692", "快速导入数据"},
-            {"CW-03", "开启对账"},         {"CW-04", "自动对账"},           {"SJCL-1", "显示批次编号"},
-            {"1693", "供应商数据处理"},    {"1694", "财务数据处理"},        {"1695", "免选工程查询"},
-            {"1696", "单据审核中修改"},    {"1697", "统计报表设置"},
+            {"SJCL", "数据处理"},
+            {"CK-01", "出库-全部审核"},
+            {"CK-02", "出库-全部反审核"},
+            {"CS-01", "库存-重算库存"},
+            {"ZJZC-01", "直进直出-重写批次"},
+            {"ZJZC-02", "直进直出-重新同步数据"},
+            {"CW-01", "财务-重算"},
+            {"CW-02", "财务-调整"},
+            {"1692", "快速导入数据"},
+            {"CW-03", "开启对账"},
+            {"CW-04", "自动对账"},
+            {"SJCL-1", "显示批次编号"},
+            {"1693", "供应商数据处理"},
+            {"1694", "财务数据处理"},
+            {"1695", "免选工程查询"},
+            {"1696", "单据审核中修改"},
+            {"1697", "统计报表设置"},
         };
         bool first = true;
         for (const auto &row : rows) {
@@ -484,8 +493,7 @@ void TAppBuilder::ChangePassword()
     if (!m_basic || !m_user)
         return;
     QString newPassword;
-    if (!ChangePasswordDialog([this](const QString &current) { return m_basic->CheckPassword(current); },
-                              newPassword))
+    if (!ChangePasswordDialog([this](const QString &current) { return m_basic->CheckPassword(current); }, newPassword))
         return;
     if (!m_basic->SetPassword(newPassword)) {
         ErrorBox(QStringLiteral("修改密码失败！"));

@@ -17,7 +17,7 @@ class QWidget;
 namespace senvara::organisation {
 class TRightsControlList;
 class TSysUser;
-}
+} // namespace senvara::organisation
 
 namespace senvara::db {
 class TIntfDbOp;
@@ -103,7 +103,10 @@ public:
     // ---- settings used by the main window ----
     void SetFormShownHook(TFormShownHook hook);
     void ApplyFormShownHook(QWidget *form) const;
-    void SetRightsListCallback(std::function<void(QList<organisation::TRightsControlList *> &)> fn) { m_rightsListCallback = std::move(fn); }
+    void SetRightsListCallback(std::function<void(QList<organisation::TRightsControlList *> &)> fn)
+    {
+        m_rightsListCallback = std::move(fn);
+    }
     void SetProjectStateCallback(std::function<void(int open)> fn) { m_projectState = std::move(fn); }
     void NotifyProjectState(int open);
     void SetProjectTitle(const QString &projectName);

@@ -1,10 +1,10 @@
 #include "shell/AppOption.h"
-#include "platform/core/DialogButtons.h"
 
+#include "platform/core/DialogButtons.h"
 #include "platform/core/ModalRunner.h"
-#include "util/PathUtils.h"
-#include "shell/ShellColours.h"
 #include "platform/core/UiGuard.h"
+#include "shell/ShellColours.h"
+#include "util/PathUtils.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

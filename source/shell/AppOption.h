@@ -51,7 +51,7 @@ struct TPrefixInfo {
     int finance;
     const char *field; // object name of the dialog's edit, nullptr when there is none
     const char *label;
-    bool hidden;       // the sales fields: in the dialog but not shown
+    bool hidden; // the sales fields: in the dialog but not shown
 };
 const TPrefixInfo &PrefixInfo(TPrefixSetting setting);
 

@@ -1,21 +1,21 @@
 #include "shell/BasicDataMan.h"
 
-#include "shell/AppBuilder.h"
-#include "platform/core/IniFile.h"
 #include "DB/Engine/IntfDbOp.h"
-#include "util/PathUtils.h"
 #include "basedata/organisation/LibMan.h"
 #include "basedata/organisation/LibManForm.h"
-#include "shell/LoginForm.h"
-#include "platform/core/ModalRunner.h"
-#include "platform/core/MessageBoxes.h"
 #include "basedata/organisation/PasswordHash.h"
 #include "basedata/organisation/RightsControl.h"
 #include "basedata/organisation/RightsForm.h"
-#include "shell/SysLog.h"
 #include "basedata/organisation/SysUserMan.h"
 #include "basedata/organisation/SysUserManForm.h"
 #include "basedata/organisation/UserTypeMan.h"
+#include "platform/core/IniFile.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/ModalRunner.h"
+#include "shell/AppBuilder.h"
+#include "shell/LoginForm.h"
+#include "shell/SysLog.h"
+#include "util/PathUtils.h"
 
 #include <QApplication>
 #include <QSet>
@@ -28,8 +28,7 @@ using namespace senvara::organisation;
 
 namespace senvara::shell {
 
-TBasicDataMan::TBasicDataMan(TAppBuilder &owner, TIntfDbOp *dbOp)
-    : m_owner(owner), m_dbOp(dbOp)
+TBasicDataMan::TBasicDataMan(TAppBuilder &owner, TIntfDbOp *dbOp) : m_owner(owner), m_dbOp(dbOp)
 {
     setObjectName(QStringLiteral("BasicDataMan"));
 }
@@ -203,8 +202,10 @@ int TBasicDataMan::ReconciliationDay()
 {
     const QString file = ExpandPath(QStringLiteral("$APPDIR\\Conf\\NodeInfo.ini"));
     bool ok = false;
-    const int day = TIniFile(file).ReadString(QStringLiteral("NodeInfo"), QStringLiteral("DZ"), QStringLiteral("20"))
-                        .trimmed().toInt(&ok);
+    const int day = TIniFile(file)
+                        .ReadString(QStringLiteral("NodeInfo"), QStringLiteral("DZ"), QStringLiteral("20"))
+                        .trimmed()
+                        .toInt(&ok);
     return ok && day >= 1 && day <= 31 ? day : 20;
 }
 
@@ -230,15 +231,15 @@ int TBasicDataMan::AutoReconcile(const QDate &today)
     const QVariant before = TIntfDbOp::DateTimeParam(QDateTime(cutOff.addDays(1), QTime(0, 0)));
     struct Rule {
         const char *table, *dateColumn;
-        int kind;  // 0: every kind
+        int kind; // 0: every kind
     };
     static const Rule rules[] = {
-        {"TBBUDGETPLAN", "OPERATORDATE", 0}, {"TBPURCHASEREQUISITION", "EDITDATE", 0},
+        {"TBBUDGETPLAN", "OPERATORDATE", 0},   {"TBPURCHASEREQUISITION", "EDITDATE", 0},
         {"TBPURCHASEPLAN", "OPERATORDATE", 0}, {"TBPURCHASECONTRACT", "EDITDATE", 0},
-        {"TBINLIB", "OPERATDATE", 1},        {"TBINLIB", "OPERATDATE", 2},
-        {"TBOUTLIB", "OPERATDATE", 1},       {"TBOUTLIB", "OPERATDATE", 2},
-        {"TBALLOCATION", "OPERATDATE", 0},   {"TBDIRECTINOUT", "EDITDATE", 0},
-        {"TBCHECK", "BEGINDATE", 0},         {"TBLOSS", "OPERATDATE", 0},
+        {"TBINLIB", "OPERATDATE", 1},          {"TBINLIB", "OPERATDATE", 2},
+        {"TBOUTLIB", "OPERATDATE", 1},         {"TBOUTLIB", "OPERATDATE", 2},
+        {"TBALLOCATION", "OPERATDATE", 0},     {"TBDIRECTINOUT", "EDITDATE", 0},
+        {"TBCHECK", "BEGINDATE", 0},           {"TBLOSS", "OPERATDATE", 0},
         {"TBMATREG", "OPERATDATE", 0},
     };
     QList<TSqlStatement> alters, updates;
@@ -254,11 +255,12 @@ int TBasicDataMan::AutoReconcile(const QDate &today)
         if (!checked.contains(table)) {
             checked.insert(table);
             if (!columns.isEmpty() && !columns.contains(QStringLiteral("DZFLAG")))
-                alters << TSqlStatement{m_dbOp->Dialect().AddColumnSql(table, QStringLiteral("DZFLAG"),
-                                                                            m_dbOp->Dialect().ColumnType(1, 0)),
-                                            {}};
+                alters << TSqlStatement{
+                    m_dbOp->Dialect().AddColumnSql(table, QStringLiteral("DZFLAG"), m_dbOp->Dialect().ColumnType(1, 0)),
+                    {}};
         }
-        QString sql = QStringLiteral("UPDATE %1 SET DZFLAG=1 WHERE %2<?").arg(table, QString::fromLatin1(rule.dateColumn));
+        QString sql =
+            QStringLiteral("UPDATE %1 SET DZFLAG=1 WHERE %2<?").arg(table, QString::fromLatin1(rule.dateColumn));
         QVariantList params{before};
         if (rule.kind) {
             sql += QStringLiteral(" AND KIND=?");
@@ -334,8 +336,7 @@ void TBasicDataMan::CollectRightsLists(QList<TRightsControlList *> &lists)
 QVariant TBasicDataMan::GetService(int number)
 {
     switch (number) {
-    case 31:
-        return {};
+    case 31: return {};
     case 4:
     case 42:
     case 43:
@@ -346,8 +347,7 @@ QVariant TBasicDataMan::GetService(int number)
         if (m_libMan && (m_libMan->DepotsTable() || m_libMan->OpenDepotsTable()))
             return QVariant::fromValue<TIoTable *>(m_libMan->DepotsTable());
         return {};
-    default:
-        break;
+    default: break;
     }
     if (TBasicServiceFn fn = RegisteredBasicService(number))
         return fn(*this);
@@ -374,8 +374,8 @@ TPublishedMethod TBasicDataMan::FindPublishedMethod(QObject *object, const QByte
     const QMetaObject *meta = object->metaObject();
     for (int i = 0; i < meta->methodCount(); ++i) {
         const QMetaMethod method = meta->method(i);
-        if (method.name() == name
-            && (method.methodType() == QMetaMethod::Method || method.methodType() == QMetaMethod::Slot))
+        if (method.name() == name &&
+            (method.methodType() == QMetaMethod::Method || method.methodType() == QMetaMethod::Slot))
             return {object, name};
     }
     return {};
@@ -384,14 +384,10 @@ TPublishedMethod TBasicDataMan::FindPublishedMethod(QObject *object, const QByte
 TPublishedMethod TBasicDataMan::GetBasicMethod(int number) const
 {
     switch (number) {
-    case 1:
-        return FindPublishedMethod(Manager(QStringLiteral("TMatMan")), "GetResRecToResNo");
-    case 2:
-        return FindPublishedMethod(Manager(QStringLiteral("TMatMan")), "SupplementMat");
-    case 3:
-        return FindPublishedMethod(Manager(QStringLiteral("TFlowControlMan")), "GoNextStep");
-    default:
-        return {};
+    case 1: return FindPublishedMethod(Manager(QStringLiteral("TMatMan")), "GetResRecToResNo");
+    case 2: return FindPublishedMethod(Manager(QStringLiteral("TMatMan")), "SupplementMat");
+    case 3: return FindPublishedMethod(Manager(QStringLiteral("TFlowControlMan")), "GoNextStep");
+    default: return {};
     }
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 // The master-data hub: master-data managers and their windows, the login and the logged-in user, the operation
 // log, numbered services and published methods found by name.
+#include "basedata/organisation/OrganisationHub.h"
+#include "shell/ShellHub.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QHash>
@@ -11,9 +14,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-#include "basedata/organisation/OrganisationHub.h"
-#include "shell/ShellHub.h"
 
 class QWidget;
 namespace senvara::organisation {
@@ -26,7 +26,7 @@ class TRightsForm;
 class TLibMan;
 class TLibManForm;
 class TLibInfo;
-}
+} // namespace senvara::organisation
 
 namespace senvara::db {
 class TIntfDbOp;
@@ -100,7 +100,8 @@ public:
     TLogForm *LogForm() const { return m_logForm.get(); }
 
     void SetFormShownHook(TFormShownHook hook) { m_formShown = std::move(hook); }
-    void ApplyFormShownHook(QWidget *form) const {
+    void ApplyFormShownHook(QWidget *form) const
+    {
         if (m_formShown && form)
             m_formShown(form);
     }

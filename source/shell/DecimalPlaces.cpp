@@ -1,11 +1,11 @@
 #include "shell/DecimalPlaces.h"
-#include "platform/core/DialogButtons.h"
 
+#include "platform/core/DialogButtons.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/ModalRunner.h"
-#include "util/PathUtils.h"
-#include "shell/ShellColours.h"
 #include "platform/core/UiGuard.h"
+#include "shell/ShellColours.h"
+#include "util/PathUtils.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -31,15 +31,15 @@ using TInfoCount = int TDecimalInfo::*;
 using TRecCount = int TDecimalRec::*;
 
 constexpr TInfoCount kInfoCounts[TDecimalInfo::CountOfPlaces] = {
-    &TDecimalInfo::Qty,  &TDecimalInfo::QtyTotal,  &TDecimalInfo::Price,  &TDecimalInfo::PriceTotal,
-    &TDecimalInfo::Amount,  &TDecimalInfo::AmountTotal,  &TDecimalInfo::Qty1, &TDecimalInfo::QtyTotal1,
+    &TDecimalInfo::Qty,    &TDecimalInfo::QtyTotal,    &TDecimalInfo::Price,   &TDecimalInfo::PriceTotal,
+    &TDecimalInfo::Amount, &TDecimalInfo::AmountTotal, &TDecimalInfo::Qty1,    &TDecimalInfo::QtyTotal1,
     &TDecimalInfo::Price1, &TDecimalInfo::PriceTotal1, &TDecimalInfo::Amount1, &TDecimalInfo::AmountTotal1};
 constexpr TRecCount kRecCounts[TDecimalInfo::CountOfPlaces] = {
-    &TDecimalRec::Qty,  &TDecimalRec::QtyTotal,  &TDecimalRec::Price,  &TDecimalRec::PriceTotal,
-    &TDecimalRec::Amount,  &TDecimalRec::AmountTotal,  &TDecimalRec::Qty1, &TDecimalRec::QtyTotal1,
+    &TDecimalRec::Qty,    &TDecimalRec::QtyTotal,    &TDecimalRec::Price,   &TDecimalRec::PriceTotal,
+    &TDecimalRec::Amount, &TDecimalRec::AmountTotal, &TDecimalRec::Qty1,    &TDecimalRec::QtyTotal1,
     &TDecimalRec::Price1, &TDecimalRec::PriceTotal1, &TDecimalRec::Amount1, &TDecimalRec::AmountTotal1};
-const char *const kKeys[TDecimalInfo::CountOfPlaces] = {"Qty",  "QtyTotal",  "Price",  "PriceTotal",
-                                                        "Amount",  "AmountTotal",  "Qty1", "QtyTotal1",
+const char *const kKeys[TDecimalInfo::CountOfPlaces] = {"Qty",    "QtyTotal",    "Price",   "PriceTotal",
+                                                        "Amount", "AmountTotal", "Qty1",    "QtyTotal1",
                                                         "Price1", "PriceTotal1", "Amount1", "AmountTotal1"};
 const char *const kFieldNames[TDecimalInfo::CountOfPlaces] = {
     "edtQty",  "edtQtyTotal",  "edtPrice",  "edtPriceTotal",  "edtAmount",  "edtAmountTotal",
@@ -343,9 +343,8 @@ bool GetDecimalPlaces(bool showDialog, const QString &name, TDecimalRec &rec)
 
 void InstallDecimalProvider()
 {
-    SetDecimalProvider([](const QString &name, bool showDialog, TDecimalRec &rec) {
-        return GetDecimalPlaces(showDialog, name, rec);
-    });
+    SetDecimalProvider(
+        [](const QString &name, bool showDialog, TDecimalRec &rec) { return GetDecimalPlaces(showDialog, name, rec); });
 }
 
 } // namespace senvara::shell

@@ -9,8 +9,8 @@
 //                   (places used in computation), Qty1 ... AmountTotal1 (the same six for display)
 // A section whose ModName is blank is skipped; a missing count reads as 0; names match without regard to
 // case and the first of two equal names wins. A save renumbers the sections by list position.
-#include "toolkit/GridDecimal.h"
 #include "platform/core/IniFile.h"
+#include "toolkit/GridDecimal.h"
 
 #include <QDialog>
 #include <QString>

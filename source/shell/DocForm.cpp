@@ -14,8 +14,7 @@ using namespace senvara::platform;
 
 namespace senvara::shell {
 
-TDocForm::TDocForm(QWidget *parent)
-    : QWidget(parent)
+TDocForm::TDocForm(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("DocForm"));
     auto *layout = new QVBoxLayout(this);
@@ -25,7 +24,8 @@ TDocForm::TDocForm(QWidget *parent)
     m_pages->setTabsClosable(true);
     m_pages->setDocumentMode(true);
     m_pages->setToolTip(QStringLiteral("双击关闭当前页"));
-    m_pages->setStyleSheet(QStringLiteral("QTabBar::tab { height: 22px; } QTabBar::tab:selected { font-weight: bold; }"));
+    m_pages->setStyleSheet(
+        QStringLiteral("QTabBar::tab { height: 22px; } QTabBar::tab:selected { font-weight: bold; }"));
     SetPanelColour(m_pages, ShellBandColour());
     m_pages->tabBar()->installEventFilter(this);
     layout->addWidget(m_pages);
@@ -149,7 +149,7 @@ void TDocForm::OnTabCloseRequested(int index)
     if (index != m_pages->currentIndex()) {
         m_pages->setCurrentIndex(index);
         if (m_pages->currentIndex() != index)
-            return;  // the change was refused
+            return; // the change was refused
     }
     CloseActivePage();
 }
@@ -166,7 +166,7 @@ bool TDocForm::eventFilter(QObject *watched, QEvent *event)
 bool TDocForm::CloseActivePage()
 {
     if (m_closing || m_closed)
-        return false;  // a close is under way
+        return false; // a close is under way
     if (m_closeQuery && m_pages->count() > 0 && !m_closeQuery())
         return false;
     FormClose();

@@ -1,22 +1,22 @@
 #include "shell/DocumentMan.h"
 
+#include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/RecNo.h"
+#include "basedata/organisation/ItemInfoForm.h"
+#include "basedata/organisation/ItemInfoMan.h"
+#include "basedata/organisation/OrganisationTables.h"
+#include "basedata/organisation/ProjectInfoTable.h"
+#include "basedata/organisation/RightsControl.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/ModalRunner.h"
+#include "platform/core/UiGuard.h"
 #include "shell/AppBuilder.h"
 #include "shell/AppOption.h"
 #include "shell/BasicDataMan.h"
 #include "shell/DocForm.h"
 #include "toolkit/DocRoutines.h"
 #include "toolkit/GridDecimal.h"
-#include "DB/Engine/IntfDbOp.h"
-#include "basedata/organisation/ItemInfoForm.h"
-#include "basedata/organisation/ItemInfoMan.h"
-#include "platform/core/MessageBoxes.h"
-#include "platform/core/ModalRunner.h"
-#include "basedata/organisation/OrganisationTables.h"
-#include "basedata/organisation/ProjectInfoTable.h"
-#include "DB/Engine/RecNo.h"
-#include "basedata/organisation/RightsControl.h"
 #include "toolkit/SearchFilter.h"
-#include "platform/core/UiGuard.h"
 
 #include <QBoxLayout>
 #include <QLayout>
@@ -119,7 +119,7 @@ void TDocumentMan::CreateForms()
             continue;
         TWorkspaceManager *manager = slot.managerSlot > 0 ? Manager(slot.managerSlot) : nullptr;
         if (slot.managerSlot > 0 && !manager)
-            continue;  // a form without its manager cannot work
+            continue; // a form without its manager cannot work
         std::unique_ptr<TModuleForm> form = factory(*this);
         if (!form)
             continue;
@@ -264,7 +264,7 @@ void TDocumentMan::OpenDefaultTabs()
         }
     }
     if (!IsRightHeld(rights, QStringLiteral("17009"))) {
-        OpenFormTab(2);  // the stock-in tab
+        OpenFormTab(2); // the stock-in tab
         return;
     }
     Builder().OpenDefaultFinanceTabs(rights);
@@ -337,23 +337,28 @@ bool TDocumentMan::PurgeDeletedProjects()
         return !m_dbOp->CanDescribeSchema() || m_dbOp->TableExists(QString::fromLatin1(table));
     };
     QList<TSqlStatement> removeProjects, orphanHeaders, orphanDetails;
-    removeProjects << TSqlStatement{QStringLiteral("DELETE FROM TBPROJECTINFO WHERE DISABLE=1 AND PRONO IN (%1)").arg(marks),
-                                    numbers};
+    removeProjects << TSqlStatement{
+        QStringLiteral("DELETE FROM TBPROJECTINFO WHERE DISABLE=1 AND PRONO IN (%1)").arg(marks), numbers};
     for (const Pair &p : pairs) {
         const bool header = exists(p.header), detail = exists(p.detail);
-        const QString h = QString::fromLatin1(p.header), d = QString::fromLatin1(p.detail), k = QString::fromLatin1(p.key);
+        const QString h = QString::fromLatin1(p.header), d = QString::fromLatin1(p.detail),
+                      k = QString::fromLatin1(p.key);
         if (header && detail) {
             removeProjects << TSqlStatement{
-                QStringLiteral("DELETE FROM %1 WHERE %2 IN (SELECT %2 FROM %3 WHERE PRONO IN (%4))").arg(d, k, h, marks),
+                QStringLiteral("DELETE FROM %1 WHERE %2 IN (SELECT %2 FROM %3 WHERE PRONO IN (%4))")
+                    .arg(d, k, h, marks),
                 numbers};
-            orphanDetails << TSqlStatement{QStringLiteral("DELETE FROM %1 WHERE %2 NOT IN (SELECT %2 FROM %3 WHERE %2 IS NOT NULL)")
-                                               .arg(d, k, h),
-                                           {}};
+            orphanDetails << TSqlStatement{
+                QStringLiteral("DELETE FROM %1 WHERE %2 NOT IN (SELECT %2 FROM %3 WHERE %2 IS NOT NULL)").arg(d, k, h),
+                {}};
         }
         if (header) {
-            removeProjects << TSqlStatement{QStringLiteral("DELETE FROM %1 WHERE PRONO IN (%2)").arg(h, marks), numbers};
+            removeProjects << TSqlStatement{QStringLiteral("DELETE FROM %1 WHERE PRONO IN (%2)").arg(h, marks),
+                                            numbers};
             orphanHeaders << TSqlStatement{
-                QStringLiteral("DELETE FROM %1 WHERE PRONO NOT IN (SELECT PRONO FROM TBPROJECTINFO WHERE PRONO IS NOT NULL)").arg(h),
+                QStringLiteral(
+                    "DELETE FROM %1 WHERE PRONO NOT IN (SELECT PRONO FROM TBPROJECTINFO WHERE PRONO IS NOT NULL)")
+                    .arg(h),
                 {}};
         }
     }
@@ -513,16 +518,13 @@ void TDocumentMan::ReloadModuleByTitle(const QString &title)
         if (!form)
             return;
         switch (row.reload) {
-        case TReloadKind::None:
-            break;
+        case TReloadKind::None: break;
         case TReloadKind::Document:
             if (TWorkspaceManager *manager = form->Manager())
                 manager->DockResPicker(manager->CreateResPicker());
             form->ReloadModule();
             break;
-        case TReloadKind::Form:
-            form->ReloadModule();
-            break;
+        case TReloadKind::Form: form->ReloadModule(); break;
         }
         return;
     }
@@ -537,7 +539,8 @@ bool TDocumentMan::CanCloseModuleByTitle(const QString &title)
             if (row.question > 0)
                 asked << &row;
         }
-        std::sort(asked.begin(), asked.end(), [](const TTitleRow *a, const TTitleRow *b) { return a->question < b->question; });
+        std::sort(asked.begin(), asked.end(),
+                  [](const TTitleRow *a, const TTitleRow *b) { return a->question < b->question; });
         for (const TTitleRow *row : asked) {
             if (TModuleForm *form = Form(row->formSlot); form && !form->CanCloseModule())
                 return false;
@@ -629,12 +632,9 @@ QVariant TDocumentMan::GetService(int number)
         if (m_projectMan && (m_projectMan->ProjectTable() || m_projectMan->OpenTable()))
             return QVariant::fromValue<TIoTable *>(m_projectMan->ProjectTable());
         return {};
-    case 61:
-        return QVariant::fromValue<QObject *>(m_project.get());
-    case 62:
-        return QVariant::fromValue<QObject *>(this);
-    default:
-        break;
+    case 61: return QVariant::fromValue<QObject *>(m_project.get());
+    case 62: return QVariant::fromValue<QObject *>(this);
+    default: break;
     }
     for (const TTableServiceRow &row : WorkspaceTableServices()) {
         if (row.number != number)

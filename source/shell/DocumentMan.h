@@ -15,7 +15,7 @@ namespace senvara::organisation {
 class TItemInfoForm;
 class TItemInfoMan;
 class TProjectInfo;
-}
+} // namespace senvara::organisation
 
 namespace senvara::db {
 class TIntfDbOp;
@@ -23,7 +23,7 @@ class TIntfDbOp;
 namespace senvara::toolkit {
 struct TRecAuditRec;
 struct TDecimalRec;
-}
+} // namespace senvara::toolkit
 
 namespace senvara::shell {
 
@@ -61,7 +61,10 @@ public:
     // refuse, which stops the switch), copies the project, sets the title, hands it to the managers and opens
     // the user's default tab. False when nothing changed.
     bool OpenProject(TOpenRequester requester, organisation::TProjectInfo *project);
-    bool OpenProject(organisation::TProjectInfo *project) override { return OpenProject(TOpenRequester::ProjectList, project); }
+    bool OpenProject(organisation::TProjectInfo *project) override
+    {
+        return OpenProject(TOpenRequester::ProjectList, project);
+    }
     void UpdateCurrentProject(organisation::TProjectInfo *project) override;
     // "新建项目": the project dialog, then the new project is opened.
     Q_INVOKABLE void NewProject();

@@ -1,11 +1,10 @@
 #include "shell/LoginForm.h"
 
 #include "platform/core/DialogButtons.h"
-
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/ModalRunner.h"
-#include "shell/ShellColours.h"
 #include "platform/core/UiGuard.h"
+#include "shell/ShellColours.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -19,8 +18,7 @@ using namespace senvara::platform;
 
 namespace senvara::shell {
 
-TLoginForm::TLoginForm(QWidget *parent)
-    : QDialog(parent)
+TLoginForm::TLoginForm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("LoginForm"));
     setWindowTitle(QStringLiteral("用户登陆"));
@@ -86,8 +84,7 @@ bool ShowLoginDialog(QString &name, QString &password)
     return true;
 }
 
-TFirstAdminForm::TFirstAdminForm(QWidget *parent)
-    : QDialog(parent)
+TFirstAdminForm::TFirstAdminForm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FirstAdminForm"));
     setWindowTitle(QStringLiteral("设置管理员"));

@@ -17,15 +17,15 @@ struct TMainPage {
     const char *caption;
     const char *right;
     const char *rightName;
-    bool needsProject;  // cannot be entered while no project is open
+    bool needsProject; // cannot be entered while no project is open
 };
 
 struct TMainCommand {
-    const char *page;       // page name; "" for the right-hand panel
-    const char *group;      // group box caption; "" when the button sits on the page
-    const char *name;       // control name
+    const char *page;  // page name; "" for the right-hand panel
+    const char *group; // group box caption; "" when the button sits on the page
+    const char *name;  // control name
     const char *caption;
-    const char *right;      // rights code; "" when the button is not guarded
+    const char *right; // rights code; "" when the button is not guarded
     const char *rightName;
     TCommandKind kind;
     const char *target;

@@ -1,14 +1,14 @@
 #include "shell/MainForm.h"
 
+#include "basedata/organisation/RightsControl.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/UiGuard.h"
 #include "shell/AppBuilder.h"
 #include "shell/DocForm.h"
 #include "shell/MainCommands.h"
-#include "platform/core/MessageBoxes.h"
-#include "basedata/organisation/RightsControl.h"
 #include "shell/ShellColours.h"
 #include "shell/ShellForms.h"
 #include "shell/SingleInstance.h"
-#include "platform/core/UiGuard.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -34,8 +34,7 @@ using senvara::organisation::TRightsControlList;
 
 static QObject *const kNoControl = nullptr;
 
-TMainForm::TMainForm(TAppBuilder *builder, QWidget *parent)
-    : QMainWindow(parent)
+TMainForm::TMainForm(TAppBuilder *builder, QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(TAppBuilder::ApplicationTitle());
@@ -144,16 +143,14 @@ bool TMainForm::CommandAvailable(const TMainCommand &cmd) const
     if (!m_builder)
         return false;
     switch (cmd.kind) {
-    case TCommandKind::Tab:
-        return m_builder->ModuleAvailable(QString::fromUtf8(cmd.target), false);
-    case TCommandKind::FinanceTab:
-        return m_builder->ModuleAvailable(QString::fromUtf8(cmd.target), true);
+    case TCommandKind::Tab: return m_builder->ModuleAvailable(QString::fromUtf8(cmd.target), false);
+    case TCommandKind::FinanceTab: return m_builder->ModuleAvailable(QString::fromUtf8(cmd.target), true);
     case TCommandKind::Command:
         return qstrcmp(cmd.target, "Exit") == 0 || m_builder->CommandAvailable(QString::fromUtf8(cmd.target));
     case TCommandKind::Popup:
         for (const TPopupItem &item : PopupItems()) {
-            if (qstrcmp(item.menu, cmd.target) == 0
-                && m_builder->ModuleAvailable(QString::fromUtf8(item.target), item.kind == TCommandKind::FinanceTab))
+            if (qstrcmp(item.menu, cmd.target) == 0 &&
+                m_builder->ModuleAvailable(QString::fromUtf8(item.target), item.kind == TCommandKind::FinanceTab))
                 return true;
         }
         return false;
@@ -167,30 +164,30 @@ namespace {
 QIcon CommandIcon(const TMainCommand &cmd)
 {
     static const QHash<QByteArray, QStyle::StandardPixmap> byCommand = {
-        {"NewProject", QStyle::SP_FileDialogNewFolder},   {"OpenProjectList", QStyle::SP_DirOpenIcon},
-        {"NewDepot", QStyle::SP_FileDialogNewFolder},     {"ShowDepotForm", QStyle::SP_DirIcon},
-        {"ShowSysUserForm", QStyle::SP_DirHomeIcon},      {"ShowRightsForm", QStyle::SP_FileDialogInfoView},
-        {"ChangePassword", QStyle::SP_DialogResetButton}, {"ShowLogForm", QStyle::SP_FileDialogListView},
-        {"BackupDatabase", QStyle::SP_DialogSaveButton},  {"RestoreDatabase", QStyle::SP_BrowserReload},
-        {"ShowAppOptions", QStyle::SP_FileDialogDetailedView}, {"ClearBusinessData", QStyle::SP_TrashIcon},
-        {"ClearBasicData", QStyle::SP_TrashIcon},         {"ClearMaterialLibrary", QStyle::SP_TrashIcon},
-        {"ShowHelp", QStyle::SP_DialogHelpButton},        {"ShowAboutBox", QStyle::SP_MessageBoxInformation},
+        {"NewProject", QStyle::SP_FileDialogNewFolder},
+        {"OpenProjectList", QStyle::SP_DirOpenIcon},
+        {"NewDepot", QStyle::SP_FileDialogNewFolder},
+        {"ShowDepotForm", QStyle::SP_DirIcon},
+        {"ShowSysUserForm", QStyle::SP_DirHomeIcon},
+        {"ShowRightsForm", QStyle::SP_FileDialogInfoView},
+        {"ChangePassword", QStyle::SP_DialogResetButton},
+        {"ShowLogForm", QStyle::SP_FileDialogListView},
+        {"BackupDatabase", QStyle::SP_DialogSaveButton},
+        {"RestoreDatabase", QStyle::SP_BrowserReload},
+        {"ShowAppOptions", QStyle::SP_FileDialogDetailedView},
+        {"ClearBusinessData", QStyle::SP_TrashIcon},
+        {"ClearBasicData", QStyle::SP_TrashIcon},
+        {"ClearMaterialLibrary", QStyle::SP_TrashIcon},
+        {"ShowHelp", QStyle::SP_DialogHelpButton},
+        {"ShowAboutBox", QStyle::SP_MessageBoxInformation},
         {"Exit", QStyle::SP_DialogCloseButton},
     };
     QStyle::StandardPixmap pixmap = QStyle::SP_FileIcon;
     switch (cmd.kind) {
-    case TCommandKind::Tab:
-        pixmap = QStyle::SP_FileIcon;
-        break;
-    case TCommandKind::FinanceTab:
-        pixmap = QStyle::SP_FileDialogContentsView;
-        break;
-    case TCommandKind::Popup:
-        pixmap = QStyle::SP_ToolBarVerticalExtensionButton;
-        break;
-    case TCommandKind::Command:
-        pixmap = byCommand.value(QByteArray(cmd.target), QStyle::SP_CommandLink);
-        break;
+    case TCommandKind::Tab: pixmap = QStyle::SP_FileIcon; break;
+    case TCommandKind::FinanceTab: pixmap = QStyle::SP_FileDialogContentsView; break;
+    case TCommandKind::Popup: pixmap = QStyle::SP_ToolBarVerticalExtensionButton; break;
+    case TCommandKind::Command: pixmap = byCommand.value(QByteArray(cmd.target), QStyle::SP_CommandLink); break;
     }
     return QApplication::style()->standardIcon(pixmap);
 }
@@ -218,7 +215,7 @@ void TMainForm::BuildCommandSurface()
         const QString name = QString::fromUtf8(cmd.name);
         const QString right = QString::fromUtf8(cmd.right);
         if (!CommandAvailable(cmd))
-            continue;  // its right stays listed for the rights editor, but no dead button is made
+            continue; // its right stays listed for the rights editor, but no dead button is made
         auto *button = new QToolButton;
         button->setObjectName(name);
         button->setText(QString::fromUtf8(cmd.caption));
@@ -286,7 +283,8 @@ void TMainForm::RegisterRights()
     m_rights->AddRight(QStringLiteral("100"), QStringLiteral("主窗体"), kNoControl, QStringLiteral("-1"));
     for (const TMainPage &p : MainPages()) {
         if (*p.right)
-            m_rights->AddRight(QString::fromUtf8(p.right), QString::fromUtf8(p.rightName), kNoControl, QStringLiteral("0"));
+            m_rights->AddRight(QString::fromUtf8(p.right), QString::fromUtf8(p.rightName), kNoControl,
+                               QStringLiteral("0"));
     }
     for (const TMainCommand &cmd : MainCommands()) {
         if (*cmd.right)
@@ -306,11 +304,8 @@ void TMainForm::CommandClicked(const TMainCommand &cmd)
             if (m_builder)
                 m_builder->OpenModule(QString::fromUtf8(cmd.target), cmd.kind == TCommandKind::FinanceTab);
             break;
-        case TCommandKind::Command:
-            RunCommand(QString::fromUtf8(cmd.target));
-            break;
-        case TCommandKind::Popup:
-            break;
+        case TCommandKind::Command: RunCommand(QString::fromUtf8(cmd.target)); break;
+        case TCommandKind::Popup: break;
         }
     });
 }

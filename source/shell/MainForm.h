@@ -76,8 +76,8 @@ private:
     QWidget *pnlClient = nullptr;
     QList<QLabel *> m_statusPanels;
     QHash<QString, QToolButton *> m_buttons;
-    QHash<QString, QString> m_buttonRights;       // button name -> rights code
-    QHash<QString, QGroupBox *> m_groups;         // "page/group" -> group box
+    QHash<QString, QString> m_buttonRights; // button name -> rights code
+    QHash<QString, QGroupBox *> m_groups;   // "page/group" -> group box
     QHash<QString, QMenu *> m_popups;
     QList<QPointer<QWidget>> m_recoloured;
     std::unique_ptr<senvara::organisation::TRightsControlList> m_rights;

@@ -1,9 +1,9 @@
 #include "shell/Maintenance.h"
 
-#include "shell/AppBuilder.h"
-#include "shell/BackupRestore.h"
 #include "DB/Engine/IntfDbOp.h"
 #include "platform/core/MessageBoxes.h"
+#include "shell/AppBuilder.h"
+#include "shell/BackupRestore.h"
 #include "util/PathUtils.h"
 
 #include <QFile>
@@ -14,8 +14,7 @@ using namespace senvara::db;
 
 namespace senvara::shell {
 
-TMaintenanceCommands::TMaintenanceCommands(TAppBuilder &builder, QObject *parent)
-    : QObject(parent), m_builder(builder)
+TMaintenanceCommands::TMaintenanceCommands(TAppBuilder &builder, QObject *parent) : QObject(parent), m_builder(builder)
 {
     setObjectName(QStringLiteral("Maintenance"));
 }
@@ -23,19 +22,50 @@ TMaintenanceCommands::TMaintenanceCommands(TAppBuilder &builder, QObject *parent
 const QStringList &TMaintenanceCommands::BusinessTables()
 {
     static const QStringList tables = {
-        QStringLiteral("TBBUDGETPLAN"), QStringLiteral("TBBUDGETPLANDETAIL"), QStringLiteral("TBPURCHASEREQUISITION"),
-        QStringLiteral("TBPURCHASEREQUISITIONDETAIL"), QStringLiteral("tbPurchasePlan"), QStringLiteral("tbPurchasePlanDetail"),
-        QStringLiteral("tbPurchaseContract"), QStringLiteral("tbPurchaseContractDetail"), QStringLiteral("tbInLib"),
-        QStringLiteral("tbInLibDetail"), QStringLiteral("tbInLibFee"), QStringLiteral("tbOutLib"), QStringLiteral("tbOutLibDetail"),
-        QStringLiteral("tbAllocation"), QStringLiteral("tbAllocationDetail"), QStringLiteral("tbDirectInOut"),
-        QStringLiteral("tbDirectInOutDetail"), QStringLiteral("tbLoss"), QStringLiteral("tbLossDetail"), QStringLiteral("tbPayRec"),
-        QStringLiteral("tbPayRecDetail"), QStringLiteral("tbPayAdvances"), QStringLiteral("tbCheck"), QStringLiteral("tbCheckDetail"),
-        QStringLiteral("tbProjectInfo"), QStringLiteral("tbStock"), QStringLiteral("tbBatchStock"), QStringLiteral("tbProStock"),
-        QStringLiteral("tbProStockRunAccount"), QStringLiteral("tbStockRunAccount"), QStringLiteral("tbMatSupplyDetail"),
-        QStringLiteral("TBMATBALANCE"), QStringLiteral("TBMATBALANCEDETAIL"), QStringLiteral("TBMESSAGEHINT"),
-        QStringLiteral("TBRECEIPTAUDITINFO"), QStringLiteral("TBMATREG"), QStringLiteral("TBMATREGDETAIL"), QStringLiteral("TBLEASE"),
-        QStringLiteral("TBLEASEDETAIL"), QStringLiteral("TBMATBORROW"), QStringLiteral("TBMATBORROWDETAIL"),
-        QStringLiteral("TBDEPRECIATION"), QStringLiteral("TBDEPRECIATIONDETAIL"), QStringLiteral("TBRECNO"),
+        QStringLiteral("TBBUDGETPLAN"),
+        QStringLiteral("TBBUDGETPLANDETAIL"),
+        QStringLiteral("TBPURCHASEREQUISITION"),
+        QStringLiteral("TBPURCHASEREQUISITIONDETAIL"),
+        QStringLiteral("tbPurchasePlan"),
+        QStringLiteral("tbPurchasePlanDetail"),
+        QStringLiteral("tbPurchaseContract"),
+        QStringLiteral("tbPurchaseContractDetail"),
+        QStringLiteral("tbInLib"),
+        QStringLiteral("tbInLibDetail"),
+        QStringLiteral("tbInLibFee"),
+        QStringLiteral("tbOutLib"),
+        QStringLiteral("tbOutLibDetail"),
+        QStringLiteral("tbAllocation"),
+        QStringLiteral("tbAllocationDetail"),
+        QStringLiteral("tbDirectInOut"),
+        QStringLiteral("tbDirectInOutDetail"),
+        QStringLiteral("tbLoss"),
+        QStringLiteral("tbLossDetail"),
+        QStringLiteral("tbPayRec"),
+        QStringLiteral("tbPayRecDetail"),
+        QStringLiteral("tbPayAdvances"),
+        QStringLiteral("tbCheck"),
+        QStringLiteral("tbCheckDetail"),
+        QStringLiteral("tbProjectInfo"),
+        QStringLiteral("tbStock"),
+        QStringLiteral("tbBatchStock"),
+        QStringLiteral("tbProStock"),
+        QStringLiteral("tbProStockRunAccount"),
+        QStringLiteral("tbStockRunAccount"),
+        QStringLiteral("tbMatSupplyDetail"),
+        QStringLiteral("TBMATBALANCE"),
+        QStringLiteral("TBMATBALANCEDETAIL"),
+        QStringLiteral("TBMESSAGEHINT"),
+        QStringLiteral("TBRECEIPTAUDITINFO"),
+        QStringLiteral("TBMATREG"),
+        QStringLiteral("TBMATREGDETAIL"),
+        QStringLiteral("TBLEASE"),
+        QStringLiteral("TBLEASEDETAIL"),
+        QStringLiteral("TBMATBORROW"),
+        QStringLiteral("TBMATBORROWDETAIL"),
+        QStringLiteral("TBDEPRECIATION"),
+        QStringLiteral("TBDEPRECIATIONDETAIL"),
+        QStringLiteral("TBRECNO"),
     };
     return tables;
 }
@@ -43,9 +73,9 @@ const QStringList &TMaintenanceCommands::BusinessTables()
 const QStringList &TMaintenanceCommands::BasicTables()
 {
     static const QStringList tables = {
-        QStringLiteral("TBDEPARTINDEX"), QStringLiteral("TBLIBINFO"), QStringLiteral("TBSTAFFINDEX"),
-        QStringLiteral("TBSUPPLIERSINDEX"), QStringLiteral("TBSUPPLIERS"), QStringLiteral("TBSYSLOG"),
-        QStringLiteral("TBMESSAGERULE"), QStringLiteral("TBRECEIPTAUDITRULE"),
+        QStringLiteral("TBDEPARTINDEX"),    QStringLiteral("TBLIBINFO"),          QStringLiteral("TBSTAFFINDEX"),
+        QStringLiteral("TBSUPPLIERSINDEX"), QStringLiteral("TBSUPPLIERS"),        QStringLiteral("TBSYSLOG"),
+        QStringLiteral("TBMESSAGERULE"),    QStringLiteral("TBRECEIPTAUDITRULE"),
     };
     return tables;
 }

@@ -73,7 +73,7 @@ void StartServiceManager()
     const QString path = ServiceManagerPath();
     const QString running = FindRunningProcessPath(QFileInfo(path).fileName());
     if (!running.isEmpty() && SamePath(running, path))
-        return;  // this installation's copy already runs
+        return; // this installation's copy already runs
     if (!running.isEmpty())
         StopServiceManager(running);
     if (QFileInfo(path).isFile())

@@ -19,14 +19,16 @@ void RecolourOne(QWidget *w)
     const QColor band = ShellBandColour();
     if (auto *header = qobject_cast<QHeaderView *>(w)) {
         header->setStyleSheet(QStringLiteral("QHeaderView::section { background-color: rgb(%1,%2,%3); }")
-                                  .arg(band.red()).arg(band.green()).arg(band.blue()));
-    } else if (qobject_cast<QTabWidget *>(w) || qobject_cast<QToolBar *>(w) || qobject_cast<QSplitter *>(w)
-               || qobject_cast<QStatusBar *>(w)) {
+                                  .arg(band.red())
+                                  .arg(band.green())
+                                  .arg(band.blue()));
+    } else if (qobject_cast<QTabWidget *>(w) || qobject_cast<QToolBar *>(w) || qobject_cast<QSplitter *>(w) ||
+               qobject_cast<QStatusBar *>(w)) {
         SetPanelColour(w, band);
     } else if (auto *frame = qobject_cast<QFrame *>(w)) {
         // Panels: plain frames, not the viewports and editors that derive from QFrame.
-        if (QByteArray(frame->metaObject()->className()) == "QFrame"
-            || w->objectName().startsWith(QLatin1String("pnl")))
+        if (QByteArray(frame->metaObject()->className()) == "QFrame" ||
+            w->objectName().startsWith(QLatin1String("pnl")))
             SetPanelColour(w, band);
     } else if (w->objectName().startsWith(QLatin1String("pnl"))) {
         SetPanelColour(w, band);

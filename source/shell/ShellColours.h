@@ -8,7 +8,10 @@ class QWidget;
 
 namespace senvara::shell {
 
-inline QColor ShellBandColour() { return QColor(213, 230, 250); }
+inline QColor ShellBandColour()
+{
+    return QColor(213, 230, 250);
+}
 // Gives every header, band, page control, panel, splitter and tool bar inside the widget the band colour.
 void RecolourControls(QWidget *widget);
 

@@ -1,10 +1,10 @@
 #include "shell/ShellForms.h"
-#include "platform/core/DialogButtons.h"
 
+#include "platform/core/DialogButtons.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/ModalRunner.h"
-#include "shell/ShellColours.h"
 #include "platform/core/UiGuard.h"
+#include "shell/ShellColours.h"
 
 #include <QApplication>
 #include <QFormLayout>
@@ -76,8 +76,7 @@ bool ChangePasswordDialog(const TChangePasswordForm::VerifyFn &verifyCurrent, QS
     return true;
 }
 
-TCloseHintForm::TCloseHintForm(bool offerBackup, QWidget *parent)
-    : QDialog(parent)
+TCloseHintForm::TCloseHintForm(bool offerBackup, QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("询问"));
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
@@ -90,7 +89,10 @@ TCloseHintForm::TCloseHintForm(bool offerBackup, QWidget *parent)
         btnBackUp = new QPushButton(QStringLiteral("备份数据退出"), this);
         btnBackUp->setObjectName(QStringLiteral("btnBackUp"));
         buttons->addWidget(btnBackUp);
-        connect(btnBackUp, &QPushButton::clicked, this, [this] { m_action = caBackupAndExit; accept(); });
+        connect(btnBackUp, &QPushButton::clicked, this, [this] {
+            m_action = caBackupAndExit;
+            accept();
+        });
     }
     btnExit = new QPushButton(QStringLiteral("直接退出"), this);
     btnExit->setObjectName(QStringLiteral("btnExit"));
@@ -99,8 +101,14 @@ TCloseHintForm::TCloseHintForm(bool offerBackup, QWidget *parent)
     buttons->addWidget(btnExit);
     buttons->addWidget(btnCancel);
     layout->addLayout(buttons);
-    connect(btnExit, &QPushButton::clicked, this, [this] { m_action = caExit; accept(); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { m_action = caCancel; reject(); });
+    connect(btnExit, &QPushButton::clicked, this, [this] {
+        m_action = caExit;
+        accept();
+    });
+    connect(btnCancel, &QPushButton::clicked, this, [this] {
+        m_action = caCancel;
+        reject();
+    });
 }
 
 void TCloseHintForm::showEvent(QShowEvent *event)
@@ -116,14 +124,13 @@ int AskCloseAction(bool offerBackup)
     return dlg.Action() == 0 ? caCancel : dlg.Action();
 }
 
-TAboutForm::TAboutForm(QWidget *parent)
-    : QDialog(parent)
+TAboutForm::TAboutForm(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("关于"));
     SetPanelColour(this, QColor(213, 230, 250));
     auto *layout = new QVBoxLayout(this);
-    const QString version = QApplication::applicationVersion().isEmpty() ? QStringLiteral("0.1")
-                                                                         : QApplication::applicationVersion();
+    const QString version =
+        QApplication::applicationVersion().isEmpty() ? QStringLiteral("0.1") : QApplication::applicationVersion();
     auto *title = new QLabel(QStringLiteral("澄翊建设施工材料管理系统  版本 ") + version, this);
     title->setObjectName(QStringLiteral("lblTitle"));
     QFont f = title->font();

@@ -3,8 +3,8 @@
 // builder through a registry of factories: a module library registers its hub's factory at program start and
 // the shell never includes the module. The builder creates the registered hubs in their order, hands them the
 // database operation and the logged-in user, and routes tabs to them by title.
-#include "platform/data/DataSet.h"
 #include "DB/Engine/IoTable.h"
+#include "platform/data/DataSet.h"
 
 #include <QHash>
 #include <QList>
@@ -21,7 +21,7 @@ class QWidget;
 namespace senvara::organisation {
 class TRightsControlList;
 class TSysUser;
-}
+} // namespace senvara::organisation
 
 namespace senvara::db {
 class TIntfDbOp;
@@ -54,7 +54,8 @@ struct TPublishedMethod {
     bool IsValid() const { return !object.isNull() && !name.isEmpty(); }
     // Calls the method on the main thread (direct call); false when it could not be called.
     template <class... Args>
-    bool Invoke(Args &&...args) const {
+    bool Invoke(Args &&...args) const
+    {
         return IsValid() && QMetaObject::invokeMethod(object.data(), name.constData(), Qt::DirectConnection,
                                                       std::forward<Args>(args)...);
     }
@@ -76,7 +77,8 @@ public:
     virtual void CreateForms() {}
     // Every form goes through the hook immediately before it is shown.
     void SetFormShownHook(TFormShownHook hook) { m_formShown = std::move(hook); }
-    void ApplyFormShownHook(QWidget *form) const {
+    void ApplyFormShownHook(QWidget *form) const
+    {
         if (m_formShown && form)
             m_formShown(form);
     }

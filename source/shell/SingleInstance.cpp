@@ -51,7 +51,7 @@ bool TSingleInstance::TryAcquire()
     if (m_owner)
         return true;
     auto lock = std::make_unique<QLockFile>(m_lockPath);
-    lock->setStaleLockTime(0);  // a lock whose process is gone is taken over, however old it is
+    lock->setStaleLockTime(0); // a lock whose process is gone is taken over, however old it is
     if (!lock->tryLock(0))
         return false;
     m_lock = std::move(lock);

@@ -1,11 +1,11 @@
 #include "shell/SysLog.h"
 
-#include "platform/data/DataSet.h"
-#include "toolkit/DocRoutines.h"
-#include "platform/core/MessageBoxes.h"
 #include "basedata/organisation/RightsControl.h"
-#include "shell/ShellColours.h"
+#include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
+#include "platform/data/DataSet.h"
+#include "shell/ShellColours.h"
+#include "toolkit/DocRoutines.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -36,7 +36,7 @@ bool TLogMan::EnsureTable()
         EnsureSysLogTable(*m_dbOp);
         m_tableChecked = true;
     } catch (const EDatabaseError &) {
-        return false;  // already in the SQL error log
+        return false; // already in the SQL error log
     }
     return m_tableChecked;
 }
@@ -59,8 +59,7 @@ QString TLogMan::LogHostText()
     return m_hostText;
 }
 
-bool TLogMan::WriteSysLog(const QString &docNo, const QString &opType, const QString &opContent,
-                          const QString &opUser)
+bool TLogMan::WriteSysLog(const QString &docNo, const QString &opType, const QString &opContent, const QString &opUser)
 {
     if (opUser.trimmed().isEmpty() || opContent.trimmed().isEmpty())
         return false;
@@ -73,7 +72,7 @@ bool TLogMan::WriteSysLog(const QString &docNo, const QString &opType, const QSt
         return m_dbOp->ExecSQL(sql, {NewObjectID(), docNo.left(kSysLogDocNoSize), opType.left(kSysLogOpTypeSize),
                                      opContent.left(kSysLogContentSize), opUser.left(kSysLogUserSize), LogHostText()});
     } catch (const EDatabaseError &) {
-        return false;  // the statement is in the SQL error log; a log row never stops the user's work
+        return false; // the statement is in the SQL error log; a log row never stops the user's work
     }
 }
 
@@ -127,8 +126,7 @@ bool TLogMan::ClearSysLogs(const QString &opUser)
 
 // ---------------------------------------------------------------------------------------------------------
 
-TLogForm::TLogForm(QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint)
+TLogForm::TLogForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("LogForm"));
     setWindowTitle(QStringLiteral("系统日志"));
@@ -159,8 +157,9 @@ TLogForm::TLogForm(QWidget *parent)
     layout->addWidget(pnlTop);
 
     m_model = new QStandardItemModel(0, 6, this);
-    m_model->setHorizontalHeaderLabels({QStringLiteral("用户名称"), QStringLiteral("单据编号"), QStringLiteral("单据类型"),
-                                        QStringLiteral("操作内容"), QStringLiteral("操作时间"), QStringLiteral("IP地址")});
+    m_model->setHorizontalHeaderLabels({QStringLiteral("用户名称"), QStringLiteral("单据编号"),
+                                        QStringLiteral("单据类型"), QStringLiteral("操作内容"),
+                                        QStringLiteral("操作时间"), QStringLiteral("IP地址")});
     tlLogNote = new QTreeView(this);
     tlLogNote->setObjectName(QStringLiteral("tlLogNote"));
     tlLogNote->setRootIsDecorated(false);
@@ -222,8 +221,8 @@ void TLogForm::btnSearchClick()
     m_model->setRowCount(int(rows.size()));
     for (int i = 0; i < int(rows.size()); ++i) {
         const TSysLogRow &r = rows[size_t(i)];
-        const QStringList cells = {r.OpUser, r.DocNo, r.OpType, r.OpContent,
-                                   r.OpDate.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), r.IP};
+        const QStringList cells = {
+            r.OpUser, r.DocNo, r.OpType, r.OpContent, r.OpDate.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), r.IP};
         for (int c = 0; c < cells.size(); ++c)
             m_model->setItem(i, c, new QStandardItem(cells.at(c)));
     }

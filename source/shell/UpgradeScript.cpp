@@ -34,7 +34,8 @@ QStringList SplitSqlScript(const QString &text)
             statements << s;
         current.clear();
     };
-    const QStringList lines = QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(QLatin1Char('\n'));
+    const QStringList lines =
+        QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(QLatin1Char('\n'));
     bool inQuote = false;
     bool inBlockComment = false;
     for (const QString &line : lines) {
@@ -65,7 +66,7 @@ QStringList SplitSqlScript(const QString &text)
                 continue;
             }
             if (c == QLatin1Char('-') && next == QLatin1Char('-'))
-                break;  // the rest of the line is a comment
+                break; // the rest of the line is a comment
             if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
                 inBlockComment = true;
                 ++i;

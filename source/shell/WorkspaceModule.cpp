@@ -4,10 +4,8 @@
 
 namespace senvara::shell {
 
-TWorkspaceManager::TWorkspaceManager(TDocumentMan &workspace, QObject *parent)
-    : QObject(parent), m_workspace(workspace)
-{
-}
+TWorkspaceManager::TWorkspaceManager(TDocumentMan &workspace, QObject *parent) : QObject(parent), m_workspace(workspace)
+{}
 
 TWorkspaceManager::~TWorkspaceManager() = default;
 

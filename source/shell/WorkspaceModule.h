@@ -4,6 +4,8 @@
 // to its manager, hands the open project to the managers that work per project, and shows the forms in tabs
 // keyed by their titles. The tables of slots, titles and document kinds are data (WorkspaceTables.cpp), so a
 // new module only registers its factories: its rows are already there.
+#include "toolkit/SearchFilter.h"
+
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -13,12 +15,10 @@
 #include <functional>
 #include <memory>
 
-#include "toolkit/SearchFilter.h"
-
 namespace senvara::organisation {
 class TProjectInfo;
 class TRightsControlList;
-}
+} // namespace senvara::organisation
 
 namespace senvara::db {
 class TIoTable;

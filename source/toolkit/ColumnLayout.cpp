@@ -1,12 +1,12 @@
 #include "toolkit/ColumnLayout.h"
 
-#include "util/DesHex.h"
-#include "toolkit/GridSetup.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/ModalRunner.h"
-#include "util/PathUtils.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
+#include "toolkit/GridSetup.h"
+#include "util/DesHex.h"
+#include "util/PathUtils.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -28,53 +28,71 @@ const QString kLayoutNameKey = QStringLiteral("S");
 const QString kSection = QStringLiteral("Info");
 constexpr int kMaxColumns = 10000;
 
-QString layoutFolder() { return ExpandPath(QStringLiteral("$APPDIR\\Conf\\ColIni\\")); }
+QString layoutFolder()
+{
+    return ExpandPath(QStringLiteral("$APPDIR\\Conf\\ColIni\\"));
+}
 
 // "0" or "1" (a few spellings of the same); anything else makes the file unreadable.
-bool parseFlag(const QString &text, bool &ok) {
+bool parseFlag(const QString &text, bool &ok)
+{
     const QString t = text.trimmed().toLower();
     ok = true;
-    if (t == QLatin1String("1") || t == QLatin1String("true")) return true;
-    if (t == QLatin1String("0") || t == QLatin1String("false")) return false;
+    if (t == QLatin1String("1") || t == QLatin1String("true"))
+        return true;
+    if (t == QLatin1String("0") || t == QLatin1String("false"))
+        return false;
     ok = false;
     return false;
 }
 
 } // namespace
 
-QString ColumnLayoutFileName(TdxTreeList *grid) {
-    if (!grid) return {};
+QString ColumnLayoutFileName(TdxTreeList *grid)
+{
+    if (!grid)
+        return {};
     QObject *start = grid->view() ? static_cast<QObject *>(grid->view()) : grid;
     QString name = grid->objectName();
-    if (name.isEmpty() && grid->view()) name = grid->view()->objectName();
-    if (name.isEmpty()) return {}; // an unnamed grid has no file of its own
+    if (name.isEmpty() && grid->view())
+        name = grid->view()->objectName();
+    if (name.isEmpty())
+        return {}; // an unnamed grid has no file of its own
     for (QObject *o = start->parent(); o; o = o->parent()) {
-        if (o == grid) continue;
+        if (o == grid)
+            continue;
         name += o->objectName();
-        if (IsFormObject(o)) break;
+        if (IsFormObject(o))
+            break;
     }
     try {
         const QString hex = DesEncryptToHex(name, kLayoutNameKey);
-        if (hex.isEmpty()) return {};
+        if (hex.isEmpty())
+            return {};
         return QDir(layoutFolder()).filePath(hex + QStringLiteral(".ini"));
     } catch (...) {
         return {};
     }
 }
 
-bool LoadColumnLayout(TdxTreeList *grid) {
-    if (!grid) return false;
+bool LoadColumnLayout(TdxTreeList *grid)
+{
+    if (!grid)
+        return false;
     AttachGridTools(grid);
     const QString file = ColumnLayoutFileName(grid);
-    if (file.isEmpty() || !QFileInfo(file).isFile()) return false;
+    if (file.isEmpty() || !QFileInfo(file).isFile())
+        return false;
     // Read and check the whole file before touching the grid: a corrupt or foreign file changes nothing.
     QVector<bool> flags;
     try {
         TIniFile ini(file);
-        if (!ini.ValueExists(kSection, QStringLiteral("Count"))) return false;
+        if (!ini.ValueExists(kSection, QStringLiteral("Count")))
+            return false;
         bool ok = false;
         const int count = ini.ReadString(kSection, QStringLiteral("Count")).trimmed().toInt(&ok);
-        if (!ok || count < 1 || count > kMaxColumns) return false;
+        if (!ok || count < 1 || count > kMaxColumns)
+            return false;
         const int n = std::min(count, grid->columnCount());
         flags.resize(n);
         for (int i = 0; i < n; ++i) {
@@ -84,30 +102,39 @@ bool LoadColumnLayout(TdxTreeList *grid) {
                 continue;
             }
             flags[i] = parseFlag(ini.ReadString(kSection, key), ok);
-            if (!ok) return false;
+            if (!ok)
+                return false;
         }
     } catch (...) {
         return false;
     }
     // a layout that would leave no column visible is not taken
     bool anyVisible = false;
-    for (int i = 0; i < flags.size(); ++i) anyVisible = anyVisible || flags[i];
-    if (!anyVisible) return false;
+    for (int i = 0; i < flags.size(); ++i)
+        anyVisible = anyVisible || flags[i];
+    if (!anyVisible)
+        return false;
 
-    for (int b = 0; b < grid->bandCount(); ++b) grid->band(b)->setVisible(false);
+    for (int b = 0; b < grid->bandCount(); ++b)
+        grid->band(b)->setVisible(false);
     for (int i = 0; i < flags.size(); ++i) {
         TdxTreeListColumn *c = grid->column(i);
         c->setVisible(flags[i]);
-        if (flags[i] && c->band()) c->band()->setVisible(true);
+        if (flags[i] && c->band())
+            c->band()->setVisible(true);
     }
     return true;
 }
 
-bool SaveColumnLayout(TdxTreeList *grid) {
-    if (!grid) return false;
+bool SaveColumnLayout(TdxTreeList *grid)
+{
+    if (!grid)
+        return false;
     const QString file = ColumnLayoutFileName(grid);
-    if (file.isEmpty()) return false;
-    if (!QDir().mkpath(QFileInfo(file).absolutePath())) return false;
+    if (file.isEmpty())
+        return false;
+    if (!QDir().mkpath(QFileInfo(file).absolutePath()))
+        return false;
     try {
         TIniFile ini(file);
         ini.EraseSection(kSection);
@@ -121,16 +148,20 @@ bool SaveColumnLayout(TdxTreeList *grid) {
     return true;
 }
 
-void ShowColumnDialog(TdxTreeList *grid) {
-    if (!grid) return;
+void ShowColumnDialog(TdxTreeList *grid)
+{
+    if (!grid)
+        return;
     TColumnDialog dlg(grid->view());
     dlg.LoadColumns(grid);
-    if (RunModal(dlg) != QDialog::Accepted) return;
+    if (RunModal(dlg) != QDialog::Accepted)
+        return;
     dlg.ApplyColumns(grid);
     SaveColumnLayout(grid);
 }
 
-TColumnDialog::TColumnDialog(QWidget *parent) : QDialog(parent) {
+TColumnDialog::TColumnDialog(QWidget *parent) : QDialog(parent)
+{
     setObjectName(QStringLiteral("ColumnDialog"));
     setWindowTitle(QStringLiteral("列控制显示"));
     setAutoFillBackground(true);
@@ -159,9 +190,11 @@ TColumnDialog::TColumnDialog(QWidget *parent) : QDialog(parent) {
     resize(300, 400);
 }
 
-void TColumnDialog::LoadColumns(TdxTreeList *grid) {
+void TColumnDialog::LoadColumns(TdxTreeList *grid)
+{
     ckbColumns->clear();
-    if (!grid) return;
+    if (!grid)
+        return;
     for (int i = 0; i < grid->columnCount(); ++i) {
         TdxTreeListColumn *c = grid->column(i);
         const QString bandCap = c->band() ? c->band()->caption() : QString();
@@ -172,14 +205,18 @@ void TColumnDialog::LoadColumns(TdxTreeList *grid) {
     }
 }
 
-void TColumnDialog::ApplyColumns(TdxTreeList *grid) {
-    if (!grid) return;
-    for (int b = 0; b < grid->bandCount(); ++b) grid->band(b)->setVisible(false);
+void TColumnDialog::ApplyColumns(TdxTreeList *grid)
+{
+    if (!grid)
+        return;
+    for (int b = 0; b < grid->bandCount(); ++b)
+        grid->band(b)->setVisible(false);
     const int n = std::min(ckbColumns->count(), grid->columnCount());
     for (int i = 0; i < n; ++i) {
         const bool on = ckbColumns->item(i)->checkState() == Qt::Checked;
         TdxTreeListColumn *c = grid->column(i);
-        if (on && c->band()) c->band()->setVisible(true);
+        if (on && c->band())
+            c->band()->setVisible(true);
         c->setVisible(on);
     }
 }

@@ -1,15 +1,15 @@
 #include "toolkit/DocRoutines.h"
 
-#include "platform/data/DataSet.h"
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/IoTable.h"
 #include "platform/core/MessageBoxes.h"
+#include "platform/core/UiGuard.h"
+#include "platform/data/DataSet.h"
+#include "platform/grid/TreeList.h"
+#include "toolkit/SysLogTable.h"
 #include "util/PathUtils.h"
 #include "util/Pinyin.h"
 #include "util/SqlErrorLog.h"
-#include "toolkit/SysLogTable.h"
-#include "platform/grid/TreeList.h"
-#include "platform/core/UiGuard.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -23,7 +23,6 @@
 #include <QSet>
 #include <QStringDecoder>
 #include <QtEndian>
-
 #include <iconv.h>
 
 using namespace senvara::platform;
@@ -92,7 +91,8 @@ bool InsertSysLogRow(TIntfDbOp *dbOp, const char *operation, const QString &docN
         if (dbOp->InTransaction())
             break;
     }
-    LogSqlError(QString::fromLatin1(operation), QStringLiteral("日志未写入：") + error, sql + QLatin1Char(' ') + ParamsText(params));
+    LogSqlError(QString::fromLatin1(operation), QStringLiteral("日志未写入：") + error,
+                sql + QLatin1Char(' ') + ParamsText(params));
     return false;
 }
 
@@ -190,8 +190,14 @@ void SetDateTimeLocale()
     Formats() = TProgramFormats{};
 }
 
-QString ShortDateFormat() { return Formats().shortDate; }
-QString LongTimeFormat() { return Formats().longTime; }
+QString ShortDateFormat()
+{
+    return Formats().shortDate;
+}
+QString LongTimeFormat()
+{
+    return Formats().longTime;
+}
 
 QString DateTimeToText(const QDateTime &value)
 {
@@ -339,9 +345,10 @@ QString GetAuditInfoText(const QString &modId, const QString &recNo, TIntfDbOp *
             marks << QStringLiteral("?");
             params << r;
         }
-        std::unique_ptr<TDataSet> names = dbOp->OpenQuery(
-            QStringLiteral("SELECT ID,NAME FROM TBUSERTYPE WHERE ID IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')'),
-            params);
+        std::unique_ptr<TDataSet> names =
+            dbOp->OpenQuery(QStringLiteral("SELECT ID,NAME FROM TBUSERTYPE WHERE ID IN (") +
+                                marks.join(QLatin1Char(',')) + QLatin1Char(')'),
+                            params);
         if (!names)
             return {};
         QHash<QString, QString> roleName;
@@ -458,8 +465,7 @@ QStringList GetMaterialsOfKind(int kindBit, const QStringList &ids, TIntfDbOp *d
     }
 }
 
-void CheckMaterialsExist(const std::function<void()> &reloadMaterials, TdxTreeList *grid, int idColumn,
-                         TIntfDbOp *dbOp)
+void CheckMaterialsExist(const std::function<void()> &reloadMaterials, TdxTreeList *grid, int idColumn, TIntfDbOp *dbOp)
 {
     if (!grid || idColumn < 0 || idColumn >= grid->columnCount() || !dbOp)
         return;

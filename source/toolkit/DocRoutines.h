@@ -14,7 +14,7 @@
 namespace senvara::platform {
 class TDataSet;
 class TdxTreeList;
-}
+} // namespace senvara::platform
 namespace senvara::db {
 class TIntfDbOp;
 }
@@ -24,7 +24,10 @@ namespace senvara::toolkit {
 // ---- server date ---------------------------------------------------------------------------------------------
 // The server's date as "yyyyMMdd" (document and batch numbers); the local date without a database operation.
 QString GetServerDateStamp(db::TIntfDbOp *dbOp);
-inline void GetServerDateStamp(db::TIntfDbOp *dbOp, QString &s) { s = GetServerDateStamp(dbOp); }
+inline void GetServerDateStamp(db::TIntfDbOp *dbOp, QString &s)
+{
+    s = GetServerDateStamp(dbOp);
+}
 // The server's date at midnight; the local date without a database operation.
 QDateTime GetServerDate(db::TIntfDbOp *dbOp);
 // withTime: the server's date with the local time of day (to the second); otherwise the server's date at
@@ -48,20 +51,23 @@ QDateTime TextToDateTime(const QString &text);
 // ---- audit states ----------------------------------------------------------------------------------------
 // 0 "待审", 1 "审中", 2 "已审", 3 "回退"; any other value: empty.
 QString AuditStatusName(int status);
-inline void AuditStatusName(int status, QString &s) { s = AuditStatusName(status); }
+inline void AuditStatusName(int status, QString &s)
+{
+    s = AuditStatusName(status);
+}
 // 1 red, 2 blue, 3 green RGB(0,128,0); 0 and any other value black.
 QColor AuditStatusColor(int status);
 
 // A request to approve a document, filled by the document's manager and completed by the workspace.
 struct TRecAuditRec {
-    QString ProjectNo;  // project number (the workspace fills it when blank)
-    QString ModId;      // module identifier of the approval rule
-    QString RecID;      // the document's record identifier
-    QString DocNo;      // document number
-    QString Title;      // request title, e.g. "送审【材料入库单】"
-    QString SubmitUser; // submitter (display name)
-    QString SubmitRole; // submitter's role identifier
-    QString NextUser;   // next approver chosen in the dialog
+    QString ProjectNo;       // project number (the workspace fills it when blank)
+    QString ModId;           // module identifier of the approval rule
+    QString RecID;           // the document's record identifier
+    QString DocNo;           // document number
+    QString Title;           // request title, e.g. "送审【材料入库单】"
+    QString SubmitUser;      // submitter (display name)
+    QString SubmitRole;      // submitter's role identifier
+    QString NextUser;        // next approver chosen in the dialog
     bool Complete = false;   // approval complete
     bool Returned = false;   // returned (disagreed)
     bool InProgress = false; // a rule is present and approval goes on
@@ -81,7 +87,8 @@ void EnsureSysLogTable(db::TIntfDbOp &dbOp);
 // The approval history of one document as one line: "role:user" per step whose role is known, joined by two
 // full-width spaces. Empty when there is no history or the query cannot run.
 QString GetAuditInfoText(const QString &modId, const QString &recNo, db::TIntfDbOp *dbOp);
-inline void GetAuditInfoText(const QString &modId, const QString &recNo, db::TIntfDbOp *dbOp, QString &s) {
+inline void GetAuditInfoText(const QString &modId, const QString &recNo, db::TIntfDbOp *dbOp, QString &s)
+{
     s = GetAuditInfoText(modId, recNo, dbOp);
 }
 // The (sender, role id) pairs of a stored audit history blob, in stream order; empty for an empty or
@@ -93,11 +100,17 @@ QList<QPair<QString, QString>> ReadAuditHistory(const QByteArray &blob);
 bool IsDebugLogOn();
 // This computer's name; empty when it cannot be had.
 QString GetLocalComputerName();
-inline void GetLocalComputerName(QString &s) { s = GetLocalComputerName(); }
+inline void GetLocalComputerName(QString &s)
+{
+    s = GetLocalComputerName();
+}
 // This computer's IPv4 address as dotted text: the first address, or with all the last one of the list;
 // "0.0.0.0" when it has none, "异常" when the list cannot be read.
 QString GetLocalIPAddress(bool all);
-inline void GetLocalIPAddress(bool all, QString &s) { s = GetLocalIPAddress(all); }
+inline void GetLocalIPAddress(bool all, QString &s)
+{
+    s = GetLocalIPAddress(all);
+}
 // Full path of the first running program whose file name equals exeName (ignoring case; a ".exe" ending on
 // either side is ignored); empty when none runs or exeName is blank.
 QString GetProcessPath(const QString &exeName);
@@ -118,7 +131,11 @@ void CheckMaterialsExist(const std::function<void()> &reloadMaterials, platform:
 // Full-width letters, digits and signs become ASCII; a full-width space becomes three spaces; every other
 // character is kept.
 QString FullWidthToHalfWidth(const QString &s);
-inline void FullWidthToHalfWidth(const QString &s, QString &r) { if (!s.isEmpty()) r = FullWidthToHalfWidth(s); }
+inline void FullWidthToHalfWidth(const QString &s, QString &r)
+{
+    if (!s.isEmpty())
+        r = FullWidthToHalfWidth(s);
+}
 // -1, 0 or 1. Lists compare by length, then element by element; a list is greater than a single value.
 // An empty (invalid) value on either side, or values that cannot be compared, give -1.
 int CompareVariants(const QVariant &left, const QVariant &right);

@@ -1,12 +1,12 @@
 #include "toolkit/ExportToExcel.h"
 
 #include "platform/core/ClassName.h"
+#include "platform/core/MessageBoxes.h"
 #include "platform/core/NumberTypes.h"
 #include "platform/data/DataSet.h"
-#include "toolkit/GridSetup.h"
-#include "platform/core/MessageBoxes.h"
 #include "platform/grid/TreeList.h"
 #include "platform/sheet/XlsxWriter.h"
+#include "toolkit/GridSetup.h"
 #include "util/Variants.h"
 
 #include <QApplication>
@@ -16,7 +16,6 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QWidget>
-
 #include <cmath>
 
 using namespace senvara::platform;
@@ -96,7 +95,6 @@ bool IsBlankCell(const QVariant &v)
 {
     return !v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
 }
-
 
 // The exports' progress dialog: shown only after a moment, cancels the export on request.
 class ExportProgress {
@@ -218,7 +216,8 @@ bool ExportTreeListRowsToExcel(TdxTreeList *Grid, const QString &Value, int Colu
         return false;
     QString title;
     GetExportTitle(Grid, title);
-    return RunEntry(title, [=](TExportToExcel &e, const QString &f) { return e.ExportTreeListRows(f, Grid, Value, Column); });
+    return RunEntry(title,
+                    [=](TExportToExcel &e, const QString &f) { return e.ExportTreeListRows(f, Grid, Value, Column); });
 }
 
 bool ExportDataSetToExcel(TDataSet *DataSet)
@@ -238,7 +237,10 @@ void RegisterExcelExport()
 TExportToExcel::TExportToExcel() : m_table(std::make_unique<TDataSet>()) {}
 TExportToExcel::~TExportToExcel() = default;
 
-QString TExportToExcel::TitleFontName() { return QStringLiteral("Times New Roman"); }
+QString TExportToExcel::TitleFontName()
+{
+    return QStringLiteral("Times New Roman");
+}
 
 void TExportToExcel::Reset()
 {
@@ -278,7 +280,11 @@ bool TExportToExcel::BuildGridTable(TdxTreeList *Grid)
         return false;
     GetExportTitle(Grid, m_title);
 
-    struct Src { TdxTreeListColumn *column; bool numeric; bool date; };
+    struct Src {
+        TdxTreeListColumn *column;
+        bool numeric;
+        bool date;
+    };
     std::vector<Src> fields;
     for (int i = 0; i < Grid->columnCount(); ++i) {
         TdxTreeListColumn *c = Grid->column(i);
@@ -368,7 +374,10 @@ bool TExportToExcel::BuildTreeListRowsTable(TdxTreeList *Grid, const QString &Va
     if (!Grid)
         return false;
     GetExportTitle(Grid, m_title);
-    struct Src { int column; bool integer; };
+    struct Src {
+        int column;
+        bool integer;
+    };
     std::vector<Src> fields;
     for (int i = 0; i < Grid->columnCount(); ++i) {
         TdxTreeListColumn *c = Grid->column(i);
@@ -462,7 +471,7 @@ bool TExportToExcel::WriteTable(const QString &fileName, int startRow, bool hide
     TDataSet &t = *m_table;
     const int fieldCount = t.FieldCount();
     const int tagIndex = t.FindField(kTagField);
-    std::vector<int> out;  // exported fields, in order
+    std::vector<int> out; // exported fields, in order
     for (int i = 0; i < fieldCount; ++i)
         if (!(hideTag && i == tagIndex))
             out.push_back(i);
@@ -492,7 +501,7 @@ bool TExportToExcel::WriteTable(const QString &fileName, int startRow, bool hide
     CellStyle flagged;
     flagged.bold = true;
     flagged.hasColor = true;
-    flagged.color = 0xFF0000;  // red
+    flagged.color = 0xFF0000; // red
     CellStyle flaggedNumber = flagged;
     flaggedNumber.numberFormat = number.numberFormat;
 
@@ -501,12 +510,14 @@ bool TExportToExcel::WriteTable(const QString &fileName, int startRow, bool hide
     for (t.First(); !t.Eof() && w.ok(); t.Next()) {
         ++row;
         w.setRowHeight(row, kRowHeight);
-        const bool isFlagged = tagIndex >= 0 && t.CurrentCell(tagIndex).isValid() && t.CurrentCell(tagIndex).toDouble() == 1;
+        const bool isFlagged =
+            tagIndex >= 0 && t.CurrentCell(tagIndex).isValid() && t.CurrentCell(tagIndex).toDouble() == 1;
         for (size_t c = 0; c < out.size(); ++c) {
             const int f = out[c];
             const TFieldType type = t.FieldDefs()[size_t(f)].DataType;
             const bool isFloat = type == TFieldType::Float || type == TFieldType::Currency;
-            const CellStyle &style = isFloat ? (isFlagged ? flaggedNumber : number) : (isFlagged ? flagged : CellStyle{});
+            const CellStyle &style =
+                isFloat ? (isFlagged ? flaggedNumber : number) : (isFlagged ? flagged : CellStyle{});
             const QVariant &v = t.CurrentCell(f);
             if (!v.isValid() || v.isNull()) {
                 if (isFlagged)
@@ -517,20 +528,11 @@ bool TExportToExcel::WriteTable(const QString &fileName, int startRow, bool hide
             case TFieldType::Float:
             case TFieldType::Currency:
             case TFieldType::Integer:
-            case TFieldType::LargeInt:
-                w.writeNumber(row, int(c), v.toDouble(), style);
-                break;
-            case TFieldType::Boolean:
-                w.writeCell(row, int(c), Cell::fromBool(v.toBool()), style);
-                break;
-            case TFieldType::DateTime:
-                w.writeCell(row, int(c), Cell::fromDate(v.toDateTime()), style);
-                break;
-            case TFieldType::Blob:
-                break;
-            default:
-                w.writeText(row, int(c), v.toString(), style);
-                break;
+            case TFieldType::LargeInt: w.writeNumber(row, int(c), v.toDouble(), style); break;
+            case TFieldType::Boolean: w.writeCell(row, int(c), Cell::fromBool(v.toBool()), style); break;
+            case TFieldType::DateTime: w.writeCell(row, int(c), Cell::fromDate(v.toDateTime()), style); break;
+            case TFieldType::Blob: break;
+            default: w.writeText(row, int(c), v.toString(), style); break;
             }
         }
         if ((++done & 255) == 0 && !Tick(total + done, total * 2)) {

@@ -18,7 +18,7 @@ class QObject;
 namespace senvara::platform {
 class TDataSet;
 class TdxTreeList;
-}
+} // namespace senvara::platform
 
 namespace senvara::toolkit {
 

@@ -12,39 +12,55 @@ namespace senvara::toolkit {
 
 namespace {
 
-TDecimalProvider &provider() {
+TDecimalProvider &provider()
+{
     static TDecimalProvider p;
     return p;
 }
 
 // Stored places raised by one; out of range (above 30 or negative) they become 3.
-int raisedPlaces(int places) {
+int raisedPlaces(int places)
+{
     const int p = places + 1;
     return (p > 30 || p < 0) ? 3 : p;
 }
 
-double cellNumber(TdxTreeListNode *node, int column) { return VarToFloatDef(node->value(column)); }
+double cellNumber(TdxTreeListNode *node, int column)
+{
+    return VarToFloatDef(node->value(column));
+}
 
 } // namespace
 
-void SetDecimalProvider(TDecimalProvider p) { provider() = std::move(p); }
-bool HasDecimalProvider() { return bool(provider()); }
+void SetDecimalProvider(TDecimalProvider p)
+{
+    provider() = std::move(p);
+}
+bool HasDecimalProvider()
+{
+    return bool(provider());
+}
 
-bool LookupDecimalRec(const QString &name, bool showDialog, TDecimalRec &rec) {
-    if (provider()) return provider()(name, showDialog, rec);
+bool LookupDecimalRec(const QString &name, bool showDialog, TDecimalRec &rec)
+{
+    if (provider())
+        return provider()(name, showDialog, rec);
     rec = TDecimalRec{};
     rec.Name = name;
     return true;
 }
 
-double RoundValue(int digits, double value) {
-    if (std::isnan(value) || std::isinf(value)) return value;
+double RoundValue(int digits, double value)
+{
+    if (std::isnan(value) || std::isinf(value))
+        return value;
     const double original = value;
     static const double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10};
     if (digits >= 0 && digits <= 10) {
         // The nudge stays far below half a unit of the last kept digit (at ten digits 5e-11 would be exactly
         // half a unit and would move every value with an odd last digit).
-        if (value != 0) value += digits <= 9 ? 5e-11 : 5e-12;
+        if (value != 0)
+            value += digits <= 9 ? 5e-11 : 5e-12;
         const double scale = powers[digits];
         const double scaled = value * scale;
         constexpr double int64Limit = 9.2e18;
@@ -59,33 +75,47 @@ double RoundValue(int digits, double value) {
     }
     // Other digit counts: twelve decimals through text. Here the nudge can survive; a result whose text runs
     // past 16 characters gives it back.
-    if (value != 0) value += 5e-11;
+    if (value != 0)
+        value += 5e-11;
     double result = TdxTreeList::formatFloat(QStringLiteral("0.000000000000"), value).toDouble();
-    if (QString::number(result, 'g', 15).size() > 16) result -= 5e-11;
+    if (QString::number(result, 'g', 15).size() > 16)
+        result -= 5e-11;
     return result;
 }
 
-QString RoundValueToStr(int digits, double value) { return QString::number(RoundValue(digits, value), 'g', 15); }
+QString RoundValueToStr(int digits, double value)
+{
+    return QString::number(RoundValue(digits, value), 'g', 15);
+}
 
-QString GridDecimalFormat(int places) {
-    if (places <= 0 || places > 30) return QStringLiteral("0.000");
+QString GridDecimalFormat(int places)
+{
+    if (places <= 0 || places > 30)
+        return QStringLiteral("0.000");
     return QStringLiteral("0.") + QString(places, QLatin1Char('0'));
 }
 
-QString DecimalDisplayFormat(int places) {
-    if (places <= 0) return QStringLiteral("0.000");
+QString DecimalDisplayFormat(int places)
+{
+    if (places <= 0)
+        return QStringLiteral("0.000");
     return QStringLiteral("0.") + QString(places, QLatin1Char('0'));
 }
 
-double GetRoundedCellValue(TdxTreeListNode *node, int column) {
-    if (!node) return 0;
+double GetRoundedCellValue(TdxTreeListNode *node, int column)
+{
+    if (!node)
+        return 0;
     TdxTreeListColumn *col = node->grid()->column(column);
-    if (!col || !col->isCurrency()) return 0;
+    if (!col || !col->isCurrency())
+        return 0;
     return RoundValue(col->decimalPlaces() - 1, cellNumber(node, column));
 }
 
-void RecalcRowAmount(TdxTreeListNode *node) {
-    if (!node) return;
+void RecalcRowAmount(TdxTreeListNode *node)
+{
+    if (!node)
+        return;
     TdxTreeList *grid = node->grid();
     bool haveQty = false, havePrice = false;
     double qty = 0, price = 0, discount = 1;
@@ -97,7 +127,8 @@ void RecalcRowAmount(TdxTreeListNode *node) {
     };
     for (int i = 0; i < grid->columnCount(); ++i) {
         TdxTreeListColumn *c = grid->column(i);
-        if (!c->isCurrency() || !c->isVisible()) continue;
+        if (!c->isCurrency() || !c->isVisible())
+            continue;
         const QString cap = c->caption();
         if (cap.contains(QStringLiteral("数量"))) {
             qty = roundCell(c);
@@ -115,17 +146,23 @@ void RecalcRowAmount(TdxTreeListNode *node) {
         node->setValue(amountCol->index(), RoundValue(amountCol->decimalPlaces() - 1, qty * price * discount));
 }
 
-void RecalcAllRowAmounts(TdxTreeList *grid) {
-    if (!grid) return;
-    for (int i = 0; i < grid->count(); ++i) RecalcRowAmount(grid->item(i));
+void RecalcAllRowAmounts(TdxTreeList *grid)
+{
+    if (!grid)
+        return;
+    for (int i = 0; i < grid->count(); ++i)
+        RecalcRowAmount(grid->item(i));
 }
 
-void RoundRowValues(TdxTreeListNode *node) {
-    if (!node) return;
+void RoundRowValues(TdxTreeListNode *node)
+{
+    if (!node)
+        return;
     TdxTreeList *grid = node->grid();
     for (int i = 0; i < grid->columnCount(); ++i) {
         TdxTreeListColumn *c = grid->column(i);
-        if (!c->isCurrency()) continue;
+        if (!c->isCurrency())
+            continue;
         node->setValue(i, RoundValue(c->decimalPlaces() - 1, cellNumber(node, i)));
     }
 }
@@ -134,37 +171,49 @@ namespace {
 
 // Sets the places of every currency column whose caption names a quantity, a price or an amount (the grid
 // tools also know average prices and balances), with its display format, then keeps one place more stored.
-void SetCurrencyPlaces(TdxTreeList *grid, const TDecimalRec &rec, bool gridTools) {
+void SetCurrencyPlaces(TdxTreeList *grid, const TDecimalRec &rec, bool gridTools)
+{
     for (int i = 0; i < grid->columnCount(); ++i) {
         TdxTreeListColumn *c = grid->column(i);
-        if (!c->isCurrency()) continue;
+        if (!c->isCurrency())
+            continue;
         const QString cap = c->caption();
         int places = 0;
-        if (cap.contains(QStringLiteral("数量"))) places = rec.Qty;
-        else if (cap.contains(QStringLiteral("单价")) || (gridTools && cap.contains(QStringLiteral("平均价")))) places = rec.Price;
-        else if (cap.contains(QStringLiteral("金额")) || (gridTools && cap.contains(QStringLiteral("余额")))) places = rec.Amount;
-        else continue;
+        if (cap.contains(QStringLiteral("数量")))
+            places = rec.Qty;
+        else if (cap.contains(QStringLiteral("单价")) || (gridTools && cap.contains(QStringLiteral("平均价"))))
+            places = rec.Price;
+        else if (cap.contains(QStringLiteral("金额")) || (gridTools && cap.contains(QStringLiteral("余额"))))
+            places = rec.Amount;
+        else
+            continue;
         c->setDecimalPlaces(places);
         c->setDisplayFormat(gridTools ? GridDecimalFormat(places) : QString());
     }
     for (int i = 0; i < grid->columnCount(); ++i) {
         TdxTreeListColumn *c = grid->column(i);
-        if (c->isCurrency()) c->setDecimalPlaces(raisedPlaces(c->decimalPlaces()));
+        if (c->isCurrency())
+            c->setDecimalPlaces(raisedPlaces(c->decimalPlaces()));
     }
 }
 
-}  // namespace
+} // namespace
 
-void ApplyDecimalPlaces(TdxTreeList *grid, const TDecimalRec *rec) {
-    if (!grid || !rec) return;
+void ApplyDecimalPlaces(TdxTreeList *grid, const TDecimalRec *rec)
+{
+    if (!grid || !rec)
+        return;
     SetCurrencyPlaces(grid, *rec, false);
     RecalcAllRowAmounts(grid);
 }
 
-void ApplyGridDecimalSettings(TdxTreeList *grid, const TDecimalRec *rec) {
-    if (!grid || !rec) return;
+void ApplyGridDecimalSettings(TdxTreeList *grid, const TDecimalRec *rec)
+{
+    if (!grid || !rec)
+        return;
     SetCurrencyPlaces(grid, *rec, true);
-    for (int i = 0; i < grid->count(); ++i) RoundRowValues(grid->item(i));
+    for (int i = 0; i < grid->count(); ++i)
+        RoundRowValues(grid->item(i));
 }
 
 } // namespace senvara::toolkit

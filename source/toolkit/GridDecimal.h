@@ -11,7 +11,7 @@
 namespace senvara::platform {
 class TdxTreeList;
 class TdxTreeListNode;
-}
+} // namespace senvara::platform
 
 namespace senvara::toolkit {
 

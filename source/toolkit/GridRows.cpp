@@ -1,8 +1,8 @@
 #include "toolkit/GridRows.h"
 
 #include "platform/core/MessageBoxes.h"
-#include "platform/grid/TreeList.h"
 #include "platform/core/UiGuard.h"
+#include "platform/grid/TreeList.h"
 #include "util/Variants.h"
 
 #include <QAction>
@@ -19,36 +19,51 @@ namespace senvara::toolkit {
 void AddBatchPrintColumn(TdxTreeList *) {}
 void EmptyFormHook(QWidget *) {}
 
-void NumberRows(int column, TdxTreeList *grid) {
-    if (!grid || column == -1) return;
+void NumberRows(int column, TdxTreeList *grid)
+{
+    if (!grid || column == -1)
+        return;
     NumberRowsByIndex(grid, column);
     grid->refresh();
 }
 
-void NumberRowsByIndex(TdxTreeList *grid, int column) {
-    if (!grid || !grid->column(column)) return;
-    for (int i = 0; i < grid->count(); ++i) grid->item(i)->setValue(column, i + 1);
+void NumberRowsByIndex(TdxTreeList *grid, int column)
+{
+    if (!grid || !grid->column(column))
+        return;
+    for (int i = 0; i < grid->count(); ++i)
+        grid->item(i)->setValue(column, i + 1);
 }
 
-QString NextRowNumber(TdxTreeList *grid) {
-    if (!grid) return {};
+QString NextRowNumber(TdxTreeList *grid)
+{
+    if (!grid)
+        return {};
     return QStringLiteral("%1").arg(grid->count() + 1, 3, 10, QLatin1Char('0'));
 }
 
-void FillColumn(TdxTreeList *grid, int column, const QString &text) {
-    if (!grid || !grid->column(column)) return;
-    for (int i = 0; i < grid->count(); ++i) grid->item(i)->setValue(column, text);
+void FillColumn(TdxTreeList *grid, int column, const QString &text)
+{
+    if (!grid || !grid->column(column))
+        return;
+    for (int i = 0; i < grid->count(); ++i)
+        grid->item(i)->setValue(column, text);
 }
 
-bool ColumnContainsValue(TdxTreeList *grid, int column, const QString &value) {
-    if (!grid || !grid->column(column)) return false;
+bool ColumnContainsValue(TdxTreeList *grid, int column, const QString &value)
+{
+    if (!grid || !grid->column(column))
+        return false;
     for (int i = 0; i < grid->count(); ++i)
-        if (grid->item(i)->text(column).trimmed() == value) return true;
+        if (grid->item(i)->text(column).trimmed() == value)
+            return true;
     return false;
 }
 
-double SumColumn(TdxTreeList *grid, int column) {
-    if (!grid || !grid->column(column)) return 0;
+double SumColumn(TdxTreeList *grid, int column)
+{
+    if (!grid || !grid->column(column))
+        return 0;
     TdxTreeListColumn *c = grid->column(column);
     const QString format = c->isCurrency() ? c->displayFormat() : QStringLiteral("0.000");
     double sum = 0;
@@ -59,29 +74,36 @@ double SumColumn(TdxTreeList *grid, int column) {
         shown.remove(QLatin1Char(','));
         bool ok = false;
         const double back = shown.trimmed().toDouble(&ok);
-        if (ok) sum += back;
+        if (ok)
+            sum += back;
     }
     return sum;
 }
 
-QString SumColumnText(TdxTreeList *grid, int column) {
+QString SumColumnText(TdxTreeList *grid, int column)
+{
     return TdxTreeList::formatFloat(QStringLiteral("#,###.##"), SumColumn(grid, column));
 }
 
-QString GetFocusedRowText(TdxTreeList *grid) {
-    if (!grid || !grid->focusedNode()) return {};
+QString GetFocusedRowText(TdxTreeList *grid)
+{
+    if (!grid || !grid->focusedNode())
+        return {};
     TdxTreeListNode *node = grid->focusedNode();
     QStringList parts;
     for (int i = 0; i < grid->columnCount(); ++i) {
         TdxTreeListColumn *c = grid->column(i);
-        if (!c->isVisible() || c->caption().trimmed().isEmpty()) continue;
+        if (!c->isVisible() || c->caption().trimmed().isEmpty())
+            continue;
         parts << c->caption().trimmed() + QLatin1Char('=') + node->text(i);
     }
     return parts.join(QLatin1Char('\\'));
 }
 
-bool CheckColumnFilled(TdxTreeList *grid, int column) {
-    if (!grid) return true;
+bool CheckColumnFilled(TdxTreeList *grid, int column)
+{
+    if (!grid)
+        return true;
     grid->clearSelection();
     bool any = false;
     for (int i = 0; i < grid->count(); ++i) {
@@ -94,8 +116,10 @@ bool CheckColumnFilled(TdxTreeList *grid, int column) {
     return !any;
 }
 
-void CheckMaterialCodes(TdxTreeList *grid, int column) {
-    if (!grid) return;
+void CheckMaterialCodes(TdxTreeList *grid, int column)
+{
+    if (!grid)
+        return;
     grid->setShowSelectionAlways(true);
     grid->clearSelection();
     bool any = false;
@@ -113,15 +137,19 @@ void CheckMaterialCodes(TdxTreeList *grid, int column) {
     }
 }
 
-bool GroupDuplicateRows(TdxTreeList *grid, int numberColumn, int keyColumn, int extraColumn) {
-    if (!grid || keyColumn == -1) return false;
+bool GroupDuplicateRows(TdxTreeList *grid, int numberColumn, int keyColumn, int extraColumn)
+{
+    if (!grid || keyColumn == -1)
+        return false;
     QList<TdxTreeListNode *> rows;
-    for (int i = 0; i < grid->count(); ++i) rows << grid->item(i);
+    for (int i = 0; i < grid->count(); ++i)
+        rows << grid->item(i);
     QHash<QString, TdxTreeListNode *> first;
     bool moved = false;
     for (TdxTreeListNode *n : rows) {
         QString key = n->text(keyColumn).trimmed();
-        if (extraColumn != -1) key += QChar(0x1F) + n->text(extraColumn).trimmed();
+        if (extraColumn != -1)
+            key += QChar(0x1F) + n->text(extraColumn).trimmed();
         auto it = first.find(key);
         if (it == first.end()) {
             first.insert(key, n);
@@ -135,14 +163,17 @@ bool GroupDuplicateRows(TdxTreeList *grid, int numberColumn, int keyColumn, int 
     return moved;
 }
 
-bool MergeDuplicateRows(TdxTreeList *grid, int keyColumn, int quantityColumn, int amountColumn, int priceColumn) {
-    if (!grid) return false;
+bool MergeDuplicateRows(TdxTreeList *grid, int keyColumn, int quantityColumn, int amountColumn, int priceColumn)
+{
+    if (!grid)
+        return false;
     QHash<QString, TdxTreeListNode *> first;
     QList<TdxTreeListNode *> merged;
     for (int i = 0; i < grid->count(); ++i) {
         TdxTreeListNode *n = grid->item(i);
         const QString key = n->text(keyColumn).trimmed();
-        if (key.isEmpty()) continue;
+        if (key.isEmpty())
+            continue;
         auto it = first.find(key);
         if (it == first.end()) {
             first.insert(key, n);
@@ -153,7 +184,8 @@ bool MergeDuplicateRows(TdxTreeList *grid, int keyColumn, int quantityColumn, in
         const double amount = VarToFloatDef(f->value(amountColumn)) + VarToFloatDef(n->value(amountColumn));
         f->setValue(quantityColumn, qty);
         f->setValue(amountColumn, amount);
-        if (qty > 0) f->setValue(priceColumn, TdxTreeList::formatFloat(QStringLiteral("0.000"), amount / qty));
+        if (qty > 0)
+            f->setValue(priceColumn, TdxTreeList::formatFloat(QStringLiteral("0.000"), amount / qty));
         merged << n;
     }
     grid->deleteNodes(merged);
@@ -161,20 +193,24 @@ bool MergeDuplicateRows(TdxTreeList *grid, int keyColumn, int quantityColumn, in
     return !merged.isEmpty();
 }
 
-void CheckUndoPending(QAction *item) {
+void CheckUndoPending(QAction *item)
+{
     if (item && item->text().remove(QLatin1Char('&')) == RestoreMergedCaption()) {
         HintBox(QStringLiteral("请先点单据明细工具条上 \"还原\" 按钮!"));
         Abort();
     }
 }
 
-bool IsMouseOverClass(const QMetaObject &controlClass) {
+bool IsMouseOverClass(const QMetaObject &controlClass)
+{
     for (QWidget *w = QApplication::widgetAt(QCursor::pos()); w; w = w->parentWidget())
-        if (w->metaObject()->inherits(&controlClass)) return true;
+        if (w->metaObject()->inherits(&controlClass))
+            return true;
     return false;
 }
 
-bool IsAncestorNode(TdxTreeListNode *ancestor, TdxTreeListNode *node) {
+bool IsAncestorNode(TdxTreeListNode *ancestor, TdxTreeListNode *node)
+{
     return ancestor && node && node->hasAsParent(ancestor);
 }
 

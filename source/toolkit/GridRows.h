@@ -10,7 +10,7 @@ class QWidget;
 namespace senvara::platform {
 class TdxTreeList;
 class TdxTreeListNode;
-}
+} // namespace senvara::platform
 
 namespace senvara::toolkit {
 
@@ -44,7 +44,8 @@ void CheckMaterialCodes(platform::TdxTreeList *grid, int column);
 bool GroupDuplicateRows(platform::TdxTreeList *grid, int numberColumn, int keyColumn, int extraColumn);
 // Adds the quantity and amount of later rows of the same key into the first one (price = amount / quantity
 // "0.000" when the quantity is above 0) and deletes them; true when any merged.
-bool MergeDuplicateRows(platform::TdxTreeList *grid, int keyColumn, int quantityColumn, int amountColumn, int priceColumn);
+bool MergeDuplicateRows(platform::TdxTreeList *grid, int keyColumn, int quantityColumn, int amountColumn,
+                        int priceColumn);
 // While the lines are shown merged (the item reads "还原"): the message and a silent abort.
 void CheckUndoPending(QAction *item);
 // Whether the widget under the mouse, or one of its parents, is of the class (or derived from it).
@@ -53,7 +54,13 @@ bool IsMouseOverClass(const QMetaObject &controlClass);
 bool IsAncestorNode(platform::TdxTreeListNode *ancestor, platform::TdxTreeListNode *node);
 
 // The texts of the merge button of the document forms.
-inline QString MergeSameMaterialsCaption() { return QStringLiteral("合并相同材料"); }
-inline QString RestoreMergedCaption() { return QStringLiteral("还原"); }
+inline QString MergeSameMaterialsCaption()
+{
+    return QStringLiteral("合并相同材料");
+}
+inline QString RestoreMergedCaption()
+{
+    return QStringLiteral("还原");
+}
 
 } // namespace senvara::toolkit

@@ -1,12 +1,12 @@
 #include "toolkit/GridSetup.h"
 
-#include "platform/core/ClassName.h"
 #include "platform/core/AnsiText.h"
-#include "toolkit/ColumnLayout.h"
+#include "platform/core/ClassName.h"
 #include "platform/core/MessageBoxes.h"
+#include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
-#include "platform/core/UiGuard.h"
+#include "toolkit/ColumnLayout.h"
 #include "util/Variants.h"
 
 #include <QAction>
@@ -26,14 +26,15 @@ namespace senvara::toolkit {
 
 namespace {
 
-const QSet<QString> &documentForms() {
+const QSet<QString> &documentForms()
+{
     static const QSet<QString> set = [] {
         QSet<QString> s;
-        for (const char *n : {"TBudgetPlanForm", "TPurchaseRequisitionForm", "TPurchasePlanForm",
-                              "TPurchaseContractForm", "TMatStorageForm", "TMatsReturnForm", "TCollarMatForm",
-                              "TReturnMatForm", "TDirectInOutForm", "TAllocationMatForm", "TAllocationMatInForm",
-                              "TLossMatForm", "TPartyACollarMatForm", "TPartyAMatForm", "TPartyAMatsReturnForm",
-                              "TPartyAReturnMatForm", "TStockCountForm"})
+        for (const char *n :
+             {"TBudgetPlanForm", "TPurchaseRequisitionForm", "TPurchasePlanForm", "TPurchaseContractForm",
+              "TMatStorageForm", "TMatsReturnForm", "TCollarMatForm", "TReturnMatForm", "TDirectInOutForm",
+              "TAllocationMatForm", "TAllocationMatInForm", "TLossMatForm", "TPartyACollarMatForm", "TPartyAMatForm",
+              "TPartyAMatsReturnForm", "TPartyAReturnMatForm", "TStockCountForm"})
             s.insert(QString::fromLatin1(n).toUpper());
         return s;
     }();
@@ -46,10 +47,12 @@ const QString kDecimalCaption = QStringLiteral("小数点设置");
 const QString kFindCaption = QStringLiteral("查找材料");
 
 // Length of a text in GBK bytes: a Chinese character counts two.
-int gbkLength(const QString &s) {
+int gbkLength(const QString &s)
+{
     int n = 0;
     for (QChar c : s) {
-        if (c.isLowSurrogate()) continue;
+        if (c.isLowSurrogate())
+            continue;
         n += c.unicode() < 0x80 ? 1 : 2;
     }
     return n;
@@ -65,75 +68,99 @@ struct SortKeyCache {
     QHash<const TdxTreeListNode *, quint32> stamps;
 };
 
-int columnKind(TdxTreeListColumn *c) {
+int columnKind(TdxTreeListColumn *c)
+{
     const QString cap = c->caption();
     if (c->tag() == 1 || cap.contains(QStringLiteral("数量")) || cap.contains(QStringLiteral("单价")) ||
         cap.contains(QStringLiteral("金额")))
         return 1;
-    if (c->tag() == 2) return 2;
+    if (c->tag() == 2)
+        return 2;
     return 0;
 }
 
 // DOS date-time: two-second steps; dates before 1980 all count as the same moment.
-quint32 dosStamp(const QVariant &v) {
+quint32 dosStamp(const QVariant &v)
+{
     QDateTime dt;
-    if (v.typeId() == QMetaType::QDateTime) dt = v.toDateTime();
-    else if (v.typeId() == QMetaType::QDate) dt = v.toDate().startOfDay();
-    else dt = VarToDateTimeDef(v);
-    if (!dt.isValid()) dt = QDateTime::currentDateTime();
+    if (v.typeId() == QMetaType::QDateTime)
+        dt = v.toDateTime();
+    else if (v.typeId() == QMetaType::QDate)
+        dt = v.toDate().startOfDay();
+    else
+        dt = VarToDateTimeDef(v);
+    if (!dt.isValid())
+        dt = QDateTime::currentDateTime();
     const QDate d = dt.date();
     const QTime t = dt.time();
-    if (d.year() < 1980) return 0;
+    if (d.year() < 1980)
+        return 0;
     const quint32 year = quint32(std::min(d.year() - 1980, 127));
     return (year << 25) | (quint32(d.month()) << 21) | (quint32(d.day()) << 16) | (quint32(t.hour()) << 11) |
            (quint32(t.minute()) << 5) | quint32(t.second() / 2);
 }
 
-QByteArray textKey(TdxTreeListNode *node, int column) {
+QByteArray textKey(TdxTreeListNode *node, int column)
+{
     QByteArray b = ToGbk(node->text(column).trimmed());
     for (char &ch : b)
-        if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
+        if (ch >= 'a' && ch <= 'z')
+            ch = char(ch - 'a' + 'A');
     return b;
 }
 
 } // namespace
 
-bool IsDocumentFormClass(const QString &className) { return documentForms().contains(className.toUpper()); }
+bool IsDocumentFormClass(const QString &className)
+{
+    return documentForms().contains(className.toUpper());
+}
 
-bool IsFormObject(const QObject *o) {
-    if (!o) return false;
+bool IsFormObject(const QObject *o)
+{
+    if (!o)
+        return false;
     if (o->isWidgetType()) {
         auto *w = static_cast<const QWidget *>(o);
-        if (w->isWindow() || qobject_cast<const QDialog *>(w)) return true;
+        if (w->isWindow() || qobject_cast<const QDialog *>(w))
+            return true;
     }
     const QString cls = ClassNameOf(o);
     return cls.endsWith(QLatin1String("Form")) || cls.endsWith(QLatin1String("Dlg")) ||
            cls.endsWith(QLatin1String("Dialog"));
 }
 
-QObject *OwningForm(TdxTreeList *grid) {
-    if (!grid) return nullptr;
+QObject *OwningForm(TdxTreeList *grid)
+{
+    if (!grid)
+        return nullptr;
     QObject *start = grid->view() ? static_cast<QObject *>(grid->view()) : grid;
     QObject *last = nullptr;
     for (QObject *o = start->parent(); o; o = o->parent()) {
-        if (o == grid) continue;
-        if (IsFormObject(o)) return o;
+        if (o == grid)
+            continue;
+        if (IsFormObject(o))
+            return o;
         last = o;
     }
     return last;
 }
 
-QString OwningFormClass(TdxTreeList *grid) {
+QString OwningFormClass(TdxTreeList *grid)
+{
     QObject *f = OwningForm(grid);
     return f ? ClassNameOf(f).toUpper() : QString();
 }
 
-bool FormIsAdding(QObject *form) {
-    if (!form) return false;
+bool FormIsAdding(QObject *form)
+{
+    if (!form)
+        return false;
     const QMetaObject *mo = form->metaObject();
     const int pi = mo->indexOfProperty("EditStatus");
     const QVariant v = form->property("EditStatus");
-    if (!v.isValid()) return false;
+    if (!v.isValid())
+        return false;
     if (pi >= 0) {
         const QMetaProperty p = mo->property(pi);
         if (p.isEnumType()) {
@@ -141,47 +168,64 @@ bool FormIsAdding(QObject *form) {
             return key && QByteArray(key) == "esAdd";
         }
     }
-    if (v.typeId() == QMetaType::QString) return v.toString() == QLatin1String("esAdd");
+    if (v.typeId() == QMetaType::QString)
+        return v.toString() == QLatin1String("esAdd");
     bool ok = false;
     const int i = v.toInt(&ok);
     return ok && i == 1; // esNone, esAdd, esAlter
 }
 
-bool UsesSavedLayout(TdxTreeList *grid) {
-    if (!grid) return false;
-    if (grid->columnCount() < 10) return true;
+bool UsesSavedLayout(TdxTreeList *grid)
+{
+    if (!grid)
+        return false;
+    if (grid->columnCount() < 10)
+        return true;
     QObject *form = OwningForm(grid);
-    if (FormIsAdding(form)) return true;
+    if (FormIsAdding(form))
+        return true;
     return !IsDocumentFormClass(ClassNameOf(form));
 }
 
-bool IsDocumentGrid(TdxTreeList *grid) {
-    if (!grid || grid->columnCount() < 8) return false;
+bool IsDocumentGrid(TdxTreeList *grid)
+{
+    if (!grid || grid->columnCount() < 8)
+        return false;
     const QString cls = OwningFormClass(grid);
     return IsDocumentFormClass(cls) || cls == QLatin1String("TSTOCKMATINFOFORM") ||
            cls == QLatin1String("TPROSTOCKMATINFOFORM");
 }
 
-void AttachGridTools(TdxTreeList *grid) { TdxTreeListEx::Instance()->Attach(grid); }
+void AttachGridTools(TdxTreeList *grid)
+{
+    TdxTreeListEx::Instance()->Attach(grid);
+}
 
-void PrepareTreeList(TdxTreeList *grid, bool useBandCaptions) {
-    if (!grid) return;
-    if (UsesSavedLayout(grid)) LoadColumnLayout(grid);
-    else AttachGridTools(grid);
+void PrepareTreeList(TdxTreeList *grid, bool useBandCaptions)
+{
+    if (!grid)
+        return;
+    if (UsesSavedLayout(grid))
+        LoadColumnLayout(grid);
+    else
+        AttachGridTools(grid);
     grid->setOption(aoAutoCopySelectedToClipboard, false);
     if (UsesSavedLayout(grid)) {
         grid->setOptions(grid->options() | aoAutoSort | aoMultiSort | aoAnsiSort);
     } else {
         grid->setOptions(grid->options() & ~unsigned(aoAutoSort | aoMultiSort | aoAnsiSort));
-        for (int i = 0; i < grid->columnCount(); ++i) grid->column(i)->setSortState(TdxSortState::csNone);
+        for (int i = 0; i < grid->columnCount(); ++i)
+            grid->column(i)->setSortState(TdxSortState::csNone);
     }
     grid->setOption(aoHotTrack, true);
-    if (!grid->OnCompare) grid->OnCompare = CompareTreeListNodes;
+    if (!grid->OnCompare)
+        grid->OnCompare = CompareTreeListNodes;
 
     // widths fitted to the header text and the texts of the top-level rows
     for (int i = 0; i < grid->columnCount(); ++i) {
         TdxTreeListColumn *c = grid->column(i);
-        if (!c->isVisible()) continue;
+        if (!c->isVisible())
+            continue;
         QString header = c->caption().trimmed();
         if (grid->showBands() && useBandCaptions) {
             const QString bandCap = c->band() ? c->band()->caption().trimmed() : QString();
@@ -197,7 +241,8 @@ void PrepareTreeList(TdxTreeList *grid, bool useBandCaptions) {
                 const double v = VarToFloatDef(n->value(i));
                 const int len = int(TdxTreeList::formatFloat(c->displayFormat(), v).size());
                 longest = std::max(longest, len);
-                if (sums) total += v;
+                if (sums)
+                    total += v;
             }
             const int totalLen = int(TdxTreeList::formatFloat(QStringLiteral("0.000"), total).size());
             width = 8 * std::max(longest, totalLen);
@@ -210,16 +255,19 @@ void PrepareTreeList(TdxTreeList *grid, bool useBandCaptions) {
     }
 }
 
-void CompareTreeListNodes(TdxTreeList *grid, TdxTreeListNode *node1, TdxTreeListNode *node2, int &compare) {
-    if (!grid || !node1 || !node2) return;
+void CompareTreeListNodes(TdxTreeList *grid, TdxTreeListNode *node1, TdxTreeListNode *node2, int &compare)
+{
+    if (!grid || !node1 || !node2)
+        return;
     const int col = grid->sortedColumn();
-    if (col < 0) return;
+    if (col < 0)
+        return;
     TdxTreeListColumn *c = grid->column(col);
     static thread_local SortKeyCache cache;
     // keys are cached only within one sort of the grid (values cannot change while it runs)
-    if (!grid->isSorting()) cache.grid = nullptr;
-    if (cache.grid != grid || cache.generation != grid->sortGeneration() || cache.column != col ||
-        !grid->isSorting()) {
+    if (!grid->isSorting())
+        cache.grid = nullptr;
+    if (cache.grid != grid || cache.generation != grid->sortGeneration() || cache.column != col || !grid->isSorting()) {
         cache.grid = grid;
         cache.generation = grid->sortGeneration();
         cache.column = col;
@@ -228,7 +276,8 @@ void CompareTreeListNodes(TdxTreeList *grid, TdxTreeListNode *node1, TdxTreeList
         cache.stamps.clear();
     }
     TdxTreeListNode *a = node1, *b = node2;
-    if (c->sortState() == TdxSortState::csDown) std::swap(a, b);
+    if (c->sortState() == TdxSortState::csDown)
+        std::swap(a, b);
     switch (cache.kind) {
     case 1: {
         const double diff = (VarToFloatDef(a->value(col)) - VarToFloatDef(b->value(col))) * 1000.0;
@@ -239,7 +288,8 @@ void CompareTreeListNodes(TdxTreeList *grid, TdxTreeListNode *node1, TdxTreeList
     case 2: {
         auto stamp = [&](TdxTreeListNode *n) {
             auto it = cache.stamps.find(n);
-            if (it == cache.stamps.end()) it = cache.stamps.insert(n, dosStamp(n->value(col)));
+            if (it == cache.stamps.end())
+                it = cache.stamps.insert(n, dosStamp(n->value(col)));
             return *it;
         };
         const quint32 x = stamp(a), y = stamp(b);
@@ -249,7 +299,8 @@ void CompareTreeListNodes(TdxTreeList *grid, TdxTreeListNode *node1, TdxTreeList
     default: {
         auto key = [&](TdxTreeListNode *n) -> const QByteArray & {
             auto it = cache.texts.find(n);
-            if (it == cache.texts.end()) it = cache.texts.insert(n, textKey(n, col));
+            if (it == cache.texts.end())
+                it = cache.texts.insert(n, textKey(n, col));
             return *it;
         };
         const QByteArray &x = key(a);
@@ -263,9 +314,11 @@ void CompareTreeListNodes(TdxTreeList *grid, TdxTreeListNode *node1, TdxTreeList
 
 // ---------------------------------------------------------------------------------------------------------------
 
-TdxTreeListEx *TdxTreeListEx::Instance() {
+TdxTreeListEx *TdxTreeListEx::Instance()
+{
     static QPointer<TdxTreeListEx> instance;
-    if (!instance) instance = new TdxTreeListEx();
+    if (!instance)
+        instance = new TdxTreeListEx();
     return instance;
 }
 
@@ -273,12 +326,14 @@ TdxTreeListEx::TdxTreeListEx() : QObject(QCoreApplication::instance()) {}
 
 TdxTreeListEx::~TdxTreeListEx() = default;
 
-void TdxTreeListEx::Attach(TdxTreeList *grid) {
+void TdxTreeListEx::Attach(TdxTreeList *grid)
+{
     if (grid != m_current) {
         m_previous = m_current;
         m_current = grid;
     }
-    if (!grid) return;
+    if (!grid)
+        return;
     grid->OnContextPopup = [](TdxTreeList *g, const QPoint &pos, bool &handled) {
         TdxTreeListEx::Instance()->BuildPopupMenu(g, pos, handled);
     };
@@ -286,7 +341,8 @@ void TdxTreeListEx::Attach(TdxTreeList *grid) {
 }
 
 QAction *TdxTreeListEx::addItem(QMenu *menu, const QString &caption, TdxTreeList *grid,
-                                void (TdxTreeListEx::*handler)(QAction *)) {
+                                void (TdxTreeListEx::*handler)(QAction *))
+{
     QAction *a = menu->addAction(caption);
     a->setData(QVariant::fromValue<QObject *>(grid));
     // the item forgets a grid that goes away
@@ -295,15 +351,18 @@ QAction *TdxTreeListEx::addItem(QMenu *menu, const QString &caption, TdxTreeList
     return a;
 }
 
-void TdxTreeListEx::BuildPopupMenu(TdxTreeList *sender, const QPoint &pos, bool &handled) {
+void TdxTreeListEx::BuildPopupMenu(TdxTreeList *sender, const QPoint &pos, bool &handled)
+{
     Q_UNUSED(pos);
     Q_UNUSED(handled);
-    if (!sender) return;
+    if (!sender)
+        return;
     QMenu *menu = sender->popupMenu();
     if (!menu) {
         // a menu of its own for a grid that has none: owned by its view, or freed with the grid
         menu = new QMenu(sender->view());
-        if (!sender->view()) connect(sender, &QObject::destroyed, menu, &QObject::deleteLater);
+        if (!sender->view())
+            connect(sender, &QObject::destroyed, menu, &QObject::deleteLater);
         m_createdMenu = menu;
         sender->setPopupMenu(menu);
     }
@@ -315,26 +374,34 @@ void TdxTreeListEx::BuildPopupMenu(TdxTreeList *sender, const QPoint &pos, bool 
         hasDecimal = hasDecimal || t.contains(kDecimalCaption);
         hasFind = hasFind || t.contains(kFindCaption);
     }
-    if (!hasExport && m_export) addItem(menu, kExportCaption, sender, &TdxTreeListEx::ExportItemClick);
+    if (!hasExport && m_export)
+        addItem(menu, kExportCaption, sender, &TdxTreeListEx::ExportItemClick);
     if (!hasColumns && !IsDocumentGrid(sender))
         addItem(menu, kColumnsCaption, sender, &TdxTreeListEx::ColumnsItemClick);
     if (!hasDecimal && HasDecimalProvider()) {
         m_decimalModule = GetDecimalModule(sender);
-        if (!m_decimalModule.isEmpty()) addItem(menu, kDecimalCaption, sender, &TdxTreeListEx::DecimalItemClick);
+        if (!m_decimalModule.isEmpty())
+            addItem(menu, kDecimalCaption, sender, &TdxTreeListEx::DecimalItemClick);
     }
-    if (!hasFind && m_findMaterial) addItem(menu, kFindCaption, sender, &TdxTreeListEx::FindMaterialItemClick);
+    if (!hasFind && m_findMaterial)
+        addItem(menu, kFindCaption, sender, &TdxTreeListEx::FindMaterialItemClick);
 }
 
-QString TdxTreeListEx::GetDecimalModule(TdxTreeList *grid) const {
-    if (!grid || grid->columnCount() < 8) return {};
+QString TdxTreeListEx::GetDecimalModule(TdxTreeList *grid) const
+{
+    if (!grid || grid->columnCount() < 8)
+        return {};
     QObject *form = OwningForm(grid);
-    if (!form || FormIsAdding(form)) return {};
+    if (!form || FormIsAdding(form))
+        return {};
     const QString cls = ClassNameOf(form).toUpper();
-    if (IsDocumentFormClass(cls)) return {};
+    if (IsDocumentFormClass(cls))
+        return {};
     return cls;
 }
 
-void TdxTreeListEx::ReadDecimalRec(int showDialog, TDecimalRec &rec) {
+void TdxTreeListEx::ReadDecimalRec(int showDialog, TDecimalRec &rec)
+{
     TDecimalRec r;
     if (LookupDecimalRec(m_decimalModule, showDialog == 1, r)) {
         rec.Name = r.Name.isEmpty() ? m_decimalModule : r.Name;
@@ -347,42 +414,56 @@ void TdxTreeListEx::ReadDecimalRec(int showDialog, TDecimalRec &rec) {
     } else {
         rec.Name.clear();
     }
-    if (rec.Name.isEmpty()) Abort();
+    if (rec.Name.isEmpty())
+        Abort();
 }
 
-void TdxTreeListEx::ApplyDecimals() {
+void TdxTreeListEx::ApplyDecimals()
+{
     m_decimalModule = GetDecimalModule(m_current);
-    if (m_decimalModule.isEmpty()) return;
+    if (m_decimalModule.isEmpty())
+        return;
     TDecimalRec rec;
     ReadDecimalRec(0, rec);
     ApplyGridDecimalSettings(m_current, &rec);
 }
 
-TdxTreeList *TdxTreeListEx::GridOfItem(QAction *item) {
-    if (!item) return nullptr;
+TdxTreeList *TdxTreeListEx::GridOfItem(QAction *item)
+{
+    if (!item)
+        return nullptr;
     return qobject_cast<TdxTreeList *>(item->data().value<QObject *>());
 }
 
-void TdxTreeListEx::ExportItemClick(QAction *item) {
-    if (TdxTreeList *g = GridOfItem(item); g && m_export) m_export(g);
+void TdxTreeListEx::ExportItemClick(QAction *item)
+{
+    if (TdxTreeList *g = GridOfItem(item); g && m_export)
+        m_export(g);
 }
 
-void TdxTreeListEx::ColumnsItemClick(QAction *item) {
-    if (TdxTreeList *g = GridOfItem(item)) ShowColumnDialog(g);
+void TdxTreeListEx::ColumnsItemClick(QAction *item)
+{
+    if (TdxTreeList *g = GridOfItem(item))
+        ShowColumnDialog(g);
 }
 
-void TdxTreeListEx::DecimalItemClick(QAction *item) {
+void TdxTreeListEx::DecimalItemClick(QAction *item)
+{
     TdxTreeList *g = GridOfItem(item);
-    if (!g) return;
+    if (!g)
+        return;
     m_decimalModule = GetDecimalModule(g);
-    if (m_decimalModule.isEmpty()) return;
+    if (m_decimalModule.isEmpty())
+        return;
     TDecimalRec rec;
     ReadDecimalRec(1, rec);
     ApplyGridDecimalSettings(g, &rec);
 }
 
-void TdxTreeListEx::FindMaterialItemClick(QAction *item) {
-    if (TdxTreeList *g = GridOfItem(item); g && m_findMaterial) m_findMaterial(g);
+void TdxTreeListEx::FindMaterialItemClick(QAction *item)
+{
+    if (TdxTreeList *g = GridOfItem(item); g && m_findMaterial)
+        m_findMaterial(g);
 }
 
 } // namespace senvara::toolkit

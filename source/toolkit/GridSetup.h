@@ -6,8 +6,8 @@
 // TdxTreeListEx adds "导出Excel", "列显示隐藏", "小数点设置" and "查找材料" to a grid's context menu. Export and
 // find-material are supplied by the modules that implement them (SetExportAction, SetFindMaterialAction);
 // until then those items are not offered.
-#include "toolkit/GridDecimal.h"
 #include "platform/grid/TreeList.h"
+#include "toolkit/GridDecimal.h"
 
 #include <QObject>
 #include <QPointer>
@@ -22,7 +22,7 @@ class QWidget;
 namespace senvara::platform {
 class TdxTreeList;
 class TdxTreeListNode;
-}
+} // namespace senvara::platform
 
 namespace senvara::toolkit {
 
@@ -50,7 +50,8 @@ void PrepareTreeList(platform::TdxTreeList *grid, bool useBandCaptions = true);
 // The shared sort comparison (see the grid's OnCompare). Numeric when the column's tag is 1 or its caption
 // contains "数量", "单价" or "金额" (values less than 0.001 apart are equal); tag 2: date-times in two-second
 // steps; otherwise trimmed texts ignoring ASCII case. Descending columns swap the operands.
-void CompareTreeListNodes(platform::TdxTreeList *grid, platform::TdxTreeListNode *node1, platform::TdxTreeListNode *node2, int &compare);
+void CompareTreeListNodes(platform::TdxTreeList *grid, platform::TdxTreeListNode *node1,
+                          platform::TdxTreeListNode *node2, int &compare);
 
 class TdxTreeListEx : public QObject {
     Q_OBJECT
@@ -95,7 +96,8 @@ public:
 
 private:
     TdxTreeListEx();
-    QAction *addItem(QMenu *menu, const QString &caption, platform::TdxTreeList *grid, void (TdxTreeListEx::*handler)(QAction *));
+    QAction *addItem(QMenu *menu, const QString &caption, platform::TdxTreeList *grid,
+                     void (TdxTreeListEx::*handler)(QAction *));
     QPointer<platform::TdxTreeList> m_current, m_previous;
     QString m_decimalModule;
     QPointer<QObject> m_createdMenu; // the last menu made for a grid that had none (owned by that grid)

@@ -1,11 +1,11 @@
 #include "toolkit/ImportExcelDlg.h"
 
-#include "platform/data/DataSet.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/core/ModalRunner.h"
-#include "platform/sheet/SheetReader.h"
 #include "platform/core/UiGuard.h"
+#include "platform/data/DataSet.h"
+#include "platform/sheet/SheetReader.h"
 #include "platform/sheet/Workbook.h"
 #include "util/Variants.h"
 
@@ -17,8 +17,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QProgressDialog>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTabBar>
@@ -26,7 +26,6 @@
 #include <QTableWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
-
 #include <cmath>
 #include <type_traits>
 
@@ -70,19 +69,18 @@ void ShowLoadError(const QString &detail)
     MessagePresenter().Message(r);
 }
 
-
 QDateTime ReadDateTime(const QString &text)
 {
     const QString t = text.trimmed();
-    if (t.size() == 10) {  // the common "yyyy-MM-dd" first, cheaply
+    if (t.size() == 10) { // the common "yyyy-MM-dd" first, cheaply
         const QDate d = QDate::fromString(t, Qt::ISODate);
         if (d.isValid())
             return QDateTime(d, QTime(0, 0));
     }
     static const char *const formats[] = {
         "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-dd", "yyyy-M-d H:mm:ss", "yyyy-M-d H:mm", "yyyy-M-d",
-        "yyyy/M/d H:mm:ss", "yyyy/M/d H:mm", "yyyy/M/d", "yyyy.M.d", "yyyyMMdd", "yyyy年M月d日", "yyyy-MM-ddTHH:mm:ss",
-        "HH:mm:ss", "H:mm",
+        "yyyy/M/d H:mm:ss",    "yyyy/M/d H:mm",    "yyyy/M/d",   "yyyy.M.d",         "yyyyMMdd",      "yyyy年M月d日",
+        "yyyy-MM-ddTHH:mm:ss", "HH:mm:ss",         "H:mm",
     };
     for (const char *f : formats) {
         const QString fmt = QString::fromUtf8(f);
@@ -107,8 +105,8 @@ QDateTime ReadDateTime(const QString &text)
 bool ReadBool(const QString &text)
 {
     const QString t = text.trimmed().toLower();
-    if (t == QLatin1String("true") || t == QLatin1String("yes") || t == QLatin1String("y") || t == QStringLiteral("是") ||
-        t == QStringLiteral("真"))
+    if (t == QLatin1String("true") || t == QLatin1String("yes") || t == QLatin1String("y") ||
+        t == QStringLiteral("是") || t == QStringLiteral("真"))
         return true;
     double n = 0;
     return ReadNumber(t, n) && n != 0;
@@ -159,10 +157,10 @@ private:
 
 const QStringList &CsvImportColumns()
 {
-    static const QStringList cols{QStringLiteral("分类ID"), QStringLiteral("编码"),     QStringLiteral("材料名称"),
-                                  QStringLiteral("属性"),   QStringLiteral("品牌"),     QStringLiteral("单位"),
-                                  QStringLiteral("高价格"), QStringLiteral("中价格"),   QStringLiteral("低价格"),
-                                  QStringLiteral("备注"),   QStringLiteral("厂商ID"),   QStringLiteral("厂商名称"),
+    static const QStringList cols{QStringLiteral("分类ID"), QStringLiteral("编码"),   QStringLiteral("材料名称"),
+                                  QStringLiteral("属性"),   QStringLiteral("品牌"),   QStringLiteral("单位"),
+                                  QStringLiteral("高价格"), QStringLiteral("中价格"), QStringLiteral("低价格"),
+                                  QStringLiteral("备注"),   QStringLiteral("厂商ID"), QStringLiteral("厂商名称"),
                                   QStringLiteral("产地")};
     return cols;
 }
@@ -364,7 +362,7 @@ void TImportExcelForm::placeMarkers()
     QHeaderView *h = m_view->horizontalHeader();
     for (const auto &[c, m] : m_markers) {
         const int x = h->sectionViewportPosition(c);
-        if (x < 0 || c >= m_model->columnCount()) {  // scrolled out to the left
+        if (x < 0 || c >= m_model->columnCount()) { // scrolled out to the left
             m->hide();
             continue;
         }
@@ -403,7 +401,7 @@ bool TImportExcelForm::loadCsv(const QString &fileName, sheet::Workbook &book, Q
             if (t.isEmpty())
                 continue;
             const bool integer = c == 0, number = c >= 6 && c <= 8;
-            if ((integer || number) && r > 0) {  // the first row may hold column titles
+            if ((integer || number) && r > 0) { // the first row may hold column titles
                 bool ok = false;
                 if (integer)
                     t.trimmed().toLongLong(&ok);
@@ -542,11 +540,10 @@ bool TImportExcelForm::assignCellText(int f, const QString &text, const sheet::C
         field.SetAsString(t.trimmed());
         return true;
     }
-    default:
-        break;
+    default: break;
     }
     if (text.trimmed().isEmpty())
-        return true;  // a blank cell leaves other fields untouched
+        return true; // a blank cell leaves other fields untouched
     switch (field.DataType()) {
     case TFieldType::Integer: {
         bool ok = false;
@@ -570,9 +567,7 @@ bool TImportExcelForm::assignCellText(int f, const QString &text, const sheet::C
         field.SetAsFloat(v);
         break;
     }
-    case TFieldType::Boolean:
-        field.SetAsBoolean(ReadBool(text));
-        break;
+    case TFieldType::Boolean: field.SetAsBoolean(ReadBool(text)); break;
     case TFieldType::DateTime: {
         const QDateTime dt = cell && cell->type == sheet::CellType::Date ? cell->dateTime() : ReadDateTime(text);
         if (dt.isValid())
@@ -581,9 +576,7 @@ bool TImportExcelForm::assignCellText(int f, const QString &text, const sheet::C
             field.Clear();
         break;
     }
-    default:
-        field.SetAsString(text);
-        break;
+    default: field.SetAsString(text); break;
     }
     return true;
 }
@@ -603,7 +596,8 @@ void TImportExcelForm::acGetExecute()
     for (int f = 0; f < fieldCount; ++f) {
         columns[size_t(f)] = ColumnOfField(f);
         if (IsRequired(f) && columns[size_t(f)] < 0) {
-            HintBox(QStringLiteral("必添字段:") + m_data->FieldDefs()[size_t(f)].Name + QStringLiteral("未定义列,不能导入数据!"));
+            HintBox(QStringLiteral("必添字段:") + m_data->FieldDefs()[size_t(f)].Name +
+                    QStringLiteral("未定义列,不能导入数据!"));
             m_mapping->setFocus();
             m_mapping->selectRow(f + 1);
             return;
@@ -640,7 +634,9 @@ void TImportExcelForm::acGetExecute()
             QCoreApplication::processEvents();
             if (progress->wasCanceled()) {
                 delete progress;
-                if (AskBox(QStringLiteral("导入已取消，已读入%1条记录。\n是否保留已读入的记录？").arg(appended.size())) == mrNo) {
+                if (AskBox(
+                        QStringLiteral("导入已取消，已读入%1条记录。\n是否保留已读入的记录？").arg(appended.size())) ==
+                    mrNo) {
                     dropAppended(appended);
                     return;
                 }
@@ -678,7 +674,8 @@ void TImportExcelForm::acGetExecute()
         }
     }
     if (failedCount > 0) {
-        const QString rowsText = failedRows.join(QStringLiteral("、")) + (failedCount > 10 ? QStringLiteral("…") : QString());
+        const QString rowsText =
+            failedRows.join(QStringLiteral("、")) + (failedCount > 10 ? QStringLiteral("…") : QString());
         if (AskBox(QStringLiteral("有%1行数据不能导入（第%2行）。\n是否保留其余已导入的%3条记录？")
                        .arg(failedCount)
                        .arg(rowsText)

@@ -22,7 +22,7 @@ namespace senvara::platform::sheet {
 class Workbook;
 class Sheet;
 struct Cell;
-}
+} // namespace senvara::platform::sheet
 
 namespace senvara::toolkit {
 

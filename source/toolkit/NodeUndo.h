@@ -1,11 +1,11 @@
 #pragma once
 // Undo of deleted grid rows: each deleted row becomes a step in a submenu, "上第1步" the most recent.
+#include "platform/grid/TreeList.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
-
-#include "platform/grid/TreeList.h"
 
 class QAction;
 class QMenu;
@@ -13,7 +13,7 @@ class QMenu;
 namespace senvara::platform {
 class TdxTreeList;
 class TdxTreeListNode;
-}
+} // namespace senvara::platform
 
 namespace senvara::toolkit {
 

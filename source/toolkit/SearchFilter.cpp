@@ -1,12 +1,12 @@
 #include "toolkit/SearchFilter.h"
-#include "platform/core/DialogButtons.h"
 
-#include "toolkit/GridSetup.h"
+#include "platform/core/DialogButtons.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/ModalRunner.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
+#include "toolkit/GridSetup.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -42,7 +42,6 @@ void RequireIdentifier(const QString &name)
     if (!IsPlainIdentifier(name))
         throw std::invalid_argument("not a column name: " + name.toStdString());
 }
-
 
 int AuditStateOf(const QString &text)
 {
@@ -140,11 +139,13 @@ bool UsableSearch(TdxTreeList *grid, TdxTreeListNode *node, const QString &text)
 // Holds the grid's change-node event back while it lives.
 class TChangeNodeHold {
 public:
-    explicit TChangeNodeHold(TdxTreeList *grid) : m_grid(grid), m_saved(std::move(grid->OnChangeNode)) {
+    explicit TChangeNodeHold(TdxTreeList *grid) : m_grid(grid), m_saved(std::move(grid->OnChangeNode))
+    {
         grid->OnChangeNode = nullptr;
     }
     ~TChangeNodeHold() { Release(); }
-    void Release() {
+    void Release()
+    {
         if (m_grid) {
             m_grid->OnChangeNode = std::move(m_saved);
             m_grid = nullptr;
@@ -176,7 +177,8 @@ TSqlFilter BrowseListFilter(const QString &column, const QString &displayName)
     TSqlFilter f;
     f.Sql = QStringLiteral("(%1 IS NULL OR TRIM(%1)='' OR %1 LIKE ? ESCAPE '\\' OR %1 LIKE ? ESCAPE '\\')").arg(column);
     const QString entry = EscapeLike(displayName) + QLatin1Char(';');
-    f.Params << QVariant(QString(entry + QLatin1Char('%'))) << QVariant(QString(QStringLiteral("%;") + entry + QLatin1Char('%')));
+    f.Params << QVariant(QString(entry + QLatin1Char('%')))
+             << QVariant(QString(QStringLiteral("%;") + entry + QLatin1Char('%')));
     return f;
 }
 
@@ -230,8 +232,8 @@ TSqlFilter BuildQuickFilter(const QMetaObject *recordClass, const QString &text,
 
 QList<TSearchOp> SearchOps()
 {
-    return {TSearchOp::Contains, TSearchOp::NotContains, TSearchOp::Equal,   TSearchOp::NotEqual,
-            TSearchOp::Greater,  TSearchOp::GreaterEqual, TSearchOp::Less, TSearchOp::LessEqual};
+    return {TSearchOp::Contains, TSearchOp::NotContains,  TSearchOp::Equal, TSearchOp::NotEqual,
+            TSearchOp::Greater,  TSearchOp::GreaterEqual, TSearchOp::Less,  TSearchOp::LessEqual};
 }
 
 QString SearchOpCaption(TSearchOp op)
@@ -409,10 +411,11 @@ void AppendCondition(TSqlFilter &where, const QString &field, const QVariant &va
     QVariant param;
     if (o == QLatin1String("LIKE")) {
         term = dialect.ILikeExpr(field);
-        param = QString(QLatin1Char('%') + EscapeLike(value.toString()) + (mode == 1 ? QStringLiteral("%") : QString()));
+        param =
+            QString(QLatin1Char('%') + EscapeLike(value.toString()) + (mode == 1 ? QStringLiteral("%") : QString()));
     } else {
-        static const QStringList ops = {QStringLiteral("="),  QStringLiteral("<>"), QStringLiteral("<"),
-                                        QStringLiteral(">"),  QStringLiteral("<="), QStringLiteral(">=")};
+        static const QStringList ops = {QStringLiteral("="), QStringLiteral("<>"), QStringLiteral("<"),
+                                        QStringLiteral(">"), QStringLiteral("<="), QStringLiteral(">=")};
         if (!ops.contains(o))
             throw std::invalid_argument("unknown operator: " + op.toStdString());
         term = field + o + QLatin1Char('?');
@@ -595,9 +598,9 @@ TdxTreeListNode *TSearchMatInfoForm::Search(bool exact)
     if (!m_grid)
         return nullptr;
     // each typed text is matched in the first column whose caption holds its keyword
-    const std::pair<QLineEdit *, const char *> inputs[] = {
-        {edtResName, "材料名称"}, {edtResNo, "材料编号"}, {edtResSpec, "规格"},
-        {edtResUnit, "单位"},     {edtResKind, "材料类别"}, {edtRemark, "备注"}};
+    const std::pair<QLineEdit *, const char *> inputs[] = {{edtResName, "材料名称"}, {edtResNo, "材料编号"},
+                                                           {edtResSpec, "规格"},     {edtResUnit, "单位"},
+                                                           {edtResKind, "材料类别"}, {edtRemark, "备注"}};
     QList<QPair<int, QString>> used;
     for (const auto &[edit, keyword] : inputs) {
         const QString value = edit->text().trimmed();

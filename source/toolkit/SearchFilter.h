@@ -20,7 +20,7 @@ namespace senvara::platform {
 class TSqlDialect;
 class TdxTreeList;
 class TdxTreeListNode;
-}
+} // namespace senvara::platform
 
 namespace senvara::toolkit {
 
@@ -30,7 +30,8 @@ struct TSqlFilter {
     QVariantList Params;
     bool IsEmpty() const { return Sql.trimmed().isEmpty(); }
     // Appends another fragment (its text as it is, its values after ours).
-    void Append(const TSqlFilter &other) {
+    void Append(const TSqlFilter &other)
+    {
         Sql += other.Sql;
         Params += other.Params;
     }
@@ -142,15 +143,15 @@ class TSearchMatInfoForm : public QDialog {
 public:
     explicit TSearchMatInfoForm(platform::TdxTreeList *grid, QWidget *parent = nullptr);
 
-    QLineEdit *edtResNo = nullptr;      // "材料编号："
-    QLineEdit *edtResName = nullptr;    // "材料名称："
-    QLineEdit *edtResKind = nullptr;    // "材料大类："
-    QLineEdit *edtRemark = nullptr;     // "明细备注："
-    QLineEdit *edtResSpec = nullptr;    // "材料规格："
-    QLineEdit *edtResUnit = nullptr;    // "材料单位："
-    QPushButton *btnLike = nullptr;     // "模糊"
-    QPushButton *btnSearch = nullptr;   // "精确"
-    QPushButton *btnCancel = nullptr;   // "取消"
+    QLineEdit *edtResNo = nullptr;    // "材料编号："
+    QLineEdit *edtResName = nullptr;  // "材料名称："
+    QLineEdit *edtResKind = nullptr;  // "材料大类："
+    QLineEdit *edtRemark = nullptr;   // "明细备注："
+    QLineEdit *edtResSpec = nullptr;  // "材料规格："
+    QLineEdit *edtResUnit = nullptr;  // "材料单位："
+    QPushButton *btnLike = nullptr;   // "模糊"
+    QPushButton *btnSearch = nullptr; // "精确"
+    QPushButton *btnCancel = nullptr; // "取消"
 
     void btnLikeClick() { Search(false); }
     void btnSearchClick() { Search(true); }

@@ -1,11 +1,11 @@
 #include "toolkit/SmallDialogs.h"
-#include "platform/core/PanelColour.h"
-#include "platform/core/DialogButtons.h"
 
-#include "platform/data/DataSet.h"
 #include "DB/Engine/IntfDbOp.h"
+#include "platform/core/DialogButtons.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/ModalRunner.h"
+#include "platform/core/PanelColour.h"
+#include "platform/data/DataSet.h"
 #include "util/Pinyin.h"
 
 #include <QEvent>

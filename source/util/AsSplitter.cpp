@@ -13,12 +13,14 @@ using namespace senvara::platform;
 
 namespace senvara::util {
 
-TAsSplitter::TAsSplitter(QWidget *parent) : QWidget(parent) {
+TAsSplitter::TAsSplitter(QWidget *parent) : QWidget(parent)
+{
     setMouseTracking(true);
     SetAlign(alLeft);
 }
 
-int TAsSplitter::initialArrow() const {
+int TAsSplitter::initialArrow() const
+{
     switch (m_align) {
     case alRight: return arRight;
     case alTop: return arUp;
@@ -27,13 +29,13 @@ int TAsSplitter::initialArrow() const {
     }
 }
 
-void TAsSplitter::SetAlign(TAlign align) {
+void TAsSplitter::SetAlign(TAlign align)
+{
     if (align == alNone || align == alClient) {
         TMessageRequest r;
         r.kind = TMessageKind::Hint;
         r.caption = QStringLiteral("Information");
-        r.text = QStringLiteral("Value not allowed for ") + ClassNameOf(this) +
-                 QStringLiteral(" component.");
+        r.text = QStringLiteral("Value not allowed for ") + ClassNameOf(this) + QStringLiteral(" component.");
         r.buttons = {mrOk};
         MessagePresenter().Message(r);
         return;
@@ -54,34 +56,48 @@ void TAsSplitter::SetAlign(TAlign align) {
     update();
 }
 
-void TAsSplitter::SetThickness(int pixels) {
-    if (pixels <= 6) return;
+void TAsSplitter::SetThickness(int pixels)
+{
+    if (pixels <= 6)
+        return;
     m_thickness = pixels;
-    if (vertical()) setFixedWidth(pixels);
-    else setFixedHeight(pixels);
+    if (vertical())
+        setFixedWidth(pixels);
+    else
+        setFixedHeight(pixels);
 }
 
-void TAsSplitter::SetOpened(bool opened) {
-    if (opened != Opened()) Toggle();
+void TAsSplitter::SetOpened(bool opened)
+{
+    if (opened != Opened())
+        Toggle();
 }
 
-QWidget *TAsSplitter::neighbourAt(const QPoint &p) const {
+QWidget *TAsSplitter::neighbourAt(const QPoint &p) const
+{
     QWidget *parent = parentWidget();
-    if (!parent) return nullptr;
+    if (!parent)
+        return nullptr;
     for (QObject *o : parent->children()) {
         auto *w = qobject_cast<QWidget *>(o);
-        if (!w || w == this || w->isWindow() || !w->isVisibleTo(parent) || !w->isEnabled()) continue;
+        if (!w || w == this || w->isWindow() || !w->isVisibleTo(parent) || !w->isEnabled())
+            continue;
         QRect r = w->geometry();
         // a collapsed sibling counts one pixel wider toward the bar
-        if (r.width() == 0) r.adjust(-1, 0, 1, 0);
-        if (r.height() == 0) r.adjust(0, -1, 0, 1);
-        if (r.contains(p)) return w;
+        if (r.width() == 0)
+            r.adjust(-1, 0, 1, 0);
+        if (r.height() == 0)
+            r.adjust(0, -1, 0, 1);
+        if (r.contains(p))
+            return w;
     }
     return nullptr;
 }
 
-void TAsSplitter::FindNeighbours() {
-    if (m_neighboursSet) return;
+void TAsSplitter::FindNeighbours()
+{
+    if (m_neighboursSet)
+        return;
     const QRect g = geometry();
     if (vertical()) {
         m_before = neighbourAt(QPoint(g.left() - 1, g.center().y()));
@@ -92,14 +108,16 @@ void TAsSplitter::FindNeighbours() {
     }
 }
 
-void TAsSplitter::SetNeighbours(QWidget *before, QWidget *after) {
+void TAsSplitter::SetNeighbours(QWidget *before, QWidget *after)
+{
     m_before = before;
     m_after = after;
     m_neighboursSet = true;
     m_target = nullptr;
 }
 
-QWidget *TAsSplitter::Target() {
+QWidget *TAsSplitter::Target()
+{
     if (!m_target) {
         FindNeighbours();
         m_target = (m_align == alLeft || m_align == alTop) ? m_before : m_after;
@@ -107,12 +125,15 @@ QWidget *TAsSplitter::Target() {
     return m_target;
 }
 
-int TAsSplitter::targetExtent(QWidget *w) const {
-    if (!w) return 0;
+int TAsSplitter::targetExtent(QWidget *w) const
+{
+    if (!w)
+        return 0;
     return vertical() ? w->width() : w->height();
 }
 
-QRect TAsSplitter::HandleRect() const {
+QRect TAsSplitter::HandleRect() const
+{
     const int length = vertical() ? height() : width();
     const int size = std::min(HandleSize, std::max(length - 4, 0));
     int start = 0;
@@ -124,19 +145,24 @@ QRect TAsSplitter::HandleRect() const {
     return vertical() ? QRect(0, start, width(), size) : QRect(start, 0, size, height());
 }
 
-bool TAsSplitter::CanResize(int &newSize) {
+bool TAsSplitter::CanResize(int &newSize)
+{
     bool accept = true;
-    if (OnCanResize) OnCanResize(this, newSize, accept);
+    if (OnCanResize)
+        OnCanResize(this, newSize, accept);
     return accept;
 }
 
-bool TAsSplitter::DoCanResize(int &newSize) {
+bool TAsSplitter::DoCanResize(int &newSize)
+{
     const bool accept = CanResize(newSize);
-    if (accept && newSize <= MinSize) newSize = AutoSnap ? 0 : MinSize;
+    if (accept && newSize <= MinSize)
+        newSize = AutoSnap ? 0 : MinSize;
     return accept;
 }
 
-int TAsSplitter::calcNewSize(const QPoint &globalPos) {
+int TAsSplitter::calcNewSize(const QPoint &globalPos)
+{
     const QPoint d = globalPos - m_downPos;
     int size = m_startSize;
     switch (m_align) {
@@ -146,16 +172,21 @@ int TAsSplitter::calcNewSize(const QPoint &globalPos) {
     case alRight: size -= d.x(); break;
     default: break;
     }
-    if (size < MinSize) size = MinSize;
-    if (size > m_maxSize) size = m_maxSize;
+    if (size < MinSize)
+        size = MinSize;
+    if (size > m_maxSize)
+        size = m_maxSize;
     return size;
 }
 
-void TAsSplitter::updateDragLine() {
+void TAsSplitter::updateDragLine()
+{
     QWidget *t = m_target;
     QWidget *parent = parentWidget();
-    if (!t || !parent) return;
-    if (!m_line) m_line = new QRubberBand(QRubberBand::Line, parent);
+    if (!t || !parent)
+        return;
+    if (!m_line)
+        m_line = new QRubberBand(QRubberBand::Line, parent);
     const QRect tg = t->geometry();
     QRect r;
     switch (m_align) {
@@ -170,10 +201,13 @@ void TAsSplitter::updateDragLine() {
     m_line->raise();
 }
 
-void TAsSplitter::mousePressEvent(QMouseEvent *e) {
-    if (e->button() != Qt::LeftButton) return;
+void TAsSplitter::mousePressEvent(QMouseEvent *e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
     QWidget *t = Target();
-    if (!t) return;
+    if (!t)
+        return;
     m_dragging = true;
     m_downPos = e->globalPosition().toPoint();
     m_startSize = targetExtent(t);
@@ -186,14 +220,16 @@ void TAsSplitter::mousePressEvent(QMouseEvent *e) {
     updateDragLine();
 }
 
-void TAsSplitter::mouseMoveEvent(QMouseEvent *e) {
+void TAsSplitter::mouseMoveEvent(QMouseEvent *e)
+{
     const QPoint p = e->position().toPoint();
     if (!m_dragging) {
         setCursor(HandleRect().contains(p) ? QCursor(HandleCursor)
-                                          : QCursor(vertical() ? Qt::SplitHCursor : Qt::SplitVCursor));
+                                           : QCursor(vertical() ? Qt::SplitHCursor : Qt::SplitVCursor));
         return;
     }
-    if (!(e->buttons() & Qt::LeftButton) || !m_target) return;
+    if (!(e->buttons() & Qt::LeftButton) || !m_target)
+        return;
     int size = calcNewSize(e->globalPosition().toPoint());
     if (DoCanResize(size)) {
         m_newSize = size;
@@ -201,28 +237,37 @@ void TAsSplitter::mouseMoveEvent(QMouseEvent *e) {
     }
 }
 
-void TAsSplitter::mouseReleaseEvent(QMouseEvent *e) {
-    if (!m_dragging || e->button() != Qt::LeftButton) return;
+void TAsSplitter::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (!m_dragging || e->button() != Qt::LeftButton)
+        return;
     m_dragging = false;
-    if (m_line) m_line->hide();
+    if (m_line)
+        m_line->hide();
     if (HandleRect().contains(e->position().toPoint())) {
         Toggle();
         return;
     }
-    if (m_newSize <= 0) m_restoreSize = m_startSize;
+    if (m_newSize <= 0)
+        m_restoreSize = m_startSize;
     ApplySize(m_newSize);
-    if (OnMoved) OnMoved(this);
+    if (OnMoved)
+        OnMoved(this);
 }
 
-void TAsSplitter::ApplySize(int size) {
+void TAsSplitter::ApplySize(int size)
+{
     QWidget *t = Target();
-    if (!t || size == m_lastSize) return;
+    if (!t || size == m_lastSize)
+        return;
     size = std::max(size, 0);
     QWidget *parent = t->parentWidget();
     const bool inLayout = parent && parent->layout() && parent->layout()->indexOf(t) >= 0;
     if (inLayout) {
-        if (vertical()) t->setFixedWidth(size);
-        else t->setFixedHeight(size);
+        if (vertical())
+            t->setFixedWidth(size);
+        else
+            t->setFixedHeight(size);
         parent->layout()->activate();
     } else {
         const QRect g = t->geometry();
@@ -238,27 +283,32 @@ void TAsSplitter::ApplySize(int size) {
         case alBottom: {
             const int top = g.y() + (g.height() - size);
             t->setGeometry(g.x(), top, g.width(), size);
-            if (size != 0) move(x(), top - height());
+            if (size != 0)
+                move(x(), top - height());
             break;
         }
         case alRight: {
             const int left = g.x() + (g.width() - size);
             t->setGeometry(left, g.y(), size, g.height());
-            if (size != 0) move(left - width(), y());
+            if (size != 0)
+                move(left - width(), y());
             break;
         }
         default: break;
         }
     }
-    if (m_lastSize == 0) m_arrow = initialArrow();
+    if (m_lastSize == 0)
+        m_arrow = initialArrow();
     m_lastSize = size;
     m_newSize = size;
     update();
 }
 
-void TAsSplitter::Toggle() {
+void TAsSplitter::Toggle()
+{
     QWidget *t = Target();
-    if (!t) return;
+    if (!t)
+        return;
     int size;
     if (m_lastSize == -1) {
         size = 0;
@@ -272,21 +322,25 @@ void TAsSplitter::Toggle() {
     static const int flipped[] = {arRight, arLeft, arDown, arUp};
     m_arrow = flipped[m_arrow];
     ApplySize(size);
-    if (OnMoved) OnMoved(this);
+    if (OnMoved)
+        OnMoved(this);
     update();
 }
 
-void TAsSplitter::showEvent(QShowEvent *e) {
+void TAsSplitter::showEvent(QShowEvent *e)
+{
     QWidget::showEvent(e);
 }
 
-void TAsSplitter::paintEvent(QPaintEvent *) {
+void TAsSplitter::paintEvent(QPaintEvent *)
+{
     QPainter p(this);
     const QColor base = Color.isValid() ? Color : palette().color(QPalette::Window);
     p.fillRect(rect(), base);
     const QRect h = HandleRect();
     const QColor handle = HandleColor.isValid() ? HandleColor : palette().color(QPalette::Button);
-    if (handle != base) p.fillRect(h, handle);
+    if (handle != base)
+        p.fillRect(h, handle);
     if (HandlePaint & psBorder) {
         p.setPen(palette().color(QPalette::Dark));
         p.drawRect(h.adjusted(0, 0, -1, -1));
@@ -304,10 +358,18 @@ void TAsSplitter::paintEvent(QPaintEvent *) {
             QPolygon tri;
             const QPoint c = along(offset + 3, mid);
             switch (m_arrow) {
-            case arLeft: tri << QPoint(c.x() - 2, c.y()) << QPoint(c.x() + 2, c.y() - 4) << QPoint(c.x() + 2, c.y() + 4); break;
-            case arRight: tri << QPoint(c.x() + 2, c.y()) << QPoint(c.x() - 2, c.y() - 4) << QPoint(c.x() - 2, c.y() + 4); break;
-            case arUp: tri << QPoint(c.x(), c.y() - 2) << QPoint(c.x() - 4, c.y() + 2) << QPoint(c.x() + 4, c.y() + 2); break;
-            default: tri << QPoint(c.x(), c.y() + 2) << QPoint(c.x() - 4, c.y() - 2) << QPoint(c.x() + 4, c.y() - 2); break;
+            case arLeft:
+                tri << QPoint(c.x() - 2, c.y()) << QPoint(c.x() + 2, c.y() - 4) << QPoint(c.x() + 2, c.y() + 4);
+                break;
+            case arRight:
+                tri << QPoint(c.x() + 2, c.y()) << QPoint(c.x() - 2, c.y() - 4) << QPoint(c.x() - 2, c.y() + 4);
+                break;
+            case arUp:
+                tri << QPoint(c.x(), c.y() - 2) << QPoint(c.x() - 4, c.y() + 2) << QPoint(c.x() + 4, c.y() + 2);
+                break;
+            default:
+                tri << QPoint(c.x(), c.y() + 2) << QPoint(c.x() - 4, c.y() - 2) << QPoint(c.x() + 4, c.y() - 2);
+                break;
             }
             p.drawPolygon(tri);
         }

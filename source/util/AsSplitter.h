@@ -36,8 +36,8 @@ public:
     int HandleSize = 100;
     THandleAlign HandleAlign = haCenter;
     int HandlePaint = psBorder | psGrips | psArrow;
-    QColor HandleColor;  // invalid: the button face colour
-    QColor Color;        // invalid: the window colour
+    QColor HandleColor; // invalid: the button face colour
+    QColor Color;       // invalid: the window colour
     Qt::CursorShape HandleCursor = Qt::PointingHandCursor;
 
     bool Opened() const { return m_lastSize == -1 || m_newSize > 0; }

@@ -83,9 +83,12 @@ QString DesDecryptFromHex(const QString &hex, const QString &key)
     bytes.reserve(hex.size() / 2);
     auto digit = [](QChar c) -> int {
         const char16_t u = c.unicode();
-        if (u >= '0' && u <= '9') return u - '0';
-        if (u >= 'a' && u <= 'f') return u - 'a' + 10;
-        if (u >= 'A' && u <= 'F') return u - 'A' + 10;
+        if (u >= '0' && u <= '9')
+            return u - '0';
+        if (u >= 'a' && u <= 'f')
+            return u - 'a' + 10;
+        if (u >= 'A' && u <= 'F')
+            return u - 'A' + 10;
         return -1;
     };
     for (qsizetype i = 0; i + 1 < hex.size(); i += 2) {

@@ -193,8 +193,8 @@ void ShellOpen(const QString &fileName)
 {
     if (fileName.isEmpty())
         return;
-    const QUrl url = fileName.contains(QLatin1String("://")) ? QUrl(fileName)
-                                                              : QUrl::fromLocalFile(ExpandPath(fileName));
+    const QUrl url =
+        fileName.contains(QLatin1String("://")) ? QUrl(fileName) : QUrl::fromLocalFile(ExpandPath(fileName));
     QDesktopServices::openUrl(url);
 }
 

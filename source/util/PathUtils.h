@@ -11,6 +11,7 @@
 // Both "\" and "/" separate; the result uses native separators and keeps the letters' case (file names are
 // case-sensitive here).
 #include "platform/core/AppDir.h"
+
 #include <QString>
 
 namespace senvara::util {

@@ -27,7 +27,10 @@ void LogSqlError(const QString &operation, const QString &error, const QString &
 {
     const QString fileName = SqlErrorLogFile();
     // The error on one line: drivers add line breaks of their own.
-    const QString oneLineError = QString(error).replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' ')).trimmed();
+    const QString oneLineError = QString(error)
+                                     .replace(QLatin1String("\r\n"), QLatin1String(" "))
+                                     .replace(QLatin1Char('\n'), QLatin1Char(' '))
+                                     .trimmed();
     const QString text = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) +
                          QStringLiteral("==================>>>>>>>>\n") + operation + QLatin1Char('\n') + oneLineError +
                          QLatin1Char('\n') + sql + QLatin1Char('\n') + QStringLiteral("<<<<<<<<==================\n");

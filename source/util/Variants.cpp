@@ -66,22 +66,17 @@ QString VarToStrNull(const QVariant &v)
     if (IsFloatTypeId(id))
         return FloatToStr(v.toDouble());
     switch (id) {
-    case QMetaType::Bool:
-        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case QMetaType::QDate:
-        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::Bool: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::QDate: return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
     case QMetaType::QDateTime: {
         const QDateTime dt = v.toDateTime();
         if (dt.time() == QTime(0, 0))
             return dt.date().toString(QStringLiteral("yyyy-MM-dd"));
         return dt.toString(QStringLiteral("yyyy-MM-dd H:mm:ss"));
     }
-    case QMetaType::QTime:
-        return v.toTime().toString(QStringLiteral("H:mm:ss"));
-    case QMetaType::QByteArray:
-        return QString::fromUtf8(v.toByteArray());
-    default:
-        return v.toString();
+    case QMetaType::QTime: return v.toTime().toString(QStringLiteral("H:mm:ss"));
+    case QMetaType::QByteArray: return QString::fromUtf8(v.toByteArray());
+    default: return v.toString();
     }
 }
 
@@ -169,7 +164,8 @@ QDateTime StrToDateTimeDef(const QString &text)
         if (dt.isValid())
             return dt;
         // Hours written with two digits
-        const QDateTime dt2 = QDateTime::fromString(t, QString::fromLatin1(f).replace(QLatin1String("H:"), QLatin1String("HH:")));
+        const QDateTime dt2 =
+            QDateTime::fromString(t, QString::fromLatin1(f).replace(QLatin1String("H:"), QLatin1String("HH:")));
         if (dt2.isValid())
             return dt2;
     }
@@ -181,10 +177,8 @@ QDate VarToDateDef(const QVariant &v)
     if (IsNull(v))
         return {};
     switch (v.metaType().id()) {
-    case QMetaType::QDate:
-        return v.toDate();
-    case QMetaType::QDateTime:
-        return v.toDateTime().date();
+    case QMetaType::QDate: return v.toDate();
+    case QMetaType::QDateTime: return v.toDateTime().date();
     default:
         if (IsNumber(v))
             return {};
@@ -197,10 +191,8 @@ QDateTime VarToDateTimeDef(const QVariant &v)
     if (IsNull(v))
         return {};
     switch (v.metaType().id()) {
-    case QMetaType::QDate:
-        return v.toDate().startOfDay();
-    case QMetaType::QDateTime:
-        return v.toDateTime();
+    case QMetaType::QDate: return v.toDate().startOfDay();
+    case QMetaType::QDateTime: return v.toDateTime();
     default:
         if (IsNumber(v))
             return {};

@@ -1,5 +1,6 @@
 // Number prefixes: defaults, the empty value, case, and the dialog "参数设置".
 #include "shell/AppOption.h"
+
 #include "shell/ShellTestSupport.h"
 
 #include <QLabel>
@@ -26,7 +27,7 @@ TEST_F(AppOptionTest, WithoutTheFileEveryKindHasItsDefault)
 {
     TAppOption options;
     EXPECT_EQ(options.FileName(), IniFile());
-    const char *const byKind[] = {"YS", "CG", "CK", "FK", "DB", "PD", "RK", "TH", "ZJZC",
+    const char *const byKind[] = {"YS", "CG", "CK",    "FK",    "DB", "PD",   "RK", "TH",  "ZJZC",
                                   "ZF", "SK", "JGCRK", "JGCTH", "SH", "SQCG", "XS", "XSTH"};
     for (int kind = 1; kind <= 17; ++kind)
         EXPECT_EQ(options.PrefixOfKind(kind), QLatin1String(byKind[kind - 1])) << kind;
@@ -65,7 +66,8 @@ TEST_F(AppOptionTest, StoredValuesAreReadAtEveryCallEmptyStaysEmptyAndReadersUpp
 
     // Setters write through at once.
     options.SetCollarPrefix(QStringLiteral("ck9"));
-    EXPECT_EQ(TIniFile(IniFile()).ReadString(QStringLiteral("Collar"), QStringLiteral("Prefix")), QStringLiteral("ck9"));
+    EXPECT_EQ(TIniFile(IniFile()).ReadString(QStringLiteral("Collar"), QStringLiteral("Prefix")),
+              QStringLiteral("ck9"));
     EXPECT_EQ(TAppOption().PrefixOfKind(3), QStringLiteral("CK9"));
 }
 
@@ -116,10 +118,10 @@ TEST_F(AppOptionTest, DialogShowsTheBoundFieldsAndStoresThemOnConfirm)
     EXPECT_FALSE(ini.SectionExists(QStringLiteral("LOSS")));
     EXPECT_FALSE(ini.SectionExists(QStringLiteral("PAYADVANCES")));
     EXPECT_TRUE(ini.ValueExists(QStringLiteral("Collar"), QStringLiteral("Prefix")));
-    EXPECT_EQ(options.GetCollarPrefix(), QString());             // emptied: empty, not the default
+    EXPECT_EQ(options.GetCollarPrefix(), QString());                 // emptied: empty, not the default
     EXPECT_EQ(options.GetMatStoragePrefix(), QStringLiteral("rk2")); // stored as typed (the file trims blanks)
     EXPECT_EQ(options.PrefixOfKind(7), QStringLiteral("RK2"));
-    EXPECT_EQ(options.GetSalePrefix(), QStringLiteral("xs1"));        // the hidden field is written back
+    EXPECT_EQ(options.GetSalePrefix(), QStringLiteral("xs1")); // the hidden field is written back
     EXPECT_EQ(options.GetSaleReturnPrefix(), QStringLiteral("XSTH"));
     EXPECT_EQ(options.GetLossPrefix(), QStringLiteral("SH"));
 }

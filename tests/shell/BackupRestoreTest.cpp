@@ -1,6 +1,7 @@
 // Backup and restore of the program's database on both engines: real backup files, the rows of the backup
 // back after a restore, the overwrite question, cancelled dialogs and failures that say so.
 #include "shell/BackupRestore.h"
+
 #include "shell/ShellTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -22,8 +23,9 @@ protected:
         db = std::make_unique<testenv::TestDatabase>(GetParam());
         SENVARA_REQUIRE_DB(*db);
         ASSERT_TRUE(op.ConnectTo(db->connectionString()));
-        ASSERT_TRUE(op.ExecSQL(QStringLiteral("CREATE TABLE TBSTOCK (ID VARCHAR(16) PRIMARY KEY, NAME VARCHAR(50), QTY ") +
-                               op.Dialect().ColumnType(ckFloat, 0) + QLatin1Char(')')));
+        ASSERT_TRUE(
+            op.ExecSQL(QStringLiteral("CREATE TABLE TBSTOCK (ID VARCHAR(16) PRIMARY KEY, NAME VARCHAR(50), QTY ") +
+                       op.Dialect().ColumnType(ckFloat, 0) + QLatin1Char(')')));
         for (int i = 1; i <= 3; ++i)
             ASSERT_TRUE(op.ExecSQL(QStringLiteral("INSERT INTO TBSTOCK (ID, NAME, QTY) VALUES (?,?,?)"),
                                    {QStringLiteral("R%1").arg(i), QStringLiteral("钢筋%1").arg(i), i * 1.5}));
@@ -125,7 +127,8 @@ TEST_P(BackupRestoreTest, AnExistingBackupIsReplacedOnlyAfterYes)
     }
     presenter->QueueButton(mrNo);
     EXPECT_FALSE(BackupOnExit(&op));
-    EXPECT_EQ(presenter->Texts(), QStringList{QStringLiteral("备份文件:") + file + QStringLiteral(" 已存在，是否覆盖？")});
+    EXPECT_EQ(presenter->Texts(),
+              QStringList{QStringLiteral("备份文件:") + file + QStringLiteral(" 已存在，是否覆盖？")});
     QFile old(file);
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), QByteArray("old backup"));

@@ -6,10 +6,10 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QLineEdit>
-#include <QSpinBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <gtest/gtest.h>
 
 using namespace senvara::platform;
@@ -35,8 +35,8 @@ TEST(StartupBadInput, UnreadableOrWrongConnectionSaysConnectingFailed)
     } cases[] = {
         {"not hex", "[NodeInfo]\nConnectionStr=zz-this-is-no-hex\n"},
         {"binary junk", QByteArray("\xff\xfe\x00\x01[[[", 8)},
-        {"server that is not there",
-         "[NodeInfo]\nConnectionStr=Provider=PostgreSQL;Data Source=127.0.0.1:1;Initial Catalog=none;User ID=x;Password=\n"},
+        {"server that is not there", "[NodeInfo]\nConnectionStr=Provider=PostgreSQL;Data Source=127.0.0.1:1;Initial "
+                                     "Catalog=none;User ID=x;Password=\n"},
     };
     for (const auto &c : cases) {
         testenv::TempAppDir dir;

@@ -1,5 +1,6 @@
 // Decimal places: the settings file, the dialog "小数点位数设置" and the callers' protocol.
 #include "shell/DecimalPlaces.h"
+
 #include "shell/ShellTestSupport.h"
 
 #include <QComboBox>
@@ -31,7 +32,7 @@ protected:
     }
     static QList<int> Counts(const TDecimalRec &r)
     {
-        return {r.Qty, r.QtyTotal, r.Price, r.PriceTotal, r.Amount, r.AmountTotal,
+        return {r.Qty,  r.QtyTotal,  r.Price,  r.PriceTotal,  r.Amount,  r.AmountTotal,
                 r.Qty1, r.QtyTotal1, r.Price1, r.PriceTotal1, r.Amount1, r.AmountTotal1};
     }
     static QLineEdit *Field(QDialog &dlg, const char *name) { return dlg.findChild<QLineEdit *>(QLatin1String(name)); }
@@ -99,11 +100,11 @@ TEST_F(DecimalPlacesTest, SavingTheCurrentWindowCreatesTheFileWithTwinFieldsAndT
         EXPECT_EQ(Field(dlg, "edtQty")->text(), QStringLiteral("2"));
         Field(dlg, "edtPriceTotal1")->setText(QStringLiteral("4"));
         EXPECT_EQ(Field(dlg, "edtPriceTotal")->text(), QStringLiteral("4"));
-        Field(dlg, "edtPrice")->setText(QStringLiteral("2.5"));   // not an integer
+        Field(dlg, "edtPrice")->setText(QStringLiteral("2.5")); // not an integer
         Field(dlg, "edtAmount")->setText(QStringLiteral("abc"));
         Field(dlg, "edtAmount1")->setText(QStringLiteral("1"));
         Field(dlg, "edtQtyTotal")->setText(QStringLiteral(" 0 "));
-        Field(dlg, "edtQtyTotal1")->clear();                      // empty
+        Field(dlg, "edtQtyTotal1")->clear(); // empty
         form->btnOK->click();
     });
     TDecimalRec rec;

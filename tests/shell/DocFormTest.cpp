@@ -1,5 +1,6 @@
 // The tab host: pages by caption, the neighbour rule, the last close, double click and the busy guard.
 #include "shell/DocForm.h"
+
 #include "platform/core/MessagePresenter.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The main window: buttons by rights, the project gate, recolouring, the close question and change password.
-#include "shell/BasicDataMan.h"
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/PasswordHash.h"
+#include "shell/BasicDataMan.h"
 #include "shell/ShellColours.h"
 #include "shell/ShellForms.h"
 #include "shell/ShellTestSupport.h"
@@ -56,15 +56,15 @@ TEST_F(MainFormTest, ButtonsFollowRightsAndModulesThatExist)
     EXPECT_TRUE(Shown("btnLog2"));
     EXPECT_TRUE(Shown("btnChangePwd2"));
     EXPECT_TRUE(Shown("btnSysUserMan2"));
-    EXPECT_EQ(window.Button(QStringLiteral("btnBudgetPlan2")), nullptr);  // module not in this build
+    EXPECT_EQ(window.Button(QStringLiteral("btnBudgetPlan2")), nullptr); // module not in this build
     EXPECT_TRUE(Shown("btnBackUp2"));
 
     SetRights(QStringLiteral("117;120;156;162;"));
-    EXPECT_FALSE(Shown("btnMatStorage2"));  // lacks 118
+    EXPECT_FALSE(Shown("btnMatStorage2")); // lacks 118
     EXPECT_TRUE(Shown("btnReceiveMat2"));
     EXPECT_TRUE(Shown("btnLog2"));
     EXPECT_FALSE(Shown("btnChangePwd2"));
-    EXPECT_TRUE(Shown("btnAbout2"));  // carries no code
+    EXPECT_TRUE(Shown("btnAbout2")); // carries no code
     QTabWidget *pages = window.ToolBarPages();
     EXPECT_TRUE(pages->isTabVisible(window.PageIndex(QStringLiteral("应用管理"))));
     EXPECT_FALSE(pages->isTabVisible(window.PageIndex(QStringLiteral("采购管理"))));
@@ -103,7 +103,7 @@ TEST_F(MainFormTest, FormsAreRecolouredTheFirstTimeTheyAreShown)
     builder.ApplyFormShownHook(&form);
     EXPECT_TRUE(tree->header()->styleSheet().contains(QStringLiteral("213,230,250")));
     tree->header()->setStyleSheet(QString());
-    builder.ApplyFormShownHook(&form);  // only the first time
+    builder.ApplyFormShownHook(&form); // only the first time
     EXPECT_TRUE(tree->header()->styleSheet().isEmpty());
 }
 
@@ -145,23 +145,26 @@ TEST_F(MainFormTest, ChangePasswordChecksTheCurrentOneAndRefusesAnEmptyOne)
         QString cur, neu, confirm, message;
     } refused[] = {
         {QStringLiteral("nope"), QStringLiteral("abc"), QStringLiteral("abc"), QStringLiteral("当前密码输入错误！")},
-        {QString::fromLatin1(kAdminPassword), QStringLiteral("abc"), QStringLiteral("abd"), QStringLiteral("新输入的密码不相同！")},
-        {QString::fromLatin1(kAdminPassword), QStringLiteral("  "), QStringLiteral(""), QStringLiteral("新密码不能为空！")},
+        {QString::fromLatin1(kAdminPassword), QStringLiteral("abc"), QStringLiteral("abd"),
+         QStringLiteral("新输入的密码不相同！")},
+        {QString::fromLatin1(kAdminPassword), QStringLiteral("  "), QStringLiteral(""),
+         QStringLiteral("新密码不能为空！")},
     };
     for (const auto &c : refused) {
         TScriptedPresenterScope presenter;
         TModalHandlerScope modal(fill(c.cur, c.neu, c.confirm));
         builder.ChangePassword();
         EXPECT_EQ(presenter->Texts(), QStringList{c.message});
-        EXPECT_TRUE(senvara::organisation::VerifyPassword(QString::fromLatin1(kAdminPassword),
-                                                          builder.User()->SysPassWord));
+        EXPECT_TRUE(
+            senvara::organisation::VerifyPassword(QString::fromLatin1(kAdminPassword), builder.User()->SysPassWord));
     }
     TScriptedPresenterScope presenter;
     TModalHandlerScope modal(fill(QString::fromLatin1(kAdminPassword), QStringLiteral(" n3w "), QStringLiteral("n3w")));
     builder.ChangePassword();
     EXPECT_EQ(presenter->Texts(), QStringList{QStringLiteral("修改密码成功！")});
-    const QString stored = RawValue(db, QStringLiteral("SELECT SYSPASSWORD FROM TBSYSUSER WHERE SYSUSERID=?"),
-                                    {QStringLiteral("admin")}).toString();
+    const QString stored =
+        RawValue(db, QStringLiteral("SELECT SYSPASSWORD FROM TBSYSUSER WHERE SYSUSERID=?"), {QStringLiteral("admin")})
+            .toString();
     EXPECT_TRUE(senvara::organisation::VerifyPassword(QStringLiteral("n3w"), stored));
     EXPECT_EQ(RawValue(db, QStringLiteral("SELECT OPCONTENT FROM TBSYSLOG WHERE OPTYPE=?"), {QStringLiteral("admin")})
                   .toString(),

@@ -1,5 +1,6 @@
 // The clearing commands of the main window: two questions, all tables in one transaction, then the end.
 #include "shell/Maintenance.h"
+
 #include "basedata/organisation/OrganisationTables.h"
 #include "shell/ShellTestSupport.h"
 
@@ -47,7 +48,8 @@ TEST_P(MaintenanceTest, ClearingAsksTwiceEmptiesItsTablesLogsAndEnds)
     } cases[] = {
         {"ClearBusinessData", QStringLiteral("tbInLib"), QStringLiteral("TBLIBINFO"), QStringLiteral("初始化业务数据")},
         {"ClearBasicData", QStringLiteral("TBLIBINFO"), QStringLiteral("TBRESOURCE"), QStringLiteral("初始化基础数据")},
-        {"ClearMaterialLibrary", QStringLiteral("TBRESOURCE"), QStringLiteral("tbInLib"), QStringLiteral("清空材料数据")},
+        {"ClearMaterialLibrary", QStringLiteral("TBRESOURCE"), QStringLiteral("tbInLib"),
+         QStringLiteral("清空材料数据")},
     };
     QFile cache(dir.file(QStringLiteral("CacheData/Res.Data")));
     QDir().mkpath(dir.file(QStringLiteral("CacheData")));
@@ -79,7 +81,7 @@ TEST_P(MaintenanceTest, ClearingAsksTwiceEmptiesItsTablesLogsAndEnds)
         ends = 0;
         ASSERT_TRUE(builder.DbOp()->ExecSQL(QStringLiteral("INSERT INTO %1 (ID) VALUES ('again')").arg(c.emptied)));
     }
-    EXPECT_FALSE(cache.exists());  // the material cache went with the library
+    EXPECT_FALSE(cache.exists()); // the material cache went with the library
 }
 
 TEST_P(MaintenanceTest, BackupCommandWritesTheMenuBackupAndRestoreNeedsItsRight)
@@ -87,8 +89,11 @@ TEST_P(MaintenanceTest, BackupCommandWritesTheMenuBackupAndRestoreNeedsItsRight)
     int ends = 0;
     builder.SetTerminateHandler([&ends] { ++ends; });
     builder.RunCommand(QStringLiteral("BackupDatabase"));
-    EXPECT_TRUE(presenter->HasText(QStringLiteral("数据备份成功！"))) << presenter->Texts().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(QDir(dir.file(QStringLiteral("BackUp"))).entryList({QStringLiteral("ResourceDB_*.bak")}, QDir::Files).size(), 1);
+    EXPECT_TRUE(presenter->HasText(QStringLiteral("数据备份成功！")))
+        << presenter->Texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(
+        QDir(dir.file(QStringLiteral("BackUp"))).entryList({QStringLiteral("ResourceDB_*.bak")}, QDir::Files).size(),
+        1);
     EXPECT_EQ(ends, 1);
 
     presenter->Clear();

@@ -5,13 +5,13 @@
 #include "basedata/organisation/LibManForm.h"
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/ProjectInfoTable.h"
-#include "shell/ShellTestSupport.h"
 #include "platform/grid/TreeList.h"
+#include "shell/ShellTestSupport.h"
 
-#include <QLineEdit>
-#include <QToolButton>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLineEdit>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace senvara::platform;
@@ -112,7 +112,8 @@ TEST_P(ProjectRoad, DepotProjectOpenCloseAndReopen)
     EXPECT_EQ(ws->CurrentProject()->ProNo, QStringLiteral("XM-1"));
     EXPECT_EQ(builder.TabHost()->Titles(), QStringList{QStringLiteral("材料入库")});
     EXPECT_EQ(RawValue(db, QStringLiteral("SELECT COUNT(*) FROM TBSYSLOG WHERE OPCONTENT=?"),
-                       {QStringLiteral("打开工程:一号楼")}).toInt(),
+                       {QStringLiteral("打开工程:一号楼")})
+                  .toInt(),
               1);
 }
 

@@ -1,15 +1,16 @@
 // Start and stop of the service manager beside the program.
-#include "util/PathUtils.h"
 #include "shell/ServiceManager.h"
+
 #include "support/TestEnv.h"
+#include "util/PathUtils.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
-#include <gtest/gtest.h>
 #include <csignal>
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 using namespace senvara::platform;

@@ -1,18 +1,18 @@
 #pragma once
 // Shared pieces of the shell tests: a temporary installation with a stored connection string, a small
 // workspace hub with one module, and a first start that creates the administrator.
-#include "shell/AppBuilder.h"
-#include "shell/DocForm.h"
 #include "DB/Engine/InstAdoOp.h"
-#include "shell/LoginForm.h"
-#include "shell/MainForm.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/core/ModalRunner.h"
-#include "util/PathUtils.h"
+#include "shell/AppBuilder.h"
+#include "shell/DocForm.h"
+#include "shell/DocumentMan.h"
+#include "shell/LoginForm.h"
+#include "shell/MainForm.h"
 #include "shell/ShellHub.h"
 #include "shell/WorkspaceModule.h"
-#include "shell/DocumentMan.h"
 #include "support/TestEnv.h"
+#include "util/PathUtils.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -55,7 +55,10 @@ public:
         ++questions;
         return !editing;
     }
-    senvara::shell::TEditStatus EditStatus() const override { return editing ? senvara::shell::esAlter : senvara::shell::esNone; }
+    senvara::shell::TEditStatus EditStatus() const override
+    {
+        return editing ? senvara::shell::esAlter : senvara::shell::esNone;
+    }
     QString title;
     bool editing = false;
     int reloads = 0;
@@ -92,11 +95,12 @@ struct TestModulesScope {
                     }
                 }
                 if (managerSlot > 0) {
-                    senvara::shell::RegisterWorkspaceManager(managerSlot, [this, managerSlot](senvara::shell::TDocumentMan &ws) {
-                        auto manager = std::make_unique<TTestManager>(ws);
-                        managers[managerSlot] = manager.get();
-                        return manager;
-                    });
+                    senvara::shell::RegisterWorkspaceManager(managerSlot,
+                                                             [this, managerSlot](senvara::shell::TDocumentMan &ws) {
+                                                                 auto manager = std::make_unique<TTestManager>(ws);
+                                                                 managers[managerSlot] = manager.get();
+                                                                 return manager;
+                                                             });
                     managerSlots << managerSlot;
                 }
                 senvara::shell::RegisterModuleForm(formClass, [this, title](senvara::shell::TDocumentMan &) {
@@ -128,10 +132,11 @@ inline constexpr char kAdminPassword[] = "s3cret!";
 
 // Fills the first-start dialog and the login dialog; every other dialog is handed to `other`.
 inline senvara::platform::TModalHandler LoginHandler(const QString &account, const QString &password,
-                                  std::function<void(QDialog &)> other = {})
+                                                     std::function<void(QDialog &)> other = {})
 {
     return senvara::shell::FillLoginDialogs(account, password, QStringLiteral("系统管理员"),
-                            other ? other : std::function<void(QDialog &)>([](QDialog &dlg) { dlg.reject(); }));
+                                            other ? other
+                                                  : std::function<void(QDialog &)>([](QDialog &dlg) { dlg.reject(); }));
 }
 
 // A first start on the database: the administrator is created and logged in. False when start-up failed.
@@ -139,7 +144,8 @@ inline bool StartAsAdministrator(senvara::shell::TAppBuilder &builder, const tes
 {
     StoreConnection(db.connectionString());
     senvara::platform::TScriptedPresenterScope presenter;
-    senvara::platform::TModalHandlerScope modal(LoginHandler(QStringLiteral("admin"), QString::fromLatin1(kAdminPassword)));
+    senvara::platform::TModalHandlerScope modal(
+        LoginHandler(QStringLiteral("admin"), QString::fromLatin1(kAdminPassword)));
     return builder.Initialize();
 }
 

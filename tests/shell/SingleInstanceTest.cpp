@@ -1,6 +1,7 @@
 // One running copy per user and installation folder.
-#include "platform/core/MessagePresenter.h"
 #include "shell/SingleInstance.h"
+
+#include "platform/core/MessagePresenter.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ TEST(SingleInstance, SecondCopyIsRefusedAndFindsTheMarkOnlyOnceTheWindowExists)
 
     TSingleInstance second(dir.path());
     EXPECT_FALSE(second.TryAcquire());
-    EXPECT_FALSE(second.RunningCopyHasWindow());  // the first copy is still at its login
+    EXPECT_FALSE(second.RunningCopyHasWindow()); // the first copy is still at its login
     ASSERT_TRUE(first.MarkMainWindow());
     EXPECT_TRUE(second.RunningCopyHasWindow());
 

@@ -1,7 +1,7 @@
 // The road from a fresh installation to the main window and back, on both database engines.
 #include "basedata/organisation/OrganisationTables.h"
-#include "platform/core/ClassName.h"
 #include "basedata/organisation/RightsControl.h"
+#include "platform/core/ClassName.h"
 #include "shell/ShellForms.h"
 #include "shell/ShellTestSupport.h"
 
@@ -35,14 +35,14 @@ TEST_P(StartupRoad, FreshInstallationLogsInOpensATabAndExits)
     {
         TScriptedPresenterScope presenter;
         QStringList otherDialogs;
-        TModalHandlerScope modal(LoginHandler(QStringLiteral("admin"), QString::fromLatin1(kAdminPassword),
-                                              [&](QDialog &dlg) {
-                                                  otherDialogs << ClassNameOf(&dlg);
-                                                  if (auto *close = qobject_cast<TCloseHintForm *>(&dlg))
-                                                      close->btnExit->click();
-                                                  else
-                                                      dlg.reject();
-                                              }));
+        TModalHandlerScope modal(
+            LoginHandler(QStringLiteral("admin"), QString::fromLatin1(kAdminPassword), [&](QDialog &dlg) {
+                otherDialogs << ClassNameOf(&dlg);
+                if (auto *close = qobject_cast<TCloseHintForm *>(&dlg))
+                    close->btnExit->click();
+                else
+                    dlg.reject();
+            }));
         TAppBuilder builder;
         TMainForm window(&builder);
         ASSERT_TRUE(builder.Initialize()) << presenter->Texts().join(QLatin1Char('|')).toStdString();
@@ -50,30 +50,33 @@ TEST_P(StartupRoad, FreshInstallationLogsInOpensATabAndExits)
         EXPECT_EQ(window.StatusText(1), QStringLiteral("操作员：系统管理员"));
         // The first administrator holds also the rights of the forms made after the login (projects, depots).
         for (const char *code : {"204", "481", "17005", "162"})
-            EXPECT_TRUE(senvara::organisation::IsRightHeld(builder.User()->Permission, QString::fromLatin1(code))) << code;
+            EXPECT_TRUE(senvara::organisation::IsRightHeld(builder.User()->Permission, QString::fromLatin1(code)))
+                << code;
         EXPECT_TRUE(senvara::organisation::IsRightHeld(
             RawValue(db, QStringLiteral("SELECT PERMISSION FROM TBSYSUSER WHERE SYSUSERID='admin'")).toString(),
             QStringLiteral("204")));
 
         const QString stored = RawValue(db, QStringLiteral("SELECT SYSPASSWORD FROM TBSYSUSER WHERE SYSUSERID=?"),
-                                        {QStringLiteral("admin")}).toString();
+                                        {QStringLiteral("admin")})
+                                   .toString();
         EXPECT_FALSE(stored.isEmpty());
-        EXPECT_NE(stored, QString::fromLatin1(kAdminPassword));  // kept as a hash only
-        EXPECT_EQ(RawValue(db, QStringLiteral("SELECT OPCONTENT FROM TBSYSLOG WHERE OPTYPE=?"),
-                           {QStringLiteral("登陆")}).toString(),
-                  QStringLiteral("admin/系统管理员"));
+        EXPECT_NE(stored, QString::fromLatin1(kAdminPassword)); // kept as a hash only
+        EXPECT_EQ(
+            RawValue(db, QStringLiteral("SELECT OPCONTENT FROM TBSYSLOG WHERE OPTYPE=?"), {QStringLiteral("登陆")})
+                .toString(),
+            QStringLiteral("admin/系统管理员"));
 
         // A command opens its module in a tab; closing the last tab frees the tab host.
         QToolButton *stockIn = window.Button(QStringLiteral("btnMatStorage2"));
         ASSERT_NE(stockIn, nullptr);
-        EXPECT_EQ(window.Button(QStringLiteral("btnReceiveMat2")), nullptr);  // no module, no button
+        EXPECT_EQ(window.Button(QStringLiteral("btnReceiveMat2")), nullptr); // no module, no button
         stockIn->click();
         ASSERT_TRUE(builder.HasTabHost());
         EXPECT_EQ(builder.TabHost()->Titles(), QStringList{QStringLiteral("材料入库")});
         QWidget *form = modules.Form(QStringLiteral("材料入库"));
         ASSERT_NE(form, nullptr);
         EXPECT_TRUE(window.ClientPanel()->isAncestorOf(form));
-        stockIn->click();  // a second click finds the same page
+        stockIn->click(); // a second click finds the same page
         EXPECT_EQ(builder.TabHost()->PageCount(), 1);
 
         QPointer<TDocForm> host = builder.TabHost();
@@ -81,7 +84,7 @@ TEST_P(StartupRoad, FreshInstallationLogsInOpensATabAndExits)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(host.isNull());
         EXPECT_FALSE(builder.HasTabHost());
-        EXPECT_EQ(form->parent(), nullptr);  // the workspace took its form back
+        EXPECT_EQ(form->parent(), nullptr); // the workspace took its form back
 
         // Exit: the close question, "直接退出", and not a single message.
         EXPECT_TRUE(window.close());

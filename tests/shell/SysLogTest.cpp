@@ -1,5 +1,6 @@
 // The operation log: writing, listing whole days, and clearing with its question and right.
 #include "shell/SysLog.h"
+
 #include "shell/ShellTestSupport.h"
 
 #include <QDateEdit>
@@ -28,11 +29,11 @@ protected:
     }
     void InsertAt(const QString &content, const QDateTime &when)
     {
-        ASSERT_TRUE(op->ExecSQL(QStringLiteral("INSERT INTO TBSYSLOG(ID,DOCNO,OPTYPE,OPCONTENT,OPUSER,OPDATE,IP) "
-                                               "VALUES(?,?,?,?,?,?,?)"),
-                                QVariantList{NewObjectID(), QString(), QStringLiteral("测试"), content,
-                                             QStringLiteral("张三"), TIntfDbOp::DateTimeParam(when),
-                                             QStringLiteral("host:1.2.3.4")}));
+        ASSERT_TRUE(
+            op->ExecSQL(QStringLiteral("INSERT INTO TBSYSLOG(ID,DOCNO,OPTYPE,OPCONTENT,OPUSER,OPDATE,IP) "
+                                       "VALUES(?,?,?,?,?,?,?)"),
+                        QVariantList{NewObjectID(), QString(), QStringLiteral("测试"), content, QStringLiteral("张三"),
+                                     TIntfDbOp::DateTimeParam(when), QStringLiteral("host:1.2.3.4")}));
     }
     int Rows() { return RawValue(*db, QStringLiteral("SELECT COUNT(*) FROM TBSYSLOG")).toInt(); }
 
@@ -43,11 +44,13 @@ protected:
 
 TEST_P(SysLogTest, WritesWithServerTimeAndHostAndSkipsBlankUserOrContent)
 {
-    EXPECT_FALSE(man.WriteSysLog(QStringLiteral("RK001"), QStringLiteral("登陆"), QStringLiteral("x"), QStringLiteral("  ")));
-    EXPECT_FALSE(man.WriteSysLog(QStringLiteral("RK001"), QStringLiteral("登陆"), QStringLiteral(" "), QStringLiteral("张三")));
+    EXPECT_FALSE(
+        man.WriteSysLog(QStringLiteral("RK001"), QStringLiteral("登陆"), QStringLiteral("x"), QStringLiteral("  ")));
+    EXPECT_FALSE(
+        man.WriteSysLog(QStringLiteral("RK001"), QStringLiteral("登陆"), QStringLiteral(" "), QStringLiteral("张三")));
     EXPECT_EQ(Rows(), 0);
 
-    const QString longContent(600, QChar(0x6750));  // wider than the column: stored cut, never refused
+    const QString longContent(600, QChar(0x6750)); // wider than the column: stored cut, never refused
     EXPECT_TRUE(man.WriteSysLog(QString(), QString(), longContent, QStringLiteral("张三")));
     EXPECT_TRUE(man.WriteSysLog(QStringLiteral("RK20240101001"), QStringLiteral("保存"), QStringLiteral("它's 单据"),
                                 QStringLiteral("张三")));

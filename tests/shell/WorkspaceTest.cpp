@@ -1,15 +1,15 @@
 // The project workspace: opening and switching projects, default tabs, tabs by title, purging deleted
 // projects, numbering and the approval services, on both database engines.
-#include "toolkit/DocRoutines.h"
+#include "DB/Engine/RecNo.h"
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/ProjectInfoTable.h"
-#include "DB/Engine/RecNo.h"
 #include "shell/ShellTestSupport.h"
+#include "toolkit/DocRoutines.h"
 
-#include <QTabWidget>
-#include <QThread>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QTabWidget>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -79,15 +79,15 @@ TEST_P(WorkspaceTest, OpeningAProjectSetsTitleManagersAndTheDefaultTab)
     TScriptedPresenterScope presenter;
     TProjectInfo *p = AddProject(QStringLiteral("P-01"), QStringLiteral("一号楼"), QStringLiteral("YH"));
     ASSERT_TRUE(ws->OpenProject(TOpenRequester::ProjectList, p));
-    EXPECT_TRUE(presenter->Messages().isEmpty());  // nothing was open: nothing to ask
+    EXPECT_TRUE(presenter->Messages().isEmpty()); // nothing was open: nothing to ask
     EXPECT_EQ(Title(), QStringLiteral("澄翊建设施工材料管理系统[一号楼]"));
     EXPECT_EQ(ws->CurrentProject()->ProNo, QStringLiteral("P-01"));
     EXPECT_EQ(ws->CurrentProject()->ID, p->ID);
-    EXPECT_NE(ws->CurrentProject(), p);  // a copy held by the workspace ...
+    EXPECT_NE(ws->CurrentProject(), p); // a copy held by the workspace ...
     TTestManager *plans = modules.Manager(9);
     ASSERT_NE(plans, nullptr);
-    EXPECT_EQ(plans->Project(), ws->CurrentProject());  // ... and every manager holds that very copy
-    EXPECT_EQ(plans->reminders, 1);                      // opened from the list: the plan reminds of arrivals
+    EXPECT_EQ(plans->Project(), ws->CurrentProject()); // ... and every manager holds that very copy
+    EXPECT_EQ(plans->reminders, 1);                    // opened from the list: the plan reminds of arrivals
     EXPECT_EQ(Tabs(), QStringList{QStringLiteral("材料入库")});
     EXPECT_TRUE(window.ProjectOpen());
 
@@ -96,7 +96,7 @@ TEST_P(WorkspaceTest, OpeningAProjectSetsTitleManagersAndTheDefaultTab)
     ASSERT_TRUE(ws->OpenProject(TOpenRequester::Workspace, same));
     EXPECT_TRUE(presenter->Messages().isEmpty());
     EXPECT_EQ(Title(), QStringLiteral("澄翊建设施工材料管理系统[一号楼（改）]"));
-    EXPECT_EQ(plans->reminders, 1);  // not from the list: no reminder
+    EXPECT_EQ(plans->reminders, 1); // not from the list: no reminder
     EXPECT_EQ(Tabs(), QStringList{QStringLiteral("材料入库")});
 
     // Closing the last tab closes the project; the main window locks its project pages again.
@@ -112,10 +112,10 @@ TEST_P(WorkspaceTest, SwitchingAsksAndAModuleThatIsEditingStopsTheSwitch)
     TProjectInfo *a = AddProject(QStringLiteral("A"), QStringLiteral("甲工程"));
     TProjectInfo *b = AddProject(QStringLiteral("B"), QStringLiteral("乙工程"));
     ASSERT_TRUE(ws->OpenProject(TOpenRequester::ProjectList, a));
-    ASSERT_TRUE(ws->OpenFormTab(16));  // "领料出库"
+    ASSERT_TRUE(ws->OpenFormTab(16)); // "领料出库"
     EXPECT_EQ(Tabs(), (QStringList{QStringLiteral("材料入库"), QStringLiteral("领料出库")}));
 
-    {   // No: nothing changes.
+    { // No: nothing changes.
         TScriptedPresenterScope presenter;
         presenter->QueueButton(mrNo);
         EXPECT_FALSE(ws->OpenProject(TOpenRequester::ProjectList, b));
@@ -123,7 +123,7 @@ TEST_P(WorkspaceTest, SwitchingAsksAndAModuleThatIsEditingStopsTheSwitch)
         EXPECT_EQ(ws->CurrentProject()->ProNo, QStringLiteral("A"));
         EXPECT_EQ(Tabs().size(), 2);
     }
-    {   // A document being edited that its module will not leave: the switch stops, the project stays.
+    { // A document being edited that its module will not leave: the switch stops, the project stays.
         TScriptedPresenterScope presenter;
         modules.Form(QStringLiteral("材料入库"))->editing = true;
         EXPECT_FALSE(ws->OpenProject(TOpenRequester::Workspace, b));
@@ -133,13 +133,13 @@ TEST_P(WorkspaceTest, SwitchingAsksAndAModuleThatIsEditingStopsTheSwitch)
         EXPECT_EQ(Tabs().size(), 2);
         modules.Form(QStringLiteral("材料入库"))->editing = false;
     }
-    {   // Yes: the old project's tabs close, the new project opens with its default tab.
+    { // Yes: the old project's tabs close, the new project opens with its default tab.
         TScriptedPresenterScope presenter;
         ASSERT_TRUE(ws->OpenProject(TOpenRequester::ProjectList, b));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(ws->CurrentProject()->ProNo, QStringLiteral("B"));
         EXPECT_EQ(Tabs(), QStringList{QStringLiteral("材料入库")});
-        EXPECT_EQ(modules.Form(QStringLiteral("领料出库"))->parent(), nullptr);  // undocked
+        EXPECT_EQ(modules.Form(QStringLiteral("领料出库"))->parent(), nullptr); // undocked
     }
 }
 
@@ -149,12 +149,12 @@ TEST_P(WorkspaceTest, DefaultTabFollowsTheFirstHeldRightInRuleOrder)
         QString rights;
         QStringList tabs;
     } cases[] = {
-        {QStringLiteral("17003;17001;"), {QStringLiteral("材料预算计划")}},  // rule order, not text order
+        {QStringLiteral("17003;17001;"), {QStringLiteral("材料预算计划")}}, // rule order, not text order
         {QStringLiteral("17003;"), {QStringLiteral("材料采购计划")}},
-        {QStringLiteral("118;"), {QStringLiteral("材料入库")}},              // no default-tab right: stock-in
-        {QStringLiteral("117001;"), {QStringLiteral("材料入库")}},           // a longer code is another right
-        {QStringLiteral("17009;"), {}},                                     // the finance hub's (not built)
-        {QStringLiteral("17002;"), {}},                                     // its module is not built
+        {QStringLiteral("118;"), {QStringLiteral("材料入库")}},    // no default-tab right: stock-in
+        {QStringLiteral("117001;"), {QStringLiteral("材料入库")}}, // a longer code is another right
+        {QStringLiteral("17009;"), {}},                            // the finance hub's (not built)
+        {QStringLiteral("17002;"), {}},                            // its module is not built
     };
     int n = 0;
     for (const auto &c : cases) {
@@ -222,10 +222,12 @@ TEST_P(WorkspaceTest, PurgeRemovesDeletedProjectsWithTheirDocumentsAllOrNothing)
     AddProject(QStringLiteral("GONE"), QStringLiteral("删"), QString(), 1);
     AddProject(QStringLiteral("OTHER"), QStringLiteral("他人的"), QString(), 1, QStringLiteral("李张三;"));
     TIntfDbOp &op = *builder.DbOp();
-    ASSERT_TRUE(op.ExecSQL(QStringLiteral("CREATE TABLE TBINLIB (ID VARCHAR(16), INLIBNO VARCHAR(50), PRONO VARCHAR(50))")));
+    ASSERT_TRUE(
+        op.ExecSQL(QStringLiteral("CREATE TABLE TBINLIB (ID VARCHAR(16), INLIBNO VARCHAR(50), PRONO VARCHAR(50))")));
     ASSERT_TRUE(op.ExecSQL(QStringLiteral("CREATE TABLE TBINLIBDETAIL (ID VARCHAR(16), INLIBNO VARCHAR(50))")));
     for (const auto &[no, pro] : {std::pair{"RK1", "KEEP"}, std::pair{"RK2", "GONE"}, std::pair{"RK3", "OTHER"}}) {
-        op.ExecSQL(QStringLiteral("INSERT INTO TBINLIB VALUES (?, ?, ?)"), {NewObjectID(), QString::fromLatin1(no), QString::fromLatin1(pro)});
+        op.ExecSQL(QStringLiteral("INSERT INTO TBINLIB VALUES (?, ?, ?)"),
+                   {NewObjectID(), QString::fromLatin1(no), QString::fromLatin1(pro)});
         op.ExecSQL(QStringLiteral("INSERT INTO TBINLIBDETAIL VALUES (?, ?)"), {NewObjectID(), QString::fromLatin1(no)});
     }
     builder.User()->SysUserName = QStringLiteral("张三");
@@ -237,12 +239,13 @@ TEST_P(WorkspaceTest, PurgeRemovesDeletedProjectsWithTheirDocumentsAllOrNothing)
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM TBPROJECTINFO WHERE PRONO='OTHER'")), 1);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM TBINLIB")), 2);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM TBINLIBDETAIL WHERE INLIBNO='RK2'")), 0);
-    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM TBSYSLOG WHERE DOCNO=?"), {QStringLiteral("清空已删工程")}), 1);
-    EXPECT_FALSE(ws->PurgeDeletedProjects());  // nothing of his left to purge
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM TBSYSLOG WHERE DOCNO=?"), {QStringLiteral("清空已删工程")}),
+              1);
+    EXPECT_FALSE(ws->PurgeDeletedProjects()); // nothing of his left to purge
 
     // A statement that fails undoes the whole purge.
     SetRights(QStringLiteral("1695;"));
-    ASSERT_TRUE(op.ExecSQL(QStringLiteral("CREATE TABLE TBLOSS (ID VARCHAR(16), RECNO VARCHAR(50))")));  // no PRONO
+    ASSERT_TRUE(op.ExecSQL(QStringLiteral("CREATE TABLE TBLOSS (ID VARCHAR(16), RECNO VARCHAR(50))"))); // no PRONO
     ASSERT_TRUE(op.ExecSQL(QStringLiteral("CREATE TABLE TBLOSSDETAIL (ID VARCHAR(16), RECNO VARCHAR(50))")));
     {
         TScriptedPresenterScope presenter;
@@ -335,12 +338,12 @@ TEST_P(WorkspaceTest, ServicesAndReportVariables)
     EXPECT_EQ(ServiceObject<TProjectInfo>(ws->GetService(61)), ws->CurrentProject());
     EXPECT_EQ(ServiceObject<TDocumentMan>(ws->GetService(62)), ws);
     EXPECT_NE(ServiceObject<TIoTable>(ws->GetService(42)), nullptr);
-    EXPECT_FALSE(ws->GetService(51).isValid());  // the stock-in module is not built
+    EXPECT_FALSE(ws->GetService(51).isValid()); // the stock-in module is not built
     EXPECT_FALSE(ws->GetService(7).isValid());
     EXPECT_EQ(ServiceObject<TDocumentMan>(builder.GetDocumentService(62)), ws);
 
     const QString vars = ws->CompleteReportVariables(QStringLiteral("\\标题=入库单\\备注=操作员已签"));
-    EXPECT_EQ(vars.count(QStringLiteral("操作员")), 1);  // named already (inside a value): not added again
+    EXPECT_EQ(vars.count(QStringLiteral("操作员")), 1); // named already (inside a value): not added again
     EXPECT_TRUE(vars.contains(QStringLiteral("\\建设地点=")));
     EXPECT_TRUE(vars.contains(QStringLiteral("\\仓库负责人=")));
 }

@@ -31,7 +31,7 @@ inline QString SofficeConvert(const QString &input, const QString &target, const
         ADD_FAILURE() << "soffice not found: install the Debian package libreoffice-calc-nogui";
         return {};
     }
-    static QTemporaryDir profile;  // one user profile per test program, never the developer's own
+    static QTemporaryDir profile; // one user profile per test program, never the developer's own
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(prog, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
@@ -53,6 +53,9 @@ inline QString SofficeConvert(const QString &input, const QString &target, const
 }
 
 // The filter options for a UTF-8, comma-separated, double-quoted CSV export.
-inline QString CsvUtf8Target() { return QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1"); }
+inline QString CsvUtf8Target()
+{
+    return QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1");
+}
 
 } // namespace sheettest

@@ -82,7 +82,8 @@ TestDatabase::TestDatabase(Backend backend) : m_backend(backend)
         return;
     }
     m_pgDb = uniqueName(QStringLiteral("senvara_t")).toLower();
-    m_ok = pgAdmin(*server, QStringLiteral("CREATE DATABASE ") + m_pgDb + QStringLiteral(" ENCODING 'UTF8' TEMPLATE template0"),
+    m_ok = pgAdmin(*server,
+                   QStringLiteral("CREATE DATABASE ") + m_pgDb + QStringLiteral(" ENCODING 'UTF8' TEMPLATE template0"),
                    &m_error);
     m_connStr = QStringLiteral("Provider=PostgreSQL;Data Source=%1:%2;Initial Catalog=%3;User ID=%4;Password=")
                     .arg(server->host)
@@ -102,7 +103,8 @@ TestDatabase::~TestDatabase()
     if (m_backend == Backend::PostgreSQL && m_ok) {
         if (const auto server = TestPgServer()) {
             QString err;
-            pgAdmin(*server, QStringLiteral("DROP DATABASE IF EXISTS ") + m_pgDb + QStringLiteral(" WITH (FORCE)"), &err);
+            pgAdmin(*server, QStringLiteral("DROP DATABASE IF EXISTS ") + m_pgDb + QStringLiteral(" WITH (FORCE)"),
+                    &err);
         }
     }
 }

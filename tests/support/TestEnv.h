@@ -1,18 +1,21 @@
 #pragma once
 // Shared fixtures: a temporary $APPDIR and fresh databases on both backends.
 #include <QString>
-#include <QVariant>
 #include <QTemporaryDir>
+#include <QVariant>
+#include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 #include <ostream>
-#include <gtest/gtest.h>
 
 namespace testenv {
 
 enum class Backend { SQLite, PostgreSQL };
 std::string BackendName(const ::testing::TestParamInfo<Backend> &info);
-inline void PrintTo(Backend b, std::ostream *os) { *os << (b == Backend::SQLite ? "SQLite" : "PostgreSQL"); }
+inline void PrintTo(Backend b, std::ostream *os)
+{
+    *os << (b == Backend::SQLite ? "SQLite" : "PostgreSQL");
+}
 
 // Where the throwaway PostgreSQL server of ./test.sh listens (SENVARA_TEST_PG_HOST / _PORT / _USER).
 struct PgServer {
@@ -60,17 +63,20 @@ private:
 };
 
 // Values for INSTANTIATE_TEST_SUITE_P over both backends.
-inline auto AllBackends() { return ::testing::Values(Backend::SQLite, Backend::PostgreSQL); }
+inline auto AllBackends()
+{
+    return ::testing::Values(Backend::SQLite, Backend::PostgreSQL);
+}
 
 // Skips nothing: a missing PostgreSQL server is a failure unless SENVARA_TEST_NO_PG=1.
-#define SENVARA_REQUIRE_DB(db)                                                                              \
-    do {                                                                                                   \
-        if (!(db).ok()) {                                                                                  \
-            if ((db).backend() == ::testenv::Backend::PostgreSQL &&                                        \
-                qEnvironmentVariable("SENVARA_TEST_NO_PG") == QLatin1String("1"))                          \
-                GTEST_SKIP() << "SENVARA_TEST_NO_PG=1: no PostgreSQL server";                              \
-            FAIL() << (db).error().toStdString();                                                          \
-        }                                                                                                  \
+#define SENVARA_REQUIRE_DB(db)                                                                                         \
+    do {                                                                                                               \
+        if (!(db).ok()) {                                                                                              \
+            if ((db).backend() == ::testenv::Backend::PostgreSQL &&                                                    \
+                qEnvironmentVariable("SENVARA_TEST_NO_PG") == QLatin1String("1"))                                      \
+                GTEST_SKIP() << "SENVARA_TEST_NO_PG=1: no PostgreSQL server";                                          \
+            FAIL() << (db).error().toStdString();                                                                      \
+        }                                                                                                              \
     } while (0)
 
 // A temporary folder used as $APPDIR, with Conf/ and Data/ made.
@@ -79,6 +85,7 @@ public:
     TempAppDir();
     QString path() const { return m_dir.path(); }
     QString file(const QString &relative) const { return m_dir.filePath(relative); }
+
 private:
     QTemporaryDir m_dir;
 };

@@ -1,18 +1,18 @@
 #include "toolkit/DocRoutines.h"
 
-#include "platform/core/AppDir.h"
-#include "platform/data/DataSet.h"
 #include "DB/Engine/InstAdoOp.h"
+#include "platform/core/AppDir.h"
 #include "platform/core/MessagePresenter.h"
-#include "util/StreamCodec.h"
-#include "support/TestEnv.h"
-#include "platform/grid/TreeList.h"
 #include "platform/core/UiGuard.h"
+#include "platform/data/DataSet.h"
+#include "platform/grid/TreeList.h"
+#include "support/TestEnv.h"
+#include "util/StreamCodec.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QHostAddress>
-#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 using namespace senvara::platform;
@@ -27,7 +27,8 @@ using testenv::Backend;
 // A database operation whose server answers a fixed date.
 class TFixedDateOp : public TIntfDbOp {
 protected:
-    std::unique_ptr<TDataSet> DoOpenQuery(const QString &, const QVariantList &, const TFieldTypeHints &) override {
+    std::unique_ptr<TDataSet> DoOpenQuery(const QString &, const QVariantList &, const TFieldTypeHints &) override
+    {
         auto ds = std::make_unique<TDataSet>();
         ds->AddField(QStringLiteral("SERVERDATE"), TFieldType::String, 10);
         ds->CreateDataSet();
@@ -38,7 +39,10 @@ protected:
 };
 
 struct ClockScope {
-    explicit ClockScope(const QDateTime &at) { SetDocRoutinesClock([at] { return at; }); }
+    explicit ClockScope(const QDateTime &at)
+    {
+        SetDocRoutinesClock([at] { return at; });
+    }
     ~ClockScope() { SetDocRoutinesClock({}); }
 };
 
@@ -228,8 +232,10 @@ TEST_P(DocRoutinesDbTest, AuditHistoryAsOneLine)
                                           "RECNO VARCHAR(100), AUDITINFO %1)")
                                .arg(op.Dialect().ColumnType(ckBlob, 0))));
     ASSERT_TRUE(op.ExecSQL(QStringLiteral("CREATE TABLE TBUSERTYPE (ID VARCHAR(16), NAME VARCHAR(50))")));
-    ASSERT_TRUE(op.ExecSQL(QStringLiteral("INSERT INTO TBUSERTYPE VALUES (?,?)"), {QStringLiteral("R1"), QStringLiteral("审核员")}));
-    ASSERT_TRUE(op.ExecSQL(QStringLiteral("INSERT INTO TBUSERTYPE VALUES (?,?)"), {QStringLiteral("R2"), QStringLiteral("经理")}));
+    ASSERT_TRUE(op.ExecSQL(QStringLiteral("INSERT INTO TBUSERTYPE VALUES (?,?)"),
+                           {QStringLiteral("R1"), QStringLiteral("审核员")}));
+    ASSERT_TRUE(op.ExecSQL(QStringLiteral("INSERT INTO TBUSERTYPE VALUES (?,?)"),
+                           {QStringLiteral("R2"), QStringLiteral("经理")}));
     const QByteArray blob = AuditBlob({{QStringLiteral(" 张三 "), {}, {}, {}, {}, {}, QStringLiteral("R1")},
                                        {QStringLiteral("赵六"), {}, {}, {}, {}, {}, QStringLiteral("R9")},
                                        {QStringLiteral("李四"), {}, {}, {}, {}, {}, QStringLiteral("R2")}});
@@ -249,8 +255,8 @@ TEST_P(DocRoutinesDbTest, MaterialChecks)
     const std::pair<const char *, int> materials[] = {{"M1", 1 | 8}, {"M2", 2}, {"M3", 8}};
     for (const auto &[id, bits] : materials)
         ASSERT_TRUE(op.ExecSQL(QStringLiteral("INSERT INTO TBRESOURCE VALUES (?,?)"), {QString::fromLatin1(id), bits}));
-    QStringList kind8 = GetMaterialsOfKind(8, {QStringLiteral("M1"), QStringLiteral("M2"), QStringLiteral("M3"),
-                                               QStringLiteral("M4")}, &op);
+    QStringList kind8 = GetMaterialsOfKind(
+        8, {QStringLiteral("M1"), QStringLiteral("M2"), QStringLiteral("M3"), QStringLiteral("M4")}, &op);
     kind8.sort();
     EXPECT_EQ(kind8, QStringList({QStringLiteral("M1"), QStringLiteral("M3")}));
     EXPECT_TRUE(GetMaterialsOfKind(8, {}, &op).isEmpty());

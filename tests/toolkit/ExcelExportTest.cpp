@@ -1,8 +1,8 @@
-#include "platform/data/DataSet.h"
-#include "toolkit/ExportToExcel.h"
 #include "platform/core/MessagePresenter.h"
-#include "platform/sheet/SheetReader.h"
+#include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
+#include "platform/sheet/SheetReader.h"
+#include "toolkit/ExportToExcel.h"
 
 #include <QTemporaryDir>
 #include <QWidget>
@@ -37,13 +37,13 @@ struct StockGrid {
         grid->addBand(QStringLiteral("材料"));
         grid->addBand(QString());
         const ColSpec cols[] = {
-            {"名称", 0, true},                             // text, band "材料"
-            {"数量", 0, true},                             // numeric by caption
-            {"单价", 0, true, TdxColumnKind::Currency},    // numeric, as displayed
-            {"综合评价", 0, true},                         // "价" inside "评价": text
-            {"隐藏值", 2, false},                          // hidden but tag 2: numeric
-            {"其它", 3, true},                             // tag 3: not exported
-            {"看不见", 0, false},                          // hidden: not exported
+            {"名称", 0, true},                          // text, band "材料"
+            {"数量", 0, true},                          // numeric by caption
+            {"单价", 0, true, TdxColumnKind::Currency}, // numeric, as displayed
+            {"综合评价", 0, true},                      // "价" inside "评价": text
+            {"隐藏值", 2, false},                       // hidden but tag 2: numeric
+            {"其它", 3, true},                          // tag 3: not exported
+            {"看不见", 0, false},                       // hidden: not exported
             {"日期", 0, true, TdxColumnKind::Date},
         };
         for (const ColSpec &c : cols) {
@@ -62,8 +62,9 @@ struct StockGrid {
                 n->setValue(i, v[i]);
             return n;
         };
-        TdxTreeListNode *a = row(grid->add(), {QStringLiteral("螺纹钢"), QStringLiteral("10"), 3.456, QStringLiteral("好"),
-                                               5, QStringLiteral("x"), QStringLiteral("y"), QDate(2024, 3, 1)});
+        TdxTreeListNode *a =
+            row(grid->add(), {QStringLiteral("螺纹钢"), QStringLiteral("10"), 3.456, QStringLiteral("好"), 5,
+                              QStringLiteral("x"), QStringLiteral("y"), QDate(2024, 3, 1)});
         row(a->addChild(), {QStringLiteral("螺纹钢-子"), QStringLiteral(" "), 2.0, QString(), QStringLiteral("abc")});
         TdxTreeListNode *b = row(grid->add(), {QStringLiteral("水泥"), 2.5, QStringLiteral("1,000.5"), QString(), 1});
         b->setFlagged(true);
@@ -78,27 +79,28 @@ TEST(ExcelExport, StagingTableFollowsTheColumnRulesAndAddsTotals)
     TExportToExcel e;
     ASSERT_TRUE(e.BuildGridTable(g.grid));
     EXPECT_EQ(e.Title(), QStringLiteral("单价分析查询"));
-    EXPECT_EQ(e.Headers(), (QStringList{QStringLiteral("材料-名称"), QStringLiteral("材料-数量"), QStringLiteral("单价"),
-                                        QStringLiteral("综合评价"), QStringLiteral("隐藏值"), QStringLiteral("日期")}));
+    EXPECT_EQ(e.Headers(),
+              (QStringList{QStringLiteral("材料-名称"), QStringLiteral("材料-数量"), QStringLiteral("单价"),
+                           QStringLiteral("综合评价"), QStringLiteral("隐藏值"), QStringLiteral("日期")}));
     EXPECT_EQ(e.NumericFields(), (std::vector<bool>{false, true, true, false, true, false}));
     TDataSet &t = e.Table();
-    ASSERT_EQ(t.FieldCount(), 7);  // plus "TAG"
+    ASSERT_EQ(t.FieldCount(), 7); // plus "TAG"
     EXPECT_EQ(t.FieldDefs().back().Name, QStringLiteral("TAG"));
-    ASSERT_EQ(t.RecordCount(), 4);  // parent, child, second row, totals
+    ASSERT_EQ(t.RecordCount(), 4); // parent, child, second row, totals
 
-    t.First();  // depth first: the child follows its parent
+    t.First(); // depth first: the child follows its parent
     EXPECT_EQ(t.Fields(0).AsString(), QStringLiteral("螺纹钢"));
     EXPECT_DOUBLE_EQ(t.Fields(1).AsFloat(), 10);
-    EXPECT_DOUBLE_EQ(t.Fields(2).AsFloat(), 3.46);  // as the currency column shows it
+    EXPECT_DOUBLE_EQ(t.Fields(2).AsFloat(), 3.46); // as the currency column shows it
     EXPECT_EQ(t.Fields(5).AsDateTime().date(), QDate(2024, 3, 1));
     EXPECT_DOUBLE_EQ(t.Fields(6).AsFloat(), 0);
     t.Next();
     EXPECT_EQ(t.Fields(0).AsString(), QStringLiteral("螺纹钢-子"));
-    EXPECT_TRUE(t.Fields(1).IsNull());              // blank text stays empty
-    EXPECT_DOUBLE_EQ(t.Fields(4).AsFloat(), 0);     // not a number
+    EXPECT_TRUE(t.Fields(1).IsNull());          // blank text stays empty
+    EXPECT_DOUBLE_EQ(t.Fields(4).AsFloat(), 0); // not a number
     t.Next();
     EXPECT_DOUBLE_EQ(t.Fields(2).AsFloat(), 1000.5);
-    EXPECT_DOUBLE_EQ(t.Fields(6).AsFloat(), 1);     // flagged row
+    EXPECT_DOUBLE_EQ(t.Fields(6).AsFloat(), 1); // flagged row
     t.Next();
     EXPECT_EQ(t.Fields(0).AsString(), QStringLiteral("合计"));
     EXPECT_DOUBLE_EQ(t.Fields(1).AsFloat(), 12.5);
@@ -167,7 +169,8 @@ TEST(ExcelExport, WorkbookLayout)
     EXPECT_FALSE(n.bold);
     const sheet::CellStyle &flaggedText = s.style(s.cell(4, 0)), &flaggedNumber = s.style(s.cell(4, 2));
     EXPECT_TRUE(flaggedText.bold && flaggedText.hasColor && flaggedText.color == 0xFF0000u);
-    EXPECT_TRUE(flaggedNumber.bold && flaggedNumber.hasColor && flaggedNumber.numberFormat == QStringLiteral("#,##0.00"));
+    EXPECT_TRUE(flaggedNumber.bold && flaggedNumber.hasColor &&
+                flaggedNumber.numberFormat == QStringLiteral("#,##0.00"));
     EXPECT_EQ(s.text(5, 0), QStringLiteral("合计"));
     EXPECT_FALSE(s.style(s.cell(5, 1)).bold);
 
@@ -200,7 +203,7 @@ TEST(ExcelExport, RowsOfOneValueAndDataSets)
         n->setValue(0, batches[i]);
         n->setValue(1, counts[i]);
         n->setValue(2, QStringLiteral("备注%1").arg(i));
-        n->addChild()->setValue(0, QStringLiteral("A"));  // child rows are not considered
+        n->addChild()->setValue(0, QStringLiteral("A")); // child rows are not considered
     }
     TExportToExcel e;
     ASSERT_TRUE(e.BuildTreeListRowsTable(&grid, QStringLiteral("A"), 0));
@@ -210,7 +213,7 @@ TEST(ExcelExport, RowsOfOneValueAndDataSets)
     EXPECT_EQ(t.Fields(1).AsInteger(), 3);
     EXPECT_EQ(t.Fields(2).AsString(), QStringLiteral("备注0"));
     t.Next();
-    EXPECT_TRUE(t.Fields(1).IsNull());  // "x" is no integer
+    EXPECT_TRUE(t.Fields(1).IsNull()); // "x" is no integer
     EXPECT_FALSE(e.BuildTreeListRowsTable(&grid, QStringLiteral("C"), 0));
     ASSERT_TRUE(e.ExportTreeListRows(dir.filePath(QStringLiteral("b.xlsx")), &grid, QStringLiteral("B"), 0));
 
@@ -238,7 +241,7 @@ TEST(ExcelExport, RowsOfOneValueAndDataSets)
     EXPECT_EQ(s.text(1, 0), QStringLiteral("甲"));
     EXPECT_DOUBLE_EQ(s.cell(1, 1).number, 1234.5);
     EXPECT_EQ(s.text(1, 2), QStringLiteral("2023-01-02 08:30:00"));
-    EXPECT_TRUE(s.style(s.cell(1, 0)).bold);   // "TAG" = 1
+    EXPECT_TRUE(s.style(s.cell(1, 0)).bold); // "TAG" = 1
     EXPECT_FALSE(s.style(s.cell(2, 0)).bold);
     EXPECT_EQ(s.rowCount(), 3);
     EXPECT_FALSE(d.ExportDataSet(file, nullptr));
@@ -249,9 +252,9 @@ TEST(ExcelExport, EntriesAskForTheFileAndReportTheResult)
     QTemporaryDir dir;
     StockGrid g;
     const struct {
-        const char *chosen;   // "" = dialog cancelled
-        const char *written;  // "" = nothing written
-        const char *message;  // "" = no message
+        const char *chosen;  // "" = dialog cancelled
+        const char *written; // "" = nothing written
+        const char *message; // "" = no message
     } cases[] = {
         {"a.xlsx", "a.xlsx", "导出成功"},
         {"b.XLS", "b.xlsx", "文件已保存为"},

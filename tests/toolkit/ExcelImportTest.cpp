@@ -1,20 +1,20 @@
-#include "platform/data/DataSet.h"
-#include "toolkit/ExportToExcel.h"
-#include "toolkit/ImportExcelDlg.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/core/ModalRunner.h"
-#include "platform/sheet/SheetReader.h"
+#include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
+#include "platform/sheet/SheetReader.h"
 #include "platform/sheet/XlsxWriter.h"
 #include "support/SofficeHelper.h"
+#include "toolkit/ExportToExcel.h"
+#include "toolkit/ImportExcelDlg.h"
 
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QScrollBar>
 #include <gtest/gtest.h>
 
 using namespace senvara::platform;
@@ -69,7 +69,7 @@ TEST(ExcelImport, MappingSheetChooserAndMarkers)
     EXPECT_EQ(m->item(2, 0)->text(), QStringLiteral("数量"));
     for (int r = 1; r < 4; ++r)
         EXPECT_EQ(m->item(r, 1)->text(), QStringLiteral("-1"));
-    EXPECT_NE(m->item(1, 0)->background(), m->item(2, 0)->background());  // required field shaded
+    EXPECT_NE(m->item(1, 0)->background(), m->item(2, 0)->background()); // required field shaded
     EXPECT_EQ(m->editTriggers(), QAbstractItemView::NoEditTriggers);
     EXPECT_EQ(f.PresetColumns(), (QList<int>{1, 2, 3}));
     EXPECT_EQ(f.FieldChooser()->count(), 4);
@@ -111,10 +111,11 @@ TEST(ExcelImport, ImportWalksRowsUntilTwentyOneBlankRows)
 {
     QTemporaryDir dir;
     for (const int gap : {20, 21}) {
-        std::vector<QStringList> rows{{QStringLiteral("名称"), QStringLiteral("数量"), QStringLiteral("备注")},
-                                      {QStringLiteral("钢筋"), QStringLiteral("12.5"), QStringLiteral("第一行\n第二行")},
-                                      {QString(), QStringLiteral("3"), QStringLiteral("没有名称的行")}};
-        for (int i = 1; i < gap; ++i)  // the nameless row above counts as skipped too
+        std::vector<QStringList> rows{
+            {QStringLiteral("名称"), QStringLiteral("数量"), QStringLiteral("备注")},
+            {QStringLiteral("钢筋"), QStringLiteral("12.5"), QStringLiteral("第一行\n第二行")},
+            {QString(), QStringLiteral("3"), QStringLiteral("没有名称的行")}};
+        for (int i = 1; i < gap; ++i) // the nameless row above counts as skipped too
             rows.push_back({});
         rows.push_back({QStringLiteral("水泥"), QStringLiteral("abc"), QString()});
         const QString file = WriteRows(dir, QStringLiteral("gap%1.xlsx").arg(gap), rows);
@@ -136,7 +137,7 @@ TEST(ExcelImport, ImportWalksRowsUntilTwentyOneBlankRows)
         EXPECT_EQ(mode, 0);
         const int expected = gap == 20 ? 3 : 2;
         ASSERT_EQ(ds.RecordCount(), expected) << gap;
-        ds.First();  // the title row is imported like any other row
+        ds.First(); // the title row is imported like any other row
         EXPECT_EQ(ds.Fields(0).AsString(), QStringLiteral("名称"));
         EXPECT_DOUBLE_EQ(ds.Fields(1).AsFloat(), 0);
         ds.Next();
@@ -154,9 +155,10 @@ TEST(ExcelImport, ImportWalksRowsUntilTwentyOneBlankRows)
 TEST(ExcelImport, RequiredFieldsFailedRowsAndBadFiles)
 {
     QTemporaryDir dir;
-    const QString file = WriteRows(dir, QStringLiteral("a.xlsx"), {{QStringLiteral("甲"), QStringLiteral("1")},
-                                                                    {QStringLiteral("乙"), QStringLiteral("2")},
-                                                                    {QStringLiteral("丙"), QStringLiteral("3")}});
+    const QString file = WriteRows(dir, QStringLiteral("a.xlsx"),
+                                   {{QStringLiteral("甲"), QStringLiteral("1")},
+                                    {QStringLiteral("乙"), QStringLiteral("2")},
+                                    {QStringLiteral("丙"), QStringLiteral("3")}});
     TDataSet ds;
     MakeTarget(ds);
 
@@ -196,10 +198,13 @@ TEST(ExcelImport, RequiredFieldsFailedRowsAndBadFiles)
     ds.OnBeforePost = nullptr;
 
     // Bad files: the message of the dialog, and the book keeps what it showed.
-    const struct { const char *name; QByteArray bytes; } bad[] = {
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } bad[] = {
         {"empty.xls", {}},
         {"junk.xlsx", "PK\x03\x04 broken"},
-        {"prices.csv", "1,A,钢,,,t,1.5,1,1\n2,B,砖,,,块,贵,1,1\n"},  // a price that is no number
+        {"prices.csv", "1,A,钢,,,t,1.5,1,1\n2,B,砖,,,块,贵,1,1\n"}, // a price that is no number
     };
     TImportExcelForm f(&ds);
     f.Prepare(0, {}, {});
@@ -227,9 +232,10 @@ TEST(ExcelImport, CsvThroughTheThirteenColumnsAndMaterialLines)
     {
         QFile out(csv);
         out.open(QIODevice::WriteOnly);
-        out.write(QStringLiteral("分类ID,编码,材料名称,属性,品牌,单位,高价格,中价格,低价格,备注,厂商ID,厂商名称,产地,多余\r\n"
-                                 "3,\"001\",\"钢筋, 三级\",,,吨,4500.5,4400,4300,\"两行\n备注\",,某厂,河北,丢弃\r\n")
-                      .toUtf8());
+        out.write(
+            QStringLiteral("分类ID,编码,材料名称,属性,品牌,单位,高价格,中价格,低价格,备注,厂商ID,厂商名称,产地,多余\r\n"
+                           "3,\"001\",\"钢筋, 三级\",,,吨,4500.5,4400,4300,\"两行\n备注\",,某厂,河北,丢弃\r\n")
+                .toUtf8());
     }
     std::unique_ptr<TDataSet> got;
     TModalHandlerScope modal([&](QDialog &d) {
@@ -237,9 +243,9 @@ TEST(ExcelImport, CsvThroughTheThirteenColumnsAndMaterialLines)
         EXPECT_TRUE(f.windowTitle().isEmpty());
         ASSERT_TRUE(f.OpenFile(csv));
         const sheet::Sheet &s = *f.Book().active();
-        EXPECT_EQ(s.columnCount(), 13);  // the fourteenth column is not part of the table
+        EXPECT_EQ(s.columnCount(), 13); // the fourteenth column is not part of the table
         EXPECT_EQ(s.text(1, 2), QStringLiteral("钢筋, 三级"));
-        f.acPresetExecute();  // the material lines preset columns 0..9
+        f.acPresetExecute(); // the material lines preset columns 0..9
         EXPECT_EQ(f.ColumnOfField(1), 1);
         EXPECT_EQ(f.ColumnMarker(9)->text(), QStringLiteral("备注"));
         f.acGetExecute();
@@ -274,7 +280,11 @@ TEST(ExcelImport, ExportedGridComesBackUnchanged)
     grid.addColumn(QStringLiteral("材料名称"));
     grid.addColumn(QStringLiteral("数量"));
     grid.addColumn(QStringLiteral("入库日期"), TdxColumnKind::Date);
-    const struct { const char *name; double qty; QDate date; } rows[] = {
+    const struct {
+        const char *name;
+        double qty;
+        QDate date;
+    } rows[] = {
         {"螺纹钢 HRB400 Φ25", 1234567.891, {2024, 2, 29}},
         {"商品混凝土（C30）", -0.5, {1999, 12, 31}},
         {"镀锌管\"DN50\", 3米", 0.001, {2030, 1, 1}},
@@ -317,7 +327,8 @@ TEST(ExcelImport, ExportedGridComesBackUnchanged)
     }
 
     QDir().mkpath(dir.filePath(QStringLiteral("csv")));
-    const QString csv = sheettest::SofficeConvert(file, sheettest::CsvUtf8Target(), dir.filePath(QStringLiteral("csv")));
+    const QString csv =
+        sheettest::SofficeConvert(file, sheettest::CsvUtf8Target(), dir.filePath(QStringLiteral("csv")));
     ASSERT_FALSE(csv.isEmpty());
     sheet::Workbook back;
     ASSERT_TRUE(sheet::ReadWorkbook(csv, back, nullptr));

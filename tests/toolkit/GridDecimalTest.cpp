@@ -1,5 +1,6 @@
 // The one rounding rule, display formats and decimal places applied to grids.
 #include "toolkit/GridDecimal.h"
+
 #include "platform/grid/TreeList.h"
 
 #include <gtest/gtest.h>
@@ -7,24 +8,36 @@
 using namespace senvara::platform;
 using namespace senvara::toolkit;
 
-TEST(RoundValue, HalvesGoUpAndBinaryNoiseDoesNotDecide) {
+TEST(RoundValue, HalvesGoUpAndBinaryNoiseDoesNotDecide)
+{
     struct Case {
         int digits;
         double value;
         double expected;
     } cases[] = {
-        {2, 1.005, 1.01},   // stored as 1.00499999999999989...
-        {2, -1.005, -1},    // halves go toward +infinity, also for negatives
-        {2, 2.675, 2.68},   {0, 2.5, 3},      {0, -2.5, -2},    {0, 0.5, 1},     {0, -0.5, 0},
-        {0, 0, 0},          {2, 1.015, 1.02}, {2, -2.675, -2.67}, {1, 0.05, 0.1}, {3, 1.0004999, 1},
+        {2, 1.005, 1.01}, // stored as 1.00499999999999989...
+        {2, -1.005, -1},  // halves go toward +infinity, also for negatives
+        {2, 2.675, 2.68},
+        {0, 2.5, 3},
+        {0, -2.5, -2},
+        {0, 0.5, 1},
+        {0, -0.5, 0},
+        {0, 0, 0},
+        {2, 1.015, 1.02},
+        {2, -2.675, -2.67},
+        {1, 0.05, 0.1},
+        {3, 1.0004999, 1},
         {2, 0.1 + 0.2, 0.3}, // results are the doubles nearest the decimal values
-        {2, 1234567.125, 1234567.13},           {4, 3.14159265, 3.1416},
-        {10, 0.12345678905, 0.1234567891},      {10, -12345.6789012345, -12345.6789012345},
-        {10, 0.1234567891, 0.1234567891},       // a value already at ten decimals stays put
-        {2, 1e17, 1e17},                        // too large to scale: a whole number
-        {0, 9.5e18, 9.5e18},                    // too large for any scaling: unchanged
+        {2, 1234567.125, 1234567.13},
+        {4, 3.14159265, 3.1416},
+        {10, 0.12345678905, 0.1234567891},
+        {10, -12345.6789012345, -12345.6789012345},
+        {10, 0.1234567891, 0.1234567891}, // a value already at ten decimals stays put
+        {2, 1e17, 1e17},                  // too large to scale: a whole number
+        {0, 9.5e18, 9.5e18},              // too large for any scaling: unchanged
     };
-    for (const Case &c : cases) EXPECT_EQ(RoundValue(c.digits, c.value), c.expected) << c.digits << " " << c.value;
+    for (const Case &c : cases)
+        EXPECT_EQ(RoundValue(c.digits, c.value), c.expected) << c.digits << " " << c.value;
     // outside 0..10 digits: twelve decimals, where the nudge survives
     EXPECT_NEAR(RoundValue(11, 1.5), 1.50000000005, 1e-15);
     EXPECT_NEAR(RoundValue(-1, 2.0000000000004), 2.00000000005, 1e-15);
@@ -33,7 +46,8 @@ TEST(RoundValue, HalvesGoUpAndBinaryNoiseDoesNotDecide) {
     EXPECT_EQ(RoundValueToStr(3, -0.0004), "0");
 }
 
-TEST(RoundValue, Formats) {
+TEST(RoundValue, Formats)
+{
     EXPECT_EQ(GridDecimalFormat(0), "0.000");
     EXPECT_EQ(GridDecimalFormat(-2), "0.000");
     EXPECT_EQ(GridDecimalFormat(31), "0.000");
@@ -49,20 +63,25 @@ namespace {
 struct Lines {
     TdxTreeList grid;
     int qty, price, discount = -1, amount, rebate;
-    explicit Lines(bool withDiscount) {
+    explicit Lines(bool withDiscount)
+    {
         grid.addColumn("材料名称");
         qty = grid.addColumn("数量", TdxColumnKind::Currency)->index();
         price = grid.addColumn("单价", TdxColumnKind::Currency)->index();
-        if (withDiscount) discount = grid.addColumn("折扣", TdxColumnKind::Currency)->index();
+        if (withDiscount)
+            discount = grid.addColumn("折扣", TdxColumnKind::Currency)->index();
         amount = grid.addColumn("金额", TdxColumnKind::Currency)->index();
         rebate = grid.addColumn("优惠金额", TdxColumnKind::Currency)->index();
-        for (int i = 0; i < grid.columnCount(); ++i) grid.column(i)->setDecimalPlaces(3);
+        for (int i = 0; i < grid.columnCount(); ++i)
+            grid.column(i)->setDecimalPlaces(3);
     }
-    TdxTreeListNode *line(double q, double p, double d = 1) {
+    TdxTreeListNode *line(double q, double p, double d = 1)
+    {
         TdxTreeListNode *n = grid.add();
         n->setValue(qty, q);
         n->setValue(price, p);
-        if (discount >= 0) n->setValue(discount, d);
+        if (discount >= 0)
+            n->setValue(discount, d);
         n->setValue(rebate, 1.234);
         return n;
     }
@@ -70,7 +89,8 @@ struct Lines {
 
 } // namespace
 
-TEST(RowAmounts, QuantityTimesPriceTimesDiscount) {
+TEST(RowAmounts, QuantityTimesPriceTimesDiscount)
+{
     Lines plain(false);
     TdxTreeListNode *a = plain.line(3, 2.5);
     RecalcRowAmount(a);
@@ -99,7 +119,8 @@ TEST(RowAmounts, QuantityTimesPriceTimesDiscount) {
     EXPECT_EQ(GetRoundedCellValue(c, 99), 0);
 }
 
-TEST(RowAmounts, ApplyingPlaces) {
+TEST(RowAmounts, ApplyingPlaces)
+{
     TDecimalRec rec;
     rec.Name = "W";
     rec.Qty = 2;
@@ -136,7 +157,8 @@ TEST(RowAmounts, ApplyingPlaces) {
     ApplyGridDecimalSettings(&lines.grid, nullptr);
 }
 
-TEST(RowAmounts, ProviderOrDefaults) {
+TEST(RowAmounts, ProviderOrDefaults)
+{
     TDecimalRec rec;
     ASSERT_FALSE(HasDecimalProvider());
     EXPECT_TRUE(LookupDecimalRec("TX", false, rec));

@@ -1,10 +1,11 @@
 // Row routines of document grids, undo of deleted rows and the collapsible splitter.
-#include "util/AsSplitter.h"
 #include "toolkit/GridRows.h"
+
 #include "platform/core/MessagePresenter.h"
-#include "toolkit/NodeUndo.h"
-#include "platform/grid/TreeList.h"
 #include "platform/core/UiGuard.h"
+#include "platform/grid/TreeList.h"
+#include "toolkit/NodeUndo.h"
+#include "util/AsSplitter.h"
 
 #include <QAction>
 #include <QMenu>
@@ -20,7 +21,8 @@ namespace {
 // 序号, 材料编号, 规格, 数量, 金额, 单价
 struct Doc {
     TdxTreeList grid;
-    Doc() {
+    Doc()
+    {
         grid.addColumn("序号");
         grid.addColumn("材料编号");
         grid.addColumn("规格");
@@ -28,7 +30,8 @@ struct Doc {
         grid.addColumn("金额", TdxColumnKind::Currency);
         grid.addColumn("单价", TdxColumnKind::Currency);
     }
-    TdxTreeListNode *line(const QString &code, const QString &spec = {}, double qty = 0, double amount = 0) {
+    TdxTreeListNode *line(const QString &code, const QString &spec = {}, double qty = 0, double amount = 0)
+    {
         TdxTreeListNode *n = grid.add();
         n->setValue(1, code);
         n->setValue(2, spec);
@@ -36,22 +39,27 @@ struct Doc {
         n->setValue(4, amount);
         return n;
     }
-    QStringList column(int c) const {
+    QStringList column(int c) const
+    {
         QStringList out;
-        for (int i = 0; i < grid.count(); ++i) out << grid.item(i)->text(c);
+        for (int i = 0; i < grid.count(); ++i)
+            out << grid.item(i)->text(c);
         return out;
     }
 };
 
 } // namespace
 
-TEST(GridRows, NumbersAndFills) {
+TEST(GridRows, NumbersAndFills)
+{
     Doc d;
     EXPECT_EQ(NextRowNumber(&d.grid), "001");
     EXPECT_EQ(NextRowNumber(nullptr), "");
-    for (int i = 0; i < 99; ++i) d.line("X");
+    for (int i = 0; i < 99; ++i)
+        d.line("X");
     EXPECT_EQ(NextRowNumber(&d.grid), "100");
-    for (int i = 0; i < 900; ++i) d.line("X");
+    for (int i = 0; i < 900; ++i)
+        d.line("X");
     EXPECT_EQ(NextRowNumber(&d.grid), "1000");
     NumberRows(0, &d.grid);
     EXPECT_EQ(d.grid.item(998)->text(0), "999");
@@ -63,7 +71,8 @@ TEST(GridRows, NumbersAndFills) {
     EXPECT_FALSE(ColumnContainsValue(&d.grid, 9, "x"));
 }
 
-TEST(GridRows, SumsAddTheDisplayedValues) {
+TEST(GridRows, SumsAddTheDisplayedValues)
+{
     Doc d;
     d.grid.column(3)->setDisplayFormat("0.0");
     d.line("A", "", 1.04);
@@ -78,7 +87,8 @@ TEST(GridRows, SumsAddTheDisplayedValues) {
     EXPECT_EQ(SumColumn(nullptr, 1), 0);
 }
 
-TEST(GridRows, FocusedRowTextAndChecks) {
+TEST(GridRows, FocusedRowTextAndChecks)
+{
     Doc d;
     d.grid.column(2)->setVisible(false);
     TdxTreeListNode *a = d.line("1001000001", "Φ12", 2, 9);
@@ -112,7 +122,8 @@ TEST(GridRows, FocusedRowTextAndChecks) {
     EXPECT_TRUE(boxes->HasText("请先点单据明细工具条上 \"还原\" 按钮!"));
 }
 
-TEST(GridRows, GroupingAndMergingLinesOfTheSameMaterial) {
+TEST(GridRows, GroupingAndMergingLinesOfTheSameMaterial)
+{
     Doc d;
     d.line("A", "Φ12");
     d.line("B", "Φ12");
@@ -146,7 +157,8 @@ TEST(GridRows, GroupingAndMergingLinesOfTheSameMaterial) {
     EXPECT_EQ(p->number(4), 13);
 }
 
-TEST(GridRows, AncestorTest) {
+TEST(GridRows, AncestorTest)
+{
     TdxTreeList g;
     TdxTreeListNode *a = g.add(), *b = a->addChild(), *c = b->addChild();
     EXPECT_TRUE(IsAncestorNode(a, c));
@@ -155,9 +167,11 @@ TEST(GridRows, AncestorTest) {
     EXPECT_FALSE(IsAncestorNode(nullptr, a));
 }
 
-TEST(NodeUndo, DeletedRowsComeBackAtTheirPlace) {
+TEST(NodeUndo, DeletedRowsComeBackAtTheirPlace)
+{
     Doc d;
-    for (const char *code : {"A", "B", "C", "D", "E"}) d.line(code, "s", 1.5, 3);
+    for (const char *code : {"A", "B", "C", "D", "E"})
+        d.line(code, "s", 1.5, 3);
     NumberRows(0, &d.grid);
     QMenu submenu;
     submenu.addAction("leftover");
@@ -173,7 +187,8 @@ TEST(NodeUndo, DeletedRowsComeBackAtTheirPlace) {
     del(0); // A
     auto captions = [&] {
         QStringList out;
-        for (QAction *a : submenu.actions()) out << a->text();
+        for (QAction *a : submenu.actions())
+            out << a->text();
         return out;
     };
     EXPECT_EQ(captions(), (QStringList{"上第1步", "上第2步", "上第3步"}));
@@ -181,7 +196,7 @@ TEST(NodeUndo, DeletedRowsComeBackAtTheirPlace) {
     submenu.actions().at(0)->trigger(); // the most recent: A back at position 0
     EXPECT_EQ(d.column(1), (QStringList{"A", "C", "E"}));
     EXPECT_EQ(d.grid.focusedNode(), d.grid.item(0));
-    EXPECT_EQ(d.grid.item(0)->text(0), ""); // the excluded column comes back empty
+    EXPECT_EQ(d.grid.item(0)->text(0), "");    // the excluded column comes back empty
     EXPECT_EQ(d.grid.item(0)->number(3), 1.5); // values come back as texts that read as numbers
     EXPECT_EQ(captions(), (QStringList{"上第2步", "上第3步"}));
     submenu.actions().at(1)->trigger(); // B, position 1
@@ -199,7 +214,8 @@ TEST(NodeUndo, DeletedRowsComeBackAtTheirPlace) {
     EXPECT_EQ(undo.StepCount(), 0);
 }
 
-TEST(AsSplitter, CollapsesAndRestoresItsNeighbour) {
+TEST(AsSplitter, CollapsesAndRestoresItsNeighbour)
+{
     QWidget parent;
     parent.resize(600, 400);
     QWidget tree(&parent), list(&parent);
@@ -253,7 +269,8 @@ TEST(AsSplitter, CollapsesAndRestoresItsNeighbour) {
     EXPECT_TRUE(boxes->HasText("Value not allowed for TAsSplitter component."));
 }
 
-TEST(AsSplitter, BottomBarMovesThePanelTopDown) {
+TEST(AsSplitter, BottomBarMovesThePanelTopDown)
+{
     QWidget parent;
     parent.resize(400, 400);
     QWidget top(&parent), panel(&parent);

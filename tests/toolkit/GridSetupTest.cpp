@@ -1,11 +1,12 @@
 // Grid set-up, the shared sort comparison, the grid popup and saved column layouts.
-#include "platform/core/AppDir.h"
-#include "toolkit/ColumnLayout.h"
 #include "toolkit/GridSetup.h"
+
+#include "platform/core/AppDir.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/core/ModalRunner.h"
-#include "platform/grid/TreeListView.h"
 #include "platform/core/UiGuard.h"
+#include "platform/grid/TreeListView.h"
+#include "toolkit/ColumnLayout.h"
 
 #include <QAction>
 #include <QDir>
@@ -36,12 +37,14 @@ class TMaterialListForm : public QWidget {
 
 namespace {
 
-TdxTreeListView *gridOn(QWidget *form, int columns, const QString &name = "tlMatInfo") {
+TdxTreeListView *gridOn(QWidget *form, int columns, const QString &name = "tlMatInfo")
+{
     auto *panel = new QWidget(form);
     panel->setObjectName("pnlClient");
     auto *view = new TdxTreeListView(panel);
     view->setObjectName(name);
-    for (int i = 0; i < columns; ++i) view->grid()->addColumn(QStringLiteral("列%1").arg(i));
+    for (int i = 0; i < columns; ++i)
+        view->grid()->addColumn(QStringLiteral("列%1").arg(i));
     return view;
 }
 
@@ -52,7 +55,8 @@ struct AppDirScope {
     ~AppDirScope() { SetAppDir(QString()); }
 };
 
-int compare(TdxTreeList *g, TdxTreeListNode *a, TdxTreeListNode *b) {
+int compare(TdxTreeList *g, TdxTreeListNode *a, TdxTreeListNode *b)
+{
     int c = 0;
     CompareTreeListNodes(g, a, b, c);
     return c;
@@ -60,7 +64,8 @@ int compare(TdxTreeList *g, TdxTreeListNode *a, TdxTreeListNode *b) {
 
 } // namespace
 
-TEST(GridSetup, WhichGridsKeepTheirDesignedLayout) {
+TEST(GridSetup, WhichGridsKeepTheirDesignedLayout)
+{
     TMatStorageForm doc;
     TdxTreeList *narrow = gridOn(&doc, 9)->grid();
     TdxTreeList *wide = gridOn(&doc, 12, "tlMatInfo2")->grid();
@@ -83,11 +88,13 @@ TEST(GridSetup, WhichGridsKeepTheirDesignedLayout) {
     EXPECT_TRUE(IsDocumentGrid(stockGrid));
     // a grid without any form: its outermost parent counts, and it is no document form
     TdxTreeList loose;
-    for (int i = 0; i < 12; ++i) loose.addColumn("c");
+    for (int i = 0; i < 12; ++i)
+        loose.addColumn("c");
     EXPECT_TRUE(UsesSavedLayout(&loose));
 }
 
-TEST(GridSetup, PrepareInstallsComparisonAndFitsWidths) {
+TEST(GridSetup, PrepareInstallsComparisonAndFitsWidths)
+{
     TMaterialListForm form;
     TdxTreeListView *view = gridOn(&form, 0);
     TdxTreeList *g = view->grid();
@@ -111,9 +118,9 @@ TEST(GridSetup, PrepareInstallsComparisonAndFitsWidths) {
         n->setValue(2, v);
     }
     PrepareTreeList(g, false);
-    EXPECT_EQ(g->column(0)->width(), int(15 * 7.6));     // GBK bytes: four characters count two each
-    EXPECT_EQ(g->column(1)->width(), 8 * 11);            // the total 1234569.500 is longer than 1234567.50
-    EXPECT_EQ(g->column(2)->width(), 8 * 9);             // general format "1234567.5"; no total for prices
+    EXPECT_EQ(g->column(0)->width(), int(15 * 7.6)); // GBK bytes: four characters count two each
+    EXPECT_EQ(g->column(1)->width(), 8 * 11);        // the total 1234569.500 is longer than 1234567.50
+    EXPECT_EQ(g->column(2)->width(), 8 * 9);         // general format "1234567.5"; no total for prices
 
     // a comparison the designer installed stays
     TdxTreeList other;
@@ -124,7 +131,8 @@ TEST(GridSetup, PrepareInstallsComparisonAndFitsWidths) {
     EXPECT_EQ(calls, 1);
 }
 
-TEST(GridSetup, SharedComparison) {
+TEST(GridSetup, SharedComparison)
+{
     TdxTreeList g;
     g.addColumn("数量");
     g.addColumn("名称");
@@ -133,7 +141,8 @@ TEST(GridSetup, SharedComparison) {
     g.addColumn("单价")->setTag(3);
     TdxTreeListNode *a = g.add(), *b = g.add();
     auto sortOn = [&](int col, TdxSortState s) {
-        for (int i = 0; i < g.columnCount(); ++i) g.column(i)->setSortState(TdxSortState::csNone);
+        for (int i = 0; i < g.columnCount(); ++i)
+            g.column(i)->setSortState(TdxSortState::csNone);
         g.column(col)->setSortState(s);
     };
     auto set = [&](int col, QVariant x, QVariant y) {
@@ -168,7 +177,8 @@ TEST(GridSetup, SharedComparison) {
     EXPECT_EQ(compare(&g, a, b), 0);
 }
 
-TEST(GridPopup, StandardItemsAndRegisteredActions) {
+TEST(GridPopup, StandardItemsAndRegisteredActions)
+{
     TdxTreeListEx *ex = TdxTreeListEx::Instance();
     ex->SetExportAction(nullptr);
     ex->SetFindMaterialAction(nullptr);
@@ -182,7 +192,8 @@ TEST(GridPopup, StandardItemsAndRegisteredActions) {
     EXPECT_EQ(ex->CurrentGrid(), g2);
     auto captions = [](QMenu *m) {
         QStringList out;
-        for (QAction *a : m->actions()) out << a->text();
+        for (QAction *a : m->actions())
+            out << a->text();
         return out;
     };
     // nothing registered: only the column item; the grid gets a menu of its own
@@ -237,7 +248,8 @@ TEST(GridPopup, StandardItemsAndRegisteredActions) {
     ex->SetFindMaterialAction(nullptr);
 }
 
-TEST(GridPopup, DecimalSettingsOfAWindow) {
+TEST(GridPopup, DecimalSettingsOfAWindow)
+{
     TdxTreeListEx *ex = TdxTreeListEx::Instance();
     TMaterialListForm form;
     TdxTreeList *g = gridOn(&form, 7)->grid();
@@ -280,7 +292,8 @@ TEST(GridPopup, DecimalSettingsOfAWindow) {
     SetDecimalProvider(nullptr);
 }
 
-TEST(ColumnLayouts, SavedLoadedAndNeverBrokenByBadFiles) {
+TEST(ColumnLayouts, SavedLoadedAndNeverBrokenByBadFiles)
+{
     AppDirScope app;
     TMaterialListForm form;
     form.setObjectName("MaterialListForm");
@@ -299,8 +312,10 @@ TEST(ColumnLayouts, SavedLoadedAndNeverBrokenByBadFiles) {
         TdxTreeList *x = gridOn(owner, columns)->grid();
         x->addBand("A");
         x->addBand("B");
-        if (columns > 3) x->column(3)->setBandIndex(1);
-        if (columns > 4) x->column(4)->setBandIndex(1);
+        if (columns > 3)
+            x->column(3)->setBandIndex(1);
+        if (columns > 4)
+            x->column(4)->setBandIndex(1);
         return x;
     };
     // the same grid on the same form maps to the same file and gets the layout back
@@ -350,12 +365,14 @@ TEST(ColumnLayouts, SavedLoadedAndNeverBrokenByBadFiles) {
         formX.setObjectName("MaterialListForm");
         TdxTreeList *x = fresh(&formX, 4);
         EXPECT_FALSE(LoadColumnLayout(x)) << content.constData();
-        for (int i = 0; i < 4; ++i) EXPECT_TRUE(x->column(i)->isVisible()) << content.constData();
+        for (int i = 0; i < 4; ++i)
+            EXPECT_TRUE(x->column(i)->isVisible()) << content.constData();
         EXPECT_TRUE(x->band(0)->isVisible() && x->band(1)->isVisible());
     }
 }
 
-TEST(ColumnLayouts, DialogAppliesAndSavesOnlyOnOk) {
+TEST(ColumnLayouts, DialogAppliesAndSavesOnlyOnOk)
+{
     AppDirScope app;
     TMaterialListForm form;
     form.setObjectName("F");
@@ -370,7 +387,8 @@ TEST(ColumnLayouts, DialogAppliesAndSavesOnlyOnOk) {
         TModalHandlerScope scope([&](QDialog &dlg) {
             auto *d = static_cast<TColumnDialog *>(&dlg);
             EXPECT_EQ(d->windowTitle(), "列控制显示");
-            for (int i = 0; i < d->ckbColumns->count(); ++i) entries << d->ckbColumns->item(i)->text();
+            for (int i = 0; i < d->ckbColumns->count(); ++i)
+                entries << d->ckbColumns->item(i)->text();
             d->ckbColumns->item(0)->setCheckState(Qt::Unchecked);
             dlg.reject();
         });

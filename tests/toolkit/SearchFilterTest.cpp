@@ -1,19 +1,19 @@
 #include "toolkit/SearchFilter.h"
 
-#include "platform/core/ClassName.h"
-#include "platform/data/DataSet.h"
-#include "toolkit/GridSetup.h"
 #include "DB/Engine/InstAdoOp.h"
+#include "platform/core/ClassName.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/core/ModalRunner.h"
+#include "platform/data/DataSet.h"
 #include "platform/data/SqlDialect.h"
-#include "support/TestEnv.h"
 #include "platform/grid/TreeList.h"
+#include "support/TestEnv.h"
+#include "toolkit/GridSetup.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QMenu>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -73,17 +73,21 @@ TEST(SearchFilterTest, AppendConditionBindsValuesAndRefusesForeignNames)
 {
     const TSqlDialect &d = TSqlDialect::For(TSqlBackend::SQLite);
     TSqlFilter w;
-    AppendCondition(w, QStringLiteral("NAME"), QStringLiteral("钢%"), 1, QStringLiteral("AND"), QStringLiteral("LIKE"), d);
-    AppendCondition(w, QStringLiteral("SPEC"), QStringLiteral("12"), 0, QStringLiteral("or"), QStringLiteral("LIKE"), d);
+    AppendCondition(w, QStringLiteral("NAME"), QStringLiteral("钢%"), 1, QStringLiteral("AND"), QStringLiteral("LIKE"),
+                    d);
+    AppendCondition(w, QStringLiteral("SPEC"), QStringLiteral("12"), 0, QStringLiteral("or"), QStringLiteral("LIKE"),
+                    d);
     AppendCondition(w, QStringLiteral("QTY"), QStringLiteral("   "), 0, QStringLiteral("AND"), QStringLiteral(">"), d);
     AppendCondition(w, QStringLiteral("T.QTY"), 5, 0, QStringLiteral("AND"), QStringLiteral(">="), d);
     EXPECT_EQ(w.Sql, QStringLiteral("NAME LIKE ? ESCAPE '\\' OR SPEC LIKE ? ESCAPE '\\' AND T.QTY>=?"));
     EXPECT_EQ(w.Params, QVariantList({QStringLiteral("%钢\\%%"), QStringLiteral("%12"), 5}));
 
-    EXPECT_THROW(AppendCondition(w, QStringLiteral("NAME;DROP TABLE X"), 1, 0, QStringLiteral("AND"), QStringLiteral("="), d),
-                 std::invalid_argument);
-    EXPECT_THROW(AppendCondition(w, QStringLiteral("NAME"), 1, 0, QStringLiteral("AND"), QStringLiteral("= 1 OR 1 ="), d),
-                 std::invalid_argument);
+    EXPECT_THROW(
+        AppendCondition(w, QStringLiteral("NAME;DROP TABLE X"), 1, 0, QStringLiteral("AND"), QStringLiteral("="), d),
+        std::invalid_argument);
+    EXPECT_THROW(
+        AppendCondition(w, QStringLiteral("NAME"), 1, 0, QStringLiteral("AND"), QStringLiteral("= 1 OR 1 ="), d),
+        std::invalid_argument);
     EXPECT_THROW(AppendCondition(w, QStringLiteral("NAME"), 1, 0, QStringLiteral("UNION"), QStringLiteral("="), d),
                  std::invalid_argument);
 }
@@ -173,20 +177,17 @@ TEST_P(SearchFilterDbTest, TypedTextFindsExactlyWhatItSays)
         int audit;
         const char *provider;
     } rows[] = {
-        {"RK-钢-01", "", "", "", QDate(2024, 5, 6), 0, ""},
-        {"RK02", "", "", "螺纹钢", QDate(2024, 6, 1), 2, ""},
-        {"RK03", "钢", "钢", "", QDate(2024, 6, 2), 1, "钢厂"},
-        {"RK04", "", "", "50%折扣", QDate(2024, 6, 3), 3, ""},
-        {"RK05", "", "", "500", QDate(2024, 6, 4), 0, ""},
-        {"a_b", "", "", "", QDate(2024, 6, 5), 0, ""},
-        {"axb", "", "", "", QDate(2024, 6, 5), 0, ""},
-        {"O'Brien", "", "", "", QDate(2024, 6, 5), 0, ""},
+        {"RK-钢-01", "", "", "", QDate(2024, 5, 6), 0, ""},     {"RK02", "", "", "螺纹钢", QDate(2024, 6, 1), 2, ""},
+        {"RK03", "钢", "钢", "", QDate(2024, 6, 2), 1, "钢厂"}, {"RK04", "", "", "50%折扣", QDate(2024, 6, 3), 3, ""},
+        {"RK05", "", "", "500", QDate(2024, 6, 4), 0, ""},      {"a_b", "", "", "", QDate(2024, 6, 5), 0, ""},
+        {"axb", "", "", "", QDate(2024, 6, 5), 0, ""},          {"O'Brien", "", "", "", QDate(2024, 6, 5), 0, ""},
     };
     for (const Row &r : rows)
-        ASSERT_TRUE(op.ExecSQL(QStringLiteral("INSERT INTO DOCS VALUES (?,?,?,?,?,?,?)"),
-                               {QString::fromUtf8(r.recNo), QString::fromUtf8(r.proNo), QString::fromUtf8(r.resId),
-                                QString::fromUtf8(r.remark), TSqlDialect::DateTimeParam(QDateTime(r.inDate, QTime(8, 30))),
-                                r.audit, QString::fromUtf8(r.provider)}));
+        ASSERT_TRUE(
+            op.ExecSQL(QStringLiteral("INSERT INTO DOCS VALUES (?,?,?,?,?,?,?)"),
+                       {QString::fromUtf8(r.recNo), QString::fromUtf8(r.proNo), QString::fromUtf8(r.resId),
+                        QString::fromUtf8(r.remark), TSqlDialect::DateTimeParam(QDateTime(r.inDate, QTime(8, 30))),
+                        r.audit, QString::fromUtf8(r.provider)}));
 
     auto find = [&](const char *text) {
         const TSqlFilter f = BuildQuickFilter(&TQuickDoc::staticMetaObject, QString::fromUtf8(text), d);
@@ -204,17 +205,22 @@ TEST_P(SearchFilterDbTest, TypedTextFindsExactlyWhatItSays)
     EXPECT_TRUE(find("%'); DROP TABLE DOCS; --").isEmpty());
 
     // the condition dialog's conversion and the builder run the same way
-    TSqlFilter c = ConditionsToSql(
-        {{QStringLiteral("单号"), QStringLiteral("RECNO"), true}, {QStringLiteral("状态"), QStringLiteral("AUDITSTATUS"), false}},
-        {{1, TSearchOp::GreaterEqual, QStringLiteral("2")}, {0, TSearchOp::NotContains, QStringLiteral("'")},
-         {1, TSearchOp::Equal, QStringLiteral("1; DELETE FROM DOCS")}},
-        d);
-    EXPECT_EQ(Column(QStringLiteral("SELECT RECNO FROM DOCS WHERE ") + c.Sql + QStringLiteral(" ORDER BY RECNO"), c.Params),
-              QStringList({QStringLiteral("RK02"), QStringLiteral("RK04")}));
+    TSqlFilter c = ConditionsToSql({{QStringLiteral("单号"), QStringLiteral("RECNO"), true},
+                                    {QStringLiteral("状态"), QStringLiteral("AUDITSTATUS"), false}},
+                                   {{1, TSearchOp::GreaterEqual, QStringLiteral("2")},
+                                    {0, TSearchOp::NotContains, QStringLiteral("'")},
+                                    {1, TSearchOp::Equal, QStringLiteral("1; DELETE FROM DOCS")}},
+                                   d);
+    EXPECT_EQ(
+        Column(QStringLiteral("SELECT RECNO FROM DOCS WHERE ") + c.Sql + QStringLiteral(" ORDER BY RECNO"), c.Params),
+        QStringList({QStringLiteral("RK02"), QStringLiteral("RK04")}));
     TSqlFilter b;
-    AppendCondition(b, QStringLiteral("REMARK"), QStringLiteral("0%折扣"), 0, QStringLiteral("AND"), QStringLiteral("LIKE"), d);
-    AppendCondition(b, QStringLiteral("RECNO"), QStringLiteral("' OR ''='"), 0, QStringLiteral("OR"), QStringLiteral("="), d);
-    EXPECT_EQ(Column(QStringLiteral("SELECT RECNO FROM DOCS WHERE ") + b.Sql, b.Params), QStringList({QStringLiteral("RK04")}));
+    AppendCondition(b, QStringLiteral("REMARK"), QStringLiteral("0%折扣"), 0, QStringLiteral("AND"),
+                    QStringLiteral("LIKE"), d);
+    AppendCondition(b, QStringLiteral("RECNO"), QStringLiteral("' OR ''='"), 0, QStringLiteral("OR"),
+                    QStringLiteral("="), d);
+    EXPECT_EQ(Column(QStringLiteral("SELECT RECNO FROM DOCS WHERE ") + b.Sql, b.Params),
+              QStringList({QStringLiteral("RK04")}));
     EXPECT_EQ(Column(QStringLiteral("SELECT COUNT(*) FROM DOCS")), QStringList({QStringLiteral("8")}));
 }
 
@@ -329,10 +335,14 @@ TEST(SearchFilterTest, FindNodesInTrees)
 TEST(SearchFilterTest, FindMaterialDialogExactAndByPart)
 {
     TScriptedPresenterScope msgs;
-    Grid g({QStringLiteral("材料编号"), QStringLiteral("材料名称"), QStringLiteral("规格型号"), QStringLiteral("单位")});
-    TdxTreeListNode *r0 = g.Row({QStringLiteral("001"), QStringLiteral(" 钢筋 "), QStringLiteral("Φ12"), QStringLiteral("吨")});
-    TdxTreeListNode *r1 = g.Row({QStringLiteral("002"), QStringLiteral("钢筋网"), QStringLiteral("Φ8"), QStringLiteral("张")});
-    TdxTreeListNode *r2 = g.Row({QStringLiteral("003"), QStringLiteral("钢筋"), QStringLiteral("Φ16"), QStringLiteral("吨")});
+    Grid g(
+        {QStringLiteral("材料编号"), QStringLiteral("材料名称"), QStringLiteral("规格型号"), QStringLiteral("单位")});
+    TdxTreeListNode *r0 =
+        g.Row({QStringLiteral("001"), QStringLiteral(" 钢筋 "), QStringLiteral("Φ12"), QStringLiteral("吨")});
+    TdxTreeListNode *r1 =
+        g.Row({QStringLiteral("002"), QStringLiteral("钢筋网"), QStringLiteral("Φ8"), QStringLiteral("张")});
+    TdxTreeListNode *r2 =
+        g.Row({QStringLiteral("003"), QStringLiteral("钢筋"), QStringLiteral("Φ16"), QStringLiteral("吨")});
     QList<TdxTreeListNode *> hits;
     TModalHandlerScope modal([&](QDialog &dlg) {
         auto *f = qobject_cast<TSearchMatInfoForm *>(&dlg);

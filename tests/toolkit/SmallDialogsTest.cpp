@@ -1,8 +1,8 @@
 #include "toolkit/SmallDialogs.h"
 
-#include "platform/data/DataSet.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/core/ModalRunner.h"
+#include "platform/data/DataSet.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -127,7 +127,7 @@ TEST(SmallDialogsTest, ChooseFilterByInitialsOrChineseText)
         EXPECT_EQ(Rows(f.tlValueList), QStringList({QStringLiteral("钢筋"), QStringLiteral("钢筋网")}));
         f.edtConditon->setText(QStringLiteral("钢"));
         EXPECT_EQ(Rows(f.tlValueList), QStringList({QStringLiteral("钢筋"), QStringLiteral("钢筋网"),
-                                                     QStringLiteral("角钢"), QStringLiteral("钢管%")}));
+                                                    QStringLiteral("角钢"), QStringLiteral("钢管%")}));
         f.edtConditon->setText(QStringLiteral("HNTC3"));
         EXPECT_EQ(Rows(f.tlValueList), QStringList({QStringLiteral("混凝土C30")}));
         f.edtConditon->setText(QStringLiteral("钢"));

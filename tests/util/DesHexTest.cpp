@@ -1,5 +1,6 @@
-#include "platform/core/AnsiText.h"
 #include "util/DesHex.h"
+
+#include "platform/core/AnsiText.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -30,7 +31,8 @@ TEST(DesHex, RoundTripsTextsOfEveryLength)
         {QStringLiteral("abcdefgh"), 16},
         {QStringLiteral("abcdefghi"), 32},
         {QStringLiteral("数据源"), 16}, // 6 GBK bytes
-        {QStringLiteral("Provider=PostgreSQL;Data Source=10.0.0.5:5432;Initial Catalog=项目;User ID=sa;Password=p,w"), -1},
+        {QStringLiteral("Provider=PostgreSQL;Data Source=10.0.0.5:5432;Initial Catalog=项目;User ID=sa;Password=p,w"),
+         -1},
     };
     for (const Case &c : cases) {
         const QString hex = DesEncryptToHex(c.text, key);
@@ -65,7 +67,7 @@ TEST(DesHex, BadInputRaisesAClearError)
     const QString key = QStringLiteral("key");
     const QString good = DesEncryptToHex(QStringLiteral("abc"), key);
     for (const QString &bad : QStringList{good.left(15), good.left(14) + QStringLiteral("zz"), QStringLiteral("0g"),
-                               QStringLiteral("十六进制")}) {
+                                          QStringLiteral("十六进制")}) {
         try {
             DesDecryptFromHex(bad, key);
             ADD_FAILURE() << "accepted " << bad.toStdString();

@@ -12,18 +12,18 @@ TEST(PinyinTest, WordsOfBothLevelsMixedTextAndSymbols)
         const char *text;
         const char *initials;
     } cases[] = {
-        {"钢筋混凝土", "GJHNT"},          // level 1
-        {"参数", "SS"},                   // the exception: 参 gives S
-        {"参差", "SC"},                   // 差 sits right after the exception and stays C
-        {"C30混凝土", "C30HNT"},          // ASCII passes unchanged
+        {"钢筋混凝土", "GJHNT"},           // level 1
+        {"参数", "SS"},                    // the exception: 参 gives S
+        {"参差", "SC"},                    // 差 sits right after the exception and stays C
+        {"C30混凝土", "C30HNT"},           // ASCII passes unchanged
         {"φ12钢筋，HRB400", "12GJHRB400"}, // Greek and full-width comma are symbols: dropped
-        {"abc-Def_1", "abc-Def_1"},       // letters keep their case, signs stay
+        {"abc-Def_1", "abc-Def_1"},        // letters keep their case, signs stay
         {"丐乩冢匕嗳噢", "GJZBAO"},        // level 2 (lead bytes D8..E0)
-        {"鳜鳝鹦麒龌", "GSYQW"},          // level 2, last rows
-        {"啊座", "AZ"},                   // first and last codes of level 1
+        {"鳜鳝鹦麒龌", "GSYQW"},           // level 2, last rows
+        {"啊座", "AZ"},                    // first and last codes of level 1
         {"（）【】", ""},
         {"", ""},
-        {"€😀钢", "G"},                   // outside GB2312: dropped
+        {"€😀钢", "G"}, // outside GB2312: dropped
     };
     for (const auto &c : cases)
         EXPECT_EQ(PinyinInitials(QString::fromUtf8(c.text)), QString::fromLatin1(c.initials)) << c.text;
@@ -47,9 +47,13 @@ TEST(PinyinTest, ByteRulesOfTheGbForm)
     EXPECT_EQ(PinyinInitial(0xF8, 0xA1), 0);
 
     // symbols are consumed with their second byte; a trailing single byte stays
-    EXPECT_EQ(PinyinInitialsGb(QByteArray("\xB8\xD6\xA3\xAC" "A\xBD", 6)), QByteArray("GA\xBD"));
+    EXPECT_EQ(PinyinInitialsGb(QByteArray("\xB8\xD6\xA3\xAC"
+                                          "A\xBD",
+                                          6)),
+              QByteArray("GA\xBD"));
     EXPECT_EQ(PinyinInitialsGb(ToGb2312(QString::fromUtf8("钢筋，C30"))), QByteArray("GJC30"));
-    EXPECT_EQ(ToGb2312(QString::fromUtf8("钢€A")), QByteArray("\xB8\xD6" "A"));
+    EXPECT_EQ(ToGb2312(QString::fromUtf8("钢€A")), QByteArray("\xB8\xD6"
+                                                              "A"));
 }
 
 } // namespace

@@ -21,9 +21,11 @@ TEST(StreamCodec, ByteLayouts)
 {
     EXPECT_EQ(Written([](QIODevice &s) { StreamWriteInt32(s, -2); }).toHex(' '), QByteArray("fe ff ff ff"));
     EXPECT_EQ(Written([](QIODevice &s) { StreamWriteInt32(s, 0x01020304); }).toHex(' '), QByteArray("04 03 02 01"));
-    EXPECT_EQ(Written([](QIODevice &s) { StreamWriteDouble(s, 1.5); }).toHex(' '), QByteArray("00 00 00 00 00 00 f8 3f"));
-    EXPECT_EQ(Written([](QIODevice &s) { StreamWriteDateTime(s, QDateTime(QDate(1900, 1, 1), QTime(12, 0))); }).toHex(' '),
-              QByteArray("00 00 00 00 00 00 04 40")); // 2.5 days
+    EXPECT_EQ(Written([](QIODevice &s) { StreamWriteDouble(s, 1.5); }).toHex(' '),
+              QByteArray("00 00 00 00 00 00 f8 3f"));
+    EXPECT_EQ(
+        Written([](QIODevice &s) { StreamWriteDateTime(s, QDateTime(QDate(1900, 1, 1), QTime(12, 0))); }).toHex(' '),
+        QByteArray("00 00 00 00 00 00 04 40")); // 2.5 days
     EXPECT_EQ(Written([](QIODevice &s) { StreamWriteString(s, QStringLiteral("abc")); }).toHex(' '),
               QByteArray("03 00 00 00 61 62 63"));
     EXPECT_EQ(Written([](QIODevice &s) { StreamWriteString(s, QString()); }).toHex(' '), QByteArray("00 00 00 00"));
@@ -86,12 +88,9 @@ TEST(StreamCodec, TruncatedOrCorruptStreamsRaise)
         const char *hex;
         int kind; // 0 int32, 1 double, 2 string, 3 nested stream
     } cases[] = {
-        {"050000006162", 2},   // length 5, 2 bytes left
-        {"ffffff7f61", 2},     // huge length: refused before reading
-        {"0102 03", 0},
-        {"00000000000000", 1},
-        {"0a000000", 3},
-        {"", 0},
+        {"050000006162", 2}, // length 5, 2 bytes left
+        {"ffffff7f61", 2},   // huge length: refused before reading
+        {"0102 03", 0},      {"00000000000000", 1}, {"0a000000", 3}, {"", 0},
     };
     for (const auto &c : cases) {
         QByteArray bytes = QByteArray::fromHex(QByteArray(c.hex).replace(' ', ""));

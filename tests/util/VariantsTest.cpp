@@ -10,9 +10,9 @@ const QVariant Null = QVariant(QMetaType::fromType<int>()); // a typed Null, as 
 
 TEST(Variants, NullAndBadTextGiveTheDefaults)
 {
-    for (const QVariant &v : {QVariant(), Null, QVariant(QString()), QVariant(QStringLiteral("12a")),
-                              QVariant(QStringLiteral("1,5")), QVariant(QStringLiteral("yes")),
-                              QVariant(QStringLiteral("2024-02-30")), QVariant(3.5)}) {
+    for (const QVariant &v :
+         {QVariant(), Null, QVariant(QString()), QVariant(QStringLiteral("12a")), QVariant(QStringLiteral("1,5")),
+          QVariant(QStringLiteral("yes")), QVariant(QStringLiteral("2024-02-30")), QVariant(3.5)}) {
         SCOPED_TRACE(v.toString().toStdString());
         if (v.metaType().id() != QMetaType::Double) {
             EXPECT_EQ(VarToIntDef(v), 2147483647);
@@ -50,7 +50,8 @@ TEST(Variants, ReadsValuesAndTheirTexts)
     EXPECT_EQ(VarToStrNull(QVariant(0.1 + 0.2)), QStringLiteral("0.3"));
     EXPECT_EQ(VarToStrNull(QVariant(true)), QStringLiteral("True"));
     EXPECT_EQ(VarToStrNull(QVariant(QDate(2024, 3, 5))), QStringLiteral("2024-03-05"));
-    EXPECT_EQ(VarToStrNull(QVariant(QDateTime(QDate(2024, 3, 5), QTime(8, 5, 9)))), QStringLiteral("2024-03-05 8:05:09"));
+    EXPECT_EQ(VarToStrNull(QVariant(QDateTime(QDate(2024, 3, 5), QTime(8, 5, 9)))),
+              QStringLiteral("2024-03-05 8:05:09"));
 
     EXPECT_EQ(VarToDateDef(QVariant(QStringLiteral("2024-02-29"))), QDate(2024, 2, 29));
     EXPECT_EQ(VarToDateDef(QVariant(QStringLiteral("2024/3/5"))), QDate(2024, 3, 5));

@@ -1,8 +1,7 @@
 #include "DB/Engine/ConnectionDlg.h"
 
-#include "platform/core/DialogButtons.h"
-
 #include "DB/Engine/InstAdoOp.h"
+#include "platform/core/DialogButtons.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/ModalRunner.h"
 
@@ -72,7 +71,8 @@ TConnectionDlg::TConnectionDlg(const QString &connectionString, QWidget *parent)
     top->addWidget(m_pages);
 
     QPushButton *ok = nullptr, *cancel = nullptr;
-    QHBoxLayout *buttons = OkCancelButtons(this, ok, cancel, QStringLiteral("确定"), true, nullptr, QStringLiteral("btnOk"));
+    QHBoxLayout *buttons =
+        OkCancelButtons(this, ok, cancel, QStringLiteral("确定"), true, nullptr, QStringLiteral("btnOk"));
     auto *test = new QPushButton(QStringLiteral("测试连接"), this);
     test->setObjectName(QStringLiteral("btnTest"));
     buttons->insertWidget(0, test);
@@ -118,7 +118,8 @@ void TConnectionDlg::ProviderChanged(int index)
 void TConnectionDlg::Browse()
 {
     QString file = m_file->text();
-    if (SelectOpenFile(file, QStringLiteral("数据文件 (*.db *.sqlite);;所有文件 (*)"), {}, QStringLiteral("选择数据文件")))
+    if (SelectOpenFile(file, QStringLiteral("数据文件 (*.db *.sqlite);;所有文件 (*)"), {},
+                       QStringLiteral("选择数据文件")))
         m_file->setText(file);
 }
 

@@ -1,8 +1,8 @@
 #include "DB/Engine/InstAdoOp.h"
 
-#include "util/DesHex.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/MessageBoxes.h"
+#include "util/DesHex.h"
 #include "util/PathUtils.h"
 #include "util/SqlErrorLog.h"
 
@@ -121,7 +121,8 @@ QString TransferKey()
     const QString env = qEnvironmentVariable("SENVARA_TRANSFER_KEY");
     if (!env.isEmpty())
         return env;
-    const QString fromIni = TIniFile(NodeInfoFile()).ReadString(QStringLiteral("Security"), QStringLiteral("TransferKey"));
+    const QString fromIni =
+        TIniFile(NodeInfoFile()).ReadString(QStringLiteral("Security"), QStringLiteral("TransferKey"));
     if (!fromIni.isEmpty())
         return fromIni;
     return QString::fromLatin1(kDefaultTransferKey);
@@ -169,8 +170,8 @@ std::optional<TConnectionParams> ParseConnectionString(const QString &text, QStr
             const QString v = value.toLower();
             if (v == QLatin1String("sqlite") || v == QLatin1String("qsqlite"))
                 p.provider = TConnectionParams::Provider::SQLite;
-            else if (v == QLatin1String("postgresql") || v == QLatin1String("postgres") || v == QLatin1String("qpsql") ||
-                     v == QLatin1String("pgsql"))
+            else if (v == QLatin1String("postgresql") || v == QLatin1String("postgres") ||
+                     v == QLatin1String("qpsql") || v == QLatin1String("pgsql"))
                 p.provider = TConnectionParams::Provider::PostgreSQL;
             else
                 return fail(QStringLiteral("不支持的数据库类型：") + value);
@@ -664,8 +665,8 @@ bool TInstAdoOp::DoPagedQuery(const QString &sql, int page, std::unique_ptr<TDat
     QString body = sql.trimmed();
     while (body.endsWith(QLatin1Char(';')))
         body.chop(1);
-    const qint64 total = QueryValue(QStringLiteral("SELECT COUNT(*) FROM (") + body + QStringLiteral(") PQ"), params)
-                             .toLongLong();
+    const qint64 total =
+        QueryValue(QStringLiteral("SELECT COUNT(*) FROM (") + body + QStringLiteral(") PQ"), params).toLongLong();
     pageCount = int((total + pageSize - 1) / pageSize);
     QVariantList all = params;
     all << pageSize << qint64(page - 1) * pageSize;

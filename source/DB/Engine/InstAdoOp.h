@@ -36,12 +36,12 @@ QString DefaultConnectionString();
 struct TConnectionParams {
     enum class Provider { Unknown, SQLite, PostgreSQL };
     Provider provider = Provider::Unknown;
-    QString dataSource;  // SQLite: the file as written; PostgreSQL: host[:port]
-    QString host;        // PostgreSQL
-    int port = 5432;     // PostgreSQL
-    QString database;    // Initial Catalog
-    QString userName;    // User ID
-    QString password;    // Password
+    QString dataSource;    // SQLite: the file as written; PostgreSQL: host[:port]
+    QString host;          // PostgreSQL
+    int port = 5432;       // PostgreSQL
+    QString database;      // Initial Catalog
+    QString userName;      // User ID
+    QString password;      // Password
     QStringList otherKeys; // "key=value" entries we keep but do not use
 
     bool isValid() const;
@@ -89,9 +89,12 @@ protected:
     bool DoExecSQL(const QString &sql, const QVariantList &params, bool isBatch, int *rowsAffected) override;
     bool DoExecBatchSQL(const QList<TSqlStatement> &statements) override;
     std::unique_ptr<platform::TDataSet> DoOpenQuery(const QString &sql, const QVariantList &params,
-                                          const TFieldTypeHints &typeHints) override;
+                                                    const TFieldTypeHints &typeHints) override;
     bool DoWriteData(const QString &tableName, platform::TDataSet &dataSet) override { return true; }
-    bool DoUpdateRecord(const QString &tableName, const QString &where, platform::TDataSet &dataSet) override { return true; }
+    bool DoUpdateRecord(const QString &tableName, const QString &where, platform::TDataSet &dataSet) override
+    {
+        return true;
+    }
     bool DoAppendRecord(const QString &tableName, platform::TDataSet &dataSet) override { return true; }
     int DoBeginTrans() override;
     bool DoCommitTrans() override;

@@ -6,8 +6,7 @@ namespace senvara::db {
 
 EDatabaseError::EDatabaseError(const QString &message, const QString &sql, const QString &driverText)
     : std::runtime_error(message.toStdString()), m_message(message), m_sql(sql), m_driverText(driverText)
-{
-}
+{}
 
 TIntfDbOp::TIntfDbOp(QObject *owner) {}
 

@@ -91,17 +91,22 @@ public:
     // A new dataset holding the result, positioned on the first row, owned by the caller; nullptr when not
     // connected or the text is empty.
     std::unique_ptr<platform::TDataSet> OpenQuery(const QString &sql, const QVariantList &params = {},
-                                        const TFieldTypeHints &typeHints = {}) {
+                                                  const TFieldTypeHints &typeHints = {})
+    {
         return DoOpenQuery(sql, params, typeHints);
     }
     // The first column of the first row (invalid QVariant when there is no row).
     QVariant QueryValue(const QString &sql, const QVariantList &params = {});
 
     bool WriteData(const QString &tableName, platform::TDataSet &dataSet) { return DoWriteData(tableName, dataSet); }
-    bool UpdateRecord(const QString &tableName, const QString &where, platform::TDataSet &dataSet) {
+    bool UpdateRecord(const QString &tableName, const QString &where, platform::TDataSet &dataSet)
+    {
         return DoUpdateRecord(tableName, where, dataSet);
     }
-    bool AppendRecord(const QString &tableName, platform::TDataSet &dataSet) { return DoAppendRecord(tableName, dataSet); }
+    bool AppendRecord(const QString &tableName, platform::TDataSet &dataSet)
+    {
+        return DoAppendRecord(tableName, dataSet);
+    }
 
     // Transactions nest: BeginTrans gives the new nesting level; only the outermost CommitTrans commits.
     // RollbackTrans (from the caller's error handler) rolls the whole transaction back and tells the user.
@@ -113,30 +118,37 @@ public:
     // True when a statement failed inside the open transaction (it can no longer commit).
     bool TransactionFailed() const { return m_transFailed; }
     // A write of the caller failed: the open transaction (if any) can no longer commit.
-    void MarkTransactionFailed() {
+    void MarkTransactionFailed()
+    {
         if (m_transLevel > 0)
             m_transFailed = true;
     }
 
     bool MirrorExecSQL(const QString &sql, bool isBatch = false) { return DoMirrorExecSQL(sql, isBatch); }
-    bool MirrorUpdateRecord(const QString &tableName, const QString &where, platform::TDataSet &dataSet) {
+    bool MirrorUpdateRecord(const QString &tableName, const QString &where, platform::TDataSet &dataSet)
+    {
         return DoMirrorUpdateRecord(tableName, where, dataSet);
     }
-    bool MirrorAppendRecord(const QString &tableName, platform::TDataSet &dataSet) {
+    bool MirrorAppendRecord(const QString &tableName, platform::TDataSet &dataSet)
+    {
         return DoMirrorAppendRecord(tableName, dataSet);
     }
 
     // Page `page` (from 1) of `pageSize` rows of sql: dataSet is replaced by the page (nullptr on failure),
     // pageCount = total rows / pageSize rounded up. True on success.
     bool PagedQuery(const QString &sql, int page, std::unique_ptr<platform::TDataSet> &dataSet, int &pageCount,
-                    int pageSize, const QVariantList &params = {}) {
+                    int pageSize, const QVariantList &params = {})
+    {
         return DoPagedQuery(sql, page, dataSet, pageCount, pageSize, params);
     }
 
     virtual int ReservedQuery(const QString &text) { return 0; }
     virtual bool SetNetUser(const TNetUser &user) { return false; }
     virtual bool CallRemoteModule(const QString &moduleName, TZvParcel *inParcel, QString &errorText,
-                                  TZvParcel *outParcel) { return false; }
+                                  TZvParcel *outParcel)
+    {
+        return false;
+    }
 
     // Schema introspection (names upper-cased); implementations without it answer false from
     // CanDescribeSchema, and the table layer then leaves the schema alone.
@@ -146,7 +158,10 @@ public:
     virtual QStringList TableIndexes(const QString &table) { return {}; }
 
     // The dialect of the connection (SQLite unless an implementation says otherwise).
-    virtual const platform::TSqlDialect &Dialect() const { return platform::TSqlDialect::For(platform::TSqlBackend::SQLite); }
+    virtual const platform::TSqlDialect &Dialect() const
+    {
+        return platform::TSqlDialect::For(platform::TSqlBackend::SQLite);
+    }
     // Bound values of date-times in the stored form (see TSqlDialect::DateTimeParam).
     static QVariant DateTimeParam(const QDateTime &v) { return platform::TSqlDialect::DateTimeParam(v); }
 
@@ -154,7 +169,8 @@ public:
     std::function<void(const QString &text, bool flag)> OnStateNotify;
     std::function<void(platform::TDataSet &dataSet)> OnDataSetFetched;
     std::function<void(QObject *connection, TNodeInfo &info)> OnConfigure;
-    void NotifyDataSetFetched(platform::TDataSet &dataSet) {
+    void NotifyDataSetFetched(platform::TDataSet &dataSet)
+    {
         if (OnDataSetFetched)
             OnDataSetFetched(dataSet);
     }
@@ -179,18 +195,23 @@ protected:
     virtual bool DoIsConnected() const { return false; }
     virtual bool DoDisconnect() { return false; }
     // rowsAffected (when given) receives the rows changed; -1 when the statement did not run.
-    virtual bool DoExecSQL(const QString &sql, const QVariantList &params, bool isBatch, int *rowsAffected) {
+    virtual bool DoExecSQL(const QString &sql, const QVariantList &params, bool isBatch, int *rowsAffected)
+    {
         if (rowsAffected)
             *rowsAffected = -1;
         return false;
     }
     virtual bool DoExecBatchSQL(const QList<TSqlStatement> &statements) { return false; }
     virtual std::unique_ptr<platform::TDataSet> DoOpenQuery(const QString &sql, const QVariantList &params,
-                                                  const TFieldTypeHints &typeHints) {
+                                                            const TFieldTypeHints &typeHints)
+    {
         return nullptr;
     }
     virtual bool DoWriteData(const QString &tableName, platform::TDataSet &dataSet) { return false; }
-    virtual bool DoUpdateRecord(const QString &tableName, const QString &where, platform::TDataSet &dataSet) { return false; }
+    virtual bool DoUpdateRecord(const QString &tableName, const QString &where, platform::TDataSet &dataSet)
+    {
+        return false;
+    }
     virtual bool DoAppendRecord(const QString &tableName, platform::TDataSet &dataSet) { return false; }
     virtual int DoBeginTrans() { return 0; }
     virtual bool DoCommitTrans() { return false; }
@@ -198,15 +219,17 @@ protected:
     virtual bool DoMirrorExecSQL(const QString &sql, bool isBatch) { return false; }
     virtual std::unique_ptr<platform::TDataSet> DoMirrorOpenQuery(const QString &sql) { return nullptr; }
     virtual bool DoMirrorWriteData(const QString &tableName, platform::TDataSet &dataSet) { return false; }
-    virtual bool DoMirrorUpdateRecord(const QString &tableName, const QString &where, platform::TDataSet &dataSet) {
+    virtual bool DoMirrorUpdateRecord(const QString &tableName, const QString &where, platform::TDataSet &dataSet)
+    {
         return false;
     }
     virtual bool DoMirrorAppendRecord(const QString &tableName, platform::TDataSet &dataSet) { return false; }
     virtual int DoMirrorBeginTrans() { return 0; }
     virtual bool DoMirrorCommitTrans() { return false; }
     virtual void DoMirrorRollbackTrans() {}
-    virtual bool DoPagedQuery(const QString &sql, int page, std::unique_ptr<platform::TDataSet> &dataSet, int &pageCount,
-                              int pageSize, const QVariantList &params) {
+    virtual bool DoPagedQuery(const QString &sql, int page, std::unique_ptr<platform::TDataSet> &dataSet,
+                              int &pageCount, int pageSize, const QVariantList &params)
+    {
         return false;
     }
 

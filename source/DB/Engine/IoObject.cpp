@@ -1,8 +1,8 @@
 #include "DB/Engine/IoObject.h"
 
-#include "platform/core/ClassName.h"
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/IoTable.h"
+#include "platform/core/ClassName.h"
 
 #include <QHash>
 #include <QIODevice>
@@ -24,8 +24,7 @@ TPropKind KindOf(const QMetaProperty &p)
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::Short:
-    case QMetaType::UShort:
-        return TPropKind::Integer;
+    case QMetaType::UShort: return TPropKind::Integer;
     case QMetaType::Bool: return TPropKind::Boolean;
     case QMetaType::Double:
     case QMetaType::Float: return TPropKind::Float;
@@ -179,8 +178,8 @@ std::unique_ptr<TIoObject> TIoObject::CreateOfClass(const QMetaObject *recordCla
     auto *rec = qobject_cast<TIoObject *>(o);
     if (!rec) {
         delete o;
-        throw EDatabaseError(QStringLiteral("记录类 %1 不能创建（缺少 Q_INVOKABLE 构造函数）。")
-                                 .arg(ClassNameOf(recordClass)));
+        throw EDatabaseError(
+            QStringLiteral("记录类 %1 不能创建（缺少 Q_INVOKABLE 构造函数）。").arg(ClassNameOf(recordClass)));
     }
     return std::unique_ptr<TIoObject>(rec);
 }
@@ -310,7 +309,8 @@ void TIoObject::SetValue(const QString &name, const QVariant &value)
     const QMetaProperty &p = info.props.at(i);
     const bool isNull = !value.isValid() || value.isNull();
     auto bad = [&]() {
-        throw EDatabaseError(QStringLiteral("不能把“%1”赋给 %2。").arg(value.toString(), QString::fromLatin1(p.name())));
+        throw EDatabaseError(
+            QStringLiteral("不能把“%1”赋给 %2。").arg(value.toString(), QString::fromLatin1(p.name())));
     };
     bool ok = true;
     switch (info.kinds.at(i)) {

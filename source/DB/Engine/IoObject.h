@@ -74,7 +74,8 @@ public:
     // A new record of the same class and owner with the same ID, values and state; owned by the caller.
     virtual std::unique_ptr<TIoObject> Clone() const;
     template <class T>
-    std::unique_ptr<T> CloneAs() const {
+    std::unique_ptr<T> CloneAs() const
+    {
         std::unique_ptr<TIoObject> c = Clone();
         if (auto *t = qobject_cast<T *>(c.get())) {
             c.release();
@@ -90,7 +91,8 @@ public:
     virtual std::unique_ptr<platform::TDataSet> ToClientDataSet() const { return nullptr; }
     virtual bool AppendToDataSet(platform::TDataSet &dataSet) const { return false; }
     // One statement (with its bound values) that saves the record by adding to an existing row; empty here.
-    virtual void GetSaveSQL(QString &sql, QVariantList &params) const {
+    virtual void GetSaveSQL(QString &sql, QVariantList &params) const
+    {
         sql.clear();
         params.clear();
     }
@@ -117,7 +119,8 @@ public:
     // Integers and Booleans as int, doubles as double, strings as QString, date-times as QDateTime; an unknown
     // name or a blob property leaves value unchanged.
     void GetValue(const QString &name, QVariant &value) const;
-    QVariant Value(const QString &name) const {
+    QVariant Value(const QString &name) const
+    {
         QVariant v;
         GetValue(name, v);
         return v;

@@ -62,8 +62,7 @@ struct TIoTable::Binding {
 
 TIoTable::TIoTable(TIntfDbOp *dbOp, const QString &where, const QVariantList &params)
     : m_dbOp(dbOp), m_where(where), m_whereParams(params)
-{
-}
+{}
 
 TIoTable::~TIoTable()
 {
@@ -533,7 +532,8 @@ bool TIoDataTable::Open()
     BuildColumnIndex();
     m_lastRecord = nullptr;
     m_recordIndex = -1;
-    std::unique_ptr<TDataSet> ds = m_dbOp->OpenQuery(SelectSql(QStringLiteral("*"), m_where), m_whereParams, TypeHints());
+    std::unique_ptr<TDataSet> ds =
+        m_dbOp->OpenQuery(SelectSql(QStringLiteral("*"), m_where), m_whereParams, TypeHints());
     if (!ds)
         return false;
     m_dataSet = std::move(ds);

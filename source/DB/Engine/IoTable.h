@@ -13,7 +13,8 @@
 //             AddField(f, "RECNO", ckString, 50);
 //             AddField(f, "STATE", ckInteger);
 //         }
-//         void DefineIndexes(TIoIndexInfoArray &ix) const override { ix << TIoIndexInfo{"PK_TBRECNO", {"RECNO"}, true}; }
+//         void DefineIndexes(TIoIndexInfoArray &ix) const override { ix << TIoIndexInfo{"PK_TBRECNO", {"RECNO"}, true};
+//         }
 //     };
 //
 // On the first open per database operation the table is created when missing, missing columns (and the
@@ -43,8 +44,8 @@ namespace senvara::db {
 
 // One column of the catalogue.
 struct TIoFieldInfo {
-    QString Name;       // upper-cased
-    int FieldType = 0;  // TColumnKind: 1 integer, 2 float, 5 string, 6 memo, 7 date-time, 8 blob, 9 date
+    QString Name;      // upper-cased
+    int FieldType = 0; // TColumnKind: 1 integer, 2 float, 5 string, 6 memo, 7 date-time, 8 blob, 9 date
     int Reserved = 0;
     int Size = 0;       // characters for strings, 0 otherwise
     bool IsKey = false; // "ID" only
@@ -75,7 +76,8 @@ public:
 
     // Constructs a table class and checks its definition at once (throws "no tablename or no Fields!").
     template <class T, class... Args>
-    static std::unique_ptr<T> Create(Args &&...args) {
+    static std::unique_ptr<T> Create(Args &&...args)
+    {
         auto t = std::make_unique<T>(std::forward<Args>(args)...);
         t->AfterCreate();
         t->CheckDefinition();
@@ -98,10 +100,12 @@ public:
     // ---- copying between a dataset row and a record ----
     virtual bool ReadFields(platform::TDataSet &dataSet, TIoObject *record, bool isEdit);
     virtual bool WriteFields(platform::TDataSet &dataSet, TIoObject *record, bool isEdit);
-    virtual bool ReadRecord(platform::TDataSet &dataSet, TIoObject *record, bool isEdit) {
+    virtual bool ReadRecord(platform::TDataSet &dataSet, TIoObject *record, bool isEdit)
+    {
         return ReadFields(dataSet, record, isEdit);
     }
-    virtual bool WriteRecord(platform::TDataSet &dataSet, TIoObject *record, bool isEdit) {
+    virtual bool WriteRecord(platform::TDataSet &dataSet, TIoObject *record, bool isEdit)
+    {
         return WriteFields(dataSet, record, isEdit);
     }
     // True when the record is of the table's record class (or derived from it).
@@ -116,16 +120,16 @@ public:
     void CheckDefinition() const;
     const TIoFieldInfoArray &Fields() const;
     int FieldCount() const;
-    TIoFieldInfo GetFieldInfo(int index) const;           // an entry with an empty name when out of range
+    TIoFieldInfo GetFieldInfo(int index) const; // an entry with an empty name when out of range
     void GetFieldInfo(int index, TIoFieldInfo &info) const { info = GetFieldInfo(index); }
     TIoFieldInfo FindFieldInfo(const QString &name) const; // an entry with an empty name when absent
     void FindFieldInfo(const QString &name, TIoFieldInfo &info) const { info = FindFieldInfo(name); }
     QString FieldName(int index) const;
-    int FieldType(const QString &name) const;  // 0 when absent
-    int FieldSize(const QString &name) const;  // -1 when absent
+    int FieldType(const QString &name) const; // 0 when absent
+    int FieldSize(const QString &name) const; // -1 when absent
     bool IsKeyField(const QString &name) const;
     bool FieldFlag(const QString &name) const;
-    QString FlaggedFieldNames() const;         // joined with "; "
+    QString FlaggedFieldNames() const; // joined with "; "
 
     // ---- the current record ----
     void GetValue(const QString &name, QVariant &value);
@@ -179,7 +183,8 @@ public:
 
     // ---- row accessors (used by ReadFields / WriteFields; a column missing from the dataset is skipped) ----
     void GetFieldString(platform::TDataSet &ds, const QString &name, QString &value) const;
-    void GetFieldWideString(platform::TDataSet &ds, const QString &name, QString &value) const {
+    void GetFieldWideString(platform::TDataSet &ds, const QString &name, QString &value) const
+    {
         GetFieldString(ds, name, value);
     }
     void GetFieldInteger(platform::TDataSet &ds, const QString &name, int &value) const;
@@ -251,7 +256,10 @@ public:
     TIoObject *FindByID(const QString &id) override;
     TIoObject *NewRecord(const QString &id = {}) override;
     template <class T>
-    T *NewRecordAs(const QString &id = {}) { return qobject_cast<T *>(NewRecord(id)); }
+    T *NewRecordAs(const QString &id = {})
+    {
+        return qobject_cast<T *>(NewRecord(id));
+    }
     // The remote save through the database operation's AppendRecord / UpdateRecord (used with the middleware
     // operation): a refusal shows "保存失败!" and aborts silently.
     bool SaveRecord(TIoObject *record) override;
@@ -288,8 +296,8 @@ public:
     TIoObject *LastRecord(bool move = false) override;
 
     // ---- paged loading ----
-    bool PageOpen(const QString &where, int page, TIoObjectArray &records, int &pageCount,
-                  int pageSize = kIoPageSize, const QVariantList &params = {});
+    bool PageOpen(const QString &where, int page, TIoObjectArray &records, int &pageCount, int pageSize = kIoPageSize,
+                  const QVariantList &params = {});
     bool OpenFirstPage(const QString &where, TIoObjectArray &records, const QVariantList &params = {});
     void GotoPage(int page);
     void FirstPage() { GotoPage(1); }

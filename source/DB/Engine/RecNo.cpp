@@ -43,11 +43,11 @@ bool ReserveRecNo(TIntfDbOp &db, const QString &recNo)
     EnsureRecNoTable(db);
     // ON CONFLICT DO NOTHING: a taken number changes no row and raises nothing, so the caller's transaction
     // stays usable on PostgreSQL too.
-    const int rows = db.ExecSQLRows(db.Dialect().InsertIgnoreSql(QStringLiteral("TBRECNO"),
-                                                                 {QStringLiteral("ID"), QStringLiteral("RECNO"),
-                                                                  QStringLiteral("STATE")},
-                                                                 {QStringLiteral("RECNO")}),
-                                    {NewObjectID(), recNo, 0});
+    const int rows = db.ExecSQLRows(
+        db.Dialect().InsertIgnoreSql(QStringLiteral("TBRECNO"),
+                                     {QStringLiteral("ID"), QStringLiteral("RECNO"), QStringLiteral("STATE")},
+                                     {QStringLiteral("RECNO")}),
+        {NewObjectID(), recNo, 0});
     if (rows < 0)
         throw EDatabaseError(QStringLiteral("数据库未连接，不能登记编号：") + recNo);
     return rows > 0;
@@ -58,9 +58,9 @@ QString ReserveNextRecNo(TIntfDbOp &db, const QString &stem, int digits, int max
     EnsureRecNoTable(db);
     // Numbers of the stem in use now; serials taken by others in the meantime are found by the insert itself.
     QSet<QString> used;
-    if (std::unique_ptr<TDataSet> ds = db.OpenQuery(
-            QStringLiteral("SELECT RECNO FROM TBRECNO WHERE RECNO LIKE ? ESCAPE '\\'"),
-            {TSqlDialect::LikePattern(stem, false)})) {
+    if (std::unique_ptr<TDataSet> ds =
+            db.OpenQuery(QStringLiteral("SELECT RECNO FROM TBRECNO WHERE RECNO LIKE ? ESCAPE '\\'"),
+                         {TSqlDialect::LikePattern(stem, false)})) {
         for (ds->First(); !ds->Eof(); ds->Next())
             used.insert(ds->Value(0).toString());
     }

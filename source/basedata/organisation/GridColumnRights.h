@@ -3,7 +3,6 @@
 //     rights.AddRight("111-1", "材料明细-隐藏单价", ColumnRights(grid, "tlcPrice"), "0");
 // The rights tag of a column is kept beside it (the column's own tag chooses its sort comparison).
 #include "basedata/organisation/RightsControl.h"
-
 #include "platform/grid/TreeList.h"
 
 #include <QPointer>
@@ -12,7 +11,7 @@
 namespace senvara::platform {
 class TdxTreeList;
 class TdxTreeListColumn;
-}
+} // namespace senvara::platform
 
 namespace senvara::organisation {
 

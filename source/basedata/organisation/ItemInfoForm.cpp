@@ -1,20 +1,20 @@
 #include "basedata/organisation/ItemInfoForm.h"
-#include "platform/core/PanelColour.h"
-#include "platform/core/DialogButtons.h"
 
-#include "platform/data/DataSet.h"
-#include "toolkit/DocRoutines.h"
 #include "DB/Engine/IntfDbOp.h"
 #include "basedata/organisation/ItemInfoMan.h"
+#include "basedata/organisation/OrganisationTables.h"
+#include "basedata/organisation/ProjectInfoTable.h"
+#include "platform/core/DialogButtons.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/ModalRunner.h"
-#include "basedata/organisation/OrganisationTables.h"
-#include "util/Pinyin.h"
-#include "basedata/organisation/ProjectInfoTable.h"
-#include "util/StreamCodec.h"
+#include "platform/core/PanelColour.h"
+#include "platform/core/UiGuard.h"
+#include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
-#include "platform/core/UiGuard.h"
+#include "toolkit/DocRoutines.h"
+#include "util/Pinyin.h"
+#include "util/StreamCodec.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -135,8 +135,8 @@ TNewItemForm::TNewItemForm(TItemInfoMan *man, QWidget *parent) : QDialog(parent)
     form->addRow(QStringLiteral("建设地点："), edtLocation);
     form->addRow(QStringLiteral("项目备注："), mmRemark);
     layout->addLayout(form);
-    layout->addLayout(OkCancelButtons(this, btnOk, btnCancel, QStringLiteral("确定"), true, nullptr,
-                                      QStringLiteral("btnOk")));
+    layout->addLayout(
+        OkCancelButtons(this, btnOk, btnCancel, QStringLiteral("确定"), true, nullptr, QStringLiteral("btnOk")));
     btnOk->setAutoDefault(false);
     btnCancel->setAutoDefault(false);
 
@@ -231,14 +231,11 @@ QByteArray TNewItemForm::InfoBytes() const
     TInfoStream items;
     items.LoadFromFile(ItemInfoTemplateFile());
     const std::pair<const char *, QString> values[] = {
-        {"项目编号", edtProNo->text()},      {"项目名称", edtName->text()},
-        {"单号前缀", edtRecNo->text()},      {"材料库", cbResSpec->currentText()},
-        {"所属仓库", edtLib->text()},        {"工程类型", edtProKind->text()},
-        {"项目经理", edtManager->text()},    {"建筑面积", edtArea->text()},
-        {"工地电话", edtTel->text()},        {"建设单位", edtBuildUnit->text()},
-        {"监理单位", edtSuperUnit->text()},  {"建设地点", edtLocation->text()},
-        {"开工日期", DateText(dtpBegin)},    {"竣工日期", DateText(dtpEnd)},
-        {"项目备注", mmRemark->toPlainText()},
+        {"项目编号", edtProNo->text()},       {"项目名称", edtName->text()},      {"单号前缀", edtRecNo->text()},
+        {"材料库", cbResSpec->currentText()}, {"所属仓库", edtLib->text()},       {"工程类型", edtProKind->text()},
+        {"项目经理", edtManager->text()},     {"建筑面积", edtArea->text()},      {"工地电话", edtTel->text()},
+        {"建设单位", edtBuildUnit->text()},   {"监理单位", edtSuperUnit->text()}, {"建设地点", edtLocation->text()},
+        {"开工日期", DateText(dtpBegin)},     {"竣工日期", DateText(dtpEnd)},     {"项目备注", mmRemark->toPlainText()},
     };
     for (const auto &[name, value] : values)
         items.SetValue(QString::fromUtf8(name), value.trimmed());
@@ -323,7 +320,8 @@ TItemInfoForm::TItemInfoForm(QWidget *parent) : QDialog(parent)
     tlItemInfoView = new TdxTreeListView(pnlLeft);
     tlItemInfoView->setObjectName(QStringLiteral("tlItemInfo"));
     tlItemInfo = tlItemInfoView->grid();
-    tlItemInfo->addColumn(QStringLiteral("项目名称"), TdxColumnKind::Text, QStringLiteral("tlcName"))->setReadOnly(true);
+    tlItemInfo->addColumn(QStringLiteral("项目名称"), TdxColumnKind::Text, QStringLiteral("tlcName"))
+        ->setReadOnly(true);
     tlItemInfo->column(0)->setWidth(260);
     tlItemInfo->setOption(aoAutoSort, false);
     tlItemInfo->setDragMode(TdxDragMode::Automatic);
@@ -336,7 +334,7 @@ TItemInfoForm::TItemInfoForm(QWidget *parent) : QDialog(parent)
     pnlBottom = new QWidget;
     PaintBackground(pnlBottom);
     OkCancelButtons(this, btnOpen, btnCancel, QStringLiteral("打开"), false, pnlBottom, QStringLiteral("btnOpen"));
-    btnOpen->setAutoDefault(false);  // Enter in the search field searches; it never presses a button
+    btnOpen->setAutoDefault(false); // Enter in the search field searches; it never presses a button
     btnCancel->setAutoDefault(false);
     left->addWidget(pnlBottom);
     layout->addWidget(pnlLeft);
@@ -687,8 +685,8 @@ void TItemInfoForm::LoadUsers()
     tlUsers->beginUpdate();
     tlUsers->clearNodes();
     if (db) {
-        std::unique_ptr<TDataSet> ds = db->OpenQuery(QStringLiteral(
-            "SELECT A.SYSUSERNAME, B.NAME FROM tbSysUser A, tbUserType B WHERE A.SYSUSERTYPEID = B.ID"));
+        std::unique_ptr<TDataSet> ds = db->OpenQuery(
+            QStringLiteral("SELECT A.SYSUSERNAME, B.NAME FROM tbSysUser A, tbUserType B WHERE A.SYSUSERTYPEID = B.ID"));
         if (ds) {
             for (ds->First(); !ds->Eof(); ds->Next()) {
                 const QString userName = ds->Value(0).toString();

@@ -20,7 +20,7 @@ namespace senvara::platform {
 class TdxTreeList;
 class TdxTreeListNode;
 class TdxTreeListView;
-}
+} // namespace senvara::platform
 
 namespace senvara::organisation {
 
@@ -34,24 +34,24 @@ class TNewItemForm : public QDialog {
 public:
     explicit TNewItemForm(TItemInfoMan *man, QWidget *parent = nullptr);
 
-    QLineEdit *edtProNo = nullptr;     // "项目编号"
-    QLineEdit *edtName = nullptr;      // "项目名称"
-    QLineEdit *edtRecNo = nullptr;     // "单号前缀"
-    QComboBox *cbResSpec = nullptr;    // "材料库": "", "建筑", "装饰", "安装"
-    QLineEdit *edtLib = nullptr;       // "所属仓库" (the depot's name; filled by the button beside it)
+    QLineEdit *edtProNo = nullptr;  // "项目编号"
+    QLineEdit *edtName = nullptr;   // "项目名称"
+    QLineEdit *edtRecNo = nullptr;  // "单号前缀"
+    QComboBox *cbResSpec = nullptr; // "材料库": "", "建筑", "装饰", "安装"
+    QLineEdit *edtLib = nullptr;    // "所属仓库" (the depot's name; filled by the button beside it)
     QPushButton *btnLib = nullptr;
-    QDateEdit *dtpBegin = nullptr;     // "开工日期"
-    QDateEdit *dtpEnd = nullptr;       // "竣工日期"
-    QLineEdit *edtProKind = nullptr;   // "工程类型"
-    QLineEdit *edtManager = nullptr;   // "项目经理"
-    QLineEdit *edtArea = nullptr;      // "建筑面积"
-    QLineEdit *edtTel = nullptr;       // "工地电话"
-    QLineEdit *edtBuildUnit = nullptr; // "建设单位"
-    QLineEdit *edtSuperUnit = nullptr; // "监理单位"
-    QLineEdit *edtLocation = nullptr;  // "建设地点"
+    QDateEdit *dtpBegin = nullptr;      // "开工日期"
+    QDateEdit *dtpEnd = nullptr;        // "竣工日期"
+    QLineEdit *edtProKind = nullptr;    // "工程类型"
+    QLineEdit *edtManager = nullptr;    // "项目经理"
+    QLineEdit *edtArea = nullptr;       // "建筑面积"
+    QLineEdit *edtTel = nullptr;        // "工地电话"
+    QLineEdit *edtBuildUnit = nullptr;  // "建设单位"
+    QLineEdit *edtSuperUnit = nullptr;  // "监理单位"
+    QLineEdit *edtLocation = nullptr;   // "建设地点"
     QPlainTextEdit *mmRemark = nullptr; // "项目备注"
-    QPushButton *btnOk = nullptr;      // "确定"
-    QPushButton *btnCancel = nullptr;  // "取消"
+    QPushButton *btnOk = nullptr;       // "确定"
+    QPushButton *btnCancel = nullptr;   // "取消"
 
     // A new project: the number is proposed as "XM" + the server's date and time "yyyyMMddHHmm".
     void PresetNewProject();
@@ -106,37 +106,37 @@ public:
 
     // Left side.
     QLineEdit *edtSearch = nullptr;
-    QPushButton *btnSearch = nullptr;  // "查找"
-    QToolButton *btnAdd = nullptr;     // "增加" drop-down
-    QAction *actAdd = nullptr;         // "增加"
-    QAction *actAddChild = nullptr;    // "增加子节点"
-    QPushButton *btnEdit = nullptr;    // "修改"
-    QPushButton *btnDelete = nullptr;  // "删除"
-    QPushButton *btnPurge = nullptr;   // "清空已删"
-    QPushButton *btnRights = nullptr;  // "项目浏览权限"
-    QPushButton *btnInfo = nullptr;    // "项目信息>>"
+    QPushButton *btnSearch = nullptr; // "查找"
+    QToolButton *btnAdd = nullptr;    // "增加" drop-down
+    QAction *actAdd = nullptr;        // "增加"
+    QAction *actAddChild = nullptr;   // "增加子节点"
+    QPushButton *btnEdit = nullptr;   // "修改"
+    QPushButton *btnDelete = nullptr; // "删除"
+    QPushButton *btnPurge = nullptr;  // "清空已删"
+    QPushButton *btnRights = nullptr; // "项目浏览权限"
+    QPushButton *btnInfo = nullptr;   // "项目信息>>"
     platform::TdxTreeListView *tlItemInfoView = nullptr;
     platform::TdxTreeList *tlItemInfo = nullptr;
-    QMenu *pmTree = nullptr;           // "上移", "下移"
+    QMenu *pmTree = nullptr; // "上移", "下移"
     QAction *mnuUp = nullptr;
     QAction *mnuDown = nullptr;
     QWidget *pnlBottom = nullptr;
-    QPushButton *btnOpen = nullptr;    // "打开"
-    QPushButton *btnCancel = nullptr;  // "取消"
+    QPushButton *btnOpen = nullptr;   // "打开"
+    QPushButton *btnCancel = nullptr; // "取消"
     // Right side.
     QWidget *pnlRight = nullptr;
-    QTabWidget *pcRight = nullptr;     // "项目信息", "项目权限控制"
+    QTabWidget *pcRight = nullptr; // "项目信息", "项目权限控制"
     QWidget *tsInfo = nullptr;
     QWidget *tsRights = nullptr;
     platform::TdxTreeListView *tlInfoView = nullptr;
-    platform::TdxTreeList *tlInfo = nullptr;     // "名称", "值"
-    QMenu *pmInfo = nullptr;           // "增加", "删除", "存为默认模板"
+    platform::TdxTreeList *tlInfo = nullptr; // "名称", "值"
+    QMenu *pmInfo = nullptr;                 // "增加", "删除", "存为默认模板"
     QAction *mnuInfoAdd = nullptr;
     QAction *mnuInfoDelete = nullptr;
     QAction *mnuInfoTemplate = nullptr;
     platform::TdxTreeListView *tlUsersView = nullptr;
-    platform::TdxTreeList *tlUsers = nullptr;    // "用户名称", "勾选", hidden user name
-    QPushButton *btnSaveRights = nullptr; // "保存"
+    platform::TdxTreeList *tlUsers = nullptr; // "用户名称", "勾选", hidden user name
+    QPushButton *btnSaveRights = nullptr;     // "保存"
 
     void FormShow();
     void btnOpenClick();

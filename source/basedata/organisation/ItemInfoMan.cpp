@@ -1,14 +1,14 @@
 #include "basedata/organisation/ItemInfoMan.h"
 
 #include "basedata/organisation/ItemInfoForm.h"
-#include "platform/core/MessageBoxes.h"
 #include "basedata/organisation/OrganisationTables.h"
-#include "util/PathUtils.h"
 #include "basedata/organisation/RightsControl.h"
-#include "platform/data/SqlDialect.h"
-#include "util/StreamCodec.h"
-#include "platform/grid/TreeList.h"
+#include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
+#include "platform/data/SqlDialect.h"
+#include "platform/grid/TreeList.h"
+#include "util/PathUtils.h"
+#include "util/StreamCodec.h"
 
 #include <QDir>
 #include <QFile>

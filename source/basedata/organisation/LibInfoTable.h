@@ -25,7 +25,7 @@ public:
     QString Tel;
     QString Address; // location (地点)
     QString Remark;
-    QString Rights;  // browse list: display names each followed by ";"; empty admits every user
+    QString Rights; // browse list: display names each followed by ";"; empty admits every user
 };
 
 class TLibInfoTable : public db::TAdoDataTable {

@@ -1,14 +1,14 @@
 #include "basedata/organisation/LibMan.h"
-#include "platform/core/DialogButtons.h"
 
-#include "toolkit/GridSetup.h"
 #include "DB/Engine/IntfDbOp.h"
-#include "platform/core/MessageBoxes.h"
-#include "platform/core/ModalRunner.h"
 #include "basedata/organisation/OrganisationDialogs.h"
 #include "basedata/organisation/OrganisationTables.h"
-#include "platform/grid/TreeList.h"
+#include "platform/core/DialogButtons.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/ModalRunner.h"
 #include "platform/core/UiGuard.h"
+#include "platform/grid/TreeList.h"
+#include "toolkit/GridSetup.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -348,8 +348,8 @@ TNewDepotForm::TNewDepotForm(TLibMan *man, TLibInfoTable *table, QWidget *parent
     form->addRow(QStringLiteral("仓库电话："), edtTel);
     form->addRow(QStringLiteral("仓库备注："), mmRemark);
     layout->addLayout(form);
-    layout->addLayout(OkCancelButtons(this, btnOk, btnCancel, QStringLiteral("确定"), true, nullptr,
-                                      QStringLiteral("btnOk")));
+    layout->addLayout(
+        OkCancelButtons(this, btnOk, btnCancel, QStringLiteral("确定"), true, nullptr, QStringLiteral("btnOk")));
     btnCancel->setAutoDefault(false);
     connect(btnWorkers, &QPushButton::clicked, this, Guarded([this] { btnWorkersClick(); }));
     connect(btnOk, &QPushButton::clicked, this, Guarded([this] { btnOkClick(); }));
@@ -392,7 +392,8 @@ void TNewDepotForm::btnOkClick()
     }
     // Every depot counts, also those the user's browse list hides.
     if (TIntfDbOp *db = m_table ? m_table->GetDbOp() : nullptr) {
-        std::unique_ptr<TDataSet> same = db->OpenQuery(QStringLiteral("SELECT ID FROM tbLibInfo WHERE LIBNO=?"), {libNo});
+        std::unique_ptr<TDataSet> same =
+            db->OpenQuery(QStringLiteral("SELECT ID FROM tbLibInfo WHERE LIBNO=?"), {libNo});
         if (!same)
             RaiseError(QStringLiteral("数据库未连接。"));
         int others = 0;

@@ -3,8 +3,8 @@
 // and new, change, delete and browse list of a depot.
 #include "basedata/organisation/LibInfoTable.h"
 #include "basedata/organisation/OrganisationHub.h"
-#include "toolkit/SearchFilter.h"
 #include "platform/grid/TreeList.h"
+#include "toolkit/SearchFilter.h"
 
 #include <QDialog>
 #include <QObject>
@@ -110,11 +110,11 @@ public:
     QLineEdit *edtName = nullptr;    // "仓库名称*："
     QLineEdit *edtWorkers = nullptr; // "  负 责 人：" (filled by the button beside it)
     QPushButton *btnWorkers = nullptr;
-    QLineEdit *edtAddress = nullptr; // "仓库地点："
-    QLineEdit *edtTel = nullptr;     // "仓库电话："
+    QLineEdit *edtAddress = nullptr;    // "仓库地点："
+    QLineEdit *edtTel = nullptr;        // "仓库电话："
     QPlainTextEdit *mmRemark = nullptr; // "仓库备注："
-    QPushButton *btnOk = nullptr;     // "确定"
-    QPushButton *btnCancel = nullptr; // "取消"
+    QPushButton *btnOk = nullptr;       // "确定"
+    QPushButton *btnCancel = nullptr;   // "取消"
 
     // Shows a depot being changed (its number cannot be changed).
     void ShowDepot(const TLibInfo &depot);

@@ -1,13 +1,13 @@
 #include "basedata/organisation/LibManForm.h"
-#include "platform/core/DialogButtons.h"
 
 #include "basedata/organisation/GridColumnRights.h"
 #include "basedata/organisation/LibMan.h"
-#include "platform/core/MessageBoxes.h"
 #include "basedata/organisation/OrganisationTables.h"
+#include "platform/core/DialogButtons.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
-#include "platform/core/UiGuard.h"
 
 #include <QAction>
 #include <QHBoxLayout>

@@ -13,7 +13,7 @@ class QWidget;
 namespace senvara::platform {
 class TdxTreeList;
 class TdxTreeListView;
-}
+} // namespace senvara::platform
 
 namespace senvara::organisation {
 
@@ -44,12 +44,12 @@ public:
     bool PickerPanelVisible() const;
     TRightsControlList &Rights() { return m_rights; }
 
-    QToolBar *tbLib = nullptr;           // "工具条"
-    QAction *tbxtmLibAdd = nullptr;      // "增加" (also in the popup menu)
-    QAction *tbxtmLibUpdate = nullptr;   // "修改" (also in the popup menu)
-    QAction *tbxtmLibDelete = nullptr;   // "删除" (also in the popup menu)
-    QAction *tbxtmLibSearch = nullptr;   // "查询" (not shown)
-    QMenu *pmLib = nullptr;              // popup: "增加", "修改", "删除", "查询", "刷新"
+    QToolBar *tbLib = nullptr;         // "工具条"
+    QAction *tbxtmLibAdd = nullptr;    // "增加" (also in the popup menu)
+    QAction *tbxtmLibUpdate = nullptr; // "修改" (also in the popup menu)
+    QAction *tbxtmLibDelete = nullptr; // "删除" (also in the popup menu)
+    QAction *tbxtmLibSearch = nullptr; // "查询" (not shown)
+    QMenu *pmLib = nullptr;            // popup: "增加", "修改", "删除", "查询", "刷新"
     QAction *mnuSearch = nullptr;
     QAction *mnuRefrsh = nullptr;
     platform::TdxTreeListView *tlLibManView = nullptr;

@@ -1,16 +1,15 @@
 #include "basedata/organisation/OrganisationDialogs.h"
-#include "platform/core/PanelColour.h"
 
-#include "platform/core/DialogButtons.h"
-
-#include "platform/data/DataSet.h"
 #include "DB/Engine/IntfDbOp.h"
+#include "basedata/organisation/RightsTree.h"
+#include "platform/core/DialogButtons.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/ModalRunner.h"
-#include "basedata/organisation/RightsTree.h"
+#include "platform/core/PanelColour.h"
+#include "platform/core/UiGuard.h"
+#include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
-#include "platform/core/UiGuard.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -45,8 +44,8 @@ TUserTypeForm::TUserTypeForm(QWidget *parent) : QDialog(parent)
     edtName->setMaxLength(50);
     form->addRow(QStringLiteral("角色名称：  "), edtName);
     layout->addLayout(form);
-    layout->addLayout(OkCancelButtons(this, btnOk, btnCancel, QStringLiteral("确认"), true, nullptr,
-                                      QStringLiteral("btnOk")));
+    layout->addLayout(
+        OkCancelButtons(this, btnOk, btnCancel, QStringLiteral("确认"), true, nullptr, QStringLiteral("btnOk")));
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -85,8 +84,8 @@ TUserInfoForm::TUserInfoForm(bool isNew, QWidget *parent) : QDialog(parent), m_i
     form->addRow(QStringLiteral("使 用 人*：  "), edtUserName);
     form->addRow(QStringLiteral("用户类型*：  "), cbUserType);
     layout->addLayout(form);
-    layout->addLayout(OkCancelButtons(this, btnOk, btnCancel, QStringLiteral("确认"), true, nullptr,
-                                      QStringLiteral("btnOk")));
+    layout->addLayout(
+        OkCancelButtons(this, btnOk, btnCancel, QStringLiteral("确认"), true, nullptr, QStringLiteral("btnOk")));
     connect(btnOk, &QPushButton::clicked, this, Guarded([this] { btnOkClick(); }));
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -126,8 +125,7 @@ QString RoleIdOfName(const QString &roleList, const QString &roleName)
     return {};
 }
 
-bool ShowUserDialog(bool isNew, TUserInfoData &data, const QString &roleName, const QString &roleList,
-                    QWidget *parent)
+bool ShowUserDialog(bool isNew, TUserInfoData &data, const QString &roleName, const QString &roleList, QWidget *parent)
 {
     TUserInfoForm dlg(isNew, parent);
     dlg.cbUserType->addItems(RoleNamesOf(roleList));
@@ -161,9 +159,7 @@ TSetRightsForm::TSetRightsForm(QWidget *parent) : QDialog(parent)
         grid->postEditor();
         grid->refresh();
     };
-    tlRights->OnEditing = [](TdxTreeList *, TdxTreeListNode *, int column, bool &allow) {
-        allow = column == rtcCheck;
-    };
+    tlRights->OnEditing = [](TdxTreeList *, TdxTreeListNode *, int column, bool &allow) { allow = column == rtcCheck; };
     layout->addWidget(tlRightsView);
     auto *bottom = new QWidget;
     PaintBackground(bottom);
@@ -198,7 +194,8 @@ TSysUserListForm::TSysUserListForm(QWidget *parent) : QDialog(parent)
     tlUserListView->setObjectName(QStringLiteral("tlUserList"));
     tlUserList = tlUserListView->grid();
     tlUserList->addColumn(QStringLiteral("ID"), TdxColumnKind::Text, QStringLiteral("tlcID"))->setVisible(false);
-    auto *caption = tlUserList->addColumn(QStringLiteral("用户名称"), TdxColumnKind::Text, QStringLiteral("tlcUserName"));
+    auto *caption =
+        tlUserList->addColumn(QStringLiteral("用户名称"), TdxColumnKind::Text, QStringLiteral("tlcUserName"));
     caption->setReadOnly(true);
     caption->setWidth(220);
     tlUserList->addColumn(QStringLiteral("勾选"), TdxColumnKind::Check, QStringLiteral("tlcIsSel"))->setWidth(60);
@@ -211,8 +208,8 @@ TSysUserListForm::TSysUserListForm(QWidget *parent) : QDialog(parent)
             style.background = OddRowColor();
     };
     layout->addWidget(tlUserListView);
-    layout->addLayout(OkCancelButtons(this, btnOk, btnCancel, QStringLiteral("确定"), false, nullptr,
-                                      QStringLiteral("btnOk")));
+    layout->addLayout(
+        OkCancelButtons(this, btnOk, btnCancel, QStringLiteral("确定"), false, nullptr, QStringLiteral("btnOk")));
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -222,8 +219,8 @@ void TSysUserListForm::LoadUsers(TIntfDbOp &db, const QString &browseList)
     tlUserList->beginUpdate();
     tlUserList->clearNodes();
     // Users whose role no longer exists are not offered.
-    std::unique_ptr<TDataSet> ds = db.OpenQuery(QStringLiteral(
-        "SELECT A.SYSUSERNAME, B.NAME FROM tbSysUser A, tbUserType B WHERE A.SYSUSERTYPEID = B.ID"));
+    std::unique_ptr<TDataSet> ds = db.OpenQuery(
+        QStringLiteral("SELECT A.SYSUSERNAME, B.NAME FROM tbSysUser A, tbUserType B WHERE A.SYSUSERTYPEID = B.ID"));
     if (ds) {
         for (ds->First(); !ds->Eof(); ds->Next()) {
             const QString userName = ds->Value(0).toString();

@@ -14,7 +14,7 @@ class QPushButton;
 namespace senvara::platform {
 class TdxTreeList;
 class TdxTreeListView;
-}
+} // namespace senvara::platform
 namespace senvara::db {
 class TIntfDbOp;
 }
@@ -37,9 +37,9 @@ bool ShowRoleNameDialog(QString &name, QWidget *parent = nullptr);
 // ---- "用户信息" ----
 struct TUserInfoData {
     QString Account;
-    QString Password;    // a newly typed password; blank keeps the old one when editing an account
+    QString Password; // a newly typed password; blank keeps the old one when editing an account
     QString UserName;
-    QString UserTypeID;  // the role chosen in the combo ("" when its text is no listed role)
+    QString UserTypeID; // the role chosen in the combo ("" when its text is no listed role)
 };
 
 class TUserInfoForm : public QDialog {
@@ -91,8 +91,8 @@ public:
     explicit TSysUserListForm(QWidget *parent = nullptr);
     platform::TdxTreeListView *tlUserListView = nullptr;
     platform::TdxTreeList *tlUserList = nullptr; // hidden "ID", "用户名称", "勾选", hidden name
-    QPushButton *btnOk = nullptr;      // "确定"
-    QPushButton *btnCancel = nullptr;  // "取消"
+    QPushButton *btnOk = nullptr;                // "确定"
+    QPushButton *btnCancel = nullptr;            // "取消"
 
     // Fills one row per user that belongs to an existing role, checking those the browse list names.
     void LoadUsers(db::TIntfDbOp &db, const QString &browseList);

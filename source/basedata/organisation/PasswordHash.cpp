@@ -72,7 +72,7 @@ bool VerifyPassword(const QString &password, const QString &stored)
     if (ParseHash(stored, &salt, &key))
         return ConstantTimeEqual(Derive(password, salt), key);
     if (stored.isEmpty())
-        return false;  // an account without any password never matches
+        return false; // an account without any password never matches
     return ConstantTimeEqual(password.toUtf8(), stored.toUtf8());
 }
 

@@ -207,17 +207,17 @@ struct TColumnDef {
 
 // Tables other modules own that the project table creates when they are missing.
 const TColumnDef kSupplyQuotes[] = {
-    {"ID", ckString, 16, true},        {"DetailID", ckString, 16, true}, {"ResID", ckString, 50, false},
-    {"SupplyID", ckString, 16, true},  {"Seq", ckInteger, 0, false},     {"QuoteTime", ckDateTime, 0, false},
-    {"Brand", ckString, 50, false},    {"QuotedPrice", ckFloat, 0, false}, {"ResImage", ckString, 50, false},
-    {"Remark", ckString, 50, false},   {"Factory", ckString, 50, false}, {"Place", ckString, 50, false},
-    {"TaxPrice", ckFloat, 0, false},   {"DebtPrice", ckFloat, 0, false}, {"Settlement", ckString, 50, false},
+    {"ID", ckString, 16, true},       {"DetailID", ckString, 16, true},   {"ResID", ckString, 50, false},
+    {"SupplyID", ckString, 16, true}, {"Seq", ckInteger, 0, false},       {"QuoteTime", ckDateTime, 0, false},
+    {"Brand", ckString, 50, false},   {"QuotedPrice", ckFloat, 0, false}, {"ResImage", ckString, 50, false},
+    {"Remark", ckString, 50, false},  {"Factory", ckString, 50, false},   {"Place", ckString, 50, false},
+    {"TaxPrice", ckFloat, 0, false},  {"DebtPrice", ckFloat, 0, false},   {"Settlement", ckString, 50, false},
 };
 const TColumnDef kSupplierBooksReg[] = {
-    {"ID", ckString, 16, true},          {"SEQ", ckInteger, 0, false},       {"RecNo", ckString, 50, false},
+    {"ID", ckString, 16, true},          {"SEQ", ckInteger, 0, false},           {"RecNo", ckString, 50, false},
     {"SupplierID", ckString, 50, false}, {"SupplierName", ckString, 500, false}, {"PRONO", ckString, 50, false},
-    {"Total", ckFloat, 0, false},        {"PAYABLE", ckFloat, 0, false},     {"HANDLED", ckString, 50, false},
-    {"REMARK", ckString, 50, false},     {"OPUSER", ckString, 50, false},    {"EDITDATE", ckDateTime, 0, false},
+    {"Total", ckFloat, 0, false},        {"PAYABLE", ckFloat, 0, false},         {"HANDLED", ckString, 50, false},
+    {"REMARK", ckString, 50, false},     {"OPUSER", ckString, 50, false},        {"EDITDATE", ckDateTime, 0, false},
     {"LASTDATE", ckDateTime, 0, false},  {"INVOICEKIND", ckString, 50, false},
 };
 
@@ -272,10 +272,10 @@ bool WidenProjectRights(TIntfDbOp &db)
     // SQLite keeps any length in a VARCHAR column: only a server column has a length to widen.
     if (!db.IsConnected() || !db.Dialect().IsPostgreSQL())
         return false;
-    const QVariant length = db.QueryValue(
-        QStringLiteral("SELECT character_maximum_length FROM information_schema.columns "
-                       "WHERE table_schema=current_schema() AND table_name=? AND column_name=?"),
-        {QStringLiteral("tbprojectinfo"), QStringLiteral("rights")});
+    const QVariant length =
+        db.QueryValue(QStringLiteral("SELECT character_maximum_length FROM information_schema.columns "
+                                     "WHERE table_schema=current_schema() AND table_name=? AND column_name=?"),
+                      {QStringLiteral("tbprojectinfo"), QStringLiteral("rights")});
     if (!length.isValid() || length.isNull() || length.toInt() == 500)
         return false;
     RunSchemaStatement(db, QStringLiteral("ALTER TABLE tbProjectInfo ALTER COLUMN RIGHTS TYPE VARCHAR(500)"));

@@ -90,9 +90,9 @@ public:
     QString ParentID;    // ID of the parent project; "-1" for a top-level project
     int Disable = 0;     // 1 = deleted (kept until the purge)
     int Mark = 0;
-    QString Rights;      // browse list: display names each followed by ";"; empty admits every user
-    QString Location;    // construction locations, each followed by ";"
-    int SEQ = 0;         // order among the children of one parent
+    QString Rights;   // browse list: display names each followed by ";"; empty admits every user
+    QString Location; // construction locations, each followed by ";"
+    int SEQ = 0;      // order among the children of one parent
 
     // Empties identifier, parent, name, numbers, library kind, depot, dates, information items and sets
     // Disable and SEQ to 0; Mark, Rights and Location keep their values.

@@ -138,7 +138,7 @@ void ShowOrHideColumn(IRightsColumn &column, bool held)
     if (caption.contains(QStringLiteral("标书")))
         column.SetVisible(held);
     else if (caption.contains(QStringLiteral("单价")) || caption.contains(QStringLiteral("金额")))
-        column.SetVisible(!held);  // price rights are "hide" rights
+        column.SetVisible(!held); // price rights are "hide" rights
     else
         column.SetVisible(held);
 }

@@ -5,11 +5,11 @@
 // the text begins with code + ";" or contains ";" + code + ";". Every place in the system that asks whether
 // a user holds a right goes through IsRightHeld; nothing tests rights by plain substring search.
 #include <QList>
-#include <functional>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -53,8 +53,8 @@ public:
 struct TRightsControl {
     QString Code;
     QString Name;
-    QPointer<QObject> Control;              // a widget or action, or none
-    std::shared_ptr<IRightsColumn> Column;  // a grid column, or none
+    QPointer<QObject> Control;             // a widget or action, or none
+    std::shared_ptr<IRightsColumn> Column; // a grid column, or none
     QString Mark;
 
     bool HasControl() const { return !Control.isNull() || Column != nullptr; }

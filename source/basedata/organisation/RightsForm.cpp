@@ -1,14 +1,13 @@
 #include "basedata/organisation/RightsForm.h"
 
-#include "toolkit/ExportToExcel.h"
-#include "platform/core/MessageBoxes.h"
 #include "basedata/organisation/RightsTemplates.h"
 #include "basedata/organisation/RightsTree.h"
+#include "basedata/organisation/UserTypeMan.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
-#include "platform/core/UiGuard.h"
-#include "basedata/organisation/UserTypeMan.h"
-
+#include "toolkit/ExportToExcel.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -100,9 +99,7 @@ TRightsForm::TRightsForm(QWidget *parent) : QWidget(parent)
         grid->refresh();
         m_modified = true;
     };
-    tlRights->OnEditing = [](TdxTreeList *, TdxTreeListNode *, int column, bool &allow) {
-        allow = column == rtcCheck;
-    };
+    tlRights->OnEditing = [](TdxTreeList *, TdxTreeListNode *, int column, bool &allow) { allow = column == rtcCheck; };
     tlUserTypeList->OnChangeNode = [this](TdxTreeList *, TdxTreeListNode *oldNode, TdxTreeListNode *newNode) {
         GuardUi([&] { RoleChanged(oldNode, newNode); });
     };
@@ -150,7 +147,7 @@ void TRightsForm::FormShow()
 {
     if (!m_man)
         return;
-    m_refocusing = true;  // loading the roles is no change of role
+    m_refocusing = true; // loading the roles is no change of role
     m_man->OpenRolesTable();
     m_man->SetRoleGrid(tlUserTypeList);
     m_man->LoadRoleGrid();
@@ -177,7 +174,7 @@ void TRightsForm::RoleChanged(TdxTreeListNode *oldNode, TdxTreeListNode *newNode
         tlUserTypeList->setFocusedNode(oldNode);
         m_refocusing = false;
         btnSaveRightsClick();
-        return;  // the old role stays focused
+        return; // the old role stays focused
     }
     if (newNode)
         if (auto *role = newNode->recordAs<TUserType>())
@@ -216,7 +213,7 @@ void TRightsForm::btnDelClick()
         return;
     if (AskBox(QStringLiteral("是否确认删除！")) != mrYes)
         return;
-    m_refocusing = true;  // the row's removal moves the focus; that is no change the user made
+    m_refocusing = true; // the row's removal moves the focus; that is no change the user made
     try {
         m_man->DeleteRole();
     } catch (...) {

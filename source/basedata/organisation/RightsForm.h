@@ -12,7 +12,7 @@ namespace senvara::platform {
 class TdxTreeList;
 class TdxTreeListNode;
 class TdxTreeListView;
-}
+} // namespace senvara::platform
 
 namespace senvara::organisation {
 
@@ -40,7 +40,7 @@ public:
     QAction *btnExport = nullptr; // "导出Excel"
     platform::TdxTreeListView *tlUserTypeListView = nullptr;
     platform::TdxTreeList *tlUserTypeList = nullptr;
-    QComboBox *cbPosition = nullptr; // "系统内置岗位权限："
+    QComboBox *cbPosition = nullptr;      // "系统内置岗位权限："
     QPushButton *btnGetRights = nullptr;  // "取权限"
     QPushButton *btnCopy = nullptr;       // "复制"
     QPushButton *btnPaste = nullptr;      // "粘贴"

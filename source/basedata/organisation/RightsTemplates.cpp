@@ -87,8 +87,8 @@ const char kMaterialRights[] =
 
 QStringList PositionTemplateNames()
 {
-    return {QStringLiteral("预算员"), QStringLiteral("采购员"), QStringLiteral("材料员"), QStringLiteral("仓管员"),
-            QStringLiteral("项目经理"), QStringLiteral("财务"), QStringLiteral("总经理")};
+    return {QStringLiteral("预算员"),   QStringLiteral("采购员"), QStringLiteral("材料员"), QStringLiteral("仓管员"),
+            QStringLiteral("项目经理"), QStringLiteral("财务"),   QStringLiteral("总经理")};
 }
 
 QString PositionTemplateRights(const QString &position)

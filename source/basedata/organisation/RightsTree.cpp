@@ -18,8 +18,8 @@ void SetupRightsTree(TdxTreeList &grid, bool dialogCaptions)
     auto *name = grid.addColumn(QStringLiteral("权限名称"), TdxColumnKind::Text, QStringLiteral("tlcRightsName"));
     name->setReadOnly(true);
     name->setWidth(220);
-    auto *check = grid.addColumn(dialogCaptions ? QStringLiteral("选中") : QStringLiteral("勾选"),
-                                 TdxColumnKind::Check, QStringLiteral("tlcRightsIsSel"));
+    auto *check = grid.addColumn(dialogCaptions ? QStringLiteral("选中") : QStringLiteral("勾选"), TdxColumnKind::Check,
+                                 QStringLiteral("tlcRightsIsSel"));
     check->setWidth(60);
     auto *desc = grid.addColumn(QStringLiteral("权限说明"), TdxColumnKind::Text, QStringLiteral("tlcRightsDesc"));
     desc->setReadOnly(true);

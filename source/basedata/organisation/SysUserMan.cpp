@@ -1,17 +1,17 @@
 #include "basedata/organisation/SysUserMan.h"
 
-#include "platform/data/DataSet.h"
-#include "platform/core/IniFile.h"
 #include "DB/Engine/IntfDbOp.h"
-#include "platform/core/MessageBoxes.h"
 #include "basedata/organisation/OrganisationDialogs.h"
 #include "basedata/organisation/PasswordHash.h"
-#include "util/PathUtils.h"
 #include "basedata/organisation/RightsControl.h"
 #include "basedata/organisation/RightsTemplates.h"
-#include "platform/grid/TreeList.h"
-#include "platform/core/UiGuard.h"
 #include "basedata/organisation/UserTypeMan.h"
+#include "platform/core/IniFile.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/UiGuard.h"
+#include "platform/data/DataSet.h"
+#include "platform/grid/TreeList.h"
+#include "util/PathUtils.h"
 
 using namespace senvara::platform;
 using namespace senvara::util;
@@ -90,7 +90,8 @@ void SetupSysUserGrid(TdxTreeList &grid)
     grid.addColumn(QStringLiteral("账号"), TdxColumnKind::Text, QStringLiteral("tlcSysUserID"));
     grid.addColumn(QStringLiteral("密码"), TdxColumnKind::Text, QStringLiteral("tlcSysPassWord"));
     grid.addColumn(QStringLiteral("使用人"), TdxColumnKind::Text, QStringLiteral("tlcSysUserName"));
-    grid.addColumn(QStringLiteral("用户类型"), TdxColumnKind::Text, QStringLiteral("tlcSysUserTypeID"))->setVisible(false);
+    grid.addColumn(QStringLiteral("用户类型"), TdxColumnKind::Text, QStringLiteral("tlcSysUserTypeID"))
+        ->setVisible(false);
     grid.addColumn(QStringLiteral("使用手机"), TdxColumnKind::Check, QStringLiteral("tlcIsMobile"))->setVisible(false);
     grid.addColumn(QStringLiteral("权限"), TdxColumnKind::Button, QStringLiteral("tlcSysUserListCompetence"));
     grid.addColumn(QStringLiteral("是否使用"), TdxColumnKind::Text, QStringLiteral("tlcSysIsUse"))->setVisible(false);
@@ -161,7 +162,7 @@ void TSysUserMan::FillUserRow(TdxTreeListNode *row, TSysUser *user)
     if (!row || !user)
         return;
     row->setValue(sucAccount, user->SysUserID);
-    row->setValue(sucPassword, QStringLiteral("*"));  // a password is never shown
+    row->setValue(sucPassword, QStringLiteral("*")); // a password is never shown
     row->setValue(sucUserName, user->SysUserName);
     row->setValue(sucUserType, user->SysUserTypeID);
     row->setValue(sucMobile, user->IsMobile == 1);
@@ -286,7 +287,7 @@ void TSysUserMan::EditUser()
         SyncNetUser(user, 2);
     if (roleChanged) {
         user->LinkObject = nullptr;
-        m_userGrid->deleteNode(row);  // the grid shows the focused role's users only
+        m_userGrid->deleteNode(row); // the grid shows the focused role's users only
     } else {
         FillUserRow(row, user);
     }
@@ -307,7 +308,7 @@ void TSysUserMan::DeleteUser()
             return;
         }
         if (!user->Delete())
-            return;  // still stored: keep its row
+            return; // still stored: keep its row
     }
     m_userGrid->deleteNode(row);
     m_userGrid->refresh();

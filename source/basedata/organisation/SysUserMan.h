@@ -10,7 +10,7 @@
 namespace senvara::platform {
 class TdxTreeList;
 class TdxTreeListNode;
-}
+} // namespace senvara::platform
 namespace senvara::db {
 class TIntfDbOp;
 }
@@ -19,13 +19,13 @@ namespace senvara::organisation {
 
 // Columns of the user grid.
 enum TSysUserColumn {
-    sucAccount = 0,  // "账号"
-    sucPassword,     // "密码" (always "*")
-    sucUserName,     // "使用人"
-    sucUserType,     // "用户类型" (hidden): the role ID
-    sucMobile,       // "使用手机" (hidden)
-    sucRights,       // "权限" (with a button)
-    sucInUse,        // "是否使用" (hidden)
+    sucAccount = 0, // "账号"
+    sucPassword,    // "密码" (always "*")
+    sucUserName,    // "使用人"
+    sucUserType,    // "用户类型" (hidden): the role ID
+    sucMobile,      // "使用手机" (hidden)
+    sucRights,      // "权限" (with a button)
+    sucInUse,       // "是否使用" (hidden)
 };
 
 // Name of the role a first administrator gets.

@@ -1,10 +1,10 @@
 #include "basedata/organisation/SysUserManForm.h"
 
-#include "platform/core/MessageBoxes.h"
 #include "basedata/organisation/SysUserMan.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
-#include "platform/core/UiGuard.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -135,7 +135,7 @@ void TSysUserManForm::FormShow()
             if (auto *role = first->recordAs<TUserType>())
                 m_man->ShowUsersOfRole(role->ID);
         } else {
-            tlUserTypeList->setFocusedNode(first);  // shows its users
+            tlUserTypeList->setFocusedNode(first); // shows its users
         }
     }
     if (TSysUser *user = m_man->LoggedInUser())
@@ -197,7 +197,7 @@ void TSysUserManForm::tlUserTypeListDragDrop(TdxTreeListNode *target)
     if (!m_man || !target || !m_dragUser)
         return;
     TSysUser *user = m_dragUser;
-    m_dragUser = nullptr;  // the user grid is refilled
+    m_dragUser = nullptr; // the user grid is refilled
     m_man->MoveUserToRole(user, target);
 }
 

@@ -11,7 +11,7 @@ namespace senvara::platform {
 class TdxTreeList;
 class TdxTreeListNode;
 class TdxTreeListView;
-}
+} // namespace senvara::platform
 
 namespace senvara::organisation {
 

@@ -1,11 +1,11 @@
 #include "basedata/organisation/UserTypeMan.h"
 
-#include "platform/data/DataSet.h"
-#include "platform/core/MessageBoxes.h"
 #include "basedata/organisation/OrganisationDialogs.h"
 #include "basedata/organisation/RightsControl.h"
-#include "platform/grid/TreeList.h"
+#include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
+#include "platform/data/DataSet.h"
+#include "platform/grid/TreeList.h"
 
 #include <QSet>
 
@@ -104,7 +104,7 @@ void TUserTypeMan::EditRole(bool isNew)
     TdxTreeListNode *row = nullptr;
     if (isNew) {
         role = m_roles->NewRecordAs<TUserType>();
-        role->Competence = AllRightsCodes();  // a new role starts with every right; the editor narrows it
+        role->Competence = AllRightsCodes(); // a new role starts with every right; the editor narrows it
         role->Seq = m_roleGrid->count() + 1;
     } else {
         row = m_roleGrid->focusedNode();
@@ -154,7 +154,7 @@ void TUserTypeMan::DeleteRole()
         if (role->Delete())
             WriteRoleLog(QStringLiteral("删除角色"), QStringLiteral("删除") + name + QStringLiteral("角色"));
         else
-            return;  // the role is still there: keep its row
+            return; // the role is still there: keep its row
     }
     m_roleGrid->deleteNode(row);
 }

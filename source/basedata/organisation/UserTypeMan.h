@@ -9,7 +9,7 @@
 namespace senvara::platform {
 class TdxTreeList;
 class TdxTreeListNode;
-}
+} // namespace senvara::platform
 namespace senvara::db {
 class TIntfDbOp;
 }

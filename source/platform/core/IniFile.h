@@ -46,9 +46,9 @@ public:
 
 private:
     struct Line {
-        QString key;  // empty for comment / blank / unparsable lines
+        QString key; // empty for comment / blank / unparsable lines
         QString value;
-        QString raw;  // the line as read, for lines without a key
+        QString raw; // the line as read, for lines without a key
     };
     struct Section {
         QString name;

@@ -27,7 +27,7 @@ bool SelectOpenFile(QString &fileName, const QString &filter, const QString &ini
 // Save-file dialog proposing the name part of fileName (without its folder), with the default extension,
 // starting in initialDir (the program folder when blank). On confirmation fileName receives the chosen path;
 // on cancel fileName becomes empty and the result is false.
-bool SelectSaveFile(QString &fileName, const QString &filter, const QString &defaultExt,
-                    const QString &title = {}, const QString &initialDir = {});
+bool SelectSaveFile(QString &fileName, const QString &filter, const QString &defaultExt, const QString &title = {},
+                    const QString &initialDir = {});
 
 } // namespace senvara::platform

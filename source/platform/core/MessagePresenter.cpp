@@ -177,11 +177,26 @@ std::optional<QString> TWidgetPresenter::SelectFile(const TMessageRequest &reque
 
 // ---- scripted presenter ----
 
-void TScriptedPresenter::QueueButton(int button) { m_buttons.push_back(button); }
-void TScriptedPresenter::QueueInput(const QString &text) { m_inputs.emplace_back(text); }
-void TScriptedPresenter::QueueInputCancel() { m_inputs.emplace_back(std::nullopt); }
-void TScriptedPresenter::QueueFile(const QString &path) { m_files.emplace_back(path); }
-void TScriptedPresenter::QueueFileCancel() { m_files.emplace_back(std::nullopt); }
+void TScriptedPresenter::QueueButton(int button)
+{
+    m_buttons.push_back(button);
+}
+void TScriptedPresenter::QueueInput(const QString &text)
+{
+    m_inputs.emplace_back(text);
+}
+void TScriptedPresenter::QueueInputCancel()
+{
+    m_inputs.emplace_back(std::nullopt);
+}
+void TScriptedPresenter::QueueFile(const QString &path)
+{
+    m_files.emplace_back(path);
+}
+void TScriptedPresenter::QueueFileCancel()
+{
+    m_files.emplace_back(std::nullopt);
+}
 
 QStringList TScriptedPresenter::Texts() const
 {

@@ -11,8 +11,7 @@ namespace {
 TModalHandlerScope *g_scope = nullptr;
 }
 
-TModalHandlerScope::TModalHandlerScope(TModalHandler handler)
-    : m_handler(std::move(handler)), m_previous(g_scope)
+TModalHandlerScope::TModalHandlerScope(TModalHandler handler) : m_handler(std::move(handler)), m_previous(g_scope)
 {
     g_scope = this;
 }

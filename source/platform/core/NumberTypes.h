@@ -9,7 +9,13 @@ bool IsIntegerTypeId(int typeId);
 // double and float.
 bool IsFloatTypeId(int typeId);
 // Any of the above. Text, Booleans and date-times are not numbers, even when they convert to one.
-inline bool IsNumberTypeId(int typeId) { return IsIntegerTypeId(typeId) || IsFloatTypeId(typeId); }
-inline bool IsNumber(const QVariant &value) { return IsNumberTypeId(value.typeId()); }
+inline bool IsNumberTypeId(int typeId)
+{
+    return IsIntegerTypeId(typeId) || IsFloatTypeId(typeId);
+}
+inline bool IsNumber(const QVariant &value)
+{
+    return IsNumberTypeId(value.typeId());
+}
 
 } // namespace senvara::platform

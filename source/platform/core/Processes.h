@@ -10,12 +10,12 @@
 namespace senvara::platform {
 
 struct TProcessEntry {
-    qint64 pid = 0;        // 0 when nothing was found
+    qint64 pid = 0; // 0 when nothing was found
     qint64 parentPid = 0;
     int threads = 0;
     int priority = 0;
-    QString exeName;       // file name of the executable
-    QString exePath;       // full path when readable (own user's processes), else empty
+    QString exeName; // file name of the executable
+    QString exePath; // full path when readable (own user's processes), else empty
     bool found() const { return pid > 0; }
 };
 
@@ -37,8 +37,8 @@ bool StartDetached(const QString &program, const QStringList &arguments = {}, co
 // Starts a program without a window and waits for it (timeoutMs < 0: no limit; the program is killed when
 // the time runs out). Returns its exit code, or -1 when it could not start, crashed or timed out. Standard
 // output and error, merged, go to output when given.
-int RunHidden(const QString &program, const QStringList &arguments, int timeoutMs = -1,
-              QString *output = nullptr, const QString &workDir = {});
+int RunHidden(const QString &program, const QStringList &arguments, int timeoutMs = -1, QString *output = nullptr,
+              const QString &workDir = {});
 // Asks a process to end (SIGTERM) and, when it is still there after graceMs, kills it. True when it is gone.
 bool TerminateProcess(qint64 pid, int graceMs = 3000);
 

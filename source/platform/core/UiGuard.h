@@ -25,7 +25,8 @@ bool GuardUi(const std::function<void()> &fn);
 
 // A slot for connect() that runs fn under GuardUi: connect(btn, &QPushButton::clicked, this, Guarded([this]{...}));
 template <class F>
-auto Guarded(F fn) {
+auto Guarded(F fn)
+{
     return [fn]() { GuardUi(fn); };
 }
 

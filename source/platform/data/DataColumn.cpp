@@ -13,145 +13,168 @@ using namespace dsvalues;
 namespace {
 constexpr qint64 kMsPerDay = 86400000LL;
 
-int Sign(qint64 x, qint64 y) { return x < y ? -1 : (x > y ? 1 : 0); }
-int SignF(double x, double y) { return x < y ? -1 : (x > y ? 1 : 0); }
-}  // namespace
+int Sign(qint64 x, qint64 y)
+{
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+int SignF(double x, double y)
+{
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+} // namespace
 
-TDataColumn::TDataColumn(TFieldType type) : m_type(type) {
-  switch (type) {
+TDataColumn::TDataColumn(TFieldType type) : m_type(type)
+{
+    switch (type) {
     case TFieldType::Integer:
     case TFieldType::LargeInt:
     case TFieldType::Boolean:
-    case TFieldType::DateTime:
-      m_integral = true;
-      break;
+    case TFieldType::DateTime: m_integral = true; break;
     case TFieldType::Float:
-    case TFieldType::Currency:
-      m_floating = true;
-      break;
-    case TFieldType::Blob:
-      break;
-    default:
-      m_textual = true;
-  }
+    case TFieldType::Currency: m_floating = true; break;
+    case TFieldType::Blob: break;
+    default: m_textual = true;
+    }
 }
 
-qint64 TDataColumn::WallOf(const QDateTime &dt) {
-  return dt.date().toJulianDay() * kMsPerDay + dt.time().msecsSinceStartOfDay();
+qint64 TDataColumn::WallOf(const QDateTime &dt)
+{
+    return dt.date().toJulianDay() * kMsPerDay + dt.time().msecsSinceStartOfDay();
 }
 
-QDateTime TDataColumn::DateTimeOfWall(qint64 wall) {
-  qint64 day = wall / kMsPerDay;
-  qint64 ms = wall % kMsPerDay;
-  if (ms < 0) {
-    ms += kMsPerDay;
-    --day;
-  }
-  return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(ms)));
+QDateTime TDataColumn::DateTimeOfWall(qint64 wall)
+{
+    qint64 day = wall / kMsPerDay;
+    qint64 ms = wall % kMsPerDay;
+    if (ms < 0) {
+        ms += kMsPerDay;
+        --day;
+    }
+    return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(ms)));
 }
 
-void TDataColumn::AddRows(size_t n) {
-  if (n == 1) {
-    m_null.push_back(1);
-    if (m_integral) m_int.push_back(0);
-    else if (m_floating) m_float.push_back(0.0);
+void TDataColumn::AddRows(size_t n)
+{
+    if (n == 1) {
+        m_null.push_back(1);
+        if (m_integral)
+            m_int.push_back(0);
+        else if (m_floating)
+            m_float.push_back(0.0);
+        else if (m_textual) {
+            m_off.push_back(0);
+            m_len.push_back(0);
+        } else {
+            m_bytes.emplace_back();
+        }
+        return;
+    }
+    m_null.resize(m_null.size() + n, 1);
+    if (m_integral)
+        m_int.resize(m_int.size() + n, 0);
+    else if (m_floating)
+        m_float.resize(m_float.size() + n, 0.0);
     else if (m_textual) {
-      m_off.push_back(0);
-      m_len.push_back(0);
+        m_off.resize(m_off.size() + n, 0);
+        m_len.resize(m_len.size() + n, 0);
     } else {
-      m_bytes.emplace_back();
+        m_bytes.resize(m_bytes.size() + n);
     }
-    return;
-  }
-  m_null.resize(m_null.size() + n, 1);
-  if (m_integral) m_int.resize(m_int.size() + n, 0);
-  else if (m_floating) m_float.resize(m_float.size() + n, 0.0);
-  else if (m_textual) {
-    m_off.resize(m_off.size() + n, 0);
-    m_len.resize(m_len.size() + n, 0);
-  } else {
-    m_bytes.resize(m_bytes.size() + n);
-  }
 }
 
-void TDataColumn::Truncate(size_t rows) {
-  if (rows >= m_null.size()) return;
-  for (size_t r = rows; r < m_null.size(); ++r)
-    if (!m_null[r]) SetNull(r);
-  m_null.resize(rows, 0);
-  if (m_integral) m_int.resize(rows, 0);
-  else if (m_floating) m_float.resize(rows, 0.0);
-  else if (m_textual) {
-    m_off.resize(rows, 0);
-    m_len.resize(rows, 0);
-  } else {
-    m_bytes.resize(rows);
-  }
-}
-
-void TDataColumn::Reserve(size_t rows) {
-  m_null.reserve(rows);
-  if (m_integral) m_int.reserve(rows);
-  else if (m_floating) m_float.reserve(rows);
-  else if (m_textual) {
-    m_off.reserve(rows);
-    m_len.reserve(rows);
-  } else {
-    m_bytes.reserve(rows);
-  }
-}
-
-void TDataColumn::Clear() {
-  m_null.release();
-  m_int.release();
-  m_float.release();
-  m_chars.release();
-  m_off.release();
-  m_len.release();
-  std::vector<QByteArray>().swap(m_bytes);
-  m_deadChars = 0;
-}
-
-void TDataColumn::SetNull(size_t r) {
-  if (m_textual) {
-    m_deadChars += m_len[r];
-    m_len[r] = 0;
-  } else if (!m_integral && !m_floating) {
-    m_bytes[r] = QByteArray();
-  }
-  m_null[r] = 1;
-}
-
-void TDataColumn::SetText(size_t r, QStringView s) {
-  if (!m_null[r]) m_deadChars += m_len[r];
-  if (m_deadChars > (1u << 20) && m_deadChars > m_chars.size() / 2) {
-    // Compact the pool: most of it belongs to values since replaced.
-    TPodArray<char16_t> pool;
-    pool.reserve(m_chars.size() - m_deadChars + size_t(s.size()));
-    for (size_t i = 0; i < m_null.size(); ++i) {
-      if (m_null[i] || i == r) continue;
-      const quint32 off = quint32(pool.size());
-      pool.append(m_chars.data() + m_off[i], m_len[i]);
-      m_off[i] = off;
+void TDataColumn::Truncate(size_t rows)
+{
+    if (rows >= m_null.size())
+        return;
+    for (size_t r = rows; r < m_null.size(); ++r)
+        if (!m_null[r])
+            SetNull(r);
+    m_null.resize(rows, 0);
+    if (m_integral)
+        m_int.resize(rows, 0);
+    else if (m_floating)
+        m_float.resize(rows, 0.0);
+    else if (m_textual) {
+        m_off.resize(rows, 0);
+        m_len.resize(rows, 0);
+    } else {
+        m_bytes.resize(rows);
     }
-    m_chars.swap(pool);
+}
+
+void TDataColumn::Reserve(size_t rows)
+{
+    m_null.reserve(rows);
+    if (m_integral)
+        m_int.reserve(rows);
+    else if (m_floating)
+        m_float.reserve(rows);
+    else if (m_textual) {
+        m_off.reserve(rows);
+        m_len.reserve(rows);
+    } else {
+        m_bytes.reserve(rows);
+    }
+}
+
+void TDataColumn::Clear()
+{
+    m_null.release();
+    m_int.release();
+    m_float.release();
+    m_chars.release();
+    m_off.release();
+    m_len.release();
+    std::vector<QByteArray>().swap(m_bytes);
     m_deadChars = 0;
-  }
-  if (m_chars.size() + size_t(s.size()) > std::numeric_limits<quint32>::max())
-    throw EDataSetError(QStringLiteral("数据集的文字数据超过容量"));
-  m_off[r] = quint32(m_chars.size());
-  m_len[r] = quint32(s.size());
-  m_chars.append(reinterpret_cast<const char16_t *>(s.utf16()), size_t(s.size()));
-  m_null[r] = 0;
 }
 
-QVariant TDataColumn::Get(size_t r) const {
-  if (m_null[r]) return QVariant();
-  switch (m_type) {
-    case TFieldType::Integer:  // 64-bit storage: a value past 32 bits (SQLite INTEGER) is not cut off
-      if (m_int[r] >= std::numeric_limits<int>::min() && m_int[r] <= std::numeric_limits<int>::max())
-        return QVariant(int(m_int[r]));
-      return QVariant(qlonglong(m_int[r]));
+void TDataColumn::SetNull(size_t r)
+{
+    if (m_textual) {
+        m_deadChars += m_len[r];
+        m_len[r] = 0;
+    } else if (!m_integral && !m_floating) {
+        m_bytes[r] = QByteArray();
+    }
+    m_null[r] = 1;
+}
+
+void TDataColumn::SetText(size_t r, QStringView s)
+{
+    if (!m_null[r])
+        m_deadChars += m_len[r];
+    if (m_deadChars > (1u << 20) && m_deadChars > m_chars.size() / 2) {
+        // Compact the pool: most of it belongs to values since replaced.
+        TPodArray<char16_t> pool;
+        pool.reserve(m_chars.size() - m_deadChars + size_t(s.size()));
+        for (size_t i = 0; i < m_null.size(); ++i) {
+            if (m_null[i] || i == r)
+                continue;
+            const quint32 off = quint32(pool.size());
+            pool.append(m_chars.data() + m_off[i], m_len[i]);
+            m_off[i] = off;
+        }
+        m_chars.swap(pool);
+        m_deadChars = 0;
+    }
+    if (m_chars.size() + size_t(s.size()) > std::numeric_limits<quint32>::max())
+        throw EDataSetError(QStringLiteral("数据集的文字数据超过容量"));
+    m_off[r] = quint32(m_chars.size());
+    m_len[r] = quint32(s.size());
+    m_chars.append(reinterpret_cast<const char16_t *>(s.utf16()), size_t(s.size()));
+    m_null[r] = 0;
+}
+
+QVariant TDataColumn::Get(size_t r) const
+{
+    if (m_null[r])
+        return QVariant();
+    switch (m_type) {
+    case TFieldType::Integer: // 64-bit storage: a value past 32 bits (SQLite INTEGER) is not cut off
+        if (m_int[r] >= std::numeric_limits<int>::min() && m_int[r] <= std::numeric_limits<int>::max())
+            return QVariant(int(m_int[r]));
+        return QVariant(qlonglong(m_int[r]));
     case TFieldType::LargeInt: return QVariant(qlonglong(m_int[r]));
     case TFieldType::Boolean: return QVariant(m_int[r] != 0);
     case TFieldType::DateTime: return QVariant(DateTimeOfWall(m_int[r]));
@@ -159,140 +182,140 @@ QVariant TDataColumn::Get(size_t r) const {
     case TFieldType::Currency: return QVariant(m_float[r]);
     case TFieldType::Blob: return QVariant(m_bytes[r]);
     default: return QVariant(TextAt(r).toString());
-  }
+    }
 }
 
-void TDataColumn::Set(size_t r, const QVariant &v) {
-  if (v.isNull()) {
-    if (!m_null[r]) SetNull(r);
-    return;
-  }
-  switch (m_type) {
+void TDataColumn::Set(size_t r, const QVariant &v)
+{
+    if (v.isNull()) {
+        if (!m_null[r])
+            SetNull(r);
+        return;
+    }
+    switch (m_type) {
     case TFieldType::Integer:
-    case TFieldType::LargeInt:
-      m_int[r] = v.toLongLong();
-      break;
-    case TFieldType::Boolean:
-      m_int[r] = v.toBool() ? 1 : 0;
-      break;
+    case TFieldType::LargeInt: m_int[r] = v.toLongLong(); break;
+    case TFieldType::Boolean: m_int[r] = v.toBool() ? 1 : 0; break;
     case TFieldType::DateTime:
-      if (v.metaType().id() == QMetaType::QDateTime) {
-        m_int[r] = WallOf(v.toDateTime());
-      } else {
-        const qint64 w = WallMsecs(v);
-        if (w == std::numeric_limits<qint64>::min()) {
-          SetNull(r);
-          return;
+        if (v.metaType().id() == QMetaType::QDateTime) {
+            m_int[r] = WallOf(v.toDateTime());
+        } else {
+            const qint64 w = WallMsecs(v);
+            if (w == std::numeric_limits<qint64>::min()) {
+                SetNull(r);
+                return;
+            }
+            m_int[r] = w;
         }
-        m_int[r] = w;
-      }
-      break;
+        break;
     case TFieldType::Float:
-    case TFieldType::Currency:
-      m_float[r] = v.toDouble();
-      break;
-    case TFieldType::Blob:
-      m_bytes[r] = v.toByteArray();
-      break;
+    case TFieldType::Currency: m_float[r] = v.toDouble(); break;
+    case TFieldType::Blob: m_bytes[r] = v.toByteArray(); break;
     default:
-      if (v.metaType().id() == QMetaType::QString) {
-        const QString &s = *static_cast<const QString *>(v.constData());
-        SetText(r, s);
-      } else {
-        SetText(r, v.toString());
-      }
-      return;
-  }
-  m_null[r] = 0;
+        if (v.metaType().id() == QMetaType::QString) {
+            const QString &s = *static_cast<const QString *>(v.constData());
+            SetText(r, s);
+        } else {
+            SetText(r, v.toString());
+        }
+        return;
+    }
+    m_null[r] = 0;
 }
 
-bool TDataColumn::SetFromDb(size_t r, const QVariant &v) {
-  if (v.isNull()) return true;
-  const int id = v.metaType().id();
-  switch (m_type) {
+bool TDataColumn::SetFromDb(size_t r, const QVariant &v)
+{
+    if (v.isNull())
+        return true;
+    const int id = v.metaType().id();
+    switch (m_type) {
     case TFieldType::Integer:
     case TFieldType::LargeInt:
-      if (id == QMetaType::LongLong || id == QMetaType::Int) {
-        m_int[r] = v.toLongLong();
-        m_null[r] = 0;
-        return true;
-      }
-      break;
+        if (id == QMetaType::LongLong || id == QMetaType::Int) {
+            m_int[r] = v.toLongLong();
+            m_null[r] = 0;
+            return true;
+        }
+        break;
     case TFieldType::Float:
     case TFieldType::Currency:
-      if (id == QMetaType::Double) {
-        m_float[r] = *static_cast<const double *>(v.constData());
-        m_null[r] = 0;
-        return true;
-      }
-      break;
+        if (id == QMetaType::Double) {
+            m_float[r] = *static_cast<const double *>(v.constData());
+            m_null[r] = 0;
+            return true;
+        }
+        break;
     case TFieldType::DateTime:
-      if (id == QMetaType::QString) {
-        // SQLite keeps date-times as text; reading it needs no time-zone work.
-        QDate d;
-        QTime t;
-        if (!ParseDateParts(*static_cast<const QString *>(v.constData()), d, t)) return false;
-        m_int[r] = d.toJulianDay() * kMsPerDay + t.msecsSinceStartOfDay();
-        m_null[r] = 0;
-        return true;
-      }
-      break;
+        if (id == QMetaType::QString) {
+            // SQLite keeps date-times as text; reading it needs no time-zone work.
+            QDate d;
+            QTime t;
+            if (!ParseDateParts(*static_cast<const QString *>(v.constData()), d, t))
+                return false;
+            m_int[r] = d.toJulianDay() * kMsPerDay + t.msecsSinceStartOfDay();
+            m_null[r] = 0;
+            return true;
+        }
+        break;
     case TFieldType::String:
     case TFieldType::Memo:
     case TFieldType::Unknown:
-      if (id == QMetaType::QString) {
-        SetText(r, *static_cast<const QString *>(v.constData()));
-        return true;
-      }
-      break;
-    default:
-      break;
-  }
-  QVariant out;
-  if (!Coerce(m_type, v, out, nullptr)) return false;
-  Set(r, out);
-  return true;
+        if (id == QMetaType::QString) {
+            SetText(r, *static_cast<const QString *>(v.constData()));
+            return true;
+        }
+        break;
+    default: break;
+    }
+    QVariant out;
+    if (!Coerce(m_type, v, out, nullptr))
+        return false;
+    Set(r, out);
+    return true;
 }
 
-int TDataColumn::Compare(size_t a, size_t b, bool ci) const {
-  const bool an = m_null[a], bn = m_null[b];
-  if (an || bn) return an == bn ? 0 : (an ? -1 : 1);
-  if (m_integral) return Sign(m_int[a], m_int[b]);
-  if (m_floating) return SignF(m_float[a], m_float[b]);
-  if (m_textual) {
-    const int c = TextAt(a).compare(TextAt(b), ci ? Qt::CaseInsensitive : Qt::CaseSensitive);
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
-  }
-  return m_bytes[a] < m_bytes[b] ? -1 : (m_bytes[b] < m_bytes[a] ? 1 : 0);
+int TDataColumn::Compare(size_t a, size_t b, bool ci) const
+{
+    const bool an = m_null[a], bn = m_null[b];
+    if (an || bn)
+        return an == bn ? 0 : (an ? -1 : 1);
+    if (m_integral)
+        return Sign(m_int[a], m_int[b]);
+    if (m_floating)
+        return SignF(m_float[a], m_float[b]);
+    if (m_textual) {
+        const int c = TextAt(a).compare(TextAt(b), ci ? Qt::CaseInsensitive : Qt::CaseSensitive);
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    return m_bytes[a] < m_bytes[b] ? -1 : (m_bytes[b] < m_bytes[a] ? 1 : 0);
 }
 
-int TDataColumn::CompareTo(size_t r, const QVariant &v, bool ci) const {
-  switch (m_type) {
+int TDataColumn::CompareTo(size_t r, const QVariant &v, bool ci) const
+{
+    switch (m_type) {
     case TFieldType::Integer:
-    case TFieldType::LargeInt:
-      return Sign(m_int[r], v.toLongLong());
-    case TFieldType::Boolean:
-      return Sign(m_int[r], v.toBool() ? 1 : 0);
-    case TFieldType::DateTime:
-      return Sign(m_int[r], WallMsecs(v));
+    case TFieldType::LargeInt: return Sign(m_int[r], v.toLongLong());
+    case TFieldType::Boolean: return Sign(m_int[r], v.toBool() ? 1 : 0);
+    case TFieldType::DateTime: return Sign(m_int[r], WallMsecs(v));
     case TFieldType::Float:
-    case TFieldType::Currency:
-      return SignF(m_float[r], v.toDouble());
+    case TFieldType::Currency: return SignF(m_float[r], v.toDouble());
     case TFieldType::Blob: {
-      const QByteArray o = v.toByteArray();
-      return m_bytes[r] < o ? -1 : (o < m_bytes[r] ? 1 : 0);
+        const QByteArray o = v.toByteArray();
+        return m_bytes[r] < o ? -1 : (o < m_bytes[r] ? 1 : 0);
     }
     default: {
-      const QString o = v.toString();
-      const int c = TextAt(r).compare(o, ci ? Qt::CaseInsensitive : Qt::CaseSensitive);
-      return c < 0 ? -1 : (c > 0 ? 1 : 0);
+        const QString o = v.toString();
+        const int c = TextAt(r).compare(o, ci ? Qt::CaseInsensitive : Qt::CaseSensitive);
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
-  }
+    }
 }
 
-QString TDataColumn::Key(size_t r, bool ci) const {
-  if (m_null[r]) return QStringLiteral("\x01");
-  switch (m_type) {
+QString TDataColumn::Key(size_t r, bool ci) const
+{
+    if (m_null[r])
+        return QStringLiteral("\x01");
+    switch (m_type) {
     case TFieldType::Boolean: return m_int[r] ? QStringLiteral("1") : QStringLiteral("0");
     case TFieldType::Integer:
     case TFieldType::LargeInt:
@@ -301,7 +324,7 @@ QString TDataColumn::Key(size_t r, bool ci) const {
     case TFieldType::Currency: return QString::number(m_float[r], 'g', 17);
     case TFieldType::Blob: return QString::fromLatin1(m_bytes[r].toBase64());
     default: return ci ? TextAt(r).toString().toCaseFolded() : TextAt(r).toString();
-  }
+    }
 }
 
 } // namespace senvara::platform

@@ -7,7 +7,6 @@
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -24,127 +23,142 @@ enum class TFieldType : uint8_t;
 // them into fresh memory, which is what makes loading 100,000-row results cheap.
 template <typename T>
 class TPodArray {
-  static_assert(std::is_trivially_copyable_v<T>);
+    static_assert(std::is_trivially_copyable_v<T>);
 
- public:
-  TPodArray() = default;
-  TPodArray(const TPodArray &) = delete;
-  TPodArray &operator=(const TPodArray &) = delete;
-  TPodArray(TPodArray &&o) noexcept : m_data(o.m_data), m_size(o.m_size), m_cap(o.m_cap) {
-    o.m_data = nullptr;
-    o.m_size = o.m_cap = 0;
-  }
-  TPodArray &operator=(TPodArray &&o) noexcept {
-    if (this != &o) {
-      std::free(m_data);
-      m_data = o.m_data;
-      m_size = o.m_size;
-      m_cap = o.m_cap;
-      o.m_data = nullptr;
-      o.m_size = o.m_cap = 0;
+public:
+    TPodArray() = default;
+    TPodArray(const TPodArray &) = delete;
+    TPodArray &operator=(const TPodArray &) = delete;
+    TPodArray(TPodArray &&o) noexcept : m_data(o.m_data), m_size(o.m_size), m_cap(o.m_cap)
+    {
+        o.m_data = nullptr;
+        o.m_size = o.m_cap = 0;
     }
-    return *this;
-  }
-  ~TPodArray() { std::free(m_data); }
+    TPodArray &operator=(TPodArray &&o) noexcept
+    {
+        if (this != &o) {
+            std::free(m_data);
+            m_data = o.m_data;
+            m_size = o.m_size;
+            m_cap = o.m_cap;
+            o.m_data = nullptr;
+            o.m_size = o.m_cap = 0;
+        }
+        return *this;
+    }
+    ~TPodArray() { std::free(m_data); }
 
-  size_t size() const { return m_size; }
-  T *data() { return m_data; }
-  const T *data() const { return m_data; }
-  T &operator[](size_t i) { return m_data[i]; }
-  const T &operator[](size_t i) const { return m_data[i]; }
+    size_t size() const { return m_size; }
+    T *data() { return m_data; }
+    const T *data() const { return m_data; }
+    T &operator[](size_t i) { return m_data[i]; }
+    const T &operator[](size_t i) const { return m_data[i]; }
 
-  void reserve(size_t n) {
-    if (n <= m_cap) return;
-    T *p = static_cast<T *>(std::realloc(m_data, n * sizeof(T)));
-    if (!p) throw std::bad_alloc();
-    m_data = p;
-    m_cap = n;
-  }
-  void push_back(const T &v) {
-    if (m_size == m_cap) reserve(m_cap < 16 ? 16 : m_cap * 2);
-    m_data[m_size++] = v;
-  }
-  void append(const T *src, size_t n) {
-    if (m_size + n > m_cap) reserve(std::max(m_size + n, m_cap * 2));
-    if (n) std::memcpy(m_data + m_size, src, n * sizeof(T));
-    m_size += n;
-  }
-  void resize(size_t n, const T &fill) {  // grows with fill, or shrinks
-    if (n > m_cap) reserve(std::max(n, m_cap * 2));
-    for (size_t i = m_size; i < n; ++i) m_data[i] = fill;
-    m_size = n;
-  }
-  void release() {
-    std::free(m_data);
-    m_data = nullptr;
-    m_size = m_cap = 0;
-  }
-  void swap(TPodArray &o) noexcept {
-    std::swap(m_data, o.m_data);
-    std::swap(m_size, o.m_size);
-    std::swap(m_cap, o.m_cap);
-  }
+    void reserve(size_t n)
+    {
+        if (n <= m_cap)
+            return;
+        T *p = static_cast<T *>(std::realloc(m_data, n * sizeof(T)));
+        if (!p)
+            throw std::bad_alloc();
+        m_data = p;
+        m_cap = n;
+    }
+    void push_back(const T &v)
+    {
+        if (m_size == m_cap)
+            reserve(m_cap < 16 ? 16 : m_cap * 2);
+        m_data[m_size++] = v;
+    }
+    void append(const T *src, size_t n)
+    {
+        if (m_size + n > m_cap)
+            reserve(std::max(m_size + n, m_cap * 2));
+        if (n)
+            std::memcpy(m_data + m_size, src, n * sizeof(T));
+        m_size += n;
+    }
+    void resize(size_t n, const T &fill)
+    { // grows with fill, or shrinks
+        if (n > m_cap)
+            reserve(std::max(n, m_cap * 2));
+        for (size_t i = m_size; i < n; ++i)
+            m_data[i] = fill;
+        m_size = n;
+    }
+    void release()
+    {
+        std::free(m_data);
+        m_data = nullptr;
+        m_size = m_cap = 0;
+    }
+    void swap(TPodArray &o) noexcept
+    {
+        std::swap(m_data, o.m_data);
+        std::swap(m_size, o.m_size);
+        std::swap(m_cap, o.m_cap);
+    }
 
- private:
-  T *m_data = nullptr;
-  size_t m_size = 0;
-  size_t m_cap = 0;
+private:
+    T *m_data = nullptr;
+    size_t m_size = 0;
+    size_t m_cap = 0;
 };
 
 class TDataColumn {
- public:
-  explicit TDataColumn(TFieldType type);
+public:
+    explicit TDataColumn(TFieldType type);
 
-  TFieldType Type() const { return m_type; }
-  size_t Rows() const { return m_null.size(); }
-  void AddRows(size_t n);  // n NULL rows
-  void Reserve(size_t rows);
-  void Truncate(size_t rows);  // drops the rows from rows on
-  void Clear();
+    TFieldType Type() const { return m_type; }
+    size_t Rows() const { return m_null.size(); }
+    void AddRows(size_t n); // n NULL rows
+    void Reserve(size_t rows);
+    void Truncate(size_t rows); // drops the rows from rows on
+    void Clear();
 
-  bool IsNull(size_t r) const { return m_null[r] != 0; }
-  void SetNull(size_t r);
-  // Canonical value (DateTime as QDateTime) or an invalid QVariant for NULL.
-  QVariant Get(size_t r) const;
-  // v must already be canonical for the column type (see dsvalues::Coerce), or NULL.
-  void Set(size_t r, const QVariant &v);
-  // Loading: converts what a database driver returns; false when the value cannot be one of this type
-  // (the cell stays NULL).
-  bool SetFromDb(size_t r, const QVariant &v);
+    bool IsNull(size_t r) const { return m_null[r] != 0; }
+    void SetNull(size_t r);
+    // Canonical value (DateTime as QDateTime) or an invalid QVariant for NULL.
+    QVariant Get(size_t r) const;
+    // v must already be canonical for the column type (see dsvalues::Coerce), or NULL.
+    void Set(size_t r, const QVariant &v);
+    // Loading: converts what a database driver returns; false when the value cannot be one of this type
+    // (the cell stays NULL).
+    bool SetFromDb(size_t r, const QVariant &v);
 
-  // Typed readers (the cell must not be NULL).
-  qint64 IntAt(size_t r) const { return m_int[r]; }
-  double FloatAt(size_t r) const { return m_float[r]; }
-  QStringView TextAt(size_t r) const { return QStringView(m_chars.data() + m_off[r], qsizetype(m_len[r])); }
-  const QByteArray &BytesAt(size_t r) const { return m_bytes[r]; }
-  bool IsTextual() const { return m_textual; }
-  bool IsIntegral() const { return m_integral; }
-  bool IsFloat() const { return m_floating; }
+    // Typed readers (the cell must not be NULL).
+    qint64 IntAt(size_t r) const { return m_int[r]; }
+    double FloatAt(size_t r) const { return m_float[r]; }
+    QStringView TextAt(size_t r) const { return QStringView(m_chars.data() + m_off[r], qsizetype(m_len[r])); }
+    const QByteArray &BytesAt(size_t r) const { return m_bytes[r]; }
+    bool IsTextual() const { return m_textual; }
+    bool IsIntegral() const { return m_integral; }
+    bool IsFloat() const { return m_floating; }
 
-  // NULL first; text compared case-sensitively unless ci.
-  int Compare(size_t a, size_t b, bool ci) const;
-  // Against a canonical non-NULL value; the cell must not be NULL.
-  int CompareTo(size_t r, const QVariant &v, bool ci) const;
-  // Hash key text; equals dsvalues::KeyText of the same value.
-  QString Key(size_t r, bool ci) const;
+    // NULL first; text compared case-sensitively unless ci.
+    int Compare(size_t a, size_t b, bool ci) const;
+    // Against a canonical non-NULL value; the cell must not be NULL.
+    int CompareTo(size_t r, const QVariant &v, bool ci) const;
+    // Hash key text; equals dsvalues::KeyText of the same value.
+    QString Key(size_t r, bool ci) const;
 
-  static qint64 WallOf(const QDateTime &dt);
-  static QDateTime DateTimeOfWall(qint64 wall);
+    static qint64 WallOf(const QDateTime &dt);
+    static QDateTime DateTimeOfWall(qint64 wall);
 
- private:
-  void SetText(size_t r, QStringView s);
+private:
+    void SetText(size_t r, QStringView s);
 
-  TFieldType m_type;
-  bool m_textual = false;
-  bool m_integral = false;
-  bool m_floating = false;
-  TPodArray<uint8_t> m_null;
-  TPodArray<qint64> m_int;    // Integer, LargeInt, Boolean (0/1), DateTime (wall-clock msecs)
-  TPodArray<double> m_float;  // Float, Currency
-  TPodArray<char16_t> m_chars;  // String, Memo: character pool
-  TPodArray<quint32> m_off, m_len;
-  std::vector<QByteArray> m_bytes;  // Blob
-  size_t m_deadChars = 0;           // pool characters no cell refers to any more
+    TFieldType m_type;
+    bool m_textual = false;
+    bool m_integral = false;
+    bool m_floating = false;
+    TPodArray<uint8_t> m_null;
+    TPodArray<qint64> m_int;     // Integer, LargeInt, Boolean (0/1), DateTime (wall-clock msecs)
+    TPodArray<double> m_float;   // Float, Currency
+    TPodArray<char16_t> m_chars; // String, Memo: character pool
+    TPodArray<quint32> m_off, m_len;
+    std::vector<QByteArray> m_bytes; // Blob
+    size_t m_deadChars = 0;          // pool characters no cell refers to any more
 };
 
 } // namespace senvara::platform

@@ -37,6 +37,6 @@ QDateTime CellDateTime(const QVariant &v);
 // Maps a database column type name (as declared in a CREATE TABLE) to a field type; Unknown when unclear.
 TFieldType TypeFromDeclared(const QString &declared, int *size);
 
-}  // namespace dsvalues
+} // namespace dsvalues
 
 } // namespace senvara::platform

@@ -91,9 +91,9 @@ public:
     }
     QStringList IndexNames(const QSqlDatabase &db, const QString &table) const override
     {
-        return QueryNames(db,
-                          QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND lower(tbl_name)=lower(?)"),
-                          table);
+        return QueryNames(
+            db, QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND lower(tbl_name)=lower(?)"),
+            table);
     }
 };
 
@@ -168,7 +168,10 @@ THandlers &Handlers()
     static THandlers h;
     return h;
 }
-int Slot(TSqlBackend b) { return b == TSqlBackend::SQLite ? 0 : 1; }
+int Slot(TSqlBackend b)
+{
+    return b == TSqlBackend::SQLite ? 0 : 1;
+}
 
 // ---- backup and restore on the engines ----
 
@@ -347,9 +350,9 @@ bool PgCheckBackup(const TDatabaseLocation &loc, const QString &file, QString *e
     if (!QFileInfo(file).isFile())
         return SetError(error, QStringLiteral("无法读取备份文件：") + QDir::toNativeSeparators(file));
     // Absolute, so the archive's name can never be taken for an option.
-    return RunPgClient(QStringLiteral("pg_restore"), loc,
-                       {QStringLiteral("--list"), QStringLiteral("--file=/dev/null"), QFileInfo(file).absoluteFilePath()},
-                       error);
+    return RunPgClient(
+        QStringLiteral("pg_restore"), loc,
+        {QStringLiteral("--list"), QStringLiteral("--file=/dev/null"), QFileInfo(file).absoluteFilePath()}, error);
 }
 
 bool PgRestore(const TDatabaseLocation &loc, const QString &file, QString *error)
@@ -357,9 +360,10 @@ bool PgRestore(const TDatabaseLocation &loc, const QString &file, QString *error
     if (!PgCheckBackup(loc, file, error))
         return false;
     return RunPgClient(QStringLiteral("pg_restore"), loc,
-                       {QStringLiteral("--clean"), QStringLiteral("--if-exists"), QStringLiteral("--single-transaction"),
-                        QStringLiteral("--no-owner"), QStringLiteral("--no-password"),
-                        QStringLiteral("--dbname=") + PgConnInfo(loc), QFileInfo(file).absoluteFilePath()},
+                       {QStringLiteral("--clean"), QStringLiteral("--if-exists"),
+                        QStringLiteral("--single-transaction"), QStringLiteral("--no-owner"),
+                        QStringLiteral("--no-password"), QStringLiteral("--dbname=") + PgConnInfo(loc),
+                        QFileInfo(file).absoluteFilePath()},
                        error);
 }
 
@@ -460,8 +464,8 @@ QString TSqlDialect::UpsertSql(const QString &table, const QStringList &columns,
         if (keyColumns.contains(c, Qt::CaseInsensitive))
             continue;
         if (addColumns.contains(c, Qt::CaseInsensitive))
-            sets << c + QStringLiteral("=COALESCE(") + table + QLatin1Char('.') + c + QStringLiteral(",0)+COALESCE(excluded.") +
-                        c + QStringLiteral(",0)");
+            sets << c + QStringLiteral("=COALESCE(") + table + QLatin1Char('.') + c +
+                        QStringLiteral(",0)+COALESCE(excluded.") + c + QStringLiteral(",0)");
         else
             sets << c + QStringLiteral("=excluded.") + c;
     }

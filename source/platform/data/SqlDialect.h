@@ -20,12 +20,12 @@ enum class TSqlBackend { SQLite, PostgreSQL };
 // Where a database lives, as read from an open connection: what a backup or a restore works on.
 struct TDatabaseLocation {
     TSqlBackend backend{};
-    QString file;      // SQLite: the database file (absolute path)
-    QString host;      // PostgreSQL
+    QString file; // SQLite: the database file (absolute path)
+    QString host; // PostgreSQL
     int port = 5432;
     QString database;
     QString user;
-    QString password;  // handed to the client programs through the environment only
+    QString password;    // handed to the client programs through the environment only
     int serverMajor = 0; // PostgreSQL: major version of the server (0 when unknown)
 
     // The location of an open connection (read on the connection's own thread).

@@ -15,7 +15,8 @@ namespace senvara::platform {
 
 namespace {
 
-double toNumber(const QVariant &v, double def, bool *okOut = nullptr) {
+double toNumber(const QVariant &v, double def, bool *okOut = nullptr)
+{
     bool ok = false;
     double d = def;
     if (IsNumber(v)) {
@@ -23,26 +24,31 @@ double toNumber(const QVariant &v, double def, bool *okOut = nullptr) {
         ok = true;
     } else if (v.typeId() == QMetaType::QString) {
         const double r = v.toString().trimmed().toDouble(&ok);
-        if (ok) d = r;
+        if (ok)
+            d = r;
     } else if (v.typeId() == QMetaType::Bool) {
         d = v.toBool() ? 1 : 0;
         ok = true;
     }
-    if (!ok) d = def;
-    if (okOut) *okOut = ok;
+    if (!ok)
+        d = def;
+    if (okOut)
+        *okOut = ok;
     return d;
 }
 
 // Decimal digits of |value| rounded to `decimals` places, halves away from zero, on the value's 15-significant-
 // digit form (so the binary noise of 1.005 = 1.00499999999999989... does not decide the rounding).
-void decimalDigits(double value, int decimals, QString &intPart, QString &fracPart) {
+void decimalDigits(double value, int decimals, QString &intPart, QString &fracPart)
+{
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
     // buf: d.dddddddddddddde[+-]XX
     QString digits;
     int i = 0;
     for (; buf[i] && buf[i] != 'e'; ++i)
-        if (buf[i] >= '0' && buf[i] <= '9') digits += QLatin1Char(buf[i]);
+        if (buf[i] >= '0' && buf[i] <= '9')
+            digits += QLatin1Char(buf[i]);
     const int exp = buf[i] == 'e' ? std::atoi(buf + i + 1) : 0;
     // value = 0.digits * 10^(exp+1); pointPos = digits before the decimal point
     int pointPos = exp + 1;
@@ -75,21 +81,25 @@ void decimalDigits(double value, int decimals, QString &intPart, QString &fracPa
     }
     intPart = kept.left(pointPos);
     fracPart = kept.mid(pointPos);
-    if (fracPart.size() < decimals) fracPart += QString(decimals - fracPart.size(), QLatin1Char('0'));
+    if (fracPart.size() < decimals)
+        fracPart += QString(decimals - fracPart.size(), QLatin1Char('0'));
     // strip leading zeros of the integer part
     int lead = 0;
-    while (lead < intPart.size() && intPart[lead] == QLatin1Char('0')) ++lead;
+    while (lead < intPart.size() && intPart[lead] == QLatin1Char('0'))
+        ++lead;
     intPart = intPart.mid(lead);
 }
 
-QStringList splitSections(const QString &format) {
+QStringList splitSections(const QString &format)
+{
     QStringList parts;
     QString cur;
     QChar quote;
     for (QChar c : format) {
         if (!quote.isNull()) {
             cur += c;
-            if (c == quote) quote = QChar();
+            if (c == quote)
+                quote = QChar();
         } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
             quote = c;
             cur += c;
@@ -104,14 +114,16 @@ QStringList splitSections(const QString &format) {
     return parts;
 }
 
-QString formatSection(const QString &section, double absValue, bool negative) {
+QString formatSection(const QString &section, double absValue, bool negative)
+{
     // Placeholders: 0 # , . ; literal text before the first and after the last placeholder.
     int first = -1, last = -1;
     QChar quote;
     for (int i = 0; i < section.size(); ++i) {
         const QChar c = section[i];
         if (!quote.isNull()) {
-            if (c == quote) quote = QChar();
+            if (c == quote)
+                quote = QChar();
             continue;
         }
         if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
@@ -119,7 +131,8 @@ QString formatSection(const QString &section, double absValue, bool negative) {
             continue;
         }
         if (c == QLatin1Char('0') || c == QLatin1Char('#') || c == QLatin1Char('.') || c == QLatin1Char(',')) {
-            if (first < 0) first = i;
+            if (first < 0)
+                first = i;
             last = i;
         }
     }
@@ -128,8 +141,10 @@ QString formatSection(const QString &section, double absValue, bool negative) {
         QChar quote;
         for (QChar c : s) {
             if (!quote.isNull()) {
-                if (c == quote) quote = QChar();
-                else out += c;
+                if (c == quote)
+                    quote = QChar();
+                else
+                    out += c;
             } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
                 quote = c;
             } else {
@@ -138,7 +153,8 @@ QString formatSection(const QString &section, double absValue, bool negative) {
         }
         return out;
     };
-    if (first < 0) return literal(section);
+    if (first < 0)
+        return literal(section);
     const QString prefix = literal(section.left(first));
     const QString suffix = literal(section.mid(last + 1));
     const QString body = section.mid(first, last - first + 1);
@@ -152,24 +168,31 @@ QString formatSection(const QString &section, double absValue, bool negative) {
 
     QString ip, fp;
     decimalDigits(absValue, maxFrac, ip, fp);
-    while (fp.size() > minFrac && fp.endsWith(QLatin1Char('0'))) fp.chop(1);
-    if (ip.size() < minInt) ip = QString(minInt - ip.size(), QLatin1Char('0')) + ip;
+    while (fp.size() > minFrac && fp.endsWith(QLatin1Char('0')))
+        fp.chop(1);
+    if (ip.size() < minInt)
+        ip = QString(minInt - ip.size(), QLatin1Char('0')) + ip;
     if (grouping && ip.size() > 3) {
         QString g;
         int n = 0;
         for (int i = ip.size() - 1; i >= 0; --i) {
             g.prepend(ip[i]);
-            if (++n % 3 == 0 && i > 0) g.prepend(QLatin1Char(','));
+            if (++n % 3 == 0 && i > 0)
+                g.prepend(QLatin1Char(','));
         }
         ip = g;
     }
     QString number = ip;
-    if (!fp.isEmpty()) number += QLatin1Char('.') + fp;
-    if (number.isEmpty()) number = QStringLiteral("0");
+    if (!fp.isEmpty())
+        number += QLatin1Char('.') + fp;
+    if (number.isEmpty())
+        number = QStringLiteral("0");
     bool allZero = true;
     for (QChar c : number)
-        if (c.isDigit() && c != QLatin1Char('0')) allZero = false;
-    if (negative && !allZero) number.prepend(QLatin1Char('-'));
+        if (c.isDigit() && c != QLatin1Char('0'))
+            allZero = false;
+    if (negative && !allZero)
+        number.prepend(QLatin1Char('-'));
     return prefix + number + suffix;
 }
 
@@ -178,16 +201,20 @@ QString formatSection(const QString &section, double absValue, bool negative) {
 // ---------------------------------------------------------------------------------------------------------------
 // Band
 
-void TdxTreeListBand::setCaption(const QString &caption) {
+void TdxTreeListBand::setCaption(const QString &caption)
+{
     m_caption = caption;
     Q_EMIT m_grid->layoutChanged();
 }
-void TdxTreeListBand::setVisible(bool visible) {
-    if (m_visible == visible) return;
+void TdxTreeListBand::setVisible(bool visible)
+{
+    if (m_visible == visible)
+        return;
     m_visible = visible;
     Q_EMIT m_grid->layoutChanged();
 }
-void TdxTreeListBand::setFixed(bool fixed) {
+void TdxTreeListBand::setFixed(bool fixed)
+{
     m_fixed = fixed;
     Q_EMIT m_grid->layoutChanged();
 }
@@ -195,75 +222,101 @@ void TdxTreeListBand::setFixed(bool fixed) {
 // ---------------------------------------------------------------------------------------------------------------
 // Column
 
-void TdxTreeListColumn::setCaption(const QString &caption) {
+void TdxTreeListColumn::setCaption(const QString &caption)
+{
     m_caption = caption;
     if (m_grid->m_model && !m_grid->isUpdating())
         Q_EMIT m_grid->m_model->headerDataChanged(Qt::Horizontal, m_index, m_index);
     Q_EMIT m_grid->layoutChanged();
 }
-void TdxTreeListColumn::setBandIndex(int band) {
+void TdxTreeListColumn::setBandIndex(int band)
+{
     m_band = band;
     Q_EMIT m_grid->layoutChanged();
 }
-TdxTreeListBand *TdxTreeListColumn::band() const { return m_grid->band(m_band); }
-void TdxTreeListColumn::setWidth(int width) {
+TdxTreeListBand *TdxTreeListColumn::band() const
+{
+    return m_grid->band(m_band);
+}
+void TdxTreeListColumn::setWidth(int width)
+{
     m_width = std::max(width, 0);
     Q_EMIT m_grid->layoutChanged();
 }
-void TdxTreeListColumn::setVisible(bool visible) {
-    if (m_visible == visible) return;
+void TdxTreeListColumn::setVisible(bool visible)
+{
+    if (m_visible == visible)
+        return;
     m_visible = visible;
     Q_EMIT m_grid->layoutChanged();
 }
-void TdxTreeListColumn::setAlignment(Qt::Alignment a) {
+void TdxTreeListColumn::setAlignment(Qt::Alignment a)
+{
     m_alignment = a;
     m_grid->refresh();
 }
-void TdxTreeListColumn::setKind(TdxColumnKind kind) {
+void TdxTreeListColumn::setKind(TdxColumnKind kind)
+{
     m_kind = kind;
     if (kind == TdxColumnKind::Currency && (m_alignment & Qt::AlignHorizontal_Mask) == Qt::AlignLeft)
         m_alignment = Qt::AlignRight | Qt::AlignVCenter;
     m_grid->refresh();
 }
-void TdxTreeListColumn::setDecimalPlaces(int places) {
+void TdxTreeListColumn::setDecimalPlaces(int places)
+{
     m_decimalPlaces = places;
     m_grid->refresh();
 }
-void TdxTreeListColumn::setDisplayFormat(const QString &format) {
+void TdxTreeListColumn::setDisplayFormat(const QString &format)
+{
     m_displayFormat = format;
     m_grid->refresh();
-    if (m_summary) Q_EMIT m_grid->footerChanged();
+    if (m_summary)
+        Q_EMIT m_grid->footerChanged();
 }
-void TdxTreeListColumn::setSummary(bool on) {
-    if (m_summary == on) return;
+void TdxTreeListColumn::setSummary(bool on)
+{
+    if (m_summary == on)
+        return;
     m_summary = on;
-    if (on) m_grid->recomputeSummary(this);
+    if (on)
+        m_grid->recomputeSummary(this);
     Q_EMIT m_grid->footerChanged();
 }
-double TdxTreeListColumn::summaryValue() const { return double(m_sum); }
+double TdxTreeListColumn::summaryValue() const
+{
+    return double(m_sum);
+}
 
-QString TdxTreeListColumn::displayText(const QVariant &value) const {
-    if (!value.isValid() || value.isNull()) return {};
-    switch (m_kind) {
-    case TdxColumnKind::Check:
+QString TdxTreeListColumn::displayText(const QVariant &value) const
+{
+    if (!value.isValid() || value.isNull())
         return {};
+    switch (m_kind) {
+    case TdxColumnKind::Check: return {};
     case TdxColumnKind::Date:
-        if (value.typeId() == QMetaType::QDate) return value.toDate().toString(dateFormat);
-        if (value.typeId() == QMetaType::QDateTime) return value.toDateTime().toString(dateFormat);
+        if (value.typeId() == QMetaType::QDate)
+            return value.toDate().toString(dateFormat);
+        if (value.typeId() == QMetaType::QDateTime)
+            return value.toDateTime().toString(dateFormat);
         return value.toString();
     case TdxColumnKind::Currency: {
         bool ok = false;
         const double d = toNumber(value, 0, &ok);
-        if (!ok) return value.toString();
-        if (m_displayFormat.isEmpty()) return QString::number(d, 'g', 15);
+        if (!ok)
+            return value.toString();
+        if (m_displayFormat.isEmpty())
+            return QString::number(d, 'g', 15);
         return TdxTreeList::formatFloat(m_displayFormat, d);
     }
     default:
         if (value.typeId() == QMetaType::Double) {
-            if (!m_displayFormat.isEmpty()) return TdxTreeList::formatFloat(m_displayFormat, value.toDouble());
+            if (!m_displayFormat.isEmpty())
+                return TdxTreeList::formatFloat(m_displayFormat, value.toDouble());
             return QString::number(value.toDouble(), 'g', 15);
         }
-        if (value.typeId() == QMetaType::QDate) return value.toDate().toString(dateFormat);
+        if (value.typeId() == QMetaType::QDate)
+            return value.toDate().toString(dateFormat);
         if (value.typeId() == QMetaType::QDateTime)
             return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         return value.toString();
@@ -273,65 +326,99 @@ QString TdxTreeListColumn::displayText(const QVariant &value) const {
 // ---------------------------------------------------------------------------------------------------------------
 // Node
 
-TdxTreeListNode::~TdxTreeListNode() {
-    for (TdxTreeListNode *c : m_children) delete c;
+TdxTreeListNode::~TdxTreeListNode()
+{
+    for (TdxTreeListNode *c : m_children)
+        delete c;
 }
 
-int TdxTreeListNode::level() const {
+int TdxTreeListNode::level() const
+{
     int l = 0;
-    for (const TdxTreeListNode *p = m_parent; p; p = p->m_parent) ++l;
+    for (const TdxTreeListNode *p = m_parent; p; p = p->m_parent)
+        ++l;
     return l;
 }
 
-TdxTreeListNode *TdxTreeListNode::nextSibling() const {
+TdxTreeListNode *TdxTreeListNode::nextSibling() const
+{
     const auto &sib = m_grid->siblingsOf(m_parent);
     return (m_index + 1 < int(sib.size())) ? sib[size_t(m_index + 1)] : nullptr;
 }
-TdxTreeListNode *TdxTreeListNode::prevSibling() const {
+TdxTreeListNode *TdxTreeListNode::prevSibling() const
+{
     const auto &sib = m_grid->siblingsOf(m_parent);
     return m_index > 0 ? sib[size_t(m_index - 1)] : nullptr;
 }
-TdxTreeListNode *TdxTreeListNode::getNext() const {
-    if (!m_children.empty()) return m_children.front();
+TdxTreeListNode *TdxTreeListNode::getNext() const
+{
+    if (!m_children.empty())
+        return m_children.front();
     for (const TdxTreeListNode *n = this; n; n = n->m_parent)
-        if (TdxTreeListNode *s = n->nextSibling()) return s;
+        if (TdxTreeListNode *s = n->nextSibling())
+            return s;
     return nullptr;
 }
-bool TdxTreeListNode::hasAsParent(const TdxTreeListNode *ancestor) const {
-    if (!ancestor) return false;
+bool TdxTreeListNode::hasAsParent(const TdxTreeListNode *ancestor) const
+{
+    if (!ancestor)
+        return false;
     for (const TdxTreeListNode *p = m_parent; p; p = p->m_parent)
-        if (p == ancestor) return true;
+        if (p == ancestor)
+            return true;
     return false;
 }
 
-QVariant TdxTreeListNode::value(int column) const {
+QVariant TdxTreeListNode::value(int column) const
+{
     return (column >= 0 && column < m_values.size()) ? m_values[column] : QVariant();
 }
-void TdxTreeListNode::setValue(int column, const QVariant &value) {
-    if (column < 0 || column >= m_grid->columnCount()) return;
-    if (m_values.size() <= column) m_values.resize(m_grid->columnCount());
+void TdxTreeListNode::setValue(int column, const QVariant &value)
+{
+    if (column < 0 || column >= m_grid->columnCount())
+        return;
+    if (m_values.size() <= column)
+        m_values.resize(m_grid->columnCount());
     QVariant old = std::move(m_values[column]);
     m_values[column] = value;
     m_grid->valueChanged(this, column, old);
 }
-void TdxTreeListNode::setValues(const QVector<QVariant> &values) {
+void TdxTreeListNode::setValues(const QVector<QVariant> &values)
+{
     const int n = std::min<int>(values.size(), m_grid->columnCount());
-    for (int i = 0; i < n; ++i) setValue(i, values[i]);
+    for (int i = 0; i < n; ++i)
+        setValue(i, values[i]);
 }
-QString TdxTreeListNode::text(int column) const {
+QString TdxTreeListNode::text(int column) const
+{
     const TdxTreeListColumn *c = m_grid->column(column);
     return c ? c->displayText(value(column)) : QString();
 }
-double TdxTreeListNode::number(int column, double def) const { return toNumber(value(column), def); }
+double TdxTreeListNode::number(int column, double def) const
+{
+    return toNumber(value(column), def);
+}
 
-TdxTreeListNode *TdxTreeListNode::addChild() { return m_grid->insertNode(this, count()); }
-TdxTreeListNode *TdxTreeListNode::addChildFirst() { return m_grid->insertNode(this, 0); }
-TdxTreeListNode *TdxTreeListNode::insertChild(int index) { return m_grid->insertNode(this, index); }
+TdxTreeListNode *TdxTreeListNode::addChild()
+{
+    return m_grid->insertNode(this, count());
+}
+TdxTreeListNode *TdxTreeListNode::addChildFirst()
+{
+    return m_grid->insertNode(this, 0);
+}
+TdxTreeListNode *TdxTreeListNode::insertChild(int index)
+{
+    return m_grid->insertNode(this, index);
+}
 
-bool TdxTreeListNode::moveTo(TdxTreeListNode *target, TdxNodeAttachMode mode) {
+bool TdxTreeListNode::moveTo(TdxTreeListNode *target, TdxNodeAttachMode mode)
+{
     TdxTreeList *g = m_grid;
-    if (target == this || (target && target->hasAsParent(this))) return false;
-    if (target && target->m_grid != g) return false;
+    if (target == this || (target && target->hasAsParent(this)))
+        return false;
+    if (target && target->m_grid != g)
+        return false;
     TdxTreeListNode *newParent = nullptr;
     int newIndex = 0;
     switch (mode) {
@@ -358,7 +445,8 @@ bool TdxTreeListNode::moveTo(TdxTreeListNode *target, TdxNodeAttachMode mode) {
     }
     TdxTreeListNode *oldParent = m_parent;
     const int oldIndex = m_index;
-    if (newParent == oldParent && (newIndex == oldIndex || newIndex == oldIndex + 1)) return true; // no change
+    if (newParent == oldParent && (newIndex == oldIndex || newIndex == oldIndex + 1))
+        return true; // no change
     const bool notify = g->m_model && !g->isUpdating();
     if (notify) {
         if (!g->m_model->beginMoveRows(g->m_model->indexOf(oldParent), oldIndex, oldIndex,
@@ -370,57 +458,83 @@ bool TdxTreeListNode::moveTo(TdxTreeListNode *target, TdxNodeAttachMode mode) {
     const bool entersTop = oldParent != nullptr && newParent == nullptr;
     if (leavesTop || entersTop) {
         for (auto &c : g->m_columns)
-            if (c->m_summary) c->m_sum += (entersTop ? 1 : -1) * number(c->m_index, 0);
+            if (c->m_summary)
+                c->m_sum += (entersTop ? 1 : -1) * number(c->m_index, 0);
     }
     auto &oldSib = g->siblingsOf(oldParent);
     oldSib.erase(oldSib.begin() + oldIndex);
-    for (int i = oldIndex; i < int(oldSib.size()); ++i) oldSib[size_t(i)]->m_index = i;
-    if (newParent == oldParent && newIndex > oldIndex) --newIndex;
+    for (int i = oldIndex; i < int(oldSib.size()); ++i)
+        oldSib[size_t(i)]->m_index = i;
+    if (newParent == oldParent && newIndex > oldIndex)
+        --newIndex;
     auto &newSib = g->siblingsOf(newParent);
     newIndex = std::clamp(newIndex, 0, int(newSib.size()));
     newSib.insert(newSib.begin() + newIndex, this);
     m_parent = newParent;
-    for (int i = newIndex; i < int(newSib.size()); ++i) newSib[size_t(i)]->m_index = i;
-    if (notify) g->m_model->endMoveRows();
-    if (leavesTop || entersTop) Q_EMIT g->footerChanged();
+    for (int i = newIndex; i < int(newSib.size()); ++i)
+        newSib[size_t(i)]->m_index = i;
+    if (notify)
+        g->m_model->endMoveRows();
+    if (leavesTop || entersTop)
+        Q_EMIT g->footerChanged();
     return true;
 }
 
-void TdxTreeListNode::remove() { m_grid->deleteNode(this); }
+void TdxTreeListNode::remove()
+{
+    m_grid->deleteNode(this);
+}
 
-void TdxTreeListNode::deleteChildren() {
+void TdxTreeListNode::deleteChildren()
+{
     QList<TdxTreeListNode *> kids(m_children.begin(), m_children.end());
     m_grid->deleteNodes(kids);
 }
 
-void TdxTreeListNode::setExpanded(bool expanded) {
-    if (m_expanded == expanded) return;
+void TdxTreeListNode::setExpanded(bool expanded)
+{
+    if (m_expanded == expanded)
+        return;
     m_expanded = expanded;
     Q_EMIT m_grid->expansionChanged(this);
 }
-void TdxTreeListNode::expand(bool recurse) {
+void TdxTreeListNode::expand(bool recurse)
+{
     setExpanded(true);
     if (recurse)
-        for (TdxTreeListNode *c : m_children) c->expand(true);
+        for (TdxTreeListNode *c : m_children)
+            c->expand(true);
 }
-void TdxTreeListNode::collapse(bool recurse) {
+void TdxTreeListNode::collapse(bool recurse)
+{
     setExpanded(false);
     if (recurse)
-        for (TdxTreeListNode *c : m_children) c->collapse(true);
+        for (TdxTreeListNode *c : m_children)
+            c->collapse(true);
 }
-void TdxTreeListNode::setSelected(bool selected) {
-    if (m_selected == selected) return;
+void TdxTreeListNode::setSelected(bool selected)
+{
+    if (m_selected == selected)
+        return;
     m_selected = selected;
     m_grid->m_selectedCount += selected ? 1 : -1;
     Q_EMIT m_grid->selectionChanged();
 }
-bool TdxTreeListNode::isFocused() const { return m_grid->m_focused == this; }
-void TdxTreeListNode::setFocused(bool focused) {
-    if (focused) m_grid->setFocusedNode(this);
-    else if (isFocused()) m_grid->setFocusedNode(nullptr);
+bool TdxTreeListNode::isFocused() const
+{
+    return m_grid->m_focused == this;
 }
-void TdxTreeListNode::setFlagged(bool flagged) {
-    if (m_flagged == flagged) return;
+void TdxTreeListNode::setFocused(bool focused)
+{
+    if (focused)
+        m_grid->setFocusedNode(this);
+    else if (isFocused())
+        m_grid->setFocusedNode(nullptr);
+}
+void TdxTreeListNode::setFlagged(bool flagged)
+{
+    if (m_flagged == flagged)
+        return;
     m_flagged = flagged;
     if (m_grid->m_model && !m_grid->isUpdating() && m_grid->columnCount() > 0)
         Q_EMIT m_grid->m_model->dataChanged(m_grid->m_model->indexOf(this, 0),
@@ -430,51 +544,65 @@ void TdxTreeListNode::setFlagged(bool flagged) {
 // ---------------------------------------------------------------------------------------------------------------
 // Grid
 
-TdxTreeList::TdxTreeList(QObject *parent) : QObject(parent) {
+TdxTreeList::TdxTreeList(QObject *parent) : QObject(parent)
+{
     m_model = new TdxTreeListItemModel(this);
     m_bands.push_back(std::unique_ptr<TdxTreeListBand>(new TdxTreeListBand(this, 0, QString())));
 }
 
-TdxTreeList::~TdxTreeList() {
+TdxTreeList::~TdxTreeList()
+{
     // the model is a child QObject; it is deleted after this body, so keep it from reaching freed nodes
-    for (TdxTreeListNode *n : m_roots) delete n;
+    for (TdxTreeListNode *n : m_roots)
+        delete n;
     m_roots.clear();
 }
 
-TdxTreeListColumn *TdxTreeList::addColumn(const QString &caption, TdxColumnKind kind, const QString &name) {
+TdxTreeListColumn *TdxTreeList::addColumn(const QString &caption, TdxColumnKind kind, const QString &name)
+{
     const int idx = columnCount();
-    if (m_model && !isUpdating()) m_model->beginInsertColumns(QModelIndex(), idx, idx);
+    if (m_model && !isUpdating())
+        m_model->beginInsertColumns(QModelIndex(), idx, idx);
     auto *c = new TdxTreeListColumn(this, idx);
     c->m_caption = caption;
     c->m_name = name;
     m_columns.push_back(std::unique_ptr<TdxTreeListColumn>(c));
     c->setKind(kind);
-    if (m_model && !isUpdating()) m_model->endInsertColumns();
+    if (m_model && !isUpdating())
+        m_model->endInsertColumns();
     Q_EMIT layoutChanged();
     return c;
 }
 
-TdxTreeListColumn *TdxTreeList::column(int i) const {
+TdxTreeListColumn *TdxTreeList::column(int i) const
+{
     return (i >= 0 && i < columnCount()) ? m_columns[size_t(i)].get() : nullptr;
 }
-TdxTreeListColumn *TdxTreeList::columnByName(const QString &name) const {
+TdxTreeListColumn *TdxTreeList::columnByName(const QString &name) const
+{
     for (auto &c : m_columns)
-        if (c->m_name.compare(name, Qt::CaseInsensitive) == 0) return c.get();
+        if (c->m_name.compare(name, Qt::CaseInsensitive) == 0)
+            return c.get();
     return nullptr;
 }
-TdxTreeListColumn *TdxTreeList::columnByCaption(const QString &caption) const {
+TdxTreeListColumn *TdxTreeList::columnByCaption(const QString &caption) const
+{
     const QString t = caption.trimmed();
     for (auto &c : m_columns)
-        if (c->m_caption.trimmed() == t) return c.get();
+        if (c->m_caption.trimmed() == t)
+            return c.get();
     return nullptr;
 }
-int TdxTreeList::visibleColumnCount() const {
+int TdxTreeList::visibleColumnCount() const
+{
     int n = 0;
     for (auto &c : m_columns)
-        if (c->m_visible) ++n;
+        if (c->m_visible)
+            ++n;
     return n;
 }
-void TdxTreeList::clearColumns() {
+void TdxTreeList::clearColumns()
+{
     beginUpdate();
     clearNodes();
     m_columns.clear();
@@ -483,7 +611,8 @@ void TdxTreeList::clearColumns() {
     Q_EMIT layoutChanged();
 }
 
-TdxTreeListBand *TdxTreeList::addBand(const QString &caption) {
+TdxTreeListBand *TdxTreeList::addBand(const QString &caption)
+{
     // the default band (index 0) is reused while it has no caption and is the only one
     if (m_bands.size() == 1 && m_bands[0]->m_caption.isEmpty() && !m_firstBandTaken) {
         m_firstBandTaken = true;
@@ -495,44 +624,64 @@ TdxTreeListBand *TdxTreeList::addBand(const QString &caption) {
     Q_EMIT layoutChanged();
     return m_bands.back().get();
 }
-TdxTreeListBand *TdxTreeList::band(int i) const {
+TdxTreeListBand *TdxTreeList::band(int i) const
+{
     return (i >= 0 && i < bandCount()) ? m_bands[size_t(i)].get() : nullptr;
 }
-void TdxTreeList::setShowBands(bool show) {
+void TdxTreeList::setShowBands(bool show)
+{
     m_showBands = show;
     Q_EMIT layoutChanged();
 }
-void TdxTreeList::setShowHeader(bool show) {
+void TdxTreeList::setShowHeader(bool show)
+{
     m_showHeader = show;
     Q_EMIT layoutChanged();
 }
 
-std::vector<TdxTreeListNode *> &TdxTreeList::siblingsOf(TdxTreeListNode *parent) {
+std::vector<TdxTreeListNode *> &TdxTreeList::siblingsOf(TdxTreeListNode *parent)
+{
     return parent ? parent->m_children : m_roots;
 }
 
-TdxTreeListNode *TdxTreeList::insertNode(TdxTreeListNode *parent, int index) {
+TdxTreeListNode *TdxTreeList::insertNode(TdxTreeListNode *parent, int index)
+{
     auto &sib = siblingsOf(parent);
     index = std::clamp(index, 0, int(sib.size()));
     const bool notify = m_model && !isUpdating();
-    if (notify) m_model->beginInsertRows(m_model->indexOf(parent), index, index);
+    if (notify)
+        m_model->beginInsertRows(m_model->indexOf(parent), index, index);
     auto *n = new TdxTreeListNode(this);
     n->m_parent = parent;
     sib.insert(sib.begin() + index, n);
-    for (int i = index; i < int(sib.size()); ++i) sib[size_t(i)]->m_index = i;
-    if (notify) m_model->endInsertRows();
+    for (int i = index; i < int(sib.size()); ++i)
+        sib[size_t(i)]->m_index = i;
+    if (notify)
+        m_model->endInsertRows();
     return n;
 }
 
-TdxTreeListNode *TdxTreeList::add() { return insertNode(nullptr, count()); }
-TdxTreeListNode *TdxTreeList::addFirst() { return insertNode(nullptr, 0); }
-TdxTreeListNode *TdxTreeList::insert(int index) { return insertNode(nullptr, index); }
-TdxTreeListNode *TdxTreeList::insertBefore(TdxTreeListNode *before) {
-    if (!before || before->m_grid != this) return add();
+TdxTreeListNode *TdxTreeList::add()
+{
+    return insertNode(nullptr, count());
+}
+TdxTreeListNode *TdxTreeList::addFirst()
+{
+    return insertNode(nullptr, 0);
+}
+TdxTreeListNode *TdxTreeList::insert(int index)
+{
+    return insertNode(nullptr, index);
+}
+TdxTreeListNode *TdxTreeList::insertBefore(TdxTreeListNode *before)
+{
+    if (!before || before->m_grid != this)
+        return add();
     return insertNode(before->m_parent, before->m_index);
 }
 
-void TdxTreeList::forgetSubtree(TdxTreeListNode *node) {
+void TdxTreeList::forgetSubtree(TdxTreeListNode *node)
+{
     // selection and footer sums
     std::vector<TdxTreeListNode *> stack{node};
     bool selChanged = false;
@@ -544,7 +693,8 @@ void TdxTreeList::forgetSubtree(TdxTreeListNode *node) {
             --m_selectedCount;
             selChanged = true;
         }
-        for (TdxTreeListNode *c : n->m_children) stack.push_back(c);
+        for (TdxTreeListNode *c : n->m_children)
+            stack.push_back(c);
     }
     if (!node->m_parent) {
         bool any = false;
@@ -553,140 +703,182 @@ void TdxTreeList::forgetSubtree(TdxTreeListNode *node) {
                 c->m_sum -= node->number(c->m_index, 0);
                 any = true;
             }
-        if (any) Q_EMIT footerChanged();
+        if (any)
+            Q_EMIT footerChanged();
     }
-    if (selChanged) Q_EMIT selectionChanged();
+    if (selChanged)
+        Q_EMIT selectionChanged();
 }
 
-void TdxTreeList::deleteNode(TdxTreeListNode *node) {
-    if (!node || node->m_grid != this) return;
-    if (m_dragNodes.contains(node)) m_dragNodes.clear();
+void TdxTreeList::deleteNode(TdxTreeListNode *node)
+{
+    if (!node || node->m_grid != this)
+        return;
+    if (m_dragNodes.contains(node))
+        m_dragNodes.clear();
     TdxTreeListNode *oldFocus = m_focused;
     TdxTreeListNode *newFocus = m_focused;
     if (m_focused && (m_focused == node || m_focused->hasAsParent(node))) {
         newFocus = node->nextSibling();
-        if (!newFocus) newFocus = node->prevSibling();
-        if (!newFocus) newFocus = node->m_parent;
+        if (!newFocus)
+            newFocus = node->prevSibling();
+        if (!newFocus)
+            newFocus = node->m_parent;
         m_focused = nullptr;
     }
     forgetSubtree(node);
     auto &sib = siblingsOf(node->m_parent);
     const int idx = node->m_index;
     const bool notify = m_model && !isUpdating();
-    if (notify) m_model->beginRemoveRows(m_model->indexOf(node->m_parent), idx, idx);
+    if (notify)
+        m_model->beginRemoveRows(m_model->indexOf(node->m_parent), idx, idx);
     sib.erase(sib.begin() + idx);
-    for (int i = idx; i < int(sib.size()); ++i) sib[size_t(i)]->m_index = i;
+    for (int i = idx; i < int(sib.size()); ++i)
+        sib[size_t(i)]->m_index = i;
     delete node;
-    if (notify) m_model->endRemoveRows();
+    if (notify)
+        m_model->endRemoveRows();
     if (newFocus != oldFocus) {
         m_focused = newFocus;
         Q_EMIT focusChanged();
-        if (OnChangeNode) OnChangeNode(this, nullptr, newFocus); // the old node is gone
+        if (OnChangeNode)
+            OnChangeNode(this, nullptr, newFocus); // the old node is gone
     }
 }
 
-void TdxTreeList::deleteNodes(const QList<TdxTreeListNode *> &nodes) {
+void TdxTreeList::deleteNodes(const QList<TdxTreeListNode *> &nodes)
+{
     std::unordered_set<TdxTreeListNode *> set(nodes.begin(), nodes.end());
     set.erase(nullptr);
     // drop nodes whose ancestor is deleted too (they go with it)
     std::vector<TdxTreeListNode *> tops;
     for (TdxTreeListNode *n : set) {
-        if (n->m_grid != this) continue;
+        if (n->m_grid != this)
+            continue;
         bool nested = false;
         for (TdxTreeListNode *p = n->m_parent; p; p = p->m_parent)
             if (set.count(p)) {
                 nested = true;
                 break;
             }
-        if (!nested) tops.push_back(n);
+        if (!nested)
+            tops.push_back(n);
     }
     if (tops.size() > 64) {
         // many rows: one reset instead of a signal per row
         beginUpdate();
-        for (TdxTreeListNode *n : tops) deleteNode(n);
+        for (TdxTreeListNode *n : tops)
+            deleteNode(n);
         endUpdate();
     } else {
-        for (TdxTreeListNode *n : tops) deleteNode(n);
+        for (TdxTreeListNode *n : tops)
+            deleteNode(n);
     }
 }
 
-void TdxTreeList::clearNodes() {
+void TdxTreeList::clearNodes()
+{
     const bool notify = m_model && !isUpdating();
-    if (notify) m_model->beginResetModel();
+    if (notify)
+        m_model->beginResetModel();
     TdxTreeListNode *oldFocus = m_focused;
     m_focused = nullptr;
     m_dragNodes.clear();
-    for (TdxTreeListNode *n : m_roots) delete n;
+    for (TdxTreeListNode *n : m_roots)
+        delete n;
     m_roots.clear();
     const bool hadSelection = m_selectedCount != 0;
     m_selectedCount = 0;
-    for (auto &c : m_columns) c->m_sum = 0;
-    if (notify) m_model->endResetModel();
+    for (auto &c : m_columns)
+        c->m_sum = 0;
+    if (notify)
+        m_model->endResetModel();
     Q_EMIT footerChanged();
-    if (hadSelection) Q_EMIT selectionChanged();
+    if (hadSelection)
+        Q_EMIT selectionChanged();
     if (oldFocus) {
         Q_EMIT focusChanged();
-        if (OnChangeNode) OnChangeNode(this, nullptr, nullptr);
+        if (OnChangeNode)
+            OnChangeNode(this, nullptr, nullptr);
     }
 }
 
-int TdxTreeList::totalCount() const {
+int TdxTreeList::totalCount() const
+{
     int n = 0;
     forEachNode([&n](TdxTreeListNode *) { ++n; });
     return n;
 }
 
-void TdxTreeList::forEachNode(const std::function<void(TdxTreeListNode *)> &fn) const {
+void TdxTreeList::forEachNode(const std::function<void(TdxTreeListNode *)> &fn) const
+{
     std::vector<TdxTreeListNode *> stack(m_roots.rbegin(), m_roots.rend());
     while (!stack.empty()) {
         TdxTreeListNode *n = stack.back();
         stack.pop_back();
         fn(n);
-        for (auto it = n->m_children.rbegin(); it != n->m_children.rend(); ++it) stack.push_back(*it);
+        for (auto it = n->m_children.rbegin(); it != n->m_children.rend(); ++it)
+            stack.push_back(*it);
     }
 }
 
-void TdxTreeList::fullExpand() {
+void TdxTreeList::fullExpand()
+{
     forEachNode([](TdxTreeListNode *n) {
-        if (n->hasChildren()) n->setExpanded(true);
+        if (n->hasChildren())
+            n->setExpanded(true);
     });
 }
-void TdxTreeList::fullCollapse() {
+void TdxTreeList::fullCollapse()
+{
     forEachNode([](TdxTreeListNode *n) { n->setExpanded(false); });
 }
 
-void TdxTreeList::beginUpdate() {
-    if (m_updateLock++ == 0 && m_model) m_model->beginResetModel();
+void TdxTreeList::beginUpdate()
+{
+    if (m_updateLock++ == 0 && m_model)
+        m_model->beginResetModel();
 }
-void TdxTreeList::endUpdate() {
-    if (m_updateLock <= 0) return;
+void TdxTreeList::endUpdate()
+{
+    if (m_updateLock <= 0)
+        return;
     if (--m_updateLock == 0) {
-        if (m_model) m_model->endResetModel();
+        if (m_model)
+            m_model->endResetModel();
         Q_EMIT footerChanged();
         Q_EMIT layoutChanged();
     }
 }
-void TdxTreeList::refresh() {
+void TdxTreeList::refresh()
+{
     if (m_model && !isUpdating() && !m_roots.empty() && columnCount() > 0)
         Q_EMIT m_model->dataChanged(m_model->index(0, 0), m_model->index(count() - 1, columnCount() - 1));
     Q_EMIT footerChanged();
 }
 
-void TdxTreeList::setOptions(unsigned options) {
+void TdxTreeList::setOptions(unsigned options)
+{
     m_options = options;
     Q_EMIT layoutChanged();
 }
-void TdxTreeList::setOption(TdxTreeListOption o, bool on) { setOptions(on ? (m_options | o) : (m_options & ~o)); }
-void TdxTreeList::setShowFooter(bool show) {
+void TdxTreeList::setOption(TdxTreeListOption o, bool on)
+{
+    setOptions(on ? (m_options | o) : (m_options & ~o));
+}
+void TdxTreeList::setShowFooter(bool show)
+{
     m_showFooter = show;
     Q_EMIT layoutChanged();
 }
-void TdxTreeList::setShowSelectionAlways(bool on) {
+void TdxTreeList::setShowSelectionAlways(bool on)
+{
     m_showSelectionAlways = on;
     Q_EMIT layoutChanged();
 }
 
-void TdxTreeList::valueChanged(TdxTreeListNode *node, int column, const QVariant &oldValue) {
+void TdxTreeList::valueChanged(TdxTreeListNode *node, int column, const QVariant &oldValue)
+{
     TdxTreeListColumn *c = m_columns[size_t(column)].get();
     if (c->m_summary && !node->m_parent) {
         c->m_sum += toNumber(node->m_values[column], 0) - toNumber(oldValue, 0);
@@ -698,50 +890,66 @@ void TdxTreeList::valueChanged(TdxTreeListNode *node, int column, const QVariant
     }
 }
 
-void TdxTreeList::recomputeSummary(TdxTreeListColumn *col) {
+void TdxTreeList::recomputeSummary(TdxTreeListColumn *col)
+{
     long double s = 0;
-    for (TdxTreeListNode *n : m_roots) s += n->number(col->m_index, 0);
+    for (TdxTreeListNode *n : m_roots)
+        s += n->number(col->m_index, 0);
     col->m_sum = s;
 }
 
-void TdxTreeList::setFocusedNode(TdxTreeListNode *node) {
-    if (node && node->m_grid != this) return;
-    if (node == m_focused) return;
+void TdxTreeList::setFocusedNode(TdxTreeListNode *node)
+{
+    if (node && node->m_grid != this)
+        return;
+    if (node == m_focused)
+        return;
     TdxTreeListNode *old = m_focused;
     m_focused = node;
     if (node && !hasOption(aoMultiSelect) && !(m_selectedCount == 1 && node->m_selected)) {
         // single selection: the focused row is the selected one
-        if (m_selectedCount) forEachNode([](TdxTreeListNode *n) { n->m_selected = false; });
+        if (m_selectedCount)
+            forEachNode([](TdxTreeListNode *n) { n->m_selected = false; });
         node->m_selected = true;
         m_selectedCount = 1;
         Q_EMIT selectionChanged();
     }
     Q_EMIT focusChanged();
-    if (OnChangeNode) OnChangeNode(this, old, node);
+    if (OnChangeNode)
+        OnChangeNode(this, old, node);
 }
-void TdxTreeList::setFocusedColumn(int column) {
-    if (column < 0 || column >= columnCount() || column == m_focusedColumn) return;
+void TdxTreeList::setFocusedColumn(int column)
+{
+    if (column < 0 || column >= columnCount() || column == m_focusedColumn)
+        return;
     const int old = m_focusedColumn;
     m_focusedColumn = column;
     Q_EMIT focusChanged();
-    if (OnChangeColumn) OnChangeColumn(this, old, column);
+    if (OnChangeColumn)
+        OnChangeColumn(this, old, column);
 }
 
-QList<TdxTreeListNode *> TdxTreeList::selectedNodes() const {
+QList<TdxTreeListNode *> TdxTreeList::selectedNodes() const
+{
     QList<TdxTreeListNode *> out;
-    if (m_selectedCount == 0) return out;
+    if (m_selectedCount == 0)
+        return out;
     forEachNode([&out](TdxTreeListNode *n) {
-        if (n->m_selected) out << n;
+        if (n->m_selected)
+            out << n;
     });
     return out;
 }
-void TdxTreeList::clearSelection() {
-    if (m_selectedCount == 0) return;
+void TdxTreeList::clearSelection()
+{
+    if (m_selectedCount == 0)
+        return;
     forEachNode([](TdxTreeListNode *n) { n->m_selected = false; });
     m_selectedCount = 0;
     Q_EMIT selectionChanged();
 }
-void TdxTreeList::selectAll() {
+void TdxTreeList::selectAll()
+{
     int n = 0;
     forEachNode([&n](TdxTreeListNode *x) {
         x->m_selected = true;
@@ -750,26 +958,33 @@ void TdxTreeList::selectAll() {
     m_selectedCount = n;
     Q_EMIT selectionChanged();
 }
-void TdxTreeList::makeNodeVisible(TdxTreeListNode *node) {
-    if (!node || node->m_grid != this) return;
-    for (TdxTreeListNode *p = node->m_parent; p; p = p->m_parent) p->setExpanded(true);
+void TdxTreeList::makeNodeVisible(TdxTreeListNode *node)
+{
+    if (!node || node->m_grid != this)
+        return;
+    for (TdxTreeListNode *p = node->m_parent; p; p = p->m_parent)
+        p->setExpanded(true);
     Q_EMIT makeVisibleRequested(node);
 }
 
-int TdxTreeList::sortedColumn() const {
+int TdxTreeList::sortedColumn() const
+{
     for (auto &c : m_columns)
-        if (c->m_sort != TdxSortState::csNone) return c->m_index;
+        if (c->m_sort != TdxSortState::csNone)
+            return c->m_index;
     return -1;
 }
 
-int TdxTreeList::compareNodes(TdxTreeListNode *a, TdxTreeListNode *b) {
+int TdxTreeList::compareNodes(TdxTreeListNode *a, TdxTreeListNode *b)
+{
     if (OnCompare) {
         int compare = 0;
         OnCompare(this, a, b, compare);
         return compare;
     }
     const int col = sortedColumn();
-    if (col < 0) return 0;
+    if (col < 0)
+        return 0;
     const QVariant va = a->value(col), vb = b->value(col);
     int r;
     bool okA = false, okB = false;
@@ -781,7 +996,8 @@ int TdxTreeList::compareNodes(TdxTreeListNode *a, TdxTreeListNode *b) {
     return m_columns[size_t(col)]->m_sort == TdxSortState::csDown ? -r : r;
 }
 
-void TdxTreeList::sortLevel(std::vector<TdxTreeListNode *> &nodes, int column, bool descending) {
+void TdxTreeList::sortLevel(std::vector<TdxTreeListNode *> &nodes, int column, bool descending)
+{
     if (nodes.size() > 1) {
         if (!OnCompare) {
             // the grid's own comparison: keys taken once
@@ -801,30 +1017,39 @@ void TdxTreeList::sortLevel(std::vector<TdxTreeListNode *> &nodes, int column, b
                 allNumeric = allNumeric && ok;
             }
             if (!allNumeric)
-                for (auto &k : keys) k.text = k.node->text(column);
+                for (auto &k : keys)
+                    k.text = k.node->text(column);
             std::stable_sort(keys.begin(), keys.end(), [&](const Key &x, const Key &y) {
                 int r;
-                if (x.numeric && y.numeric) r = x.num < y.num ? -1 : (x.num > y.num ? 1 : 0);
-                else r = x.text.compare(y.text, Qt::CaseInsensitive);
+                if (x.numeric && y.numeric)
+                    r = x.num < y.num ? -1 : (x.num > y.num ? 1 : 0);
+                else
+                    r = x.text.compare(y.text, Qt::CaseInsensitive);
                 return descending ? r > 0 : r < 0;
             });
-            for (size_t i = 0; i < keys.size(); ++i) nodes[i] = keys[i].node;
+            for (size_t i = 0; i < keys.size(); ++i)
+                nodes[i] = keys[i].node;
         } else {
             std::stable_sort(nodes.begin(), nodes.end(),
                              [this](TdxTreeListNode *x, TdxTreeListNode *y) { return compareNodes(x, y) < 0; });
         }
-        for (size_t i = 0; i < nodes.size(); ++i) nodes[i]->m_index = int(i);
+        for (size_t i = 0; i < nodes.size(); ++i)
+            nodes[i]->m_index = int(i);
     }
     for (TdxTreeListNode *n : nodes)
-        if (!n->m_children.empty()) sortLevel(n->m_children, column, descending);
+        if (!n->m_children.empty())
+            sortLevel(n->m_children, column, descending);
 }
 
-void TdxTreeList::sort() {
+void TdxTreeList::sort()
+{
     const int col = sortedColumn();
-    if (col < 0) return;
+    if (col < 0)
+        return;
     ++m_sortGeneration;
     const bool notify = m_model && !isUpdating();
-    if (notify) Q_EMIT m_model->layoutAboutToBeChanged();
+    if (notify)
+        Q_EMIT m_model->layoutAboutToBeChanged();
     m_sorting = true;
     struct Reset {
         bool &flag;
@@ -835,90 +1060,131 @@ void TdxTreeList::sort() {
         const QModelIndexList from = m_model->persistentIndexList();
         QModelIndexList to;
         to.reserve(from.size());
-        for (const QModelIndex &i : from) to << m_model->indexOf(m_model->node(i), i.column());
+        for (const QModelIndex &i : from)
+            to << m_model->indexOf(m_model->node(i), i.column());
         m_model->changePersistentIndexList(from, to);
         Q_EMIT m_model->layoutChanged();
     }
 }
 
-void TdxTreeList::sortByColumn(int column, TdxSortState state) {
-    if (!this->column(column)) return;
-    for (auto &c : m_columns) c->m_sort = TdxSortState::csNone;
+void TdxTreeList::sortByColumn(int column, TdxSortState state)
+{
+    if (!this->column(column))
+        return;
+    for (auto &c : m_columns)
+        c->m_sort = TdxSortState::csNone;
     m_columns[size_t(column)]->m_sort = state;
     sort();
     Q_EMIT layoutChanged();
-    if (OnColumnSorted) OnColumnSorted(this);
+    if (OnColumnSorted)
+        OnColumnSorted(this);
 }
 
-void TdxTreeList::headerClicked(int column) {
-    if (!hasOption(aoAutoSort) || !this->column(column)) return;
+void TdxTreeList::headerClicked(int column)
+{
+    if (!hasOption(aoAutoSort) || !this->column(column))
+        return;
     const TdxSortState cur = m_columns[size_t(column)]->m_sort;
     sortByColumn(column, cur == TdxSortState::csUp ? TdxSortState::csDown : TdxSortState::csUp);
 }
 
-bool TdxTreeList::isFooterCellShown(int column) {
+bool TdxTreeList::isFooterCellShown(int column)
+{
     TdxTreeListColumn *c = this->column(column);
-    if (!c) return false;
+    if (!c)
+        return false;
     bool exist = c->m_summary;
-    if (OnIsExistFooterCell) OnIsExistFooterCell(this, column, exist);
+    if (OnIsExistFooterCell)
+        OnIsExistFooterCell(this, column, exist);
     return exist;
 }
 
-QString TdxTreeList::footerText(int column) {
+QString TdxTreeList::footerText(int column)
+{
     TdxTreeListColumn *c = this->column(column);
-    if (!c) return {};
+    if (!c)
+        return {};
     QString text;
     if (c->m_summary) {
         const double s = double(c->m_sum);
-        text = c->m_displayFormat.isEmpty() ? formatFloat(QStringLiteral("0.00"), s) : formatFloat(c->m_displayFormat, s);
+        text =
+            c->m_displayFormat.isEmpty() ? formatFloat(QStringLiteral("0.00"), s) : formatFloat(c->m_displayFormat, s);
     }
-    if (OnGetFooterCellText) OnGetFooterCellText(this, column, text);
+    if (OnGetFooterCellText)
+        OnGetFooterCellText(this, column, text);
     return text;
 }
 
-bool TdxTreeList::canEdit(TdxTreeListNode *node, int column) {
+bool TdxTreeList::canEdit(TdxTreeListNode *node, int column)
+{
     TdxTreeListColumn *c = this->column(column);
-    if (!node || node->m_grid != this || !c) return false;
-    if (!hasOption(aoEditing) || c->m_readOnly) return false;
+    if (!node || node->m_grid != this || !c)
+        return false;
+    if (!hasOption(aoEditing) || c->m_readOnly)
+        return false;
     bool allow = true;
-    if (OnEditing) OnEditing(this, node, column, allow);
+    if (OnEditing)
+        OnEditing(this, node, column, allow);
     return allow;
 }
 
-void TdxTreeList::commitEdit(TdxTreeListNode *node, int column, const QVariant &value) {
-    if (!node || node->m_grid != this || !this->column(column)) return;
+void TdxTreeList::commitEdit(TdxTreeListNode *node, int column, const QVariant &value)
+{
+    if (!node || node->m_grid != this || !this->column(column))
+        return;
     node->setValue(column, value);
-    if (OnEdited) OnEdited(this, node, column);
+    if (OnEdited)
+        OnEdited(this, node, column);
 }
 
-void TdxTreeList::editorTextChanged(TdxTreeListNode *node, int column, const QString &text) {
-    if (OnEditChange) OnEditChange(this, node, column, text);
+void TdxTreeList::editorTextChanged(TdxTreeListNode *node, int column, const QString &text)
+{
+    if (OnEditChange)
+        OnEditChange(this, node, column, text);
 }
 
-void TdxTreeList::postEditor() { Q_EMIT postEditorRequested(); }
+void TdxTreeList::postEditor()
+{
+    Q_EMIT postEditorRequested();
+}
 
-void TdxTreeList::setPopupMenu(QMenu *menu) { m_popupMenu = menu; }
-QMenu *TdxTreeList::popupMenu() const { return qobject_cast<QMenu *>(m_popupMenu.data()); }
+void TdxTreeList::setPopupMenu(QMenu *menu)
+{
+    m_popupMenu = menu;
+}
+QMenu *TdxTreeList::popupMenu() const
+{
+    return qobject_cast<QMenu *>(m_popupMenu.data());
+}
 
-QMenu *TdxTreeList::contextPopup(const QPoint &pos) {
+QMenu *TdxTreeList::contextPopup(const QPoint &pos)
+{
     bool handled = false;
-    if (OnContextPopup) OnContextPopup(this, pos, handled);
+    if (OnContextPopup)
+        OnContextPopup(this, pos, handled);
     return handled ? nullptr : popupMenu();
 }
 
-QAbstractItemModel *TdxTreeList::itemModel() const { return m_model; }
-TdxTreeListNode *TdxTreeList::nodeFromIndex(const QModelIndex &index) const {
+QAbstractItemModel *TdxTreeList::itemModel() const
+{
+    return m_model;
+}
+TdxTreeListNode *TdxTreeList::nodeFromIndex(const QModelIndex &index) const
+{
     return index.model() == m_model ? m_model->node(index) : nullptr;
 }
-QModelIndex TdxTreeList::indexOf(const TdxTreeListNode *node, int column) const {
+QModelIndex TdxTreeList::indexOf(const TdxTreeListNode *node, int column) const
+{
     return (node && node->m_grid == this) ? m_model->indexOf(node, column) : QModelIndex();
 }
 
-bool TdxTreeList::canDrop(TdxTreeList *source, const QList<TdxTreeListNode *> &dragged, TdxTreeListNode *target) {
+bool TdxTreeList::canDrop(TdxTreeList *source, const QList<TdxTreeListNode *> &dragged, TdxTreeListNode *target)
+{
     bool accept = true;
     if (source == this) {
         for (TdxTreeListNode *n : dragged)
-            if (n == target || (target && target->hasAsParent(n))) accept = false;
+            if (n == target || (target && target->hasAsParent(n)))
+                accept = false;
     } else {
         accept = bool(OnDragDrop); // rows of another grid only when the form takes them
     }
@@ -929,31 +1195,40 @@ bool TdxTreeList::canDrop(TdxTreeList *source, const QList<TdxTreeListNode *> &d
     return accept;
 }
 
-bool TdxTreeList::dropNodes(TdxTreeList *source, const QList<TdxTreeListNode *> &dragged, TdxTreeListNode *target) {
-    if (!canDrop(source, dragged, target)) return false;
+bool TdxTreeList::dropNodes(TdxTreeList *source, const QList<TdxTreeListNode *> &dragged, TdxTreeListNode *target)
+{
+    if (!canDrop(source, dragged, target))
+        return false;
     if (OnDragDrop) {
         OnDragDrop(this, source, target);
         return true;
     }
-    if (source != this) return false;
+    if (source != this)
+        return false;
     bool moved = false;
     for (TdxTreeListNode *n : dragged) {
-        if (n == target || (target && target->hasAsParent(n))) continue;
+        if (n == target || (target && target->hasAsParent(n)))
+            continue;
         moved = n->moveTo(target, TdxNodeAttachMode::AddChild) || moved;
     }
-    if (target) target->setExpanded(true);
+    if (target)
+        target->setExpanded(true);
     return moved;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
 
-QString TdxTreeList::formatFloat(const QString &format, double value) {
-    if (std::isnan(value) || std::isinf(value)) return QString::number(value);
-    if (format.isEmpty()) return QString::number(value, 'g', 15);
+QString TdxTreeList::formatFloat(const QString &format, double value)
+{
+    if (std::isnan(value) || std::isinf(value))
+        return QString::number(value);
+    if (format.isEmpty())
+        return QString::number(value, 'g', 15);
     const QStringList sections = splitSections(format);
     if (value < 0 && sections.size() >= 2 && !sections[1].isEmpty())
         return formatSection(sections[1], -value, false);
-    if (value == 0 && sections.size() >= 3 && !sections[2].isEmpty()) return formatSection(sections[2], 0, false);
+    if (value == 0 && sections.size() >= 3 && !sections[2].isEmpty())
+        return formatSection(sections[2], 0, false);
     return formatSection(sections[0], std::fabs(value), value < 0);
 }
 

@@ -9,8 +9,8 @@
 // Nodes and columns belong to the grid. A node pointer stays valid until the node (or one of its ancestors) is
 // deleted or the grid is cleared.
 #include <QColor>
-#include <QModelIndex>
 #include <QFont>
+#include <QModelIndex>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -74,9 +74,15 @@ struct TdxCellStyle {
 };
 
 // Colour of the odd rows of every list: RGB(213, 230, 250).
-inline QColor OddRowColor() { return QColor(213, 230, 250); }
+inline QColor OddRowColor()
+{
+    return QColor(213, 230, 250);
+}
 // Colour of flagged rows (rows that need the user's attention).
-inline QColor FlaggedRowColor() { return QColor(Qt::red); }
+inline QColor FlaggedRowColor()
+{
+    return QColor(Qt::red);
+}
 
 // A header row above the column captions; columns refer to bands by position.
 class TdxTreeListBand {
@@ -94,7 +100,8 @@ public:
 private:
     friend class TdxTreeList;
     TdxTreeListBand(TdxTreeList *grid, int index, const QString &caption)
-        : m_grid(grid), m_index(index), m_caption(caption) {}
+        : m_grid(grid), m_index(index), m_caption(caption)
+    {}
     TdxTreeList *m_grid;
     int m_index;
     QString m_caption;
@@ -223,10 +230,18 @@ public:
     void setData(const QVariant &data) { m_data = data; }
     QObject *record() const { return m_data.value<QObject *>(); }
     void setRecord(QObject *record) { m_data = QVariant::fromValue(record); }
-    template <class T> T *recordAs() const { return qobject_cast<T *>(record()); }
+    template <class T>
+    T *recordAs() const
+    {
+        return qobject_cast<T *>(record());
+    }
     // Two pointer-sized words the program may use freely (the grid never touches them).
     void *userData(int word) const { return (word == 0 || word == 1) ? m_user[word] : nullptr; }
-    void setUserData(int word, void *p) { if (word == 0 || word == 1) m_user[word] = p; }
+    void setUserData(int word, void *p)
+    {
+        if (word == 0 || word == 1)
+            m_user[word] = p;
+    }
 
     // New nodes.
     TdxTreeListNode *addChild();             // last child

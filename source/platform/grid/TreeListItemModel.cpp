@@ -4,60 +4,76 @@ namespace senvara::platform {
 
 TdxTreeListItemModel::TdxTreeListItemModel(TdxTreeList *grid) : QAbstractItemModel(grid), m_grid(grid) {}
 
-QModelIndex TdxTreeListItemModel::index(int row, int column, const QModelIndex &parent) const {
-    if (column < 0 || column >= m_grid->columnCount() || row < 0) return {};
+QModelIndex TdxTreeListItemModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (column < 0 || column >= m_grid->columnCount() || row < 0)
+        return {};
     TdxTreeListNode *p = node(parent);
     const auto &sib = p ? p->m_children : m_grid->m_roots;
-    if (row >= int(sib.size())) return {};
+    if (row >= int(sib.size()))
+        return {};
     return createIndex(row, column, sib[size_t(row)]);
 }
 
-QModelIndex TdxTreeListItemModel::parent(const QModelIndex &child) const {
+QModelIndex TdxTreeListItemModel::parent(const QModelIndex &child) const
+{
     TdxTreeListNode *n = node(child);
-    if (!n || !n->m_parent) return {};
+    if (!n || !n->m_parent)
+        return {};
     return createIndex(n->m_parent->m_index, 0, n->m_parent);
 }
 
-int TdxTreeListItemModel::rowCount(const QModelIndex &parent) const {
-    if (parent.isValid() && parent.column() != 0) return 0;
+int TdxTreeListItemModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid() && parent.column() != 0)
+        return 0;
     TdxTreeListNode *p = node(parent);
     return p ? int(p->m_children.size()) : int(m_grid->m_roots.size());
 }
 
-int TdxTreeListItemModel::columnCount(const QModelIndex &) const { return m_grid->columnCount(); }
+int TdxTreeListItemModel::columnCount(const QModelIndex &) const
+{
+    return m_grid->columnCount();
+}
 
-bool TdxTreeListItemModel::hasChildren(const QModelIndex &parent) const { return rowCount(parent) > 0; }
+bool TdxTreeListItemModel::hasChildren(const QModelIndex &parent) const
+{
+    return rowCount(parent) > 0;
+}
 
-QVariant TdxTreeListItemModel::data(const QModelIndex &index, int role) const {
+QVariant TdxTreeListItemModel::data(const QModelIndex &index, int role) const
+{
     TdxTreeListNode *n = node(index);
     TdxTreeListColumn *c = m_grid->column(index.column());
-    if (!n || !c) return {};
+    if (!n || !c)
+        return {};
     switch (role) {
-    case Qt::DisplayRole:
-        return n->text(index.column());
-    case Qt::EditRole:
-        return n->value(index.column());
+    case Qt::DisplayRole: return n->text(index.column());
+    case Qt::EditRole: return n->value(index.column());
     case Qt::CheckStateRole:
         if (c->kind() == TdxColumnKind::Check)
             return n->value(index.column()).toBool() ? Qt::Checked : Qt::Unchecked;
         return {};
-    case Qt::TextAlignmentRole:
-        return int(c->alignment());
-    default:
-        return {};
+    case Qt::TextAlignmentRole: return int(c->alignment());
+    default: return {};
     }
 }
 
-bool TdxTreeListItemModel::setData(const QModelIndex &index, const QVariant &value, int role) {
+bool TdxTreeListItemModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
     TdxTreeListNode *n = node(index);
     TdxTreeListColumn *c = m_grid->column(index.column());
-    if (!n || !c) return false;
+    if (!n || !c)
+        return false;
     if (role == Qt::CheckStateRole && c->kind() == TdxColumnKind::Check) {
-        if (!m_grid->canEdit(n, index.column())) return false;
+        if (!m_grid->canEdit(n, index.column()))
+            return false;
         const bool on = value.toInt() == Qt::Checked;
         n->setValue(index.column(), on);
-        if (c->OnToggleClick) c->OnToggleClick(m_grid, n, index.column());
-        if (m_grid->OnEdited) m_grid->OnEdited(m_grid, n, index.column());
+        if (c->OnToggleClick)
+            c->OnToggleClick(m_grid, n, index.column());
+        if (m_grid->OnEdited)
+            m_grid->OnEdited(m_grid, n, index.column());
         return true;
     }
     if (role == Qt::EditRole) {
@@ -67,23 +83,32 @@ bool TdxTreeListItemModel::setData(const QModelIndex &index, const QVariant &val
     return false;
 }
 
-QVariant TdxTreeListItemModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal) return {};
+QVariant TdxTreeListItemModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal)
+        return {};
     TdxTreeListColumn *c = m_grid->column(section);
-    if (!c) return {};
-    if (role == Qt::DisplayRole) return c->caption();
-    if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
+    if (!c)
+        return {};
+    if (role == Qt::DisplayRole)
+        return c->caption();
+    if (role == Qt::TextAlignmentRole)
+        return int(Qt::AlignCenter);
     return {};
 }
 
-Qt::ItemFlags TdxTreeListItemModel::flags(const QModelIndex &index) const {
+Qt::ItemFlags TdxTreeListItemModel::flags(const QModelIndex &index) const
+{
     TdxTreeListColumn *c = m_grid->column(index.column());
-    if (!index.isValid() || !c) return Qt::NoItemFlags;
+    if (!index.isValid() || !c)
+        return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     const bool editable = m_grid->hasOption(aoEditing) && !c->isReadOnly();
     if (editable) {
-        if (c->kind() == TdxColumnKind::Check) f |= Qt::ItemIsUserCheckable;
-        else f |= Qt::ItemIsEditable;
+        if (c->kind() == TdxColumnKind::Check)
+            f |= Qt::ItemIsUserCheckable;
+        else
+            f |= Qt::ItemIsEditable;
     }
     return f;
 }

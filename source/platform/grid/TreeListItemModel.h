@@ -21,10 +21,12 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
-    TdxTreeListNode *node(const QModelIndex &index) const {
+    TdxTreeListNode *node(const QModelIndex &index) const
+    {
         return index.isValid() ? static_cast<TdxTreeListNode *>(index.internalPointer()) : nullptr;
     }
-    QModelIndex indexOf(const TdxTreeListNode *node, int column = 0) const {
+    QModelIndex indexOf(const TdxTreeListNode *node, int column = 0) const
+    {
         return node ? createIndex(node->index(), column, const_cast<TdxTreeListNode *>(node)) : QModelIndex();
     }
 

@@ -1,8 +1,8 @@
 #include "platform/grid/TreeListView.h"
-#include "platform/grid/TreeListItemModel.h"
-#include "platform/grid/TreeListViewParts.h"
 
 #include "platform/core/UiGuard.h"
+#include "platform/grid/TreeListItemModel.h"
+#include "platform/grid/TreeListViewParts.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -26,7 +26,8 @@ namespace {
 // Button editor: a line edit with a "..." button that runs the column's button hook.
 class TdxButtonEditor : public QWidget {
 public:
-    TdxButtonEditor(QWidget *parent) : QWidget(parent) {
+    TdxButtonEditor(QWidget *parent) : QWidget(parent)
+    {
         auto *lay = new QHBoxLayout(this);
         lay->setContentsMargins(0, 0, 0, 0);
         lay->setSpacing(0);
@@ -43,14 +44,18 @@ public:
     QToolButton *button;
 };
 
-TdxTreeListColumn *columnOf(TdxTreeList *grid, const QModelIndex &index) { return grid->column(index.column()); }
+TdxTreeListColumn *columnOf(TdxTreeList *grid, const QModelIndex &index)
+{
+    return grid->column(index.column());
+}
 
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
 // Band header
 
-TdxBandHeader::TdxBandHeader(TdxTreeList *grid, QWidget *parent) : QHeaderView(Qt::Horizontal, parent), m_grid(grid) {
+TdxBandHeader::TdxBandHeader(TdxTreeList *grid, QWidget *parent) : QHeaderView(Qt::Horizontal, parent), m_grid(grid)
+{
     setSectionsClickable(true);
     setSectionsMovable(false);
     setHighlightSections(false);
@@ -58,43 +63,51 @@ TdxBandHeader::TdxBandHeader(TdxTreeList *grid, QWidget *parent) : QHeaderView(Q
     setDefaultAlignment(Qt::AlignCenter);
 }
 
-int TdxBandHeader::bandHeight() const {
+int TdxBandHeader::bandHeight() const
+{
     return m_grid->showBands() ? fontMetrics().height() + 8 : 0;
 }
 
-QSize TdxBandHeader::sizeHint() const {
+QSize TdxBandHeader::sizeHint() const
+{
     QSize s = QHeaderView::sizeHint();
     s.setHeight(std::max(s.height(), fontMetrics().height() + 8) + bandHeight());
     return s;
 }
 
-void TdxBandHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const {
+void TdxBandHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
+{
     QRect r = rect;
     r.setTop(r.top() + bandHeight());
     QHeaderView::paintSection(painter, r, logicalIndex);
 }
 
-void TdxBandHeader::paintEvent(QPaintEvent *e) {
+void TdxBandHeader::paintEvent(QPaintEvent *e)
+{
     QHeaderView::paintEvent(e);
     const int bh = bandHeight();
-    if (bh <= 0) return;
+    if (bh <= 0)
+        return;
     QPainter p(viewport());
     // contiguous runs of visible sections of the same band
     int runBand = -1, runStart = 0, runEnd = 0;
     auto flush = [&]() {
-        if (runBand < 0 || runEnd <= runStart) return;
+        if (runBand < 0 || runEnd <= runStart)
+            return;
         QStyleOptionHeader opt;
         initStyleOption(&opt);
         opt.rect = QRect(runStart, 0, runEnd - runStart, bh);
         opt.section = 0;
         opt.position = QStyleOptionHeader::Middle;
         opt.textAlignment = Qt::AlignCenter;
-        if (TdxTreeListBand *b = m_grid->band(runBand)) opt.text = b->caption();
+        if (TdxTreeListBand *b = m_grid->band(runBand))
+            opt.text = b->caption();
         style()->drawControl(QStyle::CE_Header, &opt, &p, this);
     };
     for (int v = 0; v < count(); ++v) {
         const int logical = logicalIndex(v);
-        if (isSectionHidden(logical)) continue;
+        if (isSectionHidden(logical))
+            continue;
         TdxTreeListColumn *c = m_grid->column(logical);
         const int band = c ? c->bandIndex() : -1;
         const int x = sectionViewportPosition(logical);
@@ -109,7 +122,8 @@ void TdxBandHeader::paintEvent(QPaintEvent *e) {
     flush();
 }
 
-void TdxBandHeader::mousePressEvent(QMouseEvent *e) {
+void TdxBandHeader::mousePressEvent(QMouseEvent *e)
+{
     if (e->position().y() < bandHeight()) {
         e->ignore();
         return;
@@ -117,7 +131,8 @@ void TdxBandHeader::mousePressEvent(QMouseEvent *e) {
     QHeaderView::mousePressEvent(e);
 }
 
-void TdxBandHeader::mouseReleaseEvent(QMouseEvent *e) {
+void TdxBandHeader::mouseReleaseEvent(QMouseEvent *e)
+{
     if (e->position().y() < bandHeight() && !(e->buttons() & Qt::LeftButton)) {
         // a press in the band row never starts a section click
     }
@@ -128,9 +143,11 @@ void TdxBandHeader::mouseReleaseEvent(QMouseEvent *e) {
 // Delegate
 
 TdxCellDelegate::TdxCellDelegate(TdxTreeList *grid, TdxTreeViewImpl *view)
-    : QStyledItemDelegate(view), m_grid(grid), m_view(view) {}
+    : QStyledItemDelegate(view), m_grid(grid), m_view(view)
+{}
 
-void TdxCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const {
+void TdxCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
     TdxTreeListNode *node = m_grid->nodeFromIndex(index);
     TdxTreeListColumn *col = columnOf(m_grid, index);
     if (!node || !col) {
@@ -145,22 +162,28 @@ void TdxCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     st.alignment = col->alignment();
     st.selected = (opt.state & QStyle::State_Selected) != 0;
     st.focused = node == m_grid->focusedNode() && index.column() == m_grid->focusedColumn();
-    if (!st.selected && (node->index() % 2) == 1) st.background = OddRowColor();
-    if (node->isFlagged()) st.textColor = FlaggedRowColor();
+    if (!st.selected && (node->index() % 2) == 1)
+        st.background = OddRowColor();
+    if (node->isFlagged())
+        st.textColor = FlaggedRowColor();
     if (m_grid->OnCustomDrawCell) {
         TdxCellStyle copy = st;
-        if (GuardUi([&] { m_grid->OnCustomDrawCell(m_grid, node, index.column(), copy); })) st = copy;
+        if (GuardUi([&] { m_grid->OnCustomDrawCell(m_grid, node, index.column(), copy); }))
+            st = copy;
     }
     opt.text = st.text;
     opt.font = st.font;
     opt.displayAlignment = st.alignment;
-    if (st.background.isValid() && !st.selected) opt.backgroundBrush = QBrush(st.background);
+    if (st.background.isValid() && !st.selected)
+        opt.backgroundBrush = QBrush(st.background);
     if (st.textColor.isValid()) {
         opt.palette.setColor(QPalette::Text, st.textColor);
-        if (!st.selected) opt.palette.setColor(QPalette::HighlightedText, st.textColor);
+        if (!st.selected)
+            opt.palette.setColor(QPalette::HighlightedText, st.textColor);
     }
     if (m_grid->showSelectionAlways()) {
-        opt.palette.setColor(QPalette::Inactive, QPalette::Highlight, opt.palette.color(QPalette::Active, QPalette::Highlight));
+        opt.palette.setColor(QPalette::Inactive, QPalette::Highlight,
+                             opt.palette.color(QPalette::Active, QPalette::Highlight));
         opt.palette.setColor(QPalette::Inactive, QPalette::HighlightedText, QColor(Qt::white));
         opt.state |= QStyle::State_Active;
     }
@@ -170,16 +193,17 @@ void TdxCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
 }
 
 QWidget *TdxCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
-                                       const QModelIndex &index) const {
+                                       const QModelIndex &index) const
+{
     TdxTreeListNode *node = m_grid->nodeFromIndex(index);
     TdxTreeListColumn *col = columnOf(m_grid, index);
-    if (!node || !col) return nullptr;
+    if (!node || !col)
+        return nullptr;
     const int column = index.column();
     TdxTreeList *grid = m_grid;
     QWidget *editor = nullptr;
     switch (col->kind()) {
-    case TdxColumnKind::Check:
-        return nullptr;
+    case TdxColumnKind::Check: return nullptr;
     case TdxColumnKind::Button: {
         auto *e = new TdxButtonEditor(parent);
         QObject::connect(e->edit, &QLineEdit::textEdited, e, [grid, node, column](const QString &t) {
@@ -187,7 +211,8 @@ QWidget *TdxCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
         });
         QObject::connect(e->button, &QToolButton::clicked, e, [grid, node, column]() {
             TdxTreeListColumn *c = grid->column(column);
-            if (c && c->OnButtonClick) GuardUi([&] { c->OnButtonClick(grid, node, column); });
+            if (c && c->OnButtonClick)
+                GuardUi([&] { c->OnButtonClick(grid, node, column); });
         });
         editor = e;
         break;
@@ -253,10 +278,12 @@ QWidget *TdxCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
     return editor;
 }
 
-void TdxCellDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const {
+void TdxCellDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
     TdxTreeListNode *node = m_grid->nodeFromIndex(index);
     TdxTreeListColumn *col = columnOf(m_grid, index);
-    if (!node || !col) return;
+    if (!node || !col)
+        return;
     const QVariant v = node->value(index.column());
     const QSignalBlocker block(editor);
     if (auto *b = dynamic_cast<TdxButtonEditor *>(editor)) {
@@ -264,11 +291,14 @@ void TdxCellDelegate::setEditorData(QWidget *editor, const QModelIndex &index) c
     } else if (auto *c = qobject_cast<QComboBox *>(editor)) {
         const QSignalBlocker b2(c);
         const int i = c->findText(v.toString());
-        if (i >= 0) c->setCurrentIndex(i);
-        else if (c->isEditable()) c->setEditText(v.toString());
+        if (i >= 0)
+            c->setCurrentIndex(i);
+        else if (c->isEditable())
+            c->setEditText(v.toString());
     } else if (auto *d = qobject_cast<QDateEdit *>(editor)) {
         QDate date = v.toDate();
-        if (!date.isValid()) date = QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd"));
+        if (!date.isValid())
+            date = QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd"));
         d->setDate(date.isValid() ? date : QDate::currentDate());
     } else if (auto *s = qobject_cast<QDoubleSpinBox *>(editor)) {
         s->setValue(node->number(index.column(), 0));
@@ -277,7 +307,7 @@ void TdxCellDelegate::setEditorData(QWidget *editor, const QModelIndex &index) c
             bool ok = false;
             const double d = v.toString().trimmed().toDouble(&ok);
             e->setText(v.isValid() ? (ok || v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'g', 15)
-                                                                             : v.toString())
+                                                                            : v.toString())
                                    : QString());
             Q_UNUSED(d);
         } else {
@@ -286,9 +316,11 @@ void TdxCellDelegate::setEditorData(QWidget *editor, const QModelIndex &index) c
     }
 }
 
-void TdxCellDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const {
+void TdxCellDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
     TdxTreeListColumn *col = columnOf(m_grid, index);
-    if (!col) return;
+    if (!col)
+        return;
     QVariant value;
     if (auto *b = dynamic_cast<TdxButtonEditor *>(editor)) {
         value = b->edit->text();
@@ -310,8 +342,10 @@ void TdxCellDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, c
     GuardUi([&] { model->setData(index, value, Qt::EditRole); });
 }
 
-void TdxCellDelegate::destroyEditor(QWidget *editor, const QModelIndex &index) const {
-    if (editor == m_editor) m_editor = nullptr;
+void TdxCellDelegate::destroyEditor(QWidget *editor, const QModelIndex &index) const
+{
+    if (editor == m_editor)
+        m_editor = nullptr;
     m_grid->setEditing(false);
     QStyledItemDelegate::destroyEditor(editor, index);
 }
@@ -320,7 +354,8 @@ void TdxCellDelegate::destroyEditor(QWidget *editor, const QModelIndex &index) c
 // Tree view
 
 TdxTreeViewImpl::TdxTreeViewImpl(TdxTreeList *grid, TdxTreeListView *owner)
-    : QTreeView(owner), m_grid(grid), m_owner(owner) {
+    : QTreeView(owner), m_grid(grid), m_owner(owner)
+{
     setHeader(new TdxBandHeader(grid, this));
     m_delegate = new TdxCellDelegate(grid, this);
     setItemDelegate(m_delegate);
@@ -334,21 +369,28 @@ TdxTreeViewImpl::TdxTreeViewImpl(TdxTreeList *grid, TdxTreeListView *owner)
     setExpandsOnDoubleClick(true);
 }
 
-TdxTreeListNode *TdxTreeViewImpl::nodeAt(const QPoint &pos) const { return m_grid->nodeFromIndex(indexAt(pos)); }
+TdxTreeListNode *TdxTreeViewImpl::nodeAt(const QPoint &pos) const
+{
+    return m_grid->nodeFromIndex(indexAt(pos));
+}
 
-bool TdxTreeViewImpl::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) {
+bool TdxTreeViewImpl::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
     TdxTreeListColumn *col = columnOf(m_grid, index);
-    if (!col || col->kind() == TdxColumnKind::Check) return QTreeView::edit(index, trigger, event);
+    if (!col || col->kind() == TdxColumnKind::Check)
+        return QTreeView::edit(index, trigger, event);
     const bool opens = trigger == QAbstractItemView::AllEditTriggers || (editTriggers() & trigger);
     if (opens && state() != QAbstractItemView::EditingState) {
         bool allow = false;
         GuardUi([&] { allow = m_grid->canEdit(m_grid->nodeFromIndex(index), index.column()); });
-        if (!allow) return false;
+        if (!allow)
+            return false;
     }
     return QTreeView::edit(index, trigger, event);
 }
 
-void TdxTreeViewImpl::mousePressEvent(QMouseEvent *e) {
+void TdxTreeViewImpl::mousePressEvent(QMouseEvent *e)
+{
     m_dragging = false;
     m_pressNode = nullptr;
     if (e->button() == Qt::LeftButton) {
@@ -358,19 +400,23 @@ void TdxTreeViewImpl::mousePressEvent(QMouseEvent *e) {
     QTreeView::mousePressEvent(e);
 }
 
-void TdxTreeViewImpl::mouseMoveEvent(QMouseEvent *e) {
+void TdxTreeViewImpl::mouseMoveEvent(QMouseEvent *e)
+{
     if ((e->buttons() & Qt::LeftButton) && m_pressNode && m_grid->dragMode() == TdxDragMode::Automatic) {
         if (!m_dragging &&
             (e->position().toPoint() - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
             bool allow = true;
-            if (m_grid->OnStartDrag) GuardUi([&] { m_grid->OnStartDrag(m_grid, m_pressNode, allow); });
+            if (m_grid->OnStartDrag)
+                GuardUi([&] { m_grid->OnStartDrag(m_grid, m_pressNode, allow); });
             if (!allow) {
                 m_pressNode = nullptr;
                 return;
             }
             QList<TdxTreeListNode *> nodes;
-            if (m_pressNode->isSelected()) nodes = m_grid->selectedNodes();
-            if (!nodes.contains(m_pressNode)) nodes = {m_pressNode};
+            if (m_pressNode->isSelected())
+                nodes = m_grid->selectedNodes();
+            if (!nodes.contains(m_pressNode))
+                nodes = {m_pressNode};
             m_grid->setDragNodes(nodes);
             m_dragging = true;
             viewport()->setCursor(Qt::DragMoveCursor);
@@ -385,7 +431,8 @@ void TdxTreeViewImpl::mouseMoveEvent(QMouseEvent *e) {
     QTreeView::mouseMoveEvent(e);
 }
 
-void TdxTreeViewImpl::mouseReleaseEvent(QMouseEvent *e) {
+void TdxTreeViewImpl::mouseReleaseEvent(QMouseEvent *e)
+{
     if (m_dragging) {
         m_dragging = false;
         viewport()->unsetCursor();
@@ -417,24 +464,30 @@ void TdxTreeViewImpl::mouseReleaseEvent(QMouseEvent *e) {
     }
     m_pressNode = nullptr;
     QTreeView::mouseReleaseEvent(e);
-    if (e->button() == Qt::LeftButton && m_grid->OnClick) GuardUi([&] { m_grid->OnClick(m_grid); });
+    if (e->button() == Qt::LeftButton && m_grid->OnClick)
+        GuardUi([&] { m_grid->OnClick(m_grid); });
 }
 
-void TdxTreeViewImpl::mouseDoubleClickEvent(QMouseEvent *e) {
+void TdxTreeViewImpl::mouseDoubleClickEvent(QMouseEvent *e)
+{
     QTreeView::mouseDoubleClickEvent(e);
-    if (e->button() == Qt::LeftButton && m_grid->OnDblClick) GuardUi([&] { m_grid->OnDblClick(m_grid); });
+    if (e->button() == Qt::LeftButton && m_grid->OnDblClick)
+        GuardUi([&] { m_grid->OnDblClick(m_grid); });
 }
 
-void TdxTreeViewImpl::keyPressEvent(QKeyEvent *e) {
+void TdxTreeViewImpl::keyPressEvent(QKeyEvent *e)
+{
     if (m_grid->OnKeyDown) {
         int key = e->key();
         GuardUi([&] { m_grid->OnKeyDown(m_grid, key, e->modifiers()); });
-        if (key == 0) return;
+        if (key == 0)
+            return;
     }
     if (m_grid->OnKeyPress && !e->text().isEmpty()) {
         QChar ch = e->text().at(0);
         GuardUi([&] { m_grid->OnKeyPress(m_grid, ch); });
-        if (ch.isNull()) return;
+        if (ch.isNull())
+            return;
     }
     if (e->matches(QKeySequence::Copy) && m_grid->hasOption(aoAutoCopySelectedToClipboard)) {
         // copying is the grid's own business only when asked for
@@ -442,38 +495,49 @@ void TdxTreeViewImpl::keyPressEvent(QKeyEvent *e) {
     QTreeView::keyPressEvent(e);
 }
 
-void TdxTreeViewImpl::contextMenuEvent(QContextMenuEvent *e) {
+void TdxTreeViewImpl::contextMenuEvent(QContextMenuEvent *e)
+{
     QMenu *menu = nullptr;
     GuardUi([&] { menu = m_grid->contextPopup(e->pos()); });
-    if (menu && !menu->isEmpty()) menu->popup(e->globalPos());
+    if (menu && !menu->isEmpty())
+        menu->popup(e->globalPos());
     e->accept();
 }
 
-void TdxTreeViewImpl::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) {
+void TdxTreeViewImpl::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
     QTreeView::closeEditor(editor, hint);
 }
 
-void TdxTreeViewImpl::postEditor() {
+void TdxTreeViewImpl::postEditor()
+{
     if (QWidget *ed = m_delegate->editor()) {
         commitData(ed);
         closeEditor(ed, QAbstractItemDelegate::NoHint);
     }
 }
 
-void TdxTreeViewImpl::cancelEditor() {
-    if (QWidget *ed = m_delegate->editor()) closeEditor(ed, QAbstractItemDelegate::RevertModelCache);
+void TdxTreeViewImpl::cancelEditor()
+{
+    if (QWidget *ed = m_delegate->editor())
+        closeEditor(ed, QAbstractItemDelegate::RevertModelCache);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
 // Footer
 
-TdxFooterBar::TdxFooterBar(TdxTreeListView *owner) : QWidget(owner), m_owner(owner) {
+TdxFooterBar::TdxFooterBar(TdxTreeListView *owner) : QWidget(owner), m_owner(owner)
+{
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-QSize TdxFooterBar::sizeHint() const { return QSize(100, fontMetrics().height() + 8); }
+QSize TdxFooterBar::sizeHint() const
+{
+    return QSize(100, fontMetrics().height() + 8);
+}
 
-void TdxFooterBar::paintEvent(QPaintEvent *) {
+void TdxFooterBar::paintEvent(QPaintEvent *)
+{
     TdxTreeList *grid = m_owner->grid();
     QTreeView *tree = m_owner->treeView();
     QHeaderView *hdr = tree->header();
@@ -482,16 +546,20 @@ void TdxFooterBar::paintEvent(QPaintEvent *) {
     const int offset = tree->viewport()->mapTo(m_owner, QPoint(0, 0)).x() - mapTo(m_owner, QPoint(0, 0)).x();
     for (int v = 0; v < hdr->count(); ++v) {
         const int logical = hdr->logicalIndex(v);
-        if (hdr->isSectionHidden(logical)) continue;
+        if (hdr->isSectionHidden(logical))
+            continue;
         const QRect cell(offset + hdr->sectionViewportPosition(logical), 1, hdr->sectionSize(logical), height() - 2);
-        if (cell.right() < 0 || cell.left() > width()) continue;
+        if (cell.right() < 0 || cell.left() > width())
+            continue;
         bool shown = false;
         QString text;
         GuardUi([&] {
             shown = grid->isFooterCellShown(logical);
-            if (shown) text = grid->footerText(logical);
+            if (shown)
+                text = grid->footerText(logical);
         });
-        if (!shown) continue;
+        if (!shown)
+            continue;
         p.setPen(palette().color(QPalette::Mid));
         p.drawRect(cell.adjusted(1, 0, -2, -1));
         p.setPen(palette().color(QPalette::ButtonText));
@@ -504,34 +572,51 @@ void TdxFooterBar::paintEvent(QPaintEvent *) {
 // ---------------------------------------------------------------------------------------------------------------
 // View
 
-TdxTreeListView::TdxTreeListView(QWidget *parent) : QWidget(parent) {
+TdxTreeListView::TdxTreeListView(QWidget *parent) : QWidget(parent)
+{
     m_grid = new TdxTreeList(this);
     init();
 }
 
-TdxTreeListView::TdxTreeListView(TdxTreeList *grid, QWidget *parent) : QWidget(parent) {
+TdxTreeListView::TdxTreeListView(TdxTreeList *grid, QWidget *parent) : QWidget(parent)
+{
     m_grid = grid ? grid : new TdxTreeList(this);
     init();
 }
 
-TdxTreeListView::~TdxTreeListView() {
+TdxTreeListView::~TdxTreeListView()
+{
     if (m_grid) {
         disconnect(m_grid, nullptr, this, nullptr);
         disconnect(m_grid, nullptr, m_footer, nullptr);
-        if (m_grid->m_view == this) m_grid->m_view = nullptr;
+        if (m_grid->m_view == this)
+            m_grid->m_view = nullptr;
     }
     // the inner view goes first, so nothing paints or edits through a half-destroyed grid
     delete m_tree;
     m_tree = nullptr;
 }
 
-QTreeView *TdxTreeListView::treeView() const { return m_tree; }
-QHeaderView *TdxTreeListView::header() const { return m_tree->header(); }
-QWidget *TdxTreeListView::footer() const { return m_footer; }
+QTreeView *TdxTreeListView::treeView() const
+{
+    return m_tree;
+}
+QHeaderView *TdxTreeListView::header() const
+{
+    return m_tree->header();
+}
+QWidget *TdxTreeListView::footer() const
+{
+    return m_footer;
+}
 
-int TdxTreeListView::bandRowHeight() const { return static_cast<TdxBandHeader *>(m_tree->header())->bandHeight(); }
+int TdxTreeListView::bandRowHeight() const
+{
+    return static_cast<TdxBandHeader *>(m_tree->header())->bandHeight();
+}
 
-void TdxTreeListView::init() {
+void TdxTreeListView::init()
+{
     m_grid->m_view = this;
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
@@ -558,42 +643,52 @@ void TdxTreeListView::init() {
         m_tree->verticalScrollBar()->setValue(savedScroll->y());
     });
     connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &parent, int, int) {
-        if (parent.isValid() && !m_tree->rootIsDecorated()) m_tree->setRootIsDecorated(true);
+        if (parent.isValid() && !m_tree->rootIsDecorated())
+            m_tree->setRootIsDecorated(true);
     });
     connect(model, &QAbstractItemModel::columnsInserted, this, [this] { syncColumns(); });
     connect(m_grid, &TdxTreeList::layoutChanged, this, [this] {
-        if (!m_grid->isUpdating()) syncColumns();
+        if (!m_grid->isUpdating())
+            syncColumns();
     });
     connect(m_grid, &TdxTreeList::footerChanged, m_footer, qOverload<>(&QWidget::update));
     connect(m_grid, &TdxTreeList::focusChanged, this, [this] {
-        if (!m_syncing && !m_grid->isUpdating()) syncFocus();
+        if (!m_syncing && !m_grid->isUpdating())
+            syncFocus();
         m_tree->viewport()->update();
     });
     connect(m_grid, &TdxTreeList::selectionChanged, this, [this] {
-        if (!m_syncing && !m_grid->isUpdating()) syncSelection();
+        if (!m_syncing && !m_grid->isUpdating())
+            syncSelection();
     });
     connect(m_grid, &TdxTreeList::expansionChanged, this, [this](TdxTreeListNode *n) {
-        if (m_syncing || m_grid->isUpdating()) return;
+        if (m_syncing || m_grid->isUpdating())
+            return;
         m_syncing = true;
         m_tree->setExpanded(m_grid->indexOf(n), n->isExpanded());
         m_syncing = false;
     });
     connect(m_grid, &TdxTreeList::makeVisibleRequested, this, [this](TdxTreeListNode *n) {
-        if (!m_grid->isUpdating()) m_tree->scrollTo(m_grid->indexOf(n, std::max(m_grid->focusedColumn(), 0)));
+        if (!m_grid->isUpdating())
+            m_tree->scrollTo(m_grid->indexOf(n, std::max(m_grid->focusedColumn(), 0)));
     });
     connect(m_grid, &TdxTreeList::postEditorRequested, this, [this] { postEditor(); });
     connect(m_grid, &QObject::destroyed, this, [this] { m_grid = nullptr; });
 
     connect(m_tree, &QTreeView::expanded, this, [this](const QModelIndex &i) {
-        if (m_syncing) return;
+        if (m_syncing)
+            return;
         m_syncing = true;
-        if (TdxTreeListNode *n = m_grid->nodeFromIndex(i)) n->setExpanded(true);
+        if (TdxTreeListNode *n = m_grid->nodeFromIndex(i))
+            n->setExpanded(true);
         m_syncing = false;
     });
     connect(m_tree, &QTreeView::collapsed, this, [this](const QModelIndex &i) {
-        if (m_syncing) return;
+        if (m_syncing)
+            return;
         m_syncing = true;
-        if (TdxTreeListNode *n = m_grid->nodeFromIndex(i)) n->setExpanded(false);
+        if (TdxTreeListNode *n = m_grid->nodeFromIndex(i))
+            n->setExpanded(false);
         m_syncing = false;
     });
     connect(m_tree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -606,16 +701,20 @@ void TdxTreeListView::init() {
         syncColumns();
     });
     connect(hdr, &QHeaderView::sectionResized, this, [this](int logical, int, int newSize) {
-        if (m_syncing) return;
-        if (TdxTreeListColumn *c = m_grid->column(logical)) c->m_width = newSize;
+        if (m_syncing)
+            return;
+        if (TdxTreeListColumn *c = m_grid->column(logical))
+            c->m_width = newSize;
         m_footer->update();
     });
     connect(m_tree->horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, qOverload<>(&QWidget::update));
     syncColumns();
 }
 
-void TdxTreeListView::syncColumns() {
-    if (!m_grid) return;
+void TdxTreeListView::syncColumns()
+{
+    if (!m_grid)
+        return;
     m_syncing = true;
     QHeaderView *hdr = m_tree->header();
     for (int i = 0; i < m_grid->columnCount(); ++i) {
@@ -624,14 +723,15 @@ void TdxTreeListView::syncColumns() {
         const bool visible = c->isVisible() && (!b || b->isVisible());
         if (i < hdr->count()) {
             hdr->setSectionHidden(i, !visible);
-            if (hdr->sectionSize(i) != c->width() && c->width() > 0) hdr->resizeSection(i, c->width());
+            if (hdr->sectionSize(i) != c->width() && c->width() > 0)
+                hdr->resizeSection(i, c->width());
         }
     }
     const int sorted = m_grid->sortedColumn();
     hdr->setSortIndicatorShown(sorted >= 0);
     if (sorted >= 0)
         hdr->setSortIndicator(sorted, m_grid->column(sorted)->sortState() == TdxSortState::csDown ? Qt::DescendingOrder
-                                                                                                : Qt::AscendingOrder);
+                                                                                                  : Qt::AscendingOrder);
     hdr->setVisible(m_grid->showHeader());
     hdr->updateGeometry();
     m_tree->updateGeometry();
@@ -640,7 +740,8 @@ void TdxTreeListView::syncColumns() {
                                                               : QAbstractItemView::SingleSelection);
     m_tree->setMouseTracking(m_grid->hasOption(aoHotTrack));
     bool tree = false;
-    for (int i = 0; i < m_grid->count() && !tree; ++i) tree = m_grid->item(i)->hasChildren();
+    for (int i = 0; i < m_grid->count() && !tree; ++i)
+        tree = m_grid->item(i)->hasChildren();
     m_tree->setRootIsDecorated(tree);
     m_syncing = false;
     // header height may change with the band row
@@ -650,17 +751,22 @@ void TdxTreeListView::syncColumns() {
     m_footer->update();
 }
 
-void TdxTreeListView::syncFocus() {
-    if (!m_grid) return;
+void TdxTreeListView::syncFocus()
+{
+    if (!m_grid)
+        return;
     m_syncing = true;
     TdxTreeListNode *n = m_grid->focusedNode();
     const QModelIndex idx = n ? m_grid->indexOf(n, std::max(0, m_grid->focusedColumn())) : QModelIndex();
-    if (m_tree->currentIndex() != idx) m_tree->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
+    if (m_tree->currentIndex() != idx)
+        m_tree->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
     m_syncing = false;
 }
 
-void TdxTreeListView::syncSelection() {
-    if (!m_grid) return;
+void TdxTreeListView::syncSelection()
+{
+    if (!m_grid)
+        return;
     m_syncing = true;
     QItemSelection sel;
     const int last = m_grid->columnCount() - 1;
@@ -668,7 +774,8 @@ void TdxTreeListView::syncSelection() {
         // runs of selected siblings become one range
         TdxTreeListNode *runStart = nullptr, *runEnd = nullptr;
         auto flush = [&] {
-            if (runStart) sel.select(m_grid->indexOf(runStart, 0), m_grid->indexOf(runEnd, last));
+            if (runStart)
+                sel.select(m_grid->indexOf(runStart, 0), m_grid->indexOf(runEnd, last));
             runStart = runEnd = nullptr;
         };
         m_grid->forEachNode([&](TdxTreeListNode *node) {
@@ -688,17 +795,22 @@ void TdxTreeListView::syncSelection() {
     m_tree->viewport()->update();
 }
 
-void TdxTreeListView::syncExpansion() {
-    if (!m_grid) return;
+void TdxTreeListView::syncExpansion()
+{
+    if (!m_grid)
+        return;
     m_syncing = true;
     m_grid->forEachNode([this](TdxTreeListNode *n) {
-        if (n->hasChildren() && n->isExpanded()) m_tree->setExpanded(m_grid->indexOf(n), true);
+        if (n->hasChildren() && n->isExpanded())
+            m_tree->setExpanded(m_grid->indexOf(n), true);
     });
     m_syncing = false;
 }
 
-void TdxTreeListView::takeSelectionFromView() {
-    if (m_syncing || !m_grid) return;
+void TdxTreeListView::takeSelectionFromView()
+{
+    if (m_syncing || !m_grid)
+        return;
     m_syncing = true;
     const QModelIndexList rows = m_tree->selectionModel()->selectedRows(0);
     if (m_grid->m_selectedCount)
@@ -706,7 +818,8 @@ void TdxTreeListView::takeSelectionFromView() {
     int count = 0;
     for (const QModelIndex &i : rows)
         if (TdxTreeListNode *n = m_grid->nodeFromIndex(i)) {
-            if (!n->m_selected) ++count;
+            if (!n->m_selected)
+                ++count;
             n->m_selected = true;
         }
     m_grid->m_selectedCount = count;
@@ -714,33 +827,44 @@ void TdxTreeListView::takeSelectionFromView() {
     m_syncing = false;
 }
 
-void TdxTreeListView::takeCurrentFromView() {
-    if (m_syncing || !m_grid) return;
+void TdxTreeListView::takeCurrentFromView()
+{
+    if (m_syncing || !m_grid)
+        return;
     const QModelIndex cur = m_tree->currentIndex();
     m_syncing = true;
     GuardUi([&] {
         m_grid->setFocusedNode(m_grid->nodeFromIndex(cur));
-        if (cur.isValid()) m_grid->setFocusedColumn(cur.column());
+        if (cur.isValid())
+            m_grid->setFocusedColumn(cur.column());
     });
     m_syncing = false;
 }
 
-QRect TdxTreeListView::cellRect(const TdxTreeListNode *node, int column) const {
+QRect TdxTreeListView::cellRect(const TdxTreeListNode *node, int column) const
+{
     return m_tree->visualRect(m_grid->indexOf(node, column));
 }
 
-QRect TdxTreeListView::headerRect(int column) const {
+QRect TdxTreeListView::headerRect(int column) const
+{
     QHeaderView *hdr = m_tree->header();
-    if (column < 0 || column >= hdr->count() || hdr->isSectionHidden(column)) return {};
+    if (column < 0 || column >= hdr->count() || hdr->isSectionHidden(column))
+        return {};
     const int bh = bandRowHeight();
     return QRect(hdr->sectionViewportPosition(column), bh, hdr->sectionSize(column), hdr->height() - bh);
 }
 
-TdxTreeListNode *TdxTreeListView::nodeAt(const QPoint &viewportPos) const { return m_tree->nodeAt(viewportPos); }
+TdxTreeListNode *TdxTreeListView::nodeAt(const QPoint &viewportPos) const
+{
+    return m_tree->nodeAt(viewportPos);
+}
 
-bool TdxTreeListView::editCell(TdxTreeListNode *node, int column) {
+bool TdxTreeListView::editCell(TdxTreeListNode *node, int column)
+{
     const QModelIndex idx = m_grid->indexOf(node, column);
-    if (!idx.isValid()) return false;
+    if (!idx.isValid())
+        return false;
     m_grid->setFocusedNode(node);
     m_grid->setFocusedColumn(column);
     m_tree->setCurrentIndex(idx);
@@ -749,8 +873,17 @@ bool TdxTreeListView::editCell(TdxTreeListNode *node, int column) {
     return m_tree->state() == QAbstractItemView::EditingState && m_tree->cellDelegate()->editor();
 }
 
-QWidget *TdxTreeListView::activeEditor() const { return m_tree->cellDelegate()->editor(); }
-void TdxTreeListView::postEditor() { m_tree->postEditor(); }
-void TdxTreeListView::cancelEditor() { m_tree->cancelEditor(); }
+QWidget *TdxTreeListView::activeEditor() const
+{
+    return m_tree->cellDelegate()->editor();
+}
+void TdxTreeListView::postEditor()
+{
+    m_tree->postEditor();
+}
+void TdxTreeListView::cancelEditor()
+{
+    m_tree->cancelEditor();
+}
 
 } // namespace senvara::platform

@@ -6,13 +6,12 @@
 #include <QHash>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
-#include <freexl.h>
-#include <minizip/unzip.h>
-
 #include <cerrno>
 #include <cmath>
+#include <freexl.h>
 #include <iconv.h>
 #include <memory>
+#include <minizip/unzip.h>
 
 namespace senvara::platform {
 
@@ -20,12 +19,27 @@ namespace sheet {
 
 namespace {
 
-QString native(const QString &path) { return QDir::toNativeSeparators(path); }
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
 
-QString errMissing(const QString &p) { return QStringLiteral("文件不存在或无法打开：%1").arg(native(p)); }
-QString errEmpty(const QString &p) { return QStringLiteral("文件是空的：%1").arg(native(p)); }
-QString errNotSheet(const QString &p) { return QStringLiteral("不是有效的Excel文件：%1").arg(native(p)); }
-QString errDamaged(const QString &p) { return QStringLiteral("文件已损坏或不完整，无法读取：%1").arg(native(p)); }
+QString errMissing(const QString &p)
+{
+    return QStringLiteral("文件不存在或无法打开：%1").arg(native(p));
+}
+QString errEmpty(const QString &p)
+{
+    return QStringLiteral("文件是空的：%1").arg(native(p));
+}
+QString errNotSheet(const QString &p)
+{
+    return QStringLiteral("不是有效的Excel文件：%1").arg(native(p));
+}
+QString errDamaged(const QString &p)
+{
+    return QStringLiteral("文件已损坏或不完整，无法读取：%1").arg(native(p));
+}
 QString errEncrypted(const QString &p)
 {
     return QStringLiteral("文件设有密码（已加密），不能读取。请先在Excel中取消密码后再导入：%1").arg(native(p));
@@ -36,8 +50,14 @@ QString errTooLarge(const ReadOptions &o)
         .arg(o.maxRows)
         .arg(o.maxCells);
 }
-QString errCancelled() { return QStringLiteral("已取消"); }
-QString errEncoding(const QString &p) { return QStringLiteral("无法识别文件的编码（应为UTF-8或GBK）：%1").arg(native(p)); }
+QString errCancelled()
+{
+    return QStringLiteral("已取消");
+}
+QString errEncoding(const QString &p)
+{
+    return QStringLiteral("无法识别文件的编码（应为UTF-8或GBK）：%1").arg(native(p));
+}
 
 void setError(QString *error, const QString &text)
 {
@@ -93,15 +113,9 @@ bool ReadWorkbook(const QString &path, Workbook &book, QString *error, const Rea
     book.clear();
     const bool csvName = QFileInfo(path).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0;
     switch (DetectFileKind(path)) {
-    case FileKind::Missing:
-        setError(error, errMissing(path));
-        return false;
-    case FileKind::Empty:
-        setError(error, errEmpty(path));
-        return false;
-    case FileKind::Encrypted:
-        setError(error, errEncrypted(path));
-        return false;
+    case FileKind::Missing: setError(error, errMissing(path)); return false;
+    case FileKind::Empty: setError(error, errEmpty(path)); return false;
+    case FileKind::Encrypted: setError(error, errEncrypted(path)); return false;
     case FileKind::Xlsx:
         if (!csvName)
             return ReadXlsx(path, book, error, options);
@@ -110,11 +124,8 @@ bool ReadWorkbook(const QString &path, Workbook &book, QString *error, const Rea
         if (!csvName)
             return ReadXls(path, book, error, options);
         break;
-    case FileKind::Csv:
-        break;
-    case FileKind::Unknown:
-        setError(error, errNotSheet(path));
-        return false;
+    case FileKind::Csv: break;
+    case FileKind::Unknown: setError(error, errNotSheet(path)); return false;
     }
     if (!csvName) {
         setError(error, errNotSheet(path));
@@ -143,22 +154,21 @@ bool IsDateFormatCode(const QString &code)
     bool date = false;
     for (int i = 0; i < first.size(); ++i) {
         const QChar c = first[i];
-        if (c == u'"') {  // quoted literal
+        if (c == u'"') { // quoted literal
             const int end = first.indexOf(u'"', i + 1);
             if (end < 0)
                 break;
             i = end;
         } else if (c == u'\\' || c == u'_' || c == u'*') {
-            ++i;  // escaped or padding character
+            ++i; // escaped or padding character
         } else if (c == u'[') {
             const int end = first.indexOf(u']', i + 1);
             if (end < 0)
                 break;
             const QString inner = first.mid(i + 1, end - i - 1).toLower();
             // [h], [mm], [ss]: elapsed time; colours and locales are not dates.
-            if (!inner.isEmpty() && std::all_of(inner.begin(), inner.end(), [](QChar ch) {
-                    return ch == u'h' || ch == u'm' || ch == u's';
-                }))
+            if (!inner.isEmpty() && std::all_of(inner.begin(), inner.end(),
+                                                [](QChar ch) { return ch == u'h' || ch == u'm' || ch == u's'; }))
                 date = true;
             i = end;
         } else {
@@ -214,7 +224,8 @@ public:
     // Streams an entry through an XML reader: onToken is called for each token; it returns false to stop.
     // Returns 0 ok, 1 missing, 2 damaged, 3 stopped.
     template <typename F>
-    int stream(const QString &name, QXmlStreamReader &xml, F &&onToken, const std::function<void(qint64, qint64)> &tick = {})
+    int stream(const QString &name, QXmlStreamReader &xml, F &&onToken,
+               const std::function<void(qint64, qint64)> &tick = {})
     {
         if (unzLocateFile(m_zip.get(), name.toUtf8().constData(), 2) != UNZ_OK)
             return 1;
@@ -249,7 +260,7 @@ public:
             if (t == QXmlStreamReader::Invalid) {
                 if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError && !eof) {
                     if (!feed() && result == 0 && eof)
-                        continue;  // let the reader report the real end
+                        continue; // let the reader report the real end
                     continue;
                 }
                 result = 2;
@@ -263,7 +274,7 @@ public:
             }
         }
         if (unzCloseCurrentFile(m_zip.get()) != UNZ_OK && result == 0)
-            result = 2;  // CRC mismatch: the entry is damaged
+            result = 2; // CRC mismatch: the entry is damaged
         return result;
     }
 
@@ -313,7 +324,9 @@ bool ReadXlsx(const QString &path, Workbook &book, QString *error, const ReadOpt
         return fail(errDamaged(path));
     if (!found)
         return fail(errNotSheet(path));
-    struct SheetRef { QString name, rid; };
+    struct SheetRef {
+        QString name, rid;
+    };
     std::vector<SheetRef> refs;
     bool date1904 = false;
     int activeTab = 0;
@@ -410,7 +423,7 @@ bool ReadXlsx(const QString &path, Workbook &book, QString *error, const ReadOpt
                     const int fontId = a.value(QLatin1String("fontId")).toInt();
                     dateStyle.push_back(customDate.contains(id) ? customDate.value(id) : IsDateFormatId(id));
                     CellStyle cs;
-                    if (fontId > 0 && fontId < int(fonts.size())) {  // font 0 is the workbook's default
+                    if (fontId > 0 && fontId < int(fonts.size())) { // font 0 is the workbook's default
                         const CellStyle &f = fonts[size_t(fontId)];
                         cs.bold = f.bold;
                         cs.hasColor = f.hasColor;
@@ -427,14 +440,14 @@ bool ReadXlsx(const QString &path, Workbook &book, QString *error, const ReadOpt
                     const auto h = a.value(QLatin1String("horizontal"));
                     const auto v = a.value(QLatin1String("vertical"));
                     CellStyle &cs = xfStyles.back();
-                    cs.hAlign = h == QLatin1String("center") ? HAlign::Center
-                              : h == QLatin1String("left")   ? HAlign::Left
-                              : h == QLatin1String("right")  ? HAlign::Right
-                                                             : HAlign::General;
-                    cs.vAlign = v == QLatin1String("center") ? VAlign::Center
-                              : v == QLatin1String("top")    ? VAlign::Top
-                              : v == QLatin1String("bottom") ? VAlign::Bottom
-                                                             : VAlign::Default;
+                    cs.hAlign = h == QLatin1String("center")  ? HAlign::Center
+                                : h == QLatin1String("left")  ? HAlign::Left
+                                : h == QLatin1String("right") ? HAlign::Right
+                                                              : HAlign::General;
+                    cs.vAlign = v == QLatin1String("center")   ? VAlign::Center
+                                : v == QLatin1String("top")    ? VAlign::Top
+                                : v == QLatin1String("bottom") ? VAlign::Bottom
+                                                               : VAlign::Default;
                 }
             } else if (t == QXmlStreamReader::EndElement) {
                 const auto n = x.name();
@@ -569,7 +582,8 @@ bool ReadXlsx(const QString &path, Workbook &book, QString *error, const ReadOpt
                             ParseCellRef(m.section(u':', 1, 1), rg.row2, rg.col2))
                             s.merges.push_back(rg);
                     } else if (n == QLatin1String("col")) {
-                        const int mn = a.value(QLatin1String("min")).toInt(), mx = a.value(QLatin1String("max")).toInt();
+                        const int mn = a.value(QLatin1String("min")).toInt(),
+                                  mx = a.value(QLatin1String("max")).toInt();
                         const auto w = a.value(QLatin1String("width"));
                         if (!w.isEmpty() && mn >= 1 && mx >= mn && mx - mn < 256)
                             for (int c = mn; c <= mx; ++c)
@@ -600,8 +614,9 @@ bool ReadXlsx(const QString &path, Workbook &book, QString *error, const ReadOpt
                                 c = Cell::fromText(value);
                         } else if (type == QLatin1String("b")) {
                             if (!value.isEmpty())
-                                c = Cell::fromBool(value.trimmed() == QLatin1String("1") ||
-                                                   value.trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0);
+                                c = Cell::fromBool(
+                                    value.trimmed() == QLatin1String("1") ||
+                                    value.trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0);
                         } else if (type == QLatin1String("d")) {
                             const QDateTime dt = QDateTime::fromString(value.trimmed(), Qt::ISODateWithMs);
                             c = dt.isValid() ? Cell::fromDate(dt) : Cell::fromText(value);
@@ -730,7 +745,8 @@ bool ReadXls(const QString &path, Workbook &book, QString *error, const ReadOpti
                     break;
                 }
                 case FREEXL_CELL_TIME: {
-                    const QTime tm = QTime::fromString(QString::fromUtf8(v.value.text_value), QStringLiteral("HH:mm:ss"));
+                    const QTime tm =
+                        QTime::fromString(QString::fromUtf8(v.value.text_value), QStringLiteral("HH:mm:ss"));
                     cell = tm.isValid() ? Cell::fromSerialDate(double(tm.msecsSinceStartOfDay()) / 86400000.0)
                                         : Cell::fromText(QString::fromUtf8(v.value.text_value));
                     break;
@@ -794,7 +810,7 @@ public:
             const size_t r = iconv(m_cd, &ip, &il, &op, &ol);
             if (r != size_t(-1))
                 break;
-            if (errno == EINVAL) {  // incomplete sequence at the end of the chunk
+            if (errno == EINVAL) { // incomplete sequence at the end of the chunk
                 m_rest = QByteArray(ip, qsizetype(il));
                 if (last)
                     m_error = true;
@@ -852,7 +868,7 @@ public:
                     if (!endRow())
                         return false;
                 } else {
-                    m_field += c;  // text after a closing quote is kept as it is
+                    m_field += c; // text after a closing quote is kept as it is
                 }
                 continue;
             case State::Quoted:
@@ -867,7 +883,7 @@ public:
                     m_state = State::Quoted;
                 } else {
                     m_state = State::AfterQuote;
-                    --i;  // handle the character outside the quotes
+                    --i; // handle the character outside the quotes
                 }
                 continue;
             }
@@ -877,7 +893,7 @@ public:
     bool finish()
     {
         if (m_state == State::FieldStart && m_fields.isEmpty() && m_field.isEmpty())
-            return true;  // text ended with a line break
+            return true; // text ended with a line break
         return endRow();
     }
 
@@ -975,7 +991,7 @@ bool ReadCsv(const QString &path, Sheet &sheet, QString *error, const ReadOption
                 sheet.setCell(row, c, Cell::fromText(fields[c]));
             }
             if (fields.isEmpty() && row >= sheet.rowCount())
-                sheet.setCell(row, 0, Cell{});  // keep the blank line as an empty row
+                sheet.setCell(row, 0, Cell{}); // keep the blank line as an empty row
             ++row;
             return true;
         });

@@ -9,7 +9,7 @@ namespace sheet {
 namespace {
 const QDate kEpoch(1899, 12, 30);
 constexpr qint64 kMsPerDay = 86400000;
-}
+} // namespace
 
 double DateTimeToSerial(const QDateTime &dt)
 {
@@ -26,7 +26,7 @@ QDateTime SerialToDateTime(double serial)
         return {};
     double days = std::floor(serial);
     qint64 ms = qint64(std::llround((serial - days) * double(kMsPerDay)));
-    if (ms >= kMsPerDay) {  // rounding up to midnight
+    if (ms >= kMsPerDay) { // rounding up to midnight
         days += 1;
         ms -= kMsPerDay;
     }
@@ -39,7 +39,7 @@ double Excel1900ToSerial(double excelSerial)
     if (excelSerial < 60)
         return excelSerial + 1;
     if (excelSerial < 61)
-        return 60 + (excelSerial - 60);  // 1900-02-28 plus the time
+        return 60 + (excelSerial - 60); // 1900-02-28 plus the time
     return excelSerial;
 }
 
@@ -51,18 +51,15 @@ double SerialToExcel1900(double serial)
 QString Cell::displayText() const
 {
     switch (type) {
-    case CellType::Empty:
-        return {};
-    case CellType::Text:
-        return text;
+    case CellType::Empty: return {};
+    case CellType::Text: return text;
     case CellType::Number: {
         if (number == 0)
             return QStringLiteral("0");
         QString s = QString::number(number, 'g', 15);
         return s;
     }
-    case CellType::Boolean:
-        return number != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    case CellType::Boolean: return number != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     case CellType::Date: {
         const QDateTime dt = dateTime();
         if (!dt.isValid())

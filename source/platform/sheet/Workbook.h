@@ -22,7 +22,7 @@ struct CellStyle {
     quint32 color = 0;
     QString numberFormat;
     QString fontName;
-    double fontSize = 0;  // 0: the default size
+    double fontSize = 0; // 0: the default size
     HAlign hAlign = HAlign::General;
     VAlign vAlign = VAlign::Default;
     bool operator==(const CellStyle &) const = default;
@@ -37,15 +37,45 @@ double SerialToExcel1900(double serial);
 
 struct Cell {
     CellType type = CellType::Empty;
-    quint16 style = 0;  // index into Sheet::styles; 0 is the default style
-    double number = 0;  // Number, Date (day number), Boolean (0/1)
-    QString text;       // Text
+    quint16 style = 0; // index into Sheet::styles; 0 is the default style
+    double number = 0; // Number, Date (day number), Boolean (0/1)
+    QString text;      // Text
 
-    static Cell fromText(const QString &t) { Cell c; c.type = CellType::Text; c.text = t; return c; }
-    static Cell fromNumber(double v) { Cell c; c.type = CellType::Number; c.number = v; return c; }
-    static Cell fromDate(const QDateTime &dt) { Cell c; c.type = CellType::Date; c.number = DateTimeToSerial(dt); return c; }
-    static Cell fromSerialDate(double s) { Cell c; c.type = CellType::Date; c.number = s; return c; }
-    static Cell fromBool(bool b) { Cell c; c.type = CellType::Boolean; c.number = b ? 1 : 0; return c; }
+    static Cell fromText(const QString &t)
+    {
+        Cell c;
+        c.type = CellType::Text;
+        c.text = t;
+        return c;
+    }
+    static Cell fromNumber(double v)
+    {
+        Cell c;
+        c.type = CellType::Number;
+        c.number = v;
+        return c;
+    }
+    static Cell fromDate(const QDateTime &dt)
+    {
+        Cell c;
+        c.type = CellType::Date;
+        c.number = DateTimeToSerial(dt);
+        return c;
+    }
+    static Cell fromSerialDate(double s)
+    {
+        Cell c;
+        c.type = CellType::Date;
+        c.number = s;
+        return c;
+    }
+    static Cell fromBool(bool b)
+    {
+        Cell c;
+        c.type = CellType::Boolean;
+        c.number = b ? 1 : 0;
+        return c;
+    }
 
     bool isEmpty() const { return type == CellType::Empty || (type == CellType::Text && text.isEmpty()); }
     // The text a user sees for the value: numbers without grouping and up to 15 significant digits,
@@ -55,7 +85,7 @@ struct Cell {
 };
 
 struct Range {
-    int row1 = 0, col1 = 0, row2 = 0, col2 = 0;  // zero-based, inclusive
+    int row1 = 0, col1 = 0, row2 = 0, col2 = 0; // zero-based, inclusive
     bool operator==(const Range &) const = default;
 };
 
@@ -64,8 +94,8 @@ public:
     QString name;
     std::vector<CellStyle> styles{CellStyle{}};
     std::vector<Range> merges;
-    std::map<int, double> rowHeights;    // points
-    std::map<int, double> columnWidths;  // characters
+    std::map<int, double> rowHeights;   // points
+    std::map<int, double> columnWidths; // characters
 
     int rowCount() const { return int(m_rows.size()); }
     int columnCount() const { return m_columns; }
@@ -91,9 +121,16 @@ public:
     std::vector<Sheet> sheets;
     int activeSheet = 0;
     Sheet &addSheet(const QString &name);
-    Sheet *active() { return activeSheet >= 0 && activeSheet < int(sheets.size()) ? &sheets[size_t(activeSheet)] : nullptr; }
+    Sheet *active()
+    {
+        return activeSheet >= 0 && activeSheet < int(sheets.size()) ? &sheets[size_t(activeSheet)] : nullptr;
+    }
     const Sheet *active() const { return const_cast<Workbook *>(this)->active(); }
-    void clear() { sheets.clear(); activeSheet = 0; }
+    void clear()
+    {
+        sheets.clear();
+        activeSheet = 0;
+    }
 };
 
 // Column letters as spreadsheets write them: 0 -> "A", 25 -> "Z", 26 -> "AA", 27 -> "AB".

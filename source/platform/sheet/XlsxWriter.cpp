@@ -5,20 +5,19 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUuid>
-#include <xlsxwriter.h>
-
 #include <cmath>
 #include <cstdio>
+#include <xlsxwriter.h>
 
 namespace senvara::platform {
 
 namespace sheet {
 
 namespace {
-constexpr int kMaxTextLength = 32767;   // the longest text a cell can hold
+constexpr int kMaxTextLength = 32767; // the longest text a cell can hold
 constexpr int kMaxRows = 1048576;
 constexpr int kMaxColumns = 16384;
-}
+} // namespace
 
 struct XlsxWriter::Impl {
     QString target;
@@ -81,7 +80,8 @@ struct XlsxWriter::Impl {
             return false;
         }
         if (row < 0 || row >= kMaxRows || col < 0 || col >= kMaxColumns) {
-            fail(QStringLiteral("写入Excel文件失败：超出工作表的范围（最多%1行、%2列）").arg(kMaxRows).arg(kMaxColumns));
+            fail(
+                QStringLiteral("写入Excel文件失败：超出工作表的范围（最多%1行、%2列）").arg(kMaxRows).arg(kMaxColumns));
             return false;
         }
         return true;
@@ -101,8 +101,8 @@ XlsxWriter::XlsxWriter(const QString &fileName) : d(std::make_unique<Impl>())
         d->fail(QStringLiteral("写入Excel文件失败：文件夹不存在：%1").arg(QDir::toNativeSeparators(fi.absolutePath())));
         return;
     }
-    d->temp = fi.absoluteDir().filePath(QStringLiteral(".~%1.%2.tmp")
-                                            .arg(fi.completeBaseName(), QUuid::createUuid().toString(QUuid::Id128).left(8)));
+    d->temp = fi.absoluteDir().filePath(
+        QStringLiteral(".~%1.%2.tmp").arg(fi.completeBaseName(), QUuid::createUuid().toString(QUuid::Id128).left(8)));
     d->tempName = QFile::encodeName(d->temp);
     d->tmpDir = QFile::encodeName(QDir::tempPath());
     lxw_workbook_options options{};
@@ -120,8 +120,14 @@ XlsxWriter::~XlsxWriter()
         abandon();
 }
 
-bool XlsxWriter::ok() const { return d->error.isEmpty(); }
-QString XlsxWriter::error() const { return d->error; }
+bool XlsxWriter::ok() const
+{
+    return d->error.isEmpty();
+}
+QString XlsxWriter::error() const
+{
+    return d->error;
+}
 
 bool XlsxWriter::addSheet(const QString &name)
 {
@@ -158,15 +164,12 @@ void XlsxWriter::writeCell(int row, int col, const Cell &cell, const CellStyle &
         if (!(style == CellStyle{}))
             writeBlank(row, col, style);
         return;
-    case CellType::Text:
-        writeText(row, col, cell.text, style);
-        return;
-    case CellType::Number:
-        writeNumber(row, col, cell.number, style);
-        return;
+    case CellType::Text: writeText(row, col, cell.text, style); return;
+    case CellType::Number: writeNumber(row, col, cell.number, style); return;
     case CellType::Boolean:
         if (d->cellOk(row, col))
-            d->check(worksheet_write_boolean(d->ws, lxw_row_t(row), lxw_col_t(col), cell.number != 0, d->format(style)));
+            d->check(
+                worksheet_write_boolean(d->ws, lxw_row_t(row), lxw_col_t(col), cell.number != 0, d->format(style)));
         return;
     case CellType::Date: {
         CellStyle s = style;
@@ -188,7 +191,8 @@ void XlsxWriter::writeText(int row, int col, const QString &text, const CellStyl
             writeBlank(row, col, style);
         return;
     }
-    d->check(worksheet_write_string(d->ws, lxw_row_t(row), lxw_col_t(col), cellText(text).constData(), d->format(style)));
+    d->check(
+        worksheet_write_string(d->ws, lxw_row_t(row), lxw_col_t(col), cellText(text).constData(), d->format(style)));
 }
 
 void XlsxWriter::writeNumber(int row, int col, double value, const CellStyle &style)
@@ -239,7 +243,8 @@ bool XlsxWriter::commit()
     // Replace the target only now (atomically), so a failed export never leaves a half-written workbook.
     if (std::rename(d->tempName.constData(), QFile::encodeName(d->target).constData()) != 0) {
         QFile::remove(d->temp);
-        d->fail(QStringLiteral("写入Excel文件失败：无法保存为 %1（文件可能正被其他程序使用）").arg(QDir::toNativeSeparators(d->target)));
+        d->fail(QStringLiteral("写入Excel文件失败：无法保存为 %1（文件可能正被其他程序使用）")
+                    .arg(QDir::toNativeSeparators(d->target)));
         return false;
     }
     return true;

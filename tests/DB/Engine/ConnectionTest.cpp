@@ -1,15 +1,15 @@
 // The stored connection string, the connect sequence with the connection dialog, and connection-string parsing.
 #include "DB/Engine/ConnectionDlg.h"
-#include "util/DesHex.h"
 #include "DB/Engine/EngineTestSupport.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/ModalRunner.h"
+#include "util/DesHex.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QComboBox>
 #include <QSpinBox>
 
 using namespace senvara::platform;
@@ -86,7 +86,8 @@ TEST(ConnectionString, TransferKeyIsASettingWithTheBuiltInDefault)
     qunsetenv("SENVARA_TRANSFER_KEY");
     EXPECT_EQ(TransferKey(), QString::fromLatin1(kDefaultTransferKey));
     EXPECT_EQ(QString::fromLatin1(kDefaultTransferKey).size(), 22);
-    TIniFile(NodeInfo(dir)).WriteString(QStringLiteral("Security"), QStringLiteral("TransferKey"), QStringLiteral("OtherKey"));
+    TIniFile(NodeInfo(dir))
+        .WriteString(QStringLiteral("Security"), QStringLiteral("TransferKey"), QStringLiteral("OtherKey"));
     EXPECT_EQ(TransferKey(), QStringLiteral("OtherKey"));
     qputenv("SENVARA_TRANSFER_KEY", "EnvKey12");
     EXPECT_EQ(TransferKey(), QStringLiteral("EnvKey12"));
@@ -107,7 +108,8 @@ protected:
 
 TEST_P(ConnectTest, PlainStoredStringIsRewrittenEnciphered)
 {
-    TIniFile(NodeInfo(dir)).WriteString(QStringLiteral("NodeInfo"), QStringLiteral("ConnectionStr"), db->connectionString());
+    TIniFile(NodeInfo(dir))
+        .WriteString(QStringLiteral("NodeInfo"), QStringLiteral("ConnectionStr"), db->connectionString());
     TModalHandlerScope noDialog([](QDialog &) { ADD_FAILURE() << "no dialog expected"; });
     TInstAdoOp op;
     ASSERT_TRUE(op.Connect());
@@ -160,7 +162,8 @@ TEST(Connect, UnreadableStoredValueGivesAClearErrorAndTheDialog)
 {
     TAppDirScope dir;
     TScriptedPresenterScope presenter;
-    TIniFile(NodeInfo(dir)).WriteString(QStringLiteral("NodeInfo"), QStringLiteral("ConnectionStr"), QStringLiteral("zz!!not hex"));
+    TIniFile(NodeInfo(dir))
+        .WriteString(QStringLiteral("NodeInfo"), QStringLiteral("ConnectionStr"), QStringLiteral("zz!!not hex"));
     const QString file = dir.file(QStringLiteral("Data/other.db"));
     TModalHandlerScope handler([&](QDialog &dlg) {
         dlg.findChild<QLineEdit *>(QStringLiteral("edtFile"))->setText(file);
@@ -171,7 +174,8 @@ TEST(Connect, UnreadableStoredValueGivesAClearErrorAndTheDialog)
     ASSERT_EQ(presenter->OfKind(TMessageKind::Error).size(), 1);
     EXPECT_TRUE(presenter->Last().text().contains(QStringLiteral("Error: not a Hex String")));
     EXPECT_TRUE(presenter->Last().text().contains(QStringLiteral("数据库连接")));
-    EXPECT_EQ(DesDecryptFromHex(StoredValue(dir), TransferKey()), QStringLiteral("Provider=SQLite;Data Source=") + file);
+    EXPECT_EQ(DesDecryptFromHex(StoredValue(dir), TransferKey()),
+              QStringLiteral("Provider=SQLite;Data Source=") + file);
 }
 
 TEST(Connect, SecondFailureGivesUpAndKeepsTheStoredString)
@@ -179,7 +183,8 @@ TEST(Connect, SecondFailureGivesUpAndKeepsTheStoredString)
     TAppDirScope dir;
     TScriptedPresenterScope presenter;
     // A server that does not listen.
-    const QString bad = QStringLiteral("Provider=PostgreSQL;Data Source=127.0.0.1:1;Initial Catalog=x;User ID=u;Password=");
+    const QString bad =
+        QStringLiteral("Provider=PostgreSQL;Data Source=127.0.0.1:1;Initial Catalog=x;User ID=u;Password=");
     TIniFile(NodeInfo(dir)).WriteString(QStringLiteral("NodeInfo"), QStringLiteral("ConnectionStr"), bad);
     QStringList offered;
     // The dialog is offered again from the default string, and its result fails too.

@@ -60,7 +60,8 @@ TEST_P(EngineTest, OnlyTheOutermostCommitCommits)
     MakeItems(*op);
     EXPECT_EQ(op->BeginTrans(), 1);
     EXPECT_EQ(op->BeginTrans(), 2);
-    op->ExecSQL(QStringLiteral("INSERT INTO ITEMS (ID, NAME) VALUES (?,?)"), {QStringLiteral("T1"), QStringLiteral("x")});
+    op->ExecSQL(QStringLiteral("INSERT INTO ITEMS (ID, NAME) VALUES (?,?)"),
+                {QStringLiteral("T1"), QStringLiteral("x")});
     EXPECT_TRUE(op->CommitTrans());
     EXPECT_EQ(op->TransLevel(), 1);
     if (GetParam() == Backend::PostgreSQL) { // SQLite's writer lock keeps a second connection out meanwhile
@@ -133,8 +134,8 @@ TEST_P(EngineTest, PagedQueryCountsPagesAndReturnsTheSlice)
         op->ExecSQL(QStringLiteral("INSERT INTO ITEMS (ID, QTY) VALUES (?,?)"), {QStringLiteral("P%1").arg(i), i});
     std::unique_ptr<TDataSet> page;
     int pageCount = 0;
-    ASSERT_TRUE(op->PagedQuery(QStringLiteral("SELECT * FROM ITEMS WHERE QTY >= ? ORDER BY QTY"), 3, page, pageCount,
-                               2, {1}));
+    ASSERT_TRUE(
+        op->PagedQuery(QStringLiteral("SELECT * FROM ITEMS WHERE QTY >= ? ORDER BY QTY"), 3, page, pageCount, 2, {1}));
     EXPECT_EQ(pageCount, 3);
     ASSERT_TRUE(page);
     ASSERT_EQ(page->RecordCount(), 1);
@@ -155,8 +156,9 @@ TEST_P(EngineTest, DateTimesRoundTripAndCompareInTimeOrder)
                   QStringLiteral("2024-05-06 09:05:07.120"));
     }
     // A day as a range with the end bound exclusive at the next day.
-    auto ds = op->OpenQuery(QStringLiteral("SELECT ID, OPDATE FROM ITEMS WHERE OPDATE >= ? AND OPDATE < ? ORDER BY OPDATE"),
-                            {QDate(2024, 5, 6), QDate(2024, 5, 7)});
+    auto ds =
+        op->OpenQuery(QStringLiteral("SELECT ID, OPDATE FROM ITEMS WHERE OPDATE >= ? AND OPDATE < ? ORDER BY OPDATE"),
+                      {QDate(2024, 5, 6), QDate(2024, 5, 7)});
     ASSERT_TRUE(ds);
     ASSERT_EQ(ds->RecordCount(), 2);
     EXPECT_EQ(ds->Value(QStringLiteral("ID")).toString(), QStringLiteral("D2"));
@@ -170,11 +172,14 @@ TEST_P(EngineTest, DialectExpressionsAgreeOnBothEngines)
 {
     MakeItems(*op);
     const TSqlDialect &d = op->Dialect();
-    op->ExecSQL(QStringLiteral("INSERT INTO ITEMS (ID, NAME, QTY) VALUES (?,?,?)"), {QStringLiteral("Z1"), QStringLiteral("Rebar 50%_X"), 0.000004});
-    op->ExecSQL(QStringLiteral("INSERT INTO ITEMS (ID, NAME, QTY) VALUES (?,?,?)"), {QStringLiteral("Z2"), QStringLiteral("rebar 50 X"), 0.00002});
+    op->ExecSQL(QStringLiteral("INSERT INTO ITEMS (ID, NAME, QTY) VALUES (?,?,?)"),
+                {QStringLiteral("Z1"), QStringLiteral("Rebar 50%_X"), 0.000004});
+    op->ExecSQL(QStringLiteral("INSERT INTO ITEMS (ID, NAME, QTY) VALUES (?,?,?)"),
+                {QStringLiteral("Z2"), QStringLiteral("rebar 50 X"), 0.00002});
     auto ids = [&](const QString &where, const QVariantList &params) {
         QStringList out;
-        auto ds = op->OpenQuery(QStringLiteral("SELECT ID FROM ITEMS WHERE ") + where + QStringLiteral(" ORDER BY ID"), params);
+        auto ds = op->OpenQuery(QStringLiteral("SELECT ID FROM ITEMS WHERE ") + where + QStringLiteral(" ORDER BY ID"),
+                                params);
         for (ds->First(); !ds->Eof(); ds->Next())
             out << ds->Value(0).toString();
         return out;
@@ -186,14 +191,17 @@ TEST_P(EngineTest, DialectExpressionsAgreeOnBothEngines)
     EXPECT_EQ(ids(d.ILikeExpr(QStringLiteral("NAME")), {TSqlDialect::LikePattern(QStringLiteral("rebar"), false)}),
               (QStringList{QStringLiteral("Z1"), QStringLiteral("Z2")}));
     // Upsert adds to the stored quantity on a conflict of the key.
-    const QString up = d.UpsertSql(QStringLiteral("ITEMS"), {QStringLiteral("ID"), QStringLiteral("NAME"), QStringLiteral("QTY")},
-                                   {QStringLiteral("ID")}, {QStringLiteral("QTY")});
+    const QString up =
+        d.UpsertSql(QStringLiteral("ITEMS"), {QStringLiteral("ID"), QStringLiteral("NAME"), QStringLiteral("QTY")},
+                    {QStringLiteral("ID")}, {QStringLiteral("QTY")});
     op->ExecSQL(up, {QStringLiteral("Z3"), QStringLiteral("a"), 2.0});
     op->ExecSQL(up, {QStringLiteral("Z3"), QStringLiteral("b"), 3.0});
     EXPECT_DOUBLE_EQ(op->QueryValue(QStringLiteral("SELECT QTY FROM ITEMS WHERE ID='Z3'")).toDouble(), 5.0);
     EXPECT_EQ(op->QueryValue(QStringLiteral("SELECT NAME FROM ITEMS WHERE ID='Z3'")).toString(), QStringLiteral("b"));
     EXPECT_EQ(op->QueryValue(QStringLiteral("SELECT ") + d.RoundExpr(QStringLiteral("QTY"), 0) +
-                             QStringLiteral(" FROM ITEMS WHERE ID='Z3'")).toDouble(), 5.0);
+                             QStringLiteral(" FROM ITEMS WHERE ID='Z3'"))
+                  .toDouble(),
+              5.0);
 }
 
 TEST_P(EngineTest, ServerDateComesFromTheDatabase)

@@ -1,9 +1,9 @@
 #pragma once
 // Fixtures of the data-core tests: a temporary $APPDIR, the scripted presenter and a connected operation on a
 // fresh database of the backend under test.
-#include "platform/core/AppDir.h"
 #include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/IoTable.h"
+#include "platform/core/AppDir.h"
 #include "platform/core/MessagePresenter.h"
 #include "support/TestEnv.h"
 

@@ -51,7 +51,8 @@ TEST_P(TableTest, OpenCreatesTheSchemaAndSaveRoundTrips)
     r->Pic = QByteArray("\x89PNG\x00\x01", 6);
     r->SetReconciled(true);
     ASSERT_TRUE(r->Save());
-    EXPECT_EQ(RawValue(QStringLiteral("SELECT NAME FROM TBTESTREC WHERE ID=?"), {id}).toString(), QStringLiteral("螺纹钢"));
+    EXPECT_EQ(RawValue(QStringLiteral("SELECT NAME FROM TBTESTREC WHERE ID=?"), {id}).toString(),
+              QStringLiteral("螺纹钢"));
     r->Qty = 20;
     ASSERT_TRUE(r->Save());
     EXPECT_EQ(RawValue(QStringLiteral("SELECT COUNT(*) FROM TBTESTREC")).toInt(), 1);
@@ -70,14 +71,15 @@ TEST_P(TableTest, OpenCreatesTheSchemaAndSaveRoundTrips)
     EXPECT_EQ(back->Memo, QStringLiteral("备注"));
     EXPECT_EQ(back->Pic, QByteArray("\x89PNG\x00\x01", 6));
     EXPECT_TRUE(back->IsReconciled());
-    EXPECT_EQ(t2.CurrentRecord(), back);         // one object per row
-    EXPECT_EQ(t2.FindByID(id.toLower()), back);  // cache keys ignore case
+    EXPECT_EQ(t2.CurrentRecord(), back);        // one object per row
+    EXPECT_EQ(t2.FindByID(id.toLower()), back); // cache keys ignore case
 }
 
 TEST_P(TableTest, MissingColumnsAreAddedToAnExistingTable)
 {
     op->ExecSQL(QStringLiteral("CREATE TABLE TBTESTREC (ID VARCHAR(16), NAME VARCHAR(50))"), true);
-    op->ExecSQL(QStringLiteral("INSERT INTO TBTESTREC (ID, NAME) VALUES (?,?)"), {QStringLiteral("OLD1"), QStringLiteral("旧")});
+    op->ExecSQL(QStringLiteral("INSERT INTO TBTESTREC (ID, NAME) VALUES (?,?)"),
+                {QStringLiteral("OLD1"), QStringLiteral("旧")});
     TTestTable t(op.get());
     ASSERT_TRUE(t.Open());
     auto *old = qobject_cast<TTestRec *>(t.FindByID(QStringLiteral("OLD1")));

@@ -1,6 +1,7 @@
 // The number registry: reservation by a unique insert, freeing, the serial search and two clients at once.
-#include "DB/Engine/EngineTestSupport.h"
 #include "DB/Engine/RecNo.h"
+
+#include "DB/Engine/EngineTestSupport.h"
 
 #include <QThread>
 #include <latch>
@@ -15,7 +16,10 @@ TEST_P(RecNoTest, ReserveOnceFreeRemovesEveryRow)
 {
     EXPECT_TRUE(ReserveRecNo(*op, QStringLiteral("P1RK20240506001")));
     EXPECT_FALSE(ReserveRecNo(*op, QStringLiteral("P1RK20240506001")));
-    EXPECT_EQ(RawValue(QStringLiteral("SELECT COUNT(*) FROM TBRECNO WHERE RECNO=?"), {QStringLiteral("P1RK20240506001")}).toInt(), 1);
+    EXPECT_EQ(
+        RawValue(QStringLiteral("SELECT COUNT(*) FROM TBRECNO WHERE RECNO=?"), {QStringLiteral("P1RK20240506001")})
+            .toInt(),
+        1);
     EXPECT_TRUE(IsRecNoReserved(*op, QStringLiteral("P1RK20240506001")));
     EXPECT_TRUE(FreeRecNo(*op, QStringLiteral("P1RK20240506001")));
     EXPECT_FALSE(IsRecNoReserved(*op, QStringLiteral("P1RK20240506001")));

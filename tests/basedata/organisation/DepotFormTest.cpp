@@ -1,8 +1,7 @@
-#include "basedata/organisation/OrganisationFixture.h"
-
 #include "basedata/organisation/LibInfoTable.h"
 #include "basedata/organisation/LibMan.h"
 #include "basedata/organisation/LibManForm.h"
+#include "basedata/organisation/OrganisationFixture.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 

@@ -1,7 +1,6 @@
-#include "basedata/organisation/OrganisationFixture.h"
-
 #include "basedata/organisation/LibMan.h"
 #include "basedata/organisation/OrganisationDialogs.h"
+#include "basedata/organisation/OrganisationFixture.h"
 #include "platform/grid/TreeList.h"
 
 #include <QLineEdit>
@@ -274,8 +273,8 @@ TEST_P(Depots, SearchBindsTheTypedTextAndKeepsTheBrowseCondition)
     Store(QStringLiteral("0003"), QStringLiteral("东区100%备用"), QStringLiteral("王五;"));
     LogIn(QStringLiteral("张三"));
     const QList<TSearchField> fields{{QStringLiteral("名称"), QStringLiteral("NAME"), true}};
-    const TSqlFilter where = ConditionsToSql(fields, {{0, TSearchOp::Contains, QStringLiteral("100%")}},
-                                             env->op.Dialect());
+    const TSqlFilter where =
+        ConditionsToSql(fields, {{0, TSearchOp::Contains, QStringLiteral("100%")}}, env->op.Dialect());
     man->LoadDepotsWhere(where);
     EXPECT_EQ(GridColumn(lcLibNo), QStringList{QStringLiteral("0001")});
     man->LoadDepotsWhere(TSqlFilter{});

@@ -1,15 +1,15 @@
 #pragma once
 // Shared set-up of the organisation tests: a fresh database on one backend, a temporary program folder,
 // scripted message boxes, a small hub and a small project workspace.
-#include "platform/core/AppDir.h"
 #include "DB/Engine/InstAdoOp.h"
-#include "platform/core/MessagePresenter.h"
-#include "platform/core/ModalRunner.h"
 #include "basedata/organisation/OrganisationHub.h"
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "basedata/organisation/ProjectWorkspace.h"
 #include "basedata/organisation/RightsControl.h"
+#include "platform/core/AppDir.h"
+#include "platform/core/MessagePresenter.h"
+#include "platform/core/ModalRunner.h"
 #include "support/TestEnv.h"
 
 #include <QDialog>
@@ -19,12 +19,11 @@
 
 namespace orgtest {
 
-
 struct TestHub : senvara::organisation::TOrganisationHub {
     senvara::organisation::TSysUser *user = nullptr;
-    QStringList logs;   // "type|content"
+    QStringList logs;    // "type|content"
     QStringList docLogs; // "documentNo|type"
-    QString employee;   // the employee the picker returns (none: cancelled)
+    QString employee;    // the employee the picker returns (none: cancelled)
     senvara::organisation::TSysUser *LoggedInUser() const override { return user; }
     void WriteLog(const QString &documentNo, const QString &type, const QString &content) override
     {
@@ -122,7 +121,8 @@ inline std::unique_ptr<senvara::organisation::TSysUser> MakeUser(const QString &
 }
 
 // A user with a role of its own, stored directly (the pickers of browse lists list it as role + "-" + name).
-inline void StoreUserWithRole(senvara::db::TIntfDbOp &db, const QString &account, const QString &name, const QString &roleName)
+inline void StoreUserWithRole(senvara::db::TIntfDbOp &db, const QString &account, const QString &name,
+                              const QString &roleName)
 {
     auto roles = senvara::db::TIoTable::Create<senvara::organisation::TUserTypeTable>(&db, QStringLiteral("1=0"));
     roles->Open();
@@ -139,8 +139,9 @@ inline void StoreUserWithRole(senvara::db::TIntfDbOp &db, const QString &account
 }
 
 // A project stored directly; returns its ID.
-inline QString StoreProject(senvara::db::TIntfDbOp &db, const QString &name, const QString &proNo, const QString &parentId = QStringLiteral("-1"),
-                            const QString &rights = {}, int seq = 0, int disable = 0)
+inline QString StoreProject(senvara::db::TIntfDbOp &db, const QString &name, const QString &proNo,
+                            const QString &parentId = QStringLiteral("-1"), const QString &rights = {}, int seq = 0,
+                            int disable = 0)
 {
     auto table = senvara::db::TIoTable::Create<senvara::organisation::TProjectInfoTable>(&db, QStringLiteral("1=0"));
     table->Open();
@@ -169,8 +170,8 @@ std::unique_ptr<senvara::platform::TModalHandlerScope> AnswerDialogs(std::functi
 
 } // namespace orgtest
 
-#define ORG_REQUIRE(env)                                                                                   \
-    do {                                                                                                   \
-        SENVARA_REQUIRE_DB((env).db);                                                                      \
-        ASSERT_TRUE((env).connected) << (env).error.toStdString();                                         \
+#define ORG_REQUIRE(env)                                                                                               \
+    do {                                                                                                               \
+        SENVARA_REQUIRE_DB((env).db);                                                                                  \
+        ASSERT_TRUE((env).connected) << (env).error.toStdString();                                                     \
     } while (0)

@@ -1,23 +1,22 @@
-#include "basedata/organisation/OrganisationFixture.h"
-
-#include "platform/data/DataSet.h"
 #include "basedata/organisation/GridColumnRights.h"
-#include "platform/core/MessageBoxes.h"
 #include "basedata/organisation/OrganisationDialogs.h"
+#include "basedata/organisation/OrganisationFixture.h"
 #include "basedata/organisation/PasswordHash.h"
 #include "basedata/organisation/RightsForm.h"
 #include "basedata/organisation/RightsTree.h"
 #include "basedata/organisation/SysUserMan.h"
 #include "basedata/organisation/SysUserManForm.h"
+#include "basedata/organisation/UserTypeMan.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
-#include "basedata/organisation/UserTypeMan.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QCheckBox>
 #include <gtest/gtest.h>
 
 using namespace senvara::platform;
@@ -100,13 +99,13 @@ TEST_P(OrganisationForms, PriceColumnHidesForTheHolderOfItsRight)
     grid->addColumn(QStringLiteral("单价"), TdxColumnKind::Currency, QStringLiteral("tlcPrice"));
     grid->column(1)->setTag(1);
     TRightsControlList rights;
-    rights.AddRight(QStringLiteral("111-1"), QStringLiteral("材料明细-隐藏单价"), ColumnRights(grid, QStringLiteral("tlcPrice")),
-                    QStringLiteral("0"));
+    rights.AddRight(QStringLiteral("111-1"), QStringLiteral("材料明细-隐藏单价"),
+                    ColumnRights(grid, QStringLiteral("tlcPrice")), QStringLiteral("0"));
     view.show();
     ASSERT_TRUE(rights.ApplyRights(QStringLiteral("100;111-1;"), true));
     EXPECT_FALSE(grid->column(1)->isVisible());
     EXPECT_EQ(rights.Items(0).Column->RightsTag(), 1);
-    EXPECT_EQ(grid->column(1)->tag(), 1);  // the column's sort tag is its own
+    EXPECT_EQ(grid->column(1)->tag(), 1); // the column's sort tag is its own
     ASSERT_TRUE(rights.ApplyRights(QStringLiteral("100;111;"), true));
     EXPECT_TRUE(grid->column(1)->isVisible());
 }
@@ -138,7 +137,7 @@ TEST_P(OrganisationForms, RightsEditorSavesARoleAndANewUserGetsIt)
     EXPECT_TRUE(editor.Modified());
     const QString edited = GetRightsText(*editor.tlRights);
     EXPECT_TRUE(IsRightHeld(edited, QStringLiteral("471")));
-    EXPECT_TRUE(IsRightHeld(edited, QStringLiteral("460")));  // the role's own right stays
+    EXPECT_TRUE(IsRightHeld(edited, QStringLiteral("460"))); // the role's own right stays
 
     // Moving to the other role with unsaved changes: "yes" saves and keeps the old role focused.
     env->messages->QueueButton(mrYes);
@@ -163,9 +162,11 @@ TEST_P(OrganisationForms, RightsEditorSavesARoleAndANewUserGetsIt)
         });
         userForm.btnAdd->trigger();
     }
-    EXPECT_EQ(env->op.QueryValue(QStringLiteral("SELECT PERMISSION FROM tbSysUser WHERE SYSUSERID=?"),
-                                 {QStringLiteral("new1")}).toString(),
-              edited);
+    EXPECT_EQ(
+        env->op
+            .QueryValue(QStringLiteral("SELECT PERMISSION FROM tbSysUser WHERE SYSUSERID=?"), {QStringLiteral("new1")})
+            .toString(),
+        edited);
 }
 
 TEST_P(OrganisationForms, AccountDialogRefusesBlankAccountOrPassword)
@@ -178,11 +179,8 @@ TEST_P(OrganisationForms, AccountDialogRefusesBlankAccountOrPassword)
         const char *message; // nullptr: accepted
     };
     const Case cases[] = {
-        {true, "", "pw", "请输入账号！"},
-        {true, "  ", "pw", "请输入账号！"},
-        {true, "li", "", "请输入密码！"},
-        {false, "", "", "请输入账号！"},
-        {false, "li", "", nullptr}, // a blank password keeps the old one
+        {true, "", "pw", "请输入账号！"}, {true, "  ", "pw", "请输入账号！"}, {true, "li", "", "请输入密码！"},
+        {false, "", "", "请输入账号！"},  {false, "li", "", nullptr}, // a blank password keeps the old one
         {true, "li", "pw", nullptr},
     };
     for (const Case &c : cases) {
@@ -193,7 +191,7 @@ TEST_P(OrganisationForms, AccountDialogRefusesBlankAccountOrPassword)
         bool accepted = false;
         {
             auto answer = AnswerDialogs<TUserInfoForm>([&](TUserInfoForm &d) {
-                EXPECT_TRUE(d.edtPassword->text().isEmpty());  // never preset
+                EXPECT_TRUE(d.edtPassword->text().isEmpty()); // never preset
                 d.edtAccount->setText(QString::fromUtf8(c.account));
                 d.edtPassword->setText(QString::fromUtf8(c.password));
                 d.btnOk->click();

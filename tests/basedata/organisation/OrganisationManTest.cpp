@@ -1,13 +1,12 @@
-#include "basedata/organisation/OrganisationFixture.h"
-
-#include "platform/data/DataSet.h"
-#include "platform/core/IniFile.h"
 #include "basedata/organisation/OrganisationDialogs.h"
+#include "basedata/organisation/OrganisationFixture.h"
 #include "basedata/organisation/PasswordHash.h"
 #include "basedata/organisation/SysUserMan.h"
-#include "platform/grid/TreeList.h"
-#include "platform/core/UiGuard.h"
 #include "basedata/organisation/UserTypeMan.h"
+#include "platform/core/IniFile.h"
+#include "platform/core/UiGuard.h"
+#include "platform/data/DataSet.h"
+#include "platform/grid/TreeList.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -52,8 +51,8 @@ protected:
         return r->ID;
     }
     // A user stored directly with the given stored password text (a hash, or a plain text from before hashing).
-    QString AddUser(const QString &account, const QString &storedPassword, const QString &roleId,
-                    const QString &rights, const QString &name = QStringLiteral("张三"))
+    QString AddUser(const QString &account, const QString &storedPassword, const QString &roleId, const QString &rights,
+                    const QString &name = QStringLiteral("张三"))
     {
         TSysUserTable t(&env->op);
         t.Open();
@@ -155,12 +154,12 @@ TEST_P(OrganisationMan, FirstAdministratorHoldsEveryRight)
     EXPECT_FALSE(users->HasAnyUser());
     EXPECT_EQ(users->CreateFirstAdministrator(QStringLiteral("admin"), QStringLiteral("管理员"), QString()), nullptr);
     EXPECT_TRUE(env->messages->HasText(QStringLiteral("请输入密码！")));
-    TSysUser *admin = users->CreateFirstAdministrator(QStringLiteral("admin"), QStringLiteral("管理员"),
-                                                      QStringLiteral("Start#1"));
+    TSysUser *admin =
+        users->CreateFirstAdministrator(QStringLiteral("admin"), QStringLiteral("管理员"), QStringLiteral("Start#1"));
     ASSERT_NE(admin, nullptr);
     EXPECT_TRUE(users->HasAnyUser());
-    EXPECT_TRUE(IsRightHeld(admin->Permission, QStringLiteral("471")));      // a registered form right
-    EXPECT_TRUE(IsRightHeld(admin->Permission, QStringLiteral("158")));      // a right of the positions
+    EXPECT_TRUE(IsRightHeld(admin->Permission, QStringLiteral("471"))); // a registered form right
+    EXPECT_TRUE(IsRightHeld(admin->Permission, QStringLiteral("158"))); // a right of the positions
     EXPECT_TRUE(IsRightHeld(admin->Permission, QStringLiteral("MatReg257")));
     EXPECT_NE(StoredPassword(QStringLiteral("admin")), QStringLiteral("Start#1"));
     // Only on an empty database.
@@ -168,9 +167,9 @@ TEST_P(OrganisationMan, FirstAdministratorHoldsEveryRight)
     users->OpenUsersTable();
     TSysUser *again = users->Login(QStringLiteral("admin"), QStringLiteral("Start#1"));
     ASSERT_NE(again, nullptr);
-    EXPECT_EQ(env->op.QueryValue(QStringLiteral("SELECT NAME FROM tbUserType WHERE ID=?"), {again->SysUserTypeID})
-                  .toString(),
-              QStringLiteral("系统管理员"));
+    EXPECT_EQ(
+        env->op.QueryValue(QStringLiteral("SELECT NAME FROM tbUserType WHERE ID=?"), {again->SysUserTypeID}).toString(),
+        QStringLiteral("系统管理员"));
 }
 
 TEST_P(OrganisationMan, NewUserTakesTheFocusedRoleAndItsRights)
@@ -180,8 +179,8 @@ TEST_P(OrganisationMan, NewUserTakesTheFocusedRoleAndItsRights)
     AddRole(QStringLiteral("财务"), QStringLiteral("CW-01;"), 2);
     BindGrids(QStringLiteral("预算员"));
     {
-        auto answer = FillUserDialog(QStringLiteral("li"), QStringLiteral("pw"), QStringLiteral("李四"),
-                                     QStringLiteral("财务"));
+        auto answer =
+            FillUserDialog(QStringLiteral("li"), QStringLiteral("pw"), QStringLiteral("李四"), QStringLiteral("财务"));
         users->NewUser();
     }
     EXPECT_TRUE(env->messages->HasText(QStringLiteral("保存成功！")));
@@ -202,7 +201,8 @@ TEST_P(OrganisationMan, DuplicateAccountsAreRefusedOnCreateAndChange)
     ORG_REQUIRE(*env);
     const QString r1 = AddRole(QStringLiteral("预算员"), QStringLiteral("100;"), 1);
     AddUser(QStringLiteral("zhang"), HashPassword(QStringLiteral("a")), r1, QStringLiteral("100;"));
-    AddUser(QStringLiteral("li"), HashPassword(QStringLiteral("b")), r1, QStringLiteral("100;"), QStringLiteral("李四"));
+    AddUser(QStringLiteral("li"), HashPassword(QStringLiteral("b")), r1, QStringLiteral("100;"),
+            QStringLiteral("李四"));
     BindGrids(QStringLiteral("预算员"));
     {
         auto answer = FillUserDialog(QStringLiteral("ZHANG"), QStringLiteral("pw"), QStringLiteral("另一个"));
@@ -219,8 +219,10 @@ TEST_P(OrganisationMan, DuplicateAccountsAreRefusedOnCreateAndChange)
     }
     EXPECT_TRUE(env->messages->HasText(QStringLiteral("已经存在一个相同的账号！")));
     EXPECT_FALSE(env->messages->HasText(QStringLiteral("保存成功！")));
-    EXPECT_EQ(env->op.QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbSysUser WHERE SYSUSERID=?"),
-                                 {QStringLiteral("li")}).toInt(), 1);
+    EXPECT_EQ(
+        env->op.QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbSysUser WHERE SYSUSERID=?"), {QStringLiteral("li")})
+            .toInt(),
+        1);
     // The unique index backs the check up.
     TSysUserTable t(&env->op);
     t.Open();
@@ -269,7 +271,7 @@ TEST_P(OrganisationMan, EditKeepsOrReplacesPasswordAndRights)
     EXPECT_TRUE(VerifyPassword(QStringLiteral("new"), ds->Value(0).toString()));
     EXPECT_EQ(ds->Value(1).toString(), QStringLiteral("CW-01;"));
     EXPECT_EQ(ds->Value(2).toString(), r2);
-    EXPECT_EQ(userGrid.count(), 0);  // moved out of the shown role
+    EXPECT_EQ(userGrid.count(), 0); // moved out of the shown role
 
     // Dragging to another role keeps the rights.
     users->ShowUsersOfRole(r2);

@@ -1,7 +1,6 @@
-#include "basedata/organisation/OrganisationFixture.h"
-
 #include "basedata/organisation/ItemInfoForm.h"
 #include "basedata/organisation/ItemInfoMan.h"
+#include "basedata/organisation/OrganisationFixture.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 

@@ -1,10 +1,9 @@
-#include "basedata/organisation/OrganisationFixture.h"
-
 #include "basedata/organisation/ItemInfoForm.h"
 #include "basedata/organisation/ItemInfoMan.h"
 #include "basedata/organisation/LibInfoTable.h"
-#include "util/StreamCodec.h"
+#include "basedata/organisation/OrganisationFixture.h"
 #include "platform/grid/TreeList.h"
+#include "util/StreamCodec.h"
 
 #include <QBuffer>
 #include <QComboBox>
@@ -45,7 +44,9 @@ TEST(InfoStream, ItemsRoundTripInTheGbkByteFormat)
 
     const QByteArray bytes = items.ToBytes();
     // count 2, then "项目经理" as 8 GBK bytes, "李四" as 4 ...
-    const QByteArray head = QByteArray::fromHex("02000000" "08000000") + QByteArray::fromHex("cfeec4bfbeadc0ed");
+    const QByteArray head = QByteArray::fromHex("02000000"
+                                                "08000000") +
+                            QByteArray::fromHex("cfeec4bfbeadc0ed");
     EXPECT_TRUE(bytes.startsWith(head)) << bytes.toHex().toStdString();
     TInfoStream back;
     back.LoadFromStream(bytes);
@@ -141,8 +142,8 @@ protected:
     }
     QVariant Stored(const QString &column, const QString &proNo)
     {
-        return env->op.QueryValue(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM tbProjectInfo WHERE PRONO=?"),
-                                  {proNo});
+        return env->op.QueryValue(
+            QStringLiteral("SELECT ") + column + QStringLiteral(" FROM tbProjectInfo WHERE PRONO=?"), {proNo});
     }
     // Answers "新建项目" with these texts (null: kept) and the picked depot, then "确定".
     std::unique_ptr<TModalHandlerScope> FillProjectDialog(const QString &proNo, const QString &name,
@@ -175,8 +176,8 @@ TEST_P(Projects, TreeFollowsTheBrowseLists)
     const QString b = StoreProject(db, QStringLiteral("B"), QStringLiteral("PB"), QStringLiteral("-1"), QString(), 2);
     StoreProject(db, QStringLiteral("B1"), QStringLiteral("PB1"), b, QStringLiteral("王五;"));
     StoreProject(db, QStringLiteral("C"), QStringLiteral("PC"), QStringLiteral("-1"), QStringLiteral("王五;"), 3);
-    const QString d = StoreProject(db, QStringLiteral("D"), QStringLiteral("PD"), QStringLiteral("-1"),
-                                   QStringLiteral("王五;"), 4);
+    const QString d =
+        StoreProject(db, QStringLiteral("D"), QStringLiteral("PD"), QStringLiteral("-1"), QStringLiteral("王五;"), 4);
     StoreProject(db, QStringLiteral("D1"), QStringLiteral("PD1"), d, QStringLiteral("王五;张三;"));
     const QString e = StoreProject(db, QStringLiteral("E"), QStringLiteral("PE"), QStringLiteral("-1"), QString(), 5);
     const QString e1 = StoreProject(db, QStringLiteral("E1"), QStringLiteral("PE1"), e);
@@ -416,7 +417,8 @@ TEST_P(Projects, DialogChecksFieldsAndRebuildsTheItemsFromTheTemplate)
         EXPECT_EQ(man->EditProject(nullptr, nullptr, true), nullptr);
     }
     const QStringList hints = env->messages->Texts();
-    EXPECT_TRUE(hints.contains(QStringLiteral("项目编号不允许为空; 项目名称不允许为空; 单号前缀不允许为空; 所属仓库不允许为空")));
+    EXPECT_TRUE(hints.contains(
+        QStringLiteral("项目编号不允许为空; 项目名称不允许为空; 单号前缀不允许为空; 所属仓库不允许为空")));
     EXPECT_EQ(hints.last(), QStringLiteral("所属仓库不允许为空"));
 
     env->workspace.pickNo = QStringLiteral("0002");
@@ -580,7 +582,8 @@ TEST_P(Projects, SchemaWorkAddsWhatIsMissingOnceAndOnlyToExistingTables)
     // The tables take rows with the listed columns.
     db.ExecSQL(QStringLiteral("INSERT INTO tbSupplyQuotes (ID, DetailID, SupplyID, TaxPrice) VALUES (?,?,?,?)"),
                {QStringLiteral("Q1"), QStringLiteral("D1"), QStringLiteral("S1"), 3.5});
-    EXPECT_DOUBLE_EQ(db.QueryValue(QStringLiteral("SELECT TaxPrice FROM tbSupplyQuotes WHERE ID='Q1'")).toDouble(), 3.5);
+    EXPECT_DOUBLE_EQ(db.QueryValue(QStringLiteral("SELECT TaxPrice FROM tbSupplyQuotes WHERE ID='Q1'")).toDouble(),
+                     3.5);
     const QDateTime edited(QDate(2024, 1, 2), QTime(8, 30));
     db.ExecSQL(QStringLiteral("INSERT INTO TBSUPPLIERBOOKSREG (ID, SupplierName, Total, EDITDATE) VALUES (?,?,?,?)"),
                {QStringLiteral("B1"), QStringLiteral("供应商甲"), 12.25, TIntfDbOp::DateTimeParam(edited)});

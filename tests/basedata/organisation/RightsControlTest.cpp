@@ -1,4 +1,5 @@
 #include "basedata/organisation/RightsControl.h"
+
 #include "basedata/organisation/PasswordHash.h"
 
 #include <QAction>
@@ -56,7 +57,7 @@ TEST(RightsControlList, DisableStyleOnlyDisablesAndNeverEnables)
     QWidget form;
     QAction add(QStringLiteral("增加")), change(QStringLiteral("修改"));
     QPushButton del(QStringLiteral("删除"), &form);
-    change.setEnabled(false);  // the form disabled it for its own reasons
+    change.setEnabled(false); // the form disabled it for its own reasons
     TRightsControlList list;
     list.AddRight(QStringLiteral("470"), QStringLiteral("系统用户管理"), nullptr, QStringLiteral("-1"));
     list.AddRight(QStringLiteral("471"), QStringLiteral("新增用户"), &add, QString());
@@ -67,7 +68,7 @@ TEST(RightsControlList, DisableStyleOnlyDisablesAndNeverEnables)
     EXPECT_FALSE(add.isEnabled());
     EXPECT_TRUE(add.isVisible());
     EXPECT_EQ(RightsTag(&add), 0);
-    EXPECT_FALSE(change.isEnabled());  // held, but stays as the form left it
+    EXPECT_FALSE(change.isEnabled()); // held, but stays as the form left it
     EXPECT_EQ(RightsTag(&change), 1);
     EXPECT_FALSE(del.isEnabled());
     EXPECT_FALSE(del.isHidden());
@@ -113,14 +114,14 @@ TEST(RightsControlList, ShowHideKinds)
     list.AddRight(QStringLiteral("7"), QStringLiteral("材料明细-显示标书单价"), tender, show);
     list.AddRight(QStringLiteral("8"), QStringLiteral("数量"), qty, show);
 
-    ASSERT_TRUE(list.ApplyRights(QStringLiteral("99;"), true));  // holds none of them
+    ASSERT_TRUE(list.ApplyRights(QStringLiteral("99;"), true)); // holds none of them
     EXPECT_FALSE(menu.isVisible());
     EXPECT_TRUE(tool.isHidden());
     EXPECT_TRUE(check.isHidden());
     EXPECT_TRUE(audit.isHidden());
     EXPECT_FALSE(tabs.isTabVisible(1));
     EXPECT_TRUE(tabs.isTabVisible(0));
-    EXPECT_TRUE(price->visible);  // a price column hides only for the holder of its right
+    EXPECT_TRUE(price->visible); // a price column hides only for the holder of its right
     EXPECT_FALSE(tender->visible);
     EXPECT_FALSE(qty->visible);
     EXPECT_EQ(price->tag, 0);
@@ -129,7 +130,7 @@ TEST(RightsControlList, ShowHideKinds)
     EXPECT_TRUE(menu.isVisible());
     EXPECT_FALSE(tool.isHidden());
     EXPECT_FALSE(check.isHidden());
-    EXPECT_FALSE(audit.isHidden());  // approval buttons follow their right
+    EXPECT_FALSE(audit.isHidden()); // approval buttons follow their right
     EXPECT_EQ(RightsTag(&audit), 1);
     EXPECT_TRUE(tabs.isTabVisible(1));
     EXPECT_FALSE(price->visible);

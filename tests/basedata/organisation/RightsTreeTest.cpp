@@ -1,6 +1,7 @@
+#include "basedata/organisation/RightsTree.h"
+
 #include "basedata/organisation/RightsControl.h"
 #include "basedata/organisation/RightsTemplates.h"
-#include "basedata/organisation/RightsTree.h"
 #include "platform/grid/TreeList.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,7 @@ struct RightsTreeTest : ::testing::Test {
 
 TEST_F(RightsTreeTest, TextRoundTripsThroughTheTree)
 {
-    ASSERT_EQ(grid.count(), 2);  // a list without a group header has no place in the tree
+    ASSERT_EQ(grid.count(), 2); // a list without a group header has no place in the tree
     EXPECT_EQ(grid.item(0)->count(), 2);
 
     ShowRightsText(grid, QStringLiteral("460;462;"));
@@ -55,11 +56,11 @@ TEST_F(RightsTreeTest, TextRoundTripsThroughTheTree)
 
 TEST_F(RightsTreeTest, ToggleCarriesSubtreeAndChecksParent)
 {
-    ToggleRightsRow(Row(QStringLiteral("461")));  // one of two children: enough for the group
+    ToggleRightsRow(Row(QStringLiteral("461"))); // one of two children: enough for the group
     EXPECT_TRUE(IsRightsRowChecked(Row(QStringLiteral("460"))));
     EXPECT_FALSE(IsRightsRowChecked(Row(QStringLiteral("462"))));
 
-    ToggleRightsRow(Row(QStringLiteral("460")));  // checked group: unchecks with all its rights
+    ToggleRightsRow(Row(QStringLiteral("460"))); // checked group: unchecks with all its rights
     EXPECT_EQ(GetRightsText(grid), QString());
     ToggleRightsRow(Row(QStringLiteral("460")));
     EXPECT_EQ(GetRightsText(grid), QStringLiteral("460;461;462;"));

@@ -66,7 +66,8 @@ TEST(IniFile, ReadsDefaultsFromMissingBadAndForeignFiles)
 {
     QTemporaryDir dir;
     TIniFile missing(dir.filePath(QStringLiteral("none.ini")));
-    EXPECT_EQ(missing.ReadString(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("def")), QStringLiteral("def"));
+    EXPECT_EQ(missing.ReadString(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("def")),
+              QStringLiteral("def"));
     EXPECT_TRUE(missing.ReadSections().isEmpty());
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("none.ini"))));
 

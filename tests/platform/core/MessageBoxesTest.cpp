@@ -1,5 +1,6 @@
-#include "platform/core/AppDir.h"
 #include "platform/core/MessageBoxes.h"
+
+#include "platform/core/AppDir.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/core/ModalRunner.h"
 

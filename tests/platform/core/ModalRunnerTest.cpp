@@ -1,5 +1,6 @@
-#include "platform/core/MessagePresenter.h"
 #include "platform/core/ModalRunner.h"
+
+#include "platform/core/MessagePresenter.h"
 #include "platform/core/UiGuard.h"
 
 #include <QCoreApplication>

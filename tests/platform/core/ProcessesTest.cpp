@@ -31,7 +31,8 @@ TEST(Processes, FindsTheRunningProgramByName)
 TEST(Processes, StartsWaitsAndTerminates)
 {
     QString out;
-    EXPECT_EQ(RunHidden(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo 你好; exit 3")}, -1, &out), 3);
+    EXPECT_EQ(RunHidden(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo 你好; exit 3")}, -1, &out),
+              3);
     EXPECT_EQ(out.trimmed(), QStringLiteral("你好"));
     EXPECT_EQ(RunHidden(QStringLiteral("/no/such/program"), {}), -1);
     EXPECT_EQ(RunHidden(QStringLiteral("sleep"), {QStringLiteral("30")}, 200), -1); // killed at the limit

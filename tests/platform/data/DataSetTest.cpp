@@ -8,465 +8,488 @@ using namespace senvara::platform;
 namespace {
 
 // ID, NAME, QTY, DT — a small memory table.
-void MakeTable(TDataSet &ds) {
-  ds.AddField("ID", TFieldType::Integer);
-  ds.AddField("NAME", TFieldType::String, 20);
-  ds.AddField("QTY", TFieldType::Float);
-  ds.AddField("DT", TFieldType::DateTime);
-  ds.CreateDataSet();
+void MakeTable(TDataSet &ds)
+{
+    ds.AddField("ID", TFieldType::Integer);
+    ds.AddField("NAME", TFieldType::String, 20);
+    ds.AddField("QTY", TFieldType::Float);
+    ds.AddField("DT", TFieldType::DateTime);
+    ds.CreateDataSet();
 }
 
-void AddRow(TDataSet &ds, int id, const QString &name, const QVariant &qty) {
-  ds.Append();
-  ds.FieldByName("ID").SetAsInteger(id);
-  ds.FieldByName("NAME").SetAsString(name);
-  ds.FieldByName("QTY").SetAsVariant(qty);
-  ds.Post();
+void AddRow(TDataSet &ds, int id, const QString &name, const QVariant &qty)
+{
+    ds.Append();
+    ds.FieldByName("ID").SetAsInteger(id);
+    ds.FieldByName("NAME").SetAsString(name);
+    ds.FieldByName("QTY").SetAsVariant(qty);
+    ds.Post();
 }
 
 // IDs of the visible records, walking the cursor from the first.
-QList<int> Ids(TDataSet &ds) {
-  QList<int> out;
-  for (ds.First(); !ds.Eof(); ds.Next()) out << ds.FieldByName("id").AsInteger();
-  return out;
+QList<int> Ids(TDataSet &ds)
+{
+    QList<int> out;
+    for (ds.First(); !ds.Eof(); ds.Next())
+        out << ds.FieldByName("id").AsInteger();
+    return out;
 }
 
-TEST(DataSetCursor, EmptyAndOneRow) {
-  TDataSet ds;
-  MakeTable(ds);
-  ds.First();
-  EXPECT_TRUE(ds.Eof());
-  EXPECT_TRUE(ds.Bof());
-  EXPECT_TRUE(ds.IsEmpty());
-  EXPECT_EQ(ds.RecNo(), -1);
-  ds.Next();
-  ds.Prior();
-  ds.Last();
-  EXPECT_TRUE(ds.Eof());
-  EXPECT_EQ(ds.MoveBy(5), 0);
-  EXPECT_TRUE(ds.FieldByName("NAME").IsNull());
-  EXPECT_EQ(ds.FieldByName("NAME").AsString(), "");
-  EXPECT_EQ(ds.FieldByName("QTY").AsFloat(), 0.0);
-  EXPECT_THROW(ds.Delete(), EDataSetError);
-
-  AddRow(ds, 1, "a", 1.5);
-  ds.First();
-  EXPECT_TRUE(ds.Bof());
-  EXPECT_FALSE(ds.Eof());
-  EXPECT_EQ(ds.RecNo(), 1);
-  ds.Next();
-  EXPECT_TRUE(ds.Eof());
-  EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 1);  // stays on the last record
-  ds.Prior();
-  EXPECT_TRUE(ds.Bof());
-  EXPECT_EQ(ds.RecordCount(), 1);
-  EXPECT_EQ(Ids(ds), QList<int>{1});
-}
-
-TEST(DataSetCursor, MoveByAndRecNo) {
-  TDataSet ds;
-  MakeTable(ds);
-  for (int i = 1; i <= 5; ++i) AddRow(ds, i, QString::number(i), i);
-  ds.First();
-  EXPECT_EQ(ds.MoveBy(3), 3);
-  EXPECT_EQ(ds.RecNo(), 4);
-  EXPECT_EQ(ds.MoveBy(10), 1);
-  EXPECT_TRUE(ds.Eof());
-  EXPECT_EQ(ds.MoveBy(-10), -4);
-  EXPECT_TRUE(ds.Bof());
-  ds.SetRecNo(3);
-  EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 3);
-}
-
-TEST(DataSetEdit, AppendEditCancelPost) {
-  TDataSet ds;
-  MakeTable(ds);
-  int newRecordCalls = 0, afterPost = 0;
-  ds.OnNewRecord = [&](TDataSet &d) {
-    ++newRecordCalls;
-    d.FieldByName("QTY").SetAsFloat(9);
-  };
-  ds.OnAfterPost = [&](TDataSet &) { ++afterPost; };
-  // Edit on an empty dataset inserts
-  ds.Edit();
-  EXPECT_EQ(ds.State(), TDataSetState::dsInsert);
-  ds.FieldByName("ID").SetAsInteger(1);
-  ds.Post();
-  EXPECT_EQ(ds.RecordCount(), 1);
-  EXPECT_EQ(ds.FieldByName("QTY").AsFloat(), 9.0);
-
-  ds.Edit();
-  EXPECT_EQ(ds.FieldByName("QTY").AsFloat(), 9.0);  // untouched fields read the record
-  ds.FieldByName("NAME").SetAsString("changed");
-  EXPECT_EQ(ds.FieldByName("NAME").AsString(), "changed");  // the edit buffer is what a reader sees
-  ds.Cancel();
-  EXPECT_EQ(ds.State(), TDataSetState::dsBrowse);
-  EXPECT_TRUE(ds.FieldByName("NAME").IsNull());
-
-  ds.Append();
-  ds.FieldByName("ID").SetAsInteger(2);
-  ds.Cancel();
-  EXPECT_EQ(ds.RecordCount(), 1);
-
-  // scrolling posts a pending edit
-  ds.Edit();
-  ds.FieldByName("NAME").SetAsString("kept");
-  ds.First();
-  EXPECT_EQ(ds.State(), TDataSetState::dsBrowse);
-  EXPECT_EQ(ds.FieldByName("NAME").AsString(), "kept");
-  EXPECT_EQ(newRecordCalls, 2);
-  EXPECT_EQ(afterPost, 2);
-
-  // values only change in edit mode; bad values are refused and leave the buffer as it was
-  EXPECT_THROW(ds.FieldByName("NAME").SetAsString("x"), EDataSetError);
-  ds.Edit();
-  EXPECT_THROW(ds.FieldByName("ID").SetAsString("abc"), EDataSetError);
-  EXPECT_THROW(ds.FieldByName("DT").SetAsString("2024-13-45"), EDataSetError);
-  ds.FieldByName("ID").SetAsString("");  // empty text is NULL for a number
-  EXPECT_TRUE(ds.FieldByName("ID").IsNull());
-  ds.FieldByName("DT").SetAsString("2024-03-05 10:20:30.5");
-  ds.Post();
-  EXPECT_EQ(ds.FieldByName("DT").AsDateTime(), QDateTime(QDate(2024, 3, 5), QTime(10, 20, 30, 500)));
-  EXPECT_THROW(ds.FieldByName("NOPE"), EDataSetError);
-}
-
-TEST(DataSetEdit, InsertPlacesBeforeCurrentAndDeleteLoop) {
-  TDataSet ds;
-  MakeTable(ds);
-  for (int i = 1; i <= 3; ++i) AddRow(ds, i, "n", i);
-  ds.SetRecNo(2);
-  ds.InsertRecord({10, "ins", 0});
-  EXPECT_EQ(Ids(ds), (QList<int>{1, 10, 2, 3}));
-
-  // the classic delete loop: delete odd IDs while walking
-  ds.First();
-  while (!ds.Eof()) {
-    if (ds.FieldByName("ID").AsInteger() % 2 == 1) ds.Delete();
-    else ds.Next();
-  }
-  EXPECT_EQ(Ids(ds), (QList<int>{10, 2}));
-  ds.Last();
-  ds.Delete();
-  EXPECT_TRUE(ds.Eof());
-  EXPECT_EQ(Ids(ds), QList<int>{10});
-}
-
-TEST(DataSetLocate, SeveralFieldsCaseAndPartial) {
-  TDataSet ds;
-  MakeTable(ds);
-  AddRow(ds, 1, "Steel", 1);
-  AddRow(ds, 2, "steel", 2);
-  AddRow(ds, 3, "Stone", 2);
-  AddRow(ds, 4, "Steel", 2);
-
-  struct Case {
-    const char *fields;
-    QVariant values;
-    TLocateOptions opt;
-    int expectId;  // 0 = not found
-  } cases[] = {
-      {"ID", 3, {}, 3},
-      {"id", "3", {}, 3},  // text for an integer field
-      {"ID", "x", {}, 0},  // cannot be an integer: no match, no error
-      {"NAME;QTY", QVariantList{"Steel", 2}, {}, 4},
-      {"name;qty", QVariantList{"STEEL", 2.0}, {true, false}, 2},  // first in view order
-      {"NAME", "steel", {}, 2},
-      {"NAME", "STE", {true, true}, 1},
-      {"NAME", "Sto", {false, true}, 3},
-      {"NAME", "ste", {false, true}, 2},
-      {"NAME", "St", {}, 0},
-      {"QTY", 1.0, {}, 1},
-  };
-  for (const auto &c : cases) {
+TEST(DataSetCursor, EmptyAndOneRow)
+{
+    TDataSet ds;
+    MakeTable(ds);
     ds.First();
-    const bool found = ds.Locate(c.fields, c.values, c.opt);
-    EXPECT_EQ(found, c.expectId != 0) << c.fields << " " << c.values.toString().toStdString();
-    if (found) {
-      EXPECT_EQ(ds.FieldByName("ID").AsInteger(), c.expectId) << c.fields;
-    } else {
-      EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 1) << "a failed Locate moves nothing";
+    EXPECT_TRUE(ds.Eof());
+    EXPECT_TRUE(ds.Bof());
+    EXPECT_TRUE(ds.IsEmpty());
+    EXPECT_EQ(ds.RecNo(), -1);
+    ds.Next();
+    ds.Prior();
+    ds.Last();
+    EXPECT_TRUE(ds.Eof());
+    EXPECT_EQ(ds.MoveBy(5), 0);
+    EXPECT_TRUE(ds.FieldByName("NAME").IsNull());
+    EXPECT_EQ(ds.FieldByName("NAME").AsString(), "");
+    EXPECT_EQ(ds.FieldByName("QTY").AsFloat(), 0.0);
+    EXPECT_THROW(ds.Delete(), EDataSetError);
+
+    AddRow(ds, 1, "a", 1.5);
+    ds.First();
+    EXPECT_TRUE(ds.Bof());
+    EXPECT_FALSE(ds.Eof());
+    EXPECT_EQ(ds.RecNo(), 1);
+    ds.Next();
+    EXPECT_TRUE(ds.Eof());
+    EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 1); // stays on the last record
+    ds.Prior();
+    EXPECT_TRUE(ds.Bof());
+    EXPECT_EQ(ds.RecordCount(), 1);
+    EXPECT_EQ(Ids(ds), QList<int>{1});
+}
+
+TEST(DataSetCursor, MoveByAndRecNo)
+{
+    TDataSet ds;
+    MakeTable(ds);
+    for (int i = 1; i <= 5; ++i)
+        AddRow(ds, i, QString::number(i), i);
+    ds.First();
+    EXPECT_EQ(ds.MoveBy(3), 3);
+    EXPECT_EQ(ds.RecNo(), 4);
+    EXPECT_EQ(ds.MoveBy(10), 1);
+    EXPECT_TRUE(ds.Eof());
+    EXPECT_EQ(ds.MoveBy(-10), -4);
+    EXPECT_TRUE(ds.Bof());
+    ds.SetRecNo(3);
+    EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 3);
+}
+
+TEST(DataSetEdit, AppendEditCancelPost)
+{
+    TDataSet ds;
+    MakeTable(ds);
+    int newRecordCalls = 0, afterPost = 0;
+    ds.OnNewRecord = [&](TDataSet &d) {
+        ++newRecordCalls;
+        d.FieldByName("QTY").SetAsFloat(9);
+    };
+    ds.OnAfterPost = [&](TDataSet &) { ++afterPost; };
+    // Edit on an empty dataset inserts
+    ds.Edit();
+    EXPECT_EQ(ds.State(), TDataSetState::dsInsert);
+    ds.FieldByName("ID").SetAsInteger(1);
+    ds.Post();
+    EXPECT_EQ(ds.RecordCount(), 1);
+    EXPECT_EQ(ds.FieldByName("QTY").AsFloat(), 9.0);
+
+    ds.Edit();
+    EXPECT_EQ(ds.FieldByName("QTY").AsFloat(), 9.0); // untouched fields read the record
+    ds.FieldByName("NAME").SetAsString("changed");
+    EXPECT_EQ(ds.FieldByName("NAME").AsString(), "changed"); // the edit buffer is what a reader sees
+    ds.Cancel();
+    EXPECT_EQ(ds.State(), TDataSetState::dsBrowse);
+    EXPECT_TRUE(ds.FieldByName("NAME").IsNull());
+
+    ds.Append();
+    ds.FieldByName("ID").SetAsInteger(2);
+    ds.Cancel();
+    EXPECT_EQ(ds.RecordCount(), 1);
+
+    // scrolling posts a pending edit
+    ds.Edit();
+    ds.FieldByName("NAME").SetAsString("kept");
+    ds.First();
+    EXPECT_EQ(ds.State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(ds.FieldByName("NAME").AsString(), "kept");
+    EXPECT_EQ(newRecordCalls, 2);
+    EXPECT_EQ(afterPost, 2);
+
+    // values only change in edit mode; bad values are refused and leave the buffer as it was
+    EXPECT_THROW(ds.FieldByName("NAME").SetAsString("x"), EDataSetError);
+    ds.Edit();
+    EXPECT_THROW(ds.FieldByName("ID").SetAsString("abc"), EDataSetError);
+    EXPECT_THROW(ds.FieldByName("DT").SetAsString("2024-13-45"), EDataSetError);
+    ds.FieldByName("ID").SetAsString(""); // empty text is NULL for a number
+    EXPECT_TRUE(ds.FieldByName("ID").IsNull());
+    ds.FieldByName("DT").SetAsString("2024-03-05 10:20:30.5");
+    ds.Post();
+    EXPECT_EQ(ds.FieldByName("DT").AsDateTime(), QDateTime(QDate(2024, 3, 5), QTime(10, 20, 30, 500)));
+    EXPECT_THROW(ds.FieldByName("NOPE"), EDataSetError);
+}
+
+TEST(DataSetEdit, InsertPlacesBeforeCurrentAndDeleteLoop)
+{
+    TDataSet ds;
+    MakeTable(ds);
+    for (int i = 1; i <= 3; ++i)
+        AddRow(ds, i, "n", i);
+    ds.SetRecNo(2);
+    ds.InsertRecord({10, "ins", 0});
+    EXPECT_EQ(Ids(ds), (QList<int>{1, 10, 2, 3}));
+
+    // the classic delete loop: delete odd IDs while walking
+    ds.First();
+    while (!ds.Eof()) {
+        if (ds.FieldByName("ID").AsInteger() % 2 == 1)
+            ds.Delete();
+        else
+            ds.Next();
     }
-  }
-  EXPECT_EQ(ds.Lookup("ID", 3, "NAME").toString(), "Stone");
-  EXPECT_TRUE(ds.Lookup("ID", 99, "NAME").isNull());
-
-  // the index follows edits, deletes and the filter
-  ASSERT_TRUE(ds.Locate("ID", 3));
-  ds.Edit();
-  ds.FieldByName("ID").SetAsInteger(30);
-  ds.Post();
-  EXPECT_FALSE(ds.Locate("ID", 3));
-  EXPECT_TRUE(ds.Locate("ID", 30));
-  ds.Delete();
-  EXPECT_FALSE(ds.Locate("ID", 30));
-  ds.SetFilterText("QTY > 1");
-  ds.SetFiltered(true);
-  EXPECT_FALSE(ds.Locate("ID", 1));
-  EXPECT_TRUE(ds.Locate("NAME", "Steel"));
-  EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 4);
+    EXPECT_EQ(Ids(ds), (QList<int>{10, 2}));
+    ds.Last();
+    ds.Delete();
+    EXPECT_TRUE(ds.Eof());
+    EXPECT_EQ(Ids(ds), QList<int>{10});
 }
 
-TEST(DataSetFilter, TextAndCallbackCombine) {
-  TDataSet ds;
-  MakeTable(ds);
-  AddRow(ds, 1, "螺纹钢", 5);
-  AddRow(ds, 2, "O'Neil", 0);
-  AddRow(ds, 3, "abc", -2);
-  AddRow(ds, 4, "Abd", QVariant());
-  AddRow(ds, 5, "x", 7.5);
+TEST(DataSetLocate, SeveralFieldsCaseAndPartial)
+{
+    TDataSet ds;
+    MakeTable(ds);
+    AddRow(ds, 1, "Steel", 1);
+    AddRow(ds, 2, "steel", 2);
+    AddRow(ds, 3, "Stone", 2);
+    AddRow(ds, 4, "Steel", 2);
 
-  struct Case {
-    const char *filter;
-    QList<int> ids;
-  } cases[] = {
-      {"QTY > 0", {1, 5}},
-      {"qty >= 0 AND name <> 'x'", {1, 2}},
-      {"QTY < 0 OR NAME = 'x'", {3, 5}},
-      {"NAME = 'O''Neil'", {2}},
-      {"NAME LIKE 'ab%'", {3}},
-      {"NAME LIKE 'A_d'", {4}},
-      {"NAME = 'ab*'", {3}},
-      {"QTY IS NULL", {4}},
-      {"QTY <> 5", {2, 3, 5}},  // NULL satisfies no comparison
-      {"NOT (QTY > 0) AND QTY IS NOT NULL", {2, 3}},
-      {"(ID = 1 OR ID = 2) AND (QTY = 0 OR NAME = '螺纹钢')", {1, 2}},
-      {"ID >= '3'", {3, 4, 5}},
-      {"  ", {1, 2, 3, 4, 5}},
-  };
-  ds.SetFiltered(true);
-  for (const auto &c : cases) {
-    ds.SetFilterText(c.filter);
-    EXPECT_EQ(Ids(ds), c.ids) << c.filter;
-    EXPECT_EQ(ds.RecordCount(), c.ids.size()) << c.filter;
-  }
-
-  ds.SetFilterCaseInsensitive(true);
-  ds.SetFilterText("NAME LIKE 'ab%'");
-  EXPECT_EQ(Ids(ds), (QList<int>{3, 4}));
-
-  // the callback narrows what the text lets through; switched off, both are ignored
-  ds.SetOnFilterRecord([](const TDataSet &d) { return d.FieldByName("ID").AsInteger() != 3; });
-  EXPECT_EQ(Ids(ds), QList<int>{4});
-  ds.SetFilterText("");
-  EXPECT_EQ(Ids(ds), (QList<int>{1, 2, 4, 5}));
-  ds.SetFiltered(false);
-  EXPECT_EQ(Ids(ds).size(), 5);
-
-  // a record edited out of the filter leaves the view
-  ds.SetFilterText("QTY > 0");
-  ds.SetOnFilterRecord(nullptr);
-  ds.SetFiltered(true);
-  ASSERT_TRUE(ds.Locate("ID", 5));
-  ds.Edit();
-  ds.FieldByName("QTY").SetAsFloat(-1);
-  ds.Post();
-  EXPECT_EQ(Ids(ds), QList<int>{1});
-  // a new record outside the filter is stored but not shown
-  AddRow(ds, 6, "y", -3);
-  EXPECT_EQ(Ids(ds), QList<int>{1});
-  ds.SetFiltered(false);
-  EXPECT_EQ(ds.RecordCount(), 6);
-}
-
-TEST(DataSetFilter, MalformedTextIsAnErrorAndChangesNothing) {
-  TDataSet ds;
-  MakeTable(ds);
-  AddRow(ds, 1, "a", 1);
-  AddRow(ds, 2, "b", -1);
-  ds.SetFilterText("QTY > 0");
-  ds.SetFiltered(true);
-  for (const char *bad : {"QTY >", "QTY 0", "NOPE = 1", "NAME = 'abc", "QTY > 0 AND", "(QTY > 0", "QTY > 0)",
-                          "QTY = 'abc'", "DT > 'not a date'", "QTY ~ 1", "AND QTY > 0", "QTY > 0 OR OR ID = 1",
-                          "NAME LIKE", "QTY IS 5"}) {
-    try {
-      ds.SetFilterText(bad);
-      ADD_FAILURE() << "accepted: " << bad;
-    } catch (const EDataSetError &e) {
-      EXPECT_TRUE(e.Message().contains(QStringLiteral("过滤条件"))) << e.Message().toStdString();
+    struct Case {
+        const char *fields;
+        QVariant values;
+        TLocateOptions opt;
+        int expectId; // 0 = not found
+    } cases[] = {
+        {"ID", 3, {}, 3},
+        {"id", "3", {}, 3}, // text for an integer field
+        {"ID", "x", {}, 0}, // cannot be an integer: no match, no error
+        {"NAME;QTY", QVariantList{"Steel", 2}, {}, 4},
+        {"name;qty", QVariantList{"STEEL", 2.0}, {true, false}, 2}, // first in view order
+        {"NAME", "steel", {}, 2},
+        {"NAME", "STE", {true, true}, 1},
+        {"NAME", "Sto", {false, true}, 3},
+        {"NAME", "ste", {false, true}, 2},
+        {"NAME", "St", {}, 0},
+        {"QTY", 1.0, {}, 1},
+    };
+    for (const auto &c : cases) {
+        ds.First();
+        const bool found = ds.Locate(c.fields, c.values, c.opt);
+        EXPECT_EQ(found, c.expectId != 0) << c.fields << " " << c.values.toString().toStdString();
+        if (found) {
+            EXPECT_EQ(ds.FieldByName("ID").AsInteger(), c.expectId) << c.fields;
+        } else {
+            EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 1) << "a failed Locate moves nothing";
+        }
     }
-    EXPECT_EQ(ds.FilterText(), "QTY > 0");
-    EXPECT_EQ(Ids(ds), QList<int>{1}) << bad;
-  }
+    EXPECT_EQ(ds.Lookup("ID", 3, "NAME").toString(), "Stone");
+    EXPECT_TRUE(ds.Lookup("ID", 99, "NAME").isNull());
+
+    // the index follows edits, deletes and the filter
+    ASSERT_TRUE(ds.Locate("ID", 3));
+    ds.Edit();
+    ds.FieldByName("ID").SetAsInteger(30);
+    ds.Post();
+    EXPECT_FALSE(ds.Locate("ID", 3));
+    EXPECT_TRUE(ds.Locate("ID", 30));
+    ds.Delete();
+    EXPECT_FALSE(ds.Locate("ID", 30));
+    ds.SetFilterText("QTY > 1");
+    ds.SetFiltered(true);
+    EXPECT_FALSE(ds.Locate("ID", 1));
+    EXPECT_TRUE(ds.Locate("NAME", "Steel"));
+    EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 4);
 }
 
-TEST(DataSetSort, StableSeveralFieldsAndDescending) {
-  TDataSet ds;
-  MakeTable(ds);
-  AddRow(ds, 1, "b", 2);
-  AddRow(ds, 2, "a", 2);
-  AddRow(ds, 3, "b", 1);
-  AddRow(ds, 4, "a", QVariant());
-  AddRow(ds, 5, "b", 2);
+TEST(DataSetFilter, TextAndCallbackCombine)
+{
+    TDataSet ds;
+    MakeTable(ds);
+    AddRow(ds, 1, "螺纹钢", 5);
+    AddRow(ds, 2, "O'Neil", 0);
+    AddRow(ds, 3, "abc", -2);
+    AddRow(ds, 4, "Abd", QVariant());
+    AddRow(ds, 5, "x", 7.5);
 
-  ds.SetIndexFieldNames("QTY");
-  EXPECT_EQ(Ids(ds), (QList<int>{4, 3, 1, 2, 5}));  // NULL first, ties keep their order
-  ds.SetIndexFieldNames("NAME;QTY DESC");
-  EXPECT_EQ(Ids(ds), (QList<int>{2, 4, 1, 5, 3}));
-  ds.SetIndexFieldNames("name:D;id");
-  EXPECT_EQ(Ids(ds), (QList<int>{1, 3, 5, 2, 4}));
+    struct Case {
+        const char *filter;
+        QList<int> ids;
+    } cases[] = {
+        {"QTY > 0", {1, 5}},
+        {"qty >= 0 AND name <> 'x'", {1, 2}},
+        {"QTY < 0 OR NAME = 'x'", {3, 5}},
+        {"NAME = 'O''Neil'", {2}},
+        {"NAME LIKE 'ab%'", {3}},
+        {"NAME LIKE 'A_d'", {4}},
+        {"NAME = 'ab*'", {3}},
+        {"QTY IS NULL", {4}},
+        {"QTY <> 5", {2, 3, 5}}, // NULL satisfies no comparison
+        {"NOT (QTY > 0) AND QTY IS NOT NULL", {2, 3}},
+        {"(ID = 1 OR ID = 2) AND (QTY = 0 OR NAME = '螺纹钢')", {1, 2}},
+        {"ID >= '3'", {3, 4, 5}},
+        {"  ", {1, 2, 3, 4, 5}},
+    };
+    ds.SetFiltered(true);
+    for (const auto &c : cases) {
+        ds.SetFilterText(c.filter);
+        EXPECT_EQ(Ids(ds), c.ids) << c.filter;
+        EXPECT_EQ(ds.RecordCount(), c.ids.size()) << c.filter;
+    }
 
-  // a posted record moves to its sorted place and the cursor follows it
-  ds.SetIndexFieldNames("ID");
-  ASSERT_TRUE(ds.Locate("ID", 2));
-  ds.Edit();
-  ds.FieldByName("ID").SetAsInteger(9);
-  ds.Post();
-  EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 9);
-  EXPECT_EQ(ds.RecNo(), 5);
-  AddRow(ds, 0, "z", 0);
-  EXPECT_EQ(ds.RecNo(), 1);
-  EXPECT_EQ(Ids(ds), (QList<int>{0, 1, 3, 4, 5, 9}));
-  ds.SetIndexFieldNames("");
-  EXPECT_EQ(Ids(ds), (QList<int>{1, 9, 3, 4, 5, 0}));
-  EXPECT_THROW(ds.SetIndexFieldNames("NOPE"), EDataSetError);
+    ds.SetFilterCaseInsensitive(true);
+    ds.SetFilterText("NAME LIKE 'ab%'");
+    EXPECT_EQ(Ids(ds), (QList<int>{3, 4}));
+
+    // the callback narrows what the text lets through; switched off, both are ignored
+    ds.SetOnFilterRecord([](const TDataSet &d) { return d.FieldByName("ID").AsInteger() != 3; });
+    EXPECT_EQ(Ids(ds), QList<int>{4});
+    ds.SetFilterText("");
+    EXPECT_EQ(Ids(ds), (QList<int>{1, 2, 4, 5}));
+    ds.SetFiltered(false);
+    EXPECT_EQ(Ids(ds).size(), 5);
+
+    // a record edited out of the filter leaves the view
+    ds.SetFilterText("QTY > 0");
+    ds.SetOnFilterRecord(nullptr);
+    ds.SetFiltered(true);
+    ASSERT_TRUE(ds.Locate("ID", 5));
+    ds.Edit();
+    ds.FieldByName("QTY").SetAsFloat(-1);
+    ds.Post();
+    EXPECT_EQ(Ids(ds), QList<int>{1});
+    // a new record outside the filter is stored but not shown
+    AddRow(ds, 6, "y", -3);
+    EXPECT_EQ(Ids(ds), QList<int>{1});
+    ds.SetFiltered(false);
+    EXPECT_EQ(ds.RecordCount(), 6);
 }
 
-TEST(DataSetBookmark, SurvivesSortFilterAndOtherDeletes) {
-  TDataSet ds;
-  MakeTable(ds);
-  for (int i = 1; i <= 6; ++i) AddRow(ds, i, QString(QChar('a' + (6 - i))), i);
-  ASSERT_TRUE(ds.Locate("ID", 4));
-  const TBookmark bm = ds.GetBookmark();
-
-  ds.SetIndexFieldNames("NAME");
-  ds.First();
-  ASSERT_TRUE(ds.GotoBookmark(bm));
-  EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 4);
-
-  ds.SetFilterText("ID > 2");
-  ds.SetFiltered(true);
-  ASSERT_TRUE(ds.GotoBookmark(bm));
-  EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 4);
-
-  ASSERT_TRUE(ds.Locate("ID", 5));
-  ds.Delete();
-  ASSERT_TRUE(ds.Locate("ID", 3));
-  ds.Delete();
-  ASSERT_TRUE(ds.GotoBookmark(bm));
-  EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 4);
-
-  // filtered out: valid but not reachable; deleted or emptied: invalid
-  ds.SetFilterText("ID > 4");
-  EXPECT_TRUE(ds.BookmarkValid(bm));
-  EXPECT_FALSE(ds.GotoBookmark(bm));
-  ds.SetFiltered(false);
-  ASSERT_TRUE(ds.GotoBookmark(bm));
-  ds.Delete();
-  EXPECT_FALSE(ds.BookmarkValid(bm));
-  EXPECT_FALSE(ds.GotoBookmark(bm));
-  ASSERT_TRUE(ds.Locate("ID", 1));
-  const TBookmark bm1 = ds.GetBookmark();
-  ds.EmptyDataSet();
-  AddRow(ds, 1, "a", 1);
-  EXPECT_FALSE(ds.BookmarkValid(bm1));
+TEST(DataSetFilter, MalformedTextIsAnErrorAndChangesNothing)
+{
+    TDataSet ds;
+    MakeTable(ds);
+    AddRow(ds, 1, "a", 1);
+    AddRow(ds, 2, "b", -1);
+    ds.SetFilterText("QTY > 0");
+    ds.SetFiltered(true);
+    for (const char *bad :
+         {"QTY >", "QTY 0", "NOPE = 1", "NAME = 'abc", "QTY > 0 AND", "(QTY > 0", "QTY > 0)", "QTY = 'abc'",
+          "DT > 'not a date'", "QTY ~ 1", "AND QTY > 0", "QTY > 0 OR OR ID = 1", "NAME LIKE", "QTY IS 5"}) {
+        try {
+            ds.SetFilterText(bad);
+            ADD_FAILURE() << "accepted: " << bad;
+        } catch (const EDataSetError &e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("过滤条件"))) << e.Message().toStdString();
+        }
+        EXPECT_EQ(ds.FilterText(), "QTY > 0");
+        EXPECT_EQ(Ids(ds), QList<int>{1}) << bad;
+    }
 }
 
-TEST(DataSetBlob, RoundTripThroughBytesAndStreams) {
-  TDataSet ds;
-  ds.AddField("ID", TFieldType::Integer);
-  ds.AddField("PIC", TFieldType::Blob);
-  ds.CreateDataSet();
-  QByteArray bytes;
-  for (int i = 0; i < 3000; ++i) bytes.append(char(i % 256));  // includes zero bytes
+TEST(DataSetSort, StableSeveralFieldsAndDescending)
+{
+    TDataSet ds;
+    MakeTable(ds);
+    AddRow(ds, 1, "b", 2);
+    AddRow(ds, 2, "a", 2);
+    AddRow(ds, 3, "b", 1);
+    AddRow(ds, 4, "a", QVariant());
+    AddRow(ds, 5, "b", 2);
 
-  ds.Append();
-  QBuffer in(&bytes);
-  in.open(QIODevice::ReadOnly);
-  ds.FieldByName("PIC").LoadFromStream(in);
-  ds.Post();
-  EXPECT_EQ(ds.FieldByName("PIC").AsBytes(), bytes);
+    ds.SetIndexFieldNames("QTY");
+    EXPECT_EQ(Ids(ds), (QList<int>{4, 3, 1, 2, 5})); // NULL first, ties keep their order
+    ds.SetIndexFieldNames("NAME;QTY DESC");
+    EXPECT_EQ(Ids(ds), (QList<int>{2, 4, 1, 5, 3}));
+    ds.SetIndexFieldNames("name:D;id");
+    EXPECT_EQ(Ids(ds), (QList<int>{1, 3, 5, 2, 4}));
 
-  QByteArray outBytes;
-  QBuffer out(&outBytes);
-  out.open(QIODevice::WriteOnly);
-  ds.FieldByName("PIC").SaveToStream(out);
-  EXPECT_EQ(outBytes, bytes);
-
-  TDataSet copy;
-  copy.CopyFrom(ds);
-  copy.First();
-  EXPECT_EQ(copy.FieldByName("pic").AsBytes(), bytes);
+    // a posted record moves to its sorted place and the cursor follows it
+    ds.SetIndexFieldNames("ID");
+    ASSERT_TRUE(ds.Locate("ID", 2));
+    ds.Edit();
+    ds.FieldByName("ID").SetAsInteger(9);
+    ds.Post();
+    EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 9);
+    EXPECT_EQ(ds.RecNo(), 5);
+    AddRow(ds, 0, "z", 0);
+    EXPECT_EQ(ds.RecNo(), 1);
+    EXPECT_EQ(Ids(ds), (QList<int>{0, 1, 3, 4, 5, 9}));
+    ds.SetIndexFieldNames("");
+    EXPECT_EQ(Ids(ds), (QList<int>{1, 9, 3, 4, 5, 0}));
+    EXPECT_THROW(ds.SetIndexFieldNames("NOPE"), EDataSetError);
 }
 
-TEST(DataSetStructure, AddFieldKeepsRecordsAndCopyMatchesByName) {
-  TDataSet ds;
-  MakeTable(ds);
-  AddRow(ds, 1, "a", 1.25);
-  AddRow(ds, 2, "b", 2);
-  ds.AddField("EXTRA", TFieldType::String, 10);
-  EXPECT_EQ(ds.FieldCount(), 5);
-  ds.First();
-  EXPECT_EQ(ds.FieldByName("QTY").AsFloat(), 1.25);
-  EXPECT_TRUE(ds.FieldByName("EXTRA").IsNull());
-  EXPECT_THROW(ds.AddField("extra", TFieldType::Integer), EDataSetError);
+TEST(DataSetBookmark, SurvivesSortFilterAndOtherDeletes)
+{
+    TDataSet ds;
+    MakeTable(ds);
+    for (int i = 1; i <= 6; ++i)
+        AddRow(ds, i, QString(QChar('a' + (6 - i))), i);
+    ASSERT_TRUE(ds.Locate("ID", 4));
+    const TBookmark bm = ds.GetBookmark();
 
-  TDataSet other;
-  other.AddField("qty", TFieldType::String, 10);  // other type: values are converted
-  other.AddField("Id", TFieldType::LargeInt);
-  other.CreateDataSet();
-  ds.SetIndexFieldNames("ID DESC");
-  other.CopyRecordsFrom(ds);
-  EXPECT_EQ(other.RecordCount(), 2);
-  other.First();
-  EXPECT_EQ(other.FieldByName("ID").AsLargeInt(), 2);
-  other.Next();
-  EXPECT_EQ(other.FieldByName("QTY").AsString(), "1.25");
+    ds.SetIndexFieldNames("NAME");
+    ds.First();
+    ASSERT_TRUE(ds.GotoBookmark(bm));
+    EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 4);
 
-  // copying a dataset into itself duplicates its visible records
-  ds.CopyRecordsFrom(ds);
-  EXPECT_EQ(ds.RecordCount(), 4);
-  ds.Close();
-  EXPECT_THROW(ds.First(), EDataSetError);
-  EXPECT_EQ(ds.FieldCount(), 5);
+    ds.SetFilterText("ID > 2");
+    ds.SetFiltered(true);
+    ASSERT_TRUE(ds.GotoBookmark(bm));
+    EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 4);
+
+    ASSERT_TRUE(ds.Locate("ID", 5));
+    ds.Delete();
+    ASSERT_TRUE(ds.Locate("ID", 3));
+    ds.Delete();
+    ASSERT_TRUE(ds.GotoBookmark(bm));
+    EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 4);
+
+    // filtered out: valid but not reachable; deleted or emptied: invalid
+    ds.SetFilterText("ID > 4");
+    EXPECT_TRUE(ds.BookmarkValid(bm));
+    EXPECT_FALSE(ds.GotoBookmark(bm));
+    ds.SetFiltered(false);
+    ASSERT_TRUE(ds.GotoBookmark(bm));
+    ds.Delete();
+    EXPECT_FALSE(ds.BookmarkValid(bm));
+    EXPECT_FALSE(ds.GotoBookmark(bm));
+    ASSERT_TRUE(ds.Locate("ID", 1));
+    const TBookmark bm1 = ds.GetBookmark();
+    ds.EmptyDataSet();
+    AddRow(ds, 1, "a", 1);
+    EXPECT_FALSE(ds.BookmarkValid(bm1));
 }
 
-TEST(DataSetStream, ImageRoundTripAppendAndDamage) {
-  TDataSet ds;
-  MakeTable(ds);
-  ds.AddField("PIC", TFieldType::Blob);
-  ds.AddField("OK", TFieldType::Boolean);
-  const QDateTime when(QDate(2024, 2, 29), QTime(23, 59, 59, 999));
-  ds.AppendRecord({2, QStringLiteral("螺纹钢"), 1.5, when, QByteArray("\x00\x01", 2), true});
-  ds.AppendRecord({1, QVariant(), QVariant(), QVariant(), QVariant(), false});
-  ds.AppendRecord({3, "hidden", -1});
-  ds.SetFilterText("ID < 3");
-  ds.SetFiltered(true);
-  ds.SetIndexFieldNames("ID");
+TEST(DataSetBlob, RoundTripThroughBytesAndStreams)
+{
+    TDataSet ds;
+    ds.AddField("ID", TFieldType::Integer);
+    ds.AddField("PIC", TFieldType::Blob);
+    ds.CreateDataSet();
+    QByteArray bytes;
+    for (int i = 0; i < 3000; ++i)
+        bytes.append(char(i % 256)); // includes zero bytes
 
-  QByteArray image;
-  {
-    QBuffer out(&image);
+    ds.Append();
+    QBuffer in(&bytes);
+    in.open(QIODevice::ReadOnly);
+    ds.FieldByName("PIC").LoadFromStream(in);
+    ds.Post();
+    EXPECT_EQ(ds.FieldByName("PIC").AsBytes(), bytes);
+
+    QByteArray outBytes;
+    QBuffer out(&outBytes);
     out.open(QIODevice::WriteOnly);
-    ds.SaveToStream(out);
-  }
-  TDataSet back;
-  QBuffer in(&image);
-  in.open(QIODevice::ReadOnly);
-  back.LoadFromStream(in);
-  ASSERT_EQ(back.FieldCount(), 6);
-  EXPECT_EQ(Ids(back), (QList<int>{1, 2}));  // the visible records in view order
-  back.First();
-  for (const char *f : {"NAME", "QTY", "DT", "PIC"}) EXPECT_TRUE(back.FieldByName(f).IsNull()) << f;
-  EXPECT_FALSE(back.FieldByName("OK").AsBoolean());
-  back.Next();
-  EXPECT_EQ(back.FieldByName("NAME").AsString(), QStringLiteral("螺纹钢"));
-  EXPECT_EQ(back.FieldByName("QTY").AsFloat(), 1.5);
-  EXPECT_EQ(back.FieldByName("DT").AsDateTime(), when);
-  EXPECT_EQ(back.FieldByName("PIC").AsBytes(), QByteArray("\x00\x01", 2));
-  EXPECT_TRUE(back.FieldByName("OK").AsBoolean());
+    ds.FieldByName("PIC").SaveToStream(out);
+    EXPECT_EQ(outBytes, bytes);
 
-  in.seek(0);
-  back.LoadFromStream(in, true);
-  EXPECT_EQ(back.RecordCount(), 4);
-
-  // a cut or foreign image is refused and the dataset keeps its records
-  for (const QByteArray &damaged : {image.left(image.size() - 3), QByteArray("not a dataset image"), QByteArray()}) {
-    QBuffer bad;
-    bad.setData(damaged);
-    bad.open(QIODevice::ReadOnly);
-    EXPECT_THROW(back.LoadFromStream(bad), EDataSetError);
-    EXPECT_EQ(back.RecordCount(), 4);
-  }
+    TDataSet copy;
+    copy.CopyFrom(ds);
+    copy.First();
+    EXPECT_EQ(copy.FieldByName("pic").AsBytes(), bytes);
 }
 
-}  // namespace
+TEST(DataSetStructure, AddFieldKeepsRecordsAndCopyMatchesByName)
+{
+    TDataSet ds;
+    MakeTable(ds);
+    AddRow(ds, 1, "a", 1.25);
+    AddRow(ds, 2, "b", 2);
+    ds.AddField("EXTRA", TFieldType::String, 10);
+    EXPECT_EQ(ds.FieldCount(), 5);
+    ds.First();
+    EXPECT_EQ(ds.FieldByName("QTY").AsFloat(), 1.25);
+    EXPECT_TRUE(ds.FieldByName("EXTRA").IsNull());
+    EXPECT_THROW(ds.AddField("extra", TFieldType::Integer), EDataSetError);
+
+    TDataSet other;
+    other.AddField("qty", TFieldType::String, 10); // other type: values are converted
+    other.AddField("Id", TFieldType::LargeInt);
+    other.CreateDataSet();
+    ds.SetIndexFieldNames("ID DESC");
+    other.CopyRecordsFrom(ds);
+    EXPECT_EQ(other.RecordCount(), 2);
+    other.First();
+    EXPECT_EQ(other.FieldByName("ID").AsLargeInt(), 2);
+    other.Next();
+    EXPECT_EQ(other.FieldByName("QTY").AsString(), "1.25");
+
+    // copying a dataset into itself duplicates its visible records
+    ds.CopyRecordsFrom(ds);
+    EXPECT_EQ(ds.RecordCount(), 4);
+    ds.Close();
+    EXPECT_THROW(ds.First(), EDataSetError);
+    EXPECT_EQ(ds.FieldCount(), 5);
+}
+
+TEST(DataSetStream, ImageRoundTripAppendAndDamage)
+{
+    TDataSet ds;
+    MakeTable(ds);
+    ds.AddField("PIC", TFieldType::Blob);
+    ds.AddField("OK", TFieldType::Boolean);
+    const QDateTime when(QDate(2024, 2, 29), QTime(23, 59, 59, 999));
+    ds.AppendRecord({2, QStringLiteral("螺纹钢"), 1.5, when, QByteArray("\x00\x01", 2), true});
+    ds.AppendRecord({1, QVariant(), QVariant(), QVariant(), QVariant(), false});
+    ds.AppendRecord({3, "hidden", -1});
+    ds.SetFilterText("ID < 3");
+    ds.SetFiltered(true);
+    ds.SetIndexFieldNames("ID");
+
+    QByteArray image;
+    {
+        QBuffer out(&image);
+        out.open(QIODevice::WriteOnly);
+        ds.SaveToStream(out);
+    }
+    TDataSet back;
+    QBuffer in(&image);
+    in.open(QIODevice::ReadOnly);
+    back.LoadFromStream(in);
+    ASSERT_EQ(back.FieldCount(), 6);
+    EXPECT_EQ(Ids(back), (QList<int>{1, 2})); // the visible records in view order
+    back.First();
+    for (const char *f : {"NAME", "QTY", "DT", "PIC"})
+        EXPECT_TRUE(back.FieldByName(f).IsNull()) << f;
+    EXPECT_FALSE(back.FieldByName("OK").AsBoolean());
+    back.Next();
+    EXPECT_EQ(back.FieldByName("NAME").AsString(), QStringLiteral("螺纹钢"));
+    EXPECT_EQ(back.FieldByName("QTY").AsFloat(), 1.5);
+    EXPECT_EQ(back.FieldByName("DT").AsDateTime(), when);
+    EXPECT_EQ(back.FieldByName("PIC").AsBytes(), QByteArray("\x00\x01", 2));
+    EXPECT_TRUE(back.FieldByName("OK").AsBoolean());
+
+    in.seek(0);
+    back.LoadFromStream(in, true);
+    EXPECT_EQ(back.RecordCount(), 4);
+
+    // a cut or foreign image is refused and the dataset keeps its records
+    for (const QByteArray &damaged : {image.left(image.size() - 3), QByteArray("not a dataset image"), QByteArray()}) {
+        QBuffer bad;
+        bad.setData(damaged);
+        bad.open(QIODevice::ReadOnly);
+        EXPECT_THROW(back.LoadFromStream(bad), EDataSetError);
+        EXPECT_EQ(back.RecordCount(), 4);
+    }
+}
+
+} // namespace

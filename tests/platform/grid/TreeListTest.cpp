@@ -12,17 +12,20 @@ namespace {
 // A flat grid with a text column "名称" and a numeric column "数量" (footer sum on).
 struct Fixture {
     TdxTreeList grid;
-    Fixture() {
+    Fixture()
+    {
         grid.addColumn(QStringLiteral("名称"));
         grid.addColumn(QStringLiteral("数量"), TdxColumnKind::Currency)->setSummary(true);
     }
-    TdxTreeListNode *row(const QString &name, double qty) {
+    TdxTreeListNode *row(const QString &name, double qty)
+    {
         TdxTreeListNode *n = grid.add();
         n->setValue(0, name);
         n->setValue(1, qty);
         return n;
     }
-    QStringList names() const {
+    QStringList names() const
+    {
         QStringList out;
         grid.forEachNode([&](TdxTreeListNode *n) { out << n->text(0); });
         return out;
@@ -31,7 +34,8 @@ struct Fixture {
 
 } // namespace
 
-TEST(TreeList, NodesKeepPositionsThroughInsertMoveAndDelete) {
+TEST(TreeList, NodesKeepPositionsThroughInsertMoveAndDelete)
+{
     Fixture f;
     TdxTreeListNode *a = f.row("A", 1), *c = f.row("C", 3);
     TdxTreeListNode *b = f.grid.insertBefore(c);
@@ -59,7 +63,8 @@ TEST(TreeList, NodesKeepPositionsThroughInsertMoveAndDelete) {
     EXPECT_EQ(f.grid.item(1), a1);
     EXPECT_EQ(a1->parent(), nullptr);
     EXPECT_TRUE(a1->hasAsParent(nullptr) == false && c->hasAsParent(a));
-    for (int i = 0; i < a->count(); ++i) EXPECT_EQ(a->item(i)->index(), i);
+    for (int i = 0; i < a->count(); ++i)
+        EXPECT_EQ(a->item(i)->index(), i);
 
     // deleting the focused node moves the focus to its neighbour and tells the form
     f.grid.setFocusedNode(b);
@@ -74,7 +79,8 @@ TEST(TreeList, NodesKeepPositionsThroughInsertMoveAndDelete) {
     EXPECT_EQ(f.grid.focusedNode(), a1);
 }
 
-TEST(TreeList, FooterSumFollowsEveryChangeWithoutRescan) {
+TEST(TreeList, FooterSumFollowsEveryChangeWithoutRescan)
+{
     // random edits, inserts, deletes and moves; the running sum must equal a fresh sum of the top-level rows
     Fixture f;
     std::mt19937 rng(7);
@@ -89,14 +95,17 @@ TEST(TreeList, FooterSumFollowsEveryChangeWithoutRescan) {
         case 3: any->remove(); break;
         case 4: {
             TdxTreeListNode *other = f.grid.item(rng() % n);
-            if (other != any && any->count() == 0) any->moveTo(other, TdxNodeAttachMode::AddChild); // leaves top
-            else if (TdxTreeListNode *child = other->firstChild()) child->moveTo(nullptr, TdxNodeAttachMode::Add);
+            if (other != any && any->count() == 0)
+                any->moveTo(other, TdxNodeAttachMode::AddChild); // leaves top
+            else if (TdxTreeListNode *child = other->firstChild())
+                child->moveTo(nullptr, TdxNodeAttachMode::Add);
             break;
         }
         }
     }
     double expect = 0;
-    for (int i = 0; i < f.grid.count(); ++i) expect += f.grid.item(i)->number(1);
+    for (int i = 0; i < f.grid.count(); ++i)
+        expect += f.grid.item(i)->number(1);
     EXPECT_NEAR(f.grid.column(1)->summaryValue(), expect, 1e-6);
     EXPECT_EQ(f.grid.footerText(1), TdxTreeList::formatFloat("0.00", expect));
     f.grid.clearNodes();
@@ -108,12 +117,14 @@ TEST(TreeList, FooterSumFollowsEveryChangeWithoutRescan) {
     EXPECT_FALSE(f.grid.isFooterCellShown(0));
 }
 
-TEST(TreeList, HeaderClickSortsAscendingThenDescendingPerLevel) {
+TEST(TreeList, HeaderClickSortsAscendingThenDescendingPerLevel)
+{
     Fixture f;
     TdxTreeListNode *p = f.row("b", 10);
     f.row("A", 2);
     f.row("c", 1);
-    for (const char *n : {"z", "y"}) p->addChild()->setValue(0, n);
+    for (const char *n : {"z", "y"})
+        p->addChild()->setValue(0, n);
     int sorted = 0;
     f.grid.OnColumnSorted = [&](TdxTreeList *) { ++sorted; };
     f.grid.headerClicked(0);
@@ -141,7 +152,8 @@ TEST(TreeList, HeaderClickSortsAscendingThenDescendingPerLevel) {
     EXPECT_EQ(f.grid.item(2)->text(0), "b");
 }
 
-TEST(TreeList, EditingHooksAndReadOnlyColumns) {
+TEST(TreeList, EditingHooksAndReadOnlyColumns)
+{
     Fixture f;
     TdxTreeListNode *n = f.row("a", 1);
     QStringList log;
@@ -165,7 +177,8 @@ TEST(TreeList, EditingHooksAndReadOnlyColumns) {
     EXPECT_EQ(log.size(), 3);
 }
 
-TEST(TreeList, SelectionAndFocus) {
+TEST(TreeList, SelectionAndFocus)
+{
     Fixture f;
     TdxTreeListNode *a = f.row("a", 1), *b = f.row("b", 2);
     f.grid.setFocusedNode(a);
@@ -181,7 +194,8 @@ TEST(TreeList, SelectionAndFocus) {
     EXPECT_EQ(f.grid.selectedCount(), 0);
 }
 
-TEST(TreeList, DroppingRowsOntoNodes) {
+TEST(TreeList, DroppingRowsOntoNodes)
+{
     Fixture f;
     TdxTreeListNode *a = f.row("a", 1), *b = f.row("b", 2);
     TdxTreeListNode *a1 = a->addChild();
@@ -205,18 +219,29 @@ TEST(TreeList, DroppingRowsOntoNodes) {
     EXPECT_EQ(from, &other.grid);
 }
 
-TEST(TreeList, FormatFloat) {
+TEST(TreeList, FormatFloat)
+{
     struct Case {
         const char *format;
         double value;
         const char *text;
     } cases[] = {
-        {"0.000", 1.0005, "1.001"},   {"0.00", 1.005, "1.01"},      {"0.00", -1.005, "-1.01"},
-        {"0.0", 1.04, "1.0"},         {"0.00", 0.004, "0.00"},      {"0.00", -0.004, "0.00"},
-        {"#,##0.00", 1234567.891, "1,234,567.89"},                  {"#,###.##", 1234.5, "1,234.5"},
-        {"#,###.##", 0, "0"},         {"0", 2.5, "3"},              {"0.000", 99.9996, "100.000"},
-        {"0.00;(0.00)", -3.456, "(3.46)"},                          {"0.00;;零", 0, "零"},
-        {"0.00元", 12, "12.00元"},    {"", 0.1 + 0.2, "0.3"},       {"000", 7, "007"},
+        {"0.000", 1.0005, "1.001"},
+        {"0.00", 1.005, "1.01"},
+        {"0.00", -1.005, "-1.01"},
+        {"0.0", 1.04, "1.0"},
+        {"0.00", 0.004, "0.00"},
+        {"0.00", -0.004, "0.00"},
+        {"#,##0.00", 1234567.891, "1,234,567.89"},
+        {"#,###.##", 1234.5, "1,234.5"},
+        {"#,###.##", 0, "0"},
+        {"0", 2.5, "3"},
+        {"0.000", 99.9996, "100.000"},
+        {"0.00;(0.00)", -3.456, "(3.46)"},
+        {"0.00;;零", 0, "零"},
+        {"0.00元", 12, "12.00元"},
+        {"", 0.1 + 0.2, "0.3"},
+        {"000", 7, "007"},
         {"0.000000000000", 1.50000000005, "1.500000000050"},
     };
     for (const Case &c : cases)
@@ -224,7 +249,8 @@ TEST(TreeList, FormatFloat) {
             << c.format << " " << c.value;
 }
 
-TEST(TreeList, ColumnsBandsAndDisplayText) {
+TEST(TreeList, ColumnsBandsAndDisplayText)
+{
     TdxTreeList grid;
     TdxTreeListBand *b0 = grid.addBand("材料");
     TdxTreeListBand *b1 = grid.addBand("金额");

@@ -16,7 +16,8 @@ namespace {
 struct ViewFixture {
     TdxTreeListView view;
     TdxTreeList *grid = view.grid();
-    ViewFixture() {
+    ViewFixture()
+    {
         grid->addColumn(QStringLiteral("名称"))->setWidth(120);
         auto *qty = grid->addColumn(QStringLiteral("数量"), TdxColumnKind::Currency);
         qty->setWidth(100);
@@ -33,9 +34,11 @@ struct ViewFixture {
         view.show();
         QCoreApplication::processEvents();
     }
-    QStringList names() const {
+    QStringList names() const
+    {
         QStringList out;
-        for (int i = 0; i < grid->count(); ++i) out << grid->item(i)->text(0);
+        for (int i = 0; i < grid->count(); ++i)
+            out << grid->item(i)->text(0);
         return out;
     }
     QWidget *viewport() const { return view.treeView()->viewport(); }
@@ -44,7 +47,8 @@ struct ViewFixture {
 
 } // namespace
 
-TEST(TreeListView, ClickingAHeaderSorts) {
+TEST(TreeListView, ClickingAHeaderSorts)
+{
     ViewFixture f;
     QWidget *hdr = f.view.header()->viewport();
     QTest::mouseClick(hdr, Qt::LeftButton, {}, f.view.headerRect(0).center());
@@ -57,7 +61,8 @@ TEST(TreeListView, ClickingAHeaderSorts) {
     EXPECT_EQ(f.view.header()->sortIndicatorOrder(), Qt::DescendingOrder);
 }
 
-TEST(TreeListView, EditingACellStoresTheValueAndUpdatesTheFooter) {
+TEST(TreeListView, EditingACellStoresTheValueAndUpdatesTheFooter)
+{
     ViewFixture f;
     TdxTreeListNode *n = f.grid->item(1);
     QStringList log;
@@ -87,7 +92,8 @@ TEST(TreeListView, EditingACellStoresTheValueAndUpdatesTheFooter) {
     EXPECT_EQ(n->value(1).toDouble(), 1.23);
 }
 
-TEST(TreeListView, CheckColumnTogglesOnClick) {
+TEST(TreeListView, CheckColumnTogglesOnClick)
+{
     TdxTreeListView view;
     TdxTreeList *g = view.grid();
     auto *chk = g->addColumn(QStringLiteral("选择"), TdxColumnKind::Check);
@@ -104,14 +110,15 @@ TEST(TreeListView, CheckColumnTogglesOnClick) {
     QStyleOptionViewItem opt;
     opt.rect = cell;
     opt.features = QStyleOptionViewItem::HasCheckIndicator;
-    const QRect box = view.treeView()->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt,
-                                                                view.treeView());
+    const QRect box =
+        view.treeView()->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, view.treeView());
     QTest::mouseClick(view.treeView()->viewport(), Qt::LeftButton, {}, box.center());
     EXPECT_TRUE(n->value(0).toBool());
     EXPECT_EQ(toggles, 1);
 }
 
-TEST(TreeListView, DraggingARowOntoAnotherMakesItAChild) {
+TEST(TreeListView, DraggingARowOntoAnotherMakesItAChild)
+{
     ViewFixture f;
     f.grid->setDragMode(TdxDragMode::Automatic);
     TdxTreeListNode *src = f.grid->item(3), *dst = f.grid->item(0);
@@ -142,13 +149,16 @@ TEST(TreeListView, DraggingARowOntoAnotherMakesItAChild) {
     EXPECT_EQ(other->parent(), nullptr);
 }
 
-TEST(TreeListView, RowColoursAndPaintHook) {
+TEST(TreeListView, RowColoursAndPaintHook)
+{
     ViewFixture f;
     f.grid->item(2)->setFlagged(true);
     QMap<int, TdxCellStyle> seen;
     f.grid->OnCustomDrawCell = [&](TdxTreeList *, TdxTreeListNode *n, int col, TdxCellStyle &st) {
-        if (col == 0) seen[n->index()] = st;
-        if (n->index() == 3 && col == 0) st.text = "hooked";
+        if (col == 0)
+            seen[n->index()] = st;
+        if (n->index() == 3 && col == 0)
+            st.text = "hooked";
     };
     f.grid->setFocusedNode(nullptr);
     f.grid->clearSelection();
@@ -167,7 +177,8 @@ TEST(TreeListView, RowColoursAndPaintHook) {
     EXPECT_FALSE(seen[1].background.isValid());
 }
 
-TEST(TreeListView, ContextMenuAsksTheGridFirst) {
+TEST(TreeListView, ContextMenuAsksTheGridFirst)
+{
     ViewFixture f;
     QMenu menu;
     menu.addAction("x");
@@ -186,10 +197,12 @@ TEST(TreeListView, ContextMenuAsksTheGridFirst) {
     menu.hide();
 }
 
-TEST(TreeListView, ViewFollowsTheModelThroughUpdatesAndFocus) {
+TEST(TreeListView, ViewFollowsTheModelThroughUpdatesAndFocus)
+{
     ViewFixture f;
     f.grid->beginUpdate();
-    for (int i = 0; i < 100; ++i) f.grid->add()->setValue(0, QString::number(i));
+    for (int i = 0; i < 100; ++i)
+        f.grid->add()->setValue(0, QString::number(i));
     TdxTreeListNode *child = f.grid->item(0)->addChild();
     child->setValue(0, "child");
     f.grid->item(0)->setExpanded(true);

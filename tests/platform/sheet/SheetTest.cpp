@@ -1,7 +1,7 @@
 #include "platform/sheet/SheetReader.h"
-#include "support/SofficeHelper.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/sheet/XlsxWriter.h"
+#include "support/SofficeHelper.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -44,7 +44,8 @@ Workbook SampleBook()
     t.style = s.styleIndex(title);
     s.setCell(0, 0, t);
     s.merges.push_back({0, 0, 0, 3});
-    const QStringList heads{QStringLiteral("材料名称"), QStringLiteral("数量"), QStringLiteral("日期"), QStringLiteral("备注")};
+    const QStringList heads{QStringLiteral("材料名称"), QStringLiteral("数量"), QStringLiteral("日期"),
+                            QStringLiteral("备注")};
     for (int c = 0; c < heads.size(); ++c)
         s.setCell(1, c, Cell::fromText(heads[c]));
     CellStyle money;
@@ -91,7 +92,10 @@ void ExpectSampleValues(const Sheet &s, bool exact)
 
 TEST(SheetModel, ColumnNamesCellRefsAndDateSerials)
 {
-    const struct { int col; const char *name; } cols[] = {{0, "A"}, {25, "Z"}, {26, "AA"}, {27, "AB"}, {701, "ZZ"}, {702, "AAA"}};
+    const struct {
+        int col;
+        const char *name;
+    } cols[] = {{0, "A"}, {25, "Z"}, {26, "AA"}, {27, "AB"}, {701, "ZZ"}, {702, "AAA"}};
     for (const auto &c : cols) {
         EXPECT_EQ(ColumnName(c.col), QString::fromLatin1(c.name));
         int r = -1, col = -1;
@@ -104,8 +108,10 @@ TEST(SheetModel, ColumnNamesCellRefsAndDateSerials)
         EXPECT_FALSE(ParseCellRef(QString::fromLatin1(bad), r, c)) << bad;
 
     // Spreadsheet serials of the 1900 system: 1 = 1900-01-01, 60 is the phantom 1900-02-29.
-    const struct { double excel; QDate date; } serials[] = {
-        {1, {1900, 1, 1}}, {59, {1900, 2, 28}}, {61, {1900, 3, 1}}, {45366, {2024, 3, 15}}};
+    const struct {
+        double excel;
+        QDate date;
+    } serials[] = {{1, {1900, 1, 1}}, {59, {1900, 2, 28}}, {61, {1900, 3, 1}}, {45366, {2024, 3, 15}}};
     for (const auto &s : serials) {
         EXPECT_EQ(SerialToDateTime(Excel1900ToSerial(s.excel)).date(), s.date) << s.excel;
         EXPECT_DOUBLE_EQ(SerialToExcel1900(DateTimeToSerial(QDateTime(s.date, QTime(0, 0)))), s.excel);
@@ -115,10 +121,21 @@ TEST(SheetModel, ColumnNamesCellRefsAndDateSerials)
 
 TEST(SheetModel, DateFormatDetection)
 {
-    const struct { const char *code; bool date; } codes[] = {
-        {"yyyy-mm-dd", true}, {"m/d/yy h:mm", true}, {"[$-804]yyyy\"年\"m\"月\"d\"日\"", true}, {"[h]:mm:ss", true},
-        {"hh:mm", true}, {"General", false}, {"#,##0.00", false}, {"[Red]#,##0.00", false},
-        {"0.00\"d\"", false}, {"#,##0 \"元\";[Red]-#,##0", false}, {"@", false}, {"0.00E+00", false}};
+    const struct {
+        const char *code;
+        bool date;
+    } codes[] = {{"yyyy-mm-dd", true},
+                 {"m/d/yy h:mm", true},
+                 {"[$-804]yyyy\"年\"m\"月\"d\"日\"", true},
+                 {"[h]:mm:ss", true},
+                 {"hh:mm", true},
+                 {"General", false},
+                 {"#,##0.00", false},
+                 {"[Red]#,##0.00", false},
+                 {"0.00\"d\"", false},
+                 {"#,##0 \"元\";[Red]-#,##0", false},
+                 {"@", false},
+                 {"0.00E+00", false}};
     for (const auto &c : codes)
         EXPECT_EQ(IsDateFormatCode(QString::fromUtf8(c.code)), c.date) << c.code;
     for (int id : {14, 17, 22, 45, 31, 57})
@@ -196,8 +213,12 @@ TEST(SheetCsv, ParsesQuotesLineBreaksAndEncodings)
     QTemporaryDir dir;
     const QString text = QStringLiteral("编码,材料名称\r\n\"001\",\"钢筋, 三级\"\r\n");
     // GBK bytes of the same text, written out so the test does not depend on a converter.
-    const QByteArray gbk = QByteArray::fromHex("b1e0c2eb2cb2c4c1cfc3fbb3c60d0a22303031222c22b8d6bdee2c20c8fdbcb6220d0a");
-    const struct { const char *name; QByteArray bytes; } files[] = {
+    const QByteArray gbk =
+        QByteArray::fromHex("b1e0c2eb2cb2c4c1cfc3fbb3c60d0a22303031222c22b8d6bdee2c20c8fdbcb6220d0a");
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } files[] = {
         {"utf8.csv", text.toUtf8()},
         {"bom.csv", QByteArray("\xEF\xBB\xBF") + text.toUtf8()},
         {"gbk.csv", gbk},
@@ -223,10 +244,15 @@ TEST(SheetReaders, BadFilesGiveAClearErrorAndNoData)
     ASSERT_TRUE(SaveXlsx(SampleBook(), good));
     const QByteArray full = ReadBytes(good);
     QByteArray ole("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
-    ole += QByteArray(600, '\0') + QByteArray("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32) + QByteArray(600, '\0');
+    ole += QByteArray(600, '\0') + QByteArray("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32) +
+           QByteArray(600, '\0');
     QByteArray junkOle("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
     junkOle += QByteArray(2000, '\x07');
-    const struct { const char *name; QByteArray bytes; const char *expected; } cases[] = {
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        const char *expected;
+    } cases[] = {
         {"empty.xlsx", {}, "文件是空的"},
         {"half.xlsx", full.left(full.size() / 2), "已损坏"},
         {"tail.xlsx", full.left(full.size() - 30), "已损坏"},
@@ -280,7 +306,8 @@ TEST(SheetReaders, OversizedSheetsAreRefusedWhileStreaming)
     // And a cancelled read reports so.
     ReadOptions cancel;
     cancel.progress = [](qint64, qint64) { return false; };
-    EXPECT_FALSE(ReadWorkbook(big, book, &error, ReadOptions{.maxRows = 2000000, .maxCells = 2000000, .progress = cancel.progress}));
+    EXPECT_FALSE(ReadWorkbook(big, book, &error,
+                              ReadOptions{.maxRows = 2000000, .maxCells = 2000000, .progress = cancel.progress}));
     EXPECT_EQ(error, QStringLiteral("已取消"));
 }
 
@@ -293,7 +320,8 @@ TEST(SheetInterop, OfficeSuiteReadsOursAndWeReadTheirs)
     ASSERT_TRUE(SaveXlsx(SampleBook(), ours));
 
     QDir().mkpath(dir.filePath(QStringLiteral("csv")));
-    const QString csv = sheettest::SofficeConvert(ours, sheettest::CsvUtf8Target(), dir.filePath(QStringLiteral("csv")));
+    const QString csv =
+        sheettest::SofficeConvert(ours, sheettest::CsvUtf8Target(), dir.filePath(QStringLiteral("csv")));
     ASSERT_FALSE(csv.isEmpty());
     Workbook viaCsv;
     QString error;
@@ -301,7 +329,7 @@ TEST(SheetInterop, OfficeSuiteReadsOursAndWeReadTheirs)
     const Sheet &c = *viaCsv.active();
     EXPECT_EQ(c.text(0, 0), QStringLiteral("入库单"));
     EXPECT_EQ(c.text(2, 0), QStringLiteral("螺纹钢 Φ12"));
-    EXPECT_EQ(c.text(2, 1), QStringLiteral("1,234.50"));  // shown in the "#,##0.00" format
+    EXPECT_EQ(c.text(2, 1), QStringLiteral("1,234.50")); // shown in the "#,##0.00" format
     EXPECT_EQ(c.text(3, 1), QStringLiteral("-0.13"));
     EXPECT_EQ(c.text(2, 3), QStringLiteral("第一行\n第二行, \"引号\""));
 
