@@ -8,6 +8,17 @@ endif()
 # Every target includes from source/ ("platform/core/MessageBoxes.h"); tests also from tests/ ("support/TestEnv.h").
 set(SENVARA_INCLUDE_ROOT ${CMAKE_SOURCE_DIR}/source)
 
+# Runs moc again when a file is added to a globbed folder (CMake's moc step otherwise notices only edits and
+# removals): the list of the target's files is written, only when it changes, into a header that belongs to the
+# target, so the moc step depends on it.
+function(senvara_autogen_on_new_files target srcs)
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_files.h)
+  list(TRANSFORM srcs PREPEND "// ")
+  string(REPLACE ";" "\n" content "${srcs}")
+  file(CONFIGURE OUTPUT ${list_file} CONTENT "// The files of ${target} (generated)\n${content}\n")
+  target_sources(${target} PRIVATE ${list_file})
+endfunction()
+
 # senvara_library(<target> DEPS <targets...>)
 # Compiles every .cpp/.h of the calling folder (not its subfolders) into one static library.
 function(senvara_library target)
@@ -15,6 +26,7 @@ function(senvara_library target)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
        ${CMAKE_CURRENT_SOURCE_DIR}/*.c ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   add_library(${target} STATIC ${srcs})
+  senvara_autogen_on_new_files(${target} "${srcs}")
   target_include_directories(${target} PUBLIC ${SENVARA_INCLUDE_ROOT})
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${SENVARA_WARNINGS}>)
   target_compile_definitions(${target} PUBLIC QT_NO_KEYWORDS_FOR_EMIT QT_USE_QSTRINGBUILDER)
@@ -27,6 +39,7 @@ function(senvara_test target)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${target} ${srcs})
+  senvara_autogen_on_new_files(${target} "${srcs}")
   target_compile_options(${target} PRIVATE ${SENVARA_WARNINGS})
   target_link_libraries(${target} PRIVATE senvara_testsupport ${ARG_DEPS})
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60

@@ -574,5 +574,3 @@ bool ConvertToClientDataSet(std::unique_ptr<TDataSet> &dataSet)
 }
 
 } // namespace senvara::toolkit
-
-#include "DocRoutines.moc"
