@@ -21,16 +21,12 @@ using namespace senvara::db;
 
 class TBenchRec : public TIoObject {
     Q_OBJECT
-    Q_PROPERTY(QString Name MEMBER Name)
-    Q_PROPERTY(double Qty MEMBER Qty)
-    Q_PROPERTY(int Cnt MEMBER Cnt)
-    Q_PROPERTY(QDateTime OpDate MEMBER OpDate)
+    SENVARA_COLUMN(QString, Name, ckString, 50)
+    SENVARA_COLUMN(double, Qty, ckFloat)
+    SENVARA_COLUMN(int, Cnt, ckInteger)
+    SENVARA_COLUMN(QDateTime, OpDate, ckDateTime)
 public:
     Q_INVOKABLE explicit TBenchRec(TIoTable *owner = nullptr) : TIoObject(owner) {}
-    QString Name;
-    double Qty = 0;
-    int Cnt = 0;
-    QDateTime OpDate;
 };
 
 class TBenchTable : public TAdoDataTable {
@@ -40,14 +36,6 @@ public:
     {}
     QString GetTableName() const override { return m_table; }
     const QMetaObject *RecordClass() const override { return &TBenchRec::staticMetaObject; }
-    void DefineFields(TIoFieldInfoArray &f) const override
-    {
-        TAdoDataTable::DefineFields(f);
-        AddField(f, QStringLiteral("NAME"), ckString, 50);
-        AddField(f, QStringLiteral("QTY"), ckFloat);
-        AddField(f, QStringLiteral("CNT"), ckInteger);
-        AddField(f, QStringLiteral("OPDATE"), ckDateTime);
-    }
 
 private:
     QString m_table;

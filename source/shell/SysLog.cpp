@@ -69,8 +69,10 @@ bool TLogMan::WriteSysLog(const QString &docNo, const QString &opType, const QSt
                                        "VALUES(?,?,?,?,?,%1,?)")
                             .arg(m_dbOp->Dialect().NowExpr());
     try {
-        return m_dbOp->ExecSQL(sql, {NewObjectID(), docNo.left(kSysLogDocNoSize), opType.left(kSysLogOpTypeSize),
-                                     opContent.left(kSysLogContentSize), opUser.left(kSysLogUserSize), LogHostText()});
+        return m_dbOp->ExecSQL(sql, {NewObjectID(), docNo.left(SysLogColumnSize(QStringLiteral("DOCNO"))),
+                                     opType.left(SysLogColumnSize(QStringLiteral("OPTYPE"))),
+                                     opContent.left(SysLogColumnSize(QStringLiteral("OPCONTENT"))),
+                                     opUser.left(SysLogColumnSize(QStringLiteral("OPUSER"))), LogHostText()});
     } catch (const EDatabaseError &) {
         return false; // the statement is in the SQL error log; a log row never stops the user's work
     }

@@ -13,12 +13,20 @@ namespace senvara::toolkit {
 void TSysLogTable::DefineFields(TIoFieldInfoArray &f) const
 {
     TAdoDataTable::DefineFields(f);
-    AddField(f, QStringLiteral("DOCNO"), ckString, kSysLogDocNoSize);
-    AddField(f, QStringLiteral("OPCONTENT"), ckString, kSysLogContentSize);
-    AddField(f, QStringLiteral("OPUSER"), ckString, kSysLogUserSize);
-    AddField(f, QStringLiteral("OPTYPE"), ckString, kSysLogOpTypeSize);
-    AddField(f, QStringLiteral("OPDATE"), ckDateTime);
+    // the writer's host, written by the log manager's own statement; the record does not carry it
     AddField(f, QStringLiteral("IP"), ckString, kSysLogIpSize);
+}
+
+int SysLogColumnSize(const QString &column)
+{
+    static const TIoFieldInfoArray catalogue = [] {
+        const TSysLogTable table(nullptr);
+        return table.Fields();
+    }();
+    for (const TIoFieldInfo &f : catalogue)
+        if (f.Name.compare(column, Qt::CaseInsensitive) == 0)
+            return f.Size;
+    return -1;
 }
 
 void TSysLogTable::DefineIndexes(TIoIndexInfoArray &ix) const
@@ -38,9 +46,9 @@ void TSysLogTable::UpgradeSchema()
                       {kSysLogTable});
     if (!cols)
         return;
-    const QHash<QString, int> wanted = {{QStringLiteral("DOCNO"), kSysLogDocNoSize},
-                                        {QStringLiteral("OPCONTENT"), kSysLogContentSize},
-                                        {QStringLiteral("IP"), kSysLogIpSize}};
+    QHash<QString, int> wanted;
+    for (const QString &name : {QStringLiteral("DOCNO"), QStringLiteral("OPCONTENT"), QStringLiteral("IP")})
+        wanted.insert(name, FieldSize(name));
     for (cols->First(); !cols->Eof(); cols->Next()) {
         const QString name = cols->FieldByName(QStringLiteral("NAME")).AsString();
         const TField len = cols->FieldByName(QStringLiteral("LEN"));

@@ -10,27 +10,21 @@ namespace senvara::toolkit {
 
 class TSysLog : public db::TIoObject {
     Q_OBJECT
-    Q_PROPERTY(QString DocNO MEMBER DocNO)
-    Q_PROPERTY(QString OpType MEMBER OpType)
-    Q_PROPERTY(QString OpContent MEMBER OpContent)
-    Q_PROPERTY(QString OpUser MEMBER OpUser)
-    Q_PROPERTY(QDateTime OPDATE MEMBER OPDATE)
+    SENVARA_COLUMN(QString, DocNO, ckString, 100)
+    SENVARA_COLUMN(QString, OpContent, ckString, 500)
+    SENVARA_COLUMN(QString, OpUser, ckString, 50)
+    SENVARA_COLUMN(QString, OpType, ckString, 50)
+    SENVARA_COLUMN(QDateTime, OPDATE, ckDateTime)
 public:
     Q_INVOKABLE explicit TSysLog(db::TIoTable *owner = nullptr) : db::TIoObject(owner) {}
-    QString DocNO;
-    QString OpType;
-    QString OpContent;
-    QString OpUser;
-    QDateTime OPDATE;
 };
 
 inline const QString kSysLogTable = QStringLiteral("TBSYSLOG");
-// Column widths; writers cut their texts to them.
-inline constexpr int kSysLogDocNoSize = 100;
-inline constexpr int kSysLogOpTypeSize = 50;
-inline constexpr int kSysLogContentSize = 500;
-inline constexpr int kSysLogUserSize = 50;
+// Width of the IP column (host name and address of the writer), which the record does not carry.
 inline constexpr int kSysLogIpSize = 100;
+// Width of a text column of TBSYSLOG as the catalogue declares it (writers cut their texts to it); -1 for a
+// name that is no column.
+int SysLogColumnSize(const QString &column);
 
 class TSysLogTable : public db::TAdoDataTable {
 public:

@@ -55,6 +55,33 @@ struct TIoObject::ClassInfo {
     QHash<QString, int> byName; // upper-cased name -> index
 };
 
+namespace {
+
+// How the record class's invokable constructor spells its owner's type ("TIoTable*", "db::TIoTable*", ...),
+// empty when it has none: newInstance matches argument types by their spelling.
+QByteArray OwnerTypeSpelling(const QMetaObject *recordClass)
+{
+    static QMutex mutex;
+    static QHash<const QMetaObject *, QByteArray> cache;
+    QMutexLocker lock(&mutex);
+    auto it = cache.constFind(recordClass);
+    if (it == cache.constEnd()) {
+        QByteArray spelling;
+        for (int i = 0; i < recordClass->constructorCount() && spelling.isEmpty(); ++i) {
+            const QMetaMethod ctor = recordClass->constructor(i);
+            if (ctor.parameterCount() != 1)
+                continue;
+            const QByteArray type = ctor.parameterTypes().constFirst();
+            if (type == "TIoTable*" || type.endsWith("::TIoTable*"))
+                spelling = type;
+        }
+        it = cache.insert(recordClass, spelling);
+    }
+    return *it;
+}
+
+} // namespace
+
 const TIoObject::ClassInfo &TIoObject::Info() const
 {
     if (m_info)
@@ -164,17 +191,9 @@ std::unique_ptr<TIoObject> TIoObject::CreateOfClass(const QMetaObject *recordCla
 {
     if (!recordClass)
         throw EDatabaseError(QStringLiteral("没有指定记录类。"));
-    // The invokable constructor is found by its parameter's class name however the header qualifies it
-    // ("TIoTable*", "db::TIoTable*", ...): newInstance matches argument types by their spelling.
-    QObject *o = nullptr;
-    for (int i = 0; i < recordClass->constructorCount() && !o; ++i) {
-        const QMetaMethod ctor = recordClass->constructor(i);
-        if (ctor.parameterCount() != 1)
-            continue;
-        const QByteArray type = ctor.parameterTypes().constFirst();
-        if (type == "TIoTable*" || type.endsWith("::TIoTable*"))
-            o = recordClass->newInstance(QGenericArgument(type.constData(), &owner));
-    }
+    const QByteArray ownerType = OwnerTypeSpelling(recordClass);
+    QObject *o =
+        ownerType.isEmpty() ? nullptr : recordClass->newInstance(QGenericArgument(ownerType.constData(), &owner));
     auto *rec = qobject_cast<TIoObject *>(o);
     if (!rec) {
         delete o;

@@ -1,22 +1,24 @@
 #pragma once
 // Record objects: one object per row of one of the program's own tables.
 //
-// A record class derives from TIoObject and publishes one property per column, named after the column:
+// A record class derives from TIoObject and declares each column of its table once (IoColumns.h): the line
+// gives the member, its property (named after the column) and the column's catalogue entry.
 //
-//     class TRecNo : public TIoObject {
+//     class TRecNo : public db::TIoObject {
 //         Q_OBJECT
-//         Q_PROPERTY(QString RecNo MEMBER RecNo)
-//         Q_PROPERTY(int State MEMBER State)
+//         SENVARA_COLUMN(QString, RecNo, ckString, 50) // the number
+//         SENVARA_COLUMN(int, State, ckInteger)
 //     public:
-//         Q_INVOKABLE explicit TRecNo(TIoTable *owner = nullptr) : TIoObject(owner) {}
-//         QString RecNo;
-//         int State = 0;
+//         Q_INVOKABLE explicit TRecNo(db::TIoTable *owner = nullptr) : db::TIoObject(owner) {}
 //     };
 //
-// The constructor must be Q_INVOKABLE with exactly this signature: tables and Clone create records of a class
-// through it. Columns are enumerated through the meta-object: ObjState, ID, then the class's properties in
-// declaration order (base classes first). Value kinds: int and bool (integers), double, QString, QDateTime and
-// QDate (date-times), QByteArray (blob columns, copied but kept out of snapshots and GetValue/SetValue).
+// The constructor must be Q_INVOKABLE with exactly this signature (the owner's class may be written qualified
+// or not): tables and Clone create records of a class through it. Properties are enumerated through the
+// meta-object: ObjState, ID, then the class's properties in declaration order (base classes first); a plain
+// Q_PROPERTY is a property that is no column. Value kinds: int and bool (integers), double, QString, QDateTime
+// and QDate (date-times), QByteArray (blob columns, copied but kept out of snapshots and GetValue/SetValue).
+#include "DB/Engine/IoColumns.h"
+
 #include <QByteArray>
 #include <QMetaProperty>
 #include <QObject>

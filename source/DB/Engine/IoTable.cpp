@@ -1,5 +1,6 @@
 #include "DB/Engine/IoTable.h"
 
+#include "platform/core/ClassName.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
 
@@ -76,13 +77,33 @@ void TIoTable::DefineFields(TIoFieldInfoArray &fields) const
 {
     fields.clear();
     AddField(fields, kIdField, ckString, 16, true);
+    AddRecordColumns(fields, RecordClass());
+}
+
+void TIoTable::AddRecordColumns(TIoFieldInfoArray &fields, const QMetaObject *recordClass)
+{
+    if (!recordClass)
+        return;
+    for (int i = 0; i < recordClass->propertyCount(); ++i) {
+        const char *name = recordClass->property(i).name();
+        const QByteArray key = QByteArray(kColumnInfoPrefix) + name;
+        const int info = recordClass->indexOfClassInfo(key.constData());
+        if (info < 0)
+            continue;
+        int kind = 0, size = 0;
+        if (!ParseColumnSpec(recordClass->classInfo(info).value(), kind, size))
+            throw EDatabaseError(QStringLiteral("记录类 %1 的字段 %2 定义有误：%3")
+                                     .arg(ClassNameOf(recordClass), QString::fromLatin1(name),
+                                          QString::fromLatin1(recordClass->classInfo(info).value())));
+        AddField(fields, QString::fromLatin1(name), kind, size);
+    }
 }
 
 bool TIoTable::AddField(TIoFieldInfoArray &fields, const QString &name, int fieldType, int size, bool isKey,
                         quint8 option1, quint8 option2, quint8 option3, int extra)
 {
     for (const TIoFieldInfo &f : std::as_const(fields))
-        if (f.Name == name)
+        if (f.Name.compare(name, Qt::CaseInsensitive) == 0)
             return false;
     TIoFieldInfo info;
     info.Name = name.toUpper();

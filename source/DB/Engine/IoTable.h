@@ -1,21 +1,22 @@
 #pragma once
 // Table objects: every module reads and writes its tables through them.
 //
-// A table class names its table, its record class and its columns (the column catalogue is the schema):
+// A table class names its table and its record class; the record class's column declarations (IoColumns.h)
+// are the catalogue, and the catalogue is the schema:
 //
-//     class TRecNoTable : public TAdoDataTable {
+//     class TRecNoTable : public db::TAdoDataTable {
 //     public:
-//         using TAdoDataTable::TAdoDataTable;   // (TIntfDbOp *db, const QString &where = {}, QVariantList params = {})
+//         using db::TAdoDataTable::TAdoDataTable; // (TIntfDbOp *db, const QString &where = {}, params = {})
 //         QString GetTableName() const override { return QStringLiteral("TBRECNO"); }
 //         const QMetaObject *RecordClass() const override { return &TRecNo::staticMetaObject; }
-//         void DefineFields(TIoFieldInfoArray &f) const override {
-//             TAdoDataTable::DefineFields(f);           // "ID", string 16, key
-//             AddField(f, "RECNO", ckString, 50);
-//             AddField(f, "STATE", ckInteger);
-//         }
-//         void DefineIndexes(TIoIndexInfoArray &ix) const override { ix << TIoIndexInfo{"PK_TBRECNO", {"RECNO"}, true};
+//         void DefineIndexes(db::TIoIndexInfoArray &ix) const override
+//         {
+//             ix << db::TIoIndexInfo{QStringLiteral("PK_TBRECNO"), {QStringLiteral("RECNO")}, true};
 //         }
 //     };
+//
+// DefineFields gives "ID" (string 16, key) and the record's columns; a table class overrides it only to add
+// columns that have no member (calling the base first, then AddField).
 //
 // On the first open per database operation the table is created when missing, missing columns (and the
 // integer "DZFlag") are added and the declared indexes are made; UpgradeSchema then runs once.
@@ -89,7 +90,8 @@ public:
     void GetTableName(QString &name) const { name = GetTableName(); }
     virtual const QMetaObject *RecordClass() const = 0;
     const QMetaObject *GetRecordClass() const { return RecordClass(); }
-    // Empties the list and adds "ID" (string 16, key); table classes extend it.
+    // Empties the list, adds "ID" (string 16, key) and the columns the record class declares (AddRecordColumns);
+    // table classes extend it with columns that have no member.
     virtual void DefineFields(TIoFieldInfoArray &fields) const;
     virtual void DefineIndexes(TIoIndexInfoArray &indexes) const {}
     // Extra schema work of a table class (widening columns ...); runs once per database operation, after the
@@ -112,7 +114,11 @@ public:
     bool IsOwnRecordClass(const TIoObject *record) const;
 
     // ---- the catalogue ----
-    // Appends a column (name upper-cased); false and nothing added when the name is already there.
+    // Appends the columns a record class declares with SENVARA_COLUMN (IoColumns.h): its properties in
+    // declaration order, base classes first, that carry a column declaration. A declaration that cannot be read
+    // raises EDatabaseError.
+    static void AddRecordColumns(TIoFieldInfoArray &fields, const QMetaObject *recordClass);
+    // Appends a column (name upper-cased); false and nothing added when the name is already there (in any case).
     static bool AddField(TIoFieldInfoArray &fields, const QString &name, int fieldType, int size = 0,
                          bool isKey = false, quint8 option1 = 1, quint8 option2 = 0, quint8 option3 = 1,
                          int extra = -1);

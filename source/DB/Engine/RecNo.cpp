@@ -17,13 +17,6 @@ std::unique_ptr<TDataSet> TRecNo::ToClientDataSet() const
     return ds;
 }
 
-void TRecNoTable::DefineFields(TIoFieldInfoArray &fields) const
-{
-    TAdoDataTable::DefineFields(fields);
-    AddField(fields, QStringLiteral("RECNO"), ckString, 50);
-    AddField(fields, QStringLiteral("STATE"), ckInteger);
-}
-
 void TRecNoTable::DefineIndexes(TIoIndexInfoArray &indexes) const
 {
     // A number is reserved at most once: the unique index is what separates two clients.

@@ -8,12 +8,10 @@ namespace senvara::db {
 
 class TRecNo : public TIoObject {
     Q_OBJECT
-    Q_PROPERTY(QString RecNo MEMBER RecNo)
-    Q_PROPERTY(int State MEMBER State)
+    SENVARA_COLUMN(QString, RecNo, ckString, 50)
+    SENVARA_COLUMN(int, State, ckInteger)
 public:
     Q_INVOKABLE explicit TRecNo(TIoTable *owner = nullptr) : TIoObject(owner) {}
-    QString RecNo;
-    int State = 0;
 
     std::unique_ptr<platform::TDataSet> ToClientDataSet() const override;
 };
@@ -23,7 +21,6 @@ public:
     using TAdoDataTable::TAdoDataTable;
     QString GetTableName() const override { return QStringLiteral("TBRECNO"); }
     const QMetaObject *RecordClass() const override { return &TRecNo::staticMetaObject; }
-    void DefineFields(TIoFieldInfoArray &fields) const override;
     void DefineIndexes(TIoIndexInfoArray &indexes) const override;
 };
 

@@ -9,19 +9,6 @@ using namespace senvara::db;
 
 namespace senvara::organisation {
 
-void TLibInfoTable::DefineFields(TIoFieldInfoArray &fields) const
-{
-    TAdoDataTable::DefineFields(fields);
-    AddField(fields, QStringLiteral("LIBNO"), ckString, 50);
-    AddField(fields, QStringLiteral("WORKERS"), ckString, 20);
-    AddField(fields, QStringLiteral("INFO"), ckBlob);
-    AddField(fields, QStringLiteral("NAME"), ckString, 100);
-    AddField(fields, QStringLiteral("TEL"), ckString, 20);
-    AddField(fields, QStringLiteral("ADDRESS"), ckString, 200);
-    AddField(fields, QStringLiteral("REMARK"), ckString, 1000);
-    AddField(fields, QStringLiteral("RIGHTS"), ckString, 500);
-}
-
 void TLibInfoTable::DefineIndexes(TIoIndexInfoArray &indexes) const
 {
     indexes << TIoIndexInfo{QStringLiteral("IX_TBLIBINFO_LIBNO"), {QStringLiteral("LIBNO")}, true};

@@ -8,24 +8,17 @@ namespace senvara::organisation {
 
 class TLibInfo : public db::TIoObject {
     Q_OBJECT
-    Q_PROPERTY(QString LibNo MEMBER LibNo)
-    Q_PROPERTY(QString Workers MEMBER Workers)
-    Q_PROPERTY(QByteArray Info MEMBER Info)
-    Q_PROPERTY(QString Name MEMBER Name)
-    Q_PROPERTY(QString Tel MEMBER Tel)
-    Q_PROPERTY(QString Address MEMBER Address)
-    Q_PROPERTY(QString Remark MEMBER Remark)
-    Q_PROPERTY(QString Rights MEMBER Rights)
+    SENVARA_COLUMN(QString, LibNo, ckString, 50)   // depot number, unique among depots
+    SENVARA_COLUMN(QString, Workers, ckString, 20) // keeper (负责人): an employee's name
+    SENVARA_COLUMN(QByteArray, Info, ckBlob)       // a byte stream carried with the record (stored only when not empty)
+    SENVARA_COLUMN(QString, Name, ckString, 100)
+    SENVARA_COLUMN(QString, Tel, ckString, 20)
+    SENVARA_COLUMN(QString, Address, ckString, 200) // location (地点)
+    SENVARA_COLUMN(QString, Remark, ckString, 1000)
+    // browse list: display names each followed by ";"; empty admits every user
+    SENVARA_COLUMN(QString, Rights, ckString, 500)
 public:
     Q_INVOKABLE explicit TLibInfo(db::TIoTable *owner = nullptr) : db::TIoObject(owner) {}
-    QString LibNo;   // depot number, unique among depots
-    QString Workers; // keeper (负责人): an employee's name
-    QByteArray Info; // a byte stream carried with the record (stored only when not empty)
-    QString Name;
-    QString Tel;
-    QString Address; // location (地点)
-    QString Remark;
-    QString Rights; // browse list: display names each followed by ";"; empty admits every user
 };
 
 class TLibInfoTable : public db::TAdoDataTable {
@@ -33,7 +26,6 @@ public:
     using db::TAdoDataTable::TAdoDataTable;
     QString GetTableName() const override { return QStringLiteral("tbLibInfo"); }
     const QMetaObject *RecordClass() const override { return &TLibInfo::staticMetaObject; }
-    void DefineFields(db::TIoFieldInfoArray &fields) const override;
     // Depot numbers are unique.
     void DefineIndexes(db::TIoIndexInfoArray &indexes) const override;
 

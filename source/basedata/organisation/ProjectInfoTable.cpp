@@ -169,25 +169,6 @@ QString TProjectInfo::GetInfoValue(const QString &name) const
 
 // ---- TProjectInfoTable ----------------------------------------------------------------------------------------
 
-void TProjectInfoTable::DefineFields(TIoFieldInfoArray &fields) const
-{
-    TAdoDataTable::DefineFields(fields);
-    AddField(fields, QStringLiteral("NAME"), ckString, 200);
-    AddField(fields, QStringLiteral("PARENTID"), ckString, 20);
-    AddField(fields, QStringLiteral("PRONO"), ckString, 50);
-    AddField(fields, QStringLiteral("RECNO"), ckString, 50);
-    AddField(fields, QStringLiteral("RESSPEC"), ckString, 20);
-    AddField(fields, QStringLiteral("LIBNO"), ckString, 50);
-    AddField(fields, QStringLiteral("BEGINDATE"), ckDateTime);
-    AddField(fields, QStringLiteral("ENDDATE"), ckDateTime);
-    AddField(fields, QStringLiteral("INFO"), ckBlob);
-    AddField(fields, QStringLiteral("DISABLE"), ckInteger);
-    AddField(fields, QStringLiteral("MARK"), ckInteger);
-    AddField(fields, QStringLiteral("RIGHTS"), ckString, 500);
-    AddField(fields, QStringLiteral("LOCATION"), ckString, 50);
-    AddField(fields, QStringLiteral("SEQ"), ckInteger);
-}
-
 void TProjectInfoTable::UpgradeSchema()
 {
     if (TIntfDbOp *db = GetDbOp())

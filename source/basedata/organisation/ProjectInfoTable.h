@@ -62,37 +62,23 @@ private:
 // One project (a node of the project tree).
 class TProjectInfo : public db::TIoObject {
     Q_OBJECT
-    Q_PROPERTY(QString Name MEMBER Name)
-    Q_PROPERTY(QString ProNo MEMBER ProNo)
-    Q_PROPERTY(QString RecNo MEMBER RecNo)
-    Q_PROPERTY(QString ResSpec MEMBER ResSpec)
-    Q_PROPERTY(QString LibNo MEMBER LibNo)
-    Q_PROPERTY(QDateTime BeginDate MEMBER BeginDate)
-    Q_PROPERTY(QDateTime EndDate MEMBER EndDate)
-    Q_PROPERTY(QByteArray Info MEMBER Info)
-    Q_PROPERTY(QString ParentID MEMBER ParentID)
-    Q_PROPERTY(int Disable MEMBER Disable)
-    Q_PROPERTY(int Mark MEMBER Mark)
-    Q_PROPERTY(QString Rights MEMBER Rights)
-    Q_PROPERTY(QString Location MEMBER Location)
-    Q_PROPERTY(int SEQ MEMBER SEQ)
+    SENVARA_COLUMN(QString, Name, ckString, 200)
+    SENVARA_COLUMN(QString, ParentID, ckString, 20)  // ID of the parent project; "-1" for a top-level project
+    SENVARA_COLUMN(QString, ProNo, ckString, 50)     // project number: every document refers to the project by it
+    SENVARA_COLUMN(QString, RecNo, ckString, 50)     // the project's document-number prefix
+    SENVARA_COLUMN(QString, ResSpec, ckString, 20)   // material library kind: "", "建筑", "装饰" or "安装"
+    SENVARA_COLUMN(QString, LibNo, ckString, 50)     // default depot number
+    SENVARA_COLUMN(QDateTime, BeginDate, ckDateTime) // start date (invalid: none)
+    SENVARA_COLUMN(QDateTime, EndDate, ckDateTime)   // completion date (invalid: none)
+    SENVARA_COLUMN(QByteArray, Info, ckBlob)         // information items (TInfoStream format)
+    SENVARA_COLUMN(int, Disable, ckInteger)          // 1 = deleted (kept until the purge)
+    SENVARA_COLUMN(int, Mark, ckInteger)
+    // browse list: display names each followed by ";"; empty admits every user
+    SENVARA_COLUMN(QString, Rights, ckString, 500)
+    SENVARA_COLUMN(QString, Location, ckString, 50) // construction locations, each followed by ";"
+    SENVARA_COLUMN(int, SEQ, ckInteger)             // order among the children of one parent
 public:
     Q_INVOKABLE explicit TProjectInfo(db::TIoTable *owner = nullptr) : db::TIoObject(owner) {}
-
-    QString Name;
-    QString ProNo;       // project number: every document refers to the project by it
-    QString RecNo;       // the project's document-number prefix
-    QString ResSpec;     // material library kind: "", "建筑", "装饰" or "安装"
-    QString LibNo;       // default depot number
-    QDateTime BeginDate; // start date (invalid: none)
-    QDateTime EndDate;   // completion date (invalid: none)
-    QByteArray Info;     // information items (TInfoStream format)
-    QString ParentID;    // ID of the parent project; "-1" for a top-level project
-    int Disable = 0;     // 1 = deleted (kept until the purge)
-    int Mark = 0;
-    QString Rights;   // browse list: display names each followed by ";"; empty admits every user
-    QString Location; // construction locations, each followed by ";"
-    int SEQ = 0;      // order among the children of one parent
 
     // Empties identifier, parent, name, numbers, library kind, depot, dates, information items and sets
     // Disable and SEQ to 0; Mark, Rights and Location keep their values.
@@ -108,7 +94,6 @@ public:
     using db::TAdoDataTable::TAdoDataTable;
     QString GetTableName() const override { return QStringLiteral("tbProjectInfo"); }
     const QMetaObject *RecordClass() const override { return &TProjectInfo::staticMetaObject; }
-    void DefineFields(db::TIoFieldInfoArray &fields) const override;
     // The project table brings several tables of other modules up to date (see UpgradeProjectSchema).
     void UpgradeSchema() override;
 };

@@ -15,22 +15,15 @@
 // A record class with one property of every kind the layer handles.
 class TTestRec : public senvara::db::TIoObject {
     Q_OBJECT
-    Q_PROPERTY(QString Name MEMBER Name)
-    Q_PROPERTY(double Qty MEMBER Qty)
-    Q_PROPERTY(int Cnt MEMBER Cnt)
-    Q_PROPERTY(bool Flag MEMBER Flag)
-    Q_PROPERTY(QDateTime OpDate MEMBER OpDate)
-    Q_PROPERTY(QString Memo MEMBER Memo)
-    Q_PROPERTY(QByteArray Pic MEMBER Pic)
+    SENVARA_COLUMN(QString, Name, ckString, 50)
+    SENVARA_COLUMN(double, Qty, ckFloat)
+    SENVARA_COLUMN(int, Cnt, ckInteger)
+    SENVARA_COLUMN(bool, Flag, ckInteger)
+    SENVARA_COLUMN(QDateTime, OpDate, ckDateTime)
+    SENVARA_COLUMN(QString, Memo, ckMemo)
+    SENVARA_COLUMN(QByteArray, Pic, ckBlob)
 public:
     Q_INVOKABLE explicit TTestRec(senvara::db::TIoTable *owner = nullptr) : senvara::db::TIoObject(owner) {}
-    QString Name;
-    double Qty = 0;
-    int Cnt = 0;
-    bool Flag = false;
-    QDateTime OpDate;
-    QString Memo;
-    QByteArray Pic;
 };
 
 class TOtherRec : public senvara::db::TIoObject {
@@ -46,17 +39,6 @@ public:
     using senvara::db::TAdoDataTable::TAdoDataTable;
     QString GetTableName() const override { return QStringLiteral("TBTESTREC"); }
     const QMetaObject *RecordClass() const override { return &TTestRec::staticMetaObject; }
-    void DefineFields(senvara::db::TIoFieldInfoArray &f) const override
-    {
-        senvara::db::TAdoDataTable::DefineFields(f);
-        AddField(f, QStringLiteral("Name"), senvara::platform::ckString, 50);
-        AddField(f, QStringLiteral("Qty"), senvara::platform::ckFloat);
-        AddField(f, QStringLiteral("Cnt"), senvara::platform::ckInteger);
-        AddField(f, QStringLiteral("Flag"), senvara::platform::ckInteger);
-        AddField(f, QStringLiteral("OpDate"), senvara::platform::ckDateTime);
-        AddField(f, QStringLiteral("Memo"), senvara::platform::ckMemo);
-        AddField(f, QStringLiteral("Pic"), senvara::platform::ckBlob);
-    }
     void DefineIndexes(senvara::db::TIoIndexInfoArray &ix) const override
     {
         ix << senvara::db::TIoIndexInfo{QStringLiteral("UQ_TBTESTREC_NAME"), {QStringLiteral("NAME")}, true};
