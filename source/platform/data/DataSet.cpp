@@ -804,6 +804,55 @@ void TDataSet::AppendRecord(const QVariantList &values)
     }
 }
 
+void TDataSet::AppendRows(const std::function<bool(std::vector<QVariant> &values)> &next, qsizetype expected)
+{
+    CheckBrowse();
+    const size_t nf = m_defs.size();
+    const size_t start = m_alive.size();
+    if (expected > 0) {
+        for (auto &c : m_cols)
+            c.Reserve(start + size_t(expected));
+        m_alive.reserve(start + size_t(expected));
+        m_order.reserve(start + size_t(expected));
+    }
+    // Rows go into the columns in blocks, as query results do; the unused tail is cut off at the end.
+    constexpr size_t kBlock = 1024;
+    size_t used = start, allocated = start;
+    std::vector<QVariant> values(nf);
+    const auto finish = [&] {
+        for (auto &c : m_cols)
+            c.Truncate(used);
+        m_liveCount += int(used - start);
+        DropHashIndexes();
+        m_viewPosValid = false;
+        RebuildKeepingCurrent(true);
+    };
+    try {
+        for (;;) {
+            for (QVariant &v : values)
+                v = QVariant();
+            if (!next(values))
+                break;
+            if (used == allocated) {
+                for (auto &c : m_cols)
+                    c.AddRows(kBlock);
+                allocated += kBlock;
+            }
+            const size_t rec = used;
+            for (size_t c = 0; c < nf; ++c)
+                if (values[c].isValid() && !values[c].isNull())
+                    m_cols[c].Set(rec, CoerceField(m_defs[c].DataType, values[c], m_defs[c].Name));
+            m_alive.push_back(1);
+            m_order.push_back(int(rec));
+            ++used; // a record counts once every value is in
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
 void TDataSet::InsertRecord(const QVariantList &values)
 {
     Insert();

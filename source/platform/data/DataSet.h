@@ -177,6 +177,11 @@ public:
     void Cancel();
     void Delete();
     void AppendRecord(const QVariantList &values); // by field index; shorter lists leave NULLs
+    // Bulk loading (caches, files): appends records at the end of the natural order while next(values) returns
+    // true; values holds one entry per field, all NULL on each call, to be set to values of the fields' types.
+    // No edit state and no per-record events; the view is rebuilt once at the end (cursor on the first record).
+    // An exception from next leaves the records appended before it and passes on.
+    void AppendRows(const std::function<bool(std::vector<QVariant> &values)> &next, qsizetype expected = 0);
     void InsertRecord(const QVariantList &values);
     bool Modified() const { return m_modified; }
 

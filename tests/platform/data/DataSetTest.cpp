@@ -138,6 +138,59 @@ TEST(DataSetEdit, AppendEditCancelPost)
     EXPECT_THROW(ds.FieldByName("NOPE"), EDataSetError);
 }
 
+// Bulk loading: many records in one call, the view rebuilt once (sorted and filtered like any other records);
+// a loader that fails half-way keeps the complete records before the failure and nothing of the failed one.
+TEST(DataSetEdit, AppendRowsInBulk)
+{
+    TDataSet ds;
+    MakeTable(ds);
+    AddRow(ds, 100, "before", 1);
+    ds.SetIndexFieldNames("ID DESC");
+    int posts = 0;
+    ds.OnAfterPost = [&](TDataSet &) { ++posts; };
+    int n = 0;
+    ds.AppendRows(
+        [&](std::vector<QVariant> &v) {
+            EXPECT_FALSE(v[1].isValid()); // every call starts from NULLs
+            if (n == 3000)
+                return false;
+            v[0] = ++n;
+            if (n % 2)
+                v[1] = QStringLiteral("行%1").arg(n);
+            return true;
+        },
+        10);
+    EXPECT_EQ(posts, 0);
+    EXPECT_EQ(ds.RecordCount(), 3001);
+    EXPECT_EQ(ds.RecNo(), 1);
+    EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 3000); // sorted descending, cursor on the first
+    EXPECT_TRUE(ds.FieldByName("NAME").IsNull());
+    ASSERT_TRUE(ds.Locate("ID", 2999));
+    EXPECT_EQ(ds.FieldByName("NAME").AsString(), QStringLiteral("行2999"));
+
+    int m = 0;
+    EXPECT_THROW(ds.AppendRows([&](std::vector<QVariant> &v) {
+        if (++m == 3)
+            throw std::runtime_error("loader failed");
+        v[0] = 5000 + m;
+        return true;
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(ds.RecordCount(), 3003);
+    // a value the field cannot take fails the record it belongs to, not the ones before it
+    m = 0;
+    EXPECT_THROW(ds.AppendRows([&](std::vector<QVariant> &v) {
+        ++m;
+        v[0] = 6000 + m;
+        if (m == 2)
+            v[3] = QStringLiteral("2024-13-45");
+        return m < 5;
+    }),
+                 EDataSetError);
+    EXPECT_EQ(ds.RecordCount(), 3004);
+    EXPECT_FALSE(ds.Locate("ID", 6002));
+}
+
 TEST(DataSetEdit, InsertPlacesBeforeCurrentAndDeleteLoop)
 {
     TDataSet ds;
