@@ -53,8 +53,14 @@ QDateTime Date(const TDataSet &ds, const char *field)
 
 } // namespace
 
-TMatSupplyRelationMan::TMatSupplyRelationMan(TMaterialsHub *hub) : m_hub(hub) {}
+TMatSupplyRelationMan::TMatSupplyRelationMan(TMaterialsHub *hub, QObject *parent) : QObject(parent), m_hub(hub) {}
 TMatSupplyRelationMan::~TMatSupplyRelationMan() = default;
+
+void TMatSupplyRelationMan::AdoptHub(std::unique_ptr<TMaterialsHub> hub)
+{
+    m_ownHub = std::move(hub);
+    m_hub = m_ownHub.get();
+}
 
 void TMatSupplyRelationMan::SetDbOp(TIntfDbOp *dbOp)
 {

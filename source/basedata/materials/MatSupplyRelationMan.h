@@ -9,6 +9,7 @@
 #include "basedata/materials/MaterialTypes.h"
 
 #include <QDateTime>
+#include <QObject>
 #include <QString>
 #include <QVector>
 #include <functional>
@@ -52,10 +53,14 @@ struct TQuoteRow {
     double QuotedPrice = 0;
 };
 
-class TMatSupplyRelationMan {
+class TMatSupplyRelationMan : public QObject {
+    Q_OBJECT
 public:
-    explicit TMatSupplyRelationMan(TMaterialsHub *hub = nullptr);
-    ~TMatSupplyRelationMan();
+    explicit TMatSupplyRelationMan(TMaterialsHub *hub = nullptr, QObject *parent = nullptr);
+    ~TMatSupplyRelationMan() override;
+
+    // A hub the manager owns from now on (the program's adapter over the master-data hub).
+    void AdoptHub(std::unique_ptr<TMaterialsHub> hub);
 
     void SetDbOp(db::TIntfDbOp *dbOp);
     db::TIntfDbOp *DbOp() const { return m_dbOp; }
@@ -102,6 +107,7 @@ private:
     std::unique_ptr<platform::TDataSet> Run(const QString &sql, const QVariantList &params) const;
 
     TMaterialsHub *m_hub = nullptr;
+    std::unique_ptr<TMaterialsHub> m_ownHub;
     db::TIntfDbOp *m_dbOp = nullptr;
     std::unique_ptr<TMatSupplyDetailTable> m_table;
     std::function<TResource *(const QString &id)> m_findMaterial;
