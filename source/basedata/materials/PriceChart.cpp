@@ -38,6 +38,7 @@ TPriceChart::TPriceChart(QWidget *parent) : QChartView(parent)
     m_axisX->setFormat(QStringLiteral("yyyy-MM-dd"));
     m_axisY = new QValueAxis(chart());
     m_axisY->setMin(0);
+    m_axisY->setLabelFormat(QStringLiteral("%g"));
     chart()->addAxis(m_axisX, Qt::AlignBottom);
     chart()->addAxis(m_axisY, Qt::AlignLeft);
     // Panning and zooming with the mouse stay off: the toolbar does both.
@@ -131,15 +132,22 @@ void TPriceChart::PlaceMarks()
 {
     int i = 0;
     const QRectF area = chart()->plotArea();
-    for (QLineSeries *line : m_lines)
+    for (QLineSeries *line : m_lines) {
+        int n = 0;
         for (const QPointF &p : line->points()) {
             if (i >= m_marks.size())
                 return;
             QGraphicsSimpleTextItem *mark = m_marks[i++];
             const QPointF at = chart()->mapToPosition(p, line);
-            mark->setPos(at + QPointF(-mark->boundingRect().width() / 2, -mark->boundingRect().height() - 3));
+            const QRectF box = mark->boundingRect();
+            // Marks of neighbouring points alternate above and below the line, and stay inside the plot.
+            const double x =
+                std::clamp(at.x() - box.width() / 2, area.left(), std::max(area.left(), area.right() - box.width()));
+            const double y = n++ % 2 == 0 ? at.y() - box.height() - 4 : at.y() + 4;
+            mark->setPos(x, y);
             mark->setVisible(area.contains(at));
         }
+    }
 }
 
 QStringList TPriceChart::MarkTexts() const

@@ -40,7 +40,8 @@ public:
     TWaitCursor &operator=(const TWaitCursor &) = delete;
 };
 
-constexpr int kPanePanelWidth = 298;
+// Wide enough for the panes' toolbars in the program's font.
+constexpr int kPanePanelWidth = 360;
 // Rows beyond which filling the list shows its progress.
 constexpr int kProgressFrom = 2000;
 
