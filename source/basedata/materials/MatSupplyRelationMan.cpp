@@ -103,6 +103,13 @@ bool TMatSupplyRelationMan::StockInReadable() const
                        QStringLiteral("PRICE"), QStringLiteral("QUANTITY")});
 }
 
+QString TMatSupplyRelationMan::StockInDetailColumn(const char *name) const
+{
+    // Columns of the stock-in lines that not every version of that table has are read as empty texts.
+    const QString column = QString::fromLatin1(name);
+    return HasColumns(QStringLiteral("TBINLIBDETAIL"), {column}) ? QStringLiteral("B.") + column : QStringLiteral("''");
+}
+
 std::unique_ptr<TDataSet> TMatSupplyRelationMan::Run(const QString &sql, const QVariantList &params) const
 {
     TNoRetry noRetry(m_dbOp);
@@ -123,16 +130,10 @@ std::unique_ptr<TDataSet> TMatSupplyRelationMan::QueryMaterialRecords(const QStr
                                    "A.BRAND,A.SUPPLYID,A.PRONO FROM tbMatSupplyDetail A WHERE A.RESID=?");
     QVariantList params{id};
     if (StockInReadable()) {
-        const QStringList detail = m_dbOp->TableColumns(QStringLiteral("TBINLIBDETAIL"));
-        const auto col = [&](const char *name) {
-            return detail.contains(QString::fromLatin1(name), Qt::CaseInsensitive)
-                       ? QStringLiteral("B.") + QString::fromLatin1(name)
-                       : QStringLiteral("''");
-        };
         // Bought stock-in lines that no supply record names yet.
         inner += QStringLiteral(" UNION SELECT '' AS PLACE,'' AS ID,B.RESID,B.PRICE,B.QUANTITY,A.INLIBDATE AS LASTDATE,"
                                 "'' AS LEVELINFO,") +
-                 col("REMARK") + QStringLiteral(" AS REMARK,") + col("BRAND") +
+                 StockInDetailColumn("REMARK") + QStringLiteral(" AS REMARK,") + StockInDetailColumn("BRAND") +
                  QStringLiteral(" AS BRAND,A.SUPPLIERSID AS SUPPLYID,A.PRONO FROM TBINLIB A,TBINLIBDETAIL B "
                                 "WHERE A.KIND=1 AND B.RESID=? AND A.INLIBNO=B.INLIBNO AND NOT EXISTS (SELECT 1 FROM "
                                 "tbMatSupplyDetail S WHERE S.RESID=? AND S.RECDETAILID=B.ID)");
@@ -173,15 +174,9 @@ std::unique_ptr<TDataSet> TMatSupplyRelationMan::QuerySupplierRecords(const QStr
     sql += QStringLiteral(" WHERE A.SUPPLYID=? AND (A.RECDETAILID IS NULL OR A.RECDETAILID='')");
     QVariantList params{id};
     if (projects && suppliers && StockInReadable()) {
-        const QStringList detail = m_dbOp->TableColumns(QStringLiteral("TBINLIBDETAIL"));
-        const auto col = [&](const char *name) {
-            return detail.contains(QString::fromLatin1(name), Qt::CaseInsensitive)
-                       ? QStringLiteral("B.") + QString::fromLatin1(name)
-                       : QStringLiteral("''");
-        };
         sql += QStringLiteral(" UNION SELECT '' AS PLACE,'' AS ID,B.RESID,B.PRICE,B.QUANTITY,A.INLIBDATE AS LASTDATE,"
                               "'' AS LEVELINFO,") +
-               col("REMARK") + QStringLiteral(" AS REMARK,") + col("BRAND") +
+               StockInDetailColumn("REMARK") + QStringLiteral(" AS REMARK,") + StockInDetailColumn("BRAND") +
                QStringLiteral(" AS BRAND,C.NAME AS PRONAME,D.COMPANYNAME AS SUPPLYNAME FROM TBINLIB A,TBINLIBDETAIL B,"
                               "tbProjectInfo C,tbSuppliers D WHERE A.KIND=1 AND A.INLIBNO=B.INLIBNO AND "
                               "A.SUPPLIERSID=? AND A.PRONO=C.PRONO AND A.SUPPLIERSID=D.ID");

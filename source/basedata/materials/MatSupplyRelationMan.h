@@ -104,6 +104,8 @@ private:
     bool HasColumns(const QString &table, const QStringList &columns) const;
     // The stock-in part of the supply queries can run (both stock-in tables with the columns it reads).
     bool StockInReadable() const;
+    // "B.<name>" of the stock-in line table, or an empty text where it lacks that column.
+    QString StockInDetailColumn(const char *name) const;
     std::unique_ptr<platform::TDataSet> Run(const QString &sql, const QVariantList &params) const;
 
     TMaterialsHub *m_hub = nullptr;

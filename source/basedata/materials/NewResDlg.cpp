@@ -134,103 +134,80 @@ QStringList SpecialCharacters()
 
 // ---- the fields both dialogs have -------------------------------------------------------------------------------
 
-namespace {
-
-struct TMaterialFields {
-    QLineEdit *resNo, *name, *spec, *price, *category;
-    QComboBox *unit;
-    QPlainTextEdit *remark;
-};
-
-// Number, name, specification, unit, price, (category row given by the caller) and remark, in the order on
-// screen, with the widths of their columns.
-QFormLayout *BuildFields(QDialog *dlg, TMaterialFields &f, QLayout *categoryRow)
+TMaterialEntryForm::TMaterialEntryForm(const QString &objectName, QWidget *parent) : QDialog(parent)
 {
+    setWindowTitle(QStringLiteral("材料信息"));
+    setObjectName(objectName);
+    auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout;
-    f.resNo = new QLineEdit(dlg);
-    f.resNo->setMaxLength(50);
-    f.name = new QLineEdit(dlg);
-    f.name->setMaxLength(50);
-    f.spec = new QLineEdit(dlg);
-    f.spec->setMaxLength(50);
-    f.unit = new QComboBox(dlg);
-    f.unit->setEditable(true);
-    f.unit->addItems(UnitList());
-    f.unit->setCurrentIndex(-1);
-    f.unit->lineEdit()->setMaxLength(20);
-    f.price = new QLineEdit(dlg);
-    f.remark = new QPlainTextEdit(dlg);
-    f.remark->setFixedHeight(64);
-    form->addRow(QStringLiteral("编号*："), f.resNo);
-    form->addRow(QStringLiteral("名称*："), f.name);
-    form->addRow(QStringLiteral("规格："), f.spec);
-    form->addRow(QStringLiteral("单位*："), f.unit);
-    form->addRow(QStringLiteral("参考价："), f.price);
-    form->addRow(QStringLiteral("类别*："), categoryRow);
-    form->addRow(QStringLiteral("备注："), f.remark);
-    return form;
+    edtResNo = new QLineEdit(this);
+    edtResNo->setMaxLength(50);
+    edtName = new QLineEdit(this);
+    edtName->setMaxLength(50);
+    edtSpec = new QLineEdit(this);
+    edtSpec->setMaxLength(50);
+    cbUnit = new QComboBox(this);
+    cbUnit->setEditable(true);
+    cbUnit->addItems(UnitList());
+    cbUnit->setCurrentIndex(-1);
+    cbUnit->lineEdit()->setMaxLength(20);
+    edtPrice = new QLineEdit(this);
+    edtCategory = new QLineEdit(this);
+    edtCategory->setMaxLength(50);
+    m_categoryRow = new QHBoxLayout;
+    m_categoryRow->addWidget(edtCategory, 1);
+    mmRemark = new QPlainTextEdit(this);
+    mmRemark->setFixedHeight(64);
+    form->addRow(QStringLiteral("编号*："), edtResNo);
+    form->addRow(QStringLiteral("名称*："), edtName);
+    form->addRow(QStringLiteral("规格："), edtSpec);
+    form->addRow(QStringLiteral("单位*："), cbUnit);
+    form->addRow(QStringLiteral("参考价："), edtPrice);
+    form->addRow(QStringLiteral("类别*："), m_categoryRow);
+    form->addRow(QStringLiteral("备注："), mmRemark);
+    layout->addLayout(form);
+    layout->addLayout(OkCancelButtons(this, btnOK, btnCancel));
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    resize(420, 340);
 }
 
-void ShowValues(const TMaterialFields &f, const QString &resNo, const QString &name, const QString &unit,
-                const QString &spec, double price, const QString &remark)
+TNewResEntry TMaterialEntryForm::Entry() const
 {
-    f.name->setText(name);
-    f.resNo->setText(resNo);
-    f.unit->setEditText(unit);
-    f.spec->setText(spec);
-    f.price->setText(QString::number(price, 'g', 15)); // plain decimal text
-    f.remark->setPlainText(remark);
+    return {edtResNo->text(), edtName->text(), edtSpec->text(), cbUnit->currentText(), edtCategory->text()};
 }
 
-void TakeValues(const TMaterialFields &f, TResource &m)
+void TMaterialEntryForm::ShowValues(const QString &resNo, const QString &name, const QString &unit, const QString &spec,
+                                    double price, const QString &remark)
 {
-    m.Name = f.name->text().trimmed();
-    m.ResNo = f.resNo->text().trimmed();
-    m.Unt = f.unit->currentText().trimmed();
-    m.Spec = f.spec->text().trimmed();
+    edtName->setText(name);
+    edtResNo->setText(resNo);
+    cbUnit->setEditText(unit);
+    edtSpec->setText(spec);
+    edtPrice->setText(QString::number(price, 'g', 15)); // plain decimal text
+    mmRemark->setPlainText(remark);
+}
+
+void TMaterialEntryForm::TakeValues(TResource &m) const
+{
+    m.Name = edtName->text().trimmed();
+    m.ResNo = edtResNo->text().trimmed();
+    m.Unt = cbUnit->currentText().trimmed();
+    m.Spec = edtSpec->text().trimmed();
     bool ok = false;
-    const double price = f.price->text().trimmed().toDouble(&ok);
+    const double price = edtPrice->text().trimmed().toDouble(&ok);
     m.Price = ok ? price : 0;
-    m.Remark = f.remark->toPlainText().trimmed();
+    m.Remark = mmRemark->toPlainText().trimmed();
+    m.ResType = edtCategory->text().trimmed();
 }
-
-TNewResEntry EntryOf(const TMaterialFields &f)
-{
-    return {f.resNo->text(), f.name->text(), f.spec->text(), f.unit->currentText(), f.category->text()};
-}
-
-TMaterialFields FieldsOf(QLineEdit *resNo, QLineEdit *name, QLineEdit *spec, QLineEdit *price, QLineEdit *category,
-                         QComboBox *unit, QPlainTextEdit *remark)
-{
-    return {resNo, name, spec, price, category, unit, remark};
-}
-
-} // namespace
 
 // ---- the library dialog -----------------------------------------------------------------------------------------
 
-TNewResForm::TNewResForm(QWidget *parent) : QDialog(parent)
+TNewResForm::TNewResForm(QWidget *parent) : TMaterialEntryForm(QStringLiteral("NewResForm"), parent)
 {
-    setWindowTitle(QStringLiteral("材料信息"));
-    setObjectName(QStringLiteral("NewResForm"));
-    auto *layout = new QVBoxLayout(this);
-    auto *categoryRow = new QHBoxLayout;
-    edtCategory = new QLineEdit(this);
     edtCategory->setReadOnly(true);
     btnCategory = new QToolButton(this);
     btnCategory->setArrowType(Qt::DownArrow);
-    categoryRow->addWidget(edtCategory, 1);
-    categoryRow->addWidget(btnCategory);
-    TMaterialFields f{};
-    f.category = edtCategory;
-    layout->addLayout(BuildFields(this, f, categoryRow));
-    edtResNo = f.resNo;
-    edtName = f.name;
-    edtSpec = f.spec;
-    cbUnit = f.unit;
-    edtPrice = f.price;
-    mmRemark = f.remark;
-    layout->addLayout(OkCancelButtons(this, btnOK, btnCancel));
+    m_categoryRow->addWidget(btnCategory);
 
     // The drop-down of the category field: the tree "材料类别".
     pnlCategory = new QFrame(this, Qt::Popup);
@@ -265,8 +242,6 @@ TNewResForm::TNewResForm(QWidget *parent) : QDialog(parent)
         GuardUi([this, grid] { CategoryClicked(grid->focusedNode()); });
     };
     connect(btnOK, &QPushButton::clicked, this, Guarded([this] { btnOKClick(); }));
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    resize(420, 340);
 }
 
 void TNewResForm::LoadIndexTree(TDataSet *categories, const QString &categoryId, const QString &categoryName)
@@ -337,21 +312,18 @@ void TNewResForm::SetResource(TResource *material)
         return;
     m_mode = TNewResMode::Edit;
     m_material = material;
-    ShowValues(FieldsOf(edtResNo, edtName, edtSpec, edtPrice, edtCategory, cbUnit, mmRemark), material->ResNo,
-               material->Name, material->Unt, material->Spec, material->Price, material->Remark);
+    ShowValues(material->ResNo, material->Name, material->Unt, material->Spec, material->Price, material->Remark);
 }
 
 void TNewResForm::SetResRec(const TResRec &rec)
 {
-    ShowValues(FieldsOf(edtResNo, edtName, edtSpec, edtPrice, edtCategory, cbUnit, mmRemark), rec.ResNo, rec.Name,
-               rec.Unt, rec.Spec, rec.Price, rec.Remark);
+    ShowValues(rec.ResNo, rec.Name, rec.Unt, rec.Spec, rec.Price, rec.Remark);
 }
 
 void TNewResForm::GetResource(TResource &m) const
 {
     m.ResIndexID = m_categoryId;
-    TakeValues(FieldsOf(edtResNo, edtName, edtSpec, edtPrice, edtCategory, cbUnit, mmRemark), m);
-    m.ResType = edtCategory->text().trimmed();
+    TakeValues(m);
     // Changing a material never puts a disabled one back into use.
     m.Disable = m_mode == TNewResMode::Edit && m_material ? m_material->Disable : 0;
 }
@@ -370,9 +342,7 @@ void TNewResForm::btnOKClick()
     TDataSet *materials = ResourceTable ? ResourceTable->DataSet() : nullptr;
     if (!materials || m_mode == TNewResMode::None)
         return;
-    const QString failed =
-        CheckNewResEntry(EntryOf(FieldsOf(edtResNo, edtName, edtSpec, edtPrice, edtCategory, cbUnit, mmRemark)), m_mode,
-                         *materials, m_material ? m_material->ID : QString());
+    const QString failed = CheckNewResEntry(Entry(), m_mode, *materials, m_material ? m_material->ID : QString());
     if (!failed.isEmpty()) {
         HintBox(failed);
         return;
@@ -394,28 +364,9 @@ void TNewResForm::InsertSpecialCharacter(const QString &character)
 
 // ---- the user material dialog -----------------------------------------------------------------------------------
 
-TNewUserResForm::TNewUserResForm(QWidget *parent) : QDialog(parent)
+TNewUserResForm::TNewUserResForm(QWidget *parent) : TMaterialEntryForm(QStringLiteral("NewUserResForm"), parent)
 {
-    setWindowTitle(QStringLiteral("材料信息"));
-    setObjectName(QStringLiteral("NewUserResForm"));
-    auto *layout = new QVBoxLayout(this);
-    edtCategory = new QLineEdit(this);
-    edtCategory->setMaxLength(50);
-    auto *categoryRow = new QHBoxLayout;
-    categoryRow->addWidget(edtCategory);
-    TMaterialFields f{};
-    f.category = edtCategory;
-    layout->addLayout(BuildFields(this, f, categoryRow));
-    edtResNo = f.resNo;
-    edtName = f.name;
-    edtSpec = f.spec;
-    cbUnit = f.unit;
-    edtPrice = f.price;
-    mmRemark = f.remark;
-    layout->addLayout(OkCancelButtons(this, btnOK, btnCancel));
     connect(btnOK, &QPushButton::clicked, this, Guarded([this] { btnOKClick(); }));
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    resize(420, 320);
 }
 
 void TNewUserResForm::SetResNo(const QString &resNo)
@@ -434,23 +385,20 @@ void TNewUserResForm::SetResource(TResource *material)
     if (!material)
         return;
     m_material = material;
-    ShowValues(FieldsOf(edtResNo, edtName, edtSpec, edtPrice, edtCategory, cbUnit, mmRemark), material->ResNo,
-               material->Name, material->Unt, material->Spec, material->Price, material->Remark);
+    ShowValues(material->ResNo, material->Name, material->Unt, material->Spec, material->Price, material->Remark);
     edtCategory->setText(material->ResType);
 }
 
 void TNewUserResForm::GetResource(TResource &m) const
 {
-    TakeValues(FieldsOf(edtResNo, edtName, edtSpec, edtPrice, edtCategory, cbUnit, mmRemark), m);
-    m.ResType = edtCategory->text().trimmed();
+    TakeValues(m);
     m.Disable = m_material ? m_material->Disable : 0;
 }
 
 void TNewUserResForm::btnOKClick()
 {
     const QString failed =
-        CheckNewUserResEntry(EntryOf(FieldsOf(edtResNo, edtName, edtSpec, edtPrice, edtCategory, cbUnit, mmRemark)),
-                             m_checkNumber, ResourceTable ? ResourceTable->DataSet() : nullptr);
+        CheckNewUserResEntry(Entry(), m_checkNumber, ResourceTable ? ResourceTable->DataSet() : nullptr);
     if (!failed.isEmpty()) {
         HintBox(failed);
         return;

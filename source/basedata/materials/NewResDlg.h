@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class QComboBox;
+class QHBoxLayout;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
@@ -53,13 +54,41 @@ QStringList UnitList();
 // The special characters of the dialog's menu, in their order.
 QStringList SpecialCharacters();
 
-class TNewResForm : public QDialog {
+// The fields both material dialogs show, in their order on screen ("编号*：", "名称*：", "规格：", "单位*：" (an
+// editable list of the units), "参考价：", "类别*：", "备注："), and "确定" / "取消".
+class TMaterialEntryForm : public QDialog {
+    Q_OBJECT
+public:
+    // The material table whose rows the duplicate checks look at (set by the caller).
+    TResourceTable *ResourceTable = nullptr;
+
+    TNewResEntry Entry() const;
+
+    QLineEdit *edtResNo = nullptr;
+    QLineEdit *edtName = nullptr;
+    QLineEdit *edtSpec = nullptr;
+    QComboBox *cbUnit = nullptr;
+    QLineEdit *edtPrice = nullptr;
+    QLineEdit *edtCategory = nullptr;
+    QPlainTextEdit *mmRemark = nullptr;
+    QPushButton *btnOK = nullptr;
+    QPushButton *btnCancel = nullptr;
+
+protected:
+    TMaterialEntryForm(const QString &objectName, QWidget *parent);
+    // Name, number, unit, specification, price (plain decimal text) and remark.
+    void ShowValues(const QString &resNo, const QString &name, const QString &unit, const QString &spec, double price,
+                    const QString &remark);
+    // Name, number, unit, specification trimmed; the price as a number (0 when it is none); the remark trimmed;
+    // the category name.
+    void TakeValues(TResource &material) const;
+    QHBoxLayout *m_categoryRow = nullptr; // the category field, and what a dialog puts beside it
+};
+
+class TNewResForm : public TMaterialEntryForm {
     Q_OBJECT
 public:
     explicit TNewResForm(QWidget *parent = nullptr);
-
-    // The material table whose rows the duplicate checks look at (set by the caller).
-    TResourceTable *ResourceTable = nullptr;
 
     // Remembers the category and fills the category tree from the category rows (ID, ParentID, NODENAME).
     void LoadIndexTree(platform::TDataSet *categories, const QString &categoryId, const QString &categoryName);
@@ -79,19 +108,10 @@ public:
     void CategoryClicked(platform::TdxTreeListNode *node);
     void InsertSpecialCharacter(const QString &character);
 
-    QLineEdit *edtResNo = nullptr;
-    QLineEdit *edtName = nullptr;
-    QLineEdit *edtSpec = nullptr;
-    QComboBox *cbUnit = nullptr;
-    QLineEdit *edtPrice = nullptr;
-    QLineEdit *edtCategory = nullptr;
     QToolButton *btnCategory = nullptr;
     QFrame *pnlCategory = nullptr; // the drop-down with the tree "材料类别"
     platform::TdxTreeListView *tlCategoryView = nullptr;
     platform::TdxTreeList *tlCategory = nullptr;
-    QPlainTextEdit *mmRemark = nullptr;
-    QPushButton *btnOK = nullptr;
-    QPushButton *btnCancel = nullptr;
     QMenu *pmCharacters = nullptr;
 
 protected:
@@ -105,12 +125,10 @@ private:
     QString m_categoryName;
 };
 
-class TNewUserResForm : public QDialog {
+class TNewUserResForm : public TMaterialEntryForm {
     Q_OBJECT
 public:
     explicit TNewUserResForm(QWidget *parent = nullptr);
-
-    TResourceTable *ResourceTable = nullptr;
 
     // Switches the number check on and shows the number (possibly empty).
     void SetResNo(const QString &resNo);
@@ -120,16 +138,6 @@ public:
     void GetResource(TResource &material) const;
 
     void btnOKClick();
-
-    QLineEdit *edtResNo = nullptr;
-    QLineEdit *edtName = nullptr;
-    QLineEdit *edtSpec = nullptr;
-    QComboBox *cbUnit = nullptr;
-    QLineEdit *edtPrice = nullptr;
-    QLineEdit *edtCategory = nullptr;
-    QPlainTextEdit *mmRemark = nullptr;
-    QPushButton *btnOK = nullptr;
-    QPushButton *btnCancel = nullptr;
 
 private:
     bool m_checkNumber = false;

@@ -13,8 +13,8 @@ namespace {
 
 // Positions of the cache fields, in DefineFields order.
 enum TCol {
-    cPid,
     cId,
+    cPid,
     cIndex,
     cSeq,
     cResNo,
@@ -39,23 +39,7 @@ TResMemTable::~TResMemTable() = default;
 
 void TResMemTable::DefineFields(TDataSet &ds)
 {
-    ds.AddField(QStringLiteral("PID"), TFieldType::String, 16);
-    ds.AddField(QStringLiteral("ID"), TFieldType::String, 16);
-    ds.AddField(QStringLiteral("RESINDEXID"), TFieldType::String, 16);
-    ds.AddField(QStringLiteral("SEQ"), TFieldType::Integer);
-    ds.AddField(QStringLiteral("RESNO"), TFieldType::String, 50);
-    ds.AddField(QStringLiteral("NAME"), TFieldType::String, 50);
-    ds.AddField(QStringLiteral("SPEC"), TFieldType::String, 50);
-    ds.AddField(QStringLiteral("UNT"), TFieldType::String, 20);
-    ds.AddField(QStringLiteral("PRICE"), TFieldType::Float);
-    ds.AddField(QStringLiteral("KIND"), TFieldType::Integer);
-    ds.AddField(QStringLiteral("RESTYPE"), TFieldType::String, 50);
-    ds.AddField(QStringLiteral("RESUSAGE"), TFieldType::Blob);
-    ds.AddField(QStringLiteral("SUPPLIERSTREAM"), TFieldType::Blob);
-    ds.AddField(QStringLiteral("DISABLE"), TFieldType::Integer);
-    ds.AddField(QStringLiteral("MARK"), TFieldType::Integer);
-    ds.AddField(QStringLiteral("REMARK"), TFieldType::String, 200);
-    ds.AddField(QStringLiteral("PICTURE"), TFieldType::String, 500);
+    DefineResourceFields(ds, false); // the cache carries no BSKKIND
 }
 
 TResMemTable::TParse TResMemTable::Parse(const QByteArray &bytes, std::unique_ptr<TResCacheContent> &content,

@@ -50,8 +50,8 @@ public:
     bool LoadFromBytes(const QByteArray &bytes);
     void Clear();
 
-    // The cache rows (fields PID, ID, RESINDEXID, SEQ, RESNO, NAME, SPEC, UNT, PRICE, KIND, RESTYPE, RESUSAGE,
-    // SUPPLIERSTREAM, DISABLE, MARK, REMARK, PICTURE; sorted by ID); nullptr before the first load.
+    // The cache rows (the material fields of DefineResourceFields without BSKKIND; sorted by ID); nullptr before
+    // the first load.
     platform::TDataSet *DataSet() const { return m_dataSet.get(); }
     // True when the cache holds at least one row.
     bool HasRows() const;

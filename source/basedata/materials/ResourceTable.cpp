@@ -55,10 +55,7 @@ void TSuppliersStream::LoadFrom(const QByteArray &bytes)
 
 // ---- materials ----------------------------------------------------------------------------------------------
 
-namespace {
-
-// The fields of the one-row datasets of a material, in their order.
-void DefineResourceFields(TDataSet &ds)
+void DefineResourceFields(TDataSet &ds, bool withBskKind)
 {
     ds.AddField(QStringLiteral("ID"), TFieldType::String, 16);
     ds.AddField(QStringLiteral("PID"), TFieldType::String, 16);
@@ -77,8 +74,11 @@ void DefineResourceFields(TDataSet &ds)
     ds.AddField(QStringLiteral("MARK"), TFieldType::Integer);
     ds.AddField(QStringLiteral("REMARK"), TFieldType::String, 200);
     ds.AddField(QStringLiteral("PICTURE"), TFieldType::String, 500);
-    ds.AddField(QStringLiteral("BSKKIND"), TFieldType::Integer);
+    if (withBskKind)
+        ds.AddField(QStringLiteral("BSKKIND"), TFieldType::Integer);
 }
+
+namespace {
 
 // Every field but the two blobs, at the dataset's current (edited) row.
 void FillResourceRow(TDataSet &ds, const TResource &r)

@@ -102,6 +102,10 @@ public:
     bool LoadFromStream(QIODevice &stream) override;
 };
 
+// The fields of material rows in a dataset, in this order: ID, PID, RESINDEXID, SEQ, RESNO, NAME, SPEC, UNT, PRICE,
+// KIND, RESTYPE, RESUSAGE, SUPPLIERSTREAM, DISABLE, MARK, REMARK, PICTURE and (withBskKind) BSKKIND.
+void DefineResourceFields(platform::TDataSet &ds, bool withBskKind = true);
+
 // Copies identifier, category, order, number, name, specification, unit, price, kind, category name,
 // disabled flag, mark, remark and picture of a material; the record's other fields stay as they are.
 void ResourceToResRec(const TResource &material, TResRec &rec);

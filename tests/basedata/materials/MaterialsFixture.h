@@ -6,9 +6,9 @@
 #include "platform/core/AppDir.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/core/ModalRunner.h"
+#include "support/DialogAnswers.h"
 #include "support/TestEnv.h"
 
-#include <QDialog>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -74,15 +74,7 @@ inline QStringList StoreMaterials(senvara::db::TIntfDbOp &db, const QList<Mat> &
     return ids;
 }
 
-// Answers every modal dialog of class Dlg with fn (the dialog, already shown).
-template <class Dlg>
-std::unique_ptr<senvara::platform::TModalHandlerScope> AnswerDialogs(std::function<void(Dlg &)> fn)
-{
-    return std::make_unique<senvara::platform::TModalHandlerScope>([fn](QDialog &d) {
-        if (auto *dlg = qobject_cast<Dlg *>(&d))
-            fn(*dlg);
-    });
-}
+using testenv::AnswerDialogs;
 
 } // namespace mattest
 
