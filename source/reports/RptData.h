@@ -7,6 +7,7 @@
 // Calling order of every creator: construct with the target tables; set DbOp, Condition, OwnerForm (and
 // SourceGrid for grid reports); Show, Print or ShowInTab; free the object.
 #include "platform/data/DataSet.h"
+#include "toolkit/SearchFilter.h"
 
 #include <QString>
 #include <QStringList>
@@ -106,6 +107,9 @@ public:
     QString TemplatePath;
     std::vector<std::unique_ptr<platform::TDataSet>> OwnedTables;
     QString Condition;
+    // The selection of the document and ledger prints as SQL of our own code with its values bound
+    // ("INLIBNO=?", {number}); set by the creator, or read from Condition ("INLIBNO='...'") when empty.
+    toolkit::TSqlFilter Filter;
     TRptOwner *OwnerForm = nullptr;
     platform::TdxTreeList *SourceGrid = nullptr;
     // The field of the first dataset that holds the number of each printed document: every print writes one

@@ -22,6 +22,7 @@
 
 using namespace senvara::platform;
 using namespace senvara::db;
+using namespace senvara::toolkit;
 
 namespace senvara::reports {
 
@@ -140,19 +141,25 @@ bool TRptDataForm::PrintDocument(int kind, const QString &condition)
 {
     if (kind < 0 || kind > 8)
         return false;
-    QString column;
-    QVariant value;
-    if (!ParsePrintCondition(condition, column, value)) {
+    TSqlFilter filter;
+    if (!ParsePrintCondition(condition, filter)) {
         ErrorBox(QStringLiteral("打印条件无效：") + condition);
         return false;
     }
+    return PrintDocument(kind, filter);
+}
+
+bool TRptDataForm::PrintDocument(int kind, const TSqlFilter &filter)
+{
+    if (kind < 0 || kind > 8 || filter.IsEmpty())
+        return false;
     const TDataSetArray targets{&DocumentTarget(kind, 0), &DocumentTarget(kind, 1)};
     std::unique_ptr<TRptData> report;
     if (kind == 8)
         report = std::make_unique<TRptResDetailReceipt>(targets);
     else
         report = std::make_unique<TRptDocumentReceipt>(kind, targets);
-    report->Condition = condition;
+    report->Filter = filter;
     return Run(*report, false);
 }
 

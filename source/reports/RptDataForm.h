@@ -53,6 +53,8 @@ public:
     // The print of a stored document by kind (0..8) and condition ("INLIBNO='...'"): a modal preview. False
     // for other kinds, an unusable condition (said), a failed preparation or a database error (said).
     bool PrintDocument(int kind, const QString &condition);
+    // The same with the selection as bound SQL of our own code ("INLIBNO=?" with the number).
+    bool PrintDocument(int kind, const toolkit::TSqlFilter &filter);
     // The grid print of a report code with a header text and a grid: a modal preview, or for code 313 with
     // printDirect a print without preview. batch: the caller's batch print (see TRptTreeListReceipt).
     bool RunReportByCode(int code, const QString &text, platform::TdxTreeList *grid, bool printDirect,

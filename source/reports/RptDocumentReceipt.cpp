@@ -7,6 +7,7 @@
 
 using namespace senvara::platform;
 using namespace senvara::db;
+using namespace senvara::toolkit;
 
 namespace senvara::reports {
 
@@ -296,7 +297,7 @@ void SetField(TDataSet &target, const TPrintField &f, const QVariant &value)
 
 } // namespace
 
-bool ParsePrintCondition(const QString &text, QString &column, QVariant &value)
+bool ParsePrintCondition(const QString &text, TSqlFilter &filter)
 {
     static const QRegularExpression quoted(
         QStringLiteral("^\\s*([A-Za-z_][A-Za-z0-9_]*)\\s*=\\s*'((?:[^']|'')*)'\\s*$"));
@@ -304,17 +305,25 @@ bool ParsePrintCondition(const QString &text, QString &column, QVariant &value)
         QStringLiteral("^\\s*([A-Za-z_][A-Za-z0-9_]*)\\s*=\\s*(-?\\d+(?:\\.\\d+)?)\\s*$"));
     QRegularExpressionMatch m = quoted.match(text);
     if (m.hasMatch()) {
-        column = m.captured(1).toUpper();
-        value = m.captured(2).replace(QStringLiteral("''"), QStringLiteral("'"));
+        filter = {m.captured(1).toUpper() + QStringLiteral("=?"),
+                  {m.captured(2).replace(QStringLiteral("''"), QStringLiteral("'"))}};
         return true;
     }
     m = number.match(text);
     if (m.hasMatch()) {
-        column = m.captured(1).toUpper();
-        value = m.captured(2).toDouble();
+        filter = {m.captured(1).toUpper() + QStringLiteral("=?"), {m.captured(2).toDouble()}};
         return true;
     }
     return false;
+}
+
+bool ReportFilter(const TRptData &report, TSqlFilter &filter)
+{
+    if (!report.Filter.IsEmpty()) {
+        filter = report.Filter;
+        return true;
+    }
+    return ParsePrintCondition(report.Condition, filter);
 }
 
 bool TRptDocumentReceipt::IsKind(int kind)
@@ -375,9 +384,8 @@ bool TRptDocumentReceipt::FillData()
 {
     if (!DbOp || !MasterTable || !DetailTable)
         return false;
-    QString column;
-    QVariant value;
-    if (!ParsePrintCondition(Condition, column, value))
+    TSqlFilter filter;
+    if (!ReportFilter(*this, filter))
         return false;
     DefineMasterFields();
     DefineDetailFields();
@@ -385,28 +393,26 @@ bool TRptDocumentReceipt::FillData()
     QString headerSql = QStringLiteral("SELECT * FROM %1 WHERE ").arg(QLatin1String(m_kind->headerTable));
     if (*m_kind->headerFilter)
         headerSql += QLatin1String(m_kind->headerFilter) + QStringLiteral(" AND ");
-    // column: an identifier checked by ParsePrintCondition; the value is bound.
-    MasterQuery = DbOp->OpenQuery(headerSql + column + QStringLiteral("=?"), {value});
+    // The filter is our own code's SQL; its values are bound.
+    MasterQuery = DbOp->OpenQuery(headerSql + QLatin1Char('(') + filter.Sql + QLatin1Char(')'), filter.Params);
     if (!MasterQuery)
         return false;
     const bool hasHeader = MasterQuery->RecordCount() > 0;
     const QString number =
         hasHeader ? ReportText(ColumnValue(*MasterQuery, QLatin1String(m_kind->numberColumn))) : QString();
 
-    QString lineColumn = column;
-    QVariant lineValue = value;
+    TSqlFilter lines = filter;
     if (m_kind->linesByNumber) {
         if (!hasHeader)
             return false;
-        lineColumn = QString::fromLatin1(m_kind->numberColumn);
-        lineValue = number;
+        lines = {QStringLiteral("D.") + QLatin1String(m_kind->numberColumn) + QStringLiteral("=?"), {number}};
     }
     DetailQuery = DbOp->OpenQuery(
         QStringLiteral("SELECT D.*, R.RESNO AS RPT_RESNO, R.NAME AS RPT_NAME, R.SPEC AS RPT_SPEC, R.UNT AS RPT_UNT, "
-                       "R.RESTYPE AS RPT_RESTYPE FROM %1 D LEFT JOIN TBRESOURCE R ON R.ID = D.RESID WHERE D.%2=? "
+                       "R.RESTYPE AS RPT_RESTYPE FROM %1 D LEFT JOIN TBRESOURCE R ON R.ID = D.RESID WHERE (%2) "
                        "ORDER BY D.SEQ")
-            .arg(QLatin1String(m_kind->lineTable), lineColumn),
-        {lineValue});
+            .arg(QLatin1String(m_kind->lineTable), lines.Sql),
+        lines.Params);
     if (!DetailQuery)
         return false;
 

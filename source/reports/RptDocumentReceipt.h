@@ -12,9 +12,11 @@ namespace senvara::reports {
 
 struct TDocumentPrintKind;
 
-// A print condition "COLUMN='value'" (a quote inside doubled) or "COLUMN=number": the column and the value,
-// which the statements bind. False for anything else.
-bool ParsePrintCondition(const QString &text, QString &column, QVariant &value);
+// A print condition "COLUMN='value'" (a quote inside doubled) or "COLUMN=number" as a bound filter
+// ("COLUMN=?" with the value). False for anything else.
+bool ParsePrintCondition(const QString &text, toolkit::TSqlFilter &filter);
+// The filter of a report: its Filter, or its Condition read by ParsePrintCondition; false when neither gives one.
+bool ReportFilter(const TRptData &report, toolkit::TSqlFilter &filter);
 
 class TRptDocumentReceipt : public TRptData {
 public:

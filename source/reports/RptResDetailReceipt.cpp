@@ -8,6 +8,7 @@
 
 using namespace senvara::platform;
 using namespace senvara::db;
+using namespace senvara::toolkit;
 
 namespace senvara::reports {
 
@@ -36,7 +37,7 @@ const TMovementKind kMovements[] = {
 };
 const char *const kQuantityColumns[] = {"INQTY", "DBINQTY", "JGINQTY", "OUTQTY", "JGTHQTY", "DBOUTQTY"};
 
-QString MovementSql(const QString &column)
+QString MovementSql(const QString &filter)
 {
     QStringList parts;
     for (const auto &m : kMovements) {
@@ -46,10 +47,10 @@ QString MovementSql(const QString &column)
         for (const char *q : kQuantityColumns)
             select += qstrcmp(q, m.column) == 0 ? QStringLiteral(", B.QUANTITY AS %1").arg(QLatin1String(q))
                                                 : QStringLiteral(", 0 AS %1").arg(QLatin1String(q));
-        select += QStringLiteral(", %1 AS DJLX FROM %2 A, %3 B WHERE A.%4=B.%4 AND %5 AND A.%6=?")
+        select += QStringLiteral(", %1 AS DJLX FROM %2 A, %3 B WHERE A.%4=B.%4 AND %5 AND (%6)")
                       .arg(m.direction)
                       .arg(QLatin1String(m.header), QLatin1String(m.lines), QLatin1String(m.number),
-                           QLatin1String(m.filter), column);
+                           QLatin1String(m.filter), filter);
         parts << select;
     }
     return QStringLiteral("SELECT * FROM (") + parts.join(QStringLiteral(" UNION ALL ")) +
@@ -105,25 +106,23 @@ bool TRptResDetailReceipt::PrepareData()
 
 bool TRptResDetailReceipt::FillData()
 {
-    QString column;
-    QVariant value;
-    if (Condition.trimmed().isEmpty() || !DbOp || !MasterTable || !DetailTable ||
-        !ParsePrintCondition(Condition, column, value))
+    TSqlFilter filter;
+    if (!DbOp || !MasterTable || !DetailTable || !ReportFilter(*this, filter))
         return false;
     DefineMasterFields();
     DefineDetailFields();
     MasterQuery = DbOp->OpenQuery(
         QStringLiteral("SELECT DISTINCT A.RESID, B.RESNO, B.NAME, B.SPEC, B.UNT FROM TBBATCHSTOCK A, TBRESOURCE B "
-                       "WHERE A.RESID=B.ID AND COALESCE(A.RECTYPE,'')<>'材料期初登记' AND A.%1=? "
+                       "WHERE A.RESID=B.ID AND COALESCE(A.RECTYPE,'')<>'材料期初登记' AND (%1) "
                        "ORDER BY B.RESNO, A.RESID")
-            .arg(column),
-        {value});
+            .arg(filter.Sql),
+        filter.Params);
     if (!MasterQuery)
         return false;
     QVariantList params;
     for (size_t i = 0; i < std::size(kMovements); ++i)
-        params << value;
-    DetailQuery = DbOp->OpenQuery(MovementSql(column), params);
+        params << filter.Params;
+    DetailQuery = DbOp->OpenQuery(MovementSql(filter.Sql), params);
     if (!DetailQuery)
         return false;
 

@@ -152,6 +152,9 @@ TEST_P(DocumentPrintTest, ConditionsAreBoundNeverSpliced)
     PreviewCatcher catcher;
     EXPECT_TRUE(form.PrintDocument(1, QStringLiteral("INLIBNO='RK''9'")));
     EXPECT_EQ(catcher.Last().Cell(QStringLiteral("入库表"), 0, QStringLiteral("入库单号")), QStringLiteral("RK'9"));
+    EXPECT_TRUE(
+        form.PrintDocument(1, senvara::toolkit::TSqlFilter{QStringLiteral("INLIBNO=?"), {QStringLiteral("RK'9")}}));
+    EXPECT_EQ(catcher.Last().Table(QStringLiteral("入库明细表"))->RowCount(), 1);
 
     for (const char *bad : {"INLIBNO='x' OR 1=1", "INLIBNO='x'; DELETE FROM TBINLIB", "1=1", ""}) {
         msgs->Clear();
@@ -163,7 +166,7 @@ TEST_P(DocumentPrintTest, ConditionsAreBoundNeverSpliced)
     EXPECT_FALSE(form.PrintDocument(9, QStringLiteral("INLIBNO='RK002'")));
     EXPECT_FALSE(form.PrintDocument(-1, QStringLiteral("INLIBNO='RK002'")));
     EXPECT_TRUE(msgs->Messages().isEmpty());
-    EXPECT_EQ(catcher.Shown().size(), 1);
+    EXPECT_EQ(catcher.Shown().size(), 2);
 }
 
 TEST_P(DocumentPrintTest, ADatabaseErrorIsShownAndNoPreviewOpens)

@@ -6,6 +6,7 @@
 #include "reports/InstReport.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QLabel>
@@ -144,6 +145,7 @@ TEST_F(PreviewFormTest, ZoomAndPages)
     const QString shots = qEnvironmentVariable("SENVARA_REPORT_SHOTS");
     if (!shots.isEmpty()) {
         view->SetZoomMode(TReportPageView::ZoomMode::WholePage);
+        QCoreApplication::processEvents();
         QDir().mkpath(shots);
         preview.grab().save(QDir(shots).filePath(QStringLiteral("report-window.png")));
     }
