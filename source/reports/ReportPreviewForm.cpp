@@ -168,6 +168,8 @@ void TReportPreviewForm::Load(const QString &templatePath, const TRptDataRecArra
     m_logKeyField = logKeyField;
     m_title = title;
     m_dataSets = dataSets;
+    if (QAction *data = findChild<QAction *>(QStringLiteral("btnData")))
+        data->setEnabled(owner != nullptr);
     m_tables.clear();
     for (const auto &d : dataSets)
         if (d.DataSet)

@@ -2,6 +2,7 @@
 #include "ReportsTestSupport.h"
 #include "platform/core/IniFile.h"
 #include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
 #include "reports/RptGridReports.h"
 
 #include <QMenu>
@@ -36,8 +37,18 @@ class DispatchTest : public ReportsDbTest {};
 TEST_P(DispatchTest, CodesChooseTemplateAndDatasetNames)
 {
     StockInGrid lines;
-    PreviewCatcher catcher;
+    int dataRows = -1;
+    PreviewCatcher catcher([&](TReportPreviewForm &preview) {
+        // "数据" shows the data form's two tables.
+        TModalHandlerScope data([&](QDialog &dlg) {
+            const auto grids = dlg.findChildren<TdxTreeListView *>();
+            if (dlg.objectName() == QStringLiteral("RptDataForm") && grids.size() == 2)
+                dataRows = grids[0]->grid()->count() * 100 + grids[1]->grid()->count();
+        });
+        preview.findChild<QAction *>(QStringLiteral("btnData"))->trigger();
+    });
     EXPECT_TRUE(form.RunReportByCode(312, kHeader, &lines.grid, true)); // only 313 prints directly
+    EXPECT_EQ(dataRows, 102);
     EXPECT_TRUE(form.RunReportByCode(313, kHeader, &lines.grid, false));
     ASSERT_EQ(catcher.Shown().size(), 2);
     EXPECT_EQ(catcher.Shown()[0].templateFile, app.Report(QStringLiteral("入库表.xml")));
@@ -192,6 +203,44 @@ TEST_P(DispatchTest, ExternalReportsAreReadWholeAndBindTheProject)
 
     form.ClearExternalReports();
     EXPECT_TRUE(menu.actions().isEmpty());
+}
+
+TEST_P(DispatchTest, PurchaseOrderLayoutSumsTheProjectsBudgetAndOtherPlans)
+{
+    const TSqlDialect &d = op.Dialect();
+    const QString s = d.ColumnType(ckString, 50), f = d.ColumnType(ckFloat, 0), i = d.ColumnType(ckInteger, 0);
+    Exec(QStringLiteral("CREATE TABLE TBRESOURCE (ID %1, RESNO %1, NAME %1, SPEC %1, UNT %1, RESTYPE %1)").arg(s));
+    Exec(QStringLiteral("CREATE TABLE TBPURCHASEPLAN (ID %1, PRONO %1, PLANNO %1)").arg(s));
+    Exec(QStringLiteral(
+             "CREATE TABLE TBPURCHASEPLANDETAIL (ID %1, PLANNO %1, RESID %1, QUANTITY %2, PRICE %2, REMARK %1, "
+             "BRAND %1, SEQ %3)")
+             .arg(s, f, i));
+    Exec(QStringLiteral("CREATE TABLE TBBUDGETPLAN (ID %1, PRONO %1, PLANNO %1)").arg(s));
+    Exec(QStringLiteral("CREATE TABLE TBBUDGETPLANDETAIL (ID %1, PLANNO %1, RESID %1, QUANTITY %2, TENDERQTY %2)")
+             .arg(s, f));
+    Exec(QStringLiteral(
+        "INSERT INTO TBRESOURCE (ID, NAME, SPEC, UNT) VALUES ('M1','钢筋','Φ12','吨'), ('M2','水泥',NULL,'吨')"));
+    Exec(QStringLiteral("INSERT INTO TBPURCHASEPLAN VALUES ('1','X','CG''1'), ('2','X','CG2'), ('3','Y','CG3')"));
+    Exec(QStringLiteral(
+        "INSERT INTO TBPURCHASEPLANDETAIL VALUES ('a','CG''1','M1',10,2,'','',1), ('b','CG''1','M2',4,5,'','',2), "
+        "('c','CG2','M1',3,2,'','',1), ('d','CG3','M1',100,2,'','',1)"));
+    Exec(QStringLiteral("INSERT INTO TBBUDGETPLAN VALUES ('1','X','YS1')"));
+    Exec(QStringLiteral("INSERT INTO TBBUDGETPLANDETAIL VALUES ('a','YS1','M1',8,5)"));
+    PreviewCatcher catcher;
+    EXPECT_TRUE(form.RunReportByCode(2121, QStringLiteral("采购单号=CG'1\\原始单号=\\工程编号=X\\工程名称=一号楼"),
+                                     nullptr, false));
+    ASSERT_EQ(catcher.Shown().size(), 1);
+    const ShownReport &r = catcher.Last();
+    EXPECT_EQ(r.Cell(QStringLiteral("采购定单"), 0, QStringLiteral("工程名称")), QStringLiteral("一号楼"));
+    ASSERT_EQ(r.Table(QStringLiteral("采购定单明细"))->RowCount(), 2);
+    const QString detail = QStringLiteral("采购定单明细");
+    EXPECT_EQ(r.Cell(detail, 0, QStringLiteral("NAME")), QStringLiteral("钢筋Φ12"));
+    EXPECT_EQ(r.Cell(detail, 0, QStringLiteral("TOTAL")), QStringLiteral("20"));
+    EXPECT_EQ(r.Cell(detail, 0, QStringLiteral("TENDERQTY")), QStringLiteral("5"));
+    EXPECT_EQ(r.Cell(detail, 0, QStringLiteral("BUDGETQTY")), QStringLiteral("8"));
+    EXPECT_EQ(r.Cell(detail, 0, QStringLiteral("PURQTY")), QStringLiteral("3")); // the other plan of X only
+    EXPECT_EQ(r.Cell(detail, 1, QStringLiteral("NAME")), QStringLiteral("水泥"));
+    EXPECT_EQ(r.Cell(detail, 1, QStringLiteral("PURQTY")), QString());
 }
 
 TEST(BindProjectNumberTest, StatementsBindHeaderTextsQuote)
