@@ -1,0 +1,53 @@
+// The reports module plugged into the shell: the builder's print forwards reach the report data form.
+#include "reports/ReportsModule.h"
+
+#include "ReportsTestSupport.h"
+#include "shell/ModuleInterfaces.h"
+#include "shell/ShellRegistry.h"
+#include "shell/ShellTestSupport.h"
+
+using namespace reportstest;
+using namespace senvara::shell;
+
+namespace {
+
+TEST(ReportsModuleTest, TheBuilderPrintsThroughTheReportDataForm)
+{
+    ReportAppDir app;
+    testenv::TestDatabase db(testenv::Backend::SQLite);
+    SENVARA_REQUIRE_DB(db);
+    senvara::reports::RegisterModule();
+    struct Unregister {
+        ~Unregister() { UnregisterBuilderComponent(TBuilderComponent::ReportData); }
+    } unregister;
+    TAppBuilder builder;
+    ASSERT_TRUE(shelltest::StartAsAdministrator(builder, db));
+    ASSERT_TRUE(builder.ReportPrinter());
+
+    TInstAdoOp op;
+    ASSERT_TRUE(op.ConnectTo(db.connectionString()));
+    ASSERT_TRUE(
+        op.ExecSQL(QStringLiteral("CREATE TABLE TBRESOURCE (ID VARCHAR(16), RESNO VARCHAR(50), NAME VARCHAR(50), "
+                                  "SPEC VARCHAR(50), UNT VARCHAR(50), RESTYPE VARCHAR(50))")));
+    ASSERT_TRUE(op.ExecSQL(QStringLiteral("CREATE TABLE TBINLIB (ID VARCHAR(16), INLIBNO VARCHAR(50), KIND INTEGER)")));
+    ASSERT_TRUE(
+        op.ExecSQL(QStringLiteral("CREATE TABLE TBINLIBDETAIL (ID VARCHAR(16), INLIBNO VARCHAR(50), RESID VARCHAR(16), "
+                                  "QUANTITY REAL, PRICE REAL, SEQ INTEGER)")));
+    ASSERT_TRUE(op.ExecSQL(QStringLiteral("INSERT INTO TBINLIB VALUES ('1', 'RK1', 1)")));
+    ASSERT_TRUE(op.ExecSQL(QStringLiteral("INSERT INTO TBINLIBDETAIL VALUES ('1', 'RK1', 'M', 2, 3, 1)")));
+
+    TScriptedPresenterScope msgs;
+    PrintToFiles printer;
+    PreviewCatcher catcher([](TReportPreviewForm &preview) { EXPECT_TRUE(preview.Print(false)); });
+    EXPECT_TRUE(builder.PrintDocument(TDataReport::InLib, {QStringLiteral("INLIBNO=?"), {QStringLiteral("RK1")}}));
+    ASSERT_EQ(catcher.Shown().size(), 1);
+    EXPECT_EQ(catcher.Last().Cell(QStringLiteral("入库明细表"), 0, QStringLiteral("金额")), QStringLiteral("6"));
+    // The print log names the logged-in user.
+    EXPECT_EQ(op.QueryValue(QStringLiteral("SELECT USERNAME FROM tbRptLog WHERE RECNO='RK1'")).toString(),
+              QStringLiteral("admin"));
+
+    EXPECT_TRUE(builder.RunReport(32, QStringLiteral("起始日期=2024-01-01"), false, nullptr));
+    EXPECT_EQ(catcher.Last().tables[0].name, QStringLiteral("分类查询入库条件"));
+}
+
+} // namespace
