@@ -26,6 +26,11 @@ public:
         return TRptDataForm::RunReportByCode(code, variables, grid, flag);
     }
     void LoadExternalReports(QMenu *submenu) override { TRptDataForm::LoadExternalReports(submenu); }
+    bool RunBatchReport(int code, const QString &definition, bool flag, TdxTreeList *grid,
+                        const TBatchPrint &batch) override
+    {
+        return TRptDataForm::RunReportByCode(code, definition, grid, flag, batch);
+    }
 };
 
 } // namespace

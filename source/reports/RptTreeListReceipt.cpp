@@ -234,7 +234,7 @@ bool TRptTreeListReceipt::PrepareBatch(const QString &header, TdxTreeList *grid)
     }
     BuildDataSet(QStringLiteral("ID"), DetailTable);
     if (BatchHandler)
-        BatchHandler(*this, [this](const QString &h, TdxTreeList *g) { AddData(h, g); });
+        BatchHandler([this](const QString &h, TdxTreeList *g) { AddData(h, g); });
     MasterTable->First();
     DetailTable->First();
     return true;

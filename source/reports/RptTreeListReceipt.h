@@ -30,9 +30,8 @@ QString HeaderValue(const std::vector<THeaderItem> &items, const QString &name, 
 // for amounts of ten million yuan or more, which the boxes cannot hold.
 QStringList AmountBoxes(double amount);
 
-class TRptTreeListReceipt;
 using TAddData = std::function<void(const QString &header, platform::TdxTreeList *grid)>;
-using TBatchHandler = std::function<void(TRptTreeListReceipt &report, const TAddData &addData)>;
+using TBatchHandler = std::function<void(const TAddData &addData)>;
 
 class TRptTreeListReceipt : public TRptData {
 public:

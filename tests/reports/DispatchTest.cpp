@@ -142,7 +142,7 @@ TEST_P(DispatchTest, BatchPrintLogsEachDocument)
 {
     StockInGrid lines;
     PrintToFiles printer;
-    const TBatchHandler batch = [&](TRptTreeListReceipt &, const TAddData &add) {
+    const TBatchHandler batch = [&](const TAddData &add) {
         add(QStringLiteral("InLibNo=RK1\\供应商=A"), &lines.grid);
         add(QStringLiteral("InLibNo=RK2\\供应商=B"), &lines.grid);
     };

@@ -145,7 +145,7 @@ TEST(GridPrintTest, BatchPrintFeedsOneDocumentAfterAnother)
     LineGrid lines;
     TRptTreeListReceipt report(t.array());
     int calls = 0;
-    report.BatchHandler = [&](TRptTreeListReceipt &, const TAddData &add) {
+    report.BatchHandler = [&](const TAddData &add) {
         for (const QString &key : {QStringLiteral("K1"), QStringLiteral("K2")}) {
             ++calls;
             lines.grid.clearNodes();
@@ -172,7 +172,7 @@ TEST(GridPrintTest, BatchPrintFeedsOneDocumentAfterAnother)
     EXPECT_EQ(t.detail.RecordCount(), 2);
 
     TRptTreeListReceipt none(t.array());
-    none.BatchHandler = [](TRptTreeListReceipt &, const TAddData &) {};
+    none.BatchHandler = [](const TAddData &) {};
     ASSERT_TRUE(none.PrepareFromGrid(QStringLiteral("InLibNo=\\供应商="), &lines.grid));
     EXPECT_EQ(t.master.RecordCount(), 0);
     EXPECT_EQ(t.detail.RecordCount(), 0);

@@ -2,6 +2,7 @@
 #include "reports/ReportsModule.h"
 
 #include "ReportsTestSupport.h"
+#include "platform/grid/TreeList.h"
 #include "shell/ModuleInterfaces.h"
 #include "shell/ShellRegistry.h"
 #include "shell/ShellTestSupport.h"
@@ -48,6 +49,18 @@ TEST(ReportsModuleTest, TheBuilderPrintsThroughTheReportDataForm)
 
     EXPECT_TRUE(builder.RunReport(32, QStringLiteral("起始日期=2024-01-01"), false, nullptr));
     EXPECT_EQ(catcher.Last().tables[0].name, QStringLiteral("分类查询入库条件"));
+
+    // A batch print: the caller feeds its documents through the request.
+    senvara::platform::TdxTreeList lines;
+    lines.addColumn(QStringLiteral("名称"));
+    lines.add()->setValues({QStringLiteral("钢筋")});
+    const TBatchPrint batch = [&](const TBatchAddData &add) {
+        add(QStringLiteral("InLibNo=RK7"), &lines);
+        add(QStringLiteral("InLibNo=RK8"), &lines);
+    };
+    EXPECT_TRUE(builder.RunBatchReport(313, QStringLiteral("InLibNo="), true, &lines, batch));
+    EXPECT_EQ(op.QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbRptLog WHERE RECNO IN ('RK7','RK8')")).toInt(), 2);
+    EXPECT_FALSE(builder.RunBatchReport(313, QStringLiteral("InLibNo="), true, &lines, {}));
 }
 
 } // namespace
