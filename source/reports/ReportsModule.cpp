@@ -2,8 +2,11 @@
 
 #include "DB/Engine/IntfDbOp.h"
 #include "basedata/organisation/OrganisationTables.h"
+#include "basedata/organisation/ProjectInfoTable.h"
+#include "platform/core/MessageBoxes.h"
 #include "reports/RptDataForm.h"
 #include "shell/AppBuilder.h"
+#include "shell/DocumentMan.h"
 #include "shell/ModuleInterfaces.h"
 #include "shell/ShellRegistry.h"
 
@@ -52,6 +55,18 @@ void RegisterModule()
         };
         return std::unique_ptr<QObject>(std::move(form));
     });
+    // "材料明细账打印": the material ledger of the open project.
+    RegisterShellCommand(QStringLiteral("PrintMaterialLedger"),
+                         {[](TAppBuilder &builder) {
+                              TDocumentMan *ws = builder.Workspace();
+                              if (!ws || !ws->ProjectOpen()) {
+                                  HintBox(QStringLiteral("请先打开一个工程！"));
+                                  return;
+                              }
+                              builder.PrintDocument(TDataReport::MaterialLedger,
+                                                    {QStringLiteral("PRONO=?"), {ws->CurrentProject()->ProNo}});
+                          },
+                          {}});
 }
 
 } // namespace senvara::reports

@@ -19,7 +19,11 @@ TEST(ReportsModuleTest, TheBuilderPrintsThroughTheReportDataForm)
     SENVARA_REQUIRE_DB(db);
     senvara::reports::RegisterModule();
     struct Unregister {
-        ~Unregister() { UnregisterBuilderComponent(TBuilderComponent::ReportData); }
+        ~Unregister()
+        {
+            UnregisterBuilderComponent(TBuilderComponent::ReportData);
+            UnregisterShellCommand(QStringLiteral("PrintMaterialLedger"));
+        }
     } unregister;
     TAppBuilder builder;
     ASSERT_TRUE(shelltest::StartAsAdministrator(builder, db));
@@ -38,6 +42,9 @@ TEST(ReportsModuleTest, TheBuilderPrintsThroughTheReportDataForm)
     ASSERT_TRUE(op.ExecSQL(QStringLiteral("INSERT INTO TBINLIBDETAIL VALUES ('1', 'RK1', 'M', 2, 3, 1)")));
 
     TScriptedPresenterScope msgs;
+    ASSERT_TRUE(builder.CommandAvailable(QStringLiteral("PrintMaterialLedger")));
+    EXPECT_TRUE(builder.RunCommand(QStringLiteral("PrintMaterialLedger")));
+    EXPECT_TRUE(msgs->HasText(QStringLiteral("请先打开一个工程！")));
     PrintToFiles printer;
     PreviewCatcher catcher([](TReportPreviewForm &preview) { EXPECT_TRUE(preview.Print(false)); });
     EXPECT_TRUE(builder.PrintDocument(TDataReport::InLib, {QStringLiteral("INLIBNO=?"), {QStringLiteral("RK1")}}));
