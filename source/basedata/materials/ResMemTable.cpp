@@ -65,7 +65,7 @@ TResMemTable::TParse TResMemTable::Parse(const QByteArray &bytes, std::unique_pt
         int read = 0;
         QString previousId;
         ds.AppendRows(
-            [&](std::vector<QVariant> &v) {
+            [&](TDataSet::TRowWriter &row) {
                 if (read == count)
                     return false;
                 ++read;
@@ -79,21 +79,22 @@ TResMemTable::TParse TResMemTable::Parse(const QByteArray &bytes, std::unique_pt
                     f.Picture.clear();
                 if (ordered && read > 1 && QStringView(f.ID).compare(previousId) < 0)
                     ordered = false;
-                v[cPid] = f.PID;
-                v[cId] = f.ID;
-                v[cIndex] = f.ResIndexID;
-                v[cSeq] = f.Seq;
-                v[cResNo] = f.ResNo;
-                v[cName] = f.Name;
-                v[cSpec] = f.Spec;
-                v[cUnt] = f.Unt;
-                v[cPrice] = f.Price;
-                v[cKind] = f.Kind;
-                v[cType] = f.ResType;
-                v[cDisable] = f.Disable;
-                v[cRemark] = f.Remark;
-                v[cPicture] = f.Picture;
-                previousId.swap(f.ID); // the next record decodes into the older buffer, no allocation
+                // The texts are copied into the columns: the buffers are decoded into again for the next record.
+                row.SetText(cId, f.ID);
+                row.SetText(cPid, f.PID);
+                row.SetText(cIndex, f.ResIndexID);
+                row.SetInteger(cSeq, f.Seq);
+                row.SetText(cResNo, f.ResNo);
+                row.SetText(cName, f.Name);
+                row.SetText(cSpec, f.Spec);
+                row.SetText(cUnt, f.Unt);
+                row.SetFloat(cPrice, f.Price);
+                row.SetInteger(cKind, f.Kind);
+                row.SetText(cType, f.ResType);
+                row.SetInteger(cDisable, f.Disable);
+                row.SetText(cRemark, f.Remark);
+                row.SetText(cPicture, f.Picture);
+                previousId.swap(f.ID);
                 return true;
             },
             count);

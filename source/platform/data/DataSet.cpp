@@ -804,10 +804,44 @@ void TDataSet::AppendRecord(const QVariantList &values)
     }
 }
 
-void TDataSet::AppendRows(const std::function<bool(std::vector<QVariant> &values)> &next, qsizetype expected)
+TDataColumn &TDataSet::TRowWriter::Column(int field, bool ok)
+{
+    if (field < 0 || field >= int(m_ds.m_defs.size()))
+        throw EDataSetError(QStringLiteral("字段序号 %1 不存在").arg(field));
+    if (!ok)
+        throw EDataSetError(QStringLiteral("字段“%1”不能存放这种值").arg(m_ds.m_defs[size_t(field)].Name));
+    return m_ds.m_cols[size_t(field)];
+}
+
+void TDataSet::TRowWriter::SetText(int field, QStringView text)
+{
+    const bool ok = field >= 0 && field < int(m_ds.m_defs.size()) && m_ds.m_cols[size_t(field)].IsTextual();
+    Column(field, ok).SetText(m_record, text);
+}
+
+void TDataSet::TRowWriter::SetInteger(int field, qint64 value)
+{
+    const bool ok = field >= 0 && field < int(m_ds.m_defs.size()) && m_ds.m_cols[size_t(field)].IsIntegral() &&
+                    m_ds.m_defs[size_t(field)].DataType != TFieldType::DateTime;
+    Column(field, ok).SetInteger(m_record, value);
+}
+
+void TDataSet::TRowWriter::SetFloat(int field, double value)
+{
+    const bool ok = field >= 0 && field < int(m_ds.m_defs.size()) && m_ds.m_cols[size_t(field)].IsFloat();
+    Column(field, ok).SetFloat(m_record, value);
+}
+
+void TDataSet::TRowWriter::SetValue(int field, const QVariant &value)
+{
+    TDataColumn &c = Column(field, true);
+    if (value.isValid() && !value.isNull())
+        c.Set(m_record, CoerceField(m_ds.m_defs[size_t(field)].DataType, value, m_ds.m_defs[size_t(field)].Name));
+}
+
+void TDataSet::AppendRows(const std::function<bool(TRowWriter &row)> &next, qsizetype expected)
 {
     CheckBrowse();
-    const size_t nf = m_defs.size();
     const size_t start = m_alive.size();
     if (expected > 0) {
         for (auto &c : m_cols)
@@ -818,7 +852,6 @@ void TDataSet::AppendRows(const std::function<bool(std::vector<QVariant> &values
     // Rows go into the columns in blocks, as query results do; the unused tail is cut off at the end.
     constexpr size_t kBlock = 1024;
     size_t used = start, allocated = start;
-    std::vector<QVariant> values(nf);
     const auto finish = [&] {
         for (auto &c : m_cols)
             c.Truncate(used);
@@ -829,21 +862,16 @@ void TDataSet::AppendRows(const std::function<bool(std::vector<QVariant> &values
     };
     try {
         for (;;) {
-            for (QVariant &v : values)
-                v = QVariant();
-            if (!next(values))
-                break;
             if (used == allocated) {
                 for (auto &c : m_cols)
                     c.AddRows(kBlock);
                 allocated += kBlock;
             }
-            const size_t rec = used;
-            for (size_t c = 0; c < nf; ++c)
-                if (values[c].isValid() && !values[c].isNull())
-                    m_cols[c].Set(rec, CoerceField(m_defs[c].DataType, values[c], m_defs[c].Name));
+            TRowWriter row(*this, used);
+            if (!next(row))
+                break;
             m_alive.push_back(1);
-            m_order.push_back(int(rec));
+            m_order.push_back(int(used));
             ++used; // a record counts once every value is in
         }
     } catch (...) {

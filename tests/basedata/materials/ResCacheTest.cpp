@@ -75,9 +75,16 @@ TEST_P(ResCacheTest, FirstLoadMakesFolderAndFileAndKeepsIdOrder)
     EXPECT_EQ(TResMemTable::ReadCount(FileBytes()), 12);
     ids.sort();
     EXPECT_EQ(CachedIds(cache.MemTable()), ids);
-    // The next load takes the file as it is.
+    // The next load takes the file as it is: read, not written.
+    const QDateTime old(QDate(2020, 1, 1), QTime(8, 0));
+    {
+        QFile f(TResCache::CacheFilePath());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+    }
     EXPECT_TRUE(cache.LoadCache());
     EXPECT_EQ(cache.MemTable().Count(), 12);
+    EXPECT_EQ(QFileInfo(TResCache::CacheFilePath()).lastModified(), old);
 }
 
 TEST_P(ResCacheTest, StaleForeignDamagedAndTruncatedFilesAreRewritten)
