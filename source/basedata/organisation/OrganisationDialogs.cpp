@@ -102,6 +102,13 @@ void TUserInfoForm::btnOkClick()
         edtPassword->setFocus();
         return;
     }
+    // The display name is the operator written into documents and the log: a user without one would act
+    // unrecorded (the log writes no row without a user name).
+    if (edtUserName->text().trimmed().isEmpty()) {
+        HintBox(QStringLiteral("请输入使用人！"));
+        edtUserName->setFocus();
+        return;
+    }
     accept();
 }
 

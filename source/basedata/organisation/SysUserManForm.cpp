@@ -7,7 +7,6 @@
 #include "platform/grid/TreeListView.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QToolBar>
@@ -29,12 +28,6 @@ TSysUserManForm::TSysUserManForm(QWidget *parent) : QWidget(parent)
     btnSave = tbUsers->addAction(QStringLiteral("保存"));
     btnSave->setVisible(false);
     btnExtraction = tbUsers->addAction(QStringLiteral("提取角色权限"));
-    cbPwd = new QCheckBox(QStringLiteral("查看密码"));
-    cbPwd->setAutoFillBackground(true);
-    QPalette pal = cbPwd->palette();
-    pal.setColor(QPalette::Window, OddRowColor());
-    cbPwd->setPalette(pal);
-    tbUsers->addWidget(cbPwd);
     layout->addWidget(tbUsers);
 
     auto *splitter = new QSplitter(Qt::Horizontal, this);
@@ -93,7 +86,6 @@ TSysUserManForm::TSysUserManForm(QWidget *parent) : QWidget(parent)
     connect(btnUpdate, &QAction::triggered, this, Guarded([this] { btnUpdateClick(); }));
     connect(btnDel, &QAction::triggered, this, Guarded([this] { btnDelClick(); }));
     connect(btnExtraction, &QAction::triggered, this, Guarded([this] { btnExtractionClick(); }));
-    connect(cbPwd, &QCheckBox::clicked, this, Guarded([this] { cbPwdClick(); }));
 
     m_rights.AddRight(QStringLiteral("470"), QStringLiteral("系统用户管理"), nullptr, QStringLiteral("-1"));
     m_rights.AddRight(QStringLiteral("471"), QStringLiteral("新增用户"), btnAdd, QString());
@@ -177,13 +169,6 @@ void TSysUserManForm::btnExtractionClick()
 {
     if (m_man)
         m_man->ExtractRoleRights();
-}
-
-void TSysUserManForm::cbPwdClick()
-{
-    // Passwords are stored as hashes and never shown: the column shows "*" whether checked or not.
-    for (int i = 0; i < tlSysUserList->count(); ++i)
-        tlSysUserList->item(i)->setValue(sucPassword, QStringLiteral("*"));
 }
 
 void TSysUserManForm::tlcSysUserListCompetenceButtonClick()
