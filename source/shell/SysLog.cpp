@@ -234,7 +234,7 @@ void TLogForm::bbnClearLogClick()
 {
     if (!m_man || bbnClearLog->isHidden())
         return;
-    if (AskBox(QStringLiteral("确定删除？")) == mrNo)
+    if (AskDestructive(QStringLiteral("确定删除？")) == mrNo)
         return;
     if (!m_man->ClearSysLogs(m_operator))
         ErrorBox(QStringLiteral("清空日志失败！"));

@@ -615,7 +615,7 @@ void TItemInfoForm::btnDeleteClick()
 {
     if (!m_man || !btnDelete->isEnabled() || !tlItemInfo->focusedNode())
         return;
-    if (AskBox(QStringLiteral("确定要删除选中的工程吗？")) != mrYes)
+    if (AskDestructive(QStringLiteral("确定要删除选中的工程吗？")) != mrYes)
         return;
     m_man->DeleteSelected();
 }
@@ -624,7 +624,7 @@ void TItemInfoForm::btnPurgeClick()
 {
     if (!m_man || btnPurge->isHidden())
         return;
-    if (AskBox(QStringLiteral("确定要清空已删除工程的所有数据吗？")) != mrYes)
+    if (AskDestructive(QStringLiteral("确定要清空已删除工程的所有数据吗？")) != mrYes)
         return;
     m_man->PurgeDeleted();
 }

@@ -509,7 +509,7 @@ bool TItemInfoMan::CollectInfo(QByteArray &bytes)
 bool TItemInfoMan::SaveInfoTemplate()
 {
     const QString path = ItemInfoTemplateFile();
-    if (QFile::exists(path) && AskBox(path + QStringLiteral("已存在，是否覆盖？")) == mrNo)
+    if (QFile::exists(path) && AskDestructive(path + QStringLiteral("已存在，是否覆盖？")) == mrNo)
         return false;
     QByteArray bytes;
     CollectInfo(bytes); // a grid without rows gives an empty file

@@ -211,7 +211,7 @@ void TRightsForm::btnDelClick()
 {
     if (!m_man || !tlUserTypeList->focusedNode())
         return;
-    if (AskBox(QStringLiteral("是否确认删除！")) != mrYes)
+    if (AskDestructive(QStringLiteral("是否确认删除！")) != mrYes)
         return;
     m_refocusing = true; // the row's removal moves the focus; that is no change the user made
     try {

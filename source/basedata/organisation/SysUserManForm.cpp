@@ -154,7 +154,7 @@ void TSysUserManForm::btnUpdateClick()
 
 void TSysUserManForm::btnDelClick()
 {
-    if (!m_man || AskBox(QStringLiteral("确定删除？")) != mrYes)
+    if (!m_man || AskDestructive(QStringLiteral("确定删除？")) != mrYes)
         return;
     btnDel->setEnabled(false);
     struct Restore {
