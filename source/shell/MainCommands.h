@@ -26,7 +26,7 @@ struct TMainCommand {
     const char *name;  // control name
     const char *caption;
     const char *right; // rights code; "" when the button is not guarded
-    const char *rightName;
+    const char *rightName; // "" when another row registers the code (the button shares its right)
     TCommandKind kind;
     const char *target;
 };

@@ -287,7 +287,7 @@ void TMainForm::RegisterRights()
                                QStringLiteral("0"));
     }
     for (const TMainCommand &cmd : MainCommands()) {
-        if (*cmd.right)
+        if (*cmd.right && *cmd.rightName)
             m_rights->AddRight(QString::fromUtf8(cmd.right), QString::fromUtf8(cmd.rightName), kNoControl,
                                QStringLiteral("0"));
     }

@@ -2,10 +2,15 @@
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/PasswordHash.h"
 #include "shell/BasicDataMan.h"
+#include "shell/DecimalPlaces.h"
 #include "shell/ShellColours.h"
 #include "shell/ShellForms.h"
 #include "shell/ShellTestSupport.h"
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QTabWidget>
@@ -73,6 +78,42 @@ TEST_F(MainFormTest, ButtonsFollowRightsAndModulesThatExist)
     SetRights(QStringLiteral("117;1180;x118;"));
     EXPECT_FALSE(Shown("btnMatStorage2"));
     EXPECT_FALSE(pages->isTabVisible(window.PageIndex(QStringLiteral("应用管理"))));
+}
+
+// Each settings dialog has its command: "前缀设置" opens "参数设置", "小数点设置" the decimal places of the
+// document types (the main window has no window of its own to set them for); both need the right "163".
+TEST_F(MainFormTest, SettingsDialogsHaveTheirCommands)
+{
+    TScriptedPresenterScope presenter;
+    QStringList titles;
+    {
+        TModalHandlerScope modal([&](QDialog &dlg) {
+            titles << dlg.windowTitle();
+            if (auto *decimals = qobject_cast<TDecimalPlacesForm *>(&dlg)) {
+                EXPECT_TRUE(decimals->rbRecType->isChecked());
+                EXPECT_FALSE(decimals->rbCurReceipt->isEnabled());
+                EXPECT_TRUE(decimals->cbbRecType->isEnabled());
+                decimals->cbbRecType->setCurrentText(QStringLiteral("材料入库单"));
+                decimals->Edit(0)->setText(QStringLiteral("2"));
+                decimals->btnOK->click();
+                return;
+            }
+            dlg.reject();
+        });
+        window.Button(QStringLiteral("btnAppOption2"))->click();
+        window.Button(QStringLiteral("btnDecimal2"))->click();
+    }
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("参数设置"), QStringLiteral("小数点位数设置")}));
+    TDecimalInfoList stored;
+    const TDecimalInfo *entry = stored.GetDecimalInfo(QStringLiteral("材料入库单"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->Qty, 2);
+
+    SetRights(QStringLiteral("156;"));
+    EXPECT_FALSE(Shown("btnAppOption2"));
+    EXPECT_FALSE(Shown("btnDecimal2"));
+    SetRights(QStringLiteral("156;163;"));
+    EXPECT_TRUE(Shown("btnDecimal2"));
 }
 
 TEST_F(MainFormTest, ProjectPagesNeedAnOpenProject)
