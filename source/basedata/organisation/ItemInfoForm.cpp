@@ -15,6 +15,7 @@
 #include "toolkit/DocRoutines.h"
 #include "util/Pinyin.h"
 #include "util/StreamCodec.h"
+#include "toolkit/GridSetup.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -698,6 +699,7 @@ void TItemInfoForm::LoadUsers()
         }
     }
     tlUsers->endUpdate();
+    PrepareTreeList(tlUsers, true);
     const TProjectInfo *project = m_man ? m_man->FocusedProject() : nullptr;
     TickUsers(project ? project->Rights : QString());
 }

@@ -9,6 +9,7 @@
 #include "platform/grid/TreeList.h"
 #include "util/PathUtils.h"
 #include "util/StreamCodec.h"
+#include "toolkit/GridSetup.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <QSet>
 
 using namespace senvara::platform;
+using namespace senvara::toolkit;
 using namespace senvara::util;
 using namespace senvara::db;
 
@@ -202,6 +204,7 @@ void TItemInfoMan::FillTree(bool prune, const QStringList *topIds)
                 fill.Add(nullptr, p);
     }
     m_tree->endUpdate();
+    PrepareTreeList(m_tree, true);
 }
 
 void TItemInfoMan::LoadTree()
@@ -488,6 +491,7 @@ void TItemInfoMan::ShowInfo(TProjectInfo *project)
         }
     }
     m_infoGrid->endUpdate();
+    PrepareTreeList(m_infoGrid, true);
 }
 
 bool TItemInfoMan::CollectInfo(QByteArray &bytes)

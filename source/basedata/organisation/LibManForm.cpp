@@ -6,6 +6,7 @@
 #include "platform/core/DialogButtons.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
+#include "platform/core/WindowPlacement.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 
@@ -148,6 +149,11 @@ bool TLibManForm::PickerPanelVisible() const
 
 void TLibManForm::showEvent(QShowEvent *event)
 {
+    // The first showing opens on the main window at a size that shows the lists.
+    if (!event->spontaneous() && !m_placed) {
+        m_placed = true;
+        PlaceOnMainWindow(this, 0.65, 0.65);
+    }
     QDialog::showEvent(event);
     if (!event->spontaneous())
         GuardUi([this] { FormShow(); });

@@ -73,6 +73,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    bool m_placed = false;
     TLibMan *m_man = nullptr;
     int m_mode = mdMaintain;
     TLibInfo *m_picked = nullptr;

@@ -5,9 +5,11 @@
 #include "basedata/organisation/UserTypeMan.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
+#include "platform/core/WindowPlacement.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "toolkit/ExportToExcel.h"
+#include "toolkit/GridSetup.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -113,6 +115,8 @@ TRightsForm::TRightsForm(QWidget *parent) : QWidget(parent)
     connect(btnCopy, &QPushButton::clicked, this, Guarded([this] { btnCopyClick(); }));
     connect(btnPaste, &QPushButton::clicked, this, Guarded([this] { btnPasteClick(); }));
 
+    CloseOnEscape(this);
+
     m_rights.AddRight(QStringLiteral("460"), QStringLiteral("用户角色管理"), nullptr, QStringLiteral("-1"));
     m_rights.AddRight(QStringLiteral("461"), QStringLiteral("新增用户角色"), btnAdd, QString());
     m_rights.AddRight(QStringLiteral("462"), QStringLiteral("修改用户角色"), btnAlter, QString());
@@ -126,6 +130,11 @@ TRightsForm::~TRightsForm()
 
 void TRightsForm::showEvent(QShowEvent *event)
 {
+    // The first showing opens on the main window at a size that shows the lists.
+    if (!event->spontaneous() && !m_placed) {
+        m_placed = true;
+        PlaceOnMainWindow(this, 0.85, 0.88);
+    }
     QWidget::showEvent(event);
     if (!event->spontaneous())
         GuardUi([this] { FormShow(); });
@@ -154,6 +163,7 @@ void TRightsForm::FormShow()
     m_lists.clear();
     m_man->CollectRights(m_lists);
     BuildRightsTree(*tlRights, m_lists);
+    PrepareTreeList(tlRights, true);
     if (tlUserTypeList->count() > 0) {
         tlUserTypeList->setFocusedNode(tlUserTypeList->topNode());
         if (TUserType *role = FocusedRole())

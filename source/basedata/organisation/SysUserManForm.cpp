@@ -3,6 +3,7 @@
 #include "basedata/organisation/SysUserMan.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
+#include "platform/core/WindowPlacement.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 
@@ -87,6 +88,8 @@ TSysUserManForm::TSysUserManForm(QWidget *parent) : QWidget(parent)
     connect(btnDel, &QAction::triggered, this, Guarded([this] { btnDelClick(); }));
     connect(btnExtraction, &QAction::triggered, this, Guarded([this] { btnExtractionClick(); }));
 
+    CloseOnEscape(this);
+
     m_rights.AddRight(QStringLiteral("470"), QStringLiteral("系统用户管理"), nullptr, QStringLiteral("-1"));
     m_rights.AddRight(QStringLiteral("471"), QStringLiteral("新增用户"), btnAdd, QString());
     m_rights.AddRight(QStringLiteral("472"), QStringLiteral("修改用户"), btnUpdate, QString());
@@ -101,6 +104,11 @@ TSysUserManForm::~TSysUserManForm()
 
 void TSysUserManForm::showEvent(QShowEvent *event)
 {
+    // The first showing opens on the main window at a size that shows the lists.
+    if (!event->spontaneous() && !m_placed) {
+        m_placed = true;
+        PlaceOnMainWindow(this, 0.7, 0.75);
+    }
     QWidget::showEvent(event);
     if (!event->spontaneous())
         GuardUi([this] { FormShow(); });

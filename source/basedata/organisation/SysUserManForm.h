@@ -51,6 +51,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    bool m_placed = false;
     TSysUserMan *m_man = nullptr;
     TRightsControlList m_rights;
     TSysUser *m_dragUser = nullptr;
