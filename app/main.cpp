@@ -1,6 +1,7 @@
 // Entry of Senvara: one copy per user and installation, the service manager, the builder and the main window.
 #include "platform/core/ModalRunner.h"
 #include "shell/AppBuilder.h"
+#include "shell/Language.h"
 #include "shell/LoginForm.h"
 #include "shell/MainForm.h"
 #include "shell/ServiceManager.h"
@@ -13,6 +14,7 @@
 #include <QScreen>
 #include <QStyleFactory>
 #include <QTimer>
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -37,9 +39,25 @@ static std::optional<TModalHandlerScope> ScriptedLogin()
         std::in_place, FillLoginDialogs(account, password, QString(), [](QDialog &dlg) { dlg.exec(); }));
 }
 
+// Without a display the windowing layer would abort the program; a clerk gets a sentence instead.
+static bool HasDisplay()
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && !platform.startsWith("xcb") && !platform.startsWith("wayland"))
+        return true; // offscreen, vnc ...: no desktop needed
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
 int main(int argc, char **argv)
 {
+    if (!HasDisplay()) {
+        std::fputs("Senvara 需要图形桌面：请在桌面会话中启动，或在没有显示器的机器上用 xvfb-run ./run.sh 启动。\n"
+                   "Senvara needs a desktop session (DISPLAY or WAYLAND_DISPLAY); without one use xvfb-run.\n",
+                   stderr);
+        return 1;
+    }
     QApplication app(argc, argv);
+    InstallChineseLanguage(app);
     QApplication::setApplicationName(QStringLiteral("Senvara"));
     QApplication::setApplicationVersion(QStringLiteral("0.1"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
