@@ -13,6 +13,7 @@
 #include <QFontDatabase>
 #include <QScreen>
 #include <QStyleFactory>
+#include <QTabWidget>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
@@ -37,6 +38,24 @@ static std::optional<TModalHandlerScope> ScriptedLogin()
     const QString password = spec.mid(colon + 1);
     return std::optional<TModalHandlerScope>(
         std::in_place, FillLoginDialogs(account, password, QString(), [](QDialog &dlg) { dlg.exec(); }));
+}
+
+// Screenshot scripts only: SENVARA_SCRIPTED_COMMAND="ShowDepotForm" closes the window the start opened (the
+// project list) and runs that command of the main window a moment after the window is shown ("-": only close;
+// "page:系统设置": shows that page of commands).
+static void RunScriptedCommand(TMainForm &mainForm)
+{
+    const QString command = qEnvironmentVariable("SENVARA_SCRIPTED_COMMAND");
+    if (command.isEmpty())
+        return;
+    QTimer::singleShot(2000, &mainForm, [&mainForm, command] {
+        if (QWidget *modal = QApplication::activeModalWidget())
+            modal->close();
+        if (command.startsWith(QLatin1String("page:")))
+            mainForm.ToolBarPages()->setCurrentIndex(mainForm.PageIndex(command.mid(5)));
+        else if (command != QLatin1String("-"))
+            QTimer::singleShot(0, &mainForm, [&mainForm, command] { mainForm.RunCommand(command); });
+    });
 }
 
 // Without a display the windowing layer would abort the program; a clerk gets a sentence instead.
@@ -92,6 +111,7 @@ int main(int argc, char **argv)
                 if (QScreen *screen = QGuiApplication::primaryScreen())
                     mainForm->setGeometry(screen->availableGeometry());
                 mainForm->showMaximized();
+                RunScriptedCommand(*mainForm);
                 rc = app.exec();
             } else {
                 rc = 1;

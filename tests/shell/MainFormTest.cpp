@@ -7,6 +7,7 @@
 #include "shell/ShellForms.h"
 #include "shell/ShellTestSupport.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -114,6 +115,25 @@ TEST_F(MainFormTest, SettingsDialogsHaveTheirCommands)
     EXPECT_FALSE(Shown("btnDecimal2"));
     SetRights(QStringLiteral("156;163;"));
     EXPECT_TRUE(Shown("btnDecimal2"));
+}
+
+// A narrow window scrolls the page of buttons sideways; no caption is cut to "初…础".
+TEST_F(MainFormTest, ButtonCaptionsStayWholeInANarrowWindow)
+{
+    TModalHandlerScope modal([](QDialog &dlg) { dlg.reject(); }); // the project list of the first showing
+    window.resize(760, 560);
+    window.show();
+    QTabWidget *pages = window.ToolBarPages();
+    pages->setCurrentIndex(window.PageIndex(QStringLiteral("系统设置")));
+    QApplication::processEvents();
+    int seen = 0;
+    for (QToolButton *b : pages->currentWidget()->findChildren<QToolButton *>()) {
+        if (b->isHidden())
+            continue;
+        ++seen;
+        EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text()) + 8) << b->text().toStdString();
+    }
+    EXPECT_GE(seen, 10);
 }
 
 TEST_F(MainFormTest, ProjectPagesNeedAnOpenProject)

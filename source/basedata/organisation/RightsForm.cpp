@@ -76,6 +76,7 @@ TRightsForm::TRightsForm(QWidget *parent) : QWidget(parent)
     cbPosition = new QComboBox;
     cbPosition->setObjectName(QStringLiteral("cbPosition"));
     cbPosition->addItems(PositionTemplateNames());
+    cbPosition->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     cbPosition->setCurrentIndex(-1);
     bar->addWidget(cbPosition);
     btnGetRights = new QPushButton(QStringLiteral("取权限"));
