@@ -1,5 +1,6 @@
 // Entry of Senvara: one copy per user and installation, the service manager, the builder and the main window.
 #include "platform/core/ModalRunner.h"
+#include "reports/ReportsModule.h"
 #include "shell/AppBuilder.h"
 #include "shell/Language.h"
 #include "shell/LoginForm.h"
@@ -22,9 +23,13 @@
 using namespace senvara::platform;
 using namespace senvara::shell;
 
-// Module libraries register their hubs and managers here (RegisterShellHub / RegisterBasicManager), so the
-// shell never includes a module.
-static void RegisterModules() {}
+// Each module library offers one RegisterModule() that registers its managers, windows, services and commands
+// with the shell (shell/ShellRegistry.h, shell/WorkspaceModule.h, shell/ShellHub.h); it is called here, one line
+// per module, so the shell never includes a module.
+static void RegisterModules()
+{
+    senvara::reports::RegisterModule();
+}
 
 // Scripts that take screenshots of the program (never the normal start) fill the first-start and login
 // dialogs from SENVARA_SCRIPTED_LOGIN="account:password"; every other dialog runs as usual.
