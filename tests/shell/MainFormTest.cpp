@@ -1,10 +1,12 @@
 // The main window: buttons by rights, the project gate, recolouring, the close question and change password.
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/PasswordHash.h"
+#include "basedata/organisation/LibMan.h"
 #include "shell/BasicDataMan.h"
 #include "shell/DecimalPlaces.h"
 #include "shell/ShellColours.h"
 #include "shell/ShellForms.h"
+#include "shell/ShellRegistry.h"
 #include "shell/ShellTestSupport.h"
 
 #include <QApplication>
@@ -134,6 +136,38 @@ TEST_F(MainFormTest, ButtonCaptionsStayWholeInANarrowWindow)
         EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text()) + 8) << b->text().toStdString();
     }
     EXPECT_GE(seen, 10);
+}
+
+// The keeper button of "新建仓库" picks from the employee register; while no module offers the register the
+// button, which could do nothing, is not shown.
+TEST_F(MainFormTest, DepotKeeperButtonOnlyWithAnEmployeeRegister)
+{
+    TScriptedPresenterScope presenter;
+    bool shown = true;
+    QString keeper;
+    const auto newDepot = [&] {
+        TModalHandlerScope modal([&](QDialog &dlg) {
+            if (auto *d = qobject_cast<TNewDepotForm *>(&dlg)) {
+                shown = !d->btnWorkers->isHidden();
+                if (shown)
+                    d->btnWorkers->click();
+                keeper = d->edtWorkers->text();
+            }
+            dlg.reject();
+        });
+        window.Button(QStringLiteral("btnNewLib2"))->click();
+    };
+    newDepot();
+    EXPECT_FALSE(shown);
+
+    QObject employee;
+    employee.setProperty("Name", QStringLiteral("赵六"));
+    RegisterBasicService(TBasicService::PickEmployee,
+                         [&employee](TBasicDataMan &) { return QVariant::fromValue<QObject *>(&employee); });
+    newDepot();
+    UnregisterBasicService(TBasicService::PickEmployee);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(keeper, QStringLiteral("赵六"));
 }
 
 TEST_F(MainFormTest, ProjectPagesNeedAnOpenProject)
