@@ -167,24 +167,15 @@ namespace {
 QIcon CommandIcon(const TMainCommand &cmd)
 {
     static const QHash<QByteArray, QStyle::StandardPixmap> byCommand = {
-        {"NewProject", QStyle::SP_FileDialogNewFolder},
-        {"OpenProjectList", QStyle::SP_DirOpenIcon},
-        {"NewDepot", QStyle::SP_FileDialogNewFolder},
-        {"ShowDepotForm", QStyle::SP_DirIcon},
-        {"ShowSysUserForm", QStyle::SP_DirHomeIcon},
-        {"ShowRightsForm", QStyle::SP_FileDialogInfoView},
-        {"ChangePassword", QStyle::SP_DialogResetButton},
-        {"ShowLogForm", QStyle::SP_FileDialogListView},
-        {"BackupDatabase", QStyle::SP_DialogSaveButton},
-        {"RestoreDatabase", QStyle::SP_BrowserReload},
-        {"ShowAppOptions", QStyle::SP_FileDialogDetailedView},
-        {"ShowDecimalPlaces", QStyle::SP_FileDialogContentsView},
-        {"ClearBusinessData", QStyle::SP_TrashIcon},
-        {"ClearBasicData", QStyle::SP_TrashIcon},
-        {"ClearMaterialLibrary", QStyle::SP_TrashIcon},
-        {"ShowHelp", QStyle::SP_DialogHelpButton},
-        {"ShowAboutBox", QStyle::SP_MessageBoxInformation},
-        {"Exit", QStyle::SP_DialogCloseButton},
+        {"NewProject", QStyle::SP_FileDialogNewFolder},        {"OpenProjectList", QStyle::SP_DirOpenIcon},
+        {"NewDepot", QStyle::SP_FileDialogNewFolder},          {"ShowDepotForm", QStyle::SP_DirIcon},
+        {"ShowSysUserForm", QStyle::SP_DirHomeIcon},           {"ShowRightsForm", QStyle::SP_FileDialogInfoView},
+        {"ChangePassword", QStyle::SP_DialogResetButton},      {"ShowLogForm", QStyle::SP_FileDialogListView},
+        {"BackupDatabase", QStyle::SP_DialogSaveButton},       {"RestoreDatabase", QStyle::SP_BrowserReload},
+        {"ShowAppOptions", QStyle::SP_FileDialogDetailedView}, {"ShowDecimalPlaces", QStyle::SP_FileDialogContentsView},
+        {"ClearBusinessData", QStyle::SP_TrashIcon},           {"ClearBasicData", QStyle::SP_TrashIcon},
+        {"ClearMaterialLibrary", QStyle::SP_TrashIcon},        {"ShowHelp", QStyle::SP_DialogHelpButton},
+        {"ShowAboutBox", QStyle::SP_MessageBoxInformation},    {"Exit", QStyle::SP_DialogCloseButton},
     };
     QStyle::StandardPixmap pixmap = QStyle::SP_FileIcon;
     switch (cmd.kind) {
@@ -242,9 +233,9 @@ void TMainForm::BuildCommandSurface()
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         // Never narrower than its caption: a narrow window scrolls the page instead (an explicit minimum below
         // the caption's width would let the layout cut it to "初…础").
-        button->setMinimumSize(std::max({64, button->sizeHint().width(),
-                                         button->fontMetrics().horizontalAdvance(button->text()) + 20}),
-                               48);
+        button->setMinimumSize(
+            std::max({64, button->sizeHint().width(), button->fontMetrics().horizontalAdvance(button->text()) + 20}),
+            48);
         button->setProperty(senvara::organisation::kCommandButtonProperty, true);
         m_buttons.insert(name, button);
         if (!right.isEmpty())

@@ -8,9 +8,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
 #include <QMainWindow>
 #include <QWidget>
-#include <QFile>
 
 using namespace senvara::platform;
 using namespace senvara::util;

@@ -7,9 +7,9 @@
 #include "shell/ShellColours.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QDate>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -25,7 +25,6 @@ QString ReleaseDateText()
     const QDate day = QDate::fromString(QString::fromLatin1(__DATE__).simplified(), QStringLiteral("MMM d yyyy"));
     return day.isValid() ? day.toString(QStringLiteral("yyyy年M月d日")) : QString::fromLatin1(__DATE__);
 }
-
 
 static const QColor kDialogColour(213, 229, 250);
 

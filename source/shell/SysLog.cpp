@@ -168,8 +168,8 @@ TLogForm::TLogForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::WindowSta
     tlLogNote->addColumn(QStringLiteral("单据编号"), TdxColumnKind::Text, QStringLiteral("tlcDocNo"));
     tlLogNote->addColumn(QStringLiteral("单据类型"), TdxColumnKind::Text, QStringLiteral("tlcOpType"));
     tlLogNote->addColumn(QStringLiteral("操作内容"), TdxColumnKind::Text, QStringLiteral("tlcOpContent"));
-    TdxTreeListColumn *date = tlLogNote->addColumn(QStringLiteral("操作时间"), TdxColumnKind::Date,
-                                                   QStringLiteral("tlcOpDate"));
+    TdxTreeListColumn *date =
+        tlLogNote->addColumn(QStringLiteral("操作时间"), TdxColumnKind::Date, QStringLiteral("tlcOpDate"));
     date->dateFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
     date->setTag(2); // sorted as date-times
     tlLogNote->addColumn(QStringLiteral("IP地址"), TdxColumnKind::Text, QStringLiteral("tlcIP"));

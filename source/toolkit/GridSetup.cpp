@@ -12,10 +12,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHash>
 #include <QHeaderView>
-#include <QGuiApplication>
-#include <QFontMetrics>
 #include <QMenu>
 #include <QMetaProperty>
 #include <QPointer>

@@ -143,9 +143,9 @@ TEST_F(AppOptionTest, DialogRefusesEmptyLongAndRepeatedPrefixes)
         {psCollar, "   ", "出库单前缀不能为空！"},
         {psMatStorage, "RKRKRKRKRK1", "入库单前缀不能超过10个字符！"},
         {psMatStorage, " th", "入库单前缀与退货单前缀相同，不同单据的前缀不能相同！"},
-        {psBudget, "sh", "预算单前缀与损耗单前缀相同，不同单据的前缀不能相同！"},   // a read-only one
-        {psBudget, "xs", "预算单前缀与销售单前缀相同，不同单据的前缀不能相同！"},   // a hidden one
-        {psMatStorage, "RKRKRKRKRK", nullptr},                                   // ten characters fit
+        {psBudget, "sh", "预算单前缀与损耗单前缀相同，不同单据的前缀不能相同！"}, // a read-only one
+        {psBudget, "xs", "预算单前缀与销售单前缀相同，不同单据的前缀不能相同！"}, // a hidden one
+        {psMatStorage, "RKRKRKRKRK", nullptr},                                    // ten characters fit
     };
     for (const auto &c : cases) {
         presenter->Clear();

@@ -22,7 +22,8 @@ TEST(Language, QtsOwnTextsAndDatesAreChinese)
     // A question that says "是" offers a "是" button.
     QMessageBox box(QMessageBox::Question, QStringLiteral("询问"), QStringLiteral("请先备份数据库，“是” 开始备份!"),
                     QMessageBox::Yes | QMessageBox::No);
-    EXPECT_TRUE(box.button(QMessageBox::Yes)->text().startsWith(QStringLiteral("是"))) << box.button(QMessageBox::Yes)->text().toStdString();
+    EXPECT_TRUE(box.button(QMessageBox::Yes)->text().startsWith(QStringLiteral("是")))
+        << box.button(QMessageBox::Yes)->text().toStdString();
     EXPECT_TRUE(box.button(QMessageBox::No)->text().startsWith(QStringLiteral("否")));
     // The about box's day is written the Chinese way, not as the compiler's "Dec 14 2026".
     EXPECT_TRUE(ReleaseDateText().contains(QStringLiteral("年"))) << ReleaseDateText().toStdString();

@@ -1,7 +1,7 @@
 // The main window: buttons by rights, the project gate, recolouring, the close question and change password.
+#include "basedata/organisation/LibMan.h"
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/PasswordHash.h"
-#include "basedata/organisation/LibMan.h"
 #include "shell/BasicDataMan.h"
 #include "shell/DecimalPlaces.h"
 #include "shell/ShellColours.h"
@@ -11,11 +11,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QGroupBox>
-#include <QHeaderView>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeView>

@@ -3,8 +3,8 @@
 #include "shell/Maintenance.h"
 
 #include "basedata/organisation/OrganisationTables.h"
-#include "shell/ShellTestSupport.h"
 #include "platform/data/SqlDialect.h"
+#include "shell/ShellTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,7 +45,9 @@ protected:
     }
     int LogRows(const QString &type)
     {
-        return builder.DbOp()->QueryValue(QStringLiteral("SELECT COUNT(*) FROM TBSYSLOG WHERE OPTYPE=?"), {type}).toInt();
+        return builder.DbOp()
+            ->QueryValue(QStringLiteral("SELECT COUNT(*) FROM TBSYSLOG WHERE OPTYPE=?"), {type})
+            .toInt();
     }
     // The stock-in tab opened through its button, its module editing a document.
     TTestModuleForm *OpenEditingModule()

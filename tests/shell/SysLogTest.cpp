@@ -130,7 +130,8 @@ TEST_P(SysLogTest, ViewerListsOnTheGridWithFittedColumnsAndExports)
     form.SetUser(QStringLiteral("李四"), QStringLiteral("162;"));
     form.show();
     ASSERT_EQ(form.RowCount(), 1);
-    const QString when = QDateTime(QDate::currentDate(), QTime(9, 30, 15)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString when =
+        QDateTime(QDate::currentDate(), QTime(9, 30, 15)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     EXPECT_EQ(form.CellText(0, TLogForm::lcDate), when);
     EXPECT_EQ(form.CellText(0, TLogForm::lcIP), QStringLiteral("host:1.2.3.4"));
     TdxTreeList *grid = form.tlLogNote;

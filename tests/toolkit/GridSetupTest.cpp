@@ -10,14 +10,14 @@
 
 #include <QAction>
 #include <QDateTime>
-#include <QFontMetrics>
-#include <QHeaderView>
-#include <QTreeView>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QListWidget>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 using namespace senvara::platform;
@@ -132,8 +132,8 @@ TEST(GridSetup, PrepareInstallsComparisonAndFitsWidths)
     }
     PrepareTreeList(g, false);
     fits(0, "名称", "螺纹钢筋 HRB400", int(15 * 7.6)); // GBK bytes: four characters count two each
-    fits(1, "金额", "1234569.500", 8 * 11);           // the total 1234569.500 is longer than 1234567.50
-    fits(2, "单价", "1234567.5", 8 * 9);              // general format "1234567.5"; no total for prices
+    fits(1, "金额", "1234569.500", 8 * 11);            // the total 1234569.500 is longer than 1234567.50
+    fits(2, "单价", "1234567.5", 8 * 9);               // general format "1234567.5"; no total for prices
 
     // A short header over longer values (a four-digit number under "编号", a time of day under "操作时间"),
     // a child row below its parent, a button column, and a remark far longer than any screen.
@@ -151,8 +151,8 @@ TEST(GridSetup, PrepareInstallsComparisonAndFitsWidths)
     parent->addChild()->setValue(0, "0001-子项目名称");
     PrepareTreeList(h);
     const QFontMetrics otherCells(shortHeaders.font());
-    EXPECT_GE(h->column(0)->width(),
-              shortHeaders.treeView()->indentation() * 2 + otherCells.horizontalAdvance("0001-子项目名称") + kCellPadding);
+    EXPECT_GE(h->column(0)->width(), shortHeaders.treeView()->indentation() * 2 +
+                                         otherCells.horizontalAdvance("0001-子项目名称") + kCellPadding);
     EXPECT_GE(h->column(1)->width(), otherCells.horizontalAdvance("2026-12-14 09:30:15") + kCellPadding);
     EXPECT_GE(h->column(2)->width(), otherCells.horizontalAdvance("张三;李四;王五;") + kCellPadding + kButtonWidth);
     EXPECT_EQ(h->column(3)->width(), kMaxFittedColumnWidth);

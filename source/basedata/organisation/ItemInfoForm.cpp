@@ -13,9 +13,9 @@
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "toolkit/DocRoutines.h"
+#include "toolkit/GridSetup.h"
 #include "util/Pinyin.h"
 #include "util/StreamCodec.h"
-#include "toolkit/GridSetup.h"
 
 #include <QAction>
 #include <QComboBox>

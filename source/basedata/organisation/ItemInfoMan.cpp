@@ -7,9 +7,9 @@
 #include "platform/core/UiGuard.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/grid/TreeList.h"
+#include "toolkit/GridSetup.h"
 #include "util/PathUtils.h"
 #include "util/StreamCodec.h"
-#include "toolkit/GridSetup.h"
 
 #include <QDir>
 #include <QFile>

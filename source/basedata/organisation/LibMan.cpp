@@ -11,8 +11,8 @@
 #include "toolkit/GridSetup.h"
 
 #include <QFormLayout>
-#include <QHash>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -100,8 +100,8 @@ QList<TDepotUse> DepotUsage(TIntfDbOp &db, const QString &libNo)
             if (!columnsOf.value(table).contains(column, Qt::CaseInsensitive))
                 continue;
         }
-        const int rows = db.QueryValue(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2=?").arg(table, column), {libNo})
-                             .toInt();
+        const int rows =
+            db.QueryValue(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2=?").arg(table, column), {libNo}).toInt();
         if (rows <= 0)
             continue;
         const QString kind = QString::fromUtf8(c.kind);

@@ -122,10 +122,10 @@ class TNewDepotForm : public QDialog {
     Q_OBJECT
 public:
     TNewDepotForm(TLibMan *man, TLibInfoTable *table, QWidget *parent = nullptr);
-    QLineEdit *edtLibNo = nullptr;   // "仓库编号*："
-    QLineEdit *edtName = nullptr;    // "仓库名称*："
-    QLineEdit *edtWorkers = nullptr; // "  负 责 人：" (filled by the button beside it)
-    QPushButton *btnWorkers = nullptr; // the employee picker; hidden while the program has no employee register
+    QLineEdit *edtLibNo = nullptr;      // "仓库编号*："
+    QLineEdit *edtName = nullptr;       // "仓库名称*："
+    QLineEdit *edtWorkers = nullptr;    // "  负 责 人：" (filled by the button beside it)
+    QPushButton *btnWorkers = nullptr;  // the employee picker; hidden while the program has no employee register
     QLineEdit *edtAddress = nullptr;    // "仓库地点："
     QLineEdit *edtTel = nullptr;        // "仓库电话："
     QPlainTextEdit *mmRemark = nullptr; // "仓库备注："

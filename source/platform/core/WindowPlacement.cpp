@@ -36,10 +36,10 @@ void PlaceOnMainWindow(QWidget *window, double widthShare, double heightShare, Q
     QScreen *screen = main ? main->screen() : QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     const QRect anchor = main ? main->frameGeometry() : area;
-    const int width = std::clamp(int(anchor.width() * widthShare), std::min(minimum.width(), area.width()),
-                                 area.width());
-    const int height = std::clamp(int(anchor.height() * heightShare), std::min(minimum.height(), area.height()),
-                                  area.height());
+    const int width =
+        std::clamp(int(anchor.width() * widthShare), std::min(minimum.width(), area.width()), area.width());
+    const int height =
+        std::clamp(int(anchor.height() * heightShare), std::min(minimum.height(), area.height()), area.height());
     window->resize(width, height);
     QRect frame(QPoint(0, 0), QSize(width, height));
     frame.moveCenter(anchor.center());
