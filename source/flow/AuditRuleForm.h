@@ -22,6 +22,9 @@ class TFlowControlMan;
 class TAuditRuleForm : public QDialog {
     Q_OBJECT
 public:
+    // Every way of closing ends here: unsaved edits are offered for saving first.
+    void reject() override;
+
     explicit TAuditRuleForm(QWidget *parent = nullptr);
     ~TAuditRuleForm() override;
 
@@ -50,7 +53,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void reject() override;
 
 private:
     bool SaveRuleSteps(platform::TdxTreeListNode *moduleRow);

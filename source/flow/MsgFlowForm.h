@@ -46,6 +46,9 @@ private:
 class TMsgFlowForm : public QDialog {
     Q_OBJECT
 public:
+    // Every way of closing ends here: unsaved edits are offered for saving first.
+    void reject() override;
+
     explicit TMsgFlowForm(QWidget *parent = nullptr);
     ~TMsgFlowForm() override;
 
@@ -76,7 +79,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void reject() override;
 
 private:
     void InfoPopup(platform::TdxTreeListNode *node, int column);

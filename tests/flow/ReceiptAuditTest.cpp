@@ -62,8 +62,9 @@ protected:
 
     QString Stored(const QString &column)
     {
-        return env->Value(QStringLiteral("SELECT ") + column +
-                          QStringLiteral(" FROM tbReceiptAuditInfo WHERE MODID='10500' AND RECNO='RK20240305001'"))
+        return env
+            ->Value(QStringLiteral("SELECT ") + column +
+                    QStringLiteral(" FROM tbReceiptAuditInfo WHERE MODID='10500' AND RECNO='RK20240305001'"))
             .toString();
     }
 
@@ -155,8 +156,8 @@ TEST_P(ReceiptAudit, WhoMayActAndWhatTheyAreOffered)
     EXPECT_FALSE(session.ReadOnly());
     EXPECT_EQ(session.ActingRole(), clerk);
     EXPECT_EQ(session.NextRole(), manager);
-    EXPECT_EQ(session.Candidates(), (QList<TApprover>{{li->ID, QStringLiteral("李四")},
-                                                      {zhao->ID, QStringLiteral("赵六")}}));
+    EXPECT_EQ(session.Candidates(),
+              (QList<TApprover>{{li->ID, QStringLiteral("李四")}, {zhao->ID, QStringLiteral("赵六")}}));
     EXPECT_EQ(session.FlowHint(), QStringLiteral("审批流程：材料员->项目经理->总经理->结束"));
 
     env->project->Rights.clear(); // no browse list: every user of the role
@@ -177,7 +178,8 @@ TEST_P(ReceiptAudit, NextApproverMustBeOneOfTheCandidates)
     ASSERT_TRUE(session.Load(rec));
     ASSERT_EQ(session.Candidates().size(), 2);
 
-    EXPECT_EQ(session.Confirm(QStringLiteral(" "), QStringLiteral("李四"), 0, {}), TAuditSession::TConfirm::NeedOpinion);
+    EXPECT_EQ(session.Confirm(QStringLiteral(" "), QStringLiteral("李四"), 0, {}),
+              TAuditSession::TConfirm::NeedOpinion);
     EXPECT_EQ(session.Confirm(kOpinionAgree, QStringLiteral("  "), -1, {}), TAuditSession::TConfirm::NeedApprover);
     EXPECT_EQ(session.Confirm(kOpinionAgree, QStringLiteral("王五"), -1, {}), TAuditSession::TConfirm::NotACandidate);
     EXPECT_EQ(env->Count(QStringLiteral("tbReceiptAuditInfo")), 0);
