@@ -20,8 +20,26 @@ using namespace senvara::db;
 using namespace senvara::platform;
 
 namespace {
+
 const QColor kFormColour(213, 230, 250);
+
+// "name;name;" for an id text "id;id;" (an id without entry shows as it is).
+QString NamesOf(const QList<QPair<QString, QString>> &entries, const QString &idText)
+{
+    QString text;
+    for (const QString &id : idText.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        QString name = id;
+        for (const auto &entry : entries)
+            if (entry.first == id) {
+                name = entry.second;
+                break;
+            }
+        text += name + QLatin1Char(';');
+    }
+    return text;
 }
+
+} // namespace
 
 // ---- check list pop-up -----------------------------------------------------------------------------------------
 
@@ -115,6 +133,11 @@ TMsgFlowForm::TMsgFlowForm(QWidget *parent) : QDialog(parent)
     tlFlowList->OnEdited = [this](TdxTreeList *, TdxTreeListNode *node, int column) {
         if (node && (column == fcRoleInfo || column == fcUserInfo))
             node->setValue(column, m_editStart);
+    };
+    // The cells keep ids; they show the names of those roles and users.
+    tlFlowList->OnCustomDrawCell = [this](TdxTreeList *, TdxTreeListNode *node, int column, TdxCellStyle &style) {
+        if (column == fcRoleInfo || column == fcUserInfo)
+            style.text = NamesOf(column == fcRoleInfo ? m_roles : m_users, node->text(column));
     };
     tlFlowList->column(fcRoleInfo)->OnButtonClick = [this](TdxTreeList *, TdxTreeListNode *node, int) {
         RoleInfoPopup(node);

@@ -54,7 +54,7 @@ TMsgHintForm::TMsgHintForm(QWidget *parent) : QDialog(parent)
     setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(false);
     SetPanelColour(this, kWindowColour);
-    resize(600, 360);
+    resize(720, 380);
 
     auto *layout = new QVBoxLayout(this);
     pgcClient = new QTabWidget(this);
@@ -86,10 +86,14 @@ TMsgHintForm::TMsgHintForm(QWidget *parent) : QDialog(parent)
         ->setWidth(140);
     tlStock->addColumn(QStringLiteral("材料名称"), TdxColumnKind::Text, QStringLiteral("tlStockColName"))
         ->setWidth(120);
-    tlStock->addColumn(QStringLiteral("规格"), TdxColumnKind::Text, QStringLiteral("tlStockColSpec"))
-        ->setAlignment(Qt::AlignCenter);
-    tlStock->addColumn(QStringLiteral("单位"), TdxColumnKind::Text, QStringLiteral("tlStockColUnt"))
-        ->setAlignment(Qt::AlignCenter);
+    TdxTreeListColumn *spec =
+        tlStock->addColumn(QStringLiteral("规格"), TdxColumnKind::Text, QStringLiteral("tlStockColSpec"));
+    spec->setAlignment(Qt::AlignCenter);
+    spec->setWidth(110);
+    TdxTreeListColumn *unit =
+        tlStock->addColumn(QStringLiteral("单位"), TdxColumnKind::Text, QStringLiteral("tlStockColUnt"));
+    unit->setAlignment(Qt::AlignCenter);
+    unit->setWidth(60);
     tlStock->addColumn(QStringLiteral("库存数量"), TdxColumnKind::Currency, QStringLiteral("tlStockColQty"))
         ->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     tlStock->addColumn(QStringLiteral("下限数量"), TdxColumnKind::Currency, QStringLiteral("tlStockColWarningQty"))
