@@ -1,32 +1,11 @@
 #include "flow/AuditTables.h"
 
-#include "util/StreamCodec.h"
-
-#include <QBuffer>
-
 namespace senvara::flow {
 
 using namespace senvara::db;
 using namespace senvara::util;
 
 namespace {
-
-QByteArray BytesOf(const TIoStreamObject &object)
-{
-    QByteArray bytes;
-    QBuffer buf(&bytes);
-    buf.open(QIODevice::WriteOnly);
-    object.SaveToStream(buf);
-    return bytes;
-}
-
-void LoadBytes(TIoStreamObject &object, const QByteArray &bytes)
-{
-    QByteArray copy = bytes;
-    QBuffer buf(&copy);
-    buf.open(QIODevice::ReadOnly);
-    object.LoadFromStream(buf);
-}
 
 bool SameText(const QString &a, const QString &b)
 {
@@ -51,74 +30,23 @@ void TAuditInfoItem::Assign(const TIoStreamItem &source)
     }
 }
 
-void TAuditInfoStream::Assign(const TIoStreamObject &source)
+void TAuditInfoStream::WriteItem(QIODevice &stream, const TAuditInfoItem &e) const
 {
-    const auto *s = dynamic_cast<const TAuditInfoStream *>(&source);
-    if (!s || s == this)
-        return;
-    m_items.clear();
-    for (const auto &item : s->m_items)
-        Add()->Assign(*item);
+    for (const QString *text :
+         {&e.Sender, &e.AuditTime, &e.AuditState, &e.Opinion, &e.Remark, &e.StepIndex, &e.StepRole, &e.NextRole})
+        StreamWriteString(stream, *text);
 }
 
-void TAuditInfoStream::SaveToStream(QIODevice &stream) const
+void TAuditInfoStream::ReadItem(QIODevice &stream, qint32 version, TAuditInfoItem &e) const
 {
-    StreamWriteInt32(stream, kVersion);
-    StreamWriteInt32(stream, qint32(m_items.size()));
-    for (const auto &e : m_items) {
-        for (const QString *s : {&e->Sender, &e->AuditTime, &e->AuditState, &e->Opinion, &e->Remark, &e->StepIndex,
-                                 &e->StepRole, &e->NextRole})
-            StreamWriteString(stream, *s);
+    for (QString *text : {&e.Sender, &e.AuditTime, &e.AuditState, &e.Opinion, &e.Remark})
+        StreamReadString(stream, *text);
+    if (version > 1)
+        StreamReadString(stream, e.StepIndex);
+    if (version > 2) {
+        StreamReadString(stream, e.StepRole);
+        StreamReadString(stream, e.NextRole);
     }
-}
-
-void TAuditInfoStream::LoadFromStream(QIODevice &stream)
-{
-    if (stream.bytesAvailable() <= 0)
-        return;
-    const qint32 version = StreamReadInt32(stream);
-    const qint32 count = StreamReadInt32(stream);
-    std::vector<std::unique_ptr<TAuditInfoItem>> items;
-    for (qint32 i = 0; i < count; ++i) {
-        auto e = std::make_unique<TAuditInfoItem>();
-        for (QString *s : {&e->Sender, &e->AuditTime, &e->AuditState, &e->Opinion, &e->Remark})
-            StreamReadString(stream, *s);
-        if (version > 1)
-            StreamReadString(stream, e->StepIndex);
-        if (version > 2) {
-            StreamReadString(stream, e->StepRole);
-            StreamReadString(stream, e->NextRole);
-        }
-        items.push_back(std::move(e));
-    }
-    m_items = std::move(items);
-}
-
-QByteArray TAuditInfoStream::ToBytes() const
-{
-    return BytesOf(*this);
-}
-
-void TAuditInfoStream::LoadFromBytes(const QByteArray &bytes)
-{
-    LoadBytes(*this, bytes);
-}
-
-TAuditInfoItem *TAuditInfoStream::Add()
-{
-    m_items.push_back(std::make_unique<TAuditInfoItem>());
-    return m_items.back().get();
-}
-
-TAuditInfoItem *TAuditInfoStream::Item(int index) const
-{
-    return index >= 0 && index < Count() ? m_items[size_t(index)].get() : nullptr;
-}
-
-void TAuditInfoStream::RemoveLast()
-{
-    if (!m_items.empty())
-        m_items.pop_back();
 }
 
 QString TAuditInfoStream::LastSender() const
@@ -139,66 +67,21 @@ void TFlowInfoItem::Assign(const TIoStreamItem &source)
     }
 }
 
-void TFlowInfoStream::Assign(const TIoStreamObject &source)
+void TFlowInfoStream::WriteItem(QIODevice &stream, const TFlowInfoItem &step) const
 {
-    const auto *s = dynamic_cast<const TFlowInfoStream *>(&source);
-    if (!s || s == this)
-        return;
-    m_items.clear();
-    for (const auto &item : s->m_items)
-        Add()->Assign(*item);
+    StreamWriteString(stream, step.StepNo);
+    StreamWriteString(stream, step.RoleID);
+    StreamWriteString(stream, step.ReturnNo);
+    StreamWriteString(stream, step.StepLabel);
 }
 
-void TFlowInfoStream::SaveToStream(QIODevice &stream) const
+void TFlowInfoStream::ReadItem(QIODevice &stream, qint32 version, TFlowInfoItem &step) const
 {
-    StreamWriteInt32(stream, kVersion);
-    StreamWriteInt32(stream, qint32(m_items.size()));
-    for (const auto &step : m_items) {
-        StreamWriteString(stream, step->StepNo);
-        StreamWriteString(stream, step->RoleID);
-        StreamWriteString(stream, step->ReturnNo);
-        StreamWriteString(stream, step->StepLabel);
-    }
-}
-
-void TFlowInfoStream::LoadFromStream(QIODevice &stream)
-{
-    if (stream.bytesAvailable() <= 0)
-        return;
-    const qint32 version = StreamReadInt32(stream);
-    const qint32 count = StreamReadInt32(stream);
-    std::vector<std::unique_ptr<TFlowInfoItem>> items;
-    for (qint32 i = 0; i < count; ++i) {
-        auto step = std::make_unique<TFlowInfoItem>();
-        StreamReadString(stream, step->StepNo);
-        StreamReadString(stream, step->RoleID);
-        StreamReadString(stream, step->ReturnNo);
-        if (version > 1)
-            StreamReadString(stream, step->StepLabel);
-        items.push_back(std::move(step));
-    }
-    m_items = std::move(items);
-}
-
-QByteArray TFlowInfoStream::ToBytes() const
-{
-    return BytesOf(*this);
-}
-
-void TFlowInfoStream::LoadFromBytes(const QByteArray &bytes)
-{
-    LoadBytes(*this, bytes);
-}
-
-TFlowInfoItem *TFlowInfoStream::Add()
-{
-    m_items.push_back(std::make_unique<TFlowInfoItem>());
-    return m_items.back().get();
-}
-
-TFlowInfoItem *TFlowInfoStream::Item(int index) const
-{
-    return index >= 0 && index < Count() ? m_items[size_t(index)].get() : nullptr;
+    StreamReadString(stream, step.StepNo);
+    StreamReadString(stream, step.RoleID);
+    StreamReadString(stream, step.ReturnNo);
+    if (version > 1)
+        StreamReadString(stream, step.StepLabel);
 }
 
 const TFlowInfoItem *TFlowInfoStream::FirstStepOf(const QString &role) const

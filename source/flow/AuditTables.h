@@ -11,13 +11,92 @@
 //
 // Roles in both lists are role identifiers (tbUserType.ID), never role names.
 #include "DB/Engine/IoTable.h"
+#include "util/StreamCodec.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QString>
 #include <memory>
 #include <vector>
 
 namespace senvara::flow {
+
+// ---- the lists ---------------------------------------------------------------------------------------------
+
+// An ordered list of items kept as one byte stream: a version, the count, then each item. Descendants write and
+// read one item; the list, its copies and the stream frame are here.
+template <class T>
+class TStreamItemList : public db::TIoStreamObject {
+public:
+    using db::TIoStreamObject::TIoStreamObject;
+
+    // A copy of every item of a list of the same kind; any other source is ignored.
+    void Assign(const db::TIoStreamObject &source) override
+    {
+        const auto *s = dynamic_cast<const TStreamItemList *>(&source);
+        if (!s || s == this)
+            return;
+        m_items.clear();
+        for (const auto &item : s->m_items)
+            Add()->Assign(*item);
+    }
+    void SaveToStream(QIODevice &stream) const override
+    {
+        util::StreamWriteInt32(stream, Version());
+        util::StreamWriteInt32(stream, qint32(m_items.size()));
+        for (const auto &item : m_items)
+            WriteItem(stream, *item);
+    }
+    // An empty stream changes nothing; otherwise the items are replaced by those of the stream. A stream that
+    // ends early raises EStreamError and leaves the items as they were.
+    void LoadFromStream(QIODevice &stream) override
+    {
+        if (stream.bytesAvailable() <= 0)
+            return;
+        const qint32 version = util::StreamReadInt32(stream);
+        const qint32 count = util::StreamReadInt32(stream);
+        std::vector<std::unique_ptr<T>> items;
+        for (qint32 i = 0; i < count; ++i) {
+            auto item = std::make_unique<T>();
+            ReadItem(stream, version, *item);
+            items.push_back(std::move(item));
+        }
+        m_items = std::move(items);
+    }
+    QByteArray ToBytes() const
+    {
+        QByteArray bytes;
+        QBuffer buf(&bytes);
+        buf.open(QIODevice::WriteOnly);
+        SaveToStream(buf);
+        return bytes;
+    }
+    void LoadFromBytes(const QByteArray &bytes)
+    {
+        QByteArray copy = bytes;
+        QBuffer buf(&copy);
+        buf.open(QIODevice::ReadOnly);
+        LoadFromStream(buf);
+    }
+
+    // A new empty item at the end.
+    T *Add()
+    {
+        m_items.push_back(std::make_unique<T>());
+        return m_items.back().get();
+    }
+    int Count() const { return int(m_items.size()); }
+    T *Item(int index) const { return index >= 0 && index < Count() ? m_items[size_t(index)].get() : nullptr; }
+    T *Last() const { return this->Item(Count() - 1); }
+    void Clear() { m_items.clear(); }
+
+protected:
+    virtual qint32 Version() const = 0;
+    virtual void WriteItem(QIODevice &stream, const T &item) const = 0;
+    virtual void ReadItem(QIODevice &stream, qint32 version, T &item) const = 0;
+
+    std::vector<std::unique_ptr<T>> m_items;
+};
 
 // ---- the history ---------------------------------------------------------------------------------------------
 
@@ -36,33 +115,18 @@ public:
     QString NextRole;   // role id expected to act next (empty after the last step)
 };
 
-class TAuditInfoStream : public db::TIoStreamObject {
+class TAuditInfoStream : public TStreamItemList<TAuditInfoItem> {
 public:
     static constexpr qint32 kVersion = 3;
-
-    using db::TIoStreamObject::TIoStreamObject;
-    // A copy of every entry of another history; any other source is ignored.
-    void Assign(const db::TIoStreamObject &source) override;
-    void SaveToStream(QIODevice &stream) const override;
-    // An empty stream changes nothing; otherwise the entries are replaced by those of the stream. A stream that
-    // ends early raises EStreamError and leaves the entries as they were.
-    void LoadFromStream(QIODevice &stream) override;
-    QByteArray ToBytes() const;
-    void LoadFromBytes(const QByteArray &bytes);
-
-    // A new empty entry at the end.
-    TAuditInfoItem *Add();
-    int Count() const { return int(m_items.size()); }
-    TAuditInfoItem *Item(int index) const;
-    TAuditInfoItem *Last() const { return Item(Count() - 1); }
-    // Removes the last entry (nothing when empty).
-    void RemoveLast();
-    void Clear() { m_items.clear(); }
+    using TStreamItemList::TStreamItemList;
     // Sender of the last entry; empty for an empty history.
     QString LastSender() const;
 
-private:
-    std::vector<std::unique_ptr<TAuditInfoItem>> m_items;
+protected:
+    qint32 Version() const override { return kVersion; }
+    void WriteItem(QIODevice &stream, const TAuditInfoItem &item) const override;
+    // Strings 1 to 5 always, StepIndex from version 2, StepRole and NextRole from version 3.
+    void ReadItem(QIODevice &stream, qint32 version, TAuditInfoItem &item) const override;
 };
 
 // ---- the rule steps ------------------------------------------------------------------------------------------
@@ -78,21 +142,10 @@ public:
     QString ReturnNo;  // step a disagreement returns to ("0": none)
 };
 
-class TFlowInfoStream : public db::TIoStreamObject {
+class TFlowInfoStream : public TStreamItemList<TFlowInfoItem> {
 public:
     static constexpr qint32 kVersion = 2;
-
-    using db::TIoStreamObject::TIoStreamObject;
-    void Assign(const db::TIoStreamObject &source) override;
-    void SaveToStream(QIODevice &stream) const override;
-    void LoadFromStream(QIODevice &stream) override;
-    QByteArray ToBytes() const;
-    void LoadFromBytes(const QByteArray &bytes);
-
-    TFlowInfoItem *Add();
-    int Count() const { return int(m_items.size()); }
-    TFlowInfoItem *Item(int index) const;
-    void Clear() { m_items.clear(); }
+    using TStreamItemList::TStreamItemList;
 
     // The role of the step after the first step that `role` holds (step number + 1, compared as text); empty
     // when the role is blank, holds no step, or no step carries the next number.
@@ -101,10 +154,15 @@ public:
     // such step ("0", a number no step carries, an empty return number).
     QString ReturnStepRole(const QString &role) const;
 
+protected:
+    qint32 Version() const override { return kVersion; }
+    // StepNo, RoleID, ReturnNo, then StepLabel (from version 2).
+    void WriteItem(QIODevice &stream, const TFlowInfoItem &item) const override;
+    void ReadItem(QIODevice &stream, qint32 version, TFlowInfoItem &item) const override;
+
 private:
     const TFlowInfoItem *FirstStepOf(const QString &role) const;
     const TFlowInfoItem *StepNumbered(const QString &stepNo) const;
-    std::vector<std::unique_ptr<TFlowInfoItem>> m_items;
 };
 
 // ---- the records and tables ----------------------------------------------------------------------------------
