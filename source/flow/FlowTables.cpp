@@ -1,6 +1,8 @@
 #include "flow/FlowTables.h"
 
 #include "flow/AuditTables.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/UiGuard.h"
 
 #include <QDate>
 
@@ -18,6 +20,25 @@ TSMSMsgContent::TSMSMsgContent(TIoTable *owner) : TIoObject(owner)
 {
     ReqDate = QDate::currentDate().startOfDay();
     SendDate = ReqDate;
+}
+
+bool WriteInTransaction(TIntfDbOp &db, const std::function<bool()> &write)
+{
+    try {
+        db.BeginTrans();
+        if (write())
+            return db.CommitTrans();
+        db.RollbackTrans();
+    } catch (const platform::EAbort &) {
+        if (db.InTransaction())
+            db.RollbackTrans();
+    } catch (const std::exception &e) {
+        if (db.InTransaction())
+            db.RollbackTrans();
+        else
+            platform::ErrorBox(QString::fromUtf8(e.what()));
+    }
+    return false;
 }
 
 void EnsureFlowSchema(TIntfDbOp &db)

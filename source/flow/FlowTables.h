@@ -5,6 +5,8 @@
 // this system).
 #include "DB/Engine/IoTable.h"
 
+#include <functional>
+
 namespace senvara::flow {
 
 class TMessageHint : public db::TIoObject {
@@ -78,6 +80,11 @@ public:
     QString GetTableName() const override { return QStringLiteral("tbSMSMsgContent"); }
     const QMetaObject *RecordClass() const override { return &TSMSMsgContent::staticMetaObject; }
 };
+
+// Runs write in one transaction of the database operation: true when it reported success and the commit went
+// through. A false result or an exception rolls everything back and tells the user ("保存数据失败！", or the
+// error of a commit that failed); the silent abort rolls back as well.
+bool WriteInTransaction(db::TIntfDbOp &db, const std::function<bool()> &write);
 
 // Creates the approval and notification tables (and their missing columns) on the database operation, once per
 // operation: tbReceiptAuditInfo, tbReceiptAuditRule, tbMessageHint, tbMessageRule, tbSMSMsgContent.

@@ -4,8 +4,8 @@
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "basedata/organisation/RightsControl.h"
+#include "flow/FlowTables.h"
 #include "platform/core/MessageBoxes.h"
-#include "platform/core/UiGuard.h"
 
 namespace senvara::flow {
 
@@ -343,28 +343,7 @@ TAuditSession::TConfirm TAuditSession::Confirm(const QString &opinion, const QSt
     m_rec.InProgress = true;
     m_rec.NextUser = next.ID;
 
-    TIntfDbOp *db = m_man.DbOp();
-    bool ok = false;
-    try {
-        db->BeginTrans();
-        ok = m_record->Save();
-        if (ok && hook)
-            ok = hook(m_rec);
-        if (ok)
-            ok = db->CommitTrans();
-        else
-            db->RollbackTrans();
-    } catch (const EAbort &) {
-        if (db->InTransaction())
-            db->RollbackTrans();
-        ok = false;
-    } catch (const std::exception &e) {
-        if (db->InTransaction())
-            db->RollbackTrans();
-        else
-            ErrorBox(QString::fromUtf8(e.what()));
-        ok = false;
-    }
+    const bool ok = WriteInTransaction(*m_man.DbOp(), [&] { return m_record->Save() && (!hook || hook(m_rec)); });
     if (!ok) {
         // Back to what the database holds: the next try starts from the stored state again.
         const QString nextRole = m_nextRole;

@@ -2,7 +2,6 @@
 
 #include "basedata/organisation/RightsControl.h"
 #include "platform/core/MessageBoxes.h"
-#include "platform/core/UiGuard.h"
 
 namespace senvara::flow {
 
@@ -29,26 +28,6 @@ constexpr TModuleRow kModules[] = {
     {"折旧单据", "ZJ100"},           {"工具借用单", "JY100"},     {"工具归还单", "JY200"},
 };
 constexpr int kMessageModules = 21;
-
-// Runs a save in one transaction: false (rolled back, the user told) when write fails or raises.
-bool InTransaction(TIntfDbOp &db, const std::function<bool()> &write)
-{
-    try {
-        db.BeginTrans();
-        if (write())
-            return db.CommitTrans();
-        db.RollbackTrans();
-    } catch (const EAbort &) {
-        if (db.InTransaction())
-            db.RollbackTrans();
-    } catch (const std::exception &e) {
-        if (db.InTransaction())
-            db.RollbackTrans();
-        else
-            ErrorBox(QString::fromUtf8(e.what()));
-    }
-    return false;
-}
 
 } // namespace
 
@@ -159,7 +138,7 @@ bool SaveRuleSteps(TReceiptAuditRuleTable &table, int moduleRow, const TAuditMod
         step->RoleID = RoleIdOfName(roleList, row.RoleName.trimmed());
         step->ReturnNo = row.ReturnNo;
     }
-    if (InTransaction(*table.GetDbOp(), [rule] { return rule->Save(); }))
+    if (WriteInTransaction(*table.GetDbOp(), [rule] { return rule->Save(); }))
         return true;
     // The stored rule is unchanged: so is the record, and the table reads again what the database holds.
     rule->Steps().Clear();
@@ -180,7 +159,7 @@ TSaveOutcome SaveMessageRules(TMessageRuleTable &table, QList<TMessageRuleRow> &
         }
     }
     QStringList newIds(rows.size());
-    const bool ok = InTransaction(*db, [&] {
+    const bool ok = WriteInTransaction(*db, [&] {
         for (const QString &id : std::as_const(deletedIds)) {
             if (table.FindByID(id) && !table.DeleteByID(id))
                 return false;
