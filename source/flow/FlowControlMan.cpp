@@ -113,7 +113,7 @@ void TFlowControlMan::SetDbOp(TIntfDbOp *dbOp)
         EnsureFlowSchema(*m_dbOp);
 }
 
-bool TFlowControlMan::GoNextStep(const TStepInfo &step)
+bool TFlowControlMan::WriteNextStep(const TStepInfo &step)
 {
     if (step.RecNo.trimmed().isEmpty() || step.SendFlag == 0 || !m_dbOp)
         return false;
@@ -144,10 +144,10 @@ bool TFlowControlMan::LoadPendingMessages()
                             QStringLiteral(" AS LASTDATE,MAX(A.LASTDATE) AS LASTTIME FROM tbMessageHint A "
                                            "JOIN tbReceiptAuditInfo B ON A.RECNO=B.RECNO "
                                            "WHERE A.MSGKIND=1 AND A.OPUSER=B.SENDAPPROVER AND B.AUDITCOMPLETE<>1 "
-                                           "AND (A.NEXTAPPROVER=? OR B.NEXTAPPROVER=?) "
+                                           "AND B.NEXTAPPROVER=? AND A.NEXTAPPROVER=B.NEXTAPPROVER "
                                            "GROUP BY A.PRONO,A.RECID,A.RECNO,A.RECTYPE,A.OPUSER,") +
                             day + QStringLiteral(" ORDER BY LASTTIME DESC");
-        m_pending = m_dbOp->OpenQuery(sql, {user->ID, user->ID});
+        m_pending = m_dbOp->OpenQuery(sql, {user->ID});
     } catch (const EDatabaseError &) {
         m_pending.reset();
     }
@@ -210,11 +210,10 @@ QList<TStockWarning> TFlowControlMan::QueryStockWarnings(TIntfDbOp &db, const QS
     return rows;
 }
 
-bool TFlowControlMan::StartStockWarning()
+bool TFlowControlMan::BeginStockWarning(TSysUser *user)
 {
     if (m_warningStarted)
         return false;
-    const TSysUser *user = m_context ? m_context->LoggedInUser() : nullptr;
     if (!user || !organisation::IsRightHeld(user->Permission, QString::fromLatin1(kStockWarningRight)))
         return false;
     if (!m_dbOp || !StockWarningTablesExist(*m_dbOp))

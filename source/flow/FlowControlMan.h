@@ -71,7 +71,7 @@ private:
     bool m_callFirst;
 };
 
-class TFlowControlMan : public QObject {
+class TFlowControlMan : public QObject, public shell::TIntfFlowControl {
     Q_OBJECT
 public:
     explicit TFlowControlMan(TFlowContext *context = nullptr, QObject *parent = nullptr);
@@ -84,10 +84,13 @@ public:
 
     // ---- notifications ----
     // A notification row for the step's next approver (nothing for an empty number or a send flag of 0). False
-    // when the row could not be written.
-    bool GoNextStep(const TStepInfo &step);
-    // The notifications waiting for the logged-in user: posted by the latest sender of a document whose approval
-    // is not complete, naming the user as next approver in the notification or in the audit row; newest first.
+    // when the row could not be written (inside the caller's transaction that transaction then fails too).
+    bool WriteNextStep(const TStepInfo &step);
+    // The same, published by name for the workspace's PostFlowStep.
+    Q_INVOKABLE void GoNextStep(const senvara::shell::TStepInfo &step) override { WriteNextStep(step); }
+    // The notifications waiting for the logged-in user: the notifications of a document whose approval is not
+    // complete, posted by its latest sender and naming the user as its audit row does; newest first. (An older
+    // notice naming the user no longer counts once the document went on to someone else.)
     // Columns PRONO, RECID, RECNO, RECTYPE, OPUSER, LASTDATE ("yyyy-MM-dd"). False without a user or when the
     // query cannot run (then none are held).
     bool LoadPendingMessages();
@@ -97,7 +100,8 @@ public:
     // ---- stock warning ----
     // Once after login: for a user holding "3701-2", when the stock tables exist, the check runs on a worker
     // thread and its result is shown on the main thread (CheckStockWarnings). False when nothing was started.
-    bool StartStockWarning();
+    bool BeginStockWarning(organisation::TSysUser *user);
+    void StartStockWarning(organisation::TSysUser *user) override { BeginStockWarning(user); }
     bool StockWarningRunning() const { return m_warningWatcher.isRunning(); }
     // Waits for a started check and shows its result (tests and shutdown).
     void WaitForStockWarning();
@@ -120,8 +124,8 @@ public:
     bool Busy() const { return m_busy; }
 
     // ---- rule editors ----
-    void ShowAuditRuleForm();
-    void ShowMsgFlowForm();
+    void ShowAuditRuleForm() override;
+    void ShowMsgFlowForm() override;
     // "name=id" per role of tbUserType in the order of SEQ; false without a list or when the roles cannot be read.
     bool FillRoleList(QStringList *list);
     // The approval rules, opened on first use and kept for every later editor.

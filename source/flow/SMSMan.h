@@ -26,15 +26,17 @@ class TdxTreeListView;
 
 namespace senvara::flow {
 
-class TSMSMan {
+// The builder's SMS component: the workspace's SendSMS reaches QueueSMS.
+class TSMSMan : public QObject, public shell::TIntfSmsQueue {
+    Q_OBJECT
 public:
     explicit TSMSMan(db::TIntfDbOp *dbOp = nullptr) : m_dbOp(dbOp) {}
-    ~TSMSMan();
+    ~TSMSMan() override;
     void SetDbOp(db::TIntfDbOp *dbOp);
     db::TIntfDbOp *DbOp() const { return m_dbOp; }
 
     // A new outbox record from the message, shown for review; written when the user sends it. True when written.
-    bool QueueSMS(const TSMSMsgRec &message);
+    bool QueueSMS(const TSMSMsgRec &message) override;
     // A new outbox table over every row (the previous one is freed).
     void OpenOutbox();
     TSMSMsgContentTable *Outbox() const { return m_outbox.get(); }

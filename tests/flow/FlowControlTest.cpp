@@ -98,10 +98,10 @@ TEST_P(FlowControl, NotificationRowsForTheNextApprover)
 {
     FLOW_REQUIRE(*env);
     env->LogIn(zhang);
-    EXPECT_FALSE(flow->GoNextStep(Step(QStringLiteral("RK1"), li->ID, 0))); // send flag 0
-    EXPECT_FALSE(flow->GoNextStep(Step(QStringLiteral("  "), li->ID)));     // no number
+    EXPECT_FALSE(flow->WriteNextStep(Step(QStringLiteral("RK1"), li->ID, 0))); // send flag 0
+    EXPECT_FALSE(flow->WriteNextStep(Step(QStringLiteral("  "), li->ID)));     // no number
     EXPECT_EQ(env->Count(QStringLiteral("tbMessageHint")), 0);
-    ASSERT_TRUE(flow->GoNextStep(Step(QStringLiteral("RK1"), li->ID)));
+    ASSERT_TRUE(flow->WriteNextStep(Step(QStringLiteral("RK1"), li->ID)));
     std::unique_ptr<TDataSet> row = env->op.OpenQuery(QStringLiteral("SELECT * FROM tbMessageHint"));
     ASSERT_EQ(row->RecordCount(), 1);
     EXPECT_EQ(row->FieldByName(QStringLiteral("STEPNO")).AsString(), QString());
@@ -117,20 +117,20 @@ TEST_P(FlowControl, PendingApprovalsOfTheLoggedInUser)
 {
     FLOW_REQUIRE(*env);
     env->LogIn(zhang);
-    flow->GoNextStep(Step(QStringLiteral("RK1"), li->ID)); // waiting for 李四
+    flow->WriteNextStep(Step(QStringLiteral("RK1"), li->ID)); // waiting for 李四
     AuditRow(QStringLiteral("RK1"), QStringLiteral("张三"), li->ID);
-    flow->GoNextStep(Step(QStringLiteral("RK2"), li->ID)); // complete: no longer waiting
+    flow->WriteNextStep(Step(QStringLiteral("RK2"), li->ID)); // complete: no longer waiting
     AuditRow(QStringLiteral("RK2"), QStringLiteral("张三"), li->ID, 1);
-    flow->GoNextStep(Step(QStringLiteral("RK3"), li->ID)); // posted by someone who is no longer the sender
+    flow->WriteNextStep(Step(QStringLiteral("RK3"), li->ID)); // posted by someone who is no longer the sender
     AuditRow(QStringLiteral("RK3"), QStringLiteral("王五"), li->ID);
-    flow->GoNextStep(Step(QStringLiteral("RK4"), QString())); // named only in the audit row
-    AuditRow(QStringLiteral("RK4"), QStringLiteral("张三"), li->ID);
-    flow->GoNextStep(Step(QStringLiteral("RK1"), li->ID)); // a second notice of RK1 the same day: one row
+    flow->WriteNextStep(Step(QStringLiteral("RK4"), li->ID)); // an old notice: the document went on to 王五
+    AuditRow(QStringLiteral("RK4"), QStringLiteral("张三"), QStringLiteral("W5"));
+    flow->WriteNextStep(Step(QStringLiteral("RK1"), li->ID)); // a second notice of RK1 the same day: one row
 
     env->LogIn(li);
     QStringList pending = PendingNumbers();
     std::sort(pending.begin(), pending.end());
-    EXPECT_EQ(pending, (QStringList{QStringLiteral("RK1"), QStringLiteral("RK4")}));
+    EXPECT_EQ(pending, (QStringList{QStringLiteral("RK1")}));
     EXPECT_TRUE(flow->HasPendingMessages());
     EXPECT_EQ(flow->PendingMessages()->FieldByName(QStringLiteral("LASTDATE")).AsString().size(), 10);
 
@@ -164,7 +164,7 @@ TEST_P(FlowControl, StockWarningComparesSummedStockWithTheSingleLevel)
     env->LogIn(zhang);
     // Before the stock ledger's tables exist nothing runs.
     EXPECT_FALSE(TFlowControlMan::StockWarningTablesExist(env->op));
-    EXPECT_FALSE(flow->StartStockWarning());
+    EXPECT_FALSE(flow->BeginStockWarning(zhang));
 
     StockTables();
     Project(QStringLiteral("P1"), QStringLiteral("一号工程"), QString());
@@ -189,9 +189,9 @@ TEST_P(FlowControl, StockWarningComparesSummedStockWithTheSingleLevel)
     EXPECT_EQ(TFlowControlMan::QueryStockWarnings(env->op, QStringLiteral("李四")).size(), 2);
 
     // The check runs once, on a connection of its own, and shows its rows with the waiting approvals.
-    flow->GoNextStep(Step(QStringLiteral("RK7"), zhang->ID));
+    flow->WriteNextStep(Step(QStringLiteral("RK7"), zhang->ID));
     AuditRow(QStringLiteral("RK7"), QStringLiteral("张三"), zhang->ID);
-    ASSERT_TRUE(flow->StartStockWarning());
+    ASSERT_TRUE(flow->BeginStockWarning(zhang));
     flow->WaitForStockWarning();
     EXPECT_TRUE(flow->StockWarningError().isEmpty()) << flow->StockWarningError().toStdString();
     TMsgHintForm *window = flow->Window();
@@ -202,7 +202,7 @@ TEST_P(FlowControl, StockWarningComparesSummedStockWithTheSingleLevel)
     EXPECT_EQ(window->tlAuditHint->item(0)->text(TMsgHintForm::hcRecNo), QStringLiteral("RK7"));
     EXPECT_EQ(window->pgcClient->currentWidget(), window->tbStockWaring);
     EXPECT_FALSE(window->pgcClient->isTabVisible(window->pgcClient->indexOf(window->tsMsgHint)));
-    EXPECT_FALSE(flow->StartStockWarning());
+    EXPECT_FALSE(flow->BeginStockWarning(zhang));
 }
 
 TEST_P(FlowControl, StockWarningNeedsTheRightAsAWholeCode)
@@ -215,14 +215,14 @@ TEST_P(FlowControl, StockWarningNeedsTheRightAsAWholeCode)
     for (const char *rights : {"", "3701-21;", "13701-2;", "100;3701-20;"}) {
         zhang->Permission = QString::fromLatin1(rights);
         env->LogIn(zhang);
-        EXPECT_FALSE(flow->StartStockWarning()) << rights;
+        EXPECT_FALSE(flow->BeginStockWarning(zhang)) << rights;
     }
     EXPECT_FALSE(flow->Window()->isVisible());
 
     // No warning rows: the window stays hidden whatever approvals wait.
     env->Exec(QStringLiteral("DELETE FROM tbProStock"));
     zhang->Permission = QStringLiteral("3701-2;");
-    ASSERT_TRUE(flow->StartStockWarning());
+    ASSERT_TRUE(flow->BeginStockWarning(zhang));
     flow->WaitForStockWarning();
     EXPECT_FALSE(flow->Window()->isVisible());
 }
@@ -231,7 +231,7 @@ TEST_P(FlowControl, ADoubleClickOpensTheDocumentOnce)
 {
     FLOW_REQUIRE(*env);
     env->LogIn(li);
-    flow->GoNextStep(Step(QStringLiteral("RK1"), li->ID));
+    flow->WriteNextStep(Step(QStringLiteral("RK1"), li->ID));
     AuditRow(QStringLiteral("RK1"), QStringLiteral("李四"), li->ID);
     env->Exec(QStringLiteral("UPDATE tbMessageHint SET RECTYPE=?"), {QStringLiteral("甲供材入库单")});
     ASSERT_TRUE(flow->LoadPendingMessages());
