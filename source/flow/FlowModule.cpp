@@ -63,8 +63,11 @@ TReceiptAuditForm *TReceiptAuditModule::Dialog()
 bool TReceiptAuditModule::RunAuditDialog(toolkit::TRecAuditRec &rec)
 {
     TReceiptAuditForm *dialog = Dialog();
-    if (!dialog->LoadAudit(rec))
-        return true; // nothing to ask: approved at once (the flags are set)
+    if (!dialog->LoadAudit(rec)) {
+        // Nothing to ask: approved at once (the flags are set); the caller's writes still run in a transaction.
+        return !rec.OnConfirm || !Workspace().DbOp() ||
+               WriteInTransaction(*Workspace().DbOp(), [&rec] { return rec.OnConfirm(rec); });
+    }
     dialog->SetStoreHook(rec.OnConfirm);
     const bool confirmed = platform::RunModal(*dialog) == QDialog::Accepted;
     rec.Returned = dialog->Returned();

@@ -38,8 +38,8 @@ public:
     ~TReceiptAuditModule() override;
 
     // Prepares the dialog; shows it modally when the module has a rule. The request's OnConfirm runs in the
-    // transaction of the confirmed step. True when confirmed (or nothing to ask); Complete, Returned, InProgress
-    // and NextUser (a user ID) filled.
+    // transaction of the confirmed step (without a rule: in a transaction of its own, the document approved at
+    // once). True when confirmed and stored; Complete, Returned, InProgress and NextUser (a user ID) filled.
     bool RunAuditDialog(toolkit::TRecAuditRec &rec) override;
     TReceiptAuditMan &AuditMan() { return m_man; }
     TReceiptAuditForm *Dialog();

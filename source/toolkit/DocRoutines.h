@@ -72,9 +72,10 @@ struct TRecAuditRec {
     bool Returned = false;   // returned (disagreed)
     bool InProgress = false; // a rule is present and approval goes on
     int AuditStatus = 0;     // the document's audit status number (0..3)
-    // What the caller writes with a confirmed step (the document's status, the notification): run by the
-    // approval dialog inside the transaction that stores the step, with the outcome filled in. False (or an
-    // exception) undoes the step as well, and the dialog stays open.
+    // What the caller writes with a confirmed step (the document's status, the notification): run once per
+    // confirmed submission, with the outcome filled in, inside the transaction that stores the step (without an
+    // approval rule: in a transaction of its own). False (or an exception) undoes the step as well; the dialog
+    // then stays open.
     std::function<bool(const TRecAuditRec &outcome)> OnConfirm;
 };
 

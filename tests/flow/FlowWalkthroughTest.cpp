@@ -108,10 +108,10 @@ protected:
 
     // The stock-in manager's 审核 as every document module does it: the status and the notification go into
     // the transaction of the approval step.
-    bool Audit(const QString &opinion, const QString &next)
+    bool Audit(const QString &opinion, const QString &next, const QString &modId = QStringLiteral("10500"))
     {
         TRecAuditRec rec;
-        rec.ModId = QStringLiteral("10500");
+        rec.ModId = modId;
         rec.RecID = QStringLiteral("D1");
         rec.DocNo = QStringLiteral("RK1");
         rec.Title = QStringLiteral("送审【材料入库单】");
@@ -223,6 +223,16 @@ TEST_P(FlowWalkthrough, SubmitApproveReturnApproveToTheEnd)
     EXPECT_TRUE(ws->ResetAuditInfo(QStringLiteral("RK1")));
     EXPECT_EQ(op->QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbReceiptAuditInfo")).toInt(), 0);
     EXPECT_EQ(op->QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbMessageHint")).toInt(), 0);
+}
+
+TEST_P(FlowWalkthrough, AModuleWithoutRuleIsApprovedAtOnce)
+{
+    enum { Zhang };
+    LogIn(Zhang);
+    ASSERT_TRUE(Audit(QStringLiteral("同意"), QString(), QStringLiteral("10700")));
+    EXPECT_EQ(Status(), 2); // the caller's write ran, in a transaction of its own
+    EXPECT_EQ(builder.DbOp()->QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbMessageHint")).toInt(), 0);
+    EXPECT_EQ(builder.DbOp()->QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbReceiptAuditInfo")).toInt(), 0);
 }
 
 TEST_P(FlowWalkthrough, AFailedStatusWriteLeavesEverythingAsItWas)
