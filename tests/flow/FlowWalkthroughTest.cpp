@@ -177,37 +177,29 @@ TEST_P(FlowWalkthrough, SubmitApproveReturnApproveToTheEnd)
     EXPECT_FALSE(Audit(QStringLiteral("同意"), QStringLiteral("李四")));
     EXPECT_EQ(Status(), 0);
 
-    LogIn(Zhang);
-    ASSERT_TRUE(Audit(QStringLiteral("同意"), QStringLiteral("李四")));
-    EXPECT_EQ(Status(), 1);
-    EXPECT_EQ(Waiting(Li), rk1);
-    EXPECT_TRUE(Waiting(Zhang).isEmpty());
-
-    LogIn(Li);
-    ASSERT_TRUE(Audit(QStringLiteral("同意"), QStringLiteral("李四")));
-    EXPECT_EQ(Status(), 1);
-    EXPECT_EQ(Waiting(Li), rk1);
-    EXPECT_TRUE(Waiting(Zhang).isEmpty());
-
-    LogIn(Li);
-    ASSERT_TRUE(Audit(QStringLiteral("不同意"), QStringLiteral("张三")));
-    EXPECT_EQ(Status(), 3);
-    EXPECT_EQ(Waiting(Zhang), rk1);
-    EXPECT_TRUE(Waiting(Li).isEmpty());
-
-    LogIn(Zhang);
-    ASSERT_TRUE(Audit(QStringLiteral("同意"), QStringLiteral("李四")));
-    EXPECT_EQ(Status(), 1);
-    EXPECT_EQ(Waiting(Li), rk1);
-    EXPECT_TRUE(Waiting(Zhang).isEmpty());
-
-    // The history now holds as many entries as the rule has steps and the last step's role agrees: complete
-    // (the manager's role also stands in step 3, so he is still offered and named as next approver).
-    LogIn(Li);
-    ASSERT_TRUE(Audit(QStringLiteral("同意"), QStringLiteral("李四")));
-    EXPECT_EQ(Status(), 2);
-    EXPECT_TRUE(Waiting(Li).isEmpty());
-    EXPECT_TRUE(Waiting(Zhang).isEmpty());
+    // Each step: who acts, the opinion, the next approver chosen, then the status and who waits. The last step:
+    // the history holds as many entries as the rule has steps and the last step's role agrees, so the approval
+    // is complete (the manager's role also stands in step 3, so he is still offered as next approver).
+    const struct {
+        int user;
+        const char *opinion;
+        const char *next;
+        int status;
+        int waiting; // the user the document waits for, -1: nobody
+    } walk[] = {
+        {Zhang, "同意", "李四", 1, Li},   // submitted
+        {Li, "同意", "李四", 1, Li},      // approved at step 2, step 3 is the manager's again
+        {Li, "不同意", "张三", 3, Zhang}, // returned to the clerk
+        {Zhang, "同意", "李四", 1, Li},   // sent again
+        {Li, "同意", "李四", 2, -1},      // approved to the end
+    };
+    for (const auto &step : walk) {
+        LogIn(step.user);
+        ASSERT_TRUE(Audit(QString::fromUtf8(step.opinion), QString::fromUtf8(step.next))) << step.opinion;
+        EXPECT_EQ(Status(), step.status) << step.opinion;
+        for (int user : {Zhang, Li})
+            EXPECT_EQ(Waiting(user), user == step.waiting ? rk1 : QStringList()) << step.opinion << " " << user;
+    }
 
     // The history as the prints read it; the log has one audit entry per confirmed step.
     TIntfDbOp *op = builder.DbOp();
