@@ -1,4 +1,5 @@
 // Entry of Senvara: one copy per user and installation, the service manager, the builder and the main window.
+#include "flow/FlowModule.h"
 #include "platform/core/ModalRunner.h"
 #include "reports/ReportsModule.h"
 #include "shell/AppBuilder.h"
@@ -28,6 +29,7 @@ using namespace senvara::shell;
 // per module, so the shell never includes a module.
 static void RegisterModules()
 {
+    senvara::flow::RegisterModule();
     senvara::reports::RegisterModule();
 }
 
