@@ -87,8 +87,6 @@ import sqlite3, sys, uuid, datetime
 db = sqlite3.connect(sys.argv[1])
 def nid():
     return uuid.uuid4().hex[-16:].upper()
-def cols(table):
-    return {r[1].upper() for r in db.execute("PRAGMA table_info(%s)" % table)}
 for no, name, keeper, tel, addr, remark, rights in [
         ("0001", "一号材料仓库", "张建国", "0571-88886666", "一号楼东侧临建", "钢筋、水泥等主材", ""),
         ("0002", "二号周转材料库", "李明", "13800138000", "项目部北侧", "模板、脚手架", "张三;李四;"),
