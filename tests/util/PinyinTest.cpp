@@ -65,16 +65,13 @@ TEST(PinyinTest, TypedInitialsOfThePickers)
         bool passes;
     };
     const Case cases[] = {
-        {"中国钢铁公司", "", false, true},
-        {"中国钢铁公司", "  ", true, true},
-        {"中国钢铁公司", "zg", false, true},   // lower case as upper case
-        {"中国钢铁公司", "ZG", false, true},
-        {"中国钢铁公司", "GT", false, false},  // not at the beginning
-        {"中国钢铁公司", "GT", true, true},    // anywhere
+        {"中国钢铁公司", "", false, true},     {"中国钢铁公司", "  ", true, true},
+        {"中国钢铁公司", "zg", false, true},                                         // lower case as upper case
+        {"中国钢铁公司", "ZG", false, true},   {"中国钢铁公司", "GT", false, false}, // not at the beginning
+        {"中国钢铁公司", "GT", true, true},                                          // anywhere
         {"ABC建材", "bcj", true, true},        // ASCII letters of the name count as themselves
         {"中国钢铁公司", "钢铁", false, true}, // Chinese text: contained
-        {"中国钢铁公司", "钢材", true, false},
-        {"a张三建材", "a张", true, false},     // ASCII first, Chinese after: nothing
+        {"中国钢铁公司", "钢材", true, false}, {"a张三建材", "a张", true, false}, // ASCII first, Chinese after: nothing
         {"李四", "LS", false, true},
     };
     for (const Case &c : cases)

@@ -21,8 +21,7 @@ QString ProposeNodeID(const QString &base, int count)
 
 TCategoryTree::TCategoryTree(TCategoryColumns columns, TLogTexts logTexts)
     : m_columns(columns), m_log(std::move(logTexts))
-{
-}
+{}
 
 TCategoryIndex *TCategoryTree::CategoryOf(const TdxTreeListNode *node)
 {
@@ -125,10 +124,9 @@ bool TCategoryTree::NumberTaken(const QString &number, const QString &exceptId) 
     TIntfDbOp *db = m_table ? m_table->GetDbOp() : nullptr;
     if (!db)
         return false;
-    const QVariant n =
-        db->QueryValue(QStringLiteral("SELECT COUNT(*) FROM ") + m_table->GetTableName() +
-                           QStringLiteral(" WHERE NODEID=? AND ID<>?"),
-                       {number.trimmed(), exceptId});
+    const QVariant n = db->QueryValue(
+        QStringLiteral("SELECT COUNT(*) FROM ") + m_table->GetTableName() + QStringLiteral(" WHERE NODEID=? AND ID<>?"),
+        {number.trimmed(), exceptId.isNull() ? QStringLiteral("") : exceptId}); // never NULL
     return n.toInt() > 0;
 }
 

@@ -51,11 +51,16 @@ TNewEmployeeForm::TNewEmployeeForm(TEmployeeMan *man, bool isNew, QWidget *paren
     edtRemark = edit("edtRemark", 50);
     // Two columns of label and field.
     const QList<QPair<QString, QWidget *>> fields{
-        {QStringLiteral("姓名*"), edtName},          {QStringLiteral("身份证号"), edtCardID},
-        {QStringLiteral("性别"), cbSex},             {QStringLiteral("年龄"), edtAge},
-        {QStringLiteral("电话号码"), edtTel},        {QStringLiteral("所属部门*"), edtDepart},
-        {QStringLiteral("职务"), edtPost},           {QStringLiteral("籍贯"), edtBirthPlace},
-        {QStringLiteral("紧急联系人"), edtEmergContact}, {QStringLiteral("紧急电话"), edtEmergTel},
+        {QStringLiteral("姓名*"), edtName},
+        {QStringLiteral("身份证号"), edtCardID},
+        {QStringLiteral("性别"), cbSex},
+        {QStringLiteral("年龄"), edtAge},
+        {QStringLiteral("电话号码"), edtTel},
+        {QStringLiteral("所属部门*"), edtDepart},
+        {QStringLiteral("职务"), edtPost},
+        {QStringLiteral("籍贯"), edtBirthPlace},
+        {QStringLiteral("紧急联系人"), edtEmergContact},
+        {QStringLiteral("紧急电话"), edtEmergTel},
     };
     for (int i = 0; i < fields.size(); ++i) {
         const int row = i / 2, col = (i % 2) * 2;
@@ -66,8 +71,8 @@ TNewEmployeeForm::TNewEmployeeForm(TEmployeeMan *man, bool isNew, QWidget *paren
     grid->addWidget(new QLabel(QStringLiteral("备注")), last, 0);
     grid->addWidget(edtRemark, last, 1, 1, 3);
     layout->addWidget(panel);
-    layout->addLayout(OkCancelButtons(this, btnSave, btnCancel, QStringLiteral("保存"), true, nullptr,
-                                      QStringLiteral("btnSave")));
+    layout->addLayout(
+        OkCancelButtons(this, btnSave, btnCancel, QStringLiteral("保存"), true, nullptr, QStringLiteral("btnSave")));
     connect(btnSave, &QPushButton::clicked, this, Guarded([this] { btnSaveClick(); }));
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     resize(520, sizeHint().height());

@@ -30,9 +30,15 @@ struct TStaffField {
     const char *property;
 };
 const TStaffField kStaffFields[] = {
-    {"姓名", "Name"},         {"职务", "Post"},         {"性别", "Sex"},
-    {"年龄", "Age"},          {"身份证号码", "CardID"}, {"电话", "Tel"},
-    {"籍贯", "BirthPlace"},   {"紧急联系人", "EmergContact"}, {"紧急联系电话", "EmergTel"},
+    {"姓名", "Name"},
+    {"职务", "Post"},
+    {"性别", "Sex"},
+    {"年龄", "Age"},
+    {"身份证号码", "CardID"},
+    {"电话", "Tel"},
+    {"籍贯", "BirthPlace"},
+    {"紧急联系人", "EmergContact"},
+    {"紧急联系电话", "EmergTel"},
     {"备注", "Remark"},
 };
 
@@ -94,8 +100,8 @@ TEmployeeMan::TEmployeeMan(TOrganisationHub *hub, QObject *parent)
         if (m_db->QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbStaffIndex WHERE STAFFINDEXID=?"), {c->ID})
                 .toInt() > 0)
             return QStringLiteral("请先删除该部门对应的员工!");
-        if (m_db->QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbDepartIndex WHERE PARENTID=?"), {c->ID})
-                .toInt() > 0)
+        if (m_db->QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbDepartIndex WHERE PARENTID=?"), {c->ID}).toInt() >
+            0)
             return QStringLiteral("请先删除子节点！");
         return {};
     };
@@ -497,7 +503,7 @@ int TEmployeeMan::ImportRows(TDataSet &rows, int *skipped)
         return -1;
     if (!(m_staff && m_staff->Active()) && !OpenStaffTable())
         return -1;
-    auto key = [](const QString &name, const QString &post, const QString &card) {
+    auto key = [](const QString &name, const QString &post, const QString &card) -> QString {
         return name.trimmed() + QLatin1Char(',') + post.trimmed() + QLatin1Char(',') + card.trimmed();
     };
     QSet<QString> known;
@@ -567,8 +573,8 @@ void TEmployeeMan::FilterEmployees(const QString &text, TIoObjectArray &list)
     if (!(m_staff && m_staff->Active()) && !OpenStaffTable())
         return;
     for (TIoObject *o = m_staff->FirstRecord(true); o; o = m_staff->NextRecord(true))
-        if (auto *s = qobject_cast<TStaffIndex *>(o); s && s->Disable == 0 &&
-                                                      util::MatchesTypedInitials(s->Name, m_filterText, false))
+        if (auto *s = qobject_cast<TStaffIndex *>(o);
+            s && s->Disable == 0 && util::MatchesTypedInitials(s->Name, m_filterText, false))
             list << s;
 }
 

@@ -44,16 +44,16 @@ public:
     platform::TdxTreeList *tlDepart = nullptr;
     // Employee toolbar.
     QToolBar *tbEmployee = nullptr;
-    QAction *acEmployeeAdd = nullptr;     // "增加"
-    QAction *acEmployeeEdit = nullptr;    // "修改"
-    QAction *acEmployeeDelete = nullptr;  // "删除"
-    QAction *acDisable = nullptr;         // "停用"
-    QAction *acRestore = nullptr;         // "恢复"
-    QLineEdit *edtFind = nullptr;         // the text of "查找"
-    QAction *acFind = nullptr;            // "查找"
-    QAction *acImport = nullptr;          // "导入Excel"
-    QAction *acExport = nullptr;          // "导出Excel"
-    QAction *acFingerprint = nullptr;     // "指纹仪"
+    QAction *acEmployeeAdd = nullptr;    // "增加"
+    QAction *acEmployeeEdit = nullptr;   // "修改"
+    QAction *acEmployeeDelete = nullptr; // "删除"
+    QAction *acDisable = nullptr;        // "停用"
+    QAction *acRestore = nullptr;        // "恢复"
+    QLineEdit *edtFind = nullptr;        // the text of "查找"
+    QAction *acFind = nullptr;           // "查找"
+    QAction *acImport = nullptr;         // "导入Excel"
+    QAction *acExport = nullptr;         // "导出Excel"
+    QAction *acFingerprint = nullptr;    // "指纹仪"
     platform::TdxTreeListView *tlEmployeeView = nullptr;
     platform::TdxTreeList *tlEmployee = nullptr;
 

@@ -20,10 +20,10 @@ public:
     TFingerprintForm(TEmployeeMan *employees, bool registering, QWidget *parent = nullptr);
     ~TFingerprintForm() override;
 
-    QLabel *lblState = nullptr;       // "指纹仪启动中", then why the reader did not start
-    QLabel *lblEmployee = nullptr;    // the employee a registration is for
-    QLabel *imgFinger = nullptr;      // the reader's image
-    QPushButton *btnVerify = nullptr; // "验证指纹"
+    QLabel *lblState = nullptr;             // "指纹仪启动中", then why the reader did not start
+    QLabel *lblEmployee = nullptr;          // the employee a registration is for
+    QLabel *imgFinger = nullptr;            // the reader's image
+    QPushButton *btnVerify = nullptr;       // "验证指纹"
     QPushButton *btnStopVerify = nullptr;   // "停止验证"
     QPushButton *btnRegister = nullptr;     // "注册指纹"
     QPushButton *btnStopRegister = nullptr; // "停止注册"

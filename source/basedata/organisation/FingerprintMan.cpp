@@ -159,8 +159,8 @@ QString TFingerprintMan::OtherOwnerOf(const QString &text)
     if (!db || !m_reader)
         return {};
     const TStaffIndex *focused = m_owner->FocusedEmployee();
-    std::unique_ptr<TDataSet> rows = db->OpenQuery(QStringLiteral(
-        "SELECT ZWINFO, ID, NAME FROM tbStaffIndex WHERE ZWINFO IS NOT NULL AND ZWINFO<>'' AND ID<>?"),
+    std::unique_ptr<TDataSet> rows = db->OpenQuery(
+        QStringLiteral("SELECT ZWINFO, ID, NAME FROM tbStaffIndex WHERE ZWINFO IS NOT NULL AND ZWINFO<>'' AND ID<>?"),
         {focused ? focused->ID : QString()});
     if (!rows)
         return {};

@@ -29,7 +29,7 @@ public:
     ~TTreePickerForm() override;
 
     QToolBar *tbTools = nullptr;
-    QLabel *lblFilter = nullptr;  // "查询(首字母)："
+    QLabel *lblFilter = nullptr; // "查询(首字母)："
     QLineEdit *edtFilter = nullptr;
     platform::TdxTreeListView *tlTreeView = nullptr;
     platform::TdxTreeList *tlTree = nullptr;
@@ -52,7 +52,11 @@ public:
     void ShowRecords(const db::TIoObjectArray &records);
     // The focused row's entry (none when no row is focused).
     db::TIoObject *FocusedRecord() const;
-    template <class T> T *FocusedAs() const { return qobject_cast<T *>(FocusedRecord()); }
+    template <class T>
+    T *FocusedAs() const
+    {
+        return qobject_cast<T *>(FocusedRecord());
+    }
     void btnOKClick();
     // A double click on a row of the list closes with OK.
     void tlListDblClick();
