@@ -3,6 +3,7 @@
 #include "basedata/organisation/EmployeeMan.h"
 #include "basedata/organisation/FingerprintForm.h"
 #include "basedata/organisation/OrganisationTables.h"
+#include "basedata/organisation/RegisterFormParts.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/PanelColour.h"
 #include "platform/core/UiGuard.h"
@@ -27,24 +28,6 @@ using namespace senvara::platform;
 
 namespace senvara::organisation {
 
-namespace {
-
-QToolBar *NewToolBar(QWidget *parent)
-{
-    auto *bar = new QToolBar(parent);
-    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    SetPanelColour(bar, OddRowColor());
-    return bar;
-}
-
-void ColourGrid(TdxTreeListView *view)
-{
-    QPalette p = view->palette();
-    p.setColor(QPalette::Button, OddRowColor());
-    view->setPalette(p);
-}
-
-} // namespace
 
 TEmployeeManForm::TEmployeeManForm(QWidget *parent) : QDialog(parent)
 {
@@ -59,7 +42,7 @@ TEmployeeManForm::TEmployeeManForm(QWidget *parent) : QDialog(parent)
     auto *left = new QWidget(splitter);
     auto *leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
-    tbDepart = NewToolBar(left);
+    tbDepart = NewBandToolBar(left);
     auto *addMenu = new QMenu(this);
     acAddSibling = addMenu->addAction(QStringLiteral("增加节点"));
     acAddChild = addMenu->addAction(QStringLiteral("增加子节点"));
@@ -78,14 +61,14 @@ TEmployeeManForm::TEmployeeManForm(QWidget *parent) : QDialog(parent)
     tlDepartView->setObjectName(QStringLiteral("tlDepart"));
     tlDepart = tlDepartView->grid();
     SetupDepartTree(*tlDepart);
-    ColourGrid(tlDepartView);
+    ColourGridHeader(tlDepartView);
     leftLayout->addWidget(tlDepartView);
 
     // ---- employees
     auto *right = new QWidget(splitter);
     auto *rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
-    tbEmployee = NewToolBar(right);
+    tbEmployee = NewBandToolBar(right);
     acEmployeeAdd = tbEmployee->addAction(QStringLiteral("增加"));
     acEmployeeEdit = tbEmployee->addAction(QStringLiteral("修改"));
     acEmployeeDelete = tbEmployee->addAction(QStringLiteral("删除"));
@@ -108,7 +91,7 @@ TEmployeeManForm::TEmployeeManForm(QWidget *parent) : QDialog(parent)
     SetupEmployeeGrid(*tlEmployee);
     tlEmployee->setOption(aoMultiSelect, true);
     tlEmployee->setOption(aoRowSelect, true);
-    ColourGrid(tlEmployeeView);
+    ColourGridHeader(tlEmployeeView);
     rightLayout->addWidget(tlEmployeeView);
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 3);
@@ -116,10 +99,7 @@ TEmployeeManForm::TEmployeeManForm(QWidget *parent) : QDialog(parent)
 
     // Odd rows light blue, disabled employees red (the grid paints flagged rows); the focused department in
     // the highlight colour.
-    tlEmployee->OnCustomDrawCell = [](TdxTreeList *, TdxTreeListNode *node, int, TdxCellStyle &style) {
-        if (node->index() % 2 == 1 && !style.selected && !node->isFlagged())
-            style.background = OddRowColor();
-    };
+    PaintOddRows(tlEmployee);
     tlDepart->OnCustomDrawCell = [this](TdxTreeList *grid, TdxTreeListNode *node, int, TdxCellStyle &style) {
         if (node == grid->focusedNode()) {
             style.background = palette().color(QPalette::Highlight);

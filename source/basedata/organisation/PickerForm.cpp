@@ -1,5 +1,6 @@
 #include "basedata/organisation/PickerForm.h"
 
+#include "basedata/organisation/RegisterFormParts.h"
 #include "platform/core/DialogButtons.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/PanelColour.h"
@@ -20,26 +21,13 @@ using namespace senvara::db;
 
 namespace senvara::organisation {
 
-namespace {
-
-void OddRows(TdxTreeList *grid)
-{
-    grid->OnCustomDrawCell = [](TdxTreeList *, TdxTreeListNode *node, int, TdxCellStyle &style) {
-        if (node->index() % 2 == 1 && !style.selected && !node->isFlagged())
-            style.background = OddRowColor();
-    };
-}
-
-} // namespace
 
 TTreePickerForm::TTreePickerForm(const QString &caption, bool withTree, QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(caption);
     resize(withTree ? 620 : 360, 460);
     auto *layout = new QVBoxLayout(this);
-    tbTools = new QToolBar(this);
-    tbTools->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    SetPanelColour(tbTools, OddRowColor());
+    tbTools = NewBandToolBar(this);
     lblFilter = new QLabel(QStringLiteral("查询(首字母)："), this);
     edtFilter = new QLineEdit(this);
     edtFilter->setObjectName(QStringLiteral("edtFilter"));
@@ -61,13 +49,10 @@ TTreePickerForm::TTreePickerForm(const QString &caption, bool withTree, QWidget 
     tlList = tlListView->grid();
     tlList->setOption(aoRowSelect, true);
     tlList->setOption(aoEditing, false);
-    for (TdxTreeListView *v : {tlTreeView, tlListView}) {
-        QPalette p = v->palette();
-        p.setColor(QPalette::Button, OddRowColor());
-        v->setPalette(p);
-    }
-    OddRows(tlTree);
-    OddRows(tlList);
+    ColourGridHeader(tlTreeView);
+    ColourGridHeader(tlListView);
+    PaintOddRows(tlTree);
+    PaintOddRows(tlList);
     splitter->setSizes({withTree ? 260 : 0, 360});
     layout->addWidget(splitter);
 
