@@ -12,10 +12,10 @@ int WidenTextColumns(TIntfDbOp &db, const QString &table, const QList<QPair<QStr
         return 0;
     QHash<QString, int> lengths;
     try {
-        std::unique_ptr<platform::TDataSet> rows = db.OpenQuery(
-            QStringLiteral("SELECT column_name, character_maximum_length FROM information_schema.columns "
-                           "WHERE table_schema=current_schema() AND table_name=?"),
-            {table.toLower()});
+        std::unique_ptr<platform::TDataSet> rows =
+            db.OpenQuery(QStringLiteral("SELECT column_name, character_maximum_length FROM information_schema.columns "
+                                        "WHERE table_schema=current_schema() AND table_name=?"),
+                         {table.toLower()});
         if (!rows)
             return 0;
         for (rows->First(); !rows->Eof(); rows->Next())
@@ -34,8 +34,7 @@ int WidenTextColumns(TIntfDbOp &db, const QString &table, const QList<QPair<QStr
                            QStringLiteral(" TYPE VARCHAR(") + QString::number(width) + QLatin1Char(')'),
                        true);
             ++widened;
-        } catch (const EDatabaseError &) {
-        }
+        } catch (const EDatabaseError &) {}
     }
     return widened;
 }

@@ -16,8 +16,7 @@ namespace senvara::organisation {
 
 TCompanyMan::TCompanyMan(TOrganisationHub *hub, TCompanyRegisterInfo info, QObject *parent)
     : QObject(parent), m_hub(hub), m_info(std::move(info))
-{
-}
+{}
 
 TCompanyMan::~TCompanyMan() = default;
 
@@ -111,8 +110,7 @@ bool TCompanyMan::NameTaken(const QString &name, const QString &exceptId) const
 {
     if (!m_db || name.trimmed().isEmpty() || !CompanyTable())
         return false;
-    return m_db
-               ->QueryValue(QStringLiteral("SELECT COUNT(*) FROM ") + CompanyTable()->GetTableName() +
+    return m_db->QueryValue(QStringLiteral("SELECT COUNT(*) FROM ") + CompanyTable()->GetTableName() +
                                 QStringLiteral(" WHERE COMPANYNAME=? AND ID<>?"),
                             {name.trimmed(), exceptId.isNull() ? QStringLiteral("") : exceptId})
                .toInt() > 0;

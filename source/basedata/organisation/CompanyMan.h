@@ -16,10 +16,10 @@ class TSysUser;
 
 // What differs between the registers.
 struct TCompanyRegisterInfo {
-    QString ModuleName;     // operation type of the log ("供应商管理")
-    QString TreeCaption;    // caption of the category column ("供应商分类")
-    QString PickerCaption;  // caption of the picker ("查询供应商")
-    QString UsedRefusal;    // why companies in use are not deleted
+    QString ModuleName;         // operation type of the log ("供应商管理")
+    QString TreeCaption;        // caption of the category column ("供应商分类")
+    QString PickerCaption;      // caption of the picker ("查询供应商")
+    QString UsedRefusal;        // why companies in use are not deleted
     bool PickerRefresh = false; // the picker has "刷新"
 };
 

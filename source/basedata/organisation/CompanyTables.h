@@ -20,9 +20,9 @@ class TCompanyRecord : public db::TIoObject {
     SENVARA_COLUMN(QString, LegalPeo, ckString, 500) // legal representative
     SENVARA_COLUMN(QString, Tel, ckString, 50)
     SENVARA_COLUMN(QString, FaxNum, ckString, 50)
-    SENVARA_COLUMN(QString, ConTact, ckString, 500) // contact person
+    SENVARA_COLUMN(QString, ConTact, ckString, 500)                         // contact person
     SENVARA_COLUMN_DEFAULT(QString, Sex, QStringLiteral("男"), ckString, 4) // the contact's
-    SENVARA_COLUMN(int, Age, ckInteger)                                      // the contact's, 0 when not given
+    SENVARA_COLUMN(int, Age, ckInteger)                                     // the contact's, 0 when not given
     SENVARA_COLUMN(QString, Remark, ckString, 500)
     SENVARA_COLUMN(int, Disable, ckInteger) // 1: disabled (停用)
     SENVARA_COLUMN(QString, TaxNo, ckString, 50)

@@ -28,7 +28,6 @@ using namespace senvara::platform;
 
 namespace senvara::organisation {
 
-
 TEmployeeManForm::TEmployeeManForm(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("员工管理"));

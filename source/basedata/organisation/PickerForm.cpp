@@ -21,7 +21,6 @@ using namespace senvara::db;
 
 namespace senvara::organisation {
 
-
 TTreePickerForm::TTreePickerForm(const QString &caption, bool withTree, QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(caption);

@@ -25,9 +25,9 @@ struct TSupplierField {
     const char *property;
 };
 const TSupplierField kSupplierFields[] = {
-    {"单位名称", "CompanyName"}, {"联系人", "ConTact"},     {"年龄", "Age"},       {"性别", "Sex"},
-    {"电话号码", "Tel"},         {"纳税类型", "TaxKind"},   {"税务登记号", "TaxNo"}, {"税率", "TaxRate"},
-    {"法人代表", "LegalPeo"},    {"单位地址", "ComPanyAddr"}, {"开户行", "BankName"}, {"银行账号", "BankNo"},
+    {"单位名称", "CompanyName"}, {"联系人", "ConTact"},       {"年龄", "Age"},         {"性别", "Sex"},
+    {"电话号码", "Tel"},         {"纳税类型", "TaxKind"},     {"税务登记号", "TaxNo"}, {"税率", "TaxRate"},
+    {"法人代表", "LegalPeo"},    {"单位地址", "ComPanyAddr"}, {"开户行", "BankName"},  {"银行账号", "BankNo"},
     {"备注", "Remark"},
 };
 
@@ -78,7 +78,7 @@ void SetupSupplierList(TdxTreeList &grid)
 TSuppliersMan::TSuppliersMan(TOrganisationHub *hub, QObject *parent)
     : TCompanyMan(hub, SupplierRegister(), parent),
       m_tree({sccName, sccID, -1}, {QStringLiteral("增加供应商分类"), QStringLiteral("修改供应商分类"),
-                                     QStringLiteral("删除供应商分类"), QStringLiteral("拖动-供应商分类")})
+                                    QStringLiteral("删除供应商分类"), QStringLiteral("拖动-供应商分类")})
 {
     m_tree.Log = [this](const QString &action, const QString &content) { LogAction(action, content); };
     m_tree.DeleteRefusal = [this](TCategoryIndex *c, TdxTreeListNode *node) -> QString {
@@ -150,10 +150,10 @@ QStringList TSuppliersMan::UsedCompanyIDs(const QStringList &ids)
         marks << QStringLiteral("?");
         params << id;
     }
-    std::unique_ptr<TDataSet> rows = m_db->OpenQuery(QStringLiteral("SELECT DISTINCT SUPPLIERSID FROM ") + table +
-                                                         QStringLiteral(" WHERE SUPPLIERSID IN (") +
-                                                         marks.join(QLatin1Char(',')) + QLatin1Char(')'),
-                                                     params);
+    std::unique_ptr<TDataSet> rows =
+        m_db->OpenQuery(QStringLiteral("SELECT DISTINCT SUPPLIERSID FROM ") + table +
+                            QStringLiteral(" WHERE SUPPLIERSID IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')'),
+                        params);
     if (!rows)
         throw EDatabaseError(QStringLiteral("数据库未连接。"));
     for (rows->First(); !rows->Eof(); rows->Next())
@@ -297,8 +297,8 @@ TSqlFilter TSuppliersMan::FindCondition(const QString &text) const
     const QString t = text.trimmed();
     if (t.isEmpty() || !m_db)
         return where;
-    for (const char *column : {"COMPANYNAME", "COMPANYADDR", "LEGALPEO", "TEL", "FAXNUM", "CONTACT", "REMARK",
-                               "TAXNO", "BANKNAME", "BANKNO"})
+    for (const char *column : {"COMPANYNAME", "COMPANYADDR", "LEGALPEO", "TEL", "FAXNUM", "CONTACT", "REMARK", "TAXNO",
+                               "BANKNAME", "BANKNO"})
         AppendCondition(where, QString::fromLatin1(column), t, 1, QStringLiteral("OR"), QStringLiteral("LIKE"),
                         m_db->Dialect());
     where.Sql = QLatin1Char('(') + where.Sql + QLatin1Char(')');
@@ -480,13 +480,13 @@ bool TSuppliersMan::LinkCopiedSuppliers()
         old << s->IndexID;
     }
     const bool stored = m_db && RunInTransaction(*m_db, [&] {
-        for (TSuppliers *s : std::as_const(linked)) {
-            s->IndexID += QLatin1Char(';') + c->ID;
-            if (!s->Save())
-                return false;
-        }
-        return true;
-    });
+                            for (TSuppliers *s : std::as_const(linked)) {
+                                s->IndexID += QLatin1Char(';') + c->ID;
+                                if (!s->Save())
+                                    return false;
+                            }
+                            return true;
+                        });
     if (!stored) {
         for (int i = 0; i < linked.size(); ++i)
             linked[i]->IndexID = old[i];

@@ -157,16 +157,14 @@ TSuppliersManForm::TSuppliersManForm(QWidget *parent) : QDialog(parent)
         }
     };
 
-    connect(acAddSibling, &QAction::triggered, this,
-            [this] { Run(nullptr, [this] { m_man->AddCategory(true); }); });
+    connect(acAddSibling, &QAction::triggered, this, [this] { Run(nullptr, [this] { m_man->AddCategory(true); }); });
     connect(acAddChild, &QAction::triggered, this, [this] { Run(nullptr, [this] { m_man->AddCategory(false); }); });
     connect(acCategoryEdit, &QAction::triggered, this,
             [this] { Run(acCategoryEdit, [this] { m_man->RenameCategory(); }); });
     connect(acCategoryDelete, &QAction::triggered, this,
             [this] { Run(acCategoryDelete, [this] { CategoryDeleteClick(); }); });
     connect(acMoveUp, &QAction::triggered, this, [this] { Run(acMoveUp, [this] { m_man->MoveCategory(true); }); });
-    connect(acMoveDown, &QAction::triggered, this,
-            [this] { Run(acMoveDown, [this] { m_man->MoveCategory(false); }); });
+    connect(acMoveDown, &QAction::triggered, this, [this] { Run(acMoveDown, [this] { m_man->MoveCategory(false); }); });
     connect(acAdd, &QAction::triggered, this, [this] { Run(acAdd, [this] { m_man->AddSupplier(); }); });
     connect(acEdit, &QAction::triggered, this, [this] { Run(acEdit, [this] { m_man->EditSupplier(); }); });
     connect(acDelete, &QAction::triggered, this, [this] { Run(acDelete, [this] { DeleteClick(); }); });
