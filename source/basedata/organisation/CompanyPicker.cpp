@@ -33,6 +33,7 @@ TSearchCompanyForm::TSearchCompanyForm(TCompanyMan *man, QWidget *parent)
     tlList->addColumn(QStringLiteral("ID"))->setVisible(false);
     tlList->column(1)->setReadOnly(true);
     tlList->setOption(aoEditing, true);
+    FitNameColumns();
     pmList = new QMenu(this);
     mnuNew = pmList->addAction(QStringLiteral("新增"));
     mnuEdit = pmList->addAction(QStringLiteral("修改"));

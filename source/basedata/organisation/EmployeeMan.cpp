@@ -62,8 +62,8 @@ int IntegerOf(const QString &text)
 void SetupDepartTree(TdxTreeList &grid)
 {
     grid.clearColumns();
+    grid.addColumn(QStringLiteral("部门名称"), TdxColumnKind::Text, QStringLiteral("tlcNodeName"))->setWidth(200);
     grid.addColumn(QStringLiteral("部门编号"), TdxColumnKind::Text, QStringLiteral("tlcNodeID"))->setVisible(false);
-    grid.addColumn(QStringLiteral("部门名称"), TdxColumnKind::Text, QStringLiteral("tlcNodeName"));
     grid.addColumn(QStringLiteral("ID"), TdxColumnKind::Text, QStringLiteral("tlcID"))->setVisible(false);
     for (int c = 0; c < grid.columnCount(); ++c)
         grid.column(c)->setReadOnly(true);

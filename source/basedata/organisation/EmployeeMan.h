@@ -23,9 +23,9 @@ class TSysUser;
 
 // Columns of the department tree.
 enum TDepartColumn {
-    dcNodeID = 0, // hidden
-    dcNodeName,   // "部门名称"
-    dcID,         // hidden
+    dcNodeName = 0, // "部门名称" (the tree column)
+    dcNodeID,       // hidden
+    dcID,           // hidden
 };
 
 // Columns of the employee grid; the captions are also the field names of the Excel import.

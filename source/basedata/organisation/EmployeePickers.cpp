@@ -29,6 +29,7 @@ TSearchEmpForm::TSearchEmpForm(TEmployeeMan *man, QWidget *parent)
     tlList->addColumn(QStringLiteral("员工姓名"));
     tlList->addColumn(QStringLiteral("员工编号"))->setVisible(false);
     m_tree->SetGrid(tlTree);
+    FitNameColumns();
     RequireRow = true;
     FillRow = [](TdxTreeListNode *row, TIoObject *o) {
         if (auto *s = qobject_cast<TStaffIndex *>(o)) {
@@ -109,6 +110,7 @@ TSearchDepartForm::TSearchDepartForm(TEmployeeMan *man, QWidget *parent)
     tbTools->setVisible(false);
     tlList->addColumn(QStringLiteral("部门编号"))->setVisible(false);
     tlList->addColumn(QStringLiteral("部门名称"));
+    FitNameColumns();
     FillRow = [](TdxTreeListNode *row, TIoObject *o) {
         if (auto *d = qobject_cast<TDepartIndex *>(o)) {
             row->setValue(0, d->NodeID);

@@ -53,13 +53,14 @@ TTreePickerForm::TTreePickerForm(const QString &caption, bool withTree, QWidget 
     PaintOddRows(tlTree);
     PaintOddRows(tlList);
     splitter->setSizes({withTree ? 260 : 0, 360});
-    layout->addWidget(splitter);
+    layout->addWidget(splitter, 1);
 
     auto *bottom = new QWidget(this);
     SetPanelColour(bottom, OddRowColor());
     OkCancelButtons(this, btnOK, btnCancel, QStringLiteral("确定"), false, bottom);
     btnOK->setAutoDefault(false);
     btnCancel->setAutoDefault(false);
+    bottom->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     layout->addWidget(bottom);
 
     connect(edtFilter, &QLineEdit::textChanged, this, Guarded([this] { ListText(); }));
@@ -74,6 +75,17 @@ TTreePickerForm::TTreePickerForm(const QString &caption, bool withTree, QWidget 
 TTreePickerForm::~TTreePickerForm()
 {
     tlTree->OnChangeNode = nullptr;
+}
+
+void TTreePickerForm::FitNameColumns()
+{
+    if (tlTree->columnCount() > 0)
+        tlTree->column(0)->setWidth(230);
+    for (int c = 0; c < tlList->columnCount(); ++c)
+        if (tlList->column(c)->isVisible()) {
+            tlList->column(c)->setWidth(tlTreeView->isHidden() ? 300 : 320);
+            break;
+        }
 }
 
 void TTreePickerForm::ShowRecords(const TIoObjectArray &records)

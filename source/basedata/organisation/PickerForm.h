@@ -46,6 +46,9 @@ public:
     // "确定" without a focused row: "请选择一行!" when set; otherwise the dialog closes with no entry.
     bool RequireRow = false;
 
+    // Gives the first (name) columns of the tree and the list the width of their views; called once the
+    // columns are made.
+    void FitNameColumns();
     // Lists the entries for the filter box's text; for the focused category.
     void ListText();
     void ListCategory();

@@ -57,7 +57,7 @@ TCompanyRegisterInfo SupplierRegister()
 void SetupSupplierCategoryTree(TdxTreeList &grid)
 {
     grid.clearColumns();
-    grid.addColumn(QStringLiteral("供应商分类"), TdxColumnKind::Text, QStringLiteral("tlcNodeName"));
+    grid.addColumn(QStringLiteral("供应商分类"), TdxColumnKind::Text, QStringLiteral("tlcNodeName"))->setWidth(200);
     grid.addColumn(QStringLiteral("索引ID"), TdxColumnKind::Text, QStringLiteral("tlcIndexID"))->setVisible(false);
     grid.setOption(aoEditing, false);
 }
