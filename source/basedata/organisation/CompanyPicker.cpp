@@ -9,10 +9,7 @@
 #include "platform/grid/TreeList.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QLineEdit>
 #include <QMenu>
-#include <QShowEvent>
 #include <QToolBar>
 
 using namespace senvara::platform;
@@ -51,6 +48,18 @@ TSearchCompanyForm::TSearchCompanyForm(TCompanyMan *man, QWidget *parent)
         if (m_man)
             m_man->ListByInitials(text, list);
     };
+    FillTree = [this](TdxTreeList *tree) {
+        if (m_man) {
+            m_man->EnsureTables();
+            m_man->FillIndexTree(tree);
+        }
+    };
+    ReopenTables = [this] {
+        if (m_man) {
+            m_man->OpenIndexTable();
+            m_man->OpenCompanyTable();
+        }
+    };
     ListByCategory = [this](TdxTreeListNode *node, TIoObjectArray &list) {
         if (m_man)
             m_man->ListCategoryCompanies(TCategoryTree::SubtreeIDs(node), list);
@@ -66,62 +75,17 @@ TSearchCompanyForm::TSearchCompanyForm(TCompanyMan *man, QWidget *parent)
         });
     };
     if (acRefresh)
-        connect(acRefresh, &QAction::triggered, this, Guarded([this] { RefreshClick(); }));
+        connect(acRefresh, &QAction::triggered, this, [this] { RefreshLists(acRefresh); });
     connect(acAdd, &QAction::triggered, this, Guarded([this] { MaintainClick(); }));
     connect(mnuNew, &QAction::triggered, this, Guarded([this] { MaintainClick(); }));
     connect(mnuEdit, &QAction::triggered, this, Guarded([this] { MaintainClick(); }));
     connect(mnuDelete, &QAction::triggered, this, Guarded([this] { DeleteClick(); }));
 }
 
-void TSearchCompanyForm::showEvent(QShowEvent *event)
-{
-    TTreePickerForm::showEvent(event);
-    if (!event->spontaneous())
-        GuardUi([this] { ShowLists(); });
-}
-
-void TSearchCompanyForm::ShowLists()
-{
-    if (!m_man)
-        return;
-    m_man->EnsureTables();
-    const auto hold = tlTree->OnChangeNode; // filling the tree lists nothing by category
-    tlTree->OnChangeNode = nullptr;
-    m_man->FillIndexTree(tlTree);
-    tlTree->fullExpand();
-    tlTree->OnChangeNode = hold;
-    ListText();
-}
-
-void TSearchCompanyForm::RefreshClick()
-{
-    if (!m_man || !acRefresh)
-        return;
-    acRefresh->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    GuardUi([this] {
-        tlTree->clearNodes();
-        tlList->clearNodes();
-        m_man->OpenIndexTable();
-        m_man->OpenCompanyTable();
-        ShowLists();
-    });
-    QApplication::restoreOverrideCursor();
-    acRefresh->setEnabled(true);
-}
-
 void TSearchCompanyForm::MaintainClick()
 {
-    if (!m_man || !m_man->ShowMaintenanceForm)
-        return;
-    // The maintenance form may read the tables again: both lists are rebuilt from them afterwards.
-    tlTree->clearNodes();
-    tlList->clearNodes();
-    m_man->ShowMaintenanceForm(1);
-    edtFilter->blockSignals(true);
-    edtFilter->clear();
-    edtFilter->blockSignals(false);
-    ShowLists();
+    if (m_man && m_man->ShowMaintenanceForm)
+        RebuildAfter([this] { m_man->ShowMaintenanceForm(1); });
 }
 
 void TSearchCompanyForm::DeleteClick()

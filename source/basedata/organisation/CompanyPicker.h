@@ -28,17 +28,10 @@ public:
     QAction *mnuEdit = nullptr;
     QAction *mnuDelete = nullptr;
 
-    // The category tree and every company.
-    void ShowLists();
-    // "刷新": both tables are read again, then both lists.
-    void RefreshClick();
     // "增加", "新增", "修改": the register's maintenance form, then both lists again.
     void MaintainClick();
     // "删除": the focused company after "确定删除？".
     void DeleteClick();
-
-protected:
-    void showEvent(QShowEvent *event) override;
 
 private:
     TCompanyMan *m_man;

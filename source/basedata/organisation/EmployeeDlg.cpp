@@ -2,6 +2,7 @@
 
 #include "basedata/organisation/EmployeeMan.h"
 #include "basedata/organisation/EmployeeTables.h"
+#include "basedata/organisation/RegisterValues.h"
 #include "platform/core/DialogButtons.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/ModalRunner.h"
@@ -124,9 +125,7 @@ void TNewEmployeeForm::ReadInto(TStaffIndex &staff) const
     staff.EmergTel = edtEmergTel->text().trimmed();
     staff.Remark = edtRemark->text().trimmed();
     staff.Sex = cbSex->currentText();
-    bool ok = false;
-    const int age = edtAge->text().trimmed().toInt(&ok);
-    staff.Age = ok ? age : 0;
+    staff.Age = TypedInteger(edtAge->text());
 }
 
 namespace {

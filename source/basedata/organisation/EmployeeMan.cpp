@@ -4,8 +4,8 @@
 #include "DB/Engine/Transaction.h"
 #include "basedata/organisation/EmployeeDlg.h"
 #include "basedata/organisation/OrganisationTables.h"
+#include "basedata/organisation/RegisterValues.h"
 #include "basedata/organisation/RightsControl.h"
-#include "basedata/organisation/TextWidths.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/data/DataSet.h"
 #include "toolkit/GridSetup.h"
@@ -48,13 +48,6 @@ QHash<QString, QString> StaffCaptions()
     for (const TStaffField &f : kStaffFields)
         captions.insert(QString::fromLatin1(f.property).toUpper(), QString::fromUtf8(f.caption));
     return captions;
-}
-
-int IntegerOf(const QString &text)
-{
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
-    return ok ? v : 0;
 }
 
 } // namespace
@@ -528,7 +521,7 @@ int TEmployeeMan::ImportRows(TDataSet &rows, int *skipped)
         for (int c = scName; c <= scRemark; ++c)
             if (c != scAge)
                 s->SetValue(QString::fromLatin1(kStaffFields[c].property), v[c]);
-        s->Age = IntegerOf(v[scAge]);
+        s->Age = TypedInteger(v[scAge]);
         if (!TextWidthRefusal(*s, widthCaptions).isEmpty()) {
             m_staff->Uncache(s);
             if (skipped)

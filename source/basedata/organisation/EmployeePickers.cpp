@@ -7,9 +7,6 @@
 #include "platform/grid/TreeList.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QLineEdit>
-#include <QShowEvent>
 #include <QToolBar>
 
 using namespace senvara::platform;
@@ -18,8 +15,7 @@ using namespace senvara::db;
 namespace senvara::organisation {
 
 TSearchEmpForm::TSearchEmpForm(TEmployeeMan *man, QWidget *parent)
-    : TTreePickerForm(QStringLiteral("查询员工"), true, parent), m_man(man),
-      m_tree(std::make_unique<TCategoryTree>(TCategoryColumns{0, 1, -1}, TCategoryTree::TLogTexts{}))
+    : TTreePickerForm(QStringLiteral("查询员工"), true, parent), m_man(man)
 {
     setObjectName(QStringLiteral("SearchEmpForm"));
     acRefresh = tbTools->addAction(QStringLiteral("刷新"));
@@ -28,13 +24,27 @@ TSearchEmpForm::TSearchEmpForm(TEmployeeMan *man, QWidget *parent)
     tlTree->addColumn(QStringLiteral("索引ID"))->setVisible(false);
     tlList->addColumn(QStringLiteral("员工姓名"));
     tlList->addColumn(QStringLiteral("员工编号"))->setVisible(false);
-    m_tree->SetGrid(tlTree);
     FitNameColumns();
     RequireRow = true;
     FillRow = [](TdxTreeListNode *row, TIoObject *o) {
         if (auto *s = qobject_cast<TStaffIndex *>(o)) {
             row->setValue(0, s->Name);
             row->setValue(1, s->ID);
+        }
+    };
+    FillTree = [this](TdxTreeList *tree) {
+        if (!m_man)
+            return;
+        m_man->EnsureTables();
+        TCategoryTree fill({0, 1, -1}, {});
+        fill.SetTable(m_man->DepartTable());
+        fill.SetGrid(tree);
+        fill.Fill();
+    };
+    ReopenTables = [this] {
+        if (m_man) {
+            m_man->OpenDepartTable();
+            m_man->OpenStaffTable();
         }
     };
     ListByText = [this](const QString &text, TIoObjectArray &list) {
@@ -45,62 +55,11 @@ TSearchEmpForm::TSearchEmpForm(TEmployeeMan *man, QWidget *parent)
         if (m_man)
             m_man->ListDepartmentEmployees(TCategoryTree::SubtreeIDs(node), list);
     };
-    connect(acRefresh, &QAction::triggered, this, Guarded([this] { RefreshClick(); }));
-    connect(acNew, &QAction::triggered, this, Guarded([this] { NewClick(); }));
-}
-
-TSearchEmpForm::~TSearchEmpForm() = default;
-
-void TSearchEmpForm::showEvent(QShowEvent *event)
-{
-    TTreePickerForm::showEvent(event);
-    if (!event->spontaneous())
-        GuardUi([this] { ShowLists(); });
-}
-
-void TSearchEmpForm::ShowLists()
-{
-    if (!m_man)
-        return;
-    m_man->EnsureTables();
-    m_tree->SetTable(m_man->DepartTable());
-    const auto hold = tlTree->OnChangeNode; // the tree's fill lists nothing by category
-    tlTree->OnChangeNode = nullptr;
-    m_tree->Fill();
-    tlTree->fullExpand();
-    tlTree->OnChangeNode = hold;
-    ListText();
-}
-
-void TSearchEmpForm::RefreshClick()
-{
-    if (!m_man)
-        return;
-    acRefresh->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    GuardUi([this] {
-        tlTree->clearNodes();
-        tlList->clearNodes();
-        m_man->OpenDepartTable();
-        m_man->OpenStaffTable();
-        ShowLists();
+    connect(acRefresh, &QAction::triggered, this, [this] { RefreshLists(acRefresh); });
+    connect(acNew, &QAction::triggered, this, [this] {
+        if (m_man && m_man->ShowManagementForm)
+            RebuildAfter(m_man->ShowManagementForm);
     });
-    QApplication::restoreOverrideCursor();
-    acRefresh->setEnabled(true);
-}
-
-void TSearchEmpForm::NewClick()
-{
-    if (!m_man || !m_man->ShowManagementForm)
-        return;
-    // The management form reads both tables again: the lists here are rebuilt from them afterwards.
-    tlTree->clearNodes();
-    tlList->clearNodes();
-    m_man->ShowManagementForm();
-    edtFilter->blockSignals(true);
-    edtFilter->clear();
-    edtFilter->blockSignals(false);
-    ShowLists();
 }
 
 TSearchDepartForm::TSearchDepartForm(TEmployeeMan *man, QWidget *parent)
@@ -121,13 +80,6 @@ TSearchDepartForm::TSearchDepartForm(TEmployeeMan *man, QWidget *parent)
         if (m_man)
             m_man->FilterDepartments(text.toUpper(), list);
     };
-}
-
-void TSearchDepartForm::showEvent(QShowEvent *event)
-{
-    TTreePickerForm::showEvent(event);
-    if (!event->spontaneous())
-        GuardUi([this] { ListText(); });
 }
 
 bool PickEmployee(TEmployeeMan *man, TStaffIndex *&staff)

@@ -3,13 +3,10 @@
 // master-data hub.
 #include "basedata/organisation/PickerForm.h"
 
-#include <memory>
-
 class QAction;
 
 namespace senvara::organisation {
 
-class TCategoryTree;
 class TDepartIndex;
 class TEmployeeMan;
 class TStaffIndex;
@@ -19,24 +16,12 @@ class TSearchEmpForm : public TTreePickerForm {
     Q_OBJECT
 public:
     explicit TSearchEmpForm(TEmployeeMan *man, QWidget *parent = nullptr);
-    ~TSearchEmpForm() override;
 
     QAction *acRefresh = nullptr; // "刷新"
-    QAction *acNew = nullptr;     // "新增"
-
-    // The department tree (fully expanded) and every enabled employee.
-    void ShowLists();
-    // "刷新": both tables are read again, then both lists.
-    void RefreshClick();
-    // "新增": the management form, then both lists again.
-    void NewClick();
-
-protected:
-    void showEvent(QShowEvent *event) override;
+    QAction *acNew = nullptr;     // "新增": the management form, then both lists again
 
 private:
     TEmployeeMan *m_man;
-    std::unique_ptr<TCategoryTree> m_tree;
 };
 
 // "首字母检索部门": the departments whose initials contain the typed letters.
@@ -44,9 +29,6 @@ class TSearchDepartForm : public TTreePickerForm {
     Q_OBJECT
 public:
     explicit TSearchDepartForm(TEmployeeMan *man, QWidget *parent = nullptr);
-
-protected:
-    void showEvent(QShowEvent *event) override;
 
 private:
     TEmployeeMan *m_man;

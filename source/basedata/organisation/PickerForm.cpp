@@ -8,10 +8,13 @@
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -75,6 +78,55 @@ TTreePickerForm::TTreePickerForm(const QString &caption, bool withTree, QWidget 
 TTreePickerForm::~TTreePickerForm()
 {
     tlTree->OnChangeNode = nullptr;
+}
+
+void TTreePickerForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        GuardUi([this] { ShowLists(); });
+}
+
+void TTreePickerForm::ShowLists()
+{
+    if (FillTree && !tlTreeView->isHidden()) {
+        const auto hold = tlTree->OnChangeNode; // filling the tree lists nothing by category
+        tlTree->OnChangeNode = nullptr;
+        tlTree->clearNodes();
+        FillTree(tlTree);
+        tlTree->fullExpand();
+        tlTree->OnChangeNode = hold;
+    }
+    ListText();
+}
+
+void TTreePickerForm::RefreshLists(QAction *button)
+{
+    if (button)
+        button->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    GuardUi([this] {
+        tlTree->clearNodes();
+        tlList->clearNodes();
+        if (ReopenTables)
+            ReopenTables();
+        ShowLists();
+    });
+    QApplication::restoreOverrideCursor();
+    if (button)
+        button->setEnabled(true);
+}
+
+void TTreePickerForm::RebuildAfter(const std::function<void()> &work)
+{
+    // The rows refer to records of the tables the work may read again: none is left while it runs.
+    tlTree->clearNodes();
+    tlList->clearNodes();
+    GuardUi(work);
+    edtFilter->blockSignals(true);
+    edtFilter->clear();
+    edtFilter->blockSignals(false);
+    ShowLists();
 }
 
 void TTreePickerForm::FitNameColumns()

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <functional>
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -43,8 +44,19 @@ public:
     std::function<void(platform::TdxTreeListNode *category, db::TIoObjectArray &list)> ListByCategory;
     // Fills a row of the list for an entry (the row's record is set by the form).
     std::function<void(platform::TdxTreeListNode *row, db::TIoObject *record)> FillRow;
+    // Fills the category tree from the register's (opened) tables; reads the register's tables again.
+    std::function<void(platform::TdxTreeList *tree)> FillTree;
+    std::function<void()> ReopenTables;
     // "确定" without a focused row: "请选择一行!" when set; otherwise the dialog closes with no entry.
     bool RequireRow = false;
+
+    // The category tree (fully expanded) and the entries for the filter box's text; run on every showing.
+    void ShowLists();
+    // "刷新" (button disabled and hourglass meanwhile): the tables are read again, then both lists.
+    void RefreshLists(QAction *button);
+    // Runs work that may read the register's tables again (a maintenance form), then rebuilds both lists with
+    // an empty filter text.
+    void RebuildAfter(const std::function<void()> &work);
 
     // Gives the first (name) columns of the tree and the list the width of their views; called once the
     // columns are made.
@@ -63,6 +75,9 @@ public:
     void btnOKClick();
     // A double click on a row of the list closes with OK.
     void tlListDblClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
 };
 
 } // namespace senvara::organisation

@@ -1,6 +1,7 @@
 #include "basedata/organisation/SuppliersDlg.h"
 
 #include "basedata/organisation/CompanyTables.h"
+#include "basedata/organisation/RegisterValues.h"
 #include "basedata/organisation/SuppliersMan.h"
 #include "platform/core/DialogButtons.h"
 #include "platform/core/MessageBoxes.h"
@@ -28,13 +29,6 @@ const QStringList &TaxKinds()
     static const QStringList kinds{QStringLiteral("未核实"), QStringLiteral("小规模纳税人"),
                                    QStringLiteral("一般纳税人")};
     return kinds;
-}
-
-int IntegerOf(const QString &text)
-{
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
-    return ok ? v : 0;
 }
 
 } // namespace
@@ -175,7 +169,7 @@ void TNewSuppliersForm::ReadInto(TSuppliers &s) const
     s.ConTact = edtContact->text().trimmed();
     s.Tel = edtTel->text().trimmed();
     s.Sex = cbSex->currentText();
-    s.Age = IntegerOf(edtAge->text());
+    s.Age = TypedInteger(edtAge->text());
     s.FaxNum = edtFax->text().trimmed();
     s.ComPanyAddr = edtAddress->text().trimmed();
     s.LegalPeo = edtLegalPeo->text().trimmed();

@@ -2,8 +2,8 @@
 
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/Transaction.h"
+#include "basedata/organisation/RegisterValues.h"
 #include "basedata/organisation/SuppliersDlg.h"
-#include "basedata/organisation/TextWidths.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/data/DataSet.h"
 #include "toolkit/GridSetup.h"
@@ -33,13 +33,6 @@ const TSupplierField kSupplierFields[] = {
 
 // Widths of the import table's fields, in the list's column order.
 const int kImportWidths[] = {500, 50, 50, 50, 50, 50, 50, 50, 50, 500, 500, 500, 500};
-
-int IntegerOf(const QString &text)
-{
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
-    return ok ? v : 0;
-}
 
 TCompanyRegisterInfo SupplierRegister()
 {
@@ -650,7 +643,7 @@ int TSuppliersMan::ImportRows(TDataSet &rows, int *skipped)
                 s->SetValue(QString::fromLatin1(kSupplierFields[col].property), v[col]);
         if (s->Sex.isEmpty())
             s->Sex = QStringLiteral("男");
-        s->Age = IntegerOf(v[spAge]);
+        s->Age = TypedInteger(v[spAge]);
         if (!TextWidthRefusal(*s, captions).isEmpty()) {
             m_suppliers->Uncache(s);
             if (skipped)

@@ -1,4 +1,4 @@
-#include "basedata/organisation/TextWidths.h"
+#include "basedata/organisation/RegisterValues.h"
 
 #include "DB/Engine/IoTable.h"
 
@@ -20,6 +20,13 @@ QString TextWidthRefusal(const TIoObject &record, const QHash<QString, QString> 
             return captions.value(f.Name, f.Name) + QStringLiteral("不能超过%1个字符！").arg(f.Size);
     }
     return {};
+}
+
+int TypedInteger(const QString &text)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    return ok ? v : 0;
 }
 
 } // namespace senvara::organisation
