@@ -2,6 +2,7 @@
 
 #include "basedata/organisation/EmployeeMan.h"
 #include "basedata/organisation/EmployeeTables.h"
+#include "basedata/organisation/RegisterFormParts.h"
 #include "basedata/organisation/RegisterValues.h"
 #include "platform/core/DialogButtons.h"
 #include "platform/core/MessageBoxes.h"
@@ -30,26 +31,20 @@ TNewEmployeeForm::TNewEmployeeForm(TEmployeeMan *man, bool isNew, QWidget *paren
     auto *panel = new QWidget(this);
     SetPanelColour(panel, OddRowColor());
     auto *grid = new QGridLayout(panel);
-    auto edit = [](const char *name, int maxLength) {
-        auto *e = new QLineEdit;
-        e->setObjectName(QString::fromLatin1(name));
-        e->setMaxLength(maxLength);
-        return e;
-    };
-    edtName = edit("edtName", 20);
-    edtCardID = edit("edtCardID", 18);
+    edtName = NewFieldEdit("edtName", 20);
+    edtCardID = NewFieldEdit("edtCardID", 18);
     cbSex = new QComboBox;
     cbSex->setObjectName(QStringLiteral("cbSex"));
     cbSex->addItems({QStringLiteral("男"), QStringLiteral("女")});
-    edtAge = edit("edtAge", 3);
-    edtTel = edit("edtTel", 20);
-    edtDepart = edit("edtDepart", 50);
+    edtAge = NewFieldEdit("edtAge", 3);
+    edtTel = NewFieldEdit("edtTel", 20);
+    edtDepart = NewFieldEdit("edtDepart", 50);
     edtDepart->setReadOnly(true);
-    edtPost = edit("edtPost", 20);
-    edtBirthPlace = edit("edtBirthPlace", 50);
-    edtEmergContact = edit("edtEmergContact", 50);
-    edtEmergTel = edit("edtEmergTel", 20);
-    edtRemark = edit("edtRemark", 50);
+    edtPost = NewFieldEdit("edtPost", 20);
+    edtBirthPlace = NewFieldEdit("edtBirthPlace", 50);
+    edtEmergContact = NewFieldEdit("edtEmergContact", 50);
+    edtEmergTel = NewFieldEdit("edtEmergTel", 20);
+    edtRemark = NewFieldEdit("edtRemark", 50);
     // Two columns of label and field.
     const QList<QPair<QString, QWidget *>> fields{
         {QStringLiteral("姓名*"), edtName},

@@ -4,6 +4,7 @@
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 
+#include <QLineEdit>
 #include <QToolBar>
 
 using namespace senvara::platform;
@@ -23,6 +24,14 @@ void ColourGridHeader(TdxTreeListView *view)
     QPalette p = view->palette();
     p.setColor(QPalette::Button, OddRowColor());
     view->setPalette(p);
+}
+
+QLineEdit *NewFieldEdit(const char *objectName, int maxLength)
+{
+    auto *e = new QLineEdit;
+    e->setObjectName(QString::fromLatin1(objectName));
+    e->setMaxLength(maxLength);
+    return e;
 }
 
 void PaintOddRows(TdxTreeList *grid)

@@ -1,6 +1,7 @@
 #pragma once
 // The look the register forms share (employees, suppliers, the pickers): light blue toolbars and grid
 // headers, odd rows on light blue and flagged rows red.
+class QLineEdit;
 class QToolBar;
 class QWidget;
 
@@ -15,6 +16,8 @@ namespace senvara::organisation {
 QToolBar *NewBandToolBar(QWidget *parent);
 // The grid's header in the light blue of the bands.
 void ColourGridHeader(platform::TdxTreeListView *view);
+// A line edit of a dialog: its object name and the width of the column it is stored in.
+QLineEdit *NewFieldEdit(const char *objectName, int maxLength);
 // Odd rows on light blue (a flagged row keeps its red, a selected row its highlight).
 void PaintOddRows(platform::TdxTreeList *grid);
 

@@ -1,6 +1,7 @@
 #include "basedata/organisation/SuppliersDlg.h"
 
 #include "basedata/organisation/CompanyTables.h"
+#include "basedata/organisation/RegisterFormParts.h"
 #include "basedata/organisation/RegisterValues.h"
 #include "basedata/organisation/SuppliersMan.h"
 #include "platform/core/DialogButtons.h"
@@ -42,25 +43,19 @@ TNewSuppliersForm::TNewSuppliersForm(TSuppliersMan *man, const QString &supplier
     auto *panel = new QWidget(this);
     SetPanelColour(panel, QColor(213, 229, 250));
     auto *grid = new QGridLayout(panel);
-    auto edit = [](const char *name, int maxLength) {
-        auto *e = new QLineEdit;
-        e->setObjectName(QString::fromLatin1(name));
-        e->setMaxLength(maxLength);
-        return e;
-    };
-    edtCategory = edit("edtCategory", 200);
+    edtCategory = NewFieldEdit("edtCategory", 200);
     edtCategory->setEnabled(false);
-    edtCompanyName = edit("edtCompanyName", 100);
-    edtContact = edit("edtContact", 500);
-    edtTel = edit("edtTel", 50);
+    edtCompanyName = NewFieldEdit("edtCompanyName", 100);
+    edtContact = NewFieldEdit("edtContact", 500);
+    edtTel = NewFieldEdit("edtTel", 50);
     cbSex = new QComboBox;
     cbSex->setObjectName(QStringLiteral("cbSex"));
     cbSex->addItems({QStringLiteral("男"), QStringLiteral("女")});
-    edtAge = edit("edtAge", 3);
-    edtFax = edit("edtFax", 50);
-    edtAddress = edit("edtAddress", 100);
-    edtLegalPeo = edit("edtLegalPeo", 500);
-    edtTaxNo = edit("edtTaxNo", 50);
+    edtAge = NewFieldEdit("edtAge", 3);
+    edtFax = NewFieldEdit("edtFax", 50);
+    edtAddress = NewFieldEdit("edtAddress", 100);
+    edtLegalPeo = NewFieldEdit("edtLegalPeo", 500);
+    edtTaxNo = NewFieldEdit("edtTaxNo", 50);
     mmRemark = new QPlainTextEdit;
     mmRemark->setObjectName(QStringLiteral("mmRemark"));
     mmRemark->setMaximumHeight(70);
@@ -70,12 +65,12 @@ TNewSuppliersForm::TNewSuppliersForm(TSuppliersMan *man, const QString &supplier
     cbBankName->lineEdit()->setMaxLength(50);
     cbBankName->addItems({QString(), QStringLiteral("中国工商银行"), QStringLiteral("中国农业银行"),
                           QStringLiteral("中国银行"), QStringLiteral("中国建设银行"), QStringLiteral("交通银行")});
-    edtBankNo = edit("edtBankNo", 50);
+    edtBankNo = NewFieldEdit("edtBankNo", 50);
     cbTaxKind = new QComboBox;
     cbTaxKind->setObjectName(QStringLiteral("cbTaxKind"));
     cbTaxKind->addItem(QString());
     cbTaxKind->addItems(TaxKinds());
-    edtTaxRate = edit("edtTaxRate", 50);
+    edtTaxRate = NewFieldEdit("edtTaxRate", 50);
     auto *rate = new QHBoxLayout;
     rate->addWidget(edtTaxRate);
     rate->addWidget(new QLabel(QStringLiteral("%")));
