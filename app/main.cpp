@@ -19,8 +19,9 @@
 using namespace senvara::platform;
 using namespace senvara::shell;
 
-// Module libraries register their hubs and managers here (RegisterShellHub / RegisterBasicManager), so the
-// shell never includes a module.
+// Each module library offers one RegisterModule() that registers its managers, windows, services and commands
+// with the shell (shell/ShellRegistry.h, shell/WorkspaceModule.h, shell/ShellHub.h); it is called here, one line
+// per module, so the shell never includes a module.
 static void RegisterModules() {}
 
 // Scripts that take screenshots of the program (never the normal start) fill the first-start and login

@@ -11,6 +11,7 @@
 #include "shell/DocumentMan.h"
 #include "shell/Maintenance.h"
 #include "shell/ShellForms.h"
+#include "shell/ShellRegistry.h"
 #include "shell/UpgradeScript.h"
 #include "toolkit/ExportToExcel.h"
 #include "toolkit/GridDecimal.h"
@@ -51,12 +52,16 @@ void TAppBuilder::TerminateApplication()
 
 TAppBuilder::~TAppBuilder()
 {
-    // The hubs first (they undock their forms), then the master-data hub that owns the user, the tab host, the
-    // own rights and last the database operation.
+    // The cloud manager, the hubs (they undock their forms), the report data form, the master-data hub that owns
+    // the user, the other components, the tab host, the own rights and last the database operation.
+    FreeComponent(TBuilderComponent::CloudMan);
     m_hubs.clear();
     m_workspace = nullptr;
+    FreeComponent(TBuilderComponent::ReportData);
     m_user = nullptr;
     m_basic.reset();
+    while (!m_components.empty())
+        m_components.pop_back();
     if (m_docForm)
         delete m_docForm.data();
     m_options.reset();
@@ -86,6 +91,7 @@ bool TAppBuilder::CreateServices()
     if (!Connect())
         return false;
     RunUpgradeScript();
+    CreateComponents(true);
     m_basic = std::make_unique<TBasicDataMan>(*this, m_dbOp.get());
     m_basic->CreateManagers();
     auto workspace = std::make_unique<TDocumentMan>(*this, m_dbOp.get());
@@ -101,10 +107,76 @@ bool TAppBuilder::CreateServices()
             m_hubs.push_back(std::move(hub));
         }
     }
+    CreateComponents(false);
     m_options = std::make_unique<TAppOption>();
     if (m_formShown)
         SetFormShownHook(m_formShown);
     return true;
+}
+
+void TAppBuilder::CreateComponents(bool beforeHubs)
+{
+    // The cloud manager comes before the master-data hub, the others after the hubs, in their order.
+    static const TBuilderComponent order[] = {TBuilderComponent::CloudMan,     TBuilderComponent::SmsMan,
+                                              TBuilderComponent::NewsHolder,   TBuilderComponent::ShortCuts,
+                                              TBuilderComponent::DataExchange, TBuilderComponent::ReportData};
+    for (TBuilderComponent id : order) {
+        if ((id == TBuilderComponent::CloudMan) != beforeHubs || Component(id))
+            continue;
+        const TBuilderComponentFactory factory = RegisteredBuilderComponent(id);
+        if (!factory || !m_dbOp)
+            continue;
+        if (std::unique_ptr<QObject> component = factory(*this, *m_dbOp))
+            m_components.emplace_back(id, std::move(component));
+    }
+}
+
+void TAppBuilder::FreeComponent(TBuilderComponent id)
+{
+    for (auto it = m_components.begin(); it != m_components.end(); ++it) {
+        if (it->first == id) {
+            m_components.erase(it);
+            return;
+        }
+    }
+}
+
+QObject *TAppBuilder::Component(TBuilderComponent id) const
+{
+    for (const auto &entry : m_components) {
+        if (entry.first == id)
+            return entry.second.get();
+    }
+    return nullptr;
+}
+
+TIntfReportPrinter *TAppBuilder::ReportPrinter() const
+{
+    return dynamic_cast<TIntfReportPrinter *>(Component(TBuilderComponent::ReportData));
+}
+
+TIntfSmsQueue *TAppBuilder::SmsQueue() const
+{
+    return dynamic_cast<TIntfSmsQueue *>(Component(TBuilderComponent::SmsMan));
+}
+
+TIntfShortCuts *TAppBuilder::ShortCuts() const
+{
+    return dynamic_cast<TIntfShortCuts *>(Component(TBuilderComponent::ShortCuts));
+}
+
+TIntfFinanceHub *TAppBuilder::FinanceHub() const
+{
+    for (const auto &hub : m_hubs) {
+        if (auto *finance = dynamic_cast<TIntfFinanceHub *>(hub.get()))
+            return finance;
+    }
+    return nullptr;
+}
+
+TIntfFlowControl *TAppBuilder::FlowControl() const
+{
+    return m_basic ? m_basic->FlowControl() : nullptr;
 }
 
 bool TAppBuilder::Connect()
@@ -342,15 +414,22 @@ QObject *TAppBuilder::CommandTarget(const QString &name) const
 
 bool TAppBuilder::CommandAvailable(const QString &name) const
 {
-    return CommandTarget(name) != nullptr;
+    if (CommandTarget(name))
+        return true;
+    // A command a module library registered.
+    const TShellCommand command = RegisteredShellCommand(name);
+    return command.run && (!command.available || command.available(*this));
 }
 
 bool TAppBuilder::RunCommand(const QString &name)
 {
-    QObject *target = CommandTarget(name);
-    if (!target)
+    if (QObject *target = CommandTarget(name))
+        return QMetaObject::invokeMethod(target, name.toLatin1().constData(), Qt::DirectConnection);
+    const TShellCommand command = RegisteredShellCommand(name);
+    if (!command.run || (command.available && !command.available(*this)))
         return false;
-    return QMetaObject::invokeMethod(target, name.toLatin1().constData(), Qt::DirectConnection);
+    command.run(*this);
+    return true;
 }
 
 bool TAppBuilder::IsCommandAvailable(const QString &name) const
@@ -366,14 +445,101 @@ bool TAppBuilder::IsCommandAvailable(const QString &name) const
 
 // ---- forwarding -----------------------------------------------------------------------------------------------
 
-QVariant TAppBuilder::GetBasicService(int number) const
+QVariant TAppBuilder::GetBasicService(TBasicService number) const
 {
     return m_basic ? m_basic->GetService(number) : QVariant();
 }
 
-QVariant TAppBuilder::GetDocumentService(int number) const
+TPublishedMethod TAppBuilder::GetBasicMethod(TBasicMethod number) const
+{
+    return m_basic ? m_basic->GetBasicMethod(number) : TPublishedMethod();
+}
+
+QVariant TAppBuilder::GetDocumentService(TDocumentService number) const
 {
     return m_workspace ? m_workspace->GetService(number) : QVariant();
+}
+
+TPublishedMethod TAppBuilder::GetDocumentMethod(TDocumentMethod number) const
+{
+    return m_workspace ? m_workspace->GetDocumentMethod(number) : TPublishedMethod();
+}
+
+QObject *TAppBuilder::GetFinanceManager(TFinanceManagerKind kind) const
+{
+    TIntfFinanceHub *finance = FinanceHub();
+    return finance ? finance->GetManager(kind) : nullptr;
+}
+
+TPublishedMethod TAppBuilder::GetPayRecMethod(TPayRecMethod method) const
+{
+    TIntfFinanceHub *finance = FinanceHub();
+    return finance ? finance->GetPayRecMethod(method) : TPublishedMethod();
+}
+
+bool TAppBuilder::PrintDocument(TDataReport kind, const TSqlFilter &condition)
+{
+    TIntfReportPrinter *printer = ReportPrinter();
+    return printer && printer->PrintDocument(kind, condition);
+}
+
+bool TAppBuilder::RunReport(int code, const QString &variables, bool flag, platform::TdxTreeList *grid)
+{
+    TIntfReportPrinter *printer = ReportPrinter();
+    return printer && printer->RunReportByCode(code, variables, flag, grid);
+}
+
+void TAppBuilder::OpenDocument(TOpenRequester requester, int kind, const QString &proNo, const QString &recordId,
+                               const QString &docNo)
+{
+    if (m_workspace)
+        m_workspace->OpenDocument(requester, kind, proNo, recordId, docNo);
+}
+
+bool TAppBuilder::SubmitForAudit(TRecAuditRec &rec)
+{
+    return m_workspace && m_workspace->SubmitForAudit(rec);
+}
+
+bool TAppBuilder::SetInLibPaidMoney(const QString &inLibNo, double amount)
+{
+    return m_workspace && m_workspace->SetInLibPaidMoney(inLibNo, amount);
+}
+
+void TAppBuilder::ShowLaborCostsList(const std::function<void(QObject *, QObject *)> &pick, QObject *payManager)
+{
+    if (m_workspace)
+        m_workspace->ShowLaborCostsList(pick, payManager);
+}
+
+void TAppBuilder::ShowOtherFeePicker(const std::function<void(QObject *, QObject *)> &pick, QObject *payManager)
+{
+    if (m_workspace)
+        m_workspace->ShowOtherFeePicker(pick, payManager);
+}
+
+bool TAppBuilder::SelectInvoice(QString &invoiceNo)
+{
+    TIntfFinanceHub *finance = FinanceHub();
+    return finance && finance->SelectInvoice(invoiceNo);
+}
+
+bool TAppBuilder::AddProofRecord(TProofRecord record)
+{
+    TIntfFinanceHub *finance = FinanceHub();
+    return finance && finance->EditProofRecord(record);
+}
+
+bool TAppBuilder::SendSMS(TSMSMsgRec message)
+{
+    TIntfSmsQueue *sms = SmsQueue();
+    return sms && sms->QueueSMS(message);
+}
+
+QString TAppBuilder::FindShortCutAction(const QString &moduleCaption, const QString &keyText) const
+{
+    TIntfShortCuts *shortCuts = ShortCuts();
+    return shortCuts ? shortCuts->FindShortCutAction(moduleCaption, keyText) : QString();
 }
 
 void TAppBuilder::OpenDefaultFinanceTabs(const QString &rights)

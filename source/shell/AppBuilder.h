@@ -2,7 +2,9 @@
 // The application object: connects, runs the one-time upgrade script, creates the hubs, logs the user in,
 // creates the module forms, and owns all of them until the program ends. The main window and the hubs never
 // hold each other; they meet through the builder's forwarding operations.
+#include "shell/ModuleInterfaces.h"
 #include "shell/ShellHub.h"
+#include "shell/ShellNumbers.h"
 
 #include <QObject>
 #include <QPointer>
@@ -24,7 +26,9 @@ class TIntfDbOp;
 }
 namespace senvara::toolkit {
 struct TDecimalRec;
-}
+struct TRecAuditRec;
+struct TSqlFilter;
+} // namespace senvara::toolkit
 
 namespace senvara::shell {
 
@@ -32,6 +36,7 @@ class TBasicDataMan;
 class TDocumentMan;
 class TAppOption;
 class TMaintenanceCommands;
+enum class TOpenRequester;
 
 class TAppBuilder : public QObject {
     Q_OBJECT
@@ -89,11 +94,40 @@ public:
     bool CommandAvailable(const QString &name) const;
     bool RunCommand(const QString &name);
 
-    // ---- forwarding ----
-    QVariant GetBasicService(int number) const;
-    QVariant GetDocumentService(int number) const;
+    // ---- components of module libraries (nullptr while their module is not part of the build) ----
+    QObject *Component(TBuilderComponent id) const;
+    TIntfReportPrinter *ReportPrinter() const;
+    TIntfSmsQueue *SmsQueue() const;
+    TIntfShortCuts *ShortCuts() const;
+    // The finance hub (a registered hub that implements TIntfFinanceHub) and the hub's flow controller.
+    TIntfFinanceHub *FinanceHub() const;
+    TIntfFlowControl *FlowControl() const;
+
+    // ---- forwarding: each answers nullptr, an invalid value or false, or does nothing, without its target ----
+    QVariant GetBasicService(TBasicService number) const;
+    QVariant GetBasicService(int number) const { return GetBasicService(TBasicService(number)); }
+    TPublishedMethod GetBasicMethod(TBasicMethod number) const;
+    QVariant GetDocumentService(TDocumentService number) const;
+    QVariant GetDocumentService(int number) const { return GetDocumentService(TDocumentService(number)); }
+    TPublishedMethod GetDocumentMethod(TDocumentMethod number) const;
+    QObject *GetFinanceManager(TFinanceManagerKind kind) const;
+    TPublishedMethod GetPayRecMethod(TPayRecMethod method) const;
+    // The fixed document print of that kind, its rows chosen by the condition.
+    bool PrintDocument(TDataReport kind, const toolkit::TSqlFilter &condition);
+    // The report of that code ("\caption=value" variables, the grid's rows; flag: print directly).
+    bool RunReport(int code, const QString &variables, bool flag, platform::TdxTreeList *grid);
+    void OpenDocument(TOpenRequester requester, int kind, const QString &proNo, const QString &recordId,
+                      const QString &docNo);
+    bool SubmitForAudit(toolkit::TRecAuditRec &rec);
+    bool SetInLibPaidMoney(const QString &inLibNo, double amount);
+    void ShowLaborCostsList(const std::function<void(QObject *picked, QObject *payManager)> &pick, QObject *payManager);
+    void ShowOtherFeePicker(const std::function<void(QObject *picked, QObject *payManager)> &pick, QObject *payManager);
     void OpenDefaultFinanceTabs(const QString &rights);
     void LocateFinanceDocument(int kind, const QString &recordId, const QString &docNo);
+    bool SelectInvoice(QString &invoiceNo);
+    bool AddProofRecord(TProofRecord record);
+    bool SendSMS(TSMSMsgRec message);
+    QString FindShortCutAction(const QString &moduleCaption, const QString &keyText) const;
     // The decimal places of a document kind or window (the settings dialog first when showDialog). A cancelled
     // dialog ends the caller's action silently (EAbort).
     void GetDecimalPlaces(bool showDialog, const QString &kind, toolkit::TDecimalRec &rec);
@@ -135,6 +169,8 @@ private:
     bool TabChanging(const QString &leavingTitle, int newIndex);
     bool TabHostCloseQuery();
     QObject *CommandTarget(const QString &name) const;
+    void CreateComponents(bool beforeHubs);
+    void FreeComponent(TBuilderComponent id);
 
     DbOpFactory m_dbOpFactory;
     QPointer<TDocForm> m_docForm;
@@ -153,6 +189,8 @@ private:
     std::function<void(QList<organisation::TRightsControlList *> &)> m_rightsListCallback;
     std::function<void(int)> m_projectState;
     std::unique_ptr<organisation::TRightsControlList> m_rights;
+    // Components of module libraries, in creation order.
+    std::vector<std::pair<TBuilderComponent, std::unique_ptr<QObject>>> m_components;
 };
 
 } // namespace senvara::shell

@@ -14,10 +14,14 @@
 #include "platform/core/ModalRunner.h"
 #include "shell/AppBuilder.h"
 #include "shell/LoginForm.h"
+#include "shell/ShellRegistry.h"
 #include "shell/SysLog.h"
 #include "util/PathUtils.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QHash>
+#include <QMetaMethod>
 #include <QSet>
 #include <QWidget>
 
@@ -36,6 +40,8 @@ TBasicDataMan::TBasicDataMan(TAppBuilder &owner, TIntfDbOp *dbOp) : m_owner(owne
 TBasicDataMan::~TBasicDataMan()
 {
     // Forms first, then the managers; the user record belongs to the users table of its manager.
+    while (!m_forms.empty())
+        m_forms.pop_back();
     m_libForm.reset();
     m_logForm.reset();
     m_rightsForm.reset();
@@ -67,11 +73,16 @@ void TBasicDataMan::CreateManagers()
                           QStringLiteral("-1"));
     m_logRights->AddRight(QStringLiteral("162-1"), QStringLiteral("系统日志-清空日志"), static_cast<QObject *>(nullptr),
                           QStringLiteral("0"));
-    for (const auto &entry : RegisteredBasicManagers()) {
-        if (!entry.second || !m_dbOp)
+    // The managers of module libraries, in the hub's order.
+    for (const TBasicManagerRow &row : BasicManagerRows()) {
+        const TBasicManagerFactory factory = RegisteredBasicManager(row.id);
+        if (!factory || !m_dbOp || Manager(row.id))
             continue;
-        if (QObject *manager = entry.second(*this, *m_dbOp))
-            m_managers.emplace_back(entry.first, std::unique_ptr<QObject>(manager));
+        if (std::unique_ptr<QObject> manager = factory(*this, *m_dbOp)) {
+            if (manager->objectName().isEmpty())
+                manager->setObjectName(QString::fromLatin1(row.className));
+            m_managers.emplace_back(row.id, std::move(manager));
+        }
     }
 }
 
@@ -93,6 +104,18 @@ void TBasicDataMan::CreateForms()
         m_logForm = std::make_unique<TLogForm>();
         m_logForm->SetLogMan(m_logMan.get());
         m_logForm->SetUser(OperatorName(), Permission());
+    }
+    // The windows of module libraries, in the hub's order, kept hidden until a command shows them.
+    for (const TBasicFormRow &row : BasicFormRows()) {
+        const TBasicFormFactory factory = RegisteredBasicForm(row.id);
+        if (!factory || Form(row.id))
+            continue;
+        if (std::unique_ptr<QWidget> form = factory(*this)) {
+            if (form->objectName().isEmpty())
+                form->setObjectName(QString::fromLatin1(row.className));
+            form->hide();
+            m_forms.emplace_back(row.id, std::move(form));
+        }
     }
 }
 
@@ -185,15 +208,14 @@ bool TBasicDataMan::SetPassword(const QString &newPassword)
 
 void TBasicDataMan::AfterLogin()
 {
+    // The stock-warning check of the flow module, the automatic reconciliation, the material cache, the log.
+    if (TIntfFlowControl *flow = FlowControl())
+        flow->StartStockWarning(m_user);
     AutoReconcile();
+    if (TIntfMaterialSource *materials = MaterialSource())
+        materials->EnsureCacheLoaded();
     if (m_user)
         WriteLog(QString(), QStringLiteral("登陆"), m_user->SysUserName);
-    // Managers of module libraries may publish their own post-login work.
-    for (const auto &entry : m_managers) {
-        QObject *manager = entry.second.get();
-        if (manager->metaObject()->indexOfMethod("AfterLogin()") >= 0)
-            QMetaObject::invokeMethod(manager, "AfterLogin", Qt::DirectConnection);
-    }
 }
 
 // ---- automatic reconciliation ----------------------------------------------------------------------------
@@ -314,39 +336,71 @@ void TBasicDataMan::CollectRights(QList<TRightsControlList *> &lists)
 
 void TBasicDataMan::CollectRightsLists(QList<TRightsControlList *> &lists)
 {
-    if (m_sysUserForm)
-        lists.append(&m_sysUserForm->Rights());
+    // The material library, departments and employees, suppliers, roles, users and depots, then the log viewer.
+    const auto owned = [this](TBasicFormId id) -> TRightsControlList * {
+        auto *owner = dynamic_cast<TIntfRightsOwner *>(Form(id));
+        return owner ? owner->RightsList() : nullptr;
+    };
+    for (TBasicFormId id : {TBasicFormId::MatManForm, TBasicFormId::EmployeeManForm, TBasicFormId::SuppliersManForm}) {
+        if (TRightsControlList *list = owned(id))
+            lists.append(list);
+    }
     if (m_rightsForm)
         lists.append(&m_rightsForm->Rights());
+    if (m_sysUserForm)
+        lists.append(&m_sysUserForm->Rights());
     if (m_libForm)
         lists.append(&m_libForm->Rights());
     if (m_logRights)
         lists.append(m_logRights.get());
+    // Other windows and managers of module libraries that guard controls.
+    for (const auto &entry : m_forms) {
+        if (entry.first == TBasicFormId::MatManForm || entry.first == TBasicFormId::EmployeeManForm ||
+            entry.first == TBasicFormId::SuppliersManForm)
+            continue;
+        if (auto *owner = dynamic_cast<TIntfRightsOwner *>(entry.second.get()); owner && owner->RightsList())
+            lists.append(owner->RightsList());
+    }
     for (const auto &entry : m_managers) {
-        QObject *manager = entry.second.get();
-        if (manager->metaObject()->indexOfMethod("RightsList()") >= 0) {
-            void *list = nullptr;
-            QMetaObject::invokeMethod(manager, "RightsList", Qt::DirectConnection, Q_RETURN_ARG(void *, list));
-            if (list)
-                lists.append(static_cast<TRightsControlList *>(list));
-        }
+        if (auto *owner = dynamic_cast<TIntfRightsOwner *>(entry.second.get()); owner && owner->RightsList())
+            lists.append(owner->RightsList());
     }
 }
 
-QVariant TBasicDataMan::GetService(int number)
+QVariant TBasicDataMan::GetService(TBasicService number)
 {
+    using S = TBasicService;
     switch (number) {
-    case 31: return {};
-    case 4:
-    case 42:
-    case 43:
-        if (TLibInfo *depot = PickDepotRecord(number == 4 ? 0 : number == 42 ? 1 : 3))
+    case S::Nothing: return {};
+    case S::PickDepotBrowse:
+    case S::PickDepot:
+    case S::PickDepotMode3:
+        if (TLibInfo *depot = PickDepotRecord(number == S::PickDepotBrowse ? 0 : number == S::PickDepot ? 1 : 3))
             return QVariant::fromValue<QObject *>(depot);
         return {};
-    case 41:
+    case S::DepotTable:
         if (m_libMan && (m_libMan->DepotsTable() || m_libMan->OpenDepotsTable()))
             return QVariant::fromValue<TIoTable *>(m_libMan->DepotsTable());
         return {};
+    case S::FlowControl: {
+        // The registered flow controller, unless its module registers a service of its own.
+        if (!RegisteredBasicService(number))
+            if (QObject *flow = Manager(TBasicManagerId::FlowControlMan))
+                return QVariant::fromValue<QObject *>(flow);
+        break;
+    }
+    case S::MatMan:
+        if (!RegisteredBasicService(number))
+            if (QObject *materials = Manager(TBasicManagerId::MatMan))
+                return QVariant::fromValue<QObject *>(materials);
+        break;
+    case S::MatManForm:
+        if (!RegisteredBasicService(number))
+            if (QWidget *form = Form(TBasicFormId::MatManForm)) {
+                ApplyFormShownHook(form);
+                return QVariant::fromValue<QObject *>(form);
+            }
+        break;
     default: break;
     }
     if (TBasicServiceFn fn = RegisteredBasicService(number))
@@ -354,17 +408,43 @@ QVariant TBasicDataMan::GetService(int number)
     return {};
 }
 
-QObject *TBasicDataMan::Manager(const QString &className) const
+QObject *TBasicDataMan::Manager(TBasicManagerId id) const
 {
     for (const auto &entry : m_managers) {
-        if (entry.first == className)
+        if (entry.first == id)
             return entry.second.get();
     }
-    if (className == QLatin1String("TSysUserMan"))
-        return m_sysUserMan.get();
-    if (className == QLatin1String("TUserTypeMan"))
-        return m_userTypeMan.get();
-    return nullptr;
+    switch (id) {
+    case TBasicManagerId::SysUserMan: return m_sysUserMan.get();
+    case TBasicManagerId::UserTypeMan: return m_userTypeMan.get();
+    case TBasicManagerId::LibMan: return m_libMan.get();
+    default: return nullptr;
+    }
+}
+
+QWidget *TBasicDataMan::Form(TBasicFormId id) const
+{
+    for (const auto &entry : m_forms) {
+        if (entry.first == id)
+            return entry.second.get();
+    }
+    switch (id) {
+    case TBasicFormId::SysUserManForm: return m_sysUserForm.get();
+    case TBasicFormId::LibManForm: return m_libForm.get();
+    case TBasicFormId::RightsForm: return m_rightsForm.get();
+    case TBasicFormId::LogForm: return m_logForm.get();
+    default: return nullptr;
+    }
+}
+
+TIntfMaterialSource *TBasicDataMan::MaterialSource() const
+{
+    return dynamic_cast<TIntfMaterialSource *>(Manager(TBasicManagerId::MatMan));
+}
+
+TIntfFlowControl *TBasicDataMan::FlowControl() const
+{
+    return dynamic_cast<TIntfFlowControl *>(Manager(TBasicManagerId::FlowControlMan));
 }
 
 TPublishedMethod TBasicDataMan::FindPublishedMethod(QObject *object, const QByteArray &name)
@@ -381,14 +461,46 @@ TPublishedMethod TBasicDataMan::FindPublishedMethod(QObject *object, const QByte
     return {};
 }
 
-TPublishedMethod TBasicDataMan::GetBasicMethod(int number) const
+TPublishedMethod TBasicDataMan::GetBasicMethod(TBasicMethod number) const
 {
     switch (number) {
-    case 1: return FindPublishedMethod(Manager(QStringLiteral("TMatMan")), "GetResRecToResNo");
-    case 2: return FindPublishedMethod(Manager(QStringLiteral("TMatMan")), "SupplementMat");
-    case 3: return FindPublishedMethod(Manager(QStringLiteral("TFlowControlMan")), "GoNextStep");
-    default: return {};
+    case TBasicMethod::GetResRecToResNo:
+        return FindPublishedMethod(Manager(TBasicManagerId::MatMan), "GetResRecToResNo");
+    case TBasicMethod::SupplementMat: return FindPublishedMethod(Manager(TBasicManagerId::MatMan), "SupplementMat");
+    case TBasicMethod::GoNextStep: return FindPublishedMethod(Manager(TBasicManagerId::FlowControlMan), "GoNextStep");
     }
+    return {};
+}
+
+QString TBasicDataMan::LookupSupplierName(const QString &supplierId) const
+{
+    if (supplierId.trimmed().isEmpty())
+        return {};
+    auto *suppliers = dynamic_cast<TIntfSupplierNames *>(Manager(TBasicManagerId::SuppliersMan));
+    return suppliers ? suppliers->GetSupplierName(supplierId) : QString();
+}
+
+TUserTypeTable *TBasicDataMan::GetRolesTable()
+{
+    if (!m_sysUserMan)
+        return nullptr;
+    if (!m_sysUserMan->RolesTable())
+        m_sysUserMan->OpenUserTypesTable();
+    return m_sysUserMan->RolesTable();
+}
+
+void TBasicDataMan::ShowResPictures(const QString &resId)
+{
+    if (resId.isEmpty())
+        return;
+    QWidget *viewer = Form(TBasicFormId::ResPictureForm);
+    if (auto *pictures = dynamic_cast<TIntfResPictureViewer *>(viewer); pictures && viewer->isVisible())
+        pictures->ShowResPictures(resId);
+}
+
+bool TBasicDataMan::SyncNetUser(TSysUser *user, int kind)
+{
+    return m_sysUserMan && m_sysUserMan->SyncNetUser(user, kind);
 }
 
 // ---- windows ---------------------------------------------------------------------------------------------
@@ -484,8 +596,98 @@ void TBasicDataMan::ShowLogForm()
     ShowStayOnTop(m_logForm.get());
 }
 
+// ---- windows of module libraries --------------------------------------------------------------------------
+
+int TBasicDataMan::ShowForm(TBasicFormId id, TShowMode mode, const QVariant &argument)
+{
+    QWidget *form = Form(id);
+    if (!form)
+        return -1;
+    if (auto *window = dynamic_cast<TIntfHubWindow *>(form))
+        window->PrepareShow(argument);
+    ApplyFormShownHook(form);
+    switch (mode) {
+    case TShowMode::HookOnly: return 0;
+    case TShowMode::Modal:
+        if (auto *dialog = qobject_cast<QDialog *>(form))
+            return RunModal(*dialog);
+        break;
+    case TShowMode::StayOnTop: ShowStayOnTop(form); return 0;
+    case TShowMode::Modeless: break;
+    }
+    form->setWindowFlags(form->windowFlags() | Qt::Window);
+    form->show();
+    form->raise();
+    return 0;
+}
+
+void TBasicDataMan::ShowMatManForm()
+{
+    ShowForm(TBasicFormId::MatManForm, TShowMode::Modal);
+}
+
+void TBasicDataMan::ShowTHMatManForm()
+{
+    ShowForm(TBasicFormId::THMatManForm, TShowMode::Modal);
+}
+
+void TBasicDataMan::ShowEmployeeForm()
+{
+    ShowForm(TBasicFormId::EmployeeManForm, TShowMode::Modal);
+}
+
+void TBasicDataMan::ShowSuppliersForm(int mode)
+{
+    ShowForm(TBasicFormId::SuppliersManForm,
+             mode == 0   ? TShowMode::Modeless
+             : mode == 1 ? TShowMode::Modal
+                         : TShowMode::HookOnly,
+             mode);
+}
+
+void TBasicDataMan::ShowSupplierById(const QString &supplierId)
+{
+    if (!supplierId.trimmed().isEmpty())
+        ShowForm(TBasicFormId::SuppliersManForm, TShowMode::Modal, supplierId);
+}
+
+void TBasicDataMan::ShowResPictureForm()
+{
+    ShowForm(TBasicFormId::ResPictureForm, TShowMode::StayOnTop);
+}
+
+void TBasicDataMan::ShowBuyerForm()
+{
+    // The buyer window slot is never filled unless a module registers one.
+    ShowForm(TBasicFormId::BuyerForm, TShowMode::Modal);
+}
+
+void TBasicDataMan::ShowMsgFlowForm()
+{
+    if (TIntfFlowControl *flow = FlowControl())
+        flow->ShowMsgFlowForm();
+}
+
+void TBasicDataMan::ShowAuditRuleForm()
+{
+    if (TIntfFlowControl *flow = FlowControl())
+        flow->ShowAuditRuleForm();
+}
+
 bool TBasicDataMan::IsCommandAvailable(const QString &name) const
 {
+    static const QHash<QString, TBasicFormId> windows = {
+        {QStringLiteral("ShowMatManForm"), TBasicFormId::MatManForm},
+        {QStringLiteral("ShowTHMatManForm"), TBasicFormId::THMatManForm},
+        {QStringLiteral("ShowEmployeeForm"), TBasicFormId::EmployeeManForm},
+        {QStringLiteral("ShowSuppliersForm"), TBasicFormId::SuppliersManForm},
+        {QStringLiteral("ShowResPictureForm"), TBasicFormId::ResPictureForm},
+        {QStringLiteral("ShowBuyerForm"), TBasicFormId::BuyerForm},
+    };
+    if (const auto it = windows.constFind(name); it != windows.constEnd())
+        return Form(it.value()) != nullptr;
+    if (name == QLatin1String("ShowMsgFlowForm") || name == QLatin1String("ShowAuditRuleForm"))
+        return FlowControl() != nullptr;
     if (name == QLatin1String("ShowSysUserForm"))
         return m_sysUserMan != nullptr;
     if (name == QLatin1String("ShowRightsForm"))

@@ -2,7 +2,9 @@
 // The master-data hub: master-data managers and their windows, the login and the logged-in user, the operation
 // log, numbered services and published methods found by name.
 #include "basedata/organisation/OrganisationHub.h"
+#include "shell/ModuleInterfaces.h"
 #include "shell/ShellHub.h"
+#include "shell/ShellNumbers.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -26,6 +28,7 @@ class TRightsForm;
 class TLibMan;
 class TLibManForm;
 class TLibInfo;
+class TUserTypeTable;
 } // namespace senvara::organisation
 
 namespace senvara::db {
@@ -87,13 +90,30 @@ public:
 
     // Numbered services: the depot services of the hub (4, 41, 42, 43), 31 never, the others as module
     // libraries register them (RegisterBasicService); invalid when none.
-    QVariant GetService(int number);
-    // 1 "GetResRecToResNo" and 2 "SupplementMat" of TMatMan, 3 "GoNextStep" of TFlowControlMan.
-    TPublishedMethod GetBasicMethod(int number) const;
-    // A manager by class name (the hub's own or a registered one); nullptr when it is not part of this build.
-    QObject *Manager(const QString &className) const;
+    QVariant GetService(TBasicService number);
+    QVariant GetService(int number) { return GetService(TBasicService(number)); }
+    // GetResRecToResNo and SupplementMat of the material manager, GoNextStep of the flow controller.
+    TPublishedMethod GetBasicMethod(TBasicMethod number) const;
+    // A manager of the hub (its own or a registered one); nullptr when it is not part of this build.
+    QObject *Manager(TBasicManagerId id) const;
+    // A window of the hub; nullptr when it is not part of this build (or before the login).
+    QWidget *Form(TBasicFormId id) const;
     // Looks a published method up by name on a manager; invalid when either is missing.
     static TPublishedMethod FindPublishedMethod(QObject *object, const QByteArray &name);
+    // What registered managers implement (nullptr while their module is not part of the build).
+    TIntfMaterialSource *MaterialSource() const;
+    TIntfFlowControl *FlowControl() const;
+
+    // Pickers and lookups over the registered managers (false, nullptr or empty while they are missing).
+    QObject *PickEmployee() { return GetService(TBasicService::PickEmployee).value<QObject *>(); }
+    QObject *PickDepartment() { return GetService(TBasicService::PickDepartment).value<QObject *>(); }
+    // The supplier's company name; empty for a blank identifier or an unknown supplier.
+    QString LookupSupplierName(const QString &supplierId) const;
+    // The roles table (ordered by SEQ), opened on first use.
+    organisation::TUserTypeTable *GetRolesTable();
+    // Loads the material's pictures into the picture viewer when it is showing.
+    void ShowResPictures(const QString &resId);
+    bool SyncNetUser(organisation::TSysUser *user, int kind);
 
     senvara::organisation::TSysUserMan *SysUserMan() const { return m_sysUserMan.get(); }
     TLogMan *LogMan() const { return m_logMan.get(); }
@@ -116,13 +136,32 @@ public:
     senvara::organisation::TLibMan *LibMan() const { return m_libMan.get(); }
     senvara::organisation::TLibManForm *LibManForm() const { return m_libForm.get(); }
 
-    // Windows of the hub (run by name from the main window's commands).
+    // Windows of the hub (run by name from the main window's commands). Each does nothing while its window is
+    // not part of the build; IsCommandAvailable says which are.
     Q_INVOKABLE void ShowDepotForm();
     Q_INVOKABLE void NewDepot();
     Q_INVOKABLE void ShowSysUserForm();
     Q_INVOKABLE void ShowRightsForm();
     Q_INVOKABLE void ShowLogForm();
+    Q_INVOKABLE void ShowMatManForm();
+    Q_INVOKABLE void ShowTHMatManForm();
+    Q_INVOKABLE void ShowEmployeeForm();
+    // Mode 0 not modal (the main window's "供应商"), 1 modal, other modes only through the hook.
+    void ShowSuppliersForm(int mode);
+    Q_INVOKABLE void ShowSuppliersForm() { ShowSuppliersForm(0); }
+    // The supplier window listing one supplier (modal); nothing for a blank identifier.
+    void ShowSupplierById(const QString &supplierId);
+    Q_INVOKABLE void ShowResPictureForm();
+    Q_INVOKABLE void ShowBuyerForm();
+    Q_INVOKABLE void ShowMsgFlowForm();
+    Q_INVOKABLE void ShowAuditRuleForm();
     Q_INVOKABLE bool IsCommandAvailable(const QString &name) const;
+
+    // How a window of the hub is shown: modal (a dialog), not modal, stay-on-top, or only through the hook.
+    enum class TShowMode { Modal, Modeless, StayOnTop, HookOnly };
+    // Shows a registered window (its own step first, then the form-shown hook); the modal result, -1 when the
+    // window is not part of the build.
+    int ShowForm(TBasicFormId id, TShowMode mode, const QVariant &argument = {});
 
 private:
     TAppBuilder &m_owner;
@@ -138,8 +177,9 @@ private:
     std::unique_ptr<senvara::organisation::TRightsForm> m_rightsForm;
     std::unique_ptr<TLogForm> m_logForm;
     std::unique_ptr<senvara::organisation::TRightsControlList> m_logRights;
-    // Managers of module libraries, by class name, in creation order.
-    std::vector<std::pair<QString, std::unique_ptr<QObject>>> m_managers;
+    // Managers and windows of module libraries, in creation order.
+    std::vector<std::pair<TBasicManagerId, std::unique_ptr<QObject>>> m_managers;
+    std::vector<std::pair<TBasicFormId, std::unique_ptr<QWidget>>> m_forms;
     TFormShownHook m_formShown;
 };
 

@@ -10,17 +10,23 @@
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/ModalRunner.h"
 #include "platform/core/UiGuard.h"
+#include "platform/data/DataSet.h"
+#include "platform/grid/TreeList.h"
 #include "shell/AppBuilder.h"
 #include "shell/AppOption.h"
 #include "shell/BasicDataMan.h"
 #include "shell/DocForm.h"
+#include "shell/ModuleInterfaces.h"
 #include "toolkit/DocRoutines.h"
 #include "toolkit/GridDecimal.h"
 #include "toolkit/SearchFilter.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QLayout>
 #include <QPointer>
+#include <QSet>
+#include <functional>
 
 using namespace senvara::platform;
 using namespace senvara::db;
@@ -36,12 +42,6 @@ using senvara::organisation::TRightsControlList;
 
 namespace {
 
-TAuditDialogFn &AuditDialog()
-{
-    static TAuditDialogFn fn;
-    return fn;
-}
-
 // Where a form's toolbar dock lives while its form is not in a tab.
 constexpr const char *kToolbarHome = "workspaceToolbarHome";
 
@@ -51,11 +51,6 @@ bool SameProjectNo(const QString &a, const QString &b)
 }
 
 } // namespace
-
-void RegisterAuditDialog(TAuditDialogFn fn)
-{
-    AuditDialog() = std::move(fn);
-}
 
 QString PadWithZeros(int number, int width)
 {
@@ -79,8 +74,12 @@ TDocumentMan::~TDocumentMan()
         delete entry.second.data();
     m_forms.clear();
     m_projectForm.reset();
-    for (int slot = 1; slot <= 39; ++slot)
-        m_managers.erase(slot);
+    for (auto it = m_managers.begin(); it != m_managers.end();) {
+        if (int(it->first) <= int(TManagerId::RentalMat))
+            it = m_managers.erase(it);
+        else
+            ++it;
+    }
     m_projectMan.reset();
     for (auto &entry : m_managers) {
         if (entry.second)
@@ -95,7 +94,7 @@ void TDocumentMan::CreateManagers()
     m_projectMan = std::make_unique<TItemInfoMan>(this);
     m_projectMan->SetDbOp(m_dbOp);
     for (const TManagerSlot &slot : WorkspaceManagerSlots()) {
-        if (slot.slot == 1)
+        if (slot.slot == TManagerId::ItemInfo)
             continue;
         if (const TWorkspaceManagerFactory factory = RegisteredWorkspaceManager(slot.slot)) {
             if (std::unique_ptr<TWorkspaceManager> manager = factory(*this))
@@ -107,7 +106,7 @@ void TDocumentMan::CreateManagers()
 void TDocumentMan::CreateForms()
 {
     for (const TFormSlot &slot : WorkspaceFormSlots()) {
-        if (slot.slot == 1) {
+        if (slot.slot == TFormId::ItemInfoForm) {
             if (m_projectMan) {
                 m_projectForm = std::make_unique<TItemInfoForm>();
                 m_projectForm->SetItemInfoMan(m_projectMan.get());
@@ -117,8 +116,8 @@ void TDocumentMan::CreateForms()
         const TModuleFormFactory factory = RegisteredModuleForm(QString::fromLatin1(slot.className));
         if (!factory)
             continue;
-        TWorkspaceManager *manager = slot.managerSlot > 0 ? Manager(slot.managerSlot) : nullptr;
-        if (slot.managerSlot > 0 && !manager)
+        TWorkspaceManager *manager = slot.managerSlot != TManagerId::None ? Manager(slot.managerSlot) : nullptr;
+        if (slot.managerSlot != TManagerId::None && !manager)
             continue; // a form without its manager cannot work
         std::unique_ptr<TModuleForm> form = factory(*this);
         if (!form)
@@ -131,13 +130,13 @@ void TDocumentMan::CreateForms()
     }
 }
 
-TWorkspaceManager *TDocumentMan::Manager(int slot) const
+TWorkspaceManager *TDocumentMan::Manager(TManagerId slot) const
 {
     const auto it = m_managers.find(slot);
     return it == m_managers.end() ? nullptr : it->second.get();
 }
 
-TModuleForm *TDocumentMan::Form(int slot) const
+TModuleForm *TDocumentMan::Form(TFormId slot) const
 {
     const auto it = m_forms.find(slot);
     return it == m_forms.end() ? nullptr : it->second.data();
@@ -196,13 +195,13 @@ bool TDocumentMan::OpenProject(TOpenRequester requester, TProjectInfo *project)
 
 void TDocumentMan::HandProjectToManagers(bool fromProjectList)
 {
-    for (int slot : ProjectManagerOrder()) {
+    for (TManagerId slot : ProjectManagerOrder()) {
         TWorkspaceManager *manager = Manager(slot);
         if (!manager)
             continue;
         manager->SetProject(m_project.get());
         // Plans and contracts remind of due arrivals when the user picked the project in the list.
-        if (fromProjectList && (slot == 9 || slot == 10))
+        if (fromProjectList && (slot == TManagerId::PurchasePlan || slot == TManagerId::PurchaseContract))
             manager->ShowArrivalReminder();
     }
 }
@@ -256,18 +255,25 @@ void TDocumentMan::OpenDefaultTabs()
 {
     if (!m_user)
         return;
+    // The first held code whose module is part of this build names the tab; the payment list of "17009" is the
+    // finance hub's; only a user without any of these codes gets the stock-in tab.
     const QString rights = UserRights();
+    bool holdsDefaultTab = false;
     for (const TDefaultTabRow &row : DefaultTabRows()) {
-        if (IsRightHeld(rights, QString::fromLatin1(row.right))) {
+        if (!IsRightHeld(rights, QString::fromLatin1(row.right)))
+            continue;
+        holdsDefaultTab = true;
+        if (Form(row.formSlot)) {
             OpenFormTab(row.formSlot);
             return;
         }
     }
-    if (!IsRightHeld(rights, QStringLiteral("17009"))) {
-        OpenFormTab(2); // the stock-in tab
+    if (IsRightHeld(rights, QStringLiteral("17009"))) {
+        Builder().OpenDefaultFinanceTabs(rights);
         return;
     }
-    Builder().OpenDefaultFinanceTabs(rights);
+    if (!holdsDefaultTab)
+        OpenFormTab(TFormId::MatStorageForm);
 }
 
 bool TDocumentMan::CanDeleteProject(const QString &proNo)
@@ -396,7 +402,7 @@ void TDocumentMan::WriteLog(const QString &docNo, const QString &opType, const Q
 
 // ---- tabs by title ----------------------------------------------------------------------------------------------
 
-const TTitleRow *TDocumentMan::RowOfSlot(int formSlot) const
+const TTitleRow *TDocumentMan::RowOfSlot(TFormId formSlot) const
 {
     for (const TTitleRow &row : WorkspaceTitleRows()) {
         if (row.formSlot == formSlot)
@@ -434,7 +440,7 @@ QWidget *TDocumentMan::GetModulePage(const QString &title)
     return Builder().GetTabSheet(title);
 }
 
-bool TDocumentMan::OpenFormTab(int formSlot)
+bool TDocumentMan::OpenFormTab(TFormId formSlot)
 {
     TModuleForm *form = Form(formSlot);
     const TTitleRow *row = RowOfSlot(formSlot);
@@ -565,14 +571,14 @@ bool TDocumentMan::AllowTabChange(const QString &leavingTitle, int)
 
 void TDocumentMan::OpenCostDetailTab(const TSearchRec &search)
 {
-    if (OpenFormTab(30))
-        Form(30)->StartSearch(search);
+    if (OpenFormTab(TFormId::CostAnalysisMatDetailForm))
+        Form(TFormId::CostAnalysisMatDetailForm)->StartSearch(search);
 }
 
 void TDocumentMan::OpenCostTypeTab(const TSearchRec &search)
 {
-    if (OpenFormTab(31))
-        Form(31)->StartSearch(search);
+    if (OpenFormTab(TFormId::CostAnalysisMatTypeForm))
+        Form(TFormId::CostAnalysisMatTypeForm)->StartSearch(search);
 }
 
 namespace {
@@ -598,8 +604,8 @@ void TDocumentMan::OpenProjectCostTypeTab()
 
 void TDocumentMan::OpenRecDetailQueryTab(const TSqlFilter &conditions)
 {
-    if (OpenFormTab(41))
-        Form(41)->SearchByConditions(conditions);
+    if (OpenFormTab(TFormId::RecDetailQueryForm))
+        Form(TFormId::RecDetailQueryForm)->SearchByConditions(conditions);
 }
 
 void TDocumentMan::CollectRights(QList<TRightsControlList *> &lists)
@@ -613,27 +619,45 @@ void TDocumentMan::CollectRights(QList<TRightsControlList *> &lists)
 
 // ---- services -----------------------------------------------------------------------------------------------------
 
-QVariant TDocumentMan::GetService(int number)
+QVariant TDocumentMan::GetService(TDocumentService number)
 {
+    using S = TDocumentService;
     switch (number) {
-    case 31:
-    case 32:
-    case 33: {
-        TWorkspaceManager *manager = Manager(number == 31 ? 8 : number == 32 ? 9 : 19);
+    case S::PickInLibForPayment:
+    case S::PickReturnForPayment: {
+        // The stock-in (return) picker of a payment, wired to the payment manager's three operations.
+        TWorkspaceManager *manager =
+            Manager(number == S::PickInLibForPayment ? TManagerId::MatStorage : TManagerId::MatsReturn);
+        if (manager)
+            manager->PickDocument(int(number), GetPayRecMethod(TPayRecMethod::AddInLib),
+                                  GetPayRecMethod(TPayRecMethod::GetFormInfo),
+                                  GetPayRecMethod(TPayRecMethod::CalcPayRecInfo));
+        return {};
+    }
+    case S::BudgetQtyMap:
+    case S::PlannedQtyMap: {
+        TWorkspaceManager *manager =
+            Manager(number == S::BudgetQtyMap ? TManagerId::BudgetPlan : TManagerId::PurchasePlan);
         if (!manager || !ProjectOpen())
             return {};
         return QVariant::fromValue(manager->GetQtyMap(m_project->ProNo));
     }
-    case 41: {
+    case S::ProjectStockMap: {
+        TIntfStockPosting *stock = StockPosting();
+        if (!stock || !ProjectOpen())
+            return {};
+        return QVariant::fromValue(stock->GetProjectStockMap(m_project->ProNo));
+    }
+    case S::PickProject: {
         TProjectInfo *project = nullptr;
         return ShowProjectPicker(project) ? QVariant::fromValue<QObject *>(project) : QVariant();
     }
-    case 42:
+    case S::ProjectTable:
         if (m_projectMan && (m_projectMan->ProjectTable() || m_projectMan->OpenTable()))
             return QVariant::fromValue<TIoTable *>(m_projectMan->ProjectTable());
         return {};
-    case 61: return QVariant::fromValue<QObject *>(m_project.get());
-    case 62: return QVariant::fromValue<QObject *>(this);
+    case S::CurrentProject: return QVariant::fromValue<QObject *>(m_project.get());
+    case S::Workspace: return QVariant::fromValue<QObject *>(this);
     default: break;
     }
     for (const TTableServiceRow &row : WorkspaceTableServices()) {
@@ -653,16 +677,61 @@ QVariant TDocumentMan::GetService(int number)
     return {};
 }
 
-QVariant TDocumentMan::GetBasicService(int number) const
+QVariant TDocumentMan::GetBasicService(TBasicService number) const
 {
     return Builder().GetBasicService(number);
 }
 
-TPublishedMethod TDocumentMan::GetDocumentMethod(int number)
+TPublishedMethod TDocumentMan::GetBasicMethod(TBasicMethod number) const
 {
-    if (number == 1)
+    return Builder().GetBasicMethod(number);
+}
+
+TPublishedMethod TDocumentMan::GetDocumentMethod(TDocumentMethod number)
+{
+    if (number == TDocumentMethod::OpenReceiptByMsgHint)
         return TBasicDataMan::FindPublishedMethod(this, "OpenReceiptByMsgHint");
     return {};
+}
+
+QObject *TDocumentMan::GetFinanceManager(TFinanceManagerKind kind) const
+{
+    return Builder().GetFinanceManager(kind);
+}
+
+TPublishedMethod TDocumentMan::GetPayRecMethod(TPayRecMethod method) const
+{
+    return Builder().GetPayRecMethod(method);
+}
+
+bool TDocumentMan::AddProofRecord(TProofRecord record)
+{
+    if (m_user)
+        record.Handled = m_user->SysUserName;
+    return Builder().AddProofRecord(std::move(record));
+}
+
+bool TDocumentMan::PickInvoiceNo(QString &invoiceNo)
+{
+    return Builder().SelectInvoice(invoiceNo);
+}
+
+bool TDocumentMan::SetInLibPaidMoney(const QString &inLibNo, double amount)
+{
+    TWorkspaceManager *manager = Manager(TManagerId::MatStorage);
+    return manager && manager->SetPaidMoney(inLibNo, amount);
+}
+
+void TDocumentMan::ShowLaborCostsList(const TPaymentPick &pick, QObject *payManager)
+{
+    if (TWorkspaceManager *manager = Manager(TManagerId::LaborCosts))
+        manager->ShowPaymentPicker(pick, payManager);
+}
+
+void TDocumentMan::ShowOtherFeePicker(const TPaymentPick &pick, QObject *payManager)
+{
+    if (TWorkspaceManager *manager = Manager(TManagerId::OtherFee))
+        manager->ShowPaymentPicker(pick, payManager);
 }
 
 void TDocumentMan::OpenDocument(TOpenRequester requester, int kind, const QString &proNo, const QString &recordId,
@@ -670,7 +739,7 @@ void TDocumentMan::OpenDocument(TOpenRequester requester, int kind, const QStrin
 {
     if (!m_projectMan)
         return;
-    if (kind >= 20 && kind < 50) {
+    if (IsFinanceKind(kind)) {
         Builder().LocateFinanceDocument(kind, recordId, docNo);
         return;
     }
@@ -680,20 +749,20 @@ void TDocumentMan::OpenDocument(TOpenRequester requester, int kind, const QStrin
     // When the user stays in the open project the module tab still comes up (its locate finds nothing).
     OpenProject(requester, project);
     for (const TDocumentKindRow &row : WorkspaceDocumentKinds()) {
-        if (row.kind != kind)
+        if (int(row.kind) != kind)
             continue;
         TWorkspaceManager *manager = Manager(row.managerSlot);
         if (!manager)
             return;
         OpenFormTab(row.formSlot);
-        manager->LocateDocument(proNo, kind == 50 ? QString() : recordId, docNo);
+        manager->LocateDocument(proNo, row.kind == TDocumentKind::OtherFee ? QString() : recordId, docNo);
         return;
     }
 }
 
-void TDocumentMan::OpenReceiptByMsgHint(int kind, const QString &proNo, const QString &recordId, const QString &docNo)
+void TDocumentMan::OpenReceiptByMsgHint(const TMsgHintRec &hint)
 {
-    OpenDocument(TOpenRequester::Workspace, kind, proNo, recordId, docNo);
+    OpenDocument(TOpenRequester::Workspace, hint.RecKind, hint.ProNo, hint.RecID, hint.RecNo);
 }
 
 bool TDocumentMan::SubmitForAudit(TRecAuditRec &rec)
@@ -705,8 +774,8 @@ bool TDocumentMan::SubmitForAudit(TRecAuditRec &rec)
     if (ProjectOpen() && rec.ProjectNo.trimmed().isEmpty())
         rec.ProjectNo = m_project->ProNo;
     bool confirmed = true;
-    if (AuditDialog()) {
-        confirmed = AuditDialog()(*this, rec);
+    if (TIntfReceiptAudit *audit = ReceiptAudit()) {
+        confirmed = audit->RunAuditDialog(rec);
     } else {
         // No approval module in this build: every document is approved at once.
         rec.Complete = true;
@@ -758,6 +827,244 @@ bool TDocumentMan::DeleteAuditInfo(const QString &docNo)
     } catch (const EDatabaseError &) {
         return false;
     }
+}
+
+void TDocumentMan::PostFlowStep(TStepInfo step)
+{
+    if (!ProjectOpen() || step.SendFlag == 0)
+        return;
+    step.ProNo = m_project->ProNo;
+    if (TIntfFlowControl *flow = Builder().FlowControl())
+        flow->GoNextStep(step);
+}
+
+bool TDocumentMan::SendSMS(TSMSMsgRec message)
+{
+    return Builder().SendSMS(std::move(message));
+}
+
+TIntfReceiptAudit *TDocumentMan::ReceiptAudit() const
+{
+    return dynamic_cast<TIntfReceiptAudit *>(Manager(TManagerId::ReceiptAudit));
+}
+
+// ---- printing and shortcuts -------------------------------------------------------------------------------------
+
+bool TDocumentMan::PrintReport(int code, const QString &variables, bool flag, platform::TdxTreeList *grid)
+{
+    return Builder().RunReport(code, CompleteReportVariables(variables), flag, grid);
+}
+
+bool TDocumentMan::PrintDataReport(TDataReport kind, const TSqlFilter &condition)
+{
+    return Builder().PrintDocument(kind, condition);
+}
+
+QString TDocumentMan::FindShortCutAction(const QString &moduleCaption, const QString &keyText) const
+{
+    return Builder().FindShortCutAction(moduleCaption, keyText);
+}
+
+// ---- stock ---------------------------------------------------------------------------------------------------------
+
+TIntfStockPosting *TDocumentMan::StockPosting() const
+{
+    return dynamic_cast<TIntfStockPosting *>(Manager(TManagerId::StockCount));
+}
+
+bool TDocumentMan::UpdateDepotStock(TIntfDbOp &db, TResRunAccountInfo info, const QString &libNo, const QString &resId,
+                                    TStockDirection dir)
+{
+    TIntfStockPosting *stock = StockPosting();
+    if (!stock)
+        return false;
+    if (m_user)
+        info.OpUser = m_user->SysUserName;
+    return stock->UpdateDepotStock(db, info, libNo, resId, info.Quantity, dir);
+}
+
+bool TDocumentMan::UpdateProjectStock(TIntfDbOp &db, TResRunAccountInfo info, const QString &libNo,
+                                      const QString &proNo, const QString &resId, TStockDirection dir)
+{
+    TIntfStockPosting *stock = StockPosting();
+    if (!stock)
+        return false;
+    if (m_user)
+        info.OpUser = m_user->SysUserName;
+    return stock->UpdateProjectStock(db, info, libNo, proNo, resId, info.Quantity, dir);
+}
+
+bool TDocumentMan::UpdateStock(TIntfDbOp &db, const TResRunAccountInfo &info, const QString &libNo,
+                               const QString &proNo, const QString &resId, double quantity, TStockDirection dir)
+{
+    TIntfStockPosting *stock = StockPosting();
+    return stock && stock->PostOpeningStock(db, info, libNo, proNo, resId, quantity, dir);
+}
+
+void TDocumentMan::BeginStockUpdate()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (TIntfStockPosting *stock = StockPosting())
+        stock->BeginStockUpdate();
+}
+
+void TDocumentMan::EndStockUpdate()
+{
+    if (TIntfStockPosting *stock = StockPosting())
+        stock->EndStockUpdate();
+    QApplication::restoreOverrideCursor();
+}
+
+bool TDocumentMan::SetRunAccountDate(TIntfDbOp &db, const QString &recNo, const QDate &date)
+{
+    TIntfStockPosting *stock = StockPosting();
+    return stock && stock->SetRunAccountDate(db, recNo, date);
+}
+
+bool TDocumentMan::RecalculateBatchStock(const QString &proNo)
+{
+    TIntfStockPosting *stock = StockPosting();
+    const bool ok = stock && stock->RecalculateBatchStock(proNo);
+    WriteLog(QStringLiteral("重算批次库存"), QStringLiteral("重算批次库存"), QStringLiteral("重算批次库存"));
+    return ok;
+}
+
+bool TDocumentMan::RecalculateStock()
+{
+    TIntfStockPosting *stock = StockPosting();
+    const bool ok = stock && stock->RebuildDepotStock();
+    WriteLog(QStringLiteral("重算库存"), QStringLiteral("重算库存"), QStringLiteral("重算库存"));
+    return ok;
+}
+
+bool TDocumentMan::RecalculateProjectStock(const QString &proNo)
+{
+    TIntfStockPosting *stock = StockPosting();
+    const bool ok = stock && stock->RebuildProjectStock(proNo);
+    WriteLog(QStringLiteral("重算工程库存"), QStringLiteral("重算工程库存"), QStringLiteral("重算工程库存"));
+    return ok;
+}
+
+void TDocumentMan::SetStockInfoCallback(std::function<void(const QString &text, bool visible)> callback)
+{
+    if (TIntfStockPosting *stock = StockPosting())
+        stock->SetProgressCallback(std::move(callback));
+}
+
+void TDocumentMan::ConvertInLibToBatchStock()
+{
+    if (TIntfStockPosting *stock = StockPosting())
+        stock->ConvertInLibToBatchStock();
+}
+
+// ---- pickers and lookups -------------------------------------------------------------------------------------------
+
+namespace {
+
+// The identifier and name of a record a picker chose (its published fields).
+bool TakePicked(const QVariant &picked, const char *idField, const char *nameField, QString &id, QString &name)
+{
+    QObject *record = picked.value<QObject *>();
+    if (!record)
+        return false;
+    id = record->property(idField).toString();
+    name = record->property(nameField).toString();
+    return true;
+}
+
+} // namespace
+
+bool TDocumentMan::PickDepartment(QString &id, QString &name)
+{
+    return TakePicked(GetBasicService(TBasicService::PickDepartment), "ID", "NodeName", id, name);
+}
+
+bool TDocumentMan::PickEmployee(QString &id, QString &name)
+{
+    return TakePicked(GetBasicService(TBasicService::PickEmployee), "ID", "Name", id, name);
+}
+
+bool TDocumentMan::PickSupplier(QString &id, QString &name)
+{
+    id.clear();
+    name.clear();
+    return TakePicked(GetBasicService(TBasicService::PickSupplier), "ID", "CompanyName", id, name);
+}
+
+bool TDocumentMan::PickProject(QString &proNo, QString &name)
+{
+    proNo.clear();
+    name.clear();
+    return TakePicked(GetService(TDocumentService::PickProject), "ProNo", "Name", proNo, name);
+}
+
+QString TDocumentMan::LookupSupplierName(const QString &supplierId, const QString &defaultName) const
+{
+    TBasicDataMan *basic = Builder().BasicDataMan();
+    const QString name = basic ? basic->LookupSupplierName(supplierId) : QString();
+    return name.isEmpty() ? defaultName : name;
+}
+
+bool TDocumentMan::PickDepotWithStock(const QString &resId, QString &libNo)
+{
+    TIntfStockPosting *stock = StockPosting();
+    return stock && m_user && stock->PickDepotWithStock(resId, m_user->SysUserName, libNo);
+}
+
+materials::TResource *TDocumentMan::FindMaterial(const QString &resId) const
+{
+    TBasicDataMan *basic = Builder().BasicDataMan();
+    TIntfMaterialSource *source = basic ? basic->MaterialSource() : nullptr;
+    return source ? source->FindMaterial(resId) : nullptr;
+}
+
+bool TDocumentMan::SupplementMaterials(QObject *requester, materials::TResRec &line)
+{
+    TBasicDataMan *basic = Builder().BasicDataMan();
+    TIntfMaterialSource *source = basic ? basic->MaterialSource() : nullptr;
+    return source && source->SupplementMat(this, line);
+}
+
+void TDocumentMan::FillMaterialTypeTree(platform::TdxTreeList &tree) const
+{
+    if (tree.count() > 0)
+        return;
+    TDataSet *categories = ServiceObject<TDataSet>(GetBasicService(TBasicService::ResIndexDataSet));
+    if (!categories)
+        return;
+    // Every category, whatever filter the shared dataset carries; its filter and current row are kept.
+    struct Category {
+        QString id, name, parentId;
+    };
+    QList<Category> rows;
+    const bool filtered = categories->Filtered();
+    const TBookmark current = categories->GetBookmark();
+    categories->SetFiltered(false);
+    for (categories->First(); !categories->Eof(); categories->Next())
+        rows.append({categories->FieldByName(QStringLiteral("ID")).AsString(),
+                     categories->FieldByName(QStringLiteral("NODENAME")).AsString(),
+                     categories->FieldByName(QStringLiteral("ParentID")).AsString()});
+    categories->SetFiltered(filtered);
+    categories->GotoBookmark(current);
+
+    tree.beginUpdate();
+    tree.clearNodes();
+    // Children by parent, in dataset order; a category reached twice (a cycle) is added once.
+    QSet<QString> added;
+    std::function<void(platform::TdxTreeListNode *, const QString &)> fill = [&](platform::TdxTreeListNode *parent,
+                                                                                 const QString &parentId) {
+        for (const Category &row : std::as_const(rows)) {
+            if (row.parentId != parentId || added.contains(row.id))
+                continue;
+            added.insert(row.id);
+            platform::TdxTreeListNode *node = parent ? parent->addChild() : tree.add();
+            node->setText(0, row.id);
+            node->setText(1, row.name);
+            fill(node, row.id);
+        }
+    };
+    fill(nullptr, QStringLiteral("-1"));
+    tree.endUpdate();
 }
 
 QString TDocumentMan::CompleteReportVariables(const QString &variables)

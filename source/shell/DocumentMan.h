@@ -3,7 +3,9 @@
 // business module (registered by the module libraries), the current project shared by reference, tabs opened and
 // routed by title, and the numbered services that the document modules use (numbering, approval, log, tables).
 #include "basedata/organisation/ProjectWorkspace.h"
+#include "shell/ModuleInterfaces.h"
 #include "shell/ShellHub.h"
+#include "shell/ShellNumbers.h"
 #include "shell/WorkspaceModule.h"
 
 #include <QPointer>
@@ -50,8 +52,8 @@ public:
 
     senvara::organisation::TItemInfoMan *ProjectManager() const { return m_projectMan.get(); }
     senvara::organisation::TItemInfoForm *ProjectForm() const { return m_projectForm.get(); }
-    TWorkspaceManager *Manager(int slot) const;
-    TModuleForm *Form(int slot) const;
+    TWorkspaceManager *Manager(TManagerId slot) const;
+    TModuleForm *Form(TFormId slot) const;
 
     // ---- the open project ----
     // The one current project (empty while none is open). Managers hold this very object.
@@ -91,7 +93,7 @@ public:
     // True when the module(s) of the title may close; a blank title asks every module in question order.
     bool CanCloseModuleByTitle(const QString &title);
     // Opens the form of the slot in its tab (after every editing module agreed); false when it did not open.
-    bool OpenFormTab(int formSlot);
+    bool OpenFormTab(TFormId formSlot);
     void OpenCostDetailTab(const TSearchRec &search);
     void OpenCostTypeTab(const TSearchRec &search);
     void OpenProjectCostDetailTab();
@@ -101,22 +103,84 @@ public:
     void CollectRights(QList<senvara::organisation::TRightsControlList *> &lists) override;
 
     // ---- services ----
-    QVariant GetService(int number) override;
-    QVariant GetBasicService(int number) const;
-    TPublishedMethod GetDocumentMethod(int number);
-    // Opens a document of any kind from anywhere: kinds 20 to 49 go to the finance hub.
+    // The numbered services; invalid when the manager or the open project it needs is missing.
+    QVariant GetService(TDocumentService number);
+    QVariant GetService(int number) override { return GetService(TDocumentService(number)); }
+    QVariant GetBasicService(TBasicService number) const;
+    TPublishedMethod GetBasicMethod(TBasicMethod number) const;
+    TPublishedMethod GetDocumentMethod(TDocumentMethod number);
+    // Finance (nullptr, invalid or false while the finance hub is not part of the build).
+    QObject *GetFinanceManager(TFinanceManagerKind kind) const;
+    TPublishedMethod GetPayRecMethod(TPayRecMethod method) const;
+    bool AddProofRecord(TProofRecord record);
+    bool PickInvoiceNo(QString &invoiceNo);
+    // After a payment: the stock-in's paid amount (false without the stock-in module).
+    bool SetInLibPaidMoney(const QString &inLibNo, double amount);
+    // The labour-cost and other-fee lists from which finance picks what it pays.
+    using TPaymentPick = std::function<void(QObject *picked, QObject *payManager)>;
+    void ShowLaborCostsList(const TPaymentPick &pick, QObject *payManager);
+    void ShowOtherFeePicker(const TPaymentPick &pick, QObject *payManager);
+
+    // Opens a document of any kind (TDocumentKind) from anywhere: kinds 20 to 49 go to the finance hub.
     void OpenDocument(TOpenRequester requester, int kind, const QString &proNo, const QString &recordId,
                       const QString &docNo);
     // The document a notification names (published; the approval flow finds it by name).
-    Q_INVOKABLE void OpenReceiptByMsgHint(int kind, const QString &proNo, const QString &recordId,
-                                          const QString &docNo);
-    // Approval of a document: the approval dialog when the approval module is part of this build and the
-    // module has a rule, else approved at once; the audit row is written when confirmed.
+    Q_INVOKABLE void OpenReceiptByMsgHint(const senvara::shell::TMsgHintRec &hint);
+
+    // ---- approval ----
+    // Approval of a document: the approval dialog when the approval module is part of this build (a module
+    // without a rule is approved at once), else approved at once; the audit row is written when confirmed.
     bool SubmitForAudit(toolkit::TRecAuditRec &rec);
+    // The notification for the next approver (only with a project open and the send flag set).
+    void PostFlowStep(TStepInfo step);
     // Un-audit of an approved document: its approval history and notifications go, an un-audit row is written.
     bool ResetAuditInfo(const QString &docNo);
     // A document deleted or abandoned: its approval history and notifications go.
     bool DeleteAuditInfo(const QString &docNo);
+    bool SendSMS(TSMSMsgRec message);
+
+    // ---- printing and shortcuts ----
+    // The report of that code with the variables completed (operator, site, project manager, depot keeper).
+    bool PrintReport(int code, const QString &variables, bool flag, platform::TdxTreeList *grid);
+    bool PrintDataReport(TDataReport kind, const toolkit::TSqlFilter &condition);
+    QString FindShortCutAction(const QString &moduleCaption, const QString &keyText) const;
+
+    // ---- stock (forwarded to the stock ledger; false while it is not part of the build) ----
+    TIntfStockPosting *StockPosting() const;
+    // One movement of the info's quantity, posted on db (the caller's transaction); the operator becomes the
+    // logged-in user.
+    bool UpdateDepotStock(db::TIntfDbOp &db, TResRunAccountInfo info, const QString &libNo, const QString &resId,
+                          TStockDirection dir);
+    bool UpdateProjectStock(db::TIntfDbOp &db, TResRunAccountInfo info, const QString &libNo, const QString &proNo,
+                            const QString &resId, TStockDirection dir);
+    // Opening stock: the quantity given; the caller's operator is kept.
+    bool UpdateStock(db::TIntfDbOp &db, const TResRunAccountInfo &info, const QString &libNo, const QString &proNo,
+                     const QString &resId, double quantity, TStockDirection dir);
+    void BeginStockUpdate();
+    void EndStockUpdate();
+    bool SetRunAccountDate(db::TIntfDbOp &db, const QString &recNo, const QDate &date);
+    // Recalculations; each writes its log row whatever the outcome.
+    bool RecalculateBatchStock(const QString &proNo);
+    bool RecalculateStock();
+    bool RecalculateProjectStock(const QString &proNo);
+    // The recalculation on a middleware server has no body here: false.
+    bool HookStockInfoForm() { return false; }
+    void SetStockInfoCallback(std::function<void(const QString &text, bool visible)> callback);
+    Q_INVOKABLE void ConvertInLibToBatchStock();
+
+    // ---- pickers and lookups over the master-data hub ----
+    bool PickDepartment(QString &id, QString &name);
+    bool PickEmployee(QString &id, QString &name);
+    bool PickSupplier(QString &id, QString &name);
+    bool PickProject(QString &proNo, QString &name);
+    // The supplier's company name; the default when no supplier has that identifier.
+    QString LookupSupplierName(const QString &supplierId, const QString &defaultName) const;
+    bool PickDepotWithStock(const QString &resId, QString &libNo);
+    materials::TResource *FindMaterial(const QString &resId) const;
+    bool SupplementMaterials(QObject *requester, materials::TResRec &line);
+    // Fills an empty tree with the material categories (column 0 the identifier, 1 the name).
+    void FillMaterialTypeTree(platform::TdxTreeList &tree) const;
+
     // Report variables "\caption=value" with the operator, the site, the project manager and the depot keeper
     // added when the text does not name them yet.
     QString CompleteReportVariables(const QString &variables);
@@ -140,10 +204,11 @@ public:
     bool FreeNumber(const QString &number);
 
 private:
+    TIntfReceiptAudit *ReceiptAudit() const;
     bool CloseAllTabs();
     void HandProjectToManagers(bool fromProjectList);
     QWidget *GetModulePage(const QString &title);
-    const TTitleRow *RowOfSlot(int formSlot) const;
+    const TTitleRow *RowOfSlot(TFormId formSlot) const;
     // The first row of the title whose form exists in this build.
     const TTitleRow *OpenableRow(const QString &title) const;
     void UndockForm(const TTitleRow &row);
@@ -155,10 +220,10 @@ private:
     std::unique_ptr<organisation::TProjectInfo> m_project;
     std::unique_ptr<senvara::organisation::TItemInfoMan> m_projectMan;
     std::unique_ptr<senvara::organisation::TItemInfoForm> m_projectForm;
-    std::map<int, std::unique_ptr<TWorkspaceManager>> m_managers;
+    std::map<TManagerId, std::unique_ptr<TWorkspaceManager>> m_managers;
     // Owned; a form docked in a tab page is a child of that page, so a window torn down first takes its forms
     // with it: the pointers then read null and are not freed twice.
-    std::map<int, QPointer<TModuleForm>> m_forms;
+    std::map<TFormId, QPointer<TModuleForm>> m_forms;
 };
 
 // Reserves the lowest free serial of the number's stem (the number without its last three characters) on
@@ -168,10 +233,5 @@ bool ReserveDocumentNumber(db::TIntfDbOp &db, QString &number, QString *error = 
 
 // The decimal text of number with zeros in front up to width characters ("007"; 1234 stays "1234").
 QString PadWithZeros(int number, int width);
-
-// The approval dialog of the approval module: fills the record's flags and next approver; false when the user
-// did not confirm. Without one, documents are approved at once.
-using TAuditDialogFn = std::function<bool(TDocumentMan &workspace, toolkit::TRecAuditRec &rec)>;
-void RegisterAuditDialog(TAuditDialogFn fn);
 
 } // namespace senvara::shell

@@ -1,6 +1,5 @@
 #include "shell/ShellHub.h"
 
-#include <QHash>
 #include <algorithm>
 
 namespace senvara::shell {
@@ -11,18 +10,6 @@ QList<TShellHubEntry> &Hubs()
 {
     static QList<TShellHubEntry> hubs;
     return hubs;
-}
-
-QList<QPair<QString, TBasicManagerFactory>> &Managers()
-{
-    static QList<QPair<QString, TBasicManagerFactory>> managers;
-    return managers;
-}
-
-QHash<int, TBasicServiceFn> &Services()
-{
-    static QHash<int, TBasicServiceFn> services;
-    return services;
 }
 
 } // namespace
@@ -43,37 +30,6 @@ void UnregisterShellHub(const QString &name)
 QList<TShellHubEntry> RegisteredShellHubs()
 {
     return Hubs();
-}
-
-void RegisterBasicManager(const QString &className, TBasicManagerFactory factory)
-{
-    UnregisterBasicManager(className);
-    Managers().append({className, std::move(factory)});
-}
-
-void UnregisterBasicManager(const QString &className)
-{
-    Managers().removeIf([&](const QPair<QString, TBasicManagerFactory> &e) { return e.first == className; });
-}
-
-QList<QPair<QString, TBasicManagerFactory>> RegisteredBasicManagers()
-{
-    return Managers();
-}
-
-void RegisterBasicService(int number, TBasicServiceFn fn)
-{
-    Services().insert(number, std::move(fn));
-}
-
-void UnregisterBasicService(int number)
-{
-    Services().remove(number);
-}
-
-TBasicServiceFn RegisteredBasicService(int number)
-{
-    return Services().value(number);
 }
 
 } // namespace senvara::shell

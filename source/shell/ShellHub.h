@@ -121,19 +121,6 @@ struct TShellHubEntry {
 };
 QList<TShellHubEntry> RegisteredShellHubs();
 
-// Managers of the master-data hub that live in module libraries (materials, suppliers, depots, flow control,
-// ...) register here under their class name; the hub creates them with its other managers.
-using TBasicManagerFactory = std::function<QObject *(TBasicDataMan &hub, db::TIntfDbOp &dbOp)>;
-void RegisterBasicManager(const QString &className, TBasicManagerFactory factory);
-void UnregisterBasicManager(const QString &className);
-QList<QPair<QString, TBasicManagerFactory>> RegisteredBasicManagers();
-
-// Numbered services of the master-data hub provided by module libraries.
-using TBasicServiceFn = std::function<QVariant(TBasicDataMan &hub)>;
-void RegisterBasicService(int number, TBasicServiceFn fn);
-void UnregisterBasicService(int number);
-TBasicServiceFn RegisteredBasicService(int number);
-
 } // namespace senvara::shell
 
 Q_DECLARE_METATYPE(senvara::db::TIoTable *)

@@ -1,6 +1,7 @@
 #include "shell/WorkspaceModule.h"
 
 #include <QHash>
+#include <map>
 
 namespace senvara::shell {
 
@@ -15,9 +16,9 @@ TModuleForm::~TModuleForm() = default;
 
 namespace {
 
-QHash<int, TWorkspaceManagerFactory> &ManagerFactories()
+std::map<TManagerId, TWorkspaceManagerFactory> &ManagerFactories()
 {
-    static QHash<int, TWorkspaceManagerFactory> factories;
+    static std::map<TManagerId, TWorkspaceManagerFactory> factories;
     return factories;
 }
 
@@ -29,19 +30,20 @@ QHash<QString, TModuleFormFactory> &FormFactories()
 
 } // namespace
 
-void RegisterWorkspaceManager(int slot, TWorkspaceManagerFactory factory)
+void RegisterWorkspaceManager(TManagerId slot, TWorkspaceManagerFactory factory)
 {
-    ManagerFactories().insert(slot, std::move(factory));
+    ManagerFactories()[slot] = std::move(factory);
 }
 
-void UnregisterWorkspaceManager(int slot)
+void UnregisterWorkspaceManager(TManagerId slot)
 {
-    ManagerFactories().remove(slot);
+    ManagerFactories().erase(slot);
 }
 
-TWorkspaceManagerFactory RegisteredWorkspaceManager(int slot)
+TWorkspaceManagerFactory RegisteredWorkspaceManager(TManagerId slot)
 {
-    return ManagerFactories().value(slot);
+    const auto it = ManagerFactories().find(slot);
+    return it == ManagerFactories().end() ? TWorkspaceManagerFactory() : it->second;
 }
 
 void RegisterModuleForm(const QString &formClass, TModuleFormFactory factory)

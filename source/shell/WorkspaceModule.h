@@ -4,6 +4,7 @@
 // to its manager, hands the open project to the managers that work per project, and shows the forms in tabs
 // keyed by their titles. The tables of slots, titles and document kinds are data (WorkspaceTables.cpp), so a
 // new module only registers its factories: its rows are already there.
+#include "shell/ShellNumbers.h"
 #include "toolkit/SearchFilter.h"
 
 #include <QHash>
@@ -27,6 +28,7 @@ class TIoTable;
 namespace senvara::shell {
 
 class TDocumentMan;
+struct TPublishedMethod;
 
 // The edit state of a module form, published as "EditStatus".
 enum TEditStatus { esNone, esAdd, esAlter };
@@ -63,8 +65,19 @@ public:
     virtual db::TIoTable *GetDetailTable() { return nullptr; }
     // Shows one document in the manager's form.
     virtual void LocateDocument(const QString &proNo, const QString &recordId, const QString &docNo) {}
-    // Material -> quantity of the given project (budgeted, planned or in stock, by manager).
+    // Material -> quantity of the given project (budgeted or planned, by manager).
     virtual QHash<QString, double> GetQtyMap(const QString &proNo) { return {}; }
+    // Stock-in and return managers: the picker of documents to pay, with the payment manager's three published
+    // operations (each paired with that manager); and the paid amount finance writes after a payment.
+    virtual void PickDocument(int kind, const TPublishedMethod &addInLib, const TPublishedMethod &getFormInfo,
+                              const TPublishedMethod &calcPayRecInfo)
+    {}
+    virtual bool SetPaidMoney(const QString &docNo, double amount) { return false; }
+    // Labour-cost and other-fee managers: the modal list from which finance picks what it pays; each pick goes
+    // to the callback with the payment manager.
+    virtual void ShowPaymentPicker(const std::function<void(QObject *picked, QObject *payManager)> &pick,
+                                   QObject *payManager)
+    {}
 
 private:
     TDocumentMan &m_workspace;
@@ -112,11 +125,13 @@ private:
 using TWorkspaceManagerFactory = std::function<std::unique_ptr<TWorkspaceManager>(TDocumentMan &workspace)>;
 using TModuleFormFactory = std::function<std::unique_ptr<TModuleForm>(TDocumentMan &workspace)>;
 
-// A module provides the manager of a slot (2..42; slot 1, the project manager, is the workspace's own) and the
-// forms of a class. A second registration replaces the first.
-void RegisterWorkspaceManager(int slot, TWorkspaceManagerFactory factory);
-void UnregisterWorkspaceManager(int slot);
-TWorkspaceManagerFactory RegisteredWorkspaceManager(int slot);
+// A module provides the manager of a slot (the project manager, slot ItemInfo, is the workspace's own) and the
+// forms of a class (a class that fills two slots is made twice). A second registration replaces the first. A
+// manager may implement the typed interfaces the workspace forwards to (TIntfStockPosting in slot StockCount,
+// TIntfReceiptAudit in slot ReceiptAudit).
+void RegisterWorkspaceManager(TManagerId slot, TWorkspaceManagerFactory factory);
+void UnregisterWorkspaceManager(TManagerId slot);
+TWorkspaceManagerFactory RegisteredWorkspaceManager(TManagerId slot);
 void RegisterModuleForm(const QString &formClass, TModuleFormFactory factory);
 void UnregisterModuleForm(const QString &formClass);
 TModuleFormFactory RegisteredModuleForm(const QString &formClass);
@@ -125,14 +140,14 @@ TModuleFormFactory RegisteredModuleForm(const QString &formClass);
 
 // One manager slot, in creation order.
 struct TManagerSlot {
-    int slot;
+    TManagerId slot;
     const char *className;
 };
-// One form slot, in creation order: the class and the manager slot it is bound to (0: the workspace itself).
+// One form slot, in creation order: the class and the manager slot it is bound to (None: the workspace itself).
 struct TFormSlot {
-    int slot;
+    TFormId slot;
     const char *className;
-    int managerSlot;
+    TManagerId managerSlot;
 };
 enum class TReloadKind {
     None,     // the tab's activation reloads nothing
@@ -143,7 +158,7 @@ enum class TReloadKind {
 // and its place in the close question asked of every module (0: never asked).
 struct TTitleRow {
     const char *title;
-    int formSlot;
+    TFormId formSlot;
     bool toolbar;
     TReloadKind reload;
     int question;
@@ -151,14 +166,14 @@ struct TTitleRow {
 };
 // A document kind of OpenDocument: the form whose tab opens and the manager that locates the document.
 struct TDocumentKindRow {
-    int kind;
-    int formSlot;
-    int managerSlot;
+    TDocumentKind kind;
+    TFormId formSlot;
+    TManagerId managerSlot;
 };
 // A table service of GetService: the manager, and whether it hands out the detail table.
 struct TTableServiceRow {
-    int number;
-    int managerSlot;
+    TDocumentService number;
+    TManagerId managerSlot;
     bool detail;
 };
 
@@ -168,11 +183,11 @@ const QList<TTitleRow> &WorkspaceTitleRows();
 const QList<TDocumentKindRow> &WorkspaceDocumentKinds();
 const QList<TTableServiceRow> &WorkspaceTableServices();
 // The managers that hold the workspace's current project, in the order they receive it.
-const QList<int> &ProjectManagerOrder();
+const QList<TManagerId> &ProjectManagerOrder();
 // Default tabs by right: code -> form slot, in the order the rights are tried.
 struct TDefaultTabRow {
     const char *right;
-    int formSlot;
+    TFormId formSlot;
 };
 const QList<TDefaultTabRow> &DefaultTabRows();
 

@@ -82,11 +82,12 @@ public:
 struct TestModulesScope {
     explicit TestModulesScope(const QStringList &titles)
     {
+        using senvara::shell::TManagerId;
         for (const QString &title : titles) {
             for (const senvara::shell::TTitleRow &row : senvara::shell::WorkspaceTitleRows()) {
                 if (QString::fromUtf8(row.title) != title)
                     continue;
-                int managerSlot = 0;
+                TManagerId managerSlot = TManagerId::None;
                 QString formClass;
                 for (const senvara::shell::TFormSlot &f : senvara::shell::WorkspaceFormSlots()) {
                     if (f.slot == row.formSlot) {
@@ -94,11 +95,11 @@ struct TestModulesScope {
                         formClass = QString::fromLatin1(f.className);
                     }
                 }
-                if (managerSlot > 0) {
+                if (managerSlot != TManagerId::None) {
                     senvara::shell::RegisterWorkspaceManager(managerSlot,
                                                              [this, managerSlot](senvara::shell::TDocumentMan &ws) {
                                                                  auto manager = std::make_unique<TTestManager>(ws);
-                                                                 managers[managerSlot] = manager.get();
+                                                                 managers[int(managerSlot)] = manager.get();
                                                                  return manager;
                                                              });
                     managerSlots << managerSlot;
@@ -115,14 +116,14 @@ struct TestModulesScope {
     }
     ~TestModulesScope()
     {
-        for (int slot : managerSlots)
+        for (senvara::shell::TManagerId slot : managerSlots)
             senvara::shell::UnregisterWorkspaceManager(slot);
         for (const QString &c : formClasses)
             senvara::shell::UnregisterModuleForm(c);
     }
     TTestModuleForm *Form(const QString &title) const { return forms.value(title); }
-    TTestManager *Manager(int slot) const { return managers.value(slot); }
-    QList<int> managerSlots;
+    TTestManager *Manager(senvara::shell::TManagerId slot) const { return managers.value(int(slot)); }
+    QList<senvara::shell::TManagerId> managerSlots;
     QStringList formClasses;
     QHash<QString, TTestModuleForm *> forms;
     QHash<int, TTestManager *> managers;

@@ -84,7 +84,7 @@ TEST_P(WorkspaceTest, OpeningAProjectSetsTitleManagersAndTheDefaultTab)
     EXPECT_EQ(ws->CurrentProject()->ProNo, QStringLiteral("P-01"));
     EXPECT_EQ(ws->CurrentProject()->ID, p->ID);
     EXPECT_NE(ws->CurrentProject(), p); // a copy held by the workspace ...
-    TTestManager *plans = modules.Manager(9);
+    TTestManager *plans = modules.Manager(TManagerId::PurchasePlan);
     ASSERT_NE(plans, nullptr);
     EXPECT_EQ(plans->Project(), ws->CurrentProject()); // ... and every manager holds that very copy
     EXPECT_EQ(plans->reminders, 1);                    // opened from the list: the plan reminds of arrivals
@@ -112,7 +112,7 @@ TEST_P(WorkspaceTest, SwitchingAsksAndAModuleThatIsEditingStopsTheSwitch)
     TProjectInfo *a = AddProject(QStringLiteral("A"), QStringLiteral("甲工程"));
     TProjectInfo *b = AddProject(QStringLiteral("B"), QStringLiteral("乙工程"));
     ASSERT_TRUE(ws->OpenProject(TOpenRequester::ProjectList, a));
-    ASSERT_TRUE(ws->OpenFormTab(16)); // "领料出库"
+    ASSERT_TRUE(ws->OpenFormTab(TFormId::CollarMatForm)); // "领料出库"
     EXPECT_EQ(Tabs(), (QStringList{QStringLiteral("材料入库"), QStringLiteral("领料出库")}));
 
     { // No: nothing changes.
@@ -151,10 +151,11 @@ TEST_P(WorkspaceTest, DefaultTabFollowsTheFirstHeldRightInRuleOrder)
     } cases[] = {
         {QStringLiteral("17003;17001;"), {QStringLiteral("材料预算计划")}}, // rule order, not text order
         {QStringLiteral("17003;"), {QStringLiteral("材料采购计划")}},
-        {QStringLiteral("118;"), {QStringLiteral("材料入库")}},    // no default-tab right: stock-in
-        {QStringLiteral("117001;"), {QStringLiteral("材料入库")}}, // a longer code is another right
-        {QStringLiteral("17009;"), {}},                            // the finance hub's (not built)
-        {QStringLiteral("17002;"), {}},                            // its module is not built
+        {QStringLiteral("118;"), {QStringLiteral("材料入库")}},         // no default-tab right: stock-in
+        {QStringLiteral("117001;"), {QStringLiteral("材料入库")}},      // a longer code is another right
+        {QStringLiteral("17009;"), {}},                                 // the finance hub's (not built)
+        {QStringLiteral("17002;"), {}},                                 // its module is not built
+        {QStringLiteral("17002;17007;"), {QStringLiteral("领料出库")}}, // the first held code whose module is built
     };
     int n = 0;
     for (const auto &c : cases) {
@@ -174,7 +175,7 @@ TEST_P(WorkspaceTest, TabsRouteByTitle)
     ASSERT_TRUE(ws->OpenProject(TOpenRequester::ProjectList, p));
     TTestModuleForm *stockIn = modules.Form(QStringLiteral("材料入库"));
     TTestModuleForm *issue = modules.Form(QStringLiteral("领料出库"));
-    ASSERT_TRUE(ws->OpenFormTab(16));
+    ASSERT_TRUE(ws->OpenFormTab(TFormId::CollarMatForm));
     EXPECT_TRUE(builder.TabHost()->PageControl()->currentWidget()->isAncestorOf(issue));
 
     // Leaving a tab whose document is being edited: the module is asked and may keep the user there.
@@ -189,7 +190,7 @@ TEST_P(WorkspaceTest, TabsRouteByTitle)
 
     // Opening any tab asks every editing module first.
     issue->editing = true;
-    EXPECT_FALSE(ws->OpenFormTab(2));
+    EXPECT_FALSE(ws->OpenFormTab(TFormId::MatStorageForm));
     issue->editing = false;
 
     // Deleting a project's data needs every tab closed.
@@ -335,12 +336,12 @@ TEST_P(WorkspaceTest, ServicesAndReportVariables)
 {
     TProjectInfo *p = AddProject(QStringLiteral("V"), QStringLiteral("服务"));
     ASSERT_TRUE(ws->OpenProject(TOpenRequester::ProjectList, p));
-    EXPECT_EQ(ServiceObject<TProjectInfo>(ws->GetService(61)), ws->CurrentProject());
-    EXPECT_EQ(ServiceObject<TDocumentMan>(ws->GetService(62)), ws);
-    EXPECT_NE(ServiceObject<TIoTable>(ws->GetService(42)), nullptr);
-    EXPECT_FALSE(ws->GetService(51).isValid()); // the stock-in module is not built
-    EXPECT_FALSE(ws->GetService(7).isValid());
-    EXPECT_EQ(ServiceObject<TDocumentMan>(builder.GetDocumentService(62)), ws);
+    EXPECT_EQ(ServiceObject<TProjectInfo>(ws->GetService(TDocumentService::CurrentProject)), ws->CurrentProject());
+    EXPECT_EQ(ServiceObject<TDocumentMan>(ws->GetService(TDocumentService::Workspace)), ws);
+    EXPECT_NE(ServiceObject<TIoTable>(ws->GetService(TDocumentService::ProjectTable)), nullptr);
+    EXPECT_FALSE(ws->GetService(TDocumentService::InLibTable).isValid()); // the stock-in module is not built
+    EXPECT_FALSE(ws->GetService(7).isValid());                            // no such service of the workspace
+    EXPECT_EQ(ServiceObject<TDocumentMan>(builder.GetDocumentService(TDocumentService::Workspace)), ws);
 
     const QString vars = ws->CompleteReportVariables(QStringLiteral("\\标题=入库单\\备注=操作员已签"));
     EXPECT_EQ(vars.count(QStringLiteral("操作员")), 1); // named already (inside a value): not added again
