@@ -33,12 +33,13 @@ class TStaffIndex : public db::TIoObject {
     SENVARA_COLUMN(QString, EmergContact, ckString, 50)
     SENVARA_COLUMN(QString, EmergTel, ckString, 20)
     SENVARA_COLUMN(QString, Remark, ckString, 50)
-    SENVARA_COLUMN(int, Disable, ckInteger) // 1: disabled (kept, hidden from the pickers)
-    SENVARA_COLUMN(QString, ZWInfo, ckMemo) // fingerprint template as text (see FingerprintMan.h)
+    SENVARA_COLUMN(int, Disable, ckInteger)          // 1: disabled (kept, hidden from the pickers)
+    SENVARA_COLUMN(QString, ZWInfo, ckMemo)          // fingerprint template as text (see FingerprintMan.h)
+    Q_PROPERTY(QString DepartName MEMBER DepartName) // no column
 public:
     Q_INVOKABLE explicit TStaffIndex(db::TIoTable *owner = nullptr) : db::TIoObject(owner) {}
 
-    // The name of the employee's department, filled by the pickers for their callers (no column).
+    // The name of the employee's department, filled by the pickers for their callers (published, no column).
     QString DepartName;
 };
 
