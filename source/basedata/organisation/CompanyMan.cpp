@@ -164,6 +164,7 @@ bool TCompanyMan::DeleteCompanies(const QList<TCompanyRecord *> &companies)
         OpenCompanyTable();
         return false;
     }
+    CompaniesDeleted(ids);
     for (const QString &name : std::as_const(names))
         LogAction(DeleteLogAction(), name);
     return true;

@@ -80,6 +80,8 @@ public:
 protected:
     // The delete log's action text.
     virtual QString DeleteLogAction() const = 0;
+    // After a delete: the lists of the register's own forms drop the rows of the deleted companies.
+    virtual void CompaniesDeleted(const QStringList &ids) {}
     bool HoldsRight(const QString &code) const;
 
     TOrganisationHub *m_hub = nullptr;

@@ -391,21 +391,23 @@ bool TSuppliersMan::DeleteSuppliers()
     const QList<TSuppliers *> suppliers = SelectedSuppliers();
     if (suppliers.isEmpty())
         return false;
+    const QList<TCompanyRecord *> companies(suppliers.begin(), suppliers.end());
+    if (DeleteCompanies(companies))
+        return true;
+    if (m_list && m_list->count() == 0) // the table was read again after a failure: list the category again
+        ShowCategorySuppliers();
+    return false;
+}
+
+void TSuppliersMan::CompaniesDeleted(const QStringList &ids)
+{
+    if (!m_list)
+        return;
     QList<TdxTreeListNode *> rows;
-    QList<TCompanyRecord *> companies;
-    for (TSuppliers *s : suppliers) {
-        companies << s;
-        for (int i = 0; i < m_list->count(); ++i)
-            if (m_list->item(i)->record() == s)
-                rows << m_list->item(i);
-    }
-    if (!DeleteCompanies(companies)) {
-        if (!m_list->count()) // the table was read again after a failure: list the category again
-            ShowCategorySuppliers();
-        return false;
-    }
+    for (int i = 0; i < m_list->count(); ++i)
+        if (ids.contains(m_list->item(i)->text(spID), Qt::CaseInsensitive))
+            rows << m_list->item(i);
     m_list->deleteNodes(rows);
-    return true;
 }
 
 bool TSuppliersMan::SetSupplierDisabled(bool disabled)

@@ -128,6 +128,7 @@ public:
 
 protected:
     QString DeleteLogAction() const override { return QStringLiteral("删除供应商"); }
+    void CompaniesDeleted(const QStringList &ids) override;
 
 private:
     void ShowSuppliers(const db::TIoObjectArray &suppliers);

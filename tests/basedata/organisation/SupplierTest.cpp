@@ -293,6 +293,12 @@ TEST_P(Suppliers, DeleteIsRefusedWhileAStockInUsesOne)
     EXPECT_TRUE(man->DeleteSuppliers());
     EXPECT_FALSE(Stored(QStringLiteral("SELECT ID FROM tbSuppliers WHERE ID=?"), {b}).isValid());
     EXPECT_TRUE(env->hub.logs.contains(QStringLiteral("供应商管理|乙")));
+
+    // A delete through the register itself (as the picker makes it) takes the row out of the list as well.
+    env->Exec(QStringLiteral("DELETE FROM tbInLib"));
+    ASSERT_EQ(list.count(), 1);
+    EXPECT_TRUE(man->DeleteCompanies({list.item(0)->recordAs<TCompanyRecord>()}));
+    EXPECT_EQ(list.count(), 0);
 }
 
 TEST_P(Suppliers, LinksToFurtherCategories)
