@@ -1,6 +1,7 @@
 // Entry of Senvara: one copy per user and installation, the service manager, the builder and the main window.
 #include "basedata/organisation/module/OrganisationModule.h"
 #include "platform/core/ModalRunner.h"
+#include "reports/ReportsModule.h"
 #include "shell/AppBuilder.h"
 #include "shell/LoginForm.h"
 #include "shell/MainForm.h"
@@ -26,6 +27,7 @@ using namespace senvara::shell;
 static void RegisterModules()
 {
     senvara::organisation::RegisterModule();
+    senvara::reports::RegisterModule();
 }
 
 // Scripts that take screenshots of the program (never the normal start) fill the first-start and login

@@ -860,6 +860,12 @@ bool TDocumentMan::PrintDataReport(TDataReport kind, const TSqlFilter &condition
     return Builder().PrintDocument(kind, condition);
 }
 
+bool TDocumentMan::PrintBatchReport(int code, const QString &definition, bool flag, platform::TdxTreeList *grid,
+                                    const TBatchPrint &batch)
+{
+    return Builder().RunBatchReport(code, definition, flag, grid, batch);
+}
+
 QString TDocumentMan::FindShortCutAction(const QString &moduleCaption, const QString &keyText) const
 {
     return Builder().FindShortCutAction(moduleCaption, keyText);
