@@ -511,7 +511,8 @@ int TEmployeeMan::ImportRows(TDataSet &rows, int *skipped)
         QStringList v;
         for (const QString &caption : captions)
             v << rows.Value(caption).toString().trimmed();
-        if (v[scName].isEmpty())
+        // A blank name, or the title row of the sheet (its name cell is the column's caption), is no employee.
+        if (v[scName].isEmpty() || v[scName] == captions[scName])
             continue;
         const QString k = key(v[scName], v[scPost], v[scCardID]);
         if (known.contains(k))

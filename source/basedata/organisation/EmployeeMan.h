@@ -127,9 +127,9 @@ public:
     // The in-memory table of the import (ten text fields named after the grid's columns).
     static std::unique_ptr<platform::TDataSet> NewImportTable();
     // Adds the rows of an import table that are not yet in the grid (key: name, post and identity card number)
-    // as employees of the focused department, in one transaction. The number of employees stored; -1 when the
-    // save failed (nothing stored) or there is no focused department. Rows whose texts are too long for their
-    // columns are skipped and counted in skipped.
+    // as employees of the focused department, in one transaction; the sheet's title row is left out. The number of
+    // employees stored; -1 when the save failed (nothing stored) or there is no focused department. Rows whose texts
+    // are too long for their columns are skipped and counted in skipped.
     int ImportRows(platform::TDataSet &rows, int *skipped = nullptr);
 
     // ---- the pickers ----

@@ -627,7 +627,8 @@ int TSuppliersMan::ImportRows(TDataSet &rows, int *skipped)
         QStringList v;
         for (int col = spCompanyName; col <= spRemark; ++col)
             v << rows.Value(QString::fromUtf8(kSupplierFields[col].caption)).toString().trimmed();
-        if (v[spCompanyName].isEmpty())
+        // A blank name, or the title row of the sheet (its name cell is the column's caption), is no supplier.
+        if (v[spCompanyName].isEmpty() || v[spCompanyName] == QString::fromUtf8(kSupplierFields[spCompanyName].caption))
             continue;
         const QString k = key(v[spCompanyName], v[spContact], v[spLegalPeo]);
         if (known.contains(k))

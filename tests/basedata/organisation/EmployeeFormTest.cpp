@@ -6,11 +6,15 @@
 #include "basedata/organisation/OrganisationFixture.h"
 #include "platform/fingerprint/ScriptedFingerprintReader.h"
 #include "platform/grid/TreeList.h"
+#include "platform/sheet/SheetReader.h"
+#include "platform/sheet/XlsxWriter.h"
+#include "toolkit/ImportExcelDlg.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -305,6 +309,53 @@ TEST_P(EmployeeForms, ManagementFormAppliesRightsAndDeletesAfterTheQuestion)
     // Rights not held: the action does nothing even when triggered.
     form.acDisable->trigger();
     EXPECT_EQ(env->op.QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbStaffIndex WHERE DISABLE=1")).toInt(), 1);
+}
+
+TEST_P(EmployeeForms, ExcelImportThroughTheImportDialog)
+{
+    ORG_REQUIRE(*env);
+    TdxTreeList tree, grid;
+    man->SetDepartTree(&tree);
+    man->SetEmployeeGrid(&grid);
+    ASSERT_TRUE(man->LoadDepartTree());
+    EXPECT_FALSE(man->ImportExcel()); // no department focused
+    EXPECT_EQ(env->messages->Texts(), QStringList(QStringLiteral("请选中部门再导入员工信息!")));
+    tree.setFocusedNode(NodeNamed(&tree, QStringLiteral("工程部"), dcNodeName));
+    man->ShowFocusedEmployees();
+    QTemporaryDir dir;
+    // A sheet with its title row, a new employee and one shown in the grid already.
+    const std::vector<QStringList> rows{
+        EmployeeColumnCaptions(),
+        {QStringLiteral("孙七"), QStringLiteral("司机"), QStringLiteral("女"), QStringLiteral("28"),
+         QStringLiteral("320101199601010011"), QStringLiteral("13900000000"), QStringLiteral("南京")},
+        {QStringLiteral("李四")},
+    };
+    sheet::Workbook book;
+    sheet::Sheet &sh = book.addSheet(QStringLiteral("Sheet1"));
+    for (int r = 0; r < int(rows.size()); ++r)
+        for (int c = 0; c < rows[size_t(r)].size(); ++c)
+            sh.setCell(r, c, sheet::Cell::fromText(rows[size_t(r)][c]));
+    const QString file = dir.filePath(QStringLiteral("staff.xlsx"));
+    ASSERT_TRUE(sheet::SaveXlsx(book, file));
+    env->messages->Clear();
+    auto dialog = TModalHandlerScope([&](QDialog &d) {
+        auto *f = qobject_cast<senvara::toolkit::TImportExcelForm *>(&d);
+        ASSERT_TRUE(f);
+        ASSERT_TRUE(f->OpenFile(file));
+        f->acPresetExecute();
+        f->acGetExecute();
+    });
+    EXPECT_TRUE(man->ImportExcel());
+    EXPECT_EQ(env->messages->Texts(), QStringList(QStringLiteral("导入成功！")));
+    EXPECT_EQ(env->op.QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbStaffIndex")).toInt(), 4);
+    EXPECT_EQ(env->op.QueryValue(QStringLiteral("SELECT AGE FROM tbStaffIndex WHERE NAME=?"), {QStringLiteral("孙七")})
+                  .toInt(),
+              28);
+    EXPECT_EQ(
+        env->op
+            .QueryValue(QStringLiteral("SELECT STAFFINDEXID FROM tbStaffIndex WHERE NAME=?"), {QStringLiteral("孙七")})
+            .toString(),
+        engineering);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, EmployeeForms, testenv::AllBackends(), testenv::BackendName);
