@@ -1,5 +1,6 @@
 // Entry of Senvara: one copy per user and installation, the service manager, the builder and the main window.
 #include "basedata/organisation/module/OrganisationModule.h"
+#include "flow/FlowModule.h"
 #include "platform/core/ModalRunner.h"
 #include "reports/ReportsModule.h"
 #include "shell/AppBuilder.h"
@@ -27,6 +28,7 @@ using namespace senvara::shell;
 static void RegisterModules()
 {
     senvara::organisation::RegisterModule();
+    senvara::flow::RegisterModule();
     senvara::reports::RegisterModule();
 }
 
