@@ -1,4 +1,5 @@
 // Entry of Senvara: one copy per user and installation, the service manager, the builder and the main window.
+#include "basedata/organisation/module/OrganisationModule.h"
 #include "flow/FlowModule.h"
 #include "platform/core/ModalRunner.h"
 #include "reports/ReportsModule.h"
@@ -29,6 +30,7 @@ using namespace senvara::shell;
 // per module, so the shell never includes a module.
 static void RegisterModules()
 {
+    senvara::organisation::RegisterModule();
     senvara::flow::RegisterModule();
     senvara::reports::RegisterModule();
 }
