@@ -545,15 +545,6 @@ bool TBasicDataMan::HasEmployeePicker() const
     return RegisteredBasicService(TBasicService::PickEmployee) != nullptr;
 }
 
-bool TBasicDataMan::PickEmployeeName(QString &name)
-{
-    QObject *employee = HasEmployeePicker() ? PickEmployee() : nullptr;
-    if (!employee)
-        return false;
-    name = employee->property("Name").toString();
-    return true;
-}
-
 bool TBasicDataMan::PickDepot(QString &libNo, QString &name)
 {
     if (!m_libForm)
