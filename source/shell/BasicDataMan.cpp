@@ -472,6 +472,15 @@ TPublishedMethod TBasicDataMan::GetBasicMethod(TBasicMethod number) const
     return {};
 }
 
+bool TBasicDataMan::PickEmployeeName(QString &name)
+{
+    QObject *employee = PickEmployee();
+    if (!employee)
+        return false;
+    name = employee->property("Name").toString();
+    return true;
+}
+
 QString TBasicDataMan::LookupSupplierName(const QString &supplierId) const
 {
     if (supplierId.trimmed().isEmpty())
@@ -529,6 +538,11 @@ QString TBasicDataMan::DepotKeeper(const QString &libNo)
 {
     TLibInfo *depot = m_libMan ? m_libMan->FindDepot(libNo) : nullptr;
     return depot ? depot->Workers : QString();
+}
+
+bool TBasicDataMan::HasEmployeePicker() const
+{
+    return RegisteredBasicService(TBasicService::PickEmployee) != nullptr;
 }
 
 bool TBasicDataMan::PickDepot(QString &libNo, QString &name)

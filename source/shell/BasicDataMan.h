@@ -85,6 +85,8 @@ public:
     // A row of the operation log under the logged-in user's display name; nothing without a user.
     void WriteLog(const QString &docNo, const QString &opType, const QString &content) override;
     organisation::TSysUser *LoggedInUser() const override;
+    // The employee picker (service 7) for the depot dialog's keeper: the chosen employee's name.
+    bool PickEmployeeName(QString &name) override;
     // Every rights list of the program (the builder gathers them).
     void CollectRights(QList<senvara::organisation::TRightsControlList *> &lists) override;
 
@@ -106,6 +108,8 @@ public:
 
     // Pickers and lookups over the registered managers (false, nullptr or empty while they are missing).
     QObject *PickEmployee() { return GetService(TBasicService::PickEmployee).value<QObject *>(); }
+    // The depot dialog's keeper button is shown only while an employee register offers its picker.
+    bool HasEmployeePicker() const override;
     QObject *PickDepartment() { return GetService(TBasicService::PickDepartment).value<QObject *>(); }
     // The supplier's company name; empty for a blank identifier or an unknown supplier.
     QString LookupSupplierName(const QString &supplierId) const;

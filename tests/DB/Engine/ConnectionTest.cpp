@@ -200,7 +200,10 @@ TEST(Connect, SecondFailureGivesUpAndKeepsTheStoredString)
     EXPECT_FALSE(op.Connect());
     ASSERT_EQ(offered.size(), 1);
     EXPECT_EQ(offered.first(), BuildConnectionString(*ParseConnectionString(DefaultConnectionString())));
-    EXPECT_FALSE(op.LastConnectError().isEmpty());
+    // A Chinese sentence naming the server comes before the server's own text.
+    EXPECT_TRUE(op.LastConnectError().startsWith(QStringLiteral("无法连接数据库服务器 127.0.0.1:2 上的数据库“x”：")))
+        << op.LastConnectError().toStdString();
+    EXPECT_GT(op.LastConnectError().size(), QStringLiteral("无法连接数据库服务器 127.0.0.1:2 上的数据库“x”：").size());
     EXPECT_EQ(DesDecryptFromHex(StoredValue(dir), TransferKey()), bad);
     EXPECT_FALSE(op.IsConnected());
 }
