@@ -108,11 +108,12 @@ bool MaterialMatches(const QString &field, const QString &value, const QString &
 {
     if (field.trimmed().isEmpty() || upperText.trimmed().isEmpty())
         return true;
-    const QString v = value.toUpper();
-    // Text holds whole characters, so a match never starts inside a double-byte character.
-    if (field.trimmed().compare(QLatin1String("NAME"), Qt::CaseInsensitive) != 0 || !IsPlainText(upperText))
-        return v.contains(upperText);
-    return util::PinyinInitials(v).startsWith(upperText);
+    // Names typed in letters and digits match their pinyin initials from the start ("GJ" finds 钢筋); everything
+    // else matches where the value contains the text (text holds whole characters, so a match never starts
+    // inside a double-byte character).
+    if (field.trimmed().compare(QLatin1String("NAME"), Qt::CaseInsensitive) == 0 && IsPlainText(upperText))
+        return util::MatchesTypedInitials(value, upperText, false);
+    return value.toUpper().contains(upperText);
 }
 
 TResInfoMan::TResInfoMan() = default;
