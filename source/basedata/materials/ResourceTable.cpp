@@ -222,23 +222,53 @@ bool TResourceTable::SaveToStream(QIODevice &stream)
     if (!ds || !ds->Active())
         return false;
     HeaderValue = 0;
-    WriteResStreamHeader(stream, HeaderValue, ds->RecordCount());
+    // The whole table goes through a memory buffer: one write of the device instead of 17 per material.
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    WriteResStreamHeader(buf, HeaderValue, ds->RecordCount());
     const TBookmark here = ds->GetBookmark();
-    const int idCol = ds->FindField(QStringLiteral("ID"));
+    const auto col = [ds](const char *name) { return ds->FindField(QString::fromLatin1(name)); };
+    const int cId = col("ID"), cPid = col("PID"), cIndex = col("RESINDEXID"), cSeq = col("SEQ"), cNo = col("RESNO"),
+              cName = col("NAME"), cSpec = col("SPEC"), cUnt = col("UNT"), cPrice = col("PRICE"), cKind = col("KIND"),
+              cType = col("RESTYPE"), cUsage = col("RESUSAGE"), cSuppliers = col("SUPPLIERSTREAM"),
+              cDisable = col("DISABLE"), cRemark = col("REMARK"), cPicture = col("PICTURE");
+    const auto text = [ds](int c) { return c < 0 ? QString() : ds->Fields(c).AsString(); };
+    const auto integer = [ds](int c) { return c < 0 ? 0 : ds->Fields(c).AsInteger(); };
+    TResStreamFields f;
     for (ds->First(); !ds->Eof(); ds->Next()) {
-        const QString id = idCol >= 0 ? ds->Fields(idCol).AsString() : QString();
-        auto *r = qobject_cast<TResource *>(CachedRecord(id));
-        if (!r) {
-            std::unique_ptr<TIoObject> fresh = CreateRecord();
-            ReadRecord(*ds, fresh.get(), false);
-            if (fresh->ID.isEmpty())
-                fresh->ID = id;
-            r = qobject_cast<TResource *>(PutInCache(std::move(fresh)));
+        const QString id = text(cId);
+        // A material held as a record writes its own values (they may be newer than its row); every other row is
+        // written as it stands, without making a record of it.
+        if (auto *r = qobject_cast<TResource *>(CachedRecord(id))) {
+            r->WriteToStream(buf);
+            continue;
         }
-        r->WriteToStream(stream);
+        f.PID = text(cPid);
+        f.ID = id;
+        f.ResIndexID = text(cIndex);
+        f.Seq = integer(cSeq);
+        f.ResNo = text(cNo);
+        f.Name = text(cName);
+        f.Spec = text(cSpec);
+        f.Unt = text(cUnt);
+        f.Price = cPrice < 0 ? 0 : ds->Fields(cPrice).AsFloat();
+        f.Kind = integer(cKind);
+        f.ResType = text(cType);
+        f.ResUsage = cUsage < 0 ? QByteArray() : ds->Fields(cUsage).AsBytes();
+        f.SupplierStream = cSuppliers < 0 ? QByteArray() : ds->Fields(cSuppliers).AsBytes();
+        if (f.SupplierStream.isEmpty())
+            f.SupplierStream = QByteArray(4, '\0'); // an empty supplier list: the count 0
+        f.Disable = integer(cDisable);
+        f.Remark = text(cRemark);
+        f.Picture = text(cPicture);
+        WriteResStreamRecord(buf, f);
     }
     if (here != kNoBookmark)
         ds->GotoBookmark(here);
+    buf.close();
+    if (stream.write(bytes) != bytes.size())
+        throw util::EStreamError(QStringLiteral("数据流写入错误：%1").arg(stream.errorString()));
     return true;
 }
 

@@ -210,6 +210,23 @@ TEST_P(ResourceTables, TableStreamRoundTripAndBlobsSurviveTheDatabase)
     QBuffer out(&bytes);
     out.open(QIODevice::WriteOnly);
     ASSERT_TRUE(table->SaveToStream(out));
+    // Rows written as they stand and rows written from their records give the same bytes.
+    {
+        auto fresh = TIoTable::Create<TResourceTable>(&env.op, QStringLiteral("1=1 ORDER BY RESNO"));
+        fresh->Open();
+        QByteArray rowsOnly;
+        QBuffer r(&rowsOnly);
+        r.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(fresh->SaveToStream(r));
+        for (const QString &id : ids)
+            ASSERT_TRUE(fresh->FindByID(id));
+        QByteArray fromRecords;
+        QBuffer w(&fromRecords);
+        w.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(fresh->SaveToStream(w));
+        EXPECT_EQ(rowsOnly, fromRecords);
+        EXPECT_EQ(rowsOnly, bytes);
+    }
     auto copy = TIoTable::Create<TResourceTable>(&env.op, QStringLiteral("1=0"));
     QBuffer in(&bytes);
     in.open(QIODevice::ReadOnly);
