@@ -1,6 +1,7 @@
 // The main window: buttons by rights, the project gate, recolouring, the close question and change password.
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/PasswordHash.h"
+#include "basedata/organisation/RightsControl.h"
 #include "shell/BasicDataMan.h"
 #include "shell/ShellColours.h"
 #include "shell/ShellForms.h"
@@ -73,6 +74,20 @@ TEST_F(MainFormTest, ButtonsFollowRightsAndModulesThatExist)
     SetRights(QStringLiteral("117;1180;x118;"));
     EXPECT_FALSE(Shown("btnMatStorage2"));
     EXPECT_FALSE(pages->isTabVisible(window.PageIndex(QStringLiteral("应用管理"))));
+}
+
+TEST_F(MainFormTest, RightsAreRegisteredInTheWindowsOrder)
+{
+    // The root, the guarded pages and controls in their fixed order ("151-1" of the hidden reconciliation
+    // settings between the two "151"), then the nine default-tab codes.
+    QStringList codes;
+    for (int i = 0; i < window.Rights().Count(); ++i)
+        codes << window.Rights().Items(i).Code;
+    ASSERT_EQ(codes.size(), 1 + 71 + 9);
+    EXPECT_EQ(codes.first(), QStringLiteral("100"));
+    EXPECT_EQ(codes.mid(52, 4), (QStringList{QStringLiteral("150"), QStringLiteral("151"), QStringLiteral("151-1"),
+                                             QStringLiteral("151")}));
+    EXPECT_EQ(codes.mid(72), QStringLiteral("17001 17002 17003 17004 17005 17006 17007 17008 17009").split(' '));
 }
 
 TEST_F(MainFormTest, ProjectPagesNeedAnOpenProject)
