@@ -590,6 +590,25 @@ int TInstAdoOp::DoBeginTrans()
     return ++m_transLevel;
 }
 
+namespace {
+// The key of the program's schema lock among the server's advisory locks.
+constexpr qint64 kSchemaLockKey = 0x53454E5641524131LL;
+} // namespace
+
+void TInstAdoOp::DoLockSchema()
+{
+    // Creating tables, columns and indexes is not safe between sessions on the server (two clients creating
+    // the same table at once: one fails); each client waits for the other's lock instead.
+    if (m_backend == TSqlBackend::PostgreSQL && DoIsConnected())
+        DoOpenQuery(QStringLiteral("SELECT pg_advisory_lock(?)"), {kSchemaLockKey}, {});
+}
+
+void TInstAdoOp::DoUnlockSchema()
+{
+    if (m_backend == TSqlBackend::PostgreSQL && DoIsConnected())
+        DoOpenQuery(QStringLiteral("SELECT pg_advisory_unlock(?)"), {kSchemaLockKey}, {});
+}
+
 bool TInstAdoOp::RollbackSilently()
 {
     QSqlDatabase db = Database();

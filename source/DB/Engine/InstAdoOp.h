@@ -109,6 +109,8 @@ private:
     bool OpenWith(const QString &connectionString, QString *error);
     void CloseConnection();
     bool RollbackSilently();
+    void DoLockSchema() override;
+    void DoUnlockSchema() override;
 
     QString m_connectionName;
     QString m_connStr;
