@@ -2,6 +2,7 @@
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/PasswordHash.h"
 #include "basedata/organisation/RightsControl.h"
+#include "basedata/organisation/SysUserMan.h"
 #include "shell/BasicDataMan.h"
 #include "shell/ShellColours.h"
 #include "shell/ShellForms.h"
@@ -162,8 +163,14 @@ TEST_F(MainFormTest, ChangePasswordChecksTheCurrentOneAndRefusesAnEmptyOne)
         {QStringLiteral("nope"), QStringLiteral("abc"), QStringLiteral("abc"), QStringLiteral("当前密码输入错误！")},
         {QString::fromLatin1(kAdminPassword), QStringLiteral("abc"), QStringLiteral("abd"),
          QStringLiteral("新输入的密码不相同！")},
-        {QString::fromLatin1(kAdminPassword), QStringLiteral("  "), QStringLiteral(""),
+        {QString::fromLatin1(kAdminPassword), QStringLiteral("  "), QStringLiteral("  "),
          QStringLiteral("新密码不能为空！")},
+        // Blanks count, as at the login: the current password with a blank more is another password, and so is
+        // a confirmation without the new one's blanks.
+        {QString::fromLatin1(kAdminPassword) + QLatin1Char(' '), QStringLiteral("abc"), QStringLiteral("abc"),
+         QStringLiteral("当前密码输入错误！")},
+        {QString::fromLatin1(kAdminPassword), QStringLiteral(" n3w "), QStringLiteral("n3w"),
+         QStringLiteral("新输入的密码不相同！")},
     };
     for (const auto &c : refused) {
         TScriptedPresenterScope presenter;
@@ -174,13 +181,18 @@ TEST_F(MainFormTest, ChangePasswordChecksTheCurrentOneAndRefusesAnEmptyOne)
             senvara::organisation::VerifyPassword(QString::fromLatin1(kAdminPassword), builder.User()->SysPassWord));
     }
     TScriptedPresenterScope presenter;
-    TModalHandlerScope modal(fill(QString::fromLatin1(kAdminPassword), QStringLiteral(" n3w "), QStringLiteral("n3w")));
+    TModalHandlerScope modal(
+        fill(QString::fromLatin1(kAdminPassword), QStringLiteral(" n3w "), QStringLiteral(" n3w ")));
     builder.ChangePassword();
     EXPECT_EQ(presenter->Texts(), QStringList{QStringLiteral("修改密码成功！")});
     const QString stored =
         RawValue(db, QStringLiteral("SELECT SYSPASSWORD FROM TBSYSUSER WHERE SYSUSERID=?"), {QStringLiteral("admin")})
             .toString();
-    EXPECT_TRUE(senvara::organisation::VerifyPassword(QStringLiteral("n3w"), stored));
+    EXPECT_TRUE(senvara::organisation::VerifyPassword(QStringLiteral(" n3w "), stored)); // kept as typed ...
+    EXPECT_FALSE(senvara::organisation::VerifyPassword(QStringLiteral("n3w"), stored));
+    builder.BasicDataMan()->SysUserMan()->OpenUsersTable();
+    EXPECT_NE(builder.BasicDataMan()->SysUserMan()->Login(QStringLiteral("admin"), QStringLiteral(" n3w ")),
+              nullptr); // ... and the login takes it so
     EXPECT_EQ(RawValue(db, QStringLiteral("SELECT OPCONTENT FROM TBSYSLOG WHERE OPTYPE=?"), {QStringLiteral("admin")})
                   .toString(),
               QStringLiteral("admin修改密码！"));
