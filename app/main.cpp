@@ -1,5 +1,8 @@
 // Entry of Senvara: one copy per user and installation, the service manager, the builder and the main window.
+#include "basedata/organisation/module/OrganisationModule.h"
+#include "flow/FlowModule.h"
 #include "platform/core/ModalRunner.h"
+#include "reports/ReportsModule.h"
 #include "shell/AppBuilder.h"
 #include "shell/LoginForm.h"
 #include "shell/MainForm.h"
@@ -22,7 +25,12 @@ using namespace senvara::shell;
 // Each module library offers one RegisterModule() that registers its managers, windows, services and commands
 // with the shell (shell/ShellRegistry.h, shell/WorkspaceModule.h, shell/ShellHub.h); it is called here, one line
 // per module, so the shell never includes a module.
-static void RegisterModules() {}
+static void RegisterModules()
+{
+    senvara::organisation::RegisterModule();
+    senvara::flow::RegisterModule();
+    senvara::reports::RegisterModule();
+}
 
 // Scripts that take screenshots of the program (never the normal start) fill the first-start and login
 // dialogs from SENVARA_SCRIPTED_LOGIN="account:password"; every other dialog runs as usual.

@@ -489,6 +489,13 @@ bool TAppBuilder::RunReport(int code, const QString &variables, bool flag, platf
     return printer && printer->RunReportByCode(code, variables, flag, grid);
 }
 
+bool TAppBuilder::RunBatchReport(int code, const QString &definition, bool flag, platform::TdxTreeList *grid,
+                                 const TBatchPrint &batch)
+{
+    TIntfReportPrinter *printer = ReportPrinter();
+    return printer && batch && printer->RunBatchReport(code, definition, flag, grid, batch);
+}
+
 void TAppBuilder::OpenDocument(TOpenRequester requester, int kind, const QString &proNo, const QString &recordId,
                                const QString &docNo)
 {

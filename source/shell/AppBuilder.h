@@ -116,6 +116,9 @@ public:
     bool PrintDocument(TDataReport kind, const toolkit::TSqlFilter &condition);
     // The report of that code ("\caption=value" variables, the grid's rows; flag: print directly).
     bool RunReport(int code, const QString &variables, bool flag, platform::TdxTreeList *grid);
+    // A batch print of that code (TIntfReportPrinter::RunBatchReport).
+    bool RunBatchReport(int code, const QString &definition, bool flag, platform::TdxTreeList *grid,
+                        const TBatchPrint &batch);
     void OpenDocument(TOpenRequester requester, int kind, const QString &proNo, const QString &recordId,
                       const QString &docNo);
     bool SubmitForAudit(toolkit::TRecAuditRec &rec);

@@ -472,6 +472,15 @@ TPublishedMethod TBasicDataMan::GetBasicMethod(TBasicMethod number) const
     return {};
 }
 
+bool TBasicDataMan::PickEmployeeName(QString &name)
+{
+    QObject *employee = PickEmployee();
+    if (!employee)
+        return false;
+    name = employee->property("Name").toString();
+    return true;
+}
+
 QString TBasicDataMan::LookupSupplierName(const QString &supplierId) const
 {
     if (supplierId.trimmed().isEmpty())

@@ -85,6 +85,8 @@ public:
     // A row of the operation log under the logged-in user's display name; nothing without a user.
     void WriteLog(const QString &docNo, const QString &opType, const QString &content) override;
     organisation::TSysUser *LoggedInUser() const override;
+    // The employee picker (service 7) for the depot dialog's keeper: the chosen employee's name.
+    bool PickEmployeeName(QString &name) override;
     // Every rights list of the program (the builder gathers them).
     void CollectRights(QList<senvara::organisation::TRightsControlList *> &lists) override;
 

@@ -780,10 +780,23 @@ bool TDocumentMan::SubmitForAudit(TRecAuditRec &rec)
     if (TIntfReceiptAudit *audit = ReceiptAudit()) {
         confirmed = audit->RunAuditDialog(rec);
     } else {
-        // No approval module in this build: every document is approved at once.
+        // No approval module in this build: every document is approved at once; what the caller writes with
+        // its approval runs in a transaction of its own.
         rec.Complete = true;
         rec.Returned = false;
         rec.InProgress = false;
+        if (rec.OnConfirm && m_dbOp) {
+            try {
+                m_dbOp->BeginTrans();
+                confirmed = rec.OnConfirm(rec) && m_dbOp->CommitTrans();
+                if (!confirmed && m_dbOp->InTransaction())
+                    m_dbOp->RollbackTrans();
+            } catch (...) {
+                if (m_dbOp->InTransaction())
+                    m_dbOp->RollbackTrans();
+                confirmed = false;
+            }
+        }
     }
     if (!confirmed) {
         rec.NextUser.clear();
@@ -861,6 +874,12 @@ bool TDocumentMan::PrintReport(int code, const QString &variables, bool flag, pl
 bool TDocumentMan::PrintDataReport(TDataReport kind, const TSqlFilter &condition)
 {
     return Builder().PrintDocument(kind, condition);
+}
+
+bool TDocumentMan::PrintBatchReport(int code, const QString &definition, bool flag, platform::TdxTreeList *grid,
+                                    const TBatchPrint &batch)
+{
+    return Builder().RunBatchReport(code, definition, flag, grid, batch);
 }
 
 QString TDocumentMan::FindShortCutAction(const QString &moduleCaption, const QString &keyText) const

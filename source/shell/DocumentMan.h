@@ -143,6 +143,10 @@ public:
     // The report of that code with the variables completed (operator, site, project manager, depot keeper).
     bool PrintReport(int code, const QString &variables, bool flag, platform::TdxTreeList *grid);
     bool PrintDataReport(TDataReport kind, const toolkit::TSqlFilter &condition);
+    // "批量打印": the documents batch feeds, in one report of that code (definition: the header's field names,
+    // the first one each document's key).
+    bool PrintBatchReport(int code, const QString &definition, bool flag, platform::TdxTreeList *grid,
+                          const TBatchPrint &batch);
     QString FindShortCutAction(const QString &moduleCaption, const QString &keyText) const;
 
     // ---- stock (forwarded to the stock ledger; false while it is not part of the build) ----

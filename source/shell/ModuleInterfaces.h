@@ -147,6 +147,11 @@ public:
 
 // ---- printing (implemented by the report data form, builder component ReportData) ---------------------------
 
+// A batch print ("批量打印"): the caller loads each document it prints and hands add its header text and its
+// line grid, one call per document.
+using TBatchAddData = std::function<void(const QString &header, platform::TdxTreeList *grid)>;
+using TBatchPrint = std::function<void(const TBatchAddData &add)>;
+
 class TIntfReportPrinter {
 public:
     virtual ~TIntfReportPrinter() = default;
@@ -156,6 +161,13 @@ public:
     virtual bool RunReportByCode(int code, const QString &variables, bool flag, platform::TdxTreeList *grid) = 0;
     // Fills the submenu "外挂报表(&W)" with the external reports (once per run).
     virtual void LoadExternalReports(QMenu *submenu) {}
+    // Several documents in one report of that code: definition names the header fields (its first item is
+    // each document's key), batch feeds the documents (flag: print directly).
+    virtual bool RunBatchReport(int code, const QString &definition, bool flag, platform::TdxTreeList *grid,
+                                const TBatchPrint &batch)
+    {
+        return false;
+    }
 };
 
 // ---- approval flow ---------------------------------------------------------------------------------------

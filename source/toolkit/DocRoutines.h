@@ -67,11 +67,16 @@ struct TRecAuditRec {
     QString Title;           // request title, e.g. "送审【材料入库单】"
     QString SubmitUser;      // submitter (display name)
     QString SubmitRole;      // submitter's role identifier
-    QString NextUser;        // next approver chosen in the dialog
+    QString NextUser;        // user ID of the next approver chosen in the dialog
     bool Complete = false;   // approval complete
     bool Returned = false;   // returned (disagreed)
     bool InProgress = false; // a rule is present and approval goes on
     int AuditStatus = 0;     // the document's audit status number (0..3)
+    // What the caller writes with a confirmed step (the document's status, the notification): run once per
+    // confirmed submission, with the outcome filled in, inside the transaction that stores the step (without an
+    // approval rule: in a transaction of its own). False (or an exception) undoes the step as well; the dialog
+    // then stays open.
+    std::function<bool(const TRecAuditRec &outcome)> OnConfirm;
 };
 
 // Writes the operation-log entry of an approval step (TBSYSLOG; the table and its columns are made on first

@@ -178,6 +178,20 @@ QString PinyinInitials(const QString &text)
     return out;
 }
 
+bool MatchesTypedInitials(const QString &value, const QString &typed, bool anywhere)
+{
+    const QString text = typed.trimmed().toUpper();
+    if (text.isEmpty())
+        return true;
+    bool wide = false;
+    for (const QChar ch : text)
+        wide = wide || ch.unicode() >= 0x80;
+    if (wide)
+        return text.at(0).unicode() >= 0x80 && value.toUpper().contains(text);
+    const QString initials = PinyinInitials(value).toUpper();
+    return anywhere ? initials.contains(text) : initials.startsWith(text);
+}
+
 QByteArray ToGb2312(const QString &text)
 {
     const auto &t = Tables();

@@ -19,6 +19,14 @@ QByteArray PinyinInitialsGb(const QByteArray &gb);
 // characters of GB2312 give their initial, everything else is dropped.
 QString PinyinInitials(const QString &text);
 
+// The pickers' rule for typed letters (the "查询(首字母)" boxes): whether value passes the typed text.
+// - an empty (trimmed) text passes every value;
+// - a text with a Chinese (non-ASCII) character passes a value that contains it, when the text begins with such a
+//   character (a text that begins with an ASCII character followed by Chinese ones passes nothing);
+// - any other text is compared with the value's initial letters (PinyinInitials), both upper-cased: with anywhere
+//   the text may stand anywhere in them, otherwise they must begin with it.
+bool MatchesTypedInitials(const QString &value, const QString &typed, bool anywhere);
+
 // UTF-8/Unicode text converted to GB2312 bytes; characters that GB2312 lacks are left out.
 QByteArray ToGb2312(const QString &text);
 

@@ -71,4 +71,27 @@ TEST(PinyinTest, ByteRulesOfTheGbForm)
                                                               "A"));
 }
 
+TEST(PinyinTest, TypedInitialsOfThePickers)
+{
+    struct Case {
+        const char *value;
+        const char *typed;
+        bool anywhere;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"中国钢铁公司", "", false, true},     {"中国钢铁公司", "  ", true, true},
+        {"中国钢铁公司", "zg", false, true},                                         // lower case as upper case
+        {"中国钢铁公司", "ZG", false, true},   {"中国钢铁公司", "GT", false, false}, // not at the beginning
+        {"中国钢铁公司", "GT", true, true},                                          // anywhere
+        {"ABC建材", "bcj", true, true},        // ASCII letters of the name count as themselves
+        {"中国钢铁公司", "钢铁", false, true}, // Chinese text: contained
+        {"中国钢铁公司", "钢材", true, false}, {"a张三建材", "a张", true, false}, // ASCII first, Chinese after: nothing
+        {"李四", "LS", false, true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(MatchesTypedInitials(QString::fromUtf8(c.value), QString::fromUtf8(c.typed), c.anywhere), c.passes)
+            << c.value << " / " << c.typed;
+}
+
 } // namespace

@@ -1,0 +1,32 @@
+#pragma once
+// Buyers: the customers of material sales, filed in a category tree. The sales documents pick them through
+// the buyer picker ("查询买家"); no maintenance form of buyers exists.
+#include "basedata/organisation/CompanyMan.h"
+
+#include <memory>
+
+namespace senvara::organisation {
+
+class TBuyerMan : public TCompanyMan {
+    Q_OBJECT
+public:
+    explicit TBuyerMan(TOrganisationHub *hub, QObject *parent = nullptr);
+    ~TBuyerMan() override;
+
+    // The buyer table (every buyer) and the category table (" 1=1 ORDER BY SEQ"); created when missing.
+    bool OpenIndexTable() override;
+    bool OpenCompanyTable() override;
+    bool OpenBuyerTable() { return OpenCompanyTable(); }
+    db::TIoDataTable *CompanyTable() const override;
+    db::TIoDataTable *IndexTable() const override;
+    TBuyerTable *BuyerTable() const { return m_buyers.get(); }
+
+protected:
+    QString DeleteLogAction() const override { return QStringLiteral("删除买家"); }
+
+private:
+    std::unique_ptr<TBuyerTable> m_buyers;
+    std::unique_ptr<TBuyerIndexTable> m_index;
+};
+
+} // namespace senvara::organisation

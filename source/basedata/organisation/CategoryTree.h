@@ -1,0 +1,125 @@
+#pragma once
+// Category trees of the registers: departments (employees), supplier categories and buyer categories.
+//
+// A category table holds one row per category: ParentID names the parent category ("-1" at the top), NodeID is
+// the category number (unique), NodeName its name and Seq its order among its siblings. The table is read whole,
+// in Seq order, and shown as a tree in a grid. TCategoryTree is the one piece of code behind every such tree:
+// filling, number proposals, adding, renaming, deleting, moving and dragging categories. Its owners configure
+// it with the grid's column layout, the log texts and the refusal test of a delete.
+#include "DB/Engine/IoTable.h"
+#include "platform/grid/TreeList.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace senvara::organisation {
+
+// ParentID of a top-level category.
+inline QString TopCategoryID()
+{
+    return QStringLiteral("-1");
+}
+
+class TCategoryIndex : public db::TIoObject {
+    Q_OBJECT
+    SENVARA_COLUMN_DEFAULT(QString, ParentID, QStringLiteral("-1"), ckString, 16) // "-1" at the top
+    SENVARA_COLUMN(QString, NodeID, ckString, 50)                                 // category number, unique
+    SENVARA_COLUMN(QString, NodeName, ckString, 50)
+    SENVARA_COLUMN(int, Seq, ckInteger) // order among the siblings
+public:
+    Q_INVOKABLE explicit TCategoryIndex(db::TIoTable *owner = nullptr) : db::TIoObject(owner) {}
+};
+
+// The condition a category table is opened with: every row, in sibling order.
+inline QString CategoryTableCondition()
+{
+    return QStringLiteral(" 1=1 ORDER BY SEQ");
+}
+
+// The number proposed for the (count + 1)-th child of a category numbered base: base padded on the left with
+// "0" to at least four characters, then count + 1 padded the same way ("", 2 -> "0003"; "7", 0 -> "00070001").
+QString ProposeNodeID(const QString &base, int count);
+
+// Where a category tree shows its values (-1: not shown).
+struct TCategoryColumns {
+    int Name = 0;
+    int Id = 1;
+    int Number = -1;
+};
+
+class TCategoryTree {
+public:
+    // Action texts of the operation log (document number of the entries; the content is the category's name).
+    struct TLogTexts {
+        QString Add, Rename, Delete, Drag;
+    };
+
+    TCategoryTree(TCategoryColumns columns, TLogTexts logTexts);
+
+    // The category table (not owned; opened by the owner); its database operation serves the checks.
+    void SetTable(db::TIoDataTable *table) { m_table = table; }
+    db::TIoDataTable *Table() const { return m_table; }
+    void SetGrid(platform::TdxTreeList *grid) { m_grid = grid; }
+    platform::TdxTreeList *Grid() const { return m_grid; }
+
+    // One operation-log entry (action, content); called after each change.
+    std::function<void(const QString &action, const QString &content)> Log;
+    // Why the category may not be deleted (empty: it may); asked before a delete.
+    std::function<QString(TCategoryIndex *category, platform::TdxTreeListNode *node)> DeleteRefusal;
+
+    // Clears the grid and fills it from the loaded table, from the top level down, siblings in table order;
+    // categories whose parent is missing are left out. False without a grid or table, or with no category.
+    bool Fill();
+    void FillNode(platform::TdxTreeListNode *node, TCategoryIndex *category) const;
+    static TCategoryIndex *CategoryOf(const platform::TdxTreeListNode *node);
+    TCategoryIndex *Focused() const;
+    // The node of the grid that shows the category with that ID (none when it is not shown).
+    platform::TdxTreeListNode *NodeOf(const QString &id) const;
+
+    // The number proposed for a new category beside (child false) or below (child true) the focused one; a
+    // proposal that a loaded category already has gives way to the next serial.
+    QString NextNodeID(bool child) const;
+    // Whether another category than exceptId has the number (asked of the database).
+    bool NumberTaken(const QString &number, const QString &exceptId = {}) const;
+    // Why a typed number cannot be stored (empty when it can): blank, too long for the column, or taken.
+    QString NumberRefusal(const QString &number, const QString &exceptId = {}) const;
+
+    // "增加": the node-information dialog with the proposal and an empty name, offered again with the typed
+    // texts while the number is refused. The new category, or none when cancelled.
+    TCategoryIndex *AddWithDialog(bool sibling);
+    // A new category beside (sibling) or below the focused one (at the top without a focused one), stored,
+    // shown, focused and logged. None for a blank number or name, or when it could not be stored.
+    TCategoryIndex *Add(const QString &number, const QString &name, bool sibling);
+    // "修改": the dialog preset with the focused category; the number is checked as for a new one.
+    bool RenameWithDialog();
+    bool Rename(platform::TdxTreeListNode *node, const QString &number, const QString &name);
+    // Deletes the focused category (the caller has asked): refused by DeleteRefusal with its message.
+    bool DeleteFocused();
+    // "上移" / "下移": the focused category and its neighbour change places; both take their new 0-based
+    // positions as Seq, stored in one transaction. False when there is no neighbour that way.
+    bool Move(bool up);
+    // Whether a category may be dropped there: not on itself nor below itself (target none: the top level).
+    bool CanDrop(platform::TdxTreeListNode *dragged, platform::TdxTreeListNode *target) const;
+    // Makes the dragged category the last child of the target (the last top-level category without a target).
+    bool Drop(platform::TdxTreeListNode *dragged, platform::TdxTreeListNode *target);
+
+    // The IDs of the node's category and of every category below it: the node first, then depth first, each
+    // child before the next sibling.
+    static QStringList SubtreeIDs(const platform::TdxTreeListNode *node);
+
+private:
+    void FillLevel(platform::TdxTreeListNode *parent, const QString &parentId,
+                   const QHash<QString, QList<TCategoryIndex *>> &children, QSet<QString> &shown);
+    int NumberWidth() const;
+
+    TCategoryColumns m_columns;
+    TLogTexts m_log;
+    db::TIoDataTable *m_table = nullptr;
+    QPointer<platform::TdxTreeList> m_grid;
+};
+
+} // namespace senvara::organisation

@@ -1,0 +1,173 @@
+#include "basedata/organisation/CompanyMan.h"
+
+#include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/Transaction.h"
+#include "basedata/organisation/OrganisationTables.h"
+#include "basedata/organisation/RightsControl.h"
+#include "platform/core/MessageBoxes.h"
+#include "util/Pinyin.h"
+
+#include <QSet>
+
+using namespace senvara::platform;
+using namespace senvara::db;
+
+namespace senvara::organisation {
+
+TCompanyMan::TCompanyMan(TOrganisationHub *hub, TCompanyRegisterInfo info, QObject *parent)
+    : QObject(parent), m_hub(hub), m_info(std::move(info))
+{}
+
+TCompanyMan::~TCompanyMan() = default;
+
+TSysUser *TCompanyMan::CurrentUser() const
+{
+    return m_hub ? m_hub->LoggedInUser() : nullptr;
+}
+
+bool TCompanyMan::HoldsRight(const QString &code) const
+{
+    const TSysUser *user = CurrentUser();
+    return user && IsRightHeld(user->Permission, code);
+}
+
+void TCompanyMan::LogAction(const QString &action, const QString &content)
+{
+    if (m_hub && !content.trimmed().isEmpty())
+        m_hub->WriteLog(action, m_info.ModuleName, content);
+}
+
+bool TCompanyMan::EnsureTables()
+{
+    const bool index = (IndexTable() && IndexTable()->Active()) || OpenIndexTable();
+    const bool companies = (CompanyTable() && CompanyTable()->Active()) || OpenCompanyTable();
+    return index && companies;
+}
+
+void TCompanyMan::ListByInitials(const QString &text, TIoObjectArray &list)
+{
+    list.clear();
+    m_filterText = text.trimmed();
+    if (!(CompanyTable() && CompanyTable()->Active()) && !OpenCompanyTable())
+        return;
+    TIoDataTable *table = CompanyTable();
+    for (TIoObject *o = table->FirstRecord(true); o; o = table->NextRecord(true)) {
+        auto *c = qobject_cast<TCompanyRecord *>(o);
+        if (!c)
+            continue;
+        if (!m_filterText.isEmpty() && c->Disable == 1)
+            continue;
+        if (util::MatchesTypedInitials(c->CompanyName, m_filterText, true))
+            list << c;
+    }
+}
+
+void TCompanyMan::ListCategoryCompanies(const QStringList &categoryIds, TIoObjectArray &list)
+{
+    list.clear();
+    if (!(CompanyTable() && CompanyTable()->Active()) && !OpenCompanyTable())
+        return;
+    TIoDataTable *table = CompanyTable();
+    QSet<QString> shown;
+    for (const QString &id : categoryIds)
+        for (TIoObject *o = table->FirstRecord(true); o; o = table->NextRecord(true)) {
+            auto *c = qobject_cast<TCompanyRecord *>(o);
+            if (c && !shown.contains(c->ID) && c->InCategory(id)) {
+                shown.insert(c->ID);
+                list << c;
+            }
+        }
+}
+
+bool TCompanyMan::FillIndexTree(TdxTreeList *tree)
+{
+    if (!tree)
+        return false;
+    if (!(IndexTable() && IndexTable()->Active()) && !OpenIndexTable())
+        return false;
+    TCategoryTree fill({0, 1, -1}, {});
+    fill.SetTable(IndexTable());
+    fill.SetGrid(tree);
+    return fill.Fill();
+}
+
+TCompanyRecord *TCompanyMan::FindCompany(const QString &id)
+{
+    if (id.trimmed().isEmpty())
+        return nullptr;
+    if (!(CompanyTable() && CompanyTable()->Active()) && !OpenCompanyTable())
+        return nullptr;
+    return qobject_cast<TCompanyRecord *>(CompanyTable()->FindByID(id.trimmed()));
+}
+
+QString TCompanyMan::CompanyName(const QString &id)
+{
+    const TCompanyRecord *c = FindCompany(id);
+    return c ? c->CompanyName : QString();
+}
+
+bool TCompanyMan::NameTaken(const QString &name, const QString &exceptId) const
+{
+    if (!m_db || name.trimmed().isEmpty() || !CompanyTable())
+        return false;
+    return m_db->QueryValue(QStringLiteral("SELECT COUNT(*) FROM ") + CompanyTable()->GetTableName() +
+                                QStringLiteral(" WHERE COMPANYNAME=? AND ID<>?"),
+                            {name.trimmed(), exceptId.isNull() ? QStringLiteral("") : exceptId})
+               .toInt() > 0;
+}
+
+bool TCompanyMan::RenameCompany(TCompanyRecord *company, const QString &name)
+{
+    const QString n = name.trimmed();
+    if (!company || n.isEmpty() || n == company->CompanyName)
+        return false;
+    if (NameTaken(n, company->ID)) {
+        HintBox(QStringLiteral("单位名称已存在!"));
+        return false;
+    }
+    const QString old = company->CompanyName;
+    company->CompanyName = n;
+    if (!company->Save()) {
+        company->CompanyName = old;
+        return false;
+    }
+    return true;
+}
+
+QStringList TCompanyMan::UsedCompanyIDs(const QStringList &)
+{
+    return {};
+}
+
+bool TCompanyMan::DeleteCompanies(const QList<TCompanyRecord *> &companies)
+{
+    if (companies.isEmpty() || !m_db)
+        return false;
+    QStringList ids;
+    for (const TCompanyRecord *c : companies)
+        ids << c->ID;
+    if (!UsedCompanyIDs(ids).isEmpty()) {
+        HintBox(m_info.UsedRefusal);
+        return false;
+    }
+    QStringList names;
+    for (const TCompanyRecord *c : companies)
+        names << c->CompanyName;
+    const bool deleted = RunInTransaction(*m_db, [&] {
+        for (TCompanyRecord *c : companies)
+            if (!c->Delete())
+                return false;
+        return true;
+    });
+    if (!deleted) {
+        // Records deleted before the failure are gone from the table object though the database kept them.
+        OpenCompanyTable();
+        return false;
+    }
+    CompaniesDeleted(ids);
+    for (const QString &name : std::as_const(names))
+        LogAction(DeleteLogAction(), name);
+    return true;
+}
+
+} // namespace senvara::organisation

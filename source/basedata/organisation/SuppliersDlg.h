@@ -1,0 +1,55 @@
+#pragma once
+// "供应商详细信息": the dialog of a new or changed supplier.
+#include <QDialog>
+
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace senvara::organisation {
+
+class TSuppliersMan;
+class TSuppliers;
+
+class TNewSuppliersForm : public QDialog {
+    Q_OBJECT
+public:
+    // supplierId: the supplier being changed (empty for a new one), left out of the name check.
+    TNewSuppliersForm(TSuppliersMan *man, const QString &supplierId, QWidget *parent = nullptr);
+
+    QLineEdit *edtCategory = nullptr;    // "所属分类*：" (disabled)
+    QLineEdit *edtCompanyName = nullptr; // "单位名称*："
+    QLineEdit *edtContact = nullptr;     // "联系人姓名*："
+    QLineEdit *edtTel = nullptr;         // "电话号码*："
+    QComboBox *cbSex = nullptr;          // "性    别："
+    QLineEdit *edtAge = nullptr;         // "年龄："
+    QLineEdit *edtFax = nullptr;         // "传真号码："
+    QLineEdit *edtAddress = nullptr;     // "单位地址："
+    QLineEdit *edtLegalPeo = nullptr;    // "法人代表："
+    QLineEdit *edtTaxNo = nullptr;       // "税务登记号："
+    QPlainTextEdit *mmRemark = nullptr;  // "备    注："
+    QComboBox *cbBankName = nullptr;     // "开户银行：" (free text)
+    QLineEdit *edtBankNo = nullptr;      // "银行账号："
+    QComboBox *cbTaxKind = nullptr;      // "纳税类型："
+    QLineEdit *edtTaxRate = nullptr;     // "综合税率：" ... "%"
+    QPushButton *btnOK = nullptr;        // "确定"
+    QPushButton *btnCancel = nullptr;    // "取消"
+
+    void ShowSupplier(const TSuppliers &supplier);
+    // Category, name, contact and telephone must be given, and the name must be no other supplier's.
+    void btnOKClick();
+    // The typed values (trimmed) into the record.
+    void ReadInto(TSuppliers &supplier) const;
+
+private:
+    TSuppliersMan *m_man;
+    QString m_id;
+};
+
+// The details dialog: a new supplier of the suppliers table (supplier none) or a change of the given one. On
+// OK the supplier holds the typed values (a new one is created in the table, not yet saved) and the result is
+// true. False without a suppliers table.
+bool ShowSupplierEditor(TSuppliersMan *man, TSuppliers *&supplier, const QString &categoryText);
+
+} // namespace senvara::organisation

@@ -1,0 +1,678 @@
+#include "basedata/organisation/SuppliersMan.h"
+
+#include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/Transaction.h"
+#include "basedata/organisation/RegisterValues.h"
+#include "basedata/organisation/SuppliersDlg.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/data/DataSet.h"
+#include "toolkit/GridSetup.h"
+#include "toolkit/ImportExcelDlg.h"
+
+#include <QSet>
+
+using namespace senvara::platform;
+using namespace senvara::db;
+using namespace senvara::toolkit;
+
+namespace senvara::organisation {
+
+namespace {
+
+// The list's captions and the record's properties, column by column.
+struct TSupplierField {
+    const char *caption;
+    const char *property;
+};
+const TSupplierField kSupplierFields[] = {
+    {"单位名称", "CompanyName"}, {"联系人", "ConTact"},       {"年龄", "Age"},         {"性别", "Sex"},
+    {"电话号码", "Tel"},         {"纳税类型", "TaxKind"},     {"税务登记号", "TaxNo"}, {"税率", "TaxRate"},
+    {"法人代表", "LegalPeo"},    {"单位地址", "ComPanyAddr"}, {"开户行", "BankName"},  {"银行账号", "BankNo"},
+    {"备注", "Remark"},
+};
+
+// Widths of the import table's fields, in the list's column order.
+const int kImportWidths[] = {500, 50, 50, 50, 50, 50, 50, 50, 50, 500, 500, 500, 500};
+
+TCompanyRegisterInfo SupplierRegister()
+{
+    TCompanyRegisterInfo info;
+    info.ModuleName = QStringLiteral("供应商管理");
+    info.TreeCaption = QStringLiteral("供应商分类");
+    info.PickerCaption = QStringLiteral("查询供应商");
+    info.UsedRefusal = QStringLiteral("要删除的供应商中存在已使用的，不允许删除！");
+    info.PickerRefresh = true;
+    return info;
+}
+
+} // namespace
+
+void SetupSupplierCategoryTree(TdxTreeList &grid)
+{
+    grid.clearColumns();
+    grid.addColumn(QStringLiteral("供应商分类"), TdxColumnKind::Text, QStringLiteral("tlcNodeName"))->setWidth(200);
+    grid.addColumn(QStringLiteral("索引ID"), TdxColumnKind::Text, QStringLiteral("tlcIndexID"))->setVisible(false);
+    grid.setOption(aoEditing, false);
+}
+
+void SetupSupplierList(TdxTreeList &grid)
+{
+    grid.clearColumns();
+    for (const TSupplierField &f : kSupplierFields)
+        grid.addColumn(QString::fromUtf8(f.caption), TdxColumnKind::Text,
+                       QStringLiteral("tlc") + QString::fromLatin1(f.property));
+    grid.addColumn(QStringLiteral("ID"), TdxColumnKind::Text, QStringLiteral("tlcID"))->setVisible(false);
+    // Changes go through the details dialog: a cell typed in place would be lost.
+    grid.setOption(aoEditing, false);
+    grid.setOption(aoRowSelect, true);
+    grid.setOption(aoMultiSelect, true);
+}
+
+TSuppliersMan::TSuppliersMan(TOrganisationHub *hub, QObject *parent)
+    : TCompanyMan(hub, SupplierRegister(), parent),
+      m_tree({sccName, sccID, -1}, {QStringLiteral("增加供应商分类"), QStringLiteral("修改供应商分类"),
+                                    QStringLiteral("删除供应商分类"), QStringLiteral("拖动-供应商分类")})
+{
+    m_tree.Log = [this](const QString &action, const QString &content) { LogAction(action, content); };
+    m_tree.DeleteRefusal = [this](TCategoryIndex *c, TdxTreeListNode *node) -> QString {
+        bool children = node && node->hasChildren();
+        for (TIoObject *o = m_index->FirstRecord(true); o && !children; o = m_index->NextRecord(true))
+            children = qobject_cast<TCategoryIndex *>(o)->ParentID.compare(c->ID, Qt::CaseInsensitive) == 0;
+        if (children)
+            return QStringLiteral("请先删除子节点！");
+        if (!(m_suppliers && m_suppliers->Active()) && !OpenCompanyTable())
+            return QStringLiteral("数据库未连接。");
+        for (TIoObject *o = m_suppliers->FirstRecord(true); o; o = m_suppliers->NextRecord(true))
+            if (qobject_cast<TSuppliers *>(o)->OwnCategoryID().compare(c->ID, Qt::CaseInsensitive) == 0)
+                return QStringLiteral("请先删除该分类的供应商！");
+        return {};
+    };
+}
+
+TSuppliersMan::~TSuppliersMan() = default;
+
+// ---- tables ----------------------------------------------------------------------------------------------------
+
+TIoDataTable *TSuppliersMan::CompanyTable() const
+{
+    return m_suppliers.get();
+}
+
+TIoDataTable *TSuppliersMan::IndexTable() const
+{
+    return m_index.get();
+}
+
+bool TSuppliersMan::OpenIndexTable()
+{
+    if (CategoryTree())
+        CategoryTree()->clearNodes();
+    m_tree.SetTable(nullptr);
+    m_index.reset();
+    if (!m_db)
+        return false;
+    m_index = TIoTable::Create<TSuppliersIndexTable>(m_db, CategoryTableCondition());
+    m_tree.SetTable(m_index.get());
+    return m_index->Open();
+}
+
+bool TSuppliersMan::OpenCompanyTable()
+{
+    if (m_list)
+        m_list->clearNodes();
+    m_suppliers.reset();
+    if (!m_db)
+        return false;
+    m_suppliers = TIoTable::Create<TSuppliersTable>(m_db);
+    return m_suppliers->Open();
+}
+
+QStringList TSuppliersMan::UsedCompanyIDs(const QStringList &ids)
+{
+    QStringList used;
+    if (!m_db || ids.isEmpty())
+        return used;
+    // Stock-in documents name their supplier; other registers have no supplier column of their own yet.
+    const QString table = QStringLiteral("TBINLIB");
+    if (!m_db->TableExists(table) ||
+        !m_db->TableColumns(table).contains(QStringLiteral("SUPPLIERSID"), Qt::CaseInsensitive))
+        return used;
+    QStringList marks;
+    QVariantList params;
+    for (const QString &id : ids) {
+        marks << QStringLiteral("?");
+        params << id;
+    }
+    std::unique_ptr<TDataSet> rows =
+        m_db->OpenQuery(QStringLiteral("SELECT DISTINCT SUPPLIERSID FROM ") + table +
+                            QStringLiteral(" WHERE SUPPLIERSID IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')'),
+                        params);
+    if (!rows)
+        throw EDatabaseError(QStringLiteral("数据库未连接。"));
+    for (rows->First(); !rows->Eof(); rows->Next())
+        used << rows->Value(0).toString();
+    return used;
+}
+
+// ---- grids -----------------------------------------------------------------------------------------------------
+
+void TSuppliersMan::SetCategoryTree(TdxTreeList *grid)
+{
+    m_tree.SetGrid(grid);
+    if (grid && grid->columnCount() == 0)
+        SetupSupplierCategoryTree(*grid);
+}
+
+void TSuppliersMan::SetSupplierList(TdxTreeList *grid)
+{
+    m_list = grid;
+    if (grid && grid->columnCount() == 0)
+        SetupSupplierList(*grid);
+}
+
+bool TSuppliersMan::FillCategoryTree()
+{
+    if (!CategoryTree())
+        return false;
+    if (!(m_index && m_index->Active()) && !OpenIndexTable())
+        return false;
+    return m_tree.Fill();
+}
+
+TSuppliersIndex *TSuppliersMan::FocusedCategory() const
+{
+    return qobject_cast<TSuppliersIndex *>(m_tree.Focused());
+}
+
+TSuppliers *TSuppliersMan::FocusedSupplier() const
+{
+    return m_list && m_list->focusedNode() ? m_list->focusedNode()->recordAs<TSuppliers>() : nullptr;
+}
+
+void TSuppliersMan::FillSupplierRow(TdxTreeListNode *row, TSuppliers *s) const
+{
+    if (!row || !s)
+        return;
+    for (int c = spCompanyName; c <= spRemark; ++c)
+        row->setValue(c, s->Value(QString::fromLatin1(kSupplierFields[c].property)));
+    row->setValue(spID, s->ID);
+    row->setRecord(s);
+    row->setFlagged(s->Disable == 1);
+}
+
+// ---- categories ------------------------------------------------------------------------------------------------
+
+TSuppliersIndex *TSuppliersMan::AddCategory(bool sibling)
+{
+    if (!(m_index && m_index->Active()) && !OpenIndexTable())
+        return nullptr;
+    auto *c = qobject_cast<TSuppliersIndex *>(m_tree.AddWithDialog(sibling));
+    if (c)
+        ShowCategorySuppliers();
+    return c;
+}
+
+bool TSuppliersMan::RenameCategory()
+{
+    return m_tree.RenameWithDialog();
+}
+
+bool TSuppliersMan::DeleteCategory()
+{
+    if (!m_tree.DeleteFocused())
+        return false;
+    ShowCategorySuppliers();
+    return true;
+}
+
+bool TSuppliersMan::MoveCategory(bool up)
+{
+    return m_tree.Move(up);
+}
+
+bool TSuppliersMan::DropCategory(TdxTreeListNode *dragged, TdxTreeListNode *target)
+{
+    if (!m_tree.Drop(dragged, target))
+        return false;
+    ShowCategorySuppliers();
+    return true;
+}
+
+bool TSuppliersMan::CanDragCategories() const
+{
+    return HoldsRight(QStringLiteral("450-1"));
+}
+
+bool TSuppliersMan::CanDragSuppliers() const
+{
+    return HoldsRight(QStringLiteral("450-2"));
+}
+
+// ---- listing ---------------------------------------------------------------------------------------------------
+
+void TSuppliersMan::ShowSuppliers(const TIoObjectArray &suppliers)
+{
+    if (!m_list)
+        return;
+    m_list->beginUpdate();
+    m_list->clearNodes();
+    for (TIoObject *o : suppliers)
+        if (auto *s = qobject_cast<TSuppliers *>(o))
+            FillSupplierRow(m_list->add(), s);
+    m_list->endUpdate();
+    PrepareTreeList(m_list, true);
+    if (m_list->count() > 0)
+        m_list->setFocusedNode(m_list->item(0));
+}
+
+void TSuppliersMan::ShowCategorySuppliers(TdxTreeListNode *category)
+{
+    if (!category && CategoryTree())
+        category = CategoryTree()->focusedNode();
+    TIoObjectArray list;
+    if (category)
+        ListCategoryCompanies(TCategoryTree::SubtreeIDs(category), list);
+    ShowSuppliers(list);
+}
+
+void TSuppliersMan::ShowSuppliersWhere(const TSqlFilter &condition)
+{
+    if (!(m_suppliers && m_suppliers->Active()) && !OpenCompanyTable())
+        return;
+    TIoObjectArray list;
+    m_suppliers->GetRecords(condition.IsEmpty() ? QStringLiteral("1=1") : condition.Sql, list, condition.Params);
+    ShowSuppliers(list);
+}
+
+TSqlFilter TSuppliersMan::FindCondition(const QString &text) const
+{
+    TSqlFilter where;
+    const QString t = text.trimmed();
+    if (t.isEmpty() || !m_db)
+        return where;
+    for (const char *column : {"COMPANYNAME", "COMPANYADDR", "LEGALPEO", "TEL", "FAXNUM", "CONTACT", "REMARK", "TAXNO",
+                               "BANKNAME", "BANKNO"})
+        AppendCondition(where, QString::fromLatin1(column), t, 1, QStringLiteral("OR"), QStringLiteral("LIKE"),
+                        m_db->Dialect());
+    where.Sql = QLatin1Char('(') + where.Sql + QLatin1Char(')');
+    return where;
+}
+
+QList<TSearchField> TSuppliersMan::SearchFields()
+{
+    return {
+        {QStringLiteral("单位名称"), QStringLiteral("COMPANYNAME"), true},
+        {QStringLiteral("单位地址"), QStringLiteral("COMPANYADDR"), true},
+        {QStringLiteral("税务登记号"), QStringLiteral("TAXNO"), true},
+        {QStringLiteral("电话号码"), QStringLiteral("TEL"), true},
+        {QStringLiteral("传真号码"), QStringLiteral("FAXNUM"), true},
+        {QStringLiteral("联系人"), QStringLiteral("CONTACT"), true},
+        {QStringLiteral("性别"), QStringLiteral("SEX"), true},
+        {QStringLiteral("年龄"), QStringLiteral("AGE"), false},
+    };
+}
+
+void TSuppliersMan::SearchSuppliers()
+{
+    if (!m_db)
+        return;
+    const QList<TSearchField> fields = SearchFields();
+    TSqlFilter where;
+    if (EditSearchCondition(&fields, where, m_db->Dialect()))
+        ShowSuppliersWhere(where);
+}
+
+// ---- suppliers -------------------------------------------------------------------------------------------------
+
+TSuppliers *TSuppliersMan::AddSupplier()
+{
+    TSuppliersIndex *c = FocusedCategory();
+    if (!c) {
+        HintBox(QStringLiteral("请选择一个分类再操作！"));
+        return nullptr;
+    }
+    if (!(m_suppliers && m_suppliers->Active()) && !OpenCompanyTable())
+        return nullptr;
+    TSuppliers *s = nullptr;
+    if (!ShowSupplierEditor(this, s, c->NodeName) || !s)
+        return nullptr;
+    s->IndexID = c->ID;
+    if (!s->Save()) {
+        m_suppliers->Uncache(s);
+        return nullptr;
+    }
+    if (m_list) {
+        TdxTreeListNode *row = m_list->add();
+        FillSupplierRow(row, s);
+        m_list->setFocusedNode(row);
+        m_list->makeNodeVisible(row);
+    }
+    LogAction(QStringLiteral("增加供应商"), s->CompanyName);
+    return s;
+}
+
+bool TSuppliersMan::EditSupplier()
+{
+    TdxTreeListNode *row = m_list ? m_list->focusedNode() : nullptr;
+    TSuppliers *s = row ? row->recordAs<TSuppliers>() : nullptr;
+    if (!s)
+        return false;
+    const TSuppliersIndex *c = FocusedCategory();
+    const std::unique_ptr<TIoObject> before = s->Clone();
+    TSuppliers *edited = s;
+    if (!ShowSupplierEditor(this, edited, c ? c->NodeName : QStringLiteral("-")))
+        return false;
+    if (!s->Save()) {
+        s->Assign(*before);
+        return false;
+    }
+    FillSupplierRow(row, s);
+    m_list->setFocusedNode(row);
+    LogAction(QStringLiteral("修改供应商"), s->CompanyName);
+    return true;
+}
+
+QList<TSuppliers *> TSuppliersMan::SelectedSuppliers() const
+{
+    QList<TSuppliers *> out;
+    if (!m_list)
+        return out;
+    for (TdxTreeListNode *row : m_list->selectedNodes())
+        if (auto *s = row->recordAs<TSuppliers>())
+            out << s;
+    if (out.isEmpty())
+        if (TSuppliers *s = FocusedSupplier())
+            out << s;
+    return out;
+}
+
+bool TSuppliersMan::DeleteSuppliers()
+{
+    const QList<TSuppliers *> suppliers = SelectedSuppliers();
+    if (suppliers.isEmpty())
+        return false;
+    const QList<TCompanyRecord *> companies(suppliers.begin(), suppliers.end());
+    if (DeleteCompanies(companies))
+        return true;
+    if (m_list && m_list->count() == 0) // the table was read again after a failure: list the category again
+        ShowCategorySuppliers();
+    return false;
+}
+
+void TSuppliersMan::CompaniesDeleted(const QStringList &ids)
+{
+    if (!m_list)
+        return;
+    QList<TdxTreeListNode *> rows;
+    for (int i = 0; i < m_list->count(); ++i)
+        if (ids.contains(m_list->item(i)->text(spID), Qt::CaseInsensitive))
+            rows << m_list->item(i);
+    m_list->deleteNodes(rows);
+}
+
+bool TSuppliersMan::SetSupplierDisabled(bool disabled)
+{
+    TdxTreeListNode *row = m_list ? m_list->focusedNode() : nullptr;
+    TSuppliers *s = row ? row->recordAs<TSuppliers>() : nullptr;
+    if (!s)
+        return false;
+    const int old = s->Disable;
+    s->Disable = disabled ? 1 : 0;
+    if (!s->Save()) {
+        s->Disable = old;
+        return false;
+    }
+    FillSupplierRow(row, s);
+    LogAction(disabled ? QStringLiteral("停用供应商") : QStringLiteral("恢复供应商"), s->CompanyName);
+    return true;
+}
+
+// ---- links -----------------------------------------------------------------------------------------------------
+
+void TSuppliersMan::CopySelectedSuppliers()
+{
+    if (!m_list)
+        return;
+    for (TdxTreeListNode *row : m_list->selectedNodes()) {
+        const TSuppliers *s = row->recordAs<TSuppliers>();
+        if (!s)
+            continue;
+        if (m_copied.contains(s->ID))
+            HintBox(QStringLiteral("已引用！"));
+        else
+            m_copied << s->ID;
+    }
+}
+
+bool TSuppliersMan::LinkCopiedSuppliers()
+{
+    if (m_copied.isEmpty()) {
+        HintBox(QStringLiteral("没有可引用的数据！"));
+        return false;
+    }
+    TdxTreeListNode *node = CategoryTree() ? CategoryTree()->focusedNode() : nullptr;
+    const TSuppliersIndex *c = FocusedCategory();
+    if (!c) {
+        HintBox(QStringLiteral("请选择一个分类再建立引用关系！"));
+        return false;
+    }
+    if (node->hasChildren()) {
+        HintBox(QStringLiteral("当前分类存在子分类，不允许建立引用关系！"));
+        return false;
+    }
+    QList<TSuppliers *> linked;
+    QStringList old;
+    const int width = m_suppliers ? m_suppliers->FieldSize(QStringLiteral("INDEXID")) : 200;
+    for (const QString &id : std::as_const(m_copied)) {
+        auto *s = qobject_cast<TSuppliers *>(FindCompany(id));
+        if (!s || s->InCategory(c->ID))
+            continue;
+        if (s->IndexID.size() + 1 + c->ID.size() > width) {
+            HintBox(QStringLiteral("供应商“%1”引用的分类过多，不能再建立引用关系！").arg(s->CompanyName));
+            return false;
+        }
+        linked << s;
+        old << s->IndexID;
+    }
+    const bool stored = m_db && RunInTransaction(*m_db, [&] {
+                            for (TSuppliers *s : std::as_const(linked)) {
+                                s->IndexID += QLatin1Char(';') + c->ID;
+                                if (!s->Save())
+                                    return false;
+                            }
+                            return true;
+                        });
+    if (!stored) {
+        for (int i = 0; i < linked.size(); ++i)
+            linked[i]->IndexID = old[i];
+        HintBox(QStringLiteral("建立失败！"));
+        return false;
+    }
+    if (m_list)
+        for (TSuppliers *s : std::as_const(linked))
+            FillSupplierRow(m_list->add(), s);
+    m_copied.clear();
+    HintBox(QStringLiteral("建立成功！"));
+    return true;
+}
+
+bool TSuppliersMan::UnlinkSupplier()
+{
+    TdxTreeListNode *row = m_list ? m_list->focusedNode() : nullptr;
+    TSuppliers *s = row ? row->recordAs<TSuppliers>() : nullptr;
+    if (!s) {
+        HintBox(QStringLiteral("请选中一行再操作！"));
+        return false;
+    }
+    QStringList ids = s->CategoryIDs();
+    if (ids.size() < 2) {
+        HintBox(QStringLiteral("不存在引用关系，操作无效！"));
+        return false;
+    }
+    const TSuppliersIndex *c = FocusedCategory();
+    if (!c) {
+        HintBox(QStringLiteral("请选择一个分类再操作！"));
+        return false;
+    }
+    if (ids.first().compare(c->ID, Qt::CaseInsensitive) == 0) {
+        HintBox(QStringLiteral("当前分类是该供应商的所属分类，不能解除引用！"));
+        return false;
+    }
+    const QString first = ids.takeFirst();
+    QStringList kept{first};
+    for (const QString &id : std::as_const(ids))
+        if (id.compare(c->ID, Qt::CaseInsensitive) != 0)
+            kept << id;
+    if (kept.size() == ids.size() + 1) {
+        HintBox(QStringLiteral("不存在引用关系，操作无效！"));
+        return false;
+    }
+    const QString old = s->IndexID;
+    s->IndexID = kept.join(QLatin1Char(';'));
+    if (!s->Save()) {
+        s->IndexID = old;
+        return false;
+    }
+    m_list->deleteNode(row);
+    HintBox(QStringLiteral("解除成功！"));
+    return true;
+}
+
+bool TSuppliersMan::DropSuppliers(const QList<TSuppliers *> &suppliers, TdxTreeListNode *target)
+{
+    const TCategoryIndex *c = TCategoryTree::CategoryOf(target);
+    if (suppliers.isEmpty() || !c || !m_db)
+        return false;
+    QStringList old;
+    for (const TSuppliers *s : suppliers)
+        old << s->IndexID;
+    const bool stored = RunInTransaction(*m_db, [&] {
+        for (TSuppliers *s : suppliers) {
+            s->IndexID = c->ID;
+            if (!s->Save())
+                return false;
+        }
+        return true;
+    });
+    if (!stored)
+        for (int i = 0; i < suppliers.size(); ++i)
+            suppliers[i]->IndexID = old[i];
+    if (CategoryTree() && CategoryTree()->focusedNode() != target)
+        CategoryTree()->setFocusedNode(target); // the form lists the focused category
+    ShowCategorySuppliers(target);
+    return stored;
+}
+
+// ---- Excel import ----------------------------------------------------------------------------------------------
+
+std::unique_ptr<TDataSet> TSuppliersMan::NewImportTable()
+{
+    auto table = std::make_unique<TDataSet>();
+    for (int c = spCompanyName; c <= spRemark; ++c)
+        table->AddField(QString::fromUtf8(kSupplierFields[c].caption), TFieldType::String, kImportWidths[c]);
+    table->CreateDataSet();
+    return table;
+}
+
+bool TSuppliersMan::ImportFromExcel()
+{
+    if (!FocusedCategory()) {
+        HintBox(QStringLiteral("请选择一个分类再操作！"));
+        return false;
+    }
+    std::unique_ptr<TDataSet> table = NewImportTable();
+    int mode = 0;
+    ImportExcelData(mode, table.get(), 1, QStringLiteral("数据导入"));
+    if (table->RecordCount() == 0)
+        return false;
+    int skipped = 0;
+    const int stored = ImportRows(*table, &skipped);
+    if (stored < 0) {
+        HintBox(QStringLiteral("导入失败！"));
+        return false;
+    }
+    QString message = QStringLiteral("导入成功！");
+    if (skipped > 0)
+        message += QStringLiteral("\n有%1行单位名称已存在或内容超出长度，未导入。").arg(skipped);
+    HintBox(message);
+    ShowCategorySuppliers();
+    return true;
+}
+
+int TSuppliersMan::ImportRows(TDataSet &rows, int *skipped)
+{
+    if (skipped)
+        *skipped = 0;
+    const TSuppliersIndex *c = FocusedCategory();
+    if (!c || !m_db)
+        return -1;
+    if (!(m_suppliers && m_suppliers->Active()) && !OpenCompanyTable())
+        return -1;
+    auto key = [](const QString &name, const QString &contact, const QString &legal) -> QString {
+        return name.trimmed() + QLatin1Char(',') + contact.trimmed() + QLatin1Char(',') + legal.trimmed();
+    };
+    QSet<QString> known, names;
+    if (m_list)
+        for (int i = 0; i < m_list->count(); ++i) {
+            const TdxTreeListNode *row = m_list->item(i);
+            known.insert(key(row->text(spCompanyName), row->text(spContact), row->text(spLegalPeo)));
+        }
+    for (TIoObject *o = m_suppliers->FirstRecord(true); o; o = m_suppliers->NextRecord(true))
+        names.insert(qobject_cast<TSuppliers *>(o)->CompanyName.trimmed());
+    QHash<QString, QString> captions;
+    for (const TSupplierField &f : kSupplierFields)
+        captions.insert(QString::fromLatin1(f.property).toUpper(), QString::fromUtf8(f.caption));
+    QList<TSuppliers *> added;
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        QStringList v;
+        for (int col = spCompanyName; col <= spRemark; ++col)
+            v << rows.Value(QString::fromUtf8(kSupplierFields[col].caption)).toString().trimmed();
+        // A blank name, or the title row of the sheet (its name cell is the column's caption), is no supplier.
+        if (v[spCompanyName].isEmpty() || v[spCompanyName] == QString::fromUtf8(kSupplierFields[spCompanyName].caption))
+            continue;
+        const QString k = key(v[spCompanyName], v[spContact], v[spLegalPeo]);
+        if (known.contains(k))
+            continue;
+        known.insert(k);
+        if (names.contains(v[spCompanyName])) {
+            if (skipped)
+                ++*skipped;
+            continue;
+        }
+        auto *s = m_suppliers->NewRecordAs<TSuppliers>();
+        s->IndexID = c->ID;
+        for (int col = spCompanyName; col <= spRemark; ++col)
+            if (col != spAge)
+                s->SetValue(QString::fromLatin1(kSupplierFields[col].property), v[col]);
+        if (s->Sex.isEmpty())
+            s->Sex = QStringLiteral("男");
+        s->Age = TypedInteger(v[spAge]);
+        if (!TextWidthRefusal(*s, captions).isEmpty()) {
+            m_suppliers->Uncache(s);
+            if (skipped)
+                ++*skipped;
+            continue;
+        }
+        names.insert(s->CompanyName);
+        added << s;
+    }
+    if (added.isEmpty())
+        return 0;
+    const bool stored = RunInTransaction(*m_db, [&] {
+        m_suppliers->SetBatchFlag(true);
+        bool ok = true;
+        for (TSuppliers *s : std::as_const(added))
+            if (!(ok = s->Save()))
+                break;
+        m_suppliers->SetBatchFlag(false);
+        return ok;
+    });
+    if (!stored) {
+        OpenCompanyTable(); // nothing of the import is stored: read the table again
+        return -1;
+    }
+    LogAction(QString(), QStringLiteral("导入供应商信息"));
+    return int(added.size());
+}
+
+} // namespace senvara::organisation

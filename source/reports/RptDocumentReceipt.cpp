@@ -1,0 +1,456 @@
+#include "reports/RptDocumentReceipt.h"
+
+#include "DB/Engine/IntfDbOp.h"
+#include "platform/report/ReportExpression.h"
+
+#include <QRegularExpression>
+
+using namespace senvara::platform;
+using namespace senvara::db;
+using namespace senvara::toolkit;
+
+namespace senvara::reports {
+
+// Where a field of a print table takes its value: a column of the header or line row, or
+//   "#" the line's position from 1, "=QP" quantity times price, "@" the document number of the master row,
+//   "$RESNO", "$NAME", "$SPEC", "$UNT", "$RESTYPE" the line's material, "" nothing.
+struct TPrintField {
+    const char *name;
+    int size;
+    int type;
+    const char *source;
+};
+
+struct TDocumentPrintKind {
+    int kind;
+    const char *templateKey;
+    const char *headerTable;
+    const char *headerFilter; // "" or a fixed condition ("KIND=2")
+    const char *lineTable;
+    const char *numberColumn; // the document number in the header
+    bool linesByNumber;       // lines found by the master's number instead of the condition
+    const char *masterName;
+    const char *detailName;
+    const char *logKey;
+    std::vector<TPrintField> master;
+    std::vector<TPrintField> detail;
+};
+
+namespace {
+
+const int S = rftString, F = rftFloat, I = rftInteger;
+
+std::vector<TPrintField> StockInLines()
+{
+    return {{"序号", 50, S, "#"},       {"编号", 50, S, "$RESNO"}, {"名称", 50, S, "$NAME"},
+            {"规格", 50, S, "$SPEC"},   {"单位", 50, S, "$UNT"},   {"材料类别", 50, S, "$RESTYPE"},
+            {"品牌", 50, S, "BRAND"},   {"仓库号", 50, S, ""},     {"单价", 0, F, "PRICE"},
+            {"数量", 0, F, "QUANTITY"}, {"金额", 0, F, "=QP"}};
+}
+
+std::vector<TPrintField> PlainLines() // stock-in lines without the depot
+{
+    return {{"序号", 50, S, "#"},
+            {"编号", 50, S, "$RESNO"},
+            {"名称", 50, S, "$NAME"},
+            {"规格", 50, S, "$SPEC"},
+            {"单位", 50, S, "$UNT"},
+            {"品牌", 50, S, "BRAND"},
+            {"材料类别", 50, S, "$RESTYPE"},
+            {"单价", 0, F, "PRICE"},
+            {"数量", 0, F, "QUANTITY"},
+            {"金额", 0, F, "=QP"}};
+}
+
+const std::vector<TDocumentPrintKind> &Kinds()
+{
+    static const std::vector<TDocumentPrintKind> kinds = {
+        {0,
+         "PurChase",
+         "TBPURCHASEPLAN",
+         "",
+         "TBPURCHASEPLANDETAIL",
+         "PLANNO",
+         true,
+         "采购计划",
+         "采购计划明细",
+         "计划单号",
+         {{"ParentID", 0, I, ""},
+          {"计划单号", 20, S, "PLANNO"},
+          {"制单日期", 20, S, "OPERATORDATE"},
+          {"到货日期", 20, S, "ARRIVALDATE"},
+          {"序号", 0, I, ""},
+          {"数量", 0, F, ""},
+          {"单价", 0, F, ""},
+          {"金额", 0, F, ""},
+          {"备注", 100, S, ""},
+          {"编号", 20, S, ""},
+          {"材料名称", 60, S, ""},
+          {"规格", 60, S, ""},
+          {"单位", 60, S, ""}},
+         {{"计划单号", 20, S, "@"},
+          {"序号", 0, I, "#"},
+          {"数量", 0, F, "QUANTITY"},
+          {"单价", 0, F, "PRICE"},
+          {"金额", 0, F, "AMOUNT"},
+          {"备注", 100, S, "REMARK"},
+          {"编号", 20, S, "$RESNO"},
+          {"材料名称", 60, S, "$NAME"},
+          {"规格", 60, S, "$SPEC"},
+          {"单位", 60, S, "$UNT"}}},
+        {1,
+         "入库表",
+         "TBINLIB",
+         "",
+         "TBINLIBDETAIL",
+         "INLIBNO",
+         false,
+         "入库表",
+         "入库明细表",
+         "入库单号",
+         {{"入库单号", 50, S, "INLIBNO"},
+          {"原始单号", 50, S, "ORIGINALNO"},
+          {"供应商", 50, S, "SUPPLIERSNAME"},
+          {"入库日期", 50, S, "INLIBDATE"},
+          {"制单人", 50, S, "OPUSER"},
+          {"经办人", 50, S, "HANDLED"},
+          {"备注", 500, S, "REMARK"}},
+         StockInLines()},
+        {2,
+         "领料出库表",
+         "TBOUTLIB",
+         "",
+         "TBOUTLIBDETAIL",
+         "OUTLIBNO",
+         false,
+         "领料出库表",
+         "领料出库明细表",
+         "领料单号",
+         {{"领料单号", 50, S, "OUTLIBNO"},
+          {"原始单号", 50, S, "ORGOUTLIBNO"},
+          {"领料人", 50, S, "MATSTAFF"},
+          {"出库日期", 50, S, "OUTLIBDATE"},
+          {"制单人", 50, S, "OPUSER"},
+          {"经办人", 50, S, "HANDLED"},
+          {"备注", 500, S, "REMARK"}},
+         {{"序号", 50, S, "#"},
+          {"材料编号", 50, S, "$RESNO"},
+          {"材料名称", 50, S, "$NAME"},
+          {"规格", 50, S, "$SPEC"},
+          {"单位", 50, S, "$UNT"},
+          {"品牌", 50, S, "BRAND"},
+          {"材料类别", 50, S, "$RESTYPE"},
+          {"数量", 0, F, "QUANTITY"},
+          {"单价", 0, F, "PRICE"},
+          {"金额", 0, F, "=QP"}}},
+        {3,
+         "退货表",
+         "TBINLIB",
+         "KIND=2",
+         "TBINLIBDETAIL",
+         "INLIBNO",
+         false,
+         "退货表",
+         "退货明细表",
+         "退货单号",
+         {{"退货单号", 50, S, "INLIBNO"},
+          {"原始单号", 50, S, "ORIGINALNO"},
+          {"供应商", 50, S, "SUPPLIERSNAME"},
+          {"退货日期", 50, S, "INLIBDATE"},
+          {"制单人", 50, S, "OPUSER"},
+          {"经办人", 50, S, "HANDLED"},
+          {"备注", 500, S, "REMARK"}},
+         PlainLines()},
+        {4,
+         "返料表",
+         "TBOUTLIB",
+         "KIND=2",
+         "TBOUTLIBDETAIL",
+         "OUTLIBNO",
+         false,
+         "返料表",
+         "返料明细表",
+         "返料单号",
+         {{"返料单号", 50, S, "OUTLIBNO"},
+          {"原始单号", 50, S, "ORGOUTLIBNO"},
+          {"返料人", 50, S, "MATSTAFF"},
+          {"返库日期", 50, S, "OUTLIBDATE"},
+          {"制单人", 50, S, "OPUSER"},
+          {"经办人", 50, S, "HANDLED"},
+          {"备注", 500, S, "REMARK"}},
+         {{"序号", 50, S, "#"},
+          {"材料编号", 50, S, "$RESNO"},
+          {"材料名称", 50, S, "$NAME"},
+          {"规格", 50, S, "$SPEC"},
+          {"单位", 50, S, "$UNT"},
+          {"领料数量", 0, F, "GETQUANTITY"},
+          {"返回数量", 0, F, "QUANTITY"},
+          {"品牌", 50, S, "BRAND"},
+          {"材料类别", 50, S, "$RESTYPE"}}},
+        {5,
+         "预算表",
+         "TBBUDGETPLAN",
+         "",
+         "TBBUDGETPLANDETAIL",
+         "PLANNO",
+         false,
+         "材料预算计划单",
+         "材料预算计划明细单",
+         "预算单号",
+         {{"预算单号", 50, S, "PLANNO"},
+          {"原始单号", 50, S, "ORGRECNO"},
+          {"预算单名称", 50, S, "PLANNAME"},
+          {"编制日期", 50, S, "OPERATORDATE"},
+          {"预算编制人", 50, S, "OPUSER"},
+          {"经办人", 50, S, "HANDLED"},
+          {"备注", 500, S, "REMARK"}},
+         {{"序号", 50, S, "#"},
+          {"编号", 50, S, "$RESNO"},
+          {"名称", 50, S, "$NAME"},
+          {"规格", 50, S, "$SPEC"},
+          {"单位", 50, S, "$UNT"},
+          {"材料类别", 50, S, "$RESTYPE"},
+          {"品牌", 50, S, "BRAND"},
+          {"计划单价", 0, F, "PRICE"},
+          {"计划数量", 0, F, "QUANTITY"},
+          {"金额", 0, F, "=QP"}}},
+        {6,
+         "采购计划表",
+         "TBPURCHASEPLAN",
+         "",
+         "TBPURCHASEPLANDETAIL",
+         "PLANNO",
+         false,
+         "材料采购计划单",
+         "材料采购计划明细",
+         "采购单号",
+         {{"采购单号", 50, S, "PLANNO"},
+          {"原始单号", 50, S, "ORIGINALNO"},
+          {"采购单名称", 50, S, "PLANNAME"},
+          {"编制日期", 50, S, "OPERATORDATE"},
+          {"到货日期", 50, S, "ARRIVALDATE"},
+          {"制单人", 50, S, "OPUSER"},
+          {"经办人", 50, S, "HANDLED"},
+          {"备注", 500, S, "REMARK"}},
+         {{"序号", 50, S, "#"},
+          {"编号", 50, S, "$RESNO"},
+          {"名称", 50, S, "$NAME"},
+          {"规格", 50, S, "$SPEC"},
+          {"单位", 50, S, "$UNT"},
+          {"品牌", 50, S, "BRAND"},
+          {"材料类别", 50, S, "$RESTYPE"},
+          {"计划单价", 0, F, "PRICE"},
+          {"计划数量", 0, F, "QUANTITY"},
+          {"金额", 0, F, "=QP"},
+          {"主要供应商", 50, S, "SUPPLIER"}}},
+        {7,
+         "直进直出表",
+         "TBDIRECTINOUT",
+         "",
+         "TBDIRECTINOUTDETAIL",
+         "INOUTNO",
+         false,
+         "直进直出单",
+         "直进直出明细",
+         "直进直出单号",
+         {{"RECNO", 50, S, "INOUTNO"},
+          {"直进直出单号", 50, S, "INOUTNO"},
+          {"原始单号", 50, S, "ORGRECNO"},
+          {"单据名称", 255, S, "RECNAME"},
+          {"入库单号", 50, S, "INLIBNO"},
+          {"领料单号", 50, S, "OUTLIBNO"},
+          {"领料人", 50, S, "MATSTAFF"},
+          {"供应商", 50, S, "SUPPLIERNAME"},
+          {"开单日期", 50, S, "EDITDATE"},
+          {"制单人", 50, S, "OPUSER"},
+          {"经办人", 50, S, "HANDLED"},
+          {"施工部位", 50, S, "SITE"}},
+         [] {
+             auto lines = PlainLines();
+             lines.insert(lines.begin(), {"RECNO", 50, S, "@"});
+             return lines;
+         }()},
+    };
+    return kinds;
+}
+
+QVariant ColumnValue(TDataSet &row, const QString &column)
+{
+    const int index = row.FindField(column);
+    return index >= 0 ? row.Value(index) : QVariant();
+}
+
+void SetField(TDataSet &target, const TPrintField &f, const QVariant &value)
+{
+    const QString name = QString::fromUtf8(f.name);
+    if (f.type == rftString) {
+        SetReportText(target, name, ReportText(value));
+        return;
+    }
+    if (!value.isValid() || value.isNull())
+        return;
+    bool ok = false;
+    const double d = ReportValueNumber(value, &ok);
+    if (ok)
+        target.SetValue(name, f.type == rftInteger ? QVariant(int(qRound64(d))) : QVariant(d));
+}
+
+} // namespace
+
+bool ParsePrintCondition(const QString &text, TSqlFilter &filter)
+{
+    static const QRegularExpression quoted(
+        QStringLiteral("^\\s*([A-Za-z_][A-Za-z0-9_]*)\\s*=\\s*'((?:[^']|'')*)'\\s*$"));
+    static const QRegularExpression number(
+        QStringLiteral("^\\s*([A-Za-z_][A-Za-z0-9_]*)\\s*=\\s*(-?\\d+(?:\\.\\d+)?)\\s*$"));
+    QRegularExpressionMatch m = quoted.match(text);
+    if (m.hasMatch()) {
+        filter = {m.captured(1).toUpper() + QStringLiteral("=?"),
+                  {m.captured(2).replace(QStringLiteral("''"), QStringLiteral("'"))}};
+        return true;
+    }
+    m = number.match(text);
+    if (m.hasMatch()) {
+        filter = {m.captured(1).toUpper() + QStringLiteral("=?"), {m.captured(2).toDouble()}};
+        return true;
+    }
+    return false;
+}
+
+bool ReportFilter(const TRptData &report, TSqlFilter &filter)
+{
+    if (!report.Filter.IsEmpty()) {
+        filter = report.Filter;
+        return true;
+    }
+    return ParsePrintCondition(report.Condition, filter);
+}
+
+bool TRptDocumentReceipt::IsKind(int kind)
+{
+    return kind >= 0 && kind <= 7;
+}
+
+TRptDocumentReceipt::TRptDocumentReceipt(int kind, const TDataSetArray &targets)
+    : TRptData(targets), m_kind(&Kinds()[size_t(IsKind(kind) ? kind : 1)])
+{
+    MasterTable = targets.size() > 0 ? targets[0] : nullptr;
+    DetailTable = targets.size() > 1 ? targets[1] : nullptr;
+    LogKeyField = QString::fromUtf8(m_kind->logKey);
+    Title = MasterName();
+}
+
+TRptDocumentReceipt::~TRptDocumentReceipt() = default;
+
+QString TRptDocumentReceipt::MasterName() const
+{
+    return QString::fromUtf8(m_kind->masterName);
+}
+QString TRptDocumentReceipt::DetailName() const
+{
+    return QString::fromUtf8(m_kind->detailName);
+}
+
+void TRptDocumentReceipt::DefineMasterFields()
+{
+    FieldList.Clear();
+    FieldList.Add(QStringLiteral("ID"), 0, rftAutoInc);
+    for (const auto &f : m_kind->master)
+        FieldList.Add(QString::fromUtf8(f.name), f.size, f.type);
+    BuildDataSet(QStringLiteral("ID"), MasterTable);
+}
+
+void TRptDocumentReceipt::DefineDetailFields()
+{
+    FieldList.Clear();
+    FieldList.Add(QStringLiteral("ID"), 0, rftAutoInc);
+    for (const auto &f : m_kind->detail)
+        FieldList.Add(QString::fromUtf8(f.name), f.size, f.type);
+    BuildDataSet(QStringLiteral("ID"), DetailTable);
+}
+
+bool TRptDocumentReceipt::PrepareData()
+{
+    TemplatePath = TemplatePathOfKey(QString::fromUtf8(m_kind->templateKey));
+    const bool result = FillData();
+    if (m_kind->kind == 0 && !result)
+        return false;
+    AddDataSet(MasterTable, MasterName());
+    AddDataSet(DetailTable, DetailName());
+    return result;
+}
+
+bool TRptDocumentReceipt::FillData()
+{
+    if (!DbOp || !MasterTable || !DetailTable)
+        return false;
+    TSqlFilter filter;
+    if (!ReportFilter(*this, filter))
+        return false;
+    DefineMasterFields();
+    DefineDetailFields();
+
+    QString headerSql = QStringLiteral("SELECT * FROM %1 WHERE ").arg(QLatin1String(m_kind->headerTable));
+    if (*m_kind->headerFilter)
+        headerSql += QLatin1String(m_kind->headerFilter) + QStringLiteral(" AND ");
+    // The filter is our own code's SQL; its values are bound.
+    MasterQuery = DbOp->OpenQuery(headerSql + QLatin1Char('(') + filter.Sql + QLatin1Char(')'), filter.Params);
+    if (!MasterQuery)
+        return false;
+    const bool hasHeader = MasterQuery->RecordCount() > 0;
+    const QString number =
+        hasHeader ? ReportText(ColumnValue(*MasterQuery, QLatin1String(m_kind->numberColumn))) : QString();
+
+    TSqlFilter lines = filter;
+    if (m_kind->linesByNumber) {
+        if (!hasHeader)
+            return false;
+        lines = {QStringLiteral("D.") + QLatin1String(m_kind->numberColumn) + QStringLiteral("=?"), {number}};
+    }
+    DetailQuery = DbOp->OpenQuery(
+        QStringLiteral("SELECT D.*, R.RESNO AS RPT_RESNO, R.NAME AS RPT_NAME, R.SPEC AS RPT_SPEC, R.UNT AS RPT_UNT, "
+                       "R.RESTYPE AS RPT_RESTYPE FROM %1 D LEFT JOIN TBRESOURCE R ON R.ID = D.RESID WHERE (%2) "
+                       "ORDER BY D.SEQ")
+            .arg(QLatin1String(m_kind->lineTable), lines.Sql),
+        lines.Params);
+    if (!DetailQuery)
+        return false;
+
+    if (hasHeader) {
+        MasterQuery->First();
+        AppendReportRow(*MasterTable);
+        for (const auto &f : m_kind->master)
+            if (*f.source)
+                SetField(*MasterTable, f, ColumnValue(*MasterQuery, QLatin1String(f.source)));
+        MasterTable->Post();
+    }
+    int position = 0;
+    for (DetailQuery->First(); !DetailQuery->Eof(); DetailQuery->Next()) {
+        ++position;
+        AppendReportRow(*DetailTable);
+        for (const auto &f : m_kind->detail) {
+            const QString source = QString::fromUtf8(f.source);
+            QVariant v;
+            if (source.isEmpty())
+                continue;
+            if (source == QLatin1String("#"))
+                v = f.type == rftString ? QVariant(QString::number(position)) : QVariant(position);
+            else if (source == QLatin1String("@"))
+                v = number;
+            else if (source == QLatin1String("=QP"))
+                v = ColumnValue(*DetailQuery, QStringLiteral("QUANTITY")).toDouble() *
+                    ColumnValue(*DetailQuery, QStringLiteral("PRICE")).toDouble();
+            else if (source.startsWith(QLatin1Char('$')))
+                v = ColumnValue(*DetailQuery, QStringLiteral("RPT_") + source.mid(1));
+            else
+                v = ColumnValue(*DetailQuery, source);
+            SetField(*DetailTable, f, v);
+        }
+        DetailTable->Post();
+    }
+    MasterTable->First();
+    DetailTable->First();
+    return true;
+}
+
+} // namespace senvara::reports

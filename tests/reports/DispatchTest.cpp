@@ -1,0 +1,281 @@
+// The report data form: prints by report code, the print log of every print path, external reports.
+#include "ReportsTestSupport.h"
+#include "platform/core/IniFile.h"
+#include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
+#include "reports/RptGridReports.h"
+
+#include <QMenu>
+#include <QSet>
+
+using namespace reportstest;
+
+namespace {
+
+// The stock-in form's line grid with two lines.
+struct StockInGrid {
+    TdxTreeList grid;
+    StockInGrid()
+    {
+        for (const char *c : {"序号", "编号", "名称", "规格", "单位", "品牌"})
+            grid.addColumn(QString::fromUtf8(c));
+        grid.addColumn(QStringLiteral("数量"), TdxColumnKind::Spin);
+        grid.addColumn(QStringLiteral("单价"), TdxColumnKind::Currency);
+        grid.addColumn(QStringLiteral("金额"), TdxColumnKind::Currency);
+        grid.add()->setValues({QStringLiteral("1"), QStringLiteral("GJ-012"), QStringLiteral("螺纹钢"),
+                               QStringLiteral("Φ12"), QStringLiteral("吨"), QStringLiteral("沙钢"), 2.5, 4200.0,
+                               10500.0});
+        grid.add()->setValues({QStringLiteral("2"), QStringLiteral("SN-425"), QStringLiteral("水泥"), QString(),
+                               QStringLiteral("吨"), QString(), 10.0, 480.0, 4800.0});
+    }
+};
+
+const QString kHeader = QStringLiteral("入库单号=RK'001\\入库日期=2024-01-05\\供应商=华东建材\\操作员=张三");
+
+class DispatchTest : public ReportsDbTest {};
+
+TEST_P(DispatchTest, CodesChooseTemplateAndDatasetNames)
+{
+    StockInGrid lines;
+    int dataRows = -1;
+    PreviewCatcher catcher([&](TReportPreviewForm &preview) {
+        // "数据" shows the data form's two tables.
+        TModalHandlerScope data([&](QDialog &dlg) {
+            const auto grids = dlg.findChildren<TdxTreeListView *>();
+            if (dlg.objectName() == QStringLiteral("RptDataForm") && grids.size() == 2)
+                dataRows = grids[0]->grid()->count() * 100 + grids[1]->grid()->count();
+        });
+        preview.findChild<QAction *>(QStringLiteral("btnData"))->trigger();
+    });
+    EXPECT_TRUE(form.RunReportByCode(312, kHeader, &lines.grid, true)); // only 313 prints directly
+    EXPECT_EQ(dataRows, 102);
+    EXPECT_TRUE(form.RunReportByCode(313, kHeader, &lines.grid, false));
+    ASSERT_EQ(catcher.Shown().size(), 2);
+    EXPECT_EQ(catcher.Shown()[0].templateFile, app.Report(QStringLiteral("入库表.xml")));
+    EXPECT_EQ(catcher.Shown()[1].templateFile, app.Report(QStringLiteral("入库表-三联.xml")));
+    for (const ShownReport &r : catcher.Shown()) {
+        ASSERT_EQ(r.tables.size(), 2u);
+        EXPECT_EQ(r.tables[0].name, QStringLiteral("入库表"));
+        EXPECT_EQ(r.tables[1].name, QStringLiteral("入库明细表"));
+        EXPECT_EQ(r.Cell(QStringLiteral("入库表"), 0, QStringLiteral("入库单号")), QStringLiteral("RK'001"));
+    }
+    EXPECT_TRUE(catcher.Shown()[0].texts.contains(QStringLiteral("合计（大写）：壹万伍仟叁佰元整")));
+    EXPECT_TRUE(catcher.Shown()[1].texts.contains(QStringLiteral("￥"))); // the amount boxes of the carbon form
+
+    // A code whose key has no template in the map is printed in the generic layout; an unknown code is no report.
+    EXPECT_TRUE(form.RunReportByCode(5121, QStringLiteral("领料单号=CK1"), &lines.grid, false));
+    EXPECT_TRUE(catcher.Last().generic);
+    EXPECT_EQ(catcher.Last().tables[0].name, QStringLiteral("领料出库表"));
+    EXPECT_FALSE(form.RunReportByCode(999, kHeader, &lines.grid, false));
+    EXPECT_EQ(catcher.Shown().size(), 3);
+    EXPECT_TRUE(msgs->Messages().isEmpty());
+}
+
+TEST_P(DispatchTest, BudgetPrintNeedsItsGridAndLineBreaksSeparateItems)
+{
+    PreviewCatcher catcher;
+    EXPECT_FALSE(form.RunReportByCode(1111, QStringLiteral("预算单号=B01"), nullptr, false));
+    EXPECT_EQ(catcher.Shown().size(), 0);
+    EXPECT_TRUE(form.RunReportByCode(1112, QStringLiteral("预算单号=B01\r\n编制日期=2024-01-05\n经办人=王五\r备注=x"),
+                                     nullptr, false));
+    ASSERT_EQ(catcher.Shown().size(), 1);
+    const TReportTable *master = catcher.Last().Table(QStringLiteral("材料预算计划单"));
+    ASSERT_TRUE(master);
+    EXPECT_EQ(master->fields, (QStringList{"ID", "预算单号", "编制日期", "经办人", "备注"}));
+    EXPECT_EQ(NormalizeCondition(QStringLiteral("  a=1\r\nb=2  ")), QStringLiteral("a=1\\b=2"));
+}
+
+// Every print path writes the log after the printer took the job: one row per printed document.
+TEST_P(DispatchTest, PrintLogFollowsEveryAcceptedPrint)
+{
+    StockInGrid lines;
+    PrintToFiles printer;
+    // 313 with printDirect: printed at once, no preview, logged.
+    {
+        PreviewCatcher catcher;
+        EXPECT_TRUE(form.RunReportByCode(313, kHeader, &lines.grid, true));
+        EXPECT_EQ(catcher.Dialogs(), 0);
+    }
+    EXPECT_EQ(printer.Files().size(), 1);
+    const QString today = op.GetServerDateText();
+    EXPECT_EQ(LogRows(), QStringList{QStringLiteral("zhang|入库表|RK'001|") + today});
+
+    // "打印", "套打" and "设置打印" (dialog accepted) each log; a cancelled dialog prints and logs nothing.
+    {
+        PreviewCatcher catcher([&](TReportPreviewForm &preview) {
+            EXPECT_TRUE(preview.Print(false));
+            EXPECT_TRUE(preview.Overprint());
+            {
+                TModalHandlerScope accept([](QDialog &dlg) { dlg.accept(); });
+                EXPECT_TRUE(preview.Print(true));
+            }
+            TModalHandlerScope cancel([](QDialog &dlg) { dlg.reject(); });
+            EXPECT_FALSE(preview.Print(true));
+        });
+        EXPECT_TRUE(form.RunReportByCode(312, kHeader, &lines.grid, false));
+    }
+    EXPECT_EQ(printer.Files().size(), 4);
+    EXPECT_EQ(LogRows().size(), 4);
+    const QStringList log = LogRows();
+    EXPECT_EQ(QSet<QString>(log.begin(), log.end()).size(), 1); // the same document each time
+    EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(DISTINCT ID) FROM tbRptLog")), QStringList{"4"});
+
+    // A printer that refuses the job: the user is told, nothing is logged.
+    printer.failPrinting = true;
+    {
+        PreviewCatcher catcher([](TReportPreviewForm &preview) { EXPECT_FALSE(preview.Print(false)); });
+        form.RunReportByCode(312, kHeader, &lines.grid, false);
+    }
+    EXPECT_EQ(LogRows().size(), 4);
+    EXPECT_EQ(msgs->OfKind(TMessageKind::Error).size(), 1);
+
+    // A list print names no document: not logged.
+    printer.failPrinting = false;
+    {
+        PreviewCatcher catcher([](TReportPreviewForm &preview) { EXPECT_TRUE(preview.Print(false)); });
+        form.RunReportByCode(32, QStringLiteral("起始日期=2024-01-01\\入库单号=RK9"), &lines.grid, false);
+    }
+    EXPECT_EQ(LogRows().size(), 4);
+}
+
+TEST_P(DispatchTest, BatchPrintLogsEachDocument)
+{
+    StockInGrid lines;
+    PrintToFiles printer;
+    const TBatchHandler batch = [&](const TAddData &add) {
+        add(QStringLiteral("InLibNo=RK1\\供应商=A"), &lines.grid);
+        add(QStringLiteral("InLibNo=RK2\\供应商=B"), &lines.grid);
+    };
+    PreviewCatcher catcher;
+    EXPECT_TRUE(form.RunReportByCode(313, QStringLiteral("InLibNo=\\供应商="), &lines.grid, true, batch));
+    EXPECT_EQ(catcher.Dialogs(), 0);
+    const QStringList log = LogRows();
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_TRUE(log[0].startsWith(QStringLiteral("zhang|入库表|RK1|")));
+    EXPECT_TRUE(log[1].startsWith(QStringLiteral("zhang|入库表|RK2|")));
+}
+
+TEST_P(DispatchTest, ExternalReportsAreReadWholeAndBindTheProject)
+{
+    Exec(QStringLiteral("CREATE TABLE TBX (PRONO VARCHAR(20), NAME VARCHAR(20), QTY DOUBLE PRECISION)"));
+    Exec(QStringLiteral("INSERT INTO TBX VALUES ('P''1', '钢筋', 1), ('P2', '水泥', 2), ('P2', '砂', 3)"));
+    const QString longMaster = QStringLiteral("SELECT PRONO, COUNT(*) AS N FROM TBX WHERE PRONO=%s") +
+                               QString(2000, QLatin1Char(' ')) + QStringLiteral(" AND NAME LIKE '%%' GROUP BY PRONO");
+    TIniFile ini(app.Report(QStringLiteral("外挂.ini")));
+    ini.WriteInteger(QStringLiteral("Info"), QStringLiteral("count"), 3);
+    ini.WriteString(QStringLiteral("1"), QStringLiteral("Name"), QStringLiteral("项目材料"));
+    ini.WriteString(QStringLiteral("1"), QStringLiteral("FileName"), QStringLiteral("项目材料.frx"));
+    ini.WriteString(QStringLiteral("1"), QStringLiteral("Master"), longMaster);
+    ini.WriteString(QStringLiteral("1"), QStringLiteral("Detail"),
+                    QStringLiteral("SELECT NAME, QTY FROM TBX WHERE PRONO=%s ORDER BY QTY"));
+    ini.WriteString(QStringLiteral("3"), QStringLiteral("Name"), QStringLiteral("坏报表"));
+    ini.WriteString(QStringLiteral("3"), QStringLiteral("Master"), QStringLiteral("SELECT 1 WHERE 5 % 2 = 1"));
+
+    QMenu menu;
+    form.LoadExternalReports(&menu);
+    form.LoadExternalReports(&menu); // read once
+    ASSERT_EQ(menu.actions().size(), 3);
+    EXPECT_EQ(menu.actions()[1]->text(), QString());
+    EXPECT_EQ(form.ExternalReports()[0].Master, longMaster);
+
+    QStringList projects{QStringLiteral("P'1"), QStringLiteral("P2")};
+    form.Services.pickProject = [&](QString &proNo) {
+        if (projects.isEmpty())
+            return false;
+        proNo = projects.takeFirst();
+        return true;
+    };
+    PreviewCatcher catcher;
+    menu.actions()[0]->trigger();
+    menu.actions()[0]->trigger();
+    ASSERT_EQ(catcher.Shown().size(), 2);
+    EXPECT_EQ(catcher.Shown()[0].Cell(QStringLiteral("项目材料"), 0, QStringLiteral("PRONO")), QStringLiteral("P'1"));
+    EXPECT_EQ(catcher.Shown()[1].Cell(QStringLiteral("项目材料"), 0, QStringLiteral("N")), QStringLiteral("2"));
+    EXPECT_EQ(catcher.Shown()[1].Table(QStringLiteral("项目材料明细表"))->RowCount(), 2);
+    EXPECT_TRUE(catcher.Shown()[1].generic); // its template file is missing
+
+    menu.actions()[0]->trigger(); // the picker is cancelled: nothing runs
+    EXPECT_EQ(catcher.Shown().size(), 2);
+    projects << QStringLiteral("P2");
+    menu.actions()[2]->trigger();
+    EXPECT_EQ(catcher.Shown().size(), 2);
+    EXPECT_TRUE(msgs->HasText(QStringLiteral("外挂报表“坏报表”的语句有误")));
+
+    form.ClearExternalReports();
+    EXPECT_TRUE(menu.actions().isEmpty());
+}
+
+TEST_P(DispatchTest, PurchaseOrderLayoutSumsTheProjectsBudgetAndOtherPlans)
+{
+    const TSqlDialect &d = op.Dialect();
+    const QString s = d.ColumnType(ckString, 50), f = d.ColumnType(ckFloat, 0), i = d.ColumnType(ckInteger, 0);
+    Exec(QStringLiteral("CREATE TABLE TBRESOURCE (ID %1, RESNO %1, NAME %1, SPEC %1, UNT %1, RESTYPE %1)").arg(s));
+    Exec(QStringLiteral("CREATE TABLE TBPURCHASEPLAN (ID %1, PRONO %1, PLANNO %1)").arg(s));
+    Exec(QStringLiteral(
+             "CREATE TABLE TBPURCHASEPLANDETAIL (ID %1, PLANNO %1, RESID %1, QUANTITY %2, PRICE %2, REMARK %1, "
+             "BRAND %1, SEQ %3)")
+             .arg(s, f, i));
+    Exec(QStringLiteral("CREATE TABLE TBBUDGETPLAN (ID %1, PRONO %1, PLANNO %1)").arg(s));
+    Exec(QStringLiteral("CREATE TABLE TBBUDGETPLANDETAIL (ID %1, PLANNO %1, RESID %1, QUANTITY %2, TENDERQTY %2)")
+             .arg(s, f));
+    Exec(QStringLiteral(
+        "INSERT INTO TBRESOURCE (ID, NAME, SPEC, UNT) VALUES ('M1','钢筋','Φ12','吨'), ('M2','水泥',NULL,'吨')"));
+    Exec(QStringLiteral("INSERT INTO TBPURCHASEPLAN VALUES ('1','X','CG''1'), ('2','X','CG2'), ('3','Y','CG3')"));
+    Exec(QStringLiteral(
+        "INSERT INTO TBPURCHASEPLANDETAIL VALUES ('a','CG''1','M1',10,2,'','',1), ('b','CG''1','M2',4,5,'','',2), "
+        "('c','CG2','M1',3,2,'','',1), ('d','CG3','M1',100,2,'','',1)"));
+    Exec(QStringLiteral("INSERT INTO TBBUDGETPLAN VALUES ('1','X','YS1')"));
+    Exec(QStringLiteral("INSERT INTO TBBUDGETPLANDETAIL VALUES ('a','YS1','M1',8,5)"));
+    PreviewCatcher catcher;
+    EXPECT_TRUE(form.RunReportByCode(2121, QStringLiteral("采购单号=CG'1\\原始单号=\\工程编号=X\\工程名称=一号楼"),
+                                     nullptr, false));
+    ASSERT_EQ(catcher.Shown().size(), 1);
+    const ShownReport &r = catcher.Last();
+    EXPECT_EQ(r.Cell(QStringLiteral("采购定单"), 0, QStringLiteral("工程名称")), QStringLiteral("一号楼"));
+    ASSERT_EQ(r.Table(QStringLiteral("采购定单明细"))->RowCount(), 2);
+    const QString detail = QStringLiteral("采购定单明细");
+    EXPECT_EQ(r.Cell(detail, 0, QStringLiteral("NAME")), QStringLiteral("钢筋Φ12"));
+    EXPECT_EQ(r.Cell(detail, 0, QStringLiteral("TOTAL")), QStringLiteral("20"));
+    EXPECT_EQ(r.Cell(detail, 0, QStringLiteral("TENDERQTY")), QStringLiteral("5"));
+    EXPECT_EQ(r.Cell(detail, 0, QStringLiteral("BUDGETQTY")), QStringLiteral("8"));
+    EXPECT_EQ(r.Cell(detail, 0, QStringLiteral("PURQTY")), QStringLiteral("3")); // the other plan of X only
+    EXPECT_EQ(r.Cell(detail, 1, QStringLiteral("NAME")), QStringLiteral("水泥"));
+    EXPECT_EQ(r.Cell(detail, 1, QStringLiteral("PURQTY")), QString());
+}
+
+TEST(BindProjectNumberTest, StatementsBindHeaderTextsQuote)
+{
+    QString out;
+    QVariantList params;
+    ASSERT_TRUE(BindProjectNumber(QStringLiteral("select * from t where a=%s or b=%s and c like '%%x'"),
+                                  QStringLiteral("P'1"), out, params));
+    EXPECT_EQ(out, QStringLiteral("select * from t where a=? or b=? and c like '%x'"));
+    EXPECT_EQ(params, (QVariantList{QStringLiteral("P'1"), QStringLiteral("P'1")}));
+    ASSERT_TRUE(BindProjectNumber(QStringLiteral("工程编号=%s\\比例=5%%"), QStringLiteral("P'1"), out, params));
+    EXPECT_EQ(out, QStringLiteral("工程编号='P''1'\\比例=5%"));
+    EXPECT_TRUE(params.isEmpty());
+    QString error;
+    EXPECT_FALSE(BindProjectNumber(QStringLiteral("select 5 % 2"), QStringLiteral("P"), out, params, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(GridReportCodesTest, TwinsShareTheirDatasetsAndDifferInTemplate)
+{
+    EXPECT_EQ(GridReportCodes().size(), 90u);
+    QSet<int> seen;
+    for (const auto &c : GridReportCodes()) {
+        EXPECT_FALSE(seen.contains(c.code)) << c.code;
+        seen.insert(c.code);
+    }
+    const auto *a4 = FindGridReportCode(512), *three = FindGridReportCode(513), *partyA = FindGridReportCode(5121);
+    ASSERT_TRUE(a4 && three && partyA);
+    EXPECT_EQ(QString::fromUtf8(three->templateName), QString::fromUtf8(a4->templateName) + QStringLiteral("-三联"));
+    EXPECT_STREQ(a4->masterName, partyA->masterName);
+    EXPECT_STREQ(a4->detailName, partyA->detailName);
+    EXPECT_STRNE(a4->templateName, partyA->templateName);
+    EXPECT_EQ(FindGridReportCode(1), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, DispatchTest, testenv::AllBackends(), testenv::BackendName);
+
+} // namespace
