@@ -3,6 +3,13 @@
 set -euo pipefail
 source "$(dirname "$0")/scripts/common.sh"
 
+# The program shows windows: without a desktop session (or a virtual display) say so instead of starting it.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  log "Senvara 需要图形桌面：请在桌面会话中运行 ./run.sh，或在没有显示器的机器上用 xvfb-run ./run.sh。"
+  log "Senvara needs a desktop session (DISPLAY or WAYLAND_DISPLAY is not set); without one run: xvfb-run ./run.sh"
+  exit 1
+fi
+
 install_packages
 configure_and_build
 

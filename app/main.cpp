@@ -4,6 +4,7 @@
 #include "platform/core/ModalRunner.h"
 #include "reports/ReportsModule.h"
 #include "shell/AppBuilder.h"
+#include "shell/Language.h"
 #include "shell/LoginForm.h"
 #include "shell/MainForm.h"
 #include "shell/ServiceManager.h"
@@ -15,7 +16,9 @@
 #include <QFontDatabase>
 #include <QScreen>
 #include <QStyleFactory>
+#include <QTabWidget>
 #include <QTimer>
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -46,9 +49,43 @@ static std::optional<TModalHandlerScope> ScriptedLogin()
         std::in_place, FillLoginDialogs(account, password, QString(), [](QDialog &dlg) { dlg.exec(); }));
 }
 
+// Screenshot scripts only: SENVARA_SCRIPTED_COMMAND="ShowDepotForm" closes the window the start opened (the
+// project list) and runs that command of the main window a moment after the window is shown ("-": only close;
+// "page:系统设置": shows that page of commands).
+static void RunScriptedCommand(TMainForm &mainForm)
+{
+    const QString command = qEnvironmentVariable("SENVARA_SCRIPTED_COMMAND");
+    if (command.isEmpty())
+        return;
+    QTimer::singleShot(2000, &mainForm, [&mainForm, command] {
+        if (QWidget *modal = QApplication::activeModalWidget())
+            modal->close();
+        if (command.startsWith(QLatin1String("page:")))
+            mainForm.ToolBarPages()->setCurrentIndex(mainForm.PageIndex(command.mid(5)));
+        else if (command != QLatin1String("-"))
+            QTimer::singleShot(0, &mainForm, [&mainForm, command] { mainForm.RunCommand(command); });
+    });
+}
+
+// Without a display the windowing layer would abort the program; a clerk gets a sentence instead.
+static bool HasDisplay()
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && !platform.startsWith("xcb") && !platform.startsWith("wayland"))
+        return true; // offscreen, vnc ...: no desktop needed
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
 int main(int argc, char **argv)
 {
+    if (!HasDisplay()) {
+        std::fputs("Senvara 需要图形桌面：请在桌面会话中启动，或在没有显示器的机器上用 xvfb-run ./run.sh 启动。\n"
+                   "Senvara needs a desktop session (DISPLAY or WAYLAND_DISPLAY); without one use xvfb-run.\n",
+                   stderr);
+        return 1;
+    }
     QApplication app(argc, argv);
+    InstallChineseLanguage(app);
     QApplication::setApplicationName(QStringLiteral("Senvara"));
     QApplication::setApplicationVersion(QStringLiteral("0.1"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
@@ -83,6 +120,7 @@ int main(int argc, char **argv)
                 if (QScreen *screen = QGuiApplication::primaryScreen())
                     mainForm->setGeometry(screen->availableGeometry());
                 mainForm->showMaximized();
+                RunScriptedCommand(*mainForm);
                 rc = app.exec();
             } else {
                 rc = 1;

@@ -8,12 +8,13 @@ SENVARA_BUILD=${SENVARA_BUILD:-$SENVARA_ROOT/build}
 SENVARA_PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6sql6-sqlite libqt6sql6-psql libqt6opengl6-dev libgl-dev
+  qt6-translations-l10n
   zlib1g-dev liblzo2-dev nettle-dev libxlsxwriter-dev libfreexl-dev libminizip-dev
   fonts-wqy-microhei poppler-utils
   libsqlite3-dev libreoffice-calc-nogui
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   postgresql-15 postgresql-client-15
-  xvfb xauth
+  xvfb xauth x11-utils imagemagick openbox
 )
 
 log() { printf '[senvara] %s\n' "$*" >&2; }

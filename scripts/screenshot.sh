@@ -1,19 +1,25 @@
 #!/usr/bin/env bash
-# Takes a screenshot of the main window: the program runs under Xvfb from a fresh $APPDIR on the embedded
-# database; the first start's administrator dialog is filled through SENVARA_SCRIPTED_LOGIN (scripts only).
-# Usage: scripts/screenshot.sh [output.png]   (default: /tmp/senvara-main.png)
-# Needs: xvfb, imagemagick (import), fonts-wqy-microhei.
+# Pictures of the program as a clerk sees it: it runs under Xvfb with a window manager (openbox) from a fresh
+# $APPDIR on the embedded database; the first start's administrator dialog is filled through
+# SENVARA_SCRIPTED_LOGIN and each window is opened through SENVARA_SCRIPTED_COMMAND (scripts only). A few demo
+# rows (depots, roles, users, log entries) make the columns show real values.
+# Usage: scripts/screenshot.sh [output folder]   (default: /tmp/senvara-shots)
+#   main.png         the main window at 1366x768      main-narrow.png  its page 系统设置 at 960x720
+#   depots.png       仓库管理                          users.png        系统用户管理
+#   roles.png        用户角色管理                      log.png          系统日志
+# Needs: xvfb, openbox, imagemagick (import), x11-utils, python3, fonts-wqy-microhei.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
-OUT=${1:-/tmp/senvara-main.png}
+OUT=${1:-/tmp/senvara-shots}
 BIN="$SENVARA_BUILD/app/Senvara"
 if [ ! -x "$BIN" ]; then
   configure_and_build
 fi
-for tool in Xvfb import; do
-  command -v "$tool" >/dev/null || { log "missing $tool (packages: xvfb imagemagick)"; exit 1; }
+for tool in Xvfb openbox import xdpyinfo xwininfo python3; do
+  command -v "$tool" >/dev/null || { log "missing $tool (packages: xvfb openbox imagemagick x11-utils python3)"; exit 1; }
 done
+mkdir -p "$OUT"
 
 WORK=$(mktemp -d /tmp/senvara-shot.XXXXXX)
 APPDIR="$WORK/app"
@@ -22,28 +28,101 @@ cp "$BIN" "$APPDIR/Senvara"
 printf '[NodeInfo]\nConnectionStr=Provider=SQLite;Data Source=$APPDIR\\Data\\ResourceDB.db\n' > "$APPDIR/Conf/NodeInfo.ini"
 
 DISPLAY_NO=${SENVARA_SHOT_DISPLAY:-97}
-Xvfb ":$DISPLAY_NO" -screen 0 1366x768x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
+XVFB_PID=""
+WM_PID=""
 APP_PID=""
+stop_app() {
+  if [ -n "$APP_PID" ]; then
+    kill "$APP_PID" 2>/dev/null || true
+    wait "$APP_PID" 2>/dev/null || true
+    APP_PID=""
+  fi
+}
+stop_display() {
+  stop_app
+  [ -n "$WM_PID" ] && { kill "$WM_PID" 2>/dev/null || true; wait "$WM_PID" 2>/dev/null || true; WM_PID=""; }
+  [ -n "$XVFB_PID" ] && { kill "$XVFB_PID" 2>/dev/null || true; wait "$XVFB_PID" 2>/dev/null || true; XVFB_PID=""; }
+}
 cleanup() {
-  [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
-  kill "$XVFB_PID" 2>/dev/null || true
+  stop_display
   rm -rf "$WORK"
 }
 trap cleanup EXIT
 export DISPLAY=":$DISPLAY_NO"
-for _ in $(seq 50); do
-  xdpyinfo >/dev/null 2>&1 && break || sleep 0.2
-done
 
-QT_QPA_PLATFORM=xcb SENVARA_SCRIPTED_LOGIN='admin:Shot-Pass-1' "$APPDIR/Senvara" >"$WORK/app.log" 2>&1 &
-APP_PID=$!
-# Wait (bounded) for the main window to be mapped, then let it paint.
-for _ in $(seq 100); do
-  if xwininfo -root -tree 2>/dev/null | grep -q '澄翊建设施工材料管理系统'; then break; fi
-  kill -0 "$APP_PID" 2>/dev/null || { cat "$WORK/app.log" >&2; log "the program ended early"; exit 1; }
-  sleep 0.2
-done
-sleep 2
-import -window root "$OUT"
-log "screenshot written to $OUT"
+start_display() { # <width>x<height>
+  Xvfb ":$DISPLAY_NO" -screen 0 "$1x24" -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+  XVFB_PID=$!
+  for _ in $(seq 50); do
+    xdpyinfo >/dev/null 2>&1 && break || sleep 0.2
+  done
+  openbox >"$WORK/openbox.log" 2>&1 &
+  WM_PID=$!
+  sleep 1
+}
+
+# Runs the program with the command (after the start's project list is closed), waits for the window with
+# that title, lets it paint and takes the picture of the whole screen.
+shoot() { # <file> <command> <window title>
+  QT_QPA_PLATFORM=xcb SENVARA_SCRIPTED_LOGIN='admin:Shot-Pass-1' SENVARA_SCRIPTED_COMMAND="$2" \
+    "$APPDIR/Senvara" >"$WORK/app.log" 2>&1 &
+  APP_PID=$!
+  local seen=""
+  for _ in $(seq 100); do
+    if xwininfo -root -tree 2>/dev/null | grep -q "\"$3"; then seen=1; break; fi
+    kill -0 "$APP_PID" 2>/dev/null || { cat "$WORK/app.log" >&2; log "the program ended early"; exit 1; }
+    sleep 0.2
+  done
+  [ -n "$seen" ] || log "window \"$3\" did not appear for $1"
+  sleep 3
+  import -window root "$OUT/$1"
+  log "screenshot written to $OUT/$1"
+  stop_app
+}
+
+# Demo rows: depots with four-digit numbers, roles and their users, operation-log entries of today.
+seed() {
+  python3 - "$APPDIR/Data/ResourceDB.db" <<'PY'
+import sqlite3, sys, uuid, datetime
+db = sqlite3.connect(sys.argv[1])
+def nid():
+    return uuid.uuid4().hex[-16:].upper()
+for no, name, keeper, tel, addr, remark, rights in [
+        ("0001", "一号材料仓库", "张建国", "0571-88886666", "一号楼东侧临建", "钢筋、水泥等主材", ""),
+        ("0002", "二号周转材料库", "李明", "13800138000", "项目部北侧", "模板、脚手架", "张三;李四;"),
+        ("0003", "甲供材料仓", "王芳", "13912345678", "三号楼地下室", "甲方供应材料单独存放，出入库需甲方代表签字确认", ""),
+        ("1024", "五金辅材库", "赵六", "", "生活区西门", "", "")]:
+    db.execute("INSERT INTO tbLibInfo (ID, LIBNO, NAME, WORKERS, TEL, ADDRESS, REMARK, RIGHTS) VALUES (?,?,?,?,?,?,?,?)",
+               (nid(), no, name, keeper, tel, addr, remark, rights))
+codes = "100;101;102;103;104;105;117;118;119;120;121;134;135;136;480;481;482;483;"
+roles = {}
+for seq, name in [(2, "仓管员"), (3, "材料员"), (4, "财务")]:
+    roles[name] = nid()
+    db.execute("INSERT INTO tbUserType (ID, NAME, COMPETENCE, SEQ, MARK) VALUES (?,?,?,?,0)", (roles[name], name, codes, seq))
+for account, name, role in [("zhangsan", "张三", "仓管员"), ("lisi", "李四", "仓管员"), ("wangfang", "王芳", "材料员"),
+                            ("zhaoliu", "赵六", "财务")]:
+    db.execute("INSERT INTO tbSysUser (ID, SYSUSERID, SYSPASSWORD, SYSUSERNAME, PERMISSION, SYSUSERTYPEID, SYSISUSE) "
+               "VALUES (?,?,?,?,?,?,1)", (nid(), account, "-", name, codes, roles[role]))
+now = datetime.datetime.now()
+for minutes, docno, optype, content, user in [
+        (95, "0001", "增加仓库", "管理员", "管理员"), (80, "0002", "增加仓库", "管理员", "管理员"),
+        (60, "增加工程", "工程信息", "XM202612140930/城南安置房二期3号楼", "管理员"),
+        (42, "", "系统用户管理", "新增用户", "管理员"), (30, "", "备份数据库", "备份数据库", "管理员"),
+        (12, "RK20261214001", "材料入库", "保存单据", "张三")]:
+    t = (now - datetime.timedelta(minutes=minutes)).strftime("%Y-%m-%d %H:%M:%S.000")
+    db.execute("INSERT INTO TBSYSLOG (ID, DOCNO, OPTYPE, OPCONTENT, OPUSER, OPDATE, IP) VALUES (?,?,?,?,?,?,?)",
+               (nid(), docno, optype, content, user, t, "CLERK-PC:192.168.1.23"))
+db.commit()
+PY
+}
+
+start_display 1366x768
+shoot main.png "page:系统设置" "澄翊建设施工材料管理系统"
+seed
+shoot depots.png ShowDepotForm "仓库管理"
+shoot users.png ShowSysUserForm "系统用户管理"
+shoot roles.png ShowRightsForm "用户角色管理"
+shoot log.png ShowLogForm "系统日志"
+stop_display
+start_display 960x720
+shoot main-narrow.png "page:系统设置" "澄翊建设施工材料管理系统"

@@ -440,7 +440,7 @@ bool TAppBuilder::IsCommandAvailable(const QString &name) const
         return QFileInfo::exists(ExpandPath(QStringLiteral("$APPDIR\\材料管理软件操作手册.doc")));
     if (name == QLatin1String("ShowAppOptions"))
         return m_options != nullptr;
-    return name == QLatin1String("ShowAboutBox");
+    return name == QLatin1String("ShowAboutBox") || name == QLatin1String("ShowDecimalPlaces");
 }
 
 // ---- forwarding -----------------------------------------------------------------------------------------------
@@ -681,6 +681,11 @@ void TAppBuilder::ShowAppOptions()
 {
     if (m_options)
         shell::ShowAppOptions(*m_options);
+}
+
+void TAppBuilder::ShowDecimalPlaces()
+{
+    ShowDocumentTypeDecimalPlaces();
 }
 
 void TAppBuilder::ShowAboutBox()

@@ -160,6 +160,8 @@ public:
     // ---- commands of the builder ----
     Q_INVOKABLE void ChangePassword();
     Q_INVOKABLE void ShowAppOptions();
+    // "小数点设置": the decimal places of the document types.
+    Q_INVOKABLE void ShowDecimalPlaces();
     Q_INVOKABLE void ShowAboutBox();
     Q_INVOKABLE void ShowHelp();
     Q_INVOKABLE bool IsCommandAvailable(const QString &name) const;

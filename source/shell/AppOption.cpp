@@ -1,6 +1,7 @@
 #include "shell/AppOption.h"
 
 #include "platform/core/DialogButtons.h"
+#include "platform/core/MessageBoxes.h"
 #include "platform/core/ModalRunner.h"
 #include "platform/core/UiGuard.h"
 #include "shell/ShellColours.h"
@@ -52,6 +53,18 @@ const TPrefixInfo &PrefixInfo(TPrefixSetting setting)
     return kPrefixes[setting];
 }
 
+QString PrefixName(TPrefixSetting setting)
+{
+    if (setting == psLoss)
+        return QStringLiteral("损耗单前缀");
+    if (setting == psPayAdvances)
+        return QStringLiteral("预付款单前缀");
+    QString label = QString::fromUtf8(kPrefixes[setting].label);
+    if (label.endsWith(QStringLiteral("：")))
+        label.chop(1);
+    return label;
+}
+
 // ---- options --------------------------------------------------------------------------------------------------
 
 TAppOption::TAppOption() : TAppOption(ExpandPath(QStringLiteral("$APPDIR\\Conf\\AppOtion.ini"))) {}
@@ -67,6 +80,36 @@ QString TAppOption::Prefix(TPrefixSetting setting) const
 void TAppOption::SetPrefix(TPrefixSetting setting, const QString &text)
 {
     m_ini.WriteString(QLatin1String(kPrefixes[setting].section), kPrefixKey, text);
+}
+
+QString TAppOption::CheckPrefixes(const QHash<TPrefixSetting, QString> &typed, TPrefixSetting *faulty) const
+{
+    QString value[psPrefixCount];
+    for (int s = 0; s < psPrefixCount; ++s)
+        value[s] = typed.value(TPrefixSetting(s), Prefix(TPrefixSetting(s))).trimmed().toUpper();
+    for (int s = 0; s < psPrefixCount; ++s) {
+        const auto setting = TPrefixSetting(s);
+        if (!typed.contains(setting))
+            continue;
+        QString message;
+        if (value[s].isEmpty()) {
+            message = PrefixName(setting) + QStringLiteral("不能为空！");
+        } else if (value[s].size() > kMaxPrefixLength) {
+            message = PrefixName(setting) + QStringLiteral("不能超过%1个字符！").arg(kMaxPrefixLength);
+        } else {
+            for (int other = 0; other < psPrefixCount && message.isEmpty(); ++other) {
+                if (other != s && value[other] == value[s])
+                    message = QStringLiteral("%1与%2相同，不同单据的前缀不能相同！")
+                                  .arg(PrefixName(setting), PrefixName(TPrefixSetting(other)));
+            }
+        }
+        if (!message.isEmpty()) {
+            if (faulty)
+                *faulty = setting;
+            return message;
+        }
+    }
+    return {};
 }
 
 QString TAppOption::PrefixOfKind(int kind) const
@@ -177,8 +220,29 @@ void TAppOptionForm::SavePrefixes()
     }
 }
 
+bool TAppOptionForm::CheckFields()
+{
+    if (!m_options)
+        return true;
+    QHash<TPrefixSetting, QString> typed;
+    for (int s = 0; s < psPrefixCount; ++s)
+        if (m_edits[s] && !kPrefixes[s].hidden)
+            typed.insert(TPrefixSetting(s), m_edits[s]->text());
+    TPrefixSetting faulty = psPrefixCount;
+    const QString message = m_options->CheckPrefixes(typed, &faulty);
+    if (message.isEmpty())
+        return true;
+    HintBox(message);
+    if (faulty < psPrefixCount && m_edits[faulty])
+        m_edits[faulty]->setFocus();
+    return false;
+}
+
 void TAppOptionForm::btnOKClick()
 {
+    // Nothing is written while a prefix is blank, too long or another kind's.
+    if (!CheckFields())
+        return;
     // The dialog closes only when every prefix was written; a write error is shown and the dialog stays.
     SavePrefixes();
     accept();

@@ -10,6 +10,7 @@
 #include "platform/core/IniFile.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QString>
 
 class QLabel;
@@ -54,6 +55,11 @@ struct TPrefixInfo {
     bool hidden; // the sales fields: in the dialog but not shown
 };
 const TPrefixInfo &PrefixInfo(TPrefixSetting setting);
+// The setting's name in messages ("入库单前缀"; the read-only ones "损耗单前缀", "预付款单前缀").
+QString PrefixName(TPrefixSetting setting);
+
+// A kind prefix is part of every document number of its kind: at most this many characters.
+inline constexpr int kMaxPrefixLength = 10;
 
 class TAppOption {
 public:
@@ -67,6 +73,12 @@ public:
     QString Prefix(TPrefixSetting setting) const;
     // Writes through to the file (raises EIniFileError when the file cannot be written).
     void SetPrefix(TPrefixSetting setting, const QString &text);
+
+    // Checks prefixes about to be stored (setting -> text; the settings not given keep their stored value). Each
+    // given prefix must not be blank or longer than kMaxPrefixLength characters, nor equal (trimmed, letters
+    // upper-cased as the numbers take them) to another setting's prefix: numbers of two kinds would then be
+    // told apart by nothing. Empty when sound, else the message for the first fault; faulty gets its setting.
+    QString CheckPrefixes(const QHash<TPrefixSetting, QString> &typed, TPrefixSetting *faulty = nullptr) const;
 
     // The prefix of document kind 1..17 of the workspace's numbering, upper-cased; empty for any other kind.
     QString PrefixOfKind(int kind) const;
@@ -128,6 +140,9 @@ public:
     // The 16 bound fields into the options, in the order of the settings; the sales fields trimmed, the others
     // as typed.
     void SavePrefixes();
+    // The visible fields checked with TAppOption::CheckPrefixes; a fault is shown, its field focused, and the
+    // result is false.
+    bool CheckFields();
 
     // The field of a setting (nullptr for the read-only ones).
     QLineEdit *Edit(TPrefixSetting setting) const { return m_edits[setting]; }

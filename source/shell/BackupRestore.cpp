@@ -145,7 +145,7 @@ bool BackupDatabase(const QString &dbName, const QString &folder, TIntfDbOp &op)
     }
     file = QDir::toNativeSeparators(file);
     if (QFileInfo::exists(file) &&
-        AskBox(QStringLiteral("备份文件:") + file + QStringLiteral(" 已存在，是否覆盖？")) == mrNo)
+        AskDestructive(QStringLiteral("备份文件:") + file + QStringLiteral(" 已存在，是否覆盖？")) == mrNo)
         return false;
     if (!DatabaseExists(dbName, op)) {
         HintBox(QStringLiteral("没有找到名称为") + Quoted(dbName) + QStringLiteral("的数据库，无法备份！"));
@@ -167,24 +167,33 @@ bool BackupDatabase(const QString &dbName, const QString &folder, TIntfDbOp &op)
         [&](QString *error) { return dialect.Backup(loc, temp, error) && ReplaceFile(temp, file, error); }, &reason);
     if (!ok)
         QFile::remove(temp);
-    HintBox(ok ? QStringLiteral("数据备份成功！") : WithReason(QStringLiteral("数据备份失败！"), reason));
+    HintBox(ok ? QStringLiteral("数据备份成功！\n备份文件：") + file
+               : WithReason(QStringLiteral("数据备份失败！"), reason));
     return ok;
 }
 
-bool RestoreDatabase(const QString &dbName, const QString &folder, TIntfDbOp &op)
+bool RestoreDatabase(const QString &dbName, const QString &folder, TIntfDbOp &op,
+                     const std::function<bool()> &beforeReplace)
 {
     Q_UNUSED(dbName);
     QString file;
     const QString start = folder.trimmed().isEmpty() ? MenuBackupFolder() : folder;
     if (!SelectOpenFile(file, QString(), start) || file.trimmed().isEmpty())
         return false;
-    if (AskBox(QStringLiteral("您真的要执行数据库恢复吗？")) == mrNo)
+    if (AskDestructive(QStringLiteral("您真的要执行数据库恢复吗？")) == mrNo)
         return false;
     if (!QFileInfo(file).isFile())
         return false;
     QString reason;
     bool ok = false;
     TInstAdoOp *ado = ConnectedOp(op);
+    // A file that is no backup of this engine is refused before anything is closed or replaced.
+    if (ado && !ado->Dialect().CheckBackupFile(TDatabaseLocation::Of(ado->Database()), file, &reason)) {
+        HintBox(WithReason(QStringLiteral("数据恢复失败！"), reason));
+        return false;
+    }
+    if (beforeReplace && !beforeReplace())
+        return false;
     if (!ado) {
         reason = QStringLiteral("数据库没有连接。");
     } else if (ado->InTransaction()) {
@@ -226,13 +235,13 @@ QString ExitBackupFolder()
     return ExpandPath(QStringLiteral("$APPDIR\\澄翊材料管理软件数据备份\\"));
 }
 
-bool BackupOrRestore(TIntfDbOp *op, bool restore)
+bool BackupOrRestore(TIntfDbOp *op, bool restore, const std::function<bool()> &beforeReplace)
 {
     if (!op)
         return false;
     const QString folder = PrepareBackupFolder(MenuBackupFolder());
     const QString name = QLatin1String(kMainDatabaseName);
-    return restore ? RestoreDatabase(name, folder, *op) : BackupDatabase(name, folder, *op);
+    return restore ? RestoreDatabase(name, folder, *op, beforeReplace) : BackupDatabase(name, folder, *op);
 }
 
 bool BackupOnExit(TIntfDbOp *op)

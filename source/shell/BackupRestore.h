@@ -14,6 +14,7 @@
 // window guards its backup and restore commands with the right "160").
 #include <QDate>
 #include <QString>
+#include <functional>
 
 namespace senvara::db {
 class TIntfDbOp;
@@ -35,7 +36,7 @@ bool DatabaseExists(const QString &dbName, db::TIntfDbOp &op);
 
 // Backs the connected database up. With a blank folder the user picks the file ("*.bak"; cancelling ends the
 // routine). An existing file is overwritten only after "备份文件:<file> 已存在，是否覆盖？" is not answered No.
-// Messages: "数据备份成功！", "数据备份失败！" (with the reason on a second line), or
+// Messages: "数据备份成功！" (with the file written on a second line), "数据备份失败！" (with the reason), or
 // "没有找到名称为'<name>'的数据库，无法备份！". True only when the backup file was written.
 bool BackupDatabase(const QString &dbName, const QString &folder, db::TIntfDbOp &op);
 
@@ -43,8 +44,11 @@ bool BackupDatabase(const QString &dbName, const QString &folder, db::TIntfDbOp 
 // "$APPDIR\BackUp\" when folder is blank), after "您真的要执行数据库恢复吗？" is not answered No. A cancelled file
 // dialog ends the routine without a question. Messages: "数据恢复成功！" or "数据恢复失败！" (with the reason).
 // The operation is connected again afterwards, also after a failure. True only when the database now holds
-// the backup. dbName is kept for the callers; the connected database is the one restored.
-bool RestoreDatabase(const QString &dbName, const QString &folder, db::TIntfDbOp &op);
+// the backup. dbName is kept for the callers; the connected database is the one restored. beforeReplace runs
+// once the file is chosen and confirmed, before anything is replaced (the caller's close path); false from it
+// ends the routine with nothing changed.
+bool RestoreDatabase(const QString &dbName, const QString &folder, db::TIntfDbOp &op,
+                     const std::function<bool()> &beforeReplace = {});
 
 // The folder with a trailing separator, made (with its parents) when missing; empty when it can neither be
 // found nor made, so the backup asks for a file instead.
@@ -55,8 +59,8 @@ QString MenuBackupFolder();
 QString ExitBackupFolder();
 
 // The main window's commands: back "ResourceDB" up into (or restore it from) the menu folder, made when
-// missing. False without an operation. The caller ends the program afterwards.
-bool BackupOrRestore(db::TIntfDbOp *op, bool restore);
+// missing. False without an operation. True only when the backup was written or the backup restored.
+bool BackupOrRestore(db::TIntfDbOp *op, bool restore, const std::function<bool()> &beforeReplace = {});
 // The backup of the exit question's "备份数据退出": "ResourceDB" into the exit folder, made when missing.
 bool BackupOnExit(db::TIntfDbOp *op);
 

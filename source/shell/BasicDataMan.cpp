@@ -540,6 +540,11 @@ QString TBasicDataMan::DepotKeeper(const QString &libNo)
     return depot ? depot->Workers : QString();
 }
 
+bool TBasicDataMan::HasEmployeePicker() const
+{
+    return RegisteredBasicService(TBasicService::PickEmployee) != nullptr;
+}
+
 bool TBasicDataMan::PickDepot(QString &libNo, QString &name)
 {
     if (!m_libForm)

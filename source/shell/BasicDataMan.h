@@ -108,6 +108,8 @@ public:
 
     // Pickers and lookups over the registered managers (false, nullptr or empty while they are missing).
     QObject *PickEmployee() { return GetService(TBasicService::PickEmployee).value<QObject *>(); }
+    // The depot dialog's keeper button is shown only while an employee register offers its picker.
+    bool HasEmployeePicker() const override;
     QObject *PickDepartment() { return GetService(TBasicService::PickDepartment).value<QObject *>(); }
     // The supplier's company name; empty for a blank identifier or an unknown supplier.
     QString LookupSupplierName(const QString &supplierId) const;

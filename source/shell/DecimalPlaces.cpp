@@ -298,6 +298,17 @@ void TDecimalPlacesForm::btnOKClick()
     accept();
 }
 
+bool ShowDocumentTypeDecimalPlaces()
+{
+    TDecimalPlacesForm dlg;
+    dlg.ModuleName = TDecimalPlacesForm::RecTypes().value(0);
+    dlg.rbCurReceipt->setEnabled(false);
+    dlg.rbRecType->setChecked(true);
+    dlg.cbbRecType->setEnabled(true);
+    dlg.cbbRecType->setCurrentIndex(0);
+    return RunModal(dlg) == QDialog::Accepted;
+}
+
 // ---- callers' protocol ----------------------------------------------------------------------------------------
 
 namespace {

@@ -130,6 +130,10 @@ private:
 // The builder raises the silent abort (EAbort) itself when this returns false.
 bool GetDecimalPlaces(bool showDialog, const QString &name, toolkit::TDecimalRec &rec);
 
+// The dialog opened from the main window ("小数点设置"): no window of its own is current, so it edits the
+// entries of the document types, the first type shown. True when "保存 " stored them.
+bool ShowDocumentTypeDecimalPlaces();
+
 // Makes the grid tools read the places of their windows from the settings file (and show the dialog for
 // their "小数点设置" item) through GetDecimalPlaces.
 void InstallDecimalProvider();

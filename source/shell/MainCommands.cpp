@@ -116,6 +116,8 @@ const QList<TMainCommand> &MainCommands()
         {"mnuTools2", "数据维护", "btnAppOption2", "前缀设置", "163", "子菜单-单号前缀设置", K::Command,
          "ShowAppOptions"},
         {"mnuTools2", "数据维护", "btnSQL2", "维护", "", "", K::Popup, "pmnuSJCL"},
+        // The decimal places of the document types, guarded by the right of the other number settings.
+        {"mnuTools2", "数据维护", "btnDecimal2", "小数点设置", "163", "", K::Command, "ShowDecimalPlaces"},
         {"mnuTools2", "数据维护", "btnClearRes2", "清空材料库", "1691", "子菜单-清空材料库", K::Command,
          "ClearMaterialLibrary"},
         {"mnuTools2", "权限及审批", "btnSysUserMan2", "系统用户", "158", "子菜单-系统用户管理", K::Command,

@@ -25,8 +25,8 @@ struct TMainCommand {
     const char *group; // group box caption; "" when the button sits on the page
     const char *name;  // control name
     const char *caption;
-    const char *right; // rights code; "" when the button is not guarded
-    const char *rightName;
+    const char *right;     // rights code; "" when the button is not guarded
+    const char *rightName; // "" when another row registers the code (the button shares its right)
     TCommandKind kind;
     const char *target;
 };

@@ -18,6 +18,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QStatusBar>
 #include <QStyle>
@@ -25,6 +27,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace senvara::platform;
 using namespace senvara::organisation;
@@ -54,7 +57,7 @@ TMainForm::TMainForm(TAppBuilder *builder, QWidget *parent) : QMainWindow(parent
     topLayout->setContentsMargins(2, 2, 2, 2);
     pgcToolBar = new QTabWidget(pnlTop);
     pgcToolBar->setObjectName(QStringLiteral("pgcToolBar"));
-    pgcToolBar->setMaximumHeight(120);
+    pgcToolBar->setMaximumHeight(150);
     topLayout->addWidget(pgcToolBar, 1);
     pnlTopRight = new QWidget(pnlTop);
     pnlTopRight->setObjectName(QStringLiteral("pnlTopRight"));
@@ -173,23 +176,15 @@ namespace {
 QIcon CommandIcon(const TMainCommand &cmd)
 {
     static const QHash<QByteArray, QStyle::StandardPixmap> byCommand = {
-        {"NewProject", QStyle::SP_FileDialogNewFolder},
-        {"OpenProjectList", QStyle::SP_DirOpenIcon},
-        {"NewDepot", QStyle::SP_FileDialogNewFolder},
-        {"ShowDepotForm", QStyle::SP_DirIcon},
-        {"ShowSysUserForm", QStyle::SP_DirHomeIcon},
-        {"ShowRightsForm", QStyle::SP_FileDialogInfoView},
-        {"ChangePassword", QStyle::SP_DialogResetButton},
-        {"ShowLogForm", QStyle::SP_FileDialogListView},
-        {"BackupDatabase", QStyle::SP_DialogSaveButton},
-        {"RestoreDatabase", QStyle::SP_BrowserReload},
-        {"ShowAppOptions", QStyle::SP_FileDialogDetailedView},
-        {"ClearBusinessData", QStyle::SP_TrashIcon},
-        {"ClearBasicData", QStyle::SP_TrashIcon},
-        {"ClearMaterialLibrary", QStyle::SP_TrashIcon},
-        {"ShowHelp", QStyle::SP_DialogHelpButton},
-        {"ShowAboutBox", QStyle::SP_MessageBoxInformation},
-        {"Exit", QStyle::SP_DialogCloseButton},
+        {"NewProject", QStyle::SP_FileDialogNewFolder},        {"OpenProjectList", QStyle::SP_DirOpenIcon},
+        {"NewDepot", QStyle::SP_FileDialogNewFolder},          {"ShowDepotForm", QStyle::SP_DirIcon},
+        {"ShowSysUserForm", QStyle::SP_DirHomeIcon},           {"ShowRightsForm", QStyle::SP_FileDialogInfoView},
+        {"ChangePassword", QStyle::SP_DialogResetButton},      {"ShowLogForm", QStyle::SP_FileDialogListView},
+        {"BackupDatabase", QStyle::SP_DialogSaveButton},       {"RestoreDatabase", QStyle::SP_BrowserReload},
+        {"ShowAppOptions", QStyle::SP_FileDialogDetailedView}, {"ShowDecimalPlaces", QStyle::SP_FileDialogContentsView},
+        {"ClearBusinessData", QStyle::SP_TrashIcon},           {"ClearBasicData", QStyle::SP_TrashIcon},
+        {"ClearMaterialLibrary", QStyle::SP_TrashIcon},        {"ShowHelp", QStyle::SP_DialogHelpButton},
+        {"ShowAboutBox", QStyle::SP_MessageBoxInformation},    {"Exit", QStyle::SP_DialogCloseButton},
     };
     QStyle::StandardPixmap pixmap = QStyle::SP_FileIcon;
     switch (cmd.kind) {
@@ -212,11 +207,24 @@ void TMainForm::BuildCommandSurface()
         page->setObjectName(QString::fromUtf8(p.name));
         page->setProperty("needsProject", p.needsProject);
         page->setProperty("rightsCode", QString::fromUtf8(p.right));
-        auto *pl = new QHBoxLayout(page);
+        // A narrow window scrolls the page sideways rather than cutting the buttons' captions.
+        auto *outer = new QVBoxLayout(page);
+        outer->setContentsMargins(0, 0, 0, 0);
+        auto *scroll = new QScrollArea(page);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        auto *content = new QWidget(scroll);
+        content->setObjectName(QString::fromUtf8(p.name) + QStringLiteral("Buttons"));
+        auto *pl = new QHBoxLayout(content);
         pl->setContentsMargins(4, 2, 4, 2);
+        pl->setSizeConstraint(QLayout::SetMinimumSize);
         pl->addStretch(1);
+        scroll->setWidget(content);
+        outer->addWidget(scroll);
         pgcToolBar->addTab(page, QString::fromUtf8(p.caption));
-        pages.insert(QString::fromUtf8(p.name), page);
+        pages.insert(QString::fromUtf8(p.name), content);
         pageLayouts.insert(QString::fromUtf8(p.name), pl);
     }
 
@@ -238,7 +246,11 @@ void TMainForm::BuildCommandSurface()
         button->setIcon(CommandIcon(cmd));
         button->setIconSize(QSize(24, 24));
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        button->setMinimumSize(64, 48);
+        // Never narrower than its caption: a narrow window scrolls the page instead (an explicit minimum below
+        // the caption's width would let the layout cut it to "初…础").
+        button->setMinimumSize(
+            std::max({64, button->sizeHint().width(), button->fontMetrics().horizontalAdvance(button->text()) + 20}),
+            48);
         button->setProperty(senvara::organisation::kCommandButtonProperty, true);
         m_buttons.insert(name, button);
         if (!right.isEmpty())
@@ -291,6 +303,11 @@ void TMainForm::BuildCommandSurface()
             button->setParent(group);
             group->layout()->addWidget(button);
         }
+    }
+    // Room for the buttons and, below them, the scroll bar of a narrow window.
+    for (QScrollArea *scroll : pgcToolBar->findChildren<QScrollArea *>()) {
+        if (QWidget *content = scroll->widget())
+            scroll->setMinimumHeight(content->sizeHint().height() + scroll->horizontalScrollBar()->sizeHint().height());
     }
 }
 

@@ -6,7 +6,11 @@
 #include "shell/BackupRestore.h"
 #include "util/PathUtils.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QFile>
+#include <QMainWindow>
+#include <QWidget>
 
 using namespace senvara::platform;
 using namespace senvara::util;
@@ -86,18 +90,34 @@ const QStringList &TMaintenanceCommands::MaterialTables()
     return tables;
 }
 
+bool TMaintenanceCommands::CloseForReplacement()
+{
+    // Every module is asked before its tab goes; one that keeps its document stops the command.
+    if (m_builder.HasTabHost() && !m_builder.CloseTabHost())
+        return false;
+    // The other windows of the program (the hubs' tool windows) close as the user would close them, each with
+    // its own question; the main window stays.
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || qobject_cast<QMainWindow *>(w) || (qobject_cast<QDialog *>(w) && w->isModal()))
+            continue;
+        if (!w->close())
+            return false;
+    }
+    return true;
+}
+
 bool TMaintenanceCommands::ClearTables(const QString &question, const QStringList &tables, const QString &logText,
                                        const std::function<void()> &afterClearing)
 {
     TIntfDbOp *db = m_builder.DbOp();
     if (!db)
         return false;
-    // A backup first: "是" backs the database up, which ends the program; nothing is cleared in this run.
-    if (AskBox(QStringLiteral("请先备份数据库，“是” 开始备份!")) != mrNo) {
-        m_builder.RunCommand(QStringLiteral("BackupDatabase"));
+    // A backup first: "是" backs the database up; the clearing goes on only when the backup was written.
+    if (AskBox(QStringLiteral("请先备份数据库，“是” 开始备份!")) != mrNo && !Backup())
         return false;
-    }
-    if (AskBox(question) == mrNo)
+    if (AskDestructive(question) == mrNo)
+        return false;
+    if (!CloseForReplacement())
         return false;
     // All or nothing: a clearing that stops half-way would leave documents without their stock or numbers.
     QList<TSqlStatement> statements;
@@ -122,6 +142,7 @@ bool TMaintenanceCommands::ClearTables(const QString &question, const QStringLis
     if (afterClearing)
         afterClearing();
     m_builder.WriteLog(QString(), logText, logText);
+    // The windows and caches of this run hold what was deleted: the program starts afresh.
     HintBox(QStringLiteral("请重新启动软件!"));
     m_builder.TerminateApplication();
     return true;
@@ -149,18 +170,19 @@ void TMaintenanceCommands::ClearMaterialLibrary()
     });
 }
 
+bool TMaintenanceCommands::Backup()
+{
+    // A backup copies the committed state; it changes nothing, so the tabs and their unsaved edits stay and
+    // the program goes on. Only a backup that was written is logged.
+    if (!BackupOrRestore(m_builder.DbOp(), false))
+        return false;
+    m_builder.WriteLog(QString(), QStringLiteral("备份数据库"), QStringLiteral("备份数据库"));
+    return true;
+}
+
 void TMaintenanceCommands::BackupDatabase()
 {
-    if (m_builder.HasTabHost()) {
-        if (AskBox(QStringLiteral("备份数据库将关闭本软件，是否继续？")) == mrNo)
-            return;
-        // Every module is asked before its tab goes; one that keeps its document stops the backup.
-        if (!m_builder.CloseTabHost())
-            return;
-    }
-    m_builder.WriteLog(QString(), QStringLiteral("备份数据库"), QStringLiteral("备份数据库"));
-    BackupOrRestore(m_builder.DbOp(), false);
-    m_builder.TerminateApplication();
+    Backup();
 }
 
 void TMaintenanceCommands::RestoreDatabase()
@@ -168,12 +190,14 @@ void TMaintenanceCommands::RestoreDatabase()
     // Overwriting the whole database needs the backup right, whoever asks.
     if (!m_builder.HoldsRight(QStringLiteral("160")))
         return;
-    if (AskBox(QStringLiteral("还原数据库之后将会关闭本软件，是否继续？")) == mrNo)
+    if (AskDestructive(QStringLiteral("还原数据库之后将会关闭本软件，是否继续？")) == mrNo)
         return;
-    if (m_builder.HasTabHost() && !m_builder.CloseTabHost())
+    // The close path runs once the backup file is chosen and confirmed, before the database is replaced. A
+    // restore that did not happen (cancelled, refused, failed) changes nothing, is not logged and keeps the
+    // program running.
+    if (!BackupOrRestore(m_builder.DbOp(), true, [this] { return CloseForReplacement(); }))
         return;
     m_builder.WriteLog(QString(), QStringLiteral("还原数据库"), QStringLiteral("还原数据库"));
-    BackupOrRestore(m_builder.DbOp(), true);
     m_builder.TerminateApplication();
 }
 

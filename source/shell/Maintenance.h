@@ -1,7 +1,8 @@
 #pragma once
 // The maintenance commands of the main window: clearing business data, basic data or the material library,
-// backup and restore of the database, and the backup on exit. Each one that changes the whole database ends
-// the program afterwards.
+// backup and restore of the database, and the backup on exit. A backup changes nothing and the program goes
+// on; a clearing or a restore first goes through the normal close path (each module's close question, the
+// tool windows' own questions) and ends the program once the data was replaced.
 #include <QObject>
 #include <QStringList>
 #include <functional>
@@ -22,10 +23,11 @@ public:
     // "清空材料库": the material library and its cache file.
     Q_INVOKABLE void ClearMaterialLibrary();
 
-    // "数据库备份": closes every tab first (after a question when one is open), logs, backs up into
-    // "$APPDIR\BackUp\" and ends the program.
+    // "数据库备份": backs up into "$APPDIR\BackUp\" and says where the file was written; logged when written.
+    // Open tabs and their edits stay; the program goes on.
     Q_INVOKABLE void BackupDatabase();
-    // "数据库还原": after the question, restores from a backup file the user picks and ends the program.
+    // "数据库还原": after the question, restores from a backup file the user picks (the close path runs before
+    // the database is replaced), logs and ends the program. Cancelled or failed: nothing changes.
     Q_INVOKABLE void RestoreDatabase();
     // The exit question's "备份数据退出": the backup into the exit folder (the window then closes).
     Q_INVOKABLE void BackupOnExit();
@@ -36,7 +38,12 @@ public:
     static const QStringList &MaterialTables();
 
 private:
-    // The two questions and the deletion in one transaction; false when the user stopped or nothing changed.
+    // The backup of the menu command; true when the file was written.
+    bool Backup();
+    // Every tab and tool window closed through its own question; false when one of them stayed.
+    bool CloseForReplacement();
+    // The questions (a backup first on "是"), the close path and the deletion in one transaction; false when
+    // the user stopped or nothing changed.
     bool ClearTables(const QString &question, const QStringList &tables, const QString &logText,
                      const std::function<void()> &afterClearing = {});
 

@@ -7,6 +7,7 @@
 #include "shell/ShellColours.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,6 +18,13 @@
 using namespace senvara::platform;
 
 namespace senvara::shell {
+
+QString ReleaseDateText()
+{
+    // The compiler writes the build day as "Dec 14 2026" (English, day padded with a blank).
+    const QDate day = QDate::fromString(QString::fromLatin1(__DATE__).simplified(), QStringLiteral("MMM d yyyy"));
+    return day.isValid() ? day.toString(QStringLiteral("yyyy年M月d日")) : QString::fromLatin1(__DATE__);
+}
 
 static const QColor kDialogColour(213, 229, 250);
 
@@ -139,7 +147,7 @@ TAboutForm::TAboutForm(QWidget *parent) : QDialog(parent)
     title->setFont(f);
     layout->addWidget(title);
     layout->addWidget(new QLabel(QStringLiteral("技术支持：请联系本单位系统管理员"), this));
-    layout->addWidget(new QLabel(QStringLiteral("发布日期：") + QStringLiteral(__DATE__), this));
+    layout->addWidget(new QLabel(QStringLiteral("发布日期：") + ReleaseDateText(), this));
     layout->addWidget(new QLabel(QStringLiteral("（单击本窗口关闭）"), this));
 }
 

@@ -62,5 +62,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 };
 void ShowAboutBox();
+// The build day for the about box, in Chinese ("2026年12月14日").
+QString ReleaseDateText();
 
 } // namespace senvara::shell

@@ -3,20 +3,23 @@
 #include "basedata/organisation/RightsControl.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
+#include "platform/core/WindowPlacement.h"
 #include "platform/data/DataSet.h"
+#include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
 #include "shell/ShellColours.h"
 #include "toolkit/DocRoutines.h"
+#include "toolkit/ExportToExcel.h"
+#include "toolkit/GridSetup.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QLabel>
 #include <QNetworkInterface>
 #include <QPushButton>
-#include <QStandardItemModel>
-#include <QTreeView>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 using namespace senvara::platform;
@@ -158,22 +161,28 @@ TLogForm::TLogForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::WindowSta
     top->addStretch(1);
     layout->addWidget(pnlTop);
 
-    m_model = new QStandardItemModel(0, 6, this);
-    m_model->setHorizontalHeaderLabels({QStringLiteral("用户名称"), QStringLiteral("单据编号"),
-                                        QStringLiteral("单据类型"), QStringLiteral("操作内容"),
-                                        QStringLiteral("操作时间"), QStringLiteral("IP地址")});
-    tlLogNote = new QTreeView(this);
-    tlLogNote->setObjectName(QStringLiteral("tlLogNote"));
-    tlLogNote->setRootIsDecorated(false);
-    tlLogNote->setUniformRowHeights(true);
-    tlLogNote->setAlternatingRowColors(true);
-    tlLogNote->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    QPalette pal = tlLogNote->palette();
-    pal.setColor(QPalette::AlternateBase, ShellBandColour());
-    tlLogNote->setPalette(pal);
-    tlLogNote->setModel(m_model);
-    tlLogNote->header()->setStyleSheet(QStringLiteral("QHeaderView::section { background-color: rgb(213,229,250); }"));
-    layout->addWidget(tlLogNote, 1);
+    tlLogNoteView = new TdxTreeListView(this);
+    tlLogNoteView->setObjectName(QStringLiteral("tlLogNote"));
+    tlLogNote = tlLogNoteView->grid();
+    tlLogNote->addColumn(QStringLiteral("用户名称"), TdxColumnKind::Text, QStringLiteral("tlcOpUser"));
+    tlLogNote->addColumn(QStringLiteral("单据编号"), TdxColumnKind::Text, QStringLiteral("tlcDocNo"));
+    tlLogNote->addColumn(QStringLiteral("单据类型"), TdxColumnKind::Text, QStringLiteral("tlcOpType"));
+    tlLogNote->addColumn(QStringLiteral("操作内容"), TdxColumnKind::Text, QStringLiteral("tlcOpContent"));
+    TdxTreeListColumn *date =
+        tlLogNote->addColumn(QStringLiteral("操作时间"), TdxColumnKind::Date, QStringLiteral("tlcOpDate"));
+    date->dateFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    date->setTag(2); // sorted as date-times
+    tlLogNote->addColumn(QStringLiteral("IP地址"), TdxColumnKind::Text, QStringLiteral("tlcIP"));
+    for (int c = 0; c < tlLogNote->columnCount(); ++c)
+        tlLogNote->column(c)->setReadOnly(true);
+    tlLogNote->OnCustomDrawCell = [colour](TdxTreeList *, TdxTreeListNode *node, int, TdxCellStyle &style) {
+        if (node->index() % 2 == 1 && !style.selected)
+            style.background = colour;
+    };
+    QPalette pal = tlLogNoteView->palette();
+    pal.setColor(QPalette::Button, colour);
+    tlLogNoteView->setPalette(pal);
+    layout->addWidget(tlLogNoteView, 1);
 
     auto *pnlBottom = new QWidget(this);
     pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
@@ -182,19 +191,25 @@ TLogForm::TLogForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::WindowSta
     bottom->addStretch(1);
     bbnClearLog = new QPushButton(QStringLiteral("清空日志"), pnlBottom);
     bbnClearLog->setObjectName(QStringLiteral("bbnClearLog"));
+    btnOutputExcel = new QPushButton(QStringLiteral("导出Excel"), pnlBottom);
+    btnOutputExcel->setObjectName(QStringLiteral("btnOutputExcel"));
     bbnExit = new QPushButton(QStringLiteral("退出"), pnlBottom);
     bbnExit->setObjectName(QStringLiteral("bbnExit"));
     bottom->addWidget(bbnClearLog);
+    bottom->addWidget(btnOutputExcel);
     bottom->addWidget(bbnExit);
     layout->addWidget(pnlBottom);
+    PrepareTreeList(tlLogNote, true);
+    CloseOnEscape(this);
 
-    m_rights = std::make_unique<senvara::organisation::TRightsControlList>();
+    m_rights = std::make_unique<TRightsControlList>();
     m_rights->AddRight(QStringLiteral("162"), QStringLiteral("系统日志"), static_cast<QObject *>(nullptr),
                        QStringLiteral("-1"));
     m_rights->AddRight(QStringLiteral("162-1"), QStringLiteral("系统日志-清空日志"), bbnClearLog, QStringLiteral("0"));
 
     connect(btnSearch, &QPushButton::clicked, this, Guarded([this] { btnSearchClick(); }));
     connect(bbnClearLog, &QPushButton::clicked, this, Guarded([this] { bbnClearLogClick(); }));
+    connect(btnOutputExcel, &QPushButton::clicked, this, Guarded([this] { btnOutputExcelClick(); }));
     connect(bbnExit, &QPushButton::clicked, this, &QWidget::close);
 }
 
@@ -204,11 +219,15 @@ void TLogForm::SetUser(const QString &operatorName, const QString &rightsText)
 {
     m_operator = operatorName;
     // Clearing needs its own right; without any rights text nothing is granted.
-    bbnClearLog->setVisible(senvara::organisation::IsRightHeld(rightsText, QStringLiteral("162-1")));
+    bbnClearLog->setVisible(IsRightHeld(rightsText, QStringLiteral("162-1")));
 }
 
 void TLogForm::showEvent(QShowEvent *event)
 {
+    if (!event->spontaneous() && !m_placed) {
+        m_placed = true;
+        PlaceOnMainWindow(this, 0.8, 0.75);
+    }
     QWidget::showEvent(event);
     if (m_man)
         btnSearchClick();
@@ -216,40 +235,48 @@ void TLogForm::showEvent(QShowEvent *event)
 
 void TLogForm::btnSearchClick()
 {
-    m_model->removeRows(0, m_model->rowCount());
-    if (!m_man)
-        return;
-    const auto rows = m_man->ListSysLogs(dtpBegin->date(), dtpEnd->date());
-    m_model->setRowCount(int(rows.size()));
-    for (int i = 0; i < int(rows.size()); ++i) {
-        const TSysLogRow &r = rows[size_t(i)];
-        const QStringList cells = {
-            r.OpUser, r.DocNo, r.OpType, r.OpContent, r.OpDate.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), r.IP};
-        for (int c = 0; c < cells.size(); ++c)
-            m_model->setItem(i, c, new QStandardItem(cells.at(c)));
+    tlLogNote->beginUpdate();
+    tlLogNote->clearNodes();
+    if (m_man) {
+        for (const TSysLogRow &r : m_man->ListSysLogs(dtpBegin->date(), dtpEnd->date())) {
+            TdxTreeListNode *n = tlLogNote->add();
+            n->setValue(lcUser, r.OpUser);
+            n->setValue(lcDocNo, r.DocNo);
+            n->setValue(lcOpType, r.OpType);
+            n->setValue(lcContent, r.OpContent);
+            n->setValue(lcDate, r.OpDate);
+            n->setValue(lcIP, r.IP);
+        }
     }
+    tlLogNote->endUpdate();
+    PrepareTreeList(tlLogNote, true);
 }
 
 void TLogForm::bbnClearLogClick()
 {
     if (!m_man || bbnClearLog->isHidden())
         return;
-    if (AskBox(QStringLiteral("确定删除？")) == mrNo)
+    if (AskDestructive(QStringLiteral("确定删除？")) == mrNo)
         return;
     if (!m_man->ClearSysLogs(m_operator))
         ErrorBox(QStringLiteral("清空日志失败！"));
     btnSearchClick();
 }
 
+void TLogForm::btnOutputExcelClick()
+{
+    ExportGridToExcel(tlLogNote);
+}
+
 int TLogForm::RowCount() const
 {
-    return m_model->rowCount();
+    return tlLogNote->count();
 }
 
 QString TLogForm::CellText(int row, int column) const
 {
-    const QStandardItem *item = m_model->item(row, column);
-    return item ? item->text() : QString();
+    TdxTreeListNode *n = tlLogNote->item(row);
+    return n ? n->text(column) : QString();
 }
 
 } // namespace senvara::shell

@@ -11,8 +11,10 @@
 
 class QDateEdit;
 class QPushButton;
-class QTreeView;
-class QStandardItemModel;
+namespace senvara::platform {
+class TdxTreeList;
+class TdxTreeListView;
+} // namespace senvara::platform
 namespace senvara::organisation {
 class TRightsControlList;
 }
@@ -53,10 +55,15 @@ private:
     bool m_tableChecked = false;
 };
 
-// The log viewer: period, list, "清空日志" (with its own right, after a question) and "退出".
+// The log viewer: period, list on the program's grid (fitted columns, header sort, popup, saved layout),
+// "清空日志" (with its own right, after a question), "导出Excel" and "退出". Opens on the main window; Escape
+// closes it.
 class TLogForm : public QWidget {
     Q_OBJECT
 public:
+    // Columns of the list.
+    enum { lcUser = 0, lcDocNo, lcOpType, lcContent, lcDate, lcIP };
+
     explicit TLogForm(QWidget *parent = nullptr);
     ~TLogForm() override;
     void SetLogMan(TLogMan *man) { m_man = man; }
@@ -66,6 +73,7 @@ public:
 
     void btnSearchClick();
     void bbnClearLogClick();
+    void btnOutputExcelClick();
     int RowCount() const;
     QString CellText(int row, int column) const;
 
@@ -73,8 +81,10 @@ public:
     QDateEdit *dtpEnd = nullptr;
     QPushButton *btnSearch = nullptr;
     QPushButton *bbnClearLog = nullptr;
+    QPushButton *btnOutputExcel = nullptr;
     QPushButton *bbnExit = nullptr;
-    QTreeView *tlLogNote = nullptr;
+    platform::TdxTreeListView *tlLogNoteView = nullptr;
+    platform::TdxTreeList *tlLogNote = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -82,7 +92,7 @@ protected:
 private:
     TLogMan *m_man = nullptr;
     QString m_operator;
-    QStandardItemModel *m_model = nullptr;
+    bool m_placed = false;
     std::unique_ptr<senvara::organisation::TRightsControlList> m_rights;
 };
 

@@ -12,12 +12,18 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHash>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMetaProperty>
 #include <QPointer>
 #include <QSet>
+#include <QTreeView>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace senvara::platform;
 using namespace senvara::util;
@@ -221,7 +227,70 @@ void PrepareTreeList(TdxTreeList *grid, bool useBandCaptions)
     if (!grid->OnCompare)
         grid->OnCompare = CompareTreeListNodes;
 
-    // widths fitted to the header text and the texts of the top-level rows
+    FitColumnWidths(grid, useBandCaptions);
+}
+
+namespace {
+
+// The longest texts of a column by their byte length, at most kMeasured of them: the ones worth measuring in
+// pixels (a Chinese character is about twice as wide as a digit, as it is twice as long in bytes), so a grid of
+// many rows is measured by a handful of texts.
+class TLongestTexts {
+public:
+    static constexpr int kMeasured = 16;
+    void Offer(const QString &text, int indent = 0)
+    {
+        const int length = gbkLength(text);
+        if (m_items.size() == kMeasured && length <= m_items.back().length)
+            return;
+        auto it = std::find_if(m_items.begin(), m_items.end(), [&](const Item &x) { return x.length < length; });
+        m_items.insert(it, Item{length, indent, text});
+        if (m_items.size() > kMeasured)
+            m_items.pop_back();
+    }
+    int LongestBytes() const { return m_items.empty() ? 0 : m_items.front().length; }
+    int WidestPixels(const QFontMetrics &fm) const
+    {
+        int widest = 0;
+        for (const Item &x : m_items)
+            widest = std::max(widest, x.indent + fm.horizontalAdvance(x.text));
+        return widest;
+    }
+
+private:
+    struct Item {
+        int length;
+        int indent;
+        QString text;
+    };
+    std::vector<Item> m_items;
+};
+
+// Every row of the grid, parents before their children.
+template <typename Fn>
+void ForEachNode(TdxTreeListNode *node, const Fn &fn)
+{
+    fn(node);
+    for (int c = 0; c < node->count(); ++c)
+        ForEachNode(node->item(c), fn);
+}
+
+} // namespace
+
+void FitColumnWidths(TdxTreeList *grid, bool useBandCaptions)
+{
+    if (!grid)
+        return;
+    // Fonts exist only with a GUI application; without one the byte rule alone gives the widths.
+    const bool gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+    TdxTreeListView *view = grid->view();
+    const QFont cellFont = view ? view->font() : (gui ? QGuiApplication::font() : QFont());
+    const QFont headerFont = view && view->header() ? view->header()->font() : cellFont;
+    const int indent = view && view->treeView() ? view->treeView()->indentation() : kTreeIndent;
+    bool tree = false;
+    for (int r = 0; r < grid->count() && !tree; ++r)
+        tree = grid->item(r)->hasChildren();
+
     for (int i = 0; i < grid->columnCount(); ++i) {
         TdxTreeListColumn *c = grid->column(i);
         if (!c->isVisible())
@@ -231,26 +300,44 @@ void PrepareTreeList(TdxTreeList *grid, bool useBandCaptions)
             const QString bandCap = c->band() ? c->band()->caption().trimmed() : QString();
             header = gbkLength(header) > gbkLength(bandCap) ? header : bandCap;
         }
-        int longest = gbkLength(header);
-        int width;
+        // The byte rule: 7.6 pixels a byte, currency 8 pixels a character including the column total.
+        TLongestTexts texts;
+        int headerWidth, contentWidth;
         if (c->isCurrency()) {
             const bool sums = c->caption().contains(QStringLiteral("金额"));
             double total = 0;
+            int longest = 0;
             for (int r = 0; r < grid->count(); ++r) {
-                TdxTreeListNode *n = grid->item(r);
-                const double v = VarToFloatDef(n->value(i));
-                const int len = int(TdxTreeList::formatFloat(c->displayFormat(), v).size());
-                longest = std::max(longest, len);
+                const double v = VarToFloatDef(grid->item(r)->value(i));
+                const QString text = TdxTreeList::formatFloat(c->displayFormat(), v);
+                longest = std::max(longest, int(text.size()));
+                texts.Offer(text);
                 if (sums)
                     total += v;
             }
-            const int totalLen = int(TdxTreeList::formatFloat(QStringLiteral("0.000"), total).size());
-            width = 8 * std::max(longest, totalLen);
+            const QString totalText = TdxTreeList::formatFloat(QStringLiteral("0.000"), total);
+            texts.Offer(totalText);
+            headerWidth = 8 * gbkLength(header);
+            contentWidth = 8 * std::max(longest, int(totalText.size()));
         } else {
+            // Child rows count too (indented below their parent in the first column).
             for (int r = 0; r < grid->count(); ++r)
-                longest = std::max(longest, gbkLength(grid->item(r)->text(i).trimmed()));
-            width = int(longest * 7.6);
+                ForEachNode(grid->item(r), [&](TdxTreeListNode *n) {
+                    texts.Offer(n->text(i).trimmed(), i == 0 && tree ? (n->level() + 1) * indent : 0);
+                });
+            headerWidth = int(gbkLength(header) * 7.6);
+            contentWidth = int(texts.LongestBytes() * 7.6);
         }
+        if (gui) {
+            // What the user must see: the header with its sort mark, and the longest values whole.
+            headerWidth = std::max(headerWidth, QFontMetrics(headerFont).horizontalAdvance(header) + kHeaderExtra);
+            int measured = texts.WidestPixels(QFontMetrics(cellFont)) + kCellPadding;
+            if (c->kind() == TdxColumnKind::Button)
+                measured += kButtonWidth;
+            contentWidth = std::max(contentWidth, measured);
+        }
+        // Very long texts (remarks, rights lists) are cut at a sensible width; the user can widen the column.
+        const int width = std::max(headerWidth, std::min(contentWidth, kMaxFittedColumnWidth));
         c->setWidth(std::max(width, 16)); // a column stays wide enough to be grabbed
     }
 }

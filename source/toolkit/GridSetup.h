@@ -47,6 +47,19 @@ bool IsDocumentGrid(platform::TdxTreeList *grid);
 void AttachGridTools(platform::TdxTreeList *grid);
 // The standard set-up; call once the form has built the grid's columns (and after refills).
 void PrepareTreeList(platform::TdxTreeList *grid, bool useBandCaptions = true);
+
+// Column widths of the set-up, one rule for every grid: each visible column is at least as wide as the byte rule
+// (7.6 pixels a byte of its header and longest text; currency 8 pixels a character of its longest value and
+// total) and, where fonts exist, wide enough for its header with the sort mark and for its longest values in
+// the grid's own fonts (child rows with their indentation, a button column with its button), values capped
+// at kMaxFittedColumnWidth so a remark does not push every other column off the screen.
+void FitColumnWidths(platform::TdxTreeList *grid, bool useBandCaptions = true);
+inline constexpr int kMaxFittedColumnWidth = 360;
+// Room of a cell around its text, the header's sort mark, a button column's button, one tree level.
+inline constexpr int kCellPadding = 16;
+inline constexpr int kHeaderExtra = 24;
+inline constexpr int kButtonWidth = 24;
+inline constexpr int kTreeIndent = 20;
 // The shared sort comparison (see the grid's OnCompare). Numeric when the column's tag is 1 or its caption
 // contains "数量", "单价" or "金额" (values less than 0.001 apart are equal); tag 2: date-times in two-second
 // steps; otherwise trimmed texts ignoring ASCII case. Descending columns swap the operands.

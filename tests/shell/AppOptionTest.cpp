@@ -103,7 +103,7 @@ TEST_F(AppOptionTest, DialogShowsTheBoundFieldsAndStoresThemOnConfirm)
             EXPECT_EQ(matStorage->text(), QStringLiteral("RK"));
             EXPECT_EQ(form->findChild<QLineEdit *>(QStringLiteral("edtXS"))->text(), QStringLiteral("xs1"));
             matStorage->setText(QStringLiteral("rk2 "));
-            form->findChild<QLineEdit *>(QStringLiteral("edtCollarPrefix"))->clear();
+            form->findChild<QLineEdit *>(QStringLiteral("edtCollarPrefix"))->setText(QStringLiteral("ck3"));
             form->btnOK->click();
             checked = true;
         });
@@ -118,12 +118,61 @@ TEST_F(AppOptionTest, DialogShowsTheBoundFieldsAndStoresThemOnConfirm)
     EXPECT_FALSE(ini.SectionExists(QStringLiteral("LOSS")));
     EXPECT_FALSE(ini.SectionExists(QStringLiteral("PAYADVANCES")));
     EXPECT_TRUE(ini.ValueExists(QStringLiteral("Collar"), QStringLiteral("Prefix")));
-    EXPECT_EQ(options.GetCollarPrefix(), QString());                 // emptied: empty, not the default
+    EXPECT_EQ(options.GetCollarPrefix(), QStringLiteral("ck3"));
     EXPECT_EQ(options.GetMatStoragePrefix(), QStringLiteral("rk2")); // stored as typed (the file trims blanks)
     EXPECT_EQ(options.PrefixOfKind(7), QStringLiteral("RK2"));
     EXPECT_EQ(options.GetSalePrefix(), QStringLiteral("xs1")); // the hidden field is written back
     EXPECT_EQ(options.GetSaleReturnPrefix(), QStringLiteral("XSTH"));
     EXPECT_EQ(options.GetLossPrefix(), QStringLiteral("SH"));
+}
+
+// Numbers of two kinds must differ by their prefix, and a prefix must fit the number columns: the dialog
+// refuses an empty, a too long and a repeated prefix (compared as the numbers take them) and writes nothing.
+TEST_F(AppOptionTest, DialogRefusesEmptyLongAndRepeatedPrefixes)
+{
+    TScriptedPresenterScope presenter;
+    TAppOption options;
+    options.SetSalePrefix(QStringLiteral("XS"));
+    QFile::remove(IniFile());
+    const struct {
+        TPrefixSetting setting;
+        const char *typed;
+        const char *message;
+    } cases[] = {
+        {psCollar, "", "出库单前缀不能为空！"},
+        {psCollar, "   ", "出库单前缀不能为空！"},
+        {psMatStorage, "RKRKRKRKRK1", "入库单前缀不能超过10个字符！"},
+        {psMatStorage, " th", "入库单前缀与退货单前缀相同，不同单据的前缀不能相同！"},
+        {psBudget, "sh", "预算单前缀与损耗单前缀相同，不同单据的前缀不能相同！"}, // a read-only one
+        {psBudget, "xs", "预算单前缀与销售单前缀相同，不同单据的前缀不能相同！"}, // a hidden one
+        {psMatStorage, "RKRKRKRKRK", nullptr},                                    // ten characters fit
+    };
+    for (const auto &c : cases) {
+        presenter->Clear();
+        bool stayedOpen = false;
+        bool fieldFocused = false;
+        TModalHandlerScope modal([&](QDialog &dlg) {
+            auto *form = qobject_cast<TAppOptionForm *>(&dlg);
+            ASSERT_NE(form, nullptr);
+            form->Edit(c.setting)->setText(QString::fromUtf8(c.typed));
+            form->btnOK->click();
+            stayedOpen = form->result() != QDialog::Accepted;
+            fieldFocused = form->focusWidget() == form->Edit(c.setting);
+            if (stayedOpen)
+                form->btnCancel->click();
+        });
+        const bool saved = ShowAppOptions(options);
+        if (c.message) {
+            EXPECT_FALSE(saved) << c.typed;
+            EXPECT_TRUE(stayedOpen) << c.typed;
+            EXPECT_EQ(presenter->Texts(), QStringList{QString::fromUtf8(c.message)}) << c.typed;
+            EXPECT_TRUE(fieldFocused) << c.typed; // the faulty field takes the focus
+            EXPECT_FALSE(QFileInfo::exists(IniFile())) << c.typed;
+        } else {
+            EXPECT_TRUE(saved);
+            EXPECT_EQ(options.PrefixOfKind(7), QStringLiteral("RKRKRKRKRK"));
+        }
+    }
 }
 
 TEST_F(AppOptionTest, CancelWritesNothing)

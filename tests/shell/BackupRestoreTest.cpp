@@ -90,8 +90,9 @@ TEST_P(BackupRestoreTest, BackupThenRestoreBringsBackTheRowsOfTheBackup)
     ASSERT_EQ(original.size(), 3);
 
     ASSERT_TRUE(BackupOrRestore(&op, false));
-    EXPECT_EQ(presenter->Texts(), QStringList{QStringLiteral("数据备份成功！")});
     const QString file = TodaysFile(MenuBackupFolder());
+    // The message says where the file was written.
+    EXPECT_EQ(presenter->Texts(), QStringList{QStringLiteral("数据备份成功！\n备份文件：") + file});
     EXPECT_TRUE(IsRealBackup(file));
     EXPECT_EQ(FolderEntries(MenuBackupFolder()), QStringList{QFileInfo(file).fileName()}); // no leftovers
     EXPECT_TRUE(op.IsConnected());
@@ -137,7 +138,7 @@ TEST_P(BackupRestoreTest, AnExistingBackupIsReplacedOnlyAfterYes)
     presenter->Clear();
     presenter->QueueButton(mrYes);
     EXPECT_TRUE(BackupOnExit(&op));
-    EXPECT_EQ(presenter->Last().text(), QStringLiteral("数据备份成功！"));
+    EXPECT_EQ(presenter->Last().text(), QStringLiteral("数据备份成功！\n备份文件：") + file);
     EXPECT_TRUE(IsRealBackup(file));
     EXPECT_EQ(FolderEntries(folder).size(), 1);
 }

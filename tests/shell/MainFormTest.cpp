@@ -1,15 +1,23 @@
 // The main window: buttons by rights, the project gate, recolouring, the close question and change password.
+#include "basedata/organisation/LibMan.h"
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/PasswordHash.h"
 #include "basedata/organisation/RightsControl.h"
 #include "basedata/organisation/SysUserMan.h"
 #include "shell/BasicDataMan.h"
+#include "shell/DecimalPlaces.h"
 #include "shell/ShellColours.h"
 #include "shell/ShellForms.h"
+#include "shell/ShellRegistry.h"
 #include "shell/ShellTestSupport.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeView>
@@ -89,6 +97,93 @@ TEST_F(MainFormTest, RightsAreRegisteredInTheWindowsOrder)
     EXPECT_EQ(codes.mid(52, 4), (QStringList{QStringLiteral("150"), QStringLiteral("151"), QStringLiteral("151-1"),
                                              QStringLiteral("151")}));
     EXPECT_EQ(codes.mid(72), QStringLiteral("17001 17002 17003 17004 17005 17006 17007 17008 17009").split(' '));
+}
+
+// Each settings dialog has its command: "前缀设置" opens "参数设置", "小数点设置" the decimal places of the
+// document types (the main window has no window of its own to set them for); both need the right "163".
+TEST_F(MainFormTest, SettingsDialogsHaveTheirCommands)
+{
+    TScriptedPresenterScope presenter;
+    QStringList titles;
+    {
+        TModalHandlerScope modal([&](QDialog &dlg) {
+            titles << dlg.windowTitle();
+            if (auto *decimals = qobject_cast<TDecimalPlacesForm *>(&dlg)) {
+                EXPECT_TRUE(decimals->rbRecType->isChecked());
+                EXPECT_FALSE(decimals->rbCurReceipt->isEnabled());
+                EXPECT_TRUE(decimals->cbbRecType->isEnabled());
+                decimals->cbbRecType->setCurrentText(QStringLiteral("材料入库单"));
+                decimals->Edit(0)->setText(QStringLiteral("2"));
+                decimals->btnOK->click();
+                return;
+            }
+            dlg.reject();
+        });
+        window.Button(QStringLiteral("btnAppOption2"))->click();
+        window.Button(QStringLiteral("btnDecimal2"))->click();
+    }
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("参数设置"), QStringLiteral("小数点位数设置")}));
+    TDecimalInfoList stored;
+    const TDecimalInfo *entry = stored.GetDecimalInfo(QStringLiteral("材料入库单"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->Qty, 2);
+
+    SetRights(QStringLiteral("156;"));
+    EXPECT_FALSE(Shown("btnAppOption2"));
+    EXPECT_FALSE(Shown("btnDecimal2"));
+    SetRights(QStringLiteral("156;163;"));
+    EXPECT_TRUE(Shown("btnDecimal2"));
+}
+
+// A narrow window scrolls the page of buttons sideways; no caption is cut to "初…础".
+TEST_F(MainFormTest, ButtonCaptionsStayWholeInANarrowWindow)
+{
+    TModalHandlerScope modal([](QDialog &dlg) { dlg.reject(); }); // the project list of the first showing
+    window.resize(760, 560);
+    window.show();
+    QTabWidget *pages = window.ToolBarPages();
+    pages->setCurrentIndex(window.PageIndex(QStringLiteral("系统设置")));
+    QApplication::processEvents();
+    int seen = 0;
+    for (QToolButton *b : pages->currentWidget()->findChildren<QToolButton *>()) {
+        if (b->isHidden())
+            continue;
+        ++seen;
+        EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text()) + 8) << b->text().toStdString();
+    }
+    EXPECT_GE(seen, 10);
+}
+
+// The keeper button of "新建仓库" picks from the employee register; while no module offers the register the
+// button, which could do nothing, is not shown.
+TEST_F(MainFormTest, DepotKeeperButtonOnlyWithAnEmployeeRegister)
+{
+    TScriptedPresenterScope presenter;
+    bool shown = true;
+    QString keeper;
+    const auto newDepot = [&] {
+        TModalHandlerScope modal([&](QDialog &dlg) {
+            if (auto *d = qobject_cast<TNewDepotForm *>(&dlg)) {
+                shown = !d->btnWorkers->isHidden();
+                if (shown)
+                    d->btnWorkers->click();
+                keeper = d->edtWorkers->text();
+            }
+            dlg.reject();
+        });
+        window.Button(QStringLiteral("btnNewLib2"))->click();
+    };
+    newDepot();
+    EXPECT_FALSE(shown);
+
+    QObject employee;
+    employee.setProperty("Name", QStringLiteral("赵六"));
+    RegisterBasicService(TBasicService::PickEmployee,
+                         [&employee](TBasicDataMan &) { return QVariant::fromValue<QObject *>(&employee); });
+    newDepot();
+    UnregisterBasicService(TBasicService::PickEmployee);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(keeper, QStringLiteral("赵六"));
 }
 
 TEST_F(MainFormTest, ProjectPagesNeedAnOpenProject)

@@ -1,9 +1,14 @@
 // The operation log: writing, listing whole days, and clearing with its question and right.
 #include "shell/SysLog.h"
 
+#include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
 #include "shell/ShellTestSupport.h"
 
 #include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -113,6 +118,35 @@ TEST_P(SysLogTest, ClearingNeedsItsRightAndAQuestionAndLeavesARowAboutItself)
               QStringLiteral("李四"));
     EXPECT_EQ(form.RowCount(), 1);
     EXPECT_EQ(form.CellText(0, 2), QStringLiteral("清空日志"));
+}
+
+// The viewer lists on the program's grid: the grid toolkit's set-up (popup, header sort, fitted columns, the
+// time of day shown whole), and "导出Excel" writes what the list shows.
+TEST_P(SysLogTest, ViewerListsOnTheGridWithFittedColumnsAndExports)
+{
+    InsertAt(QStringLiteral("增加仓库"), QDateTime(QDate::currentDate(), QTime(9, 30, 15)));
+    TLogForm form;
+    form.SetLogMan(&man);
+    form.SetUser(QStringLiteral("李四"), QStringLiteral("162;"));
+    form.show();
+    ASSERT_EQ(form.RowCount(), 1);
+    const QString when =
+        QDateTime(QDate::currentDate(), QTime(9, 30, 15)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    EXPECT_EQ(form.CellText(0, TLogForm::lcDate), when);
+    EXPECT_EQ(form.CellText(0, TLogForm::lcIP), QStringLiteral("host:1.2.3.4"));
+    TdxTreeList *grid = form.tlLogNote;
+    EXPECT_TRUE(grid->hasOption(aoAutoSort));
+    EXPECT_TRUE(bool(grid->OnContextPopup));
+    const QFontMetrics fm(form.tlLogNoteView->font());
+    EXPECT_GE(grid->column(TLogForm::lcDate)->width(), fm.horizontalAdvance(when));
+    EXPECT_GE(grid->column(TLogForm::lcIP)->width(), fm.horizontalAdvance(QStringLiteral("host:1.2.3.4")));
+
+    TScriptedPresenterScope presenter;
+    const QString file = QDir(QDir::tempPath()).filePath(QStringLiteral("senvara-log-%1.xlsx").arg(NewObjectID()));
+    presenter->QueueFile(file);
+    form.btnOutputExcel->click();
+    EXPECT_TRUE(QFileInfo(file).size() > 0) << presenter->Texts().join(QLatin1Char('|')).toStdString();
+    QFile::remove(file);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SysLogTest, testenv::AllBackends(), testenv::BackendName);

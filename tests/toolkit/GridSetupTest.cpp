@@ -9,11 +9,15 @@
 #include "toolkit/ColumnLayout.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QListWidget>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 using namespace senvara::platform;
@@ -103,14 +107,23 @@ TEST(GridSetup, PrepareInstallsComparisonAndFitsWidths)
     g->addColumn("单价", TdxColumnKind::Currency);
     g->setShowBands(true);
     g->band(0)->setCaption("材料信息表头");
+    const QFontMetrics cells(view->font());
+    const QFontMetrics headers(view->header()->font());
+    // Every width is at least the byte rule and shows its header with the sort mark and its values whole.
+    const auto fits = [&](int column, const QString &header, const QString &longest, int byteRule) {
+        const int w = g->column(column)->width();
+        EXPECT_GE(w, byteRule) << column;
+        EXPECT_GE(w, headers.horizontalAdvance(header) + kHeaderExtra) << column;
+        EXPECT_GE(w, cells.horizontalAdvance(longest) + kCellPadding) << column;
+    };
     PrepareTreeList(g);
     EXPECT_TRUE(g->OnCompare != nullptr);
     // empty grid: header texts (the longer band caption wins), currency at least "0.000"
-    EXPECT_EQ(g->column(0)->width(), int(12 * 7.6));
-    EXPECT_EQ(g->column(1)->width(), 8 * 12);
+    fits(0, "材料信息表头", "", int(12 * 7.6));
+    fits(1, "材料信息表头", "0.000", 8 * 12);
     PrepareTreeList(g, false);
-    EXPECT_EQ(g->column(0)->width(), int(4 * 7.6));
-    EXPECT_EQ(g->column(2)->width(), 8 * 5);
+    fits(0, "名称", "", int(4 * 7.6));
+    fits(2, "单价", "0.000", 8 * 5);
     for (double v : {1234567.5, 2.0}) {
         TdxTreeListNode *n = g->add();
         n->setValue(0, "螺纹钢筋 HRB400");
@@ -118,9 +131,31 @@ TEST(GridSetup, PrepareInstallsComparisonAndFitsWidths)
         n->setValue(2, v);
     }
     PrepareTreeList(g, false);
-    EXPECT_EQ(g->column(0)->width(), int(15 * 7.6)); // GBK bytes: four characters count two each
-    EXPECT_EQ(g->column(1)->width(), 8 * 11);        // the total 1234569.500 is longer than 1234567.50
-    EXPECT_EQ(g->column(2)->width(), 8 * 9);         // general format "1234567.5"; no total for prices
+    fits(0, "名称", "螺纹钢筋 HRB400", int(15 * 7.6)); // GBK bytes: four characters count two each
+    fits(1, "金额", "1234569.500", 8 * 11);            // the total 1234569.500 is longer than 1234567.50
+    fits(2, "单价", "1234567.5", 8 * 9);               // general format "1234567.5"; no total for prices
+
+    // A short header over longer values (a four-digit number under "编号", a time of day under "操作时间"),
+    // a child row below its parent, a button column, and a remark far longer than any screen.
+    TdxTreeListView shortHeaders(&form);
+    TdxTreeList *h = shortHeaders.grid();
+    h->addColumn("编号");
+    h->addColumn("操作时间");
+    h->addColumn("浏览权限", TdxColumnKind::Button);
+    h->addColumn("备注");
+    TdxTreeListNode *parent = h->add();
+    parent->setValue(0, "0001");
+    parent->setValue(1, QDateTime(QDate(2026, 12, 14), QTime(9, 30, 15)));
+    parent->setValue(2, "张三;李四;王五;");
+    parent->setValue(3, QString(300, QChar(0x5907)));
+    parent->addChild()->setValue(0, "0001-子项目名称");
+    PrepareTreeList(h);
+    const QFontMetrics otherCells(shortHeaders.font());
+    EXPECT_GE(h->column(0)->width(), shortHeaders.treeView()->indentation() * 2 +
+                                         otherCells.horizontalAdvance("0001-子项目名称") + kCellPadding);
+    EXPECT_GE(h->column(1)->width(), otherCells.horizontalAdvance("2026-12-14 09:30:15") + kCellPadding);
+    EXPECT_GE(h->column(2)->width(), otherCells.horizontalAdvance("张三;李四;王五;") + kCellPadding + kButtonWidth);
+    EXPECT_EQ(h->column(3)->width(), kMaxFittedColumnWidth);
 
     // a comparison the designer installed stays
     TdxTreeList other;

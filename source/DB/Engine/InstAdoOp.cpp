@@ -360,6 +360,13 @@ bool TInstAdoOp::OpenWith(const QString &connectionString, QString *error)
         ok = db.open();
         if (!ok) {
             err = db.lastError().text();
+            // The server's own words (often English) follow a sentence the clerk can read.
+            if (m_backend == TSqlBackend::PostgreSQL)
+                err = QStringLiteral("无法连接数据库服务器 %1:%2 上的数据库“%3”：")
+                          .arg(params->host)
+                          .arg(params->port)
+                          .arg(params->database) +
+                      err;
         } else {
             QSqlQuery q(db);
             if (m_backend == TSqlBackend::SQLite) {

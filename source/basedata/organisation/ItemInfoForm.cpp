@@ -13,6 +13,7 @@
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "toolkit/DocRoutines.h"
+#include "toolkit/GridSetup.h"
 #include "util/Pinyin.h"
 #include "util/StreamCodec.h"
 
@@ -615,7 +616,7 @@ void TItemInfoForm::btnDeleteClick()
 {
     if (!m_man || !btnDelete->isEnabled() || !tlItemInfo->focusedNode())
         return;
-    if (AskBox(QStringLiteral("确定要删除选中的工程吗？")) != mrYes)
+    if (AskDestructive(QStringLiteral("确定要删除选中的工程吗？")) != mrYes)
         return;
     m_man->DeleteSelected();
 }
@@ -624,7 +625,7 @@ void TItemInfoForm::btnPurgeClick()
 {
     if (!m_man || btnPurge->isHidden())
         return;
-    if (AskBox(QStringLiteral("确定要清空已删除工程的所有数据吗？")) != mrYes)
+    if (AskDestructive(QStringLiteral("确定要清空已删除工程的所有数据吗？")) != mrYes)
         return;
     m_man->PurgeDeleted();
 }
@@ -698,6 +699,7 @@ void TItemInfoForm::LoadUsers()
         }
     }
     tlUsers->endUpdate();
+    PrepareTreeList(tlUsers, true);
     const TProjectInfo *project = m_man ? m_man->FocusedProject() : nullptr;
     TickUsers(project ? project->Rights : QString());
 }

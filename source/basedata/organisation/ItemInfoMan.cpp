@@ -7,6 +7,7 @@
 #include "platform/core/UiGuard.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/grid/TreeList.h"
+#include "toolkit/GridSetup.h"
 #include "util/PathUtils.h"
 #include "util/StreamCodec.h"
 
@@ -18,6 +19,7 @@
 #include <QSet>
 
 using namespace senvara::platform;
+using namespace senvara::toolkit;
 using namespace senvara::util;
 using namespace senvara::db;
 
@@ -202,6 +204,7 @@ void TItemInfoMan::FillTree(bool prune, const QStringList *topIds)
                 fill.Add(nullptr, p);
     }
     m_tree->endUpdate();
+    PrepareTreeList(m_tree, true);
 }
 
 void TItemInfoMan::LoadTree()
@@ -488,6 +491,7 @@ void TItemInfoMan::ShowInfo(TProjectInfo *project)
         }
     }
     m_infoGrid->endUpdate();
+    PrepareTreeList(m_infoGrid, true);
 }
 
 bool TItemInfoMan::CollectInfo(QByteArray &bytes)
@@ -509,7 +513,7 @@ bool TItemInfoMan::CollectInfo(QByteArray &bytes)
 bool TItemInfoMan::SaveInfoTemplate()
 {
     const QString path = ItemInfoTemplateFile();
-    if (QFile::exists(path) && AskBox(path + QStringLiteral("已存在，是否覆盖？")) == mrNo)
+    if (QFile::exists(path) && AskDestructive(path + QStringLiteral("已存在，是否覆盖？")) == mrNo)
         return false;
     QByteArray bytes;
     CollectInfo(bytes); // a grid without rows gives an empty file

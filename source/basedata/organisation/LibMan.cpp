@@ -12,11 +12,13 @@
 
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace senvara::platform;
 using namespace senvara::db;
@@ -35,6 +37,93 @@ TSqlFilter DepotBrowseCondition(const QString &userName)
         f = BrowseListFilter(QStringLiteral("RIGHTS"), userName);
     f.Sql += QString::fromLatin1(kOrderByLibNo);
     return f;
+}
+
+namespace {
+
+// Where a depot number is stored: the table, its depot column and what a row of it is.
+struct TDepotColumn {
+    const char *table;
+    const char *column;
+    const char *kind;
+};
+
+const TDepotColumn kDepotColumns[] = {
+    {"TBPROJECTINFO", "LIBNO", "工程"},
+    {"TBSTOCK", "LIBNO", "库存"},
+    {"TBPROSTOCK", "LIBNO", "库存"},
+    {"TBBATCHSTOCK", "LIBNO", "库存"},
+    {"TBSTOCKRUNACCOUNT", "LIBNO", "库存"},
+    {"TBPROSTOCKRUNACCOUNT", "LIBNO", "库存"},
+    {"TBINLIB", "LIBNO", "单据"},
+    {"TBINLIBDETAIL", "LIBNO", "单据"},
+    {"TBOUTLIB", "LIBNO", "单据"},
+    {"TBOUTLIBDETAIL", "LIBNO", "单据"},
+    {"TBALLOCATION", "OUTLIBNO", "单据"},
+    {"TBALLOCATION", "INLIBNO", "单据"},
+    {"TBALLOCATIONDETAIL", "LIBNO", "单据"},
+    {"TBLOSS", "LIBNO", "单据"},
+    {"TBLOSSDETAIL", "LIBNO", "单据"},
+    {"TBDIRECTINOUTDETAIL", "LIBNO", "单据"},
+    {"TBCHECK", "LIBNO", "单据"},
+    {"TBMATREG", "LIBNO", "单据"},
+    {"TBMATREGDETAIL", "LIBNO", "单据"},
+    {"TBPURCHASECONTRACT", "LIBNO", "单据"},
+    {"TBMATBALANCE", "LIBNO", "单据"},
+    {"TBSALEDETAIL", "LIBNO", "单据"},
+    {"TBLEASE", "LIBNO", "单据"},
+    {"TBLEASEDETAIL", "LIBNO", "单据"},
+    {"TBLEASESTOPDETAIL", "LIBNO", "单据"},
+    {"TBLEASEOTHERFEE", "LIBNO", "单据"},
+    {"TBLEASEOTHERFEEDETAIL", "LIBNO", "单据"},
+    {"TBDEPRECIATIONDETAIL", "LIBNO", "单据"},
+    {"TBMATBORROWDETAIL", "LIBNO", "单据"},
+};
+
+} // namespace
+
+QList<TDepotUse> DepotUsage(TIntfDbOp &db, const QString &libNo)
+{
+    QList<TDepotUse> uses;
+    if (libNo.trimmed().isEmpty())
+        return uses;
+    // Tables of modules that are not part of this database are not asked (a failing statement would abort a
+    // PostgreSQL transaction and prove nothing).
+    const bool describe = db.CanDescribeSchema();
+    QHash<QString, QStringList> columnsOf;
+    for (const TDepotColumn &c : kDepotColumns) {
+        const QString table = QString::fromLatin1(c.table);
+        const QString column = QString::fromLatin1(c.column);
+        if (describe) {
+            if (!columnsOf.contains(table))
+                columnsOf.insert(table, db.TableExists(table) ? db.TableColumns(table) : QStringList());
+            if (!columnsOf.value(table).contains(column, Qt::CaseInsensitive))
+                continue;
+        }
+        const int rows =
+            db.QueryValue(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2=?").arg(table, column), {libNo}).toInt();
+        if (rows <= 0)
+            continue;
+        const QString kind = QString::fromUtf8(c.kind);
+        auto it = std::find_if(uses.begin(), uses.end(), [&](const TDepotUse &u) { return u.Kind == kind; });
+        if (it == uses.end())
+            uses.append({kind, rows});
+        else
+            it->Rows += rows;
+    }
+    return uses;
+}
+
+QString DepotUsageText(const QList<TDepotUse> &uses)
+{
+    QStringList parts;
+    for (const TDepotUse &u : uses) {
+        if (u.Kind == QStringLiteral("工程"))
+            parts << QStringLiteral("工程 %1 个").arg(u.Rows);
+        else
+            parts << QStringLiteral("%1记录 %2 条").arg(u.Kind).arg(u.Rows);
+    }
+    return parts.join(QStringLiteral("、"));
 }
 
 void SetupDepotGrid(TdxTreeList &grid)
@@ -268,6 +357,23 @@ void TLibMan::EditDepot()
     WriteDepotLog(depot->LibNo, QStringLiteral("修改仓库"));
 }
 
+bool TLibMan::CheckDepotUnused(const TLibInfo *depot)
+{
+    if (!depot || !m_db)
+        return depot != nullptr;
+    QList<TDepotUse> uses;
+    try {
+        uses = DepotUsage(*m_db, depot->LibNo);
+    } catch (const EDatabaseError &e) {
+        ErrorBox(QStringLiteral("无法检查仓库是否已被使用，不能删除！\n") + QString::fromUtf8(e.what()));
+        return false;
+    }
+    if (uses.isEmpty())
+        return true;
+    HintBox(QStringLiteral("仓库“%1”已被使用（%2），不能删除！").arg(depot->LibNo, DepotUsageText(uses)));
+    return false;
+}
+
 void TLibMan::DeleteDepot()
 {
     if (!m_grid)
@@ -276,6 +382,8 @@ void TLibMan::DeleteDepot()
     if (!row)
         return;
     if (auto *depot = row->recordAs<TLibInfo>()) {
+        if (!CheckDepotUnused(depot))
+            return;
         const QString libNo = depot->LibNo;
         depot->LinkObject = nullptr;
         if (!depot->Delete()) {
@@ -356,6 +464,8 @@ TNewDepotForm::TNewDepotForm(TLibMan *man, TLibInfoTable *table, QWidget *parent
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     if (m_table)
         edtLibNo->setText(m_table->NextLibNo());
+    // A button that could do nothing is not offered.
+    btnWorkers->setVisible(m_man && m_man->HasEmployeePicker());
 }
 
 void TNewDepotForm::ShowDepot(const TLibInfo &depot)

@@ -40,6 +40,18 @@ void SetupDepotGrid(platform::TdxTreeList &grid);
 // the start or after ";"), ordered by number. Without a user name: every depot.
 toolkit::TSqlFilter DepotBrowseCondition(const QString &userName);
 
+// What uses a depot, by kind ("工程", "库存", "单据") with the number of rows naming its number.
+struct TDepotUse {
+    QString Kind;
+    int Rows = 0;
+};
+// The rows of this database that name the depot number: projects (default depot), stock and journal rows,
+// and document headers and lines of every module. Only tables and columns the database has are asked, each
+// with the number bound. A query that cannot run raises EDatabaseError. Empty: nothing uses the depot.
+QList<TDepotUse> DepotUsage(db::TIntfDbOp &db, const QString &libNo);
+// "工程 1 个、库存记录 3 条": the uses in words.
+QString DepotUsageText(const QList<TDepotUse> &uses);
+
 class TLibMan : public QObject {
     Q_OBJECT
 public:
@@ -80,7 +92,10 @@ public:
     TLibInfo *NewDepot(bool addRow);
     // The depot dialog for the focused row's depot.
     void EditDepot();
-    // Deletes the focused row's depot (the caller has asked "确定删除？").
+    // False (after saying what uses it) when a project, a stock row or a document names the depot: deleting
+    // it would leave them pointing at a depot that no longer exists. A check that cannot run refuses too.
+    bool CheckDepotUnused(const TLibInfo *depot);
+    // Deletes the focused row's depot unless it is in use (the caller has asked "确定删除？").
     void DeleteDepot();
     // The browse list of the focused row's depot, chosen in the user picker.
     void EditDepotRights();
@@ -88,6 +103,7 @@ public:
     TSysUser *LoggedInUser() const;
     // The employee picker of the hub for the keeper field.
     bool PickEmployeeName(QString &name);
+    bool HasEmployeePicker() const { return m_hub && m_hub->HasEmployeePicker(); }
 
 private:
     bool EnsureTable();
@@ -106,10 +122,10 @@ class TNewDepotForm : public QDialog {
     Q_OBJECT
 public:
     TNewDepotForm(TLibMan *man, TLibInfoTable *table, QWidget *parent = nullptr);
-    QLineEdit *edtLibNo = nullptr;   // "仓库编号*："
-    QLineEdit *edtName = nullptr;    // "仓库名称*："
-    QLineEdit *edtWorkers = nullptr; // "  负 责 人：" (filled by the button beside it)
-    QPushButton *btnWorkers = nullptr;
+    QLineEdit *edtLibNo = nullptr;      // "仓库编号*："
+    QLineEdit *edtName = nullptr;       // "仓库名称*："
+    QLineEdit *edtWorkers = nullptr;    // "  负 责 人：" (filled by the button beside it)
+    QPushButton *btnWorkers = nullptr;  // the employee picker; hidden while the program has no employee register
     QLineEdit *edtAddress = nullptr;    // "仓库地点："
     QLineEdit *edtTel = nullptr;        // "仓库电话："
     QPlainTextEdit *mmRemark = nullptr; // "仓库备注："

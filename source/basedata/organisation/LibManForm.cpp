@@ -6,6 +6,7 @@
 #include "platform/core/DialogButtons.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
+#include "platform/core/WindowPlacement.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 
@@ -88,7 +89,7 @@ TLibManForm::TLibManForm(QWidget *parent) : QDialog(parent)
     connect(tbxtmLibSearch, &QAction::triggered, this, Guarded([this] { SearchClick(); }));
     connect(mnuSearch, &QAction::triggered, this, Guarded([this] { SearchClick(); }));
     connect(mnuRefrsh, &QAction::triggered, this, Guarded([this] { RefreshClick(); }));
-    connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnOk, &QPushButton::clicked, this, Guarded([this] { btnOkClick(); }));
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     m_rights.AddRight(QStringLiteral("480"), QStringLiteral("仓库管理"), nullptr, QStringLiteral("-1"));
@@ -124,7 +125,21 @@ TLibInfo *TLibManForm::GetSelectedLibInfo() const
 
 void TLibManForm::SetPickerPanelVisible(bool visible)
 {
-    pnlBottom->setVisible(visible);
+    m_panelRequested = visible;
+    pnlBottom->setVisible(visible || m_mode == mdPick);
+}
+
+void TLibManForm::btnOkClick()
+{
+    // The picker takes the focused depot as a double click would.
+    if (m_mode == mdPick) {
+        m_picked = GetSelectedLibInfo();
+        if (!m_picked) {
+            HintBox(QStringLiteral("请选择一个仓库！"));
+            return;
+        }
+    }
+    accept();
 }
 
 bool TLibManForm::PickerPanelVisible() const
@@ -134,6 +149,11 @@ bool TLibManForm::PickerPanelVisible() const
 
 void TLibManForm::showEvent(QShowEvent *event)
 {
+    // The first showing opens on the main window at a size that shows the lists.
+    if (!event->spontaneous() && !m_placed) {
+        m_placed = true;
+        PlaceOnMainWindow(this, 0.65, 0.65);
+    }
     QDialog::showEvent(event);
     if (!event->spontaneous())
         GuardUi([this] { FormShow(); });
@@ -142,6 +162,8 @@ void TLibManForm::showEvent(QShowEvent *event)
 void TLibManForm::FormShow()
 {
     m_picked = nullptr;
+    // Every picker offers "确定"/"取消" besides the double click.
+    pnlBottom->setVisible(m_panelRequested || m_mode == mdPick);
     if (!m_man)
         return;
     RefreshClick();
@@ -165,7 +187,10 @@ void TLibManForm::DeleteClick()
 {
     if (!m_man || !tbxtmLibDelete->isEnabled() || !tlLibMan->focusedNode())
         return;
-    if (AskBox(QStringLiteral("确定删除？")) == mrNo)
+    // A depot in use is refused before the question.
+    if (TLibInfo *depot = GetSelectedLibInfo(); depot && !m_man->CheckDepotUnused(depot))
+        return;
+    if (AskDestructive(QStringLiteral("确定删除？")) == mrNo)
         return;
     m_man->DeleteDepot();
 }

@@ -39,7 +39,8 @@ public:
     TLibInfo *PickedDepot() const { return m_picked; }
     // The focused row's depot, or none.
     TLibInfo *GetSelectedLibInfo() const;
-    // The "确定"/"取消" panel at the bottom (hidden unless the form serves as a picker of a numbered service).
+    // The "确定"/"取消" panel at the bottom: shown for the pickers of the numbered services and for the picker of
+    // mode 1 (whose "确定" picks the focused depot like a double click), hidden in maintenance.
     void SetPickerPanelVisible(bool visible);
     bool PickerPanelVisible() const;
     TRightsControlList &Rights() { return m_rights; }
@@ -65,15 +66,18 @@ public:
     void SearchClick();
     void RefreshClick();
     void tlLibManDblClick();
+    void btnOkClick();
     void tlLibManColRightsButtonClick();
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    bool m_placed = false;
     TLibMan *m_man = nullptr;
     int m_mode = mdMaintain;
     TLibInfo *m_picked = nullptr;
+    bool m_panelRequested = false;
     TRightsControlList m_rights;
 };
 

@@ -7,9 +7,11 @@
 #include "platform/core/ModalRunner.h"
 #include "platform/core/PanelColour.h"
 #include "platform/core/UiGuard.h"
+#include "platform/core/WindowPlacement.h"
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
+#include "toolkit/GridSetup.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -20,6 +22,7 @@
 #include <QVBoxLayout>
 
 using namespace senvara::platform;
+using namespace senvara::toolkit;
 using namespace senvara::db;
 
 namespace senvara::organisation {
@@ -103,6 +106,13 @@ void TUserInfoForm::btnOkClick()
         edtPassword->setFocus();
         return;
     }
+    // The display name is the operator written into documents and the log: a user without one would act
+    // unrecorded (the log writes no row without a user name).
+    if (edtUserName->text().trimmed().isEmpty()) {
+        HintBox(QStringLiteral("请输入使用人！"));
+        edtUserName->setFocus();
+        return;
+    }
     accept();
 }
 
@@ -176,6 +186,8 @@ bool EditRightsText(QString &rightsText, const QList<TRightsControlList *> &list
     TSetRightsForm dlg(parent);
     BuildRightsTree(*dlg.tlRights, lists);
     ShowRightsText(*dlg.tlRights, rightsText);
+    PrepareTreeList(dlg.tlRights, true);
+    PlaceOnMainWindow(&dlg, 0.6, 0.85);
     if (RunModal(dlg) != QDialog::Accepted)
         return false;
     rightsText = GetRightsText(*dlg.tlRights);
@@ -233,6 +245,7 @@ void TSysUserListForm::LoadUsers(TIntfDbOp &db, const QString &browseList)
         }
     }
     tlUserList->endUpdate();
+    PrepareTreeList(tlUserList, true);
 }
 
 QString TSysUserListForm::CheckedBrowseList() const

@@ -53,7 +53,7 @@ public:
     QPushButton *btnOk = nullptr;     // "确认"
     QPushButton *btnCancel = nullptr; // "取消"
 
-    // "确认": account and (for a new account) password must not be blank.
+    // "确认": account, (for a new account) password and 使用人 must not be blank.
     void btnOkClick();
 
 private:

@@ -22,6 +22,9 @@ public:
     // The employee picker (the depot dialog's keeper button): true with the chosen employee's name, false when
     // cancelled or when no employee register is part of the program.
     virtual bool PickEmployeeName(QString &name) { return false; }
+    // Whether PickEmployeeName can show a picker at all (an employee register is part of the program); the
+    // keeper button of the depot dialog is shown only then.
+    virtual bool HasEmployeePicker() const { return false; }
 };
 
 } // namespace senvara::organisation

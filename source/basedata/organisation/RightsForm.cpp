@@ -5,9 +5,11 @@
 #include "basedata/organisation/UserTypeMan.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
+#include "platform/core/WindowPlacement.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "toolkit/ExportToExcel.h"
+#include "toolkit/GridSetup.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -74,6 +76,7 @@ TRightsForm::TRightsForm(QWidget *parent) : QWidget(parent)
     cbPosition = new QComboBox;
     cbPosition->setObjectName(QStringLiteral("cbPosition"));
     cbPosition->addItems(PositionTemplateNames());
+    cbPosition->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     cbPosition->setCurrentIndex(-1);
     bar->addWidget(cbPosition);
     btnGetRights = new QPushButton(QStringLiteral("取权限"));
@@ -113,6 +116,8 @@ TRightsForm::TRightsForm(QWidget *parent) : QWidget(parent)
     connect(btnCopy, &QPushButton::clicked, this, Guarded([this] { btnCopyClick(); }));
     connect(btnPaste, &QPushButton::clicked, this, Guarded([this] { btnPasteClick(); }));
 
+    CloseOnEscape(this);
+
     m_rights.AddRight(QStringLiteral("460"), QStringLiteral("用户角色管理"), nullptr, QStringLiteral("-1"));
     m_rights.AddRight(QStringLiteral("461"), QStringLiteral("新增用户角色"), btnAdd, QString());
     m_rights.AddRight(QStringLiteral("462"), QStringLiteral("修改用户角色"), btnAlter, QString());
@@ -126,6 +131,11 @@ TRightsForm::~TRightsForm()
 
 void TRightsForm::showEvent(QShowEvent *event)
 {
+    // The first showing opens on the main window at a size that shows the lists.
+    if (!event->spontaneous() && !m_placed) {
+        m_placed = true;
+        PlaceOnMainWindow(this, 0.85, 0.88);
+    }
     QWidget::showEvent(event);
     if (!event->spontaneous())
         GuardUi([this] { FormShow(); });
@@ -154,6 +164,7 @@ void TRightsForm::FormShow()
     m_lists.clear();
     m_man->CollectRights(m_lists);
     BuildRightsTree(*tlRights, m_lists);
+    PrepareTreeList(tlRights, true);
     if (tlUserTypeList->count() > 0) {
         tlUserTypeList->setFocusedNode(tlUserTypeList->topNode());
         if (TUserType *role = FocusedRole())
@@ -211,7 +222,7 @@ void TRightsForm::btnDelClick()
 {
     if (!m_man || !tlUserTypeList->focusedNode())
         return;
-    if (AskBox(QStringLiteral("是否确认删除！")) != mrYes)
+    if (AskDestructive(QStringLiteral("是否确认删除！")) != mrYes)
         return;
     m_refocusing = true; // the row's removal moves the focus; that is no change the user made
     try {

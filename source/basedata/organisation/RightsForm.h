@@ -66,6 +66,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    bool m_placed = false;
     void RoleChanged(platform::TdxTreeListNode *oldNode, platform::TdxTreeListNode *newNode);
     TUserType *FocusedRole() const;
     bool SaveFocusedRights();

@@ -11,11 +11,13 @@
 #include "platform/core/UiGuard.h"
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
+#include "toolkit/GridSetup.h"
 #include "util/PathUtils.h"
 
 using namespace senvara::platform;
 using namespace senvara::util;
 using namespace senvara::db;
+using namespace senvara::toolkit;
 
 namespace senvara::organisation {
 
@@ -88,14 +90,13 @@ void SetupSysUserGrid(TdxTreeList &grid)
 {
     grid.clearColumns();
     grid.addColumn(QStringLiteral("账号"), TdxColumnKind::Text, QStringLiteral("tlcSysUserID"));
-    grid.addColumn(QStringLiteral("密码"), TdxColumnKind::Text, QStringLiteral("tlcSysPassWord"));
     grid.addColumn(QStringLiteral("使用人"), TdxColumnKind::Text, QStringLiteral("tlcSysUserName"));
     grid.addColumn(QStringLiteral("用户类型"), TdxColumnKind::Text, QStringLiteral("tlcSysUserTypeID"))
         ->setVisible(false);
     grid.addColumn(QStringLiteral("使用手机"), TdxColumnKind::Check, QStringLiteral("tlcIsMobile"))->setVisible(false);
     grid.addColumn(QStringLiteral("权限"), TdxColumnKind::Button, QStringLiteral("tlcSysUserListCompetence"));
     grid.addColumn(QStringLiteral("是否使用"), TdxColumnKind::Text, QStringLiteral("tlcSysIsUse"))->setVisible(false);
-    for (int c : {sucAccount, sucPassword, sucUserName, sucUserType, sucMobile, sucInUse})
+    for (int c : {sucAccount, sucUserName, sucUserType, sucMobile, sucInUse})
         grid.column(c)->setReadOnly(true);
     grid.setOption(aoAutoSort, false);
 }
@@ -137,6 +138,7 @@ bool TSysUserMan::LoadRoleGrid()
         }
     }
     m_roleGrid->endUpdate();
+    PrepareTreeList(m_roleGrid, true);
     return true;
 }
 
@@ -155,6 +157,7 @@ void TSysUserMan::ShowUsersOfRole(const QString &roleId)
         }
     }
     m_userGrid->endUpdate();
+    PrepareTreeList(m_userGrid, true);
 }
 
 void TSysUserMan::FillUserRow(TdxTreeListNode *row, TSysUser *user)
@@ -162,7 +165,6 @@ void TSysUserMan::FillUserRow(TdxTreeListNode *row, TSysUser *user)
     if (!row || !user)
         return;
     row->setValue(sucAccount, user->SysUserID);
-    row->setValue(sucPassword, QStringLiteral("*")); // a password is never shown
     row->setValue(sucUserName, user->SysUserName);
     row->setValue(sucUserType, user->SysUserTypeID);
     row->setValue(sucMobile, user->IsMobile == 1);
@@ -217,11 +219,14 @@ void TSysUserMan::NewUser()
         HintBox(QStringLiteral("已经存在一个相同的账号！"));
         return;
     }
+    // The role chosen in the dialog (the focused one is only its preset), with that role's rights.
+    if (m_roles && !data.UserTypeID.isEmpty())
+        if (auto *chosen = qobject_cast<TUserType *>(m_roles->FindByID(data.UserTypeID)))
+            role = chosen;
     auto *user = m_users->NewRecordAs<TSysUser>();
     user->SysUserID = data.Account;
     user->SysPassWord = HashPassword(data.Password);
     user->SysUserName = data.UserName;
-    // A new user belongs to the focused role and starts with its rights, whatever the dialog's choice.
     user->SysUserTypeID = role->ID;
     user->Permission = role->Competence;
     user->SysIsUse = 1;
@@ -230,14 +235,32 @@ void TSysUserMan::NewUser()
         HintBox(QStringLiteral("保存失败！"));
         return;
     }
-    if (m_userGrid) {
-        TdxTreeListNode *row = m_userGrid->add();
-        FillUserRow(row, user);
-        m_userGrid->setFocusedNode(row);
-    }
+    ShowNewUser(role, user);
     SyncNetUser(user, 1);
     WriteUserLog(QString(), QStringLiteral("系统用户管理"), QStringLiteral("新增用户"));
     HintBox(QStringLiteral("保存成功！"));
+}
+
+void TSysUserMan::ShowNewUser(TUserType *role, TSysUser *user)
+{
+    if (!m_userGrid)
+        return;
+    if (role == FocusedRole()) {
+        FillUserRow(m_userGrid->add(), user);
+        PrepareTreeList(m_userGrid, true);
+    } else {
+        // The user grid lists the focused role's users: a user of another role is shown under that role.
+        if (m_roleGrid)
+            for (int i = 0; i < m_roleGrid->count(); ++i)
+                if (m_roleGrid->item(i)->recordAs<TUserType>() == role)
+                    m_roleGrid->setFocusedNode(m_roleGrid->item(i));
+        ShowUsersOfRole(role->ID);
+    }
+    for (int i = 0; i < m_userGrid->count(); ++i) {
+        auto *shown = m_userGrid->item(i)->recordAs<TSysUser>();
+        if (shown && shown->ID == user->ID)
+            m_userGrid->setFocusedNode(m_userGrid->item(i));
+    }
 }
 
 void TSysUserMan::EditUser()

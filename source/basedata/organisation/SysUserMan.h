@@ -18,9 +18,9 @@ class TIntfDbOp;
 namespace senvara::organisation {
 
 // Columns of the user grid.
+// Passwords are stored as hashes and never shown, so the grid has no password column.
 enum TSysUserColumn {
     sucAccount = 0, // "账号"
-    sucPassword,    // "密码" (always "*")
     sucUserName,    // "使用人"
     sucUserType,    // "用户类型" (hidden): the role ID
     sucMobile,      // "使用手机" (hidden)
@@ -108,6 +108,8 @@ public:
 
 private:
     bool EnsureUsersTable();
+    // A new user saved: its row in the user grid, focused (the user's role focused first when it is another).
+    void ShowNewUser(TUserType *role, TSysUser *user);
     void AttachEmptyHooks(platform::TdxTreeList *grid);
 
     TOrganisationHub *m_hub = nullptr;

@@ -3,11 +3,11 @@
 #include "basedata/organisation/SysUserMan.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
+#include "platform/core/WindowPlacement.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QToolBar>
@@ -29,12 +29,6 @@ TSysUserManForm::TSysUserManForm(QWidget *parent) : QWidget(parent)
     btnSave = tbUsers->addAction(QStringLiteral("保存"));
     btnSave->setVisible(false);
     btnExtraction = tbUsers->addAction(QStringLiteral("提取角色权限"));
-    cbPwd = new QCheckBox(QStringLiteral("查看密码"));
-    cbPwd->setAutoFillBackground(true);
-    QPalette pal = cbPwd->palette();
-    pal.setColor(QPalette::Window, OddRowColor());
-    cbPwd->setPalette(pal);
-    tbUsers->addWidget(cbPwd);
     layout->addWidget(tbUsers);
 
     auto *splitter = new QSplitter(Qt::Horizontal, this);
@@ -93,7 +87,8 @@ TSysUserManForm::TSysUserManForm(QWidget *parent) : QWidget(parent)
     connect(btnUpdate, &QAction::triggered, this, Guarded([this] { btnUpdateClick(); }));
     connect(btnDel, &QAction::triggered, this, Guarded([this] { btnDelClick(); }));
     connect(btnExtraction, &QAction::triggered, this, Guarded([this] { btnExtractionClick(); }));
-    connect(cbPwd, &QCheckBox::clicked, this, Guarded([this] { cbPwdClick(); }));
+
+    CloseOnEscape(this);
 
     m_rights.AddRight(QStringLiteral("470"), QStringLiteral("系统用户管理"), nullptr, QStringLiteral("-1"));
     m_rights.AddRight(QStringLiteral("471"), QStringLiteral("新增用户"), btnAdd, QString());
@@ -109,6 +104,11 @@ TSysUserManForm::~TSysUserManForm()
 
 void TSysUserManForm::showEvent(QShowEvent *event)
 {
+    // The first showing opens on the main window at a size that shows the lists.
+    if (!event->spontaneous() && !m_placed) {
+        m_placed = true;
+        PlaceOnMainWindow(this, 0.7, 0.75);
+    }
     QWidget::showEvent(event);
     if (!event->spontaneous())
         GuardUi([this] { FormShow(); });
@@ -162,7 +162,7 @@ void TSysUserManForm::btnUpdateClick()
 
 void TSysUserManForm::btnDelClick()
 {
-    if (!m_man || AskBox(QStringLiteral("确定删除？")) != mrYes)
+    if (!m_man || AskDestructive(QStringLiteral("确定删除？")) != mrYes)
         return;
     btnDel->setEnabled(false);
     struct Restore {
@@ -177,13 +177,6 @@ void TSysUserManForm::btnExtractionClick()
 {
     if (m_man)
         m_man->ExtractRoleRights();
-}
-
-void TSysUserManForm::cbPwdClick()
-{
-    // Passwords are stored as hashes and never shown: the column shows "*" whether checked or not.
-    for (int i = 0; i < tlSysUserList->count(); ++i)
-        tlSysUserList->item(i)->setValue(sucPassword, QStringLiteral("*"));
 }
 
 void TSysUserManForm::tlcSysUserListCompetenceButtonClick()

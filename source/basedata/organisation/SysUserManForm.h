@@ -5,7 +5,6 @@
 #include <QWidget>
 
 class QAction;
-class QCheckBox;
 class QToolBar;
 namespace senvara::platform {
 class TdxTreeList;
@@ -34,7 +33,6 @@ public:
     QAction *btnDel = nullptr;        // "删除"
     QAction *btnSave = nullptr;       // "保存" (not shown)
     QAction *btnExtraction = nullptr; // "提取角色权限"
-    QCheckBox *cbPwd = nullptr;       // "查看密码"
     platform::TdxTreeListView *tlUserTypeListView = nullptr;
     platform::TdxTreeList *tlUserTypeList = nullptr;
     platform::TdxTreeListView *tlSysUserListView = nullptr;
@@ -45,7 +43,6 @@ public:
     void btnUpdateClick();
     void btnDelClick();
     void btnExtractionClick();
-    void cbPwdClick();
     void tlcSysUserListCompetenceButtonClick();
     // A drop on the role grid: the user last focused in the user grid moves to the role of that row.
     void tlUserTypeListDragDrop(platform::TdxTreeListNode *target);
@@ -54,6 +51,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    bool m_placed = false;
     TSysUserMan *m_man = nullptr;
     TRightsControlList m_rights;
     TSysUser *m_dragUser = nullptr;

@@ -6,11 +6,13 @@
 #include "platform/core/UiGuard.h"
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
+#include "toolkit/GridSetup.h"
 
 #include <QSet>
 
 using namespace senvara::platform;
 using namespace senvara::db;
+using namespace senvara::toolkit;
 
 namespace senvara::organisation {
 
@@ -58,6 +60,7 @@ bool TUserTypeMan::LoadRoleGrid()
     }
     m_roleGrid->fullCollapse();
     m_roleGrid->endUpdate();
+    PrepareTreeList(m_roleGrid, true);
     return true;
 }
 

@@ -7,13 +7,14 @@ namespace senvara::platform {
 
 namespace {
 
-int Show(TMessageKind kind, const QString &caption, const QString &text, QList<int> buttons)
+int Show(TMessageKind kind, const QString &caption, const QString &text, QList<int> buttons, int defaultButton = 0)
 {
     TMessageRequest r;
     r.kind = kind;
     r.caption = caption;
     r.text = text;
     r.buttons = std::move(buttons);
+    r.defaultButton = defaultButton;
     return MessagePresenter().Message(r);
 }
 
@@ -40,6 +41,11 @@ int AskBox(const QString &text, bool withCancel)
 {
     return Show(TMessageKind::Ask, QStringLiteral("询问"), text,
                 withCancel ? QList<int>{mrYes, mrNo, mrCancel} : QList<int>{mrYes, mrNo});
+}
+
+int AskDestructive(const QString &text)
+{
+    return Show(TMessageKind::Ask, QStringLiteral("询问"), text, QList<int>{mrYes, mrNo}, mrNo);
 }
 
 bool InputBox(const QString &caption, const QString &prompt, QString &value, bool password)

@@ -13,8 +13,11 @@ constexpr int mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7;
 int HintBox(const QString &text, bool withCancel = false);
 // "错误", warning icon: OK (+ Cancel).
 int ErrorBox(const QString &text, bool withCancel = false);
-// "询问", question icon: Yes, No (+ Cancel).
+// "询问", question icon: Yes, No (+ Cancel); Yes is the default button.
 int AskBox(const QString &text, bool withCancel = false);
+// "询问" before something is deleted, emptied or replaced: Yes, No, with No as the default button, so Enter
+// or a hasty click on the default never destroys data.
+int AskDestructive(const QString &text);
 
 // One-line input form with the buttons "确定(&O)" and "取消(&C)". True when confirmed: value then holds the
 // entered text (possibly empty); false on cancel with value unchanged. With password the text shows as "*".

@@ -62,6 +62,13 @@ TMessagePresenter &MessagePresenter()
     return g_presenter ? *g_presenter : WidgetPresenter();
 }
 
+int TMessageRequest::DefaultButton() const
+{
+    if (buttons.isEmpty())
+        return mrOk;
+    return buttons.contains(defaultButton) ? defaultButton : buttons.first();
+}
+
 TMessagePresenter *SetMessagePresenter(TMessagePresenter *presenter)
 {
     TMessagePresenter *previous = g_presenter;
@@ -132,9 +139,11 @@ int TWidgetPresenter::Message(const TMessageRequest &request)
         buttons |= ToStandard(b);
     box.setStandardButtons(buttons);
     if (!request.buttons.isEmpty())
-        box.setDefaultButton(ToStandard(request.buttons.first()));
+        box.setDefaultButton(ToStandard(request.DefaultButton()));
     if (request.buttons.contains(mrCancel))
         box.setEscapeButton(QMessageBox::Cancel);
+    else if (request.buttons.contains(mrNo))
+        box.setEscapeButton(QMessageBox::No); // Escape never says Yes
     const int r = RunModal(box);
     for (int b : request.buttons)
         if (r == ToStandard(b))
@@ -249,7 +258,7 @@ int TScriptedPresenter::Message(const TMessageRequest &request)
             qWarning("TScriptedPresenter: queued answer %d is not a button of the box \"%s\"", rec.button,
                      qPrintable(request.text));
     } else {
-        rec.button = request.buttons.isEmpty() ? mrOk : request.buttons.first();
+        rec.button = request.DefaultButton();
         rec.defaulted = true;
     }
     m_messages << rec;

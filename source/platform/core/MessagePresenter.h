@@ -18,7 +18,7 @@ namespace senvara::platform {
 enum class TMessageKind { Hint, Error, Ask, Input, OpenFile, SaveFile };
 
 // One request to the presenter. For message boxes: caption, text and the buttons offered (mrOk, mrCancel,
-// mrYes, mrNo in display order; the first is the default). For the input box: caption, text = prompt,
+// mrYes, mrNo in display order) and the default button (0: the first one). For the input box: caption, text = prompt,
 // value = the initial value, password. For file dialogs: caption = title, filter, value = the proposed file
 // name (save only), initialDir = the starting folder (already resolved), defaultExt (save only).
 struct TMessageRequest {
@@ -26,11 +26,15 @@ struct TMessageRequest {
     QString caption;
     QString text;
     QList<int> buttons;
+    int defaultButton = 0;
     QString value;
     bool password = false;
     QString filter;
     QString initialDir;
     QString defaultExt;
+
+    // The button that Enter presses: defaultButton when it is one of the buttons, else the first button.
+    int DefaultButton() const;
 };
 
 class TMessagePresenter {
@@ -63,7 +67,8 @@ public:
 };
 
 // What a TScriptedPresenter saw: the request and the answer it gave. defaulted is true when nothing was
-// queued and the presenter answered with the default (first button; input confirmed unchanged; file cancelled).
+// queued and the presenter answered with the default (the default button, as Enter would; input confirmed
+// unchanged; file cancelled).
 struct TRecordedMessage {
     TMessageRequest request;
     int button = 0;                // message boxes

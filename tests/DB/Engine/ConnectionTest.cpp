@@ -208,7 +208,10 @@ TEST(Connect, SecondFailureGivesUpAndKeepsTheStoredString)
     EXPECT_EQ(offered.first(), BuildConnectionString(*ParseConnectionString(bad)));
     ASSERT_EQ(failures.size(), 1);
     EXPECT_TRUE(failures.first().startsWith(QStringLiteral("连接数据库失败："))) << failures.first().toStdString();
-    EXPECT_FALSE(op.LastConnectError().isEmpty());
+    // A Chinese sentence naming the server comes before the server's own text.
+    EXPECT_TRUE(op.LastConnectError().startsWith(QStringLiteral("无法连接数据库服务器 127.0.0.1:2 上的数据库“x”：")))
+        << op.LastConnectError().toStdString();
+    EXPECT_GT(op.LastConnectError().size(), QStringLiteral("无法连接数据库服务器 127.0.0.1:2 上的数据库“x”：").size());
     EXPECT_EQ(DesDecryptFromHex(StoredValue(dir), TransferKey()), bad);
     EXPECT_FALSE(op.IsConnected());
 }

@@ -101,6 +101,11 @@ TEST_P(DepotForm, KeepADepotThroughTheForm)
     EXPECT_EQ(form.tlLibMan->count(), 2);
     EXPECT_EQ(env->op.QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbLibInfo")).toInt(), 2);
     EXPECT_EQ(env->hub.logs, (QStringList{QStringLiteral("增加仓库|张三"), QStringLiteral("删除仓库|张三")}));
+    // The question's default answer is No: Enter deletes nothing.
+    form.tbxtmLibDelete->trigger();
+    EXPECT_TRUE(env->messages->Last().defaulted);
+    EXPECT_EQ(env->messages->Last().button, mrNo);
+    EXPECT_EQ(form.tlLibMan->count(), 2);
 }
 
 TEST_P(DepotForm, PickByDoubleClickOrByTheBottomPanel)
@@ -131,6 +136,21 @@ TEST_P(DepotForm, PickByDoubleClickOrByTheBottomPanel)
     ASSERT_NE(form.PickedDepot(), nullptr);
     EXPECT_EQ(form.PickedDepot()->LibNo, QStringLiteral("0002"));
     EXPECT_EQ(form.Mode(), TLibManForm::mdPick); // the mode stays until the hub sets another
+    // The same picker has "确定" besides the double click: it picks the focused depot (maintenance has none).
+    TModalHandlerScope pickByButton([&](QDialog &d) {
+        if (&d != &form)
+            return;
+        EXPECT_TRUE(form.PickerPanelVisible());
+        form.tlLibMan->setFocusedNode(form.tlLibMan->item(0));
+        form.btnOk->click();
+    });
+    ASSERT_EQ(RunModal(form), QDialog::Accepted);
+    ASSERT_NE(form.PickedDepot(), nullptr);
+    EXPECT_EQ(form.PickedDepot()->LibNo, QStringLiteral("0001"));
+    form.SetMode(TLibManForm::mdMaintain);
+    form.show();
+    EXPECT_FALSE(form.PickerPanelVisible());
+    form.hide();
 
     // A numbered service: every depot, the bottom panel, "确定" returns the focused one.
     env->Exec(QStringLiteral("INSERT INTO tbLibInfo (ID, LIBNO, NAME, RIGHTS) VALUES (?,?,?,?)"),

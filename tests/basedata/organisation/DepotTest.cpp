@@ -1,6 +1,7 @@
 #include "basedata/organisation/LibMan.h"
 #include "basedata/organisation/OrganisationDialogs.h"
 #include "basedata/organisation/OrganisationFixture.h"
+#include "basedata/organisation/ProjectInfoTable.h"
 #include "platform/grid/TreeList.h"
 
 #include <QLineEdit>
@@ -180,9 +181,21 @@ TEST_P(Depots, NewDepotIsCheckedSavedShownAndLogged)
     EXPECT_EQ(StoredCount(QStringLiteral("0007")), 1);
     EXPECT_TRUE(env->hub.logs.isEmpty());
 
+    // Without an employee register the keeper button, which could do nothing, is not offered.
+    env->hub.employeePicker = false;
+    {
+        auto answer = AnswerDialogs<TNewDepotForm>([](TNewDepotForm &d) {
+            EXPECT_TRUE(d.btnWorkers->isHidden());
+            d.btnCancel->click();
+        });
+        EXPECT_EQ(man->NewDepot(true), nullptr);
+    }
+    env->hub.employeePicker = true;
+
     // The proposed number counts the loaded depots only ("0002"); the keeper comes from the employee picker.
     QString proposed;
     auto answer = AnswerDialogs<TNewDepotForm>([&](TNewDepotForm &d) {
+        EXPECT_FALSE(d.btnWorkers->isHidden());
         proposed = d.edtLibNo->text();
         d.edtName->setText(QStringLiteral(" 二号仓 "));
         d.edtAddress->setText(QStringLiteral("东区"));
@@ -262,6 +275,57 @@ TEST_P(Depots, ChangeDeleteAndBrowseListOfTheFocusedDepot)
     EXPECT_EQ(StoredCount(QStringLiteral("0002")), 0);
     EXPECT_EQ(GridColumn(lcLibNo), QStringList{QStringLiteral("0001")});
     EXPECT_EQ(env->hub.docLogs.last(), QStringLiteral("0002|删除仓库"));
+}
+
+// A depot named by a project, a stock row or a document stays: deleting it would leave them pointing at
+// nothing. The stock and document tables belong to modules that may not be part of the database yet: only
+// the tables that exist are asked.
+TEST_P(Depots, ADepotInUseIsNotDeleted)
+{
+    ORG_REQUIRE(*env);
+    EnsureTable();
+    TProjectInfoTable(&env->op).EnsureSchema();
+    for (const char *no : {"0001", "0002", "0003", "0004"})
+        Store(QString::fromLatin1(no), QStringLiteral("仓") + QString::fromLatin1(no));
+    env->Exec(QStringLiteral("INSERT INTO tbProjectInfo (ID, NAME, PRONO, LIBNO) VALUES (?,?,?,?)"),
+              {NewObjectID(), QStringLiteral("一号楼"), QStringLiteral("XM1"), QStringLiteral("0001")});
+    ASSERT_FALSE(env->op.TableExists(QStringLiteral("tbStock")));
+    EXPECT_TRUE(DepotUsage(env->op, QStringLiteral("0002")).isEmpty()); // absent tables are not asked
+    env->Exec(QStringLiteral("CREATE TABLE tbStock (ID VARCHAR(16), LIBNO VARCHAR(50), QUANTITY DOUBLE PRECISION)"));
+    env->Exec(QStringLiteral("CREATE TABLE tbAllocation (ID VARCHAR(16), OUTLIBNO VARCHAR(50), INLIBNO VARCHAR(50))"));
+    for (int i = 0; i < 2; ++i)
+        env->Exec(QStringLiteral("INSERT INTO tbStock (ID, LIBNO, QUANTITY) VALUES (?,?,?)"),
+                  {NewObjectID(), QStringLiteral("0002"), 5.0});
+    env->Exec(QStringLiteral("INSERT INTO tbAllocation (ID, OUTLIBNO, INLIBNO) VALUES (?,?,?)"),
+              {NewObjectID(), QStringLiteral("0001"), QStringLiteral("0003")});
+    LogIn(QStringLiteral("张三"));
+    man->LoadDepots();
+
+    const struct {
+        const char *libNo;
+        const char *says; // nullptr: deleted
+    } cases[] = {
+        {"0001", "工程 1 个、单据记录 1 条"},
+        {"0002", "库存记录 2 条"},
+        {"0003", "单据记录 1 条"}, // the receiving depot of a transfer
+        {"0004", nullptr},
+    };
+    for (const auto &c : cases) {
+        const QString libNo = QString::fromLatin1(c.libNo);
+        env->messages->Clear();
+        Focus(libNo);
+        man->DeleteDepot();
+        if (c.says) {
+            EXPECT_EQ(StoredCount(libNo), 1) << c.libNo;
+            EXPECT_TRUE(GridColumn(lcLibNo).contains(libNo)) << c.libNo;
+            EXPECT_EQ(env->messages->Last().request.text,
+                      QStringLiteral("仓库“%1”已被使用（%2），不能删除！").arg(libNo, QString::fromUtf8(c.says)));
+        } else {
+            EXPECT_EQ(StoredCount(libNo), 0);
+            EXPECT_FALSE(GridColumn(lcLibNo).contains(libNo));
+        }
+    }
+    EXPECT_EQ(env->hub.docLogs, QStringList{QStringLiteral("0004|删除仓库")});
 }
 
 TEST_P(Depots, SearchBindsTheTypedTextAndKeepsTheBrowseCondition)

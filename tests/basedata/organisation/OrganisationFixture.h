@@ -39,6 +39,8 @@ struct TestHub : senvara::organisation::TOrganisationHub {
         name = employee;
         return true;
     }
+    bool employeePicker = true; // false: the program has no employee register
+    bool HasEmployeePicker() const override { return employeePicker; }
 };
 
 // The workspace the project manager talks to: records what it is asked and answers as told.

@@ -83,11 +83,13 @@ TEST_P(OrganisationForms, UserFormAppliesTheLoggedInUsersRights)
     EXPECT_EQ(RightsTag(form.btnAdd), 0);
     EXPECT_TRUE(form.btnUpdate->isEnabled());
     EXPECT_EQ(RightsTag(form.btnUpdate), 1);
-    // The role of the user is listed and its users shown; passwords show as "*" even when asked for.
+    // The role of the user is listed and its users shown; passwords are hashes, never shown: no password
+    // column, no box to show them.
     ASSERT_GE(form.tlUserTypeList->count(), 1);
     ASSERT_EQ(form.tlSysUserList->count(), 1);
-    form.cbPwd->click();
-    EXPECT_EQ(form.tlSysUserList->item(0)->text(sucPassword), QStringLiteral("*"));
+    for (int col = 0; col < form.tlSysUserList->columnCount(); ++col)
+        EXPECT_NE(form.tlSysUserList->column(col)->caption(), QStringLiteral("密码"));
+    EXPECT_TRUE(form.findChildren<QCheckBox *>().isEmpty());
 }
 
 TEST_P(OrganisationForms, PriceColumnHidesForTheHolderOfItsRight)
@@ -169,19 +171,26 @@ TEST_P(OrganisationForms, RightsEditorSavesARoleAndANewUserGetsIt)
         edited);
 }
 
-TEST_P(OrganisationForms, AccountDialogRefusesBlankAccountOrPassword)
+TEST_P(OrganisationForms, AccountDialogRefusesBlankAccountPasswordOrUserName)
 {
     ORG_REQUIRE(*env);
     struct Case {
         bool isNew;
         const char *account;
         const char *password;
+        const char *userName;
         const char *message; // nullptr: accepted
     };
     const Case cases[] = {
-        {true, "", "pw", "请输入账号！"}, {true, "  ", "pw", "请输入账号！"}, {true, "li", "", "请输入密码！"},
-        {false, "", "", "请输入账号！"},  {false, "li", "", nullptr}, // a blank password keeps the old one
-        {true, "li", "pw", nullptr},
+        {true, "", "pw", "李四", "请输入账号！"},
+        {true, "  ", "pw", "李四", "请输入账号！"},
+        {true, "li", "", "李四", "请输入密码！"},
+        {false, "", "", "李四", "请输入账号！"},
+        {false, "li", "", "李四", nullptr}, // a blank password keeps the old one
+        {true, "li", "pw", "李四", nullptr},
+        // 使用人 is marked required: logs and browse lists name the user by it
+        {true, "li", "pw", "", "请输入使用人！"},
+        {false, "li", "", "  ", "请输入使用人！"},
     };
     for (const Case &c : cases) {
         env->messages->Clear();
@@ -194,6 +203,7 @@ TEST_P(OrganisationForms, AccountDialogRefusesBlankAccountOrPassword)
                 EXPECT_TRUE(d.edtPassword->text().isEmpty()); // never preset
                 d.edtAccount->setText(QString::fromUtf8(c.account));
                 d.edtPassword->setText(QString::fromUtf8(c.password));
+                d.edtUserName->setText(QString::fromUtf8(c.userName));
                 d.btnOk->click();
                 stayedOpen = d.isVisible();
             });

@@ -201,28 +201,48 @@ TEST_P(OrganisationMan, FirstAdministratorHoldsEveryRight)
         QStringLiteral("系统管理员"));
 }
 
-TEST_P(OrganisationMan, NewUserTakesTheFocusedRoleAndItsRights)
+TEST_P(OrganisationMan, NewUserTakesTheChosenRoleAndItsRights)
 {
     ORG_REQUIRE(*env);
-    const QString r1 = AddRole(QStringLiteral("预算员"), QStringLiteral("100;101;"), 1);
-    AddRole(QStringLiteral("财务"), QStringLiteral("CW-01;"), 2);
-    BindGrids(QStringLiteral("预算员"));
-    {
-        auto answer =
-            FillUserDialog(QStringLiteral("li"), QStringLiteral("pw"), QStringLiteral("李四"), QStringLiteral("财务"));
-        users->NewUser();
+    const QString r1 = AddRole(QStringLiteral("系统管理员"), QStringLiteral("100;101;158;"), 1);
+    const QString r2 = AddRole(QStringLiteral("仓管员"), QStringLiteral("CW-01;"), 2);
+    struct Case {
+        const char *account;
+        const char *chosenRole; // "" keeps the preset (the focused role)
+        QString roleId, rights;
+    };
+    // The focused role only presets the dialog: a clerk created as 仓管员 must not get the administrator's rights.
+    const Case cases[] = {
+        {"li", "仓管员", r2, QStringLiteral("CW-01;")},
+        {"wang", "", r1, QStringLiteral("100;101;158;")},
+    };
+    for (const Case &c : cases) {
+        const QString account = QString::fromUtf8(c.account);
+        BindGrids(QStringLiteral("系统管理员"));
+        {
+            auto answer =
+                FillUserDialog(account, QStringLiteral("pw"), QStringLiteral("李四"), QString::fromUtf8(c.chosenRole));
+            users->NewUser();
+        }
+        EXPECT_TRUE(env->messages->HasText(QStringLiteral("保存成功！")));
+        auto ds = env->op.OpenQuery(
+            QStringLiteral("SELECT SYSUSERTYPEID, PERMISSION, SYSPASSWORD, SYSISUSE FROM tbSysUser WHERE SYSUSERID=?"),
+            {account});
+        ASSERT_TRUE(ds && !ds->IsEmpty()) << c.account;
+        EXPECT_EQ(ds->Value(0).toString(), c.roleId) << c.account;
+        EXPECT_EQ(ds->Value(1).toString(), c.rights) << c.account;
+        EXPECT_TRUE(VerifyPassword(QStringLiteral("pw"), ds->Value(2).toString()));
+        EXPECT_EQ(ds->Value(3).toInt(), 1);
+        // The new user is shown and focused under its own role; no cell shows the password or its hash.
+        ASSERT_NE(users->FocusedRole(), nullptr);
+        EXPECT_EQ(users->FocusedRole()->ID, c.roleId) << c.account;
+        ASSERT_NE(userGrid.focusedNode(), nullptr);
+        EXPECT_EQ(userGrid.focusedNode()->text(sucAccount), account);
+        for (int col = 0; col < userGrid.columnCount(); ++col) {
+            EXPECT_NE(userGrid.column(col)->caption(), QStringLiteral("密码"));
+            EXPECT_NE(userGrid.focusedNode()->text(col), ds->Value(2).toString());
+        }
     }
-    EXPECT_TRUE(env->messages->HasText(QStringLiteral("保存成功！")));
-    auto ds = env->op.OpenQuery(
-        QStringLiteral("SELECT SYSUSERTYPEID, PERMISSION, SYSPASSWORD, SYSISUSE FROM tbSysUser WHERE SYSUSERID=?"),
-        {QStringLiteral("li")});
-    ASSERT_TRUE(ds && !ds->IsEmpty());
-    EXPECT_EQ(ds->Value(0).toString(), r1);
-    EXPECT_EQ(ds->Value(1).toString(), QStringLiteral("100;101;"));
-    EXPECT_TRUE(VerifyPassword(QStringLiteral("pw"), ds->Value(2).toString()));
-    EXPECT_EQ(ds->Value(3).toInt(), 1);
-    ASSERT_NE(userGrid.focusedNode(), nullptr);
-    EXPECT_EQ(userGrid.focusedNode()->text(sucPassword), QStringLiteral("*"));
 }
 
 TEST_P(OrganisationMan, DuplicateAccountsAreRefusedOnCreateAndChange)

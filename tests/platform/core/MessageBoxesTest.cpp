@@ -4,6 +4,7 @@
 #include "platform/core/MessagePresenter.h"
 #include "platform/core/ModalRunner.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -102,6 +103,37 @@ TEST(WidgetPresenter, ShowsTheBoxAndMapsTheButtonPressed)
     EXPECT_EQ(HintBox(QStringLiteral("保存成功！")), mrOk);
     EXPECT_EQ(offered, QMessageBox::StandardButtons(QMessageBox::Ok));
     EXPECT_EQ(icon, QMessageBox::Information);
+}
+
+// A question before data is destroyed: Enter, Escape and an unscripted test all answer No.
+TEST(WidgetPresenter, DestructiveQuestionsDefaultToNo)
+{
+    {
+        TScriptedPresenterScope scripted;
+        EXPECT_EQ(AskDestructive(QStringLiteral("确定删除？")), mrNo);
+        EXPECT_TRUE(scripted->Last().defaulted);
+        EXPECT_EQ(scripted->Last().caption(), QStringLiteral("询问"));
+        EXPECT_EQ(scripted->Last().buttons(), (QList<int>{mrYes, mrNo}));
+        scripted->QueueButton(mrYes);
+        EXPECT_EQ(AskDestructive(QStringLiteral("确定删除？")), mrYes);
+    }
+    QAbstractButton *defaultButton = nullptr, *escapeButton = nullptr, *no = nullptr, *yes = nullptr;
+    TModalHandlerScope handler([&](QDialog &dlg) {
+        auto *box = qobject_cast<QMessageBox *>(&dlg);
+        ASSERT_NE(box, nullptr);
+        defaultButton = box->defaultButton();
+        escapeButton = box->escapeButton();
+        no = box->button(QMessageBox::No);
+        yes = box->button(QMessageBox::Yes);
+        box->button(QMessageBox::Yes)->click();
+    });
+    EXPECT_EQ(AskDestructive(QStringLiteral("确定删除？")), mrYes);
+    EXPECT_EQ(defaultButton, no);
+    EXPECT_EQ(escapeButton, no);
+    // An ordinary question keeps Yes as its default; Escape still answers No.
+    EXPECT_EQ(AskBox(QStringLiteral("是否保存？")), mrYes);
+    EXPECT_EQ(defaultButton, yes);
+    EXPECT_EQ(escapeButton, no);
 }
 
 // The real input form, driven through the modal runner.

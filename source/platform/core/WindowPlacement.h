@@ -1,0 +1,22 @@
+#pragma once
+// Where the program's tool windows open (the master-data windows, the log): a share of the main window's size,
+// centred on the main window and kept on its screen, so none opens at the screen's corner, partly off screen or
+// too small for its lists. Escape closes them like a dialog.
+#include <QSize>
+
+class QWidget;
+
+namespace senvara::platform {
+
+// The main window of the program: the visible top-level main window (the largest when there are several),
+// else the active window; never `except`. Nullptr when there is none.
+QWidget *ProgramMainWindow(const QWidget *except = nullptr);
+
+// Sizes the window to widthShare x heightShare of the main window (of the screen's free area without one), at
+// least minimum and at most that area, and centres it on the main window.
+void PlaceOnMainWindow(QWidget *window, double widthShare, double heightShare, QSize minimum = QSize(640, 420));
+
+// Escape closes the window (dialogs reject on Escape by themselves; plain windows need this).
+void CloseOnEscape(QWidget *window);
+
+} // namespace senvara::platform
