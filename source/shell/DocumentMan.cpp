@@ -105,6 +105,9 @@ void TDocumentMan::CreateManagers()
 
 void TDocumentMan::CreateForms()
 {
+    for (const QString &formClass : UnplacedModuleForms())
+        qWarning("A module registered the form class %s, which no form slot of the workspace names.",
+                 qPrintable(formClass));
     for (const TFormSlot &slot : WorkspaceFormSlots()) {
         if (slot.slot == TFormId::ItemInfoForm) {
             if (m_projectMan) {

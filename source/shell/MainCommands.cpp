@@ -105,6 +105,7 @@ const QList<TMainCommand> &MainCommands()
         {"mnuBasicMan2", "", "btnMatMan2", "材料库", "153", "子菜单-材料库维护", K::Command, "ShowMatManForm"},
         {"mnuBasicMan2", "", "btnEmployyMan2", "部门员工", "154", "子菜单-部门员工维护", K::Command,
          "ShowEmployeeForm"},
+        {"mnuBasicMan2", "", "btnCloud", "", "", "", K::Popup, "pmnuCloud"},
 
         {"mnuTools2", "数据维护", "btnClearBasicData2", "初始化基础", "168", "子菜单-初始化基础数据", K::Command,
          "ClearBasicData"},
@@ -114,6 +115,7 @@ const QList<TMainCommand> &MainCommands()
          "快速录入数据"},
         {"mnuTools2", "数据维护", "btnAppOption2", "前缀设置", "163", "子菜单-单号前缀设置", K::Command,
          "ShowAppOptions"},
+        {"mnuTools2", "数据维护", "btnSQL2", "维护", "", "", K::Popup, "pmnuSJCL"},
         // The decimal places of the document types, guarded by the right of the other number settings.
         {"mnuTools2", "数据维护", "btnDecimal2", "小数点设置", "163", "", K::Command, "ShowDecimalPlaces"},
         {"mnuTools2", "数据维护", "btnClearRes2", "清空材料库", "1691", "子菜单-清空材料库", K::Command,
@@ -161,6 +163,11 @@ const QList<TPopupItem> &PopupItems()
         {"pmnuZZCL", "btnJYD2", "材料借用单", K::Tab, "工具借用单"},
         {"pmnuZZCL", "btnGHD2", "材料归还单", K::Tab, "工具归还单"},
         {"pmnuZZCL", "btnJYGH", "工具借用归还往来账", K::Tab, "工具借用归还往来账"},
+        {"pmnuSJCL", "N4", "供应商数据处理", K::Command, "ShowSuppDataTool"},
+        {"pmnuSJCL", "N5", "财务数据处理", K::Command, "ShowFinanceDataTool"},
+        {"pmnuSJCL", "S1", "SQL", K::Command, "ShowSQLForm"},
+        {"pmnuCloud", "mnuCloudMat", "材料库", K::Command, "ShowCloudMaterials"},
+        {"pmnuCloud", "mnuCloudSupplier", "供应商", K::Command, "ShowCloudSuppliers"},
     };
     return items;
 }
@@ -175,6 +182,104 @@ const QList<TRightOnly> &DefaultTabRights()
         {"17009", "工程打开默认显示-收付款单查询"},
     };
     return rights;
+}
+
+const QList<TMainCommand> &HiddenItems()
+{
+    static const QList<TMainCommand> items = {
+        {"", "", "btnDZFlag", "对账设置", "151-1", "子菜单-对账设置", TCommandKind::Command, "ShowDZFlagForm"},
+    };
+    return items;
+}
+
+const QList<const char *> &MaintenanceOnlyControls()
+{
+    static const QList<const char *> names = {"btnSQL2", "btnCloud"};
+    return names;
+}
+
+const QList<TPopupItemRight> &PopupItemRights()
+{
+    static const QList<TPopupItemRight> rights = {{"N4", "1693"}, {"N5", "1694"}};
+    return rights;
+}
+
+const QList<const char *> &RightsRegistrationOrder()
+{
+    static const QList<const char *> names = {
+        "mnuItemMan2",
+        "btnNewItem2",
+        "btnOpenItemInfo2",
+        "btnNewLib2",
+        "btnOpenLibInfo2",
+        "btnExit2",
+        "mnuBudgetMan2",
+        "btnBudgetPlan2",
+        "btnBudgetReal2",
+        "mnuPurchaseMan2",
+        "btnPurchaseRequisition2",
+        "btnPurReqCompare2",
+        "btnPriceAnalysis2",
+        "btnPurchase2",
+        "btnProcurementSummary2",
+        "btnPurContract2",
+        "btnPurContractSearch2",
+        "btnPurContractCompare2",
+        "mnuApplyMan2",
+        "btnMatStorage2",
+        "btnMatReturn2",
+        "btnReceiveMat2",
+        "btnMatBack2",
+        "btnAllocationOut2",
+        "btnAllocationIn2",
+        "btnDirectInOut2",
+        "btnLossRec2",
+        "btnWarnProRes2",
+        "btnRecDetailQuery2",
+        "mnuLeaseMan2",
+        "mnuPartyAMan2",
+        "mnuStockMan2",
+        "btnStockMatInfo2",
+        "btnSearchProStock2",
+        "btnStockCount2",
+        "btnRegRes2",
+        "btnMonthlyByLib2",
+        "btnProSettlement2",
+        "mnuCostAnalysisMan2",
+        "btnMatDetailCost2",
+        "btnMatTypeCost2",
+        "btnProjectSumCost2",
+        "btnMaterialCosts2",
+        "btnResOutLib2",
+        "btnResInLib2",
+        "tsOtherMan",
+        "btnOtherFeeMan2",
+        "btnJXMan2",
+        "mnuPayMan2",
+        "btnPayNewRec2",
+        "btnAddPayAdvances2",
+        "btnPayRec2",
+        "btnSupplierPayRec2",
+        "btnDZFlag",
+        "btnSupplierReg",
+        "mnuBasicMan2",
+        "btnMatMan2",
+        "btnEmployyMan2",
+        "btnSuppliersMan2",
+        "mnuTools2",
+        "btnRights2",
+        "btnSysUserMan2",
+        "btnAuditFlow2",
+        "btnChangePwd2",
+        "btnBackUp2",
+        "btnLog2",
+        "btnAppOption2",
+        "btnClearBasicData2",
+        "btnClearRecTable2",
+        "btnClearRes2",
+        "btnQuickData2",
+    };
+    return names;
 }
 
 } // namespace senvara::shell

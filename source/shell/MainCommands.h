@@ -49,5 +49,17 @@ const QList<TMainCommand> &MainCommands();
 const QList<TPopupItem> &PopupItems();
 // Rights without a control: the tabs a project opens by itself.
 const QList<TRightOnly> &DefaultTabRights();
+// Items of the classic menu that stay hidden; they carry a right of the window all the same.
+const QList<TMainCommand> &HiddenItems();
+// Controls that exist only while the maintenance marker "$APPDIR/_DeBug.Log" does.
+const QList<const char *> &MaintenanceOnlyControls();
+// Popup items guarded by a right.
+struct TPopupItemRight {
+    const char *item;
+    const char *right;
+};
+const QList<TPopupItemRight> &PopupItemRights();
+// The pages and controls whose rights the window registers, in this order (after its root "100").
+const QList<const char *> &RightsRegistrationOrder();
 
 } // namespace senvara::shell

@@ -9,6 +9,7 @@
 #include "shell/ShellColours.h"
 #include "shell/ShellForms.h"
 #include "shell/SingleInstance.h"
+#include "toolkit/DocRoutines.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -19,6 +20,7 @@
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
@@ -152,13 +154,20 @@ bool TMainForm::CommandAvailable(const TMainCommand &cmd) const
         return qstrcmp(cmd.target, "Exit") == 0 || m_builder->CommandAvailable(QString::fromUtf8(cmd.target));
     case TCommandKind::Popup:
         for (const TPopupItem &item : PopupItems()) {
-            if (qstrcmp(item.menu, cmd.target) == 0 &&
-                m_builder->ModuleAvailable(QString::fromUtf8(item.target), item.kind == TCommandKind::FinanceTab))
+            if (qstrcmp(item.menu, cmd.target) == 0 && PopupItemAvailable(item))
                 return true;
         }
         return false;
     }
     return false;
+}
+
+bool TMainForm::PopupItemAvailable(const TPopupItem &item) const
+{
+    const QString target = QString::fromUtf8(item.target);
+    if (item.kind == TCommandKind::Command)
+        return m_builder->CommandAvailable(target);
+    return m_builder->ModuleAvailable(target, item.kind == TCommandKind::FinanceTab);
 }
 
 namespace {
@@ -219,10 +228,16 @@ void TMainForm::BuildCommandSurface()
         pageLayouts.insert(QString::fromUtf8(p.name), pl);
     }
 
+    // The maintenance buttons exist only while the maintenance marker does.
+    QSet<QByteArray> maintenanceOnly;
+    if (!toolkit::IsDebugLogOn()) {
+        for (const char *name : MaintenanceOnlyControls())
+            maintenanceOnly.insert(QByteArray(name));
+    }
     for (const TMainCommand &cmd : MainCommands()) {
         const QString name = QString::fromUtf8(cmd.name);
         const QString right = QString::fromUtf8(cmd.right);
-        if (!CommandAvailable(cmd))
+        if (maintenanceOnly.contains(QByteArray(cmd.name)) || !CommandAvailable(cmd))
             continue; // its right stays listed for the rights editor, but no dead button is made
         auto *button = new QToolButton;
         button->setObjectName(name);
@@ -244,16 +259,18 @@ void TMainForm::BuildCommandSurface()
             auto *menu = new QMenu(button);
             menu->setObjectName(QString::fromUtf8(cmd.target));
             for (const TPopupItem &item : PopupItems()) {
-                if (qstrcmp(item.menu, cmd.target) != 0)
+                if (qstrcmp(item.menu, cmd.target) != 0 || !PopupItemAvailable(item))
                     continue;
-                const QString title = QString::fromUtf8(item.target);
-                const bool finance = item.kind == TCommandKind::FinanceTab;
-                if (!m_builder->ModuleAvailable(title, finance))
-                    continue;
+                const QString target = QString::fromUtf8(item.target);
                 QAction *action = menu->addAction(QString::fromUtf8(item.caption));
                 action->setObjectName(QString::fromUtf8(item.name));
-                connect(action, &QAction::triggered, this,
-                        Guarded([this, title, finance] { m_builder->OpenModule(title, finance); }));
+                if (item.kind == TCommandKind::Command) {
+                    connect(action, &QAction::triggered, this, [this, target] { RunCommand(target); });
+                } else {
+                    const bool finance = item.kind == TCommandKind::FinanceTab;
+                    connect(action, &QAction::triggered, this,
+                            Guarded([this, target, finance] { m_builder->OpenModule(target, finance); }));
+                }
             }
             m_popups.insert(QString::fromUtf8(cmd.target), menu);
             connect(button, &QToolButton::clicked, this, [menu] { menu->popup(QCursor::pos()); });
@@ -296,20 +313,27 @@ void TMainForm::BuildCommandSurface()
 
 void TMainForm::RegisterRights()
 {
-    // Every right of the window, also of commands this build does not offer, so roles can hold them.
+    // Every right of the window, also of commands this build does not offer, so roles can hold them: the root,
+    // then the pages and controls in their fixed order, then the default tabs.
     m_rights->AddRight(QStringLiteral("100"), QStringLiteral("主窗体"), kNoControl, QStringLiteral("-1"));
-    for (const TMainPage &p : MainPages()) {
-        if (*p.right)
-            m_rights->AddRight(QString::fromUtf8(p.right), QString::fromUtf8(p.rightName), kNoControl,
-                               QStringLiteral("0"));
-    }
-    for (const TMainCommand &cmd : MainCommands()) {
-        if (*cmd.right && *cmd.rightName)
-            m_rights->AddRight(QString::fromUtf8(cmd.right), QString::fromUtf8(cmd.rightName), kNoControl,
-                               QStringLiteral("0"));
+    const auto add = [this](const char *right, const char *rightName) {
+        if (*right)
+            m_rights->AddRight(QString::fromUtf8(right), QString::fromUtf8(rightName), kNoControl, QStringLiteral("0"));
+    };
+    for (const char *name : RightsRegistrationOrder()) {
+        for (const TMainPage &p : MainPages()) {
+            if (qstrcmp(p.name, name) == 0)
+                add(p.right, p.rightName);
+        }
+        for (const QList<TMainCommand> *table : {&MainCommands(), &HiddenItems()}) {
+            for (const TMainCommand &cmd : *table) {
+                if (qstrcmp(cmd.name, name) == 0)
+                    add(cmd.right, cmd.rightName);
+            }
+        }
     }
     for (const TRightOnly &r : DefaultTabRights())
-        m_rights->AddRight(QString::fromUtf8(r.right), QString::fromUtf8(r.rightName), kNoControl, QStringLiteral("0"));
+        add(r.right, r.rightName);
 }
 
 void TMainForm::CommandClicked(const TMainCommand &cmd)
@@ -347,6 +371,21 @@ void TMainForm::ApplyRights()
         const bool held = code.isEmpty() || IsRightHeld(rights, code);
         it.value()->setVisible(held);
         senvara::organisation::SetRightsTag(it.value(), held ? 1 : 0);
+    }
+    // Popup items guarded by a right; a popup button without a visible item is not shown.
+    for (const TPopupItemRight &guard : PopupItemRights()) {
+        for (QMenu *menu : std::as_const(m_popups)) {
+            if (QAction *action = menu->findChild<QAction *>(QString::fromUtf8(guard.item)))
+                action->setVisible(IsRightHeld(rights, QString::fromUtf8(guard.right)));
+        }
+    }
+    for (auto it = m_popups.begin(); it != m_popups.end(); ++it) {
+        bool any = false;
+        for (QAction *action : it.value()->actions())
+            any = any || action->isVisible();
+        if (!any)
+            if (auto *button = qobject_cast<QToolButton *>(it.value()->parent()))
+                button->setVisible(false);
     }
     // Groups and pages without a visible button are not shown.
     for (QGroupBox *group : std::as_const(m_groups)) {

@@ -21,6 +21,7 @@ namespace senvara::shell {
 
 class TAppBuilder;
 struct TMainCommand;
+struct TPopupItem;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -62,6 +63,7 @@ private:
     void RegisterRights();
     void BuildCommandSurface();
     bool CommandAvailable(const TMainCommand &cmd) const;
+    bool PopupItemAvailable(const TPopupItem &item) const;
     void CommandClicked(const TMainCommand &cmd);
     void ApplyRights();
     void ToolBarPageChanged(int index);

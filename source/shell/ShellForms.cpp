@@ -53,18 +53,19 @@ TChangePasswordForm::TChangePasswordForm(VerifyFn verifyCurrent, QWidget *parent
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+// Passwords are taken exactly as typed, as at the login and when a user is created.
 QString TChangePasswordForm::NewPassword() const
 {
-    return edtNewPwd->text().trimmed();
+    return edtNewPwd->text();
 }
 
 void TChangePasswordForm::btnOKClick()
 {
-    if (!m_verify || !m_verify(edtCurPwd->text().trimmed())) {
+    if (!m_verify || !m_verify(edtCurPwd->text())) {
         HintBox(QStringLiteral("当前密码输入错误！"));
         return;
     }
-    if (edtNewPwd->text().trimmed() != edtConfirmPwd->text().trimmed()) {
+    if (edtNewPwd->text() != edtConfirmPwd->text()) {
         HintBox(QStringLiteral("新输入的密码不相同！"));
         return;
     }

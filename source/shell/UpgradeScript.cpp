@@ -1,6 +1,7 @@
 #include "shell/UpgradeScript.h"
 
 #include "DB/Engine/IntfDbOp.h"
+#include "util/PathUtils.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,16 +13,7 @@ namespace senvara::shell {
 
 QString FindUpgradeScript(const QString &confDir)
 {
-    const QDir dir(confDir);
-    const QString exact = dir.filePath(QStringLiteral("UpdateDb.Sql"));
-    if (QFileInfo(exact).isFile())
-        return exact;
-    const QStringList files = dir.entryList(QDir::Files);
-    for (const QString &f : files) {
-        if (f.compare(QLatin1String("UpdateDb.Sql"), Qt::CaseInsensitive) == 0)
-            return dir.filePath(f);
-    }
-    return {};
+    return util::FindFileIgnoringCase(confDir, QStringLiteral("UpdateDb.Sql"));
 }
 
 QStringList SplitSqlScript(const QString &text)

@@ -61,4 +61,18 @@ TModuleFormFactory RegisteredModuleForm(const QString &formClass)
     return FormFactories().value(formClass);
 }
 
+QStringList UnplacedModuleForms()
+{
+    QStringList unplaced;
+    for (auto it = FormFactories().cbegin(); it != FormFactories().cend(); ++it) {
+        bool placed = false;
+        for (const TFormSlot &slot : WorkspaceFormSlots())
+            placed = placed || it.key() == QLatin1String(slot.className);
+        if (!placed)
+            unplaced << it.key();
+    }
+    unplaced.sort();
+    return unplaced;
+}
+
 } // namespace senvara::shell

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -135,6 +136,8 @@ TWorkspaceManagerFactory RegisteredWorkspaceManager(TManagerId slot);
 void RegisterModuleForm(const QString &formClass, TModuleFormFactory factory);
 void UnregisterModuleForm(const QString &formClass);
 TModuleFormFactory RegisteredModuleForm(const QString &formClass);
+// Registered form classes that no form slot names (a misspelt class is never created).
+QStringList UnplacedModuleForms();
 
 // ---- the fixed tables of the workspace --------------------------------------------------------------------
 

@@ -372,7 +372,8 @@ QString GetAuditInfoText(const QString &modId, const QString &recNo, TIntfDbOp *
 
 bool IsDebugLogOn()
 {
-    return QFileInfo::exists(ExpandPath(QStringLiteral("$APPDIR\\_DeBug.Log")));
+    // Only its existence matters, whatever the letter case of its name.
+    return !FindFileIgnoringCase(ExpandPath(QStringLiteral("$APPDIR")), QStringLiteral("_DeBug.Log")).isEmpty();
 }
 
 QString GetLocalComputerName()

@@ -20,6 +20,20 @@ bool StartsWithCI(const QString &s, const QString &prefix)
 
 } // namespace
 
+QString FindFileIgnoringCase(const QString &folder, const QString &name)
+{
+    const QDir dir(folder);
+    const QString exact = dir.filePath(name);
+    if (QFileInfo(exact).isFile())
+        return exact;
+    const QStringList files = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &f : files) {
+        if (f.compare(name, Qt::CaseInsensitive) == 0)
+            return dir.filePath(f);
+    }
+    return {};
+}
+
 QString GetAppDir()
 {
     return IncludeTrailingSeparator(AppDir());

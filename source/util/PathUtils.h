@@ -23,6 +23,10 @@ QString ExpandPath(const QString &path);
 // kept; an empty or "." path gives the empty text.
 QString NormalizePath(const QString &path, QChar separator = QLatin1Char('/'));
 
+// The file of that name in the folder, its name matched without regard to case (the exact name first), as
+// files written on Windows come with any letter case; empty when there is none.
+QString FindFileIgnoringCase(const QString &folder, const QString &name);
+
 // AppDir() / SetAppDir() come from AppDir.h. The folders with a trailing separator.
 QString GetAppDir();
 QString GetSystemDir();

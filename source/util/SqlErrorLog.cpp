@@ -25,13 +25,16 @@ QString SqlErrorLogFile()
 
 void LogSqlError(const QString &operation, const QString &error, const QString &sql)
 {
+    // A failure without an error text has nothing to tell.
+    if (error.trimmed().isEmpty())
+        return;
     const QString fileName = SqlErrorLogFile();
     // The error on one line: drivers add line breaks of their own.
     const QString oneLineError = QString(error)
                                      .replace(QLatin1String("\r\n"), QLatin1String(" "))
                                      .replace(QLatin1Char('\n'), QLatin1Char(' '))
                                      .trimmed();
-    const QString text = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) +
+    const QString text = QDateTime::currentDateTime().toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")) +
                          QStringLiteral("==================>>>>>>>>\n") + operation + QLatin1Char('\n') + oneLineError +
                          QLatin1Char('\n') + sql + QLatin1Char('\n') + QStringLiteral("<<<<<<<<==================\n");
     std::lock_guard<std::mutex> lock(LogMutex());

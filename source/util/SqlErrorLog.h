@@ -1,11 +1,12 @@
 #pragma once
 // Failed SQL statements are appended to "$APPDIR\Conf\sqlerror.txt":
-//   <yyyy-MM-dd HH:mm:ss.zzz>==================>>>>>>>>
+//   <yyyy:MM:dd HH:mm:ss>==================>>>>>>>>
 //   <operation>
 //   <error>
 //   <statement>
 //   <<<<<<<<==================
-// Safe to call from any thread; a log that cannot be written is skipped silently.
+// Nothing is written for an error text that is blank. Safe to call from any thread; a log that cannot be written
+// is skipped silently.
 #include <QString>
 
 namespace senvara::util {

@@ -65,6 +65,32 @@ TEST(StartupBadInput, UnreadableOrWrongConnectionSaysConnectingFailed)
     }
 }
 
+// The clerk whose server is down cancels the connection dialog: the program ends saying so; it neither opens an
+// empty local database nor asks for a new administrator, and the stored server stays for the next start.
+TEST(StartupBadInput, CancellingTheConnectionDialogKeepsTheServerAndEndsTheStart)
+{
+    testenv::TempAppDir dir;
+    AppDirScope appDir(dir.path());
+    const QString server =
+        QStringLiteral("Provider=PostgreSQL;Data Source=127.0.0.1:1;Initial Catalog=site;User ID=clerk;Password=pw");
+    StoreConnection(server);
+    TScriptedPresenterScope presenter;
+    QStringList dialogs;
+    TModalHandlerScope modal([&dialogs](QDialog &dlg) {
+        dialogs << dlg.windowTitle();
+        dlg.reject();
+    });
+    TAppBuilder builder;
+    EXPECT_FALSE(builder.Initialize());
+    EXPECT_EQ(dialogs, QStringList{QStringLiteral("数据库连接")}); // no first-administrator dialog
+    EXPECT_TRUE(presenter->HasText(QStringLiteral("连接数据库失败!")));
+    EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("Data/ResourceDB.db"))));
+    senvara::db::TInstAdoOp op;
+    QString stored;
+    op.LoadConnectionString(stored);
+    EXPECT_EQ(stored, server);
+}
+
 TEST(UpgradeScript, StatementsAreSplitOutsideQuotesAndComments)
 {
     const struct {

@@ -2,6 +2,8 @@
 #include "basedata/organisation/LibMan.h"
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/PasswordHash.h"
+#include "basedata/organisation/RightsControl.h"
+#include "basedata/organisation/SysUserMan.h"
 #include "shell/BasicDataMan.h"
 #include "shell/DecimalPlaces.h"
 #include "shell/ShellColours.h"
@@ -81,6 +83,20 @@ TEST_F(MainFormTest, ButtonsFollowRightsAndModulesThatExist)
     SetRights(QStringLiteral("117;1180;x118;"));
     EXPECT_FALSE(Shown("btnMatStorage2"));
     EXPECT_FALSE(pages->isTabVisible(window.PageIndex(QStringLiteral("应用管理"))));
+}
+
+TEST_F(MainFormTest, RightsAreRegisteredInTheWindowsOrder)
+{
+    // The root, the guarded pages and controls in their fixed order ("151-1" of the hidden reconciliation
+    // settings between the two "151"), then the nine default-tab codes.
+    QStringList codes;
+    for (int i = 0; i < window.Rights().Count(); ++i)
+        codes << window.Rights().Items(i).Code;
+    ASSERT_EQ(codes.size(), 1 + 71 + 9);
+    EXPECT_EQ(codes.first(), QStringLiteral("100"));
+    EXPECT_EQ(codes.mid(52, 4), (QStringList{QStringLiteral("150"), QStringLiteral("151"), QStringLiteral("151-1"),
+                                             QStringLiteral("151")}));
+    EXPECT_EQ(codes.mid(72), QStringLiteral("17001 17002 17003 17004 17005 17006 17007 17008 17009").split(' '));
 }
 
 // Each settings dialog has its command: "前缀设置" opens "参数设置", "小数点设置" the decimal places of the
@@ -242,8 +258,14 @@ TEST_F(MainFormTest, ChangePasswordChecksTheCurrentOneAndRefusesAnEmptyOne)
         {QStringLiteral("nope"), QStringLiteral("abc"), QStringLiteral("abc"), QStringLiteral("当前密码输入错误！")},
         {QString::fromLatin1(kAdminPassword), QStringLiteral("abc"), QStringLiteral("abd"),
          QStringLiteral("新输入的密码不相同！")},
-        {QString::fromLatin1(kAdminPassword), QStringLiteral("  "), QStringLiteral(""),
+        {QString::fromLatin1(kAdminPassword), QStringLiteral("  "), QStringLiteral("  "),
          QStringLiteral("新密码不能为空！")},
+        // Blanks count, as at the login: the current password with a blank more is another password, and so is
+        // a confirmation without the new one's blanks.
+        {QString::fromLatin1(kAdminPassword) + QLatin1Char(' '), QStringLiteral("abc"), QStringLiteral("abc"),
+         QStringLiteral("当前密码输入错误！")},
+        {QString::fromLatin1(kAdminPassword), QStringLiteral(" n3w "), QStringLiteral("n3w"),
+         QStringLiteral("新输入的密码不相同！")},
     };
     for (const auto &c : refused) {
         TScriptedPresenterScope presenter;
@@ -254,13 +276,18 @@ TEST_F(MainFormTest, ChangePasswordChecksTheCurrentOneAndRefusesAnEmptyOne)
             senvara::organisation::VerifyPassword(QString::fromLatin1(kAdminPassword), builder.User()->SysPassWord));
     }
     TScriptedPresenterScope presenter;
-    TModalHandlerScope modal(fill(QString::fromLatin1(kAdminPassword), QStringLiteral(" n3w "), QStringLiteral("n3w")));
+    TModalHandlerScope modal(
+        fill(QString::fromLatin1(kAdminPassword), QStringLiteral(" n3w "), QStringLiteral(" n3w ")));
     builder.ChangePassword();
     EXPECT_EQ(presenter->Texts(), QStringList{QStringLiteral("修改密码成功！")});
     const QString stored =
         RawValue(db, QStringLiteral("SELECT SYSPASSWORD FROM TBSYSUSER WHERE SYSUSERID=?"), {QStringLiteral("admin")})
             .toString();
-    EXPECT_TRUE(senvara::organisation::VerifyPassword(QStringLiteral("n3w"), stored));
+    EXPECT_TRUE(senvara::organisation::VerifyPassword(QStringLiteral(" n3w "), stored)); // kept as typed ...
+    EXPECT_FALSE(senvara::organisation::VerifyPassword(QStringLiteral("n3w"), stored));
+    builder.BasicDataMan()->SysUserMan()->OpenUsersTable();
+    EXPECT_NE(builder.BasicDataMan()->SysUserMan()->Login(QStringLiteral("admin"), QStringLiteral(" n3w ")),
+              nullptr); // ... and the login takes it so
     EXPECT_EQ(RawValue(db, QStringLiteral("SELECT OPCONTENT FROM TBSYSLOG WHERE OPTYPE=?"), {QStringLiteral("admin")})
                   .toString(),
               QStringLiteral("admin修改密码！"));

@@ -13,6 +13,9 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
 #include <QTabWidget>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -485,6 +488,65 @@ TEST_F(SeamsTest, PrintCallsReachTheReportModule)
     EXPECT_TRUE(ws->PrintDataReport(TDataReport::MaterialLedger,
                                     TSqlFilter{QStringLiteral("PRONO=?"), {QStringLiteral("P1")}}));
     EXPECT_EQ(module.printer->documents, QStringList{QStringLiteral("8:PRONO=?|P1")});
+}
+
+// The maintenance popup "维护" and the cloud popup exist only with the maintenance marker (its name in any letter
+// case); their rows are the commands modules registered, the repair tools guarded by their rights.
+TEST(MaintenancePopups, FollowTheMarkerTheRegisteredCommandsAndTheRights)
+{
+    int sqlRuns = 0;
+    RegisterShellCommand(QStringLiteral("ShowSQLForm"), {[&](TAppBuilder &) { ++sqlRuns; }, {}});
+    RegisterShellCommand(QStringLiteral("ShowSuppDataTool"), {[](TAppBuilder &) {}, {}});
+    RegisterShellCommand(QStringLiteral("ShowCloudMaterials"), {[](TAppBuilder &) {}, {}});
+    const struct {
+        const char *marker; // nullptr: none
+        const char *rights; // nullptr: the administrator's
+        QStringList maintenance, cloud;
+    } cases[] = {
+        {nullptr, nullptr, {}, {}},
+        {"_debug.LOG", nullptr, {QStringLiteral("N4"), QStringLiteral("S1")}, {QStringLiteral("mnuCloudMat")}},
+        {"_DeBug.Log", "156;152;", {QStringLiteral("S1")}, {QStringLiteral("mnuCloudMat")}},
+    };
+    for (const auto &c : cases) {
+        TScriptedPresenterScope anyMessage;
+        testenv::TestDatabase db{testenv::Backend::SQLite};
+        testenv::TempAppDir dir;
+        AppDirScope appDir{dir.path()};
+        if (c.marker) {
+            QFile marker(QDir(dir.path()).filePath(QString::fromLatin1(c.marker)));
+            ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+        }
+        TAppBuilder builder;
+        TMainForm window{&builder};
+        ASSERT_TRUE(StartAsAdministrator(builder, db));
+        window.SetBuilder(&builder);
+        if (c.rights) {
+            builder.User()->Permission = QString::fromLatin1(c.rights);
+            window.ProjectStateChanged(0);
+        }
+        const auto visibleItems = [&](const char *button) {
+            QStringList names;
+            QToolButton *b = window.Button(QString::fromLatin1(button));
+            if (!b || b->isHidden())
+                return names;
+            for (QAction *action : b->findChild<QMenu *>()->actions())
+                if (action->isVisible())
+                    names << action->objectName();
+            return names;
+        };
+        EXPECT_EQ(visibleItems("btnSQL2"), c.maintenance) << (c.marker ? c.marker : "-");
+        EXPECT_EQ(visibleItems("btnCloud"), c.cloud) << (c.marker ? c.marker : "-");
+        if (c.maintenance.contains(QStringLiteral("S1"))) {
+            window.Button(QStringLiteral("btnSQL2"))
+                ->findChild<QMenu *>()
+                ->findChild<QAction *>(QStringLiteral("S1"))
+                ->trigger();
+            EXPECT_EQ(sqlRuns, 1);
+            sqlRuns = 0;
+        }
+    }
+    for (const char *name : {"ShowSQLForm", "ShowSuppDataTool", "ShowCloudMaterials"})
+        UnregisterShellCommand(QString::fromLatin1(name));
 }
 
 // Without any module: every forward answers "not available" and no button of a missing module exists.

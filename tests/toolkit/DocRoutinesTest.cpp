@@ -111,6 +111,21 @@ TEST(DocRoutinesTest, FullWidthTextAndVariantOrder)
     EXPECT_EQ(CompareVariants(QStringLiteral("a"), QStringLiteral("b")), -1);
 }
 
+TEST(DocRoutinesTest, MarkerIsFoundWhateverTheLetterCaseOfItsName)
+{
+    const struct {
+        const char *name;
+        bool on;
+    } cases[] = {{"_debug.log", true}, {"_DEBUG.LOG", true}, {"_DeBug.Log.bak", false}, {"DeBug.Log", false}};
+    for (const auto &c : cases) {
+        AppDirScope app;
+        QFile marker(app.dir.file(QString::fromLatin1(c.name)));
+        ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+        marker.close();
+        EXPECT_EQ(IsDebugLogOn(), c.on) << c.name;
+    }
+}
+
 TEST(DocRoutinesTest, MarkerUnitsAndMachine)
 {
     AppDirScope app;

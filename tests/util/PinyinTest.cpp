@@ -29,13 +29,28 @@ TEST(PinyinTest, WordsOfBothLevelsMixedTextAndSymbols)
         EXPECT_EQ(PinyinInitials(QString::fromUtf8(c.text)), QString::fromLatin1(c.initials)) << c.text;
 }
 
+// Second-level letters that a pinyin dictionary reads otherwise than the old table did (radicals read by their
+// stroke names, rare characters misplaced): each one checked against the dictionary's reading.
+TEST(PinyinTest, SecondLevelLettersFollowTheReadings)
+{
+    const struct {
+        const char *text;
+        const char *initials;
+    } cases[] = {
+        {"嫔", "P"}, {"桎", "Z"}, {"轳", "L"}, {"鸲", "Q"}, {"慝", "T"}, {"霰", "X"}, {"豸", "Z"},
+        {"诜", "S"}, {"刭", "J"}, {"埤", "P"}, {"殳", "S"}, {"绨", "T"}, {"丨", "G"}, {"亻", "R"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PinyinInitials(QString::fromUtf8(c.text)), QString::fromLatin1(c.initials)) << c.text;
+}
+
 TEST(PinyinTest, ByteRulesOfTheGbForm)
 {
     // blanks of the second-level table give no letter
     EXPECT_EQ(PinyinInitial(0xE2, 0xBB), 0);
     EXPECT_EQ(PinyinInitial(0xEC, 0xEA), 0);
     EXPECT_EQ(PinyinInitial(0xF2, 0xAE), 0);
-    EXPECT_EQ(PinyinInitial(0xE2, 0xBA), 'D');
+    EXPECT_EQ(PinyinInitial(0xE2, 0xBA), 'Z'); // 夂 zhi, beside the blank
     // a lead byte wholly inside one row gives its letter whatever the trail byte
     EXPECT_EQ(PinyinInitial(0xB1, 0x41), 'B');
     EXPECT_EQ(PinyinInitial(0xC9, 0xFF), 'S');

@@ -24,6 +24,12 @@ TConnectionDlg::TConnectionDlg(const QString &connectionString, QWidget *parent)
 {
     setWindowTitle(QStringLiteral("数据库连接"));
     auto *top = new QVBoxLayout(this);
+    m_failure = new QLabel(this);
+    m_failure->setObjectName(QStringLiteral("lblFailure"));
+    m_failure->setWordWrap(true);
+    m_failure->setStyleSheet(QStringLiteral("color: rgb(192, 0, 0);"));
+    m_failure->hide();
+    top->addWidget(m_failure);
 
     auto *providerRow = new QFormLayout;
     m_provider = new QComboBox(this);
@@ -154,6 +160,22 @@ bool TConnectionDlg::TestConnection()
     else
         ErrorBox(QStringLiteral("测试连接失败：") + err);
     return ok;
+}
+
+void TConnectionDlg::SetFailure(const QString &text)
+{
+    m_failure->setText(text);
+    m_failure->setVisible(!text.isEmpty());
+}
+
+bool EditConnectionAfterFailure(const QString &settings, const QString &failure, QString &edited, QWidget *parent)
+{
+    TConnectionDlg dlg(settings, parent);
+    dlg.SetFailure(failure);
+    if (RunModal(dlg) != QDialog::Accepted)
+        return false;
+    edited = dlg.ConnectionString();
+    return true;
 }
 
 QString EditConnectionString(const QString &startFrom, QWidget *parent)

@@ -6,6 +6,7 @@
 #include <QString>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QSpinBox;
 class QStackedWidget;
@@ -20,6 +21,8 @@ public:
     QString ConnectionString() const;
     // Tries the fields' string on a connection of its own; shows the outcome. True when it connected.
     bool TestConnection();
+    // After a failed connection: the dialog says what failed above the settings (label lblFailure).
+    void SetFailure(const QString &text);
 
 private:
     void LoadFrom(const QString &connectionString);
@@ -27,6 +30,7 @@ private:
     void Browse();
 
     QString m_original;
+    QLabel *m_failure = nullptr;
     QStringList m_otherKeys;
     QComboBox *m_provider = nullptr;
     QStackedWidget *m_pages = nullptr;

@@ -412,27 +412,46 @@ bool TInstAdoOp::ConnectTo(const QString &connectionString, QString *error)
 
 bool TInstAdoOp::DoConnect()
 {
-    QString s;
+    // The stored connection; a first start (nothing stored) builds one in the dialog from the default.
+    QString stored;
+    QString failure;
     try {
-        LoadConnectionString(s);
+        LoadConnectionString(stored);
     } catch (const std::exception &e) {
-        ErrorBox(QStringLiteral("保存的数据库连接字符串无法识别（") + QString::fromUtf8(e.what()) +
-                 QStringLiteral("），请重新设置数据库连接。"));
-        s.clear();
+        failure = QStringLiteral("保存的数据库连接字符串无法识别（") + QString::fromUtf8(e.what()) +
+                  QStringLiteral("），请重新设置数据库连接。");
+        ErrorBox(failure);
+        stored.clear();
         m_connStr.clear();
     }
-    if (s.trimmed().isEmpty())
+    const bool haveStored = !stored.trimmed().isEmpty();
+    QString s = stored;
+    if (!haveStored && failure.isEmpty())
         s = EditConnectionString(DefaultConnectionString());
-    int counter = 0;
-    for (;;) {
+    // A stored value that cannot be read is set anew in the dialog (it has no connection to keep).
+    bool tryFirst = haveStored || failure.isEmpty();
+    bool edited = false;
+    for (int attempt = 0;; ++attempt) {
         QString err;
-        if (OpenWith(s, &err))
+        if (tryFirst && OpenWith(s, &err))
             break;
-        m_lastConnectError = err;
-        if (counter != 0)
+        if (tryFirst) {
+            m_lastConnectError = err;
+            failure = QStringLiteral("连接数据库失败：") + err;
+        }
+        // The dialog once more, with the settings that failed and what failed; a cancel keeps the stored
+        // connection (and connecting fails), it never falls back to another database.
+        const QString shown = s.trimmed().isEmpty() ? DefaultConnectionString() : s;
+        if (attempt > 0 || !EditConnectionAfterFailure(shown, failure, s))
             return false;
-        s = EditConnectionString(DefaultConnectionString());
-        ++counter;
+        edited = true;
+        tryFirst = true;
+    }
+    // Another connection than the stored one is kept for later starts only when the user says so.
+    if (haveStored && edited && s != stored &&
+        AskBox(QStringLiteral("数据库连接设置已更改，是否保存为今后使用的数据库连接？")) != mrYes) {
+        m_connStr = s; // this run's connection; the stored one stays for the next start
+        return true;
     }
     SaveConnectionString(s);
     return true;
@@ -595,6 +614,25 @@ int TInstAdoOp::DoBeginTrans()
         m_transFailed = false;
     }
     return ++m_transLevel;
+}
+
+namespace {
+// The key of the program's schema lock among the server's advisory locks.
+constexpr qint64 kSchemaLockKey = 0x53454E5641524131LL;
+} // namespace
+
+void TInstAdoOp::DoLockSchema()
+{
+    // Creating tables, columns and indexes is not safe between sessions on the server (two clients creating
+    // the same table at once: one fails); each client waits for the other's lock instead.
+    if (m_backend == TSqlBackend::PostgreSQL && DoIsConnected())
+        DoOpenQuery(QStringLiteral("SELECT pg_advisory_lock(?)"), {kSchemaLockKey}, {});
+}
+
+void TInstAdoOp::DoUnlockSchema()
+{
+    if (m_backend == TSqlBackend::PostgreSQL && DoIsConnected())
+        DoOpenQuery(QStringLiteral("SELECT pg_advisory_unlock(?)"), {kSchemaLockKey}, {});
 }
 
 bool TInstAdoOp::RollbackSilently()

@@ -109,6 +109,8 @@ private:
     bool OpenWith(const QString &connectionString, QString *error);
     void CloseConnection();
     bool RollbackSilently();
+    void DoLockSchema() override;
+    void DoUnlockSchema() override;
 
     QString m_connectionName;
     QString m_connStr;
@@ -125,5 +127,9 @@ private:
 // The connection dialog (in place of the data-link editor): provider, SQLite file or server, database, user,
 // password, "测试连接". Runs through RunModal; returns the edited string, or startFrom when cancelled.
 QString EditConnectionString(const QString &startFrom, QWidget *parent = nullptr);
+// The same dialog after a failed connection: the settings that failed and what failed. True with the edited
+// string when the user confirmed; false when cancelled.
+bool EditConnectionAfterFailure(const QString &settings, const QString &failure, QString &edited,
+                                QWidget *parent = nullptr);
 
 } // namespace senvara::db

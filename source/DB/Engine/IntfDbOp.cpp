@@ -85,4 +85,31 @@ void TIntfDbOp::SetSchemaChecked(const QString &tableName, bool checked)
         m_schemaChecked.remove(tableName.toUpper());
 }
 
+void TIntfDbOp::BeginSchemaChange()
+{
+    if (m_schemaChanges == 0 && !m_schemaLockHeld) {
+        DoLockSchema();
+        m_schemaLockHeld = true;
+    }
+    ++m_schemaChanges;
+}
+
+void TIntfDbOp::EndSchemaChange()
+{
+    if (m_schemaChanges > 0 && --m_schemaChanges == 0)
+        ReleaseSchemaLockAfterTransaction();
+}
+
+void TIntfDbOp::ReleaseSchemaLockAfterTransaction()
+{
+    if (!m_schemaLockHeld || m_schemaChanges > 0 || m_transLevel > 0)
+        return;
+    m_schemaLockHeld = false;
+    try {
+        DoUnlockSchema();
+    } catch (...) {
+        // A lost connection gives its session locks back by itself.
+    }
+}
+
 } // namespace senvara::db

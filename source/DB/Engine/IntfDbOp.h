@@ -76,7 +76,12 @@ public:
     // ---- entry points (each forwards to its virtual operation) ----
     bool Connect() { return DoConnect(); }
     bool IsConnected() const { return DoIsConnected(); }
-    bool Disconnect() { return DoDisconnect(); }
+    bool Disconnect()
+    {
+        // The session's locks end with it.
+        m_schemaLockHeld = false;
+        return DoDisconnect();
+    }
 
     // One statement that returns no rows; True on success. isBatch only marks schema scripts.
     bool ExecSQL(const QString &sql, bool isBatch = false) { return DoExecSQL(sql, {}, isBatch, nullptr); }
@@ -111,8 +116,16 @@ public:
     // Transactions nest: BeginTrans gives the new nesting level; only the outermost CommitTrans commits.
     // RollbackTrans (from the caller's error handler) rolls the whole transaction back and tells the user.
     int BeginTrans() { return DoBeginTrans(); }
-    bool CommitTrans() { return DoCommitTrans(); }
-    void RollbackTrans() { DoRollbackTrans(); }
+    bool CommitTrans()
+    {
+        TSchemaLockRelease release{*this};
+        return DoCommitTrans();
+    }
+    void RollbackTrans()
+    {
+        TSchemaLockRelease release{*this};
+        DoRollbackTrans();
+    }
     int TransLevel() const { return m_transLevel; }
     bool InTransaction() const { return m_transLevel > 0; }
     // True when a statement failed inside the open transaction (it can no longer commit).
@@ -190,6 +203,24 @@ public:
     bool SchemaChecked(const QString &tableName) const;
     void SetSchemaChecked(const QString &tableName, bool checked = true);
 
+    // Schema changes (tables, columns and indexes made on first use) of every client of one database run one
+    // at a time: BeginSchemaChange takes a lock held across sessions (a server engine; an engine of one file
+    // serialises its writers itself), EndSchemaChange gives it back, at once outside a transaction, else when
+    // the transaction ends, so the next client finds the committed schema. Calls nest. TSchemaChange is the
+    // scoped form.
+    void BeginSchemaChange();
+    void EndSchemaChange();
+    class TSchemaChange {
+    public:
+        explicit TSchemaChange(TIntfDbOp &db) : m_db(db) { m_db.BeginSchemaChange(); }
+        ~TSchemaChange() { m_db.EndSchemaChange(); }
+        TSchemaChange(const TSchemaChange &) = delete;
+        TSchemaChange &operator=(const TSchemaChange &) = delete;
+
+    private:
+        TIntfDbOp &m_db;
+    };
+
 protected:
     virtual bool DoConnect() { return false; }
     virtual bool DoIsConnected() const { return false; }
@@ -235,11 +266,24 @@ protected:
 
     static QList<TSqlStatement> ToStatements(const QStringList &lines);
 
+    // The cross-session lock of schema changes (nothing where the engine needs none).
+    virtual void DoLockSchema() {}
+    virtual void DoUnlockSchema() {}
+    // A schema lock that waited for the end of the transaction is given back once no transaction is open.
+    void ReleaseSchemaLockAfterTransaction();
+
     // Transaction book-keeping for implementations.
     int m_transLevel = 0;
     bool m_transFailed = false;
 
 private:
+    struct TSchemaLockRelease {
+        TIntfDbOp &db;
+        ~TSchemaLockRelease() { db.ReleaseSchemaLockAfterTransaction(); }
+    };
+
+    int m_schemaChanges = 0;       // nesting of BeginSchemaChange
+    bool m_schemaLockHeld = false; // the cross-session lock is held
     QString m_cachedDay;
     QString m_cachedServerDate;
     std::function<QDate()> m_today;

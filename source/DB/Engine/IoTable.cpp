@@ -480,6 +480,8 @@ void TIoTable::EnsureSchemaOnce()
     const QString table = GetTableName().trimmed();
     if (!m_dbOp || m_dbOp->SchemaChecked(table) || !m_dbOp->IsConnected())
         return;
+    // One client at a time changes the schema; what it finds is read under the lock.
+    TIntfDbOp::TSchemaChange change(*m_dbOp);
     if (m_dbOp->CanDescribeSchema()) {
         const TSqlDialect &d = m_dbOp->Dialect();
         const TIoFieldInfoArray &fields = Fields();

@@ -100,7 +100,8 @@ void TUserInfoForm::btnOkClick()
         edtAccount->setFocus();
         return;
     }
-    if (m_isNew && edtPassword->text().trimmed().isEmpty()) {
+    // A password of blanks only is no password (a changed one neither; an empty one keeps the old).
+    if ((m_isNew || !edtPassword->text().isEmpty()) && edtPassword->text().trimmed().isEmpty()) {
         HintBox(QStringLiteral("请输入密码！"));
         edtPassword->setFocus();
         return;
@@ -146,7 +147,8 @@ bool ShowUserDialog(bool isNew, TUserInfoData &data, const QString &roleName, co
     }
     if (RunModal(dlg) != QDialog::Accepted)
         return false;
-    data.Account = dlg.edtAccount->text();
+    // The account trimmed (as the login takes it), the password exactly as typed.
+    data.Account = dlg.edtAccount->text().trimmed();
     data.Password = dlg.edtPassword->text();
     data.UserName = dlg.edtUserName->text();
     data.UserTypeID = RoleIdOfName(roleList, dlg.cbUserType->currentText());

@@ -267,6 +267,7 @@ int UpgradeProjectSchema(TIntfDbOp &db)
 {
     if (!db.IsConnected() || !db.CanDescribeSchema())
         return 0;
+    TIntfDbOp::TSchemaChange change(db);
     const TSqlDialect &d = db.Dialect();
     int statements = WidenProjectRights(db) ? 1 : 0;
     for (const TCreatedTable &t : kCreatedTables) {

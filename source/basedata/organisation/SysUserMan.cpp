@@ -409,12 +409,14 @@ TSysUser *TSysUserMan::Login(const QString &account, const QString &password)
         HintBox(QStringLiteral("服务器数据库连接失败！"));
         return nullptr;
     }
-    if (account.isEmpty())
+    // Accounts compare as they are kept unique: trimmed, without regard to case; the password exactly as typed.
+    const QString wanted = account.trimmed();
+    if (wanted.isEmpty())
         return nullptr;
     TSysUser *found = nullptr;
     for (m_users->First(); !m_users->Eof(); m_users->Next()) {
         auto *user = qobject_cast<TSysUser *>(m_users->CurrentRecord());
-        if (user && user->SysUserID == account) {
+        if (user && user->SysUserID.trimmed().compare(wanted, Qt::CaseInsensitive) == 0) {
             found = user;
             break;
         }
@@ -515,8 +517,8 @@ TSysUser *TSysUserMan::CreateFirstAdministrator(const QString &account, const QS
         if (!role->Save())
             throw EAppError(QStringLiteral("保存失败！"));
         auto *user = m_users->NewRecordAs<TSysUser>();
-        user->SysUserID = account;
-        user->SysUserName = userName.isEmpty() ? account : userName;
+        user->SysUserID = account.trimmed();
+        user->SysUserName = userName.isEmpty() ? user->SysUserID : userName;
         user->SysPassWord = HashPassword(password);
         user->SysUserTypeID = role->ID;
         user->Permission = role->Competence;

@@ -2,11 +2,14 @@
 #include "DB/Engine/ConnectionDlg.h"
 #include "DB/Engine/EngineTestSupport.h"
 #include "platform/core/IniFile.h"
+#include "platform/core/MessageBoxes.h"
 #include "platform/core/ModalRunner.h"
 #include "util/DesHex.h"
 
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -186,10 +189,13 @@ TEST(Connect, SecondFailureGivesUpAndKeepsTheStoredString)
     const QString bad =
         QStringLiteral("Provider=PostgreSQL;Data Source=127.0.0.1:1;Initial Catalog=x;User ID=u;Password=");
     TIniFile(NodeInfo(dir)).WriteString(QStringLiteral("NodeInfo"), QStringLiteral("ConnectionStr"), bad);
-    QStringList offered;
-    // The dialog is offered again from the default string, and its result fails too.
+    QStringList offered, failures;
+    // The dialog is offered again with the stored settings and what failed, and its result fails too.
     TModalHandlerScope handler([&](QDialog &dlg) {
         offered << dynamic_cast<TConnectionDlg &>(dlg).ConnectionString();
+        if (auto *failure = dlg.findChild<QLabel *>(QStringLiteral("lblFailure"));
+            failure && failure->isVisibleTo(&dlg))
+            failures << failure->text();
         dlg.findChild<QComboBox *>(QStringLiteral("cmbProvider"))->setCurrentIndex(1);
         dlg.findChild<QLineEdit *>(QStringLiteral("edtHost"))->setText(QStringLiteral("127.0.0.1"));
         dlg.findChild<QSpinBox *>(QStringLiteral("spnPort"))->setValue(2);
@@ -199,13 +205,64 @@ TEST(Connect, SecondFailureGivesUpAndKeepsTheStoredString)
     TInstAdoOp op;
     EXPECT_FALSE(op.Connect());
     ASSERT_EQ(offered.size(), 1);
-    EXPECT_EQ(offered.first(), BuildConnectionString(*ParseConnectionString(DefaultConnectionString())));
+    EXPECT_EQ(offered.first(), BuildConnectionString(*ParseConnectionString(bad)));
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures.first().startsWith(QStringLiteral("连接数据库失败："))) << failures.first().toStdString();
     // A Chinese sentence naming the server comes before the server's own text.
     EXPECT_TRUE(op.LastConnectError().startsWith(QStringLiteral("无法连接数据库服务器 127.0.0.1:2 上的数据库“x”：")))
         << op.LastConnectError().toStdString();
     EXPECT_GT(op.LastConnectError().size(), QStringLiteral("无法连接数据库服务器 127.0.0.1:2 上的数据库“x”：").size());
     EXPECT_EQ(DesDecryptFromHex(StoredValue(dir), TransferKey()), bad);
     EXPECT_FALSE(op.IsConnected());
+}
+
+// A server that is down: the clerk sees the stored settings and what failed. Cancelling keeps the stored
+// connection and opens no other database; settings changed in the dialog replace the stored ones only when
+// the user says so.
+TEST(Connect, AfterAFailureTheStoredConnectionChangesOnlyWhenTheUserConfirms)
+{
+    const QString down =
+        QStringLiteral("Provider=PostgreSQL;Data Source=127.0.0.1:1;Initial Catalog=site;User ID=clerk;Password=pw");
+    const struct {
+        const char *what;
+        bool cancel;
+        int saveAnswer; // the answer to the save question (0: not asked)
+        bool connected, storedChanged;
+    } cases[] = {
+        {"cancel", true, 0, false, false},
+        {"other database, not saved", false, mrNo, true, false},
+        {"other database, saved", false, mrYes, true, true},
+    };
+    for (const auto &c : cases) {
+        TAppDirScope dir;
+        TScriptedPresenterScope presenter;
+        if (c.saveAnswer)
+            presenter->QueueButton(c.saveAnswer);
+        TIniFile(NodeInfo(dir)).WriteString(QStringLiteral("NodeInfo"), QStringLiteral("ConnectionStr"), down);
+        const QString other =
+            QStringLiteral("Provider=SQLite;Data Source=") + dir.file(QStringLiteral("Data/other.db"));
+        QString shown;
+        TModalHandlerScope handler([&](QDialog &dlg) {
+            shown = dynamic_cast<TConnectionDlg &>(dlg).ConnectionString();
+            if (c.cancel) {
+                dlg.reject();
+                return;
+            }
+            dlg.findChild<QComboBox *>(QStringLiteral("cmbProvider"))->setCurrentIndex(0);
+            dlg.findChild<QLineEdit *>(QStringLiteral("edtFile"))->setText(dir.file(QStringLiteral("Data/other.db")));
+            dlg.accept();
+        });
+        TInstAdoOp op;
+        EXPECT_EQ(op.Connect(), c.connected) << c.what;
+        EXPECT_EQ(handler.handled(), 1) << c.what;
+        EXPECT_EQ(ParseConnectionString(shown)->host, QStringLiteral("127.0.0.1")) << c.what; // the stored settings
+        EXPECT_EQ(presenter->HasText(QStringLiteral("数据库连接设置已更改，是否保存为今后使用的数据库连接？")),
+                  !c.cancel)
+            << c.what;
+        EXPECT_EQ(DesDecryptFromHex(StoredValue(dir), TransferKey()), c.storedChanged ? other : down) << c.what;
+        // No local database appears behind the user's back.
+        EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("Data/ResourceDB.db")))) << c.what;
+    }
 }
 
 TEST(Connect, FileThatIsNotADatabaseFailsToConnect)

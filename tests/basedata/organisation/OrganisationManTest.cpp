@@ -135,6 +135,35 @@ TEST_P(OrganisationMan, LoginMatchesWholeAccountAndHashedPassword)
     EXPECT_NE(users->Login(QStringLiteral("old"), QStringLiteral("plain9")), nullptr);
 }
 
+// An account and a password compare the same way wherever they are typed: the account trimmed and without
+// regard to case (as it is kept unique), the password exactly as typed.
+TEST_P(OrganisationMan, AccountsAndPasswordsCompareAlikeAtCreationAndLogin)
+{
+    ORG_REQUIRE(*env);
+    TSysUser *admin =
+        users->CreateFirstAdministrator(QStringLiteral(" Admin "), QStringLiteral("管理员"), QStringLiteral(" Start "));
+    ASSERT_NE(admin, nullptr);
+    EXPECT_EQ(admin->SysUserID, QStringLiteral("Admin"));
+    AddRole(QStringLiteral("预算员"), QStringLiteral("100;"), 1);
+    BindGrids(QStringLiteral("预算员"));
+    {
+        auto answer = FillUserDialog(QStringLiteral(" Zhao "), QStringLiteral(" p w "), QStringLiteral("赵六"));
+        users->NewUser();
+    }
+    users->OpenUsersTable();
+    const struct {
+        const char *account, *password;
+        bool ok;
+    } logins[] = {
+        {"Admin", " Start ", true}, {"ADMIN", " Start ", true}, {" admin", " Start ", true},
+        {"Admin", "Start", false},  {"Admin", " Start", false}, {"zhao", " p w ", true},
+        {"ZHAO ", " p w ", true},   {"Zhao", "p w", false},     {"Zhao", " p w", false},
+    };
+    for (const auto &c : logins)
+        EXPECT_EQ(users->Login(QString::fromUtf8(c.account), QString::fromUtf8(c.password)) != nullptr, c.ok)
+            << c.account << "/" << c.password;
+}
+
 TEST_P(OrganisationMan, RememberedLoginKeepsTheAccountOnly)
 {
     ORG_REQUIRE(*env);
