@@ -1,4 +1,5 @@
 // Entry of Senvara: one copy per user and installation, the service manager, the builder and the main window.
+#include "basedata/materials/module/MaterialsModule.h"
 #include "basedata/organisation/module/OrganisationModule.h"
 #include "flow/FlowModule.h"
 #include "platform/core/ModalRunner.h"
@@ -31,6 +32,7 @@ using namespace senvara::shell;
 static void RegisterModules()
 {
     senvara::organisation::RegisterModule();
+    senvara::materials::RegisterModule();
     senvara::flow::RegisterModule();
     senvara::reports::RegisterModule();
 }

@@ -118,6 +118,19 @@ public:
 
     bool IsNull(size_t r) const { return m_null[r] != 0; }
     void SetNull(size_t r);
+    // Typed stores for loaders that know the column's type (text columns: SetText; Integer, LargeInt and Boolean
+    // columns: SetInteger; Float and Currency columns: SetFloat). The cell stops being NULL.
+    void SetText(size_t r, QStringView s);
+    void SetInteger(size_t r, qint64 v)
+    {
+        m_int[r] = v;
+        m_null[r] = 0;
+    }
+    void SetFloat(size_t r, double v)
+    {
+        m_float[r] = v;
+        m_null[r] = 0;
+    }
     // Canonical value (DateTime as QDateTime) or an invalid QVariant for NULL.
     QVariant Get(size_t r) const;
     // v must already be canonical for the column type (see dsvalues::Coerce), or NULL.
@@ -146,8 +159,6 @@ public:
     static QDateTime DateTimeOfWall(qint64 wall);
 
 private:
-    void SetText(size_t r, QStringView s);
-
     TFieldType m_type;
     bool m_textual = false;
     bool m_integral = false;

@@ -804,6 +804,83 @@ void TDataSet::AppendRecord(const QVariantList &values)
     }
 }
 
+TDataColumn &TDataSet::TRowWriter::Column(int field, bool ok)
+{
+    if (field < 0 || field >= int(m_ds.m_defs.size()))
+        throw EDataSetError(QStringLiteral("字段序号 %1 不存在").arg(field));
+    if (!ok)
+        throw EDataSetError(QStringLiteral("字段“%1”不能存放这种值").arg(m_ds.m_defs[size_t(field)].Name));
+    return m_ds.m_cols[size_t(field)];
+}
+
+void TDataSet::TRowWriter::SetText(int field, QStringView text)
+{
+    const bool ok = field >= 0 && field < int(m_ds.m_defs.size()) && m_ds.m_cols[size_t(field)].IsTextual();
+    Column(field, ok).SetText(m_record, text);
+}
+
+void TDataSet::TRowWriter::SetInteger(int field, qint64 value)
+{
+    const bool ok = field >= 0 && field < int(m_ds.m_defs.size()) && m_ds.m_cols[size_t(field)].IsIntegral() &&
+                    m_ds.m_defs[size_t(field)].DataType != TFieldType::DateTime;
+    Column(field, ok).SetInteger(m_record, value);
+}
+
+void TDataSet::TRowWriter::SetFloat(int field, double value)
+{
+    const bool ok = field >= 0 && field < int(m_ds.m_defs.size()) && m_ds.m_cols[size_t(field)].IsFloat();
+    Column(field, ok).SetFloat(m_record, value);
+}
+
+void TDataSet::TRowWriter::SetValue(int field, const QVariant &value)
+{
+    TDataColumn &c = Column(field, true);
+    if (value.isValid() && !value.isNull())
+        c.Set(m_record, CoerceField(m_ds.m_defs[size_t(field)].DataType, value, m_ds.m_defs[size_t(field)].Name));
+}
+
+void TDataSet::AppendRows(const std::function<bool(TRowWriter &row)> &next, qsizetype expected)
+{
+    CheckBrowse();
+    const size_t start = m_alive.size();
+    if (expected > 0) {
+        for (auto &c : m_cols)
+            c.Reserve(start + size_t(expected));
+        m_alive.reserve(start + size_t(expected));
+        m_order.reserve(start + size_t(expected));
+    }
+    // Rows go into the columns in blocks, as query results do; the unused tail is cut off at the end.
+    constexpr size_t kBlock = 1024;
+    size_t used = start, allocated = start;
+    const auto finish = [&] {
+        for (auto &c : m_cols)
+            c.Truncate(used);
+        m_liveCount += int(used - start);
+        DropHashIndexes();
+        m_viewPosValid = false;
+        RebuildKeepingCurrent(true);
+    };
+    try {
+        for (;;) {
+            if (used == allocated) {
+                for (auto &c : m_cols)
+                    c.AddRows(kBlock);
+                allocated += kBlock;
+            }
+            TRowWriter row(*this, used);
+            if (!next(row))
+                break;
+            m_alive.push_back(1);
+            m_order.push_back(int(used));
+            ++used; // a record counts once every value is in
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
 void TDataSet::InsertRecord(const QVariantList &values)
 {
     Insert();

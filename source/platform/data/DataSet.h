@@ -177,6 +177,12 @@ public:
     void Cancel();
     void Delete();
     void AppendRecord(const QVariantList &values); // by field index; shorter lists leave NULLs
+    // Bulk loading (caches, files): appends records at the end of the natural order while next(row) returns true;
+    // row sets the new record's fields by index (typed, without a QVariant per value); what it leaves stays NULL.
+    // No edit state and no per-record events; the view is rebuilt once at the end (cursor on the first record).
+    // An exception from next leaves the records completed before it and passes on.
+    class TRowWriter;
+    void AppendRows(const std::function<bool(TRowWriter &row)> &next, qsizetype expected = 0);
     void InsertRecord(const QVariantList &values);
     bool Modified() const { return m_modified; }
 
@@ -324,6 +330,24 @@ private:
 
     mutable std::vector<std::unique_ptr<HashIndex>> m_hashIndexes;
     int m_disableCount = 0;
+};
+
+// The record AppendRows is filling: typed stores by field index. A store of a type the field cannot hold
+// (text into a number field, a number into a text field) raises EDataSetError.
+class TDataSet::TRowWriter {
+public:
+    void SetText(int field, QStringView text);
+    void SetInteger(int field, qint64 value);
+    void SetFloat(int field, double value);
+    // Any value, converted as a posted value would be (NULL leaves the field NULL).
+    void SetValue(int field, const QVariant &value);
+
+private:
+    friend class TDataSet;
+    TRowWriter(TDataSet &ds, size_t record) : m_ds(ds), m_record(record) {}
+    TDataColumn &Column(int field, bool ok);
+    TDataSet &m_ds;
+    size_t m_record;
 };
 
 } // namespace senvara::platform

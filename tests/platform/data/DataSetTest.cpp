@@ -138,6 +138,81 @@ TEST(DataSetEdit, AppendEditCancelPost)
     EXPECT_THROW(ds.FieldByName("NOPE"), EDataSetError);
 }
 
+// Bulk loading: many records in one call, the view rebuilt once (sorted and filtered like any other records);
+// a loader that fails half-way keeps the complete records before the failure and nothing of the failed one.
+TEST(DataSetEdit, AppendRowsInBulk)
+{
+    TDataSet ds;
+    MakeTable(ds);
+    AddRow(ds, 100, "before", 1);
+    ds.SetIndexFieldNames("ID DESC");
+    int posts = 0;
+    ds.OnAfterPost = [&](TDataSet &) { ++posts; };
+    int n = 0;
+    ds.AppendRows(
+        [&](TDataSet::TRowWriter &row) {
+            if (n == 3000)
+                return false;
+            row.SetInteger(0, ++n);
+            if (n % 2)
+                row.SetText(1, QStringLiteral("行%1").arg(n));
+            row.SetFloat(2, n / 4.0);
+            return true;
+        },
+        10);
+    EXPECT_EQ(posts, 0);
+    EXPECT_EQ(ds.RecordCount(), 3001);
+    EXPECT_EQ(ds.RecNo(), 1);
+    EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 3000); // sorted descending, cursor on the first
+    EXPECT_TRUE(ds.FieldByName("NAME").IsNull());
+    EXPECT_TRUE(ds.FieldByName("DT").IsNull());
+    ASSERT_TRUE(ds.Locate("ID", 2999));
+    EXPECT_EQ(ds.FieldByName("NAME").AsString(), QStringLiteral("行2999"));
+    EXPECT_DOUBLE_EQ(ds.FieldByName("QTY").AsFloat(), 2999 / 4.0);
+
+    // A loader that fails, and a value the field cannot take: the records before stay, the failed one does not.
+    struct Case {
+        const char *what;
+        std::function<void(TDataSet::TRowWriter &, int)> fill;
+    };
+    const Case cases[] = {
+        {"loader throws",
+         [](TDataSet::TRowWriter &, int m) {
+             if (m == 3)
+                 throw std::runtime_error("loader failed");
+         }},
+        {"text into a number",
+         [](TDataSet::TRowWriter &row, int m) {
+             if (m == 3)
+                 row.SetText(0, QStringLiteral("x"));
+         }},
+        {"bad date",
+         [](TDataSet::TRowWriter &row, int m) {
+             if (m == 3)
+                 row.SetValue(3, QStringLiteral("2024-13-45"));
+         }},
+        {"no such field",
+         [](TDataSet::TRowWriter &row, int m) {
+             if (m == 3)
+                 row.SetFloat(9, 1);
+         }},
+    };
+    int base = 5000;
+    for (const Case &c : cases) {
+        const int before = ds.RecordCount();
+        int m = 0;
+        EXPECT_ANY_THROW(ds.AppendRows([&](TDataSet::TRowWriter &row) {
+            ++m;
+            row.SetInteger(0, base + m);
+            c.fill(row, m);
+            return m < 5;
+        })) << c.what;
+        EXPECT_EQ(ds.RecordCount(), before + 2) << c.what;
+        EXPECT_FALSE(ds.Locate("ID", base + 3)) << c.what;
+        base += 100;
+    }
+}
+
 TEST(DataSetEdit, InsertPlacesBeforeCurrentAndDeleteLoop)
 {
     TDataSet ds;

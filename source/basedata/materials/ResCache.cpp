@@ -1,0 +1,294 @@
+#include "basedata/materials/ResCache.h"
+
+#include "DB/Engine/IntfDbOp.h"
+#include "basedata/materials/ResourceTable.h"
+#include "util/PathUtils.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
+#include <optional>
+
+using namespace senvara::db;
+
+namespace senvara::materials {
+
+namespace {
+
+// The whole file, or nothing when it cannot be read.
+std::optional<QByteArray> ReadFileBytes(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace
+
+// One parse on the worker: the file (or bytes given), checked against the expected count first.
+struct TResCache::TWork {
+    enum TStatus { Ok, Unreadable, CountDiffers, Damaged };
+    QString path;                // read this file when set
+    QByteArray bytes;            // or parse these
+    std::optional<int> expected; // the count the file must announce (none: not checked)
+    TStatus status = Damaged;
+    std::unique_ptr<TResCacheContent> content;
+
+    void Run()
+    {
+        if (!path.isEmpty()) {
+            std::optional<QByteArray> read = ReadFileBytes(path);
+            if (!read) {
+                status = Unreadable;
+                return;
+            }
+            bytes = *read;
+        }
+        if (expected && TResMemTable::ReadCount(bytes) != *expected) {
+            status = CountDiffers;
+            return;
+        }
+        status = TResMemTable::Parse(bytes, content) == TResMemTable::TParse::Ok ? Ok : Damaged;
+    }
+};
+
+TResCache::TResCache(QObject *parent) : QObject(parent) {}
+
+TResCache::~TResCache()
+{
+    // A parse still running finishes on its own data; its result is dropped with the watcher.
+    ++m_generation;
+}
+
+void TResCache::SetDbOp(TIntfDbOp *dbOp)
+{
+    m_dbOp = dbOp;
+    m_mem.SetDbOp(dbOp);
+    m_ownTable.reset();
+}
+
+TResourceTable *TResCache::Table(bool refresh)
+{
+    if (m_provider)
+        return m_provider(refresh);
+    if (!m_dbOp || !m_dbOp->IsConnected())
+        return nullptr;
+    if (!m_ownTable || refresh) {
+        // In identifier order: the cache file is then written in the order the cache keeps.
+        auto table = TIoTable::Create<TResourceTable>(m_dbOp, QStringLiteral("1=1 ORDER BY ID"));
+        try {
+            table->Open();
+        } catch (const EDatabaseError &) {
+            return nullptr;
+        }
+        m_ownTable = std::move(table);
+    }
+    return m_ownTable.get();
+}
+
+QString TResCache::CacheFilePath()
+{
+    return util::ExpandPath(QStringLiteral("$APPDIR\\CacheData\\Res.Data"));
+}
+
+bool TResCache::CacheCountMatches(int count)
+{
+    if (!m_dbOp || !m_dbOp->IsConnected())
+        return false;
+    try {
+        // A missing table is asked about first: no statement is sent that is known to fail.
+        if (m_dbOp->CanDescribeSchema() && !m_dbOp->TableExists(QStringLiteral("tbResource")))
+            return false;
+        const QVariant n = m_dbOp->QueryValue(QStringLiteral("SELECT COUNT(1) FROM TBRESOURCE"));
+        return n.isValid() && n.toLongLong() == count;
+    } catch (const EDatabaseError &) {
+        return false;
+    }
+}
+
+bool TResCache::TableStream(QByteArray &bytes, bool refresh)
+{
+    bytes.clear();
+    TResourceTable *table = Table(refresh);
+    if (!table || !table->Active())
+        return false;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    return table->SaveToStream(buf) && !bytes.isEmpty();
+}
+
+bool TResCache::WriteCacheBytes(QByteArray &bytes, bool refresh)
+{
+    if (!TableStream(bytes, refresh))
+        return false;
+    const QString path = CacheFilePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    // Written to a temporary file and renamed: a run that stops half-way never leaves half a file.
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        qWarning("material cache file %s not written: %s", qPrintable(path), qPrintable(f.errorString()));
+    return true;
+}
+
+bool TResCache::WriteCacheFile()
+{
+    QByteArray bytes;
+    return WriteCacheBytes(bytes, false);
+}
+
+bool TResCache::LoadCache()
+{
+    ++m_generation; // a background load still running is overtaken
+    m_loading = false;
+    const QString path = CacheFilePath();
+    // Whenever the file is rewritten the table is read again first: the file must hold what the database
+    // holds now, also materials other clients added since the table was opened.
+    QByteArray bytes;
+    if (!QFileInfo::exists(path))
+        WriteCacheBytes(bytes, true);
+    else if (std::optional<QByteArray> read = ReadFileBytes(path))
+        bytes = *read;
+    if (!CacheCountMatches(TResMemTable::ReadCount(bytes))) {
+        QByteArray fresh;
+        if (WriteCacheBytes(fresh, true))
+            bytes = fresh;
+    }
+    std::unique_ptr<TResCacheContent> content;
+    const bool first = TResMemTable::Parse(bytes, content) == TResMemTable::TParse::Ok;
+    if (!first) {
+        // A foreign header, a damaged or a truncated file: rewritten, and the rows come from the new file.
+        QByteArray fresh;
+        if (WriteCacheBytes(fresh, true))
+            TResMemTable::Parse(fresh, content);
+    }
+    if (content)
+        m_mem.Adopt(std::move(content));
+    Q_EMIT Loaded(first);
+    return first;
+}
+
+void TResCache::RebuildCache()
+{
+    Table(true);
+    WriteCacheFile();
+    LoadCache();
+}
+
+bool TResCache::EnsureCacheLoaded()
+{
+    if (m_loadRequested)
+        return false;
+    m_loadRequested = true;
+    m_loading = true;
+    ++m_generation;
+    const QString path = CacheFilePath();
+    if (!QFileInfo::exists(path)) {
+        QByteArray bytes;
+        if (WriteCacheBytes(bytes, true)) {
+            StartParse(bytes, -1, true);
+        } else {
+            m_loading = false;
+            Q_EMIT Loaded(false);
+        }
+        return true;
+    }
+    // The count is asked here, on the connection's thread; the worker only reads and parses.
+    int count = -1;
+    if (m_dbOp && m_dbOp->IsConnected()) {
+        try {
+            if (!m_dbOp->CanDescribeSchema() || m_dbOp->TableExists(QStringLiteral("tbResource"))) {
+                const QVariant n = m_dbOp->QueryValue(QStringLiteral("SELECT COUNT(1) FROM TBRESOURCE"));
+                if (n.isValid())
+                    count = n.toInt();
+            }
+        } catch (const EDatabaseError &) {
+            count = -1;
+        }
+    }
+    auto work = std::make_shared<TWork>();
+    work->path = path;
+    work->expected = count; // a count that cannot be read (-1) differs from every file
+    const int generation = m_generation;
+    auto *watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, generation, work] {
+        watcher->deleteLater();
+        ParseFinished(generation, true, work);
+    });
+    watcher->setFuture(QtConcurrent::run([work] { work->Run(); }));
+    return true;
+}
+
+void TResCache::StartParse(QByteArray bytes, int expectedCount, bool firstAttempt)
+{
+    auto work = std::make_shared<TWork>();
+    work->bytes = std::move(bytes);
+    if (expectedCount >= 0)
+        work->expected = expectedCount;
+    const int generation = m_generation;
+    auto *watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, generation, firstAttempt, work] {
+        watcher->deleteLater();
+        ParseFinished(generation, firstAttempt, work);
+    });
+    watcher->setFuture(QtConcurrent::run([work] { work->Run(); }));
+}
+
+void TResCache::ParseFinished(int generation, bool firstAttempt, std::shared_ptr<TWork> work)
+{
+    if (generation != m_generation)
+        return; // overtaken by a load of its own
+    if (work->status == TWork::Ok) {
+        m_mem.Adopt(std::move(work->content));
+        m_loading = false;
+        Q_EMIT Loaded(firstAttempt);
+        return;
+    }
+    if (firstAttempt) {
+        // A missing, unreadable or out-of-date file is rewritten before the first parse (which then still
+        // counts as the first); a file that could not be parsed is rewritten and parsed once more.
+        const bool beforeParse = work->status != TWork::Damaged;
+        QByteArray fresh;
+        if (WriteCacheBytes(fresh, true)) {
+            StartParse(fresh, -1, beforeParse);
+            return;
+        }
+        // No table to rewrite from (no connection): a file that is only out of date still serves.
+        if (work->status == TWork::CountDiffers) {
+            StartParse(work->bytes, -1, true);
+            return;
+        }
+    }
+    m_loading = false;
+    Q_EMIT Loaded(false);
+}
+
+bool TResCache::WaitForLoad(int msec)
+{
+    QDeadlineTimer deadline(msec);
+    while (m_loading) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+TResource *TResCache::FindMaterial(const QString &id)
+{
+    if (TResource *m = m_mem.FindResource(id))
+        return m;
+    TResourceTable *table = Table(false);
+    return table ? qobject_cast<TResource *>(table->FindByID(id)) : nullptr;
+}
+
+} // namespace senvara::materials

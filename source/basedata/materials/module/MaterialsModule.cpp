@@ -1,0 +1,177 @@
+#include "basedata/materials/module/MaterialsModule.h"
+
+#include "basedata/materials/MatSupplyRelationMan.h"
+#include "basedata/materials/MaterialsHub.h"
+#include "basedata/materials/ResInfoForm.h"
+#include "basedata/materials/SupplyRelationForm.h"
+#include "platform/core/UiGuard.h"
+#include "shell/BasicDataMan.h"
+#include "shell/ShellHub.h"
+#include "shell/ShellRegistry.h"
+
+using namespace senvara::shell;
+
+namespace senvara::materials {
+
+namespace {
+
+// What the materials managers need of the hub, answered by the program's hub.
+class THubAdapter : public TMaterialsHub {
+public:
+    explicit THubAdapter(TBasicDataMan &hub) : m_hub(hub) {}
+    QString SupplierName(const QString &supplierId) override { return m_hub.LookupSupplierName(supplierId); }
+    bool PickSupplier(QString &supplierId, QString &name) override
+    {
+        QObject *picked = ServiceObject<QObject>(m_hub.GetService(TBasicService::PickSupplier));
+        if (!picked)
+            return false;
+        supplierId = picked->property("ID").toString();
+        name = picked->property("CompanyName").toString();
+        return true;
+    }
+    QString UserRights() const override { return m_hub.Permission(); }
+    void WriteLog(const QString &documentNo, const QString &operationType, const QString &content) override
+    {
+        m_hub.WriteLog(documentNo, operationType, content);
+    }
+
+private:
+    TBasicDataMan &m_hub;
+};
+
+TMatManModule *MatManOf(TBasicDataMan &hub)
+{
+    return qobject_cast<TMatManModule *>(hub.Manager(TBasicManagerId::MatMan));
+}
+
+TMatSupplyRelationMan *SupplyManOf(TBasicDataMan &hub)
+{
+    return qobject_cast<TMatSupplyRelationMan *>(hub.Manager(TBasicManagerId::MatSupplyRelationMan));
+}
+
+} // namespace
+
+// ---- the library manager with the browser -----------------------------------------------------------------------
+
+TMatManModule::TMatManModule(TBasicDataMan &hub) : m_hub(hub) {}
+
+TMatManModule::~TMatManModule()
+{
+    if (!m_browser)
+        return;
+    // The browser may sit in a window that goes later: out of it first.
+    if (m_browser->Host())
+        m_browser->Undock(m_browser->Host());
+    delete m_browser.data();
+}
+
+TResInfoForm *TMatManModule::GetResInfoForm()
+{
+    if (!m_browser) {
+        m_browser = new TResInfoForm();
+        SetCacheLookup([this](const QString &id) { return m_browser->Cache().FindResource(id); });
+        SetNumberLookup([this](const QString &resNo, TResRec &rec) { return m_browser->FindResRecByNo(resNo, rec); });
+        m_browser->SetTableProvider(
+            [this](bool refresh) { return refresh ? ReloadResourceTable() : GetResourceTable(); });
+    }
+    if (m_browser->Man().DbOp() != DbOp())
+        m_browser->SetDbOp(DbOp());
+    if (!m_browser->Pane(TResPaneKind::Supply))
+        if (TMatSupplyRelationMan *supply = SupplyManOf(m_hub)) {
+            auto pane = std::make_unique<TSupplyRelationForm>();
+            pane->SetMatSupplyRelationMan(supply);
+            m_browser->SetPane(TResPaneKind::Supply, std::move(pane));
+        }
+    m_browser->CreateRegisteredPanes();
+    return m_browser.data();
+}
+
+void TMatManModule::EnsureCacheLoaded()
+{
+    if (TResInfoForm *browser = GetResInfoForm())
+        browser->EnsureCacheLoaded();
+}
+
+// ---- the picture viewer -----------------------------------------------------------------------------------------
+
+TResPictureWindow::TResPictureWindow(TBasicDataMan &hub) : m_hub(hub)
+{
+    // The hub shows it on top of the other windows, without blocking them.
+    setModal(false);
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+}
+
+void TResPictureWindow::ShowResPictures(const QString &resId)
+{
+    // The material of the material table: saving its pictures writes that record.
+    TMatManModule *man = MatManOf(m_hub);
+    TResourceTable *table = man ? man->GetResourceTable() : nullptr;
+    if (auto *material = table ? qobject_cast<TResource *>(table->FindByID(resId)) : nullptr)
+        platform::GuardUi([this, material] { ShowMaterial(material); });
+}
+
+// ---- registration -----------------------------------------------------------------------------------------------
+
+void RegisterModule()
+{
+    RegisterBasicManager(TBasicManagerId::MatMan, [](TBasicDataMan &hub, db::TIntfDbOp &dbOp) {
+        auto man = std::make_unique<TMatManModule>(hub);
+        man->SetDbOp(&dbOp);
+        return man;
+    });
+    RegisterBasicManager(TBasicManagerId::MatSupplyRelationMan, [](TBasicDataMan &hub, db::TIntfDbOp &dbOp) {
+        auto man = std::make_unique<TMatSupplyRelationMan>();
+        man->AdoptHub(std::make_unique<THubAdapter>(hub));
+        man->SetDbOp(&dbOp);
+        man->SetMaterialFinder([&hub](const QString &id) -> TResource * {
+            TMatManModule *materials = MatManOf(hub);
+            return materials ? materials->FindMaterial(id) : nullptr;
+        });
+        return man;
+    });
+    RegisterBasicForm(TBasicFormId::LibSupplyRelationForm, [](TBasicDataMan &hub) {
+        auto pane = std::make_unique<TSupplyRelationForm>();
+        pane->SetMatSupplyRelationMan(SupplyManOf(hub));
+        return pane;
+    });
+    RegisterBasicForm(TBasicFormId::ResPictureForm,
+                      [](TBasicDataMan &hub) { return std::make_unique<TResPictureWindow>(hub); });
+
+    RegisterBasicService(TBasicService::ResPicker, [](TBasicDataMan &hub) -> QVariant {
+        TMatManModule *man = MatManOf(hub);
+        TResInfoForm *browser = man ? man->GetResInfoForm() : nullptr;
+        return browser ? QVariant::fromValue<QObject *>(browser) : QVariant();
+    });
+    RegisterBasicService(TBasicService::ResourceTable, [](TBasicDataMan &hub) -> QVariant {
+        TMatManModule *man = MatManOf(hub);
+        db::TIoTable *table = man ? man->GetResourceTable() : nullptr;
+        return table ? QVariant::fromValue(table) : QVariant();
+    });
+    RegisterBasicService(TBasicService::ResIndexDataSet, [](TBasicDataMan &hub) -> QVariant {
+        TMatManModule *man = MatManOf(hub);
+        TResIndexTable *table = man ? man->GetResIndexTable() : nullptr;
+        return table && table->DataSet() ? QVariant::fromValue(table->DataSet()) : QVariant();
+    });
+    RegisterBasicService(TBasicService::SupplyRelationForm, [](TBasicDataMan &hub) -> QVariant {
+        TMatManModule *man = MatManOf(hub);
+        TResHistoryPane *pane = man ? man->GetResInfoForm()->Pane(TResPaneKind::Supply) : nullptr;
+        return pane ? QVariant::fromValue<QObject *>(pane->Widget()) : QVariant();
+    });
+    RegisterBasicService(TBasicService::SupplyRelationMan, [](TBasicDataMan &hub) -> QVariant {
+        TMatSupplyRelationMan *man = SupplyManOf(hub);
+        return man ? QVariant::fromValue<QObject *>(man) : QVariant();
+    });
+}
+
+void UnregisterModule()
+{
+    UnregisterBasicManager(TBasicManagerId::MatMan);
+    UnregisterBasicManager(TBasicManagerId::MatSupplyRelationMan);
+    UnregisterBasicForm(TBasicFormId::LibSupplyRelationForm);
+    UnregisterBasicForm(TBasicFormId::ResPictureForm);
+    for (TBasicService s : {TBasicService::ResPicker, TBasicService::ResourceTable, TBasicService::ResIndexDataSet,
+                            TBasicService::SupplyRelationForm, TBasicService::SupplyRelationMan})
+        UnregisterBasicService(s);
+}
+
+} // namespace senvara::materials
