@@ -31,7 +31,7 @@ bool IsPositive(double value)
 }
 
 // The row of the line's material and batch (and price when byPrice); -1 when none.
-int FindRow(const QVector<TIssuedBatch> &issued, const TReturnLine &line, bool byPrice)
+int FindRow(const QVector<TIssuedBatch> &issued, const TSplitLine &line, bool byPrice)
 {
     for (int i = 0; i < issued.size(); ++i) {
         const TIssuedBatch &row = issued[i];
@@ -131,21 +131,13 @@ bool ReadIssuedBatches(TIntfDbOp &db, const QString &proNo, const QString &ownDo
     return true;
 }
 
-void SetLineOrigins(QVector<TReturnLine> &lines)
-{
-    for (int i = 0; i < lines.size(); ++i) {
-        lines[i].Origin = i;
-        lines[i].Copy = false;
-    }
-}
-
-TReturnCheck CheckReturnLines(QVector<TReturnLine> &lines, const QVector<TIssuedBatch> &issued, bool byPrice)
+TReturnCheck CheckReturnLines(QVector<TSplitLine> &lines, const QVector<TIssuedBatch> &issued, bool byPrice)
 {
     TReturnCheck result;
     QVector<double> remainder;
     for (const TIssuedBatch &row : issued)
         remainder << row.Available();
-    for (TReturnLine &line : lines) {
+    for (TSplitLine &line : lines) {
         line.Flag.clear();
         const int r = FindRow(issued, line, byPrice);
         if (r >= 0) {
@@ -166,13 +158,13 @@ TReturnCheck CheckReturnLines(QVector<TReturnLine> &lines, const QVector<TIssued
     return result;
 }
 
-bool SplitReturnLines(QVector<TReturnLine> &lines, const QVector<TIssuedBatch> &issued, bool byPrice)
+bool SplitReturnLines(QVector<TSplitLine> &lines, const QVector<TIssuedBatch> &issued, bool byPrice)
 {
     QVector<double> remainder;
     for (const TIssuedBatch &row : issued)
         remainder << row.Available();
     // What the lines that fit took stays taken.
-    for (const TReturnLine &line : lines) {
+    for (const TSplitLine &line : lines) {
         if (!line.Flag.isEmpty())
             continue;
         const int r = FindRow(issued, line, byPrice);
@@ -189,7 +181,7 @@ bool SplitReturnLines(QVector<TReturnLine> &lines, const QVector<TIssuedBatch> &
     int shift = 0;
     for (int m : marked) {
         int target = m + shift;
-        TReturnLine &own = lines[target];
+        TSplitLine &own = lines[target];
         own.Flag.clear();
         double need = own.Quantity;
         if (!IsPositive(need))
@@ -215,14 +207,14 @@ bool SplitReturnLines(QVector<TReturnLine> &lines, const QVector<TIssuedBatch> &
             if (issued[k].ResID != resId || !IsPositive(remainder[k]))
                 continue;
             if (!lines[target].BatchNo.isEmpty()) {
-                TReturnLine copy = lines[target];
+                TSplitLine copy = lines[target];
                 copy.Copy = true;
                 copy.Flag.clear();
                 lines.insert(target, copy);
                 ++shift;
             }
             const double take = std::min(need, remainder[k]);
-            TReturnLine &t = lines[target];
+            TSplitLine &t = lines[target];
             t.Quantity = take;
             t.BatchNo = issued[k].BatchNo;
             t.Price = issued[k].Price;
@@ -231,14 +223,14 @@ bool SplitReturnLines(QVector<TReturnLine> &lines, const QVector<TIssuedBatch> &
         }
         if (IsPositive(need)) {
             placed = false;
-            TReturnLine &t = lines[target];
+            TSplitLine &t = lines[target];
             if (t.BatchNo.isEmpty()) {
                 // Nothing was placed on this line: it keeps the rest itself.
                 t.Quantity = need;
                 t.Flag = QStringLiteral("1");
             } else {
                 // The rest stays on a line of its own, so the lines still add up to what was entered.
-                TReturnLine rest = t;
+                TSplitLine rest = t;
                 rest.Copy = true;
                 rest.BatchNo.clear();
                 rest.Quantity = need;
@@ -251,10 +243,10 @@ bool SplitReturnLines(QVector<TReturnLine> &lines, const QVector<TIssuedBatch> &
     return placed;
 }
 
-bool CheckReturnPrices(QVector<TReturnLine> &lines, const QVector<TIssuedBatch> &issued)
+bool CheckReturnPrices(QVector<TSplitLine> &lines, const QVector<TIssuedBatch> &issued)
 {
     bool ok = true;
-    for (TReturnLine &line : lines) {
+    for (TSplitLine &line : lines) {
         bool batchIssued = false;
         bool priceIssued = false;
         for (const TIssuedBatch &row : issued) {

@@ -3,6 +3,8 @@
 // bought returns) less what its other return documents already took back. The check and the split work on a
 // plain list of lines in grid order, so the rules are tested without widgets; the forms copy the outcome into
 // their grids.
+#include "stock/out/SplitLines.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -23,20 +25,8 @@ struct TIssuedBatch {
     double Available() const { return OutQty - BackQty; }
 };
 
-// One return line as the check sees it.
-struct TReturnLine {
-    QString ResID;
-    QString BatchNo;
-    double Price = 0;
-    double Quantity = 0; // 返库数量
-    // "" fits (or not checked), "1" beyond what was issued and not yet returned (or no issue at this batch or
-    // price), "2" the material was never issued in the project.
-    QString Flag;
-    // The grid row the line stands for (index into the lines handed to the check). A line made by the split
-    // copies every cell of its Origin row except the line identifier and the batch.
-    int Origin = -1;
-    bool Copy = false;
-};
+// The flags of a return line (TSplitLine::Flag): "" fits (or not checked), "1" beyond what was issued and not
+// yet returned (or no issue at this batch or price), "2" the material was never issued in the project.
 
 struct TReturnCheck {
     bool Marked = false;      // some line carries "1"
@@ -54,23 +44,20 @@ double ReturnableQuantity(db::TIntfDbOp &db, const QString &proNo, const QString
 bool ReadIssuedBatches(db::TIntfDbOp &db, const QString &proNo, const QString &ownDocNo, const QStringList &resIds,
                        bool byPrice, QVector<TIssuedBatch> &rows);
 
-// Numbers the lines as the rows they stand for (Origin = index, Copy = false).
-void SetLineOrigins(QVector<TReturnLine> &lines);
-
 // The check pass, in grid order. Lines of one (material, batch[, price]) draw from one remainder, so two lines
 // cannot both take what is left once. A line over the remainder, or whose batch (or price) matches no issue of
 // its material, gets "1"; a material never issued gets "2"; any other line "".
-TReturnCheck CheckReturnLines(QVector<TReturnLine> &lines, const QVector<TIssuedBatch> &issued, bool byPrice);
+TReturnCheck CheckReturnLines(QVector<TSplitLine> &lines, const QVector<TIssuedBatch> &issued, bool byPrice);
 
 // The split, after the user agreed: each line marked "1" keeps what its own batch still has (at the issue
 // price when it had to be cut) and the rest goes to new lines on the material's other issued batches, in the
 // order of the rows, each at that batch's issue price, placed directly above the line. What the lines not
 // marked took in the check counts as taken. True when every marked line was placed; otherwise the line left
 // with the remainder gets "1". Lines marked "2" are left as they are.
-bool SplitReturnLines(QVector<TReturnLine> &lines, const QVector<TIssuedBatch> &issued, bool byPrice);
+bool SplitReturnLines(QVector<TSplitLine> &lines, const QVector<TIssuedBatch> &issued, bool byPrice);
 
 // The price pass of bought returns: a line whose batch was issued, but never at the line's price, gets "1";
 // true when no line got it.
-bool CheckReturnPrices(QVector<TReturnLine> &lines, const QVector<TIssuedBatch> &issued);
+bool CheckReturnPrices(QVector<TSplitLine> &lines, const QVector<TIssuedBatch> &issued);
 
 } // namespace senvara::stockout

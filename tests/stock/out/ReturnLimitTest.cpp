@@ -22,9 +22,9 @@ TIssuedBatch Issued(const QString &res, const QString &batch, double price, doub
     return TIssuedBatch{res, batch, price, out, back};
 }
 
-TReturnLine Line(const QString &res, const QString &batch, double price, double qty)
+TSplitLine Line(const QString &res, const QString &batch, double price, double qty)
 {
-    TReturnLine l;
+    TSplitLine l;
     l.ResID = res;
     l.BatchNo = batch;
     l.Price = price;
@@ -32,10 +32,10 @@ TReturnLine Line(const QString &res, const QString &batch, double price, double 
     return l;
 }
 
-QStringList Describe(const QVector<TReturnLine> &lines)
+QStringList Describe(const QVector<TSplitLine> &lines)
 {
     QStringList out;
-    for (const TReturnLine &l : lines)
+    for (const TSplitLine &l : lines)
         out << QStringLiteral("%1/%2@%3=%4%5%6")
                    .arg(l.ResID, l.BatchNo)
                    .arg(l.Price)
@@ -51,7 +51,7 @@ TEST(ReturnLimit, CheckMarksLinesBeyondWhatIsLeft)
     struct Case {
         const char *name;
         QVector<TIssuedBatch> issued;
-        QVector<TReturnLine> lines;
+        QVector<TSplitLine> lines;
         bool byPrice;
         QStringList flags;
     };
@@ -71,11 +71,11 @@ TEST(ReturnLimit, CheckMarksLinesBeyondWhatIsLeft)
         {"five decimals", {Issued("M", "B1", 5, 1.999996)}, {Line("M", "B1", 5, 2)}, true, {""}},
     };
     for (const Case &c : cases) {
-        QVector<TReturnLine> lines = c.lines;
+        QVector<TSplitLine> lines = c.lines;
         SetLineOrigins(lines);
         const TReturnCheck r = CheckReturnLines(lines, c.issued, c.byPrice);
         QStringList flags;
-        for (const TReturnLine &l : lines)
+        for (const TSplitLine &l : lines)
             flags << l.Flag;
         EXPECT_EQ(flags, c.flags) << c.name;
         EXPECT_EQ(r.Marked, c.flags.contains("1")) << c.name;
@@ -90,7 +90,7 @@ TEST(ReturnLimit, SplitSpreadsMarkedLinesOverIssuedBatches)
     struct Case {
         const char *name;
         QVector<TIssuedBatch> issued;
-        QVector<TReturnLine> lines;
+        QVector<TSplitLine> lines;
         bool byPrice;
         bool placed;
         QStringList expected;
@@ -147,16 +147,16 @@ TEST(ReturnLimit, SplitSpreadsMarkedLinesOverIssuedBatches)
          {"M/B2@6=1 (new from 0)", "M/B1@5=2"}},
     };
     for (const Case &c : cases) {
-        QVector<TReturnLine> lines = c.lines;
+        QVector<TSplitLine> lines = c.lines;
         SetLineOrigins(lines);
         CheckReturnLines(lines, c.issued, c.byPrice);
         double entered = 0;
-        for (const TReturnLine &l : lines)
+        for (const TSplitLine &l : lines)
             entered += l.Quantity;
         EXPECT_EQ(SplitReturnLines(lines, c.issued, c.byPrice), c.placed) << c.name;
         EXPECT_EQ(Describe(lines), c.expected) << c.name;
         double after = 0;
-        for (const TReturnLine &l : lines)
+        for (const TSplitLine &l : lines)
             after += l.Quantity;
         EXPECT_DOUBLE_EQ(after, entered) << c.name;
     }
@@ -164,7 +164,7 @@ TEST(ReturnLimit, SplitSpreadsMarkedLinesOverIssuedBatches)
 
 TEST(ReturnLimit, PricePassMarksPricesNeverIssuedOnTheBatch)
 {
-    QVector<TReturnLine> lines = {Line("M", "B1", 5, 1), Line("M", "B1", 6, 1), Line("M", "B2", 6, 1)};
+    QVector<TSplitLine> lines = {Line("M", "B1", 5, 1), Line("M", "B1", 6, 1), Line("M", "B2", 6, 1)};
     const QVector<TIssuedBatch> issued = {Issued("M", "B1", 5, 3), Issued("M", "B1", 7, 3)};
     EXPECT_FALSE(CheckReturnPrices(lines, issued));
     EXPECT_EQ(lines[0].Flag, "");
