@@ -36,7 +36,7 @@ static void RegisterModules()
     senvara::materials::RegisterModule();
     senvara::flow::RegisterModule();
     senvara::reports::RegisterModule();
-    senvara::stockout::RegisterIssueModules();
+    senvara::out::RegisterIssueModules();
 }
 
 // Scripts that take screenshots of the program (never the normal start) fill the first-start and login

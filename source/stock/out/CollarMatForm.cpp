@@ -9,7 +9,7 @@ using namespace senvara::platform;
 using namespace senvara::toolkit;
 using senvara::document::TDocModule;
 
-namespace senvara::stockout {
+namespace senvara::out {
 
 namespace {
 
@@ -103,4 +103,4 @@ QList<QPair<QString, QString>> TCollarMatForm::PrintVariables()
                                 QStringLiteral("领料人"));
 }
 
-} // namespace senvara::stockout
+} // namespace senvara::out

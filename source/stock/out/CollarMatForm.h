@@ -3,7 +3,7 @@
 // family, the grid batch check and split before a save, and the prints of the issue.
 #include "stock/out/OutLibForm.h"
 
-namespace senvara::stockout {
+namespace senvara::out {
 
 class TCollarMatForm : public TOutLibForm {
     Q_OBJECT
@@ -18,4 +18,4 @@ protected:
     QList<QPair<QString, QString>> PrintVariables() override;
 };
 
-} // namespace senvara::stockout
+} // namespace senvara::out

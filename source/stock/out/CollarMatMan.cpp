@@ -23,7 +23,7 @@ using namespace senvara::toolkit;
 using senvara::document::TDocLineState;
 using senvara::document::TDocModule;
 
-namespace senvara::stockout {
+namespace senvara::out {
 
 namespace {
 
@@ -413,4 +413,4 @@ void TCollarMatMan::CheckBeforeDelete(TIoObject *header)
     CheckDirectInOutSource(header, QStringLiteral("直进直出单生成的出库单，不允许单独删除！"));
 }
 
-} // namespace senvara::stockout
+} // namespace senvara::out

@@ -9,7 +9,7 @@
 
 #include <QString>
 
-namespace senvara::stockout {
+namespace senvara::out {
 
 // Column positions of the line grids of the issue family (the core's roles, plus the place of use and, on a
 // return, the issued quantity).
@@ -77,4 +77,4 @@ private:
     void MarkLines(const QStringList &lineIds);
 };
 
-} // namespace senvara::stockout
+} // namespace senvara::out

@@ -11,7 +11,7 @@
 using senvara::document::DocModuleRow;
 using senvara::document::TDocModule;
 
-namespace senvara::stockout {
+namespace senvara::out {
 
 void RegisterIssueModules()
 {
@@ -31,4 +31,4 @@ void RegisterIssueModules()
     }
 }
 
-} // namespace senvara::stockout
+} // namespace senvara::out

@@ -28,7 +28,7 @@
 using namespace senvara::platform;
 using namespace senvara::toolkit;
 
-namespace senvara::stockout {
+namespace senvara::out {
 
 namespace {
 
@@ -497,4 +497,4 @@ void TOutLibForm::PickSite(bool intoFocusedLine)
         FillColumn(m_lineGrid, c.Location, site);
 }
 
-} // namespace senvara::stockout
+} // namespace senvara::out

@@ -12,7 +12,7 @@ class QLineEdit;
 class QToolButton;
 class QLabel;
 
-namespace senvara::stockout {
+namespace senvara::out {
 
 class TCollarMatMan;
 
@@ -100,4 +100,4 @@ protected:
     QString m_departmentId;
 };
 
-} // namespace senvara::stockout
+} // namespace senvara::out

@@ -2,7 +2,7 @@
 
 using namespace senvara::db;
 
-namespace senvara::stockout {
+namespace senvara::out {
 
 void TOutLibTable::DefineIndexes(TIoIndexInfoArray &indexes) const
 {
@@ -15,4 +15,4 @@ void TOutLibDetailTable::DefineIndexes(TIoIndexInfoArray &indexes) const
     indexes << TIoIndexInfo{QStringLiteral("IX_TBOUTLIBDETAIL_OUTLIBNO"), {QStringLiteral("OUTLIBNO")}, false};
 }
 
-} // namespace senvara::stockout
+} // namespace senvara::out

@@ -8,7 +8,7 @@
 #include <QDateTime>
 #include <QString>
 
-namespace senvara::stockout {
+namespace senvara::out {
 
 // Document kinds of tbOutLib.KIND.
 enum TOutLibKind : int { okIssue = 1, okReturn = 2 };
@@ -87,4 +87,4 @@ public:
     void DefineIndexes(db::TIoIndexInfoArray &indexes) const override;
 };
 
-} // namespace senvara::stockout
+} // namespace senvara::out

@@ -10,7 +10,7 @@
 using namespace senvara::db;
 using namespace senvara::platform;
 
-namespace senvara::stockout {
+namespace senvara::out {
 
 namespace {
 
@@ -264,4 +264,4 @@ bool CheckReturnPrices(QVector<TSplitLine> &lines, const QVector<TIssuedBatch> &
     return ok;
 }
 
-} // namespace senvara::stockout
+} // namespace senvara::out

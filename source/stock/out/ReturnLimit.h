@@ -13,7 +13,7 @@ namespace senvara::db {
 class TIntfDbOp;
 }
 
-namespace senvara::stockout {
+namespace senvara::out {
 
 // One (material, batch[, price]) of the project's issues.
 struct TIssuedBatch {
@@ -60,4 +60,4 @@ bool SplitReturnLines(QVector<TSplitLine> &lines, const QVector<TIssuedBatch> &i
 // true when no line got it.
 bool CheckReturnPrices(QVector<TSplitLine> &lines, const QVector<TIssuedBatch> &issued);
 
-} // namespace senvara::stockout
+} // namespace senvara::out

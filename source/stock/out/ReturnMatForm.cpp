@@ -10,7 +10,7 @@ using namespace senvara::platform;
 using namespace senvara::toolkit;
 using senvara::document::TDocModule;
 
-namespace senvara::stockout {
+namespace senvara::out {
 
 namespace {
 
@@ -116,4 +116,4 @@ QList<QPair<QString, QString>> TReturnMatForm::PrintVariables()
                                 QStringLiteral("返料人"));
 }
 
-} // namespace senvara::stockout
+} // namespace senvara::out

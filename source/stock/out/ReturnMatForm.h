@@ -4,7 +4,7 @@
 // issued and its other returns took back, with the split over the issue batches.
 #include "stock/out/OutLibForm.h"
 
-namespace senvara::stockout {
+namespace senvara::out {
 
 class TReturnMatForm : public TOutLibForm {
     Q_OBJECT
@@ -19,4 +19,4 @@ protected:
     QList<QPair<QString, QString>> PrintVariables() override;
 };
 
-} // namespace senvara::stockout
+} // namespace senvara::out

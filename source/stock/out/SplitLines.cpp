@@ -16,7 +16,7 @@ using namespace senvara::toolkit;
 using senvara::document::TDocLineColumns;
 using senvara::document::TDocLineState;
 
-namespace senvara::stockout {
+namespace senvara::out {
 
 namespace {
 
@@ -282,4 +282,4 @@ void ApplyGridLines(TdxTreeList *grid, const TDocLineColumns &c, const QVector<T
     grid->endUpdate();
 }
 
-} // namespace senvara::stockout
+} // namespace senvara::out

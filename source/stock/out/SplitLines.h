@@ -18,7 +18,7 @@ namespace senvara::db {
 class TIntfDbOp;
 }
 
-namespace senvara::stockout {
+namespace senvara::out {
 
 // One line of a document.
 struct TSplitLine {
@@ -79,4 +79,4 @@ QVector<TSplitLine> ReadGridLines(platform::TdxTreeList *grid, const document::T
 void ApplyGridLines(platform::TdxTreeList *grid, const document::TDocLineColumns &columns,
                     const QVector<TSplitLine> &lines, const QList<platform::TdxTreeListNode *> &rows);
 
-} // namespace senvara::stockout
+} // namespace senvara::out

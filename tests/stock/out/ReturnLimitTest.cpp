@@ -12,7 +12,7 @@
 #include <tuple>
 
 using namespace senvara::db;
-using namespace senvara::stockout;
+using namespace senvara::out;
 using testenv::Backend;
 
 namespace {

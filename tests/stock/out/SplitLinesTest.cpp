@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace senvara::stockout;
+using namespace senvara::out;
 
 namespace {
 
