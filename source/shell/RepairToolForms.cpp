@@ -63,11 +63,11 @@ QPushButton *AddCommand(QHBoxLayout *row, const QString &caption, const std::fun
     return button;
 }
 
-// The row's value of a column, empty without a focused row.
-QString FocusedValue(TdxTreeList *grid, const QString &caption)
+// The focused row's value of a column (by name: the result set's field, in any case), empty without one.
+QString FocusedValue(TdxTreeList *grid, const QString &name)
 {
     TdxTreeListNode *node = grid->focusedNode();
-    TdxTreeListColumn *column = grid->columnByCaption(caption);
+    TdxTreeListColumn *column = grid->columnByName(name);
     if (!node || !column)
         return QString();
     for (int c = 0; c < grid->columnCount(); ++c)
@@ -322,7 +322,7 @@ void TFinanceDataToolForm::btnInLibTotalClick(TFinanceRepairMan::TDiscrepancy ki
 
 void TFinanceDataToolForm::btnPayLinesClick()
 {
-    const QString inLibNo = FocusedValue(SupplierGrid, QStringLiteral("入库单号"));
+    const QString inLibNo = FocusedValue(SupplierGrid, QStringLiteral("INLIBNO"));
     if (inLibNo.isEmpty())
         return;
     ShowDataSetInGrid(InLibGrid, m_man.ListPaymentLines(inLibNo).get());
