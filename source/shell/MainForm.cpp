@@ -188,7 +188,7 @@ QIcon CommandIcon(const TMainCommand &cmd)
         {"RestoreDatabase", QStyle::SP_BrowserReload},
         {"ShowAppOptions", QStyle::SP_FileDialogDetailedView},
         {"ShowDecimalPlaces", QStyle::SP_FileDialogContentsView},
-        {"ShowShortCuts", QStyle::SP_DesktopIcon},
+        {"ShowShortCuts", QStyle::SP_DialogApplyButton},
         {"ClearBusinessData", QStyle::SP_TrashIcon},
         {"ClearBasicData", QStyle::SP_TrashIcon},
         {"ClearMaterialLibrary", QStyle::SP_TrashIcon},
