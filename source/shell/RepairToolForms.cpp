@@ -11,6 +11,7 @@
 #include "toolkit/ExportToExcel.h"
 #include "toolkit/GridSetup.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -74,6 +75,16 @@ QString FocusedValue(TdxTreeList *grid, const QString &name)
         if (grid->column(c) == column)
             return node->value(c).toString().trimmed();
     return QString();
+}
+
+// A repair runs under the hourglass; its questions and report come before and after.
+TRepairReport Busy(const std::function<TRepairReport()> &repair)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct TRestore {
+        ~TRestore() { QApplication::restoreOverrideCursor(); }
+    } restore;
+    return repair();
 }
 
 // After a repair: the report, or nothing when the user was told of the failure already.
@@ -180,7 +191,7 @@ void TSuppDataToolForm::btnSynInLibClick()
 {
     if (AskBox(QStringLiteral("是否按供应商档案同步入库单的供应商信息？")) == mrNo)
         return;
-    TellReport(m_man.RelinkInLibs());
+    TellReport(Busy([this] { return m_man.RelinkInLibs(); }));
     if (m_inLibList)
         m_inLibList();
 }
@@ -189,7 +200,7 @@ void TSuppDataToolForm::btnSynPayRecClick()
 {
     if (AskBox(QStringLiteral("是否按供应商档案同步付款单的供应商信息？")) == mrNo)
         return;
-    TellReport(m_man.RelinkPayments());
+    TellReport(Busy([this] { return m_man.RelinkPayments(); }));
     if (m_payList)
         m_payList();
 }
@@ -207,7 +218,7 @@ void TSuppDataToolForm::btnDeleteClick()
     const QString name = FocusedValue(SupplierGrid, QStringLiteral("供应商名称"));
     if (AskDestructive(QStringLiteral("是否删除供应商“%1”(%2)？").arg(name, id)) == mrNo)
         return;
-    const TRepairReport report = m_man.DeleteDuplicateSupplier(id);
+    const TRepairReport report = Busy([&] { return m_man.DeleteDuplicateSupplier(id); });
     TellReport(report);
     if (report.Ok)
         btnSearchClick();
@@ -225,7 +236,7 @@ void TSuppDataToolForm::btnReplaceClick()
     }
     if (AskBox(QStringLiteral("是否把单据中的原供应商替换为更改后的供应商？")) == mrNo)
         return;
-    TellReport(m_man.RenameSuppliers(lines));
+    TellReport(Busy([&] { return m_man.RenameSuppliers(lines); }));
 }
 
 void ShowSuppDataTool(db::TIntfDbOp &db, const QString &operatorName)
@@ -332,7 +343,7 @@ void TFinanceDataToolForm::btnRecomputeClick()
 {
     if (AskBox(QStringLiteral("是否按付款明细重算所有入库单的已付金额？")) == mrNo)
         return;
-    TellReport(m_man.RecomputePaidAmounts());
+    TellReport(Busy([this] { return m_man.RecomputePaidAmounts(); }));
     if (m_discrepancy >= 0)
         btnInLibTotalClick(TFinanceRepairMan::TDiscrepancy(m_discrepancy));
 }
@@ -364,7 +375,7 @@ void TFinanceDataToolForm::btnDelHeaderClick()
         return;
     if (AskDestructive(QStringLiteral("是否删除没有明细的付款单“%1”？").arg(no)) == mrNo)
         return;
-    const TRepairReport report = m_man.DeletePaymentWithoutLines(no);
+    const TRepairReport report = Busy([&] { return m_man.DeletePaymentWithoutLines(no); });
     TellReport(report);
     if (report.Ok)
         ShowOrphans(olHeaders);
@@ -377,7 +388,7 @@ void TFinanceDataToolForm::btnDelLinesClick()
         return;
     if (AskDestructive(QStringLiteral("是否删除付款单“%1”没有表头的付款明细？").arg(no)) == mrNo)
         return;
-    const TRepairReport report = m_man.DeleteLinesWithoutPayment(no);
+    const TRepairReport report = Busy([&] { return m_man.DeleteLinesWithoutPayment(no); });
     TellReport(report);
     if (report.Ok)
         ShowOrphans(olLines);

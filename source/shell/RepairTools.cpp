@@ -230,9 +230,11 @@ TRepairReport TSupplierRepairMan::RenameSuppliers(const QStringList &lines)
     };
     QList<TRename> renames;
     QStringList malformed;
+    bool anyLine = false;
     for (const QString &line : lines) {
         if (line.trimmed().isEmpty())
             continue;
+        anyLine = true;
         const int eq = line.indexOf(QLatin1Char('='));
         TRename r{line.left(eq).trimmed(), eq < 0 ? QString() : line.mid(eq + 1).trimmed(), QString()};
         if (eq < 0 || r.oldName.isEmpty() || r.newName.isEmpty())
@@ -240,7 +242,7 @@ TRepairReport TSupplierRepairMan::RenameSuppliers(const QStringList &lines)
         else if (r.oldName != r.newName)
             renames << r;
     }
-    if (renames.isEmpty() && malformed.isEmpty()) {
+    if (!anyLine) {
         refused.Refusal = QStringLiteral("请输入替换内容！");
         return refused;
     }
