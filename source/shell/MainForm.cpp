@@ -176,25 +176,16 @@ namespace {
 QIcon CommandIcon(const TMainCommand &cmd)
 {
     static const QHash<QByteArray, QStyle::StandardPixmap> byCommand = {
-        {"NewProject", QStyle::SP_FileDialogNewFolder},
-        {"OpenProjectList", QStyle::SP_DirOpenIcon},
-        {"NewDepot", QStyle::SP_FileDialogNewFolder},
-        {"ShowDepotForm", QStyle::SP_DirIcon},
-        {"ShowSysUserForm", QStyle::SP_DirHomeIcon},
-        {"ShowRightsForm", QStyle::SP_FileDialogInfoView},
-        {"ChangePassword", QStyle::SP_DialogResetButton},
-        {"ShowLogForm", QStyle::SP_FileDialogListView},
-        {"BackupDatabase", QStyle::SP_DialogSaveButton},
-        {"RestoreDatabase", QStyle::SP_BrowserReload},
-        {"ShowAppOptions", QStyle::SP_FileDialogDetailedView},
-        {"ShowDecimalPlaces", QStyle::SP_FileDialogContentsView},
-        {"ShowShortCuts", QStyle::SP_DialogApplyButton},
-        {"ClearBusinessData", QStyle::SP_TrashIcon},
-        {"ClearBasicData", QStyle::SP_TrashIcon},
-        {"ClearMaterialLibrary", QStyle::SP_TrashIcon},
-        {"ShowHelp", QStyle::SP_DialogHelpButton},
-        {"ShowAboutBox", QStyle::SP_MessageBoxInformation},
-        {"Exit", QStyle::SP_DialogCloseButton},
+        {"NewProject", QStyle::SP_FileDialogNewFolder},        {"OpenProjectList", QStyle::SP_DirOpenIcon},
+        {"NewDepot", QStyle::SP_FileDialogNewFolder},          {"ShowDepotForm", QStyle::SP_DirIcon},
+        {"ShowSysUserForm", QStyle::SP_DirHomeIcon},           {"ShowRightsForm", QStyle::SP_FileDialogInfoView},
+        {"ChangePassword", QStyle::SP_DialogResetButton},      {"ShowLogForm", QStyle::SP_FileDialogListView},
+        {"BackupDatabase", QStyle::SP_DialogSaveButton},       {"RestoreDatabase", QStyle::SP_BrowserReload},
+        {"ShowAppOptions", QStyle::SP_FileDialogDetailedView}, {"ShowDecimalPlaces", QStyle::SP_FileDialogContentsView},
+        {"ClearBusinessData", QStyle::SP_TrashIcon},           {"ClearBasicData", QStyle::SP_TrashIcon},
+        {"ClearMaterialLibrary", QStyle::SP_TrashIcon},        {"ShowHelp", QStyle::SP_DialogHelpButton},
+        {"ShowAboutBox", QStyle::SP_MessageBoxInformation},    {"Exit", QStyle::SP_DialogCloseButton},
+        {"ShowShortCuts", QStyle::SP_DialogApplyButton},       {"ShowFileTools", QStyle::SP_DirLinkIcon},
     };
     QStyle::StandardPixmap pixmap = QStyle::SP_FileIcon;
     switch (cmd.kind) {
