@@ -320,8 +320,10 @@ bool TOutLibForm::RunCommand(const QString &id)
             HintBox(QStringLiteral("直进直出单生成的出库单，请回直进直出单审核！"));
             return true;
         }
-        if (man->SubmitAudit())
+        if (man->SubmitAudit()) {
+            SetEditStatus(shell::esNone); // the commands follow the new state
             ShowAuditState();
+        }
         return true;
     }
     if (id == QLatin1String("unaudit")) {
@@ -332,8 +334,10 @@ bool TOutLibForm::RunCommand(const QString &id)
             HintBox(QStringLiteral("直进直出单生成的出库单，请回直进直出单进行操作！"));
             return true;
         }
-        if (man->UnauditDocument())
+        if (man->UnauditDocument()) {
+            SetEditStatus(shell::esNone);
             ShowAuditState();
+        }
         return true;
     }
     return false;

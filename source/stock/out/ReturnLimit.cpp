@@ -106,7 +106,7 @@ bool ReadIssuedBatches(TIntfDbOp &db, const QString &proNo, const QString &ownDo
         QStringLiteral(") A LEFT JOIN (SELECT D.RESID AS RESID, COALESCE(D.BATCHNO,'') AS BATCHNO, ") +
         (byPrice ? QStringLiteral("D.PRICE AS PRICE, ") : QString()) +
         QStringLiteral("SUM(D.QUANTITY) AS QUANTITY FROM TBOUTLIBDETAIL D JOIN TBOUTLIB H ON H.OUTLIBNO=D.OUTLIBNO "
-                       "WHERE H.KIND=2 AND H.PRONO=? AND H.OUTLIBNO<>? AND D.RESID IN (") +
+                       "WHERE H.KIND=2 AND H.PRONO=? AND H.OUTLIBNO<>COALESCE(?,'') AND D.RESID IN (") +
         in + QStringLiteral(") GROUP BY ") + key + QStringLiteral(") B ON A.RESID=B.RESID AND A.BATCHNO=B.BATCHNO") +
         join + QStringLiteral(" ORDER BY A.RESID, A.BATCHNO, A.PRICE");
     QVariantList params;
