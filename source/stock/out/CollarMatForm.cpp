@@ -2,6 +2,7 @@
 
 #include "platform/core/MessageBoxes.h"
 #include "platform/grid/TreeList.h"
+#include "stock/ledger/StockPickers.h"
 #include "stock/out/CollarMatMan.h"
 #include "toolkit/GridRows.h"
 
@@ -71,9 +72,14 @@ TCollarMatForm::TCollarMatForm(TDocModule module, QWidget *parent)
 QList<document::TDocCommand> TCollarMatForm::Commands() const
 {
     QList<document::TDocCommand> commands;
-    for (const document::TDocCommand &c : document::StandardDocCommands())
-        if (QLatin1String(c.id) != QLatin1String("undo"))
-            commands << c;
+    for (const document::TDocCommand &c : document::StandardDocCommands()) {
+        if (QLatin1String(c.id) == QLatin1String("undo"))
+            continue;
+        commands << c;
+        if (QLatin1String(c.id) == QLatin1String("guide"))
+            commands << document::TDocCommand{"stocklist", "库存列表", "", document::TDocCommandPlace::LineToolbar,
+                                              document::TDocCommandState::Edit};
+    }
     return commands;
 }
 
@@ -94,6 +100,18 @@ bool TCollarMatForm::CheckUpstream()
         HintBox(QStringLiteral("单据明细中批次编号不能为空！"));
         return false;
     }
+    return true;
+}
+
+bool TCollarMatForm::RunCommand(const QString &id)
+{
+    TCollarMatMan *man = OutManager();
+    if (id != QLatin1String("stocklist") || !man || !man->DbOp())
+        return TOutLibForm::RunCommand(id);
+    // 库存列表: materials the open project holds, each double-click a new line
+    ledger::ShowStockListDialog(man->ProjectNo(), *man->DbOp(), [man](QWidget *, const materials::TResRecArray &list) {
+        man->AddPickedMaterials(QList<materials::TResRec>(list.begin(), list.end()));
+    });
     return true;
 }
 

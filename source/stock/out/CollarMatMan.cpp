@@ -211,6 +211,91 @@ void TCollarMatMan::BeforeSaveLines(TIoObject *, const QList<TIoObject *> &lines
             RaiseError(QStringLiteral("单据明细中不允许存在数量为0的材料！"));
 }
 
+void TCollarMatMan::InstallLineHandlers()
+{
+    TdxTreeList *grid = DetailGrid();
+    if (!grid)
+        return;
+    const TOutLineColumns &c = OutColumns();
+    auto edited = grid->OnEdited;
+    grid->OnEdited = [this, edited, c](TdxTreeList *g, TdxTreeListNode *node, int column) {
+        if (edited)
+            edited(g, node, column);
+        if (Editing() && node && column == c.Qty && IsIssue())
+            GuardUi([&] { SplitEditedQuantity(node); });
+    };
+    auto changed = grid->OnChangeNode;
+    grid->OnChangeNode = [this, changed, c](TdxTreeList *g, TdxTreeListNode *oldNode, TdxTreeListNode *node) {
+        if (changed)
+            changed(g, oldNode, node);
+        materials::TMaterialPicker *picker = Picker();
+        if (!picker || !node)
+            return;
+        const QString resId = node->text(c.ResID).trimmed();
+        if (IsIssue())
+            picker->ShowInLibPrices(resId, ProjectNo());
+        else
+            picker->ShowOutLibPrices(resId, ProjectNo());
+    };
+}
+
+void TCollarMatMan::SplitEditedQuantity(TdxTreeListNode *node)
+{
+    materials::TMaterialPicker *picker = Picker();
+    TdxTreeList *grid = DetailGrid();
+    TIntfDbOp *db = DbOp();
+    if (!picker || !grid || !node || !db)
+        return;
+    const TOutLineColumns &c = OutColumns();
+    const QString resId = node->text(c.ResID).trimmed();
+    const QString libNo = node->text(c.LibNo).trimmed();
+    const QString batchNo = node->text(c.BatchNo).trimmed();
+    const double qty = node->number(c.Qty);
+    double kept = 0;
+    const QString lineId = node->text(c.LineID).trimmed();
+    if (EditStatus() == shell::esAlter && !lineId.isEmpty())
+        for (const TDocLineState &s : document::ReadStoredLines(*db, Module(), FocusedDocNo()))
+            if (s.LineID == lineId && s.LibNo == libNo && s.BatchNo == batchNo)
+                kept = s.Quantity;
+    const double need = qty - kept;
+    if (resId.isEmpty() || RoundValue(5, need) <= 0)
+        return;
+    materials::TBatchInfoRecArray shares;
+    if (!picker->AllocateBatches(resId, ProjectNo(), batchNo, need, shares) || shares.isEmpty()) {
+        HintBox(QStringLiteral("此批次材料库存数量不足！"));
+        return;
+    }
+    const int places = Places(grid, c.Amount);
+    auto write = [&](TdxTreeListNode *row, const materials::TBatchInfoRec &share, double quantity) {
+        row->setValue(c.BatchNo, share.BatchNo);
+        row->setValue(c.LibNo, share.LibNo);
+        row->setValue(c.Qty, quantity);
+        row->setValue(c.Price, share.Price);
+        row->setValue(c.Amount, RoundValue(places, quantity * share.Price));
+    };
+    // A stored line keeps its posted quantity where it is and takes only its own batch's share; a new line takes
+    // the first share itself. Every other share becomes a line after it, so the lines add up to the quantity.
+    bool rowTaken = kept > 0;
+    if (kept > 0)
+        node->setValue(c.Qty, kept);
+    TdxTreeListNode *last = node;
+    for (const materials::TBatchInfoRec &share : shares) {
+        if (kept > 0 && share.BatchNo == batchNo && share.LibNo == libNo) {
+            write(node, share, kept + share.Quantity);
+        } else if (!rowTaken) {
+            write(node, share, share.Quantity);
+            rowTaken = true;
+        } else {
+            TdxTreeListNode *row = last->nextSibling() ? grid->insertBefore(last->nextSibling()) : grid->add();
+            for (int col : {c.ResID, c.ResNo, c.Name, c.Spec, c.Unit, c.ResType, c.Brand, c.Location})
+                row->setValue(col, node->value(col));
+            write(row, share, share.Quantity);
+            last = row;
+        }
+    }
+    NumberRows(c.Seq, grid);
+}
+
 // ---- checks of the save ------------------------------------------------------------------------------------------
 
 bool TCollarMatMan::CheckLineQuantities()

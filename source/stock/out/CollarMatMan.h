@@ -63,6 +63,15 @@ public:
     void CheckDirectInOutSource(db::TIoObject *header, const QString &message);
     bool IsDirectInOutDocument(const db::TIoObject *header) const;
 
+    // The line grid's handlers of the family, after the core's: an edited issue quantity is spread over the
+    // batches the picker lists (SplitEditedQuantity); the focused line's history is shown in the picker.
+    void InstallLineHandlers();
+    // Issues: the quantity of the row spread over the batches the picker's batch pane lists for its material, its
+    // own batch first: the row takes its batch's share, further shares become rows after it. A stored line keeps
+    // what it holds posted and spreads only the increase; a lowered one is left as it is. "此批次材料库存数量
+    // 不足！" when the listed batches hold less.
+    void SplitEditedQuantity(platform::TdxTreeListNode *node);
+
     // A row of the issue or stock-in price pane, or of the batch pane, taken into the focused line (its
     // material must be the row's: "材料对应错误！").
     void ApplyPickedPrice(const QString &resId, double price, const QString &batchNo, const QString &libNo);

@@ -64,6 +64,13 @@ TCollarMatMan *TOutLibForm::OutManager() const
     return qobject_cast<TCollarMatMan *>(DocManager());
 }
 
+void TOutLibForm::SetManager(shell::TWorkspaceManager *manager)
+{
+    document::TDocModuleForm::SetManager(manager);
+    if (TCollarMatMan *man = OutManager())
+        man->InstallLineHandlers();
+}
+
 QString TOutLibForm::DocNo() const
 {
     return edtRecNo ? edtRecNo->text() : QString();

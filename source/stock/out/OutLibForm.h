@@ -46,6 +46,7 @@ public:
 
     TCollarMatMan *OutManager() const;
     QString DocNo() const override;
+    void SetManager(shell::TWorkspaceManager *manager) override;
 
     // The header controls (tests fill them).
     QLineEdit *edtRecNo = nullptr;
