@@ -11,6 +11,16 @@ using platform::TSqlDialect;
 
 namespace {
 
+// Column types of the pane queries (a value of the first row, or its NULL, does not decide them).
+TFieldTypeHints Hints()
+{
+    using platform::TFieldType;
+    return {{QStringLiteral("QUANTITY"), TFieldType::Float},    {QStringLiteral("PRICE"), TFieldType::Float},
+            {QStringLiteral("SOURCE"), TFieldType::String},     {QStringLiteral("BATCHNO"), TFieldType::String},
+            {QStringLiteral("LASTDATE"), TFieldType::DateTime}, {QStringLiteral("RECTYPE"), TFieldType::String},
+            {QStringLiteral("LIBNO"), TFieldType::String},      {QStringLiteral("RECNO"), TFieldType::String}};
+}
+
 QString PartyAFilter(bool partyA)
 {
     return partyA ? QStringLiteral("A.PARTYAMAT=1") : QStringLiteral("A.PARTYAMAT<>1");
@@ -62,7 +72,7 @@ std::optional<QList<TInLibPriceRow>> TPriceInfoMan::InLibRows(const QString &res
                                   PartyAFilter(partyA) +
                                   QStringLiteral(" AND A.INLIBNO=B.INLIBNO AND B.RESID=? ORDER BY A.LASTDATE DESC,"
                                                  "A.INLIBNO DESC"),
-                              {proNo, resId});
+                              {proNo, resId}, Hints());
     if (!ds)
         return std::nullopt;
     for (ds->First(); !ds->Eof(); ds->Next())
@@ -121,7 +131,7 @@ std::optional<TPriceInfoMan::TOutLibList> TPriceInfoMan::OutLibRows(const QStrin
                        "tbOutLibDetail B WHERE A.PRONO=? AND A.KIND=1 AND ") +
             PartyAFilter(partyA) + QStringLiteral(" AND A.OUTLIBNO=B.OUTLIBNO AND B.RESID=?) L LEFT JOIN (") + sources +
             QStringLiteral(") C ON C.BATCHNO=L.BATCHNO ORDER BY L.LASTDATE DESC,L.OUTLIBNO DESC"),
-        params);
+        params, Hints());
     if (!ds)
         return std::nullopt;
     for (ds->First(); !ds->Eof(); ds->Next()) {
@@ -147,7 +157,7 @@ std::optional<QList<TBatchPriceRow>> TPriceInfoMan::BatchRows(const QString &res
             sources +
             QStringLiteral(") B ON A.BATCHNO=B.BATCHNO WHERE A.QUANTITY>0 AND ABS(A.QUANTITY)>0.0000001 AND A.PRONO=? "
                            "AND A.RESID=? ORDER BY A.LASTDATE DESC,A.PRICE DESC,A.ID DESC"),
-        params.mid(2) + params.mid(0, 2));
+        params.mid(2) + params.mid(0, 2), Hints());
     if (!ds)
         return std::nullopt;
     QList<TBatchPriceRow> rows;

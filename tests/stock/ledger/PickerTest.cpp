@@ -88,13 +88,13 @@ TEST_P(PickerTest, DepotsWithStockOfAMaterial)
     ASSERT_TRUE(env->ready()) << env->error.toStdString();
     Exec(QStringLiteral("INSERT INTO tbLibInfo (ID,LIBNO,NAME,RIGHTS) VALUES ('1','L1','一号库',''),"
                         "('2','L2','二号库','张三;'),('3','L3','三号库','李张三;'),('4','L4','四号库',NULL)"));
-    Exec(QStringLiteral("INSERT INTO tbStock (ID,LIBNO,RESID,QUANTITY) VALUES ('a','L1','R1',5),('b','L2','R1',2),"
+    Exec(QStringLiteral("INSERT INTO tbStock (ID,LIBNO,RESID,QUANTITY) VALUES ('a','L1','R1',5.5),('b','L2','R1',2),"
                         "('c','L3','R1',1)"));
     const QList<TDepotStockRow> rows = DepotStockOfMaterial(env->op, QStringLiteral("R1"), QStringLiteral("张三"));
     QStringList seen;
     for (const TDepotStockRow &r : rows)
         seen << QStringLiteral("%1=%2").arg(r.LibNo).arg(r.Quantity);
-    EXPECT_EQ(seen, (QStringList{QStringLiteral("L4=0"), QStringLiteral("L2=2"), QStringLiteral("L1=5")}));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("L4=0"), QStringLiteral("L2=2"), QStringLiteral("L1=5.5")}));
 
     platform::TModalHandlerScope modal([](QDialog &dlg) {
         auto *view = dlg.findChild<platform::TdxTreeListView *>(QStringLiteral("tlLibStock"));
