@@ -3,11 +3,14 @@
 #include "basedata/materials/LibraryMan.h"
 #include "platform/core/AppDir.h"
 #include "platform/core/MessageBoxes.h"
+#include "platform/core/ModalRunner.h"
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
+#include "platform/sheet/Workbook.h"
 #include "toolkit/ExportToExcel.h"
 #include "toolkit/ImportExcelDlg.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QSet>
@@ -60,8 +63,24 @@ std::unique_ptr<TDataSet> AskSheetRows(const QList<QPair<QString, int>> &fields,
         ds->AddField(f.first, TFieldType::String, f.second);
     }
     ds->CreateDataSet();
-    int mode = 0;
-    toolkit::ImportExcelData(mode, ds.get(), 1, caption, columns);
+    toolkit::TImportExcelForm form(ds.get(), QApplication::activeWindow());
+    form.setWindowTitle(caption);
+    form.Prepare(1, columns, {});
+    RunModal(form);
+    if (form.Result() != 1) {
+        ds->EmptyDataSet();
+        return ds;
+    }
+    // The sheet's first row holds the column titles: its record is not data.
+    const sheet::Sheet *s = form.Book().active();
+    bool titled = false;
+    for (int f = 0; s && f < int(fields.size()); ++f)
+        if (const int c = form.ColumnOfField(f); c >= 0 && !s->text(0, c).trimmed().isEmpty())
+            titled = true;
+    if (titled && ds->RecordCount() > 0) {
+        ds->First();
+        ds->Delete();
+    }
     return ds;
 }
 

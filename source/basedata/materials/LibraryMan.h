@@ -51,7 +51,8 @@ QString WriteDuplicatesFile(const QStringList &lines);
 // "number  /  name  /  spec  /  unit", a line of the duplicates file.
 QString DuplicateLine(const QString &resNo, const QString &name, const QString &spec, const QString &unit);
 // Shows the import dialog over a new memory table of text fields (name, width) read from the sheet's columns
-// 0, 1, ... with data from the second row; the rows read (none when cancelled).
+// 0, 1, ... (the dialog's preset); the sheet's first row holds the titles, so the rows read start with its
+// second. None when cancelled.
 std::unique_ptr<platform::TDataSet> AskSheetRows(const QList<QPair<QString, int>> &fields, const QString &caption);
 
 // "1" for a used row in a material grid's state column.
