@@ -116,7 +116,9 @@ TResource *TMatMan::AddMaterial(TdxTreeListNode *indexNode)
     if (m_grid) {
         TdxTreeListNode *row = m_grid->add();
         FillMaterialNode(row, m);
+        m_grid->clearSelection();
         m_grid->setFocusedNode(row);
+        row->setSelected(true);
         toolkit::PrepareTreeList(m_grid, true);
     }
     return m;
@@ -143,7 +145,9 @@ TResource *TMatMan::CopyAddMaterial(TdxTreeListNode *indexNode, TdxTreeListNode 
     if (m_grid) {
         TdxTreeListNode *row = m_grid->add();
         FillMaterialNode(row, m);
+        m_grid->clearSelection();
         m_grid->setFocusedNode(row);
+        row->setSelected(true);
         toolkit::PrepareTreeList(m_grid, true);
     }
     return m;
