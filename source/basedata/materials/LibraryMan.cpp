@@ -178,11 +178,13 @@ void TLibraryMan::SetMaterialGrid(TdxTreeList *grid)
 void TLibraryMan::SetupIndexTree(TdxTreeList &tree)
 {
     tree.clearColumns();
-    for (const char *name : {"ID", "ParentID", "NodeID", "NodeName", "Seq"})
+    for (const char *name : {"NodeName", "ID", "ParentID", "NodeID", "Seq"})
         tree.addColumn(QString::fromLatin1(name))->setVisible(false);
     tree.column(icNodeName)->setVisible(true);
     tree.column(icNodeName)->setReadOnly(true);
+    tree.column(icNodeName)->setWidth(250);
     tree.setShowHeader(false);
+    tree.setOption(aoRowSelect, true);
 }
 
 TResource *TLibraryMan::MaterialOf(const TdxTreeListNode *node)

@@ -32,8 +32,8 @@ namespace senvara::materials {
 
 class TMaterialsHub;
 
-// Columns of the category tree (only the name is shown).
-enum TIndexColumn { icID, icParentID, icNodeID, icNodeName, icSeq };
+// Columns of the category tree (only the name is shown; it comes first, where the tree draws its levels).
+enum TIndexColumn { icNodeName, icID, icParentID, icNodeID, icSeq };
 
 // What an import did: rows written, rows skipped as duplicates (listed in the duplicates file), rows without
 // a name, and whether the import was written at all (false: rolled back, nothing imported).

@@ -28,6 +28,7 @@ void TMatMan::SetupMaterialGrid(TdxTreeList &grid) const
     for (int c = 0; c < grid.columnCount(); ++c)
         grid.column(c)->setReadOnly(true);
     grid.setOption(aoMultiSelect, true);
+    grid.setOption(aoRowSelect, true);
 }
 
 void TMatMan::FillMaterialNode(TdxTreeListNode *node, TResource *m) const
