@@ -27,13 +27,6 @@ namespace senvara::materials {
 
 namespace {
 
-QString Text(const TDataSet &ds, const QString &field, bool trimmed = true)
-{
-    const int i = ds.FindField(field);
-    const QString s = i < 0 ? QString() : ds.Fields(i).AsString();
-    return trimmed ? s.trimmed() : s;
-}
-
 double Number(const QString &text)
 {
     bool ok = false;
@@ -124,8 +117,10 @@ int TImportMatRelationMan::AddSheetRows(TDataSet &rows, const TMaterialFinder &f
     int marked = 0;
     m_grid->beginUpdate();
     for (rows.First(); !rows.Eof(); rows.Next()) {
-        const QString resNo = Text(rows, QStringLiteral("材料编号")), name = Text(rows, QStringLiteral("材料名称")),
-                      spec = Text(rows, QStringLiteral("材料规格")), unit = Text(rows, QStringLiteral("材料单位"));
+        const QString resNo = SheetText(rows, QStringLiteral("材料编号")),
+                      name = SheetText(rows, QStringLiteral("材料名称")),
+                      spec = SheetText(rows, QStringLiteral("材料规格")),
+                      unit = SheetText(rows, QStringLiteral("材料单位"));
         if (name.isEmpty())
             continue;
         TdxTreeListNode *row = m_grid->add();
@@ -142,14 +137,14 @@ int TImportMatRelationMan::AddSheetRows(TDataSet &rows, const TMaterialFinder &f
             row->setValue(siFlag, RowToCorrect());
             ++marked;
         }
-        row->setValue(siBrand, Text(rows, QStringLiteral("材料品牌")));
-        row->setValue(siSupplier, Text(rows, QStringLiteral("供应商")));
-        row->setValue(siDate, Text(rows, QStringLiteral("供应时间")));
-        row->setValue(siProName, Text(rows, QStringLiteral("工程名称")));
-        row->setValue(siPlace, Text(rows, QStringLiteral("产地")));
-        row->setValue(siRemark, Text(rows, QStringLiteral("备注")));
-        row->setValue(siQuantity, Number(Text(rows, QStringLiteral("材料数量"))));
-        row->setValue(siPrice, Number(Text(rows, QStringLiteral("材料单价"))));
+        row->setValue(siBrand, SheetText(rows, QStringLiteral("材料品牌")));
+        row->setValue(siSupplier, SheetText(rows, QStringLiteral("供应商")));
+        row->setValue(siDate, SheetText(rows, QStringLiteral("供应时间")));
+        row->setValue(siProName, SheetText(rows, QStringLiteral("工程名称")));
+        row->setValue(siPlace, SheetText(rows, QStringLiteral("产地")));
+        row->setValue(siRemark, SheetText(rows, QStringLiteral("备注")));
+        row->setValue(siQuantity, Number(SheetText(rows, QStringLiteral("材料数量"))));
+        row->setValue(siPrice, Number(SheetText(rows, QStringLiteral("材料单价"))));
     }
     m_grid->endUpdate();
     toolkit::PrepareTreeList(m_grid, true);

@@ -192,6 +192,16 @@ void TLibraryForm::AddLibraryRights(QObject *btnAddRes, QObject *btnCopyAddRes, 
     m_rights.AddRight(QStringLiteral("412-3"), QStringLiteral("供应明细-删除"), nullptr, QString());
 }
 
+void TLibraryForm::AddFindAndExcel(QAction *&importRes, QAction *&exportRes)
+{
+    tbResource->addSeparator();
+    tbResource->addWidget(edtFilter);
+    btnSearch = tbResource->addAction(QStringLiteral("查找"));
+    tbResource->addSeparator();
+    importRes = tbResource->addAction(QStringLiteral("导入Excel"));
+    exportRes = tbResource->addAction(QStringLiteral("导出Excel"));
+}
+
 void TLibraryForm::Bind(TLibraryMan *man)
 {
     m_man = man;

@@ -69,6 +69,8 @@ public:
 
 protected:
     void Bind(TLibraryMan *man);
+    // The search ("查找" after the text edit) and "导入Excel", "导出Excel" on the material toolbar.
+    void AddFindAndExcel(QAction *&importRes, QAction *&exportRes);
     // The rights of the library windows ("400" ... "412-3"), the material controls given.
     void AddLibraryRights(QObject *addRes, QObject *copyAddRes, QObject *alterRes, QObject *delRes, QObject *disable,
                           QObject *enable, QObject *importRes, QObject *exportRes);

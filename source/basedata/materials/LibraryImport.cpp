@@ -23,18 +23,79 @@ namespace senvara::materials {
 
 namespace {
 
-QString Text(const TDataSet &ds, const QString &field)
-{
-    const int i = ds.FindField(field);
-    return i < 0 ? QString() : ds.Fields(i).AsString().trimmed();
-}
-
 QString Key(const QString &name, const QString &spec, const QString &unit)
 {
     return name + QChar(0x1F) + spec + QChar(0x1F) + unit;
 }
 
 } // namespace
+
+QString SheetText(const TDataSet &rows, const QString &field)
+{
+    const int i = rows.FindField(field);
+    return i < 0 ? QString() : rows.Fields(i).AsString().trimmed();
+}
+
+TSheetMaterial TSheetMaterial::Read(const TDataSet &rows)
+{
+    TSheetMaterial m;
+    m.ResNo = SheetText(rows, QStringLiteral("材料编号"));
+    m.Name = SheetText(rows, QStringLiteral("材料名称"));
+    m.Spec = SheetText(rows, QStringLiteral("材料规格"));
+    m.Unit = SheetText(rows, QStringLiteral("材料单位"));
+    m.Remark = SheetText(rows, QStringLiteral("材料备注"));
+    bool priced = false;
+    const double price = SheetText(rows, QStringLiteral("材料参考价")).toDouble(&priced);
+    m.Price = priced ? price : 0;
+    return m;
+}
+
+void TSheetMaterial::CopyTo(TResource &material) const
+{
+    material.Name = Name;
+    material.Spec = Spec;
+    material.Unt = Unit;
+    material.Price = Price;
+    material.Remark = Remark;
+}
+
+QString TSheetMaterial::DuplicateLine() const
+{
+    return materials::DuplicateLine(ResNo, Name, Spec, Unit);
+}
+
+TImportResult TLibraryMan::RunImport(TDataSet &rows, const QString &nameField, TIoTable *batchTable,
+                                     const std::function<TRowOutcome(const TDataSet &, QString &)> &importRow)
+{
+    TImportResult result;
+    QStringList duplicates;
+    const bool ok = RunChange([&] {
+        if (batchTable)
+            batchTable->SetBatchFlag(true);
+        for (rows.First(); !rows.Eof(); rows.Next()) {
+            if (SheetText(rows, nameField).isEmpty()) {
+                ++result.Blank;
+                continue;
+            }
+            QString duplicate;
+            switch (importRow(rows, duplicate)) {
+            case TRowOutcome::Imported: ++result.Imported; break;
+            case TRowOutcome::Duplicate: duplicates << duplicate; break;
+            case TRowOutcome::Failed: return false;
+            }
+        }
+        if (batchTable)
+            batchTable->SetBatchFlag(false);
+        return true;
+    });
+    if (!ok) // the tables were read again: nothing of the run stays
+        return {};
+    result.Written = true;
+    result.Duplicates = int(duplicates.size());
+    if (!duplicates.isEmpty())
+        result.DuplicatesFile = WriteDuplicatesFile(duplicates);
+    return result;
+}
 
 QString DuplicateLine(const QString &resNo, const QString &name, const QString &spec, const QString &unit)
 {
@@ -119,12 +180,11 @@ TImportResult TLibraryMan::ImportMaterials()
 
 TImportResult TLibraryMan::ImportMaterialRows(TDataSet &rows, const QString &indexId)
 {
-    TImportResult result;
     TResourceTable *table = GetResourceTable();
     TResIndexTable *categories = GetResIndexTable();
     auto *c = categories ? qobject_cast<TResIndex *>(categories->FindByID(indexId)) : nullptr;
     if (!table || !c)
-        return result;
+        return {};
     // Name, specification and unit of every material, and the numbers taken.
     QSet<QString> keys, numbers;
     int seq = 0;
@@ -135,63 +195,34 @@ TImportResult TLibraryMan::ImportMaterialRows(TDataSet &rows, const QString &ind
             if (m->ResIndexID == indexId && m->PID == QStringLiteral("-1"))
                 seq = std::max(seq, m->Seq);
         }
-    QStringList duplicates;
     QString lastAuto;
-    const bool ok = RunChange([&] {
-        table->SetBatchFlag(true);
-        for (rows.First(); !rows.Eof(); rows.Next()) {
-            const QString resNo = Text(rows, QStringLiteral("材料编号")), name = Text(rows, QStringLiteral("材料名称")),
-                          spec = Text(rows, QStringLiteral("材料规格")), unit = Text(rows, QStringLiteral("材料单位"));
-            if (name.isEmpty()) {
-                ++result.Blank;
-                continue;
-            }
-            if (keys.contains(Key(name, spec, unit))) {
-                duplicates << DuplicateLine(resNo, name, spec, unit);
-                continue;
-            }
-            QString number = resNo;
-            if (number.isEmpty()) {
-                number = lastAuto.isEmpty() ? NewResNo(indexId) : IncrementResNo(lastAuto);
-                for (int tries = 0; tries < 100000 && numbers.contains(number); ++tries)
-                    number = IncrementResNo(number);
-                lastAuto = number;
-            }
-            TResource *m = NewMaterial();
-            if (!m)
-                return false;
-            m->ResIndexID = indexId;
-            m->ResNo = number;
-            m->Seq = ++seq;
-            m->Name = name;
-            m->Spec = spec;
-            m->Unt = unit;
-            bool priced = false;
-            const double price = Text(rows, QStringLiteral("材料参考价")).toDouble(&priced);
-            m->Price = priced ? price : 0;
-            m->ResType = c->NodeName;
-            m->Remark = Text(rows, QStringLiteral("材料备注"));
-            if (!m->Save())
-                return false;
-            keys.insert(Key(name, spec, unit));
-            numbers.insert(number);
-            ++result.Imported;
+    return RunImport(rows, QStringLiteral("材料名称"), table, [&](const TDataSet &row, QString &duplicate) {
+        const TSheetMaterial sheet = TSheetMaterial::Read(row);
+        if (keys.contains(Key(sheet.Name, sheet.Spec, sheet.Unit))) {
+            duplicate = sheet.DuplicateLine();
+            return TRowOutcome::Duplicate;
         }
-        table->SetBatchFlag(false);
-        return true;
+        QString number = sheet.ResNo;
+        if (number.isEmpty()) {
+            number = lastAuto.isEmpty() ? NewResNo(indexId) : IncrementResNo(lastAuto);
+            for (int tries = 0; tries < 100000 && numbers.contains(number); ++tries)
+                number = IncrementResNo(number);
+            lastAuto = number;
+        }
+        TResource *m = NewMaterial();
+        if (!m)
+            return TRowOutcome::Failed;
+        sheet.CopyTo(*m);
+        m->ResIndexID = indexId;
+        m->ResNo = number;
+        m->Seq = ++seq;
+        m->ResType = c->NodeName;
+        if (!m->Save())
+            return TRowOutcome::Failed;
+        keys.insert(Key(sheet.Name, sheet.Spec, sheet.Unit));
+        numbers.insert(number);
+        return TRowOutcome::Imported;
     });
-    table = GetResourceTable();
-    if (table)
-        table->SetBatchFlag(false);
-    if (!ok) {
-        result.Imported = 0;
-        return result;
-    }
-    result.Written = true;
-    result.Duplicates = int(duplicates.size());
-    if (!duplicates.isEmpty())
-        result.DuplicatesFile = WriteDuplicatesFile(duplicates);
-    return result;
 }
 
 TImportResult TLibraryMan::ImportIndexes()
@@ -212,10 +243,9 @@ TImportResult TLibraryMan::ImportIndexes()
 
 TImportResult TLibraryMan::ImportIndexRows(TDataSet &rows)
 {
-    TImportResult result;
     TResIndexTable *table = GetResIndexTable();
     if (!table)
-        return result;
+        return {};
     QSet<QString> numbers;
     int topSeq = 0;
     for (TIoObject *o = table->FirstRecord(true); o; o = table->NextRecord(true))
@@ -224,53 +254,32 @@ TImportResult TLibraryMan::ImportIndexRows(TDataSet &rows)
             if (c->ParentID == QStringLiteral("-1"))
                 topSeq = std::max(topSeq, c->Seq);
         }
-    QStringList duplicates;
     int counter = 0;
-    const bool ok = RunChange([&] {
-        table->SetBatchFlag(true);
-        for (rows.First(); !rows.Eof(); rows.Next()) {
-            const QString name = Text(rows, QStringLiteral("类别名称"));
-            QString number = Text(rows, QStringLiteral("类别编号"));
-            if (name.isEmpty()) {
-                ++result.Blank;
-                continue;
-            }
-            ++counter;
-            if (number.isEmpty()) {
-                number = PadPosition(counter, 4);
-                for (int n = counter + 1; numbers.contains(number) && n < counter + 100000; ++n)
-                    number = PadPosition(n, 4);
-            } else if (numbers.contains(number)) {
-                duplicates << number + QStringLiteral("  /  ") + name;
-                continue;
-            }
-            auto *c = qobject_cast<TResIndex *>(table->NewRecord(NewObjectID()));
-            if (!c)
-                return false;
-            c->SetObjState(osNew);
-            c->ParentID = QStringLiteral("-1");
-            c->NodeID = number;
-            c->NodeName = name;
-            c->Seq = ++topSeq;
-            if (!c->Save())
-                return false;
-            numbers.insert(number);
-            ++result.Imported;
+    return RunImport(rows, QStringLiteral("类别名称"), table, [&](const TDataSet &row, QString &duplicate) {
+        const QString name = SheetText(row, QStringLiteral("类别名称"));
+        QString number = SheetText(row, QStringLiteral("类别编号"));
+        ++counter;
+        if (number.isEmpty()) {
+            number = PadPosition(counter, 4);
+            for (int n = counter + 1; numbers.contains(number) && n < counter + 100000; ++n)
+                number = PadPosition(n, 4);
+        } else if (numbers.contains(number)) {
+            duplicate = number + QStringLiteral("  /  ") + name;
+            return TRowOutcome::Duplicate;
         }
-        table->SetBatchFlag(false);
-        return true;
+        auto *c = qobject_cast<TResIndex *>(table->NewRecord(NewObjectID()));
+        if (!c)
+            return TRowOutcome::Failed;
+        c->SetObjState(osNew);
+        c->ParentID = QStringLiteral("-1");
+        c->NodeID = number;
+        c->NodeName = name;
+        c->Seq = ++topSeq;
+        if (!c->Save())
+            return TRowOutcome::Failed;
+        numbers.insert(number);
+        return TRowOutcome::Imported;
     });
-    if (GetResIndexTable())
-        GetResIndexTable()->SetBatchFlag(false);
-    if (!ok) {
-        result.Imported = 0;
-        return result;
-    }
-    result.Written = true;
-    result.Duplicates = int(duplicates.size());
-    if (!duplicates.isEmpty())
-        result.DuplicatesFile = WriteDuplicatesFile(duplicates);
-    return result;
 }
 
 QString TLibraryMan::ImportResultText(const TImportResult &result, const QString &what)

@@ -752,10 +752,10 @@ QList<TResource *> TLibraryMan::ListedMaterials() const
     return list;
 }
 
-void TLibraryMan::GetSelectedResRecs(TResRecArray &recs) const
+void FocusedResRecs(const TdxTreeListNode *focused, TResRecArray &recs)
 {
     recs.clear();
-    TResource *m = m_grid ? MaterialOf(m_grid->focusedNode()) : nullptr;
+    TResource *m = TLibraryMan::MaterialOf(focused);
     if (!m)
         return;
     if (m->Disable == 1) {
@@ -765,6 +765,11 @@ void TLibraryMan::GetSelectedResRecs(TResRecArray &recs) const
     TResRec rec;
     ResourceToResRec(*m, rec);
     recs << rec;
+}
+
+void TLibraryMan::GetSelectedResRecs(TResRecArray &recs) const
+{
+    FocusedResRecs(m_grid ? m_grid->focusedNode() : nullptr, recs);
 }
 
 void TLibraryMan::RefillRows(const QList<TResource *> &materials)

@@ -55,6 +55,19 @@ QString DuplicateLine(const QString &resNo, const QString &name, const QString &
 // second. None when cancelled.
 std::unique_ptr<platform::TDataSet> AskSheetRows(const QList<QPair<QString, int>> &fields, const QString &caption);
 
+// The trimmed text of a field of the current row (empty when the dataset has no such field).
+QString SheetText(const platform::TDataSet &rows, const QString &field);
+// A sheet row's material values ("材料编号", "材料名称", "材料规格", "材料单位", "材料参考价", "材料备注").
+struct TSheetMaterial {
+    QString ResNo, Name, Spec, Unit, Remark;
+    double Price = 0; // 0 when the text is no number
+    static TSheetMaterial Read(const platform::TDataSet &rows);
+    void CopyTo(TResource &material) const; // name, specification, unit, price and remark
+    QString DuplicateLine() const;
+};
+// The focused material of a list as a one-element array; a disabled one: "停用材料不予以使用！" and none.
+void FocusedResRecs(const platform::TdxTreeListNode *focused, TResRecArray &recs);
+
 // "1" for a used row in a material grid's state column.
 inline QString UsedRowMark()
 {
@@ -203,6 +216,14 @@ public:
     // numbered 0001 ..., numbers already there skipped as duplicates) in one transaction.
     TImportResult ImportIndexes();
     TImportResult ImportIndexRows(platform::TDataSet &rows);
+    // What importing one sheet row did.
+    enum class TRowOutcome { Imported, Duplicate, Failed };
+    // Runs an import of rows in one transaction: rows without a name (nameField) are counted as blank, the
+    // others handed to importRow (a duplicate names its line in the duplicates file); one failed row rolls the
+    // whole import back. batchTable gets the batch flag for the run.
+    TImportResult
+    RunImport(platform::TDataSet &rows, const QString &nameField, db::TIoTable *batchTable,
+              const std::function<TRowOutcome(const platform::TDataSet &row, QString &duplicate)> &importRow);
     // The message of an import result ("导入成功，..." only when something was imported).
     static QString ImportResultText(const TImportResult &result, const QString &what);
     // "导出Excel" of the material grid.

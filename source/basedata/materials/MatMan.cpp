@@ -103,6 +103,18 @@ TResource *TMatMan::SaveNew(TResource &entry, int seq)
     return m;
 }
 
+void TMatMan::ShowNewRow(TResource *m)
+{
+    if (!m_grid)
+        return;
+    TdxTreeListNode *row = m_grid->add();
+    FillMaterialNode(row, m);
+    m_grid->clearSelection();
+    m_grid->setFocusedNode(row);
+    row->setSelected(true);
+    toolkit::PrepareTreeList(m_grid, true);
+}
+
 TResource *TMatMan::AddMaterial(TdxTreeListNode *indexNode)
 {
     TResIndex *c = IndexOf(indexNode);
@@ -114,14 +126,7 @@ TResource *TMatMan::AddMaterial(TdxTreeListNode *indexNode)
     if (!m)
         return nullptr;
     WriteLog(QStringLiteral("新增材料"), m->Name);
-    if (m_grid) {
-        TdxTreeListNode *row = m_grid->add();
-        FillMaterialNode(row, m);
-        m_grid->clearSelection();
-        m_grid->setFocusedNode(row);
-        row->setSelected(true);
-        toolkit::PrepareTreeList(m_grid, true);
-    }
+    ShowNewRow(m);
     return m;
 }
 
@@ -143,14 +148,7 @@ TResource *TMatMan::CopyAddMaterial(TdxTreeListNode *indexNode, TdxTreeListNode 
     if (!m)
         return nullptr;
     WriteLog(QStringLiteral("新增材料"), m->Name + u',' + m->Spec);
-    if (m_grid) {
-        TdxTreeListNode *row = m_grid->add();
-        FillMaterialNode(row, m);
-        m_grid->clearSelection();
-        m_grid->setFocusedNode(row);
-        row->setSelected(true);
-        toolkit::PrepareTreeList(m_grid, true);
-    }
+    ShowNewRow(m);
     return m;
 }
 

@@ -60,6 +60,8 @@ private:
     bool RunDialog(TResIndex *index, const QString &indexId, const QString &indexName, TResource *material,
                    const QString &resNo, const TResRec *fill, TResource &into);
     TResource *SaveNew(TResource &entry, int seq);
+    // A new material appended to the list, focused and selected alone.
+    void ShowNewRow(TResource *material);
 
     std::function<TResource *(const QString &id)> m_cacheLookup;
     std::function<bool(const QString &resNo, TResRec &rec)> m_numberLookup;

@@ -64,12 +64,7 @@ TMatManForm::TMatManForm(QWidget *parent)
     btnDelRes = tbResource->addAction(QStringLiteral("删除"));
     btnDisable = tbResource->addAction(QStringLiteral("停用"));
     btnEnable = tbResource->addAction(QStringLiteral("恢复"));
-    tbResource->addSeparator();
-    tbResource->addWidget(edtFilter);
-    btnSearch = tbResource->addAction(QStringLiteral("查找"));
-    tbResource->addSeparator();
-    btnImportRes = tbResource->addAction(QStringLiteral("导入Excel"));
-    btnExportRes = tbResource->addAction(QStringLiteral("导出Excel"));
+    AddFindAndExcel(btnImportRes, btnExportRes);
     btnUseState = tbResource->addAction(QStringLiteral("查看材料使用状态"));
     btnPicture = tbResource->addAction(QStringLiteral("图片"));
     auto *priceMenu = new QMenu(this);

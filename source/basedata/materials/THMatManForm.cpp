@@ -25,12 +25,7 @@ TTHMatManForm::TTHMatManForm(QWidget *parent)
     btnCopyAddRes = tbResource->addAction(QStringLiteral("复制新增"));
     btnDelRes = tbResource->addAction(QStringLiteral("删除"));
     btnSaveRes = tbResource->addAction(QStringLiteral("保存"));
-    tbResource->addSeparator();
-    tbResource->addWidget(edtFilter);
-    btnSearch = tbResource->addAction(QStringLiteral("查找"));
-    tbResource->addSeparator();
-    btnImportRes = tbResource->addAction(QStringLiteral("导入Excel"));
-    btnExportRes = tbResource->addAction(QStringLiteral("导出Excel"));
+    AddFindAndExcel(btnImportRes, btnExportRes);
     tlResourceView->setToolTip(QStringLiteral("双击查找"));
 
     connect(btnSyncAll, &QAction::triggered, this, [this] { Run(btnSyncAll, [this] { SyncAllClick(); }); });

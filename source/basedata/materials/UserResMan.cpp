@@ -19,12 +19,6 @@ namespace senvara::materials {
 
 namespace {
 
-QString Text(const TDataSet &ds, const QString &field)
-{
-    const int i = ds.FindField(field);
-    return i < 0 ? QString() : ds.Fields(i).AsString().trimmed();
-}
-
 QString Key(const QString &resNo, const QString &name, const QString &spec, const QString &unit)
 {
     return resNo + QChar(0x1F) + name + QChar(0x1F) + spec + QChar(0x1F) + unit;
@@ -184,17 +178,7 @@ bool TUserResMan::DeleteChildMaterials()
 
 void TUserResMan::GetSelectedResRecs(TResRecArray &recs) const
 {
-    recs.clear();
-    auto *m = m_grid && m_grid->focusedNode() ? m_grid->focusedNode()->recordAs<TResource>() : nullptr;
-    if (!m)
-        return;
-    if (m->Disable == 1) {
-        HintBox(QStringLiteral("停用材料不予以使用！"));
-        return;
-    }
-    TResRec rec;
-    ResourceToResRec(*m, rec);
-    recs << rec;
+    FocusedResRecs(m_grid ? m_grid->focusedNode() : nullptr, recs);
 }
 
 void TUserResMan::Search(const QString &text, bool all)
@@ -255,10 +239,9 @@ TImportResult TUserResMan::ImportMaterials()
 
 TImportResult TUserResMan::ImportRows(TDataSet &rows)
 {
-    TImportResult result;
     TResourceTable *table = GetResourceTable();
     if (!table || m_sysResId.isEmpty())
-        return result;
+        return {};
     QSet<QString> keys;
     int counter = 0;
     for (TIoObject *o = table->FirstRecord(true); o; o = table->NextRecord(true))
@@ -267,54 +250,31 @@ TImportResult TUserResMan::ImportRows(TDataSet &rows)
             if (m->PID == m_sysResId)
                 counter = std::max(counter, m->Seq);
         }
-    QStringList duplicates;
     const QString sysResId = m_sysResId, sysResName = m_sysResName;
-    const bool ok = m_library->RunChange([&] {
-        for (rows.First(); !rows.Eof(); rows.Next()) {
-            const QString resNo = Text(rows, QStringLiteral("材料编号")), name = Text(rows, QStringLiteral("材料名称")),
-                          spec = Text(rows, QStringLiteral("材料规格")), unit = Text(rows, QStringLiteral("材料单位"));
-            if (name.isEmpty()) {
-                ++result.Blank;
-                continue;
-            }
-            if (keys.contains(Key(resNo, name, spec, unit))) {
-                duplicates << DuplicateLine(resNo, name, spec, unit);
-                continue;
-            }
-            const QString number = resNo.isEmpty() ? NextChildNo(counter) : resNo;
-            if (!resNo.isEmpty())
-                ++counter;
-            TResource *m = m_library->NewMaterial();
-            if (!m)
-                return false;
-            m->PID = sysResId;
-            m->ResIndexID.clear();
-            m->ResType = sysResName;
-            m->ResNo = number;
-            m->Seq = counter;
-            m->Name = name;
-            m->Spec = spec;
-            m->Unt = unit;
-            bool priced = false;
-            const double price = Text(rows, QStringLiteral("材料参考价")).toDouble(&priced);
-            m->Price = priced ? price : 0;
-            m->Remark = Text(rows, QStringLiteral("材料备注"));
-            if (!m->Save())
-                return false;
-            keys.insert(Key(number, name, spec, unit));
-            ++result.Imported;
+    using TRowOutcome = TLibraryMan::TRowOutcome;
+    return m_library->RunImport(rows, QStringLiteral("材料名称"), table, [&](const TDataSet &row, QString &duplicate) {
+        const TSheetMaterial sheet = TSheetMaterial::Read(row);
+        if (keys.contains(Key(sheet.ResNo, sheet.Name, sheet.Spec, sheet.Unit))) {
+            duplicate = sheet.DuplicateLine();
+            return TRowOutcome::Duplicate;
         }
-        return true;
+        const QString number = sheet.ResNo.isEmpty() ? NextChildNo(counter) : sheet.ResNo;
+        if (!sheet.ResNo.isEmpty())
+            ++counter;
+        TResource *m = m_library->NewMaterial();
+        if (!m)
+            return TRowOutcome::Failed;
+        sheet.CopyTo(*m);
+        m->PID = sysResId;
+        m->ResIndexID.clear();
+        m->ResType = sysResName;
+        m->ResNo = number;
+        m->Seq = counter;
+        if (!m->Save())
+            return TRowOutcome::Failed;
+        keys.insert(Key(number, sheet.Name, sheet.Spec, sheet.Unit));
+        return TRowOutcome::Imported;
     });
-    if (!ok) {
-        result.Imported = 0;
-        return result;
-    }
-    result.Written = true;
-    result.Duplicates = int(duplicates.size());
-    if (!duplicates.isEmpty())
-        result.DuplicatesFile = WriteDuplicatesFile(duplicates);
-    return result;
 }
 
 bool TUserResMan::ExportMaterials()
