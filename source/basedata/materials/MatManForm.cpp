@@ -138,6 +138,9 @@ TMatManForm::TMatManForm(QWidget *parent)
     };
     tlResource->OnClick = [this](TdxTreeList *grid) {
         grid->setDragMode(Holds(QStringLiteral("411-2")) ? TdxDragMode::Automatic : TdxDragMode::Manual);
+        // The focused material's category shows in the tree; the list stays.
+        if (TResource *m = TLibraryMan::MaterialOf(grid->focusedNode()); m && m_userResPane && m_matMan)
+            m_matMan->LocateIndex(m->ResIndexID);
     };
 
     AddLibraryRights(btnAddRes, btnCopyAddRes, btnAlterRes, btnDelRes, btnDisable, btnEnable, btnImportRes,
@@ -193,6 +196,12 @@ void TMatManForm::DockUserResManForm(QWidget *pane,
         tsMatDetail->layout()->addWidget(pane);
         pane->show();
     }
+}
+
+void TMatManForm::FormShow()
+{
+    TLibraryForm::FormShow();
+    GuardUi([this] { RefreshPanes(); });
 }
 
 void TMatManForm::RefreshPanes()

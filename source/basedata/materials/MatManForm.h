@@ -28,6 +28,7 @@ public:
     void DockSupplyRelationForm(QWidget *pane, std::function<void(const QString &resId)> show);
     void DockUserResManForm(QWidget *pane,
                             std::function<void(const QString &id, const QString &no, const QString &name)> show);
+    void FormShow() override;
     void RefreshPanes();
     // "调整监控状态": the four boxes of "监控状态选择", then the manager.
     void SetMonitorState();

@@ -64,14 +64,17 @@ QString HubRights(TBasicDataMan &hub)
 }
 
 // The windows of the library as the hub holds them: their rights lists go to the rights editor.
-class TMatManHubForm : public TMatManForm, public TIntfRightsOwner {
+// Shown from the menu (the hub's show operation) they hand nothing to a document: the pick callback is cleared.
+class TMatManHubForm : public TMatManForm, public TIntfRightsOwner, public TIntfHubWindow {
 public:
     organisation::TRightsControlList *RightsList() override { return &Rights(); }
+    void PrepareShow(const QVariant &) override { SetOnSelectMaterials(nullptr); }
 };
 
-class TTHMatManHubForm : public TTHMatManForm, public TIntfRightsOwner {
+class TTHMatManHubForm : public TTHMatManForm, public TIntfRightsOwner, public TIntfHubWindow {
 public:
     organisation::TRightsControlList *RightsList() override { return &Rights(); }
+    void PrepareShow(const QVariant &) override { SetOnSelectMaterials(nullptr); }
 };
 
 // The project chosen in the workspace's project picker.
