@@ -668,10 +668,19 @@ void TLibraryMan::LoadIndexTreeMaterials(const QString &indexId)
             collect(c->ID);
     };
     collect(indexId);
+    // One pass over the library, the materials bucketed by category.
+    QHash<QString, QList<TResource *>> byCategory;
+    TResourceTable *table = GetResourceTable();
+    for (TIoObject *o = table->FirstRecord(true); o; o = table->NextRecord(true))
+        if (auto *m = qobject_cast<TResource *>(o); m && seen.contains(m->ResIndexID) && m->PID == Top())
+            byCategory[m->ResIndexID] << m;
     m_grid->beginUpdate();
     m_grid->clearNodes();
-    for (const QString &id : ids)
-        AddMaterialRows(IndexMaterials(id));
+    for (const QString &id : ids) {
+        QList<TResource *> list = byCategory.value(id);
+        SortBySeq(list);
+        AddMaterialRows(list);
+    }
     m_grid->endUpdate();
     toolkit::PrepareTreeList(m_grid, true);
     m_loadingTree = false;

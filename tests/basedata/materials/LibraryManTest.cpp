@@ -205,6 +205,33 @@ TEST_P(LibraryTest, TreeListsFollowTheSwitchesAndTheSearchSpansTheLibrary)
     EXPECT_TRUE(hub.logs.contains(QStringLiteral("上移索引|钢材、水泥")));
 }
 
+TEST_P(LibraryTest, DraggedMaterialsAndCategoriesMove)
+{
+    TResIndex *steel = Category(QStringLiteral("0001"), QStringLiteral("钢材"));
+    TResIndex *rebar = Category(QStringLiteral("00010001"), QStringLiteral("钢筋"), man.IndexNode(steel->ID));
+    TResIndex *cement = Category(QStringLiteral("0002"), QStringLiteral("水泥"));
+    QList<TResource *> dragged;
+    for (int i = 1; i <= 3; ++i)
+        dragged << Material(cement, QStringLiteral("M%1").arg(i), QStringLiteral("料%1").arg(i), i);
+    // Only a category without sub-categories takes materials.
+    EXPECT_FALSE(man.DropMaterials(dragged, man.IndexNode(steel->ID)));
+    hub.logs.clear();
+    ASSERT_TRUE(man.DropMaterials(dragged, man.IndexNode(rebar->ID)));
+    EXPECT_EQ(hub.logs, (QStringList{QStringLiteral("拖动到材料分类|钢筋")}));
+    EXPECT_TRUE(env.Messages().HasText(QStringLiteral("保存成功！")));
+    EXPECT_EQ(env.Value(QStringLiteral("SELECT COUNT(*) FROM tbResource WHERE RESINDEXID=? AND RESTYPE=?"),
+                        {rebar->ID, QStringLiteral("钢筋")})
+                  .toInt(),
+              3);
+    EXPECT_EQ(tree.focusedNode(), man.IndexNode(rebar->ID)); // the target is shown
+    // A category is not dropped below itself; dropped on empty space it goes to the top.
+    EXPECT_FALSE(man.CanDropIndex(man.IndexNode(steel->ID), man.IndexNode(rebar->ID)));
+    ASSERT_TRUE(man.DropIndex(man.IndexNode(rebar->ID), nullptr));
+    EXPECT_EQ(env.Value(QStringLiteral("SELECT PARENTID FROM tbResIndex WHERE ID=?"), {rebar->ID}).toString(),
+              QStringLiteral("-1"));
+    EXPECT_EQ(tree.count(), 3);
+}
+
 TEST_P(LibraryTest, UsedMaterialsAreNeitherDeletedNorDisabled)
 {
     TResIndex *c = Category(QStringLiteral("0001"), QStringLiteral("钢材"));
