@@ -1,6 +1,7 @@
 #include "basedata/materials/MatMan.h"
 
 #include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/Transaction.h"
 #include "basedata/materials/NewResDlg.h"
 #include "basedata/materials/ResUsage.h"
 #include "platform/core/MessageBoxes.h"
@@ -237,6 +238,66 @@ TResIndex *TMatMan::GetUserIndex()
         return nullptr;
     }
     return c;
+}
+
+// ---- further units ------------------------------------------------------------------------------------------------
+
+TResConvertUnitsTable *TMatMan::GetConvertUnitsTable()
+{
+    if (m_units && m_units->Active())
+        return m_units.get();
+    if (!DbOp() || !DbOp()->IsConnected())
+        return nullptr;
+    m_units = TIoTable::Create<TResConvertUnitsTable>(DbOp());
+    m_units->Open();
+    return m_units.get();
+}
+
+QList<TResConvertUnits *> TMatMan::ConvertUnitsOf(const QString &resId)
+{
+    QList<TResConvertUnits *> units;
+    TResConvertUnitsTable *table = GetConvertUnitsTable();
+    if (!table || resId.trimmed().isEmpty())
+        return units;
+    for (TIoObject *o = table->FirstRecord(true); o; o = table->NextRecord(true))
+        if (auto *u = qobject_cast<TResConvertUnits *>(o); u && u->ResID == resId)
+            units << u;
+    return units;
+}
+
+TResConvertUnits *TMatMan::NewConvertUnit(const QString &resId)
+{
+    TResConvertUnitsTable *table = GetConvertUnitsTable();
+    auto *u = table ? qobject_cast<TResConvertUnits *>(table->NewRecord(NewObjectID())) : nullptr;
+    if (u) {
+        u->SetObjState(osNew);
+        u->ResID = resId;
+    }
+    return u;
+}
+
+bool TMatMan::SaveConvertUnit(TResConvertUnits *unit, const QString &materialName)
+{
+    if (!unit || !DbOp())
+        return false;
+    if (!RunInTransaction(*DbOp(), [unit] { return unit->Save(); })) {
+        m_units.reset(); // read again: the record may hold what was not stored
+        return false;
+    }
+    WriteLog(QStringLiteral("修改单位换算"), materialName + u':' + unit->UntName);
+    return true;
+}
+
+bool TMatMan::DeleteConvertUnit(TResConvertUnits *unit)
+{
+    if (!unit)
+        return false;
+    const QString content = unit->ResID + u':' + unit->UntName;
+    unit->SetObjState(osDeleted);
+    if (!unit->Delete())
+        return false;
+    WriteLog(QStringLiteral("删除单位换算"), content);
+    return true;
 }
 
 // ---- number lookups ---------------------------------------------------------------------------------------------

@@ -43,6 +43,17 @@ public:
     // The category "用户补充材料" (ID and number "USER001"), made when missing.
     TResIndex *GetUserIndex();
 
+    // ---- further units of a material (tbResConvertUnits) ----
+    TResConvertUnitsTable *GetConvertUnitsTable();
+    // The further units of a material, in table order.
+    QList<TResConvertUnits *> ConvertUnitsOf(const QString &resId);
+    // A new further unit (not stored) of the material.
+    TResConvertUnits *NewConvertUnit(const QString &resId);
+    // Stores a new or changed unit in one transaction; logged "修改单位换算" with material name ":" unit name.
+    bool SaveConvertUnit(TResConvertUnits *unit, const QString &materialName);
+    // Deletes the unit; logged "删除单位换算" with material identifier ":" unit name.
+    bool DeleteConvertUnit(TResConvertUnits *unit);
+
     // The line of a typed material number: the record is cleared; found by number in the cache, else in the
     // material table. The identifier stays empty when no material has the number.
     Q_INVOKABLE void GetResRecToResNo(QObject *sender, const QString &resNo, senvara::materials::TResRec &rec);
@@ -63,6 +74,7 @@ private:
     // A new material appended to the list, focused and selected alone.
     void ShowNewRow(TResource *material);
 
+    std::unique_ptr<TResConvertUnitsTable> m_units;
     std::function<TResource *(const QString &id)> m_cacheLookup;
     std::function<bool(const QString &resNo, TResRec &rec)> m_numberLookup;
 };

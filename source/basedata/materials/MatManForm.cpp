@@ -1,11 +1,13 @@
 #include "basedata/materials/MatManForm.h"
 
+#include "basedata/materials/ConvertUnitDlg.h"
 #include "basedata/materials/MatMan.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/ModalRunner.h"
 #include "platform/core/PanelColour.h"
 #include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
 #include "toolkit/ExportToExcel.h"
 
 #include <QAction>
@@ -14,7 +16,7 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMenu>
-#include <QStackedWidget>
+#include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -79,19 +81,43 @@ TMatManForm::TMatManForm(QWidget *parent)
     btnBSK = tbResource->addAction(QStringLiteral("调整监控状态"));
     btnAutoSeq = tbResource->addAction(QStringLiteral("重排编号"));
 
-    // The bottom pages: the user material list (hidden) and the supply records (the one shown).
-    pgcBottom = new QStackedWidget(pnlBottom);
-    tsMatDetail = new QWidget(pgcBottom);
-    tsMatDetail->setObjectName(QStringLiteral("tsMatDetail"));
-    new QVBoxLayout(tsMatDetail);
+    // The bottom pages: the supply records (shown at the start), the user materials and the further units.
+    pgcBottom = new QTabWidget(pnlBottom);
     tsSupply = new QWidget(pgcBottom);
     tsSupply->setObjectName(QStringLiteral("tsSupply"));
     new QVBoxLayout(tsSupply);
-    for (QWidget *page : {tsMatDetail, tsSupply}) {
+    tsMatDetail = new QWidget(pgcBottom);
+    tsMatDetail->setObjectName(QStringLiteral("tsMatDetail"));
+    new QVBoxLayout(tsMatDetail);
+    tsConvertUnt = new QWidget(pgcBottom);
+    tsConvertUnt->setObjectName(QStringLiteral("tsConvertUnt"));
+    new QVBoxLayout(tsConvertUnt);
+    for (QWidget *page : {tsSupply, tsMatDetail, tsConvertUnt})
         page->layout()->setContentsMargins(0, 0, 0, 0);
-        pgcBottom->addWidget(page);
-    }
+    pgcBottom->addTab(tsSupply, QStringLiteral("供应记录"));
+    pgcBottom->addTab(tsMatDetail, QStringLiteral("子材料列表"));
+    pgcBottom->addTab(tsConvertUnt, QStringLiteral("单位换算"));
+    auto *unitTools = new QToolBar(tsConvertUnt);
+    btnUntAdd = unitTools->addAction(QStringLiteral("增加"));
+    btnUntAlter = unitTools->addAction(QStringLiteral("修改"));
+    btnUntDel = unitTools->addAction(QStringLiteral("删除"));
+    tsConvertUnt->layout()->addWidget(unitTools);
+    tlResUntView = new TdxTreeListView(tsConvertUnt);
+    tlResUntView->setObjectName(QStringLiteral("tlResUnt"));
+    tlResUnt = tlResUntView->grid();
+    tlResUnt->addColumn(QStringLiteral("单位名称"))->setReadOnly(true);
+    tlResUnt->addColumn(QStringLiteral("系数"), TdxColumnKind::Currency)->setReadOnly(true);
+    tlResUnt->addColumn(QStringLiteral("备注"))->setReadOnly(true);
+    tlResUnt->addColumn(QStringLiteral("ID"))->setVisible(false);
+    tlResUnt->OnCustomDrawCell = [](TdxTreeList *, TdxTreeListNode *node, int, TdxCellStyle &style) {
+        if (!style.selected && node->index() % 2 == 1)
+            style.background = OddRowColor();
+    };
+    tsConvertUnt->layout()->addWidget(tlResUntView);
     pgcBottom->setCurrentWidget(tsSupply);
+    connect(btnUntAdd, &QAction::triggered, this, [this] { Run(btnUntAdd, [this] { EditConvertUnit(false); }); });
+    connect(btnUntAlter, &QAction::triggered, this, [this] { Run(btnUntAlter, [this] { EditConvertUnit(true); }); });
+    connect(btnUntDel, &QAction::triggered, this, [this] { Run(btnUntDel, [this] { DeleteConvertUnit(); }); });
     BottomLayout()->addWidget(pgcBottom);
 
     const auto man = [this] { return m_matMan; };
@@ -226,8 +252,82 @@ void TMatManForm::MaterialChanged()
         return;
     if (m_supplyPane && m_showSupply)
         m_showSupply(m->ID);
+    ShowConvertUnits(m->ID);
     if (ShowPictures)
         ShowPictures(m->ID);
+}
+
+void TMatManForm::ShowConvertUnits(const QString &resId)
+{
+    tlResUnt->clearNodes();
+    if (!m_matMan)
+        return;
+    for (TResConvertUnits *u : m_matMan->ConvertUnitsOf(resId)) {
+        TdxTreeListNode *row = tlResUnt->add();
+        row->setValue(0, u->UntName);
+        row->setValue(1, u->Coeff);
+        row->setValue(2, u->Remark);
+        row->setValue(3, u->ID);
+        row->setRecord(u);
+    }
+}
+
+void TMatManForm::EditConvertUnit(bool alter)
+{
+    TResource *m = TLibraryMan::MaterialOf(tlResource->focusedNode());
+    if (!m || !m_matMan->GetConvertUnitsTable()) {
+        HintBox(QStringLiteral("请选中一行材料信息再操作！"));
+        return;
+    }
+    TResConvertUnits *unit = nullptr;
+    if (alter) {
+        unit = tlResUnt->focusedNode() ? tlResUnt->focusedNode()->recordAs<TResConvertUnits>() : nullptr;
+        if (!unit) {
+            HintBox(QStringLiteral("请选中一行再操作！"));
+            return;
+        }
+        TResConvertUnits changed;
+        changed.CopyFrom(*unit);
+        if (!EditResConvertUnit(changed))
+            return;
+        unit->TakeSnapshot();
+        unit->UntName = changed.UntName;
+        unit->Coeff = changed.Coeff;
+        unit->Remark = changed.Remark;
+        unit->CheckModified();
+    } else {
+        TResConvertUnits entry;
+        entry.Coeff = 1;
+        if (!EditResConvertUnit(entry))
+            return; // nothing stored
+        unit = m_matMan->NewConvertUnit(m->ID);
+        if (!unit)
+            return;
+        unit->UntName = entry.UntName;
+        unit->Coeff = entry.Coeff;
+        unit->Remark = entry.Remark;
+    }
+    const bool ok = m_matMan->SaveConvertUnit(unit, m->Name);
+    ShowConvertUnits(m->ID);
+    HintBox(ok ? QStringLiteral("保存成功！") : QStringLiteral("保存失败！"));
+}
+
+void TMatManForm::DeleteConvertUnit()
+{
+    TdxTreeListNode *row = tlResUnt->focusedNode();
+    auto *unit = row ? row->recordAs<TResConvertUnits>() : nullptr;
+    if (!unit) {
+        HintBox(QStringLiteral("请选中一行再操作！"));
+        return;
+    }
+    if (AskDestructive(QStringLiteral("确定删除？")) != mrYes)
+        return;
+    if (m_matMan->DeleteConvertUnit(unit)) {
+        tlResUnt->deleteNode(row);
+        HintBox(QStringLiteral("删除成功！"));
+    } else {
+        HintBox(QStringLiteral("删除失败！"));
+    }
 }
 
 void TMatManForm::SetMonitorState()

@@ -6,7 +6,7 @@
 
 #include <QPointer>
 
-class QStackedWidget;
+class QTabWidget;
 
 namespace senvara::materials {
 
@@ -51,9 +51,20 @@ public:
     QAction *mnuAdjustRow = nullptr;
     QAction *btnBSK = nullptr;
     QAction *btnAutoSeq = nullptr;
-    QStackedWidget *pgcBottom = nullptr;
-    QWidget *tsMatDetail = nullptr;
-    QWidget *tsSupply = nullptr;
+    QTabWidget *pgcBottom = nullptr;
+    QWidget *tsMatDetail = nullptr;  // "子材料列表"
+    QWidget *tsSupply = nullptr;     // "供应记录" (active at the start)
+    QWidget *tsConvertUnt = nullptr; // "单位换算"
+    platform::TdxTreeListView *tlResUntView = nullptr;
+    platform::TdxTreeList *tlResUnt = nullptr; // "单位名称", "系数", "备注", hidden ID
+    QAction *btnUntAdd = nullptr;
+    QAction *btnUntAlter = nullptr;
+    QAction *btnUntDel = nullptr;
+
+    // The further units of a material; "增加"/"修改" through the dialog "单位换算", "删除" after a question.
+    void ShowConvertUnits(const QString &resId);
+    void EditConvertUnit(bool alter);
+    void DeleteConvertUnit();
 
     // Shows the hub's picture viewer for the focused material (set by the program).
     std::function<void(const QString &resId)> ShowPictures;

@@ -1,6 +1,7 @@
 // The two library windows drive their managers: "材料管理" shows the tree and the list, searches, adds,
 // changes, disables, adjusts prices and renumbers through its buttons, with its rights applied;
 // "材料替换关系建立" lists tender materials in its two bands and saves picked mappings.
+#include "basedata/materials/ConvertUnitDlg.h"
 #include "basedata/materials/MatMan.h"
 #include "basedata/materials/MatManForm.h"
 #include "basedata/materials/MaterialsFixture.h"
@@ -13,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -97,6 +99,56 @@ TEST(LibraryForm, MaterialWindowDrivesItsManager)
     form.btnAutoSeq->trigger();
     EXPECT_EQ(form.tlResource->item(2)->text(mcResNo), QStringLiteral("GJ003"));
     EXPECT_TRUE(env.Messages().HasText(QStringLiteral("保存成功！")));
+    form.hide();
+}
+
+TEST(LibraryForm, FurtherUnitsOfAMaterial)
+{
+    MatEnv env(Backend::SQLite);
+    MAT_REQUIRE(env);
+    TMatMan man;
+    man.SetDbOp(&env.op);
+    TMatManForm form;
+    form.SetMatMan(&man);
+    TResIndex *c = man.AddIndex(QStringLiteral("0001"), QStringLiteral("钢材"), false);
+    TResource *m = man.NewMaterial();
+    m->ResIndexID = c->ID;
+    m->ResNo = QStringLiteral("S-1");
+    m->Name = QStringLiteral("钢筋");
+    ASSERT_TRUE(m->Save());
+    form.show();
+    ASSERT_EQ(form.tlResource->count(), 1);
+    form.tlResource->setFocusedNode(form.tlResource->item(0));
+
+    // Cancelled: nothing stored. A factor of 0 or no number is refused, then 2.5 is taken.
+    {
+        auto cancel = AnswerDialogs<TResConvertUntForm>([](TResConvertUntForm &d) { d.reject(); });
+        form.btnUntAdd->trigger();
+    }
+    EXPECT_EQ(env.Value(QStringLiteral("SELECT COUNT(*) FROM tbResConvertUnits")).toInt(), 0);
+    {
+        auto answer = AnswerDialogs<TResConvertUntForm>([](TResConvertUntForm &d) {
+            d.edtUntName->setText(QStringLiteral(" 根 "));
+            for (const char *refused : {"0", "abc"}) {
+                d.edtCoeff->setText(QString::fromLatin1(refused));
+                d.btnOKClick();
+                EXPECT_FALSE(d.result() == QDialog::Accepted);
+            }
+            d.edtCoeff->setText(QStringLiteral("2.5"));
+            d.btnOKClick();
+        });
+        form.btnUntAdd->trigger();
+    }
+    EXPECT_TRUE(env.Messages().HasText(QStringLiteral("系数必须大于0！")));
+    ASSERT_EQ(form.tlResUnt->count(), 1);
+    EXPECT_EQ(form.tlResUnt->item(0)->text(0), QStringLiteral("根"));
+    EXPECT_DOUBLE_EQ(env.Value(QStringLiteral("SELECT COEFF FROM tbResConvertUnits WHERE RESID=?"), {m->ID}).toDouble(),
+                     2.5);
+    form.tlResUnt->setFocusedNode(form.tlResUnt->item(0));
+    env.Messages().QueueButton(mrYes);
+    form.btnUntDel->trigger();
+    EXPECT_EQ(form.tlResUnt->count(), 0);
+    EXPECT_EQ(env.Value(QStringLiteral("SELECT COUNT(*) FROM tbResConvertUnits")).toInt(), 0);
     form.hide();
 }
 
