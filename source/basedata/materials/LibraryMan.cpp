@@ -96,6 +96,17 @@ TResourceTable *TLibraryMan::ReloadResourceTable()
     auto table = CreateResourceTable();
     table->Open();
     m_resources = std::move(table);
+    // The list shows the new table's records again; other lists over the table follow.
+    if (m_grid && !m_curIndexId.isEmpty()) {
+        if (!m_filter)
+            LoadIndexMaterials(QString());
+        else if (m_loadChildren)
+            LoadIndexTreeMaterials(m_curIndexId);
+        else
+            LoadIndexMaterials(m_curIndexId);
+    }
+    if (OnTablesReloaded)
+        OnTablesReloaded();
     return m_resources.get();
 }
 
@@ -146,8 +157,6 @@ bool TLibraryMan::RunChange(const std::function<bool()> &work)
         m_tree->setFocusedNode(node);
     else
         IndexChanged();
-    if (OnTablesReloaded)
-        OnTablesReloaded();
     return false;
 }
 

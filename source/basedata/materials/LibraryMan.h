@@ -237,9 +237,9 @@ public:
 
     // The material of a new row (the record class of the material table), in state new.
     TResource *NewMaterial(const QString &id = {});
-    // Runs work in one transaction; on failure the tables are read again (their records no longer match) and
-    // OnTablesReloaded tells the holders of records.
+    // Runs work in one transaction; on failure the tables are read again (their records no longer match).
     bool RunChange(const std::function<bool()> &work);
+    // Called whenever the material table was read again: lists that hold its records refill themselves.
     std::function<void()> OnTablesReloaded;
 
 protected:
