@@ -8,6 +8,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
 #include "shell/DocumentMan.h"
+#include "stock/ledger/BatchSplit.h"
 #include "stock/out/OutLibTable.h"
 #include "stock/out/ReturnLimit.h"
 #include "stock/out/SplitLines.h"
@@ -15,7 +16,9 @@
 #include "toolkit/GridDecimal.h"
 #include "toolkit/GridRows.h"
 
+#include <QHash>
 #include <QSet>
+#include <optional>
 
 using namespace senvara::db;
 using namespace senvara::platform;
@@ -328,34 +331,29 @@ bool TCollarMatMan::CheckAndSplitBatches()
     if (!grid || !db || grid->count() == 0)
         return true;
     const TOutLineColumns &c = OutColumns();
-    const QList<TDocLineState> stored = EditStatus() == shell::esAlter
-                                            ? document::ReadStoredLines(*db, Module(), FocusedDocNo())
-                                            : QList<TDocLineState>();
-    QList<TdxTreeListNode *> rows;
-    QVector<TSplitLine> lines = ReadGridLines(grid, c, stored, rows);
-    QStringList materials;
-    for (const TSplitLine &l : lines)
-        materials << l.ResID;
-    QVector<TBatchRow> batches;
-    if (!ReadBatchesInOrder(*db, ProjectNo(), materials, batches)) {
-        HintBox(QStringLiteral("批次库存查询失败，不能保存！"));
-        Abort();
-    }
-    const bool covered = CheckLinesAgainstBatches(lines, batches);
-    ApplyGridLines(grid, c, lines, rows);
-    if (covered)
-        return true;
-    if (AskBox(QStringLiteral("网格中标记为红色的材料,当前批次库存数量不足,\r\n是 自动分解批次\r\n否 手动调整")) !=
-        mrYes)
-        return false;
-    const bool placed = SplitLinesOverBatches(lines, batches);
-    ApplyGridLines(grid, c, lines, rows);
-    NumberRows(c.Seq, grid);
-    if (!placed) {
-        HintBox(QStringLiteral("标记为红色的材料库存不够"));
-        Abort();
-    }
-    return false;
+    // What a stored line holds posted stays where it is: its stored quantity counts only while the line still
+    // names the stored depot and batch (a moved line takes its whole quantity at the new place).
+    QHash<QString, TDocLineState> stored;
+    if (EditStatus() == shell::esAlter)
+        for (const TDocLineState &s : document::ReadStoredLines(*db, Module(), FocusedDocNo()))
+            stored.insert(s.LineID, s);
+    ledger::TSplitRequest request;
+    request.ProNo = ProjectNo();
+    request.Grid = grid;
+    request.Columns = {c.ResID, c.LibNo, c.Qty, c.BatchNo, c.Price, c.Amount, c.State, c.LineID};
+    request.Skip = ledger::TSplitSkip::NotGrown;
+    request.StoredQty = [&stored, c](TdxTreeListNode *row) -> std::optional<double> {
+        const auto it = stored.constFind(row->text(c.LineID).trimmed());
+        if (it == stored.constEnd() || it->LibNo != row->text(c.LibNo).trimmed() ||
+            it->BatchNo != row->text(c.BatchNo).trimmed())
+            return std::nullopt;
+        return it->Quantity;
+    };
+    const int rows = grid->count();
+    const bool covered = ledger::CheckAndSplitBatches(*db, request);
+    if (grid->count() != rows)
+        NumberRows(c.Seq, grid);
+    return covered;
 }
 
 bool TCollarMatMan::CheckAndSplitReturns()

@@ -42,9 +42,9 @@ public:
     // Every line needs a quantity above 0: lines with 0 or less are selected, "单据明细中不允许存在数量为0的材料！"
     // (or, for negative quantities, "单据明细中不允许存在数量为负数的材料！"); false.
     bool CheckLineQuantities();
-    // Issues: the grid batch check and split. True when every line is covered; false when the user declined the
-    // split or lines were split (the next save checks again). A shortage left after the split: "标记为红色的材料
-    // 库存不够" and a silent abort. A batch query that cannot run stops the save with an error.
+    // Issues: the ledger's grid batch check and split. True when every line is covered; false when the user
+    // declined the split or lines were split (the next save checks again). A batch query that cannot run stops
+    // the save with an error.
     bool CheckAndSplitBatches();
     // Returns: every line against what the project's issues issued and its other returns took back (per
     // material and batch, and price for bought returns). True when the save may go on.

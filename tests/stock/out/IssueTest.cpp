@@ -152,7 +152,7 @@ TEST_P(Issues, TheBatchCheckSplitsShortLinesAndTheNextSaveStoresThem)
     for (int i = 0; i < 3; ++i)
         rows << Row(i)->text(Cols().LibNo) + "/" + Row(i)->text(Cols().BatchNo) + "=" +
                     QString::number(Row(i)->number(Cols().Qty));
-    EXPECT_EQ(rows, (QStringList{"02/B3=2", "01/B2=4", "01/B1=3"}));
+    EXPECT_EQ(rows, (QStringList{"01/B2=4", "02/B3=2", "01/B1=3"})) << "each share directly above the line";
     EXPECT_EQ(Form()->EditStatus(), shell::esAdd);
 
     ASSERT_TRUE(env.Save(TDocModule::Issue)) << Messages().Texts().join('|').toStdString();
@@ -200,6 +200,25 @@ TEST_P(Issues, ARaisedStoredLineKeepsItsBatchAndALoweredOneNeedsNoStock)
     ASSERT_TRUE(env.Save(TDocModule::Issue)) << Messages().Texts().join('|').toStdString();
     EXPECT_DOUBLE_EQ(env.Batch(kM, "B1"), 0);
     EXPECT_DOUBLE_EQ(env.Batch(kM, "B2"), 2);
+    EXPECT_LEDGER_CONSISTENT(env.Db());
+
+    // raised again with its batch empty: it keeps its 5 on B1 and the increase comes from the next batch, B3
+    env.Receive(kM, "01", "B3", 5, 3);
+    ASSERT_TRUE(env.Focus(TDocModule::Issue, docNo));
+    Form()->Run(QStringLiteral("alter"));
+    ASSERT_EQ(Row(0)->text(Cols().BatchNo), "B2");
+    ASSERT_EQ(Row(1)->text(Cols().BatchNo), "B1");
+    Row(0)->setValue(Cols().Qty, 5); // covered by what B2 has left
+    Row(1)->setValue(Cols().Qty, 6);
+    Messages().QueueButton(platform::mrYes);
+    EXPECT_FALSE(env.Save(TDocModule::Issue));
+    ASSERT_EQ(Form()->LineGrid()->count(), 3);
+    EXPECT_EQ(Row(2)->text(Cols().BatchNo), "B1");
+    EXPECT_DOUBLE_EQ(Row(2)->number(Cols().Qty), 5);
+    ASSERT_TRUE(env.Save(TDocModule::Issue)) << Messages().Texts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(env.Batch(kM, "B1"), 0);
+    EXPECT_DOUBLE_EQ(env.Batch(kM, "B2"), 0);
+    EXPECT_DOUBLE_EQ(env.Batch(kM, "B3"), 4);
     EXPECT_LEDGER_CONSISTENT(env.Db());
 }
 
