@@ -1,5 +1,6 @@
 #include "stock/out/IssueModule.h"
 
+#include "basedata/materials/ResUsage.h"
 #include "document/DocModules.h"
 #include "shell/WorkspaceModule.h"
 #include "stock/ledger/MovementKinds.h"
@@ -48,6 +49,8 @@ ledger::TMovementKind MovementKindOf(const document::TDocModuleRow &row)
 
 void RegisterIssueModules()
 {
+    // a material on an issue or return line may not be deleted
+    materials::TResUsageRegistry::Register(QStringLiteral("tbOutLibDetail"));
     for (TDocModule module : kModules) {
         const document::TDocModuleRow &row = DocModuleRow(module);
         shell::RegisterWorkspaceManager(row.managerSlot, [module](shell::TDocumentMan &workspace) {
