@@ -108,6 +108,23 @@ bool TReturnMatForm::CheckUpstream()
     return man && man->CheckAndSplitReturns();
 }
 
+bool TReturnMatForm::RunCommand(const QString &id)
+{
+    TCollarMatMan *man = OutManager();
+    if (id != QLatin1String("importexcel") || !man)
+        return TOutLibForm::RunCommand(id);
+    // imported lines get the issued quantity of their material, as picked ones do
+    man->ImportExcelLines();
+    const TOutLineColumns &c = man->OutColumns();
+    for (int i = 0; i < m_lineGrid->count(); ++i) {
+        TdxTreeListNode *node = m_lineGrid->item(i);
+        const QString resId = node->text(c.ResID).trimmed();
+        if (node->text(c.Issued).trimmed().isEmpty() && resId.size() >= 10)
+            node->setValue(c.Issued, man->GetReturnableQuantity(man->ProjectNo(), resId));
+    }
+    return true;
+}
+
 QList<QPair<QString, QString>> TReturnMatForm::PrintVariables()
 {
     const bool partyA = DocModuleRow(m_module).partyA;
