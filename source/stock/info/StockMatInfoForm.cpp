@@ -21,8 +21,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -94,7 +96,7 @@ QLineEdit *LabelledEdit(QGridLayout *grid, int row, int column, const QString &c
 {
     grid->addWidget(new QLabel(caption, parent), row, column);
     auto *edit = new QLineEdit(parent);
-    edit->setMinimumWidth(110);
+    edit->setMinimumWidth(80);
     grid->addWidget(edit, row, column + 1);
     return edit;
 }
@@ -142,6 +144,7 @@ TStockMatInfoForm::TStockMatInfoForm(TStockInfoKind kind, QWidget *parent) : she
     auto *split = new QSplitter(Qt::Horizontal, this);
     layout->addWidget(split);
     auto *left = new QWidget(split);
+    left->setMinimumWidth(260);
     BuildLeft(left);
     pgcSearch = new QTabWidget(split);
     pgcSearch->setObjectName(QStringLiteral("pgcSearch"));
@@ -153,7 +156,7 @@ TStockMatInfoForm::TStockMatInfoForm(TStockInfoKind kind, QWidget *parent) : she
     split->addWidget(pgcSearch);
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
-    split->setSizes({300, 900});
+    split->setSizes({320, 900});
 
     // The category popup shared by both category edits.
     pnlResIndex = new QWidget(this, Qt::Popup);
@@ -358,7 +361,7 @@ QWidget *TStockMatInfoForm::BuildJournalPage()
     for (const TJournalKindButton &b : JournalKindButtons()) {
         auto *rb = new QRadioButton(QString::fromUtf8(b.caption), page);
         rb->setObjectName(QString::fromLatin1(b.name));
-        kinds->addWidget(rb, i / 7, i % 7);
+        kinds->addWidget(rb, i / 5, i % 5);
         rbKinds << rb;
         connect(rb, &QRadioButton::clicked, this, Guarded([this] { btnRunSearchClick(); }));
         ++i;
@@ -466,8 +469,21 @@ void TStockMatInfoForm::BindGrids()
     m_man->SetDistributionGrid(tlLibStock);
 }
 
+void TStockMatInfoForm::showEvent(QShowEvent *event)
+{
+    shell::TModuleForm::showEvent(event);
+    // Shown without the workspace's reload (a tab opened beside others becomes current without an activation):
+    // the form reloads itself once the event loop is free, unless the activation's reload came first.
+    m_reloadPending = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_reloadPending && isVisible())
+            GuardUi([this] { ReloadModule(); });
+    });
+}
+
 void TStockMatInfoForm::ReloadModule()
 {
+    m_reloadPending = false;
     if (!m_man)
         return;
     if (pnlCalcHint)

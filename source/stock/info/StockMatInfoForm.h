@@ -16,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QShowEvent;
 class QTabWidget;
 class QToolButton;
 class QWidget;
@@ -117,6 +118,9 @@ public:
     QString JournalProNo() const { return m_journalProNo; }
     QStringList CategoryIDs() const { return m_categoryIds; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void BuildLeft(QWidget *left);
     QWidget *BuildStockPage();
@@ -135,6 +139,7 @@ private:
     QLineEdit *m_popupTarget = nullptr;
     platform::TdxTreeListNode *m_searchNode = nullptr;
     QString m_searchText;
+    bool m_reloadPending = false;
 };
 
 // The project form: the same form in its project configuration (its own class name keys its export title,

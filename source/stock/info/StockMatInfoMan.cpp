@@ -469,6 +469,7 @@ bool TStockMatInfoMan::FillDepotList()
         m_depots->First();
     }
     list.endUpdate();
+    PrepareTreeList(&list);
     return true;
 }
 
@@ -511,6 +512,7 @@ bool TStockMatInfoMan::FillProjectTree()
         OpenProjectTable();
     m_projectMan->SetProjectTree(&tree);
     m_projectMan->LoadTree();
+    tree.setFocusedNode(nullptr); // the caller focuses the row it wants
     tree.beginUpdate();
     QList<TdxTreeListNode *> rows;
     tree.forEachNode([&rows](TdxTreeListNode *n) { rows << n; });
@@ -538,6 +540,7 @@ bool TStockMatInfoMan::FillProjectTree()
     TdxTreeListNode *head = tree.insert(0);
     head->setText(lcName, CheckedProjectsCaption());
     tree.endUpdate();
+    tree.fullExpand();
     PrepareTreeList(&tree);
     m_filling = false;
     return true;
