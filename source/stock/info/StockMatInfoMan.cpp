@@ -834,38 +834,27 @@ bool TStockMatInfoMan::QueryProjectStock(const TMaterialFilter &filter)
 {
     if (!m_stock || !m_projectTree || !m_projectTree->focusedNode())
         return false;
-    m_stock->clearNodes();
-    if (m_depotBusy)
-        return false;
-    TBusy busy(m_depotBusy);
-    const TProjectSelection s = FocusedProjectSelection();
-    if (s.IsEmpty() || !LedgerReady())
-        return false;
-    TIntfDbOp &db = *DbOp();
-    QVariantList params;
-    auto stock = db.OpenQuery(ProjectStockSql(db.Dialect(), s, filter, params), params);
-    if (!stock)
-        return false;
-    QList<TStockRow> rows;
-    for (stock->First(); !stock->Eof(); stock->Next())
-        ReadStockRow(*stock, true, rows);
-    return FillStockRows(*m_stock, rows);
+    return QueryProjects(FocusedProjectSelection(), filter);
 }
 
 bool TStockMatInfoMan::QueryCheckedProjectStock(const TMaterialFilter &filter)
 {
     if (!m_stock || !m_projectTree)
         return false;
+    return QueryProjects(CheckedProjectSelection(), filter);
+}
+
+bool TStockMatInfoMan::QueryProjects(const TProjectSelection &selection, const TMaterialFilter &filter)
+{
     m_stock->clearNodes();
     if (m_depotBusy)
         return false;
     TBusy busy(m_depotBusy);
-    const TProjectSelection s = CheckedProjectSelection();
-    if (s.IsEmpty() || !LedgerReady())
+    if (selection.IsEmpty() || !LedgerReady())
         return false;
     TIntfDbOp &db = *DbOp();
     QVariantList params;
-    auto stock = db.OpenQuery(ProjectStockSql(db.Dialect(), s, filter, params), params);
+    auto stock = db.OpenQuery(ProjectStockSql(db.Dialect(), selection, filter, params), params);
     if (!stock)
         return false;
     QList<TStockRow> rows;
@@ -957,19 +946,9 @@ bool TStockMatInfoMan::QueryProjectJournal(const TJournalFilter &filter)
     if (!m_journal)
         return false;
     m_journal->clearNodes();
-    if (m_journalBusy || !m_projectTree || !m_projectTree->focusedNode())
+    if (!m_projectTree || !m_projectTree->focusedNode())
         return false;
-    TBusy busy(m_journalBusy);
-    const TProjectSelection s = FocusedProjectSelection();
-    if (s.IsEmpty())
-        return false;
-    QVariantList params;
-    QString where = InList(QStringLiteral("A.PRONO"), s.ProNos, params);
-    if (!s.LibNo.isEmpty()) {
-        where += QStringLiteral(" AND A.LIBNO=?");
-        params << s.LibNo;
-    }
-    return RunJournal(where, params, true, filter);
+    return QueryProjectJournals(FocusedProjectSelection(), filter);
 }
 
 bool TStockMatInfoMan::QueryCheckedProjectJournal(const TJournalFilter &filter)
@@ -977,14 +956,22 @@ bool TStockMatInfoMan::QueryCheckedProjectJournal(const TJournalFilter &filter)
     if (!m_journal)
         return false;
     m_journal->clearNodes();
-    if (m_journalBusy || !m_projectTree)
+    if (!m_projectTree)
+        return false;
+    return QueryProjectJournals(CheckedProjectSelection(), filter);
+}
+
+bool TStockMatInfoMan::QueryProjectJournals(const TProjectSelection &selection, const TJournalFilter &filter)
+{
+    if (m_journalBusy || selection.IsEmpty())
         return false;
     TBusy busy(m_journalBusy);
-    const TProjectSelection s = CheckedProjectSelection();
-    if (s.IsEmpty())
-        return false;
     QVariantList params;
-    const QString where = InList(QStringLiteral("A.PRONO"), s.ProNos, params);
+    QString where = InList(QStringLiteral("A.PRONO"), selection.ProNos, params);
+    if (!selection.LibNo.isEmpty()) {
+        where += QStringLiteral(" AND A.LIBNO=?");
+        params << selection.LibNo;
+    }
     return RunJournal(where, params, true, filter);
 }
 

@@ -229,6 +229,8 @@ public:
 private:
     bool RunJournal(const QString &where, const QVariantList &params, bool projectJournal,
                     const TJournalFilter &filter);
+    bool QueryProjects(const TProjectSelection &selection, const TMaterialFilter &filter);
+    bool QueryProjectJournals(const TProjectSelection &selection, const TJournalFilter &filter);
     bool LedgerReady() const;
     void Progress(const QString &text, bool visible);
     void ReloadOpenTabs();
