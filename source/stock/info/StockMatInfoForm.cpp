@@ -491,6 +491,7 @@ void TStockMatInfoForm::ReloadModule()
     ApplyUserRights();
     BindGrids();
     pgcSearch->setCurrentWidget(tsSearchStockCount);
+    pgcSplit->setCurrentIndex(0);
     m_searchNode = nullptr;
     tlMatInfo->clearNodes();
     tlLibStock->clearNodes();
