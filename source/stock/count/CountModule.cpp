@@ -1,0 +1,21 @@
+#include "stock/count/CountModule.h"
+
+#include "shell/WorkspaceModule.h"
+#include "stock/count/ProResWarningForm.h"
+#include "stock/count/ProResWarningMan.h"
+
+using namespace senvara::shell;
+
+namespace senvara::count {
+
+void RegisterModule()
+{
+    RegisterWorkspaceManager(TManagerId::ProResWarning, [](TDocumentMan &workspace) {
+        return std::unique_ptr<TWorkspaceManager>(std::make_unique<TProResWarningMan>(workspace));
+    });
+    RegisterModuleForm(QStringLiteral("TProResWarningForm"), [](TDocumentMan &) {
+        return std::unique_ptr<TModuleForm>(std::make_unique<TProResWarningForm>());
+    });
+}
+
+} // namespace senvara::count
