@@ -49,7 +49,8 @@ class TCheckShare : public db::TIoObject {
     SENVARA_COLUMN(QString, BatchNo, ckString, 50)
     SENVARA_COLUMN(double, Quantity, ckFloat)
     SENVARA_COLUMN(double, Price, ckFloat)
-    SENVARA_COLUMN(int, Seq, ckInteger) // posting order within the count
+    SENVARA_COLUMN(int, Seq, ckInteger)           // posting order within the count
+    SENVARA_COLUMN(QString, OpUser, ckString, 20) // who posted it
 public:
     Q_INVOKABLE explicit TCheckShare(db::TIoTable *owner = nullptr) : db::TIoObject(owner) {}
 };
