@@ -33,6 +33,7 @@ class TCheckDetail : public db::TIoObject {
     SENVARA_COLUMN(double, InventoryNum, ckFloat)  // counted quantity (实际数量)
     SENVARA_COLUMN(QString, BatchNo, ckString, 50) // the first batch the difference went to
     SENVARA_COLUMN(double, AvgPrice, ckFloat)      // average price in the project and depot (平均价)
+    SENVARA_COLUMN(int, SEQ, ckInteger)            // line number as shown
 public:
     Q_INVOKABLE explicit TCheckDetail(db::TIoTable *owner = nullptr) : db::TIoObject(owner) {}
     double Difference() const { return InventoryNum - StockNum; }
