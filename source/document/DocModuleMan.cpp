@@ -848,7 +848,7 @@ bool TDocModuleMan::UnauditDocument()
     return true;
 }
 
-void TDocModuleMan::ReverseAndDeleteLines(const QString &docNo)
+void TDocModuleMan::ReverseAndDeleteLines(const QString &docNo, const QString &proNo)
 {
     TIntfDbOp &db = *DbOp();
     const QList<TDocLineState> stored = ReadStoredLines(db, *m_row, docNo);
@@ -858,7 +858,7 @@ void TDocModuleMan::ReverseAndDeleteLines(const QString &docNo)
             shell::TDocumentMan &ws;
             ~EndStock() { ws.EndStockUpdate(); }
         } endStock{Workspace()};
-        TDocPostingTarget target{ProjectNo(), docNo, QDateTime(), QStringLiteral("删除")};
+        TDocPostingTarget target{proNo, docNo, QDateTime(), QStringLiteral("删除")};
         for (const TDocLineState &s : stored) {
             TDocChange c;
             c.HasOld = true;
@@ -888,7 +888,7 @@ bool TDocModuleMan::DeleteDocument()
     try {
         db->BeginTrans();
         WriteLog(QStringLiteral("删除单据"), docNo);
-        ReverseAndDeleteLines(docNo);
+        ReverseAndDeleteLines(docNo, proNo);
         DeleteExtras(docNo);
         ReleaseNumber(docNo);
         if (!db->ExecSQL(QStringLiteral("DELETE FROM ") + m_row->HeaderTable() + QStringLiteral(" WHERE ID=?"),
@@ -920,7 +920,6 @@ bool TDocModuleMan::DeleteDocument()
             if (OnClear)
                 OnClear();
         }
-        (void)proNo;
     } else {
         ResyncTablesAfterFailure();
     }

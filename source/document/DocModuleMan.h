@@ -111,7 +111,7 @@ public:
 
     // ---- numbers ----
     // A new reserved document number: project prefix + module prefix + server date + first free serial.
-    bool NewDocumentNumber(QString &number);
+    virtual bool NewDocumentNumber(QString &number);
     // Replaces a number that a stored header already carries with a new one; true when it was replaced.
     bool RenumberIfTaken(QString &number);
     // Frees a reserved number that no stored header with lines carries, and its approval history.
@@ -250,7 +250,7 @@ protected:
 private:
     bool RunSave(db::TIoObject *header, shell::TEditStatus mode);
     void MoveListRowToTop(db::TIoObject *header);
-    void ReverseAndDeleteLines(const QString &docNo);
+    void ReverseAndDeleteLines(const QString &docNo, const QString &proNo);
     void ResyncTablesAfterFailure();
     platform::TdxTreeListNode *NodeOfHeader(const db::TIoObject *header) const;
 

@@ -3,6 +3,7 @@
 #include "shell/WorkspaceModule.h"
 #include "stock/count/ProResWarningForm.h"
 #include "stock/count/ProResWarningMan.h"
+#include "stock/count/StockCountForm.h"
 #include "stock/count/StockRecListForm.h"
 
 using namespace senvara::shell;
@@ -16,6 +17,9 @@ void RegisterModule()
     });
     RegisterModuleForm(QStringLiteral("TProResWarningForm"), [](TDocumentMan &) {
         return std::unique_ptr<TModuleForm>(std::make_unique<TProResWarningForm>());
+    });
+    RegisterModuleForm(QStringLiteral("TStockCountForm"), [](TDocumentMan &) {
+        return std::unique_ptr<TModuleForm>(std::make_unique<TStockCountForm>());
     });
     RegisterModuleForm(QStringLiteral("TStockRecListForm"), [](TDocumentMan &) {
         return std::unique_ptr<TModuleForm>(std::make_unique<TStockRecListForm>());

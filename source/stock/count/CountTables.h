@@ -19,8 +19,10 @@ class TCheck : public db::TIoObject {
     SENVARA_COLUMN(QString, Workers, ckString, 20)   // who counted (盘点人)
     SENVARA_COLUMN(QDateTime, BeginDate, ckDateTime) // count date (盘点日期)
     SENVARA_COLUMN(QString, Remark, ckString, 500)
-    SENVARA_COLUMN(QString, BatchNo, ckString, 50) // never written; kept for readers of the table
-    SENVARA_COLUMN(int, AuditStatus, ckInteger)    // 0 not sent, 1 in approval, 2 approved, 3 returned
+    SENVARA_COLUMN(QString, BatchNo, ckString, 50)  // never written; kept for readers of the table
+    SENVARA_COLUMN(int, AuditStatus, ckInteger)     // 0 not sent, 1 in approval, 2 approved, 3 returned
+    SENVARA_COLUMN(QString, OpUser, ckString, 20)   // who saved it last
+    SENVARA_COLUMN(QDateTime, LastDate, ckDateTime) // when it was saved last
 public:
     Q_INVOKABLE explicit TCheck(db::TIoTable *owner = nullptr);
 };
@@ -34,6 +36,11 @@ class TCheckDetail : public db::TIoObject {
     SENVARA_COLUMN(QString, BatchNo, ckString, 50) // the first batch the difference went to
     SENVARA_COLUMN(double, AvgPrice, ckFloat)      // average price in the project and depot (平均价)
     SENVARA_COLUMN(int, SEQ, ckInteger)            // line number as shown
+    // What the line books, as every stock document line states it: the difference at the count's depot, at
+    // the average price.
+    SENVARA_COLUMN(QString, LibNo, ckString, 50)
+    SENVARA_COLUMN(double, Quantity, ckFloat)
+    SENVARA_COLUMN(double, Price, ckFloat)
 public:
     Q_INVOKABLE explicit TCheckDetail(db::TIoTable *owner = nullptr) : db::TIoObject(owner) {}
     double Difference() const { return InventoryNum - StockNum; }
