@@ -93,6 +93,9 @@ public:
     // The one held-rights test on the logged-in user's rights text.
     bool HoldsRight(const QString &code) const;
     QString ProjectNo() const;
+    // False for a module whose documents each name their own project (counts, opening stock): its tables and
+    // list hold the documents of every project, and its numbers carry no project prefix.
+    virtual bool ProjectBound() const { return true; }
 
     // ---- tables ----
     // New table objects of the module's header and line tables on the database operation (not opened).
@@ -111,7 +114,7 @@ public:
 
     // ---- numbers ----
     // A new reserved document number: project prefix + module prefix + server date + first free serial.
-    virtual bool NewDocumentNumber(QString &number);
+    bool NewDocumentNumber(QString &number);
     // Replaces a number that a stored header already carries with a new one; true when it was replaced.
     bool RenumberIfTaken(QString &number);
     // Frees a reserved number that no stored header with lines carries, and its approval history.

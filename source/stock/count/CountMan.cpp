@@ -76,11 +76,6 @@ bool TCountMan::OpenDocumentTable()
     return TDocModuleMan::OpenDocumentTable();
 }
 
-bool TCountMan::OpenDetailTable()
-{
-    return TDocModuleMan::OpenDetailTable();
-}
-
 void TCountMan::LoadProjectNames()
 {
     m_projectNames.clear();
@@ -93,26 +88,6 @@ void TCountMan::LoadProjectNames()
     for (rows->First(); !rows->Eof(); rows->Next())
         m_projectNames.insert(rows->Value(QStringLiteral("PRONO")).toString(),
                               rows->Value(QStringLiteral("NAME")).toString());
-}
-
-toolkit::TSqlFilter TCountMan::ListCondition() const
-{
-    // Counts name their own project: the list shows those of every project.
-    toolkit::TSqlFilter f;
-    f.Sql = QStringLiteral(" 1=1");
-    return f;
-}
-
-bool TCountMan::NewDocumentNumber(QString &number)
-{
-    TIntfDbOp *db = DbOp();
-    if (!db)
-        return false;
-    QString candidate = QStringLiteral("PD") + toolkit::GetServerDateStamp(db) + QStringLiteral("001");
-    if (!Workspace().ReserveNumber(candidate))
-        return false;
-    number = candidate;
-    return true;
 }
 
 void TCountMan::FillListRow(TdxTreeListNode *node, TIoObject *header)

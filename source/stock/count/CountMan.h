@@ -18,12 +18,9 @@ public:
     std::unique_ptr<db::TIoDataTable> CreateLineTable() const override;
     const document::TDocLineColumns &LineColumns() const override;
 
-    // Counts of every project, newest first.
+    // Counts of every project, newest first; numbers "PD" + server date + serial without a project prefix.
+    bool ProjectBound() const override { return false; }
     bool OpenDocumentTable() override;
-    bool OpenDetailTable() override;
-    toolkit::TSqlFilter ListCondition() const override;
-    // "PD" + server date + the first free serial, without the project's prefix.
-    bool NewDocumentNumber(QString &number) override;
 
     void FillListRow(platform::TdxTreeListNode *node, db::TIoObject *header) override;
     void FillLineRow(platform::TdxTreeListNode *node, db::TIoObject *line) override;

@@ -20,4 +20,15 @@ void TMatRegDetailTable::DefineIndexes(TIoIndexInfoArray &indexes) const
                             false};
 }
 
+void TInitStockTable::DefineIndexes(TIoIndexInfoArray &indexes) const
+{
+    indexes << TIoIndexInfo{QStringLiteral("IX_TBINITSTOCK_RECNO"), {QStringLiteral("RECNO")}, true};
+}
+
+void TInitStockDetailTable::DefineIndexes(TIoIndexInfoArray &indexes) const
+{
+    indexes << TIoIndexInfo{
+        QStringLiteral("IX_TBINITSTOCKDETAIL_RECNO"), {QStringLiteral("RECNO"), QStringLiteral("RESID")}, false};
+}
+
 } // namespace senvara::count

@@ -16,7 +16,8 @@ class TMatReg : public db::TIoObject {
     SENVARA_COLUMN(QDateTime, OperatDate, ckDateTime) // when it was first saved
     SENVARA_COLUMN(QString, OpUser, ckString, 20)     // who saved it last
     SENVARA_COLUMN(QString, Remark, ckString, 500)
-    SENVARA_COLUMN(QString, Handled, ckString, 20) // handler (经办人)
+    SENVARA_COLUMN(QString, Handled, ckString, 20)  // handler (经办人)
+    SENVARA_COLUMN(QDateTime, LastDate, ckDateTime) // when it was saved last
 public:
     Q_INVOKABLE explicit TMatReg(db::TIoTable *owner = nullptr);
 };
@@ -49,6 +50,22 @@ public:
     using db::TAdoDataTable::TAdoDataTable;
     QString GetTableName() const override { return QStringLiteral("tbMatRegDetail"); }
     const QMetaObject *RecordClass() const override { return &TMatRegDetail::staticMetaObject; }
+    void DefineIndexes(db::TIoIndexInfoArray &indexes) const override;
+};
+
+// The opening stock entry ("期初库存") keeps its documents in tables of the same columns: rows posted straight to
+// the default batch, stored so that a second save posts only what changed and the ledger can be recalculated.
+class TInitStockTable : public TMatRegTable {
+public:
+    using TMatRegTable::TMatRegTable;
+    QString GetTableName() const override { return QStringLiteral("tbInitStock"); }
+    void DefineIndexes(db::TIoIndexInfoArray &indexes) const override;
+};
+
+class TInitStockDetailTable : public TMatRegDetailTable {
+public:
+    using TMatRegDetailTable::TMatRegDetailTable;
+    QString GetTableName() const override { return QStringLiteral("tbInitStockDetail"); }
     void DefineIndexes(db::TIoIndexInfoArray &indexes) const override;
 };
 
