@@ -1,0 +1,223 @@
+#include "CountFixture.h"
+
+#include "DB/Engine/IoObject.h"
+#include "basedata/materials/module/MaterialsModule.h"
+#include "basedata/organisation/OrganisationTables.h"
+#include "basedata/organisation/module/OrganisationModule.h"
+#include "stock/count/CountModule.h"
+
+#include <QTime>
+
+using namespace senvara;
+using namespace senvara::db;
+
+namespace counttest {
+
+void RegisterModules()
+{
+    organisation::RegisterModule();
+    materials::RegisterModule();
+    count::RegisterModule();
+}
+
+CountEnv::CountEnv(testenv::Backend backend) : db(backend)
+{
+    if (!db.ok())
+        return;
+    RegisterModules();
+    started = shelltest::StartAsAdministrator(builder, db) && builder.Workspace() && builder.DbOp();
+    if (!started)
+        return;
+    builder.User()->SysUserName = QStringLiteral("管理员");
+    projects = std::make_unique<organisation::TProjectInfoTable>(builder.DbOp());
+    projects->Open();
+    depots = std::make_unique<organisation::TLibInfoTable>(builder.DbOp());
+    depots->Open();
+    materials = std::make_unique<materials::TResourceTable>(builder.DbOp());
+    materials->Open();
+}
+
+CountEnv::~CountEnv() = default;
+
+void CountEnv::Depot(const QString &libNo)
+{
+    if (Count(QStringLiteral("tbLibInfo"), QStringLiteral("LIBNO=?"), {libNo}) > 0)
+        return;
+    auto *d = depots->NewRecordAs<organisation::TLibInfo>();
+    d->LibNo = libNo;
+    d->Name = QStringLiteral("仓库") + libNo;
+    EXPECT_TRUE(d->Save());
+}
+
+void CountEnv::Project(const QString &proNo, const QString &name, const QString &libNo)
+{
+    Depot(libNo);
+    auto *p = projects->NewRecordAs<organisation::TProjectInfo>();
+    p->ProNo = proNo;
+    p->Name = name;
+    p->LibNo = libNo;
+    p->ParentID = QStringLiteral("-1");
+    EXPECT_TRUE(p->Save());
+}
+
+bool CountEnv::Open(const QString &proNo)
+{
+    TIoObjectArray records;
+    projects->GetRecords(QStringLiteral("PRONO=?"), records, {proNo});
+    auto *p = records.isEmpty() ? nullptr : qobject_cast<organisation::TProjectInfo *>(records.first());
+    return p && ws().OpenProject(shell::TOpenRequester::ProjectList, p);
+}
+
+QString CountEnv::Material(const QString &resNo, const QString &name, const QString &spec, const QString &unit)
+{
+    auto *m = materials->NewRecordAs<materials::TResource>();
+    m->ResNo = resNo;
+    m->Name = name;
+    m->Spec = spec;
+    m->Unt = unit;
+    EXPECT_TRUE(m->Save());
+    return m->ID;
+}
+
+void CountEnv::Batch(const QString &proNo, const QString &libNo, const QString &resId, const QString &batchNo,
+                     double qty, double orgQty, double price, const QDateTime &date)
+{
+    op().ExecSQL(QStringLiteral("INSERT INTO tbBatchStock (ID,PRONO,BATCHNO,RESID,LIBNO,QUANTITY,ORGQTY,PRICE,LASTDATE,"
+                                "RECNO,RECTYPE) VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
+                 {NewObjectID(), proNo, batchNo, resId, libNo, qty, orgQty, price, TIntfDbOp::DateTimeParam(date),
+                  QStringLiteral("X"), QStringLiteral("入库")});
+}
+
+double CountEnv::Qty(const QString &table, const QString &where, const QVariantList &params)
+{
+    return op()
+        .QueryValue(QStringLiteral("SELECT SUM(QUANTITY) FROM ") + table + QStringLiteral(" WHERE ") + where, params)
+        .toDouble();
+}
+
+int CountEnv::Count(const QString &table, const QString &where, const QVariantList &params)
+{
+    return op()
+        .QueryValue(QStringLiteral("SELECT COUNT(*) FROM ") + table + QStringLiteral(" WHERE ") + where, params)
+        .toInt();
+}
+
+platform::TdxTreeListNode *Row(platform::TdxTreeList &grid, const QString &text, int column)
+{
+    for (int i = 0; i < grid.count(); ++i)
+        if (grid.item(i)->text(column) == text)
+            return grid.item(i);
+    return nullptr;
+}
+
+} // namespace counttest
+
+#include "stock/count/CountLines.h"
+#include "stock/count/CountMan.h"
+#include "stock/count/CountTables.h"
+
+namespace counttest {
+
+CountDriver::CountDriver(CountEnv &e) : env(e), man(std::make_unique<count::TCountMan>(e.ws()))
+{
+    man->SetProject(e.ws().CurrentProject());
+    list.addColumn(QStringLiteral("状态"));
+    for (const char *c : {"单据编号", "项目名称", "盘点人", "时间", "备注"})
+        list.addColumn(QString::fromUtf8(c));
+    count::SetupCountLineGrid(lines);
+    man->BindDocumentGrid(&list);
+    man->BindDetailGrid(&lines);
+    man->OnExchange = [this](int direction, TIoObject *header) {
+        auto *c = qobject_cast<count::TCheck *>(header);
+        if (direction == 0) {
+            c->CheckNo = checkNo;
+            c->ProNo = proNo;
+            c->LibNo = libNo;
+            c->Workers = workers;
+            c->BeginDate = QDateTime(date, QTime(0, 0));
+            man->SetCountPlace(proNo, libNo);
+        } else {
+            checkNo = c->CheckNo;
+            proNo = c->ProNo;
+            libNo = c->LibNo;
+            date = c->BeginDate.date();
+            man->SetCountPlace(proNo, libNo);
+            man->LoadLines(checkNo);
+        }
+        return true;
+    };
+    man->OpenDocumentTable();
+    man->OpenDetailTable();
+    man->LoadDocuments();
+}
+
+CountDriver::~CountDriver() = default;
+
+QString CountDriver::New(const QString &pro, const QString &lib, const QDate &d)
+{
+    checkNo.clear();
+    EXPECT_TRUE(man->NewDocumentNumber(checkNo));
+    proNo = pro;
+    libNo = lib;
+    date = d;
+    lines.clearNodes();
+    mode = shell::esAdd;
+    man->SetEditStatus(mode);
+    return checkNo;
+}
+
+void CountDriver::Alter(const QString &no)
+{
+    man->LoadDocuments();
+    platform::TdxTreeListNode *node = Row(list, no, 1);
+    ASSERT_NE(node, nullptr) << no.toStdString();
+    man->DocumentNodeChanged(nullptr, node);
+    list.setFocusedNode(node);
+    mode = shell::esAlter;
+    man->SetEditStatus(mode);
+}
+
+platform::TdxTreeListNode *CountDriver::LineOf(const QString &resId)
+{
+    return Row(lines, resId, count::ccResID);
+}
+
+platform::TdxTreeListNode *CountDriver::Line(const QString &resId, double book, double counted, double price)
+{
+    platform::TdxTreeListNode *n = LineOf(resId);
+    if (!n) {
+        n = lines.add();
+        n->setValue(count::ccSeq, lines.count());
+        n->setValue(count::ccResID, resId);
+        n->setValue(count::ccResNo, QString(QStringLiteral("NO-") + resId.right(4)));
+        n->setValue(count::ccName, QStringLiteral("材料"));
+    }
+    n->setValue(count::ccStockNum, book);
+    n->setValue(count::ccInventory, counted);
+    n->setValue(count::ccAvgPrice, price);
+    count::RecalcCountRow(n);
+    return n;
+}
+
+bool CountDriver::Save()
+{
+    const bool ok = man->SaveDocument(mode);
+    if (ok) {
+        mode = shell::esNone;
+        man->SetEditStatus(mode);
+    }
+    return ok;
+}
+
+bool CountDriver::Delete(const QString &no)
+{
+    man->LoadDocuments();
+    platform::TdxTreeListNode *node = Row(list, no, 1);
+    if (!node)
+        return false;
+    list.setFocusedNode(node);
+    env.messages->QueueButton(platform::mrYes);
+    return man->DeleteDocument();
+}
+
+} // namespace counttest
