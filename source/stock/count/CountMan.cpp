@@ -143,14 +143,6 @@ void TCountMan::PrepareNewHeader(TIoObject *header)
         c->AuditStatus = 0;
 }
 
-shell::TIntfStockPosting &TCountMan::Ledger() const
-{
-    shell::TIntfStockPosting *ledger = Workspace().StockPosting();
-    if (!ledger)
-        RaiseError(QStringLiteral("库存过账失败！"));
-    return *ledger;
-}
-
 void TCountMan::BeforeSaveLines(TIoObject *header, const QList<TIoObject *> &lines)
 {
     auto *c = qobject_cast<TCheck *>(header);
@@ -167,12 +159,12 @@ void TCountMan::BeforeSaveLines(TIoObject *header, const QList<TIoObject *> &lin
         d->Price = d->AvgPrice;
         details << d;
     }
-    PostCountSave(*DbOp(), Ledger(), *c, details, UserName());
+    PostCountSave(*DbOp(), *c, details, UserName());
 }
 
 void TCountMan::DeleteExtras(const QString &docNo)
 {
-    PostCountDeletion(*DbOp(), Ledger(), docNo, UserName());
+    PostCountDeletion(*DbOp(), docNo, UserName());
 }
 
 void TCountMan::SetCountPlace(const QString &proNo, const QString &libNo)

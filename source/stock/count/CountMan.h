@@ -3,7 +3,6 @@
 // server date + serial, whose differences are spread over the batches at save (CountPosting.h) and taken back
 // share by share when lines or the count go. Approval and un-audit move no stock.
 #include "document/DocModuleMan.h"
-#include "shell/ModuleInterfaces.h"
 
 #include <QHash>
 
@@ -41,7 +40,6 @@ protected:
     void FillPickedRow(platform::TdxTreeListNode *node, const materials::TResRec &material) override;
 
 private:
-    shell::TIntfStockPosting &Ledger() const;
     void LoadProjectNames();
 
     QString m_proNo, m_libNo;

@@ -1,6 +1,7 @@
 #include "stock/count/CountModule.h"
 
 #include "shell/WorkspaceModule.h"
+#include "stock/count/CountPosting.h"
 #include "stock/count/MatRegisterForm.h"
 #include "stock/count/MatRegisterMan.h"
 #include "stock/count/ProResWarningForm.h"
@@ -14,6 +15,7 @@ namespace senvara::count {
 
 void RegisterModule()
 {
+    RegisterCountKinds();
     RegisterWorkspaceManager(TManagerId::ProResWarning, [](TDocumentMan &workspace) {
         return std::unique_ptr<TWorkspaceManager>(std::make_unique<TProResWarningMan>(workspace));
     });

@@ -3,6 +3,8 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "platform/data/DataSet.h"
 #include "stock/count/CountTables.h"
+#include "stock/ledger/MovementKinds.h"
+#include "stock/ledger/StockPosting.h"
 
 #include <QSet>
 
@@ -11,8 +13,8 @@ using namespace senvara::shell;
 
 namespace senvara::count {
 
-TCountPoster::TCountPoster(TIntfDbOp &db, TIntfStockPosting &ledger, const QString &checkNo, const QString &opUser)
-    : m_db(db), m_ledger(ledger), m_checkNo(checkNo), m_opUser(opUser),
+TCountPoster::TCountPoster(TIntfDbOp &db, const QString &checkNo, const QString &opUser)
+    : m_db(db), m_checkNo(checkNo), m_opUser(opUser),
       m_shares(TIoTable::Create<TCheckShareTable>(&db, QStringLiteral("1=0")))
 {
     m_shares->Open();
@@ -94,18 +96,20 @@ QString TCountPoster::PostChange(const QString &detailId, const QString &resId, 
 void TCountPoster::Post(const QString &detailId, const QString &proNo, const QString &libNo, const QString &resId,
                         const QString &batchNo, double quantity, double price, const QString &remark, bool store)
 {
-    TResRunAccountInfo info;
-    info.ProNo = proNo;
-    info.BatchNo = batchNo;
-    info.RecNo = m_checkNo;
-    info.RecKind = kCountRecKind;
-    info.OpUser = m_opUser;
-    info.Price = price;
-    info.Quantity = quantity;
-    info.LibNo = libNo;
-    info.Remark = remark;
-    if (!m_ledger.UpdateDepotStock(m_db, info, libNo, resId, quantity, TStockDirection::Add) ||
-        !m_ledger.UpdateProjectStock(m_db, info, libNo, proNo, resId, quantity, TStockDirection::Add))
+    const std::optional<ledger::TMovementKind> kind = ledger::FindMovementKind(kCountRecKind);
+    if (!kind)
+        throw EDatabaseError(QStringLiteral("库存过账失败！"));
+    ledger::TMovement m;
+    m.ProNo = proNo;
+    m.LibNo = libNo;
+    m.ResID = resId;
+    m.BatchNo = batchNo;
+    m.Quantity = quantity;
+    m.Price = price;
+    m.RecNo = m_checkNo;
+    m.OpUser = m_opUser;
+    m.Remark = remark;
+    if (!ledger::PostMovement(m_db, *kind, m) || m_db.TransactionFailed())
         throw EDatabaseError(QStringLiteral("库存过账失败！"));
     if (!store)
         return;
@@ -124,8 +128,7 @@ void TCountPoster::Post(const QString &detailId, const QString &proNo, const QSt
         throw EDatabaseError(QStringLiteral("保存盘点分摊失败！"));
 }
 
-void PostCountSave(TIntfDbOp &db, TIntfStockPosting &ledger, const TCheck &header, const QList<TCheckDetail *> &lines,
-                   const QString &opUser)
+void PostCountSave(TIntfDbOp &db, const TCheck &header, const QList<TCheckDetail *> &lines, const QString &opUser)
 {
     struct TStored {
         QString ResID;
@@ -149,7 +152,7 @@ void PostCountSave(TIntfDbOp &db, TIntfStockPosting &ledger, const TCheck &heade
                           TStored{rows->Value(QStringLiteral("RESID")).toString(),
                                   rows->Value(QStringLiteral("DIFF")).toDouble()});
     }
-    TCountPoster poster(db, ledger, header.CheckNo, opUser);
+    TCountPoster poster(db, header.CheckNo, opUser);
     QSet<QString> kept;
     for (const TCheckDetail *line : lines)
         kept.insert(line->ID);
@@ -180,14 +183,52 @@ void PostCountSave(TIntfDbOp &db, TIntfStockPosting &ledger, const TCheck &heade
         if (line->BatchNo.isEmpty())
             line->BatchNo = first.isEmpty() ? poster.FirstBatch(line->ResID) : first;
     }
-    if (!ledger.SetRunAccountDate(db, header.CheckNo, header.BeginDate.date()))
+    if (!ledger::SetRunAccountDate(db, header.CheckNo, header.BeginDate.date()))
         throw EDatabaseError(QStringLiteral("库存过账失败！"));
 }
 
-void PostCountDeletion(TIntfDbOp &db, TIntfStockPosting &ledger, const QString &checkNo, const QString &opUser)
+void PostCountDeletion(TIntfDbOp &db, const QString &checkNo, const QString &opUser)
 {
-    TCountPoster poster(db, ledger, checkNo, opUser);
+    TCountPoster poster(db, checkNo, opUser);
     poster.ReverseShares(QString());
+}
+
+void RegisterCountKinds()
+{
+    using ledger::TMovementKind;
+    using ledger::TPostingSides;
+    TMovementKind count;
+    count.Name = kCountRecKind;
+    count.Order = ledger::kind_order::Count;
+    count.Tables = {QStringLiteral("tbCheck"), QStringLiteral("tbCheckShare")};
+    count.Direction = TStockDirection::Add;
+    count.Sides = TPostingSides::DepotAndProject;
+    count.Reader = [](const platform::TSqlDialect &) {
+        return QStringLiteral("SELECT S.PRONO,S.LIBNO,S.RESID,S.BATCHNO,S.QUANTITY,S.PRICE,C.BEGINDATE AS OPDATE,"
+                              "S.CHECKNO AS RECNO,'' AS RECKIND,S.OPUSER,'' AS REMARK FROM tbCheckShare S,tbCheck C "
+                              "WHERE S.CHECKNO=C.CHECKNO");
+    };
+    ledger::RegisterMovementKind(count);
+
+    // Opening stock: the registration's lines in their batch, the entry's rows on the default batch.
+    const auto opening = [](const QString &name, const QString &header, const QString &lines) {
+        TMovementKind kind;
+        kind.Name = name;
+        kind.Order = ledger::kind_order::Opening;
+        kind.Tables = {header, lines};
+        kind.Direction = TStockDirection::Add;
+        kind.Sides = TPostingSides::Opening;
+        kind.Reader = [header, lines](const platform::TSqlDialect &) {
+            return QStringLiteral("SELECT B.PRONO,A.LIBNO,A.RESID,A.BATCHNO,A.QUANTITY,A.PRICE,B.REGDATE AS OPDATE,"
+                                  "A.RECNO,'' AS RECKIND,B.OPUSER,A.REMARK FROM %1 A,%2 B WHERE A.RECNO=B.RECNO")
+                .arg(lines, header);
+        };
+        return kind;
+    };
+    ledger::RegisterMovementKind(
+        opening(QStringLiteral("材料期初登记"), QStringLiteral("tbMatReg"), QStringLiteral("tbMatRegDetail")));
+    ledger::RegisterMovementKind(
+        opening(QStringLiteral("材料登记"), QStringLiteral("tbInitStock"), QStringLiteral("tbInitStockDetail")));
 }
 
 } // namespace senvara::count

@@ -3,8 +3,8 @@
 // material in the count's project and depot (oldest first, rest on the default batch), every share is posted
 // through the stock ledger and kept in tbCheckShare, and taking a line or a count back posts exactly the stored
 // shares negated. Everything runs inside the caller's transaction; a failed posting or write throws
-// db::EDatabaseError, so the caller's save rolls back.
-#include "shell/ModuleInterfaces.h"
+// db::EDatabaseError, so the caller's save rolls back. Every share posts by the rule of the movement kind "盘点"
+// (RegisterCountKinds), the rule by which the full recalculation replays the stored shares.
 #include "stock/count/CountRules.h"
 
 #include <QDateTime>
@@ -27,7 +27,7 @@ inline const QString kCountRecKind = QStringLiteral("盘点");
 
 class TCountPoster {
 public:
-    TCountPoster(db::TIntfDbOp &db, shell::TIntfStockPosting &ledger, const QString &checkNo, const QString &opUser);
+    TCountPoster(db::TIntfDbOp &db, const QString &checkNo, const QString &opUser);
     ~TCountPoster();
 
     // Takes back every share of one line (or of the whole count with an empty detail ID) and removes them.
@@ -45,7 +45,6 @@ private:
               const QString &batchNo, double quantity, double price, const QString &remark, bool store);
 
     db::TIntfDbOp &m_db;
-    shell::TIntfStockPosting &m_ledger;
     QString m_checkNo;
     QString m_opUser;
     QString m_proNo, m_libNo;
@@ -61,11 +60,13 @@ class TCheckDetail;
 // that are gone take back their shares; a changed project or depot takes back every share and books every line
 // anew; otherwise each line books the change of its difference. Lines without a batch get the first batch their
 // difference went to (the default batch when none). Then every journal row of the count takes the count date.
-void PostCountSave(db::TIntfDbOp &db, shell::TIntfStockPosting &ledger, const TCheck &header,
-                   const QList<TCheckDetail *> &lines, const QString &opUser);
+void PostCountSave(db::TIntfDbOp &db, const TCheck &header, const QList<TCheckDetail *> &lines, const QString &opUser);
 // The postings of a count's deletion: every share taken back.
-void PostCountDeletion(db::TIntfDbOp &db, shell::TIntfStockPosting &ledger, const QString &checkNo,
-                       const QString &opUser);
+void PostCountDeletion(db::TIntfDbOp &db, const QString &checkNo, const QString &opUser);
+
+// Registers the movement kinds of this module with the ledger: counts ("盘点", from the stored shares), opening
+// stock registrations ("材料期初登记") and the opening stock entry ("材料登记").
+void RegisterCountKinds();
 
 // The batch order of the ledger: oldest batch date first, then the lower price, then the row identifier.
 inline const QString kBatchOrder = QStringLiteral("LASTDATE, PRICE, ID");

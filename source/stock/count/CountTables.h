@@ -3,13 +3,14 @@
 // material) and tbCheckShare (what a count line's difference put on each batch, so that a change or a deletion
 // takes back exactly what was posted and the recalculation replays the same movements).
 #include "DB/Engine/IoTable.h"
+#include "stock/ledger/LedgerTables.h"
 
 #include <QDateTime>
 
 namespace senvara::count {
 
-// The default batch: takes what no dated batch can take.
-inline const QString kDefaultBatchNo = QStringLiteral("10000000000");
+// The ledger's default batch: takes what no dated batch can take.
+inline const QString kDefaultBatchNo = ledger::DefaultBatchNo();
 
 class TCheck : public db::TIoObject {
     Q_OBJECT

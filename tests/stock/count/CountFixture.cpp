@@ -5,6 +5,9 @@
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/module/OrganisationModule.h"
 #include "stock/count/CountModule.h"
+#include "stock/count/MatRegTables.h"
+#include "stock/count/MatRegisterMan.h"
+#include "stock/ledger/LedgerModule.h"
 
 #include <QTime>
 
@@ -17,6 +20,7 @@ void RegisterModules()
 {
     organisation::RegisterModule();
     materials::RegisterModule();
+    ledger::RegisterModule();
     count::RegisterModule();
 }
 
@@ -218,6 +222,121 @@ bool CountDriver::Delete(const QString &no)
     list.setFocusedNode(node);
     env.messages->QueueButton(platform::mrYes);
     return man->DeleteDocument();
+}
+
+} // namespace counttest
+
+namespace counttest {
+
+RegDriver::RegDriver(CountEnv &e, document::TDocModule module)
+    : env(e), man(std::make_unique<count::TMatRegisterMan>(e.ws(), module))
+{
+    man->SetProject(e.ws().CurrentProject());
+    for (const char *c : {"状态", "登记编号", "经办人", "登记日期"})
+        list.addColumn(QString::fromUtf8(c));
+    count::SetupMatRegLineGrid(lines);
+    man->BindDocumentGrid(&list);
+    man->BindDetailGrid(&lines);
+    man->OnExchange = [this](int direction, TIoObject *header) {
+        auto *r = qobject_cast<count::TMatReg *>(header);
+        if (direction == 0) {
+            r->RecNo = recNo;
+            r->ProNo = proNo;
+            r->LibNo = libNo;
+            r->RegDate = QDateTime(date, QTime(0, 0));
+            r->Handled = QStringLiteral("李四");
+        } else {
+            recNo = r->RecNo;
+            proNo = r->ProNo;
+            libNo = r->LibNo;
+            date = r->RegDate.date();
+            man->LoadLines(recNo);
+        }
+        return true;
+    };
+    man->OpenDocumentTable();
+    man->OpenDetailTable();
+    man->LoadDocuments();
+}
+
+RegDriver::~RegDriver() = default;
+
+QString RegDriver::New(const QString &pro, const QString &lib, const QDate &d)
+{
+    recNo.clear();
+    EXPECT_TRUE(man->NewDocumentNumber(recNo));
+    proNo = pro;
+    libNo = lib;
+    date = d;
+    lines.clearNodes();
+    mode = shell::esAdd;
+    man->SetEditStatus(mode);
+    return recNo;
+}
+
+void RegDriver::Alter(const QString &no)
+{
+    man->LoadDocuments();
+    platform::TdxTreeListNode *node = Row(list, no, 1);
+    ASSERT_NE(node, nullptr) << no.toStdString();
+    man->DocumentNodeChanged(nullptr, node);
+    list.setFocusedNode(node);
+    mode = shell::esAlter;
+    man->SetEditStatus(mode);
+}
+
+platform::TdxTreeListNode *RegDriver::LineOf(const QString &resId, const QString &lib)
+{
+    for (int i = 0; i < lines.count(); ++i)
+        if (lines.item(i)->text(count::rcResID) == resId && lines.item(i)->text(count::rcLibNo) == lib)
+            return lines.item(i);
+    return nullptr;
+}
+
+platform::TdxTreeListNode *RegDriver::Line(const QString &resId, const QString &lib, double qty, double price)
+{
+    platform::TdxTreeListNode *n = LineOf(resId, lib);
+    if (!n) {
+        n = lines.add();
+        n->setValue(count::rcSeq, lines.count());
+        n->setValue(count::rcResID, resId);
+        n->setValue(count::rcResCode, QString(QStringLiteral("NO-") + resId.right(4)));
+        n->setValue(count::rcName, QStringLiteral("材料"));
+    }
+    n->setValue(count::rcLibNo, lib);
+    n->setValue(count::rcQty, qty);
+    n->setValue(count::rcPrice, price);
+    return n;
+}
+
+bool RegDriver::Save()
+{
+    const bool ok = man->SaveDocument(mode);
+    if (ok) {
+        mode = shell::esNone;
+        man->SetEditStatus(mode);
+    }
+    return ok;
+}
+
+bool RegDriver::Delete(const QString &no)
+{
+    man->LoadDocuments();
+    platform::TdxTreeListNode *node = Row(list, no, 1);
+    if (!node)
+        return false;
+    list.setFocusedNode(node);
+    env.messages->QueueButton(platform::mrYes);
+    return man->DeleteDocument();
+}
+
+QString RegDriver::BatchOf(const QString &no)
+{
+    return env.op()
+        .QueryValue(QStringLiteral("SELECT MIN(BATCHNO) FROM ") + man->Module().LineTable() +
+                        QStringLiteral(" WHERE RECNO=?"),
+                    {no})
+        .toString();
 }
 
 } // namespace counttest

@@ -6,6 +6,7 @@
 #include "basedata/materials/ResourceTable.h"
 #include "basedata/organisation/LibInfoTable.h"
 #include "basedata/organisation/ProjectInfoTable.h"
+#include "document/DocModules.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
 #include "shell/AppBuilder.h"
@@ -82,6 +83,33 @@ struct CountDriver {
     std::unique_ptr<senvara::count::TCountMan> man;
     senvara::platform::TdxTreeList list, lines;
     QString checkNo, proNo, libNo, workers = QStringLiteral("张三");
+    QDate date;
+    senvara::shell::TEditStatus mode = senvara::shell::esNone;
+};
+
+} // namespace counttest
+
+namespace counttest {
+
+// An opening stock registration (or entry) manager with its grids, driven as its form drives it.
+struct RegDriver {
+    explicit RegDriver(CountEnv &env,
+                       senvara::document::TDocModule module = senvara::document::TDocModule::OpeningRegistration);
+    ~RegDriver();
+    QString New(const QString &proNo, const QString &libNo, const QDate &date = QDate(2024, 3, 1));
+    void Alter(const QString &recNo);
+    // A line of a material in a depot (the stored line of that material and depot when there is one).
+    senvara::platform::TdxTreeListNode *Line(const QString &resId, const QString &libNo, double qty, double price);
+    senvara::platform::TdxTreeListNode *LineOf(const QString &resId, const QString &libNo);
+    bool Save();
+    bool Delete(const QString &recNo);
+    // The batch all lines of a stored registration carry.
+    QString BatchOf(const QString &recNo);
+
+    CountEnv &env;
+    std::unique_ptr<senvara::count::TMatRegisterMan> man;
+    senvara::platform::TdxTreeList list, lines;
+    QString recNo, proNo, libNo;
     QDate date;
     senvara::shell::TEditStatus mode = senvara::shell::esNone;
 };
