@@ -375,6 +375,16 @@ QString TDocModuleMan::FocusedDocNo() const
     return h ? DocNoOf(h) : QString();
 }
 
+void TDocModuleMan::FocusDocumentRow(TdxTreeListNode *node)
+{
+    if (!m_docGrid)
+        return;
+    const bool loading = m_loading;
+    m_loading = true;
+    m_docGrid->setFocusedNode(node);
+    m_loading = loading;
+}
+
 void TDocModuleMan::DocumentNodeChanged(TdxTreeListNode *oldNode, TdxTreeListNode *newNode)
 {
     TIoObject *header = newNode ? newNode->recordAs<TIoObject>() : nullptr;

@@ -152,6 +152,8 @@ public:
     virtual void FillListRow(platform::TdxTreeListNode *node, db::TIoObject *header) = 0;
     db::TIoObject *FocusedHeader() const;
     QString FocusedDocNo() const;
+    // Focuses a list row without showing its document (the edit on screen stays as it is).
+    void FocusDocumentRow(platform::TdxTreeListNode *node);
     // Shows the focused document (the node-change handler of the list).
     void DocumentNodeChanged(platform::TdxTreeListNode *oldNode, platform::TdxTreeListNode *newNode);
     bool LocatePendingDocument();

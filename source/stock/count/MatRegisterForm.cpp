@@ -150,7 +150,6 @@ void TMatRegisterForm::RegisterRights(organisation::TRightsControlList &rights)
 
 void TMatRegisterForm::SetManager(shell::TWorkspaceManager *manager)
 {
-    m_slotManager = manager;
     m_reg = qobject_cast<TMatRegisterMan *>(manager);
     if (!m_reg && Workspace()) {
         m_own = std::make_unique<TMatRegisterMan>(*Workspace(), m_module);
@@ -161,10 +160,9 @@ void TMatRegisterForm::SetManager(shell::TWorkspaceManager *manager)
 
 void TMatRegisterForm::ReloadModule()
 {
-    if (m_own && m_slotManager)
-        m_own->SetProject(m_slotManager->Project());
-    else if (m_own && Workspace())
-        m_own->SetProject(Workspace()->CurrentProject());
+    // The open project proposes the project and depot of a new document.
+    if (m_reg && Workspace() && (m_own || !m_reg->Project()))
+        m_reg->SetProject(Workspace()->CurrentProject());
     TDocModuleForm::ReloadModule();
 }
 

@@ -62,7 +62,6 @@ private:
 
     TMatRegisterMan *m_reg = nullptr;
     std::unique_ptr<TMatRegisterMan> m_own;
-    shell::TWorkspaceManager *m_slotManager = nullptr;
 };
 
 } // namespace senvara::count

@@ -179,7 +179,6 @@ void TStockCountForm::RegisterRights(organisation::TRightsControlList &rights)
 
 void TStockCountForm::SetManager(shell::TWorkspaceManager *manager)
 {
-    m_slotManager = manager;
     if (!m_count && Workspace())
         m_count = std::make_unique<TCountMan>(*Workspace());
     TDocModuleForm::SetManager(m_count.get());
@@ -203,9 +202,7 @@ void TStockCountForm::SetManager(shell::TWorkspaceManager *manager)
 
 void TStockCountForm::ReloadModule()
 {
-    if (m_count && m_slotManager)
-        m_count->SetProject(m_slotManager->Project());
-    else if (m_count && Workspace())
+    if (m_count && Workspace())
         m_count->SetProject(Workspace()->CurrentProject());
     TDocModuleForm::ReloadModule();
     // The shared material browser is the guide of this form: docked into its own page below the lines.

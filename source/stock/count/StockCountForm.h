@@ -62,7 +62,6 @@ private:
     void AddFocusedStockRow();
 
     std::unique_ptr<TCountMan> m_count;
-    shell::TWorkspaceManager *m_slotManager = nullptr;
     platform::TdxTreeList *tlStock = nullptr;
     QTabWidget *m_bottom = nullptr;
     QWidget *m_guidePage = nullptr;
