@@ -65,7 +65,6 @@ void SetupCountLineGrid(TdxTreeList &grid)
             grid.addColumn(QString::fromUtf8(captions[c]), money ? TdxColumnKind::Currency : TdxColumnKind::Text);
         if (money) {
             col->setDecimalPlaces(3);
-            col->setDisplayFormat(QStringLiteral("0.000"));
             col->setTag(1);
         }
     }

@@ -23,11 +23,7 @@ namespace {
 QLabel *Legend(const QString &text, const QColor &colour, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
-    label->setAutoFillBackground(true);
-    QPalette p = label->palette();
-    p.setColor(QPalette::Window, colour);
-    label->setPalette(p);
-    label->setMargin(3);
+    label->setStyleSheet(QStringLiteral("background-color: %1; padding: 2px 6px;").arg(colour.name()));
     return label;
 }
 
@@ -68,7 +64,7 @@ TProResWarningForm::TProResWarningForm(QWidget *parent) : TModuleForm(parent)
         // The quantity to replenish follows an edited lower limit.
         if (node && column == wcWarnQty) {
             const auto need = ReplenishQuantity(node->number(wcResQty), node->number(wcWarnQty));
-            node->setValue(wcAddQty, need ? QVariant(*need) : QVariant());
+            node->setValue(wcAddQty, need ? QString::number(*need, 'f', 3) : QString());
         }
         m_modified = true;
     };

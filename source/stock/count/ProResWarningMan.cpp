@@ -24,7 +24,8 @@ void SetupWarningGrid(TdxTreeList &grid)
     const char *captions[wcCount] = {"序号",     "材料编号", "材料名称", "规格",  "单位",  "剩余数量",
                                      "下限数量", "上限数量", "应补数量", "RESID", "WarnID"};
     for (int c = 0; c < wcCount; ++c) {
-        const bool numeric = c >= wcResQty && c <= wcAddQty;
+        // 应补数量 is blank for a material that needs nothing: a text column
+        const bool numeric = c >= wcResQty && c < wcAddQty;
         TdxTreeListColumn *col =
             grid.addColumn(QString::fromUtf8(captions[c]), numeric ? TdxColumnKind::Currency : TdxColumnKind::Text);
         if (numeric) {
@@ -33,6 +34,8 @@ void SetupWarningGrid(TdxTreeList &grid)
         }
         col->setReadOnly(c < wcWarnQty);
     }
+    grid.column(wcAddQty)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grid.column(wcAddQty)->setTag(1);
     grid.column(wcResID)->setVisible(false);
     grid.column(wcWarnID)->setVisible(false);
     grid.OnEditing = [](TdxTreeList *, TdxTreeListNode *, int column, bool &allow) { allow = column > wcResQty; };
@@ -72,8 +75,8 @@ bool LoadWarningList(TIntfDbOp &db, const QString &proNo, bool onlyWithLevels, T
         node->setValue(wcResQty, remaining);
         node->setValue(wcWarnQty, lower);
         node->setValue(wcLimitQty, rows->Value(QStringLiteral("HQTY")).toDouble());
-        if (const auto need = ReplenishQuantity(remaining, lower))
-            node->setValue(wcAddQty, *need);
+        const auto need = ReplenishQuantity(remaining, lower);
+        node->setValue(wcAddQty, need ? QString::number(*need, 'f', 3) : QString());
         node->setValue(wcWarnID, rows->Value(QStringLiteral("WARNID")).toString());
         const TMaterialTexts m = lookup ? lookup(resId) : TMaterialTexts{};
         node->setValue(wcResCode, m.ResNo);
