@@ -38,10 +38,12 @@ double Number(const QString &text)
     return ok ? v : 0.0;
 }
 
-void SelectRows(TdxTreeList &grid, const std::function<bool(TdxTreeListNode *)> &match, bool &any)
+} // namespace
+
+bool SelectRows(TdxTreeList &grid, const std::function<bool(TdxTreeListNode *)> &match)
 {
     grid.clearSelection();
-    any = false;
+    bool any = false;
     for (int i = 0; i < grid.count(); ++i) {
         if (match(grid.item(i))) {
             grid.item(i)->setSelected(true);
@@ -50,9 +52,8 @@ void SelectRows(TdxTreeList &grid, const std::function<bool(TdxTreeListNode *)> 
             any = true;
         }
     }
+    return any;
 }
-
-} // namespace
 
 void SetupCountLineGrid(TdxTreeList &grid)
 {
@@ -211,7 +212,7 @@ bool MergeCountImport(TdxTreeList &grid, const QList<TCountImportRow> &rows, con
             continue;
         const QString key = ImportKey(r.ResNo, r.Name, r.Spec, r.Unit);
         if (TdxTreeListNode *known = index.value(key)) {
-            known->setValue(ccInventory, Number(known->text(ccInventory)) + Number(r.InventoryNum));
+            known->setValue(ccInventory, known->number(ccInventory) + Number(r.InventoryNum));
             RecalcCountRow(known);
             continue;
         }
@@ -247,64 +248,48 @@ bool CheckCountLines(TdxTreeList &grid)
         HintBox(QStringLiteral("单据明细中没有材料，不予以保存！"));
         return false;
     }
-    bool any = false;
-    SelectRows(
-        grid, [](TdxTreeListNode *n) { return n->text(ccResID).trimmed().size() < 10; }, any);
-    if (any) {
+    if (SelectRows(grid, [](TdxTreeListNode *n) { return n->text(ccResID).trimmed().size() < 10; })) {
         HintBox(QStringLiteral("单据明细中被选中的材料不在于材料库，请添加"));
         return false;
     }
-    SelectRows(
-        grid,
-        [](TdxTreeListNode *n) { return n->text(ccResNo).trimmed().isEmpty() || n->text(ccName).trimmed().isEmpty(); },
-        any);
-    if (any) {
+    if (SelectRows(grid, [](TdxTreeListNode *n) {
+            return n->text(ccResNo).trimmed().isEmpty() || n->text(ccName).trimmed().isEmpty();
+        })) {
         HintBox(QStringLiteral("单据明细中材料编号、材料名称不能为空！"));
         return false;
     }
-    SelectRows(
-        grid,
-        [](TdxTreeListNode *n) {
-            return IsZeroQuantity(Number(n->text(ccStockNum))) && IsZeroQuantity(Number(n->text(ccInventory)));
-        },
-        any);
-    if (any) {
+    if (SelectRows(grid, [](TdxTreeListNode *n) {
+            return IsZeroQuantity(n->number(ccStockNum)) && IsZeroQuantity(n->number(ccInventory));
+        })) {
         if (AskBox(QStringLiteral("单据明细不允许存在库存数量、实际数量都为0的材料，是否删除？")) != mrYes)
             return false;
-        QList<TdxTreeListNode *> gone;
-        for (int i = 0; i < grid.count(); ++i)
-            if (grid.item(i)->isSelected())
-                gone << grid.item(i);
-        grid.deleteNodes(gone);
+        grid.deleteNodes(grid.selectedNodes());
         toolkit::NumberRows(ccSeq, &grid);
         if (grid.count() == 0) {
             HintBox(QStringLiteral("单据明细中没有材料，不予以保存！"));
             return false;
         }
     }
-    SelectRows(
-        grid, [](TdxTreeListNode *n) { return Number(n->text(ccInventory)) <= 0; }, any);
-    if (any && AskBox(QStringLiteral("单据明细中实际数量小于等于0，是否继续保存？")) != mrYes)
+    if (SelectRows(grid, [](TdxTreeListNode *n) { return n->number(ccInventory) <= 0; }) &&
+        AskBox(QStringLiteral("单据明细中实际数量小于等于0，是否继续保存？")) != mrYes)
         return false;
-    SelectRows(
-        grid, [](TdxTreeListNode *n) { return IsZeroQuantity(Number(n->text(ccStockNum))); }, any);
-    if (any && AskBox(QStringLiteral("单据明细中存在库存数量为0的材料，是否继续保存？")) != mrYes)
+    if (SelectRows(grid, [](TdxTreeListNode *n) { return IsZeroQuantity(n->number(ccStockNum)); }) &&
+        AskBox(QStringLiteral("单据明细中存在库存数量为0的材料，是否继续保存？")) != mrYes)
         return false;
     grid.clearSelection();
-    if (toolkit::GroupDuplicateRows(&grid, ccSeq, ccResID, -1)) {
+    QSet<QString> seen;
+    bool twice = false;
+    for (int i = 0; i < grid.count(); ++i) {
+        const QString id = grid.item(i)->text(ccResID).trimmed().toUpper();
+        twice = twice || seen.contains(id);
+        seen.insert(id);
+    }
+    if (twice) {
+        // the rows of one material are brought together before the message
+        toolkit::GroupDuplicateRows(&grid, ccSeq, ccResID, -1);
         HintBox(QStringLiteral("单据明细中存在相同的材料,不允许保存！"));
         return false;
     }
-    QSet<QString> seen;
-    for (int i = 0; i < grid.count(); ++i) {
-        const QString id = grid.item(i)->text(ccResID).trimmed().toUpper();
-        if (seen.contains(id)) {
-            HintBox(QStringLiteral("单据明细中存在相同的材料,不允许保存！"));
-            return false;
-        }
-        seen.insert(id);
-    }
-    grid.clearSelection();
     return true;
 }
 

@@ -68,6 +68,9 @@ using TMaterialFinder =
 // missing; rows with a blank name are skipped.
 bool MergeCountImport(platform::TdxTreeList &grid, const QList<TCountImportRow> &rows, const TMaterialFinder &find);
 
+// Selects the rows that match (the first one brought into view); true when any did.
+bool SelectRows(platform::TdxTreeList &grid, const std::function<bool(platform::TdxTreeListNode *)> &match);
+
 // The checks of a count's lines before a save, in their order; each failure selects its rows, shows its
 // message and answers false (the questions may remove lines whose book and counted quantities are both 0).
 bool CheckCountLines(platform::TdxTreeList &grid);

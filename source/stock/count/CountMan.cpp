@@ -20,17 +20,6 @@ using namespace senvara::document;
 
 namespace senvara::count {
 
-namespace {
-
-double CellNumber(const TdxTreeListNode *node, int column)
-{
-    bool ok = false;
-    const double v = node->text(column).trimmed().toDouble(&ok);
-    return ok ? v : 0.0;
-}
-
-} // namespace
-
 TCountMan::TCountMan(shell::TDocumentMan &workspace) : TDocModuleMan(workspace, TDocModule::StockCount) {}
 
 std::unique_ptr<TIoDataTable> TCountMan::CreateHeaderTable() const
@@ -130,9 +119,9 @@ void TCountMan::WriteLineRecord(TdxTreeListNode *node, TIoObject *line)
     if (d->ResID != resId)
         d->BatchNo.clear(); // another material: its batch is found again at the save
     d->ResID = resId;
-    d->StockNum = CellNumber(node, ccStockNum);
-    d->InventoryNum = CellNumber(node, ccInventory);
-    d->AvgPrice = CellNumber(node, ccAvgPrice);
+    d->StockNum = node->number(ccStockNum);
+    d->InventoryNum = node->number(ccInventory);
+    d->AvgPrice = node->number(ccAvgPrice);
     d->SEQ = node->index() + 1;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/grid/TreeList.h"
 #include "shell/DocumentMan.h"
 #include "stock/count/BatchPrice.h"
+#include "stock/count/CountLines.h"
 #include "stock/count/CountRules.h"
 #include "stock/count/CountTables.h"
 #include "stock/count/MatRegTables.h"
@@ -16,32 +17,6 @@ using namespace senvara::platform;
 using namespace senvara::document;
 
 namespace senvara::count {
-
-namespace {
-
-double Number(const TdxTreeListNode *node, int column)
-{
-    bool ok = false;
-    const double v = node->text(column).trimmed().toDouble(&ok);
-    return ok ? v : 0.0;
-}
-
-// Selects the rows that match; true when any did.
-bool SelectRows(TdxTreeList &grid, const std::function<bool(TdxTreeListNode *)> &match)
-{
-    grid.clearSelection();
-    bool any = false;
-    for (int i = 0; i < grid.count(); ++i)
-        if (match(grid.item(i))) {
-            grid.item(i)->setSelected(true);
-            if (!any)
-                grid.makeNodeVisible(grid.item(i));
-            any = true;
-        }
-    return any;
-}
-
-} // namespace
 
 void SetupMatRegLineGrid(TdxTreeList &grid)
 {
@@ -142,8 +117,8 @@ void TMatRegisterMan::WriteLineRecord(TdxTreeListNode *node, TIoObject *line)
     if (!d)
         return;
     d->ResID = node->text(rcResID).trimmed();
-    d->Quantity = Number(node, rcQty);
-    d->Price = Number(node, rcPrice);
+    d->Quantity = node->number(rcQty);
+    d->Price = node->number(rcPrice);
     d->SEQ = node->text(rcSeq).toInt();
     d->LibNo = node->text(rcLibNo).trimmed();
     d->Brand = node->text(rcBrand).trimmed();
@@ -189,11 +164,11 @@ bool TMatRegisterMan::CheckLines()
         HintBox(QStringLiteral("单据明细中材料编号、材料名称不能为空！"));
         return false;
     }
-    if (SelectRows(*grid, [](TdxTreeListNode *n) { return IsZeroQuantity(Number(n, rcQty)); })) {
+    if (SelectRows(*grid, [](TdxTreeListNode *n) { return IsZeroQuantity(n->number(rcQty)); })) {
         HintBox(QStringLiteral("单据明细中存在数量为0的材料!"));
         return false;
     }
-    if (SelectRows(*grid, [](TdxTreeListNode *n) { return IsZeroQuantity(Number(n, rcPrice)); }) &&
+    if (SelectRows(*grid, [](TdxTreeListNode *n) { return IsZeroQuantity(n->number(rcPrice)); }) &&
         AskBox(QStringLiteral("单据明细中存在单价为0的材料，是否继续？")) != mrYes)
         return false;
     if (SelectRows(*grid, [](TdxTreeListNode *n) { return n->text(rcLibNo).trimmed().isEmpty(); })) {
@@ -232,7 +207,7 @@ bool TMatRegisterMan::AdjustBatchPrice(double price)
         return false;
     }
     node->setValue(rcPrice, price);
-    node->setValue(rcTotal, Number(node, rcQty) * price);
+    node->setValue(rcTotal, node->number(rcQty) * price);
     return true;
 }
 

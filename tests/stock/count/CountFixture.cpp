@@ -122,63 +122,115 @@ platform::TdxTreeListNode *Row(platform::TdxTreeList &grid, const QString &text,
 
 namespace counttest {
 
-CountDriver::CountDriver(CountEnv &e) : env(e), man(std::make_unique<count::TCountMan>(e.ws()))
+DocDriver::DocDriver(CountEnv &e, document::TDocModuleMan &man, const QStringList &listCaptions) : env(e), base(man)
 {
-    man->SetProject(e.ws().CurrentProject());
-    list.addColumn(QStringLiteral("状态"));
-    for (const char *c : {"单据编号", "项目名称", "盘点人", "时间", "备注"})
-        list.addColumn(QString::fromUtf8(c));
-    count::SetupCountLineGrid(lines);
-    man->BindDocumentGrid(&list);
-    man->BindDetailGrid(&lines);
-    man->OnExchange = [this](int direction, TIoObject *header) {
-        auto *c = qobject_cast<count::TCheck *>(header);
-        if (direction == 0) {
-            c->CheckNo = checkNo;
-            c->ProNo = proNo;
-            c->LibNo = libNo;
-            c->Workers = workers;
-            c->BeginDate = QDateTime(date, QTime(0, 0));
-            man->SetCountPlace(proNo, libNo);
-        } else {
-            checkNo = c->CheckNo;
-            proNo = c->ProNo;
-            libNo = c->LibNo;
-            date = c->BeginDate.date();
-            man->SetCountPlace(proNo, libNo);
-            man->LoadLines(checkNo);
-        }
-        return true;
-    };
-    man->OpenDocumentTable();
-    man->OpenDetailTable();
-    man->LoadDocuments();
+    for (const QString &c : listCaptions)
+        list.addColumn(c);
 }
 
-CountDriver::~CountDriver() = default;
+DocDriver::~DocDriver() = default;
 
-QString CountDriver::New(const QString &pro, const QString &lib, const QDate &d)
+void DocDriver::Bind()
 {
-    checkNo.clear();
-    EXPECT_TRUE(man->NewDocumentNumber(checkNo));
+    base.SetProject(env.ws().CurrentProject());
+    base.BindDocumentGrid(&list);
+    base.BindDetailGrid(&lines);
+    base.OnExchange = [this](int direction, TIoObject *header) {
+        Exchange(direction, header);
+        if (direction == 1)
+            base.LoadLines(docNo);
+        return true;
+    };
+    base.OpenDocumentTable();
+    base.OpenDetailTable();
+    base.LoadDocuments();
+}
+
+void DocDriver::Unbind()
+{
+    list.OnChangeNode = nullptr;
+    lines.OnChangeNode = nullptr;
+    lines.OnEdited = nullptr;
+    base.BindDocumentGrid(nullptr);
+    base.BindDetailGrid(nullptr);
+}
+
+QString DocDriver::New(const QString &pro, const QString &lib, const QDate &d)
+{
+    docNo.clear();
+    EXPECT_TRUE(base.NewDocumentNumber(docNo));
     proNo = pro;
     libNo = lib;
     date = d;
     lines.clearNodes();
     mode = shell::esAdd;
-    man->SetEditStatus(mode);
-    return checkNo;
+    base.SetEditStatus(mode);
+    return docNo;
 }
 
-void CountDriver::Alter(const QString &no)
+void DocDriver::Alter(const QString &no)
 {
-    man->LoadDocuments();
+    base.LoadDocuments();
     platform::TdxTreeListNode *node = Row(list, no, 1);
     ASSERT_NE(node, nullptr) << no.toStdString();
-    man->DocumentNodeChanged(nullptr, node);
+    base.DocumentNodeChanged(nullptr, node);
     list.setFocusedNode(node);
     mode = shell::esAlter;
-    man->SetEditStatus(mode);
+    base.SetEditStatus(mode);
+}
+
+bool DocDriver::Save()
+{
+    const bool ok = base.SaveDocument(mode);
+    if (ok) {
+        mode = shell::esNone;
+        base.SetEditStatus(mode);
+    }
+    return ok;
+}
+
+bool DocDriver::Delete(const QString &no)
+{
+    base.LoadDocuments();
+    platform::TdxTreeListNode *node = Row(list, no, 1);
+    if (!node)
+        return false;
+    list.setFocusedNode(node);
+    env.messages->QueueButton(platform::mrYes);
+    return base.DeleteDocument();
+}
+
+CountDriver::CountDriver(CountEnv &e)
+    : DocDriver(e, *new count::TCountMan(e.ws()),
+                {QStringLiteral("状态"), QStringLiteral("单据编号"), QStringLiteral("项目名称"),
+                 QStringLiteral("盘点人"), QStringLiteral("时间"), QStringLiteral("备注")}),
+      man(static_cast<count::TCountMan *>(&base))
+{
+    count::SetupCountLineGrid(lines);
+    Bind();
+}
+
+CountDriver::~CountDriver()
+{
+    Unbind();
+}
+
+void CountDriver::Exchange(int direction, TIoObject *header)
+{
+    auto *c = qobject_cast<count::TCheck *>(header);
+    if (direction == 0) {
+        c->CheckNo = docNo;
+        c->ProNo = proNo;
+        c->LibNo = libNo;
+        c->Workers = workers;
+        c->BeginDate = QDateTime(date, QTime(0, 0));
+    } else {
+        docNo = c->CheckNo;
+        proNo = c->ProNo;
+        libNo = c->LibNo;
+        date = c->BeginDate.date();
+    }
+    man->SetCountPlace(proNo, libNo);
 }
 
 platform::TdxTreeListNode *CountDriver::LineOf(const QString &resId)
@@ -203,86 +255,36 @@ platform::TdxTreeListNode *CountDriver::Line(const QString &resId, double book, 
     return n;
 }
 
-bool CountDriver::Save()
-{
-    const bool ok = man->SaveDocument(mode);
-    if (ok) {
-        mode = shell::esNone;
-        man->SetEditStatus(mode);
-    }
-    return ok;
-}
-
-bool CountDriver::Delete(const QString &no)
-{
-    man->LoadDocuments();
-    platform::TdxTreeListNode *node = Row(list, no, 1);
-    if (!node)
-        return false;
-    list.setFocusedNode(node);
-    env.messages->QueueButton(platform::mrYes);
-    return man->DeleteDocument();
-}
-
-} // namespace counttest
-
-namespace counttest {
-
 RegDriver::RegDriver(CountEnv &e, document::TDocModule module)
-    : env(e), man(std::make_unique<count::TMatRegisterMan>(e.ws(), module))
+    : DocDriver(
+          e, *new count::TMatRegisterMan(e.ws(), module),
+          {QStringLiteral("状态"), QStringLiteral("登记编号"), QStringLiteral("经办人"), QStringLiteral("登记日期")}),
+      man(static_cast<count::TMatRegisterMan *>(&base))
 {
-    man->SetProject(e.ws().CurrentProject());
-    for (const char *c : {"状态", "登记编号", "经办人", "登记日期"})
-        list.addColumn(QString::fromUtf8(c));
     count::SetupMatRegLineGrid(lines);
-    man->BindDocumentGrid(&list);
-    man->BindDetailGrid(&lines);
-    man->OnExchange = [this](int direction, TIoObject *header) {
-        auto *r = qobject_cast<count::TMatReg *>(header);
-        if (direction == 0) {
-            r->RecNo = recNo;
-            r->ProNo = proNo;
-            r->LibNo = libNo;
-            r->RegDate = QDateTime(date, QTime(0, 0));
-            r->Handled = QStringLiteral("李四");
-        } else {
-            recNo = r->RecNo;
-            proNo = r->ProNo;
-            libNo = r->LibNo;
-            date = r->RegDate.date();
-            man->LoadLines(recNo);
-        }
-        return true;
-    };
-    man->OpenDocumentTable();
-    man->OpenDetailTable();
-    man->LoadDocuments();
+    Bind();
 }
 
-RegDriver::~RegDriver() = default;
-
-QString RegDriver::New(const QString &pro, const QString &lib, const QDate &d)
+RegDriver::~RegDriver()
 {
-    recNo.clear();
-    EXPECT_TRUE(man->NewDocumentNumber(recNo));
-    proNo = pro;
-    libNo = lib;
-    date = d;
-    lines.clearNodes();
-    mode = shell::esAdd;
-    man->SetEditStatus(mode);
-    return recNo;
+    Unbind();
 }
 
-void RegDriver::Alter(const QString &no)
+void RegDriver::Exchange(int direction, TIoObject *header)
 {
-    man->LoadDocuments();
-    platform::TdxTreeListNode *node = Row(list, no, 1);
-    ASSERT_NE(node, nullptr) << no.toStdString();
-    man->DocumentNodeChanged(nullptr, node);
-    list.setFocusedNode(node);
-    mode = shell::esAlter;
-    man->SetEditStatus(mode);
+    auto *r = qobject_cast<count::TMatReg *>(header);
+    if (direction == 0) {
+        r->RecNo = docNo;
+        r->ProNo = proNo;
+        r->LibNo = libNo;
+        r->RegDate = QDateTime(date, QTime(0, 0));
+        r->Handled = QStringLiteral("李四");
+    } else {
+        docNo = r->RecNo;
+        proNo = r->ProNo;
+        libNo = r->LibNo;
+        date = r->RegDate.date();
+    }
 }
 
 platform::TdxTreeListNode *RegDriver::LineOf(const QString &resId, const QString &lib)
@@ -307,27 +309,6 @@ platform::TdxTreeListNode *RegDriver::Line(const QString &resId, const QString &
     n->setValue(count::rcQty, qty);
     n->setValue(count::rcPrice, price);
     return n;
-}
-
-bool RegDriver::Save()
-{
-    const bool ok = man->SaveDocument(mode);
-    if (ok) {
-        mode = shell::esNone;
-        man->SetEditStatus(mode);
-    }
-    return ok;
-}
-
-bool RegDriver::Delete(const QString &no)
-{
-    man->LoadDocuments();
-    platform::TdxTreeListNode *node = Row(list, no, 1);
-    if (!node)
-        return false;
-    list.setFocusedNode(node);
-    env.messages->QueueButton(platform::mrYes);
-    return man->DeleteDocument();
 }
 
 QString RegDriver::BatchOf(const QString &no)

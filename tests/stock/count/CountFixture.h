@@ -62,56 +62,68 @@ namespace senvara::count {
 class TCountMan;
 class TMatRegisterMan;
 } // namespace senvara::count
+namespace senvara::document {
+class TDocModuleMan;
+}
 
 namespace counttest {
 
-// A count manager with its grids and a header the test fills, as the count form binds them.
-struct CountDriver {
-    explicit CountDriver(CountEnv &env);
-    ~CountDriver();
-    // A new count (number reserved) of the project and depot.
+// A document manager with its list and line grids, driven as its form drives it: the test sets the header
+// fields the form would exchange and fills the line grid.
+struct DocDriver {
+    DocDriver(CountEnv &env, senvara::document::TDocModuleMan &man, const QStringList &listCaptions);
+    virtual ~DocDriver();
+    // A new document of the project and depot (number reserved).
     QString New(const QString &proNo, const QString &libNo, const QDate &date = QDate(2024, 3, 15));
-    // Shows a stored count (as focusing it in the list does) and starts altering it.
-    void Alter(const QString &checkNo);
-    // A line: material, book and counted quantity, average price; the focused stored line when resId names one.
-    senvara::platform::TdxTreeListNode *Line(const QString &resId, double book, double counted, double price = 1);
-    senvara::platform::TdxTreeListNode *LineOf(const QString &resId);
+    // Shows a stored document (as focusing it in the list does) and starts altering it.
+    void Alter(const QString &docNo);
     bool Save();
-    bool Delete(const QString &checkNo);
+    bool Delete(const QString &docNo);
 
     CountEnv &env;
-    std::unique_ptr<senvara::count::TCountMan> man;
+    senvara::document::TDocModuleMan &base;
     senvara::platform::TdxTreeList list, lines;
-    QString checkNo, proNo, libNo, workers = QStringLiteral("张三");
+    QString docNo, proNo, libNo;
     QDate date;
     senvara::shell::TEditStatus mode = senvara::shell::esNone;
+
+protected:
+    // Header fields into the record (0) or out of it (1).
+    virtual void Exchange(int direction, senvara::db::TIoObject *header) = 0;
+    void Bind();
+    // Before the derived driver frees its manager: the grids no longer call it.
+    void Unbind();
 };
 
-} // namespace counttest
+struct CountDriver : DocDriver {
+    explicit CountDriver(CountEnv &env);
+    ~CountDriver() override;
+    // A line: material, book and counted quantity, average price (the line of that material when there is one).
+    senvara::platform::TdxTreeListNode *Line(const QString &resId, double book, double counted, double price = 1);
+    senvara::platform::TdxTreeListNode *LineOf(const QString &resId);
+    QString &checkNo = docNo;
+    QString workers = QStringLiteral("张三");
+    std::unique_ptr<senvara::count::TCountMan> man;
 
-namespace counttest {
+protected:
+    void Exchange(int direction, senvara::db::TIoObject *header) override;
+};
 
-// An opening stock registration (or entry) manager with its grids, driven as its form drives it.
-struct RegDriver {
+// An opening stock registration (or entry).
+struct RegDriver : DocDriver {
     explicit RegDriver(CountEnv &env,
                        senvara::document::TDocModule module = senvara::document::TDocModule::OpeningRegistration);
-    ~RegDriver();
-    QString New(const QString &proNo, const QString &libNo, const QDate &date = QDate(2024, 3, 1));
-    void Alter(const QString &recNo);
-    // A line of a material in a depot (the stored line of that material and depot when there is one).
+    ~RegDriver() override;
+    // A line of a material in a depot (the line of that material and depot when there is one).
     senvara::platform::TdxTreeListNode *Line(const QString &resId, const QString &libNo, double qty, double price);
     senvara::platform::TdxTreeListNode *LineOf(const QString &resId, const QString &libNo);
-    bool Save();
-    bool Delete(const QString &recNo);
     // The batch all lines of a stored registration carry.
     QString BatchOf(const QString &recNo);
-
-    CountEnv &env;
+    QString &recNo = docNo;
     std::unique_ptr<senvara::count::TMatRegisterMan> man;
-    senvara::platform::TdxTreeList list, lines;
-    QString recNo, proNo, libNo;
-    QDate date;
-    senvara::shell::TEditStatus mode = senvara::shell::esNone;
+
+protected:
+    void Exchange(int direction, senvara::db::TIoObject *header) override;
 };
 
 } // namespace counttest
