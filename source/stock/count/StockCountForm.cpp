@@ -6,6 +6,7 @@
 #include "basedata/organisation/RightsControl.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
+#include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "shell/DocumentMan.h"
@@ -14,6 +15,7 @@
 #include "stock/count/CountTables.h"
 #include "toolkit/DocRoutines.h"
 #include "toolkit/ExportToExcel.h"
+#include "toolkit/ImportExcelDlg.h"
 
 #include <QAction>
 #include <QDateEdit>
@@ -290,6 +292,35 @@ void TStockCountForm::AddFocusedStockRow()
         m_count->WriteLog(QStringLiteral("修改增加材料"));
 }
 
+void TStockCountForm::ImportCount()
+{
+    // A count sheet carries the book and the counted quantity of each material.
+    TDataSet table;
+    table.AddField(QStringLiteral("材料编号"), TFieldType::String, 50);
+    table.AddField(QStringLiteral("材料名称"), TFieldType::String, 500);
+    for (const char *name : {"材料规格", "材料单位", "库存数量", "实际数量", "单价", "盈亏数量"})
+        table.AddField(QString::fromUtf8(name), TFieldType::String, 50);
+    table.CreateDataSet();
+    int mode = 0;
+    toolkit::ImportExcelData(mode, &table, 1, QString(), {0, 1, 2, 3, 4, 5, 6, 7});
+    QList<TCountImportRow> rows;
+    for (table.First(); !table.Eof(); table.Next()) {
+        auto v = [&](const char *name) { return table.Value(QString::fromUtf8(name)).toString(); };
+        rows << TCountImportRow{v("材料编号"), v("材料名称"), v("材料规格"), v("材料单位"),
+                                v("库存数量"), v("实际数量"), v("单价")};
+    }
+    if (rows.isEmpty())
+        return;
+    materials::TMaterialPicker *picker = m_count->Picker();
+    MergeCountImport(
+        *LineGrid(), rows, [picker](const QString &no, const QString &name, const QString &spec, const QString &unit) {
+            materials::TResRec rec;
+            if (picker && picker->FindResRec(no.trimmed(), name.trimmed(), spec.trimmed(), unit.trimmed(), rec))
+                return TFoundMaterial{rec.ID, rec.ResNo, rec.Unt};
+            return TFoundMaterial{};
+        });
+}
+
 void TStockCountForm::SyncQuantities()
 {
     if (edtLibNo->text().trimmed().isEmpty()) {
@@ -312,6 +343,8 @@ bool TStockCountForm::RunCommand(const QString &id)
     } else if (id == QLatin1String("exportbad")) {
         if (LineGrid()->count() > 0)
             toolkit::ExportTreeListRowsToExcel(LineGrid(), QStringLiteral("-1"), ccResID);
+    } else if (id == QLatin1String("importexcel")) {
+        ImportCount();
     } else if (id == QLatin1String("addall")) {
         AddAllStockRows(*tlStock, *LineGrid());
     } else if (id == QLatin1String("guide")) {

@@ -59,6 +59,8 @@ protected:
 
 private:
     void SyncQuantities();
+    // "导入Excel": a count sheet merged into the lines by material (CountLines.h).
+    void ImportCount();
     void AddFocusedStockRow();
 
     std::unique_ptr<TCountMan> m_count;
