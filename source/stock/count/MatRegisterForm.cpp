@@ -9,6 +9,7 @@
 #include "shell/DocumentMan.h"
 #include "stock/count/MatRegTables.h"
 #include "stock/count/MatRegisterMan.h"
+#include "stock/count/TypedMaterial.h"
 #include "toolkit/GridRows.h"
 
 #include <QAction>
@@ -156,6 +157,8 @@ void TMatRegisterForm::SetManager(shell::TWorkspaceManager *manager)
         m_reg = m_own.get();
     }
     TDocModuleForm::SetManager(m_reg);
+    if (m_reg)
+        HookTypedMaterial(*LineGrid(), *m_reg);
 }
 
 void TMatRegisterForm::ReloadModule()

@@ -13,6 +13,7 @@
 #include "stock/count/CountLines.h"
 #include "stock/count/CountMan.h"
 #include "stock/count/CountTables.h"
+#include "stock/count/TypedMaterial.h"
 #include "toolkit/DocRoutines.h"
 #include "toolkit/ExportToExcel.h"
 #include "toolkit/ImportExcelDlg.h"
@@ -187,6 +188,7 @@ void TStockCountForm::SetManager(shell::TWorkspaceManager *manager)
     if (!m_count)
         return;
     TdxTreeList *lines = LineGrid();
+    HookTypedMaterial(*lines, *m_count);
     auto edited = lines->OnEdited;
     lines->OnEdited = [edited](TdxTreeList *g, TdxTreeListNode *node, int column) {
         if (edited)
@@ -395,6 +397,7 @@ QList<QPair<QString, QString>> TStockCountForm::PrintVariables()
             {QStringLiteral("备注"), memRemark->toPlainText().trimmed()},
             {QStringLiteral("盘点日期"), dtpCheckDate->date().toString(QStringLiteral("yyyy-MM-dd"))},
             {QStringLiteral("单号"), number},
+            {QStringLiteral("盘点单号"), number},
             {QStringLiteral("审批信息"), toolkit::GetAuditInfoText(QStringLiteral("11700"), number, db).trimmed()}};
 }
 

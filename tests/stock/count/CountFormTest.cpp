@@ -66,6 +66,18 @@ TEST_P(CountForms, ACountEnteredFromTheStockIsSavedPostedAndGuardedWhileEdited)
     form->edtCheckUser->setText(QStringLiteral("张三"));
     form->edtLibNo->setText(QStringLiteral("L1"));
     form->edtItemNo->setText(QStringLiteral("P1"));
+    { // Enter on a typed material number takes that material into the line.
+        platform::TdxTreeListNode *typed = form->LineGrid()->item(0);
+        ASSERT_NE(typed, nullptr);
+        typed->setValue(ccResNo, QStringLiteral("M1"));
+        form->LineGrid()->setFocusedNode(typed);
+        form->LineGrid()->setFocusedColumn(ccResNo);
+        int key = Qt::Key_Return;
+        form->LineGrid()->OnKeyDown(form->LineGrid(), key, {});
+        EXPECT_EQ(typed->text(ccResID), M);
+        EXPECT_EQ(typed->text(ccName), QStringLiteral("钢筋"));
+        form->LineGrid()->clearNodes();
+    }
     form->LoadStockGrid();
     ASSERT_EQ(form->StockGrid()->count(), 1);
     form->StockGrid()->setFocusedNode(form->StockGrid()->item(0));
