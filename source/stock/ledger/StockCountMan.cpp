@@ -1,8 +1,10 @@
 #include "stock/ledger/StockCountMan.h"
 
 #include "DB/Engine/IntfDbOp.h"
+#include "basedata/organisation/OrganisationTables.h"
 #include "platform/core/MessageBoxes.h"
 #include "shell/DocumentMan.h"
+#include "stock/ledger/PriceInfoForms.h"
 #include "stock/ledger/StockPickers.h"
 #include "stock/ledger/StockPosting.h"
 #include "stock/ledger/StockRebuild.h"
@@ -14,9 +16,18 @@ namespace senvara::ledger {
 
 using namespace senvara::shell;
 
-TStockCountMan::TStockCountMan(TDocumentMan &workspace) : TWorkspaceManager(workspace) {}
+TStockCountMan::TStockCountMan(TDocumentMan &workspace) : TWorkspaceManager(workspace)
+{
+    SetPaneUserRights([&workspace] {
+        const organisation::TSysUser *user = workspace.LoggedInUser();
+        return user ? user->Permission : QString();
+    });
+}
 
-TStockCountMan::~TStockCountMan() = default;
+TStockCountMan::~TStockCountMan()
+{
+    SetPaneUserRights({});
+}
 
 db::TIntfDbOp *TStockCountMan::DbOp() const
 {
