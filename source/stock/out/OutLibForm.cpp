@@ -14,6 +14,7 @@
 #include "stock/out/OutLibTable.h"
 #include "toolkit/DocRoutines.h"
 #include "toolkit/GridRows.h"
+#include "toolkit/GridSetup.h"
 #include "toolkit/SmallDialogs.h"
 
 #include <QAction>
@@ -197,6 +198,11 @@ void TOutLibForm::BuildLineColumns(TdxTreeList *grid)
                 PickSite(true);
         });
     };
+    // sorting compares numbers as numbers and numbers the lines again
+    grid->OnCompare = [](TdxTreeList *g, TdxTreeListNode *a, TdxTreeListNode *b, int &compare) {
+        CompareTreeListNodes(g, a, b, compare);
+    };
+    grid->OnColumnSorted = [c](TdxTreeList *g) { NumberRowsByIndex(g, c.Seq); };
     grid->OnCustomDrawCell = [c](TdxTreeList *, TdxTreeListNode *node, int, TdxCellStyle &style) {
         if (!node || style.selected)
             return;
