@@ -1,6 +1,7 @@
 #include "stock/out/OutLibForm.h"
 
 #include "DB/Engine/IntfDbOp.h"
+#include "basedata/materials/MaterialPicker.h"
 #include "basedata/organisation/GridColumnRights.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "basedata/organisation/RightsControl.h"
@@ -70,6 +71,15 @@ void TOutLibForm::SetManager(shell::TWorkspaceManager *manager)
     document::TDocModuleForm::SetManager(manager);
     if (TCollarMatMan *man = OutManager())
         man->InstallLineHandlers();
+}
+
+void TOutLibForm::ReloadModule()
+{
+    document::TDocModuleForm::ReloadModule();
+    // the picker shows prices only to those who see the price column
+    TCollarMatMan *man = OutManager();
+    if (man && man->Picker())
+        man->Picker()->SetPriceColumnsVisible(m_lineGrid->column(man->OutColumns().Price)->isVisible());
 }
 
 QString TOutLibForm::DocNo() const

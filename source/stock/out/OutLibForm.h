@@ -47,6 +47,7 @@ public:
     TCollarMatMan *OutManager() const;
     QString DocNo() const override;
     void SetManager(shell::TWorkspaceManager *manager) override;
+    void ReloadModule() override;
 
     // The header controls (tests fill them).
     QLineEdit *edtRecNo = nullptr;
