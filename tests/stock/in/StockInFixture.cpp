@@ -123,6 +123,9 @@ void StockInTest::SetUp()
     RegisterWorkspaceManager(TManagerId::MatStorage, [](TDocumentMan &w) -> std::unique_ptr<TWorkspaceManager> {
         return std::make_unique<stockin::TMatStorageMan>(w, document::TDocModule::StockIn);
     });
+    RegisterWorkspaceManager(TManagerId::MatsReturn, [](TDocumentMan &w) -> std::unique_ptr<TWorkspaceManager> {
+        return std::make_unique<stockin::TMatStorageMan>(w, document::TDocModule::ReturnToSupplier);
+    });
     ASSERT_TRUE(shelltest::StartAsAdministrator(builder, database));
     window.SetBuilder(&builder);
     ws = builder.Workspace();
@@ -165,12 +168,33 @@ void StockInTest::SetUp()
     man->OpenDocumentTable();
     man->OpenDetailTable();
     man->LoadDocuments();
+
+    returns = dynamic_cast<stockin::TMatStorageMan *>(ws->Manager(TManagerId::MatsReturn));
+    ASSERT_NE(returns, nullptr);
+    for (const char *c : {"状态", "单据编号", "单据名称", "日期", "备注", "原始单号"})
+        returnDocs.addColumn(QString::fromUtf8(c));
+    stockin::TMatStorageMan::DefineLineColumns(&returnLines, 2);
+    returns->BindDocumentGrid(&returnDocs);
+    returns->BindDetailGrid(&returnLines);
+    returns->OnExchange = [this](int direction, db::TIoObject *record) {
+        auto *h = qobject_cast<stockin::TInLib *>(record);
+        if (direction == 0) {
+            h->InLibNo = docNo;
+            h->InLibDate = QDateTime(docDate, QTime(0, 0));
+            h->SuppliersName = supplier;
+        } else {
+            docNo = h->InLibNo;
+            returns->LoadLines(h->InLibNo);
+        }
+        return true;
+    };
 }
 
 void StockInTest::TearDown()
 {
     UnregisterWorkspaceManager(TManagerId::StockCount);
     UnregisterWorkspaceManager(TManagerId::MatStorage);
+    UnregisterWorkspaceManager(TManagerId::MatsReturn);
 }
 
 TdxTreeListNode *StockInTest::AddRow(const Line &l)

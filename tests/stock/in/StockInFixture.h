@@ -90,6 +90,10 @@ protected:
     senvara::platform::TdxTreeList docs;
     senvara::platform::TdxTreeList lines;
     senvara::platform::TdxTreeList fees;
+    // the return-to-supplier manager on grids of its own
+    senvara::stockin::TMatStorageMan *returns = nullptr;
+    senvara::platform::TdxTreeList returnDocs;
+    senvara::platform::TdxTreeList returnLines;
     // what the exchange writes into the header
     QString docNo;
     QDate docDate;

@@ -275,6 +275,118 @@ TEST_P(StockInTest, ImportedRowsWithTheSameKeyAddTheirQuantity)
     EXPECT_TRUE(presenter->HasText(QStringLiteral("表格中红色行的材料，系统材料库中不存在")));
 }
 
+TEST_P(StockInTest, AReturnTakesStockFromItsLineBatchAndABatchChangeGivesBackTheOldOne)
+{
+    const QString in1 = NewDocument({{"R1", "D1", 10, 2}});
+    ASSERT_TRUE(Save(esAdd));
+    const QString b1 = man->FocusedDocument()->BatchNo;
+    NewDocument({{"R1", "D1", 10, 2}});
+    ASSERT_TRUE(Save(esAdd));
+    const QString b2 = man->FocusedDocument()->BatchNo;
+    ASSERT_NE(b1, b2);
+
+    // a return of 5 from the first batch
+    returns->SetEditStatus(esAdd);
+    QString number;
+    ASSERT_TRUE(returns->NewDocumentNumber(number));
+    EXPECT_TRUE(number.startsWith(QStringLiteral("A1TH")));
+    docNo = number;
+    platform::TdxTreeListNode *row = returns->AddLine();
+    row->setText(1, QStringLiteral("R1"));
+    row->setText(2, QStringLiteral("R1-NO"));
+    row->setText(8, QStringLiteral("D1"));
+    row->setValue(9, 5);
+    row->setValue(10, 2);
+    row->setText(16, b1);
+    ASSERT_TRUE(returns->SaveDocument(esAdd)) << returns->LastSaveError().toStdString();
+    EXPECT_DOUBLE_EQ(returns->FocusedDocument()->TotalMoney, 10); // quantity × price × discount 1
+    EXPECT_DOUBLE_EQ(Stock(QStringLiteral("D1"), QStringLiteral("R1"), b1), 5);
+    EXPECT_EQ(
+        Value(QStringLiteral("SELECT COUNT(*) FROM TEST_JOURNAL WHERE RECNO=? AND RECKIND='退货'"), {number}).toInt(),
+        2);
+    EXPECT_TEST_LEDGER_CONSISTENT(db());
+
+    // the batch changed (same depot, same quantity): the old batch gets its 5 back, the new one gives 5
+    returns->SetEditStatus(esAlter);
+    returnLines.item(0)->setText(16, b2);
+    ASSERT_TRUE(returns->SaveDocument(esAlter)) << returns->LastSaveError().toStdString();
+    EXPECT_DOUBLE_EQ(Stock(QStringLiteral("D1"), QStringLiteral("R1"), b1), 10);
+    EXPECT_DOUBLE_EQ(Stock(QStringLiteral("D1"), QStringLiteral("R1"), b2), 5);
+    // the batch and the quantity: 7 taken from the new batch in all
+    returnLines.item(0)->setValue(9, 7);
+    ASSERT_TRUE(returns->SaveDocument(esAlter));
+    EXPECT_DOUBLE_EQ(Stock(QStringLiteral("D1"), QStringLiteral("R1"), b2), 3);
+    EXPECT_TEST_LEDGER_CONSISTENT(db());
+    // the stock-in list and the return list each show their own kind
+    man->LoadDocuments();
+    returns->LoadDocuments();
+    EXPECT_EQ(docs.count(), 2);
+    EXPECT_EQ(returnDocs.count(), 1);
+    (void)in1;
+}
+
+TEST_P(StockInTest, FeesCountIntoTheTotalAndGoWithTheDocument)
+{
+    const QString number = NewDocument({{"R1", "D1", 10, 2}});
+    man->AddFeeLine();
+    fees.item(0)->setText(2, QStringLiteral("运输"));
+    fees.item(0)->setText(3, QStringLiteral("运费"));
+    fees.item(0)->setValue(7, 100);
+    ASSERT_TRUE(Save(esAdd));
+    EXPECT_DOUBLE_EQ(man->FocusedDocument()->TotalMoney, 120);
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM tbInLibFee WHERE INLIBNO=?"), {number}).toInt(), 1);
+    EXPECT_EQ(man->StoredFeeKinds(), QStringList{QStringLiteral("运费")});
+    // a fee row removed is deleted at the next save
+    Show(number);
+    ASSERT_EQ(fees.count(), 1);
+    man->SetEditStatus(esAlter);
+    fees.setFocusedNode(fees.item(0));
+    man->DeleteFeeLines();
+    ASSERT_TRUE(Save(esAlter));
+    EXPECT_DOUBLE_EQ(man->FocusedDocument()->TotalMoney, 20);
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM tbInLibFee")).toInt(), 0);
+}
+
+TEST_P(StockInTest, ThePriceAdjustmentFollowsTransfersOnceEvenWhenTheyLeadBack)
+{
+    const QString number = NewDocument({{"R1", "D1", 10, 2}});
+    ASSERT_TRUE(Save(esAdd));
+    const QString batch = man->FocusedDocument()->BatchNo;
+    // transfers of the batch: T1 (in, batch B2) named by a line of the batch; T2 (in, back to the first batch)
+    // named by a line of B2 -- a loop
+    db().ExecSQL(QStringLiteral("CREATE TABLE TBALLOCATION (ALLOCATIONNO VARCHAR(50), RECKIND INTEGER)"), true);
+    db().ExecSQL(QStringLiteral("CREATE TABLE TBALLOCATIONDETAIL (ALLOCATIONNO VARCHAR(50), RESID VARCHAR(16), "
+                                "BATCHNO VARCHAR(50), RELATIONNO VARCHAR(50), PRICE DOUBLE PRECISION)"),
+                 true);
+    for (const QVariantList &row : QList<QVariantList>{{"O1", 1}, {"T1", 2}, {"O2", 1}, {"T2", 2}})
+        db().ExecSQL(QStringLiteral("INSERT INTO TBALLOCATION VALUES (?,?)"), row);
+    const QList<QVariantList> details = {{"O1", "R1", batch, "T1", 2.0},
+                                         {"T1", "R1", "B2", "", 2.0},
+                                         {"O2", "R1", "B2", "T2", 2.0},
+                                         {"T2", "R1", batch, "", 2.0}};
+    for (const QVariantList &row : details)
+        db().ExecSQL(QStringLiteral("INSERT INTO TBALLOCATIONDETAIL VALUES (?,?,?,?,?)"), row);
+
+    Show(number);
+    lines.setFocusedNode(Row(0));
+    TScriptedPresenterScope presenter;
+    ASSERT_TRUE(man->AdjustBatchPrice(QStringLiteral("3.5")));
+    EXPECT_TRUE(presenter->HasText(QStringLiteral("修改成功")));
+    EXPECT_DOUBLE_EQ(Value(QStringLiteral("SELECT PRICE FROM tbInLibDetail WHERE INLIBNO=?"), {number}).toDouble(),
+                     3.5);
+    EXPECT_DOUBLE_EQ(man->FocusedDocument()->TotalMoney, 35);
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM TBALLOCATIONDETAIL WHERE PRICE=3.5")).toInt(), 4);
+    EXPECT_DOUBLE_EQ(Row(0)->number(10), 3.5);
+    EXPECT_TEST_LEDGER_CONSISTENT(db()); // prices move no stock
+
+    // a document named in a payment line is never adjusted
+    db().ExecSQL(QStringLiteral("CREATE TABLE TBPAYRECDETAIL (ID VARCHAR(16), RELATIONNO VARCHAR(50))"), true);
+    db().ExecSQL(QStringLiteral("INSERT INTO TBPAYRECDETAIL VALUES ('1', ?)"), {number});
+    SetRights(QString());
+    EXPECT_FALSE(man->AdjustBatchPrice(QStringLiteral("4")));
+    EXPECT_TRUE(presenter->HasText(QStringLiteral("此单已参与付款，不允许调价！")));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StockInTest, testenv::AllBackends(), testenv::BackendName);
 
 } // namespace
