@@ -105,7 +105,7 @@ void TDocModuleForm::BuildForm()
 
     // the document list
     m_listPanel = new QWidget(this);
-    m_listPanel->setFixedWidth(260);
+    m_listPanel->setFixedWidth(300);
     auto *listLayout = new QVBoxLayout(m_listPanel);
     listLayout->setContentsMargins(2, 2, 2, 2);
     auto *listTitle = new QLabel(row.ModuleCaption() + QStringLiteral("列表"), m_listPanel);
