@@ -11,6 +11,7 @@
 #include "shell/ServiceManager.h"
 #include "shell/SingleInstance.h"
 #include "stock/in/StockInModule.h"
+#include "stock/ledger/LedgerModule.h"
 #include "util/PathUtils.h"
 
 #include <QApplication>
@@ -36,6 +37,7 @@ static void RegisterModules()
     senvara::materials::RegisterModule();
     senvara::flow::RegisterModule();
     senvara::reports::RegisterModule();
+    senvara::ledger::RegisterModule();
     senvara::stockin::RegisterModule();
 }
 
