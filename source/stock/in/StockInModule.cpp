@@ -3,12 +3,14 @@
 #include "shell/WorkspaceModule.h"
 #include "stock/in/MatStorageFrm.h"
 #include "stock/in/MatStorageMan.h"
+#include "stock/in/StockInKinds.h"
 
 namespace senvara::stockin {
 
 void RegisterModule()
 {
     using document::TDocModule;
+    RegisterStockInMovementKinds();
     for (TDocModule module :
          {TDocModule::StockIn, TDocModule::ReturnToSupplier, TDocModule::PartyAStockIn, TDocModule::PartyAReturn}) {
         shell::RegisterWorkspaceManager(document::DocModuleRow(module).managerSlot,

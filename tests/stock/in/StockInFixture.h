@@ -1,8 +1,7 @@
 #pragma once
-// The stock-in tests' workspace: a first start on a fresh database (both backends), an open project "P1" with
-// the number prefix "A1" and the default depot "D1", the stock-in manager bound to headless grids, and a small
-// ledger of the tests (stock per project, depot, material and batch, and a journal, in tables of the same
-// database, so a rollback undoes its postings) with the check "ledger == what the stored lines say".
+// The stock-in tests' workspace: a first start on a fresh database (both backends) with the stock ledger, an open
+// project "P1" with the number prefix "A1" and the default depot "D1", and the stock-in and return managers bound
+// to headless grids. The ledger check (support/LedgerCheck.h) compares the ledger with the full recalculation.
 #include "DB/Engine/IntfDbOp.h"
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/ProjectInfoTable.h"
@@ -11,6 +10,7 @@
 #include "shell/ShellTestSupport.h"
 #include "stock/in/InLibTable.h"
 #include "stock/in/MatStorageMan.h"
+#include "support/LedgerCheck.h"
 
 #include <QDate>
 #include <gtest/gtest.h>
@@ -18,42 +18,11 @@
 
 namespace stockintest {
 
-// The tests' ledger: every movement lands in TEST_STOCK (one row per project, depot, material, batch) and
-// TEST_JOURNAL, on the caller's database operation.
-class TTestLedger : public senvara::shell::TWorkspaceManager, public senvara::shell::TIntfStockPosting {
-public:
-    using senvara::shell::TWorkspaceManager::TWorkspaceManager;
-    static void EnsureTables(senvara::db::TIntfDbOp &db);
-    bool UpdateDepotStock(senvara::db::TIntfDbOp &db, const senvara::shell::TResRunAccountInfo &info,
-                          const QString &libNo, const QString &resId, double quantity,
-                          senvara::shell::TStockDirection dir) override;
-    bool UpdateProjectStock(senvara::db::TIntfDbOp &db, const senvara::shell::TResRunAccountInfo &info,
-                            const QString &libNo, const QString &proNo, const QString &resId, double quantity,
-                            senvara::shell::TStockDirection dir) override;
-    bool UpdateBatchStock(senvara::db::TIntfDbOp &, const senvara::shell::TResRunAccountInfo &, const QString &,
-                          const QString &, const QString &, double, senvara::shell::TStockDirection) override
-    {
-        return false;
-    }
-    bool PostOpeningStock(senvara::db::TIntfDbOp &, const senvara::shell::TResRunAccountInfo &, const QString &,
-                          const QString &, const QString &, double, senvara::shell::TStockDirection) override
-    {
-        return false;
-    }
-    bool SetRunAccountDate(senvara::db::TIntfDbOp &db, const QString &recNo, const QDate &date) override;
-    QHash<QString, double> GetProjectStockMap(const QString &) override { return {}; }
-    bool RecalculateBatchStock(const QString &) override { return false; }
-    bool RebuildDepotStock() override { return false; }
-    bool RebuildProjectStock(const QString &) override { return false; }
-    void ConvertInLibToBatchStock() override {}
-    void SetProgressCallback(std::function<void(const QString &, bool)>) override {}
-    bool PickDepotWithStock(const QString &, const QString &, QString &) override { return false; }
-    int movements = 0;
+// The ledger module and the stock-in movement kinds, registered for a test's life.
+struct LedgerScope {
+    LedgerScope();
+    ~LedgerScope();
 };
-
-// Differences between the tests' ledger and the stored stock-in lines (empty when they agree): stock per
-// project, depot, material and batch, and the journal per document, depot and material.
-QString LedgerDifferences(senvara::db::TIntfDbOp &db);
 
 class StockInTest : public ::testing::TestWithParam<testenv::Backend> {
 protected:
@@ -79,6 +48,7 @@ protected:
     senvara::db::TIntfDbOp &db() { return *builder.DbOp(); }
 
     senvara::platform::TScriptedPresenterScope presenterScope;
+    LedgerScope ledgerScope;
     testenv::TestDatabase database{GetParam()};
     testenv::TempAppDir dir;
     shelltest::AppDirScope appDir{dir.path()};
@@ -86,7 +56,8 @@ protected:
     senvara::shell::TMainForm window{&builder};
     senvara::shell::TDocumentMan *ws = nullptr;
     senvara::stockin::TMatStorageMan *man = nullptr;
-    TTestLedger *ledger = nullptr;
+    // depot journal rows of the open project's documents
+    int JournalRows(const QString &recNo = QString());
     senvara::platform::TdxTreeList docs;
     senvara::platform::TdxTreeList lines;
     senvara::platform::TdxTreeList fees;
@@ -102,5 +73,3 @@ protected:
 };
 
 } // namespace stockintest
-
-#define EXPECT_TEST_LEDGER_CONSISTENT(db) EXPECT_EQ(::stockintest::LedgerDifferences(db), QString())

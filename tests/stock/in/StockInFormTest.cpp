@@ -36,7 +36,6 @@ struct ModulesScope {
         UnregisterWorkspaceManager(TManagerId::PartyAMat);
         UnregisterWorkspaceManager(TManagerId::PartyAMatsReturn);
         UnregisterModuleForm(QStringLiteral("TMatStorageForm"));
-        UnregisterWorkspaceManager(TManagerId::StockCount);
     }
 };
 
@@ -45,13 +44,9 @@ protected:
     void SetUp() override
     {
         SENVARA_REQUIRE_DB(database);
-        RegisterWorkspaceManager(TManagerId::StockCount, [](TDocumentMan &w) -> std::unique_ptr<TWorkspaceManager> {
-            return std::make_unique<TTestLedger>(w);
-        });
         ASSERT_TRUE(shelltest::StartAsAdministrator(builder, database));
         window.SetBuilder(&builder);
         ws = builder.Workspace();
-        TTestLedger::EnsureTables(*builder.DbOp());
         auto table = db::TIoTable::Create<materials::TResourceTable>(builder.DbOp(), QStringLiteral("1=0"));
         table->Open();
         for (const char *no : {"GJ-0001", "SN-0002"}) {
@@ -104,6 +99,7 @@ protected:
     testenv::TestDatabase database{GetParam()};
     testenv::TempAppDir dir;
     shelltest::AppDirScope appDir{dir.path()};
+    LedgerScope ledgerScope;
     ModulesScope modules;
     TAppBuilder builder;
     TMainForm window{&builder};
@@ -136,13 +132,13 @@ TEST_P(StockInFormTest, AUserEntersApprovesChangesAndDeletesAStockIn)
     EXPECT_EQ(number, QStringLiteral("A1RK") + toolkit::GetServerDateStamp(&db()) + QStringLiteral("001"));
     EXPECT_EQ(form->EditStatus(), esNone);
     EXPECT_EQ(form->DocumentGrid()->item(0)->text(1), number);
-    EXPECT_TEST_LEDGER_CONSISTENT(db());
+    EXPECT_LEDGER_CONSISTENT(db());
 
     // approval (no rule in this build: approved at once), then un-audit: no stock moves
     ASSERT_TRUE(form->Run(QStringLiteral("audit")));
     EXPECT_EQ(form->Command(QStringLiteral("audit"))->text(), QStringLiteral("已审核"));
     EXPECT_FALSE(form->Command(QStringLiteral("alter"))->isEnabled()); // an approved document is not altered
-    EXPECT_TEST_LEDGER_CONSISTENT(db());
+    EXPECT_LEDGER_CONSISTENT(db());
     {
         TScriptedPresenterScope presenter;
         presenter->QueueButton(platform::mrYes);
@@ -150,7 +146,7 @@ TEST_P(StockInFormTest, AUserEntersApprovesChangesAndDeletesAStockIn)
         EXPECT_TRUE(presenter->HasText(QStringLiteral("反审成功！")));
     }
     EXPECT_TRUE(form->Command(QStringLiteral("alter"))->isEnabled());
-    EXPECT_TEST_LEDGER_CONSISTENT(db());
+    EXPECT_LEDGER_CONSISTENT(db());
 
     // a change of depot
     ASSERT_TRUE(form->Run(QStringLiteral("alter")));
@@ -160,7 +156,7 @@ TEST_P(StockInFormTest, AUserEntersApprovesChangesAndDeletesAStockIn)
         db().QueryValue(QStringLiteral("SELECT LIBNO FROM tbInLibDetail WHERE INLIBNO=? AND QUANTITY=10"), {number})
             .toString(),
         QStringLiteral("D2"));
-    EXPECT_TEST_LEDGER_CONSISTENT(db());
+    EXPECT_LEDGER_CONSISTENT(db());
 
     // deletion
     {
@@ -171,7 +167,7 @@ TEST_P(StockInFormTest, AUserEntersApprovesChangesAndDeletesAStockIn)
     }
     EXPECT_EQ(form->DocumentGrid()->count(), 0);
     EXPECT_EQ(db().QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbInLib")).toInt(), 0);
-    EXPECT_TEST_LEDGER_CONSISTENT(db());
+    EXPECT_LEDGER_CONSISTENT(db());
 }
 
 TEST_P(StockInFormTest, AStoppedSaveKeepsTheEditAndClosingAsksFirst)

@@ -35,13 +35,20 @@ TEST_P(StockInTest, ANewStockInIsNumberedBatchedAndPostedInItsDepot)
     EXPECT_DOUBLE_EQ(Stock(QStringLiteral("D1"), QStringLiteral("R1"), h->BatchNo), 10);
     EXPECT_DOUBLE_EQ(Stock(QStringLiteral("D1"), QStringLiteral("R2"), h->BatchNo), 5);
     // the journal rows carry the movement text and the document date
-    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM TEST_JOURNAL WHERE RECNO=? AND RECKIND='入库' AND "
-                                   "OPDATE='2026-12-12'"),
-                    {number})
-                  .toInt(),
-              4);
+    for (const char *journal : {"tbStockRunAccount", "tbProStockRunAccount"}) {
+        auto rows = db().OpenQuery(QStringLiteral("SELECT RECKIND, OPDATE FROM ") + QString::fromLatin1(journal) +
+                                       QStringLiteral(" WHERE RECNO=?"),
+                                   {number});
+        ASSERT_TRUE(rows);
+        EXPECT_EQ(rows->RecordCount(), 2) << journal;
+        for (rows->First(); !rows->Eof(); rows->Next()) {
+            EXPECT_EQ(rows->Value(QStringLiteral("RECKIND")).toString(), QStringLiteral("入库"));
+            EXPECT_EQ(toolkit::TextToDateTime(rows->Value(QStringLiteral("OPDATE")).toString()).date(),
+                      QDate(2026, 12, 12));
+        }
+    }
     EXPECT_EQ(docs.item(0)->text(1), number); // the list gains the row once the save committed
-    EXPECT_TEST_LEDGER_CONSISTENT(db());
+    EXPECT_LEDGER_CONSISTENT(db());
 
     // the second document of the day takes the next serial
     EXPECT_EQ(NewDocument({{"R1", "D1", 1, 1}}), QStringLiteral("A1RK") + stamp + QStringLiteral("002"));
@@ -89,14 +96,14 @@ TEST_P(StockInTest, EveryKindOfLineChangePostsOnlyItsDifference)
         Show(number);
         man->SetEditStatus(esAlter);
         s.edit();
-        const int before = ledger->movements;
+        const int before = JournalRows();
         ASSERT_TRUE(Save(esAlter)) << s.what << ": " << man->LastSaveError().toStdString();
-        EXPECT_EQ(ledger->movements - before, s.movements / 2) << s.what; // depot postings
+        EXPECT_EQ(JournalRows() - before, s.movements / 2) << s.what; // depot postings
         for (const auto &e : s.stock) {
             const QStringList k = e.first.split(QLatin1Char('/'));
             EXPECT_DOUBLE_EQ(Stock(k[0], k[1], batch), e.second) << s.what << " " << e.first.toStdString();
         }
-        EXPECT_TEST_LEDGER_CONSISTENT(db());
+        EXPECT_LEDGER_CONSISTENT(db());
     }
     // the price-only step still dated the journal rows; every line of the document carries the batch
     EXPECT_EQ(
@@ -114,13 +121,13 @@ TEST_P(StockInTest, ApprovalAndUnauditMoveNoStockAndDeletionReversesOnce)
     EXPECT_EQ(man->FocusedDocument()->AuditStatus, 2);
     EXPECT_EQ(Value(QStringLiteral("SELECT AUDITSTATUS FROM tbInLib WHERE INLIBNO=?"), {number}).toInt(), 2);
     EXPECT_DOUBLE_EQ(Stock(QStringLiteral("D1"), QStringLiteral("R1")), 10);
-    EXPECT_TEST_LEDGER_CONSISTENT(db());
+    EXPECT_LEDGER_CONSISTENT(db());
 
     EXPECT_TRUE(man->UnauditDocument());
     EXPECT_EQ(man->FocusedDocument()->AuditStatus, 0);
     EXPECT_TRUE(presenter->HasText(QStringLiteral("反审成功！")));
     EXPECT_DOUBLE_EQ(Stock(QStringLiteral("D1"), QStringLiteral("R1")), 10); // un-audit moves no stock
-    EXPECT_TEST_LEDGER_CONSISTENT(db());
+    EXPECT_LEDGER_CONSISTENT(db());
     EXPECT_FALSE(man->UnauditDocument()); // 0: nothing to take back
     EXPECT_TRUE(presenter->HasText(QStringLiteral("原始单据不需要返审核!")));
 
@@ -136,10 +143,9 @@ TEST_P(StockInTest, ApprovalAndUnauditMoveNoStockAndDeletionReversesOnce)
     EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM tbInLib WHERE INLIBNO=?"), {number}).toInt(), 0);
     EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM TBRECNO WHERE RECNO=?"), {number}).toInt(), 0);
     EXPECT_EQ(
-        Value(QStringLiteral("SELECT REMARK FROM TEST_JOURNAL WHERE RECNO=? AND QUANTITY<0 AND SIDE='depot'"), {number})
-            .toString(),
+        Value(QStringLiteral("SELECT REMARK FROM tbStockRunAccount WHERE RECNO=? AND QUANTITY<0"), {number}).toString(),
         QStringLiteral("删除"));
-    EXPECT_TEST_LEDGER_CONSISTENT(db());
+    EXPECT_LEDGER_CONSISTENT(db());
 }
 
 TEST_P(StockInTest, AFailedWriteRollsTheWholeSaveBackAndASecondSaveSucceeds)
@@ -165,7 +171,7 @@ TEST_P(StockInTest, AFailedWriteRollsTheWholeSaveBackAndASecondSaveSucceeds)
     EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM tbInLibDetail WHERE INLIBNO=?"), {number}).toInt(), 2);
     EXPECT_EQ(man->RemovedLineIds().size(), 1);
     EXPECT_EQ(lines.count(), 2);
-    EXPECT_TEST_LEDGER_CONSISTENT(db());
+    EXPECT_LEDGER_CONSISTENT(db());
 
     // corrected, the same edit saves
     Row(1)->setText(14, QStringLiteral("好"));
@@ -174,7 +180,7 @@ TEST_P(StockInTest, AFailedWriteRollsTheWholeSaveBackAndASecondSaveSucceeds)
     EXPECT_DOUBLE_EQ(Stock(QStringLiteral("D1"), QStringLiteral("R2")), 0);
     EXPECT_DOUBLE_EQ(Stock(QStringLiteral("D1"), QStringLiteral("R9")), 1);
     EXPECT_TRUE(man->RemovedLineIds().isEmpty());
-    EXPECT_TEST_LEDGER_CONSISTENT(db());
+    EXPECT_LEDGER_CONSISTENT(db());
 
     // a new document that fails leaves no list row and no header
     const int rows = docs.count();
@@ -183,7 +189,7 @@ TEST_P(StockInTest, AFailedWriteRollsTheWholeSaveBackAndASecondSaveSucceeds)
     EXPECT_FALSE(man->SaveDocument(esAdd));
     EXPECT_EQ(docs.count(), rows);
     EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM tbInLib")).toInt(), 1);
-    EXPECT_TEST_LEDGER_CONSISTENT(db());
+    EXPECT_LEDGER_CONSISTENT(db());
 }
 
 TEST_P(StockInTest, ReconciledAndPaidDocumentsAreGuardedForHoldersOfTheRights)
@@ -301,10 +307,10 @@ TEST_P(StockInTest, AReturnTakesStockFromItsLineBatchAndABatchChangeGivesBackThe
     ASSERT_TRUE(returns->SaveDocument(esAdd)) << returns->LastSaveError().toStdString();
     EXPECT_DOUBLE_EQ(returns->FocusedDocument()->TotalMoney, 10); // quantity × price × discount 1
     EXPECT_DOUBLE_EQ(Stock(QStringLiteral("D1"), QStringLiteral("R1"), b1), 5);
-    EXPECT_EQ(
-        Value(QStringLiteral("SELECT COUNT(*) FROM TEST_JOURNAL WHERE RECNO=? AND RECKIND='退货'"), {number}).toInt(),
-        2);
-    EXPECT_TEST_LEDGER_CONSISTENT(db());
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM tbStockRunAccount WHERE RECNO=? AND RECKIND='退货'"), {number})
+                  .toInt(),
+              1);
+    EXPECT_LEDGER_CONSISTENT(db());
 
     // the batch changed (same depot, same quantity): the old batch gets its 5 back, the new one gives 5
     returns->SetEditStatus(esAlter);
@@ -316,7 +322,7 @@ TEST_P(StockInTest, AReturnTakesStockFromItsLineBatchAndABatchChangeGivesBackThe
     returnLines.item(0)->setValue(9, 7);
     ASSERT_TRUE(returns->SaveDocument(esAlter));
     EXPECT_DOUBLE_EQ(Stock(QStringLiteral("D1"), QStringLiteral("R1"), b2), 3);
-    EXPECT_TEST_LEDGER_CONSISTENT(db());
+    EXPECT_LEDGER_CONSISTENT(db());
     // the stock-in list and the return list each show their own kind
     man->LoadDocuments();
     returns->LoadDocuments();
@@ -377,7 +383,7 @@ TEST_P(StockInTest, ThePriceAdjustmentFollowsTransfersOnceEvenWhenTheyLeadBack)
     EXPECT_DOUBLE_EQ(man->FocusedDocument()->TotalMoney, 35);
     EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM TBALLOCATIONDETAIL WHERE PRICE=3.5")).toInt(), 4);
     EXPECT_DOUBLE_EQ(Row(0)->number(10), 3.5);
-    EXPECT_TEST_LEDGER_CONSISTENT(db()); // prices move no stock
+    EXPECT_LEDGER_CONSISTENT(db()); // prices move no stock
 
     // a document named in a payment line is never adjusted
     db().ExecSQL(QStringLiteral("CREATE TABLE TBPAYRECDETAIL (ID VARCHAR(16), RELATIONNO VARCHAR(50))"), true);

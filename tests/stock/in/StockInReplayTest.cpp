@@ -122,7 +122,7 @@ TEST_P(StockInReplayTest, RandomWorkKeepsTheLedgerEqualToTheStoredLines)
                  return false;
              const QString number = docNo;
              const QString stockBefore =
-                 Value(QStringLiteral("SELECT COALESCE(SUM(QUANTITY),0) FROM TEST_STOCK")).toString();
+                 Value(QStringLiteral("SELECT COALESCE(SUM(QUANTITY),0) FROM tbBatchStock")).toString();
              const int rowsBefore =
                  Value(QStringLiteral("SELECT COUNT(*) FROM tbInLibDetail WHERE INLIBNO=?"), {number}).toInt();
              if (lines.count() > 1) {
@@ -136,7 +136,7 @@ TEST_P(StockInReplayTest, RandomWorkKeepsTheLedgerEqualToTheStoredLines)
              presenter->QueueButton(platform::mrNo); // no Excel export of the lines
              EXPECT_FALSE(man->SaveDocument(esAlter));
              EXPECT_EQ(man->RemovedLineIds(), removed);
-             EXPECT_EQ(Value(QStringLiteral("SELECT COALESCE(SUM(QUANTITY),0) FROM TEST_STOCK")).toString(),
+             EXPECT_EQ(Value(QStringLiteral("SELECT COALESCE(SUM(QUANTITY),0) FROM tbBatchStock")).toString(),
                        stockBefore);
              EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM tbInLibDetail WHERE INLIBNO=?"), {number}).toInt(),
                        rowsBefore);
@@ -155,7 +155,7 @@ TEST_P(StockInReplayTest, RandomWorkKeepsTheLedgerEqualToTheStoredLines)
         if (!ops[i].run())
             continue;
         ++ops[i].committed;
-        const QString diff = LedgerDifferences(db());
+        const QString diff = testenv::LedgerDifferences(db());
         ASSERT_TRUE(diff.isEmpty()) << "step " << step << " (" << ops[i].name << "): " << diff.toStdString();
         if (::testing::Test::HasFailure())
             FAIL() << "step " << step << " (" << ops[i].name << ")";
