@@ -8,6 +8,8 @@
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
 #include "shell/DocumentMan.h"
+#include "shell/ShellHub.h"
+#include "stock/in/InLibListFrm.h"
 #include "stock/in/InLibTable.h"
 #include "toolkit/DocRoutines.h"
 #include "toolkit/GridDecimal.h"
@@ -471,6 +473,32 @@ QStringList TMatStorageMan::StoredFeeKinds()
 }
 
 // ---- services to other modules -----------------------------------------------------------------------------------
+
+void TMatStorageMan::PickDocument(int kind, const shell::TPublishedMethod &addInLib,
+                                  const shell::TPublishedMethod &getFormInfo,
+                                  const shell::TPublishedMethod &calcPayRecInfo)
+{
+    if (!addInLib.IsValid() || !DbOp())
+        return;
+    auto table = CreateHeaderTable();
+    table->Open(QStringLiteral("1=1 ORDER BY LASTDATE DESC"));
+    TInLibListCallbacks callbacks;
+    callbacks.Selected = [addInLib](TInLib *document) { addInLib.Invoke(Q_ARG(QObject *, document)); };
+    if (getFormInfo.IsValid())
+        callbacks.InitialSupplier = [getFormInfo] {
+            QString supplier;
+            getFormInfo.Invoke(Q_RETURN_ARG(QString, supplier));
+            return supplier;
+        };
+    if (calcPayRecInfo.IsValid())
+        callbacks.PaidAmount = [calcPayRecInfo](const QString &docNo) {
+            double paid = 0;
+            calcPayRecInfo.Invoke(Q_RETURN_ARG(double, paid), Q_ARG(QString, docNo));
+            return paid;
+        };
+    TInLibListForm::ShowList(kind == int(shell::TDocumentService::PickReturnForPayment) ? 2 : 1, table.get(),
+                             std::move(callbacks), this);
+}
 
 bool TMatStorageMan::SetPaidMoney(const QString &docNo, double amount)
 {

@@ -4,8 +4,14 @@
 #include "StockInFixture.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/core/UiGuard.h"
+#include "stock/in/InLibListFrm.h"
 #include "support/FailingWrites.h"
 #include "toolkit/DocRoutines.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QTabWidget>
 
 using namespace senvara;
 using namespace senvara::shell;
@@ -391,6 +397,61 @@ TEST_P(StockInTest, ThePriceAdjustmentFollowsTransfersOnceEvenWhenTheyLeadBack)
     SetRights(QString());
     EXPECT_FALSE(man->AdjustBatchPrice(QStringLiteral("4")));
     EXPECT_TRUE(presenter->HasText(QStringLiteral("此单已参与付款，不允许调价！")));
+}
+
+TEST_P(StockInTest, ThePaymentPickerListsWhatIsStillOwedAcrossProjects)
+{
+    const QList<QVariantList> headers = {{"H1", "P1", "IN-001", 1, 100.0, "甲", "2026-12-01"},
+                                         {"H2", "P2", "IN-002", 1, 100.0, "甲", "2026-12-02"},
+                                         {"H3", "P1", "TH-001", 2, 50.0, "甲", "2026-12-03"},
+                                         {"H4", "P1", "IN-003", 1, 80.0, "乙", "2026-12-04"}};
+    for (QVariantList h : headers) {
+        h[6] = db::TIntfDbOp::DateTimeParam(QDateTime(QDate::fromString(h[6].toString(), Qt::ISODate), QTime(0, 0)));
+        db().ExecSQL(QStringLiteral("INSERT INTO tbInLib (ID,PRONO,INLIBNO,KIND,TOTALMONEY,SUPPLIERSNAME,INLIBDATE) "
+                                    "VALUES (?,?,?,?,?,?,?)"),
+                     h);
+    }
+    const QHash<QString, double> paid = {{"IN-001", 99.5}, {"IN-002", 98}, {"TH-001", -20}};
+    auto table = man->CreateHeaderTable();
+    table->Open(QStringLiteral("1=1"));
+    QStringList picked;
+    TInLibListCallbacks callbacks;
+    callbacks.Selected = [&](TInLib *h) { picked << h->InLibNo; };
+    callbacks.InitialSupplier = [] { return QStringLiteral("甲"); };
+    callbacks.PaidAmount = [&](const QString &no) { return paid.value(no); };
+
+    // stock-ins of the initial supplier, over all dates: 0.5 unpaid is not listed, 2 is
+    TInLibListForm form(1, table.get(), callbacks, man);
+    EXPECT_FALSE(form.chkDate->isChecked());
+    ASSERT_EQ(form.tlInLib->count(), 1);
+    EXPECT_EQ(form.tlInLib->item(0)->text(0), QStringLiteral("IN-002"));
+    EXPECT_DOUBLE_EQ(form.tlInLib->item(0)->number(7), 2);
+    form.tlInLib->setFocusedNode(form.tlInLib->item(0));
+    form.ListDoubleClicked(form.tlInLib);
+    EXPECT_EQ(picked, QStringList{QStringLiteral("IN-002")});
+
+    // returns: the paid amount counts by its size
+    TInLibListForm returnsForm(2, table.get(), callbacks, man);
+    returnsForm.Search();
+    ASSERT_EQ(returnsForm.tlReturn->count(), 1);
+    EXPECT_DOUBLE_EQ(returnsForm.tlReturn->item(0)->number(6), 20);
+    EXPECT_DOUBLE_EQ(returnsForm.tlReturn->item(0)->number(7), 30);
+
+    // a number typed with a LIKE wildcard finds only what it says; the date range includes its last day
+    form.edtSupplier->clear();
+    form.edtNo->setText(QStringLiteral("_N"));
+    form.Search();
+    EXPECT_EQ(form.tlInLib->count(), 0);
+    form.edtNo->setText(QStringLiteral("IN-00"));
+    form.chkDate->setChecked(true);
+    form.dtpBegin->setDate(QDate(2026, 12, 2));
+    form.dtpEnd->setDate(QDate(2026, 12, 4));
+    form.Search();
+    QStringList listed;
+    for (int i = 0; i < form.tlInLib->count(); ++i)
+        listed << form.tlInLib->item(i)->text(0);
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("IN-002"), QStringLiteral("IN-003")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StockInTest, testenv::AllBackends(), testenv::BackendName);
