@@ -2,6 +2,7 @@
 
 #include "basedata/materials/ResUsage.h"
 #include "document/DocModules.h"
+#include "document/DocPosting.h"
 #include "shell/WorkspaceModule.h"
 #include "stock/ledger/MovementKinds.h"
 #include "stock/out/CollarMatForm.h"
@@ -21,27 +22,19 @@ namespace {
 const TDocModule kModules[] = {TDocModule::Issue, TDocModule::PartyAIssue, TDocModule::ReturnToStore,
                                TDocModule::PartyAReturnToStore};
 
-// How the full recalculation reads a module's stored lines: every line of the module's documents as the save
-// posts it (the module's direction and movement text, at the line's depot and batch, dated with the document).
-// Documents that a direct in-out document generated post no stock and are left out.
-ledger::TMovementKind MovementKindOf(const document::TDocModuleRow &row)
+// How the full recalculation reads a module's stored lines: the core's reader of the posting rule (every line of
+// the module's documents at its depot and batch, dated with the document; documents that a direct in-out
+// document generated post no stock and are left out).
+ledger::TMovementKind MovementKindOf(TDocModule module)
 {
+    const document::TDocModuleRow &row = DocModuleRow(module);
     ledger::TMovementKind k;
     k.Name = row.MovementText();
     k.Order = row.kind == okIssue ? ledger::kind_order::Issue : ledger::kind_order::TransferIn + 5;
     k.Tables = {row.HeaderTable(), row.LineTable()};
     k.Direction = row.direction;
     k.Sides = ledger::TPostingSides::DepotAndProject;
-    const QString partyA =
-        row.partyA ? QStringLiteral("H.PARTYAMAT=1") : QStringLiteral("(H.PARTYAMAT<>1 OR H.PARTYAMAT IS NULL)");
-    const QString sql =
-        QStringLiteral("SELECT H.PRONO AS PRONO, D.LIBNO AS LIBNO, D.RESID AS RESID, D.BATCHNO AS BATCHNO, "
-                       "D.QUANTITY AS QUANTITY, D.PRICE AS PRICE, H.OUTLIBDATE AS OPDATE, H.OUTLIBNO AS RECNO, "
-                       "'' AS RECKIND, H.OPUSER AS OPUSER, '' AS REMARK FROM tbOutLib H JOIN tbOutLibDetail D "
-                       "ON D.OUTLIBNO=H.OUTLIBNO WHERE H.KIND=") +
-        QString::number(row.kind) + QStringLiteral(" AND ") + partyA +
-        QStringLiteral(" AND COALESCE(H.DIRECTINOUTNO,'')=''");
-    k.Reader = [sql](const platform::TSqlDialect &) { return sql; };
+    k.Reader = [module](const platform::TSqlDialect &) { return document::StoredLinesReader(DocModuleRow(module)); };
     return k;
 }
 
@@ -63,7 +56,7 @@ void RegisterIssueModules()
                                           return std::make_unique<TCollarMatForm>(module);
                                       return std::make_unique<TReturnMatForm>(module);
                                   });
-        ledger::RegisterMovementKind(MovementKindOf(row));
+        ledger::RegisterMovementKind(MovementKindOf(module));
     }
 }
 
