@@ -7,6 +7,9 @@
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
 #include "shell/ShellTestSupport.h"
+#include "stock/in/MatStorageFrm.h"
+#include "stock/in/StockInKinds.h"
+#include "stock/in/StockInModule.h"
 #include "stock/ledger/LedgerModule.h"
 #include "stock/ledger/MovementKinds.h"
 #include "stock/out/CollarMatMan.h"
@@ -54,6 +57,7 @@ IssueEnv::IssueEnv(testenv::Backend backend) : db(backend)
     if (!db.ok())
         return;
     ledger::RegisterModule();
+    stockin::RegisterModule();
     out::RegisterIssueModules();
     RegisterReceiptKind();
     builder = std::make_unique<TAppBuilder>();
@@ -88,12 +92,19 @@ IssueEnv::IssueEnv(testenv::Backend backend) : db(backend)
             return;
         else
             Form(m)->ReloadModule(); // the tables exist from here on
+    for (TDocModule m :
+         {TDocModule::StockIn, TDocModule::PartyAStockIn, TDocModule::ReturnToSupplier, TDocModule::PartyAReturn})
+        if (!InForm(m))
+            return;
+        else
+            InForm(m)->ReloadModule();
     started = true;
 }
 
 IssueEnv::~IssueEnv()
 {
     ledger::UnregisterMovementKind(kReceiptKind);
+    stockin::UnregisterStockInMovementKinds();
     window.reset();
     builder.reset();
     platform::SetAppDir(QString());
@@ -217,6 +228,54 @@ QString IssueEnv::Document(TDocModule module, const QList<std::tuple<QString, QS
     const QString number = Form(module)->DocNo();
     EXPECT_TRUE(Save(module)) << messages->presenter().Texts().join(QLatin1Char('|')).toStdString();
     return number;
+}
+
+stockin::TMatStorageForm *IssueEnv::InForm(TDocModule module) const
+{
+    return qobject_cast<stockin::TMatStorageForm *>(ws->Form(FormSlot(module)));
+}
+
+QString IssueEnv::InDocument(TDocModule module, const QString &supplierId,
+                             const QList<std::tuple<QString, QString, QString, double, double>> &lines)
+{
+    stockin::TMatStorageForm *form = InForm(module);
+    form->ReloadModule();
+    form->Run(QStringLiteral("new"));
+    form->SupplierID = supplierId;
+    form->edtSupplier->setText(QStringLiteral("单位") + supplierId);
+    form->edtName->setText(QStringLiteral("入库"));
+    form->dtpInDate->setDate(QDate(2026, 12, 14));
+    platform::TdxTreeList *grid = form->LineGrid();
+    grid->clearNodes();
+    const document::TDocLineColumns &c = form->DocManager()->LineColumns();
+    for (const auto &[res, lib, batch, qty, price] : lines) {
+        platform::TdxTreeListNode *node = grid->add();
+        node->setValue(c.Seq, QString::number(grid->count()));
+        node->setValue(c.ResID, res);
+        node->setValue(c.ResNo, QString(QStringLiteral("NO-") + res.right(3)));
+        node->setValue(c.Name, QString(QStringLiteral("钢筋") + res.right(1)));
+        node->setValue(c.LibNo, lib);
+        if (c.BatchNo >= 0)
+            node->setValue(c.BatchNo, batch);
+        if (c.Discount >= 0)
+            node->setValue(c.Discount, 1);
+        node->setValue(c.Qty, qty);
+        node->setValue(c.Price, price);
+    }
+    const QString number = form->DocNo();
+    const int before = int(messages->presenter().Messages().size());
+    form->Run(QStringLiteral("save"));
+    const QList<platform::TRecordedMessage> &all = messages->presenter().Messages();
+    for (int i = before; i < all.size(); ++i)
+        if (all[i].text() == QStringLiteral("保存成功！"))
+            return number;
+    form->Run(QStringLiteral("cancel"));
+    return QString();
+}
+
+QString IssueEnv::BatchOf(const QString &inLibNo) const
+{
+    return Db().QueryValue(QStringLiteral("SELECT BATCHNO FROM tbInLib WHERE INLIBNO=?"), {inLibNo}).toString();
 }
 
 void IssueEnv::FillMaterialCells(TDocModule module)

@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QString>
 #include <memory>
+#include <tuple>
 
 namespace senvara::shell {
 class TAppBuilder;
@@ -30,6 +31,9 @@ namespace senvara::out {
 class TCollarMatMan;
 class TOutLibForm;
 } // namespace senvara::out
+namespace senvara::stockin {
+class TMatStorageForm;
+}
 
 namespace issuetest {
 
@@ -40,7 +44,8 @@ inline const QString kN = QStringLiteral("RES0000000000002");
 // The rights of a clerk of the four modules (not the ones that hide prices and amounts).
 inline const QString kClerkRights = QStringLiteral(
     "118;120;270;271;272;273;274;275;276;2761;277;280;281;282;283;284;285;286;2861;287;350;351;352;353;354;355;356;"
-    "356-1;357;360;361;362;363;364;365;366;366-1;367;");
+    "356-1;357;360;361;362;363;364;365;366;366-1;367;250;251;252;253;254;256;257;2571;258;260;261;262;263;264;266;"
+    "267;2671;268;330;331;332;333;334;336;337;337-1;338;340;341;342;343;344;345;346;346-1;347;");
 
 struct IssueEnv {
     explicit IssueEnv(testenv::Backend backend);
@@ -73,6 +78,14 @@ struct IssueEnv {
     // The tests' materials are not in the material library: their number and name cells are filled as the
     // library would fill them.
     void FillMaterialCells(senvara::document::TDocModule module);
+    // The stock-in family's forms (stock-in, return to supplier and their owner-supplied twins).
+    senvara::stockin::TMatStorageForm *InForm(senvara::document::TDocModule module) const;
+    // A document of the stock-in family saved through its form: the supplier, and lines (material, depot,
+    // batch — returns only —, quantity, price). Its number; empty when the save did not happen.
+    QString InDocument(senvara::document::TDocModule module, const QString &supplierId,
+                       const QList<std::tuple<QString, QString, QString, double, double>> &lines);
+    // The batch a stored stock-in gave its lines.
+    QString BatchOf(const QString &inLibNo) const;
     // Focuses the document with that number in the form's list (its lines shown, material cells filled).
     bool Focus(senvara::document::TDocModule module, const QString &docNo);
     int Count(const QString &table, const QString &where = QStringLiteral("1=1"), const QVariantList &params = {});

@@ -78,6 +78,32 @@ TEST_P(IssueReplay, TheLedgerFollowsEveryOperation)
                     std::uniform_int_distribution<int>(1, 10)(rng), 5);
         return Outcome::Committed;
     });
+    replay.Add("stock in", 2, [&](std::mt19937 &rng) {
+        const bool partyA = std::uniform_int_distribution<int>(0, 2)(rng) == 0;
+        const QString supplier =
+            partyA ? QStringLiteral("OWNER1") : any(rng, {QStringLiteral("S1"), QStringLiteral("S2")});
+        return env.InDocument(partyA ? TDocModule::PartyAStockIn : TDocModule::StockIn, supplier,
+                              {{any(rng, materials), any(rng, depots), "",
+                                double(std::uniform_int_distribution<int>(1, 10)(rng)), 5}})
+                       .isEmpty()
+                   ? Outcome::Nothing
+                   : Outcome::Committed;
+    });
+    replay.Add("return to supplier", 2, [&](std::mt19937 &rng) {
+        // a batch a stock-in brought in, back to its supplier (one unit)
+        const QVariantList b =
+            Pick(rng, QStringLiteral("SELECT D.RESID, D.LIBNO, H.BATCHNO, H.SUPPLIERSID, H.PARTYAMAT "
+                                     "FROM tbInLibDetail D JOIN tbInLib H ON H.INLIBNO=D.INLIBNO "
+                                     "WHERE H.KIND=1 ORDER BY D.ID"));
+        if (b.isEmpty())
+            return Outcome::Nothing;
+        Messages().Clear();
+        Messages().QueueButton(platform::mrNo); // a split or another supplier's batch is declined
+        const TDocModule m = b[4].toInt() == 1 ? TDocModule::PartyAReturn : TDocModule::ReturnToSupplier;
+        return env.InDocument(m, b[3].toString(), {{b[0].toString(), b[1].toString(), b[2].toString(), 1, 5}}).isEmpty()
+                   ? Outcome::Nothing
+                   : Outcome::Committed;
+    });
     replay.Add("issue", 4, [&](std::mt19937 &rng) {
         const QVariantList b =
             Pick(rng, QStringLiteral("SELECT RESID, LIBNO, BATCHNO, QUANTITY FROM tbBatchStock "
@@ -142,7 +168,8 @@ TEST_P(IssueReplay, TheLedgerFollowsEveryOperation)
         return Messages().HasText(QStringLiteral("删除成功")) ? Outcome::Committed : Outcome::Nothing;
     });
     EXPECT_TRUE(replay.Run(200));
-    for (const char *op : {"receive", "issue", "change a line", "return to store", "delete"})
+    for (const char *op :
+         {"receive", "stock in", "return to supplier", "issue", "change a line", "return to store", "delete"})
         EXPECT_GT(replay.Committed(op), 0) << op;
 }
 
