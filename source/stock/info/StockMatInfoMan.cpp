@@ -14,6 +14,7 @@
 #include "shell/AppBuilder.h"
 #include "shell/DocForm.h"
 #include "shell/DocumentMan.h"
+#include "stock/ledger/LedgerTables.h"
 #include "toolkit/GridRows.h"
 #include "toolkit/GridSetup.h"
 #include "toolkit/SearchFilter.h"
@@ -177,10 +178,6 @@ QString CheckedDepotsCaption()
 QString CheckedProjectsCaption()
 {
     return QStringLiteral("勾选工程库存");
-}
-QString DefaultBatchNo()
-{
-    return QStringLiteral("10000000000");
 }
 
 namespace {
@@ -355,9 +352,12 @@ bool TStockMatInfoMan::LedgerReady() const
     TIntfDbOp *db = DbOp();
     if (!db || !db->IsConnected())
         return false;
+    if (m_ledgerReady) // tables do not go away during a run
+        return true;
     for (const char *table : kLedgerTables)
         if (!db->TableExists(QString::fromLatin1(table)))
             return false;
+    m_ledgerReady = true;
     return true;
 }
 
@@ -1121,7 +1121,7 @@ bool TStockMatInfoMan::FillSupplierSplit(TdxTreeList &grid, const QString &libNo
         n->setText(spLibNo, ds->FieldByName(QStringLiteral("LIBNO")).AsString());
         n->setValue(spQuantity, ds->FieldByName(QStringLiteral("QUANTITY")).AsFloat());
         n->setValue(spPrice, ds->FieldByName(QStringLiteral("PRICE")).AsFloat());
-        if (ds->FieldByName(QStringLiteral("BATCHNO")).AsString().trimmed() == DefaultBatchNo())
+        if (ds->FieldByName(QStringLiteral("BATCHNO")).AsString().trimmed() == ledger::DefaultBatchNo())
             n->setText(spSupplier, QStringLiteral("期初登记"));
         else if (withStockIns)
             n->setText(spSupplier, ds->FieldByName(QStringLiteral("SUPPLIERSNAME")).AsString());
