@@ -490,9 +490,9 @@ bool TStockMatInfoMan::FillProjectTree()
                 depotNames.insert(names->FieldByName(QStringLiteral("LIBNO")).AsString().trimmed(),
                                   names->FieldByName(QStringLiteral("NAME")).AsString());
         }
+        // Every movement of a project leaves a project stock row of its depot (of 0 when it went out again).
         if (auto pairs = DbOp()->OpenQuery(
-                QStringLiteral("SELECT PRONO, LIBNO FROM TBPROSTOCKRUNACCOUNT UNION SELECT PRONO, LIBNO FROM "
-                               "TBPROSTOCK ORDER BY 1, 2"))) {
+                QStringLiteral("SELECT DISTINCT PRONO, LIBNO FROM TBPROSTOCK ORDER BY PRONO, LIBNO"))) {
             for (pairs->First(); !pairs->Eof(); pairs->Next()) {
                 const QString libNo = pairs->FieldByName(QStringLiteral("LIBNO")).AsString().trimmed();
                 if (libNo.isEmpty() || !depotNames.contains(libNo))
