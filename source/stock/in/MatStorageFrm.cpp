@@ -634,6 +634,8 @@ bool TMatStorageForm::CheckReturnBatches()
 
 void TMatStorageForm::CheckBeforeAlter()
 {
+    // lines shown merged are not the stored lines: they are restored before a document is altered
+    toolkit::CheckUndoPending(Command(QStringLiteral("merge")));
     TInLib *h = StockInManager()->FocusedDocument();
     if (h && !h->DirectInOutNo.trimmed().isEmpty()) {
         HintBox(QStringLiteral("直进直出单生成的入库单，请回直进直出单修改！"));

@@ -111,6 +111,35 @@ TEST_P(StockInTwins, AReturnToSupplierLeavesThatSuppliersBatch)
     EXPECT_LEDGER_CONSISTENT(env.Db());
 }
 
+// A stored return line lowered on a batch that is now empty needs no stock.
+TEST_P(StockInTwins, ALoweredReturnLineNeedsNoStock)
+{
+    const QString in = env.InDocument(TDocModule::StockIn, "S1", {{kM, "01", "", 10, 5}});
+    const QString batch = env.BatchOf(in);
+    const QString back = env.InDocument(TDocModule::ReturnToSupplier, "S1", {{kM, "01", batch, 10, 5}});
+    ASSERT_FALSE(back.isEmpty()) << Messages().Texts().join('|').toStdString();
+    ASSERT_DOUBLE_EQ(env.Batch(kM, batch), 0);
+    stockin::TMatStorageForm *form = env.InForm(TDocModule::ReturnToSupplier);
+    form->ReloadModule();
+    ASSERT_GT(form->DocumentGrid()->count(), 0);
+    form->DocumentGrid()->setFocusedNode(form->DocumentGrid()->item(0));
+    ASSERT_EQ(form->DocNo(), back);
+    const document::TDocLineColumns &c = form->DocManager()->LineColumns();
+    platform::TdxTreeListNode *row = form->LineGrid()->item(0);
+    // the tests' materials are not in the material library: their number and name as the library gives them
+    row->setValue(c.ResNo, QStringLiteral("NO-001"));
+    row->setValue(c.Name, QStringLiteral("钢筋1"));
+    form->Run(QStringLiteral("alter"));
+    ASSERT_EQ(form->EditStatus(), shell::esAlter);
+    row->setValue(c.Qty, 8);
+    Messages().Clear();
+    form->Run(QStringLiteral("save"));
+    EXPECT_TRUE(Messages().HasText(QStringLiteral("保存成功！"))) << Messages().Texts().join('|').toStdString();
+    EXPECT_FALSE(Messages().HasText(QStringLiteral("当前批次库存数量不足")));
+    EXPECT_DOUBLE_EQ(env.Batch(kM, batch), 2);
+    EXPECT_LEDGER_CONSISTENT(env.Db());
+}
+
 // The owner-supplied twins keep the reconciled guard of the bought forms.
 TEST_P(StockInTwins, TheTwinsKeepTheReconciledGuard)
 {
