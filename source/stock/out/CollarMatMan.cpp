@@ -227,6 +227,13 @@ void TCollarMatMan::InstallLineHandlers()
         if (Editing() && node && column == c.Qty && IsIssue())
             GuardUi([&] { SplitEditedQuantity(node); });
     };
+    auto keyDown = grid->OnKeyDown;
+    grid->OnKeyDown = [this, keyDown, c](TdxTreeList *g, int &key, Qt::KeyboardModifiers modifiers) {
+        if (keyDown)
+            keyDown(g, key, modifiers);
+        if (Editing() && (key == Qt::Key_Return || key == Qt::Key_Enter) && g->focusedColumn() == c.ResNo)
+            GuardUi([&] { LookupMaterialByCode(g->focusedNode()); });
+    };
     auto changed = grid->OnChangeNode;
     grid->OnChangeNode = [this, changed, c](TdxTreeList *g, TdxTreeListNode *oldNode, TdxTreeListNode *node) {
         if (changed)
@@ -240,6 +247,23 @@ void TCollarMatMan::InstallLineHandlers()
         else
             picker->ShowOutLibPrices(resId, ProjectNo());
     };
+}
+
+bool TCollarMatMan::LookupMaterialByCode(TdxTreeListNode *node)
+{
+    const TOutLineColumns &c = OutColumns();
+    if (!node || node->text(c.ResNo).trimmed().isEmpty())
+        return false;
+    materials::TResRec rec;
+    rec.ResNo = node->text(c.ResNo).trimmed();
+    if (!Workspace().SupplementMaterials(this, rec) || rec.ID.isEmpty() || rec.Name.isEmpty())
+        return false;
+    FillLineFromResRec(node, rec);
+    if (node->text(c.LibNo).trimmed().isEmpty())
+        node->setValue(c.LibNo, DefaultDepot());
+    if (!IsIssue())
+        node->setValue(c.Issued, GetReturnableQuantity(ProjectNo(), rec.ID));
+    return true;
 }
 
 void TCollarMatMan::SplitEditedQuantity(TdxTreeListNode *node)
