@@ -255,18 +255,38 @@ void TDocModuleMan::BindDetailGrid(TdxTreeList *grid)
         if (!Editing())
             key = QChar();
     };
-    grid->OnEdited = [this, c](TdxTreeList *g, TdxTreeListNode *node, int column) {
-        if (!Editing() || !node)
+    grid->OnEdited = [this](TdxTreeList *, TdxTreeListNode *node, int column) {
+        if (Editing() && node)
+            GuardUi([&] { LineEdited(node, column); });
+    };
+    grid->OnKeyDown = [this, c](TdxTreeList *g, int &key, Qt::KeyboardModifiers) {
+        if (!Editing() || (key != Qt::Key_Return && key != Qt::Key_Enter) || !g->focusedNode())
             return;
-        if (column == c.Qty || column == c.Price || column == c.Discount) {
-            const int qp = ColumnPlaces(g, c.Qty), pp = ColumnPlaces(g, c.Price), ap = ColumnPlaces(g, c.Amount);
-            const double q = RoundValue(qp, CellNumber(node, c.Qty));
-            const double p = RoundValue(pp, CellNumber(node, c.Price));
-            const double d = c.Discount >= 0 ? CellNumber(node, c.Discount) : 1.0;
-            SetCell(node, c.Qty, q);
-            SetCell(node, c.Price, p);
-            SetCell(node, c.Amount, RoundValue(ap, q * p * d));
-        }
+        // Enter walks number -> quantity -> price -> the next row's quantity, or a new row at the end
+        TdxTreeListNode *node = g->focusedNode();
+        const int column = g->focusedColumn();
+        if (column == c.Seq || column < c.ResNo)
+            g->setFocusedColumn(c.ResNo);
+        else if (column == c.ResNo)
+            g->setFocusedColumn(c.Qty);
+        else if (column == c.Qty)
+            g->setFocusedColumn(c.Price);
+        else if (column == c.Price) {
+            TdxTreeListNode *next = node->nextSibling();
+            if (!next) {
+                next = g->add();
+                SetCell(next, c.Seq, QString::number(g->count()));
+                if (c.Discount >= 0)
+                    SetCell(next, c.Discount, 1);
+                g->setFocusedNode(next);
+                g->setFocusedColumn(c.ResNo);
+            } else {
+                g->setFocusedNode(next);
+                g->setFocusedColumn(c.Qty);
+            }
+        } else
+            return;
+        key = 0;
     };
     grid->OnChangeNode = [this, c](TdxTreeList *, TdxTreeListNode *, TdxTreeListNode *node) {
         if (node && c.LineID >= 0)
@@ -285,6 +305,35 @@ void TDocModuleMan::BindDetailGrid(TdxTreeList *grid)
         if (node->text(c.ResID).trimmed() == QLatin1String("-1"))
             style.textColor = FlaggedRowColor();
     };
+}
+
+void TDocModuleMan::LineEdited(TdxTreeListNode *node, int column)
+{
+    const TDocLineColumns &c = LineColumns();
+    TdxTreeList *g = m_lineGrid;
+    const int qp = ColumnPlaces(g, c.Qty), pp = ColumnPlaces(g, c.Price), ap = ColumnPlaces(g, c.Amount);
+    double q = RoundValue(qp, CellNumber(node, c.Qty));
+    double p = RoundValue(pp, CellNumber(node, c.Price));
+    const double a = RoundValue(ap, CellNumber(node, c.Amount));
+    const bool priceShown = c.Price >= 0 && c.Price < g->columnCount() && g->column(c.Price)->isVisible();
+    // an amount typed (or a line without quantity or price) gives the missing value, when no discount applies
+    if (c.Discount < 0 && priceShown && a != 0 && (column == c.Amount || q == 0 || p == 0)) {
+        if (q != 0) {
+            p = RoundValue(pp, a / q);
+            SetCell(node, c.Price, p);
+        } else if (p != 0) {
+            q = RoundValue(qp, a / p);
+            SetCell(node, c.Qty, q);
+        }
+        if (column == c.Amount)
+            return;
+    }
+    if (column == c.Qty || column == c.Price || (c.Discount >= 0 && column == c.Discount)) {
+        const double d = c.Discount >= 0 ? CellNumber(node, c.Discount) : 1.0;
+        SetCell(node, c.Qty, q);
+        SetCell(node, c.Price, p);
+        SetCell(node, c.Amount, RoundValue(ap, q * p * d));
+    }
 }
 
 // ---- the document list -------------------------------------------------------------------------------------------
@@ -414,9 +463,8 @@ void TDocModuleMan::LocateDocument(const QString &proNo, const QString &recordId
             m_foreignTable = CreateHeaderTable();
             TIoObjectArray records;
             if (m_foreignTable->Open(QStringLiteral("ID=? OR ") + m_row->DocNoColumn() + QStringLiteral("=?"),
-                                     {recordId, docNo}) &&
-                m_foreignTable->GetRecords(QStringLiteral("1=1"), records) && records.value(0))
-                header = records.first();
+                                     {recordId, docNo}))
+                header = m_foreignTable->FirstRecord();
         }
         if (!header)
             return;
@@ -459,7 +507,8 @@ void TDocModuleMan::LoadLines(const QString &docNo)
         m_foreignLines = CreateLineTable();
         records.clear();
         if (m_foreignLines->Open(m_row->DocNoColumn() + QStringLiteral("=? ORDER BY SEQ"), {docNo}))
-            m_foreignLines->GetRecords(QStringLiteral("1=1 ORDER BY SEQ"), records);
+            for (TIoObject *r = m_foreignLines->FirstRecord(true); r; r = m_foreignLines->NextRecord(true))
+                records << r;
     }
     m_lineGrid->beginUpdate();
     m_lineGrid->clearNodes();

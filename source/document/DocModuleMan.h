@@ -169,6 +169,10 @@ public:
     // The grid rows as line records of the document (new records for new rows, their identifiers written back
     // into the rows); rows without a material are skipped.
     QList<db::TIoObject *> CollectLines(const QString &docNo);
+    // A line cell was edited (the grid's edit-end handler): a typed amount gives the price (amount / quantity) or,
+    // without a quantity, the quantity; an edited quantity, price or discount gives the amount, each rounded to
+    // its column's places. Modules add their own rules after calling the base.
+    virtual void LineEdited(platform::TdxTreeListNode *node, int column);
     // Amount := quantity × price (× discount) of every row, rounded to the amount column's places.
     void RecalcAmounts();
     // The duplicate-line check (key: material + depot, + batch when the grid has one); skipped for a holder of

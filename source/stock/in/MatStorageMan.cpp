@@ -141,6 +141,14 @@ void TMatStorageMan::DefineFeeColumns(TdxTreeList *grid)
         grid->column(i)->setDecimalPlaces(2);
 }
 
+void TMatStorageMan::LineEdited(TdxTreeListNode *node, int column)
+{
+    const TDocLineColumns &c = LineColumns();
+    if (IsStockIn() && column == c.Brand && AskBox(QStringLiteral("是否将品牌填写到全部？")) == mrYes)
+        FillColumn(DetailGrid(), c.Brand, Text(node, c.Brand).trimmed());
+    TDocModuleMan::LineEdited(node, column);
+}
+
 QList<TSearchField> TMatStorageMan::SearchFields() const
 {
     return {{QStringLiteral("入库单号"), QStringLiteral("INLIBNO"), true},

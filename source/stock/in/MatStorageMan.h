@@ -29,6 +29,8 @@ public:
     std::unique_ptr<db::TIoDataTable> CreateHeaderTable() const override;
     std::unique_ptr<db::TIoDataTable> CreateLineTable() const override;
     const document::TDocLineColumns &LineColumns() const override;
+    // A stock-in's brand may be copied into every line ("是否将品牌填写到全部？").
+    void LineEdited(platform::TdxTreeListNode *node, int column) override;
     // The line grid's columns of a stock-in (kind 1) or a return (kind 2), in the positions of LineColumns; the
     // fee grid's columns.
     static void DefineLineColumns(platform::TdxTreeList *grid, int kind);
