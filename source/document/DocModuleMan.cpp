@@ -297,13 +297,14 @@ void TDocModuleMan::BindDetailGrid(TdxTreeList *grid)
         if (column == c.Amount)
             text = QString::number(SumColumn(g, column), 'f', ColumnPlaces(g, column));
     };
-    grid->OnCustomDrawCell = [c](TdxTreeList *, TdxTreeListNode *node, int, TdxCellStyle &style) {
+    grid->OnCustomDrawCell = [this, c](TdxTreeList *, TdxTreeListNode *node, int, TdxCellStyle &style) {
         if (!node || style.selected)
             return;
         if (node->index() % 2 == 1)
             style.background = OddRowColor();
         if (node->text(c.ResID).trimmed() == QLatin1String("-1"))
             style.textColor = FlaggedRowColor();
+        LineStyle(node, style);
     };
 }
 

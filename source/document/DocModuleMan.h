@@ -35,6 +35,7 @@
 namespace senvara::platform {
 class TdxTreeList;
 class TdxTreeListNode;
+struct TdxCellStyle;
 } // namespace senvara::platform
 namespace senvara::db {
 class TIntfDbOp;
@@ -173,6 +174,9 @@ public:
     // without a quantity, the quantity; an edited quantity, price or discount gives the amount, each rounded to
     // its column's places. Modules add their own rules after calling the base.
     virtual void LineEdited(platform::TdxTreeListNode *node, int column);
+    // The colour of a line row by the module's state marks (after the odd-row colour and the red of a material
+    // that is not in the library).
+    virtual void LineStyle(platform::TdxTreeListNode *node, platform::TdxCellStyle &style) {}
     // Amount := quantity × price (× discount) of every row, rounded to the amount column's places.
     void RecalcAmounts();
     // The duplicate-line check (key: material + depot, + batch when the grid has one); skipped for a holder of

@@ -337,6 +337,46 @@ TEST_P(StockInTest, AReturnTakesStockFromItsLineBatchAndABatchChangeGivesBackThe
     (void)in1;
 }
 
+TEST_P(StockInTest, AReturnIsCheckedAgainstTheBatchesOfItsSupplier)
+{
+    NewDocument({{"R1", "D1", 10, 2}});
+    ASSERT_TRUE(Save(esAdd));
+    TInLib *in = man->FocusedDocument();
+    in->SuppliersID = QStringLiteral("S1");
+    ASSERT_TRUE(in->Save());
+    const QString batch = in->BatchNo;
+    returns->SetEditStatus(esAdd);
+    auto row = [&](double qty, const QString &batchNo) {
+        platform::TdxTreeListNode *n = returns->AddLine();
+        n->setText(1, QStringLiteral("R1"));
+        n->setText(8, QStringLiteral("D1"));
+        n->setValue(9, qty);
+        n->setText(16, batchNo);
+        return n;
+    };
+    row(4, batch);
+    struct Case {
+        const char *supplier;
+        double qty;
+        const char *state;
+        bool passes;
+    };
+    const QList<Case> cases = {
+        {"S1", 4, "0", true},   // within the supplier's batch
+        {"S1", 12, "1", false}, // more than the batch holds: refused
+        {"S2", 4, "2", true},   // another supplier's batch: asked, Yes goes on
+    };
+    for (const Case &c : cases) {
+        returnLines.item(0)->setValue(9, c.qty);
+        TScriptedPresenterScope presenter;
+        presenter->QueueButton(platform::mrYes);
+        const bool completed =
+            platform::GuardUi([&] { returns->CheckReturnSupplierBatches(QString::fromLatin1(c.supplier)); });
+        EXPECT_EQ(completed, c.passes) << c.supplier << " " << c.qty;
+        EXPECT_EQ(returnLines.item(0)->text(11), QString::fromLatin1(c.state)) << c.supplier << " " << c.qty;
+    }
+}
+
 TEST_P(StockInTest, FeesCountIntoTheTotalAndGoWithTheDocument)
 {
     const QString number = NewDocument({{"R1", "D1", 10, 2}});
