@@ -727,7 +727,7 @@ bool TDocModuleMan::RunSave(TIoObject *header, TEditStatus mode)
     CompleteHeader(header, lines);
     try {
         db.BeginTrans();
-        const QList<TDocLineState> stored = ReadStoredLines(db, *m_row, docNo);
+        const QList<TDocLineState> stored = StoredLines(docNo);
         BeforeSaveLines(header, lines);
         QList<TDocLineState> saved;
         saved.reserve(lines.size());
@@ -755,7 +755,7 @@ bool TDocModuleMan::RunSave(TIoObject *header, TEditStatus mode)
         if (!lines.isEmpty())
             lines.first()->SetTableBatchFlag(false);
         SaveExtras(header);
-        if (m_row->posting == TDocPosting::AtSave) {
+        if (PostsStock(header)) {
             Workspace().BeginStockUpdate();
             struct EndStock {
                 shell::TDocumentMan &ws;
@@ -897,11 +897,21 @@ bool TDocModuleMan::UnauditDocument()
     return true;
 }
 
-void TDocModuleMan::ReverseAndDeleteLines(const QString &docNo)
+QList<TDocLineState> TDocModuleMan::StoredLines(const QString &docNo)
+{
+    return ReadStoredLines(*DbOp(), *m_row, docNo);
+}
+
+bool TDocModuleMan::PostsStock(const TIoObject *) const
+{
+    return m_row->posting == TDocPosting::AtSave;
+}
+
+void TDocModuleMan::ReverseAndDeleteLines(const TIoObject *header, const QString &docNo)
 {
     TIntfDbOp &db = *DbOp();
-    const QList<TDocLineState> stored = ReadStoredLines(db, *m_row, docNo);
-    if (m_row->posting == TDocPosting::AtSave && !stored.isEmpty()) {
+    const QList<TDocLineState> stored = StoredLines(docNo);
+    if (PostsStock(header) && !stored.isEmpty()) {
         Workspace().BeginStockUpdate();
         struct EndStock {
             shell::TDocumentMan &ws;
@@ -937,7 +947,7 @@ bool TDocModuleMan::DeleteDocument()
     try {
         db->BeginTrans();
         WriteLog(QStringLiteral("删除单据"), docNo);
-        ReverseAndDeleteLines(docNo);
+        ReverseAndDeleteLines(header, docNo);
         DeleteExtras(docNo);
         ReleaseNumber(docNo);
         if (!db->ExecSQL(QStringLiteral("DELETE FROM ") + m_row->HeaderTable() + QStringLiteral(" WHERE ID=?"),

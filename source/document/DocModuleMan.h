@@ -249,6 +249,11 @@ protected:
     // The picker's supplier quote for the focused row.
     virtual void ApplySupplierPrice(const materials::TSupplierRec &quote) {}
 
+    // The document's lines as stored (read inside the caller's transaction); ReadStoredLines by default.
+    virtual QList<TDocLineState> StoredLines(const QString &docNo);
+    // Whether the document's stored lines hold stock (its save posts changes, its deletion takes them back): the
+    // row's posting AtSave by default; a module whose documents post later (on a confirmation) decides per header.
+    virtual bool PostsStock(const db::TIoObject *header) const;
     // Header columns.
     QString DocNoOf(const db::TIoObject *header) const;
     QDateTime DateOf(const db::TIoObject *header) const;
@@ -258,7 +263,7 @@ protected:
 private:
     bool RunSave(db::TIoObject *header, shell::TEditStatus mode);
     void MoveListRowToTop(db::TIoObject *header);
-    void ReverseAndDeleteLines(const QString &docNo);
+    void ReverseAndDeleteLines(const db::TIoObject *header, const QString &docNo);
     void ResyncTablesAfterFailure();
     platform::TdxTreeListNode *NodeOfHeader(const db::TIoObject *header) const;
 
