@@ -125,7 +125,7 @@ bool TDocModuleMan::OpenDocumentTable()
     m_headerTable = CreateHeaderTable();
     QString where;
     QVariantList params;
-    if (Project()) {
+    if (Project() && ProjectBound()) {
         where = QStringLiteral("PRONO=?");
         params << ProjectNo();
     }
@@ -145,7 +145,7 @@ bool TDocModuleMan::OpenDetailTable()
     if (!DbOp())
         return false;
     m_lineTable = CreateLineTable();
-    if (!Project())
+    if (!Project() || !ProjectBound())
         return m_lineTable->Open(QStringLiteral("1=1 ORDER BY SEQ"));
     return m_lineTable->Open(m_row->DocNoColumn() + QStringLiteral(" IN (SELECT ") + m_row->DocNoColumn() +
                                  QStringLiteral(" FROM ") + m_row->HeaderTable() +
@@ -170,9 +170,9 @@ bool TDocModuleMan::NewDocumentNumber(QString &number)
     TIntfDbOp *db = DbOp();
     if (!db)
         return false;
-    const QString stem = (Project() ? Project()->RecNo : QString()) + QString::fromLatin1(m_row->prefixBefore) +
-                         Workspace().GetNumberPrefix(m_row->prefixKind) + QString::fromLatin1(m_row->prefixAfter) +
-                         GetServerDateStamp(db);
+    const QString stem = (Project() && ProjectBound() ? Project()->RecNo : QString()) +
+                         QString::fromLatin1(m_row->prefixBefore) + Workspace().GetNumberPrefix(m_row->prefixKind) +
+                         QString::fromLatin1(m_row->prefixAfter) + GetServerDateStamp(db);
     QString candidate = stem + QStringLiteral("001");
     if (!Workspace().ReserveNumber(candidate))
         return false;
@@ -251,16 +251,17 @@ void TDocModuleMan::BindDetailGrid(TdxTreeList *grid)
     grid->OnEditing = [this, c](TdxTreeList *, TdxTreeListNode *, int column, bool &allow) {
         allow = Editing() && column != c.Seq && column != c.Amount;
     };
-    grid->OnKeyPress = [this](TdxTreeList *, QChar &key) {
-        if (!Editing())
-            key = QChar();
-    };
+
     grid->OnEdited = [this](TdxTreeList *, TdxTreeListNode *node, int column) {
         if (Editing() && node)
             GuardUi([&] { LineEdited(node, column); });
     };
-    grid->OnKeyDown = [this, c](TdxTreeList *g, int &key, Qt::KeyboardModifiers) {
-        if (!Editing() || (key != Qt::Key_Return && key != Qt::Key_Enter) || !g->focusedNode())
+    grid->OnKeyPress = [this, c](TdxTreeList *g, QChar &key) {
+        if (!Editing()) {
+            key = QChar(); // nothing is typed while browsing
+            return;
+        }
+        if ((key != QLatin1Char('\r') && key != QLatin1Char('\n')) || !g->focusedNode())
             return;
         // Enter walks number -> quantity -> price -> the next row's quantity, or a new row at the end
         TdxTreeListNode *node = g->focusedNode();
@@ -286,7 +287,7 @@ void TDocModuleMan::BindDetailGrid(TdxTreeList *grid)
             }
         } else
             return;
-        key = 0;
+        key = QChar();
     };
     grid->OnChangeNode = [this, c](TdxTreeList *, TdxTreeListNode *, TdxTreeListNode *node) {
         if (node && c.LineID >= 0)
@@ -342,8 +343,12 @@ void TDocModuleMan::LineEdited(TdxTreeListNode *node, int column)
 TSqlFilter TDocModuleMan::ListCondition() const
 {
     TSqlFilter f;
-    f.Sql = QStringLiteral(" PRONO=?");
-    f.Params << ProjectNo();
+    if (ProjectBound()) {
+        f.Sql = QStringLiteral(" PRONO=?");
+        f.Params << ProjectNo();
+    } else {
+        f.Sql = QStringLiteral(" 1=1");
+    }
     if (m_row->kindColumn[0] && m_row->kind) {
         f.Sql += QStringLiteral(" AND ") + QString::fromLatin1(m_row->kindColumn) + QStringLiteral("=?");
         f.Params << m_row->kind;
@@ -418,6 +423,16 @@ QString TDocModuleMan::FocusedDocNo() const
 {
     TIoObject *h = FocusedHeader();
     return h ? DocNoOf(h) : QString();
+}
+
+void TDocModuleMan::FocusDocumentRow(TdxTreeListNode *node)
+{
+    if (!m_docGrid)
+        return;
+    const bool loading = m_loading;
+    m_loading = true;
+    m_docGrid->setFocusedNode(node);
+    m_loading = loading;
 }
 
 void TDocModuleMan::DocumentNodeChanged(TdxTreeListNode *oldNode, TdxTreeListNode *newNode)
@@ -907,7 +922,7 @@ bool TDocModuleMan::PostsStock(const TIoObject *) const
     return m_row->posting == TDocPosting::AtSave;
 }
 
-void TDocModuleMan::ReverseAndDeleteLines(const TIoObject *header, const QString &docNo)
+void TDocModuleMan::ReverseAndDeleteLines(const TIoObject *header, const QString &docNo, const QString &proNo)
 {
     TIntfDbOp &db = *DbOp();
     const QList<TDocLineState> stored = StoredLines(docNo);
@@ -917,7 +932,7 @@ void TDocModuleMan::ReverseAndDeleteLines(const TIoObject *header, const QString
             shell::TDocumentMan &ws;
             ~EndStock() { ws.EndStockUpdate(); }
         } endStock{Workspace()};
-        TDocPostingTarget target{ProjectNo(), docNo, QDateTime(), QStringLiteral("删除")};
+        TDocPostingTarget target{proNo, docNo, QDateTime(), QStringLiteral("删除")};
         for (const TDocLineState &s : stored) {
             TDocChange c;
             c.HasOld = true;
@@ -947,7 +962,7 @@ bool TDocModuleMan::DeleteDocument()
     try {
         db->BeginTrans();
         WriteLog(QStringLiteral("删除单据"), docNo);
-        ReverseAndDeleteLines(header, docNo);
+        ReverseAndDeleteLines(header, docNo, proNo);
         DeleteExtras(docNo);
         ReleaseNumber(docNo);
         if (!db->ExecSQL(QStringLiteral("DELETE FROM ") + m_row->HeaderTable() + QStringLiteral(" WHERE ID=?"),
@@ -979,7 +994,6 @@ bool TDocModuleMan::DeleteDocument()
             if (OnClear)
                 OnClear();
         }
-        (void)proNo;
     } else {
         ResyncTablesAfterFailure();
     }

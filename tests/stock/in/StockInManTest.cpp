@@ -490,8 +490,8 @@ TEST_P(StockInTest, LineCellsFollowTheGridRules)
     // Enter in the price of the last row appends a row and goes to its material number
     lines.setFocusedNode(Row(1));
     lines.setFocusedColumn(10);
-    int key = Qt::Key_Return;
-    lines.OnKeyDown(&lines, key, Qt::NoModifier);
+    QChar key = QLatin1Char('\r');
+    lines.OnKeyPress(&lines, key);
     ASSERT_EQ(lines.count(), 3);
     EXPECT_EQ(Row(2)->text(0), QStringLiteral("3"));
     EXPECT_EQ(lines.focusedNode(), Row(2));
