@@ -1130,6 +1130,24 @@ void TDocModuleMan::FillPickedRow(TdxTreeListNode *node, const materials::TResRe
     SetCell(node, c.Remark, m.Remark);
 }
 
+bool TDocModuleMan::LookupMaterialByCode(TdxTreeListNode *node)
+{
+    if (!node)
+        return false;
+    const TDocLineColumns &c = LineColumns();
+    materials::TResRec rec;
+    rec.ID = CellText(node, c.ResID).trimmed();
+    rec.ResNo = CellText(node, c.ResNo).trimmed();
+    rec.Name = CellText(node, c.Name).trimmed();
+    rec.Spec = CellText(node, c.Spec).trimmed();
+    rec.Unt = CellText(node, c.Unit).trimmed();
+    rec.ResType = CellText(node, c.ResType).trimmed();
+    if (rec.ResNo.isEmpty() || !Workspace().SupplementMaterials(this, rec) || rec.ID.isEmpty())
+        return false;
+    FillLineFromResRec(node, rec);
+    return true;
+}
+
 bool TDocModuleMan::AskDuplicateMaterial(const materials::TResRec &material)
 {
     if (!m_lineGrid)

@@ -218,6 +218,9 @@ public:
     // "单据中已有此材料，是否继续增加": true when the material is done (No: the row's material fields refreshed).
     bool AskDuplicateMaterial(const materials::TResRec &material);
     void FillLineFromResRec(platform::TdxTreeListNode *node, const materials::TResRec &material);
+    // A material number typed into a line: the line's material fields completed from the library (the workspace
+    // asks to add a missing material); true when a material was found.
+    bool LookupMaterialByCode(platform::TdxTreeListNode *node);
     // The Excel import policy: rows with the same number, name, specification and unit as a line (or an earlier
     // row) add their quantity to it ("加" + the quantity in its remark); unknown materials get the identifier
     // "-1" and the closing message. Returns the number of rows added or merged.

@@ -242,8 +242,19 @@ void TMatStorageForm::BuildPages()
 void TMatStorageForm::SetManager(shell::TWorkspaceManager *manager)
 {
     TDocModuleForm::SetManager(manager);
-    if (TMatStorageMan *man = StockInManager())
-        man->BindFeeGrid(tlOtherFee);
+    TMatStorageMan *man = StockInManager();
+    if (!man)
+        return;
+    man->BindFeeGrid(tlOtherFee);
+    // Enter on a typed material number completes the line from the library
+    LineGrid()->OnKeyDown = [man](TdxTreeList *grid, int &key, Qt::KeyboardModifiers) {
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && man->Editing() && grid->focusedNode() &&
+            grid->focusedColumn() == man->LineColumns().ResNo)
+            GuardUi([&] {
+                grid->postEditor();
+                man->LookupMaterialByCode(grid->focusedNode());
+            });
+    };
 }
 
 void TMatStorageForm::RegisterRights(organisation::TRightsControlList &r)
