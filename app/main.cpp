@@ -11,6 +11,7 @@
 #include "shell/ServiceManager.h"
 #include "shell/SingleInstance.h"
 #include "stock/count/CountModule.h"
+#include "stock/info/StockInfoModule.h"
 #include "stock/ledger/LedgerModule.h"
 #include "util/PathUtils.h"
 
@@ -38,6 +39,7 @@ static void RegisterModules()
     senvara::flow::RegisterModule();
     senvara::reports::RegisterModule();
     senvara::ledger::RegisterModule();
+    senvara::stockinfo::RegisterModule();
     senvara::count::RegisterModule();
 }
 

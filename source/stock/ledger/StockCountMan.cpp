@@ -125,13 +125,9 @@ bool TStockCountMan::RebuildProjectStock(const QString &proNo)
 
 void TStockCountMan::ConvertInLibToBatchStock()
 {
-    db::TIntfDbOp *db = DbOp();
-    if (!db)
-        return;
-    QString error;
-    const bool ok = ledger::ConvertInLibToBatchStock(
-        *db, [this](const QString &text, bool visible) { ShowProgress(text, visible); }, &error);
-    Report(ok, error, QString());
+    // Guarded by a right and a question, one transaction and a log row; it tells the user the outcome itself.
+    ledger::ConvertInLibToBatchStock(Workspace(),
+                                     [this](const QString &text, bool visible) { ShowProgress(text, visible); });
 }
 
 void TStockCountMan::SetProgressCallback(std::function<void(const QString &text, bool visible)> callback)
