@@ -3,6 +3,7 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "platform/data/DataSet.h"
 #include "stock/count/CountTables.h"
+#include "stock/ledger/BatchSplit.h"
 #include "stock/ledger/MovementKinds.h"
 #include "stock/ledger/StockPosting.h"
 
@@ -67,16 +68,30 @@ void TCountPoster::LoadBatches(const QString &proNo, const QString &libNo, const
         marks << QStringLiteral("?");
         params << id;
     }
-    auto rows = m_db.OpenQuery(QStringLiteral("SELECT RESID,BATCHNO,QUANTITY,ORGQTY,PRICE FROM tbBatchStock WHERE "
-                                              "PRONO=? AND LIBNO=? AND RESID IN (") +
-                                   marks.join(QLatin1Char(',')) + QStringLiteral(") ORDER BY ") + kBatchOrder,
+    auto rows = m_db.OpenQuery(QStringLiteral("SELECT ID,RESID,BATCHNO,QUANTITY,ORGQTY,PRICE,LASTDATE FROM "
+                                              "tbBatchStock WHERE PRONO=? AND LIBNO=? AND RESID IN (") +
+                                   marks.join(QLatin1Char(',')) + QStringLiteral(")"),
                                params);
     if (!rows)
         throw EDatabaseError(QStringLiteral("读取批次库存失败！"));
-    for (rows->First(); !rows->Eof(); rows->Next())
-        m_batches[rows->Value(QStringLiteral("RESID")).toString()] << TCountBatch{
-            rows->Value(QStringLiteral("BATCHNO")).toString(), rows->Value(QStringLiteral("QUANTITY")).toDouble(),
-            rows->Value(QStringLiteral("ORGQTY")).toDouble(), rows->Value(QStringLiteral("PRICE")).toDouble()};
+    QList<ledger::TBatchRow> batches;
+    QHash<QString, double> created; // row identifier -> quantity the batch was created with
+    for (rows->First(); !rows->Eof(); rows->Next()) {
+        ledger::TBatchRow b;
+        b.ID = rows->Value(QStringLiteral("ID")).toString();
+        b.ResID = rows->Value(QStringLiteral("RESID")).toString();
+        b.LibNo = libNo;
+        b.BatchNo = rows->Value(QStringLiteral("BATCHNO")).toString();
+        b.Quantity = rows->Value(QStringLiteral("QUANTITY")).toDouble();
+        b.Price = rows->Value(QStringLiteral("PRICE")).toDouble();
+        b.LastDate = rows->Value(QStringLiteral("LASTDATE")).toDateTime();
+        created.insert(b.ID, rows->Value(QStringLiteral("ORGQTY")).toDouble());
+        batches << b;
+    }
+    // the ledger's one batch order: oldest date, then the lower price, then the row
+    ledger::SortBatches(batches);
+    for (const ledger::TBatchRow &b : std::as_const(batches))
+        m_batches[b.ResID] << TCountBatch{b.BatchNo, b.Quantity, created.value(b.ID), b.Price};
 }
 
 QString TCountPoster::FirstBatch(const QString &resId) const

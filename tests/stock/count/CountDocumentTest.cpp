@@ -28,16 +28,17 @@ protected:
         M = env.Material(QStringLiteral("M1"), QStringLiteral("钢筋"));
         N = env.Material(QStringLiteral("M2"), QStringLiteral("水泥"));
     }
-    // Two dated batches of M in P1/L1 (10 each), registered as opening stock.
+    // Two dated batches of M in P1/L1 (10 each), registered as opening stock; the older one is the dearer, so
+    // only the batch date puts it first.
     void TwoBatches()
     {
         RegDriver reg(env);
         reg.New(QStringLiteral("P1"), QStringLiteral("L1"), QDate(2024, 3, 1));
-        reg.Line(M, QStringLiteral("L1"), 10, 2);
+        reg.Line(M, QStringLiteral("L1"), 10, 3);
         ASSERT_TRUE(reg.Save());
         batchA = reg.BatchOf(reg.recNo);
         reg.New(QStringLiteral("P1"), QStringLiteral("L1"), QDate(2024, 3, 2));
-        reg.Line(M, QStringLiteral("L1"), 10, 3);
+        reg.Line(M, QStringLiteral("L1"), 10, 2);
         ASSERT_TRUE(reg.Save());
         batchB = reg.BatchOf(reg.recNo);
         ASSERT_NE(batchA, batchB);
