@@ -11,6 +11,7 @@
 #include "shell/ServiceManager.h"
 #include "shell/SingleInstance.h"
 #include "stock/count/CountModule.h"
+#include "stock/in/StockInModule.h"
 #include "stock/info/StockInfoModule.h"
 #include "stock/ledger/LedgerModule.h"
 #include "util/PathUtils.h"
@@ -41,6 +42,7 @@ static void RegisterModules()
     senvara::ledger::RegisterModule();
     senvara::stockinfo::RegisterModule();
     senvara::count::RegisterModule();
+    senvara::stockin::RegisterModule();
 }
 
 // Scripts that take screenshots of the program (never the normal start) fill the first-start and login
