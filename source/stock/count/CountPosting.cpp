@@ -1,6 +1,8 @@
 #include "stock/count/CountPosting.h"
 
 #include "DB/Engine/IntfDbOp.h"
+#include "document/DocModules.h"
+#include "document/DocPosting.h"
 #include "platform/data/DataSet.h"
 #include "stock/count/CountTables.h"
 #include "stock/ledger/BatchSplit.h"
@@ -225,25 +227,20 @@ void RegisterCountKinds()
     };
     ledger::RegisterMovementKind(count);
 
-    // Opening stock: the registration's lines in their batch, the entry's rows on the default batch.
-    const auto opening = [](const QString &name, const QString &header, const QString &lines) {
+    // Opening stock: the registration's lines in their batch, the entry's rows on the default batch, read back
+    // from the stored lines of their document module.
+    for (const document::TDocModule module :
+         {document::TDocModule::OpeningRegistration, document::TDocModule::OpeningEntry}) {
+        const document::TDocModuleRow &row = document::DocModuleRow(module);
         TMovementKind kind;
-        kind.Name = name;
+        kind.Name = row.MovementText();
         kind.Order = ledger::kind_order::Opening;
-        kind.Tables = {header, lines};
-        kind.Direction = TStockDirection::Add;
+        kind.Tables = {row.HeaderTable(), row.LineTable()};
+        kind.Direction = row.direction;
         kind.Sides = TPostingSides::Opening;
-        kind.Reader = [header, lines](const platform::TSqlDialect &) {
-            return QStringLiteral("SELECT B.PRONO,A.LIBNO,A.RESID,A.BATCHNO,A.QUANTITY,A.PRICE,B.REGDATE AS OPDATE,"
-                                  "A.RECNO,'' AS RECKIND,B.OPUSER,A.REMARK FROM %1 A,%2 B WHERE A.RECNO=B.RECNO")
-                .arg(lines, header);
-        };
-        return kind;
-    };
-    ledger::RegisterMovementKind(
-        opening(QStringLiteral("材料期初登记"), QStringLiteral("tbMatReg"), QStringLiteral("tbMatRegDetail")));
-    ledger::RegisterMovementKind(
-        opening(QStringLiteral("材料登记"), QStringLiteral("tbInitStock"), QStringLiteral("tbInitStockDetail")));
+        kind.Reader = [&row](const platform::TSqlDialect &) { return document::StoredLinesReader(row); };
+        ledger::RegisterMovementKind(kind);
+    }
 }
 
 } // namespace senvara::count
