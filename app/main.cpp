@@ -14,6 +14,7 @@
 #include "stock/in/StockInModule.h"
 #include "stock/info/StockInfoModule.h"
 #include "stock/ledger/LedgerModule.h"
+#include "stock/out/IssueModule.h"
 #include "util/PathUtils.h"
 
 #include <QApplication>
@@ -43,6 +44,7 @@ static void RegisterModules()
     senvara::stockinfo::RegisterModule();
     senvara::count::RegisterModule();
     senvara::stockin::RegisterModule();
+    senvara::out::RegisterIssueModules();
 }
 
 // Scripts that take screenshots of the program (never the normal start) fill the first-start and login
