@@ -1,0 +1,195 @@
+#include "stock/transfer/LossMatMan.h"
+
+#include "DB/Engine/IntfDbOp.h"
+#include "basedata/materials/ResourceTable.h"
+#include "basedata/organisation/ProjectInfoTable.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/UiGuard.h"
+#include "platform/data/DataSet.h"
+#include "platform/grid/TreeList.h"
+#include "shell/DocumentMan.h"
+#include "stock/transfer/LossTable.h"
+#include "toolkit/DocRoutines.h"
+
+#include <QSet>
+
+using namespace senvara::db;
+using namespace senvara::document;
+using namespace senvara::platform;
+using namespace senvara::toolkit;
+
+namespace senvara::transfer {
+
+namespace {
+double CellNumber(TdxTreeListNode *node, int column)
+{
+    bool ok = false;
+    const double v = node->text(column).trimmed().toDouble(&ok);
+    return ok ? v : 0;
+}
+} // namespace
+
+void CheckBatchStockAfterPosting(TIntfDbOp &db, const QString &lineTable, const QString &docNoColumn,
+                                 const QString &docNo, const QString &proNo, TdxTreeList *grid, int lineIdColumn,
+                                 int stateColumn)
+{
+    // table and column names are this program's own constants
+    auto ds = db.OpenQuery(QStringLiteral("SELECT A.ID FROM ") + lineTable + QStringLiteral(" A WHERE A.") +
+                               docNoColumn +
+                               QStringLiteral("=? AND (SELECT COALESCE(SUM(S.QUANTITY),0) FROM TBBATCHSTOCK S WHERE "
+                                              "S.PRONO=? AND S.RESID=A.RESID AND S.BATCHNO=A.BATCHNO) < -0.001"),
+                           {docNo, proNo});
+    if (!ds)
+        RaiseError(QStringLiteral("批次库存检查失败！"));
+    QSet<QString> shortIds;
+    for (ds->First(); !ds->Eof(); ds->Next())
+        shortIds.insert(ds->FieldByName(QStringLiteral("ID")).toString());
+    if (grid) {
+        grid->clearSelection();
+        for (int i = 0; i < grid->count(); ++i) {
+            TdxTreeListNode *n = grid->item(i);
+            const bool isShort = shortIds.contains(n->text(lineIdColumn));
+            n->setValue(stateColumn, isShort ? QStringLiteral("1") : QStringLiteral("0"));
+            n->setSelected(isShort);
+        }
+    }
+    if (!shortIds.isEmpty()) {
+        HintBox(QStringLiteral("明细中,被选中的材料对应的批次库存数量不足,请修改!"));
+        Abort();
+    }
+}
+
+TLossMatMan::TLossMatMan(shell::TDocumentMan &workspace) : TDocModuleMan(workspace, TDocModule::Loss) {}
+
+std::unique_ptr<TIoDataTable> TLossMatMan::CreateHeaderTable() const
+{
+    return TIoTable::Create<TLossTable>(DbOp());
+}
+
+std::unique_ptr<TIoDataTable> TLossMatMan::CreateLineTable() const
+{
+    return TIoTable::Create<TLossDetailTable>(DbOp());
+}
+
+const TDocLineColumns &TLossMatMan::LineColumns() const
+{
+    static const TDocLineColumns columns = [] {
+        TDocLineColumns c;
+        c.Seq = lscSeq;
+        c.ResID = lscResID;
+        c.ResNo = lscResNo;
+        c.Name = lscName;
+        c.Spec = lscSpec;
+        c.Unit = lscUnit;
+        c.ResType = lscResType;
+        c.Brand = lscBrand;
+        c.LibNo = lscLibNo;
+        c.Qty = lscQty;
+        c.Price = lscPrice;
+        c.State = lscState;
+        c.Amount = lscAmount;
+        c.LineID = lscLineID;
+        c.Remark = lscRemark;
+        c.Discount = -1;
+        c.BatchNo = lscBatchNo;
+        return c;
+    }();
+    return columns;
+}
+
+QList<TSearchField> TLossMatMan::SearchFields() const
+{
+    auto f = [](const char *caption, const char *column) {
+        TSearchField s;
+        s.Caption = QString::fromUtf8(caption);
+        s.Column = QString::fromLatin1(column);
+        s.IsText = true;
+        return s;
+    };
+    return {f("损耗单号", "RECNO"), f("单据名称", "RECNAME"), f("经办人", "HANDLED"), f("损耗日期", "LOSSDATE"),
+            f("原始单号", "ORGRECNO")};
+}
+
+void TLossMatMan::FillListRow(TdxTreeListNode *node, TIoObject *record)
+{
+    auto *h = qobject_cast<TLoss *>(record);
+    if (!node || !h)
+        return;
+    node->setValue(lslState, AuditStatusName(h->AuditStatus));
+    node->setValue(lslNo, h->RecNo);
+    node->setValue(lslName, h->RecName);
+    node->setValue(lslDate, h->LossDate.isValid() ? h->LossDate.toString(QStringLiteral("yyyy-MM-dd")) : QString());
+    node->setValue(lslOrgNo, h->OrgRecNo);
+    node->setRecord(h);
+}
+
+void TLossMatMan::FillLineRow(TdxTreeListNode *node, TIoObject *record)
+{
+    auto *l = qobject_cast<TLossDetail *>(record);
+    if (!node || !l)
+        return;
+    node->setValue(lscResID, l->ResID);
+    node->setValue(lscSeq, node->index() + 1);
+    if (materials::TResource *m = Workspace().FindMaterial(l->ResID)) {
+        node->setValue(lscResNo, m->ResNo);
+        node->setValue(lscName, m->Name);
+        node->setValue(lscSpec, m->Spec);
+        node->setValue(lscUnit, m->Unt);
+        node->setValue(lscResType, m->ResType);
+    }
+    node->setValue(lscQty, l->Quantity);
+    node->setValue(lscPrice, l->Price);
+    node->setValue(lscAmount, l->Quantity * l->Price);
+    node->setValue(lscLineID, l->ID);
+    node->setValue(lscBrand, l->Brand);
+    node->setValue(lscRemark, l->Remark);
+    node->setValue(lscLibNo, l->LibNo);
+    node->setValue(lscBatchNo, l->BatchNo);
+    node->setRecord(l);
+}
+
+void TLossMatMan::WriteLineRecord(TdxTreeListNode *node, TIoObject *record)
+{
+    auto *l = qobject_cast<TLossDetail *>(record);
+    if (!node || !l)
+        return;
+    l->ResID = node->text(lscResID).trimmed();
+    l->Quantity = CellNumber(node, lscQty);
+    l->Price = CellNumber(node, lscPrice);
+    l->Brand = node->text(lscBrand);
+    l->SEQ = int(CellNumber(node, lscSeq));
+    l->LibNo = node->text(lscLibNo).trimmed();
+    l->BatchNo = node->text(lscBatchNo).trimmed();
+    l->Remark = node->text(lscRemark);
+}
+
+void TLossMatMan::PrepareNewHeader(TIoObject *record)
+{
+    TDocModuleMan::PrepareNewHeader(record);
+    if (auto *h = qobject_cast<TLoss *>(record)) {
+        if (Project() && h->LibNo.isEmpty())
+            h->LibNo = Project()->LibNo;
+        if (h->Handled.isEmpty())
+            h->Handled = UserName();
+    }
+}
+
+void TLossMatMan::CheckBeforeDelete(TIoObject *record)
+{
+    auto *h = qobject_cast<TLoss *>(record);
+    if (h && (h->AuditStatus == 1 || h->AuditStatus == 2)) {
+        HintBox(QStringLiteral("单据参与审核不能删除！"));
+        Abort();
+    }
+}
+
+void TLossMatMan::CheckBeforeAudit(TIoObject *record)
+{
+    auto *h = qobject_cast<TLoss *>(record);
+    if (!h || !DbOp())
+        Abort();
+    CheckBatchStockAfterPosting(*DbOp(), QStringLiteral("tbLossDetail"), QStringLiteral("RECNO"), h->RecNo, h->ProNo,
+                                DetailGrid(), lscLineID, lscState);
+}
+
+} // namespace senvara::transfer
