@@ -1,0 +1,643 @@
+#include "document/DocModuleForm.h"
+
+#include "DB/Engine/IoObject.h"
+#include "basedata/materials/MaterialPicker.h"
+#include "basedata/organisation/OrganisationTables.h"
+#include "basedata/organisation/ProjectInfoTable.h"
+#include "basedata/organisation/RightsControl.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/UiGuard.h"
+#include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
+#include "shell/DocumentMan.h"
+#include "toolkit/DocRoutines.h"
+#include "toolkit/ExportToExcel.h"
+#include "toolkit/GridDecimal.h"
+#include "toolkit/GridRows.h"
+#include "toolkit/GridSetup.h"
+#include "toolkit/NodeUndo.h"
+#include "toolkit/SearchFilter.h"
+#include "util/AsSplitter.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace senvara::platform;
+using namespace senvara::toolkit;
+using senvara::shell::TEditStatus;
+
+namespace senvara::document {
+
+const QList<TDocCommand> &StandardDocCommands()
+{
+    using P = TDocCommandPlace;
+    using S = TDocCommandState;
+    static const QList<TDocCommand> commands = {
+        {"new", "新增单据", "ADDREC", P::Header, S::Browse},
+        {"copynew", "复制新增", "", P::Header, S::Browse},
+        {"alter", "修改单据", "MODIFYREC", P::Header, S::BrowseOnDoc},
+        {"save", "保存单据", "SAVEREC", P::Header, S::Edit},
+        {"cancel", "取消单据", "CANCELREC", P::Header, S::Edit},
+        {"audit", "审核", "", P::Header, S::BrowseOnDoc},
+        {"unaudit", "反审核", "", P::Header, S::BrowseOnDoc},
+        {"print4", "打印A4", "PRINT4", P::Header, S::BrowseOnDoc},
+        {"print3", "打印三联", "PRINT3", P::Header, S::BrowseOnDoc},
+        {"addline", "增加行", "ADDRES", P::LineToolbar, S::Edit},
+        {"delline", "删除行", "DELRES", P::LineToolbar, S::Edit},
+        {"guide", "材料指引", "RESDIRECT", P::LineToolbar, S::Edit},
+        {"importexcel", "导入Excel", "LOADEXCEL", P::LineToolbar, S::Edit},
+        {"exportexcel", "导出Excel", "EXPORTEXCEL", P::LineToolbar, S::Always},
+        {"merge", "合并相同材料", "", P::LineToolbar, S::Browse},
+        {"undo", "撤销", "", P::LineToolbar, S::Edit},
+        {"search", "查询", "", P::ListPopup, S::Always},
+        {"refresh", "刷新", "", P::ListPopup, S::Always},
+        {"decimals", "小数点设置", "", P::ListPopup, S::Always},
+        {"delete", "删除单据", "", P::ListPopup, S::BrowseOnDoc},
+        {"find", "查找单据", "", P::Hidden, S::Always},
+        {"filter", "筛选", "", P::Hidden, S::Always},
+        {"searchrec", "查找", "SEARCHREC", P::Hidden, S::Always},
+    };
+    return commands;
+}
+
+TDocModuleForm::TDocModuleForm(TDocModule module, QWidget *parent) : shell::TModuleForm(parent), m_module(module)
+{
+    m_rights = std::make_unique<organisation::TRightsControlList>();
+    m_picker = std::make_unique<materials::TDockedPicker>();
+    m_undo = std::make_unique<TNodeUndo>();
+}
+
+TDocModuleForm::~TDocModuleForm()
+{
+    m_picker->Release();
+}
+
+void TDocModuleForm::BuildListColumns(TdxTreeList *grid)
+{
+    grid->addColumn(QStringLiteral("状态"))->setVisible(false);
+    grid->addColumn(QStringLiteral("单据编号"));
+    grid->addColumn(QStringLiteral("单据名称"));
+    grid->addColumn(QStringLiteral("日期"));
+    grid->addColumn(QStringLiteral("备注"));
+    grid->addColumn(QStringLiteral("原始单号"));
+}
+
+void TDocModuleForm::BuildForm()
+{
+    const TDocModuleRow &row = DocModuleRow(m_module);
+    setWindowTitle(row.ModuleCaption());
+    auto *outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    // the document list
+    m_listPanel = new QWidget(this);
+    m_listPanel->setFixedWidth(260);
+    auto *listLayout = new QVBoxLayout(m_listPanel);
+    listLayout->setContentsMargins(2, 2, 2, 2);
+    auto *listTitle = new QLabel(row.ModuleCaption() + QStringLiteral("列表"), m_listPanel);
+    listLayout->addWidget(listTitle);
+    m_docGrid = new TdxTreeList(this);
+    m_docGrid->setObjectName(QStringLiteral("tlRecList"));
+    BuildListColumns(m_docGrid);
+    m_docGrid->setShowFooter(true);
+    m_docGrid->OnIsExistFooterCell = [](TdxTreeList *, int column, bool &exist) { exist = column == 1; };
+    m_docGrid->OnGetFooterCellText = [](TdxTreeList *g, int column, QString &text) {
+        if (column == 1)
+            text = QStringLiteral("行数：") + QString::number(g->count());
+    };
+    m_docGrid->OnCustomDrawCell = [](TdxTreeList *, TdxTreeListNode *node, int, TdxCellStyle &style) {
+        if (node && !style.selected && node->index() % 2 == 1)
+            style.background = OddRowColor();
+    };
+    m_docView = new TdxTreeListView(m_docGrid, m_listPanel);
+    m_docView->setToolTip(QStringLiteral("右键可删除单据"));
+    listLayout->addWidget(m_docView, 1);
+    auto *searchRow = new QHBoxLayout;
+    m_searchEdit = new QLineEdit(m_listPanel);
+    searchRow->addWidget(m_searchEdit, 1);
+    listLayout->addLayout(searchRow);
+    outer->addWidget(m_listPanel);
+
+    m_splitter = new util::TAsSplitter(this);
+    m_splitter->SetAlign(util::TAsSplitter::alLeft);
+    outer->addWidget(m_splitter);
+
+    // the detail
+    auto *detail = new QWidget(this);
+    auto *detailLayout = new QVBoxLayout(detail);
+    detailLayout->setContentsMargins(2, 2, 2, 2);
+    auto *headerBox = new QGroupBox(row.ModuleCaption(), detail);
+    m_header = headerBox;
+    auto *headerGrid = new QGridLayout(headerBox);
+    BuildHeader(headerGrid);
+    detailLayout->addWidget(headerBox);
+    auto *buttons = new QHBoxLayout;
+    detailLayout->addLayout(buttons);
+
+    m_pages = new QTabWidget(detail);
+    auto *linePage = new QWidget(m_pages);
+    auto *lineLayout = new QVBoxLayout(linePage);
+    lineLayout->setContentsMargins(0, 0, 0, 0);
+    m_lineBar = new QToolBar(linePage);
+    lineLayout->addWidget(m_lineBar);
+    m_lineGrid = new TdxTreeList(this);
+    m_lineGrid->setObjectName(QStringLiteral("tlMatInfo"));
+    BuildLineColumns(m_lineGrid);
+    m_lineGrid->setShowFooter(true);
+    m_lineGrid->setOption(aoEditing, true);
+    m_lineView = new TdxTreeListView(m_lineGrid, linePage);
+    lineLayout->addWidget(m_lineView, 1);
+    m_pages->addTab(linePage, QStringLiteral(" 材料明细"));
+    detailLayout->addWidget(m_pages, 3);
+
+    m_pickerPanel = new QWidget(detail);
+    m_pickerPanel->setObjectName(QStringLiteral("pnlClientBottom"));
+    m_pickerPanel->setMinimumHeight(160);
+    detailLayout->addWidget(m_pickerPanel, 2);
+    outer->addWidget(detail, 1);
+    m_splitter->SetNeighbours(m_listPanel, detail);
+
+    // the commands
+    m_listPopup = new QMenu(this);
+    m_undoMenu = new QMenu(this);
+    for (const TDocCommand &c : Commands()) {
+        const QString id = QString::fromLatin1(c.id);
+        auto *action = new QAction(QString::fromUtf8(c.caption), this);
+        action->setObjectName(id);
+        m_actions.insert(id, action);
+        if (c.shortcut[0])
+            m_shortcuts.insert(QString::fromLatin1(c.shortcut), id);
+        connect(action, &QAction::triggered, this, [this, id] { Run(id); });
+        switch (c.place) {
+        case TDocCommandPlace::Header: {
+            auto *b = new QToolButton(headerBox);
+            b->setDefaultAction(action);
+            b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+            buttons->addWidget(b);
+            break;
+        }
+        case TDocCommandPlace::LineToolbar: m_lineBar->addAction(action); break;
+        case TDocCommandPlace::ListPopup: m_listPopup->addAction(action); break;
+        case TDocCommandPlace::Hidden: break;
+        }
+    }
+    buttons->addStretch(1);
+    if (QAction *undo = Command(QStringLiteral("undo")))
+        undo->setMenu(m_undoMenu);
+    for (const char *id : {"filter", "find"}) {
+        if (QAction *a = Command(QString::fromLatin1(id))) {
+            auto *b = new QToolButton(m_listPanel);
+            b->setDefaultAction(a);
+            searchRow->addWidget(b);
+        }
+    }
+    m_docGrid->setPopupMenu(m_listPopup);
+    connect(m_searchEdit, &QLineEdit::returnPressed, this, [this] { Run(QStringLiteral("find")); });
+    connect(m_undoMenu, &QMenu::triggered, this, [this](QAction *a) { GuardUi([&] { m_undo->UndoStep(a); }); });
+
+    RegisterRights(*m_rights);
+    SetEditStatus(shell::esNone);
+}
+
+void TDocModuleForm::SetManager(shell::TWorkspaceManager *manager)
+{
+    shell::TModuleForm::SetManager(manager);
+    m_man = qobject_cast<TDocModuleMan *>(manager);
+    if (!m_man)
+        return;
+    m_man->BindDocumentGrid(m_docGrid);
+    m_man->BindDetailGrid(m_lineGrid);
+    m_man->OnExchange = [this](int direction, db::TIoObject *header) { return ExchangeHeader(direction, header); };
+    m_man->OnBeforeDocumentChange = [this](TdxTreeListNode *o, TdxTreeListNode *n) { BeforeDocumentChange(o, n); };
+    m_man->OnPickerDocked = [this](QWidget *picker) { DockPicker(picker); };
+    m_man->OnClear = [this] { ClearHeader(); };
+    m_man->CreateResPicker();
+}
+
+void TDocModuleForm::DockPicker(QWidget *picker)
+{
+    materials::TMaterialPicker *p = materials::AsMaterialPicker(picker);
+    if (p)
+        m_picker->Dock(p, m_pickerPanel);
+}
+
+void TDocModuleForm::CollectRights(QList<organisation::TRightsControlList *> &lists)
+{
+    lists << m_rights.get();
+}
+
+void TDocModuleForm::ReloadModule()
+{
+    if (!m_man)
+        return;
+    TDecimalRec rec;
+    GuardUi([&] {
+        Workspace()->GetDecimalPlaces(false, DocModuleRow(m_module).Caption(), rec);
+        ApplyDecimalPlaces(m_lineGrid, &rec);
+    });
+    m_man->OpenDocumentTable();
+    m_man->OpenDetailTable();
+    ClearHeader();
+    m_lineGrid->clearNodes();
+    m_man->LoadDocuments();
+    if (!m_man->LocatePendingDocument() && m_docGrid->count() > 0) {
+        TdxTreeListNode *first = m_docGrid->item(0);
+        m_docGrid->clearSelection();
+        first->setSelected(true);
+        if (m_docGrid->focusedNode() == first)
+            m_man->DocumentNodeChanged(nullptr, first);
+        else
+            m_docGrid->setFocusedNode(first);
+    }
+    SetEditStatus(shell::esNone);
+    ShowAuditState();
+}
+
+bool TDocModuleForm::CanCloseModule()
+{
+    if (m_status == shell::esNone)
+        return true;
+    if (AskBox(QStringLiteral("数据正在编辑中，是否保存？")) == mrYes) {
+        Run(QStringLiteral("save"));
+        return m_status == shell::esNone;
+    }
+    Run(QStringLiteral("cancel"));
+    return true;
+}
+
+void TDocModuleForm::SetEditStatus(TEditStatus status)
+{
+    m_status = status;
+    const bool editing = status != shell::esNone;
+    const bool hasDoc = m_docGrid && m_docGrid->count() > 0;
+    for (const TDocCommand &c : Commands()) {
+        QAction *a = Command(QString::fromLatin1(c.id));
+        if (!a)
+            continue;
+        switch (c.state) {
+        case TDocCommandState::Browse: a->setEnabled(!editing); break;
+        case TDocCommandState::BrowseOnDoc: a->setEnabled(!editing && hasDoc); break;
+        case TDocCommandState::Edit: a->setEnabled(editing); break;
+        case TDocCommandState::Always: a->setEnabled(true); break;
+        }
+    }
+    if (m_man)
+        m_man->SetEditStatus(status);
+    if (!editing && m_man && m_man->CurrentUser())
+        m_rights->ApplyRights(m_man->UserRights(), true);
+    EnableHeader(editing);
+}
+
+void TDocModuleForm::EnableHeader(bool enabled)
+{
+    if (m_header)
+        for (QWidget *w : m_header->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (!qobject_cast<QToolButton *>(w) && !qobject_cast<QLabel *>(w))
+                w->setEnabled(enabled);
+}
+
+void TDocModuleForm::ShowAuditState()
+{
+    db::TIoObject *header = m_man ? m_man->FocusedHeader() : nullptr;
+    if (!header)
+        return;
+    const int status = header->Value(QStringLiteral("AUDITSTATUS")).toInt();
+    if (QAction *audit = Command(QStringLiteral("audit")))
+        audit->setText(status == 1   ? QStringLiteral("审核中")
+                       : status == 2 ? QStringLiteral("已审核")
+                                     : QStringLiteral("审核"));
+    if (m_status == shell::esNone) {
+        if (QAction *alter = Command(QStringLiteral("alter")))
+            if (alter->isEnabled())
+                alter->setEnabled(status != 1 && status != 2);
+        if (QAction *del = Command(QStringLiteral("delete")))
+            if (del->isEnabled())
+                del->setEnabled(status != 1 && status != 2);
+    }
+    if (m_docGrid->focusedNode())
+        m_docGrid->focusedNode()->setText(0, AuditStatusName(status));
+}
+
+bool TDocModuleForm::Run(const QString &id)
+{
+    QAction *a = Command(id);
+    if (a && !a->isEnabled())
+        return false;
+    return GuardUi([&] {
+        if (id == QLatin1String("new"))
+            NewDocument();
+        else if (id == QLatin1String("copynew"))
+            CopyNewDocument();
+        else if (id == QLatin1String("alter"))
+            AlterDocument();
+        else if (id == QLatin1String("save"))
+            SaveDocument();
+        else if (id == QLatin1String("cancel"))
+            CancelDocument();
+        else if (RunCommand(id))
+            return;
+        else if (!m_man)
+            return;
+        else if (id == QLatin1String("addline")) {
+            m_man->AddLine();
+        } else if (id == QLatin1String("delline")) {
+            if (m_lineGrid->focusedNode())
+                m_undo->SaveNode(m_lineGrid->focusedNode());
+            m_man->DeleteLines();
+            if (m_status == shell::esAlter)
+                m_man->WriteLog(QStringLiteral("修改单据删除材料"));
+        } else if (id == QLatin1String("guide")) {
+            // the docked picker is the material guide of this build: it is shown and takes the focus
+            m_pickerPanel->show();
+            m_pickerPanel->setFocus();
+        } else if (id == QLatin1String("importexcel")) {
+            m_man->ImportExcelLines();
+        } else if (id == QLatin1String("exportexcel")) {
+            if (ExportGridToExcel(m_lineGrid))
+                m_man->WriteLog(QStringLiteral("导出Excel"));
+        } else if (id == QLatin1String("merge")) {
+            MergeView();
+        } else if (id == QLatin1String("audit")) {
+            if (m_man->AuditDocument())
+                ShowAuditState();
+        } else if (id == QLatin1String("unaudit")) {
+            if (AskBox(QStringLiteral("确定反审核？")) != mrYes)
+                return;
+            if (m_man->UnauditDocument())
+                ShowAuditState();
+        } else if (id == QLatin1String("print4")) {
+            PrintDocument(DocModuleRow(m_module).printA4, PrintNeedsApproval());
+        } else if (id == QLatin1String("print3")) {
+            PrintDocument(DocModuleRow(m_module).print3, false);
+        } else if (id == QLatin1String("search")) {
+            m_man->SearchDocuments();
+        } else if (id == QLatin1String("refresh")) {
+            ReloadModule();
+        } else if (id == QLatin1String("decimals")) {
+            TDecimalRec rec;
+            Workspace()->GetDecimalPlaces(true, DocModuleRow(m_module).Caption(), rec);
+            ApplyDecimalPlaces(m_lineGrid, &rec);
+        } else if (id == QLatin1String("delete")) {
+            m_man->CheckPaidGuard();
+            m_man->DeleteDocument();
+            SetEditStatus(shell::esNone);
+            ShowAuditState();
+        } else if (id == QLatin1String("find")) {
+            FindDocument();
+        } else if (id == QLatin1String("filter")) {
+            FilterDocuments();
+        } else if (id == QLatin1String("searchrec")) {
+            m_searchEdit->setFocus();
+        }
+    });
+}
+
+void TDocModuleForm::HandleShortcut(const QString &keyText)
+{
+    if (!Workspace())
+        return;
+    const QString action =
+        Workspace()->FindShortCutAction(DocModuleRow(m_module).ModuleCaption(), keyText).trimmed().toUpper();
+    const QString id = m_shortcuts.value(action);
+    QAction *a = Command(id);
+    if (a && a->isEnabled() && a->isVisible())
+        Run(id);
+}
+
+void TDocModuleForm::keyPressEvent(QKeyEvent *e)
+{
+    const QString text = QKeySequence(e->keyCombination()).toString();
+    if (!text.isEmpty())
+        HandleShortcut(text);
+    shell::TModuleForm::keyPressEvent(e);
+}
+
+// ---- the common commands ---------------------------------------------------------------------------------------
+
+void TDocModuleForm::NewDocument()
+{
+    if (!m_man)
+        return;
+    m_undo->Bind(m_lineGrid, DocModuleRow(m_module).kind >= 0 ? m_man->LineColumns().LineID : -1, m_undoMenu);
+    SetEditStatus(shell::esAdd);
+    ClearHeader();
+    QString number;
+    if (!m_man->NewDocumentNumber(number)) {
+        SetEditStatus(shell::esNone);
+        return;
+    }
+    SetDocNo(number);
+    const QString depot = m_man->Project() ? m_man->Project()->LibNo : QString();
+    m_man->SetDefaultDepot(depot);
+    m_lineGrid->clearNodes();
+    StartNewDocument(number);
+    m_man->AddLine();
+}
+
+void TDocModuleForm::CopyNewDocument()
+{
+    if (!m_man)
+        return;
+    if (!m_man->FocusedHeader()) {
+        NewDocument();
+        return;
+    }
+    m_undo->Bind(m_lineGrid, m_man->LineColumns().LineID, m_undoMenu);
+    SetEditStatus(shell::esAdd);
+    QString number;
+    if (!m_man->NewDocumentNumber(number)) {
+        SetEditStatus(shell::esNone);
+        return;
+    }
+    SetDocNo(number);
+    const int lineId = m_man->LineColumns().LineID;
+    for (int i = 0; i < m_lineGrid->count(); ++i) {
+        TdxTreeListNode *node = m_lineGrid->item(i);
+        node->setValue(lineId, QString());
+        node->setRecord(nullptr);
+    }
+    StartNewDocument(number);
+}
+
+void TDocModuleForm::CheckBeforeAlter()
+{
+    m_man->CheckReconciledGuard();
+    m_man->CheckPaidGuard();
+}
+
+void TDocModuleForm::AlterDocument()
+{
+    if (!m_man)
+        return;
+    if (!m_man->FocusedHeader()) {
+        HintBox(QStringLiteral("请选择左边列表的单据再进行修改！"));
+        return;
+    }
+    CheckBeforeAlter();
+    m_undo->Bind(m_lineGrid, m_man->LineColumns().LineID, m_undoMenu);
+    SetEditStatus(shell::esAlter);
+}
+
+bool TDocModuleForm::SaveDocument()
+{
+    if (!m_man || m_status == shell::esNone)
+        return false;
+    if (m_lineView)
+        m_lineView->postEditor();
+    if (!CheckDocument())
+        return false;
+    if (!m_man->CheckDuplicateLines())
+        return false;
+    if (!CheckUpstream())
+        return false;
+    const TEditStatus mode = m_status;
+    if (QAction *save = Command(QStringLiteral("save")))
+        save->setEnabled(false);
+    if (mode == shell::esAdd) {
+        QString number = DocNo().trimmed();
+        if (m_man->RenumberIfTaken(number)) {
+            SetDocNo(number);
+            HintBox(QStringLiteral("单据编号重复，修改为：") + number);
+        }
+    }
+    bool ok = false;
+    {
+        struct Restore {
+            ~Restore() { QApplication::restoreOverrideCursor(); }
+        } restore;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        ok = m_man->SaveDocument(mode);
+    }
+    if (!ok) {
+        // the edit stays open with the lines and the removed lines as they were
+        SetEditStatus(mode);
+        return false;
+    }
+    m_man->WriteLog(mode == shell::esAdd ? QStringLiteral("新增单据保存成功") : QStringLiteral("修改单据保存成功"));
+    SetEditStatus(shell::esNone);
+    ShowAuditState();
+    HintBox(QStringLiteral("保存成功！"));
+    return true;
+}
+
+void TDocModuleForm::CancelDocument()
+{
+    if (!m_man)
+        return;
+    const TEditStatus was = m_status;
+    SetEditStatus(shell::esNone);
+    const QString number = DocNo().trimmed();
+    if (was == shell::esAdd && !number.isEmpty() && m_man->FocusedDocNo().trimmed() != number)
+        m_man->ReleaseNumber(number);
+    ClearHeader();
+    m_lineGrid->clearNodes();
+    TdxTreeListNode *node = m_docGrid->focusedNode() ? m_docGrid->focusedNode() : m_docGrid->item(0);
+    if (node)
+        m_man->DocumentNodeChanged(nullptr, node);
+    ShowAuditState();
+}
+
+void TDocModuleForm::BeforeDocumentChange(TdxTreeListNode *oldNode, TdxTreeListNode *)
+{
+    if (m_reverting)
+        return;
+    if (m_status != shell::esNone && oldNode) {
+        if (AskBox(QStringLiteral("数据正在编辑中，是否保存？")) == mrYes) {
+            m_reverting = true;
+            m_docGrid->setFocusedNode(oldNode);
+            m_reverting = false;
+            SaveDocument();
+            Abort();
+        }
+    }
+    if (m_status == shell::esAdd)
+        m_man->ReleaseNumber(DocNo().trimmed());
+    if (m_status != shell::esNone)
+        SetEditStatus(shell::esNone);
+}
+
+void TDocModuleForm::MergeView()
+{
+    QAction *merge = Command(QStringLiteral("merge"));
+    if (!merge || !m_man)
+        return;
+    if (m_status != shell::esNone) {
+        HintBox(QStringLiteral("数据处于编辑状态，此功能无效！"));
+        return;
+    }
+    const TDocLineColumns &c = m_man->LineColumns();
+    if (merge->text() == MergeSameMaterialsCaption()) {
+        if (MergeDuplicateRows(m_lineGrid, c.ResID, c.Qty, c.Amount, c.Price))
+            merge->setText(RestoreMergedCaption());
+        else
+            HintBox(QStringLiteral("没有相同的材料！"));
+    } else {
+        merge->setText(MergeSameMaterialsCaption());
+        m_man->LoadLines(m_man->FocusedDocNo());
+    }
+}
+
+void TDocModuleForm::FindDocument()
+{
+    const QString text = m_searchEdit->text().trimmed();
+    if (text != m_foundText)
+        m_foundRow = nullptr;
+    m_foundText = text;
+    FindNextRow(m_docGrid, m_foundRow, m_foundText);
+}
+
+void TDocModuleForm::FilterDocuments()
+{
+    if (!m_man)
+        return;
+    m_man->FilterDocuments(m_searchEdit->text());
+    if (m_docGrid->count() > 0) {
+        TdxTreeListNode *first = m_docGrid->item(0);
+        m_docGrid->clearSelection();
+        first->setSelected(true);
+        if (m_docGrid->focusedNode() == first)
+            m_man->DocumentNodeChanged(nullptr, first);
+        else
+            m_docGrid->setFocusedNode(first);
+    } else {
+        ClearHeader();
+        m_lineGrid->clearNodes();
+    }
+}
+
+void TDocModuleForm::PrintDocument(int code, bool needsApproval)
+{
+    if (!m_man)
+        return;
+    if (m_status != shell::esNone) {
+        HintBox(QStringLiteral("编辑状态不能打印"));
+        return;
+    }
+    db::TIoObject *header = m_man->FocusedHeader();
+    if (!header) {
+        HintBox(QStringLiteral("请选择对应的单据打印！"));
+        return;
+    }
+    if (needsApproval && header->Value(QStringLiteral("AUDITSTATUS")).toInt() != 2) {
+        HintBox(QStringLiteral("单据没有审核，不允许打印！"));
+        return;
+    }
+    m_man->PrintReport(code, TDocModuleMan::PrintVariables(PrintVariables()));
+    m_man->WriteLog(QStringLiteral("打印报表"));
+}
+
+} // namespace senvara::document

@@ -1,0 +1,191 @@
+#pragma once
+// The document-form base: the widgets every document module shows the same way, over its TDocModuleMan.
+//
+//   left:  the document list (headless grid model + view), the search edit, 筛选 and 查找单据;
+//   a collapsible splitter (util::TAsSplitter) between list and detail;
+//   right: the header panel (the module builds its fields: BuildHeader), the command buttons, the page control
+//          with the line page " 材料明细" (line toolbar + line grid; modules add pages), and the panel below
+//          into which the shared material picker is docked (materials::TDockedPicker).
+//
+// Commands are data (Commands()): each has an id, a caption, the shortcut action that runs it, where it sits and
+// in which edit states it is enabled. SetEditStatus is the one way the state changes: it enables the commands of
+// the state, hands the state to the manager, applies the user's rights while browsing and enables the header
+// while editing. The common commands (new, copy new, alter, save, cancel, lines, guide, merge view, find,
+// filter, approval, deletion, printing, Excel) run here; a module overrides the hooks of its rules (its header
+// exchange, its checks before a save, its print variables) and adds commands of its own (RunCommand).
+//
+// A save that the manager could not complete keeps the form in its edit state with the grid and the removed
+// lines as they were, so the user can correct and save again.
+#include "document/DocModuleMan.h"
+#include "shell/WorkspaceModule.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTabWidget;
+class QToolBar;
+class QVBoxLayout;
+class QWidget;
+class QGridLayout;
+
+namespace senvara::platform {
+class TdxTreeList;
+class TdxTreeListNode;
+class TdxTreeListView;
+} // namespace senvara::platform
+namespace senvara::organisation {
+class TRightsControlList;
+}
+namespace senvara::materials {
+class TDockedPicker;
+}
+namespace senvara::toolkit {
+class TNodeUndo;
+}
+namespace senvara::util {
+class TAsSplitter;
+}
+
+namespace senvara::document {
+
+// Where a command sits.
+enum class TDocCommandPlace { Header, LineToolbar, ListPopup, Hidden };
+// When a command is enabled (before the rights are applied).
+enum class TDocCommandState {
+    Browse,      // not editing
+    BrowseOnDoc, // not editing, a document is shown
+    Edit,        // adding or altering
+    Always
+};
+
+struct TDocCommand {
+    const char *id;       // "new", "save", ...
+    const char *caption;  // "新增单据"
+    const char *shortcut; // shortcut action ("ADDREC"), "" for none
+    TDocCommandPlace place;
+    TDocCommandState state;
+};
+
+// The common commands of a document form, in button order.
+const QList<TDocCommand> &StandardDocCommands();
+
+class TDocModuleForm : public shell::TModuleForm {
+    Q_OBJECT
+public:
+    explicit TDocModuleForm(TDocModule module, QWidget *parent = nullptr);
+    ~TDocModuleForm() override;
+
+    // Builds the widgets; called once by the module's constructor after its own members exist.
+    void BuildForm();
+
+    void SetManager(shell::TWorkspaceManager *manager) override;
+    TDocModuleMan *DocManager() const { return m_man; }
+    void ReloadModule() override;
+    bool CanCloseModule() override;
+    shell::TEditStatus EditStatus() const override { return m_status; }
+    void SetEditStatus(shell::TEditStatus status);
+    void CollectRights(QList<organisation::TRightsControlList *> &lists) override;
+
+    // ---- commands ----
+    virtual QList<TDocCommand> Commands() const { return StandardDocCommands(); }
+    QAction *Command(const QString &id) const { return m_actions.value(id); }
+    // Runs a command by id (the buttons, the shortcut keys and tests come here); true when it ran to its end.
+    bool Run(const QString &id);
+    // The shortcut key of the text: the command whose shortcut action the workspace maps the key to, when
+    // it is enabled and visible.
+    void HandleShortcut(const QString &keyText);
+
+    // ---- parts the module and tests reach ----
+    platform::TdxTreeList *DocumentGrid() const { return m_docGrid; }
+    platform::TdxTreeList *LineGrid() const { return m_lineGrid; }
+    QWidget *HeaderPanel() const { return m_header; }
+    QTabWidget *Pages() const { return m_pages; }
+    QWidget *PickerPanel() const { return m_pickerPanel; }
+    util::TAsSplitter *ListSplitter() const { return m_splitter; }
+    QLineEdit *SearchEdit() const { return m_searchEdit; }
+    organisation::TRightsControlList *Rights() const { return m_rights.get(); }
+    // The shown document's number (the module's number edit).
+    virtual QString DocNo() const = 0;
+
+protected:
+    // ---- the module's parts ----
+    // Header fields into the panel (a grid layout of label/edit pairs is there already).
+    virtual void BuildHeader(QGridLayout *layout) = 0;
+    // The line grid's columns (in the manager's positions).
+    virtual void BuildLineColumns(platform::TdxTreeList *grid) = 0;
+    // The list's columns (status, number, name, date, remark, paper number by default).
+    virtual void BuildListColumns(platform::TdxTreeList *grid);
+    // Rights items of the module.
+    virtual void RegisterRights(organisation::TRightsControlList &rights) {}
+    // direction 0: controls -> record; 1: record -> controls (the core reads lines and extras itself).
+    virtual bool ExchangeHeader(int direction, db::TIoObject *header) = 0;
+    virtual void ClearHeader() = 0;
+    virtual void SetDocNo(const QString &number) = 0;
+    virtual void EnableHeader(bool enabled);
+    // A new document got its number (the module presets its fields).
+    virtual void StartNewDocument(const QString &number) {}
+    // Checks before a save (false or an abort stops it, the edit stays open).
+    virtual bool CheckDocument() { return true; }
+    // Checks against upstream documents (the purchasing chain) before the save; none in the core.
+    virtual bool CheckUpstream() { return true; }
+    // Before 修改单据 (the guards).
+    virtual void CheckBeforeAlter();
+    // Whether the A4 print needs an approved document (a right of the module).
+    virtual bool PrintNeedsApproval() const { return false; }
+    // Print variables of the shown document.
+    virtual QList<QPair<QString, QString>> PrintVariables() { return {}; }
+    // A command of the module's own; false when the id is unknown.
+    virtual bool RunCommand(const QString &id) { return false; }
+    // The audit button caption and the list's state cell.
+    virtual void ShowAuditState();
+    void DockPicker(QWidget *picker);
+
+    // The common commands.
+    void NewDocument();
+    void CopyNewDocument();
+    void AlterDocument();
+    bool SaveDocument();
+    void CancelDocument();
+    void MergeView();
+    void FindDocument();
+    void FilterDocuments();
+    void PrintDocument(int code, bool needsApproval);
+    void BeforeDocumentChange(platform::TdxTreeListNode *oldNode, platform::TdxTreeListNode *newNode);
+
+    void keyPressEvent(QKeyEvent *e) override;
+
+    TDocModule m_module;
+    TDocModuleMan *m_man = nullptr;
+    shell::TEditStatus m_status = shell::esNone;
+    platform::TdxTreeList *m_docGrid = nullptr;
+    platform::TdxTreeList *m_lineGrid = nullptr;
+    platform::TdxTreeListView *m_docView = nullptr;
+    platform::TdxTreeListView *m_lineView = nullptr;
+    QWidget *m_header = nullptr;
+    QTabWidget *m_pages = nullptr;
+    QWidget *m_pickerPanel = nullptr;
+    QWidget *m_listPanel = nullptr;
+    util::TAsSplitter *m_splitter = nullptr;
+    QLineEdit *m_searchEdit = nullptr;
+    QToolBar *m_lineBar = nullptr;
+    QMenu *m_listPopup = nullptr;
+    QMenu *m_undoMenu = nullptr;
+    QHash<QString, QAction *> m_actions;
+    QHash<QString, QString> m_shortcuts; // action -> command id
+    std::unique_ptr<organisation::TRightsControlList> m_rights;
+    std::unique_ptr<materials::TDockedPicker> m_picker;
+    std::unique_ptr<toolkit::TNodeUndo> m_undo;
+    platform::TdxTreeListNode *m_foundRow = nullptr;
+    QString m_foundText;
+    bool m_reverting = false;
+};
+
+} // namespace senvara::document

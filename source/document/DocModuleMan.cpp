@@ -1,0 +1,1210 @@
+#include "document/DocModuleMan.h"
+
+#include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/IoTable.h"
+#include "basedata/materials/MaterialPicker.h"
+#include "basedata/organisation/OrganisationTables.h"
+#include "basedata/organisation/ProjectInfoTable.h"
+#include "basedata/organisation/RightsControl.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/UiGuard.h"
+#include "platform/data/DataSet.h"
+#include "platform/grid/TreeList.h"
+#include "shell/DocumentMan.h"
+#include "toolkit/DocRoutines.h"
+#include "toolkit/ExportToExcel.h"
+#include "toolkit/GridDecimal.h"
+#include "toolkit/GridRows.h"
+#include "toolkit/GridSetup.h"
+#include "toolkit/ImportExcelDlg.h"
+
+#include <QHash>
+#include <QSet>
+#include <cmath>
+
+using namespace senvara::db;
+using namespace senvara::platform;
+using namespace senvara::toolkit;
+using senvara::shell::TEditStatus;
+
+namespace senvara::document {
+
+namespace {
+const QString kAuditStatus = QStringLiteral("AUDITSTATUS");
+
+double CellNumber(TdxTreeListNode *node, int column)
+{
+    if (!node || column < 0)
+        return 0;
+    bool ok = false;
+    const double v = node->value(column).toString().trimmed().toDouble(&ok);
+    return ok ? v : 0;
+}
+
+QString CellText(TdxTreeListNode *node, int column)
+{
+    return (node && column >= 0) ? node->text(column) : QString();
+}
+
+void SetCell(TdxTreeListNode *node, int column, const QVariant &value)
+{
+    if (node && column >= 0)
+        node->setValue(column, value);
+}
+
+int ColumnPlaces(TdxTreeList *grid, int column, int fallback = 2)
+{
+    if (!grid || column < 0 || column >= grid->columnCount())
+        return fallback;
+    return grid->column(column)->decimalPlaces();
+}
+} // namespace
+
+TDocModuleMan::TDocModuleMan(shell::TDocumentMan &workspace, TDocModule module)
+    : shell::TWorkspaceManager(workspace), m_row(&DocModuleRow(module))
+{}
+
+TDocModuleMan::~TDocModuleMan()
+{
+    if (m_picker) {
+        m_picker->SetOnSelectMaterials(nullptr);
+        m_picker->SetOnSupplierPriceSelected(nullptr);
+    }
+}
+
+TIntfDbOp *TDocModuleMan::DbOp() const
+{
+    return Workspace().DbOp();
+}
+
+organisation::TSysUser *TDocModuleMan::CurrentUser() const
+{
+    return Workspace().LoggedInUser();
+}
+
+QString TDocModuleMan::UserRights() const
+{
+    organisation::TSysUser *user = CurrentUser();
+    return user ? user->Permission : QString();
+}
+
+QString TDocModuleMan::UserName() const
+{
+    organisation::TSysUser *user = CurrentUser();
+    return user ? user->SysUserName : QString();
+}
+
+bool TDocModuleMan::HoldsRight(const QString &code) const
+{
+    return organisation::IsRightHeld(UserRights(), code);
+}
+
+QString TDocModuleMan::ProjectNo() const
+{
+    return Project() ? Project()->ProNo : QString();
+}
+
+TIoDataTable *TDocModuleMan::HeaderTable()
+{
+    if (!m_headerTable)
+        OpenDocumentTable();
+    return m_headerTable.get();
+}
+
+TIoDataTable *TDocModuleMan::LineTable()
+{
+    if (!m_lineTable)
+        OpenDetailTable();
+    return m_lineTable.get();
+}
+
+bool TDocModuleMan::OpenDocumentTable()
+{
+    if (!DbOp())
+        return false;
+    m_headerTable = CreateHeaderTable();
+    QString where;
+    QVariantList params;
+    if (Project()) {
+        where = QStringLiteral("PRONO=?");
+        params << ProjectNo();
+    }
+    if (m_row->kindColumn[0] && m_row->kind) {
+        where += (where.isEmpty() ? QString() : QStringLiteral(" AND ")) + QString::fromLatin1(m_row->kindColumn) +
+                 QStringLiteral("=?");
+        params << m_row->kind;
+    }
+    if (where.isEmpty())
+        where = QStringLiteral("1=1");
+    where += QStringLiteral(" ORDER BY LASTDATE DESC, ") + m_row->DocNoColumn();
+    return m_headerTable->Open(where, params);
+}
+
+bool TDocModuleMan::OpenDetailTable()
+{
+    if (!DbOp())
+        return false;
+    m_lineTable = CreateLineTable();
+    if (!Project())
+        return m_lineTable->Open(QStringLiteral("1=1 ORDER BY SEQ"));
+    return m_lineTable->Open(m_row->DocNoColumn() + QStringLiteral(" IN (SELECT ") + m_row->DocNoColumn() +
+                                 QStringLiteral(" FROM ") + m_row->HeaderTable() +
+                                 QStringLiteral(" WHERE PRONO=?) ORDER BY SEQ"),
+                             {ProjectNo()});
+}
+
+TIoTable *TDocModuleMan::GetDocumentTable()
+{
+    return HeaderTable();
+}
+
+TIoTable *TDocModuleMan::GetDetailTable()
+{
+    return LineTable();
+}
+
+// ---- numbers ---------------------------------------------------------------------------------------------------
+
+bool TDocModuleMan::NewDocumentNumber(QString &number)
+{
+    TIntfDbOp *db = DbOp();
+    if (!db)
+        return false;
+    const QString stem = (Project() ? Project()->RecNo : QString()) + QString::fromLatin1(m_row->prefixBefore) +
+                         Workspace().GetNumberPrefix(m_row->prefixKind) + QString::fromLatin1(m_row->prefixAfter) +
+                         GetServerDateStamp(db);
+    QString candidate = stem + QStringLiteral("001");
+    if (!Workspace().ReserveNumber(candidate))
+        return false;
+    number = candidate;
+    return true;
+}
+
+bool TDocModuleMan::RenumberIfTaken(QString &number)
+{
+    TIntfDbOp *db = DbOp();
+    if (!db || number.trimmed().isEmpty())
+        return false;
+    bool replaced = false;
+    // bounded: each round reserves a new serial, and the registry ends at "999"
+    for (int round = 0; round < 1000; ++round) {
+        const QVariant taken = db->QueryValue(
+            QStringLiteral("SELECT ") + m_row->DocNoColumn() + QStringLiteral(" FROM ") + m_row->HeaderTable() +
+                QStringLiteral(" WHERE ") + m_row->DocNoColumn() + QStringLiteral("=?"),
+            {number});
+        if (!taken.isValid())
+            return replaced;
+        QString fresh;
+        if (!NewDocumentNumber(fresh))
+            RaiseError(QStringLiteral("单据编号已用完，请明天再试！"));
+        number = fresh;
+        replaced = true;
+    }
+    RaiseError(QStringLiteral("单据编号已用完，请明天再试！"));
+}
+
+bool TDocModuleMan::ReleaseNumber(const QString &number)
+{
+    TIntfDbOp *db = DbOp();
+    if (!db || number.trimmed().isEmpty())
+        return false;
+    bool ok = false;
+    try {
+        ok = db->ExecSQL(QStringLiteral("DELETE FROM TBRECNO WHERE RECNO=? AND NOT EXISTS (SELECT 1 FROM ") +
+                             m_row->HeaderTable() + QStringLiteral(" A, ") + m_row->LineTable() +
+                             QStringLiteral(" B WHERE A.") + m_row->DocNoColumn() + QStringLiteral("=? AND B.") +
+                             m_row->DocNoColumn() + QStringLiteral("=?)"),
+                         QVariantList{number, number, number});
+    } catch (const EDatabaseError &) {
+        if (db->InTransaction())
+            throw;
+        ok = false;
+    }
+    Workspace().DeleteAuditInfo(number);
+    return ok;
+}
+
+bool TDocModuleMan::NewBatchNumber(QString &number)
+{
+    return Workspace().NewDateSerialNumber(number);
+}
+
+// ---- grids -----------------------------------------------------------------------------------------------------
+
+void TDocModuleMan::BindDocumentGrid(TdxTreeList *grid)
+{
+    m_docGrid = grid;
+    if (!grid)
+        return;
+    grid->OnChangeNode = [this](TdxTreeList *, TdxTreeListNode *oldNode, TdxTreeListNode *newNode) {
+        if (!m_loading)
+            GuardUi([&] { DocumentNodeChanged(oldNode, newNode); });
+    };
+}
+
+void TDocModuleMan::BindDetailGrid(TdxTreeList *grid)
+{
+    m_lineGrid = grid;
+    if (!grid)
+        return;
+    const TDocLineColumns &c = LineColumns();
+    grid->OnEditing = [this, c](TdxTreeList *, TdxTreeListNode *, int column, bool &allow) {
+        allow = Editing() && column != c.Seq && column != c.Amount;
+    };
+    grid->OnKeyPress = [this](TdxTreeList *, QChar &key) {
+        if (!Editing())
+            key = QChar();
+    };
+    grid->OnEdited = [this, c](TdxTreeList *g, TdxTreeListNode *node, int column) {
+        if (!Editing() || !node)
+            return;
+        if (column == c.Qty || column == c.Price || column == c.Discount) {
+            const int qp = ColumnPlaces(g, c.Qty), pp = ColumnPlaces(g, c.Price), ap = ColumnPlaces(g, c.Amount);
+            const double q = RoundValue(qp, CellNumber(node, c.Qty));
+            const double p = RoundValue(pp, CellNumber(node, c.Price));
+            const double d = c.Discount >= 0 ? CellNumber(node, c.Discount) : 1.0;
+            SetCell(node, c.Qty, q);
+            SetCell(node, c.Price, p);
+            SetCell(node, c.Amount, RoundValue(ap, q * p * d));
+        }
+    };
+    grid->OnChangeNode = [this, c](TdxTreeList *, TdxTreeListNode *, TdxTreeListNode *node) {
+        if (node && c.LineID >= 0)
+            m_focusedLineId = node->text(c.LineID);
+    };
+    grid->OnIsExistFooterCell = [c](TdxTreeList *, int column, bool &exist) { exist = column == c.Amount; };
+    grid->OnGetFooterCellText = [c](TdxTreeList *g, int column, QString &text) {
+        if (column == c.Amount)
+            text = QString::number(SumColumn(g, column), 'f', ColumnPlaces(g, column));
+    };
+    grid->OnCustomDrawCell = [c](TdxTreeList *, TdxTreeListNode *node, int, TdxCellStyle &style) {
+        if (!node || style.selected)
+            return;
+        if (node->index() % 2 == 1)
+            style.background = OddRowColor();
+        if (node->text(c.ResID).trimmed() == QLatin1String("-1"))
+            style.textColor = FlaggedRowColor();
+    };
+}
+
+// ---- the document list -------------------------------------------------------------------------------------------
+
+TSqlFilter TDocModuleMan::ListCondition() const
+{
+    TSqlFilter f;
+    f.Sql = QStringLiteral(" PRONO=?");
+    f.Params << ProjectNo();
+    if (m_row->kindColumn[0] && m_row->kind) {
+        f.Sql += QStringLiteral(" AND ") + QString::fromLatin1(m_row->kindColumn) + QStringLiteral("=?");
+        f.Params << m_row->kind;
+    }
+    if (QString::fromLatin1(m_row->headerTable).compare(QStringLiteral("tbInLib"), Qt::CaseInsensitive) == 0 ||
+        QString::fromLatin1(m_row->headerTable).compare(QStringLiteral("tbOutLib"), Qt::CaseInsensitive) == 0) {
+        f.Sql += m_row->partyA ? QStringLiteral(" AND PARTYAMAT=1")
+                               : QStringLiteral(" AND ((PARTYAMAT<>1) OR (PARTYAMAT IS NULL))");
+    }
+    return f;
+}
+
+void TDocModuleMan::LoadDocuments(const TSqlFilter &extra)
+{
+    TIoDataTable *table = HeaderTable();
+    if (!table || !m_docGrid || !Project())
+        return;
+    TSqlFilter where = ListCondition();
+    where.Append(extra);
+    where.Sql += QStringLiteral(" ORDER BY LASTDATE DESC, ") + m_row->DocNoColumn();
+    TIoObjectArray records;
+    table->GetRecords(where.Sql, records, where.Params);
+    m_loading = true;
+    m_docGrid->beginUpdate();
+    m_docGrid->clearNodes();
+    for (TIoObject *r : records) {
+        if (!r)
+            continue;
+        TdxTreeListNode *node = m_docGrid->add();
+        FillListRow(node, r);
+        node->setRecord(r);
+    }
+    m_docGrid->endUpdate();
+    m_loading = false;
+    PrepareTreeList(m_docGrid, true);
+}
+
+void TDocModuleMan::SearchDocuments()
+{
+    TIntfDbOp *db = DbOp();
+    if (!db)
+        return;
+    const QList<TSearchField> fields = SearchFields();
+    TSqlFilter where;
+    if (!EditSearchCondition(&fields, where, db->Dialect()))
+        return;
+    TSqlFilter extra;
+    if (!where.IsEmpty()) {
+        extra.Sql = QStringLiteral(" AND ") + where.Sql;
+        extra.Params = where.Params;
+    }
+    LoadDocuments(extra);
+}
+
+void TDocModuleMan::FilterDocuments(const QString &text)
+{
+    TIntfDbOp *db = DbOp();
+    TIoDataTable *table = HeaderTable();
+    if (!db || !table)
+        return;
+    LoadDocuments(text.trimmed().isEmpty() ? TSqlFilter{}
+                                           : BuildQuickFilter(table->RecordClass(), text.trimmed(), db->Dialect()));
+}
+
+TIoObject *TDocModuleMan::FocusedHeader() const
+{
+    if (!m_docGrid || !m_docGrid->focusedNode())
+        return nullptr;
+    return m_docGrid->focusedNode()->recordAs<TIoObject>();
+}
+
+QString TDocModuleMan::FocusedDocNo() const
+{
+    TIoObject *h = FocusedHeader();
+    return h ? DocNoOf(h) : QString();
+}
+
+void TDocModuleMan::DocumentNodeChanged(TdxTreeListNode *oldNode, TdxTreeListNode *newNode)
+{
+    TIoObject *header = newNode ? newNode->recordAs<TIoObject>() : nullptr;
+    if (!header)
+        return;
+    if (OnBeforeDocumentChange)
+        OnBeforeDocumentChange(oldNode, newNode);
+    if (OnExchange)
+        OnExchange(1, header);
+    m_focusedDocNo = DocNoOf(header);
+}
+
+bool TDocModuleMan::LocatePendingDocument()
+{
+    if (m_focusedDocNo.isEmpty() || !m_docGrid)
+        return false;
+    TdxTreeListNode *node = nullptr;
+    QString text = m_focusedDocNo;
+    const bool found = FindNextRowQuiet(m_docGrid, node, text);
+    if (found && m_lineGrid && m_focusedLineId.size() == 16) {
+        TdxTreeListNode *line = nullptr;
+        QString id = m_focusedLineId;
+        FindNextRowQuiet(m_lineGrid, line, id);
+    }
+    return found;
+}
+
+void TDocModuleMan::LocateDocument(const QString &proNo, const QString &recordId, const QString &docNo)
+{
+    TIoDataTable *table = HeaderTable();
+    if (!table || !m_docGrid)
+        return;
+    if (proNo.trimmed().toUpper() != ProjectNo().trimmed().toUpper()) {
+        TIoObject *header = recordId.isEmpty() ? nullptr : table->FindByID(recordId);
+        if (!header) {
+            TIoObjectArray records;
+            if (table->GetRecords(m_row->DocNoColumn() + QStringLiteral("=?"), records, {docNo}) && records.value(0))
+                header = records.first();
+        }
+        if (!header) {
+            // a document of another project: read on its own
+            m_foreignTable = CreateHeaderTable();
+            TIoObjectArray records;
+            if (m_foreignTable->Open(QStringLiteral("ID=? OR ") + m_row->DocNoColumn() + QStringLiteral("=?"),
+                                     {recordId, docNo}) &&
+                m_foreignTable->GetRecords(QStringLiteral("1=1"), records) && records.value(0))
+                header = records.first();
+        }
+        if (!header)
+            return;
+        m_loading = true;
+        m_docGrid->clearNodes();
+        TdxTreeListNode *node = m_docGrid->add();
+        FillListRow(node, header);
+        node->setRecord(header);
+        m_loading = false;
+        DocumentNodeChanged(nullptr, node);
+        return;
+    }
+    LoadDocuments();
+    for (int i = 0; i < m_docGrid->count(); ++i) {
+        TdxTreeListNode *node = m_docGrid->item(i);
+        TIoObject *h = node->recordAs<TIoObject>();
+        if (h && DocNoOf(h).trimmed().compare(docNo.trimmed(), Qt::CaseInsensitive) == 0) {
+            m_docGrid->setFocusedNode(node);
+            if (FocusedHeader() == h && m_focusedDocNo != DocNoOf(h))
+                DocumentNodeChanged(nullptr, node);
+            return;
+        }
+    }
+}
+
+// ---- lines -------------------------------------------------------------------------------------------------------
+
+void TDocModuleMan::LoadLines(const QString &docNo)
+{
+    m_removedLines.clear();
+    if (!m_lineGrid || docNo.trimmed().isEmpty())
+        return;
+    TIoDataTable *table = LineTable();
+    if (!table)
+        return;
+    TIoObjectArray records;
+    table->GetRecords(m_row->DocNoColumn() + QStringLiteral("=? ORDER BY SEQ"), records, {docNo});
+    if (records.isEmpty() || !records.value(0)) {
+        // a document of another project (shown alone): its lines on their own
+        m_foreignLines = CreateLineTable();
+        records.clear();
+        if (m_foreignLines->Open(m_row->DocNoColumn() + QStringLiteral("=? ORDER BY SEQ"), {docNo}))
+            m_foreignLines->GetRecords(QStringLiteral("1=1 ORDER BY SEQ"), records);
+    }
+    m_lineGrid->beginUpdate();
+    m_lineGrid->clearNodes();
+    int n = 0;
+    for (TIoObject *r : records) {
+        if (!r)
+            continue;
+        TdxTreeListNode *node = m_lineGrid->add();
+        SetCell(node, LineColumns().Seq, QString::number(++n));
+        FillLineRow(node, r);
+        SetCell(node, LineColumns().LineID, r->ID);
+        node->setRecord(r);
+    }
+    m_lineGrid->endUpdate();
+    RecalcAmounts();
+    PrepareTreeList(m_lineGrid, true);
+}
+
+TDocLineState TDocModuleMan::LineState(const TIoObject *line) const
+{
+    TDocLineState s;
+    s.LineID = line->ID;
+    s.ResID = line->Value(QStringLiteral("RESID")).toString();
+    s.LibNo = line->Value(QStringLiteral("LIBNO")).toString();
+    s.BatchNo = line->Value(QStringLiteral("BATCHNO")).toString();
+    s.Quantity = line->Value(QStringLiteral("QUANTITY")).toDouble();
+    s.Price = line->Value(QStringLiteral("PRICE")).toDouble();
+    return s;
+}
+
+TdxTreeListNode *TDocModuleMan::AddLine()
+{
+    if (!m_lineGrid)
+        return nullptr;
+    const TDocLineColumns &c = LineColumns();
+    TdxTreeListNode *node = m_lineGrid->add();
+    SetCell(node, c.Seq, QString::number(m_lineGrid->count()));
+    SetCell(node, c.LibNo, m_defaultDepot);
+    if (c.Discount >= 0)
+        SetCell(node, c.Discount, 1);
+    m_lineGrid->setFocusedNode(node);
+    m_lineGrid->setFocusedColumn(c.ResNo);
+    return node;
+}
+
+void TDocModuleMan::DeleteLines()
+{
+    if (!m_lineGrid)
+        return;
+    QList<TdxTreeListNode *> rows = m_lineGrid->selectedNodes();
+    if (rows.isEmpty() && m_lineGrid->focusedNode())
+        rows << m_lineGrid->focusedNode();
+    if (rows.isEmpty())
+        return;
+    TdxTreeListNode *next = nullptr;
+    if (rows.size() == 1)
+        next = rows.first()->nextSibling() ? rows.first()->nextSibling() : rows.first()->prevSibling();
+    for (TdxTreeListNode *row : rows) {
+        const QString id = CellText(row, LineColumns().LineID).trimmed();
+        if (!id.isEmpty() && row->record() && !m_removedLines.contains(id))
+            m_removedLines << id;
+    }
+    m_lineGrid->deleteNodes(rows);
+    if (next) {
+        m_lineGrid->setFocusedNode(next);
+        next->setSelected(true);
+    }
+    NumberRows(LineColumns().Seq, m_lineGrid);
+}
+
+QList<TIoObject *> TDocModuleMan::CollectLines(const QString &docNo)
+{
+    QList<TIoObject *> lines;
+    TIoDataTable *table = LineTable();
+    if (!m_lineGrid || !table)
+        return lines;
+    const TDocLineColumns &c = LineColumns();
+    for (int i = 0; i < m_lineGrid->count(); ++i) {
+        TdxTreeListNode *node = m_lineGrid->item(i);
+        if (CellText(node, c.ResID).trimmed().isEmpty())
+            continue;
+        const QString id = CellText(node, c.LineID).trimmed();
+        TIoObject *line = id.isEmpty() ? nullptr : table->FindByID(id);
+        if (!line && !id.isEmpty())
+            line = qobject_cast<TIoObject *>(node->record());
+        if (!line) {
+            line = table->NewRecord();
+            SetCell(node, c.LineID, line->ID);
+        }
+        node->setRecord(line);
+        WriteLineRecord(node, line);
+        line->SetValue(m_row->DocNoColumn(), docNo);
+        lines << line;
+    }
+    return lines;
+}
+
+void TDocModuleMan::RecalcAmounts()
+{
+    if (!m_lineGrid)
+        return;
+    const TDocLineColumns &c = LineColumns();
+    const int places = ColumnPlaces(m_lineGrid, c.Amount);
+    for (int i = 0; i < m_lineGrid->count(); ++i) {
+        TdxTreeListNode *node = m_lineGrid->item(i);
+        const double d = c.Discount >= 0 ? CellNumber(node, c.Discount) : 1.0;
+        SetCell(node, c.Amount, RoundValue(places, CellNumber(node, c.Qty) * CellNumber(node, c.Price) * d));
+    }
+}
+
+bool TDocModuleMan::CheckDuplicateLines()
+{
+    if (!m_lineGrid)
+        return true;
+    if (m_row->duplicateRight[0] && HoldsRight(QString::fromLatin1(m_row->duplicateRight)))
+        return true;
+    const TDocLineColumns &c = LineColumns();
+    QHash<QString, TdxTreeListNode *> seen;
+    for (int i = 0; i < m_lineGrid->count(); ++i) {
+        TdxTreeListNode *node = m_lineGrid->item(i);
+        QString key = CellText(node, c.ResID).trimmed() + QLatin1Char('\x1f') + CellText(node, c.LibNo).trimmed();
+        if (c.BatchNo >= 0)
+            key += QLatin1Char('\x1f') + CellText(node, c.BatchNo).trimmed();
+        key = key.toUpper();
+        if (TdxTreeListNode *first = seen.value(key)) {
+            m_lineGrid->clearSelection();
+            first->setSelected(true);
+            node->setSelected(true);
+            HintBox(c.BatchNo >= 0
+                        ? QStringLiteral("材料明细中存在材料信息、仓库编号、批次编号都相同的材料，不予以保存")
+                        : QStringLiteral("材料明细中存在材料信息、仓库编号都相同的材料，不予以保存"));
+            return false;
+        }
+        seen.insert(key, node);
+    }
+    return true;
+}
+
+// ---- saving ------------------------------------------------------------------------------------------------------
+
+QString TDocModuleMan::DocNoOf(const TIoObject *header) const
+{
+    return header ? header->Value(m_row->DocNoColumn()).toString() : QString();
+}
+
+QDateTime TDocModuleMan::DateOf(const TIoObject *header) const
+{
+    return header ? header->Value(m_row->DateColumn()).toDateTime() : QDateTime();
+}
+
+int TDocModuleMan::AuditStatusOf(const TIoObject *header) const
+{
+    return header ? header->Value(kAuditStatus).toInt() : 0;
+}
+
+double TDocModuleMan::RoundAmount(double value, int places)
+{
+    return RoundValue(places, value);
+}
+
+void TDocModuleMan::PrepareNewHeader(TIoObject *header)
+{
+    header->SetValue(QStringLiteral("PRONO"), ProjectNo());
+    header->SetValue(QStringLiteral("OPERATDATE"), GetServerDateTime(DbOp(), true));
+}
+
+void TDocModuleMan::PrepareHeader(TIoObject *header, TEditStatus)
+{
+    if (CurrentUser())
+        header->SetValue(QStringLiteral("OPUSER"), UserName());
+    if (m_row->kindColumn[0] && m_row->kind)
+        header->SetValue(QString::fromLatin1(m_row->kindColumn), m_row->kind);
+    header->SetValue(QStringLiteral("LASTDATE"), GetServerDateTime(DbOp(), true));
+}
+
+bool TDocModuleMan::SaveDocument(TEditStatus mode)
+{
+    m_lastSaveError.clear();
+    if ((mode != shell::esAdd && mode != shell::esAlter) || !m_docGrid || !OnExchange || !HeaderTable() ||
+        !LineTable() || !DbOp())
+        return false;
+    if (!CheckDuplicateLines())
+        return false;
+    TIoObject *header = nullptr;
+    if (mode == shell::esAdd) {
+        header = HeaderTable()->NewRecord();
+        PrepareNewHeader(header);
+    } else {
+        header = FocusedHeader();
+        if (!header)
+            return false;
+    }
+    PrepareHeader(header, mode);
+    RecalcAmounts();
+    if (!OnExchange(0, header))
+        return false;
+    const bool ok = RunSave(header, mode);
+    if (!ok) {
+        ResyncTablesAfterFailure();
+        if (AskBox(QStringLiteral("保存失败，是否导出成Excel?")) == mrYes && m_lineGrid)
+            ExportGridToExcel(m_lineGrid);
+        return false;
+    }
+    m_removedLines.clear();
+    MoveListRowToTop(header);
+    AfterSave(header);
+    return true;
+}
+
+bool TDocModuleMan::RunSave(TIoObject *header, TEditStatus mode)
+{
+    TIntfDbOp &db = *DbOp();
+    const QString docNo = DocNoOf(header);
+    const QList<TIoObject *> lines = CollectLines(docNo);
+    CompleteHeader(header, lines);
+    try {
+        db.BeginTrans();
+        const QList<TDocLineState> stored = ReadStoredLines(db, *m_row, docNo);
+        BeforeSaveLines(header, lines);
+        QList<TDocLineState> saved;
+        saved.reserve(lines.size());
+        for (const TIoObject *line : lines)
+            saved << LineState(line);
+        const QList<TDocChange> changes = BuildChanges(stored, saved);
+        // removed lines: stored lines the document no longer has
+        for (const TDocChange &c : changes) {
+            if (c.HasNew)
+                continue;
+            if (!db.ExecSQL(QStringLiteral("DELETE FROM ") + m_row->LineTable() + QStringLiteral(" WHERE ID=?"),
+                            {c.Old.LineID}))
+                RaiseError(QStringLiteral("删除单据明细失败！"));
+        }
+        if (!header->Save() || db.TransactionFailed())
+            RaiseError(QStringLiteral("保存单据失败！"));
+        if (!lines.isEmpty())
+            lines.first()->SetTableBatchFlag(true);
+        for (TIoObject *line : lines) {
+            if (!line->Save() || db.TransactionFailed()) {
+                line->SetTableBatchFlag(false);
+                RaiseError(QStringLiteral("保存单据明细失败！"));
+            }
+        }
+        if (!lines.isEmpty())
+            lines.first()->SetTableBatchFlag(false);
+        SaveExtras(header);
+        if (m_row->posting == TDocPosting::AtSave) {
+            Workspace().BeginStockUpdate();
+            struct EndStock {
+                shell::TDocumentMan &ws;
+                ~EndStock() { ws.EndStockUpdate(); }
+            } endStock{Workspace()};
+            TDocPostingTarget target{header->Value(QStringLiteral("PRONO")).toString(), docNo, DateOf(header), {}};
+            for (const TDocChange &c : changes)
+                PostMovements(Workspace(), db, *m_row, target, PlanMovements(c));
+            if (!Workspace().SetRunAccountDate(db, docNo, DateOf(header).date()))
+                RaiseError(QStringLiteral("库存过账失败！"));
+        }
+        if (!db.CommitTrans())
+            RaiseError(QStringLiteral("保存数据失败！"));
+        return true;
+    } catch (const EAbort &) {
+        if (db.InTransaction())
+            db.RollbackTrans();
+        m_lastSaveError = QStringLiteral("abort");
+        return false;
+    } catch (const std::exception &e) {
+        m_lastSaveError = QString::fromUtf8(e.what());
+        if (db.InTransaction())
+            db.RollbackTrans();
+        return false;
+    }
+}
+
+void TDocModuleMan::ResyncTablesAfterFailure()
+{
+    // The rolled-back rows may sit in the open datasets; read them again so the next save inserts what is new.
+    if (m_headerTable)
+        m_headerTable->Reopen();
+    if (m_lineTable)
+        m_lineTable->Reopen();
+}
+
+TdxTreeListNode *TDocModuleMan::NodeOfHeader(const TIoObject *header) const
+{
+    if (!m_docGrid)
+        return nullptr;
+    for (int i = 0; i < m_docGrid->count(); ++i)
+        if (m_docGrid->item(i)->record() == header)
+            return m_docGrid->item(i);
+    return nullptr;
+}
+
+void TDocModuleMan::MoveListRowToTop(TIoObject *header)
+{
+    if (!m_docGrid)
+        return;
+    m_loading = true;
+    TdxTreeListNode *node = NodeOfHeader(header);
+    if (node)
+        m_docGrid->deleteNode(node);
+    node = m_docGrid->addFirst();
+    node->setRecord(header);
+    FillListRow(node, header);
+    m_docGrid->setFocusedNode(node);
+    m_docGrid->clearSelection();
+    node->setSelected(true);
+    m_loading = false;
+    m_focusedDocNo = DocNoOf(header);
+    PrepareTreeList(m_docGrid, true);
+}
+
+// ---- state changes -----------------------------------------------------------------------------------------------
+
+bool TDocModuleMan::AuditDocument()
+{
+    TIoObject *header = FocusedHeader();
+    if (!header) {
+        if (m_docGrid && m_docGrid->count() > 0)
+            HintBox(QStringLiteral("请选中对应的单据审核！"));
+        return false;
+    }
+    if (AuditStatusOf(header) == 2)
+        return true;
+    TRecAuditRec rec;
+    rec.ModId = m_row->ApprovalId();
+    rec.Title = m_row->AuditTitle();
+    rec.RecID = header->ID;
+    rec.DocNo = DocNoOf(header);
+    rec.ProjectNo = header->Value(QStringLiteral("PRONO")).toString();
+    const int before = AuditStatusOf(header);
+    rec.OnConfirm = [this, header](const TRecAuditRec &outcome) {
+        const int status = outcome.Returned ? 3 : (outcome.Complete ? 2 : 1);
+        header->SetValue(kAuditStatus, status);
+        if (!header->Save())
+            return false;
+        if (!outcome.NextUser.isEmpty()) {
+            shell::TStepInfo step;
+            step.RecID = header->ID;
+            step.RecNo = DocNoOf(header);
+            step.RecType = m_row->Caption();
+            step.ModID = m_row->ApprovalId();
+            step.NextApprover = outcome.NextUser;
+            step.SendFlag = 1;
+            Workspace().PostFlowStep(step);
+        }
+        return true;
+    };
+    const bool confirmed = Workspace().SubmitForAudit(rec);
+    if (!confirmed)
+        header->SetValue(kAuditStatus, before);
+    if (TdxTreeListNode *node = NodeOfHeader(header))
+        FillListRow(node, header);
+    return confirmed;
+}
+
+bool TDocModuleMan::UnauditDocument()
+{
+    TIoObject *header = FocusedHeader();
+    TIntfDbOp *db = DbOp();
+    if (!header || !db)
+        return false;
+    const int before = AuditStatusOf(header);
+    if (before == 0) {
+        HintBox(QStringLiteral("原始单据不需要返审核!"));
+        return false;
+    }
+    try {
+        db->BeginTrans();
+        header->SetValue(kAuditStatus, 0);
+        if (!header->Save() || db->TransactionFailed())
+            RaiseError(QStringLiteral("保存数据失败！"));
+        // un-audit moves no stock: the stored lines stay posted
+        Workspace().ResetAuditInfo(DocNoOf(header));
+        if (!db->CommitTrans())
+            RaiseError(QStringLiteral("保存数据失败！"));
+    } catch (const std::exception &) {
+        if (db->InTransaction())
+            db->RollbackTrans();
+        header->SetValue(kAuditStatus, before);
+        return false;
+    }
+    if (TdxTreeListNode *node = NodeOfHeader(header))
+        FillListRow(node, header);
+    HintBox(QStringLiteral("反审成功！"));
+    return true;
+}
+
+void TDocModuleMan::ReverseAndDeleteLines(const QString &docNo)
+{
+    TIntfDbOp &db = *DbOp();
+    const QList<TDocLineState> stored = ReadStoredLines(db, *m_row, docNo);
+    if (m_row->posting == TDocPosting::AtSave && !stored.isEmpty()) {
+        Workspace().BeginStockUpdate();
+        struct EndStock {
+            shell::TDocumentMan &ws;
+            ~EndStock() { ws.EndStockUpdate(); }
+        } endStock{Workspace()};
+        TDocPostingTarget target{ProjectNo(), docNo, QDateTime(), QStringLiteral("删除")};
+        for (const TDocLineState &s : stored) {
+            TDocChange c;
+            c.HasOld = true;
+            c.Old = s;
+            PostMovements(Workspace(), db, *m_row, target, PlanMovements(c));
+        }
+    }
+    if (!db.ExecSQL(QStringLiteral("DELETE FROM ") + m_row->LineTable() + QStringLiteral(" WHERE ") +
+                        m_row->DocNoColumn() + QStringLiteral("=?"),
+                    {docNo}))
+        RaiseError(QStringLiteral("删除单据明细失败！"));
+}
+
+bool TDocModuleMan::DeleteDocument()
+{
+    TIntfDbOp *db = DbOp();
+    TIoObject *header = FocusedHeader();
+    if (!db || !header || !HeaderTable() || !LineTable())
+        return false;
+    if (AskBox(QStringLiteral("确定删除？")) != mrYes)
+        return false;
+    CheckBeforeDelete(header);
+    const QString docNo = DocNoOf(header);
+    const QString proNo = header->Value(QStringLiteral("PRONO")).toString();
+    TdxTreeListNode *node = NodeOfHeader(header);
+    bool ok = false;
+    try {
+        db->BeginTrans();
+        WriteLog(QStringLiteral("删除单据"), docNo);
+        ReverseAndDeleteLines(docNo);
+        DeleteExtras(docNo);
+        ReleaseNumber(docNo);
+        if (!db->ExecSQL(QStringLiteral("DELETE FROM ") + m_row->HeaderTable() + QStringLiteral(" WHERE ID=?"),
+                         {header->ID}))
+            RaiseError(QStringLiteral("删除单据失败！"));
+        ok = db->CommitTrans();
+    } catch (const std::exception &) {
+        if (db->InTransaction())
+            db->RollbackTrans();
+        ok = false;
+    }
+    if (ok) {
+        // the neighbour takes the focus; the deleted row leaves the list
+        m_loading = true;
+        TdxTreeListNode *next = node ? (node->nextSibling() ? node->nextSibling() : node->prevSibling()) : nullptr;
+        if (node)
+            m_docGrid->deleteNode(node);
+        m_loading = false;
+        HeaderTable()->Reopen();
+        LineTable()->Reopen();
+        if (next) {
+            m_docGrid->setFocusedNode(next);
+            next->setSelected(true);
+            DocumentNodeChanged(nullptr, next);
+        } else {
+            if (m_lineGrid)
+                m_lineGrid->clearNodes();
+            m_focusedDocNo.clear();
+            if (OnClear)
+                OnClear();
+        }
+        (void)proNo;
+    } else {
+        ResyncTablesAfterFailure();
+    }
+    HintBox(ok ? QStringLiteral("删除成功") : QStringLiteral("删除失败"));
+    return ok;
+}
+
+void TDocModuleMan::SetAuditStatusOfSelected(int status)
+{
+    if (!FocusedHeader()) {
+        HintBox(QStringLiteral("请选择一行再进行操作！"));
+        return;
+    }
+    QList<TdxTreeListNode *> rows = m_docGrid->selectedNodes();
+    if (rows.isEmpty())
+        rows << m_docGrid->focusedNode();
+    for (TdxTreeListNode *row : rows) {
+        TIoObject *header = row->recordAs<TIoObject>();
+        if (!header)
+            continue;
+        header->SetValue(kAuditStatus, status);
+        header->Save();
+        if (status == 0)
+            Workspace().ResetAuditInfo(DocNoOf(header));
+        FillListRow(row, header);
+    }
+    HintBox(QStringLiteral("完成！"));
+}
+
+bool TDocModuleMan::SetReconciled(bool reconciled)
+{
+    TIoObject *header = FocusedHeader();
+    if (!header)
+        return false;
+    const int before = header->DZFlagValue;
+    header->SetReconciled(reconciled);
+    const bool ok = header->Save();
+    if (!ok)
+        header->DZFlagValue = before;
+    HintBox(ok ? QStringLiteral("设置成功！") : QStringLiteral("设置失败！"));
+    return ok;
+}
+
+void TDocModuleMan::CheckReconciledGuard()
+{
+    TIoObject *header = FocusedHeader();
+    if (!header) {
+        HintBox(QStringLiteral("请先选中一张单据！"));
+        Abort();
+    }
+    if (HoldsRight(QStringLiteral("CW-03")) && header->IsReconciled()) {
+        HintBox(QStringLiteral("已对账不允许修改！"));
+        Abort();
+    }
+}
+
+bool TDocModuleMan::IsPaid(const QString &docNo)
+{
+    TIntfDbOp *db = DbOp();
+    if (!db || docNo.trimmed().isEmpty())
+        return false;
+    if (db->CanDescribeSchema() && !db->TableExists(QStringLiteral("TBPAYRECDETAIL")))
+        return false;
+    auto ds = db->OpenQuery(QStringLiteral("SELECT 1 FROM TBPAYRECDETAIL WHERE RELATIONNO=?"), {docNo});
+    if (!ds)
+        RaiseError(QStringLiteral("付款信息查询失败！"));
+    return ds->RecordCount() > 0;
+}
+
+void TDocModuleMan::CheckPaidGuard()
+{
+    if (!HoldsRight(QStringLiteral("2594")))
+        return;
+    TIoObject *header = FocusedHeader();
+    if (!header)
+        return;
+    if (IsPaid(DocNoOf(header))) {
+        HintBox(QStringLiteral("此单已参与付款，不允许修改或删除！"));
+        Abort();
+    }
+}
+
+// ---- material entry ----------------------------------------------------------------------------------------------
+
+QWidget *TDocModuleMan::CreateResPicker()
+{
+    QObject *object = shell::ServiceObject<QObject>(Workspace().GetBasicService(shell::TBasicService::ResPicker));
+    m_picker = materials::AsMaterialPicker(object);
+    if (!m_picker)
+        return nullptr;
+    m_picker->SetOnSelectMaterials([this](QObject *, const materials::TResRecArray &list) {
+        AddPickedMaterials(QList<materials::TResRec>(list.begin(), list.end()));
+    });
+    m_picker->SetOnSupplierPriceSelected(
+        [this](QObject *, const materials::TSupplierRec &quote) { ApplySupplierPrice(quote); });
+    m_picker->SetOnInLibPriceSelected(nullptr);
+    m_picker->SetOnOutLibPriceSelected(nullptr);
+    m_picker->SetOnBatchSelected(nullptr);
+    m_picker->SetOnSalePriceSelected(nullptr);
+    m_picker->SetProject(Project());
+    m_picker->SetPartyAMode(m_row->partyA);
+    m_picker->SetReceiptKind(materials::TReceiptKind(m_row->pickerKind));
+    return qobject_cast<QWidget *>(object);
+}
+
+void TDocModuleMan::DockResPicker(QWidget *picker)
+{
+    if (picker && OnPickerDocked)
+        OnPickerDocked(picker);
+}
+
+void TDocModuleMan::FillLineFromResRec(TdxTreeListNode *node, const materials::TResRec &m)
+{
+    const TDocLineColumns &c = LineColumns();
+    SetCell(node, c.ResID, m.ID);
+    SetCell(node, c.ResNo, m.ResNo);
+    SetCell(node, c.Name, m.Name);
+    SetCell(node, c.Spec, m.Spec);
+    SetCell(node, c.Unit, m.Unt);
+    SetCell(node, c.ResType, m.ResType);
+}
+
+void TDocModuleMan::FillPickedRow(TdxTreeListNode *node, const materials::TResRec &m)
+{
+    const TDocLineColumns &c = LineColumns();
+    SetCell(node, c.LibNo, m_defaultDepot);
+    SetCell(node, c.Qty, m.Quantity);
+    SetCell(node, c.Price, m.Price);
+    SetCell(node, c.Brand, m.Brand);
+    const double d = c.Discount >= 0 ? 1.0 : 1.0;
+    if (c.Discount >= 0)
+        SetCell(node, c.Discount, d);
+    SetCell(node, c.Amount, RoundValue(ColumnPlaces(m_lineGrid, c.Amount), m.Quantity * m.Price * d));
+    SetCell(node, c.Remark, m.Remark);
+}
+
+bool TDocModuleMan::AskDuplicateMaterial(const materials::TResRec &material)
+{
+    if (!m_lineGrid)
+        return false;
+    const TDocLineColumns &c = LineColumns();
+    for (int i = 0; i < m_lineGrid->count(); ++i) {
+        TdxTreeListNode *node = m_lineGrid->item(i);
+        if (CellText(node, c.ResID).trimmed().compare(material.ID, Qt::CaseInsensitive) != 0)
+            continue;
+        const bool add = AskBox(QStringLiteral("单据中已有此材料，是否继续增加")) == mrYes;
+        m_lineGrid->makeNodeVisible(node);
+        m_lineGrid->clearSelection();
+        node->setSelected(true);
+        if (add)
+            return false;
+        FillLineFromResRec(node, material);
+        return true;
+    }
+    return false;
+}
+
+void TDocModuleMan::AddPickedMaterials(const QList<materials::TResRec> &list)
+{
+    if (list.isEmpty() || !m_lineGrid || !Editing())
+        return;
+    const TDocLineColumns &c = LineColumns();
+    for (const materials::TResRec &m : list) {
+        if (AskDuplicateMaterial(m))
+            continue;
+        TdxTreeListNode *node = m_lineGrid->focusedNode();
+        if (!node || (!CellText(node, c.ResNo).trimmed().isEmpty() && !CellText(node, c.Name).trimmed().isEmpty()))
+            node = m_lineGrid->add();
+        FillLineFromResRec(node, m);
+        SetCell(node, c.Seq, QString::number(m_lineGrid->count()));
+        FillPickedRow(node, m);
+        m_lineGrid->makeNodeVisible(node);
+        m_lineGrid->setFocusedNode(node);
+    }
+    NumberRows(c.Seq, m_lineGrid);
+    PrepareTreeList(m_lineGrid, true);
+}
+
+int TDocModuleMan::MergeImportedRows(const QList<TDocImportRow> &rows)
+{
+    if (!m_lineGrid)
+        return 0;
+    const TDocLineColumns &c = LineColumns();
+    auto keyOf = [](const QString &no, const QString &name, const QString &spec, const QString &unit) {
+        return (no.trimmed() + QLatin1Char(',') + name.trimmed() + QLatin1Char(',') + spec.trimmed() +
+                QLatin1Char(',') + unit.trimmed())
+            .toUpper();
+    };
+    QHash<QString, TdxTreeListNode *> keys;
+    for (int i = 0; i < m_lineGrid->count(); ++i) {
+        TdxTreeListNode *n = m_lineGrid->item(i);
+        keys.insert(keyOf(CellText(n, c.ResNo), CellText(n, c.Name), CellText(n, c.Spec), CellText(n, c.Unit)), n);
+    }
+    const int places = ColumnPlaces(m_lineGrid, c.Amount);
+    int merged = 0;
+    bool unknown = false;
+    for (const TDocImportRow &r : rows) {
+        if (r.Name.trimmed().isEmpty())
+            continue;
+        bool okQ = false, okP = false;
+        double q = r.Quantity.trimmed().toDouble(&okQ);
+        double p = r.Price.trimmed().toDouble(&okP);
+        if (!okQ)
+            q = 0;
+        if (!okP)
+            p = 0;
+        const QString key = keyOf(r.ResNo, r.Name, r.Spec, r.Unit);
+        if (TdxTreeListNode *n = keys.value(key)) {
+            const double total = CellNumber(n, c.Qty) + q;
+            SetCell(n, c.Qty, total);
+            SetCell(n, c.Amount,
+                    RoundValue(places,
+                               total * CellNumber(n, c.Price) * (c.Discount >= 0 ? CellNumber(n, c.Discount) : 1.0)));
+            SetCell(n, c.Remark, QString(CellText(n, c.Remark) + QStringLiteral("加") + r.Quantity.trimmed()));
+            ++merged;
+            continue;
+        }
+        TdxTreeListNode *n = m_lineGrid->add();
+        keys.insert(key, n);
+        SetCell(n, c.Seq, QString::number(m_lineGrid->count()));
+        SetCell(n, c.ResNo, r.ResNo.trimmed());
+        SetCell(n, c.Name, r.Name.trimmed());
+        SetCell(n, c.Spec, r.Spec.trimmed());
+        SetCell(n, c.Unit, r.Unit.trimmed());
+        materials::TResRec found;
+        if (m_picker &&
+            m_picker->FindResRec(r.ResNo.trimmed(), r.Name.trimmed(), r.Spec.trimmed(), r.Unit.trimmed(), found) &&
+            !found.ID.isEmpty()) {
+            FillLineFromResRec(n, found);
+        } else {
+            SetCell(n, c.ResID, QStringLiteral("-1"));
+            SetCell(n, c.ResType, r.ResType);
+            unknown = true;
+        }
+        SetCell(n, c.Brand, r.Brand);
+        SetCell(n, c.LibNo, r.LibNo);
+        SetCell(n, c.Remark, r.Remark);
+        SetCell(n, c.Qty, q);
+        SetCell(n, c.Price, p);
+        if (c.Discount >= 0)
+            SetCell(n, c.Discount, 1);
+        SetCell(n, c.Amount, RoundValue(places, q * p));
+        ++merged;
+    }
+    if (unknown)
+        HintBox(QStringLiteral("表格中红色行的材料，系统材料库中不存在，请补充到系统库，否则不保存此材料"));
+    return merged;
+}
+
+void TDocModuleMan::ImportExcelLines()
+{
+    if (!m_lineGrid)
+        return;
+    ImportMaterialsFromExcel([this](TDataSet *table) {
+        QList<TDocImportRow> rows;
+        for (table->First(); !table->Eof(); table->Next()) {
+            auto v = [&](const char *name) { return table->Value(QString::fromUtf8(name)).toString(); };
+            rows << TDocImportRow{v("材料编号"), v("材料名称"),   v("材料规格"), v("材料单位"), v("材料类别"),
+                                  v("材料品牌"), v("材料仓库号"), v("材料数量"), v("材料单价"), v("备注")};
+        }
+        MergeImportedRows(rows);
+    });
+}
+
+// ---- log and prints ----------------------------------------------------------------------------------------------
+
+void TDocModuleMan::WriteLog(const QString &content, const QString &docNo)
+{
+    if (content.isEmpty())
+        return;
+    Workspace().WriteLog(docNo.isEmpty() ? FocusedDocNo() : docNo, m_row->LogType(), content);
+}
+
+QString TDocModuleMan::PrintVariables(const QList<QPair<QString, QString>> &pairs)
+{
+    QStringList parts;
+    for (const auto &p : pairs)
+        parts << p.first + QLatin1Char('=') + p.second;
+    return parts.join(QLatin1Char('\\'));
+}
+
+bool TDocModuleMan::PrintReport(int code, const QString &variables)
+{
+    return Workspace().PrintReport(code, variables, false, m_lineGrid);
+}
+
+} // namespace senvara::document

@@ -1,0 +1,104 @@
+#include "document/DocModules.h"
+
+namespace senvara::document {
+
+using shell::TDocumentKind;
+using shell::TFormId;
+using shell::TManagerId;
+using shell::TStockDirection;
+using B = TDocBatchRule;
+using P = TDocPosting;
+constexpr TStockDirection In = TStockDirection::Add;
+constexpr TStockDirection Out = TStockDirection::Subtract;
+
+QString TDocModuleRow::AuditTitle() const
+{
+    return QStringLiteral("送审【") + Caption() + QStringLiteral("】");
+}
+
+const QList<TDocModuleRow> &DocumentModules()
+{
+    // clang-format off
+    static const QList<TDocModuleRow> rows = {
+        {TDocModule::StockIn, "stock-in", "材料入库单", "材料入库", "材料入库", "TMatStorageMan", "TMatStorageForm",
+         TManagerId::MatStorage, TFormId::MatStorageForm, 1, false,
+         "tbInLib", "tbInLibDetail", "tbInLibFee", "INLIBNO", "INLIBDATE", "KIND",
+         7, "", "", "10500", "入库", In, P::AtSave, B::PerDocument, 3, "250", 312, 313, TDocumentKind::InLib,
+         "入库单", "259-0", true},
+        {TDocModule::ReturnToSupplier, "return-to-supplier", "材料退货单", "材料退货", "材料退货",
+         "TMatStorageMan", "TMatsReturnForm", TManagerId::MatsReturn, TFormId::MatsReturnForm, 2, false,
+         "tbInLib", "tbInLibDetail", "", "INLIBNO", "INLIBDATE", "KIND",
+         8, "", "", "10600", "退货", Out, P::AtSave, B::PerLine, 4, "260", 412, 413, TDocumentKind::MatsReturn,
+         "退货单", "268-2", false},
+        {TDocModule::PartyAStockIn, "party-a-stock-in", "甲供材入库单", "材料入库", "甲供材入库", "TMatStorageMan",
+         "TPartyAMatForm", TManagerId::PartyAMat, TFormId::PartyAMatForm, 1, true,
+         "tbInLib", "tbInLibDetail", "", "INLIBNO", "INLIBDATE", "KIND",
+         12, "", "", "11300", "甲供入库", In, P::AtSave, B::PerDocument, 3, "330", 33, 331,
+         TDocumentKind::PartyAInLib, "甲供材入库单", "338-0", false},
+        {TDocModule::PartyAReturn, "party-a-return", "甲供材退货单", "材料入库", "甲供材退货", "TMatStorageMan",
+         "TPartyAMatsReturnForm", TManagerId::PartyAMatsReturn, TFormId::PartyAMatsReturnForm, 2, true,
+         "tbInLib", "tbInLibDetail", "", "INLIBNO", "INLIBDATE", "KIND",
+         13, "", "", "11400", "甲供退货", Out, P::AtSave, B::PerLine, 4, "340", 4121, 4131,
+         TDocumentKind::PartyAMatsReturn, "甲供材退货单", "347-0", false},
+        {TDocModule::Issue, "issue", "材料领料单", "领料出库", "领料出库", "TCollarMatMan", "TCollarMatForm",
+         TManagerId::CollarMat, TFormId::CollarMatForm, 1, false,
+         "tbOutLib", "tbOutLibDetail", "", "OUTLIBNO", "OUTLIBDATE", "KIND",
+         3, "", "", "10700", "领料", Out, P::AtSave, B::PerLine, 5, "270", 512, 513, TDocumentKind::CollarMat,
+         "领料单", "", false},
+        {TDocModule::ReturnToStore, "return-to-store", "材料返料单", "材料返料", "返料归库", "TCollarMatMan",
+         "TReturnMatForm", TManagerId::ReturnMat, TFormId::ReturnMatForm, 2, false,
+         "tbOutLib", "tbOutLibDetail", "", "OUTLIBNO", "OUTLIBDATE", "KIND",
+         4, "", "", "10800", "返料", In, P::AtSave, B::PerLine, 6, "280", 612, 613, TDocumentKind::ReturnMat,
+         "返料单", "", false},
+        {TDocModule::PartyAIssue, "party-a-issue", "甲供材领料单", "领料出库", "甲供材出库", "TCollarMatMan",
+         "TPartyACollarMatForm", TManagerId::PartyACollarMat, TFormId::PartyACollarMatForm, 1, true,
+         "tbOutLib", "tbOutLibDetail", "", "OUTLIBNO", "OUTLIBDATE", "KIND",
+         3, "JGC", "", "11500", "甲供领料", Out, P::AtSave, B::PerLine, 5, "350", 5121, 5131,
+         TDocumentKind::PartyACollarMat, "甲供材领料单", "", false},
+        {TDocModule::PartyAReturnToStore, "party-a-return-to-store", "甲供材返料单", "材料返料", "甲供材返库",
+         "TCollarMatMan", "TPartyAReturnMatForm", TManagerId::PartyAReturnMat, TFormId::PartyAReturnMatForm, 2,
+         true, "tbOutLib", "tbOutLibDetail", "", "OUTLIBNO", "OUTLIBDATE", "KIND",
+         4, "JGC", "", "11600", "甲供返料", In, P::AtSave, B::PerLine, 6, "360", 6121, 6131,
+         TDocumentKind::PartyAReturnMat, "甲供材返料单", "", false},
+        {TDocModule::TransferOut, "transfer-out", "材料调拨单", "材料调拨", "材料调拨出库", "TAllocationMatMan",
+         "TAllocationMatForm", TManagerId::AllocationOut, TFormId::AllocationMatForm, 1, false,
+         "tbAllocation", "tbAllocationDetail", "", "ALLOCATIONNO", "ALLOCATIONDATE", "RECKIND",
+         5, "", "OUT", "10900", "调拨出库", Out, P::AtSave, B::PerLine, 7, "290", 73, 731,
+         TDocumentKind::AllocationOut, "调拨单", "", false},
+        {TDocModule::TransferIn, "transfer-in", "材料调入单", "材料调入", "材料调拨入库", "TAllocationMatMan",
+         "TAllocationMatInForm", TManagerId::AllocationIn, TFormId::AllocationMatInForm, 2, false,
+         "tbAllocation", "tbAllocationDetail", "", "ALLOCATIONNO", "ALLOCATIONDATE", "RECKIND",
+         5, "", "IN", "11000", "调拨入库", In, P::OnConfirm, B::PerLine, 7, "300", 76, 761,
+         TDocumentKind::AllocationIn, "调入单", "", false},
+        {TDocModule::Loss, "loss", "材料损耗单", "材料损耗", "材料损耗", "TLossMatMan", "TLossMatForm",
+         TManagerId::LossMat, TFormId::LossMatForm, 0, false,
+         "tbLoss", "tbLossDetail", "", "RECNO", "LOSSDATE", "",
+         14, "", "", "11200", "损耗", Out, P::AtSave, B::PerLine, 8, "320", 111, 114, TDocumentKind::LossMat,
+         "损耗单", "", false},
+        {TDocModule::DirectInOut, "direct-in-out", "直进直出单", "直进直出", "直进直出", "TDirectInOutMan",
+         "TDirectInOutForm", TManagerId::DirectInOut, TFormId::DirectInOutForm, 0, false,
+         "tbDirectInOut", "tbDirectInOutDetail", "", "INOUTNO", "INLIBDATE", "",
+         9, "", "", "11100", "", In, P::None, B::PerDocument, 3, "310", 811, 812, TDocumentKind::DirectInOut,
+         "直进直出单", "3192", false},
+    };
+    // clang-format on
+    return rows;
+}
+
+const TDocModuleRow &DocModuleRow(TDocModule module)
+{
+    for (const TDocModuleRow &row : DocumentModules())
+        if (row.module == module)
+            return row;
+    return DocumentModules().first();
+}
+
+const TDocModuleRow *FindDocModule(const QString &key)
+{
+    for (const TDocModuleRow &row : DocumentModules())
+        if (QString::fromLatin1(row.key) == key)
+            return &row;
+    return nullptr;
+}
+
+} // namespace senvara::document

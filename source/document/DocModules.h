@@ -1,0 +1,104 @@
+#pragma once
+// The document modules as data. Every stock, purchase, lease and sales document module is the one document core
+// (TDocModuleMan, TDocModuleForm) configured by one row of this table plus the small overrides of its own rules:
+// the row names its tables and their key columns, the number prefix, the approval module, the movement text and
+// direction of its stock postings, the picker kind, the rights group, the print codes, the OpenDocument kind and
+// its captions. Twins differ by the flags of their rows, never by copied classes.
+#include "shell/ShellNumbers.h"
+
+#include <QList>
+#include <QString>
+
+namespace senvara::document {
+
+// The document modules (one row each).
+enum class TDocModule : int {
+    StockIn,             // 材料入库单
+    ReturnToSupplier,    // 材料退货单
+    PartyAStockIn,       // 甲供材入库单
+    PartyAReturn,        // 甲供材退货单
+    Issue,               // 领料单
+    ReturnToStore,       // 返料单
+    PartyAIssue,         // 甲供材领料单
+    PartyAReturnToStore, // 甲供材返料单
+    TransferOut,         // 调拨出库单
+    TransferIn,          // 调拨入库单
+    Loss,                // 损耗单
+    DirectInOut          // 直进直出单
+};
+
+// How a module's stock postings run.
+enum class TDocPosting : int {
+    None,     // the document posts no stock at save (direct in-out writes journal rows of its own)
+    AtSave,   // every save posts the change of each line, inside the save's transaction
+    OnConfirm // the receiver's confirmation posts (transfer in)
+};
+
+// Where a line's batch comes from.
+enum class TDocBatchRule : int {
+    PerLine,    // each line names the batch it takes (returns, issues, transfers out, loss)
+    PerDocument // the document's batch number, given at its first save and copied into every line (stock-in)
+};
+
+struct TDocModuleRow {
+    TDocModule module;
+    const char *key;           // stable identifier, e.g. "stock-in"
+    const char *caption;       // kind name: decimal places, flow step type, log type ("材料入库单")
+    const char *moduleCaption; // the form caption and the shortcut-key module caption ("材料入库")
+    const char *tabTitle;      // the workspace tab title
+    const char *managerClass;
+    const char *formClass;
+    shell::TManagerId managerSlot;
+    shell::TFormId formSlot;
+    int kind;    // the KIND column's value of this module (0: the table has none)
+    bool partyA; // owner-supplied (甲供): PARTYAMAT 1
+
+    // tables and their key columns
+    const char *headerTable; // "tbInLib"
+    const char *lineTable;   // "tbInLibDetail"
+    const char *extraTable;  // fee lines and the like ("" when none)
+    const char *docNoColumn; // the document number column of header and lines ("INLIBNO")
+    const char *dateColumn;  // the document date ("INLIBDATE")
+    const char *kindColumn;  // "KIND" ("" when the table holds one module only)
+
+    // numbering: project prefix + prefixBefore + the prefix of prefixKind + prefixAfter + yyyymmdd + serial
+    int prefixKind;
+    const char *prefixBefore; // "JGC" (owner-supplied issue / return to store)
+    const char *prefixAfter;  // "OUT" / "IN" (transfers)
+
+    const char *approvalId;           // approval module ("10500")
+    const char *movementText;         // movement kind text of the journal rows ("入库")
+    shell::TStockDirection direction; // forward direction of a posting (Add: into stock)
+    TDocPosting posting;
+    TDocBatchRule batchRule;
+    int pickerKind;          // materials::TReceiptKind of the docked picker
+    const char *rightsGroup; // the module's first rights code ("250")
+    int printA4;             // report codes
+    int print3;
+    shell::TDocumentKind openKind; // the kind of TDocumentMan::OpenDocument
+    const char *logType;           // operation type of the log rows ("入库单")
+    const char *duplicateRight;    // right that allows duplicate lines ("259-0")
+    bool hasFees;                  // the document keeps fee lines (bought stock-in)
+
+    QString Caption() const { return QString::fromUtf8(caption); }
+    QString ModuleCaption() const { return QString::fromUtf8(moduleCaption); }
+    QString HeaderTable() const { return QString::fromLatin1(headerTable); }
+    QString LineTable() const { return QString::fromLatin1(lineTable); }
+    QString DocNoColumn() const { return QString::fromLatin1(docNoColumn); }
+    QString DateColumn() const { return QString::fromLatin1(dateColumn); }
+    QString MovementText() const { return QString::fromUtf8(movementText); }
+    QString ApprovalId() const { return QString::fromLatin1(approvalId); }
+    QString RightsGroup() const { return QString::fromLatin1(rightsGroup); }
+    QString LogType() const { return QString::fromUtf8(logType); }
+    // "送审【材料入库单】"
+    QString AuditTitle() const;
+};
+
+// Every module, in the order of the table above.
+const QList<TDocModuleRow> &DocumentModules();
+// The row of a module (every module has one).
+const TDocModuleRow &DocModuleRow(TDocModule module);
+// The row whose key is key; nullptr when none.
+const TDocModuleRow *FindDocModule(const QString &key);
+
+} // namespace senvara::document

@@ -1,0 +1,117 @@
+#include "document/DocPosting.h"
+
+#include "DB/Engine/IntfDbOp.h"
+#include "platform/core/UiGuard.h"
+#include "shell/DocumentMan.h"
+
+#include <QHash>
+#include <QSet>
+#include <cmath>
+
+namespace senvara::document {
+
+bool IsZeroQuantity(double q)
+{
+    return std::fabs(q) < 0.000005;
+}
+
+QList<TDocMovement> PlanMovements(const TDocChange &change)
+{
+    QList<TDocMovement> out;
+    auto movement = [](const TDocLineState &s, double quantity) {
+        return TDocMovement{s.ResID, s.LibNo, s.BatchNo, quantity, s.Price};
+    };
+    const bool samePlace = change.HasOld && change.HasNew && change.Old.ResID == change.New.ResID &&
+                           change.Old.LibNo == change.New.LibNo && change.Old.BatchNo == change.New.BatchNo;
+    if (samePlace) {
+        const double delta = change.New.Quantity - change.Old.Quantity;
+        if (!IsZeroQuantity(delta))
+            out << movement(change.New, delta);
+        return out;
+    }
+    if (change.HasOld && !IsZeroQuantity(change.Old.Quantity))
+        out << movement(change.Old, -change.Old.Quantity);
+    if (change.HasNew && !IsZeroQuantity(change.New.Quantity))
+        out << movement(change.New, change.New.Quantity);
+    return out;
+}
+
+QList<TDocChange> BuildChanges(const QList<TDocLineState> &stored, const QList<TDocLineState> &saved)
+{
+    QHash<QString, int> storedById;
+    for (int i = 0; i < stored.size(); ++i)
+        storedById.insert(stored[i].LineID.toUpper(), i);
+    QSet<QString> savedIds;
+    for (const TDocLineState &s : saved)
+        savedIds.insert(s.LineID.toUpper());
+    QList<TDocChange> changes;
+    for (const TDocLineState &s : stored) {
+        if (!savedIds.contains(s.LineID.toUpper())) {
+            TDocChange c;
+            c.HasOld = true;
+            c.Old = s;
+            changes << c;
+        }
+    }
+    for (const TDocLineState &s : saved) {
+        TDocChange c;
+        c.HasNew = true;
+        c.New = s;
+        const auto it = storedById.constFind(s.LineID.toUpper());
+        if (it != storedById.constEnd()) {
+            c.HasOld = true;
+            c.Old = stored[*it];
+        }
+        changes << c;
+    }
+    return changes;
+}
+
+QList<TDocLineState> ReadStoredLines(db::TIntfDbOp &db, const TDocModuleRow &row, const QString &docNo)
+{
+    QList<TDocLineState> lines;
+    auto ds = db.OpenQuery(QStringLiteral("SELECT ID,RESID,LIBNO,BATCHNO,QUANTITY,PRICE FROM ") + row.LineTable() +
+                               QStringLiteral(" WHERE ") + row.DocNoColumn() + QStringLiteral("=? ORDER BY ID"),
+                           {docNo});
+    if (!ds)
+        throw db::EDatabaseError(QStringLiteral("读取单据明细失败！"));
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        TDocLineState s;
+        s.LineID = ds->Value(QStringLiteral("ID")).toString();
+        s.ResID = ds->Value(QStringLiteral("RESID")).toString();
+        s.LibNo = ds->Value(QStringLiteral("LIBNO")).toString();
+        s.BatchNo = ds->Value(QStringLiteral("BATCHNO")).toString();
+        s.Quantity = ds->Value(QStringLiteral("QUANTITY")).toDouble();
+        s.Price = ds->Value(QStringLiteral("PRICE")).toDouble();
+        lines << s;
+    }
+    return lines;
+}
+
+void PostMovements(shell::TDocumentMan &workspace, db::TIntfDbOp &db, const TDocModuleRow &row,
+                   const TDocPostingTarget &target, const QList<TDocMovement> &movements)
+{
+    if (movements.isEmpty())
+        return;
+    if (!workspace.StockPosting())
+        platform::RaiseError(QStringLiteral("库存过账失败！"));
+    for (const TDocMovement &m : movements) {
+        shell::TResRunAccountInfo info;
+        info.ProNo = target.ProNo;
+        info.BatchNo = m.BatchNo;
+        info.RecNo = target.DocNo;
+        info.RecKind = row.MovementText();
+        info.Price = m.Price;
+        info.Quantity = m.Quantity;
+        info.LibNo = m.LibNo;
+        info.OpDate = target.Date;
+        info.Remark = target.Remark;
+        if (!workspace.UpdateDepotStock(db, info, m.LibNo, m.ResID, row.direction) ||
+            !workspace.UpdateProjectStock(db, info, m.LibNo, target.ProNo, m.ResID, row.direction))
+            platform::RaiseError(QStringLiteral("库存过账失败！"));
+        if (db.TransactionFailed())
+            platform::RaiseError(QStringLiteral("库存过账失败！"));
+    }
+}
+
+} // namespace senvara::document
