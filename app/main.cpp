@@ -10,6 +10,7 @@
 #include "shell/MainForm.h"
 #include "shell/ServiceManager.h"
 #include "shell/SingleInstance.h"
+#include "stock/transfer/TransferModule.h"
 #include "util/PathUtils.h"
 
 #include <QApplication>
@@ -35,6 +36,7 @@ static void RegisterModules()
     senvara::materials::RegisterModule();
     senvara::flow::RegisterModule();
     senvara::reports::RegisterModule();
+    senvara::transfer::RegisterModule();
 }
 
 // Scripts that take screenshots of the program (never the normal start) fill the first-start and login

@@ -782,6 +782,7 @@ bool TDocModuleMan::AuditDocument()
             HintBox(QStringLiteral("请选中对应的单据审核！"));
         return false;
     }
+    CheckBeforeAudit(header);
     if (AuditStatusOf(header) == 2)
         return true;
     TRecAuditRec rec;
@@ -827,6 +828,7 @@ bool TDocModuleMan::UnauditDocument()
         HintBox(QStringLiteral("原始单据不需要返审核!"));
         return false;
     }
+    CheckBeforeUnaudit(header);
     try {
         db->BeginTrans();
         header->SetValue(kAuditStatus, 0);

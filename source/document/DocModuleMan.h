@@ -236,6 +236,9 @@ protected:
     virtual void AfterSave(db::TIoObject *header) {}
     // Checks before a deletion (raise EAbort to stop).
     virtual void CheckBeforeDelete(db::TIoObject *header) {}
+    // Checks before approval (whatever the document's state) and before un-audit (raise EAbort to stop).
+    virtual void CheckBeforeAudit(db::TIoObject *header) {}
+    virtual void CheckBeforeUnaudit(db::TIoObject *header) {}
     // Writes a picked material's price and the like into a new row.
     virtual void FillPickedRow(platform::TdxTreeListNode *node, const materials::TResRec &material);
     // The picker's supplier quote for the focused row.

@@ -10,6 +10,7 @@
 #include "platform/grid/TreeList.h"
 #include "shell/DocumentMan.h"
 #include "stock/transfer/LossMatMan.h"
+#include "stock/transfer/TransferPair.h"
 #include "stock/transfer/TransferRules.h"
 #include "toolkit/DocRoutines.h"
 
@@ -111,7 +112,7 @@ QList<TSearchField> TAllocationMatMan::SearchFields() const
     auto f = [](const char *caption, const char *column) {
         TSearchField s;
         s.Caption = QString::fromUtf8(caption);
-        s.Column = QString::fromLatin1(column);
+        s.FieldName = QString::fromLatin1(column);
         s.IsText = true;
         return s;
     };
@@ -138,8 +139,8 @@ QString TAllocationMatMan::ProjectName(const QString &proNo)
         if (ds) {
             m_projectNames.clear();
             for (ds->First(); !ds->Eof(); ds->Next())
-                m_projectNames.insert(ds->FieldByName(QStringLiteral("PRONO")).toString().trimmed(),
-                                      ds->FieldByName(QStringLiteral("NAME")).toString());
+                m_projectNames.insert(ds->FieldByName(QStringLiteral("PRONO")).AsString().trimmed(),
+                                      ds->FieldByName(QStringLiteral("NAME")).AsString());
         }
     }
     return m_projectNames.value(key);
@@ -178,11 +179,11 @@ TAllocationMatMan::TOutSide TAllocationMatMan::FindOutSide(const QString &inNo)
     if (!ds)
         RaiseError(QStringLiteral("读取调出单失败！"));
     if (!ds->IsEmpty()) {
-        out.id = ds->FieldByName(QStringLiteral("ID")).toString();
-        out.no = ds->FieldByName(QStringLiteral("ALLOCATIONNO")).toString();
-        out.proNo = ds->FieldByName(QStringLiteral("PRONO")).toString();
-        out.date = ds->FieldByName(QStringLiteral("ALLOCATIONDATE")).toDateTime();
-        out.auditStatus = ds->FieldByName(QStringLiteral("AUDITSTATUS")).toInt();
+        out.id = ds->FieldByName(QStringLiteral("ID")).AsString();
+        out.no = ds->FieldByName(QStringLiteral("ALLOCATIONNO")).AsString();
+        out.proNo = ds->FieldByName(QStringLiteral("PRONO")).AsString();
+        out.date = ds->FieldByName(QStringLiteral("ALLOCATIONDATE")).AsDateTime();
+        out.auditStatus = ds->FieldByName(QStringLiteral("AUDITSTATUS")).AsInteger();
     }
     return out;
 }
@@ -464,17 +465,6 @@ void TAllocationMatMan::GenerateInDocument(TAllocation &out)
 
 // ---- the receiver's answer -----------------------------------------------------------------------------------
 
-bool TAllocationMatMan::ClaimPending(const QString &inId, TReceiptState to)
-{
-    TIntfDbOp &db = *DbOp();
-    const int rows = db.ExecSQLRows(QStringLiteral("UPDATE tbAllocation SET RECEIVECONFIRM=?, LASTDATE=? WHERE ID=? "
-                                                   "AND RECKIND=2 AND COALESCE(RECEIVECONFIRM,0)=0"),
-                                    {int(to), GetServerDateTime(&db, true), inId});
-    if (rows < 0)
-        RaiseError(QStringLiteral("保存数据失败！"));
-    return rows == 1;
-}
-
 void TAllocationMatMan::PostLines(const TDocModuleRow &row, const TDocPostingTarget &target,
                                   const QList<TDocLineState> &lines, bool reverse)
 {
@@ -525,43 +515,25 @@ bool TAllocationMatMan::ConfirmReceipt()
     if (answer == TReceiveAnswer::None)
         return false;
     const bool accept = answer == TReceiveAnswer::Accept;
-    QString batch = in->BatchNo.trimmed();
-    const bool ok = InTransaction(db, [&] {
-        if (!ClaimPending(in->ID, accept ? TReceiptState::Received : TReceiptState::Refused))
-            RaiseError(QStringLiteral("调入单已被确认或拒绝接收，请刷新后查看！"));
-        if (accept) {
-            if (batch.isEmpty() || batch == kDefaultBatch) {
-                if (!NewBatchNumber(batch))
-                    RaiseError(QStringLiteral("批次号生成失败！"));
-            }
-            Exec(db, QStringLiteral("UPDATE tbAllocation SET BATCHNO=? WHERE ID=?"), {batch, in->ID});
-            Exec(db, QStringLiteral("UPDATE tbAllocationDetail SET BATCHNO=? WHERE ALLOCATIONNO=?"),
-                 {batch, in->AllocationNo});
-            PostLines(Module(), {in->ProNo, in->AllocationNo, in->AllocationDate, {}},
-                      ReadStoredLines(db, Module(), in->AllocationNo), false);
-        } else {
-            // the quantities go back exactly where the out-lines took them
-            PostLines(Module(), {out.proNo, in->AllocationNo, in->AllocationDate, QStringLiteral("拒绝接收")},
-                      ReadStoredLines(db, DocModuleRow(TDocModule::TransferOut), out.no), false);
-        }
-        if (!Workspace().SetRunAccountDate(db, in->AllocationNo, in->AllocationDate.date()))
-            RaiseError(QStringLiteral("库存过账失败！"));
-        Exec(db, QStringLiteral("UPDATE tbAllocation SET RECEIVECONFIRM=?, LASTDATE=? WHERE ID=?"),
-             {int(accept ? TReceiptState::Received : TReceiptState::Refused), GetServerDateTime(&db, true), out.id});
-    });
+    QString error;
+    const TAnswerResult result = AnswerReceipt(db, in->ID, accept, UserName(), &error);
     HeaderTable()->Reopen();
     LineTable()->Reopen();
-    if (!ok) {
-        LoadDocuments();
-        return false;
-    }
-    in->SetReceiptState(accept ? TReceiptState::Received : TReceiptState::Refused);
-    in->LastDate = GetServerDateTime(&db, true);
-    if (accept)
-        in->BatchNo = batch;
-    WriteLog(accept ? QStringLiteral("调拨入库：确认接收") : QStringLiteral("调拨入库：拒绝接收"), in->AllocationNo);
+    HeaderTable()->ReloadRecord(in);
+    const QString inNo = in->AllocationNo;
+    if (result == TAnswerResult::AlreadyAnswered)
+        HintBox(QStringLiteral("调入单已被他人确认或拒绝接收，请刷新后查看！"));
+    else if (result == TAnswerResult::Failed)
+        HintBox(error);
+    else
+        WriteLog(accept ? QStringLiteral("调拨入库：确认接收") : QStringLiteral("调拨入库：拒绝接收"), inNo);
     LoadDocuments();
-    return true;
+    // the list was read again: the answered document keeps the focus
+    if (TdxTreeList *list = DocumentGrid())
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text(allNo) == inNo)
+                list->setFocusedNode(list->item(i));
+    return result == TAnswerResult::Done;
 }
 
 bool TAllocationMatMan::ClearConfirmation()
@@ -582,7 +554,7 @@ bool TAllocationMatMan::ClearConfirmation()
     const bool ok = InTransaction(db, [&] {
         if (db.ExecSQLRows(QStringLiteral("UPDATE tbAllocation SET RECEIVECONFIRM=0, LASTDATE=? WHERE ID=? AND "
                                           "RECEIVECONFIRM=1"),
-                           {GetServerDateTime(&db, true), in->ID}) != 1)
+                           {TIntfDbOp::DateTimeParam(GetServerDateTime(&db, true)), in->ID}) != 1)
             RaiseError(QStringLiteral("调入单已被修改，请刷新后查看！"));
         PostLines(Module(), {in->ProNo, in->AllocationNo, in->AllocationDate, QStringLiteral("取消确认")},
                   ReadStoredLines(db, Module(), in->AllocationNo), true);
@@ -591,6 +563,7 @@ bool TAllocationMatMan::ClearConfirmation()
     });
     HeaderTable()->Reopen();
     LineTable()->Reopen();
+    HeaderTable()->ReloadRecord(in);
     LoadDocuments();
     if (ok)
         HintBox(QStringLiteral("完成！"));

@@ -126,8 +126,6 @@ private:
                    const QList<document::TDocLineState> &lines, bool reverse);
     // Generates the in-document of a saved out-document inside the save's transaction.
     void GenerateInDocument(TAllocation &out);
-    // A pending answer must still be pending when the answer is written; false when another client answered.
-    bool ClaimPending(const QString &inId, TReceiptState to);
     // Whether later documents of the project use the batches of the lines (issues, transfers out, losses).
     bool BatchesUsedLater(const QString &proNo, const QList<document::TDocLineState> &lines);
 

@@ -43,7 +43,7 @@ void CheckBatchStockAfterPosting(TIntfDbOp &db, const QString &lineTable, const 
         RaiseError(QStringLiteral("批次库存检查失败！"));
     QSet<QString> shortIds;
     for (ds->First(); !ds->Eof(); ds->Next())
-        shortIds.insert(ds->FieldByName(QStringLiteral("ID")).toString());
+        shortIds.insert(ds->FieldByName(QStringLiteral("ID")).AsString());
     if (grid) {
         grid->clearSelection();
         for (int i = 0; i < grid->count(); ++i) {
@@ -102,7 +102,7 @@ QList<TSearchField> TLossMatMan::SearchFields() const
     auto f = [](const char *caption, const char *column) {
         TSearchField s;
         s.Caption = QString::fromUtf8(caption);
-        s.Column = QString::fromLatin1(column);
+        s.FieldName = QString::fromLatin1(column);
         s.IsText = true;
         return s;
     };
