@@ -10,6 +10,7 @@
 #include "shell/MainForm.h"
 #include "shell/ServiceManager.h"
 #include "shell/SingleInstance.h"
+#include "stock/ledger/LedgerModule.h"
 #include "stock/transfer/TransferModule.h"
 #include "util/PathUtils.h"
 
@@ -36,6 +37,7 @@ static void RegisterModules()
     senvara::materials::RegisterModule();
     senvara::flow::RegisterModule();
     senvara::reports::RegisterModule();
+    senvara::ledger::RegisterModule();
     senvara::transfer::RegisterModule();
 }
 

@@ -1,0 +1,81 @@
+#include "stock/ledger/LedgerTables.h"
+
+#include "DB/Engine/IntfDbOp.h"
+
+#include <QDate>
+#include <QTime>
+
+namespace senvara::ledger {
+
+using namespace senvara::db;
+
+TStock::TStock(TIoTable *owner) : TIoObject(owner), LastDate(QDate::currentDate().startOfDay()) {}
+
+TBatchStock::TBatchStock(TIoTable *owner) : TIoObject(owner), LastDate(QDate::currentDate().startOfDay()) {}
+
+void TKeyedStockTable::UpgradeSchema()
+{
+    TIntfDbOp *db = GetDbOp();
+    if (!db || !db->CanDescribeSchema())
+        return;
+    const QString index = KeyIndexName();
+    if (db->TableIndexes(GetTableName()).contains(index, Qt::CaseInsensitive))
+        return;
+    const QString table = GetTableName();
+    const QStringList keys = KeyColumns();
+    // Keys are compared as texts: a missing value is the empty text.
+    for (const QString &k : keys)
+        db->ExecSQL(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + k + QStringLiteral("='' WHERE ") + k +
+                        QStringLiteral(" IS NULL"),
+                    true);
+    QStringList match;
+    for (const QString &k : keys)
+        match << QStringLiteral("S.") + k + QLatin1Char('=') + table + QLatin1Char('.') + k;
+    const QString groupBy = keys.join(QLatin1Char(','));
+    // Rows sharing a key: the first (lowest ID) takes the sum, the others go.
+    db->ExecSQL(QStringLiteral("UPDATE ") + table +
+                    QStringLiteral(" SET QUANTITY=(SELECT SUM(COALESCE(S.QUANTITY,0)) FROM ") + table +
+                    QStringLiteral(" S WHERE ") + match.join(QStringLiteral(" AND ")) +
+                    QStringLiteral(") WHERE ID IN (SELECT MIN(ID) FROM ") + table + QStringLiteral(" GROUP BY ") +
+                    groupBy + QStringLiteral(" HAVING COUNT(*)>1)"),
+                true);
+    db->ExecSQL(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ID NOT IN (SELECT MIN(ID) FROM ") +
+                    table + QStringLiteral(" GROUP BY ") + groupBy + QLatin1Char(')'),
+                true);
+    db->ExecSQL(db->Dialect().CreateIndexSql(index, table, keys, true), true);
+}
+
+void TBatchStockTable::DefineIndexes(TIoIndexInfoArray &indexes) const
+{
+    indexes << TIoIndexInfo{
+        QStringLiteral("IX_tbBatchStock_ORDER"),
+        {QStringLiteral("PRONO"), QStringLiteral("RESID"), QStringLiteral("LASTDATE"), QStringLiteral("PRICE")},
+        false};
+}
+
+void TStockRunAccountTable::DefineIndexes(TIoIndexInfoArray &indexes) const
+{
+    indexes << TIoIndexInfo{QStringLiteral("IX_tbStockRunAccount_RECNO"), {QStringLiteral("RECNO")}, false}
+            << TIoIndexInfo{QStringLiteral("IX_tbStockRunAccount_RES"),
+                            {QStringLiteral("RESID"), QStringLiteral("LIBNO")},
+                            false};
+}
+
+void TProStockRunAccountTable::DefineIndexes(TIoIndexInfoArray &indexes) const
+{
+    indexes << TIoIndexInfo{QStringLiteral("IX_tbProStockRunAccount_RECNO"), {QStringLiteral("RECNO")}, false}
+            << TIoIndexInfo{QStringLiteral("IX_tbProStockRunAccount_PRO"),
+                            {QStringLiteral("PRONO"), QStringLiteral("RESID")},
+                            false};
+}
+
+void EnsureLedgerSchema(TIntfDbOp &db)
+{
+    TIoTable::Create<TStockTable>(&db)->EnsureSchema();
+    TIoTable::Create<TProStockTable>(&db)->EnsureSchema();
+    TIoTable::Create<TBatchStockTable>(&db)->EnsureSchema();
+    TIoTable::Create<TStockRunAccountTable>(&db)->EnsureSchema();
+    TIoTable::Create<TProStockRunAccountTable>(&db)->EnsureSchema();
+}
+
+} // namespace senvara::ledger

@@ -1,0 +1,138 @@
+#include "stock/ledger/StockCountMan.h"
+
+#include "DB/Engine/IntfDbOp.h"
+#include "platform/core/MessageBoxes.h"
+#include "shell/DocumentMan.h"
+#include "stock/ledger/StockPickers.h"
+#include "stock/ledger/StockPosting.h"
+#include "stock/ledger/StockRebuild.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+namespace senvara::ledger {
+
+using namespace senvara::shell;
+
+TStockCountMan::TStockCountMan(TDocumentMan &workspace) : TWorkspaceManager(workspace) {}
+
+TStockCountMan::~TStockCountMan() = default;
+
+db::TIntfDbOp *TStockCountMan::DbOp() const
+{
+    return Workspace().DbOp();
+}
+
+bool TStockCountMan::UpdateDepotStock(db::TIntfDbOp &db, const TResRunAccountInfo &info, const QString &libNo,
+                                      const QString &resId, double quantity, TStockDirection dir)
+{
+    return PostDepotStock(db, info, libNo, resId, quantity, dir);
+}
+
+bool TStockCountMan::UpdateProjectStock(db::TIntfDbOp &db, const TResRunAccountInfo &info, const QString &libNo,
+                                        const QString &proNo, const QString &resId, double quantity,
+                                        TStockDirection dir)
+{
+    return PostProjectStock(db, info, libNo, proNo, resId, quantity, dir);
+}
+
+bool TStockCountMan::UpdateBatchStock(db::TIntfDbOp &db, const TResRunAccountInfo &info, const QString &libNo,
+                                      const QString &proNo, const QString &resId, double quantity, TStockDirection dir)
+{
+    return PostBatchStock(db, info, libNo, proNo, resId, quantity, dir);
+}
+
+bool TStockCountMan::PostOpeningStock(db::TIntfDbOp &db, const TResRunAccountInfo &info, const QString &libNo,
+                                      const QString &proNo, const QString &resId, double quantity, TStockDirection dir)
+{
+    return ledger::PostOpeningStock(db, info, libNo, proNo, resId, quantity, dir);
+}
+
+bool TStockCountMan::SetRunAccountDate(db::TIntfDbOp &db, const QString &recNo, const QDate &date)
+{
+    return ledger::SetRunAccountDate(db, recNo, date);
+}
+
+QHash<QString, double> TStockCountMan::GetProjectStockMap(const QString &proNo)
+{
+    db::TIntfDbOp *db = DbOp();
+    return db ? ProjectStockMap(*db, proNo) : QHash<QString, double>();
+}
+
+void TStockCountMan::ShowProgress(const QString &text, bool visible)
+{
+    if (m_progress)
+        m_progress(text, visible);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+bool TStockCountMan::Report(bool ok, const QString &error, const QString &success)
+{
+    if (ok) {
+        ShowProgress(QString(), false);
+        if (!success.isEmpty())
+            platform::HintBox(success);
+    } else {
+        ShowProgress(error, true);
+        platform::ErrorBox(error);
+    }
+    return ok;
+}
+
+bool TStockCountMan::RecalculateBatchStock(const QString &proNo)
+{
+    db::TIntfDbOp *db = DbOp();
+    if (!db)
+        return false;
+    QString error;
+    const bool ok = RecalculateLedger(
+        *db, proNo, [this](const QString &text, bool visible) { ShowProgress(text, visible); }, &error);
+    return Report(ok, error, QStringLiteral("完成!"));
+}
+
+bool TStockCountMan::RebuildDepotStock()
+{
+    db::TIntfDbOp *db = DbOp();
+    if (!db)
+        return false;
+    QString error;
+    const bool ok = ledger::RebuildDepotStock(
+        *db, [this](const QString &text, bool visible) { ShowProgress(text, visible); }, &error);
+    return Report(ok, error, QString());
+}
+
+bool TStockCountMan::RebuildProjectStock(const QString &proNo)
+{
+    db::TIntfDbOp *db = DbOp();
+    if (!db)
+        return false;
+    QString error;
+    const bool ok = ledger::RebuildProjectStock(
+        *db, proNo, [this](const QString &text, bool visible) { ShowProgress(text, visible); }, &error);
+    return Report(ok, error, QString());
+}
+
+void TStockCountMan::ConvertInLibToBatchStock()
+{
+    db::TIntfDbOp *db = DbOp();
+    if (!db)
+        return;
+    QString error;
+    const bool ok = ledger::ConvertInLibToBatchStock(
+        *db, [this](const QString &text, bool visible) { ShowProgress(text, visible); }, &error);
+    Report(ok, error, QString());
+}
+
+void TStockCountMan::SetProgressCallback(std::function<void(const QString &text, bool visible)> callback)
+{
+    m_progress = std::move(callback);
+}
+
+bool TStockCountMan::PickDepotWithStock(const QString &resId, const QString &userName, QString &libNo)
+{
+    db::TIntfDbOp *db = DbOp();
+    double quantity = 0;
+    return db && ShowResLibStockDialog(*db, resId, userName, libNo, quantity);
+}
+
+} // namespace senvara::ledger

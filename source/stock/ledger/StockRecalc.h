@@ -1,0 +1,33 @@
+#pragma once
+// The full recalculation of the stock ledger: batch stock, project stock, depot stock and both journals of one
+// project (or of all projects) are thrown away and derived again from the stored documents, by replaying every
+// registered movement kind whose tables exist, in replay order, with the kind's own posting rule. Each kind is
+// replayed by a few set-based statements (its lines grouped per stock row, its journal rows copied line by
+// line), never line by line from the client.
+#include <QString>
+#include <functional>
+
+namespace senvara::db {
+class TIntfDbOp;
+}
+
+namespace senvara::ledger {
+
+using TProgressCallback = std::function<void(const QString &text, bool visible)>;
+
+// The replay itself, on db inside the caller's open transaction; raises db::EDatabaseError on any failure (the
+// caller rolls back). A blank project number covers all projects. Depot stock spans projects, so it is derived
+// again for every depot in either case. progress (may be empty) receives the step texts.
+void ReplayLedger(db::TIntfDbOp &db, const QString &proNo, const TProgressCallback &progress);
+
+// The recalculation as the user starts it: in one transaction of its own, under the maintenance lock (no
+// document posts meanwhile, on this client or on another), progress shown after each step. True when it was
+// committed; false with the reason in error when anything failed, in which case nothing changed. Shows no
+// message itself.
+bool RecalculateLedger(db::TIntfDbOp &db, const QString &proNo, const TProgressCallback &progress,
+                       QString *error = nullptr);
+
+// Ends the open transaction of db without a word to the user, keeping nothing of it.
+void RollbackQuietly(db::TIntfDbOp &db);
+
+} // namespace senvara::ledger

@@ -1,0 +1,262 @@
+// The full recalculation and the ledger check: what documents posted equals what the recalculation derives;
+// a failing recalculation changes nothing and says so; kinds whose tables are missing are left out.
+#include "DB/Engine/Transaction.h"
+#include "LedgerFixture.h"
+#include "stock/ledger/LedgerTables.h"
+#include "stock/ledger/StockPosting.h"
+#include "stock/ledger/StockRecalc.h"
+#include "support/LedgerCheck.h"
+#include "support/StockReplay.h"
+
+using namespace senvara;
+using namespace senvara::ledger;
+using namespace ledgertest;
+
+namespace {
+
+class RecalcTest : public ::testing::TestWithParam<testenv::Backend> {};
+
+QDateTime Day(int d)
+{
+    return QDateTime(QDate(2024, 3, d), QTime(10, 0));
+}
+
+// Receipts, issues, a changed line, a line moved to another depot and batch, a deleted line and a deleted
+// document: after each save the ledger equals the recalculation, and a recalculation of the real tables leaves
+// them as they were.
+TEST_P(RecalcTest, PostedDocumentsMatchTheRecalculation)
+{
+    LedgerEnv env(GetParam());
+    SENVARA_REQUIRE_DB(env.db);
+    ASSERT_TRUE(env.ready()) << env.error.toStdString();
+    env.Project(QStringLiteral("P1"), QStringLiteral("L1"));
+    TestDoc in{QStringLiteral("RK1"),
+               QStringLiteral("P1"),
+               1,
+               Day(1),
+               {{{}, QStringLiteral("R1"), QStringLiteral("L1"), QStringLiteral("B1"), 10, 5},
+                {{}, QStringLiteral("R2"), QString(), QStringLiteral("B1"), 4, 2}}};
+    ASSERT_TRUE(env.Save(in));
+    ASSERT_LEDGER_CONSISTENT(env.op);
+    TestDoc out{QStringLiteral("LL1"),
+                QStringLiteral("P1"),
+                2,
+                Day(2),
+                {{{}, QStringLiteral("R1"), QStringLiteral("L1"), QStringLiteral("B1"), 3, 5},
+                 {{}, QStringLiteral("R1"), QStringLiteral("L1"), QString(), 2, 5}}};
+    ASSERT_TRUE(env.Save(out));
+    ASSERT_LEDGER_CONSISTENT(env.op);
+    out.lines[0].qty = 1;                      // changed quantity
+    out.lines[1].libNo = QStringLiteral("L2"); // moved depot
+    out.lines[1].batchNo = QStringLiteral("B1");
+    ASSERT_TRUE(env.Save(out));
+    ASSERT_LEDGER_CONSISTENT(env.op);
+    in.lines.removeLast(); // a deleted line
+    ASSERT_TRUE(env.Save(in));
+    ASSERT_LEDGER_CONSISTENT(env.op);
+    EXPECT_DOUBLE_EQ(
+        env.Qty(QStringLiteral("tbBatchStock"), QStringLiteral("RESID='R1' AND BATCHNO='B1' AND LIBNO='L1'"), {}), 9);
+    EXPECT_DOUBLE_EQ(env.Qty(QStringLiteral("tbBatchStock"), QStringLiteral("RESID='R1' AND LIBNO='L2'"), {}), -2);
+    EXPECT_DOUBLE_EQ(env.Qty(QStringLiteral("tbStock"), QStringLiteral("RESID='R2'"), {}), 0);
+    ASSERT_TRUE(env.Delete(QStringLiteral("LL1")));
+    ASSERT_LEDGER_CONSISTENT(env.op);
+
+    // the real recalculation derives the same rows (quantities per key)
+    const double before = env.Qty(QStringLiteral("tbBatchStock"), QStringLiteral("1=1"), {});
+    QStringList progress;
+    QString error;
+    ASSERT_TRUE(RecalculateLedger(
+        env.op, QString(), [&](const QString &t, bool) { progress << t; }, &error))
+        << error.toStdString();
+    EXPECT_DOUBLE_EQ(env.Qty(QStringLiteral("tbBatchStock"), QStringLiteral("1=1"), {}), before);
+    EXPECT_LEDGER_CONSISTENT(env.op);
+    EXPECT_TRUE(progress.contains(QStringLiteral("清空库存。。。")));
+    EXPECT_TRUE(progress.contains(QStringLiteral("计算测试入库。。。")));
+    EXPECT_EQ(progress.last(), QStringLiteral("计算完成。。。"));
+}
+
+// The check names the rows that differ: a stock row changed behind the ledger's back is reported with both
+// quantities.
+TEST_P(RecalcTest, CheckReportsTamperedRows)
+{
+    LedgerEnv env(GetParam());
+    SENVARA_REQUIRE_DB(env.db);
+    ASSERT_TRUE(env.ready()) << env.error.toStdString();
+    TestDoc in{QStringLiteral("RK1"),
+               QStringLiteral("P1"),
+               1,
+               Day(1),
+               {{{}, QStringLiteral("R1"), QStringLiteral("L1"), QStringLiteral("B1"), 10, 5}}};
+    ASSERT_TRUE(env.Save(in));
+    env.op.ExecSQL(QStringLiteral("UPDATE tbBatchStock SET QUANTITY=7"));
+    const QString report = testenv::LedgerDifferences(env.op);
+    EXPECT_TRUE(report.contains(QStringLiteral("tbBatchStock [P1 | B1 | L1 | R1]: stored 7, recalculated 10")))
+        << report.toStdString();
+    // the check itself changed nothing
+    EXPECT_DOUBLE_EQ(env.Qty(QStringLiteral("tbBatchStock"), QStringLiteral("1=1"), {}), 7);
+}
+
+// A recalculation of one project rebuilds that project and the depot stock, and leaves other projects' rows.
+TEST_P(RecalcTest, OneProjectLeavesTheOthers)
+{
+    LedgerEnv env(GetParam());
+    SENVARA_REQUIRE_DB(env.db);
+    ASSERT_TRUE(env.ready()) << env.error.toStdString();
+    TestDoc a{QStringLiteral("A1"),
+              QStringLiteral("P'1"),
+              1,
+              Day(1),
+              {{{}, QStringLiteral("R1"), QStringLiteral("L1"), QStringLiteral("B1"), 10, 5}}};
+    TestDoc b{QStringLiteral("B1"),
+              QStringLiteral("P2"),
+              1,
+              Day(1),
+              {{{}, QStringLiteral("R1"), QStringLiteral("L1"), QStringLiteral("B1"), 6, 5}}};
+    ASSERT_TRUE(env.Save(a));
+    ASSERT_TRUE(env.Save(b));
+    // the project's rows are spoilt; P2's hand-made extra row must survive a recalculation of P'1
+    env.op.ExecSQL(QStringLiteral("UPDATE tbBatchStock SET QUANTITY=99 WHERE PRONO=?"), {QStringLiteral("P'1")});
+    env.op.ExecSQL(QStringLiteral("UPDATE tbBatchStock SET REMARK='kept' WHERE PRONO='P2'"));
+    ASSERT_TRUE(RecalculateLedger(env.op, QStringLiteral(" P'1 "), {}));
+    EXPECT_DOUBLE_EQ(env.Qty(QStringLiteral("tbBatchStock"), QStringLiteral("PRONO=?"), {QStringLiteral("P'1")}), 10);
+    EXPECT_EQ(env.Value(QStringLiteral("SELECT REMARK FROM tbBatchStock WHERE PRONO='P2'")).toString(),
+              QStringLiteral("kept"));
+    EXPECT_DOUBLE_EQ(env.Qty(QStringLiteral("tbStock"), QStringLiteral("1=1"), {}), 16);
+    EXPECT_LEDGER_CONSISTENT(env.op);
+}
+
+// Any failure rolls the whole recalculation back and is reported; a kind whose tables do not exist is left
+// out; postings on the connection wait for the recalculation to end.
+TEST_P(RecalcTest, FailureChangesNothingAndMissingTablesAreSkipped)
+{
+    LedgerEnv env(GetParam());
+    SENVARA_REQUIRE_DB(env.db);
+    ASSERT_TRUE(env.ready()) << env.error.toStdString();
+    TestDoc in{QStringLiteral("RK1"),
+               QStringLiteral("P1"),
+               1,
+               Day(1),
+               {{{}, QStringLiteral("R1"), QStringLiteral("L1"), QStringLiteral("B1"), 10, 5}}};
+    ASSERT_TRUE(env.Save(in));
+
+    TMovementKind missing;
+    missing.Name = QStringLiteral("未建表");
+    missing.Order = kind_order::Loss;
+    missing.Tables = {QStringLiteral("tbNoSuchDoc")};
+    missing.Direction = TStockDirection::Subtract;
+    missing.Reader = [](const platform::TSqlDialect &) { return QStringLiteral("SELECT * FROM tbNoSuchDoc"); };
+    RegisterMovementKind(missing);
+    EXPECT_TRUE(RecalculateLedger(env.op, QString(), {}));
+    EXPECT_DOUBLE_EQ(env.Qty(QStringLiteral("tbStock"), QStringLiteral("1=1"), {}), 10);
+    UnregisterMovementKind(missing.Name);
+
+    TMovementKind broken = missing;
+    broken.Name = QStringLiteral("读取失败");
+    broken.Tables = {QStringLiteral("tbTestDoc")};
+    broken.Reader = [](const platform::TSqlDialect &) { return QStringLiteral("SELECT NOCOLUMN FROM tbTestDoc"); };
+    RegisterMovementKind(broken);
+    QString error;
+    QStringList progress;
+    EXPECT_FALSE(RecalculateLedger(
+        env.op, QString(), [&](const QString &t, bool) { progress << t; }, &error));
+    UnregisterMovementKind(broken.Name);
+    EXPECT_TRUE(error.startsWith(QStringLiteral("重算库存失败："))) << error.toStdString();
+    EXPECT_EQ(progress.last(), error);
+    EXPECT_FALSE(env.op.InTransaction());
+    for (const QString &t : {QStringLiteral("tbStock"), QStringLiteral("tbProStock"), QStringLiteral("tbBatchStock"),
+                             QStringLiteral("tbStockRunAccount"), QStringLiteral("tbProStockRunAccount")})
+        EXPECT_EQ(env.Count(t), 1) << t.toStdString();
+
+    {
+        TPostingBlock block(env.op);
+        TResRunAccountInfo info;
+        EXPECT_FALSE(db::RunInTransaction(env.op, [&] {
+            return PostDepotStock(env.op, info, QStringLiteral("L1"), QStringLiteral("R1"), 1, TStockDirection::Add);
+        }));
+    }
+    EXPECT_EQ(env.Count(QStringLiteral("tbStock")), 1);
+}
+
+// The replay scaffold over the test document: random receipts, issues, edits, moves and deletions on a few
+// materials, depots and batches, with the ledger check after every committed step.
+TEST_P(RecalcTest, RandomizedReplay)
+{
+    LedgerEnv env(GetParam());
+    SENVARA_REQUIRE_DB(env.db);
+    ASSERT_TRUE(env.ready()) << env.error.toStdString();
+    env.Project(QStringLiteral("P1"), QStringLiteral("L1"));
+    env.Project(QStringLiteral("P2"), QStringLiteral("L2"));
+    testenv::StockReplay replay(env.op);
+    QStringList docs;
+    int serial = 0;
+    const auto pick = [](std::mt19937 &rng, const QStringList &from) {
+        return from[int(std::uniform_int_distribution<int>(0, int(from.size()) - 1)(rng))];
+    };
+    const QStringList projects{QStringLiteral("P1"), QStringLiteral("P2")};
+    const QStringList depots{QStringLiteral("L1"), QStringLiteral("L2"), QString()};
+    const QStringList materials{QStringLiteral("R1"), QStringLiteral("R2"), QStringLiteral("R3")};
+    const QStringList batches{QStringLiteral("B1"), QStringLiteral("B2"), QString()};
+    const auto line = [&](std::mt19937 &rng) {
+        return TestLine{{},
+                        pick(rng, materials),
+                        pick(rng, depots),
+                        pick(rng, batches),
+                        double(std::uniform_int_distribution<int>(-2, 20)(rng)),
+                        double(std::uniform_int_distribution<int>(1, 9)(rng))};
+    };
+    const auto newDoc = [&](int kind) {
+        return [&, kind](std::mt19937 &rng) {
+            TestDoc d{QStringLiteral("D%1").arg(++serial),
+                      pick(rng, projects),
+                      kind,
+                      Day(std::uniform_int_distribution<int>(1, 28)(rng)),
+                      {}};
+            for (int i = std::uniform_int_distribution<int>(1, 3)(rng); i > 0; --i)
+                d.lines << line(rng);
+            EXPECT_TRUE(env.Save(d));
+            docs << d.recNo;
+            return testenv::StockReplay::Outcome::Committed;
+        };
+    };
+    replay.Add("receipt", 3, newDoc(1));
+    replay.Add("issue", 3, newDoc(2));
+    replay.Add("edit", 4, [&](std::mt19937 &rng) {
+        if (docs.isEmpty())
+            return testenv::StockReplay::Outcome::Nothing;
+        const QString recNo = pick(rng, docs);
+        TestDoc d{recNo, env.Value(QStringLiteral("SELECT PRONO FROM tbTestDoc WHERE RECNO=?"), {recNo}).toString(),
+                  env.Value(QStringLiteral("SELECT KIND FROM tbTestDoc WHERE RECNO=?"), {recNo}).toInt(), Day(3),
+                  env.StoredLines(recNo)};
+        const int what = std::uniform_int_distribution<int>(0, 3)(rng);
+        if (what == 0 || d.lines.isEmpty())
+            d.lines << line(rng);
+        else if (what == 1)
+            d.lines.removeAt(std::uniform_int_distribution<int>(0, int(d.lines.size()) - 1)(rng));
+        else {
+            TestLine &l = d.lines[std::uniform_int_distribution<int>(0, int(d.lines.size()) - 1)(rng)];
+            if (what == 2)
+                l.qty = std::uniform_int_distribution<int>(0, 15)(rng);
+            else {
+                l.libNo = pick(rng, depots);
+                l.batchNo = pick(rng, batches);
+            }
+        }
+        EXPECT_TRUE(env.Save(d));
+        return testenv::StockReplay::Outcome::Committed;
+    });
+    replay.Add("delete", 1, [&](std::mt19937 &rng) {
+        if (docs.isEmpty())
+            return testenv::StockReplay::Outcome::Nothing;
+        const QString recNo = pick(rng, docs);
+        docs.removeOne(recNo);
+        EXPECT_TRUE(env.Delete(recNo));
+        return testenv::StockReplay::Outcome::Committed;
+    });
+    EXPECT_TRUE(replay.Run(120));
+    for (const char *op : {"receipt", "issue", "edit", "delete"})
+        EXPECT_GT(replay.Committed(op), 0) << op;
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, RecalcTest, testenv::AllBackends(), testenv::BackendName);
+
+} // namespace
