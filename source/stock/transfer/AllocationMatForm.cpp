@@ -222,8 +222,10 @@ void TAllocationMatForm::RegisterRights(organisation::TRightsControlList &rights
                         Command(QStringLiteral("confirm")), QString());
     rights.AddRight(code(7), QStringLiteral("导出Excel"), Command(QStringLiteral("exportexcel")), QString());
     rights.AddRight(code(7) + QStringLiteral("-1"), QStringLiteral("审核控制"), nullptr, QString());
-    rights.AddRight(code(8), QStringLiteral("材料明细-隐藏单价"), ColumnRights(LineGrid(), alcPrice), QStringLiteral("0"));
-    rights.AddRight(code(9), QStringLiteral("材料明细-隐藏金额"), ColumnRights(LineGrid(), alcAmount), QStringLiteral("0"));
+    rights.AddRight(code(8), QStringLiteral("材料明细-隐藏单价"), ColumnRights(LineGrid(), alcPrice),
+                    QStringLiteral("0"));
+    rights.AddRight(code(9), QStringLiteral("材料明细-隐藏金额"), ColumnRights(LineGrid(), alcAmount),
+                    QStringLiteral("0"));
     if (out)
         rights.AddRight(QStringLiteral("290-1"), QStringLiteral("同步生成调入单"), Command(QStringLiteral("rebuild")),
                         QString());
@@ -294,8 +296,8 @@ bool TAllocationMatForm::ExchangeHeader(int direction, db::TIoObject *record)
 
 void TAllocationMatForm::ClearHeader()
 {
-    for (QLineEdit *e : {edtNo, edtOrgNo, edtName, edtHandled, edtRemark, edtOutProject, edtInProject, edtOutLib,
-                         edtInLib})
+    for (QLineEdit *e :
+         {edtNo, edtOrgNo, edtName, edtHandled, edtRemark, edtOutProject, edtInProject, edtOutLib, edtInLib})
         e->clear();
     dtDate->setDate(QDate::currentDate());
     m_outProNo.clear();
@@ -439,7 +441,8 @@ bool TAllocationMatForm::RunCommand(const QString &id)
     if (id == QLatin1String("confirm")) {
         if (man->ConfirmReceipt()) {
             auto *h = qobject_cast<TAllocation *>(man->FocusedHeader());
-            HintBox(h && h->Refused() ? QStringLiteral("已拒绝接收，材料已退回调出方！") : QStringLiteral("接收成功！"));
+            HintBox(h && h->Refused() ? QStringLiteral("已拒绝接收，材料已退回调出方！")
+                                      : QStringLiteral("接收成功！"));
         }
         ShowAuditState();
         return true;
@@ -473,15 +476,17 @@ QList<QPair<QString, QString>> TAllocationMatForm::PrintVariables()
         {QStringLiteral("原始单号"), edtOrgNo->text()},
         {QStringLiteral("单据名称"), edtName->text()},
         {QStringLiteral("经办人"), edtHandled->text()},
-        {out ? QStringLiteral("调出日期") : QStringLiteral("调入日期"), dtDate->date().toString(QStringLiteral("yyyy-MM-dd"))},
+        {out ? QStringLiteral("调出日期") : QStringLiteral("调入日期"),
+         dtDate->date().toString(QStringLiteral("yyyy-MM-dd"))},
         {QStringLiteral("备注"), edtRemark->text()},
-        {QStringLiteral("调拨类型"), rbDepot->isChecked() ? QStringLiteral("仓库与仓库") : QStringLiteral("工程与工程")},
+        {QStringLiteral("调拨类型"),
+         rbDepot->isChecked() ? QStringLiteral("仓库与仓库") : QStringLiteral("工程与工程")},
         {QStringLiteral("调出工程"), man ? man->ProjectName(m_outProNo) : QString()},
         {QStringLiteral("调入工程"), man ? man->ProjectName(m_inProNo) : QString()},
         {QStringLiteral("调出仓号"), depotName(edtOutLib->text().trimmed())},
         {QStringLiteral("调入仓号"), depotName(edtInLib->text().trimmed())},
-        {QStringLiteral("审批信息"), GetAuditInfoText(DocModuleRow(m_module).ApprovalId(), edtNo->text().trimmed(),
-                                                      man ? man->DbOp() : nullptr)},
+        {QStringLiteral("审批信息"),
+         GetAuditInfoText(DocModuleRow(m_module).ApprovalId(), edtNo->text().trimmed(), man ? man->DbOp() : nullptr)},
     };
 }
 

@@ -65,11 +65,9 @@ void Exec(TIntfDbOp &db, const QString &sql, const QVariantList &params)
 } // namespace
 
 TAllocationMatMan::TAllocationMatMan(shell::TDocumentMan &workspace, TTransferDirection direction)
-    : TDocModuleMan(workspace,
-                    direction == TTransferDirection::Out ? TDocModule::TransferOut : TDocModule::TransferIn),
+    : TDocModuleMan(workspace, direction == TTransferDirection::Out ? TDocModule::TransferOut : TDocModule::TransferIn),
       m_direction(direction)
-{
-}
+{}
 
 std::unique_ptr<TIoDataTable> TAllocationMatMan::CreateHeaderTable() const
 {
@@ -116,8 +114,8 @@ QList<TSearchField> TAllocationMatMan::SearchFields() const
         s.IsText = true;
         return s;
     };
-    return {f("调拨单号", "ALLOCATIONNO"), f("经办人", "OPUSER"),        f("调拨日期", "ALLOCATIONDATE"),
-            f("发货仓库", "OUTLIBNO"),     f("收货仓库", "INLIBNO"),     f("发货工程", "OUTPROJECTNO"),
+    return {f("调拨单号", "ALLOCATIONNO"), f("经办人", "OPUSER"),    f("调拨日期", "ALLOCATIONDATE"),
+            f("发货仓库", "OUTLIBNO"),     f("收货仓库", "INLIBNO"), f("发货工程", "OUTPROJECTNO"),
             f("收货工程", "INPROJECTNO")};
 }
 
@@ -161,9 +159,10 @@ QString TAllocationMatMan::FindInDocumentNumber(const QString &outNo)
     TIntfDbOp *db = DbOp();
     if (!db || outNo.trimmed().isEmpty())
         return {};
-    return db->QueryValue(QStringLiteral("SELECT ALLOCATIONNO FROM tbAllocation WHERE RELATIONNO=? AND RECKIND=2 "
-                                         "ORDER BY ALLOCATIONNO"),
-                          {outNo.trimmed()})
+    return db
+        ->QueryValue(QStringLiteral("SELECT ALLOCATIONNO FROM tbAllocation WHERE RELATIONNO=? AND RECKIND=2 "
+                                    "ORDER BY ALLOCATIONNO"),
+                     {outNo.trimmed()})
         .toString();
 }
 
@@ -355,8 +354,9 @@ void TAllocationMatMan::BeforeSaveLines(TIoObject *record, const QList<TIoObject
                                       "ALLOCATIONNO=? AND RECKIND=2"),
                        {inNo});
             const int state =
-                db.QueryValue(QStringLiteral("SELECT COALESCE(RECEIVECONFIRM,0) FROM tbAllocation WHERE ALLOCATIONNO=?"),
-                              {inNo})
+                db.QueryValue(
+                      QStringLiteral("SELECT COALESCE(RECEIVECONFIRM,0) FROM tbAllocation WHERE ALLOCATIONNO=?"),
+                      {inNo})
                     .toInt();
             if (state == int(TReceiptState::Received))
                 RaiseError(QStringLiteral("对应的调入单已接收，如需修改本单据，请先删除调入单！"));
@@ -411,7 +411,8 @@ void TAllocationMatMan::GenerateInDocument(TAllocation &out)
     TIntfDbOp &db = *DbOp();
     QString inNo = out.RelationNo.trimmed();
     if (!inNo.isEmpty() &&
-        !db.QueryValue(QStringLiteral("SELECT 1 FROM tbAllocation WHERE ALLOCATIONNO=? AND RECKIND=2"), {inNo}).isValid())
+        !db.QueryValue(QStringLiteral("SELECT 1 FROM tbAllocation WHERE ALLOCATIONNO=? AND RECKIND=2"), {inNo})
+             .isValid())
         inNo.clear();
     if (inNo.isEmpty())
         inNo = FindInDocumentNumber(out.AllocationNo);
@@ -588,12 +589,11 @@ bool TAllocationMatMan::BatchesUsedLater(const QString &proNo, const QList<TDocL
         for (const auto &k : kinds) {
             if (!db.TableExists(QString::fromLatin1(k.header)) || !db.TableExists(QString::fromLatin1(k.lines)))
                 continue;
-            auto ds = db.OpenQuery(QStringLiteral("SELECT 1 FROM ") + QString::fromLatin1(k.header) +
-                                       QStringLiteral(" A, ") + QString::fromLatin1(k.lines) +
-                                       QStringLiteral(" B WHERE ") + QString::fromLatin1(k.join) +
-                                       QString::fromLatin1(k.extra) +
-                                       QStringLiteral(" AND A.PRONO=? AND B.RESID=? AND B.BATCHNO=?"),
-                                   {proNo, s.ResID, s.BatchNo});
+            auto ds = db.OpenQuery(
+                QStringLiteral("SELECT 1 FROM ") + QString::fromLatin1(k.header) + QStringLiteral(" A, ") +
+                    QString::fromLatin1(k.lines) + QStringLiteral(" B WHERE ") + QString::fromLatin1(k.join) +
+                    QString::fromLatin1(k.extra) + QStringLiteral(" AND A.PRONO=? AND B.RESID=? AND B.BATCHNO=?"),
+                {proNo, s.ResID, s.BatchNo});
             if (!ds)
                 RaiseError(QStringLiteral("查询批次使用情况失败！"));
             if (!ds->IsEmpty())
@@ -663,7 +663,8 @@ void TAllocationMatMan::CheckBeforeDelete(TIoObject *record)
         d.inNo = h->RelationNo.trimmed().isEmpty() ? FindInDocumentNumber(h->AllocationNo) : h->RelationNo.trimmed();
         if (!d.inNo.isEmpty()) {
             const QVariant state = db.QueryValue(
-                QStringLiteral("SELECT COALESCE(RECEIVECONFIRM,0) FROM tbAllocation WHERE ALLOCATIONNO=? AND RECKIND=2"),
+                QStringLiteral(
+                    "SELECT COALESCE(RECEIVECONFIRM,0) FROM tbAllocation WHERE ALLOCATIONNO=? AND RECKIND=2"),
                 {d.inNo});
             if (!state.isValid()) {
                 d.inNo.clear();
@@ -712,8 +713,8 @@ void TAllocationMatMan::DeleteExtras(const QString &docNo)
         if (!d.deleteIn || d.inNo.isEmpty())
             return;
         if (d.inState == TReceiptState::Refused)
-            PostLines(DocModuleRow(TDocModule::TransferIn), {d.outProNo, d.inNo, {}, QStringLiteral("删除")}, d.outLines,
-                      true);
+            PostLines(DocModuleRow(TDocModule::TransferIn), {d.outProNo, d.inNo, {}, QStringLiteral("删除")},
+                      d.outLines, true);
         Exec(db, QStringLiteral("DELETE FROM tbAllocationDetail WHERE ALLOCATIONNO=?"), {d.inNo});
         Exec(db, QStringLiteral("DELETE FROM tbAllocation WHERE ALLOCATIONNO=? AND RECKIND=2"), {d.inNo});
         Workspace().DeleteAuditInfo(d.inNo);
@@ -722,8 +723,9 @@ void TAllocationMatMan::DeleteExtras(const QString &docNo)
     if (!d.bookedLines.isEmpty())
         PostLines(Module(), {d.bookedProNo, docNo, {}, QStringLiteral("删除")}, d.bookedLines, true);
     if (!d.outNo.isEmpty())
-        Exec(db, QStringLiteral("UPDATE tbAllocation SET RELATIONNO='', RECEIVECONFIRM=0 WHERE ALLOCATIONNO=? AND "
-                                "RECKIND=1"),
+        Exec(db,
+             QStringLiteral("UPDATE tbAllocation SET RELATIONNO='', RECEIVECONFIRM=0 WHERE ALLOCATIONNO=? AND "
+                            "RECKIND=1"),
              {d.outNo});
 }
 

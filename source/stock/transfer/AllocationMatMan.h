@@ -90,7 +90,7 @@ public:
     // and the pair is unconfirmed again. Refused for an approved document.
     bool ClearConfirmation();
     // The receipt may be answered only with this right held, besides being the receiver.
-    static QString ConfirmRight() { return QStringLiteral("300-1"); }
+    static QString ConfirmRight() { return QStringLiteral("3062"); }
 
     // Maintenance ("同步生成调入单"): pending in-documents that no out-document names are removed and every
     // out-document whose in-document is missing gets it again, unconfirmed, in one transaction.
@@ -134,11 +134,11 @@ private:
     // Set between CheckBeforeDelete and DeleteExtras of one deletion.
     struct TPendingDeletion {
         bool active = false;
-        bool deleteIn = false;     // the pending in-document goes with its out-document
-        QString inNo;              // the paired in-document
+        bool deleteIn = false; // the pending in-document goes with its out-document
+        QString inNo;          // the paired in-document
         TReceiptState inState = TReceiptState::Pending;
-        QString outNo, outProNo;   // the out-document named by a deleted in-document
-        QList<document::TDocLineState> outLines; // its stored lines (the return of a refused pair)
+        QString outNo, outProNo;                    // the out-document named by a deleted in-document
+        QList<document::TDocLineState> outLines;    // its stored lines (the return of a refused pair)
         QList<document::TDocLineState> bookedLines; // what a booked in-document stands for at the receiver
         QString bookedProNo;
     } m_deletion;

@@ -144,7 +144,8 @@ void TLossMatForm::RegisterRights(organisation::TRightsControlList &rights)
     rights.AddRight(QStringLiteral("324"), QStringLiteral("删除"), Command(QStringLiteral("delete")), QString());
     rights.AddRight(QStringLiteral("325"), QStringLiteral("打印"), Command(QStringLiteral("print4")), QString());
     rights.AddRight(QStringLiteral("325"), QStringLiteral("打印"), Command(QStringLiteral("print3")), QString());
-    rights.AddRight(QStringLiteral("326"), QStringLiteral("审核"), Command(QStringLiteral("audit")), QStringLiteral("0"));
+    rights.AddRight(QStringLiteral("326"), QStringLiteral("审核"), Command(QStringLiteral("audit")),
+                    QStringLiteral("0"));
     rights.AddRight(QStringLiteral("3261"), QStringLiteral("反审核"), Command(QStringLiteral("unaudit")),
                     QStringLiteral("0"));
     rights.AddRight(QStringLiteral("327"), QStringLiteral("导出Excel"), Command(QStringLiteral("exportexcel")),
@@ -238,9 +239,8 @@ QList<QPair<QString, QString>> TLossMatForm::PrintVariables()
         v << qMakePair(QStringLiteral("工程编号"), DocManager()->Project()->ProNo.trimmed())
           << qMakePair(QStringLiteral("工程名称"), DocManager()->Project()->Name.trimmed());
     }
-    v << qMakePair(QStringLiteral("审批信息"),
-                   GetAuditInfoText(QStringLiteral("11200"), edtRecNo->text().trimmed(),
-                                    DocManager() ? DocManager()->DbOp() : nullptr));
+    v << qMakePair(QStringLiteral("审批信息"), GetAuditInfoText(QStringLiteral("11200"), edtRecNo->text().trimmed(),
+                                                                DocManager() ? DocManager()->DbOp() : nullptr));
     return v;
 }
 

@@ -34,11 +34,11 @@ void CheckBatchStockAfterPosting(TIntfDbOp &db, const QString &lineTable, const 
                                  int stateColumn)
 {
     // table and column names are this program's own constants
-    auto ds = db.OpenQuery(QStringLiteral("SELECT A.ID FROM ") + lineTable + QStringLiteral(" A WHERE A.") +
-                               docNoColumn +
-                               QStringLiteral("=? AND (SELECT COALESCE(SUM(S.QUANTITY),0) FROM TBBATCHSTOCK S WHERE "
-                                              "S.PRONO=? AND S.RESID=A.RESID AND S.BATCHNO=A.BATCHNO) < -0.001"),
-                           {docNo, proNo});
+    auto ds =
+        db.OpenQuery(QStringLiteral("SELECT A.ID FROM ") + lineTable + QStringLiteral(" A WHERE A.") + docNoColumn +
+                         QStringLiteral("=? AND (SELECT COALESCE(SUM(S.QUANTITY),0) FROM TBBATCHSTOCK S WHERE "
+                                        "S.PRONO=? AND S.RESID=A.RESID AND S.BATCHNO=A.BATCHNO) < -0.001"),
+                     {docNo, proNo});
     if (!ds)
         RaiseError(QStringLiteral("批次库存检查失败！"));
     QSet<QString> shortIds;

@@ -48,7 +48,9 @@ bool CheckStockLines(TdxTreeList *grid, const document::TDocLineColumns &c)
     CheckMaterialCodes(grid, c.ResID);
     if (!RejectRows(
             grid,
-            [&](TdxTreeListNode *n) { return n->text(c.ResNo).trimmed().isEmpty() || n->text(c.Name).trimmed().isEmpty(); },
+            [&](TdxTreeListNode *n) {
+                return n->text(c.ResNo).trimmed().isEmpty() || n->text(c.Name).trimmed().isEmpty();
+            },
             QStringLiteral("单据明细中材料编号、材料名称不能为空！")))
         return false;
     if (!RejectRows(

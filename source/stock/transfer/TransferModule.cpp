@@ -21,12 +21,10 @@ void RegisterModule()
         return std::make_unique<TAllocationMatMan>(ws, TTransferDirection::In);
     });
     RegisterWorkspaceManager(TManagerId::LossMat, [](TDocumentMan &ws) { return std::make_unique<TLossMatMan>(ws); });
-    RegisterModuleForm(QStringLiteral("TAllocationMatForm"), [](TDocumentMan &) {
-        return std::make_unique<TAllocationMatForm>(TTransferDirection::Out);
-    });
-    RegisterModuleForm(QStringLiteral("TAllocationMatInForm"), [](TDocumentMan &) {
-        return std::make_unique<TAllocationMatForm>(TTransferDirection::In);
-    });
+    RegisterModuleForm(QStringLiteral("TAllocationMatForm"),
+                       [](TDocumentMan &) { return std::make_unique<TAllocationMatForm>(TTransferDirection::Out); });
+    RegisterModuleForm(QStringLiteral("TAllocationMatInForm"),
+                       [](TDocumentMan &) { return std::make_unique<TAllocationMatForm>(TTransferDirection::In); });
     RegisterModuleForm(QStringLiteral("TLossMatForm"), [](TDocumentMan &) { return std::make_unique<TLossMatForm>(); });
 }
 

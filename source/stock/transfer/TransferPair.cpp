@@ -37,8 +37,8 @@ void Exec(TIntfDbOp &db, const QString &sql, const QVariantList &params)
 }
 
 // Posts the lines of a document as movements of the in-kind at the project.
-void PostLines(TIntfDbOp &db, const QString &lineNo, const QString &proNo, const QString &recNo,
-               const QDateTime &date, const QString &batch, const QString &opUser, const QString &remark)
+void PostLines(TIntfDbOp &db, const QString &lineNo, const QString &proNo, const QString &recNo, const QDateTime &date,
+               const QString &batch, const QString &opUser, const QString &remark)
 {
     auto lines = db.OpenQuery(QStringLiteral("SELECT RESID, LIBNO, BATCHNO, QUANTITY, PRICE FROM tbAllocationDetail "
                                              "WHERE ALLOCATIONNO=? ORDER BY SEQ"),

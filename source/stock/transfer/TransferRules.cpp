@@ -94,27 +94,25 @@ TMovementKind MakeKind(const QString &name, int order, const QStringList &tables
 
 const TMovementKind &TransferOutKind()
 {
-    static const TMovementKind k =
-        MakeKind(TransferOutKindName(), kind_order::TransferOut,
-                 {QStringLiteral("tbAllocation"), QStringLiteral("tbAllocationDetail")}, TStockDirection::Subtract,
-                 &OutReader);
+    static const TMovementKind k = MakeKind(TransferOutKindName(), kind_order::TransferOut,
+                                            {QStringLiteral("tbAllocation"), QStringLiteral("tbAllocationDetail")},
+                                            TStockDirection::Subtract, &OutReader);
     return k;
 }
 
 const TMovementKind &TransferInKind()
 {
-    static const TMovementKind k =
-        MakeKind(TransferInKindName(), kind_order::TransferIn,
-                 {QStringLiteral("tbAllocation"), QStringLiteral("tbAllocationDetail")}, TStockDirection::Add,
-                 &InReader);
+    static const TMovementKind k = MakeKind(TransferInKindName(), kind_order::TransferIn,
+                                            {QStringLiteral("tbAllocation"), QStringLiteral("tbAllocationDetail")},
+                                            TStockDirection::Add, &InReader);
     return k;
 }
 
 const TMovementKind &LossKind()
 {
-    static const TMovementKind k = MakeKind(LossKindName(), kind_order::Loss,
-                                            {QStringLiteral("tbLoss"), QStringLiteral("tbLossDetail")},
-                                            TStockDirection::Subtract, &LossReader);
+    static const TMovementKind k =
+        MakeKind(LossKindName(), kind_order::Loss, {QStringLiteral("tbLoss"), QStringLiteral("tbLossDetail")},
+                 TStockDirection::Subtract, &LossReader);
     return k;
 }
 
