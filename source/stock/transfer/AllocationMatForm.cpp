@@ -291,6 +291,8 @@ bool TAllocationMatForm::ExchangeHeader(int direction, db::TIoObject *record)
     edtInLib->setText(h->InLibNo);
     if (QAction *confirm = Command(QStringLiteral("confirm")))
         confirm->setEnabled(m_status == shell::esNone && !h->Received() && !h->Refused());
+    if (DocManager())
+        DocManager()->LoadLines(h->AllocationNo);
     return true;
 }
 

@@ -179,8 +179,10 @@ bool TLossMatForm::ExchangeHeader(int direction, db::TIoObject *record)
     dtDate->setDate(h->LossDate.isValid() ? h->LossDate.date() : QDate::currentDate());
     edtRemark->setText(h->Remark);
     edtLibNo->setText(h->LibNo);
-    if (DocManager())
+    if (DocManager()) {
         DocManager()->SetDefaultDepot(h->LibNo);
+        DocManager()->LoadLines(h->RecNo);
+    }
     return true;
 }
 

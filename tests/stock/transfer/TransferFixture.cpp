@@ -200,9 +200,11 @@ void TransferEnv::Bind(TDocModuleMan &man)
     man.OnBeforeDocumentChange = nullptr;
     man.OnPickerDocked = nullptr;
     man.OnClear = nullptr;
-    man.OnExchange = [this](int direction, TIoObject *header) {
+    man.OnExchange = [this, &man](int direction, TIoObject *header) {
         if (direction == 0 && m_fill)
             m_fill(header);
+        if (direction == 1)
+            man.LoadLines(header->Value(man.Module().DocNoColumn()).toString());
         return true;
     };
 }
