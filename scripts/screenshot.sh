@@ -7,6 +7,7 @@
 #   main.png         the main window at 1366x768      main-narrow.png  its page 系统设置 at 960x720
 #   depots.png       仓库管理                          users.png        系统用户管理
 #   roles.png        用户角色管理                      log.png          系统日志
+#   shortcuts.png    快捷键设置                        supplier-repair.png, finance-repair.png  the repair tools
 # Needs: xvfb, openbox, imagemagick (import), x11-utils, python3, fonts-wqy-microhei.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -114,6 +115,8 @@ for minutes, docno, optype, content, user in [
                (nid(), docno, optype, content, user, t, "CLERK-PC:192.168.1.23"))
 db.commit()
 PY
+  # Shortcut keys of three document modules.
+  printf '[INFO]\nCOUNT=3\n[1]\nModName=预算计划\nAddRec=F2\nModifyRec=F3\nSaveRec=Ctrl+S\nCancelRec=Esc\nPrint4=Ctrl+P\nPrint3=Shift+P\nAddRes=Ins\nDelRes=Ctrl+Del\nResDirect=F8\nLoadExcel=Alt+I\nExportExcel=Alt+E\nSearchRec=Ctrl+F\n[2]\nModName=材料入库\nAddRec=F2\nSaveRec=Ctrl+S\nPayRec=F6\nLoadPurchasePlan=Alt+P\n[3]\nModName=领料出库\nAddRec=F2\nSaveRec=Ctrl+S\n' >"$APPDIR/Conf/KeyInfo.INI"
 }
 
 start_display 1366x768
@@ -123,6 +126,9 @@ shoot depots.png ShowDepotForm "仓库管理"
 shoot users.png ShowSysUserForm "系统用户管理"
 shoot roles.png ShowRightsForm "用户角色管理"
 shoot log.png ShowLogForm "系统日志"
+shoot shortcuts.png ShowShortCuts "快捷键设置"
+shoot supplier-repair.png ShowSuppDataTool "供应商数据处理"
+shoot finance-repair.png ShowFinanceDataTool "财务数据处理"
 stop_display
 start_display 960x720
 shoot main-narrow.png "page:系统设置" "澄翊建设施工材料管理系统"

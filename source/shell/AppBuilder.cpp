@@ -12,6 +12,7 @@
 #include "shell/Maintenance.h"
 #include "shell/ShellForms.h"
 #include "shell/ShellRegistry.h"
+#include "shell/ShortCuts.h"
 #include "shell/UpgradeScript.h"
 #include "toolkit/ExportToExcel.h"
 #include "toolkit/GridDecimal.h"
@@ -123,7 +124,14 @@ void TAppBuilder::CreateComponents(bool beforeHubs)
     for (TBuilderComponent id : order) {
         if ((id == TBuilderComponent::CloudMan) != beforeHubs || Component(id))
             continue;
-        const TBuilderComponentFactory factory = RegisteredBuilderComponent(id);
+        TBuilderComponentFactory factory = RegisteredBuilderComponent(id);
+        if (!factory && id == TBuilderComponent::ShortCuts) {
+            // The shell's own shortcut keys, unless a module brings others; keys reach the form under the mouse.
+            factory = [](TAppBuilder &, TIntfDbOp &) -> std::unique_ptr<QObject> {
+                InstallShortCutKeyFilter();
+                return std::make_unique<TShortCutsMan>();
+            };
+        }
         if (!factory || !m_dbOp)
             continue;
         if (std::unique_ptr<QObject> component = factory(*this, *m_dbOp))
@@ -440,6 +448,8 @@ bool TAppBuilder::IsCommandAvailable(const QString &name) const
         return QFileInfo::exists(ExpandPath(QStringLiteral("$APPDIR\\材料管理软件操作手册.doc")));
     if (name == QLatin1String("ShowAppOptions"))
         return m_options != nullptr;
+    if (name == QLatin1String("ShowShortCuts"))
+        return dynamic_cast<TShortCutsMan *>(Component(TBuilderComponent::ShortCuts)) != nullptr;
     return name == QLatin1String("ShowAboutBox") || name == QLatin1String("ShowDecimalPlaces");
 }
 
@@ -686,6 +696,12 @@ void TAppBuilder::ShowAppOptions()
 void TAppBuilder::ShowDecimalPlaces()
 {
     ShowDocumentTypeDecimalPlaces();
+}
+
+void TAppBuilder::ShowShortCuts()
+{
+    if (auto *shortCuts = dynamic_cast<TShortCutsMan *>(Component(TBuilderComponent::ShortCuts)))
+        ShowShortCutsDialog(*shortCuts);
 }
 
 void TAppBuilder::ShowAboutBox()

@@ -162,6 +162,8 @@ public:
     Q_INVOKABLE void ShowAppOptions();
     // "小数点设置": the decimal places of the document types.
     Q_INVOKABLE void ShowDecimalPlaces();
+    // "快捷键设置": the shortcut keys of the document modules.
+    Q_INVOKABLE void ShowShortCuts();
     Q_INVOKABLE void ShowAboutBox();
     Q_INVOKABLE void ShowHelp();
     Q_INVOKABLE bool IsCommandAvailable(const QString &name) const;

@@ -105,6 +105,7 @@ const QList<TMainCommand> &MainCommands()
         {"mnuBasicMan2", "", "btnMatMan2", "材料库", "153", "子菜单-材料库维护", K::Command, "ShowMatManForm"},
         {"mnuBasicMan2", "", "btnEmployyMan2", "部门员工", "154", "子菜单-部门员工维护", K::Command,
          "ShowEmployeeForm"},
+        {"mnuBasicMan2", "", "btnFileMan2", "文件管理", "", "", K::Command, "ShowFileTools"},
         {"mnuBasicMan2", "", "btnCloud", "", "", "", K::Popup, "pmnuCloud"},
 
         {"mnuTools2", "数据维护", "btnClearBasicData2", "初始化基础", "168", "子菜单-初始化基础数据", K::Command,
@@ -118,6 +119,8 @@ const QList<TMainCommand> &MainCommands()
         {"mnuTools2", "数据维护", "btnSQL2", "维护", "", "", K::Popup, "pmnuSJCL"},
         // The decimal places of the document types, guarded by the right of the other number settings.
         {"mnuTools2", "数据维护", "btnDecimal2", "小数点设置", "163", "", K::Command, "ShowDecimalPlaces"},
+        // The shortcut keys of the document modules: a setting of this machine, for every user.
+        {"mnuTools2", "数据维护", "btnShortCuts2", "快捷键设置", "", "", K::Command, "ShowShortCuts"},
         {"mnuTools2", "数据维护", "btnClearRes2", "清空材料库", "1691", "子菜单-清空材料库", K::Command,
          "ClearMaterialLibrary"},
         {"mnuTools2", "权限及审批", "btnSysUserMan2", "系统用户", "158", "子菜单-系统用户管理", K::Command,
@@ -134,6 +137,8 @@ const QList<TMainCommand> &MainCommands()
          "RestoreDatabase"},
         {"mnuTools2", "系统维护", "btnLog2", "系统日志", "162", "子菜单-系统日志", K::Command, "ShowLogForm"},
 
+        // The middleware windows: shown once the middleware module registers their commands.
+        {"mnuHelp2", "档案基本信息", "btnOnline2", "在线用户", "", "", K::Command, "ShowOnlineUsers"},
         {"mnuHelp2", "档案基本信息", "btnSoftHelp2", "使用帮助", "", "", K::Command, "ShowHelp"},
         {"mnuHelp2", "档案基本信息", "btnAbout2", "关于", "", "", K::Command, "ShowAboutBox"},
 

@@ -185,6 +185,7 @@ QIcon CommandIcon(const TMainCommand &cmd)
         {"ClearBusinessData", QStyle::SP_TrashIcon},           {"ClearBasicData", QStyle::SP_TrashIcon},
         {"ClearMaterialLibrary", QStyle::SP_TrashIcon},        {"ShowHelp", QStyle::SP_DialogHelpButton},
         {"ShowAboutBox", QStyle::SP_MessageBoxInformation},    {"Exit", QStyle::SP_DialogCloseButton},
+        {"ShowShortCuts", QStyle::SP_DialogApplyButton},       {"ShowFileTools", QStyle::SP_DirLinkIcon},
     };
     QStyle::StandardPixmap pixmap = QStyle::SP_FileIcon;
     switch (cmd.kind) {

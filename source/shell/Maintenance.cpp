@@ -4,6 +4,7 @@
 #include "platform/core/MessageBoxes.h"
 #include "shell/AppBuilder.h"
 #include "shell/BackupRestore.h"
+#include "shell/RepairToolForms.h"
 #include "util/PathUtils.h"
 
 #include <QApplication>
@@ -204,6 +205,18 @@ void TMaintenanceCommands::RestoreDatabase()
 void TMaintenanceCommands::BackupOnExit()
 {
     shell::BackupOnExit(m_builder.DbOp());
+}
+
+void TMaintenanceCommands::ShowSuppDataTool()
+{
+    if (m_builder.DbOp() && m_builder.HoldsRight(QStringLiteral("1693")))
+        shell::ShowSuppDataTool(*m_builder.DbOp(), m_builder.OperatorName());
+}
+
+void TMaintenanceCommands::ShowFinanceDataTool()
+{
+    if (m_builder.DbOp() && m_builder.HoldsRight(QStringLiteral("1694")))
+        shell::ShowFinanceDataTool(*m_builder.DbOp(), m_builder.OperatorName());
 }
 
 } // namespace senvara::shell

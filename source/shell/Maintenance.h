@@ -32,6 +32,10 @@ public:
     // The exit question's "备份数据退出": the backup into the exit folder (the window then closes).
     Q_INVOKABLE void BackupOnExit();
 
+    // "供应商数据处理" (right 1693) and "财务数据处理" (right 1694): the repair tools on the program's database.
+    Q_INVOKABLE void ShowSuppDataTool();
+    Q_INVOKABLE void ShowFinanceDataTool();
+
     // The tables each clearing command empties, in order.
     static const QStringList &BusinessTables();
     static const QStringList &BasicTables();

@@ -117,6 +117,11 @@ public:
     virtual void SearchByConditions(const toolkit::TSqlFilter &conditions) {}
     // The form's rights lists, for the roles editor.
     virtual void CollectRights(QList<senvara::organisation::TRightsControlList *> &lists) {}
+    // A shortcut key pressed while the mouse is over the form, in the window the key went to, with no popup
+    // menu or modal dialog open: keyText as the shortcut settings store it ("F2", "Ctrl+S"). A document form
+    // asks the workspace which action the key means in its module (TDocumentMan::FindShortCutAction) and
+    // presses that control (PressShortCutControl). True when the form used the key.
+    virtual bool ShortCutKey(const QString &keyText) { return false; }
 
 private:
     TDocumentMan *m_workspace = nullptr;

@@ -496,7 +496,6 @@ TEST(MaintenancePopups, FollowTheMarkerTheRegisteredCommandsAndTheRights)
 {
     int sqlRuns = 0;
     RegisterShellCommand(QStringLiteral("ShowSQLForm"), {[&](TAppBuilder &) { ++sqlRuns; }, {}});
-    RegisterShellCommand(QStringLiteral("ShowSuppDataTool"), {[](TAppBuilder &) {}, {}});
     RegisterShellCommand(QStringLiteral("ShowCloudMaterials"), {[](TAppBuilder &) {}, {}});
     const struct {
         const char *marker; // nullptr: none
@@ -504,7 +503,10 @@ TEST(MaintenancePopups, FollowTheMarkerTheRegisteredCommandsAndTheRights)
         QStringList maintenance, cloud;
     } cases[] = {
         {nullptr, nullptr, {}, {}},
-        {"_debug.LOG", nullptr, {QStringLiteral("N4"), QStringLiteral("S1")}, {QStringLiteral("mnuCloudMat")}},
+        {"_debug.LOG",
+         nullptr,
+         {QStringLiteral("N4"), QStringLiteral("N5"), QStringLiteral("S1")},
+         {QStringLiteral("mnuCloudMat")}},
         {"_DeBug.Log", "156;152;", {QStringLiteral("S1")}, {QStringLiteral("mnuCloudMat")}},
     };
     for (const auto &c : cases) {
@@ -545,7 +547,7 @@ TEST(MaintenancePopups, FollowTheMarkerTheRegisteredCommandsAndTheRights)
             sqlRuns = 0;
         }
     }
-    for (const char *name : {"ShowSQLForm", "ShowSuppDataTool", "ShowCloudMaterials"})
+    for (const char *name : {"ShowSQLForm", "ShowCloudMaterials"})
         UnregisterShellCommand(QString::fromLatin1(name));
 }
 

@@ -117,11 +117,10 @@ TEST(ShellTables, CommandsNameTitlesPopupsAndPublishedOperations)
         }
         return name == QLatin1String("Exit");
     };
-    // Operations that modules register (finance, the report module, the cloud, the repair tools).
+    // Operations that modules register (finance, the report module, the cloud, the middleware windows).
     const QSet<QString> moduleCommands = {
-        QStringLiteral("NewPayment"),         QStringLiteral("NewAdvancePayment"),
-        QStringLiteral("ShowSuppDataTool"),   QStringLiteral("ShowFinanceDataTool"),
-        QStringLiteral("ShowSQLForm"),        QStringLiteral("ShowCloudMaterials"),
+        QStringLiteral("NewPayment"),         QStringLiteral("NewAdvancePayment"), QStringLiteral("ShowOnlineUsers"),
+        QStringLiteral("ShowFileTools"),      QStringLiteral("ShowSQLForm"),       QStringLiteral("ShowCloudMaterials"),
         QStringLiteral("ShowCloudSuppliers"), QStringLiteral("ShowDZFlagForm"),
     };
     const auto check = [&](TCommandKind kind, const char *target, const char *control) {
