@@ -37,6 +37,9 @@ TAllocationMatForm::TAllocationMatForm(TTransferDirection direction, QWidget *pa
     setObjectName(IsOutForm() ? QStringLiteral("AllocationMatForm") : QStringLiteral("AllocationMatInForm"));
     BuildForm();
     setWindowTitle(QStringLiteral("材料调拨"));
+    SetPanelCaptions(this, HeaderPanel(), DocModuleRow(m_module).ModuleCaption() + QStringLiteral("列表"),
+                     IsOutForm() ? QStringLiteral("调出单列表") : QStringLiteral("调入单列表"),
+                     IsOutForm() ? QStringLiteral("材料调出") : QStringLiteral("材料调入"));
 }
 
 TAllocationMatMan *TAllocationMatForm::TransferManager() const

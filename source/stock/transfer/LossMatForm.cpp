@@ -30,6 +30,8 @@ TLossMatForm::TLossMatForm(QWidget *parent) : TDocModuleForm(TDocModule::Loss, p
 {
     setObjectName(QStringLiteral("LossMatForm"));
     BuildForm();
+    SetPanelCaptions(this, HeaderPanel(), DocModuleRow(m_module).ModuleCaption() + QStringLiteral("列表"),
+                     QStringLiteral("损耗单列表"), QStringLiteral("损耗单"));
 }
 
 QString TLossMatForm::DocNo() const

@@ -5,7 +5,9 @@
 #include "shell/DocumentMan.h"
 #include "toolkit/GridRows.h"
 
+#include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -50,6 +52,16 @@ bool PickHeaderDepot(shell::TDocumentMan *workspace, QLineEdit *edit, TdxTreeLis
     if (fillLines && grid)
         toolkit::FillColumn(grid, depotColumn, libNo.trimmed());
     return true;
+}
+
+void SetPanelCaptions(QWidget *form, QWidget *headerPanel, const QString &oldListCaption, const QString &listCaption,
+                      const QString &headerCaption)
+{
+    for (QLabel *label : form->findChildren<QLabel *>())
+        if (label->text() == oldListCaption)
+            label->setText(listCaption);
+    if (auto *box = qobject_cast<QGroupBox *>(headerPanel))
+        box->setTitle(headerCaption);
 }
 
 } // namespace senvara::transfer

@@ -27,4 +27,8 @@ void PickFocusedLineDepot(shell::TDocumentMan *workspace, platform::TdxTreeList 
 bool PickHeaderDepot(shell::TDocumentMan *workspace, QLineEdit *edit, platform::TdxTreeList *grid, int depotColumn,
                      bool fillLines);
 
+// The captions of a document form's list and header panels ("调出单列表", "材料调出").
+void SetPanelCaptions(QWidget *form, QWidget *headerPanel, const QString &oldListCaption, const QString &listCaption,
+                      const QString &headerCaption);
+
 } // namespace senvara::transfer
