@@ -10,6 +10,7 @@
 #include "platform/grid/TreeList.h"
 #include "shell/DocumentMan.h"
 #include "stock/transfer/LossMatMan.h"
+#include "stock/transfer/StockLineChecks.h"
 #include "stock/transfer/TransferPair.h"
 #include "stock/transfer/TransferRules.h"
 #include "toolkit/DocRoutines.h"
@@ -30,13 +31,6 @@ const QString kDefaultBatch = QStringLiteral("10000000000");
 TAllocation *AsAllocation(TIoObject *record)
 {
     return qobject_cast<TAllocation *>(record);
-}
-
-double CellNumber(TdxTreeListNode *node, int column)
-{
-    bool ok = false;
-    const double v = node->text(column).trimmed().toDouble(&ok);
-    return ok ? v : 0;
 }
 
 // Runs work in a transaction of db; a failure rolls back and its text is shown. True when committed.
@@ -79,7 +73,7 @@ std::unique_ptr<TIoDataTable> TAllocationMatMan::CreateLineTable() const
     return TIoTable::Create<TAllocationDetailTable>(DbOp());
 }
 
-const TDocLineColumns &TAllocationMatMan::LineColumns() const
+const TDocLineColumns &AllocationLineColumns()
 {
     static const TDocLineColumns columns = [] {
         TDocLineColumns c;
@@ -103,6 +97,11 @@ const TDocLineColumns &TAllocationMatMan::LineColumns() const
         return c;
     }();
     return columns;
+}
+
+const TDocLineColumns &TAllocationMatMan::LineColumns() const
+{
+    return AllocationLineColumns();
 }
 
 QList<TSearchField> TAllocationMatMan::SearchFields() const
@@ -213,44 +212,14 @@ void TAllocationMatMan::FillListRow(TdxTreeListNode *node, TIoObject *record)
     node->setRecord(h);
 }
 
-void TAllocationMatMan::FillLineRow(TdxTreeListNode *node, TIoObject *record)
+void TAllocationMatMan::FillLineRow(TdxTreeListNode *node, TIoObject *line)
 {
-    auto *l = qobject_cast<TAllocationDetail *>(record);
-    if (!node || !l)
-        return;
-    node->setValue(alcResID, l->ResID);
-    node->setValue(alcSeq, node->index() + 1);
-    if (materials::TResource *m = Workspace().FindMaterial(l->ResID)) {
-        node->setValue(alcResNo, m->ResNo);
-        node->setValue(alcName, m->Name);
-        node->setValue(alcSpec, m->Spec);
-        node->setValue(alcUnit, m->Unt);
-        node->setValue(alcResType, m->ResType);
-    }
-    node->setValue(alcQty, l->Quantity);
-    node->setValue(alcPrice, l->Price);
-    node->setValue(alcAmount, l->Quantity * l->Price);
-    node->setValue(alcLineID, l->ID);
-    node->setValue(alcBrand, l->Brand);
-    node->setValue(alcLibNo, l->LibNo);
-    node->setValue(alcBatchNo, l->BatchNo);
-    node->setValue(alcRemark, l->Remark);
-    node->setRecord(l);
+    FillStockLineRow(Workspace(), node, line, LineColumns());
 }
 
-void TAllocationMatMan::WriteLineRecord(TdxTreeListNode *node, TIoObject *record)
+void TAllocationMatMan::WriteLineRecord(TdxTreeListNode *node, TIoObject *line)
 {
-    auto *l = qobject_cast<TAllocationDetail *>(record);
-    if (!node || !l)
-        return;
-    l->ResID = node->text(alcResID).trimmed();
-    l->Quantity = CellNumber(node, alcQty);
-    l->Price = CellNumber(node, alcPrice);
-    l->Brand = node->text(alcBrand);
-    l->SEQ = int(CellNumber(node, alcSeq));
-    l->LibNo = node->text(alcLibNo).trimmed();
-    l->BatchNo = node->text(alcBatchNo).trimmed();
-    l->Remark = node->text(alcRemark);
+    WriteStockLineRecord(node, line, LineColumns());
 }
 
 void TAllocationMatMan::FillPickedRow(TdxTreeListNode *node, const materials::TResRec &material)

@@ -42,6 +42,9 @@ enum TAllocationLineColumn : int {
     alcColumnCount = 16
 };
 
+// The positions as the core addresses them.
+const document::TDocLineColumns &AllocationLineColumns();
+
 // Document list columns.
 enum TAllocationListColumn : int {
     allState = 0,

@@ -98,34 +98,14 @@ void TLossMatForm::BuildHeader(QGridLayout *layout)
 
 void TLossMatForm::BuildLineColumns(TdxTreeList *grid)
 {
-    grid->addColumn(QStringLiteral("RESID"))->setVisible(false);
-    grid->addColumn(QStringLiteral("DetailID"))->setVisible(false);
-    grid->addColumn(QStringLiteral("序号"))->setReadOnly(true);
-    TdxTreeListColumn *code = grid->addColumn(QStringLiteral("材料编号"), TdxColumnKind::Button);
-    code->OnButtonClick = [this](TdxTreeList *, TdxTreeListNode *, int) { Run(QStringLiteral("guide")); };
-    for (const char *caption : {"材料名称", "规格", "单位", "材料类别", "品牌"})
-        grid->addColumn(QString::fromUtf8(caption));
-    TdxTreeListColumn *depot = grid->addColumn(QStringLiteral("仓库号"), TdxColumnKind::Button);
-    depot->OnButtonClick = [this](TdxTreeList *, TdxTreeListNode *, int) {
-        GuardUi([&] {
-            if (m_status != shell::esNone)
-                PickFocusedLineDepot(Workspace(), LineGrid(), lscLibNo);
+    BuildStockLineGrid(
+        grid, LossLineColumns(), lscColumnCount, [this] { Run(QStringLiteral("guide")); },
+        [this] {
+            GuardUi([&] {
+                if (m_status != shell::esNone)
+                    PickFocusedLineDepot(Workspace(), LineGrid(), lscLibNo);
+            });
         });
-    };
-    grid->addColumn(QStringLiteral("数量"), TdxColumnKind::Currency);
-    grid->addColumn(QStringLiteral("单价"), TdxColumnKind::Currency);
-    grid->addColumn(QStringLiteral("金额"), TdxColumnKind::Currency)->setReadOnly(true);
-    grid->addColumn(QStringLiteral("备注"));
-    grid->addColumn(QStringLiteral("批次号"));
-    grid->addColumn(QStringLiteral("State"))->setVisible(false);
-    grid->OnCustomDrawCell = [](TdxTreeList *, TdxTreeListNode *node, int, TdxCellStyle &style) {
-        if (!node || style.selected)
-            return;
-        if (node->text(lscState) == QLatin1String("1") || node->text(lscResID) == QLatin1String("-1"))
-            style.background = QColor(255, 0, 0);
-        else if (node->index() % 2 == 1)
-            style.background = OddRowColor();
-    };
 }
 
 void TLossMatForm::BuildListColumns(TdxTreeList *grid)

@@ -9,6 +9,7 @@
 #include "platform/grid/TreeList.h"
 #include "shell/DocumentMan.h"
 #include "stock/transfer/LossTable.h"
+#include "stock/transfer/StockLineChecks.h"
 #include "toolkit/DocRoutines.h"
 
 #include <QSet>
@@ -20,14 +21,7 @@ using namespace senvara::toolkit;
 
 namespace senvara::transfer {
 
-namespace {
-double CellNumber(TdxTreeListNode *node, int column)
-{
-    bool ok = false;
-    const double v = node->text(column).trimmed().toDouble(&ok);
-    return ok ? v : 0;
-}
-} // namespace
+namespace {} // namespace
 
 void CheckBatchStockAfterPosting(TIntfDbOp &db, const QString &lineTable, const QString &docNoColumn,
                                  const QString &docNo, const QString &proNo, TdxTreeList *grid, int lineIdColumn,
@@ -71,7 +65,7 @@ std::unique_ptr<TIoDataTable> TLossMatMan::CreateLineTable() const
     return TIoTable::Create<TLossDetailTable>(DbOp());
 }
 
-const TDocLineColumns &TLossMatMan::LineColumns() const
+const TDocLineColumns &LossLineColumns()
 {
     static const TDocLineColumns columns = [] {
         TDocLineColumns c;
@@ -95,6 +89,11 @@ const TDocLineColumns &TLossMatMan::LineColumns() const
         return c;
     }();
     return columns;
+}
+
+const TDocLineColumns &TLossMatMan::LineColumns() const
+{
+    return LossLineColumns();
 }
 
 QList<TSearchField> TLossMatMan::SearchFields() const
@@ -123,44 +122,14 @@ void TLossMatMan::FillListRow(TdxTreeListNode *node, TIoObject *record)
     node->setRecord(h);
 }
 
-void TLossMatMan::FillLineRow(TdxTreeListNode *node, TIoObject *record)
+void TLossMatMan::FillLineRow(TdxTreeListNode *node, TIoObject *line)
 {
-    auto *l = qobject_cast<TLossDetail *>(record);
-    if (!node || !l)
-        return;
-    node->setValue(lscResID, l->ResID);
-    node->setValue(lscSeq, node->index() + 1);
-    if (materials::TResource *m = Workspace().FindMaterial(l->ResID)) {
-        node->setValue(lscResNo, m->ResNo);
-        node->setValue(lscName, m->Name);
-        node->setValue(lscSpec, m->Spec);
-        node->setValue(lscUnit, m->Unt);
-        node->setValue(lscResType, m->ResType);
-    }
-    node->setValue(lscQty, l->Quantity);
-    node->setValue(lscPrice, l->Price);
-    node->setValue(lscAmount, l->Quantity * l->Price);
-    node->setValue(lscLineID, l->ID);
-    node->setValue(lscBrand, l->Brand);
-    node->setValue(lscRemark, l->Remark);
-    node->setValue(lscLibNo, l->LibNo);
-    node->setValue(lscBatchNo, l->BatchNo);
-    node->setRecord(l);
+    FillStockLineRow(Workspace(), node, line, LineColumns());
 }
 
-void TLossMatMan::WriteLineRecord(TdxTreeListNode *node, TIoObject *record)
+void TLossMatMan::WriteLineRecord(TdxTreeListNode *node, TIoObject *line)
 {
-    auto *l = qobject_cast<TLossDetail *>(record);
-    if (!node || !l)
-        return;
-    l->ResID = node->text(lscResID).trimmed();
-    l->Quantity = CellNumber(node, lscQty);
-    l->Price = CellNumber(node, lscPrice);
-    l->Brand = node->text(lscBrand);
-    l->SEQ = int(CellNumber(node, lscSeq));
-    l->LibNo = node->text(lscLibNo).trimmed();
-    l->BatchNo = node->text(lscBatchNo).trimmed();
-    l->Remark = node->text(lscRemark);
+    WriteStockLineRecord(node, line, LineColumns());
 }
 
 void TLossMatMan::PrepareNewHeader(TIoObject *record)

@@ -27,6 +27,9 @@ enum TLossLineColumn : int {
     lscColumnCount = 16
 };
 
+// The positions as the core addresses them.
+const document::TDocLineColumns &LossLineColumns();
+
 // Document list columns.
 enum TLossListColumn : int { lslState = 0, lslNo = 1, lslName = 2, lslDate = 3, lslOrgNo = 4 };
 

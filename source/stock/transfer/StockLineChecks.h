@@ -3,9 +3,12 @@
 // check selects its lines, shows its "提示" and answers false.
 #include "document/DocModuleMan.h"
 
+#include <functional>
+
 namespace senvara::platform {
 class TdxTreeList;
-}
+class TdxTreeListNode;
+} // namespace senvara::platform
 
 namespace senvara::transfer {
 
@@ -15,5 +18,30 @@ bool CheckStockLines(platform::TdxTreeList *grid, const document::TDocLineColumn
 
 // Lines without a batch: "单据明细中批次编号不能为空！".
 bool CheckBatchesFilled(platform::TdxTreeList *grid, const document::TDocLineColumns &columns);
+
+} // namespace senvara::transfer
+
+namespace senvara::shell {
+class TDocumentMan;
+}
+namespace senvara::db {
+class TIoObject;
+}
+
+namespace senvara::transfer {
+
+// A stored line of the stock-out documents of this library (columns RESID, QUANTITY, PRICE, BRAND, SEQ, LIBNO,
+// BATCHNO, REMARK) shown in a grid row, with the material's number, name, specification, unit and category.
+void FillStockLineRow(shell::TDocumentMan &workspace, platform::TdxTreeListNode *node, db::TIoObject *line,
+                      const document::TDocLineColumns &columns);
+// The grid row copied into its line record (the document number is the core's).
+void WriteStockLineRecord(platform::TdxTreeListNode *node, db::TIoObject *line,
+                          const document::TDocLineColumns &columns);
+
+// The columns of a stock-out line grid at the positions the columns name (count in all): the material number
+// and depot with their buttons, quantity, price and amount as numbers, the identifiers and the state hidden;
+// odd rows in the band colour, marked rows (state "1", unknown material "-1") red.
+void BuildStockLineGrid(platform::TdxTreeList *grid, const document::TDocLineColumns &columns, int count,
+                        const std::function<void()> &onMaterialButton, const std::function<void()> &onDepotButton);
 
 } // namespace senvara::transfer
