@@ -248,6 +248,33 @@ TEST_P(TransferPair, ReceiptRightAndStandaloneInDocuments)
     EXPECT_LEDGER_CONSISTENT(env->Db());
 }
 
+// The maintenance rebuild: a pending in-document whose out-document is gone is removed, an out-document whose
+// in-document is missing gets it again (unconfirmed), booked documents are left alone, and no stock moves; a
+// generated in-document is never altered on its own.
+TEST_P(TransferPair, RebuildingInDocumentsKeepsTheLedger)
+{
+    const QString kept = env->NewTransfer(P2, L3, {{M1, L1, B1, 2, 4}});
+    const QString orphaned = env->NewTransfer(P2, L3, {{M1, L1, B1, 3, 4}});
+    const QString lost = env->NewTransfer(P2, L3, {{M1, L1, B1, 4, 4}});
+    const QString orphan = env->InOf(orphaned);
+    ASSERT_TRUE(env->Delete(env->Out(), orphaned, {platform::mrNo})); // the in-document stays behind
+    const QString lostIn = env->InOf(lost);
+    env->Db().ExecSQL(QStringLiteral("DELETE FROM tbAllocationDetail WHERE ALLOCATIONNO=?"), {lostIn});
+    env->Db().ExecSQL(QStringLiteral("DELETE FROM tbAllocation WHERE ALLOCATIONNO=?"), {lostIn});
+    env->Open(P2);
+    ASSERT_TRUE(env->Answer(env->InOf(kept), TReceiveAnswer::Accept));
+    EXPECT_FALSE(env->Alter(env->In(), env->InOf(kept), {{M1, L3, QString(), 1, 4}}));
+    EXPECT_TRUE(env->Messages().HasText(QStringLiteral("不允许单独修改调入单，请回调出单修改！")));
+    env->Open(P1);
+    ASSERT_TRUE(env->Out().RebuildInDocuments());
+    EXPECT_FALSE(env->Value(QStringLiteral("SELECT 1 FROM tbAllocation WHERE ALLOCATIONNO=?"), {orphan}).isValid());
+    EXPECT_FALSE(env->InOf(lost).isEmpty());
+    EXPECT_EQ(Receipt(env->InOf(kept)), 1);
+    EXPECT_DOUBLE_EQ(env->DepotQty(L3, M1), 2);
+    EXPECT_DOUBLE_EQ(env->BatchQty(P1, L1, M1, B1), 9);
+    EXPECT_LEDGER_CONSISTENT(env->Db());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, TransferPair, testenv::AllBackends(), testenv::BackendName);
 
 } // namespace
