@@ -795,7 +795,7 @@ bool TDocModuleMan::AuditDocument()
     rec.OnConfirm = [this, header](const TRecAuditRec &outcome) {
         const int status = outcome.Returned ? 3 : (outcome.Complete ? 2 : 1);
         header->SetValue(kAuditStatus, status);
-        if (!header->Save())
+        if (!header->Save() || !AuditStatusSaved(header))
             return false;
         if (!outcome.NextUser.isEmpty()) {
             shell::TStepInfo step;
@@ -832,7 +832,7 @@ bool TDocModuleMan::UnauditDocument()
     try {
         db->BeginTrans();
         header->SetValue(kAuditStatus, 0);
-        if (!header->Save() || db->TransactionFailed())
+        if (!header->Save() || !AuditStatusSaved(header) || db->TransactionFailed())
             RaiseError(QStringLiteral("保存数据失败！"));
         // un-audit moves no stock: the stored lines stay posted
         Workspace().ResetAuditInfo(DocNoOf(header));

@@ -1,0 +1,21 @@
+#include "stock/direct/DirectModule.h"
+
+#include "shell/WorkspaceModule.h"
+#include "stock/direct/DirectInOutForm.h"
+#include "stock/direct/DirectInOutMan.h"
+#include "stock/direct/DirectPair.h"
+
+namespace senvara::direct {
+
+using namespace senvara::shell;
+
+void RegisterModule()
+{
+    RegisterPairKinds();
+    RegisterWorkspaceManager(TManagerId::DirectInOut,
+                             [](TDocumentMan &ws) { return std::make_unique<TDirectInOutMan>(ws); });
+    RegisterModuleForm(QStringLiteral("TDirectInOutForm"),
+                       [](TDocumentMan &) { return std::make_unique<TDirectInOutForm>(); });
+}
+
+} // namespace senvara::direct
