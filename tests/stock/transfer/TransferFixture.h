@@ -83,11 +83,16 @@ public:
     QString InOf(const QString &outNo);
     bool LastMessageIs(const QString &text);
 
-private:
+    // Binds a manager to grids of the test (the managers of this library are bound by Open).
     void Bind(senvara::document::TDocModuleMan &man);
-    void FillLines(senvara::document::TDocModuleMan &man, const QList<Line> &lines, bool keepIds);
+    // A new document of the manager: fill writes the header fields (the number is written already); its number,
+    // "" when the save failed.
     QString SaveNew(senvara::document::TDocModuleMan &man, const std::function<void(senvara::db::TIoObject *)> &fill,
                     const QList<Line> &lines);
+    QString AppDir() const { return m_dir.path(); }
+
+private:
+    void FillLines(senvara::document::TDocModuleMan &man, const QList<Line> &lines, bool keepIds);
 
     senvara::platform::TScriptedPresenterScope m_messages;
     testenv::TestDatabase m_db;
