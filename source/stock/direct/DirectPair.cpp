@@ -93,6 +93,15 @@ void DeletePairRows(TIntfDbOp &db, const QString &inOutNo)
             RaiseError(QStringLiteral("删除直进直出配对单据失败！"));
 }
 
+// The pair's tables exist before the pair is read or written (made on first use, as their modules make them).
+void EnsurePairTables(TIntfDbOp &db)
+{
+    TIoTable::Create<stockin::TInLibTable>(&db)->EnsureSchema();
+    TIoTable::Create<stockin::TInLibDetailTable>(&db)->EnsureSchema();
+    TIoTable::Create<out::TOutLibTable>(&db)->EnsureSchema();
+    TIoTable::Create<out::TOutLibDetailTable>(&db)->EnsureSchema();
+}
+
 QString Fit(const QString &text, int width)
 {
     return width > 0 ? text.left(width) : text;
@@ -108,6 +117,7 @@ void RegisterPairKinds()
 
 void RemovePair(TIntfDbOp &db, const QString &inOutNo, const QString &opUser)
 {
+    EnsurePairTables(db);
     PostPair(db, inOutNo, -1, opUser, QStringLiteral("删除"));
     DeletePairRows(db, inOutNo);
 }
@@ -222,6 +232,7 @@ void WritePair(TIntfDbOp &db, const QString &inOutNo, const QString &batchNo, co
 
 bool SetPairAuditStatus(TIntfDbOp &db, const QString &inOutNo, int status)
 {
+    EnsurePairTables(db);
     return db.ExecSQL(QStringLiteral("UPDATE tbInLib SET AUDITSTATUS=? WHERE KIND=1 AND DIRECTINOUTNO=?"),
                       {status, inOutNo}) &&
            db.ExecSQL(QStringLiteral("UPDATE tbOutLib SET AUDITSTATUS=? WHERE KIND=1 AND DIRECTINOUTNO=?"),
@@ -230,6 +241,7 @@ bool SetPairAuditStatus(TIntfDbOp &db, const QString &inOutNo, int status)
 
 TPairPresence FindPair(TIntfDbOp &db, const QString &inOutNo)
 {
+    EnsurePairTables(db);
     TPairPresence p;
     for (bool in : {true, false}) {
         auto ds = db.OpenQuery(in ? QStringLiteral("SELECT 1 FROM tbInLib WHERE KIND=1 AND DIRECTINOUTNO=?")

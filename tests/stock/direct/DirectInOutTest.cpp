@@ -65,10 +65,12 @@ TEST_P(DirectInOut, SavingWritesThePair)
 {
     const QString no = NewDoc({{M1, L1, QString(), 10, 2.5}, {M2, L2, QString(), 4, 3}});
     ASSERT_TRUE(no.startsWith(QStringLiteral("A1ZJZC"))) << no.toStdString();
-    EXPECT_EQ(env->Value(QStringLiteral("SELECT INLIBNAME FROM tbInLib WHERE INLIBNO=?"), {no + QStringLiteral("_IN")})
+    EXPECT_EQ(env->Value(QStringLiteral("SELECT INLIBNAME FROM tbInLib WHERE INLIBNO=?"),
+                         {QString(no + QStringLiteral("_IN"))})
                   .toString(),
               QStringLiteral("钢筋直进直出_直进单"));
-    EXPECT_EQ(env->Value(QStringLiteral("SELECT RECNAME FROM tbOutLib WHERE OUTLIBNO=?"), {no + QStringLiteral("_OUT")})
+    EXPECT_EQ(env->Value(QStringLiteral("SELECT RECNAME FROM tbOutLib WHERE OUTLIBNO=?"),
+                         {QString(no + QStringLiteral("_OUT"))})
                   .toString(),
               QStringLiteral("钢筋直进直出_直出单"));
     EXPECT_DOUBLE_EQ(
@@ -76,10 +78,10 @@ TEST_P(DirectInOut, SavingWritesThePair)
     EXPECT_EQ(env->Value(QStringLiteral("SELECT LIBNO FROM tbOutLib WHERE DIRECTINOUTNO=?"), {no}).toString(), L2);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbInLib WHERE KIND=1 AND DIRECTINOUTNO=?"), {no}), 1);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbStockRunAccount WHERE RECNO=? AND RECKIND='入库'"),
-                    {no + QStringLiteral("_IN")}),
+                    {QString(no + QStringLiteral("_IN"))}),
               2);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbStockRunAccount WHERE RECNO=? AND RECKIND='领料'"),
-                    {no + QStringLiteral("_OUT")}),
+                    {QString(no + QStringLiteral("_OUT"))}),
               2);
     EXPECT_DOUBLE_EQ(env->DepotQty(L1, M1), 0);
     EXPECT_LEDGER_CONSISTENT(env->Db());
@@ -87,15 +89,16 @@ TEST_P(DirectInOut, SavingWritesThePair)
         env->Value(QStringLiteral("SELECT BATCHNO FROM tbInLib WHERE DIRECTINOUTNO=?"), {no}).toString();
 
     ASSERT_TRUE(env->Alter(*man, no, {{M1, L1, QString(), 6, 2.5}}));
-    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbInLibDetail WHERE INLIBNO=?"), {no + QStringLiteral("_IN")}),
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbInLibDetail WHERE INLIBNO=?"),
+                    {QString(no + QStringLiteral("_IN"))}),
               1);
-    EXPECT_EQ(
-        Count(QStringLiteral("SELECT COUNT(*) FROM tbOutLibDetail WHERE OUTLIBNO=?"), {no + QStringLiteral("_OUT")}),
-        1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbOutLibDetail WHERE OUTLIBNO=?"),
+                    {QString(no + QStringLiteral("_OUT"))}),
+              1);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbDirectInOutDetail WHERE INOUTNO=?"), {no}), 1);
     EXPECT_NE(env->Value(QStringLiteral("SELECT BATCHNO FROM tbInLib WHERE DIRECTINOUTNO=?"), {no}).toString(), batch);
     EXPECT_DOUBLE_EQ(env->Value(QStringLiteral("SELECT SUM(QUANTITY) FROM tbProStockRunAccount WHERE RECNO=?"),
-                                {no + QStringLiteral("_IN")})
+                                {QString(no + QStringLiteral("_IN"))})
                          .toDouble(),
                      6);
     EXPECT_DOUBLE_EQ(env->DepotQty(L1, M1), 0);
@@ -126,14 +129,14 @@ TEST_P(DirectInOut, ApprovalAndDeletionFollowThePair)
 
     ASSERT_TRUE(env->Delete(*man, no));
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbInLib WHERE DIRECTINOUTNO=?"), {no}), 0);
-    EXPECT_EQ(
-        Count(QStringLiteral("SELECT COUNT(*) FROM tbOutLibDetail WHERE OUTLIBNO=?"), {no + QStringLiteral("_OUT")}),
-        0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbOutLibDetail WHERE OUTLIBNO=?"),
+                    {QString(no + QStringLiteral("_OUT"))}),
+              0);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbDirectInOutDetail WHERE INOUTNO=?"), {no}), 0);
     EXPECT_FALSE(env->Value(QStringLiteral("SELECT 1 FROM TBRECNO WHERE RECNO=?"), {no}).isValid());
     EXPECT_DOUBLE_EQ(env->Value(QStringLiteral("SELECT COALESCE(SUM(QUANTITY),0) FROM tbProStockRunAccount WHERE "
                                                "RECNO=?"),
-                                {no + QStringLiteral("_IN")})
+                                {QString(no + QStringLiteral("_IN"))})
                          .toDouble(),
                      0);
 }
