@@ -10,6 +10,8 @@
 #include "shell/MainForm.h"
 #include "shell/ServiceManager.h"
 #include "shell/SingleInstance.h"
+#include "stock/count/CountModule.h"
+#include "stock/info/StockInfoModule.h"
 #include "stock/ledger/LedgerModule.h"
 #include "stock/transfer/TransferModule.h"
 #include "util/PathUtils.h"
@@ -38,6 +40,8 @@ static void RegisterModules()
     senvara::flow::RegisterModule();
     senvara::reports::RegisterModule();
     senvara::ledger::RegisterModule();
+    senvara::stockinfo::RegisterModule();
+    senvara::count::RegisterModule();
     senvara::transfer::RegisterModule();
 }
 

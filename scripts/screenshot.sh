@@ -7,6 +7,7 @@
 #   main.png         the main window at 1366x768      main-narrow.png  its page 系统设置 at 960x720
 #   depots.png       仓库管理                          users.png        系统用户管理
 #   roles.png        用户角色管理                      log.png          系统日志
+#   matman.png       材料管理                          thmatman.png     材料替换关系建立
 #   shortcuts.png    快捷键设置                        supplier-repair.png, finance-repair.png  the repair tools
 # Needs: xvfb, openbox, imagemagick (import), x11-utils, python3, fonts-wqy-microhei.
 set -euo pipefail
@@ -119,6 +120,46 @@ PY
   printf '[INFO]\nCOUNT=3\n[1]\nModName=预算计划\nAddRec=F2\nModifyRec=F3\nSaveRec=Ctrl+S\nCancelRec=Esc\nPrint4=Ctrl+P\nPrint3=Shift+P\nAddRes=Ins\nDelRes=Ctrl+Del\nResDirect=F8\nLoadExcel=Alt+I\nExportExcel=Alt+E\nSearchRec=Ctrl+F\n[2]\nModName=材料入库\nAddRec=F2\nSaveRec=Ctrl+S\nPayRec=F6\nLoadPurchasePlan=Alt+P\n[3]\nModName=领料出库\nAddRec=F2\nSaveRec=Ctrl+S\n' >"$APPDIR/Conf/KeyInfo.INI"
 }
 
+# Demo materials: a category tree with materials (one disabled), and tender materials mapped onto them.
+seedmat() {
+  python3 - "$APPDIR/Data/ResourceDB.db" <<'PY'
+import sqlite3, sys, uuid
+db = sqlite3.connect(sys.argv[1])
+def nid():
+    return uuid.uuid4().hex[-16:].upper()
+cats = {}
+for seq, (no, name, parent) in enumerate([("0001", "钢材", None), ("00010001", "钢筋", "0001"), ("00010002", "型钢", "0001"),
+                                          ("0002", "水泥及制品", None), ("0003", "砂石料", None), ("0004", "周转材料", None)]):
+    cats[no] = nid()
+    db.execute("INSERT INTO tbResIndex (ID, PARENTID, SEQ, NODEID, NODENAME) VALUES (?,?,?,?,?)",
+               (cats[no], cats[parent] if parent else "-1", seq, no, name))
+for seq, (cat, no, name, spec, unit, price, remark, disable) in enumerate([
+        ("0001", "GC-001", "热轧光圆钢筋", "HPB300 Φ8", "吨", 3980, "", 0),
+        ("0001", "GC-002", "热轧带肋钢筋", "HRB400 Φ12", "吨", 4120.5, "国标", 0),
+        ("0001", "GC-003", "热轧带肋钢筋", "HRB400 Φ16", "吨", 4080, "", 0),
+        ("0001", "GC-004", "热轧带肋钢筋", "HRB400 Φ25", "吨", 4050, "", 1),
+        ("0001", "GC-005", "镀锌钢管", "DN50", "米", 38.5, "", 0),
+        ("00010002", "XG-001", "工字钢", "I20a", "吨", 4300, "", 0),
+        ("0002", "SN-001", "普通硅酸盐水泥", "P.O 42.5", "吨", 460, "散装", 0),
+        ("0003", "SS-001", "中砂", "", "方", 95, "", 0)]):
+    db.execute("INSERT INTO tbResource (ID, PID, RESINDEXID, SEQ, RESNO, NAME, SPEC, UNT, PRICE, RESTYPE, DISABLE, MARK, REMARK, BSKKIND) "
+               "VALUES (?,?,?,?,?,?,?,?,?,?,?,1,?,0)", (nid(), "-1", cats[cat], seq, no, name, spec, unit, price,
+               {"0001": "钢材", "00010002": "型钢", "0002": "水泥及制品", "0003": "砂石料"}[cat], disable, remark))
+db.execute("CREATE TABLE tbTHResIndex (ID varchar(16) NOT NULL, PARENTID varchar(16), SEQ INTEGER, NODEID varchar(50), NODENAME varchar(100), DZFLAG INTEGER)")
+db.execute("CREATE TABLE tbTHResource (ID varchar(16) NOT NULL, PID varchar(16), RESINDEXID varchar(16), SEQ INTEGER, RESNO varchar(50), NAME varchar(255), SPEC varchar(255), UNT varchar(50), PRICE REAL, KIND INTEGER, RESTYPE varchar(50), RESUSAGE BLOB, SUPPLIERSTREAM BLOB, DISABLE INTEGER, MARK INTEGER, REMARK varchar(200), PICTURE varchar(500), BSKKIND INTEGER, BZRESID varchar(16), COEFF REAL, RESTYPEPY varchar(50), NAMEPY varchar(50), DZFLAG INTEGER)")
+tcat = nid()
+db.execute("INSERT INTO tbTHResIndex (ID, PARENTID, SEQ, NODEID, NODENAME) VALUES (?,?,?,?,?)", (tcat, "-1", 0, "0001", "城南安置房标书"))
+db.execute("INSERT INTO tbTHResIndex (ID, PARENTID, SEQ, NODEID, NODENAME) VALUES (?,?,?,?,?)", (nid(), "-1", 1, "0002", "办公楼清单"))
+std = {r[0]: r[1] for r in db.execute("SELECT RESNO, ID FROM tbResource")}
+for seq, (no, name, spec, unit, stdno, coeff) in enumerate([
+        ("T-01", "钢筋 HRB400", "Φ12", "kg", "GC-002", 0.001), ("T-02", "钢筋 HRB400", "Φ16", "kg", "GC-003", 0.001),
+        ("T-03", "圆钢", "Φ8", "t", "GC-001", 1), ("T-04", "水泥", "42.5级", "kg", "SN-001", 0.001),
+        ("T-05", "黄砂", "中粗", "m3", "SS-001", 1), ("T-06", "焊接钢管", "DN50", "m", None, 0)]):
+    db.execute("INSERT INTO tbTHResource (ID, PID, RESINDEXID, SEQ, RESNO, NAME, SPEC, UNT, RESTYPE, DISABLE, MARK, BZRESID, COEFF) VALUES (?,?,?,?,?,?,?,?,?,0,1,?,?)",
+               (nid(), "-1", tcat, seq, no, name, spec, unit, "城南安置房标书", std.get(stdno, "") if stdno else "", coeff))
+db.commit()
+PY
+}
 start_display 1366x768
 shoot main.png "page:系统设置" "澄翊建设施工材料管理系统"
 seed
@@ -126,6 +167,9 @@ shoot depots.png ShowDepotForm "仓库管理"
 shoot users.png ShowSysUserForm "系统用户管理"
 shoot roles.png ShowRightsForm "用户角色管理"
 shoot log.png ShowLogForm "系统日志"
+seedmat
+shoot matman.png ShowMatManForm "材料管理"
+shoot thmatman.png ShowTHMatManForm "材料替换关系建立"
 shoot shortcuts.png ShowShortCuts "快捷键设置"
 shoot supplier-repair.png ShowSuppDataTool "供应商数据处理"
 shoot finance-repair.png ShowFinanceDataTool "财务数据处理"

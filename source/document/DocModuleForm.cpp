@@ -557,8 +557,9 @@ void TDocModuleForm::BeforeDocumentChange(TdxTreeListNode *oldNode, TdxTreeListN
         return;
     if (m_status != shell::esNone && oldNode) {
         if (AskBox(QStringLiteral("数据正在编辑中，是否保存？")) == mrYes) {
+            // back to the document being edited, without reloading it over the edit
             m_reverting = true;
-            m_docGrid->setFocusedNode(oldNode);
+            m_man->FocusDocumentRow(oldNode);
             m_reverting = false;
             SaveDocument();
             Abort();

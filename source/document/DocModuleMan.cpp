@@ -125,7 +125,7 @@ bool TDocModuleMan::OpenDocumentTable()
     m_headerTable = CreateHeaderTable();
     QString where;
     QVariantList params;
-    if (Project()) {
+    if (Project() && ProjectBound()) {
         where = QStringLiteral("PRONO=?");
         params << ProjectNo();
     }
@@ -145,7 +145,7 @@ bool TDocModuleMan::OpenDetailTable()
     if (!DbOp())
         return false;
     m_lineTable = CreateLineTable();
-    if (!Project())
+    if (!Project() || !ProjectBound())
         return m_lineTable->Open(QStringLiteral("1=1 ORDER BY SEQ"));
     return m_lineTable->Open(m_row->DocNoColumn() + QStringLiteral(" IN (SELECT ") + m_row->DocNoColumn() +
                                  QStringLiteral(" FROM ") + m_row->HeaderTable() +
@@ -170,9 +170,9 @@ bool TDocModuleMan::NewDocumentNumber(QString &number)
     TIntfDbOp *db = DbOp();
     if (!db)
         return false;
-    const QString stem = (Project() ? Project()->RecNo : QString()) + QString::fromLatin1(m_row->prefixBefore) +
-                         Workspace().GetNumberPrefix(m_row->prefixKind) + QString::fromLatin1(m_row->prefixAfter) +
-                         GetServerDateStamp(db);
+    const QString stem = (Project() && ProjectBound() ? Project()->RecNo : QString()) +
+                         QString::fromLatin1(m_row->prefixBefore) + Workspace().GetNumberPrefix(m_row->prefixKind) +
+                         QString::fromLatin1(m_row->prefixAfter) + GetServerDateStamp(db);
     QString candidate = stem + QStringLiteral("001");
     if (!Workspace().ReserveNumber(candidate))
         return false;
@@ -292,8 +292,12 @@ void TDocModuleMan::BindDetailGrid(TdxTreeList *grid)
 TSqlFilter TDocModuleMan::ListCondition() const
 {
     TSqlFilter f;
-    f.Sql = QStringLiteral(" PRONO=?");
-    f.Params << ProjectNo();
+    if (ProjectBound()) {
+        f.Sql = QStringLiteral(" PRONO=?");
+        f.Params << ProjectNo();
+    } else {
+        f.Sql = QStringLiteral(" 1=1");
+    }
     if (m_row->kindColumn[0] && m_row->kind) {
         f.Sql += QStringLiteral(" AND ") + QString::fromLatin1(m_row->kindColumn) + QStringLiteral("=?");
         f.Params << m_row->kind;
@@ -369,6 +373,16 @@ QString TDocModuleMan::FocusedDocNo() const
 {
     TIoObject *h = FocusedHeader();
     return h ? DocNoOf(h) : QString();
+}
+
+void TDocModuleMan::FocusDocumentRow(TdxTreeListNode *node)
+{
+    if (!m_docGrid)
+        return;
+    const bool loading = m_loading;
+    m_loading = true;
+    m_docGrid->setFocusedNode(node);
+    m_loading = loading;
 }
 
 void TDocModuleMan::DocumentNodeChanged(TdxTreeListNode *oldNode, TdxTreeListNode *newNode)
@@ -850,7 +864,7 @@ bool TDocModuleMan::UnauditDocument()
     return true;
 }
 
-void TDocModuleMan::ReverseAndDeleteLines(const QString &docNo)
+void TDocModuleMan::ReverseAndDeleteLines(const QString &docNo, const QString &proNo)
 {
     TIntfDbOp &db = *DbOp();
     const QList<TDocLineState> stored = ReadStoredLines(db, *m_row, docNo);
@@ -860,7 +874,7 @@ void TDocModuleMan::ReverseAndDeleteLines(const QString &docNo)
             shell::TDocumentMan &ws;
             ~EndStock() { ws.EndStockUpdate(); }
         } endStock{Workspace()};
-        TDocPostingTarget target{ProjectNo(), docNo, QDateTime(), QStringLiteral("删除")};
+        TDocPostingTarget target{proNo, docNo, QDateTime(), QStringLiteral("删除")};
         for (const TDocLineState &s : stored) {
             TDocChange c;
             c.HasOld = true;
@@ -890,7 +904,7 @@ bool TDocModuleMan::DeleteDocument()
     try {
         db->BeginTrans();
         WriteLog(QStringLiteral("删除单据"), docNo);
-        ReverseAndDeleteLines(docNo);
+        ReverseAndDeleteLines(docNo, proNo);
         DeleteExtras(docNo);
         ReleaseNumber(docNo);
         if (!db->ExecSQL(QStringLiteral("DELETE FROM ") + m_row->HeaderTable() + QStringLiteral(" WHERE ID=?"),
@@ -922,7 +936,6 @@ bool TDocModuleMan::DeleteDocument()
             if (OnClear)
                 OnClear();
         }
-        (void)proNo;
     } else {
         ResyncTablesAfterFailure();
     }

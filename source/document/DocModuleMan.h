@@ -93,6 +93,9 @@ public:
     // The one held-rights test on the logged-in user's rights text.
     bool HoldsRight(const QString &code) const;
     QString ProjectNo() const;
+    // False for a module whose documents each name their own project (counts, opening stock): its tables and
+    // list hold the documents of every project, and its numbers carry no project prefix.
+    virtual bool ProjectBound() const { return true; }
 
     // ---- tables ----
     // New table objects of the module's header and line tables on the database operation (not opened).
@@ -149,6 +152,8 @@ public:
     virtual void FillListRow(platform::TdxTreeListNode *node, db::TIoObject *header) = 0;
     db::TIoObject *FocusedHeader() const;
     QString FocusedDocNo() const;
+    // Focuses a list row without showing its document (the edit on screen stays as it is).
+    void FocusDocumentRow(platform::TdxTreeListNode *node);
     // Shows the focused document (the node-change handler of the list).
     void DocumentNodeChanged(platform::TdxTreeListNode *oldNode, platform::TdxTreeListNode *newNode);
     bool LocatePendingDocument();
@@ -256,7 +261,7 @@ protected:
 private:
     bool RunSave(db::TIoObject *header, shell::TEditStatus mode);
     void MoveListRowToTop(db::TIoObject *header);
-    void ReverseAndDeleteLines(const QString &docNo);
+    void ReverseAndDeleteLines(const QString &docNo, const QString &proNo);
     void ResyncTablesAfterFailure();
     platform::TdxTreeListNode *NodeOfHeader(const db::TIoObject *header) const;
 

@@ -80,6 +80,21 @@ const QList<TDocModuleRow> &DocumentModules()
          "tbDirectInOut", "tbDirectInOutDetail", "", "INOUTNO", "INLIBDATE", "",
          9, "", "", "11100", "", In, P::None, B::PerDocument, 3, "310", 811, 812, TDocumentKind::DirectInOut,
          "直进直出单", "3192", false},
+        {TDocModule::StockCount, "stock-count", "材料盘点单", "库存盘点", "材料盘点单", "TStockCountMan",
+         "TStockCountForm", TManagerId::StockCount, TFormId::StockCountForm, 0, false,
+         "tbCheck", "tbCheckDetail", "tbCheckShare", "CHECKNO", "BEGINDATE", "",
+         0, "PD", "", "11700", "盘点", In, P::None, B::PerLine, 0, "370", 91, 92, kNoOpenKind,
+         "盘点单", "", false},
+        {TDocModule::OpeningRegistration, "opening-registration", "材料期初登记", "材料期初登记", "材料期初登记",
+         "TMatRegisterMan", "TMatRegisterForm", TManagerId::MatRegister, TFormId::MatRegisterForm, 0, false,
+         "tbMatReg", "tbMatRegDetail", "", "RECNO", "REGDATE", "",
+         0, "CLCQDJ", "", "", "材料期初登记", In, P::AtSave, B::PerDocument, 0, "MatReg250", 126, 0, kNoOpenKind,
+         "期初库存", "", false},
+        {TDocModule::OpeningEntry, "opening-entry", "期初库存", "期初库存", "", "TStockCountMan",
+         "TInitStockForm", TManagerId::StockCount, TFormId::InitStockForm, 0, false,
+         "tbInitStock", "tbInitStockDetail", "", "RECNO", "REGDATE", "",
+         0, "QCKC", "", "", "材料登记", In, P::AtSave, B::PerLine, 0, "", 0, 0, kNoOpenKind,
+         "期初库存", "", false},
     };
     // clang-format on
     return rows;

@@ -24,8 +24,14 @@ enum class TDocModule : int {
     TransferOut,         // 调拨出库单
     TransferIn,          // 调拨入库单
     Loss,                // 损耗单
-    DirectInOut          // 直进直出单
+    DirectInOut,         // 直进直出单
+    StockCount,          // 材料盘点单 (counts of every project; differences spread over batches)
+    OpeningRegistration, // 材料期初登记
+    OpeningEntry         // 期初库存 (opening stock on the default batch)
 };
+
+// The OpenDocument kind of modules that the workspace does not open by kind.
+inline constexpr shell::TDocumentKind kNoOpenKind = shell::TDocumentKind(-1);
 
 // How a module's stock postings run.
 enum class TDocPosting : int {

@@ -19,7 +19,8 @@ TEST(DocModules, EveryRowMatchesTheWorkspaceTables)
         const QString key = QString::fromLatin1(row.key);
         EXPECT_FALSE(keys.contains(key)) << row.key;
         keys.insert(key);
-        EXPECT_FALSE(approvals.contains(row.ApprovalId())) << row.key;
+        // modules without approval have no approval module
+        EXPECT_FALSE(!row.ApprovalId().isEmpty() && approvals.contains(row.ApprovalId())) << row.key;
         approvals.insert(row.ApprovalId());
         EXPECT_EQ(&DocModuleRow(row.module), &row);
         EXPECT_EQ(FindDocModule(key), &row);
@@ -47,7 +48,7 @@ TEST(DocModules, EveryRowMatchesTheWorkspaceTables)
                 titleFound = true;
                 EXPECT_EQ(t.formSlot, row.formSlot) << row.key;
             }
-        EXPECT_TRUE(titleFound) << row.key;
+        EXPECT_TRUE(titleFound || !row.tabTitle[0]) << row.key; // a form no tab shows has no title
 
         bool kindFound = false;
         for (const TDocumentKindRow &k : WorkspaceDocumentKinds())
@@ -56,9 +57,9 @@ TEST(DocModules, EveryRowMatchesTheWorkspaceTables)
                 EXPECT_EQ(k.formSlot, row.formSlot) << row.key;
                 EXPECT_EQ(k.managerSlot, row.managerSlot) << row.key;
             }
-        EXPECT_TRUE(kindFound) << row.key;
+        EXPECT_TRUE(kindFound || row.openKind == kNoOpenKind) << row.key;
     }
-    EXPECT_EQ(DocumentModules().size(), 12);
+    EXPECT_EQ(DocumentModules().size(), 15);
     EXPECT_EQ(DocModuleRow(TDocModule::StockIn).AuditTitle(), QStringLiteral("送审【材料入库单】"));
 }
 

@@ -47,8 +47,10 @@ QList<TRows> Snapshot(TIntfDbOp &db)
     for (const TLedgerView &v : Views()) {
         TRows rows;
         const QStringList keys = v.keyColumns.split(QLatin1Char(','));
-        auto ds = db.OpenQuery(QStringLiteral("SELECT ") + v.keyColumns + QStringLiteral(",SUM(") + v.quantity +
-                               QStringLiteral(") FROM ") + v.table + QStringLiteral(" GROUP BY ") + v.keyColumns);
+        auto ds =
+            db.OpenQuery(QStringLiteral("SELECT ") + v.keyColumns + QStringLiteral(",SUM(") + v.quantity +
+                             QStringLiteral(") AS QTY FROM ") + v.table + QStringLiteral(" GROUP BY ") + v.keyColumns,
+                         {}, {{QStringLiteral("QTY"), senvara::platform::TFieldType::Float}});
         if (!ds)
             throw EDatabaseError(QStringLiteral("cannot read ") + v.table);
         for (ds->First(); !ds->Eof(); ds->Next()) {

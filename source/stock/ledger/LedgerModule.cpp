@@ -4,6 +4,7 @@
 #include "shell/DocumentMan.h"
 #include "shell/WorkspaceModule.h"
 #include "stock/ledger/LedgerTables.h"
+#include "stock/ledger/PriceInfoForms.h"
 #include "stock/ledger/StockCountMan.h"
 
 namespace senvara::ledger {

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QTime>
+#include <type_traits>
 
 namespace senvara::ledger {
 
@@ -67,6 +68,33 @@ void TProStockRunAccountTable::DefineIndexes(TIoIndexInfoArray &indexes) const
             << TIoIndexInfo{QStringLiteral("IX_tbProStockRunAccount_PRO"),
                             {QStringLiteral("PRONO"), QStringLiteral("RESID")},
                             false};
+}
+
+namespace {
+
+template <class T>
+void AddIndexes(QList<TLedgerIndex> &out)
+{
+    const auto table = TIoTable::Create<T>(nullptr);
+    TIoIndexInfoArray indexes;
+    table->DefineIndexes(indexes);
+    if constexpr (std::is_base_of_v<TKeyedStockTable, T>)
+        indexes << TIoIndexInfo{table->KeyIndexName(), table->KeyColumns(), true};
+    for (const TIoIndexInfo &ix : std::as_const(indexes))
+        out << TLedgerIndex{table->GetTableName(), ix};
+}
+
+} // namespace
+
+QList<TLedgerIndex> LedgerIndexes()
+{
+    QList<TLedgerIndex> out;
+    AddIndexes<TStockTable>(out);
+    AddIndexes<TProStockTable>(out);
+    AddIndexes<TBatchStockTable>(out);
+    AddIndexes<TStockRunAccountTable>(out);
+    AddIndexes<TProStockRunAccountTable>(out);
+    return out;
 }
 
 void EnsureLedgerSchema(TIntfDbOp &db)

@@ -7,6 +7,7 @@
 #include "DB/Engine/IoTable.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -152,6 +153,13 @@ public:
     const QMetaObject *RecordClass() const override { return &TProStockRunAccount::staticMetaObject; }
     void DefineIndexes(db::TIoIndexInfoArray &indexes) const override;
 };
+
+// Every index of the five tables (their unique keys included), with its table.
+struct TLedgerIndex {
+    QString Table;
+    db::TIoIndexInfo Index;
+};
+QList<TLedgerIndex> LedgerIndexes();
 
 // Makes the five tables, their columns and indexes on this database (once per run of the operation).
 void EnsureLedgerSchema(db::TIntfDbOp &db);

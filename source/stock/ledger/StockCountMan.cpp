@@ -1,8 +1,10 @@
 #include "stock/ledger/StockCountMan.h"
 
 #include "DB/Engine/IntfDbOp.h"
+#include "basedata/organisation/OrganisationTables.h"
 #include "platform/core/MessageBoxes.h"
 #include "shell/DocumentMan.h"
+#include "stock/ledger/PriceInfoForms.h"
 #include "stock/ledger/StockPickers.h"
 #include "stock/ledger/StockPosting.h"
 #include "stock/ledger/StockRebuild.h"
@@ -14,9 +16,18 @@ namespace senvara::ledger {
 
 using namespace senvara::shell;
 
-TStockCountMan::TStockCountMan(TDocumentMan &workspace) : TWorkspaceManager(workspace) {}
+TStockCountMan::TStockCountMan(TDocumentMan &workspace) : TWorkspaceManager(workspace)
+{
+    SetPaneUserRights([&workspace] {
+        const organisation::TSysUser *user = workspace.LoggedInUser();
+        return user ? user->Permission : QString();
+    });
+}
 
-TStockCountMan::~TStockCountMan() = default;
+TStockCountMan::~TStockCountMan()
+{
+    SetPaneUserRights({});
+}
 
 db::TIntfDbOp *TStockCountMan::DbOp() const
 {
@@ -114,13 +125,9 @@ bool TStockCountMan::RebuildProjectStock(const QString &proNo)
 
 void TStockCountMan::ConvertInLibToBatchStock()
 {
-    db::TIntfDbOp *db = DbOp();
-    if (!db)
-        return;
-    QString error;
-    const bool ok = ledger::ConvertInLibToBatchStock(
-        *db, [this](const QString &text, bool visible) { ShowProgress(text, visible); }, &error);
-    Report(ok, error, QString());
+    // Guarded by a right and a question, one transaction and a log row; it tells the user the outcome itself.
+    ledger::ConvertInLibToBatchStock(Workspace(),
+                                     [this](const QString &text, bool visible) { ShowProgress(text, visible); });
 }
 
 void TStockCountMan::SetProgressCallback(std::function<void(const QString &text, bool visible)> callback)

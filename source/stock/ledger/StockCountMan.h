@@ -3,6 +3,7 @@
 // workspace, the recalculation and rebuilds with their progress texts, and the stock pickers.
 #include "shell/ModuleInterfaces.h"
 #include "shell/WorkspaceModule.h"
+#include "stock/ledger/CountLines.h"
 #include "stock/ledger/StockRecalc.h"
 
 #include <QHash>
@@ -48,10 +49,14 @@ public:
     // Calls the progress callback, then lets the window repaint (user input waits until the work is over).
     void ShowProgress(const QString &text, bool visible);
 
+    // The count form's line grid and the lines removed from it.
+    TCountLines &CountLines() { return m_countLines; }
+
 private:
     bool Report(bool ok, const QString &error, const QString &success);
 
     TProgressCallback m_progress;
+    TCountLines m_countLines;
 };
 
 } // namespace senvara::ledger

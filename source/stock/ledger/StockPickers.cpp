@@ -66,7 +66,7 @@ QList<TStockListRow> ProjectStockList(TIntfDbOp &db, const QString &proNo, const
                        "WHERE PRONO=? GROUP BY RESID HAVING SUM(QUANTITY)>0) C ON C.RESID=A.RESID "
                        "WHERE A.QUANTITY>0 AND A.PRONO=?") +
             where + QStringLiteral(" ORDER BY B.RESNO,A.LIBNO"),
-        params);
+        params, {{QStringLiteral("QUANTITY"), TFieldType::Float}, {QStringLiteral("AVGPRICE"), TFieldType::Float}});
     if (!ds)
         return rows;
     for (ds->First(); !ds->Eof(); ds->Next()) {
@@ -120,6 +120,8 @@ void ShowStockListDialog(const QString &proNo, TIntfDbOp &db, const TStockPicked
          {"序号", "编号", "材料名称", "规格", "单位", "材料类别", "数量", "单价", "金额", "RESID"})
         grid.addColumn(QString::fromUtf8(caption))->setReadOnly(true);
     grid.column(9)->setVisible(false);
+    grid.column(7)->setDisplayFormat(QStringLiteral("0.000"));
+    grid.column(8)->setDisplayFormat(QStringLiteral("0.00"));
     PaintOddRows(grid);
     layout->addWidget(view);
 
@@ -188,7 +190,8 @@ QList<TDepotStockRow> DepotStockOfMaterial(TIntfDbOp &db, const QString &resId, 
     }
     sql += QStringLiteral("WHERE ") + browse.Sql + QStringLiteral(" ORDER BY QTY,A.LIBNO");
     params += browse.Params;
-    auto ds = db.OpenQuery(sql, params);
+    // an expression column takes its type from the hint, not from the first row
+    auto ds = db.OpenQuery(sql, params, {{QStringLiteral("QTY"), TFieldType::Float}});
     if (!ds)
         return rows;
     for (ds->First(); !ds->Eof(); ds->Next())

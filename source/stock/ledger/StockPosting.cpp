@@ -227,7 +227,7 @@ QHash<QString, double> ProjectStockMap(TIntfDbOp &db, const QString &proNo)
         return map;
     auto ds = db.OpenQuery(QStringLiteral("SELECT RESID,SUM(QUANTITY) AS QTY FROM tbProStock WHERE PRONO=? "
                                           "GROUP BY RESID"),
-                           {proNo});
+                           {proNo}, {{QStringLiteral("QTY"), platform::TFieldType::Float}});
     if (!ds)
         return map;
     for (ds->First(); !ds->Eof(); ds->Next()) {

@@ -7,6 +7,7 @@
 #include "stock/ledger/StockPosting.h"
 
 #include <QDate>
+#include <QRandomGenerator>
 
 namespace senvara::ledger {
 
@@ -23,39 +24,44 @@ const QStringList &LedgerTableNames()
     return names;
 }
 
-// A new row identifier of 16 characters, made by the database.
-QString NewIdExpr(const TSqlDialect &d)
+// A bound value in a select list (the server types it only from a cast).
+QString ParamExpr(const TSqlDialect &d, const char *type)
+{
+    return d.IsPostgreSQL() ? QStringLiteral("CAST(? AS %1)").arg(QLatin1String(type)) : QStringLiteral("?");
+}
+
+// Row identifiers of a run: the run's random prefix (8 hex digits, bound) and a line number of the staged
+// movements in 8 hex digits, so a run writes its rows in the order of their identifiers.
+QString RunIdExpr(const TSqlDialect &d, const QString &numberExpr)
 {
     if (d.IsPostgreSQL())
-        return QStringLiteral("upper(substr(replace(gen_random_uuid()::text,'-',''),1,16))");
-    return QStringLiteral("upper(hex(randomblob(8)))");
+        return ParamExpr(d, "VARCHAR(8)") + QStringLiteral("||lpad(upper(to_hex(") + numberExpr +
+               QStringLiteral(")),8,'0')");
+    return QStringLiteral("?||printf('%08X',") + numberExpr + QLatin1Char(')');
 }
 
-// A bound date-time in a select list (the server types it only from a cast).
-QString DateParamExpr(const TSqlDialect &d)
+QString RunPrefix()
 {
-    return d.IsPostgreSQL() ? QStringLiteral("CAST(? AS TIMESTAMP)") : QStringLiteral("?");
+    return QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')).toUpper();
 }
 
-bool Replays(const TPostingSides sides, bool depotSide)
+// Which stock a kind's lines change: bit 1 the project side (batch, project stock, project journal), bit 2 the
+// depot side (depot stock, depot journal).
+int SideBits(TPostingSides sides)
 {
     switch (sides) {
     case TPostingSides::DepotAndProject:
-    case TPostingSides::Opening: return true;
-    case TPostingSides::ProjectOnly: return !depotSide;
-    case TPostingSides::DepotOnly: return depotSide;
+    case TPostingSides::Opening: return 3;
+    case TPostingSides::ProjectOnly: return 1;
+    case TPostingSides::DepotOnly: return 2;
     }
-    return false;
+    return 0;
 }
 
-// The lines of a kind as the posting rule sees them: project, resolved depot, material, batch (the default
-// batch for none), quantity as posted and its signed effect, price, date, number, kind text, operator, remark.
-struct TKindLines {
-    QString sql; // "(SELECT ... ) X"
-    QVariantList params;
-};
-
-TKindLines KindLines(TIntfDbOp &db, const TMovementKind &kind, const QString &proNo, bool hasProjects)
+// Stages the lines of a kind as the posting rule sees them: project, resolved depot, material, batch (the
+// default batch for none), quantity as posted and its signed effect, price, date, number, kind text, operator,
+// remark; SEL marks the lines of the project recalculated (all of them for all projects).
+void StageKind(TIntfDbOp &db, const TMovementKind &kind, int order, const QString &proNo, bool hasProjects)
 {
     const TSqlDialect &d = db.Dialect();
     const QString sign = kind.Direction == TStockDirection::Subtract ? QStringLiteral("-") : QString();
@@ -66,58 +72,84 @@ TKindLines KindLines(TIntfDbOp &db, const TMovementKind &kind, const QString &pr
                              "ORDER BY COALESCE(P.DISABLE,0) LIMIT 1),'')");
     else
         lib = QStringLiteral("COALESCE(") + lib + QStringLiteral(",'')");
-    TKindLines lines;
-    lines.sql = QStringLiteral("(SELECT COALESCE(TRIM(M.PRONO),'') AS PRO,") + lib +
-                QStringLiteral(" AS LIB,TRIM(M.RESID) AS RES,COALESCE(NULLIF(TRIM(M.BATCHNO),''),'") +
-                QString::fromLatin1(kDefaultBatchNo) + QStringLiteral("') AS BAT,COALESCE(M.QUANTITY,0) AS QTY,") +
-                sign +
-                QStringLiteral("COALESCE(M.QUANTITY,0) AS EFFECT,COALESCE(M.PRICE,0) AS PRC,M.OPDATE AS ODATE,"
-                               "COALESCE(M.RECNO,'') AS RNO,COALESCE(NULLIF(M.RECKIND,''),?) AS RKIND,"
-                               "COALESCE(M.OPUSER,'') AS OUSER,COALESCE(M.REMARK,'') AS RMK FROM (") +
-                kind.Reader(d) + QStringLiteral(") M");
-    lines.params << kind.Name;
+    QVariantList params{order, SideBits(kind.Sides), kind.Direction == TStockDirection::Add ? 1 : 0};
+    QString selected = QStringLiteral("1");
     if (!proNo.isEmpty()) {
-        lines.sql += QStringLiteral(" WHERE M.PRONO=?");
-        lines.params << proNo;
+        selected = QStringLiteral("CASE WHEN COALESCE(TRIM(M.PRONO),'')=") + ParamExpr(d, "VARCHAR(50)") +
+                   QStringLiteral(" THEN 1 ELSE 0 END");
+        params << proNo;
     }
-    lines.sql += QStringLiteral(") X");
-    return lines;
-}
-
-void ReplayBatches(TIntfDbOp &db, const TKindLines &lines)
-{
-    // Each batch row takes the sum of its lines; a batch the kind creates is dated and priced by its first line.
+    params << kind.Name;
     db.ExecSQL(
-        QStringLiteral("INSERT INTO tbBatchStock (ID,PRONO,BATCHNO,RESID,LIBNO,QUANTITY,ORGQTY,PRICE,RECNO,"
-                       "RECTYPE,LASTDATE) SELECT ") +
-            NewIdExpr(db.Dialect()) +
-            QStringLiteral(",PRO,BAT,RES,LIB,SUM(EFFECT),SUM(QTY),MIN(PRC),MIN(RNO),MIN(RKIND),MIN(ODATE) FROM ") +
-            lines.sql +
-            QStringLiteral(" WHERE 1=1 GROUP BY PRO,BAT,LIB,RES ON CONFLICT (PRONO,BATCHNO,LIBNO,RESID) DO "
-                           "UPDATE SET QUANTITY=tbBatchStock.QUANTITY+excluded.QUANTITY"),
-        lines.params);
+        QStringLiteral("INSERT INTO ledger_moves (KORD,SIDES,ADDS,SEL,PRO,LIB,RES,BAT,QTY,EFFECT,PRC,ODATE,"
+                       "RNO,RKIND,OUSER,RMK) SELECT ") +
+            ParamExpr(d, "INTEGER") + QLatin1Char(',') + ParamExpr(d, "INTEGER") + QLatin1Char(',') +
+            ParamExpr(d, "INTEGER") + QLatin1Char(',') + selected + QStringLiteral(",COALESCE(TRIM(M.PRONO),''),") +
+            lib + QStringLiteral(",TRIM(M.RESID),COALESCE(NULLIF(TRIM(M.BATCHNO),''),'") +
+            QString::fromLatin1(kDefaultBatchNo) + QStringLiteral("'),COALESCE(M.QUANTITY,0),") + sign +
+            QStringLiteral("COALESCE(M.QUANTITY,0),COALESCE(M.PRICE,0),M.OPDATE,COALESCE(M.RECNO,''),"
+                           "COALESCE(NULLIF(M.RECKIND,''),") +
+            ParamExpr(d, "VARCHAR(50)") + QStringLiteral("),COALESCE(M.OPUSER,''),COALESCE(M.REMARK,'') FROM (") +
+            kind.Reader(d) + QStringLiteral(") M"),
+        params);
 }
 
-void ReplayDepots(TIntfDbOp &db, const TKindLines &lines, const QVariant &today)
+void CreateStage(TIntfDbOp &db)
 {
-    QVariantList params = lines.params;
-    params.prepend(today);
-    db.ExecSQL(QStringLiteral("INSERT INTO tbStock (ID,RESID,QUANTITY,LIBNO,LASTDATE) SELECT ") +
-                   NewIdExpr(db.Dialect()) + QStringLiteral(",RES,SUM(EFFECT),LIB,") + DateParamExpr(db.Dialect()) +
-                   QStringLiteral(" FROM ") + lines.sql +
-                   QStringLiteral(" WHERE 1=1 GROUP BY LIB,RES ON CONFLICT (LIBNO,RESID) DO UPDATE SET "
-                                  "QUANTITY=tbStock.QUANTITY+excluded.QUANTITY"),
-               params);
+    const TSqlDialect &d = db.Dialect();
+    const QString text = d.ColumnType(platform::ckString, 50);
+    const QString number = d.ColumnType(platform::ckFloat, 0);
+    const QString columns =
+        QStringLiteral("KORD INTEGER, SIDES INTEGER, ADDS INTEGER, SEL INTEGER, PRO %1, LIB %1, "
+                       "RES %1, BAT %1, QTY %2, EFFECT %2, PRC %2, ODATE %3, RNO %1, RKIND %1, "
+                       "OUSER %1, RMK %4")
+            .arg(text, number, d.ColumnType(platform::ckDateTime, 0), d.ColumnType(platform::ckString, 500));
+    if (d.IsPostgreSQL()) {
+        db.ExecSQL(QStringLiteral("DROP TABLE IF EXISTS ledger_moves"), true);
+        db.ExecSQL(QStringLiteral("CREATE TEMP TABLE ledger_moves (N BIGINT GENERATED ALWAYS AS IDENTITY, ") + columns +
+                       QStringLiteral(") ON COMMIT DROP"),
+                   true);
+    } else {
+        db.ExecSQL(QStringLiteral("DROP TABLE IF EXISTS temp.ledger_moves"), true);
+        db.ExecSQL(QStringLiteral("CREATE TEMP TABLE ledger_moves (N INTEGER PRIMARY KEY, ") + columns +
+                       QLatin1Char(')'),
+                   true);
+    }
 }
 
-void ReplayJournal(TIntfDbOp &db, const QString &table, const TKindLines &lines, bool projectLinesOnly)
+void DropStage(TIntfDbOp &db)
 {
-    db.ExecSQL(QStringLiteral("INSERT INTO ") + table +
-                   QStringLiteral(" (ID,RECNO,RECKIND,RESID,QUANTITY,PRICE,LIBNO,PRONO,REMARK,OPUSER,OPDATE) SELECT ") +
-                   NewIdExpr(db.Dialect()) + QStringLiteral(",RNO,RKIND,RES,QTY,PRC,LIB,PRO,RMK,OUSER,ODATE FROM ") +
-                   lines.sql + (projectLinesOnly ? QStringLiteral(" WHERE PRO<>''") : QString()),
-               lines.params);
+    db.ExecSQL(db.Dialect().IsPostgreSQL() ? QStringLiteral("DROP TABLE IF EXISTS ledger_moves")
+                                           : QStringLiteral("DROP TABLE IF EXISTS temp.ledger_moves"),
+               true);
 }
+
+// The embedded engine sorts the staged lines in its page cache: a larger cache for the time of the run keeps
+// the sorts in memory (128 MB at most; the previous size comes back at the end).
+class TLargeSortCache {
+public:
+    explicit TLargeSortCache(TIntfDbOp &db) : m_db(db)
+    {
+        if (!db.Dialect().IsSQLite())
+            return;
+        m_previous = db.QueryValue(QStringLiteral("PRAGMA cache_size"));
+        db.ExecSQL(QStringLiteral("PRAGMA cache_size=-131072"), true);
+    }
+    ~TLargeSortCache()
+    {
+        if (!m_previous.isValid())
+            return;
+        try {
+            m_db.ExecSQL(QStringLiteral("PRAGMA cache_size=") + QString::number(m_previous.toLongLong()), true);
+        } catch (const EDatabaseError &) {}
+    }
+    TLargeSortCache(const TLargeSortCache &) = delete;
+    TLargeSortCache &operator=(const TLargeSortCache &) = delete;
+
+private:
+    TIntfDbOp &m_db;
+    QVariant m_previous;
+};
 
 bool TablesExist(TIntfDbOp &db, const QStringList &tables)
 {
@@ -147,8 +179,9 @@ void ReplayLedger(TIntfDbOp &db, const QString &projectNo, const TProgressCallba
         if (progress)
             progress(text, visible);
     };
+    const TSqlDialect &d = db.Dialect();
     const QString proNo = projectNo.trimmed();
-    if (db.Dialect().IsPostgreSQL())
+    if (d.IsPostgreSQL())
         db.ExecSQL(QStringLiteral("LOCK TABLE tbStock,tbProStock,tbBatchStock,tbStockRunAccount,"
                                   "tbProStockRunAccount IN EXCLUSIVE MODE"),
                    true); // not a statement the server prepares
@@ -162,36 +195,70 @@ void ReplayLedger(TIntfDbOp &db, const QString &projectNo, const TProgressCallba
     }
     show(QStringLiteral("清空库存。。。"));
 
+    // Every kind's lines are staged once, in replay order.
+    const TLargeSortCache cache(db);
+    CreateStage(db);
     const bool hasProjects = db.TableExists(QStringLiteral("tbProjectInfo"));
-    const QVariant today =
-        TIntfDbOp::DateTimeParam(QDate::fromString(db.GetServerDateText(), Qt::ISODate).startOfDay());
+    int order = 0;
     for (const TMovementKind &kind : MovementKinds()) {
+        ++order;
         if (!TablesExist(db, kind.Tables))
             continue;
         show(QStringLiteral("计算") + kind.Name + QStringLiteral("。。。"));
-        const TKindLines lines = KindLines(db, kind, proNo, hasProjects);
-        if (Replays(kind.Sides, false)) {
-            ReplayJournal(db, QStringLiteral("tbProStockRunAccount"), lines, true);
-            ReplayBatches(db, lines);
-        }
-        if (Replays(kind.Sides, true)) {
-            ReplayJournal(db, QStringLiteral("tbStockRunAccount"), lines, false);
-            ReplayDepots(db, proNo.isEmpty() ? lines : KindLines(db, kind, QString(), hasProjects), today);
-        }
+        StageKind(db, kind, order, proNo, hasProjects);
     }
-    // Project stock is the sum of the project's batches.
-    QVariantList params{today};
-    QString where = QStringLiteral(" WHERE PRONO<>''");
-    if (!proNo.isEmpty()) {
-        where += QStringLiteral(" AND PRONO=?");
-        params << proNo;
-    }
-    db.ExecSQL(QStringLiteral("INSERT INTO tbProStock (ID,RESID,QUANTITY,LIBNO,PRONO,WARNQTY,LIMITQTY,PREPAREADDQTY,"
+
+    // Rebuilding every project fills empty tables: their indexes are made once after the rows are in, which on
+    // the embedded engine is several times faster than keeping them up to date row by row. (The server keeps
+    // them, so that its readers are not shut out for the time of the run.)
+    const bool rebuildIndexes = proNo.isEmpty() && d.IsSQLite();
+    const QList<TLedgerIndex> indexes = rebuildIndexes ? LedgerIndexes() : QList<TLedgerIndex>();
+    for (const TLedgerIndex &ix : indexes)
+        db.ExecSQL(QStringLiteral("DROP INDEX IF EXISTS ") + ix.Index.Name, true);
+
+    show(QStringLiteral("计算批次库存。。。"));
+    const QString prefix = RunPrefix();
+    const QVariant today =
+        TIntfDbOp::DateTimeParam(QDate::fromString(db.GetServerDateText(), Qt::ISODate).startOfDay());
+    // A batch takes the sum of its lines; its price, date, starting quantity, document and kind are those of
+    // its first line in replay order, the movement that created it.
+    db.ExecSQL(
+        QStringLiteral("INSERT INTO tbBatchStock (ID,PRONO,BATCHNO,LIBNO,RESID,QUANTITY,ORGQTY,PRICE,RECNO,"
+                       "RECTYPE,LASTDATE) SELECT ") +
+            RunIdExpr(d, QStringLiteral("G.N")) +
+            QStringLiteral(",G.PRO,G.BAT,G.LIB,G.RES,G.Q,F.QTY,F.PRC,F.RNO,F.RKIND,F.ODATE FROM (SELECT MIN(N) AS "
+                           "N,PRO,BAT,LIB,RES,SUM(EFFECT) AS Q FROM ledger_moves WHERE SEL=1 AND SIDES IN (1,3) "
+                           "GROUP BY PRO,BAT,LIB,RES) G JOIN ledger_moves F ON F.N=G.N"),
+        {prefix});
+    // Project stock is the sum of the project's batches (opening stock without project has batches only).
+    db.ExecSQL(QStringLiteral("INSERT INTO tbProStock (ID,PRONO,LIBNO,RESID,QUANTITY,WARNQTY,LIMITQTY,PREPAREADDQTY,"
                               "LASTDATE) SELECT ") +
-                   NewIdExpr(db.Dialect()) + QStringLiteral(",RESID,SUM(QUANTITY),LIBNO,PRONO,0,0,0,") +
-                   DateParamExpr(db.Dialect()) + QStringLiteral(" FROM tbBatchStock") + where +
-                   QStringLiteral(" GROUP BY PRONO,LIBNO,RESID"),
-               params);
+                   RunIdExpr(d, QStringLiteral("MIN(N)")) + QStringLiteral(",PRO,LIB,RES,SUM(EFFECT),0,0,0,") +
+                   ParamExpr(d, "TIMESTAMP") +
+                   QStringLiteral(" FROM ledger_moves WHERE SEL=1 AND SIDES IN (1,3) AND PRO<>'' GROUP BY PRO,LIB,RES"),
+               {prefix, today});
+    show(QStringLiteral("计算仓库库存。。。"));
+    db.ExecSQL(QStringLiteral("INSERT INTO tbStock (ID,LIBNO,RESID,QUANTITY,LASTDATE) SELECT ") +
+                   RunIdExpr(d, QStringLiteral("MIN(N)")) + QStringLiteral(",LIB,RES,SUM(EFFECT),") +
+                   ParamExpr(d, "TIMESTAMP") +
+                   QStringLiteral(" FROM ledger_moves WHERE SIDES IN (2,3) GROUP BY LIB,RES"),
+               {prefix, today});
+    show(QStringLiteral("计算流水账。。。"));
+    const auto journal = [&](const QString &table, const QString &where) {
+        db.ExecSQL(
+            QStringLiteral("INSERT INTO ") + table +
+                QStringLiteral(" (ID,RECNO,RECKIND,RESID,QUANTITY,PRICE,LIBNO,PRONO,REMARK,OPUSER,OPDATE) "
+                               "SELECT ") +
+                RunIdExpr(d, QStringLiteral("N")) +
+                QStringLiteral(",RNO,RKIND,RES,QTY,PRC,LIB,PRO,RMK,OUSER,ODATE FROM ledger_moves WHERE SEL=1 AND ") +
+                where + QStringLiteral(" ORDER BY N"),
+            {prefix});
+    };
+    journal(QStringLiteral("tbProStockRunAccount"), QStringLiteral("SIDES IN (1,3) AND PRO<>''"));
+    journal(QStringLiteral("tbStockRunAccount"), QStringLiteral("SIDES IN (2,3)"));
+    DropStage(db);
+    for (const TLedgerIndex &ix : indexes)
+        db.ExecSQL(d.CreateIndexSql(ix.Index.Name, ix.Table, ix.Index.Columns, ix.Index.Unique), true);
     show(QStringLiteral("计算完成。。。"), false);
 }
 

@@ -1,10 +1,19 @@
 #include "basedata/materials/module/MaterialsModule.h"
 
+#include "basedata/materials/ImportMatRelation.h"
+#include "basedata/materials/MatManForm.h"
+#include "basedata/materials/MatRelationForm.h"
 #include "basedata/materials/MatSupplyRelationMan.h"
 #include "basedata/materials/MaterialsHub.h"
 #include "basedata/materials/ResInfoForm.h"
 #include "basedata/materials/SupplyRelationForm.h"
+#include "basedata/materials/THMatMan.h"
+#include "basedata/materials/THMatManForm.h"
+#include "basedata/materials/UserResMan.h"
+#include "basedata/materials/UserResManForm.h"
+#include "basedata/organisation/ProjectInfoTable.h"
 #include "platform/core/UiGuard.h"
+#include "shell/AppBuilder.h"
 #include "shell/BasicDataMan.h"
 #include "shell/ShellHub.h"
 #include "shell/ShellRegistry.h"
@@ -49,11 +58,45 @@ TMatSupplyRelationMan *SupplyManOf(TBasicDataMan &hub)
     return qobject_cast<TMatSupplyRelationMan *>(hub.Manager(TBasicManagerId::MatSupplyRelationMan));
 }
 
+QString HubRights(TBasicDataMan &hub)
+{
+    return hub.Permission();
+}
+
+// The windows of the library as the hub holds them: their rights lists go to the rights editor.
+// Shown from the menu (the hub's show operation) they hand nothing to a document: the pick callback is cleared.
+class TMatManHubForm : public TMatManForm, public TIntfRightsOwner, public TIntfHubWindow {
+public:
+    organisation::TRightsControlList *RightsList() override { return &Rights(); }
+    void PrepareShow(const QVariant &) override { SetOnSelectMaterials(nullptr); }
+};
+
+class TTHMatManHubForm : public TTHMatManForm, public TIntfRightsOwner, public TIntfHubWindow {
+public:
+    organisation::TRightsControlList *RightsList() override { return &Rights(); }
+    void PrepareShow(const QVariant &) override { SetOnSelectMaterials(nullptr); }
+};
+
+// The project chosen in the workspace's project picker.
+bool PickProject(TBasicDataMan &hub, QString &proNo, QString &name)
+{
+    auto *project =
+        ServiceObject<organisation::TProjectInfo>(hub.Owner().GetDocumentService(TDocumentService::PickProject));
+    if (!project)
+        return false;
+    proNo = project->ProNo;
+    name = project->Name;
+    return true;
+}
+
 } // namespace
 
 // ---- the library manager with the browser -----------------------------------------------------------------------
 
-TMatManModule::TMatManModule(TBasicDataMan &hub) : m_hub(hub) {}
+TMatManModule::TMatManModule(TBasicDataMan &hub) : m_hub(hub), m_hubAdapter(std::make_unique<THubAdapter>(hub))
+{
+    SetHub(m_hubAdapter.get());
+}
 
 TMatManModule::~TMatManModule()
 {
@@ -93,6 +136,15 @@ void TMatManModule::EnsureCacheLoaded()
 }
 
 // ---- the picture viewer -----------------------------------------------------------------------------------------
+
+// ---- the substitution library -------------------------------------------------------------------------------
+
+TTHMatManModule::TTHMatManModule(TBasicDataMan &hub) : m_hubAdapter(std::make_unique<THubAdapter>(hub))
+{
+    SetHub(m_hubAdapter.get());
+}
+
+TTHMatManModule::~TTHMatManModule() = default;
 
 TResPictureWindow::TResPictureWindow(TBasicDataMan &hub) : m_hub(hub)
 {
@@ -136,6 +188,69 @@ void RegisterModule()
     });
     RegisterBasicForm(TBasicFormId::ResPictureForm,
                       [](TBasicDataMan &hub) { return std::make_unique<TResPictureWindow>(hub); });
+    RegisterBasicManager(TBasicManagerId::THMatMan, [](TBasicDataMan &hub, db::TIntfDbOp &dbOp) {
+        auto man = std::make_unique<TTHMatManModule>(hub);
+        man->SetDbOp(&dbOp);
+        man->SetStandardLookup([&hub](const QString &id) -> TResource * {
+            TMatManModule *materials = MatManOf(hub);
+            return materials ? materials->FindMaterial(id) : nullptr;
+        });
+        return man;
+    });
+    RegisterBasicManager(TBasicManagerId::UserResMan, [](TBasicDataMan &hub, db::TIntfDbOp &) {
+        return std::make_unique<TUserResMan>(MatManOf(hub));
+    });
+    RegisterBasicForm(TBasicFormId::MatRelationForm, [](TBasicDataMan &hub) {
+        auto form = std::make_unique<TMatRelationForm>();
+        form->SetMatSupplyRelationMan(SupplyManOf(hub));
+        form->PrepareImport = [&hub](TImportMatRelationForm &dialog) {
+            if (TMatManModule *man = MatManOf(hub))
+                dialog.SetPicker(man->GetResInfoForm());
+            dialog.PickProject = [&hub](QString &proNo, QString &name) { return PickProject(hub, proNo, name); };
+        };
+        return form;
+    });
+    RegisterBasicForm(TBasicFormId::UserResManForm, [](TBasicDataMan &hub) {
+        auto form = std::make_unique<TUserResManForm>();
+        form->SetUserResMan(qobject_cast<TUserResMan *>(hub.Manager(TBasicManagerId::UserResMan)));
+        return form;
+    });
+    RegisterBasicForm(TBasicFormId::MatManForm, [](TBasicDataMan &hub) {
+        auto form = std::make_unique<TMatManHubForm>();
+        form->UserRights = [&hub] { return HubRights(hub); };
+        form->SetMatMan(MatManOf(hub));
+        form->ShowPictures = [&hub](const QString &resId) { hub.ShowResPictures(resId); };
+        if (auto *pane = qobject_cast<TSupplyRelationForm *>(hub.Form(TBasicFormId::LibSupplyRelationForm))) {
+            const QPointer<TSupplyRelationForm> guarded(pane);
+            form->DockSupplyRelationForm(pane, [guarded](const QString &resId) {
+                if (guarded)
+                    guarded->ShowMaterial(resId);
+            });
+        }
+        if (auto *list = qobject_cast<TUserResManForm *>(hub.Form(TBasicFormId::UserResManForm))) {
+            const QPointer<TUserResManForm> guarded(list);
+            TMatManForm *window = form.get();
+            list->OnResClick = [window](TResource *m) {
+                if (window->MatMan() && m)
+                    window->MatMan()->LocateMaterialIndex(m->PID);
+            };
+            form->DockUserResManForm(list, [guarded](const QString &id, const QString &no, const QString &name) {
+                if (guarded)
+                    guarded->ShowChildMaterials(id, no, name);
+            });
+        }
+        return form;
+    });
+    RegisterBasicForm(TBasicFormId::THMatManForm, [](TBasicDataMan &hub) {
+        auto form = std::make_unique<TTHMatManHubForm>();
+        form->UserRights = [&hub] { return HubRights(hub); };
+        form->SetTHMatMan(qobject_cast<TTHMatMan *>(hub.Manager(TBasicManagerId::THMatMan)));
+        form->BorrowPicker = [&hub]() -> TMaterialPicker * {
+            TMatManModule *man = MatManOf(hub);
+            return man ? man->GetResInfoForm() : nullptr;
+        };
+        return form;
+    });
 
     RegisterBasicService(TBasicService::ResPicker, [](TBasicDataMan &hub) -> QVariant {
         TMatManModule *man = MatManOf(hub);
@@ -169,6 +284,11 @@ void UnregisterModule()
     UnregisterBasicManager(TBasicManagerId::MatSupplyRelationMan);
     UnregisterBasicForm(TBasicFormId::LibSupplyRelationForm);
     UnregisterBasicForm(TBasicFormId::ResPictureForm);
+    UnregisterBasicManager(TBasicManagerId::THMatMan);
+    UnregisterBasicManager(TBasicManagerId::UserResMan);
+    for (TBasicFormId f : {TBasicFormId::MatRelationForm, TBasicFormId::UserResManForm, TBasicFormId::MatManForm,
+                           TBasicFormId::THMatManForm})
+        UnregisterBasicForm(f);
     for (TBasicService s : {TBasicService::ResPicker, TBasicService::ResourceTable, TBasicService::ResIndexDataSet,
                             TBasicService::SupplyRelationForm, TBasicService::SupplyRelationMan})
         UnregisterBasicService(s);

@@ -11,7 +11,9 @@
 //   "材料图片浏览" (ResPictureForm, with the hub's ShowResPictures);
 // - service 12: the browser's supply pane.
 #include "basedata/materials/MatMan.h"
+#include "basedata/materials/MaterialsHub.h"
 #include "basedata/materials/ResPicture.h"
+#include "basedata/materials/THMatMan.h"
 #include "shell/ModuleInterfaces.h"
 
 #include <QPointer>
@@ -46,8 +48,20 @@ public:
 
 private:
     shell::TBasicDataMan &m_hub;
+    std::unique_ptr<TMaterialsHub> m_hubAdapter; // log and rights of the hub
     // Owned; watched, because a window it is docked in could take it along when that window goes first.
     QPointer<TResInfoForm> m_browser;
+};
+
+// The substitution library manager as the hub holds it (its log goes to the hub's).
+class TTHMatManModule : public TTHMatMan {
+    Q_OBJECT
+public:
+    explicit TTHMatManModule(shell::TBasicDataMan &hub);
+    ~TTHMatManModule() override;
+
+private:
+    std::unique_ptr<TMaterialsHub> m_hubAdapter;
 };
 
 // The picture viewer as the hub's window: it loads the pictures of a material the hub names.

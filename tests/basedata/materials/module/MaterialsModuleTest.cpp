@@ -2,16 +2,22 @@
 // number lookup, the supply manager's hub answers and the picture viewer of the hub.
 #include "basedata/materials/module/MaterialsModule.h"
 
+#include "basedata/materials/MatManForm.h"
+#include "basedata/materials/MatRelationForm.h"
 #include "basedata/materials/MatSupplyRelationMan.h"
 #include "basedata/materials/MaterialPicker.h"
 #include "basedata/materials/ResInfoForm.h"
 #include "basedata/materials/ResourceTable.h"
+#include "basedata/materials/THMatManForm.h"
+#include "basedata/materials/UserResManForm.h"
+#include "basedata/organisation/RightsControl.h"
 #include "shell/BasicDataMan.h"
 #include "shell/ShellRegistry.h"
 #include "shell/ShellTestSupport.h"
 
 #include <QFileInfo>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace senvara::materials;
@@ -114,6 +120,36 @@ TEST_F(MaterialsModuleTest, PicturesOfAMaterialTheHubNames)
     ASSERT_TRUE(window->Man().Material());
     EXPECT_EQ(window->Man().Material()->ResNo, QStringLiteral("M-1"));
     window->close();
+}
+
+TEST_F(MaterialsModuleTest, TheLibraryWindowsAndTheirPanesAreTheHubs)
+{
+    auto *library = qobject_cast<TMatManForm *>(hub->Form(TBasicFormId::MatManForm));
+    ASSERT_TRUE(library);
+    EXPECT_TRUE(library->MatMan());
+    // The supply pane and the user material list sit in its bottom pages.
+    EXPECT_TRUE(library->tsSupply->isAncestorOf(hub->Form(TBasicFormId::LibSupplyRelationForm)));
+    EXPECT_TRUE(library->tsMatDetail->isAncestorOf(hub->Form(TBasicFormId::UserResManForm)));
+    EXPECT_TRUE(qobject_cast<TUserResManForm *>(hub->Form(TBasicFormId::UserResManForm))->UserResMan());
+    // The supplier window shows the supplier's materials pane.
+    QWidget *pane = hub->Form(TBasicFormId::MatRelationForm);
+    ASSERT_TRUE(qobject_cast<TMatRelationForm *>(pane));
+    EXPECT_TRUE(hub->Form(TBasicFormId::SuppliersManForm) == nullptr ||
+                hub->Form(TBasicFormId::SuppliersManForm)->isAncestorOf(pane));
+    // The rights editor lists the library's rights once.
+    QList<senvara::organisation::TRightsControlList *> lists;
+    hub->CollectRightsLists(lists);
+    EXPECT_EQ(std::count(lists.begin(), lists.end(), &library->Rights()), 1);
+    EXPECT_TRUE(library->Rights().AllCodes().contains(QStringLiteral("407-1;")));
+
+    // The substitution window borrows the shared browser while it is shown and gives it back.
+    auto *substitution = qobject_cast<TTHMatManForm *>(hub->Form(TBasicFormId::THMatManForm));
+    ASSERT_TRUE(substitution);
+    auto *browser = qobject_cast<QWidget *>(ServiceObject<QObject>(builder.GetBasicService(TBasicService::ResPicker)));
+    substitution->show();
+    EXPECT_TRUE(substitution->pnlBottom->isAncestorOf(browser));
+    substitution->hide();
+    EXPECT_FALSE(substitution->pnlBottom->isAncestorOf(browser));
 }
 
 } // namespace

@@ -1,0 +1,85 @@
+#pragma once
+// "材料管理": the material library's window (categories, materials, the supply pane below the list, the user
+// material list docked into a hidden page) over TMatMan.
+#include "basedata/materials/LibraryForm.h"
+#include "basedata/materials/MaterialTypes.h"
+
+#include <QPointer>
+
+class QTabWidget;
+
+namespace senvara::materials {
+
+class TMatMan;
+class TResource;
+
+class TMatManForm : public TLibraryForm {
+    Q_OBJECT
+public:
+    explicit TMatManForm(QWidget *parent = nullptr);
+    ~TMatManForm() override;
+
+    void SetMatMan(TMatMan *man);
+    TMatMan *MatMan() const { return m_matMan; }
+    // The pick callback of a document that shows the window (none from the menu): a double-click hands the
+    // focused material over.
+    void SetOnSelectMaterials(std::function<void(QObject *sender, const TResRecArray &materials)> callback);
+    // The supply pane below the list (shown) and the user material list (docked into the hidden page).
+    void DockSupplyRelationForm(QWidget *pane, std::function<void(const QString &resId)> show);
+    void DockUserResManForm(QWidget *pane,
+                            std::function<void(const QString &id, const QString &no, const QString &name)> show);
+    void FormShow() override;
+    void RefreshPanes();
+    // "调整监控状态": the four boxes of "监控状态选择", then the manager.
+    void SetMonitorState();
+    // "查看材料使用状态".
+    void UseStateClick();
+
+    QAction *btnAddRes = nullptr;
+    QAction *btnCopyAddRes = nullptr;
+    QAction *btnAlterRes = nullptr;
+    QAction *btnDelRes = nullptr;
+    QAction *btnDisable = nullptr;
+    QAction *btnEnable = nullptr;
+    QAction *btnImportRes = nullptr;
+    QAction *btnExportRes = nullptr;
+    QAction *btnExportExcel = nullptr; // categories "导出Excel"
+    QAction *btnUseState = nullptr;
+    QAction *btnPicture = nullptr;
+    QToolButton *btnAjustPrice = nullptr;
+    QAction *mnuAdjustAll = nullptr;
+    QAction *mnuAdjustRow = nullptr;
+    QAction *btnBSK = nullptr;
+    QAction *btnAutoSeq = nullptr;
+    QTabWidget *pgcBottom = nullptr;
+    QWidget *tsMatDetail = nullptr;  // "子材料列表"
+    QWidget *tsSupply = nullptr;     // "供应记录" (active at the start)
+    QWidget *tsConvertUnt = nullptr; // "单位换算"
+    platform::TdxTreeListView *tlResUntView = nullptr;
+    platform::TdxTreeList *tlResUnt = nullptr; // "单位名称", "系数", "备注", hidden ID
+    QAction *btnUntAdd = nullptr;
+    QAction *btnUntAlter = nullptr;
+    QAction *btnUntDel = nullptr;
+
+    // The further units of a material; "增加"/"修改" through the dialog "单位换算", "删除" after a question.
+    void ShowConvertUnits(const QString &resId);
+    void EditConvertUnit(bool alter);
+    void DeleteConvertUnit();
+
+    // Shows the hub's picture viewer for the focused material (set by the program).
+    std::function<void(const QString &resId)> ShowPictures;
+
+private:
+    void MaterialChanged();
+
+    TMatMan *m_matMan = nullptr;
+    std::function<void(QObject *, const TResRecArray &)> m_onSelect;
+    QPointer<QWidget> m_supplyPane, m_userResPane;
+    std::function<void(const QString &)> m_showSupply;
+    std::function<void(const QString &, const QString &, const QString &)> m_showUserRes;
+};
+
+// "监控状态选择": four boxes; false when cancelled.
+bool SelectMonitorState(bool &budget, bool &requisition, bool &plan, bool &contract);
+
+} // namespace senvara::materials

@@ -1,0 +1,49 @@
+#pragma once
+// The stock count document ("材料盘点单") on the document core: counts of every project, numbered "PD" +
+// server date + serial, whose differences are spread over the batches at save (CountPosting.h) and taken back
+// share by share when lines or the count go. Approval and un-audit move no stock.
+#include "document/DocModuleMan.h"
+
+#include <QHash>
+
+namespace senvara::count {
+
+class TCountMan : public document::TDocModuleMan {
+    Q_OBJECT
+public:
+    explicit TCountMan(shell::TDocumentMan &workspace);
+
+    std::unique_ptr<db::TIoDataTable> CreateHeaderTable() const override;
+    std::unique_ptr<db::TIoDataTable> CreateLineTable() const override;
+    const document::TDocLineColumns &LineColumns() const override;
+
+    // Counts of every project, newest first; numbers "PD" + server date + serial without a project prefix.
+    bool ProjectBound() const override { return false; }
+    bool OpenDocumentTable() override;
+
+    void FillListRow(platform::TdxTreeListNode *node, db::TIoObject *header) override;
+    void FillLineRow(platform::TdxTreeListNode *node, db::TIoObject *line) override;
+    void WriteLineRecord(platform::TdxTreeListNode *node, db::TIoObject *line) override;
+
+    // The project and depot of the count being edited (the lines' book quantities come from them).
+    void SetCountPlace(const QString &proNo, const QString &libNo);
+    QString CountProNo() const { return m_proNo; }
+    QString CountLibNo() const { return m_libNo; }
+    // Book quantities and average prices of the lines from the batches of the count's project and depot.
+    bool FillStockQuantities();
+    QString ProjectName(const QString &proNo) const { return m_projectNames.value(proNo); }
+
+protected:
+    void PrepareNewHeader(db::TIoObject *header) override;
+    void BeforeSaveLines(db::TIoObject *header, const QList<db::TIoObject *> &lines) override;
+    void DeleteExtras(const QString &docNo) override;
+    void FillPickedRow(platform::TdxTreeListNode *node, const materials::TResRec &material) override;
+
+private:
+    void LoadProjectNames();
+
+    QString m_proNo, m_libNo;
+    QHash<QString, QString> m_projectNames;
+};
+
+} // namespace senvara::count

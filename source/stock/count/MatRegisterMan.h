@@ -1,0 +1,59 @@
+#pragma once
+// "材料期初登记": opening stock registrations on the document core. A registration names its project and depot,
+// is numbered "CLCQDJ" + server date + serial, and all its lines share one batch (server date + serial) drawn at
+// its first save; each save posts the change of every line as opening stock ("材料期初登记") in that batch, and
+// a deletion takes every stored line back. No approval.
+#include "document/DocModuleMan.h"
+
+namespace senvara::count {
+
+// Columns of the registration's line grid, in grid order.
+enum TMatRegColumn {
+    rcDetailID, // (hidden) ID of the stored line
+    rcResID,    // ResID (hidden; "-1" for an imported material the library lacks)
+    rcSeq,      // 序号
+    rcResCode,  // 材料编号
+    rcName,     // 材料名称
+    rcSpec,     // 规格
+    rcUnit,     // 单位
+    rcResType,  // 材料类别
+    rcBrand,    // 品牌
+    rcLibNo,    // 仓库号
+    rcQty,      // 数量
+    rcPrice,    // 单价
+    rcTotal,    // 金额
+    rcRemark,   // 备注
+    rcColumns
+};
+
+void SetupMatRegLineGrid(platform::TdxTreeList &grid);
+// The document columns of the registration lines (shared by the opening stock entry).
+const document::TDocLineColumns &MatRegLineColumns();
+
+class TMatRegisterMan : public document::TDocModuleMan {
+    Q_OBJECT
+public:
+    // The registration, or the opening stock entry (document::TDocModule::OpeningEntry: its rows go to the
+    // default batch).
+    explicit TMatRegisterMan(shell::TDocumentMan &workspace,
+                             document::TDocModule module = document::TDocModule::OpeningRegistration);
+
+    bool ProjectBound() const override { return false; }
+    std::unique_ptr<db::TIoDataTable> CreateHeaderTable() const override;
+    std::unique_ptr<db::TIoDataTable> CreateLineTable() const override;
+    const document::TDocLineColumns &LineColumns() const override { return MatRegLineColumns(); }
+    void FillListRow(platform::TdxTreeListNode *node, db::TIoObject *header) override;
+    void FillLineRow(platform::TdxTreeListNode *node, db::TIoObject *line) override;
+    void WriteLineRecord(platform::TdxTreeListNode *node, db::TIoObject *line) override;
+
+    // The checks of the lines before a save, in their order (messages shown, false when one fails).
+    bool CheckLines();
+    // Sets the unit price of the focused stored line and of its batch everywhere (transfers followed), in one
+    // transaction; false (nothing changed) when it cannot be done.
+    bool AdjustBatchPrice(double price);
+
+protected:
+    void BeforeSaveLines(db::TIoObject *header, const QList<db::TIoObject *> &lines) override;
+};
+
+} // namespace senvara::count

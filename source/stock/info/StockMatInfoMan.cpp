@@ -1,0 +1,1247 @@
+#include "stock/info/StockMatInfoMan.h"
+
+#include "DB/Engine/IntfDbOp.h"
+#include "basedata/organisation/ItemInfoMan.h"
+#include "basedata/organisation/LibInfoTable.h"
+#include "basedata/organisation/LibMan.h"
+#include "basedata/organisation/OrganisationTables.h"
+#include "basedata/organisation/ProjectInfoTable.h"
+#include "basedata/organisation/RightsControl.h"
+#include "platform/core/UiGuard.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/SqlDialect.h"
+#include "platform/grid/TreeList.h"
+#include "shell/AppBuilder.h"
+#include "shell/DocForm.h"
+#include "shell/DocumentMan.h"
+#include "toolkit/GridRows.h"
+#include "toolkit/GridSetup.h"
+#include "toolkit/SearchFilter.h"
+
+#include <QHash>
+#include <QSet>
+#include <utility>
+
+using namespace senvara::platform;
+using namespace senvara::db;
+using namespace senvara::organisation;
+using namespace senvara::toolkit;
+
+namespace senvara::stockinfo {
+
+namespace {
+
+const char kHoldsNoAllStock[] = "3701-1"; // "屏蔽全部库存查询"
+const char kStockFooterFormat[] = "0.000";
+
+// The tables every query reads; while one is missing (its module is not part of this database yet) the lists
+// stay empty.
+const char *const kLedgerTables[] = {"TBSTOCK",           "TBPROSTOCK",           "TBBATCHSTOCK",
+                                     "TBSTOCKRUNACCOUNT", "TBPROSTOCKRUNACCOUNT", "TBRESOURCE",
+                                     "TBLIBINFO",         "TBPROJECTINFO"};
+
+// A marker in a project-tree row's first user word: the row is a depot row under its project.
+void *const kDepotRowMarker = reinterpret_cast<void *>(quintptr(1));
+
+QString Placeholders(int count)
+{
+    QStringList marks;
+    for (int i = 0; i < count; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QLatin1Char(','));
+}
+
+// " AND column IN (?,...)" with the values bound.
+QString InList(const QString &column, const QStringList &values, QVariantList &params)
+{
+    for (const QString &v : values)
+        params << v;
+    return QStringLiteral(" AND ") + column + QStringLiteral(" IN (") + Placeholders(int(values.size())) +
+           QLatin1Char(')');
+}
+
+QString NotZero(const TSqlDialect &dialect, const QString &expr)
+{
+    return QStringLiteral("NOT ") + dialect.IsZeroQtyExpr(expr);
+}
+
+// " AND column LIKE %text%" (without regard to case) for a text that is not blank.
+QString LikeTerm(const TSqlDialect &dialect, const QString &column, const QString &text, QVariantList &params)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return {};
+    params << TSqlDialect::LikePattern(t, true);
+    return QStringLiteral(" AND ") + dialect.ILikeExpr(column);
+}
+
+// The material terms over the resource table B.
+QString MaterialTerms(const TSqlDialect &dialect, const TMaterialFilter &f, QVariantList &params)
+{
+    QString sql = LikeTerm(dialect, QStringLiteral("B.RESNO"), f.ResNo, params);
+    sql += LikeTerm(dialect, QStringLiteral("B.NAME"), f.ResName, params);
+    if (!f.CategoryIds.isEmpty())
+        sql += InList(QStringLiteral("B.RESINDEXID"), f.CategoryIds, params);
+    return sql;
+}
+
+// The journal terms over the journal A and the resource table B.
+QString JournalTerms(const TSqlDialect &dialect, const TJournalFilter &f, QVariantList &params)
+{
+    QString sql = LikeTerm(dialect, QStringLiteral("B.RESNO"), f.ResNo, params);
+    sql += LikeTerm(dialect, QStringLiteral("B.NAME"), f.ResName, params);
+    sql += LikeTerm(dialect, QStringLiteral("A.RECNO"), f.RecNo, params);
+    if (!f.CategoryIds.isEmpty())
+        sql += InList(QStringLiteral("B.RESINDEXID"), f.CategoryIds, params);
+    sql += LikeTerm(dialect, QStringLiteral("A.OPUSER"), f.OpUser, params);
+    if (!f.ProNo.trimmed().isEmpty()) {
+        sql += QStringLiteral(" AND A.PRONO=?");
+        params << f.ProNo.trimmed();
+    }
+    if (!f.Kind.isEmpty()) {
+        sql += QStringLiteral(" AND A.RECKIND=?");
+        params << f.Kind;
+    }
+    // From the start of the first day up to, not including, the day after the last one.
+    if (f.Begin.isValid()) {
+        sql += QStringLiteral(" AND A.OPDATE>=?");
+        params << TSqlDialect::DateTimeParam(f.Begin.startOfDay());
+    }
+    if (f.End.isValid()) {
+        sql += QStringLiteral(" AND A.OPDATE<?");
+        params << TSqlDialect::DateTimeParam(f.End.addDays(1).startOfDay());
+    }
+    return sql;
+}
+
+// The average price of the batches the condition selects, per material: "(SELECT RESID, AVGPRICE ...) D".
+QString AveragePriceTable(const TSqlDialect &dialect, const QString &where)
+{
+    return QStringLiteral("(SELECT RESID, (CASE WHEN ") + dialect.IsZeroQtyExpr(QStringLiteral("SUM(QUANTITY)")) +
+           QStringLiteral(
+               " THEN 0 ELSE SUM(QUANTITY*PRICE)/SUM(QUANTITY) END) AS AVGPRICE FROM TBBATCHSTOCK WHERE 1=1") +
+           where + QStringLiteral(" GROUP BY RESID) D");
+}
+
+const char kMaterialColumns[] = "B.RESNO,B.NAME,B.SPEC,B.UNT,B.RESTYPE";
+const char kMaterialGroup[] = " GROUP BY A.RESID,B.RESNO,B.NAME,B.SPEC,B.UNT,B.RESTYPE";
+const char kMaterialOrder[] = " ORDER BY B.RESTYPE,B.RESNO,A.RESID";
+
+// Active projects only: a deleted project may share its number with a new one.
+const char kActiveProjectJoin[] =
+    " LEFT JOIN TBPROJECTINFO C ON (A.PRONO=C.PRONO AND (C.DISABLE<>1 OR C.DISABLE IS NULL))";
+
+void CollectProjectRows(const TdxTreeListNode *node, QStringList &proNos)
+{
+    if (!node || TStockMatInfoMan::IsDepotRow(node))
+        return;
+    if (const auto *p = node->recordAs<TProjectInfo>()) {
+        const QString no = p->ProNo.trimmed();
+        if (!no.isEmpty() && !proNos.contains(no))
+            proNos << no;
+    }
+    for (int i = 0; i < node->count(); ++i)
+        CollectProjectRows(node->item(i), proNos);
+}
+
+bool IsChecked(const TdxTreeListNode *node)
+{
+    const QVariant v = node->value(lcCheck);
+    return v.toBool() || v.toString().trimmed().toUpper() == QLatin1String("TRUE");
+}
+
+QString DateText(const TField &field)
+{
+    const QDateTime d = TSqlDialect::DateTimeFromValue(field.AsVariant());
+    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
+void PrepareStockGrid(TdxTreeList *grid)
+{
+    PrepareTreeList(grid);
+    NumberRowsByIndex(grid, scNo);
+}
+
+} // namespace
+
+// ---- captions and grids ----------------------------------------------------------------------------------------
+
+QString AllDepotsCaption()
+{
+    return QStringLiteral("全部仓库库存");
+}
+QString CheckedDepotsCaption()
+{
+    return QStringLiteral("勾选仓库库存");
+}
+QString CheckedProjectsCaption()
+{
+    return QStringLiteral("勾选工程库存");
+}
+QString DefaultBatchNo()
+{
+    return QStringLiteral("10000000000");
+}
+
+namespace {
+
+TdxTreeListColumn *Col(TdxTreeList &grid, const QString &caption, const QString &name,
+                       TdxColumnKind kind = TdxColumnKind::Text)
+{
+    TdxTreeListColumn *c = grid.addColumn(caption, kind, name);
+    c->setReadOnly(true);
+    return c;
+}
+
+TdxTreeListColumn *NumberCol(TdxTreeList &grid, const QString &caption, const QString &name)
+{
+    TdxTreeListColumn *c = Col(grid, caption, name, TdxColumnKind::Currency);
+    c->setDisplayFormat(QString::fromLatin1(kStockFooterFormat));
+    c->setTag(1);
+    c->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return c;
+}
+
+void SetupLeftGrid(TdxTreeList &grid, const QString &noCaption, const QString &noName, const QString &nameCaption,
+                   const QString &nameName, const QString &checkName)
+{
+    grid.clearColumns();
+    Col(grid, noCaption, noName);
+    Col(grid, nameCaption, nameName);
+    TdxTreeListColumn *check = grid.addColumn(QStringLiteral("勾选"), TdxColumnKind::Check, checkName);
+    check->setWidth(48);
+    grid.setOption(aoAutoSort, false);
+    grid.setOption(aoEditing, true);
+}
+
+} // namespace
+
+void SetupDepotListGrid(TdxTreeList &grid)
+{
+    SetupLeftGrid(grid, QStringLiteral("仓库编号"), QStringLiteral("tlLibInfoListColNo"), QStringLiteral("仓库名称"),
+                  QStringLiteral("tlLibInfoListColName"), QStringLiteral("tlLibInfoListColCheck"));
+}
+
+void SetupProjectTreeGrid(TdxTreeList &grid)
+{
+    SetupLeftGrid(grid, QStringLiteral("工程编号"), QStringLiteral("tlProInfoListColProNo"), QStringLiteral("工程名称"),
+                  QStringLiteral("tlProInfoListColName"), QStringLiteral("tlProInfoListColCheck"));
+}
+
+void SetupStockGrid(TdxTreeList &grid, bool depotForm)
+{
+    grid.clearColumns();
+    Col(grid, QStringLiteral("序号"), QStringLiteral("tlMatInfoColNo"))->setTag(1);
+    Col(grid, QStringLiteral("编号"), QStringLiteral("tlMatInfoColResNo"));
+    Col(grid, QStringLiteral("材料名称"), QStringLiteral("tlMatInfoColName"));
+    Col(grid, QStringLiteral("规格"), QStringLiteral("tlMatInfoColSpec"));
+    Col(grid, QStringLiteral("单位"), QStringLiteral("tlMatInfoColUnt"));
+    Col(grid, QStringLiteral("材料类别"), QStringLiteral("tlMatInfoColResType"));
+    NumberCol(grid, QStringLiteral("数量"), QStringLiteral("tlMatInfoColQuantity"))->setSummary(true);
+    NumberCol(grid, QStringLiteral("单价"), QStringLiteral("tlMatInfoColPrice"));
+    NumberCol(grid, QStringLiteral("金额"), QStringLiteral("tlMatInfoColTotal"))->setSummary(true);
+    Col(grid, QStringLiteral("所属仓库"), QStringLiteral("tlMatInfoColLibName"));
+    Col(grid, QStringLiteral("备注"), QStringLiteral("tlMatInfoColRemark"));
+    Col(grid, QStringLiteral("材料ID"), QStringLiteral("tlMatInfoColResID"))->setVisible(false);
+    TdxTreeListColumn *date = Col(grid, QStringLiteral("修改时间"), QStringLiteral("tlMatInfoColLastDate"));
+    if (depotForm)
+        date->setTag(2);
+    Col(grid, QString(), QStringLiteral("tlMatInfoColSpare"))->setVisible(false);
+    grid.setShowFooter(true);
+    grid.setOption(aoEditing, false);
+}
+
+void SetupJournalGrid(TdxTreeList &grid)
+{
+    grid.clearColumns();
+    Col(grid, QStringLiteral("序号"), QStringLiteral("tlRunAccountColNo"))->setTag(1);
+    Col(grid, QStringLiteral("日期"), QStringLiteral("tlRunAccountColDate"))->setTag(2);
+    Col(grid, QStringLiteral("操作类别"), QStringLiteral("tlRunAccountColKind"));
+    Col(grid, QStringLiteral("所属单据"), QStringLiteral("tlRunAccountColRecNo"));
+    Col(grid, QStringLiteral("编号"), QStringLiteral("tlRunAccountColResNo"));
+    Col(grid, QStringLiteral("材料名称"), QStringLiteral("tlRunAccountColName"));
+    Col(grid, QStringLiteral("规格"), QStringLiteral("tlRunAccountColSpec"));
+    Col(grid, QStringLiteral("单位"), QStringLiteral("tlRunAccountColUnt"));
+    NumberCol(grid, QStringLiteral("数量"), QStringLiteral("tlRunAccountColQuantity"))->setSummary(true);
+    NumberCol(grid, QStringLiteral("单价"), QStringLiteral("tlRunAccountColPrice"));
+    NumberCol(grid, QStringLiteral("金额"), QStringLiteral("tlRunAccountColTotal"))->setSummary(true);
+    Col(grid, QStringLiteral("操作员"), QStringLiteral("tlRunAccountColOpUser"));
+    Col(grid, QStringLiteral("工程名称"), QStringLiteral("tlRunAccountColProName"));
+    Col(grid, QStringLiteral("仓库编号"), QStringLiteral("tlRunAccountColLibNo"));
+    Col(grid, QStringLiteral("备注"), QStringLiteral("tlRunAccountColRemark"));
+    grid.setShowFooter(true);
+    grid.setOption(aoEditing, false);
+}
+
+void SetupDistributionGrid(TdxTreeList &grid)
+{
+    grid.clearColumns();
+    grid.addBand(QStringLiteral("材料存储分布"));
+    Col(grid, QStringLiteral("仓库编号"), QStringLiteral("tlLibStockColLibNo"));
+    NumberCol(grid, QStringLiteral("库存数量"), QStringLiteral("tlLibStockColQuantity"));
+    grid.setOption(aoEditing, false);
+}
+
+void SetupBrandGrid(TdxTreeList &grid)
+{
+    grid.clearColumns();
+    grid.addBand(QStringLiteral("材料品牌"));
+    Col(grid, QStringLiteral("仓库编号"), QStringLiteral("tlResBrandColLibNo"));
+    Col(grid, QStringLiteral("品牌"), QStringLiteral("tlResBrandColBrand"));
+    NumberCol(grid, QStringLiteral("库存数量"), QStringLiteral("tlResBrandColQuantity"));
+    NumberCol(grid, QStringLiteral("单价"), QStringLiteral("tlResBrandColPrice"));
+    NumberCol(grid, QStringLiteral("金额"), QStringLiteral("tlResBrandColTotal"));
+    Col(grid, QStringLiteral("工程名称"), QStringLiteral("tlResBrandColProName"));
+    grid.setOption(aoEditing, false);
+}
+
+void SetupSupplierGrid(TdxTreeList &grid)
+{
+    grid.clearColumns();
+    grid.addBand(QStringLiteral("材料品牌"));
+    Col(grid, QStringLiteral("仓库编号"), QStringLiteral("tlSupplierColLibNo"));
+    NumberCol(grid, QStringLiteral("数量"), QStringLiteral("tlSupplierColQuantity"));
+    NumberCol(grid, QStringLiteral("单价"), QStringLiteral("tlSupplierColPrice"));
+    Col(grid, QStringLiteral("供应商"), QStringLiteral("tlSupplierColSupplier"));
+    Col(grid, QStringLiteral("备注"), QStringLiteral("tlSupplierColRemark"));
+    grid.setOption(aoEditing, false);
+}
+
+// ---- the manager -----------------------------------------------------------------------------------------------
+
+namespace {
+
+struct TStockRow {
+    QString ResId, ResNo, Name, Spec, Unit, Type, DepotName, Remark, LastDate;
+    double Quantity = 0;
+    double Price = 0;
+    double Amount = 0;
+    bool Priced = false;
+};
+
+} // namespace
+
+TStockMatInfoMan::TStockMatInfoMan(shell::TDocumentMan &workspace) : shell::TWorkspaceManager(workspace) {}
+
+TStockMatInfoMan::~TStockMatInfoMan()
+{
+    // The grids' rows carry records of the tables about to go.
+    if (m_depotList)
+        m_depotList->clearNodes();
+    if (m_projectTree) {
+        m_projectTree->OnChangeNode = nullptr;
+        m_projectTree->clearNodes();
+    }
+}
+
+TIntfDbOp *TStockMatInfoMan::DbOp() const
+{
+    return Workspace().DbOp();
+}
+
+TSysUser *TStockMatInfoMan::GetUser() const
+{
+    return Workspace().LoggedInUser();
+}
+
+QString TStockMatInfoMan::UserRights() const
+{
+    const TSysUser *user = GetUser();
+    return user ? user->Permission : QString();
+}
+
+bool TStockMatInfoMan::LedgerReady() const
+{
+    TIntfDbOp *db = DbOp();
+    if (!db || !db->IsConnected())
+        return false;
+    for (const char *table : kLedgerTables)
+        if (!db->TableExists(QString::fromLatin1(table)))
+            return false;
+    return true;
+}
+
+void TStockMatInfoMan::SetMaterialGrid(TdxTreeList *grid)
+{
+    m_stock = grid;
+    if (!grid)
+        return;
+    grid->OnKeyPress = [](TdxTreeList *, QChar &key) { key = QChar(); };
+    grid->OnIsExistFooterCell = [](TdxTreeList *, int column, bool &exist) {
+        exist = column == scQuantity || column == scPrice || column == scAmount;
+    };
+    grid->OnGetFooterCellText = [](TdxTreeList *g, int column, QString &text) {
+        text = TdxTreeList::formatFloat(QString::fromLatin1(kStockFooterFormat), SumColumn(g, column));
+    };
+}
+
+void TStockMatInfoMan::SetProjectTree(TdxTreeList *grid)
+{
+    if (m_projectTree && m_projectTree != grid)
+        m_projectTree->OnChangeNode = nullptr;
+    m_projectTree = grid;
+    if (!grid)
+        return;
+    grid->OnChangeNode = [this](TdxTreeList *, TdxTreeListNode *, TdxTreeListNode *node) {
+        if (m_filling || !node)
+            return;
+        GuardUi([this, node] {
+            if (node->text(lcName) == CheckedProjectsCaption())
+                QueryCheckedProjectStock();
+            else if (const auto *p = node->recordAs<TProjectInfo>(); p && !p->ProNo.trimmed().isEmpty())
+                QueryProjectStock();
+        });
+    };
+}
+
+bool TStockMatInfoMan::IsDepotRow(const TdxTreeListNode *node)
+{
+    return node && node->userData(0) == kDepotRowMarker;
+}
+
+// ---- left lists ------------------------------------------------------------------------------------------------
+
+bool TStockMatInfoMan::OpenDepotTable()
+{
+    if (m_depotList)
+        m_depotList->clearNodes(); // its rows carry records of the table about to go
+    m_depots.reset();
+    TIntfDbOp *db = DbOp();
+    if (!db)
+        return false;
+    const TSysUser *user = GetUser();
+    const TSqlFilter where = DepotBrowseCondition(user ? user->SysUserName : QString());
+    m_depots = TIoTable::Create<TLibInfoTable>(db, where.Sql, where.Params);
+    return m_depots->Open();
+}
+
+bool TStockMatInfoMan::OpenProjectTable()
+{
+    if (!m_projectMan) {
+        m_projectMan = std::make_unique<TItemInfoMan>(&Workspace());
+        m_projectMan->SetDbOp(DbOp());
+    }
+    if (m_projectTree)
+        m_projectTree->clearNodes();
+    return m_projectMan->OpenTable();
+}
+
+QStringList TStockMatInfoMan::BrowsableDepotNumbers()
+{
+    QStringList numbers;
+    if (!m_depots || !m_depots->Active())
+        OpenDepotTable();
+    if (!m_depots)
+        return numbers;
+    for (m_depots->First(); !m_depots->Eof(); m_depots->Next())
+        if (const auto *d = qobject_cast<TLibInfo *>(m_depots->CurrentRecord()))
+            numbers << d->LibNo.trimmed();
+    m_depots->First();
+    return numbers;
+}
+
+bool TStockMatInfoMan::FillDepotList()
+{
+    if (!m_depotList)
+        return false;
+    if (!m_depots || !m_depots->Active())
+        OpenDepotTable();
+    TdxTreeList &list = *m_depotList;
+    list.beginUpdate();
+    list.clearNodes();
+    if (!IsRightHeld(UserRights(), QString::fromLatin1(kHoldsNoAllStock))) {
+        TdxTreeListNode *all = list.add();
+        all->setText(lcName, AllDepotsCaption());
+    }
+    TdxTreeListNode *checked = list.add();
+    checked->setText(lcName, CheckedDepotsCaption());
+    if (m_depots) {
+        for (m_depots->First(); !m_depots->Eof(); m_depots->Next()) {
+            auto *d = qobject_cast<TLibInfo *>(m_depots->CurrentRecord());
+            if (!d)
+                continue;
+            TdxTreeListNode *row = list.add();
+            row->setText(lcNumber, d->LibNo);
+            row->setText(lcName, d->Name);
+            row->setValue(lcCheck, false);
+            row->setRecord(d);
+        }
+        m_depots->First();
+    }
+    list.endUpdate();
+    PrepareTreeList(&list);
+    return true;
+}
+
+bool TStockMatInfoMan::FillProjectTree()
+{
+    if (!m_projectTree)
+        return false;
+    TdxTreeList &tree = *m_projectTree;
+    // The depots each project has moved stock in, among the depots the user may browse.
+    QHash<QString, QList<std::pair<QString, QString>>> depotsOf;
+    if (LedgerReady()) {
+        QHash<QString, QString> depotNames;
+        const TSysUser *user = GetUser();
+        const TSqlFilter browse = DepotBrowseCondition(user ? user->SysUserName : QString());
+        if (auto names = DbOp()->OpenQuery(QStringLiteral("SELECT LIBNO, NAME FROM TBLIBINFO WHERE ") + browse.Sql,
+                                           browse.Params)) {
+            for (names->First(); !names->Eof(); names->Next())
+                depotNames.insert(names->FieldByName(QStringLiteral("LIBNO")).AsString().trimmed(),
+                                  names->FieldByName(QStringLiteral("NAME")).AsString());
+        }
+        if (auto pairs = DbOp()->OpenQuery(
+                QStringLiteral("SELECT PRONO, LIBNO FROM TBPROSTOCKRUNACCOUNT UNION SELECT PRONO, LIBNO FROM "
+                               "TBPROSTOCK ORDER BY 1, 2"))) {
+            for (pairs->First(); !pairs->Eof(); pairs->Next()) {
+                const QString libNo = pairs->FieldByName(QStringLiteral("LIBNO")).AsString().trimmed();
+                if (libNo.isEmpty() || !depotNames.contains(libNo))
+                    continue;
+                const QString proNo = pairs->FieldByName(QStringLiteral("PRONO")).AsString().trimmed();
+                QList<std::pair<QString, QString>> &list = depotsOf[proNo];
+                const std::pair<QString, QString> entry{libNo, depotNames.value(libNo)};
+                if (!list.contains(entry))
+                    list << entry;
+            }
+        }
+    }
+
+    // The projects under the browse rules of the project list, shown with number and name.
+    m_filling = true;
+    if (!m_projectMan || !m_projectMan->ProjectTable())
+        OpenProjectTable();
+    m_projectMan->SetProjectTree(&tree);
+    m_projectMan->LoadTree();
+    tree.setFocusedNode(nullptr); // the caller focuses the row it wants
+    tree.beginUpdate();
+    QList<TdxTreeListNode *> rows;
+    tree.forEachNode([&rows](TdxTreeListNode *n) { rows << n; });
+    for (TdxTreeListNode *n : rows) {
+        if (const auto *p = n->recordAs<TProjectInfo>()) {
+            n->setText(lcNumber, p->ProNo);
+            n->setText(lcName, p->Name);
+            n->setValue(lcCheck, false);
+        }
+    }
+    // Depot rows below each project, after its sub-projects.
+    for (TdxTreeListNode *n : rows) {
+        const auto *p = n->recordAs<TProjectInfo>();
+        if (!p)
+            continue;
+        for (const auto &[libNo, name] : depotsOf.value(p->ProNo.trimmed())) {
+            TdxTreeListNode *depot = n->addChild();
+            depot->setText(lcNumber, libNo);
+            depot->setText(lcName, name);
+            depot->setValue(lcCheck, false);
+            depot->setData(n->data());
+            depot->setUserData(0, kDepotRowMarker);
+        }
+    }
+    TdxTreeListNode *head = tree.insert(0);
+    head->setText(lcName, CheckedProjectsCaption());
+    tree.endUpdate();
+    tree.fullExpand();
+    PrepareTreeList(&tree);
+    m_filling = false;
+    return true;
+}
+
+QStringList TStockMatInfoMan::CheckedDepots() const
+{
+    QStringList numbers;
+    if (!m_depotList)
+        return numbers;
+    for (int i = 0; i < m_depotList->count(); ++i) {
+        const TdxTreeListNode *row = m_depotList->item(i);
+        const QString no = row->text(lcNumber).trimmed();
+        if (IsChecked(row) && !no.isEmpty() && !numbers.contains(no))
+            numbers << no;
+    }
+    return numbers;
+}
+
+TProjectSelection TStockMatInfoMan::FocusedProjectSelection() const
+{
+    TProjectSelection s;
+    const TdxTreeListNode *row = m_projectTree ? m_projectTree->focusedNode() : nullptr;
+    if (!row)
+        return s;
+    if (IsDepotRow(row)) {
+        CollectProjectRows(row->parent(), s.ProNos);
+        if (s.ProNos.size() > 1)
+            s.ProNos = s.ProNos.mid(0, 1); // the depot's own project, without its sub-projects
+        s.LibNo = row->text(lcNumber).trimmed();
+        return s;
+    }
+    CollectProjectRows(row, s.ProNos);
+    return s;
+}
+
+TProjectSelection TStockMatInfoMan::CheckedProjectSelection() const
+{
+    TProjectSelection s;
+    if (!m_projectTree)
+        return s;
+    for (int i = 0; i < m_projectTree->count(); ++i) {
+        const TdxTreeListNode *row = m_projectTree->item(i);
+        if (IsChecked(row))
+            CollectProjectRows(row, s.ProNos);
+    }
+    return s;
+}
+
+// ---- stock lists -----------------------------------------------------------------------------------------------
+
+namespace {
+
+bool FillStockRows(TdxTreeList &grid, const QList<TStockRow> &rows)
+{
+    grid.beginUpdate();
+    grid.clearNodes();
+    for (const TStockRow &r : rows) {
+        TdxTreeListNode *n = grid.add();
+        n->setText(scResNo, r.ResNo);
+        n->setText(scName, r.Name);
+        n->setText(scSpec, r.Spec);
+        n->setText(scUnit, r.Unit);
+        n->setText(scType, r.Type);
+        n->setText(scDepotName, r.DepotName);
+        n->setText(scRemark, r.Remark);
+        n->setText(scResId, r.ResId);
+        n->setText(scLastDate, r.LastDate);
+        n->setValue(scQuantity, r.Quantity);
+        if (r.Priced) {
+            n->setValue(scPrice, r.Price);
+            n->setValue(scAmount, r.Amount);
+        }
+    }
+    grid.endUpdate();
+    PrepareStockGrid(&grid);
+    return true;
+}
+
+// A busy flag held for the duration of one query, released also when the query fails.
+class TBusy {
+public:
+    explicit TBusy(bool &flag) : m_flag(flag) { m_flag = true; }
+    ~TBusy() { m_flag = false; }
+    TBusy(const TBusy &) = delete;
+    TBusy &operator=(const TBusy &) = delete;
+
+private:
+    bool &m_flag;
+};
+
+// The stock rows of a grouped statement (one row per material): quantity, and AVGPRICE when priced.
+void ReadStockRow(const TDataSet &ds, bool averagePrice, QList<TStockRow> &rows);
+
+} // namespace
+
+bool TStockMatInfoMan::QueryDepotStock(const QString &libNo, const TMaterialFilter &filter)
+{
+    if (m_depotBusy || !m_stock)
+        return false;
+    TBusy busy(m_depotBusy);
+    if (!LedgerReady())
+        return false;
+    TIntfDbOp &db = *DbOp();
+    const TSqlDialect &dialect = db.Dialect();
+    const QString d = libNo.trimmed();
+    // A blank depot stands for every depot of the list (the depots the user may browse).
+    const QStringList depots = d.isEmpty() ? BrowsableDepotNumbers() : QStringList{d};
+    if (depots.isEmpty()) {
+        m_stock->clearNodes();
+        return true;
+    }
+    QVariantList params;
+    QString sql =
+        QStringLiteral("SELECT A.RESID,A.LIBNO,A.QUANTITY,A.LASTDATE,A.REMARK,C.NAME AS LIBNAME,") +
+        QString::fromLatin1(kMaterialColumns) +
+        QStringLiteral(" FROM TBSTOCK A, TBRESOURCE B, TBLIBINFO C WHERE A.RESID=B.ID AND A.LIBNO=C.LIBNO AND ") +
+        NotZero(dialect, QStringLiteral("A.QUANTITY"));
+    sql += InList(QStringLiteral("A.LIBNO"), depots, params);
+    sql += MaterialTerms(dialect, filter, params);
+    sql += QStringLiteral(" ORDER BY B.RESTYPE,B.RESNO,A.LIBNO");
+    auto stock = db.OpenQuery(sql, params);
+    // Each line is priced from the batches of its own depot.
+    QVariantList totalParams;
+    const QString totalSql = QStringLiteral("SELECT LIBNO, RESID, SUM(QUANTITY) AS QUANTITY, SUM(QUANTITY*PRICE) AS "
+                                            "TOTAL FROM TBBATCHSTOCK WHERE 1=1") +
+                             InList(QStringLiteral("LIBNO"), depots, totalParams) +
+                             QStringLiteral(" GROUP BY LIBNO, RESID");
+    auto totals = db.OpenQuery(totalSql, totalParams);
+    if (!stock || !totals)
+        return false;
+    QHash<QString, std::pair<double, double>> batch; // depot + "\n" + material -> (quantity, total)
+    for (totals->First(); !totals->Eof(); totals->Next())
+        batch.insert(totals->FieldByName(QStringLiteral("LIBNO")).AsString().trimmed() + QLatin1Char('\n') +
+                         totals->FieldByName(QStringLiteral("RESID")).AsString(),
+                     {totals->FieldByName(QStringLiteral("QUANTITY")).AsFloat(),
+                      totals->FieldByName(QStringLiteral("TOTAL")).AsFloat()});
+    QList<TStockRow> rows;
+    for (stock->First(); !stock->Eof(); stock->Next()) {
+        TStockRow r;
+        r.ResId = stock->FieldByName(QStringLiteral("RESID")).AsString();
+        r.ResNo = stock->FieldByName(QStringLiteral("RESNO")).AsString();
+        r.Name = stock->FieldByName(QStringLiteral("NAME")).AsString();
+        r.Spec = stock->FieldByName(QStringLiteral("SPEC")).AsString();
+        r.Unit = stock->FieldByName(QStringLiteral("UNT")).AsString();
+        r.Type = stock->FieldByName(QStringLiteral("RESTYPE")).AsString();
+        r.DepotName = stock->FieldByName(QStringLiteral("LIBNAME")).AsString();
+        r.Remark = stock->FieldByName(QStringLiteral("REMARK")).AsString();
+        r.LastDate = DateText(stock->FieldByName(QStringLiteral("LASTDATE")));
+        r.Quantity = stock->FieldByName(QStringLiteral("QUANTITY")).AsFloat();
+        const QString key =
+            stock->FieldByName(QStringLiteral("LIBNO")).AsString().trimmed() + QLatin1Char('\n') + r.ResId;
+        if (batch.contains(key)) {
+            const auto [qty, total] = batch.value(key);
+            r.Priced = true;
+            r.Price = qty != 0 ? total / qty : 0;
+            r.Amount = total;
+        }
+        rows << r;
+    }
+    return FillStockRows(*m_stock, rows);
+}
+
+namespace {
+
+void ReadStockRow(const TDataSet &ds, bool averagePrice, QList<TStockRow> &rows)
+{
+    TStockRow r;
+    r.ResId = ds.FieldByName(QStringLiteral("RESID")).AsString();
+    r.ResNo = ds.FieldByName(QStringLiteral("RESNO")).AsString();
+    r.Name = ds.FieldByName(QStringLiteral("NAME")).AsString();
+    r.Spec = ds.FieldByName(QStringLiteral("SPEC")).AsString();
+    r.Unit = ds.FieldByName(QStringLiteral("UNT")).AsString();
+    r.Type = ds.FieldByName(QStringLiteral("RESTYPE")).AsString();
+    r.Quantity = ds.FieldByName(QStringLiteral("QUANTITY")).AsFloat();
+    if (averagePrice) {
+        r.Priced = true;
+        r.Price = ds.FieldByName(QStringLiteral("AVGPRICE")).AsFloat();
+        r.Amount = r.Price * r.Quantity;
+    }
+    rows << r;
+}
+
+} // namespace
+
+bool TStockMatInfoMan::QueryAllDepotStock(const TMaterialFilter &filter)
+{
+    if (m_depotBusy || !m_stock)
+        return false;
+    TBusy busy(m_depotBusy);
+    if (!LedgerReady())
+        return false;
+    TIntfDbOp &db = *DbOp();
+    const TSqlDialect &dialect = db.Dialect();
+    QVariantList params;
+    QString sql = QStringLiteral("SELECT A.RESID, SUM(A.QUANTITY) AS QUANTITY,") +
+                  QString::fromLatin1(kMaterialColumns) +
+                  QStringLiteral(" FROM TBSTOCK A, TBRESOURCE B WHERE A.RESID=B.ID");
+    sql += MaterialTerms(dialect, filter, params);
+    sql += QString::fromLatin1(kMaterialGroup) + QStringLiteral(" HAVING ") +
+           NotZero(dialect, QStringLiteral("SUM(A.QUANTITY)")) + QString::fromLatin1(kMaterialOrder);
+    auto stock = db.OpenQuery(sql, params);
+    if (!stock)
+        return false;
+    // Priced from every batch of every project and depot; without the totals the lines have no price.
+    QHash<QString, std::pair<double, double>> batch;
+    if (auto totals = db.OpenQuery(QStringLiteral("SELECT RESID, SUM(QUANTITY) AS QUANTITY, SUM(QUANTITY*PRICE) AS "
+                                                  "TOTAL FROM TBBATCHSTOCK GROUP BY RESID"))) {
+        for (totals->First(); !totals->Eof(); totals->Next())
+            batch.insert(totals->FieldByName(QStringLiteral("RESID")).AsString(),
+                         {totals->FieldByName(QStringLiteral("QUANTITY")).AsFloat(),
+                          totals->FieldByName(QStringLiteral("TOTAL")).AsFloat()});
+    }
+    QList<TStockRow> rows;
+    for (stock->First(); !stock->Eof(); stock->Next()) {
+        ReadStockRow(*stock, false, rows);
+        TStockRow &r = rows.last();
+        if (batch.contains(r.ResId)) {
+            const auto [qty, total] = batch.value(r.ResId);
+            r.Priced = true;
+            r.Price = qty != 0 ? total / qty : 0;
+            r.Amount = total;
+        }
+    }
+    return FillStockRows(*m_stock, rows);
+}
+
+bool TStockMatInfoMan::QueryCheckedDepotStock(const TMaterialFilter &filter)
+{
+    if (!m_stock || !m_depotList)
+        return false;
+    const QStringList depots = CheckedDepots();
+    if (depots.isEmpty() || !LedgerReady()) {
+        m_stock->clearNodes();
+        return false;
+    }
+    TIntfDbOp &db = *DbOp();
+    const TSqlDialect &dialect = db.Dialect();
+    QVariantList params;
+    const QString priceWhere = InList(QStringLiteral("LIBNO"), depots, params);
+    QString sql =
+        QStringLiteral("SELECT A.RESID, SUM(A.QUANTITY) AS QUANTITY,") + QString::fromLatin1(kMaterialColumns) +
+        QStringLiteral(",MAX(D.AVGPRICE) AS AVGPRICE FROM TBSTOCK A INNER JOIN TBRESOURCE B ON (A.RESID=B.ID) "
+                       "INNER JOIN ") +
+        AveragePriceTable(dialect, priceWhere) + QStringLiteral(" ON (A.RESID=D.RESID) WHERE 1=1");
+    sql += InList(QStringLiteral("A.LIBNO"), depots, params);
+    sql += MaterialTerms(dialect, filter, params);
+    sql += QString::fromLatin1(kMaterialGroup) + QStringLiteral(" HAVING ") +
+           NotZero(dialect, QStringLiteral("SUM(A.QUANTITY)")) + QString::fromLatin1(kMaterialOrder);
+    auto stock = db.OpenQuery(sql, params);
+    if (!stock) {
+        m_stock->clearNodes();
+        return false;
+    }
+    QList<TStockRow> rows;
+    for (stock->First(); !stock->Eof(); stock->Next())
+        ReadStockRow(*stock, true, rows);
+    return FillStockRows(*m_stock, rows);
+}
+
+namespace {
+
+// The project stock of a selection, priced from its batches (in the one depot when the selection names one).
+QString ProjectStockSql(const TSqlDialect &dialect, const TProjectSelection &s, const TMaterialFilter &filter,
+                        QVariantList &params)
+{
+    QString priceWhere = InList(QStringLiteral("PRONO"), s.ProNos, params);
+    if (!s.LibNo.isEmpty()) {
+        priceWhere += QStringLiteral(" AND LIBNO=?");
+        params << s.LibNo;
+    }
+    QString sql =
+        QStringLiteral("SELECT A.RESID, SUM(A.QUANTITY) AS QUANTITY,") + QString::fromLatin1(kMaterialColumns) +
+        QStringLiteral(",MAX(D.AVGPRICE) AS AVGPRICE FROM TBPROSTOCK A INNER JOIN TBRESOURCE B ON (A.RESID=B.ID) "
+                       "INNER JOIN TBLIBINFO C ON (A.LIBNO=C.LIBNO) INNER JOIN ") +
+        AveragePriceTable(dialect, priceWhere) + QStringLiteral(" ON (A.RESID=D.RESID) WHERE 1=1");
+    sql += InList(QStringLiteral("A.PRONO"), s.ProNos, params);
+    if (!s.LibNo.isEmpty()) {
+        sql += QStringLiteral(" AND A.LIBNO=?");
+        params << s.LibNo;
+    }
+    sql += MaterialTerms(dialect, filter, params);
+    sql += QString::fromLatin1(kMaterialGroup) + QStringLiteral(" HAVING ") +
+           NotZero(dialect, QStringLiteral("SUM(A.QUANTITY)")) + QString::fromLatin1(kMaterialOrder);
+    return sql;
+}
+
+} // namespace
+
+bool TStockMatInfoMan::QueryProjectStock(const TMaterialFilter &filter)
+{
+    if (!m_stock || !m_projectTree || !m_projectTree->focusedNode())
+        return false;
+    return QueryProjects(FocusedProjectSelection(), filter);
+}
+
+bool TStockMatInfoMan::QueryCheckedProjectStock(const TMaterialFilter &filter)
+{
+    if (!m_stock || !m_projectTree)
+        return false;
+    return QueryProjects(CheckedProjectSelection(), filter);
+}
+
+bool TStockMatInfoMan::QueryProjects(const TProjectSelection &selection, const TMaterialFilter &filter)
+{
+    m_stock->clearNodes();
+    if (m_depotBusy)
+        return false;
+    TBusy busy(m_depotBusy);
+    if (selection.IsEmpty() || !LedgerReady())
+        return false;
+    TIntfDbOp &db = *DbOp();
+    QVariantList params;
+    auto stock = db.OpenQuery(ProjectStockSql(db.Dialect(), selection, filter, params), params);
+    if (!stock)
+        return false;
+    QList<TStockRow> rows;
+    for (stock->First(); !stock->Eof(); stock->Next())
+        ReadStockRow(*stock, true, rows);
+    return FillStockRows(*m_stock, rows);
+}
+
+// ---- journals --------------------------------------------------------------------------------------------------
+
+bool TStockMatInfoMan::RunJournal(const QString &where, const QVariantList &whereParams, bool projectJournal,
+                                  const TJournalFilter &filter)
+{
+    if (!LedgerReady())
+        return false;
+    TIntfDbOp &db = *DbOp();
+    QVariantList params = whereParams;
+    QString sql = QStringLiteral("SELECT A.OPDATE,A.RECKIND,A.RECNO,A.QUANTITY,A.PRICE,A.OPUSER,A.LIBNO,A.REMARK,"
+                                 "C.NAME AS PRONAME,B.RESNO,B.NAME,B.SPEC,B.UNT FROM ") +
+                  (projectJournal ? QStringLiteral("TBPROSTOCKRUNACCOUNT") : QStringLiteral("TBSTOCKRUNACCOUNT")) +
+                  QStringLiteral(" A INNER JOIN TBRESOURCE B ON (A.RESID=B.ID)") +
+                  QString::fromLatin1(kActiveProjectJoin) + QStringLiteral(" WHERE 1=1") + where;
+    sql += JournalTerms(db.Dialect(), filter, params);
+    sql += QStringLiteral(" ORDER BY A.OPDATE, A.RECNO");
+    auto ds = db.OpenQuery(sql, params);
+    if (!ds)
+        return false;
+    TdxTreeList &grid = *m_journal;
+    grid.beginUpdate();
+    grid.clearNodes();
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        TdxTreeListNode *n = grid.add();
+        const double qty = ds->FieldByName(QStringLiteral("QUANTITY")).AsFloat();
+        const double price = ds->FieldByName(QStringLiteral("PRICE")).AsFloat();
+        n->setText(jcDate, DateText(ds->FieldByName(QStringLiteral("OPDATE"))));
+        n->setText(jcKind, ds->FieldByName(QStringLiteral("RECKIND")).AsString());
+        n->setText(jcRecNo, ds->FieldByName(QStringLiteral("RECNO")).AsString());
+        n->setText(jcResNo, ds->FieldByName(QStringLiteral("RESNO")).AsString());
+        n->setText(jcName, ds->FieldByName(QStringLiteral("NAME")).AsString());
+        n->setText(jcSpec, ds->FieldByName(QStringLiteral("SPEC")).AsString());
+        n->setText(jcUnit, ds->FieldByName(QStringLiteral("UNT")).AsString());
+        n->setValue(jcQuantity, qty);
+        n->setValue(jcPrice, price);
+        n->setValue(jcAmount, price * qty);
+        n->setText(jcOpUser, ds->FieldByName(QStringLiteral("OPUSER")).AsString());
+        n->setText(jcProName, ds->FieldByName(QStringLiteral("PRONAME")).AsString());
+        n->setText(jcLibNo, ds->FieldByName(QStringLiteral("LIBNO")).AsString());
+        n->setText(jcRemark, ds->FieldByName(QStringLiteral("REMARK")).AsString());
+    }
+    grid.endUpdate();
+    PrepareTreeList(&grid);
+    NumberRowsByIndex(&grid, jcNo);
+    return true;
+}
+
+bool TStockMatInfoMan::QueryDepotJournal(const QString &libNo, const TJournalFilter &filter)
+{
+    if (!m_journal)
+        return false;
+    m_journal->clearNodes();
+    if (m_journalBusy || libNo.trimmed().isEmpty())
+        return false;
+    TBusy busy(m_journalBusy);
+    return RunJournal(QStringLiteral(" AND A.LIBNO=?"), {libNo.trimmed()}, false, filter);
+}
+
+bool TStockMatInfoMan::QueryAllDepotJournal(const TJournalFilter &filter)
+{
+    if (!m_journal || m_journalBusy)
+        return false;
+    TBusy busy(m_journalBusy);
+    return RunJournal(QString(), {}, false, filter);
+}
+
+bool TStockMatInfoMan::QueryCheckedDepotJournal(const TJournalFilter &filter)
+{
+    if (!m_journal || !m_depotList)
+        return false;
+    const QStringList depots = CheckedDepots();
+    if (depots.isEmpty())
+        return false; // the journal keeps what it shows
+    QVariantList params;
+    const QString where = InList(QStringLiteral("A.LIBNO"), depots, params);
+    return RunJournal(where, params, false, filter);
+}
+
+bool TStockMatInfoMan::QueryProjectJournal(const TJournalFilter &filter)
+{
+    if (!m_journal)
+        return false;
+    m_journal->clearNodes();
+    if (!m_projectTree || !m_projectTree->focusedNode())
+        return false;
+    return QueryProjectJournals(FocusedProjectSelection(), filter);
+}
+
+bool TStockMatInfoMan::QueryCheckedProjectJournal(const TJournalFilter &filter)
+{
+    if (!m_journal)
+        return false;
+    m_journal->clearNodes();
+    if (!m_projectTree)
+        return false;
+    return QueryProjectJournals(CheckedProjectSelection(), filter);
+}
+
+bool TStockMatInfoMan::QueryProjectJournals(const TProjectSelection &selection, const TJournalFilter &filter)
+{
+    if (m_journalBusy || selection.IsEmpty())
+        return false;
+    TBusy busy(m_journalBusy);
+    QVariantList params;
+    QString where = InList(QStringLiteral("A.PRONO"), selection.ProNos, params);
+    if (!selection.LibNo.isEmpty()) {
+        where += QStringLiteral(" AND A.LIBNO=?");
+        params << selection.LibNo;
+    }
+    return RunJournal(where, params, true, filter);
+}
+
+// ---- where a material lies -------------------------------------------------------------------------------------
+
+namespace {
+
+bool FillDistribution(TdxTreeList &grid, TIntfDbOp &db, const QString &sql, const QVariantList &params)
+{
+    auto ds = db.OpenQuery(sql, params);
+    if (!ds)
+        return false;
+    grid.beginUpdate();
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        TdxTreeListNode *n = grid.add();
+        n->setText(dcLibNo, ds->FieldByName(QStringLiteral("LIBNO")).AsString());
+        n->setValue(dcQuantity, ds->FieldByName(QStringLiteral("QUANTITY")).AsFloat());
+    }
+    grid.endUpdate();
+    return true;
+}
+
+} // namespace
+
+bool TStockMatInfoMan::ShowDepotDistribution(const QString &resId)
+{
+    if (!m_distribution)
+        return false;
+    m_distribution->clearNodes();
+    if (resId.trimmed().isEmpty() || !LedgerReady())
+        return false;
+    return FillDistribution(*m_distribution, *DbOp(),
+                            QStringLiteral("SELECT LIBNO, QUANTITY FROM TBSTOCK WHERE RESID=? ORDER BY LIBNO"),
+                            {resId});
+}
+
+bool TStockMatInfoMan::ShowProjectDistribution(const QString &resId)
+{
+    if (!m_distribution)
+        return false;
+    m_distribution->clearNodes();
+    const TProjectSelection s = FocusedProjectSelection();
+    if (resId.trimmed().isEmpty() || s.IsEmpty() || !LedgerReady())
+        return false;
+    QVariantList params;
+    const QString where = InList(QStringLiteral("PRONO"), s.ProNos, params);
+    params << resId;
+    return FillDistribution(*m_distribution, *DbOp(),
+                            QStringLiteral("SELECT LIBNO, QUANTITY FROM TBPROSTOCK WHERE 1=1") + where +
+                                QStringLiteral(" AND RESID=? ORDER BY LIBNO, PRONO"),
+                            params);
+}
+
+bool TStockMatInfoMan::FillBrandSplit(TdxTreeList &grid, const QString &resId, const QStringList &proNos,
+                                      const QString &libNo)
+{
+    grid.clearNodes();
+    if (resId.trimmed().isEmpty() || !LedgerReady())
+        return false;
+    TIntfDbOp &db = *DbOp();
+    // The batch lines that carry a brand: bought stock-in lines and opening-stock lines (those tables that exist).
+    QStringList sources;
+    if (db.TableExists(QStringLiteral("TBINLIB")) &&
+        db.TableColumns(QStringLiteral("TBINLIBDETAIL")).contains(QStringLiteral("BRAND")))
+        sources << QStringLiteral(
+            "SELECT D.RESID, D.BATCHNO, D.BRAND FROM TBINLIB H, TBINLIBDETAIL D WHERE H.KIND=1 AND "
+            "H.INLIBNO=D.INLIBNO");
+    if (db.TableColumns(QStringLiteral("TBMATREGDETAIL")).contains(QStringLiteral("BRAND")))
+        sources << QStringLiteral("SELECT D.RESID, D.BATCHNO, D.BRAND FROM TBMATREGDETAIL D");
+    if (sources.isEmpty())
+        return true;
+    QStringList parts;
+    QVariantList params;
+    for (const QString &source : sources) {
+        QString batchWhere = QStringLiteral(" AND RESID=?");
+        params << resId;
+        if (!proNos.isEmpty())
+            batchWhere += InList(QStringLiteral("PRONO"), proNos, params);
+        if (!libNo.trimmed().isEmpty()) {
+            batchWhere += QStringLiteral(" AND LIBNO=?");
+            params << libNo.trimmed();
+        }
+        parts << QStringLiteral("SELECT A.LIBNO, B.BRAND, A.QUANTITY, A.PRICE, A.QUANTITY*A.PRICE AS TOTAL, C.NAME AS "
+                                "PRONAME FROM (SELECT RESID, QUANTITY, PRICE, LIBNO, PRONO, BATCHNO FROM TBBATCHSTOCK "
+                                "WHERE QUANTITY>0") +
+                     batchWhere + QStringLiteral(") A INNER JOIN (") + source +
+                     QStringLiteral(") B ON (A.RESID=B.RESID AND A.BATCHNO=B.BATCHNO)") +
+                     QString::fromLatin1(kActiveProjectJoin) +
+                     QStringLiteral(" WHERE B.BRAND IS NOT NULL AND TRIM(B.BRAND)<>''");
+    }
+    auto ds = db.OpenQuery(parts.join(QStringLiteral(" UNION ")) + QStringLiteral(" ORDER BY 1, 2"), params);
+    if (!ds)
+        return false;
+    grid.beginUpdate();
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        TdxTreeListNode *n = grid.add();
+        n->setText(bcLibNo, ds->FieldByName(QStringLiteral("LIBNO")).AsString());
+        n->setText(bcBrand, ds->FieldByName(QStringLiteral("BRAND")).AsString());
+        n->setValue(bcQuantity, ds->FieldByName(QStringLiteral("QUANTITY")).AsFloat());
+        n->setValue(bcPrice, ds->FieldByName(QStringLiteral("PRICE")).AsFloat());
+        n->setValue(bcAmount, ds->FieldByName(QStringLiteral("TOTAL")).AsFloat());
+        n->setText(bcProName, ds->FieldByName(QStringLiteral("PRONAME")).AsString());
+    }
+    grid.endUpdate();
+    return true;
+}
+
+bool TStockMatInfoMan::FillSupplierSplit(TdxTreeList &grid, const QString &libNo, const QString &resId)
+{
+    if (resId.trimmed().isEmpty())
+        return false;
+    grid.clearNodes();
+    if (!LedgerReady())
+        return false;
+    TIntfDbOp &db = *DbOp();
+    const QString l = libNo.trimmed();
+    QVariantList params;
+    QString batchWhere = QStringLiteral(" AND RESID=?");
+    params << resId;
+    if (!l.isEmpty()) {
+        batchWhere += QStringLiteral(" AND LIBNO=?");
+        params << l;
+    }
+    QString sql = QStringLiteral("SELECT A.LIBNO, A.QUANTITY, A.PRICE, A.BATCHNO");
+    const bool withStockIns =
+        db.TableExists(QStringLiteral("TBINLIB")) && db.TableExists(QStringLiteral("TBINLIBDETAIL"));
+    if (withStockIns) {
+        sql +=
+            QStringLiteral(", B.SUPPLIERSNAME, B.REMARK FROM (SELECT LIBNO, QUANTITY, PRICE, BATCHNO, RESID FROM "
+                           "TBBATCHSTOCK WHERE QUANTITY>0") +
+            batchWhere +
+            QStringLiteral(") A LEFT JOIN (SELECT D.RESID, D.BATCHNO, MAX(H.SUPPLIERSNAME) AS SUPPLIERSNAME, "
+                           "MAX(D.REMARK) AS REMARK FROM TBINLIB H, TBINLIBDETAIL D WHERE H.KIND=1 AND "
+                           "H.INLIBNO=D.INLIBNO AND D.RESID=? GROUP BY D.RESID, D.BATCHNO) B ON (A.RESID=B.RESID AND "
+                           "A.BATCHNO=B.BATCHNO)");
+        params << resId;
+    } else {
+        sql += QStringLiteral(" FROM TBBATCHSTOCK A WHERE A.QUANTITY>0") + batchWhere;
+    }
+    sql += QStringLiteral(" ORDER BY A.LIBNO, A.BATCHNO");
+    auto ds = db.OpenQuery(sql, params);
+    if (!ds)
+        return false;
+    grid.beginUpdate();
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        TdxTreeListNode *n = grid.add();
+        n->setText(spLibNo, ds->FieldByName(QStringLiteral("LIBNO")).AsString());
+        n->setValue(spQuantity, ds->FieldByName(QStringLiteral("QUANTITY")).AsFloat());
+        n->setValue(spPrice, ds->FieldByName(QStringLiteral("PRICE")).AsFloat());
+        if (ds->FieldByName(QStringLiteral("BATCHNO")).AsString().trimmed() == DefaultBatchNo())
+            n->setText(spSupplier, QStringLiteral("期初登记"));
+        else if (withStockIns)
+            n->setText(spSupplier, ds->FieldByName(QStringLiteral("SUPPLIERSNAME")).AsString());
+        if (withStockIns)
+            n->setText(spRemark, ds->FieldByName(QStringLiteral("REMARK")).AsString());
+    }
+    grid.endUpdate();
+    PrepareTreeList(&grid);
+    return true;
+}
+
+// ---- pickers, print, log ---------------------------------------------------------------------------------------
+
+bool TStockMatInfoMan::PickOperator(QString &id, QString &name)
+{
+    return Workspace().PickEmployee(id, name);
+}
+
+bool TStockMatInfoMan::PickProject(QString &proNo, QString &name)
+{
+    return Workspace().PickProject(proNo, name);
+}
+
+bool TStockMatInfoMan::CanPrint() const
+{
+    return Workspace().Builder().ReportPrinter() != nullptr;
+}
+
+bool TStockMatInfoMan::PrintStockList(int reportCode, const QString &variables, TdxTreeList *grid)
+{
+    return CanPrint() && Workspace().PrintReport(reportCode, variables, false, grid);
+}
+
+void TStockMatInfoMan::LogAction(const QString &docNo, const QString &content)
+{
+    if (!content.trimmed().isEmpty())
+        Workspace().WriteLog(docNo, QStringLiteral("库存信息"), content);
+}
+
+void TStockMatInfoMan::FillMaterialTypeTree(TdxTreeList &tree)
+{
+    Workspace().FillMaterialTypeTree(tree);
+}
+
+// ---- stock repair ----------------------------------------------------------------------------------------------
+
+void TStockMatInfoMan::SetProgressCallback(TProgressCallback callback)
+{
+    m_progress = callback;
+    Workspace().SetStockInfoCallback(std::move(callback));
+}
+
+QStringList TStockMatInfoMan::ProjectDepots(const QString &proNo, bool &shared)
+{
+    shared = false;
+    QStringList depots;
+    if (!LedgerReady())
+        return depots;
+    const QString no = proNo.trimmed();
+    auto ds = DbOp()->OpenQuery(QStringLiteral("SELECT DISTINCT LIBNO, PRONO FROM TBPROSTOCK ORDER BY LIBNO, PRONO"));
+    if (!ds)
+        return depots;
+    QHash<QString, QSet<QString>> projectsOf;
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        const QString libNo = ds->FieldByName(QStringLiteral("LIBNO")).AsString().trimmed();
+        const QString p = ds->FieldByName(QStringLiteral("PRONO")).AsString().trimmed();
+        projectsOf[libNo].insert(p);
+        if (p == no && !depots.contains(libNo))
+            depots << libNo;
+    }
+    for (const QString &libNo : depots)
+        if (projectsOf.value(libNo).size() > 1)
+            shared = true;
+    return depots;
+}
+
+void TStockMatInfoMan::Progress(const QString &text, bool visible)
+{
+    if (m_progress)
+        m_progress(text, visible);
+}
+
+void TStockMatInfoMan::ReloadOpenTabs()
+{
+    shell::TAppBuilder &builder = Workspace().Builder();
+    if (!builder.HasTabHost())
+        return;
+    for (const QString &title : builder.TabHost()->Titles())
+        Workspace().ReloadModuleByTitle(title);
+}
+
+bool TStockMatInfoMan::Recalculate(const QString &proNo)
+{
+    shell::TDocumentMan &ws = Workspace();
+    // Every open tab settles its edits first (save or cancel); one that refuses stops the recalculation before
+    // anything changed.
+    if (!ws.CanCloseModuleByTitle(QString()))
+        return false;
+    Progress(QStringLiteral("开始重算批次库存，请停止操作电脑。。。"), true);
+    // One transaction: batches and both journals from the documents, then depot and project stock from them.
+    const bool ok = ws.RecalculateBatchStock(proNo);
+    Progress(QString(), false);
+    // The program goes on: the open tabs show the recalculated stock.
+    if (ok)
+        ReloadOpenTabs();
+    return ok;
+}
+
+bool TStockMatInfoMan::RecalculateAll()
+{
+    return Recalculate(QString());
+}
+
+bool TStockMatInfoMan::RecalculateProject(const QString &proNo)
+{
+    bool shared = false;
+    ProjectDepots(proNo, shared);
+    if (proNo.trimmed().isEmpty() || shared)
+        return false;
+    return Recalculate(proNo.trimmed());
+}
+
+} // namespace senvara::stockinfo

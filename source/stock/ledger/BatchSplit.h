@@ -1,0 +1,89 @@
+#pragma once
+// Taking stock out batch by batch. One order decides which batch goes first everywhere (the outgoing
+// documents' split, the batch pane's split, the count spread): the oldest batch date, then the lowest price,
+// then the batch row's identifier, always read from the stored batches, never from how a grid is sorted.
+#include "basedata/materials/MaterialTypes.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace senvara::db {
+class TIntfDbOp;
+}
+namespace senvara::platform {
+class TdxTreeList;
+class TdxTreeListNode;
+} // namespace senvara::platform
+
+namespace senvara::ledger {
+
+// One batch row with stock.
+struct TBatchRow {
+    QString ID;
+    QString ResID;
+    QString LibNo;
+    QString BatchNo;
+    double Quantity = 0;
+    double Price = 0;
+    QDateTime LastDate;
+};
+
+// True when a is taken before b.
+bool BatchBefore(const TBatchRow &a, const TBatchRow &b);
+void SortBatches(QList<TBatchRow> &batches);
+
+// The project's batches of the materials that hold stock (quantity above 0), in batch order.
+QList<TBatchRow> LoadProjectBatches(db::TIntfDbOp &db, const QString &proNo, const QStringList &resIds);
+
+// Splits quantity over the batches given (in batch order, whatever order they come in), the named batch first.
+// Nothing when they hold less than the quantity or the quantity is not above 0.
+std::optional<materials::TBatchInfoRecArray> SplitByBatchOrder(QList<TBatchRow> batches, const QString &resId,
+                                                               const QString &batchNo, double quantity);
+
+// The shares of quantity taken from the project's batches of the material in the depot, oldest first; what
+// they cannot give is a share of the default batch (at the price given).
+materials::TBatchInfoRecArray AllocateOldestFirst(db::TIntfDbOp &db, const QString &proNo, const QString &libNo,
+                                                  const QString &resId, double quantity, double defaultPrice = 0);
+
+// ---- the split of an outgoing document's lines ----------------------------------------------------------
+
+// The columns of the document's detail grid that the split reads and writes.
+struct TSplitColumns {
+    int ResID = -1;
+    int LibNo = -1;
+    int Quantity = -1;
+    int BatchNo = -1;
+    int Price = -1;
+    int Amount = -1;
+    int State = -1;    // "0" covered, "1" short (drawn red)
+    int DetailID = -1; // identifier of the stored line; empty for a new line
+};
+
+// Which stored lines the check passes over: the issue, transfer-out and sale forms skip a stored line whose
+// quantity did not grow; the return, owner-supplied return and issue, and loss forms only one whose quantity
+// did not change.
+enum class TSplitSkip { NotGrown, Unchanged };
+
+struct TSplitRequest {
+    QString ProNo;
+    platform::TdxTreeList *Grid = nullptr;
+    TSplitColumns Columns;
+    TSplitSkip Skip = TSplitSkip::NotGrown;
+    // The stored quantity of a grid row that was loaded from the database; none for a new row.
+    std::function<std::optional<double>(platform::TdxTreeListNode *row)> StoredQty;
+};
+
+// The check before a save: every row's need (its quantity, less the stored quantity of a stored row) must be
+// covered by its own batch, later rows of a batch seeing what earlier rows left. True when every row is
+// covered. Otherwise the short rows turn red and the user is asked "网格中标记为红色的材料,当前批次库存数量不足,
+// \r\n是 自动分解批次\r\n否 手动调整": No leaves them for manual work (false); Yes splits each short row over the
+// project's batches of its material (its own batch, then others of its depot, then any depot, each in batch
+// order) into rows placed before it, and answers false so that the user looks at the split rows and saves
+// again; a need no batch covers stays in a red row and "标记为红色的材料库存不够" is shown.
+bool CheckAndSplitBatches(db::TIntfDbOp &db, const TSplitRequest &request);
+
+} // namespace senvara::ledger

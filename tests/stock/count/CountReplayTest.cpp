@@ -1,0 +1,158 @@
+// Random sequences of count and opening-stock operations; the ledger must equal its recalculation after each.
+#include "CountFixture.h"
+#include "stock/count/CountLines.h"
+#include "stock/count/CountMan.h"
+#include "stock/count/MatRegisterMan.h"
+#include "support/StockReplay.h"
+
+#include <gtest/gtest.h>
+
+using namespace senvara;
+using namespace senvara::count;
+using namespace counttest;
+using testenv::Backend;
+using testenv::StockReplay;
+using Outcome = StockReplay::Outcome;
+
+namespace {
+
+class CountReplay : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override
+    {
+        SENVARA_REQUIRE_DB(env.db);
+        ASSERT_TRUE(env.ready());
+        env.Project(QStringLiteral("P1"), QStringLiteral("一号楼"), QStringLiteral("L1"));
+        env.Project(QStringLiteral("P2"), QStringLiteral("二号楼"), QStringLiteral("L2"));
+        ASSERT_TRUE(env.Open(QStringLiteral("P1")));
+        for (int i = 1; i <= 3; ++i)
+            materials << env.Material(QStringLiteral("M%1").arg(i), QStringLiteral("材料%1").arg(i));
+    }
+    template <class T>
+    static const T &Pick(std::mt19937 &rng, const QList<T> &items)
+    {
+        return items[std::uniform_int_distribution<int>(0, int(items.size()) - 1)(rng)];
+    }
+    static int Roll(std::mt19937 &rng, int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+    QString Place(std::mt19937 &rng, QString &libNo)
+    {
+        const bool first = Roll(rng, 0, 2) > 0;
+        libNo = first ? QStringLiteral("L1") : QStringLiteral("L2");
+        return first ? QStringLiteral("P1") : QStringLiteral("P2");
+    }
+
+    CountEnv env{GetParam()};
+    QList<QString> materials, registrations, counts;
+};
+
+TEST_P(CountReplay, RandomCountsAndRegistrationsKeepTheLedgerEqualToItsDocuments)
+{
+    RegDriver reg(env);
+    CountDriver count(env);
+    StockReplay replay(env.op());
+    replay.Add("new registration", 3, [&](std::mt19937 &rng) {
+        QString libNo;
+        const QString proNo = Place(rng, libNo);
+        const QString no = reg.New(proNo, libNo, QDate(2024, 3, Roll(rng, 1, 28)));
+        for (const QString &m : materials)
+            if (Roll(rng, 0, 1))
+                reg.Line(m, Roll(rng, 0, 3) ? libNo : QStringLiteral("L2"), Roll(rng, 1, 20), Roll(rng, 1, 9));
+        if (reg.lines.count() == 0)
+            reg.Line(materials.first(), libNo, 5, 2);
+        EXPECT_TRUE(reg.Save()) << reg.man->LastSaveError().toStdString();
+        registrations << no;
+        return Outcome::Committed;
+    });
+    replay.Add("change a registration", 3, [&](std::mt19937 &rng) {
+        if (registrations.isEmpty())
+            return Outcome::Nothing;
+        reg.Alter(Pick(rng, registrations));
+        platform::TdxTreeListNode *line = reg.lines.item(Roll(rng, 0, reg.lines.count() - 1));
+        switch (Roll(rng, 0, 2)) {
+        case 0: line->setValue(rcQty, double(Roll(rng, -5, 30) | 1)); break;
+        case 1: line->setValue(rcLibNo, line->text(rcLibNo) == QLatin1String("L1") ? "L2" : "L1"); break;
+        default:
+            if (reg.lines.count() > 1) {
+                reg.lines.setFocusedNode(line);
+                reg.man->DeleteLines();
+            }
+        }
+        if (!reg.man->CheckDuplicateLines()) {
+            reg.mode = shell::esNone;
+            return Outcome::Nothing;
+        }
+        EXPECT_TRUE(reg.Save()) << reg.man->LastSaveError().toStdString();
+        return Outcome::Committed;
+    });
+    replay.Add("delete a registration", 1, [&](std::mt19937 &rng) {
+        if (registrations.isEmpty())
+            return Outcome::Nothing;
+        const QString no = Pick(rng, registrations);
+        EXPECT_TRUE(reg.Delete(no));
+        registrations.removeAll(no);
+        return Outcome::Committed;
+    });
+    replay.Add("new count", 3, [&](std::mt19937 &rng) {
+        QString libNo;
+        const QString proNo = Place(rng, libNo);
+        const QString no = count.New(proNo, libNo, QDate(2024, 4, Roll(rng, 1, 28)));
+        for (const QString &m : materials)
+            if (Roll(rng, 0, 1))
+                count.Line(m, Roll(rng, 0, 10), Roll(rng, 0, 15), Roll(rng, 1, 5));
+        if (count.lines.count() == 0)
+            count.Line(materials.last(), 4, 1);
+        EXPECT_TRUE(count.Save()) << count.man->LastSaveError().toStdString();
+        counts << no;
+        return Outcome::Committed;
+    });
+    replay.Add("change a count", 3, [&](std::mt19937 &rng) {
+        if (counts.isEmpty())
+            return Outcome::Nothing;
+        count.Alter(Pick(rng, counts));
+        platform::TdxTreeListNode *line = count.lines.item(Roll(rng, 0, count.lines.count() - 1));
+        switch (Roll(rng, 0, 3)) {
+        case 0: count.Line(line->text(ccResID), line->number(ccStockNum), Roll(rng, 0, 20)); break;
+        case 1: count.libNo = count.libNo == QLatin1String("L1") ? QStringLiteral("L2") : QStringLiteral("L1"); break;
+        case 2:
+            for (const QString &m : materials)
+                if (!count.LineOf(m)) {
+                    count.Line(m, Roll(rng, 0, 5), Roll(rng, 0, 9));
+                    break;
+                }
+            break;
+        default:
+            if (count.lines.count() > 1) {
+                count.lines.setFocusedNode(line);
+                count.man->DeleteLines();
+            }
+        }
+        EXPECT_TRUE(count.Save()) << count.man->LastSaveError().toStdString();
+        return Outcome::Committed;
+    });
+    replay.Add("delete a count", 1, [&](std::mt19937 &rng) {
+        if (counts.isEmpty())
+            return Outcome::Nothing;
+        const QString no = Pick(rng, counts);
+        EXPECT_TRUE(count.Delete(no));
+        counts.removeAll(no);
+        return Outcome::Committed;
+    });
+    replay.Add("approve and un-audit a count", 1, [&](std::mt19937 &rng) {
+        if (counts.isEmpty())
+            return Outcome::Nothing;
+        const QString no = Pick(rng, counts);
+        env.op().ExecSQL(QStringLiteral("UPDATE tbCheck SET AUDITSTATUS=2 WHERE CHECKNO=?"), {no});
+        count.man->OpenDocumentTable();
+        count.man->LoadDocuments();
+        count.list.setFocusedNode(Row(count.list, no, 1));
+        EXPECT_TRUE(count.man->UnauditDocument());
+        return Outcome::Committed;
+    });
+    EXPECT_TRUE(replay.Run(GetParam() == Backend::SQLite ? 150 : 50));
+    for (const char *op : {"new registration", "change a registration", "new count", "change a count"})
+        EXPECT_GT(replay.Committed(op), 0) << op;
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, CountReplay, testenv::AllBackends(), testenv::BackendName);
+
+} // namespace
