@@ -1,5 +1,6 @@
 #include "stock/direct/DirectModule.h"
 
+#include "basedata/materials/ResUsage.h"
 #include "shell/WorkspaceModule.h"
 #include "stock/direct/DirectInOutForm.h"
 #include "stock/direct/DirectInOutMan.h"
@@ -12,6 +13,7 @@ using namespace senvara::shell;
 void RegisterModule()
 {
     RegisterPairKinds();
+    materials::TResUsageRegistry::Register(QStringLiteral("tbDirectInOutDetail"));
     RegisterWorkspaceManager(TManagerId::DirectInOut,
                              [](TDocumentMan &ws) { return std::make_unique<TDirectInOutMan>(ws); });
     RegisterModuleForm(QStringLiteral("TDirectInOutForm"),

@@ -1,5 +1,6 @@
 #include "stock/transfer/TransferModule.h"
 
+#include "basedata/materials/ResUsage.h"
 #include "shell/WorkspaceModule.h"
 #include "stock/transfer/AllocationMatForm.h"
 #include "stock/transfer/AllocationMatMan.h"
@@ -14,6 +15,8 @@ using namespace senvara::shell;
 void RegisterModule()
 {
     RegisterStockKinds();
+    materials::TResUsageRegistry::Register(QStringLiteral("tbAllocationDetail"));
+    materials::TResUsageRegistry::Register(QStringLiteral("tbLossDetail"));
     RegisterWorkspaceManager(TManagerId::AllocationOut, [](TDocumentMan &ws) {
         return std::make_unique<TAllocationMatMan>(ws, TTransferDirection::Out);
     });
