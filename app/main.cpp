@@ -11,6 +11,7 @@
 #include "shell/ServiceManager.h"
 #include "shell/SingleInstance.h"
 #include "stock/count/CountModule.h"
+#include "stock/in/StockInModule.h"
 #include "stock/info/StockInfoModule.h"
 #include "stock/ledger/LedgerModule.h"
 #include "stock/transfer/TransferModule.h"
@@ -42,6 +43,7 @@ static void RegisterModules()
     senvara::ledger::RegisterModule();
     senvara::stockinfo::RegisterModule();
     senvara::count::RegisterModule();
+    senvara::stockin::RegisterModule();
     senvara::transfer::RegisterModule();
 }
 

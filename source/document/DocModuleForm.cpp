@@ -105,7 +105,7 @@ void TDocModuleForm::BuildForm()
 
     // the document list
     m_listPanel = new QWidget(this);
-    m_listPanel->setFixedWidth(260);
+    m_listPanel->setFixedWidth(300);
     auto *listLayout = new QVBoxLayout(m_listPanel);
     listLayout->setContentsMargins(2, 2, 2, 2);
     auto *listTitle = new QLabel(row.ModuleCaption() + QStringLiteral("列表"), m_listPanel);
@@ -321,12 +321,10 @@ void TDocModuleForm::ShowAuditState()
                        : status == 2 ? QStringLiteral("已审核")
                                      : QStringLiteral("审核"));
     if (m_status == shell::esNone) {
-        if (QAction *alter = Command(QStringLiteral("alter")))
-            if (alter->isEnabled())
-                alter->setEnabled(status != 1 && status != 2);
-        if (QAction *del = Command(QStringLiteral("delete")))
-            if (del->isEnabled())
-                del->setEnabled(status != 1 && status != 2);
+        SetEditStatus(shell::esNone); // the state's commands and the rights again, then the audit state
+        for (const char *id : {"alter", "delete"})
+            if (QAction *a = Command(QString::fromLatin1(id)); a && (status == 1 || status == 2))
+                a->setEnabled(false);
     }
     if (m_docGrid->focusedNode())
         m_docGrid->focusedNode()->setText(0, AuditStatusName(status));

@@ -302,8 +302,7 @@ TSqlFilter TDocModuleMan::ListCondition() const
         f.Sql += QStringLiteral(" AND ") + QString::fromLatin1(m_row->kindColumn) + QStringLiteral("=?");
         f.Params << m_row->kind;
     }
-    if (QString::fromLatin1(m_row->headerTable).compare(QStringLiteral("tbInLib"), Qt::CaseInsensitive) == 0 ||
-        QString::fromLatin1(m_row->headerTable).compare(QStringLiteral("tbOutLib"), Qt::CaseInsensitive) == 0) {
+    if (HasOwnerSuppliedColumns(*m_row)) {
         f.Sql += m_row->partyA ? QStringLiteral(" AND PARTYAMAT=1")
                                : QStringLiteral(" AND ((PARTYAMAT<>1) OR (PARTYAMAT IS NULL))");
     }

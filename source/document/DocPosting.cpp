@@ -90,6 +90,33 @@ QList<TDocLineState> ReadStoredLines(db::TIntfDbOp &db, const TDocModuleRow &row
     return lines;
 }
 
+bool HasOwnerSuppliedColumns(const TDocModuleRow &row)
+{
+    const QString t = row.HeaderTable();
+    return t.compare(QStringLiteral("tbInLib"), Qt::CaseInsensitive) == 0 ||
+           t.compare(QStringLiteral("tbOutLib"), Qt::CaseInsensitive) == 0;
+}
+
+QString StoredLinesReader(const TDocModuleRow &row)
+{
+    const QString no = row.DocNoColumn();
+    QString sql = QStringLiteral("SELECT H.PRONO AS PRONO,D.LIBNO AS LIBNO,D.RESID AS RESID,D.BATCHNO AS BATCHNO,"
+                                 "D.QUANTITY AS QUANTITY,D.PRICE AS PRICE,H.") +
+                  row.DateColumn() + QStringLiteral(" AS OPDATE,H.") + no +
+                  QStringLiteral(" AS RECNO,'' AS RECKIND,H.OPUSER AS OPUSER,'' AS REMARK FROM ") + row.LineTable() +
+                  QStringLiteral(" D JOIN ") + row.HeaderTable() + QStringLiteral(" H ON D.") + no +
+                  QStringLiteral("=H.") + no + QStringLiteral(" WHERE 1=1");
+    if (row.kindColumn[0] && row.kind)
+        sql += QStringLiteral(" AND H.") + QString::fromLatin1(row.kindColumn) + QStringLiteral("=") +
+               QString::number(row.kind);
+    if (HasOwnerSuppliedColumns(row)) {
+        sql += row.partyA ? QStringLiteral(" AND H.PARTYAMAT=1")
+                          : QStringLiteral(" AND (H.PARTYAMAT IS NULL OR H.PARTYAMAT<>1)");
+        sql += QStringLiteral(" AND (H.DIRECTINOUTNO IS NULL OR H.DIRECTINOUTNO='')");
+    }
+    return sql;
+}
+
 void PostMovements(shell::TDocumentMan &workspace, db::TIntfDbOp &db, const TDocModuleRow &row,
                    const TDocPostingTarget &target, const QList<TDocMovement> &movements)
 {

@@ -70,6 +70,16 @@ QList<TDocChange> BuildChanges(const QList<TDocLineState> &stored, const QList<T
 // db (inside the caller's transaction). Raises EDatabaseError when the query fails.
 QList<TDocLineState> ReadStoredLines(db::TIntfDbOp &db, const TDocModuleRow &row, const QString &docNo);
 
+// The SELECT through which the ledger's full recalculation reads a module's movements from its stored documents:
+// one row per stored line with PRONO, LIBNO, RESID, BATCHNO, QUANTITY (in the module's forward direction, as the
+// save posts it), PRICE, OPDATE (the document date), RECNO, RECKIND, OPUSER and REMARK. It takes the module's
+// documents by the same condition as its document list (kind, owner-supplied flag), without those a direct in-out
+// document generated (they post no stock of their own). The module registers it with the ledger's movement kinds
+// under its movement text, so the recalculation replays exactly what the saves posted.
+QString StoredLinesReader(const TDocModuleRow &row);
+// Whether the module's header table carries PARTYAMAT and DIRECTINOUTNO (the stock-in and issue tables).
+bool HasOwnerSuppliedColumns(const TDocModuleRow &row);
+
 // Where a run of movements posts.
 struct TDocPostingTarget {
     QString ProNo;

@@ -4,6 +4,7 @@
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/MessagePresenter.h"
 
+#include <QDockWidget>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -89,9 +90,45 @@ QWidget *TAsSplitter::neighbourAt(const QPoint &p) const
         if (r.height() == 0)
             r.adjust(0, -1, 0, 1);
         if (r.contains(p))
-            return w;
+            return w->property(kDockProperty).toBool() ? dockedPanel(w) : w;
     }
     return nullptr;
+}
+
+QWidget *TAsSplitter::dockedPanel(QWidget *dock)
+{
+    QWidget *panel = nullptr;
+    for (QObject *o : dock->children()) {
+        auto *w = qobject_cast<QWidget *>(o);
+        if (!w || w->isWindow())
+            continue;
+        if (qobject_cast<QDockWidget *>(w) || w->property(kDockablePanelProperty).toBool()) {
+            if (panel)
+                return nullptr; // more than one panel: no neighbour
+            panel = w;
+        }
+    }
+    return panel;
+}
+
+void TAsSplitter::moveFarNeighbour(QWidget *target)
+{
+    QWidget *far = (target == m_before) ? m_after.data() : m_before.data();
+    if (!far || far->parentWidget() != parentWidget())
+        return;
+    QRect g = far->geometry();
+    switch (m_align) {
+    case alLeft: g.setLeft(x() + width()); break;
+    case alTop: g.setTop(y() + height()); break;
+    case alRight: g.setRight(x() - 1); break;
+    case alBottom: g.setBottom(y() - 1); break;
+    default: return;
+    }
+    if (g.width() < 0)
+        g.setWidth(0);
+    if (g.height() < 0)
+        g.setHeight(0);
+    far->setGeometry(g);
 }
 
 void TAsSplitter::FindNeighbours()
@@ -296,6 +333,46 @@ void TAsSplitter::ApplySize(int size)
         }
         default: break;
         }
+        // the target inside a dock: the dock takes the panel's size (the panel fills the dock along the bar's
+        // axis) and the bar stands beside the dock
+        if (QWidget *dock = t->parentWidget();
+            dock && dock != parentWidget() && dock->property(kDockProperty).toBool()) {
+            QRect d = dock->geometry();
+            switch (m_align) {
+            case alLeft:
+                d.setWidth(size);
+                t->setGeometry(0, g.y(), size, g.height());
+                break;
+            case alTop:
+                d.setHeight(size);
+                t->setGeometry(g.x(), 0, g.width(), size);
+                break;
+            case alRight:
+                d.setLeft(d.right() + 1 - size);
+                t->setGeometry(0, g.y(), size, g.height());
+                break;
+            case alBottom:
+                d.setTop(d.bottom() + 1 - size);
+                t->setGeometry(g.x(), 0, g.width(), size);
+                break;
+            default: break;
+            }
+            dock->setGeometry(d);
+            switch (m_align) {
+            case alLeft: move(d.x() + size, y()); break;
+            case alTop: move(x(), d.y() + size); break;
+            case alRight:
+                if (size != 0)
+                    move(d.x() - width(), y());
+                break;
+            case alBottom:
+                if (size != 0)
+                    move(x(), d.y() - height());
+                break;
+            default: break;
+            }
+        }
+        moveFarNeighbour(t);
     }
     if (m_lastSize == 0)
         m_arrow = initialArrow();

@@ -5,7 +5,12 @@
 //
 // The bar resizes its target (the neighbour before it for alLeft/alTop, after it for alRight/alBottom). A target
 // that sits in a layout gets a fixed width (left/right) or height (top/bottom); a target placed by hand gets new
-// geometry and the bar moves along with it.
+// geometry, the bar moves along with it, and the neighbour on the far side of the bar keeps its far edge while its
+// near edge follows the bar (so the two neighbours always meet the bar).
+//
+// Docks: a sibling marked as a toolbar dock (the property kDockProperty set to true) is not resized itself: the
+// neighbour is the one dockable panel inside it (a child QDockWidget or a child marked kDockablePanelProperty);
+// a dock holding no such panel or more than one gives no neighbour, and the bar then does nothing.
 #include <QColor>
 #include <QPointer>
 #include <QWidget>
@@ -18,6 +23,9 @@ namespace senvara::util {
 class TAsSplitter : public QWidget {
     Q_OBJECT
 public:
+    static constexpr const char *kDockProperty = "asSplitterDock";
+    static constexpr const char *kDockablePanelProperty = "asSplitterDockablePanel";
+
     enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
     enum THandleAlign { haLeft, haCenter, haRight };
     enum TPaintStyle { psBorder = 1, psGrips = 2, psArrow = 4 };
@@ -76,6 +84,8 @@ private:
     int calcNewSize(const QPoint &globalPos);
     void updateDragLine();
     QWidget *neighbourAt(const QPoint &p) const;
+    static QWidget *dockedPanel(QWidget *dock);
+    void moveFarNeighbour(QWidget *target);
 
     TAlign m_align = alLeft;
     int m_thickness = 8;

@@ -1,0 +1,662 @@
+#include "stock/in/MatStorageFrm.h"
+
+#include "basedata/organisation/GridColumnRights.h"
+#include "basedata/organisation/OrganisationTables.h"
+#include "basedata/organisation/ProjectInfoTable.h"
+#include "basedata/organisation/RightsControl.h"
+#include "flow/AttachmentMan.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/UiGuard.h"
+#include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
+#include "shell/DocumentMan.h"
+#include "stock/in/InLibTable.h"
+#include "stock/in/MatStorageMan.h"
+#include "toolkit/DocRoutines.h"
+#include "toolkit/GridRows.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+using namespace senvara::platform;
+using namespace senvara::document;
+using senvara::shell::TEditStatus;
+
+namespace senvara::stockin {
+
+namespace {
+QToolButton *PickButton(QWidget *parent)
+{
+    auto *b = new QToolButton(parent);
+    b->setText(QStringLiteral("…"));
+    return b;
+}
+} // namespace
+
+TMatStorageForm::TMatStorageForm(QWidget *parent) : TDocModuleForm(TDocModule::StockIn, parent)
+{
+    setObjectName(QStringLiteral("MatStorageForm"));
+    BuildForm();
+    BuildPages();
+}
+
+TMatStorageForm::~TMatStorageForm() = default;
+
+TMatStorageMan *TMatStorageForm::StockInManager() const
+{
+    return qobject_cast<TMatStorageMan *>(DocManager());
+}
+
+QList<TDocCommand> TMatStorageForm::Commands() const
+{
+    using P = TDocCommandPlace;
+    using S = TDocCommandState;
+    QList<TDocCommand> commands = StandardDocCommands();
+    commands << TDocCommand{"adjustprice", "调价", "", P::LineToolbar, S::Browse}
+             << TDocCommand{"dzflag", "标记对账", "", P::ListPopup, S::BrowseOnDoc}
+             << TDocCommand{"canceldzflag", "取消对账", "", P::ListPopup, S::BrowseOnDoc}
+             << TDocCommand{"print1", "批量", "", P::ListPopup, S::BrowseOnDoc}
+             << TDocCommand{"clearaudit", "清除审核", "", P::ListPopup, S::BrowseOnDoc}
+             << TDocCommand{"batchaudit", "批量审核", "", P::ListPopup, S::BrowseOnDoc}
+             << TDocCommand{"addfee", "增加行", "", P::Hidden, S::Edit}
+             << TDocCommand{"delfee", "删除行", "", P::Hidden, S::Edit}
+             << TDocCommand{"upload", "上传", "", P::Hidden, S::Always}
+             << TDocCommand{"download", "下载", "", P::Hidden, S::Always}
+             << TDocCommand{"delfile", "删除", "", P::Hidden, S::Always};
+    return commands;
+}
+
+void TMatStorageForm::BuildHeader(QGridLayout *g)
+{
+    auto label = [&](const char *text, int row, int col) {
+        g->addWidget(new QLabel(QString::fromUtf8(text), HeaderPanel()), row, col);
+    };
+    auto withButton = [&](QWidget *edit, QToolButton *button) {
+        auto *w = new QWidget(HeaderPanel());
+        auto *h = new QHBoxLayout(w);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(1);
+        h->addWidget(edit, 1);
+        if (button)
+            h->addWidget(button);
+        return w;
+    };
+    QWidget *p = HeaderPanel();
+    edtRecNo = new QLineEdit(p);
+    edtRecNo->setObjectName(QStringLiteral("edtRecNo"));
+    edtOrgRecNo = new QLineEdit(p);
+    edtName = new QLineEdit(p);
+    dtpInDate = new QDateEdit(QDate::currentDate(), p);
+    dtpInDate->setCalendarPopup(true);
+    dtpInDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    edtSupplier = new QLineEdit(p);
+    btnSupplier = PickButton(p);
+    edtHandled = new QLineEdit(p);
+    btnHandled = PickButton(p);
+    edtAmountPaid = new QLineEdit(p);
+    edtAmountOwed = new QLineEdit(p);
+    mmoRemark = new QPlainTextEdit(p);
+    mmoRemark->setMaximumHeight(44);
+    edtLibNo = new QLineEdit(p);
+    btnLibNo = PickButton(p);
+    edtContractNo = new QLineEdit(p);
+    edtPlanNo = new QLineEdit(p);
+    edtInvoiceNo = new QLineEdit(p);
+    btnInvoiceNo = PickButton(p);
+    cbbInvoiceKind = new QComboBox(p);
+    cbbInvoiceKind->addItems({QStringLiteral("无"), QStringLiteral("普票"), QStringLiteral("专票")});
+    ckbZGCL = new QCheckBox(QStringLiteral("自购材料"), p);
+
+    label("入库单号*：", 0, 0);
+    g->addWidget(edtRecNo, 0, 1);
+    label("原始单号：", 0, 2);
+    g->addWidget(edtOrgRecNo, 0, 3);
+    label("单据名称*：", 0, 4);
+    g->addWidget(edtName, 0, 5);
+    label("入库日期*：", 0, 6);
+    g->addWidget(dtpInDate, 0, 7);
+    label("供 应 商*：", 1, 0);
+    g->addWidget(withButton(edtSupplier, btnSupplier), 1, 1);
+    label("经 办 人*：", 1, 2);
+    g->addWidget(withButton(edtHandled, btnHandled), 1, 3);
+    label("仓库编号 ：", 1, 4);
+    g->addWidget(withButton(edtLibNo, btnLibNo), 1, 5);
+    label("已付金额：", 1, 6);
+    g->addWidget(edtAmountPaid, 1, 7);
+    label("采购合同：", 2, 0);
+    g->addWidget(edtContractNo, 2, 1);
+    label("采购计划 ：", 2, 2);
+    g->addWidget(edtPlanNo, 2, 3);
+    label("发 票 号：", 2, 4);
+    g->addWidget(withButton(edtInvoiceNo, btnInvoiceNo), 2, 5);
+    label("未付金额 ：", 2, 6);
+    g->addWidget(edtAmountOwed, 2, 7);
+    label("发票类型 ：", 3, 0);
+    g->addWidget(cbbInvoiceKind, 3, 1);
+    g->addWidget(ckbZGCL, 3, 2);
+    label("备     注：", 3, 4);
+    g->addWidget(mmoRemark, 3, 5, 1, 3);
+
+    connect(btnSupplier, &QToolButton::clicked, this, Guarded([this] {
+                QString id, name;
+                if (StockInManager() && Workspace()->PickSupplier(id, name)) {
+                    SupplierID = id;
+                    edtSupplier->setText(name);
+                }
+            }));
+    connect(btnHandled, &QToolButton::clicked, this, Guarded([this] {
+                QString id, name = edtHandled->text();
+                if (Workspace() && Workspace()->PickEmployee(id, name))
+                    edtHandled->setText(name);
+            }));
+    connect(btnLibNo, &QToolButton::clicked, this, Guarded([this] {
+                QString libNo, name;
+                if (Workspace() && Workspace()->PickDepot(libNo, name)) {
+                    edtLibNo->setText(libNo);
+                    DocManager()->SetDefaultDepot(libNo);
+                    toolkit::FillColumn(LineGrid(), DocManager()->LineColumns().LibNo, libNo);
+                }
+            }));
+    connect(btnInvoiceNo, &QToolButton::clicked, this, Guarded([this] {
+                QString number;
+                if (Workspace() && Workspace()->PickInvoiceNo(number))
+                    edtInvoiceNo->setText(number);
+            }));
+    connect(ckbZGCL, &QCheckBox::clicked, this, Guarded([this] { ZGCLClicked(); }));
+}
+
+void TMatStorageForm::BuildLineColumns(TdxTreeList *grid)
+{
+    TMatStorageMan::DefineLineColumns(grid, 1);
+    grid->column(2)->OnButtonClick = [this](TdxTreeList *, TdxTreeListNode *, int) { Run(QStringLiteral("guide")); };
+    grid->column(8)->OnButtonClick = [this](TdxTreeList *, TdxTreeListNode *node, int) {
+        GuardUi([&] {
+            QString libNo, name;
+            if (EditStatus() == shell::esNone || !node || !Workspace() || !Workspace()->PickDepot(libNo, name))
+                return;
+            node->setText(8, libNo);
+            if (AskBox(QStringLiteral("是否填写到全部明细？")) == mrYes)
+                toolkit::FillColumn(LineGrid(), 8, libNo);
+        });
+    };
+}
+
+void TMatStorageForm::BuildPages()
+{
+    // fees
+    auto *feePage = new QWidget(Pages());
+    auto *feeLayout = new QVBoxLayout(feePage);
+    feeLayout->setContentsMargins(0, 0, 0, 0);
+    auto *feeBar = new QToolBar(feePage);
+    feeBar->addAction(Command(QStringLiteral("addfee")));
+    feeBar->addAction(Command(QStringLiteral("delfee")));
+    feeLayout->addWidget(feeBar);
+    tlOtherFee = new TdxTreeList(this);
+    tlOtherFee->setObjectName(QStringLiteral("tlOtherFee"));
+    TMatStorageMan::DefineFeeColumns(tlOtherFee);
+    tlOtherFee->setShowFooter(true);
+    tlOtherFee->setOption(aoEditing, true);
+    feeLayout->addWidget(new TdxTreeListView(tlOtherFee, feePage), 1);
+    Pages()->addTab(feePage, QStringLiteral(" 其他费用"));
+    // attachments
+    auto *filePage = new QWidget(Pages());
+    auto *fileLayout = new QVBoxLayout(filePage);
+    fileLayout->setContentsMargins(0, 0, 0, 0);
+    auto *fileBar = new QToolBar(filePage);
+    for (const char *id : {"upload", "download", "delfile"})
+        fileBar->addAction(Command(QString::fromLatin1(id)));
+    fileLayout->addWidget(fileBar);
+    tlAttachmentList = new TdxTreeList(this);
+    tlAttachmentList->setObjectName(QStringLiteral("tlAttachmentList"));
+    tlAttachmentList->addColumn(QStringLiteral("文件名称"));
+    fileLayout->addWidget(new TdxTreeListView(tlAttachmentList, filePage), 1);
+    ResBar = new QProgressBar(filePage);
+    ResBar->setVisible(false);
+    fileLayout->addWidget(ResBar);
+    Pages()->addTab(filePage, QStringLiteral(" 附件 "));
+    connect(Pages(), &QTabWidget::currentChanged, this, [this](int index) {
+        GuardUi([&] {
+            if (index == 1 && EditStatus() != shell::esNone && StockInManager())
+                tlOtherFee->column(3)->setItems(StockInManager()->StoredFeeKinds());
+        });
+    });
+    // the maintenance commands only with the marker file
+    const bool debug = toolkit::IsDebugLogOn();
+    for (const char *id : {"clearaudit", "batchaudit"})
+        Command(QString::fromLatin1(id))->setVisible(debug);
+}
+
+void TMatStorageForm::SetManager(shell::TWorkspaceManager *manager)
+{
+    TDocModuleForm::SetManager(manager);
+    if (TMatStorageMan *man = StockInManager())
+        man->BindFeeGrid(tlOtherFee);
+}
+
+void TMatStorageForm::RegisterRights(organisation::TRightsControlList &r)
+{
+    using organisation::ColumnRights;
+    r.AddRight(QStringLiteral("250"), QStringLiteral("材料入库"), static_cast<QObject *>(nullptr),
+               QStringLiteral("-1"));
+    r.AddRight(QStringLiteral("251"), QStringLiteral("新增"), Command(QStringLiteral("new")), QString());
+    r.AddRight(QStringLiteral("251"), QStringLiteral("复制新增"), Command(QStringLiteral("copynew")), QString());
+    r.AddRight(QStringLiteral("252"), QStringLiteral("修改"), Command(QStringLiteral("alter")), QString());
+    r.AddRight(QStringLiteral("253"), QStringLiteral("保存"), Command(QStringLiteral("save")), QString());
+    r.AddRight(QStringLiteral("254"), QStringLiteral("删除"), Command(QStringLiteral("delete")), QString());
+    r.AddRight(QStringLiteral("255"), QStringLiteral("自购材料勾选"), ckbZGCL, QStringLiteral("0"));
+    r.AddRight(QStringLiteral("256"), QStringLiteral("打印"), Command(QStringLiteral("print4")), QString());
+    r.AddRight(QStringLiteral("256"), QStringLiteral("打印"), Command(QStringLiteral("print3")), QString());
+    r.AddRight(QStringLiteral("257"), QStringLiteral("审核"), Command(QStringLiteral("audit")), QStringLiteral("0"));
+    r.AddRight(QStringLiteral("2571"), QStringLiteral("反审核"), Command(QStringLiteral("unaudit")),
+               QStringLiteral("0"));
+    r.AddRight(QStringLiteral("258"), QStringLiteral("导出Excel"), Command(QStringLiteral("exportexcel")), QString());
+    const QList<QPair<const char *, const char *>> own = {
+        {"258-1", "超预算数量检查"},     {"258-2", "超预算单价检查"},     {"258-3", "超申请数量检查"},
+        {"258-4", "超采购计划数量检查"}, {"258-5", "超采购计划单价检查"}, {"258-7", "超采购合同数量检查"},
+        {"258-8", "超采购合同单价检查"}, {"258-6", "强制控制"},           {"258-9", "审核控制"},
+        {"259-0", "材料明细重复"},       {"259-1", "单价不允许为0"}};
+    for (const auto &o : own)
+        r.AddRight(QString::fromLatin1(o.first), QString::fromUtf8(o.second), static_cast<QObject *>(nullptr),
+                   QString());
+    r.AddRight(QStringLiteral("259"), QStringLiteral("材料明细-隐藏单价"), ColumnRights(LineGrid(), 10),
+               QStringLiteral("0"));
+    r.AddRight(QStringLiteral("2591"), QStringLiteral("材料明细-隐藏金额"), ColumnRights(LineGrid(), 12),
+               QStringLiteral("0"));
+    r.AddRight(QStringLiteral("2592"), QStringLiteral("标记对账"), Command(QStringLiteral("dzflag")),
+               QStringLiteral("0"));
+    r.AddRight(QStringLiteral("2593"), QStringLiteral("取消对账"), Command(QStringLiteral("canceldzflag")),
+               QStringLiteral("0"));
+    r.AddRight(QStringLiteral("2594"), QStringLiteral("已参与付款不允许修改"), static_cast<QObject *>(nullptr),
+               QString());
+    r.AddRight(QStringLiteral("2595"), QStringLiteral("调价"), Command(QStringLiteral("adjustprice")),
+               QStringLiteral("0"));
+}
+
+QString TMatStorageForm::DocNo() const
+{
+    return edtRecNo->text();
+}
+
+void TMatStorageForm::SetDocNo(const QString &number)
+{
+    edtRecNo->setText(number);
+}
+
+void TMatStorageForm::ClearHeader()
+{
+    for (QLineEdit *e : {edtRecNo, edtOrgRecNo, edtName, edtSupplier, edtAmountPaid, edtAmountOwed, edtHandled,
+                         edtContractNo, edtPlanNo, edtInvoiceNo})
+        e->clear();
+    mmoRemark->clear();
+    ckbZGCL->setChecked(false);
+    cbbInvoiceKind->setCurrentIndex(0);
+    dtpInDate->setDate(QDate::currentDate());
+    if (tlOtherFee)
+        tlOtherFee->clearNodes();
+    if (tlAttachmentList)
+        tlAttachmentList->clearNodes();
+}
+
+void TMatStorageForm::EnableHeader(bool enabled)
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{edtOrgRecNo, edtName, dtpInDate, btnSupplier, edtHandled,
+                                                       btnHandled, mmoRemark, edtLibNo, btnLibNo, edtContractNo,
+                                                       edtPlanNo, edtInvoiceNo, btnInvoiceNo, cbbInvoiceKind, ckbZGCL})
+        if (w)
+            w->setEnabled(enabled);
+    for (QWidget *w : {static_cast<QWidget *>(edtRecNo), static_cast<QWidget *>(edtSupplier),
+                       static_cast<QWidget *>(edtAmountPaid), static_cast<QWidget *>(edtAmountOwed)})
+        if (w)
+            w->setEnabled(false);
+}
+
+void TMatStorageForm::StartNewDocument(const QString &number)
+{
+    edtOrgRecNo->setText(number);
+    if (DocManager()->Project())
+        edtLibNo->setText(DocManager()->Project()->LibNo);
+    edtHandled->setText(DocManager()->UserName());
+    ShowAttachmentList(QString());
+}
+
+QString TMatStorageForm::AttachmentListText() const
+{
+    QStringList paths;
+    for (int i = 0; i < tlAttachmentList->count(); ++i)
+        paths << tlAttachmentList->item(i)->text(0);
+    return paths.join(QLatin1Char('\n'));
+}
+
+void TMatStorageForm::ShowAttachmentList(const QString &text)
+{
+    tlAttachmentList->clearNodes();
+    for (const QString &path : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        tlAttachmentList->add()->setText(0, path.trimmed());
+}
+
+void TMatStorageForm::ShowPaidAmounts()
+{
+    TInLib *h = StockInManager() ? StockInManager()->FocusedDocument() : nullptr;
+    if (!h)
+        return;
+    edtAmountPaid->setText(QString::number(h->PaidMoney));
+    const double owed = h->TotalMoney - h->PaidMoney;
+    edtAmountOwed->setText(std::fabs(owed) < 0.01 ? QStringLiteral("0") : QString::number(owed));
+    if (!LineGrid()->column(10)->isVisible()) {
+        edtAmountPaid->clear();
+        edtAmountOwed->clear();
+    }
+}
+
+bool TMatStorageForm::ExchangeHeader(int direction, db::TIoObject *record)
+{
+    auto *h = qobject_cast<TInLib *>(record);
+    if (!h)
+        return false;
+    if (direction == 0) {
+        h->InLibNo = edtRecNo->text();
+        h->OriginalNo = edtOrgRecNo->text();
+        h->InLibName = edtName->text();
+        h->InLibDate = QDateTime(dtpInDate->date(), QTime(0, 0));
+        if (!SupplierID.trimmed().isEmpty())
+            h->SuppliersID = SupplierID;
+        h->SuppliersName = edtSupplier->text();
+        h->Handled = edtHandled->text().trimmed();
+        h->SetPartyAMat(false);
+        h->Remark = mmoRemark->toPlainText();
+        h->ContractNo = edtContractNo->text().trimmed();
+        h->PlanNo = edtPlanNo->text().trimmed();
+        h->InvoiceNo = edtInvoiceNo->text().trimmed();
+        h->LibNo = edtLibNo->text().trimmed();
+        h->SetZGCL(ckbZGCL->isChecked());
+        h->FileList = AttachmentListText();
+        h->InvoiceKind = cbbInvoiceKind->currentText().trimmed();
+        return true;
+    }
+    edtRecNo->setText(h->InLibNo);
+    edtOrgRecNo->setText(h->OriginalNo);
+    edtName->setText(h->InLibName);
+    dtpInDate->setDate(h->InLibDate.isValid() ? h->InLibDate.date() : QDate::currentDate());
+    SupplierID = h->SuppliersID;
+    QString name = Workspace() ? Workspace()->LookupSupplierName(h->SuppliersID, QString()) : QString();
+    edtSupplier->setText(name.isEmpty() ? h->SuppliersName : name);
+    edtHandled->setText(h->Handled);
+    mmoRemark->setPlainText(h->Remark);
+    edtLibNo->setText(h->LibNo);
+    DocManager()->SetDefaultDepot(h->LibNo);
+    edtContractNo->setText(h->ContractNo);
+    edtPlanNo->setText(h->PlanNo);
+    edtInvoiceNo->setText(h->InvoiceNo);
+    cbbInvoiceKind->setCurrentIndex(cbbInvoiceKind->findText(h->InvoiceKind));
+    ckbZGCL->setChecked(h->IsZGCL());
+    ShowAttachmentList(h->FileList);
+    edtAmountPaid->setText(QString::number(h->PaidMoney));
+    const double owed = h->TotalMoney - h->PaidMoney;
+    edtAmountOwed->setText(std::fabs(owed) < 0.01 ? QStringLiteral("0") : QString::number(owed));
+    if (!LineGrid()->column(10)->isVisible()) {
+        edtAmountPaid->clear();
+        edtAmountOwed->clear();
+    }
+    DocManager()->LoadLines(h->InLibNo);
+    if (StockInManager())
+        StockInManager()->LoadFees(h->InLibNo);
+    return true;
+}
+
+bool TMatStorageForm::CheckDocument()
+{
+    TdxTreeList *g = LineGrid();
+    const TDocLineColumns &c = DocManager()->LineColumns();
+    if (edtRecNo->text().trimmed().isEmpty()) {
+        HintBox(QStringLiteral("单据编号有误，请取消此单据重新增加！"));
+        return false;
+    }
+    if (edtHandled->text().trimmed().isEmpty()) {
+        HintBox(QStringLiteral("请输入经办人！"));
+        return false;
+    }
+    if (edtSupplier->text().trimmed().isEmpty()) {
+        HintBox(QStringLiteral("请选择供应商！"));
+        return false;
+    }
+    if (!dtpInDate->date().isValid()) {
+        HintBox(QStringLiteral("请选择入库时间! "));
+        return false;
+    }
+    if (g->count() == 0) {
+        HintBox(QStringLiteral("单据明细中没有材料，不予以保存！"));
+        return false;
+    }
+    toolkit::CheckMaterialCodes(g, c.ResID);
+    auto selectWhere = [g](const std::function<bool(TdxTreeListNode *)> &test) {
+        g->clearSelection();
+        bool any = false;
+        for (int i = 0; i < g->count(); ++i)
+            if (test(g->item(i))) {
+                g->item(i)->setSelected(true);
+                any = true;
+            }
+        return any;
+    };
+    auto num = [](TdxTreeListNode *n, int col) {
+        bool ok = false;
+        const double v = n->text(col).trimmed().toDouble(&ok);
+        return ok ? v : 0.0;
+    };
+    if (selectWhere([&](TdxTreeListNode *n) {
+            return n->text(c.ResNo).trimmed().isEmpty() || n->text(c.Name).trimmed().isEmpty();
+        })) {
+        HintBox(QStringLiteral("单据明细中材料编号、材料名称不能为空！"));
+        return false;
+    }
+    if (selectWhere([&](TdxTreeListNode *n) { return num(n, c.Qty) == 0; })) {
+        HintBox(QStringLiteral("单据明细中不允许存在数量为0的材料！"));
+        return false;
+    }
+    if (selectWhere([&](TdxTreeListNode *n) { return num(n, c.Price) == 0; })) {
+        if (DocManager()->HoldsRight(QStringLiteral("259-1"))) {
+            HintBox(QStringLiteral("单据明细中不允许存在单价为0的材料！"));
+            return false;
+        }
+        if (AskBox(QStringLiteral("单据明细中存在单价为0的材料，是否继续？")) != mrYes)
+            return false;
+    }
+    if (!toolkit::CheckColumnFilled(g, c.LibNo)) {
+        HintBox(QStringLiteral("单据明细中仓库编号不能为空！"));
+        return false;
+    }
+    return true;
+}
+
+void TMatStorageForm::CheckBeforeAlter()
+{
+    TInLib *h = StockInManager()->FocusedDocument();
+    if (h && !h->DirectInOutNo.trimmed().isEmpty()) {
+        HintBox(QStringLiteral("直进直出单生成的入库单，请回直进直出单修改！"));
+        Abort();
+    }
+    TDocModuleForm::CheckBeforeAlter();
+}
+
+bool TMatStorageForm::PrintNeedsApproval() const
+{
+    return DocManager() && DocManager()->HoldsRight(QStringLiteral("258-9"));
+}
+
+QList<QPair<QString, QString>> TMatStorageForm::PrintVariables()
+{
+    TInLib *h = StockInManager()->FocusedDocument();
+    const QString dateFormat = QStringLiteral("yyyy年MM月dd日");
+    QList<QPair<QString, QString>> v = {
+        {QStringLiteral("入库单号"), edtRecNo->text().trimmed()},
+        {QStringLiteral("原始单号"), edtOrgRecNo->text().trimmed()},
+        {QStringLiteral("单据名称"), edtName->text().trimmed()},
+        {QStringLiteral("经办人"), edtHandled->text().trimmed()},
+        {QStringLiteral("入库日期"), dtpInDate->date().toString(dateFormat)},
+        {QStringLiteral("供应商"), edtSupplier->text().trimmed()},
+        {QStringLiteral("备注"), mmoRemark->toPlainText().trimmed()},
+        {QStringLiteral("发票号"), edtInvoiceNo->text().trimmed()},
+        {QStringLiteral("编制日期"), h && h->OperatDate.isValid() ? h->OperatDate.toString(dateFormat) : QString()},
+        {QStringLiteral("仓库号"), edtLibNo->text().trimmed()},
+        {QStringLiteral("仓库名"), Workspace() ? Workspace()->DepotName(edtLibNo->text().trimmed()) : QString()},
+        {QStringLiteral("材料金额"), QString::number(toolkit::SumColumn(LineGrid(), 12), 'f', 2)},
+        {QStringLiteral("运杂费"), QString::number(toolkit::SumColumn(tlOtherFee, 7), 'f', 2)},
+        {QStringLiteral("制单员"), h ? h->OpUser.trimmed() : QString()},
+        {QStringLiteral("审批信息"),
+         toolkit::GetAuditInfoText(QStringLiteral("10500"), edtRecNo->text().trimmed(), DocManager()->DbOp())}};
+    if (organisation::TProjectInfo *p = DocManager()->Project(); p && !p->ProNo.isEmpty()) {
+        v << QPair<QString, QString>{QStringLiteral("工程编号"), p->ProNo}
+          << QPair<QString, QString>{QStringLiteral("工程名称"), p->Name};
+    }
+    return v;
+}
+
+void TMatStorageForm::ZGCLClicked()
+{
+    if (ckbZGCL->isChecked()) {
+        LineGrid()->column(10)->setVisible(true);
+        LineGrid()->column(12)->setVisible(true);
+        if (EditStatus() != shell::esNone)
+            for (int i = 0; i < LineGrid()->count(); ++i) {
+                LineGrid()->item(i)->setValue(10, 0);
+                LineGrid()->item(i)->setValue(12, 0);
+            }
+    } else if (DocManager() && DocManager()->CurrentUser()) {
+        TDocModuleForm::Rights()->ApplyRights(DocManager()->UserRights(), true);
+    }
+}
+
+void TMatStorageForm::UploadFile()
+{
+    if (EditStatus() != shell::esNone) {
+        HintBox(QStringLiteral("单据保存后，才能上传文件！"));
+        return;
+    }
+    TInLib *h = StockInManager()->FocusedDocument();
+    if (!h) {
+        HintBox(QStringLiteral("请选中一张单据，再上传文件！"));
+        return;
+    }
+    QString subPath =
+        DocManager()->ProjectNo() + QStringLiteral("/材料入库/") + h->InLibNo.trimmed() + QLatin1Char('/');
+    if (!flow::UploadAttachment(subPath, DocManager()->DbOp(), ResBar))
+        return;
+    tlAttachmentList->add()->setText(0, subPath);
+    h->FileList = AttachmentListText();
+    if (!h->Save())
+        HintBox(QStringLiteral("保存文件列表失败！"));
+}
+
+void TMatStorageForm::DeleteFile()
+{
+    if (EditStatus() != shell::esNone) {
+        HintBox(QStringLiteral("单据保存后，才能删除文件！"));
+        return;
+    }
+    TdxTreeListNode *row = tlAttachmentList->focusedNode();
+    if (!row) {
+        HintBox(QStringLiteral("请选择一行再删除!"));
+        return;
+    }
+    const QString path = row->text(0);
+    if (!flow::DeleteAttachment(path, DocManager()->DbOp(), ResBar))
+        return;
+    tlAttachmentList->deleteNode(row);
+    DocManager()->WriteLog(QStringLiteral("删除附件:") + path);
+    if (TInLib *h = StockInManager()->FocusedDocument()) {
+        h->FileList = AttachmentListText();
+        if (!h->Save())
+            HintBox(QStringLiteral("保存文件列表失败！"));
+    }
+}
+
+void TMatStorageForm::AdjustPrice()
+{
+    if (EditStatus() != shell::esNone) {
+        HintBox(QStringLiteral("编辑状态，不允许修改！"));
+        return;
+    }
+    TMatStorageMan *man = StockInManager();
+    if (!man->FocusedDocument()) {
+        HintBox(QStringLiteral("请在左边列表,选中一行,再操作！"));
+        return;
+    }
+    if (!LineGrid()->focusedNode() || !LineGrid()->focusedNode()->record()) {
+        HintBox(QStringLiteral("请选中一行材料 再操作！"));
+        return;
+    }
+    if (man->IsPaid(man->FocusedDocument()->InLibNo)) {
+        HintBox(QStringLiteral("此单已参与付款，不允许调价！"));
+        return;
+    }
+    if (AskBox(QStringLiteral("本操作将替换用到此批次材料的所有单价(建议先备份数据)，是否继续？")) != mrYes)
+        return;
+    QString text;
+    for (int round = 0; round < 100; ++round) {
+        if (!InputBox(QStringLiteral("修改价格"), QStringLiteral("入库单价"), text))
+            return;
+        bool ok = false;
+        text.trimmed().toDouble(&ok);
+        if (ok)
+            break;
+        HintBox(QStringLiteral("请输入数值！"));
+        text.clear();
+    }
+    if (!text.isEmpty())
+        man->AdjustBatchPrice(text);
+    ShowPaidAmounts();
+}
+
+bool TMatStorageForm::RunCommand(const QString &id)
+{
+    TMatStorageMan *man = StockInManager();
+    if (!man)
+        return false;
+    if (id == QLatin1String("adjustprice"))
+        AdjustPrice();
+    else if (id == QLatin1String("dzflag"))
+        man->SetReconciled(true);
+    else if (id == QLatin1String("canceldzflag"))
+        man->SetReconciled(false);
+    else if (id == QLatin1String("print1")) {
+        const QString number = DocNo().trimmed();
+        if (!number.isEmpty() && Workspace())
+            Workspace()->PrintDataReport(shell::TDataReport::InLib,
+                                         toolkit::TSqlFilter{QStringLiteral("INLIBNO=?"), {number}});
+        man->WriteLog(QStringLiteral("打印报表"));
+    } else if (id == QLatin1String("clearaudit"))
+        man->SetAuditStatusOfSelected(0);
+    else if (id == QLatin1String("batchaudit"))
+        man->SetAuditStatusOfSelected(2);
+    else if (id == QLatin1String("addfee"))
+        man->AddFeeLine();
+    else if (id == QLatin1String("delfee"))
+        man->DeleteFeeLines();
+    else if (id == QLatin1String("upload"))
+        UploadFile();
+    else if (id == QLatin1String("download")) {
+        if (TdxTreeListNode *row = tlAttachmentList->focusedNode())
+            flow::DownloadAttachment(row->text(0), man->DbOp(), ResBar);
+    } else if (id == QLatin1String("delfile"))
+        DeleteFile();
+    else
+        return false;
+    if (id == QLatin1String("dzflag") || id == QLatin1String("canceldzflag") || id == QLatin1String("adjustprice"))
+        ShowAuditState();
+    return true;
+}
+
+} // namespace senvara::stockin

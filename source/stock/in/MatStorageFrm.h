@@ -1,0 +1,85 @@
+#pragma once
+// The stock-in form "材料入库" (材料入库单): the document form of the core with the stock-in header, the fee page
+// " 其他费用", the attachment page " 附件 ", the reconciliation marks, the batch price adjustment (调价) and the
+// invoice fields. The upstream quantity and price checks against budget, requisition, purchase plan and
+// contract belong to purchasing: CheckUpstream is their seam.
+#include "document/DocModuleForm.h"
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QToolButton;
+
+namespace senvara::stockin {
+
+class TMatStorageMan;
+
+class TMatStorageForm : public document::TDocModuleForm {
+    Q_OBJECT
+public:
+    explicit TMatStorageForm(QWidget *parent = nullptr);
+    ~TMatStorageForm() override;
+
+    void SetManager(shell::TWorkspaceManager *manager) override;
+    QString DocNo() const override;
+    QList<document::TDocCommand> Commands() const override;
+    TMatStorageMan *StockInManager() const;
+
+    // header controls
+    QLineEdit *edtRecNo = nullptr;
+    QLineEdit *edtOrgRecNo = nullptr;
+    QLineEdit *edtName = nullptr;
+    QDateEdit *dtpInDate = nullptr;
+    QLineEdit *edtSupplier = nullptr;
+    QToolButton *btnSupplier = nullptr;
+    QLineEdit *edtHandled = nullptr;
+    QToolButton *btnHandled = nullptr;
+    QLineEdit *edtAmountPaid = nullptr;
+    QLineEdit *edtAmountOwed = nullptr;
+    QPlainTextEdit *mmoRemark = nullptr;
+    QLineEdit *edtLibNo = nullptr;
+    QToolButton *btnLibNo = nullptr;
+    QLineEdit *edtContractNo = nullptr;
+    QLineEdit *edtPlanNo = nullptr;
+    QLineEdit *edtInvoiceNo = nullptr;
+    QToolButton *btnInvoiceNo = nullptr;
+    QComboBox *cbbInvoiceKind = nullptr;
+    QCheckBox *ckbZGCL = nullptr;
+    // pages
+    platform::TdxTreeList *tlOtherFee = nullptr;
+    platform::TdxTreeList *tlAttachmentList = nullptr;
+    QProgressBar *ResBar = nullptr;
+    QString SupplierID;
+
+    // FILELIST: the attachment paths, one a line, in grid order.
+    QString AttachmentListText() const;
+    void ShowAttachmentList(const QString &text);
+
+protected:
+    void BuildHeader(QGridLayout *layout) override;
+    void BuildLineColumns(platform::TdxTreeList *grid) override;
+    void RegisterRights(organisation::TRightsControlList &rights) override;
+    bool ExchangeHeader(int direction, db::TIoObject *header) override;
+    void ClearHeader() override;
+    void SetDocNo(const QString &number) override;
+    void EnableHeader(bool enabled) override;
+    void StartNewDocument(const QString &number) override;
+    bool CheckDocument() override;
+    void CheckBeforeAlter() override;
+    bool PrintNeedsApproval() const override;
+    QList<QPair<QString, QString>> PrintVariables() override;
+    bool RunCommand(const QString &id) override;
+
+private:
+    void BuildPages();
+    void ShowPaidAmounts();
+    void UploadFile();
+    void DeleteFile();
+    void AdjustPrice();
+    void ZGCLClicked();
+};
+
+} // namespace senvara::stockin

@@ -1,0 +1,627 @@
+#include "stock/in/MatStorageMan.h"
+
+#include "DB/Engine/IntfDbOp.h"
+#include "basedata/materials/MaterialTypes.h"
+#include "basedata/materials/ResourceTable.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/UiGuard.h"
+#include "platform/data/DataSet.h"
+#include "platform/grid/TreeList.h"
+#include "shell/DocumentMan.h"
+#include "shell/ShellHub.h"
+#include "stock/in/InLibListFrm.h"
+#include "stock/in/InLibTable.h"
+#include "toolkit/DocRoutines.h"
+#include "toolkit/GridDecimal.h"
+#include "toolkit/GridRows.h"
+#include "toolkit/GridSetup.h"
+
+#include <QPair>
+
+using namespace senvara::db;
+using namespace senvara::platform;
+using namespace senvara::toolkit;
+using namespace senvara::document;
+
+namespace senvara::stockin {
+
+namespace {
+double Num(TdxTreeListNode *node, int column)
+{
+    if (!node || column < 0)
+        return 0;
+    bool ok = false;
+    const double v = node->value(column).toString().trimmed().toDouble(&ok);
+    return ok ? v : 0;
+}
+QString Text(TdxTreeListNode *node, int column)
+{
+    return (node && column >= 0) ? node->text(column) : QString();
+}
+void Set(TdxTreeListNode *node, int column, const QVariant &v)
+{
+    if (node && column >= 0)
+        node->setValue(column, v);
+}
+int Places(TdxTreeList *grid, int column)
+{
+    return (grid && column >= 0 && column < grid->columnCount()) ? grid->column(column)->decimalPlaces() : 2;
+}
+bool TableThere(TIntfDbOp &db, const QString &table)
+{
+    return !db.CanDescribeSchema() || db.TableExists(table);
+}
+} // namespace
+
+TMatStorageMan::TMatStorageMan(shell::TDocumentMan &workspace, TDocModule module) : TDocModuleMan(workspace, module) {}
+
+TMatStorageMan::~TMatStorageMan() = default;
+
+std::unique_ptr<TIoDataTable> TMatStorageMan::CreateHeaderTable() const
+{
+    return TIoTable::Create<TInLibTable>(DbOp());
+}
+
+std::unique_ptr<TIoDataTable> TMatStorageMan::CreateLineTable() const
+{
+    return TIoTable::Create<TInLibDetailTable>(DbOp());
+}
+
+const TDocLineColumns &TMatStorageMan::LineColumns() const
+{
+    static const TDocLineColumns stockIn{};
+    static const TDocLineColumns returns = [] {
+        TDocLineColumns c;
+        c.Discount = 12;
+        c.Amount = 13;
+        c.LineID = 14;
+        c.Remark = 15;
+        c.BatchNo = 16;
+        return c;
+    }();
+    return Kind() == 2 ? returns : stockIn;
+}
+
+void TMatStorageMan::DefineLineColumns(TdxTreeList *grid, int kind)
+{
+    using K = TdxColumnKind;
+    auto add = [grid](const char *name, const char *caption, K k = K::Text, bool visible = true) {
+        TdxTreeListColumn *c = grid->addColumn(QString::fromUtf8(caption), k);
+        c->setName(QString::fromLatin1(name));
+        c->setVisible(visible);
+        return c;
+    };
+    add("tlColMatInfoSeq", "序号")->setReadOnly(true);
+    add("tlColMatInfoResID", "ResID", K::Text, false);
+    add("tlColMatInfoResCode", "材料编号", K::Button);
+    add("tlColMatInfoName", "材料名称");
+    add("tlColMatInfoSpec", "规格");
+    add("tlColMatInfoAUnit", "单位");
+    add("tlColMatInfoResType", "材料类别");
+    add("tlColMatInfoBrand", "品牌");
+    add("tlColMatInfoLibNo", "仓库号", K::Button);
+    add("tlColMatInfoQty", "数量", K::Currency);
+    add("tlColMatInfoPrice", "单价", K::Currency);
+    add("tlColMatInfoState", "State", K::Text, false);
+    if (kind == 2) {
+        add("tlColMatInfoDiscount", "折扣", K::Currency);
+        add("tlColMatInfoTotal", "金额", K::Currency)->setReadOnly(true);
+        add("tlColMatInfoInLibDetailID", "", K::Text, false);
+        add("tlColMatInfoRemark", "备注");
+        add("tlColMatInfoBatchNo", "批次编号");
+    } else {
+        add("tlColMatInfoTotal", "金额", K::Currency);
+        add("tlColMatInfoInLibDetailID", "", K::Text, false);
+        add("tlColMatInfoRemark", "备注");
+        TdxTreeListColumn *level = add("tlColMatInfoLevelInfo", "综合评价", K::Combo);
+        level->setItems({QStringLiteral("非常好"), QStringLiteral("很好"), QStringLiteral("好"), QStringLiteral("一般"),
+                         QStringLiteral("差"), QStringLiteral("很差"), QStringLiteral("极差")});
+        add("tlColMatInfoLevelRemark", "评价备注");
+    }
+    for (int i = 0; i < grid->columnCount(); ++i)
+        if (grid->column(i)->isCurrency()) {
+            grid->column(i)->setDecimalPlaces(i == 9 ? 3 : 2);
+            grid->column(i)->setSummary(i == (kind == 2 ? 13 : 12));
+        }
+}
+
+void TMatStorageMan::DefineFeeColumns(TdxTreeList *grid)
+{
+    using K = TdxColumnKind;
+    const QList<QPair<const char *, K>> cols = {{"OtherFeeID", K::Text},  {"序号", K::Text},     {"费用名称", K::Text},
+                                                {"费用类型", K::Combo},   {"单位", K::Text},     {"数量", K::Currency},
+                                                {"单价", K::Currency},    {"金额", K::Currency}, {"备注", K::Text},
+                                                {"费用对应材料", K::Text}};
+    for (const auto &c : cols)
+        grid->addColumn(QString::fromUtf8(c.first), c.second);
+    grid->column(0)->setVisible(false);
+    grid->column(1)->setReadOnly(true);
+    grid->column(3)->setItems({QStringLiteral("运费"), QStringLiteral("其他费用")});
+    for (int i : {5, 6, 7})
+        grid->column(i)->setDecimalPlaces(2);
+}
+
+QList<TSearchField> TMatStorageMan::SearchFields() const
+{
+    return {{QStringLiteral("入库单号"), QStringLiteral("INLIBNO"), true},
+            {QStringLiteral("原始单号"), QStringLiteral("ORIGINALNO"), true},
+            {QStringLiteral("入库日期"), QStringLiteral("INLIBDATE"), true},
+            {QStringLiteral("供应商"), QStringLiteral("SUPPLIERSNAME"), true},
+            {QStringLiteral("已付金额"), QStringLiteral("PAIDMONEY"), false},
+            {QStringLiteral("欠款金额"), QStringLiteral("ARREARSMONEY"), false},
+            {QStringLiteral("支票号"), QStringLiteral("CHECKNO"), true},
+            {QStringLiteral("发票号"), QStringLiteral("INVOICENO"), true}};
+}
+
+void TMatStorageMan::FillListRow(TdxTreeListNode *node, TIoObject *record)
+{
+    auto *h = qobject_cast<TInLib *>(record);
+    if (!node || !h)
+        return;
+    node->setText(0, AuditStatusName(h->AuditStatus));
+    node->setText(1, h->InLibNo);
+    node->setText(2, h->InLibName);
+    node->setText(3, h->InLibDate.isValid() ? h->InLibDate.toString(QStringLiteral("yyyy-MM-dd")) : QString());
+    node->setText(4, h->Remark);
+    node->setText(5, h->OriginalNo);
+}
+
+void TMatStorageMan::FillLineRow(TdxTreeListNode *node, TIoObject *record)
+{
+    auto *l = qobject_cast<TInLibDetail *>(record);
+    if (!node || !l)
+        return;
+    const TDocLineColumns &c = LineColumns();
+    Set(node, c.ResID, l->ResID);
+    if (materials::TResource *m = Workspace().FindMaterial(l->ResID)) {
+        Set(node, c.ResNo, m->property("ResNo"));
+        Set(node, c.Name, m->property("Name"));
+        Set(node, c.Spec, m->property("Spec"));
+        Set(node, c.Unit, m->property("Unt"));
+        Set(node, c.ResType, m->property("ResType"));
+    }
+    Set(node, c.Qty, l->Quantity);
+    Set(node, c.Price, l->Price);
+    Set(node, c.Brand, l->Brand.trimmed());
+    Set(node, c.LibNo, l->LIBNO);
+    Set(node, c.LineID, l->ID);
+    Set(node, c.Remark, l->Remark);
+    if (Kind() == 2) {
+        Set(node, c.Discount, l->Discount);
+        Set(node, c.BatchNo, l->BatchNo);
+    } else {
+        Set(node, 15, l->LevelInfo);
+        Set(node, 16, l->LevelRemark);
+    }
+}
+
+void TMatStorageMan::WriteLineRecord(TdxTreeListNode *node, TIoObject *record)
+{
+    auto *l = qobject_cast<TInLibDetail *>(record);
+    if (!node || !l)
+        return;
+    const TDocLineColumns &c = LineColumns();
+    TdxTreeList *grid = DetailGrid();
+    l->ResID = Text(node, c.ResID).trimmed();
+    l->Quantity = RoundValue(Places(grid, c.Qty), Num(node, c.Qty));
+    l->Price = RoundValue(Places(grid, c.Price), Num(node, c.Price));
+    l->Brand = Text(node, c.Brand);
+    l->SEQ = Text(node, c.Seq).trimmed().toInt();
+    l->LIBNO = Text(node, c.LibNo).trimmed();
+    l->Remark = Text(node, c.Remark);
+    l->SetPartyAMat(PartyA());
+    if (Kind() == 2) {
+        l->Discount = Text(node, c.Discount).trimmed().isEmpty() ? 0 : Num(node, c.Discount);
+        l->BatchNo = Text(node, c.BatchNo).trimmed();
+    } else {
+        l->LevelInfo = Text(node, 15);
+        l->LevelRemark = Text(node, 16);
+    }
+}
+
+TInLib *TMatStorageMan::FocusedDocument() const
+{
+    return qobject_cast<TInLib *>(FocusedHeader());
+}
+
+// ---- saving ------------------------------------------------------------------------------------------------------
+
+void TMatStorageMan::PrepareNewHeader(TIoObject *record)
+{
+    TDocModuleMan::PrepareNewHeader(record);
+    if (auto *h = qobject_cast<TInLib *>(record))
+        h->SetPartyAMat(PartyA());
+}
+
+void TMatStorageMan::PrepareHeader(TIoObject *record, shell::TEditStatus mode)
+{
+    TDocModuleMan::PrepareHeader(record, mode);
+    if (auto *h = qobject_cast<TInLib *>(record))
+        h->SetPartyAMat(PartyA());
+}
+
+void TMatStorageMan::CompleteHeader(TIoObject *record, const QList<TIoObject *> &)
+{
+    auto *h = qobject_cast<TInLib *>(record);
+    if (!h)
+        return;
+    double total = DetailGrid() ? SumColumn(DetailGrid(), LineColumns().Amount) : 0;
+    m_pendingFees.clear();
+    if (Module().hasFees && m_feeGrid) {
+        m_pendingFees = CollectFees(h->InLibNo);
+        total += SumColumn(m_feeGrid, 7);
+    }
+    h->TotalMoney = total;
+}
+
+void TMatStorageMan::BeforeSaveLines(TIoObject *record, const QList<TIoObject *> &lines)
+{
+    auto *h = qobject_cast<TInLib *>(record);
+    if (!h || !IsStockIn())
+        return;
+    if (h->BatchNo.trimmed().isEmpty()) {
+        QString batch;
+        if (!NewBatchNumber(batch))
+            RaiseError(QStringLiteral("批次编号生成失败！"));
+        h->BatchNo = batch;
+    }
+    for (TIoObject *l : lines)
+        if (auto *line = qobject_cast<TInLibDetail *>(l))
+            line->BatchNo = h->BatchNo;
+}
+
+void TMatStorageMan::SaveExtras(TIoObject *record)
+{
+    if (!Module().hasFees || !FeeTable())
+        return;
+    TIntfDbOp &db = *DbOp();
+    for (const QString &id : m_removedFees)
+        if (!db.ExecSQL(QStringLiteral("DELETE FROM tbInLibFee WHERE ID=?"), {id}))
+            RaiseError(QStringLiteral("删除费用失败！"));
+    for (TIoObject *fee : m_pendingFees)
+        if (!fee->Save() || db.TransactionFailed())
+            RaiseError(QStringLiteral("保存费用失败！"));
+    (void)record;
+}
+
+void TMatStorageMan::AfterSave(TIoObject *)
+{
+    m_removedFees.clear();
+}
+
+void TMatStorageMan::DeleteExtras(const QString &docNo)
+{
+    if (Module().hasFees && !DbOp()->ExecSQL(QStringLiteral("DELETE FROM tbInLibFee WHERE INLIBNO=?"), {docNo}))
+        RaiseError(QStringLiteral("删除费用失败！"));
+}
+
+bool TMatStorageMan::IsFromDirectInOut(const TInLib *h)
+{
+    if (!h || h->DirectInOutNo.trimmed().isEmpty())
+        return false;
+    TIntfDbOp &db = *DbOp();
+    if (!TableThere(db, QStringLiteral("TBDIRECTINOUT")))
+        return false;
+    auto ds = db.OpenQuery(QStringLiteral("SELECT 1 FROM tbDirectInOut WHERE INOUTNO=?"), {h->DirectInOutNo});
+    if (!ds)
+        RaiseError(QStringLiteral("直进直出单查询失败！"));
+    return ds->RecordCount() > 0;
+}
+
+void TMatStorageMan::CheckBeforeDelete(TIoObject *record)
+{
+    auto *h = qobject_cast<TInLib *>(record);
+    if (!h)
+        return;
+    if (IsFromDirectInOut(h)) {
+        HintBox(QStringLiteral("直进直出单生成的入库单，不允许单独删除！"));
+        Abort();
+    }
+    if (h->PaidMoney > 0 && AskBox(QStringLiteral("此单有做付款,是否继续？")) != mrYes)
+        Abort();
+}
+
+void TMatStorageMan::ApplySupplierPrice(const materials::TSupplierRec &quote)
+{
+    TdxTreeList *grid = DetailGrid();
+    if (!Editing() || !grid || !grid->focusedNode())
+        return;
+    TdxTreeListNode *node = grid->focusedNode();
+    const TDocLineColumns &c = LineColumns();
+    Set(node, c.Price, quote.Price);
+    const double d = c.Discount >= 0 ? Num(node, c.Discount) : 1.0;
+    Set(node, c.Amount, RoundValue(Places(grid, c.Amount), Num(node, c.Qty) * quote.Price * d));
+}
+
+// ---- fees ----------------------------------------------------------------------------------------------------------
+
+TInLibFeeTable *TMatStorageMan::FeeTable()
+{
+    if (!m_feeTable)
+        OpenFeeTable();
+    return m_feeTable.get();
+}
+
+bool TMatStorageMan::OpenFeeTable()
+{
+    if (!DbOp())
+        return false;
+    m_feeTable = TIoTable::Create<TInLibFeeTable>(DbOp());
+    if (!Project())
+        return m_feeTable->Open(QStringLiteral("1=0"));
+    return m_feeTable->Open(QStringLiteral("INLIBNO IN (SELECT INLIBNO FROM tbInLib WHERE PRONO=?)"), {ProjectNo()});
+}
+
+void TMatStorageMan::BindFeeGrid(TdxTreeList *grid)
+{
+    m_feeGrid = grid;
+    if (!grid)
+        return;
+    grid->OnEditing = [this](TdxTreeList *, TdxTreeListNode *, int column, bool &allow) {
+        allow = Editing() && column != 1 && column != 0;
+    };
+    grid->OnKeyPress = [this](TdxTreeList *, QChar &key) {
+        if (!Editing())
+            key = QChar();
+    };
+    grid->OnEdited = [this](TdxTreeList *g, TdxTreeListNode *node, int column) {
+        if (!Editing() || !node || (column != 5 && column != 6))
+            return;
+        const double q = RoundValue(Places(g, 5), Num(node, 5));
+        const double p = RoundValue(Places(g, 6), Num(node, 6));
+        Set(node, 5, q);
+        Set(node, 6, p);
+        if (q > 0 || p > 0)
+            Set(node, 7, RoundValue(Places(g, 7), q * p));
+    };
+    grid->OnIsExistFooterCell = [](TdxTreeList *, int column, bool &exist) { exist = column == 7; };
+    grid->OnGetFooterCellText = [](TdxTreeList *g, int column, QString &text) {
+        if (column == 7)
+            text = QString::number(SumColumn(g, 7), 'f', Places(g, 7));
+    };
+}
+
+void TMatStorageMan::LoadFees(const QString &docNo)
+{
+    m_removedFees.clear();
+    if (!m_feeGrid)
+        return;
+    m_feeGrid->clearNodes();
+    if (docNo.trimmed().isEmpty() || !FeeTable())
+        return;
+    TIoObjectArray records;
+    FeeTable()->GetRecords(QStringLiteral("INLIBNO=? ORDER BY SEQ"), records, {docNo});
+    for (TIoObject *r : records) {
+        auto *f = qobject_cast<TInLibFee *>(r);
+        if (!f)
+            continue;
+        TdxTreeListNode *n = m_feeGrid->add();
+        n->setValues(
+            {f->ID, f->SEQ, f->FeeName, f->Kind, f->UNT, f->Quantity, f->Price, f->Total, f->Remark, f->ResID});
+        n->setRecord(f);
+    }
+}
+
+void TMatStorageMan::AddFeeLine()
+{
+    if (!m_feeGrid)
+        return;
+    TdxTreeListNode *n = m_feeGrid->add();
+    n->setValue(1, m_feeGrid->count());
+    m_feeGrid->setFocusedNode(n);
+    m_feeGrid->setFocusedColumn(2);
+}
+
+void TMatStorageMan::DeleteFeeLines()
+{
+    if (!m_feeGrid)
+        return;
+    QList<TdxTreeListNode *> rows = m_feeGrid->selectedNodes();
+    if (rows.isEmpty() && m_feeGrid->focusedNode())
+        rows << m_feeGrid->focusedNode();
+    for (TdxTreeListNode *n : rows) {
+        const QString id = n->text(0).trimmed();
+        if (!id.isEmpty() && n->record() && !m_removedFees.contains(id))
+            m_removedFees << id;
+    }
+    m_feeGrid->deleteNodes(rows);
+    NumberRows(1, m_feeGrid);
+}
+
+QList<TIoObject *> TMatStorageMan::CollectFees(const QString &docNo)
+{
+    QList<TIoObject *> fees;
+    if (!m_feeGrid || !FeeTable() || docNo.trimmed().isEmpty())
+        return fees;
+    for (int i = 0; i < m_feeGrid->count(); ++i) {
+        TdxTreeListNode *n = m_feeGrid->item(i);
+        const QString id = n->text(0).trimmed();
+        auto *f = qobject_cast<TInLibFee *>(id.isEmpty() ? nullptr : FeeTable()->FindByID(id));
+        if (!f && !id.isEmpty())
+            f = n->recordAs<TInLibFee>();
+        if (!f) {
+            f = FeeTable()->NewRecordAs<TInLibFee>();
+            n->setValue(0, f->ID);
+            n->setRecord(f);
+        }
+        f->InLibNo = docNo;
+        f->SEQ = n->text(1).trimmed().toInt();
+        f->FeeName = n->text(2);
+        f->Kind = n->text(3);
+        f->UNT = n->text(4);
+        f->Quantity = RoundValue(Places(m_feeGrid, 5), Num(n, 5));
+        f->Price = RoundValue(Places(m_feeGrid, 6), Num(n, 6));
+        f->Total = RoundValue(Places(m_feeGrid, 7), Num(n, 7));
+        f->Remark = n->text(8);
+        f->ResID = n->text(9);
+        fees << f;
+    }
+    return fees;
+}
+
+QStringList TMatStorageMan::StoredFeeKinds()
+{
+    QStringList kinds;
+    if (!DbOp())
+        return kinds;
+    auto ds = DbOp()->OpenQuery(QStringLiteral("SELECT DISTINCT KIND FROM tbInLibFee"));
+    if (!ds)
+        return kinds;
+    for (ds->First(); !ds->Eof(); ds->Next())
+        kinds << ds->Value(QStringLiteral("KIND")).toString();
+    return kinds;
+}
+
+// ---- services to other modules -----------------------------------------------------------------------------------
+
+void TMatStorageMan::PickDocument(int kind, const shell::TPublishedMethod &addInLib,
+                                  const shell::TPublishedMethod &getFormInfo,
+                                  const shell::TPublishedMethod &calcPayRecInfo)
+{
+    if (!addInLib.IsValid() || !DbOp())
+        return;
+    auto table = CreateHeaderTable();
+    table->Open(QStringLiteral("1=1 ORDER BY LASTDATE DESC"));
+    TInLibListCallbacks callbacks;
+    callbacks.Selected = [addInLib](TInLib *document) { addInLib.Invoke(Q_ARG(QObject *, document)); };
+    if (getFormInfo.IsValid())
+        callbacks.InitialSupplier = [getFormInfo] {
+            QString supplier;
+            getFormInfo.Invoke(Q_RETURN_ARG(QString, supplier));
+            return supplier;
+        };
+    if (calcPayRecInfo.IsValid())
+        callbacks.PaidAmount = [calcPayRecInfo](const QString &docNo) {
+            double paid = 0;
+            calcPayRecInfo.Invoke(Q_RETURN_ARG(double, paid), Q_ARG(QString, docNo));
+            return paid;
+        };
+    TInLibListForm::ShowList(kind == int(shell::TDocumentService::PickReturnForPayment) ? 2 : 1, table.get(),
+                             std::move(callbacks), this);
+}
+
+bool TMatStorageMan::SetPaidMoney(const QString &docNo, double amount)
+{
+    if (docNo.trimmed().isEmpty() || !DbOp())
+        return false;
+    try {
+        return DbOp()->ExecSQL(QStringLiteral("UPDATE tbInLib SET PAIDMONEY=? WHERE INLIBNO=?"),
+                               QVariantList{amount, docNo});
+    } catch (const EDatabaseError &) {
+        return false;
+    }
+}
+
+// ---- the batch price adjustment ------------------------------------------------------------------------------------
+
+QList<TSqlStatement> TMatStorageMan::BatchPriceStatements(const TInLibDetail &line, double price)
+{
+    QList<TSqlStatement> out;
+    TIntfDbOp &db = *DbOp();
+    auto batchWide = [&](const QString &resId, const QString &batch) {
+        const QList<QPair<QString, QString>> targets = {{QStringLiteral("TBINLIBDETAIL"), QStringLiteral("PRICE")},
+                                                        {QStringLiteral("TBOUTLIBDETAIL"), QStringLiteral("PRICE")},
+                                                        {QStringLiteral("TBALLOCATIONDETAIL"), QStringLiteral("PRICE")},
+                                                        {QStringLiteral("TBCHECKDETAIL"), QStringLiteral("AVGPRICE")},
+                                                        {QStringLiteral("TBBATCHSTOCK"), QStringLiteral("PRICE")}};
+        for (const auto &t : targets)
+            if (TableThere(db, t.first))
+                out << TSqlStatement{QStringLiteral("UPDATE ") + t.first + QStringLiteral(" SET ") + t.second +
+                                         QStringLiteral("=? WHERE RESID=? AND BATCHNO=?"),
+                                     {price, resId, batch}};
+    };
+    if (!line.InLibNo.contains(QStringLiteral("_IN"))) {
+        batchWide(line.ResID, line.BatchNo);
+    } else {
+        const QString n = QString(line.InLibNo).remove(QStringLiteral("_IN"));
+        if (TableThere(db, QStringLiteral("TBOUTLIBDETAIL")))
+            out << TSqlStatement{
+                QStringLiteral("UPDATE TBOUTLIBDETAIL SET PRICE=? WHERE OUTLIBNO=? AND RESID=? AND LIBNO=?"),
+                {price, QString(n + QStringLiteral("_OUT")), line.ResID, line.LIBNO}};
+        if (TableThere(db, QStringLiteral("TBDIRECTINOUTDETAIL")))
+            out << TSqlStatement{
+                QStringLiteral("UPDATE tbDirectInOutDetail SET PRICE=? WHERE INOUTNO=? AND RESID=? AND LIBNO=?"),
+                {price, n, line.ResID, line.LIBNO}};
+    }
+    // the batches this one became through transfers, each visited once
+    if (!TableThere(db, QStringLiteral("TBALLOCATIONDETAIL")) || !TableThere(db, QStringLiteral("TBALLOCATION")))
+        return out;
+    QSet<QString> visited;
+    QList<QString> queue{line.BatchNo};
+    visited.insert(line.BatchNo);
+    while (!queue.isEmpty()) {
+        const QString batch = queue.takeFirst();
+        auto ds = db.OpenQuery(
+            QStringLiteral("SELECT DISTINCT A.ALLOCATIONNO, A.BATCHNO FROM TBALLOCATIONDETAIL A, TBALLOCATION B "
+                           "WHERE B.RECKIND=2 AND A.ALLOCATIONNO=B.ALLOCATIONNO AND A.ALLOCATIONNO IN "
+                           "(SELECT RELATIONNO FROM TBALLOCATIONDETAIL C, TBALLOCATION D WHERE "
+                           "C.ALLOCATIONNO=D.ALLOCATIONNO AND C.RESID=? AND C.BATCHNO=?) AND A.RESID=?"),
+            {line.ResID, batch, line.ResID});
+        if (!ds)
+            RaiseError(QStringLiteral("调拨单查询失败！"));
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+            out << TSqlStatement{
+                QStringLiteral("UPDATE TBALLOCATIONDETAIL SET PRICE=? WHERE ALLOCATIONNO=? AND RESID=?"),
+                {price, ds->Value(QStringLiteral("ALLOCATIONNO")).toString(), line.ResID}};
+            const QString next = ds->Value(QStringLiteral("BATCHNO")).toString();
+            if (!next.trimmed().isEmpty() && !visited.contains(next)) {
+                visited.insert(next);
+                batchWide(line.ResID, next);
+                queue << next;
+            }
+        }
+    }
+    return out;
+}
+
+bool TMatStorageMan::AdjustBatchPrice(const QString &priceText)
+{
+    TInLib *h = FocusedDocument();
+    TdxTreeList *grid = DetailGrid();
+    TdxTreeListNode *node = grid ? grid->focusedNode() : nullptr;
+    auto *line = node ? node->recordAs<TInLibDetail>() : nullptr;
+    if (!h || !line || !DbOp())
+        return false;
+    if (IsPaid(h->InLibNo)) {
+        HintBox(QStringLiteral("此单已参与付款，不允许调价！"));
+        return false;
+    }
+    bool ok = false;
+    const double price = priceText.trimmed().toDouble(&ok);
+    if (!ok)
+        return false;
+    TIntfDbOp &db = *DbOp();
+    const double oldPrice = line->Price, oldTotal = h->TotalMoney;
+    WriteLog(QStringLiteral("调整单价！"));
+    try {
+        db.BeginTrans();
+        h->TotalMoney -= line->Price * line->Quantity;
+        line->Price = price;
+        line->SetTableBatchFlag(true);
+        const bool lineSaved = line->Save();
+        line->SetTableBatchFlag(false);
+        h->TotalMoney += price * line->Quantity;
+        if (!lineSaved || !h->Save() || db.TransactionFailed())
+            RaiseError(QStringLiteral("修改失败"));
+        const QList<TSqlStatement> statements = BatchPriceStatements(*line, price);
+        if (!statements.isEmpty() && !db.ExecBatchSQL(statements))
+            RaiseError(QStringLiteral("修改失败"));
+        if (!db.CommitTrans())
+            RaiseError(QStringLiteral("修改失败"));
+    } catch (const std::exception &) {
+        if (db.InTransaction())
+            db.RollbackTrans();
+        line->Price = oldPrice;
+        h->TotalMoney = oldTotal;
+        HintBox(QStringLiteral("修改失败"));
+        return false;
+    }
+    const TDocLineColumns &c = LineColumns();
+    Set(node, c.Price, price);
+    const double d = c.Discount >= 0 ? Num(node, c.Discount) : 1.0;
+    Set(node, c.Amount, RoundValue(Places(grid, c.Amount), Num(node, c.Qty) * price * d));
+    HintBox(QStringLiteral("修改成功"));
+    return true;
+}
+
+} // namespace senvara::stockin

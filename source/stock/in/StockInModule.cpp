@@ -1,0 +1,27 @@
+#include "stock/in/StockInModule.h"
+
+#include "shell/WorkspaceModule.h"
+#include "stock/in/MatStorageFrm.h"
+#include "stock/in/MatStorageMan.h"
+#include "stock/in/StockInKinds.h"
+
+namespace senvara::stockin {
+
+void RegisterModule()
+{
+    using document::TDocModule;
+    RegisterStockInMovementKinds();
+    for (TDocModule module :
+         {TDocModule::StockIn, TDocModule::ReturnToSupplier, TDocModule::PartyAStockIn, TDocModule::PartyAReturn}) {
+        shell::RegisterWorkspaceManager(document::DocModuleRow(module).managerSlot,
+                                        [module](shell::TDocumentMan &ws) -> std::unique_ptr<shell::TWorkspaceManager> {
+                                            return std::make_unique<TMatStorageMan>(ws, module);
+                                        });
+    }
+    shell::RegisterModuleForm(QStringLiteral("TMatStorageForm"),
+                              [](shell::TDocumentMan &) -> std::unique_ptr<shell::TModuleForm> {
+                                  return std::make_unique<TMatStorageForm>();
+                              });
+}
+
+} // namespace senvara::stockin

@@ -1,0 +1,459 @@
+// The stock-in manager on both database engines: numbers, the save in one transaction with its postings, the
+// posting of every kind of line change, approval and un-audit without stock, deletion reversing once, a failed
+// write rolling the whole save back, the guards, the paid amount, duplicate lines and the Excel import policy.
+#include "StockInFixture.h"
+#include "platform/core/MessagePresenter.h"
+#include "platform/core/UiGuard.h"
+#include "stock/in/InLibListFrm.h"
+#include "support/FailingWrites.h"
+#include "toolkit/DocRoutines.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QTabWidget>
+
+using namespace senvara;
+using namespace senvara::shell;
+using namespace senvara::stockin;
+using namespace stockintest;
+using senvara::platform::TScriptedPresenterScope;
+
+namespace {
+
+TEST_P(StockInTest, ANewStockInIsNumberedBatchedAndPostedInItsDepot)
+{
+    const QString stamp = toolkit::GetServerDateStamp(&db());
+    const QString number = NewDocument({{"R1", "D1", 10, 2}, {"R2", "D1", 5, 3}});
+    EXPECT_EQ(number, QStringLiteral("A1RK") + stamp + QStringLiteral("001"));
+    ASSERT_TRUE(Save(esAdd)) << man->LastSaveError().toStdString();
+
+    TInLib *h = man->FocusedDocument();
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->InLibNo, number);
+    EXPECT_EQ(h->BatchNo, stamp + QStringLiteral("001")); // the first batch of the day
+    EXPECT_EQ(h->Kind, 1);
+    EXPECT_DOUBLE_EQ(h->TotalMoney, 35);
+    EXPECT_EQ(
+        Value(QStringLiteral("SELECT COUNT(*) FROM tbInLibDetail WHERE INLIBNO=? AND BATCHNO=?"), {number, h->BatchNo})
+            .toInt(),
+        2);
+    EXPECT_DOUBLE_EQ(Stock(QStringLiteral("D1"), QStringLiteral("R1"), h->BatchNo), 10);
+    EXPECT_DOUBLE_EQ(Stock(QStringLiteral("D1"), QStringLiteral("R2"), h->BatchNo), 5);
+    // the journal rows carry the movement text and the document date
+    for (const char *journal : {"tbStockRunAccount", "tbProStockRunAccount"}) {
+        auto rows = db().OpenQuery(QStringLiteral("SELECT RECKIND, OPDATE FROM ") + QString::fromLatin1(journal) +
+                                       QStringLiteral(" WHERE RECNO=?"),
+                                   {number});
+        ASSERT_TRUE(rows);
+        EXPECT_EQ(rows->RecordCount(), 2) << journal;
+        for (rows->First(); !rows->Eof(); rows->Next()) {
+            EXPECT_EQ(rows->Value(QStringLiteral("RECKIND")).toString(), QStringLiteral("入库"));
+            EXPECT_EQ(toolkit::TextToDateTime(rows->Value(QStringLiteral("OPDATE")).toString()).date(),
+                      QDate(2026, 12, 12));
+        }
+    }
+    EXPECT_EQ(docs.item(0)->text(1), number); // the list gains the row once the save committed
+    EXPECT_LEDGER_CONSISTENT(db());
+
+    // the second document of the day takes the next serial
+    EXPECT_EQ(NewDocument({{"R1", "D1", 1, 1}}), QStringLiteral("A1RK") + stamp + QStringLiteral("002"));
+}
+
+TEST_P(StockInTest, EveryKindOfLineChangePostsOnlyItsDifference)
+{
+    const QString number = NewDocument({{"R1", "D1", 10, 2}, {"R2", "D1", 5, 3}, {"R3", "D1", 4, 1}});
+    ASSERT_TRUE(Save(esAdd));
+    const QString batch = man->FocusedDocument()->BatchNo;
+    struct Step {
+        const char *what;
+        std::function<void()> edit;
+        QList<QPair<QString, double>> stock; // "depot/material" -> quantity after the step
+        int movements;                       // postings (depot + project) the step makes
+    };
+    const QList<Step> steps = {
+        {"price only", [&] { Row(0)->setValue(10, 9); }, {{"D1/R1", 10}}, 0},
+        {"quantity raised", [&] { Row(0)->setValue(9, 12); }, {{"D1/R1", 12}}, 2},
+        {"depot changed", [&] { Row(1)->setText(8, QStringLiteral("D2")); }, {{"D1/R2", 0}, {"D2/R2", 5}}, 4},
+        {"depot and quantity",
+         [&] {
+             Row(1)->setText(8, QStringLiteral("D3"));
+             Row(1)->setValue(9, 7);
+         },
+         {{"D2/R2", 0}, {"D3/R2", 7}},
+         4},
+        {"line removed",
+         [&] {
+             lines.clearSelection();
+             lines.setFocusedNode(Row(2));
+             Row(2)->setSelected(true);
+             man->DeleteLines();
+         },
+         {{"D1/R3", 0}},
+         2},
+        {"line added",
+         [&] {
+             AddRow({QStringLiteral("R4"), QStringLiteral("D1"), 6, 1});
+         },
+         {{"D1/R4", 6}},
+         2},
+    };
+    for (const Step &s : steps) {
+        Show(number);
+        man->SetEditStatus(esAlter);
+        s.edit();
+        const int before = JournalRows();
+        ASSERT_TRUE(Save(esAlter)) << s.what << ": " << man->LastSaveError().toStdString();
+        EXPECT_EQ(JournalRows() - before, s.movements / 2) << s.what; // depot postings
+        for (const auto &e : s.stock) {
+            const QStringList k = e.first.split(QLatin1Char('/'));
+            EXPECT_DOUBLE_EQ(Stock(k[0], k[1], batch), e.second) << s.what << " " << e.first.toStdString();
+        }
+        EXPECT_LEDGER_CONSISTENT(db());
+    }
+    // the price-only step still dated the journal rows; every line of the document carries the batch
+    EXPECT_EQ(
+        Value(QStringLiteral("SELECT COUNT(*) FROM tbInLibDetail WHERE INLIBNO=? AND BATCHNO<>?"), {number, batch})
+            .toInt(),
+        0);
+}
+
+TEST_P(StockInTest, ApprovalAndUnauditMoveNoStockAndDeletionReversesOnce)
+{
+    const QString number = NewDocument({{"R1", "D1", 10, 2}});
+    ASSERT_TRUE(Save(esAdd));
+    TScriptedPresenterScope presenter;
+    EXPECT_TRUE(man->AuditDocument()); // no approval module in this build: approved at once
+    EXPECT_EQ(man->FocusedDocument()->AuditStatus, 2);
+    EXPECT_EQ(Value(QStringLiteral("SELECT AUDITSTATUS FROM tbInLib WHERE INLIBNO=?"), {number}).toInt(), 2);
+    EXPECT_DOUBLE_EQ(Stock(QStringLiteral("D1"), QStringLiteral("R1")), 10);
+    EXPECT_LEDGER_CONSISTENT(db());
+
+    EXPECT_TRUE(man->UnauditDocument());
+    EXPECT_EQ(man->FocusedDocument()->AuditStatus, 0);
+    EXPECT_TRUE(presenter->HasText(QStringLiteral("反审成功！")));
+    EXPECT_DOUBLE_EQ(Stock(QStringLiteral("D1"), QStringLiteral("R1")), 10); // un-audit moves no stock
+    EXPECT_LEDGER_CONSISTENT(db());
+    EXPECT_FALSE(man->UnauditDocument()); // 0: nothing to take back
+    EXPECT_TRUE(presenter->HasText(QStringLiteral("原始单据不需要返审核!")));
+
+    // approve again, un-audit, save again, then delete: the stock leaves exactly once
+    EXPECT_TRUE(man->AuditDocument());
+    EXPECT_TRUE(man->UnauditDocument());
+    Show(number);
+    ASSERT_TRUE(Save(esAlter));
+    presenter->QueueButton(platform::mrYes);
+    EXPECT_TRUE(man->DeleteDocument());
+    EXPECT_TRUE(presenter->HasText(QStringLiteral("删除成功")));
+    EXPECT_DOUBLE_EQ(Stock(QStringLiteral("D1"), QStringLiteral("R1")), 0);
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM tbInLib WHERE INLIBNO=?"), {number}).toInt(), 0);
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM TBRECNO WHERE RECNO=?"), {number}).toInt(), 0);
+    EXPECT_EQ(
+        Value(QStringLiteral("SELECT REMARK FROM tbStockRunAccount WHERE RECNO=? AND QUANTITY<0"), {number}).toString(),
+        QStringLiteral("删除"));
+    EXPECT_LEDGER_CONSISTENT(db());
+}
+
+TEST_P(StockInTest, AFailedWriteRollsTheWholeSaveBackAndASecondSaveSucceeds)
+{
+    const QString number = NewDocument({{"R1", "D1", 10, 2}, {"R2", "D1", 5, 3}});
+    ASSERT_TRUE(Save(esAdd));
+    Show(number);
+    man->SetEditStatus(esAlter);
+    Row(0)->setValue(9, 20);
+    lines.clearSelection();
+    lines.setFocusedNode(Row(1));
+    Row(1)->setSelected(true);
+    man->DeleteLines();
+    AddRow({QStringLiteral("R9"), QStringLiteral("D1"), 1, 1})->setText(14, QStringLiteral("坏"));
+    testenv::RefuseWrites(db(), QStringLiteral("tbInLibDetail"), QStringLiteral("REMARK"), QStringLiteral("坏"));
+
+    TScriptedPresenterScope presenter;
+    EXPECT_FALSE(man->SaveDocument(esAlter));
+    EXPECT_FALSE(presenter->HasText(QStringLiteral("保存成功！")));
+    // stock, rows and the removed lines are as before
+    EXPECT_DOUBLE_EQ(Stock(QStringLiteral("D1"), QStringLiteral("R1")), 10);
+    EXPECT_DOUBLE_EQ(Stock(QStringLiteral("D1"), QStringLiteral("R2")), 5);
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM tbInLibDetail WHERE INLIBNO=?"), {number}).toInt(), 2);
+    EXPECT_EQ(man->RemovedLineIds().size(), 1);
+    EXPECT_EQ(lines.count(), 2);
+    EXPECT_LEDGER_CONSISTENT(db());
+
+    // corrected, the same edit saves
+    Row(1)->setText(14, QStringLiteral("好"));
+    ASSERT_TRUE(man->SaveDocument(esAlter)) << man->LastSaveError().toStdString();
+    EXPECT_DOUBLE_EQ(Stock(QStringLiteral("D1"), QStringLiteral("R1")), 20);
+    EXPECT_DOUBLE_EQ(Stock(QStringLiteral("D1"), QStringLiteral("R2")), 0);
+    EXPECT_DOUBLE_EQ(Stock(QStringLiteral("D1"), QStringLiteral("R9")), 1);
+    EXPECT_TRUE(man->RemovedLineIds().isEmpty());
+    EXPECT_LEDGER_CONSISTENT(db());
+
+    // a new document that fails leaves no list row and no header
+    const int rows = docs.count();
+    NewDocument({{"R1", "D1", 1, 1}});
+    Row(0)->setText(14, QStringLiteral("坏"));
+    EXPECT_FALSE(man->SaveDocument(esAdd));
+    EXPECT_EQ(docs.count(), rows);
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM tbInLib")).toInt(), 1);
+    EXPECT_LEDGER_CONSISTENT(db());
+}
+
+TEST_P(StockInTest, ReconciledAndPaidDocumentsAreGuardedForHoldersOfTheRights)
+{
+    const QString number = NewDocument({{"R1", "D1", 10, 2}});
+    ASSERT_TRUE(Save(esAdd));
+    db().ExecSQL(QStringLiteral("CREATE TABLE TBPAYRECDETAIL (ID VARCHAR(16), RELATIONNO VARCHAR(50))"), true);
+    struct Case {
+        const char *rights;
+        bool reconciled;
+        bool paid;
+        const char *message; // empty: the guards let the change through
+    };
+    const QList<Case> cases = {
+        {"CW-03;", true, false, "已对账不允许修改！"},
+        {"CW-030;", true, false, ""}, // a right is held as a whole code
+        {"", true, true, ""},
+        {"2594;", false, true, "此单已参与付款，不允许修改或删除！"},
+        {"1;2594;", false, false, ""},
+    };
+    for (const Case &c : cases) {
+        SetRights(QString::fromLatin1(c.rights));
+        man->FocusedDocument()->SetReconciled(c.reconciled);
+        db().ExecSQL(QStringLiteral("DELETE FROM TBPAYRECDETAIL"));
+        if (c.paid)
+            db().ExecSQL(QStringLiteral("INSERT INTO TBPAYRECDETAIL (ID, RELATIONNO) VALUES ('1', ?)"), {number});
+        TScriptedPresenterScope presenter;
+        const bool passed = platform::GuardUi([&] {
+            man->CheckReconciledGuard();
+            man->CheckPaidGuard();
+        });
+        EXPECT_EQ(passed, QString::fromUtf8(c.message).isEmpty()) << c.rights;
+        if (!passed) {
+            EXPECT_TRUE(presenter->HasText(QString::fromUtf8(c.message))) << c.rights;
+        }
+    }
+}
+
+TEST_P(StockInTest, OnlySetPaidMoneyWritesThePaidAmount)
+{
+    const QString number = NewDocument({{"R1", "D1", 10, 2}});
+    ASSERT_TRUE(Save(esAdd));
+    EXPECT_FALSE(man->SetPaidMoney(QString(), 5));
+    EXPECT_TRUE(man->SetPaidMoney(number, 12.5));
+    Show(number);
+    man->FocusedDocument()->PaidMoney = 0; // a stale copy in memory
+    ASSERT_TRUE(Save(esAlter));
+    EXPECT_DOUBLE_EQ(Value(QStringLiteral("SELECT PAIDMONEY FROM tbInLib WHERE INLIBNO=?"), {number}).toDouble(), 12.5);
+}
+
+TEST_P(StockInTest, DuplicateLinesNeedTheRightAndTheListKeepsBoughtDocuments)
+{
+    SetRights(QStringLiteral("251;252;253;"));
+    NewDocument({{"R1", "D1", 1, 1}, {"r1", "D1", 2, 1}});
+    TScriptedPresenterScope presenter;
+    EXPECT_FALSE(man->SaveDocument(esAdd));
+    EXPECT_TRUE(presenter->HasText(QStringLiteral("材料明细中存在材料信息、仓库编号都相同的材料，不予以保存")));
+    EXPECT_EQ(lines.selectedCount(), 2);
+    SetRights(QStringLiteral("259-0;"));
+    const QString number = docNo;
+    ASSERT_TRUE(Save(esAdd));
+    // a header whose PARTYAMAT is NULL is bought; owner-supplied headers are not listed here
+    db().ExecSQL(QStringLiteral("UPDATE tbInLib SET PARTYAMAT=NULL WHERE INLIBNO=?"), {number});
+    db().ExecSQL(
+        QStringLiteral("INSERT INTO tbInLib (ID, PRONO, INLIBNO, KIND, PARTYAMAT) VALUES ('X1','P1','JG1',1,1)"));
+    man->OpenDocumentTable();
+    man->LoadDocuments();
+    ASSERT_EQ(docs.count(), 1);
+    EXPECT_EQ(docs.item(0)->text(1), number);
+}
+
+TEST_P(StockInTest, ImportedRowsWithTheSameKeyAddTheirQuantity)
+{
+    NewDocument({});
+    TScriptedPresenterScope presenter;
+    const QList<document::TDocImportRow> rows = {
+        {"M1", "水泥", "P.O42.5", "吨", "", "", "D1", "3", "400", "甲"},
+        {"m1", "水泥", "P.O42.5", "吨", "", "", "D1", "2", "400", ""},
+        {"M2", "", "", "", "", "", "", "9", "1", ""}, // no name: skipped
+        {"M3", "砂", "", "方", "", "", "D1", "x", "50", ""},
+    };
+    EXPECT_EQ(man->MergeImportedRows(rows), 3);
+    ASSERT_EQ(lines.count(), 2);
+    EXPECT_DOUBLE_EQ(Row(0)->number(9), 5);
+    EXPECT_DOUBLE_EQ(Row(0)->number(12), 2000);
+    EXPECT_EQ(Row(0)->text(14), QStringLiteral("甲加2"));
+    EXPECT_EQ(Row(1)->text(1), QStringLiteral("-1")); // not in the library
+    EXPECT_DOUBLE_EQ(Row(1)->number(9), 0);
+    EXPECT_TRUE(presenter->HasText(QStringLiteral("表格中红色行的材料，系统材料库中不存在")));
+}
+
+TEST_P(StockInTest, AReturnTakesStockFromItsLineBatchAndABatchChangeGivesBackTheOldOne)
+{
+    const QString in1 = NewDocument({{"R1", "D1", 10, 2}});
+    ASSERT_TRUE(Save(esAdd));
+    const QString b1 = man->FocusedDocument()->BatchNo;
+    NewDocument({{"R1", "D1", 10, 2}});
+    ASSERT_TRUE(Save(esAdd));
+    const QString b2 = man->FocusedDocument()->BatchNo;
+    ASSERT_NE(b1, b2);
+
+    // a return of 5 from the first batch
+    returns->SetEditStatus(esAdd);
+    QString number;
+    ASSERT_TRUE(returns->NewDocumentNumber(number));
+    EXPECT_TRUE(number.startsWith(QStringLiteral("A1TH")));
+    docNo = number;
+    platform::TdxTreeListNode *row = returns->AddLine();
+    row->setText(1, QStringLiteral("R1"));
+    row->setText(2, QStringLiteral("R1-NO"));
+    row->setText(8, QStringLiteral("D1"));
+    row->setValue(9, 5);
+    row->setValue(10, 2);
+    row->setText(16, b1);
+    ASSERT_TRUE(returns->SaveDocument(esAdd)) << returns->LastSaveError().toStdString();
+    EXPECT_DOUBLE_EQ(returns->FocusedDocument()->TotalMoney, 10); // quantity × price × discount 1
+    EXPECT_DOUBLE_EQ(Stock(QStringLiteral("D1"), QStringLiteral("R1"), b1), 5);
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM tbStockRunAccount WHERE RECNO=? AND RECKIND='退货'"), {number})
+                  .toInt(),
+              1);
+    EXPECT_LEDGER_CONSISTENT(db());
+
+    // the batch changed (same depot, same quantity): the old batch gets its 5 back, the new one gives 5
+    returns->SetEditStatus(esAlter);
+    returnLines.item(0)->setText(16, b2);
+    ASSERT_TRUE(returns->SaveDocument(esAlter)) << returns->LastSaveError().toStdString();
+    EXPECT_DOUBLE_EQ(Stock(QStringLiteral("D1"), QStringLiteral("R1"), b1), 10);
+    EXPECT_DOUBLE_EQ(Stock(QStringLiteral("D1"), QStringLiteral("R1"), b2), 5);
+    // the batch and the quantity: 7 taken from the new batch in all
+    returnLines.item(0)->setValue(9, 7);
+    ASSERT_TRUE(returns->SaveDocument(esAlter));
+    EXPECT_DOUBLE_EQ(Stock(QStringLiteral("D1"), QStringLiteral("R1"), b2), 3);
+    EXPECT_LEDGER_CONSISTENT(db());
+    // the stock-in list and the return list each show their own kind
+    man->LoadDocuments();
+    returns->LoadDocuments();
+    EXPECT_EQ(docs.count(), 2);
+    EXPECT_EQ(returnDocs.count(), 1);
+    (void)in1;
+}
+
+TEST_P(StockInTest, FeesCountIntoTheTotalAndGoWithTheDocument)
+{
+    const QString number = NewDocument({{"R1", "D1", 10, 2}});
+    man->AddFeeLine();
+    fees.item(0)->setText(2, QStringLiteral("运输"));
+    fees.item(0)->setText(3, QStringLiteral("运费"));
+    fees.item(0)->setValue(7, 100);
+    ASSERT_TRUE(Save(esAdd));
+    EXPECT_DOUBLE_EQ(man->FocusedDocument()->TotalMoney, 120);
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM tbInLibFee WHERE INLIBNO=?"), {number}).toInt(), 1);
+    EXPECT_EQ(man->StoredFeeKinds(), QStringList{QStringLiteral("运费")});
+    // a fee row removed is deleted at the next save
+    Show(number);
+    ASSERT_EQ(fees.count(), 1);
+    man->SetEditStatus(esAlter);
+    fees.setFocusedNode(fees.item(0));
+    man->DeleteFeeLines();
+    ASSERT_TRUE(Save(esAlter));
+    EXPECT_DOUBLE_EQ(man->FocusedDocument()->TotalMoney, 20);
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM tbInLibFee")).toInt(), 0);
+}
+
+TEST_P(StockInTest, ThePriceAdjustmentFollowsTransfersOnceEvenWhenTheyLeadBack)
+{
+    const QString number = NewDocument({{"R1", "D1", 10, 2}});
+    ASSERT_TRUE(Save(esAdd));
+    const QString batch = man->FocusedDocument()->BatchNo;
+    // transfers of the batch: T1 (in, batch B2) named by a line of the batch; T2 (in, back to the first batch)
+    // named by a line of B2 -- a loop
+    db().ExecSQL(QStringLiteral("CREATE TABLE TBALLOCATION (ALLOCATIONNO VARCHAR(50), RECKIND INTEGER)"), true);
+    db().ExecSQL(QStringLiteral("CREATE TABLE TBALLOCATIONDETAIL (ALLOCATIONNO VARCHAR(50), RESID VARCHAR(16), "
+                                "BATCHNO VARCHAR(50), RELATIONNO VARCHAR(50), PRICE DOUBLE PRECISION)"),
+                 true);
+    for (const QVariantList &row : QList<QVariantList>{{"O1", 1}, {"T1", 2}, {"O2", 1}, {"T2", 2}})
+        db().ExecSQL(QStringLiteral("INSERT INTO TBALLOCATION VALUES (?,?)"), row);
+    const QList<QVariantList> details = {{"O1", "R1", batch, "T1", 2.0},
+                                         {"T1", "R1", "B2", "", 2.0},
+                                         {"O2", "R1", "B2", "T2", 2.0},
+                                         {"T2", "R1", batch, "", 2.0}};
+    for (const QVariantList &row : details)
+        db().ExecSQL(QStringLiteral("INSERT INTO TBALLOCATIONDETAIL VALUES (?,?,?,?,?)"), row);
+
+    Show(number);
+    lines.setFocusedNode(Row(0));
+    TScriptedPresenterScope presenter;
+    ASSERT_TRUE(man->AdjustBatchPrice(QStringLiteral("3.5")));
+    EXPECT_TRUE(presenter->HasText(QStringLiteral("修改成功")));
+    EXPECT_DOUBLE_EQ(Value(QStringLiteral("SELECT PRICE FROM tbInLibDetail WHERE INLIBNO=?"), {number}).toDouble(),
+                     3.5);
+    EXPECT_DOUBLE_EQ(man->FocusedDocument()->TotalMoney, 35);
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM TBALLOCATIONDETAIL WHERE PRICE=3.5")).toInt(), 4);
+    EXPECT_DOUBLE_EQ(Row(0)->number(10), 3.5);
+    EXPECT_LEDGER_CONSISTENT(db()); // prices move no stock
+
+    // a document named in a payment line is never adjusted
+    db().ExecSQL(QStringLiteral("CREATE TABLE TBPAYRECDETAIL (ID VARCHAR(16), RELATIONNO VARCHAR(50))"), true);
+    db().ExecSQL(QStringLiteral("INSERT INTO TBPAYRECDETAIL VALUES ('1', ?)"), {number});
+    SetRights(QString());
+    EXPECT_FALSE(man->AdjustBatchPrice(QStringLiteral("4")));
+    EXPECT_TRUE(presenter->HasText(QStringLiteral("此单已参与付款，不允许调价！")));
+}
+
+TEST_P(StockInTest, ThePaymentPickerListsWhatIsStillOwedAcrossProjects)
+{
+    const QList<QVariantList> headers = {{"H1", "P1", "IN-001", 1, 100.0, "甲", "2026-12-01"},
+                                         {"H2", "P2", "IN-002", 1, 100.0, "甲", "2026-12-02"},
+                                         {"H3", "P1", "TH-001", 2, 50.0, "甲", "2026-12-03"},
+                                         {"H4", "P1", "IN-003", 1, 80.0, "乙", "2026-12-04"}};
+    for (QVariantList h : headers) {
+        h[6] = db::TIntfDbOp::DateTimeParam(QDateTime(QDate::fromString(h[6].toString(), Qt::ISODate), QTime(0, 0)));
+        db().ExecSQL(QStringLiteral("INSERT INTO tbInLib (ID,PRONO,INLIBNO,KIND,TOTALMONEY,SUPPLIERSNAME,INLIBDATE) "
+                                    "VALUES (?,?,?,?,?,?,?)"),
+                     h);
+    }
+    const QHash<QString, double> paid = {{"IN-001", 99.5}, {"IN-002", 98}, {"TH-001", -20}};
+    auto table = man->CreateHeaderTable();
+    table->Open(QStringLiteral("1=1"));
+    QStringList picked;
+    TInLibListCallbacks callbacks;
+    callbacks.Selected = [&](TInLib *h) { picked << h->InLibNo; };
+    callbacks.InitialSupplier = [] { return QStringLiteral("甲"); };
+    callbacks.PaidAmount = [&](const QString &no) { return paid.value(no); };
+
+    // stock-ins of the initial supplier, over all dates: 0.5 unpaid is not listed, 2 is
+    TInLibListForm form(1, table.get(), callbacks, man);
+    EXPECT_FALSE(form.chkDate->isChecked());
+    ASSERT_EQ(form.tlInLib->count(), 1);
+    EXPECT_EQ(form.tlInLib->item(0)->text(0), QStringLiteral("IN-002"));
+    EXPECT_DOUBLE_EQ(form.tlInLib->item(0)->number(7), 2);
+    form.tlInLib->setFocusedNode(form.tlInLib->item(0));
+    form.ListDoubleClicked(form.tlInLib);
+    EXPECT_EQ(picked, QStringList{QStringLiteral("IN-002")});
+
+    // returns: the paid amount counts by its size
+    TInLibListForm returnsForm(2, table.get(), callbacks, man);
+    returnsForm.Search();
+    ASSERT_EQ(returnsForm.tlReturn->count(), 1);
+    EXPECT_DOUBLE_EQ(returnsForm.tlReturn->item(0)->number(6), 20);
+    EXPECT_DOUBLE_EQ(returnsForm.tlReturn->item(0)->number(7), 30);
+
+    // a number typed with a LIKE wildcard finds only what it says; the date range includes its last day
+    form.edtSupplier->clear();
+    form.edtNo->setText(QStringLiteral("_N"));
+    form.Search();
+    EXPECT_EQ(form.tlInLib->count(), 0);
+    form.edtNo->setText(QStringLiteral("IN-00"));
+    form.chkDate->setChecked(true);
+    form.dtpBegin->setDate(QDate(2026, 12, 2));
+    form.dtpEnd->setDate(QDate(2026, 12, 4));
+    form.Search();
+    QStringList listed;
+    for (int i = 0; i < form.tlInLib->count(); ++i)
+        listed << form.tlInLib->item(i)->text(0);
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("IN-002"), QStringLiteral("IN-003")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StockInTest, testenv::AllBackends(), testenv::BackendName);
+
+} // namespace
