@@ -375,8 +375,13 @@ bool TAllocationMatForm::CheckDocument()
         return hint("请选择调入工程对应的仓库！");
     if (!DocManager() || !CheckStockLines(LineGrid(), DocManager()->LineColumns()))
         return false;
-    // the sender's lines name the batch they take; an in-document gives its batch itself
-    return !IsOutForm() || CheckBatchesFilled(LineGrid(), DocManager()->LineColumns());
+    // an in-document gives its lines its batch itself; the sender's lines are checked against the batches they
+    // take (and split over others on consent), then checked again
+    if (!IsOutForm())
+        return true;
+    return CheckAndSplitBatches(*DocManager(), ledger::TSplitSkip::NotGrown) &&
+           CheckStockLines(LineGrid(), DocManager()->LineColumns()) &&
+           CheckBatchesFilled(LineGrid(), DocManager()->LineColumns());
 }
 
 void TAllocationMatForm::CheckBeforeAlter()

@@ -207,6 +207,8 @@ bool TLossMatForm::CheckDocument()
         return false;
     }
     return DocManager() && CheckStockLines(LineGrid(), DocManager()->LineColumns()) &&
+           CheckAndSplitBatches(*DocManager(), ledger::TSplitSkip::Unchanged) &&
+           CheckStockLines(LineGrid(), DocManager()->LineColumns()) &&
            CheckBatchesFilled(LineGrid(), DocManager()->LineColumns());
 }
 

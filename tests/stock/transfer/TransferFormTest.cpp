@@ -144,3 +144,37 @@ TEST(TransferForms, TheFormsDriveTheirManagers)
 }
 
 } // namespace
+
+namespace {
+
+// A transfer-out line its batch cannot cover is split over the other batches of the material on consent; the
+// save stops once so the new lines are seen, and goes through the second time.
+TEST(TransferForms, TheOutFormSplitsAShortLineOverBatches)
+{
+    TransferEnv env(testenv::Backend::SQLite);
+    SENVARA_REQUIRE_DB(env.Database());
+    ASSERT_TRUE(env.ready()) << env.error().toStdString();
+    const QString B2 = QStringLiteral("20261202001");
+    env.Opening(QStringLiteral("P1"), QStringLiteral("L1"), M1, B1, 10, 4);
+    env.Opening(QStringLiteral("P1"), QStringLiteral("L1"), M1, B2, 6, 5);
+    auto *out = qobject_cast<TAllocationMatForm *>(env.Workspace().Form(shell::TFormId::AllocationMatForm));
+    ASSERT_NE(out, nullptr);
+    out->SetManager(&env.Out());
+    out->ReloadModule();
+    ASSERT_TRUE(out->Run(QStringLiteral("new")));
+    out->edtName->setText(QStringLiteral("分批调拨"));
+    out->SetInProject(QStringLiteral("P2"), QStringLiteral("二号工程"), QStringLiteral("L3"));
+    TypeLine(env.Out(), out->LineGrid(), QStringLiteral("L1"), 12, 4, B1);
+    env.Messages().QueueButton(mrYes);
+    out->Run(QStringLiteral("save"));
+    EXPECT_EQ(out->EditStatus(), shell::esAdd);
+    ASSERT_EQ(out->LineGrid()->count(), 2);
+    env.Messages().Clear();
+    ASSERT_TRUE(out->Run(QStringLiteral("save")));
+    EXPECT_TRUE(env.LastMessageIs(QStringLiteral("保存成功！"))) << env.Messages().Texts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(env.BatchQty(QStringLiteral("P1"), QStringLiteral("L1"), M1, B1), 0);
+    EXPECT_DOUBLE_EQ(env.BatchQty(QStringLiteral("P1"), QStringLiteral("L1"), M1, B2), 4);
+    EXPECT_LEDGER_CONSISTENT(env.Db());
+}
+
+} // namespace
