@@ -24,11 +24,6 @@ QString LossKindName()
     return QStringLiteral("损耗");
 }
 
-bool OutDocumentPosted(const TAllocation &header)
-{
-    return header.IsOut();
-}
-
 bool InDocumentBooked(const TAllocation &header)
 {
     return header.IsIn() && (header.Received() || header.RelationNo.trimmed().isEmpty());

@@ -24,8 +24,6 @@ QString TransferOutKindName(); // "调拨出库"
 QString TransferInKindName();  // "调拨入库"
 QString LossKindName();        // "损耗"
 
-// Whether the stored out-document's lines stand taken from the sender.
-bool OutDocumentPosted(const TAllocation &header);
 // Whether the stored in-document's lines stand booked at the receiver.
 bool InDocumentBooked(const TAllocation &header);
 
