@@ -485,7 +485,10 @@ bool TLibraryMan::DeleteIndexNode()
     if (m_grid)
         m_grid->clearNodes();
     m_curIndexId.clear();
+    // The focus moves off a node that goes: the list follows once it is gone.
+    m_locating = true;
     m_tree->deleteNode(node);
+    m_locating = false;
     if (m_tree->focusedNode())
         IndexChanged();
     return true;

@@ -89,6 +89,13 @@ public:
     using db::TAdoDataTable::TAdoDataTable;
     QString GetTableName() const override { return QStringLiteral("tbResource"); }
     const QMetaObject *RecordClass() const override { return &TResource::staticMetaObject; }
+    // Material numbers are looked up (typed numbers, free numbers for new materials): an index, not unique, as
+    // older libraries may hold a number twice.
+    void DefineIndexes(db::TIoIndexInfoArray &indexes) const override
+    {
+        indexes << db::TIoIndexInfo{
+            GetTableName().toUpper() + QStringLiteral("_RESNO"), {QStringLiteral("RESNO")}, false};
+    }
     bool ReadFields(platform::TDataSet &dataSet, db::TIoObject *record, bool isEdit) override;
     bool WriteFields(platform::TDataSet &dataSet, db::TIoObject *record, bool isEdit) override;
 

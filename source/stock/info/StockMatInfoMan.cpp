@@ -14,6 +14,7 @@
 #include "shell/AppBuilder.h"
 #include "shell/DocForm.h"
 #include "shell/DocumentMan.h"
+#include "stock/ledger/LedgerTables.h"
 #include "toolkit/GridRows.h"
 #include "toolkit/GridSetup.h"
 #include "toolkit/SearchFilter.h"
@@ -42,6 +43,18 @@ const char *const kLedgerTables[] = {"TBSTOCK",           "TBPROSTOCK",         
 
 // A marker in a project-tree row's first user word: the row is a depot row under its project.
 void *const kDepotRowMarker = reinterpret_cast<void *>(quintptr(1));
+
+// A busy flag held for the duration of one query, released also when the query fails.
+class TBusy {
+public:
+    explicit TBusy(bool &flag) : m_flag(flag) { m_flag = true; }
+    ~TBusy() { m_flag = false; }
+    TBusy(const TBusy &) = delete;
+    TBusy &operator=(const TBusy &) = delete;
+
+private:
+    bool &m_flag;
+};
 
 QString Placeholders(int count)
 {
@@ -177,10 +190,6 @@ QString CheckedDepotsCaption()
 QString CheckedProjectsCaption()
 {
     return QStringLiteral("勾选工程库存");
-}
-QString DefaultBatchNo()
-{
-    return QStringLiteral("10000000000");
 }
 
 namespace {
@@ -355,9 +364,12 @@ bool TStockMatInfoMan::LedgerReady() const
     TIntfDbOp *db = DbOp();
     if (!db || !db->IsConnected())
         return false;
+    if (m_ledgerReady) // tables do not go away during a run
+        return true;
     for (const char *table : kLedgerTables)
         if (!db->TableExists(QString::fromLatin1(table)))
             return false;
+    m_ledgerReady = true;
     return true;
 }
 
@@ -482,17 +494,17 @@ bool TStockMatInfoMan::FillProjectTree()
     QHash<QString, QList<std::pair<QString, QString>>> depotsOf;
     if (LedgerReady()) {
         QHash<QString, QString> depotNames;
-        const TSysUser *user = GetUser();
-        const TSqlFilter browse = DepotBrowseCondition(user ? user->SysUserName : QString());
-        if (auto names = DbOp()->OpenQuery(QStringLiteral("SELECT LIBNO, NAME FROM TBLIBINFO WHERE ") + browse.Sql,
-                                           browse.Params)) {
-            for (names->First(); !names->Eof(); names->Next())
-                depotNames.insert(names->FieldByName(QStringLiteral("LIBNO")).AsString().trimmed(),
-                                  names->FieldByName(QStringLiteral("NAME")).AsString());
+        if (!m_depots || !m_depots->Active())
+            OpenDepotTable();
+        if (m_depots) {
+            for (m_depots->First(); !m_depots->Eof(); m_depots->Next())
+                if (const auto *d = qobject_cast<TLibInfo *>(m_depots->CurrentRecord()))
+                    depotNames.insert(d->LibNo.trimmed(), d->Name);
+            m_depots->First();
         }
+        // Every movement of a project leaves a project stock row of its depot (of 0 when it went out again).
         if (auto pairs = DbOp()->OpenQuery(
-                QStringLiteral("SELECT PRONO, LIBNO FROM TBPROSTOCKRUNACCOUNT UNION SELECT PRONO, LIBNO FROM "
-                               "TBPROSTOCK ORDER BY 1, 2"))) {
+                QStringLiteral("SELECT DISTINCT PRONO, LIBNO FROM TBPROSTOCK ORDER BY PRONO, LIBNO"))) {
             for (pairs->First(); !pairs->Eof(); pairs->Next()) {
                 const QString libNo = pairs->FieldByName(QStringLiteral("LIBNO")).AsString().trimmed();
                 if (libNo.isEmpty() || !depotNames.contains(libNo))
@@ -507,7 +519,7 @@ bool TStockMatInfoMan::FillProjectTree()
     }
 
     // The projects under the browse rules of the project list, shown with number and name.
-    m_filling = true;
+    TBusy filling(m_filling); // the row changes of the fill query nothing
     if (!m_projectMan || !m_projectMan->ProjectTable())
         OpenProjectTable();
     m_projectMan->SetProjectTree(&tree);
@@ -542,7 +554,6 @@ bool TStockMatInfoMan::FillProjectTree()
     tree.endUpdate();
     tree.fullExpand();
     PrepareTreeList(&tree);
-    m_filling = false;
     return true;
 }
 
@@ -619,18 +630,6 @@ bool FillStockRows(TdxTreeList &grid, const QList<TStockRow> &rows)
     PrepareStockGrid(&grid);
     return true;
 }
-
-// A busy flag held for the duration of one query, released also when the query fails.
-class TBusy {
-public:
-    explicit TBusy(bool &flag) : m_flag(flag) { m_flag = true; }
-    ~TBusy() { m_flag = false; }
-    TBusy(const TBusy &) = delete;
-    TBusy &operator=(const TBusy &) = delete;
-
-private:
-    bool &m_flag;
-};
 
 // The stock rows of a grouped statement (one row per material): quantity, and AVGPRICE when priced.
 void ReadStockRow(const TDataSet &ds, bool averagePrice, QList<TStockRow> &rows);
@@ -1121,7 +1120,7 @@ bool TStockMatInfoMan::FillSupplierSplit(TdxTreeList &grid, const QString &libNo
         n->setText(spLibNo, ds->FieldByName(QStringLiteral("LIBNO")).AsString());
         n->setValue(spQuantity, ds->FieldByName(QStringLiteral("QUANTITY")).AsFloat());
         n->setValue(spPrice, ds->FieldByName(QStringLiteral("PRICE")).AsFloat());
-        if (ds->FieldByName(QStringLiteral("BATCHNO")).AsString().trimmed() == DefaultBatchNo())
+        if (ds->FieldByName(QStringLiteral("BATCHNO")).AsString().trimmed() == ledger::DefaultBatchNo())
             n->setText(spSupplier, QStringLiteral("期初登记"));
         else if (withStockIns)
             n->setText(spSupplier, ds->FieldByName(QStringLiteral("SUPPLIERSNAME")).AsString());

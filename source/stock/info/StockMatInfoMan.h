@@ -80,8 +80,6 @@ enum TSupplierColumn { spLibNo = 0, spQuantity, spPrice, spSupplier, spRemark };
 QString AllDepotsCaption();       // "全部仓库库存"
 QString CheckedDepotsCaption();   // "勾选仓库库存"
 QString CheckedProjectsCaption(); // "勾选工程库存"
-// The default batch: quantities no real batch could take.
-QString DefaultBatchNo(); // "10000000000"
 
 // Column set-ups (the forms call them; tests build grids headless with them).
 void SetupDepotListGrid(platform::TdxTreeList &grid);
@@ -246,6 +244,7 @@ private:
     std::unique_ptr<organisation::TItemInfoMan> m_projectMan; // the project table and the browse rules of the tree
     TProgressCallback m_progress;
     bool m_filling = false; // the tree is being filled: its row changes query nothing
+    mutable bool m_ledgerReady = false;
     bool m_depotBusy = false;
     bool m_journalBusy = false;
 };

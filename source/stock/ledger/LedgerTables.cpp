@@ -14,6 +14,55 @@ TStock::TStock(TIoTable *owner) : TIoObject(owner), LastDate(QDate::currentDate(
 
 TBatchStock::TBatchStock(TIoTable *owner) : TIoObject(owner), LastDate(QDate::currentDate().startOfDay()) {}
 
+namespace {
+
+QString Key(const QString &text)
+{
+    const QString t = text.trimmed();
+    return t.isNull() ? QStringLiteral("") : t;
+}
+
+QString IdOf(const QString &id)
+{
+    return id.isEmpty() ? NewObjectID() : id;
+}
+
+} // namespace
+
+void TStock::GetSaveSQL(QString &sql, QVariantList &params) const
+{
+    sql = QStringLiteral("INSERT INTO tbStock (ID,RESID,QUANTITY,LIBNO,LASTDATE) VALUES (?,?,?,?,?) ON CONFLICT "
+                         "(LIBNO,RESID) DO UPDATE SET QUANTITY=tbStock.QUANTITY+excluded.QUANTITY,"
+                         "LASTDATE=excluded.LASTDATE");
+    params = {IdOf(ID), Key(ResID), Quantity, Key(LibNo), TIntfDbOp::DateTimeParam(LastDate)};
+}
+
+void TProStock::GetSaveSQL(QString &sql, QVariantList &params) const
+{
+    sql = QStringLiteral("INSERT INTO tbProStock (ID,RESID,QUANTITY,LIBNO,PRONO,LASTDATE) VALUES (?,?,?,?,?,?) ON "
+                         "CONFLICT (LIBNO,RESID,PRONO) DO UPDATE SET QUANTITY=tbProStock.QUANTITY+excluded.QUANTITY,"
+                         "LASTDATE=excluded.LASTDATE");
+    params = {IdOf(ID), Key(ResID), Quantity, Key(LibNo), Key(ProNo), TIntfDbOp::DateTimeParam(LastDate)};
+}
+
+void TBatchStock::GetSaveSQL(QString &sql, QVariantList &params) const
+{
+    sql = QStringLiteral("INSERT INTO tbBatchStock (ID,PRONO,BATCHNO,RESID,LIBNO,QUANTITY,ORGQTY,PRICE,RECNO,RECTYPE,"
+                         "LASTDATE) VALUES (?,?,?,?,?,?,?,?,?,?,?) ON CONFLICT (PRONO,BATCHNO,LIBNO,RESID) DO UPDATE "
+                         "SET QUANTITY=tbBatchStock.QUANTITY+excluded.QUANTITY");
+    params = {IdOf(ID),
+              Key(ProNo),
+              Key(BatchNo),
+              Key(ResID),
+              Key(LibNo),
+              Quantity,
+              OrgQty,
+              Price,
+              RecNo,
+              RecType,
+              TIntfDbOp::DateTimeParam(LastDate)};
+}
+
 void TKeyedStockTable::UpgradeSchema()
 {
     TIntfDbOp *db = GetDbOp();

@@ -30,6 +30,8 @@ class TStock : public db::TIoObject {
     SENVARA_COLUMN(QDateTime, LastDate, ckDateTime) // date of the last posting
 public:
     Q_INVOKABLE explicit TStock(db::TIoTable *owner = nullptr);
+    // Adds the record's quantity to the row of its depot and material (made when there is none) and dates it.
+    void GetSaveSQL(QString &sql, QVariantList &params) const override;
 };
 
 // One project, depot and material (tbProStock).
@@ -46,6 +48,8 @@ class TProStock : public db::TIoObject {
     SENVARA_COLUMN(QDateTime, LastDate, ckDateTime)
 public:
     Q_INVOKABLE explicit TProStock(db::TIoTable *owner = nullptr) : db::TIoObject(owner) {}
+    // Adds the record's quantity to the row of its project, depot and material (made when there is none).
+    void GetSaveSQL(QString &sql, QVariantList &params) const override;
 };
 
 // One project, batch, depot and material (tbBatchStock). PRICE, LASTDATE, ORGQTY, RECNO and RECTYPE describe
@@ -65,6 +69,9 @@ class TBatchStock : public db::TIoObject {
     SENVARA_COLUMN(QString, RecType, ckString, 50)
 public:
     Q_INVOKABLE explicit TBatchStock(db::TIoTable *owner = nullptr);
+    // Adds the record's quantity to the batch row of its key; a new row takes every value of the record, an
+    // existing one changes its quantity only.
+    void GetSaveSQL(QString &sql, QVariantList &params) const override;
 };
 
 // One movement of a journal (both journals have these columns).

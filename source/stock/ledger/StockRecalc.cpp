@@ -105,7 +105,7 @@ void CreateStage(TIntfDbOp &db)
                        "OUSER %1, RMK %4")
             .arg(text, number, d.ColumnType(platform::ckDateTime, 0), d.ColumnType(platform::ckString, 500));
     if (d.IsPostgreSQL()) {
-        db.ExecSQL(QStringLiteral("DROP TABLE IF EXISTS ledger_moves"), true);
+        db.ExecSQL(QStringLiteral("DROP TABLE IF EXISTS pg_temp.ledger_moves"), true);
         db.ExecSQL(QStringLiteral("CREATE TEMP TABLE ledger_moves (N BIGINT GENERATED ALWAYS AS IDENTITY, ") + columns +
                        QStringLiteral(") ON COMMIT DROP"),
                    true);
@@ -119,7 +119,7 @@ void CreateStage(TIntfDbOp &db)
 
 void DropStage(TIntfDbOp &db)
 {
-    db.ExecSQL(db.Dialect().IsPostgreSQL() ? QStringLiteral("DROP TABLE IF EXISTS ledger_moves")
+    db.ExecSQL(db.Dialect().IsPostgreSQL() ? QStringLiteral("DROP TABLE IF EXISTS pg_temp.ledger_moves")
                                            : QStringLiteral("DROP TABLE IF EXISTS temp.ledger_moves"),
                true);
 }

@@ -217,6 +217,64 @@ TEST_P(PostingTest, DuplicateRowsAreMergedOnUpgrade)
     EXPECT_DOUBLE_EQ(op.QueryValue(QStringLiteral("SELECT QUANTITY FROM tbStock WHERE RESID='R1'")).toDouble(), 5);
 }
 
+// The records' own save statements (used by code that writes stock rows as records) add up on the row's key:
+// a batch that exists changes its quantity only, a missing key is made with the quantity given, also below 0.
+TEST_P(PostingTest, RecordSaveStatementsAddOnTheKey)
+{
+    LedgerEnv env(GetParam());
+    SENVARA_REQUIRE_DB(env.db);
+    ASSERT_TRUE(env.ready()) << env.error.toStdString();
+    const auto save = [&](const db::TIoObject &record) {
+        QString sql;
+        QVariantList params;
+        record.GetSaveSQL(sql, params);
+        return env.op.ExecSQL(sql, params);
+    };
+    TBatchStock batch;
+    batch.ProNo = QStringLiteral("P1");
+    batch.BatchNo = QStringLiteral("B1");
+    batch.ResID = QStringLiteral("R1");
+    batch.LibNo = QStringLiteral("L1");
+    batch.Quantity = batch.OrgQty = 10;
+    batch.Price = 5;
+    batch.RecNo = QStringLiteral("RK1");
+    batch.RecType = QStringLiteral("入库");
+    batch.LastDate = QDateTime(QDate(2024, 3, 5), QTime());
+    ASSERT_TRUE(save(batch));
+    TBatchStock later;
+    later.Assign(batch);
+    later.Quantity = -3;
+    later.Price = 9;
+    later.OrgQty = 99;
+    later.RecNo = QStringLiteral("LL1");
+    later.LastDate = QDateTime(QDate(2024, 6, 1), QTime());
+    ASSERT_TRUE(save(later));
+    auto ds = env.op.OpenQuery(QStringLiteral("SELECT QUANTITY,PRICE,ORGQTY,RECNO,RECTYPE,LASTDATE FROM tbBatchStock"));
+    ASSERT_EQ(ds->RecordCount(), 1);
+    EXPECT_DOUBLE_EQ(ds->Value(0).toDouble(), 7);
+    EXPECT_DOUBLE_EQ(ds->Value(1).toDouble(), 5);
+    EXPECT_DOUBLE_EQ(ds->Value(2).toDouble(), 10);
+    EXPECT_EQ(ds->Value(3).toString(), QStringLiteral("RK1"));
+    EXPECT_EQ(platform::TSqlDialect::DateTimeFromValue(ds->Value(5)), QDateTime(QDate(2024, 3, 5), QTime()));
+    TStock stock;
+    stock.ResID = QStringLiteral("R1");
+    stock.LibNo = QStringLiteral("L1");
+    stock.Quantity = -5;
+    ASSERT_TRUE(save(stock));
+    stock.Quantity = 0.1;
+    ASSERT_TRUE(save(stock));
+    TProStock pro;
+    pro.ResID = QStringLiteral("R1");
+    pro.LibNo = QStringLiteral("L1");
+    pro.ProNo = QStringLiteral("P1");
+    pro.Quantity = 2;
+    ASSERT_TRUE(save(pro));
+    ASSERT_TRUE(save(pro));
+    EXPECT_NEAR(env.Qty(QStringLiteral("tbStock"), QStringLiteral("1=1"), {}), -4.9, 1e-9);
+    EXPECT_EQ(env.Count(QStringLiteral("tbStock")), 1);
+    EXPECT_DOUBLE_EQ(env.Qty(QStringLiteral("tbProStock"), QStringLiteral("1=1"), {}), 4);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, PostingTest, testenv::AllBackends(), testenv::BackendName);
 
 } // namespace

@@ -177,6 +177,86 @@ TEST_P(RecalcTest, FailureChangesNothingAndMissingTablesAreSkipped)
     EXPECT_EQ(env.Count(QStringLiteral("tbStock")), 1);
 }
 
+// Kinds of every side post and replay alike: opening stock with and without project, a project-only kind and a
+// depot-only kind that takes out.
+TEST_P(RecalcTest, EverySideReplaysAsItPosts)
+{
+    LedgerEnv env(GetParam());
+    SENVARA_REQUIRE_DB(env.db);
+    ASSERT_TRUE(env.ready()) << env.error.toStdString();
+    env.Project(QStringLiteral("P1"), QStringLiteral("L1"));
+    struct Side {
+        int kind;
+        TPostingSides sides;
+        TStockDirection dir;
+    };
+    const Side sides[] = {{3, TPostingSides::Opening, TStockDirection::Add},
+                          {4, TPostingSides::ProjectOnly, TStockDirection::Add},
+                          {5, TPostingSides::DepotOnly, TStockDirection::Subtract}};
+    QList<TMovementKind> kinds;
+    for (const Side &s : sides) {
+        TMovementKind k;
+        k.Name = QStringLiteral("测试%1").arg(s.kind);
+        k.Order = kind_order::Opening + s.kind;
+        k.Tables = {QStringLiteral("tbTestDoc"), QStringLiteral("tbTestDocDetail")};
+        k.Direction = s.dir;
+        k.Sides = s.sides;
+        k.Reader = [kind = s.kind](const platform::TSqlDialect &) {
+            return QStringLiteral("SELECT H.PRONO,D.LIBNO,D.RESID,D.BATCHNO,D.QUANTITY,D.PRICE,H.DOCDATE AS OPDATE,"
+                                  "H.RECNO,'' AS RECKIND,H.OPUSER,'' AS REMARK FROM tbTestDoc H JOIN tbTestDocDetail D "
+                                  "ON D.RECNO=H.RECNO WHERE H.KIND=%1")
+                .arg(kind);
+        };
+        RegisterMovementKind(k);
+        kinds << k;
+    }
+    // (kind index, document, project, depot, material, batch, quantity)
+    const struct {
+        int kind;
+        const char *doc, *pro, *lib, *res, *batch;
+        double qty;
+    } lines[] = {
+        {0, "QC1", "", "L1", "R1", "", 6},
+        {0, "QC2", "P1", "", "R1", "B1", 4},
+        {1, "XM1", "P1", "L2", "R2", "", 3},
+        {2, "CK1", "P1", "L1", "R1", "", 2.5},
+    };
+    int n = 0;
+    ASSERT_TRUE(db::RunInTransaction(env.op, [&] {
+        for (const auto &l : lines) {
+            const TMovementKind &k = kinds[l.kind];
+            env.op.ExecSQL(
+                QStringLiteral("INSERT INTO tbTestDoc (RECNO,PRONO,KIND,DOCDATE,OPUSER) VALUES (?,?,?,?,'x')"),
+                {QString::fromLatin1(l.doc), QString::fromLatin1(l.pro), sides[l.kind].kind,
+                 db::TIntfDbOp::DateTimeParam(Day(2))});
+            env.op.ExecSQL(QStringLiteral("INSERT INTO tbTestDocDetail (ID,RECNO,RESID,LIBNO,BATCHNO,QUANTITY,PRICE) "
+                                          "VALUES (?,?,?,?,?,?,1)"),
+                           {QStringLiteral("L%1").arg(++n), QString::fromLatin1(l.doc), QString::fromLatin1(l.res),
+                            QString::fromLatin1(l.lib), QString::fromLatin1(l.batch), l.qty});
+            TMovement m;
+            m.ProNo = QString::fromLatin1(l.pro);
+            m.LibNo = QString::fromLatin1(l.lib);
+            m.ResID = QString::fromLatin1(l.res);
+            m.BatchNo = QString::fromLatin1(l.batch);
+            m.Quantity = l.qty;
+            m.Price = 1;
+            m.RecNo = QString::fromLatin1(l.doc);
+            m.OpDate = Day(2);
+            if (!PostMovement(env.op, k, m))
+                return false;
+        }
+        return true;
+    }));
+    EXPECT_LEDGER_CONSISTENT(env.op);
+    for (const TMovementKind &k : kinds)
+        UnregisterMovementKind(k.Name);
+    EXPECT_DOUBLE_EQ(env.Qty(QStringLiteral("tbStock"), QStringLiteral("LIBNO='L1' AND RESID='R1'"), {}), 7.5);
+    EXPECT_EQ(env.Count(QStringLiteral("tbStock"), QStringLiteral("LIBNO='L2'")), 0);
+    EXPECT_DOUBLE_EQ(env.Qty(QStringLiteral("tbBatchStock"), QStringLiteral("PRONO=''"), {}), 6);
+    EXPECT_EQ(env.Count(QStringLiteral("tbProStock"), QStringLiteral("PRONO=''")), 0);
+    EXPECT_EQ(env.Count(QStringLiteral("tbProStockRunAccount"), QStringLiteral("RECNO='CK1'")), 0);
+}
+
 // The replay scaffold over the test document: random receipts, issues, edits, moves and deletions on a few
 // materials, depots and batches, with the ledger check after every committed step.
 TEST_P(RecalcTest, RandomizedReplay)
