@@ -311,7 +311,6 @@ void TAllocationMatMan::BeforeSaveLines(TIoObject *record, const QList<TIoObject
 {
     auto *h = AsAllocation(record);
     TIntfDbOp &db = *DbOp();
-    m_storedBeforeSave.clear();
     if (!h)
         return;
     if (IsOutManager()) {
@@ -346,7 +345,6 @@ void TAllocationMatMan::BeforeSaveLines(TIoObject *record, const QList<TIoObject
     if (TdxTreeList *grid = DetailGrid())
         for (int i = 0; i < grid->count(); ++i)
             grid->item(i)->setValue(alcBatchNo, batch);
-    m_storedBeforeSave = ReadStoredLines(db, Module(), h->AllocationNo);
 }
 
 void TAllocationMatMan::SaveExtras(TIoObject *record)
@@ -354,25 +352,17 @@ void TAllocationMatMan::SaveExtras(TIoObject *record)
     auto *h = AsAllocation(record);
     if (!h)
         return;
-    if (IsOutManager()) {
+    if (IsOutManager())
         GenerateInDocument(*h);
-        return;
-    }
-    // A standalone in-document stands booked: its changes post like a stock-in's.
-    TIntfDbOp &db = *DbOp();
-    const QList<TDocLineState> after = ReadStoredLines(db, Module(), h->AllocationNo);
-    if (!InDocumentBooked(*h))
-        return;
-    Workspace().BeginStockUpdate();
-    struct EndStock {
-        shell::TDocumentMan &ws;
-        ~EndStock() { ws.EndStockUpdate(); }
-    } endStock{Workspace()};
-    const TDocPostingTarget target{h->ProNo, h->AllocationNo, h->AllocationDate, {}};
-    for (const TDocChange &c : BuildChanges(m_storedBeforeSave, after))
-        PostMovements(Workspace(), db, Module(), target, PlanMovements(c));
-    if (!Workspace().SetRunAccountDate(db, h->AllocationNo, h->AllocationDate.date()))
-        RaiseError(QStringLiteral("库存过账失败！"));
+    // a standalone in-document stands booked: the core posts its changes like a stock-in's (PostsStock)
+}
+
+bool TAllocationMatMan::PostsStock(const TIoObject *record) const
+{
+    if (IsOutManager())
+        return TDocModuleMan::PostsStock(record);
+    const auto *h = qobject_cast<const TAllocation *>(record);
+    return h && InDocumentBooked(*h);
 }
 
 void TAllocationMatMan::GenerateInDocument(TAllocation &out)
@@ -660,13 +650,10 @@ void TAllocationMatMan::CheckBeforeDelete(TIoObject *record)
             HintBox(QStringLiteral("已拒绝接收的调入单随调出单一起删除！"));
             Abort();
         }
-        if (InDocumentBooked(*h) && (h->Received() || out.no.isEmpty())) {
-            d.bookedLines = ReadStoredLines(db, Module(), h->AllocationNo);
-            d.bookedProNo = h->ProNo;
-            if (BatchesUsedLater(h->ProNo, d.bookedLines) &&
-                AskBox(QStringLiteral("调入单中的材料已在使用中,是否删除？")) != mrYes)
-                Abort();
-        }
+        // the core takes a booked document's lines back (PostsStock); later use of its batches is asked first
+        if (InDocumentBooked(*h) && BatchesUsedLater(h->ProNo, ReadStoredLines(db, Module(), h->AllocationNo)) &&
+            AskBox(QStringLiteral("调入单中的材料已在使用中,是否删除？")) != mrYes)
+            Abort();
     }
     m_deletion = d;
 }
@@ -689,8 +676,6 @@ void TAllocationMatMan::DeleteExtras(const QString &docNo)
         Workspace().DeleteAuditInfo(d.inNo);
         return;
     }
-    if (!d.bookedLines.isEmpty())
-        PostLines(Module(), {d.bookedProNo, docNo, {}, QStringLiteral("删除")}, d.bookedLines, true);
     if (!d.outNo.isEmpty())
         Exec(db,
              QStringLiteral("UPDATE tbAllocation SET RELATIONNO='', RECEIVECONFIRM=0 WHERE ALLOCATIONNO=? AND "

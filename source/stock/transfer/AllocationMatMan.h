@@ -110,6 +110,8 @@ protected:
     void SaveExtras(db::TIoObject *header) override;
     void CheckBeforeDelete(db::TIoObject *header) override;
     void DeleteExtras(const QString &docNo) override;
+    // The out-document's lines always stand taken; an in-document's only while it is booked.
+    bool PostsStock(const db::TIoObject *header) const override;
     void CheckBeforeAudit(db::TIoObject *header) override;
     void CheckBeforeUnaudit(db::TIoObject *header) override;
     void FillPickedRow(platform::TdxTreeListNode *node, const materials::TResRec &material) override;
@@ -140,13 +142,9 @@ private:
         bool deleteIn = false; // the pending in-document goes with its out-document
         QString inNo;          // the paired in-document
         TReceiptState inState = TReceiptState::Pending;
-        QString outNo, outProNo;                    // the out-document named by a deleted in-document
-        QList<document::TDocLineState> outLines;    // its stored lines (the return of a refused pair)
-        QList<document::TDocLineState> bookedLines; // what a booked in-document stands for at the receiver
-        QString bookedProNo;
+        QString outNo, outProNo;                 // the out-document named by a deleted in-document
+        QList<document::TDocLineState> outLines; // its stored lines (the return of a refused pair)
     } m_deletion;
-    // Stored lines of a standalone in-document, read inside the save before the lines are written.
-    QList<document::TDocLineState> m_storedBeforeSave;
 };
 
 } // namespace senvara::transfer
