@@ -63,16 +63,13 @@ const TDocLineColumns &TDirectInOutMan::LineColumns() const
 
 QList<TSearchField> TDirectInOutMan::SearchFields() const
 {
-    auto f = [](const char *caption, const char *column) {
-        TSearchField s;
-        s.Caption = QString::fromUtf8(caption);
-        s.FieldName = QString::fromLatin1(column);
-        s.IsText = true;
-        return s;
-    };
-    return {f("单据编号", "INOUTNO"), f("单据名称", "RECNAME"),    f("供应商", "SUPPLIERNAME"),
-            f("领料人", "MATSTAFF"),  f("领料部门", "DEPARTMENT"), f("入库日期", "INLIBDATE"),
-            f("原始单号", "ORGRECNO")};
+    return transfer::TextSearchFields({{"单据编号", "INOUTNO"},
+                                       {"单据名称", "RECNAME"},
+                                       {"供应商", "SUPPLIERNAME"},
+                                       {"领料人", "MATSTAFF"},
+                                       {"领料部门", "DEPARTMENT"},
+                                       {"入库日期", "INLIBDATE"},
+                                       {"原始单号", "ORGRECNO"}});
 }
 
 void TDirectInOutMan::FillListRow(TdxTreeListNode *node, TIoObject *record)

@@ -106,16 +106,13 @@ const TDocLineColumns &TAllocationMatMan::LineColumns() const
 
 QList<TSearchField> TAllocationMatMan::SearchFields() const
 {
-    auto f = [](const char *caption, const char *column) {
-        TSearchField s;
-        s.Caption = QString::fromUtf8(caption);
-        s.FieldName = QString::fromLatin1(column);
-        s.IsText = true;
-        return s;
-    };
-    return {f("调拨单号", "ALLOCATIONNO"), f("经办人", "OPUSER"),    f("调拨日期", "ALLOCATIONDATE"),
-            f("发货仓库", "OUTLIBNO"),     f("收货仓库", "INLIBNO"), f("发货工程", "OUTPROJECTNO"),
-            f("收货工程", "INPROJECTNO")};
+    return TextSearchFields({{"调拨单号", "ALLOCATIONNO"},
+                             {"经办人", "OPUSER"},
+                             {"调拨日期", "ALLOCATIONDATE"},
+                             {"发货仓库", "OUTLIBNO"},
+                             {"收货仓库", "INLIBNO"},
+                             {"发货工程", "OUTPROJECTNO"},
+                             {"收货工程", "INPROJECTNO"}});
 }
 
 TAllocation *TAllocationMatMan::FocusedAllocation() const

@@ -98,15 +98,11 @@ const TDocLineColumns &TLossMatMan::LineColumns() const
 
 QList<TSearchField> TLossMatMan::SearchFields() const
 {
-    auto f = [](const char *caption, const char *column) {
-        TSearchField s;
-        s.Caption = QString::fromUtf8(caption);
-        s.FieldName = QString::fromLatin1(column);
-        s.IsText = true;
-        return s;
-    };
-    return {f("损耗单号", "RECNO"), f("单据名称", "RECNAME"), f("经办人", "HANDLED"), f("损耗日期", "LOSSDATE"),
-            f("原始单号", "ORGRECNO")};
+    return TextSearchFields({{"损耗单号", "RECNO"},
+                             {"单据名称", "RECNAME"},
+                             {"经办人", "HANDLED"},
+                             {"损耗日期", "LOSSDATE"},
+                             {"原始单号", "ORGRECNO"}});
 }
 
 void TLossMatMan::FillListRow(TdxTreeListNode *node, TIoObject *record)

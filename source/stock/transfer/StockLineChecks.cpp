@@ -158,6 +158,19 @@ void WriteStockLineRecord(TdxTreeListNode *node, db::TIoObject *line, const docu
     line->SetValue(QStringLiteral("REMARK"), node->text(c.Remark));
 }
 
+QList<toolkit::TSearchField> TextSearchFields(std::initializer_list<std::pair<const char *, const char *>> fields)
+{
+    QList<toolkit::TSearchField> out;
+    for (const auto &[caption, column] : fields) {
+        toolkit::TSearchField s;
+        s.Caption = QString::fromUtf8(caption);
+        s.FieldName = QString::fromLatin1(column);
+        s.IsText = true;
+        out << s;
+    }
+    return out;
+}
+
 void BuildStockLineGrid(TdxTreeList *grid, const document::TDocLineColumns &c, int count,
                         const std::function<void()> &onMaterialButton, const std::function<void()> &onDepotButton)
 {

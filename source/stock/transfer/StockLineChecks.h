@@ -3,8 +3,11 @@
 // check selects its lines, shows its "提示" and answers false.
 #include "document/DocModuleMan.h"
 #include "stock/ledger/BatchSplit.h"
+#include "toolkit/SearchFilter.h"
 
 #include <functional>
+#include <initializer_list>
+#include <utility>
 
 namespace senvara::platform {
 class TdxTreeList;
@@ -44,6 +47,9 @@ void FillStockLineRow(shell::TDocumentMan &workspace, platform::TdxTreeListNode 
 // The grid row copied into its line record (the document number is the core's).
 void WriteStockLineRecord(platform::TdxTreeListNode *node, db::TIoObject *line,
                           const document::TDocLineColumns &columns);
+
+// Search fields of the "查询条件设置" dialog, each a caption and a header column searched as text.
+QList<toolkit::TSearchField> TextSearchFields(std::initializer_list<std::pair<const char *, const char *>> fields);
 
 // The columns of a stock-out line grid at the positions the columns name (count in all): the material number
 // and depot with their buttons, quantity, price and amount as numbers, the identifiers and the state hidden;
