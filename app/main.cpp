@@ -15,6 +15,7 @@
 #include "stock/info/StockInfoModule.h"
 #include "stock/ledger/LedgerModule.h"
 #include "stock/out/IssueModule.h"
+#include "stock/transfer/TransferModule.h"
 #include "util/PathUtils.h"
 
 #include <QApplication>
@@ -45,6 +46,7 @@ static void RegisterModules()
     senvara::count::RegisterModule();
     senvara::stockin::RegisterModule();
     senvara::out::RegisterIssueModules();
+    senvara::transfer::RegisterModule();
 }
 
 // Scripts that take screenshots of the program (never the normal start) fill the first-start and login

@@ -1,5 +1,6 @@
 #include "stock/in/MatStorageFrm.h"
 
+#include "basedata/materials/ResPicture.h"
 #include "basedata/organisation/GridColumnRights.h"
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/ProjectInfoTable.h"
@@ -294,6 +295,20 @@ void TMatStorageForm::BuildPages()
     tlAttachmentList->setObjectName(QStringLiteral("tlAttachmentList"));
     tlAttachmentList->addColumn(QStringLiteral("文件名称"));
     fileLayout->addWidget(new TdxTreeListView(tlAttachmentList, filePage), 1);
+    tlAttachmentList->OnDblClick = [this](TdxTreeList *list) {
+        GuardUi([&] {
+            // the picture viewer, for holders of "249-4"
+            TdxTreeListNode *row = list->focusedNode();
+            if (!row || !DocManager() || !DocManager()->HoldsRight(QStringLiteral("249-4")))
+                return;
+            const QString file = flow::TAttachmentMan::StoredFile(row->text(0));
+            if (file.isEmpty())
+                return;
+            materials::TResPictureForm viewer(this);
+            viewer.setWindowTitle(QStringLiteral("材料图片浏览"));
+            viewer.ShowPictureFile(file);
+        });
+    };
     ResBar = new QProgressBar(filePage);
     ResBar->setVisible(false);
     fileLayout->addWidget(ResBar);
@@ -313,8 +328,19 @@ void TMatStorageForm::BuildPages()
 void TMatStorageForm::SetManager(shell::TWorkspaceManager *manager)
 {
     TDocModuleForm::SetManager(manager);
-    if (TMatStorageMan *man = StockInManager())
-        man->BindFeeGrid(tlOtherFee);
+    TMatStorageMan *man = StockInManager();
+    if (!man)
+        return;
+    man->BindFeeGrid(tlOtherFee);
+    // Enter on a typed material number completes the line from the library
+    LineGrid()->OnKeyDown = [man](TdxTreeList *grid, int &key, Qt::KeyboardModifiers) {
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && man->Editing() && grid->focusedNode() &&
+            grid->focusedColumn() == man->LineColumns().ResNo)
+            GuardUi([&] {
+                grid->postEditor();
+                man->LookupMaterialByCode(grid->focusedNode());
+            });
+    };
 }
 
 void TMatStorageForm::RegisterRights(organisation::TRightsControlList &r)
