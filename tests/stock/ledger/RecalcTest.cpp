@@ -96,6 +96,58 @@ TEST_P(RecalcTest, CheckReportsTamperedRows)
     EXPECT_DOUBLE_EQ(env.Qty(QStringLiteral("tbBatchStock"), QStringLiteral("1=1"), {}), 7);
 }
 
+// The check compares every table, journals included, on both sides by the sum per key: a changed, missing or
+// stray row is named, while a stock row of 0 (what a reversal leaves) and a journal whose rows add up to the
+// stored lines are not differences.
+TEST_P(RecalcTest, CheckComparesEveryTableBySumPerKey)
+{
+    struct Case {
+        const char *name;
+        const char *tamper;
+        const char *expected; // empty: no difference
+    };
+    const Case cases[] = {
+        {"depot stock changed", "UPDATE tbStock SET QUANTITY=QUANTITY+1",
+         "tbStock [L1 | R1]: stored 11, recalculated 10"},
+        {"project stock missing", "DELETE FROM tbProStock", "tbProStock [P1 | L1 | R1]: stored 0, recalculated 10"},
+        {"stray depot journal row",
+         "INSERT INTO tbStockRunAccount (ID,RECNO,RECKIND,RESID,QUANTITY,PRICE,LIBNO,PRONO) "
+         "VALUES ('T1','X9','K','R1',3,1,'L1','P1')",
+         "tbStockRunAccount [P1 | L1 | R1 | X9 | K]: stored 3, recalculated 0"},
+        {"project journal row halved", "UPDATE tbProStockRunAccount SET QUANTITY=QUANTITY/2",
+         "tbProStockRunAccount [P1 | L1 | R1 | RK1 | "},
+        {"journal line split in two",
+         "INSERT INTO tbProStockRunAccount (ID,RECNO,RECKIND,RESID,QUANTITY,PRICE,LIBNO,PRONO) SELECT 'T2',RECNO,"
+         "RECKIND,RESID,-4,PRICE,LIBNO,PRONO FROM tbProStockRunAccount;"
+         "UPDATE tbProStockRunAccount SET QUANTITY=14 WHERE ID<>'T2'",
+         ""},
+        {"batch of 0 left behind",
+         "INSERT INTO tbBatchStock (ID,PRONO,BATCHNO,LIBNO,RESID,QUANTITY) VALUES ('T3','P1','B9','L1','R1',0)", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LedgerEnv env(GetParam());
+        SENVARA_REQUIRE_DB(env.db);
+        ASSERT_TRUE(env.ready()) << env.error.toStdString();
+        TestDoc in{QStringLiteral("RK1"),
+                   QStringLiteral("P1"),
+                   1,
+                   Day(1),
+                   {{{}, QStringLiteral("R1"), QStringLiteral("L1"), QStringLiteral("B1"), 10, 5}}};
+        ASSERT_TRUE(env.Save(in));
+        ASSERT_LEDGER_CONSISTENT(env.op);
+        for (const QString &sql : QString::fromUtf8(c.tamper).split(QLatin1Char(';')))
+            env.op.ExecSQL(sql);
+        const QString report = testenv::LedgerDifferences(env.op);
+        if (*c.expected)
+            EXPECT_TRUE(report.contains(QString::fromUtf8(c.expected))) << report.toStdString();
+        else
+            EXPECT_TRUE(report.isEmpty()) << report.toStdString();
+        // a second check on the same session sees the same
+        EXPECT_EQ(testenv::LedgerDifferences(env.op), report);
+    }
+}
+
 // A recalculation of one project rebuilds that project and the depot stock, and leaves other projects' rows.
 TEST_P(RecalcTest, OneProjectLeavesTheOthers)
 {
