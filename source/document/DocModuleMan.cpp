@@ -251,22 +251,43 @@ void TDocModuleMan::BindDetailGrid(TdxTreeList *grid)
     grid->OnEditing = [this, c](TdxTreeList *, TdxTreeListNode *, int column, bool &allow) {
         allow = Editing() && column != c.Seq && column != c.Amount;
     };
-    grid->OnKeyPress = [this](TdxTreeList *, QChar &key) {
-        if (!Editing())
-            key = QChar();
+
+    grid->OnEdited = [this](TdxTreeList *, TdxTreeListNode *node, int column) {
+        if (Editing() && node)
+            GuardUi([&] { LineEdited(node, column); });
     };
-    grid->OnEdited = [this, c](TdxTreeList *g, TdxTreeListNode *node, int column) {
-        if (!Editing() || !node)
+    grid->OnKeyPress = [this, c](TdxTreeList *g, QChar &key) {
+        if (!Editing()) {
+            key = QChar(); // nothing is typed while browsing
             return;
-        if (column == c.Qty || column == c.Price || column == c.Discount) {
-            const int qp = ColumnPlaces(g, c.Qty), pp = ColumnPlaces(g, c.Price), ap = ColumnPlaces(g, c.Amount);
-            const double q = RoundValue(qp, CellNumber(node, c.Qty));
-            const double p = RoundValue(pp, CellNumber(node, c.Price));
-            const double d = c.Discount >= 0 ? CellNumber(node, c.Discount) : 1.0;
-            SetCell(node, c.Qty, q);
-            SetCell(node, c.Price, p);
-            SetCell(node, c.Amount, RoundValue(ap, q * p * d));
         }
+        if ((key != QLatin1Char('\r') && key != QLatin1Char('\n')) || !g->focusedNode())
+            return;
+        // Enter walks number -> quantity -> price -> the next row's quantity, or a new row at the end
+        TdxTreeListNode *node = g->focusedNode();
+        const int column = g->focusedColumn();
+        if (column == c.Seq || column < c.ResNo)
+            g->setFocusedColumn(c.ResNo);
+        else if (column == c.ResNo)
+            g->setFocusedColumn(c.Qty);
+        else if (column == c.Qty)
+            g->setFocusedColumn(c.Price);
+        else if (column == c.Price) {
+            TdxTreeListNode *next = node->nextSibling();
+            if (!next) {
+                next = g->add();
+                SetCell(next, c.Seq, QString::number(g->count()));
+                if (c.Discount >= 0)
+                    SetCell(next, c.Discount, 1);
+                g->setFocusedNode(next);
+                g->setFocusedColumn(c.ResNo);
+            } else {
+                g->setFocusedNode(next);
+                g->setFocusedColumn(c.Qty);
+            }
+        } else
+            return;
+        key = QChar();
     };
     grid->OnChangeNode = [this, c](TdxTreeList *, TdxTreeListNode *, TdxTreeListNode *node) {
         if (node && c.LineID >= 0)
@@ -277,14 +298,44 @@ void TDocModuleMan::BindDetailGrid(TdxTreeList *grid)
         if (column == c.Amount)
             text = QString::number(SumColumn(g, column), 'f', ColumnPlaces(g, column));
     };
-    grid->OnCustomDrawCell = [c](TdxTreeList *, TdxTreeListNode *node, int, TdxCellStyle &style) {
+    grid->OnCustomDrawCell = [this, c](TdxTreeList *, TdxTreeListNode *node, int, TdxCellStyle &style) {
         if (!node || style.selected)
             return;
         if (node->index() % 2 == 1)
             style.background = OddRowColor();
         if (node->text(c.ResID).trimmed() == QLatin1String("-1"))
             style.textColor = FlaggedRowColor();
+        LineStyle(node, style);
     };
+}
+
+void TDocModuleMan::LineEdited(TdxTreeListNode *node, int column)
+{
+    const TDocLineColumns &c = LineColumns();
+    TdxTreeList *g = m_lineGrid;
+    const int qp = ColumnPlaces(g, c.Qty), pp = ColumnPlaces(g, c.Price), ap = ColumnPlaces(g, c.Amount);
+    double q = RoundValue(qp, CellNumber(node, c.Qty));
+    double p = RoundValue(pp, CellNumber(node, c.Price));
+    const double a = RoundValue(ap, CellNumber(node, c.Amount));
+    const bool priceShown = c.Price >= 0 && c.Price < g->columnCount() && g->column(c.Price)->isVisible();
+    // an amount typed (or a line without quantity or price) gives the missing value, when no discount applies
+    if (c.Discount < 0 && priceShown && a != 0 && (column == c.Amount || q == 0 || p == 0)) {
+        if (q != 0) {
+            p = RoundValue(pp, a / q);
+            SetCell(node, c.Price, p);
+        } else if (p != 0) {
+            q = RoundValue(qp, a / p);
+            SetCell(node, c.Qty, q);
+        }
+        if (column == c.Amount)
+            return;
+    }
+    if (column == c.Qty || column == c.Price || (c.Discount >= 0 && column == c.Discount)) {
+        const double d = c.Discount >= 0 ? CellNumber(node, c.Discount) : 1.0;
+        SetCell(node, c.Qty, q);
+        SetCell(node, c.Price, p);
+        SetCell(node, c.Amount, RoundValue(ap, q * p * d));
+    }
 }
 
 // ---- the document list -------------------------------------------------------------------------------------------
@@ -428,9 +479,8 @@ void TDocModuleMan::LocateDocument(const QString &proNo, const QString &recordId
             m_foreignTable = CreateHeaderTable();
             TIoObjectArray records;
             if (m_foreignTable->Open(QStringLiteral("ID=? OR ") + m_row->DocNoColumn() + QStringLiteral("=?"),
-                                     {recordId, docNo}) &&
-                m_foreignTable->GetRecords(QStringLiteral("1=1"), records) && records.value(0))
-                header = records.first();
+                                     {recordId, docNo}))
+                header = m_foreignTable->FirstRecord();
         }
         if (!header)
             return;
@@ -473,7 +523,8 @@ void TDocModuleMan::LoadLines(const QString &docNo)
         m_foreignLines = CreateLineTable();
         records.clear();
         if (m_foreignLines->Open(m_row->DocNoColumn() + QStringLiteral("=? ORDER BY SEQ"), {docNo}))
-            m_foreignLines->GetRecords(QStringLiteral("1=1 ORDER BY SEQ"), records);
+            for (TIoObject *r = m_foreignLines->FirstRecord(true); r; r = m_foreignLines->NextRecord(true))
+                records << r;
     }
     m_lineGrid->beginUpdate();
     m_lineGrid->clearNodes();
@@ -691,7 +742,7 @@ bool TDocModuleMan::RunSave(TIoObject *header, TEditStatus mode)
     CompleteHeader(header, lines);
     try {
         db.BeginTrans();
-        const QList<TDocLineState> stored = ReadStoredLines(db, *m_row, docNo);
+        const QList<TDocLineState> stored = StoredLines(docNo);
         BeforeSaveLines(header, lines);
         QList<TDocLineState> saved;
         saved.reserve(lines.size());
@@ -719,7 +770,7 @@ bool TDocModuleMan::RunSave(TIoObject *header, TEditStatus mode)
         if (!lines.isEmpty())
             lines.first()->SetTableBatchFlag(false);
         SaveExtras(header);
-        if (m_row->posting == TDocPosting::AtSave) {
+        if (PostsStock(header)) {
             Workspace().BeginStockUpdate();
             struct EndStock {
                 shell::TDocumentMan &ws;
@@ -795,6 +846,7 @@ bool TDocModuleMan::AuditDocument()
             HintBox(QStringLiteral("请选中对应的单据审核！"));
         return false;
     }
+    CheckBeforeAudit(header);
     if (AuditStatusOf(header) == 2)
         return true;
     TRecAuditRec rec;
@@ -807,7 +859,7 @@ bool TDocModuleMan::AuditDocument()
     rec.OnConfirm = [this, header](const TRecAuditRec &outcome) {
         const int status = outcome.Returned ? 3 : (outcome.Complete ? 2 : 1);
         header->SetValue(kAuditStatus, status);
-        if (!header->Save())
+        if (!header->Save() || !AuditStatusSaved(header))
             return false;
         if (!outcome.NextUser.isEmpty()) {
             shell::TStepInfo step;
@@ -840,10 +892,11 @@ bool TDocModuleMan::UnauditDocument()
         HintBox(QStringLiteral("原始单据不需要返审核!"));
         return false;
     }
+    CheckBeforeUnaudit(header);
     try {
         db->BeginTrans();
         header->SetValue(kAuditStatus, 0);
-        if (!header->Save() || db->TransactionFailed())
+        if (!header->Save() || !AuditStatusSaved(header) || db->TransactionFailed())
             RaiseError(QStringLiteral("保存数据失败！"));
         // un-audit moves no stock: the stored lines stay posted
         Workspace().ResetAuditInfo(DocNoOf(header));
@@ -861,11 +914,21 @@ bool TDocModuleMan::UnauditDocument()
     return true;
 }
 
-void TDocModuleMan::ReverseAndDeleteLines(const QString &docNo, const QString &proNo)
+QList<TDocLineState> TDocModuleMan::StoredLines(const QString &docNo)
+{
+    return ReadStoredLines(*DbOp(), *m_row, docNo);
+}
+
+bool TDocModuleMan::PostsStock(const TIoObject *) const
+{
+    return m_row->posting == TDocPosting::AtSave;
+}
+
+void TDocModuleMan::ReverseAndDeleteLines(const TIoObject *header, const QString &docNo, const QString &proNo)
 {
     TIntfDbOp &db = *DbOp();
-    const QList<TDocLineState> stored = ReadStoredLines(db, *m_row, docNo);
-    if (m_row->posting == TDocPosting::AtSave && !stored.isEmpty()) {
+    const QList<TDocLineState> stored = StoredLines(docNo);
+    if (PostsStock(header) && !stored.isEmpty()) {
         Workspace().BeginStockUpdate();
         struct EndStock {
             shell::TDocumentMan &ws;
@@ -901,7 +964,7 @@ bool TDocModuleMan::DeleteDocument()
     try {
         db->BeginTrans();
         WriteLog(QStringLiteral("删除单据"), docNo);
-        ReverseAndDeleteLines(docNo, proNo);
+        ReverseAndDeleteLines(header, docNo, proNo);
         DeleteExtras(docNo);
         ReleaseNumber(docNo);
         if (!db->ExecSQL(QStringLiteral("DELETE FROM ") + m_row->HeaderTable() + QStringLiteral(" WHERE ID=?"),
@@ -1067,6 +1130,24 @@ void TDocModuleMan::FillPickedRow(TdxTreeListNode *node, const materials::TResRe
         SetCell(node, c.Discount, d);
     SetCell(node, c.Amount, RoundValue(ColumnPlaces(m_lineGrid, c.Amount), m.Quantity * m.Price * d));
     SetCell(node, c.Remark, m.Remark);
+}
+
+bool TDocModuleMan::LookupMaterialByCode(TdxTreeListNode *node)
+{
+    if (!node)
+        return false;
+    const TDocLineColumns &c = LineColumns();
+    materials::TResRec rec;
+    rec.ID = CellText(node, c.ResID).trimmed();
+    rec.ResNo = CellText(node, c.ResNo).trimmed();
+    rec.Name = CellText(node, c.Name).trimmed();
+    rec.Spec = CellText(node, c.Spec).trimmed();
+    rec.Unt = CellText(node, c.Unit).trimmed();
+    rec.ResType = CellText(node, c.ResType).trimmed();
+    if (rec.ResNo.isEmpty() || !Workspace().SupplementMaterials(this, rec) || rec.ID.isEmpty())
+        return false;
+    FillLineFromResRec(node, rec);
+    return true;
 }
 
 bool TDocModuleMan::AskDuplicateMaterial(const materials::TResRec &material)

@@ -35,6 +35,7 @@
 namespace senvara::platform {
 class TdxTreeList;
 class TdxTreeListNode;
+struct TdxCellStyle;
 } // namespace senvara::platform
 namespace senvara::db {
 class TIntfDbOp;
@@ -174,6 +175,13 @@ public:
     // The grid rows as line records of the document (new records for new rows, their identifiers written back
     // into the rows); rows without a material are skipped.
     QList<db::TIoObject *> CollectLines(const QString &docNo);
+    // A line cell was edited (the grid's edit-end handler): a typed amount gives the price (amount / quantity) or,
+    // without a quantity, the quantity; an edited quantity, price or discount gives the amount, each rounded to
+    // its column's places. Modules add their own rules after calling the base.
+    virtual void LineEdited(platform::TdxTreeListNode *node, int column);
+    // The colour of a line row by the module's state marks (after the odd-row colour and the red of a material
+    // that is not in the library).
+    virtual void LineStyle(platform::TdxTreeListNode *node, platform::TdxCellStyle &style) {}
     // Amount := quantity × price (× discount) of every row, rounded to the amount column's places.
     void RecalcAmounts();
     // The duplicate-line check (key: material + depot, + batch when the grid has one); skipped for a holder of
@@ -210,6 +218,9 @@ public:
     // "单据中已有此材料，是否继续增加": true when the material is done (No: the row's material fields refreshed).
     bool AskDuplicateMaterial(const materials::TResRec &material);
     void FillLineFromResRec(platform::TdxTreeListNode *node, const materials::TResRec &material);
+    // A material number typed into a line: the line's material fields completed from the library (the workspace
+    // asks to add a missing material); true when a material was found.
+    bool LookupMaterialByCode(platform::TdxTreeListNode *node);
     // The Excel import policy: rows with the same number, name, specification and unit as a line (or an earlier
     // row) add their quantity to it ("加" + the quantity in its remark); unknown materials get the identifier
     // "-1" and the closing message. Returns the number of rows added or merged.
@@ -241,11 +252,22 @@ protected:
     virtual void AfterSave(db::TIoObject *header) {}
     // Checks before a deletion (raise EAbort to stop).
     virtual void CheckBeforeDelete(db::TIoObject *header) {}
+    // Checks before approval (whatever the document's state) and before un-audit (raise EAbort to stop).
+    virtual void CheckBeforeAudit(db::TIoObject *header) {}
+    virtual void CheckBeforeUnaudit(db::TIoObject *header) {}
+    // Inside the transaction of an approval step or an un-audit, after the header's new AUDITSTATUS was saved
+    // (documents that carry the state onto others); false fails the step.
+    virtual bool AuditStatusSaved(db::TIoObject *header) { return true; }
     // Writes a picked material's price and the like into a new row.
     virtual void FillPickedRow(platform::TdxTreeListNode *node, const materials::TResRec &material);
     // The picker's supplier quote for the focused row.
     virtual void ApplySupplierPrice(const materials::TSupplierRec &quote) {}
 
+    // The document's lines as stored (read inside the caller's transaction); ReadStoredLines by default.
+    virtual QList<TDocLineState> StoredLines(const QString &docNo);
+    // Whether the document's stored lines hold stock (its save posts changes, its deletion takes them back): the
+    // row's posting AtSave by default; a module whose documents post later (on a confirmation) decides per header.
+    virtual bool PostsStock(const db::TIoObject *header) const;
     // Header columns.
     QString DocNoOf(const db::TIoObject *header) const;
     QDateTime DateOf(const db::TIoObject *header) const;
@@ -255,7 +277,7 @@ protected:
 private:
     bool RunSave(db::TIoObject *header, shell::TEditStatus mode);
     void MoveListRowToTop(db::TIoObject *header);
-    void ReverseAndDeleteLines(const QString &docNo, const QString &proNo);
+    void ReverseAndDeleteLines(const db::TIoObject *header, const QString &docNo, const QString &proNo);
     void ResyncTablesAfterFailure();
     platform::TdxTreeListNode *NodeOfHeader(const db::TIoObject *header) const;
 

@@ -65,7 +65,10 @@ QWidget *TDocForm::GetPage(const QString &title)
         auto *layout = new QVBoxLayout(page);
         layout->setContentsMargins(0, 0, 0, 0);
         m_titles.append({title, page});
+        // The first page becomes current as it is added: that is no activation either.
+        m_reverting = true;
         m_pages->addTab(page, title);
+        m_reverting = false;
     }
     // Opening a module makes its page active without asking the modules (the opener asked already).
     m_reverting = true;
@@ -128,6 +131,13 @@ void TDocForm::OnCurrentChanged(int index)
         return;
     }
     m_current = index;
+    ActivatePage();
+}
+
+void TDocForm::ActivatePage()
+{
+    if (m_busy || m_closing)
+        return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_busy = true;
     struct Restore {

@@ -24,8 +24,11 @@ public:
     explicit TDocForm(QWidget *parent = nullptr);
     ~TDocForm() override;
 
-    // The page of that caption, created when missing, made active. nullptr for a blank title.
+    // The page of that caption, created when missing, made active without asking or reloading the modules
+    // (the opener asked already and reloads once its form sits in the page). nullptr for a blank title.
     QWidget *GetPage(const QString &title);
+    // The activation of the active page, as a click on its tab runs it (the hosts reload its module).
+    void ActivatePage();
     QString GetActiveTitle() const;
     // The first widget docked in the page, nullptr when there is none.
     QWidget *FindDockedForm(QWidget *page) const;

@@ -449,7 +449,10 @@ bool TDocumentMan::OpenFormTab(TFormId formSlot)
     const TTitleRow *row = RowOfSlot(formSlot);
     if (!form || !row)
         return false;
-    QWidget *page = GetModulePage(QString::fromUtf8(row->title));
+    const QString title = QString::fromUtf8(row->title);
+    TDocForm *host = Builder().TabHost();
+    const bool wasActive = host && host->GetActiveTitle() == title;
+    QWidget *page = GetModulePage(title);
     if (!page)
         return false;
     if (row->partyAFlag >= 0)
@@ -474,6 +477,11 @@ bool TDocumentMan::OpenFormTab(TFormId formSlot)
     }
     ApplyFormShownHook(form);
     form->show();
+    // A tab that became active reloads its module, as a click on the tab does.
+    if (!wasActive) {
+        if (TDocForm *shown = Builder().TabHost())
+            shown->ActivatePage();
+    }
     return true;
 }
 

@@ -175,8 +175,14 @@ TEST_P(WorkspaceTest, TabsRouteByTitle)
     ASSERT_TRUE(ws->OpenProject(TOpenRequester::ProjectList, p));
     TTestModuleForm *stockIn = modules.Form(QStringLiteral("材料入库"));
     TTestModuleForm *issue = modules.Form(QStringLiteral("领料出库"));
+    const int issueReloads = issue->reloads;
     ASSERT_TRUE(ws->OpenFormTab(TFormId::CollarMatForm));
     EXPECT_TRUE(builder.TabHost()->PageControl()->currentWidget()->isAncestorOf(issue));
+    // Opening a tab beside others loads its module once, with the form already in its page; opening the
+    // active tab again loads nothing.
+    EXPECT_EQ(issue->reloads, issueReloads + 1);
+    ASSERT_TRUE(ws->OpenFormTab(TFormId::CollarMatForm));
+    EXPECT_EQ(issue->reloads, issueReloads + 1);
 
     // Leaving a tab whose document is being edited: the module is asked and may keep the user there.
     issue->editing = true;

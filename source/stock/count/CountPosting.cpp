@@ -1,8 +1,11 @@
 #include "stock/count/CountPosting.h"
 
 #include "DB/Engine/IntfDbOp.h"
+#include "document/DocModules.h"
+#include "document/DocPosting.h"
 #include "platform/data/DataSet.h"
 #include "stock/count/CountTables.h"
+#include "stock/ledger/BatchSplit.h"
 #include "stock/ledger/MovementKinds.h"
 #include "stock/ledger/StockPosting.h"
 
@@ -67,16 +70,30 @@ void TCountPoster::LoadBatches(const QString &proNo, const QString &libNo, const
         marks << QStringLiteral("?");
         params << id;
     }
-    auto rows = m_db.OpenQuery(QStringLiteral("SELECT RESID,BATCHNO,QUANTITY,ORGQTY,PRICE FROM tbBatchStock WHERE "
-                                              "PRONO=? AND LIBNO=? AND RESID IN (") +
-                                   marks.join(QLatin1Char(',')) + QStringLiteral(") ORDER BY ") + kBatchOrder,
+    auto rows = m_db.OpenQuery(QStringLiteral("SELECT ID,RESID,BATCHNO,QUANTITY,ORGQTY,PRICE,LASTDATE FROM "
+                                              "tbBatchStock WHERE PRONO=? AND LIBNO=? AND RESID IN (") +
+                                   marks.join(QLatin1Char(',')) + QStringLiteral(")"),
                                params);
     if (!rows)
         throw EDatabaseError(QStringLiteral("读取批次库存失败！"));
-    for (rows->First(); !rows->Eof(); rows->Next())
-        m_batches[rows->Value(QStringLiteral("RESID")).toString()] << TCountBatch{
-            rows->Value(QStringLiteral("BATCHNO")).toString(), rows->Value(QStringLiteral("QUANTITY")).toDouble(),
-            rows->Value(QStringLiteral("ORGQTY")).toDouble(), rows->Value(QStringLiteral("PRICE")).toDouble()};
+    QList<ledger::TBatchRow> batches;
+    QHash<QString, double> created; // row identifier -> quantity the batch was created with
+    for (rows->First(); !rows->Eof(); rows->Next()) {
+        ledger::TBatchRow b;
+        b.ID = rows->Value(QStringLiteral("ID")).toString();
+        b.ResID = rows->Value(QStringLiteral("RESID")).toString();
+        b.LibNo = libNo;
+        b.BatchNo = rows->Value(QStringLiteral("BATCHNO")).toString();
+        b.Quantity = rows->Value(QStringLiteral("QUANTITY")).toDouble();
+        b.Price = rows->Value(QStringLiteral("PRICE")).toDouble();
+        b.LastDate = rows->Value(QStringLiteral("LASTDATE")).toDateTime();
+        created.insert(b.ID, rows->Value(QStringLiteral("ORGQTY")).toDouble());
+        batches << b;
+    }
+    // the ledger's one batch order: oldest date, then the lower price, then the row
+    ledger::SortBatches(batches);
+    for (const ledger::TBatchRow &b : std::as_const(batches))
+        m_batches[b.ResID] << TCountBatch{b.BatchNo, b.Quantity, created.value(b.ID), b.Price};
 }
 
 QString TCountPoster::FirstBatch(const QString &resId) const
@@ -210,25 +227,20 @@ void RegisterCountKinds()
     };
     ledger::RegisterMovementKind(count);
 
-    // Opening stock: the registration's lines in their batch, the entry's rows on the default batch.
-    const auto opening = [](const QString &name, const QString &header, const QString &lines) {
+    // Opening stock: the registration's lines in their batch, the entry's rows on the default batch, read back
+    // from the stored lines of their document module.
+    for (const document::TDocModule module :
+         {document::TDocModule::OpeningRegistration, document::TDocModule::OpeningEntry}) {
+        const document::TDocModuleRow &row = document::DocModuleRow(module);
         TMovementKind kind;
-        kind.Name = name;
+        kind.Name = row.MovementText();
         kind.Order = ledger::kind_order::Opening;
-        kind.Tables = {header, lines};
-        kind.Direction = TStockDirection::Add;
+        kind.Tables = {row.HeaderTable(), row.LineTable()};
+        kind.Direction = row.direction;
         kind.Sides = TPostingSides::Opening;
-        kind.Reader = [header, lines](const platform::TSqlDialect &) {
-            return QStringLiteral("SELECT B.PRONO,A.LIBNO,A.RESID,A.BATCHNO,A.QUANTITY,A.PRICE,B.REGDATE AS OPDATE,"
-                                  "A.RECNO,'' AS RECKIND,B.OPUSER,A.REMARK FROM %1 A,%2 B WHERE A.RECNO=B.RECNO")
-                .arg(lines, header);
-        };
-        return kind;
-    };
-    ledger::RegisterMovementKind(
-        opening(QStringLiteral("材料期初登记"), QStringLiteral("tbMatReg"), QStringLiteral("tbMatRegDetail")));
-    ledger::RegisterMovementKind(
-        opening(QStringLiteral("材料登记"), QStringLiteral("tbInitStock"), QStringLiteral("tbInitStockDetail")));
+        kind.Reader = [&row](const platform::TSqlDialect &) { return document::StoredLinesReader(row); };
+        ledger::RegisterMovementKind(kind);
+    }
 }
 
 } // namespace senvara::count

@@ -68,7 +68,4 @@ void PostCountDeletion(db::TIntfDbOp &db, const QString &checkNo, const QString 
 // stock registrations ("材料期初登记") and the opening stock entry ("材料登记").
 void RegisterCountKinds();
 
-// The batch order of the ledger: oldest batch date first, then the lower price, then the row identifier.
-inline const QString kBatchOrder = QStringLiteral("LASTDATE, PRICE, ID");
-
 } // namespace senvara::count

@@ -16,6 +16,7 @@
 #include "toolkit/GridRows.h"
 #include "toolkit/GridSetup.h"
 
+#include <QApplication>
 #include <QPair>
 
 using namespace senvara::db;
@@ -139,6 +140,29 @@ void TMatStorageMan::DefineFeeColumns(TdxTreeList *grid)
     grid->column(3)->setItems({QStringLiteral("运费"), QStringLiteral("其他费用")});
     for (int i : {5, 6, 7})
         grid->column(i)->setDecimalPlaces(2);
+}
+
+void TMatStorageMan::LineEdited(TdxTreeListNode *node, int column)
+{
+    const TDocLineColumns &c = LineColumns();
+    if (IsStockIn() && column == c.Brand && AskBox(QStringLiteral("是否将品牌填写到全部？")) == mrYes)
+        FillColumn(DetailGrid(), c.Brand, Text(node, c.Brand).trimmed());
+    TDocModuleMan::LineEdited(node, column);
+}
+
+void TMatStorageMan::LineStyle(TdxTreeListNode *node, TdxCellStyle &style)
+{
+    const QString state = Text(node, LineColumns().State).trimmed();
+    if (IsStockIn()) {
+        if (state == QLatin1String("1"))
+            style.textColor = QColor(41, 50, 225);
+        else if (state == QLatin1String("2") || state == QLatin1String("3"))
+            style.textColor = FlaggedRowColor();
+    } else if (state == QLatin1String("1")) {
+        style.textColor = FlaggedRowColor();
+    } else if (state == QLatin1String("2")) {
+        style.background = QApplication::palette().color(QPalette::Button);
+    }
 }
 
 QList<TSearchField> TMatStorageMan::SearchFields() const
@@ -293,6 +317,46 @@ void TMatStorageMan::DeleteExtras(const QString &docNo)
 {
     if (Module().hasFees && !DbOp()->ExecSQL(QStringLiteral("DELETE FROM tbInLibFee WHERE INLIBNO=?"), {docNo}))
         RaiseError(QStringLiteral("删除费用失败！"));
+}
+
+bool TMatStorageMan::CheckReturnSupplierBatches(const QString &supplierId)
+{
+    TdxTreeList *grid = DetailGrid();
+    if (!grid || !DbOp())
+        return true;
+    const TDocLineColumns &c = LineColumns();
+    bool overStock = false, otherSupplier = false;
+    for (int i = 0; i < grid->count(); ++i) {
+        TdxTreeListNode *node = grid->item(i);
+        double need = RoundValue(Places(grid, c.Qty), Num(node, c.Qty));
+        if (auto *stored = node->recordAs<TInLibDetail>(); stored && !Text(node, c.LineID).trimmed().isEmpty())
+            need -= stored->Quantity;
+        if (IsZeroQuantity(need))
+            continue;
+        Set(node, c.State, QStringLiteral("0"));
+        auto ds = DbOp()->OpenQuery(
+            QStringLiteral("SELECT B.QUANTITY FROM tbInLib A, tbBatchStock B WHERE A.BATCHNO=B.BATCHNO AND "
+                           "A.BATCHNO=? AND B.RESID=? AND B.LIBNO=? AND A.SUPPLIERSID=?"),
+            {Text(node, c.BatchNo).trimmed(), Text(node, c.ResID).trimmed(), Text(node, c.LibNo).trimmed(),
+             supplierId});
+        if (!ds)
+            RaiseError(QStringLiteral("批次库存查询失败！"));
+        if (ds->RecordCount() == 0) {
+            Set(node, c.State, QStringLiteral("2"));
+            otherSupplier = true;
+        } else if (ds->Value(QStringLiteral("QUANTITY")).toDouble() < need) {
+            Set(node, c.State, QStringLiteral("1"));
+            overStock = true;
+        }
+    }
+    grid->refresh();
+    if (overStock) {
+        HintBox(QStringLiteral("退货数量大于库存数量,标记为红色\r\n不属于此供应商,标记为灰色"));
+        Abort();
+    }
+    if (otherSupplier && AskBox(QStringLiteral("标记为灰色的行,不属于此供应商,是否继续保存？")) != mrYes)
+        Abort();
+    return !overStock && !otherSupplier;
 }
 
 bool TMatStorageMan::IsFromDirectInOut(const TInLib *h)

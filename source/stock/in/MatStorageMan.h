@@ -29,6 +29,10 @@ public:
     std::unique_ptr<db::TIoDataTable> CreateHeaderTable() const override;
     std::unique_ptr<db::TIoDataTable> CreateLineTable() const override;
     const document::TDocLineColumns &LineColumns() const override;
+    // A stock-in's brand may be copied into every line ("是否将品牌填写到全部？").
+    void LineEdited(platform::TdxTreeListNode *node, int column) override;
+    // Stock-in: state "1" blue RGB(41,50,225), "2" and "3" red; return: "1" red, "2" the button face.
+    void LineStyle(platform::TdxTreeListNode *node, platform::TdxCellStyle &style) override;
     // The line grid's columns of a stock-in (kind 1) or a return (kind 2), in the positions of LineColumns; the
     // fee grid's columns.
     static void DefineLineColumns(platform::TdxTreeList *grid, int kind);
@@ -61,6 +65,11 @@ public:
     // double CalcPayRecInfo(QString docNo) (the amount paid of a document).
     void PickDocument(int kind, const shell::TPublishedMethod &addInLib, const shell::TPublishedMethod &getFormInfo,
                       const shell::TPublishedMethod &calcPayRecInfo) override;
+    // The return's check before a save: each line whose quantity changed is looked up in the batch stock of its
+    // batch, material and depot made by a stock-in of this supplier. Not found: state "2" (grey) and the question
+    // "标记为灰色的行,不属于此供应商,是否继续保存？" (No aborts); found with less than the line needs: state "1" (red),
+    // the message and an abort. True when no line was marked.
+    bool CheckReturnSupplierBatches(const QString &supplierId);
     // Whether a direct in-out document generated the header and still exists.
     bool IsFromDirectInOut(const TInLib *header);
 

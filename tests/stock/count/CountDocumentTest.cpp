@@ -2,6 +2,7 @@
 #include "stock/count/CountLines.h"
 #include "stock/count/CountMan.h"
 #include "stock/count/CountTables.h"
+#include "support/FailingWrites.h"
 #include "support/LedgerCheck.h"
 #include "toolkit/DocRoutines.h"
 
@@ -27,16 +28,17 @@ protected:
         M = env.Material(QStringLiteral("M1"), QStringLiteral("钢筋"));
         N = env.Material(QStringLiteral("M2"), QStringLiteral("水泥"));
     }
-    // Two dated batches of M in P1/L1 (10 each), registered as opening stock.
+    // Two dated batches of M in P1/L1 (10 each), registered as opening stock; the older one is the dearer, so
+    // only the batch date puts it first.
     void TwoBatches()
     {
         RegDriver reg(env);
         reg.New(QStringLiteral("P1"), QStringLiteral("L1"), QDate(2024, 3, 1));
-        reg.Line(M, QStringLiteral("L1"), 10, 2);
+        reg.Line(M, QStringLiteral("L1"), 10, 3);
         ASSERT_TRUE(reg.Save());
         batchA = reg.BatchOf(reg.recNo);
         reg.New(QStringLiteral("P1"), QStringLiteral("L1"), QDate(2024, 3, 2));
-        reg.Line(M, QStringLiteral("L1"), 10, 3);
+        reg.Line(M, QStringLiteral("L1"), 10, 2);
         ASSERT_TRUE(reg.Save());
         batchB = reg.BatchOf(reg.recNo);
         ASSERT_NE(batchA, batchB);
@@ -160,6 +162,33 @@ TEST_P(CountDocument, UnauditMovesNoStockAndTheListShowsEveryProject)
     ASSERT_TRUE(count.man->UnauditDocument());
     EXPECT_DOUBLE_EQ(Depot(QStringLiteral("L2"), M), before);
     EXPECT_EQ(env.op().QueryValue(QStringLiteral("SELECT AUDITSTATUS FROM tbCheck WHERE CHECKNO=?"), {no}).toInt(), 0);
+    EXPECT_LEDGER_CONSISTENT(env.op());
+}
+
+TEST_P(CountDocument, AFailedWriteRollsTheWholeSaveBack)
+{
+    TwoBatches();
+    CountDriver count(env);
+    testenv::RefuseWrites(env.op(), QStringLiteral("tbCheckShare"), QStringLiteral("RESID"), N);
+    const QString no = count.New(QStringLiteral("P1"), QStringLiteral("L1"));
+    count.Line(M, 20, 5);
+    count.Line(N, 0, 3); // its share cannot be stored
+    env.messages->Clear();
+    env.messages->QueueButton(platform::mrOk); // "新增失败！" of the table layer
+    env.messages->QueueButton(platform::mrOk); // "保存数据失败！" of the rollback
+    env.messages->QueueButton(platform::mrNo); // "保存失败，是否导出成Excel?"
+    EXPECT_FALSE(count.Save());
+    EXPECT_EQ(env.messages->Texts(), (QStringList{QStringLiteral("新增失败！"), QStringLiteral("保存数据失败！"),
+                                                  QStringLiteral("保存失败，是否导出成Excel?")}));
+    EXPECT_EQ(env.Count(QStringLiteral("tbCheck"), QStringLiteral("CHECKNO=?"), {no}), 0);
+    EXPECT_EQ(env.Count(QStringLiteral("tbCheckShare")), 0);
+    EXPECT_DOUBLE_EQ(Batch(batchA, M), 10);
+    EXPECT_DOUBLE_EQ(Batch(batchB, M), 10);
+    EXPECT_LEDGER_CONSISTENT(env.op());
+    // The edit stays: without the refused material the same count saves.
+    count.lines.deleteNode(count.LineOf(N));
+    ASSERT_TRUE(count.Save()) << count.man->LastSaveError().toStdString();
+    EXPECT_DOUBLE_EQ(Batch(batchA, M), 0);
     EXPECT_LEDGER_CONSISTENT(env.op());
 }
 

@@ -6,6 +6,8 @@
 #include "stock/count/CountMan.h"
 #include "stock/count/MatRegisterForm.h"
 #include "stock/count/MatRegisterMan.h"
+#include "stock/count/ProResWarningForm.h"
+#include "stock/count/ProResWarningMan.h"
 #include "stock/count/StockCountForm.h"
 #include "support/LedgerCheck.h"
 
@@ -125,6 +127,31 @@ TEST_P(CountForms, ACountEnteredFromTheStockIsSavedPostedAndGuardedWhileEdited)
         env.op().QueryValue(QStringLiteral("SELECT INVENTORYNUM FROM tbCheckDetail WHERE CHECKNO=?"), {no}).toDouble(),
         10);
     EXPECT_LEDGER_CONSISTENT(env.op());
+}
+
+TEST_P(CountForms, TheWarningFormListsTheProjectStockAndSavesItsLevels)
+{
+    RegDriver reg(env);
+    reg.New(QStringLiteral("P1"), QStringLiteral("L1"));
+    reg.Line(M, QStringLiteral("L1"), 3, 2);
+    ASSERT_TRUE(reg.Save());
+    ASSERT_TRUE(env.ws().OpenFormTab(shell::TFormId::ProResWarningForm));
+    auto *form = qobject_cast<TProResWarningForm *>(env.ws().Form(shell::TFormId::ProResWarningForm));
+    ASSERT_NE(form, nullptr);
+    form->ReloadModule();
+    ASSERT_EQ(form->tlProResList->count(), 1);
+    platform::TdxTreeListNode *row = form->tlProResList->item(0);
+    EXPECT_EQ(row->text(wcName), QStringLiteral("钢筋"));
+    row->setValue(wcWarnQty, 5.0);
+    form->tlProResList->OnEdited(form->tlProResList, row, wcWarnQty);
+    EXPECT_EQ(row->text(wcAddQty), QStringLiteral("2.000"));
+    EXPECT_TRUE(form->Modified());
+    env.messages->Clear();
+    form->btnSaveClick();
+    EXPECT_EQ(env.messages->Texts(), QStringList{QStringLiteral("保存成功！")});
+    EXPECT_FALSE(form->Modified());
+    EXPECT_DOUBLE_EQ(
+        env.op().QueryValue(QStringLiteral("SELECT WARNQTY FROM tbProStockWarning WHERE RESID=?"), {M}).toDouble(), 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, CountForms, testenv::AllBackends(), testenv::BackendName);

@@ -173,7 +173,15 @@ TEST_P(StockInFormTest, AUserEntersApprovesChangesAndDeletesAStockIn)
 TEST_P(StockInFormTest, AStoppedSaveKeepsTheEditAndClosingAsksFirst)
 {
     ASSERT_TRUE(form->Run(QStringLiteral("new")));
-    Pick(QStringLiteral("GJ-0001"));
+    // Enter on a typed material number takes the material from the library
+    platform::TdxTreeList *grid = form->LineGrid();
+    grid->item(0)->setText(2, QStringLiteral("GJ-0001"));
+    grid->setFocusedNode(grid->item(0));
+    grid->setFocusedColumn(2);
+    int key = Qt::Key_Return;
+    grid->OnKeyDown(grid, key, Qt::NoModifier);
+    EXPECT_EQ(grid->item(0)->text(3), QStringLiteral("钢筋"));
+    EXPECT_FALSE(grid->item(0)->text(1).isEmpty());
     form->LineGrid()->item(0)->setValue(9, 0);
     form->edtSupplier->setText(QStringLiteral("供应商甲"));
     TScriptedPresenterScope presenter;

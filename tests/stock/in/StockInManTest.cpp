@@ -337,6 +337,46 @@ TEST_P(StockInTest, AReturnTakesStockFromItsLineBatchAndABatchChangeGivesBackThe
     (void)in1;
 }
 
+TEST_P(StockInTest, AReturnIsCheckedAgainstTheBatchesOfItsSupplier)
+{
+    NewDocument({{"R1", "D1", 10, 2}});
+    ASSERT_TRUE(Save(esAdd));
+    TInLib *in = man->FocusedDocument();
+    in->SuppliersID = QStringLiteral("S1");
+    ASSERT_TRUE(in->Save());
+    const QString batch = in->BatchNo;
+    returns->SetEditStatus(esAdd);
+    auto row = [&](double qty, const QString &batchNo) {
+        platform::TdxTreeListNode *n = returns->AddLine();
+        n->setText(1, QStringLiteral("R1"));
+        n->setText(8, QStringLiteral("D1"));
+        n->setValue(9, qty);
+        n->setText(16, batchNo);
+        return n;
+    };
+    row(4, batch);
+    struct Case {
+        const char *supplier;
+        double qty;
+        const char *state;
+        bool passes;
+    };
+    const QList<Case> cases = {
+        {"S1", 4, "0", true},   // within the supplier's batch
+        {"S1", 12, "1", false}, // more than the batch holds: refused
+        {"S2", 4, "2", true},   // another supplier's batch: asked, Yes goes on
+    };
+    for (const Case &c : cases) {
+        returnLines.item(0)->setValue(9, c.qty);
+        TScriptedPresenterScope presenter;
+        presenter->QueueButton(platform::mrYes);
+        const bool completed =
+            platform::GuardUi([&] { returns->CheckReturnSupplierBatches(QString::fromLatin1(c.supplier)); });
+        EXPECT_EQ(completed, c.passes) << c.supplier << " " << c.qty;
+        EXPECT_EQ(returnLines.item(0)->text(11), QString::fromLatin1(c.state)) << c.supplier << " " << c.qty;
+    }
+}
+
 TEST_P(StockInTest, FeesCountIntoTheTotalAndGoWithTheDocument)
 {
     const QString number = NewDocument({{"R1", "D1", 10, 2}});
@@ -397,6 +437,69 @@ TEST_P(StockInTest, ThePriceAdjustmentFollowsTransfersOnceEvenWhenTheyLeadBack)
     SetRights(QString());
     EXPECT_FALSE(man->AdjustBatchPrice(QStringLiteral("4")));
     EXPECT_TRUE(presenter->HasText(QStringLiteral("此单已参与付款，不允许调价！")));
+}
+
+TEST_P(StockInTest, LocatingADocumentShowsItAndOneOfAnotherProjectAlone)
+{
+    const QString first = NewDocument({{"R1", "D1", 1, 1}});
+    ASSERT_TRUE(Save(esAdd));
+    const QString second = NewDocument({{"R2", "D1", 2, 1}});
+    ASSERT_TRUE(Save(esAdd));
+    man->LocateDocument(QStringLiteral("p1"), QString(), first.toLower());
+    EXPECT_EQ(man->FocusedDocNo(), first);
+    EXPECT_EQ(docs.count(), 2);
+    EXPECT_EQ(Row(0)->text(1), QStringLiteral("R1"));
+
+    db().ExecSQL(QStringLiteral("INSERT INTO tbInLib (ID,PRONO,INLIBNO,KIND) VALUES ('OTHER1','P9','P9RK001',1)"));
+    db().ExecSQL(QStringLiteral("INSERT INTO tbInLibDetail (ID,INLIBNO,RESID,QUANTITY,LIBNO) VALUES "
+                                "('OTHERL1','P9RK001','R7',3,'D9')"));
+    man->LocateDocument(QStringLiteral("P9"), QStringLiteral("OTHER1"), QStringLiteral("P9RK001"));
+    ASSERT_EQ(docs.count(), 1);
+    EXPECT_EQ(docs.item(0)->text(1), QStringLiteral("P9RK001"));
+    ASSERT_EQ(lines.count(), 1);
+    EXPECT_EQ(Row(0)->text(1), QStringLiteral("R7"));
+    (void)second;
+}
+
+TEST_P(StockInTest, LineCellsFollowTheGridRules)
+{
+    NewDocument({{"R1", "D1", 4, 0}, {"R2", "D1", 0, 0}});
+    TScriptedPresenterScope presenter;
+    struct Case {
+        int row, column;
+        double value;
+        double qty, price, amount;
+    };
+    const QList<Case> cases = {
+        {0, 12, 100, 4, 25, 100},      // an amount typed gives the price
+        {0, 9, 5, 5, 25, 125},         // a quantity typed gives the amount
+        {1, 12, 30, 0, 0, 30},         // neither quantity nor price: the amount stays
+        {1, 9, 3, 3, 10, 30},          // then a quantity with price 0 and amount 30 gives the price 10
+        {1, 10, 2.345, 3, 2.35, 7.05}, // values rounded to their columns' places
+    };
+    for (const Case &c : cases) {
+        lines.commitEdit(Row(c.row), c.column, c.value);
+        EXPECT_DOUBLE_EQ(Row(c.row)->number(9), c.qty) << c.row << "/" << c.column;
+        EXPECT_DOUBLE_EQ(Row(c.row)->number(10), c.price) << c.row << "/" << c.column;
+        EXPECT_DOUBLE_EQ(Row(c.row)->number(12), c.amount) << c.row << "/" << c.column;
+    }
+    // a brand copied into every line on Yes
+    presenter->QueueButton(platform::mrYes);
+    lines.commitEdit(Row(0), 7, QStringLiteral(" 宝钢 "));
+    EXPECT_EQ(Row(1)->text(7), QStringLiteral("宝钢"));
+    // Enter in the price of the last row appends a row and goes to its material number
+    lines.setFocusedNode(Row(1));
+    lines.setFocusedColumn(10);
+    QChar key = QLatin1Char('\r');
+    lines.OnKeyPress(&lines, key);
+    ASSERT_EQ(lines.count(), 3);
+    EXPECT_EQ(Row(2)->text(0), QStringLiteral("3"));
+    EXPECT_EQ(lines.focusedNode(), Row(2));
+    EXPECT_EQ(lines.focusedColumn(), 2);
+    // while browsing nothing changes
+    man->SetEditStatus(esNone);
+    lines.commitEdit(Row(0), 12, 1);
+    EXPECT_DOUBLE_EQ(Row(0)->number(10), 25);
 }
 
 TEST_P(StockInTest, ThePaymentPickerListsWhatIsStillOwedAcrossProjects)

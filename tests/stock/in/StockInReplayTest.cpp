@@ -147,18 +147,32 @@ TEST_P(StockInReplayTest, RandomWorkKeepsTheLedgerEqualToTheStoredLines)
     int total = 0;
     for (const Op &o : ops)
         total += o.weight;
-    for (int step = 0; step < 2000; ++step) {
-        int draw = pick(total);
-        int i = 0;
-        while (draw >= ops[i].weight)
-            draw -= ops[i++].weight;
-        if (!ops[i].run())
-            continue;
-        ++ops[i].committed;
-        const QString diff = testenv::LedgerDifferences(db());
-        ASSERT_TRUE(diff.isEmpty()) << "step " << step << " (" << ops[i].name << "): " << diff.toStdString();
-        if (::testing::Test::HasFailure())
-            FAIL() << "step " << step << " (" << ops[i].name << ")";
+    // four runs of 500 steps, each from empty documents and an empty ledger, so every check stays small
+    for (int run = 0; run < 4; ++run) {
+        lines.clearNodes();
+        docs.clearNodes();
+        man->OpenFeeTable(); // the fee table is made on first use
+        for (const char *table : {"tbInLibDetail", "tbInLibFee", "tbInLib", "tbStock", "tbProStock", "tbBatchStock",
+                                  "tbStockRunAccount", "tbProStockRunAccount"})
+            ASSERT_TRUE(db().ExecSQL(QStringLiteral("DELETE FROM ") + QString::fromLatin1(table)));
+        man->OpenDocumentTable();
+        man->OpenDetailTable();
+        man->OpenFeeTable();
+        man->LoadDocuments();
+        for (int step = 0; step < 500; ++step) {
+            int draw = pick(total);
+            int i = 0;
+            while (draw >= ops[i].weight)
+                draw -= ops[i++].weight;
+            if (!ops[i].run())
+                continue;
+            ++ops[i].committed;
+            const QString diff = testenv::LedgerDifferences(db());
+            ASSERT_TRUE(diff.isEmpty()) << "run " << run << " step " << step << " (" << ops[i].name
+                                        << "): " << diff.toStdString();
+            if (::testing::Test::HasFailure())
+                FAIL() << "run " << run << " step " << step << " (" << ops[i].name << ")";
+        }
     }
     for (const Op &o : ops)
         EXPECT_GT(o.committed, 0) << o.name;
