@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QRandomGenerator>
+#include <QSet>
 #include <optional>
 
 namespace senvara::ledger {
@@ -155,10 +156,39 @@ private:
     QVariant m_previous;
 };
 
-bool TablesExist(TIntfDbOp &db, const QStringList &tables)
+// Which of these tables exist (lower-case names), in one query instead of one per table and kind: the same
+// question TableExists asks, with the same matching of names.
+QSet<QString> ExistingTables(TIntfDbOp &db, const QStringList &tables)
+{
+    QVariantList names;
+    QStringList marks;
+    for (const QString &t : tables) {
+        const QVariant name(t.toLower());
+        if (names.contains(name))
+            continue;
+        names << name;
+        marks << QStringLiteral("?");
+    }
+    QSet<QString> found;
+    if (names.isEmpty())
+        return found;
+    const QString sql =
+        db.Dialect().IsPostgreSQL()
+            ? QStringLiteral("SELECT lower(table_name) FROM information_schema.tables WHERE "
+                             "table_schema=current_schema() AND table_name IN (")
+            : QStringLiteral("SELECT lower(name) FROM sqlite_master WHERE type='table' AND lower(name) IN (");
+    auto ds = db.OpenQuery(sql + marks.join(QLatin1Char(',')) + QLatin1Char(')'), names);
+    if (!ds)
+        throw EDatabaseError(QStringLiteral("cannot read the tables of the database"));
+    for (ds->First(); !ds->Eof(); ds->Next())
+        found.insert(ds->Value(0).toString());
+    return found;
+}
+
+bool TablesExist(const QSet<QString> &existing, const QStringList &tables)
 {
     for (const QString &t : tables)
-        if (!db.TableExists(t))
+        if (!existing.contains(t.toLower()))
             return false;
     return true;
 }
@@ -214,11 +244,16 @@ void Replay(TIntfDbOp &db, const TLedgerTargets &targets, bool ledger, const QSt
         CreateStage(db);
     else
         db.ExecSQL(QStringLiteral("DELETE FROM ") + stage);
-    const bool hasProjects = db.TableExists(QStringLiteral("tbProjectInfo"));
+    const QList<TMovementKind> kinds = MovementKinds();
+    QStringList needed{QStringLiteral("tbProjectInfo")};
+    for (const TMovementKind &kind : kinds)
+        needed << kind.Tables;
+    const QSet<QString> existing = ExistingTables(db, needed);
+    const bool hasProjects = existing.contains(QStringLiteral("tbprojectinfo"));
     int order = 0;
-    for (const TMovementKind &kind : MovementKinds()) {
+    for (const TMovementKind &kind : kinds) {
         ++order;
-        if (!TablesExist(db, kind.Tables))
+        if (!TablesExist(existing, kind.Tables))
             continue;
         show(QStringLiteral("计算") + kind.Name + QStringLiteral("。。。"));
         StageKind(db, stage, kind, order, proNo, hasProjects);
