@@ -11,6 +11,7 @@
 #include "shell/ServiceManager.h"
 #include "shell/SingleInstance.h"
 #include "stock/count/CountModule.h"
+#include "stock/direct/DirectModule.h"
 #include "stock/in/StockInModule.h"
 #include "stock/info/StockInfoModule.h"
 #include "stock/ledger/LedgerModule.h"
@@ -47,6 +48,7 @@ static void RegisterModules()
     senvara::stockin::RegisterModule();
     senvara::out::RegisterIssueModules();
     senvara::transfer::RegisterModule();
+    senvara::direct::RegisterModule();
 }
 
 // Scripts that take screenshots of the program (never the normal start) fill the first-start and login
