@@ -11,9 +11,12 @@
 #include "shell/ServiceManager.h"
 #include "shell/SingleInstance.h"
 #include "stock/count/CountModule.h"
+#include "stock/direct/DirectModule.h"
 #include "stock/in/StockInModule.h"
 #include "stock/info/StockInfoModule.h"
 #include "stock/ledger/LedgerModule.h"
+#include "stock/out/IssueModule.h"
+#include "stock/transfer/TransferModule.h"
 #include "util/PathUtils.h"
 
 #include <QApplication>
@@ -43,6 +46,9 @@ static void RegisterModules()
     senvara::stockinfo::RegisterModule();
     senvara::count::RegisterModule();
     senvara::stockin::RegisterModule();
+    senvara::out::RegisterIssueModules();
+    senvara::transfer::RegisterModule();
+    senvara::direct::RegisterModule();
 }
 
 // Scripts that take screenshots of the program (never the normal start) fill the first-start and login

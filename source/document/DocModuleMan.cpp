@@ -846,6 +846,7 @@ bool TDocModuleMan::AuditDocument()
             HintBox(QStringLiteral("请选中对应的单据审核！"));
         return false;
     }
+    CheckBeforeAudit(header);
     if (AuditStatusOf(header) == 2)
         return true;
     TRecAuditRec rec;
@@ -858,7 +859,7 @@ bool TDocModuleMan::AuditDocument()
     rec.OnConfirm = [this, header](const TRecAuditRec &outcome) {
         const int status = outcome.Returned ? 3 : (outcome.Complete ? 2 : 1);
         header->SetValue(kAuditStatus, status);
-        if (!header->Save())
+        if (!header->Save() || !AuditStatusSaved(header))
             return false;
         if (!outcome.NextUser.isEmpty()) {
             shell::TStepInfo step;
@@ -891,10 +892,11 @@ bool TDocModuleMan::UnauditDocument()
         HintBox(QStringLiteral("原始单据不需要返审核!"));
         return false;
     }
+    CheckBeforeUnaudit(header);
     try {
         db->BeginTrans();
         header->SetValue(kAuditStatus, 0);
-        if (!header->Save() || db->TransactionFailed())
+        if (!header->Save() || !AuditStatusSaved(header) || db->TransactionFailed())
             RaiseError(QStringLiteral("保存数据失败！"));
         // un-audit moves no stock: the stored lines stay posted
         Workspace().ResetAuditInfo(DocNoOf(header));

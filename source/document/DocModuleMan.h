@@ -252,6 +252,12 @@ protected:
     virtual void AfterSave(db::TIoObject *header) {}
     // Checks before a deletion (raise EAbort to stop).
     virtual void CheckBeforeDelete(db::TIoObject *header) {}
+    // Checks before approval (whatever the document's state) and before un-audit (raise EAbort to stop).
+    virtual void CheckBeforeAudit(db::TIoObject *header) {}
+    virtual void CheckBeforeUnaudit(db::TIoObject *header) {}
+    // Inside the transaction of an approval step or an un-audit, after the header's new AUDITSTATUS was saved
+    // (documents that carry the state onto others); false fails the step.
+    virtual bool AuditStatusSaved(db::TIoObject *header) { return true; }
     // Writes a picked material's price and the like into a new row.
     virtual void FillPickedRow(platform::TdxTreeListNode *node, const materials::TResRec &material);
     // The picker's supplier quote for the focused row.

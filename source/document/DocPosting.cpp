@@ -70,8 +70,9 @@ QList<TDocChange> BuildChanges(const QList<TDocLineState> &stored, const QList<T
 QList<TDocLineState> ReadStoredLines(db::TIntfDbOp &db, const TDocModuleRow &row, const QString &docNo)
 {
     QList<TDocLineState> lines;
-    auto ds = db.OpenQuery(QStringLiteral("SELECT ID,RESID,LIBNO,BATCHNO,QUANTITY,PRICE FROM ") + row.LineTable() +
-                               QStringLiteral(" WHERE ") + row.DocNoColumn() + QStringLiteral("=? ORDER BY ID"),
+    // every column: a line table without batches (direct in-out) reads as lines of no batch
+    auto ds = db.OpenQuery(QStringLiteral("SELECT * FROM ") + row.LineTable() + QStringLiteral(" WHERE ") +
+                               row.DocNoColumn() + QStringLiteral("=? ORDER BY ID"),
                            {docNo});
     if (!ds)
         throw db::EDatabaseError(QStringLiteral("读取单据明细失败！"));
@@ -80,7 +81,8 @@ QList<TDocLineState> ReadStoredLines(db::TIntfDbOp &db, const TDocModuleRow &row
         s.LineID = ds->Value(QStringLiteral("ID")).toString();
         s.ResID = ds->Value(QStringLiteral("RESID")).toString();
         s.LibNo = ds->Value(QStringLiteral("LIBNO")).toString();
-        s.BatchNo = ds->Value(QStringLiteral("BATCHNO")).toString();
+        if (ds->FindField(QStringLiteral("BATCHNO")) >= 0)
+            s.BatchNo = ds->Value(QStringLiteral("BATCHNO")).toString();
         s.Quantity = ds->Value(QStringLiteral("QUANTITY")).toDouble();
         s.Price = ds->Value(QStringLiteral("PRICE")).toDouble();
         lines << s;

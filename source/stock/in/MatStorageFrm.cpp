@@ -13,6 +13,10 @@
 #include "shell/DocumentMan.h"
 #include "stock/in/InLibTable.h"
 #include "stock/in/MatStorageMan.h"
+#include "stock/in/StockInVariants.h"
+#include "stock/ledger/BatchSplit.h"
+#include "stock/out/SplitLines.h"
+#include "stock/out/SupplierBatches.h"
 #include "toolkit/DocRoutines.h"
 #include "toolkit/GridRows.h"
 
@@ -21,7 +25,9 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -31,6 +37,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <optional>
 
 using namespace senvara::platform;
 using namespace senvara::document;
@@ -47,11 +54,58 @@ QToolButton *PickButton(QWidget *parent)
 }
 } // namespace
 
-TMatStorageForm::TMatStorageForm(QWidget *parent) : TDocModuleForm(TDocModule::StockIn, parent)
+TMatStorageForm::TMatStorageForm(QWidget *parent) : TMatStorageForm(TDocModule::StockIn, parent) {}
+
+TMatStorageForm::TMatStorageForm(TDocModule module, QWidget *parent) : TDocModuleForm(module, parent)
 {
     setObjectName(QStringLiteral("MatStorageForm"));
     BuildForm();
     BuildPages();
+    ApplyVariant();
+}
+
+void TMatStorageForm::ApplyVariant()
+{
+    const TStockInVariant *v = StockInVariant(m_module);
+    if (!v)
+        return;
+    setWindowTitle(QString::fromUtf8(v->formCaption));
+    if (auto *box = qobject_cast<QGroupBox *>(HeaderPanel()))
+        box->setTitle(QString::fromUtf8(v->formCaption));
+    if (m_listPanel)
+        if (QLabel *title = m_listPanel->findChild<QLabel *>())
+            title->setText(QString::fromUtf8(v->listTitle));
+    const bool isReturn = DocModuleRow(m_module).kind == 2;
+    const QHash<QString, QString> captions = {
+        {QStringLiteral("入库单号*："), QString::fromUtf8(v->numberLabel)},
+        {QStringLiteral("入库日期*："), QString::fromUtf8(v->dateLabel)},
+        {QStringLiteral("供 应 商*："), QString::fromUtf8(v->supplierLabel)},
+        {QStringLiteral("已付金额："), isReturn ? QStringLiteral("已收金额：") : QStringLiteral("已付金额：")},
+        {QStringLiteral("未付金额 ："), isReturn ? QStringLiteral("未收金额：") : QStringLiteral("未付金额 ：")}};
+    // no purchase contract, plan, invoice number or self-purchase on the twins (and no amounts where they
+    // have none): those fields and their labels go
+    const QStringList hidden = {QStringLiteral("采购合同："), QStringLiteral("采购计划 ："),
+                                QStringLiteral("发 票 号：")};
+    QList<QWidget *> gone = {edtContractNo, edtPlanNo, edtInvoiceNo, btnInvoiceNo, ckbZGCL};
+    if (!v->amounts)
+        gone << edtAmountPaid << edtAmountOwed;
+    for (QLabel *label : HeaderPanel()->findChildren<QLabel *>()) {
+        const QString text = label->text();
+        if (captions.contains(text))
+            label->setText(captions.value(text));
+        if (hidden.contains(text) ||
+            (!v->amounts && (text == QStringLiteral("已付金额：") || text == QStringLiteral("未付金额 ："))))
+            label->hide();
+    }
+    for (QWidget *w : gone)
+        if (w) {
+            w->hide();
+            if (w->parentWidget() && w->parentWidget() != HeaderPanel())
+                w->parentWidget()->hide(); // the edit-and-button holder
+        }
+    // no fee page and no attachment page
+    for (int i = Pages()->count() - 1; i >= 1; --i)
+        Pages()->setTabVisible(i, false);
 }
 
 TMatStorageForm::~TMatStorageForm() = default;
@@ -66,6 +120,23 @@ QList<TDocCommand> TMatStorageForm::Commands() const
     using P = TDocCommandPlace;
     using S = TDocCommandState;
     QList<TDocCommand> commands = StandardDocCommands();
+    if (StockInVariant(m_module)) {
+        // the twins: the common commands (no copy-new on the returns), no price adjustment, reconciliation
+        // marks, fees or attachments of their own
+        const bool isReturn = DocModuleRow(m_module).kind == 2;
+        commands.removeIf([isReturn](const TDocCommand &c) {
+            return QLatin1String(c.id) == QLatin1String("undo") ||
+                   (isReturn && QLatin1String(c.id) == QLatin1String("copynew"));
+        });
+        commands << TDocCommand{"addfee", "增加行", "", P::Hidden, S::Edit}
+                 << TDocCommand{"delfee", "删除行", "", P::Hidden, S::Edit}
+                 << TDocCommand{"upload", "上传", "", P::Hidden, S::Always}
+                 << TDocCommand{"download", "下载", "", P::Hidden, S::Always}
+                 << TDocCommand{"delfile", "删除", "", P::Hidden, S::Always}
+                 << TDocCommand{"clearaudit", "清除审核", "", P::ListPopup, S::BrowseOnDoc}
+                 << TDocCommand{"batchaudit", "批量审核", "", P::ListPopup, S::BrowseOnDoc};
+        return commands;
+    }
     commands << TDocCommand{"adjustprice", "调价", "", P::LineToolbar, S::Browse}
              << TDocCommand{"dzflag", "标记对账", "", P::ListPopup, S::BrowseOnDoc}
              << TDocCommand{"canceldzflag", "取消对账", "", P::ListPopup, S::BrowseOnDoc}
@@ -181,7 +252,7 @@ void TMatStorageForm::BuildHeader(QGridLayout *g)
 
 void TMatStorageForm::BuildLineColumns(TdxTreeList *grid)
 {
-    TMatStorageMan::DefineLineColumns(grid, 1);
+    TMatStorageMan::DefineLineColumns(grid, DocModuleRow(m_module).kind);
     grid->column(2)->OnButtonClick = [this](TdxTreeList *, TdxTreeListNode *, int) { Run(QStringLiteral("guide")); };
     grid->column(8)->OnButtonClick = [this](TdxTreeList *, TdxTreeListNode *node, int) {
         GuardUi([&] {
@@ -275,6 +346,22 @@ void TMatStorageForm::SetManager(shell::TWorkspaceManager *manager)
 void TMatStorageForm::RegisterRights(organisation::TRightsControlList &r)
 {
     using organisation::ColumnRights;
+    if (const TStockInVariant *v = StockInVariant(m_module)) {
+        const TDocLineColumns columns; // the price column is the same on both kinds, the amount moves
+        const int amount = DocModuleRow(m_module).kind == 2 ? 13 : columns.Amount;
+        for (const TStockInRight &right : v->rights) {
+            const QString target = QString::fromLatin1(right.target);
+            if (target == QLatin1String("price") || target == QLatin1String("amount"))
+                r.AddRight(QString::fromUtf8(right.code), QString::fromUtf8(right.name),
+                           ColumnRights(LineGrid(), target == QLatin1String("price") ? columns.Price : amount),
+                           QString::fromUtf8(right.mark));
+            else
+                r.AddRight(QString::fromUtf8(right.code), QString::fromUtf8(right.name),
+                           target.isEmpty() ? static_cast<QObject *>(nullptr) : Command(target),
+                           QString::fromUtf8(right.mark));
+        }
+        return;
+    }
     r.AddRight(QStringLiteral("250"), QStringLiteral("材料入库"), static_cast<QObject *>(nullptr),
                QStringLiteral("-1"));
     r.AddRight(QStringLiteral("251"), QStringLiteral("新增"), Command(QStringLiteral("new")), QString());
@@ -401,7 +488,7 @@ bool TMatStorageForm::ExchangeHeader(int direction, db::TIoObject *record)
             h->SuppliersID = SupplierID;
         h->SuppliersName = edtSupplier->text();
         h->Handled = edtHandled->text().trimmed();
-        h->SetPartyAMat(false);
+        h->SetPartyAMat(DocModuleRow(m_module).partyA);
         h->Remark = mmoRemark->toPlainText();
         h->ContractNo = edtContractNo->text().trimmed();
         h->PlanNo = edtPlanNo->text().trimmed();
@@ -450,7 +537,10 @@ bool TMatStorageForm::CheckDocument()
         HintBox(QStringLiteral("单据编号有误，请取消此单据重新增加！"));
         return false;
     }
-    if (edtHandled->text().trimmed().isEmpty()) {
+    const TStockInVariant *variant = StockInVariant(m_module);
+    const bool isReturn = DocModuleRow(m_module).kind == 2;
+    // the twins are saved without a handler
+    if (!variant && edtHandled->text().trimmed().isEmpty()) {
         HintBox(QStringLiteral("请输入经办人！"));
         return false;
     }
@@ -459,7 +549,7 @@ bool TMatStorageForm::CheckDocument()
         return false;
     }
     if (!dtpInDate->date().isValid()) {
-        HintBox(QStringLiteral("请选择入库时间! "));
+        HintBox(variant ? QString::fromUtf8(variant->dateHint) : QStringLiteral("请选择入库时间! "));
         return false;
     }
     if (g->count() == 0) {
@@ -492,7 +582,12 @@ bool TMatStorageForm::CheckDocument()
         HintBox(QStringLiteral("单据明细中不允许存在数量为0的材料！"));
         return false;
     }
-    if (selectWhere([&](TdxTreeListNode *n) { return num(n, c.Price) == 0; })) {
+    // a negative quantity would post stock the other way
+    if (selectWhere([&](TdxTreeListNode *n) { return num(n, c.Qty) < 0; })) {
+        HintBox(QStringLiteral("单据明细中不允许存在数量为负数的材料！"));
+        return false;
+    }
+    if (!isReturn && selectWhere([&](TdxTreeListNode *n) { return num(n, c.Price) == 0; })) {
         if (DocManager()->HoldsRight(QStringLiteral("259-1"))) {
             HintBox(QStringLiteral("单据明细中不允许存在单价为0的材料！"));
             return false;
@@ -504,11 +599,69 @@ bool TMatStorageForm::CheckDocument()
         HintBox(QStringLiteral("单据明细中仓库编号不能为空！"));
         return false;
     }
+    if (isReturn && !toolkit::CheckColumnFilled(g, c.BatchNo)) {
+        HintBox(QStringLiteral("单据明细中批次编号不能为空！"));
+        return false;
+    }
+    return true;
+}
+
+bool TMatStorageForm::CheckUpstream()
+{
+    if (DocModuleRow(m_module).kind == 2)
+        return CheckReturnBatches();
+    return TDocModuleForm::CheckUpstream();
+}
+
+bool TMatStorageForm::CheckReturnBatches()
+{
+    TDocModuleMan *man = DocManager();
+    db::TIntfDbOp *db = man ? man->DbOp() : nullptr;
+    if (!db)
+        return false;
+    TdxTreeList *g = LineGrid();
+    const TDocLineColumns &c = man->LineColumns();
+    // what a stored line holds posted counts only while it keeps its stored depot and batch
+    const QList<TDocLineState> stored = EditStatus() == shell::esAlter
+                                            ? ReadStoredLines(*db, man->Module(), man->FocusedDocNo())
+                                            : QList<TDocLineState>();
+    ledger::TSplitRequest request;
+    request.ProNo = man->ProjectNo();
+    request.Grid = g;
+    request.Columns = {c.ResID, c.LibNo, c.Qty, c.BatchNo, c.Price, c.Amount, c.State, c.LineID};
+    request.Skip = ledger::TSplitSkip::NotGrown;
+    request.StoredQty = [&stored, c](TdxTreeListNode *row) -> std::optional<double> {
+        for (const TDocLineState &s : stored)
+            if (s.LineID == row->text(c.LineID).trimmed() && s.LibNo == row->text(c.LibNo).trimmed() &&
+                s.BatchNo == row->text(c.BatchNo).trimmed())
+                return s.Quantity;
+        return std::nullopt;
+    };
+    const int rows = g->count();
+    const bool covered = ledger::CheckAndSplitBatches(*db, request);
+    if (g->count() != rows)
+        toolkit::NumberRows(c.Seq, g);
+    if (!covered || !CheckDocument())
+        return false;
+    // every batch a line leaves must have come in from the header's supplier
+    QList<TdxTreeListNode *> nodes;
+    QVector<out::TSplitLine> lines = out::ReadGridLines(g, c, stored, nodes);
+    const out::TSupplierBatchCheck check = out::CheckReturnSupplierBatches(*db, man->ProjectNo(), SupplierID, lines);
+    out::ApplyGridLines(g, c, lines, nodes);
+    g->refresh();
+    if (check.OverStock) {
+        HintBox(QStringLiteral("退货数量大于库存数量,标记为红色\r\n不属于此供应商,标记为灰色"));
+        return false;
+    }
+    if (check.OtherSupplier && AskBox(QStringLiteral("标记为灰色的行,不属于此供应商,是否继续保存？")) != mrYes)
+        return false;
     return true;
 }
 
 void TMatStorageForm::CheckBeforeAlter()
 {
+    // lines shown merged are not the stored lines: they are restored before a document is altered
+    toolkit::CheckUndoPending(Command(QStringLiteral("merge")));
     TInLib *h = StockInManager()->FocusedDocument();
     if (h && !h->DirectInOutNo.trimmed().isEmpty()) {
         HintBox(QStringLiteral("直进直出单生成的入库单，请回直进直出单修改！"));
@@ -519,7 +672,7 @@ void TMatStorageForm::CheckBeforeAlter()
 
 bool TMatStorageForm::PrintNeedsApproval() const
 {
-    return DocManager() && DocManager()->HoldsRight(QStringLiteral("258-9"));
+    return m_module == TDocModule::StockIn && DocManager() && DocManager()->HoldsRight(QStringLiteral("258-9"));
 }
 
 QList<QPair<QString, QString>> TMatStorageForm::PrintVariables()
@@ -541,8 +694,13 @@ QList<QPair<QString, QString>> TMatStorageForm::PrintVariables()
         {QStringLiteral("材料金额"), QString::number(toolkit::SumColumn(LineGrid(), 12), 'f', 2)},
         {QStringLiteral("运杂费"), QString::number(toolkit::SumColumn(tlOtherFee, 7), 'f', 2)},
         {QStringLiteral("制单员"), h ? h->OpUser.trimmed() : QString()},
-        {QStringLiteral("审批信息"),
-         toolkit::GetAuditInfoText(QStringLiteral("10500"), edtRecNo->text().trimmed(), DocManager()->DbOp())}};
+        {QStringLiteral("审批信息"), toolkit::GetAuditInfoText(DocModuleRow(m_module).ApprovalId(),
+                                                               edtRecNo->text().trimmed(), DocManager()->DbOp())}};
+    if (const TStockInVariant *variant = StockInVariant(m_module)) {
+        v[0].first = QString::fromUtf8(variant->numberVar);
+        v[4] = {QString::fromUtf8(variant->dateVar),
+                dtpInDate->date().toString(QString::fromUtf8(variant->dateFormat))};
+    }
     if (organisation::TProjectInfo *p = DocManager()->Project(); p && !p->ProNo.isEmpty()) {
         v << QPair<QString, QString>{QStringLiteral("工程编号"), p->ProNo}
           << QPair<QString, QString>{QStringLiteral("工程名称"), p->Name};

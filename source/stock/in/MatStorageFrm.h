@@ -21,6 +21,9 @@ class TMatStorageForm : public document::TDocModuleForm {
     Q_OBJECT
 public:
     explicit TMatStorageForm(QWidget *parent = nullptr);
+    // The form of one module of the family: the bought stock-in, or one of its twins configured by its
+    // StockInVariant (owner-supplied stock-in, return to supplier, owner-supplied return).
+    explicit TMatStorageForm(document::TDocModule module, QWidget *parent = nullptr);
     ~TMatStorageForm() override;
 
     void SetManager(shell::TWorkspaceManager *manager) override;
@@ -68,6 +71,7 @@ protected:
     void EnableHeader(bool enabled) override;
     void StartNewDocument(const QString &number) override;
     bool CheckDocument() override;
+    bool CheckUpstream() override;
     void CheckBeforeAlter() override;
     bool PrintNeedsApproval() const override;
     QList<QPair<QString, QString>> PrintVariables() override;
@@ -75,6 +79,10 @@ protected:
 
 private:
     void BuildPages();
+    // The twins: captions, the pages and fields they do not have.
+    void ApplyVariant();
+    // Returns: the ledger's batch check and split, then every batch against the header's supplier.
+    bool CheckReturnBatches();
     void ShowPaidAmounts();
     void UploadFile();
     void DeleteFile();

@@ -22,6 +22,12 @@ void RegisterModule()
                               [](shell::TDocumentMan &) -> std::unique_ptr<shell::TModuleForm> {
                                   return std::make_unique<TMatStorageForm>();
                               });
+    // the twins are the same form configured by their module
+    for (TDocModule module : {TDocModule::PartyAStockIn, TDocModule::ReturnToSupplier, TDocModule::PartyAReturn})
+        shell::RegisterModuleForm(QString::fromLatin1(document::DocModuleRow(module).formClass),
+                                  [module](shell::TDocumentMan &) -> std::unique_ptr<shell::TModuleForm> {
+                                      return std::make_unique<TMatStorageForm>(module);
+                                  });
 }
 
 } // namespace senvara::stockin

@@ -184,16 +184,23 @@ public:
             const double stored = m_r.StoredQty ? m_r.StoredQty(row).value_or(0) : 0;
             // Own batch: what it holds stays on the row; a batch that is empty or missing gives the row up as
             // the first target of the shares.
+            // A stored row keeps what it holds posted on its own batch whatever that batch has left.
             if (TBatchRow *own = Find(row)) {
-                if (need <= own->Quantity)
+                if (need <= own->Quantity) {
+                    own->Quantity -= need; // later rows see what this one takes
                     continue;
+                }
                 if (own->Quantity > 0) {
                     SetQuantity(row, stored + own->Quantity);
                     need -= own->Quantity;
                     own->Quantity = 0;
+                } else if (stored > 0) {
+                    SetQuantity(row, stored);
                 } else {
                     row->setText(m_c.BatchNo, QString());
                 }
+            } else if (stored > 0) {
+                SetQuantity(row, stored);
             } else {
                 row->setText(m_c.BatchNo, QString());
             }

@@ -1,0 +1,499 @@
+#include "stock/out/CollarMatMan.h"
+
+#include "DB/Engine/IntfDbOp.h"
+#include "basedata/materials/MaterialPicker.h"
+#include "basedata/materials/ResourceTable.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/UiGuard.h"
+#include "platform/data/DataSet.h"
+#include "platform/grid/TreeList.h"
+#include "shell/DocumentMan.h"
+#include "stock/ledger/BatchSplit.h"
+#include "stock/out/OutLibTable.h"
+#include "stock/out/ReturnLimit.h"
+#include "stock/out/SplitLines.h"
+#include "toolkit/DocRoutines.h"
+#include "toolkit/GridDecimal.h"
+#include "toolkit/GridRows.h"
+
+#include <QHash>
+#include <QSet>
+#include <optional>
+
+using namespace senvara::db;
+using namespace senvara::platform;
+using namespace senvara::toolkit;
+using senvara::document::TDocLineState;
+using senvara::document::TDocModule;
+
+namespace senvara::out {
+
+namespace {
+
+int Places(TdxTreeList *grid, int column)
+{
+    return (grid && column >= 0 && column < grid->columnCount()) ? grid->column(column)->decimalPlaces() : 3;
+}
+
+} // namespace
+
+// Positions in the order of TDocLineColumns: Seq, ResID, ResNo, Name, Spec, Unit, ResType, Brand, LibNo, Qty,
+// Price, State, Amount, LineID, Remark, Discount, BatchNo; then the place of use and the issued quantity.
+const TOutLineColumns &IssueLineColumns()
+{
+    static const TOutLineColumns c{{0, 12, 1, 2, 3, 4, 5, 6, 7, 8, 9, 14, 10, 13, 16, -1, 15}, 11, -1};
+    return c;
+}
+
+const TOutLineColumns &ReturnLineColumns()
+{
+    static const TOutLineColumns c{{0, 14, 1, 2, 3, 4, 5, 6, 7, 9, 10, 17, 11, 15, 13, -1, 16}, 12, 8};
+    return c;
+}
+
+TCollarMatMan::TCollarMatMan(shell::TDocumentMan &workspace, TDocModule module)
+    : document::TDocModuleMan(workspace, module)
+{}
+
+bool TCollarMatMan::IsIssue() const
+{
+    return Module().kind == okIssue;
+}
+
+const TOutLineColumns &TCollarMatMan::OutColumns() const
+{
+    return IsIssue() ? IssueLineColumns() : ReturnLineColumns();
+}
+
+std::unique_ptr<TIoDataTable> TCollarMatMan::CreateHeaderTable() const
+{
+    return TIoTable::Create<TOutLibTable>(DbOp());
+}
+
+std::unique_ptr<TIoDataTable> TCollarMatMan::CreateLineTable() const
+{
+    return TIoTable::Create<TOutLibDetailTable>(DbOp());
+}
+
+QList<TSearchField> TCollarMatMan::SearchFields() const
+{
+    if (IsIssue())
+        return {{QStringLiteral("出库单号"), QStringLiteral("OUTLIBNO")},
+                {QStringLiteral("领料人"), QStringLiteral("MATSTAFF")},
+                {QStringLiteral("所属部门"), QStringLiteral("DEPARTMENT")},
+                {QStringLiteral("栋/楼号"), QStringLiteral("HOUSENUM")},
+                {QStringLiteral("施工部位"), QStringLiteral("SITE")},
+                {QStringLiteral("出库日期"), QStringLiteral("OUTLIBDATE")}};
+    return {{QStringLiteral("返料单号"), QStringLiteral("OUTLIBNO")},
+            {QStringLiteral("返料人"), QStringLiteral("MATSTAFF")},
+            {QStringLiteral("所属部门"), QStringLiteral("DEPARTMENT")}};
+}
+
+void TCollarMatMan::FillListRow(TdxTreeListNode *node, TIoObject *header)
+{
+    auto *h = qobject_cast<TOutLib *>(header);
+    if (!node || !h)
+        return;
+    node->setValue(0, AuditStatusName(h->AuditStatus));
+    node->setValue(1, h->OutLibNo);
+    node->setValue(2, h->RecName);
+    node->setValue(3, h->OutLibDate.isValid() ? h->OutLibDate.toString(QStringLiteral("yyyy-MM-dd")) : QString());
+    node->setValue(4, h->OrgOutLibNo);
+}
+
+void TCollarMatMan::FillLineRow(TdxTreeListNode *node, TIoObject *line)
+{
+    auto *d = qobject_cast<TOutLibDetail *>(line);
+    if (!node || !d)
+        return;
+    const TOutLineColumns &c = OutColumns();
+    node->setValue(c.ResID, d->ResID);
+    if (materials::TResource *r = Workspace().FindMaterial(d->ResID)) {
+        node->setValue(c.ResNo, r->ResNo);
+        node->setValue(c.Name, r->Name);
+        node->setValue(c.Spec, r->Spec);
+        node->setValue(c.Unit, r->Unt);
+        node->setValue(c.ResType, r->ResType);
+    }
+    node->setValue(c.Qty, d->Quantity);
+    node->setValue(c.Price, d->Price);
+    node->setValue(c.Amount, d->Quantity * d->Price);
+    node->setValue(c.Brand, d->Brand);
+    node->setValue(c.LibNo, d->LibNo);
+    node->setValue(c.BatchNo, d->BatchNo);
+    node->setValue(c.Location, d->Location);
+    node->setValue(c.Remark, d->Remark);
+    if (c.Issued >= 0)
+        node->setValue(c.Issued, d->GetQuantity);
+}
+
+void TCollarMatMan::WriteLineRecord(TdxTreeListNode *node, TIoObject *line)
+{
+    auto *d = qobject_cast<TOutLibDetail *>(line);
+    if (!node || !d)
+        return;
+    const TOutLineColumns &c = OutColumns();
+    d->ResID = node->text(c.ResID).trimmed();
+    d->Quantity = node->number(c.Qty);
+    d->GetQuantity = c.Issued >= 0 ? node->number(c.Issued) : 0;
+    d->Price = node->number(c.Price);
+    d->Brand = node->text(c.Brand);
+    d->SEQ = int(node->number(c.Seq));
+    d->SetPartyAMat(IsPartyA());
+    d->LibNo = node->text(c.LibNo).trimmed();
+    d->BatchNo = node->text(c.BatchNo).trimmed();
+    d->Location = node->text(c.Location).trimmed();
+    d->Remark = node->text(c.Remark).trimmed();
+}
+
+QWidget *TCollarMatMan::CreateResPicker()
+{
+    QWidget *widget = document::TDocModuleMan::CreateResPicker();
+    materials::TMaterialPicker *picker = Picker();
+    if (!picker)
+        return widget;
+    picker->SetOnSupplierPriceSelected(nullptr);
+    picker->SetOnInLibPriceSelected([this](QObject *, const materials::TInLibPriceRec &r) {
+        GuardUi([&] { ApplyPickedPrice(r.ResID, r.Price, r.BatchNo, r.LibNo); });
+    });
+    picker->SetOnBatchSelected([this](QObject *, const materials::TInLibPriceRec &r) {
+        GuardUi([&] { ApplyPickedPrice(r.ResID, r.Price, r.BatchNo, r.LibNo); });
+    });
+    picker->SetOnOutLibPriceSelected([this](QObject *, const materials::TOutLibPriceRec &r) {
+        GuardUi([&] { ApplyPickedPrice(r.ResID, r.Price, r.BatchNo, r.LibNo); });
+    });
+    return widget;
+}
+
+void TCollarMatMan::ApplyPickedPrice(const QString &resId, double price, const QString &batchNo, const QString &libNo)
+{
+    TdxTreeList *grid = DetailGrid();
+    TdxTreeListNode *node = grid ? grid->focusedNode() : nullptr;
+    if (!Editing() || !node)
+        return;
+    const TOutLineColumns &c = OutColumns();
+    if (node->text(c.ResID).trimmed().compare(resId.trimmed(), Qt::CaseInsensitive) != 0) {
+        HintBox(QStringLiteral("材料对应错误！"));
+        return;
+    }
+    node->setValue(c.Price, price);
+    node->setValue(c.BatchNo, batchNo);
+    node->setValue(c.LibNo, libNo);
+    node->setValue(c.Amount, RoundValue(Places(grid, c.Amount), node->number(c.Qty) * price));
+}
+
+void TCollarMatMan::FillPickedRow(TdxTreeListNode *node, const materials::TResRec &m)
+{
+    const TOutLineColumns &c = OutColumns();
+    const double price = m.PanePrice != 0 ? m.PanePrice : m.Price;
+    node->setValue(c.LibNo, m.LibNo.trimmed().isEmpty() ? DefaultDepot() : m.LibNo);
+    node->setValue(c.BatchNo, m.BatchNo);
+    node->setValue(c.Brand, m.Brand);
+    node->setValue(c.Remark, m.Remark);
+    node->setValue(c.Price, price);
+    if (IsIssue()) {
+        node->setValue(c.Qty, m.Quantity);
+        node->setValue(c.Amount, RoundValue(Places(DetailGrid(), c.Amount), m.Quantity * price));
+    } else {
+        node->setValue(c.Issued, GetReturnableQuantity(ProjectNo(), m.ID));
+    }
+}
+
+void TCollarMatMan::PrepareHeader(TIoObject *header, shell::TEditStatus mode)
+{
+    document::TDocModuleMan::PrepareHeader(header, mode);
+    if (auto *h = qobject_cast<TOutLib *>(header))
+        h->SetPartyAMat(IsPartyA());
+}
+
+void TCollarMatMan::BeforeSaveLines(TIoObject *, const QList<TIoObject *> &lines)
+{
+    // the form's checks refuse such lines; a save that reaches here with one stops as a whole
+    for (const TIoObject *line : lines)
+        if (RoundValue(5, line->Value(QStringLiteral("QUANTITY")).toDouble()) <= 0)
+            RaiseError(QStringLiteral("单据明细中不允许存在数量为0的材料！"));
+}
+
+void TCollarMatMan::InstallLineHandlers()
+{
+    TdxTreeList *grid = DetailGrid();
+    if (!grid)
+        return;
+    const TOutLineColumns &c = OutColumns();
+    auto edited = grid->OnEdited;
+    grid->OnEdited = [this, edited, c](TdxTreeList *g, TdxTreeListNode *node, int column) {
+        if (edited)
+            edited(g, node, column);
+        if (Editing() && node && column == c.Qty && IsIssue())
+            GuardUi([&] { SplitEditedQuantity(node); });
+    };
+    auto changed = grid->OnChangeNode;
+    grid->OnChangeNode = [this, changed, c](TdxTreeList *g, TdxTreeListNode *oldNode, TdxTreeListNode *node) {
+        if (changed)
+            changed(g, oldNode, node);
+        materials::TMaterialPicker *picker = Picker();
+        if (!picker || !node)
+            return;
+        const QString resId = node->text(c.ResID).trimmed();
+        if (IsIssue())
+            picker->ShowInLibPrices(resId, ProjectNo());
+        else
+            picker->ShowOutLibPrices(resId, ProjectNo());
+    };
+}
+
+void TCollarMatMan::SplitEditedQuantity(TdxTreeListNode *node)
+{
+    materials::TMaterialPicker *picker = Picker();
+    TdxTreeList *grid = DetailGrid();
+    TIntfDbOp *db = DbOp();
+    if (!picker || !grid || !node || !db)
+        return;
+    const TOutLineColumns &c = OutColumns();
+    const QString resId = node->text(c.ResID).trimmed();
+    const QString libNo = node->text(c.LibNo).trimmed();
+    const QString batchNo = node->text(c.BatchNo).trimmed();
+    const double qty = node->number(c.Qty);
+    double kept = 0;
+    const QString lineId = node->text(c.LineID).trimmed();
+    if (EditStatus() == shell::esAlter && !lineId.isEmpty())
+        for (const TDocLineState &s : document::ReadStoredLines(*db, Module(), FocusedDocNo()))
+            if (s.LineID == lineId && s.LibNo == libNo && s.BatchNo == batchNo)
+                kept = s.Quantity;
+    const double need = qty - kept;
+    if (resId.isEmpty() || RoundValue(5, need) <= 0)
+        return;
+    materials::TBatchInfoRecArray shares;
+    if (!picker->AllocateBatches(resId, ProjectNo(), batchNo, need, shares) || shares.isEmpty()) {
+        HintBox(QStringLiteral("此批次材料库存数量不足！"));
+        return;
+    }
+    const int places = Places(grid, c.Amount);
+    auto write = [&](TdxTreeListNode *row, const materials::TBatchInfoRec &share, double quantity) {
+        row->setValue(c.BatchNo, share.BatchNo);
+        row->setValue(c.LibNo, share.LibNo);
+        row->setValue(c.Qty, quantity);
+        row->setValue(c.Price, share.Price);
+        row->setValue(c.Amount, RoundValue(places, quantity * share.Price));
+    };
+    // A stored line keeps its posted quantity where it is and takes only its own batch's share; a new line takes
+    // the first share itself. Every other share becomes a line after it, so the lines add up to the quantity.
+    bool rowTaken = kept > 0;
+    if (kept > 0)
+        node->setValue(c.Qty, kept);
+    TdxTreeListNode *last = node;
+    for (const materials::TBatchInfoRec &share : shares) {
+        if (kept > 0 && share.BatchNo == batchNo && share.LibNo == libNo) {
+            write(node, share, kept + share.Quantity);
+        } else if (!rowTaken) {
+            write(node, share, share.Quantity);
+            rowTaken = true;
+        } else {
+            TdxTreeListNode *row = last->nextSibling() ? grid->insertBefore(last->nextSibling()) : grid->add();
+            for (int col : {c.ResID, c.ResNo, c.Name, c.Spec, c.Unit, c.ResType, c.Brand, c.Location})
+                row->setValue(col, node->value(col));
+            write(row, share, share.Quantity);
+            last = row;
+        }
+    }
+    NumberRows(c.Seq, grid);
+}
+
+// ---- checks of the save ------------------------------------------------------------------------------------------
+
+bool TCollarMatMan::CheckLineQuantities()
+{
+    TdxTreeList *grid = DetailGrid();
+    if (!grid)
+        return true;
+    const TOutLineColumns &c = OutColumns();
+    grid->clearSelection();
+    bool zero = false, negative = false;
+    for (int i = 0; i < grid->count(); ++i) {
+        TdxTreeListNode *node = grid->item(i);
+        const double q = RoundValue(5, node->number(c.Qty));
+        if (q > 0)
+            continue;
+        node->setSelected(true);
+        (q < 0 ? negative : zero) = true;
+    }
+    if (zero)
+        HintBox(QStringLiteral("单据明细中不允许存在数量为0的材料！"));
+    else if (negative)
+        HintBox(QStringLiteral("单据明细中不允许存在数量为负数的材料！"));
+    return !zero && !negative;
+}
+
+bool TCollarMatMan::CheckAndSplitBatches()
+{
+    TdxTreeList *grid = DetailGrid();
+    TIntfDbOp *db = DbOp();
+    if (!grid || !db || grid->count() == 0)
+        return true;
+    const TOutLineColumns &c = OutColumns();
+    // What a stored line holds posted stays where it is: its stored quantity counts only while the line still
+    // names the stored depot and batch (a moved line takes its whole quantity at the new place).
+    QHash<QString, TDocLineState> stored;
+    if (EditStatus() == shell::esAlter)
+        for (const TDocLineState &s : document::ReadStoredLines(*db, Module(), FocusedDocNo()))
+            stored.insert(s.LineID, s);
+    ledger::TSplitRequest request;
+    request.ProNo = ProjectNo();
+    request.Grid = grid;
+    request.Columns = {c.ResID, c.LibNo, c.Qty, c.BatchNo, c.Price, c.Amount, c.State, c.LineID};
+    request.Skip = ledger::TSplitSkip::NotGrown;
+    request.StoredQty = [&stored, c](TdxTreeListNode *row) -> std::optional<double> {
+        const auto it = stored.constFind(row->text(c.LineID).trimmed());
+        if (it == stored.constEnd() || it->LibNo != row->text(c.LibNo).trimmed() ||
+            it->BatchNo != row->text(c.BatchNo).trimmed())
+            return std::nullopt;
+        return it->Quantity;
+    };
+    const int rows = grid->count();
+    const bool covered = ledger::CheckAndSplitBatches(*db, request);
+    if (grid->count() != rows)
+        NumberRows(c.Seq, grid);
+    return covered;
+}
+
+bool TCollarMatMan::CheckAndSplitReturns()
+{
+    TdxTreeList *grid = DetailGrid();
+    TIntfDbOp *db = DbOp();
+    if (!grid || !db || grid->count() == 0)
+        return true;
+    const TOutLineColumns &c = OutColumns();
+    QList<TdxTreeListNode *> rows;
+    QVector<TSplitLine> lines = ReadGridLines(grid, c, {}, rows);
+    QStringList materials;
+    for (const TSplitLine &l : lines)
+        materials << l.ResID;
+    const bool byPrice = !IsPartyA();
+    const QString ownDocNo = EditStatus() == shell::esAlter ? FocusedDocNo() : QString();
+    QVector<TIssuedBatch> issued;
+    if (!ReadIssuedBatches(*db, ProjectNo(), ownDocNo, materials, byPrice, issued)) {
+        HintBox(QStringLiteral("领料数量查询失败，不能保存！"));
+        Abort();
+    }
+    const TReturnCheck check = CheckReturnLines(lines, issued, byPrice);
+    ApplyGridLines(grid, c, lines, rows);
+    if (check.NeverIssued) {
+        HintBox(QStringLiteral("标记为蓝色的材料，本工程没有领料记录，不允许返料！"));
+        return false;
+    }
+    if (check.Marked) {
+        if (AskBox(QStringLiteral("标记为红色的材料,返料数量超出领料数量,\r\n是 自动分解批次\r\n否 手动调整")) != mrYes)
+            return false;
+        const bool placed = SplitReturnLines(lines, issued, byPrice);
+        ApplyGridLines(grid, c, lines, rows);
+        NumberRows(c.Seq, grid);
+        if (!placed) {
+            HintBox(QStringLiteral("返料数量超出领料数量!"));
+            return false;
+        }
+        return true;
+    }
+    if (byPrice && !CheckReturnPrices(lines, issued)) {
+        ApplyGridLines(grid, c, lines, rows);
+        HintBox(QStringLiteral("标记为红色的材料，返料单价不等于领料单价!"));
+        return false;
+    }
+    return true;
+}
+
+double TCollarMatMan::GetReturnableQuantity(const QString &proNo, const QString &resId) const
+{
+    TIntfDbOp *db = DbOp();
+    return db ? ReturnableQuantity(*db, proNo, resId) : 0;
+}
+
+// ---- approval and guards -------------------------------------------------------------------------------------------
+
+void TCollarMatMan::MarkLines(const QStringList &lineIds)
+{
+    TdxTreeList *grid = DetailGrid();
+    if (!grid)
+        return;
+    const TOutLineColumns &c = OutColumns();
+    const QSet<QString> marked(lineIds.begin(), lineIds.end());
+    grid->clearSelection();
+    TdxTreeListNode *first = nullptr;
+    for (int i = 0; i < grid->count(); ++i) {
+        TdxTreeListNode *node = grid->item(i);
+        const bool hit = marked.contains(node->text(c.LineID).trimmed());
+        node->setValue(c.State, hit ? QStringLiteral("1") : QStringLiteral("0"));
+        if (hit) {
+            node->setSelected(true);
+            if (!first)
+                first = node;
+        }
+    }
+    if (first)
+        grid->setFocusedNode(first);
+}
+
+void TCollarMatMan::CheckBatchStockBeforeAudit()
+{
+    auto *header = qobject_cast<TOutLib *>(FocusedHeader());
+    TIntfDbOp *db = DbOp();
+    if (!header || !db || !IsIssue() || header->AuditStatus == 2)
+        return;
+    // The document's own postings are in the stock already: a batch it takes from must not be left below 0.
+    std::unique_ptr<TDataSet> ds = db->OpenQuery(
+        QStringLiteral("SELECT A.ID FROM TBOUTLIBDETAIL A JOIN (SELECT RESID, BATCHNO, SUM(QUANTITY) AS QUANTITY "
+                       "FROM TBBATCHSTOCK WHERE PRONO=? GROUP BY RESID, BATCHNO) B "
+                       "ON A.RESID=B.RESID AND A.BATCHNO=B.BATCHNO WHERE A.OUTLIBNO=? AND B.QUANTITY<-0.001"),
+        {header->ProNo, header->OutLibNo});
+    if (!ds) {
+        HintBox(QStringLiteral("批次库存查询失败，不能审核！"));
+        Abort();
+    }
+    QStringList shortIds;
+    for (ds->First(); !ds->Eof(); ds->Next())
+        shortIds << ds->FieldByName(QStringLiteral("ID")).AsString().trimmed();
+    MarkLines(shortIds);
+    if (!shortIds.isEmpty()) {
+        HintBox(QStringLiteral("明细中,被选中的材料对应的批次库存数量不足,请修改!"));
+        Abort();
+    }
+}
+
+bool TCollarMatMan::SubmitAudit()
+{
+    if (FocusedHeader())
+        CheckBatchStockBeforeAudit();
+    return AuditDocument();
+}
+
+bool TCollarMatMan::IsDirectInOutDocument(const TIoObject *header) const
+{
+    auto *h = qobject_cast<const TOutLib *>(header);
+    return h && !h->DirectInOutNo.trimmed().isEmpty();
+}
+
+void TCollarMatMan::CheckDirectInOutSource(TIoObject *header, const QString &message)
+{
+    TIntfDbOp *db = DbOp();
+    auto *h = qobject_cast<TOutLib *>(header);
+    if (!db || !h || h->DirectInOutNo.trimmed().isEmpty())
+        return;
+    if (db->CanDescribeSchema() && !db->TableExists(QStringLiteral("tbDirectInOut")))
+        return;
+    std::unique_ptr<TDataSet> ds =
+        db->OpenQuery(QStringLiteral("SELECT 1 FROM tbDirectInOut WHERE INOUTNO=?"), {h->DirectInOutNo.trimmed()});
+    if (!ds) {
+        HintBox(QStringLiteral("直进直出单查询失败！"));
+        Abort();
+    }
+    if (ds->RecordCount() > 0) {
+        HintBox(message);
+        Abort();
+    }
+}
+
+void TCollarMatMan::CheckBeforeDelete(TIoObject *header)
+{
+    CheckDirectInOutSource(header, QStringLiteral("直进直出单生成的出库单，不允许单独删除！"));
+}
+
+} // namespace senvara::out

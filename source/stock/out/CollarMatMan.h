@@ -1,0 +1,89 @@
+#pragma once
+// The manager of the issue (领料) and return-to-store (返料) documents, bought and owner-supplied (甲供): one
+// class for the four modules, configured by the module's row (kind 1 or 2 and the owner-supplied flag, number
+// prefix "…CK…", "…FK…", "…JGCCK…", "…JGCFK…", movement texts "领料", "返料", "甲供领料", "甲供返料").
+// Saving, posting, approval, un-audit and deletion are the document core's; this class gives the tables, the
+// grid columns and the rules of its own: the grid batch check and split of issues, the return-to-store limit,
+// the batch check before an issue is approved and the guard for documents made by a direct in-out document.
+#include "document/DocModuleMan.h"
+
+#include <QString>
+
+namespace senvara::out {
+
+// Column positions of the line grids of the issue family (the core's roles, plus the place of use and, on a
+// return, the issued quantity).
+struct TOutLineColumns : document::TDocLineColumns {
+    int Location = -1; // 使用部位
+    int Issued = -1;   // 领出数量 of a return: what could still be returned when the line was picked
+};
+const TOutLineColumns &IssueLineColumns();
+const TOutLineColumns &ReturnLineColumns();
+
+class TCollarMatMan : public document::TDocModuleMan {
+    Q_OBJECT
+public:
+    TCollarMatMan(shell::TDocumentMan &workspace, document::TDocModule module);
+
+    bool IsIssue() const;
+    bool IsPartyA() const { return Module().partyA; }
+
+    std::unique_ptr<db::TIoDataTable> CreateHeaderTable() const override;
+    std::unique_ptr<db::TIoDataTable> CreateLineTable() const override;
+    const document::TDocLineColumns &LineColumns() const override { return OutColumns(); }
+    const TOutLineColumns &OutColumns() const;
+    QList<toolkit::TSearchField> SearchFields() const override;
+    void FillListRow(platform::TdxTreeListNode *node, db::TIoObject *header) override;
+    void FillLineRow(platform::TdxTreeListNode *node, db::TIoObject *line) override;
+    void WriteLineRecord(platform::TdxTreeListNode *node, db::TIoObject *line) override;
+    QWidget *CreateResPicker() override;
+
+    // ---- the rules of the save ----
+    // Every line needs a quantity above 0: lines with 0 or less are selected, "单据明细中不允许存在数量为0的材料！"
+    // (or, for negative quantities, "单据明细中不允许存在数量为负数的材料！"); false.
+    bool CheckLineQuantities();
+    // Issues: the ledger's grid batch check and split. True when every line is covered; false when the user
+    // declined the split or lines were split (the next save checks again). A batch query that cannot run stops
+    // the save with an error.
+    bool CheckAndSplitBatches();
+    // Returns: every line against what the project's issues issued and its other returns took back (per
+    // material and batch, and price for bought returns). True when the save may go on.
+    bool CheckAndSplitReturns();
+    // The returnable quantity of a material in the project (issued less returned, every issue and return).
+    double GetReturnableQuantity(const QString &proNo, const QString &resId) const;
+
+    // ---- approval ----
+    // Issues not yet approved: the document must leave no batch of the project negative (the document's own
+    // postings are already in the stock). Lines on such batches are selected and marked, "明细中,被选中的材料对应的
+    // 批次库存数量不足,请修改!" and a silent abort. Returns to store are not checked.
+    void CheckBatchStockBeforeAudit();
+    // The batch check, then the core's approval.
+    bool SubmitAudit();
+    // A document made by a direct in-out document that still exists: the message and a silent abort.
+    void CheckDirectInOutSource(db::TIoObject *header, const QString &message);
+    bool IsDirectInOutDocument(const db::TIoObject *header) const;
+
+    // The line grid's handlers of the family, after the core's: an edited issue quantity is spread over the
+    // batches the picker lists (SplitEditedQuantity); the focused line's history is shown in the picker.
+    void InstallLineHandlers();
+    // Issues: the quantity of the row spread over the batches the picker's batch pane lists for its material, its
+    // own batch first: the row takes its batch's share, further shares become rows after it. A stored line keeps
+    // what it holds posted and spreads only the increase; a lowered one is left as it is. "此批次材料库存数量
+    // 不足！" when the listed batches hold less.
+    void SplitEditedQuantity(platform::TdxTreeListNode *node);
+
+    // A row of the issue or stock-in price pane, or of the batch pane, taken into the focused line (its
+    // material must be the row's: "材料对应错误！").
+    void ApplyPickedPrice(const QString &resId, double price, const QString &batchNo, const QString &libNo);
+
+protected:
+    void PrepareHeader(db::TIoObject *header, shell::TEditStatus mode) override;
+    void BeforeSaveLines(db::TIoObject *header, const QList<db::TIoObject *> &lines) override;
+    void CheckBeforeDelete(db::TIoObject *header) override;
+    void FillPickedRow(platform::TdxTreeListNode *node, const materials::TResRec &material) override;
+
+private:
+    void MarkLines(const QStringList &lineIds);
+};
+
+} // namespace senvara::out

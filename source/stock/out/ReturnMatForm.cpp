@@ -1,0 +1,136 @@
+#include "stock/out/ReturnMatForm.h"
+
+#include "platform/core/MessageBoxes.h"
+#include "platform/grid/TreeList.h"
+#include "stock/out/CollarMatMan.h"
+#include "toolkit/GridDecimal.h"
+#include "toolkit/GridRows.h"
+
+using namespace senvara::platform;
+using namespace senvara::toolkit;
+using senvara::document::TDocModule;
+
+namespace senvara::out {
+
+namespace {
+
+const TOutFormTexts &ReturnTexts(TDocModule module)
+{
+    static const TOutFormTexts bought{"返料入库",       "材料返库列表",     "返料单号*：", "返 料 人*：", "返料日期*：",
+                                      "请选择返料人！", "请选择返料日期! ", "返料单号",    "返料名称"};
+    static const TOutFormTexts partyA{"甲供材返库",     "甲供材返库列表",   "返料单号*：", "返 料 人*：", "返料日期*：",
+                                      "请选择返料人！", "请选择返料日期! ", "返料单号",    "返料名称"};
+    return module == TDocModule::PartyAReturnToStore ? partyA : bought;
+}
+
+QList<TOutRight> ReturnRights(TDocModule module)
+{
+    if (module == TDocModule::PartyAReturnToStore)
+        return {{"360", "甲供材返料", "-1", ""},
+                {"361", "新增", "", "new"},
+                {"362", "修改", "", "alter"},
+                {"363", "保存", "", "save"},
+                {"364", "删除", "", "delete"},
+                {"365", "打印", "", "print4"},
+                {"365", "打印", "", "print3"},
+                {"366", "审核", "0", "audit"},
+                {"366-1", "反审核", "0", "unaudit"},
+                {"367", "导出Excel", "", "exportexcel"},
+                {"367-0", "材料明细重复", "", ""},
+                {"368", "材料明细-隐藏单价", "0", "price"},
+                {"369", "材料明细-隐藏金额", "0", "amount"}};
+    return {{"280", "材料返库", "-1", ""},
+            {"281", "新增", "", "new"},
+            {"282", "修改", "", "alter"},
+            {"283", "保存", "", "save"},
+            {"284", "删除", "", "delete"},
+            {"285", "打印", "", "print4"},
+            {"285", "打印", "", "print3"},
+            {"285-1", "批量打印", "0", ""},
+            {"286", "审核", "0", "audit"},
+            {"2861", "反审核", "0", "unaudit"},
+            {"287", "导出Excel", "", "exportexcel"},
+            {"287-0", "材料明细重复", "", ""},
+            {"288", "材料明细-隐藏单价", "0", "price"},
+            {"289", "材料明细-隐藏金额", "0", "amount"}};
+}
+
+} // namespace
+
+TReturnMatForm::TReturnMatForm(TDocModule module, QWidget *parent)
+    : TOutLibForm(module, ReturnTexts(module), ReturnRights(module), parent)
+{
+    BuildForm();
+    ApplyTexts();
+}
+
+QList<document::TDocCommand> TReturnMatForm::Commands() const
+{
+    QList<document::TDocCommand> commands;
+    for (const document::TDocCommand &c : document::StandardDocCommands())
+        if (QLatin1String(c.id) != QLatin1String("undo") && QLatin1String(c.id) != QLatin1String("copynew"))
+            commands << c;
+    return commands;
+}
+
+bool TReturnMatForm::CheckDocument()
+{
+    // the owner-supplied return is saved without a handler as well
+    if (!CheckHeaderAndLines(!DocModuleRow(m_module).partyA))
+        return false;
+    TCollarMatMan *man = OutManager();
+    const TOutLineColumns &c = man->OutColumns();
+    if (!CheckColumnFilled(m_lineGrid, c.BatchNo)) {
+        HintBox(QStringLiteral("单据明细中批次编号不能为空！"));
+        return false;
+    }
+    // no line returns more than was issued of its material when it was picked
+    m_lineGrid->clearSelection();
+    bool over = false;
+    for (int i = 0; i < m_lineGrid->count(); ++i) {
+        TdxTreeListNode *node = m_lineGrid->item(i);
+        if (RoundValue(5, node->number(c.Qty) - node->number(c.Issued)) > 0) {
+            node->setSelected(true);
+            m_lineGrid->makeNodeVisible(node);
+            over = true;
+        }
+    }
+    if (over) {
+        HintBox(QStringLiteral("材料的返库数量不能大于领料数量!"));
+        return false;
+    }
+    return true;
+}
+
+bool TReturnMatForm::CheckUpstream()
+{
+    TCollarMatMan *man = OutManager();
+    return man && man->CheckAndSplitReturns();
+}
+
+bool TReturnMatForm::RunCommand(const QString &id)
+{
+    TCollarMatMan *man = OutManager();
+    if (id != QLatin1String("importexcel") || !man)
+        return TOutLibForm::RunCommand(id);
+    // imported lines get the issued quantity of their material, as picked ones do
+    man->ImportExcelLines();
+    const TOutLineColumns &c = man->OutColumns();
+    for (int i = 0; i < m_lineGrid->count(); ++i) {
+        TdxTreeListNode *node = m_lineGrid->item(i);
+        const QString resId = node->text(c.ResID).trimmed();
+        if (node->text(c.Issued).trimmed().isEmpty() && resId.size() >= 10)
+            node->setValue(c.Issued, man->GetReturnableQuantity(man->ProjectNo(), resId));
+    }
+    return true;
+}
+
+QList<QPair<QString, QString>> TReturnMatForm::PrintVariables()
+{
+    const bool partyA = DocModuleRow(m_module).partyA;
+    return HeaderPrintVariables(QStringLiteral("返料单号"), QStringLiteral("返料日期"),
+                                partyA ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("yyyy年MM月dd日"),
+                                QStringLiteral("返料人"));
+}
+
+} // namespace senvara::out

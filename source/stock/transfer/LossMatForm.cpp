@@ -1,0 +1,233 @@
+#include "stock/transfer/LossMatForm.h"
+
+#include "basedata/organisation/GridColumnRights.h"
+#include "basedata/organisation/ProjectInfoTable.h"
+#include "basedata/organisation/RightsControl.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/UiGuard.h"
+#include "platform/grid/TreeList.h"
+#include "shell/DocumentMan.h"
+#include "stock/transfer/LossMatMan.h"
+#include "stock/transfer/LossTable.h"
+#include "stock/transfer/StockFormParts.h"
+#include "stock/transfer/StockLineChecks.h"
+#include "toolkit/DocRoutines.h"
+
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace senvara::platform;
+using namespace senvara::document;
+using namespace senvara::toolkit;
+using senvara::organisation::ColumnRights;
+
+namespace senvara::transfer {
+
+TLossMatForm::TLossMatForm(QWidget *parent) : TDocModuleForm(TDocModule::Loss, parent)
+{
+    setObjectName(QStringLiteral("LossMatForm"));
+    BuildForm();
+    SetPanelCaptions(this, HeaderPanel(), DocModuleRow(m_module).ModuleCaption() + QStringLiteral("列表"),
+                     QStringLiteral("损耗单列表"), QStringLiteral("损耗单"));
+}
+
+QString TLossMatForm::DocNo() const
+{
+    return edtRecNo ? edtRecNo->text() : QString();
+}
+
+QList<TDocCommand> TLossMatForm::Commands() const
+{
+    QList<TDocCommand> commands;
+    for (const TDocCommand &c : StandardDocCommands())
+        if (QLatin1String(c.id) != QLatin1String("copynew"))
+            commands << c;
+    return commands;
+}
+
+void TLossMatForm::BuildHeader(QGridLayout *layout)
+{
+    QWidget *panel = layout->parentWidget();
+    auto label = [&](const char *text, int row, int col) {
+        layout->addWidget(new QLabel(QString::fromUtf8(text), panel), row, col, Qt::AlignRight | Qt::AlignVCenter);
+    };
+    edtRecNo = new QLineEdit(panel);
+    edtRecNo->setObjectName(QStringLiteral("edtRecNo"));
+    edtRecNo->setReadOnly(true);
+    edtOrgNo = new QLineEdit(panel);
+    edtName = new QLineEdit(panel);
+    dtDate = new QDateEdit(QDate::currentDate(), panel);
+    dtDate->setCalendarPopup(true);
+    dtDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    edtRemark = new QLineEdit(panel);
+    QWidget *handled = EditWithButton(panel, edtHandled, btnHandled);
+    QWidget *depot = EditWithButton(panel, edtLibNo, btnLibNo);
+    label("损耗单号*：", 0, 0);
+    layout->addWidget(edtRecNo, 0, 1);
+    label("原始单号：", 0, 2);
+    layout->addWidget(edtOrgNo, 0, 3);
+    label("单据名称*：", 0, 4);
+    layout->addWidget(edtName, 0, 5);
+    label("经 办 人*：", 1, 0);
+    layout->addWidget(handled, 1, 1);
+    label("损耗日期*：", 1, 2);
+    layout->addWidget(dtDate, 1, 3);
+    label("仓库编号 ：", 1, 4);
+    layout->addWidget(depot, 1, 5);
+    label("备    注：", 2, 0);
+    layout->addWidget(edtRemark, 2, 1, 1, 5);
+    for (int c : {1, 3, 5})
+        layout->setColumnStretch(c, 1);
+    connect(btnHandled, &QPushButton::clicked, this, [this] {
+        GuardUi([&] {
+            QString id, name;
+            if (Workspace() && Workspace()->PickEmployee(id, name))
+                edtHandled->setText(name);
+        });
+    });
+    connect(btnLibNo, &QPushButton::clicked, this, [this] {
+        GuardUi([&] {
+            if (PickHeaderDepot(Workspace(), edtLibNo, LineGrid(), lscLibNo, true) && DocManager())
+                DocManager()->SetDefaultDepot(edtLibNo->text());
+        });
+    });
+}
+
+void TLossMatForm::BuildLineColumns(TdxTreeList *grid)
+{
+    BuildStockLineGrid(
+        grid, LossLineColumns(), lscColumnCount, [this] { Run(QStringLiteral("guide")); },
+        [this] {
+            GuardUi([&] {
+                if (m_status != shell::esNone)
+                    PickFocusedLineDepot(Workspace(), LineGrid(), lscLibNo);
+            });
+        });
+}
+
+void TLossMatForm::BuildListColumns(TdxTreeList *grid)
+{
+    grid->addColumn(QStringLiteral("状态"))->setVisible(false);
+    grid->addColumn(QStringLiteral("损耗单号"));
+    grid->addColumn(QStringLiteral("单据名称"));
+    grid->addColumn(QStringLiteral("日期"));
+    grid->addColumn(QStringLiteral("原始单号"));
+}
+
+void TLossMatForm::RegisterRights(organisation::TRightsControlList &rights)
+{
+    rights.AddRight(QStringLiteral("320"), QStringLiteral("材料损耗"), nullptr, QStringLiteral("-1"));
+    rights.AddRight(QStringLiteral("321"), QStringLiteral("新增"), Command(QStringLiteral("new")), QString());
+    rights.AddRight(QStringLiteral("322"), QStringLiteral("修改"), Command(QStringLiteral("alter")), QString());
+    rights.AddRight(QStringLiteral("323"), QStringLiteral("保存"), Command(QStringLiteral("save")), QString());
+    rights.AddRight(QStringLiteral("324"), QStringLiteral("删除"), Command(QStringLiteral("delete")), QString());
+    rights.AddRight(QStringLiteral("325"), QStringLiteral("打印"), Command(QStringLiteral("print4")), QString());
+    rights.AddRight(QStringLiteral("325"), QStringLiteral("打印"), Command(QStringLiteral("print3")), QString());
+    rights.AddRight(QStringLiteral("326"), QStringLiteral("审核"), Command(QStringLiteral("audit")),
+                    QStringLiteral("0"));
+    rights.AddRight(QStringLiteral("3261"), QStringLiteral("反审核"), Command(QStringLiteral("unaudit")),
+                    QStringLiteral("0"));
+    rights.AddRight(QStringLiteral("327"), QStringLiteral("导出Excel"), Command(QStringLiteral("exportexcel")),
+                    QString());
+    rights.AddRight(QStringLiteral("327-1"), QStringLiteral("审核控制"), nullptr, QString());
+    rights.AddRight(QStringLiteral("328"), QStringLiteral("材料明细-隐藏单价"), ColumnRights(LineGrid(), lscPrice),
+                    QStringLiteral("0"));
+    rights.AddRight(QStringLiteral("329"), QStringLiteral("材料明细-隐藏金额"), ColumnRights(LineGrid(), lscAmount),
+                    QStringLiteral("0"));
+}
+
+bool TLossMatForm::ExchangeHeader(int direction, db::TIoObject *record)
+{
+    auto *h = qobject_cast<TLoss *>(record);
+    if (!h)
+        return false;
+    if (direction == 0) {
+        h->RecNo = edtRecNo->text().trimmed();
+        h->OrgRecNo = edtOrgNo->text().trimmed();
+        h->RecName = edtName->text().trimmed();
+        h->Handled = edtHandled->text().trimmed();
+        h->LossDate = dtDate->date().startOfDay();
+        h->Remark = edtRemark->text();
+        h->LibNo = edtLibNo->text().trimmed();
+        return true;
+    }
+    edtRecNo->setText(h->RecNo);
+    edtOrgNo->setText(h->OrgRecNo);
+    edtName->setText(h->RecName);
+    edtHandled->setText(h->Handled);
+    dtDate->setDate(h->LossDate.isValid() ? h->LossDate.date() : QDate::currentDate());
+    edtRemark->setText(h->Remark);
+    edtLibNo->setText(h->LibNo);
+    if (DocManager()) {
+        DocManager()->SetDefaultDepot(h->LibNo);
+        DocManager()->LoadLines(h->RecNo);
+    }
+    return true;
+}
+
+void TLossMatForm::ClearHeader()
+{
+    for (QLineEdit *e : {edtRecNo, edtOrgNo, edtName, edtHandled, edtRemark, edtLibNo})
+        e->clear();
+    dtDate->setDate(QDate::currentDate());
+}
+
+void TLossMatForm::SetDocNo(const QString &number)
+{
+    edtRecNo->setText(number);
+    edtOrgNo->setText(number);
+}
+
+void TLossMatForm::EnableHeader(bool enabled)
+{
+    TDocModuleForm::EnableHeader(enabled);
+    btnHandled->setEnabled(enabled);
+    btnLibNo->setEnabled(enabled);
+}
+
+void TLossMatForm::StartNewDocument(const QString &)
+{
+    if (!DocManager())
+        return;
+    edtHandled->setText(DocManager()->UserName());
+    edtLibNo->setText(DocManager()->DefaultDepot());
+}
+
+bool TLossMatForm::CheckDocument()
+{
+    if (edtRecNo->text().trimmed().isEmpty()) {
+        HintBox(QStringLiteral("单据编号有误，请取消此单据重新增加！"));
+        return false;
+    }
+    if (dtDate->text().trimmed().isEmpty()) {
+        HintBox(QStringLiteral("请选择损耗日期! "));
+        return false;
+    }
+    return DocManager() && CheckStockLines(LineGrid(), DocManager()->LineColumns()) &&
+           CheckAndSplitBatches(*DocManager(), ledger::TSplitSkip::Unchanged) &&
+           CheckStockLines(LineGrid(), DocManager()->LineColumns()) &&
+           CheckBatchesFilled(LineGrid(), DocManager()->LineColumns());
+}
+
+QList<QPair<QString, QString>> TLossMatForm::PrintVariables()
+{
+    QList<QPair<QString, QString>> v = {
+        {QStringLiteral("损耗单号"), edtRecNo->text().trimmed()},
+        {QStringLiteral("原始单号"), edtOrgNo->text().trimmed()},
+        {QStringLiteral("单据名称"), edtName->text().trimmed()},
+        {QStringLiteral("经办人"), edtHandled->text().trimmed()},
+        {QStringLiteral("损耗日期"), dtDate->date().toString(QStringLiteral("yyyy-MM-dd"))},
+    };
+    if (DocManager() && DocManager()->Project()) {
+        v << qMakePair(QStringLiteral("工程编号"), DocManager()->Project()->ProNo.trimmed())
+          << qMakePair(QStringLiteral("工程名称"), DocManager()->Project()->Name.trimmed());
+    }
+    v << qMakePair(QStringLiteral("审批信息"), GetAuditInfoText(QStringLiteral("11200"), edtRecNo->text().trimmed(),
+                                                                DocManager() ? DocManager()->DbOp() : nullptr));
+    return v;
+}
+
+} // namespace senvara::transfer

@@ -1,0 +1,160 @@
+#include "stock/transfer/LossMatMan.h"
+
+#include "DB/Engine/IntfDbOp.h"
+#include "basedata/materials/ResourceTable.h"
+#include "basedata/organisation/ProjectInfoTable.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/UiGuard.h"
+#include "platform/data/DataSet.h"
+#include "platform/grid/TreeList.h"
+#include "shell/DocumentMan.h"
+#include "stock/transfer/LossTable.h"
+#include "stock/transfer/StockLineChecks.h"
+#include "toolkit/DocRoutines.h"
+
+#include <QSet>
+
+using namespace senvara::db;
+using namespace senvara::document;
+using namespace senvara::platform;
+using namespace senvara::toolkit;
+
+namespace senvara::transfer {
+
+namespace {} // namespace
+
+void CheckBatchStockAfterPosting(TIntfDbOp &db, const QString &lineTable, const QString &docNoColumn,
+                                 const QString &docNo, const QString &proNo, TdxTreeList *grid, int lineIdColumn,
+                                 int stateColumn)
+{
+    // table and column names are this program's own constants
+    auto ds =
+        db.OpenQuery(QStringLiteral("SELECT A.ID FROM ") + lineTable + QStringLiteral(" A WHERE A.") + docNoColumn +
+                         QStringLiteral("=? AND (SELECT COALESCE(SUM(S.QUANTITY),0) FROM TBBATCHSTOCK S WHERE "
+                                        "S.PRONO=? AND S.RESID=A.RESID AND S.BATCHNO=A.BATCHNO) < -0.001"),
+                     {docNo, proNo});
+    if (!ds)
+        RaiseError(QStringLiteral("批次库存检查失败！"));
+    QSet<QString> shortIds;
+    for (ds->First(); !ds->Eof(); ds->Next())
+        shortIds.insert(ds->FieldByName(QStringLiteral("ID")).AsString());
+    if (grid) {
+        grid->clearSelection();
+        for (int i = 0; i < grid->count(); ++i) {
+            TdxTreeListNode *n = grid->item(i);
+            const bool isShort = shortIds.contains(n->text(lineIdColumn));
+            n->setValue(stateColumn, isShort ? QStringLiteral("1") : QStringLiteral("0"));
+            n->setSelected(isShort);
+        }
+    }
+    if (!shortIds.isEmpty()) {
+        HintBox(QStringLiteral("明细中,被选中的材料对应的批次库存数量不足,请修改!"));
+        Abort();
+    }
+}
+
+TLossMatMan::TLossMatMan(shell::TDocumentMan &workspace) : TDocModuleMan(workspace, TDocModule::Loss) {}
+
+std::unique_ptr<TIoDataTable> TLossMatMan::CreateHeaderTable() const
+{
+    return TIoTable::Create<TLossTable>(DbOp());
+}
+
+std::unique_ptr<TIoDataTable> TLossMatMan::CreateLineTable() const
+{
+    return TIoTable::Create<TLossDetailTable>(DbOp());
+}
+
+const TDocLineColumns &LossLineColumns()
+{
+    static const TDocLineColumns columns = [] {
+        TDocLineColumns c;
+        c.Seq = lscSeq;
+        c.ResID = lscResID;
+        c.ResNo = lscResNo;
+        c.Name = lscName;
+        c.Spec = lscSpec;
+        c.Unit = lscUnit;
+        c.ResType = lscResType;
+        c.Brand = lscBrand;
+        c.LibNo = lscLibNo;
+        c.Qty = lscQty;
+        c.Price = lscPrice;
+        c.State = lscState;
+        c.Amount = lscAmount;
+        c.LineID = lscLineID;
+        c.Remark = lscRemark;
+        c.Discount = -1;
+        c.BatchNo = lscBatchNo;
+        return c;
+    }();
+    return columns;
+}
+
+const TDocLineColumns &TLossMatMan::LineColumns() const
+{
+    return LossLineColumns();
+}
+
+QList<TSearchField> TLossMatMan::SearchFields() const
+{
+    return TextSearchFields({{"损耗单号", "RECNO"},
+                             {"单据名称", "RECNAME"},
+                             {"经办人", "HANDLED"},
+                             {"损耗日期", "LOSSDATE"},
+                             {"原始单号", "ORGRECNO"}});
+}
+
+void TLossMatMan::FillListRow(TdxTreeListNode *node, TIoObject *record)
+{
+    auto *h = qobject_cast<TLoss *>(record);
+    if (!node || !h)
+        return;
+    node->setValue(lslState, AuditStatusName(h->AuditStatus));
+    node->setValue(lslNo, h->RecNo);
+    node->setValue(lslName, h->RecName);
+    node->setValue(lslDate, h->LossDate.isValid() ? h->LossDate.toString(QStringLiteral("yyyy-MM-dd")) : QString());
+    node->setValue(lslOrgNo, h->OrgRecNo);
+    node->setRecord(h);
+}
+
+void TLossMatMan::FillLineRow(TdxTreeListNode *node, TIoObject *line)
+{
+    FillStockLineRow(Workspace(), node, line, LineColumns());
+}
+
+void TLossMatMan::WriteLineRecord(TdxTreeListNode *node, TIoObject *line)
+{
+    WriteStockLineRecord(node, line, LineColumns());
+}
+
+void TLossMatMan::PrepareNewHeader(TIoObject *record)
+{
+    TDocModuleMan::PrepareNewHeader(record);
+    if (auto *h = qobject_cast<TLoss *>(record)) {
+        if (Project() && h->LibNo.isEmpty())
+            h->LibNo = Project()->LibNo;
+        if (h->Handled.isEmpty())
+            h->Handled = UserName();
+    }
+}
+
+void TLossMatMan::CheckBeforeDelete(TIoObject *record)
+{
+    auto *h = qobject_cast<TLoss *>(record);
+    if (h && (h->AuditStatus == 1 || h->AuditStatus == 2)) {
+        HintBox(QStringLiteral("单据参与审核不能删除！"));
+        Abort();
+    }
+}
+
+void TLossMatMan::CheckBeforeAudit(TIoObject *record)
+{
+    auto *h = qobject_cast<TLoss *>(record);
+    if (!h || !DbOp())
+        Abort();
+    CheckBatchStockAfterPosting(*DbOp(), QStringLiteral("tbLossDetail"), QStringLiteral("RECNO"), h->RecNo, h->ProNo,
+                                DetailGrid(), lscLineID, lscState);
+}
+
+} // namespace senvara::transfer

@@ -1,0 +1,67 @@
+#include "stock/transfer/StockFormParts.h"
+
+#include "platform/core/MessageBoxes.h"
+#include "platform/grid/TreeList.h"
+#include "shell/DocumentMan.h"
+#include "toolkit/GridRows.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace senvara::platform;
+
+namespace senvara::transfer {
+
+QWidget *EditWithButton(QWidget *parent, QLineEdit *&edit, QPushButton *&button)
+{
+    auto *box = new QWidget(parent);
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    edit = new QLineEdit(box);
+    button = new QPushButton(QStringLiteral("…"), box);
+    button->setFixedWidth(26);
+    row->addWidget(edit, 1);
+    row->addWidget(button);
+    return box;
+}
+
+void PickFocusedLineDepot(shell::TDocumentMan *workspace, TdxTreeList *grid, int depotColumn)
+{
+    TdxTreeListNode *node = grid ? grid->focusedNode() : nullptr;
+    if (!node || !workspace)
+        return;
+    QString libNo, name;
+    if (!workspace->PickDepot(libNo, name))
+        return;
+    node->setValue(depotColumn, libNo.trimmed());
+    if (AskBox(QStringLiteral("是否填写到全部明细？")) == mrYes)
+        toolkit::FillColumn(grid, depotColumn, libNo.trimmed());
+}
+
+bool PickHeaderDepot(shell::TDocumentMan *workspace, QLineEdit *edit, TdxTreeList *grid, int depotColumn,
+                     bool fillLines)
+{
+    QString libNo, name;
+    if (!workspace || !workspace->PickDepot(libNo, name))
+        return false;
+    edit->setText(libNo.trimmed());
+    if (fillLines && grid)
+        toolkit::FillColumn(grid, depotColumn, libNo.trimmed());
+    return true;
+}
+
+void SetPanelCaptions(QWidget *form, QWidget *headerPanel, const QString &oldListCaption, const QString &listCaption,
+                      const QString &headerCaption)
+{
+    for (QLabel *label : form->findChildren<QLabel *>())
+        if (label->text() == oldListCaption)
+            label->setText(listCaption);
+    if (auto *box = qobject_cast<QGroupBox *>(headerPanel))
+        box->setTitle(headerCaption);
+}
+
+} // namespace senvara::transfer

@@ -1,0 +1,210 @@
+#include "stock/transfer/StockLineChecks.h"
+
+#include "DB/Engine/IoObject.h"
+#include "basedata/materials/ResourceTable.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/grid/TreeList.h"
+#include "shell/DocumentMan.h"
+#include "toolkit/GridRows.h"
+
+#include <QHash>
+#include <functional>
+
+using namespace senvara::platform;
+using namespace senvara::toolkit;
+
+namespace senvara::transfer {
+
+namespace {
+
+// Selects the rows the test marks; shows the message and answers false when any was marked.
+bool RejectRows(TdxTreeList *grid, const std::function<bool(TdxTreeListNode *)> &bad, const QString &message)
+{
+    grid->clearSelection();
+    bool any = false;
+    for (int i = 0; i < grid->count(); ++i) {
+        TdxTreeListNode *n = grid->item(i);
+        if (bad(n)) {
+            n->setSelected(true);
+            any = true;
+        }
+    }
+    if (any)
+        HintBox(message);
+    return !any;
+}
+
+double Quantity(TdxTreeListNode *n, int column)
+{
+    bool ok = false;
+    const double q = n->text(column).trimmed().toDouble(&ok);
+    return ok ? q : 0;
+}
+
+} // namespace
+
+bool CheckStockLines(TdxTreeList *grid, const document::TDocLineColumns &c)
+{
+    if (!grid || grid->count() == 0) {
+        HintBox(QStringLiteral("单据明细中没有材料，不予以保存！"));
+        return false;
+    }
+    CheckMaterialCodes(grid, c.ResID);
+    if (!RejectRows(
+            grid,
+            [&](TdxTreeListNode *n) {
+                return n->text(c.ResNo).trimmed().isEmpty() || n->text(c.Name).trimmed().isEmpty();
+            },
+            QStringLiteral("单据明细中材料编号、材料名称不能为空！")))
+        return false;
+    if (!RejectRows(
+            grid, [&](TdxTreeListNode *n) { return qAbs(Quantity(n, c.Qty)) < 0.000005; },
+            QStringLiteral("单据明细中不允许存在数量为0的材料！")))
+        return false;
+    if (!RejectRows(
+            grid, [&](TdxTreeListNode *n) { return Quantity(n, c.Qty) < 0; },
+            QStringLiteral("单据明细中不允许存在数量为负数的材料！")))
+        return false;
+    if (!CheckColumnFilled(grid, c.LibNo)) {
+        HintBox(QStringLiteral("单据明细中仓库编号不能为空！"));
+        return false;
+    }
+    return true;
+}
+
+bool CheckAndSplitBatches(document::TDocModuleMan &man, ledger::TSplitSkip skip)
+{
+    TdxTreeList *grid = man.DetailGrid();
+    db::TIntfDbOp *db = man.DbOp();
+    if (!grid || !db || grid->count() == 0)
+        return true;
+    const document::TDocLineColumns &c = man.LineColumns();
+    QHash<QString, document::TDocLineState> stored;
+    if (man.EditStatus() == shell::esAlter)
+        for (const document::TDocLineState &s : document::ReadStoredLines(*db, man.Module(), man.FocusedDocNo()))
+            stored.insert(s.LineID, s);
+    ledger::TSplitRequest request;
+    request.ProNo = man.ProjectNo();
+    request.Grid = grid;
+    request.Columns = {c.ResID, c.LibNo, c.Qty, c.BatchNo, c.Price, c.Amount, c.State, c.LineID};
+    request.Skip = skip;
+    request.StoredQty = [&stored, c](TdxTreeListNode *row) -> std::optional<double> {
+        const auto it = stored.constFind(row->text(c.LineID).trimmed());
+        if (it == stored.constEnd() || it->LibNo != row->text(c.LibNo).trimmed() ||
+            it->BatchNo != row->text(c.BatchNo).trimmed())
+            return std::nullopt;
+        return it->Quantity;
+    };
+    const int rows = grid->count();
+    const bool covered = ledger::CheckAndSplitBatches(*db, request);
+    if (grid->count() != rows)
+        NumberRows(c.Seq, grid);
+    return covered;
+}
+
+bool CheckBatchesFilled(TdxTreeList *grid, const document::TDocLineColumns &c)
+{
+    if (c.BatchNo >= 0 && !CheckColumnFilled(grid, c.BatchNo)) {
+        HintBox(QStringLiteral("单据明细中批次编号不能为空！"));
+        return false;
+    }
+    return true;
+}
+
+void FillStockLineRow(shell::TDocumentMan &workspace, TdxTreeListNode *node, db::TIoObject *line,
+                      const document::TDocLineColumns &c)
+{
+    if (!node || !line)
+        return;
+    auto set = [node](int column, const QVariant &value) {
+        if (column >= 0)
+            node->setValue(column, value);
+    };
+    const QString resId = line->Value(QStringLiteral("RESID")).toString();
+    const double qty = line->Value(QStringLiteral("QUANTITY")).toDouble();
+    const double price = line->Value(QStringLiteral("PRICE")).toDouble();
+    set(c.ResID, resId);
+    set(c.Seq, node->index() + 1);
+    if (materials::TResource *m = workspace.FindMaterial(resId)) {
+        set(c.ResNo, m->ResNo);
+        set(c.Name, m->Name);
+        set(c.Spec, m->Spec);
+        set(c.Unit, m->Unt);
+        set(c.ResType, m->ResType);
+    }
+    set(c.Qty, qty);
+    set(c.Price, price);
+    set(c.Amount, qty * price);
+    set(c.LineID, line->ID);
+    set(c.Brand, line->Value(QStringLiteral("BRAND")));
+    set(c.LibNo, line->Value(QStringLiteral("LIBNO")));
+    set(c.BatchNo, line->Value(QStringLiteral("BATCHNO")));
+    set(c.Remark, line->Value(QStringLiteral("REMARK")));
+    node->setRecord(line);
+}
+
+void WriteStockLineRecord(TdxTreeListNode *node, db::TIoObject *line, const document::TDocLineColumns &c)
+{
+    if (!node || !line)
+        return;
+    line->SetValue(QStringLiteral("RESID"), node->text(c.ResID).trimmed());
+    line->SetValue(QStringLiteral("QUANTITY"), Quantity(node, c.Qty));
+    line->SetValue(QStringLiteral("PRICE"), Quantity(node, c.Price));
+    line->SetValue(QStringLiteral("BRAND"), node->text(c.Brand));
+    line->SetValue(QStringLiteral("SEQ"), int(Quantity(node, c.Seq)));
+    line->SetValue(QStringLiteral("LIBNO"), node->text(c.LibNo).trimmed());
+    if (c.BatchNo >= 0)
+        line->SetValue(QStringLiteral("BATCHNO"), node->text(c.BatchNo).trimmed());
+    line->SetValue(QStringLiteral("REMARK"), node->text(c.Remark));
+}
+
+QList<toolkit::TSearchField> TextSearchFields(std::initializer_list<std::pair<const char *, const char *>> fields)
+{
+    QList<toolkit::TSearchField> out;
+    for (const auto &[caption, column] : fields) {
+        toolkit::TSearchField s;
+        s.Caption = QString::fromUtf8(caption);
+        s.FieldName = QString::fromLatin1(column);
+        s.IsText = true;
+        out << s;
+    }
+    return out;
+}
+
+void BuildStockLineGrid(TdxTreeList *grid, const document::TDocLineColumns &c, int count,
+                        const std::function<void()> &onMaterialButton, const std::function<void()> &onDepotButton)
+{
+    const QList<std::pair<int, const char *>> captions = {
+        {c.Seq, "序号"},    {c.ResNo, "材料编号"},   {c.Name, "材料名称"},  {c.Spec, "规格"},
+        {c.Unit, "单位"},   {c.ResType, "材料类别"}, {c.Brand, "品牌"},     {c.LibNo, "仓库号"},
+        {c.Qty, "数量"},    {c.Price, "单价"},       {c.Amount, "金额"},    {c.Remark, "备注"},
+        {c.ResID, "RESID"}, {c.LineID, "DetailID"},  {c.BatchNo, "批次号"}, {c.State, "State"}};
+    for (int i = 0; i < count; ++i) {
+        QString caption;
+        for (const auto &[column, text] : captions)
+            if (column == i)
+                caption = QString::fromUtf8(text);
+        const bool button = i == c.ResNo || i == c.LibNo;
+        const bool number = i == c.Qty || i == c.Price || i == c.Amount;
+        TdxTreeListColumn *col = grid->addColumn(caption, button   ? TdxColumnKind::Button
+                                                          : number ? TdxColumnKind::Currency
+                                                                   : TdxColumnKind::Text);
+        col->setReadOnly(i == c.Seq || i == c.Amount);
+        col->setVisible(i != c.ResID && i != c.LineID && i != c.State);
+        if (i == c.ResNo)
+            col->OnButtonClick = [onMaterialButton](TdxTreeList *, TdxTreeListNode *, int) { onMaterialButton(); };
+        if (i == c.LibNo)
+            col->OnButtonClick = [onDepotButton](TdxTreeList *, TdxTreeListNode *, int) { onDepotButton(); };
+    }
+    const int state = c.State, resId = c.ResID;
+    grid->OnCustomDrawCell = [state, resId](TdxTreeList *, TdxTreeListNode *node, int, TdxCellStyle &style) {
+        if (!node || style.selected)
+            return;
+        if (node->text(state) == QLatin1String("1") || node->text(resId) == QLatin1String("-1"))
+            style.background = QColor(255, 0, 0);
+        else if (node->index() % 2 == 1)
+            style.background = OddRowColor();
+    };
+}
+
+} // namespace senvara::transfer

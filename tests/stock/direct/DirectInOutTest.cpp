@@ -1,0 +1,206 @@
+// Direct in-out documents on both backends: the pair written with every save (and only by it), carried through
+// approval, removed with the document, rebuilt by the maintenance tools only through its link; the ledger
+// equals the recalculation after every operation and no stock moves.
+#include "TransferFixture.h"
+#include "stock/direct/DirectInOutMan.h"
+#include "stock/direct/DirectInOutTable.h"
+#include "stock/direct/DirectModule.h"
+#include "support/LedgerCheck.h"
+#include "support/StockReplay.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace senvara;
+using namespace senvara::direct;
+using namespace transfertest;
+using testenv::Backend;
+
+namespace {
+
+const QString L1 = QStringLiteral("L1"), L2 = QStringLiteral("L2");
+const QString M1 = QStringLiteral("M000000001"), M2 = QStringLiteral("M000000002");
+
+class DirectInOut : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override
+    {
+        static const bool registered = [] {
+            direct::RegisterModule();
+            return true;
+        }();
+        (void)registered;
+        env = std::make_unique<TransferEnv>(GetParam());
+        SENVARA_REQUIRE_DB(env->Database());
+        ASSERT_TRUE(env->ready()) << env->error().toStdString();
+        man = qobject_cast<TDirectInOutMan *>(env->Workspace().Manager(shell::TManagerId::DirectInOut));
+        ASSERT_NE(man, nullptr);
+        env->Bind(*man);
+    }
+    QString NewDoc(const QList<Line> &lines)
+    {
+        return env->SaveNew(
+            *man,
+            [](db::TIoObject *record) {
+                auto *h = qobject_cast<TDirectInOut *>(record);
+                h->RecName = QStringLiteral("钢筋直进直出");
+                h->InLibDate = QDate(2026, 12, 8).startOfDay();
+                h->OutLibDate = QDate(2026, 12, 9).startOfDay();
+                h->SupplierID = QStringLiteral("S1");
+                h->SupplierName = QStringLiteral("一号供应商");
+                h->MatStaff = QStringLiteral("张三");
+                h->Department = QStringLiteral("钢筋班");
+                h->Handled = QStringLiteral("测试员");
+            },
+            lines);
+    }
+    int Count(const QString &sql, const QVariantList &params = {}) { return env->Value(sql, params).toInt(); }
+    std::unique_ptr<TransferEnv> env;
+    TDirectInOutMan *man = nullptr;
+};
+
+// A save writes the pair from the document; a change rewrites it whole (one pair, the new lines, a new batch);
+// the journal stands for the pair as it is, and no stock moves.
+TEST_P(DirectInOut, SavingWritesThePair)
+{
+    const QString no = NewDoc({{M1, L1, QString(), 10, 2.5}, {M2, L2, QString(), 4, 3}});
+    ASSERT_TRUE(no.startsWith(QStringLiteral("A1ZJZC"))) << no.toStdString();
+    EXPECT_EQ(env->Value(QStringLiteral("SELECT INLIBNAME FROM tbInLib WHERE INLIBNO=?"),
+                         {QString(no + QStringLiteral("_IN"))})
+                  .toString(),
+              QStringLiteral("钢筋直进直出_直进单"));
+    EXPECT_EQ(env->Value(QStringLiteral("SELECT RECNAME FROM tbOutLib WHERE OUTLIBNO=?"),
+                         {QString(no + QStringLiteral("_OUT"))})
+                  .toString(),
+              QStringLiteral("钢筋直进直出_直出单"));
+    EXPECT_DOUBLE_EQ(
+        env->Value(QStringLiteral("SELECT TOTALMONEY FROM tbInLib WHERE DIRECTINOUTNO=?"), {no}).toDouble(), 37);
+    EXPECT_EQ(env->Value(QStringLiteral("SELECT LIBNO FROM tbOutLib WHERE DIRECTINOUTNO=?"), {no}).toString(), L2);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbInLib WHERE KIND=1 AND DIRECTINOUTNO=?"), {no}), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbStockRunAccount WHERE RECNO=? AND RECKIND='入库'"),
+                    {QString(no + QStringLiteral("_IN"))}),
+              2);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbStockRunAccount WHERE RECNO=? AND RECKIND='领料'"),
+                    {QString(no + QStringLiteral("_OUT"))}),
+              2);
+    EXPECT_DOUBLE_EQ(env->DepotQty(L1, M1), 0);
+    EXPECT_LEDGER_CONSISTENT(env->Db());
+    const QString batch =
+        env->Value(QStringLiteral("SELECT BATCHNO FROM tbInLib WHERE DIRECTINOUTNO=?"), {no}).toString();
+
+    ASSERT_TRUE(env->Alter(*man, no, {{M1, L1, QString(), 6, 2.5}}));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbInLibDetail WHERE INLIBNO=?"),
+                    {QString(no + QStringLiteral("_IN"))}),
+              1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbOutLibDetail WHERE OUTLIBNO=?"),
+                    {QString(no + QStringLiteral("_OUT"))}),
+              1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbDirectInOutDetail WHERE INOUTNO=?"), {no}), 1);
+    EXPECT_NE(env->Value(QStringLiteral("SELECT BATCHNO FROM tbInLib WHERE DIRECTINOUTNO=?"), {no}).toString(), batch);
+    EXPECT_DOUBLE_EQ(env->Value(QStringLiteral("SELECT SUM(QUANTITY) FROM tbProStockRunAccount WHERE RECNO=?"),
+                                {QString(no + QStringLiteral("_IN"))})
+                         .toDouble(),
+                     6);
+    EXPECT_DOUBLE_EQ(env->DepotQty(L1, M1), 0);
+    EXPECT_LEDGER_CONSISTENT(env->Db());
+}
+
+// Approval carries the state onto both pair headers and writes no journal row; an approved document is not
+// approved again; un-audit sets 0 everywhere; a missing pair stops the approval; deletion removes everything.
+TEST_P(DirectInOut, ApprovalAndDeletionFollowThePair)
+{
+    const QString no = NewDoc({{M1, L1, QString(), 10, 2.5}});
+    const int rows = Count(QStringLiteral("SELECT COUNT(*) FROM tbProStockRunAccount"));
+    ASSERT_TRUE(env->Audit(*man, no));
+    EXPECT_TRUE(env->Audit(*man, no));
+    EXPECT_EQ(Count(QStringLiteral("SELECT AUDITSTATUS FROM tbInLib WHERE DIRECTINOUTNO=?"), {no}), 2);
+    EXPECT_EQ(Count(QStringLiteral("SELECT AUDITSTATUS FROM tbOutLib WHERE DIRECTINOUTNO=?"), {no}), 2);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbProStockRunAccount")), rows);
+    EXPECT_FALSE(env->Delete(*man, no));
+    EXPECT_TRUE(env->LastMessageIs(QStringLiteral("单据参与审核不能删除！")));
+    ASSERT_TRUE(env->Unaudit(*man, no));
+    EXPECT_EQ(Count(QStringLiteral("SELECT AUDITSTATUS FROM tbOutLib WHERE DIRECTINOUTNO=?"), {no}), 0);
+    EXPECT_LEDGER_CONSISTENT(env->Db());
+
+    const QString other = NewDoc({{M2, L1, QString(), 3, 3}});
+    env->Db().ExecSQL(QStringLiteral("DELETE FROM tbOutLib WHERE DIRECTINOUTNO=?"), {other});
+    EXPECT_FALSE(env->Audit(*man, other));
+    EXPECT_TRUE(env->LastMessageIs(QStringLiteral("没有找到对应的出库单！")));
+
+    ASSERT_TRUE(env->Delete(*man, no));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbInLib WHERE DIRECTINOUTNO=?"), {no}), 0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbOutLibDetail WHERE OUTLIBNO=?"),
+                    {QString(no + QStringLiteral("_OUT"))}),
+              0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbDirectInOutDetail WHERE INOUTNO=?"), {no}), 0);
+    EXPECT_FALSE(env->Value(QStringLiteral("SELECT 1 FROM TBRECNO WHERE RECNO=?"), {no}).isValid());
+    EXPECT_DOUBLE_EQ(env->Value(QStringLiteral("SELECT COALESCE(SUM(QUANTITY),0) FROM tbProStockRunAccount WHERE "
+                                               "RECNO=?"),
+                                {QString(no + QStringLiteral("_IN"))})
+                         .toDouble(),
+                     0);
+}
+
+// "重新同步数据" needs its right and the marker; it rebuilds pairs through their link only: an ordinary
+// stock-in whose name merely ends alike stays, an orphaned pair goes, a pair deleted by hand comes back.
+TEST_P(DirectInOut, ResyncTouchesOnlyLinkedPairs)
+{
+    const QString no = NewDoc({{M1, L1, QString(), 5, 2}});
+    env->Db().ExecSQL(QStringLiteral("INSERT INTO tbInLib (ID, PRONO, INLIBNO, INLIBNAME, KIND) VALUES "
+                                     "('ORDINARY00000001', 'P1', 'A1RK20261201001', '材料_直进单', 1)"),
+                      {});
+    env->Db().ExecSQL(QStringLiteral("UPDATE tbInLib SET DIRECTINOUTNO='GONE' WHERE DIRECTINOUTNO=?"), {no});
+    env->Messages().Clear();
+    EXPECT_FALSE(man->ResyncPairs());
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbInLib WHERE DIRECTINOUTNO='GONE'")), 1);
+
+    QFile marker(env->AppDir() + QStringLiteral("/_DeBug.Log"));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    env->SetRights(QStringLiteral("310;ZJZC-02;"));
+    env->Messages().QueueButton(platform::mrYes);
+    ASSERT_TRUE(man->ResyncPairs()) << env->Messages().Texts().join('|').toStdString();
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbInLib WHERE INLIBNO='A1RK20261201001'")), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbInLib WHERE DIRECTINOUTNO='GONE'")), 0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbInLib WHERE DIRECTINOUTNO=?"), {no}), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbOutLib WHERE DIRECTINOUTNO=?"), {no}), 1);
+}
+
+// Randomized saves, changes and deletions: the ledger follows every step.
+TEST_P(DirectInOut, ReplayKeepsTheLedger)
+{
+    testenv::StockReplay replay(env->Db());
+    auto lines = [](std::mt19937 &rng) {
+        QList<Line> out;
+        const int n = std::uniform_int_distribution<int>(1, 3)(rng);
+        for (int i = 0; i < n; ++i)
+            out << Line{rng() % 2 ? M1 : M2, rng() % 2 ? L1 : L2, QString(),
+                        double(std::uniform_int_distribution<int>(1, 9)(rng)), 2};
+        return out;
+    };
+    auto pick = [&](std::mt19937 &rng) {
+        auto ds = env->Db().OpenQuery(QStringLiteral("SELECT INOUTNO FROM tbDirectInOut ORDER BY 1"));
+        QStringList numbers;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            numbers << ds->Value(0).toString();
+        return numbers.isEmpty() ? QString() : numbers[int(rng() % numbers.size())];
+    };
+    using O = testenv::StockReplay::Outcome;
+    replay.Add("direct.new", 3,
+               [&](std::mt19937 &rng) { return NewDoc(lines(rng)).isEmpty() ? O::Nothing : O::Committed; });
+    replay.Add("direct.change", 3, [&](std::mt19937 &rng) {
+        const QString no = pick(rng);
+        return !no.isEmpty() && env->Alter(*man, no, lines(rng)) ? O::Committed : O::Nothing;
+    });
+    replay.Add("direct.delete", 1, [&](std::mt19937 &rng) {
+        const QString no = pick(rng);
+        return !no.isEmpty() && env->Delete(*man, no) ? O::Committed : O::Nothing;
+    });
+    EXPECT_TRUE(replay.Run(GetParam() == Backend::SQLite ? 120 : 60));
+    EXPECT_GT(replay.Committed("direct.change"), 0);
+    EXPECT_GT(replay.Committed("direct.delete"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, DirectInOut, testenv::AllBackends(), testenv::BackendName);
+
+} // namespace

@@ -1,0 +1,349 @@
+// The issue documents through their form and manager, on both backends: numbers, what a save posts (changes,
+// moves, removed lines, deletion), the batch check and split at save, approval, the guards of every module of
+// the family, and the ledger matching the stored documents after every step.
+#include "DB/Engine/IntfDbOp.h"
+#include "IssueFixture.h"
+#include "platform/core/MessagePresenter.h"
+#include "platform/grid/TreeList.h"
+#include "shell/DocumentMan.h"
+#include "stock/out/CollarMatMan.h"
+#include "stock/out/OutLibForm.h"
+#include "support/LedgerCheck.h"
+#include "toolkit/DocRoutines.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+using namespace senvara;
+using namespace senvara::out;
+using namespace issuetest;
+using senvara::document::TDocModule;
+using testenv::Backend;
+
+namespace {
+
+class Issues : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override
+    {
+        SENVARA_REQUIRE_DB(env.db);
+        ASSERT_TRUE(env.ready()) << env.messages->presenter().Texts().join('|').toStdString();
+    }
+    platform::TScriptedPresenter &Messages() { return env.messages->presenter(); }
+    TOutLibForm *Form(TDocModule m = TDocModule::Issue) { return env.Form(m); }
+    TCollarMatMan *Man(TDocModule m = TDocModule::Issue) { return env.Man(m); }
+    platform::TdxTreeListNode *Row(int i, TDocModule m = TDocModule::Issue) { return Form(m)->LineGrid()->item(i); }
+    const TOutLineColumns &Cols(TDocModule m = TDocModule::Issue) { return Man(m)->OutColumns(); }
+
+    IssueEnv env{GetParam()};
+};
+
+TEST_P(Issues, NumbersCarryTheModulePrefix)
+{
+    const QString stamp = toolkit::GetServerDateStamp(&env.Db());
+    struct Case {
+        TDocModule module;
+        QString prefix;
+    };
+    for (const Case &c : {Case{TDocModule::Issue, "A1CK"}, Case{TDocModule::PartyAIssue, "A1JGCCK"},
+                          Case{TDocModule::ReturnToStore, "A1FK"}, Case{TDocModule::PartyAReturnToStore, "A1JGCFK"}}) {
+        Form(c.module)->ReloadModule();
+        Form(c.module)->Run(QStringLiteral("new"));
+        EXPECT_EQ(Form(c.module)->DocNo(), c.prefix + stamp + QStringLiteral("001"));
+        Form(c.module)->Run(QStringLiteral("cancel"));
+        EXPECT_EQ(env.Count(QStringLiteral("TBRECNO"), QStringLiteral("RECNO LIKE ?"),
+                            {QVariant(c.prefix + QStringLiteral("%"))}),
+                  0)
+            << "a cancelled new document frees its number";
+    }
+}
+
+// What each save posts, step by step on one document; the ledger equals the recalculation after each step.
+TEST_P(Issues, SavesPostTheChangeOfEveryLine)
+{
+    env.Receive(kM, "01", "B1", 20, 5);
+    env.Receive(kM, "01", "B2", 10, 6);
+    env.Receive(kM, "02", "B3", 10, 7);
+    ASSERT_LEDGER_CONSISTENT(env.Db());
+
+    env.NewDocument(TDocModule::Issue);
+    env.AddLine(TDocModule::Issue, kM, "01", "B1", 5);
+    const QString docNo = Form()->DocNo();
+    ASSERT_TRUE(env.Save(TDocModule::Issue)) << Messages().Texts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(env.Batch(kM, "B1"), 15);
+    EXPECT_DOUBLE_EQ(env.Depot(kM, "01"), 25);
+    EXPECT_LEDGER_CONSISTENT(env.Db());
+
+    struct Step {
+        const char *name;
+        std::function<void()> edit;
+        double b1, b2, b3;
+    };
+    const TOutLineColumns &c = Cols();
+    const QList<Step> steps = {
+        {"unchanged", [] {}, 15, 10, 10},
+        {"raised 5 -> 8", [&] { Row(0)->setValue(c.Qty, 8); }, 12, 10, 10},
+        {"lowered 8 -> 2", [&] { Row(0)->setValue(c.Qty, 2); }, 18, 10, 10},
+        {"batch B1 -> B2", [&] { Row(0)->setValue(c.BatchNo, QStringLiteral("B2")); }, 20, 8, 10},
+        {"depot and batch -> 02/B3, 4",
+         [&] {
+             Row(0)->setValue(c.LibNo, QStringLiteral("02"));
+             Row(0)->setValue(c.BatchNo, QStringLiteral("B3"));
+             Row(0)->setValue(c.Qty, 4);
+         },
+         20, 10, 6},
+        {"a second line", [&] { env.AddLine(TDocModule::Issue, kM, "01", "B1", 3); }, 17, 10, 6},
+        {"the first line removed",
+         [&] {
+             Form()->LineGrid()->setFocusedNode(Row(0));
+             Form()->Run(QStringLiteral("delline"));
+         },
+         17, 10, 10},
+    };
+    for (const Step &s : steps) {
+        ASSERT_TRUE(env.Focus(TDocModule::Issue, docNo)) << s.name;
+        Form()->Run(QStringLiteral("alter"));
+        ASSERT_EQ(Form()->EditStatus(), shell::esAlter) << s.name;
+        s.edit();
+        ASSERT_TRUE(env.Save(TDocModule::Issue)) << s.name << ": " << Messages().Texts().join('|').toStdString();
+        EXPECT_DOUBLE_EQ(env.Batch(kM, "B1"), s.b1) << s.name;
+        EXPECT_DOUBLE_EQ(env.Batch(kM, "B2"), s.b2) << s.name;
+        EXPECT_DOUBLE_EQ(env.Batch(kM, "B3"), s.b3) << s.name;
+        EXPECT_LEDGER_CONSISTENT(env.Db()) << s.name;
+    }
+
+    // approval and un-audit move no stock; deletion gives every stored line back once
+    ASSERT_TRUE(env.Focus(TDocModule::Issue, docNo));
+    Form()->Run(QStringLiteral("audit"));
+    EXPECT_EQ(env.Db().QueryValue(QStringLiteral("SELECT AUDITSTATUS FROM tbOutLib WHERE OUTLIBNO=?"), {docNo}).toInt(),
+              2);
+    Messages().QueueButton(platform::mrYes);
+    Form()->Run(QStringLiteral("unaudit"));
+    EXPECT_DOUBLE_EQ(env.Batch(kM, "B1"), 17);
+    EXPECT_LEDGER_CONSISTENT(env.Db());
+    Messages().QueueButton(platform::mrYes);
+    Form()->Run(QStringLiteral("delete"));
+    EXPECT_TRUE(Messages().HasText(QStringLiteral("删除成功")));
+    EXPECT_DOUBLE_EQ(env.Batch(kM, "B1"), 20);
+    EXPECT_EQ(env.Count(QStringLiteral("tbOutLibDetail"), QStringLiteral("OUTLIBNO=?"), {docNo}), 0);
+    EXPECT_EQ(env.Count(QStringLiteral("TBRECNO"), QStringLiteral("RECNO=?"), {docNo}), 0);
+    EXPECT_LEDGER_CONSISTENT(env.Db());
+}
+
+TEST_P(Issues, TheBatchCheckSplitsShortLinesAndTheNextSaveStoresThem)
+{
+    // batches of M oldest first: B1 in 01 holding 3, B2 in 01 holding 4, B3 in 02 holding 10
+    env.Receive(kM, "01", "B1", 3, 1);
+    env.Receive(kM, "01", "B2", 4, 2);
+    env.Receive(kM, "02", "B3", 10, 3);
+    env.NewDocument(TDocModule::Issue);
+    env.AddLine(TDocModule::Issue, kM, "01", "B1", 9, 9);
+
+    Messages().QueueButton(platform::mrNo);
+    EXPECT_FALSE(env.Save(TDocModule::Issue));
+    EXPECT_EQ(Form()->LineGrid()->count(), 1) << "No splits nothing";
+    EXPECT_EQ(Row(0)->text(Cols().State), "1");
+
+    Messages().QueueButton(platform::mrYes);
+    EXPECT_FALSE(env.Save(TDocModule::Issue)) << "the split stops the save for the user to look at";
+    ASSERT_EQ(Form()->LineGrid()->count(), 3);
+    QStringList rows;
+    for (int i = 0; i < 3; ++i)
+        rows << Row(i)->text(Cols().LibNo) + "/" + Row(i)->text(Cols().BatchNo) + "=" +
+                    QString::number(Row(i)->number(Cols().Qty));
+    EXPECT_EQ(rows, (QStringList{"01/B2=4", "02/B3=2", "01/B1=3"})) << "each share directly above the line";
+    EXPECT_EQ(Form()->EditStatus(), shell::esAdd);
+
+    ASSERT_TRUE(env.Save(TDocModule::Issue)) << Messages().Texts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(env.Batch(kM, "B1"), 0);
+    EXPECT_DOUBLE_EQ(env.Batch(kM, "B2"), 0);
+    EXPECT_DOUBLE_EQ(env.Batch(kM, "B3"), 8);
+    EXPECT_LEDGER_CONSISTENT(env.Db());
+
+    // nothing left anywhere: the line stays red and nothing is saved
+    env.NewDocument(TDocModule::Issue);
+    env.AddLine(TDocModule::Issue, kN, "01", "B1", 1);
+    Messages().QueueButton(platform::mrYes);
+    EXPECT_FALSE(env.Save(TDocModule::Issue));
+    EXPECT_TRUE(Messages().HasText(QStringLiteral("标记为红色的材料库存不够")));
+    EXPECT_EQ(env.Count(QStringLiteral("tbOutLib"), QStringLiteral("OUTLIBNO=?"), {Form()->DocNo()}), 0);
+}
+
+TEST_P(Issues, ARaisedStoredLineKeepsItsBatchAndALoweredOneNeedsNoStock)
+{
+    env.Receive(kM, "01", "B1", 5, 1);
+    env.Receive(kM, "01", "B2", 5, 2);
+    const QString docNo = env.Document(TDocModule::Issue, {{kM, "01", "B1", 5, 1}});
+    ASSERT_DOUBLE_EQ(env.Batch(kM, "B1"), 0);
+
+    // lowered on an empty batch: no question, saved
+    ASSERT_TRUE(env.Focus(TDocModule::Issue, docNo));
+    Form()->Run(QStringLiteral("alter"));
+    Row(0)->setValue(Cols().Qty, 4);
+    Messages().Clear();
+    ASSERT_TRUE(env.Save(TDocModule::Issue)) << Messages().Texts().join('|').toStdString();
+    EXPECT_FALSE(Messages().HasText(QStringLiteral("自动分解批次")));
+    EXPECT_DOUBLE_EQ(env.Batch(kM, "B1"), 1);
+
+    // raised by 4 with 1 left on its batch: the stored 4 stay, 1 more on B1, 3 on B2
+    ASSERT_TRUE(env.Focus(TDocModule::Issue, docNo));
+    Form()->Run(QStringLiteral("alter"));
+    Row(0)->setValue(Cols().Qty, 8);
+    Messages().QueueButton(platform::mrYes);
+    EXPECT_FALSE(env.Save(TDocModule::Issue));
+    ASSERT_EQ(Form()->LineGrid()->count(), 2);
+    EXPECT_EQ(Row(0)->text(Cols().BatchNo), "B2");
+    EXPECT_DOUBLE_EQ(Row(0)->number(Cols().Qty), 3);
+    EXPECT_EQ(Row(1)->text(Cols().BatchNo), "B1");
+    EXPECT_DOUBLE_EQ(Row(1)->number(Cols().Qty), 5);
+    ASSERT_TRUE(env.Save(TDocModule::Issue)) << Messages().Texts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(env.Batch(kM, "B1"), 0);
+    EXPECT_DOUBLE_EQ(env.Batch(kM, "B2"), 2);
+    EXPECT_LEDGER_CONSISTENT(env.Db());
+
+    // raised again with its batch empty: it keeps its 5 on B1 and the increase comes from the next batch, B3
+    env.Receive(kM, "01", "B3", 5, 3);
+    ASSERT_TRUE(env.Focus(TDocModule::Issue, docNo));
+    Form()->Run(QStringLiteral("alter"));
+    ASSERT_EQ(Row(0)->text(Cols().BatchNo), "B2");
+    ASSERT_EQ(Row(1)->text(Cols().BatchNo), "B1");
+    Row(0)->setValue(Cols().Qty, 5); // covered by what B2 has left
+    Row(1)->setValue(Cols().Qty, 6);
+    Messages().QueueButton(platform::mrYes);
+    EXPECT_FALSE(env.Save(TDocModule::Issue));
+    ASSERT_EQ(Form()->LineGrid()->count(), 3);
+    EXPECT_EQ(Row(2)->text(Cols().BatchNo), "B1");
+    EXPECT_DOUBLE_EQ(Row(2)->number(Cols().Qty), 5);
+    ASSERT_TRUE(env.Save(TDocModule::Issue)) << Messages().Texts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(env.Batch(kM, "B1"), 0);
+    EXPECT_DOUBLE_EQ(env.Batch(kM, "B2"), 0);
+    EXPECT_DOUBLE_EQ(env.Batch(kM, "B3"), 4);
+    EXPECT_LEDGER_CONSISTENT(env.Db());
+}
+
+TEST_P(Issues, LinesNeedAQuantityAboveZero)
+{
+    env.Receive(kM, "01", "B1", 5);
+    for (double q : {0.0, -2.0}) {
+        env.NewDocument(TDocModule::Issue);
+        env.AddLine(TDocModule::Issue, kM, "01", "B1", q);
+        EXPECT_FALSE(env.Save(TDocModule::Issue));
+        EXPECT_TRUE(Messages().HasText(q == 0 ? QStringLiteral("单据明细中不允许存在数量为0的材料！")
+                                              : QStringLiteral("单据明细中不允许存在数量为负数的材料！")));
+        Form()->Run(QStringLiteral("cancel"));
+    }
+    EXPECT_EQ(env.Count(QStringLiteral("tbOutLib")), 0);
+    EXPECT_DOUBLE_EQ(env.Batch(kM, "B1"), 5);
+}
+
+TEST_P(Issues, TheMergedViewMustBeRestoredBeforeAlteringOrApproving)
+{
+    env.Receive(kM, "01", "B1", 5);
+    env.Receive(kM, "01", "B2", 5);
+    const QString docNo = env.Document(TDocModule::Issue, {{kM, "01", "B1", 2, 5}, {kM, "01", "B2", 3, 5}});
+    ASSERT_TRUE(env.Focus(TDocModule::Issue, docNo));
+    Form()->Run(QStringLiteral("merge"));
+    ASSERT_EQ(Form()->LineGrid()->count(), 1);
+    for (const char *command : {"alter", "audit"}) {
+        Messages().Clear();
+        Form()->Run(QString::fromLatin1(command));
+        EXPECT_EQ(Form()->EditStatus(), shell::esNone) << command;
+        EXPECT_TRUE(Messages().HasText(QStringLiteral("还原"))) << command;
+    }
+    EXPECT_EQ(env.Db().QueryValue(QStringLiteral("SELECT AUDITSTATUS FROM tbOutLib WHERE OUTLIBNO=?"), {docNo}).toInt(),
+              0);
+    Form()->Run(QStringLiteral("merge"));
+    EXPECT_EQ(Form()->LineGrid()->count(), 2);
+    Form()->Run(QStringLiteral("alter"));
+    EXPECT_EQ(Form()->EditStatus(), shell::esAlter);
+}
+
+// The batch check before approval looks for batches the document left below zero, not for the line quantity a
+// second time.
+TEST_P(Issues, ApprovalRefusesOnlyBatchesLeftBelowZero)
+{
+    env.Receive(kM, "01", "B1", 15);
+    env.Receive(kM, "01", "B2", 5);
+    const QString ten = env.Document(TDocModule::Issue, {{kM, "01", "B1", 10, 5}});
+    const QString five = env.Document(TDocModule::Issue, {{kM, "01", "B2", 5, 5}});
+    env.Receive(kM, "01", "B2", -0.01); // the batch went below zero since
+    ASSERT_TRUE(env.Focus(TDocModule::Issue, ten));
+    Form()->Run(QStringLiteral("audit"));
+    EXPECT_EQ(env.Db().QueryValue(QStringLiteral("SELECT AUDITSTATUS FROM tbOutLib WHERE OUTLIBNO=?"), {ten}).toInt(),
+              2);
+    ASSERT_TRUE(env.Focus(TDocModule::Issue, five));
+    Messages().Clear();
+    Form()->Run(QStringLiteral("audit"));
+    EXPECT_TRUE(Messages().HasText(QStringLiteral("批次库存数量不足")));
+    EXPECT_EQ(env.Db().QueryValue(QStringLiteral("SELECT AUDITSTATUS FROM tbOutLib WHERE OUTLIBNO=?"), {five}).toInt(),
+              0);
+    EXPECT_EQ(Row(0)->text(Cols().State), "1");
+}
+
+// The reconciled and paid guards hold for every module of the family, the owner-supplied twins included.
+TEST_P(Issues, EveryModuleKeepsTheReconciledAndPaidGuards)
+{
+    env.Receive(kM, "01", "B1", 40);
+    env.Db().ExecSQL(QStringLiteral("CREATE TABLE TBPAYRECDETAIL (ID VARCHAR(16), RELATIONNO VARCHAR(50))"), true);
+    for (TDocModule m :
+         {TDocModule::Issue, TDocModule::PartyAIssue, TDocModule::ReturnToStore, TDocModule::PartyAReturnToStore}) {
+        const QString docNo = env.Document(m, {{kM, "01", "B1", 1, 5}});
+        ASSERT_FALSE(docNo.isEmpty());
+        struct Case {
+            const char *rights;
+            const char *sql;
+            const char *message;
+        };
+        for (const Case &c :
+             {Case{"CW-03;", "UPDATE tbOutLib SET DZFLAG=1 WHERE OUTLIBNO=?", "已对账不允许修改！"},
+              Case{"2594;", "INSERT INTO TBPAYRECDETAIL (ID, RELATIONNO) VALUES ('P1', ?)", "此单已参与付款"}}) {
+            env.SetRights(kClerkRights + QString::fromLatin1(c.rights));
+            ASSERT_TRUE(env.Db().ExecSQL(QString::fromLatin1(c.sql), {docNo}));
+            Form(m)->ReloadModule();
+            ASSERT_TRUE(env.Focus(m, docNo));
+            Messages().Clear();
+            Form(m)->Run(QStringLiteral("alter"));
+            EXPECT_EQ(Form(m)->EditStatus(), shell::esNone) << c.rights;
+            EXPECT_TRUE(Messages().HasText(QString::fromUtf8(c.message))) << c.rights;
+        }
+        env.SetRights(kClerkRights);
+        env.Db().ExecSQL(QStringLiteral("DELETE FROM TBPAYRECDETAIL"));
+    }
+}
+
+TEST_P(Issues, OwnerSuppliedDocumentsAreListedApartAndStoreEveryField)
+{
+    env.Receive(kM, "01", "B1", 10);
+    const QString bought = env.Document(TDocModule::Issue, {{kM, "01", "B1", 1, 5}});
+    env.NewDocument(TDocModule::PartyAIssue);
+    Form(TDocModule::PartyAIssue)->edtLibNo->setText(QStringLiteral("02"));
+    Form(TDocModule::PartyAIssue)->mmoRemark->setText(QStringLiteral("甲方提供"));
+    env.AddLine(TDocModule::PartyAIssue, kM, "01", "B1", 2);
+    const QString partyA = Form(TDocModule::PartyAIssue)->DocNo();
+    ASSERT_TRUE(env.Save(TDocModule::PartyAIssue)) << Messages().Texts().join('|').toStdString();
+
+    EXPECT_EQ(env.Db().QueryValue(QStringLiteral("SELECT PARTYAMAT FROM tbOutLib WHERE OUTLIBNO=?"), {partyA}).toInt(),
+              1);
+    EXPECT_EQ(env.Db().QueryValue(QStringLiteral("SELECT LIBNO FROM tbOutLib WHERE OUTLIBNO=?"), {partyA}).toString(),
+              "02");
+    EXPECT_EQ(
+        env.Db().QueryValue(QStringLiteral("SELECT PARTYAMAT FROM tbOutLibDetail WHERE OUTLIBNO=?"), {partyA}).toInt(),
+        1);
+    EXPECT_EQ(env.Db()
+                  .QueryValue(QStringLiteral("SELECT RECKIND FROM tbProStockRunAccount WHERE RECNO=?"), {partyA})
+                  .toString(),
+              QStringLiteral("甲供领料"));
+    Form(TDocModule::Issue)->ReloadModule();
+    Form(TDocModule::PartyAIssue)->ReloadModule();
+    EXPECT_TRUE(env.Focus(TDocModule::Issue, bought));
+    EXPECT_FALSE(env.Focus(TDocModule::Issue, partyA));
+    EXPECT_TRUE(env.Focus(TDocModule::PartyAIssue, partyA));
+    EXPECT_EQ(Form(TDocModule::PartyAIssue)->mmoRemark->text(), QStringLiteral("甲方提供"));
+    EXPECT_DOUBLE_EQ(env.Batch(kM, "B1"), 7);
+    EXPECT_LEDGER_CONSISTENT(env.Db());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, Issues, testenv::AllBackends(), testenv::BackendName);
+
+} // namespace

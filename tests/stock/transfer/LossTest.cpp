@@ -1,0 +1,113 @@
+// Loss documents on both backends: a save takes its changes out of stock, approval and un-audit move nothing,
+// a deletion gives the stored lines back once at their stored price; the ledger equals the recalculation after
+// every operation.
+#include "TransferFixture.h"
+#include "support/LedgerCheck.h"
+
+#include <gtest/gtest.h>
+
+using namespace senvara;
+using namespace senvara::transfer;
+using namespace transfertest;
+using testenv::Backend;
+
+namespace {
+
+const QString P1 = QStringLiteral("P1");
+const QString L1 = QStringLiteral("L1"), L2 = QStringLiteral("L2");
+const QString M1 = QStringLiteral("M000000001");
+const QString B1 = QStringLiteral("20261201001"), B2 = QStringLiteral("20261202001");
+
+class LossDocuments : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override
+    {
+        env = std::make_unique<TransferEnv>(GetParam());
+        SENVARA_REQUIRE_DB(env->Database());
+        ASSERT_TRUE(env->ready()) << env->error().toStdString();
+        env->Opening(P1, L1, M1, B1, 10, 4);
+        env->Opening(P1, L2, M1, B1, 10, 4);
+        env->Opening(P1, L1, M1, B2, 10, 6);
+    }
+    std::unique_ptr<TransferEnv> env;
+};
+
+// Each save posts what changed: more, less, another depot (back at the old one), another batch (back on the old
+// one), a removed line (back whole); a save without change posts nothing.
+TEST_P(LossDocuments, SavesPostTheirChanges)
+{
+    const QString no = env->NewLoss({{M1, L1, B1, 5, 4}});
+    ASSERT_TRUE(no.startsWith(QStringLiteral("A1SH")));
+    const struct {
+        const char *what;
+        QList<Line> lines;
+        double l1b1, l2b1, l1b2;
+    } steps[] = {
+        {"raised to 8", {{M1, L1, B1, 8, 4}}, 2, 10, 10},
+        {"lowered to 2", {{M1, L1, B1, 2, 4}}, 8, 10, 10},
+        {"moved to L2", {{M1, L2, B1, 2, 4}}, 10, 8, 10},
+        {"moved to batch B2 at L1", {{M1, L1, B2, 2, 6}}, 10, 10, 8},
+        {"a second line", {{M1, L1, B2, 2, 6}, {M1, L2, B1, 3, 4}}, 10, 7, 8},
+        {"the first line removed", {{M1, L2, B1, 3, 4}}, 10, 7, 10},
+    };
+    for (const auto &s : steps) {
+        ASSERT_TRUE(env->Alter(env->Loss(), no, s.lines)) << s.what;
+        EXPECT_DOUBLE_EQ(env->BatchQty(P1, L1, M1, B1), s.l1b1) << s.what;
+        EXPECT_DOUBLE_EQ(env->BatchQty(P1, L2, M1, B1), s.l2b1) << s.what;
+        EXPECT_DOUBLE_EQ(env->BatchQty(P1, L1, M1, B2), s.l1b2) << s.what;
+        EXPECT_LEDGER_CONSISTENT(env->Db()) << s.what;
+    }
+    const int rows = env->Value(QStringLiteral("SELECT COUNT(*) FROM tbProStockRunAccount")).toInt();
+    ASSERT_TRUE(env->Alter(env->Loss(), no, {{M1, L2, B1, 3, 4}}));
+    EXPECT_EQ(env->Value(QStringLiteral("SELECT COUNT(*) FROM tbProStockRunAccount")).toInt(), rows);
+    // every journal row of the document carries the loss date
+    EXPECT_EQ(env->Value(QStringLiteral("SELECT COUNT(*) FROM tbProStockRunAccount WHERE RECNO=? AND OPDATE>=?"),
+                         {no, db::TIntfDbOp::DateTimeParam(QDateTime(QDate(2026, 12, 12), QTime(0, 0)))})
+                  .toInt(),
+              0);
+}
+
+// Approval and un-audit move nothing; approved documents are neither deleted nor taken back twice; deleting
+// gives the stored lines back once, at their stored price, and frees the number.
+TEST_P(LossDocuments, ApprovalUnauditAndDeletion)
+{
+    const QString no = env->NewLoss({{M1, L1, B1, 4, 4}, {M1, L1, B2, 3, 6}});
+    ASSERT_TRUE(env->Audit(env->Loss(), no));
+    EXPECT_EQ(env->Value(QStringLiteral("SELECT AUDITSTATUS FROM tbLoss WHERE RECNO=?"), {no}).toInt(), 2);
+    EXPECT_FALSE(env->Delete(env->Loss(), no));
+    EXPECT_TRUE(env->LastMessageIs(QStringLiteral("单据参与审核不能删除！")));
+    ASSERT_TRUE(env->Unaudit(env->Loss(), no));
+    EXPECT_DOUBLE_EQ(env->BatchQty(P1, L1, M1, B1), 6);
+    EXPECT_DOUBLE_EQ(env->BatchQty(P1, L1, M1, B2), 7);
+    EXPECT_LEDGER_CONSISTENT(env->Db());
+
+    ASSERT_TRUE(env->Delete(env->Loss(), no));
+    EXPECT_DOUBLE_EQ(env->BatchQty(P1, L1, M1, B1), 10);
+    EXPECT_DOUBLE_EQ(env->BatchQty(P1, L1, M1, B2), 10);
+    // the reversals carry the lines' prices, never 0
+    EXPECT_DOUBLE_EQ(env->Value(QStringLiteral("SELECT SUM(PRICE) FROM tbProStockRunAccount WHERE RECNO=? AND "
+                                               "QUANTITY<0"),
+                                {no})
+                         .toDouble(),
+                     10);
+    EXPECT_FALSE(env->Value(QStringLiteral("SELECT 1 FROM TBRECNO WHERE RECNO=?"), {no}).isValid());
+    EXPECT_LEDGER_CONSISTENT(env->Db());
+}
+
+// The check before approval looks at what the save left: a batch the loss leaves below zero by more than 0.001
+// is short (its line marked and selected); one left at zero or within the tolerance passes.
+TEST_P(LossDocuments, ApprovalRefusesOnlyABatchLeftShort)
+{
+    const QString exact = env->NewLoss({{M1, L1, B1, 10.0005, 4}});
+    EXPECT_TRUE(env->Audit(env->Loss(), exact));
+    const QString over = env->NewLoss({{M1, L2, B1, 10.01, 4}});
+    env->Messages().Clear();
+    EXPECT_FALSE(env->Audit(env->Loss(), over));
+    EXPECT_TRUE(env->LastMessageIs(QStringLiteral("明细中,被选中的材料对应的批次库存数量不足,请修改!")));
+    EXPECT_EQ(env->Value(QStringLiteral("SELECT AUDITSTATUS FROM tbLoss WHERE RECNO=?"), {over}).toInt(), 0);
+    EXPECT_LEDGER_CONSISTENT(env->Db());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, LossDocuments, testenv::AllBackends(), testenv::BackendName);
+
+} // namespace
