@@ -1003,26 +1003,51 @@ bool TDocModuleMan::DeleteDocument()
     return ok;
 }
 
-void TDocModuleMan::SetAuditStatusOfSelected(int status)
+bool TDocModuleMan::SetAuditStatusOfSelected(int status)
 {
-    if (!FocusedHeader()) {
+    TIntfDbOp *db = DbOp();
+    if (!FocusedHeader() || !db) {
         HintBox(QStringLiteral("请选择一行再进行操作！"));
-        return;
+        return false;
     }
     QList<TdxTreeListNode *> rows = m_docGrid->selectedNodes();
     if (rows.isEmpty())
         rows << m_docGrid->focusedNode();
-    for (TdxTreeListNode *row : rows) {
-        TIoObject *header = row->recordAs<TIoObject>();
-        if (!header)
-            continue;
-        header->SetValue(kAuditStatus, status);
-        header->Save();
-        if (status == 0)
-            Workspace().ResetAuditInfo(DocNoOf(header));
-        FillListRow(row, header);
+    // the rows' headers with their state before, to put back in memory when the transaction is rolled back
+    QList<QPair<TdxTreeListNode *, int>> changed;
+    try {
+        db->BeginTrans();
+        for (TdxTreeListNode *row : rows) {
+            TIoObject *header = row ? row->recordAs<TIoObject>() : nullptr;
+            if (!header)
+                continue;
+            changed << qMakePair(row, AuditStatusOf(header));
+            header->SetValue(kAuditStatus, status);
+            if (!header->Save() || db->TransactionFailed())
+                RaiseError(QStringLiteral("保存数据失败！"));
+            // the state alone: no approval step, no stock; back to the original state the history goes
+            if (status == 0 && !Workspace().ResetAuditInfo(DocNoOf(header)))
+                RaiseError(QStringLiteral("保存数据失败！"));
+        }
+        WriteLog(BatchAuditLogText(status));
+        if (db->TransactionFailed() || !db->CommitTrans())
+            RaiseError(QStringLiteral("保存数据失败！"));
+    } catch (const std::exception &) {
+        if (db->InTransaction())
+            db->RollbackTrans();
+        for (const auto &[row, before] : changed)
+            row->recordAs<TIoObject>()->SetValue(kAuditStatus, before);
+        return false;
     }
+    for (const auto &[row, before] : changed)
+        FillListRow(row, row->recordAs<TIoObject>());
     HintBox(QStringLiteral("完成！"));
+    return true;
+}
+
+QString TDocModuleMan::BatchAuditLogText(int status) const
+{
+    return status == 0 ? QStringLiteral("清除审核") : QStringLiteral("批量审核");
 }
 
 bool TDocModuleMan::SetReconciled(bool reconciled)

@@ -197,8 +197,10 @@ public:
     bool AuditDocument();
     bool UnauditDocument();
     bool DeleteDocument();
-    // Sets AUDITSTATUS of every selected list row (批量审核 2, 清除审核 0); no stock, no flow step.
-    void SetAuditStatusOfSelected(int status);
+    // Sets AUDITSTATUS of every selected list row (批量审核 2, 清除审核 0) in one transaction with a log row: no
+    // approval dialog, no stock, no flow step; 0 also removes the documents' approval history. "请选择一行再进行
+    // 操作！" without a focused document, "完成！" when done; false, and nothing changed, when a write fails.
+    bool SetAuditStatusOfSelected(int status);
     bool SetReconciled(bool reconciled);
     // "CW-03" and a reconciled document: "已对账不允许修改！" and a silent abort; no focused document:
     // "请先选中一张单据！" and a silent abort.
@@ -258,6 +260,8 @@ protected:
     // Inside the transaction of an approval step or an un-audit, after the header's new AUDITSTATUS was saved
     // (documents that carry the state onto others); false fails the step.
     virtual bool AuditStatusSaved(db::TIoObject *header) { return true; }
+    // The log text of SetAuditStatusOfSelected with that state.
+    virtual QString BatchAuditLogText(int status) const;
     // Writes a picked material's price and the like into a new row.
     virtual void FillPickedRow(platform::TdxTreeListNode *node, const materials::TResRec &material);
     // The picker's supplier quote for the focused row.

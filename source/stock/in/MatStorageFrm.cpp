@@ -317,10 +317,22 @@ void TMatStorageForm::BuildPages()
                 tlOtherFee->column(3)->setItems(StockInManager()->StoredFeeKinds());
         });
     });
-    // the maintenance commands only with the marker file
+    ShowMaintenanceCommands();
+}
+
+void TMatStorageForm::ShowMaintenanceCommands()
+{
+    // the maintenance commands only with the marker file beside the program
     const bool debug = toolkit::IsDebugLogOn();
     for (const char *id : {"clearaudit", "batchaudit"})
-        Command(QString::fromLatin1(id))->setVisible(debug);
+        if (QAction *a = Command(QString::fromLatin1(id)))
+            a->setVisible(debug);
+}
+
+void TMatStorageForm::ReloadModule()
+{
+    document::TDocModuleForm::ReloadModule();
+    ShowMaintenanceCommands();
 }
 
 void TMatStorageForm::SetManager(shell::TWorkspaceManager *manager)
@@ -802,11 +814,10 @@ bool TMatStorageForm::RunCommand(const QString &id)
             Workspace()->PrintDataReport(shell::TDataReport::InLib,
                                          toolkit::TSqlFilter{QStringLiteral("INLIBNO=?"), {number}});
         man->WriteLog(QStringLiteral("打印报表"));
-    } else if (id == QLatin1String("clearaudit"))
-        man->SetAuditStatusOfSelected(0);
-    else if (id == QLatin1String("batchaudit"))
-        man->SetAuditStatusOfSelected(2);
-    else if (id == QLatin1String("addfee"))
+    } else if (id == QLatin1String("clearaudit") || id == QLatin1String("batchaudit")) {
+        if (man->SetAuditStatusOfSelected(id == QLatin1String("clearaudit") ? 0 : 2))
+            ShowAuditState();
+    } else if (id == QLatin1String("addfee"))
         man->AddFeeLine();
     else if (id == QLatin1String("delfee"))
         man->DeleteFeeLines();

@@ -27,6 +27,8 @@ public:
     ~TMatStorageForm() override;
 
     void SetManager(shell::TWorkspaceManager *manager) override;
+    // The rights again, and the maintenance commands by the marker file.
+    void ReloadModule() override;
     QString DocNo() const override;
     QList<document::TDocCommand> Commands() const override;
     TMatStorageMan *StockInManager() const;
@@ -78,6 +80,7 @@ protected:
     bool RunCommand(const QString &id) override;
 
 private:
+    void ShowMaintenanceCommands();
     void BuildPages();
     // The twins: captions, the pages and fields they do not have.
     void ApplyVariant();

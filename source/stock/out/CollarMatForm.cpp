@@ -40,7 +40,9 @@ QList<TOutRight> IssueRights(TDocModule module)
                 {"357-0", "材料明细重复", "", ""},
                 {"279-1", "验证领料人", "0", ""},
                 {"358", "材料明细-隐藏单价", "0", "price"},
-                {"359", "材料明细-隐藏金额", "0", "amount"}};
+                {"359", "材料明细-隐藏金额", "0", "amount"},
+                {"CK-01", "全部审核", "0", "allaudit"},
+                {"CK-02", "全部反审核", "0", "allunaudit"}};
     return {{"270", "领料出库", "-1", ""},
             {"271", "新增", "", "new"},
             {"271", "复制新增", "", "copynew"},
@@ -57,7 +59,9 @@ QList<TOutRight> IssueRights(TDocModule module)
             {"279", "材料明细-隐藏金额", "0", "amount"},
             {"279-0", "材料明细重复", "", ""},
             {"279-1", "验证领料人", "0", ""},
-            {"279-2", "审核控制", "", ""}};
+            {"279-2", "审核控制", "", ""},
+            {"CK-01", "全部审核", "0", "allaudit"},
+            {"CK-02", "全部反审核", "0", "allunaudit"}};
 }
 
 } // namespace
@@ -80,7 +84,7 @@ QList<document::TDocCommand> TCollarMatForm::Commands() const
             commands << document::TDocCommand{"stocklist", "库存列表", "", document::TDocCommandPlace::LineToolbar,
                                               document::TDocCommandState::Edit};
     }
-    return commands;
+    return commands << StateCommands(true);
 }
 
 bool TCollarMatForm::CheckDocument()

@@ -459,6 +459,47 @@ bool TCollarMatMan::SubmitAudit()
     return AuditDocument();
 }
 
+QString TCollarMatMan::BatchAuditLogText(int status) const
+{
+    return status == 0 ? QStringLiteral("设置当前工程所有出库单为原始状态")
+                       : QStringLiteral("设置当前工程所有出库单为已审状态");
+}
+
+bool TCollarMatMan::SetAllAuditStatus(int status)
+{
+    TIntfDbOp *db = DbOp();
+    const bool approve = status != 0;
+    if (!db || !HoldsRight(approve ? QStringLiteral("CK-01") : QStringLiteral("CK-02")))
+        return false;
+    if (AskBox(approve ? QStringLiteral("确认设置所有出库单为已审状态？")
+                       : QStringLiteral("确认设置所有出库单为原始状态？")) != mrYes)
+        return false;
+    try {
+        db->BeginTrans();
+        if (!db->ExecSQL(QStringLiteral("UPDATE TBOUTLIB SET AUDITSTATUS=?"), QVariantList{approve ? 2 : 0}) ||
+            db->TransactionFailed())
+            RaiseError(QStringLiteral("保存数据失败！"));
+        WriteLog(approve ? QStringLiteral("设置所有出库单为已审") : QStringLiteral("设置所有出库单为原始状态"));
+        if (db->TransactionFailed() || !db->CommitTrans())
+            RaiseError(QStringLiteral("保存数据失败！"));
+    } catch (const std::exception &) {
+        if (db->InTransaction())
+            db->RollbackTrans();
+        return false;
+    }
+    // every stored document has the state now: so have the records the list shows
+    if (TdxTreeList *grid = DocumentGrid()) {
+        for (int i = 0; i < grid->count(); ++i) {
+            TdxTreeListNode *node = grid->item(i);
+            if (TIoObject *header = node->recordAs<TIoObject>()) {
+                header->SetValue(QStringLiteral("AUDITSTATUS"), approve ? 2 : 0);
+                FillListRow(node, header);
+            }
+        }
+    }
+    return true;
+}
+
 bool TCollarMatMan::IsDirectInOutDocument(const TIoObject *header) const
 {
     auto *h = qobject_cast<const TOutLib *>(header);

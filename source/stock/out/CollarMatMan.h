@@ -59,6 +59,11 @@ public:
     void CheckBatchStockBeforeAudit();
     // The batch check, then the core's approval.
     bool SubmitAudit();
+    // 全部审核 (2, right CK-01) / 全部返审 (0, right CK-02): after "确认设置所有出库单为已审状态？" /
+    // "确认设置所有出库单为原始状态？", the state of every issue and return document of every project in one
+    // transaction with the log row; the list shows the new state. Neither posts stock nor touches approval history.
+    // False when the right is missing, the user said No or the write failed (nothing changed).
+    bool SetAllAuditStatus(int status);
     // A document made by a direct in-out document that still exists: the message and a silent abort.
     void CheckDirectInOutSource(db::TIoObject *header, const QString &message);
     bool IsDirectInOutDocument(const db::TIoObject *header) const;
@@ -84,6 +89,7 @@ protected:
     void BeforeSaveLines(db::TIoObject *header, const QList<db::TIoObject *> &lines) override;
     void CheckBeforeDelete(db::TIoObject *header) override;
     void FillPickedRow(platform::TdxTreeListNode *node, const materials::TResRec &material) override;
+    QString BatchAuditLogText(int status) const override;
 
 private:
     void MarkLines(const QStringList &lineIds);

@@ -80,6 +80,11 @@ void TOutLibForm::ReloadModule()
     TCollarMatMan *man = OutManager();
     if (man && man->Picker())
         man->Picker()->SetPriceColumnsVisible(m_lineGrid->column(man->OutColumns().Price)->isVisible());
+    // the maintenance commands only with the marker file beside the program
+    const bool debug = toolkit::IsDebugLogOn();
+    for (const char *id : {"clearaudit", "batchaudit"})
+        if (QAction *a = Command(QString::fromLatin1(id)))
+            a->setVisible(debug);
 }
 
 QString TOutLibForm::DocNo() const
@@ -332,11 +337,33 @@ void TOutLibForm::CheckBeforeAlter()
     document::TDocModuleForm::CheckBeforeAlter();
 }
 
+QList<document::TDocCommand> TOutLibForm::StateCommands(bool issue)
+{
+    using P = document::TDocCommandPlace;
+    using S = document::TDocCommandState;
+    QList<document::TDocCommand> commands{{"clearaudit", "清除审核", "", P::ListPopup, S::BrowseOnDoc},
+                                          {"batchaudit", "批量审核", "", P::ListPopup, S::BrowseOnDoc}};
+    if (issue)
+        commands << document::TDocCommand{"allaudit", "全部审核", "", P::ListPopup, S::Browse}
+                 << document::TDocCommand{"allunaudit", "全部返审", "", P::ListPopup, S::Browse};
+    return commands;
+}
+
 bool TOutLibForm::RunCommand(const QString &id)
 {
     TCollarMatMan *man = OutManager();
     if (!man)
         return false;
+    if (id == QLatin1String("clearaudit") || id == QLatin1String("batchaudit")) {
+        if (man->SetAuditStatusOfSelected(id == QLatin1String("clearaudit") ? 0 : 2))
+            ShowAuditState();
+        return true;
+    }
+    if (id == QLatin1String("allaudit") || id == QLatin1String("allunaudit")) {
+        if (man->SetAllAuditStatus(id == QLatin1String("allaudit") ? 2 : 0) && man->FocusedHeader())
+            ShowAuditState();
+        return true;
+    }
     if (id == QLatin1String("audit")) {
         CheckMergedView();
         if (man->IsIssue() && man->IsDirectInOutDocument(man->FocusedHeader())) {

@@ -1,0 +1,268 @@
+// The state commands of the issue family's list, on both backends: 批量审核 / 清除审核 of the selected documents and
+// 全部审核 / 全部返审 of every document change the state alone (no stock, and only 清除审核 drops approval
+// history), refused writes roll everything back, and the commands show by the marker file and the rights.
+#include "DB/Engine/IntfDbOp.h"
+#include "IssueFixture.h"
+#include "platform/core/MessagePresenter.h"
+#include "platform/grid/TreeList.h"
+#include "stock/in/MatStorageFrm.h"
+#include "stock/out/CollarMatMan.h"
+#include "stock/out/OutLibForm.h"
+#include "support/FailingWrites.h"
+#include "support/LedgerCheck.h"
+#include "toolkit/DocRoutines.h"
+
+#include <QAction>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace senvara;
+using namespace senvara::out;
+using namespace issuetest;
+using senvara::document::TDocModule;
+using testenv::Backend;
+
+namespace {
+
+class StateCommands : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override
+    {
+        SENVARA_REQUIRE_DB(env.db);
+        ASSERT_TRUE(env.ready()) << env.messages->presenter().Texts().join('|').toStdString();
+        env.Receive(kM, "01", "B1", 50);
+        for (int i = 0; i < 3; ++i)
+            docs << env.Document(TDocModule::Issue, {{kM, "01", "B1", double(i + 1), 5}});
+        returned = env.Document(TDocModule::ReturnToStore, {{kM, "01", "B1", 1, 5}});
+        ASSERT_FALSE(returned.isEmpty());
+        if (!env.Db().TableExists(QStringLiteral("TBRECEIPTAUDITINFO"))) {
+            ASSERT_TRUE(env.Db().ExecSQL(
+                QStringLiteral(
+                    "CREATE TABLE TBRECEIPTAUDITINFO (ID VARCHAR(16), MODID VARCHAR(20), RECNO VARCHAR(50))"),
+                true));
+        }
+        for (const QString &no : docs)
+            ASSERT_TRUE(
+                env.Db().ExecSQL(QStringLiteral("INSERT INTO TBRECEIPTAUDITINFO (ID, MODID, RECNO) VALUES (?, 'M', ?)"),
+                                 QVariantList{QString(QStringLiteral("H") + no.right(3)), no}));
+        stockBefore = env.Batch(kM, "B1");
+    }
+    platform::TScriptedPresenter &Messages() { return env.messages->presenter(); }
+    TOutLibForm *Form(TDocModule m = TDocModule::Issue) { return env.Form(m); }
+    int Status(const QString &no)
+    {
+        return env.Db().QueryValue(QStringLiteral("SELECT AUDITSTATUS FROM tbOutLib WHERE OUTLIBNO=?"), {no}).toInt();
+    }
+    int History(const QString &no)
+    {
+        return env.Count(QStringLiteral("TBRECEIPTAUDITINFO"), QStringLiteral("RECNO=?"), {no});
+    }
+    int Logs(const char *text)
+    {
+        return env.Count(QStringLiteral("TBSYSLOG"), QStringLiteral("OPCONTENT=?"), {QString::fromUtf8(text)});
+    }
+    // The marker file beside the program shows (and so enables) 批量审核 and 清除审核.
+    void UseMarker()
+    {
+        QFile file(env.dir.path() + QStringLiteral("/_DEBUG.LOG"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        Form()->ReloadModule();
+    }
+    // Focuses the first number and selects every number given.
+    void Select(const QStringList &numbers)
+    {
+        ASSERT_TRUE(env.Focus(TDocModule::Issue, numbers.first()));
+        platform::TdxTreeList *list = Form()->DocumentGrid();
+        list->clearSelection();
+        for (int i = 0; i < list->count(); ++i)
+            list->item(i)->setSelected(numbers.contains(list->item(i)->text(1)));
+    }
+    void ExpectStockUntouched()
+    {
+        EXPECT_DOUBLE_EQ(env.Batch(kM, "B1"), stockBefore);
+        EXPECT_LEDGER_CONSISTENT(env.Db());
+    }
+
+    IssueEnv env{GetParam()};
+    QStringList docs;
+    QString returned;
+    double stockBefore = 0;
+};
+
+TEST_P(StateCommands, SelectedDocumentsChangeStateAloneAndClearingDropsTheirHistory)
+{
+    UseMarker();
+    Select({docs[0], docs[1]});
+    Messages().Clear();
+    ASSERT_TRUE(Form()->Run(QStringLiteral("batchaudit")));
+    EXPECT_TRUE(Messages().HasText(QStringLiteral("完成！")));
+    EXPECT_EQ(Status(docs[0]), 2);
+    EXPECT_EQ(Status(docs[1]), 2);
+    EXPECT_EQ(Status(docs[2]), 0);
+    EXPECT_EQ(History(docs[0]), 1) << "approval history stays when the state is set to approved";
+    EXPECT_EQ(Logs("设置当前工程所有出库单为已审状态"), 1);
+    EXPECT_EQ(Form()->DocumentGrid()->focusedNode()->text(0), toolkit::AuditStatusName(2));
+    ExpectStockUntouched();
+
+    Select({docs[1], docs[2]});
+    Messages().Clear();
+    Form()->Run(QStringLiteral("clearaudit"));
+    EXPECT_TRUE(Messages().HasText(QStringLiteral("完成！")));
+    EXPECT_EQ(Status(docs[0]), 2);
+    EXPECT_EQ(Status(docs[1]), 0);
+    EXPECT_EQ(Status(docs[2]), 0);
+    EXPECT_EQ(History(docs[0]), 1);
+    EXPECT_EQ(History(docs[1]), 0);
+    EXPECT_EQ(History(docs[2]), 0);
+    EXPECT_EQ(Logs("设置当前工程所有出库单为原始状态"), 1);
+    ExpectStockUntouched();
+
+    // no focused document: the hint, nothing changed
+    Form()->DocumentGrid()->setFocusedNode(nullptr);
+    Messages().Clear();
+    EXPECT_FALSE(env.Man(TDocModule::Issue)->SetAuditStatusOfSelected(2));
+    EXPECT_TRUE(Messages().HasText(QStringLiteral("请选择一行再进行操作！")));
+    EXPECT_EQ(Status(docs[2]), 0);
+}
+
+TEST_P(StateCommands, ARefusedWriteRollsTheWholeSelectionBack)
+{
+    ASSERT_TRUE(env.Db().ExecSQL(QStringLiteral("UPDATE tbOutLib SET AUDITSTATUS=1"), QVariantList{}));
+    env.Man(TDocModule::Issue)->LoadDocuments();
+    // the refused document is the later of the two in the list: the earlier one was written when it fails
+    platform::TdxTreeList *list = Form()->DocumentGrid();
+    QString written, refused;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->text(1) == docs[0] || list->item(i)->text(1) == docs[1])
+            (written.isEmpty() ? written : refused) = list->item(i)->text(1);
+    ASSERT_FALSE(refused.isEmpty());
+    testenv::RefuseWrites(env.Db(), QStringLiteral("tbOutLib"), QStringLiteral("OUTLIBNO"), refused,
+                          testenv::RefusedWrite::Update);
+    UseMarker();
+    for (const char *command : {"clearaudit", "batchaudit"}) {
+        Select({written, refused});
+        Messages().Clear();
+        Form()->Run(QString::fromLatin1(command));
+        EXPECT_FALSE(Messages().HasText(QStringLiteral("完成！"))) << command;
+        EXPECT_EQ(Status(written), 1) << command;
+        EXPECT_EQ(History(written), 1) << command;
+        EXPECT_EQ(Form()->DocumentGrid()->focusedNode()->text(0), toolkit::AuditStatusName(1)) << command;
+    }
+    EXPECT_EQ(
+        env.Count(QStringLiteral("TBSYSLOG"), QStringLiteral("OPCONTENT LIKE ?"), {QStringLiteral("设置当前工程%")}),
+        0);
+    // 全部审核 fails on the same row: no document changes
+    env.SetRights(kClerkRights + QStringLiteral("CK-01;"));
+    Form()->ReloadModule();
+    Messages().Clear();
+    Messages().QueueButton(platform::mrYes);
+    ASSERT_TRUE(Form()->Run(QStringLiteral("allaudit")));
+    EXPECT_TRUE(Messages().HasText(QStringLiteral("确认设置所有出库单为已审状态？")));
+    EXPECT_EQ(env.Count(QStringLiteral("tbOutLib"), QStringLiteral("AUDITSTATUS<>1")), 0);
+    EXPECT_EQ(Logs("设置所有出库单为已审"), 0);
+    ExpectStockUntouched();
+}
+
+TEST_P(StateCommands, AllDocumentsAfterTheQuestionKeepStockAndHistory)
+{
+    env.SetRights(kClerkRights + QStringLiteral("CK-01;CK-02;"));
+    Form()->ReloadModule();
+    const int total = env.Count(QStringLiteral("tbOutLib"));
+    ASSERT_EQ(total, 4);
+    struct Case {
+        const char *command;
+        const char *question;
+        const char *log;
+        int status;
+    };
+    for (const Case &c : {Case{"allaudit", "确认设置所有出库单为已审状态？", "设置所有出库单为已审", 2},
+                          Case{"allunaudit", "确认设置所有出库单为原始状态？", "设置所有出库单为原始状态", 0}}) {
+        // No ends it: nothing written
+        env.Db().ExecSQL(QStringLiteral("UPDATE tbOutLib SET AUDITSTATUS=1"), QVariantList{});
+        Messages().Clear();
+        Messages().QueueButton(platform::mrNo);
+        ASSERT_TRUE(Form()->Run(QString::fromLatin1(c.command))) << c.command;
+        EXPECT_TRUE(Messages().HasText(QString::fromUtf8(c.question))) << c.command;
+        EXPECT_EQ(env.Count(QStringLiteral("tbOutLib"), QStringLiteral("AUDITSTATUS=1")), total) << c.command;
+        // Yes: every issue and return document, the list repainted
+        ASSERT_TRUE(env.Focus(TDocModule::Issue, docs[0]));
+        Messages().QueueButton(platform::mrYes);
+        Form()->Run(QString::fromLatin1(c.command));
+        EXPECT_EQ(env.Count(QStringLiteral("tbOutLib"), QStringLiteral("AUDITSTATUS=?"), {c.status}), total)
+            << c.command;
+        EXPECT_EQ(Logs(c.log), 1) << c.command;
+        for (int i = 0; i < Form()->DocumentGrid()->count(); ++i)
+            EXPECT_EQ(Form()->DocumentGrid()->item(i)->text(0), toolkit::AuditStatusName(c.status)) << c.command;
+        EXPECT_EQ(env.Count(QStringLiteral("TBRECEIPTAUDITINFO")), 3) << c.command;
+        ExpectStockUntouched();
+    }
+}
+
+TEST_P(StateCommands, CommandsShowByTheMarkerFileAndTheRights)
+{
+    const QString marker = env.dir.path() + QStringLiteral("/_debug.LOG");
+    for (TDocModule m : {TDocModule::Issue, TDocModule::ReturnToStore}) {
+        Form(m)->ReloadModule();
+        for (const char *id : {"batchaudit", "clearaudit"}) {
+            ASSERT_NE(Form(m)->Command(QString::fromLatin1(id)), nullptr) << id;
+            EXPECT_FALSE(Form(m)->Command(QString::fromLatin1(id))->isVisible()) << id;
+        }
+        QFile file(marker);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        Form(m)->ReloadModule();
+        for (const char *id : {"batchaudit", "clearaudit"})
+            EXPECT_TRUE(Form(m)->Command(QString::fromLatin1(id))->isVisible()) << id;
+        QFile::remove(marker);
+    }
+    EXPECT_EQ(Form(TDocModule::ReturnToStore)->Command(QStringLiteral("allaudit")), nullptr);
+
+    struct Case {
+        const char *rights;
+        bool all, none;
+    };
+    for (const Case &c : {Case{"", false, false}, Case{"CK-01;", true, false}, Case{"CK-02;", false, true}}) {
+        env.SetRights(kClerkRights + QString::fromLatin1(c.rights));
+        Form()->ReloadModule();
+        EXPECT_EQ(Form()->Command(QStringLiteral("allaudit"))->isVisible(), c.all) << c.rights;
+        EXPECT_EQ(Form()->Command(QStringLiteral("allunaudit"))->isVisible(), c.none) << c.rights;
+    }
+    // a hidden command cannot run, and without the right the manager refuses as well
+    EXPECT_FALSE(Form()->Run(QStringLiteral("allaudit")));
+    Messages().Clear();
+    EXPECT_FALSE(env.Man(TDocModule::Issue)->SetAllAuditStatus(2));
+    EXPECT_EQ(env.Count(QStringLiteral("tbOutLib"), QStringLiteral("AUDITSTATUS=2")), 0);
+}
+
+// The stock-in family runs the same routine: its own log text, and the same stock and history rules.
+TEST_P(StateCommands, StockInDocumentsUseTheSameRoutine)
+{
+    const QString in = env.InDocument(TDocModule::StockIn, "S1", {{kM, "01", "", 10, 5}});
+    ASSERT_FALSE(in.isEmpty()) << Messages().Texts().join('|').toStdString();
+    ASSERT_TRUE(env.Db().ExecSQL(
+        QStringLiteral("INSERT INTO TBRECEIPTAUDITINFO (ID, MODID, RECNO) VALUES ('HIN', 'M', ?)"), QVariantList{in}));
+    const double stock = env.Batch(kM, env.BatchOf(in));
+    stockin::TMatStorageForm *form = env.InForm(TDocModule::StockIn);
+    form->Run(QStringLiteral("batchaudit")); // hidden without the marker: nothing happens
+    EXPECT_EQ(env.Count(QStringLiteral("tbInLib"), QStringLiteral("INLIBNO=? AND AUDITSTATUS=2"), {in}), 0);
+    QFile file(env.dir.path() + QStringLiteral("/_DeBug.Log"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    form->ReloadModule();
+    form->DocumentGrid()->setFocusedNode(form->DocumentGrid()->item(0));
+    for (int status : {2, 0}) {
+        Messages().Clear();
+        ASSERT_TRUE(form->Run(QString::fromLatin1(status ? "batchaudit" : "clearaudit")));
+        EXPECT_TRUE(Messages().HasText(QStringLiteral("完成！")));
+        EXPECT_EQ(env.Count(QStringLiteral("tbInLib"), QStringLiteral("INLIBNO=? AND AUDITSTATUS=?"), {in, status}), 1);
+        EXPECT_EQ(History(in), status ? 1 : 0);
+        EXPECT_EQ(Logs(status ? "批量审核" : "清除审核"), 1);
+        EXPECT_DOUBLE_EQ(env.Batch(kM, env.BatchOf(in)), stock);
+        EXPECT_LEDGER_CONSISTENT(env.Db());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StateCommands, testenv::AllBackends(), testenv::BackendName);
+
+} // namespace
