@@ -1,7 +1,9 @@
 #include "document/DocModuleForm.h"
 
 #include "DB/Engine/IoObject.h"
+#include "basedata/materials/MatManForm.h"
 #include "basedata/materials/MaterialPicker.h"
+#include "basedata/materials/MaterialTypes.h"
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "basedata/organisation/RightsControl.h"
@@ -10,6 +12,8 @@
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "shell/DocumentMan.h"
+#include "shell/ShellHub.h"
+#include "shell/ShortCuts.h"
 #include "toolkit/DocRoutines.h"
 #include "toolkit/ExportToExcel.h"
 #include "toolkit/GridDecimal.h"
@@ -25,10 +29,10 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolBar>
@@ -363,9 +367,7 @@ bool TDocModuleForm::Run(const QString &id)
             if (m_status == shell::esAlter)
                 m_man->WriteLog(QStringLiteral("修改单据删除材料"));
         } else if (id == QLatin1String("guide")) {
-            // the docked picker is the material guide of this build: it is shown and takes the focus
-            m_pickerPanel->show();
-            m_pickerPanel->setFocus();
+            ShowMaterialGuide();
         } else if (id == QLatin1String("importexcel")) {
             m_man->ImportExcelLines();
         } else if (id == QLatin1String("exportexcel")) {
@@ -408,24 +410,68 @@ bool TDocModuleForm::Run(const QString &id)
     });
 }
 
-void TDocModuleForm::HandleShortcut(const QString &keyText)
+QString TDocModuleForm::ShortcutCommand(const QString &keyText) const
 {
-    if (!Workspace())
-        return;
+    if (!Workspace() || keyText.isEmpty())
+        return QString();
     const QString action =
         Workspace()->FindShortCutAction(DocModuleRow(m_module).ModuleCaption(), keyText).trimmed().toUpper();
+    if (action.isEmpty())
+        return QString();
     const QString id = m_shortcuts.value(action);
     QAction *a = Command(id);
-    if (a && a->isEnabled() && a->isVisible())
+    return a && a->isEnabled() && a->isVisible() ? id : QString();
+}
+
+void TDocModuleForm::HandleShortcut(const QString &keyText)
+{
+    const QString id = ShortcutCommand(keyText);
+    if (!id.isEmpty())
         Run(id);
+}
+
+bool TDocModuleForm::ShortCutKey(const QString &keyText)
+{
+    const QString id = ShortcutCommand(keyText);
+    if (id.isEmpty())
+        return false;
+    Run(id); // used even when the command stopped on the way: it must not run again from keyPressEvent
+    return true;
 }
 
 void TDocModuleForm::keyPressEvent(QKeyEvent *e)
 {
-    const QString text = QKeySequence(e->keyCombination()).toString();
+    // The key text as the settings store it and as the shell's key filter hands it over.
+    const QString text = shell::ShortCutKeyText(e->key(), e->modifiers());
     if (!text.isEmpty())
         HandleShortcut(text);
     shell::TModuleForm::keyPressEvent(e);
+}
+
+void TDocModuleForm::ShowMaterialGuide()
+{
+    auto *library = Workspace() ? qobject_cast<materials::TMatManForm *>(shell::ServiceObject<QObject>(
+                                      Workspace()->GetBasicService(shell::TBasicService::MatManForm)))
+                                : nullptr;
+    if (!library || !m_man) {
+        m_pickerPanel->show();
+        m_pickerPanel->setFocus();
+        return;
+    }
+    // The window outlives a form that goes first: the callback holds the form weakly.
+    const QPointer<TDocModuleForm> self(this);
+    library->SetOnSelectMaterials([self](QObject *, const materials::TResRecArray &list) {
+        if (self && self->m_man)
+            self->m_man->AddPickedMaterials(QList<materials::TResRec>(list.begin(), list.end()));
+    });
+    if (library->isVisible()) {
+        library->showNormal();
+    } else {
+        library->setWindowFlags(library->windowFlags() | Qt::Window | Qt::WindowStaysOnTopHint);
+        library->show();
+    }
+    library->raise();
+    library->activateWindow();
 }
 
 // ---- the common commands ---------------------------------------------------------------------------------------

@@ -102,6 +102,11 @@ public:
     // The shortcut key of the text: the command whose shortcut action the workspace maps the key to, when
     // it is enabled and visible.
     void HandleShortcut(const QString &keyText);
+    // The command HandleShortcut runs for the key (enabled and visible); empty when the key means nothing here.
+    QString ShortcutCommand(const QString &keyText) const;
+    // A key the shell hands to the form under the mouse cursor, wherever the focus is: the command of the key
+    // runs; true when one ran, so the key goes no further and never reaches keyPressEvent as well.
+    bool ShortCutKey(const QString &keyText) override;
 
     // ---- parts the module and tests reach ----
     platform::TdxTreeList *DocumentGrid() const { return m_docGrid; }
@@ -147,6 +152,10 @@ protected:
     // The audit button caption and the list's state cell.
     virtual void ShowAuditState();
     void DockPicker(QWidget *picker);
+    // 材料指引: the material library window ("材料管理") kept on top in pick mode; a double-click on a material
+    // hands it to the manager exactly as a pick in the docked browser (AddPickedMaterials, with its duplicate
+    // question). Without a library window in this build the docked browser is shown and takes the focus.
+    virtual void ShowMaterialGuide();
 
     // The common commands.
     void NewDocument();

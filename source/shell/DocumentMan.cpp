@@ -987,6 +987,13 @@ void TDocumentMan::ConvertInLibToBatchStock()
         stock->ConvertInLibToBatchStock();
 }
 
+bool TDocumentMan::IsCommandAvailable(const QString &name) const
+{
+    if (name == QLatin1String("ConvertInLibToBatchStock"))
+        return StockPosting() != nullptr;
+    return true;
+}
+
 // ---- pickers and lookups -------------------------------------------------------------------------------------------
 
 namespace {

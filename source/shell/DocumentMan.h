@@ -171,6 +171,8 @@ public:
     bool HookStockInfoForm() { return false; }
     void SetStockInfoCallback(std::function<void(const QString &text, bool visible)> callback);
     Q_INVOKABLE void ConvertInLibToBatchStock();
+    // Which of the published operations this build can run: the conversion needs the stock ledger module.
+    Q_INVOKABLE bool IsCommandAvailable(const QString &name) const;
 
     // ---- pickers and lookups over the master-data hub ----
     bool PickDepartment(QString &id, QString &name);

@@ -73,6 +73,9 @@ const QList<TMainCommand> &MainCommands()
         {"mnuStockMan2", "库存查询", "btnStockMatInfo2", "库存查询", "135", "子菜单-库存查询", K::Tab, "仓库库存信息"},
         {"mnuStockMan2", "单据", "btnRegRes2", "期初登记", "138", "子菜单-期初登记", K::Tab, "材料期初登记"},
         {"mnuStockMan2", "单据", "btnStockCount2", "盘点单", "137", "子菜单-盘点单", K::Tab, "材料盘点单"},
+        // Every stock-in document without a batch of its own gets one; the stock manager's right "重算库存" (the
+        // builder registers it), which the conversion checks itself as well.
+        {"mnuStockMan2", "", "TBXItem1", "入库转化到批次库存", "CS-01", "", K::Command, "ConvertInLibToBatchStock"},
 
         {"mnuCostAnalysisMan2", "成本分析", "btnProjectSumCost2", "金额汇总", "143", "子菜单-金额汇总", K::Tab,
          "公司工程成本汇总"},

@@ -1,5 +1,6 @@
 // The shell's fixed tables agree with each other: every title, slot and form class of the workspace tables, the
 // main window's commands and rights, and the hub's tables; and what modules register is placed by them.
+#include "basedata/organisation/RightsControl.h"
 #include "shell/AppBuilder.h"
 #include "shell/BasicDataMan.h"
 #include "shell/DocumentMan.h"
@@ -175,10 +176,17 @@ TEST(ShellTables, EveryGuardedControlIsRegisteredOnceInTheWindowsOrder)
                        "148 150 151 151-1 151 152 153 154 155 156 157 158 1582 159 160 162 163 168 169 1691 1692")
             .split(QLatin1Char(' '));
     EXPECT_EQ(codes, expected);
-    // A guarded control outside the order shares the code of one inside it.
-    const QSet<QString> orderedCodes(codes.begin(), codes.end());
+    // A guarded control outside the order shares the code of one inside it, or a code the builder lists among
+    // its own rights (the stock conversion's "重算库存"), so the roles editor offers every code a control needs.
+    QSet<QString> listedCodes(codes.begin(), codes.end());
+    TAppBuilder builder;
+    QList<senvara::organisation::TRightsControlList *> lists;
+    builder.CollectRights(lists);
+    for (const senvara::organisation::TRightsControlList *list : lists)
+        for (const QString &code : list->AllCodes().split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            listedCodes.insert(code);
     for (auto it = rightOf.cbegin(); it != rightOf.cend(); ++it)
-        EXPECT_TRUE(it.value().isEmpty() || registered.contains(it.key()) || orderedCodes.contains(it.value()))
+        EXPECT_TRUE(it.value().isEmpty() || registered.contains(it.key()) || listedCodes.contains(it.value()))
             << it.key().toStdString();
 }
 

@@ -3,9 +3,7 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "stock/ledger/StockRecalc.h"
 
-#include <QMap>
 #include <QStringList>
-#include <cmath>
 
 namespace testenv {
 
@@ -13,8 +11,6 @@ using senvara::db::EDatabaseError;
 using senvara::db::TIntfDbOp;
 
 namespace {
-
-using TRows = QMap<QString, double>; // key -> quantity
 
 struct TLedgerView {
     QString table;
@@ -36,34 +32,40 @@ const QList<TLedgerView> &Views()
     return views;
 }
 
-bool Zero(double v)
+// The rows of one table whose quantity differs between the ledger and the recalculation written to scratch,
+// summed per key on both sides in one set-based query (a sum below 1e-7 counts as no row).
+QStringList Differences(TIntfDbOp &db, const TLedgerView &v, const QString &scratch)
 {
-    return std::abs(v) < 1e-7;
-}
-
-QList<TRows> Snapshot(TIntfDbOp &db)
-{
-    QList<TRows> all;
-    for (const TLedgerView &v : Views()) {
-        TRows rows;
-        const QStringList keys = v.keyColumns.split(QLatin1Char(','));
-        auto ds =
-            db.OpenQuery(QStringLiteral("SELECT ") + v.keyColumns + QStringLiteral(",SUM(") + v.quantity +
-                             QStringLiteral(") AS QTY FROM ") + v.table + QStringLiteral(" GROUP BY ") + v.keyColumns,
-                         {}, {{QStringLiteral("QTY"), senvara::platform::TFieldType::Float}});
-        if (!ds)
-            throw EDatabaseError(QStringLiteral("cannot read ") + v.table);
-        for (ds->First(); !ds->Eof(); ds->Next()) {
-            QStringList key;
-            for (int i = 0; i < keys.size(); ++i)
-                key << ds->Value(i).toString();
-            const double q = ds->Value(int(keys.size())).toDouble();
-            if (!Zero(q))
-                rows.insert(key.join(QStringLiteral(" | ")), q);
-        }
-        all << rows;
+    const QStringList keys = v.keyColumns.split(QLatin1Char(','));
+    QStringList keyExprs;
+    for (const QString &k : keys)
+        keyExprs << QStringLiteral("COALESCE(%1,'') AS %1").arg(k);
+    const QString stored = QStringLiteral("CASE WHEN ABS(SUM(S))<1e-7 THEN 0 ELSE SUM(S) END");
+    const QString derived = QStringLiteral("CASE WHEN ABS(SUM(D))<1e-7 THEN 0 ELSE SUM(D) END");
+    const QString sql =
+        QStringLiteral("SELECT ") + v.keyColumns + QLatin1Char(',') + stored + QStringLiteral(" AS A,") + derived +
+        QStringLiteral(" AS B FROM (SELECT ") + keyExprs.join(QLatin1Char(',')) + QLatin1Char(',') + v.quantity +
+        QStringLiteral(" AS S,0 AS D FROM ") + v.table + QStringLiteral(" UNION ALL SELECT ") +
+        keyExprs.join(QLatin1Char(',')) + QStringLiteral(",0 AS S,") + v.quantity + QStringLiteral(" AS D FROM ") +
+        scratch + QStringLiteral(") U GROUP BY ") + v.keyColumns + QStringLiteral(" HAVING ABS(") + stored +
+        QLatin1Char('-') + derived + QStringLiteral(")>1e-6*(CASE WHEN ABS(") + derived +
+        QStringLiteral(")>1 THEN ABS(") + derived + QStringLiteral(") ELSE 1 END) ORDER BY ") + v.keyColumns;
+    auto ds = db.OpenQuery(sql, {},
+                           {{QStringLiteral("A"), senvara::platform::TFieldType::Float},
+                            {QStringLiteral("B"), senvara::platform::TFieldType::Float}});
+    if (!ds)
+        throw EDatabaseError(QStringLiteral("cannot compare ") + v.table);
+    QStringList lines;
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        QStringList key;
+        for (int i = 0; i < keys.size(); ++i)
+            key << ds->Value(i).toString();
+        lines << QStringLiteral("%1 [%2]: stored %3, recalculated %4")
+                     .arg(v.table, key.join(QStringLiteral(" | ")),
+                          QString::number(ds->Value(int(keys.size())).toDouble(), 'g', 15),
+                          QString::number(ds->Value(int(keys.size()) + 1).toDouble(), 'g', 15));
     }
-    return all;
+    return lines;
 }
 
 } // namespace
@@ -72,30 +74,21 @@ QString LedgerDifferences(TIntfDbOp &db)
 {
     if (db.InTransaction())
         return QStringLiteral("the ledger check needs a database outside any transaction");
-    QList<TRows> stored;
-    QList<TRows> derived;
+    // The recalculation goes to the session's scratch tables inside a transaction that is rolled back, and is
+    // compared there with the ledger as it stands: the ledger is never written, locked or reindexed.
+    QStringList lines;
     try {
-        stored = Snapshot(db);
+        const senvara::ledger::TLedgerTargets scratch = senvara::ledger::EnsureScratchLedger(db);
+        const QStringList scratchTables{scratch.Stock, scratch.ProStock, scratch.BatchStock, scratch.ProStockRunAccount,
+                                        scratch.StockRunAccount};
         db.BeginTrans();
-        senvara::ledger::ReplayLedger(db, QString(), {});
-        derived = Snapshot(db);
+        senvara::ledger::ReplayLedgerInto(db, scratch, QString());
+        for (int t = 0; t < Views().size(); ++t)
+            lines << Differences(db, Views()[t], scratchTables[t]);
         senvara::ledger::RollbackQuietly(db);
     } catch (const EDatabaseError &e) {
         senvara::ledger::RollbackQuietly(db);
         return QStringLiteral("the ledger check could not run: ") + e.message();
-    }
-    QStringList lines;
-    for (int t = 0; t < Views().size(); ++t) {
-        QStringList keys = stored[t].keys() + derived[t].keys();
-        keys.removeDuplicates();
-        keys.sort();
-        for (const QString &key : std::as_const(keys)) {
-            const double a = stored[t].value(key);
-            const double b = derived[t].value(key);
-            if (std::abs(a - b) > 1e-6 * std::max(1.0, std::abs(b)))
-                lines << QStringLiteral("%1 [%2]: stored %3, recalculated %4")
-                             .arg(Views()[t].table, key, QString::number(a, 'g', 15), QString::number(b, 'g', 15));
-        }
     }
     return lines.join(QLatin1Char('\n'));
 }

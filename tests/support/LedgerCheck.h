@@ -1,7 +1,8 @@
 #pragma once
 // The ledger check of the stock tests: depot, project and batch stock and both journals, as they stand, are
-// compared with what the full recalculation derives from the stored documents (computed inside a transaction
-// that is then rolled back, so the database is left as it was). Every stock document test calls it after each
+// compared with what the full recalculation derives from the stored documents (written to temporary tables of
+// the session inside a transaction that is then rolled back, so the database is left as it was, and compared
+// there by set-based queries). Every stock document test calls it after each
 // operation.
 #include <QString>
 #include <gtest/gtest.h>

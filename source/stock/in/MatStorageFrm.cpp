@@ -14,7 +14,6 @@
 #include "stock/in/InLibTable.h"
 #include "stock/in/MatStorageMan.h"
 #include "stock/in/StockInVariants.h"
-#include "stock/ledger/BatchSplit.h"
 #include "stock/out/SplitLines.h"
 #include "stock/out/SupplierBatches.h"
 #include "toolkit/DocRoutines.h"
@@ -37,7 +36,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
-#include <optional>
 
 using namespace senvara::platform;
 using namespace senvara::document;
@@ -621,28 +619,11 @@ bool TMatStorageForm::CheckReturnBatches()
         return false;
     TdxTreeList *g = LineGrid();
     const TDocLineColumns &c = man->LineColumns();
-    // what a stored line holds posted counts only while it keeps its stored depot and batch
+    if (!out::CheckAndSplitBatches(*man) || !CheckDocument())
+        return false;
     const QList<TDocLineState> stored = EditStatus() == shell::esAlter
                                             ? ReadStoredLines(*db, man->Module(), man->FocusedDocNo())
                                             : QList<TDocLineState>();
-    ledger::TSplitRequest request;
-    request.ProNo = man->ProjectNo();
-    request.Grid = g;
-    request.Columns = {c.ResID, c.LibNo, c.Qty, c.BatchNo, c.Price, c.Amount, c.State, c.LineID};
-    request.Skip = ledger::TSplitSkip::NotGrown;
-    request.StoredQty = [&stored, c](TdxTreeListNode *row) -> std::optional<double> {
-        for (const TDocLineState &s : stored)
-            if (s.LineID == row->text(c.LineID).trimmed() && s.LibNo == row->text(c.LibNo).trimmed() &&
-                s.BatchNo == row->text(c.BatchNo).trimmed())
-                return s.Quantity;
-        return std::nullopt;
-    };
-    const int rows = g->count();
-    const bool covered = ledger::CheckAndSplitBatches(*db, request);
-    if (g->count() != rows)
-        toolkit::NumberRows(c.Seq, g);
-    if (!covered || !CheckDocument())
-        return false;
     // every batch a line leaves must have come in from the header's supplier
     QList<TdxTreeListNode *> nodes;
     QVector<out::TSplitLine> lines = out::ReadGridLines(g, c, stored, nodes);

@@ -8,6 +8,8 @@
 
 #include <QDate>
 #include <QRandomGenerator>
+#include <QSet>
+#include <optional>
 
 namespace senvara::ledger {
 
@@ -15,14 +17,6 @@ using namespace senvara::db;
 using platform::TSqlDialect;
 
 namespace {
-
-const QStringList &LedgerTableNames()
-{
-    static const QStringList names{QStringLiteral("tbStock"), QStringLiteral("tbProStock"),
-                                   QStringLiteral("tbBatchStock"), QStringLiteral("tbStockRunAccount"),
-                                   QStringLiteral("tbProStockRunAccount")};
-    return names;
-}
 
 // A bound value in a select list (the server types it only from a cast).
 QString ParamExpr(const TSqlDialect &d, const char *type)
@@ -61,7 +55,8 @@ int SideBits(TPostingSides sides)
 // Stages the lines of a kind as the posting rule sees them: project, resolved depot, material, batch (the
 // default batch for none), quantity as posted and its signed effect, price, date, number, kind text, operator,
 // remark; SEL marks the lines of the project recalculated (all of them for all projects).
-void StageKind(TIntfDbOp &db, const TMovementKind &kind, int order, const QString &proNo, bool hasProjects)
+void StageKind(TIntfDbOp &db, const QString &stage, const TMovementKind &kind, int order, const QString &proNo,
+               bool hasProjects)
 {
     const TSqlDialect &d = db.Dialect();
     const QString sign = kind.Direction == TStockDirection::Subtract ? QStringLiteral("-") : QString();
@@ -81,8 +76,9 @@ void StageKind(TIntfDbOp &db, const TMovementKind &kind, int order, const QStrin
     }
     params << kind.Name;
     db.ExecSQL(
-        QStringLiteral("INSERT INTO ledger_moves (KORD,SIDES,ADDS,SEL,PRO,LIB,RES,BAT,QTY,EFFECT,PRC,ODATE,"
-                       "RNO,RKIND,OUSER,RMK) SELECT ") +
+        QStringLiteral("INSERT INTO ") + stage +
+            QStringLiteral(" (KORD,SIDES,ADDS,SEL,PRO,LIB,RES,BAT,QTY,EFFECT,PRC,ODATE,"
+                           "RNO,RKIND,OUSER,RMK) SELECT ") +
             ParamExpr(d, "INTEGER") + QLatin1Char(',') + ParamExpr(d, "INTEGER") + QLatin1Char(',') +
             ParamExpr(d, "INTEGER") + QLatin1Char(',') + selected + QStringLiteral(",COALESCE(TRIM(M.PRONO),''),") +
             lib + QStringLiteral(",TRIM(M.RESID),COALESCE(NULLIF(TRIM(M.BATCHNO),''),'") +
@@ -94,34 +90,43 @@ void StageKind(TIntfDbOp &db, const TMovementKind &kind, int order, const QStrin
         params);
 }
 
-void CreateStage(TIntfDbOp &db)
+QString StageColumns(const TSqlDialect &d)
 {
-    const TSqlDialect &d = db.Dialect();
     const QString text = d.ColumnType(platform::ckString, 50);
     const QString number = d.ColumnType(platform::ckFloat, 0);
-    const QString columns =
-        QStringLiteral("KORD INTEGER, SIDES INTEGER, ADDS INTEGER, SEL INTEGER, PRO %1, LIB %1, "
-                       "RES %1, BAT %1, QTY %2, EFFECT %2, PRC %2, ODATE %3, RNO %1, RKIND %1, "
-                       "OUSER %1, RMK %4")
-            .arg(text, number, d.ColumnType(platform::ckDateTime, 0), d.ColumnType(platform::ckString, 500));
-    if (d.IsPostgreSQL()) {
-        db.ExecSQL(QStringLiteral("DROP TABLE IF EXISTS pg_temp.ledger_moves"), true);
-        db.ExecSQL(QStringLiteral("CREATE TEMP TABLE ledger_moves (N BIGINT GENERATED ALWAYS AS IDENTITY, ") + columns +
-                       QStringLiteral(") ON COMMIT DROP"),
-                   true);
-    } else {
-        db.ExecSQL(QStringLiteral("DROP TABLE IF EXISTS temp.ledger_moves"), true);
-        db.ExecSQL(QStringLiteral("CREATE TEMP TABLE ledger_moves (N INTEGER PRIMARY KEY, ") + columns +
-                       QLatin1Char(')'),
-                   true);
-    }
+    return QStringLiteral("KORD INTEGER, SIDES INTEGER, ADDS INTEGER, SEL INTEGER, PRO %1, LIB %1, "
+                          "RES %1, BAT %1, QTY %2, EFFECT %2, PRC %2, ODATE %3, RNO %1, RKIND %1, "
+                          "OUSER %1, RMK %4")
+        .arg(text, number, d.ColumnType(platform::ckDateTime, 0), d.ColumnType(platform::ckString, 500));
 }
 
-void DropStage(TIntfDbOp &db)
+// The staged lines of a run; N numbers them in replay order. A check keeps its own stage for the session
+// (persistent), a recalculation makes one for the run.
+QString CreateStageSql(const TSqlDialect &d, const QString &name, bool persistent)
+{
+    if (d.IsPostgreSQL())
+        return QStringLiteral("CREATE TEMP TABLE ") + (persistent ? QStringLiteral("IF NOT EXISTS ") : QString()) +
+               name + QStringLiteral(" (N BIGINT GENERATED ALWAYS AS IDENTITY, ") + StageColumns(d) +
+               (persistent ? QStringLiteral(")") : QStringLiteral(") ON COMMIT DROP"));
+    return QStringLiteral("CREATE TEMP TABLE ") + (persistent ? QStringLiteral("IF NOT EXISTS ") : QString()) + name +
+           QStringLiteral(" (N INTEGER PRIMARY KEY, ") + StageColumns(d) + QLatin1Char(')');
+}
+
+const char kRunStage[] = "ledger_moves";
+const char kCheckStage[] = "ledger_check_moves";
+
+void DropStageTable(TIntfDbOp &db)
 {
     db.ExecSQL(db.Dialect().IsPostgreSQL() ? QStringLiteral("DROP TABLE IF EXISTS pg_temp.ledger_moves")
                                            : QStringLiteral("DROP TABLE IF EXISTS temp.ledger_moves"),
                true);
+}
+
+void CreateStage(TIntfDbOp &db)
+{
+    const TSqlDialect &d = db.Dialect();
+    DropStageTable(db);
+    db.ExecSQL(CreateStageSql(d, QString::fromLatin1(kRunStage), false), true);
 }
 
 // The embedded engine sorts the staged lines in its page cache: a larger cache for the time of the run keeps
@@ -151,10 +156,39 @@ private:
     QVariant m_previous;
 };
 
-bool TablesExist(TIntfDbOp &db, const QStringList &tables)
+// Which of these tables exist (lower-case names), in one query instead of one per table and kind: the same
+// question TableExists asks, with the same matching of names.
+QSet<QString> ExistingTables(TIntfDbOp &db, const QStringList &tables)
+{
+    QVariantList names;
+    QStringList marks;
+    for (const QString &t : tables) {
+        const QVariant name(t.toLower());
+        if (names.contains(name))
+            continue;
+        names << name;
+        marks << QStringLiteral("?");
+    }
+    QSet<QString> found;
+    if (names.isEmpty())
+        return found;
+    const QString sql =
+        db.Dialect().IsPostgreSQL()
+            ? QStringLiteral("SELECT lower(table_name) FROM information_schema.tables WHERE "
+                             "table_schema=current_schema() AND table_name IN (")
+            : QStringLiteral("SELECT lower(name) FROM sqlite_master WHERE type='table' AND lower(name) IN (");
+    auto ds = db.OpenQuery(sql + marks.join(QLatin1Char(',')) + QLatin1Char(')'), names);
+    if (!ds)
+        throw EDatabaseError(QStringLiteral("cannot read the tables of the database"));
+    for (ds->First(); !ds->Eof(); ds->Next())
+        found.insert(ds->Value(0).toString());
+    return found;
+}
+
+bool TablesExist(const QSet<QString> &existing, const QStringList &tables)
 {
     for (const QString &t : tables)
-        if (!db.TableExists(t))
+        if (!existing.contains(t.toLower()))
             return false;
     return true;
 }
@@ -173,7 +207,12 @@ void RollbackQuietly(TIntfDbOp &db)
     }
 }
 
-void ReplayLedger(TIntfDbOp &db, const QString &projectNo, const TProgressCallback &progress)
+namespace {
+
+// The replay into targets; ledger is true when they are the ledger's own tables (then they are locked, emptied
+// and, for every project on the embedded engine, reindexed), false for scratch tables (emptied only).
+void Replay(TIntfDbOp &db, const TLedgerTargets &targets, bool ledger, const QString &projectNo,
+            const TProgressCallback &progress)
 {
     const auto show = [&progress](const QString &text, bool visible = true) {
         if (progress)
@@ -181,14 +220,15 @@ void ReplayLedger(TIntfDbOp &db, const QString &projectNo, const TProgressCallba
     };
     const TSqlDialect &d = db.Dialect();
     const QString proNo = projectNo.trimmed();
-    if (d.IsPostgreSQL())
+    if (ledger && d.IsPostgreSQL())
         db.ExecSQL(QStringLiteral("LOCK TABLE tbStock,tbProStock,tbBatchStock,tbStockRunAccount,"
                                   "tbProStockRunAccount IN EXCLUSIVE MODE"),
                    true); // not a statement the server prepares
     // Depot stock spans projects: it is derived again for every depot.
-    db.ExecSQL(QStringLiteral("DELETE FROM tbStock"));
-    for (const QString &t : LedgerTableNames().mid(1)) {
-        if (proNo.isEmpty())
+    db.ExecSQL(QStringLiteral("DELETE FROM ") + targets.Stock);
+    for (const QString &t :
+         {targets.ProStock, targets.BatchStock, targets.StockRunAccount, targets.ProStockRunAccount}) {
+        if (proNo.isEmpty() || !ledger)
             db.ExecSQL(QStringLiteral("DELETE FROM ") + t);
         else
             db.ExecSQL(QStringLiteral("DELETE FROM ") + t + QStringLiteral(" WHERE PRONO=?"), {proNo});
@@ -196,22 +236,33 @@ void ReplayLedger(TIntfDbOp &db, const QString &projectNo, const TProgressCallba
     show(QStringLiteral("清空库存。。。"));
 
     // Every kind's lines are staged once, in replay order.
-    const TLargeSortCache cache(db);
-    CreateStage(db);
-    const bool hasProjects = db.TableExists(QStringLiteral("tbProjectInfo"));
+    std::optional<TLargeSortCache> cache;
+    if (ledger)
+        cache.emplace(db);
+    const QString stage = QString::fromLatin1(ledger ? kRunStage : kCheckStage);
+    if (ledger)
+        CreateStage(db);
+    else
+        db.ExecSQL(QStringLiteral("DELETE FROM ") + stage);
+    const QList<TMovementKind> kinds = MovementKinds();
+    QStringList needed{QStringLiteral("tbProjectInfo")};
+    for (const TMovementKind &kind : kinds)
+        needed << kind.Tables;
+    const QSet<QString> existing = ExistingTables(db, needed);
+    const bool hasProjects = existing.contains(QStringLiteral("tbprojectinfo"));
     int order = 0;
-    for (const TMovementKind &kind : MovementKinds()) {
+    for (const TMovementKind &kind : kinds) {
         ++order;
-        if (!TablesExist(db, kind.Tables))
+        if (!TablesExist(existing, kind.Tables))
             continue;
         show(QStringLiteral("计算") + kind.Name + QStringLiteral("。。。"));
-        StageKind(db, kind, order, proNo, hasProjects);
+        StageKind(db, stage, kind, order, proNo, hasProjects);
     }
 
     // Rebuilding every project fills empty tables: their indexes are made once after the rows are in, which on
     // the embedded engine is several times faster than keeping them up to date row by row. (The server keeps
     // them, so that its readers are not shut out for the time of the run.)
-    const bool rebuildIndexes = proNo.isEmpty() && d.IsSQLite();
+    const bool rebuildIndexes = ledger && proNo.isEmpty() && d.IsSQLite();
     const QList<TLedgerIndex> indexes = rebuildIndexes ? LedgerIndexes() : QList<TLedgerIndex>();
     for (const TLedgerIndex &ix : indexes)
         db.ExecSQL(QStringLiteral("DROP INDEX IF EXISTS ") + ix.Index.Name, true);
@@ -223,43 +274,104 @@ void ReplayLedger(TIntfDbOp &db, const QString &projectNo, const TProgressCallba
     // A batch takes the sum of its lines; its price, date, starting quantity, document and kind are those of
     // its first line in replay order, the movement that created it.
     db.ExecSQL(
-        QStringLiteral("INSERT INTO tbBatchStock (ID,PRONO,BATCHNO,LIBNO,RESID,QUANTITY,ORGQTY,PRICE,RECNO,"
-                       "RECTYPE,LASTDATE) SELECT ") +
+        QStringLiteral("INSERT INTO ") + targets.BatchStock +
+            QStringLiteral(" (ID,PRONO,BATCHNO,LIBNO,RESID,QUANTITY,ORGQTY,PRICE,RECNO,"
+                           "RECTYPE,LASTDATE) SELECT ") +
             RunIdExpr(d, QStringLiteral("G.N")) +
             QStringLiteral(",G.PRO,G.BAT,G.LIB,G.RES,G.Q,F.QTY,F.PRC,F.RNO,F.RKIND,F.ODATE FROM (SELECT MIN(N) AS "
-                           "N,PRO,BAT,LIB,RES,SUM(EFFECT) AS Q FROM ledger_moves WHERE SEL=1 AND SIDES IN (1,3) "
-                           "GROUP BY PRO,BAT,LIB,RES) G JOIN ledger_moves F ON F.N=G.N"),
+                           "N,PRO,BAT,LIB,RES,SUM(EFFECT) AS Q FROM ") +
+            stage +
+            QStringLiteral(" WHERE SEL=1 AND SIDES IN (1,3) "
+                           "GROUP BY PRO,BAT,LIB,RES) G JOIN ") +
+            stage + QStringLiteral(" F ON F.N=G.N"),
         {prefix});
     // Project stock is the sum of the project's batches (opening stock without project has batches only).
-    db.ExecSQL(QStringLiteral("INSERT INTO tbProStock (ID,PRONO,LIBNO,RESID,QUANTITY,WARNQTY,LIMITQTY,PREPAREADDQTY,"
-                              "LASTDATE) SELECT ") +
+    db.ExecSQL(QStringLiteral("INSERT INTO ") + targets.ProStock +
+                   QStringLiteral(" (ID,PRONO,LIBNO,RESID,QUANTITY,WARNQTY,LIMITQTY,PREPAREADDQTY,"
+                                  "LASTDATE) SELECT ") +
                    RunIdExpr(d, QStringLiteral("MIN(N)")) + QStringLiteral(",PRO,LIB,RES,SUM(EFFECT),0,0,0,") +
-                   ParamExpr(d, "TIMESTAMP") +
-                   QStringLiteral(" FROM ledger_moves WHERE SEL=1 AND SIDES IN (1,3) AND PRO<>'' GROUP BY PRO,LIB,RES"),
+                   ParamExpr(d, "TIMESTAMP") + QStringLiteral(" FROM ") + stage +
+                   QStringLiteral(" WHERE SEL=1 AND SIDES IN (1,3) AND PRO<>'' GROUP BY PRO,LIB,RES"),
                {prefix, today});
     show(QStringLiteral("计算仓库库存。。。"));
-    db.ExecSQL(QStringLiteral("INSERT INTO tbStock (ID,LIBNO,RESID,QUANTITY,LASTDATE) SELECT ") +
+    db.ExecSQL(QStringLiteral("INSERT INTO ") + targets.Stock +
+                   QStringLiteral(" (ID,LIBNO,RESID,QUANTITY,LASTDATE) SELECT ") +
                    RunIdExpr(d, QStringLiteral("MIN(N)")) + QStringLiteral(",LIB,RES,SUM(EFFECT),") +
-                   ParamExpr(d, "TIMESTAMP") +
-                   QStringLiteral(" FROM ledger_moves WHERE SIDES IN (2,3) GROUP BY LIB,RES"),
+                   ParamExpr(d, "TIMESTAMP") + QStringLiteral(" FROM ") + stage +
+                   QStringLiteral(" WHERE SIDES IN (2,3) GROUP BY LIB,RES"),
                {prefix, today});
     show(QStringLiteral("计算流水账。。。"));
     const auto journal = [&](const QString &table, const QString &where) {
-        db.ExecSQL(
-            QStringLiteral("INSERT INTO ") + table +
-                QStringLiteral(" (ID,RECNO,RECKIND,RESID,QUANTITY,PRICE,LIBNO,PRONO,REMARK,OPUSER,OPDATE) "
-                               "SELECT ") +
-                RunIdExpr(d, QStringLiteral("N")) +
-                QStringLiteral(",RNO,RKIND,RES,QTY,PRC,LIB,PRO,RMK,OUSER,ODATE FROM ledger_moves WHERE SEL=1 AND ") +
-                where + QStringLiteral(" ORDER BY N"),
-            {prefix});
+        db.ExecSQL(QStringLiteral("INSERT INTO ") + table +
+                       QStringLiteral(" (ID,RECNO,RECKIND,RESID,QUANTITY,PRICE,LIBNO,PRONO,REMARK,OPUSER,OPDATE) "
+                                      "SELECT ") +
+                       RunIdExpr(d, QStringLiteral("N")) +
+                       QStringLiteral(",RNO,RKIND,RES,QTY,PRC,LIB,PRO,RMK,OUSER,ODATE FROM ") + stage +
+                       QStringLiteral(" WHERE SEL=1 AND ") + where + QStringLiteral(" ORDER BY N"),
+                   {prefix});
     };
-    journal(QStringLiteral("tbProStockRunAccount"), QStringLiteral("SIDES IN (1,3) AND PRO<>''"));
-    journal(QStringLiteral("tbStockRunAccount"), QStringLiteral("SIDES IN (2,3)"));
-    DropStage(db);
+    journal(targets.ProStockRunAccount, QStringLiteral("SIDES IN (1,3) AND PRO<>''"));
+    journal(targets.StockRunAccount, QStringLiteral("SIDES IN (2,3)"));
+    if (ledger)
+        DropStageTable(db);
     for (const TLedgerIndex &ix : indexes)
         db.ExecSQL(d.CreateIndexSql(ix.Index.Name, ix.Table, ix.Index.Columns, ix.Index.Unique), true);
     show(QStringLiteral("计算完成。。。"), false);
+}
+
+} // namespace
+
+void ReplayLedger(TIntfDbOp &db, const QString &proNo, const TProgressCallback &progress)
+{
+    Replay(db, TLedgerTargets(), true, proNo, progress);
+}
+
+void ReplayLedgerInto(TIntfDbOp &db, const TLedgerTargets &targets, const QString &proNo)
+{
+    Replay(db, targets, false, proNo, {});
+}
+
+TLedgerTargets EnsureScratchLedger(TIntfDbOp &db)
+{
+    const TSqlDialect &d = db.Dialect();
+    const TLedgerTargets ledger;
+    const QStringList from{ledger.Stock, ledger.ProStock, ledger.BatchStock, ledger.StockRunAccount,
+                           ledger.ProStockRunAccount};
+    QStringList names;
+    for (const QString &t : from)
+        names << QStringLiteral("ledger_check_") + t;
+    const TLedgerTargets scratch{names[0], names[1], names[2], names[3], names[4]};
+    // Made once per session: a statement that changes the schema would cost every prepared statement.
+    QVariantList lowered;
+    for (const QString &n : std::as_const(names) + QStringList{QString::fromLatin1(kCheckStage)})
+        lowered << n.toLower();
+    const QString exists =
+        d.IsPostgreSQL()
+            ? QStringLiteral("SELECT COUNT(*) FROM pg_class WHERE relnamespace=pg_my_temp_schema() AND relname IN "
+                             "(?,?,?,?,?,?)")
+            : QStringLiteral("SELECT COUNT(*) FROM sqlite_temp_master WHERE type='table' AND lower(name) IN "
+                             "(?,?,?,?,?,?)");
+    if (db.QueryValue(exists, lowered).toInt() == lowered.size()) {
+        // The server keeps the rows of a rolled-back replay as dead rows that nothing vacuums in a temporary
+        // table: emptied outside the transaction, the tables start from fresh files instead of growing.
+        if (d.IsPostgreSQL())
+            db.QueryValue(QStringLiteral("SELECT pg_temp.ledger_check_reset()"));
+        return scratch;
+    }
+    for (int i = 0; i < from.size(); ++i)
+        db.ExecSQL(d.IsPostgreSQL() ? QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS ") + names[i] +
+                                          QStringLiteral(" (LIKE ") + from[i] + QStringLiteral(")")
+                                    : QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS ") + names[i] +
+                                          QStringLiteral(" AS SELECT * FROM ") + from[i] + QStringLiteral(" WHERE 0=1"),
+                   true);
+    db.ExecSQL(CreateStageSql(d, QString::fromLatin1(kCheckStage), true), true);
+    if (d.IsPostgreSQL()) // a statement the server prepares, unlike TRUNCATE itself
+        db.ExecSQL(QStringLiteral("CREATE OR REPLACE FUNCTION pg_temp.ledger_check_reset() RETURNS void "
+                                  "LANGUAGE plpgsql AS 'BEGIN TRUNCATE ") +
+                       names.join(QLatin1Char(',')) + QLatin1Char(',') + QString::fromLatin1(kCheckStage) +
+                       QStringLiteral("; END'"),
+                   true);
+    return scratch;
 }
 
 bool RecalculateLedger(TIntfDbOp &db, const QString &proNo, const TProgressCallback &progress, QString *error)

@@ -20,6 +20,25 @@ using TProgressCallback = std::function<void(const QString &text, bool visible)>
 // again for every depot in either case. progress (may be empty) receives the step texts.
 void ReplayLedger(db::TIntfDbOp &db, const QString &proNo, const TProgressCallback &progress);
 
+// The five tables a replay writes into: the ledger's own, or tables of the same columns that only take a
+// recalculation to compare it with the ledger.
+struct TLedgerTargets {
+    QString Stock = QStringLiteral("tbStock");
+    QString ProStock = QStringLiteral("tbProStock");
+    QString BatchStock = QStringLiteral("tbBatchStock");
+    QString StockRunAccount = QStringLiteral("tbStockRunAccount");
+    QString ProStockRunAccount = QStringLiteral("tbProStockRunAccount");
+};
+
+// Temporary tables of this session with the ledger's columns (no indexes), made when missing; outside any
+// transaction, so that they outlive the rolled-back replays written into them.
+TLedgerTargets EnsureScratchLedger(db::TIntfDbOp &db);
+
+// The replay into the scratch tables of EnsureScratchLedger, emptied first, inside the caller's open
+// transaction: the same statements as ReplayLedger, but the ledger itself is neither emptied nor locked nor
+// reindexed, so a check stays cheap on a small database.
+void ReplayLedgerInto(db::TIntfDbOp &db, const TLedgerTargets &targets, const QString &proNo);
+
 // The recalculation as the user starts it: in one transaction of its own, under the maintenance lock (no
 // document posts meanwhile, on this client or on another), progress shown after each step. True when it was
 // committed; false with the reason in error when anything failed, in which case nothing changed. Shows no

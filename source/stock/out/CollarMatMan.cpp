@@ -8,7 +8,6 @@
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
 #include "shell/DocumentMan.h"
-#include "stock/ledger/BatchSplit.h"
 #include "stock/out/OutLibTable.h"
 #include "stock/out/ReturnLimit.h"
 #include "stock/out/SplitLines.h"
@@ -16,9 +15,7 @@
 #include "toolkit/GridDecimal.h"
 #include "toolkit/GridRows.h"
 
-#include <QHash>
 #include <QSet>
-#include <optional>
 
 using namespace senvara::db;
 using namespace senvara::platform;
@@ -227,6 +224,13 @@ void TCollarMatMan::InstallLineHandlers()
         if (Editing() && node && column == c.Qty && IsIssue())
             GuardUi([&] { SplitEditedQuantity(node); });
     };
+    auto keyDown = grid->OnKeyDown;
+    grid->OnKeyDown = [this, keyDown, c](TdxTreeList *g, int &key, Qt::KeyboardModifiers modifiers) {
+        if (keyDown)
+            keyDown(g, key, modifiers);
+        if (Editing() && (key == Qt::Key_Return || key == Qt::Key_Enter) && g->focusedColumn() == c.ResNo)
+            GuardUi([&] { LookupMaterialByCode(g->focusedNode()); });
+    };
     auto changed = grid->OnChangeNode;
     grid->OnChangeNode = [this, changed, c](TdxTreeList *g, TdxTreeListNode *oldNode, TdxTreeListNode *node) {
         if (changed)
@@ -240,6 +244,23 @@ void TCollarMatMan::InstallLineHandlers()
         else
             picker->ShowOutLibPrices(resId, ProjectNo());
     };
+}
+
+bool TCollarMatMan::LookupMaterialByCode(TdxTreeListNode *node)
+{
+    const TOutLineColumns &c = OutColumns();
+    if (!node || node->text(c.ResNo).trimmed().isEmpty())
+        return false;
+    materials::TResRec rec;
+    rec.ResNo = node->text(c.ResNo).trimmed();
+    if (!Workspace().SupplementMaterials(this, rec) || rec.ID.isEmpty() || rec.Name.isEmpty())
+        return false;
+    FillLineFromResRec(node, rec);
+    if (node->text(c.LibNo).trimmed().isEmpty())
+        node->setValue(c.LibNo, DefaultDepot());
+    if (!IsIssue())
+        node->setValue(c.Issued, GetReturnableQuantity(ProjectNo(), rec.ID));
+    return true;
 }
 
 void TCollarMatMan::SplitEditedQuantity(TdxTreeListNode *node)
@@ -326,34 +347,7 @@ bool TCollarMatMan::CheckLineQuantities()
 
 bool TCollarMatMan::CheckAndSplitBatches()
 {
-    TdxTreeList *grid = DetailGrid();
-    TIntfDbOp *db = DbOp();
-    if (!grid || !db || grid->count() == 0)
-        return true;
-    const TOutLineColumns &c = OutColumns();
-    // What a stored line holds posted stays where it is: its stored quantity counts only while the line still
-    // names the stored depot and batch (a moved line takes its whole quantity at the new place).
-    QHash<QString, TDocLineState> stored;
-    if (EditStatus() == shell::esAlter)
-        for (const TDocLineState &s : document::ReadStoredLines(*db, Module(), FocusedDocNo()))
-            stored.insert(s.LineID, s);
-    ledger::TSplitRequest request;
-    request.ProNo = ProjectNo();
-    request.Grid = grid;
-    request.Columns = {c.ResID, c.LibNo, c.Qty, c.BatchNo, c.Price, c.Amount, c.State, c.LineID};
-    request.Skip = ledger::TSplitSkip::NotGrown;
-    request.StoredQty = [&stored, c](TdxTreeListNode *row) -> std::optional<double> {
-        const auto it = stored.constFind(row->text(c.LineID).trimmed());
-        if (it == stored.constEnd() || it->LibNo != row->text(c.LibNo).trimmed() ||
-            it->BatchNo != row->text(c.BatchNo).trimmed())
-            return std::nullopt;
-        return it->Quantity;
-    };
-    const int rows = grid->count();
-    const bool covered = ledger::CheckAndSplitBatches(*db, request);
-    if (grid->count() != rows)
-        NumberRows(c.Seq, grid);
-    return covered;
+    return out::CheckAndSplitBatches(*this);
 }
 
 bool TCollarMatMan::CheckAndSplitReturns()

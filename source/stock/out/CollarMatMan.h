@@ -71,6 +71,9 @@ public:
     // what it holds posted and spreads only the increase; a lowered one is left as it is. "此批次材料库存数量
     // 不足！" when the listed batches hold less.
     void SplitEditedQuantity(platform::TdxTreeListNode *node);
+    // A material number typed into the row: its material from the material library fills the row's material
+    // cells (Enter in the number cell).
+    bool LookupMaterialByCode(platform::TdxTreeListNode *node);
 
     // A row of the issue or stock-in price pane, or of the batch pane, taken into the focused line (its
     // material must be the row's: "材料对应错误！").

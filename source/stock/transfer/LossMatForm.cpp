@@ -7,6 +7,7 @@
 #include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
 #include "shell/DocumentMan.h"
+#include "stock/out/SplitLines.h"
 #include "stock/transfer/LossMatMan.h"
 #include "stock/transfer/LossTable.h"
 #include "stock/transfer/StockFormParts.h"
@@ -207,7 +208,7 @@ bool TLossMatForm::CheckDocument()
         return false;
     }
     return DocManager() && CheckStockLines(LineGrid(), DocManager()->LineColumns()) &&
-           CheckAndSplitBatches(*DocManager(), ledger::TSplitSkip::Unchanged) &&
+           out::CheckAndSplitBatches(*DocManager(), ledger::TSplitSkip::Unchanged) &&
            CheckStockLines(LineGrid(), DocManager()->LineColumns()) &&
            CheckBatchesFilled(LineGrid(), DocManager()->LineColumns());
 }

@@ -2,7 +2,6 @@
 // The line checks that the stock-out forms of this library run before a save, in their order; each failing
 // check selects its lines, shows its "提示" and answers false.
 #include "document/DocModuleMan.h"
-#include "stock/ledger/BatchSplit.h"
 #include "toolkit/SearchFilter.h"
 
 #include <functional>
@@ -19,12 +18,6 @@ namespace senvara::transfer {
 // No line; a material not in the library (identifier shorter than 10 characters, aborts); a blank number or
 // name; a quantity of 0 or below (a stock-out line takes stock, it never gives it); a blank depot.
 bool CheckStockLines(platform::TdxTreeList *grid, const document::TDocLineColumns &columns);
-
-// The grid batch check and split of a stock-out document just before its save, on the project's batches in the
-// ledger's one batch order (ledger::CheckAndSplitBatches): a stored line keeps what it holds while it still
-// names its stored depot and batch. True when every line is covered; otherwise the short lines are red and, on
-// the user's consent, split (false: the user looks at the new lines and saves again).
-bool CheckAndSplitBatches(document::TDocModuleMan &man, ledger::TSplitSkip skip);
 
 // Lines without a batch: "单据明细中批次编号不能为空！".
 bool CheckBatchesFilled(platform::TdxTreeList *grid, const document::TDocLineColumns &columns);

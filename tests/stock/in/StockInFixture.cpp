@@ -24,6 +24,20 @@ LedgerScope::~LedgerScope()
     UnregisterWorkspaceManager(TManagerId::StockCount);
 }
 
+organisation::TProjectInfo *StoreProjectP1(db::TIntfDbOp *db,
+                                           std::unique_ptr<organisation::TProjectInfoTable> &projects)
+{
+    projects = std::make_unique<organisation::TProjectInfoTable>(db);
+    projects->Open();
+    auto *p = projects->NewRecordAs<organisation::TProjectInfo>();
+    p->ProNo = QStringLiteral("P1");
+    p->Name = QStringLiteral("一号楼");
+    p->RecNo = QStringLiteral("A1");
+    p->LibNo = QStringLiteral("D1");
+    p->ParentID = QStringLiteral("-1");
+    return p->Save() ? p : nullptr;
+}
+
 void StockInTest::SetUp()
 {
     SENVARA_REQUIRE_DB(database);
@@ -37,15 +51,8 @@ void StockInTest::SetUp()
     window.SetBuilder(&builder);
     ws = builder.Workspace();
     ASSERT_NE(ws, nullptr);
-    projects = std::make_unique<organisation::TProjectInfoTable>(builder.DbOp());
-    projects->Open();
-    auto *p = projects->NewRecordAs<organisation::TProjectInfo>();
-    p->ProNo = QStringLiteral("P1");
-    p->Name = QStringLiteral("一号楼");
-    p->RecNo = QStringLiteral("A1");
-    p->LibNo = QStringLiteral("D1");
-    p->ParentID = QStringLiteral("-1");
-    ASSERT_TRUE(p->Save());
+    organisation::TProjectInfo *p = StoreProjectP1(builder.DbOp(), projects);
+    ASSERT_TRUE(p);
     ASSERT_TRUE(ws->OpenProject(TOpenRequester::Workspace, p));
     man = dynamic_cast<stockin::TMatStorageMan *>(ws->Manager(TManagerId::MatStorage));
     ASSERT_NE(man, nullptr);

@@ -15,6 +15,7 @@
 #include <QDate>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 
 namespace stockintest {
 
@@ -23,6 +24,11 @@ struct LedgerScope {
     LedgerScope();
     ~LedgerScope();
 };
+
+// The tests' project "P1" (一号楼, number prefix "A1", default depot "D1"), stored through a new project table;
+// nullptr when it could not be saved.
+senvara::organisation::TProjectInfo *
+StoreProjectP1(senvara::db::TIntfDbOp *db, std::unique_ptr<senvara::organisation::TProjectInfoTable> &projects);
 
 class StockInTest : public ::testing::TestWithParam<testenv::Backend> {
 protected:

@@ -1,14 +1,10 @@
 // A user enters a stock-in end to end in the form, offscreen: materials picked from the docked browser, save,
 // approval, un-audit, a change of depot, deletion; the ledger agrees with the stored lines after every step.
-#include "StockInFixture.h"
+#include "StockInFormFixture.h"
 #include "basedata/materials/ResInfoForm.h"
-#include "basedata/materials/ResourceTable.h"
-#include "basedata/materials/module/MaterialsModule.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
-#include "shell/BasicDataMan.h"
 #include "stock/in/MatStorageFrm.h"
-#include "stock/in/StockInModule.h"
 #include "toolkit/DocRoutines.h"
 
 #include <QAction>
@@ -22,93 +18,7 @@ using senvara::platform::TScriptedPresenterScope;
 
 namespace {
 
-struct ModulesScope {
-    ModulesScope()
-    {
-        materials::RegisterModule();
-        stockin::RegisterModule();
-    }
-    ~ModulesScope()
-    {
-        materials::UnregisterModule();
-        UnregisterWorkspaceManager(TManagerId::MatStorage);
-        UnregisterWorkspaceManager(TManagerId::MatsReturn);
-        UnregisterWorkspaceManager(TManagerId::PartyAMat);
-        UnregisterWorkspaceManager(TManagerId::PartyAMatsReturn);
-        UnregisterModuleForm(QStringLiteral("TMatStorageForm"));
-    }
-};
-
-class StockInFormTest : public ::testing::TestWithParam<testenv::Backend> {
-protected:
-    void SetUp() override
-    {
-        SENVARA_REQUIRE_DB(database);
-        ASSERT_TRUE(shelltest::StartAsAdministrator(builder, database));
-        window.SetBuilder(&builder);
-        ws = builder.Workspace();
-        auto table = db::TIoTable::Create<materials::TResourceTable>(builder.DbOp(), QStringLiteral("1=0"));
-        table->Open();
-        for (const char *no : {"GJ-0001", "SN-0002"}) {
-            auto *m = table->NewRecordAs<materials::TResource>(db::NewObjectID());
-            m->ResNo = QString::fromLatin1(no);
-            m->Name = QString::fromLatin1(no).startsWith(QLatin1String("GJ")) ? QStringLiteral("钢筋")
-                                                                              : QStringLiteral("水泥");
-            m->Unt = QStringLiteral("吨");
-            m->Price = 10;
-            ASSERT_TRUE(m->Save());
-        }
-        builder.BasicDataMan()->AfterLogin();
-        browser = qobject_cast<materials::TResInfoForm *>(
-            ServiceObject<QObject>(builder.GetBasicService(TBasicService::ResPicker)));
-        ASSERT_TRUE(browser);
-        ASSERT_TRUE(browser->Cache().WaitForLoad(10000));
-        projects = std::make_unique<organisation::TProjectInfoTable>(builder.DbOp());
-        projects->Open();
-        auto *p = projects->NewRecordAs<organisation::TProjectInfo>();
-        p->ProNo = QStringLiteral("P1");
-        p->Name = QStringLiteral("一号楼");
-        p->RecNo = QStringLiteral("A1");
-        p->LibNo = QStringLiteral("D1");
-        p->ParentID = QStringLiteral("-1");
-        ASSERT_TRUE(p->Save());
-        builder.User()->Permission = QString();
-        ASSERT_TRUE(ws->OpenProject(TOpenRequester::ProjectList, p));
-        form = qobject_cast<TMatStorageForm *>(ws->Form(TFormId::MatStorageForm));
-        ASSERT_TRUE(form);
-        man = form->StockInManager();
-        ASSERT_TRUE(man);
-    }
-
-    // Double-clicks the browser's row of a material number.
-    void Pick(const QString &resNo)
-    {
-        platform::TdxTreeList *list = browser->tlResInfo;
-        browser->RefreshList();
-        for (int i = 0; i < list->count(); ++i)
-            if (list->item(i)->text(1) == resNo || list->item(i)->text(0) == resNo || list->item(i)->text(2) == resNo) {
-                list->setFocusedNode(list->item(i));
-                browser->tlResInfoDblClick();
-                return;
-            }
-        FAIL() << "no browser row " << resNo.toStdString();
-    }
-    db::TIntfDbOp &db() { return *builder.DbOp(); }
-
-    TScriptedPresenterScope anyMessage;
-    testenv::TestDatabase database{GetParam()};
-    testenv::TempAppDir dir;
-    shelltest::AppDirScope appDir{dir.path()};
-    LedgerScope ledgerScope;
-    ModulesScope modules;
-    TAppBuilder builder;
-    TMainForm window{&builder};
-    TDocumentMan *ws = nullptr;
-    materials::TResInfoForm *browser = nullptr;
-    TMatStorageForm *form = nullptr;
-    TMatStorageMan *man = nullptr;
-    std::unique_ptr<organisation::TProjectInfoTable> projects;
-};
+class StockInFormTest : public StockInFormFixture {};
 
 TEST_P(StockInFormTest, AUserEntersApprovesChangesAndDeletesAStockIn)
 {

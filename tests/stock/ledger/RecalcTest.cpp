@@ -21,6 +21,16 @@ QDateTime Day(int d)
     return QDateTime(QDate(2024, 3, d), QTime(10, 0));
 }
 
+// A receipt of 10 of R1 on batch B1 of project P1 at depot L1.
+TestDoc OneReceipt()
+{
+    return {QStringLiteral("RK1"),
+            QStringLiteral("P1"),
+            1,
+            Day(1),
+            {{{}, QStringLiteral("R1"), QStringLiteral("L1"), QStringLiteral("B1"), 10, 5}}};
+}
+
 // Receipts, issues, a changed line, a line moved to another depot and batch, a deleted line and a deleted
 // document: after each save the ledger equals the recalculation, and a recalculation of the real tables leaves
 // them as they were.
@@ -82,11 +92,7 @@ TEST_P(RecalcTest, CheckReportsTamperedRows)
     LedgerEnv env(GetParam());
     SENVARA_REQUIRE_DB(env.db);
     ASSERT_TRUE(env.ready()) << env.error.toStdString();
-    TestDoc in{QStringLiteral("RK1"),
-               QStringLiteral("P1"),
-               1,
-               Day(1),
-               {{{}, QStringLiteral("R1"), QStringLiteral("L1"), QStringLiteral("B1"), 10, 5}}};
+    TestDoc in = OneReceipt();
     ASSERT_TRUE(env.Save(in));
     env.op.ExecSQL(QStringLiteral("UPDATE tbBatchStock SET QUANTITY=7"));
     const QString report = testenv::LedgerDifferences(env.op);
@@ -94,6 +100,87 @@ TEST_P(RecalcTest, CheckReportsTamperedRows)
         << report.toStdString();
     // the check itself changed nothing
     EXPECT_DOUBLE_EQ(env.Qty(QStringLiteral("tbBatchStock"), QStringLiteral("1=1"), {}), 7);
+}
+
+// A recalculated batch keeps what the movement that created it gave it (price, starting quantity, document,
+// kind and date of the receipt), not those of a later issue from it; only its quantity sums every line.
+TEST_P(RecalcTest, RecalculatedBatchKeepsItsFirstMovement)
+{
+    LedgerEnv env(GetParam());
+    SENVARA_REQUIRE_DB(env.db);
+    ASSERT_TRUE(env.ready()) << env.error.toStdString();
+    TestDoc in = OneReceipt();
+    ASSERT_TRUE(env.Save(in));
+    TestDoc out{QStringLiteral("LL1"),
+                QStringLiteral("P1"),
+                2,
+                Day(2),
+                {{{}, QStringLiteral("R1"), QStringLiteral("L1"), QStringLiteral("B1"), 3, 7}}};
+    ASSERT_TRUE(env.Save(out));
+    const auto batch = [&env] {
+        QStringList row;
+        auto ds = env.op.OpenQuery(QStringLiteral("SELECT QUANTITY,ORGQTY,PRICE,RECNO,RECTYPE,LASTDATE FROM "
+                                                  "tbBatchStock WHERE PRONO='P1' AND BATCHNO='B1'"));
+        for (ds->First(); !ds->Eof(); ds->Next())
+            for (int i = 0; i < 6; ++i)
+                row << ds->Value(i).toString();
+        return row;
+    };
+    const QStringList posted = batch();
+    ASSERT_EQ(posted.size(), 6);
+    EXPECT_EQ(posted.mid(0, 4),
+              (QStringList{QStringLiteral("7"), QStringLiteral("10"), QStringLiteral("5"), QStringLiteral("RK1")}));
+    QString error;
+    ASSERT_TRUE(RecalculateLedger(env.op, QString(), {}, &error)) << error.toStdString();
+    EXPECT_EQ(batch(), posted);
+}
+
+// The check compares every table, journals included, on both sides by the sum per key: a changed, missing or
+// stray row is named, while a stock row of 0 (what a reversal leaves) and a journal whose rows add up to the
+// stored lines are not differences.
+TEST_P(RecalcTest, CheckComparesEveryTableBySumPerKey)
+{
+    struct Case {
+        const char *name;
+        const char *tamper;
+        const char *expected; // empty: no difference
+    };
+    const Case cases[] = {
+        {"depot stock changed", "UPDATE tbStock SET QUANTITY=QUANTITY+1",
+         "tbStock [L1 | R1]: stored 11, recalculated 10"},
+        {"project stock missing", "DELETE FROM tbProStock", "tbProStock [P1 | L1 | R1]: stored 0, recalculated 10"},
+        {"stray depot journal row",
+         "INSERT INTO tbStockRunAccount (ID,RECNO,RECKIND,RESID,QUANTITY,PRICE,LIBNO,PRONO) "
+         "VALUES ('T1','X9','K','R1',3,1,'L1','P1')",
+         "tbStockRunAccount [P1 | L1 | R1 | X9 | K]: stored 3, recalculated 0"},
+        {"project journal row halved", "UPDATE tbProStockRunAccount SET QUANTITY=QUANTITY/2",
+         "tbProStockRunAccount [P1 | L1 | R1 | RK1 | "},
+        {"journal line split in two",
+         "INSERT INTO tbProStockRunAccount (ID,RECNO,RECKIND,RESID,QUANTITY,PRICE,LIBNO,PRONO) SELECT 'T2',RECNO,"
+         "RECKIND,RESID,-4,PRICE,LIBNO,PRONO FROM tbProStockRunAccount;"
+         "UPDATE tbProStockRunAccount SET QUANTITY=14 WHERE ID<>'T2'",
+         ""},
+        {"batch of 0 left behind",
+         "INSERT INTO tbBatchStock (ID,PRONO,BATCHNO,LIBNO,RESID,QUANTITY) VALUES ('T3','P1','B9','L1','R1',0)", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LedgerEnv env(GetParam());
+        SENVARA_REQUIRE_DB(env.db);
+        ASSERT_TRUE(env.ready()) << env.error.toStdString();
+        TestDoc in = OneReceipt();
+        ASSERT_TRUE(env.Save(in));
+        ASSERT_LEDGER_CONSISTENT(env.op);
+        for (const QString &sql : QString::fromUtf8(c.tamper).split(QLatin1Char(';')))
+            env.op.ExecSQL(sql);
+        const QString report = testenv::LedgerDifferences(env.op);
+        if (*c.expected)
+            EXPECT_TRUE(report.contains(QString::fromUtf8(c.expected))) << report.toStdString();
+        else
+            EXPECT_TRUE(report.isEmpty()) << report.toStdString();
+        // a second check on the same session sees the same
+        EXPECT_EQ(testenv::LedgerDifferences(env.op), report);
+    }
 }
 
 // A recalculation of one project rebuilds that project and the depot stock, and leaves other projects' rows.
@@ -132,11 +219,7 @@ TEST_P(RecalcTest, FailureChangesNothingAndMissingTablesAreSkipped)
     LedgerEnv env(GetParam());
     SENVARA_REQUIRE_DB(env.db);
     ASSERT_TRUE(env.ready()) << env.error.toStdString();
-    TestDoc in{QStringLiteral("RK1"),
-               QStringLiteral("P1"),
-               1,
-               Day(1),
-               {{{}, QStringLiteral("R1"), QStringLiteral("L1"), QStringLiteral("B1"), 10, 5}}};
+    TestDoc in = OneReceipt();
     ASSERT_TRUE(env.Save(in));
 
     TMovementKind missing;
