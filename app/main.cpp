@@ -1,15 +1,19 @@
 // Entry of Senvara: one copy per user and installation, the service manager, the builder and the main window.
+#include "DB/Engine/IntfDbOp.h"
 #include "basedata/materials/module/MaterialsModule.h"
+#include "basedata/organisation/ItemInfoMan.h"
 #include "basedata/organisation/module/OrganisationModule.h"
 #include "flow/FlowModule.h"
 #include "platform/core/ModalRunner.h"
 #include "reports/ReportsModule.h"
 #include "shell/AppBuilder.h"
+#include "shell/DocumentMan.h"
 #include "shell/Language.h"
 #include "shell/LoginForm.h"
 #include "shell/MainForm.h"
 #include "shell/ServiceManager.h"
 #include "shell/SingleInstance.h"
+#include "shell/WorkspaceModule.h"
 #include "stock/count/CountModule.h"
 #include "stock/direct/DirectModule.h"
 #include "stock/in/StockInModule.h"
@@ -67,17 +71,40 @@ static std::optional<TModalHandlerScope> ScriptedLogin()
 
 // Screenshot scripts only: SENVARA_SCRIPTED_COMMAND="ShowDepotForm" closes the window the start opened (the
 // project list) and runs that command of the main window a moment after the window is shown ("-": only close;
-// "page:系统设置": shows that page of commands).
-static void RunScriptedCommand(TMainForm &mainForm)
+// "page:系统设置": shows that page of commands; "tab:材料入库": opens the first project and that module's tab).
+static void OpenScriptedTab(TAppBuilder &builder, const QString &title)
+{
+    TDocumentMan *workspace = builder.Workspace();
+    if (!workspace || !workspace->ProjectManager())
+        return;
+    const QString proNo =
+        workspace->DbOp()
+            ->QueryValue(QStringLiteral("SELECT PRONO FROM tbProjectInfo WHERE (DISABLE<>1 OR DISABLE IS NULL) "
+                                        "ORDER BY PARENTID, COALESCE(SEQ,0), ID"))
+            .toString();
+    TDocumentMan::TProjectInfo *project = workspace->ProjectManager()->FindProjectByNo(proNo);
+    if (!project || !workspace->OpenProject(TOpenRequester::Other, project))
+        return;
+    for (const TTitleRow &row : WorkspaceTitleRows()) {
+        if (QString::fromUtf8(row.title) == title && workspace->Form(row.formSlot)) {
+            workspace->OpenFormTab(row.formSlot);
+            return;
+        }
+    }
+}
+
+static void RunScriptedCommand(TMainForm &mainForm, TAppBuilder &builder)
 {
     const QString command = qEnvironmentVariable("SENVARA_SCRIPTED_COMMAND");
     if (command.isEmpty())
         return;
-    QTimer::singleShot(2000, &mainForm, [&mainForm, command] {
+    QTimer::singleShot(2000, &mainForm, [&mainForm, &builder, command] {
         if (QWidget *modal = QApplication::activeModalWidget())
             modal->close();
         if (command.startsWith(QLatin1String("page:")))
             mainForm.ToolBarPages()->setCurrentIndex(mainForm.PageIndex(command.mid(5)));
+        else if (command.startsWith(QLatin1String("tab:")))
+            QTimer::singleShot(0, &mainForm, [&builder, command] { OpenScriptedTab(builder, command.mid(4)); });
         else if (command != QLatin1String("-"))
             QTimer::singleShot(0, &mainForm, [&mainForm, command] { mainForm.RunCommand(command); });
     });
@@ -136,7 +163,7 @@ int main(int argc, char **argv)
                 if (QScreen *screen = QGuiApplication::primaryScreen())
                     mainForm->setGeometry(screen->availableGeometry());
                 mainForm->showMaximized();
-                RunScriptedCommand(*mainForm);
+                RunScriptedCommand(*mainForm, *builder);
                 rc = app.exec();
             } else {
                 rc = 1;

@@ -9,6 +9,12 @@
 #   roles.png        用户角色管理                      log.png          系统日志
 #   matman.png       材料管理                          thmatman.png     材料替换关系建立
 #   shortcuts.png    快捷键设置                        supplier-repair.png, finance-repair.png  the repair tools
+#   The module tabs of the demo project (SENVARA_SCRIPTED_COMMAND="tab:<title>" opens the first project and then
+#   the tab of that title), all at 1366x768:
+#   tab-instock.png    材料入库        tab-issue.png      领料出库        tab-return.png    返料归库
+#   tab-transout.png   材料调拨出库    tab-transin.png    材料调拨入库    tab-loss.png      材料损耗
+#   tab-direct.png     直进直出        tab-countlist.png  材料盘点单列表  tab-register.png  材料期初登记
+#   tab-depotstock.png 仓库库存信息    tab-prostock.png   工程库存信息
 # Needs: xvfb, openbox, imagemagick (import), x11-utils, python3, fonts-wqy-microhei.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -160,6 +166,27 @@ for seq, (no, name, spec, unit, stdno, coeff) in enumerate([
 db.commit()
 PY
 }
+# The demo project (its default depot 0001) and the stock of a few materials in its depots.
+seedproject() {
+  python3 - "$APPDIR/Data/ResourceDB.db" <<'PY'
+import sqlite3, sys, uuid, datetime
+db = sqlite3.connect(sys.argv[1])
+def nid():
+    return uuid.uuid4().hex[-16:].upper()
+db.execute("INSERT INTO tbProjectInfo (ID, NAME, PARENTID, PRONO, RECNO, LIBNO, BEGINDATE, ENDDATE, DISABLE, MARK, RIGHTS, LOCATION, SEQ) "
+           "VALUES (?,?,?,?,?,?,?,?,0,1,'',?,0)",
+           (nid(), "城南安置房二期3号楼", "-1", "XM202612140930", "CN", "0001", "2026-03-01 00:00:00.000",
+            "2027-06-30 00:00:00.000", "城南新区安置路18号"))
+now = datetime.datetime.now().strftime("%Y-%m-%d %H:%M:%S.000")
+res = {r[0]: r[1] for r in db.execute("SELECT RESNO, ID FROM tbResource")}
+for no, qty, lib in [("GC-001", 12.5, "0001"), ("GC-002", 36.24, "0001"), ("GC-003", 18, "0001"), ("SN-001", 120, "0001"),
+                     ("SS-001", 260, "0003"), ("XG-001", 4.2, "0002")]:
+    db.execute("INSERT INTO tbStock (ID, RESID, QUANTITY, LIBNO, REMARK, LASTDATE) VALUES (?,?,?,?,?,?)", (nid(), res[no], qty, lib, "", now))
+    db.execute("INSERT INTO tbProStock (ID, RESID, QUANTITY, LIBNO, PRONO, REMARK, LASTDATE) VALUES (?,?,?,?,?,?,?)",
+               (nid(), res[no], qty, lib, "XM202612140930", "", now))
+db.commit()
+PY
+}
 start_display 1366x768
 shoot main.png "page:系统设置" "澄翊建设施工材料管理系统"
 seed
@@ -173,6 +200,11 @@ shoot thmatman.png ShowTHMatManForm "材料替换关系建立"
 shoot shortcuts.png ShowShortCuts "快捷键设置"
 shoot supplier-repair.png ShowSuppDataTool "供应商数据处理"
 shoot finance-repair.png ShowFinanceDataTool "财务数据处理"
+seedproject
+for pair in instock:材料入库 issue:领料出库 return:返料归库 transout:材料调拨出库 transin:材料调拨入库 loss:材料损耗 \
+            direct:直进直出 countlist:材料盘点单列表 register:材料期初登记 depotstock:仓库库存信息 prostock:工程库存信息; do
+  shoot "tab-${pair%%:*}.png" "tab:${pair#*:}" "澄翊建设施工材料管理系统"
+done
 stop_display
 start_display 960x720
 shoot main-narrow.png "page:系统设置" "澄翊建设施工材料管理系统"

@@ -200,8 +200,12 @@ void TDocModuleForm::BuildForm()
         }
     }
     buttons->addStretch(1);
-    if (QAction *undo = Command(QStringLiteral("undo")))
+    if (QAction *undo = Command(QStringLiteral("undo"))) {
         undo->setMenu(m_undoMenu);
+        // The menu came after the button: a plain click still undoes, the arrow beside it lists the steps.
+        if (auto *b = qobject_cast<QToolButton *>(m_lineBar->widgetForAction(undo)))
+            b->setPopupMode(QToolButton::MenuButtonPopup);
+    }
     for (const char *id : {"filter", "find"}) {
         if (QAction *a = Command(QString::fromLatin1(id))) {
             auto *b = new QToolButton(m_listPanel);

@@ -105,7 +105,7 @@ void TDirectInOutForm::BuildHeader(QGridLayout *layout)
     layout->addWidget(edtOutLibNo, 0, 5);
     label("原始单号：", 1, 0);
     layout->addWidget(edtOrgRecNo, 1, 1);
-    label("单据名称*", 1, 2);
+    label("单据名称*：", 1, 2);
     layout->addWidget(edtName, 1, 3);
     label("入库日期*：", 1, 4);
     layout->addWidget(dtpInLibDate, 1, 5);
