@@ -54,6 +54,8 @@ QString DuplicateLine(const QString &resNo, const QString &name, const QString &
 // 0, 1, ... (the dialog's preset); the sheet's first row holds the titles, so the rows read start with its
 // second. None when cancelled.
 std::unique_ptr<platform::TDataSet> AskSheetRows(const QList<QPair<QString, int>> &fields, const QString &caption);
+// The import dialog's fields for material columns: the name 500 characters wide, the remark 200, the rest 50.
+QList<QPair<QString, int>> MaterialSheetFields(const QStringList &columns);
 
 // The trimmed text of a field of the current row (empty when the dataset has no such field).
 QString SheetText(const platform::TDataSet &rows, const QString &field);
