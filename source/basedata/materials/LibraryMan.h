@@ -251,7 +251,8 @@ protected:
     // The state column of the material grid (-1: none) and the monitoring column.
     virtual int StateColumn() const = 0;
     virtual int MonitorColumn() const = 0;
-    void AddMaterialRows(const QList<TResource *> &materials);
+    // The material grid shows these rows in this order (its former rows go).
+    void ShowMaterialRows(const QList<TResource *> &materials);
     // The category's own materials by Seq (top-level only).
     QList<TResource *> IndexMaterials(const QString &indexId);
     static QString PadPosition(int position, int width);
