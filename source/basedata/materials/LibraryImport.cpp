@@ -145,6 +145,16 @@ std::unique_ptr<TDataSet> AskSheetRows(const QList<QPair<QString, int>> &fields,
     return ds;
 }
 
+QList<QPair<QString, int>> MaterialSheetFields(const QStringList &columns)
+{
+    QList<QPair<QString, int>> fields;
+    for (const QString &name : columns)
+        fields << qMakePair(name, name == QStringLiteral("材料名称")   ? 500
+                                  : name == QStringLiteral("材料备注") ? 200
+                                                                       : 50);
+    return fields;
+}
+
 QStringList TLibraryMan::ImportColumns() const
 {
     return {QStringLiteral("材料编号"), QStringLiteral("材料类别"), QStringLiteral("材料名称"),
@@ -162,12 +172,7 @@ TImportResult TLibraryMan::ImportMaterials()
     }
     m_curIndexId = c->ID;
     m_curIndexName = c->NodeName;
-    QList<QPair<QString, int>> fields;
-    for (const QString &name : ImportColumns())
-        fields << qMakePair(name, name == QStringLiteral("材料名称")   ? 500
-                                  : name == QStringLiteral("材料备注") ? 200
-                                                                       : 50);
-    auto rows = AskSheetRows(fields, QStringLiteral("导入材料到当前节点下"));
+    auto rows = AskSheetRows(MaterialSheetFields(ImportColumns()), QStringLiteral("导入材料到当前节点下"));
     if (!rows || rows->RecordCount() == 0)
         return {};
     const TImportResult result = ImportMaterialRows(*rows, c->ID);

@@ -617,10 +617,14 @@ void TLibraryMan::SetLoadChildren(bool on)
         LoadIndexTreeMaterials(m_curIndexId);
 }
 
-void TLibraryMan::AddMaterialRows(const QList<TResource *> &materials)
+void TLibraryMan::ShowMaterialRows(const QList<TResource *> &materials)
 {
+    m_grid->beginUpdate();
+    m_grid->clearNodes();
     for (TResource *m : materials)
         FillMaterialNode(m_grid->add(), m);
+    m_grid->endUpdate();
+    toolkit::PrepareTreeList(m_grid, true);
 }
 
 QList<TResource *> TLibraryMan::IndexMaterials(const QString &indexId)
@@ -651,11 +655,7 @@ void TLibraryMan::LoadIndexMaterials(const QString &indexId)
     } else {
         list = IndexMaterials(indexId);
     }
-    m_grid->beginUpdate();
-    m_grid->clearNodes();
-    AddMaterialRows(list);
-    m_grid->endUpdate();
-    toolkit::PrepareTreeList(m_grid, true);
+    ShowMaterialRows(list);
     m_loadingOne = false;
 }
 
@@ -686,15 +686,13 @@ void TLibraryMan::LoadIndexTreeMaterials(const QString &indexId)
     for (TIoObject *o = table->FirstRecord(true); o; o = table->NextRecord(true))
         if (auto *m = qobject_cast<TResource *>(o); m && seen.contains(m->ResIndexID) && m->PID == Top())
             byCategory[m->ResIndexID] << m;
-    m_grid->beginUpdate();
-    m_grid->clearNodes();
+    QList<TResource *> rows;
     for (const QString &id : ids) {
         QList<TResource *> list = byCategory.value(id);
         SortBySeq(list);
-        AddMaterialRows(list);
+        rows << list;
     }
-    m_grid->endUpdate();
-    toolkit::PrepareTreeList(m_grid, true);
+    ShowMaterialRows(rows);
     m_loadingTree = false;
 }
 
@@ -736,11 +734,7 @@ void TLibraryMan::SearchMaterials(const QString &text)
     for (TIoObject *o = table->FirstRecord(true); o; o = table->NextRecord(true))
         if (auto *m = qobject_cast<TResource *>(o); m && FilterMaterial(m_searchText, m->ResNo, m->Name))
             found << m;
-    m_grid->beginUpdate();
-    m_grid->clearNodes();
-    AddMaterialRows(found);
-    m_grid->endUpdate();
-    toolkit::PrepareTreeList(m_grid, true);
+    ShowMaterialRows(found);
 }
 
 QList<TdxTreeListNode *> TLibraryMan::ActedRows() const

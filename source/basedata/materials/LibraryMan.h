@@ -54,6 +54,8 @@ QString DuplicateLine(const QString &resNo, const QString &name, const QString &
 // 0, 1, ... (the dialog's preset); the sheet's first row holds the titles, so the rows read start with its
 // second. None when cancelled.
 std::unique_ptr<platform::TDataSet> AskSheetRows(const QList<QPair<QString, int>> &fields, const QString &caption);
+// The import dialog's fields for material columns: the name 500 characters wide, the remark 200, the rest 50.
+QList<QPair<QString, int>> MaterialSheetFields(const QStringList &columns);
 
 // The trimmed text of a field of the current row (empty when the dataset has no such field).
 QString SheetText(const platform::TDataSet &rows, const QString &field);
@@ -249,7 +251,8 @@ protected:
     // The state column of the material grid (-1: none) and the monitoring column.
     virtual int StateColumn() const = 0;
     virtual int MonitorColumn() const = 0;
-    void AddMaterialRows(const QList<TResource *> &materials);
+    // The material grid shows these rows in this order (its former rows go).
+    void ShowMaterialRows(const QList<TResource *> &materials);
     // The category's own materials by Seq (top-level only).
     QList<TResource *> IndexMaterials(const QString &indexId);
     static QString PadPosition(int position, int width);

@@ -223,12 +223,8 @@ TImportResult TUserResMan::ImportMaterials()
         HintBox(QStringLiteral("请选中对应的系统材料再导入!"));
         return {};
     }
-    QList<QPair<QString, int>> fields;
-    for (const QString &name : m_library->TLibraryMan::ImportColumns())
-        fields << qMakePair(name, name == QStringLiteral("材料名称")   ? 500
-                                  : name == QStringLiteral("材料备注") ? 200
-                                                                       : 50);
-    auto rows = AskSheetRows(fields, QStringLiteral("导入材料到当前节点下"));
+    auto rows = AskSheetRows(MaterialSheetFields(m_library->TLibraryMan::ImportColumns()),
+                             QStringLiteral("导入材料到当前节点下"));
     if (!rows || rows->RecordCount() == 0)
         return {};
     const TImportResult result = ImportRows(*rows);
