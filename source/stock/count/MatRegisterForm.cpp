@@ -322,13 +322,7 @@ bool TMatRegisterForm::RunCommand(const QString &id)
 
 QList<QPair<QString, QString>> TMatRegisterForm::PrintVariables()
 {
-    QString projectName;
-    if (Workspace() && Workspace()->DbOp() && Workspace()->DbOp()->TableExists(QStringLiteral("tbProjectInfo")))
-        projectName = Workspace()
-                          ->DbOp()
-                          ->QueryValue(QStringLiteral("SELECT NAME FROM tbProjectInfo WHERE PRONO=?"),
-                                       {edtProNo->text().trimmed()})
-                          .toString();
+    const QString projectName = m_reg ? m_reg->ProjectName(edtProNo->text()) : QString();
     return {{QStringLiteral("登记单号"), edtRecNo->text().trimmed()},
             {QStringLiteral("仓库编号"), edtLibNo->text().trimmed()},
             {QStringLiteral("经办人"), edtHandled->text().trimmed()},

@@ -211,4 +211,12 @@ bool TMatRegisterMan::AdjustBatchPrice(double price)
     return true;
 }
 
+QString TMatRegisterMan::ProjectName(const QString &proNo) const
+{
+    TIntfDbOp *db = DbOp();
+    if (!db || !db->TableExists(QStringLiteral("tbProjectInfo")))
+        return {};
+    return db->QueryValue(QStringLiteral("SELECT NAME FROM tbProjectInfo WHERE PRONO=?"), {proNo.trimmed()}).toString();
+}
+
 } // namespace senvara::count

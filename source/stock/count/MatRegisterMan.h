@@ -51,6 +51,8 @@ public:
     // Sets the unit price of the focused stored line and of its batch everywhere (transfers followed), in one
     // transaction; false (nothing changed) when it cannot be done.
     bool AdjustBatchPrice(double price);
+    // The name of a project ("" when there is none or no project table).
+    QString ProjectName(const QString &proNo) const;
 
 protected:
     void BeforeSaveLines(db::TIoObject *header, const QList<db::TIoObject *> &lines) override;

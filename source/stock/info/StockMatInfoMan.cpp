@@ -632,7 +632,51 @@ bool FillStockRows(TdxTreeList &grid, const QList<TStockRow> &rows)
 }
 
 // The stock rows of a grouped statement (one row per material): quantity, and AVGPRICE when priced.
-void ReadStockRow(const TDataSet &ds, bool averagePrice, QList<TStockRow> &rows);
+void ReadStockRow(const TDataSet &ds, bool averagePrice, QList<TStockRow> &rows)
+{
+    TStockRow r;
+    r.ResId = ds.FieldByName(QStringLiteral("RESID")).AsString();
+    r.ResNo = ds.FieldByName(QStringLiteral("RESNO")).AsString();
+    r.Name = ds.FieldByName(QStringLiteral("NAME")).AsString();
+    r.Spec = ds.FieldByName(QStringLiteral("SPEC")).AsString();
+    r.Unit = ds.FieldByName(QStringLiteral("UNT")).AsString();
+    r.Type = ds.FieldByName(QStringLiteral("RESTYPE")).AsString();
+    r.Quantity = ds.FieldByName(QStringLiteral("QUANTITY")).AsFloat();
+    if (averagePrice) {
+        r.Priced = true;
+        r.Price = ds.FieldByName(QStringLiteral("AVGPRICE")).AsFloat();
+        r.Amount = r.Price * r.Quantity;
+    }
+    rows << r;
+}
+
+// Quantity and amount of the batches per material (per depot and material, "LIBNO\nRESID", when byDepot).
+using TBatchTotals = QHash<QString, std::pair<double, double>>;
+TBatchTotals ReadBatchTotals(TDataSet &totals, bool byDepot)
+{
+    TBatchTotals batch;
+    for (totals.First(); !totals.Eof(); totals.Next()) {
+        const QString resId = totals.FieldByName(QStringLiteral("RESID")).AsString();
+        batch.insert(byDepot
+                         ? totals.FieldByName(QStringLiteral("LIBNO")).AsString().trimmed() + QLatin1Char('\n') + resId
+                         : resId,
+                     {totals.FieldByName(QStringLiteral("QUANTITY")).AsFloat(),
+                      totals.FieldByName(QStringLiteral("TOTAL")).AsFloat()});
+    }
+    return batch;
+}
+
+// Prices a row from the batch totals of its key, when there are any.
+void PriceFromBatches(TStockRow &r, const TBatchTotals &batch, const QString &key)
+{
+    const auto it = batch.constFind(key);
+    if (it == batch.constEnd())
+        return;
+    const auto [qty, total] = it.value();
+    r.Priced = true;
+    r.Price = qty != 0 ? total / qty : 0;
+    r.Amount = total;
+}
 
 } // namespace
 
@@ -671,59 +715,19 @@ bool TStockMatInfoMan::QueryDepotStock(const QString &libNo, const TMaterialFilt
     auto totals = db.OpenQuery(totalSql, totalParams);
     if (!stock || !totals)
         return false;
-    QHash<QString, std::pair<double, double>> batch; // depot + "\n" + material -> (quantity, total)
-    for (totals->First(); !totals->Eof(); totals->Next())
-        batch.insert(totals->FieldByName(QStringLiteral("LIBNO")).AsString().trimmed() + QLatin1Char('\n') +
-                         totals->FieldByName(QStringLiteral("RESID")).AsString(),
-                     {totals->FieldByName(QStringLiteral("QUANTITY")).AsFloat(),
-                      totals->FieldByName(QStringLiteral("TOTAL")).AsFloat()});
+    const TBatchTotals batch = ReadBatchTotals(*totals, true);
     QList<TStockRow> rows;
     for (stock->First(); !stock->Eof(); stock->Next()) {
-        TStockRow r;
-        r.ResId = stock->FieldByName(QStringLiteral("RESID")).AsString();
-        r.ResNo = stock->FieldByName(QStringLiteral("RESNO")).AsString();
-        r.Name = stock->FieldByName(QStringLiteral("NAME")).AsString();
-        r.Spec = stock->FieldByName(QStringLiteral("SPEC")).AsString();
-        r.Unit = stock->FieldByName(QStringLiteral("UNT")).AsString();
-        r.Type = stock->FieldByName(QStringLiteral("RESTYPE")).AsString();
+        ReadStockRow(*stock, false, rows);
+        TStockRow &r = rows.last();
         r.DepotName = stock->FieldByName(QStringLiteral("LIBNAME")).AsString();
         r.Remark = stock->FieldByName(QStringLiteral("REMARK")).AsString();
         r.LastDate = DateText(stock->FieldByName(QStringLiteral("LASTDATE")));
-        r.Quantity = stock->FieldByName(QStringLiteral("QUANTITY")).AsFloat();
-        const QString key =
-            stock->FieldByName(QStringLiteral("LIBNO")).AsString().trimmed() + QLatin1Char('\n') + r.ResId;
-        if (batch.contains(key)) {
-            const auto [qty, total] = batch.value(key);
-            r.Priced = true;
-            r.Price = qty != 0 ? total / qty : 0;
-            r.Amount = total;
-        }
-        rows << r;
+        PriceFromBatches(
+            r, batch, stock->FieldByName(QStringLiteral("LIBNO")).AsString().trimmed() + QLatin1Char('\n') + r.ResId);
     }
     return FillStockRows(*m_stock, rows);
 }
-
-namespace {
-
-void ReadStockRow(const TDataSet &ds, bool averagePrice, QList<TStockRow> &rows)
-{
-    TStockRow r;
-    r.ResId = ds.FieldByName(QStringLiteral("RESID")).AsString();
-    r.ResNo = ds.FieldByName(QStringLiteral("RESNO")).AsString();
-    r.Name = ds.FieldByName(QStringLiteral("NAME")).AsString();
-    r.Spec = ds.FieldByName(QStringLiteral("SPEC")).AsString();
-    r.Unit = ds.FieldByName(QStringLiteral("UNT")).AsString();
-    r.Type = ds.FieldByName(QStringLiteral("RESTYPE")).AsString();
-    r.Quantity = ds.FieldByName(QStringLiteral("QUANTITY")).AsFloat();
-    if (averagePrice) {
-        r.Priced = true;
-        r.Price = ds.FieldByName(QStringLiteral("AVGPRICE")).AsFloat();
-        r.Amount = r.Price * r.Quantity;
-    }
-    rows << r;
-}
-
-} // namespace
 
 bool TStockMatInfoMan::QueryAllDepotStock(const TMaterialFilter &filter)
 {
@@ -745,24 +749,14 @@ bool TStockMatInfoMan::QueryAllDepotStock(const TMaterialFilter &filter)
     if (!stock)
         return false;
     // Priced from every batch of every project and depot; without the totals the lines have no price.
-    QHash<QString, std::pair<double, double>> batch;
+    TBatchTotals batch;
     if (auto totals = db.OpenQuery(QStringLiteral("SELECT RESID, SUM(QUANTITY) AS QUANTITY, SUM(QUANTITY*PRICE) AS "
-                                                  "TOTAL FROM TBBATCHSTOCK GROUP BY RESID"))) {
-        for (totals->First(); !totals->Eof(); totals->Next())
-            batch.insert(totals->FieldByName(QStringLiteral("RESID")).AsString(),
-                         {totals->FieldByName(QStringLiteral("QUANTITY")).AsFloat(),
-                          totals->FieldByName(QStringLiteral("TOTAL")).AsFloat()});
-    }
+                                                  "TOTAL FROM TBBATCHSTOCK GROUP BY RESID")))
+        batch = ReadBatchTotals(*totals, false);
     QList<TStockRow> rows;
     for (stock->First(); !stock->Eof(); stock->Next()) {
         ReadStockRow(*stock, false, rows);
-        TStockRow &r = rows.last();
-        if (batch.contains(r.ResId)) {
-            const auto [qty, total] = batch.value(r.ResId);
-            r.Priced = true;
-            r.Price = qty != 0 ? total / qty : 0;
-            r.Amount = total;
-        }
+        PriceFromBatches(rows.last(), batch, rows.last().ResId);
     }
     return FillStockRows(*m_stock, rows);
 }

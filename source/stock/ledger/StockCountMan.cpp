@@ -77,6 +77,11 @@ void TStockCountMan::ShowProgress(const QString &text, bool visible)
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+TProgressCallback TStockCountMan::ProgressSink()
+{
+    return [this](const QString &text, bool visible) { ShowProgress(text, visible); };
+}
+
 bool TStockCountMan::Report(bool ok, const QString &error, const QString &success)
 {
     if (ok) {
@@ -96,8 +101,7 @@ bool TStockCountMan::RecalculateBatchStock(const QString &proNo)
     if (!db)
         return false;
     QString error;
-    const bool ok = RecalculateLedger(
-        *db, proNo, [this](const QString &text, bool visible) { ShowProgress(text, visible); }, &error);
+    const bool ok = RecalculateLedger(*db, proNo, ProgressSink(), &error);
     return Report(ok, error, QStringLiteral("完成!"));
 }
 
@@ -107,8 +111,7 @@ bool TStockCountMan::RebuildDepotStock()
     if (!db)
         return false;
     QString error;
-    const bool ok = ledger::RebuildDepotStock(
-        *db, [this](const QString &text, bool visible) { ShowProgress(text, visible); }, &error);
+    const bool ok = ledger::RebuildDepotStock(*db, ProgressSink(), &error);
     return Report(ok, error, QString());
 }
 
@@ -118,16 +121,14 @@ bool TStockCountMan::RebuildProjectStock(const QString &proNo)
     if (!db)
         return false;
     QString error;
-    const bool ok = ledger::RebuildProjectStock(
-        *db, proNo, [this](const QString &text, bool visible) { ShowProgress(text, visible); }, &error);
+    const bool ok = ledger::RebuildProjectStock(*db, proNo, ProgressSink(), &error);
     return Report(ok, error, QString());
 }
 
 void TStockCountMan::ConvertInLibToBatchStock()
 {
     // Guarded by a right and a question, one transaction and a log row; it tells the user the outcome itself.
-    ledger::ConvertInLibToBatchStock(Workspace(),
-                                     [this](const QString &text, bool visible) { ShowProgress(text, visible); });
+    ledger::ConvertInLibToBatchStock(Workspace(), ProgressSink());
 }
 
 void TStockCountMan::SetProgressCallback(std::function<void(const QString &text, bool visible)> callback)

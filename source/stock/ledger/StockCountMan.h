@@ -54,6 +54,8 @@ public:
 
 private:
     bool Report(bool ok, const QString &error, const QString &success);
+    // ShowProgress as a callback for the ledger's long operations.
+    TProgressCallback ProgressSink();
 
     TProgressCallback m_progress;
     TCountLines m_countLines;

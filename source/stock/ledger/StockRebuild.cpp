@@ -10,11 +10,9 @@
 #include "shell/DocumentMan.h"
 #include "stock/ledger/LedgerTables.h"
 #include "stock/ledger/MovementKinds.h"
-#include "stock/ledger/StockPosting.h"
 
 #include <QDate>
 #include <QStringList>
-#include <functional>
 
 using namespace senvara::db;
 using namespace senvara::platform;
@@ -39,41 +37,6 @@ QString DateParam(const TSqlDialect &d)
 QVariant ServerDay(TIntfDbOp &db)
 {
     return TIntfDbOp::DateTimeParam(QDate::fromString(db.GetServerDateText(), Qt::ISODate).startOfDay());
-}
-
-// Runs work in one transaction of its own under the maintenance lock: postings on this operation are refused
-// and, on a server, the ledger tables are locked against every other client until the end of the transaction.
-// True when committed; false with failText + the reason in error (nothing changed then).
-bool InMaintenance(TIntfDbOp &db, const QString &failText, QString *error, const std::function<void()> &work)
-{
-    const auto fail = [&](const QString &text) {
-        if (error)
-            *error = text;
-        return false;
-    };
-    if (!db.IsConnected())
-        return fail(QStringLiteral("数据库未连接。"));
-    if (db.InTransaction())
-        return fail(QStringLiteral("有未完成的保存，不能重算库存。"));
-    TPostingBlock block(db);
-    try {
-        EnsureLedgerSchema(db);
-        db.BeginTrans();
-        if (db.Dialect().IsPostgreSQL())
-            db.ExecSQL(QStringLiteral("LOCK TABLE tbStock,tbProStock,tbBatchStock,tbStockRunAccount,"
-                                      "tbProStockRunAccount IN EXCLUSIVE MODE"),
-                       true);
-        work();
-        if (!db.CommitTrans())
-            return fail(failText + QStringLiteral("提交事务失败。"));
-    } catch (const EDatabaseError &e) {
-        RollbackQuietly(db);
-        return fail(failText + e.message());
-    } catch (...) {
-        RollbackQuietly(db);
-        throw;
-    }
-    return true;
 }
 
 void Show(const TProgressCallback &progress, const QString &text, bool visible = true)
@@ -117,29 +80,30 @@ const char kProjectFailure[] = "重算工程库存失败：";
 bool RebuildDepotStock(TIntfDbOp &db, const TProgressCallback &progress, QString *error)
 {
     Show(progress, QStringLiteral("开始重算库存，请停止操作电脑。。。"));
-    return InMaintenance(db, QString::fromUtf8(kDepotFailure), error, [&] { DeriveDepotStock(db, QString(), {}); });
+    return RunInMaintenance(db, QString::fromUtf8(kDepotFailure), error, [&] { DeriveDepotStock(db, QString(), {}); });
 }
 
 bool RebuildProjectStock(TIntfDbOp &db, const QString &, const TProgressCallback &progress, QString *error)
 {
     Show(progress, QStringLiteral("开始重算工程库存，请停止操作电脑。。。"));
-    return InMaintenance(db, QString::fromUtf8(kProjectFailure), error, [&] { DeriveProjectStock(db, QString(), {}); });
+    return RunInMaintenance(db, QString::fromUtf8(kProjectFailure), error,
+                            [&] { DeriveProjectStock(db, QString(), {}); });
 }
 
 bool RebuildDepotStockForProject(TIntfDbOp &db, const QString &libNo, const QString &,
                                  const TProgressCallback &progress, QString *error)
 {
     Show(progress, QStringLiteral("开始重算库存，请停止操作电脑。。。"));
-    return InMaintenance(db, QString::fromUtf8(kDepotFailure), error,
-                         [&] { DeriveDepotStock(db, QStringLiteral(" AND LIBNO=?"), {libNo.trimmed()}); });
+    return RunInMaintenance(db, QString::fromUtf8(kDepotFailure), error,
+                            [&] { DeriveDepotStock(db, QStringLiteral(" AND LIBNO=?"), {libNo.trimmed()}); });
 }
 
 bool RebuildProjectStockForProject(TIntfDbOp &db, const QString &proNo, const TProgressCallback &progress,
                                    QString *error)
 {
     Show(progress, QStringLiteral("开始重算工程库存，请停止操作电脑。。。"));
-    return InMaintenance(db, QString::fromUtf8(kProjectFailure), error,
-                         [&] { DeriveProjectStock(db, QStringLiteral(" AND PRONO=?"), {proNo.trimmed()}); });
+    return RunInMaintenance(db, QString::fromUtf8(kProjectFailure), error,
+                            [&] { DeriveProjectStock(db, QStringLiteral(" AND PRONO=?"), {proNo.trimmed()}); });
 }
 
 // ---- conversion of stock-in lines into batches ----------------------------------------------------------------
@@ -196,7 +160,7 @@ int ConvertUnbatchedStockIns(TIntfDbOp &db, const TProgressCallback &progress, Q
         return -1;
     }
     int converted = 0;
-    const bool ok = InMaintenance(db, QStringLiteral("入库转化到批次库存失败："), error, [&] {
+    const bool ok = RunInMaintenance(db, QStringLiteral("入库转化到批次库存失败："), error, [&] {
         // Read again under the lock: another client may have given a document its batch meanwhile.
         const QStringList docs = UnbatchedStockIns(db);
         const QString stem =

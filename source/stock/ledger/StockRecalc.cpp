@@ -374,13 +374,11 @@ TLedgerTargets EnsureScratchLedger(TIntfDbOp &db)
     return scratch;
 }
 
-bool RecalculateLedger(TIntfDbOp &db, const QString &proNo, const TProgressCallback &progress, QString *error)
+bool RunInMaintenance(TIntfDbOp &db, const QString &failText, QString *error, const std::function<void()> &work)
 {
     const auto fail = [&](const QString &text) {
         if (error)
             *error = text;
-        if (progress)
-            progress(text, true);
         return false;
     };
     if (!db.IsConnected())
@@ -391,17 +389,33 @@ bool RecalculateLedger(TIntfDbOp &db, const QString &proNo, const TProgressCallb
     try {
         EnsureLedgerSchema(db);
         db.BeginTrans();
-        ReplayLedger(db, proNo, progress);
+        if (db.Dialect().IsPostgreSQL())
+            db.ExecSQL(QStringLiteral("LOCK TABLE tbStock,tbProStock,tbBatchStock,tbStockRunAccount,"
+                                      "tbProStockRunAccount IN EXCLUSIVE MODE"),
+                       true); // not a statement the server prepares
+        work();
         if (!db.CommitTrans())
-            return fail(QStringLiteral("重算库存失败：提交事务失败。"));
+            return fail(failText + QStringLiteral("提交事务失败。"));
     } catch (const EDatabaseError &e) {
         RollbackQuietly(db);
-        return fail(QStringLiteral("重算库存失败：") + e.message());
+        return fail(failText + e.message());
     } catch (...) {
         RollbackQuietly(db);
         throw;
     }
     return true;
+}
+
+bool RecalculateLedger(TIntfDbOp &db, const QString &proNo, const TProgressCallback &progress, QString *error)
+{
+    QString reason;
+    if (RunInMaintenance(db, QStringLiteral("重算库存失败："), &reason, [&] { ReplayLedger(db, proNo, progress); }))
+        return true;
+    if (error)
+        *error = reason;
+    if (progress)
+        progress(reason, true);
+    return false;
 }
 
 } // namespace senvara::ledger

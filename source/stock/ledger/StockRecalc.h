@@ -39,6 +39,12 @@ TLedgerTargets EnsureScratchLedger(db::TIntfDbOp &db);
 // reindexed, so a check stays cheap on a small database.
 void ReplayLedgerInto(db::TIntfDbOp &db, const TLedgerTargets &targets, const QString &proNo);
 
+// Runs work in one transaction of its own under the maintenance lock: postings on this operation are refused
+// and, on a server, the ledger tables are locked against every other client until the end of the transaction.
+// True when committed; false with failText + the reason in error (nothing changed then). work raises
+// db::EDatabaseError on a failure.
+bool RunInMaintenance(db::TIntfDbOp &db, const QString &failText, QString *error, const std::function<void()> &work);
+
 // The recalculation as the user starts it: in one transaction of its own, under the maintenance lock (no
 // document posts meanwhile, on this client or on another), progress shown after each step. True when it was
 // committed; false with the reason in error when anything failed, in which case nothing changed. Shows no
