@@ -9,6 +9,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
 #include "shell/DocumentMan.h"
+#include "stock/ledger/LedgerTables.h"
 #include "stock/transfer/LossMatMan.h"
 #include "stock/transfer/StockLineChecks.h"
 #include "stock/transfer/TransferPair.h"
@@ -25,8 +26,6 @@ using namespace senvara::toolkit;
 namespace senvara::transfer {
 
 namespace {
-
-const QString kDefaultBatch = QStringLiteral("10000000000");
 
 TAllocation *AsAllocation(TIoObject *record)
 {
@@ -332,7 +331,7 @@ void TAllocationMatMan::BeforeSaveLines(TIoObject *record, const QList<TIoObject
     }
     // An in-document entered on its own: one batch for the whole document, given at its first save.
     QString batch = h->BatchNo.trimmed();
-    if (batch.isEmpty() || batch == kDefaultBatch) {
+    if (batch.isEmpty() || batch == ledger::kDefaultBatchNo) {
         if (!NewBatchNumber(batch))
             RaiseError(QStringLiteral("批次号生成失败！"));
         h->BatchNo = batch;
