@@ -10,7 +10,6 @@
 #include "platform/grid/TreeList.h"
 #include "shell/DocumentMan.h"
 #include "stock/ledger/LedgerTables.h"
-#include "stock/transfer/LossMatMan.h"
 #include "stock/transfer/StockLineChecks.h"
 #include "stock/transfer/TransferPair.h"
 #include "stock/transfer/TransferRules.h"
@@ -581,8 +580,7 @@ void TAllocationMatMan::CheckBeforeAudit(TIoObject *record)
         return;
     }
     // The save already took the lines out: a batch the document leaves below zero is short.
-    CheckBatchStockAfterPosting(db, QStringLiteral("tbAllocationDetail"), QStringLiteral("ALLOCATIONNO"),
-                                h->AllocationNo, h->ProNo, DetailGrid(), alcLineID, alcState);
+    CheckBatchStockAfterPosting(db, Module(), h->AllocationNo, h->ProNo, DetailGrid(), LineColumns());
 }
 
 void TAllocationMatMan::CheckBeforeUnaudit(TIoObject *record)
