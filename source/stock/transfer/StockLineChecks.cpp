@@ -8,6 +8,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
 #include "shell/DocumentMan.h"
+#include "stock/out/SplitLines.h"
 #include "toolkit/GridRows.h"
 
 #include <QSet>
@@ -75,8 +76,12 @@ bool CheckStockLines(TdxTreeList *grid, const document::TDocLineColumns &c)
     return true;
 }
 
-bool CheckBatchesFilled(TdxTreeList *grid, const document::TDocLineColumns &c)
+bool CheckAndSplitStockLines(document::TDocModuleMan &man, ledger::TSplitSkip skip)
 {
+    TdxTreeList *grid = man.DetailGrid();
+    const document::TDocLineColumns &c = man.LineColumns();
+    if (!out::CheckAndSplitBatches(man, skip) || !CheckStockLines(grid, c))
+        return false;
     if (c.BatchNo >= 0 && !CheckColumnFilled(grid, c.BatchNo)) {
         HintBox(QStringLiteral("单据明细中批次编号不能为空！"));
         return false;
