@@ -7,8 +7,8 @@
 #include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
 #include "shell/DocumentMan.h"
+#include "stock/ledger/BatchSplit.h"
 #include "stock/ledger/StockPickers.h"
-#include "stock/out/SplitLines.h"
 #include "stock/transfer/AllocationMatMan.h"
 #include "stock/transfer/StockFormParts.h"
 #include "stock/transfer/StockLineChecks.h"
@@ -380,9 +380,7 @@ bool TAllocationMatForm::CheckDocument()
     // take (and split over others on consent), then checked again
     if (!IsOutForm())
         return true;
-    return out::CheckAndSplitBatches(*DocManager(), ledger::TSplitSkip::NotGrown) &&
-           CheckStockLines(LineGrid(), DocManager()->LineColumns()) &&
-           CheckBatchesFilled(LineGrid(), DocManager()->LineColumns());
+    return CheckAndSplitStockLines(*DocManager(), ledger::TSplitSkip::NotGrown);
 }
 
 void TAllocationMatForm::CheckBeforeAlter()

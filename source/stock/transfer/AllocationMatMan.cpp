@@ -9,7 +9,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
 #include "shell/DocumentMan.h"
-#include "stock/transfer/LossMatMan.h"
+#include "stock/ledger/LedgerTables.h"
 #include "stock/transfer/StockLineChecks.h"
 #include "stock/transfer/TransferPair.h"
 #include "stock/transfer/TransferRules.h"
@@ -25,8 +25,6 @@ using namespace senvara::toolkit;
 namespace senvara::transfer {
 
 namespace {
-
-const QString kDefaultBatch = QStringLiteral("10000000000");
 
 TAllocation *AsAllocation(TIoObject *record)
 {
@@ -332,7 +330,7 @@ void TAllocationMatMan::BeforeSaveLines(TIoObject *record, const QList<TIoObject
     }
     // An in-document entered on its own: one batch for the whole document, given at its first save.
     QString batch = h->BatchNo.trimmed();
-    if (batch.isEmpty() || batch == kDefaultBatch) {
+    if (batch.isEmpty() || batch == ledger::kDefaultBatchNo) {
         if (!NewBatchNumber(batch))
             RaiseError(QStringLiteral("批次号生成失败！"));
         h->BatchNo = batch;
@@ -582,8 +580,7 @@ void TAllocationMatMan::CheckBeforeAudit(TIoObject *record)
         return;
     }
     // The save already took the lines out: a batch the document leaves below zero is short.
-    CheckBatchStockAfterPosting(db, QStringLiteral("tbAllocationDetail"), QStringLiteral("ALLOCATIONNO"),
-                                h->AllocationNo, h->ProNo, DetailGrid(), alcLineID, alcState);
+    CheckBatchStockAfterPosting(db, Module(), h->AllocationNo, h->ProNo, DetailGrid(), LineColumns());
 }
 
 void TAllocationMatMan::CheckBeforeUnaudit(TIoObject *record)

@@ -7,7 +7,7 @@
 #include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
 #include "shell/DocumentMan.h"
-#include "stock/out/SplitLines.h"
+#include "stock/ledger/BatchSplit.h"
 #include "stock/transfer/LossMatMan.h"
 #include "stock/transfer/LossTable.h"
 #include "stock/transfer/StockFormParts.h"
@@ -208,9 +208,7 @@ bool TLossMatForm::CheckDocument()
         return false;
     }
     return DocManager() && CheckStockLines(LineGrid(), DocManager()->LineColumns()) &&
-           out::CheckAndSplitBatches(*DocManager(), ledger::TSplitSkip::Unchanged) &&
-           CheckStockLines(LineGrid(), DocManager()->LineColumns()) &&
-           CheckBatchesFilled(LineGrid(), DocManager()->LineColumns());
+           CheckAndSplitStockLines(*DocManager(), ledger::TSplitSkip::Unchanged);
 }
 
 QList<QPair<QString, QString>> TLossMatForm::PrintVariables()

@@ -5,14 +5,11 @@
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
-#include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
 #include "shell/DocumentMan.h"
 #include "stock/transfer/LossTable.h"
 #include "stock/transfer/StockLineChecks.h"
 #include "toolkit/DocRoutines.h"
-
-#include <QSet>
 
 using namespace senvara::db;
 using namespace senvara::document;
@@ -20,38 +17,6 @@ using namespace senvara::platform;
 using namespace senvara::toolkit;
 
 namespace senvara::transfer {
-
-namespace {} // namespace
-
-void CheckBatchStockAfterPosting(TIntfDbOp &db, const QString &lineTable, const QString &docNoColumn,
-                                 const QString &docNo, const QString &proNo, TdxTreeList *grid, int lineIdColumn,
-                                 int stateColumn)
-{
-    // table and column names are this program's own constants
-    auto ds =
-        db.OpenQuery(QStringLiteral("SELECT A.ID FROM ") + lineTable + QStringLiteral(" A WHERE A.") + docNoColumn +
-                         QStringLiteral("=? AND (SELECT COALESCE(SUM(S.QUANTITY),0) FROM TBBATCHSTOCK S WHERE "
-                                        "S.PRONO=? AND S.RESID=A.RESID AND S.BATCHNO=A.BATCHNO) < -0.001"),
-                     {docNo, proNo});
-    if (!ds)
-        RaiseError(QStringLiteral("批次库存检查失败！"));
-    QSet<QString> shortIds;
-    for (ds->First(); !ds->Eof(); ds->Next())
-        shortIds.insert(ds->FieldByName(QStringLiteral("ID")).AsString());
-    if (grid) {
-        grid->clearSelection();
-        for (int i = 0; i < grid->count(); ++i) {
-            TdxTreeListNode *n = grid->item(i);
-            const bool isShort = shortIds.contains(n->text(lineIdColumn));
-            n->setValue(stateColumn, isShort ? QStringLiteral("1") : QStringLiteral("0"));
-            n->setSelected(isShort);
-        }
-    }
-    if (!shortIds.isEmpty()) {
-        HintBox(QStringLiteral("明细中,被选中的材料对应的批次库存数量不足,请修改!"));
-        Abort();
-    }
-}
 
 TLossMatMan::TLossMatMan(shell::TDocumentMan &workspace) : TDocModuleMan(workspace, TDocModule::Loss) {}
 
@@ -153,8 +118,7 @@ void TLossMatMan::CheckBeforeAudit(TIoObject *record)
     auto *h = qobject_cast<TLoss *>(record);
     if (!h || !DbOp())
         Abort();
-    CheckBatchStockAfterPosting(*DbOp(), QStringLiteral("tbLossDetail"), QStringLiteral("RECNO"), h->RecNo, h->ProNo,
-                                DetailGrid(), lscLineID, lscState);
+    CheckBatchStockAfterPosting(*DbOp(), Module(), h->RecNo, h->ProNo, DetailGrid(), LineColumns());
 }
 
 } // namespace senvara::transfer

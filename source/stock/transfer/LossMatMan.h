@@ -52,12 +52,4 @@ protected:
     void CheckBeforeAudit(db::TIoObject *header) override;
 };
 
-// The approval check of a stock-out document whose lines were taken out at save: the lines whose batch the
-// document leaves short (the project's stock of the material and batch below -0.001), marked "1" in the state
-// column and selected; "明细中,被选中的材料对应的批次库存数量不足,请修改!" and a silent abort when any is short.
-// A query that cannot run stops the approval with an error.
-void CheckBatchStockAfterPosting(db::TIntfDbOp &db, const QString &lineTable, const QString &docNoColumn,
-                                 const QString &docNo, const QString &proNo, platform::TdxTreeList *grid,
-                                 int lineIdColumn, int stateColumn);
-
 } // namespace senvara::transfer

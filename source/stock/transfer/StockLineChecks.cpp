@@ -1,12 +1,17 @@
 #include "stock/transfer/StockLineChecks.h"
 
+#include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/IoObject.h"
 #include "basedata/materials/ResourceTable.h"
 #include "platform/core/MessageBoxes.h"
+#include "platform/core/UiGuard.h"
+#include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
 #include "shell/DocumentMan.h"
+#include "stock/out/SplitLines.h"
 #include "toolkit/GridRows.h"
 
+#include <QSet>
 #include <functional>
 
 using namespace senvara::platform;
@@ -71,13 +76,46 @@ bool CheckStockLines(TdxTreeList *grid, const document::TDocLineColumns &c)
     return true;
 }
 
-bool CheckBatchesFilled(TdxTreeList *grid, const document::TDocLineColumns &c)
+bool CheckAndSplitStockLines(document::TDocModuleMan &man, ledger::TSplitSkip skip)
 {
+    TdxTreeList *grid = man.DetailGrid();
+    const document::TDocLineColumns &c = man.LineColumns();
+    if (!out::CheckAndSplitBatches(man, skip) || !CheckStockLines(grid, c))
+        return false;
     if (c.BatchNo >= 0 && !CheckColumnFilled(grid, c.BatchNo)) {
         HintBox(QStringLiteral("单据明细中批次编号不能为空！"));
         return false;
     }
     return true;
+}
+
+void CheckBatchStockAfterPosting(db::TIntfDbOp &db, const document::TDocModuleRow &row, const QString &docNo,
+                                 const QString &proNo, TdxTreeList *grid, const document::TDocLineColumns &c)
+{
+    // table and column names are the module row's constants
+    auto ds = db.OpenQuery(QStringLiteral("SELECT A.ID FROM ") + row.LineTable() + QStringLiteral(" A WHERE A.") +
+                               row.DocNoColumn() +
+                               QStringLiteral("=? AND (SELECT COALESCE(SUM(S.QUANTITY),0) FROM TBBATCHSTOCK S WHERE "
+                                              "S.PRONO=? AND S.RESID=A.RESID AND S.BATCHNO=A.BATCHNO) < -0.001"),
+                           {docNo, proNo});
+    if (!ds)
+        RaiseError(QStringLiteral("批次库存检查失败！"));
+    QSet<QString> shortIds;
+    for (ds->First(); !ds->Eof(); ds->Next())
+        shortIds.insert(ds->FieldByName(QStringLiteral("ID")).AsString());
+    if (grid) {
+        grid->clearSelection();
+        for (int i = 0; i < grid->count(); ++i) {
+            TdxTreeListNode *n = grid->item(i);
+            const bool isShort = shortIds.contains(n->text(c.LineID));
+            n->setValue(c.State, isShort ? QStringLiteral("1") : QStringLiteral("0"));
+            n->setSelected(isShort);
+        }
+    }
+    if (!shortIds.isEmpty()) {
+        HintBox(QStringLiteral("明细中,被选中的材料对应的批次库存数量不足,请修改!"));
+        Abort();
+    }
 }
 
 void FillStockLineRow(shell::TDocumentMan &workspace, TdxTreeListNode *node, db::TIoObject *line,

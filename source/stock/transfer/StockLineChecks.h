@@ -2,6 +2,7 @@
 // The line checks that the stock-out forms of this library run before a save, in their order; each failing
 // check selects its lines, shows its "提示" and answers false.
 #include "document/DocModuleMan.h"
+#include "stock/ledger/BatchSplit.h"
 #include "toolkit/SearchFilter.h"
 
 #include <functional>
@@ -19,8 +20,25 @@ namespace senvara::transfer {
 // name; a quantity of 0 or below (a stock-out line takes stock, it never gives it); a blank depot.
 bool CheckStockLines(platform::TdxTreeList *grid, const document::TDocLineColumns &columns);
 
-// Lines without a batch: "单据明细中批次编号不能为空！".
-bool CheckBatchesFilled(platform::TdxTreeList *grid, const document::TDocLineColumns &columns);
+// The batch check of the manager's line grid with the split of short lines on consent (out::CheckAndSplitBatches),
+// then the line checks again over the lines as split, then lines without a batch: "单据明细中批次编号不能为空！".
+bool CheckAndSplitStockLines(document::TDocModuleMan &man, ledger::TSplitSkip skip);
+
+} // namespace senvara::transfer
+
+namespace senvara::db {
+class TIntfDbOp;
+}
+
+namespace senvara::transfer {
+
+// The approval check of a stock-out document whose lines were taken out at save: the lines whose batch the
+// document leaves short (the project's stock of the material and batch below -0.001), marked "1" in the state
+// column and selected; "明细中,被选中的材料对应的批次库存数量不足,请修改!" and a silent abort when any is short.
+// A query that cannot run stops the approval with an error.
+void CheckBatchStockAfterPosting(db::TIntfDbOp &db, const document::TDocModuleRow &row, const QString &docNo,
+                                 const QString &proNo, platform::TdxTreeList *grid,
+                                 const document::TDocLineColumns &columns);
 
 } // namespace senvara::transfer
 

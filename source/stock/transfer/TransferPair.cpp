@@ -3,6 +3,7 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "platform/data/DataSet.h"
 #include "shell/DocumentMan.h"
+#include "stock/ledger/LedgerTables.h"
 #include "stock/ledger/MovementKinds.h"
 #include "stock/ledger/StockPosting.h"
 #include "stock/ledger/StockRecalc.h"
@@ -18,8 +19,6 @@ using namespace senvara::ledger;
 namespace senvara::transfer {
 
 namespace {
-
-const QString kDefaultBatch = QStringLiteral("10000000000");
 
 struct TFailure : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -98,7 +97,7 @@ TAnswerResult AnswerReceipt(TIntfDbOp &db, const QString &inId, bool accept, con
         const QString outId = out->Value(0).toString();
         const QString outProNo = out->Value(1).toString();
         if (accept) {
-            if (batch.isEmpty() || batch == kDefaultBatch) {
+            if (batch.isEmpty() || batch == ledger::kDefaultBatchNo) {
                 batch = toolkit::GetServerDateStamp(&db) + QStringLiteral("001");
                 QString reason;
                 if (!shell::ReserveDocumentNumber(db, batch, &reason))
