@@ -48,11 +48,9 @@ public:
     TInLibFeeTable *FeeTable();
     bool OpenFeeTable();
     void BindFeeGrid(platform::TdxTreeList *grid);
-    platform::TdxTreeList *FeeGrid() const { return m_feeGrid; }
     void LoadFees(const QString &docNo);
     void AddFeeLine();
     void DeleteFeeLines();
-    QStringList RemovedFeeIds() const { return m_removedFees; }
     // The distinct fee kinds already stored ("运费", ...).
     QStringList StoredFeeKinds();
 
