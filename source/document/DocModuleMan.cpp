@@ -680,11 +680,6 @@ int TDocModuleMan::AuditStatusOf(const TIoObject *header) const
     return header ? header->Value(kAuditStatus).toInt() : 0;
 }
 
-double TDocModuleMan::RoundAmount(double value, int places)
-{
-    return RoundValue(places, value);
-}
-
 void TDocModuleMan::PrepareNewHeader(TIoObject *header)
 {
     header->SetValue(QStringLiteral("PRONO"), ProjectNo());

@@ -276,7 +276,6 @@ protected:
     QString DocNoOf(const db::TIoObject *header) const;
     QDateTime DateOf(const db::TIoObject *header) const;
     int AuditStatusOf(const db::TIoObject *header) const;
-    static double RoundAmount(double value, int places);
 
 private:
     bool RunSave(db::TIoObject *header, shell::TEditStatus mode);

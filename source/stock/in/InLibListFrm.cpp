@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QGridLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -181,6 +182,7 @@ void TInLibListForm::Search()
     list->clearNodes();
     db::TIoObjectArray records;
     m_table->GetRecords(where.Sql + QStringLiteral(" ORDER BY LASTDATE DESC"), records, where.Params);
+    QHash<QString, QString> projectNames; // one look-up per project, not per document
     for (db::TIoObject *r : records) {
         auto *h = qobject_cast<TInLib *>(r);
         if (!h || h->ID.isEmpty())
@@ -190,10 +192,12 @@ void TInLibListForm::Search()
             paid = std::fabs(paid);
         if (!(h->TotalMoney - paid > 1))
             continue;
-        const QString project =
-            m_table->GetDbOp()
-                ->QueryValue(QStringLiteral("SELECT NAME FROM tbProjectInfo WHERE PRONO=?"), {h->ProNo})
-                .toString();
+        if (!projectNames.contains(h->ProNo))
+            projectNames.insert(
+                h->ProNo, m_table->GetDbOp()
+                              ->QueryValue(QStringLiteral("SELECT NAME FROM tbProjectInfo WHERE PRONO=?"), {h->ProNo})
+                              .toString());
+        const QString project = projectNames.value(h->ProNo);
         TdxTreeListNode *n = list->add();
         n->setValues({h->InLibNo, h->InLibName, project, h->SuppliersName,
                       h->InLibDate.isValid() ? h->InLibDate.toString(QStringLiteral("yyyy-MM-dd")) : QString(),

@@ -15,7 +15,6 @@
 #include "stock/in/MatStorageMan.h"
 #include "stock/in/StockInVariants.h"
 #include "stock/out/SplitLines.h"
-#include "stock/out/SupplierBatches.h"
 #include "toolkit/DocRoutines.h"
 #include "toolkit/GridRows.h"
 
@@ -629,25 +628,14 @@ bool TMatStorageForm::CheckReturnBatches()
     db::TIntfDbOp *db = man ? man->DbOp() : nullptr;
     if (!db)
         return false;
-    TdxTreeList *g = LineGrid();
-    const TDocLineColumns &c = man->LineColumns();
     if (!out::CheckAndSplitBatches(*man) || !CheckDocument())
         return false;
-    const QList<TDocLineState> stored = EditStatus() == shell::esAlter
-                                            ? ReadStoredLines(*db, man->Module(), man->FocusedDocNo())
-                                            : QList<TDocLineState>();
     // every batch a line leaves must have come in from the header's supplier
-    QList<TdxTreeListNode *> nodes;
-    QVector<out::TSplitLine> lines = out::ReadGridLines(g, c, stored, nodes);
-    const out::TSupplierBatchCheck check = out::CheckReturnSupplierBatches(*db, man->ProjectNo(), SupplierID, lines);
-    out::ApplyGridLines(g, c, lines, nodes);
-    g->refresh();
-    if (check.OverStock) {
-        HintBox(QStringLiteral("退货数量大于库存数量,标记为红色\r\n不属于此供应商,标记为灰色"));
+    try {
+        StockInManager()->CheckReturnSupplierBatches(SupplierID);
+    } catch (const EAbort &) {
         return false;
     }
-    if (check.OtherSupplier && AskBox(QStringLiteral("标记为灰色的行,不属于此供应商,是否继续保存？")) != mrYes)
-        return false;
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "shell/ShellHub.h"
 #include "stock/in/InLibListFrm.h"
 #include "stock/in/InLibTable.h"
+#include "stock/out/SupplierBatches.h"
 #include "toolkit/DocRoutines.h"
 #include "toolkit/GridDecimal.h"
 #include "toolkit/GridRows.h"
@@ -322,41 +323,24 @@ void TMatStorageMan::DeleteExtras(const QString &docNo)
 bool TMatStorageMan::CheckReturnSupplierBatches(const QString &supplierId)
 {
     TdxTreeList *grid = DetailGrid();
-    if (!grid || !DbOp())
+    TIntfDbOp *db = DbOp();
+    if (!grid || !db)
         return true;
     const TDocLineColumns &c = LineColumns();
-    bool overStock = false, otherSupplier = false;
-    for (int i = 0; i < grid->count(); ++i) {
-        TdxTreeListNode *node = grid->item(i);
-        double need = RoundValue(Places(grid, c.Qty), Num(node, c.Qty));
-        if (auto *stored = node->recordAs<TInLibDetail>(); stored && !Text(node, c.LineID).trimmed().isEmpty())
-            need -= stored->Quantity;
-        if (IsZeroQuantity(need))
-            continue;
-        Set(node, c.State, QStringLiteral("0"));
-        auto ds = DbOp()->OpenQuery(
-            QStringLiteral("SELECT B.QUANTITY FROM tbInLib A, tbBatchStock B WHERE A.BATCHNO=B.BATCHNO AND "
-                           "A.BATCHNO=? AND B.RESID=? AND B.LIBNO=? AND A.SUPPLIERSID=?"),
-            {Text(node, c.BatchNo).trimmed(), Text(node, c.ResID).trimmed(), Text(node, c.LibNo).trimmed(),
-             supplierId});
-        if (!ds)
-            RaiseError(QStringLiteral("批次库存查询失败！"));
-        if (ds->RecordCount() == 0) {
-            Set(node, c.State, QStringLiteral("2"));
-            otherSupplier = true;
-        } else if (ds->Value(QStringLiteral("QUANTITY")).toDouble() < need) {
-            Set(node, c.State, QStringLiteral("1"));
-            overStock = true;
-        }
-    }
+    const QList<TDocLineState> stored =
+        EditStatus() == shell::esAlter ? ReadStoredLines(*db, Module(), FocusedDocNo()) : QList<TDocLineState>();
+    QList<TdxTreeListNode *> nodes;
+    QVector<out::TSplitLine> lines = out::ReadGridLines(grid, c, stored, nodes);
+    const out::TSupplierBatchCheck check = out::CheckReturnSupplierBatches(*db, ProjectNo(), supplierId, lines);
+    out::ApplyGridLines(grid, c, lines, nodes);
     grid->refresh();
-    if (overStock) {
+    if (check.OverStock) {
         HintBox(QStringLiteral("退货数量大于库存数量,标记为红色\r\n不属于此供应商,标记为灰色"));
         Abort();
     }
-    if (otherSupplier && AskBox(QStringLiteral("标记为灰色的行,不属于此供应商,是否继续保存？")) != mrYes)
+    if (check.OtherSupplier && AskBox(QStringLiteral("标记为灰色的行,不属于此供应商,是否继续保存？")) != mrYes)
         Abort();
-    return !overStock && !otherSupplier;
+    return true;
 }
 
 bool TMatStorageMan::IsFromDirectInOut(const TInLib *h)

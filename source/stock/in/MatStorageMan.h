@@ -48,11 +48,9 @@ public:
     TInLibFeeTable *FeeTable();
     bool OpenFeeTable();
     void BindFeeGrid(platform::TdxTreeList *grid);
-    platform::TdxTreeList *FeeGrid() const { return m_feeGrid; }
     void LoadFees(const QString &docNo);
     void AddFeeLine();
     void DeleteFeeLines();
-    QStringList RemovedFeeIds() const { return m_removedFees; }
     // The distinct fee kinds already stored ("运费", ...).
     QStringList StoredFeeKinds();
 
@@ -65,10 +63,10 @@ public:
     // double CalcPayRecInfo(QString docNo) (the amount paid of a document).
     void PickDocument(int kind, const shell::TPublishedMethod &addInLib, const shell::TPublishedMethod &getFormInfo,
                       const shell::TPublishedMethod &calcPayRecInfo) override;
-    // The return's check before a save: each line whose quantity changed is looked up in the batch stock of its
-    // batch, material and depot made by a stock-in of this supplier. Not found: state "2" (grey) and the question
-    // "标记为灰色的行,不属于此供应商,是否继续保存？" (No aborts); found with less than the line needs: state "1" (red),
-    // the message and an abort. True when no line was marked.
+    // The return's check before a save (out::CheckReturnSupplierBatches on the line grid): each line that needs
+    // stock is looked up in the project's batch stock of its batch, material and depot made by a stock-in of this
+    // supplier. Not found: state "2" (grey) and the question "标记为灰色的行,不属于此供应商,是否继续保存？" (No
+    // aborts); found with less than the line needs: state "1" (red), the message and an abort. True otherwise.
     bool CheckReturnSupplierBatches(const QString &supplierId);
     // Whether a direct in-out document generated the header and still exists.
     bool IsFromDirectInOut(const TInLib *header);

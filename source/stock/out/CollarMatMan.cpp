@@ -531,4 +531,23 @@ void TCollarMatMan::CheckBeforeDelete(TIoObject *header)
     CheckDirectInOutSource(header, QStringLiteral("直进直出单生成的出库单，不允许单独删除！"));
 }
 
+std::unique_ptr<TDataSet> TCollarMatMan::OpenSiteChoices() const
+{
+    TIntfDbOp *db = DbOp();
+    if (!db)
+        return nullptr;
+    // the places used in the project's issues and returns and in its purchase requisitions
+    const QString project = ProjectNo();
+    QString sql = QStringLiteral("SELECT DISTINCT SITE FROM TBOUTLIB WHERE SITE<>'' AND PRONO=? UNION SELECT "
+                                 "DISTINCT A.LOCATION AS SITE FROM TBOUTLIBDETAIL A, TBOUTLIB B WHERE A.LOCATION<>'' "
+                                 "AND A.OUTLIBNO=B.OUTLIBNO AND B.PRONO=?");
+    QVariantList params{project, project};
+    if (!db->CanDescribeSchema() || db->TableExists(QStringLiteral("TBPURCHASEREQUISITION"))) {
+        sql += QStringLiteral(" UNION SELECT DISTINCT A.LOCATION AS SITE FROM TBPURCHASEREQUISITIONDETAIL A, "
+                              "TBPURCHASEREQUISITION B WHERE A.LOCATION<>'' AND A.RECNO=B.RECNO AND B.PRONO=?");
+        params << project;
+    }
+    return db->OpenQuery(sql, params);
+}
+
 } // namespace senvara::out

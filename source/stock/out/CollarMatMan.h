@@ -8,6 +8,11 @@
 #include "document/DocModuleMan.h"
 
 #include <QString>
+#include <memory>
+
+namespace senvara::platform {
+class TDataSet;
+}
 
 namespace senvara::out {
 
@@ -76,6 +81,9 @@ public:
     // what it holds posted and spreads only the increase; a lowered one is left as it is. "此批次材料库存数量
     // 不足！" when the listed batches hold less.
     void SplitEditedQuantity(platform::TdxTreeListNode *node);
+    // The places of use of the project's issues and returns (headers and lines) and of its purchase requisitions,
+    // for the place pickers; null when the query cannot run.
+    std::unique_ptr<platform::TDataSet> OpenSiteChoices() const;
     // A material number typed into the row: its material from the material library fills the row's material
     // cells (Enter in the number cell).
     bool LookupMaterialByCode(platform::TdxTreeListNode *node);

@@ -523,22 +523,10 @@ void TOutLibForm::PickDepot()
 void TOutLibForm::PickSite(bool intoFocusedLine)
 {
     TCollarMatMan *man = OutManager();
-    db::TIntfDbOp *db = man ? man->DbOp() : nullptr;
-    if (!db)
+    if (!man || !man->DbOp())
         return;
-    // the places used in the project's issues and returns and in its purchase requisitions
-    const QString project = man->ProjectNo();
-    QString sql = QStringLiteral("SELECT DISTINCT SITE FROM TBOUTLIB WHERE SITE<>'' AND PRONO=? UNION SELECT "
-                                 "DISTINCT A.LOCATION AS SITE FROM TBOUTLIBDETAIL A, TBOUTLIB B WHERE A.LOCATION<>'' "
-                                 "AND A.OUTLIBNO=B.OUTLIBNO AND B.PRONO=?");
-    QVariantList params{project, project};
-    if (!db->CanDescribeSchema() || db->TableExists(QStringLiteral("TBPURCHASEREQUISITION"))) {
-        sql += QStringLiteral(" UNION SELECT DISTINCT A.LOCATION AS SITE FROM TBPURCHASEREQUISITIONDETAIL A, "
-                              "TBPURCHASEREQUISITION B WHERE A.LOCATION<>'' AND A.RECNO=B.RECNO AND B.PRONO=?");
-        params << project;
-    }
     QString site;
-    if (!ChooseFromDataSet(db->OpenQuery(sql, params), site, this))
+    if (!ChooseFromDataSet(man->OpenSiteChoices(), site, this))
         return;
     const TOutLineColumns &c = man->OutColumns();
     if (intoFocusedLine) {
