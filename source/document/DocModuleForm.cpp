@@ -243,6 +243,26 @@ void TDocModuleForm::DockPicker(QWidget *picker)
         m_picker->Dock(p, m_pickerPanel);
 }
 
+void TDocModuleForm::SetLinePopup(const QList<QPair<QString, QString>> &items)
+{
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("pmMatInfo"));
+    for (const auto &[caption, id] : items) {
+        QAction *command = Command(id);
+        if (!command)
+            continue;
+        QAction *item = menu->addAction(caption);
+        const auto follow = [item, command] {
+            item->setEnabled(command->isEnabled());
+            item->setVisible(command->isVisible());
+        };
+        follow();
+        connect(command, &QAction::changed, item, follow);
+        connect(item, &QAction::triggered, this, [this, id] { Run(id); });
+    }
+    m_lineGrid->setPopupMenu(menu);
+}
+
 void TDocModuleForm::CollectRights(QList<organisation::TRightsControlList *> &lists)
 {
     lists << m_rights.get();

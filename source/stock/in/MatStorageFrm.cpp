@@ -15,6 +15,7 @@
 #include "stock/in/MatStorageMan.h"
 #include "stock/in/StockInVariants.h"
 #include "stock/out/SplitLines.h"
+#include "stock/out/StockListCommand.h"
 #include "toolkit/DocRoutines.h"
 #include "toolkit/GridRows.h"
 
@@ -132,6 +133,9 @@ QList<TDocCommand> TMatStorageForm::Commands() const
                  << TDocCommand{"delfile", "删除", "", P::Hidden, S::Always}
                  << TDocCommand{"clearaudit", "清除审核", "", P::ListPopup, S::BrowseOnDoc}
                  << TDocCommand{"batchaudit", "批量审核", "", P::ListPopup, S::BrowseOnDoc};
+        // A return to supplier picks its lines from the project's stock as well (the owner-supplied one does not).
+        if (m_module == TDocModule::ReturnToSupplier)
+            out::AddStockListCommand(commands);
         return commands;
     }
     commands << TDocCommand{"adjustprice", "调价", "", P::LineToolbar, S::Browse}
@@ -790,7 +794,9 @@ bool TMatStorageForm::RunCommand(const QString &id)
     TMatStorageMan *man = StockInManager();
     if (!man)
         return false;
-    if (id == QLatin1String("adjustprice"))
+    if (out::IsStockListCommand(id))
+        out::ShowStockList(man);
+    else if (id == QLatin1String("adjustprice"))
         AdjustPrice();
     else if (id == QLatin1String("dzflag"))
         man->SetReconciled(true);

@@ -2,8 +2,8 @@
 
 #include "platform/core/MessageBoxes.h"
 #include "platform/grid/TreeList.h"
-#include "stock/ledger/StockPickers.h"
 #include "stock/out/CollarMatMan.h"
+#include "stock/out/StockListCommand.h"
 #include "toolkit/GridRows.h"
 
 using namespace senvara::platform;
@@ -80,10 +80,8 @@ QList<document::TDocCommand> TCollarMatForm::Commands() const
         if (QLatin1String(c.id) == QLatin1String("undo"))
             continue;
         commands << c;
-        if (QLatin1String(c.id) == QLatin1String("guide"))
-            commands << document::TDocCommand{"stocklist", "库存列表", "", document::TDocCommandPlace::LineToolbar,
-                                              document::TDocCommandState::Edit};
     }
+    AddStockListCommand(commands);
     return commands << StateCommands(true);
 }
 
@@ -109,13 +107,9 @@ bool TCollarMatForm::CheckUpstream()
 
 bool TCollarMatForm::RunCommand(const QString &id)
 {
-    TCollarMatMan *man = OutManager();
-    if (id != QLatin1String("stocklist") || !man || !man->DbOp())
+    if (!IsStockListCommand(id))
         return TOutLibForm::RunCommand(id);
-    // 库存列表: materials the open project holds, each double-click a new line
-    ledger::ShowStockListDialog(man->ProjectNo(), *man->DbOp(), [man](QWidget *, const materials::TResRecArray &list) {
-        man->AddPickedMaterials(QList<materials::TResRec>(list.begin(), list.end()));
-    });
+    ShowStockList(OutManager());
     return true;
 }
 

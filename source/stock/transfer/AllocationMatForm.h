@@ -73,7 +73,6 @@ private:
     void PickDepotInto(QLineEdit *edit, bool fillLines);
     void PickLineDepot();
     void ToggleConfirmed(platform::TdxTreeListNode *node);
-    void ShowStockList();
 
     TTransferDirection m_direction;
     QString m_outProNo;

@@ -33,6 +33,8 @@ TLossMatForm::TLossMatForm(QWidget *parent) : TDocModuleForm(TDocModule::Loss, p
     BuildForm();
     SetPanelCaptions(this, HeaderPanel(), DocModuleRow(m_module).ModuleCaption() + QStringLiteral("列表"),
                      QStringLiteral("损耗单列表"), QStringLiteral("损耗单"));
+    SetLinePopup({{QStringLiteral("增加材料"), QStringLiteral("addline")},
+                  {QStringLiteral("删除材料"), QStringLiteral("delline")}});
 }
 
 QString TLossMatForm::DocNo() const

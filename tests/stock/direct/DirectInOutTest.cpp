@@ -196,6 +196,14 @@ TEST_P(DirectInOut, ReplayKeepsTheLedger)
         const QString no = pick(rng);
         return !no.isEmpty() && env->Delete(*man, no) ? O::Committed : O::Nothing;
     });
+    // By hand: the pair's stock-in brings in what its issue takes out, so no stock stays.
+    replay.ExpectStock(
+        {{"pair stock-ins", +1,
+          QStringLiteral("SELECT H.PRONO, D.LIBNO, D.RESID, D.QUANTITY FROM tbInLib H JOIN tbInLibDetail D ON "
+                         "D.INLIBNO=H.INLIBNO WHERE COALESCE(H.DIRECTINOUTNO,'')<>''")},
+         {"pair issues", -1,
+          QStringLiteral("SELECT H.PRONO, D.LIBNO, D.RESID, D.QUANTITY FROM tbOutLib H JOIN tbOutLibDetail D ON "
+                         "D.OUTLIBNO=H.OUTLIBNO WHERE COALESCE(H.DIRECTINOUTNO,'')<>''")}});
     EXPECT_TRUE(replay.Run(GetParam() == Backend::SQLite ? 120 : 60));
     EXPECT_GT(replay.Committed("direct.change"), 0);
     EXPECT_GT(replay.Committed("direct.delete"), 0);

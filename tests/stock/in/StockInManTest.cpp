@@ -72,7 +72,14 @@ TEST_P(StockInTest, EveryKindOfLineChangePostsOnlyItsDifference)
         int movements;                       // postings (depot + project) the step makes
     };
     const QList<Step> steps = {
-        {"price only", [&] { Row(0)->setValue(10, 9); }, {{"D1/R1", 10}}, 0},
+        // a new date as well: a save that posts nothing still dates the document's journal rows
+        {"price only",
+         [&] {
+             Row(0)->setValue(10, 9);
+             docDate = QDate(2026, 12, 20);
+         },
+         {{"D1/R1", 10}},
+         0},
         {"quantity raised", [&] { Row(0)->setValue(9, 12); }, {{"D1/R1", 12}}, 2},
         {"depot changed", [&] { Row(1)->setText(8, QStringLiteral("D2")); }, {{"D1/R2", 0}, {"D2/R2", 5}}, 4},
         {"depot and quantity",
@@ -109,9 +116,20 @@ TEST_P(StockInTest, EveryKindOfLineChangePostsOnlyItsDifference)
             const QStringList k = e.first.split(QLatin1Char('/'));
             EXPECT_DOUBLE_EQ(Stock(k[0], k[1], batch), e.second) << s.what << " " << e.first.toStdString();
         }
+        for (const char *journal : {"tbStockRunAccount", "tbProStockRunAccount"}) {
+            auto rows = db().OpenQuery(QStringLiteral("SELECT OPDATE FROM ") + QString::fromLatin1(journal) +
+                                           QStringLiteral(" WHERE RECNO=?"),
+                                       {number});
+            ASSERT_TRUE(rows);
+            EXPECT_GT(rows->RecordCount(), 0) << s.what << " " << journal;
+            for (rows->First(); !rows->Eof(); rows->Next())
+                EXPECT_EQ(toolkit::TextToDateTime(rows->Value(QStringLiteral("OPDATE")).toString()).date(),
+                          QDate(2026, 12, 20))
+                    << s.what << " " << journal;
+        }
         EXPECT_LEDGER_CONSISTENT(db());
     }
-    // the price-only step still dated the journal rows; every line of the document carries the batch
+    // every line of the document carries the batch
     EXPECT_EQ(
         Value(QStringLiteral("SELECT COUNT(*) FROM tbInLibDetail WHERE INLIBNO=? AND BATCHNO<>?"), {number, batch})
             .toInt(),

@@ -1,8 +1,11 @@
 // Loss documents on both backends: a save takes its changes out of stock, approval and un-audit move nothing,
 // a deletion gives the stored lines back once at their stored price; the ledger equals the recalculation after
 // every operation.
+#include "DB/Engine/IntfDbOp.h"
 #include "TransferFixture.h"
+#include "platform/data/DataSet.h"
 #include "support/LedgerCheck.h"
+#include "toolkit/DocRoutines.h"
 
 #include <gtest/gtest.h>
 
@@ -60,11 +63,18 @@ TEST_P(LossDocuments, SavesPostTheirChanges)
     const int rows = env->Value(QStringLiteral("SELECT COUNT(*) FROM tbProStockRunAccount")).toInt();
     ASSERT_TRUE(env->Alter(env->Loss(), no, {{M1, L2, B1, 3, 4}}));
     EXPECT_EQ(env->Value(QStringLiteral("SELECT COUNT(*) FROM tbProStockRunAccount")).toInt(), rows);
-    // every journal row of the document carries the loss date
-    EXPECT_EQ(env->Value(QStringLiteral("SELECT COUNT(*) FROM tbProStockRunAccount WHERE RECNO=? AND OPDATE>=?"),
-                         {no, db::TIntfDbOp::DateTimeParam(QDateTime(QDate(2026, 12, 12), QTime(0, 0)))})
-                  .toInt(),
-              0);
+    // every journal row of the document carries the loss date (NewLoss dates it 2026-12-11)
+    for (const char *journal : {"tbStockRunAccount", "tbProStockRunAccount"}) {
+        const auto rows = env->Db().OpenQuery(QStringLiteral("SELECT OPDATE FROM ") + QString::fromLatin1(journal) +
+                                                  QStringLiteral(" WHERE RECNO=?"),
+                                              {no});
+        ASSERT_TRUE(rows) << journal;
+        EXPECT_GT(rows->RecordCount(), 0) << journal;
+        for (rows->First(); !rows->Eof(); rows->Next())
+            EXPECT_EQ(toolkit::TextToDateTime(rows->Value(QStringLiteral("OPDATE")).toString()).date(),
+                      QDate(2026, 12, 11))
+                << journal;
+    }
 }
 
 // Approval and un-audit move nothing; approved documents are neither deleted nor taken back twice; deleting
