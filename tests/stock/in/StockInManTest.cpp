@@ -1,6 +1,7 @@
-// The stock-in manager on both database engines: numbers, the save in one transaction with its postings, the
-// posting of every kind of line change, approval and un-audit without stock, deletion reversing once, a failed
-// write rolling the whole save back, the guards, the paid amount, duplicate lines and the Excel import policy.
+// The stock-in manager on both database engines: numbers and batches, the save in one transaction with its
+// postings, approval and un-audit without stock, deletion reversing once, a failed write rolling the whole save
+// back, the paid amount, duplicate lines and the Excel import policy. What every module's save posts for each kind
+// of line change, its numbers and its guards are tables over the module rows in tests/document.
 #include "StockInFixture.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/core/UiGuard.h"
@@ -58,82 +59,6 @@ TEST_P(StockInTest, ANewStockInIsNumberedBatchedAndPostedInItsDepot)
 
     // the second document of the day takes the next serial
     EXPECT_EQ(NewDocument({{"R1", "D1", 1, 1}}), QStringLiteral("A1RK") + stamp + QStringLiteral("002"));
-}
-
-TEST_P(StockInTest, EveryKindOfLineChangePostsOnlyItsDifference)
-{
-    const QString number = NewDocument({{"R1", "D1", 10, 2}, {"R2", "D1", 5, 3}, {"R3", "D1", 4, 1}});
-    ASSERT_TRUE(Save(esAdd));
-    const QString batch = man->FocusedDocument()->BatchNo;
-    struct Step {
-        const char *what;
-        std::function<void()> edit;
-        QList<QPair<QString, double>> stock; // "depot/material" -> quantity after the step
-        int movements;                       // postings (depot + project) the step makes
-    };
-    const QList<Step> steps = {
-        // a new date as well: a save that posts nothing still dates the document's journal rows
-        {"price only",
-         [&] {
-             Row(0)->setValue(10, 9);
-             docDate = QDate(2026, 12, 20);
-         },
-         {{"D1/R1", 10}},
-         0},
-        {"quantity raised", [&] { Row(0)->setValue(9, 12); }, {{"D1/R1", 12}}, 2},
-        {"depot changed", [&] { Row(1)->setText(8, QStringLiteral("D2")); }, {{"D1/R2", 0}, {"D2/R2", 5}}, 4},
-        {"depot and quantity",
-         [&] {
-             Row(1)->setText(8, QStringLiteral("D3"));
-             Row(1)->setValue(9, 7);
-         },
-         {{"D2/R2", 0}, {"D3/R2", 7}},
-         4},
-        {"line removed",
-         [&] {
-             lines.clearSelection();
-             lines.setFocusedNode(Row(2));
-             Row(2)->setSelected(true);
-             man->DeleteLines();
-         },
-         {{"D1/R3", 0}},
-         2},
-        {"line added",
-         [&] {
-             AddRow({QStringLiteral("R4"), QStringLiteral("D1"), 6, 1});
-         },
-         {{"D1/R4", 6}},
-         2},
-    };
-    for (const Step &s : steps) {
-        Show(number);
-        man->SetEditStatus(esAlter);
-        s.edit();
-        const int before = JournalRows();
-        ASSERT_TRUE(Save(esAlter)) << s.what << ": " << man->LastSaveError().toStdString();
-        EXPECT_EQ(JournalRows() - before, s.movements / 2) << s.what; // depot postings
-        for (const auto &e : s.stock) {
-            const QStringList k = e.first.split(QLatin1Char('/'));
-            EXPECT_DOUBLE_EQ(Stock(k[0], k[1], batch), e.second) << s.what << " " << e.first.toStdString();
-        }
-        for (const char *journal : {"tbStockRunAccount", "tbProStockRunAccount"}) {
-            auto rows = db().OpenQuery(QStringLiteral("SELECT OPDATE FROM ") + QString::fromLatin1(journal) +
-                                           QStringLiteral(" WHERE RECNO=?"),
-                                       {number});
-            ASSERT_TRUE(rows);
-            EXPECT_GT(rows->RecordCount(), 0) << s.what << " " << journal;
-            for (rows->First(); !rows->Eof(); rows->Next())
-                EXPECT_EQ(toolkit::TextToDateTime(rows->Value(QStringLiteral("OPDATE")).toString()).date(),
-                          QDate(2026, 12, 20))
-                    << s.what << " " << journal;
-        }
-        EXPECT_LEDGER_CONSISTENT(db());
-    }
-    // every line of the document carries the batch
-    EXPECT_EQ(
-        Value(QStringLiteral("SELECT COUNT(*) FROM tbInLibDetail WHERE INLIBNO=? AND BATCHNO<>?"), {number, batch})
-            .toInt(),
-        0);
 }
 
 TEST_P(StockInTest, ApprovalAndUnauditMoveNoStockAndDeletionReversesOnce)
@@ -214,42 +139,6 @@ TEST_P(StockInTest, AFailedWriteRollsTheWholeSaveBackAndASecondSaveSucceeds)
     EXPECT_EQ(docs.count(), rows);
     EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM tbInLib")).toInt(), 1);
     EXPECT_LEDGER_CONSISTENT(db());
-}
-
-TEST_P(StockInTest, ReconciledAndPaidDocumentsAreGuardedForHoldersOfTheRights)
-{
-    const QString number = NewDocument({{"R1", "D1", 10, 2}});
-    ASSERT_TRUE(Save(esAdd));
-    db().ExecSQL(QStringLiteral("CREATE TABLE TBPAYRECDETAIL (ID VARCHAR(16), RELATIONNO VARCHAR(50))"), true);
-    struct Case {
-        const char *rights;
-        bool reconciled;
-        bool paid;
-        const char *message; // empty: the guards let the change through
-    };
-    const QList<Case> cases = {
-        {"CW-03;", true, false, "已对账不允许修改！"},
-        {"CW-030;", true, false, ""}, // a right is held as a whole code
-        {"", true, true, ""},
-        {"2594;", false, true, "此单已参与付款，不允许修改或删除！"},
-        {"1;2594;", false, false, ""},
-    };
-    for (const Case &c : cases) {
-        SetRights(QString::fromLatin1(c.rights));
-        man->FocusedDocument()->SetReconciled(c.reconciled);
-        db().ExecSQL(QStringLiteral("DELETE FROM TBPAYRECDETAIL"));
-        if (c.paid)
-            db().ExecSQL(QStringLiteral("INSERT INTO TBPAYRECDETAIL (ID, RELATIONNO) VALUES ('1', ?)"), {number});
-        TScriptedPresenterScope presenter;
-        const bool passed = platform::GuardUi([&] {
-            man->CheckReconciledGuard();
-            man->CheckPaidGuard();
-        });
-        EXPECT_EQ(passed, QString::fromUtf8(c.message).isEmpty()) << c.rights;
-        if (!passed) {
-            EXPECT_TRUE(presenter->HasText(QString::fromUtf8(c.message))) << c.rights;
-        }
-    }
 }
 
 TEST_P(StockInTest, OnlySetPaidMoneyWritesThePaidAmount)

@@ -1,6 +1,6 @@
-// The issue documents through their form and manager, on both backends: numbers, what a save posts (changes,
-// moves, removed lines, deletion), the batch check and split at save, approval, the guards of every module of
-// the family, and the ledger matching the stored documents after every step.
+// The issue documents through their form and manager, on both backends: the batch check and split at save, the
+// quantity checks, the merged view, approval, the owner-supplied documents, and the ledger matching the stored
+// documents after every step. Numbers, what each save posts and the guards are tables in tests/document.
 #include "DB/Engine/IntfDbOp.h"
 #include "IssueFixture.h"
 #include "platform/core/MessagePresenter.h"
@@ -38,98 +38,6 @@ protected:
 
     IssueEnv env{GetParam()};
 };
-
-TEST_P(Issues, NumbersCarryTheModulePrefix)
-{
-    const QString stamp = toolkit::GetServerDateStamp(&env.Db());
-    struct Case {
-        TDocModule module;
-        QString prefix;
-    };
-    for (const Case &c : {Case{TDocModule::Issue, "A1CK"}, Case{TDocModule::PartyAIssue, "A1JGCCK"},
-                          Case{TDocModule::ReturnToStore, "A1FK"}, Case{TDocModule::PartyAReturnToStore, "A1JGCFK"}}) {
-        Form(c.module)->ReloadModule();
-        Form(c.module)->Run(QStringLiteral("new"));
-        EXPECT_EQ(Form(c.module)->DocNo(), c.prefix + stamp + QStringLiteral("001"));
-        Form(c.module)->Run(QStringLiteral("cancel"));
-        EXPECT_EQ(env.Count(QStringLiteral("TBRECNO"), QStringLiteral("RECNO LIKE ?"),
-                            {QVariant(c.prefix + QStringLiteral("%"))}),
-                  0)
-            << "a cancelled new document frees its number";
-    }
-}
-
-// What each save posts, step by step on one document; the ledger equals the recalculation after each step.
-TEST_P(Issues, SavesPostTheChangeOfEveryLine)
-{
-    env.Receive(kM, "01", "B1", 20, 5);
-    env.Receive(kM, "01", "B2", 10, 6);
-    env.Receive(kM, "02", "B3", 10, 7);
-    ASSERT_LEDGER_CONSISTENT(env.Db());
-
-    env.NewDocument(TDocModule::Issue);
-    env.AddLine(TDocModule::Issue, kM, "01", "B1", 5);
-    const QString docNo = Form()->DocNo();
-    ASSERT_TRUE(env.Save(TDocModule::Issue)) << Messages().Texts().join('|').toStdString();
-    EXPECT_DOUBLE_EQ(env.Batch(kM, "B1"), 15);
-    EXPECT_DOUBLE_EQ(env.Depot(kM, "01"), 25);
-    EXPECT_LEDGER_CONSISTENT(env.Db());
-
-    struct Step {
-        const char *name;
-        std::function<void()> edit;
-        double b1, b2, b3;
-    };
-    const TOutLineColumns &c = Cols();
-    const QList<Step> steps = {
-        {"unchanged", [] {}, 15, 10, 10},
-        {"raised 5 -> 8", [&] { Row(0)->setValue(c.Qty, 8); }, 12, 10, 10},
-        {"lowered 8 -> 2", [&] { Row(0)->setValue(c.Qty, 2); }, 18, 10, 10},
-        {"batch B1 -> B2", [&] { Row(0)->setValue(c.BatchNo, QStringLiteral("B2")); }, 20, 8, 10},
-        {"depot and batch -> 02/B3, 4",
-         [&] {
-             Row(0)->setValue(c.LibNo, QStringLiteral("02"));
-             Row(0)->setValue(c.BatchNo, QStringLiteral("B3"));
-             Row(0)->setValue(c.Qty, 4);
-         },
-         20, 10, 6},
-        {"a second line", [&] { env.AddLine(TDocModule::Issue, kM, "01", "B1", 3); }, 17, 10, 6},
-        {"the first line removed",
-         [&] {
-             Form()->LineGrid()->setFocusedNode(Row(0));
-             Form()->Run(QStringLiteral("delline"));
-         },
-         17, 10, 10},
-    };
-    for (const Step &s : steps) {
-        ASSERT_TRUE(env.Focus(TDocModule::Issue, docNo)) << s.name;
-        Form()->Run(QStringLiteral("alter"));
-        ASSERT_EQ(Form()->EditStatus(), shell::esAlter) << s.name;
-        s.edit();
-        ASSERT_TRUE(env.Save(TDocModule::Issue)) << s.name << ": " << Messages().Texts().join('|').toStdString();
-        EXPECT_DOUBLE_EQ(env.Batch(kM, "B1"), s.b1) << s.name;
-        EXPECT_DOUBLE_EQ(env.Batch(kM, "B2"), s.b2) << s.name;
-        EXPECT_DOUBLE_EQ(env.Batch(kM, "B3"), s.b3) << s.name;
-        EXPECT_LEDGER_CONSISTENT(env.Db()) << s.name;
-    }
-
-    // approval and un-audit move no stock; deletion gives every stored line back once
-    ASSERT_TRUE(env.Focus(TDocModule::Issue, docNo));
-    Form()->Run(QStringLiteral("audit"));
-    EXPECT_EQ(env.Db().QueryValue(QStringLiteral("SELECT AUDITSTATUS FROM tbOutLib WHERE OUTLIBNO=?"), {docNo}).toInt(),
-              2);
-    Messages().QueueButton(platform::mrYes);
-    Form()->Run(QStringLiteral("unaudit"));
-    EXPECT_DOUBLE_EQ(env.Batch(kM, "B1"), 17);
-    EXPECT_LEDGER_CONSISTENT(env.Db());
-    Messages().QueueButton(platform::mrYes);
-    Form()->Run(QStringLiteral("delete"));
-    EXPECT_TRUE(Messages().HasText(QStringLiteral("删除成功")));
-    EXPECT_DOUBLE_EQ(env.Batch(kM, "B1"), 20);
-    EXPECT_EQ(env.Count(QStringLiteral("tbOutLibDetail"), QStringLiteral("OUTLIBNO=?"), {docNo}), 0);
-    EXPECT_EQ(env.Count(QStringLiteral("TBRECNO"), QStringLiteral("RECNO=?"), {docNo}), 0);
-    EXPECT_LEDGER_CONSISTENT(env.Db());
-}
 
 TEST_P(Issues, TheBatchCheckSplitsShortLinesAndTheNextSaveStoresThem)
 {
@@ -279,37 +187,6 @@ TEST_P(Issues, ApprovalRefusesOnlyBatchesLeftBelowZero)
     EXPECT_EQ(env.Db().QueryValue(QStringLiteral("SELECT AUDITSTATUS FROM tbOutLib WHERE OUTLIBNO=?"), {five}).toInt(),
               0);
     EXPECT_EQ(Row(0)->text(Cols().State), "1");
-}
-
-// The reconciled and paid guards hold for every module of the family, the owner-supplied twins included.
-TEST_P(Issues, EveryModuleKeepsTheReconciledAndPaidGuards)
-{
-    env.Receive(kM, "01", "B1", 40);
-    env.Db().ExecSQL(QStringLiteral("CREATE TABLE TBPAYRECDETAIL (ID VARCHAR(16), RELATIONNO VARCHAR(50))"), true);
-    for (TDocModule m :
-         {TDocModule::Issue, TDocModule::PartyAIssue, TDocModule::ReturnToStore, TDocModule::PartyAReturnToStore}) {
-        const QString docNo = env.Document(m, {{kM, "01", "B1", 1, 5}});
-        ASSERT_FALSE(docNo.isEmpty());
-        struct Case {
-            const char *rights;
-            const char *sql;
-            const char *message;
-        };
-        for (const Case &c :
-             {Case{"CW-03;", "UPDATE tbOutLib SET DZFLAG=1 WHERE OUTLIBNO=?", "已对账不允许修改！"},
-              Case{"2594;", "INSERT INTO TBPAYRECDETAIL (ID, RELATIONNO) VALUES ('P1', ?)", "此单已参与付款"}}) {
-            env.SetRights(kClerkRights + QString::fromLatin1(c.rights));
-            ASSERT_TRUE(env.Db().ExecSQL(QString::fromLatin1(c.sql), {docNo}));
-            Form(m)->ReloadModule();
-            ASSERT_TRUE(env.Focus(m, docNo));
-            Messages().Clear();
-            Form(m)->Run(QStringLiteral("alter"));
-            EXPECT_EQ(Form(m)->EditStatus(), shell::esNone) << c.rights;
-            EXPECT_TRUE(Messages().HasText(QString::fromUtf8(c.message))) << c.rights;
-        }
-        env.SetRights(kClerkRights);
-        env.Db().ExecSQL(QStringLiteral("DELETE FROM TBPAYRECDETAIL"));
-    }
 }
 
 TEST_P(Issues, OwnerSuppliedDocumentsAreListedApartAndStoreEveryField)

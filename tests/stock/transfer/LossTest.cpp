@@ -1,6 +1,6 @@
-// Loss documents on both backends: a save takes its changes out of stock, approval and un-audit move nothing,
-// a deletion gives the stored lines back once at their stored price; the ledger equals the recalculation after
-// every operation.
+// Loss documents on both backends: approval and un-audit move nothing, an approved document is not deleted, a
+// deletion gives the stored lines back once at their stored price, approval refuses a batch left short; the
+// ledger equals the recalculation after every operation. What each save posts is in tests/document.
 #include "DB/Engine/IntfDbOp.h"
 #include "TransferFixture.h"
 #include "platform/data/DataSet.h"
@@ -34,48 +34,6 @@ protected:
     }
     std::unique_ptr<TransferEnv> env;
 };
-
-// Each save posts what changed: more, less, another depot (back at the old one), another batch (back on the old
-// one), a removed line (back whole); a save without change posts nothing.
-TEST_P(LossDocuments, SavesPostTheirChanges)
-{
-    const QString no = env->NewLoss({{M1, L1, B1, 5, 4}});
-    ASSERT_TRUE(no.startsWith(QStringLiteral("A1SH")));
-    const struct {
-        const char *what;
-        QList<Line> lines;
-        double l1b1, l2b1, l1b2;
-    } steps[] = {
-        {"raised to 8", {{M1, L1, B1, 8, 4}}, 2, 10, 10},
-        {"lowered to 2", {{M1, L1, B1, 2, 4}}, 8, 10, 10},
-        {"moved to L2", {{M1, L2, B1, 2, 4}}, 10, 8, 10},
-        {"moved to batch B2 at L1", {{M1, L1, B2, 2, 6}}, 10, 10, 8},
-        {"a second line", {{M1, L1, B2, 2, 6}, {M1, L2, B1, 3, 4}}, 10, 7, 8},
-        {"the first line removed", {{M1, L2, B1, 3, 4}}, 10, 7, 10},
-    };
-    for (const auto &s : steps) {
-        ASSERT_TRUE(env->Alter(env->Loss(), no, s.lines)) << s.what;
-        EXPECT_DOUBLE_EQ(env->BatchQty(P1, L1, M1, B1), s.l1b1) << s.what;
-        EXPECT_DOUBLE_EQ(env->BatchQty(P1, L2, M1, B1), s.l2b1) << s.what;
-        EXPECT_DOUBLE_EQ(env->BatchQty(P1, L1, M1, B2), s.l1b2) << s.what;
-        EXPECT_LEDGER_CONSISTENT(env->Db()) << s.what;
-    }
-    const int rows = env->Value(QStringLiteral("SELECT COUNT(*) FROM tbProStockRunAccount")).toInt();
-    ASSERT_TRUE(env->Alter(env->Loss(), no, {{M1, L2, B1, 3, 4}}));
-    EXPECT_EQ(env->Value(QStringLiteral("SELECT COUNT(*) FROM tbProStockRunAccount")).toInt(), rows);
-    // every journal row of the document carries the loss date (NewLoss dates it 2026-12-11)
-    for (const char *journal : {"tbStockRunAccount", "tbProStockRunAccount"}) {
-        const auto rows = env->Db().OpenQuery(QStringLiteral("SELECT OPDATE FROM ") + QString::fromLatin1(journal) +
-                                                  QStringLiteral(" WHERE RECNO=?"),
-                                              {no});
-        ASSERT_TRUE(rows) << journal;
-        EXPECT_GT(rows->RecordCount(), 0) << journal;
-        for (rows->First(); !rows->Eof(); rows->Next())
-            EXPECT_EQ(toolkit::TextToDateTime(rows->Value(QStringLiteral("OPDATE")).toString()).date(),
-                      QDate(2026, 12, 11))
-                << journal;
-    }
-}
 
 // Approval and un-audit move nothing; approved documents are neither deleted nor taken back twice; deleting
 // gives the stored lines back once, at their stored price, and frees the number.
