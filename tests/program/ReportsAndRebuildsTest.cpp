@@ -82,6 +82,27 @@ TEST_P(ReportsAndRebuilds, TheRecalculationRebuildsTheStockWithItsMessagesAndLog
     EXPECT_TRUE(p.LedgerConsistent());
 }
 
+// "指定重算库存" for the project picked: the recalculation of that project, then the rebuild of each of its depots
+// and of its project stock, each telling its outcome.
+TEST_P(ReportsAndRebuilds, TheRecalculationOfOneProjectRebuildsItsDepotsAndItsStock)
+{
+    TestProgram &p = app();
+    ASSERT_FALSE(testenv::EnterStockIn(p, Seed::Rebar, QStringLiteral("3")).isEmpty());
+    auto *form = p.OpenTab<stockinfo::TStockMatInfoForm>(QStringLiteral("仓库库存信息"));
+    ASSERT_NE(form, nullptr);
+    p.Messages().Clear();
+    testenv::AnswerProjectPicker(p, Seed::ProName);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("指定重算库存")));
+    const QStringList texts = p.MessageTexts();
+    EXPECT_TRUE(texts.contains(QStringLiteral("完成!"))) << texts.join('|').toStdString();
+    EXPECT_EQ(texts.count(QStringLiteral("成功!")), 2) << texts.join('|').toStdString(); // its one depot, its stock
+    EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT SUM(QUANTITY) FROM tbStock WHERE LIBNO=? AND RESID=?"),
+                             {Seed::Depot, p.MaterialId(Seed::Rebar)})
+                         .toDouble(),
+                     3);
+    EXPECT_TRUE(p.LedgerConsistent());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ReportsAndRebuilds, testenv::AllBackends(), testenv::BackendName);
 
 } // namespace
