@@ -37,6 +37,7 @@ public:
     std::unique_ptr<platform::TDataSet> DetailQuery;
 
 private:
+    QVariant MasterSpecial(const QString &source, const QString &number);
     void DefineMasterFields();
     void DefineDetailFields();
     const TDocumentPrintKind *m_kind;

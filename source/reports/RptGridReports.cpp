@@ -199,7 +199,11 @@ QString ResolveLogKey(const QString &candidates, TDataSet *master, bool batch)
 TRptGridReport::TRptGridReport(const TGridReportCode &code, const TDataSetArray &targets)
     : TRptTreeListReceipt(targets), m_code(code)
 {
-    Title = QString::fromUtf8(code.masterName);
+    // The report's name is its template key, the three-part twins sharing their A4 member's ("库存列表", not
+    // the name of its master table "库存查询条件").
+    Title = QString::fromUtf8(code.templateName);
+    if (Title.endsWith(QStringLiteral("-三联")))
+        Title.chop(3);
 }
 
 bool TRptGridReport::PrepareData()
@@ -216,7 +220,8 @@ bool TRptGridReport::PrepareData()
     }
     LogKeyField = ResolveLogKey(QString::fromUtf8(m_code.logKeys), MasterTable, bool(BatchHandler));
     AddDataSet(MasterTable, QString::fromUtf8(m_code.masterName));
-    AddDataSet(DetailTable, QString::fromUtf8(m_code.detailName));
+    if (AddDataSet(DetailTable, QString::fromUtf8(m_code.detailName)))
+        ReportDataSets.back().HiddenFields = HiddenDetailFields;
     return result;
 }
 

@@ -71,18 +71,24 @@ TEST_P(DispatchTest, CodesChooseTemplateAndDatasetNames)
     EXPECT_TRUE(msgs->Messages().isEmpty());
 }
 
-TEST_P(DispatchTest, BudgetPrintNeedsItsGridAndLineBreaksSeparateItems)
+TEST_P(DispatchTest, BudgetPrintNeedsItsGridAndLineBreaksStayInTheirValue)
 {
     PreviewCatcher catcher;
     EXPECT_FALSE(form.RunReportByCode(1111, QStringLiteral("预算单号=B01"), nullptr, false));
     EXPECT_EQ(catcher.Shown().size(), 0);
-    EXPECT_TRUE(form.RunReportByCode(1112, QStringLiteral("预算单号=B01\r\n编制日期=2024-01-05\n经办人=王五\r备注=x"),
-                                     nullptr, false));
+    // A remark of three lines (each kind of line break) is one value; only "\" separates items.
+    EXPECT_TRUE(form.RunReportByCode(
+        1112, QStringLiteral("预算单号=B01\\编制日期=2024-01-05\\备注=第一行\r\n第二行 x=1\r第三行\n\\经办人=王五\r\n"),
+        nullptr, false));
     ASSERT_EQ(catcher.Shown().size(), 1);
     const TReportTable *master = catcher.Last().Table(QStringLiteral("材料预算计划单"));
     ASSERT_TRUE(master);
-    EXPECT_EQ(master->fields, (QStringList{"ID", "预算单号", "编制日期", "经办人", "备注"}));
-    EXPECT_EQ(NormalizeCondition(QStringLiteral("  a=1\r\nb=2  ")), QStringLiteral("a=1\\b=2"));
+    EXPECT_EQ(master->fields, (QStringList{"ID", "预算单号", "编制日期", "备注", "经办人"}));
+    EXPECT_EQ(catcher.Last().Cell(QStringLiteral("材料预算计划单"), 0, QStringLiteral("备注")),
+              QStringLiteral("第一行\n第二行 x=1\n第三行\n"));
+    EXPECT_EQ(catcher.Last().Cell(QStringLiteral("材料预算计划单"), 0, QStringLiteral("经办人")),
+              QStringLiteral("王五"));
+    EXPECT_EQ(NormalizeCondition(QStringLiteral("  a=1\r\nb=2  ")), QStringLiteral("a=1\nb=2"));
 }
 
 // Every print path writes the log after the printer took the job: one row per printed document.

@@ -1,6 +1,7 @@
 // Document prints by kind and the material ledger, on both backends, over fixture document tables.
 #include "ReportsTestSupport.h"
 #include "reports/RptDocumentReceipt.h"
+#include "stock/ledger/MovementKinds.h"
 
 using namespace reportstest;
 
@@ -40,11 +41,11 @@ protected:
                  "INSERT INTO TBINLIBDETAIL (ID, INLIBNO, RESID, QUANTITY, PRICE, BRAND, SEQ) VALUES (?,?,?,?,?,?,?)"),
              {QString(no + QString::number(seq) + res), no, res, qty, price, QStringLiteral("沙钢"), seq});
     }
-    void OutLib(const QString &no, int day, const QString &res, double qty, double price)
+    void OutLib(const QString &no, int day, const QString &res, double qty, double price, int kind = 1)
     {
         Exec(QStringLiteral("INSERT INTO TBOUTLIB (ID, PRONO, OUTLIBNO, RECNAME, OUTLIBDATE, KIND, PARTYAMAT) VALUES "
-                            "(?,?,?,?,?,1,0)"),
-             {no, QStringLiteral("P1"), no, QString(QStringLiteral("领料 ") + no), Day(day)});
+                            "(?,?,?,?,?,?,0)"),
+             {no, QStringLiteral("P1"), no, QString(QStringLiteral("领料 ") + no), Day(day), kind});
         Exec(QStringLiteral(
                  "INSERT INTO TBOUTLIBDETAIL (ID, OUTLIBNO, RESID, QUANTITY, PRICE, SEQ) VALUES (?,?,?,?,?,1)"),
              {QString(no + res), no, res, qty, price});
@@ -177,9 +178,79 @@ TEST_P(DocumentPrintTest, ADatabaseErrorIsShownAndNoPreviewOpens)
     EXPECT_EQ(msgs->OfKind(TMessageKind::Error).size(), 1);
 }
 
-// The material ledger: receipts, issues and transfers in date order with running balances.
-TEST_P(DocumentPrintTest, MaterialLedgerRunsItsBalances)
+// The ledger's movement kinds over the fixture tables, registered for one test (as the stock modules register
+// theirs): stock-in, owner-supplied stock-in, issue, return to store, transfer out, a count of signed
+// differences; a kind that changes depot stock only and a kind whose table this database lacks.
+class LedgerKinds {
+public:
+    LedgerKinds()
+    {
+        const auto lines = [](const QString &header, const QString &detail, const QString &no, const QString &date,
+                              const QString &where) {
+            return QStringLiteral("SELECT A.PRONO AS PRONO, B.LIBNO AS LIBNO, B.RESID AS RESID, '' AS BATCHNO, "
+                                  "B.QUANTITY AS QUANTITY, B.PRICE AS PRICE, A.%4 AS OPDATE, A.%3 AS RECNO, '' AS "
+                                  "RECKIND, '' AS OPUSER, '' AS REMARK FROM %1 A JOIN %2 B ON A.%3=B.%3 WHERE %5")
+                .arg(header, detail, no, date, where);
+        };
+        const QString in = lines(QStringLiteral("TBINLIB"), QStringLiteral("TBINLIBDETAIL"), QStringLiteral("INLIBNO"),
+                                 QStringLiteral("INLIBDATE"), QStringLiteral("A.KIND=1 AND COALESCE(A.PARTYAMAT,0)=0"));
+        const QString partyA =
+            lines(QStringLiteral("TBINLIB"), QStringLiteral("TBINLIBDETAIL"), QStringLiteral("INLIBNO"),
+                  QStringLiteral("INLIBDATE"), QStringLiteral("A.KIND=1 AND A.PARTYAMAT=1"));
+        const auto out = [&](int kind) {
+            return lines(QStringLiteral("TBOUTLIB"), QStringLiteral("TBOUTLIBDETAIL"), QStringLiteral("OUTLIBNO"),
+                         QStringLiteral("OUTLIBDATE"), QStringLiteral("A.KIND=%1").arg(kind));
+        };
+        const QString transferOut = QStringLiteral(
+            "SELECT A.PRONO AS PRONO, '' AS LIBNO, B.RESID AS RESID, '' AS BATCHNO, B.QUANTITY AS QUANTITY, B.PRICE AS "
+            "PRICE, A.ALLOCATIONDATE AS OPDATE, A.ALLOCATIONNO AS RECNO, '' AS RECKIND, '' AS OPUSER, '' AS REMARK "
+            "FROM TBALLOCATION A JOIN TBALLOCATIONDETAIL B ON A.ALLOCATIONNO=B.ALLOCATIONNO WHERE A.RECKIND=1");
+        const QString count = QStringLiteral(
+            "SELECT PRONO, '' AS LIBNO, RESID, '' AS BATCHNO, QUANTITY, PRICE, OPDATE, RECNO, '盘点' AS RECKIND, '' AS "
+            "OPUSER, '' AS REMARK FROM TBCOUNTTEST");
+        using senvara::ledger::TPostingSides;
+        using senvara::shell::TStockDirection;
+        Add(QStringLiteral("入库"), {"TBINLIB", "TBINLIBDETAIL"}, TStockDirection::Add, in);
+        Add(QStringLiteral("甲供入库"), {"TBINLIB", "TBINLIBDETAIL"}, TStockDirection::Add, partyA);
+        Add(QStringLiteral("领料"), {"TBOUTLIB", "TBOUTLIBDETAIL"}, TStockDirection::Subtract, out(1));
+        Add(QStringLiteral("返料"), {"TBOUTLIB", "TBOUTLIBDETAIL"}, TStockDirection::Add, out(2));
+        Add(QStringLiteral("调拨出库"), {"TBALLOCATION", "TBALLOCATIONDETAIL"}, TStockDirection::Subtract, transferOut);
+        Add(QStringLiteral("测试盘点"), {"TBCOUNTTEST"}, TStockDirection::Add, count);
+        Add(QStringLiteral("仅仓库"), {"TBINLIB", "TBINLIBDETAIL"}, TStockDirection::Add, in, TPostingSides::DepotOnly);
+        Add(QStringLiteral("无表"), {"TBNOSUCHTABLE"}, TStockDirection::Add, in);
+    }
+    ~LedgerKinds()
+    {
+        for (const QString &name : m_names)
+            senvara::ledger::UnregisterMovementKind(name);
+    }
+
+private:
+    void Add(const QString &name, const QStringList &tables, senvara::shell::TStockDirection direction,
+             const QString &reader,
+             senvara::ledger::TPostingSides sides = senvara::ledger::TPostingSides::DepotAndProject)
+    {
+        senvara::ledger::TMovementKind k;
+        k.Name = name;
+        k.Order = 10 * (m_names.size() + 1);
+        k.Tables = tables;
+        k.Direction = direction;
+        k.Sides = sides;
+        k.Reader = [reader](const TSqlDialect &) { return reader; };
+        senvara::ledger::RegisterMovementKind(k);
+        m_names << name;
+    }
+    QStringList m_names;
+};
+
+// The material ledger: every kind's movements of the project in date order, receipts first on a day, with
+// running balances; a kind without a column of its own counts under 其他收入 / 其他发出.
+TEST_P(DocumentPrintTest, MaterialLedgerRunsItsBalancesOverEveryKind)
 {
+    LedgerKinds kinds;
+    const TSqlDialect &d = op.Dialect();
+    Exec(QStringLiteral("CREATE TABLE TBCOUNTTEST (PRONO %1, RESID %1, QUANTITY %2, PRICE %2, OPDATE %3, RECNO %1)")
+             .arg(d.ColumnType(ckString, 50), d.ColumnType(ckFloat, 0), d.ColumnType(ckDateTime, 0)));
     InLib(QStringLiteral("RK1"), 1, 0, 1);
     InLine(QStringLiteral("RK1"), QStringLiteral("M1"), 10, 2, 1);
     InLib(QStringLiteral("RK2"), 1, -1, 2); // PARTYAMAT not set: a bought receipt
@@ -189,6 +260,8 @@ TEST_P(DocumentPrintTest, MaterialLedgerRunsItsBalances)
     InLine(QStringLiteral("JG1"), QStringLiteral("M1"), 1, 1, 1);
     InLine(QStringLiteral("JG1"), QStringLiteral("M1"), 1, 1, 2); // an identical line counts too
     Transfer(QStringLiteral("DB1"), 1, 4, QStringLiteral("M1"), 2, 2);
+    OutLib(QStringLiteral("FL1"), 5, QStringLiteral("M1"), 1, 2, 2); // a return to store
+    Exec(QStringLiteral("INSERT INTO TBCOUNTTEST VALUES ('P1','M1',-1.5,2,?,'PD1')"), {Day(6)});
     InLib(QStringLiteral("RK3"), 1, 0, 9, QStringLiteral("x"), QStringLiteral("P2")); // another project
     InLine(QStringLiteral("RK3"), QStringLiteral("M1"), 100, 1, 1);
     Stock(QStringLiteral("M1"));
@@ -197,20 +270,31 @@ TEST_P(DocumentPrintTest, MaterialLedgerRunsItsBalances)
     Stock(QStringLiteral("M3")); // stock but no movement: not listed
     PrintToFiles printer;
     PreviewCatcher catcher([](TReportPreviewForm &preview) { preview.Print(false); });
-    EXPECT_TRUE(form.PrintDocument(8, QStringLiteral("PRONO='P1'")));
+    EXPECT_TRUE(form.PrintDocument(8, QStringLiteral("PRONO='P1'"))) << msgs->Texts().join('|').toStdString();
+    ASSERT_EQ(catcher.Shown().size(), 1);
     const ShownReport &r = catcher.Last();
     EXPECT_EQ(r.templateFile, app.Report(QStringLiteral("材料明细账.xml")));
     EXPECT_EQ(Column(r, QStringLiteral("材料表"), QStringLiteral("名称")), QStringList{"螺纹钢"});
+    EXPECT_EQ(Column(r, QStringLiteral("材料表"), QStringLiteral("编号")), QStringList{"GJ-012"});
     EXPECT_EQ(Column(r, QStringLiteral("材料表"), QStringLiteral("序号")), QStringList{"1"});
-    EXPECT_EQ(Column(r, QStringLiteral("明细表"), QStringLiteral("单号")),
-              (QStringList{"RK1", "RK2", "CK1", "JG1", "JG1", "DB1"}));
-    EXPECT_EQ(Column(r, QStringLiteral("明细表"), QStringLiteral("结存数量")),
-              (QStringList{"10", "15", "11", "12", "13", "11"}));
-    EXPECT_EQ(Column(r, QStringLiteral("明细表"), QStringLiteral("结存金额")),
-              (QStringList{"20", "35", "27", "28", "29", "25"}));
-    EXPECT_EQ(Column(r, QStringLiteral("明细表"), QStringLiteral("甲供入库")),
-              (QStringList{"0", "0", "0", "1", "1", "0"}));
-    EXPECT_EQ(Column(r, QStringLiteral("明细表"), QStringLiteral("调出")), (QStringList{"0", "0", "0", "0", "0", "2"}));
+    const struct {
+        const char *field;
+        const char *values; // the detail rows' values joined by "|"
+    } columns[] = {
+        {"单号", "RK1|RK2|CK1|JG1|JG1|DB1|FL1|PD1"},
+        {"摘要", "入库|入库|领料|甲供入库|甲供入库|调拨出库|返料|盘点"},
+        {"结存数量", "10|15|11|12|13|11|12|10.5"},
+        {"结存金额", "20|35|27|28|29|25|27|24"},
+        {"甲供入库", "0|0|0|1|1|0|0|0"},
+        {"出库", "0|0|4|0|0|0|0|0"},
+        {"调出", "0|0|0|0|0|2|0|0"},
+        {"其他收入", "0|0|0|0|0|0|1|0"},
+        {"其他发出", "0|0|0|0|0|0|0|1.5"},
+    };
+    for (const auto &c : columns)
+        EXPECT_EQ(Column(r, QStringLiteral("明细表"), QString::fromUtf8(c.field)).join(QLatin1Char('|')),
+                  QString::fromUtf8(c.values))
+            << c.field;
     EXPECT_EQ(Column(r, QStringLiteral("明细表"), QStringLiteral("日期")).front(), QStringLiteral("2024-01-01"));
     // The ledger names no document number: its prints are not logged.
     EXPECT_EQ(printer.Files().size(), 1);
