@@ -2,6 +2,7 @@
 
 #include "DB/Engine/IntfDbOp.h"
 #include "platform/report/ReportExpression.h"
+#include "reports/PrintFields.h"
 #include "toolkit/DocRoutines.h"
 
 #include <QRegularExpression>
@@ -110,6 +111,13 @@ std::vector<TPrintField> WithGridNames(std::vector<TPrintField> fields)
     return fields;
 }
 
+// The line's remark, as the forms' line grids give it.
+std::vector<TPrintField> WithRemark(std::vector<TPrintField> fields)
+{
+    fields.push_back({"备注", 500, S, "REMARK"});
+    return fields;
+}
+
 const std::vector<TDocumentPrintKind> &Kinds()
 {
     static const std::vector<TDocumentPrintKind> kinds = {
@@ -151,7 +159,7 @@ const std::vector<TDocumentPrintKind> &Kinds()
          WithFormFields(
              StockMaster("入库单号", "INLIBNO", "ORIGINALNO", "供应商", "SUPPLIERSNAME", "入库日期", "INLIBDATE"),
              "INLIBNAME"),
-         WithGridNames(StockInLines())},
+         WithRemark(WithGridNames(StockInLines()))},
         {2,
          "领料出库表",
          "TBOUTLIB",
@@ -176,7 +184,8 @@ const std::vector<TDocumentPrintKind> &Kinds()
           {"数量", 0, F, "QUANTITY"},
           {"单价", 0, F, "PRICE"},
           {"金额", 0, F, "=QP"},
-          {"领出数量", 0, F, "QUANTITY"}}},
+          {"领出数量", 0, F, "QUANTITY"},
+          {"备注", 500, S, "REMARK"}}},
         {3, "退货表", "TBINLIB", "KIND=2", "TBINLIBDETAIL", "INLIBNO", false, "退货表", "退货明细表", "退货单号",
          "10600",
          WithFormFields(
@@ -189,7 +198,7 @@ const std::vector<TDocumentPrintKind> &Kinds()
                  if (qstrcmp(f.name, "金额") == 0)
                      f.source = "=QPD";
              lines.push_back({"折扣", 0, F, "DISCOUNT"});
-             return lines;
+             return WithRemark(lines);
          }()},
         {4,
          "返料表",
@@ -202,9 +211,13 @@ const std::vector<TDocumentPrintKind> &Kinds()
          "返料明细表",
          "返料单号",
          "10800",
-         WithFormFields(WithSite(StockMaster("返料单号", "OUTLIBNO", "ORGOUTLIBNO", "返料人", "MATSTAFF", "返库日期",
-                                             "OUTLIBDATE")),
-                        "RECNAME"),
+         [] {
+             auto fields = WithFormFields(WithSite(StockMaster("返料单号", "OUTLIBNO", "ORGOUTLIBNO", "返料人",
+                                                               "MATSTAFF", "返库日期", "OUTLIBDATE")),
+                                          "RECNAME");
+             fields.push_back({"返料日期", 50, S, "OUTLIBDATE"}); // the date as the return form names it
+             return fields;
+         }(),
          {{"序号", 50, S, "#"},
           {"材料编号", 50, S, "$RESNO"},
           {"材料名称", 50, S, "$NAME"},
@@ -216,7 +229,8 @@ const std::vector<TDocumentPrintKind> &Kinds()
           {"材料类别", 50, S, "$RESTYPE"},
           {"返库数量", 0, F, "QUANTITY"},
           {"单价", 0, F, "PRICE"},
-          {"金额", 0, F, "=QP"}}},
+          {"金额", 0, F, "=QP"},
+          {"备注", 500, S, "REMARK"}}},
         {5,
          "预算表",
          "TBBUDGETPLAN",
@@ -296,8 +310,9 @@ const std::vector<TDocumentPrintKind> &Kinds()
              return fields;
          }(),
          [] {
-             auto lines = WithGridNames(PlainLines());
+             auto lines = WithRemark(WithGridNames(PlainLines()));
              lines.insert(lines.begin(), {"RECNO", 50, S, "@"});
+             lines.push_back({"仓库号", 50, S, "LIBNO"});
              return lines;
          }()},
     };
@@ -366,6 +381,24 @@ bool ReportFilter(const TRptData &report, TSqlFilter &filter)
         return true;
     }
     return ParsePrintCondition(report.Condition, filter);
+}
+
+TPrintSource DocumentPrintSource(int kind)
+{
+    const TDocumentPrintKind &k = Kinds()[size_t(TRptDocumentReceipt::IsKind(kind) ? kind : 1)];
+    TPrintSource s;
+    s.caller = QStringLiteral("单据打印 ") + QString::number(k.kind);
+    s.dataKind = k.kind;
+    s.templateKey = QString::fromUtf8(k.templateKey);
+    s.masterName = QString::fromUtf8(k.masterName);
+    s.detailName = QString::fromUtf8(k.detailName);
+    s.master << QStringLiteral("ID");
+    for (const auto &f : k.master)
+        s.master << QString::fromUtf8(f.name);
+    s.detail << QStringLiteral("ID");
+    for (const auto &f : k.detail)
+        s.detail << QString::fromUtf8(f.name);
+    return s;
 }
 
 bool TRptDocumentReceipt::IsKind(int kind)

@@ -11,6 +11,10 @@
 namespace senvara::reports {
 
 struct TDocumentPrintKind;
+struct TPrintSource;
+
+// The template key, dataset names and fields of the document print of a kind (0..7).
+TPrintSource DocumentPrintSource(int kind);
 
 // A print condition "COLUMN='value'" (a quote inside doubled) or "COLUMN=number" as a bound filter
 // ("COLUMN=?" with the value). False for anything else.

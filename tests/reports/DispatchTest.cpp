@@ -59,13 +59,13 @@ TEST_P(DispatchTest, CodesChooseTemplateAndDatasetNames)
         EXPECT_EQ(r.tables[1].name, QStringLiteral("入库明细表"));
         EXPECT_EQ(r.Cell(QStringLiteral("入库表"), 0, QStringLiteral("入库单号")), QStringLiteral("RK'001"));
     }
-    EXPECT_TRUE(catcher.Shown()[0].texts.contains(QStringLiteral("合计（大写）：壹万伍仟叁佰元整")));
+    EXPECT_TRUE(catcher.Shown()[0].texts.contains(QStringLiteral("合计金额（大写）：壹万伍仟叁佰元整")));
     EXPECT_TRUE(catcher.Shown()[1].texts.contains(QStringLiteral("￥"))); // the amount boxes of the carbon form
 
     // A code whose key has no template in the map is printed in the generic layout; an unknown code is no report.
-    EXPECT_TRUE(form.RunReportByCode(5121, QStringLiteral("领料单号=CK1"), &lines.grid, false));
+    EXPECT_TRUE(form.RunReportByCode(41, QStringLiteral("退货单号=TH1"), &lines.grid, false));
     EXPECT_TRUE(catcher.Last().generic);
-    EXPECT_EQ(catcher.Last().tables[0].name, QStringLiteral("领料出库表"));
+    EXPECT_EQ(catcher.Last().tables[0].name, QStringLiteral("分类查询退货表"));
     EXPECT_FALSE(form.RunReportByCode(999, kHeader, &lines.grid, false));
     EXPECT_EQ(catcher.Shown().size(), 3);
     EXPECT_TRUE(msgs->Messages().isEmpty());
@@ -267,7 +267,7 @@ TEST(BindProjectNumberTest, StatementsBindHeaderTextsQuote)
 
 TEST(GridReportCodesTest, TwinsShareTheirDatasetsAndDifferInTemplate)
 {
-    EXPECT_EQ(GridReportCodes().size(), 90u);
+    EXPECT_EQ(GridReportCodes().size(), 91u);
     QSet<int> seen;
     for (const auto &c : GridReportCodes()) {
         EXPECT_FALSE(seen.contains(c.code)) << c.code;
@@ -280,6 +280,13 @@ TEST(GridReportCodesTest, TwinsShareTheirDatasetsAndDifferInTemplate)
     EXPECT_STREQ(a4->detailName, partyA->detailName);
     EXPECT_STRNE(a4->templateName, partyA->templateName);
     EXPECT_EQ(FindGridReportCode(1), nullptr);
+    // the count's three-part form is the twin of its A4 form, as every three-part form is
+    const auto *count = FindGridReportCode(91), *countThree = FindGridReportCode(911);
+    ASSERT_TRUE(count && countThree);
+    EXPECT_EQ(QString::fromUtf8(countThree->templateName),
+              QString::fromUtf8(count->templateName) + QStringLiteral("-三联"));
+    EXPECT_STREQ(count->masterName, countThree->masterName);
+    EXPECT_STREQ(count->detailName, countThree->detailName);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DispatchTest, testenv::AllBackends(), testenv::BackendName);

@@ -100,7 +100,7 @@ TEST_P(DocumentPrintTest, StockInBecomesOneMasterRowAndNumberedLinesOnItsTemplat
     EXPECT_EQ(Column(r, QStringLiteral("入库明细表"), QStringLiteral("名称")), (QStringList{"螺纹钢", "水泥", ""}));
     EXPECT_EQ(Column(r, QStringLiteral("入库明细表"), QStringLiteral("编号")), (QStringList{"GJ-012", "SN-425", ""}));
     EXPECT_EQ(Column(r, QStringLiteral("入库明细表"), QStringLiteral("金额")), (QStringList{"10", "4800", "3"}));
-    EXPECT_TRUE(r.texts.contains(QStringLiteral("合计（大写）：肆仟捌佰壹拾叁元整")));
+    EXPECT_TRUE(r.texts.contains(QStringLiteral("合计金额（大写）：肆仟捌佰壹拾叁元整")));
 
     // A second print of the same document gives the same tables: the targets are rebuilt.
     EXPECT_TRUE(form.PrintDocument(1, QStringLiteral("INLIBNO='RK001'")));
@@ -136,13 +136,51 @@ TEST_P(DocumentPrintTest, KindsReadTheirOwnDocuments)
               QStringLiteral("螺纹钢"));
     EXPECT_EQ(catcher.Last().Cell(QStringLiteral("领料出库明细表"), 0, QStringLiteral("金额")), QStringLiteral("12"));
 
-    // Direct in-out: the number in the master and every line, so a template can relate them; no template of
-    // its own is shipped, so the generic layout prints it.
+    // Direct in-out: the number in the master and every line, so a template can relate them; it prints on the
+    // template of the form's A4 print.
     EXPECT_TRUE(form.PrintDocument(7, QStringLiteral("INOUTNO='ZJ001'")));
-    EXPECT_TRUE(catcher.Last().generic);
+    EXPECT_EQ(catcher.Last().templateFile, app.Report(QStringLiteral("直进直出表.xml")));
     EXPECT_EQ(catcher.Last().Cell(QStringLiteral("直进直出单"), 0, QStringLiteral("RECNO")), QStringLiteral("ZJ001"));
     EXPECT_EQ(catcher.Last().Cell(QStringLiteral("直进直出明细"), 0, QStringLiteral("RECNO")), QStringLiteral("ZJ001"));
-    EXPECT_TRUE(catcher.Last().texts.contains(QStringLiteral("直进直出单号：ZJ001")));
+    EXPECT_TRUE(catcher.Last().texts.contains(QStringLiteral("单号：ZJ001")));
+    EXPECT_TRUE(catcher.Last().texts.contains(QStringLiteral("供应商：华东建材")));
+}
+
+// A stored document prints on the template of its form's print, so it sends the names that print sends: the
+// document's maker, project, depot and keeper, its total, the user who prints; a return's lines are worth their
+// discounted amount.
+TEST_P(DocumentPrintTest, StoredDocumentsSendTheNamesOfTheirFormsPrint)
+{
+    const TSqlDialect &d = op.Dialect();
+    const QString s = d.ColumnType(ckString, 50);
+    Exec(QStringLiteral("CREATE TABLE tbProjectInfo (PRONO %1, NAME %1, LIBNO %1, DISABLE %2)")
+             .arg(s, d.ColumnType(ckInteger, 0)));
+    Exec(QStringLiteral("CREATE TABLE tbLibInfo (LIBNO %1, NAME %1, WORKERS %1)").arg(s));
+    Exec(QStringLiteral("INSERT INTO tbProjectInfo VALUES ('P1','滨江花园一期','L1',0)"));
+    Exec(QStringLiteral("INSERT INTO tbLibInfo VALUES ('L1','一号仓库','王保管'),('L2','二号仓库','赵保管')"));
+    InLib(QStringLiteral("TH001"), 2, 0, 6);
+    Exec(QStringLiteral("UPDATE TBINLIB SET LIBNO='L2' WHERE INLIBNO='TH001'"));
+    InLine(QStringLiteral("TH001"), QStringLiteral("M1"), 2, 100, 1);
+    InLine(QStringLiteral("TH001"), QStringLiteral("M2"), 1, 50, 2);
+    Exec(QStringLiteral("UPDATE TBINLIBDETAIL SET DISCOUNT=0.9 WHERE RESID='M1'"));
+    PreviewCatcher catcher;
+    EXPECT_TRUE(form.PrintDocument(3, QStringLiteral("INLIBNO='TH001'")));
+    const ShownReport &r = catcher.Last();
+    EXPECT_EQ(r.templateFile, app.Report(QStringLiteral("退货表.xml")));
+    const struct {
+        const char *field, *value;
+    } master[] = {{"退货单号", "TH001"},        {"制单员", "张三"},     {"工程编号", "P1"},
+                  {"工程名称", "滨江花园一期"}, {"仓库号", "L2"},       {"仓库名", "二号仓库"},
+                  {"仓库负责人", "王保管"},     {"材料金额", "230.00"}, {"单据名称", "入库 TH001"},
+                  {"操作员", "张会计"}};
+    for (const auto &m : master)
+        EXPECT_EQ(r.Cell(QStringLiteral("退货表"), 0, QString::fromUtf8(m.field)), QString::fromUtf8(m.value))
+            << m.field;
+    EXPECT_EQ(Column(r, QStringLiteral("退货明细表"), QStringLiteral("金额")), (QStringList{"180", "50"}));
+    EXPECT_EQ(Column(r, QStringLiteral("退货明细表"), QStringLiteral("材料编号")), (QStringList{"GJ-012", "SN-425"}));
+    EXPECT_TRUE(r.texts.contains(QStringLiteral("合计金额（大写）：贰佰叁拾元整")));
+    EXPECT_TRUE(r.texts.contains(QStringLiteral("工程名称：滨江花园一期")));
+    EXPECT_TRUE(r.texts.contains(QStringLiteral("仓库：二号仓库")));
 }
 
 TEST_P(DocumentPrintTest, ConditionsAreBoundNeverSpliced)

@@ -347,11 +347,11 @@ private:
         return v.typeId() == QMetaType::Bool ? v.toBool() : ReportValueNumber(v) != 0;
     }
 
-    // How far a band grows for its stretching texts in the current row: the stretching item that needs the most
-    // room, and how much more it needs than its own height.
+    // How a band grows for its stretching texts in the current row. Stretching items that end on the same line
+    // (beside each other) grow by the most any of them needs; lines of them one below the other add up.
     struct Growth {
-        const TReportItem *item = nullptr;
-        double extra = 0;
+        std::vector<std::pair<double, double>> rows; // bottom of a row of stretching items, how much it grows
+        double extra = 0;                            // the band's growth
     };
     Growth GrowthOf(const TReportBand &band, int defaultTable)
     {
@@ -363,9 +363,18 @@ private:
             if (!item.stretch || item.kind != TReportItemKind::Text || item.usesPage || !Visible(item))
                 continue;
             const double extra = TextHeight(item, TextOf(item)) - item.rect.height();
-            if (extra > g.extra + 1e-6)
-                g = {&item, extra};
+            if (extra <= 1e-6)
+                continue;
+            const double bottom = item.rect.bottom();
+            auto row = std::find_if(g.rows.begin(), g.rows.end(),
+                                    [bottom](const auto &r) { return std::fabs(r.first - bottom) < 1e-6; });
+            if (row == g.rows.end())
+                g.rows.emplace_back(bottom, extra);
+            else
+                row->second = std::max(row->second, extra);
         }
+        for (const auto &r : g.rows)
+            g.extra += r.second;
         return g;
     }
     double HeightOf(const TReportBand &band, int defaultTable)
@@ -420,22 +429,27 @@ private:
         if (y < 0)
             m_y += band.height + growth.extra;
     }
-    // Below a grown item, items move down; beside it, items that end where it ended grow with it.
+    // An item moves down by what the rows of stretching items above it grew, and grows with the row it ends on.
     static void Grow(TReportOp &op, const TReportItem &item, const Growth &growth)
     {
-        if (!growth.item || growth.extra <= 0)
+        if (growth.rows.empty())
             return;
-        const double bottom = growth.item->rect.bottom();
         const double top = std::min(item.rect.top(), item.rect.bottom());
         const double end = std::max(item.rect.top(), item.rect.bottom());
-        if (top >= bottom - 1e-6) {
-            op.rect.translate(0, growth.extra);
-        } else if (end >= bottom - 1e-6) {
-            if (item.kind == TReportItemKind::Line && op.rect.height() < 0)
-                op.rect.setTop(op.rect.top() + growth.extra);
-            else
-                op.rect.setBottom(op.rect.bottom() + growth.extra);
+        double shift = 0, grow = 0;
+        for (const auto &[bottom, extra] : growth.rows) {
+            if (bottom <= top + 1e-6)
+                shift += extra;
+            else if (std::fabs(end - bottom) < 1e-6)
+                grow = std::max(grow, extra);
         }
+        op.rect.translate(0, shift);
+        if (grow <= 0)
+            return;
+        if (item.kind == TReportItemKind::Line && op.rect.height() < 0)
+            op.rect.setTop(op.rect.top() + grow);
+        else
+            op.rect.setBottom(op.rect.bottom() + grow);
     }
 
     TReportOp MakeOp(const TReportItem &item, double top, const QString &text) const

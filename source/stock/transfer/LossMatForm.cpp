@@ -225,7 +225,8 @@ QList<QPair<QString, QString>> TLossMatForm::PrintVariables()
           << qMakePair(QStringLiteral("工程名称"), DocManager()->Project()->Name.trimmed());
     }
     v << qMakePair(QStringLiteral("审批信息"), GetAuditInfoText(QStringLiteral("11200"), edtRecNo->text().trimmed(),
-                                                                DocManager() ? DocManager()->DbOp() : nullptr));
+                                                                DocManager() ? DocManager()->DbOp() : nullptr))
+      << qMakePair(QStringLiteral("制单员"), DocumentMaker());
     return v;
 }
 
