@@ -70,4 +70,10 @@ void RegisterModule()
                           {}});
 }
 
+void UnregisterModule()
+{
+    UnregisterBuilderComponent(TBuilderComponent::ReportData);
+    UnregisterShellCommand(QStringLiteral("PrintMaterialLedger"));
+}
+
 } // namespace senvara::reports
