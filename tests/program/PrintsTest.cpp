@@ -1,0 +1,373 @@
+// Every print of the stock modules through the program: a document entered and saved in its form, printed from
+// its print command into a PDF, and the PDF's text read back. The page shows the document's number, project,
+// counterpart, every line's material number, name, quantity and amount, the total and who made or printed it,
+// and no internal column. What the window hands the report is exactly what the table of print names
+// (reports/PrintFields.h) says, so the shipped templates, checked against that table, read only what is sent.
+#include "basedata/organisation/OrganisationTables.h"
+#include "basedata/organisation/RightsControl.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/MessagePresenter.h"
+#include "platform/data/DataSet.h"
+#include "platform/grid/TreeList.h"
+#include "reports/PrintFields.h"
+#include "reports/RptDataForm.h"
+#include "shell/AppBuilder.h"
+#include "shell/DocumentMan.h"
+#include "stock/in/MatStorageFrm.h"
+#include "stock/out/CollarMatForm.h"
+#include "stock/out/ReturnMatForm.h"
+#include "support/ProgramFixture.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QToolButton>
+
+using namespace senvara;
+using testenv::PrintedPages;
+using testenv::ProgramFixture;
+using testenv::TestProgram;
+using Seed = testenv::TestProgram::Seed;
+
+namespace {
+
+// A line of a document as the test enters it and expects it on paper.
+struct Line {
+    QString resNo;
+    QString name;
+    QString qty;    // typed, and printed so
+    QString price;  // typed
+    QString amount; // as printed ("#,##0.00")
+    QString boxes;  // the amount in the boxes of a three-part form, read without blanks ("￥5000000")
+};
+
+QString Packed(QString text)
+{
+    return text.remove(QRegularExpression(QStringLiteral("\\s")));
+}
+
+// Column names that are the program's own and never belong on paper.
+const char *const kInternalNames[] = {"ResID", "RESID", "State", "DetailID", "材料ID", "OtherFeeID"};
+
+class Prints : public ProgramFixture {
+protected:
+    // Every right but those that hide prices and amounts from a user (held, they hide the grids' price and
+    // amount columns), the one that lets a user print only approved stock-ins on A4 ("258-9") and the one that
+    // takes an issue's receiver by fingerprint ("279-1"): a clerk who enters and prints documents with their
+    // prices.
+    void SetUp() override
+    {
+        ProgramFixture::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        QList<organisation::TRightsControlList *> lists;
+        app().Builder().CollectRights(lists);
+        QStringList hiding{QStringLiteral("258-9"), QStringLiteral("279-1")};
+        for (const organisation::TRightsControlList *list : lists)
+            for (int i = 0; i < list->Count(); ++i)
+                if (const auto &item = list->Items(i);
+                    item.Column && (item.Column->Caption().contains(QStringLiteral("单价")) ||
+                                    item.Column->Caption().contains(QStringLiteral("金额"))))
+                    hiding << item.Code;
+        QStringList rights = app().EveryRight().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        rights.removeIf([&](const QString &code) { return hiding.contains(code); });
+        app().SetRights(rights.join(QLatin1Char(';')) + QLatin1Char(';'));
+    }
+
+    // The report data form of the program: it keeps the tables of the last print.
+    reports::TRptDataForm &DataForm() const
+    {
+        auto *form = dynamic_cast<reports::TRptDataForm *>(app().Builder().ReportPrinter());
+        EXPECT_NE(form, nullptr);
+        return *form;
+    }
+    // The user printing, as documents name him.
+    QString Operator() const
+    {
+        const organisation::TSysUser *user = app().Workspace().LoggedInUser();
+        return user ? user->SysUserName : QString();
+    }
+
+    // Picks each line's material in the docked browser and types its quantity and price.
+    void EnterLines(QWidget *form, platform::TdxTreeList *grid, const QList<Line> &lines,
+                    const QString &qtyCaption = QStringLiteral("数量"))
+    {
+        for (int i = 0; i < lines.size(); ++i) {
+            ASSERT_TRUE(app().Pick(form, lines[i].resNo)) << lines[i].resNo.toStdString();
+            ASSERT_EQ(grid->count(), i + 1);
+            ASSERT_TRUE(app().TypeCell(grid, i, qtyCaption, lines[i].qty, Qt::Key_Tab));
+            if (!lines[i].price.isEmpty()) {
+                ASSERT_TRUE(app().TypeCell(grid, i, QStringLiteral("单价"), lines[i].price, Qt::Key_Tab));
+            }
+        }
+    }
+
+    // A bought stock-in of these lines from the seeded supplier into the project's depot, entered and saved in
+    // its form; its number.
+    QString StockIn(const QList<Line> &lines, const QString &tab = QStringLiteral("材料入库"))
+    {
+        auto *form = app().OpenTab<stockin::TMatStorageForm>(tab);
+        if (!form || !app().Click(form, QStringLiteral("新增单据")))
+            return {};
+        EnterLines(form, form->LineGrid(), lines);
+        app().AnswerPicker(Seed::Supplier);
+        form->btnSupplier->click();
+        if (!app().Click(form, QStringLiteral("保存单据")) || !app().Messages().HasText(QStringLiteral("保存成功！")))
+            return {};
+        app().Messages().Clear();
+        return form->DocNo();
+    }
+
+    // A new issue or return to store of these lines (a return names the batch each line goes back to) to (from)
+    // the seeded employee at the site, saved: the save
+    // finds the lines' batches short (they name none) and, asked, splits each line over the batches as the stock
+    // lies, and the clerk saves the split lines. Its number ("" when it was not saved).
+    QString SaveOutDocument(out::TOutLibForm *form, const QList<Line> &lines, const QString &qtyCaption,
+                            const QString &site, const QStringList &batches = {})
+    {
+        if (!app().Click(form, QStringLiteral("新增单据")))
+            return {};
+        EnterLines(form, form->LineGrid(), lines, qtyCaption);
+        for (int i = 0; i < batches.size(); ++i)
+            app().TypeCell(form->LineGrid(), i, QStringLiteral("批次编号"), batches[i], Qt::Key_Tab);
+        app().AnswerPicker(Seed::Employee);
+        form->btnMatStaff->click();
+        form->edtSite->setText(site);
+        app().Messages().Clear();
+        app().Messages().QueueButton(platform::mrOk);
+        app().Messages().QueueButton(platform::mrYes);
+        app().Click(form, QStringLiteral("保存单据"));
+        if (!app().Messages().HasText(QStringLiteral("保存成功！")))
+            app().Click(form, QStringLiteral("保存单据"));
+        if (!app().Messages().HasText(QStringLiteral("保存成功！")))
+            return {};
+        app().Messages().Clear();
+        return form->DocNo();
+    }
+
+    // What every print of a document shows: its number, the texts given (project, counterpart, who), every
+    // line, the total in figures and capitals; and no internal column name.
+    void ExpectDocument(const PrintedPages &printed, const QString &number, const QStringList &texts,
+                        const QList<Line> &lines, const QString &total, const QString &capitals)
+    {
+        ASSERT_TRUE(printed.printed) << app().DialogsSeen().join('|').toStdString() << "\n"
+                                     << app().MessageTexts().join('|').toStdString();
+        // read without blanks: the layout of pdftotext spreads a label and its value apart
+        const QString text = Packed(printed.text);
+        QStringList wanted = QStringList{number} + texts;
+        for (const Line &l : lines) {
+            wanted << l.resNo << l.name << l.qty;
+            if (!l.amount.isEmpty())
+                wanted << l.amount;
+        }
+        if (!total.isEmpty())
+            wanted << total << capitals;
+        for (const QString &w : wanted)
+            EXPECT_TRUE(text.contains(Packed(w))) << w.toStdString() << " missing in\n" << printed.text.toStdString();
+        for (const char *internal : kInternalNames)
+            EXPECT_FALSE(text.contains(QString::fromLatin1(internal))) << internal << " printed in\n"
+                                                                       << text.toStdString();
+    }
+
+    // The same on a three-part form, whose line amounts stand one digit a box.
+    void ExpectThreePart(const PrintedPages &printed, const QString &number, const QStringList &texts,
+                         const QList<Line> &lines, const QString &total, const QString &capitals)
+    {
+        QList<Line> withoutAmounts = lines;
+        for (Line &l : withoutAmounts)
+            l.amount.clear();
+        ExpectDocument(printed, number, texts, withoutAmounts, total, capitals);
+        const QString packed = Packed(printed.text);
+        for (const Line &l : lines)
+            EXPECT_TRUE(packed.contains(l.boxes)) << l.boxes.toStdString() << " missing in\n"
+                                                  << printed.text.toStdString();
+    }
+
+    // The names the window handed its report are those the table of print names gives for the code.
+    void ExpectSentAsDeclared(int code, const QString &caller = {})
+    {
+        QStringList master = DataForm().RecQuery().FieldNames();
+        QStringList detail = DataForm().RecDetailQuery().FieldNames();
+        bool declared = false;
+        for (const reports::TPrintSource &s : reports::PrintSources()) {
+            if (s.code != code || (!caller.isEmpty() && s.caller != caller))
+                continue;
+            declared = true;
+            EXPECT_EQ(master, s.master) << "report " << code << " " << s.caller.toStdString();
+            EXPECT_EQ(detail, s.detail) << "report " << code << " " << s.caller.toStdString();
+        }
+        EXPECT_TRUE(declared) << "report " << code;
+    }
+
+    // The document print by kind sent what the table gives for the kind.
+    void ExpectStoredSentAsDeclared(int kind)
+    {
+        for (const reports::TPrintSource &s : reports::PrintSources()) {
+            if (s.dataKind != kind)
+                continue;
+            EXPECT_EQ(DataForm().DocumentTarget(kind, 0).FieldNames(), s.master) << kind;
+            EXPECT_EQ(DataForm().DocumentTarget(kind, 1).FieldNames(), s.detail) << kind;
+        }
+    }
+};
+
+// ---- stock-in and its owner-supplied twin -------------------------------------------------------------------
+
+struct StockInCase {
+    const char *tab;
+    int a4, threePart;
+    const char *title;
+    const char *counterpartLabel;
+};
+
+TEST_P(Prints, StockInAndOwnerSuppliedStockInPrintOnTheirForms)
+{
+    const StockInCase cases[] = {{"材料入库", 312, 313, "材料入库单", "供应商"},
+                                 {"甲供材入库", 33, 331, "甲供材入库单", "甲方单位"}};
+    for (const StockInCase &c : cases) {
+        SCOPED_TRACE(c.tab);
+        auto *form = app().OpenTab<stockin::TMatStorageForm>(QString::fromUtf8(c.tab));
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(app().Click(form, QStringLiteral("新增单据")));
+        const QList<Line> lines = {{Seed::Rebar, QStringLiteral("螺纹钢"), QStringLiteral("12.5"),
+                                    QStringLiteral("4000"), QStringLiteral("50,000.00"), QStringLiteral("￥5000000")},
+                                   {Seed::Cement, QStringLiteral("水泥"), QStringLiteral("30"), QStringLiteral("450.5"),
+                                    QStringLiteral("13,515.00"), QStringLiteral("￥1351500")}};
+        EnterLines(form, form->LineGrid(), lines);
+        app().AnswerPicker(Seed::Supplier);
+        form->btnSupplier->click();
+        form->edtName->setText(QStringLiteral("一层钢筋进场"));
+        // a remark of three lines prints whole
+        form->mmoRemark->setPlainText(QStringLiteral("钢筋按图纸下料\n余料退回仓库\n第三行说明"));
+        ASSERT_TRUE(app().Click(form, QStringLiteral("保存单据")));
+        ASSERT_TRUE(app().Messages().HasText(QStringLiteral("保存成功！")))
+            << app().MessageTexts().join('|').toStdString();
+        const QString number = form->DocNo();
+        const QString maker =
+            app().Value(QStringLiteral("SELECT OPUSER FROM tbInLib WHERE INLIBNO=?"), {number}).toString();
+        const QStringList texts = {QString::fromUtf8(c.title),
+                                   QStringLiteral("工程名称：") + Seed::ProName,
+                                   QString::fromUtf8(c.counterpartLabel) + QStringLiteral("：") + Seed::Supplier,
+                                   QStringLiteral("仓库：") + Seed::DepotName,
+                                   QStringLiteral("制单：") + maker,
+                                   QStringLiteral("钢筋按图纸下料"),
+                                   QStringLiteral("余料退回仓库"),
+                                   QStringLiteral("第三行说明")};
+
+        const PrintedPages a4 = app().Print(form, QStringLiteral("打印A4"));
+        ExpectDocument(a4, number, texts + QStringList{QStringLiteral("打印：") + Operator()}, lines,
+                       QStringLiteral("63,515.00"), QStringLiteral("陆万叁仟伍佰壹拾伍元整"));
+        EXPECT_TRUE(a4.templateFile.endsWith(QString::fromUtf8(c.title) == QStringLiteral("材料入库单")
+                                                 ? QStringLiteral("/入库表.xml")
+                                                 : QStringLiteral("/甲供材入库表.xml")))
+            << a4.templateFile.toStdString();
+        ExpectSentAsDeclared(c.a4);
+
+        const PrintedPages three = app().Print(form, QStringLiteral("打印三联"));
+        ExpectThreePart(three, number, texts, lines, QStringLiteral("63,515.00"),
+                        QStringLiteral("陆万叁仟伍佰壹拾伍元整"));
+        ExpectSentAsDeclared(c.threePart);
+        if (c.a4 == 312) {
+            // "批量": the stored document, on the A4 form's template
+            const PrintedPages stored = app().Print(form, QStringLiteral("批量"));
+            ExpectDocument(stored, number, texts, lines, QStringLiteral("63,515.00"),
+                           QStringLiteral("陆万叁仟伍佰壹拾伍元整"));
+            EXPECT_TRUE(stored.templateFile.endsWith(QStringLiteral("/入库表.xml")))
+                << stored.templateFile.toStdString();
+            ExpectStoredSentAsDeclared(1);
+        }
+    }
+}
+
+// ---- issue and its owner-supplied twin, return to store and its twin -------------------------------------------
+
+struct OutCase {
+    const char *stockTab, *issueTab, *returnTab;
+    int issueA4, issueThree, returnA4, returnThree;
+    const char *issueTitle, *returnTitle;
+    bool storedPrint; // the bought issue also prints the stored document
+};
+
+TEST_P(Prints, IssuesAndReturnsToStorePrintOnTheirForms)
+{
+    const OutCase cases[] = {{"材料入库", "领料出库", "返料归库", 512, 513, 612, 613, "领料出库单", "返料归库单", true},
+                             {"甲供材入库", "甲供材出库", "甲供材返库", 5121, 5131, 6121, 6131, "甲供材领料出库单",
+                              "甲供材返料归库单", false}};
+    for (const OutCase &c : cases) {
+        SCOPED_TRACE(c.issueTab);
+        ASSERT_FALSE(StockIn({{Seed::Rebar, {}, QStringLiteral("100"), {}, {}, {}},
+                              {Seed::Cement, {}, QStringLiteral("200"), {}, {}, {}}},
+                             QString::fromUtf8(c.stockTab))
+                         .isEmpty())
+            << app().MessageTexts().join('|').toStdString();
+
+        // the issue
+        const QList<Line> issued = {{Seed::Rebar,
+                                     QStringLiteral("螺纹钢"),
+                                     QStringLiteral("10"),
+                                     {},
+                                     QStringLiteral("40,000.00"),
+                                     QStringLiteral("￥4000000")},
+                                    {Seed::Cement,
+                                     QStringLiteral("水泥"),
+                                     QStringLiteral("20.5"),
+                                     {},
+                                     QStringLiteral("9,225.00"),
+                                     QStringLiteral("￥922500")}};
+        auto *issue = app().OpenTab<out::TCollarMatForm>(QString::fromUtf8(c.issueTab));
+        ASSERT_NE(issue, nullptr);
+        const QString issueNo = SaveOutDocument(issue, issued, QStringLiteral("领出数量"), QStringLiteral("三层楼板"));
+        ASSERT_FALSE(issueNo.isEmpty()) << app().MessageTexts().join('|').toStdString();
+        QStringList texts = {QString::fromUtf8(c.issueTitle), QStringLiteral("工程名称：") + Seed::ProName,
+                             QStringLiteral("领料人：") + Seed::Employee, QStringLiteral("施工部位：三层楼板"),
+                             QStringLiteral("仓库：") + Seed::DepotName};
+        ExpectDocument(app().Print(issue, QStringLiteral("打印A4")), issueNo,
+                       texts + QStringList{QStringLiteral("打印：") + Operator()}, issued, QStringLiteral("49,225.00"),
+                       QStringLiteral("肆万玖仟贰佰贰拾伍元整"));
+        ExpectSentAsDeclared(c.issueA4);
+        ExpectThreePart(app().Print(issue, QStringLiteral("打印三联")), issueNo, texts, issued,
+                        QStringLiteral("49,225.00"), QStringLiteral("肆万玖仟贰佰贰拾伍元整"));
+        ExpectSentAsDeclared(c.issueThree);
+        if (c.storedPrint) {
+            // the stored document, on the A4 form's template
+            const PrintedPages stored = app().Print(issue, QStringLiteral("打印"));
+            ExpectDocument(stored, issueNo, texts, issued, QStringLiteral("49,225.00"),
+                           QStringLiteral("肆万玖仟贰佰贰拾伍元整"));
+            EXPECT_TRUE(stored.templateFile.endsWith(QStringLiteral("/领料出库表.xml")))
+                << stored.templateFile.toStdString();
+            ExpectStoredSentAsDeclared(2);
+        } else {
+            EXPECT_EQ(app().FormCommand(issue, QStringLiteral("打印")), testenv::CommandState::Missing);
+        }
+
+        // part of it back to the store
+        const QList<Line> returned = {{Seed::Rebar,
+                                       QStringLiteral("螺纹钢"),
+                                       QStringLiteral("2.5"),
+                                       {},
+                                       QStringLiteral("10,000.00"),
+                                       QStringLiteral("￥1000000")}};
+        auto *back = app().OpenTab<out::TReturnMatForm>(QString::fromUtf8(c.returnTab));
+        ASSERT_NE(back, nullptr);
+        const QString batch =
+            app()
+                .Value(QStringLiteral("SELECT BATCHNO FROM tbOutLibDetail WHERE OUTLIBNO=? AND RESID=?"),
+                       {issueNo, app().MaterialId(Seed::Rebar)})
+                .toString();
+        const QString backNo =
+            SaveOutDocument(back, returned, QStringLiteral("返库数量"), QStringLiteral("三层楼板"), {batch});
+        ASSERT_FALSE(backNo.isEmpty()) << app().MessageTexts().join('|').toStdString();
+        texts = {QString::fromUtf8(c.returnTitle), QStringLiteral("工程名称：") + Seed::ProName,
+                 QStringLiteral("返料人：") + Seed::Employee};
+        ExpectDocument(app().Print(back, QStringLiteral("打印A4")), backNo, texts, returned,
+                       QStringLiteral("10,000.00"), QStringLiteral("壹万元整"));
+        ExpectSentAsDeclared(c.returnA4);
+        ExpectThreePart(app().Print(back, QStringLiteral("打印三联")), backNo, texts, returned,
+                        QStringLiteral("10,000.00"), QStringLiteral("壹万元整"));
+        ExpectSentAsDeclared(c.returnThree);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, Prints, testenv::AllBackends(), testenv::BackendName);
+
+} // namespace
