@@ -13,13 +13,17 @@
 #include "reports/RptDataForm.h"
 #include "shell/AppBuilder.h"
 #include "shell/DocumentMan.h"
+#include "stock/direct/DirectInOutForm.h"
 #include "stock/in/MatStorageFrm.h"
 #include "stock/out/CollarMatForm.h"
 #include "stock/out/ReturnMatForm.h"
+#include "stock/transfer/AllocationMatForm.h"
+#include "stock/transfer/LossMatForm.h"
 #include "support/ProgramFixture.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QToolButton>
 
@@ -118,6 +122,25 @@ protected:
         return form->DocNo();
     }
 
+    // Saves the shown document the way a clerk does when its lines name no batch: the save finds the batches
+    // short and asks to split the lines over the batches in stock (after a hint, on some forms), the clerk says
+    // yes and saves the split lines. True when it was saved.
+    bool SaveSplitting(QWidget *form)
+    {
+        const QList<QList<int>> answers = {{platform::mrYes}, {platform::mrOk, platform::mrYes}, {}};
+        for (const QList<int> &a : answers) {
+            app().Messages().Clear();
+            for (int button : a)
+                app().Messages().QueueButton(button);
+            app().Click(form, QStringLiteral("保存单据"));
+            if (app().Messages().HasText(QStringLiteral("保存成功！"))) {
+                app().Messages().Clear();
+                return true;
+            }
+        }
+        return false;
+    }
+
     // A new issue or return to store of these lines (a return names the batch each line goes back to) to (from)
     // the seeded employee at the site, saved: the save
     // finds the lines' batches short (they name none) and, asked, splits each line over the batches as the stock
@@ -133,16 +156,7 @@ protected:
         app().AnswerPicker(Seed::Employee);
         form->btnMatStaff->click();
         form->edtSite->setText(site);
-        app().Messages().Clear();
-        app().Messages().QueueButton(platform::mrOk);
-        app().Messages().QueueButton(platform::mrYes);
-        app().Click(form, QStringLiteral("保存单据"));
-        if (!app().Messages().HasText(QStringLiteral("保存成功！")))
-            app().Click(form, QStringLiteral("保存单据"));
-        if (!app().Messages().HasText(QStringLiteral("保存成功！")))
-            return {};
-        app().Messages().Clear();
-        return form->DocNo();
+        return SaveSplitting(form) ? form->DocNo() : QString();
     }
 
     // What every print of a document shows: its number, the texts given (project, counterpart, who), every
@@ -366,6 +380,181 @@ TEST_P(Prints, IssuesAndReturnsToStorePrintOnTheirForms)
                         QStringLiteral("10,000.00"), QStringLiteral("壹万元整"));
         ExpectSentAsDeclared(c.returnThree);
     }
+}
+
+// ---- return to supplier and its owner-supplied twin ---------------------------------------------------------
+
+TEST_P(Prints, ReturnsToSupplierPrintOnTheirForms)
+{
+    const struct {
+        const char *stockTab, *returnTab;
+        int a4, threePart;
+        const char *title, *counterpartLabel;
+    } cases[] = {{"材料入库", "材料退货", 412, 413, "材料退货单", "供应商"},
+                 {"甲供材入库", "甲供材退货", 4121, 4131, "甲供材退货单", "甲方单位"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.returnTab);
+        const QString inNo =
+            StockIn({{Seed::Rebar, {}, QStringLiteral("100"), {}, {}, {}}}, QString::fromUtf8(c.stockTab));
+        ASSERT_FALSE(inNo.isEmpty()) << app().MessageTexts().join('|').toStdString();
+        const QString batch =
+            app().Value(QStringLiteral("SELECT BATCHNO FROM tbInLibDetail WHERE INLIBNO=?"), {inNo}).toString();
+        auto *form = app().OpenTab<stockin::TMatStorageForm>(QString::fromUtf8(c.returnTab));
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(app().Click(form, QStringLiteral("新增单据")));
+        const QList<Line> lines = {{Seed::Rebar,
+                                    QStringLiteral("螺纹钢"),
+                                    QStringLiteral("2.5"),
+                                    {},
+                                    QStringLiteral("10,000.00"),
+                                    QStringLiteral("￥1000000")}};
+        EnterLines(form, form->LineGrid(), lines);
+        ASSERT_TRUE(app().TypeCell(form->LineGrid(), 0, QStringLiteral("批次编号"), batch, Qt::Key_Tab));
+        app().AnswerPicker(Seed::Supplier);
+        form->btnSupplier->click();
+        ASSERT_TRUE(app().Click(form, QStringLiteral("保存单据")));
+        ASSERT_TRUE(app().Messages().HasText(QStringLiteral("保存成功！")))
+            << app().MessageTexts().join('|').toStdString();
+        const QString number = form->DocNo();
+        const QStringList texts = {QString::fromUtf8(c.title), QStringLiteral("工程名称：") + Seed::ProName,
+                                   QString::fromUtf8(c.counterpartLabel) + QStringLiteral("：") + Seed::Supplier};
+        ExpectDocument(app().Print(form, QStringLiteral("打印A4")), number,
+                       texts + QStringList{QStringLiteral("打印：") + Operator()}, lines, QStringLiteral("10,000.00"),
+                       QStringLiteral("壹万元整"));
+        ExpectSentAsDeclared(c.a4);
+        // 材料金额 is the sum of the amounts, not of the discounts
+        EXPECT_EQ(DataForm().RecQuery().Value(QStringLiteral("材料金额")).toString(), QStringLiteral("10000.00"));
+        ExpectThreePart(app().Print(form, QStringLiteral("打印三联")), number, texts, lines,
+                        QStringLiteral("10,000.00"), QStringLiteral("壹万元整"));
+        ExpectSentAsDeclared(c.threePart);
+        app().Messages().Clear();
+    }
+}
+
+// ---- transfers out and in ------------------------------------------------------------------------------------
+
+TEST_P(Prints, TransfersPrintOnTheirForms)
+{
+    ASSERT_FALSE(StockIn({{Seed::Rebar, {}, QStringLiteral("100"), {}, {}, {}}}).isEmpty());
+    const QList<Line> lines = {{Seed::Rebar,
+                                QStringLiteral("螺纹钢"),
+                                QStringLiteral("8"),
+                                {},
+                                QStringLiteral("32,000.00"),
+                                QStringLiteral("￥3200000")}};
+    const struct {
+        const char *tab;
+        int a4, threePart;
+        const char *title, *numberLabel;
+    } cases[] = {{"材料调拨出库", 73, 731, "材料调拨出库单", "调出单号"},
+                 {"材料调拨入库", 76, 761, "材料调拨入库单", "调入单号"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.tab);
+        auto *form = app().OpenTab<transfer::TAllocationMatForm>(QString::fromUtf8(c.tab));
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(app().Click(form, QStringLiteral("新增单据")));
+        // the other side as its project picker sets it; the own side is the open project
+        if (form->IsOutForm())
+            form->SetInProject(Seed::OtherProNo, Seed::OtherProName, Seed::OtherDepot);
+        else
+            form->SetOutProject(Seed::OtherProNo, Seed::OtherProName, Seed::OtherDepot);
+        form->edtName->setText(QStringLiteral("钢筋调剂"));
+        EnterLines(form, form->LineGrid(), lines);
+        ASSERT_TRUE(SaveSplitting(form)) << app().MessageTexts().join('|').toStdString();
+        const QString number = form->DocNo();
+        const QString own = Seed::ProName, other = Seed::OtherProName;
+        const QStringList texts = {
+            QString::fromUtf8(c.title), QStringLiteral("调出工程：") + (form->IsOutForm() ? own : other),
+            QStringLiteral("调入工程：") + (form->IsOutForm() ? other : own),
+            QStringLiteral("制单：") +
+                app()
+                    .Value(QStringLiteral("SELECT OPUSER FROM tbAllocation WHERE ALLOCATIONNO=?"), {number})
+                    .toString()};
+        ExpectDocument(app().Print(form, QStringLiteral("打印A4")), number,
+                       texts + QStringList{QString::fromUtf8(c.numberLabel) + QStringLiteral("：") + number}, lines,
+                       QStringLiteral("32,000.00"), QStringLiteral("叁万贰仟元整"));
+        ExpectSentAsDeclared(c.a4);
+        ExpectThreePart(app().Print(form, QStringLiteral("打印三联")), number, texts, lines,
+                        QStringLiteral("32,000.00"), QStringLiteral("叁万贰仟元整"));
+        ExpectSentAsDeclared(c.threePart);
+    }
+}
+
+// ---- loss ---------------------------------------------------------------------------------------------------
+
+TEST_P(Prints, LossPrintsOnItsForm)
+{
+    ASSERT_FALSE(StockIn({{Seed::Cement, {}, QStringLiteral("50"), {}, {}, {}}}).isEmpty());
+    auto *form = app().OpenTab<transfer::TLossMatForm>(QStringLiteral("材料损耗"));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("新增单据")));
+    const QList<Line> lines = {{Seed::Cement,
+                                QStringLiteral("水泥"),
+                                QStringLiteral("1.5"),
+                                {},
+                                QStringLiteral("675.00"),
+                                QStringLiteral("￥67500")}};
+    form->edtName->setText(QStringLiteral("受潮结块"));
+    form->edtRemark->setText(QStringLiteral("雨后仓库漏水"));
+    EnterLines(form, form->LineGrid(), lines);
+    ASSERT_TRUE(SaveSplitting(form)) << app().MessageTexts().join('|').toStdString();
+    const QString number = form->DocNo();
+    const QStringList texts = {
+        QStringLiteral("材料损耗单"), QStringLiteral("工程名称：") + Seed::ProName,
+        QStringLiteral("单据名称：受潮结块"), QStringLiteral("备注：雨后仓库漏水"),
+        QStringLiteral("制单：") +
+            app().Value(QStringLiteral("SELECT OPUSER FROM tbLoss WHERE RECNO=?"), {number}).toString()};
+    ExpectDocument(app().Print(form, QStringLiteral("打印A4")), number, texts, lines, QStringLiteral("675.00"),
+                   QStringLiteral("陆佰柒拾伍元整"));
+    ExpectSentAsDeclared(111);
+    ExpectThreePart(app().Print(form, QStringLiteral("打印三联")), number, texts.mid(0, 2), lines,
+                    QStringLiteral("675.00"), QStringLiteral("陆佰柒拾伍元整"));
+    ExpectSentAsDeclared(114);
+}
+
+// ---- direct in-out ------------------------------------------------------------------------------------------
+
+TEST_P(Prints, DirectInOutPrintsOnItsForm)
+{
+    auto *form = app().OpenTab<direct::TDirectInOutForm>(QStringLiteral("直进直出"));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("新增单据")));
+    const QList<Line> lines = {{Seed::Cement, QStringLiteral("水泥"), QStringLiteral("12"), QStringLiteral("410"),
+                                QStringLiteral("4,920.00"), QStringLiteral("￥492000")}};
+    EnterLines(form, form->LineGrid(), lines);
+    app().AnswerPicker(Seed::Supplier);
+    form->btnSupplier->click();
+    app().AnswerPicker(Seed::Employee);
+    form->btnMatStaff->click();
+    if (form->edtDepartment->text().isEmpty()) {
+        app().AnswerPicker(Seed::Department);
+        form->btnDepartment->click();
+    }
+    form->edtName->setText(QStringLiteral("商砼直进直出"));
+    form->edtSite->setText(QStringLiteral("三层楼板"));
+    ASSERT_TRUE(SaveSplitting(form)) << app().MessageTexts().join('|').toStdString();
+    const QString number = form->DocNo();
+    const QStringList texts = {QStringLiteral("直进直出单"),
+                               QStringLiteral("工程名称：") + Seed::ProName,
+                               QStringLiteral("供应商：") + Seed::Supplier,
+                               QStringLiteral("领料人：") + Seed::Employee,
+                               QStringLiteral("施工部位：三层楼板"),
+                               QStringLiteral("领料部门：") + Seed::Department,
+                               QStringLiteral("制单：") + app()
+                                                              .Value(QStringLiteral("SELECT OPUSER FROM tbDirectInOut "
+                                                                                    "WHERE INOUTNO=?"),
+                                                                     {number})
+                                                              .toString()};
+    ExpectDocument(app().Print(form, QStringLiteral("打印A4")), number, texts, lines, QStringLiteral("4,920.00"),
+                   QStringLiteral("肆仟玖佰贰拾元整"));
+    ExpectSentAsDeclared(811);
+    ExpectThreePart(app().Print(form, QStringLiteral("打印三联")), number, texts, lines, QStringLiteral("4,920.00"),
+                    QStringLiteral("肆仟玖佰贰拾元整"));
+    ExpectSentAsDeclared(812);
+    const PrintedPages stored = app().Print(form, QStringLiteral("打印"));
+    ExpectDocument(stored, number, texts, lines, QStringLiteral("4,920.00"), QStringLiteral("肆仟玖佰贰拾元整"));
+    EXPECT_TRUE(stored.templateFile.endsWith(QStringLiteral("/直进直出表.xml"))) << stored.templateFile.toStdString();
+    ExpectStoredSentAsDeclared(7);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Prints, testenv::AllBackends(), testenv::BackendName);

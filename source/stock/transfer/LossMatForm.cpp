@@ -219,6 +219,7 @@ QList<QPair<QString, QString>> TLossMatForm::PrintVariables()
         {QStringLiteral("单据名称"), edtName->text().trimmed()},
         {QStringLiteral("经办人"), edtHandled->text().trimmed()},
         {QStringLiteral("损耗日期"), dtDate->date().toString(QStringLiteral("yyyy-MM-dd"))},
+        {QStringLiteral("备注"), edtRemark->text().trimmed()},
     };
     if (DocManager() && DocManager()->Project()) {
         v << qMakePair(QStringLiteral("工程编号"), DocManager()->Project()->ProNo.trimmed())
