@@ -3,6 +3,8 @@
 // counterpart, every line's material number, name, quantity and amount, the total and who made or printed it,
 // and no internal column. What the window hands the report is exactly what the table of print names
 // (reports/PrintFields.h) says, so the shipped templates, checked against that table, read only what is sent.
+#include "basedata/organisation/ItemInfoForm.h"
+#include "basedata/organisation/LibManForm.h"
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/RightsControl.h"
 #include "platform/core/MessageBoxes.h"
@@ -13,6 +15,8 @@
 #include "reports/RptDataForm.h"
 #include "shell/AppBuilder.h"
 #include "shell/DocumentMan.h"
+#include "stock/count/StockCountForm.h"
+#include "stock/count/StockRecListForm.h"
 #include "stock/direct/DirectInOutForm.h"
 #include "stock/in/MatStorageFrm.h"
 #include "stock/out/CollarMatForm.h"
@@ -555,6 +559,78 @@ TEST_P(Prints, DirectInOutPrintsOnItsForm)
     ExpectDocument(stored, number, texts, lines, QStringLiteral("4,920.00"), QStringLiteral("肆仟玖佰贰拾元整"));
     EXPECT_TRUE(stored.templateFile.endsWith(QStringLiteral("/直进直出表.xml"))) << stored.templateFile.toStdString();
     ExpectStoredSentAsDeclared(7);
+}
+
+// ---- stock counts: the count form and the count list ----------------------------------------------------------
+
+TEST_P(Prints, CountsPrintOnTheirForms)
+{
+    ASSERT_FALSE(StockIn({{Seed::Rebar, {}, QStringLiteral("100"), {}, {}, {}},
+                          {Seed::Cement, {}, QStringLiteral("200"), {}, {}, {}}})
+                     .isEmpty());
+    auto *form = app().OpenTab<count::TStockCountForm>(QStringLiteral("材料盘点单"));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("新增单据")));
+    app().AnswerPicker(Seed::Employee);
+    form->btnCheckUser->click();
+    app().AnswerNext<organisation::TItemInfoForm>([](organisation::TItemInfoForm &list) {
+        list.tlItemInfo->forEachNode([&](platform::TdxTreeListNode *node) {
+            if (node->text(0) == Seed::ProName || node->text(1) == Seed::ProName)
+                list.tlItemInfo->setFocusedNode(node);
+        });
+        if (list.tlItemInfo->OnDblClick) // picked by a double-click on its row
+            list.tlItemInfo->OnDblClick(list.tlItemInfo);
+    });
+    form->btnItemNo->click();
+    app().AnswerNext<organisation::TLibManForm>([](organisation::TLibManForm &depots) {
+        depots.tlLibMan->forEachNode([&](platform::TdxTreeListNode *node) {
+            for (int c = 0; c < depots.tlLibMan->columnCount(); ++c)
+                if (node->text(c) == Seed::Depot)
+                    depots.tlLibMan->setFocusedNode(node);
+        });
+        depots.btnOk->click();
+    });
+    form->btnLibNo->click();
+    ASSERT_EQ(form->edtItemNo->text(), Seed::ProNo);
+    ASSERT_EQ(form->edtLibNo->text(), Seed::Depot);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("addall")));
+    platform::TdxTreeList *grid = form->LineGrid();
+    ASSERT_EQ(grid->count(), 2);
+    const int rebar = TestProgram::Cell(grid, 0, QStringLiteral("材料编号")) == Seed::Rebar ? 0 : 1;
+    ASSERT_TRUE(app().TypeCell(grid, rebar, QStringLiteral("实际数量"), QStringLiteral("98"), Qt::Key_Tab));
+    ASSERT_TRUE(app().TypeCell(grid, 1 - rebar, QStringLiteral("实际数量"), QStringLiteral("201"), Qt::Key_Tab));
+    form->memRemark->setPlainText(QStringLiteral("月末盘点\n钢筋短少两吨"));
+    ASSERT_TRUE(SaveSplitting(form)) << app().MessageTexts().join('|').toStdString();
+    const QString number = form->DocNo();
+    const QList<Line> lines = {
+        {Seed::Rebar, QStringLiteral("螺纹钢"), QStringLiteral("98"), {}, QStringLiteral("392,000.00"), {}},
+        {Seed::Cement, QStringLiteral("水泥"), QStringLiteral("201"), {}, QStringLiteral("90,450.00"), {}}};
+    const QStringList texts = {QStringLiteral("材料盘点单"),
+                               QStringLiteral("项目名称：") + Seed::ProName,
+                               QStringLiteral("盘点人：") + Seed::Employee,
+                               QStringLiteral("目标仓库：") + Seed::Depot,
+                               QStringLiteral("月末盘点"),
+                               QStringLiteral("钢筋短少两吨")};
+    const QString total = QStringLiteral("482,450.00"), capitals = QStringLiteral("肆拾捌万贰仟肆佰伍拾元整");
+    PrintedPages a4 = app().Print(form, QStringLiteral("打印A4"));
+    ExpectDocument(a4, number, texts + QStringList{QStringLiteral("打印：") + Operator()}, lines, total, capitals);
+    EXPECT_TRUE(Packed(a4.text).contains(QStringLiteral("-2"))) << a4.text.toStdString(); // the shortfall
+    ExpectSentAsDeclared(91, QStringLiteral("材料盘点单"));
+    ExpectDocument(app().Print(form, QStringLiteral("打印三联")), number, texts.mid(0, 4), lines, total, capitals);
+    ExpectSentAsDeclared(911);
+
+    // the count list: the count printed from its row, and the list itself
+    // (the list's main-window command is not there yet: its tab is opened as the workspace opens it)
+    ASSERT_TRUE(app().Workspace().OpenFormTab(shell::TFormId::StockRecListForm));
+    auto *list = qobject_cast<count::TStockRecListForm *>(app().TabForm(QStringLiteral("材料盘点单列表")));
+    ASSERT_NE(list, nullptr);
+    ASSERT_GE(list->tlStockRec->count(), 1);
+    a4 = app().Print(list, QStringLiteral("盘点单"));
+    ExpectDocument(a4, number, texts.mid(0, 4), lines, total, capitals);
+    ExpectSentAsDeclared(91, QStringLiteral("材料盘点单列表 盘点单"));
+    const PrintedPages counts = app().Print(list, QStringLiteral("盘点单列表"));
+    ExpectDocument(counts, number, {QStringLiteral("材料盘点单列表"), Seed::ProName, Seed::Employee}, {}, {}, {});
+    ExpectSentAsDeclared(92);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Prints, testenv::AllBackends(), testenv::BackendName);
