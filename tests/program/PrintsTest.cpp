@@ -15,10 +15,13 @@
 #include "reports/RptDataForm.h"
 #include "shell/AppBuilder.h"
 #include "shell/DocumentMan.h"
+#include "shell/ShellRegistry.h"
+#include "stock/count/MatRegisterForm.h"
 #include "stock/count/StockCountForm.h"
 #include "stock/count/StockRecListForm.h"
 #include "stock/direct/DirectInOutForm.h"
 #include "stock/in/MatStorageFrm.h"
+#include "stock/info/StockMatInfoForm.h"
 #include "stock/out/CollarMatForm.h"
 #include "stock/out/ReturnMatForm.h"
 #include "stock/transfer/AllocationMatForm.h"
@@ -631,6 +634,176 @@ TEST_P(Prints, CountsPrintOnTheirForms)
     const PrintedPages counts = app().Print(list, QStringLiteral("盘点单列表"));
     ExpectDocument(counts, number, {QStringLiteral("材料盘点单列表"), Seed::ProName, Seed::Employee}, {}, {}, {});
     ExpectSentAsDeclared(92);
+}
+
+// ---- opening registration ----------------------------------------------------------------------------------
+
+TEST_P(Prints, OpeningRegistrationPrintsOnItsForm)
+{
+    auto *form = app().OpenTab<count::TMatRegisterForm>(QStringLiteral("材料期初登记"));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("新增单据")));
+    const QList<Line> lines = {{Seed::Rebar,
+                                QStringLiteral("螺纹钢"),
+                                QStringLiteral("5"),
+                                QStringLiteral("3900"),
+                                QStringLiteral("19,500.00"),
+                                {}},
+                               {Seed::Cement,
+                                QStringLiteral("水泥"),
+                                QStringLiteral("10"),
+                                QStringLiteral("450"),
+                                QStringLiteral("4,500.00"),
+                                {}}};
+    EnterLines(form, form->LineGrid(), lines);
+    form->mmoRemark->setPlainText(QStringLiteral("开工前库存"));
+    ASSERT_TRUE(SaveSplitting(form)) << app().MessageTexts().join('|').toStdString();
+    ExpectDocument(app().Print(form, QStringLiteral("打印A4")), form->DocNo(),
+                   {QStringLiteral("材料期初登记单"), QStringLiteral("工程名称：") + Seed::ProName,
+                    QStringLiteral("仓库编号：") + Seed::Depot, QStringLiteral("备注：开工前库存"),
+                    QStringLiteral("打印：") + Operator()},
+                   lines, QStringLiteral("24,000.00"), QStringLiteral("贰万肆仟元整"));
+    ExpectSentAsDeclared(126);
+}
+
+// ---- the stock lists of a depot and of a project --------------------------------------------------------------
+
+TEST_P(Prints, StockListsPrintWithoutInternalColumns)
+{
+    ASSERT_FALSE(StockIn({{Seed::Rebar, {}, QStringLiteral("12.5"), {}, {}, {}},
+                          {Seed::Cement, {}, QStringLiteral("30"), {}, {}, {}}})
+                     .isEmpty());
+    const QList<Line> lines = {
+        {Seed::Rebar, QStringLiteral("螺纹钢"), QStringLiteral("12.5"), {}, QStringLiteral("50,000.00"), {}},
+        {Seed::Cement, QStringLiteral("水泥"), QStringLiteral("30"), {}, QStringLiteral("13,500.00"), {}}};
+    const struct {
+        const char *tab;
+        int code;
+        const char *title;
+        QString rowText; // the left list's row the stock is of
+        QStringList texts;
+    } cases[] = {{"仓库库存信息", 93, "库存列表", Seed::Depot, {QStringLiteral("仓库名称：") + Seed::DepotName}},
+                 {"工程库存信息", 94, "工程库存列表", Seed::ProNo, {QStringLiteral("工程名称：") + Seed::ProName}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.tab);
+        auto *form = app().OpenTab<stockinfo::TStockMatInfoForm>(QString::fromUtf8(c.tab));
+        ASSERT_NE(form, nullptr);
+        form->tlLeftList->forEachNode([&](platform::TdxTreeListNode *node) {
+            if (node->text(0) == c.rowText)
+                form->tlLeftList->setFocusedNode(node);
+        });
+        ASSERT_TRUE(form->tlLeftList->focusedNode() && form->tlLeftList->focusedNode()->text(0) == c.rowText);
+        ASSERT_EQ(form->tlMatInfo->count(), 2);
+        const PrintedPages printed = app().Print(form, QStringLiteral("打印"));
+        ExpectDocument(printed, c.rowText, QStringList{QString::fromUtf8(c.title)} + c.texts, lines,
+                       QStringLiteral("63,500.00"), QStringLiteral("陆万叁仟伍佰元整"));
+        EXPECT_FALSE(printed.text.contains(QStringLiteral("查询条件"))) << printed.text.toStdString();
+        EXPECT_FALSE(printed.text.contains(app().MaterialId(Seed::Rebar))) << printed.text.toStdString();
+        ExpectSentAsDeclared(c.code);
+    }
+}
+
+// ---- the material ledger --------------------------------------------------------------------------------------
+
+// Every movement the project's stock went through is in the ledger, whatever its kind: after a stock-in, an
+// issue, a return to store, a count and a loss each material's last balance is its project stock.
+TEST_P(Prints, MaterialLedgerEndsOnTheProjectStock)
+{
+    ASSERT_FALSE(StockIn({{Seed::Rebar, {}, QStringLiteral("100"), {}, {}, {}},
+                          {Seed::Cement, {}, QStringLiteral("200"), {}, {}, {}}})
+                     .isEmpty());
+    auto *issue = app().OpenTab<out::TCollarMatForm>(QStringLiteral("领料出库"));
+    ASSERT_NE(issue, nullptr);
+    const QString issueNo = SaveOutDocument(
+        issue,
+        {{Seed::Rebar, {}, QStringLiteral("30"), {}, {}, {}}, {Seed::Cement, {}, QStringLiteral("50"), {}, {}, {}}},
+        QStringLiteral("领出数量"), QStringLiteral("基础"));
+    ASSERT_FALSE(issueNo.isEmpty()) << app().MessageTexts().join('|').toStdString();
+    auto *back = app().OpenTab<out::TReturnMatForm>(QStringLiteral("返料归库"));
+    ASSERT_NE(back, nullptr);
+    const QString batch = app()
+                              .Value(QStringLiteral("SELECT BATCHNO FROM tbOutLibDetail WHERE OUTLIBNO=? AND RESID=?"),
+                                     {issueNo, app().MaterialId(Seed::Cement)})
+                              .toString();
+    ASSERT_FALSE(SaveOutDocument(back, {{Seed::Cement, {}, QStringLiteral("8"), {}, {}, {}}},
+                                 QStringLiteral("返库数量"), QStringLiteral("基础"), {batch})
+                     .isEmpty())
+        << app().MessageTexts().join('|').toStdString();
+    auto *loss = app().OpenTab<transfer::TLossMatForm>(QStringLiteral("材料损耗"));
+    ASSERT_NE(loss, nullptr);
+    ASSERT_TRUE(app().Click(loss, QStringLiteral("新增单据")));
+    loss->edtName->setText(QStringLiteral("受潮"));
+    EnterLines(loss, loss->LineGrid(), {{Seed::Cement, {}, QStringLiteral("2"), {}, {}, {}}});
+    ASSERT_TRUE(SaveSplitting(loss)) << app().MessageTexts().join('|').toStdString();
+    // the count finds two tonnes of rebar short
+    auto *count = app().OpenTab<count::TStockCountForm>(QStringLiteral("材料盘点单"));
+    ASSERT_NE(count, nullptr);
+    ASSERT_TRUE(app().Click(count, QStringLiteral("新增单据")));
+    app().AnswerPicker(Seed::Employee);
+    count->btnCheckUser->click();
+    app().AnswerNext<organisation::TItemInfoForm>([](organisation::TItemInfoForm &list) {
+        list.tlItemInfo->forEachNode([&](platform::TdxTreeListNode *node) {
+            if (node->text(0) == Seed::ProName || node->text(1) == Seed::ProName)
+                list.tlItemInfo->setFocusedNode(node);
+        });
+        if (list.tlItemInfo->OnDblClick)
+            list.tlItemInfo->OnDblClick(list.tlItemInfo);
+    });
+    count->btnItemNo->click();
+    app().AnswerNext<organisation::TLibManForm>([](organisation::TLibManForm &depots) {
+        depots.tlLibMan->forEachNode([&](platform::TdxTreeListNode *node) {
+            for (int c = 0; c < depots.tlLibMan->columnCount(); ++c)
+                if (node->text(c) == Seed::Depot)
+                    depots.tlLibMan->setFocusedNode(node);
+        });
+        depots.btnOk->click();
+    });
+    count->btnLibNo->click();
+    ASSERT_TRUE(app().Click(count, QStringLiteral("addall")));
+    platform::TdxTreeList *grid = count->LineGrid();
+    for (int r = 0; r < grid->count(); ++r) {
+        const bool rebar = TestProgram::Cell(grid, r, QStringLiteral("材料编号")) == Seed::Rebar;
+        ASSERT_TRUE(app().TypeCell(grid, r, QStringLiteral("实际数量"),
+                                   rebar ? QStringLiteral("68") : QStringLiteral("156"), Qt::Key_Tab));
+    }
+    ASSERT_TRUE(SaveSplitting(count)) << app().MessageTexts().join('|').toStdString();
+    ASSERT_TRUE(app().LedgerConsistent());
+
+    const PrintedPages printed = app().PrintBy(
+        [&] { shell::RegisteredShellCommand(QStringLiteral("PrintMaterialLedger")).run(app().Builder()); });
+    ASSERT_TRUE(printed.printed) << app().MessageTexts().join('|').toStdString();
+    EXPECT_TRUE(printed.templateFile.endsWith(QStringLiteral("/材料明细账.xml")));
+    reports::TRptDataForm &data = DataForm();
+    platform::TDataSet &materials = data.DocumentTarget(8, 0), &movements = data.DocumentTarget(8, 1);
+    ExpectStoredSentAsDeclared(8);
+    QHash<QString, double> last;
+    QHash<QString, QStringList> kinds;
+    for (movements.First(); !movements.Eof(); movements.Next()) {
+        const QString resId = movements.Value(QStringLiteral("RESID")).toString();
+        last[resId] = movements.Value(QStringLiteral("结存数量")).toDouble();
+        kinds[resId] << movements.Value(QStringLiteral("摘要")).toString();
+    }
+    EXPECT_EQ(materials.RecordCount(), 2);
+    for (const QString &resNo : {Seed::Rebar, Seed::Cement}) {
+        const QString resId = app().MaterialId(resNo);
+        const double stock =
+            app()
+                .Value(QStringLiteral("SELECT SUM(QUANTITY) FROM tbProStock WHERE PRONO=? AND RESID=?"),
+                       {Seed::ProNo, resId})
+                .toDouble();
+        EXPECT_DOUBLE_EQ(last.value(resId), stock) << resNo.toStdString();
+        EXPECT_TRUE(printed.text.contains(resNo)) << printed.text.toStdString();
+    }
+    EXPECT_DOUBLE_EQ(last.value(app().MaterialId(Seed::Rebar)), 68);   // 100 - 30 - 2 (count)
+    EXPECT_DOUBLE_EQ(last.value(app().MaterialId(Seed::Cement)), 156); // 200 - 50 + 8 - 2
+    const QStringList cement = kinds.value(app().MaterialId(Seed::Cement)),
+                      rebar = kinds.value(app().MaterialId(Seed::Rebar));
+    for (const char *kind : {"入库", "领料", "返料", "损耗"})
+        EXPECT_TRUE(cement.contains(QString::fromUtf8(kind))) << kind << " " << cement.join('|').toStdString();
+    for (const char *kind : {"入库", "领料", "盘点"})
+        EXPECT_TRUE(rebar.contains(QString::fromUtf8(kind))) << kind << " " << rebar.join('|').toStdString();
+    for (const char *kind : {"入库", "领料", "返料", "损耗", "盘点"})
+        EXPECT_TRUE(printed.text.contains(QString::fromUtf8(kind))) << kind;
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Prints, testenv::AllBackends(), testenv::BackendName);
