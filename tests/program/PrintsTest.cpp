@@ -28,8 +28,10 @@
 #include "stock/transfer/LossMatForm.h"
 #include "support/ProgramFixture.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QToolButton>
@@ -92,6 +94,24 @@ protected:
         EXPECT_NE(form, nullptr);
         return *form;
     }
+    // A print of the form's command; with SENVARA_PRINT_SHOTS=<folder> its pages are kept there as pictures
+    // (name-1.png, name-2.png ...) to be looked at.
+    PrintedPages Print(QWidget *form, const QString &command, const QString &name)
+    {
+        return Kept(app().Print(form, command), name);
+    }
+    PrintedPages Kept(const PrintedPages &printed, const QString &name) const
+    {
+        const QString shots = qEnvironmentVariable("SENVARA_PRINT_SHOTS");
+        if (!shots.isEmpty() && printed.printed) {
+            QDir().mkpath(shots);
+            QProcess::execute(QStringLiteral("pdftoppm"),
+                              {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("90"), printed.pdf,
+                               QDir(shots).filePath(name)});
+        }
+        return printed;
+    }
+
     // The user printing, as documents name him.
     QString Operator() const
     {
@@ -275,7 +295,7 @@ TEST_P(Prints, StockInAndOwnerSuppliedStockInPrintOnTheirForms)
                                    QStringLiteral("余料退回仓库"),
                                    QStringLiteral("第三行说明")};
 
-        const PrintedPages a4 = app().Print(form, QStringLiteral("打印A4"));
+        const PrintedPages a4 = Print(form, QStringLiteral("打印A4"), QString::number(c.a4));
         ExpectDocument(a4, number, texts + QStringList{QStringLiteral("打印：") + Operator()}, lines,
                        QStringLiteral("63,515.00"), QStringLiteral("陆万叁仟伍佰壹拾伍元整"));
         EXPECT_TRUE(a4.templateFile.endsWith(QString::fromUtf8(c.title) == QStringLiteral("材料入库单")
@@ -284,13 +304,13 @@ TEST_P(Prints, StockInAndOwnerSuppliedStockInPrintOnTheirForms)
             << a4.templateFile.toStdString();
         ExpectSentAsDeclared(c.a4);
 
-        const PrintedPages three = app().Print(form, QStringLiteral("打印三联"));
+        const PrintedPages three = Print(form, QStringLiteral("打印三联"), QString::number(c.threePart));
         ExpectThreePart(three, number, texts, lines, QStringLiteral("63,515.00"),
                         QStringLiteral("陆万叁仟伍佰壹拾伍元整"));
         ExpectSentAsDeclared(c.threePart);
         if (c.a4 == 312) {
             // "批量": the stored document, on the A4 form's template
-            const PrintedPages stored = app().Print(form, QStringLiteral("批量"));
+            const PrintedPages stored = Print(form, QStringLiteral("批量"), QStringLiteral("data-1"));
             ExpectDocument(stored, number, texts, lines, QStringLiteral("63,515.00"),
                            QStringLiteral("陆万叁仟伍佰壹拾伍元整"));
             EXPECT_TRUE(stored.templateFile.endsWith(QStringLiteral("/入库表.xml")))
@@ -342,16 +362,16 @@ TEST_P(Prints, IssuesAndReturnsToStorePrintOnTheirForms)
         QStringList texts = {QString::fromUtf8(c.issueTitle), QStringLiteral("工程名称：") + Seed::ProName,
                              QStringLiteral("领料人：") + Seed::Employee, QStringLiteral("施工部位：三层楼板"),
                              QStringLiteral("仓库：") + Seed::DepotName};
-        ExpectDocument(app().Print(issue, QStringLiteral("打印A4")), issueNo,
+        ExpectDocument(Print(issue, QStringLiteral("打印A4"), QString::number(c.issueA4)), issueNo,
                        texts + QStringList{QStringLiteral("打印：") + Operator()}, issued, QStringLiteral("49,225.00"),
                        QStringLiteral("肆万玖仟贰佰贰拾伍元整"));
         ExpectSentAsDeclared(c.issueA4);
-        ExpectThreePart(app().Print(issue, QStringLiteral("打印三联")), issueNo, texts, issued,
+        ExpectThreePart(Print(issue, QStringLiteral("打印三联"), QString::number(c.issueThree)), issueNo, texts, issued,
                         QStringLiteral("49,225.00"), QStringLiteral("肆万玖仟贰佰贰拾伍元整"));
         ExpectSentAsDeclared(c.issueThree);
         if (c.storedPrint) {
             // the stored document, on the A4 form's template
-            const PrintedPages stored = app().Print(issue, QStringLiteral("打印"));
+            const PrintedPages stored = Print(issue, QStringLiteral("打印"), QStringLiteral("data-2"));
             ExpectDocument(stored, issueNo, texts, issued, QStringLiteral("49,225.00"),
                            QStringLiteral("肆万玖仟贰佰贰拾伍元整"));
             EXPECT_TRUE(stored.templateFile.endsWith(QStringLiteral("/领料出库表.xml")))
@@ -380,11 +400,11 @@ TEST_P(Prints, IssuesAndReturnsToStorePrintOnTheirForms)
         ASSERT_FALSE(backNo.isEmpty()) << app().MessageTexts().join('|').toStdString();
         texts = {QString::fromUtf8(c.returnTitle), QStringLiteral("工程名称：") + Seed::ProName,
                  QStringLiteral("返料人：") + Seed::Employee};
-        ExpectDocument(app().Print(back, QStringLiteral("打印A4")), backNo, texts, returned,
+        ExpectDocument(Print(back, QStringLiteral("打印A4"), QString::number(c.returnA4)), backNo, texts, returned,
                        QStringLiteral("10,000.00"), QStringLiteral("壹万元整"));
         ExpectSentAsDeclared(c.returnA4);
-        ExpectThreePart(app().Print(back, QStringLiteral("打印三联")), backNo, texts, returned,
-                        QStringLiteral("10,000.00"), QStringLiteral("壹万元整"));
+        ExpectThreePart(Print(back, QStringLiteral("打印三联"), QString::number(c.returnThree)), backNo, texts,
+                        returned, QStringLiteral("10,000.00"), QStringLiteral("壹万元整"));
         ExpectSentAsDeclared(c.returnThree);
     }
 }
@@ -425,13 +445,13 @@ TEST_P(Prints, ReturnsToSupplierPrintOnTheirForms)
         const QString number = form->DocNo();
         const QStringList texts = {QString::fromUtf8(c.title), QStringLiteral("工程名称：") + Seed::ProName,
                                    QString::fromUtf8(c.counterpartLabel) + QStringLiteral("：") + Seed::Supplier};
-        ExpectDocument(app().Print(form, QStringLiteral("打印A4")), number,
+        ExpectDocument(Print(form, QStringLiteral("打印A4"), QString::number(c.a4)), number,
                        texts + QStringList{QStringLiteral("打印：") + Operator()}, lines, QStringLiteral("10,000.00"),
                        QStringLiteral("壹万元整"));
         ExpectSentAsDeclared(c.a4);
         // 材料金额 is the sum of the amounts, not of the discounts
         EXPECT_EQ(DataForm().RecQuery().Value(QStringLiteral("材料金额")).toString(), QStringLiteral("10000.00"));
-        ExpectThreePart(app().Print(form, QStringLiteral("打印三联")), number, texts, lines,
+        ExpectThreePart(Print(form, QStringLiteral("打印三联"), QString::number(c.threePart)), number, texts, lines,
                         QStringLiteral("10,000.00"), QStringLiteral("壹万元整"));
         ExpectSentAsDeclared(c.threePart);
         app().Messages().Clear();
@@ -477,11 +497,11 @@ TEST_P(Prints, TransfersPrintOnTheirForms)
                 app()
                     .Value(QStringLiteral("SELECT OPUSER FROM tbAllocation WHERE ALLOCATIONNO=?"), {number})
                     .toString()};
-        ExpectDocument(app().Print(form, QStringLiteral("打印A4")), number,
+        ExpectDocument(Print(form, QStringLiteral("打印A4"), QString::number(c.a4)), number,
                        texts + QStringList{QString::fromUtf8(c.numberLabel) + QStringLiteral("：") + number}, lines,
                        QStringLiteral("32,000.00"), QStringLiteral("叁万贰仟元整"));
         ExpectSentAsDeclared(c.a4);
-        ExpectThreePart(app().Print(form, QStringLiteral("打印三联")), number, texts, lines,
+        ExpectThreePart(Print(form, QStringLiteral("打印三联"), QString::number(c.threePart)), number, texts, lines,
                         QStringLiteral("32,000.00"), QStringLiteral("叁万贰仟元整"));
         ExpectSentAsDeclared(c.threePart);
     }
@@ -511,10 +531,10 @@ TEST_P(Prints, LossPrintsOnItsForm)
         QStringLiteral("单据名称：受潮结块"), QStringLiteral("备注：雨后仓库漏水"),
         QStringLiteral("制单：") +
             app().Value(QStringLiteral("SELECT OPUSER FROM tbLoss WHERE RECNO=?"), {number}).toString()};
-    ExpectDocument(app().Print(form, QStringLiteral("打印A4")), number, texts, lines, QStringLiteral("675.00"),
-                   QStringLiteral("陆佰柒拾伍元整"));
+    ExpectDocument(Print(form, QStringLiteral("打印A4"), QStringLiteral("111")), number, texts, lines,
+                   QStringLiteral("675.00"), QStringLiteral("陆佰柒拾伍元整"));
     ExpectSentAsDeclared(111);
-    ExpectThreePart(app().Print(form, QStringLiteral("打印三联")), number, texts.mid(0, 2), lines,
+    ExpectThreePart(Print(form, QStringLiteral("打印三联"), QStringLiteral("114")), number, texts.mid(0, 2), lines,
                     QStringLiteral("675.00"), QStringLiteral("陆佰柒拾伍元整"));
     ExpectSentAsDeclared(114);
 }
@@ -552,13 +572,13 @@ TEST_P(Prints, DirectInOutPrintsOnItsForm)
                                                                                     "WHERE INOUTNO=?"),
                                                                      {number})
                                                               .toString()};
-    ExpectDocument(app().Print(form, QStringLiteral("打印A4")), number, texts, lines, QStringLiteral("4,920.00"),
-                   QStringLiteral("肆仟玖佰贰拾元整"));
+    ExpectDocument(Print(form, QStringLiteral("打印A4"), QStringLiteral("811")), number, texts, lines,
+                   QStringLiteral("4,920.00"), QStringLiteral("肆仟玖佰贰拾元整"));
     ExpectSentAsDeclared(811);
-    ExpectThreePart(app().Print(form, QStringLiteral("打印三联")), number, texts, lines, QStringLiteral("4,920.00"),
-                    QStringLiteral("肆仟玖佰贰拾元整"));
+    ExpectThreePart(Print(form, QStringLiteral("打印三联"), QStringLiteral("812")), number, texts, lines,
+                    QStringLiteral("4,920.00"), QStringLiteral("肆仟玖佰贰拾元整"));
     ExpectSentAsDeclared(812);
-    const PrintedPages stored = app().Print(form, QStringLiteral("打印"));
+    const PrintedPages stored = Print(form, QStringLiteral("打印"), QStringLiteral("data-7"));
     ExpectDocument(stored, number, texts, lines, QStringLiteral("4,920.00"), QStringLiteral("肆仟玖佰贰拾元整"));
     EXPECT_TRUE(stored.templateFile.endsWith(QStringLiteral("/直进直出表.xml"))) << stored.templateFile.toStdString();
     ExpectStoredSentAsDeclared(7);
@@ -615,11 +635,12 @@ TEST_P(Prints, CountsPrintOnTheirForms)
                                QStringLiteral("月末盘点"),
                                QStringLiteral("钢筋短少两吨")};
     const QString total = QStringLiteral("482,450.00"), capitals = QStringLiteral("肆拾捌万贰仟肆佰伍拾元整");
-    PrintedPages a4 = app().Print(form, QStringLiteral("打印A4"));
+    PrintedPages a4 = Print(form, QStringLiteral("打印A4"), QStringLiteral("91"));
     ExpectDocument(a4, number, texts + QStringList{QStringLiteral("打印：") + Operator()}, lines, total, capitals);
     EXPECT_TRUE(Packed(a4.text).contains(QStringLiteral("-2"))) << a4.text.toStdString(); // the shortfall
     ExpectSentAsDeclared(91, QStringLiteral("材料盘点单"));
-    ExpectDocument(app().Print(form, QStringLiteral("打印三联")), number, texts.mid(0, 4), lines, total, capitals);
+    ExpectDocument(Print(form, QStringLiteral("打印三联"), QStringLiteral("911")), number, texts.mid(0, 4), lines,
+                   total, capitals);
     ExpectSentAsDeclared(911);
 
     // the count list: the count printed from its row, and the list itself
@@ -628,10 +649,10 @@ TEST_P(Prints, CountsPrintOnTheirForms)
     auto *list = qobject_cast<count::TStockRecListForm *>(app().TabForm(QStringLiteral("材料盘点单列表")));
     ASSERT_NE(list, nullptr);
     ASSERT_GE(list->tlStockRec->count(), 1);
-    a4 = app().Print(list, QStringLiteral("盘点单"));
+    a4 = Print(list, QStringLiteral("盘点单"), QStringLiteral("91-list"));
     ExpectDocument(a4, number, texts.mid(0, 4), lines, total, capitals);
     ExpectSentAsDeclared(91, QStringLiteral("材料盘点单列表 盘点单"));
-    const PrintedPages counts = app().Print(list, QStringLiteral("盘点单列表"));
+    const PrintedPages counts = Print(list, QStringLiteral("盘点单列表"), QStringLiteral("92"));
     ExpectDocument(counts, number, {QStringLiteral("材料盘点单列表"), Seed::ProName, Seed::Employee}, {}, {}, {});
     ExpectSentAsDeclared(92);
 }
@@ -658,7 +679,7 @@ TEST_P(Prints, OpeningRegistrationPrintsOnItsForm)
     EnterLines(form, form->LineGrid(), lines);
     form->mmoRemark->setPlainText(QStringLiteral("开工前库存"));
     ASSERT_TRUE(SaveSplitting(form)) << app().MessageTexts().join('|').toStdString();
-    ExpectDocument(app().Print(form, QStringLiteral("打印A4")), form->DocNo(),
+    ExpectDocument(Print(form, QStringLiteral("打印A4"), QStringLiteral("126")), form->DocNo(),
                    {QStringLiteral("材料期初登记单"), QStringLiteral("工程名称：") + Seed::ProName,
                     QStringLiteral("仓库编号：") + Seed::Depot, QStringLiteral("备注：开工前库存"),
                     QStringLiteral("打印：") + Operator()},
@@ -694,7 +715,7 @@ TEST_P(Prints, StockListsPrintWithoutInternalColumns)
         });
         ASSERT_TRUE(form->tlLeftList->focusedNode() && form->tlLeftList->focusedNode()->text(0) == c.rowText);
         ASSERT_EQ(form->tlMatInfo->count(), 2);
-        const PrintedPages printed = app().Print(form, QStringLiteral("打印"));
+        const PrintedPages printed = Print(form, QStringLiteral("打印"), QString::number(c.code));
         ExpectDocument(printed, c.rowText, QStringList{QString::fromUtf8(c.title)} + c.texts, lines,
                        QStringLiteral("63,500.00"), QStringLiteral("陆万叁仟伍佰元整"));
         EXPECT_FALSE(printed.text.contains(QStringLiteral("查询条件"))) << printed.text.toStdString();
@@ -769,8 +790,11 @@ TEST_P(Prints, MaterialLedgerEndsOnTheProjectStock)
     ASSERT_TRUE(SaveSplitting(count)) << app().MessageTexts().join('|').toStdString();
     ASSERT_TRUE(app().LedgerConsistent());
 
-    const PrintedPages printed = app().PrintBy(
-        [&] { shell::RegisteredShellCommand(QStringLiteral("PrintMaterialLedger")).run(app().Builder()); });
+    // (the ledger's main-window command is not there yet: its shell command runs as the button will run it)
+    const PrintedPages printed = Kept(app().PrintBy([&] {
+        shell::RegisteredShellCommand(QStringLiteral("PrintMaterialLedger")).run(app().Builder());
+    }),
+                                      QStringLiteral("ledger"));
     ASSERT_TRUE(printed.printed) << app().MessageTexts().join('|').toStdString();
     EXPECT_TRUE(printed.templateFile.endsWith(QStringLiteral("/材料明细账.xml")));
     reports::TRptDataForm &data = DataForm();
