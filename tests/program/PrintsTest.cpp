@@ -186,6 +186,36 @@ protected:
         return SaveSplitting(form) ? form->DocNo() : QString();
     }
 
+    // A new count by the seeded employee of the open project's depot, its lines taken from all the stock listed
+    // below them ("添加全部到明细"); the project and the depot chosen in their pickers. False when it did not start.
+    bool StartCount(count::TStockCountForm *form)
+    {
+        if (!app().Click(form, QStringLiteral("新增单据")))
+            return false;
+        app().AnswerPicker(Seed::Employee);
+        form->btnCheckUser->click();
+        app().AnswerNext<organisation::TItemInfoForm>([](organisation::TItemInfoForm &list) {
+            list.tlItemInfo->forEachNode([&](platform::TdxTreeListNode *node) {
+                if (node->text(0) == Seed::ProName || node->text(1) == Seed::ProName)
+                    list.tlItemInfo->setFocusedNode(node);
+            });
+            if (list.tlItemInfo->OnDblClick) // picked by a double-click on its row
+                list.tlItemInfo->OnDblClick(list.tlItemInfo);
+        });
+        form->btnItemNo->click();
+        app().AnswerNext<organisation::TLibManForm>([](organisation::TLibManForm &depots) {
+            depots.tlLibMan->forEachNode([&](platform::TdxTreeListNode *node) {
+                for (int c = 0; c < depots.tlLibMan->columnCount(); ++c)
+                    if (node->text(c) == Seed::Depot)
+                        depots.tlLibMan->setFocusedNode(node);
+            });
+            depots.btnOk->click();
+        });
+        form->btnLibNo->click();
+        return form->edtItemNo->text() == Seed::ProNo && form->edtLibNo->text() == Seed::Depot &&
+               app().Click(form, QStringLiteral("addall"));
+    }
+
     // What every print of a document shows: its number, the texts given (project, counterpart, who), every
     // line, the total in figures and capitals; and no internal column name.
     void ExpectDocument(const PrintedPages &printed, const QString &number, const QStringList &texts,
@@ -593,30 +623,7 @@ TEST_P(Prints, CountsPrintOnTheirForms)
                      .isEmpty());
     auto *form = app().OpenTab<count::TStockCountForm>(QStringLiteral("材料盘点单"));
     ASSERT_NE(form, nullptr);
-    ASSERT_TRUE(app().Click(form, QStringLiteral("新增单据")));
-    app().AnswerPicker(Seed::Employee);
-    form->btnCheckUser->click();
-    app().AnswerNext<organisation::TItemInfoForm>([](organisation::TItemInfoForm &list) {
-        list.tlItemInfo->forEachNode([&](platform::TdxTreeListNode *node) {
-            if (node->text(0) == Seed::ProName || node->text(1) == Seed::ProName)
-                list.tlItemInfo->setFocusedNode(node);
-        });
-        if (list.tlItemInfo->OnDblClick) // picked by a double-click on its row
-            list.tlItemInfo->OnDblClick(list.tlItemInfo);
-    });
-    form->btnItemNo->click();
-    app().AnswerNext<organisation::TLibManForm>([](organisation::TLibManForm &depots) {
-        depots.tlLibMan->forEachNode([&](platform::TdxTreeListNode *node) {
-            for (int c = 0; c < depots.tlLibMan->columnCount(); ++c)
-                if (node->text(c) == Seed::Depot)
-                    depots.tlLibMan->setFocusedNode(node);
-        });
-        depots.btnOk->click();
-    });
-    form->btnLibNo->click();
-    ASSERT_EQ(form->edtItemNo->text(), Seed::ProNo);
-    ASSERT_EQ(form->edtLibNo->text(), Seed::Depot);
-    ASSERT_TRUE(app().Click(form, QStringLiteral("addall")));
+    ASSERT_TRUE(StartCount(form));
     platform::TdxTreeList *grid = form->LineGrid();
     ASSERT_EQ(grid->count(), 2);
     const int rebar = TestProgram::Cell(grid, 0, QStringLiteral("材料编号")) == Seed::Rebar ? 0 : 1;
@@ -759,28 +766,7 @@ TEST_P(Prints, MaterialLedgerEndsOnTheProjectStock)
     // the count finds two tonnes of rebar short
     auto *count = app().OpenTab<count::TStockCountForm>(QStringLiteral("材料盘点单"));
     ASSERT_NE(count, nullptr);
-    ASSERT_TRUE(app().Click(count, QStringLiteral("新增单据")));
-    app().AnswerPicker(Seed::Employee);
-    count->btnCheckUser->click();
-    app().AnswerNext<organisation::TItemInfoForm>([](organisation::TItemInfoForm &list) {
-        list.tlItemInfo->forEachNode([&](platform::TdxTreeListNode *node) {
-            if (node->text(0) == Seed::ProName || node->text(1) == Seed::ProName)
-                list.tlItemInfo->setFocusedNode(node);
-        });
-        if (list.tlItemInfo->OnDblClick)
-            list.tlItemInfo->OnDblClick(list.tlItemInfo);
-    });
-    count->btnItemNo->click();
-    app().AnswerNext<organisation::TLibManForm>([](organisation::TLibManForm &depots) {
-        depots.tlLibMan->forEachNode([&](platform::TdxTreeListNode *node) {
-            for (int c = 0; c < depots.tlLibMan->columnCount(); ++c)
-                if (node->text(c) == Seed::Depot)
-                    depots.tlLibMan->setFocusedNode(node);
-        });
-        depots.btnOk->click();
-    });
-    count->btnLibNo->click();
-    ASSERT_TRUE(app().Click(count, QStringLiteral("addall")));
+    ASSERT_TRUE(StartCount(count));
     platform::TdxTreeList *grid = count->LineGrid();
     for (int r = 0; r < grid->count(); ++r) {
         const bool rebar = TestProgram::Cell(grid, r, QStringLiteral("材料编号")) == Seed::Rebar;

@@ -63,9 +63,23 @@ TEST_P(DispatchTest, CodesChooseTemplateAndDatasetNames)
     EXPECT_TRUE(catcher.Shown()[1].texts.contains(QStringLiteral("￥"))); // the amount boxes of the carbon form
 
     // A code whose key has no template in the map is printed in the generic layout; an unknown code is no report.
-    EXPECT_TRUE(form.RunReportByCode(41, QStringLiteral("退货单号=TH1"), &lines.grid, false));
+    // The generic layout shows what the grid shows: its hidden columns, internal names and amount boxes stay off
+    // the paper.
+    TdxTreeList hidden;
+    hidden.addColumn(QStringLiteral("材料名称"));
+    hidden.addColumn(QStringLiteral("ResID"))->setVisible(false);
+    hidden.addColumn(QStringLiteral("明细号"))->setVisible(false);
+    hidden.addColumn(QStringLiteral("金额"), TdxColumnKind::Currency);
+    hidden.add()->setValues({QStringLiteral("螺纹钢"), QStringLiteral("R-0001"), QStringLiteral("D-0009"), 99.99});
+    EXPECT_TRUE(form.RunReportByCode(41, QStringLiteral("退货单号=TH1"), &hidden, false));
     EXPECT_TRUE(catcher.Last().generic);
     EXPECT_EQ(catcher.Last().tables[0].name, QStringLiteral("分类查询退货表"));
+    EXPECT_EQ(catcher.Last().Cell(QStringLiteral("分类查询退货细表"), 0, QStringLiteral("明细号")),
+              QStringLiteral("D-0009"));
+    for (const char *shown : {"退货单号：TH1", "材料名称", "螺纹钢", "99.99"})
+        EXPECT_TRUE(catcher.Last().texts.contains(QString::fromUtf8(shown))) << shown;
+    for (const char *left : {"ResID", "R-0001", "明细号", "D-0009", "￥"})
+        EXPECT_FALSE(catcher.Last().texts.contains(QString::fromUtf8(left))) << left;
     EXPECT_FALSE(form.RunReportByCode(999, kHeader, &lines.grid, false));
     EXPECT_EQ(catcher.Shown().size(), 3);
     EXPECT_TRUE(msgs->Messages().isEmpty());

@@ -130,6 +130,15 @@ TEST_P(DocumentPrintTest, KindsReadTheirOwnDocuments)
     EXPECT_TRUE(form.PrintDocument(3, QStringLiteral("INLIBNO='TH001'")));
     EXPECT_EQ(catcher.Last().Cell(QStringLiteral("退货表"), 0, QStringLiteral("退货单号")), QStringLiteral("TH001"));
 
+    OutLib(QStringLiteral("FL001"), 8, QStringLiteral("M2"), 1.5, 480, 2);
+    EXPECT_TRUE(form.PrintDocument(4, QStringLiteral("OUTLIBNO='FL001'")));
+    EXPECT_EQ(catcher.Last().templateFile, app.Report(QStringLiteral("返料表.xml")));
+    EXPECT_EQ(catcher.Last().Cell(QStringLiteral("返料表"), 0, QStringLiteral("返料日期")),
+              QStringLiteral("2024-01-08"));
+    EXPECT_EQ(catcher.Last().Cell(QStringLiteral("返料明细表"), 0, QStringLiteral("返库数量")), QStringLiteral("1.5"));
+    EXPECT_EQ(catcher.Last().Cell(QStringLiteral("返料明细表"), 0, QStringLiteral("金额")), QStringLiteral("720"));
+    EXPECT_TRUE(catcher.Last().texts.contains(QStringLiteral("合计金额（大写）：柒佰贰拾元整")));
+
     EXPECT_TRUE(form.PrintDocument(2, QStringLiteral("OUTLIBNO='CK001'")));
     EXPECT_EQ(catcher.Last().templateFile, app.Report(QStringLiteral("领料出库表.xml")));
     EXPECT_EQ(catcher.Last().Cell(QStringLiteral("领料出库明细表"), 0, QStringLiteral("材料名称")),
