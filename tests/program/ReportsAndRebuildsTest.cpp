@@ -23,9 +23,6 @@ TEST_P(ReportsAndRebuilds, TheMaterialLedgerPrintsFromTheMainWindow)
 {
     TestProgram &p = app();
     ASSERT_FALSE(testenv::EnterStockIn(p, Seed::Rebar, QStringLiteral("12.5")).isEmpty());
-    // The ledger reads issues and transfers as well: their tables exist once their modules were opened.
-    for (const char *tab : {"领料出库", "材料调拨出库"})
-        ASSERT_TRUE(p.OpenTabWidget(QString::fromUtf8(tab)));
     const testenv::PrintedPages printed = p.Print(&p.Window(), QStringLiteral("材料明细账打印"));
     ASSERT_TRUE(printed.printed) << p.DialogsSeen().join('|').toStdString() << p.MessageTexts().join('|').toStdString();
     EXPECT_TRUE(printed.text.contains(QStringLiteral("螺纹钢"))) << printed.text.toStdString();
