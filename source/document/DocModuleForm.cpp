@@ -416,7 +416,6 @@ bool TDocModuleForm::Run(const QString &id)
             Workspace()->GetDecimalPlaces(true, DocModuleRow(m_module).Caption(), rec);
             ApplyDecimalPlaces(m_lineGrid, &rec);
         } else if (id == QLatin1String("delete")) {
-            m_man->CheckPaidGuard();
             m_man->DeleteDocument();
             SetEditStatus(shell::esNone);
             ShowAuditState();
@@ -543,8 +542,7 @@ void TDocModuleForm::CopyNewDocument()
 
 void TDocModuleForm::CheckBeforeAlter()
 {
-    m_man->CheckReconciledGuard();
-    m_man->CheckPaidGuard();
+    m_man->CheckAlterGuards();
 }
 
 void TDocModuleForm::AlterDocument()
@@ -566,9 +564,8 @@ bool TDocModuleForm::SaveDocument()
         return false;
     if (m_lineView)
         m_lineView->postEditor();
+    // the form's own fields; every rule of the lines is the manager's save (its questions are asked there)
     if (!CheckDocument())
-        return false;
-    if (!m_man->CheckDuplicateLines())
         return false;
     if (!CheckUpstream())
         return false;

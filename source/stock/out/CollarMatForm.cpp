@@ -92,22 +92,7 @@ QList<document::TDocCommand> TCollarMatForm::Commands() const
 
 bool TCollarMatForm::CheckDocument()
 {
-    return CheckHeaderAndLines(false);
-}
-
-bool TCollarMatForm::CheckUpstream()
-{
-    // after the duplicate check: the batch check and split, then the line checks again (a split adds lines)
-    TCollarMatMan *man = OutManager();
-    if (!man || !man->CheckAndSplitBatches())
-        return false;
-    if (!CheckHeaderAndLines(false))
-        return false;
-    if (!CheckColumnFilled(m_lineGrid, man->OutColumns().BatchNo)) {
-        HintBox(QStringLiteral("单据明细中批次编号不能为空！"));
-        return false;
-    }
-    return true;
+    return CheckHeader(false);
 }
 
 bool TCollarMatForm::RunCommand(const QString &id)

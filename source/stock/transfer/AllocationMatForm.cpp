@@ -7,7 +7,7 @@
 #include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
 #include "shell/DocumentMan.h"
-#include "stock/ledger/BatchSplit.h"
+#include "stock/ledger/StockPickers.h"
 #include "stock/out/StockListCommand.h"
 #include "stock/transfer/AllocationMatMan.h"
 #include "stock/transfer/StockFormParts.h"
@@ -374,19 +374,8 @@ bool TAllocationMatForm::CheckDocument()
         return hint("请选择调入工程！");
     if (edtInLib->text().trimmed().isEmpty())
         return hint("请选择调入工程对应的仓库！");
-    if (!DocManager() || !CheckStockLines(LineGrid(), DocManager()->LineColumns()))
-        return false;
-    // an in-document gives its lines its batch itself; the sender's lines are checked against the batches they
-    // take (and split over others on consent), then checked again
-    if (!IsOutForm())
-        return true;
-    return CheckAndSplitStockLines(*DocManager(), ledger::TSplitSkip::NotGrown);
-}
-
-void TAllocationMatForm::CheckBeforeAlter()
-{
-    if (TAllocationMatMan *man = TransferManager())
-        man->CheckCanAlter();
+    // the lines' rules (and the sender's batch check and split) are the manager's save
+    return true;
 }
 
 void TAllocationMatForm::ShowAuditState()

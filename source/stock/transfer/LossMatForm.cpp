@@ -7,7 +7,6 @@
 #include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
 #include "shell/DocumentMan.h"
-#include "stock/ledger/BatchSplit.h"
 #include "stock/transfer/LossMatMan.h"
 #include "stock/transfer/LossTable.h"
 #include "stock/transfer/StockFormParts.h"
@@ -209,8 +208,8 @@ bool TLossMatForm::CheckDocument()
         HintBox(QStringLiteral("请选择损耗日期! "));
         return false;
     }
-    return DocManager() && CheckStockLines(LineGrid(), DocManager()->LineColumns()) &&
-           CheckAndSplitStockLines(*DocManager(), ledger::TSplitSkip::Unchanged);
+    // the lines' rules and their batch check and split are the manager's save
+    return DocManager() != nullptr;
 }
 
 QList<QPair<QString, QString>> TLossMatForm::PrintVariables()

@@ -141,6 +141,29 @@ TEST_P(StockInTest, AFailedWriteRollsTheWholeSaveBackAndASecondSaveSucceeds)
     EXPECT_LEDGER_CONSISTENT(db());
 }
 
+// The paid guard is the manager's: a document named in a payment line is not deleted for a holder of "2594",
+// whoever calls the deletion; without the right it is.
+TEST_P(StockInTest, APaidDocumentIsNotDeletedWhicheverPathDeletesIt)
+{
+    const QString number = NewDocument({{"R1", "D1", 10, 2}});
+    ASSERT_TRUE(Save(esAdd));
+    db().ExecSQL(QStringLiteral("CREATE TABLE TBPAYRECDETAIL (ID VARCHAR(16), RELATIONNO VARCHAR(50))"), true);
+    db().ExecSQL(QStringLiteral("INSERT INTO TBPAYRECDETAIL (ID, RELATIONNO) VALUES ('1', ?)"), {number});
+    for (const char *rights : {"2594;", ""}) {
+        SetRights(QString::fromLatin1(rights));
+        Show(number);
+        TScriptedPresenterScope presenter;
+        presenter->QueueButton(platform::mrYes); // 确定删除？
+        const bool deleted = man->DeleteDocument();
+        EXPECT_EQ(deleted, QLatin1String(rights).isEmpty()) << rights;
+        EXPECT_EQ(presenter->HasText(QStringLiteral("此单已参与付款，不允许修改或删除！")), !deleted) << rights;
+        EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM tbInLib WHERE INLIBNO=?"), {number}).toInt(),
+                  deleted ? 0 : 1);
+        EXPECT_DOUBLE_EQ(Stock(QStringLiteral("D1"), QStringLiteral("R1")), deleted ? 0 : 10);
+    }
+    EXPECT_LEDGER_CONSISTENT(db());
+}
+
 TEST_P(StockInTest, OnlySetPaidMoneyWritesThePaidAmount)
 {
     const QString number = NewDocument({{"R1", "D1", 10, 2}});
@@ -275,10 +298,10 @@ TEST_P(StockInTest, AReturnIsCheckedAgainstTheBatchesOfItsSupplier)
     };
     for (const Case &c : cases) {
         returnLines.item(0)->setValue(9, c.qty);
-        TScriptedPresenterScope presenter;
-        presenter->QueueButton(platform::mrYes);
-        const bool completed =
-            platform::GuardUi([&] { returns->CheckReturnSupplierBatches(QString::fromLatin1(c.supplier)); });
+        // the grey line's question answered Yes
+        document::TDocAnswers answers;
+        answers.Set(TMatStorageMan::OtherSupplierQuestion(), true);
+        const bool completed = returns->CheckReturnSupplierBatches(QString::fromLatin1(c.supplier), answers).IsDone();
         EXPECT_EQ(completed, c.passes) << c.supplier << " " << c.qty;
         EXPECT_EQ(returnLines.item(0)->text(11), QString::fromLatin1(c.state)) << c.supplier << " " << c.qty;
     }
@@ -304,6 +327,61 @@ TEST_P(StockInTest, FeesCountIntoTheTotalAndGoWithTheDocument)
     ASSERT_TRUE(Save(esAlter));
     EXPECT_DOUBLE_EQ(man->FocusedDocument()->TotalMoney, 20);
     EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM tbInLibFee")).toInt(), 0);
+}
+
+// The fees belong to their document: a copy of a document that kept the fee rows stores fees of its own and
+// the original keeps its fees and total; fees another client stored are shown when the document is shown; a
+// save rolled back after writing a new fee stores that fee when it is made again.
+TEST_P(StockInTest, FeesStayWithTheirDocumentThroughCopiesOtherClientsAndFailedSaves)
+{
+    const QString original = NewDocument({{"R1", "D1", 10, 2}});
+    man->AddFeeLine();
+    fees.item(0)->setText(2, QStringLiteral("运输"));
+    fees.item(0)->setValue(7, 100);
+    ASSERT_TRUE(Save(esAdd));
+    const QString feeId = fees.item(0)->text(0);
+
+    // a copy made with the shown fee rows (what 复制新增 left before it emptied them)
+    NewDocument({{"R1", "D1", 3, 2}});
+    platform::TdxTreeListNode *copied = fees.add();
+    copied->setValues(
+        {feeId, 1, QStringLiteral("运输"), QStringLiteral("运费"), QString(), 0, 0, 100, QString(), QString()});
+    const QString copy = docNo;
+    ASSERT_TRUE(Save(esAdd)) << man->LastSaveError().toStdString();
+    EXPECT_EQ(Value(QStringLiteral("SELECT INLIBNO FROM tbInLibFee WHERE ID=?"), {feeId}).toString(), original);
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM tbInLibFee WHERE INLIBNO=?"), {copy}).toInt(), 1);
+    EXPECT_DOUBLE_EQ(Value(QStringLiteral("SELECT TOTALMONEY FROM tbInLib WHERE INLIBNO=?"), {original}).toDouble(),
+                     120);
+
+    // another client adds a fee to the original: showing the document shows it, and a save keeps it in the total
+    db().ExecSQL(QStringLiteral("INSERT INTO tbInLibFee (ID, INLIBNO, SEQ, FEENAME, TOTAL) VALUES ('OTHERFEE01', ?, "
+                                "2, '装卸', 30)"),
+                 {original});
+    Show(original);
+    ASSERT_EQ(fees.count(), 2);
+    man->SetEditStatus(esAlter);
+    ASSERT_TRUE(Save(esAlter));
+    EXPECT_DOUBLE_EQ(Value(QStringLiteral("SELECT TOTALMONEY FROM tbInLib WHERE INLIBNO=?"), {original}).toDouble(),
+                     150);
+
+    // a new fee written by a save that the database then rolls back is stored by the next save
+    Show(original);
+    man->SetEditStatus(esAlter);
+    man->AddFeeLine();
+    fees.item(2)->setText(2, QStringLiteral("保险"));
+    fees.item(2)->setValue(7, 5);
+    AddRow({QStringLiteral("R2"), QStringLiteral("D1"), 1, 1})->setText(14, QStringLiteral("坏"));
+    testenv::RefuseWrites(db(), QStringLiteral("tbInLibDetail"), QStringLiteral("REMARK"), QStringLiteral("坏"));
+    TScriptedPresenterScope presenter;
+    presenter->QueueButton(platform::mrNo); // no Excel export
+    EXPECT_FALSE(man->SaveDocument(esAlter));
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM tbInLibFee WHERE INLIBNO=?"), {original}).toInt(), 2);
+    Row(1)->setText(14, QStringLiteral("好"));
+    ASSERT_TRUE(man->SaveDocument(esAlter)) << man->LastSaveError().toStdString();
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM tbInLibFee WHERE INLIBNO=?"), {original}).toInt(), 3);
+    EXPECT_DOUBLE_EQ(Value(QStringLiteral("SELECT TOTALMONEY FROM tbInLib WHERE INLIBNO=?"), {original}).toDouble(),
+                     156);
+    EXPECT_LEDGER_CONSISTENT(db());
 }
 
 TEST_P(StockInTest, ThePriceAdjustmentFollowsTransfersOnceEvenWhenTheyLeadBack)

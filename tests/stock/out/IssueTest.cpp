@@ -9,6 +9,7 @@
 #include "stock/out/CollarMatMan.h"
 #include "stock/out/OutLibForm.h"
 #include "support/LedgerCheck.h"
+#include "support/MasterData.h"
 #include "toolkit/DocRoutines.h"
 
 #include <QAction>
@@ -39,7 +40,9 @@ protected:
     IssueEnv env{GetParam()};
 };
 
-TEST_P(Issues, TheBatchCheckSplitsShortLinesAndTheNextSaveStoresThem)
+// The short line turns red; No leaves it for manual work; Yes splits it over the project's batches (each share
+// directly above the line, numbered again) and the save goes on with the split lines.
+TEST_P(Issues, TheBatchCheckSplitsShortLinesAndTheSaveGoesOn)
 {
     // batches of M oldest first: B1 in 01 holding 3, B2 in 01 holding 4, B3 in 02 holding 10
     env.Receive(kM, "01", "B1", 3, 1);
@@ -52,18 +55,18 @@ TEST_P(Issues, TheBatchCheckSplitsShortLinesAndTheNextSaveStoresThem)
     EXPECT_FALSE(env.Save(TDocModule::Issue));
     EXPECT_EQ(Form()->LineGrid()->count(), 1) << "No splits nothing";
     EXPECT_EQ(Row(0)->text(Cols().State), "1");
+    EXPECT_EQ(Form()->EditStatus(), shell::esAdd);
 
     Messages().QueueButton(platform::mrYes);
-    EXPECT_FALSE(env.Save(TDocModule::Issue)) << "the split stops the save for the user to look at";
+    ASSERT_TRUE(env.Save(TDocModule::Issue)) << Messages().Texts().join('|').toStdString();
+    const QString docNo = Form()->DocNo();
     ASSERT_EQ(Form()->LineGrid()->count(), 3);
     QStringList rows;
     for (int i = 0; i < 3; ++i)
-        rows << Row(i)->text(Cols().LibNo) + "/" + Row(i)->text(Cols().BatchNo) + "=" +
+        rows << Row(i)->text(Cols().Seq) + ":" + Row(i)->text(Cols().LibNo) + "/" + Row(i)->text(Cols().BatchNo) + "=" +
                     QString::number(Row(i)->number(Cols().Qty));
-    EXPECT_EQ(rows, (QStringList{"01/B2=4", "02/B3=2", "01/B1=3"})) << "each share directly above the line";
-    EXPECT_EQ(Form()->EditStatus(), shell::esAdd);
-
-    ASSERT_TRUE(env.Save(TDocModule::Issue)) << Messages().Texts().join('|').toStdString();
+    EXPECT_EQ(rows, (QStringList{"1:01/B2=4", "2:02/B3=2", "3:01/B1=3"})) << "each share directly above the line";
+    EXPECT_EQ(env.Count(QStringLiteral("tbOutLibDetail"), QStringLiteral("OUTLIBNO=?"), {docNo}), 3);
     EXPECT_DOUBLE_EQ(env.Batch(kM, "B1"), 0);
     EXPECT_DOUBLE_EQ(env.Batch(kM, "B2"), 0);
     EXPECT_DOUBLE_EQ(env.Batch(kM, "B3"), 8);
@@ -75,6 +78,7 @@ TEST_P(Issues, TheBatchCheckSplitsShortLinesAndTheNextSaveStoresThem)
     Messages().QueueButton(platform::mrYes);
     EXPECT_FALSE(env.Save(TDocModule::Issue));
     EXPECT_TRUE(Messages().HasText(QStringLiteral("标记为红色的材料库存不够")));
+    EXPECT_EQ(Row(0)->text(Cols().State), "1");
     EXPECT_EQ(env.Count(QStringLiteral("tbOutLib"), QStringLiteral("OUTLIBNO=?"), {Form()->DocNo()}), 0);
 }
 
@@ -99,13 +103,12 @@ TEST_P(Issues, ARaisedStoredLineKeepsItsBatchAndALoweredOneNeedsNoStock)
     Form()->Run(QStringLiteral("alter"));
     Row(0)->setValue(Cols().Qty, 8);
     Messages().QueueButton(platform::mrYes);
-    EXPECT_FALSE(env.Save(TDocModule::Issue));
+    ASSERT_TRUE(env.Save(TDocModule::Issue)) << Messages().Texts().join('|').toStdString();
     ASSERT_EQ(Form()->LineGrid()->count(), 2);
     EXPECT_EQ(Row(0)->text(Cols().BatchNo), "B2");
     EXPECT_DOUBLE_EQ(Row(0)->number(Cols().Qty), 3);
     EXPECT_EQ(Row(1)->text(Cols().BatchNo), "B1");
     EXPECT_DOUBLE_EQ(Row(1)->number(Cols().Qty), 5);
-    ASSERT_TRUE(env.Save(TDocModule::Issue)) << Messages().Texts().join('|').toStdString();
     EXPECT_DOUBLE_EQ(env.Batch(kM, "B1"), 0);
     EXPECT_DOUBLE_EQ(env.Batch(kM, "B2"), 2);
     EXPECT_LEDGER_CONSISTENT(env.Db());
@@ -119,15 +122,68 @@ TEST_P(Issues, ARaisedStoredLineKeepsItsBatchAndALoweredOneNeedsNoStock)
     Row(0)->setValue(Cols().Qty, 5); // covered by what B2 has left
     Row(1)->setValue(Cols().Qty, 6);
     Messages().QueueButton(platform::mrYes);
-    EXPECT_FALSE(env.Save(TDocModule::Issue));
+    ASSERT_TRUE(env.Save(TDocModule::Issue)) << Messages().Texts().join('|').toStdString();
     ASSERT_EQ(Form()->LineGrid()->count(), 3);
     EXPECT_EQ(Row(2)->text(Cols().BatchNo), "B1");
     EXPECT_DOUBLE_EQ(Row(2)->number(Cols().Qty), 5);
-    ASSERT_TRUE(env.Save(TDocModule::Issue)) << Messages().Texts().join('|').toStdString();
     EXPECT_DOUBLE_EQ(env.Batch(kM, "B1"), 0);
     EXPECT_DOUBLE_EQ(env.Batch(kM, "B2"), 0);
     EXPECT_DOUBLE_EQ(env.Batch(kM, "B3"), 4);
     EXPECT_LEDGER_CONSISTENT(env.Db());
+}
+
+// One rounding rule (the quantities' decimal places) for the batch check, the split and the stored lines: an
+// issue without batch over a batch that kept a binary remainder is split and saved; a split leaves no line of
+// a remainder; a share of a batch another line takes goes to that line (no duplicate line refused).
+TEST_P(Issues, SplitLinesAreRoundedLikeTheStoredOnesAndNeverDuplicated)
+{
+    struct Case {
+        QString material;
+        QList<std::pair<QString, double>> receipts;     // batch, quantity (oldest first)
+        QList<std::pair<QString, double>> issuedBefore; // earlier issues: batch, quantity
+        QList<std::pair<QString, double>> lines;        // the issue's lines: batch, quantity
+        QStringList stored;                             // batch=quantity of the stored lines, in line order
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("RES0000000000011"),
+         {{QStringLiteral("B1"), 10}, {QStringLiteral("B2"), 10}},
+         {{QStringLiteral("B1"), 9.122}},
+         {{QString(), 5}},
+         {QStringLiteral("B2=4.122"), QStringLiteral("B1=0.878")}},
+        {QStringLiteral("RES0000000000012"),
+         {{QStringLiteral("B3"), 1}, {QStringLiteral("B4"), 0.1}, {QStringLiteral("B5"), 10}},
+         {},
+         {{QString(), 1.1}},
+         {QStringLiteral("B4=0.1"), QStringLiteral("B3=1")}},
+        {QStringLiteral("RES0000000000013"),
+         {{QStringLiteral("B6"), 5}, {QStringLiteral("B7"), 5}},
+         {},
+         {{QStringLiteral("B6"), 1}, {QStringLiteral("B7"), 8}},
+         {QStringLiteral("B6=4"), QStringLiteral("B7=5")}},
+    };
+    for (const Case &c : cases) {
+        testenv::StoreMaterials(env.Db(), {c.material});
+        for (const auto &[batch, qty] : c.receipts)
+            env.Receive(c.material, "01", batch, qty);
+        for (const auto &[batch, qty] : c.issuedBefore)
+            env.Document(TDocModule::Issue, {{c.material, "01", batch, qty, 5}});
+        env.NewDocument(TDocModule::Issue);
+        for (const auto &[batch, qty] : c.lines)
+            env.AddLine(TDocModule::Issue, c.material, "01", batch, qty);
+        const QString docNo = Form()->DocNo();
+        Messages().QueueButton(platform::mrYes);
+        ASSERT_TRUE(env.Save(TDocModule::Issue))
+            << c.material.toStdString() << ": " << Messages().Texts().join('|').toStdString();
+        QStringList stored;
+        auto ds = env.Db().OpenQuery(
+            QStringLiteral("SELECT BATCHNO, QUANTITY FROM tbOutLibDetail WHERE OUTLIBNO=? ORDER BY SEQ"), {docNo});
+        for (ds->First(); !ds->Eof(); ds->Next())
+            stored << ds->Value(0).toString() + "=" + QString::number(ds->Value(1).toDouble());
+        EXPECT_EQ(stored, c.stored) << c.material.toStdString();
+        for (const auto &[batch, qty] : c.receipts)
+            EXPECT_GE(env.Batch(c.material, batch), -1e-9) << batch.toStdString();
+        EXPECT_LEDGER_CONSISTENT(env.Db()) << c.material.toStdString();
+    }
 }
 
 TEST_P(Issues, LinesNeedAQuantityAboveZero)

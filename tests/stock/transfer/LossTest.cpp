@@ -62,13 +62,14 @@ TEST_P(LossDocuments, ApprovalUnauditAndDeletion)
     EXPECT_LEDGER_CONSISTENT(env->Db());
 }
 
-// The check before approval looks at what the save left: a batch the loss leaves below zero by more than 0.001
-// is short (its line marked and selected); one left at zero or within the tolerance passes.
+// The check before approval looks at what the batches hold when the loss is approved: a batch left at zero
+// passes; one that later work took below zero (by more than 0.001) is short, its line marked and selected.
 TEST_P(LossDocuments, ApprovalRefusesOnlyABatchLeftShort)
 {
-    const QString exact = env->NewLoss({{M1, L1, B1, 10.0005, 4}});
+    const QString exact = env->NewLoss({{M1, L1, B1, 10, 4}});
     EXPECT_TRUE(env->Audit(env->Loss(), exact));
-    const QString over = env->NewLoss({{M1, L2, B1, 10.01, 4}});
+    const QString over = env->NewLoss({{M1, L2, B1, 10, 4}});
+    env->Opening(P1, L2, M1, B1, -0.01, 4); // a later movement takes what the loss left and more
     env->Messages().Clear();
     EXPECT_FALSE(env->Audit(env->Loss(), over));
     EXPECT_TRUE(env->LastMessageIs(QStringLiteral("明细中,被选中的材料对应的批次库存数量不足,请修改!")));
