@@ -398,7 +398,6 @@ bool TDocModuleForm::Run(const QString &id)
             Workspace()->GetDecimalPlaces(true, DocModuleRow(m_module).DecimalKind(), rec);
             ApplyDecimalPlaces(m_lineGrid, &rec);
         } else if (id == QLatin1String("delete")) {
-            m_man->CheckPaidGuard();
             m_man->DeleteDocument();
             SetEditStatus(shell::esNone);
             ShowAuditState();

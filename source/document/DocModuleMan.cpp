@@ -52,6 +52,15 @@ void SetCell(TdxTreeListNode *node, int column, const QVariant &value)
         node->setValue(column, value);
 }
 
+// "2594" held and the document named in a payment line: "此单已参与付款，不允许修改或删除！" and true.
+bool RefusedAsPaid(TDocModuleMan &man, const QString &docNo)
+{
+    if (!man.HoldsRight(QStringLiteral("2594")) || !man.IsPaid(docNo))
+        return false;
+    HintBox(QStringLiteral("此单已参与付款，不允许修改或删除！"));
+    return true;
+}
+
 int ColumnPlaces(TdxTreeList *grid, int column, int fallback = 2)
 {
     if (!grid || column < 0 || column >= grid->columnCount())
@@ -949,15 +958,23 @@ bool TDocModuleMan::DeleteDocument()
     TIoObject *header = FocusedHeader();
     if (!db || !header || !HeaderTable() || !LineTable())
         return false;
+    // A paid document stays while the user holds "2594": refused before the question, and again inside the
+    // deletion's transaction, where a payment entered meanwhile is seen.
+    const QString docNo = DocNoOf(header);
+    if (RefusedAsPaid(*this, docNo))
+        return false;
     if (AskBox(QStringLiteral("确定删除？")) != mrYes)
         return false;
     CheckBeforeDelete(header);
-    const QString docNo = DocNoOf(header);
     const QString proNo = header->Value(QStringLiteral("PRONO")).toString();
     TdxTreeListNode *node = NodeOfHeader(header);
     bool ok = false;
+    bool paid = false;
     try {
         db->BeginTrans();
+        paid = HoldsRight(QStringLiteral("2594")) && IsPaid(docNo);
+        if (paid)
+            RaiseError(QStringLiteral("此单已参与付款，不允许修改或删除！"));
         WriteLog(QStringLiteral("删除单据"), docNo);
         ReverseAndDeleteLines(header, docNo, proNo);
         DeleteExtras(docNo);
@@ -970,6 +987,10 @@ bool TDocModuleMan::DeleteDocument()
         if (db->InTransaction())
             db->RollbackTrans();
         ok = false;
+    }
+    if (paid) {
+        HintBox(QStringLiteral("此单已参与付款，不允许修改或删除！"));
+        return false;
     }
     if (ok) {
         // the neighbour takes the focus; the deleted row leaves the list
@@ -1087,15 +1108,9 @@ bool TDocModuleMan::IsPaid(const QString &docNo)
 
 void TDocModuleMan::CheckPaidGuard()
 {
-    if (!HoldsRight(QStringLiteral("2594")))
-        return;
     TIoObject *header = FocusedHeader();
-    if (!header)
-        return;
-    if (IsPaid(DocNoOf(header))) {
-        HintBox(QStringLiteral("此单已参与付款，不允许修改或删除！"));
+    if (header && RefusedAsPaid(*this, DocNoOf(header)))
         Abort();
-    }
 }
 
 // ---- material entry ----------------------------------------------------------------------------------------------

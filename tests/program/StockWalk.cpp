@@ -175,7 +175,8 @@ const WalkModule &Walk(TDocModule module)
     return WalkModules().first();
 }
 
-QString EnterDocument(TestProgram &p, const WalkModule &m, const QString &resNo, const QString &quantity)
+QString EnterDocument(TestProgram &p, const WalkModule &m, const QString &resNo, const QString &quantity,
+                      const QString &price)
 {
     // the clerk lets the save spread a line its batch cannot cover over the other batches
     p.Messages().AnswerWhenText(QStringLiteral("是 自动分解批次"), platform::mrYes);
@@ -208,6 +209,10 @@ QString EnterDocument(TestProgram &p, const WalkModule &m, const QString &resNo,
     const QString quantityColumn = QString::fromUtf8(m.quantityColumn);
     if (!p.TypeCell(lines, row, quantityColumn, quantity)) {
         ADD_FAILURE() << m.tab << ": the quantity cell did not open";
+        return QString();
+    }
+    if (!price.isEmpty() && !p.TypeCell(lines, row, QStringLiteral("单价"), price, Qt::Key_Tab)) {
+        ADD_FAILURE() << m.tab << ": the price cell did not open";
         return QString();
     }
     const int before = p.Messages().Messages().size();

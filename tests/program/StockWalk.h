@@ -43,9 +43,11 @@ struct WalkModule {
 const QList<WalkModule> &WalkModules();
 const WalkModule &Walk(senvara::document::TDocModule module);
 
-// New document in the module's tab: header, one line of the material with the quantity typed, saved. The saved
-// document's number ("" with a test failure when the save did not succeed). The tab is opened first.
-QString EnterDocument(testenv::TestProgram &p, const WalkModule &m, const QString &resNo, const QString &quantity);
+// New document in the module's tab: header, one line of the material with the quantity (and, when given, the unit
+// price) typed, saved. The saved document's number ("" with a test failure when the save did not succeed). The
+// tab is opened first.
+QString EnterDocument(testenv::TestProgram &p, const WalkModule &m, const QString &resNo, const QString &quantity,
+                      const QString &price = {});
 // 审核 of the shown document (no approval rule: approved at once); true when it shows "已审核".
 bool Approve(testenv::TestProgram &p, QWidget *form);
 // Focuses the document of that number in the form's list.

@@ -1,8 +1,8 @@
 // Behaviours the modules build that a user reaches only through the program's wiring: the ledger's history panes
-// in the docked browser (an issue quantity spread over the batches they list), a transfer-in entered in its own
-// form, the transfer-out module under its own name (approval title, its notification opening the document, the
-// shortcut keys of its page, the decimal places of the settings dialog's transfer type) and the shortcut keys of
-// the return to supplier, which are the stock-in module's.
+// in the docked browser (a picked material takes the pane's batch, depot and price; an issue quantity spreads over
+// the batches they list; the maintenance command "同步批次时间"), a transfer-in entered in its own form, the
+// transfer-out module under its own name (the shortcut keys of its page, the decimal places of the settings
+// dialog's transfer type) and the shortcut keys of the return to supplier, which are the stock-in module's.
 #include "StockWalk.h"
 #include "basedata/materials/MaterialPanes.h"
 #include "basedata/materials/ResInfoForm.h"
@@ -12,9 +12,11 @@
 #include "platform/grid/TreeListView.h"
 #include "shell/DecimalPlaces.h"
 #include "shell/ShortCuts.h"
+#include "stock/ledger/PriceInfoForms.h"
 #include "stock/transfer/AllocationMatForm.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,6 +24,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeView>
+#include <vector>
 
 using namespace senvara;
 using namespace programtest;
@@ -73,6 +76,143 @@ TEST_P(Wiring, AnIssueQuantitySpreadsOverTheBatchesOfTheBatchPane)
     EXPECT_DOUBLE_EQ(BatchStock(p, Seed::ProNo, Seed::Rebar), 3);
     EXPECT_TRUE(p.LedgerConsistent());
 }
+
+// A material double-clicked in the docked browser takes its reference from the module's history pane: an issue
+// the oldest batch of the project (its batch, depot and price).
+struct ReferenceCase {
+    const char *name;
+    TDocModule module; // the document the material is picked into
+    struct Before {
+        TDocModule module;
+        const char *quantity;
+        const char *price; // typed on the line ("": the one the pick gives)
+    };
+    std::vector<Before> before; // entered and approved first, in order
+    int source;                 // the entry whose line the picked line must copy
+};
+
+const ReferenceCase kReferenceCases[] = {
+    {"IssueTakesTheOldestBatch",
+     TDocModule::Issue,
+     {{TDocModule::StockIn, "6", "3800"}, {TDocModule::StockIn, "7", "4100"}},
+     0},
+};
+
+class PickedReference : public testenv::ProgramTest<std::tuple<testenv::Backend, ReferenceCase>> {};
+
+TEST_P(PickedReference, ThePickedLineCopiesThePanesReference)
+{
+    TestProgram &p = app();
+    const ReferenceCase &c = std::get<1>(GetParam());
+    // the clerk sees the price column of the stock-in lines ("259" hides it)
+    QStringList codes = ClerkRights(p).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    codes.removeAll(QStringLiteral("259"));
+    p.SetRights(codes.join(QLatin1Char(';')) + QLatin1Char(';'));
+    QStringList numbers;
+    for (const ReferenceCase::Before &b : c.before) {
+        const WalkModule &m = Walk(b.module);
+        numbers << EnterDocument(p, m, Seed::Rebar, QString::fromLatin1(b.quantity), QString::fromLatin1(b.price));
+        ASSERT_FALSE(numbers.last().isEmpty());
+        ASSERT_TRUE(Approve(p, p.TabForm(QString::fromUtf8(m.tab))));
+    }
+    // the line of the source document as stored
+    const document::TDocModuleRow &source = document::DocModuleRow(c.before[c.source].module);
+    const auto stored = p.Rows(QStringLiteral("SELECT BATCHNO,PRICE,LIBNO FROM ") + source.LineTable() +
+                                   QStringLiteral(" WHERE ") + source.DocNoColumn() + QStringLiteral("=?"),
+                               {numbers[c.source]});
+    ASSERT_EQ(stored.size(), 1);
+    ASSERT_FALSE(stored[0][0].toString().isEmpty());
+
+    const WalkModule &m = Walk(c.module);
+    ASSERT_TRUE(p.OpenTabWidget(QString::fromUtf8(m.tab)));
+    auto *form = qobject_cast<document::TDocModuleForm *>(p.TabForm(QString::fromUtf8(m.tab)));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
+    m.header(p, form);
+    ASSERT_TRUE(p.Pick(form, Seed::Rebar));
+    platform::TdxTreeList *lines = form->LineGrid();
+    ASSERT_EQ(lines->count(), 1);
+    EXPECT_EQ(TestProgram::Cell(lines, 0, QStringLiteral("批次编号")), stored[0][0].toString());
+    EXPECT_DOUBLE_EQ(TestProgram::Cell(lines, 0, QStringLiteral("单价")).toDouble(), stored[0][1].toDouble());
+    EXPECT_DOUBLE_EQ(stored[0][1].toDouble(), 3800); // not the catalogue's 4000
+    EXPECT_EQ(TestProgram::Cell(lines, 0, QStringLiteral("仓库号")), stored[0][2].toString());
+    EXPECT_EQ(stored[0][2].toString(), Seed::Depot);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, PickedReference,
+                         ::testing::Combine(testenv::AllBackends(), ::testing::ValuesIn(kReferenceCases)),
+                         [](const ::testing::TestParamInfo<std::tuple<testenv::Backend, ReferenceCase>> &info) {
+                             return std::string(std::get<1>(info.param).name) +
+                                    (std::get<0>(info.param) == testenv::Backend::SQLite ? "_SQLite" : "_PostgreSQL");
+                         });
+
+// "同步批次时间" in the batch pane: a maintenance command, there only with the marker and for a holder of "CS-01";
+// it gives every batch of a stock-in line that stock-in's date.
+class BatchDateSync : public testenv::ProgramFixture {
+protected:
+    testenv::ProgramOptions Options() const override
+    {
+        testenv::ProgramOptions options;
+        options.maintenanceMarker = true;
+        return options;
+    }
+    // The sync button of the batch pane beside an issue being entered, the rebar focused.
+    QPushButton *SyncButton()
+    {
+        TestProgram &p = app();
+        p.OpenTabWidget(QStringLiteral("领料出库"));
+        auto *form = qobject_cast<document::TDocModuleForm *>(p.TabForm(QStringLiteral("领料出库")));
+        if (!form)
+            return nullptr;
+        if (form->EditStatus() != shell::esNone)
+            p.Click(form, QStringLiteral("取消单据"));
+        p.Click(form, QStringLiteral("新增单据"));
+        Walk(TDocModule::Issue).header(p, form);
+        p.Pick(form, Seed::Rebar);
+        auto *pane = dynamic_cast<ledger::TBatchStockPriceInfoForm *>(
+            p.Browser(form)->Pane(materials::TResPaneKind::BatchStock));
+        return pane ? pane->btnSyncDate : nullptr;
+    }
+};
+
+TEST_P(BatchDateSync, GivesTheBatchesTheirStockInsDate)
+{
+    TestProgram &p = app();
+    const QString every = ClerkRights(p);
+    p.SetRights(every);
+    const QString number = EnterDocument(p, Walk(TDocModule::StockIn), Seed::Rebar, QStringLiteral("5"));
+    ASSERT_FALSE(number.isEmpty());
+    ASSERT_TRUE(Approve(p, p.TabForm(QStringLiteral("材料入库"))));
+    // the batch's date went astray (a repair the command exists for)
+    ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("UPDATE tbBatchStock SET LASTDATE=? WHERE PRONO=?"),
+                               {QDateTime(QDate(2001, 2, 3), QTime(4, 5)), Seed::ProNo}));
+
+    // without "CS-01" the pane offers no sync
+    QStringList codes = every.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    codes.removeAll(QStringLiteral("CS-01"));
+    p.SetRights(codes.join(QLatin1Char(';')) + QLatin1Char(';'));
+    QPushButton *sync = SyncButton();
+    ASSERT_NE(sync, nullptr);
+    EXPECT_FALSE(sync->isVisible());
+
+    p.SetRights(every);
+    sync = SyncButton();
+    ASSERT_NE(sync, nullptr);
+    ASSERT_TRUE(sync->isVisible());
+    // asked first: "no" changes nothing
+    const QVariant astray = p.Value(QStringLiteral("SELECT LASTDATE FROM tbBatchStock WHERE PRONO=?"), {Seed::ProNo});
+    p.Messages().QueueButton(platform::mrNo);
+    sync->click();
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT LASTDATE FROM tbBatchStock WHERE PRONO=?"), {Seed::ProNo}), astray);
+    p.Messages().QueueButton(platform::mrYes);
+    sync->click();
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("完成！")));
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT LASTDATE FROM tbBatchStock WHERE PRONO=?"), {Seed::ProNo}).toDateTime(),
+              p.Value(QStringLiteral("SELECT INLIBDATE FROM tbInLib WHERE INLIBNO=?"), {number}).toDateTime());
+    EXPECT_TRUE(p.LedgerConsistent());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, BatchDateSync, testenv::AllBackends(), testenv::BackendName);
 
 TEST_P(Wiring, ATransferInEnteredInItsOwnFormIsSavedWithTheSendingProject)
 {

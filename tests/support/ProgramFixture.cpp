@@ -217,6 +217,42 @@ const char *CommandStateName(CommandState state)
 
 // ---- start ------------------------------------------------------------------------------------------------------
 
+// Installed in front of the scripted presenter: runs the action waiting for a message box, then lets the scripted
+// presenter record and answer it.
+class TestProgram::MessageHooks : public platform::TMessagePresenter {
+public:
+    explicit MessageHooks(platform::TScriptedPresenter &scripted)
+        : m_scripted(scripted), m_previous(platform::SetMessagePresenter(this))
+    {}
+    ~MessageHooks() override { platform::SetMessagePresenter(m_previous); }
+
+    void Add(const QString &part, std::function<void()> fn) { m_waiting.append({part, std::move(fn)}); }
+
+    int Message(const platform::TMessageRequest &request) override
+    {
+        for (qsizetype i = 0; i < m_waiting.size(); ++i)
+            if (request.text.contains(m_waiting[i].first)) {
+                const std::function<void()> fn = m_waiting.takeAt(i).second;
+                fn();
+                break;
+            }
+        return m_scripted.Message(request);
+    }
+    std::optional<QString> Input(const platform::TMessageRequest &request) override
+    {
+        return m_scripted.Input(request);
+    }
+    std::optional<QString> SelectFile(const platform::TMessageRequest &request) override
+    {
+        return m_scripted.SelectFile(request);
+    }
+
+private:
+    platform::TScriptedPresenter &m_scripted;
+    platform::TMessagePresenter *m_previous;
+    QList<QPair<QString, std::function<void()>>> m_waiting;
+};
+
 TestProgram::TestProgram(Backend backend, ProgramOptions options) : m_options(std::move(options)), m_db(backend)
 {
     if (!m_db.ok()) {
@@ -235,6 +271,7 @@ TestProgram::~TestProgram()
     m_window.reset();
     ProcessEvents();
     m_modal.reset();
+    m_hooks.reset();
     m_presenter.reset();
     program::UnregisterAllModules();
     platform::SetAppDir(QString());
@@ -255,6 +292,7 @@ bool TestProgram::Start()
         marker.open(QIODevice::WriteOnly);
     }
     m_presenter = std::make_unique<platform::TScriptedPresenterScope>();
+    m_hooks = std::make_unique<MessageHooks>(m_presenter->presenter());
     m_modal = std::make_unique<platform::TModalHandlerScope>([this](QDialog &dlg) { HandleDialog(dlg); });
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
         program::SetUpApplication(*app);
@@ -908,6 +946,11 @@ bool TestProgram::TypeCell(platform::TdxTreeList *grid, int row, const QString &
 }
 
 // ---- messages and dialogs ---------------------------------------------------------------------------------------
+
+void TestProgram::WhileShowing(const QString &part, std::function<void()> fn)
+{
+    m_hooks->Add(part, std::move(fn));
+}
 
 platform::TScriptedPresenter &TestProgram::Messages() const
 {

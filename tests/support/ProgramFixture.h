@@ -31,7 +31,8 @@
 //                                                   grid's edit gate decides), the text typed, Enter (or Tab) pressed
 //   Messages() / AnswerNext<TDlg>(fn)               message boxes: the scripted presenter (queue answers, read every
 //                                                   text); modal dialogs: answers queued by class, every dialog seen
-//                                                   listed by DialogsSeen(); an unanswered dialog is cancelled
+//                                                   listed by DialogsSeen(); an unanswered dialog is cancelled;
+//                                                   WhileShowing(text, fn) acts while a message box is open
 //   Print(form, "打印A4")                            the print command clicked, the preview's "打印" pressed into a
 //                                                   PDF file; the page text read back with pdftotext
 //   Value(sql) / Rows(sql), LedgerConsistent()      raw reads for assertions (values bound), the ledger check
@@ -232,6 +233,9 @@ public:
     senvara::platform::TScriptedPresenter &Messages() const;
     // The texts of every message box, input box and file dialog so far.
     QStringList MessageTexts() const;
+    // Runs fn once while the next message box whose text contains part is open, before it is answered (what
+    // another user does while this one reads a question).
+    void WhileShowing(const QString &part, std::function<void()> fn);
     // Answers the next modal dialog of class Dlg (dialogs of other classes before it go their own way).
     template <class Dlg>
     void AnswerNext(std::function<void(Dlg &)> fn)
@@ -293,6 +297,8 @@ private:
     TestDatabase m_db;
     TempAppDir m_dir;
     std::unique_ptr<senvara::platform::TScriptedPresenterScope> m_presenter;
+    class MessageHooks;
+    std::unique_ptr<MessageHooks> m_hooks; // in front of the scripted presenter
     std::unique_ptr<senvara::platform::TModalHandlerScope> m_modal;
     std::deque<DialogAnswer> m_queued;
     QList<DialogAnswer> m_standing;
