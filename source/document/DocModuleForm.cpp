@@ -274,7 +274,7 @@ void TDocModuleForm::ReloadModule()
         return;
     TDecimalRec rec;
     GuardUi([&] {
-        Workspace()->GetDecimalPlaces(false, DocModuleRow(m_module).Caption(), rec);
+        Workspace()->GetDecimalPlaces(false, DocModuleRow(m_module).DecimalKind(), rec);
         ApplyDecimalPlaces(m_lineGrid, &rec);
     });
     m_man->OpenDocumentTable();
@@ -316,11 +316,13 @@ void TDocModuleForm::SetEditStatus(TEditStatus status)
         QAction *a = Command(QString::fromLatin1(c.id));
         if (!a)
             continue;
+        // A command whose right the user does not hold stays disabled whatever the state (the rights tag).
+        const bool allowed = organisation::RightsAllowEnabling(a);
         switch (c.state) {
-        case TDocCommandState::Browse: a->setEnabled(!editing); break;
-        case TDocCommandState::BrowseOnDoc: a->setEnabled(!editing && hasDoc); break;
-        case TDocCommandState::Edit: a->setEnabled(editing); break;
-        case TDocCommandState::Always: a->setEnabled(true); break;
+        case TDocCommandState::Browse: a->setEnabled(allowed && !editing); break;
+        case TDocCommandState::BrowseOnDoc: a->setEnabled(allowed && !editing && hasDoc); break;
+        case TDocCommandState::Edit: a->setEnabled(allowed && editing); break;
+        case TDocCommandState::Always: a->setEnabled(allowed); break;
         }
     }
     if (m_man)
@@ -413,7 +415,7 @@ bool TDocModuleForm::Run(const QString &id)
             ReloadModule();
         } else if (id == QLatin1String("decimals")) {
             TDecimalRec rec;
-            Workspace()->GetDecimalPlaces(true, DocModuleRow(m_module).Caption(), rec);
+            Workspace()->GetDecimalPlaces(true, DocModuleRow(m_module).DecimalKind(), rec);
             ApplyDecimalPlaces(m_lineGrid, &rec);
         } else if (id == QLatin1String("delete")) {
             m_man->DeleteDocument();
@@ -434,7 +436,7 @@ QString TDocModuleForm::ShortcutCommand(const QString &keyText) const
     if (!Workspace() || keyText.isEmpty())
         return QString();
     const QString action =
-        Workspace()->FindShortCutAction(DocModuleRow(m_module).ModuleCaption(), keyText).trimmed().toUpper();
+        Workspace()->FindShortCutAction(DocModuleRow(m_module).ShortcutModule(), keyText).trimmed().toUpper();
     if (action.isEmpty())
         return QString();
     const QString id = m_shortcuts.value(action);

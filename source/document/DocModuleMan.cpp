@@ -665,12 +665,36 @@ QWidget *TDocModuleMan::CreateResPicker()
         [this](QObject *, const materials::TSupplierRec &quote) { ApplySupplierPrice(quote); });
     m_picker->SetOnInLibPriceSelected(nullptr);
     m_picker->SetOnOutLibPriceSelected(nullptr);
-    m_picker->SetOnBatchSelected(nullptr);
+    // the lines that leave a batch take the one chosen in the batch pane
+    if (m_row->direction == shell::TStockDirection::Subtract && LineColumns().BatchNo >= 0)
+        m_picker->SetOnBatchSelected([this](QObject *, const materials::TInLibPriceRec &r) {
+            GuardUi([&] { ApplyPickedBatch(r.ResID, r.Price, r.BatchNo, r.LibNo); });
+        });
+    else
+        m_picker->SetOnBatchSelected(nullptr);
     m_picker->SetOnSalePriceSelected(nullptr);
     m_picker->SetProject(Project());
     m_picker->SetPartyAMode(m_row->partyA);
     m_picker->SetReceiptKind(materials::TReceiptKind(m_row->pickerKind));
     return qobject_cast<QWidget *>(object);
+}
+
+void TDocModuleMan::ApplyPickedBatch(const QString &resId, double price, const QString &batchNo, const QString &libNo)
+{
+    TdxTreeListNode *node = m_lineGrid ? m_lineGrid->focusedNode() : nullptr;
+    if (!Editing() || !node)
+        return;
+    const TDocLineColumns &c = LineColumns();
+    if (CellText(node, c.ResID).trimmed().compare(resId.trimmed(), Qt::CaseInsensitive) != 0) {
+        HintBox(QStringLiteral("材料对应错误！"));
+        return;
+    }
+    SetCell(node, c.Price, price);
+    SetCell(node, c.BatchNo, batchNo);
+    SetCell(node, c.LibNo, libNo);
+    const double discount =
+        c.Discount >= 0 && !CellText(node, c.Discount).trimmed().isEmpty() ? CellNumber(node, c.Discount) : 1.0;
+    SetCell(node, c.Amount, RoundValue(ColumnPlaces(m_lineGrid, c.Amount), CellNumber(node, c.Qty) * price * discount));
 }
 
 void TDocModuleMan::DockResPicker(QWidget *picker)

@@ -327,6 +327,13 @@ protected:
     // The picker's supplier quote for the focused row.
     virtual void ApplySupplierPrice(const materials::TSupplierRec &quote) {}
 
+public:
+    // A batch chosen in the browser's batch pane (or a price row of a history pane) fills the focused line while
+    // editing: its batch, depot and price, the amount following; a row of another material is refused with
+    // "材料对应错误！". Modules whose lines leave a batch get it from the batch pane (CreateResPicker).
+    void ApplyPickedBatch(const QString &resId, double price, const QString &batchNo, const QString &libNo);
+
+protected:
     // The document's lines as stored (read inside the caller's transaction); ReadStoredLines by default.
     virtual QList<TDocLineState> StoredLines(const QString &docNo);
     // Whether the document's stored lines hold stock (its save posts changes, its deletion takes them back): the

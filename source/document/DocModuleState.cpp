@@ -202,6 +202,11 @@ bool TDocModuleMan::DeleteDocument()
 {
     if (!DbOp() || !FocusedHeader() || !HeaderTable() || !LineTable())
         return false;
+    // a paid document is refused before the question; a payment entered while it is open is seen by the deletion
+    if (const TDocResult r = PaidGuard(FocusedHeader()); !r.IsDone()) {
+        HintBox(r.text);
+        return false;
+    }
     if (AskBox(QStringLiteral("确定删除？")) != mrYes)
         return false;
     const bool ok = RunAsking([this](const TDocAnswers &answers) { return Delete(answers); });
@@ -265,6 +270,9 @@ TDocResult TDocModuleMan::RunDelete(TIoObject *header, const TDocAnswers &answer
             TIoObject *stored = storedTable ? storedTable->FirstRecord() : nullptr;
             if (!stored || AuditStatusOf(stored) != AuditStatusOf(header))
                 StopCommand(TDocResult::Refuse(StaleStateMessage()));
+            // a payment stored since the guard before the transaction
+            if (const TDocResult paid = PaidGuard(stored); !paid.IsDone())
+                StopCommand(paid);
             const QString proNo = stored->Value(QStringLiteral("PRONO")).toString();
             const bool guarded = Workspace().StockPosting() != nullptr;
             const TBatchStockSnapshot before =

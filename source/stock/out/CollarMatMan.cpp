@@ -152,33 +152,17 @@ QWidget *TCollarMatMan::CreateResPicker()
     if (!picker)
         return widget;
     picker->SetOnSupplierPriceSelected(nullptr);
+    // a row of the issue or stock-in price pane, or of the batch pane, goes into the focused line
     picker->SetOnInLibPriceSelected([this](QObject *, const materials::TInLibPriceRec &r) {
-        GuardUi([&] { ApplyPickedPrice(r.ResID, r.Price, r.BatchNo, r.LibNo); });
+        GuardUi([&] { ApplyPickedBatch(r.ResID, r.Price, r.BatchNo, r.LibNo); });
     });
     picker->SetOnBatchSelected([this](QObject *, const materials::TInLibPriceRec &r) {
-        GuardUi([&] { ApplyPickedPrice(r.ResID, r.Price, r.BatchNo, r.LibNo); });
+        GuardUi([&] { ApplyPickedBatch(r.ResID, r.Price, r.BatchNo, r.LibNo); });
     });
     picker->SetOnOutLibPriceSelected([this](QObject *, const materials::TOutLibPriceRec &r) {
-        GuardUi([&] { ApplyPickedPrice(r.ResID, r.Price, r.BatchNo, r.LibNo); });
+        GuardUi([&] { ApplyPickedBatch(r.ResID, r.Price, r.BatchNo, r.LibNo); });
     });
     return widget;
-}
-
-void TCollarMatMan::ApplyPickedPrice(const QString &resId, double price, const QString &batchNo, const QString &libNo)
-{
-    TdxTreeList *grid = DetailGrid();
-    TdxTreeListNode *node = grid ? grid->focusedNode() : nullptr;
-    if (!Editing() || !node)
-        return;
-    const TOutLineColumns &c = OutColumns();
-    if (node->text(c.ResID).trimmed().compare(resId.trimmed(), Qt::CaseInsensitive) != 0) {
-        HintBox(QStringLiteral("材料对应错误！"));
-        return;
-    }
-    node->setValue(c.Price, price);
-    node->setValue(c.BatchNo, batchNo);
-    node->setValue(c.LibNo, libNo);
-    node->setValue(c.Amount, RoundValue(Places(grid, c.Amount), node->number(c.Qty) * price));
 }
 
 void TCollarMatMan::FillPickedRow(TdxTreeListNode *node, const materials::TResRec &m)

@@ -83,10 +83,6 @@ public:
     // cells (Enter in the number cell).
     bool LookupMaterialByCode(platform::TdxTreeListNode *node);
 
-    // A row of the issue or stock-in price pane, or of the batch pane, taken into the focused line (its
-    // material must be the row's: "材料对应错误！").
-    void ApplyPickedPrice(const QString &resId, double price, const QString &batchNo, const QString &libNo);
-
 protected:
     void PrepareHeader(db::TIoObject *header, shell::TEditStatus mode) override;
     // An issue of a direct in-out pair is changed through its direct in-out document only.

@@ -318,10 +318,11 @@ void TAllocationMatForm::EnableHeader(bool enabled)
     TDocModuleForm::EnableHeader(enabled);
     for (QPushButton *b : {btnHandled, btnOutProject, btnInProject, btnOutLib, btnInLib})
         b->setEnabled(enabled);
-    // every new or altered document is a transfer between projects; the own side is the open project
+    // every new or altered document is a transfer between projects; the own side is the open project, the other
+    // side's project is picked (the receiver on a transfer-out, the sender on a transfer-in entered here)
     rbDepot->setEnabled(false);
     rbProject->setEnabled(enabled);
-    btnOutProject->setEnabled(false);
+    btnOutProject->setEnabled(enabled && !IsOutForm());
     btnInProject->setEnabled(enabled && IsOutForm());
     if (enabled)
         UseProjectKind();

@@ -22,7 +22,7 @@ LedgerScope::LedgerScope()
 LedgerScope::~LedgerScope()
 {
     stockin::UnregisterStockInMovementKinds();
-    UnregisterWorkspaceManager(TManagerId::StockCount);
+    ledger::UnregisterModule();
 }
 
 organisation::TProjectInfo *StoreProjectP1(db::TIntfDbOp *db,
