@@ -33,9 +33,12 @@ const char *const kNumberDetailFields[] = {"实际单价", "入库",     "调入
 // that prints from its form only.
 QPair<QString, QString> NameColumns(const QString &headerTable)
 {
+    static const char *const formOnly[][3] = {{"tbLoss", "RECNO", "RECNAME"},
+                                              {"tbAllocation", "ALLOCATIONNO", "RECNAME"}};
     QPair<QString, QString> columns = DocumentNameColumns(headerTable);
-    if (columns.second.isEmpty() && headerTable.compare(QLatin1String("tbLoss"), Qt::CaseInsensitive) == 0)
-        columns = {QStringLiteral("RECNO"), QStringLiteral("RECNAME")};
+    for (const auto &t : formOnly)
+        if (columns.second.isEmpty() && headerTable.compare(QLatin1String(t[0]), Qt::CaseInsensitive) == 0)
+            columns = {QLatin1String(t[1]), QLatin1String(t[2])};
     return columns;
 }
 
