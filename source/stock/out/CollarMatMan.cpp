@@ -314,6 +314,15 @@ void TCollarMatMan::SplitEditedQuantity(TdxTreeListNode *node)
     NumberRows(c.Seq, grid);
 }
 
+void TCollarMatMan::FillReturnable(TdxTreeListNode *node)
+{
+    // a line that did not come through a picker (imported, or written by a caller) learns what may be returned now
+    const TOutLineColumns &c = OutColumns();
+    const QString resId = node->text(c.ResID).trimmed();
+    if (c.Issued >= 0 && node->text(c.Issued).trimmed().isEmpty() && resId.size() >= 10)
+        node->setValue(c.Issued, GetReturnableQuantity(ProjectNo(), resId));
+}
+
 // ---- checks of the save ------------------------------------------------------------------------------------------
 
 TDocResult TCollarMatMan::CheckSaveRules(TIoObject *, const TDocAnswers &answers)
@@ -333,6 +342,7 @@ TDocResult TCollarMatMan::CheckReturnLines(const TDocAnswers &answers)
     bool over = false;
     for (int i = 0; i < grid->count(); ++i) {
         TdxTreeListNode *node = grid->item(i);
+        FillReturnable(node);
         if (RoundValue(QuantityPlaces(), node->number(c.Qty) - node->number(c.Issued)) > 0) {
             node->setSelected(true);
             grid->makeNodeVisible(node);

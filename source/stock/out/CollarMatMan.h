@@ -54,6 +54,8 @@ public:
     static QString ReturnSplitQuestion() { return QStringLiteral("split-returns"); }
     // The returnable quantity of a material in the project (issued less returned, every issue and return).
     double GetReturnableQuantity(const QString &proNo, const QString &resId) const;
+    // the returnable quantity of a line that has none yet
+    void FillReturnable(platform::TdxTreeListNode *node);
 
     // ---- approval ----
     // 全部审核 (2, right CK-01) / 全部返审 (0, right CK-02): after "确认设置所有出库单为已审状态？" /

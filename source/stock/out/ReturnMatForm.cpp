@@ -86,13 +86,8 @@ bool TReturnMatForm::RunCommand(const QString &id)
         return TOutLibForm::RunCommand(id);
     // imported lines get the issued quantity of their material, as picked ones do
     man->ImportExcelLines();
-    const TOutLineColumns &c = man->OutColumns();
-    for (int i = 0; i < m_lineGrid->count(); ++i) {
-        TdxTreeListNode *node = m_lineGrid->item(i);
-        const QString resId = node->text(c.ResID).trimmed();
-        if (node->text(c.Issued).trimmed().isEmpty() && resId.size() >= 10)
-            node->setValue(c.Issued, man->GetReturnableQuantity(man->ProjectNo(), resId));
-    }
+    for (int i = 0; i < m_lineGrid->count(); ++i)
+        man->FillReturnable(m_lineGrid->item(i));
     return true;
 }
 
