@@ -691,8 +691,9 @@ void TDocModuleForm::PrintDocument(int code, bool needsApproval)
 {
     if (!m_man)
         return;
+    const TPrintTexts texts = PrintTexts(code);
     if (m_status != shell::esNone) {
-        HintBox(QStringLiteral("编辑状态不能打印"));
+        HintBox(texts.editing);
         return;
     }
     db::TIoObject *header = m_man->FocusedHeader();
@@ -700,12 +701,16 @@ void TDocModuleForm::PrintDocument(int code, bool needsApproval)
         HintBox(QStringLiteral("请选择对应的单据打印！"));
         return;
     }
+    if (!texts.noLines.isEmpty() && m_lineGrid->count() == 0) {
+        HintBox(texts.noLines);
+        return;
+    }
     if (needsApproval && header->Value(QStringLiteral("AUDITSTATUS")).toInt() != 2) {
         HintBox(QStringLiteral("单据没有审核，不允许打印！"));
         return;
     }
     m_man->PrintReport(code, TDocModuleMan::PrintVariables(PrintVariables()));
-    m_man->WriteLog(QStringLiteral("打印报表"));
+    m_man->WriteLog(texts.log);
 }
 
 QString TDocModuleForm::DocumentMaker() const

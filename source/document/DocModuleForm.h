@@ -147,6 +147,14 @@ protected:
     virtual bool PrintNeedsApproval() const { return false; }
     // Print variables of the shown document.
     virtual QList<QPair<QString, QString>> PrintVariables() { return {}; }
+    // How a print of the code refuses and what it logs: the core's words unless a module has its own; a module
+    // that prints no document without lines names that refusal.
+    struct TPrintTexts {
+        QString editing = QStringLiteral("编辑状态不能打印");
+        QString noLines; // empty: a document without lines prints
+        QString log = QStringLiteral("打印报表");
+    };
+    virtual TPrintTexts PrintTexts(int code) const { return {}; }
     // A command of the module's own; false when the id is unknown.
     virtual bool RunCommand(const QString &id) { return false; }
     // The audit button caption and the list's state cell.

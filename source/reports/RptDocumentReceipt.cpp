@@ -18,8 +18,8 @@ namespace senvara::reports {
 //   discount (none: 1), "@" the document number of the master row,
 //   "$RESNO", "$NAME", "$SPEC", "$UNT", "$RESTYPE" the line's material, "" nothing;
 //   in the master also "$PRONAME" the project's name, "$LIBNAME" the name of the document's depot, "$KEEPER"
-//   the keeper of the project's depot, "$TOTAL" the sum of the lines' 金额 as "0.00", "$AUDIT" the document's
-//   approval history and "$OPERATOR" the user who prints.
+//   the keeper of the document's depot (the project's when it names none), "$TOTAL" the sum of the lines' 金额 as
+//   "0.00", "$AUDIT" the document's approval history and "$OPERATOR" the user who prints.
 struct TPrintField {
     const char *name;
     int size;
@@ -401,6 +401,18 @@ TPrintSource DocumentPrintSource(int kind)
     return s;
 }
 
+QPair<QString, QString> DocumentNameColumns(const QString &headerTable)
+{
+    for (const TDocumentPrintKind &k : Kinds()) {
+        if (headerTable.compare(QLatin1String(k.headerTable), Qt::CaseInsensitive) != 0)
+            continue;
+        for (const auto &f : k.master)
+            if (qstrcmp(f.name, "单据名称") == 0 && *f.source && f.source[0] != '$')
+                return {QString::fromLatin1(k.numberColumn), QString::fromLatin1(f.source)};
+    }
+    return {};
+}
+
 bool TRptDocumentReceipt::IsKind(int kind)
 {
     return kind >= 0 && kind <= 7;
@@ -472,13 +484,18 @@ QVariant TRptDocumentReceipt::MasterSpecial(const QString &source, const QString
     if (source == QLatin1String("$LIBNAME"))
         return lookup("tbLibInfo", QStringLiteral("SELECT NAME FROM tbLibInfo WHERE LIBNO=?"),
                       ReportText(ColumnValue(*MasterQuery, QStringLiteral("LIBNO"))).trimmed());
-    if (source == QLatin1String("$KEEPER"))
+    if (source == QLatin1String("$KEEPER")) {
+        // the keeper of the document's own depot; the project's depot's keeper when the document names none
+        const QString libNo = ReportText(ColumnValue(*MasterQuery, QStringLiteral("LIBNO"))).trimmed();
+        if (!libNo.isEmpty())
+            return lookup("tbLibInfo", QStringLiteral("SELECT WORKERS FROM tbLibInfo WHERE LIBNO=?"), libNo);
         return DbOp->TableExists(QStringLiteral("tbLibInfo"))
                    ? lookup("tbProjectInfo",
                             QStringLiteral("SELECT L.WORKERS FROM tbProjectInfo P JOIN tbLibInfo L ON L.LIBNO=P.LIBNO "
                                            "WHERE P.PRONO=? ORDER BY COALESCE(P.DISABLE,0)"),
                             proNo)
                    : QVariant();
+    }
     if (source == QLatin1String("$AUDIT"))
         return *m_kind->approvalId ? GetAuditInfoText(QString::fromLatin1(m_kind->approvalId), number, DbOp)
                                    : QString();

@@ -6,6 +6,7 @@
 //   5 budget plan, 6 purchase plan, 7 direct in-out.
 #include "reports/RptData.h"
 
+#include <QPair>
 #include <QVariant>
 
 namespace senvara::reports {
@@ -21,6 +22,9 @@ TPrintSource DocumentPrintSource(int kind);
 bool ParsePrintCondition(const QString &text, toolkit::TSqlFilter &filter);
 // The filter of a report: its Filter, or its Condition read by ParsePrintCondition; false when neither gives one.
 bool ReportFilter(const TRptData &report, toolkit::TSqlFilter &filter);
+// The document number and document name columns of a stock document's header table, as its print reads them
+// (both empty for a table no document print knows or whose documents have no name).
+QPair<QString, QString> DocumentNameColumns(const QString &headerTable);
 
 class TRptDocumentReceipt : public TRptData {
 public:

@@ -5,7 +5,9 @@
 #include "reports/RptDocumentReceipt.h"
 #include "stock/ledger/MovementKinds.h"
 
+#include <QDate>
 #include <QHash>
+#include <algorithm>
 #include <cmath>
 
 using namespace senvara::platform;
@@ -23,12 +25,26 @@ struct TLedgerColumn {
 };
 const TLedgerColumn kLedgerColumns[] = {{"入库", "入库"}, {"甲供入库", "甲供入库"}, {"甲供退货", "甲供退货"},
                                         {"领料", "出库"}, {"调拨入库", "调入"},     {"调拨出库", "调出"}};
-const char *const kStringDetailFields[] = {"RESID", "日期", "单号", "摘要"};
+const char *const kStringDetailFields[] = {"RESID", "日期", "单号", "摘要", "制单人"};
 const char *const kNumberDetailFields[] = {"实际单价", "入库",     "调入", "甲供入库", "出库",     "甲供退货", "调出",
                                            "结存数量", "结存金额", "数量", "金额",     "其他收入", "其他发出"};
 
+// The number and name columns of a document's header table: those of its document print, or of a document
+// that prints from its form only.
+QPair<QString, QString> NameColumns(const QString &headerTable)
+{
+    static const char *const formOnly[][3] = {{"tbLoss", "RECNO", "RECNAME"},
+                                              {"tbAllocation", "ALLOCATIONNO", "RECNAME"}};
+    QPair<QString, QString> columns = DocumentNameColumns(headerTable);
+    for (const auto &t : formOnly)
+        if (columns.second.isEmpty() && headerTable.compare(QLatin1String(t[0]), Qt::CaseInsensitive) == 0)
+            columns = {QLatin1String(t[1]), QLatin1String(t[2])};
+    return columns;
+}
+
 // Every movement of the selection: one SELECT per kind that changes project stock and whose tables exist, each
-// over the kind's reader; the kind's text, its replay order and whether it adds come with every row.
+// over the kind's reader; the kind's text, its replay order, whether it adds and the name of its document (where
+// its document has one) come with every row.
 QString MovementSql(TIntfDbOp &db, const QString &filter, const QVariantList &filterParams, QVariantList &params)
 {
     QStringList parts;
@@ -42,13 +58,21 @@ QString MovementSql(TIntfDbOp &db, const QString &filter, const QVariantList &fi
             tables = tables && db.TableExists(t);
         if (!tables)
             continue;
+        // the document's name from its header (our own table and column names, never user text)
+        QString docName = QStringLiteral("''");
+        const auto [numberColumn, nameColumn] =
+            kind.Tables.isEmpty() ? QPair<QString, QString>() : NameColumns(kind.Tables.first());
+        if (!nameColumn.isEmpty() && db.TableColumns(kind.Tables.first()).contains(nameColumn, Qt::CaseInsensitive))
+            docName = QStringLiteral("(SELECT MAX(H.%1) FROM %2 H WHERE H.%3=M.RECNO)")
+                          .arg(nameColumn, kind.Tables.first(), numberColumn);
         parts << QStringLiteral(
                      "SELECT M.RESID AS RESID, M.RECNO AS RECNO, M.OPDATE AS EDITDATE, "
                      "COALESCE(NULLIF(M.RECKIND,''),?) AS KINDNAME, M.QUANTITY AS QUANTITY, M.PRICE AS PRICE, "
+                     "M.PRONO AS PRONO, M.OPUSER AS OPUSER, %5 AS DOCNAME, "
                      "%1 AS KORD, %2 AS ADDS FROM (%3) M WHERE (%4)")
                      .arg(order)
                      .arg(kind.Direction == shell::TStockDirection::Subtract ? 0 : 1)
-                     .arg(kind.Reader(db.Dialect()), filter);
+                     .arg(kind.Reader(db.Dialect()), filter, docName);
         params << kind.Name << filterParams;
     }
     if (parts.isEmpty())
@@ -67,9 +91,9 @@ double Number(TDataSet &ds, const char *field)
 
 const QStringList &ResDetailMasterFields()
 {
-    static const QStringList fields = {QStringLiteral("ID"),   QStringLiteral("RESID"), QStringLiteral("序号"),
-                                       QStringLiteral("名称"), QStringLiteral("规格"),  QStringLiteral("单位"),
-                                       QStringLiteral("编号")};
+    static const QStringList fields = {QStringLiteral("ID"),   QStringLiteral("RESID"),    QStringLiteral("序号"),
+                                       QStringLiteral("名称"), QStringLiteral("规格"),     QStringLiteral("单位"),
+                                       QStringLiteral("编号"), QStringLiteral("工程名称"), QStringLiteral("操作员")};
     return fields;
 }
 
@@ -100,7 +124,7 @@ void TRptResDetailReceipt::DefineMasterFields()
     FieldList.Clear();
     FieldList.Add(QStringLiteral("ID"), 0, rftAutoInc);
     for (const QString &f : ResDetailMasterFields().mid(1))
-        FieldList.Add(f, 50, rftString);
+        FieldList.Add(f, f == QLatin1String("工程名称") ? 200 : 50, rftString);
     BuildDataSet(QStringLiteral("RESID"), MasterTable);
 }
 
@@ -109,7 +133,7 @@ void TRptResDetailReceipt::DefineDetailFields()
     FieldList.Clear();
     FieldList.Add(QStringLiteral("ID"), 0, rftAutoInc);
     for (const char *f : kStringDetailFields)
-        FieldList.Add(QString::fromUtf8(f), 50, rftString);
+        FieldList.Add(QString::fromUtf8(f), qstrcmp(f, "摘要") == 0 ? 255 : 50, rftString);
     for (const char *f : kNumberDetailFields)
         FieldList.Add(QString::fromUtf8(f), 0, rftFloat);
     BuildDataSet(QStringLiteral("RESID"), DetailTable);
@@ -147,18 +171,48 @@ bool TRptResDetailReceipt::FillData()
     if (!DetailQuery)
         return false;
 
-    // Movements of each material, in the statement's order.
-    QHash<QString, QList<int>> byMaterial;
+    // Movements of each material, by day, receipts before issues within a day (by what the movement does: a
+    // count's shortage is an issue, its surplus a receipt), so that no running balance shows a quantity the
+    // stock never had; otherwise in the statement's order.
+    struct TMovementRow {
+        int recNo;
+        QDate day;
+        bool issue;
+    };
+    QHash<QString, QList<TMovementRow>> byMaterial;
     int row = 0;
-    for (DetailQuery->First(); !DetailQuery->Eof(); DetailQuery->Next(), ++row)
-        byMaterial[DetailQuery->FieldByName(QStringLiteral("RESID")).AsString()].append(row + 1);
+    for (DetailQuery->First(); !DetailQuery->Eof(); DetailQuery->Next()) {
+        const bool adds = DetailQuery->FieldByName(QStringLiteral("ADDS")).AsInteger() == 1;
+        const double q = Number(*DetailQuery, "QUANTITY");
+        byMaterial[DetailQuery->FieldByName(QStringLiteral("RESID")).AsString()].append(
+            {++row, TSqlDialect::DateTimeFromValue(DetailQuery->Value(QStringLiteral("EDITDATE"))).date(),
+             adds ? q < 0 : q > 0});
+    }
+    for (auto &movements : byMaterial)
+        std::stable_sort(movements.begin(), movements.end(), [](const TMovementRow &a, const TMovementRow &b) {
+            return a.day != b.day ? a.day < b.day : (!a.issue && b.issue);
+        });
+
+    QHash<QString, QString> projectNames;
+    const auto projectName = [this, &projectNames](const QString &proNo) {
+        if (proNo.isEmpty() || !DbOp->TableExists(QStringLiteral("tbProjectInfo")))
+            return QString();
+        if (!projectNames.contains(proNo)) {
+            auto ds = DbOp->OpenQuery(
+                QStringLiteral("SELECT NAME FROM tbProjectInfo WHERE PRONO=? ORDER BY COALESCE(DISABLE,0)"), {proNo});
+            projectNames.insert(proNo, ds && !ds->IsEmpty() ? ds->Value(0).toString() : QString());
+        }
+        return projectNames.value(proNo);
+    };
+    const QString printUser = OwnerForm ? OwnerForm->UserName() : QString();
 
     int written = 0;
     for (MasterQuery->First(); !MasterQuery->Eof(); MasterQuery->Next()) {
         const QString resId = MasterQuery->FieldByName(QStringLiteral("RESID")).AsString();
-        const QList<int> movements = byMaterial.value(resId);
+        const QList<TMovementRow> movements = byMaterial.value(resId);
         if (movements.isEmpty())
             continue;
+        DetailQuery->SetRecNo(movements.first().recNo);
         AppendReportRow(*MasterTable);
         SetReportText(*MasterTable, QStringLiteral("序号"), QString::number(++written));
         SetReportText(*MasterTable, QStringLiteral("RESID"), resId);
@@ -169,19 +223,24 @@ bool TRptResDetailReceipt::FillData()
         SetReportText(*MasterTable, QStringLiteral("单位"), MasterQuery->FieldByName(QStringLiteral("UNT")).AsString());
         SetReportText(*MasterTable, QStringLiteral("编号"),
                       MasterQuery->FieldByName(QStringLiteral("RESNO")).AsString());
+        SetReportText(*MasterTable, QStringLiteral("工程名称"),
+                      projectName(DetailQuery->FieldByName(QStringLiteral("PRONO")).AsString().trimmed()));
+        SetReportText(*MasterTable, QStringLiteral("操作员"), printUser);
         MasterTable->Post();
         double quantity = 0, amount = 0;
-        for (int recNo : movements) {
-            DetailQuery->SetRecNo(recNo);
+        for (const TMovementRow &movement : movements) {
+            DetailQuery->SetRecNo(movement.recNo);
             TDataSet &m = *DetailQuery;
             AppendReportRow(*DetailTable);
             SetReportText(*DetailTable, QStringLiteral("RESID"), resId);
-            const QDateTime date = TSqlDialect::DateTimeFromValue(m.Value(QStringLiteral("EDITDATE")));
             SetReportText(*DetailTable, QStringLiteral("日期"),
-                          date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QString());
+                          movement.day.isValid() ? movement.day.toString(QStringLiteral("yyyy-MM-dd")) : QString());
             SetReportText(*DetailTable, QStringLiteral("单号"), m.FieldByName(QStringLiteral("RECNO")).AsString());
             const QString kind = m.FieldByName(QStringLiteral("KINDNAME")).AsString();
-            SetReportText(*DetailTable, QStringLiteral("摘要"), kind);
+            // the document's name; the kind of movement for a document without one
+            const QString name = m.FieldByName(QStringLiteral("DOCNAME")).AsString().trimmed();
+            SetReportText(*DetailTable, QStringLiteral("摘要"), name.isEmpty() ? kind : name);
+            SetReportText(*DetailTable, QStringLiteral("制单人"), m.FieldByName(QStringLiteral("OPUSER")).AsString());
             const double q = Number(m, "QUANTITY"), price = Number(m, "PRICE"), total = q * price;
             const bool adds = m.FieldByName(QStringLiteral("ADDS")).AsInteger() == 1;
             const double change = adds ? q : -q;

@@ -1,7 +1,8 @@
 #pragma once
 // The material ledger ("材料明细账") of a project: for every material with batch stock in the project (other
-// than opening registrations), a master row with the material and one detail row per movement in date order
-// (receipts before issues on the same day), with the running balance of quantity and amount after each.
+// than opening registrations), a master row with the material (and the project's name and the user who prints)
+// and one detail row per movement by day, receipts before issues within a day, with its document's number and
+// name, its maker and the running balance of quantity and amount after it.
 // The movements are those of every movement kind the stock ledger knows that changes project stock, read by the
 // kind's own reader (stock/ledger/MovementKinds.h): a kind that registers later is in the ledger at once, and
 // the last balance of a material is its project stock. Stock-in, owner-supplied stock-in and its returns,

@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QHash>
 #include <QLayout>
 #include <QPointer>
 #include <QSet>
@@ -1106,18 +1107,37 @@ void TDocumentMan::FillMaterialTypeTree(platform::TdxTreeList &tree) const
 
 QString TDocumentMan::CompleteReportVariables(const QString &variables)
 {
+    // The pairs the print declares, "caption=value" separated by "\"; a value never holds a separator (the
+    // forms print one as its full-width form), so a caption inside a value (a remark "操作员已签字") is no pair.
+    QHash<QString, QString> declared;
+    for (const QString &pair : variables.split(QLatin1Char('\\'), Qt::SkipEmptyParts)) {
+        const qsizetype eq = pair.indexOf(QLatin1Char('='));
+        declared.insert(eq < 0 ? pair : pair.left(eq), eq < 0 ? QString() : pair.mid(eq + 1));
+    }
     QString text = variables;
-    const auto add = [&text](const QString &caption, const QString &value) {
-        if (!text.contains(caption))
-            text += QLatin1Char('\\') + caption + QLatin1Char('=') + value;
+    const auto add = [&text, &declared](const QString &caption, const QString &value) {
+        if (declared.contains(caption))
+            return;
+        if (!text.isEmpty())
+            text += QLatin1Char('\\');
+        text += caption + QLatin1Char('=') + value;
     };
     if (m_user)
         add(QStringLiteral("操作员"), m_user->SysUserName);
     if (ProjectOpen()) {
         add(QStringLiteral("建设地点"), m_project->GetInfoValue(QStringLiteral("建设地点")));
         add(QStringLiteral("项目经理"), m_project->GetInfoValue(QStringLiteral("项目经理")));
+    }
+    // the keeper of the printed document's (or listed depot's) depot; the project's depot when it names none
+    QString depot;
+    for (const char *caption : {"仓库号", "仓库编号", "目标仓库"})
+        if (depot.isEmpty())
+            depot = declared.value(QString::fromUtf8(caption)).trimmed();
+    if (depot.isEmpty() && ProjectOpen())
+        depot = m_project->LibNo;
+    if (!depot.isEmpty() || ProjectOpen()) {
         TBasicDataMan *basic = Builder().BasicDataMan();
-        add(QStringLiteral("仓库负责人"), basic ? basic->DepotKeeper(m_project->LibNo) : QString());
+        add(QStringLiteral("仓库负责人"), basic && !depot.isEmpty() ? basic->DepotKeeper(depot) : QString());
     }
     return text;
 }

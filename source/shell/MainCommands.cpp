@@ -75,6 +75,9 @@ const QList<TMainCommand> &MainCommands()
         {"mnuStockMan2", "库存查询", "btnStockMatInfo2", "库存查询", "135", "子菜单-库存查询", K::Tab, "仓库库存信息"},
         {"mnuStockMan2", "单据", "btnRegRes2", "期初登记", "138", "子菜单-期初登记", K::Tab, "材料期初登记"},
         {"mnuStockMan2", "单据", "btnStockCount2", "盘点单", "137", "子菜单-盘点单", K::Tab, "材料盘点单"},
+        // The stored counts of every project, searched and printed (盘点单 / 盘点单列表); the list guards its own
+        // commands with its rights (370...).
+        {"mnuStockMan2", "单据", "btnStockRecList2", "盘点单查询", "", "", K::Tab, "材料盘点单列表"},
         // Every stock-in document without a batch of its own gets one; the stock manager's right "重算库存" (the
         // builder registers it), which the conversion checks itself as well.
         {"mnuStockMan2", "", "TBXItem1", "入库转化到批次库存", "CS-01", "", K::Command, "ConvertInLibToBatchStock"},

@@ -3,10 +3,16 @@
 // counterpart, every line's material number, name, quantity and amount, the total and who made or printed it,
 // and no internal column. What the window hands the report is exactly what the table of print names
 // (reports/PrintFields.h) says, so the shipped templates, checked against that table, read only what is sent.
+#include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/IoTable.h"
 #include "basedata/organisation/ItemInfoForm.h"
+#include "basedata/organisation/LibMan.h"
 #include "basedata/organisation/LibManForm.h"
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/RightsControl.h"
+#include "flow/AuditTables.h"
+#include "flow/ReceiptAuditForm.h"
+#include "flow/ReceiptAuditMan.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/data/DataSet.h"
@@ -14,7 +20,9 @@
 #include "reports/PrintFields.h"
 #include "reports/RptDataForm.h"
 #include "shell/AppBuilder.h"
+#include "shell/BasicDataMan.h"
 #include "shell/DocumentMan.h"
+#include "shell/MainForm.h"
 #include "shell/ShellRegistry.h"
 #include "stock/count/MatRegisterForm.h"
 #include "stock/count/StockCountForm.h"
@@ -28,6 +36,7 @@
 #include "stock/transfer/LossMatForm.h"
 #include "support/ProgramFixture.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -35,6 +44,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QToolButton>
+#include <functional>
 
 using namespace senvara;
 using testenv::PrintedPages;
@@ -119,6 +129,15 @@ protected:
         return user ? user->SysUserName : QString();
     }
 
+    // Who made the stored document (its OPUSER), as the signature line prints it.
+    QString Maker(const QString &table, const QString &numberColumn, const QString &number) const
+    {
+        return QStringLiteral("制单：") +
+               app()
+                   .Value(QStringLiteral("SELECT OPUSER FROM %1 WHERE %2=?").arg(table, numberColumn), {number})
+                   .toString();
+    }
+
     // Picks each line's material in the docked browser and types its quantity and price.
     void EnterLines(QWidget *form, platform::TdxTreeList *grid, const QList<Line> &lines,
                     const QString &qtyCaption = QStringLiteral("数量"))
@@ -135,12 +154,13 @@ protected:
 
     // A bought stock-in of these lines from the seeded supplier into the project's depot, entered and saved in
     // its form; its number.
-    QString StockIn(const QList<Line> &lines, const QString &tab = QStringLiteral("材料入库"))
+    QString StockIn(const QList<Line> &lines, const QString &tab = QStringLiteral("材料入库"), const QString &name = {})
     {
         auto *form = app().OpenTab<stockin::TMatStorageForm>(tab);
         if (!form || !app().Click(form, QStringLiteral("新增单据")))
             return {};
         EnterLines(form, form->LineGrid(), lines);
+        form->edtName->setText(name);
         app().AnswerPicker(Seed::Supplier);
         form->btnSupplier->click();
         if (!app().Click(form, QStringLiteral("保存单据")) || !app().Messages().HasText(QStringLiteral("保存成功！")))
@@ -173,10 +193,11 @@ protected:
     // finds the lines' batches short (they name none) and, asked, splits each line over the batches as the stock
     // lies, and the clerk saves the split lines. Its number ("" when it was not saved).
     QString SaveOutDocument(out::TOutLibForm *form, const QList<Line> &lines, const QString &qtyCaption,
-                            const QString &site, const QStringList &batches = {})
+                            const QString &site, const QStringList &batches = {}, const QString &name = {})
     {
         if (!app().Click(form, QStringLiteral("新增单据")))
             return {};
+        form->edtRecName->setText(name);
         EnterLines(form, form->LineGrid(), lines, qtyCaption);
         for (int i = 0; i < batches.size(); ++i)
             app().TypeCell(form->LineGrid(), i, QStringLiteral("批次编号"), batches[i], Qt::Key_Tab);
@@ -184,6 +205,19 @@ protected:
         form->btnMatStaff->click();
         form->edtSite->setText(site);
         return SaveSplitting(form) ? form->DocNo() : QString();
+    }
+
+    // The depot window, when it opens next, picks this depot.
+    void AnswerDepot(const QString &libNo)
+    {
+        app().AnswerNext<organisation::TLibManForm>([libNo](organisation::TLibManForm &depots) {
+            depots.tlLibMan->forEachNode([&](platform::TdxTreeListNode *node) {
+                for (int c = 0; c < depots.tlLibMan->columnCount(); ++c)
+                    if (node->text(c) == libNo)
+                        depots.tlLibMan->setFocusedNode(node);
+            });
+            depots.btnOk->click();
+        });
     }
 
     // A new count by the seeded employee of the open project's depot, its lines taken from all the stock listed
@@ -203,14 +237,7 @@ protected:
                 list.tlItemInfo->OnDblClick(list.tlItemInfo);
         });
         form->btnItemNo->click();
-        app().AnswerNext<organisation::TLibManForm>([](organisation::TLibManForm &depots) {
-            depots.tlLibMan->forEachNode([&](platform::TdxTreeListNode *node) {
-                for (int c = 0; c < depots.tlLibMan->columnCount(); ++c)
-                    if (node->text(c) == Seed::Depot)
-                        depots.tlLibMan->setFocusedNode(node);
-            });
-            depots.btnOk->click();
-        });
+        AnswerDepot(Seed::Depot);
         form->btnLibNo->click();
         return form->edtItemNo->text() == Seed::ProNo && form->edtLibNo->text() == Seed::Depot &&
                app().Click(form, QStringLiteral("addall"));
@@ -247,7 +274,9 @@ protected:
         QList<Line> withoutAmounts = lines;
         for (Line &l : withoutAmounts)
             l.amount.clear();
-        ExpectDocument(printed, number, texts, withoutAmounts, total, capitals);
+        // every three-part form names the user who printed it under its signatures
+        ExpectDocument(printed, number, texts + QStringList{QStringLiteral("打印：") + Operator()}, withoutAmounts,
+                       total, capitals);
         const QString packed = Packed(printed.text);
         for (const Line &l : lines)
             EXPECT_TRUE(packed.contains(l.boxes)) << l.boxes.toStdString() << " missing in\n"
@@ -309,7 +338,8 @@ TEST_P(Prints, StockInAndOwnerSuppliedStockInPrintOnTheirForms)
         form->btnSupplier->click();
         form->edtName->setText(QStringLiteral("一层钢筋进场"));
         // a remark of three lines prints whole
-        form->mmoRemark->setPlainText(QStringLiteral("钢筋按图纸下料\n余料退回仓库\n第三行说明"));
+        // (its last line names the operator: the print still sends and prints the user who prints)
+        form->mmoRemark->setPlainText(QStringLiteral("钢筋按图纸下料\n余料退回仓库\n操作员已签字"));
         ASSERT_TRUE(app().Click(form, QStringLiteral("保存单据")));
         ASSERT_TRUE(app().Messages().HasText(QStringLiteral("保存成功！")))
             << app().MessageTexts().join('|').toStdString();
@@ -323,7 +353,7 @@ TEST_P(Prints, StockInAndOwnerSuppliedStockInPrintOnTheirForms)
                                    QStringLiteral("制单：") + maker,
                                    QStringLiteral("钢筋按图纸下料"),
                                    QStringLiteral("余料退回仓库"),
-                                   QStringLiteral("第三行说明")};
+                                   QStringLiteral("操作员已签字")};
 
         const PrintedPages a4 = Print(form, QStringLiteral("打印A4"), QString::number(c.a4));
         ExpectDocument(a4, number, texts + QStringList{QStringLiteral("打印：") + Operator()}, lines,
@@ -389,9 +419,12 @@ TEST_P(Prints, IssuesAndReturnsToStorePrintOnTheirForms)
         ASSERT_NE(issue, nullptr);
         const QString issueNo = SaveOutDocument(issue, issued, QStringLiteral("领出数量"), QStringLiteral("三层楼板"));
         ASSERT_FALSE(issueNo.isEmpty()) << app().MessageTexts().join('|').toStdString();
-        QStringList texts = {QString::fromUtf8(c.issueTitle), QStringLiteral("工程名称：") + Seed::ProName,
-                             QStringLiteral("领料人：") + Seed::Employee, QStringLiteral("施工部位：三层楼板"),
-                             QStringLiteral("仓库：") + Seed::DepotName};
+        QStringList texts = {QString::fromUtf8(c.issueTitle),
+                             QStringLiteral("工程名称：") + Seed::ProName,
+                             QStringLiteral("领料人：") + Seed::Employee,
+                             QStringLiteral("施工部位：三层楼板"),
+                             QStringLiteral("仓库：") + Seed::DepotName,
+                             Maker(QStringLiteral("tbOutLib"), QStringLiteral("OUTLIBNO"), issueNo)};
         ExpectDocument(Print(issue, QStringLiteral("打印A4"), QString::number(c.issueA4)), issueNo,
                        texts + QStringList{QStringLiteral("打印：") + Operator()}, issued, QStringLiteral("49,225.00"),
                        QStringLiteral("肆万玖仟贰佰贰拾伍元整"));
@@ -429,8 +462,10 @@ TEST_P(Prints, IssuesAndReturnsToStorePrintOnTheirForms)
             SaveOutDocument(back, returned, QStringLiteral("返库数量"), QStringLiteral("三层楼板"), {batch});
         ASSERT_FALSE(backNo.isEmpty()) << app().MessageTexts().join('|').toStdString();
         texts = {QString::fromUtf8(c.returnTitle), QStringLiteral("工程名称：") + Seed::ProName,
-                 QStringLiteral("返料人：") + Seed::Employee};
-        ExpectDocument(Print(back, QStringLiteral("打印A4"), QString::number(c.returnA4)), backNo, texts, returned,
+                 QStringLiteral("返料人：") + Seed::Employee,
+                 Maker(QStringLiteral("tbOutLib"), QStringLiteral("OUTLIBNO"), backNo)};
+        ExpectDocument(Print(back, QStringLiteral("打印A4"), QString::number(c.returnA4)), backNo,
+                       texts + QStringList{QStringLiteral("打印：") + Operator()}, returned,
                        QStringLiteral("10,000.00"), QStringLiteral("壹万元整"));
         ExpectSentAsDeclared(c.returnA4);
         ExpectThreePart(Print(back, QStringLiteral("打印三联"), QString::number(c.returnThree)), backNo, texts,
@@ -474,7 +509,8 @@ TEST_P(Prints, ReturnsToSupplierPrintOnTheirForms)
             << app().MessageTexts().join('|').toStdString();
         const QString number = form->DocNo();
         const QStringList texts = {QString::fromUtf8(c.title), QStringLiteral("工程名称：") + Seed::ProName,
-                                   QString::fromUtf8(c.counterpartLabel) + QStringLiteral("：") + Seed::Supplier};
+                                   QString::fromUtf8(c.counterpartLabel) + QStringLiteral("：") + Seed::Supplier,
+                                   Maker(QStringLiteral("tbInLib"), QStringLiteral("INLIBNO"), number)};
         ExpectDocument(Print(form, QStringLiteral("打印A4"), QString::number(c.a4)), number,
                        texts + QStringList{QStringLiteral("打印：") + Operator()}, lines, QStringLiteral("10,000.00"),
                        QStringLiteral("壹万元整"));
@@ -528,8 +564,9 @@ TEST_P(Prints, TransfersPrintOnTheirForms)
                     .Value(QStringLiteral("SELECT OPUSER FROM tbAllocation WHERE ALLOCATIONNO=?"), {number})
                     .toString()};
         ExpectDocument(Print(form, QStringLiteral("打印A4"), QString::number(c.a4)), number,
-                       texts + QStringList{QString::fromUtf8(c.numberLabel) + QStringLiteral("：") + number}, lines,
-                       QStringLiteral("32,000.00"), QStringLiteral("叁万贰仟元整"));
+                       texts + QStringList{QString::fromUtf8(c.numberLabel) + QStringLiteral("：") + number,
+                                           QStringLiteral("打印：") + Operator()},
+                       lines, QStringLiteral("32,000.00"), QStringLiteral("叁万贰仟元整"));
         ExpectSentAsDeclared(c.a4);
         ExpectThreePart(Print(form, QStringLiteral("打印三联"), QString::number(c.threePart)), number, texts, lines,
                         QStringLiteral("32,000.00"), QStringLiteral("叁万贰仟元整"));
@@ -561,11 +598,13 @@ TEST_P(Prints, LossPrintsOnItsForm)
         QStringLiteral("单据名称：受潮结块"), QStringLiteral("备注：雨后仓库漏水"),
         QStringLiteral("制单：") +
             app().Value(QStringLiteral("SELECT OPUSER FROM tbLoss WHERE RECNO=?"), {number}).toString()};
-    ExpectDocument(Print(form, QStringLiteral("打印A4"), QStringLiteral("111")), number, texts, lines,
-                   QStringLiteral("675.00"), QStringLiteral("陆佰柒拾伍元整"));
+    ExpectDocument(Print(form, QStringLiteral("打印A4"), QStringLiteral("111")), number,
+                   texts + QStringList{QStringLiteral("打印：") + Operator()}, lines, QStringLiteral("675.00"),
+                   QStringLiteral("陆佰柒拾伍元整"));
     ExpectSentAsDeclared(111);
-    ExpectThreePart(Print(form, QStringLiteral("打印三联"), QStringLiteral("114")), number, texts.mid(0, 2), lines,
-                    QStringLiteral("675.00"), QStringLiteral("陆佰柒拾伍元整"));
+    ExpectThreePart(Print(form, QStringLiteral("打印三联"), QStringLiteral("114")), number,
+                    texts.mid(0, 2) + QStringList{texts.last()}, lines, QStringLiteral("675.00"),
+                    QStringLiteral("陆佰柒拾伍元整"));
     ExpectSentAsDeclared(114);
 }
 
@@ -602,8 +641,9 @@ TEST_P(Prints, DirectInOutPrintsOnItsForm)
                                                                                     "WHERE INOUTNO=?"),
                                                                      {number})
                                                               .toString()};
-    ExpectDocument(Print(form, QStringLiteral("打印A4"), QStringLiteral("811")), number, texts, lines,
-                   QStringLiteral("4,920.00"), QStringLiteral("肆仟玖佰贰拾元整"));
+    ExpectDocument(Print(form, QStringLiteral("打印A4"), QStringLiteral("811")), number,
+                   texts + QStringList{QStringLiteral("打印：") + Operator()}, lines, QStringLiteral("4,920.00"),
+                   QStringLiteral("肆仟玖佰贰拾元整"));
     ExpectSentAsDeclared(811);
     ExpectThreePart(Print(form, QStringLiteral("打印三联"), QStringLiteral("812")), number, texts, lines,
                     QStringLiteral("4,920.00"), QStringLiteral("肆仟玖佰贰拾元整"));
@@ -650,9 +690,17 @@ TEST_P(Prints, CountsPrintOnTheirForms)
                    total, capitals);
     ExpectSentAsDeclared(911);
 
-    // the count list: the count printed from its row, and the list itself
-    // (the list's main-window command is not there yet: its tab is opened as the workspace opens it)
-    ASSERT_TRUE(app().Workspace().OpenFormTab(shell::TFormId::StockRecListForm));
+    // each print is logged under the count's number with its own words
+    for (const char *log : {"打印盘点单", "打印三联盘点单"})
+        EXPECT_EQ(app()
+                      .Value(QStringLiteral("SELECT COUNT(*) FROM TBSYSLOG WHERE DOCNO=? AND OPCONTENT=?"),
+                             {number, QString::fromUtf8(log)})
+                      .toInt(),
+                  1)
+            << log;
+
+    // the count list, from the stock menu's 盘点单查询: the count printed from its row, and the list itself
+    ASSERT_TRUE(app().RunMain(QStringLiteral("盘点单查询")));
     auto *list = qobject_cast<count::TStockRecListForm *>(app().TabForm(QStringLiteral("材料盘点单列表")));
     ASSERT_NE(list, nullptr);
     ASSERT_GE(list->tlStockRec->count(), 1);
@@ -733,37 +781,45 @@ TEST_P(Prints, StockListsPrintWithoutInternalColumns)
 
 // ---- the material ledger --------------------------------------------------------------------------------------
 
-// Every movement the project's stock went through is in the ledger, whatever its kind: after a stock-in, an
-// issue, a return to store, a count and a loss each material's last balance is its project stock.
+// Every movement the project's stock went through is in the ledger, whatever its kind, under its document's
+// number and name and its maker: after a stock-in, an issue, a return to store, a loss and a count (all of one
+// day) each material's last balance is its project stock, and within the day the receipts come before the issues,
+// a count's shortage among the issues.
 TEST_P(Prints, MaterialLedgerEndsOnTheProjectStock)
 {
-    ASSERT_FALSE(StockIn({{Seed::Rebar, {}, QStringLiteral("100"), {}, {}, {}},
-                          {Seed::Cement, {}, QStringLiteral("200"), {}, {}, {}}})
-                     .isEmpty());
+    const QString inNo = StockIn({{Seed::Rebar, {}, QStringLiteral("100"), QStringLiteral("4000"), {}, {}},
+                                  {Seed::Cement, {}, QStringLiteral("200"), QStringLiteral("450"), {}, {}}},
+                                 QStringLiteral("材料入库"), QStringLiteral("首批进场"));
+    ASSERT_FALSE(inNo.isEmpty()) << app().MessageTexts().join('|').toStdString();
     auto *issue = app().OpenTab<out::TCollarMatForm>(QStringLiteral("领料出库"));
     ASSERT_NE(issue, nullptr);
     const QString issueNo = SaveOutDocument(
         issue,
         {{Seed::Rebar, {}, QStringLiteral("30"), {}, {}, {}}, {Seed::Cement, {}, QStringLiteral("50"), {}, {}, {}}},
-        QStringLiteral("领出数量"), QStringLiteral("基础"));
+        QStringLiteral("领出数量"), QStringLiteral("基础"), {}, QStringLiteral("基础领料"));
     ASSERT_FALSE(issueNo.isEmpty()) << app().MessageTexts().join('|').toStdString();
     auto *back = app().OpenTab<out::TReturnMatForm>(QStringLiteral("返料归库"));
     ASSERT_NE(back, nullptr);
-    const QString batch = app()
-                              .Value(QStringLiteral("SELECT BATCHNO FROM tbOutLibDetail WHERE OUTLIBNO=? AND RESID=?"),
-                                     {issueNo, app().MaterialId(Seed::Cement)})
-                              .toString();
-    ASSERT_FALSE(SaveOutDocument(back, {{Seed::Cement, {}, QStringLiteral("8"), {}, {}, {}}},
-                                 QStringLiteral("返库数量"), QStringLiteral("基础"), {batch})
-                     .isEmpty())
-        << app().MessageTexts().join('|').toStdString();
+    const auto batchOf = [&](const QString &resNo) {
+        return app()
+            .Value(QStringLiteral("SELECT BATCHNO FROM tbOutLibDetail WHERE OUTLIBNO=? AND RESID=?"),
+                   {issueNo, app().MaterialId(resNo)})
+            .toString();
+    };
+    const QString backNo = SaveOutDocument(
+        back,
+        {{Seed::Rebar, {}, QStringLiteral("10"), {}, {}, {}}, {Seed::Cement, {}, QStringLiteral("8"), {}, {}, {}}},
+        QStringLiteral("返库数量"), QStringLiteral("基础"), {batchOf(Seed::Rebar), batchOf(Seed::Cement)},
+        QStringLiteral("基础余料退回"));
+    ASSERT_FALSE(backNo.isEmpty()) << app().MessageTexts().join('|').toStdString();
     auto *loss = app().OpenTab<transfer::TLossMatForm>(QStringLiteral("材料损耗"));
     ASSERT_NE(loss, nullptr);
     ASSERT_TRUE(app().Click(loss, QStringLiteral("新增单据")));
     loss->edtName->setText(QStringLiteral("受潮"));
     EnterLines(loss, loss->LineGrid(), {{Seed::Cement, {}, QStringLiteral("2"), {}, {}, {}}});
     ASSERT_TRUE(SaveSplitting(loss)) << app().MessageTexts().join('|').toStdString();
-    // the count finds two tonnes of rebar short
+    const QString lossNo = loss->DocNo();
+    // the count finds five tonnes of rebar short (80 in stock)
     auto *count = app().OpenTab<count::TStockCountForm>(QStringLiteral("材料盘点单"));
     ASSERT_NE(count, nullptr);
     ASSERT_TRUE(StartCount(count));
@@ -771,49 +827,207 @@ TEST_P(Prints, MaterialLedgerEndsOnTheProjectStock)
     for (int r = 0; r < grid->count(); ++r) {
         const bool rebar = TestProgram::Cell(grid, r, QStringLiteral("材料编号")) == Seed::Rebar;
         ASSERT_TRUE(app().TypeCell(grid, r, QStringLiteral("实际数量"),
-                                   rebar ? QStringLiteral("68") : QStringLiteral("156"), Qt::Key_Tab));
+                                   rebar ? QStringLiteral("75") : QStringLiteral("156"), Qt::Key_Tab));
     }
     ASSERT_TRUE(SaveSplitting(count)) << app().MessageTexts().join('|').toStdString();
+    const QString countNo = count->DocNo();
     ASSERT_TRUE(app().LedgerConsistent());
 
-    // (the ledger's main-window command is not there yet: its shell command runs as the button will run it)
-    const PrintedPages printed = Kept(app().PrintBy([&] {
-        shell::RegisteredShellCommand(QStringLiteral("PrintMaterialLedger")).run(app().Builder());
-    }),
-                                      QStringLiteral("ledger"));
+    const PrintedPages printed =
+        Kept(app().Print(&app().Window(), QStringLiteral("材料明细账打印")), QStringLiteral("ledger"));
     ASSERT_TRUE(printed.printed) << app().MessageTexts().join('|').toStdString();
     EXPECT_TRUE(printed.templateFile.endsWith(QStringLiteral("/材料明细账.xml")));
     reports::TRptDataForm &data = DataForm();
     platform::TDataSet &materials = data.DocumentTarget(8, 0), &movements = data.DocumentTarget(8, 1);
     ExpectStoredSentAsDeclared(8);
-    QHash<QString, double> last;
-    QHash<QString, QStringList> kinds;
-    for (movements.First(); !movements.Eof(); movements.Next()) {
-        const QString resId = movements.Value(QStringLiteral("RESID")).toString();
-        last[resId] = movements.Value(QStringLiteral("结存数量")).toDouble();
-        kinds[resId] << movements.Value(QStringLiteral("摘要")).toString();
-    }
     EXPECT_EQ(materials.RecordCount(), 2);
-    for (const QString &resNo : {Seed::Rebar, Seed::Cement}) {
-        const QString resId = app().MaterialId(resNo);
-        const double stock =
-            app()
-                .Value(QStringLiteral("SELECT SUM(QUANTITY) FROM tbProStock WHERE PRONO=? AND RESID=?"),
-                       {Seed::ProNo, resId})
-                .toDouble();
-        EXPECT_DOUBLE_EQ(last.value(resId), stock) << resNo.toStdString();
-        EXPECT_TRUE(printed.text.contains(resNo)) << printed.text.toStdString();
+
+    // each material's rows in the order printed: document, its name, the running quantity and amount
+    struct Row {
+        QString number, summary;
+        double quantity, amount;
+    };
+    QHash<QString, QList<Row>> rows;
+    for (movements.First(); !movements.Eof(); movements.Next())
+        rows[movements.Value(QStringLiteral("RESID")).toString()].append(
+            {movements.Value(QStringLiteral("单号")).toString(), movements.Value(QStringLiteral("摘要")).toString(),
+             movements.Value(QStringLiteral("结存数量")).toDouble(),
+             movements.Value(QStringLiteral("结存金额")).toDouble()});
+    const struct {
+        QString resNo;
+        QList<Row> expected;
+    } cases[] = {
+        // receipts first (stock-in, return), then the issues of the day (the count's shortage, the issue)
+        {Seed::Rebar,
+         {{inNo, QStringLiteral("首批进场"), 100, 400000},
+          {backNo, QStringLiteral("基础余料退回"), 110, 440000},
+          {countNo, QStringLiteral("盘点"), 105, 420000},
+          {issueNo, QStringLiteral("基础领料"), 75, 300000}}},
+        {Seed::Cement,
+         {{inNo, QStringLiteral("首批进场"), 200, 90000},
+          {backNo, QStringLiteral("基础余料退回"), 208, 93600},
+          {issueNo, QStringLiteral("基础领料"), 158, 71100},
+          {lossNo, QStringLiteral("受潮"), 156, 70200}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.resNo.toStdString());
+        const QList<Row> got = rows.value(app().MaterialId(c.resNo));
+        ASSERT_EQ(got.size(), c.expected.size());
+        for (int i = 0; i < got.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(got[i].number, c.expected[i].number);
+            EXPECT_EQ(got[i].summary, c.expected[i].summary);
+            EXPECT_DOUBLE_EQ(got[i].quantity, c.expected[i].quantity);
+            EXPECT_NEAR(got[i].amount, c.expected[i].amount, 0.005);
+        }
+        EXPECT_DOUBLE_EQ(got.last().quantity,
+                         app()
+                             .Value(QStringLiteral("SELECT SUM(QUANTITY) FROM tbProStock WHERE PRONO=? AND RESID=?"),
+                                    {Seed::ProNo, app().MaterialId(c.resNo)})
+                             .toDouble());
     }
-    EXPECT_DOUBLE_EQ(last.value(app().MaterialId(Seed::Rebar)), 68);   // 100 - 30 - 2 (count)
-    EXPECT_DOUBLE_EQ(last.value(app().MaterialId(Seed::Cement)), 156); // 200 - 50 + 8 - 2
-    const QStringList cement = kinds.value(app().MaterialId(Seed::Cement)),
-                      rebar = kinds.value(app().MaterialId(Seed::Rebar));
-    for (const char *kind : {"入库", "领料", "返料", "损耗"})
-        EXPECT_TRUE(cement.contains(QString::fromUtf8(kind))) << kind << " " << cement.join('|').toStdString();
-    for (const char *kind : {"入库", "领料", "盘点"})
-        EXPECT_TRUE(rebar.contains(QString::fromUtf8(kind))) << kind << " " << rebar.join('|').toStdString();
-    for (const char *kind : {"入库", "领料", "返料", "损耗", "盘点"})
-        EXPECT_TRUE(printed.text.contains(QString::fromUtf8(kind))) << kind;
+
+    // on paper: the project, every document's number and name, the balances, the maker and who printed
+    const QString text = Packed(printed.text);
+    const QString maker = app().Value(QStringLiteral("SELECT OPUSER FROM tbInLib WHERE INLIBNO=?"), {inNo}).toString();
+    for (const QString &wanted : QStringList{QStringLiteral("工程名称：") + Seed::ProName,
+                                             Seed::Rebar,
+                                             Seed::Cement,
+                                             inNo,
+                                             issueNo,
+                                             backNo,
+                                             lossNo,
+                                             countNo,
+                                             QStringLiteral("首批进场"),
+                                             QStringLiteral("基础领料"),
+                                             QStringLiteral("基础余料退回"),
+                                             QStringLiteral("受潮"),
+                                             QStringLiteral("440,000.00"),
+                                             QStringLiteral("420,000.00"),
+                                             QStringLiteral("300,000.00"),
+                                             QStringLiteral("93,600.00"),
+                                             QStringLiteral("70,200.00"),
+                                             QStringLiteral("4,000.00"),
+                                             maker,
+                                             QStringLiteral("打印：") + Operator()})
+        EXPECT_TRUE(text.contains(Packed(wanted))) << wanted.toStdString() << " missing in\n"
+                                                   << printed.text.toStdString();
+    for (const char *internal : kInternalNames)
+        EXPECT_FALSE(text.contains(QString::fromLatin1(internal))) << internal;
+}
+
+// ---- prints refused, prints approved -----------------------------------------------------------------------------
+
+// A print the window cannot make is not offered or says why: while a document is entered (the core's forms and
+// the count alike) and before any document is chosen the print commands are off; a stock-in not yet approved
+// is refused on A4 under the right that allows only approved ones ("258-9"), and prints once approved.
+TEST_P(Prints, PrintsAreRefusedWhereTheyCannotBeMade)
+{
+    auto *loss = app().OpenTab<transfer::TLossMatForm>(QStringLiteral("材料损耗"));
+    ASSERT_NE(loss, nullptr);
+    ASSERT_EQ(loss->DocNo(), QString()); // no document yet
+    for (const char *command : {"打印A4", "打印三联"})
+        EXPECT_EQ(app().FormCommand(loss, QString::fromUtf8(command)), testenv::CommandState::Disabled) << command;
+    auto *stockIn = app().OpenTab<stockin::TMatStorageForm>(QStringLiteral("材料入库"));
+    ASSERT_NE(stockIn, nullptr);
+
+    // only approved stock-ins on A4: refused, the three-part form still prints; approved, both print
+    app().SetRights(app().Workspace().LoggedInUser()->Permission + QStringLiteral("258-9;"));
+    const QString number = StockIn({{Seed::Rebar, {}, QStringLiteral("5"), QStringLiteral("4000"), {}, {}}});
+    ASSERT_FALSE(number.isEmpty()) << app().MessageTexts().join('|').toStdString();
+    app().Messages().Clear();
+    EXPECT_FALSE(app().Print(stockIn, QStringLiteral("打印A4")).printed);
+    EXPECT_TRUE(app().Messages().HasText(QStringLiteral("单据没有审核，不允许打印！")))
+        << app().MessageTexts().join('|').toStdString();
+    EXPECT_TRUE(app().Print(stockIn, QStringLiteral("打印三联")).printed);
+
+    // approved in one step by the user's role (材料主管), the A4 form prints and shows the approval history
+    db::TIntfDbOp &op = app().Db();
+    auto roles = db::TIoTable::Create<organisation::TUserTypeTable>(&op, QStringLiteral("1=0"));
+    roles->Open();
+    auto *role = roles->NewRecordAs<organisation::TUserType>();
+    role->Name = QStringLiteral("材料主管");
+    ASSERT_TRUE(role->Save());
+    app().Workspace().LoggedInUser()->SysUserTypeID = role->ID;
+    auto rules = db::TIoTable::Create<flow::TReceiptAuditRuleTable>(&op, QStringLiteral("1=0"));
+    rules->Open();
+    auto *rule = rules->NewRecordAs<flow::TReceiptAuditRule>();
+    rule->ModID = QStringLiteral("10500");
+    rule->Name = QStringLiteral("材料入库单");
+    flow::TFlowInfoItem *step = rule->Steps().Add();
+    step->StepNo = QStringLiteral("1");
+    step->RoleID = role->ID;
+    step->ReturnNo = QStringLiteral("0");
+    step->StepLabel = QStringLiteral("材料主管");
+    ASSERT_TRUE(rule->Save());
+    bool asked = false;
+    app().AnswerNext<flow::TReceiptAuditForm>([&](flow::TReceiptAuditForm &dialog) {
+        asked = true;
+        dialog.cbbAuditOpinion->setCurrentText(flow::kOpinionAgree);
+        dialog.btnOK->click();
+    });
+    ASSERT_TRUE(app().Click(stockIn, QStringLiteral("审核")));
+    EXPECT_TRUE(asked);
+    ASSERT_EQ(app().Value(QStringLiteral("SELECT AUDITSTATUS FROM tbInLib WHERE INLIBNO=?"), {number}).toInt(), 2)
+        << app().MessageTexts().join('|').toStdString();
+    app().Messages().Clear();
+    for (const char *command : {"打印A4", "打印三联"}) {
+        SCOPED_TRACE(command);
+        const PrintedPages approved = Print(stockIn, QString::fromUtf8(command), QStringLiteral("approved"));
+        ExpectDocument(approved, number,
+                       {Maker(QStringLiteral("tbInLib"), QStringLiteral("INLIBNO"), number),
+                        QStringLiteral("打印：") + Operator(), QStringLiteral("审批信息：材料主管:") + Operator()},
+                       {}, {}, {});
+    }
+    EXPECT_FALSE(app().Messages().HasText(QStringLiteral("单据没有审核，不允许打印！")));
+
+    // while a document is entered, on the core's forms and on the count alike
+    const struct {
+        const char *tab;
+        std::function<QWidget *()> open;
+    } entering[] = {
+        {"材料入库", [&] { return app().OpenTab<stockin::TMatStorageForm>(QStringLiteral("材料入库")); }},
+        {"材料盘点单", [&] { return app().OpenTab<count::TStockCountForm>(QStringLiteral("材料盘点单")); }}};
+    for (const auto &c : entering) {
+        SCOPED_TRACE(c.tab);
+        QWidget *form = c.open();
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(app().Click(form, QStringLiteral("新增单据")));
+        for (const char *command : {"打印A4", "打印三联"})
+            EXPECT_EQ(app().FormCommand(form, QString::fromUtf8(command)), testenv::CommandState::Disabled) << command;
+        ASSERT_TRUE(app().Click(form, QStringLiteral("取消单据")));
+    }
+}
+
+// ---- the depot's keeper -------------------------------------------------------------------------------------------
+
+// A document of another depot than the project's names that depot's keeper, on the form's prints and on the
+// stored document's; the depot stock list names the listed depot's keeper.
+TEST_P(Prints, TheKeeperPrintedIsTheDocumentsDepots)
+{
+    // the other depot gets a keeper of its own, as the depot window saves it
+    organisation::TLibInfo *depot = app().Builder().BasicDataMan()->LibMan()->FindDepot(Seed::OtherDepot);
+    ASSERT_NE(depot, nullptr);
+    depot->Workers = QStringLiteral("李库管");
+    ASSERT_TRUE(depot->Save());
+    auto *form = app().OpenTab<stockin::TMatStorageForm>(QStringLiteral("材料入库"));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("新增单据")));
+    AnswerDepot(Seed::OtherDepot);
+    form->btnLibNo->click();
+    ASSERT_EQ(form->edtLibNo->text(), Seed::OtherDepot);
+    EnterLines(form, form->LineGrid(), {{Seed::Rebar, {}, QStringLiteral("5"), QStringLiteral("4000"), {}, {}}});
+    app().AnswerPicker(Seed::Supplier);
+    form->btnSupplier->click();
+    ASSERT_TRUE(app().Click(form, QStringLiteral("保存单据")));
+    ASSERT_TRUE(app().Messages().HasText(QStringLiteral("保存成功！"))) << app().MessageTexts().join('|').toStdString();
+    const QString number = form->DocNo();
+    for (const char *command : {"打印A4", "打印三联", "批量"}) {
+        SCOPED_TRACE(command);
+        const PrintedPages printed = Print(form, QString::fromUtf8(command), QStringLiteral("keeper"));
+        ExpectDocument(printed, number, {QStringLiteral("仓库负责人：李库管")}, {}, {}, {});
+        EXPECT_FALSE(Packed(printed.text).contains(QStringLiteral("仓库负责人：") + Seed::Employee));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Prints, testenv::AllBackends(), testenv::BackendName);

@@ -156,7 +156,8 @@ TEST_P(DocumentPrintTest, KindsReadTheirOwnDocuments)
 }
 
 // A stored document prints on the template of its form's print, so it sends the names that print sends: the
-// document's maker, project, depot and keeper, its total, the user who prints; a return's lines are worth their
+// document's maker, project, depot and that depot's keeper (not the project depot's), its total, the user who
+// prints; a return's lines are worth their
 // discounted amount.
 TEST_P(DocumentPrintTest, StoredDocumentsSendTheNamesOfTheirFormsPrint)
 {
@@ -180,7 +181,7 @@ TEST_P(DocumentPrintTest, StoredDocumentsSendTheNamesOfTheirFormsPrint)
         const char *field, *value;
     } master[] = {{"退货单号", "TH001"},        {"制单员", "张三"},     {"工程编号", "P1"},
                   {"工程名称", "滨江花园一期"}, {"仓库号", "L2"},       {"仓库名", "二号仓库"},
-                  {"仓库负责人", "王保管"},     {"材料金额", "230.00"}, {"单据名称", "入库 TH001"},
+                  {"仓库负责人", "赵保管"},     {"材料金额", "230.00"}, {"单据名称", "入库 TH001"},
                   {"操作员", "张会计"}};
     for (const auto &m : master)
         EXPECT_EQ(r.Cell(QStringLiteral("退货表"), 0, QString::fromUtf8(m.field)), QString::fromUtf8(m.value))
@@ -329,7 +330,8 @@ TEST_P(DocumentPrintTest, MaterialLedgerRunsItsBalancesOverEveryKind)
         const char *values; // the detail rows' values joined by "|"
     } columns[] = {
         {"单号", "RK1|RK2|CK1|JG1|JG1|DB1|FL1|PD1"},
-        {"摘要", "入库|入库|领料|甲供入库|甲供入库|调拨出库|返料|盘点"},
+        // the document's name; the kind's text where the document has none (the count)
+        {"摘要", "入库 RK1|入库 RK2|领料 CK1|入库 JG1|入库 JG1|调拨|领料 FL1|盘点"},
         {"结存数量", "10|15|11|12|13|11|12|10.5"},
         {"结存金额", "20|35|27|28|29|25|27|24"},
         {"甲供入库", "0|0|0|1|1|0|0|0"},
@@ -339,8 +341,8 @@ TEST_P(DocumentPrintTest, MaterialLedgerRunsItsBalancesOverEveryKind)
         {"其他发出", "0|0|0|0|0|0|0|1.5"},
     };
     for (const auto &c : columns)
-        EXPECT_EQ(Column(r, QStringLiteral("明细表"), QString::fromUtf8(c.field)).join(QLatin1Char('|')),
-                  QString::fromUtf8(c.values))
+        EXPECT_EQ(Column(r, QStringLiteral("明细表"), QString::fromUtf8(c.field)).join(QLatin1Char('|')).toStdString(),
+                  c.values)
             << c.field;
     EXPECT_EQ(Column(r, QStringLiteral("明细表"), QStringLiteral("日期")).front(), QStringLiteral("2024-01-01"));
     // The ledger names no document number: its prints are not logged.

@@ -349,10 +349,25 @@ TEST_P(WorkspaceTest, ServicesAndReportVariables)
     EXPECT_FALSE(ws->GetService(7).isValid());                            // no such service of the workspace
     EXPECT_EQ(ServiceObject<TDocumentMan>(builder.GetDocumentService(TDocumentService::Workspace)), ws);
 
-    const QString vars = ws->CompleteReportVariables(QStringLiteral("\\标题=入库单\\备注=操作员已签"));
-    EXPECT_EQ(vars.count(QStringLiteral("操作员")), 1); // named already (inside a value): not added again
-    EXPECT_TRUE(vars.contains(QStringLiteral("\\建设地点=")));
-    EXPECT_TRUE(vars.contains(QStringLiteral("\\仓库负责人=")));
+    // A workspace variable is added unless the print declares it as a pair of its own; a caption that only
+    // stands inside a value (a remark) declares nothing.
+    const QString user = builder.User()->SysUserName;
+    const struct {
+        const char *sent;
+        QString operatorPair; // the pair of 操作员 the completed text holds
+        int operators;        // how often "操作员=" stands in it
+    } cases[] = {{"\\标题=入库单\\备注=操作员已签", QStringLiteral("\\操作员=") + user, 1},
+                 {"标题=入库单\\备注=操作员=张三", QStringLiteral("\\操作员=") + user, 2},
+                 {"标题=入库单\\操作员=张三\\备注=", QStringLiteral("\\操作员=张三"), 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sent);
+        const QString vars = ws->CompleteReportVariables(QString::fromUtf8(c.sent));
+        EXPECT_TRUE(vars.startsWith(QString::fromUtf8(c.sent))) << vars.toStdString();
+        EXPECT_TRUE(vars.contains(c.operatorPair)) << vars.toStdString();
+        EXPECT_EQ(vars.count(QStringLiteral("操作员=")), c.operators) << vars.toStdString();
+        EXPECT_TRUE(vars.contains(QStringLiteral("\\建设地点="))) << vars.toStdString();
+        EXPECT_EQ(vars.count(QStringLiteral("仓库负责人=")), 1) << vars.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, WorkspaceTest, testenv::AllBackends(), testenv::BackendName);

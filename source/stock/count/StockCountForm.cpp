@@ -386,6 +386,13 @@ bool TStockCountForm::CheckDocument()
     return CheckCountLines(*LineGrid());
 }
 
+TStockCountForm::TPrintTexts TStockCountForm::PrintTexts(int code) const
+{
+    return {QStringLiteral("编辑状态不允许打印！"), QStringLiteral("没有单据明细不允许打印！"),
+            code == document::DocModuleRow(document::TDocModule::StockCount).print3 ? QStringLiteral("打印三联盘点单")
+                                                                                    : QStringLiteral("打印盘点单")};
+}
+
 QList<QPair<QString, QString>> TStockCountForm::PrintVariables()
 {
     const QString number = edtCheckNo->text().trimmed();

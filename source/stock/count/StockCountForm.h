@@ -55,6 +55,7 @@ protected:
     void StartNewDocument(const QString &number) override;
     bool CheckDocument() override;
     QList<QPair<QString, QString>> PrintVariables() override;
+    TPrintTexts PrintTexts(int code) const override;
     bool RunCommand(const QString &id) override;
 
 private:
