@@ -12,7 +12,6 @@
 // Targets: lists and lines within 2x of their yardstick.
 #include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/IoObject.h"
-#include "basedata/materials/module/MaterialsModule.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "document/DocModuleMan.h"
 #include "document/DocModules.h"
@@ -20,19 +19,13 @@
 #include "platform/core/MessagePresenter.h"
 #include "platform/core/ModalRunner.h"
 #include "platform/grid/TreeList.h"
+#include "program/Program.h"
 #include "shell/AppBuilder.h"
 #include "shell/DocumentMan.h"
 #include "shell/LoginForm.h"
 #include "shell/WorkspaceModule.h"
-#include "stock/count/CountModule.h"
-#include "stock/direct/DirectModule.h"
 #include "stock/in/InLibTable.h"
 #include "stock/in/MatStorageMan.h"
-#include "stock/in/StockInKinds.h"
-#include "stock/in/StockInModule.h"
-#include "stock/ledger/LedgerModule.h"
-#include "stock/out/IssueModule.h"
-#include "stock/transfer/TransferModule.h"
 #include "support/BenchDatabase.h"
 #include "support/SideBySide.h"
 
@@ -42,7 +35,6 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <memory>
 
 using namespace senvara;
@@ -51,12 +43,6 @@ using namespace senvara::shell;
 namespace {
 
 constexpr int kLines = 500;
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point a, Clock::time_point b)
-{
-    return std::chrono::duration<double>(b - a).count();
-}
 
 // A started program (first start, administrator logged in) on one database with an open project and the
 // stock-in manager on headless grids.
@@ -204,26 +190,21 @@ void BM_SaveStockIn(benchmark::State &state)
         state.SkipWithError(app.error.toStdString().c_str());
         return;
     }
-    double ours = 0, raw = 0;
+    benchsupport::TSideBySide times;
     int run = 0;
     for (auto _ : state) {
         state.PauseTiming();
         app.Prepare();
         state.ResumeTiming();
-        const auto t0 = Clock::now();
-        if (!app.man->SaveDocument(esAdd)) {
+        bool saved = true;
+        const benchsupport::TTimes ours = benchsupport::TimesOf([&] { saved = app.man->SaveDocument(esAdd); });
+        if (!saved) {
             state.SkipWithError(app.man->LastSaveError().toStdString().c_str());
             return;
         }
-        const auto t1 = Clock::now();
-        RawSave(*app.builder->DbOp(), ++run);
-        const auto t2 = Clock::now();
-        ours += Seconds(t0, t1);
-        raw += Seconds(t1, t2);
+        times.Add(ours, benchsupport::TimesOf([&] { RawSave(*app.builder->DbOp(), ++run); }));
     }
-    state.counters["ours_ms"] = benchmark::Counter(1000 * ours / std::max(run, 1));
-    state.counters["raw_ms"] = benchmark::Counter(1000 * raw / std::max(run, 1));
-    state.counters["ratio"] = benchmark::Counter(raw > 0 ? ours / raw : 0);
+    times.Report(state, benchsupport::TRatioBy::Wall); // the server's work counts
 }
 BENCHMARK(BM_SaveStockIn)->Arg(0)->Arg(1)->ArgNames({"pg"})->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -440,14 +421,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    // The document modules as the program registers them.
-    materials::RegisterModule();
-    ledger::RegisterModule();
-    count::RegisterModule();
-    stockin::RegisterModule();
-    out::RegisterIssueModules();
-    transfer::RegisterModule();
-    direct::RegisterModule();
+    program::RegisterAllModules(); // the document modules as the program registers them
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
