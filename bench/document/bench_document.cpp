@@ -261,8 +261,10 @@ struct TListSite {
         for (const document::TDocModuleRow &row : document::DocumentModules()) {
             ++moduleIndex;
             document::TDocModuleMan *man = Manager(row);
-            if (!man || !man->OpenDocumentTable() || !man->OpenDetailTable()) {
-                error = QStringLiteral("no manager for ") + row.Caption();
+            if (!man) // a form that keeps its documents itself (the stock count), no list of the core's
+                continue;
+            if (!man->OpenDocumentTable() || !man->OpenDetailTable()) {
+                error = QStringLiteral("the tables of ") + row.Caption() + QStringLiteral(" do not open");
                 return false;
             }
             const QStringList have = db.TableColumns(row.HeaderTable());
@@ -367,8 +369,12 @@ void BM_DocumentList(benchmark::State &state)
     TListSite &s = ListSite();
     const document::TDocModuleRow &row = document::DocumentModules().at(int(state.range(0)));
     document::TDocModuleMan *man = s.Manager(row);
-    man->BindDocumentGrid(&s.grid);
     state.SetLabel(row.ModuleCaption().toStdString());
+    if (!man) {
+        state.SkipWithError("no document list of the core");
+        return;
+    }
+    man->BindDocumentGrid(&s.grid);
     const toolkit::TSqlFilter where = man->ListCondition();
     // The cells the list shows of each document.
     man->LoadDocuments();

@@ -271,9 +271,11 @@ void RawSummedRow(TdxTreeListNode *n, const QSqlQuery &q)
 // stock table that the condition selects.
 QString RawDepotNames(const QString &table, const QString &where)
 {
-    return QStringLiteral("(SELECT group_concat(NAME,'、') FROM (SELECT C2.NAME FROM ") + table +
-           QStringLiteral(" A2 JOIN TBLIBINFO C2 ON C2.LIBNO=A2.LIBNO WHERE A2.RESID=S.RESID") + where +
-           QStringLiteral(" GROUP BY A2.LIBNO,C2.NAME HAVING ROUND(SUM(A2.QUANTITY),5)<>0 ORDER BY A2.LIBNO))");
+    return QStringLiteral(
+               " LEFT JOIN (SELECT RESID,group_concat(NAME,'、') AS DEPOTS FROM (SELECT A2.RESID,C2.NAME FROM ") +
+           table + QStringLiteral(" A2 JOIN TBLIBINFO C2 ON C2.LIBNO=A2.LIBNO WHERE 1=1") + where +
+           QStringLiteral(" GROUP BY A2.RESID,A2.LIBNO,C2.NAME HAVING ROUND(SUM(A2.QUANTITY),5)<>0 ORDER BY A2.RESID,"
+                          "A2.LIBNO) GROUP BY RESID) DN ON DN.RESID=S.RESID");
 }
 
 const char kRawMaterial[] = "S.RESID,B.RESNO,B.NAME,B.SPEC,B.UNT,B.RESTYPE,S.QUANTITY";
@@ -288,14 +290,13 @@ void BM_AllDepotStock(benchmark::State &state)
             s.RawFill(
                 s.rawStock,
                 QStringLiteral("SELECT ") + QLatin1String(kRawMaterial) +
-                    QStringLiteral(",CASE WHEN T.Q<>0 THEN T.TOTAL/T.Q ELSE 0 END,T.TOTAL,") +
-                    RawDepotNames(QStringLiteral("TBSTOCK"), QString()) +
-                    QStringLiteral(",S.LASTDATE FROM (SELECT RESID,SUM(QUANTITY) AS QUANTITY,MAX(LASTDATE) AS "
+                    QStringLiteral(",CASE WHEN T.Q<>0 THEN T.TOTAL/T.Q ELSE 0 END,T.TOTAL,DN.DEPOTS,S.LASTDATE FROM "
+                                   "(SELECT RESID,SUM(QUANTITY) AS QUANTITY,MAX(LASTDATE) AS "
                                    "LASTDATE FROM TBSTOCK GROUP BY RESID HAVING ROUND(SUM(QUANTITY),5)<>0) S JOIN "
                                    "TBRESOURCE B ON B.ID=S.RESID LEFT JOIN (SELECT RESID,SUM(QUANTITY) AS Q,"
                                    "SUM(QUANTITY*PRICE) AS TOTAL FROM TBBATCHSTOCK GROUP BY RESID) T ON "
                                    "T.RESID=S.RESID") +
-                    QLatin1String(kRawOrder),
+                    RawDepotNames(QStringLiteral("TBSTOCK"), QString()) + QLatin1String(kRawOrder),
                 {}, RawSummedRow);
         });
     state.counters["rows"] = s.stock.count();
@@ -359,9 +360,8 @@ QString RawSummedStock(const QString &table, const QString &column, const QStrin
     if (nameFilter)
         params << QStringLiteral("%材料1%");
     return QStringLiteral("SELECT ") + QLatin1String(kRawMaterial) +
-           QStringLiteral(",D.AVGPRICE,D.AVGPRICE*S.QUANTITY,") +
-           RawDepotNames(table, QStringLiteral(" AND A2.") + column + in) +
-           QStringLiteral(",S.LASTDATE FROM (SELECT A.RESID,SUM(A.QUANTITY) AS QUANTITY,MAX(A.LASTDATE) AS LASTDATE "
+           QStringLiteral(",D.AVGPRICE,D.AVGPRICE*S.QUANTITY,DN.DEPOTS,S.LASTDATE FROM (SELECT A.RESID,SUM(A.QUANTITY) "
+                          "AS QUANTITY,MAX(A.LASTDATE) AS LASTDATE "
                           "FROM ") +
            table + QStringLiteral(" A") +
            (depotJoin ? QStringLiteral(" JOIN TBLIBINFO C ON C.LIBNO=A.LIBNO") : QString()) +
@@ -370,6 +370,7 @@ QString RawSummedStock(const QString &table, const QString &column, const QStrin
                           "JOIN (SELECT RESID,CASE WHEN ROUND(SUM(QUANTITY),5)=0 THEN 0 ELSE "
                           "SUM(QUANTITY*PRICE)/SUM(QUANTITY) END AS AVGPRICE FROM TBBATCHSTOCK WHERE ") +
            column + in + QStringLiteral(" GROUP BY RESID) D ON D.RESID=S.RESID") +
+           RawDepotNames(table, QStringLiteral(" AND A2.") + column + in) +
            (nameFilter ? QStringLiteral(" WHERE B.NAME LIKE ?") : QString()) + QLatin1String(kRawOrder);
 }
 

@@ -106,8 +106,9 @@ TEST(GridRows, ShownNumbersRoundAsTheirTextShowsThem)
             const double fromText = text.trimmed().toDouble(&textOk);
             double shown = 0;
             EXPECT_EQ(number.Value(v, shown), textOk) << format.toStdString() << " " << v;
-            if (textOk)
+            if (textOk) {
                 EXPECT_EQ(shown, fromText) << format.toStdString() << " " << v;
+            }
         }
     }
 }
