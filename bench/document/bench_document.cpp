@@ -242,6 +242,7 @@ struct TListSite {
     platform::TdxTreeList grid, rawGrid, lines, rawLines;
     QString error;
     QString bigDocNo = QStringLiteral("RKBIG0001");
+    QStringList unmeasured; // modules whose headers lack the list's approval columns
 
     bool Start()
     {
@@ -268,6 +269,11 @@ struct TListSite {
                 return false;
             }
             const QStringList have = db.TableColumns(row.HeaderTable());
+            const auto has = [&have](const char *c) { return have.contains(QLatin1String(c), Qt::CaseInsensitive); };
+            if (!has("AUDITSTATUS") || !has("LASTDATE") || !has("OPUSER")) { // a register without approval
+                unmeasured << row.Caption();
+                continue;
+            }
             QStringList columns{QStringLiteral("ID"),    QStringLiteral("PRONO"),    row.DocNoColumn(),
                                 row.DateColumn(),        QStringLiteral("LASTDATE"), QStringLiteral("AUDITSTATUS"),
                                 QStringLiteral("OPUSER")};
@@ -370,8 +376,8 @@ void BM_DocumentList(benchmark::State &state)
     const document::TDocModuleRow &row = document::DocumentModules().at(int(state.range(0)));
     document::TDocModuleMan *man = s.Manager(row);
     state.SetLabel(row.ModuleCaption().toStdString());
-    if (!man) {
-        state.SkipWithError("no document list of the core");
+    if (!man || s.unmeasured.contains(row.Caption())) {
+        state.SkipWithError("no document list of the core with approval columns");
         return;
     }
     man->BindDocumentGrid(&s.grid);
