@@ -47,9 +47,11 @@ function(senvara_test target)
 endfunction()
 
 # senvara_bench(<target> <source> DEPS <targets...>)
+# Benchmarks also include from bench/ ("support/SideBySide.h").
 function(senvara_bench target source)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   add_executable(${target} ${source})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/bench)
   target_compile_options(${target} PRIVATE ${SENVARA_WARNINGS})
   target_link_libraries(${target} PRIVATE benchmark::benchmark ${ARG_DEPS})
 endfunction()

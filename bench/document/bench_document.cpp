@@ -1,32 +1,40 @@
-// Saving and posting a 500-line stock-in through the document core (TMatStorageMan::SaveDocument: lines, header,
-// postings of every line to depot, project and batch stock with both journals, journal dates, one transaction)
-// against raw SQL doing the same inserts and stock updates in one transaction, on SQLite and on PostgreSQL
-// (SENVARA_TEST_PG_HOST, _PORT, _USER). Counter ratio = our time / raw time in the same run.
+// The document core against raw SQL, counter ratio = our time / raw time in the same run:
+// - saving and posting a 500-line stock-in (TMatStorageMan::SaveDocument: lines, header, postings of every line
+//   to depot, project and batch stock with both journals, journal dates, one transaction) against raw SQL doing
+//   the same inserts and stock updates in one transaction, on SQLite and on PostgreSQL (SENVARA_TEST_PG_HOST,
+//   _PORT, _USER);
+// - the document list of every module with 50,000 documents of the open project (LoadDocuments: the list's
+//   rows, their records and the grid) against a raw forward-only query of the same documents in the same order
+//   filling as many cells of a grid;
+// - the lines of a 2,000-line stock-in (LoadLines, the materials from the material cache) against a raw query
+//   of the same lines joined with their materials filling the same cells.
 //   bench_document --benchmark_counters_tabular=true
+// Targets: lists and lines within 2x of their yardstick.
 #include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/IoObject.h"
 #include "basedata/organisation/ProjectInfoTable.h"
+#include "document/DocModuleMan.h"
+#include "document/DocModules.h"
 #include "platform/core/AppDir.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/core/ModalRunner.h"
 #include "platform/grid/TreeList.h"
+#include "program/Program.h"
 #include "shell/AppBuilder.h"
 #include "shell/DocumentMan.h"
 #include "shell/LoginForm.h"
 #include "shell/WorkspaceModule.h"
 #include "stock/in/InLibTable.h"
 #include "stock/in/MatStorageMan.h"
-#include "stock/in/StockInKinds.h"
-#include "stock/ledger/LedgerModule.h"
+#include "support/BenchDatabase.h"
+#include "support/SideBySide.h"
 
 #include <QApplication>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QUuid>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <memory>
 
 using namespace senvara;
@@ -35,20 +43,13 @@ using namespace senvara::shell;
 namespace {
 
 constexpr int kLines = 500;
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point a, Clock::time_point b)
-{
-    return std::chrono::duration<double>(b - a).count();
-}
 
 // A started program (first start, administrator logged in) on one database with an open project and the
 // stock-in manager on headless grids.
 struct TBenchApp {
     QTemporaryDir dir;
     QString error;
-    QString pgName, pgHost, pgUser;
-    int pgPort = 5432;
+    benchsupport::TPgScratchDatabase pgDatabase;
     std::unique_ptr<platform::TScriptedPresenterScope> presenter;
     std::unique_ptr<TAppBuilder> builder;
     stockin::TMatStorageMan *man = nullptr;
@@ -63,31 +64,9 @@ struct TBenchApp {
         QDir(dir.path()).mkpath(QStringLiteral("Data"));
         QString connStr = QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("Data/b.db"));
         if (pg) {
-            pgHost = qEnvironmentVariable("SENVARA_TEST_PG_HOST");
-            if (pgHost.isEmpty()) {
-                error = QStringLiteral("SENVARA_TEST_PG_HOST not set");
+            if (!pgDatabase.Create(QStringLiteral("senvara_benchdoc_"), &error))
                 return false;
-            }
-            pgPort = qEnvironmentVariableIntValue("SENVARA_TEST_PG_PORT") ?: 5432;
-            pgUser = qEnvironmentVariable("SENVARA_TEST_PG_USER", QStringLiteral("postgres"));
-            pgName = QStringLiteral("senvara_benchdoc_") + QUuid::createUuid().toString(QUuid::Id128).left(8);
-            {
-                QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("bd_admin"));
-                admin.setHostName(pgHost);
-                admin.setPort(pgPort);
-                admin.setUserName(pgUser);
-                admin.setDatabaseName(QStringLiteral("postgres"));
-                if (!admin.open() || !QSqlQuery(admin).exec(QStringLiteral("CREATE DATABASE ") + pgName)) {
-                    error = admin.lastError().text();
-                    pgName.clear();
-                    return false;
-                }
-            }
-            QSqlDatabase::removeDatabase(QStringLiteral("bd_admin"));
-            connStr = QStringLiteral("Provider=PostgreSQL;Data Source=%1:%2;Initial Catalog=%3;User ID=%4;Password=")
-                          .arg(pgHost)
-                          .arg(pgPort)
-                          .arg(pgName, pgUser);
+            connStr = pgDatabase.ConnectionString();
         }
         db::TInstAdoOp().SaveConnectionString(connStr);
         presenter = std::make_unique<platform::TScriptedPresenterScope>();
@@ -156,19 +135,6 @@ struct TBenchApp {
         builder.reset();
         presenter.reset();
         platform::SetAppDir(QString());
-        if (!pgName.isEmpty()) {
-            {
-                QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("bd_drop"));
-                admin.setHostName(pgHost);
-                admin.setPort(pgPort);
-                admin.setUserName(pgUser);
-                admin.setDatabaseName(QStringLiteral("postgres"));
-                if (admin.open())
-                    QSqlQuery(admin).exec(QStringLiteral("DROP DATABASE IF EXISTS ") + pgName +
-                                          QStringLiteral(" WITH (FORCE)"));
-            }
-            QSqlDatabase::removeDatabase(QStringLiteral("bd_drop"));
-        }
     }
 };
 
@@ -224,28 +190,242 @@ void BM_SaveStockIn(benchmark::State &state)
         state.SkipWithError(app.error.toStdString().c_str());
         return;
     }
-    double ours = 0, raw = 0;
+    benchsupport::TSideBySide times;
     int run = 0;
     for (auto _ : state) {
         state.PauseTiming();
         app.Prepare();
         state.ResumeTiming();
-        const auto t0 = Clock::now();
-        if (!app.man->SaveDocument(esAdd)) {
+        bool saved = true;
+        const benchsupport::TTimes ours = benchsupport::TimesOf([&] { saved = app.man->SaveDocument(esAdd); });
+        if (!saved) {
             state.SkipWithError(app.man->LastSaveError().toStdString().c_str());
             return;
         }
-        const auto t1 = Clock::now();
-        RawSave(*app.builder->DbOp(), ++run);
-        const auto t2 = Clock::now();
-        ours += Seconds(t0, t1);
-        raw += Seconds(t1, t2);
+        times.Add(ours, benchsupport::TimesOf([&] { RawSave(*app.builder->DbOp(), ++run); }));
     }
-    state.counters["ours_ms"] = benchmark::Counter(1000 * ours / std::max(run, 1));
-    state.counters["raw_ms"] = benchmark::Counter(1000 * raw / std::max(run, 1));
-    state.counters["ratio"] = benchmark::Counter(raw > 0 ? ours / raw : 0);
+    times.Report(state, benchsupport::TRatioBy::Wall); // the server's work counts
 }
 BENCHMARK(BM_SaveStockIn)->Arg(0)->Arg(1)->ArgNames({"pg"})->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// ---- lists and lines ---------------------------------------------------------------------------------------
+
+constexpr int kListDocuments = 50000;
+constexpr int kDocumentLines = 2000;
+
+// Multi-row inserts of rows of values (filling is not what is measured).
+void InsertRows(db::TIntfDbOp &db, const QString &table, const QStringList &columns, const QList<QVariantList> &rows)
+{
+    QStringList marks;
+    for (qsizetype c = 0; c < columns.size(); ++c)
+        marks << QStringLiteral("?");
+    const QString tuple = QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+    constexpr int kChunk = 100;
+    for (qsizetype at = 0; at < rows.size(); at += kChunk) {
+        QStringList tuples;
+        QVariantList values;
+        for (qsizetype r = at; r < std::min(rows.size(), at + kChunk); ++r) {
+            tuples << tuple;
+            values += rows[r];
+        }
+        db.ExecSQL(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + columns.join(QLatin1Char(',')) +
+                       QStringLiteral(") VALUES ") + tuples.join(QLatin1Char(',')),
+                   values);
+    }
+}
+
+// A started program with kListDocuments documents of every module in the open project, and one stock-in of
+// kDocumentLines lines over materials of the cache.
+struct TListSite {
+    TBenchApp app;
+    QSqlDatabase raw;
+    platform::TdxTreeList grid, rawGrid, lines, rawLines;
+    QString error;
+    QString bigDocNo = QStringLiteral("RKBIG0001");
+    QStringList unmeasured; // modules whose headers lack the list's approval columns
+
+    bool Start()
+    {
+        if (!app.Start(false)) {
+            error = app.error;
+            return false;
+        }
+        for (int c = 0; c < 12; ++c) {
+            grid.addColumn(QString::number(c));
+            rawGrid.addColumn(QString::number(c));
+        }
+        stockin::TMatStorageMan::DefineLineColumns(&lines, 1);
+        stockin::TMatStorageMan::DefineLineColumns(&rawLines, 1);
+        db::TIntfDbOp &db = *app.builder->DbOp();
+        db.BeginTrans();
+        int moduleIndex = 0;
+        for (const document::TDocModuleRow &row : document::DocumentModules()) {
+            ++moduleIndex;
+            document::TDocModuleMan *man = Manager(row);
+            if (!man) // a form that keeps its documents itself (the stock count), no list of the core's
+                continue;
+            if (!man->OpenDocumentTable() || !man->OpenDetailTable()) {
+                error = QStringLiteral("the tables of ") + row.Caption() + QStringLiteral(" do not open");
+                return false;
+            }
+            const QStringList have = db.TableColumns(row.HeaderTable());
+            const auto has = [&have](const char *c) { return have.contains(QLatin1String(c), Qt::CaseInsensitive); };
+            if (!has("AUDITSTATUS") || !has("LASTDATE") || !has("OPUSER")) { // a register without approval
+                unmeasured << row.Caption();
+                continue;
+            }
+            QStringList columns{QStringLiteral("ID"),    QStringLiteral("PRONO"),    row.DocNoColumn(),
+                                row.DateColumn(),        QStringLiteral("LASTDATE"), QStringLiteral("AUDITSTATUS"),
+                                QStringLiteral("OPUSER")};
+            if (row.kindColumn[0])
+                columns << QString::fromLatin1(row.kindColumn);
+            const bool partyA = have.contains(QStringLiteral("PARTYAMAT"), Qt::CaseInsensitive);
+            if (partyA)
+                columns << QStringLiteral("PARTYAMAT");
+            QList<QVariantList> rows;
+            for (int i = 0; i < kListDocuments; ++i) {
+                const QDateTime when(QDate(2026, 1, 1).addDays(i % 300), QTime(8, 0).addSecs(i % 3600));
+                QVariantList v{
+                    QStringLiteral("D%1%2").arg(moduleIndex, 2, 10, QLatin1Char('0')).arg(i, 13, 10, QLatin1Char('0')),
+                    QStringLiteral("P1"),
+                    QStringLiteral("%1-%2").arg(QLatin1String(row.key)).arg(i, 6, 10, QLatin1Char('0')),
+                    db::TIntfDbOp::DateTimeParam(when),
+                    db::TIntfDbOp::DateTimeParam(when),
+                    i % 3,
+                    QStringLiteral("管理员")};
+                if (row.kindColumn[0])
+                    v << row.kind;
+                if (partyA)
+                    v << (row.partyA ? 1 : 0);
+                rows << v;
+            }
+            InsertRows(db, row.HeaderTable(), columns, rows);
+        }
+        // The large stock-in: its header and lines over 2,000 materials.
+        QList<QVariantList> materials, lines;
+        for (int i = 0; i < kDocumentLines; ++i) {
+            const QString id = QStringLiteral("M%1").arg(i, 15, 10, QLatin1Char('0'));
+            materials << QVariantList{id,
+                                      QStringLiteral("-1"),
+                                      QStringLiteral("C1"),
+                                      QStringLiteral("螺纹钢%1").arg(i),
+                                      QStringLiteral("吨"),
+                                      QStringLiteral("Φ%1").arg(6 + i % 30),
+                                      QStringLiteral("N%1").arg(i, 7, 10, QLatin1Char('0')),
+                                      QStringLiteral("钢材"),
+                                      0,
+                                      1};
+            lines << QVariantList{QStringLiteral("L%1").arg(i, 15, 10, QLatin1Char('0')),
+                                  bigDocNo,
+                                  id,
+                                  double(1 + i % 9),
+                                  2.5,
+                                  QStringLiteral("D%1").arg(i % 3),
+                                  QStringLiteral("B1"),
+                                  i + 1};
+        }
+        InsertRows(db, QStringLiteral("tbResource"),
+                   {QStringLiteral("ID"), QStringLiteral("PID"), QStringLiteral("RESINDEXID"), QStringLiteral("NAME"),
+                    QStringLiteral("UNT"), QStringLiteral("SPEC"), QStringLiteral("RESNO"), QStringLiteral("RESTYPE"),
+                    QStringLiteral("DISABLE"), QStringLiteral("MARK")},
+                   materials);
+        InsertRows(db, QStringLiteral("tbInLib"),
+                   {QStringLiteral("ID"), QStringLiteral("PRONO"), QStringLiteral("INLIBNO"), QStringLiteral("KIND"),
+                    QStringLiteral("PARTYAMAT")},
+                   {{QStringLiteral("BIGDOC0000000001"), QStringLiteral("P1"), bigDocNo, 1, 0}});
+        InsertRows(db, QStringLiteral("tbInLibDetail"),
+                   {QStringLiteral("ID"), QStringLiteral("INLIBNO"), QStringLiteral("RESID"),
+                    QStringLiteral("QUANTITY"), QStringLiteral("PRICE"), QStringLiteral("LIBNO"),
+                    QStringLiteral("BATCHNO"), QStringLiteral("SEQ")},
+                   lines);
+        db.CommitTrans();
+        raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("list_raw"));
+        raw.setDatabaseName(app.dir.filePath(QStringLiteral("Data/b.db")));
+        return raw.open();
+    }
+    document::TDocModuleMan *Manager(const document::TDocModuleRow &row)
+    {
+        return dynamic_cast<document::TDocModuleMan *>(app.builder->Workspace()->Manager(row.managerSlot));
+    }
+    // The yardstick: the statement's rows straight into the grid, as many cells as the list shows.
+    void RawFill(platform::TdxTreeList &into, const QString &sql, const QVariantList &params, int cells)
+    {
+        into.beginUpdate();
+        into.clearNodes();
+        benchsupport::RawRows(raw, sql, params, [&](const QSqlQuery &q) {
+            platform::TdxTreeListNode *n = into.add();
+            for (int c = 0; c < cells; ++c)
+                n->setValue(c, q.value(c));
+        });
+        into.endUpdate();
+    }
+};
+
+TListSite &ListSite()
+{
+    static TListSite site;
+    static const bool started = site.Start();
+    if (!started)
+        qFatal("cannot start the list benchmark: %s", qPrintable(site.error));
+    return site;
+}
+
+void BM_DocumentList(benchmark::State &state)
+{
+    TListSite &s = ListSite();
+    const document::TDocModuleRow &row = document::DocumentModules().at(int(state.range(0)));
+    document::TDocModuleMan *man = s.Manager(row);
+    state.SetLabel(row.ModuleCaption().toStdString());
+    if (!man || s.unmeasured.contains(row.Caption())) {
+        state.SkipWithError("no document list of the core with approval columns");
+        return;
+    }
+    man->BindDocumentGrid(&s.grid);
+    const toolkit::TSqlFilter where = man->ListCondition();
+    // The cells the list shows of each document.
+    man->LoadDocuments();
+    int cells = 0;
+    if (s.grid.count() > 0)
+        for (int c = 0; c < s.grid.columnCount(); ++c)
+            cells += s.grid.item(0)->value(c).isValid() ? 1 : 0;
+    const QString sql = QStringLiteral("SELECT AUDITSTATUS,") + row.DocNoColumn() + QLatin1Char(',') +
+                        row.DateColumn() + QStringLiteral(",OPUSER,LASTDATE,PRONO,ID,AUDITSTATUS FROM ") +
+                        row.HeaderTable() + QStringLiteral(" WHERE") + where.Sql +
+                        QStringLiteral(" ORDER BY LASTDATE DESC, ") + row.DocNoColumn();
+    benchsupport::RunSideBySide(
+        state, [&] { man->LoadDocuments(); }, [&] { s.RawFill(s.rawGrid, sql, where.Params, std::min(cells, 8)); });
+    state.counters["rows"] = s.grid.count();
+    state.counters["cells"] = cells;
+    man->BindDocumentGrid(nullptr);
+}
+BENCHMARK(BM_DocumentList)->DenseRange(0, 14)->ArgNames({"module"})->Unit(benchmark::kMillisecond);
+
+void BM_DocumentLines(benchmark::State &state)
+{
+    TListSite &s = ListSite();
+    auto *man = s.Manager(document::DocModuleRow(document::TDocModule::StockIn));
+    platform::TdxTreeList &lines = s.lines;
+    man->BindDetailGrid(&lines);
+    man->LoadLines(s.bigDocNo); // the material cache is loaded once, as in the program
+    int cells = 0;
+    if (lines.count() > 0)
+        for (int c = 0; c < lines.columnCount(); ++c)
+            cells += lines.item(0)->value(c).isValid() ? 1 : 0;
+    benchsupport::RunSideBySide(
+        state, [&] { man->LoadLines(s.bigDocNo); },
+        [&] {
+            s.RawFill(
+                s.rawLines,
+                QStringLiteral("SELECT D.SEQ,D.RESID,R.RESNO,R.NAME,R.SPEC,R.UNT,R.RESTYPE,D.QUANTITY,D.PRICE,"
+                               "D.QUANTITY*D.PRICE,D.LIBNO,D.BATCHNO,D.ID,D.REMARK FROM tbInLibDetail D LEFT JOIN "
+                               "tbResource R ON R.ID=D.RESID WHERE D.INLIBNO=? ORDER BY D.SEQ"),
+                {s.bigDocNo}, std::min({cells, 14, s.rawLines.columnCount()}));
+        });
+    state.counters["rows"] = lines.count();
+    state.counters["cells"] = cells;
+    man->BindDetailGrid(nullptr);
+}
+BENCHMARK(BM_DocumentLines)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -253,11 +433,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    ledger::RegisterModule();
-    stockin::RegisterStockInMovementKinds();
-    RegisterWorkspaceManager(TManagerId::MatStorage, [](TDocumentMan &w) -> std::unique_ptr<TWorkspaceManager> {
-        return std::make_unique<stockin::TMatStorageMan>(w, document::TDocModule::StockIn);
-    });
+    program::RegisterAllModules(); // the document modules as the program registers them
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

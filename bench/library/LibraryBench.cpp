@@ -2,11 +2,16 @@
 // library (the material table read and its records made), listing one category (2,000 materials sorted by
 // Seq into the grid), a category with its sub-categories, and a search over the whole library.
 //   build/bench/library/bench_library --benchmark_counters_tabular=true
-// Listing a category or searching is meant to stay well under a second once the library is open.
+// The category lists stand beside their yardstick: the same materials read by one hand-written statement (ORDER BY
+// SEQ) through a raw forward-only QSqlQuery and put straight into a grid of the same cells.
+// Targets: listing a category or searching well under a second once the library is open; the category lists
+// within 2x of the yardstick (counter ratio).
 #include "DB/Engine/InstAdoOp.h"
 #include "basedata/materials/MatMan.h"
 #include "platform/core/AppDir.h"
 #include "platform/grid/TreeList.h"
+#include "support/BenchDatabase.h"
+#include "support/SideBySide.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>
@@ -106,24 +111,69 @@ struct OpenLibrary {
     }
 };
 
+// The yardstick's connection and grid.
+struct RawLibrary {
+    QSqlDatabase db;
+    platform::TdxTreeList grid;
+    RawLibrary()
+    {
+        static int made = 0;
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw%1").arg(++made));
+        db.setDatabaseName(Db().dir.filePath(QStringLiteral("library.db")));
+        db.open();
+        for (int c = 0; c < 8; ++c)
+            grid.addColumn(QString::number(c));
+    }
+    // The materials of the categories in one statement, category by category (their identifiers sort in the
+    // order the library lists them), each by SEQ.
+    void Fill(const QStringList &categories)
+    {
+        QStringList marks;
+        QVariantList params;
+        for (const QString &category : categories) {
+            marks << QStringLiteral("?");
+            params << category;
+        }
+        grid.beginUpdate();
+        grid.clearNodes();
+        benchsupport::RawRows(db,
+                              QStringLiteral("SELECT RESNO,RESTYPE,NAME,SPEC,UNT,PRICE,REMARK,BSKKIND FROM tbResource "
+                                             "WHERE RESINDEXID IN (") +
+                                  marks.join(QLatin1Char(',')) +
+                                  QStringLiteral(") AND PID='-1' ORDER BY RESINDEXID,SEQ"),
+                              params, [&](const QSqlQuery &q) {
+                                  platform::TdxTreeListNode *n = grid.add();
+                                  for (int c = 0; c < 8; ++c)
+                                      n->setValue(c, q.value(c));
+                              });
+        grid.endUpdate();
+    }
+};
+
+// One category: 2,000 materials.
 void BM_ListCategory(benchmark::State &state)
 {
     OpenLibrary lib;
-    for (auto _ : state) {
-        lib.man.LoadIndexMaterials(Db().categories[7]);
-        benchmark::DoNotOptimize(lib.grid.count());
-    }
+    RawLibrary raw;
+    const QString category = Db().categories[7];
+    benchsupport::RunSideBySide(
+        state, [&] { lib.man.LoadIndexMaterials(category); }, [&] { raw.Fill({category}); });
+    if (raw.grid.count() != lib.grid.count())
+        state.SkipWithError("the yardstick listed other rows");
     state.counters["rows"] = lib.grid.count();
 }
 BENCHMARK(BM_ListCategory)->Unit(benchmark::kMillisecond);
 
+// A category with its nine sub-categories: 20,000 materials.
 void BM_ListCategoryTree(benchmark::State &state)
 {
     OpenLibrary lib;
-    for (auto _ : state) {
-        lib.man.LoadIndexTreeMaterials(Db().categories[0]);
-        benchmark::DoNotOptimize(lib.grid.count());
-    }
+    RawLibrary raw;
+    const QStringList tree = Db().categories.mid(0, 10);
+    benchsupport::RunSideBySide(
+        state, [&] { lib.man.LoadIndexTreeMaterials(tree.first()); }, [&] { raw.Fill(tree); });
+    if (raw.grid.count() != lib.grid.count())
+        state.SkipWithError("the yardstick listed other rows");
     state.counters["rows"] = lib.grid.count();
 }
 BENCHMARK(BM_ListCategoryTree)->Unit(benchmark::kMillisecond);

@@ -1,13 +1,16 @@
 // The material cache with 200,000 materials: loading it from its file (what every start does) and from the
-// database (what a missing or outdated file costs), against a raw QSqlQuery loop that reads every column of
-// the same rows; and a lookup by ID (constant time).
+// database (what a missing or outdated file costs) beside a raw QSqlQuery loop that reads every column of the
+// same rows, with their ratio; the rebuild the window starts, which leaves the window free while a worker writes
+// and reads the file and reports its progress; and a lookup by ID (constant time).
 //   build/bench/materials/bench_materials --benchmark_counters_tabular=true
-// The file load is meant to stay within 1 s and within 3x of the raw loop.
+// Targets: the file load within 1 s; the cache from the database within 2x of the raw loop (counter ratio).
 #include "DB/Engine/InstAdoOp.h"
 #include "basedata/materials/ResCache.h"
 #include "basedata/materials/ResMemTable.h"
 #include "basedata/materials/ResourceTable.h"
 #include "platform/core/AppDir.h"
+#include "support/BenchDatabase.h"
+#include "support/SideBySide.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -16,6 +19,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <random>
 
 using namespace senvara;
@@ -101,44 +105,90 @@ void BM_CacheFromFile(benchmark::State &state)
 }
 BENCHMARK(BM_CacheFromFile)->Unit(benchmark::kMillisecond)->MinTime(3);
 
-// What a missing or outdated file costs: the table read, the file written, the file parsed.
+// The yardstick: a raw query over the same rows reading every column the cache holds.
+qint64 RawQueryLoop(QSqlDatabase &raw)
+{
+    qint64 n = 0;
+    benchsupport::RawRows(
+        raw,
+        QStringLiteral("SELECT PID, ID, RESINDEXID, SEQ, RESNO, NAME, SPEC, UNT, PRICE, KIND, RESTYPE, "
+                       "RESUSAGE, SUPPLIERSTREAM, DISABLE, MARK, REMARK, PICTURE FROM tbResource"),
+        {}, [&](const QSqlQuery &q) {
+            for (int c = 0; c < 17; ++c)
+                n += q.value(c).isNull() ? 0 : 1;
+        });
+    return n;
+}
+
+QSqlDatabase &RawConnection()
+{
+    static QSqlDatabase raw = [] {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+        db.setDatabaseName(Db().dir.filePath(QStringLiteral("bench.db")));
+        db.open();
+        return db;
+    }();
+    return raw;
+}
+
+// What a missing or outdated file costs (the table read, the file written, the file parsed) beside the raw loop.
 void BM_CacheFromDatabase(benchmark::State &state)
 {
     BenchDb &b = Db();
     TResCache cache;
     cache.SetDbOp(&b.op);
+    benchsupport::TSideBySide times;
     for (auto _ : state) {
         QFile::remove(TResCache::CacheFilePath());
-        cache.LoadCache();
-        if (cache.MemTable().Count() != kMaterials)
+        const benchsupport::TTimes ours = benchsupport::TimesOf([&] { cache.LoadCache(); });
+        if (cache.MemTable().Count() != kMaterials) {
             state.SkipWithError("the cache was not filled");
+            return;
+        }
+        times.Add(ours, benchsupport::TimesOf([&] { benchmark::DoNotOptimize(RawQueryLoop(RawConnection())); }));
     }
+    times.Report(state, benchsupport::TRatioBy::Wall); // the file written counts
     state.SetItemsProcessed(state.iterations() * kMaterials);
 }
 BENCHMARK(BM_CacheFromDatabase)->Unit(benchmark::kMillisecond)->MinTime(3);
 
-// The yardstick: a raw query over the same rows reading every column the cache holds.
-void BM_RawQueryLoop(benchmark::State &state)
+// The rebuild the library window starts: how long the window is held (the table read on this thread), how long
+// until the cache is there again (the file written and parsed on a worker, this thread free meanwhile), and how
+// many progress reports the window got on the way. Beside the raw loop over the same rows.
+void BM_RebuildOffTheWindow(benchmark::State &state)
 {
     BenchDb &b = Db();
-    QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
-    raw.setDatabaseName(b.dir.filePath(QStringLiteral("bench.db")));
-    raw.open();
+    TResCache cache;
+    cache.SetDbOp(&b.op);
+    int reports = 0, lastDone = 0;
+    QObject::connect(&cache, &TResCache::Progress, [&](int done, int) {
+        ++reports;
+        lastDone = done;
+    });
+    double held = 0, whole = 0;
+    benchsupport::TSideBySide times;
     for (auto _ : state) {
-        QSqlQuery q(raw);
-        q.setForwardOnly(true);
-        q.exec(
-            QStringLiteral("SELECT PID, ID, RESINDEXID, SEQ, RESNO, NAME, SPEC, UNT, PRICE, KIND, RESTYPE, RESUSAGE, "
-                           "SUPPLIERSTREAM, DISABLE, MARK, REMARK, PICTURE FROM tbResource"));
-        qint64 n = 0;
-        while (q.next())
-            for (int c = 0; c < 17; ++c)
-                n += q.value(c).isNull() ? 0 : 1;
-        benchmark::DoNotOptimize(n);
+        reports = 0;
+        const auto start = std::chrono::steady_clock::now();
+        benchsupport::TTimes ours = benchsupport::TimesOf([&] {
+            if (!cache.StartRebuild())
+                state.SkipWithError("no rebuild started");
+        });
+        held += ours.wall;
+        if (!cache.WaitForLoad(60000) || cache.MemTable().Count() != kMaterials || lastDone != kMaterials) {
+            state.SkipWithError("the rebuild did not end with every material");
+            return;
+        }
+        ours.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        whole += ours.wall;
+        times.Add(ours, benchsupport::TimesOf([&] { benchmark::DoNotOptimize(RawQueryLoop(RawConnection())); }));
     }
-    state.SetItemsProcessed(state.iterations() * kMaterials);
+    times.Report(state, benchsupport::TRatioBy::Wall);
+    const double runs = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["window_held_ms"] = benchmark::Counter(1000 * held / runs);
+    state.counters["progress_reports"] = reports;
 }
-BENCHMARK(BM_RawQueryLoop)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_RebuildOffTheWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A lookup by ID in the loaded cache: a hash lookup, the same cost at 200,000 materials as at 20 (the first
 // lookup of an identifier also builds its material object once).

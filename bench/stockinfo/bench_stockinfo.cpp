@@ -1,9 +1,10 @@
 // The stock information queries over a large ledger on SQLite: 10,000 materials in 5 depots and 20 projects,
-// 40,000 project stock rows, 80,000 batches and 400,000 journal rows. Each query fills its grid headless (the
-// forms show the same grids).
-//   build/bench/stockinfo/bench_stockinfo --benchmark_counters_tabular=true
-// A stock list or the journal of a depot is meant to come within a second, the whole journal of 400,000 rows
-// within ten seconds.
+// 40,000 project stock rows, 80,000 batches and 400,000 rows in each journal. Each query fills its grid headless
+// (the forms show the same grids) and is measured beside its yardstick: the same rows read by a hand-written
+// statement through a raw forward-only QSqlQuery on a connection of its own and put straight into a grid of the
+// same columns (no column fitting, no dataset).
+//   build/bench/stockinfo/bench_stockinfo --benchmark_counters_tabular=true --benchmark_repetitions=5
+// Targets: every query within 2x of its yardstick (counter ratio); the whole journal of 400,000 rows within 1.5 s.
 #include "DB/Engine/InstAdoOp.h"
 #include "basedata/materials/ResourceTable.h"
 #include "basedata/organisation/LibInfoTable.h"
@@ -14,6 +15,8 @@
 #include "shell/DocumentMan.h"
 #include "stock/info/StockMatInfoMan.h"
 #include "stock/ledger/LedgerTables.h"
+#include "support/BenchDatabase.h"
+#include "support/SideBySide.h"
 
 #include <QApplication>
 #include <QHash>
@@ -22,11 +25,14 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <functional>
 #include <memory>
 #include <random>
 
 using namespace senvara;
 using namespace senvara::stockinfo;
+using platform::TdxTreeList;
+using platform::TdxTreeListNode;
 
 namespace {
 
@@ -41,7 +47,10 @@ struct BenchSite {
     shell::TAppBuilder builder;
     std::unique_ptr<shell::TDocumentMan> ws;
     std::unique_ptr<TStockMatInfoMan> man;
-    platform::TdxTreeList depots, tree, stock, journal;
+    TdxTreeList depots, tree, stock, journal;
+    // The yardstick's own connection and grids.
+    QSqlDatabase raw;
+    TdxTreeList rawTree, rawStock, rawJournal;
 
     BenchSite()
     {
@@ -65,6 +74,14 @@ struct BenchSite {
         man->SetProjectTree(&tree);
         man->SetMaterialGrid(&stock);
         man->SetJournalGrid(&journal);
+        man->FillDepotList();
+        SetupProjectTreeGrid(rawTree);
+        SetupStockGrid(rawStock, true);
+        SetupJournalGrid(rawJournal);
+        raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+        raw.setDatabaseName(file);
+        if (!raw.open())
+            qFatal("cannot open the raw connection");
     }
     ~BenchSite()
     {
@@ -75,11 +92,11 @@ struct BenchSite {
     // Raw prepared inserts in one transaction (filling is not what is measured).
     void Fill(const QString &file)
     {
-        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
-        raw.setDatabaseName(file);
-        raw.open();
-        raw.transaction();
-        QSqlQuery q(raw);
+        QSqlDatabase fill = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
+        fill.setDatabaseName(file);
+        fill.open();
+        fill.transaction();
+        QSqlQuery q(fill);
         q.prepare(QStringLiteral("INSERT INTO tbResource (ID,PID,RESINDEXID,NAME,UNT,SPEC,RESNO,RESTYPE,DISABLE,MARK) "
                                  "VALUES (?,'-1',?,?,'吨','Φ12',?,?,0,1)"));
         for (int m = 0; m < kMaterials; ++m) {
@@ -108,14 +125,16 @@ struct BenchSite {
         }
         std::mt19937 rng(7);
         QHash<QString, double> depotStock;
-        QSqlQuery pro(raw), batch(raw), journal(raw);
+        QSqlQuery pro(fill), batch(fill), journal(fill), proJournal(fill);
         pro.prepare(QStringLiteral("INSERT INTO tbProStock (ID,RESID,QUANTITY,LIBNO,PRONO,WARNQTY,LIMITQTY,"
                                    "PREPAREADDQTY,LASTDATE) VALUES (?,?,?,?,?,0,0,0,'2026-03-01 00:00:00.000')"));
         batch.prepare(QStringLiteral("INSERT INTO tbBatchStock (ID,RESID,PRONO,BATCHNO,QUANTITY,ORGQTY,PRICE,LIBNO,"
                                      "LASTDATE,RECNO,RECTYPE) VALUES (?,?,?,?,?,?,?,?,'2026-03-01 00:00:00.000',"
                                      "'RK','入库')"));
-        journal.prepare(QStringLiteral("INSERT INTO tbStockRunAccount (ID,RECNO,RECKIND,RESID,QUANTITY,PRICE,LIBNO,"
-                                       "PRONO,REMARK,OPUSER,OPDATE) VALUES (?,?,?,?,?,?,?,?,'','张三',?)"));
+        for (auto [query, table] : {std::pair{&journal, "tbStockRunAccount"}, {&proJournal, "tbProStockRunAccount"}})
+            query->prepare(QStringLiteral("INSERT INTO %1 (ID,RECNO,RECKIND,RESID,QUANTITY,PRICE,LIBNO,PRONO,REMARK,"
+                                          "OPUSER,OPDATE) VALUES (?,?,?,?,?,?,?,?,'','张三',?)")
+                               .arg(QLatin1String(table)));
         int id = 0;
         for (int p = 0; p < kProjects; ++p) {
             QSet<QString> taken;
@@ -149,18 +168,20 @@ struct BenchSite {
                 pro.exec();
                 depotStock[libNo + QLatin1Char('|') + resId] += total;
                 for (int j = 0; j < 10; ++j) {
-                    journal.addBindValue(QString::number(++id));
-                    journal.addBindValue(QStringLiteral("RK%1").arg(id));
-                    journal.addBindValue(j % 2 == 0 ? QStringLiteral("入库") : QStringLiteral("领料"));
-                    journal.addBindValue(resId);
-                    journal.addBindValue(double(j % 2 == 0 ? 5 : -5));
-                    journal.addBindValue(2.5);
-                    journal.addBindValue(libNo);
-                    journal.addBindValue(proNo);
-                    journal.addBindValue(QStringLiteral("2026-%1-%2 08:00:00.000")
-                                             .arg(1 + j, 2, 10, QLatin1Char('0'))
-                                             .arg(1 + r % 28, 2, 10, QLatin1Char('0')));
-                    journal.exec();
+                    for (QSqlQuery *query : {&journal, &proJournal}) {
+                        query->addBindValue(QString::number(++id));
+                        query->addBindValue(QStringLiteral("RK%1").arg(id / 2));
+                        query->addBindValue(j % 2 == 0 ? QStringLiteral("入库") : QStringLiteral("领料"));
+                        query->addBindValue(resId);
+                        query->addBindValue(double(j % 2 == 0 ? 5 : -5));
+                        query->addBindValue(2.5);
+                        query->addBindValue(libNo);
+                        query->addBindValue(proNo);
+                        query->addBindValue(QStringLiteral("2026-%1-%2 08:00:00.000")
+                                                .arg(1 + j, 2, 10, QLatin1Char('0'))
+                                                .arg(1 + r % 28, 2, 10, QLatin1Char('0')));
+                        query->exec();
+                    }
                 }
             }
         }
@@ -174,9 +195,25 @@ struct BenchSite {
             q.addBindValue(key[0]);
             q.exec();
         }
-        if (!raw.commit())
-            qFatal("cannot fill: %s", qPrintable(raw.lastError().text()));
-        raw.close();
+        if (!fill.commit())
+            qFatal("cannot fill: %s", qPrintable(fill.lastError().text()));
+        fill.close();
+    }
+
+    // The yardstick: the statement on the raw connection, each row straight into the grid (cleared first).
+    int RawFill(TdxTreeList &grid, const QString &sql, const QVariantList &params,
+                const std::function<void(TdxTreeListNode *, const QSqlQuery &)> &row)
+    {
+        grid.beginUpdate();
+        grid.clearNodes();
+        int n = 0;
+        benchsupport::RawRows(raw, sql, params, [&](const QSqlQuery &q) {
+            TdxTreeListNode *node = grid.add();
+            node->setValue(scNo, ++n); // the row number is column 0 in both grids
+            row(node, q);
+        });
+        grid.endUpdate();
+        return n;
     }
 };
 
@@ -186,46 +223,284 @@ BenchSite &Site()
     return site;
 }
 
+QVariantList Texts(const QStringList &texts)
+{
+    QVariantList out;
+    for (const QString &t : texts)
+        out << t;
+    return out;
+}
+
+QString Marks(qsizetype n)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < n; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QLatin1Char(','));
+}
+
+// ---- stock lists ------------------------------------------------------------------------------------------------
+
+// A stock row of the yardstick: columns 1-5 and the material ID from RESID, RESNO, NAME, SPEC, UNT, RESTYPE (the
+// first six columns), the quantity from column 6, price and amount from columns 7 (price) and 8 (amount) when
+// not NULL.
+void RawStockRow(TdxTreeListNode *n, const QSqlQuery &q)
+{
+    n->setText(scResId, q.value(0).toString());
+    n->setText(scResNo, q.value(1).toString());
+    n->setText(scName, q.value(2).toString());
+    n->setText(scSpec, q.value(3).toString());
+    n->setText(scUnit, q.value(4).toString());
+    n->setText(scType, q.value(5).toString());
+    n->setValue(scQuantity, q.value(6).toDouble());
+    if (!q.value(7).isNull()) {
+        n->setValue(scPrice, q.value(7).toDouble());
+        n->setValue(scAmount, q.value(8).toDouble());
+    }
+}
+
+// A summed stock row: also the names of the depots holding the material (column 9) and its last date (10).
+void RawSummedRow(TdxTreeListNode *n, const QSqlQuery &q)
+{
+    RawStockRow(n, q);
+    n->setText(scDepotName, q.value(9).toString());
+    n->setText(scLastDate, q.value(10).toString().left(10));
+}
+
+// The names of the depots (by number, "、" between them) holding stock of the material S.RESID in the rows of a
+// stock table that the condition selects.
+QString RawDepotNames(const QString &table, const QString &where)
+{
+    return QStringLiteral(
+               " LEFT JOIN (SELECT RESID,group_concat(NAME,'、') AS DEPOTS FROM (SELECT A2.RESID,C2.NAME FROM ") +
+           table + QStringLiteral(" A2 JOIN TBLIBINFO C2 ON C2.LIBNO=A2.LIBNO WHERE 1=1") + where +
+           QStringLiteral(" GROUP BY A2.RESID,A2.LIBNO,C2.NAME HAVING ROUND(SUM(A2.QUANTITY),5)<>0 ORDER BY A2.RESID,"
+                          "A2.LIBNO) GROUP BY RESID) DN ON DN.RESID=S.RESID");
+}
+
+const char kRawMaterial[] = "S.RESID,B.RESNO,B.NAME,B.SPEC,B.UNT,B.RESTYPE,S.QUANTITY";
+const char kRawOrder[] = " ORDER BY B.RESTYPE,B.RESNO,S.RESID";
+
 void BM_AllDepotStock(benchmark::State &state)
 {
     BenchSite &s = Site();
-    for (auto _ : state)
-        s.man->QueryAllDepotStock();
+    benchsupport::RunSideBySide(
+        state, [&] { s.man->QueryAllDepotStock(); },
+        [&] {
+            s.RawFill(
+                s.rawStock,
+                QStringLiteral("SELECT ") + QLatin1String(kRawMaterial) +
+                    QStringLiteral(",CASE WHEN T.Q<>0 THEN T.TOTAL/T.Q ELSE 0 END,T.TOTAL,DN.DEPOTS,S.LASTDATE FROM "
+                                   "(SELECT RESID,SUM(QUANTITY) AS QUANTITY,MAX(LASTDATE) AS "
+                                   "LASTDATE FROM TBSTOCK GROUP BY RESID HAVING ROUND(SUM(QUANTITY),5)<>0) S JOIN "
+                                   "TBRESOURCE B ON B.ID=S.RESID LEFT JOIN (SELECT RESID,SUM(QUANTITY) AS Q,"
+                                   "SUM(QUANTITY*PRICE) AS TOTAL FROM TBBATCHSTOCK GROUP BY RESID) T ON "
+                                   "T.RESID=S.RESID") +
+                    RawDepotNames(QStringLiteral("TBSTOCK"), QString()) + QLatin1String(kRawOrder),
+                {}, RawSummedRow);
+        });
     state.counters["rows"] = s.stock.count();
 }
 BENCHMARK(BM_AllDepotStock)->Unit(benchmark::kMillisecond);
 
-void BM_OneDepotStock(benchmark::State &state)
+// One depot's lines (depot given) or every depot's lines (blank: "勾选仓库库存" focused), with depot name, remark
+// and date.
+void DepotStock(benchmark::State &state, const QString &libNo)
 {
     BenchSite &s = Site();
-    for (auto _ : state)
-        s.man->QueryDepotStock(QStringLiteral("0002"));
+    QStringList depots;
+    for (int d = 0; d < kDepots; ++d)
+        depots << QStringLiteral("000%1").arg(d);
+    if (!libNo.isEmpty())
+        depots = QStringList{libNo};
+    const QString in = QStringLiteral(" IN (") + Marks(depots.size()) + QLatin1Char(')');
+    benchsupport::RunSideBySide(
+        state, [&] { s.man->QueryDepotStock(libNo); },
+        [&] {
+            s.RawFill(s.rawStock,
+                      QStringLiteral("SELECT S.RESID,B.RESNO,B.NAME,B.SPEC,B.UNT,B.RESTYPE,S.QUANTITY,CASE WHEN T.Q<>0 "
+                                     "THEN T.TOTAL/T.Q ELSE 0 END,T.TOTAL,C.NAME,S.REMARK,S.LASTDATE FROM TBSTOCK S "
+                                     "JOIN TBRESOURCE B ON B.ID=S.RESID JOIN TBLIBINFO C ON C.LIBNO=S.LIBNO LEFT JOIN "
+                                     "(SELECT LIBNO,RESID,SUM(QUANTITY) AS Q,SUM(QUANTITY*PRICE) AS TOTAL FROM "
+                                     "TBBATCHSTOCK WHERE LIBNO") +
+                          in +
+                          QStringLiteral(" GROUP BY LIBNO,RESID) T ON T.LIBNO=S.LIBNO AND T.RESID=S.RESID WHERE "
+                                         "ROUND(S.QUANTITY,5)<>0 AND S.LIBNO") +
+                          in + QStringLiteral(" ORDER BY B.RESTYPE,B.RESNO,S.LIBNO"),
+                      Texts(depots + depots), [](TdxTreeListNode *n, const QSqlQuery &q) {
+                          RawStockRow(n, q);
+                          n->setText(scDepotName, q.value(9).toString());
+                          n->setText(scRemark, q.value(10).toString());
+                          n->setText(scLastDate, q.value(11).toString().left(10));
+                      });
+        });
     state.counters["rows"] = s.stock.count();
 }
+
+void BM_OneDepotStock(benchmark::State &state)
+{
+    DepotStock(state, QStringLiteral("0002"));
+}
 BENCHMARK(BM_OneDepotStock)->Unit(benchmark::kMillisecond);
+
+void BM_EveryDepotLines(benchmark::State &state)
+{
+    DepotStock(state, QString());
+}
+BENCHMARK(BM_EveryDepotLines)->Unit(benchmark::kMillisecond);
+
+// Stock summed per material over a set of rows of a stock table (TBSTOCK by depot, TBPROSTOCK by project), priced
+// from the batches of the same set, with the depots holding it and its last date; a name filter narrows the
+// materials. The values of the set are bound here.
+QString RawSummedStock(const QString &table, const QString &column, const QStringList &values, bool depotJoin,
+                       bool nameFilter, QVariantList &params)
+{
+    const QString in = QStringLiteral(" IN (") + Marks(values.size()) + QLatin1Char(')');
+    params = Texts(values + values + values);
+    if (nameFilter)
+        params << QStringLiteral("%材料1%");
+    return QStringLiteral("SELECT ") + QLatin1String(kRawMaterial) +
+           QStringLiteral(",D.AVGPRICE,D.AVGPRICE*S.QUANTITY,DN.DEPOTS,S.LASTDATE FROM (SELECT A.RESID,SUM(A.QUANTITY) "
+                          "AS QUANTITY,MAX(A.LASTDATE) AS LASTDATE "
+                          "FROM ") +
+           table + QStringLiteral(" A") +
+           (depotJoin ? QStringLiteral(" JOIN TBLIBINFO C ON C.LIBNO=A.LIBNO") : QString()) +
+           QStringLiteral(" WHERE A.") + column + in +
+           QStringLiteral(" GROUP BY A.RESID HAVING ROUND(SUM(A.QUANTITY),5)<>0) S JOIN TBRESOURCE B ON B.ID=S.RESID "
+                          "JOIN (SELECT RESID,CASE WHEN ROUND(SUM(QUANTITY),5)=0 THEN 0 ELSE "
+                          "SUM(QUANTITY*PRICE)/SUM(QUANTITY) END AS AVGPRICE FROM TBBATCHSTOCK WHERE ") +
+           column + in + QStringLiteral(" GROUP BY RESID) D ON D.RESID=S.RESID") +
+           RawDepotNames(table, QStringLiteral(" AND A2.") + column + in) +
+           (nameFilter ? QStringLiteral(" WHERE B.NAME LIKE ?") : QString()) + QLatin1String(kRawOrder);
+}
 
 void BM_CheckedDepotStock(benchmark::State &state)
 {
     BenchSite &s = Site();
-    s.man->FillDepotList();
-    for (int i = 0; i < s.depots.count(); ++i)
-        s.depots.item(i)->setValue(lcCheck, i % 2 == 0);
-    for (auto _ : state)
-        s.man->QueryCheckedDepotStock({QString(), QStringLiteral("材料1"), {}});
+    QStringList checked;
+    for (int i = 0; i < s.depots.count(); ++i) {
+        TdxTreeListNode *row = s.depots.item(i);
+        const bool on = i % 2 == 0 && !row->text(lcNumber).isEmpty();
+        row->setValue(lcCheck, on);
+        if (on)
+            checked << row->text(lcNumber);
+    }
+    benchsupport::RunSideBySide(
+        state,
+        [&] {
+            s.man->QueryCheckedDepotStock({QString(), QStringLiteral("材料1"), {}});
+        },
+        [&] {
+            QVariantList params;
+            const QString sql =
+                RawSummedStock(QStringLiteral("TBSTOCK"), QStringLiteral("LIBNO"), checked, false, true, params);
+            s.RawFill(s.rawStock, sql, params, RawSummedRow);
+        });
     state.counters["rows"] = s.stock.count();
 }
 BENCHMARK(BM_CheckedDepotStock)->Unit(benchmark::kMillisecond);
 
+// The project tree (projects by SEQ, a depot row under each project per depot of its project stock), then the
+// stock of the first project: what a click into "工程库存信息" costs.
 void BM_ProjectTreeAndStock(benchmark::State &state)
 {
     BenchSite &s = Site();
-    for (auto _ : state) {
-        s.man->FillProjectTree();
-        s.tree.setFocusedNode(s.tree.item(1)); // the first project: its stock is listed
-    }
+    benchsupport::RunSideBySide(
+        state,
+        [&] {
+            s.man->FillProjectTree();
+            s.tree.setFocusedNode(s.tree.item(1)); // the first project: its stock is listed
+        },
+        [&] {
+            s.rawTree.beginUpdate();
+            s.rawTree.clearNodes();
+            s.rawTree.add()->setText(lcName, CheckedProjectsCaption());
+            QHash<QString, TdxTreeListNode *> rows;
+            QSqlQuery p(s.raw);
+            p.setForwardOnly(true);
+            p.exec(QStringLiteral("SELECT PRONO,NAME FROM TBPROJECTINFO WHERE (DISABLE<>1 OR DISABLE IS NULL) ORDER "
+                                  "BY SEQ"));
+            while (p.next()) {
+                TdxTreeListNode *n = s.rawTree.add();
+                n->setText(lcNumber, p.value(0).toString());
+                n->setText(lcName, p.value(1).toString());
+                n->setValue(lcCheck, false);
+                rows.insert(p.value(0).toString(), n);
+            }
+            QSqlQuery d(s.raw);
+            d.setForwardOnly(true);
+            d.exec(QStringLiteral("SELECT DISTINCT S.PRONO,S.LIBNO,C.NAME FROM TBPROSTOCK S JOIN TBLIBINFO C ON "
+                                  "C.LIBNO=S.LIBNO ORDER BY S.PRONO,S.LIBNO"));
+            while (d.next())
+                if (TdxTreeListNode *parent = rows.value(d.value(0).toString())) {
+                    TdxTreeListNode *n = parent->addChild();
+                    n->setText(lcNumber, d.value(1).toString());
+                    n->setText(lcName, d.value(2).toString());
+                    n->setValue(lcCheck, false);
+                }
+            s.rawTree.endUpdate();
+            QVariantList params;
+            const QString sql = RawSummedStock(QStringLiteral("TBPROSTOCK"), QStringLiteral("PRONO"),
+                                               {QStringLiteral("P0")}, true, false, params);
+            s.RawFill(s.rawStock, sql, params, RawSummedRow);
+        });
     state.counters["rows"] = s.stock.count();
 }
 BENCHMARK(BM_ProjectTreeAndStock)->Unit(benchmark::kMillisecond);
+
+void BM_CheckedProjectStock(benchmark::State &state)
+{
+    BenchSite &s = Site();
+    s.man->FillProjectTree();
+    QStringList checked;
+    for (int i = 1; i < s.tree.count(); i += 2) {
+        s.tree.item(i)->setValue(lcCheck, true);
+        checked << s.tree.item(i)->text(lcNumber);
+    }
+    benchsupport::RunSideBySide(
+        state, [&] { s.man->QueryCheckedProjectStock(); },
+        [&] {
+            QVariantList params;
+            const QString sql =
+                RawSummedStock(QStringLiteral("TBPROSTOCK"), QStringLiteral("PRONO"), checked, true, false, params);
+            s.RawFill(s.rawStock, sql, params, RawSummedRow);
+        });
+    state.counters["rows"] = s.stock.count();
+}
+BENCHMARK(BM_CheckedProjectStock)->Unit(benchmark::kMillisecond);
+
+// ---- journals ---------------------------------------------------------------------------------------------------
+
+// The journal rows of the yardstick: a journal table with its material and active project, the condition
+// given, by date.
+int RawJournal(BenchSite &s, const QString &table, const QString &where, const QVariantList &params)
+{
+    return s.RawFill(
+        s.rawJournal,
+        QStringLiteral("SELECT A.OPDATE,A.RECKIND,A.RECNO,B.RESNO,B.NAME,B.SPEC,B.UNT,A.QUANTITY,A.PRICE,A.OPUSER,"
+                       "C.NAME,A.LIBNO,A.REMARK FROM ") +
+            table +
+            QStringLiteral(" A JOIN TBRESOURCE B ON B.ID=A.RESID LEFT JOIN TBPROJECTINFO C ON C.PRONO=A.PRONO AND "
+                           "(C.DISABLE<>1 OR C.DISABLE IS NULL) WHERE 1=1") +
+            where + QStringLiteral(" ORDER BY A.OPDATE,A.RECNO"),
+        params, [](TdxTreeListNode *n, const QSqlQuery &q) {
+            const double qty = q.value(7).toDouble(), price = q.value(8).toDouble();
+            n->setText(jcDate, q.value(0).toString().left(10));
+            n->setText(jcKind, q.value(1).toString());
+            n->setText(jcRecNo, q.value(2).toString());
+            n->setText(jcResNo, q.value(3).toString());
+            n->setText(jcName, q.value(4).toString());
+            n->setText(jcSpec, q.value(5).toString());
+            n->setText(jcUnit, q.value(6).toString());
+            n->setValue(jcQuantity, qty);
+            n->setValue(jcPrice, price);
+            n->setValue(jcAmount, qty * price);
+            n->setText(jcOpUser, q.value(9).toString());
+            n->setText(jcProName, q.value(10).toString());
+            n->setText(jcLibNo, q.value(11).toString());
+            n->setText(jcRemark, q.value(12).toString());
+        });
+}
 
 void BM_DepotJournal(benchmark::State &state)
 {
@@ -233,8 +508,14 @@ void BM_DepotJournal(benchmark::State &state)
     TJournalFilter f;
     f.Begin = QDate(2026, 3, 1);
     f.End = QDate(2026, 4, 30);
-    for (auto _ : state)
-        s.man->QueryDepotJournal(QStringLiteral("0002"), f);
+    benchsupport::RunSideBySide(
+        state, [&] { s.man->QueryDepotJournal(QStringLiteral("0002"), f); },
+        [&] {
+            RawJournal(s, QStringLiteral("TBSTOCKRUNACCOUNT"),
+                       QStringLiteral(" AND A.LIBNO=? AND A.OPDATE>=? AND A.OPDATE<?"),
+                       {QStringLiteral("0002"), QStringLiteral("2026-03-01 00:00:00.000"),
+                        QStringLiteral("2026-05-01 00:00:00.000")});
+        });
     state.counters["rows"] = s.journal.count();
 }
 BENCHMARK(BM_DepotJournal)->Unit(benchmark::kMillisecond);
@@ -242,11 +523,63 @@ BENCHMARK(BM_DepotJournal)->Unit(benchmark::kMillisecond);
 void BM_AllDepotJournal(benchmark::State &state)
 {
     BenchSite &s = Site();
-    for (auto _ : state)
-        s.man->QueryAllDepotJournal();
+    benchsupport::RunSideBySide(
+        state, [&] { s.man->QueryAllDepotJournal(); },
+        [&] { RawJournal(s, QStringLiteral("TBSTOCKRUNACCOUNT"), QString(), {}); });
     state.counters["rows"] = s.journal.count();
 }
 BENCHMARK(BM_AllDepotJournal)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_CheckedDepotJournal(benchmark::State &state)
+{
+    BenchSite &s = Site();
+    const QStringList checked{QStringLiteral("0001"), QStringLiteral("0003")};
+    for (int i = 0; i < s.depots.count(); ++i)
+        s.depots.item(i)->setValue(lcCheck, checked.contains(s.depots.item(i)->text(lcNumber)));
+    TJournalFilter f;
+    f.Kind = QStringLiteral("入库");
+    benchsupport::RunSideBySide(
+        state, [&] { s.man->QueryCheckedDepotJournal(f); },
+        [&] {
+            RawJournal(s, QStringLiteral("TBSTOCKRUNACCOUNT"), QStringLiteral(" AND A.LIBNO IN (?,?) AND A.RECKIND=?"),
+                       Texts(checked) << QStringLiteral("入库"));
+        });
+    state.counters["rows"] = s.journal.count();
+}
+BENCHMARK(BM_CheckedDepotJournal)->Unit(benchmark::kMillisecond);
+
+void BM_ProjectJournal(benchmark::State &state)
+{
+    BenchSite &s = Site();
+    s.man->FillProjectTree();
+    s.tree.setFocusedNode(s.tree.item(3));
+    const QString proNo = s.tree.item(3)->text(lcNumber);
+    benchsupport::RunSideBySide(
+        state, [&] { s.man->QueryProjectJournal(); },
+        [&] { RawJournal(s, QStringLiteral("TBPROSTOCKRUNACCOUNT"), QStringLiteral(" AND A.PRONO=?"), {proNo}); });
+    state.counters["rows"] = s.journal.count();
+}
+BENCHMARK(BM_ProjectJournal)->Unit(benchmark::kMillisecond);
+
+void BM_CheckedProjectJournal(benchmark::State &state)
+{
+    BenchSite &s = Site();
+    s.man->FillProjectTree();
+    QStringList checked;
+    for (int i = 1; i < s.tree.count(); i += 4) {
+        s.tree.item(i)->setValue(lcCheck, true);
+        checked << s.tree.item(i)->text(lcNumber);
+    }
+    s.tree.setFocusedNode(s.tree.item(0));
+    benchsupport::RunSideBySide(
+        state, [&] { s.man->QueryCheckedProjectJournal(); },
+        [&] {
+            RawJournal(s, QStringLiteral("TBPROSTOCKRUNACCOUNT"),
+                       QStringLiteral(" AND A.PRONO IN (") + Marks(checked.size()) + QLatin1Char(')'), Texts(checked));
+        });
+    state.counters["rows"] = s.journal.count();
+}
+BENCHMARK(BM_CheckedProjectJournal)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 

@@ -9,7 +9,9 @@
 #include <QApplication>
 #include <QCursor>
 #include <QHash>
+#include <QRegularExpression>
 #include <QWidget>
+#include <cmath>
 
 using namespace senvara::platform;
 using namespace senvara::util;
@@ -60,23 +62,82 @@ bool ColumnContainsValue(TdxTreeList *grid, int column, const QString &value)
     return false;
 }
 
+namespace {
+
+// The fixed number of decimals of a plain number format ("0.000", "#,##0.00"), or -1 for any other format.
+int FixedDecimals(const QString &format)
+{
+    static const QRegularExpression plain(QStringLiteral("^[#,]*0*(\\.(0*))?$"));
+    const QRegularExpressionMatch m = plain.match(format);
+    return m.hasMatch() && !format.isEmpty() ? int(m.capturedLength(2)) : -1;
+}
+
+// Column sums kept until the grid's rows change (a footer paints its totals over and over).
+struct TSumKey {
+    const TdxTreeList *grid;
+    int column;
+    QString format;
+    bool operator==(const TSumKey &o) const { return grid == o.grid && column == o.column && format == o.format; }
+};
+size_t qHash(const TSumKey &k, size_t seed = 0)
+{
+    return qHashMulti(seed, quintptr(k.grid), k.column, k.format);
+}
+struct TKeptSum {
+    quint64 generation;
+    double sum;
+};
+
+} // namespace
+
+TShownNumber::TShownNumber(const QString &format) : m_format(format), m_decimals(FixedDecimals(format))
+{
+    if (m_decimals >= 0 && m_decimals <= 9)
+        m_scale = std::pow(10.0, m_decimals);
+}
+
+bool TShownNumber::Value(const QVariant &value, double &shown) const
+{
+    const double v = VarToFloatDef(value);
+    if (m_scale > 0) {
+        // Rounded as the format rounds. The format decides on the value's first 15 digits, which below 1e12
+        // (scaled) hold at least three decimals more than are kept: away from a half by more than that, both
+        // round alike; nearer to a half, the text decides.
+        const double scaled = v * m_scale;
+        const double frac = std::fabs(scaled - std::trunc(scaled));
+        if (std::fabs(scaled) < 1e12 && std::fabs(frac - 0.5) > 1e-3) {
+            shown = std::round(scaled) / m_scale;
+            return true;
+        }
+    }
+    // the value as displayed; thousands separators of the format are not part of the number
+    QString text = TdxTreeList::formatFloat(m_format, v);
+    text.remove(QLatin1Char(','));
+    bool ok = false;
+    shown = text.trimmed().toDouble(&ok);
+    return ok;
+}
+
 double SumColumn(TdxTreeList *grid, int column)
 {
     if (!grid || !grid->column(column))
         return 0;
     TdxTreeListColumn *c = grid->column(column);
     const QString format = c->isCurrency() ? c->displayFormat() : QStringLiteral("0.000");
+    static thread_local QHash<TSumKey, TKeptSum> kept;
+    const TSumKey key{grid, column, format};
+    if (const auto it = kept.constFind(key); it != kept.cend() && it->generation == grid->contentGeneration())
+        return it->sum;
+    const TShownNumber number(format);
     double sum = 0;
     for (int i = 0; i < grid->count(); ++i) {
-        const double v = VarToFloatDef(grid->item(i)->value(column));
-        // the value as displayed; thousands separators of the format are not part of the number
-        QString shown = TdxTreeList::formatFloat(format, v);
-        shown.remove(QLatin1Char(','));
-        bool ok = false;
-        const double back = shown.trimmed().toDouble(&ok);
-        if (ok)
-            sum += back;
+        double shown = 0;
+        if (number.Value(grid->item(i)->value(column), shown))
+            sum += shown;
     }
+    if (kept.size() > 256) // grids come and go: keep the recent ones
+        kept.clear();
+    kept.insert(key, {grid->contentGeneration(), sum});
     return sum;
 }
 

@@ -2,6 +2,7 @@
 // Routines on the top-level rows of tree-list grids: numbering, filling, sums, the focused row as text, checks
 // before saving, grouping and merging lines of the same material.
 #include <QString>
+#include <QVariant>
 
 class QAction;
 class QMetaObject;
@@ -29,8 +30,20 @@ void FillColumn(platform::TdxTreeList *grid, int column, const QString &text);
 // Whether a row's trimmed cell equals value.
 bool ColumnContainsValue(platform::TdxTreeList *grid, int column, const QString &value);
 // The sum of the column as displayed: each cell formatted with the column's display format (currency columns;
-// "0.000" otherwise) and read back.
+// "0.000" otherwise) and read back. The sum is kept until the grid's rows change.
 double SumColumn(platform::TdxTreeList *grid, int column);
+// A cell's number as a format shows it (what SumColumn adds up); plain formats are rounded without building the
+// text. False when the shown text is no number.
+class TShownNumber {
+public:
+    explicit TShownNumber(const QString &format);
+    bool Value(const QVariant &value, double &shown) const;
+
+private:
+    QString m_format;
+    int m_decimals;
+    double m_scale = 0;
+};
 // SumColumn formatted "#,###.##".
 QString SumColumnText(platform::TdxTreeList *grid, int column);
 // caption=text of every visible captioned column of the focused row, joined by "\"; "" without one.

@@ -275,6 +275,29 @@ void ForEachNode(TdxTreeListNode *node, const Fn &fn)
         ForEachNode(node->item(c), fn);
 }
 
+// The top-level rows a fit measures: all of them up to kFitMeasuredRows; of a larger grid the first screens
+// whole and the rest spread evenly over it, kFitMeasuredRows in all, so the cost of a fit does not grow with
+// the grid.
+std::vector<TdxTreeListNode *> MeasuredRows(const TdxTreeList *grid)
+{
+    const int count = grid->count();
+    std::vector<TdxTreeListNode *> rows;
+    rows.reserve(size_t(std::min(count, kFitMeasuredRows)));
+    if (count <= kFitMeasuredRows) {
+        for (int r = 0; r < count; ++r)
+            rows.push_back(grid->item(r));
+        return rows;
+    }
+    constexpr int kHead = kFitMeasuredRows / 4;
+    for (int r = 0; r < kHead; ++r)
+        rows.push_back(grid->item(r));
+    const int spread = kFitMeasuredRows - kHead;
+    const double step = double(count - kHead) / spread;
+    for (int i = 0; i < spread; ++i)
+        rows.push_back(grid->item(kHead + int(i * step)));
+    return rows;
+}
+
 } // namespace
 
 void FitColumnWidths(TdxTreeList *grid, bool useBandCaptions)
@@ -290,6 +313,8 @@ void FitColumnWidths(TdxTreeList *grid, bool useBandCaptions)
     bool tree = false;
     for (int r = 0; r < grid->count() && !tree; ++r)
         tree = grid->item(r)->hasChildren();
+    const std::vector<TdxTreeListNode *> rows = MeasuredRows(grid);
+    const bool sampled = int(rows.size()) < grid->count();
 
     for (int i = 0; i < grid->columnCount(); ++i) {
         TdxTreeListColumn *c = grid->column(i);
@@ -307,22 +332,25 @@ void FitColumnWidths(TdxTreeList *grid, bool useBandCaptions)
             const bool sums = c->caption().contains(QStringLiteral("金额"));
             double total = 0;
             int longest = 0;
-            for (int r = 0; r < grid->count(); ++r) {
-                const double v = VarToFloatDef(grid->item(r)->value(i));
+            for (TdxTreeListNode *row : rows) {
+                const double v = VarToFloatDef(row->value(i));
                 const QString text = TdxTreeList::formatFloat(c->displayFormat(), v);
                 longest = std::max(longest, int(text.size()));
                 texts.Offer(text);
                 if (sums)
                     total += v;
             }
+            // A measured part of a large grid stands for the whole: its kept footer sum, or its share scaled up.
+            if (sums && sampled)
+                total = c->hasSummary() ? c->summaryValue() : total * grid->count() / double(rows.size());
             const QString totalText = TdxTreeList::formatFloat(QStringLiteral("0.000"), total);
             texts.Offer(totalText);
             headerWidth = 8 * gbkLength(header);
             contentWidth = 8 * std::max(longest, int(totalText.size()));
         } else {
             // Child rows count too (indented below their parent in the first column).
-            for (int r = 0; r < grid->count(); ++r)
-                ForEachNode(grid->item(r), [&](TdxTreeListNode *n) {
+            for (TdxTreeListNode *row : rows)
+                ForEachNode(row, [&](TdxTreeListNode *n) {
                     texts.Offer(n->text(i).trimmed(), i == 0 && tree ? (n->level() + 1) * indent : 0);
                 });
             headerWidth = int(gbkLength(header) * 7.6);

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace senvara::platform;
 using namespace senvara::util;
@@ -85,6 +86,58 @@ TEST(GridRows, SumsAddTheDisplayedValues)
     d.grid.item(0)->setValue(1, "12.3456"); // a text column sums with "0.000"
     EXPECT_DOUBLE_EQ(SumColumn(&d.grid, 1), 12.346);
     EXPECT_EQ(SumColumn(nullptr, 1), 0);
+}
+
+TEST(GridRows, ShownNumbersRoundAsTheirTextShowsThem)
+{
+    // Plain formats are rounded without their text: every value must come out as the text read back would,
+    // also at halves, near halves, beyond a billion and below zero.
+    const QStringList formats{"0.000", "0.00", "#,##0.00", "0", "0.0", "#,###.##", "0.000元"};
+    const double values[] = {0,          1.0005,       1.0004999,        2.675,        -2.675,         1.005,
+                             -0.0004,    0.0005,       12345.6785,       99999.9995,   123456789.1235, 4.35,
+                             1e11 + 0.5, 1e13 + 0.125, 987654.32105,     -1234.5,      0.1 + 0.2,      1e-9,
+                             7.0625,     -7.0625,      3980.00000000005, 1234567.8905, 0.045,          1.015};
+    for (const QString &format : formats) {
+        const TShownNumber number(format);
+        for (double v : values) {
+            QString text = TdxTreeList::formatFloat(format, v);
+            text.remove(QLatin1Char(','));
+            bool textOk = false;
+            const double fromText = text.trimmed().toDouble(&textOk);
+            double shown = 0;
+            EXPECT_EQ(number.Value(v, shown), textOk) << format.toStdString() << " " << v;
+            if (textOk) {
+                EXPECT_EQ(shown, fromText) << format.toStdString() << " " << v;
+            }
+        }
+    }
+}
+
+TEST(GridRows, KeptSumsFollowEveryChangeOfTheRows)
+{
+    Doc d;
+    d.grid.column(3)->setDisplayFormat("0.00");
+    TdxTreeListNode *a = d.line("A", "", 1.5);
+    d.line("B", "", 2.25);
+    EXPECT_DOUBLE_EQ(SumColumn(&d.grid, 3), 3.75);
+    a->setValue(3, 10.0);
+    EXPECT_DOUBLE_EQ(SumColumn(&d.grid, 3), 12.25);
+    TdxTreeListNode *c = d.line("C", "", 1);
+    EXPECT_DOUBLE_EQ(SumColumn(&d.grid, 3), 13.25);
+    c->moveTo(a, TdxNodeAttachMode::AddChild); // a child row is no longer summed
+    EXPECT_DOUBLE_EQ(SumColumn(&d.grid, 3), 12.25);
+    d.grid.deleteNode(a);
+    EXPECT_DOUBLE_EQ(SumColumn(&d.grid, 3), 2.25);
+    d.grid.clearNodes();
+    EXPECT_DOUBLE_EQ(SumColumn(&d.grid, 3), 0);
+    // A new grid in the place of a gone one does not inherit its sum.
+    auto first = std::make_unique<Doc>();
+    first->line("X", "", 5);
+    EXPECT_DOUBLE_EQ(SumColumn(&first->grid, 3), 5);
+    first.reset();
+    auto second = std::make_unique<Doc>();
+    second->line("Y", "", 7);
+    EXPECT_DOUBLE_EQ(SumColumn(&second->grid, 3), 7);
 }
 
 TEST(GridRows, FocusedRowTextAndChecks)

@@ -12,7 +12,9 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QSaveFile>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
+#include <atomic>
 #include <optional>
 
 using namespace senvara::db;
@@ -33,6 +35,15 @@ std::optional<QByteArray> ReadFileBytes(const QString &path)
     return bytes;
 }
 
+// Writes a temporary file and renames it: a run that stops half-way never leaves half a file.
+void WriteFileBytes(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        qWarning("material cache file %s not written: %s", qPrintable(path), qPrintable(f.errorString()));
+}
+
 } // namespace
 
 // One parse on the worker: the file (or bytes given), checked against the expected count first.
@@ -40,12 +51,17 @@ struct TResCache::TWork {
     enum TStatus { Ok, Unreadable, CountDiffers, Damaged };
     QString path;                // read this file when set
     QByteArray bytes;            // or parse these
+    QString writeTo;             // and write them to this file first when set
     std::optional<int> expected; // the count the file must announce (none: not checked)
     TStatus status = Damaged;
     std::unique_ptr<TResCacheContent> content;
+    TResMemTable::TParseProgress progress;
+    std::atomic<int> done{0}, total{0}; // what progress heard last
 
     void Run()
     {
+        if (!writeTo.isEmpty())
+            WriteFileBytes(writeTo, bytes);
         if (!path.isEmpty()) {
             std::optional<QByteArray> read = ReadFileBytes(path);
             if (!read) {
@@ -58,7 +74,7 @@ struct TResCache::TWork {
             status = CountDiffers;
             return;
         }
-        status = TResMemTable::Parse(bytes, content) == TResMemTable::TParse::Ok ? Ok : Damaged;
+        status = TResMemTable::Parse(bytes, content, nullptr, progress) == TResMemTable::TParse::Ok ? Ok : Damaged;
     }
 };
 
@@ -131,12 +147,7 @@ bool TResCache::WriteCacheBytes(QByteArray &bytes, bool refresh)
 {
     if (!TableStream(bytes, refresh))
         return false;
-    const QString path = CacheFilePath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    // Written to a temporary file and renamed: a run that stops half-way never leaves half a file.
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        qWarning("material cache file %s not written: %s", qPrintable(path), qPrintable(f.errorString()));
+    WriteFileBytes(CacheFilePath(), bytes);
     return true;
 }
 
@@ -182,6 +193,47 @@ void TResCache::RebuildCache()
     Table(true);
     WriteCacheFile();
     LoadCache();
+}
+
+bool TResCache::StartRebuild()
+{
+    QByteArray bytes;
+    if (!TableStream(bytes, true))
+        return false;
+    ++m_generation; // a load still running is overtaken
+    m_loading = true;
+    auto work = std::make_shared<TWork>();
+    work->bytes = std::move(bytes);
+    work->writeTo = CacheFilePath();
+    // The worker counts what it has read; this thread shows it a few times a second.
+    work->progress = [work = work.get()](int done, int total) {
+        work->done = done;
+        work->total = total;
+    };
+    const int generation = m_generation;
+    auto *ticker = new QTimer(this);
+    connect(ticker, &QTimer::timeout, this, [this, generation, work] {
+        if (generation == m_generation && work->total > 0)
+            Q_EMIT Progress(work->done, work->total);
+    });
+    ticker->start(100);
+    auto *watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, ticker, generation, work] {
+        watcher->deleteLater();
+        ticker->deleteLater();
+        if (generation != m_generation)
+            return;
+        m_loading = false;
+        const bool ok = work->status == TWork::Ok;
+        if (ok) {
+            const int count = work->content->HeaderCount;
+            m_mem.Adopt(std::move(work->content));
+            Q_EMIT Progress(count, count);
+        }
+        Q_EMIT Loaded(ok);
+    });
+    watcher->setFuture(QtConcurrent::run([work] { work->Run(); }));
+    return true;
 }
 
 bool TResCache::EnsureCacheLoaded()

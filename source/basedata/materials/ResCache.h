@@ -54,6 +54,10 @@ public:
     bool LoadCache();
     // A material table read again, the file rewritten and the cache loaded from it.
     void RebuildCache();
+    // The same without holding the window: the table is read again here (every statement stays on this thread's
+    // connection), the file is written and read into the cache on a worker thread, which reports its progress
+    // (Progress); Loaded tells the end, on this thread. False when there is no table (nothing started).
+    bool StartRebuild();
     // The one background load of the run: the first call starts it and returns true; later calls do nothing.
     bool EnsureCacheLoaded();
     bool LoadRequested() const { return m_loadRequested; }
@@ -69,6 +73,8 @@ public:
 Q_SIGNALS:
     // A load ended (on the main thread); ok as LoadCache returns it.
     void Loaded(bool ok);
+    // A running rebuild has put done of total materials into the cache (on the main thread).
+    void Progress(int done, int total);
 
 private:
     struct TWork;

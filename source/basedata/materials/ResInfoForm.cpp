@@ -128,7 +128,7 @@ TResInfoForm::TResInfoForm(QWidget *parent) : QWidget(parent)
     // a focused row whose history the pane of another document kind showed).
     tlResInfo->OnClick = [this](TdxTreeList *) { GuardUi([this] { FocusedMaterialChanged(); }); };
     connect(tbxRefresh, &QAction::triggered, this, Guarded([this] { RefreshClick(); }));
-    connect(mnuRebuild, &QAction::triggered, this, Guarded([this] { RebuildCache(); }));
+    connect(mnuRebuild, &QAction::triggered, this, Guarded([this] { StartCacheRebuild(); }));
     // Every load of the cache (the background one included) refills the list on the main thread.
     connect(&m_man.Cache(), &TResCache::Loaded, this, [this](bool) { GuardUi([this] { RefreshList(); }); });
 }
@@ -255,6 +255,26 @@ void TResInfoForm::RebuildCache()
     m_man.Cache().RebuildCache();
 }
 
+void TResInfoForm::StartCacheRebuild()
+{
+    TResCache &cache = m_man.Cache();
+    if (cache.Loading() || !cache.StartRebuild())
+        return;
+    tbxRefresh->setEnabled(false);
+    pbFill->setRange(0, 0); // busy until the worker counts
+    pbFill->setVisible(true);
+    auto *once = new QObject(this);
+    connect(&cache, &TResCache::Progress, once, [this](int done, int total) {
+        pbFill->setRange(0, total);
+        pbFill->setValue(done);
+    });
+    connect(&cache, &TResCache::Loaded, once, [this, once] {
+        pbFill->setVisible(false);
+        tbxRefresh->setEnabled(true);
+        once->deleteLater();
+    });
+}
+
 void TResInfoForm::EnsureCacheLoaded()
 {
     if (!m_man.Cache().EnsureCacheLoaded() || !m_man.Cache().Loading())
@@ -270,12 +290,7 @@ void TResInfoForm::EnsureCacheLoaded()
 
 void TResInfoForm::RefreshClick()
 {
-    tbxRefresh->setEnabled(false);
-    struct TEnable {
-        QAction *a;
-        ~TEnable() { a->setEnabled(true); }
-    } enable{tbxRefresh};
-    RebuildCache();
+    StartCacheRebuild();
     m_shownOnce = false;
 }
 

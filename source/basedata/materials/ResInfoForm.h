@@ -64,8 +64,11 @@ public:
 
     // ---- the cache ----
     bool LoadCache();
-    // "刷新材料库(&S)": the table read again, the file rewritten, the cache and the list reloaded.
+    // The table read again, the file rewritten, the cache and the list reloaded (waits for the end).
     void RebuildCache();
+    // "刷新" and "刷新材料库(&S)": the same without holding the window; the bar under the list shows how far it
+    // is and the list refills at the end. Nothing happens while a load runs.
+    void StartCacheRebuild();
     // The one background load of the run (the hub calls it after the login; the first showing does too).
     void EnsureCacheLoaded();
 

@@ -43,7 +43,7 @@ void TResMemTable::DefineFields(TDataSet &ds)
 }
 
 TResMemTable::TParse TResMemTable::Parse(const QByteArray &bytes, std::unique_ptr<TResCacheContent> &content,
-                                         QString *error)
+                                         QString *error, const TParseProgress &progress)
 {
     content.reset();
     auto parsed = std::make_unique<TResCacheContent>();
@@ -68,6 +68,8 @@ TResMemTable::TParse TResMemTable::Parse(const QByteArray &bytes, std::unique_pt
             [&](TDataSet::TRowWriter &row) {
                 if (read == count)
                     return false;
+                if (progress && read % 4096 == 0)
+                    progress(read, count);
                 ++read;
                 ReadResStreamRecord(reader, f, false);
                 // Fields a record's version lacks read as their defaults, not as the previous record's values.

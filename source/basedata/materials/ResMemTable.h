@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 
@@ -35,7 +36,11 @@ public:
     enum class TParse { Ok, ForeignHeader, ReadError };
     // Parses a whole material stream into new content: every record or nothing. On a foreign header or a read
     // error (a stream that ends early or is damaged) content stays null and error tells why.
-    static TParse Parse(const QByteArray &bytes, std::unique_ptr<TResCacheContent> &content, QString *error = nullptr);
+    // progress (when given) hears (records read, records announced) every few thousand records, on the
+    // thread that parses.
+    using TParseProgress = std::function<void(int read, int count)>;
+    static TParse Parse(const QByteArray &bytes, std::unique_ptr<TResCacheContent> &content, QString *error = nullptr,
+                        const TParseProgress &progress = {});
     // The record count of a material stream's header; 0 when the stream does not begin with the header text or
     // the header cannot be read.
     static int ReadCount(const QByteArray &bytes);

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace senvara::platform {
 
@@ -42,7 +43,9 @@ qint64 TDataColumn::WallOf(const QDateTime &dt)
     return dt.date().toJulianDay() * kMsPerDay + dt.time().msecsSinceStartOfDay();
 }
 
-QDateTime TDataColumn::DateTimeOfWall(qint64 wall)
+namespace {
+// Julian day and milliseconds since its midnight of a wall-clock value.
+std::pair<qint64, int> SplitWall(qint64 wall)
 {
     qint64 day = wall / kMsPerDay;
     qint64 ms = wall % kMsPerDay;
@@ -50,7 +53,19 @@ QDateTime TDataColumn::DateTimeOfWall(qint64 wall)
         ms += kMsPerDay;
         --day;
     }
-    return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(ms)));
+    return {day, int(ms)};
+}
+} // namespace
+
+QDateTime TDataColumn::DateTimeOfWall(qint64 wall)
+{
+    const auto [day, ms] = SplitWall(wall);
+    return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(ms));
+}
+
+QDate TDataColumn::DateOfWall(qint64 wall)
+{
+    return QDate::fromJulianDay(SplitWall(wall).first);
 }
 
 void TDataColumn::AddRows(size_t n)
@@ -246,24 +261,11 @@ bool TDataColumn::SetFromDb(size_t r, const QVariant &v)
         }
         break;
     case TFieldType::DateTime:
-        if (id == QMetaType::QString) {
-            // SQLite keeps date-times as text; reading it needs no time-zone work.
-            QDate d;
-            QTime t;
-            if (!ParseDateParts(*static_cast<const QString *>(v.constData()), d, t))
-                return false;
-            m_int[r] = d.toJulianDay() * kMsPerDay + t.msecsSinceStartOfDay();
-            m_null[r] = 0;
-            return true;
-        }
-        break;
     case TFieldType::String:
     case TFieldType::Memo:
     case TFieldType::Unknown:
-        if (id == QMetaType::QString) {
-            SetText(r, *static_cast<const QString *>(v.constData()));
-            return true;
-        }
+        if (id == QMetaType::QString)
+            return SetFromDbText(r, *static_cast<const QString *>(v.constData()));
         break;
     default: break;
     }
@@ -272,6 +274,26 @@ bool TDataColumn::SetFromDb(size_t r, const QVariant &v)
         return false;
     Set(r, out);
     return true;
+}
+
+bool TDataColumn::SetFromDbText(size_t r, QStringView text)
+{
+    switch (m_type) {
+    case TFieldType::DateTime: {
+        // SQLite keeps date-times as text; reading it needs no time-zone work.
+        QDate d;
+        QTime t;
+        if (!ParseDateParts(text, d, t))
+            return false;
+        m_int[r] = d.toJulianDay() * kMsPerDay + t.msecsSinceStartOfDay();
+        m_null[r] = 0;
+        return true;
+    }
+    case TFieldType::String:
+    case TFieldType::Memo:
+    case TFieldType::Unknown: SetText(r, text); return true;
+    default: return SetFromDb(r, QVariant(text.toString()));
+    }
 }
 
 int TDataColumn::Compare(size_t a, size_t b, bool ci) const

@@ -138,6 +138,8 @@ public:
     // Loading: converts what a database driver returns; false when the value cannot be one of this type
     // (the cell stays NULL).
     bool SetFromDb(size_t r, const QVariant &v);
+    // The same for a text the database returns (SetFromDb with a QString), without building one.
+    bool SetFromDbText(size_t r, QStringView text);
 
     // Typed readers (the cell must not be NULL).
     qint64 IntAt(size_t r) const { return m_int[r]; }
@@ -157,6 +159,7 @@ public:
 
     static qint64 WallOf(const QDateTime &dt);
     static QDateTime DateTimeOfWall(qint64 wall);
+    static QDate DateOfWall(qint64 wall);
 
 private:
     TFieldType m_type;

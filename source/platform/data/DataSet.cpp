@@ -106,6 +106,18 @@ QString TField::AsString() const
     return ToDisplayString(DataType(), *ref.buffer);
 }
 
+bool TField::TextView(QStringView &text) const
+{
+    const auto ref = m_ds->CurrentRef(m_index);
+    if (ref.buffer || ref.rec < 0)
+        return false;
+    const TDataColumn &col = m_ds->m_cols[size_t(m_index)];
+    if (!col.IsTextual() || col.IsNull(size_t(ref.rec)))
+        return false;
+    text = col.TextAt(size_t(ref.rec));
+    return true;
+}
+
 int TField::AsInteger() const
 {
     const qint64 v = AsLargeInt();
@@ -197,6 +209,17 @@ QDateTime TField::AsDateTime() const
     if (!Coerce(TFieldType::DateTime, v, out, nullptr))
         return QDateTime();
     return out.toDateTime();
+}
+
+QDate TField::AsDate() const
+{
+    const auto ref = m_ds->CurrentRef(m_index);
+    if (!ref.buffer && ref.rec >= 0) {
+        const TDataColumn &col = m_ds->m_cols[size_t(m_index)];
+        if (col.Type() == TFieldType::DateTime)
+            return col.IsNull(size_t(ref.rec)) ? QDate() : TDataColumn::DateOfWall(col.IntAt(size_t(ref.rec)));
+    }
+    return AsDateTime().date();
 }
 
 QByteArray TField::AsBytes() const

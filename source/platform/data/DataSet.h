@@ -91,13 +91,19 @@ public:
     QVariant Value() const { return AsVariant(); }
     bool IsNull() const;
     QString AsString() const;
+    // The stored text of a text field without a copy (valid until the dataset changes); false for other fields,
+    // NULL and values being edited (AsString serves those).
+    bool TextView(QStringView &text) const;
     int AsInteger() const;
     qint64 AsLargeInt() const;
     double AsFloat() const;
     double AsCurrency() const { return AsFloat(); }
     bool AsBoolean() const;
     QDateTime AsDateTime() const; // invalid when NULL or not a date
-    QByteArray AsBytes() const;   // blob content (or UTF-8 of text)
+    // The calendar day of AsDateTime(); a stored date-time gives it without a time-zone conversion, so long
+    // lists show their dates at the cost of a number, not of a local-time lookup per value.
+    QDate AsDate() const;
+    QByteArray AsBytes() const; // blob content (or UTF-8 of text)
 
     void SetAsVariant(const QVariant &v) const;
     void SetValue(const QVariant &v) const { SetAsVariant(v); }

@@ -9,6 +9,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <QStringDecoder>
+#include <QVarLengthArray>
 #include <sqlite3.h>
 
 namespace senvara::platform {
@@ -52,6 +54,53 @@ sqlite3_stmt *SqliteStatement(const QSqlQuery &q)
         return nullptr;
     return *static_cast<sqlite3_stmt *const *>(h.constData());
 }
+
+// The statement of a SQLite query that the driver has run and stepped onto its first row without handing it out
+// (what a forward-only query holds right after exec), or nullptr: the rows can then be read from the statement
+// itself, without a value object per cell.
+sqlite3_stmt *UnreadSqliteRows(const QSqlQuery &q, size_t columns)
+{
+    sqlite3_stmt *stmt = SqliteStatement(q);
+    if (!stmt || q.isValid() || q.at() != QSql::BeforeFirstRow || !sqlite3_stmt_busy(stmt) ||
+        size_t(sqlite3_column_count(stmt)) != columns)
+        return nullptr;
+    // Floating-point values must come out as doubles, as the driver gives them.
+    const QSql::NumericalPrecisionPolicy policy = q.numericalPrecisionPolicy();
+    if (policy != QSql::LowPrecisionDouble && policy != QSql::HighPrecision)
+        return nullptr;
+    return stmt;
+}
+
+// Stores one cell of the statement's current row as the driver's value would be stored (SetFromDb), texts
+// decoded straight from the engine's UTF-8; false when the value cannot be one of the column's type.
+class TSqliteCellReader {
+public:
+    bool Read(sqlite3_stmt *stmt, int i, TDataColumn &col, size_t rec)
+    {
+        switch (sqlite3_column_type(stmt, i)) {
+        case SQLITE_NULL: return true;
+        case SQLITE_INTEGER: return col.SetFromDb(rec, QVariant(qlonglong(sqlite3_column_int64(stmt, i))));
+        case SQLITE_FLOAT: return col.SetFromDb(rec, QVariant(sqlite3_column_double(stmt, i)));
+        case SQLITE_BLOB:
+            return col.SetFromDb(rec, QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, i)),
+                                                          sqlite3_column_bytes(stmt, i))));
+        default: {
+            const auto *utf8 = reinterpret_cast<const char *>(sqlite3_column_text(stmt, i));
+            const qsizetype bytes = sqlite3_column_bytes(stmt, i);
+            if (m_buffer.size() < bytes)
+                m_buffer.resize(bytes);
+            const QChar *end = m_decoder.appendToBuffer(m_buffer.data(), QByteArrayView(utf8, bytes));
+            return col.SetFromDbText(rec, QStringView(m_buffer.data(), end - m_buffer.data()));
+        }
+        }
+    }
+
+private:
+    // UTF-16 never needs more units than UTF-8 has bytes; a leading byte-order mark is kept as the engine keeps it.
+    QStringDecoder m_decoder{QStringDecoder::Utf8,
+                             QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
+    QVarLengthArray<QChar, 256> m_buffer;
+};
 
 } // namespace
 
@@ -186,11 +235,35 @@ void TDataSet::ReadQueryRows(QSqlQuery &q, const std::vector<int> &colMap)
         m_alive.push_back(1);
         m_order.push_back(rec);
     };
+    sqlite3_stmt *stmt = UnreadSqliteRows(q, size_t(q.record().count()));
     try {
-        if (q.isValid())
-            readRow(); // positioned on a row already
-        while (q.next())
-            readRow();
+        if (stmt) {
+            // Read from the statement: the first row stands there already, the others are stepped to here.
+            TSqliteCellReader cells;
+            int step = SQLITE_ROW;
+            for (; step == SQLITE_ROW; step = sqlite3_step(stmt)) {
+                if (used == allocated) {
+                    for (auto &c : m_cols)
+                        c.AddRows(kBlock);
+                    allocated += kBlock;
+                }
+                const size_t rec = used++;
+                for (size_t c = 0; c < nf; ++c)
+                    if (colMap[c] >= 0)
+                        cells.Read(stmt, colMap[c], m_cols[c], rec);
+                m_alive.push_back(1);
+                m_order.push_back(int(rec));
+            }
+            if (step != SQLITE_DONE)
+                throw EDataSetError(QStringLiteral("读取查询结果失败：") +
+                                    QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt))));
+            q.finish(); // the driver still holds the first row: the query ends here, as after its last row
+        } else {
+            if (q.isValid())
+                readRow(); // positioned on a row already
+            while (q.next())
+                readRow();
+        }
     } catch (...) {
         for (auto &c : m_cols)
             c.Truncate(m_alive.size());

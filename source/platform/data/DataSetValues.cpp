@@ -64,9 +64,9 @@ QDateTime CellDateTime(const QVariant &v)
     return ParseDateTime(v.toString());
 }
 
-bool ParseDateParts(const QString &text, QDate &date, QTime &time)
+bool ParseDateParts(QStringView text, QDate &date, QTime &time)
 {
-    const QStringView s = QStringView(text).trimmed();
+    const QStringView s = text.trimmed();
     const QChar *p = s.constData();
     const int n = s.size();
     int i = 0;

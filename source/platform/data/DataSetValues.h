@@ -25,7 +25,7 @@ QString ToDisplayString(TFieldType t, const QVariant &v);
 QDateTime ParseDateTime(const QString &text);
 
 // Date and time of a text such as ParseDateTime reads, without building a QDateTime (no time-zone work).
-bool ParseDateParts(const QString &text, QDate &date, QTime &time);
+bool ParseDateParts(QStringView text, QDate &date, QTime &time);
 
 // Wall-clock milliseconds of a DateTime cell (a QDateTime, or ISO text as read from SQLite) on one linear scale,
 // for ordering and keys; INT64_MIN when the value is no date.

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QMenu>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <unordered_set>
@@ -375,12 +376,17 @@ QVariant TdxTreeListNode::value(int column) const
 }
 void TdxTreeListNode::setValue(int column, const QVariant &value)
 {
+    setValue(column, QVariant(value));
+}
+void TdxTreeListNode::setValue(int column, QVariant &&value)
+{
     if (column < 0 || column >= m_grid->columnCount())
         return;
     if (m_values.size() <= column)
         m_values.resize(m_grid->columnCount());
-    QVariant old = std::move(m_values[column]);
-    m_values[column] = value;
+    QVariant &cell = m_values[column];
+    QVariant old = std::move(cell);
+    cell = std::move(value);
     m_grid->valueChanged(this, column, old);
 }
 void TdxTreeListNode::setValues(const QVector<QVariant> &values)
@@ -453,6 +459,7 @@ bool TdxTreeListNode::moveTo(TdxTreeListNode *target, TdxNodeAttachMode mode)
                                        g->m_model->indexOf(newParent), newIndex))
             return false;
     }
+    g->contentChanged();
     // footer sums count top-level rows only
     const bool leavesTop = oldParent == nullptr && newParent != nullptr;
     const bool entersTop = oldParent != nullptr && newParent == nullptr;
@@ -651,6 +658,7 @@ TdxTreeListNode *TdxTreeList::insertNode(TdxTreeListNode *parent, int index)
     const bool notify = m_model && !isUpdating();
     if (notify)
         m_model->beginInsertRows(m_model->indexOf(parent), index, index);
+    contentChanged();
     auto *n = new TdxTreeListNode(this);
     n->m_parent = parent;
     sib.insert(sib.begin() + index, n);
@@ -727,6 +735,7 @@ void TdxTreeList::deleteNode(TdxTreeListNode *node)
         m_focused = nullptr;
     }
     forgetSubtree(node);
+    contentChanged();
     auto &sib = siblingsOf(node->m_parent);
     const int idx = node->m_index;
     const bool notify = m_model && !isUpdating();
@@ -784,6 +793,7 @@ void TdxTreeList::clearNodes()
     TdxTreeListNode *oldFocus = m_focused;
     m_focused = nullptr;
     m_dragNodes.clear();
+    contentChanged();
     for (TdxTreeListNode *n : m_roots)
         delete n;
     m_roots.clear();
@@ -877,12 +887,21 @@ void TdxTreeList::setShowSelectionAlways(bool on)
     Q_EMIT layoutChanged();
 }
 
+void TdxTreeList::contentChanged()
+{
+    // One counter for every grid: a number once taken is never seen again, in this grid or in another.
+    static std::atomic<quint64> counter{0};
+    m_contentGeneration = ++counter;
+}
+
 void TdxTreeList::valueChanged(TdxTreeListNode *node, int column, const QVariant &oldValue)
 {
+    contentChanged();
     TdxTreeListColumn *c = m_columns[size_t(column)].get();
     if (c->m_summary && !node->m_parent) {
         c->m_sum += toNumber(node->m_values[column], 0) - toNumber(oldValue, 0);
-        Q_EMIT footerChanged();
+        if (!isUpdating()) // the end of the update tells the footer once
+            Q_EMIT footerChanged();
     }
     if (m_model && !isUpdating()) {
         const QModelIndex idx = m_model->indexOf(node, column);
@@ -1047,6 +1066,7 @@ void TdxTreeList::sort()
     if (col < 0)
         return;
     ++m_sortGeneration;
+    contentChanged();
     const bool notify = m_model && !isUpdating();
     if (notify)
         Q_EMIT m_model->layoutAboutToBeChanged();

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <QVariant>
 #include <QVector>
 #include <functional>
@@ -216,13 +217,14 @@ public:
     // Cell values (by column position). A value of a column the node never received is invalid.
     QVariant value(int column) const;
     void setValue(int column, const QVariant &value);
+    void setValue(int column, QVariant &&value);
     // Display text (through the column's format); text of a missing column is empty.
     QString text(int column) const;
     void setText(int column, const QString &text) { setValue(column, text); }
     // The cell read as a number: doubles, integers and numeric texts (trimmed); def otherwise.
     double number(int column, double def = 0) const;
     // All values at once (missing ones invalid), in column order.
-    QVector<QVariant> values() const { return m_values; }
+    QVector<QVariant> values() const { return QVector<QVariant>(m_values.begin(), m_values.end()); }
     void setValues(const QVector<QVariant> &values);
 
     // The record link: any value (QObject*, a pointer through QVariant::fromValue, an identifier).
@@ -276,7 +278,8 @@ private:
     TdxTreeListNode *m_parent = nullptr;
     int m_index = 0;
     std::vector<TdxTreeListNode *> m_children; // owned
-    QVector<QVariant> m_values;
+    // The cells live in the node itself up to 16 columns (one allocation per row for most grids).
+    QVarLengthArray<QVariant, 16> m_values;
     QVariant m_data;
     void *m_user[2] = {nullptr, nullptr};
     bool m_expanded = false;
@@ -378,6 +381,9 @@ public:
     quint64 sortGeneration() const { return m_sortGeneration; }
     // True while sort() runs (values cannot change under a comparison then).
     bool isSorting() const { return m_sorting; }
+    // Changes whenever a value, a row or the order of rows changes, to a number no grid has had before: what is
+    // worked out from the rows (a footer total) may be kept for as long as it stays the same.
+    quint64 contentGeneration() const { return m_contentGeneration; }
 
     // ---- footer
     bool isFooterCellShown(int column);
@@ -468,6 +474,7 @@ private:
     void detachNode(TdxTreeListNode *node);
     void forgetSubtree(TdxTreeListNode *node); // focus/selection/sums of a subtree about to go
     void valueChanged(TdxTreeListNode *node, int column, const QVariant &oldValue);
+    void contentChanged();
     void sortLevel(std::vector<TdxTreeListNode *> &nodes, int column, bool descending);
     void columnsChanged();
     std::vector<TdxTreeListNode *> &siblingsOf(TdxTreeListNode *parent);
@@ -492,6 +499,7 @@ private:
     bool m_editing = false;
     bool m_firstBandTaken = false;
     quint64 m_sortGeneration = 0;
+    quint64 m_contentGeneration = 0;
     bool m_sorting = false;
     QList<TdxTreeListNode *> m_dragNodes;
 };

@@ -81,17 +81,6 @@ TdxTreeList *AddGrid(QWidget *parent, QLayout *layout, const QString &name, TdxT
     return view->grid();
 }
 
-// Footer cells under quantity and amount: the column's sum, "0.000".
-void JournalFooter(TdxTreeList *grid)
-{
-    grid->OnIsExistFooterCell = [](TdxTreeList *, int column, bool &exist) {
-        exist = column == jcQuantity || column == jcAmount;
-    };
-    grid->OnGetFooterCellText = [](TdxTreeList *g, int column, QString &text) {
-        text = TdxTreeList::formatFloat(QStringLiteral("0.000"), SumColumn(g, column));
-    };
-}
-
 QLineEdit *LabelledEdit(QGridLayout *grid, int row, int column, const QString &caption, QWidget *parent)
 {
     grid->addWidget(new QLabel(caption, parent), row, column);
@@ -371,7 +360,6 @@ QWidget *TStockMatInfoForm::BuildJournalPage()
 
     tlRunAccount = AddGrid(page, v, QStringLiteral("tlRunAccount"));
     SetupJournalGrid(*tlRunAccount);
-    JournalFooter(tlRunAccount);
     tlRunAccount->OnColumnSorted = [](TdxTreeList *g) { NumberRowsByIndex(g, jcNo); };
 
     connect(btnRunSearch, &QPushButton::clicked, this, Guarded([this] { btnRunSearchClick(); }));

@@ -9,12 +9,14 @@
 #include "basedata/organisation/RightsControl.h"
 #include "platform/core/UiGuard.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/SharedTexts.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/grid/TreeList.h"
 #include "shell/AppBuilder.h"
 #include "shell/DocForm.h"
 #include "shell/DocumentMan.h"
 #include "stock/ledger/LedgerTables.h"
+#include "stock/ledger/MovementKinds.h"
 #include "stock/ledger/StockCountMan.h"
 #include "toolkit/GridRows.h"
 #include "toolkit/GridSetup.h"
@@ -137,6 +139,9 @@ QString AveragePriceTable(const TSqlDialect &dialect, const QString &where)
            where + QStringLiteral(" GROUP BY RESID) D");
 }
 
+// MAX(LASTDATE) of a summed list is a date-time (the embedded engine does not type an aggregate).
+const TFieldTypeHints kLatestDate{{QStringLiteral("LASTDATE"), TFieldType::DateTime}};
+
 const char kMaterialColumns[] = "B.RESNO,B.NAME,B.SPEC,B.UNT,B.RESTYPE";
 const char kMaterialGroup[] = " GROUP BY A.RESID,B.RESNO,B.NAME,B.SPEC,B.UNT,B.RESTYPE";
 const char kMaterialOrder[] = " ORDER BY B.RESTYPE,B.RESNO,A.RESID";
@@ -162,12 +167,6 @@ bool IsChecked(const TdxTreeListNode *node)
 {
     const QVariant v = node->value(lcCheck);
     return v.toBool() || v.toString().trimmed().toUpper() == QLatin1String("TRUE");
-}
-
-QString DateText(const TField &field)
-{
-    const QDateTime d = TSqlDialect::DateTimeFromValue(field.AsVariant());
-    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
 }
 
 void PrepareStockGrid(TdxTreeList *grid)
@@ -386,6 +385,50 @@ void TStockMatInfoMan::SetMaterialGrid(TdxTreeList *grid)
     grid->OnGetFooterCellText = [](TdxTreeList *g, int column, QString &text) {
         text = TdxTreeList::formatFloat(QString::fromLatin1(kStockFooterFormat), SumColumn(g, column));
     };
+}
+
+void TStockMatInfoMan::SetJournalGrid(TdxTreeList *grid)
+{
+    m_journal = grid;
+    if (!grid)
+        return;
+    grid->OnIsExistFooterCell = [](TdxTreeList *, int column, bool &exist) {
+        exist = column == jcQuantity || column == jcAmount;
+    };
+    grid->OnGetFooterCellText = [](TdxTreeList *g, int column, QString &text) {
+        text = TdxTreeList::formatFloat(QString::fromLatin1(kStockFooterFormat), JournalTotal(g, column));
+    };
+}
+
+double TStockMatInfoMan::JournalTotal(TdxTreeList *grid, int column)
+{
+    TdxTreeListColumn *c = grid ? grid->column(column) : nullptr;
+    if (!c)
+        return 0;
+    // Kept per grid and column until the rows change: the footer paints it over and over.
+    static thread_local QHash<std::pair<const TdxTreeList *, int>, std::pair<quint64, double>> kept;
+    const auto key = std::pair<const TdxTreeList *, int>(grid, column);
+    if (const auto it = kept.constFind(key); it != kept.cend() && it->first == grid->contentGeneration())
+        return it->second;
+    QHash<QString, double> signs; // per kind text
+    const TShownNumber number(c->isCurrency() ? c->displayFormat() : QString::fromLatin1(kStockFooterFormat));
+    double sum = 0;
+    for (int i = 0; i < grid->count(); ++i) {
+        const TdxTreeListNode *row = grid->item(i);
+        const QString kind = row->text(jcKind);
+        auto sign = signs.constFind(kind);
+        if (sign == signs.cend()) {
+            const std::optional<ledger::TMovementKind> k = ledger::FindMovementKind(kind.trimmed());
+            sign = signs.insert(kind, k && k->Direction == shell::TStockDirection::Subtract ? -1.0 : 1.0);
+        }
+        double shown = 0;
+        if (number.Value(row->value(column), shown))
+            sum += *sign * shown;
+    }
+    if (kept.size() > 64)
+        kept.clear();
+    kept.insert(key, {grid->contentGeneration(), sum});
+    return sum;
 }
 
 void TStockMatInfoMan::SetProjectTree(TdxTreeList *grid)
@@ -632,23 +675,111 @@ bool FillStockRows(TdxTreeList &grid, const QList<TStockRow> &rows)
     return true;
 }
 
-// The stock rows of a grouped statement (one row per material): quantity, and AVGPRICE when priced.
-void ReadStockRow(const TDataSet &ds, bool averagePrice, QList<TStockRow> &rows)
-{
-    TStockRow r;
-    r.ResId = ds.FieldByName(QStringLiteral("RESID")).AsString();
-    r.ResNo = ds.FieldByName(QStringLiteral("RESNO")).AsString();
-    r.Name = ds.FieldByName(QStringLiteral("NAME")).AsString();
-    r.Spec = ds.FieldByName(QStringLiteral("SPEC")).AsString();
-    r.Unit = ds.FieldByName(QStringLiteral("UNT")).AsString();
-    r.Type = ds.FieldByName(QStringLiteral("RESTYPE")).AsString();
-    r.Quantity = ds.FieldByName(QStringLiteral("QUANTITY")).AsFloat();
-    if (averagePrice) {
-        r.Priced = true;
-        r.Price = ds.FieldByName(QStringLiteral("AVGPRICE")).AsFloat();
-        r.Amount = r.Price * r.Quantity;
+// A day as the lists show it ("yyyy-MM-dd"), one shared text per day of a fill: a journal repeats its dates.
+class TDayTexts {
+public:
+    QString Text(const TField &field)
+    {
+        // Stored date-times give their day without a local-time conversion.
+        const QDate d = field.DataType() == TFieldType::DateTime
+                            ? field.AsDate()
+                            : TSqlDialect::DateTimeFromValue(field.AsVariant()).date();
+        if (!d.isValid())
+            return QString();
+        QString &text = m_days[d.toJulianDay()];
+        if (text.isNull())
+            text = d.toString(Qt::ISODate);
+        return text;
     }
-    rows << r;
+
+private:
+    QHash<qint64, QString> m_days;
+};
+
+// Reads the stock rows of a statement: material, quantity, the average price (AVGPRICE) where the statement
+// gives one, the depot's name (LIBNAME), remark and date where it does. Fields are looked up once per statement.
+class TStockRowReader {
+public:
+    explicit TStockRowReader(const TDataSet &ds)
+        : m_resId(ds.FieldByName(QStringLiteral("RESID"))), m_resNo(ds.FieldByName(QStringLiteral("RESNO"))),
+          m_name(ds.FieldByName(QStringLiteral("NAME"))), m_spec(ds.FieldByName(QStringLiteral("SPEC"))),
+          m_unit(ds.FieldByName(QStringLiteral("UNT"))), m_type(ds.FieldByName(QStringLiteral("RESTYPE"))),
+          m_quantity(ds.FieldByName(QStringLiteral("QUANTITY"))), m_price(Optional(ds, "AVGPRICE")),
+          m_depot(Optional(ds, "LIBNAME")), m_remark(Optional(ds, "REMARK")), m_date(Optional(ds, "LASTDATE"))
+    {}
+    TStockRow Read()
+    {
+        TStockRow r;
+        r.ResId = m_texts.Text(m_resId);
+        r.ResNo = m_texts.Text(m_resNo);
+        r.Name = m_texts.Text(m_name);
+        r.Spec = m_texts.Text(m_spec);
+        r.Unit = m_texts.Text(m_unit);
+        r.Type = m_texts.Text(m_type);
+        r.Quantity = m_quantity.AsFloat();
+        if (m_price.IsValid()) {
+            r.Priced = true;
+            r.Price = m_price.AsFloat();
+            r.Amount = r.Price * r.Quantity;
+        }
+        if (m_depot.IsValid())
+            r.DepotName = m_texts.Text(m_depot);
+        if (m_remark.IsValid())
+            r.Remark = m_remark.AsString();
+        if (m_date.IsValid())
+            r.LastDate = m_days.Text(m_date);
+        return r;
+    }
+
+private:
+    static TField Optional(const TDataSet &ds, const char *name)
+    {
+        const int i = ds.FindField(QString::fromLatin1(name));
+        return i >= 0 ? ds.Fields(i) : TField();
+    }
+    TField m_resId, m_resNo, m_name, m_spec, m_unit, m_type, m_quantity, m_price, m_depot, m_remark, m_date;
+    TSharedTexts m_texts;
+    TDayTexts m_days;
+};
+
+// Every row of a stock statement.
+QList<TStockRow> ReadStockRows(TDataSet &ds)
+{
+    QList<TStockRow> rows;
+    rows.reserve(ds.RecordCount());
+    TStockRowReader reader(ds);
+    for (ds.First(); !ds.Eof(); ds.Next())
+        rows << reader.Read();
+    return rows;
+}
+
+// The depots holding stock of each material in the rows of a stock table that the condition selects: their names
+// by depot number, "、" between them (a list summed over several depots shows where the material lies).
+QHash<QString, QString> DepotNamesByMaterial(TIntfDbOp &db, const QString &table, const QString &where,
+                                             const QVariantList &params)
+{
+    QHash<QString, QString> names;
+    auto ds = db.OpenQuery(QStringLiteral("SELECT A.RESID, C.NAME FROM ") + table +
+                               QStringLiteral(" A INNER JOIN TBLIBINFO C ON (A.LIBNO=C.LIBNO) WHERE 1=1") + where +
+                               QStringLiteral(" GROUP BY A.RESID, A.LIBNO, C.NAME HAVING ") +
+                               NotZero(db.Dialect(), QStringLiteral("SUM(A.QUANTITY)")) +
+                               QStringLiteral(" ORDER BY A.RESID, A.LIBNO"),
+                           params);
+    if (!ds)
+        return names;
+    const TField resId = ds->FieldByName(QStringLiteral("RESID")), name = ds->FieldByName(QStringLiteral("NAME"));
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        QString &list = names[resId.AsString()];
+        list += (list.isEmpty() ? QString() : QStringLiteral("、")) + name.AsString().trimmed();
+    }
+    return names;
+}
+
+// Names the depots of each summed row.
+void NameDepots(QList<TStockRow> &rows, const QHash<QString, QString> &names)
+{
+    for (TStockRow &r : rows)
+        r.DepotName = names.value(r.ResId);
 }
 
 // Quantity and amount of the batches per material (per depot and material, "LIBNO\nRESID", when byDepot).
@@ -718,14 +849,12 @@ bool TStockMatInfoMan::QueryDepotStock(const QString &libNo, const TMaterialFilt
         return false;
     const TBatchTotals batch = ReadBatchTotals(*totals, true);
     QList<TStockRow> rows;
+    rows.reserve(stock->RecordCount());
+    TStockRowReader reader(*stock);
+    const TField lineDepot = stock->FieldByName(QStringLiteral("LIBNO"));
     for (stock->First(); !stock->Eof(); stock->Next()) {
-        ReadStockRow(*stock, false, rows);
-        TStockRow &r = rows.last();
-        r.DepotName = stock->FieldByName(QStringLiteral("LIBNAME")).AsString();
-        r.Remark = stock->FieldByName(QStringLiteral("REMARK")).AsString();
-        r.LastDate = DateText(stock->FieldByName(QStringLiteral("LASTDATE")));
-        PriceFromBatches(
-            r, batch, stock->FieldByName(QStringLiteral("LIBNO")).AsString().trimmed() + QLatin1Char('\n') + r.ResId);
+        rows << reader.Read();
+        PriceFromBatches(rows.last(), batch, lineDepot.AsString().trimmed() + QLatin1Char('\n') + rows.last().ResId);
     }
     return FillStockRows(*m_stock, rows);
 }
@@ -740,13 +869,13 @@ bool TStockMatInfoMan::QueryAllDepotStock(const TMaterialFilter &filter)
     TIntfDbOp &db = *DbOp();
     const TSqlDialect &dialect = db.Dialect();
     QVariantList params;
-    QString sql = QStringLiteral("SELECT A.RESID, SUM(A.QUANTITY) AS QUANTITY,") +
+    QString sql = QStringLiteral("SELECT A.RESID, SUM(A.QUANTITY) AS QUANTITY, MAX(A.LASTDATE) AS LASTDATE,") +
                   QString::fromLatin1(kMaterialColumns) +
                   QStringLiteral(" FROM TBSTOCK A, TBRESOURCE B WHERE A.RESID=B.ID");
     sql += MaterialTerms(dialect, filter, params);
     sql += QString::fromLatin1(kMaterialGroup) + QStringLiteral(" HAVING ") +
            NotZero(dialect, QStringLiteral("SUM(A.QUANTITY)")) + QString::fromLatin1(kMaterialOrder);
-    auto stock = db.OpenQuery(sql, params);
+    auto stock = db.OpenQuery(sql, params, kLatestDate);
     if (!stock)
         return false;
     // Priced from every batch of every project and depot; without the totals the lines have no price.
@@ -754,11 +883,10 @@ bool TStockMatInfoMan::QueryAllDepotStock(const TMaterialFilter &filter)
     if (auto totals = db.OpenQuery(QStringLiteral("SELECT RESID, SUM(QUANTITY) AS QUANTITY, SUM(QUANTITY*PRICE) AS "
                                                   "TOTAL FROM TBBATCHSTOCK GROUP BY RESID")))
         batch = ReadBatchTotals(*totals, false);
-    QList<TStockRow> rows;
-    for (stock->First(); !stock->Eof(); stock->Next()) {
-        ReadStockRow(*stock, false, rows);
-        PriceFromBatches(rows.last(), batch, rows.last().ResId);
-    }
+    QList<TStockRow> rows = ReadStockRows(*stock);
+    for (TStockRow &r : rows)
+        PriceFromBatches(r, batch, r.ResId);
+    NameDepots(rows, DepotNamesByMaterial(db, QStringLiteral("TBSTOCK"), QString(), {}));
     return FillStockRows(*m_stock, rows);
 }
 
@@ -776,7 +904,8 @@ bool TStockMatInfoMan::QueryCheckedDepotStock(const TMaterialFilter &filter)
     QVariantList params;
     const QString priceWhere = InList(QStringLiteral("LIBNO"), depots, params);
     QString sql =
-        QStringLiteral("SELECT A.RESID, SUM(A.QUANTITY) AS QUANTITY,") + QString::fromLatin1(kMaterialColumns) +
+        QStringLiteral("SELECT A.RESID, SUM(A.QUANTITY) AS QUANTITY, MAX(A.LASTDATE) AS LASTDATE,") +
+        QString::fromLatin1(kMaterialColumns) +
         QStringLiteral(",MAX(D.AVGPRICE) AS AVGPRICE FROM TBSTOCK A INNER JOIN TBRESOURCE B ON (A.RESID=B.ID) "
                        "INNER JOIN ") +
         AveragePriceTable(dialect, priceWhere) + QStringLiteral(" ON (A.RESID=D.RESID) WHERE 1=1");
@@ -784,38 +913,43 @@ bool TStockMatInfoMan::QueryCheckedDepotStock(const TMaterialFilter &filter)
     sql += MaterialTerms(dialect, filter, params);
     sql += QString::fromLatin1(kMaterialGroup) + QStringLiteral(" HAVING ") +
            NotZero(dialect, QStringLiteral("SUM(A.QUANTITY)")) + QString::fromLatin1(kMaterialOrder);
-    auto stock = db.OpenQuery(sql, params);
+    auto stock = db.OpenQuery(sql, params, kLatestDate);
     if (!stock) {
         m_stock->clearNodes();
         return false;
     }
-    QList<TStockRow> rows;
-    for (stock->First(); !stock->Eof(); stock->Next())
-        ReadStockRow(*stock, true, rows);
+    QList<TStockRow> rows = ReadStockRows(*stock);
+    QVariantList depotParams;
+    const QString depotWhere = InList(QStringLiteral("A.LIBNO"), depots, depotParams);
+    NameDepots(rows, DepotNamesByMaterial(db, QStringLiteral("TBSTOCK"), depotWhere, depotParams));
     return FillStockRows(*m_stock, rows);
 }
 
 namespace {
 
+// The rows of a project stock table (alias A) of a selection: its projects, and its depot when it names one.
+QString ProjectRows(const TProjectSelection &s, const QString &alias, QVariantList &params)
+{
+    QString where = InList(alias + QStringLiteral("PRONO"), s.ProNos, params);
+    if (!s.LibNo.isEmpty()) {
+        where += QStringLiteral(" AND ") + alias + QStringLiteral("LIBNO=?");
+        params << s.LibNo;
+    }
+    return where;
+}
+
 // The project stock of a selection, priced from its batches (in the one depot when the selection names one).
 QString ProjectStockSql(const TSqlDialect &dialect, const TProjectSelection &s, const TMaterialFilter &filter,
                         QVariantList &params)
 {
-    QString priceWhere = InList(QStringLiteral("PRONO"), s.ProNos, params);
-    if (!s.LibNo.isEmpty()) {
-        priceWhere += QStringLiteral(" AND LIBNO=?");
-        params << s.LibNo;
-    }
+    const QString priceWhere = ProjectRows(s, QString(), params);
     QString sql =
-        QStringLiteral("SELECT A.RESID, SUM(A.QUANTITY) AS QUANTITY,") + QString::fromLatin1(kMaterialColumns) +
+        QStringLiteral("SELECT A.RESID, SUM(A.QUANTITY) AS QUANTITY, MAX(A.LASTDATE) AS LASTDATE,") +
+        QString::fromLatin1(kMaterialColumns) +
         QStringLiteral(",MAX(D.AVGPRICE) AS AVGPRICE FROM TBPROSTOCK A INNER JOIN TBRESOURCE B ON (A.RESID=B.ID) "
                        "INNER JOIN TBLIBINFO C ON (A.LIBNO=C.LIBNO) INNER JOIN ") +
         AveragePriceTable(dialect, priceWhere) + QStringLiteral(" ON (A.RESID=D.RESID) WHERE 1=1");
-    sql += InList(QStringLiteral("A.PRONO"), s.ProNos, params);
-    if (!s.LibNo.isEmpty()) {
-        sql += QStringLiteral(" AND A.LIBNO=?");
-        params << s.LibNo;
-    }
+    sql += ProjectRows(s, QStringLiteral("A."), params);
     sql += MaterialTerms(dialect, filter, params);
     sql += QString::fromLatin1(kMaterialGroup) + QStringLiteral(" HAVING ") +
            NotZero(dialect, QStringLiteral("SUM(A.QUANTITY)")) + QString::fromLatin1(kMaterialOrder);
@@ -848,12 +982,13 @@ bool TStockMatInfoMan::QueryProjects(const TProjectSelection &selection, const T
         return false;
     TIntfDbOp &db = *DbOp();
     QVariantList params;
-    auto stock = db.OpenQuery(ProjectStockSql(db.Dialect(), selection, filter, params), params);
+    auto stock = db.OpenQuery(ProjectStockSql(db.Dialect(), selection, filter, params), params, kLatestDate);
     if (!stock)
         return false;
-    QList<TStockRow> rows;
-    for (stock->First(); !stock->Eof(); stock->Next())
-        ReadStockRow(*stock, true, rows);
+    QList<TStockRow> rows = ReadStockRows(*stock);
+    QVariantList depotParams;
+    const QString depotWhere = ProjectRows(selection, QStringLiteral("A."), depotParams);
+    NameDepots(rows, DepotNamesByMaterial(db, QStringLiteral("TBPROSTOCK"), depotWhere, depotParams));
     return FillStockRows(*m_stock, rows);
 }
 
@@ -872,31 +1007,45 @@ bool TStockMatInfoMan::RunJournal(const QString &where, const QVariantList &wher
                   QStringLiteral(" A INNER JOIN TBRESOURCE B ON (A.RESID=B.ID)") +
                   QString::fromLatin1(kActiveProjectJoin) + QStringLiteral(" WHERE 1=1") + where;
     sql += JournalTerms(db.Dialect(), filter, params);
-    sql += QStringLiteral(" ORDER BY A.OPDATE, A.RECNO");
+    // By date, then document. The embedded engine sorts a long journal many times slower than its rows are
+    // sorted here once read (the same order: its text dates are read as date-times, document numbers compare
+    // as its binary texts do, equal ones keep their stored order); the server sorts its own.
+    const bool sortHere = db.Dialect().IsSQLite();
+    if (!sortHere)
+        sql += QStringLiteral(" ORDER BY A.OPDATE, A.RECNO");
     auto ds = db.OpenQuery(sql, params);
     if (!ds)
         return false;
+    if (sortHere)
+        ds->SetIndexFieldNames(QStringLiteral("OPDATE;RECNO"));
+    const auto field = [&ds](const char *name) { return ds->FieldByName(QString::fromLatin1(name)); };
+    const TField date = field("OPDATE"), kind = field("RECKIND"), recNo = field("RECNO"), resNo = field("RESNO"),
+                 name = field("NAME"), spec = field("SPEC"), unit = field("UNT"), quantity = field("QUANTITY"),
+                 price = field("PRICE"), opUser = field("OPUSER"), proName = field("PRONAME"), libNo = field("LIBNO"),
+                 remark = field("REMARK");
+    TSharedTexts texts;
+    TDayTexts days;
     TdxTreeList &grid = *m_journal;
     grid.beginUpdate();
     grid.clearNodes();
     for (ds->First(); !ds->Eof(); ds->Next()) {
         TdxTreeListNode *n = grid.add();
-        const double qty = ds->FieldByName(QStringLiteral("QUANTITY")).AsFloat();
-        const double price = ds->FieldByName(QStringLiteral("PRICE")).AsFloat();
-        n->setText(jcDate, DateText(ds->FieldByName(QStringLiteral("OPDATE"))));
-        n->setText(jcKind, ds->FieldByName(QStringLiteral("RECKIND")).AsString());
-        n->setText(jcRecNo, ds->FieldByName(QStringLiteral("RECNO")).AsString());
-        n->setText(jcResNo, ds->FieldByName(QStringLiteral("RESNO")).AsString());
-        n->setText(jcName, ds->FieldByName(QStringLiteral("NAME")).AsString());
-        n->setText(jcSpec, ds->FieldByName(QStringLiteral("SPEC")).AsString());
-        n->setText(jcUnit, ds->FieldByName(QStringLiteral("UNT")).AsString());
+        const double qty = quantity.AsFloat();
+        const double p = price.AsFloat();
+        n->setText(jcDate, days.Text(date));
+        n->setText(jcKind, texts.Text(kind));
+        n->setText(jcRecNo, texts.Text(recNo));
+        n->setText(jcResNo, texts.Text(resNo));
+        n->setText(jcName, texts.Text(name));
+        n->setText(jcSpec, texts.Text(spec));
+        n->setText(jcUnit, texts.Text(unit));
         n->setValue(jcQuantity, qty);
-        n->setValue(jcPrice, price);
-        n->setValue(jcAmount, price * qty);
-        n->setText(jcOpUser, ds->FieldByName(QStringLiteral("OPUSER")).AsString());
-        n->setText(jcProName, ds->FieldByName(QStringLiteral("PRONAME")).AsString());
-        n->setText(jcLibNo, ds->FieldByName(QStringLiteral("LIBNO")).AsString());
-        n->setText(jcRemark, ds->FieldByName(QStringLiteral("REMARK")).AsString());
+        n->setValue(jcPrice, p);
+        n->setValue(jcAmount, p * qty);
+        n->setText(jcOpUser, texts.Text(opUser));
+        n->setText(jcProName, texts.Text(proName));
+        n->setText(jcLibNo, texts.Text(libNo));
+        n->setText(jcRemark, texts.Text(remark));
     }
     grid.endUpdate();
     PrepareTreeList(&grid);

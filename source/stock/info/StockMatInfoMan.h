@@ -138,7 +138,8 @@ public:
     void SetDepotListGrid(platform::TdxTreeList *grid) { m_depotList = grid; }
     // Binds the stock list: keys are swallowed, the footer sums quantity, price and amount ("0.000").
     void SetMaterialGrid(platform::TdxTreeList *grid);
-    void SetJournalGrid(platform::TdxTreeList *grid) { m_journal = grid; }
+    // Binds the journal: the footer shows the totals of quantity and amount ("0.000", see JournalTotal).
+    void SetJournalGrid(platform::TdxTreeList *grid);
     // Binds the project tree; a row change lists the stock of the focused project or of the checked ones.
     void SetProjectTree(platform::TdxTreeList *grid);
     void SetDistributionGrid(platform::TdxTreeList *grid) { m_distribution = grid; }
@@ -187,6 +188,10 @@ public:
     bool QueryCheckedDepotJournal(const TJournalFilter &filter = {});
     bool QueryProjectJournal(const TJournalFilter &filter = {});
     bool QueryCheckedProjectJournal(const TJournalFilter &filter = {});
+
+    // The journal's total of a column as shown: an outgoing movement (of a kind that takes stock: an issue, a
+    // transfer out, a return to supplier, a loss ...) counts against the incoming ones. Kept until the rows change.
+    static double JournalTotal(platform::TdxTreeList *grid, int column);
 
     // ---- where a material lies ----
     // Every depot row of the material (zero quantities included).

@@ -129,31 +129,41 @@ void CreateStage(TIntfDbOp &db)
     db.ExecSQL(CreateStageSql(d, QString::fromLatin1(kRunStage), false), true);
 }
 
-// The embedded engine sorts the staged lines in its page cache: a larger cache for the time of the run keeps
-// the sorts in memory (128 MB at most; the previous size comes back at the end).
-class TLargeSortCache {
+// Settings of the embedded engine for the time of a rebuild, the previous ones coming back at the end: a larger
+// page cache keeps the sorts of the staged lines in memory (128 MB at most), and freed pages are not overwritten
+// with zeros one by one ("fast" secure delete: old rows are still wiped where that costs no extra writes; the
+// emptied tables take the rebuilt rows at once).
+class TBulkRunSettings {
 public:
-    explicit TLargeSortCache(TIntfDbOp &db) : m_db(db)
+    explicit TBulkRunSettings(TIntfDbOp &db) : m_db(db)
     {
         if (!db.Dialect().IsSQLite())
             return;
-        m_previous = db.QueryValue(QStringLiteral("PRAGMA cache_size"));
+        m_cacheSize = db.QueryValue(QStringLiteral("PRAGMA cache_size"));
+        m_secureDelete = db.QueryValue(QStringLiteral("PRAGMA secure_delete"));
         db.ExecSQL(QStringLiteral("PRAGMA cache_size=-131072"), true);
+        db.ExecSQL(QStringLiteral("PRAGMA secure_delete=FAST"), true);
     }
-    ~TLargeSortCache()
+    ~TBulkRunSettings()
     {
-        if (!m_previous.isValid())
-            return;
-        try {
-            m_db.ExecSQL(QStringLiteral("PRAGMA cache_size=") + QString::number(m_previous.toLongLong()), true);
-        } catch (const EDatabaseError &) {}
+        Restore(QStringLiteral("cache_size"), m_cacheSize);
+        Restore(QStringLiteral("secure_delete"), m_secureDelete);
     }
-    TLargeSortCache(const TLargeSortCache &) = delete;
-    TLargeSortCache &operator=(const TLargeSortCache &) = delete;
+    TBulkRunSettings(const TBulkRunSettings &) = delete;
+    TBulkRunSettings &operator=(const TBulkRunSettings &) = delete;
 
 private:
+    void Restore(const QString &pragma, const QVariant &value)
+    {
+        if (!value.isValid())
+            return;
+        try {
+            m_db.ExecSQL(QStringLiteral("PRAGMA ") + pragma + QLatin1Char('=') + QString::number(value.toLongLong()),
+                         true);
+        } catch (const EDatabaseError &) {}
+    }
     TIntfDbOp &m_db;
-    QVariant m_previous;
+    QVariant m_cacheSize, m_secureDelete;
 };
 
 // Which of these tables exist (lower-case names), in one query instead of one per table and kind: the same
@@ -224,6 +234,9 @@ void Replay(TIntfDbOp &db, const TLedgerTargets &targets, bool ledger, const QSt
         db.ExecSQL(QStringLiteral("LOCK TABLE tbStock,tbProStock,tbBatchStock,tbStockRunAccount,"
                                   "tbProStockRunAccount IN EXCLUSIVE MODE"),
                    true); // not a statement the server prepares
+    std::optional<TBulkRunSettings> settings;
+    if (ledger)
+        settings.emplace(db);
     // Depot stock spans projects: it is derived again for every depot.
     db.ExecSQL(QStringLiteral("DELETE FROM ") + targets.Stock);
     for (const QString &t :
@@ -236,9 +249,6 @@ void Replay(TIntfDbOp &db, const TLedgerTargets &targets, bool ledger, const QSt
     show(QStringLiteral("清空库存。。。"));
 
     // Every kind's lines are staged once, in replay order.
-    std::optional<TLargeSortCache> cache;
-    if (ledger)
-        cache.emplace(db);
     const QString stage = QString::fromLatin1(ledger ? kRunStage : kCheckStage);
     if (ledger)
         CreateStage(db);
@@ -272,33 +282,40 @@ void Replay(TIntfDbOp &db, const TLedgerTargets &targets, bool ledger, const QSt
     const QVariant today =
         TIntfDbOp::DateTimeParam(QDate::fromString(db.GetServerDateText(), Qt::ISODate).startOfDay());
     // A batch takes the sum of its lines; its price, date, starting quantity, document and kind are those of
-    // its first line in replay order, the movement that created it.
-    db.ExecSQL(
-        QStringLiteral("INSERT INTO ") + targets.BatchStock +
-            QStringLiteral(" (ID,PRONO,BATCHNO,LIBNO,RESID,QUANTITY,ORGQTY,PRICE,RECNO,"
-                           "RECTYPE,LASTDATE) SELECT ") +
-            RunIdExpr(d, QStringLiteral("G.N")) +
-            QStringLiteral(",G.PRO,G.BAT,G.LIB,G.RES,G.Q,F.QTY,F.PRC,F.RNO,F.RKIND,F.ODATE FROM (SELECT MIN(N) AS "
-                           "N,PRO,BAT,LIB,RES,SUM(EFFECT) AS Q FROM ") +
-            stage +
-            QStringLiteral(" WHERE SEL=1 AND SIDES IN (1,3) "
-                           "GROUP BY PRO,BAT,LIB,RES) G JOIN ") +
-            stage + QStringLiteral(" F ON F.N=G.N"),
-        {prefix});
+    // its first line in replay order, the movement that created it. Rows go in in the order of their
+    // identifiers, so the identifier index grows at its end instead of taking every row at a random place. The
+    // embedded engine takes the first line's columns in the grouping itself (with MIN() the other columns of a
+    // group come from the row holding the minimum); the server joins the first lines.
+    const QString firstLines =
+        d.IsSQLite()
+            ? QString(QStringLiteral("(SELECT MIN(N) AS N,PRO,BAT,LIB,RES,SUM(EFFECT) AS Q,QTY,PRC,RNO,RKIND,ODATE "
+                                     "FROM ") +
+                      stage + QStringLiteral(" WHERE SEL=1 AND SIDES IN (1,3) GROUP BY PRO,BAT,LIB,RES) G"))
+            : QStringLiteral("(SELECT G.*,F.QTY,F.PRC,F.RNO,F.RKIND,F.ODATE FROM (SELECT MIN(N) AS N,PRO,BAT,LIB,"
+                             "RES,SUM(EFFECT) AS Q FROM ") +
+                  stage + QStringLiteral(" WHERE SEL=1 AND SIDES IN (1,3) GROUP BY PRO,BAT,LIB,RES) G JOIN ") + stage +
+                  QStringLiteral(" F ON F.N=G.N) G");
+    db.ExecSQL(QStringLiteral("INSERT INTO ") + targets.BatchStock +
+                   QStringLiteral(" (ID,PRONO,BATCHNO,LIBNO,RESID,QUANTITY,ORGQTY,PRICE,RECNO,RECTYPE,LASTDATE) "
+                                  "SELECT ") +
+                   RunIdExpr(d, QStringLiteral("G.N")) +
+                   QStringLiteral(",G.PRO,G.BAT,G.LIB,G.RES,G.Q,G.QTY,G.PRC,G.RNO,G.RKIND,G.ODATE FROM ") + firstLines +
+                   QStringLiteral(" ORDER BY G.N"),
+               {prefix});
     // Project stock is the sum of the project's batches (opening stock without project has batches only).
     db.ExecSQL(QStringLiteral("INSERT INTO ") + targets.ProStock +
                    QStringLiteral(" (ID,PRONO,LIBNO,RESID,QUANTITY,WARNQTY,LIMITQTY,PREPAREADDQTY,"
                                   "LASTDATE) SELECT ") +
                    RunIdExpr(d, QStringLiteral("MIN(N)")) + QStringLiteral(",PRO,LIB,RES,SUM(EFFECT),0,0,0,") +
                    ParamExpr(d, "TIMESTAMP") + QStringLiteral(" FROM ") + stage +
-                   QStringLiteral(" WHERE SEL=1 AND SIDES IN (1,3) AND PRO<>'' GROUP BY PRO,LIB,RES"),
+                   QStringLiteral(" WHERE SEL=1 AND SIDES IN (1,3) AND PRO<>'' GROUP BY PRO,LIB,RES ORDER BY MIN(N)"),
                {prefix, today});
     show(QStringLiteral("计算仓库库存。。。"));
     db.ExecSQL(QStringLiteral("INSERT INTO ") + targets.Stock +
                    QStringLiteral(" (ID,LIBNO,RESID,QUANTITY,LASTDATE) SELECT ") +
                    RunIdExpr(d, QStringLiteral("MIN(N)")) + QStringLiteral(",LIB,RES,SUM(EFFECT),") +
                    ParamExpr(d, "TIMESTAMP") + QStringLiteral(" FROM ") + stage +
-                   QStringLiteral(" WHERE SIDES IN (2,3) GROUP BY LIB,RES"),
+                   QStringLiteral(" WHERE SIDES IN (2,3) GROUP BY LIB,RES ORDER BY MIN(N)"),
                {prefix, today});
     show(QStringLiteral("计算流水账。。。"));
     const auto journal = [&](const QString &table, const QString &where) {

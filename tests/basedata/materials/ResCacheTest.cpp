@@ -165,6 +165,34 @@ TEST_P(ResCacheTest, LookupsByIdAndTheTableFallback)
     EXPECT_TRUE(cache.FindResource(late));
 }
 
+TEST_P(ResCacheTest, RebuildOffTheWindowRewritesTheFileAndReportsProgress)
+{
+    MAT_REQUIRE(*env);
+    StoreMaterials(env->op, Numbered(1, 3));
+    cache.LoadCache();
+    StoreMaterials(env->op, Numbered(4, 5)); // added since the cache was loaded
+    QSignalSpy progress(&cache, &TResCache::Progress);
+    QSignalSpy loaded(&cache, &TResCache::Loaded);
+    ASSERT_TRUE(cache.StartRebuild());
+    EXPECT_TRUE(cache.Loading());
+    ASSERT_TRUE(cache.WaitForLoad(10000));
+    ASSERT_EQ(loaded.count(), 1);
+    EXPECT_TRUE(loaded.first().first().toBool());
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_EQ(progress.last(), (QList<QVariant>{5, 5}));
+    EXPECT_EQ(cache.MemTable().Count(), 5);
+    // The file now holds the five: a fresh cache takes it as it stands.
+    TResCache fresh;
+    fresh.SetDbOp(&env->op);
+    QSignalSpy freshLoaded(&fresh, &TResCache::Loaded);
+    EXPECT_TRUE(fresh.LoadCache());
+    EXPECT_EQ(fresh.MemTable().Count(), 5);
+    // Without a table nothing starts.
+    TResCache unconnected;
+    EXPECT_FALSE(unconnected.StartRebuild());
+    EXPECT_FALSE(unconnected.Loading());
+}
+
 TEST_P(ResCacheTest, BackgroundLoadRunsOnceAndHandsTheRowsBack)
 {
     MAT_REQUIRE(*env);
