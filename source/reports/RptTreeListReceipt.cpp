@@ -32,9 +32,11 @@ QString UniqueName(const QString &name, QSet<QString> &used)
 }
 
 // The field of a grid column: band caption followed by the column's caption; empty for a column that is not
-// printed (no caption, or "ID").
+// printed (no caption, "ID", or withheld from the user by his rights).
 QString ColumnFieldName(const TdxTreeListColumn *c)
 {
+    if (c->isWithheld())
+        return {};
     const QString caption = c->caption().trimmed();
     if (caption.isEmpty() || caption.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
         return {};

@@ -116,6 +116,26 @@ TEST(GridPrintTest, SinglePrintTakesHeaderAndTopLevelRows)
     EXPECT_EQ(Column(t.detail, QStringLiteral("ID")), (QStringList{"1", "2"}));
 }
 
+// A column the user's rights withhold (a hidden price or amount) is not printed, neither in a single print, nor
+// in its amount boxes, nor in a batch, while an ordinary hidden column still is (templates read it).
+TEST(GridPrintTest, WithheldColumnsAreNotPrinted)
+{
+    Targets t;
+    LineGrid lines;
+    lines.Row(QStringLiteral("钢筋"), 2, 99.99);
+    lines.grid.column(5)->setWithheld(true);
+    TRptTreeListReceipt report(t.array());
+    ASSERT_TRUE(report.PrepareFromGrid(QStringLiteral("入库单号=RK1"), &lines.grid));
+    EXPECT_FALSE(Fields(t.detail).contains(QStringLiteral("金额")));
+    EXPECT_TRUE(Fields(t.detail).contains(QStringLiteral("明细ID")));
+    EXPECT_EQ(Column(t.detail, QStringLiteral("9")), QStringList{""});
+
+    TRptTreeListReceipt batch(t.array());
+    batch.BatchHandler = [&](const TAddData &add) { add(QStringLiteral("InLibNo=K1"), &lines.grid); };
+    ASSERT_TRUE(batch.PrepareFromGrid(QStringLiteral("InLibNo="), &lines.grid));
+    EXPECT_EQ(Fields(t.detail), (QStringList{"ID", "InLibNo", "名称", "实际数量", "额定功率", "名称_2"}));
+}
+
 TEST(GridPrintTest, EveryRunStartsFromEmptyTargets)
 {
     Targets t;
