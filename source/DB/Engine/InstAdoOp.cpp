@@ -112,6 +112,26 @@ QString QuoteValue(const QString &v)
 
 QAtomicInt g_connectionCounter;
 
+// The server answered that the database of the settings does not exist (in English or in Chinese).
+bool IsMissingDatabase(const QString &serverText, const QString &database)
+{
+    const QString quoted = QLatin1Char('"') + database + QLatin1Char('"');
+    return serverText.contains(quoted) &&
+           (serverText.contains(QLatin1String("does not exist")) || serverText.contains(QStringLiteral("不存在")));
+}
+
+// What a site does when its server has no database of that name yet (README: "在数据库服务器上建库").
+QString MissingDatabaseText(const TConnectionParams &p)
+{
+    return QStringLiteral("数据库服务器 %1:%2 上还没有数据库“%3”。请数据库管理员先在服务器上建库，例如："
+                          "createdb -h %1 -p %2 -U postgres -E UTF8 -T template0 %3"
+                          "（步骤见 README 的“在数据库服务器上建库”），或在连接设置中填写已有的数据库名称。"
+                          "服务器的回答：")
+        .arg(p.host)
+        .arg(p.port)
+        .arg(p.database);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -362,10 +382,11 @@ bool TInstAdoOp::OpenWith(const QString &connectionString, QString *error)
             err = db.lastError().text();
             // The server's own words (often English) follow a sentence the clerk can read.
             if (m_backend == TSqlBackend::PostgreSQL)
-                err = QStringLiteral("无法连接数据库服务器 %1:%2 上的数据库“%3”：")
-                          .arg(params->host)
-                          .arg(params->port)
-                          .arg(params->database) +
+                err = (IsMissingDatabase(err, params->database) ? MissingDatabaseText(*params)
+                                                                : QStringLiteral("无法连接数据库服务器 %1:%2 上的数据库“%3”：")
+                                                                      .arg(params->host)
+                                                                      .arg(params->port)
+                                                                      .arg(params->database)) +
                       err;
         } else {
             QSqlQuery q(db);
