@@ -382,11 +382,12 @@ bool TInstAdoOp::OpenWith(const QString &connectionString, QString *error)
             err = db.lastError().text();
             // The server's own words (often English) follow a sentence the clerk can read.
             if (m_backend == TSqlBackend::PostgreSQL)
-                err = (IsMissingDatabase(err, params->database) ? MissingDatabaseText(*params)
-                                                                : QStringLiteral("无法连接数据库服务器 %1:%2 上的数据库“%3”：")
-                                                                      .arg(params->host)
-                                                                      .arg(params->port)
-                                                                      .arg(params->database)) +
+                err = (IsMissingDatabase(err, params->database)
+                           ? MissingDatabaseText(*params)
+                           : QStringLiteral("无法连接数据库服务器 %1:%2 上的数据库“%3”：")
+                                 .arg(params->host)
+                                 .arg(params->port)
+                                 .arg(params->database)) +
                       err;
         } else {
             QSqlQuery q(db);

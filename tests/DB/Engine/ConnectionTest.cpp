@@ -299,9 +299,8 @@ TEST(Connect, MissingServerDatabaseSaysHowToCreateIt)
                                  .arg(server->port)
                                  .arg(server->user);
     EXPECT_FALSE(op.ConnectTo(settings, &err));
-    EXPECT_TRUE(err.startsWith(QStringLiteral("数据库服务器 %1:%2 上还没有数据库“senvara_nosuch_site”。")
-                                   .arg(server->host)
-                                   .arg(server->port)))
+    EXPECT_TRUE(err.startsWith(
+        QStringLiteral("数据库服务器 %1:%2 上还没有数据库“senvara_nosuch_site”。").arg(server->host).arg(server->port)))
         << err.toStdString();
     EXPECT_TRUE(err.contains(QStringLiteral("createdb -h %1 -p %2 -U postgres -E UTF8 -T template0 senvara_nosuch_site")
                                  .arg(server->host)
