@@ -112,6 +112,14 @@ QString QuoteValue(const QString &v)
 
 QAtomicInt g_connectionCounter;
 
+// What the user reads when the server could not be reached.
+const QString kBrokenText =
+    QStringLiteral("数据库连接已中断（数据库服务器重启或网络断开），无法连接数据库，本次操作没有完成。");
+const QString kUnreachableText =
+    QStringLiteral("无法连接数据库服务器（服务器没有运行或网络不通），本次操作没有完成。数据库恢复后请再试一次。");
+const QString kCommitBrokenText =
+    QStringLiteral("提交时数据库连接中断，无法确认本次修改是否已保存。请在数据库恢复后刷新，核对后再保存。");
+
 // The server answered that the database of the settings does not exist (in English or in Chinese).
 bool IsMissingDatabase(const QString &serverText, const QString &database)
 {
@@ -270,6 +278,68 @@ void TInstAdoOp::CloseConnection()
     }
     m_transLevel = 0;
     m_transFailed = false;
+    m_broken = false;
+}
+
+bool TInstAdoOp::QtOpen() const
+{
+    if (!QSqlDatabase::contains(m_connectionName))
+        return false;
+    return QSqlDatabase::database(m_connectionName, false).isOpen();
+}
+
+bool TInstAdoOp::SessionAnswers()
+{
+    if (m_backend != TSqlBackend::PostgreSQL)
+        return true;
+    if (!QtOpen())
+        return false;
+    QSqlQuery probe(Database());
+    if (probe.exec(QStringLiteral("SELECT 1")))
+        return true;
+    // A statement failed inside a transaction: the session answers that the transaction is aborted.
+    return probe.lastError().nativeErrorCode() == QLatin1String("25P02");
+}
+
+void TInstAdoOp::DropBrokenConnection()
+{
+    m_statementIndex.clear();
+    m_statements.clear();
+    m_retired.clear();
+    if (QSqlDatabase::contains(m_connectionName)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+            if (db.isOpen())
+                db.close();
+        }
+        QSqlDatabase::removeDatabase(m_connectionName);
+    }
+    m_broken = true;
+    if (m_transLevel > 0)
+        m_transFailed = true; // the transaction is gone with its session
+    m_connectionProblem = kBrokenText;
+    SessionLost();
+}
+
+void TInstAdoOp::EnsureLive()
+{
+    if (!m_broken)
+        return;
+    if (m_transLevel > 0)
+        throw EDatabaseError(m_connectionProblem.isEmpty() ? kBrokenText : m_connectionProblem);
+    QString err;
+    if (m_openedWith.isEmpty() || !OpenWith(m_openedWith, &err)) {
+        m_broken = true;
+        m_connectionProblem = kUnreachableText;
+        throw EDatabaseError(kUnreachableText + QStringLiteral("（") + err + QStringLiteral("）"), QString(), err);
+    }
+    m_connectionProblem.clear();
+}
+
+bool TInstAdoOp::Usable()
+{
+    EnsureLive();
+    return QtOpen();
 }
 
 void TInstAdoOp::ClearStatementCache()
@@ -296,17 +366,17 @@ const TSqlDialect &TInstAdoOp::Dialect() const
 
 bool TInstAdoOp::TableExists(const QString &table)
 {
-    return DoIsConnected() && Dialect().TableExists(Database(), table);
+    return Usable() && Dialect().TableExists(Database(), table);
 }
 
 QStringList TInstAdoOp::TableColumns(const QString &table)
 {
-    return DoIsConnected() ? Dialect().ColumnNames(Database(), table) : QStringList();
+    return Usable() ? Dialect().ColumnNames(Database(), table) : QStringList();
 }
 
 QStringList TInstAdoOp::TableIndexes(const QString &table)
 {
-    return DoIsConnected() ? Dialect().IndexNames(Database(), table) : QStringList();
+    return Usable() ? Dialect().IndexNames(Database(), table) : QStringList();
 }
 
 void TInstAdoOp::LoadConnectionString(QString &s)
@@ -375,7 +445,10 @@ bool TInstAdoOp::OpenWith(const QString &connectionString, QString *error)
             db.setDatabaseName(params->database);
             db.setUserName(params->userName);
             db.setPassword(params->password);
-            db.setConnectOptions(QStringLiteral("connect_timeout=15"));
+            // A server that went away silently is noticed within about a minute, not after the system's hours.
+            db.setConnectOptions(
+                QStringLiteral("connect_timeout=15;keepalives=1;keepalives_idle=30;keepalives_interval=10;"
+                               "keepalives_count=3"));
         }
         ok = db.open();
         if (!ok) {
@@ -417,6 +490,7 @@ bool TInstAdoOp::OpenWith(const QString &connectionString, QString *error)
         m_lastConnectError = err;
         return false;
     }
+    m_openedWith = connectionString;
     return true;
 }
 
@@ -481,9 +555,8 @@ bool TInstAdoOp::DoConnect()
 
 bool TInstAdoOp::DoIsConnected() const
 {
-    if (!QSqlDatabase::contains(m_connectionName))
-        return false;
-    return QSqlDatabase::database(m_connectionName, false).isOpen();
+    // A broken connection counts: the next operation connects again or says that it cannot.
+    return m_broken || QtOpen();
 }
 
 bool TInstAdoOp::DoDisconnect()
@@ -519,6 +592,10 @@ QSqlQuery &TInstAdoOp::Prepared(const QString &sql, const QString &operation)
 void TInstAdoOp::Fail(const QString &operation, const QString &sql, const QString &driverText)
 {
     LogSqlError(operation, driverText, sql);
+    if (!SessionAnswers()) {
+        DropBrokenConnection();
+        throw EDatabaseError(kBrokenText + QStringLiteral("服务器的回答：") + driverText, sql, driverText);
+    }
     if (m_transLevel > 0)
         m_transFailed = true;
     // A statement that failed to prepare or run is dropped from the cache (it may be stale after DDL).
@@ -537,17 +614,25 @@ bool TInstAdoOp::DoExecSQL(const QString &sql, const QVariantList &params, bool 
 {
     if (rowsAffected)
         *rowsAffected = -1;
-    if (sql.trimmed().isEmpty() || !DoIsConnected())
+    if (sql.trimmed().isEmpty() || !Usable())
         return false;
     const bool schema = isBatch || IsSchemaStatement(sql);
     if (schema)
         ClearStatementCache(); // prepared SELECT * plans must not outlive a change of the table
     if (schema && params.isEmpty()) {
-        QSqlQuery q(Database());
-        if (!q.exec(sql))
-            Fail(QStringLiteral("ExecSQL"), sql, q.lastError().text());
+        QString err;
+        int rows = 0;
+        {
+            QSqlQuery q(Database());
+            if (q.exec(sql))
+                rows = qMax(0, q.numRowsAffected());
+            else
+                err = q.lastError().text();
+        }
+        if (!err.isEmpty())
+            Fail(QStringLiteral("ExecSQL"), sql, err);
         if (rowsAffected)
-            *rowsAffected = qMax(0, q.numRowsAffected());
+            *rowsAffected = rows;
         return true;
     }
     QSqlQuery &q = Prepared(sql, QStringLiteral("ExecSQL"));
@@ -564,7 +649,7 @@ bool TInstAdoOp::DoExecSQL(const QString &sql, const QVariantList &params, bool 
 
 bool TInstAdoOp::DoExecBatchSQL(const QList<TSqlStatement> &statements)
 {
-    if (!DoIsConnected())
+    if (!Usable())
         return false;
     const bool own = m_transLevel == 0;
     if (own)
@@ -591,8 +676,24 @@ bool TInstAdoOp::DoExecBatchSQL(const QList<TSqlStatement> &statements)
 std::unique_ptr<TDataSet> TInstAdoOp::DoOpenQuery(const QString &sql, const QVariantList &params,
                                                   const TFieldTypeHints &typeHints)
 {
-    if (sql.trimmed().isEmpty() || !DoIsConnected())
+    if (sql.trimmed().isEmpty() || !Usable())
         return nullptr;
+    if (m_transLevel > 0)
+        return RunQuery(sql, params, typeHints);
+    try {
+        return RunQuery(sql, params, typeHints);
+    } catch (const EDatabaseError &) {
+        if (!m_broken)
+            throw;
+    }
+    // The connection broke under the read: the read once more on a new connection.
+    EnsureLive();
+    return RunQuery(sql, params, typeHints);
+}
+
+std::unique_ptr<TDataSet> TInstAdoOp::RunQuery(const QString &sql, const QVariantList &params,
+                                               const TFieldTypeHints &typeHints)
+{
     QSqlQuery &q = Prepared(sql, QStringLiteral("OpenQuery"));
     for (int i = 0; i < params.size(); ++i)
         q.bindValue(i, BindValue(params.at(i)));
@@ -611,12 +712,29 @@ std::unique_ptr<TDataSet> TInstAdoOp::DoOpenQuery(const QString &sql, const QVar
 
 int TInstAdoOp::DoBeginTrans()
 {
-    if (!DoIsConnected())
+    if (!Usable())
         return 0;
     if (m_transLevel == 0) {
+        try {
+            BeginOuterTransaction();
+        } catch (const EDatabaseError &) {
+            if (!m_broken)
+                throw;
+            // Nothing ran yet: the transaction starts on a new connection.
+            EnsureLive();
+            BeginOuterTransaction();
+        }
+        m_transFailed = false;
+    }
+    return ++m_transLevel;
+}
+
+int TInstAdoOp::BeginOuterTransaction()
+{
+    bool ok;
+    QString err;
+    {
         QSqlDatabase db = Database();
-        bool ok;
-        QString err;
         if (m_backend == TSqlBackend::SQLite) {
             // Take the write lock at once: two connections that read first and write later would otherwise
             // deadlock on the upgrade of their locks.
@@ -629,13 +747,16 @@ int TInstAdoOp::DoBeginTrans()
             if (!ok)
                 err = db.lastError().text();
         }
-        if (!ok) {
-            LogSqlError(QStringLiteral("BeginTrans"), err, QStringLiteral("BEGIN"));
-            throw EDatabaseError(QStringLiteral("开始事务失败：") + err, QStringLiteral("BEGIN"), err);
-        }
-        m_transFailed = false;
     }
-    return ++m_transLevel;
+    if (!ok) {
+        LogSqlError(QStringLiteral("BeginTrans"), err, QStringLiteral("BEGIN"));
+        if (!SessionAnswers()) {
+            DropBrokenConnection();
+            throw EDatabaseError(kBrokenText + QStringLiteral("服务器的回答：") + err, QStringLiteral("BEGIN"), err);
+        }
+        throw EDatabaseError(QStringLiteral("开始事务失败：") + err, QStringLiteral("BEGIN"), err);
+    }
+    return 1;
 }
 
 namespace {
@@ -659,6 +780,10 @@ void TInstAdoOp::DoUnlockSchema()
 
 bool TInstAdoOp::RollbackSilently()
 {
+    if (!QtOpen()) {
+        m_retired.clear();
+        return false;
+    }
     QSqlDatabase db = Database();
     bool ok;
     if (m_backend == TSqlBackend::SQLite) {
@@ -683,24 +808,34 @@ bool TInstAdoOp::DoCommitTrans()
     if (m_transFailed) {
         RollbackSilently();
         m_transFailed = false;
+        if (m_broken)
+            throw EDatabaseError(QStringLiteral("保存数据失败！") + m_connectionProblem);
         throw EDatabaseError(QStringLiteral("保存数据失败！有语句执行失败，本次修改已全部撤销。"));
     }
-    QSqlDatabase db = Database();
     bool ok;
     QString err;
-    if (m_backend == TSqlBackend::SQLite) {
-        QSqlQuery q(db);
-        ok = q.exec(QStringLiteral("COMMIT"));
-        if (!ok)
-            err = q.lastError().text();
-    } else {
-        ok = db.commit();
-        if (!ok)
-            err = db.lastError().text();
+    {
+        QSqlDatabase db = Database();
+        if (m_backend == TSqlBackend::SQLite) {
+            QSqlQuery q(db);
+            ok = q.exec(QStringLiteral("COMMIT"));
+            if (!ok)
+                err = q.lastError().text();
+        } else {
+            ok = db.commit();
+            if (!ok)
+                err = db.lastError().text();
+        }
     }
     m_retired.clear();
     if (!ok) {
         LogSqlError(QStringLiteral("CommitTrans"), err, QStringLiteral("COMMIT"));
+        if (!SessionAnswers()) {
+            DropBrokenConnection();
+            m_connectionProblem = kCommitBrokenText;
+            throw EDatabaseError(kCommitBrokenText + QStringLiteral("服务器的回答：") + err, QStringLiteral("COMMIT"),
+                                 err);
+        }
         RollbackSilently();
         throw EDatabaseError(QStringLiteral("保存数据失败！提交事务时出错：") + err, QStringLiteral("COMMIT"), err);
     }
@@ -716,10 +851,10 @@ void TInstAdoOp::DoRollbackTrans()
     } else if (m_transLevel == 1) {
         m_transLevel = 0;
         m_transFailed = false;
-        if (DoIsConnected())
-            RollbackSilently();
+        RollbackSilently();
     }
-    HintBox(QStringLiteral("保存数据失败！"));
+    // A transaction that lost its connection says so: the database was unreachable.
+    HintBox(m_broken ? QStringLiteral("保存数据失败！") + m_connectionProblem : QStringLiteral("保存数据失败！"));
 }
 
 bool TInstAdoOp::DoPagedQuery(const QString &sql, int page, std::unique_ptr<TDataSet> &dataSet, int &pageCount,
@@ -727,7 +862,7 @@ bool TInstAdoOp::DoPagedQuery(const QString &sql, int page, std::unique_ptr<TDat
 {
     dataSet.reset();
     pageCount = 0;
-    if (pageSize <= 0 || page < 1 || sql.trimmed().isEmpty() || !DoIsConnected())
+    if (pageSize <= 0 || page < 1 || sql.trimmed().isEmpty() || !Usable())
         return false;
     QString body = sql.trimmed();
     while (body.endsWith(QLatin1Char(';')))

@@ -53,6 +53,11 @@ struct TConnectionParams {
 std::optional<TConnectionParams> ParseConnectionString(const QString &text, QString *error = nullptr);
 QString BuildConnectionString(const TConnectionParams &params);
 
+// A connection to a database server that breaks while the program runs (the server restarts, the network
+// drops) is noticed at the statement that fails on it: the statement's error then says that the database was
+// unreachable, and the next operation connects again with the settings the connection was opened with. A read
+// that found the connection broken is read once more on the new connection; a transaction that lost its
+// connection is gone and fails (its caller's save can run again); nothing else is repeated.
 class TInstAdoOp : public TIntfDbOp {
 public:
     explicit TInstAdoOp(QObject *owner = nullptr);
@@ -103,6 +108,19 @@ protected:
                       int pageSize, const QVariantList &params) override;
 
 private:
+    // The Qt connection is open.
+    bool QtOpen() const;
+    // Reconnects after a broken connection (nothing to do otherwise); raises when the server cannot be reached
+    // or a transaction was lost with the connection. Then: is there an open connection to work on?
+    bool Usable();
+    void EnsureLive();
+    // After a failed statement: does the session still answer? (Always for a database file.)
+    bool SessionAnswers();
+    // The connection broke: dropped, the next operation connects again.
+    void DropBrokenConnection();
+    std::unique_ptr<platform::TDataSet> RunQuery(const QString &sql, const QVariantList &params,
+                                                 const TFieldTypeHints &typeHints);
+    int BeginOuterTransaction();
     QSqlQuery &Prepared(const QString &sql, const QString &operation);
     void ClearStatementCache();
     [[noreturn]] void Fail(const QString &operation, const QString &sql, const QString &driverText);
@@ -113,6 +131,8 @@ private:
     void DoUnlockSchema() override;
 
     QString m_connectionName;
+    QString m_openedWith;  // the settings of the open connection, for connecting again
+    bool m_broken = false; // the connection broke; the next operation connects again
     QString m_connStr;
     QString m_lastConnectError;
     platform::TSqlBackend m_backend = platform::TSqlBackend::SQLite;
