@@ -729,26 +729,32 @@ int TInstAdoOp::DoBeginTrans()
     return ++m_transLevel;
 }
 
-int TInstAdoOp::BeginOuterTransaction()
+bool TInstAdoOp::TransactionVerb(TTransactionVerb verb, QString &err)
 {
     bool ok;
-    QString err;
-    {
-        QSqlDatabase db = Database();
-        if (m_backend == TSqlBackend::SQLite) {
-            // Take the write lock at once: two connections that read first and write later would otherwise
-            // deadlock on the upgrade of their locks.
-            QSqlQuery q(db);
-            ok = q.exec(QStringLiteral("BEGIN IMMEDIATE"));
-            if (!ok)
-                err = q.lastError().text();
-        } else {
-            ok = db.transaction();
-            if (!ok)
-                err = db.lastError().text();
-        }
+    QSqlDatabase db = Database();
+    if (m_backend == TSqlBackend::SQLite) {
+        // BEGIN takes the write lock at once: two connections that read first and write later would otherwise
+        // deadlock on the upgrade of their locks.
+        static const QString texts[] = {QStringLiteral("BEGIN IMMEDIATE"), QStringLiteral("COMMIT"),
+                                        QStringLiteral("ROLLBACK")};
+        QSqlQuery q(db);
+        ok = q.exec(texts[int(verb)]);
+        if (!ok)
+            err = q.lastError().text();
+        return ok;
     }
-    if (!ok) {
+    ok = verb == TTransactionVerb::Begin ? db.transaction()
+                                         : (verb == TTransactionVerb::Commit ? db.commit() : db.rollback());
+    if (!ok)
+        err = db.lastError().text();
+    return ok;
+}
+
+int TInstAdoOp::BeginOuterTransaction()
+{
+    QString err;
+    if (!TransactionVerb(TTransactionVerb::Begin, err)) {
         LogSqlError(QStringLiteral("BeginTrans"), err, QStringLiteral("BEGIN"));
         if (!SessionAnswers()) {
             DropBrokenConnection();
@@ -784,14 +790,8 @@ bool TInstAdoOp::RollbackSilently()
         m_retired.clear();
         return false;
     }
-    QSqlDatabase db = Database();
-    bool ok;
-    if (m_backend == TSqlBackend::SQLite) {
-        QSqlQuery q(db);
-        ok = q.exec(QStringLiteral("ROLLBACK"));
-    } else {
-        ok = db.rollback();
-    }
+    QString err;
+    const bool ok = TransactionVerb(TTransactionVerb::Rollback, err);
     m_retired.clear();
     return ok;
 }
@@ -812,21 +812,8 @@ bool TInstAdoOp::DoCommitTrans()
             throw EDatabaseError(QStringLiteral("保存数据失败！") + m_connectionProblem);
         throw EDatabaseError(QStringLiteral("保存数据失败！有语句执行失败，本次修改已全部撤销。"));
     }
-    bool ok;
     QString err;
-    {
-        QSqlDatabase db = Database();
-        if (m_backend == TSqlBackend::SQLite) {
-            QSqlQuery q(db);
-            ok = q.exec(QStringLiteral("COMMIT"));
-            if (!ok)
-                err = q.lastError().text();
-        } else {
-            ok = db.commit();
-            if (!ok)
-                err = db.lastError().text();
-        }
-    }
+    const bool ok = TransactionVerb(TTransactionVerb::Commit, err);
     m_retired.clear();
     if (!ok) {
         LogSqlError(QStringLiteral("CommitTrans"), err, QStringLiteral("COMMIT"));

@@ -121,6 +121,9 @@ private:
     std::unique_ptr<platform::TDataSet> RunQuery(const QString &sql, const QVariantList &params,
                                                  const TFieldTypeHints &typeHints);
     int BeginOuterTransaction();
+    enum class TTransactionVerb { Begin, Commit, Rollback };
+    // BEGIN / COMMIT / ROLLBACK on the connection; err receives the driver's text of a failure.
+    bool TransactionVerb(TTransactionVerb verb, QString &err);
     QSqlQuery &Prepared(const QString &sql, const QString &operation);
     void ClearStatementCache();
     [[noreturn]] void Fail(const QString &operation, const QString &sql, const QString &driverText);
