@@ -555,20 +555,25 @@ bool TDocModuleForm::SaveDocument()
     const TEditStatus mode = m_status;
     if (QAction *save = Command(QStringLiteral("save")))
         save->setEnabled(false);
-    if (mode == shell::esAdd) {
-        QString number = DocNo().trimmed();
-        if (m_man->RenumberIfTaken(number)) {
-            SetDocNo(number);
-            HintBox(QStringLiteral("单据编号重复，修改为：") + number);
-        }
-    }
     bool ok = false;
-    {
+    try {
+        if (mode == shell::esAdd) {
+            QString number = DocNo().trimmed();
+            if (m_man->RenumberIfTaken(number)) {
+                SetDocNo(number);
+                HintBox(QStringLiteral("单据编号重复，修改为：") + number);
+            }
+        }
         struct Restore {
             ~Restore() { QApplication::restoreOverrideCursor(); }
         } restore;
         QApplication::setOverrideCursor(Qt::WaitCursor);
         ok = m_man->SaveDocument(mode);
+    } catch (...) {
+        // the database could not be reached (or the save was abandoned): the edit stays open to be saved again,
+        // and the guard of the command says what failed
+        SetEditStatus(mode);
+        throw;
     }
     if (!ok) {
         // the edit stays open with the lines and the removed lines as they were

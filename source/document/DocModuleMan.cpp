@@ -703,6 +703,15 @@ bool TDocModuleMan::SaveDocument(TEditStatus mode)
         return false;
     if (!CheckDuplicateLines())
         return false;
+    // the edit is kept when the save fails; a save that failed for the database says why
+    const auto failed = [this](const QString &problem) {
+        const QString question = QStringLiteral("保存失败，是否导出成Excel?");
+        if (AskBox(problem.isEmpty() ? question : problem + QLatin1Char('\n') + question) == mrYes && m_lineGrid)
+            ExportGridToExcel(m_lineGrid);
+        return false;
+    };
+    if (m_tablesStale && !ResyncTablesAfterFailure())
+        return failed(DbOp()->ConnectionProblem());
     TIoObject *header = nullptr;
     if (mode == shell::esAdd) {
         header = HeaderTable()->NewRecord();
@@ -718,10 +727,9 @@ bool TDocModuleMan::SaveDocument(TEditStatus mode)
         return false;
     const bool ok = RunSave(header, mode);
     if (!ok) {
+        const QString problem = DbOp()->ConnectionProblem();
         ResyncTablesAfterFailure();
-        if (AskBox(QStringLiteral("保存失败，是否导出成Excel?")) == mrYes && m_lineGrid)
-            ExportGridToExcel(m_lineGrid);
-        return false;
+        return failed(problem);
     }
     m_removedLines.clear();
     MoveListRowToTop(header);
@@ -793,13 +801,19 @@ bool TDocModuleMan::RunSave(TIoObject *header, TEditStatus mode)
     }
 }
 
-void TDocModuleMan::ResyncTablesAfterFailure()
+bool TDocModuleMan::ResyncTablesAfterFailure()
 {
     // The rolled-back rows may sit in the open datasets; read them again so the next save inserts what is new.
-    if (m_headerTable)
-        m_headerTable->Reopen();
-    if (m_lineTable)
-        m_lineTable->Reopen();
+    try {
+        if (m_headerTable)
+            m_headerTable->Reopen();
+        if (m_lineTable)
+            m_lineTable->Reopen();
+        m_tablesStale = false;
+    } catch (const EDatabaseError &) {
+        m_tablesStale = true; // unreachable: read at the next save
+    }
+    return !m_tablesStale;
 }
 
 TdxTreeListNode *TDocModuleMan::NodeOfHeader(const TIoObject *header) const

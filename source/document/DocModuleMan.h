@@ -281,7 +281,8 @@ private:
     bool RunSave(db::TIoObject *header, shell::TEditStatus mode);
     void MoveListRowToTop(db::TIoObject *header);
     void ReverseAndDeleteLines(const db::TIoObject *header, const QString &docNo, const QString &proNo);
-    void ResyncTablesAfterFailure();
+    // False (the tables left closed, to be read at the next save) when the database cannot be reached.
+    bool ResyncTablesAfterFailure();
     platform::TdxTreeListNode *NodeOfHeader(const db::TIoObject *header) const;
 
     const TDocModuleRow *m_row;
@@ -299,6 +300,7 @@ private:
     QString m_focusedDocNo;
     QString m_focusedLineId;
     QString m_lastSaveError;
+    bool m_tablesStale = false; // a failed save could not read its tables again
     bool m_loading = false;
 };
 
