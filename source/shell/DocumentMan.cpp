@@ -1135,12 +1135,13 @@ QString TDocumentMan::GetNumberPrefix(int kind) const
     return options ? options->PrefixOfKind(kind).toUpper() : QString();
 }
 
-bool ReserveDocumentNumber(TIntfDbOp &db, QString &number, QString *error)
+bool ReserveDocumentNumber(TIntfDbOp &db, QString &number, QString *error, bool pending)
 {
     if (number.size() < 3)
         return false;
     try {
-        number = ReserveNextRecNo(db, number.left(number.size() - 3));
+        const QString stem = number.left(number.size() - 3);
+        number = pending ? ReservePendingRecNo(db, stem) : ReserveNextRecNo(db, stem);
         return true;
     } catch (const EDatabaseError &e) {
         if (error)
@@ -1149,12 +1150,12 @@ bool ReserveDocumentNumber(TIntfDbOp &db, QString &number, QString *error)
     }
 }
 
-bool TDocumentMan::ReserveNumber(QString &number)
+bool TDocumentMan::ReserveNumber(QString &number, bool pending)
 {
     if (!m_dbOp)
         return false;
     QString error;
-    if (ReserveDocumentNumber(*m_dbOp, number, &error))
+    if (ReserveDocumentNumber(*m_dbOp, number, &error, pending))
         return true;
     if (!error.isEmpty())
         ErrorBox(error);

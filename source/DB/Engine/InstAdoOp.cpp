@@ -7,13 +7,20 @@
 #include "util/SqlErrorLog.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QSysInfo>
 #include <QTimeZone>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 
 using namespace senvara::platform;
 using namespace senvara::util;
@@ -117,6 +124,22 @@ const QString kBrokenText =
     QStringLiteral("数据库连接已中断（数据库服务器重启或网络断开），无法连接数据库，本次操作没有完成。");
 const QString kUnreachableText =
     QStringLiteral("无法连接数据库服务器（服务器没有运行或网络不通），本次操作没有完成。数据库恢复后请再试一次。");
+// The sessions of this program's operations, by key (pending reservations of a database file name them).
+QSet<quint32> &LiveSessionKeys()
+{
+    static QSet<quint32> keys;
+    return keys;
+}
+QMutex g_sessionKeysMutex;
+
+// The class of the server locks that show sessions alive (the object is the session's key).
+constexpr int kSessionLockClass = 0x53564E52;
+
+bool ProcessAlive(qint64 pid)
+{
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+
 const QString kCommitBrokenText =
     QStringLiteral("提交时数据库连接中断，无法确认本次修改是否已保存。请在数据库恢复后刷新，核对后再保存。");
 
@@ -257,11 +280,64 @@ QString BuildConnectionString(const TConnectionParams &p)
 TInstAdoOp::TInstAdoOp(QObject *owner) : TIntfDbOp(owner)
 {
     m_connectionName = QStringLiteral("senvara_db_%1").arg(g_connectionCounter.fetchAndAddRelaxed(1));
+    QMutexLocker lock(&g_sessionKeysMutex);
+    do
+        m_sessionKey = QRandomGenerator::system()->bounded(1u, 0x7fffffffu);
+    while (LiveSessionKeys().contains(m_sessionKey));
+    LiveSessionKeys().insert(m_sessionKey);
 }
 
 TInstAdoOp::~TInstAdoOp()
 {
     CloseConnection();
+    QMutexLocker lock(&g_sessionKeysMutex);
+    LiveSessionKeys().remove(m_sessionKey);
+}
+
+QString TInstAdoOp::SessionOwner() const
+{
+    if (m_backend == TSqlBackend::PostgreSQL)
+        return QStringLiteral("pg:%1").arg(m_sessionKey);
+    return QStringLiteral("file:%1|%2|%3")
+        .arg(QSysInfo::machineHostName())
+        .arg(QCoreApplication::applicationPid())
+        .arg(m_sessionKey);
+}
+
+bool TInstAdoOp::SessionOwnerAlive(const QString &owner)
+{
+    if (owner.isEmpty() || owner == SessionOwner())
+        return true;
+    if (owner.startsWith(QLatin1String("pg:"))) {
+        bool ok = false;
+        const uint key = owner.mid(3).toUInt(&ok);
+        if (!ok || m_backend != TSqlBackend::PostgreSQL)
+            return true;
+        // The session holds its lock shared while it lives: an exclusive try succeeds only once it has ended
+        // (taken for this statement's moment, or this transaction's).
+        return !QueryValue(QStringLiteral("SELECT pg_try_advisory_xact_lock(?, ?)"), {kSessionLockClass, int(key)})
+                    .toBool();
+    }
+    if (owner.startsWith(QLatin1String("file:"))) {
+        const QStringList parts = owner.mid(5).split(QLatin1Char('|'));
+        if (parts.size() != 3 || parts[0] != QSysInfo::machineHostName())
+            return true; // another machine's program: alive as far as this one can tell
+        const qint64 pid = parts[1].toLongLong();
+        if (pid != QCoreApplication::applicationPid())
+            return ProcessAlive(pid);
+        QMutexLocker lock(&g_sessionKeysMutex);
+        return LiveSessionKeys().contains(parts[2].toUInt());
+    }
+    return true;
+}
+
+void TInstAdoOp::HoldSessionLock()
+{
+    QSqlQuery q(Database());
+    q.prepare(QStringLiteral("SELECT pg_advisory_lock_shared(?, ?)"));
+    q.addBindValue(kSessionLockClass);
+    q.addBindValue(int(m_sessionKey));
+    q.exec();
 }
 
 void TInstAdoOp::CloseConnection()
@@ -491,6 +567,8 @@ bool TInstAdoOp::OpenWith(const QString &connectionString, QString *error)
         return false;
     }
     m_openedWith = connectionString;
+    if (m_backend == TSqlBackend::PostgreSQL)
+        HoldSessionLock();
     return true;
 }
 

@@ -79,6 +79,11 @@ public:
     QString LastConnectError() const { return m_lastConnectError; }
 
     const platform::TSqlDialect &Dialect() const override;
+    // The session lives as long as this operation: on a server it holds a lock of its own (taken again when it
+    // connects again) that ends with its session; on a database file it is this program's operation object, and
+    // a session of another program on this machine lives as long as that program.
+    QString SessionOwner() const override;
+    bool SessionOwnerAlive(const QString &owner) override;
     bool CanDescribeSchema() const override { return true; }
     bool TableExists(const QString &table) override;
     QStringList TableColumns(const QString &table) override;
@@ -131,11 +136,14 @@ private:
     void CloseConnection();
     bool RollbackSilently();
     void DoLockSchema() override;
+    // On a server: the lock that shows this session alive to other clients.
+    void HoldSessionLock();
     void DoUnlockSchema() override;
 
     QString m_connectionName;
-    QString m_openedWith;  // the settings of the open connection, for connecting again
-    bool m_broken = false; // the connection broke; the next operation connects again
+    QString m_openedWith;     // the settings of the open connection, for connecting again
+    quint32 m_sessionKey = 0; // names this operation's session in pending reservations
+    bool m_broken = false;    // the connection broke; the next operation connects again
     QString m_connStr;
     QString m_lastConnectError;
     platform::TSqlBackend m_backend = platform::TSqlBackend::SQLite;

@@ -163,6 +163,11 @@ public:
         return false;
     }
 
+    // The session of this operation, as pending number reservations name it (see RecNo.h), and whether the
+    // session a reservation names still lives. Without sessions (the default) reservations are for good.
+    virtual QString SessionOwner() const { return {}; }
+    virtual bool SessionOwnerAlive(const QString &owner) { return true; }
+
     // Schema introspection (names upper-cased); implementations without it answer false from
     // CanDescribeSchema, and the table layer then leaves the schema alone.
     virtual bool CanDescribeSchema() const { return false; }

@@ -123,4 +123,106 @@ TEST_P(RecNoTest, TwoConnectionsReservingTogetherNeverShareANumber)
     EXPECT_EQ(RawValue(QStringLiteral("SELECT COUNT(*) FROM TBRECNO WHERE RECNO LIKE 'RK%'")).toInt(), 2 * kSerials);
 }
 
+// A new document's number is pending while the client that took it runs: other clients skip it. When that client
+// ends without saving (a crash: its connection is simply gone), the number is given again; a number whose save
+// confirmed it never is. A client whose pending number was given away meanwhile cannot confirm it.
+TEST_P(RecNoTest, PendingNumbersOfAnEndedClientAreGivenAgainConfirmedOnesNever)
+{
+    const QString stem = QStringLiteral("YHRK20240506");
+    auto client = [&] {
+        auto c = std::make_unique<TInstAdoOp>();
+        EXPECT_TRUE(c->ConnectTo(db->connectionString()));
+        return c;
+    };
+    auto crashed = client();
+    EXPECT_EQ(ReservePendingRecNo(*crashed, stem), stem + QStringLiteral("001"));
+    auto saved = client();
+    EXPECT_EQ(ReservePendingRecNo(*saved, stem), stem + QStringLiteral("002"));
+    saved->BeginTrans();
+    EXPECT_TRUE(ConfirmRecNo(*saved, stem + QStringLiteral("002")));
+    EXPECT_TRUE(saved->CommitTrans());
+    // alive: the other client skips both
+    EXPECT_TRUE(IsRecNoHeldElsewhere(*op, stem + QStringLiteral("001")));
+    EXPECT_FALSE(IsRecNoHeldElsewhere(*op, stem + QStringLiteral("002")));
+    EXPECT_EQ(ReservePendingRecNo(*op, stem), stem + QStringLiteral("003"));
+
+    crashed.reset(); // the run ends without saving or freeing its number
+    saved.reset();
+    EXPECT_FALSE(IsRecNoHeldElsewhere(*op, stem + QStringLiteral("001")));
+    EXPECT_EQ(ReserveNextRecNo(*op, stem), stem + QStringLiteral("001"));    // given again, here for good
+    EXPECT_EQ(ReservePendingRecNo(*op, stem), stem + QStringLiteral("004")); // 002 stays the saved document's
+    EXPECT_EQ(
+        RawValue(QStringLiteral("SELECT COUNT(*) FROM TBRECNO WHERE RECNO LIKE ?"), {QString(stem + QLatin1Char('%'))})
+            .toInt(),
+        4);
+
+    // A pending number given away while its client was gone: that client cannot save under it any more.
+    auto lost = client();
+    const QString number = ReservePendingRecNo(*lost, QStringLiteral("LOST"));
+    ASSERT_TRUE(op->ExecSQL(QStringLiteral("UPDATE TBRECNO SET OWNER=? WHERE RECNO=?"), {op->SessionOwner(), number}));
+    EXPECT_TRUE(IsRecNoHeldElsewhere(*lost, number));
+    lost->BeginTrans();
+    EXPECT_FALSE(ConfirmRecNo(*lost, number));
+    lost->CommitTrans();
+    // a number typed by hand that nobody reserved is reserved for good by its save
+    op->BeginTrans();
+    EXPECT_TRUE(ConfirmRecNo(*op, QStringLiteral("HAND001")));
+    EXPECT_TRUE(op->CommitTrans());
+    EXPECT_TRUE(IsRecNoReserved(*op, QStringLiteral("HAND001")));
+}
+
+// Two clients take over the numbers of ended runs at the same moment: each number goes to exactly one of them.
+TEST_P(RecNoTest, TwoClientsNeverShareANumberOfAnEndedRun)
+{
+    constexpr int kNumbers = 20;
+    const QString stem = QStringLiteral("CRASH");
+    {
+        TInstAdoOp ended;
+        ASSERT_TRUE(ended.ConnectTo(db->connectionString()));
+        for (int i = 0; i < kNumbers; ++i)
+            ReservePendingRecNo(ended, stem);
+    }
+    struct Client {
+        std::vector<QString> numbers;
+        QString error;
+    };
+    Client clients[2];
+    std::latch start(2);
+    const QString conn = db->connectionString();
+    auto run = [&](Client &c) {
+        TInstAdoOp mine;
+        const bool connected = mine.ConnectTo(conn, &c.error);
+        start.arrive_and_wait();
+        if (!connected)
+            return;
+        try {
+            for (int i = 0; i < kNumbers; ++i)
+                c.numbers.push_back(ReservePendingRecNo(mine, stem));
+            for (const QString &n : c.numbers) { // both keep theirs: nothing is held twice
+                mine.BeginTrans();
+                if (!ConfirmRecNo(mine, n))
+                    c.error = QStringLiteral("lost ") + n;
+                mine.CommitTrans();
+            }
+        } catch (const std::exception &e) {
+            c.error = QString::fromUtf8(e.what());
+        }
+    };
+    std::thread a(run, std::ref(clients[0])), b(run, std::ref(clients[1]));
+    a.join();
+    b.join();
+    ASSERT_TRUE(clients[0].error.isEmpty()) << clients[0].error.toStdString();
+    ASSERT_TRUE(clients[1].error.isEmpty()) << clients[1].error.toStdString();
+    QSet<QString> all;
+    for (const Client &c : clients)
+        for (const QString &n : c.numbers)
+            EXPECT_FALSE(all.contains(n)) << n.toStdString();
+    for (const Client &c : clients)
+        for (const QString &n : c.numbers)
+            all.insert(n);
+    EXPECT_EQ(all.size(), 2 * kNumbers);
+    EXPECT_TRUE(all.contains(stem + QStringLiteral("001")));
+    EXPECT_EQ(RawValue(QStringLiteral("SELECT COUNT(*) FROM TBRECNO WHERE RECNO LIKE 'CRASH%'")).toInt(), 2 * kNumbers);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, RecNoTest, testenv::AllBackends(), testenv::BackendName);
