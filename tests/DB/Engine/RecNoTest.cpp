@@ -4,6 +4,7 @@
 #include "DB/Engine/EngineTestSupport.h"
 
 #include <QThread>
+#include <functional>
 #include <latch>
 #include <thread>
 
@@ -11,6 +12,34 @@ using namespace senvara::db;
 
 using testenv::Backend;
 using RecNoTest = EngineTest;
+
+namespace {
+
+// Runs work for two clients at the same moment, each on a connection of its own in a thread of its own; the
+// errors they met (empty when none).
+QString RunTwoClients(const QString &connection, const std::function<void(TInstAdoOp &, int client)> &work)
+{
+    QString errors[2];
+    std::latch start(2);
+    auto run = [&](int client) {
+        TInstAdoOp mine;
+        const bool connected = mine.ConnectTo(connection, &errors[client]);
+        start.arrive_and_wait();
+        if (!connected)
+            return;
+        try {
+            work(mine, client);
+        } catch (const std::exception &e) {
+            errors[client] = QString::fromUtf8(e.what());
+        }
+    };
+    std::thread a(run, 0), b(run, 1);
+    a.join();
+    b.join();
+    return QString(errors[0] + QLatin1Char(' ') + errors[1]).trimmed();
+}
+
+} // namespace
 
 TEST_P(RecNoTest, ReserveOnceFreeRemovesEveryRow)
 {
@@ -90,31 +119,16 @@ TEST_P(RecNoTest, TwoConnectionsReservingTogetherNeverShareANumber)
     struct Client {
         std::vector<int> won = std::vector<int>(kRounds, 0);
         std::vector<QString> serials;
-        QString error;
     };
     Client clients[2];
-    std::latch start(2);
-    const QString conn = db->connectionString();
-    auto run = [&](Client &c) {
-        TInstAdoOp mine; // a connection of this thread's own
-        const bool connected = mine.ConnectTo(conn, &c.error);
-        start.arrive_and_wait();
-        if (!connected)
-            return;
-        try {
-            for (int i = 0; i < kRounds; ++i)
-                c.won[size_t(i)] = ReserveRecNo(mine, QStringLiteral("SAME%1").arg(i)) ? 1 : 0;
-            for (int i = 0; i < kSerials; ++i)
-                c.serials.push_back(ReserveNextRecNo(mine, QStringLiteral("RK")));
-        } catch (const std::exception &e) {
-            c.error = QString::fromUtf8(e.what());
-        }
-    };
-    std::thread a(run, std::ref(clients[0])), b(run, std::ref(clients[1]));
-    a.join();
-    b.join();
-    ASSERT_TRUE(clients[0].error.isEmpty()) << clients[0].error.toStdString();
-    ASSERT_TRUE(clients[1].error.isEmpty()) << clients[1].error.toStdString();
+    const QString errors = RunTwoClients(db->connectionString(), [&](TInstAdoOp &mine, int client) {
+        Client &c = clients[client];
+        for (int i = 0; i < kRounds; ++i)
+            c.won[size_t(i)] = ReserveRecNo(mine, QStringLiteral("SAME%1").arg(i)) ? 1 : 0;
+        for (int i = 0; i < kSerials; ++i)
+            c.serials.push_back(ReserveNextRecNo(mine, QStringLiteral("RK")));
+    });
+    ASSERT_TRUE(errors.isEmpty()) << errors.toStdString();
     for (int i = 0; i < kRounds; ++i)
         EXPECT_EQ(clients[0].won[size_t(i)] + clients[1].won[size_t(i)], 1) << "SAME" << i;
     QSet<QString> first(clients[0].serials.begin(), clients[0].serials.end());
@@ -182,44 +196,24 @@ TEST_P(RecNoTest, TwoClientsNeverShareANumberOfAnEndedRun)
         for (int i = 0; i < kNumbers; ++i)
             ReservePendingRecNo(ended, stem);
     }
-    struct Client {
-        std::vector<QString> numbers;
-        QString error;
-    };
-    Client clients[2];
-    std::latch start(2);
-    const QString conn = db->connectionString();
-    auto run = [&](Client &c) {
-        TInstAdoOp mine;
-        const bool connected = mine.ConnectTo(conn, &c.error);
-        start.arrive_and_wait();
-        if (!connected)
-            return;
-        try {
-            for (int i = 0; i < kNumbers; ++i)
-                c.numbers.push_back(ReservePendingRecNo(mine, stem));
-            for (const QString &n : c.numbers) { // both keep theirs: nothing is held twice
-                mine.BeginTrans();
-                if (!ConfirmRecNo(mine, n))
-                    c.error = QStringLiteral("lost ") + n;
-                mine.CommitTrans();
-            }
-        } catch (const std::exception &e) {
-            c.error = QString::fromUtf8(e.what());
+    std::vector<QString> numbers[2];
+    const QString errors = RunTwoClients(db->connectionString(), [&](TInstAdoOp &mine, int client) {
+        for (int i = 0; i < kNumbers; ++i)
+            numbers[client].push_back(ReservePendingRecNo(mine, stem));
+        for (const QString &n : numbers[client]) { // both keep theirs: nothing is held twice
+            mine.BeginTrans();
+            if (!ConfirmRecNo(mine, n))
+                throw std::runtime_error("lost " + n.toStdString());
+            mine.CommitTrans();
         }
-    };
-    std::thread a(run, std::ref(clients[0])), b(run, std::ref(clients[1]));
-    a.join();
-    b.join();
-    ASSERT_TRUE(clients[0].error.isEmpty()) << clients[0].error.toStdString();
-    ASSERT_TRUE(clients[1].error.isEmpty()) << clients[1].error.toStdString();
+    });
+    ASSERT_TRUE(errors.isEmpty()) << errors.toStdString();
     QSet<QString> all;
-    for (const Client &c : clients)
-        for (const QString &n : c.numbers)
+    for (const auto &own : numbers)
+        for (const QString &n : own) {
             EXPECT_FALSE(all.contains(n)) << n.toStdString();
-    for (const Client &c : clients)
-        for (const QString &n : c.numbers)
             all.insert(n);
+        }
     EXPECT_EQ(all.size(), 2 * kNumbers);
     EXPECT_TRUE(all.contains(stem + QStringLiteral("001")));
     EXPECT_EQ(RawValue(QStringLiteral("SELECT COUNT(*) FROM TBRECNO WHERE RECNO LIKE 'CRASH%'")).toInt(), 2 * kNumbers);
