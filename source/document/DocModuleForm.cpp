@@ -703,9 +703,15 @@ QString TDocModuleForm::DocumentMaker() const
 void TDocModuleForm::PrintStoredDocument(shell::TDataReport kind)
 {
     const QString number = DocNo().trimmed();
+    // what the user's rights withhold from the lines on screen is withheld from the stored document's print
+    QStringList withheld;
+    if (m_lineGrid)
+        for (int c = 0; c < m_lineGrid->columnCount(); ++c)
+            if (m_lineGrid->column(c)->isWithheld())
+                withheld << m_lineGrid->column(c)->caption().trimmed();
     if (!number.isEmpty() && Workspace())
         Workspace()->PrintDataReport(
-            kind, toolkit::TSqlFilter{DocModuleRow(m_module).DocNoColumn() + QStringLiteral("=?"), {number}});
+            kind, toolkit::TSqlFilter{DocModuleRow(m_module).DocNoColumn() + QStringLiteral("=?"), {number}}, withheld);
     if (m_man)
         m_man->WriteLog(QStringLiteral("打印报表"));
 }

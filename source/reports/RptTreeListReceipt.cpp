@@ -32,11 +32,10 @@ QString UniqueName(const QString &name, QSet<QString> &used)
 }
 
 // The field of a grid column: band caption followed by the column's caption; empty for a column that is not
-// printed (no caption, "ID", or withheld from the user by his rights).
+// printed (no caption, "ID"). A column the user's rights withhold keeps its field (the template still reads it),
+// hidden and without values (TRptData::WithheldCaptions).
 QString ColumnFieldName(const TdxTreeListColumn *c)
 {
-    if (c->isWithheld())
-        return {};
     const QString caption = c->caption().trimmed();
     if (caption.isEmpty() || caption.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
         return {};

@@ -879,9 +879,9 @@ bool TDocumentMan::PrintReport(int code, const QString &variables, bool flag, pl
     return Builder().RunReport(code, CompleteReportVariables(variables), flag, grid);
 }
 
-bool TDocumentMan::PrintDataReport(TDataReport kind, const TSqlFilter &condition)
+bool TDocumentMan::PrintDataReport(TDataReport kind, const TSqlFilter &condition, const QStringList &withheldCaptions)
 {
-    return Builder().PrintDocument(kind, condition);
+    return Builder().PrintDocument(kind, condition, withheldCaptions);
 }
 
 bool TDocumentMan::PrintBatchReport(int code, const QString &definition, bool flag, platform::TdxTreeList *grid,

@@ -142,7 +142,8 @@ public:
     // ---- printing and shortcuts ----
     // The report of that code with the variables completed (operator, site, project manager, depot keeper).
     bool PrintReport(int code, const QString &variables, bool flag, platform::TdxTreeList *grid);
-    bool PrintDataReport(TDataReport kind, const toolkit::TSqlFilter &condition);
+    bool PrintDataReport(TDataReport kind, const toolkit::TSqlFilter &condition,
+                         const QStringList &withheldCaptions = {});
     // "批量打印": the documents batch feeds, in one report of that code (definition: the header's field names,
     // the first one each document's key).
     bool PrintBatchReport(int code, const QString &definition, bool flag, platform::TdxTreeList *grid,

@@ -121,6 +121,36 @@ TEST_P(StockListRights, WhatTheScreenHidesThePrintLeavesOut)
     }
 }
 
+// A stock-in clerk whose rights hide the price and amount ("材料明细-隐藏单价/隐藏金额") prints a stored stock-in:
+// the A4 form, the three-part form and the stored document ("批量") name the material but show no price, no
+// amount, no total in figures or words and no amount boxes.
+TEST_P(StockListRights, DocumentPrintsWithholdHiddenPricesAndAmounts)
+{
+    TestProgram &p = app();
+    BuyRebar();
+    auto *in = p.OpenTab<stockin::TMatStorageForm>(QStringLiteral("材料入库"));
+    ASSERT_NE(in, nullptr);
+    const QString number = in->DocNo();
+    ASSERT_FALSE(number.isEmpty());
+    p.SetRights(p.EveryRight() + QStringLiteral("259;2591;"));
+    in = p.OpenTab<stockin::TMatStorageForm>(QStringLiteral("材料入库"));
+    ASSERT_NE(in, nullptr);
+    for (const char *caption : {"单价", "金额"}) {
+        const int c = TestProgram::Column(in->LineGrid(), QString::fromUtf8(caption));
+        ASSERT_GE(c, 0) << caption;
+        EXPECT_FALSE(in->LineGrid()->column(c)->isVisible()) << caption;
+    }
+    ASSERT_EQ(in->DocNo(), number);
+    for (const char *command : {"打印A4", "打印三联", "批量"}) {
+        const testenv::PrintedPages printed = p.Print(in, QString::fromUtf8(command));
+        ASSERT_TRUE(printed.printed) << command << p.DialogsSeen().join('|').toStdString();
+        EXPECT_TRUE(printed.text.contains(QStringLiteral("螺纹钢"))) << command << printed.text.toStdString();
+        for (const char *value : {"3980", "3,980", "7960", "7,960", "柒仟", "0.00", "零元"})
+            EXPECT_FALSE(printed.text.contains(QString::fromUtf8(value))) << command << " shows " << value << "\n"
+                                                                          << printed.text.toStdString();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StockListRights, testenv::AllBackends(), testenv::BackendName);
 
 class RightsEditors : public ProgramFixture {
