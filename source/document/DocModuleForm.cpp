@@ -574,20 +574,25 @@ bool TDocModuleForm::SaveDocument()
     const TEditStatus mode = m_status;
     if (QAction *save = Command(QStringLiteral("save")))
         save->setEnabled(false);
-    if (mode == shell::esAdd) {
-        QString number = DocNo().trimmed();
-        if (m_man->RenumberIfTaken(number)) {
-            SetDocNo(number);
-            HintBox(QStringLiteral("单据编号重复，修改为：") + number);
-        }
-    }
     bool ok = false;
-    {
+    try {
+        if (mode == shell::esAdd) {
+            QString number = DocNo().trimmed();
+            if (m_man->RenumberIfTaken(number)) {
+                SetDocNo(number);
+                HintBox(QStringLiteral("单据编号重复，修改为：") + number);
+            }
+        }
         struct Restore {
             ~Restore() { QApplication::restoreOverrideCursor(); }
         } restore;
         QApplication::setOverrideCursor(Qt::WaitCursor);
         ok = m_man->SaveDocument(mode);
+    } catch (...) {
+        // the database could not be reached (or the save was abandoned): the edit stays open to be saved again,
+        // and the guard of the command says what failed
+        SetEditStatus(mode);
+        throw;
     }
     if (!ok) {
         // the edit stays open with the lines and the removed lines as they were
@@ -722,9 +727,15 @@ QString TDocModuleForm::DocumentMaker() const
 void TDocModuleForm::PrintStoredDocument(shell::TDataReport kind)
 {
     const QString number = DocNo().trimmed();
+    // what the user's rights withhold from the lines on screen is withheld from the stored document's print
+    QStringList withheld;
+    if (m_lineGrid)
+        for (int c = 0; c < m_lineGrid->columnCount(); ++c)
+            if (m_lineGrid->column(c)->isWithheld())
+                withheld << m_lineGrid->column(c)->caption().trimmed();
     if (!number.isEmpty() && Workspace())
         Workspace()->PrintDataReport(
-            kind, toolkit::TSqlFilter{DocModuleRow(m_module).DocNoColumn() + QStringLiteral("=?"), {number}});
+            kind, toolkit::TSqlFilter{DocModuleRow(m_module).DocNoColumn() + QStringLiteral("=?"), {number}}, withheld);
     if (m_man)
         m_man->WriteLog(QStringLiteral("打印报表"));
 }

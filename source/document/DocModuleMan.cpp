@@ -2,6 +2,7 @@
 
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/IoTable.h"
+#include "DB/Engine/RecNo.h"
 #include "basedata/materials/MaterialPicker.h"
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/ProjectInfoTable.h"
@@ -174,7 +175,8 @@ bool TDocModuleMan::NewDocumentNumber(QString &number)
                          QString::fromLatin1(m_row->prefixBefore) + Workspace().GetNumberPrefix(m_row->prefixKind) +
                          QString::fromLatin1(m_row->prefixAfter) + GetServerDateStamp(db);
     QString candidate = stem + QStringLiteral("001");
-    if (!Workspace().ReserveNumber(candidate))
+    // pending until the save confirms it: a run that ends before leaves the number to be given again
+    if (!Workspace().ReserveNumber(candidate, true))
         return false;
     number = candidate;
     return true;
@@ -192,7 +194,8 @@ bool TDocModuleMan::RenumberIfTaken(QString &number)
             QStringLiteral("SELECT ") + m_row->DocNoColumn() + QStringLiteral(" FROM ") + m_row->HeaderTable() +
                 QStringLiteral(" WHERE ") + m_row->DocNoColumn() + QStringLiteral("=?"),
             {number});
-        if (!taken.isValid())
+        // another running client's new document holds it too
+        if (!taken.isValid() && !IsRecNoHeldElsewhere(*db, number))
             return replaced;
         QString fresh;
         if (!NewDocumentNumber(fresh))

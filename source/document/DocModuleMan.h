@@ -376,7 +376,8 @@ private:
     void DeleteStoredHeader(const db::TIoObject *header, const db::TIoObject *stored);
     void MoveListRowToTop(db::TIoObject *header);
     void ReverseAndDeleteLines(const db::TIoObject *header, const QString &docNo, const QString &proNo);
-    void ResyncTablesAfterFailure();
+    // False (the tables left closed, to be read at the next save) when the database cannot be reached.
+    bool ResyncTablesAfterFailure();
     void ReloadHeader(db::TIoObject *header);
     platform::TdxTreeListNode *NodeOfHeader(const db::TIoObject *header) const;
 
@@ -395,6 +396,8 @@ private:
     QString m_focusedDocNo;
     QString m_focusedLineId;
     QString m_lastSaveError;
+    QString m_connectionProblem; // why the last save failed, when the database could not be reached
+    bool m_tablesStale = false;  // a failed save could not read its tables again
     bool m_loading = false;
 };
 

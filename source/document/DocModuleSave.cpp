@@ -2,6 +2,7 @@
 // module's rules, the batch check and split, then the transaction with its postings and the batch guard.
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/IoTable.h"
+#include "DB/Engine/RecNo.h"
 #include "basedata/materials/ResourceTable.h"
 #include "document/DocModuleMan.h"
 #include "document/DocStockGuard.h"
@@ -198,6 +199,12 @@ TDocResult TDocModuleMan::Save(TEditStatus mode, const TDocAnswers &answers)
     if ((mode != shell::esAdd && mode != shell::esAlter) || !m_docGrid || !OnExchange || !HeaderTable() ||
         !LineTable() || !DbOp())
         return TDocResult::Refuse();
+    m_connectionProblem.clear();
+    // tables a failed save could not read again are read first; still unreachable, the edit stays as it is
+    if (m_tablesStale && !ResyncTablesAfterFailure()) {
+        m_connectionProblem = DbOp()->ConnectionProblem();
+        return TDocResult::Fail();
+    }
     try {
         TIoObject *header = mode == shell::esAlter ? FocusedHeader() : nullptr;
         if (mode == shell::esAlter && !header)
@@ -227,6 +234,8 @@ TDocResult TDocModuleMan::Save(TEditStatus mode, const TDocAnswers &answers)
         // 5. the transaction
         const TDocResult r = RunSave(header, mode, answers);
         if (!r.IsDone()) {
+            if (r.kind == TDocResult::Kind::Failed)
+                m_connectionProblem = DbOp()->ConnectionProblem();
             ResyncTablesAfterFailure();
             return r;
         }
@@ -245,8 +254,10 @@ bool TDocModuleMan::SaveDocument(TEditStatus mode)
     TDocResult last;
     if (RunAsking([&](const TDocAnswers &answers) { return Save(mode, answers); }, &last))
         return true;
+    // the edit is kept when the save fails; a save that failed for the database says why
+    const QString question = QStringLiteral("保存失败，是否导出成Excel?");
     if (last.kind == TDocResult::Kind::Failed && m_lineGrid &&
-        AskBox(QStringLiteral("保存失败，是否导出成Excel?")) == mrYes)
+        AskBox(m_connectionProblem.isEmpty() ? question : m_connectionProblem + QLatin1Char('\n') + question) == mrYes)
         ExportGridToExcel(m_lineGrid);
     return false;
 }
@@ -270,6 +281,9 @@ TDocResult TDocModuleMan::RunSave(TIoObject *header, TEditStatus mode, const TDo
             const TBatchStockSnapshot before =
                 guarded ? TBatchStockSnapshot::Read(db, proNo, QuantityPlaces()) : TBatchStockSnapshot();
             const QList<TDocChange> changes = WriteDocument(header, lines);
+            // the new document's number is its own from now on (another client took it meanwhile: a new one)
+            if (mode == shell::esAdd && !ConfirmRecNo(db, docNo))
+                RaiseError(QStringLiteral("单据编号") + docNo + QStringLiteral("已被其他单据使用，请重新保存！"));
             if (PostsStock(header))
                 PostChanges(header, changes);
             if (guarded)
@@ -370,13 +384,19 @@ TDocResult TDocModuleMan::CheckBatchesTakenBelowZero(const TBatchStockSnapshot &
                                                            QStringLiteral("\r\n是否继续？"));
 }
 
-void TDocModuleMan::ResyncTablesAfterFailure()
+bool TDocModuleMan::ResyncTablesAfterFailure()
 {
     // The rolled-back rows may sit in the open datasets; read them again so the next save inserts what is new.
-    if (m_headerTable)
-        m_headerTable->Reopen();
-    if (m_lineTable)
-        m_lineTable->Reopen();
+    try {
+        if (m_headerTable)
+            m_headerTable->Reopen();
+        if (m_lineTable)
+            m_lineTable->Reopen();
+        m_tablesStale = false;
+    } catch (const EDatabaseError &) {
+        m_tablesStale = true; // unreachable: read at the next save
+    }
+    return !m_tablesStale;
 }
 
 TdxTreeListNode *TDocModuleMan::NodeOfHeader(const TIoObject *header) const

@@ -20,9 +20,10 @@ namespace {
 // The report data form as the shell's printer.
 class TShellReportPrinter : public TRptDataForm, public TIntfReportPrinter {
 public:
-    bool PrintDocument(TDataReport kind, const toolkit::TSqlFilter &condition) override
+    bool PrintDocument(TDataReport kind, const toolkit::TSqlFilter &condition,
+                       const QStringList &withheldCaptions) override
     {
-        return TRptDataForm::PrintDocument(int(kind), condition);
+        return TRptDataForm::PrintDocument(int(kind), condition, withheldCaptions);
     }
     bool RunReportByCode(int code, const QString &variables, bool flag, TdxTreeList *grid) override
     {

@@ -1,6 +1,7 @@
 #include "reports/RptData.h"
 
 #include "platform/core/IniFile.h"
+#include "platform/grid/TreeList.h"
 #include "platform/report/ReportExpression.h"
 #include "reports/InstReport.h"
 #include "util/PathUtils.h"
@@ -70,10 +71,71 @@ void TRptData::ClearDataSets()
     OwnedTables.clear();
 }
 
+QStringList WithheldColumnCaptions(const TdxTreeList *grid)
+{
+    QStringList captions;
+    if (!grid)
+        return captions;
+    for (int c = 0; c < grid->columnCount(); ++c)
+        if (const TdxTreeListColumn *col = grid->column(c); col->isWithheld() && !col->caption().trimmed().isEmpty())
+            captions << col->caption().trimmed();
+    return captions;
+}
+
+bool IsWithheldPrintField(const QString &field, const QStringList &withheldCaptions)
+{
+    static const QString kPrice = QStringLiteral("单价"), kAmount = QStringLiteral("金额");
+    const QString name = field.trimmed();
+    if (name.isEmpty())
+        return false;
+    for (const QString &caption : withheldCaptions) {
+        if (name.endsWith(caption))
+            return true;
+        if (caption.contains(kPrice) && name.contains(kPrice))
+            return true;
+        if (caption.contains(kAmount)) {
+            if (name.contains(kAmount))
+                return true;
+            bool digit = false;
+            const int box = name.toInt(&digit);
+            if (digit && box >= 1 && box <= 9 && name.size() == 1)
+                return true; // the amount boxes of a carbon form
+        }
+    }
+    return false;
+}
+
+void WithholdPrintValues(TDataSet &dataSet, const QStringList &withheldCaptions)
+{
+    if (withheldCaptions.isEmpty() || !dataSet.Active())
+        return;
+    std::vector<int> fields;
+    for (int f = 0; f < int(dataSet.FieldDefs().size()); ++f)
+        if (IsWithheldPrintField(dataSet.FieldDefs()[size_t(f)].Name, withheldCaptions))
+            fields.push_back(f);
+    if (fields.empty())
+        return;
+    for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) {
+        dataSet.Edit();
+        for (int f : fields)
+            dataSet.SetValue(f, QVariant());
+        dataSet.Post();
+    }
+    dataSet.First();
+}
+
+void TRptData::WithholdValues()
+{
+    for (TRptDataRec &rec : ReportDataSets)
+        if (rec.DataSet)
+            WithholdPrintValues(*rec.DataSet, WithheldCaptions);
+}
+
 bool TRptData::Show()
 {
     if (!PrepareData())
         return false;
+    WithholdValues();
     Report->OwnerForm = OwnerForm;
     Report->LogKeyField = LogKeyField;
     Report->Title = Title;
@@ -84,6 +146,7 @@ bool TRptData::Print()
 {
     if (!PrepareData())
         return false;
+    WithholdValues();
     Report->OwnerForm = OwnerForm;
     Report->LogKeyField = LogKeyField;
     Report->Title = Title;
@@ -93,6 +156,7 @@ bool TRptData::Print()
 bool TRptData::ShowInTab(QWidget *sheet)
 {
     PrepareData();
+    WithholdValues();
     Report->OwnerForm = nullptr;
     Report->LogKeyField = LogKeyField;
     Report->Title = Title;

@@ -120,7 +120,22 @@ public:
     QString LogKeyField;
     // The report's name: the preview's caption and the heading of the layout used without a template.
     QString Title;
+    // The captions of the columns the user's rights withhold from him ("单价", "金额"): the values of the fields
+    // they name are left blank in every print (IsWithheldPrintField), whatever the template reads.
+    QStringList WithheldCaptions;
+
+private:
+    void WithholdValues();
 };
+
+// The captions of the grid's columns that the user's rights withhold (TdxTreeListColumn::isWithheld).
+QStringList WithheldColumnCaptions(const platform::TdxTreeList *grid);
+// Whether a print field carries what the withheld captions hide: a field named by one of them (a band caption may
+// stand before it), with a withheld price every price field ("计划单价"), with a withheld amount every amount
+// field ("材料金额", "盈亏金额") and the amount boxes "1" to "9".
+bool IsWithheldPrintField(const QString &field, const QStringList &withheldCaptions);
+// Blanks the withheld fields of every row of a print's dataset.
+void WithholdPrintValues(platform::TDataSet &dataSet, const QStringList &withheldCaptions);
 
 // Copies the structure and every row of source into target.
 void CopyMemTable(platform::TDataSet &target, platform::TDataSet &source);

@@ -153,7 +153,7 @@ bool TRptDataForm::PrintDocument(int kind, const QString &condition)
     return PrintDocument(kind, filter);
 }
 
-bool TRptDataForm::PrintDocument(int kind, const TSqlFilter &filter)
+bool TRptDataForm::PrintDocument(int kind, const TSqlFilter &filter, const QStringList &withheldCaptions)
 {
     if (kind < 0 || kind > 8 || filter.IsEmpty())
         return false;
@@ -164,6 +164,7 @@ bool TRptDataForm::PrintDocument(int kind, const TSqlFilter &filter)
     else
         report = std::make_unique<TRptDocumentReceipt>(kind, targets);
     report->Filter = filter;
+    report->WithheldCaptions = withheldCaptions;
     return Run(*report, false);
 }
 
@@ -176,6 +177,7 @@ bool TRptDataForm::RunReportByCode(int code, const QString &text, TdxTreeList *g
     TRptGridReport report(*entry, {m_recQuery.get(), m_recDetailQuery.get()});
     report.Condition = NormalizeCondition(text);
     report.SourceGrid = grid;
+    report.WithheldCaptions = WithheldColumnCaptions(grid);
     report.BatchHandler = batch;
     return Run(report, code == 313 && printDirect);
 }

@@ -56,7 +56,7 @@ public:
     // for other kinds, an unusable condition (said), a failed preparation or a database error (said).
     bool PrintDocument(int kind, const QString &condition);
     // The same with the selection as bound SQL of our own code ("INLIBNO=?" with the number).
-    bool PrintDocument(int kind, const toolkit::TSqlFilter &filter);
+    bool PrintDocument(int kind, const toolkit::TSqlFilter &filter, const QStringList &withheldCaptions = {});
     // The grid print of a report code with a header text and a grid: a modal preview, or for code 313 with
     // printDirect a print without preview. batch: the caller's batch print (see TRptTreeListReceipt).
     bool RunReportByCode(int code, const QString &text, platform::TdxTreeList *grid, bool printDirect,

@@ -32,7 +32,8 @@ QString UniqueName(const QString &name, QSet<QString> &used)
 }
 
 // The field of a grid column: band caption followed by the column's caption; empty for a column that is not
-// printed (no caption, or "ID").
+// printed (no caption, "ID"). A column the user's rights withhold keeps its field (the template still reads it),
+// hidden and without values (TRptData::WithheldCaptions).
 QString ColumnFieldName(const TdxTreeListColumn *c)
 {
     const QString caption = c->caption().trimmed();

@@ -499,10 +499,10 @@ TPublishedMethod TAppBuilder::GetPayRecMethod(TPayRecMethod method) const
     return finance ? finance->GetPayRecMethod(method) : TPublishedMethod();
 }
 
-bool TAppBuilder::PrintDocument(TDataReport kind, const TSqlFilter &condition)
+bool TAppBuilder::PrintDocument(TDataReport kind, const TSqlFilter &condition, const QStringList &withheldCaptions)
 {
     TIntfReportPrinter *printer = ReportPrinter();
-    return printer && printer->PrintDocument(kind, condition);
+    return printer && printer->PrintDocument(kind, condition, withheldCaptions);
 }
 
 bool TAppBuilder::RunReport(int code, const QString &variables, bool flag, platform::TdxTreeList *grid)

@@ -118,7 +118,8 @@ public:
     QObject *GetFinanceManager(TFinanceManagerKind kind) const;
     TPublishedMethod GetPayRecMethod(TPayRecMethod method) const;
     // The fixed document print of that kind, its rows chosen by the condition.
-    bool PrintDocument(TDataReport kind, const toolkit::TSqlFilter &condition);
+    bool PrintDocument(TDataReport kind, const toolkit::TSqlFilter &condition,
+                       const QStringList &withheldCaptions = {});
     // The report of that code ("\caption=value" variables, the grid's rows; flag: print directly).
     bool RunReport(int code, const QString &variables, bool flag, platform::TdxTreeList *grid);
     // A batch print of that code (TIntfReportPrinter::RunBatchReport).

@@ -880,9 +880,9 @@ bool TDocumentMan::PrintReport(int code, const QString &variables, bool flag, pl
     return Builder().RunReport(code, CompleteReportVariables(variables), flag, grid);
 }
 
-bool TDocumentMan::PrintDataReport(TDataReport kind, const TSqlFilter &condition)
+bool TDocumentMan::PrintDataReport(TDataReport kind, const TSqlFilter &condition, const QStringList &withheldCaptions)
 {
-    return Builder().PrintDocument(kind, condition);
+    return Builder().PrintDocument(kind, condition, withheldCaptions);
 }
 
 bool TDocumentMan::PrintBatchReport(int code, const QString &definition, bool flag, platform::TdxTreeList *grid,
@@ -1155,12 +1155,13 @@ QString TDocumentMan::GetNumberPrefix(int kind) const
     return options ? options->PrefixOfKind(kind).toUpper() : QString();
 }
 
-bool ReserveDocumentNumber(TIntfDbOp &db, QString &number, QString *error)
+bool ReserveDocumentNumber(TIntfDbOp &db, QString &number, QString *error, bool pending)
 {
     if (number.size() < 3)
         return false;
     try {
-        number = ReserveNextRecNo(db, number.left(number.size() - 3));
+        const QString stem = number.left(number.size() - 3);
+        number = pending ? ReservePendingRecNo(db, stem) : ReserveNextRecNo(db, stem);
         return true;
     } catch (const EDatabaseError &e) {
         if (error)
@@ -1169,12 +1170,12 @@ bool ReserveDocumentNumber(TIntfDbOp &db, QString &number, QString *error)
     }
 }
 
-bool TDocumentMan::ReserveNumber(QString &number)
+bool TDocumentMan::ReserveNumber(QString &number, bool pending)
 {
     if (!m_dbOp)
         return false;
     QString error;
-    if (ReserveDocumentNumber(*m_dbOp, number, &error))
+    if (ReserveDocumentNumber(*m_dbOp, number, &error, pending))
         return true;
     if (!error.isEmpty())
         ErrorBox(error);

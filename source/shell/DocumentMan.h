@@ -142,7 +142,8 @@ public:
     // ---- printing and shortcuts ----
     // The report of that code with the variables completed (operator, site, project manager, depot keeper).
     bool PrintReport(int code, const QString &variables, bool flag, platform::TdxTreeList *grid);
-    bool PrintDataReport(TDataReport kind, const toolkit::TSqlFilter &condition);
+    bool PrintDataReport(TDataReport kind, const toolkit::TSqlFilter &condition,
+                         const QStringList &withheldCaptions = {});
     // "批量打印": the documents batch feeds, in one report of that code (definition: the header's field names,
     // the first one each document's key).
     bool PrintBatchReport(int code, const QString &definition, bool flag, platform::TdxTreeList *grid,
@@ -199,8 +200,9 @@ public:
     QString GetNumberPrefix(int kind) const;
     // Reserves the lowest free serial of the number's stem (the number without its last three characters);
     // the number then carries that serial. False (with the reason shown) when every serial is taken or the
-    // database refused.
-    bool ReserveNumber(QString &number);
+    // database refused. pending: the number of a document about to be typed, given again when this run ends
+    // before its save confirms it (db/RecNo.h).
+    bool ReserveNumber(QString &number, bool pending = false);
     // A new document number of the kind for the open project: project prefix + kind prefix + server date +
     // serial, reserved.
     bool NewDocumentNumber(int kind, QString &number);
@@ -235,7 +237,7 @@ private:
 // Reserves the lowest free serial of the number's stem (the number without its last three characters) on
 // that database; the number then carries the serial. False with the reason in error when every serial of the
 // stem is taken or the database refused. Shows nothing (any thread may call it on its own connection).
-bool ReserveDocumentNumber(db::TIntfDbOp &db, QString &number, QString *error = nullptr);
+bool ReserveDocumentNumber(db::TIntfDbOp &db, QString &number, QString *error = nullptr, bool pending = false);
 
 // The decimal text of number with zeros in front up to width characters ("007"; 1234 stays "1234").
 QString PadWithZeros(int number, int width);

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QMetaType>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 
@@ -155,8 +156,10 @@ using TBatchPrint = std::function<void(const TBatchAddData &add)>;
 class TIntfReportPrinter {
 public:
     virtual ~TIntfReportPrinter() = default;
-    // One of the fixed document prints, its rows chosen by the condition (values bound).
-    virtual bool PrintDocument(TDataReport kind, const toolkit::TSqlFilter &condition) = 0;
+    // One of the fixed document prints, its rows chosen by the condition (values bound); the values of the
+    // columns the user's rights withhold (their captions) are left blank.
+    virtual bool PrintDocument(TDataReport kind, const toolkit::TSqlFilter &condition,
+                               const QStringList &withheldCaptions) = 0;
     // The report of that code with "\caption=value" variables and the grid's rows (flag: print directly).
     virtual bool RunReportByCode(int code, const QString &variables, bool flag, platform::TdxTreeList *grid) = 0;
     // Fills the submenu "外挂报表(&W)" with the external reports (once per run).

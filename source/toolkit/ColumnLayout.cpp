@@ -202,6 +202,8 @@ void TColumnDialog::LoadColumns(TdxTreeList *grid)
         auto *item = new QListWidgetItem(text, ckbColumns);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(c->isVisible() ? Qt::Checked : Qt::Unchecked);
+        if (c->isWithheld()) // the user's rights hide it: not his to show
+            item->setFlags(item->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable));
     }
 }
 

@@ -288,7 +288,7 @@ bool TExportToExcel::BuildGridTable(TdxTreeList *Grid)
     std::vector<Src> fields;
     for (int i = 0; i < Grid->columnCount(); ++i) {
         TdxTreeListColumn *c = Grid->column(i);
-        if (!c->isVisible() && c->tag() != 2)
+        if (c->isWithheld() || (!c->isVisible() && c->tag() != 2))
             continue;
         QString caption = c->caption();
         if (TdxTreeListBand *b = c->band(); b && !b->caption().trimmed().isEmpty())
@@ -381,7 +381,7 @@ bool TExportToExcel::BuildTreeListRowsTable(TdxTreeList *Grid, const QString &Va
     std::vector<Src> fields;
     for (int i = 0; i < Grid->columnCount(); ++i) {
         TdxTreeListColumn *c = Grid->column(i);
-        if (!c->isVisible() && c->tag() != 2)
+        if (c->isWithheld() || (!c->isVisible() && c->tag() != 2))
             continue;
         if (c->tag() == 0 || c->tag() == 2) {
             AddStagingField(c->caption(), int(TFieldType::String));

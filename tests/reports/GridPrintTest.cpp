@@ -116,6 +116,52 @@ TEST(GridPrintTest, SinglePrintTakesHeaderAndTopLevelRows)
     EXPECT_EQ(Column(t.detail, QStringLiteral("ID")), (QStringList{"1", "2"}));
 }
 
+// A column the user's rights withhold (a hidden price or amount) keeps its field, hidden, for the template that
+// reads it, but its values, the amount boxes and the header's amounts are withheld; the rest prints as before.
+TEST(GridPrintTest, WithheldColumnsKeepTheirFieldsButNotTheirValues)
+{
+    Targets t;
+    LineGrid lines;
+    lines.Row(QStringLiteral("钢筋"), 2, 99.99);
+    lines.grid.column(5)->setWithheld(true);
+    const QStringList withheld = WithheldColumnCaptions(&lines.grid);
+    EXPECT_EQ(withheld, QStringList{QStringLiteral("金额")});
+    TRptTreeListReceipt report(t.array());
+    ASSERT_TRUE(report.PrepareFromGrid(QStringLiteral("入库单号=RK1\\材料金额=199.98"), &lines.grid));
+    EXPECT_TRUE(Fields(t.detail).contains(QStringLiteral("金额")));
+    EXPECT_TRUE(report.HiddenDetailFields.contains(QStringLiteral("金额")));
+    WithholdPrintValues(t.master, withheld);
+    WithholdPrintValues(t.detail, withheld);
+    EXPECT_EQ(Column(t.master, QStringLiteral("材料金额")), QStringList{""});
+    EXPECT_EQ(Column(t.master, QStringLiteral("入库单号")), QStringList{"RK1"});
+    EXPECT_EQ(Column(t.detail, QStringLiteral("金额")), QStringList{""});
+    EXPECT_EQ(Column(t.detail, QStringLiteral("9")), QStringList{""});
+    EXPECT_EQ(Column(t.detail, QStringLiteral("名称")), QStringList{"钢筋"});
+    EXPECT_EQ(Column(t.detail, QStringLiteral("额定功率")), QStringList{"5 kW"});
+    EXPECT_EQ(Column(t.detail, QStringLiteral("实际数量")), QStringList{"2"});
+}
+
+// Which print fields a withheld price or amount takes with it.
+TEST(GridPrintTest, WithheldCaptionsNameTheirFields)
+{
+    const struct {
+        const char *field;
+        const char *captions; // ";"-separated
+        bool withheld;
+    } cases[] = {
+        {"金额", "金额", true},  {"实际金额", "金额", true},  {"材料金额", "金额", true}, {"盈亏金额", "金额", true},
+        {"1", "金额", true},     {"9", "金额", true},         {"10", "金额", false},      {"额定功率", "金额", false},
+        {"单价", "金额", false}, {"单价", "单价", true},      {"计划单价", "单价", true}, {"金额", "单价", false},
+        {"9", "单价", false},    {"综合评价", "单价", false}, {"平均价", "平均价", true}, {"数量", "单价;金额", false},
+        {"金额", "", false},
+    };
+    for (const auto &c : cases) {
+        const QStringList captions = QString::fromUtf8(c.captions).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        EXPECT_EQ(IsWithheldPrintField(QString::fromUtf8(c.field), captions), c.withheld)
+            << c.field << " / " << c.captions;
+    }
+}
+
 TEST(GridPrintTest, EveryRunStartsFromEmptyTargets)
 {
     Targets t;

@@ -190,7 +190,7 @@ public:
 
 class FakePrinter : public QObject, public TIntfReportPrinter {
 public:
-    bool PrintDocument(TDataReport kind, const TSqlFilter &condition) override
+    bool PrintDocument(TDataReport kind, const TSqlFilter &condition, const QStringList &) override
     {
         documents << QString::number(int(kind)) + QLatin1Char(':') + condition.Sql + QLatin1Char('|') +
                          condition.Params.value(0).toString();

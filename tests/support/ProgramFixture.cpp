@@ -675,12 +675,7 @@ QString TestProgram::EveryRight() const
 {
     QList<organisation::TRightsControlList *> lists;
     m_builder->CollectRights(lists);
-    QStringList codes;
-    for (const organisation::TRightsControlList *list : lists)
-        for (const QString &code : list->AllCodes().split(QLatin1Char(';'), Qt::SkipEmptyParts))
-            if (!codes.contains(code))
-                codes << code;
-    return codes.join(QLatin1Char(';')) + QLatin1Char(';');
+    return organisation::GrantableRightsCodes(lists);
 }
 
 // ---- main window ------------------------------------------------------------------------------------------------

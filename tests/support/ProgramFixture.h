@@ -164,7 +164,8 @@ public:
     // Gives the logged-in user these rights (stored with the user) and applies them as a new login does: the
     // main window's buttons and pages and the forms of the open tabs.
     void SetRights(const QString &rights);
-    // Every right the program knows (the first administrator's).
+    // Every right the program knows that gives (the first administrator's); the restricting ones are given one by
+    // one (SetRights(EveryRight() + "259;")).
     QString EveryRight() const;
 
     // ---- main window ----

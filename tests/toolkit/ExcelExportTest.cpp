@@ -212,6 +212,12 @@ TEST(ExcelExport, RowsOfOneValueAndDataSets)
     t.First();
     EXPECT_EQ(t.Fields(1).AsInteger(), 3);
     EXPECT_EQ(t.Fields(2).AsString(), QStringLiteral("备注0"));
+    // A column the user's rights withhold is not exported, though its tag asks for hidden columns.
+    grid.column(2)->setWithheld(true);
+    TExportToExcel withheld;
+    ASSERT_TRUE(withheld.BuildTreeListRowsTable(&grid, QStringLiteral("A"), 0));
+    EXPECT_EQ(withheld.Table().FieldCount(), t.FieldCount() - 1);
+    grid.column(2)->setWithheld(false);
     t.Next();
     EXPECT_TRUE(t.Fields(1).IsNull()); // "x" is no integer
     EXPECT_FALSE(e.BuildTreeListRowsTable(&grid, QStringLiteral("C"), 0));

@@ -6,6 +6,7 @@
 #include "platform/core/ModalRunner.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -111,7 +112,10 @@ void TConnectionDlg::LoadFrom(const QString &connectionString)
         m_password->setText(p->password);
     } else {
         m_provider->setCurrentIndex(0);
-        m_file->setText(p->dataSource);
+        // The file as this system writes paths ("$APPDIR\Data\..." is shown as the folder it stands for).
+        m_storedFile = p->dataSource;
+        m_shownFile = QDir::toNativeSeparators(p->sqliteFile());
+        m_file->setText(m_shownFile);
     }
     ProviderChanged(m_provider->currentIndex());
 }
@@ -126,7 +130,7 @@ void TConnectionDlg::Browse()
     QString file = m_file->text();
     if (SelectOpenFile(file, QStringLiteral("数据文件 (*.db *.sqlite);;所有文件 (*)"), {},
                        QStringLiteral("选择数据文件")))
-        m_file->setText(file);
+        m_file->setText(QDir::toNativeSeparators(file));
 }
 
 QString TConnectionDlg::ConnectionString() const
@@ -142,6 +146,9 @@ QString TConnectionDlg::ConnectionString() const
     } else {
         p.provider = TConnectionParams::Provider::SQLite;
         p.dataSource = m_file->text().trimmed();
+        // An unchanged file keeps its stored form, so a folder macro keeps the installation movable.
+        if (!m_storedFile.isEmpty() && p.dataSource == m_shownFile)
+            p.dataSource = m_storedFile;
     }
     return BuildConnectionString(p);
 }

@@ -30,6 +30,8 @@ private:
     void Browse();
 
     QString m_original;
+    QString m_storedFile; // the data file as the connection string holds it
+    QString m_shownFile;  // and as the field shows it
     QLabel *m_failure = nullptr;
     QStringList m_otherKeys;
     QComboBox *m_provider = nullptr;

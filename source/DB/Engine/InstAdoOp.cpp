@@ -7,13 +7,20 @@
 #include "util/SqlErrorLog.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QSysInfo>
 #include <QTimeZone>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 
 using namespace senvara::platform;
 using namespace senvara::util;
@@ -111,6 +118,50 @@ QString QuoteValue(const QString &v)
 }
 
 QAtomicInt g_connectionCounter;
+
+// What the user reads when the server could not be reached.
+const QString kBrokenText =
+    QStringLiteral("数据库连接已中断（数据库服务器重启或网络断开），无法连接数据库，本次操作没有完成。");
+const QString kUnreachableText =
+    QStringLiteral("无法连接数据库服务器（服务器没有运行或网络不通），本次操作没有完成。数据库恢复后请再试一次。");
+// The sessions of this program's operations, by key (pending reservations of a database file name them).
+QSet<quint32> &LiveSessionKeys()
+{
+    static QSet<quint32> keys;
+    return keys;
+}
+QMutex g_sessionKeysMutex;
+
+// The class of the server locks that show sessions alive (the object is the session's key).
+constexpr int kSessionLockClass = 0x53564E52;
+
+bool ProcessAlive(qint64 pid)
+{
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+
+const QString kCommitBrokenText =
+    QStringLiteral("提交时数据库连接中断，无法确认本次修改是否已保存。请在数据库恢复后刷新，核对后再保存。");
+
+// The server answered that the database of the settings does not exist (in English or in Chinese).
+bool IsMissingDatabase(const QString &serverText, const QString &database)
+{
+    const QString quoted = QLatin1Char('"') + database + QLatin1Char('"');
+    return serverText.contains(quoted) &&
+           (serverText.contains(QLatin1String("does not exist")) || serverText.contains(QStringLiteral("不存在")));
+}
+
+// What a site does when its server has no database of that name yet (README: "在数据库服务器上建库").
+QString MissingDatabaseText(const TConnectionParams &p)
+{
+    return QStringLiteral("数据库服务器 %1:%2 上还没有数据库“%3”。请数据库管理员先在服务器上建库，例如："
+                          "createdb -h %1 -p %2 -U postgres -E UTF8 -T template0 %3"
+                          "（步骤见 README 的“在数据库服务器上建库”），或在连接设置中填写已有的数据库名称。"
+                          "服务器的回答：")
+        .arg(p.host)
+        .arg(p.port)
+        .arg(p.database);
+}
 
 } // namespace
 
@@ -229,11 +280,64 @@ QString BuildConnectionString(const TConnectionParams &p)
 TInstAdoOp::TInstAdoOp(QObject *owner) : TIntfDbOp(owner)
 {
     m_connectionName = QStringLiteral("senvara_db_%1").arg(g_connectionCounter.fetchAndAddRelaxed(1));
+    QMutexLocker lock(&g_sessionKeysMutex);
+    do
+        m_sessionKey = QRandomGenerator::system()->bounded(1u, 0x7fffffffu);
+    while (LiveSessionKeys().contains(m_sessionKey));
+    LiveSessionKeys().insert(m_sessionKey);
 }
 
 TInstAdoOp::~TInstAdoOp()
 {
     CloseConnection();
+    QMutexLocker lock(&g_sessionKeysMutex);
+    LiveSessionKeys().remove(m_sessionKey);
+}
+
+QString TInstAdoOp::SessionOwner() const
+{
+    if (m_backend == TSqlBackend::PostgreSQL)
+        return QStringLiteral("pg:%1").arg(m_sessionKey);
+    return QStringLiteral("file:%1|%2|%3")
+        .arg(QSysInfo::machineHostName())
+        .arg(QCoreApplication::applicationPid())
+        .arg(m_sessionKey);
+}
+
+bool TInstAdoOp::SessionOwnerAlive(const QString &owner)
+{
+    if (owner.isEmpty() || owner == SessionOwner())
+        return true;
+    if (owner.startsWith(QLatin1String("pg:"))) {
+        bool ok = false;
+        const uint key = owner.mid(3).toUInt(&ok);
+        if (!ok || m_backend != TSqlBackend::PostgreSQL)
+            return true;
+        // The session holds its lock shared while it lives: an exclusive try succeeds only once it has ended
+        // (taken for this statement's moment, or this transaction's).
+        return !QueryValue(QStringLiteral("SELECT pg_try_advisory_xact_lock(?, ?)"), {kSessionLockClass, int(key)})
+                    .toBool();
+    }
+    if (owner.startsWith(QLatin1String("file:"))) {
+        const QStringList parts = owner.mid(5).split(QLatin1Char('|'));
+        if (parts.size() != 3 || parts[0] != QSysInfo::machineHostName())
+            return true; // another machine's program: alive as far as this one can tell
+        const qint64 pid = parts[1].toLongLong();
+        if (pid != QCoreApplication::applicationPid())
+            return ProcessAlive(pid);
+        QMutexLocker lock(&g_sessionKeysMutex);
+        return LiveSessionKeys().contains(parts[2].toUInt());
+    }
+    return true;
+}
+
+void TInstAdoOp::HoldSessionLock()
+{
+    QSqlQuery q(Database());
+    q.prepare(QStringLiteral("SELECT pg_advisory_lock_shared(?, ?)"));
+    q.addBindValue(kSessionLockClass);
+    q.addBindValue(int(m_sessionKey));
+    q.exec();
 }
 
 void TInstAdoOp::CloseConnection()
@@ -250,6 +354,68 @@ void TInstAdoOp::CloseConnection()
     }
     m_transLevel = 0;
     m_transFailed = false;
+    m_broken = false;
+}
+
+bool TInstAdoOp::QtOpen() const
+{
+    if (!QSqlDatabase::contains(m_connectionName))
+        return false;
+    return QSqlDatabase::database(m_connectionName, false).isOpen();
+}
+
+bool TInstAdoOp::SessionAnswers()
+{
+    if (m_backend != TSqlBackend::PostgreSQL)
+        return true;
+    if (!QtOpen())
+        return false;
+    QSqlQuery probe(Database());
+    if (probe.exec(QStringLiteral("SELECT 1")))
+        return true;
+    // A statement failed inside a transaction: the session answers that the transaction is aborted.
+    return probe.lastError().nativeErrorCode() == QLatin1String("25P02");
+}
+
+void TInstAdoOp::DropBrokenConnection()
+{
+    m_statementIndex.clear();
+    m_statements.clear();
+    m_retired.clear();
+    if (QSqlDatabase::contains(m_connectionName)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+            if (db.isOpen())
+                db.close();
+        }
+        QSqlDatabase::removeDatabase(m_connectionName);
+    }
+    m_broken = true;
+    if (m_transLevel > 0)
+        m_transFailed = true; // the transaction is gone with its session
+    m_connectionProblem = kBrokenText;
+    SessionLost();
+}
+
+void TInstAdoOp::EnsureLive()
+{
+    if (!m_broken)
+        return;
+    if (m_transLevel > 0)
+        throw EDatabaseError(m_connectionProblem.isEmpty() ? kBrokenText : m_connectionProblem);
+    QString err;
+    if (m_openedWith.isEmpty() || !OpenWith(m_openedWith, &err)) {
+        m_broken = true;
+        m_connectionProblem = kUnreachableText;
+        throw EDatabaseError(kUnreachableText + QStringLiteral("（") + err + QStringLiteral("）"), QString(), err);
+    }
+    m_connectionProblem.clear();
+}
+
+bool TInstAdoOp::Usable()
+{
+    EnsureLive();
+    return QtOpen();
 }
 
 void TInstAdoOp::ClearStatementCache()
@@ -276,17 +442,17 @@ const TSqlDialect &TInstAdoOp::Dialect() const
 
 bool TInstAdoOp::TableExists(const QString &table)
 {
-    return DoIsConnected() && Dialect().TableExists(Database(), table);
+    return Usable() && Dialect().TableExists(Database(), table);
 }
 
 QStringList TInstAdoOp::TableColumns(const QString &table)
 {
-    return DoIsConnected() ? Dialect().ColumnNames(Database(), table) : QStringList();
+    return Usable() ? Dialect().ColumnNames(Database(), table) : QStringList();
 }
 
 QStringList TInstAdoOp::TableIndexes(const QString &table)
 {
-    return DoIsConnected() ? Dialect().IndexNames(Database(), table) : QStringList();
+    return Usable() ? Dialect().IndexNames(Database(), table) : QStringList();
 }
 
 void TInstAdoOp::LoadConnectionString(QString &s)
@@ -355,17 +521,22 @@ bool TInstAdoOp::OpenWith(const QString &connectionString, QString *error)
             db.setDatabaseName(params->database);
             db.setUserName(params->userName);
             db.setPassword(params->password);
-            db.setConnectOptions(QStringLiteral("connect_timeout=15"));
+            // A server that went away silently is noticed within about a minute, not after the system's hours.
+            db.setConnectOptions(
+                QStringLiteral("connect_timeout=15;keepalives=1;keepalives_idle=30;keepalives_interval=10;"
+                               "keepalives_count=3"));
         }
         ok = db.open();
         if (!ok) {
             err = db.lastError().text();
             // The server's own words (often English) follow a sentence the clerk can read.
             if (m_backend == TSqlBackend::PostgreSQL)
-                err = QStringLiteral("无法连接数据库服务器 %1:%2 上的数据库“%3”：")
-                          .arg(params->host)
-                          .arg(params->port)
-                          .arg(params->database) +
+                err = (IsMissingDatabase(err, params->database)
+                           ? MissingDatabaseText(*params)
+                           : QStringLiteral("无法连接数据库服务器 %1:%2 上的数据库“%3”：")
+                                 .arg(params->host)
+                                 .arg(params->port)
+                                 .arg(params->database)) +
                       err;
         } else {
             QSqlQuery q(db);
@@ -395,6 +566,9 @@ bool TInstAdoOp::OpenWith(const QString &connectionString, QString *error)
         m_lastConnectError = err;
         return false;
     }
+    m_openedWith = connectionString;
+    if (m_backend == TSqlBackend::PostgreSQL)
+        HoldSessionLock();
     return true;
 }
 
@@ -459,9 +633,8 @@ bool TInstAdoOp::DoConnect()
 
 bool TInstAdoOp::DoIsConnected() const
 {
-    if (!QSqlDatabase::contains(m_connectionName))
-        return false;
-    return QSqlDatabase::database(m_connectionName, false).isOpen();
+    // A broken connection counts: the next operation connects again or says that it cannot.
+    return m_broken || QtOpen();
 }
 
 bool TInstAdoOp::DoDisconnect()
@@ -497,6 +670,10 @@ QSqlQuery &TInstAdoOp::Prepared(const QString &sql, const QString &operation)
 void TInstAdoOp::Fail(const QString &operation, const QString &sql, const QString &driverText)
 {
     LogSqlError(operation, driverText, sql);
+    if (!SessionAnswers()) {
+        DropBrokenConnection();
+        throw EDatabaseError(kBrokenText + QStringLiteral("服务器的回答：") + driverText, sql, driverText);
+    }
     if (m_transLevel > 0)
         m_transFailed = true;
     // A statement that failed to prepare or run is dropped from the cache (it may be stale after DDL).
@@ -515,17 +692,25 @@ bool TInstAdoOp::DoExecSQL(const QString &sql, const QVariantList &params, bool 
 {
     if (rowsAffected)
         *rowsAffected = -1;
-    if (sql.trimmed().isEmpty() || !DoIsConnected())
+    if (sql.trimmed().isEmpty() || !Usable())
         return false;
     const bool schema = isBatch || IsSchemaStatement(sql);
     if (schema)
         ClearStatementCache(); // prepared SELECT * plans must not outlive a change of the table
     if (schema && params.isEmpty()) {
-        QSqlQuery q(Database());
-        if (!q.exec(sql))
-            Fail(QStringLiteral("ExecSQL"), sql, q.lastError().text());
+        QString err;
+        int rows = 0;
+        {
+            QSqlQuery q(Database());
+            if (q.exec(sql))
+                rows = qMax(0, q.numRowsAffected());
+            else
+                err = q.lastError().text();
+        }
+        if (!err.isEmpty())
+            Fail(QStringLiteral("ExecSQL"), sql, err);
         if (rowsAffected)
-            *rowsAffected = qMax(0, q.numRowsAffected());
+            *rowsAffected = rows;
         return true;
     }
     QSqlQuery &q = Prepared(sql, QStringLiteral("ExecSQL"));
@@ -542,7 +727,7 @@ bool TInstAdoOp::DoExecSQL(const QString &sql, const QVariantList &params, bool 
 
 bool TInstAdoOp::DoExecBatchSQL(const QList<TSqlStatement> &statements)
 {
-    if (!DoIsConnected())
+    if (!Usable())
         return false;
     const bool own = m_transLevel == 0;
     if (own)
@@ -569,8 +754,24 @@ bool TInstAdoOp::DoExecBatchSQL(const QList<TSqlStatement> &statements)
 std::unique_ptr<TDataSet> TInstAdoOp::DoOpenQuery(const QString &sql, const QVariantList &params,
                                                   const TFieldTypeHints &typeHints)
 {
-    if (sql.trimmed().isEmpty() || !DoIsConnected())
+    if (sql.trimmed().isEmpty() || !Usable())
         return nullptr;
+    if (m_transLevel > 0)
+        return RunQuery(sql, params, typeHints);
+    try {
+        return RunQuery(sql, params, typeHints);
+    } catch (const EDatabaseError &) {
+        if (!m_broken)
+            throw;
+    }
+    // The connection broke under the read: the read once more on a new connection.
+    EnsureLive();
+    return RunQuery(sql, params, typeHints);
+}
+
+std::unique_ptr<TDataSet> TInstAdoOp::RunQuery(const QString &sql, const QVariantList &params,
+                                               const TFieldTypeHints &typeHints)
+{
     QSqlQuery &q = Prepared(sql, QStringLiteral("OpenQuery"));
     for (int i = 0; i < params.size(); ++i)
         q.bindValue(i, BindValue(params.at(i)));
@@ -589,31 +790,57 @@ std::unique_ptr<TDataSet> TInstAdoOp::DoOpenQuery(const QString &sql, const QVar
 
 int TInstAdoOp::DoBeginTrans()
 {
-    if (!DoIsConnected())
+    if (!Usable())
         return 0;
     if (m_transLevel == 0) {
-        QSqlDatabase db = Database();
-        bool ok;
-        QString err;
-        if (m_backend == TSqlBackend::SQLite) {
-            // Take the write lock at once: two connections that read first and write later would otherwise
-            // deadlock on the upgrade of their locks.
-            QSqlQuery q(db);
-            ok = q.exec(QStringLiteral("BEGIN IMMEDIATE"));
-            if (!ok)
-                err = q.lastError().text();
-        } else {
-            ok = db.transaction();
-            if (!ok)
-                err = db.lastError().text();
-        }
-        if (!ok) {
-            LogSqlError(QStringLiteral("BeginTrans"), err, QStringLiteral("BEGIN"));
-            throw EDatabaseError(QStringLiteral("开始事务失败：") + err, QStringLiteral("BEGIN"), err);
+        try {
+            BeginOuterTransaction();
+        } catch (const EDatabaseError &) {
+            if (!m_broken)
+                throw;
+            // Nothing ran yet: the transaction starts on a new connection.
+            EnsureLive();
+            BeginOuterTransaction();
         }
         m_transFailed = false;
     }
     return ++m_transLevel;
+}
+
+bool TInstAdoOp::TransactionVerb(TTransactionVerb verb, QString &err)
+{
+    bool ok;
+    QSqlDatabase db = Database();
+    if (m_backend == TSqlBackend::SQLite) {
+        // BEGIN takes the write lock at once: two connections that read first and write later would otherwise
+        // deadlock on the upgrade of their locks.
+        static const QString texts[] = {QStringLiteral("BEGIN IMMEDIATE"), QStringLiteral("COMMIT"),
+                                        QStringLiteral("ROLLBACK")};
+        QSqlQuery q(db);
+        ok = q.exec(texts[int(verb)]);
+        if (!ok)
+            err = q.lastError().text();
+        return ok;
+    }
+    ok = verb == TTransactionVerb::Begin ? db.transaction()
+                                         : (verb == TTransactionVerb::Commit ? db.commit() : db.rollback());
+    if (!ok)
+        err = db.lastError().text();
+    return ok;
+}
+
+int TInstAdoOp::BeginOuterTransaction()
+{
+    QString err;
+    if (!TransactionVerb(TTransactionVerb::Begin, err)) {
+        LogSqlError(QStringLiteral("BeginTrans"), err, QStringLiteral("BEGIN"));
+        if (!SessionAnswers()) {
+            DropBrokenConnection();
+            throw EDatabaseError(kBrokenText + QStringLiteral("服务器的回答：") + err, QStringLiteral("BEGIN"), err);
+        }
+        throw EDatabaseError(QStringLiteral("开始事务失败：") + err, QStringLiteral("BEGIN"), err);
+    }
+    return 1;
 }
 
 namespace {
@@ -637,14 +864,12 @@ void TInstAdoOp::DoUnlockSchema()
 
 bool TInstAdoOp::RollbackSilently()
 {
-    QSqlDatabase db = Database();
-    bool ok;
-    if (m_backend == TSqlBackend::SQLite) {
-        QSqlQuery q(db);
-        ok = q.exec(QStringLiteral("ROLLBACK"));
-    } else {
-        ok = db.rollback();
+    if (!QtOpen()) {
+        m_retired.clear();
+        return false;
     }
+    QString err;
+    const bool ok = TransactionVerb(TTransactionVerb::Rollback, err);
     m_retired.clear();
     return ok;
 }
@@ -661,24 +886,21 @@ bool TInstAdoOp::DoCommitTrans()
     if (m_transFailed) {
         RollbackSilently();
         m_transFailed = false;
+        if (m_broken)
+            throw EDatabaseError(QStringLiteral("保存数据失败！") + m_connectionProblem);
         throw EDatabaseError(QStringLiteral("保存数据失败！有语句执行失败，本次修改已全部撤销。"));
     }
-    QSqlDatabase db = Database();
-    bool ok;
     QString err;
-    if (m_backend == TSqlBackend::SQLite) {
-        QSqlQuery q(db);
-        ok = q.exec(QStringLiteral("COMMIT"));
-        if (!ok)
-            err = q.lastError().text();
-    } else {
-        ok = db.commit();
-        if (!ok)
-            err = db.lastError().text();
-    }
+    const bool ok = TransactionVerb(TTransactionVerb::Commit, err);
     m_retired.clear();
     if (!ok) {
         LogSqlError(QStringLiteral("CommitTrans"), err, QStringLiteral("COMMIT"));
+        if (!SessionAnswers()) {
+            DropBrokenConnection();
+            m_connectionProblem = kCommitBrokenText;
+            throw EDatabaseError(kCommitBrokenText + QStringLiteral("服务器的回答：") + err, QStringLiteral("COMMIT"),
+                                 err);
+        }
         RollbackSilently();
         throw EDatabaseError(QStringLiteral("保存数据失败！提交事务时出错：") + err, QStringLiteral("COMMIT"), err);
     }
@@ -694,10 +916,10 @@ void TInstAdoOp::DoRollbackTrans()
     } else if (m_transLevel == 1) {
         m_transLevel = 0;
         m_transFailed = false;
-        if (DoIsConnected())
-            RollbackSilently();
+        RollbackSilently();
     }
-    HintBox(QStringLiteral("保存数据失败！"));
+    // A transaction that lost its connection says so: the database was unreachable.
+    HintBox(m_broken ? QStringLiteral("保存数据失败！") + m_connectionProblem : QStringLiteral("保存数据失败！"));
 }
 
 bool TInstAdoOp::DoPagedQuery(const QString &sql, int page, std::unique_ptr<TDataSet> &dataSet, int &pageCount,
@@ -705,7 +927,7 @@ bool TInstAdoOp::DoPagedQuery(const QString &sql, int page, std::unique_ptr<TDat
 {
     dataSet.reset();
     pageCount = 0;
-    if (pageSize <= 0 || page < 1 || sql.trimmed().isEmpty() || !DoIsConnected())
+    if (pageSize <= 0 || page < 1 || sql.trimmed().isEmpty() || !Usable())
         return false;
     QString body = sql.trimmed();
     while (body.endsWith(QLatin1Char(';')))

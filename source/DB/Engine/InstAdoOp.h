@@ -53,6 +53,11 @@ struct TConnectionParams {
 std::optional<TConnectionParams> ParseConnectionString(const QString &text, QString *error = nullptr);
 QString BuildConnectionString(const TConnectionParams &params);
 
+// A connection to a database server that breaks while the program runs (the server restarts, the network
+// drops) is noticed at the statement that fails on it: the statement's error then says that the database was
+// unreachable, and the next operation connects again with the settings the connection was opened with. A read
+// that found the connection broken is read once more on the new connection; a transaction that lost its
+// connection is gone and fails (its caller's save can run again); nothing else is repeated.
 class TInstAdoOp : public TIntfDbOp {
 public:
     explicit TInstAdoOp(QObject *owner = nullptr);
@@ -74,6 +79,11 @@ public:
     QString LastConnectError() const { return m_lastConnectError; }
 
     const platform::TSqlDialect &Dialect() const override;
+    // The session lives as long as this operation: on a server it holds a lock of its own (taken again when it
+    // connects again) that ends with its session; on a database file it is this program's operation object, and
+    // a session of another program on this machine lives as long as that program.
+    QString SessionOwner() const override;
+    bool SessionOwnerAlive(const QString &owner) override;
     bool CanDescribeSchema() const override { return true; }
     bool TableExists(const QString &table) override;
     QStringList TableColumns(const QString &table) override;
@@ -103,6 +113,22 @@ protected:
                       int pageSize, const QVariantList &params) override;
 
 private:
+    // The Qt connection is open.
+    bool QtOpen() const;
+    // Reconnects after a broken connection (nothing to do otherwise); raises when the server cannot be reached
+    // or a transaction was lost with the connection. Then: is there an open connection to work on?
+    bool Usable();
+    void EnsureLive();
+    // After a failed statement: does the session still answer? (Always for a database file.)
+    bool SessionAnswers();
+    // The connection broke: dropped, the next operation connects again.
+    void DropBrokenConnection();
+    std::unique_ptr<platform::TDataSet> RunQuery(const QString &sql, const QVariantList &params,
+                                                 const TFieldTypeHints &typeHints);
+    int BeginOuterTransaction();
+    enum class TTransactionVerb { Begin, Commit, Rollback };
+    // BEGIN / COMMIT / ROLLBACK on the connection; err receives the driver's text of a failure.
+    bool TransactionVerb(TTransactionVerb verb, QString &err);
     QSqlQuery &Prepared(const QString &sql, const QString &operation);
     void ClearStatementCache();
     [[noreturn]] void Fail(const QString &operation, const QString &sql, const QString &driverText);
@@ -110,9 +136,14 @@ private:
     void CloseConnection();
     bool RollbackSilently();
     void DoLockSchema() override;
+    // On a server: the lock that shows this session alive to other clients.
+    void HoldSessionLock();
     void DoUnlockSchema() override;
 
     QString m_connectionName;
+    QString m_openedWith;     // the settings of the open connection, for connecting again
+    quint32 m_sessionKey = 0; // names this operation's session in pending reservations
+    bool m_broken = false;    // the connection broke; the next operation connects again
     QString m_connStr;
     QString m_lastConnectError;
     platform::TSqlBackend m_backend = platform::TSqlBackend::SQLite;

@@ -163,6 +163,11 @@ public:
         return false;
     }
 
+    // The session of this operation, as pending number reservations name it (see RecNo.h), and whether the
+    // session a reservation names still lives. Without sessions (the default) reservations are for good.
+    virtual QString SessionOwner() const { return {}; }
+    virtual bool SessionOwnerAlive(const QString &owner) { return true; }
+
     // Schema introspection (names upper-cased); implementations without it answer false from
     // CanDescribeSchema, and the table layer then leaves the schema alone.
     virtual bool CanDescribeSchema() const { return false; }
@@ -189,6 +194,11 @@ public:
     }
     int Tag = 0;
     bool AskRetry = true;
+
+    // Why the database could not be reached at the last operation that failed for it (the connection broke, or
+    // the server could not be reached again); empty once an operation reached it again. A save that failed
+    // tells the user this.
+    QString ConnectionProblem() const { return m_connectionProblem; }
 
     // ---- server date ----
     // The server's current date "yyyy-mm-dd", cached for the current local day; the local date when the query
@@ -275,6 +285,9 @@ protected:
     // Transaction book-keeping for implementations.
     int m_transLevel = 0;
     bool m_transFailed = false;
+    // The session ended under the operation (a broken connection): its locks are gone with it.
+    void SessionLost() { m_schemaLockHeld = false; }
+    QString m_connectionProblem;
 
 private:
     struct TSchemaLockRelease {

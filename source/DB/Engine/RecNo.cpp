@@ -1,6 +1,6 @@
 #include "DB/Engine/RecNo.h"
 
-#include <QSet>
+#include <QHash>
 
 using namespace senvara::platform;
 
@@ -12,8 +12,9 @@ std::unique_ptr<TDataSet> TRecNo::ToClientDataSet() const
     ds->AddField(QStringLiteral("ID"), TFieldType::String, 16);
     ds->AddField(QStringLiteral("RECNO"), TFieldType::String, 50);
     ds->AddField(QStringLiteral("STATE"), TFieldType::Integer);
+    ds->AddField(QStringLiteral("OWNER"), TFieldType::String, 100);
     ds->CreateDataSet();
-    ds->AppendRecord({ID, RecNo, State});
+    ds->AppendRecord({ID, RecNo, State, Owner});
     return ds;
 }
 
@@ -29,42 +30,106 @@ void EnsureRecNoTable(TIntfDbOp &db)
     table.EnsureSchema();
 }
 
-bool ReserveRecNo(TIntfDbOp &db, const QString &recNo)
+namespace {
+
+// Inserts the number's row, owned by owner (empty: for good); false when the number is taken.
+bool InsertRecNo(TIntfDbOp &db, const QString &recNo, const QString &owner)
 {
-    if (recNo.trimmed().isEmpty())
-        return false;
-    EnsureRecNoTable(db);
     // ON CONFLICT DO NOTHING: a taken number changes no row and raises nothing, so the caller's transaction
     // stays usable on PostgreSQL too.
-    const int rows = db.ExecSQLRows(
-        db.Dialect().InsertIgnoreSql(QStringLiteral("TBRECNO"),
-                                     {QStringLiteral("ID"), QStringLiteral("RECNO"), QStringLiteral("STATE")},
-                                     {QStringLiteral("RECNO")}),
-        {NewObjectID(), recNo, 0});
+    const int rows = db.ExecSQLRows(db.Dialect().InsertIgnoreSql(QStringLiteral("TBRECNO"),
+                                                                 {QStringLiteral("ID"), QStringLiteral("RECNO"),
+                                                                  QStringLiteral("STATE"), QStringLiteral("OWNER")},
+                                                                 {QStringLiteral("RECNO")}),
+                                    {NewObjectID(), recNo, 0, owner});
     if (rows < 0)
         throw EDatabaseError(QStringLiteral("数据库未连接，不能登记编号：") + recNo);
     return rows > 0;
 }
 
-QString ReserveNextRecNo(TIntfDbOp &db, const QString &stem, int digits, int maxSerial)
+// A pending reservation of a session that has ended: taken over for newOwner (empty: for good). Only one of
+// several clients wins it: the row changes only while it still names the ended session.
+bool TakeOverRecNo(TIntfDbOp &db, const QString &recNo, const QString &endedOwner, const QString &newOwner)
+{
+    if (endedOwner.isEmpty() || endedOwner == db.SessionOwner() || db.SessionOwnerAlive(endedOwner))
+        return false;
+    return db.ExecSQLRows(QStringLiteral("UPDATE TBRECNO SET OWNER=? WHERE RECNO=? AND OWNER=?"),
+                          {newOwner, recNo, endedOwner}) > 0;
+}
+
+QString ReserveNext(TIntfDbOp &db, const QString &stem, int digits, int maxSerial, const QString &owner)
 {
     EnsureRecNoTable(db);
-    // Numbers of the stem in use now; serials taken by others in the meantime are found by the insert itself.
-    QSet<QString> used;
+    // Numbers of the stem in use now (with the session of a pending one); serials taken by others in the
+    // meantime are found by the insert itself.
+    QHash<QString, QString> used;
     if (std::unique_ptr<TDataSet> ds =
-            db.OpenQuery(QStringLiteral("SELECT RECNO FROM TBRECNO WHERE RECNO LIKE ? ESCAPE '\\'"),
+            db.OpenQuery(QStringLiteral("SELECT RECNO, OWNER FROM TBRECNO WHERE RECNO LIKE ? ESCAPE '\\'"),
                          {TSqlDialect::LikePattern(stem, false)})) {
         for (ds->First(); !ds->Eof(); ds->Next())
-            used.insert(ds->Value(0).toString());
+            used.insert(ds->Value(0).toString(), ds->Value(1).toString());
     }
     for (int serial = 1; serial <= maxSerial; ++serial) {
         const QString candidate = stem + QStringLiteral("%1").arg(serial, digits, 10, QLatin1Char('0'));
-        if (used.contains(candidate))
+        const auto it = used.constFind(candidate);
+        if (it != used.constEnd()) {
+            if (TakeOverRecNo(db, candidate, it.value(), owner))
+                return candidate;
             continue;
-        if (ReserveRecNo(db, candidate))
+        }
+        if (InsertRecNo(db, candidate, owner))
             return candidate;
     }
     throw EDatabaseError(QStringLiteral("编号已用完：%1（序号最多%2）").arg(stem).arg(maxSerial));
+}
+
+// The session that holds the number pending (empty when none does: free, or reserved for good).
+QString PendingOwner(TIntfDbOp &db, const QString &recNo)
+{
+    return db.QueryValue(QStringLiteral("SELECT OWNER FROM TBRECNO WHERE RECNO=?"), {recNo}).toString();
+}
+
+} // namespace
+
+bool ReserveRecNo(TIntfDbOp &db, const QString &recNo)
+{
+    if (recNo.trimmed().isEmpty())
+        return false;
+    EnsureRecNoTable(db);
+    return InsertRecNo(db, recNo, QString());
+}
+
+QString ReserveNextRecNo(TIntfDbOp &db, const QString &stem, int digits, int maxSerial)
+{
+    return ReserveNext(db, stem, digits, maxSerial, QString());
+}
+
+QString ReservePendingRecNo(TIntfDbOp &db, const QString &stem, int digits, int maxSerial)
+{
+    return ReserveNext(db, stem, digits, maxSerial, db.SessionOwner());
+}
+
+bool ConfirmRecNo(TIntfDbOp &db, const QString &recNo)
+{
+    if (recNo.trimmed().isEmpty())
+        return false;
+    EnsureRecNoTable(db);
+    const QString mine = db.SessionOwner();
+    if (db.ExecSQLRows(
+            QStringLiteral("UPDATE TBRECNO SET OWNER=NULL WHERE RECNO=? AND (OWNER IS NULL OR OWNER='' OR OWNER=?)"),
+            {recNo, mine}) > 0)
+        return true;
+    if (InsertRecNo(db, recNo, QString()))
+        return true;
+    // Another session's pending number: the document may have it only when that session has ended.
+    return TakeOverRecNo(db, recNo, PendingOwner(db, recNo), QString());
+}
+
+bool IsRecNoHeldElsewhere(TIntfDbOp &db, const QString &recNo)
+{
+    EnsureRecNoTable(db);
+    const QString owner = PendingOwner(db, recNo);
+    return !owner.isEmpty() && owner != db.SessionOwner() && db.SessionOwnerAlive(owner);
 }
 
 bool IsRecNoReserved(TIntfDbOp &db, const QString &recNo)

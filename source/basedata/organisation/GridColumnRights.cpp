@@ -21,8 +21,11 @@ QString TGridColumnRights::Caption() const
 
 void TGridColumnRights::SetVisible(bool visible)
 {
-    if (TdxTreeListColumn *c = Column())
+    // What the rights hide is withheld everywhere (screen, layouts, column dialog, prints, exports).
+    if (TdxTreeListColumn *c = Column()) {
+        c->setWithheld(!visible);
         c->setVisible(visible);
+    }
 }
 
 std::shared_ptr<IRightsColumn> ColumnRights(TdxTreeList *grid, int column)

@@ -9,6 +9,13 @@
 
 namespace senvara::organisation {
 
+bool ColumnHiddenFromHolder(const QString &caption)
+{
+    if (caption.contains(QStringLiteral("标书")))
+        return false;
+    return caption.contains(QStringLiteral("单价")) || caption.contains(QStringLiteral("金额"));
+}
+
 bool IsRightHeld(const QString &rightsText, const QString &code)
 {
     if (code.isEmpty())
@@ -140,13 +147,7 @@ void ShowOrHide(QObject *control, bool held)
 void ShowOrHideColumn(IRightsColumn &column, bool held)
 {
     column.SetRightsTag(held ? 1 : 0);
-    const QString caption = column.Caption();
-    if (caption.contains(QStringLiteral("标书")))
-        column.SetVisible(held);
-    else if (caption.contains(QStringLiteral("单价")) || caption.contains(QStringLiteral("金额")))
-        column.SetVisible(!held); // price rights are "hide" rights
-    else
-        column.SetVisible(held);
+    column.SetVisible(ColumnHiddenFromHolder(column.Caption()) ? !held : held);
 }
 
 void DisableUnheld(QObject *control, bool held)
@@ -262,6 +263,100 @@ void CollectAllRights(QList<TRightsControlList *> &lists)
         return;
     }
     lists.append(Registry());
+}
+
+// ---- restricting rights ------------------------------------------------------------------------------------------
+
+const QHash<QString, QString> &RestrictingRightCodes()
+{
+    static const QHash<QString, QString> table = [] {
+        QHash<QString, QString> t;
+        auto add = [&t](std::initializer_list<const char *> codes, const char *note) {
+            for (const char *code : codes)
+                t.insert(QString::fromLatin1(code), QString::fromUtf8(note));
+        };
+        // Price and amount columns of the document lines and the stock lists.
+        add({"192-12", "192-13", "193-12", "193-13", "218",   "219",   "248",       "249",      "259",
+             "2591",   "269",    "2691",   "278",    "279",   "288",   "289",       "308",      "309",
+             "319",    "3191",   "328",    "329",    "338-1", "338-2", "348",       "349",      "358",
+             "359",    "368",    "369",    "3703",   "3704",  "3705",  "3706",      "3707",     "3708",
+             "37103",  "37104",  "37105",  "37106",  "37107", "37108", "MatReg256", "MatReg257"},
+            "限制：勾选后此列对持有者隐藏（屏幕、打印、导出都不显示）");
+        // Checks of a save against budgets, requisitions, plans and contracts.
+        add({"227-1", "247-1", "247-2", "247-3", "258-1", "258-2", "258-3", "258-4", "258-5", "258-7", "258-8", "318-3",
+             "318-4", "318-5", "318-6", "318-7", "318-8", "318-9"},
+            "限制：勾选后保存时做此项检查");
+        add({"227-2", "247-4", "258-6", "318-2"}, "限制：勾选后检查不通过即不能保存");
+        add({"193-11", "217-2", "227-3", "247-5", "258-9", "268-1", "279-2", "307-1", "318-1", "327-1", "374-3",
+             "387-1"},
+            "限制：勾选后只认已审核的单据");
+        add({"192-11", "217-3", "247-6", "259-1"}, "限制：勾选后单价为0的材料不能保存");
+        add({"2594"}, "限制：勾选后已付款的单据不能修改、删除");
+        add({"CW-03"}, "限制：勾选后已对账的单据不能修改");
+        add({"279-1"}, "限制：勾选后领料人只能用指纹仪选定");
+        add({"3701-1"}, "限制：勾选后不显示“全部仓库库存”");
+        return t;
+    }();
+    return table;
+}
+
+bool IsRestrictingCode(const QString &code)
+{
+    return RestrictingRightCodes().contains(code);
+}
+
+bool TRightsControl::Restricts() const
+{
+    if (IsGroupHeader())
+        return false;
+    if (IsRestrictingCode(Code))
+        return true;
+    return Column && !Mark.isEmpty() && ColumnHiddenFromHolder(Column->Caption());
+}
+
+QString RestrictionNote(const TRightsControl &item)
+{
+    if (!item.Restricts())
+        return {};
+    const QString note = RestrictingRightCodes().value(item.Code);
+    return note.isEmpty() ? QStringLiteral("限制：勾选后此列对持有者隐藏（屏幕、打印、导出都不显示）") : note;
+}
+
+QSet<QString> RestrictingCodesOf(const QList<TRightsControlList *> &lists)
+{
+    QSet<QString> codes;
+    for (auto it = RestrictingRightCodes().cbegin(); it != RestrictingRightCodes().cend(); ++it)
+        codes.insert(it.key());
+    for (const TRightsControlList *list : lists)
+        for (int i = 0; list && i < list->Count(); ++i)
+            if (list->Items(i).Restricts())
+                codes.insert(list->Items(i).Code);
+    return codes;
+}
+
+QString WithoutCodes(const QString &rightsText, const QSet<QString> &codes)
+{
+    QString text;
+    QSet<QString> seen;
+    for (const QString &part : rightsText.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString code = part.trimmed();
+        if (code.isEmpty() || codes.contains(code) || seen.contains(code))
+            continue;
+        seen.insert(code);
+        text += code + QLatin1Char(';');
+    }
+    return text;
+}
+
+QString GrantableRightsCodes(const QList<TRightsControlList *> &lists, const QStringList &moreTexts)
+{
+    QString all;
+    for (const TRightsControlList *list : lists)
+        for (int i = 0; list && i < list->Count(); ++i)
+            all += list->Items(i).Code + QLatin1Char(';');
+    for (const QString &more : moreTexts)
+        all += more + QLatin1Char(';');
+    return WithoutCodes(all, RestrictingCodesOf(lists));
 }
 
 } // namespace senvara::organisation

@@ -4,9 +4,11 @@
 // A rights text is a run of codes, each followed by ";" ("100;101;111-1;CW-01;"). A user holds a code when
 // the text begins with code + ";" or contains ";" + code + ";". Every place in the system that asks whether
 // a user holds a right goes through IsRightHeld; nothing tests rights by plain substring search.
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -52,6 +54,12 @@ public:
     virtual int RightsTag() const = 0;
 };
 
+// The column rule of the rights scheme: a column captioned with a price or an amount ("单价", "金额") is hidden
+// from the holder of its right (a hide-right), every other column, tender columns ("标书...") first, is shown
+// only to its holder (a show-right). The rights decide the column everywhere: a column they hide is withheld
+// from the screen, the column dialog, saved layouts, prints and exports alike.
+bool ColumnHiddenFromHolder(const QString &caption);
+
 // One guarded thing. Mark "-1": the group header; "": a disable-style item; any other text: show/hide.
 struct TRightsControl {
     QString Code;
@@ -62,6 +70,8 @@ struct TRightsControl {
 
     bool HasControl() const { return !Control.isNull() || Column != nullptr; }
     bool IsGroupHeader() const { return Mark == QLatin1String("-1"); }
+    // A right that takes something away from its holder (see IsRestrictingRight).
+    bool Restricts() const;
 };
 
 // A form's list of guarded controls. The list owns its items, never the controls. Every list registers
@@ -103,5 +113,27 @@ QList<TRightsControlList *> RegisteredRightsLists();
 using RightsCollector = std::function<void(QList<TRightsControlList *> &)>;
 void SetRightsCollector(RightsCollector collector);
 void CollectAllRights(QList<TRightsControlList *> &lists);
+
+// ---- restricting rights ----
+// Most rights give their holder something (a command, a column, a page). Some take something away: a hide-right
+// of a price or amount column, a check that refuses or asks at a save, a lock of paid or reconciled documents,
+// the receiver that must come from the fingerprint reader. "Every right" (the first administrator, a new role,
+// checking a whole group in the rights tree) never grants these: they are given one by one, on purpose.
+//
+// A code is restricting when the table of restricting codes lists it (RestrictingRightCodes), or when a list
+// registers it on a grid column that the column rule hides from the holder.
+bool IsRestrictingCode(const QString &code);
+// The table: every restricting code with what it takes away (for the rights tree's description column).
+const QHash<QString, QString> &RestrictingRightCodes();
+// The note the rights tree shows beside a restricting right; empty for the others.
+QString RestrictionNote(const TRightsControl &item);
+// The codes of the lists and the further texts, each once and followed by ";", in first-seen order, without the
+// restricting ones (those the table names, and those the lists register as restricting). What "every right"
+// grants.
+QString GrantableRightsCodes(const QList<TRightsControlList *> &lists, const QStringList &moreTexts = {});
+// The restricting codes among the lists' items and the table, for removing them from a text.
+QSet<QString> RestrictingCodesOf(const QList<TRightsControlList *> &lists);
+// The text without the given codes (order kept, each code once).
+QString WithoutCodes(const QString &rightsText, const QSet<QString> &codes);
 
 } // namespace senvara::organisation

@@ -2,7 +2,10 @@
 
 #include "platform/grid/TreeList.h"
 
+#include <QHash>
 #include <QRegularExpression>
+#include <QSet>
+#include <functional>
 
 using namespace senvara::platform;
 
@@ -23,10 +26,25 @@ void SetupRightsTree(TdxTreeList &grid, bool dialogCaptions)
     check->setWidth(60);
     auto *desc = grid.addColumn(QStringLiteral("权限说明"), TdxColumnKind::Text, QStringLiteral("tlcRightsDesc"));
     desc->setReadOnly(true);
-    desc->setVisible(false);
+    desc->setWidth(320);
     grid.setOption(aoEditing, true);
     grid.setOption(aoAutoSort, false);
 }
+
+namespace {
+
+// Rows of restricting rights carry this in their data slot.
+constexpr int kRestrictingRow = 1;
+
+// Every row of the tree, depth first.
+QList<TdxTreeListNode *> AllRows(const TdxTreeList &grid)
+{
+    QList<TdxTreeListNode *> rows;
+    grid.forEachNode([&rows](TdxTreeListNode *n) { rows << n; });
+    return rows;
+}
+
+} // namespace
 
 void BuildRightsTree(TdxTreeList &grid, const QList<TRightsControlList *> &lists)
 {
@@ -39,18 +57,40 @@ void BuildRightsTree(TdxTreeList &grid, const QList<TRightsControlList *> &lists
         group->setValue(rtcCode, list->GroupHeader()->Code);
         group->setValue(rtcName, list->GroupHeader()->Name);
         group->setValue(rtcCheck, false);
+        QHash<QString, TdxTreeListNode *> rowOfCode;
         for (int i = 0; i < list->Count(); ++i) {
             const TRightsControl &item = list->Items(i);
-            if (item.IsGroupHeader())
+            if (item.IsGroupHeader() || item.Code.isEmpty())
                 continue;
+            if (TdxTreeListNode *row = rowOfCode.value(item.Code)) {
+                // one right on several controls: one row named after all of them
+                const QStringList names = row->value(rtcName).toString().split(QLatin1Char('/'));
+                if (!names.contains(item.Name))
+                    row->setValue(rtcName, QString(names.join(QLatin1Char('/')) + QLatin1Char('/') + item.Name));
+                if (item.Restricts() && !IsRestrictingRow(row)) {
+                    row->setData(kRestrictingRow);
+                    row->setValue(rtcDescription, RestrictionNote(item));
+                }
+                continue;
+            }
             TdxTreeListNode *row = group->addChild();
             row->setValue(rtcCode, item.Code);
             row->setValue(rtcName, item.Name);
             row->setValue(rtcCheck, false);
+            if (item.Restricts()) {
+                row->setData(kRestrictingRow);
+                row->setValue(rtcDescription, RestrictionNote(item));
+            }
+            rowOfCode.insert(item.Code, row);
         }
     }
     grid.fullExpand();
     grid.endUpdate();
+}
+
+bool IsRestrictingRow(const TdxTreeListNode *node)
+{
+    return node && node->data() == kRestrictingRow;
 }
 
 bool IsRightsRowChecked(const TdxTreeListNode *node)
@@ -72,26 +112,24 @@ void SetRightsRowChecked(TdxTreeListNode *node, bool checked)
 void ShowRightsText(TdxTreeList &grid, const QString &rightsText)
 {
     static const QRegularExpression separators(QStringLiteral("[;\\s]"));
+    const QStringList parts = rightsText.split(separators, Qt::SkipEmptyParts);
+    const QSet<QString> held(parts.begin(), parts.end());
     grid.beginUpdate();
-    grid.forEachNode([](TdxTreeListNode *n) { SetRightsRowChecked(n, false); });
-    for (const QString &part : rightsText.split(separators, Qt::SkipEmptyParts)) {
-        for (TdxTreeListNode *n = grid.topNode(); n; n = n->getNext()) {
-            if (n->value(rtcCode).toString() == part) {
-                if (!IsRightsRowChecked(n))
-                    SetRightsRowChecked(n, true);
-                break;
-            }
-        }
-    }
+    grid.forEachNode(
+        [&held](TdxTreeListNode *n) { SetRightsRowChecked(n, held.contains(n->value(rtcCode).toString())); });
     grid.endUpdate();
 }
 
 QString GetRightsText(const TdxTreeList &grid)
 {
     QString text;
-    grid.forEachNode([&text](TdxTreeListNode *n) {
-        if (IsRightsRowChecked(n))
-            text += n->value(rtcCode).toString() + QLatin1Char(';');
+    QSet<QString> seen;
+    grid.forEachNode([&text, &seen](TdxTreeListNode *n) {
+        const QString code = n->value(rtcCode).toString();
+        if (IsRightsRowChecked(n) && !seen.contains(code)) {
+            seen.insert(code);
+            text += code + QLatin1Char(';');
+        }
     });
     return text;
 }
@@ -101,8 +139,12 @@ void SetSubtreeChecked(TdxTreeListNode *node, bool checked)
     if (!node)
         return;
     SetRightsRowChecked(node, checked);
-    for (int i = 0; i < node->count(); ++i)
-        SetSubtreeChecked(node->item(i), checked);
+    for (int i = 0; i < node->count(); ++i) {
+        TdxTreeListNode *child = node->item(i);
+        if (checked && IsRestrictingRow(child))
+            continue; // given one by one, never with the whole group
+        SetSubtreeChecked(child, checked);
+    }
 }
 
 void ToggleRightsRow(TdxTreeListNode *node)
@@ -126,6 +168,24 @@ void ApplyToggledRightsRow(TdxTreeListNode *node)
                 ++checked;
         if (checked >= parent->count() - 1)
             SetRightsRowChecked(parent, true);
+    }
+    // The same right shown in other groups follows its rows here.
+    TdxTreeList *grid = node->grid();
+    if (!grid)
+        return;
+    QHash<QString, bool> state;
+    std::function<void(TdxTreeListNode *)> collect = [&](TdxTreeListNode *n) {
+        state.insert(n->value(rtcCode).toString(), IsRightsRowChecked(n));
+        for (int i = 0; i < n->count(); ++i)
+            collect(n->item(i));
+    };
+    collect(node);
+    if (parent)
+        state.insert(parent->value(rtcCode).toString(), IsRightsRowChecked(parent));
+    for (TdxTreeListNode *n : AllRows(*grid)) {
+        const auto it = state.constFind(n->value(rtcCode).toString());
+        if (it != state.constEnd() && IsRightsRowChecked(n) != it.value())
+            SetRightsRowChecked(n, it.value());
     }
 }
 

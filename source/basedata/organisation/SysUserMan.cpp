@@ -446,7 +446,10 @@ bool TSysUserMan::GrantEveryRight(TSysUser *user)
         return false;
     QList<TRightsControlList *> lists;
     CollectRights(lists);
-    const QString every = UniqueRightsCodes(lists, {user->Permission});
+    // Every right registered by now besides those held, and none that takes something away: the template codes
+    // of forms that registered only after the account was made are judged now.
+    const QSet<QString> restricting = RestrictingCodesOf(lists);
+    const QString every = GrantableRightsCodes(lists, {user->Permission});
     if (every == user->Permission)
         return true;
     if (!m_roles || !m_roles->Active())
@@ -456,11 +459,11 @@ bool TSysUserMan::GrantEveryRight(TSysUser *user)
     try {
         TUserType *role = m_roles ? qobject_cast<TUserType *>(m_roles->FindByID(user->SysUserTypeID)) : nullptr;
         if (role) {
-            role->Competence = UniqueRightsCodes(lists, {role->Competence});
+            role->Competence = GrantableRightsCodes(lists, {role->Competence});
             if (!role->Save())
                 throw EAppError(QStringLiteral("保存失败！"));
         }
-        user->Permission = every;
+        user->Permission = WithoutCodes(every, restricting);
         if (!user->Save())
             throw EAppError(QStringLiteral("保存失败！"));
         return db.CommitTrans();
@@ -492,13 +495,13 @@ TSysUser *TSysUserMan::CreateFirstAdministrator(const QString &account, const QS
         OpenUserTypesTable();
 
     // Every right any form registers, and every right of the built-in positions (forms that are created
-    // only after the login register theirs later).
+    // only after the login register theirs later), without those that take something away.
     QList<TRightsControlList *> lists;
     CollectRights(lists);
     QStringList templates;
     for (const QString &position : PositionTemplateNames())
         templates << PositionTemplateRights(position);
-    const QString allRights = UniqueRightsCodes(lists, templates);
+    const QString allRights = GrantableRightsCodes(lists, templates);
 
     TIntfDbOp &db = *m_db;
     db.BeginTrans();

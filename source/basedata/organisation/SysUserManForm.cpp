@@ -37,7 +37,7 @@ TSysUserManForm::TSysUserManForm(QWidget *parent) : QWidget(parent)
     tlUserTypeList = tlUserTypeListView->grid();
     tlUserTypeList->addBand(QStringLiteral("系统用户类型"));
     tlUserTypeList->setShowBands(true);
-    tlUserTypeList->addColumn(QStringLiteral("系统用户类型"), TdxColumnKind::Text, QStringLiteral("tlcUserTypeName"));
+    tlUserTypeList->addColumn(QStringLiteral("角色名称"), TdxColumnKind::Text, QStringLiteral("tlcUserTypeName"));
     tlUserTypeList->setOption(aoAutoSort, false);
     tlSysUserListView = new TdxTreeListView(splitter);
     tlSysUserListView->setObjectName(QStringLiteral("tlSysUserList"));

@@ -107,7 +107,7 @@ void TUserTypeMan::EditRole(bool isNew)
     TdxTreeListNode *row = nullptr;
     if (isNew) {
         role = m_roles->NewRecordAs<TUserType>();
-        role->Competence = AllRightsCodes(); // a new role starts with every right; the editor narrows it
+        role->Competence = AllRightsCodes(); // every right that gives; the editor narrows it
         role->Seq = m_roleGrid->count() + 1;
     } else {
         row = m_roleGrid->focusedNode();
@@ -174,10 +174,7 @@ QString TUserTypeMan::AllRightsCodes()
 {
     QList<TRightsControlList *> lists;
     CollectRights(lists);
-    QString text;
-    for (const TRightsControlList *list : lists)
-        text += list->AllCodes();
-    return text;
+    return GrantableRightsCodes(lists);
 }
 
 TSysUser *TUserTypeMan::LoggedInUser() const
@@ -201,25 +198,6 @@ bool TUserTypeMan::SaveRoleRights(TUserType *role, const QString &rightsText)
         return true;
     role->Competence = old;
     return false;
-}
-
-QString UniqueRightsCodes(const QList<TRightsControlList *> &lists, const QStringList &moreTexts)
-{
-    QString text;
-    QSet<QString> seen;
-    auto add = [&](const QString &code) {
-        if (!code.isEmpty() && !seen.contains(code)) {
-            seen.insert(code);
-            text += code + QLatin1Char(';');
-        }
-    };
-    for (const TRightsControlList *list : lists)
-        for (int i = 0; i < list->Count(); ++i)
-            add(list->Items(i).Code);
-    for (const QString &more : moreTexts)
-        for (const QString &code : more.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-            add(code.trimmed());
-    return text;
 }
 
 } // namespace senvara::organisation

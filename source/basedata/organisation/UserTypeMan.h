@@ -45,7 +45,8 @@ public:
     void CheckRoleUnused(const QString &roleId);
 
     void CollectRights(QList<TRightsControlList *> &lists);
-    // Every code of every rights list, each followed by ";" (group headers and in-code rights included).
+    // Every code of every rights list, each once and followed by ";" (group headers and in-code rights
+    // included), without the restricting rights, which are given one by one.
     QString AllRightsCodes();
     TSysUser *LoggedInUser() const;
     void WriteRoleLog(const QString &verb, const QString &content);
@@ -59,8 +60,5 @@ private:
     std::unique_ptr<TUserTypeTable> m_roles;
     platform::TdxTreeList *m_roleGrid = nullptr;
 };
-
-// The codes of every list, each followed by ";", duplicates dropped, in first-seen order.
-QString UniqueRightsCodes(const QList<TRightsControlList *> &lists, const QStringList &moreTexts = {});
 
 } // namespace senvara::organisation

@@ -246,10 +246,17 @@ void TdxTreeListColumn::setWidth(int width)
 }
 void TdxTreeListColumn::setVisible(bool visible)
 {
+    visible = visible && !m_withheld;
     if (m_visible == visible)
         return;
     m_visible = visible;
     Q_EMIT m_grid->layoutChanged();
+}
+void TdxTreeListColumn::setWithheld(bool withheld)
+{
+    m_withheld = withheld;
+    if (withheld)
+        setVisible(false);
 }
 void TdxTreeListColumn::setAlignment(Qt::Alignment a)
 {

@@ -128,7 +128,11 @@ public:
     int width() const { return m_width; }
     void setWidth(int width);
     bool isVisible() const { return m_visible; }
+    // A withheld column stays hidden whatever asks to show it (a saved layout, the column dialog, form code);
+    // prints and exports leave it out. The rights scheme withholds the columns a user's rights hide.
     void setVisible(bool visible);
+    bool isWithheld() const { return m_withheld; }
+    void setWithheld(bool withheld);
     bool isReadOnly() const { return m_readOnly; }
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
     Qt::Alignment alignment() const { return m_alignment; }
@@ -182,6 +186,7 @@ private:
     int m_tag = 0;
     int m_width = 80;
     bool m_visible = true;
+    bool m_withheld = false;
     bool m_readOnly = false;
     bool m_listOnly = false;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;

@@ -423,8 +423,12 @@ QVariant EvaluateReportExpression(const TExprNode &node, TExprContext &context)
         const QString f = node.name.toLower();
         if (f == QLatin1String("sum") || f == QLatin1String("count"))
             return context.Aggregate(f, node.args.empty() ? nullptr : node.args.front().get());
-        if (f == QLatin1String("moneyconverstr"))
-            return MoneyConverStr(ReportValueNumber(arg(0)));
+        if (f == QLatin1String("moneyconverstr")) {
+            const QVariant v = arg(0);
+            if (!v.isValid() || v.isNull())
+                return QString(); // a withheld amount is not written out in words either
+            return MoneyConverStr(ReportValueNumber(v));
+        }
         if (f == QLatin1String("dateconverstr"))
             return DateConverStr(ReportValueText(arg(0)), int(ReportValueNumber(arg(1))));
         if (f == QLatin1String("istaoda"))

@@ -225,13 +225,20 @@ public:
         const int savedDefault = m_defaultTable;
         m_defaultTable = table;
         double sum = 0;
+        bool anyValue = false;
         for (int r : *rows) {
             m_current[size_t(table)] = r;
-            if (arg)
-                sum += ReportValueNumber(EvaluateReportExpression(*arg, *this));
+            if (!arg)
+                continue;
+            const QVariant v = EvaluateReportExpression(*arg, *this);
+            anyValue = anyValue || (v.isValid() && !v.isNull());
+            sum += ReportValueNumber(v);
         }
         m_current[size_t(table)] = saved;
         m_defaultTable = savedDefault;
+        // rows none of which has a value (a field the print withholds) sum to a blank, not to a printed 0
+        if (!rows->empty() && !anyValue)
+            return {};
         return sum;
     }
 

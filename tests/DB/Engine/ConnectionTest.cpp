@@ -7,6 +7,7 @@
 #include "util/DesHex.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -278,4 +279,47 @@ TEST(Connect, FileThatIsNotADatabaseFailsToConnect)
     EXPECT_FALSE(op.ConnectTo(QStringLiteral("Provider=SQLite;Data Source=") + file, &err));
     EXPECT_FALSE(err.isEmpty());
     EXPECT_FALSE(op.IsConnected());
+}
+
+// A new site whose server has no database of that name yet: the message says so and what to do, not only the
+// server's English.
+TEST(Connect, MissingServerDatabaseSaysHowToCreateIt)
+{
+    const auto server = testenv::TestPgServer();
+    if (!server) {
+        if (qEnvironmentVariable("SENVARA_TEST_NO_PG") == QLatin1String("1"))
+            GTEST_SKIP() << "SENVARA_TEST_NO_PG=1: no PostgreSQL server";
+        FAIL() << "no PostgreSQL test server";
+    }
+    TInstAdoOp op;
+    QString err;
+    const QString settings = QStringLiteral("Provider=PostgreSQL;Data Source=%1:%2;Initial Catalog=senvara_nosuch_site;"
+                                            "User ID=%3;Password=")
+                                 .arg(server->host)
+                                 .arg(server->port)
+                                 .arg(server->user);
+    EXPECT_FALSE(op.ConnectTo(settings, &err));
+    EXPECT_TRUE(err.startsWith(
+        QStringLiteral("数据库服务器 %1:%2 上还没有数据库“senvara_nosuch_site”。").arg(server->host).arg(server->port)))
+        << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("createdb -h %1 -p %2 -U postgres -E UTF8 -T template0 senvara_nosuch_site")
+                                 .arg(server->host)
+                                 .arg(server->port)))
+        << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("在数据库服务器上建库")));
+}
+
+// The data-file field shows the file as a path of this machine; a file left as shown keeps its stored form (a
+// folder macro keeps the installation movable), a file typed or picked is stored as it stands.
+TEST(ConnectionDialog, DataFileIsShownAsANativePath)
+{
+    TAppDirScope dir;
+    TConnectionDlg dlg(DefaultConnectionString());
+    auto *file = dlg.findChild<QLineEdit *>(QStringLiteral("edtFile"));
+    const QString expected = QDir::toNativeSeparators(dir.file(QStringLiteral("Data/ResourceDB.db")));
+    EXPECT_EQ(QDir::cleanPath(file->text()), QDir::cleanPath(expected));
+    EXPECT_FALSE(file->text().contains(QLatin1Char('\\')));
+    EXPECT_EQ(dlg.ConnectionString(), DefaultConnectionString());
+    file->setText(dir.file(QStringLiteral("Data/other.db")));
+    EXPECT_EQ(ParseConnectionString(dlg.ConnectionString())->dataSource, dir.file(QStringLiteral("Data/other.db")));
 }

@@ -4,6 +4,7 @@
 #include "DB/Engine/EngineTestSupport.h"
 
 #include <QThread>
+#include <functional>
 #include <latch>
 #include <thread>
 
@@ -11,6 +12,34 @@ using namespace senvara::db;
 
 using testenv::Backend;
 using RecNoTest = EngineTest;
+
+namespace {
+
+// Runs work for two clients at the same moment, each on a connection of its own in a thread of its own; the
+// errors they met (empty when none).
+QString RunTwoClients(const QString &connection, const std::function<void(TInstAdoOp &, int client)> &work)
+{
+    QString errors[2];
+    std::latch start(2);
+    auto run = [&](int client) {
+        TInstAdoOp mine;
+        const bool connected = mine.ConnectTo(connection, &errors[client]);
+        start.arrive_and_wait();
+        if (!connected)
+            return;
+        try {
+            work(mine, client);
+        } catch (const std::exception &e) {
+            errors[client] = QString::fromUtf8(e.what());
+        }
+    };
+    std::thread a(run, 0), b(run, 1);
+    a.join();
+    b.join();
+    return QString(errors[0] + QLatin1Char(' ') + errors[1]).trimmed();
+}
+
+} // namespace
 
 TEST_P(RecNoTest, ReserveOnceFreeRemovesEveryRow)
 {
@@ -90,37 +119,104 @@ TEST_P(RecNoTest, TwoConnectionsReservingTogetherNeverShareANumber)
     struct Client {
         std::vector<int> won = std::vector<int>(kRounds, 0);
         std::vector<QString> serials;
-        QString error;
     };
     Client clients[2];
-    std::latch start(2);
-    const QString conn = db->connectionString();
-    auto run = [&](Client &c) {
-        TInstAdoOp mine; // a connection of this thread's own
-        const bool connected = mine.ConnectTo(conn, &c.error);
-        start.arrive_and_wait();
-        if (!connected)
-            return;
-        try {
-            for (int i = 0; i < kRounds; ++i)
-                c.won[size_t(i)] = ReserveRecNo(mine, QStringLiteral("SAME%1").arg(i)) ? 1 : 0;
-            for (int i = 0; i < kSerials; ++i)
-                c.serials.push_back(ReserveNextRecNo(mine, QStringLiteral("RK")));
-        } catch (const std::exception &e) {
-            c.error = QString::fromUtf8(e.what());
-        }
-    };
-    std::thread a(run, std::ref(clients[0])), b(run, std::ref(clients[1]));
-    a.join();
-    b.join();
-    ASSERT_TRUE(clients[0].error.isEmpty()) << clients[0].error.toStdString();
-    ASSERT_TRUE(clients[1].error.isEmpty()) << clients[1].error.toStdString();
+    const QString errors = RunTwoClients(db->connectionString(), [&](TInstAdoOp &mine, int client) {
+        Client &c = clients[client];
+        for (int i = 0; i < kRounds; ++i)
+            c.won[size_t(i)] = ReserveRecNo(mine, QStringLiteral("SAME%1").arg(i)) ? 1 : 0;
+        for (int i = 0; i < kSerials; ++i)
+            c.serials.push_back(ReserveNextRecNo(mine, QStringLiteral("RK")));
+    });
+    ASSERT_TRUE(errors.isEmpty()) << errors.toStdString();
     for (int i = 0; i < kRounds; ++i)
         EXPECT_EQ(clients[0].won[size_t(i)] + clients[1].won[size_t(i)], 1) << "SAME" << i;
     QSet<QString> first(clients[0].serials.begin(), clients[0].serials.end());
     for (const QString &s : clients[1].serials)
         EXPECT_FALSE(first.contains(s)) << s.toStdString();
     EXPECT_EQ(RawValue(QStringLiteral("SELECT COUNT(*) FROM TBRECNO WHERE RECNO LIKE 'RK%'")).toInt(), 2 * kSerials);
+}
+
+// A new document's number is pending while the client that took it runs: other clients skip it. When that client
+// ends without saving (a crash: its connection is simply gone), the number is given again; a number whose save
+// confirmed it never is. A client whose pending number was given away meanwhile cannot confirm it.
+TEST_P(RecNoTest, PendingNumbersOfAnEndedClientAreGivenAgainConfirmedOnesNever)
+{
+    const QString stem = QStringLiteral("YHRK20240506");
+    auto client = [&] {
+        auto c = std::make_unique<TInstAdoOp>();
+        EXPECT_TRUE(c->ConnectTo(db->connectionString()));
+        return c;
+    };
+    auto crashed = client();
+    EXPECT_EQ(ReservePendingRecNo(*crashed, stem), stem + QStringLiteral("001"));
+    auto saved = client();
+    EXPECT_EQ(ReservePendingRecNo(*saved, stem), stem + QStringLiteral("002"));
+    saved->BeginTrans();
+    EXPECT_TRUE(ConfirmRecNo(*saved, stem + QStringLiteral("002")));
+    EXPECT_TRUE(saved->CommitTrans());
+    // alive: the other client skips both
+    EXPECT_TRUE(IsRecNoHeldElsewhere(*op, stem + QStringLiteral("001")));
+    EXPECT_FALSE(IsRecNoHeldElsewhere(*op, stem + QStringLiteral("002")));
+    EXPECT_EQ(ReservePendingRecNo(*op, stem), stem + QStringLiteral("003"));
+
+    crashed.reset(); // the run ends without saving or freeing its number
+    saved.reset();
+    EXPECT_FALSE(IsRecNoHeldElsewhere(*op, stem + QStringLiteral("001")));
+    EXPECT_EQ(ReserveNextRecNo(*op, stem), stem + QStringLiteral("001"));    // given again, here for good
+    EXPECT_EQ(ReservePendingRecNo(*op, stem), stem + QStringLiteral("004")); // 002 stays the saved document's
+    EXPECT_EQ(
+        RawValue(QStringLiteral("SELECT COUNT(*) FROM TBRECNO WHERE RECNO LIKE ?"), {QString(stem + QLatin1Char('%'))})
+            .toInt(),
+        4);
+
+    // A pending number given away while its client was gone: that client cannot save under it any more.
+    auto lost = client();
+    const QString number = ReservePendingRecNo(*lost, QStringLiteral("LOST"));
+    ASSERT_TRUE(op->ExecSQL(QStringLiteral("UPDATE TBRECNO SET OWNER=? WHERE RECNO=?"), {op->SessionOwner(), number}));
+    EXPECT_TRUE(IsRecNoHeldElsewhere(*lost, number));
+    lost->BeginTrans();
+    EXPECT_FALSE(ConfirmRecNo(*lost, number));
+    lost->CommitTrans();
+    // a number typed by hand that nobody reserved is reserved for good by its save
+    op->BeginTrans();
+    EXPECT_TRUE(ConfirmRecNo(*op, QStringLiteral("HAND001")));
+    EXPECT_TRUE(op->CommitTrans());
+    EXPECT_TRUE(IsRecNoReserved(*op, QStringLiteral("HAND001")));
+}
+
+// Two clients take over the numbers of ended runs at the same moment: each number goes to exactly one of them.
+TEST_P(RecNoTest, TwoClientsNeverShareANumberOfAnEndedRun)
+{
+    constexpr int kNumbers = 20;
+    const QString stem = QStringLiteral("CRASH");
+    {
+        TInstAdoOp ended;
+        ASSERT_TRUE(ended.ConnectTo(db->connectionString()));
+        for (int i = 0; i < kNumbers; ++i)
+            ReservePendingRecNo(ended, stem);
+    }
+    std::vector<QString> numbers[2];
+    const QString errors = RunTwoClients(db->connectionString(), [&](TInstAdoOp &mine, int client) {
+        for (int i = 0; i < kNumbers; ++i)
+            numbers[client].push_back(ReservePendingRecNo(mine, stem));
+        for (const QString &n : numbers[client]) { // both keep theirs: nothing is held twice
+            mine.BeginTrans();
+            if (!ConfirmRecNo(mine, n))
+                throw std::runtime_error("lost " + n.toStdString());
+            mine.CommitTrans();
+        }
+    });
+    ASSERT_TRUE(errors.isEmpty()) << errors.toStdString();
+    QSet<QString> all;
+    for (const auto &own : numbers)
+        for (const QString &n : own) {
+            EXPECT_FALSE(all.contains(n)) << n.toStdString();
+            all.insert(n);
+        }
+    EXPECT_EQ(all.size(), 2 * kNumbers);
+    EXPECT_TRUE(all.contains(stem + QStringLiteral("001")));
+    EXPECT_EQ(RawValue(QStringLiteral("SELECT COUNT(*) FROM TBRECNO WHERE RECNO LIKE 'CRASH%'")).toInt(), 2 * kNumbers);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RecNoTest, testenv::AllBackends(), testenv::BackendName);

@@ -1,3 +1,4 @@
+#include "basedata/organisation/GridColumnRights.h"
 #include "basedata/organisation/OrganisationDialogs.h"
 #include "basedata/organisation/OrganisationFixture.h"
 #include "basedata/organisation/PasswordHash.h"
@@ -177,9 +178,12 @@ TEST_P(OrganisationMan, RememberedLoginKeepsTheAccountOnly)
     EXPECT_FALSE(TIniFile(UserIniFileName()).ValueExists(QStringLiteral("USER"), QStringLiteral("PASSWORD")));
 }
 
-TEST_P(OrganisationMan, FirstAdministratorHoldsEveryRight)
+// The first administrator holds every right that gives, and none that takes something away: he sees the prices
+// of a stock-in and picks an issue's receiver without a fingerprint reader.
+TEST_P(OrganisationMan, FirstAdministratorHoldsEveryRightThatGives)
 {
     ORG_REQUIRE(*env);
+    formRights->AddRight(QStringLiteral("259"), QStringLiteral("材料明细-隐藏单价"), nullptr, QStringLiteral("0"));
     EXPECT_FALSE(users->HasAnyUser());
     EXPECT_EQ(users->CreateFirstAdministrator(QStringLiteral("admin"), QStringLiteral("管理员"), QString()), nullptr);
     EXPECT_TRUE(env->messages->HasText(QStringLiteral("请输入密码！")));
@@ -187,9 +191,42 @@ TEST_P(OrganisationMan, FirstAdministratorHoldsEveryRight)
         users->CreateFirstAdministrator(QStringLiteral("admin"), QStringLiteral("管理员"), QStringLiteral("Start#1"));
     ASSERT_NE(admin, nullptr);
     EXPECT_TRUE(users->HasAnyUser());
-    EXPECT_TRUE(IsRightHeld(admin->Permission, QStringLiteral("471"))); // a registered form right
-    EXPECT_TRUE(IsRightHeld(admin->Permission, QStringLiteral("158"))); // a right of the positions
-    EXPECT_TRUE(IsRightHeld(admin->Permission, QStringLiteral("MatReg257")));
+    const struct {
+        const char *code;
+        bool held;
+    } cases[] = {
+        {"471", true},        // a registered form right
+        {"158", true},        // a right of the positions
+        {"MatReg250", true},  // the registration's "新增"
+        {"259", false},       // 隐藏单价 of the stock-in (registered)
+        {"2591", false},      // 隐藏金额 (from the positions)
+        {"278", false},       // the 隐藏单价
+        {"279-1", false},     // 验证领料人: the receiver would need a fingerprint reader
+        {"258-6", false},     // 强制控制
+        {"2594", false},      // paid documents locked
+        {"3703", false},      // the stock list's 单价 hidden
+        {"MatReg257", false}, // the registration's 隐藏金额
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(IsRightHeld(admin->Permission, QString::fromLatin1(c.code)), c.held) << c.code;
+    const QString roleRights =
+        env->op.QueryValue(QStringLiteral("SELECT COMPETENCE FROM tbUserType WHERE ID=?"), {admin->SysUserTypeID})
+            .toString();
+    EXPECT_EQ(roleRights, admin->Permission);
+
+    // Forms made after the login: the administrator takes their rights that give, and keeps none that restrict.
+    TRightsControlList later;
+    senvara::platform::TdxTreeList grid;
+    grid.addColumn(QStringLiteral("金额"));
+    later.AddRight(QStringLiteral("900"), QStringLiteral("新窗口"), nullptr, QStringLiteral("-1"));
+    later.AddRight(QStringLiteral("901"), QStringLiteral("打印"), nullptr, QString());
+    later.AddRight(QStringLiteral("902"), QStringLiteral("明细-金额"), ColumnRights(&grid, 0), QStringLiteral("0"));
+    ASSERT_TRUE(users->GrantEveryRight(admin));
+    EXPECT_TRUE(IsRightHeld(admin->Permission, QStringLiteral("901")));
+    EXPECT_FALSE(IsRightHeld(admin->Permission, QStringLiteral("902")));
+    EXPECT_TRUE(IsRightHeld(
+        env->op.QueryValue(QStringLiteral("SELECT PERMISSION FROM tbSysUser WHERE ID=?"), {admin->ID}).toString(),
+        QStringLiteral("901")));
     EXPECT_NE(StoredPassword(QStringLiteral("admin")), QStringLiteral("Start#1"));
     // Only on an empty database.
     EXPECT_EQ(users->CreateFirstAdministrator(QStringLiteral("b"), QStringLiteral("b"), QStringLiteral("b")), nullptr);
@@ -370,7 +407,8 @@ TEST_P(OrganisationMan, RolesRefuseClashingNamesAndDeletionWhileUsed)
     }
     EXPECT_FALSE(env->messages->HasText(QStringLiteral("名称重复，请重新输入!")));
 
-    // A new role holds every collected right.
+    // A new role holds every collected right that gives, none that restricts.
+    formRights->AddRight(QStringLiteral("279-1"), QStringLiteral("验证领料人"), nullptr, QStringLiteral("0"));
     {
         auto answer = AnswerDialogs<TUserTypeForm>([](TUserTypeForm &d) {
             d.edtName->setText(QStringLiteral("采购员"));
@@ -381,10 +419,11 @@ TEST_P(OrganisationMan, RolesRefuseClashingNamesAndDeletionWhileUsed)
     EXPECT_EQ(env->op.QueryValue(QStringLiteral("SELECT SEQ FROM tbUserType WHERE NAME=?"), {QStringLiteral("采购员")})
                   .toInt(),
               3);
-    EXPECT_TRUE(IsRightHeld(
+    const QString newRole =
         env->op.QueryValue(QStringLiteral("SELECT COMPETENCE FROM tbUserType WHERE NAME=?"), {QStringLiteral("采购员")})
-            .toString(),
-        QStringLiteral("471")));
+            .toString();
+    EXPECT_TRUE(IsRightHeld(newRole, QStringLiteral("471")));
+    EXPECT_FALSE(IsRightHeld(newRole, QStringLiteral("279-1")));
 
     // The used role stays; deleting is aborted after the message.
     roleGrid.setFocusedNode(roleGrid.item(0));

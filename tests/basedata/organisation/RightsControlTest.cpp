@@ -1,6 +1,8 @@
 #include "basedata/organisation/RightsControl.h"
 
+#include "basedata/organisation/GridColumnRights.h"
 #include "basedata/organisation/PasswordHash.h"
+#include "platform/grid/TreeList.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -177,6 +179,78 @@ TEST(RightsControlList, LaterHeaderWinsAndListsAreCollected)
     EXPECT_TRUE(RegisteredRightsLists().contains(raw));
     list.reset();
     EXPECT_FALSE(RegisteredRightsLists().contains(raw));
+}
+
+// "Every right" gives what adds to a user and leaves out what takes something away: the hide-rights of price and
+// amount columns (listed, or known from the column they hide), the checks, locks and the fingerprint receiver.
+TEST(RestrictingRights, EveryRightLeavesOutWhatTakesSomethingAway)
+{
+    auto price = std::make_shared<FakeColumn>(QStringLiteral("单价"));
+    auto amount = std::make_shared<FakeColumn>(QStringLiteral("金额"));
+    auto tender = std::make_shared<FakeColumn>(QStringLiteral("标书单价"));
+    auto qty = std::make_shared<FakeColumn>(QStringLiteral("数量"));
+    QAction print(QStringLiteral("打印"));
+    TRightsControlList issue;
+    issue.AddRight(QStringLiteral("270"), QStringLiteral("领料出库"), nullptr, QStringLiteral("-1"));
+    issue.AddRight(QStringLiteral("271"), QStringLiteral("新增"), nullptr, QString());
+    issue.AddRight(QStringLiteral("271"), QStringLiteral("复制新增"), nullptr, QString());
+    issue.AddRight(QStringLiteral("275"), QStringLiteral("打印"), &print, QString());
+    issue.AddRight(QStringLiteral("278"), QStringLiteral("材料明细-隐藏单价"), price, QStringLiteral("0"));
+    issue.AddRight(QStringLiteral("279-1"), QStringLiteral("验证领料人"), nullptr, QStringLiteral("0"));
+    // codes no table lists: the column tells
+    issue.AddRight(QStringLiteral("X-9"), QStringLiteral("新模块-金额"), amount, QStringLiteral("0"));
+    issue.AddRight(QStringLiteral("X-8"), QStringLiteral("材料明细-显示标书单价"), tender, QStringLiteral("0"));
+    issue.AddRight(QStringLiteral("X-7"), QStringLiteral("数量"), qty, QStringLiteral("0"));
+    issue.AddRight(QStringLiteral("X-6"), QStringLiteral("金额"), amount, QString()); // disable style: no column rule
+
+    const struct {
+        const char *code;
+        bool restricts;
+    } cases[] = {{"270", false}, {"271", false}, {"275", false}, {"278", true}, {"279-1", true},
+                 {"X-9", true},  {"X-8", false}, {"X-7", false}, {"X-6", false}};
+    for (const auto &c : cases) {
+        bool found = false;
+        for (int i = 0; i < issue.Count(); ++i)
+            if (issue.Items(i).Code == QLatin1String(c.code)) {
+                found = true;
+                EXPECT_EQ(issue.Items(i).Restricts(), c.restricts) << c.code;
+                EXPECT_EQ(RestrictionNote(issue.Items(i)).isEmpty(), !c.restricts) << c.code;
+            }
+        EXPECT_TRUE(found) << c.code;
+    }
+    // Each code once; the position texts' restricting codes (price hiding, checks, locks) left out too.
+    EXPECT_EQ(GrantableRightsCodes({&issue}, {QStringLiteral("100;259;2591;258-1;2594;CW-03;3703;37104;3701-1;101;")}),
+              QStringLiteral("270;271;275;X-8;X-7;X-6;100;101;"));
+    EXPECT_EQ(WithoutCodes(QStringLiteral("1;2; 3;2;4"), {QStringLiteral("4")}), QStringLiteral("1;2;3;"));
+}
+
+// The rights decide a column everywhere: what they hide cannot be shown again by a saved layout, the column
+// dialog or the form's own code, and is left out of prints and exports (the column is withheld).
+TEST(RestrictingRights, AHiddenColumnStaysWithheldUntilTheRightsShowIt)
+{
+    senvara::platform::TdxTreeList grid;
+    grid.addColumn(QStringLiteral("名称"));
+    auto *price = grid.addColumn(QStringLiteral("单价"), senvara::platform::TdxColumnKind::Currency);
+    auto *tender = grid.addColumn(QStringLiteral("标书数量"));
+    TRightsControlList list;
+    list.AddRight(QStringLiteral("3703"), QStringLiteral("库存明细-单价"), ColumnRights(&grid, 1), QStringLiteral("0"));
+    list.AddRight(QStringLiteral("X-8"), QStringLiteral("显示标书数量"), ColumnRights(&grid, 2), QStringLiteral("0"));
+
+    ASSERT_TRUE(list.ApplyRights(QStringLiteral("3703;"), true));
+    EXPECT_TRUE(price->isWithheld());
+    EXPECT_TRUE(tender->isWithheld());
+    price->setVisible(true); // what a saved layout or the column dialog would do
+    tender->setVisible(true);
+    EXPECT_FALSE(price->isVisible());
+    EXPECT_FALSE(tender->isVisible());
+
+    ASSERT_TRUE(list.ApplyRights(QStringLiteral("X-8;"), true));
+    EXPECT_FALSE(price->isWithheld());
+    EXPECT_TRUE(price->isVisible());
+    EXPECT_TRUE(tender->isVisible());
+    price->setVisible(false); // the user may still hide what he may see
+    EXPECT_FALSE(price->isVisible());
+    EXPECT_FALSE(price->isWithheld());
 }
 
 TEST(BrowseList, MatchesWholeEntries)

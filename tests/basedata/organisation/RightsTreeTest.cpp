@@ -73,6 +73,60 @@ TEST_F(RightsTreeTest, ToggleCarriesSubtreeAndChecksParent)
     EXPECT_FALSE(IsRightsRowChecked(Row(QStringLiteral("471"))));
 }
 
+// A form that puts one code on two controls has one row for it; a code two forms register is one right, shown
+// in both groups and checked alike; a whole group checked leaves its restricting rights to be given one by one.
+TEST(RightsTreeCodes, OneRowPerCodeSharedRightsAgreeAndGroupsGiveNoRestrictions)
+{
+    TRightsControlList issue, partyA;
+    issue.AddRight(QStringLiteral("270"), QStringLiteral("领料出库"), nullptr, QStringLiteral("-1"));
+    issue.AddRight(QStringLiteral("271"), QStringLiteral("新增"), nullptr, QString());
+    issue.AddRight(QStringLiteral("271"), QStringLiteral("复制新增"), nullptr, QString());
+    issue.AddRight(QStringLiteral("275"), QStringLiteral("打印"), nullptr, QString());
+    issue.AddRight(QStringLiteral("275"), QStringLiteral("打印"), nullptr, QString());
+    issue.AddRight(QStringLiteral("278"), QStringLiteral("材料明细-隐藏单价"), nullptr, QStringLiteral("0"));
+    issue.AddRight(QStringLiteral("279-1"), QStringLiteral("验证领料人"), nullptr, QStringLiteral("0"));
+    issue.AddRight(QStringLiteral("CK-01"), QStringLiteral("全部审核"), nullptr, QStringLiteral("0"));
+    partyA.AddRight(QStringLiteral("350"), QStringLiteral("甲供材出库"), nullptr, QStringLiteral("-1"));
+    partyA.AddRight(QStringLiteral("351"), QStringLiteral("新增"), nullptr, QString());
+    partyA.AddRight(QStringLiteral("CK-01"), QStringLiteral("全部审核"), nullptr, QStringLiteral("0"));
+    TdxTreeList grid;
+    SetupRightsTree(grid, false);
+    BuildRightsTree(grid, {&issue, &partyA});
+    EXPECT_TRUE(grid.column(rtcDescription)->isVisible());
+
+    auto rows = [&grid](const QString &code) {
+        QList<TdxTreeListNode *> out;
+        grid.forEachNode([&](TdxTreeListNode *n) {
+            if (n->text(rtcCode) == code)
+                out << n;
+        });
+        return out;
+    };
+    ASSERT_EQ(grid.item(0)->count(), 5);
+    ASSERT_EQ(rows(QStringLiteral("271")).size(), 1);
+    EXPECT_EQ(rows(QStringLiteral("271"))[0]->text(rtcName), QStringLiteral("新增/复制新增"));
+    EXPECT_EQ(rows(QStringLiteral("275"))[0]->text(rtcName), QStringLiteral("打印"));
+    ASSERT_EQ(rows(QStringLiteral("CK-01")).size(), 2);
+    EXPECT_TRUE(IsRestrictingRow(rows(QStringLiteral("279-1"))[0]));
+    EXPECT_FALSE(rows(QStringLiteral("279-1"))[0]->text(rtcDescription).isEmpty());
+    EXPECT_TRUE(rows(QStringLiteral("271"))[0]->text(rtcDescription).isEmpty());
+
+    ShowRightsText(grid, QStringLiteral("CK-01;"));
+    EXPECT_TRUE(IsRightsRowChecked(rows(QStringLiteral("CK-01"))[0]));
+    EXPECT_TRUE(IsRightsRowChecked(rows(QStringLiteral("CK-01"))[1]));
+    ToggleRightsRow(rows(QStringLiteral("CK-01"))[1]);
+    EXPECT_FALSE(IsRightsRowChecked(rows(QStringLiteral("CK-01"))[0]));
+
+    ShowRightsText(grid, QString());
+    ToggleRightsRow(rows(QStringLiteral("270"))[0]); // the whole group
+    EXPECT_EQ(GetRightsText(grid), QStringLiteral("270;271;275;CK-01;"));
+    EXPECT_TRUE(IsRightsRowChecked(rows(QStringLiteral("CK-01"))[1])); // the same right in the other group
+    ToggleRightsRow(rows(QStringLiteral("279-1"))[0]);                 // given on purpose
+    EXPECT_EQ(GetRightsText(grid), QStringLiteral("270;271;275;279-1;CK-01;"));
+    ToggleRightsRow(rows(QStringLiteral("270"))[0]); // unchecking takes everything
+    EXPECT_FALSE(GetRightsText(grid).contains(QStringLiteral("279-1")));
+}
+
 TEST(RightsTemplates, FourDistinctTextsForSevenPositions)
 {
     auto count = [](const QString &position) {

@@ -1,0 +1,225 @@
+// Rights as a new site meets them: the first administrator can work (prices of a stock-in shown and typed, an
+// issue's receiver picked without a fingerprint reader); the stock lists show and print prices by one rule; the
+// rights editors list every right once.
+#include "basedata/organisation/OrganisationDialogs.h"
+#include "basedata/organisation/RightsControl.h"
+#include "basedata/organisation/RightsForm.h"
+#include "basedata/organisation/RightsTree.h"
+#include "basedata/organisation/SysUserManForm.h"
+#include "platform/core/MessagePresenter.h"
+#include "platform/grid/TreeList.h"
+#include "shell/AppBuilder.h"
+#include "stock/in/MatStorageFrm.h"
+#include "stock/info/StockMatInfoForm.h"
+#include "stock/out/CollarMatForm.h"
+#include "support/ProgramFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace senvara;
+using testenv::ProgramFixture;
+using testenv::TestProgram;
+using Seed = testenv::TestProgram::Seed;
+
+namespace {
+
+class FirstAdministrator : public ProgramFixture {};
+
+// The first administrator holds no right that takes something away: the stock-in shows its price and amount
+// and takes a typed purchase price; the issue's receiver comes from the employee list.
+TEST_P(FirstAdministrator, SeesAndTypesPricesAndPicksTheReceiverWithoutAReader)
+{
+    TestProgram &p = app();
+    auto *in = p.OpenTab<stockin::TMatStorageForm>(QStringLiteral("材料入库"));
+    ASSERT_NE(in, nullptr);
+    ASSERT_TRUE(p.Click(in, QStringLiteral("新增单据")));
+    ASSERT_TRUE(p.Pick(in, Seed::Rebar));
+    platform::TdxTreeList *lines = in->LineGrid();
+    for (const char *caption : {"单价", "金额"}) {
+        const int c = TestProgram::Column(lines, QString::fromUtf8(caption));
+        ASSERT_GE(c, 0) << caption;
+        EXPECT_TRUE(lines->column(c)->isVisible()) << caption;
+    }
+    ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("单价"), QStringLiteral("3980"), Qt::Key_Tab));
+    ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("数量"), QStringLiteral("2")));
+    ASSERT_EQ(lines->count(), 1);
+    p.AnswerPicker(Seed::Supplier);
+    in->btnSupplier->click();
+    ASSERT_TRUE(p.Click(in, QStringLiteral("保存单据")));
+    ASSERT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！"))) << p.MessageTexts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(
+        p.Value(QStringLiteral("SELECT PRICE FROM tbInLibDetail WHERE INLIBNO=?"), {in->DocNo()}).toDouble(), 3980);
+    EXPECT_DOUBLE_EQ(
+        p.Value(QStringLiteral("SELECT PRICE*QUANTITY FROM tbInLibDetail WHERE INLIBNO=?"), {in->DocNo()}).toDouble(),
+        7960);
+
+    auto *issue = p.OpenTab<out::TCollarMatForm>(QStringLiteral("领料出库"));
+    ASSERT_NE(issue, nullptr);
+    ASSERT_TRUE(p.Click(issue, QStringLiteral("新增单据")));
+    p.AnswerPicker(Seed::Employee);
+    issue->btnMatStaff->click();
+    EXPECT_EQ(issue->edtMatStaff->text(), Seed::Employee);
+    for (const QString &seen : p.DialogsSeen())
+        EXPECT_FALSE(seen.contains(QStringLiteral("指纹"))) << seen.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, FirstAdministrator, testenv::AllBackends(), testenv::BackendName);
+
+class StockListRights : public ProgramFixture {
+protected:
+    // Two tons of rebar bought at 3980 into the project's depot.
+    void BuyRebar()
+    {
+        TestProgram &p = app();
+        auto *in = p.OpenTab<stockin::TMatStorageForm>(QStringLiteral("材料入库"));
+        ASSERT_NE(in, nullptr);
+        ASSERT_TRUE(p.Click(in, QStringLiteral("新增单据")));
+        ASSERT_TRUE(p.Pick(in, Seed::Rebar));
+        ASSERT_TRUE(p.TypeCell(in->LineGrid(), 0, QStringLiteral("单价"), QStringLiteral("3980"), Qt::Key_Tab));
+        ASSERT_TRUE(p.TypeCell(in->LineGrid(), 0, QStringLiteral("数量"), QStringLiteral("2")));
+        p.AnswerPicker(Seed::Supplier);
+        in->btnSupplier->click();
+        ASSERT_TRUE(p.Click(in, QStringLiteral("保存单据")));
+        ASSERT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！"))) << p.MessageTexts().join('|').toStdString();
+    }
+    bool Shown(platform::TdxTreeList *grid, const char *name)
+    {
+        return grid->columnByName(QString::fromLatin1(name))->isVisible();
+    }
+};
+
+// The stock list's price and amount rights ("库存明细-单价/金额") hide the columns from their holder on the screen
+// and in the print alike; a user without them sees and prints both.
+TEST_P(StockListRights, WhatTheScreenHidesThePrintLeavesOut)
+{
+    TestProgram &p = app();
+    BuyRebar();
+    const struct {
+        const char *extra;
+        bool prices;
+    } cases[] = {{"3703;3704;", false}, {"", true}};
+    for (const auto &c : cases) {
+        p.SetRights(p.EveryRight() + QString::fromLatin1(c.extra));
+        auto *info = p.OpenTab<stockinfo::TStockMatInfoForm>(QStringLiteral("仓库库存信息"));
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(Shown(info->tlMatInfo, "tlMatInfoColPrice"), c.prices) << c.extra;
+        EXPECT_EQ(Shown(info->tlMatInfo, "tlMatInfoColTotal"), c.prices) << c.extra;
+        ASSERT_EQ(info->tlMatInfo->count(), 1) << c.extra;
+        const testenv::PrintedPages printed = p.Print(info, QStringLiteral("打印"));
+        ASSERT_TRUE(printed.printed) << p.DialogsSeen().join('|').toStdString();
+        EXPECT_TRUE(printed.text.contains(QStringLiteral("螺纹钢"))) << printed.text.toStdString();
+        EXPECT_EQ(printed.text.contains(QStringLiteral("3980")) || printed.text.contains(QStringLiteral("3,980")),
+                  c.prices)
+            << c.extra << printed.text.toStdString();
+        EXPECT_EQ(printed.text.contains(QStringLiteral("7960")) || printed.text.contains(QStringLiteral("7,960")),
+                  c.prices)
+            << c.extra << printed.text.toStdString();
+    }
+}
+
+// A stock-in clerk whose rights hide the price and amount ("材料明细-隐藏单价/隐藏金额") prints a stored stock-in:
+// the A4 form, the three-part form and the stored document ("批量") name the material but show no price, no
+// amount, no total in figures or words and no amount boxes.
+TEST_P(StockListRights, DocumentPrintsWithholdHiddenPricesAndAmounts)
+{
+    TestProgram &p = app();
+    BuyRebar();
+    auto *in = p.OpenTab<stockin::TMatStorageForm>(QStringLiteral("材料入库"));
+    ASSERT_NE(in, nullptr);
+    const QString number = in->DocNo();
+    ASSERT_FALSE(number.isEmpty());
+    p.SetRights(p.EveryRight() + QStringLiteral("259;2591;"));
+    in = p.OpenTab<stockin::TMatStorageForm>(QStringLiteral("材料入库"));
+    ASSERT_NE(in, nullptr);
+    for (const char *caption : {"单价", "金额"}) {
+        const int c = TestProgram::Column(in->LineGrid(), QString::fromUtf8(caption));
+        ASSERT_GE(c, 0) << caption;
+        EXPECT_FALSE(in->LineGrid()->column(c)->isVisible()) << caption;
+    }
+    ASSERT_EQ(in->DocNo(), number);
+    for (const char *command : {"打印A4", "打印三联", "批量"}) {
+        const testenv::PrintedPages printed = p.Print(in, QString::fromUtf8(command));
+        ASSERT_TRUE(printed.printed) << command << p.DialogsSeen().join('|').toStdString();
+        EXPECT_TRUE(printed.text.contains(QStringLiteral("螺纹钢"))) << command << printed.text.toStdString();
+        for (const char *value : {"3980", "3,980", "7960", "7,960", "柒仟", "0.00", "零元"})
+            EXPECT_FALSE(printed.text.contains(QString::fromUtf8(value))) << command << " shows " << value << "\n"
+                                                                          << printed.text.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StockListRights, testenv::AllBackends(), testenv::BackendName);
+
+class RightsEditors : public ProgramFixture {
+protected:
+    template <class Form>
+    Form *Window()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *f = qobject_cast<Form *>(w); f && f->isVisible())
+                return f;
+        return nullptr;
+    }
+};
+
+// "用户角色管理" lists each right of a form once (the stock-in's 新增 and 复制新增 are one right), says which rights
+// restrict, and a new role holds every right but those; "系统用户管理" names its role list once.
+TEST_P(RightsEditors, ListEachRightOnceAndNewRolesHoldNoRestrictions)
+{
+    TestProgram &p = app();
+    ASSERT_TRUE(p.RunMain(QStringLiteral("用户角色")));
+    auto *editor = Window<organisation::TRightsForm>();
+    ASSERT_NE(editor, nullptr);
+    platform::TdxTreeListNode *stockIn = nullptr;
+    for (int i = 0; i < editor->tlRights->count(); ++i)
+        if (editor->tlRights->item(i)->text(organisation::rtcName) == QStringLiteral("材料入库"))
+            stockIn = editor->tlRights->item(i);
+    ASSERT_NE(stockIn, nullptr);
+    QHash<QString, int> rows;
+    QHash<QString, QString> names, notes;
+    for (int i = 0; i < stockIn->count(); ++i) {
+        const QString code = stockIn->item(i)->text(organisation::rtcCode);
+        ++rows[code];
+        names[code] = stockIn->item(i)->text(organisation::rtcName);
+        notes[code] = stockIn->item(i)->text(organisation::rtcDescription);
+    }
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it)
+        EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+    EXPECT_EQ(names.value(QStringLiteral("251")), QStringLiteral("新增/复制新增"));
+    EXPECT_EQ(names.value(QStringLiteral("256")), QStringLiteral("打印"));
+    EXPECT_FALSE(notes.value(QStringLiteral("259")).isEmpty());
+    EXPECT_FALSE(notes.value(QStringLiteral("2594")).isEmpty());
+    EXPECT_TRUE(notes.value(QStringLiteral("253")).isEmpty());
+
+    p.AnswerNext<organisation::TUserTypeForm>([](organisation::TUserTypeForm &d) {
+        d.edtName->setText(QStringLiteral("仓管员"));
+        d.btnOk->click();
+    });
+    editor->btnAdd->trigger();
+    const QString rights =
+        p.Value(QStringLiteral("SELECT COMPETENCE FROM tbUserType WHERE NAME=?"), {QStringLiteral("仓管员")})
+            .toString();
+    for (const char *code : {"251", "253", "3701", "2592"})
+        EXPECT_TRUE(organisation::IsRightHeld(rights, QString::fromLatin1(code))) << code;
+    for (const char *code : {"259", "2591", "259-1", "2594", "278", "279-1", "3703", "3704"})
+        EXPECT_FALSE(organisation::IsRightHeld(rights, QString::fromLatin1(code))) << code;
+    editor->close();
+
+    ASSERT_TRUE(p.RunMain(QStringLiteral("系统用户")));
+    auto *users = Window<organisation::TSysUserManForm>();
+    ASSERT_NE(users, nullptr);
+    QStringList captions;
+    for (int b = 0; b < users->tlUserTypeList->bandCount(); ++b)
+        captions << users->tlUserTypeList->band(b)->caption();
+    for (int c = 0; c < users->tlUserTypeList->columnCount(); ++c)
+        captions << users->tlUserTypeList->column(c)->caption();
+    EXPECT_EQ(captions.count(QStringLiteral("系统用户类型")), 1) << captions.join('|').toStdString();
+    users->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, RightsEditors, testenv::AllBackends(), testenv::BackendName);
+
+} // namespace
