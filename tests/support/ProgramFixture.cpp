@@ -819,8 +819,16 @@ bool TestProgram::Pick(QWidget *form, const QString &resNo)
     }
     if (DoubleClickRow(browser->tlResInfoView, resNo))
         return true;
-    // the list shows the first materials: "刷新" fills it again
+    // the list shows the first materials: "刷新" fills it again, once the cache the worker rebuilds is back (the
+    // command is enabled again, as the user sees it)
     browser->tbxRefresh->trigger();
+    ProcessEvents();
+    QElapsedTimer waited;
+    waited.start();
+    while (!browser->tbxRefresh->isEnabled() && waited.elapsed() < 30000) {
+        QThread::msleep(5);
+        ProcessEvents();
+    }
     ProcessEvents();
     if (DoubleClickRow(browser->tlResInfoView, resNo))
         return true;
