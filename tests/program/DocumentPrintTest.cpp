@@ -70,7 +70,7 @@ class ApprovalBeforePrint : public testenv::ProgramFixture {};
 TEST_P(ApprovalBeforePrint, AStockInPrintsA4OnlyOnceApprovedForAHolderOfItsAuditControl)
 {
     TestProgram &p = app();
-    p.SetRights(ClerkRights(p)); // "258-9" 审核控制 among them
+    p.SetRights(ClerkRights(p) + QStringLiteral("258-9;")); // 审核控制 restricts: every right leaves it out
     const QString number = EnterDocument(p, Walk(TDocModule::StockIn), Seed::Rebar, QStringLiteral("3"));
     ASSERT_FALSE(number.isEmpty());
     QWidget *form = p.TabForm(QStringLiteral("材料入库"));

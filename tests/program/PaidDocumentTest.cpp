@@ -34,9 +34,11 @@ TEST_P(PaidDocument, DeletionFollowsThePaymentGuard)
 {
     TestProgram &p = app();
     const PaidCase &c = std::get<1>(GetParam());
+    // "2594" restricts, so every right leaves it out: the guarded cases hold it by name
     QStringList codes = ClerkRights(p).split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    if (!c.guardRight)
-        codes.removeAll(QStringLiteral("2594"));
+    codes.removeAll(QStringLiteral("2594"));
+    if (c.guardRight)
+        codes << QStringLiteral("2594");
     p.SetRights(codes.join(QLatin1Char(';')) + QLatin1Char(';'));
     const QString number = EnterDocument(p, Walk(TDocModule::StockIn), Seed::Rebar, QStringLiteral("5"));
     ASSERT_FALSE(number.isEmpty());
