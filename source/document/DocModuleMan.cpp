@@ -339,6 +339,87 @@ void TDocModuleMan::LineEdited(TdxTreeListNode *node, int column)
         SetCell(node, c.Price, p);
         SetCell(node, c.Amount, RoundValue(ap, q * p * d));
     }
+    if (column == c.Qty && SplitsTypedQuantity())
+        SplitEditedQuantity(node);
+}
+
+bool TDocModuleMan::LeavesBatch() const
+{
+    return m_row->direction == shell::TStockDirection::Subtract && LineColumns().BatchNo >= 0;
+}
+
+QString TDocModuleMan::BatchShortageText() const
+{
+    return QStringLiteral("此批次材料库存数量不足！");
+}
+
+QList<int> TDocModuleMan::SplitCopiedColumns() const
+{
+    const TDocLineColumns &c = LineColumns();
+    QList<int> columns{c.ResID, c.ResNo, c.Name, c.Spec, c.Unit, c.ResType, c.Brand};
+    if (c.Discount >= 0)
+        columns << c.Discount;
+    return columns;
+}
+
+void TDocModuleMan::SplitEditedQuantity(TdxTreeListNode *node)
+{
+    TdxTreeList *grid = m_lineGrid;
+    TIntfDbOp *db = DbOp();
+    if (!m_picker || !grid || !node || !db)
+        return;
+    const TDocLineColumns &c = LineColumns();
+    const QString resId = CellText(node, c.ResID).trimmed();
+    const QString libNo = CellText(node, c.LibNo).trimmed();
+    const QString batchNo = CellText(node, c.BatchNo).trimmed();
+    const double qty = CellNumber(node, c.Qty);
+    double kept = 0;
+    const QString lineId = c.LineID >= 0 ? CellText(node, c.LineID).trimmed() : QString();
+    if (EditStatus() == shell::esAlter && !lineId.isEmpty())
+        for (const TDocLineState &s : StoredLines(FocusedDocNo()))
+            if (s.LineID == lineId && s.LibNo == libNo && s.BatchNo == batchNo)
+                kept = s.Quantity;
+    const double need = qty - kept;
+    if (resId.isEmpty() || RoundValue(5, need) <= 0)
+        return;
+    materials::TBatchInfoRecArray shares;
+    if (!m_picker->AllocateBatches(resId, ProjectNo(), batchNo, need, shares) || shares.isEmpty()) {
+        HintBox(BatchShortageText());
+        return;
+    }
+    const int places = ColumnPlaces(grid, c.Amount);
+    const double discount =
+        c.Discount >= 0 && !CellText(node, c.Discount).trimmed().isEmpty() ? CellNumber(node, c.Discount) : 1.0;
+    auto write = [&](TdxTreeListNode *row, const materials::TBatchInfoRec &share, double quantity) {
+        SetCell(row, c.BatchNo, share.BatchNo);
+        SetCell(row, c.LibNo, share.LibNo);
+        SetCell(row, c.Qty, quantity);
+        SetCell(row, c.Price, share.Price);
+        SetCell(row, c.Amount, RoundValue(places, quantity * share.Price * discount));
+    };
+    // A stored line keeps its posted quantity where it is and takes only its own batch's share; a new line takes
+    // the first share itself. Every other share becomes a line after it, so the lines add up to the quantity.
+    bool rowTaken = kept > 0;
+    if (kept > 0)
+        SetCell(node, c.Qty, kept);
+    TdxTreeListNode *last = node;
+    const QList<int> copied = SplitCopiedColumns();
+    for (const materials::TBatchInfoRec &share : shares) {
+        if (kept > 0 && share.BatchNo == batchNo && share.LibNo == libNo) {
+            write(node, share, kept + share.Quantity);
+        } else if (!rowTaken) {
+            write(node, share, share.Quantity);
+            rowTaken = true;
+        } else {
+            TdxTreeListNode *row = last->nextSibling() ? grid->insertBefore(last->nextSibling()) : grid->add();
+            for (int col : copied)
+                if (col >= 0)
+                    SetCell(row, col, node->value(col));
+            write(row, share, share.Quantity);
+            last = row;
+        }
+    }
+    NumberRows(c.Seq, grid);
 }
 
 // ---- the document list -------------------------------------------------------------------------------------------
@@ -669,7 +750,7 @@ QWidget *TDocModuleMan::CreateResPicker()
     m_picker->SetOnInLibPriceSelected(nullptr);
     m_picker->SetOnOutLibPriceSelected(nullptr);
     // the lines that leave a batch take the one chosen in the batch pane
-    if (m_row->direction == shell::TStockDirection::Subtract && LineColumns().BatchNo >= 0)
+    if (LeavesBatch())
         m_picker->SetOnBatchSelected([this](QObject *, const materials::TInLibPriceRec &r) {
             GuardUi([&] { ApplyPickedBatch(r.ResID, r.Price, r.BatchNo, r.LibNo); });
         });

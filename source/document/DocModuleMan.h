@@ -199,7 +199,24 @@ public:
     // A line cell was edited (the grid's edit-end handler): a typed amount gives the price (amount / quantity) or,
     // without a quantity, the quantity; an edited quantity, price or discount gives the amount, each rounded to
     // its column's places. Modules add their own rules after calling the base.
+    // On a module that spreads typed quantities (SplitsTypedQuantity), an edited quantity is then spread over the
+    // batches (SplitEditedQuantity).
     virtual void LineEdited(platform::TdxTreeListNode *node, int column);
+    // Whether the module's lines take their quantity out of a batch: a subtracting module with a batch column.
+    bool LeavesBatch() const;
+    // A quantity typed on a line that leaves a batch, spread over the batches the picker's batch pane lists (the
+    // line's own batch first): the line takes the first share, every further share becomes a new line right after
+    // it (SplitCopiedColumns copied), each with its batch, depot, quantity, price and amount (× discount); the
+    // rows are numbered again. A stored line being altered keeps the quantity it posted on its batch and spreads
+    // only what it adds. When the batches hold less: BatchShortageText() and the line stays as typed.
+    void SplitEditedQuantity(platform::TdxTreeListNode *node);
+    // Whether a quantity typed on a line is spread over the batches (LineEdited): the modules whose lines leave a
+    // batch, unless the module leaves the split to the save.
+    virtual bool SplitsTypedQuantity() const { return LeavesBatch(); }
+    // The message of a typed quantity the batches cannot give.
+    virtual QString BatchShortageText() const;
+    // The columns a line split off another copies from it: the material, its brand, the discount.
+    virtual QList<int> SplitCopiedColumns() const;
     // The colour of a line row by the module's state marks (after the odd-row colour and the red of a material
     // that is not in the library): a line the batch check marked short (state "1") is red.
     virtual void LineStyle(platform::TdxTreeListNode *node, platform::TdxCellStyle &style);

@@ -20,6 +20,8 @@ const QList<ReachRow> &MainWindowRows()
         {R::MainPage, "", "库存管理", "库存管理", "134", N::Hidden, "", S::Browse},
         {R::MainPage, "", "基础数据", "基础数据", "152", N::Hidden, "", S::Browse},
         {R::MainPage, "", "系统设置", "系统设置", "156", N::Hidden, "", S::Browse},
+        {R::MainPage, "", "成本分析汇总", "成本分析汇总", "140", N::Hidden, "", S::Browse},
+        {R::MainPage, "", "帮助", "帮助", "", N::Hidden, "", S::Browse},
 
         {R::MainButton, "项目信息管理", "btnNewItem2", "新建项目", "102", N::Hidden, "TNewItemForm", S::Browse},
         {R::MainButton, "项目信息管理", "btnOpenItemInfo2", "打开项目", "104", N::Hidden, "TItemInfoForm", S::Browse},
@@ -40,6 +42,10 @@ const QList<ReachRow> &MainWindowRows()
         {R::PopupItem, "甲供材", "btnPartyAMatReturn2", "甲供材退货", "128", N::Hidden, "TMatStorageForm", S::Browse},
         {R::PopupItem, "甲供材", "btnPartyAReceiveMat2", "甲供材出库", "128", N::Hidden, "TCollarMatForm", S::Browse},
         {R::PopupItem, "甲供材", "btnPartyAMatBack2", "甲供材返料归库", "128", N::Hidden, "TReturnMatForm", S::Browse},
+        // the material ledger of the open project, printed (the print tests read it back)
+        {R::MainButton, "应用管理", "btnResDetailPrint", "材料明细账打印", "", N::Hidden, nullptr, S::Browse},
+        // the external reports' submenu, filled as it opens
+        {R::MainButton, "成本分析汇总", "mnuWGReport", "外挂报表", "", N::Hidden, nullptr, S::Browse},
 
         {R::MainButton, "库存管理", "btnSearchProStock2", "工程库存查询", "136", N::Hidden, "TProStockMatInfoForm",
          S::Browse},
@@ -115,11 +121,11 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "材料入库", "标记对账", "标记对账", "2592", N::Hidden, "", S::Browse},
         {R::FormCommand, "材料入库", "取消对账", "取消对账", "2593", N::Hidden, "", S::Browse},
         {R::FormCommand, "材料入库", "调价", "调价", "2595", N::Hidden, "", S::Browse},
+        {R::FormCommand, "材料入库", "批量", "批量", "256-1", N::Hidden, nullptr, S::OnDocument},
+        {R::FormCommand, "领料出库", "打印", "打印", "275", N::Disabled, nullptr, S::OnDocument},
+        {R::FormCommand, "直进直出", "打印", "打印", "316", N::Disabled, nullptr, S::OnDocument},
+        {R::FormCommand, "材料调拨入库", "确认接收", "确认接收", "3062", N::Disabled, nullptr, S::OnDocument},
         {R::FormCommand, "材料入库", "自购材料", "自购材料", "255", N::Hidden, "", S::Editing},
-        {R::FormCommand, "领料出库", "全部审核", "全部审核", "CK-01", N::Hidden, "", S::Browse},
-        {R::FormCommand, "领料出库", "全部返审", "全部返审", "CK-02", N::Hidden, "", S::Browse},
-        {R::FormCommand, "甲供材出库", "全部审核", "全部审核", "CK-01", N::Hidden, "", S::Browse},
-        {R::FormCommand, "甲供材出库", "全部返审", "全部返审", "CK-02", N::Hidden, "", S::Browse},
         {R::FormCommand, "材料调拨出库", "同步生成调入单", "同步生成调入单", "290-1", N::Disabled, nullptr, S::Browse,
          true},
         {R::FormCommand, "直进直出", "重写批次", "重写批次", "ZJZC-01", N::Disabled, nullptr, S::Browse, true},
@@ -160,6 +166,18 @@ const QList<ReachRow> &ReachabilityRows()
         all.append(ModuleCommandRows());
         return all;
     }();
+    return rows;
+}
+
+const QList<AbsentCommand> &AbsentCommands()
+{
+    // the issue forms' commands that set the state of every document of every project at once
+    static const QList<AbsentCommand> rows = {
+        {"领料出库", "全部审核"},
+        {"领料出库", "全部返审"},
+        {"甲供材出库", "全部审核"},
+        {"甲供材出库", "全部返审"},
+    };
     return rows;
 }
 

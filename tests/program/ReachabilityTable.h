@@ -41,4 +41,12 @@ struct ReachRow {
 
 const QList<ReachRow> &ReachabilityRows();
 
+// A command the program must not offer in a form, with every right held and with the maintenance marker alike.
+struct AbsentCommand {
+    const char *tab;
+    const char *caption;
+};
+
+const QList<AbsentCommand> &AbsentCommands();
+
 } // namespace programtest

@@ -3,13 +3,16 @@
 // taken away it is hidden or disabled as the table says.
 #include "ReachabilityTable.h"
 #include "StockWalk.h"
+#include "basedata/organisation/RightsControl.h"
 #include "document/DocModuleForm.h"
 #include "platform/core/ClassName.h"
 #include "platform/core/MessagePresenter.h"
 #include "shell/AppBuilder.h"
 #include "shell/DocForm.h"
+#include "shell/MainCommands.h"
 #include "shell/MainForm.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QSet>
 #include <QTabWidget>
@@ -192,6 +195,71 @@ void Reachability::WalkRows()
             EXPECT_EQ(MainState(row), expected) << testenv::CommandStateName(MainState(row));
         }
         p.SetRights(every);
+    }
+
+    for (const AbsentCommand &absent : AbsentCommands()) {
+        p.OpenTabWidget(Text(absent.tab));
+        QWidget *form = p.TabForm(Text(absent.tab));
+        ASSERT_NE(form, nullptr) << absent.tab;
+        EXPECT_EQ(p.FormCommand(form, Text(absent.caption)), CommandState::Missing)
+            << absent.tab << '/' << absent.caption;
+    }
+}
+
+// The table is whole: every page, button and popup item the main window shows with every right has a row, and so
+// has every command of a stock document form that a right guards.
+TEST_P(Reachability, EveryVisibleCommandHasARow)
+{
+    TestProgram &p = app();
+    p.SetRights(p.EveryRight());
+    const auto hasRow = [](Reach how, const QString &place, const std::function<bool(const QString &)> &names) {
+        for (const ReachRow &row : ReachabilityRows())
+            if (row.how == how && (how != Reach::FormCommand || Text(row.place) == place) && names(Text(row.name)))
+                return true;
+        return false;
+    };
+    const auto visible = [](CommandState s) { return s == CommandState::Enabled || s == CommandState::Disabled; };
+    for (const shell::TMainPage &page : shell::MainPages()) {
+        const QString caption = Text(page.caption);
+        if (visible(PageState(caption))) {
+            EXPECT_TRUE(hasRow(Reach::MainPage, {}, [&](const QString &n) { return n == caption; }))
+                << "page " << page.caption;
+        }
+    }
+    for (const shell::TMainCommand &cmd : shell::MainCommands()) {
+        const QString name = Text(cmd.name);
+        if (visible(p.MainCommand(name))) {
+            EXPECT_TRUE(hasRow(Reach::MainButton, {}, [&](const QString &n) { return n == name; }))
+                << "button " << cmd.name << " " << cmd.caption;
+        }
+    }
+    for (const shell::TPopupItem &item : shell::PopupItems()) {
+        const QString name = Text(item.name);
+        if (visible(p.MainCommand(name))) {
+            EXPECT_TRUE(hasRow(Reach::PopupItem, {}, [&](const QString &n) { return n == name; }))
+                << "popup item " << item.menu << "/" << item.name << " " << item.caption;
+        }
+    }
+
+    QSet<QString> tabs;
+    for (const WalkModule &m : WalkModules())
+        tabs << Text(m.tab);
+    for (const QString &tab : tabs) {
+        ASSERT_TRUE(p.OpenTabWidget(tab));
+        auto *form = qobject_cast<document::TDocModuleForm *>(p.TabForm(tab));
+        if (!form || !form->Rights())
+            continue;
+        const organisation::TRightsControlList &rights = *form->Rights();
+        for (int i = 0; i < rights.Count(); ++i) {
+            auto *action = qobject_cast<QAction *>(rights.Items(i).Control.data());
+            if (!action || !action->isVisible())
+                continue;
+            const QString caption = action->text().remove(QLatin1Char('&'));
+            EXPECT_TRUE(hasRow(Reach::FormCommand, tab,
+                               [&](const QString &n) { return n == caption || n == action->objectName(); }))
+                << tab.toStdString() << "/" << caption.toStdString() << " [" << rights.Items(i).Code.toStdString()
+                << "]";
+        }
     }
 }
 

@@ -10,6 +10,8 @@
 #include "platform/core/ClassName.h"
 #include "platform/core/MessagePresenter.h"
 
+#include <QRegularExpression>
+
 using namespace senvara;
 using namespace programtest;
 
@@ -21,16 +23,30 @@ struct WalkCase {
     double stockAfterSave; // the project's rebar in its batches after the save (hand-computed)
 };
 
-// Before each walk: none, or 10 t received (and 6 t issued for the returns to store).
+// Before each walk: none, or 10 t received (and 6 t issued for the returns to store). The quantities have a
+// fraction no date, number or price of the walk prints, so the print shows the typed quantity or fails.
 const WalkCase kWalks[] = {
-    {TDocModule::StockIn, "4", 4},       {TDocModule::ReturnToSupplier, "4", 6},
-    {TDocModule::PartyAStockIn, "4", 4}, {TDocModule::PartyAReturn, "4", 6},
-    {TDocModule::Issue, "4", 6},         {TDocModule::ReturnToStore, "2", 6},
-    {TDocModule::PartyAIssue, "4", 6},   {TDocModule::PartyAReturnToStore, "2", 6},
-    {TDocModule::TransferOut, "4", 6},   {TDocModule::TransferIn, "4", 4},
-    {TDocModule::Loss, "4", 6},          {TDocModule::DirectInOut, "4", 0},
-    {TDocModule::StockCount, "7", 7},    {TDocModule::OpeningRegistration, "4", 4},
+    {TDocModule::StockIn, "4.25", 4.25},       {TDocModule::ReturnToSupplier, "4.25", 5.75},
+    {TDocModule::PartyAStockIn, "4.25", 4.25}, {TDocModule::PartyAReturn, "4.25", 5.75},
+    {TDocModule::Issue, "4.25", 5.75},         {TDocModule::ReturnToStore, "2.25", 6.25},
+    {TDocModule::PartyAIssue, "4.25", 5.75},   {TDocModule::PartyAReturnToStore, "2.25", 6.25},
+    {TDocModule::TransferOut, "4.25", 5.75},   {TDocModule::TransferIn, "4.25", 4.25},
+    {TDocModule::Loss, "4.25", 5.75},          {TDocModule::DirectInOut, "4.25", 0},
+    {TDocModule::StockCount, "7.25", 7.25},    {TDocModule::OpeningRegistration, "4.25", 4.25},
 };
+
+// Whether a line of the printed text names the rebar and shows the quantity as a number of its own (trailing
+// zeros of the quantity's decimal places allowed).
+bool PrintsQuantityOnMaterialLine(const QString &text, const QString &quantity)
+{
+    const QRegularExpression number(QStringLiteral("(^|[^0-9.])") + QRegularExpression::escape(quantity) +
+                                    QStringLiteral("0*([^0-9.]|$)"));
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        if ((line.contains(QStringLiteral("螺纹钢")) || line.contains(QStringLiteral("HRB400 Φ12"))) &&
+            line.contains(number))
+            return true;
+    return false;
+}
 
 class StockWalk : public testenv::ProgramTest<std::tuple<testenv::Backend, WalkCase>> {};
 
@@ -74,9 +90,8 @@ TEST_P(StockWalk, FromTabToPrint)
     const testenv::PrintedPages printed = p.Print(form, QStringLiteral("打印A4"));
     ASSERT_TRUE(printed.printed) << p.MessageTexts().mid(said).join('|').toStdString();
     EXPECT_TRUE(printed.text.contains(number)) << printed.text.toStdString();
-    EXPECT_TRUE(printed.text.contains(QStringLiteral("螺纹钢")) || printed.text.contains(QStringLiteral("HRB400 Φ12")))
+    EXPECT_TRUE(PrintsQuantityOnMaterialLine(printed.text, QString::fromUtf8(c.quantity)))
         << printed.text.toStdString();
-    EXPECT_TRUE(printed.text.contains(QString::fromUtf8(c.quantity))) << printed.text.toStdString();
     EXPECT_TRUE(p.LedgerConsistent());
 }
 

@@ -1,8 +1,8 @@
 // Behaviours the modules build that a user reaches only through the program's wiring: the ledger's history panes
-// in the docked browser (a picked material takes the pane's batch, depot and price; an issue quantity spreads over
-// the batches they list; the maintenance command "同步批次时间"), a transfer-in entered in its own form, the
-// transfer-out module under its own name (the shortcut keys of its page, the decimal places of the settings
-// dialog's transfer type) and the shortcut keys of the return to supplier, which are the stock-in module's.
+// in the docked browser (a picked material takes the pane's batch, depot and price; a quantity typed on a line that
+// leaves a batch spreads over the batches they list; the maintenance command "同步批次时间"), a transfer-in entered in
+// its own form, the transfer-out module under its own name (the shortcut keys of its page, the decimal places of the
+// settings dialog's transfer type) and the shortcut keys of the return to supplier, which are the stock-in module's.
 #include "StockWalk.h"
 #include "basedata/materials/MaterialPanes.h"
 #include "basedata/materials/ResInfoForm.h"
@@ -45,37 +45,85 @@ protected:
     }
 };
 
-TEST_P(Wiring, AnIssueQuantitySpreadsOverTheBatchesOfTheBatchPane)
+// A quantity typed on a line that leaves a batch spreads over the batches of the batch pane, in every module
+// whose lines do; more than the batches hold is refused with the module's message and the line stays as typed.
+struct SplitCase {
+    TDocModule module;   // the document the quantity is typed into
+    TDocModule received; // the stock-in that made the two batches
+    const char *shortage;
+    const char *batchColumn;
+};
+
+const SplitCase kSplitCases[] = {
+    {TDocModule::Issue, TDocModule::StockIn, "此批次材料库存数量不足！", "批次编号"},
+    {TDocModule::PartyAIssue, TDocModule::PartyAStockIn, "此批次材料库存数量不足！", "批次编号"},
+    {TDocModule::ReturnToSupplier, TDocModule::StockIn, "此批次材料库存数量不足！", "批次编号"},
+    {TDocModule::PartyAReturn, TDocModule::PartyAStockIn, "此批次材料库存数量不足！", "批次编号"},
+    {TDocModule::TransferOut, TDocModule::StockIn, "材料库存总数量不足！", "批次号"},
+};
+
+class QuantitySplit : public testenv::ProgramTest<std::tuple<testenv::Backend, SplitCase>> {};
+
+TEST_P(QuantitySplit, ATypedQuantitySpreadsOverTheBatchesOfTheBatchPane)
 {
     TestProgram &p = app();
+    p.SetRights(ClerkRights(p));
+    const SplitCase &c = std::get<1>(GetParam());
+    const WalkModule &m = Walk(c.module);
     // two receipts: two batches of 6 t and 7 t
+    const WalkModule &in = Walk(c.received);
     for (const char *qty : {"6", "7"}) {
-        ASSERT_FALSE(EnterDocument(p, Walk(TDocModule::StockIn), Seed::Rebar, QString::fromLatin1(qty)).isEmpty());
-        ASSERT_TRUE(Approve(p, p.TabForm(QStringLiteral("材料入库"))));
+        ASSERT_FALSE(EnterDocument(p, in, Seed::Rebar, QString::fromLatin1(qty)).isEmpty());
+        ASSERT_TRUE(Approve(p, p.TabForm(QString::fromUtf8(in.tab))));
     }
-    ASSERT_TRUE(p.OpenTabWidget(QStringLiteral("领料出库")));
-    document::TDocModuleForm *form = Form("领料出库");
+    const QString tab = QString::fromUtf8(m.tab);
+    ASSERT_TRUE(p.OpenTabWidget(tab));
+    auto *form = qobject_cast<document::TDocModuleForm *>(p.TabForm(tab));
+    ASSERT_NE(form, nullptr);
     ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
-    Walk(TDocModule::Issue).header(p, form);
+    m.header(p, form);
     ASSERT_TRUE(p.Pick(form, Seed::Rebar));
     ASSERT_NE(p.Browser(form)->Pane(materials::TResPaneKind::BatchStock), nullptr);
-    const int said = p.Messages().Messages().size();
-    ASSERT_TRUE(p.TypeCell(form->LineGrid(), 0, QStringLiteral("领出数量"), QStringLiteral("10")));
-    EXPECT_FALSE(p.MessageTexts().mid(said).contains(QStringLiteral("此批次材料库存数量不足！")));
-    // the oldest batch first, the rest from the other one
+    const QString quantity = QString::fromUtf8(m.quantityColumn);
     platform::TdxTreeList *lines = form->LineGrid();
+
+    // more than both batches hold: the module's message, one line as typed
+    int said = p.Messages().Messages().size();
+    ASSERT_TRUE(p.TypeCell(lines, 0, quantity, QStringLiteral("20")));
+    EXPECT_TRUE(p.MessageTexts().mid(said).contains(QString::fromUtf8(c.shortage)))
+        << p.MessageTexts().mid(said).join('|').toStdString();
+    ASSERT_EQ(lines->count(), 1);
+    EXPECT_DOUBLE_EQ(TestProgram::Cell(lines, 0, quantity).toDouble(), 20);
+
+    // 10 t: one batch whole, the rest from the other one, each line with its own batch
+    said = p.Messages().Messages().size();
+    ASSERT_TRUE(p.TypeCell(lines, 0, quantity, QStringLiteral("10")));
+    EXPECT_FALSE(p.MessageTexts().mid(said).contains(QString::fromUtf8(c.shortage)));
     ASSERT_EQ(lines->count(), 2);
-    EXPECT_EQ(TestProgram::Cell(lines, 0, QStringLiteral("领出数量")).toDouble() +
-                  TestProgram::Cell(lines, 1, QStringLiteral("领出数量")).toDouble(),
-              10);
-    EXPECT_NE(TestProgram::Cell(lines, 0, QStringLiteral("批次编号")),
-              TestProgram::Cell(lines, 1, QStringLiteral("批次编号")));
+    const double first = TestProgram::Cell(lines, 0, quantity).toDouble();
+    const double second = TestProgram::Cell(lines, 1, quantity).toDouble();
+    EXPECT_DOUBLE_EQ(first + second, 10);
+    EXPECT_TRUE((first == 6 && second == 4) || (first == 7 && second == 3)) << first << '+' << second;
+    const QString batch = QString::fromUtf8(c.batchColumn);
+    EXPECT_FALSE(TestProgram::Cell(lines, 0, batch).isEmpty());
+    EXPECT_NE(TestProgram::Cell(lines, 0, batch), TestProgram::Cell(lines, 1, batch));
+    EXPECT_EQ(TestProgram::Cell(lines, 1, QStringLiteral("材料编号")), Seed::Rebar);
     ASSERT_TRUE(p.Click(form, QStringLiteral("保存单据")));
     EXPECT_TRUE(p.MessageTexts().mid(said).contains(QStringLiteral("保存成功！")))
         << p.MessageTexts().mid(said).join('|').toStdString();
     EXPECT_DOUBLE_EQ(BatchStock(p, Seed::ProNo, Seed::Rebar), 3);
     EXPECT_TRUE(p.LedgerConsistent());
 }
+
+std::string SplitCaseName(const ::testing::TestParamInfo<std::tuple<testenv::Backend, SplitCase>> &info)
+{
+    QString key = QString::fromLatin1(document::DocModuleRow(std::get<1>(info.param).module).key);
+    key.remove(QLatin1Char('-'));
+    return key.toStdString() + (std::get<0>(info.param) == testenv::Backend::SQLite ? "_SQLite" : "_PostgreSQL");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, QuantitySplit,
+                         ::testing::Combine(testenv::AllBackends(), ::testing::ValuesIn(kSplitCases)), SplitCaseName);
 
 // A material double-clicked in the docked browser takes its reference from the module's history pane: an issue
 // the oldest batch of the project (its batch, depot and price).

@@ -384,6 +384,9 @@ void TMatStorageForm::RegisterRights(organisation::TRightsControlList &r)
     r.AddRight(QStringLiteral("255"), QStringLiteral("自购材料勾选"), ckbZGCL, QStringLiteral("0"));
     r.AddRight(QStringLiteral("256"), QStringLiteral("打印"), Command(QStringLiteral("print4")), QString());
     r.AddRight(QStringLiteral("256"), QStringLiteral("打印"), Command(QStringLiteral("print3")), QString());
+    // the list popup's 批量 prints the focused document's data report: shown to holders of the batch-print right
+    r.AddRight(QStringLiteral("256-1"), QStringLiteral("批量打印"), Command(QStringLiteral("print1")),
+               QStringLiteral("0"));
     r.AddRight(QStringLiteral("257"), QStringLiteral("审核"), Command(QStringLiteral("audit")), QStringLiteral("0"));
     r.AddRight(QStringLiteral("2571"), QStringLiteral("反审核"), Command(QStringLiteral("unaudit")),
                QStringLiteral("0"));

@@ -40,9 +40,7 @@ QList<TOutRight> IssueRights(TDocModule module)
                 {"357-0", "材料明细重复", "", ""},
                 {"279-1", "验证领料人", "0", ""},
                 {"358", "材料明细-隐藏单价", "0", "price"},
-                {"359", "材料明细-隐藏金额", "0", "amount"},
-                {"CK-01", "全部审核", "0", "allaudit"},
-                {"CK-02", "全部反审核", "0", "allunaudit"}};
+                {"359", "材料明细-隐藏金额", "0", "amount"}};
     return {{"270", "领料出库", "-1", ""},
             {"271", "新增", "", "new"},
             {"271", "复制新增", "", "copynew"},
@@ -60,9 +58,7 @@ QList<TOutRight> IssueRights(TDocModule module)
             {"279", "材料明细-隐藏金额", "0", "amount"},
             {"279-0", "材料明细重复", "", ""},
             {"279-1", "验证领料人", "0", ""},
-            {"279-2", "审核控制", "", ""},
-            {"CK-01", "全部审核", "0", "allaudit"},
-            {"CK-02", "全部反审核", "0", "allunaudit"}};
+            {"279-2", "审核控制", "", ""}};
 }
 
 } // namespace
@@ -87,7 +83,7 @@ QList<document::TDocCommand> TCollarMatForm::Commands() const
                                               document::TDocCommandState::BrowseOnDoc};
     }
     AddStockListCommand(commands);
-    return commands << StateCommands(true);
+    return commands << StateCommands();
 }
 
 bool TCollarMatForm::CheckDocument()

@@ -195,13 +195,6 @@ void TCollarMatMan::InstallLineHandlers()
     if (!grid)
         return;
     const TOutLineColumns &c = OutColumns();
-    auto edited = grid->OnEdited;
-    grid->OnEdited = [this, edited, c](TdxTreeList *g, TdxTreeListNode *node, int column) {
-        if (edited)
-            edited(g, node, column);
-        if (Editing() && node && column == c.Qty && IsIssue())
-            GuardUi([&] { SplitEditedQuantity(node); });
-    };
     auto keyDown = grid->OnKeyDown;
     grid->OnKeyDown = [this, keyDown, c](TdxTreeList *g, int &key, Qt::KeyboardModifiers modifiers) {
         if (keyDown)
@@ -241,61 +234,10 @@ bool TCollarMatMan::LookupMaterialByCode(TdxTreeListNode *node)
     return true;
 }
 
-void TCollarMatMan::SplitEditedQuantity(TdxTreeListNode *node)
+QList<int> TCollarMatMan::SplitCopiedColumns() const
 {
-    materials::TMaterialPicker *picker = Picker();
-    TdxTreeList *grid = DetailGrid();
-    TIntfDbOp *db = DbOp();
-    if (!picker || !grid || !node || !db)
-        return;
-    const TOutLineColumns &c = OutColumns();
-    const QString resId = node->text(c.ResID).trimmed();
-    const QString libNo = node->text(c.LibNo).trimmed();
-    const QString batchNo = node->text(c.BatchNo).trimmed();
-    const double qty = node->number(c.Qty);
-    double kept = 0;
-    const QString lineId = node->text(c.LineID).trimmed();
-    if (EditStatus() == shell::esAlter && !lineId.isEmpty())
-        for (const TDocLineState &s : document::ReadStoredLines(*db, Module(), FocusedDocNo()))
-            if (s.LineID == lineId && s.LibNo == libNo && s.BatchNo == batchNo)
-                kept = s.Quantity;
-    const double need = qty - kept;
-    if (resId.isEmpty() || RoundValue(5, need) <= 0)
-        return;
-    materials::TBatchInfoRecArray shares;
-    if (!picker->AllocateBatches(resId, ProjectNo(), batchNo, need, shares) || shares.isEmpty()) {
-        HintBox(QStringLiteral("此批次材料库存数量不足！"));
-        return;
-    }
-    const int places = Places(grid, c.Amount);
-    auto write = [&](TdxTreeListNode *row, const materials::TBatchInfoRec &share, double quantity) {
-        row->setValue(c.BatchNo, share.BatchNo);
-        row->setValue(c.LibNo, share.LibNo);
-        row->setValue(c.Qty, quantity);
-        row->setValue(c.Price, share.Price);
-        row->setValue(c.Amount, RoundValue(places, quantity * share.Price));
-    };
-    // A stored line keeps its posted quantity where it is and takes only its own batch's share; a new line takes
-    // the first share itself. Every other share becomes a line after it, so the lines add up to the quantity.
-    bool rowTaken = kept > 0;
-    if (kept > 0)
-        node->setValue(c.Qty, kept);
-    TdxTreeListNode *last = node;
-    for (const materials::TBatchInfoRec &share : shares) {
-        if (kept > 0 && share.BatchNo == batchNo && share.LibNo == libNo) {
-            write(node, share, kept + share.Quantity);
-        } else if (!rowTaken) {
-            write(node, share, share.Quantity);
-            rowTaken = true;
-        } else {
-            TdxTreeListNode *row = last->nextSibling() ? grid->insertBefore(last->nextSibling()) : grid->add();
-            for (int col : {c.ResID, c.ResNo, c.Name, c.Spec, c.Unit, c.ResType, c.Brand, c.Location})
-                row->setValue(col, node->value(col));
-            write(row, share, share.Quantity);
-            last = row;
-        }
-    }
-    NumberRows(c.Seq, grid);
+    // the place of use goes with the material
+    return document::TDocModuleMan::SplitCopiedColumns() << OutColumns().Location;
 }
 
 void TCollarMatMan::FillReturnable(TdxTreeListNode *node)
@@ -452,41 +394,6 @@ QString TCollarMatMan::BatchAuditLogText(int status) const
 {
     return status == 0 ? QStringLiteral("设置当前工程所有出库单为原始状态")
                        : QStringLiteral("设置当前工程所有出库单为已审状态");
-}
-
-bool TCollarMatMan::SetAllAuditStatus(int status)
-{
-    TIntfDbOp *db = DbOp();
-    const bool approve = status != 0;
-    if (!db || !HoldsRight(approve ? QStringLiteral("CK-01") : QStringLiteral("CK-02")))
-        return false;
-    if (AskBox(approve ? QStringLiteral("确认设置所有出库单为已审状态？")
-                       : QStringLiteral("确认设置所有出库单为原始状态？")) != mrYes)
-        return false;
-    try {
-        db->BeginTrans();
-        if (!db->ExecSQL(QStringLiteral("UPDATE TBOUTLIB SET AUDITSTATUS=?"), QVariantList{approve ? 2 : 0}) ||
-            db->TransactionFailed())
-            RaiseError(QStringLiteral("保存数据失败！"));
-        WriteLog(approve ? QStringLiteral("设置所有出库单为已审") : QStringLiteral("设置所有出库单为原始状态"));
-        if (db->TransactionFailed() || !db->CommitTrans())
-            RaiseError(QStringLiteral("保存数据失败！"));
-    } catch (const std::exception &) {
-        if (db->InTransaction())
-            db->RollbackTrans();
-        return false;
-    }
-    // every stored document has the state now: so have the records the list shows
-    if (TdxTreeList *grid = DocumentGrid()) {
-        for (int i = 0; i < grid->count(); ++i) {
-            TdxTreeListNode *node = grid->item(i);
-            if (TIoObject *header = node->recordAs<TIoObject>()) {
-                header->SetValue(QStringLiteral("AUDITSTATUS"), approve ? 2 : 0);
-                FillListRow(node, header);
-            }
-        }
-    }
-    return true;
 }
 
 bool TCollarMatMan::IsDirectInOutDocument(const TIoObject *header) const

@@ -58,24 +58,16 @@ public:
     void FillReturnable(platform::TdxTreeListNode *node);
 
     // ---- approval ----
-    // 全部审核 (2, right CK-01) / 全部返审 (0, right CK-02): after "确认设置所有出库单为已审状态？" /
-    // "确认设置所有出库单为原始状态？", the state of every issue and return document of every project in one
-    // transaction with the log row; the list shows the new state. Neither posts stock nor touches approval history.
-    // False when the right is missing, the user said No or the write failed (nothing changed).
-    bool SetAllAuditStatus(int status);
     // Whether the header is an issue a direct in-out document made (its DIRECTINOUTNO names one).
     bool IsDirectInOutDocument(const db::TIoObject *header) const;
     // Whether the direct in-out document that made the header still exists (a query that cannot run raises).
     bool DirectInOutSourceExists(const db::TIoObject *header) const;
 
-    // The line grid's handlers of the family, after the core's: an edited issue quantity is spread over the
-    // batches the picker lists (SplitEditedQuantity); the focused line's history is shown in the picker.
+    // The line grid's handlers of the family, after the core's: a material number looked up on Enter; the
+    // focused line's history is shown in the picker.
     void InstallLineHandlers();
-    // Issues: the quantity of the row spread over the batches the picker's batch pane lists for its material, its
-    // own batch first: the row takes its batch's share, further shares become rows after it. A stored line keeps
-    // what it holds posted and spreads only the increase; a lowered one is left as it is. "此批次材料库存数量
-    // 不足！" when the listed batches hold less.
-    void SplitEditedQuantity(platform::TdxTreeListNode *node);
+    // A line split over batches copies the place of use as well.
+    QList<int> SplitCopiedColumns() const override;
     // The places of use of the project's issues and returns (headers and lines) and of its purchase requisitions,
     // for the place pickers; null when the query cannot run.
     std::unique_ptr<platform::TDataSet> OpenSiteChoices() const;

@@ -321,16 +321,12 @@ void TOutLibForm::CheckBeforeAlter()
     document::TDocModuleForm::CheckBeforeAlter();
 }
 
-QList<document::TDocCommand> TOutLibForm::StateCommands(bool issue)
+QList<document::TDocCommand> TOutLibForm::StateCommands()
 {
     using P = document::TDocCommandPlace;
     using S = document::TDocCommandState;
-    QList<document::TDocCommand> commands{{"clearaudit", "清除审核", "", P::ListPopup, S::BrowseOnDoc},
-                                          {"batchaudit", "批量审核", "", P::ListPopup, S::BrowseOnDoc}};
-    if (issue)
-        commands << document::TDocCommand{"allaudit", "全部审核", "", P::ListPopup, S::Browse}
-                 << document::TDocCommand{"allunaudit", "全部返审", "", P::ListPopup, S::Browse};
-    return commands;
+    return {{"clearaudit", "清除审核", "", P::ListPopup, S::BrowseOnDoc},
+            {"batchaudit", "批量审核", "", P::ListPopup, S::BrowseOnDoc}};
 }
 
 bool TOutLibForm::RunCommand(const QString &id)
@@ -344,11 +340,6 @@ bool TOutLibForm::RunCommand(const QString &id)
     }
     if (id == QLatin1String("clearaudit") || id == QLatin1String("batchaudit")) {
         if (man->SetAuditStatusOfSelected(id == QLatin1String("clearaudit") ? 0 : 2))
-            ShowAuditState();
-        return true;
-    }
-    if (id == QLatin1String("allaudit") || id == QLatin1String("allunaudit")) {
-        if (man->SetAllAuditStatus(id == QLatin1String("allaudit") ? 2 : 0) && man->FocusedHeader())
             ShowAuditState();
         return true;
     }

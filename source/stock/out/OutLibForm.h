@@ -94,9 +94,9 @@ protected:
                                                         const QString &dateFormat, const QString &staffName);
     // The merged view must be restored before a document is altered, saved or sent.
     void CheckMergedView();
-    // The state commands of the list: 批量审核 and 清除审核 (shown only with the maintenance marker file) and, on the
-    // issue forms, 全部审核 and 全部返审 (shown by the rights CK-01 and CK-02).
-    static QList<document::TDocCommand> StateCommands(bool issue);
+    // The state commands of the list: 批量审核 and 清除审核 on the selected documents, shown only with the
+    // maintenance marker file. No command sets the state of every document at once.
+    static QList<document::TDocCommand> StateCommands();
     // Applies the module's captions after the form was built.
     void ApplyTexts();
 

@@ -70,7 +70,7 @@ QList<document::TDocCommand> TReturnMatForm::Commands() const
     for (const document::TDocCommand &c : document::StandardDocCommands())
         if (QLatin1String(c.id) != QLatin1String("undo") && QLatin1String(c.id) != QLatin1String("copynew"))
             commands << c;
-    return commands << StateCommands(false);
+    return commands << StateCommands();
 }
 
 bool TReturnMatForm::CheckDocument()

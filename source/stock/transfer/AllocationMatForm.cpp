@@ -276,7 +276,9 @@ bool TAllocationMatForm::ExchangeHeader(int direction, db::TIoObject *record)
     edtOutLib->setText(h->OutLibNo);
     edtInLib->setText(h->InLibNo);
     if (QAction *confirm = Command(QStringLiteral("confirm")))
-        confirm->setEnabled(m_status == shell::esNone && !h->Received() && !h->Refused());
+        // the right is checked again by the manager; without it the command stays disabled
+        confirm->setEnabled(m_status == shell::esNone && !h->Received() && !h->Refused() &&
+                            organisation::RightsAllowEnabling(confirm));
     if (DocManager())
         DocManager()->LoadLines(h->AllocationNo);
     return true;
@@ -384,7 +386,8 @@ void TAllocationMatForm::ShowAuditState()
     TDocModuleForm::ShowAuditState();
     auto *h = DocManager() ? qobject_cast<TAllocation *>(DocManager()->FocusedHeader()) : nullptr;
     if (QAction *confirm = Command(QStringLiteral("confirm")))
-        confirm->setEnabled(m_status == shell::esNone && h && !h->Received() && !h->Refused());
+        confirm->setEnabled(m_status == shell::esNone && h && !h->Received() && !h->Refused() &&
+                            organisation::RightsAllowEnabling(confirm));
 }
 
 void TAllocationMatForm::ToggleConfirmed(TdxTreeListNode *node)

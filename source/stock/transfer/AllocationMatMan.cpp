@@ -747,4 +747,9 @@ bool TAllocationMatMan::RebuildInDocuments()
     return ok;
 }
 
+QString TAllocationMatMan::BatchShortageText() const
+{
+    return QStringLiteral("材料库存总数量不足！");
+}
+
 } // namespace senvara::transfer

@@ -127,6 +127,8 @@ protected:
     void CheckBeforeAudit(db::TIoObject *header) override;
     void CheckBeforeUnaudit(db::TIoObject *header) override;
     void FillPickedRow(platform::TdxTreeListNode *node, const materials::TResRec &material) override;
+    // a quantity typed on a transfer-out line that the project's batches cannot give
+    QString BatchShortageText() const override;
 
 private:
     // The out-document naming the in-document (empty record number: none).

@@ -41,6 +41,8 @@ public:
     std::unique_ptr<db::TIoDataTable> CreateHeaderTable() const override;
     std::unique_ptr<db::TIoDataTable> CreateLineTable() const override;
     const document::TDocLineColumns &LineColumns() const override;
+    // a loss line keeps the quantity typed; the save spreads what its batch cannot give
+    bool SplitsTypedQuantity() const override { return false; }
     QList<toolkit::TSearchField> SearchFields() const override;
     void FillListRow(platform::TdxTreeListNode *node, db::TIoObject *header) override;
     void FillLineRow(platform::TdxTreeListNode *node, db::TIoObject *line) override;

@@ -1,6 +1,6 @@
-// The state commands of the issue family's list, on both backends: 批量审核 / 清除审核 of the selected documents and
-// 全部审核 / 全部返审 of every document change the state alone (no stock, and only 清除审核 drops approval
-// history), refused writes roll everything back, and the commands show by the marker file and the rights.
+// The state commands of the issue family's list, on both backends: 批量审核 / 清除审核 of the selected documents
+// change the state alone (no stock, and only 清除审核 drops approval history), refused writes roll everything back,
+// the commands show by the marker file, and no command sets the state of every document of every project.
 #include "DB/Engine/IntfDbOp.h"
 #include "IssueFixture.h"
 #include "platform/core/MessagePresenter.h"
@@ -152,54 +152,9 @@ TEST_P(StateCommands, ARefusedWriteRollsTheWholeSelectionBack)
     EXPECT_EQ(
         env.Count(QStringLiteral("TBSYSLOG"), QStringLiteral("OPCONTENT LIKE ?"), {QStringLiteral("设置当前工程%")}),
         0);
-    // 全部审核 fails on the same row: no document changes
-    env.SetRights(kClerkRights + QStringLiteral("CK-01;"));
-    Form()->ReloadModule();
-    Messages().Clear();
-    Messages().QueueButton(platform::mrYes);
-    ASSERT_TRUE(Form()->Run(QStringLiteral("allaudit")));
-    EXPECT_TRUE(Messages().HasText(QStringLiteral("确认设置所有出库单为已审状态？")));
-    EXPECT_EQ(env.Count(QStringLiteral("tbOutLib"), QStringLiteral("AUDITSTATUS<>1")), 0);
-    EXPECT_EQ(Logs("设置所有出库单为已审"), 0);
-    ExpectStockUntouched();
 }
 
-TEST_P(StateCommands, AllDocumentsAfterTheQuestionKeepStockAndHistory)
-{
-    env.SetRights(kClerkRights + QStringLiteral("CK-01;CK-02;"));
-    Form()->ReloadModule();
-    const int total = env.Count(QStringLiteral("tbOutLib"));
-    ASSERT_EQ(total, 4);
-    struct Case {
-        const char *command;
-        const char *question;
-        const char *log;
-        int status;
-    };
-    for (const Case &c : {Case{"allaudit", "确认设置所有出库单为已审状态？", "设置所有出库单为已审", 2},
-                          Case{"allunaudit", "确认设置所有出库单为原始状态？", "设置所有出库单为原始状态", 0}}) {
-        // No ends it: nothing written
-        env.Db().ExecSQL(QStringLiteral("UPDATE tbOutLib SET AUDITSTATUS=1"), QVariantList{});
-        Messages().Clear();
-        Messages().QueueButton(platform::mrNo);
-        ASSERT_TRUE(Form()->Run(QString::fromLatin1(c.command))) << c.command;
-        EXPECT_TRUE(Messages().HasText(QString::fromUtf8(c.question))) << c.command;
-        EXPECT_EQ(env.Count(QStringLiteral("tbOutLib"), QStringLiteral("AUDITSTATUS=1")), total) << c.command;
-        // Yes: every issue and return document, the list repainted
-        ASSERT_TRUE(env.Focus(TDocModule::Issue, docs[0]));
-        Messages().QueueButton(platform::mrYes);
-        Form()->Run(QString::fromLatin1(c.command));
-        EXPECT_EQ(env.Count(QStringLiteral("tbOutLib"), QStringLiteral("AUDITSTATUS=?"), {c.status}), total)
-            << c.command;
-        EXPECT_EQ(Logs(c.log), 1) << c.command;
-        for (int i = 0; i < Form()->DocumentGrid()->count(); ++i)
-            EXPECT_EQ(Form()->DocumentGrid()->item(i)->text(0), toolkit::AuditStatusName(c.status)) << c.command;
-        EXPECT_EQ(env.Count(QStringLiteral("TBRECEIPTAUDITINFO")), 3) << c.command;
-        ExpectStockUntouched();
-    }
-}
-
-TEST_P(StateCommands, CommandsShowByTheMarkerFileAndTheRights)
+TEST_P(StateCommands, CommandsShowByTheMarkerFileAndNoneChangesEveryDocument)
 {
     const QString marker = env.dir.path() + QStringLiteral("/_debug.LOG");
     for (TDocModule m : {TDocModule::Issue, TDocModule::ReturnToStore}) {
@@ -216,22 +171,17 @@ TEST_P(StateCommands, CommandsShowByTheMarkerFileAndTheRights)
             EXPECT_TRUE(Form(m)->Command(QString::fromLatin1(id))->isVisible()) << id;
         QFile::remove(marker);
     }
-    EXPECT_EQ(Form(TDocModule::ReturnToStore)->Command(QStringLiteral("allaudit")), nullptr);
-
-    struct Case {
-        const char *rights;
-        bool all, none;
-    };
-    for (const Case &c : {Case{"", false, false}, Case{"CK-01;", true, false}, Case{"CK-02;", false, true}}) {
-        env.SetRights(kClerkRights + QString::fromLatin1(c.rights));
-        Form()->ReloadModule();
-        EXPECT_EQ(Form()->Command(QStringLiteral("allaudit"))->isVisible(), c.all) << c.rights;
-        EXPECT_EQ(Form()->Command(QStringLiteral("allunaudit"))->isVisible(), c.none) << c.rights;
+    // nothing sets the state of every document at once, whatever rights the user holds (the rights CK-01 and
+    // CK-02 included): the issue forms and the return forms alike have no such command
+    env.SetRights(kClerkRights + QStringLiteral("CK-01;CK-02;"));
+    for (TDocModule m : {TDocModule::Issue, TDocModule::ReturnToStore}) {
+        Form(m)->ReloadModule();
+        for (const char *id : {"allaudit", "allunaudit"}) {
+            EXPECT_EQ(Form(m)->Command(QString::fromLatin1(id)), nullptr) << id;
+            Form(m)->Run(QString::fromLatin1(id)); // nothing answers to it
+            EXPECT_FALSE(Messages().HasText(QStringLiteral("确认设置所有出库单为已审状态？"))) << id;
+        }
     }
-    // a hidden command cannot run, and without the right the manager refuses as well
-    EXPECT_FALSE(Form()->Run(QStringLiteral("allaudit")));
-    Messages().Clear();
-    EXPECT_FALSE(env.Man(TDocModule::Issue)->SetAllAuditStatus(2));
     EXPECT_EQ(env.Count(QStringLiteral("tbOutLib"), QStringLiteral("AUDITSTATUS=2")), 0);
 }
 
