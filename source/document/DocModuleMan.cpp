@@ -772,8 +772,10 @@ bool TDocModuleMan::RunSave(TIoObject *header, TEditStatus mode)
                 ~EndStock() { ws.EndStockUpdate(); }
             } endStock{Workspace()};
             TDocPostingTarget target{header->Value(QStringLiteral("PRONO")).toString(), docNo, DateOf(header), {}};
-            for (const TDocChange &c : changes)
+            for (const TDocChange &c : changes) {
+                target.Remark = ChangeRemark(c);
                 PostMovements(Workspace(), db, *m_row, target, PlanMovements(c));
+            }
             if (!Workspace().SetRunAccountDate(db, docNo, DateOf(header).date()))
                 RaiseError(QStringLiteral("库存过账失败！"));
         }
@@ -884,7 +886,7 @@ bool TDocModuleMan::UnauditDocument()
         return false;
     const int before = AuditStatusOf(header);
     if (before == 0) {
-        HintBox(QStringLiteral("原始单据不需要返审核!"));
+        HintBox(NothingToUnauditText());
         return false;
     }
     CheckBeforeUnaudit(header);
@@ -958,7 +960,7 @@ bool TDocModuleMan::DeleteDocument()
     bool ok = false;
     try {
         db->BeginTrans();
-        WriteLog(QStringLiteral("删除单据"), docNo);
+        WriteLog(DeleteLogText(), docNo);
         ReverseAndDeleteLines(header, docNo, proNo);
         DeleteExtras(docNo);
         ReleaseNumber(docNo);

@@ -3,6 +3,7 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "basedata/materials/MaterialPicker.h"
 #include "basedata/materials/ResourceTable.h"
+#include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
@@ -11,6 +12,7 @@
 #include "stock/count/CountPosting.h"
 #include "stock/count/CountTables.h"
 #include "toolkit/DocRoutines.h"
+#include "toolkit/GridDecimal.h"
 
 #include <QTime>
 
@@ -156,17 +158,18 @@ void TCountMan::DeleteExtras(const QString &docNo)
     PostCountDeletion(*DbOp(), docNo, UserName());
 }
 
-void TCountMan::SetCountPlace(const QString &proNo, const QString &libNo)
+void TCountMan::SetCountPlace(const QString &proNo, const QString &libNo, const QString &checkNo)
 {
     m_proNo = proNo.trimmed();
     m_libNo = libNo.trimmed();
+    m_checkNo = checkNo.trimmed();
 }
 
 bool TCountMan::FillStockQuantities()
 {
     if (!DbOp() || !DetailGrid())
         return false;
-    return count::FillStockQuantities(*DbOp(), m_libNo, m_proNo, *DetailGrid());
+    return count::FillStockQuantities(*DbOp(), m_libNo, m_proNo, *DetailGrid(), m_checkNo);
 }
 
 void TCountMan::FillPickedRow(TdxTreeListNode *node, const materials::TResRec &)
@@ -175,18 +178,84 @@ void TCountMan::FillPickedRow(TdxTreeListNode *node, const materials::TResRec &)
     node->setValue(ccStockNum, 0.0);
     node->setValue(ccInventory, 0.0);
     node->setValue(ccAvgPrice, 0.0);
+    FillBookFromStock(node);
+}
+
+void TCountMan::FillBookFromStock(TdxTreeListNode *node)
+{
+    if (!node)
+        return;
     if (DbOp() && !m_proNo.isEmpty() && !m_libNo.isEmpty()) {
         TdxTreeList one;
         SetupCountLineGrid(one);
         TdxTreeListNode *copy = one.add();
         copy->setValues(node->values());
-        if (count::FillStockQuantities(*DbOp(), m_libNo, m_proNo, one)) {
+        if (count::FillStockQuantities(*DbOp(), m_libNo, m_proNo, one, m_checkNo)) {
             node->setValue(ccStockNum, copy->value(ccStockNum));
             node->setValue(ccInventory, copy->value(ccStockNum));
             node->setValue(ccAvgPrice, copy->value(ccAvgPrice));
         }
     }
     RecalcCountRow(node);
+}
+
+} // namespace senvara::count
+
+namespace senvara::count {
+
+void TCountMan::AfterSave(TIoObject *)
+{
+    if (OnStockChanged)
+        OnStockChanged();
+}
+
+QStringList TCountMan::BatchesNegativeAfterDeletion(const QString &checkNo)
+{
+    QStringList lines;
+    TIntfDbOp *db = DbOp();
+    if (!db || checkNo.trimmed().isEmpty() || !db->TableExists(QStringLiteral("tbCheckShare")) ||
+        !db->TableExists(QStringLiteral("tbBatchStock")))
+        return lines;
+    // What the count booked per batch, against what each batch holds now.
+    auto rows = db->OpenQuery(
+        QStringLiteral("SELECT S.RESID,S.BATCHNO,B.QUANTITY,S.QUANTITY FROM (SELECT PRONO,LIBNO,RESID,BATCHNO,"
+                       "SUM(QUANTITY) AS QUANTITY FROM tbCheckShare WHERE CHECKNO=? GROUP BY PRONO,LIBNO,RESID,"
+                       "BATCHNO) S JOIN tbBatchStock B ON B.PRONO=S.PRONO AND B.LIBNO=S.LIBNO AND B.RESID=S.RESID "
+                       "AND B.BATCHNO=S.BATCHNO ORDER BY S.RESID,S.BATCHNO"),
+        {checkNo.trimmed()});
+    if (!rows)
+        RaiseError(QStringLiteral("读取盘点分摊失败！"));
+    for (rows->First(); !rows->Eof(); rows->Next()) {
+        const double now = rows->Value(2).toDouble();
+        const double booked = rows->Value(3).toDouble();
+        const double after = now - booked;
+        if (booked <= 0 || after >= 0 || IsZeroQuantity(after))
+            continue;
+        const QString resId = rows->Value(0).toString();
+        QString name = resId;
+        if (const materials::TResource *r = Workspace().FindMaterial(resId))
+            name = r->Name + QLatin1Char('(') + r->ResNo + QLatin1Char(')');
+        lines << QStringLiteral("%1 批次 %2：%3 → %4")
+                     .arg(name, rows->Value(1).toString(), QString::number(toolkit::RoundValue(3, now)),
+                          QString::number(toolkit::RoundValue(3, after)));
+    }
+    return lines;
+}
+
+QString TCountMan::DeletionQuestion(const QString &checkNo)
+{
+    const QStringList negative = BatchesNegativeAfterDeletion(checkNo);
+    if (negative.isEmpty())
+        return {};
+    return QStringLiteral("删除此盘点单后，下列批次的库存将小于0：\n") + negative.join(QLatin1Char('\n')) +
+           QStringLiteral("\n是否继续删除？");
+}
+
+void TCountMan::CheckBeforeDelete(TIoObject *header)
+{
+    const QString question = DeletionQuestion(DocNoOf(header));
+    if (!question.isEmpty() && AskDestructive(question) != mrYes)
+        Abort();
 }
 
 } // namespace senvara::count

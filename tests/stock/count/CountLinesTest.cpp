@@ -167,11 +167,29 @@ TEST(CountLines, ChecksStopAtTheFirstFailureInTheirOrder)
          false,
          "单据明细不允许存在库存数量、实际数量都为0的材料，是否删除？",
          1},
-        {"counted nothing",
-         [&](TdxTreeList &g) { Line(g, A, 2, 0); },
+        {"one line counted as nothing",
+         [&](TdxTreeList &g) {
+             Line(g, A, 2, 0);
+             Line(g, B, 2, 3);
+         },
          {mrNo},
          false,
          "单据明细中实际数量小于等于0，是否继续保存？",
+         2},
+        {"every line counted as nothing",
+         [&](TdxTreeList &g) {
+             Line(g, A, 2, 0);
+             Line(g, B, 3, 0);
+         },
+         {mrNo},
+         false,
+         "单据明细中所有材料的实际数量都为0，保存后这些材料的库存将全部盘亏，是否继续保存？",
+         2},
+        {"every line counted as nothing, written off",
+         [&](TdxTreeList &g) { Line(g, A, 2, 0); },
+         {mrYes},
+         true,
+         "单据明细中所有材料的实际数量都为0，保存后这些材料的库存将全部盘亏，是否继续保存？",
          1},
         {"no book quantity",
          [&](TdxTreeList &g) { Line(g, A, 0, 2); },
