@@ -357,14 +357,15 @@ bool AddStockRowToLines(TdxTreeListNode *stockRow, TdxTreeList &lines, TdxTreeLi
 
 void AddAllStockRows(TdxTreeList &stock, TdxTreeList &lines, const std::function<void(TdxTreeListNode *)> &onAdded)
 {
+    // Only the lines taken here start from nothing found: a line already counted keeps what was counted.
     for (int i = 0; i < stock.count(); ++i) {
         TdxTreeListNode *added = nullptr;
-        if (AddStockRowToLines(stock.item(i), lines, &added) && onAdded)
+        if (!AddStockRowToLines(stock.item(i), lines, &added))
+            continue;
+        if (onAdded)
             onAdded(added);
-    }
-    for (int i = 0; i < lines.count(); ++i) {
-        lines.item(i)->setValue(ccInventory, 0.0);
-        RecalcCountRow(lines.item(i));
+        added->setValue(ccInventory, 0.0);
+        RecalcCountRow(added);
     }
     toolkit::PrepareTreeList(&lines);
 }

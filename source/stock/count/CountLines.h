@@ -82,8 +82,9 @@ bool CheckCountLines(platform::TdxTreeList &grid);
 // false when its material is already a line (that line is selected and "单据中已有此材料!" shown).
 bool AddStockRowToLines(platform::TdxTreeListNode *stockRow, platform::TdxTreeList &lines,
                         platform::TdxTreeListNode **added = nullptr);
-// Every stock row added (onAdded, when given, sees each added line), then every line counted as 0 (the count
-// starts from nothing found; its save asks before it writes everything off).
+// Every stock row added (onAdded, when given, sees each added line) and counted as 0: the count starts from
+// nothing found (its save asks before it writes everything off). Lines already there keep their counted
+// quantities.
 void AddAllStockRows(platform::TdxTreeList &stock, platform::TdxTreeList &lines,
                      const std::function<void(platform::TdxTreeListNode *)> &onAdded = {});
 
