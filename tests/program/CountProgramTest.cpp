@@ -1,8 +1,7 @@
 // Stock counts through the program: opening stock registered in its form, then counts entered in the count form
 // as a store keeper enters them (the stock below the lines, "添加全部到明细", the book quantities filled again),
 // saved, printed and altered.
-#include "basedata/organisation/ItemInfoForm.h"
-#include "basedata/organisation/LibManForm.h"
+#include "CountSteps.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
@@ -10,9 +9,6 @@
 #include "stock/count/MatRegisterForm.h"
 #include "stock/count/StockCountForm.h"
 #include "support/ProgramFixture.h"
-
-#include <QLineEdit>
-#include <QPushButton>
 
 using namespace senvara;
 using testenv::ProgramFixture;
@@ -51,34 +47,6 @@ protected:
         ASSERT_TRUE(app().Click(form, QStringLiteral("保存单据")));
         ASSERT_TRUE(app().Messages().HasText(QStringLiteral("保存成功！"))) << Texts();
         app().Messages().Clear();
-    }
-    // A new count of the open project's depot by the seeded employee, the project and depot chosen in their
-    // pickers (the stock of that place is then listed below the lines).
-    void StartCount(count::TStockCountForm *form)
-    {
-        ASSERT_TRUE(app().Click(form, QStringLiteral("新增单据")));
-        app().AnswerPicker(Seed::Employee);
-        form->btnCheckUser->click();
-        app().AnswerNext<organisation::TItemInfoForm>([](organisation::TItemInfoForm &list) {
-            list.tlItemInfo->forEachNode([&](platform::TdxTreeListNode *node) {
-                if (node->text(0) == Seed::ProName || node->text(1) == Seed::ProName)
-                    list.tlItemInfo->setFocusedNode(node);
-            });
-            if (list.tlItemInfo->OnDblClick)
-                list.tlItemInfo->OnDblClick(list.tlItemInfo);
-        });
-        form->btnItemNo->click();
-        app().AnswerNext<organisation::TLibManForm>([](organisation::TLibManForm &depots) {
-            depots.tlLibMan->forEachNode([&](platform::TdxTreeListNode *node) {
-                for (int c = 0; c < depots.tlLibMan->columnCount(); ++c)
-                    if (node->text(c) == Seed::Depot)
-                        depots.tlLibMan->setFocusedNode(node);
-            });
-            depots.btnOk->click();
-        });
-        form->btnLibNo->click();
-        ASSERT_EQ(form->edtItemNo->text(), Seed::ProNo);
-        ASSERT_EQ(form->edtLibNo->text(), Seed::Depot);
     }
     // Clicks 保存单据 with these answers queued; true when the count was saved.
     bool Save(count::TStockCountForm *form, const QList<int> &answers)
@@ -124,7 +92,7 @@ TEST_P(CountProgram, TheWholeStockTakenIsNotWrittenOffUnaskedAndPrintsSpeakOfCou
     ASSERT_TRUE(app().Click(form, QStringLiteral("打印A4")));
     EXPECT_EQ(app().MessageTexts(), QStringList{QStringLiteral("没有单据明细不允许打印！")});
 
-    StartCount(form);
+    ASSERT_TRUE(testenv::StartCount(app(), form));
     ASSERT_EQ(form->StockGrid()->count(), 2);
     ASSERT_TRUE(app().Click(form, QStringLiteral("addall")));
     platform::TdxTreeList *grid = form->LineGrid();
@@ -171,7 +139,7 @@ TEST_P(CountProgram, AnAlteredCountWithItsBookQuantitiesFilledAgainBooksNothingT
     Register({{Seed::Rebar, QStringLiteral("10")}});
     auto *form = app().OpenTab<count::TStockCountForm>(QStringLiteral("材料盘点单"));
     ASSERT_NE(form, nullptr);
-    StartCount(form);
+    ASSERT_TRUE(testenv::StartCount(app(), form));
     form->StockGrid()->setFocusedNode(form->StockGrid()->item(0));
     form->StockGrid()->OnDblClick(form->StockGrid());
     platform::TdxTreeList *grid = form->LineGrid();
