@@ -243,6 +243,26 @@ void TDocModuleForm::DockPicker(QWidget *picker)
         m_picker->Dock(p, m_pickerPanel);
 }
 
+void TDocModuleForm::SetLinePopup(const QList<QPair<QString, QString>> &items)
+{
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("pmMatInfo"));
+    for (const auto &[caption, id] : items) {
+        QAction *command = Command(id);
+        if (!command)
+            continue;
+        QAction *item = menu->addAction(caption);
+        const auto follow = [item, command] {
+            item->setEnabled(command->isEnabled());
+            item->setVisible(command->isVisible());
+        };
+        follow();
+        connect(command, &QAction::changed, item, follow);
+        connect(item, &QAction::triggered, this, [this, id] { Run(id); });
+    }
+    m_lineGrid->setPopupMenu(menu);
+}
+
 void TDocModuleForm::CollectRights(QList<organisation::TRightsControlList *> &lists)
 {
     lists << m_rights.get();
@@ -254,7 +274,7 @@ void TDocModuleForm::ReloadModule()
         return;
     TDecimalRec rec;
     GuardUi([&] {
-        Workspace()->GetDecimalPlaces(false, DocModuleRow(m_module).Caption(), rec);
+        Workspace()->GetDecimalPlaces(false, DocModuleRow(m_module).DecimalKind(), rec);
         ApplyDecimalPlaces(m_lineGrid, &rec);
     });
     m_man->OpenDocumentTable();
@@ -296,11 +316,13 @@ void TDocModuleForm::SetEditStatus(TEditStatus status)
         QAction *a = Command(QString::fromLatin1(c.id));
         if (!a)
             continue;
+        // A command whose right the user does not hold stays disabled whatever the state (the rights tag).
+        const bool allowed = organisation::RightsAllowEnabling(a);
         switch (c.state) {
-        case TDocCommandState::Browse: a->setEnabled(!editing); break;
-        case TDocCommandState::BrowseOnDoc: a->setEnabled(!editing && hasDoc); break;
-        case TDocCommandState::Edit: a->setEnabled(editing); break;
-        case TDocCommandState::Always: a->setEnabled(true); break;
+        case TDocCommandState::Browse: a->setEnabled(allowed && !editing); break;
+        case TDocCommandState::BrowseOnDoc: a->setEnabled(allowed && !editing && hasDoc); break;
+        case TDocCommandState::Edit: a->setEnabled(allowed && editing); break;
+        case TDocCommandState::Always: a->setEnabled(allowed); break;
         }
     }
     if (m_man)
@@ -393,10 +415,9 @@ bool TDocModuleForm::Run(const QString &id)
             ReloadModule();
         } else if (id == QLatin1String("decimals")) {
             TDecimalRec rec;
-            Workspace()->GetDecimalPlaces(true, DocModuleRow(m_module).Caption(), rec);
+            Workspace()->GetDecimalPlaces(true, DocModuleRow(m_module).DecimalKind(), rec);
             ApplyDecimalPlaces(m_lineGrid, &rec);
         } else if (id == QLatin1String("delete")) {
-            m_man->CheckPaidGuard();
             m_man->DeleteDocument();
             SetEditStatus(shell::esNone);
             ShowAuditState();
@@ -415,7 +436,7 @@ QString TDocModuleForm::ShortcutCommand(const QString &keyText) const
     if (!Workspace() || keyText.isEmpty())
         return QString();
     const QString action =
-        Workspace()->FindShortCutAction(DocModuleRow(m_module).ModuleCaption(), keyText).trimmed().toUpper();
+        Workspace()->FindShortCutAction(DocModuleRow(m_module).ShortcutModule(), keyText).trimmed().toUpper();
     if (action.isEmpty())
         return QString();
     const QString id = m_shortcuts.value(action);
@@ -523,8 +544,7 @@ void TDocModuleForm::CopyNewDocument()
 
 void TDocModuleForm::CheckBeforeAlter()
 {
-    m_man->CheckReconciledGuard();
-    m_man->CheckPaidGuard();
+    m_man->CheckAlterGuards();
 }
 
 void TDocModuleForm::AlterDocument()
@@ -546,9 +566,8 @@ bool TDocModuleForm::SaveDocument()
         return false;
     if (m_lineView)
         m_lineView->postEditor();
+    // the form's own fields; every rule of the lines is the manager's save (its questions are asked there)
     if (!CheckDocument())
-        return false;
-    if (!m_man->CheckDuplicateLines())
         return false;
     if (!CheckUpstream())
         return false;

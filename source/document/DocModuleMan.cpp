@@ -617,9 +617,24 @@ QList<TIoObject *> TDocModuleMan::CollectLines(const QString &docNo)
         node->setRecord(line);
         WriteLineRecord(node, line);
         line->SetValue(m_row->DocNoColumn(), docNo);
+        // stored as the checks and the batch split saw it
+        const QVariant quantity = line->Value(QStringLiteral("QUANTITY"));
+        if (quantity.isValid())
+            line->SetValue(QStringLiteral("QUANTITY"), RoundQuantity(quantity.toDouble(), QuantityPlaces()));
         lines << line;
     }
     return lines;
+}
+
+int TDocModuleMan::QuantityPlaces() const
+{
+    return ColumnPlaces(m_lineGrid, LineColumns().Qty, 3);
+}
+
+void TDocModuleMan::LineStyle(TdxTreeListNode *node, TdxCellStyle &style)
+{
+    if (CellText(node, LineColumns().State).trimmed() == QLatin1String("1"))
+        style.background = FlaggedRowColor();
 }
 
 void TDocModuleMan::RecalcAmounts()
@@ -632,471 +647,6 @@ void TDocModuleMan::RecalcAmounts()
         TdxTreeListNode *node = m_lineGrid->item(i);
         const double d = c.Discount >= 0 ? CellNumber(node, c.Discount) : 1.0;
         SetCell(node, c.Amount, RoundValue(places, CellNumber(node, c.Qty) * CellNumber(node, c.Price) * d));
-    }
-}
-
-bool TDocModuleMan::CheckDuplicateLines()
-{
-    if (!m_lineGrid)
-        return true;
-    if (m_row->duplicateRight[0] && HoldsRight(QString::fromLatin1(m_row->duplicateRight)))
-        return true;
-    const TDocLineColumns &c = LineColumns();
-    QHash<QString, TdxTreeListNode *> seen;
-    for (int i = 0; i < m_lineGrid->count(); ++i) {
-        TdxTreeListNode *node = m_lineGrid->item(i);
-        QString key = CellText(node, c.ResID).trimmed() + QLatin1Char('\x1f') + CellText(node, c.LibNo).trimmed();
-        if (c.BatchNo >= 0)
-            key += QLatin1Char('\x1f') + CellText(node, c.BatchNo).trimmed();
-        key = key.toUpper();
-        if (TdxTreeListNode *first = seen.value(key)) {
-            m_lineGrid->clearSelection();
-            first->setSelected(true);
-            node->setSelected(true);
-            HintBox(c.BatchNo >= 0
-                        ? QStringLiteral("材料明细中存在材料信息、仓库编号、批次编号都相同的材料，不予以保存")
-                        : QStringLiteral("材料明细中存在材料信息、仓库编号都相同的材料，不予以保存"));
-            return false;
-        }
-        seen.insert(key, node);
-    }
-    return true;
-}
-
-// ---- saving ------------------------------------------------------------------------------------------------------
-
-QString TDocModuleMan::DocNoOf(const TIoObject *header) const
-{
-    return header ? header->Value(m_row->DocNoColumn()).toString() : QString();
-}
-
-QDateTime TDocModuleMan::DateOf(const TIoObject *header) const
-{
-    return header ? header->Value(m_row->DateColumn()).toDateTime() : QDateTime();
-}
-
-int TDocModuleMan::AuditStatusOf(const TIoObject *header) const
-{
-    return header ? header->Value(kAuditStatus).toInt() : 0;
-}
-
-void TDocModuleMan::PrepareNewHeader(TIoObject *header)
-{
-    header->SetValue(QStringLiteral("PRONO"), ProjectNo());
-    header->SetValue(QStringLiteral("OPERATDATE"), GetServerDateTime(DbOp(), true));
-}
-
-void TDocModuleMan::PrepareHeader(TIoObject *header, TEditStatus)
-{
-    if (CurrentUser())
-        header->SetValue(QStringLiteral("OPUSER"), UserName());
-    if (m_row->kindColumn[0] && m_row->kind)
-        header->SetValue(QString::fromLatin1(m_row->kindColumn), m_row->kind);
-    header->SetValue(QStringLiteral("LASTDATE"), GetServerDateTime(DbOp(), true));
-}
-
-bool TDocModuleMan::SaveDocument(TEditStatus mode)
-{
-    m_lastSaveError.clear();
-    if ((mode != shell::esAdd && mode != shell::esAlter) || !m_docGrid || !OnExchange || !HeaderTable() ||
-        !LineTable() || !DbOp())
-        return false;
-    if (!CheckDuplicateLines())
-        return false;
-    TIoObject *header = nullptr;
-    if (mode == shell::esAdd) {
-        header = HeaderTable()->NewRecord();
-        PrepareNewHeader(header);
-    } else {
-        header = FocusedHeader();
-        if (!header)
-            return false;
-    }
-    PrepareHeader(header, mode);
-    RecalcAmounts();
-    if (!OnExchange(0, header))
-        return false;
-    const bool ok = RunSave(header, mode);
-    if (!ok) {
-        ResyncTablesAfterFailure();
-        if (AskBox(QStringLiteral("保存失败，是否导出成Excel?")) == mrYes && m_lineGrid)
-            ExportGridToExcel(m_lineGrid);
-        return false;
-    }
-    m_removedLines.clear();
-    MoveListRowToTop(header);
-    AfterSave(header);
-    return true;
-}
-
-bool TDocModuleMan::RunSave(TIoObject *header, TEditStatus mode)
-{
-    TIntfDbOp &db = *DbOp();
-    const QString docNo = DocNoOf(header);
-    const QList<TIoObject *> lines = CollectLines(docNo);
-    CompleteHeader(header, lines);
-    try {
-        db.BeginTrans();
-        const QList<TDocLineState> stored = StoredLines(docNo);
-        BeforeSaveLines(header, lines);
-        QList<TDocLineState> saved;
-        saved.reserve(lines.size());
-        for (const TIoObject *line : lines)
-            saved << LineState(line);
-        const QList<TDocChange> changes = BuildChanges(stored, saved);
-        // removed lines: stored lines the document no longer has
-        for (const TDocChange &c : changes) {
-            if (c.HasNew)
-                continue;
-            if (!db.ExecSQL(QStringLiteral("DELETE FROM ") + m_row->LineTable() + QStringLiteral(" WHERE ID=?"),
-                            {c.Old.LineID}))
-                RaiseError(QStringLiteral("删除单据明细失败！"));
-        }
-        if (!header->Save() || db.TransactionFailed())
-            RaiseError(QStringLiteral("保存单据失败！"));
-        if (!lines.isEmpty())
-            lines.first()->SetTableBatchFlag(true);
-        for (TIoObject *line : lines) {
-            if (!line->Save() || db.TransactionFailed()) {
-                line->SetTableBatchFlag(false);
-                RaiseError(QStringLiteral("保存单据明细失败！"));
-            }
-        }
-        if (!lines.isEmpty())
-            lines.first()->SetTableBatchFlag(false);
-        SaveExtras(header);
-        if (PostsStock(header)) {
-            Workspace().BeginStockUpdate();
-            struct EndStock {
-                shell::TDocumentMan &ws;
-                ~EndStock() { ws.EndStockUpdate(); }
-            } endStock{Workspace()};
-            TDocPostingTarget target{header->Value(QStringLiteral("PRONO")).toString(), docNo, DateOf(header), {}};
-            for (const TDocChange &c : changes) {
-                target.Remark = ChangeRemark(c);
-                PostMovements(Workspace(), db, *m_row, target, PlanMovements(c));
-            }
-            if (!Workspace().SetRunAccountDate(db, docNo, DateOf(header).date()))
-                RaiseError(QStringLiteral("库存过账失败！"));
-        }
-        if (!db.CommitTrans())
-            RaiseError(QStringLiteral("保存数据失败！"));
-        return true;
-    } catch (const EAbort &) {
-        if (db.InTransaction())
-            db.RollbackTrans();
-        m_lastSaveError = QStringLiteral("abort");
-        return false;
-    } catch (const std::exception &e) {
-        m_lastSaveError = QString::fromUtf8(e.what());
-        if (db.InTransaction())
-            db.RollbackTrans();
-        return false;
-    }
-}
-
-void TDocModuleMan::ResyncTablesAfterFailure()
-{
-    // The rolled-back rows may sit in the open datasets; read them again so the next save inserts what is new.
-    if (m_headerTable)
-        m_headerTable->Reopen();
-    if (m_lineTable)
-        m_lineTable->Reopen();
-}
-
-TdxTreeListNode *TDocModuleMan::NodeOfHeader(const TIoObject *header) const
-{
-    if (!m_docGrid)
-        return nullptr;
-    for (int i = 0; i < m_docGrid->count(); ++i)
-        if (m_docGrid->item(i)->record() == header)
-            return m_docGrid->item(i);
-    return nullptr;
-}
-
-void TDocModuleMan::MoveListRowToTop(TIoObject *header)
-{
-    if (!m_docGrid)
-        return;
-    m_loading = true;
-    TdxTreeListNode *node = NodeOfHeader(header);
-    if (node)
-        m_docGrid->deleteNode(node);
-    node = m_docGrid->addFirst();
-    node->setRecord(header);
-    FillListRow(node, header);
-    m_docGrid->setFocusedNode(node);
-    m_docGrid->clearSelection();
-    node->setSelected(true);
-    m_loading = false;
-    m_focusedDocNo = DocNoOf(header);
-    PrepareTreeList(m_docGrid, true);
-}
-
-// ---- state changes -----------------------------------------------------------------------------------------------
-
-bool TDocModuleMan::AuditDocument()
-{
-    TIoObject *header = FocusedHeader();
-    if (!header) {
-        if (m_docGrid && m_docGrid->count() > 0)
-            HintBox(QStringLiteral("请选中对应的单据审核！"));
-        return false;
-    }
-    CheckBeforeAudit(header);
-    if (AuditStatusOf(header) == 2)
-        return true;
-    TRecAuditRec rec;
-    rec.ModId = m_row->ApprovalId();
-    rec.Title = m_row->AuditTitle();
-    rec.RecID = header->ID;
-    rec.DocNo = DocNoOf(header);
-    rec.ProjectNo = header->Value(QStringLiteral("PRONO")).toString();
-    const int before = AuditStatusOf(header);
-    rec.OnConfirm = [this, header](const TRecAuditRec &outcome) {
-        const int status = outcome.Returned ? 3 : (outcome.Complete ? 2 : 1);
-        header->SetValue(kAuditStatus, status);
-        if (!header->Save() || !AuditStatusSaved(header))
-            return false;
-        if (!outcome.NextUser.isEmpty()) {
-            shell::TStepInfo step;
-            step.RecID = header->ID;
-            step.RecNo = DocNoOf(header);
-            step.RecType = m_row->Caption();
-            step.ModID = m_row->ApprovalId();
-            step.NextApprover = outcome.NextUser;
-            step.SendFlag = 1;
-            Workspace().PostFlowStep(step);
-        }
-        return true;
-    };
-    const bool confirmed = Workspace().SubmitForAudit(rec);
-    if (!confirmed)
-        header->SetValue(kAuditStatus, before);
-    if (TdxTreeListNode *node = NodeOfHeader(header))
-        FillListRow(node, header);
-    return confirmed;
-}
-
-bool TDocModuleMan::UnauditDocument()
-{
-    TIoObject *header = FocusedHeader();
-    TIntfDbOp *db = DbOp();
-    if (!header || !db)
-        return false;
-    const int before = AuditStatusOf(header);
-    if (before == 0) {
-        HintBox(NothingToUnauditText());
-        return false;
-    }
-    CheckBeforeUnaudit(header);
-    try {
-        db->BeginTrans();
-        header->SetValue(kAuditStatus, 0);
-        if (!header->Save() || !AuditStatusSaved(header) || db->TransactionFailed())
-            RaiseError(QStringLiteral("保存数据失败！"));
-        // un-audit moves no stock: the stored lines stay posted
-        Workspace().ResetAuditInfo(DocNoOf(header));
-        if (!db->CommitTrans())
-            RaiseError(QStringLiteral("保存数据失败！"));
-    } catch (const std::exception &) {
-        if (db->InTransaction())
-            db->RollbackTrans();
-        header->SetValue(kAuditStatus, before);
-        return false;
-    }
-    if (TdxTreeListNode *node = NodeOfHeader(header))
-        FillListRow(node, header);
-    HintBox(QStringLiteral("反审成功！"));
-    return true;
-}
-
-QList<TDocLineState> TDocModuleMan::StoredLines(const QString &docNo)
-{
-    return ReadStoredLines(*DbOp(), *m_row, docNo);
-}
-
-bool TDocModuleMan::PostsStock(const TIoObject *) const
-{
-    return m_row->posting == TDocPosting::AtSave;
-}
-
-void TDocModuleMan::ReverseAndDeleteLines(const TIoObject *header, const QString &docNo, const QString &proNo)
-{
-    TIntfDbOp &db = *DbOp();
-    const QList<TDocLineState> stored = StoredLines(docNo);
-    if (PostsStock(header) && !stored.isEmpty()) {
-        Workspace().BeginStockUpdate();
-        struct EndStock {
-            shell::TDocumentMan &ws;
-            ~EndStock() { ws.EndStockUpdate(); }
-        } endStock{Workspace()};
-        TDocPostingTarget target{proNo, docNo, QDateTime(), QStringLiteral("删除")};
-        for (const TDocLineState &s : stored) {
-            TDocChange c;
-            c.HasOld = true;
-            c.Old = s;
-            PostMovements(Workspace(), db, *m_row, target, PlanMovements(c));
-        }
-    }
-    if (!db.ExecSQL(QStringLiteral("DELETE FROM ") + m_row->LineTable() + QStringLiteral(" WHERE ") +
-                        m_row->DocNoColumn() + QStringLiteral("=?"),
-                    {docNo}))
-        RaiseError(QStringLiteral("删除单据明细失败！"));
-}
-
-bool TDocModuleMan::DeleteDocument()
-{
-    TIntfDbOp *db = DbOp();
-    TIoObject *header = FocusedHeader();
-    if (!db || !header || !HeaderTable() || !LineTable())
-        return false;
-    if (AskBox(QStringLiteral("确定删除？")) != mrYes)
-        return false;
-    CheckBeforeDelete(header);
-    const QString docNo = DocNoOf(header);
-    const QString proNo = header->Value(QStringLiteral("PRONO")).toString();
-    TdxTreeListNode *node = NodeOfHeader(header);
-    bool ok = false;
-    try {
-        db->BeginTrans();
-        WriteLog(DeleteLogText(), docNo);
-        ReverseAndDeleteLines(header, docNo, proNo);
-        DeleteExtras(docNo);
-        ReleaseNumber(docNo);
-        if (!db->ExecSQL(QStringLiteral("DELETE FROM ") + m_row->HeaderTable() + QStringLiteral(" WHERE ID=?"),
-                         {header->ID}))
-            RaiseError(QStringLiteral("删除单据失败！"));
-        ok = db->CommitTrans();
-    } catch (const std::exception &) {
-        if (db->InTransaction())
-            db->RollbackTrans();
-        ok = false;
-    }
-    if (ok) {
-        // the neighbour takes the focus; the deleted row leaves the list
-        m_loading = true;
-        TdxTreeListNode *next = node ? (node->nextSibling() ? node->nextSibling() : node->prevSibling()) : nullptr;
-        if (node)
-            m_docGrid->deleteNode(node);
-        m_loading = false;
-        HeaderTable()->Reopen();
-        LineTable()->Reopen();
-        if (next) {
-            m_docGrid->setFocusedNode(next);
-            next->setSelected(true);
-            DocumentNodeChanged(nullptr, next);
-        } else {
-            if (m_lineGrid)
-                m_lineGrid->clearNodes();
-            m_focusedDocNo.clear();
-            if (OnClear)
-                OnClear();
-        }
-    } else {
-        ResyncTablesAfterFailure();
-    }
-    HintBox(ok ? QStringLiteral("删除成功") : QStringLiteral("删除失败"));
-    return ok;
-}
-
-bool TDocModuleMan::SetAuditStatusOfSelected(int status)
-{
-    TIntfDbOp *db = DbOp();
-    if (!FocusedHeader() || !db) {
-        HintBox(QStringLiteral("请选择一行再进行操作！"));
-        return false;
-    }
-    QList<TdxTreeListNode *> rows = m_docGrid->selectedNodes();
-    if (rows.isEmpty())
-        rows << m_docGrid->focusedNode();
-    // the rows' headers with their state before, to put back in memory when the transaction is rolled back
-    QList<QPair<TdxTreeListNode *, int>> changed;
-    try {
-        db->BeginTrans();
-        for (TdxTreeListNode *row : rows) {
-            TIoObject *header = row ? row->recordAs<TIoObject>() : nullptr;
-            if (!header)
-                continue;
-            changed << qMakePair(row, AuditStatusOf(header));
-            header->SetValue(kAuditStatus, status);
-            if (!header->Save() || db->TransactionFailed())
-                RaiseError(QStringLiteral("保存数据失败！"));
-            // the state alone: no approval step, no stock; back to the original state the history goes
-            if (status == 0 && !Workspace().ResetAuditInfo(DocNoOf(header)))
-                RaiseError(QStringLiteral("保存数据失败！"));
-        }
-        WriteLog(BatchAuditLogText(status));
-        if (db->TransactionFailed() || !db->CommitTrans())
-            RaiseError(QStringLiteral("保存数据失败！"));
-    } catch (const std::exception &) {
-        if (db->InTransaction())
-            db->RollbackTrans();
-        for (const auto &[row, before] : changed)
-            row->recordAs<TIoObject>()->SetValue(kAuditStatus, before);
-        return false;
-    }
-    for (const auto &[row, before] : changed)
-        FillListRow(row, row->recordAs<TIoObject>());
-    HintBox(QStringLiteral("完成！"));
-    return true;
-}
-
-QString TDocModuleMan::BatchAuditLogText(int status) const
-{
-    return status == 0 ? QStringLiteral("清除审核") : QStringLiteral("批量审核");
-}
-
-bool TDocModuleMan::SetReconciled(bool reconciled)
-{
-    TIoObject *header = FocusedHeader();
-    if (!header)
-        return false;
-    const int before = header->DZFlagValue;
-    header->SetReconciled(reconciled);
-    const bool ok = header->Save();
-    if (!ok)
-        header->DZFlagValue = before;
-    HintBox(ok ? QStringLiteral("设置成功！") : QStringLiteral("设置失败！"));
-    return ok;
-}
-
-void TDocModuleMan::CheckReconciledGuard()
-{
-    TIoObject *header = FocusedHeader();
-    if (!header) {
-        HintBox(QStringLiteral("请先选中一张单据！"));
-        Abort();
-    }
-    if (HoldsRight(QStringLiteral("CW-03")) && header->IsReconciled()) {
-        HintBox(QStringLiteral("已对账不允许修改！"));
-        Abort();
-    }
-}
-
-bool TDocModuleMan::IsPaid(const QString &docNo)
-{
-    TIntfDbOp *db = DbOp();
-    if (!db || docNo.trimmed().isEmpty())
-        return false;
-    if (db->CanDescribeSchema() && !db->TableExists(QStringLiteral("TBPAYRECDETAIL")))
-        return false;
-    auto ds = db->OpenQuery(QStringLiteral("SELECT 1 FROM TBPAYRECDETAIL WHERE RELATIONNO=?"), {docNo});
-    if (!ds)
-        RaiseError(QStringLiteral("付款信息查询失败！"));
-    return ds->RecordCount() > 0;
-}
-
-void TDocModuleMan::CheckPaidGuard()
-{
-    if (!HoldsRight(QStringLiteral("2594")))
-        return;
-    TIoObject *header = FocusedHeader();
-    if (!header)
-        return;
-    if (IsPaid(DocNoOf(header))) {
-        HintBox(QStringLiteral("此单已参与付款，不允许修改或删除！"));
-        Abort();
     }
 }
 
@@ -1115,12 +665,36 @@ QWidget *TDocModuleMan::CreateResPicker()
         [this](QObject *, const materials::TSupplierRec &quote) { ApplySupplierPrice(quote); });
     m_picker->SetOnInLibPriceSelected(nullptr);
     m_picker->SetOnOutLibPriceSelected(nullptr);
-    m_picker->SetOnBatchSelected(nullptr);
+    // the lines that leave a batch take the one chosen in the batch pane
+    if (m_row->direction == shell::TStockDirection::Subtract && LineColumns().BatchNo >= 0)
+        m_picker->SetOnBatchSelected([this](QObject *, const materials::TInLibPriceRec &r) {
+            GuardUi([&] { ApplyPickedBatch(r.ResID, r.Price, r.BatchNo, r.LibNo); });
+        });
+    else
+        m_picker->SetOnBatchSelected(nullptr);
     m_picker->SetOnSalePriceSelected(nullptr);
     m_picker->SetProject(Project());
     m_picker->SetPartyAMode(m_row->partyA);
     m_picker->SetReceiptKind(materials::TReceiptKind(m_row->pickerKind));
     return qobject_cast<QWidget *>(object);
+}
+
+void TDocModuleMan::ApplyPickedBatch(const QString &resId, double price, const QString &batchNo, const QString &libNo)
+{
+    TdxTreeListNode *node = m_lineGrid ? m_lineGrid->focusedNode() : nullptr;
+    if (!Editing() || !node)
+        return;
+    const TDocLineColumns &c = LineColumns();
+    if (CellText(node, c.ResID).trimmed().compare(resId.trimmed(), Qt::CaseInsensitive) != 0) {
+        HintBox(QStringLiteral("材料对应错误！"));
+        return;
+    }
+    SetCell(node, c.Price, price);
+    SetCell(node, c.BatchNo, batchNo);
+    SetCell(node, c.LibNo, libNo);
+    const double discount =
+        c.Discount >= 0 && !CellText(node, c.Discount).trimmed().isEmpty() ? CellNumber(node, c.Discount) : 1.0;
+    SetCell(node, c.Amount, RoundValue(ColumnPlaces(m_lineGrid, c.Amount), CellNumber(node, c.Qty) * price * discount));
 }
 
 void TDocModuleMan::DockResPicker(QWidget *picker)

@@ -85,9 +85,15 @@ struct TDocModuleRow {
     const char *logType;           // operation type of the log rows ("入库单")
     const char *duplicateRight;    // right that allows duplicate lines ("259-0")
     bool hasFees;                  // the document keeps fee lines (bought stock-in)
+    // the kind under which the decimal places are kept, when it is not the caption (nullptr: the caption)
+    const char *decimalKind = nullptr;
+    // the module whose shortcut keys the form uses, when it is not the module caption (nullptr: the module caption)
+    const char *shortcutModule = nullptr;
 
     QString Caption() const { return QString::fromUtf8(caption); }
+    QString DecimalKind() const { return decimalKind ? QString::fromUtf8(decimalKind) : Caption(); }
     QString ModuleCaption() const { return QString::fromUtf8(moduleCaption); }
+    QString ShortcutModule() const { return shortcutModule ? QString::fromUtf8(shortcutModule) : ModuleCaption(); }
     QString HeaderTable() const { return QString::fromLatin1(headerTable); }
     QString LineTable() const { return QString::fromLatin1(lineTable); }
     QString DocNoColumn() const { return QString::fromLatin1(docNoColumn); }

@@ -1,5 +1,6 @@
-// The approval flow in the program: a document's 审核 goes through the workspace's SubmitForAudit to the real
-// dialog, its status and notification are written with the step, and each user sees what waits for them.
+// The approval flow's own mechanics behind the workspace's SubmitForAudit: a module without a rule is approved at
+// once, and a status write that fails leaves nothing stored. A real document walked through its rule's steps in
+// the running program: tests/program/ApprovalFlowTest.cpp.
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/PasswordHash.h"
 #include "basedata/organisation/ProjectInfoTable.h"
@@ -145,17 +146,6 @@ protected:
     {
         return builder.DbOp()->QueryValue(QStringLiteral("SELECT AUDITSTATUS FROM tbTestDoc")).toInt();
     }
-    // The documents waiting for each user, as the notification window lists them.
-    QStringList Waiting(int user)
-    {
-        LogIn(user);
-        QStringList numbers;
-        if (flow->LoadPendingMessages())
-            for (flow->PendingMessages()->First(); !flow->PendingMessages()->Eof(); flow->PendingMessages()->Next())
-                numbers << flow->PendingMessages()->FieldByName(QStringLiteral("RECNO")).AsString();
-        return numbers;
-    }
-
     FlowModuleScope module;
     TScriptedPresenterScope messages;
     testenv::TestDatabase db{GetParam()};
@@ -167,55 +157,6 @@ protected:
     QStringList roleIds, userIds;
     std::unique_ptr<TProjectInfoTable> projects;
 };
-
-TEST_P(FlowWalkthrough, SubmitApproveReturnApproveToTheEnd)
-{
-    const QStringList rk1{QStringLiteral("RK1")};
-    enum { Zhang, Li };
-
-    LogIn(Li); // not the first step's role: read-only, nothing changes
-    EXPECT_FALSE(Audit(QStringLiteral("同意"), QStringLiteral("李四")));
-    EXPECT_EQ(Status(), 0);
-
-    // Each step: who acts, the opinion, the next approver chosen, then the status and who waits. The last step:
-    // the history holds as many entries as the rule has steps and the last step's role agrees, so the approval
-    // is complete (the manager's role also stands in step 3, so he is still offered as next approver).
-    const struct {
-        int user;
-        const char *opinion;
-        const char *next;
-        int status;
-        int waiting; // the user the document waits for, -1: nobody
-    } walk[] = {
-        {Zhang, "同意", "李四", 1, Li},   // submitted
-        {Li, "同意", "李四", 1, Li},      // approved at step 2, step 3 is the manager's again
-        {Li, "不同意", "张三", 3, Zhang}, // returned to the clerk
-        {Zhang, "同意", "李四", 1, Li},   // sent again
-        {Li, "同意", "李四", 2, -1},      // approved to the end
-    };
-    for (const auto &step : walk) {
-        LogIn(step.user);
-        ASSERT_TRUE(Audit(QString::fromUtf8(step.opinion), QString::fromUtf8(step.next))) << step.opinion;
-        EXPECT_EQ(Status(), step.status) << step.opinion;
-        for (int user : {Zhang, Li})
-            EXPECT_EQ(Waiting(user), user == step.waiting ? rk1 : QStringList()) << step.opinion << " " << user;
-    }
-
-    // The history as the prints read it; the log has one audit entry per confirmed step.
-    TIntfDbOp *op = builder.DbOp();
-    EXPECT_EQ(senvara::toolkit::GetAuditInfoText(QStringLiteral("10500"), QStringLiteral("RK1"), op),
-              QStringLiteral("材料员:张三　　项目经理:李四　　项目经理:李四　　材料员:张三　　项目经理:李四"));
-    EXPECT_EQ(op->QueryValue(QStringLiteral("SELECT COUNT(*) FROM TBSYSLOG WHERE DOCNO='RK1'")).toInt(), 5);
-
-    // An approved document opens read-only: a new submission changes nothing.
-    EXPECT_FALSE(Audit(QStringLiteral("同意"), QString()));
-    EXPECT_EQ(Status(), 2);
-
-    // Un-audit removes the history and the notifications: the document starts again at the first step.
-    EXPECT_TRUE(ws->ResetAuditInfo(QStringLiteral("RK1")));
-    EXPECT_EQ(op->QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbReceiptAuditInfo")).toInt(), 0);
-    EXPECT_EQ(op->QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbMessageHint")).toInt(), 0);
-}
 
 TEST_P(FlowWalkthrough, AModuleWithoutRuleIsApprovedAtOnce)
 {

@@ -3,6 +3,7 @@
 #include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/IoObject.h"
+#include "basedata/materials/MaterialPanes.h"
 #include "basedata/materials/ResInfoForm.h"
 #include "basedata/materials/ResourceTable.h"
 #include "basedata/organisation/CompanyTables.h"
@@ -40,6 +41,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPrinter>
@@ -215,6 +217,42 @@ const char *CommandStateName(CommandState state)
 
 // ---- start ------------------------------------------------------------------------------------------------------
 
+// Installed in front of the scripted presenter: runs the action waiting for a message box, then lets the scripted
+// presenter record and answer it.
+class TestProgram::MessageHooks : public platform::TMessagePresenter {
+public:
+    explicit MessageHooks(platform::TScriptedPresenter &scripted)
+        : m_scripted(scripted), m_previous(platform::SetMessagePresenter(this))
+    {}
+    ~MessageHooks() override { platform::SetMessagePresenter(m_previous); }
+
+    void Add(const QString &part, std::function<void()> fn) { m_waiting.append({part, std::move(fn)}); }
+
+    int Message(const platform::TMessageRequest &request) override
+    {
+        for (qsizetype i = 0; i < m_waiting.size(); ++i)
+            if (request.text.contains(m_waiting[i].first)) {
+                const std::function<void()> fn = m_waiting.takeAt(i).second;
+                fn();
+                break;
+            }
+        return m_scripted.Message(request);
+    }
+    std::optional<QString> Input(const platform::TMessageRequest &request) override
+    {
+        return m_scripted.Input(request);
+    }
+    std::optional<QString> SelectFile(const platform::TMessageRequest &request) override
+    {
+        return m_scripted.SelectFile(request);
+    }
+
+private:
+    platform::TScriptedPresenter &m_scripted;
+    platform::TMessagePresenter *m_previous;
+    QList<QPair<QString, std::function<void()>>> m_waiting;
+};
+
 TestProgram::TestProgram(Backend backend, ProgramOptions options) : m_options(std::move(options)), m_db(backend)
 {
     if (!m_db.ok()) {
@@ -233,6 +271,7 @@ TestProgram::~TestProgram()
     m_window.reset();
     ProcessEvents();
     m_modal.reset();
+    m_hooks.reset();
     m_presenter.reset();
     program::UnregisterAllModules();
     platform::SetAppDir(QString());
@@ -248,7 +287,12 @@ bool TestProgram::Start()
 {
     platform::SetAppDir(m_dir.path());
     CopyReportTemplates(m_dir.path());
+    if (m_options.maintenanceMarker) {
+        QFile marker(m_dir.file(QStringLiteral("_DeBug.Log")));
+        marker.open(QIODevice::WriteOnly);
+    }
     m_presenter = std::make_unique<platform::TScriptedPresenterScope>();
+    m_hooks = std::make_unique<MessageHooks>(m_presenter->presenter());
     m_modal = std::make_unique<platform::TModalHandlerScope>([this](QDialog &dlg) { HandleDialog(dlg); });
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
         program::SetUpApplication(*app);
@@ -286,18 +330,8 @@ bool TestProgram::Start()
             dlg.reject();
             return;
         }
-        platform::TdxTreeListNode *found = nullptr;
-        list->tlItemInfo->forEachNode([&](platform::TdxTreeListNode *node) {
-            for (int c = 0; c < list->tlItemInfo->columnCount() && !found; ++c)
-                if (node->text(c) == Seed::ProName)
-                    found = node;
-        });
-        if (!found) {
+        if (!DoubleClickRow(list->tlItemInfoView, Seed::ProName))
             dlg.reject();
-            return;
-        }
-        list->tlItemInfo->setFocusedNode(found);
-        list->btnOpen->click();
     });
     program::ShowMainWindow(*m_builder, *m_window);
     QElapsedTimer waited;
@@ -457,31 +491,137 @@ bool TestProgram::StoreSeed(db::TIntfDbOp &seedOp)
 
 bool TestProgram::LogInWithRights(const QString &rights)
 {
+    if (AddUser(kClerkAccount, QStringLiteral("张三"), rights).isEmpty())
+        return false;
+    if (!LogIn(kClerkAccount, kClerkPassword)) {
+        m_error = QStringLiteral("the login with the test's rights failed: ") + MessageTexts().join(QLatin1Char('|'));
+        return false;
+    }
+    return true;
+}
+
+bool TestProgram::LogIn(const QString &account, const QString &password)
+{
+    QueueDialog(QStringLiteral("TLoginForm"),
+                FillLoginDialogs(account, password, QString(), [](QDialog &dlg) { dlg.reject(); }));
+    return m_builder->Login() && m_builder->User() &&
+           m_builder->User()->SysUserID.compare(account, Qt::CaseInsensitive) == 0;
+}
+
+QString TestProgram::AddUser(const QString &account, const QString &name, const QString &rights,
+                             const QString &roleName)
+{
     db::TIntfDbOp *op = &Db();
     auto roles = db::TIoTable::Create<organisation::TUserTypeTable>(op, QStringLiteral("1=0"));
     roles->Open();
     auto *role = roles->NewRecordAs<organisation::TUserType>(db::NewObjectID());
-    role->Name = QStringLiteral("测试角色");
+    role->Name = roleName.isEmpty() ? name + QStringLiteral("的角色") : roleName;
     role->Competence = rights;
     role->Seq = 2;
     auto users = db::TIoTable::Create<organisation::TSysUserTable>(op, QStringLiteral("1=0"));
     users->Open();
     auto *user = users->NewRecordAs<organisation::TSysUser>(db::NewObjectID());
-    user->SysUserID = kClerkAccount;
-    user->SysUserName = QStringLiteral("张三");
+    user->SysUserID = account;
+    user->SysUserName = name;
     user->SysPassWord = organisation::HashPassword(kClerkPassword);
     user->SysUserTypeID = role->ID;
     user->Permission = rights;
     if (!role->Save() || !user->Save()) {
-        m_error = QStringLiteral("the user of the test's rights was not stored");
+        m_error = QStringLiteral("the user ") + account + QStringLiteral(" was not stored");
+        ADD_FAILURE() << m_error.toStdString();
+        return QString();
+    }
+    return user->ID;
+}
+
+bool TestProgram::LogInAs(const QString &account)
+{
+    if (!LogIn(account, kClerkPassword)) {
+        ADD_FAILURE() << "the login of " << account.toStdString()
+                      << " failed: " << MessageTexts().join(QLatin1Char('|')).toStdString();
         return false;
     }
-    QueueDialog(QStringLiteral("TLoginForm"),
-                FillLoginDialogs(kClerkAccount, kClerkPassword, QString(), [](QDialog &dlg) { dlg.reject(); }));
-    if (!m_builder->Login() || m_builder->User()->SysUserID != kClerkAccount) {
-        m_error = QStringLiteral("the login with the test's rights failed: ") + MessageTexts().join(QLatin1Char('|'));
+    m_window->ShowOperator();
+    m_window->ProjectStateChanged(Workspace().ProjectOpen() ? 1 : 0);
+    return true;
+}
+
+bool TestProgram::OpenProject(const QString &name)
+{
+    QueueDialog(QStringLiteral("TItemInfoForm"), [name](QDialog &dlg) {
+        auto *list = qobject_cast<organisation::TItemInfoForm *>(&dlg);
+        if (!DoubleClickRow(list->tlItemInfoView, name)) {
+            ADD_FAILURE() << "the project list shows no " << name.toStdString();
+            dlg.reject();
+        }
+    });
+    if (!RunMain(QStringLiteral("btnOpenItemInfo2")))
         return false;
-    }
+    const bool open = Workspace().ProjectOpen() && Workspace().CurrentProject()->Name == name;
+    if (!open)
+        ADD_FAILURE() << "the project " << name.toStdString() << " did not open";
+    return open;
+}
+
+void TestProgram::AnswerProjectPicker(const QString &name)
+{
+    AnswerRow(QStringLiteral("TItemInfoForm"), name);
+}
+
+namespace {
+
+platform::TdxTreeListNode *RowShowing(platform::TdxTreeList *grid, const QString &text)
+{
+    platform::TdxTreeListNode *found = nullptr;
+    grid->forEachNode([&](platform::TdxTreeListNode *node) {
+        for (int c = 0; c < grid->columnCount() && !found; ++c)
+            if (node->text(c) == text)
+                found = node;
+    });
+    return found;
+}
+
+} // namespace
+
+bool TestProgram::ClickRow(platform::TdxTreeListView *view, const QString &text)
+{
+    platform::TdxTreeListNode *node = RowShowing(view->grid(), text);
+    if (!node)
+        return false;
+    view->grid()->makeNodeVisible(node);
+    ProcessEvents();
+    int column = 0;
+    while (column < view->grid()->columnCount() && !view->grid()->column(column)->isVisible())
+        ++column;
+    const QRect cell = view->cellRect(node, column);
+    if (cell.isEmpty())
+        return false;
+    QTest::mouseClick(view->treeView()->viewport(), Qt::LeftButton, {}, cell.center());
+    ProcessEvents();
+    return view->grid()->focusedNode() == node;
+}
+
+bool TestProgram::DoubleClickRow(platform::TdxTreeListView *view, const QString &text)
+{
+    platform::TdxTreeListNode *found = RowShowing(view->grid(), text);
+    return found && DoubleClickNode(view, found);
+}
+
+bool TestProgram::DoubleClickNode(platform::TdxTreeListView *view, platform::TdxTreeListNode *node)
+{
+    platform::TdxTreeList *grid = view->grid();
+    int column = 0;
+    while (column < grid->columnCount() && !grid->column(column)->isVisible())
+        ++column;
+    grid->makeNodeVisible(node);
+    ProcessEvents();
+    const QRect cell = view->cellRect(node, column);
+    if (cell.isEmpty())
+        return false;
+    QWidget *viewport = view->treeView()->viewport();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, cell.center());
+    ProcessEvents();
     return true;
 }
 
@@ -682,41 +822,53 @@ bool TestProgram::Pick(QWidget *form, const QString &resNo)
         ADD_FAILURE() << "no material browser is docked in " << platform::ClassNameOf(form).toStdString();
         return false;
     }
-    const auto find = [&] {
-        platform::TdxTreeListNode *found = nullptr;
-        browser->tlResInfo->forEachNode([&](platform::TdxTreeListNode *node) {
-            for (int c = 0; c < browser->tlResInfo->columnCount() && !found; ++c)
-                if (node->text(c) == resNo)
-                    found = node;
-        });
-        return found;
-    };
-    platform::TdxTreeListNode *node = find();
-    if (!node) { // the list shows the first materials: "刷新" fills it again
-        browser->tbxRefresh->trigger();
-        ProcessEvents();
-        node = find();
+    if (DoubleClickRow(browser->tlResInfoView, resNo))
+        return true;
+    // the list shows the first materials: "刷新" fills it again
+    browser->tbxRefresh->trigger();
+    ProcessEvents();
+    if (DoubleClickRow(browser->tlResInfoView, resNo))
+        return true;
+    ADD_FAILURE() << "the browser lists no material " << resNo.toStdString();
+    return false;
+}
+
+// ---- typing -----------------------------------------------------------------------------------------------------
+
+void TestProgram::TypeText(QWidget *widget, const QString &text)
+{
+    for (const QChar ch : text) {
+        if (ch.unicode() < 0x80) {
+            QTest::keyClick(widget, ch.toLatin1());
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(QString(ch));
+            QCoreApplication::sendEvent(widget, &commit);
+        }
     }
-    if (!node) {
-        ADD_FAILURE() << "the browser lists no material " << resNo.toStdString();
+}
+
+void TestProgram::TypeInto(QLineEdit *edit, const QString &text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    TypeText(edit, text);
+}
+
+bool TestProgram::PickInPane(QWidget *form, materials::TResPaneKind pane, const QString &text)
+{
+    materials::TResInfoForm *browser = Browser(form);
+    materials::TResHistoryPane *history = browser ? browser->Pane(pane) : nullptr;
+    auto *view = history ? history->Widget()->findChild<platform::TdxTreeListView *>() : nullptr;
+    if (!view) {
+        ADD_FAILURE() << "no such pane in the browser of " << platform::ClassNameOf(form).toStdString();
         return false;
     }
-    platform::TdxTreeListView *view = browser->tlResInfoView;
-    int column = 0;
-    while (column < browser->tlResInfo->columnCount() && !browser->tlResInfo->column(column)->isVisible())
-        ++column;
-    browser->tlResInfo->makeNodeVisible(node);
-    ProcessEvents();
-    const QRect cell = view->cellRect(node, column);
-    if (cell.isEmpty()) {
-        ADD_FAILURE() << "the browser row of " << resNo.toStdString() << " is not on screen";
-        return false;
-    }
-    QWidget *viewport = view->treeView()->viewport();
-    QTest::mouseClick(viewport, Qt::LeftButton, {}, cell.center());
-    QTest::mouseDClick(viewport, Qt::LeftButton, {}, cell.center());
-    ProcessEvents();
-    return true;
+    if (!text.isEmpty())
+        return DoubleClickRow(view, text);
+    platform::TdxTreeListNode *first = view->grid()->item(0);
+    return first && DoubleClickNode(view, first);
 }
 
 // ---- grids ------------------------------------------------------------------------------------------------------
@@ -787,13 +939,18 @@ bool TestProgram::TypeCell(platform::TdxTreeList *grid, int row, const QString &
         line->selectAll();
     else if (auto *spin = qobject_cast<QAbstractSpinBox *>(typed))
         spin->selectAll();
-    QTest::keyClicks(typed, text);
+    TypeText(typed, text);
     QTest::keyClick(typed, Qt::Key(commitKey));
     ProcessEvents();
     return true;
 }
 
 // ---- messages and dialogs ---------------------------------------------------------------------------------------
+
+void TestProgram::WhileShowing(const QString &part, std::function<void()> fn)
+{
+    m_hooks->Add(part, std::move(fn));
+}
 
 platform::TScriptedPresenter &TestProgram::Messages() const
 {
@@ -812,21 +969,17 @@ void TestProgram::QueueDialog(const QString &className, std::function<void(QDial
 
 void TestProgram::AnswerPicker(const QString &text)
 {
-    QueueDialog(QStringLiteral("TTreePickerForm"), [text](QDialog &dlg) {
-        auto *picker = qobject_cast<organisation::TTreePickerForm *>(&dlg);
-        platform::TdxTreeListNode *found = nullptr;
-        picker->tlList->forEachNode([&](platform::TdxTreeListNode *node) {
-            for (int c = 0; c < picker->tlList->columnCount() && !found; ++c)
-                if (node->text(c) == text)
-                    found = node;
-        });
-        if (!found) {
-            ADD_FAILURE() << "the picker " << dlg.windowTitle().toStdString() << " lists no " << text.toStdString();
-            dlg.reject();
-            return;
-        }
-        picker->tlList->setFocusedNode(found);
-        picker->btnOK->click();
+    AnswerRow(QStringLiteral("TTreePickerForm"), text);
+}
+
+void TestProgram::AnswerRow(const QString &className, const QString &text)
+{
+    QueueDialog(className, [text](QDialog &dlg) {
+        for (platform::TdxTreeListView *view : dlg.findChildren<platform::TdxTreeListView *>())
+            if (view->isVisibleTo(&dlg) && DoubleClickRow(view, text))
+                return;
+        ADD_FAILURE() << "the dialog " << dlg.windowTitle().toStdString() << " lists no " << text.toStdString();
+        dlg.reject();
     });
 }
 
@@ -933,24 +1086,6 @@ QList<QVariantList> TestProgram::Rows(const QString &sql, const QVariantList &pa
 ::testing::AssertionResult TestProgram::LedgerConsistent() const
 {
     return LedgerMatchesDocuments(Db());
-}
-
-// ---- the GoogleTest fixture -------------------------------------------------------------------------------------
-
-void ProgramFixture::SetUp()
-{
-    m_program = std::make_unique<TestProgram>(GetParam(), Options());
-    if (!m_program->Database().ok()) {
-        if (GetParam() == Backend::PostgreSQL && qEnvironmentVariable("SENVARA_TEST_NO_PG") == QLatin1String("1"))
-            GTEST_SKIP() << "SENVARA_TEST_NO_PG=1: no PostgreSQL server";
-        FAIL() << m_program->Database().error().toStdString();
-    }
-    ASSERT_TRUE(m_program->ready()) << m_program->error().toStdString();
-}
-
-void ProgramFixture::TearDown()
-{
-    m_program.reset();
 }
 
 } // namespace testenv

@@ -31,7 +31,8 @@
 //                                                   grid's edit gate decides), the text typed, Enter (or Tab) pressed
 //   Messages() / AnswerNext<TDlg>(fn)               message boxes: the scripted presenter (queue answers, read every
 //                                                   text); modal dialogs: answers queued by class, every dialog seen
-//                                                   listed by DialogsSeen(); an unanswered dialog is cancelled
+//                                                   listed by DialogsSeen(); an unanswered dialog is cancelled;
+//                                                   WhileShowing(text, fn) acts while a message box is open
 //   Print(form, "打印A4")                            the print command clicked, the preview's "打印" pressed into a
 //                                                   PDF file; the page text read back with pdftotext
 //   Value(sql) / Rows(sql), LedgerConsistent()      raw reads for assertions (values bound), the ledger check
@@ -47,8 +48,10 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 class QAction;
+class QLineEdit;
 class QWidget;
 
 namespace senvara::db {
@@ -69,7 +72,8 @@ class TMainForm;
 } // namespace senvara::shell
 namespace senvara::materials {
 class TResInfoForm;
-}
+enum class TResPaneKind;
+} // namespace senvara::materials
 
 namespace testenv {
 
@@ -82,6 +86,8 @@ struct ProgramOptions {
     std::optional<QString> rights;
     // Open the seeded project "一号楼" from the project list at the first activation.
     bool openProject = true;
+    // Start with the maintenance marker "$APPDIR/_DeBug.Log" (the maintenance commands and popups exist).
+    bool maintenanceMarker = false;
 };
 
 // What a print put on paper.
@@ -141,6 +147,19 @@ public:
     QString EmployeeId(const QString &name) const;
     QString DepartmentId(const QString &name) const;
 
+    // ---- users and projects ----
+    // A user of a role of their own (named roleName, by default after the user) holding exactly these rights
+    // (stored; password: the fixture's); its ID.
+    QString AddUser(const QString &account, const QString &name, const QString &rights,
+                    const QString &roleName = QString());
+    // Logs in again as that user through the login dialog (as the walkthrough of several users does); the main
+    // window shows the operator and applies the user's rights.
+    bool LogInAs(const QString &account);
+    // "打开项目": the project list, the project of that name focused and opened.
+    bool OpenProject(const QString &name);
+    // Answers the next project list in pick mode (a transfer's project pickers) with the project of that name.
+    void AnswerProjectPicker(const QString &name);
+
     // ---- rights ----
     // Gives the logged-in user these rights (stored with the user) and applies them as a new login does: the
     // main window's buttons and pages and the forms of the open tabs.
@@ -181,8 +200,24 @@ public:
     senvara::materials::TResInfoForm *Browser(QWidget *form) const;
     // Double-clicks the browser row of the material number (the browser docked in form); false when missing.
     bool Pick(QWidget *form, const QString &resNo);
+    // Double-clicks the row that shows text (a batch number, a price) in a history pane of the browser docked in
+    // the form; an empty text takes the pane's first row. False when the pane lists no such row.
+    bool PickInPane(QWidget *form, senvara::materials::TResPaneKind pane, const QString &text = {});
+
+    // ---- typing ----
+    // Types text into the widget as a user does: ASCII through key presses, other characters (Chinese) through
+    // the input method's commit, as an input method hands them over.
+    static void TypeText(QWidget *widget, const QString &text);
+    // Clears a line edit and types text into it (the user's select-all and typing).
+    static void TypeInto(QLineEdit *edit, const QString &text);
 
     // ---- grids ----
+    // Double-clicks the first row that shows text in some column (the row scrolled into view first); false when
+    // there is none.
+    static bool DoubleClickRow(senvara::platform::TdxTreeListView *view, const QString &text);
+    // Clicks the first row that shows text (focusing it); false when there is none.
+    static bool ClickRow(senvara::platform::TdxTreeListView *view, const QString &text);
+    static bool DoubleClickNode(senvara::platform::TdxTreeListView *view, senvara::platform::TdxTreeListNode *node);
     // The view that shows the grid.
     senvara::platform::TdxTreeListView *ViewOf(senvara::platform::TdxTreeList *grid) const;
     // The index of the grid's column of that caption (-1 when none).
@@ -198,6 +233,9 @@ public:
     senvara::platform::TScriptedPresenter &Messages() const;
     // The texts of every message box, input box and file dialog so far.
     QStringList MessageTexts() const;
+    // Runs fn once while the next message box whose text contains part is open, before it is answered (what
+    // another user does while this one reads a question).
+    void WhileShowing(const QString &part, std::function<void()> fn);
     // Answers the next modal dialog of class Dlg (dialogs of other classes before it go their own way).
     template <class Dlg>
     void AnswerNext(std::function<void(Dlg &)> fn)
@@ -219,6 +257,9 @@ public:
     // Answers the next picker dialog (the registers' TTreePickerForm: suppliers, employees, departments, depots of
     // a project ...) by focusing the list row that shows text and pressing "确定"; a missing row fails the test.
     void AnswerPicker(const QString &text);
+    // Answers the next dialog of the class by double-clicking the row that shows text in one of its grids (the
+    // depot window "TLibManForm", a project list, any picker); a missing row fails the test.
+    void AnswerRow(const QString &className, const QString &text);
     void QueueDialog(const QString &className, std::function<void(QDialog &)> fn);
     void StandingDialog(const QString &className, std::function<void(QDialog &)> fn);
     // "class|title" of every modal dialog shown so far, in order.
@@ -246,6 +287,7 @@ private:
     bool Start();
     bool StoreSeed(senvara::db::TIntfDbOp &op);
     bool LogInWithRights(const QString &rights);
+    bool LogIn(const QString &account, const QString &password);
     void HandleDialog(QDialog &dlg);
 
     struct DialogAnswer {
@@ -257,6 +299,8 @@ private:
     TestDatabase m_db;
     TempAppDir m_dir;
     std::unique_ptr<senvara::platform::TScriptedPresenterScope> m_presenter;
+    class MessageHooks;
+    std::unique_ptr<MessageHooks> m_hooks; // in front of the scripted presenter
     std::unique_ptr<senvara::platform::TModalHandlerScope> m_modal;
     std::deque<DialogAnswer> m_queued;
     QList<DialogAnswer> m_standing;
@@ -269,17 +313,43 @@ private:
     QString m_error;
 };
 
-// The GoogleTest fixture over both backends: SetUp starts the program (a missing PostgreSQL server fails the
-// test unless SENVARA_TEST_NO_PG=1); a derived fixture may override Options().
-class ProgramFixture : public ::testing::TestWithParam<Backend> {
+// The backend of a test parameter: the backend itself, or the first member of a tuple.
+inline Backend BackendOf(Backend backend)
+{
+    return backend;
+}
+template <class... More>
+Backend BackendOf(const std::tuple<Backend, More...> &param)
+{
+    return std::get<0>(param);
+}
+
+// The GoogleTest fixture of program tests: SetUp starts the program on the parameter's backend (a missing
+// PostgreSQL server fails the test unless SENVARA_TEST_NO_PG=1); a derived fixture may override Options().
+// ProgramFixture runs over the backends alone (INSTANTIATE with testenv::AllBackends()); a table of cases
+// runs as ProgramTest<std::tuple<Backend, Case>> over ::testing::Combine(AllBackends(), ValuesIn(cases)).
+template <class Param>
+class ProgramTest : public ::testing::TestWithParam<Param> {
 protected:
-    void SetUp() override;
-    void TearDown() override;
+    void SetUp() override
+    {
+        const Backend backend = BackendOf(this->GetParam());
+        m_program = std::make_unique<TestProgram>(backend, Options());
+        if (!m_program->Database().ok()) {
+            if (backend == Backend::PostgreSQL && qEnvironmentVariable("SENVARA_TEST_NO_PG") == QLatin1String("1"))
+                GTEST_SKIP() << "SENVARA_TEST_NO_PG=1: no PostgreSQL server";
+            FAIL() << m_program->Database().error().toStdString();
+        }
+        ASSERT_TRUE(m_program->ready()) << m_program->error().toStdString();
+    }
+    void TearDown() override { m_program.reset(); }
     virtual ProgramOptions Options() const { return {}; }
     TestProgram &app() const { return *m_program; }
 
 private:
     std::unique_ptr<TestProgram> m_program;
 };
+
+using ProgramFixture = ProgramTest<Backend>;
 
 } // namespace testenv

@@ -124,10 +124,9 @@ TResInfoForm::TResInfoForm(QWidget *parent) : QWidget(parent)
     tlResInfo->OnChangeNode = [this](TdxTreeList *, TdxTreeListNode *, TdxTreeListNode *) {
         GuardUi([this] { FocusedMaterialChanged(); });
     };
-    tlResInfo->OnClick = [this](TdxTreeList *grid) {
-        if (grid->count() <= 1)
-            GuardUi([this] { FocusedMaterialChanged(); });
-    };
+    // A click shows the clicked material's history also when the row was focused already (a refilled list keeps
+    // a focused row whose history the pane of another document kind showed).
+    tlResInfo->OnClick = [this](TdxTreeList *) { GuardUi([this] { FocusedMaterialChanged(); }); };
     connect(tbxRefresh, &QAction::triggered, this, Guarded([this] { RefreshClick(); }));
     connect(mnuRebuild, &QAction::triggered, this, Guarded([this] { RebuildCache(); }));
     // Every load of the cache (the background one included) refills the list on the main thread.
@@ -405,6 +404,8 @@ void TResInfoForm::SetReceiptKind(TReceiptKind kind)
         UndockPane(k);
     if (l.show)
         DockPane(*l.show);
+    // the pane of this document's kind shows the focused material at once, not only after the next focus change
+    FocusedMaterialChanged();
 }
 
 void TResInfoForm::SetPartyAMode(bool ownerSupplied)

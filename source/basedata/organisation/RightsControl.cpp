@@ -58,6 +58,12 @@ void SetRightsTag(QObject *control, int tag)
         control->setProperty(kRightsTagProperty, tag);
 }
 
+bool RightsAllowEnabling(const QObject *control)
+{
+    const QVariant tag = control ? control->property(kRightsTagProperty) : QVariant();
+    return !tag.isValid() || tag.toInt() == 1;
+}
+
 namespace {
 
 bool IsCommandButton(const QObject *o)

@@ -34,6 +34,9 @@ QStringList BrowseListEntries(const QString &browseList);
 inline constexpr const char *kRightsTagProperty = "rightsTag";
 int RightsTag(const QObject *control);
 void SetRightsTag(QObject *control, int tag);
+// Whether form code may enable the control: false only when rights were applied to it and its right is not held
+// (its tag 0); a control no rights ever touched is the form's alone.
+bool RightsAllowEnabling(const QObject *control);
 
 // Buttons on a command page (a row of buttons on a panel) carry this dynamic property set to true. When
 // rights hide one of them, the panel is narrowed to the visible command buttons' widths plus 15 each.

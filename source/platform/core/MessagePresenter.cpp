@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 #include <stdexcept>
 
 namespace senvara::platform {
@@ -190,6 +191,11 @@ void TScriptedPresenter::QueueButton(int button)
 {
     m_buttons.push_back(button);
 }
+void TScriptedPresenter::AnswerWhenText(const QString &part, int button)
+{
+    m_textAnswers.append({part, button});
+}
+
 void TScriptedPresenter::QueueInput(const QString &text)
 {
     m_inputs.emplace_back(text);
@@ -245,13 +251,19 @@ void TScriptedPresenter::Clear()
     m_buttons.clear();
     m_inputs.clear();
     m_files.clear();
+    m_textAnswers.clear();
 }
 
 int TScriptedPresenter::Message(const TMessageRequest &request)
 {
     TRecordedMessage rec;
     rec.request = request;
-    if (!m_buttons.empty()) {
+    const auto standing = std::find_if(m_textAnswers.begin(), m_textAnswers.end(), [&](const auto &answer) {
+        return request.text.contains(answer.first) && request.buttons.contains(answer.second);
+    });
+    if (standing != m_textAnswers.end()) {
+        rec.button = standing->second;
+    } else if (!m_buttons.empty()) {
         rec.button = m_buttons.front();
         m_buttons.pop_front();
         if (!request.buttons.contains(rec.button))

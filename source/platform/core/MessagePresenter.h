@@ -5,6 +5,7 @@
 #include "platform/core/MessageBoxes.h"
 
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <deque>
@@ -85,6 +86,9 @@ class TScriptedPresenter : public TMessagePresenter {
 public:
     // Answers for message boxes, used in order.
     void QueueButton(int button);
+    // A standing answer: every message box whose text contains part and that offers button gets it, before the
+    // queued answers (a question that may or may not come).
+    void AnswerWhenText(const QString &part, int button);
     // Answers for input boxes: a text (confirmed) or a cancel.
     void QueueInput(const QString &text);
     void QueueInputCancel();
@@ -111,6 +115,7 @@ public:
 private:
     QList<TRecordedMessage> m_messages;
     std::deque<int> m_buttons;
+    QList<QPair<QString, int>> m_textAnswers;
     std::deque<std::optional<QString>> m_inputs;
     std::deque<std::optional<QString>> m_files;
 };

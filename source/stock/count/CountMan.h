@@ -38,12 +38,6 @@ public:
     // count's project and depot, as FillStockQuantities gives them.
     void FillBookFromStock(platform::TdxTreeListNode *node);
 
-    // The batches the deletion of the count would leave below zero, one line each ("钢筋(M1) 批次 B1：3 → -2"),
-    // from the shares it booked and the batches as they stand; empty when none.
-    QStringList BatchesNegativeAfterDeletion(const QString &checkNo);
-    // The question asked before such a deletion (empty when no batch goes below zero).
-    QString DeletionQuestion(const QString &checkNo);
-
     // Called after a committed save: the stock of the count's place changed (the form shows it again).
     std::function<void()> OnStockChanged;
     QString ProjectName(const QString &proNo) const { return m_projectNames.value(proNo); }
@@ -53,8 +47,6 @@ protected:
     void BeforeSaveLines(db::TIoObject *header, const QList<db::TIoObject *> &lines) override;
     void DeleteExtras(const QString &docNo) override;
     void AfterSave(db::TIoObject *header) override;
-    // Asks before a deletion that leaves batches below zero (No, the default, stops it).
-    void CheckBeforeDelete(db::TIoObject *header) override;
     QString DeleteLogText() const override { return QStringLiteral("删除盘点单"); }
     QString NothingToUnauditText() const override { return QStringLiteral("原始状态不需要反审核！"); }
     void FillPickedRow(platform::TdxTreeListNode *node, const materials::TResRec &material) override;

@@ -155,18 +155,19 @@ TEST_P(CountReplay, RandomCountsAndRegistrationsKeepTheLedgerEqualToItsDocuments
         if (counts.isEmpty())
             return Outcome::Nothing;
         const QString no = Pick(rng, counts);
-        const bool asked = !count.man->DeletionQuestion(no).isEmpty();
-        const bool yes = !asked || Roll(rng, 0, 1) == 1;
+        const bool yes = Roll(rng, 0, 1) == 1; // the answer should the deletion ask
         count.man->LoadDocuments();
         count.list.setFocusedNode(Row(count.list, no, 1));
+        env.messages->Clear();
         env.messages->QueueButton(platform::mrYes); // "确定删除？"
-        if (asked)
-            env.messages->QueueButton(yes ? platform::mrYes : platform::mrNo);
+        env.messages->QueueButton(yes ? platform::mrYes : platform::mrNo);
         bool deleted = false;
         platform::GuardUi([&] { deleted = count.man->DeleteDocument(); });
-        EXPECT_EQ(deleted, yes);
-        EXPECT_EQ(env.Count(QStringLiteral("tbCheck"), QStringLiteral("CHECKNO=?"), {no}), yes ? 0 : 1);
-        if (!yes)
+        const bool asked = env.messages->Texts().size() > 1;
+        env.messages->Clear();
+        EXPECT_EQ(deleted, !asked || yes);
+        EXPECT_EQ(env.Count(QStringLiteral("tbCheck"), QStringLiteral("CHECKNO=?"), {no}), deleted ? 0 : 1);
+        if (!deleted)
             return Outcome::Nothing;
         counts.removeAll(no);
         return Outcome::Committed;
@@ -182,6 +183,14 @@ TEST_P(CountReplay, RandomCountsAndRegistrationsKeepTheLedgerEqualToItsDocuments
         EXPECT_TRUE(count.man->UnauditDocument());
         return Outcome::Committed;
     });
+    // By hand: registrations into stock at their lines' depots; a count moves its counted difference at its depot.
+    replay.ExpectStock(
+        {{"registrations", +1,
+          QStringLiteral("SELECT H.PRONO, D.LIBNO, D.RESID, D.QUANTITY FROM tbMatReg H JOIN tbMatRegDetail D ON "
+                         "D.RECNO=H.RECNO")},
+         {"counts", +1,
+          QStringLiteral("SELECT H.PRONO, H.LIBNO, D.RESID, D.INVENTORYNUM-D.STOCKNUM FROM tbCheck H JOIN "
+                         "tbCheckDetail D ON D.CHECKNO=H.CHECKNO")}});
     EXPECT_TRUE(replay.Run(GetParam() == Backend::SQLite ? 150 : 50));
     for (const char *op : {"new registration", "change a registration", "new count", "change a count",
                            "refill a count's book quantities"})

@@ -1,7 +1,6 @@
 // The ledger in the program's workspace: the stock manager is the workspace's, posts with the logged-in
 // operator on the caller's database, and the recalculation command reports and logs its outcome.
 #include "DB/Engine/Transaction.h"
-#include "basedata/materials/MaterialPanes.h"
 #include "basedata/organisation/OrganisationTables.h"
 #include "shell/ShellTestSupport.h"
 #include "stock/ledger/LedgerModule.h"
@@ -24,13 +23,7 @@ protected:
         ws = builder.Workspace();
         ASSERT_NE(ws, nullptr);
     }
-    void TearDown() override
-    {
-        UnregisterWorkspaceManager(TManagerId::StockCount);
-        for (auto kind : {materials::TResPaneKind::InLibPrice, materials::TResPaneKind::OutLibPrice,
-                          materials::TResPaneKind::BatchStock})
-            materials::UnregisterResPane(kind);
-    }
+    void TearDown() override { ledger::UnregisterModule(); }
     testenv::TestDatabase db{GetParam()};
     testenv::TempAppDir dir;
     AppDirScope appDir{dir.path()};

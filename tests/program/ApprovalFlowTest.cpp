@@ -1,0 +1,220 @@
+// Approval of real documents through their module's rule, in the running program: a stock-in goes step by step
+// through the approval dialog that 审核 opens (each user logged in in turn), its status and who waits for it
+// follow every step; a transfer-out is sent as "送审【材料调出单】" and its notification in 工作通知 opens it.
+#include "StockWalk.h"
+#include "document/DocModuleForm.h"
+#include "flow/AuditTables.h"
+#include "flow/FlowControlMan.h"
+#include "flow/MsgHintForm.h"
+#include "flow/ReceiptAuditForm.h"
+#include "platform/core/MessagePresenter.h"
+#include "platform/data/DataSet.h"
+#include "shell/AppBuilder.h"
+#include "shell/DocForm.h"
+#include "stock/count/WarningTables.h"
+#include "toolkit/DocRoutines.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QThread>
+
+using namespace senvara;
+using namespace programtest;
+
+namespace {
+
+enum { Zhang, Li };
+const QString kAccounts[] = {QStringLiteral("user1"), QStringLiteral("user2")};
+const QString kNames[] = {QStringLiteral("张三"), QStringLiteral("李四")};
+const QString kRoles[] = {QStringLiteral("材料员"), QStringLiteral("项目经理")};
+
+class ApprovalFlow : public testenv::ProgramFixture {
+protected:
+    void SetUp() override
+    {
+        testenv::ProgramFixture::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        TestProgram &p = app();
+        // the clerk and the project manager, each in a role of their own, both named by the project
+        const QString rights = ClerkRights(p) + QStringLiteral("3701-2;");
+        for (int u : {Zhang, Li}) {
+            ASSERT_FALSE(p.AddUser(kAccounts[u], kNames[u], rights, kRoles[u]).isEmpty());
+            roles << p.Value(QStringLiteral("SELECT SYSUSERTYPEID FROM tbSysUser WHERE SYSUSERID=?"), {kAccounts[u]})
+                         .toString();
+        }
+        ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("UPDATE tbProjectInfo SET RIGHTS=? WHERE PRONO=?"),
+                                   {QStringLiteral("张三;李四;"), Seed::ProNo}));
+        // the clerk opens the project again: its browse list names the approvers now
+        ASSERT_TRUE(p.LogInAs(kAccounts[Zhang]));
+        ASSERT_TRUE(p.OpenProject(Seed::ProName));
+    }
+
+    // The rule of a module: steps of (role, return step).
+    void StoreRule(const QString &modId, const QString &name, const QList<std::pair<int, int>> &steps)
+    {
+        auto rules = db::TIoTable::Create<flow::TReceiptAuditRuleTable>(&app().Db(), QStringLiteral("1=0"));
+        rules->Open();
+        auto *rule = rules->NewRecordAs<flow::TReceiptAuditRule>();
+        rule->ModID = modId;
+        rule->Name = name;
+        int n = 0;
+        for (const auto &[user, returnTo] : steps) {
+            flow::TFlowInfoItem *step = rule->Steps().Add();
+            step->StepNo = QString::number(++n);
+            step->RoleID = roles[user];
+            step->ReturnNo = QString::number(returnTo);
+            step->StepLabel = kRoles[user];
+        }
+        ASSERT_TRUE(rule->Save());
+    }
+
+    // 审核 of the shown document: the approval dialog answered with the opinion and the next approver; the
+    // dialog's title. A read-only dialog (not this user's step) is cancelled.
+    QString Audit(QWidget *form, const QString &opinion, const QString &next)
+    {
+        QString title;
+        app().AnswerNext<flow::TReceiptAuditForm>([&](flow::TReceiptAuditForm &dlg) {
+            title = dlg.lblTitle->text();
+            dlg.cbbAuditOpinion->setCurrentText(opinion);
+            dlg.cbbNextApprover->setCurrentIndex(dlg.cbbNextApprover->findText(next));
+            dlg.btnOK->click();
+        });
+        app().Click(form, QStringLiteral("audit")); // its caption shows the state ("审核中" ...)
+        return title;
+    }
+
+    // The documents the notifications of the logged-in user list as waiting for them.
+    QStringList Waiting()
+    {
+        auto *flow = dynamic_cast<flow::TFlowControlMan *>(app().Builder().FlowControl());
+        QStringList numbers;
+        if (flow && flow->LoadPendingMessages())
+            for (flow->PendingMessages()->First(); !flow->PendingMessages()->Eof(); flow->PendingMessages()->Next())
+                numbers << flow->PendingMessages()->FieldByName(QStringLiteral("RECNO")).AsString();
+        return numbers;
+    }
+
+    QStringList roles;
+};
+
+TEST_P(ApprovalFlow, AStockInThroughItsRuleToTheEnd)
+{
+    TestProgram &p = app();
+    // three steps: the clerk sends, the manager approves twice; his disagreement returns it to the clerk
+    StoreRule(QStringLiteral("10500"), QStringLiteral("材料入库单"), {{Zhang, 0}, {Li, 1}, {Li, 0}});
+    ASSERT_TRUE(p.LogInAs(kAccounts[Zhang]));
+    const QString number = EnterDocument(p, Walk(TDocModule::StockIn), Seed::Rebar, QStringLiteral("10"));
+    ASSERT_FALSE(number.isEmpty());
+    const auto status = [&] {
+        return p.Value(QStringLiteral("SELECT AUDITSTATUS FROM tbInLib WHERE INLIBNO=?"), {number}).toInt();
+    };
+    const auto form = [&] {
+        p.OpenTabWidget(QStringLiteral("材料入库"));
+        QWidget *f = p.TabForm(QStringLiteral("材料入库"));
+        EXPECT_TRUE(ShowDocument(p, f, number));
+        return f;
+    };
+
+    // not the first step's role: the dialog is read-only, nothing changes
+    ASSERT_TRUE(p.LogInAs(kAccounts[Li]));
+    Audit(form(), QStringLiteral("同意"), kNames[Li]);
+    EXPECT_EQ(status(), 0);
+
+    const struct {
+        int user;
+        const char *opinion;
+        int next;
+        int status;
+        int waiting; // who the document waits for afterwards, -1: nobody
+    } walk[] = {
+        {Zhang, "同意", Li, 1, Li},      // sent
+        {Li, "同意", Li, 1, Li},         // approved at step 2; step 3 is the manager's again
+        {Li, "不同意", Zhang, 3, Zhang}, // returned to the clerk
+        {Zhang, "同意", Li, 1, Li},      // sent again
+        {Li, "同意", Li, 2, -1},         // approved to the end
+    };
+    for (const auto &step : walk) {
+        SCOPED_TRACE(step.opinion);
+        ASSERT_TRUE(p.LogInAs(kAccounts[step.user]));
+        EXPECT_EQ(Audit(form(), QString::fromUtf8(step.opinion), kNames[step.next]),
+                  QStringLiteral("送审【材料入库单】"));
+        EXPECT_EQ(status(), step.status);
+        for (int user : {Zhang, Li}) {
+            ASSERT_TRUE(p.LogInAs(kAccounts[user]));
+            EXPECT_EQ(Waiting().contains(number), user == step.waiting) << kNames[user].toStdString();
+        }
+        EXPECT_TRUE(p.LedgerConsistent());
+    }
+    EXPECT_DOUBLE_EQ(BatchStock(p, Seed::ProNo, Seed::Rebar), 10);
+    // the history as the prints read it
+    EXPECT_EQ(toolkit::GetAuditInfoText(QStringLiteral("10500"), number, &p.Db()),
+              QStringLiteral("材料员:张三　　项目经理:李四　　项目经理:李四　　材料员:张三　　项目经理:李四"));
+
+    // an approved document is approved: 审核 changes nothing any more
+    ASSERT_TRUE(p.LogInAs(kAccounts[Li]));
+    QWidget *f = form();
+    Audit(f, QStringLiteral("同意"), QString());
+    EXPECT_EQ(status(), 2);
+    // 反审核 takes the history and the notifications away: the document starts again at the first step
+    p.Messages().QueueButton(platform::mrYes);
+    ASSERT_TRUE(p.Click(f, QStringLiteral("反审核")));
+    EXPECT_EQ(status(), 0);
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbReceiptAuditInfo WHERE RECNO=?"), {number}).toInt(), 0);
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbMessageHint WHERE RECNO=?"), {number}).toInt(), 0);
+    EXPECT_TRUE(p.LedgerConsistent());
+}
+
+TEST_P(ApprovalFlow, ATransferOutIsSentAsItselfAndItsNotificationOpensIt)
+{
+    TestProgram &p = app();
+    StoreRule(QStringLiteral("10900"), QStringLiteral("材料调出单"), {{Zhang, 0}, {Li, 0}});
+    ASSERT_TRUE(p.LogInAs(kAccounts[Zhang]));
+    ASSERT_FALSE(EnterDocument(p, Walk(TDocModule::StockIn), Seed::Rebar, QStringLiteral("10")).isEmpty());
+    const QString number = EnterDocument(p, Walk(TDocModule::TransferOut), Seed::Rebar, QStringLiteral("4"));
+    ASSERT_FALSE(number.isEmpty());
+    QWidget *form = p.TabForm(QStringLiteral("材料调拨出库"));
+    EXPECT_EQ(Audit(form, QStringLiteral("同意"), kNames[Li]), QStringLiteral("送审【材料调出单】"));
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT AUDITSTATUS FROM tbAllocation WHERE ALLOCATIONNO=?"), {number}).toInt(),
+              1);
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT RECTYPE FROM tbMessageHint WHERE RECNO=?"), {number}).toString(),
+              QStringLiteral("材料调出单"));
+
+    // The manager's next start: the stock warning after the login shows 工作通知 with what waits for him (a
+    // warning level above the project's stock makes it come up).
+    auto warnings = db::TIoTable::Create<count::TProStockWarningTable>(&p.Db(), QStringLiteral("1=0"));
+    warnings->Open();
+    auto *level = warnings->NewRecordAs<count::TProStockWarning>();
+    level->ProNo = Seed::ProNo;
+    level->ResID = p.MaterialId(Seed::Rebar);
+    level->WarnQty = 100;
+    ASSERT_TRUE(level->Save());
+    p.Builder().TabHost()->CloseAll();
+    ASSERT_TRUE(p.LogInAs(kAccounts[Li]));
+    p.Builder().RunCommand(QStringLiteral("AfterLogin"));
+    flow::TMsgHintForm *window = nullptr;
+    QElapsedTimer waited;
+    waited.start();
+    while (!window && waited.elapsed() < 20000) {
+        TestProgram::ProcessEvents();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *hints = qobject_cast<flow::TMsgHintForm *>(w); hints && hints->isVisible())
+                window = hints;
+        QThread::msleep(10);
+    }
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(TestProgram::DoubleClickRow(window->tlAuditHintView, number));
+    // the document opens in the transfer-out tab
+    ASSERT_TRUE(p.Builder().TabHost());
+    EXPECT_EQ(p.Builder().TabHost()->GetActiveTitle(), QStringLiteral("材料调拨出库"));
+    auto *opened = qobject_cast<document::TDocModuleForm *>(p.TabForm(QStringLiteral("材料调拨出库")));
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->DocNo(), number);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ApprovalFlow, testenv::AllBackends(), testenv::BackendName);
+
+} // namespace

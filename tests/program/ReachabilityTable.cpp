@@ -1,0 +1,166 @@
+#include "ReachabilityTable.h"
+
+#include <QString>
+
+namespace programtest {
+
+namespace {
+
+using R = Reach;
+using N = WhenNotHeld;
+using S = FormState;
+
+// The main window: its pages, buttons and popup items of the built modules. A button or item whose right is
+// not held is hidden, and so is a page without its right.
+const QList<ReachRow> &MainWindowRows()
+{
+    static const QList<ReachRow> rows = {
+        {R::MainPage, "", "项目信息管理", "项目信息管理", "101", N::Hidden, "", S::Browse},
+        {R::MainPage, "", "应用管理", "应用管理", "117", N::Hidden, "", S::Browse},
+        {R::MainPage, "", "库存管理", "库存管理", "134", N::Hidden, "", S::Browse},
+        {R::MainPage, "", "基础数据", "基础数据", "152", N::Hidden, "", S::Browse},
+        {R::MainPage, "", "系统设置", "系统设置", "156", N::Hidden, "", S::Browse},
+
+        {R::MainButton, "项目信息管理", "btnNewItem2", "新建项目", "102", N::Hidden, "TNewItemForm", S::Browse},
+        {R::MainButton, "项目信息管理", "btnOpenItemInfo2", "打开项目", "104", N::Hidden, "TItemInfoForm", S::Browse},
+        {R::MainButton, "项目信息管理", "btnNewLib2", "新建仓库", "103", N::Hidden, "TNewDepotForm", S::Browse},
+        {R::MainButton, "项目信息管理", "btnOpenLibInfo2", "打开仓库", "105", N::Hidden, "TLibManForm", S::Browse},
+
+        {R::MainButton, "应用管理", "btnDirectInOut2", "直进直出单", "124", N::Hidden, "TDirectInOutForm", S::Browse},
+        {R::MainButton, "应用管理", "btnMatStorage2", "入库单", "118", N::Hidden, "TMatStorageForm", S::Browse},
+        {R::MainButton, "应用管理", "btnReceiveMat2", "领料单", "120", N::Hidden, "TCollarMatForm", S::Browse},
+        {R::MainButton, "应用管理", "btnMatReturn2", "退货单", "119", N::Hidden, "TMatStorageForm", S::Browse},
+        {R::MainButton, "应用管理", "btnMatBack2", "返料单", "121", N::Hidden, "TReturnMatForm", S::Browse},
+        {R::MainButton, "应用管理", "btnAllocationOut2", "调出", "122", N::Hidden, "TAllocationMatForm", S::Browse},
+        {R::MainButton, "应用管理", "btnAllocationIn2", "调入", "123", N::Hidden, "TAllocationMatForm", S::Browse},
+        {R::MainButton, "应用管理", "btnLossRec2", "损耗单", "125", N::Hidden, "TLossMatForm", S::Browse},
+        {R::MainButton, "应用管理", "btnWarnProRes2", "警戒设置", "127", N::Hidden, "TProResWarningForm", S::Browse},
+        {R::MainButton, "应用管理", "mnuPartyAMan2", "甲供材", "128", N::Hidden, "", S::Browse},
+        {R::PopupItem, "甲供材", "btnPartyAMat2", "甲供材入库", "128", N::Hidden, "TMatStorageForm", S::Browse},
+        {R::PopupItem, "甲供材", "btnPartyAMatReturn2", "甲供材退货", "128", N::Hidden, "TMatStorageForm", S::Browse},
+        {R::PopupItem, "甲供材", "btnPartyAReceiveMat2", "甲供材出库", "128", N::Hidden, "TCollarMatForm", S::Browse},
+        {R::PopupItem, "甲供材", "btnPartyAMatBack2", "甲供材返料归库", "128", N::Hidden, "TReturnMatForm", S::Browse},
+
+        {R::MainButton, "库存管理", "btnSearchProStock2", "工程库存查询", "136", N::Hidden, "TProStockMatInfoForm",
+         S::Browse},
+        {R::MainButton, "库存管理", "btnStockMatInfo2", "库存查询", "135", N::Hidden, "TStockMatInfoForm", S::Browse},
+        {R::MainButton, "库存管理", "btnRegRes2", "期初登记", "138", N::Hidden, "TMatRegisterForm", S::Browse},
+        {R::MainButton, "库存管理", "btnStockCount2", "盘点单", "137", N::Hidden, "TStockCountForm", S::Browse},
+        {R::MainButton, "库存管理", "TBXItem1", "入库转化到批次库存", "CS-01", N::Hidden, "", S::Browse},
+
+        {R::MainButton, "基础数据", "btnSuppliersMan2", "供应商", "155", N::Hidden, "TSuppliersManForm", S::Browse},
+        {R::MainButton, "基础数据", "btnMatMan2", "材料库", "153", N::Hidden, "TMatManForm", S::Browse},
+        {R::MainButton, "基础数据", "btnEmployyMan2", "部门员工", "154", N::Hidden, "TEmployeeManForm", S::Browse},
+
+        {R::MainButton, "系统设置", "btnClearBasicData2", "初始化基础", "168", N::Hidden, nullptr, S::Browse},
+        {R::MainButton, "系统设置", "btnClearRecTable2", "初始化业务", "169", N::Hidden, nullptr, S::Browse},
+        {R::MainButton, "系统设置", "btnAppOption2", "前缀设置", "163", N::Hidden, "TAppOptionForm", S::Browse},
+        {R::MainButton, "系统设置", "btnDecimal2", "小数点设置", "163", N::Hidden, "TDecimalPlacesForm", S::Browse},
+        {R::MainButton, "系统设置", "btnShortCuts2", "快捷键设置", "", N::Hidden, "TShortCutsForm", S::Browse},
+        {R::MainButton, "系统设置", "btnClearRes2", "清空材料库", "1691", N::Hidden, nullptr, S::Browse},
+        {R::MainButton, "系统设置", "btnSysUserMan2", "系统用户", "158", N::Hidden, "TSysUserManForm", S::Browse},
+        {R::MainButton, "系统设置", "btnAuditFlow2", "审批流程", "1582", N::Hidden, "TAuditRuleForm", S::Browse},
+        {R::MainButton, "系统设置", "btnRights2", "用户角色", "157", N::Hidden, "TRightsForm", S::Browse},
+        {R::MainButton, "系统设置", "btnChangePwd2", "修改密码", "159", N::Hidden, "TChangePasswordForm", S::Browse},
+        {R::MainButton, "系统设置", "btnBackUp2", "数据库备份", "160", N::Hidden, nullptr, S::Browse},
+        {R::MainButton, "系统设置", "btnRestoreDB2", "数据库还原", "160", N::Hidden, nullptr, S::Browse},
+        {R::MainButton, "系统设置", "btnLog2", "系统日志", "162", N::Hidden, "TLogForm", S::Browse},
+        {R::MainButton, "系统设置", "btnSQL2", "维护", "", N::Hidden, "", S::Browse, true},
+        {R::PopupItem, "维护", "N4", "供应商数据处理", "1693", N::Hidden, "TSuppDataToolForm", S::Browse, true},
+        {R::PopupItem, "维护", "N5", "财务数据处理", "1694", N::Hidden, "TFinanceDataToolForm", S::Browse, true},
+
+        {R::MainButton, "帮助", "btnAbout2", "关于", "", N::Hidden, "TAboutForm", S::Browse},
+        {R::MainButton, "", "spSkinSpeedButton1", "打开项目", "", N::Hidden, "TItemInfoForm", S::Browse},
+        {R::MainButton, "", "spSkinSpeedButton2", "材料库", "", N::Hidden, "TMatManForm", S::Browse},
+        {R::MainButton, "", "btnExit2", "退出系统", "106", N::Hidden, nullptr, S::Browse},
+    };
+    return rows;
+}
+
+// The common commands of a document form and the rights that guard them in one module ("" where the module's
+// form has no such command). Commands of the "disable" kind are disabled without their right, 审核 and 反审核
+// are hidden.
+struct DocumentForm {
+    const char *tab;
+    const char *newDoc, *copyNew, *alter, *save, *remove, *print, *audit, *unaudit, *exportExcel;
+    N auditWhenNotHeld;
+};
+
+const QList<DocumentForm> &DocumentForms()
+{
+    static const QList<DocumentForm> forms = {
+        {"材料入库", "251", "251", "252", "253", "254", "256", "257", "2571", "258", N::Hidden},
+        {"材料退货", "261", "", "262", "263", "264", "266", "267", "2671", "268", N::Hidden},
+        {"甲供材入库", "331", "331", "332", "333", "334", "336", "337", "337-1", "338", N::Hidden},
+        {"甲供材退货", "341", "", "342", "343", "344", "345", "346", "346-1", "347", N::Hidden},
+        {"领料出库", "271", "271", "272", "273", "274", "275", "276", "2761", "277", N::Hidden},
+        {"返料归库", "281", "", "282", "283", "284", "285", "286", "2861", "287", N::Hidden},
+        {"甲供材出库", "351", "351", "352", "353", "354", "355", "356", "356-1", "357", N::Hidden},
+        {"甲供材返库", "361", "", "362", "363", "364", "365", "366", "366-1", "367", N::Hidden},
+        {"材料调拨出库", "291", "", "292", "293", "294", "295", "296", "2961", "297", N::Hidden},
+        {"材料调拨入库", "301", "", "302", "303", "304", "305", "306", "3061", "307", N::Hidden},
+        {"材料损耗", "321", "", "322", "323", "324", "325", "326", "3261", "327", N::Hidden},
+        {"直进直出", "311", "311", "312", "313", "314", "316", "317", "317-1", "318", N::Hidden},
+        // the count's approval is disabled, not hidden, without its right
+        {"材料盘点单", "371", "", "372", "372-1", "373", "374", "374-1", "374-2", "", N::Disabled},
+        {"材料期初登记", "MatReg251", "", "MatReg252", "MatReg253", "MatReg254", "", "", "", "MatReg255", N::Disabled},
+    };
+    return forms;
+}
+
+// Commands of one module's form beyond the common ones.
+const QList<ReachRow> &ModuleCommandRows()
+{
+    static const QList<ReachRow> rows = {
+        {R::FormCommand, "材料入库", "标记对账", "标记对账", "2592", N::Hidden, "", S::Browse},
+        {R::FormCommand, "材料入库", "取消对账", "取消对账", "2593", N::Hidden, "", S::Browse},
+        {R::FormCommand, "材料入库", "调价", "调价", "2595", N::Hidden, "", S::Browse},
+        {R::FormCommand, "材料入库", "自购材料", "自购材料", "255", N::Hidden, "", S::Editing},
+        {R::FormCommand, "领料出库", "全部审核", "全部审核", "CK-01", N::Hidden, "", S::Browse},
+        {R::FormCommand, "领料出库", "全部返审", "全部返审", "CK-02", N::Hidden, "", S::Browse},
+        {R::FormCommand, "甲供材出库", "全部审核", "全部审核", "CK-01", N::Hidden, "", S::Browse},
+        {R::FormCommand, "甲供材出库", "全部返审", "全部返审", "CK-02", N::Hidden, "", S::Browse},
+        {R::FormCommand, "材料调拨出库", "同步生成调入单", "同步生成调入单", "290-1", N::Disabled, nullptr, S::Browse,
+         true},
+        {R::FormCommand, "直进直出", "重写批次", "重写批次", "ZJZC-01", N::Disabled, nullptr, S::Browse, true},
+        {R::FormCommand, "直进直出", "重新同步数据", "重新同步数据", "ZJZC-02", N::Disabled, nullptr, S::Browse, true},
+        {R::FormCommand, "材料入库", "材料指引", "材料指引", "", N::Hidden, "TMatManForm", S::Editing},
+        {R::FormCommand, "仓库库存信息", "打印", "打印", "3701", N::Disabled, "", S::Browse},
+        {R::FormCommand, "仓库库存信息", "导出Excel", "导出Excel", "3702", N::Disabled, nullptr, S::Browse},
+        {R::FormCommand, "仓库库存信息", "重算库存", "重算库存", "CS-01", N::Hidden, nullptr, S::Browse},
+        {R::FormCommand, "仓库库存信息", "指定重算库存", "指定重算库存", "CS-03", N::Hidden, nullptr, S::Browse},
+        {R::FormCommand, "工程库存信息", "打印", "打印", "37101", N::Disabled, "", S::Browse},
+        {R::FormCommand, "工程库存信息", "导出Excel", "导出Excel", "37102", N::Disabled, nullptr, S::Browse},
+    };
+    return rows;
+}
+
+} // namespace
+
+const QList<ReachRow> &ReachabilityRows()
+{
+    static const QList<ReachRow> rows = [] {
+        QList<ReachRow> all = MainWindowRows();
+        for (const DocumentForm &f : DocumentForms()) {
+            const auto add = [&](const char *caption, const char *right, N whenNotHeld, const char *opens, S state) {
+                if (*right)
+                    all.append({R::FormCommand, f.tab, caption, caption, right, whenNotHeld, opens, state});
+            };
+            add("新增单据", f.newDoc, N::Disabled, "", S::Browse);
+            add("复制新增", f.copyNew, N::Disabled, nullptr, S::OnDocument);
+            add("修改单据", f.alter, N::Disabled, "", S::OnDocument);
+            add("保存单据", f.save, N::Disabled, nullptr, S::Editing);
+            add("删除单据", f.remove, N::Disabled, nullptr, S::OnDocument);
+            add("打印A4", f.print, N::Disabled, "TReportPreviewForm", S::OnDocument);
+            add("打印三联", f.print, N::Disabled, "TReportPreviewForm", S::OnDocument);
+            add("审核", f.audit, f.auditWhenNotHeld, nullptr, S::OnDocument);
+            add("反审核", f.unaudit, f.auditWhenNotHeld, nullptr, S::OnDocument);
+            add("导出Excel", f.exportExcel, N::Disabled, nullptr, S::Browse);
+        }
+        all.append(ModuleCommandRows());
+        return all;
+    }();
+    return rows;
+}
+
+} // namespace programtest

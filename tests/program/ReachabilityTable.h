@@ -1,0 +1,44 @@
+#pragma once
+// What the built modules put in the program and how a user reaches it: one row per page, button, popup item
+// and form command, with the right that guards it and what appears when it runs. The reachability test walks
+// the table with every right and again with each row's right taken away. A module that lands adds its rows.
+#include <QList>
+
+namespace programtest {
+
+enum class Reach {
+    MainPage,   // a page of the main window's command bar (caption: the page)
+    MainButton, // a button of the main window (name: its control name)
+    PopupItem,  // an item of a popup menu of the main window (name: its control name)
+    FormCommand // a command of the form in a tab (place: the tab title; name: the caption)
+};
+
+// What the user meets while the guarding right is not held.
+enum class WhenNotHeld { Hidden, Disabled };
+
+// The state a form command needs to be enabled.
+enum class FormState {
+    Browse,     // browsing, no document needed
+    OnDocument, // browsing with a saved document shown
+    Editing     // after 新增单据
+};
+
+struct ReachRow {
+    Reach how;
+    const char *place;   // MainButton and PopupItem: the page caption or popup ("" for the right-hand panel);
+                         // FormCommand: the tab title
+    const char *name;    // the control name (main window) or the command caption (form)
+    const char *caption; // the caption the user reads
+    const char *right;   // the guarding right; "" when nothing guards it
+    WhenNotHeld whenNotHeld;
+    // The class of the tab form, dialog or window that appears when it runs; "" when it opens none; nullptr when
+    // the walk does not run it (it ends the program or replaces data: its presence and its right are checked).
+    const char *opens;
+    FormState state;
+    // Exists only while the maintenance marker "$APPDIR/_DeBug.Log" does (the program is started with it).
+    bool maintenance = false;
+};
+
+const QList<ReachRow> &ReachabilityRows();
+
+} // namespace programtest

@@ -1,0 +1,218 @@
+// Every row of the reachability table, walked in the running program: with every right each page, button, item
+// and command is there and enabled where the user needs it, and what it opens appears; with its guarding right
+// taken away it is hidden or disabled as the table says.
+#include "ReachabilityTable.h"
+#include "StockWalk.h"
+#include "document/DocModuleForm.h"
+#include "platform/core/ClassName.h"
+#include "platform/core/MessagePresenter.h"
+#include "shell/AppBuilder.h"
+#include "shell/DocForm.h"
+#include "shell/MainForm.h"
+
+#include <QApplication>
+#include <QSet>
+#include <QTabWidget>
+
+using namespace senvara;
+using namespace programtest;
+using testenv::CommandState;
+
+namespace {
+
+QString Text(const char *s)
+{
+    return QString::fromUtf8(s);
+}
+
+QString RowName(const ReachRow &row)
+{
+    return (*row.place ? Text(row.place) + QLatin1Char('/') : QString()) + Text(row.caption) +
+           (*row.right ? QStringLiteral(" [") + Text(row.right) + QLatin1Char(']') : QString());
+}
+
+// The rights text without one code.
+QString Without(const QString &every, const QString &code)
+{
+    QStringList codes = every.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    codes.removeAll(code);
+    return codes.join(QLatin1Char(';')) + QLatin1Char(';');
+}
+
+class Reachability : public testenv::ProgramFixture {
+protected:
+    // The state of a page of the main window: hidden when its tab is not shown.
+    CommandState PageState(const QString &caption)
+    {
+        const int index = app().Window().PageIndex(caption);
+        if (index < 0)
+            return CommandState::Missing;
+        return app().Window().ToolBarPages()->isTabVisible(index) ? CommandState::Enabled : CommandState::Hidden;
+    }
+
+    CommandState MainState(const ReachRow &row)
+    {
+        return row.how == Reach::MainPage ? PageState(Text(row.name)) : app().MainCommand(Text(row.name));
+    }
+
+    // Whether a form, dialog or window of the class appeared since the dialogs counted in seenBefore: a dialog,
+    // a window that is now shown, or the form of the active tab.
+    bool Appeared(const QString &cls, int seenBefore, const QSet<QWidget *> &shownBefore)
+    {
+        for (const QString &seen : app().DialogsSeen().mid(seenBefore))
+            if (seen.section(QLatin1Char('|'), 0, 0) == cls)
+                return true;
+        bool found = false;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && !shownBefore.contains(w)) {
+                found = found || platform::ClassNameOf(w) == cls;
+                w->close();
+            }
+        if (found)
+            return true;
+        shell::TDocForm *host = app().Builder().TabHost();
+        QWidget *form = host ? app().TabForm(host->GetActiveTitle()) : nullptr;
+        return form && platform::ClassNameOf(form) == cls;
+    }
+
+    // Walks the rows of the table that exist in this program (the maintenance rows only with the marker).
+    void WalkRows();
+
+    QHash<QString, QString> documents; // tab -> the number of its document
+
+    QSet<QWidget *> ShownWindows()
+    {
+        QSet<QWidget *> shown;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                shown << w;
+        return shown;
+    }
+
+    // Puts the form of the tab into the state the row needs.
+    QWidget *Prepare(const ReachRow &row)
+    {
+        TestProgram &p = app();
+        const QString tab = Text(row.place);
+        if (!p.TabForm(tab) || p.Builder().TabHost()->GetActiveTitle() != tab)
+            p.OpenTabWidget(tab);
+        QWidget *form = p.TabForm(tab);
+        auto *doc = qobject_cast<document::TDocModuleForm *>(form);
+        if (doc && doc->EditStatus() != shell::esNone)
+            p.Click(form, QStringLiteral("取消单据"));
+        if (doc && row.state == FormState::OnDocument) {
+            EXPECT_TRUE(ShowDocument(p, form, documents.value(tab)));
+        }
+        if (doc && row.state == FormState::Editing)
+            p.Click(form, QStringLiteral("新增单据"));
+        return form;
+    }
+
+    void Leave(QWidget *form)
+    {
+        auto *doc = qobject_cast<document::TDocModuleForm *>(form);
+        if (doc && doc->EditStatus() != shell::esNone)
+            app().Click(form, QStringLiteral("取消单据"));
+    }
+};
+
+TEST_P(Reachability, EveryRowWithItsRightAndWithout)
+{
+    WalkRows();
+}
+
+void Reachability::WalkRows()
+{
+    TestProgram &p = app();
+    // every right but the fingerprint check of the receiver, which the clerk of the walks does without, and the
+    // stock-in's "审核控制", which holds back the A4 of the unapproved documents here (DocumentPrintTest)
+    const QString every = Without(ClerkRights(p), QStringLiteral("258-9"));
+    p.SetRights(every);
+    QList<ReachRow> rows;
+    for (const ReachRow &row : ReachabilityRows())
+        if (row.maintenance == Options().maintenanceMarker)
+            rows << row;
+
+    // A saved document, not approved, in every document form whose commands need one: the stock the documents
+    // take first, then one document each.
+    QList<const WalkModule *> documented;
+    for (const ReachRow &row : rows) {
+        if (row.how != Reach::FormCommand || row.state != FormState::OnDocument)
+            continue;
+        for (const WalkModule &m : WalkModules())
+            if (Text(m.tab) == Text(row.place) && !documented.contains(&m))
+                documented << &m;
+    }
+    for (const WalkModule *m : documented)
+        m->before(p);
+    for (const WalkModule *m : documented) {
+        const QString number = EnterDocument(p, *m, TestProgram::Seed::Rebar, QStringLiteral("1"));
+        ASSERT_FALSE(number.isEmpty()) << m->tab;
+        documents.insert(Text(m->tab), number);
+    }
+
+    for (const ReachRow &row : rows) {
+        SCOPED_TRACE(RowName(row).toStdString());
+        // with every right
+        if (row.how == Reach::FormCommand) {
+            QWidget *form = Prepare(row);
+            ASSERT_NE(form, nullptr);
+            EXPECT_EQ(p.FormCommand(form, Text(row.name)), CommandState::Enabled)
+                << testenv::CommandStateName(p.FormCommand(form, Text(row.name)));
+            if (row.opens && *row.opens && p.FormCommand(form, Text(row.name)) == CommandState::Enabled) {
+                const int seen = p.DialogsSeen().size();
+                const QSet<QWidget *> shown = ShownWindows();
+                p.Click(form, Text(row.name));
+                EXPECT_TRUE(Appeared(Text(row.opens), seen, shown))
+                    << p.DialogsSeen().mid(seen).join('|').toStdString();
+            }
+            Leave(form);
+        } else {
+            EXPECT_EQ(MainState(row), CommandState::Enabled) << testenv::CommandStateName(MainState(row));
+            if (row.opens && *row.opens && row.how != Reach::MainPage) {
+                const int seen = p.DialogsSeen().size();
+                const QSet<QWidget *> shown = ShownWindows();
+                ASSERT_TRUE(p.RunMain(Text(row.name)));
+                EXPECT_TRUE(Appeared(Text(row.opens), seen, shown))
+                    << p.DialogsSeen().mid(seen).join('|').toStdString();
+            }
+        }
+        if (!*row.right)
+            continue;
+        // without its right
+        p.SetRights(Without(every, Text(row.right)));
+        const CommandState expected =
+            row.whenNotHeld == WhenNotHeld::Hidden ? CommandState::Hidden : CommandState::Disabled;
+        if (row.how == Reach::FormCommand) {
+            QWidget *form = Prepare(row);
+            EXPECT_EQ(p.FormCommand(form, Text(row.name)), expected)
+                << testenv::CommandStateName(p.FormCommand(form, Text(row.name)));
+            Leave(form);
+        } else {
+            EXPECT_EQ(MainState(row), expected) << testenv::CommandStateName(MainState(row));
+        }
+        p.SetRights(every);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, Reachability, testenv::AllBackends(), testenv::BackendName);
+
+// The rows of the maintenance commands, in a program started with the maintenance marker.
+class ReachabilityOfMaintenance : public Reachability {
+protected:
+    testenv::ProgramOptions Options() const override
+    {
+        testenv::ProgramOptions options;
+        options.maintenanceMarker = true;
+        return options;
+    }
+};
+
+TEST_P(ReachabilityOfMaintenance, EveryRowWithItsRightAndWithout)
+{
+    WalkRows();
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ReachabilityOfMaintenance, testenv::AllBackends(), testenv::BackendName);
+
+} // namespace

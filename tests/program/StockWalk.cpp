@@ -1,0 +1,254 @@
+#include "StockWalk.h"
+
+#include "basedata/materials/MaterialPanes.h"
+#include "document/DocModuleForm.h"
+#include "platform/core/MessagePresenter.h"
+#include "platform/grid/TreeList.h"
+#include "stock/count/MatRegisterForm.h"
+#include "stock/count/StockCountForm.h"
+#include "stock/direct/DirectInOutForm.h"
+#include "stock/in/MatStorageFrm.h"
+#include "stock/out/OutLibForm.h"
+#include "stock/transfer/AllocationMatForm.h"
+#include "stock/transfer/LossMatForm.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+using namespace senvara;
+
+namespace programtest {
+
+namespace {
+
+void Type(QLineEdit *edit, const QString &text)
+{
+    TestProgram::TypeInto(edit, text);
+}
+
+void Supplier(TestProgram &p, QAbstractButton *button)
+{
+    p.AnswerPicker(Seed::Supplier);
+    button->click();
+}
+
+// The stock the outgoing documents take: 10 t of rebar received from the supplier and approved.
+void ReceivedRebar(TestProgram &p, TDocModule module)
+{
+    const WalkModule &in = Walk(module);
+    EnterDocument(p, in, Seed::Rebar, QStringLiteral("10"));
+    Approve(p, p.TabForm(QString::fromUtf8(in.tab)));
+}
+
+void IssuedRebar(TestProgram &p, TDocModule inModule, TDocModule issueModule)
+{
+    ReceivedRebar(p, inModule);
+    const WalkModule &issue = Walk(issueModule);
+    EnterDocument(p, issue, Seed::Rebar, QStringLiteral("6"));
+    Approve(p, p.TabForm(QString::fromUtf8(issue.tab)));
+}
+
+void StockInHeader(TestProgram &p, QWidget *form)
+{
+    Supplier(p, qobject_cast<stockin::TMatStorageForm *>(form)->btnSupplier);
+}
+
+void OutHeader(TestProgram &p, QWidget *form)
+{
+    auto *f = qobject_cast<out::TOutLibForm *>(form);
+    p.AnswerPicker(Seed::Employee);
+    f->btnMatStaff->click();
+    if (f->btnDepartment && f->edtDepartment->text().isEmpty()) {
+        p.AnswerPicker(Seed::Department);
+        f->btnDepartment->click();
+    }
+    Type(f->edtRecName, QStringLiteral("一号楼钢筋"));
+}
+
+void TransferHeader(TestProgram &p, QWidget *form)
+{
+    auto *f = qobject_cast<transfer::TAllocationMatForm *>(form);
+    Type(f->edtName, QStringLiteral("钢筋调拨"));
+    p.AnswerProjectPicker(Seed::OtherProName);
+    (f->btnInProject->isEnabled() ? f->btnInProject : f->btnOutProject)->click();
+}
+
+void LossHeader(TestProgram &p, QWidget *form)
+{
+    Type(qobject_cast<transfer::TLossMatForm *>(form)->edtName, QStringLiteral("钢筋损耗"));
+}
+
+void DirectHeader(TestProgram &p, QWidget *form)
+{
+    auto *f = qobject_cast<direct::TDirectInOutForm *>(form);
+    Supplier(p, f->btnSupplier);
+    p.AnswerPicker(Seed::Employee);
+    f->btnMatStaff->click();
+    if (f->edtDepartment->text().isEmpty()) {
+        p.AnswerPicker(Seed::Department);
+        f->btnDepartment->click();
+    }
+    Type(f->edtName, QStringLiteral("钢筋直进直出"));
+}
+
+void CountHeader(TestProgram &p, QWidget *form)
+{
+    auto *f = qobject_cast<count::TStockCountForm *>(form);
+    if (f->edtCheckUser->text().isEmpty()) {
+        p.AnswerPicker(Seed::Employee);
+        f->btnCheckUser->click();
+    }
+    p.AnswerRow(QStringLiteral("TLibManForm"), Seed::Depot);
+    f->btnLibNo->click();
+    if (f->edtItemNo->text().isEmpty()) {
+        p.AnswerRow(QStringLiteral("TItemInfoForm"), Seed::ProName);
+        f->btnItemNo->click();
+    }
+}
+
+void RegisterHeader(TestProgram &p, QWidget *form)
+{
+    auto *f = qobject_cast<count::TMatRegisterForm *>(form);
+    if (f->edtHandled->text().isEmpty()) {
+        p.AnswerPicker(Seed::Employee);
+        f->btnHandled->click();
+    }
+}
+
+constexpr int kSupply = int(materials::TResPaneKind::Supply);
+constexpr int kBatches = int(materials::TResPaneKind::BatchStock);
+constexpr int kOutPrices = int(materials::TResPaneKind::OutLibPrice);
+
+} // namespace
+
+const QList<WalkModule> &WalkModules()
+{
+    using M = TDocModule;
+    const auto none = [](TestProgram &) {};
+    static const QList<WalkModule> modules = {
+        {"材料入库", M::StockIn, "TMatStorageForm", kSupply, none, StockInHeader, "数量", -1, true, ""},
+        {"材料退货", M::ReturnToSupplier, "TMatStorageForm", kBatches,
+         [](TestProgram &p) { ReceivedRebar(p, M::StockIn); }, StockInHeader, "数量", kBatches, true, ""},
+        {"甲供材入库", M::PartyAStockIn, "TMatStorageForm", kSupply, none, StockInHeader, "数量", -1, true, ""},
+        {"甲供材退货", M::PartyAReturn, "TMatStorageForm", kBatches,
+         [](TestProgram &p) { ReceivedRebar(p, M::PartyAStockIn); }, StockInHeader, "数量", kBatches, true, ""},
+        {"领料出库", M::Issue, "TCollarMatForm", kBatches, [](TestProgram &p) { ReceivedRebar(p, M::StockIn); },
+         OutHeader, "领出数量", -1, true, ""},
+        {"返料归库", M::ReturnToStore, "TReturnMatForm", kOutPrices,
+         [](TestProgram &p) { IssuedRebar(p, M::StockIn, M::Issue); }, OutHeader, "返库数量", kOutPrices, true, ""},
+        {"甲供材出库", M::PartyAIssue, "TCollarMatForm", kBatches,
+         [](TestProgram &p) { ReceivedRebar(p, M::PartyAStockIn); }, OutHeader, "领出数量", -1, true, ""},
+        {"甲供材返库", M::PartyAReturnToStore, "TReturnMatForm", kOutPrices,
+         [](TestProgram &p) { IssuedRebar(p, M::PartyAStockIn, M::PartyAIssue); }, OutHeader, "返库数量", kOutPrices,
+         true, ""},
+        {"材料调拨出库", M::TransferOut, "TAllocationMatForm", kBatches,
+         [](TestProgram &p) { ReceivedRebar(p, M::StockIn); }, TransferHeader, "数量", -1, true, ""},
+        // a transfer-in entered here stands booked; it is approved only after its transfer-out
+        {"材料调拨入库", M::TransferIn, "TAllocationMatForm", kBatches, none, TransferHeader, "数量", -1, true,
+         "请先审核通过对应的调出单！"},
+        {"材料损耗", M::Loss, "TLossMatForm", kBatches, [](TestProgram &p) { ReceivedRebar(p, M::StockIn); },
+         LossHeader, "数量", -1, true, ""},
+        {"直进直出", M::DirectInOut, "TDirectInOutForm", kSupply, none, DirectHeader, "数量", -1, true, ""},
+        {"材料盘点单", M::StockCount, "TStockCountForm", -1, [](TestProgram &p) { ReceivedRebar(p, M::StockIn); },
+         CountHeader, "实际数量", -1, true, ""},
+        // an opening registration is not approved
+        {"材料期初登记", M::OpeningRegistration, "TMatRegisterForm", -1, none, RegisterHeader, "数量", -1, false, ""},
+    };
+    return modules;
+}
+
+QString ClerkRights(TestProgram &p)
+{
+    QStringList codes = p.EveryRight().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    codes.removeAll(QStringLiteral("279-1"));
+    return codes.join(QLatin1Char(';')) + QLatin1Char(';');
+}
+
+const WalkModule &Walk(TDocModule module)
+{
+    for (const WalkModule &m : WalkModules())
+        if (m.module == module)
+            return m;
+    return WalkModules().first();
+}
+
+QString EnterDocument(TestProgram &p, const WalkModule &m, const QString &resNo, const QString &quantity,
+                      const QString &price)
+{
+    // the clerk lets the save spread a line its batch cannot cover over the other batches
+    p.Messages().AnswerWhenText(QStringLiteral("是 自动分解批次"), platform::mrYes);
+    const QString tab = QString::fromUtf8(m.tab);
+    if (!p.OpenTabWidget(tab))
+        return QString();
+    auto *form = qobject_cast<document::TDocModuleForm *>(p.TabForm(tab));
+    if (!form) {
+        ADD_FAILURE() << m.tab << " holds no document form";
+        return QString();
+    }
+    if (!p.Click(form, QStringLiteral("新增单据")))
+        return QString();
+    m.header(p, form);
+    if (!p.Pick(form, resNo))
+        return QString();
+    platform::TdxTreeList *lines = form->LineGrid();
+    int row = -1;
+    for (int i = 0; i < lines->count() && row < 0; ++i)
+        if (TestProgram::Cell(lines, i, QStringLiteral("材料编号")) == resNo)
+            row = i;
+    if (row < 0) {
+        ADD_FAILURE() << m.tab << ": the picked material " << resNo.toStdString() << " is on no line";
+        return QString();
+    }
+    if (m.batchPane >= 0 && !p.PickInPane(form, materials::TResPaneKind(m.batchPane))) {
+        ADD_FAILURE() << m.tab << ": the pane lists no batch to take";
+        return QString();
+    }
+    const QString quantityColumn = QString::fromUtf8(m.quantityColumn);
+    if (!p.TypeCell(lines, row, quantityColumn, quantity)) {
+        ADD_FAILURE() << m.tab << ": the quantity cell did not open";
+        return QString();
+    }
+    if (!price.isEmpty() && !p.TypeCell(lines, row, QStringLiteral("单价"), price, Qt::Key_Tab)) {
+        ADD_FAILURE() << m.tab << ": the price cell did not open";
+        return QString();
+    }
+    const int before = p.Messages().Messages().size();
+    p.Click(form, QStringLiteral("保存单据"));
+    // after the batches were spread the edit stays open for a look at the lines; the clerk saves again
+    if (form->EditStatus() != shell::esNone &&
+        !p.MessageTexts().mid(before).filter(QStringLiteral("自动分解批次")).isEmpty())
+        p.Click(form, QStringLiteral("保存单据"));
+    const QStringList said = p.MessageTexts().mid(before);
+    if (!said.contains(QStringLiteral("保存成功！")) || form->EditStatus() != shell::esNone) {
+        ADD_FAILURE() << m.tab << ": not saved; the program said: " << said.join(QLatin1Char('|')).toStdString();
+        return QString();
+    }
+    return form->DocNo();
+}
+
+bool Approve(TestProgram &p, QWidget *form)
+{
+    if (!p.Click(form, QStringLiteral("审核")))
+        return false;
+    auto *f = qobject_cast<document::TDocModuleForm *>(form);
+    return f && f->Command(QStringLiteral("audit"))->text() == QStringLiteral("已审核");
+}
+
+bool ShowDocument(TestProgram &p, QWidget *form, const QString &number)
+{
+    auto *f = qobject_cast<document::TDocModuleForm *>(form);
+    return f && TestProgram::ClickRow(p.ViewOf(f->DocumentGrid()), number);
+}
+
+double BatchStock(TestProgram &p, const QString &proNo, const QString &resNo)
+{
+    return p
+        .Value(QStringLiteral("SELECT COALESCE(SUM(QUANTITY),0) FROM tbBatchStock WHERE PRONO=? AND RESID=?"),
+               {proNo, p.MaterialId(resNo)})
+        .toDouble();
+}
+
+} // namespace programtest

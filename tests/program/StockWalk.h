@@ -1,0 +1,63 @@
+#pragma once
+// The stock documents as a clerk enters them in the running program: one row per module (its tab, the header a
+// user fills, the stock it needs first), and the steps of an entry: open the tab, 新增单据, the header, a material
+// double-clicked in the docked browser, the quantity typed into its cell, 保存单据.
+#include "document/DocModules.h"
+#include "support/ProgramFixture.h"
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace programtest {
+
+// The names every program test uses.
+using senvara::document::TDocModule;
+using testenv::TestProgram;
+using Seed = testenv::TestProgram::Seed;
+
+struct WalkModule {
+    const char *tab; // the tab title (opened by its main-window command)
+    senvara::document::TDocModule module;
+    const char *formClass;
+    // The pane the docked browser shows beside the list for this module's picker (materials::TResPaneKind; -1
+    // when the module docks no browser).
+    int pane;
+    // The stock this module's document needs, entered before it (other documents through their forms).
+    std::function<void(testenv::TestProgram &)> before;
+    // The header fields a user fills after 新增单据 (pickers answered, fields typed).
+    std::function<void(testenv::TestProgram &, QWidget *form)> header;
+    // The caption of the quantity a user types on a line.
+    const char *quantityColumn;
+    // After the pick, the line's batch is taken from this pane of the browser (its first row: the batch pane's
+    // newest batch, the issue pane's last issue); -1 when the pick or the quantity gives the batch.
+    int batchPane;
+    // Whether the form offers 审核.
+    bool approvable;
+    // The message 审核 gives when the module's own rule refuses approval of the walked document (the document
+    // stays unapproved); empty when it is approved.
+    const char *approvalRefusal;
+};
+
+const QList<WalkModule> &WalkModules();
+const WalkModule &Walk(senvara::document::TDocModule module);
+
+// New document in the module's tab: header, one line of the material with the quantity (and, when given, the unit
+// price) typed, saved. The saved document's number ("" with a test failure when the save did not succeed). The
+// tab is opened first.
+QString EnterDocument(testenv::TestProgram &p, const WalkModule &m, const QString &resNo, const QString &quantity,
+                      const QString &price = {});
+// 审核 of the shown document (no approval rule: approved at once); true when it shows "已审核".
+bool Approve(testenv::TestProgram &p, QWidget *form);
+// Focuses the document of that number in the form's list.
+bool ShowDocument(testenv::TestProgram &p, QWidget *form, const QString &number);
+
+// Every right but the receiver's fingerprint check of issues ("279-1"): the clerk of the walks picks the
+// receiver in the employee picker.
+QString ClerkRights(testenv::TestProgram &p);
+
+// The quantity of a material in the batches of a project (every depot).
+double BatchStock(testenv::TestProgram &p, const QString &proNo, const QString &resNo);
+
+} // namespace programtest
