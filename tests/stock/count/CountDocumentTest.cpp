@@ -252,7 +252,9 @@ TEST_P(CountDocument, DeletingACountThatLeavesBatchesBelowZeroAsksFirst)
         return deleted;
     };
     EXPECT_FALSE(remove(platform::mrNo));
-    ASSERT_GE(env.messages->Texts().size(), 2);
+    // the confirmation, then the question naming the batch: no failure is announced before it
+    ASSERT_EQ(env.messages->Texts().size(), 2) << env.messages->Texts().join('|').toStdString();
+    EXPECT_TRUE(env.messages->Texts()[1].startsWith(QStringLiteral("删除后以下批次的库存将小于0")));
     EXPECT_TRUE(env.messages->Texts()[1].contains(QStringLiteral("10000000000")))
         << env.messages->Texts().join('|').toStdString();
     EXPECT_EQ(env.Count(QStringLiteral("tbCheck"), QStringLiteral("CHECKNO=?"), {first}), 1);

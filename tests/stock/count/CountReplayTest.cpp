@@ -159,11 +159,13 @@ TEST_P(CountReplay, RandomCountsAndRegistrationsKeepTheLedgerEqualToItsDocuments
         count.man->LoadDocuments();
         count.list.setFocusedNode(Row(count.list, no, 1));
         env.messages->Clear();
+        const QString question = QStringLiteral("删除后以下批次的库存将小于0");
         env.messages->QueueButton(platform::mrYes); // "确定删除？"
-        env.messages->QueueButton(yes ? platform::mrYes : platform::mrNo);
+        env.messages->AnswerWhenText(question, yes ? platform::mrYes : platform::mrNo);
         bool deleted = false;
         platform::GuardUi([&] { deleted = count.man->DeleteDocument(); });
-        const bool asked = env.messages->Texts().size() > 1;
+        const bool asked = env.messages->HasText(question);
+        EXPECT_FALSE(env.messages->HasText(QStringLiteral("保存数据失败！"))) << no.toStdString();
         env.messages->Clear();
         EXPECT_EQ(deleted, !asked || yes);
         EXPECT_EQ(env.Count(QStringLiteral("tbCheck"), QStringLiteral("CHECKNO=?"), {no}), deleted ? 0 : 1);
