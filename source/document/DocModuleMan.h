@@ -339,6 +339,11 @@ protected:
     virtual bool AuditStatusSaved(db::TIoObject *header) { return true; }
     // The log text of SetAuditStatusOfSelected with that state.
     virtual QString BatchAuditLogText(int status) const;
+    // The log text of a deletion and the hint that an un-audit of a document never sent needs nothing.
+    virtual QString DeleteLogText() const { return QStringLiteral("删除单据"); }
+    virtual QString NothingToUnauditText() const { return QStringLiteral("原始单据不需要返审核!"); }
+    // The remark of the journal rows a save posts for one change entry (none by default).
+    virtual QString ChangeRemark(const TDocChange &change) const { return {}; }
     // Writes a picked material's price and the like into a new row.
     virtual void FillPickedRow(platform::TdxTreeListNode *node, const materials::TResRec &material);
     // The picker's supplier quote for the focused row.

@@ -336,8 +336,10 @@ void TDocModuleMan::PostChanges(const TIoObject *header, const QList<TDocChange>
     } endStock{Workspace()};
     const QString docNo = DocNoOf(header);
     TDocPostingTarget target{header->Value(QStringLiteral("PRONO")).toString(), docNo, DateOf(header), {}};
-    for (const TDocChange &c : changes)
+    for (const TDocChange &c : changes) {
+        target.Remark = ChangeRemark(c);
         PostMovements(Workspace(), *DbOp(), *m_row, target, PlanMovements(c));
+    }
     if (!Workspace().SetRunAccountDate(*DbOp(), docNo, DateOf(header).date()))
         RaiseError(QStringLiteral("库存过账失败！"));
 }

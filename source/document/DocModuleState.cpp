@@ -138,7 +138,7 @@ bool TDocModuleMan::UnauditDocument()
         return false;
     const int before = AuditStatusOf(header);
     if (before == 0) {
-        HintBox(QStringLiteral("原始单据不需要返审核!"));
+        HintBox(NothingToUnauditText());
         return false;
     }
     CheckBeforeUnaudit(header);
@@ -277,7 +277,7 @@ TDocResult TDocModuleMan::RunDelete(TIoObject *header, const TDocAnswers &answer
             const bool guarded = Workspace().StockPosting() != nullptr;
             const TBatchStockSnapshot before =
                 guarded ? TBatchStockSnapshot::Read(db, proNo, QuantityPlaces()) : TBatchStockSnapshot();
-            WriteLog(QStringLiteral("删除单据"), docNo);
+            WriteLog(DeleteLogText(), docNo);
             BeforeDeleteLines(stored);
             ReverseAndDeleteLines(stored, docNo, proNo);
             DeleteExtras(docNo);

@@ -8,9 +8,20 @@ namespace senvara::document {
 
 TDocResult RunDocTransaction(db::TIntfDbOp &db, const std::function<void()> &work, QString *error)
 {
-    const auto rollback = [&db](const QString &why, QString *error) {
-        if (db.InTransaction())
-            db.RollbackTrans();
+    // a failure is announced by the data layer; a refusal or a question is the command's own answer, reported by
+    // its caller (a "保存数据失败！" before a question would be answered in its place)
+    const auto rollback = [&db](const QString &why, QString *error, bool failed) {
+        if (db.InTransaction()) {
+            if (failed) {
+                db.RollbackTrans();
+            } else {
+                // a transaction that can no longer commit is rolled back by its commit, without a word
+                db.MarkTransactionFailed();
+                try {
+                    db.CommitTrans();
+                } catch (const std::exception &) {}
+            }
+        }
         if (error)
             *error = why;
     };
@@ -21,13 +32,13 @@ TDocResult RunDocTransaction(db::TIntfDbOp &db, const std::function<void()> &wor
             platform::RaiseError(QStringLiteral("保存数据失败！"));
         return TDocResult::Ok();
     } catch (const EDocStop &stop) {
-        rollback(stop.result.text, error);
+        rollback(stop.result.text, error, stop.result.kind == TDocResult::Kind::Failed);
         return stop.result;
     } catch (const platform::EAbort &) {
-        rollback(QStringLiteral("abort"), error);
+        rollback(QStringLiteral("abort"), error, false);
         return TDocResult::Refuse();
     } catch (const std::exception &e) {
-        rollback(QString::fromUtf8(e.what()), error);
+        rollback(QString::fromUtf8(e.what()), error, true);
         return TDocResult::Fail();
     }
 }

@@ -3,6 +3,7 @@
 // counterpart, every line's material number, name, quantity and amount, the total and who made or printed it,
 // and no internal column. What the window hands the report is exactly what the table of print names
 // (reports/PrintFields.h) says, so the shipped templates, checked against that table, read only what is sent.
+#include "CountSteps.h"
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/IoTable.h"
 #include "basedata/organisation/ItemInfoForm.h"
@@ -224,23 +225,7 @@ protected:
     // below them ("添加全部到明细"); the project and the depot chosen in their pickers. False when it did not start.
     bool StartCount(count::TStockCountForm *form)
     {
-        if (!app().Click(form, QStringLiteral("新增单据")))
-            return false;
-        app().AnswerPicker(Seed::Employee);
-        form->btnCheckUser->click();
-        app().AnswerNext<organisation::TItemInfoForm>([](organisation::TItemInfoForm &list) {
-            list.tlItemInfo->forEachNode([&](platform::TdxTreeListNode *node) {
-                if (node->text(0) == Seed::ProName || node->text(1) == Seed::ProName)
-                    list.tlItemInfo->setFocusedNode(node);
-            });
-            if (list.tlItemInfo->OnDblClick) // picked by a double-click on its row
-                list.tlItemInfo->OnDblClick(list.tlItemInfo);
-        });
-        form->btnItemNo->click();
-        AnswerDepot(Seed::Depot);
-        form->btnLibNo->click();
-        return form->edtItemNo->text() == Seed::ProNo && form->edtLibNo->text() == Seed::Depot &&
-               app().Click(form, QStringLiteral("addall"));
+        return testenv::StartCount(app(), form) && app().Click(form, QStringLiteral("addall"));
     }
 
     // What every print of a document shows: its number, the texts given (project, counterpart, who), every

@@ -29,6 +29,36 @@ QVariant TIntfDbOp::QueryValue(const QString &sql, const QVariantList &params)
     return ds->Value(0);
 }
 
+void TIntfDbOp::BeforeCommit(std::function<void()> work)
+{
+    if (!work)
+        return;
+    if (m_transLevel == 0) {
+        work();
+        return;
+    }
+    m_beforeCommit.append(std::move(work));
+}
+
+void TIntfDbOp::RunBeforeCommit()
+{
+    if (m_transLevel != 1 || m_transFailed)
+        return; // an inner level, or a transaction that rolls back anyway
+    try {
+        while (!m_beforeCommit.isEmpty()) {
+            const std::function<void()> work = m_beforeCommit.takeFirst();
+            work();
+        }
+    } catch (...) {
+        m_beforeCommit.clear();
+        m_transFailed = true;
+        try {
+            DoCommitTrans(); // rolls the failed transaction back
+        } catch (...) {}
+        throw;
+    }
+}
+
 QList<TSqlStatement> TIntfDbOp::ToStatements(const QStringList &lines)
 {
     QList<TSqlStatement> out;

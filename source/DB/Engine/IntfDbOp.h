@@ -115,17 +115,30 @@ public:
 
     // Transactions nest: BeginTrans gives the new nesting level; only the outermost CommitTrans commits.
     // RollbackTrans (from the caller's error handler) rolls the whole transaction back and tells the user.
-    int BeginTrans() { return DoBeginTrans(); }
+    int BeginTrans()
+    {
+        if (m_transLevel == 0)
+            m_beforeCommit.clear();
+        return DoBeginTrans();
+    }
     bool CommitTrans()
     {
         TSchemaLockRelease release{*this};
+        TBeforeCommitRelease forget{*this};
+        RunBeforeCommit();
         return DoCommitTrans();
     }
     void RollbackTrans()
     {
         TSchemaLockRelease release{*this};
+        TBeforeCommitRelease forget{*this};
         DoRollbackTrans();
     }
+    // Work that settles what the open transaction wrote as a whole, run inside it just before its outermost
+    // CommitTrans commits, once, in the order given. A work raises EDatabaseError to fail the commit: the
+    // transaction is then rolled back whole and the error passed on. A transaction that ends otherwise (rolled
+    // back, failed) forgets its works; outside a transaction the work runs at once.
+    void BeforeCommit(std::function<void()> work);
     int TransLevel() const { return m_transLevel; }
     bool InTransaction() const { return m_transLevel > 0; }
     // True when a statement failed inside the open transaction (it can no longer commit).
@@ -290,6 +303,17 @@ protected:
     QString m_connectionProblem;
 
 private:
+    void RunBeforeCommit();
+    QList<std::function<void()>> m_beforeCommit;
+    // Forgets the works once no transaction is open any more.
+    struct TBeforeCommitRelease {
+        TIntfDbOp &db;
+        ~TBeforeCommitRelease()
+        {
+            if (db.m_transLevel == 0)
+                db.m_beforeCommit.clear();
+        }
+    };
     struct TSchemaLockRelease {
         TIntfDbOp &db;
         ~TSchemaLockRelease() { db.ReleaseSchemaLockAfterTransaction(); }

@@ -16,6 +16,7 @@
 
 using namespace senvara::db;
 using namespace senvara::platform;
+using senvara::organisation::TopCategoryID;
 
 namespace senvara::materials {
 
@@ -23,7 +24,7 @@ namespace {
 
 QString Top()
 {
-    return QStringLiteral("-1");
+    return TopCategoryID();
 }
 
 void SortBySeq(QList<TResource *> &list)
@@ -47,7 +48,43 @@ struct TBusyCursor {
 
 } // namespace
 
-TLibraryMan::TLibraryMan(QObject *parent) : QObject(parent) {}
+TLibraryMan::TLibraryMan(QObject *parent)
+    : QObject(parent), m_categoryTree({icNodeName, icID, icNodeID, icParentID, icSeq},
+                                      {QStringLiteral("增加材料索引节点"), QStringLiteral("修改材料索引名称"),
+                                       QStringLiteral("删除索引"), QStringLiteral("拖动材料索引"),
+                                       QStringLiteral("上移索引"), QStringLiteral("下移索引"), true})
+{
+    // A material category's number is its parent's number followed by its position in four digits.
+    m_categoryTree.ProposeNumber = [](const QString &base, int count) -> QString {
+        return base + PadPosition(count + 1, 4);
+    };
+    m_categoryTree.Log = [this](const QString &action, const QString &content) { WriteLog(action, content); };
+    m_categoryTree.DeleteRefusal = [this](TIoObject *category, TdxTreeListNode *node) -> QString {
+        if (node && node->hasChildren())
+            return QStringLiteral("请先删除该分类下面的子分类！");
+        const QList<TResource *> filed = FiledMaterials(category->ID);
+        if (!ChecksUsage() || filed.isEmpty())
+            return {};
+        try {
+            return UsedAmong(filed).isEmpty() ? QString() : QStringLiteral("该分类下有已使用的材料，不允许删除！");
+        } catch (const EDatabaseError &e) {
+            return QStringLiteral("无法检查材料是否已使用，不能删除！\n") + e.message();
+        }
+    };
+    // A category goes with every material filed under it (their child materials included).
+    m_categoryTree.DeleteAlso = [this](TIoObject *category) {
+        TResourceTable *materials = GetResourceTable();
+        if (!materials)
+            return false;
+        materials->SetBatchFlag(true);
+        bool deleted = true;
+        for (TResource *m : FiledMaterials(category->ID))
+            deleted = deleted && m->Delete();
+        materials->SetBatchFlag(false);
+        return deleted;
+    };
+    m_categoryTree.RunChange = [this](const std::function<bool()> &work) { return RunChange(work); };
+}
 
 TLibraryMan::~TLibraryMan()
 {
@@ -130,6 +167,7 @@ TResIndexTable *TLibraryMan::OpenResIndexTable()
     auto table = CreateIndexTable();
     table->Open();
     m_categories = std::move(table);
+    m_categoryTree.SetTable(m_categories.get());
     return m_categories.get();
 }
 
@@ -167,6 +205,7 @@ void TLibraryMan::SetIndexTree(TdxTreeList *tree)
     if (m_tree && m_tree != tree)
         m_tree->OnChangeNode = nullptr;
     m_tree = tree;
+    m_categoryTree.SetGrid(tree);
     if (!tree)
         return;
     if (tree->columnCount() == 0)
@@ -206,55 +245,18 @@ TResIndex *TLibraryMan::IndexOf(const TdxTreeListNode *node)
     return node ? node->recordAs<TResIndex>() : nullptr;
 }
 
-namespace {
-
-void FillIndexNode(TdxTreeListNode *node, TResIndex *c)
-{
-    node->setValue(icID, c->ID);
-    node->setValue(icParentID, c->ParentID);
-    node->setValue(icNodeID, c->NodeID);
-    node->setValue(icNodeName, c->NodeName);
-    node->setValue(icSeq, c->Seq);
-    node->setRecord(c);
-}
-
-} // namespace
-
 // ---- category tree ----------------------------------------------------------------------------------------------
 
 bool TLibraryMan::LoadIndexTree()
 {
-    TResIndexTable *table = GetResIndexTable();
-    if (!m_tree || !table || table->RecordCount() == 0)
+    if (!m_tree || !GetResIndexTable())
         return false;
-    QHash<QString, QList<TResIndex *>> children;
-    for (TIoObject *o = table->FirstRecord(true); o; o = table->NextRecord(true))
-        if (auto *c = qobject_cast<TResIndex *>(o))
-            children[c->ParentID.trimmed().toUpper()] << c;
-    for (auto &list : children)
-        std::stable_sort(list.begin(), list.end(),
-                         [](const TResIndex *a, const TResIndex *b) { return a->Seq < b->Seq; });
-    QSet<QString> shown; // each category once: a loop of parents cannot recur
-    const std::function<void(TdxTreeListNode *, const QString &)> fill = [&](TdxTreeListNode *parent,
-                                                                             const QString &parentId) {
-        for (TResIndex *c : children.value(parentId.trimmed().toUpper())) {
-            if (shown.contains(c->ID.toUpper()))
-                continue;
-            shown.insert(c->ID.toUpper());
-            TdxTreeListNode *node = parent ? parent->addChild() : m_tree->add();
-            FillIndexNode(node, c);
-            fill(node, c->ID);
-        }
-    };
     const auto handler = std::move(m_tree->OnChangeNode);
     m_tree->OnChangeNode = nullptr;
-    m_tree->beginUpdate();
-    m_tree->clearNodes();
-    fill(nullptr, Top());
-    m_tree->endUpdate();
+    const bool filled = m_categoryTree.Fill();
     m_tree->OnChangeNode = handler;
     m_lastLocated.clear();
-    return true;
+    return filled;
 }
 
 TResIndex *TLibraryMan::FocusedIndex() const
@@ -322,173 +324,81 @@ QString TLibraryMan::PadPosition(int position, int width)
 
 QString TLibraryMan::NextNodeNo(bool child) const
 {
-    TdxTreeListNode *focused = m_tree ? m_tree->focusedNode() : nullptr;
-    TdxTreeListNode *parent = focused ? (child ? focused : focused->parent()) : nullptr;
-    const QString prefix = IndexOf(parent) ? IndexOf(parent)->NodeID : QString();
-    int position = (parent ? parent->count() : (m_tree ? m_tree->count() : 0)) + 1;
-    // A proposal another category has gives way to the next position.
-    for (int tries = 0; tries < 10000 && NodeNoTaken(prefix + PadPosition(position, 4)); ++tries)
-        ++position;
-    return prefix + PadPosition(position, 4);
+    return m_categoryTree.NextNodeID(child);
 }
 
 bool TLibraryMan::NodeNoTaken(const QString &number, const QString &exceptId) const
 {
-    if (!m_dbOp || !m_categories)
-        return false;
-    return m_dbOp
-               ->QueryValue(QStringLiteral("SELECT COUNT(*) FROM ") + m_categories->GetTableName() +
-                                QStringLiteral(" WHERE NODEID=? AND ID<>?"),
-                            {number.trimmed(), exceptId.isNull() ? QStringLiteral("") : exceptId})
-               .toInt() > 0;
+    return m_categories && m_categoryTree.NumberTaken(number, exceptId);
 }
 
 TResIndex *TLibraryMan::AddIndexNode(bool child)
 {
     if (!m_tree || !GetResIndexTable())
         return nullptr;
-    QString number = NextNodeNo(child);
-    QString name;
-    while (toolkit::InputNodeInfo(number, name)) {
-        if (number.trimmed().isEmpty() || name.trimmed().isEmpty()) {
-            HintBox(QStringLiteral("请输入节点编号和名称！"));
-            continue;
-        }
-        if (NodeNoTaken(number)) {
-            HintBox(QStringLiteral("节点编号已存在，请重新输入！"));
-            continue;
-        }
-        return AddIndex(number, name, child);
-    }
-    return nullptr;
+    return qobject_cast<TResIndex *>(m_categoryTree.AddWithDialog(!child));
 }
 
 TResIndex *TLibraryMan::AddIndex(const QString &number, const QString &name, bool child)
 {
-    TResIndexTable *table = GetResIndexTable();
-    if (!m_tree || !table || number.trimmed().isEmpty() || name.trimmed().isEmpty() || NodeNoTaken(number))
+    if (!m_tree || !GetResIndexTable())
         return nullptr;
-    TdxTreeListNode *focused = m_tree->focusedNode();
-    TdxTreeListNode *parent = focused ? (child ? focused : focused->parent()) : nullptr;
-    if (parent && !IndexOf(parent))
-        parent = nullptr;
-    auto *c = qobject_cast<TResIndex *>(table->NewRecord(NewObjectID()));
-    if (!c)
-        return nullptr;
-    c->SetObjState(osNew);
-    c->ParentID = parent ? IndexOf(parent)->ID : Top();
-    c->NodeID = number.trimmed();
-    c->NodeName = name.trimmed();
-    c->Seq = (parent ? parent->count() : m_tree->count()) + 1;
-    if (!c->Save()) {
-        table->Uncache(c);
-        return nullptr;
-    }
-    TdxTreeListNode *node = parent ? parent->addChild() : m_tree->add();
-    FillIndexNode(node, c);
-    if (parent)
-        parent->expand();
-    m_tree->setFocusedNode(node);
-    WriteLog(QStringLiteral("增加材料索引节点"), c->NodeName);
-    return c;
+    return qobject_cast<TResIndex *>(m_categoryTree.Add(number, name, !child));
 }
 
 bool TLibraryMan::AlterIndexNode()
 {
-    TdxTreeListNode *node = m_tree ? m_tree->focusedNode() : nullptr;
-    TResIndex *c = IndexOf(node);
-    if (!c)
+    if (!m_categoryTree.RenameWithDialog())
         return false;
-    QString number = c->NodeID, name = c->NodeName;
-    while (toolkit::InputNodeInfo(number, name)) {
-        if (number.trimmed().isEmpty() || name.trimmed().isEmpty()) {
-            HintBox(QStringLiteral("请输入节点编号和名称！"));
-            continue;
-        }
-        if (NodeNoTaken(number, c->ID)) {
-            HintBox(QStringLiteral("节点编号已存在，请重新输入！"));
-            continue;
-        }
-        return RenameIndex(node, number, name);
-    }
-    return false;
+    FollowRename();
+    return true;
 }
 
 bool TLibraryMan::RenameIndex(TdxTreeListNode *node, const QString &number, const QString &name)
 {
-    TResIndex *c = IndexOf(node);
-    if (!c || number.trimmed().isEmpty() || name.trimmed().isEmpty() || NodeNoTaken(number, c->ID))
+    if (!m_categoryTree.Rename(node, number, name))
         return false;
-    const QString oldNumber = c->NodeID, oldName = c->NodeName;
-    c->NodeID = number.trimmed();
-    c->NodeName = name.trimmed();
-    if (!c->Save()) {
-        c->NodeID = oldNumber;
-        c->NodeName = oldName;
-        return false;
-    }
-    FillIndexNode(node, c);
-    if (c->ID == m_curIndexId)
-        m_curIndexName = c->NodeName;
-    WriteLog(QStringLiteral("修改材料索引名称"), oldName + QStringLiteral("->") + c->NodeName);
+    FollowRename();
     return true;
 }
 
-bool TLibraryMan::DeleteIndexNode()
+void TLibraryMan::FollowRename()
 {
-    TdxTreeListNode *node = m_tree ? m_tree->focusedNode() : nullptr;
-    TResIndex *c = IndexOf(node);
-    TResourceTable *materials = GetResourceTable();
-    if (!c || !materials)
-        return false;
-    if (node->hasChildren()) {
-        HintBox(QStringLiteral("请先删除该分类下面的子分类！"));
-        return false;
-    }
-    // Every material filed under the category, child materials included.
+    if (const TResIndex *c = FocusedIndex(); c && c->ID == m_curIndexId)
+        m_curIndexName = c->NodeName;
+}
+
+QList<TResource *> TLibraryMan::FiledMaterials(const QString &indexId)
+{
     QList<TResource *> filed;
+    TResourceTable *materials = GetResourceTable();
+    if (!materials)
+        return filed;
     QSet<QString> filedIds;
     for (TIoObject *o = materials->FirstRecord(true); o; o = materials->NextRecord(true))
-        if (auto *m = qobject_cast<TResource *>(o); m && m->ResIndexID == c->ID) {
+        if (auto *m = qobject_cast<TResource *>(o); m && m->ResIndexID == indexId) {
             filed << m;
             filedIds.insert(m->ID);
         }
     for (TIoObject *o = materials->FirstRecord(true); o; o = materials->NextRecord(true))
         if (auto *m = qobject_cast<TResource *>(o); m && filedIds.contains(m->PID) && !filedIds.contains(m->ID))
             filed << m;
-    if (ChecksUsage() && !filed.isEmpty()) {
-        try {
-            if (!UsedAmong(filed).isEmpty()) {
-                HintBox(QStringLiteral("该分类下有已使用的材料，不允许删除！"));
-                return false;
-            }
-        } catch (const EDatabaseError &e) {
-            ErrorBox(QStringLiteral("无法检查材料是否已使用，不能删除！\n") + e.message());
-            return false;
-        }
-    }
-    const QString name = c->NodeName;
-    QStringList ids;
-    for (TResource *m : filed)
-        ids << m->ID;
-    const bool ok = RunChange([&] {
-        materials->SetBatchFlag(true);
-        for (TResource *m : filed)
-            if (!m->Delete())
-                return false;
-        materials->SetBatchFlag(false);
-        return c->Delete();
-    });
+    return filed;
+}
+
+bool TLibraryMan::DeleteIndexNode()
+{
+    if (!IndexOf(m_tree ? m_tree->focusedNode() : nullptr) || !GetResourceTable())
+        return false;
+    // The focus moves off a node that goes: the list follows once it is gone.
+    m_locating = true;
+    const bool ok = m_categoryTree.DeleteFocused();
+    m_locating = false;
     if (!ok)
         return false;
-    WriteLog(QStringLiteral("删除索引"), name);
     if (m_grid)
         m_grid->clearNodes();
     m_curIndexId.clear();
-    // The focus moves off a node that goes: the list follows once it is gone.
-    m_locating = true;
-    m_tree->deleteNode(node);
-    m_locating = false;
     if (m_tree->focusedNode())
         IndexChanged();
     return true;
@@ -496,63 +406,25 @@ bool TLibraryMan::DeleteIndexNode()
 
 bool TLibraryMan::MoveIndexNode(bool up)
 {
-    TdxTreeListNode *node = m_tree ? m_tree->focusedNode() : nullptr;
-    TdxTreeListNode *other = node ? (up ? node->prevSibling() : node->nextSibling()) : nullptr;
-    TResIndex *a = IndexOf(node), *b = IndexOf(other);
-    if (!a || !b)
-        return false;
-    const int seqA = a->Seq, seqB = b->Seq;
     m_locating = true;
-    if (up)
-        node->moveTo(other, TdxNodeAttachMode::Insert);
-    else
-        other->moveTo(node, TdxNodeAttachMode::Insert);
-    a->Seq = node->index();
-    b->Seq = other->index();
-    const bool ok = RunInTransaction(*m_dbOp, [&] { return a->Save() && b->Save(); });
-    if (!ok) {
-        a->Seq = seqA;
-        b->Seq = seqB;
-        if (up)
-            other->moveTo(node, TdxNodeAttachMode::Insert);
-        else
-            node->moveTo(other, TdxNodeAttachMode::Insert);
-    }
-    m_tree->setFocusedNode(node);
+    const bool ok = m_categoryTree.Move(up);
     m_locating = false;
-    if (ok)
-        WriteLog(up ? QStringLiteral("上移索引") : QStringLiteral("下移索引"),
-                 b->NodeName + QStringLiteral("、") + a->NodeName);
     return ok;
 }
 
 bool TLibraryMan::CanDropIndex(TdxTreeListNode *dragged, TdxTreeListNode *target) const
 {
-    if (!IndexOf(dragged))
-        return false;
-    return !target || (target != dragged && !target->hasAsParent(dragged) && IndexOf(target));
+    return m_categoryTree.CanDrop(dragged, target);
 }
 
 bool TLibraryMan::DropIndex(TdxTreeListNode *dragged, TdxTreeListNode *target)
 {
-    if (!CanDropIndex(dragged, target))
-        return false;
-    TResIndex *c = IndexOf(dragged);
-    const QString oldParent = c->ParentID;
-    c->ParentID = target ? IndexOf(target)->ID : Top();
-    if (!c->Save()) {
-        c->ParentID = oldParent;
-        return false;
-    }
     m_locating = true;
-    dragged->moveTo(target, TdxNodeAttachMode::AddChild);
-    dragged->setValue(icParentID, c->ParentID);
-    if (target)
-        target->expand();
-    m_tree->setFocusedNode(dragged);
+    const bool ok = m_categoryTree.Drop(dragged, target);
+    if (ok)
+        m_tree->setFocusedNode(dragged);
     m_locating = false;
-    WriteLog(QStringLiteral("拖动材料索引"), c->NodeName);
-    return true;
+    return ok;
 }
 
 bool TLibraryMan::DropMaterials(const QList<TResource *> &materials, TdxTreeListNode *target)

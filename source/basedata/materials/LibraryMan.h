@@ -9,6 +9,7 @@
 // change of several records runs in one transaction and is rolled back whole when any part fails.
 #include "basedata/materials/MaterialTypes.h"
 #include "basedata/materials/ResourceTable.h"
+#include "basedata/organisation/CategoryTree.h"
 #include "platform/grid/TreeList.h"
 
 #include <QList>
@@ -123,16 +124,19 @@ public:
     QString CurrentIndexID() const { return m_curIndexId; }
     QString CurrentIndexName() const { return m_curIndexName; }
     platform::TdxTreeListNode *IndexNode(const QString &indexId) const;
+    // The category tree itself is the one of every register (organisation::TCategoryTree) over the category
+    // table: a number longer than its NODEID column (12) is refused like a taken one.
     // The proposed number of a new category beside (child false) or below the focused one: prefix (the parent's
     // number) + position, the position padded with "0" to four digits.
     QString NextNodeNo(bool child) const;
     // Whether another category than exceptId has the number.
     bool NodeNoTaken(const QString &number, const QString &exceptId = {}) const;
-    // "增加节点"/"增加子节点": the node dialog with the proposal, again with the typed texts while the number is
-    // taken. A sub-category without a focused category becomes a top-level category.
+    // "增加节点"/"增加子节点": the node dialog with the proposal, again with the typed texts while they are
+    // refused (blank, too long, taken). A sub-category without a focused category becomes a top-level category.
     TResIndex *AddIndexNode(bool child);
+    // None when the number is blank, too long or taken, or the name blank.
     TResIndex *AddIndex(const QString &number, const QString &name, bool child);
-    // "修改": number (checked) and name of the focused category.
+    // "修改": number (checked as for a new one) and name of the focused category.
     bool AlterIndexNode();
     bool RenameIndex(platform::TdxTreeListNode *node, const QString &number, const QString &name);
     // Deletes the focused category with its materials (the caller asked): refused for a category with
@@ -256,12 +260,15 @@ protected:
     // The category's own materials by Seq (top-level only).
     QList<TResource *> IndexMaterials(const QString &indexId);
     static QString PadPosition(int position, int width);
+    // The materials filed under a category, their child materials included.
+    QList<TResource *> FiledMaterials(const QString &indexId);
 
     db::TIntfDbOp *m_dbOp = nullptr;
     TMaterialsHub *m_hub = nullptr;
     std::unique_ptr<TResourceTable> m_resources;
     std::unique_ptr<TResIndexTable> m_categories;
     QPointer<platform::TdxTreeList> m_tree;
+    organisation::TCategoryTree m_categoryTree;
     QPointer<platform::TdxTreeList> m_grid;
     bool m_filter = false;
     bool m_loadChildren = false;
@@ -272,6 +279,10 @@ protected:
     bool m_loadingOne = false;
     bool m_loadingTree = false;
     bool m_locating = false;
+
+private:
+    // After a rename: the name of the current category follows.
+    void FollowRename();
 };
 
 } // namespace senvara::materials

@@ -66,6 +66,7 @@ void TMatSupplyRelationMan::SetDbOp(TIntfDbOp *dbOp)
 {
     m_dbOp = dbOp;
     m_table.reset();
+    m_tableResId.clear();
 }
 
 TMatSupplyDetailTable *TMatSupplyRelationMan::OpenTable(const QString &resId)
@@ -74,7 +75,21 @@ TMatSupplyDetailTable *TMatSupplyRelationMan::OpenTable(const QString &resId)
         return nullptr;
     m_table = TIoTable::Create<TMatSupplyDetailTable>(m_dbOp, QStringLiteral("RESID=?"), QVariantList{resId});
     m_table->Open();
+    m_tableResId = resId;
     return m_table.get();
+}
+
+TMatSupplyDetail *TMatSupplyRelationMan::FindRecord(const QString &resId, const QString &detailId)
+{
+    if (detailId.trimmed().isEmpty() || resId.trimmed().isEmpty())
+        return nullptr;
+    const bool fresh = !m_table || !m_table->Active() || m_tableResId != resId;
+    if (fresh && !OpenTable(resId))
+        return nullptr;
+    auto *record = qobject_cast<TMatSupplyDetail *>(m_table->FindByID(detailId));
+    if (!record && !fresh && OpenTable(resId)) // entered since the table was read
+        record = qobject_cast<TMatSupplyDetail *>(m_table->FindByID(detailId));
+    return record;
 }
 
 bool TMatSupplyRelationMan::Exists(const QString &table) const

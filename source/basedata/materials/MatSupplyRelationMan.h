@@ -69,6 +69,9 @@ public:
     // The supply table over one material's records (read again on every call); nullptr without a connection.
     TMatSupplyDetailTable *OpenTable(const QString &resId);
     TMatSupplyDetailTable *Table() const { return m_table.get(); }
+    // The record entered by hand with that identifier among the material's records: the table is read for that
+    // material when it holds another's (or misses the record); none for a row of a stock-in line.
+    TMatSupplyDetail *FindRecord(const QString &resId, const QString &detailId);
 
     // ---- queries (newest first; nullptr for a blank identifier or a query that could not run) ----
     // Columns: PLACE, ID, RESID, PRICE, QUANTITY, LASTDATE, LEVELINFO, REMARK, BRAND, SUPPLYID, PRONO, PRONAME,
@@ -112,6 +115,7 @@ private:
     std::unique_ptr<TMaterialsHub> m_ownHub;
     db::TIntfDbOp *m_dbOp = nullptr;
     std::unique_ptr<TMatSupplyDetailTable> m_table;
+    QString m_tableResId; // the material whose records m_table holds
     std::function<TResource *(const QString &id)> m_findMaterial;
 };
 

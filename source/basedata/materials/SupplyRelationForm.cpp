@@ -255,12 +255,7 @@ TMatSupplyDetail *TSupplyRelationForm::RecordOfRow(int row)
 {
     const TdxTreeListNode *node = tlSupplier->item(row);
     const QString id = node ? node->text(scDetailID) : QString();
-    if (!m_man || id.isEmpty())
-        return nullptr;
-    TMatSupplyDetailTable *table = m_man->Table();
-    if (!table || !table->Active())
-        table = m_man->OpenTable(m_resId);
-    return table ? qobject_cast<TMatSupplyDetail *>(table->FindByID(id)) : nullptr;
+    return m_man && !id.isEmpty() ? m_man->FindRecord(m_resId, id) : nullptr;
 }
 
 void TSupplyRelationForm::FillRow(int row, const TMatSupplyDetail &r)

@@ -6,6 +6,8 @@
 #include "toolkit/GridRows.h"
 #include "toolkit/SmallDialogs.h"
 
+#include <algorithm>
+
 using namespace senvara::platform;
 using namespace senvara::db;
 
@@ -20,15 +22,35 @@ QString ProposeNodeID(const QString &base, int count)
 }
 
 TCategoryTree::TCategoryTree(TCategoryColumns columns, TLogTexts logTexts)
-    : m_columns(columns), m_log(std::move(logTexts))
+    : ProposeNumber(ProposeNodeID), m_columns(columns), m_log(std::move(logTexts))
 {}
 
-TCategoryIndex *TCategoryTree::CategoryOf(const TdxTreeListNode *node)
+QString TCategoryTree::ParentIdOf(const TIoObject *category)
 {
-    return node ? node->recordAs<TCategoryIndex>() : nullptr;
+    return category ? category->Value(QStringLiteral("PARENTID")).toString() : QString();
 }
 
-TCategoryIndex *TCategoryTree::Focused() const
+QString TCategoryTree::NumberOf(const TIoObject *category)
+{
+    return category ? category->Value(QStringLiteral("NODEID")).toString() : QString();
+}
+
+QString TCategoryTree::NameOf(const TIoObject *category)
+{
+    return category ? category->Value(QStringLiteral("NODENAME")).toString() : QString();
+}
+
+int TCategoryTree::SeqOf(const TIoObject *category)
+{
+    return category ? category->Value(QStringLiteral("SEQ")).toInt() : 0;
+}
+
+TIoObject *TCategoryTree::CategoryOf(const TdxTreeListNode *node)
+{
+    return node ? node->recordAs<TIoObject>() : nullptr;
+}
+
+TIoObject *TCategoryTree::Focused() const
 {
     return m_grid ? CategoryOf(m_grid->focusedNode()) : nullptr;
 }
@@ -44,16 +66,19 @@ TdxTreeListNode *TCategoryTree::NodeOf(const QString &id) const
     return found;
 }
 
-void TCategoryTree::FillNode(TdxTreeListNode *node, TCategoryIndex *category) const
+void TCategoryTree::FillNode(TdxTreeListNode *node, TIoObject *category) const
 {
     if (!node || !category)
         return;
-    if (m_columns.Name >= 0)
-        node->setValue(m_columns.Name, category->NodeName);
-    if (m_columns.Id >= 0)
-        node->setValue(m_columns.Id, category->ID);
-    if (m_columns.Number >= 0)
-        node->setValue(m_columns.Number, category->NodeID);
+    const auto set = [node](int column, const QVariant &value) {
+        if (column >= 0)
+            node->setValue(column, value);
+    };
+    set(m_columns.Name, NameOf(category));
+    set(m_columns.Id, category->ID);
+    set(m_columns.Number, NumberOf(category));
+    set(m_columns.Parent, ParentIdOf(category));
+    set(m_columns.Seq, SeqOf(category));
     node->setRecord(category);
 }
 
@@ -64,12 +89,14 @@ bool TCategoryTree::Fill()
     m_grid->clearNodes();
     if (!m_table || !m_table->Active() || m_table->RecordCount() == 0)
         return false;
-    // Children by parent, in table (Seq) order.
-    QHash<QString, QList<TCategoryIndex *>> children;
+    // Children by parent, by Seq (table order where they tie).
+    QHash<QString, QList<TIoObject *>> children;
     for (TIoObject *o = m_table->FirstRecord(true); o; o = m_table->NextRecord(true))
-        if (auto *c = qobject_cast<TCategoryIndex *>(o))
-            children[c->ParentID.trimmed().toUpper()] << c;
+        children[ParentIdOf(o).trimmed().toUpper()] << o;
     m_table->First();
+    for (auto &list : children)
+        std::stable_sort(list.begin(), list.end(),
+                         [](const TIoObject *a, const TIoObject *b) { return SeqOf(a) < SeqOf(b); });
     QSet<QString> shown; // a category is shown once, so a loop of parents cannot recur
     m_grid->beginUpdate();
     FillLevel(nullptr, TopCategoryID(), children, shown);
@@ -78,9 +105,9 @@ bool TCategoryTree::Fill()
 }
 
 void TCategoryTree::FillLevel(TdxTreeListNode *parent, const QString &parentId,
-                              const QHash<QString, QList<TCategoryIndex *>> &children, QSet<QString> &shown)
+                              const QHash<QString, QList<TIoObject *>> &children, QSet<QString> &shown)
 {
-    for (TCategoryIndex *c : children.value(parentId.trimmed().toUpper())) {
+    for (TIoObject *c : children.value(parentId.trimmed().toUpper())) {
         const QString key = c->ID.toUpper();
         if (shown.contains(key))
             continue;
@@ -99,24 +126,25 @@ int TCategoryTree::NumberWidth() const
 
 QString TCategoryTree::NextNodeID(bool child) const
 {
+    const auto propose = [this](const QString &base, int count) {
+        return ProposeNumber ? ProposeNumber(base, count) : ProposeNodeID(base, count);
+    };
     if (!m_grid)
-        return ProposeNodeID(QString(), 0);
+        return propose(QString(), 0);
     TdxTreeListNode *focused = m_grid->focusedNode();
     TdxTreeListNode *parent = focused ? (child ? focused : focused->parent()) : nullptr;
-    const TCategoryIndex *base = CategoryOf(parent);
-    const QString prefix = base ? base->NodeID : QString();
+    const QString prefix = NumberOf(CategoryOf(parent));
     const int count = parent ? parent->count() : m_grid->count();
     QSet<QString> loaded;
     if (m_table && m_table->Active())
         for (TIoObject *o = m_table->FirstRecord(true); o; o = m_table->NextRecord(true))
-            if (auto *c = qobject_cast<TCategoryIndex *>(o))
-                loaded.insert(c->NodeID.trimmed());
+            loaded.insert(NumberOf(o).trimmed());
     for (int n = count; n < count + 10000; ++n) {
-        const QString proposal = ProposeNodeID(prefix, n);
-        if (!loaded.contains(proposal))
+        const QString proposal = propose(prefix, n);
+        if (!loaded.contains(proposal) && !NumberTaken(proposal))
             return proposal;
     }
-    return ProposeNodeID(prefix, count);
+    return propose(prefix, count);
 }
 
 bool TCategoryTree::NumberTaken(const QString &number, const QString &exceptId) const
@@ -130,11 +158,13 @@ bool TCategoryTree::NumberTaken(const QString &number, const QString &exceptId) 
     return n.toInt() > 0;
 }
 
-QString TCategoryTree::NumberRefusal(const QString &number, const QString &exceptId) const
+QString TCategoryTree::NumberRefusal(const QString &number, const QString &name, const QString &exceptId) const
 {
     const QString n = number.trimmed();
     if (n.isEmpty())
         return QStringLiteral("请输入节点编号!");
+    if (name.trimmed().isEmpty())
+        return QStringLiteral("请输入节点名称!");
     if (n.size() > NumberWidth())
         return QStringLiteral("节点编号不能超过%1个字符！").arg(NumberWidth());
     if (NumberTaken(n, exceptId))
@@ -142,15 +172,21 @@ QString TCategoryTree::NumberRefusal(const QString &number, const QString &excep
     return {};
 }
 
-TCategoryIndex *TCategoryTree::AddWithDialog(bool sibling)
+void TCategoryTree::WriteLog(const QString &action, const QString &content) const
+{
+    if (Log && !action.isEmpty())
+        Log(action, content);
+}
+
+TIoObject *TCategoryTree::AddWithDialog(bool sibling)
 {
     if (!m_table || !m_grid)
         return nullptr;
     QString number = NextNodeID(!sibling);
     QString name;
-    // The dialog is offered again with the typed texts while the number is refused (bounded by the user).
+    // The dialog is offered again with the typed texts while they are refused (bounded by the user).
     while (toolkit::InputNodeInfo(number, name)) {
-        const QString refusal = NumberRefusal(number);
+        const QString refusal = NumberRefusal(number, name);
         if (!refusal.isEmpty()) {
             HintBox(refusal);
             continue;
@@ -160,20 +196,21 @@ TCategoryIndex *TCategoryTree::AddWithDialog(bool sibling)
     return nullptr;
 }
 
-TCategoryIndex *TCategoryTree::Add(const QString &number, const QString &name, bool sibling)
+TIoObject *TCategoryTree::Add(const QString &number, const QString &name, bool sibling)
 {
-    if (!m_table || !m_grid || number.trimmed().isEmpty() || name.trimmed().isEmpty())
+    if (!m_table || !m_grid || !NumberRefusal(number, name).isEmpty())
         return nullptr;
     TdxTreeListNode *focused = m_grid->focusedNode();
     TdxTreeListNode *parent = focused ? (sibling ? focused->parent() : focused) : nullptr;
-    const TCategoryIndex *parentCategory = CategoryOf(parent);
-    auto *c = qobject_cast<TCategoryIndex *>(m_table->NewRecord());
+    if (parent && !CategoryOf(parent))
+        parent = nullptr;
+    TIoObject *c = m_table->NewRecord();
     if (!c)
         return nullptr;
-    c->ParentID = parentCategory ? parentCategory->ID : TopCategoryID();
-    c->NodeID = number.trimmed();
-    c->NodeName = name.trimmed();
-    c->Seq = (parent ? parent->count() : m_grid->count()) + 1;
+    c->SetValue(QStringLiteral("PARENTID"), parent ? CategoryOf(parent)->ID : TopCategoryID());
+    c->SetValue(QStringLiteral("NODEID"), number.trimmed());
+    c->SetValue(QStringLiteral("NODENAME"), name.trimmed());
+    c->SetValue(QStringLiteral("SEQ"), (parent ? parent->count() : m_grid->count()) + 1);
     if (!c->Save()) {
         m_table->Uncache(c);
         return nullptr;
@@ -184,21 +221,20 @@ TCategoryIndex *TCategoryTree::Add(const QString &number, const QString &name, b
         parent->expand();
     m_grid->setFocusedNode(node);
     m_grid->makeNodeVisible(node);
-    if (Log)
-        Log(m_log.Add, c->NodeName);
+    WriteLog(m_log.Add, NameOf(c));
     return c;
 }
 
 bool TCategoryTree::RenameWithDialog()
 {
     TdxTreeListNode *node = m_grid ? m_grid->focusedNode() : nullptr;
-    TCategoryIndex *c = CategoryOf(node);
+    TIoObject *c = CategoryOf(node);
     if (!c)
         return false;
-    QString number = c->NodeID;
-    QString name = c->NodeName;
+    QString number = NumberOf(c);
+    QString name = NameOf(c);
     while (toolkit::InputNodeInfo(number, name)) {
-        const QString refusal = NumberRefusal(number, c->ID);
+        const QString refusal = NumberRefusal(number, name, c->ID);
         if (!refusal.isEmpty()) {
             HintBox(refusal);
             continue;
@@ -210,28 +246,28 @@ bool TCategoryTree::RenameWithDialog()
 
 bool TCategoryTree::Rename(TdxTreeListNode *node, const QString &number, const QString &name)
 {
-    TCategoryIndex *c = CategoryOf(node);
-    if (!c || number.trimmed().isEmpty() || name.trimmed().isEmpty())
+    TIoObject *c = CategoryOf(node);
+    if (!c || !NumberRefusal(number, name, c->ID).isEmpty())
         return false;
-    const QString oldNumber = c->NodeID, oldName = c->NodeName;
-    c->NodeID = number.trimmed();
-    c->NodeName = name.trimmed();
+    const QString oldNumber = NumberOf(c), oldName = NameOf(c);
+    c->SetValue(QStringLiteral("NODEID"), number.trimmed());
+    c->SetValue(QStringLiteral("NODENAME"), name.trimmed());
     if (!c->Save()) {
-        c->NodeID = oldNumber;
-        c->NodeName = oldName;
+        c->SetValue(QStringLiteral("NODEID"), oldNumber);
+        c->SetValue(QStringLiteral("NODENAME"), oldName);
         return false;
     }
     FillNode(node, c);
-    if (Log)
-        Log(m_log.Rename, c->NodeName);
+    WriteLog(m_log.Rename, m_log.RenameShowsOldName ? oldName + QStringLiteral("->") + NameOf(c) : NameOf(c));
     return true;
 }
 
 bool TCategoryTree::DeleteFocused()
 {
     TdxTreeListNode *node = m_grid ? m_grid->focusedNode() : nullptr;
-    TCategoryIndex *c = CategoryOf(node);
-    if (!c)
+    TIoObject *c = CategoryOf(node);
+    TIntfDbOp *db = m_table ? m_table->GetDbOp() : nullptr;
+    if (!c || !db)
         return false;
     if (DeleteRefusal) {
         const QString refusal = DeleteRefusal(c, node);
@@ -240,12 +276,12 @@ bool TCategoryTree::DeleteFocused()
             return false;
         }
     }
-    const QString name = c->NodeName;
-    if (!c->Delete())
+    const QString name = NameOf(c);
+    const auto work = [&] { return (!DeleteAlso || DeleteAlso(c)) && c->Delete(); };
+    if (!(RunChange ? RunChange(work) : RunInTransaction(*db, work)))
         return false;
     m_grid->deleteNode(node);
-    if (Log)
-        Log(m_log.Delete, name);
+    WriteLog(m_log.Delete, name);
     return true;
 }
 
@@ -253,27 +289,32 @@ bool TCategoryTree::Move(bool up)
 {
     TdxTreeListNode *node = m_grid ? m_grid->focusedNode() : nullptr;
     TdxTreeListNode *other = node ? (up ? node->prevSibling() : node->nextSibling()) : nullptr;
-    TCategoryIndex *a = CategoryOf(node), *b = CategoryOf(other);
+    TIoObject *a = CategoryOf(node), *b = CategoryOf(other);
     TIntfDbOp *db = m_table ? m_table->GetDbOp() : nullptr;
     if (!a || !b || !db)
         return false;
-    const int seqA = a->Seq, seqB = b->Seq;
+    const int seqA = SeqOf(a), seqB = SeqOf(b);
     if (up)
         node->moveTo(other, TdxNodeAttachMode::Insert);
     else
         other->moveTo(node, TdxNodeAttachMode::Insert);
-    a->Seq = node->index();
-    b->Seq = other->index();
-    if (!RunInTransaction(*db, [&] { return a->Save() && b->Save(); })) {
-        a->Seq = seqA;
-        b->Seq = seqB;
+    a->SetValue(QStringLiteral("SEQ"), node->index());
+    b->SetValue(QStringLiteral("SEQ"), other->index());
+    const bool ok = RunInTransaction(*db, [&] { return a->Save() && b->Save(); });
+    if (!ok) {
+        a->SetValue(QStringLiteral("SEQ"), seqA);
+        b->SetValue(QStringLiteral("SEQ"), seqB);
         if (up)
             other->moveTo(node, TdxNodeAttachMode::Insert);
         else
             node->moveTo(other, TdxNodeAttachMode::Insert);
     }
+    FillNode(node, a);
+    FillNode(other, b);
     m_grid->setFocusedNode(node);
-    return true;
+    if (ok)
+        WriteLog(up ? m_log.MoveUp : m_log.MoveDown, NameOf(b) + QStringLiteral("、") + NameOf(a));
+    return ok;
 }
 
 bool TCategoryTree::CanDrop(TdxTreeListNode *dragged, TdxTreeListNode *target) const
@@ -289,25 +330,25 @@ bool TCategoryTree::Drop(TdxTreeListNode *dragged, TdxTreeListNode *target)
 {
     if (!CanDrop(dragged, target))
         return false;
-    TCategoryIndex *c = CategoryOf(dragged);
-    const QString oldParent = c->ParentID;
-    c->ParentID = target ? CategoryOf(target)->ID : TopCategoryID();
+    TIoObject *c = CategoryOf(dragged);
+    const QString oldParent = ParentIdOf(c);
+    c->SetValue(QStringLiteral("PARENTID"), target ? CategoryOf(target)->ID : TopCategoryID());
     if (!c->Save()) {
-        c->ParentID = oldParent;
+        c->SetValue(QStringLiteral("PARENTID"), oldParent);
         return false;
     }
     dragged->moveTo(target, TdxNodeAttachMode::AddChild);
+    FillNode(dragged, c);
     if (target)
         target->expand();
-    if (Log)
-        Log(m_log.Drag, c->NodeName);
+    WriteLog(m_log.Drag, NameOf(c));
     return true;
 }
 
 QStringList TCategoryTree::SubtreeIDs(const TdxTreeListNode *node)
 {
     QStringList ids;
-    if (const TCategoryIndex *c = CategoryOf(node))
+    if (const TIoObject *c = CategoryOf(node))
         ids << c->ID;
     if (!node)
         return ids;

@@ -87,7 +87,7 @@ TEmployeeMan::TEmployeeMan(TOrganisationHub *hub, QObject *parent)
                                             QStringLiteral("删除部门"), QStringLiteral("拖动员工部门")})
 {
     m_tree.Log = [this](const QString &action, const QString &content) { WriteLog(action, content); };
-    m_tree.DeleteRefusal = [this](TCategoryIndex *c, TdxTreeListNode *) -> QString {
+    m_tree.DeleteRefusal = [this](TIoObject *c, TdxTreeListNode *) -> QString {
         if (!m_db)
             return QStringLiteral("数据库未连接。");
         if (m_db->QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbStaffIndex WHERE STAFFINDEXID=?"), {c->ID})
@@ -425,7 +425,7 @@ QList<TStaffIndex *> TEmployeeMan::DraggedEmployees() const
 
 bool TEmployeeMan::DropEmployees(const QList<TStaffIndex *> &staff, TdxTreeListNode *target)
 {
-    const TCategoryIndex *d = TCategoryTree::CategoryOf(target);
+    const TIoObject *d = TCategoryTree::CategoryOf(target);
     if (staff.isEmpty() || !d || !m_db)
         return false;
     QStringList old;

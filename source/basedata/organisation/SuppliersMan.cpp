@@ -74,10 +74,10 @@ TSuppliersMan::TSuppliersMan(TOrganisationHub *hub, QObject *parent)
                                     QStringLiteral("删除供应商分类"), QStringLiteral("拖动-供应商分类")})
 {
     m_tree.Log = [this](const QString &action, const QString &content) { LogAction(action, content); };
-    m_tree.DeleteRefusal = [this](TCategoryIndex *c, TdxTreeListNode *node) -> QString {
+    m_tree.DeleteRefusal = [this](TIoObject *c, TdxTreeListNode *node) -> QString {
         bool children = node && node->hasChildren();
         for (TIoObject *o = m_index->FirstRecord(true); o && !children; o = m_index->NextRecord(true))
-            children = qobject_cast<TCategoryIndex *>(o)->ParentID.compare(c->ID, Qt::CaseInsensitive) == 0;
+            children = TCategoryTree::ParentIdOf(o).compare(c->ID, Qt::CaseInsensitive) == 0;
         if (children)
             return QStringLiteral("请先删除子节点！");
         if (!(m_suppliers && m_suppliers->Active()) && !OpenCompanyTable())
@@ -540,7 +540,7 @@ bool TSuppliersMan::UnlinkSupplier()
 
 bool TSuppliersMan::DropSuppliers(const QList<TSuppliers *> &suppliers, TdxTreeListNode *target)
 {
-    const TCategoryIndex *c = TCategoryTree::CategoryOf(target);
+    const TIoObject *c = TCategoryTree::CategoryOf(target);
     if (suppliers.isEmpty() || !c || !m_db)
         return false;
     QStringList old;

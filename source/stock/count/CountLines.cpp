@@ -116,7 +116,8 @@ void RecalcCountRow(TdxTreeListNode *node)
     node->setValue(ccProfitMoney, (counted - book) * price);
 }
 
-bool FillStockQuantities(TIntfDbOp &db, const QString &libNo, const QString &proNo, TdxTreeList &grid, int pricePlaces)
+bool FillStockQuantities(TIntfDbOp &db, const QString &libNo, const QString &proNo, TdxTreeList &grid,
+                         const QString &ownCount, int pricePlaces)
 {
     QStringList marks;
     QVariantList params{libNo, proNo};
@@ -131,10 +132,23 @@ bool FillStockQuantities(TIntfDbOp &db, const QString &libNo, const QString &pro
     }
     if (marks.isEmpty() || !db.TableExists(QStringLiteral("tbBatchStock")))
         return marks.isEmpty();
-    auto rows = db.OpenQuery(QStringLiteral("SELECT RESID,SUM(QUANTITY) AS QUANTITY,SUM(QUANTITY*PRICE) AS AMOUNT "
-                                            "FROM tbBatchStock WHERE LIBNO=? AND PRONO=? AND RESID IN (") +
-                                 marks.join(QLatin1Char(',')) + QStringLiteral(") GROUP BY RESID"),
-                             params);
+    // Each batch as it would stand without what the count itself booked on it: a stored count's book quantities
+    // are those it was counted against, not the stock its own differences made.
+    QString held = QStringLiteral("B.QUANTITY");
+    QString own;
+    if (!ownCount.trimmed().isEmpty() && db.TableExists(QStringLiteral("tbCheckShare"))) {
+        held = QStringLiteral("(B.QUANTITY-COALESCE(S.QUANTITY,0))");
+        own = QStringLiteral(" LEFT JOIN (SELECT PRONO,LIBNO,RESID,BATCHNO,SUM(QUANTITY) AS QUANTITY FROM tbCheckShare "
+                             "WHERE CHECKNO=? GROUP BY PRONO,LIBNO,RESID,BATCHNO) S ON S.PRONO=B.PRONO AND "
+                             "S.LIBNO=B.LIBNO AND S.RESID=B.RESID AND S.BATCHNO=B.BATCHNO");
+        params.prepend(ownCount.trimmed());
+    }
+    auto rows = db.OpenQuery(
+        QStringLiteral("SELECT B.RESID AS RESID,SUM(") + held + QStringLiteral(") AS QUANTITY,SUM(") + held +
+            QStringLiteral("*B.PRICE) AS AMOUNT FROM tbBatchStock B") + own +
+            QStringLiteral(" WHERE B.LIBNO=? AND B.PRONO=? AND B.RESID IN (") + marks.join(QLatin1Char(',')) +
+            QStringLiteral(") GROUP BY B.RESID"),
+        params, {{QStringLiteral("QUANTITY"), TFieldType::Float}, {QStringLiteral("AMOUNT"), TFieldType::Float}});
     if (!rows)
         return false;
     QHash<QString, std::pair<double, double>> stock; // material -> (quantity, average price)
@@ -270,9 +284,19 @@ bool CheckCountLines(TdxTreeList &grid)
             return false;
         }
     }
-    if (SelectRows(grid, [](TdxTreeListNode *n) { return n->number(ccInventory) <= 0; }) &&
-        AskBox(QStringLiteral("单据明细中实际数量小于等于0，是否继续保存？")) != mrYes)
+    bool allZero = true;
+    for (int i = 0; i < grid.count(); ++i)
+        allZero = allZero && IsZeroQuantity(grid.item(i)->number(ccInventory));
+    if (allZero) {
+        // Every line counted as nothing ("添加全部到明细" starts so): the save would write the whole stock off.
+        SelectRows(grid, [](TdxTreeListNode *) { return true; });
+        if (AskDestructive(QStringLiteral("单据明细中所有材料的实际数量都为0，保存后这些材料的库存将全部盘亏，"
+                                          "是否继续保存？")) != mrYes)
+            return false;
+    } else if (SelectRows(grid, [](TdxTreeListNode *n) { return n->number(ccInventory) <= 0; }) &&
+               AskBox(QStringLiteral("单据明细中实际数量小于等于0，是否继续保存？")) != mrYes) {
         return false;
+    }
     if (SelectRows(grid, [](TdxTreeListNode *n) { return IsZeroQuantity(n->number(ccStockNum)); }) &&
         AskBox(QStringLiteral("单据明细中存在库存数量为0的材料，是否继续保存？")) != mrYes)
         return false;
@@ -293,8 +317,10 @@ bool CheckCountLines(TdxTreeList &grid)
     return true;
 }
 
-bool AddStockRowToLines(TdxTreeListNode *stockRow, TdxTreeList &lines)
+bool AddStockRowToLines(TdxTreeListNode *stockRow, TdxTreeList &lines, TdxTreeListNode **added)
 {
+    if (added)
+        *added = nullptr;
     if (!stockRow)
         return false;
     const QString resId = stockRow->text(scResID).trimmed();
@@ -324,16 +350,22 @@ bool AddStockRowToLines(TdxTreeListNode *stockRow, TdxTreeList &lines)
     target->setValue(ccInventory, qty);
     target->setValue(ccAvgPrice, price);
     RecalcCountRow(target);
+    if (added)
+        *added = target;
     return true;
 }
 
-void AddAllStockRows(TdxTreeList &stock, TdxTreeList &lines)
+void AddAllStockRows(TdxTreeList &stock, TdxTreeList &lines, const std::function<void(TdxTreeListNode *)> &onAdded)
 {
-    for (int i = 0; i < stock.count(); ++i)
-        AddStockRowToLines(stock.item(i), lines);
-    for (int i = 0; i < lines.count(); ++i) {
-        lines.item(i)->setValue(ccInventory, 0.0);
-        RecalcCountRow(lines.item(i));
+    // Only the lines taken here start from nothing found: a line already counted keeps what was counted.
+    for (int i = 0; i < stock.count(); ++i) {
+        TdxTreeListNode *added = nullptr;
+        if (!AddStockRowToLines(stock.item(i), lines, &added))
+            continue;
+        if (onAdded)
+            onAdded(added);
+        added->setValue(ccInventory, 0.0);
+        RecalcCountRow(added);
     }
     toolkit::PrepareTreeList(&lines);
 }

@@ -44,9 +44,11 @@ void SetupCountStockGrid(platform::TdxTreeList &grid);
 void RecalcCountRow(platform::TdxTreeListNode *node);
 
 // Book quantity and average price (rounded to pricePlaces) of every line's material from the batch stock of
-// the project and depot; lines of materials without batches stay. False when the query cannot run.
+// the project and depot; lines of materials without batches stay. The stock is taken without what the count
+// ownCount booked itself (its stored shares), so refilling a stored count's book quantities gives what it was
+// counted against. False when the query cannot run.
 bool FillStockQuantities(db::TIntfDbOp &db, const QString &libNo, const QString &proNo, platform::TdxTreeList &grid,
-                         int pricePlaces = 2);
+                         const QString &ownCount = {}, int pricePlaces = 2);
 
 // The stock of the project and depot (materials summed over the project's rows, average batch price), narrowed
 // by a field ("RESNO", "NAME" or "SPEC") containing text (full-width letters as half-width ones).
@@ -72,13 +74,18 @@ bool MergeCountImport(platform::TdxTreeList &grid, const QList<TCountImportRow> 
 bool SelectRows(platform::TdxTreeList &grid, const std::function<bool(platform::TdxTreeListNode *)> &match);
 
 // The checks of a count's lines before a save, in their order; each failure selects its rows, shows its
-// message and answers false (the questions may remove lines whose book and counted quantities are both 0).
+// message and answers false (the questions may remove lines whose book and counted quantities are both 0). A
+// count whose every line is counted as 0 asks whether to write that stock off (No, the default, stops).
 bool CheckCountLines(platform::TdxTreeList &grid);
 
-// A stock row added as a line (the focused line when it has no material yet); false when its material is
-// already a line (that line is selected and "单据中已有此材料!" shown).
-bool AddStockRowToLines(platform::TdxTreeListNode *stockRow, platform::TdxTreeList &lines);
-// Every stock row added, then every line counted as 0 (the count starts from nothing found).
-void AddAllStockRows(platform::TdxTreeList &stock, platform::TdxTreeList &lines);
+// A stock row added as a line (the focused line when it has no material yet; added, when given, receives it);
+// false when its material is already a line (that line is selected and "单据中已有此材料!" shown).
+bool AddStockRowToLines(platform::TdxTreeListNode *stockRow, platform::TdxTreeList &lines,
+                        platform::TdxTreeListNode **added = nullptr);
+// Every stock row added (onAdded, when given, sees each added line) and counted as 0: the count starts from
+// nothing found (its save asks before it writes everything off). Lines already there keep their counted
+// quantities.
+void AddAllStockRows(platform::TdxTreeList &stock, platform::TdxTreeList &lines,
+                     const std::function<void(platform::TdxTreeListNode *)> &onAdded = {});
 
 } // namespace senvara::count

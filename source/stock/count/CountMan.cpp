@@ -3,6 +3,7 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "basedata/materials/MaterialPicker.h"
 #include "basedata/materials/ResourceTable.h"
+#include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
@@ -11,6 +12,7 @@
 #include "stock/count/CountPosting.h"
 #include "stock/count/CountTables.h"
 #include "toolkit/DocRoutines.h"
+#include "toolkit/GridDecimal.h"
 
 #include <QTime>
 
@@ -156,17 +158,18 @@ void TCountMan::DeleteExtras(const QString &docNo)
     PostCountDeletion(*DbOp(), docNo, UserName());
 }
 
-void TCountMan::SetCountPlace(const QString &proNo, const QString &libNo)
+void TCountMan::SetCountPlace(const QString &proNo, const QString &libNo, const QString &checkNo)
 {
     m_proNo = proNo.trimmed();
     m_libNo = libNo.trimmed();
+    m_checkNo = checkNo.trimmed();
 }
 
 bool TCountMan::FillStockQuantities()
 {
     if (!DbOp() || !DetailGrid())
         return false;
-    return count::FillStockQuantities(*DbOp(), m_libNo, m_proNo, *DetailGrid());
+    return count::FillStockQuantities(*DbOp(), m_libNo, m_proNo, *DetailGrid(), m_checkNo);
 }
 
 void TCountMan::FillPickedRow(TdxTreeListNode *node, const materials::TResRec &)
@@ -175,18 +178,35 @@ void TCountMan::FillPickedRow(TdxTreeListNode *node, const materials::TResRec &)
     node->setValue(ccStockNum, 0.0);
     node->setValue(ccInventory, 0.0);
     node->setValue(ccAvgPrice, 0.0);
+    FillBookFromStock(node);
+}
+
+void TCountMan::FillBookFromStock(TdxTreeListNode *node)
+{
+    if (!node)
+        return;
     if (DbOp() && !m_proNo.isEmpty() && !m_libNo.isEmpty()) {
         TdxTreeList one;
         SetupCountLineGrid(one);
         TdxTreeListNode *copy = one.add();
         copy->setValues(node->values());
-        if (count::FillStockQuantities(*DbOp(), m_libNo, m_proNo, one)) {
+        if (count::FillStockQuantities(*DbOp(), m_libNo, m_proNo, one, m_checkNo)) {
             node->setValue(ccStockNum, copy->value(ccStockNum));
             node->setValue(ccInventory, copy->value(ccStockNum));
             node->setValue(ccAvgPrice, copy->value(ccAvgPrice));
         }
     }
     RecalcCountRow(node);
+}
+
+} // namespace senvara::count
+
+namespace senvara::count {
+
+void TCountMan::AfterSave(TIoObject *)
+{
+    if (OnStockChanged)
+        OnStockChanged();
 }
 
 } // namespace senvara::count

@@ -5,6 +5,8 @@
 #include "document/DocModuleMan.h"
 
 #include <QHash>
+#include <QStringList>
+#include <functional>
 
 namespace senvara::count {
 
@@ -25,24 +27,34 @@ public:
     void FillLineRow(platform::TdxTreeListNode *node, db::TIoObject *line) override;
     void WriteLineRecord(platform::TdxTreeListNode *node, db::TIoObject *line) override;
 
-    // The project and depot of the count being edited (the lines' book quantities come from them).
-    void SetCountPlace(const QString &proNo, const QString &libNo);
+    // The project, depot and number of the count being edited (the lines' book quantities come from the batches
+    // of that place, without what that count booked itself).
+    void SetCountPlace(const QString &proNo, const QString &libNo, const QString &checkNo = {});
     QString CountProNo() const { return m_proNo; }
     QString CountLibNo() const { return m_libNo; }
     // Book quantities and average prices of the lines from the batches of the count's project and depot.
     bool FillStockQuantities();
+    // The book quantity, counted quantity (the book) and average price of one line from the batches of the
+    // count's project and depot, as FillStockQuantities gives them.
+    void FillBookFromStock(platform::TdxTreeListNode *node);
+
+    // Called after a committed save: the stock of the count's place changed (the form shows it again).
+    std::function<void()> OnStockChanged;
     QString ProjectName(const QString &proNo) const { return m_projectNames.value(proNo); }
 
 protected:
     void PrepareNewHeader(db::TIoObject *header) override;
     void BeforeSaveLines(db::TIoObject *header, const QList<db::TIoObject *> &lines) override;
     void DeleteExtras(const QString &docNo) override;
+    void AfterSave(db::TIoObject *header) override;
+    QString DeleteLogText() const override { return QStringLiteral("删除盘点单"); }
+    QString NothingToUnauditText() const override { return QStringLiteral("原始状态不需要反审核！"); }
     void FillPickedRow(platform::TdxTreeListNode *node, const materials::TResRec &material) override;
 
 private:
     void LoadProjectNames();
 
-    QString m_proNo, m_libNo;
+    QString m_proNo, m_libNo, m_checkNo;
     QHash<QString, QString> m_projectNames;
 };
 

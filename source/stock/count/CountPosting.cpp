@@ -16,8 +16,8 @@ using namespace senvara::shell;
 
 namespace senvara::count {
 
-TCountPoster::TCountPoster(TIntfDbOp &db, const QString &checkNo, const QString &opUser)
-    : m_db(db), m_checkNo(checkNo), m_opUser(opUser),
+TCountPoster::TCountPoster(TIntfDbOp &db, const QString &checkNo, const QString &opUser, const QDateTime &date)
+    : m_db(db), m_checkNo(checkNo), m_opUser(opUser), m_date(date),
       m_shares(TIoTable::Create<TCheckShareTable>(&db, QStringLiteral("1=0")))
 {
     m_shares->Open();
@@ -125,6 +125,7 @@ void TCountPoster::Post(const QString &detailId, const QString &proNo, const QSt
     m.Price = price;
     m.RecNo = m_checkNo;
     m.OpUser = m_opUser;
+    m.OpDate = m_date;
     m.Remark = remark;
     if (!ledger::PostMovement(m_db, *kind, m) || m_db.TransactionFailed())
         throw EDatabaseError(QStringLiteral("库存过账失败！"));
@@ -169,7 +170,7 @@ void PostCountSave(TIntfDbOp &db, const TCheck &header, const QList<TCheckDetail
                           TStored{rows->Value(QStringLiteral("RESID")).toString(),
                                   rows->Value(QStringLiteral("DIFF")).toDouble()});
     }
-    TCountPoster poster(db, header.CheckNo, opUser);
+    TCountPoster poster(db, header.CheckNo, opUser, header.BeginDate);
     QSet<QString> kept;
     for (const TCheckDetail *line : lines)
         kept.insert(line->ID);

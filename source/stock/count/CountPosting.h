@@ -27,7 +27,8 @@ inline const QString kCountRecKind = QStringLiteral("盘点");
 
 class TCountPoster {
 public:
-    TCountPoster(db::TIntfDbOp &db, const QString &checkNo, const QString &opUser);
+    // Movements are dated date (none: now, as a deletion's reversals are).
+    TCountPoster(db::TIntfDbOp &db, const QString &checkNo, const QString &opUser, const QDateTime &date = {});
     ~TCountPoster();
 
     // Takes back every share of one line (or of the whole count with an empty detail ID) and removes them.
@@ -47,6 +48,7 @@ private:
     db::TIntfDbOp &m_db;
     QString m_checkNo;
     QString m_opUser;
+    QDateTime m_date;
     QString m_proNo, m_libNo;
     QHash<QString, QVector<TCountBatch>> m_batches; // material -> working copy of its batches
     std::unique_ptr<TCheckShareTable> m_shares;

@@ -145,6 +145,15 @@ void TMatRegisterMan::BeforeSaveLines(TIoObject *header, const QList<TIoObject *
         line->SetValue(QStringLiteral("BATCHNO"), batch);
 }
 
+QString TMatRegisterMan::ChangeRemark(const TDocChange &change) const
+{
+    if (Module().module != TDocModule::OpeningRegistration)
+        return {};
+    if (change.QuantityChange() < 0)
+        return QStringLiteral("修改数量");
+    return change.HasNew ? QString() : QStringLiteral("删除明细");
+}
+
 bool TMatRegisterMan::CheckLines()
 {
     TdxTreeList *grid = DetailGrid();

@@ -56,6 +56,8 @@ public:
 
 protected:
     void BeforeSaveLines(db::TIoObject *header, const QList<db::TIoObject *> &lines) override;
+    // A registration's journal rows: "修改数量" for a lowered quantity, "删除明细" for a removed line that raises it.
+    QString ChangeRemark(const document::TDocChange &change) const override;
 };
 
 } // namespace senvara::count

@@ -107,9 +107,14 @@ QList<TDocCommand> TStockCountForm::Commands() const
     using P = TDocCommandPlace;
     using S = TDocCommandState;
     QList<TDocCommand> commands;
-    for (const TDocCommand &c : StandardDocCommands())
-        if (qstrcmp(c.id, "copynew") != 0 && qstrcmp(c.id, "merge") != 0)
-            commands << c;
+    for (TDocCommand c : StandardDocCommands()) {
+        if (qstrcmp(c.id, "copynew") == 0 || qstrcmp(c.id, "merge") == 0)
+            continue;
+        // The prints answer in every state: while editing, or without lines, they say why they do not print.
+        if (qstrcmp(c.id, "print4") == 0 || qstrcmp(c.id, "print3") == 0)
+            c.state = S::Always;
+        commands << c;
+    }
     commands << TDocCommand{"exportbad", "导出非法材料", "", P::LineToolbar, S::Always}
              << TDocCommand{"syncqty", "填写库存数量", "", P::LineToolbar, S::Edit}
              << TDocCommand{"addall", "添加全部到明细", "", P::Hidden, S::Edit};
@@ -189,6 +194,8 @@ void TStockCountForm::SetManager(shell::TWorkspaceManager *manager)
         return;
     TdxTreeList *lines = LineGrid();
     HookTypedMaterial(*lines, *m_count);
+    // A save changed the stock of the count's place: the stock below the lines shows it.
+    m_count->OnStockChanged = [this] { GuardUi([this] { LoadStockGrid(); }); };
     auto edited = lines->OnEdited;
     lines->OnEdited = [edited](TdxTreeList *g, TdxTreeListNode *node, int column) {
         if (edited)
@@ -260,7 +267,7 @@ bool TStockCountForm::ExchangeHeader(int direction, db::TIoObject *header)
         c->Remark = memRemark->toPlainText();
         c->LibNo = edtLibNo->text().trimmed();
         c->ProNo = edtItemNo->text().trimmed();
-        m_count->SetCountPlace(c->ProNo, c->LibNo);
+        m_count->SetCountPlace(c->ProNo, c->LibNo, c->CheckNo);
         return true;
     }
     edtCheckNo->setText(c->CheckNo);
@@ -270,7 +277,7 @@ bool TStockCountForm::ExchangeHeader(int direction, db::TIoObject *header)
     dtpCheckDate->setDate(c->BeginDate.date());
     memRemark->setPlainText(c->Remark);
     m_projectName = m_count->ProjectName(c->ProNo);
-    m_count->SetCountPlace(c->ProNo, c->LibNo);
+    m_count->SetCountPlace(c->ProNo, c->LibNo, c->CheckNo);
     m_count->LoadLines(c->CheckNo);
     LoadStockGrid();
     return true;
@@ -279,7 +286,7 @@ bool TStockCountForm::ExchangeHeader(int direction, db::TIoObject *header)
 void TStockCountForm::LoadStockGrid(const QString &field, const QString &text)
 {
     if (m_count)
-        m_count->SetCountPlace(edtItemNo->text(), edtLibNo->text());
+        m_count->SetCountPlace(edtItemNo->text(), edtLibNo->text(), DocNo());
     tlStock->clearNodes();
     if (Workspace() && Workspace()->DbOp())
         LoadCountStockGrid(*Workspace()->DbOp(), edtLibNo->text().trimmed(), edtItemNo->text().trimmed(), field, text,
@@ -290,8 +297,27 @@ void TStockCountForm::AddFocusedStockRow()
 {
     if (EditStatus() == shell::esNone)
         return;
-    if (AddStockRowToLines(tlStock->focusedNode(), *LineGrid()) && EditStatus() == shell::esAlter)
+    TdxTreeListNode *added = nullptr;
+    if (AddStockRowToLines(tlStock->focusedNode(), *LineGrid(), &added) && EditStatus() == shell::esAlter) {
+        // The stock shown includes what this count booked; the line is counted against the stock before it.
+        m_count->FillBookFromStock(added);
         m_count->WriteLog(QStringLiteral("修改增加材料"));
+    }
+}
+
+void TStockCountForm::PrintCount(bool a4)
+{
+    if (EditStatus() != shell::esNone) {
+        HintBox(QStringLiteral("编辑状态不允许打印！"));
+        return;
+    }
+    if (LineGrid()->count() == 0) {
+        HintBox(QStringLiteral("没有单据明细不允许打印！"));
+        return;
+    }
+    const TDocModuleRow &row = DocModuleRow(TDocModule::StockCount);
+    m_count->PrintReport(a4 ? row.printA4 : row.print3, TDocModuleMan::PrintVariables(PrintVariables()));
+    m_count->WriteLog(a4 ? QStringLiteral("打印盘点单") : QStringLiteral("打印三联盘点单"));
 }
 
 void TStockCountForm::ImportCount()
@@ -329,7 +355,7 @@ void TStockCountForm::SyncQuantities()
         HintBox(QStringLiteral("请选择目标仓库！"));
         return;
     }
-    m_count->SetCountPlace(edtItemNo->text(), edtLibNo->text());
+    m_count->SetCountPlace(edtItemNo->text(), edtLibNo->text(), DocNo());
     if (m_count->FillStockQuantities()) {
         m_stockFilled = true;
         HintBox(QStringLiteral("完成！"));
@@ -347,14 +373,20 @@ bool TStockCountForm::RunCommand(const QString &id)
             toolkit::ExportTreeListRowsToExcel(LineGrid(), QStringLiteral("-1"), ccResID);
     } else if (id == QLatin1String("importexcel")) {
         ImportCount();
+    } else if (id == QLatin1String("print4") || id == QLatin1String("print3")) {
+        PrintCount(id == QLatin1String("print4"));
     } else if (id == QLatin1String("addall")) {
-        AddAllStockRows(*tlStock, *LineGrid());
+        m_count->SetCountPlace(edtItemNo->text(), edtLibNo->text(), DocNo());
+        AddAllStockRows(*tlStock, *LineGrid(), [this](TdxTreeListNode *added) {
+            if (EditStatus() == shell::esAlter)
+                m_count->FillBookFromStock(added);
+        });
     } else if (id == QLatin1String("guide")) {
         if (edtLibNo->text().trimmed().isEmpty() || edtItemNo->text().trimmed().isEmpty()) {
             HintBox(QStringLiteral("请选择好目标仓库、目标项目之后再添加材料明细！"));
             return true;
         }
-        m_count->SetCountPlace(edtItemNo->text(), edtLibNo->text());
+        m_count->SetCountPlace(edtItemNo->text(), edtLibNo->text(), DocNo());
         m_bottom->setCurrentWidget(m_guidePage);
     } else {
         return false;

@@ -3,10 +3,12 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/IoObject.h"
 #include "platform/data/SqlDialect.h"
+#include "stock/ledger/BatchOrigin.h"
 #include "stock/ledger/LedgerTables.h"
 
 #include <QSet>
 #include <QTime>
+#include <optional>
 
 namespace senvara::ledger {
 
@@ -92,13 +94,29 @@ void UpsertBatch(TIntfDbOp &db, const TResRunAccountInfo &info, const QString &l
 {
     const QString batchNo = info.BatchNo.trimmed().isEmpty() ? DefaultBatchNo() : KeyText(info.BatchNo);
     const TQtyChange change = QtyChange(QStringLiteral("tbBatchStock"), quantity, dir);
-    // The batch keeps the price, date, starting quantity and document of the movement that created it.
+    // A new batch takes the price, date, starting quantity and document of the movement; a stored one changes its
+    // quantity only.
     db.ExecSQL(QStringLiteral("INSERT INTO tbBatchStock (ID,PRONO,BATCHNO,RESID,LIBNO,QUANTITY,ORGQTY,PRICE,RECNO,"
                               "RECTYPE,LASTDATE) VALUES (?,?,?,?,?,?,?,?,?,?,?) "
                               "ON CONFLICT (PRONO,BATCHNO,LIBNO,RESID) DO UPDATE SET QUANTITY=") +
                    change.updateExpr,
                {NewObjectID(), KeyText(proNo), batchNo, resId, KeyText(libNo), change.insertValue, info.Quantity,
                 info.Price, info.RecNo, info.RecKind, TIntfDbOp::DateTimeParam(MovementDate(db, info.OpDate))});
+    // Which line created the batch is settled from the stored documents when the transaction commits.
+    SettleBatchAtCommit(db, TBatchKey{KeyText(proNo), batchNo, KeyText(libNo), resId});
+}
+
+// The batches of a document are settled when its transaction commits; false (the transaction marked failed)
+// when they cannot be read.
+bool SettleDocumentBatches(TIntfDbOp &db, const QString &recNo)
+{
+    try {
+        SettleDocumentBatchesAtCommit(db, recNo);
+        return true;
+    } catch (const EDatabaseError &) {
+        db.MarkTransactionFailed();
+        return false;
+    }
 }
 
 } // namespace
@@ -215,9 +233,10 @@ bool SetRunAccountDate(TIntfDbOp &db, const QString &recNo, const QDate &date)
     if (!db.IsConnected() || recNo.trimmed().isEmpty() || !date.isValid())
         return false;
     const QVariant day = TIntfDbOp::DateTimeParam(date.startOfDay());
-    return db.ExecBatchSQL(
-        QList<TSqlStatement>{{QStringLiteral("UPDATE tbProStockRunAccount SET OPDATE=? WHERE RECNO=?"), {day, recNo}},
-                             {QStringLiteral("UPDATE tbStockRunAccount SET OPDATE=? WHERE RECNO=?"), {day, recNo}}});
+    return db.ExecBatchSQL(QList<TSqlStatement>{
+               {QStringLiteral("UPDATE tbProStockRunAccount SET OPDATE=? WHERE RECNO=?"), {day, recNo}},
+               {QStringLiteral("UPDATE tbStockRunAccount SET OPDATE=? WHERE RECNO=?"), {day, recNo}}}) &&
+           SettleDocumentBatches(db, recNo);
 }
 
 QHash<QString, double> ProjectStockMap(TIntfDbOp &db, const QString &proNo)

@@ -41,7 +41,9 @@ bool PostBatchStock(db::TIntfDbOp &db, const TResRunAccountInfo &info, const QSt
 bool PostOpeningStock(db::TIntfDbOp &db, const TResRunAccountInfo &info, const QString &libNo, const QString &proNo,
                       const QString &resId, double quantity, TStockDirection dir);
 
-// Sets the journal date of every movement of a document (both journals), one bound statement per journal.
+// Dates every movement of a document, at the end of its save: the journal date of its rows (both journals, one
+// bound statement each); the batches the document created or names are settled when the transaction commits
+// (BatchOrigin.h), so its changed date or prices reach them.
 bool SetRunAccountDate(db::TIntfDbOp &db, const QString &recNo, const QDate &date);
 
 // Material -> project stock of the project, summed over its depots (rows of 0 left out).

@@ -2,6 +2,7 @@
 
 #include "DB/Engine/IntfDbOp.h"
 #include "platform/data/SqlDialect.h"
+#include "stock/ledger/BatchOrigin.h"
 #include "stock/ledger/LedgerTables.h"
 #include "stock/ledger/MovementKinds.h"
 #include "stock/ledger/StockPosting.h"
@@ -52,9 +53,9 @@ int SideBits(TPostingSides sides)
     return 0;
 }
 
-// Stages the lines of a kind as the posting rule sees them: project, resolved depot, material, batch (the
-// default batch for none), quantity as posted and its signed effect, price, date, number, kind text, operator,
-// remark; SEL marks the lines of the project recalculated (all of them for all projects).
+// Stages the lines of a kind that move stock (in replay order, BatchOrigin.h) as the posting rule sees them: project,
+// resolved depot, material, batch (the default batch for none), quantity as posted and its signed effect, price, date,
+// number, kind text, operator, remark; SEL marks the lines of the project recalculated (all of them for all projects).
 void StageKind(TIntfDbOp &db, const QString &stage, const TMovementKind &kind, int order, const QString &proNo,
                bool hasProjects)
 {
@@ -75,19 +76,20 @@ void StageKind(TIntfDbOp &db, const QString &stage, const TMovementKind &kind, i
         params << proNo;
     }
     params << kind.Name;
-    db.ExecSQL(
-        QStringLiteral("INSERT INTO ") + stage +
-            QStringLiteral(" (KORD,SIDES,ADDS,SEL,PRO,LIB,RES,BAT,QTY,EFFECT,PRC,ODATE,"
-                           "RNO,RKIND,OUSER,RMK) SELECT ") +
-            ParamExpr(d, "INTEGER") + QLatin1Char(',') + ParamExpr(d, "INTEGER") + QLatin1Char(',') +
-            ParamExpr(d, "INTEGER") + QLatin1Char(',') + selected + QStringLiteral(",COALESCE(TRIM(M.PRONO),''),") +
-            lib + QStringLiteral(",TRIM(M.RESID),COALESCE(NULLIF(TRIM(M.BATCHNO),''),'") +
-            QString::fromLatin1(kDefaultBatchNo) + QStringLiteral("'),COALESCE(M.QUANTITY,0),") + sign +
-            QStringLiteral("COALESCE(M.QUANTITY,0),COALESCE(M.PRICE,0),M.OPDATE,COALESCE(M.RECNO,''),"
-                           "COALESCE(NULLIF(M.RECKIND,''),") +
-            ParamExpr(d, "VARCHAR(50)") + QStringLiteral("),COALESCE(M.OPUSER,''),COALESCE(M.REMARK,'') FROM (") +
-            kind.Reader(d) + QStringLiteral(") M"),
-        params);
+    db.ExecSQL(QStringLiteral("INSERT INTO ") + stage +
+                   QStringLiteral(" (KORD,SIDES,ADDS,SEL,PRO,LIB,RES,BAT,QTY,EFFECT,PRC,ODATE,"
+                                  "RNO,RKIND,OUSER,RMK) SELECT ") +
+                   ParamExpr(d, "INTEGER") + QLatin1Char(',') + ParamExpr(d, "INTEGER") + QLatin1Char(',') +
+                   ParamExpr(d, "INTEGER") + QLatin1Char(',') + selected +
+                   QStringLiteral(",COALESCE(TRIM(M.PRONO),''),") + lib +
+                   QStringLiteral(",TRIM(M.RESID),COALESCE(NULLIF(TRIM(M.BATCHNO),''),'") +
+                   QString::fromLatin1(kDefaultBatchNo) + QStringLiteral("'),COALESCE(M.QUANTITY,0),") + sign +
+                   QStringLiteral("COALESCE(M.QUANTITY,0),COALESCE(M.PRICE,0),M.OPDATE,COALESCE(M.RECNO,''),"
+                                  "COALESCE(NULLIF(M.RECKIND,''),") +
+                   ParamExpr(d, "VARCHAR(50)") +
+                   QStringLiteral("),COALESCE(M.OPUSER,''),COALESCE(M.REMARK,'') FROM (") + kind.Reader(d) +
+                   QStringLiteral(") M WHERE ") + MovingLine() + QStringLiteral(" ORDER BY ") + ReplayLineOrder(),
+               params);
 }
 
 QString StageColumns(const TSqlDialect &d)
@@ -166,8 +168,8 @@ private:
     QVariant m_cacheSize, m_secureDelete;
 };
 
-// Which of these tables exist (lower-case names), in one query instead of one per table and kind: the same
-// question TableExists asks, with the same matching of names.
+} // namespace
+
 QSet<QString> ExistingTables(TIntfDbOp &db, const QStringList &tables)
 {
     QVariantList names;
@@ -202,8 +204,6 @@ bool TablesExist(const QSet<QString> &existing, const QStringList &tables)
             return false;
     return true;
 }
-
-} // namespace
 
 void RollbackQuietly(TIntfDbOp &db)
 {

@@ -4,7 +4,19 @@
 // registered movement kind whose tables exist, in replay order, with the kind's own posting rule. Each kind is
 // replayed by a few set-based statements (its lines grouped per stock row, its journal rows copied line by
 // line), never line by line from the client.
+//
+// What the recalculation does not do: it decides no batches. Every line is booked on the batch it names, a line
+// without a batch on the default batch, exactly as its save posted it, and nothing is written into the documents.
+// Batches are decided where the user sees it, when a document is saved (the oldest-first split of its lines); a
+// line that was saved without a batch therefore stays on the default batch after a recalculation too. Deciding
+// batches here and writing the last one back into the line would change stored documents in a repair, could not
+// record a line taken from several batches, and would leave the ledger booked otherwise than the documents' own
+// posting rule, so the next change of such a line would take back from a batch it never took from. Within a kind
+// the lines replay oldest document first (BatchOrigin.h), so postings and the recalculation agree on the line
+// that created a batch and gave it its price, date and starting quantity.
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace senvara::db {
@@ -51,6 +63,12 @@ bool RunInMaintenance(db::TIntfDbOp &db, const QString &failText, QString *error
 // message itself.
 bool RecalculateLedger(db::TIntfDbOp &db, const QString &proNo, const TProgressCallback &progress,
                        QString *error = nullptr);
+
+// Which of these tables exist (lower-case names), in one query instead of one per table and kind: the same
+// question TableExists asks, with the same matching of names. Raises db::EDatabaseError when it cannot ask.
+QSet<QString> ExistingTables(db::TIntfDbOp &db, const QStringList &tables);
+// Whether every one of tables is among the existing ones ExistingTables gave.
+bool TablesExist(const QSet<QString> &existing, const QStringList &tables);
 
 // Ends the open transaction of db without a word to the user, keeping nothing of it.
 void RollbackQuietly(db::TIntfDbOp &db);

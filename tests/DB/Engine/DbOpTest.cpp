@@ -112,6 +112,52 @@ TEST_P(EngineTest, InnerRollbackPreventsTheOuterCommit)
     EXPECT_FALSE(RawValue(QStringLiteral("SELECT ID FROM ITEMS WHERE ID='N1'")).isValid());
 }
 
+// Work that settles a transaction as a whole runs inside it just before the outermost commit, once and in order;
+// a failing work rolls everything back and passes its error on; a transaction that ends otherwise forgets it.
+TEST_P(EngineTest, BeforeCommitWorkRunsInsideTheTransactionOrNotAtAll)
+{
+    MakeItems(*op);
+    QStringList ran;
+    const auto insert = [this, &ran](const char *id) {
+        return [this, &ran, id] {
+            ran << QString::fromLatin1(id);
+            op->ExecSQL(QStringLiteral("INSERT INTO ITEMS (ID) VALUES (?)"), {QString::fromLatin1(id)});
+        };
+    };
+    op->BeginTrans();
+    op->BeginTrans();
+    op->BeforeCommit(insert("W1"));
+    op->BeforeCommit(insert("W2"));
+    EXPECT_TRUE(op->CommitTrans()); // the inner level: nothing runs yet
+    EXPECT_TRUE(ran.isEmpty());
+    EXPECT_TRUE(op->CommitTrans());
+    EXPECT_EQ(ran, (QStringList{QStringLiteral("W1"), QStringLiteral("W2")}));
+    EXPECT_EQ(RawValue(QStringLiteral("SELECT COUNT(*) FROM ITEMS WHERE ID IN ('W1','W2')")).toInt(), 2);
+
+    // A failing work: the transaction's own writes go too, the error reaches the caller.
+    ran.clear();
+    op->BeginTrans();
+    op->ExecSQL(QStringLiteral("INSERT INTO ITEMS (ID) VALUES (?)"), {QStringLiteral("F1")});
+    op->BeforeCommit(insert("W1")); // the key is taken
+    op->BeforeCommit(insert("W3"));
+    EXPECT_THROW(op->CommitTrans(), EDatabaseError);
+    EXPECT_EQ(op->TransLevel(), 0);
+    EXPECT_EQ(ran, QStringList{QStringLiteral("W1")});
+    EXPECT_FALSE(RawValue(QStringLiteral("SELECT ID FROM ITEMS WHERE ID='F1'")).isValid());
+
+    // Rolled back: the work is forgotten, also by the next transaction.
+    ran.clear();
+    op->BeginTrans();
+    op->BeforeCommit(insert("W4"));
+    op->RollbackTrans();
+    op->BeginTrans();
+    EXPECT_TRUE(op->CommitTrans());
+    EXPECT_TRUE(ran.isEmpty());
+    // Outside a transaction the work runs at once.
+    op->BeforeCommit(insert("W5"));
+    EXPECT_EQ(ran, QStringList{QStringLiteral("W5")});
+}
+
 TEST_P(EngineTest, BatchIsAllOrNothing)
 {
     MakeItems(*op);

@@ -15,9 +15,12 @@
 #include "platform/sheet/XlsxWriter.h"
 #include "support/SofficeHelper.h"
 #include "toolkit/ImportExcelDlg.h"
+#include "toolkit/SmallDialogs.h"
 
 #include <QAction>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <gtest/gtest.h>
@@ -203,6 +206,44 @@ TEST_P(LibraryTest, TreeListsFollowTheSwitchesAndTheSearchSpansTheLibrary)
     ASSERT_TRUE(man.LoadIndexTree());
     EXPECT_EQ(tree.item(0)->text(icNodeName), QStringLiteral("水泥"));
     EXPECT_TRUE(hub.logs.contains(QStringLiteral("上移索引|钢材、水泥")));
+}
+
+// A category's number is its parent's number and four digits more: the fourth level would not fit the column of
+// twelve characters, so it is refused as the other category trees refuse a number too long, before anything is
+// stored.
+TEST_P(LibraryTest, ACategoryNumberLongerThanItsColumnIsRefused)
+{
+    TResIndex *first = Category(QStringLiteral("0001"), QStringLiteral("材料"));
+    TResIndex *second = Category(QStringLiteral("00010001"), QStringLiteral("钢材"), man.IndexNode(first->ID));
+    TResIndex *third = Category(QStringLiteral("000100010001"), QStringLiteral("钢筋"), man.IndexNode(second->ID));
+    tree.setFocusedNode(man.IndexNode(third->ID));
+    const QString proposal = man.NextNodeNo(true);
+    EXPECT_EQ(proposal, QStringLiteral("0001000100010001"));
+    EXPECT_EQ(man.AddIndex(proposal, QStringLiteral("螺纹钢"), true), nullptr);
+    EXPECT_FALSE(man.RenameIndex(man.IndexNode(third->ID), proposal, QStringLiteral("钢筋")));
+    EXPECT_EQ(env.Value(QStringLiteral("SELECT COUNT(*) FROM tbResIndex")).toInt(), 3);
+    EXPECT_EQ(env.Value(QStringLiteral("SELECT NODEID FROM tbResIndex WHERE ID=?"), {third->ID}).toString(),
+              QStringLiteral("000100010001"));
+    EXPECT_EQ(tree.count(), 1);
+    // "增加子节点" offers the proposal; confirmed, it is refused with the reason and offered again.
+    int offered = 0;
+    auto answer = AnswerDialogs<senvara::toolkit::TInputNodeForm>([&offered](senvara::toolkit::TInputNodeForm &d) {
+        if (offered++ > 0) {
+            d.btnCancel->click();
+            return;
+        }
+        d.edtResIndexName->setText(QStringLiteral("螺纹钢"));
+        d.btnOK->click();
+    });
+    tree.setFocusedNode(man.IndexNode(third->ID));
+    EXPECT_EQ(man.AddIndexNode(true), nullptr);
+    EXPECT_EQ(offered, 2);
+    EXPECT_TRUE(env.Messages().HasText(QStringLiteral("节点编号不能超过12个字符！")));
+    EXPECT_EQ(env.Value(QStringLiteral("SELECT COUNT(*) FROM tbResIndex")).toInt(), 3);
+    // A number that fits is taken at that level.
+    tree.setFocusedNode(man.IndexNode(third->ID));
+    ASSERT_NE(man.AddIndex(QStringLiteral("0001000101"), QStringLiteral("螺纹钢"), true), nullptr);
+    EXPECT_EQ(env.Value(QStringLiteral("SELECT COUNT(*) FROM tbResIndex")).toInt(), 4);
 }
 
 TEST_P(LibraryTest, DraggedMaterialsAndCategoriesMove)

@@ -307,6 +307,40 @@ TEST_P(SupplyTest, PaneAddsChangesAndDeletesHandRecordsOnly)
     EXPECT_FALSE(pane.QuotesPageVisible());
 }
 
+// The pane finds the hand-entered records of whichever material it shows, not only of the first one it read.
+TEST_P(SupplyTest, PaneChangesAndDeletesTheRecordsOfEveryMaterialItShows)
+{
+    MAT_REQUIRE(*env);
+    const QString second = StoreMaterials(env->op, {{QStringLiteral("G-2"), QStringLiteral("水泥"),
+                                                     QStringLiteral("P.O42.5"), QStringLiteral("吨"), 420}})
+                               .first();
+    HandRecord(*env, resId, QStringLiteral("S1"), 3900, {2024, 3, 1});
+    HandRecord(*env, second, QStringLiteral("S2"), 420, {2024, 3, 2});
+    hub.rights = QStringLiteral("412-2;412-3;");
+    TSupplyRelationForm pane;
+    pane.SetMatSupplyRelationMan(&man);
+    auto change = AnswerDialogs<TMatSupplierForm>([&](TMatSupplierForm &d) {
+        d.edtPrice->setText(QStringLiteral("450"));
+        d.btnOK->click();
+    });
+    for (const QString &material : {resId, second, resId}) {
+        ASSERT_TRUE(pane.ShowMaterial(material));
+        ASSERT_EQ(pane.tlSupplier->count(), 1);
+        pane.tlSupplier->setFocusedNode(pane.tlSupplier->item(0));
+        pane.EditClick();
+        EXPECT_DOUBLE_EQ(
+            env->Value(QStringLiteral("SELECT PRICE FROM tbMatSupplyDetail WHERE RESID=?"), {material}).toDouble(),
+            450);
+    }
+    ASSERT_TRUE(pane.ShowMaterial(second));
+    pane.tlSupplier->setFocusedNode(pane.tlSupplier->item(0));
+    pane.DeleteClick();
+    EXPECT_EQ(pane.tlSupplier->count(), 0);
+    EXPECT_EQ(env->Value(QStringLiteral("SELECT COUNT(*) FROM tbMatSupplyDetail WHERE RESID=?"), {second}).toInt(), 0);
+    EXPECT_FALSE(env->Messages().HasText(QStringLiteral("原始数据不允许修改!")));
+    EXPECT_FALSE(env->Messages().HasText(QStringLiteral("原始数据不允许删除!")));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SupplyTest, testenv::AllBackends(), testenv::BackendName);
 
 TEST(PriceChart, MarksAndLines)

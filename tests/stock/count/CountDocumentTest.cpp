@@ -1,4 +1,5 @@
 #include "CountFixture.h"
+#include "platform/core/UiGuard.h"
 #include "stock/count/CountLines.h"
 #include "stock/count/CountMan.h"
 #include "stock/count/CountTables.h"
@@ -176,6 +177,110 @@ TEST_P(CountDocument, AFailedWriteRollsTheWholeSaveBack)
     ASSERT_TRUE(count.Save()) << count.man->LastSaveError().toStdString();
     EXPECT_DOUBLE_EQ(Batch(batchA, M), 0);
     EXPECT_LEDGER_CONSISTENT(env.op());
+}
+
+// A stored count is counted against the stock before it: filling its book quantities again, as the form offers
+// at every save, leaves out what the count booked itself, so an unchanged count books nothing more.
+TEST_P(CountDocument, RefilledBookQuantitiesOfAStoredCountLeaveOutItsOwnDifference)
+{
+    RegDriver reg(env);
+    reg.New(QStringLiteral("P1"), QStringLiteral("L1"), QDate(2024, 3, 1));
+    reg.Line(M, QStringLiteral("L1"), 10, 3);
+    ASSERT_TRUE(reg.Save());
+    CountDriver count(env);
+    const QString no = count.New(QStringLiteral("P1"), QStringLiteral("L1"), QDate(2024, 3, 15));
+    count.man->SetCountPlace(QStringLiteral("P1"), QStringLiteral("L1"), no); // as the form's pickers do
+    count.Line(M, 0, 8, 0);
+    ASSERT_TRUE(count.man->FillStockQuantities());
+    EXPECT_DOUBLE_EQ(count.LineOf(M)->number(ccStockNum), 10);
+    ASSERT_TRUE(count.Save());
+    EXPECT_DOUBLE_EQ(Depot(QStringLiteral("L1"), M), 8);
+
+    struct Step {
+        const char *name;
+        double counted;
+        double depot;
+    };
+    const Step steps[] = {{"counted still 8", 8, 8}, {"counted 9", 9, 9}, {"counted 8 again", 8, 8}};
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.name);
+        count.Alter(no);
+        count.LineOf(M)->setValue(ccInventory, s.counted);
+        ASSERT_TRUE(count.man->FillStockQuantities());
+        EXPECT_DOUBLE_EQ(count.LineOf(M)->number(ccStockNum), 10);
+        EXPECT_DOUBLE_EQ(count.LineOf(M)->number(ccAvgPrice), 3);
+        EXPECT_DOUBLE_EQ(count.LineOf(M)->number(ccProfitQty), s.counted - 10);
+        ASSERT_TRUE(count.Save());
+        EXPECT_DOUBLE_EQ(Depot(QStringLiteral("L1"), M), s.depot);
+        EXPECT_LEDGER_CONSISTENT(env.op());
+    }
+    // Another count sees the stock the first one left.
+    CountDriver next(env);
+    next.man->SetCountPlace(QStringLiteral("P1"), QStringLiteral("L1"),
+                            next.New(QStringLiteral("P1"), QStringLiteral("L1"), QDate(2024, 3, 20)));
+    next.Line(M, 0, 8, 0);
+    ASSERT_TRUE(next.man->FillStockQuantities());
+    EXPECT_DOUBLE_EQ(next.LineOf(M)->number(ccStockNum), 8);
+}
+
+// Deleting a count takes back what it booked; where that leaves a batch below zero the user is told which
+// batches and asked first (No, the default, keeps the count).
+TEST_P(CountDocument, DeletingACountThatLeavesBatchesBelowZeroAsksFirst)
+{
+    RegDriver reg(env);
+    reg.New(QStringLiteral("P1"), QStringLiteral("L1"), QDate(2024, 3, 1));
+    reg.Line(M, QStringLiteral("L1"), 10, 3);
+    ASSERT_TRUE(reg.Save());
+    const QString D = kDefaultBatchNo;
+    CountDriver gain(env);
+    const QString first = gain.New(QStringLiteral("P1"), QStringLiteral("L1"), QDate(2024, 3, 15));
+    gain.Line(M, 10, 15, 3); // the registered batch is full: the gain of 5 goes to the default batch
+    ASSERT_TRUE(gain.Save());
+    CountDriver loss(env);
+    loss.New(QStringLiteral("P1"), QStringLiteral("L1"), QDate(2024, 3, 16));
+    loss.Line(M, 15, 3, 3); // a loss of 12: the registered batch, then 2 of the default batch
+    ASSERT_TRUE(loss.Save());
+    ASSERT_DOUBLE_EQ(Batch(D, M), 3);
+    const auto remove = [&](int answer) {
+        gain.man->LoadDocuments();
+        gain.list.setFocusedNode(Row(gain.list, first, 1));
+        env.messages->Clear();
+        env.messages->QueueButton(platform::mrYes); // "确定删除？"
+        env.messages->QueueButton(answer);          // the batches below zero
+        bool deleted = false;
+        platform::GuardUi([&] { deleted = gain.man->DeleteDocument(); });
+        return deleted;
+    };
+    EXPECT_FALSE(remove(platform::mrNo));
+    // the confirmation, then the question naming the batch: no failure is announced before it
+    ASSERT_EQ(env.messages->Texts().size(), 2) << env.messages->Texts().join('|').toStdString();
+    EXPECT_TRUE(env.messages->Texts()[1].startsWith(QStringLiteral("删除后以下批次的库存将小于0")));
+    EXPECT_TRUE(env.messages->Texts()[1].contains(QStringLiteral("10000000000")))
+        << env.messages->Texts().join('|').toStdString();
+    EXPECT_EQ(env.Count(QStringLiteral("tbCheck"), QStringLiteral("CHECKNO=?"), {first}), 1);
+    EXPECT_DOUBLE_EQ(Batch(D, M), 3);
+    EXPECT_TRUE(remove(platform::mrYes));
+    EXPECT_EQ(env.Count(QStringLiteral("tbCheck"), QStringLiteral("CHECKNO=?"), {first}), 0);
+    EXPECT_DOUBLE_EQ(Batch(D, M), -2);
+    EXPECT_LEDGER_CONSISTENT(env.op());
+}
+
+// The count's own words: un-auditing a count never sent, and the log row of its deletion.
+TEST_P(CountDocument, UnauditAndDeletionSpeakOfCounts)
+{
+    CountDriver count(env);
+    const QString no = count.New(QStringLiteral("P1"), QStringLiteral("L1"));
+    count.Line(M, 0, 2);
+    ASSERT_TRUE(count.Save());
+    count.man->LoadDocuments();
+    count.list.setFocusedNode(Row(count.list, no, 1));
+    env.messages->Clear();
+    EXPECT_FALSE(count.man->UnauditDocument());
+    EXPECT_EQ(env.messages->Texts(), QStringList{QStringLiteral("原始状态不需要反审核！")});
+    ASSERT_TRUE(count.Delete(no));
+    EXPECT_EQ(env.Count(QStringLiteral("TBSYSLOG"), QStringLiteral("DOCNO=? AND OPCONTENT=?"),
+                        {no, QStringLiteral("删除盘点单")}),
+              1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, CountDocument, testenv::AllBackends(), testenv::BackendName);

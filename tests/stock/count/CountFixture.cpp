@@ -230,7 +230,7 @@ void CountDriver::Exchange(int direction, TIoObject *header)
         libNo = c->LibNo;
         date = c->BeginDate.date();
     }
-    man->SetCountPlace(proNo, libNo);
+    man->SetCountPlace(proNo, libNo, docNo);
 }
 
 platform::TdxTreeListNode *CountDriver::LineOf(const QString &resId)

@@ -129,6 +129,73 @@ TEST_P(CountForms, ACountEnteredFromTheStockIsSavedPostedAndGuardedWhileEdited)
     EXPECT_LEDGER_CONSISTENT(env.op());
 }
 
+// "添加全部到明细" starts every line from a counted quantity of 0: a save of such a count asks before it writes
+// the whole stock off. After a save the stock below the lines shows what the count left. The prints say why they
+// do not print while editing or without lines, and log what they printed.
+TEST_P(CountForms, TheWholeStockAddedAsksBeforeItIsWrittenOffAndPrintsSpeakOfCounts)
+{
+    const QString N = env.Material(QStringLiteral("M2"), QStringLiteral("水泥"));
+    RegDriver reg(env);
+    reg.New(QStringLiteral("P1"), QStringLiteral("L1"), QDate(2024, 3, 1));
+    reg.Line(M, QStringLiteral("L1"), 12, 2);
+    reg.Line(N, QStringLiteral("L1"), 5, 1);
+    ASSERT_TRUE(reg.Save());
+    ASSERT_TRUE(env.ws().OpenFormTab(shell::TFormId::StockCountForm));
+    auto *form = qobject_cast<TStockCountForm *>(env.ws().Form(shell::TFormId::StockCountForm));
+    ASSERT_NE(form, nullptr);
+    env.ws().ReloadModuleByTitle(QStringLiteral("材料盘点单"));
+    env.messages->Clear();
+    ASSERT_TRUE(form->Run(QStringLiteral("print4")));
+    EXPECT_EQ(env.messages->Texts(), QStringList{QStringLiteral("没有单据明细不允许打印！")});
+
+    ASSERT_TRUE(form->Run(QStringLiteral("new")));
+    form->edtCheckUser->setText(QStringLiteral("张三"));
+    form->edtLibNo->setText(QStringLiteral("L1"));
+    form->edtItemNo->setText(QStringLiteral("P1"));
+    form->LineGrid()->clearNodes();
+    form->LoadStockGrid();
+    ASSERT_EQ(form->StockGrid()->count(), 2);
+    ASSERT_TRUE(form->Run(QStringLiteral("addall")));
+    ASSERT_EQ(form->LineGrid()->count(), 2);
+    env.messages->Clear();
+    ASSERT_TRUE(form->Run(QStringLiteral("print3")));
+    EXPECT_EQ(env.messages->Texts(), QStringList{QStringLiteral("编辑状态不允许打印！")});
+
+    const QString writeOff =
+        QStringLiteral("单据明细中所有材料的实际数量都为0，保存后这些材料的库存将全部盘亏，是否继续保存？");
+    env.messages->Clear();
+    env.messages->QueueButton(platform::mrNo); // "是否执行 “填写当前库存数量”功能！"
+    env.messages->QueueButton(platform::mrNo); // the write-off
+    ASSERT_TRUE(form->Run(QStringLiteral("save")));
+    EXPECT_TRUE(env.messages->HasText(writeOff)) << env.messages->Texts().join('|').toStdString();
+    EXPECT_EQ(form->EditStatus(), shell::esAdd);
+    EXPECT_EQ(env.Count(QStringLiteral("tbCheck")), 0);
+    EXPECT_DOUBLE_EQ(env.Qty(QStringLiteral("tbStock"), QStringLiteral("RESID=?"), {M}), 12);
+
+    // One material found after all: the save no longer writes everything off.
+    Row(*form->LineGrid(), N, ccResID)->setValue(ccInventory, 5.0);
+    env.messages->Clear();
+    env.messages->QueueButton(platform::mrNo);  // "是否执行 “填写当前库存数量”功能！"
+    env.messages->QueueButton(platform::mrYes); // "单据明细中实际数量小于等于0，是否继续保存？"
+    ASSERT_TRUE(form->Run(QStringLiteral("save")));
+    EXPECT_FALSE(env.messages->HasText(writeOff));
+    EXPECT_TRUE(env.messages->HasText(QStringLiteral("保存成功！"))) << env.messages->Texts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(env.Qty(QStringLiteral("tbStock"), QStringLiteral("RESID=?"), {M}), 0);
+    platform::TdxTreeListNode *shown = Row(*form->StockGrid(), M, scResID);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_DOUBLE_EQ(shown->number(scQty), 0); // the stock below follows the save
+    EXPECT_LEDGER_CONSISTENT(env.op());
+
+    const QString no = form->DocNo();
+    for (const auto &[command, log] : {std::pair{"print4", "打印盘点单"}, std::pair{"print3", "打印三联盘点单"}}) {
+        ASSERT_TRUE(form->Run(QString::fromLatin1(command)));
+        EXPECT_EQ(env.Count(QStringLiteral("TBSYSLOG"), QStringLiteral("DOCNO=? AND OPCONTENT=?"),
+                            {no, QString::fromUtf8(log)}),
+                  1)
+            << command;
+    }
+}
+
 TEST_P(CountForms, TheWarningFormListsTheProjectStockAndSavesItsLevels)
 {
     RegDriver reg(env);

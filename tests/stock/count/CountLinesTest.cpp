@@ -132,6 +132,38 @@ TEST(CountLines, ImportMergesByMaterialAndMarksUnknownOnes)
               1);
 }
 
+// "添加全部到明细" with one material already counted: that line is named once and keeps what was counted; the
+// materials taken start from nothing found, their difference the whole book stock.
+TEST(CountLines, TakingTheWholeStockKeepsWhatWasAlreadyCounted)
+{
+    TScriptedPresenterScope messages;
+    const QString A = QStringLiteral("M000000000001"), B = QStringLiteral("M000000000002");
+    TdxTreeList stock;
+    SetupCountStockGrid(stock);
+    for (const auto &[id, qty, price] : {std::tuple{A, 10.0, 2.0}, std::tuple{B, 4.0, 3.0}}) {
+        TdxTreeListNode *row = stock.add();
+        row->setValue(scResNo, QString(QStringLiteral("NO-") + id));
+        row->setValue(scName, QString(QStringLiteral("名称") + id));
+        row->setValue(scResID, id);
+        row->setValue(scQty, qty);
+        row->setValue(scPrice, price);
+    }
+    TdxTreeList grid;
+    SetupCountLineGrid(grid);
+    Line(grid, A, 10, 7, 2);
+
+    AddAllStockRows(stock, grid);
+    EXPECT_EQ(messages->Texts(), QStringList{QStringLiteral("单据中已有此材料!")});
+    ASSERT_EQ(grid.count(), 2);
+    EXPECT_DOUBLE_EQ(grid.item(0)->number(ccInventory), 7);
+    EXPECT_DOUBLE_EQ(grid.item(0)->number(ccProfitQty), -3);
+    EXPECT_EQ(grid.item(1)->text(ccResID), B);
+    EXPECT_DOUBLE_EQ(grid.item(1)->number(ccStockNum), 4);
+    EXPECT_DOUBLE_EQ(grid.item(1)->number(ccInventory), 0);
+    EXPECT_DOUBLE_EQ(grid.item(1)->number(ccProfitQty), -4);
+    EXPECT_DOUBLE_EQ(grid.item(1)->number(ccProfitMoney), -12);
+}
+
 TEST(CountLines, ChecksStopAtTheFirstFailureInTheirOrder)
 {
     TScriptedPresenterScope messages;
@@ -167,11 +199,29 @@ TEST(CountLines, ChecksStopAtTheFirstFailureInTheirOrder)
          false,
          "单据明细不允许存在库存数量、实际数量都为0的材料，是否删除？",
          1},
-        {"counted nothing",
-         [&](TdxTreeList &g) { Line(g, A, 2, 0); },
+        {"one line counted as nothing",
+         [&](TdxTreeList &g) {
+             Line(g, A, 2, 0);
+             Line(g, B, 2, 3);
+         },
          {mrNo},
          false,
          "单据明细中实际数量小于等于0，是否继续保存？",
+         2},
+        {"every line counted as nothing",
+         [&](TdxTreeList &g) {
+             Line(g, A, 2, 0);
+             Line(g, B, 3, 0);
+         },
+         {mrNo},
+         false,
+         "单据明细中所有材料的实际数量都为0，保存后这些材料的库存将全部盘亏，是否继续保存？",
+         2},
+        {"every line counted as nothing, written off",
+         [&](TdxTreeList &g) { Line(g, A, 2, 0); },
+         {mrYes},
+         true,
+         "单据明细中所有材料的实际数量都为0，保存后这些材料的库存将全部盘亏，是否继续保存？",
          1},
         {"no book quantity",
          [&](TdxTreeList &g) { Line(g, A, 0, 2); },

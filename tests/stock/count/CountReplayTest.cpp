@@ -1,5 +1,6 @@
 // Random sequences of count and opening-stock operations; the ledger must equal its recalculation after each.
 #include "CountFixture.h"
+#include "platform/core/UiGuard.h"
 #include "stock/count/CountLines.h"
 #include "stock/count/CountMan.h"
 #include "stock/count/MatRegisterMan.h"
@@ -129,11 +130,47 @@ TEST_P(CountReplay, RandomCountsAndRegistrationsKeepTheLedgerEqualToItsDocuments
         EXPECT_TRUE(count.Save()) << count.man->LastSaveError().toStdString();
         return Outcome::Committed;
     });
+    // Filled again as the form offers, a stored count's book quantities leave out what it booked itself: after
+    // the save the place holds what was counted.
+    replay.Add("refill a count's book quantities", 2, [&](std::mt19937 &rng) {
+        if (counts.isEmpty())
+            return Outcome::Nothing;
+        count.Alter(Pick(rng, counts));
+        EXPECT_TRUE(count.man->FillStockQuantities());
+        EXPECT_TRUE(count.Save()) << count.man->LastSaveError().toStdString();
+        for (int i = 0; i < count.lines.count(); ++i) {
+            platform::TdxTreeListNode *line = count.lines.item(i);
+            if (env.Count(QStringLiteral("tbBatchStock"), QStringLiteral("PRONO=? AND LIBNO=? AND RESID=?"),
+                          {count.proNo, count.libNo, line->text(ccResID)}) == 0)
+                continue; // no batch to fill the book from: the line keeps its book quantity
+            EXPECT_NEAR(env.Qty(QStringLiteral("tbBatchStock"), QStringLiteral("PRONO=? AND LIBNO=? AND RESID=?"),
+                                {count.proNo, count.libNo, line->text(ccResID)}),
+                        line->number(ccInventory), 1e-6)
+                << count.checkNo.toStdString();
+        }
+        return Outcome::Committed;
+    });
+    // A deletion that leaves batches below zero asks first; No keeps the count.
     replay.Add("delete a count", 1, [&](std::mt19937 &rng) {
         if (counts.isEmpty())
             return Outcome::Nothing;
         const QString no = Pick(rng, counts);
-        EXPECT_TRUE(count.Delete(no));
+        const bool yes = Roll(rng, 0, 1) == 1; // the answer should the deletion ask
+        count.man->LoadDocuments();
+        count.list.setFocusedNode(Row(count.list, no, 1));
+        env.messages->Clear();
+        const QString question = QStringLiteral("删除后以下批次的库存将小于0");
+        env.messages->QueueButton(platform::mrYes); // "确定删除？"
+        env.messages->AnswerWhenText(question, yes ? platform::mrYes : platform::mrNo);
+        bool deleted = false;
+        platform::GuardUi([&] { deleted = count.man->DeleteDocument(); });
+        const bool asked = env.messages->HasText(question);
+        EXPECT_FALSE(env.messages->HasText(QStringLiteral("保存数据失败！"))) << no.toStdString();
+        env.messages->Clear();
+        EXPECT_EQ(deleted, !asked || yes);
+        EXPECT_EQ(env.Count(QStringLiteral("tbCheck"), QStringLiteral("CHECKNO=?"), {no}), deleted ? 0 : 1);
+        if (!deleted)
+            return Outcome::Nothing;
         counts.removeAll(no);
         return Outcome::Committed;
     });
@@ -157,7 +194,8 @@ TEST_P(CountReplay, RandomCountsAndRegistrationsKeepTheLedgerEqualToItsDocuments
           QStringLiteral("SELECT H.PRONO, H.LIBNO, D.RESID, D.INVENTORYNUM-D.STOCKNUM FROM tbCheck H JOIN "
                          "tbCheckDetail D ON D.CHECKNO=H.CHECKNO")}});
     EXPECT_TRUE(replay.Run(GetParam() == Backend::SQLite ? 150 : 50));
-    for (const char *op : {"new registration", "change a registration", "new count", "change a count"})
+    for (const char *op : {"new registration", "change a registration", "new count", "change a count",
+                           "refill a count's book quantities"})
         EXPECT_GT(replay.Committed(op), 0) << op;
 }
 

@@ -77,6 +77,14 @@ TEST_P(OpeningStock, RegistrationPostsItsLinesInOneBatchAndEveryChangeOnce)
         reg.Alter(no);
         s.change();
         ASSERT_TRUE(reg.Save()) << s.name;
+        // The batch carries the price the registration now gives it, wherever the line went.
+        EXPECT_DOUBLE_EQ(env.op()
+                             .QueryValue(QStringLiteral("SELECT MAX(PRICE) FROM tbBatchStock WHERE RESID=? AND "
+                                                        "BATCHNO=? AND QUANTITY<>0"),
+                                         {M, batch})
+                             .toDouble(),
+                         reg.LineOf(M, s.depotL1 ? QStringLiteral("L1") : QStringLiteral("L2"))->number(rcPrice))
+            << s.name;
         EXPECT_DOUBLE_EQ(Stock(QStringLiteral("tbStock"), QStringLiteral("L1"), M), s.depotL1) << s.name;
         EXPECT_DOUBLE_EQ(Stock(QStringLiteral("tbStock"), QStringLiteral("L2"), M), s.depotL2) << s.name;
         EXPECT_LEDGER_CONSISTENT(env.op()) << s.name;
@@ -87,6 +95,48 @@ TEST_P(OpeningStock, RegistrationPostsItsLinesInOneBatchAndEveryChangeOnce)
     ASSERT_TRUE(reg.Delete(no));
     EXPECT_DOUBLE_EQ(env.Qty(QStringLiteral("tbBatchStock"), QStringLiteral("1=1")), 0);
     EXPECT_EQ(env.Count(QStringLiteral("TBRECNO"), QStringLiteral("RECNO=?"), {no}), 0);
+    EXPECT_LEDGER_CONSISTENT(env.op());
+}
+
+// The journal rows of an altered registration say why the stock went down: "修改数量" for a lowered quantity
+// (a removed line of stock included), "删除明细" for a removed line that raises it (a negative line).
+TEST_P(OpeningStock, JournalRowsNameLoweredAndRemovedLines)
+{
+    RegDriver reg(env);
+    const QString no = reg.New(QStringLiteral("P1"), QStringLiteral("L1"), QDate(2024, 3, 5));
+    reg.Line(M, QStringLiteral("L1"), 10, 3);
+    reg.Line(N, QStringLiteral("L1"), -5, 2);
+    ASSERT_TRUE(reg.Save());
+    const auto remove = [&reg](const QString &resId) {
+        return [&reg, resId] {
+            reg.lines.setFocusedNode(reg.LineOf(resId, QStringLiteral("L1")));
+            reg.man->DeleteLines();
+        };
+    };
+    struct Step {
+        const char *name;
+        std::function<void()> change;
+        QString resId;
+        double posted;
+        const char *remark;
+    };
+    const QList<Step> steps = {
+        {"lowered", [&] { reg.Line(M, QStringLiteral("L1"), 7, 3); }, M, -3, "修改数量"},
+        {"raised", [&] { reg.Line(M, QStringLiteral("L1"), 9, 3); }, M, 2, ""},
+        {"negative line removed", remove(N), N, 5, "删除明细"},
+        {"line of stock removed", remove(M), M, -9, "修改数量"},
+    };
+    for (const Step &s : steps) {
+        reg.Alter(no);
+        s.change();
+        ASSERT_TRUE(reg.Save()) << s.name;
+        for (const char *journal : {"tbProStockRunAccount", "tbStockRunAccount"})
+            EXPECT_EQ(env.Count(QString::fromLatin1(journal),
+                                QStringLiteral("RECNO=? AND RESID=? AND QUANTITY=? AND COALESCE(REMARK,'')=?"),
+                                {no, s.resId, s.posted, QString::fromUtf8(s.remark)}),
+                      1)
+                << s.name << " " << journal;
+    }
     EXPECT_LEDGER_CONSISTENT(env.op());
 }
 

@@ -4,6 +4,7 @@
 #include "DB/Engine/Transaction.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "stock/ledger/LedgerTables.h"
+#include "stock/ledger/StockPosting.h"
 
 #include <QMap>
 
@@ -153,7 +154,8 @@ bool LedgerEnv::Save(TestDoc &doc)
         base.RecKind = kind.Name;
         base.OpDate = doc.date;
         base.OpUser = QStringLiteral("测试员");
-        return PostLineChanges(op, kind, base, changes);
+        // as a document's save ends: its movements take its date
+        return PostLineChanges(op, kind, base, changes) && SetRunAccountDate(op, doc.recNo, doc.date.date());
     });
 }
 

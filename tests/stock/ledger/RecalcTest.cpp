@@ -104,7 +104,10 @@ TEST_P(RecalcTest, CheckReportsTamperedRows)
 
 // A recalculated batch keeps what the movement that created it gave it (price, starting quantity, document,
 // kind and date of the receipt), not those of a later issue from it; only its quantity sums every line.
-TEST_P(RecalcTest, RecalculatedBatchKeepsItsFirstMovement)
+// The recalculation books every line on the batch the line names, as its save did; it decides no batches and
+// writes nothing into the documents. So a line saved without a batch stays on the default batch: what the user
+// sees after "重算库存" is what he saw before it, the received batch as it was and the default batch below zero.
+TEST_P(RecalcTest, RecalculatedBatchKeepsItsFirstMovementAndEveryLineItsBatch)
 {
     LedgerEnv env(GetParam());
     SENVARA_REQUIRE_DB(env.db);
@@ -115,8 +118,10 @@ TEST_P(RecalcTest, RecalculatedBatchKeepsItsFirstMovement)
                 QStringLiteral("P1"),
                 2,
                 Day(2),
-                {{{}, QStringLiteral("R1"), QStringLiteral("L1"), QStringLiteral("B1"), 3, 7}}};
+                {{{}, QStringLiteral("R1"), QStringLiteral("L1"), QStringLiteral("B1"), 3, 7},
+                 {{}, QStringLiteral("R1"), QStringLiteral("L1"), QString(), 4, 5}}};
     ASSERT_TRUE(env.Save(out));
+    EXPECT_DOUBLE_EQ(env.Qty(QStringLiteral("tbBatchStock"), QStringLiteral("BATCHNO=?"), {DefaultBatchNo()}), -4);
     const auto batch = [&env] {
         QStringList row;
         auto ds = env.op.OpenQuery(QStringLiteral("SELECT QUANTITY,ORGQTY,PRICE,RECNO,RECTYPE,LASTDATE FROM "
@@ -133,11 +138,19 @@ TEST_P(RecalcTest, RecalculatedBatchKeepsItsFirstMovement)
     QString error;
     ASSERT_TRUE(RecalculateLedger(env.op, QString(), {}, &error)) << error.toStdString();
     EXPECT_EQ(batch(), posted);
+    EXPECT_DOUBLE_EQ(env.Qty(QStringLiteral("tbBatchStock"), QStringLiteral("BATCHNO=?"), {DefaultBatchNo()}), -4);
+    EXPECT_DOUBLE_EQ(env.Qty(QStringLiteral("tbProStock"), QStringLiteral("RESID='R1'"), {}), 3);
+    EXPECT_EQ(env.Value(QStringLiteral("SELECT COUNT(*) FROM tbTestDocDetail WHERE RECNO='LL1' AND "
+                                       "COALESCE(BATCHNO,'')=''"))
+                  .toInt(),
+              1);
+    EXPECT_LEDGER_CONSISTENT(env.op);
 }
 
-// The check compares every table, journals included, on both sides by the sum per key: a changed, missing or
-// stray row is named, while a stock row of 0 (what a reversal leaves) and a journal whose rows add up to the
-// stored lines are not differences.
+// The check compares every table, journals included, on both sides by the sum per key, the batches by price and
+// date and the journals by the days of their rows: a changed, missing, stray or redated row is named, while a
+// stock row of 0 (what a reversal leaves), a journal whose rows add up to the stored lines and a posting taken
+// back on another day are not differences.
 TEST_P(RecalcTest, CheckComparesEveryTableBySumPerKey)
 {
     struct Case {
@@ -156,9 +169,28 @@ TEST_P(RecalcTest, CheckComparesEveryTableBySumPerKey)
         {"project journal row halved", "UPDATE tbProStockRunAccount SET QUANTITY=QUANTITY/2",
          "tbProStockRunAccount [P1 | L1 | R1 | RK1 | "},
         {"journal line split in two",
-         "INSERT INTO tbProStockRunAccount (ID,RECNO,RECKIND,RESID,QUANTITY,PRICE,LIBNO,PRONO) SELECT 'T2',RECNO,"
-         "RECKIND,RESID,-4,PRICE,LIBNO,PRONO FROM tbProStockRunAccount;"
+         "INSERT INTO tbProStockRunAccount (ID,RECNO,RECKIND,RESID,QUANTITY,PRICE,LIBNO,PRONO,OPDATE) SELECT 'T2',"
+         "RECNO,RECKIND,RESID,-4,PRICE,LIBNO,PRONO,OPDATE FROM tbProStockRunAccount;"
          "UPDATE tbProStockRunAccount SET QUANTITY=14 WHERE ID<>'T2'",
+         ""},
+        {"batch price changed", "UPDATE tbBatchStock SET PRICE=6",
+         "tbBatchStock [P1 | B1 | L1 | R1]: price stored 6, recalculated 5"},
+        {"batch started otherwise", "UPDATE tbBatchStock SET ORGQTY=4",
+         "tbBatchStock [P1 | B1 | L1 | R1]: starting quantity stored 4, recalculated 10"},
+        {"batch dated otherwise", "UPDATE tbBatchStock SET LASTDATE='2020-01-02 00:00:00'",
+         "tbBatchStock [P1 | B1 | L1 | R1]: date stored 2020-01-02 00:00:00, recalculated 2024-03-01 10:00:00"},
+        {"journal dated otherwise", "UPDATE tbStockRunAccount SET OPDATE='2020-01-02 00:00:00'",
+         "]: dated 2020-01-02, recalculated 2024-03-01"},
+        {"one of two journal rows dated otherwise",
+         "INSERT INTO tbProStockRunAccount (ID,RECNO,RECKIND,RESID,QUANTITY,PRICE,LIBNO,PRONO,OPDATE) SELECT 'T4',"
+         "RECNO,RECKIND,RESID,-4,PRICE,LIBNO,PRONO,'2020-01-02 00:00:00' FROM tbProStockRunAccount;"
+         "UPDATE tbProStockRunAccount SET QUANTITY=14 WHERE ID<>'T4'",
+         "]: dated 2020-01-02..2024-03-01, recalculated 2024-03-01"},
+        {"a posting and its reversal on other days add up to nothing",
+         "INSERT INTO tbProStockRunAccount (ID,RECNO,RECKIND,RESID,QUANTITY,PRICE,LIBNO,PRONO,OPDATE) VALUES "
+         "('T5','X8','K','R1',2,1,'L1','P1','2020-01-02 00:00:00');"
+         "INSERT INTO tbProStockRunAccount (ID,RECNO,RECKIND,RESID,QUANTITY,PRICE,LIBNO,PRONO,OPDATE) VALUES "
+         "('T6','X8','K','R1',-2,1,'L1','P1','2020-01-05 00:00:00')",
          ""},
         {"batch of 0 left behind",
          "INSERT INTO tbBatchStock (ID,PRONO,BATCHNO,LIBNO,RESID,QUANTITY) VALUES ('T3','P1','B9','L1','R1',0)", ""},

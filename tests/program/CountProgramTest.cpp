@@ -1,0 +1,166 @@
+// Stock counts through the program: opening stock registered in its form, then counts entered in the count form
+// as a store keeper enters them (the stock below the lines, "添加全部到明细", the book quantities filled again),
+// saved, printed and altered.
+#include "CountSteps.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/MessagePresenter.h"
+#include "platform/grid/TreeList.h"
+#include "stock/count/CountLines.h"
+#include "stock/count/MatRegisterForm.h"
+#include "stock/count/StockCountForm.h"
+#include "support/ProgramFixture.h"
+
+using namespace senvara;
+using testenv::ProgramFixture;
+using testenv::TestProgram;
+using Seed = testenv::TestProgram::Seed;
+
+namespace {
+
+class CountProgram : public ProgramFixture {
+protected:
+    // Every right but those that hide the registration's prices: its prices are typed.
+    void SetUp() override
+    {
+        ProgramFixture::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        QStringList rights = app().EveryRight().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        rights.removeIf([](const QString &code) {
+            return code == QLatin1String("MatReg256") || code == QLatin1String("MatReg257");
+        });
+        app().SetRights(rights.join(QLatin1Char(';')) + QLatin1Char(';'));
+    }
+    // Opening stock of the open project in its depot, registered in its form: material number -> quantity.
+    void Register(const QList<std::pair<QString, QString>> &lines)
+    {
+        auto *form = app().OpenTab<count::TMatRegisterForm>(QStringLiteral("材料期初登记"));
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(app().Click(form, QStringLiteral("新增单据")));
+        platform::TdxTreeList *grid = form->LineGrid();
+        for (int i = 0; i < lines.size(); ++i) {
+            ASSERT_TRUE(app().Pick(form, lines[i].first));
+            ASSERT_TRUE(app().TypeCell(grid, i, QStringLiteral("数量"), lines[i].second, Qt::Key_Tab));
+            ASSERT_TRUE(app().TypeCell(grid, i, QStringLiteral("单价"), QStringLiteral("10"), Qt::Key_Tab));
+        }
+        app().Messages().Clear();
+        ASSERT_TRUE(app().Click(form, QStringLiteral("保存单据")));
+        ASSERT_TRUE(app().Messages().HasText(QStringLiteral("保存成功！"))) << Texts();
+        app().Messages().Clear();
+    }
+    // Clicks 保存单据 with these answers queued; true when the count was saved.
+    bool Save(count::TStockCountForm *form, const QList<int> &answers)
+    {
+        app().Messages().Clear();
+        for (int a : answers)
+            app().Messages().QueueButton(a);
+        app().Click(form, QStringLiteral("保存单据"));
+        return app().Messages().HasText(QStringLiteral("保存成功！"));
+    }
+    int Row(platform::TdxTreeList *grid, const QString &resNo) const
+    {
+        for (int i = 0; i < grid->count(); ++i)
+            if (TestProgram::Cell(grid, i, QStringLiteral("材料编号")) == resNo)
+                return i;
+        return -1;
+    }
+    double Stock(const QString &resNo) const
+    {
+        return app()
+            .Value(QStringLiteral("SELECT SUM(QUANTITY) FROM tbBatchStock WHERE PRONO=? AND LIBNO=? AND RESID=?"),
+                   {Seed::ProNo, Seed::Depot, app().MaterialId(resNo)})
+            .toDouble();
+    }
+    int Logged(const QString &docNo, const QString &content) const
+    {
+        return app()
+            .Value(QStringLiteral("SELECT COUNT(*) FROM TBSYSLOG WHERE DOCNO=? AND OPCONTENT=?"), {docNo, content})
+            .toInt();
+    }
+    std::string Texts() const { return app().MessageTexts().join('|').toStdString(); }
+};
+
+// "添加全部到明细" takes every material of the place with a counted quantity of 0: saved so, the count would write
+// the whole stock off, so the save asks first (No keeps the edit). The prints say why they do not print while
+// editing or without lines, and each print is logged by its kind. The stock below the lines follows a save.
+TEST_P(CountProgram, TheWholeStockTakenIsNotWrittenOffUnaskedAndPrintsSpeakOfCounts)
+{
+    Register({{Seed::Rebar, QStringLiteral("100")}, {Seed::Cement, QStringLiteral("200")}});
+    auto *form = app().OpenTab<count::TStockCountForm>(QStringLiteral("材料盘点单"));
+    ASSERT_NE(form, nullptr);
+    app().Messages().Clear();
+    ASSERT_TRUE(app().Click(form, QStringLiteral("打印A4")));
+    EXPECT_EQ(app().MessageTexts(), QStringList{QStringLiteral("没有单据明细不允许打印！")});
+
+    ASSERT_TRUE(testenv::StartCount(app(), form));
+    ASSERT_EQ(form->StockGrid()->count(), 2);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("addall")));
+    platform::TdxTreeList *grid = form->LineGrid();
+    ASSERT_EQ(grid->count(), 2);
+    EXPECT_EQ(TestProgram::Cell(grid, 0, QStringLiteral("实际数量")).toDouble(), 0);
+    app().Messages().Clear();
+    ASSERT_TRUE(app().Click(form, QStringLiteral("打印三联")));
+    EXPECT_EQ(app().MessageTexts(), QStringList{QStringLiteral("编辑状态不允许打印！")});
+
+    const QString writeOff =
+        QStringLiteral("单据明细中所有材料的实际数量都为0，保存后这些材料的库存将全部盘亏，是否继续保存？");
+    // the book quantities filled ("完成！"), then no write-off
+    EXPECT_FALSE(Save(form, {platform::mrYes, platform::mrOk, platform::mrNo}));
+    EXPECT_TRUE(app().Messages().HasText(writeOff)) << Texts();
+    EXPECT_EQ(form->EditStatus(), shell::esAdd);
+    EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM tbCheck")).toInt(), 0);
+    EXPECT_DOUBLE_EQ(Stock(Seed::Rebar), 100);
+
+    // The cement is found after all: the rebar alone is counted as nothing (asked as such), and saved.
+    ASSERT_TRUE(
+        app().TypeCell(grid, Row(grid, Seed::Cement), QStringLiteral("实际数量"), QStringLiteral("198"), Qt::Key_Tab));
+    ASSERT_TRUE(Save(form, {platform::mrYes})) << Texts();
+    EXPECT_FALSE(app().Messages().HasText(writeOff));
+    EXPECT_TRUE(app().Messages().HasText(QStringLiteral("单据明细中实际数量小于等于0，是否继续保存？")));
+    EXPECT_DOUBLE_EQ(Stock(Seed::Rebar), 0);
+    EXPECT_DOUBLE_EQ(Stock(Seed::Cement), 198);
+    platform::TdxTreeList *below = form->StockGrid();
+    const int cement = Row(below, Seed::Cement);
+    ASSERT_GE(cement, 0);
+    EXPECT_EQ(TestProgram::Cell(below, cement, QStringLiteral("库存数量")).toDouble(), 198);
+    EXPECT_TRUE(app().LedgerConsistent());
+
+    const QString number = form->DocNo();
+    EXPECT_TRUE(app().Print(form, QStringLiteral("打印A4")).printed);
+    EXPECT_TRUE(app().Print(form, QStringLiteral("打印三联")).printed);
+    EXPECT_EQ(Logged(number, QStringLiteral("打印盘点单")), 1);
+    EXPECT_EQ(Logged(number, QStringLiteral("打印三联盘点单")), 1);
+}
+
+// A stored count altered and saved again as the form offers, its book quantities filled anew: they are the stock
+// the count was counted against, not the stock its own difference left, so the unchanged count books nothing.
+TEST_P(CountProgram, AnAlteredCountWithItsBookQuantitiesFilledAgainBooksNothingTwice)
+{
+    Register({{Seed::Rebar, QStringLiteral("10")}});
+    auto *form = app().OpenTab<count::TStockCountForm>(QStringLiteral("材料盘点单"));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(testenv::StartCount(app(), form));
+    form->StockGrid()->setFocusedNode(form->StockGrid()->item(0));
+    form->StockGrid()->OnDblClick(form->StockGrid());
+    platform::TdxTreeList *grid = form->LineGrid();
+    ASSERT_EQ(Row(grid, Seed::Rebar), 0);
+    ASSERT_TRUE(app().TypeCell(grid, 0, QStringLiteral("实际数量"), QStringLiteral("8"), Qt::Key_Tab));
+    ASSERT_TRUE(Save(form, {platform::mrYes})) << Texts();
+    EXPECT_DOUBLE_EQ(Stock(Seed::Rebar), 8);
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(app().Click(form, QStringLiteral("修改单据")));
+        app().Messages().Clear();
+        ASSERT_TRUE(app().Click(form, QStringLiteral("填写库存数量")));
+        EXPECT_EQ(TestProgram::Cell(grid, 0, QStringLiteral("库存数量")).toDouble(), 10);
+        EXPECT_EQ(TestProgram::Cell(grid, 0, QStringLiteral("盈亏数量")).toDouble(), -2);
+        ASSERT_TRUE(Save(form, {})) << Texts();
+        EXPECT_DOUBLE_EQ(Stock(Seed::Rebar), 8);
+        EXPECT_TRUE(app().LedgerConsistent());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, CountProgram, testenv::AllBackends(), testenv::BackendName);
+
+} // namespace

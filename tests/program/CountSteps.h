@@ -1,0 +1,45 @@
+#pragma once
+// Steps of a stock count entered through the program, shared by the program tests.
+#include "basedata/organisation/ItemInfoForm.h"
+#include "basedata/organisation/LibManForm.h"
+#include "platform/grid/TreeList.h"
+#include "stock/count/StockCountForm.h"
+#include "support/ProgramFixture.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace testenv {
+
+// A new count by the seeded employee of the open project's depot, the project and the depot chosen in their
+// pickers (the stock of that place is then listed below the lines). False when it did not start.
+inline bool StartCount(TestProgram &app, senvara::count::TStockCountForm *form)
+{
+    using Seed = TestProgram::Seed;
+    using senvara::platform::TdxTreeListNode;
+    if (!form || !app.Click(form, QStringLiteral("新增单据")))
+        return false;
+    app.AnswerPicker(Seed::Employee);
+    form->btnCheckUser->click();
+    app.AnswerNext<senvara::organisation::TItemInfoForm>([](senvara::organisation::TItemInfoForm &list) {
+        list.tlItemInfo->forEachNode([&](TdxTreeListNode *node) {
+            if (node->text(0) == Seed::ProName || node->text(1) == Seed::ProName)
+                list.tlItemInfo->setFocusedNode(node);
+        });
+        if (list.tlItemInfo->OnDblClick) // picked by a double-click on its row
+            list.tlItemInfo->OnDblClick(list.tlItemInfo);
+    });
+    form->btnItemNo->click();
+    app.AnswerNext<senvara::organisation::TLibManForm>([](senvara::organisation::TLibManForm &depots) {
+        depots.tlLibMan->forEachNode([&](TdxTreeListNode *node) {
+            for (int c = 0; c < depots.tlLibMan->columnCount(); ++c)
+                if (node->text(c) == Seed::Depot)
+                    depots.tlLibMan->setFocusedNode(node);
+        });
+        depots.btnOk->click();
+    });
+    form->btnLibNo->click();
+    return form->edtItemNo->text() == Seed::ProNo && form->edtLibNo->text() == Seed::Depot;
+}
+
+} // namespace testenv
