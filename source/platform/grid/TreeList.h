@@ -388,6 +388,14 @@ public:
     bool canEdit(TdxTreeListNode *node, int column);
     // Stores value as the user's edit: the value is set, then OnEdited fires.
     void commitEdit(TdxTreeListNode *node, int column, const QVariant &value);
+    // Stores value as the user's edit and leaves OnEdited for runPendingEdits. The view stores its editors'
+    // values this way, so no hook (a message box, a move of the focus, rows rebuilt) runs while the editor is
+    // still being closed; it runs the hooks once the editor is gone.
+    void storeEdit(TdxTreeListNode *node, int column, const QVariant &value);
+    // Fires OnEdited for every stored edit not announced yet, in the order they were stored; edits of rows
+    // deleted meanwhile are dropped.
+    void runPendingEdits();
+    bool hasPendingEdits() const { return !m_pendingEdits.empty(); }
     // Forwarded by the editors while the user types.
     void editorTextChanged(TdxTreeListNode *node, int column, const QString &text);
     bool isEditing() const { return m_editing; }
@@ -494,6 +502,11 @@ private:
     quint64 m_sortGeneration = 0;
     bool m_sorting = false;
     QList<TdxTreeListNode *> m_dragNodes;
+    struct PendingEdit {
+        TdxTreeListNode *node;
+        int column;
+    };
+    std::vector<PendingEdit> m_pendingEdits;
 };
 
 } // namespace senvara::platform

@@ -201,18 +201,29 @@ QWidget *TdxCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
         return nullptr;
     const int column = index.column();
     TdxTreeList *grid = m_grid;
+    TdxTreeViewImpl *view = m_view;
     QWidget *editor = nullptr;
     switch (col->kind()) {
     case TdxColumnKind::Check: return nullptr;
     case TdxColumnKind::Button: {
         auto *e = new TdxButtonEditor(parent);
-        QObject::connect(e->edit, &QLineEdit::textEdited, e, [grid, node, column](const QString &t) {
-            GuardUi([&] { grid->editorTextChanged(node, column, t); });
+        QObject::connect(e->edit, &QLineEdit::textEdited, e, [view, grid, node, column](const QString &t) {
+            view->runEditorHook([&] { grid->editorTextChanged(node, column, t); });
         });
-        QObject::connect(e->button, &QToolButton::clicked, e, [grid, node, column]() {
-            TdxTreeListColumn *c = grid->column(column);
-            if (c && c->OnButtonClick)
-                GuardUi([&] { c->OnButtonClick(grid, node, column); });
+        // The button's hook (a picker, a question) runs once the typed text is stored and the editor closed, so
+        // what it writes into the row is not overwritten by the editor and it may show any dialog.
+        const QPersistentModelIndex cell(index);
+        QObject::connect(e->button, &QToolButton::clicked, view, [view, grid, cell]() {
+            QMetaObject::invokeMethod(
+                view,
+                [view, grid, cell] {
+                    view->postEditor();
+                    TdxTreeListNode *n = grid->nodeFromIndex(cell);
+                    TdxTreeListColumn *c = grid->column(cell.column());
+                    if (n && c && c->OnButtonClick)
+                        GuardUi([&] { c->OnButtonClick(grid, n, cell.column()); });
+                },
+                Qt::QueuedConnection);
         });
         editor = e;
         break;
@@ -221,8 +232,8 @@ QWidget *TdxCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
         auto *e = new QComboBox(parent);
         e->setEditable(!col->listOnly());
         e->addItems(col->items());
-        QObject::connect(e, &QComboBox::currentTextChanged, e, [grid, node, column](const QString &t) {
-            GuardUi([&] { grid->editorTextChanged(node, column, t); });
+        QObject::connect(e, &QComboBox::currentTextChanged, e, [view, grid, node, column](const QString &t) {
+            view->runEditorHook([&] { grid->editorTextChanged(node, column, t); });
         });
         editor = e;
         break;
@@ -231,8 +242,8 @@ QWidget *TdxCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
         auto *e = new QDateEdit(parent);
         e->setCalendarPopup(true);
         e->setDisplayFormat(col->dateFormat);
-        QObject::connect(e, &QDateEdit::dateChanged, e, [grid, node, column, col](const QDate &d) {
-            GuardUi([&] { grid->editorTextChanged(node, column, d.toString(col->dateFormat)); });
+        QObject::connect(e, &QDateEdit::dateChanged, e, [view, grid, node, column, col](const QDate &d) {
+            view->runEditorHook([&] { grid->editorTextChanged(node, column, d.toString(col->dateFormat)); });
         });
         editor = e;
         break;
@@ -242,8 +253,8 @@ QWidget *TdxCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
         e->setDecimals(std::max(col->spinDecimals, 0));
         e->setRange(col->spinMin, col->spinMax);
         e->setSingleStep(col->spinStep);
-        QObject::connect(e, &QDoubleSpinBox::textChanged, e, [grid, node, column](const QString &t) {
-            GuardUi([&] { grid->editorTextChanged(node, column, t); });
+        QObject::connect(e, &QDoubleSpinBox::textChanged, e, [view, grid, node, column](const QString &t) {
+            view->runEditorHook([&] { grid->editorTextChanged(node, column, t); });
         });
         editor = e;
         break;
@@ -256,8 +267,8 @@ QWidget *TdxCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
         v->setLocale(QLocale::c());
         e->setValidator(v);
         e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        QObject::connect(e, &QLineEdit::textEdited, e, [grid, node, column](const QString &t) {
-            GuardUi([&] { grid->editorTextChanged(node, column, t); });
+        QObject::connect(e, &QLineEdit::textEdited, e, [view, grid, node, column](const QString &t) {
+            view->runEditorHook([&] { grid->editorTextChanged(node, column, t); });
         });
         editor = e;
         break;
@@ -265,8 +276,8 @@ QWidget *TdxCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
     case TdxColumnKind::Text:
     default: {
         auto *e = new QLineEdit(parent);
-        QObject::connect(e, &QLineEdit::textEdited, e, [grid, node, column](const QString &t) {
-            GuardUi([&] { grid->editorTextChanged(node, column, t); });
+        QObject::connect(e, &QLineEdit::textEdited, e, [view, grid, node, column](const QString &t) {
+            view->runEditorHook([&] { grid->editorTextChanged(node, column, t); });
         });
         editor = e;
         break;
@@ -339,7 +350,10 @@ void TdxCellDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, c
             value = e->text();
         }
     }
-    GuardUi([&] { model->setData(index, value, Qt::EditRole); });
+    // Only the value here: the hooks run once Qt has finished with the editor (see TdxTreeViewImpl).
+    Q_UNUSED(model);
+    m_grid->storeEdit(m_grid->nodeFromIndex(index), index.column(), value);
+    m_view->schedulePendingEdits();
 }
 
 void TdxCellDelegate::destroyEditor(QWidget *editor, const QModelIndex &index) const
@@ -477,6 +491,10 @@ void TdxTreeViewImpl::mouseDoubleClickEvent(QMouseEvent *e)
 
 void TdxTreeViewImpl::keyPressEvent(QKeyEvent *e)
 {
+    // A key the open editor did not take (Enter, arrows, function keys) ends the edit first: the key's hooks
+    // see the typed value and its consequences, and move the focus with no editor open.
+    if (m_delegate->editor())
+        postEditor();
     if (m_grid->OnKeyDown) {
         int key = e->key();
         GuardUi([&] { m_grid->OnKeyDown(m_grid, key, e->modifiers()); });
@@ -504,17 +522,67 @@ void TdxTreeViewImpl::contextMenuEvent(QContextMenuEvent *e)
     e->accept();
 }
 
+bool TdxTreeViewImpl::isOpenEditor(QWidget *editor) const
+{
+    return editor && editor == m_delegate->editor();
+}
+
+void TdxTreeViewImpl::commitData(QWidget *editor)
+{
+    // Qt may ask again for an editor it closed a moment ago (a queued Enter after the focus moved on)
+    if (isOpenEditor(editor))
+        QTreeView::commitData(editor);
+}
+
 void TdxTreeViewImpl::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
+    if (!isOpenEditor(editor))
+        return;
+    if (m_editorHooks > 0) {
+        // a hook of this editor is running (its dialog took the focus): close once it has returned
+        QMetaObject::invokeMethod(
+            this,
+            [this, ed = QPointer<QWidget>(editor), hint] {
+                if (ed)
+                    closeEditor(ed, hint);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     QTreeView::closeEditor(editor, hint);
+}
+
+void TdxTreeViewImpl::runEditorHook(const std::function<void()> &hook)
+{
+    ++m_editorHooks;
+    GuardUi(hook);
+    --m_editorHooks;
+}
+
+void TdxTreeViewImpl::schedulePendingEdits()
+{
+    if (m_pendingQueued)
+        return;
+    m_pendingQueued = true;
+    QMetaObject::invokeMethod(
+        this, [this] { runPendingEdits(); }, Qt::QueuedConnection);
+}
+
+void TdxTreeViewImpl::runPendingEdits()
+{
+    m_pendingQueued = false;
+    if (m_grid && m_grid->hasPendingEdits())
+        GuardUi([this] { m_grid->runPendingEdits(); });
 }
 
 void TdxTreeViewImpl::postEditor()
 {
-    if (QWidget *ed = m_delegate->editor()) {
+    if (QPointer<QWidget> ed = m_delegate->editor(); ed && m_editorHooks == 0) {
         commitData(ed);
-        closeEditor(ed, QAbstractItemDelegate::NoHint);
+        if (ed)
+            closeEditor(ed, QAbstractItemDelegate::NoHint);
     }
+    runPendingEdits();
 }
 
 void TdxTreeViewImpl::cancelEditor()
