@@ -279,7 +279,11 @@ bool TDocModuleForm::CanCloseModule()
 {
     if (m_status == shell::esNone)
         return true;
-    if (AskBox(QStringLiteral("数据正在编辑中，是否保存？")) == mrYes) {
+    // 是 saves, 否 drops the edit, 取消 keeps the page and the edit as they are
+    const int answer = AskBox(QStringLiteral("数据正在编辑中，是否保存？"), true);
+    if (answer == mrCancel)
+        return false;
+    if (answer == mrYes) {
         Run(QStringLiteral("save"));
         return m_status == shell::esNone;
     }

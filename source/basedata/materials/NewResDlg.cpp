@@ -2,6 +2,7 @@
 
 #include "basedata/materials/ResourceTable.h"
 #include "platform/core/DialogButtons.h"
+#include "platform/core/EditEntry.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
 #include "platform/data/DataSet.h"
@@ -152,6 +153,7 @@ TMaterialEntryForm::TMaterialEntryForm(const QString &objectName, QWidget *paren
     cbUnit->setCurrentIndex(-1);
     cbUnit->lineEdit()->setMaxLength(20);
     edtPrice = new QLineEdit(this);
+    MakeNumberField(edtPrice, -1e12, 1e12, 10);
     edtCategory = new QLineEdit(this);
     edtCategory->setMaxLength(50);
     m_categoryRow = new QHBoxLayout;
@@ -187,6 +189,12 @@ void TMaterialEntryForm::ShowValues(const QString &resNo, const QString &name, c
     mmRemark->setPlainText(remark);
 }
 
+bool TMaterialEntryForm::PriceIsNumber()
+{
+    double price = 0;
+    return ReadNumberField(edtPrice, QStringLiteral("参考价"), price);
+}
+
 void TMaterialEntryForm::TakeValues(TResource &m) const
 {
     m.Name = edtName->text().trimmed();
@@ -204,10 +212,12 @@ void TMaterialEntryForm::TakeValues(TResource &m) const
 
 TNewResForm::TNewResForm(QWidget *parent) : TMaterialEntryForm(QStringLiteral("NewResForm"), parent)
 {
-    edtCategory->setReadOnly(true);
     btnCategory = new QToolButton(this);
+    btnCategory->setObjectName(QStringLiteral("btnCategory"));
     btnCategory->setArrowType(Qt::DownArrow);
     m_categoryRow->addWidget(btnCategory);
+    // the category is chosen in the tree, not typed: a click or a key in the field opens the tree
+    MakePickerField(edtCategory, btnCategory, QStringLiteral("点右边的箭头选择材料类别"));
 
     // The drop-down of the category field: the tree "材料类别".
     pnlCategory = new QFrame(this, Qt::Popup);
@@ -347,6 +357,8 @@ void TNewResForm::btnOKClick()
         HintBox(failed);
         return;
     }
+    if (!PriceIsNumber())
+        return;
     accept();
 }
 
@@ -403,6 +415,8 @@ void TNewUserResForm::btnOKClick()
         HintBox(failed);
         return;
     }
+    if (!PriceIsNumber())
+        return;
     accept();
 }
 

@@ -4,6 +4,7 @@
 #include "basedata/organisation/OrganisationDialogs.h"
 #include "basedata/organisation/OrganisationTables.h"
 #include "platform/core/DialogButtons.h"
+#include "platform/core/EditEntry.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/ModalRunner.h"
 #include "platform/core/UiGuard.h"
@@ -438,7 +439,6 @@ TNewDepotForm::TNewDepotForm(TLibMan *man, TLibInfoTable *table, QWidget *parent
     edtLibNo = edit("edtLibNo", 50);
     edtName = edit("edtName", 100);
     edtWorkers = edit("edtWorkers", 20);
-    edtWorkers->setReadOnly(true);
     btnWorkers = new QPushButton(QStringLiteral("..."));
     btnWorkers->setObjectName(QStringLiteral("btnWorkers"));
     btnWorkers->setAutoDefault(false);
@@ -466,6 +466,12 @@ TNewDepotForm::TNewDepotForm(TLibMan *man, TLibInfoTable *table, QWidget *parent
         edtLibNo->setText(m_table->NextLibNo());
     // A button that could do nothing is not offered.
     btnWorkers->setVisible(m_man && m_man->HasEmployeePicker());
+    // The keeper is one of the employees: the field says where they come from (on the first day there are none
+    // yet) and a click or a typed key opens the picker.
+    MakePickerField(edtWorkers, btnWorkers,
+                    btnWorkers->isVisibleTo(this)
+                        ? QStringLiteral("点“...”从员工中选择（员工在“基础数据 → 部门员工”中添加）")
+                        : QString());
 }
 
 void TNewDepotForm::ShowDepot(const TLibInfo &depot)

@@ -440,6 +440,9 @@ public:
     std::function<void(TdxTreeList *, TdxTreeListNode *node, int column, TdxCellStyle &style)> OnCustomDrawCell;
     std::function<void(TdxTreeList *, int column, bool &exist)> OnIsExistFooterCell;
     std::function<void(TdxTreeList *, int column, QString &text)> OnGetFooterCellText;
+    // How the columns are fitted to their contents (the standard grid set-up installs its fit). A view runs it
+    // on the next turn of the event loop after rows were added, keeping every column at least as wide as it was.
+    std::function<void(TdxTreeList *)> OnFitColumns;
     // Drag and drop: source is the grid the rows come from (possibly this one); target nullptr is empty space.
     std::function<void(TdxTreeList *, TdxTreeListNode *node, bool &allow)> OnStartDrag;
     std::function<void(TdxTreeList *, TdxTreeList *source, TdxTreeListNode *target, bool &accept)> OnDragOver;

@@ -1,5 +1,6 @@
 #include "platform/grid/TreeListView.h"
 
+#include "platform/core/EditEntry.h"
 #include "platform/core/UiGuard.h"
 #include "platform/grid/TreeListItemModel.h"
 #include "platform/grid/TreeListViewParts.h"
@@ -9,7 +10,6 @@
 #include <QContextMenuEvent>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
-#include <QDoubleValidator>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtNumeric>
 
 namespace senvara::platform {
 
@@ -43,6 +44,20 @@ public:
     QLineEdit *edit;
     QToolButton *button;
 };
+
+// Runs fn on the next turn of the event loop unless a run is queued already (queued stays true until it runs;
+// fn clears it). Nothing runs once context is gone.
+template <typename Fn>
+void RunOnceLater(QObject *context, bool &queued, Fn fn)
+{
+    if (queued)
+        return;
+    queued = true;
+    QMetaObject::invokeMethod(context, std::move(fn), Qt::QueuedConnection);
+}
+
+// Room a footer cell leaves around its text: the frame and the margins on both sides.
+constexpr int kFooterTextMargins = 10;
 
 TdxTreeListColumn *columnOf(TdxTreeList *grid, const QModelIndex &index)
 {
@@ -250,6 +265,7 @@ QWidget *TdxCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
     }
     case TdxColumnKind::Spin: {
         auto *e = new QDoubleSpinBox(parent);
+        SelectContentOnEntry(e->findChild<QLineEdit *>(), true);
         e->setDecimals(std::max(col->spinDecimals, 0));
         e->setRange(col->spinMin, col->spinMax);
         e->setSingleStep(col->spinStep);
@@ -261,12 +277,10 @@ QWidget *TdxCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
     }
     case TdxColumnKind::Currency: {
         auto *e = new QLineEdit(parent);
-        auto *v = new QDoubleValidator(e);
-        v->setNotation(QDoubleValidator::StandardNotation);
-        v->setDecimals(std::max(col->decimalPlaces() - 1, 0));
-        v->setLocale(QLocale::c());
-        e->setValidator(v);
+        // a key that makes no number is refused, and the cell says why
+        MakeNumberField(e, -qInf(), qInf(), std::max(col->decimalPlaces() - 1, 0));
         e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        SelectContentOnEntry(e, true);
         QObject::connect(e, &QLineEdit::textEdited, e, [view, grid, node, column](const QString &t) {
             view->runEditorHook([&] { grid->editorTextChanged(node, column, t); });
         });
@@ -320,6 +334,7 @@ void TdxCellDelegate::setEditorData(QWidget *editor, const QModelIndex &index) c
             e->setText(v.isValid() ? (ok || v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'g', 15)
                                                                             : v.toString())
                                    : QString());
+            e->selectAll(); // what is typed replaces the value
             Q_UNUSED(d);
         } else {
             e->setText(v.typeId() == QMetaType::QString ? v.toString() : node->text(index.column()));
@@ -343,9 +358,12 @@ void TdxCellDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, c
         value = col->spinDecimals <= 0 ? QVariant(qlonglong(std::llround(s->value()))) : QVariant(s->value());
     } else if (auto *e = qobject_cast<QLineEdit *>(editor)) {
         if (col->isCurrency()) {
+            // a number, or nothing; what is neither ("-", ".") leaves the cell as it was
             bool ok = false;
             const double d = e->text().trimmed().toDouble(&ok);
-            value = ok ? QVariant(d) : QVariant(e->text().trimmed().isEmpty() ? QVariant() : QVariant(e->text()));
+            if (!ok && !e->text().trimmed().isEmpty())
+                return;
+            value = ok ? QVariant(d) : QVariant();
         } else {
             value = e->text();
         }
@@ -561,11 +579,7 @@ void TdxTreeViewImpl::runEditorHook(const std::function<void()> &hook)
 
 void TdxTreeViewImpl::schedulePendingEdits()
 {
-    if (m_pendingQueued)
-        return;
-    m_pendingQueued = true;
-    QMetaObject::invokeMethod(
-        this, [this] { runPendingEdits(); }, Qt::QueuedConnection);
+    RunOnceLater(this, m_pendingQueued, [this] { runPendingEdits(); });
 }
 
 void TdxTreeViewImpl::runPendingEdits()
@@ -633,7 +647,8 @@ void TdxFooterBar::paintEvent(QPaintEvent *)
         p.setPen(palette().color(QPalette::ButtonText));
         TdxTreeListColumn *c = grid->column(logical);
         const Qt::Alignment a = c ? (c->alignment() & Qt::AlignHorizontal_Mask) : Qt::AlignLeft;
-        p.drawText(cell.adjusted(4, 0, -5, 0), int(a | Qt::AlignVCenter), text);
+        p.drawText(cell.adjusted(kFooterTextMargins / 2, 0, -(kFooterTextMargins - kFooterTextMargins / 2), 0),
+                   int(a | Qt::AlignVCenter), text);
     }
 }
 
@@ -713,13 +728,18 @@ void TdxTreeListView::init()
     connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &parent, int, int) {
         if (parent.isValid() && !m_tree->rootIsDecorated())
             m_tree->setRootIsDecorated(true);
+        scheduleFit(true);
     });
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { scheduleFit(m_grid && m_grid->count() > 0); });
     connect(model, &QAbstractItemModel::columnsInserted, this, [this] { syncColumns(); });
     connect(m_grid, &TdxTreeList::layoutChanged, this, [this] {
         if (!m_grid->isUpdating())
             syncColumns();
     });
-    connect(m_grid, &TdxTreeList::footerChanged, m_footer, qOverload<>(&QWidget::update));
+    connect(m_grid, &TdxTreeList::footerChanged, this, [this] {
+        m_footer->update();
+        scheduleFit(false);
+    });
     connect(m_grid, &TdxTreeList::focusChanged, this, [this] {
         if (!m_syncing && !m_grid->isUpdating())
             syncFocus();
@@ -817,6 +837,52 @@ void TdxTreeListView::syncColumns()
     m_tree->viewport()->update();
     hdr->viewport()->update();
     m_footer->update();
+}
+
+void TdxTreeListView::scheduleFit(bool rowsAdded)
+{
+    m_rowsAdded = m_rowsAdded || rowsAdded;
+    RunOnceLater(this, m_fitQueued, [this] { runFit(); });
+}
+
+void TdxTreeListView::runFit()
+{
+    m_fitQueued = false;
+    if (!m_grid || m_grid->isUpdating())
+        return;
+    if (m_rowsAdded && m_grid->OnFitColumns) {
+        m_rowsAdded = false;
+        std::vector<int> before;
+        for (int i = 0; i < m_grid->columnCount(); ++i)
+            before.push_back(m_grid->column(i)->width());
+        GuardUi([this] { m_grid->OnFitColumns(m_grid); });
+        for (int i = 0; i < m_grid->columnCount() && i < int(before.size()); ++i)
+            if (m_grid->column(i)->width() < before[size_t(i)])
+                m_grid->column(i)->setWidth(before[size_t(i)]);
+    }
+    m_rowsAdded = false;
+    fitFooterCells();
+}
+
+void TdxTreeListView::fitFooterCells()
+{
+    if (!m_grid->showFooter())
+        return;
+    const QFontMetrics fm(m_footer->font());
+    for (int i = 0; i < m_grid->columnCount(); ++i) {
+        TdxTreeListColumn *c = m_grid->column(i);
+        if (!c->isVisible())
+            continue;
+        QString text;
+        GuardUi([&] {
+            if (m_grid->isFooterCellShown(i))
+                text = m_grid->footerText(i);
+        });
+        // the cell's frame and margins as the footer paints them
+        const int needed = text.isEmpty() ? 0 : fm.horizontalAdvance(text) + kFooterTextMargins;
+        if (c->width() < needed)
+            c->setWidth(needed);
+    }
 }
 
 void TdxTreeListView::syncFocus()
