@@ -1,33 +1,18 @@
 // Entry of Senvara: one copy per user and installation, the service manager, the builder and the main window.
 #include "DB/Engine/IntfDbOp.h"
-#include "basedata/materials/module/MaterialsModule.h"
 #include "basedata/organisation/ItemInfoMan.h"
-#include "basedata/organisation/module/OrganisationModule.h"
-#include "flow/FlowModule.h"
 #include "platform/core/ModalRunner.h"
-#include "reports/ReportsModule.h"
+#include "program/Program.h"
 #include "shell/AppBuilder.h"
 #include "shell/DocumentMan.h"
-#include "shell/Language.h"
 #include "shell/LoginForm.h"
 #include "shell/MainForm.h"
 #include "shell/ServiceManager.h"
 #include "shell/SingleInstance.h"
 #include "shell/WorkspaceModule.h"
-#include "stock/count/CountModule.h"
-#include "stock/direct/DirectModule.h"
-#include "stock/in/StockInModule.h"
-#include "stock/info/StockInfoModule.h"
-#include "stock/ledger/LedgerModule.h"
-#include "stock/out/IssueModule.h"
-#include "stock/transfer/TransferModule.h"
 #include "util/PathUtils.h"
 
 #include <QApplication>
-#include <QFont>
-#include <QFontDatabase>
-#include <QScreen>
-#include <QStyleFactory>
 #include <QTabWidget>
 #include <QTimer>
 #include <cstdio>
@@ -36,24 +21,6 @@
 
 using namespace senvara::platform;
 using namespace senvara::shell;
-
-// Each module library offers one RegisterModule() that registers its managers, windows, services and commands
-// with the shell (shell/ShellRegistry.h, shell/WorkspaceModule.h, shell/ShellHub.h); it is called here, one line
-// per module, so the shell never includes a module.
-static void RegisterModules()
-{
-    senvara::organisation::RegisterModule();
-    senvara::materials::RegisterModule();
-    senvara::flow::RegisterModule();
-    senvara::reports::RegisterModule();
-    senvara::ledger::RegisterModule();
-    senvara::stockinfo::RegisterModule();
-    senvara::count::RegisterModule();
-    senvara::stockin::RegisterModule();
-    senvara::out::RegisterIssueModules();
-    senvara::transfer::RegisterModule();
-    senvara::direct::RegisterModule();
-}
 
 // Scripts that take screenshots of the program (never the normal start) fill the first-start and login
 // dialogs from SENVARA_SCRIPTED_LOGIN="account:password"; every other dialog runs as usual.
@@ -128,41 +95,28 @@ int main(int argc, char **argv)
         return 1;
     }
     QApplication app(argc, argv);
-    InstallChineseLanguage(app);
-    QApplication::setApplicationName(QStringLiteral("Senvara"));
-    QApplication::setApplicationVersion(QStringLiteral("0.1"));
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    if (QFontDatabase::families().contains(QStringLiteral("WenQuanYi Micro Hei"))) {
-        QFont font(QStringLiteral("WenQuanYi Micro Hei"));
-        font.setPointSize(10);
-        QApplication::setFont(font);
-    }
+    senvara::program::SetUpApplication(app);
 
     if (!CheckSingleInstance(AppDir()))
         return 0;
     StartServiceManager();
-    RegisterModules();
+    // Every module registers its managers, windows, services and commands with the shell, so the shell never
+    // includes a module.
+    senvara::program::RegisterAllModules();
 
     int rc = 0;
     {
         auto builder = std::make_unique<TAppBuilder>();
-        QApplication::setApplicationDisplayName(QString());
         auto mainForm = std::make_unique<TMainForm>(builder.get());
         // Commands that changed the whole database end the program without the close question.
         builder->SetTerminateHandler([] { QCoreApplication::exit(0); });
-        mainForm->setWindowTitle(TAppBuilder::ApplicationTitle());
         try {
             bool ok = false;
             {
                 auto scripted = ScriptedLogin();
-                ok = builder->Initialize();
+                ok = senvara::program::StartMainWindow(*builder, *mainForm);
             }
             if (ok) {
-                mainForm->SetBuilder(builder.get());
-                // Maximised also where no window manager takes the request (a bare X server).
-                if (QScreen *screen = QGuiApplication::primaryScreen())
-                    mainForm->setGeometry(screen->availableGeometry());
-                mainForm->showMaximized();
                 RunScriptedCommand(*mainForm, *builder);
                 rc = app.exec();
             } else {

@@ -99,4 +99,11 @@ void RegisterModule()
     });
 }
 
+void UnregisterModule()
+{
+    UnregisterWorkspaceManager(TManagerId::ReceiptAudit);
+    UnregisterBasicManager(TBasicManagerId::FlowControlMan);
+    UnregisterBuilderComponent(TBuilderComponent::SmsMan);
+}
+
 } // namespace senvara::flow

@@ -52,5 +52,7 @@ private:
 
 // Registers the flow's managers, window and outbox with the shell (before TAppBuilder::Initialize).
 void RegisterModule();
+// Takes the registrations back (tests).
+void UnregisterModule();
 
 } // namespace senvara::flow

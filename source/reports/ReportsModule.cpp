@@ -69,4 +69,10 @@ void RegisterModule()
                           {}});
 }
 
+void UnregisterModule()
+{
+    UnregisterBuilderComponent(TBuilderComponent::ReportData);
+    UnregisterShellCommand(QStringLiteral("PrintMaterialLedger"));
+}
+
 } // namespace senvara::reports

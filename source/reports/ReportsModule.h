@@ -5,5 +5,7 @@
 namespace senvara::reports {
 
 void RegisterModule();
+// Takes the registrations back (tests).
+void UnregisterModule();
 
 } // namespace senvara::reports

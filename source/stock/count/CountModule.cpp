@@ -39,4 +39,14 @@ void RegisterModule()
     });
 }
 
+void UnregisterModule()
+{
+    UnregisterCountKinds();
+    UnregisterWorkspaceManager(TManagerId::ProResWarning);
+    UnregisterWorkspaceManager(TManagerId::MatRegister);
+    for (const char *form :
+         {"TProResWarningForm", "TMatRegisterForm", "TInitStockForm", "TStockCountForm", "TStockRecListForm"})
+        UnregisterModuleForm(QString::fromLatin1(form));
+}
+
 } // namespace senvara::count

@@ -5,5 +5,7 @@
 namespace senvara::count {
 
 void RegisterModule();
+// Takes the registrations back (tests).
+void UnregisterModule();
 
 } // namespace senvara::count

@@ -243,4 +243,12 @@ void RegisterCountKinds()
     }
 }
 
+void UnregisterCountKinds()
+{
+    ledger::UnregisterMovementKind(kCountRecKind);
+    for (const document::TDocModule module :
+         {document::TDocModule::OpeningRegistration, document::TDocModule::OpeningEntry})
+        ledger::UnregisterMovementKind(document::DocModuleRow(module).MovementText());
+}
+
 } // namespace senvara::count

@@ -67,5 +67,6 @@ void PostCountDeletion(db::TIntfDbOp &db, const QString &checkNo, const QString 
 // Registers the movement kinds of this module with the ledger: counts ("盘点", from the stored shares), opening
 // stock registrations ("材料期初登记") and the opening stock entry ("材料登记").
 void RegisterCountKinds();
+void UnregisterCountKinds();
 
 } // namespace senvara::count

@@ -20,4 +20,11 @@ void RegisterModule()
                        [](TDocumentMan &) { return std::make_unique<TDirectInOutForm>(); });
 }
 
+void UnregisterModule()
+{
+    UnregisterPairKinds();
+    UnregisterWorkspaceManager(TManagerId::DirectInOut);
+    UnregisterModuleForm(QStringLiteral("TDirectInOutForm"));
+}
+
 } // namespace senvara::direct

@@ -4,5 +4,7 @@
 namespace senvara::direct {
 
 void RegisterModule();
+// Takes the registrations back (tests).
+void UnregisterModule();
 
 } // namespace senvara::direct

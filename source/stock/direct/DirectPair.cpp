@@ -115,6 +115,12 @@ void RegisterPairKinds()
     RegisterMovementKind(PairKind(false));
 }
 
+void UnregisterPairKinds()
+{
+    UnregisterMovementKind(PairKind(true).Name);
+    UnregisterMovementKind(PairKind(false).Name);
+}
+
 void RemovePair(TIntfDbOp &db, const QString &inOutNo, const QString &opUser)
 {
     EnsurePairTables(db);

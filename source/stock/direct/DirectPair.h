@@ -18,6 +18,7 @@ namespace senvara::direct {
 
 // The movement kinds of the pair's journal rows (idempotent).
 void RegisterPairKinds();
+void UnregisterPairKinds();
 
 // Rewrites the pair of the stored document inOutNo on db, inside the caller's transaction: the old pair's
 // journal effect taken back and its rows deleted, the new pair written with the batch and its rows posted.

@@ -30,4 +30,15 @@ void RegisterModule()
                                   });
 }
 
+void UnregisterModule()
+{
+    using document::TDocModule;
+    UnregisterStockInMovementKinds();
+    for (TDocModule module :
+         {TDocModule::StockIn, TDocModule::ReturnToSupplier, TDocModule::PartyAStockIn, TDocModule::PartyAReturn}) {
+        shell::UnregisterWorkspaceManager(document::DocModuleRow(module).managerSlot);
+        shell::UnregisterModuleForm(QString::fromLatin1(document::DocModuleRow(module).formClass));
+    }
+}
+
 } // namespace senvara::stockin

@@ -4,5 +4,7 @@
 namespace senvara::stockin {
 
 void RegisterModule();
+// Takes the registrations back (tests).
+void UnregisterModule();
 
 } // namespace senvara::stockin

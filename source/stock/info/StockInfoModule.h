@@ -3,7 +3,8 @@
 // StockMatInfo and its two forms, "仓库库存信息" (TStockMatInfoForm) and "工程库存信息" (TProStockMatInfoForm).
 namespace senvara::stockinfo {
 
-// Registers the manager and the forms with the workspace; app/main.cpp calls it before the builder starts.
+// Registers the manager and the forms with the workspace; program::RegisterAllModules() calls it before the builder
+// starts.
 void RegisterModule();
 // Takes the registrations back (tests).
 void UnregisterModule();

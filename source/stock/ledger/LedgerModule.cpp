@@ -20,4 +20,9 @@ void RegisterModule()
     });
 }
 
+void UnregisterModule()
+{
+    UnregisterWorkspaceManager(TManagerId::StockCount);
+}
+
 } // namespace senvara::ledger

@@ -4,5 +4,7 @@
 namespace senvara::ledger {
 
 void RegisterModule();
+// Takes the registrations back (tests).
+void UnregisterModule();
 
 } // namespace senvara::ledger

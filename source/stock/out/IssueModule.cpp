@@ -60,4 +60,14 @@ void RegisterIssueModules()
     }
 }
 
+void UnregisterIssueModules()
+{
+    for (TDocModule module : kModules) {
+        const document::TDocModuleRow &row = DocModuleRow(module);
+        shell::UnregisterWorkspaceManager(row.managerSlot);
+        shell::UnregisterModuleForm(QString::fromLatin1(row.formClass));
+        ledger::UnregisterMovementKind(row.MovementText());
+    }
+}
+
 } // namespace senvara::out

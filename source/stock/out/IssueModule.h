@@ -4,5 +4,7 @@
 namespace senvara::out {
 
 void RegisterIssueModules();
+// Takes the registrations back (tests).
+void UnregisterIssueModules();
 
 } // namespace senvara::out

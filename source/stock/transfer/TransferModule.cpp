@@ -31,4 +31,13 @@ void RegisterModule()
     RegisterModuleForm(QStringLiteral("TLossMatForm"), [](TDocumentMan &) { return std::make_unique<TLossMatForm>(); });
 }
 
+void UnregisterModule()
+{
+    UnregisterStockKinds();
+    for (TManagerId slot : {TManagerId::AllocationOut, TManagerId::AllocationIn, TManagerId::LossMat})
+        UnregisterWorkspaceManager(slot);
+    for (const char *form : {"TAllocationMatForm", "TAllocationMatInForm", "TLossMatForm"})
+        UnregisterModuleForm(QString::fromLatin1(form));
+}
+
 } // namespace senvara::transfer

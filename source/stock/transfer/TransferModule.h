@@ -6,5 +6,7 @@ namespace senvara::transfer {
 
 // Registers the managers, forms and movement kinds with the shell and the ledger (before the builder starts).
 void RegisterModule();
+// Takes the registrations back (tests).
+void UnregisterModule();
 
 } // namespace senvara::transfer

@@ -118,4 +118,10 @@ void RegisterStockKinds()
     RegisterMovementKind(LossKind());
 }
 
+void UnregisterStockKinds()
+{
+    for (const QString &name : {TransferOutKindName(), TransferInKindName(), LossKindName()})
+        UnregisterMovementKind(name);
+}
+
 } // namespace senvara::transfer

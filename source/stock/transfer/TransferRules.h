@@ -29,6 +29,7 @@ bool InDocumentBooked(const TAllocation &header);
 
 // The registered kinds (RegisterStockKinds registers all three; it is idempotent).
 void RegisterStockKinds();
+void UnregisterStockKinds();
 const ledger::TMovementKind &TransferOutKind();
 const ledger::TMovementKind &TransferInKind();
 const ledger::TMovementKind &LossKind();

@@ -4,7 +4,7 @@
 // (2 suppliers, 5 the suppliers table, 7 employees, 8 departments, 22 buyers, 71 employee by fingerprint).
 namespace senvara::organisation {
 
-// Registers every part with the shell; app/main.cpp calls it before the builder starts.
+// Registers every part with the shell; program::RegisterAllModules() calls it before the builder starts.
 void RegisterModule();
 // Takes the registrations back (tests).
 void UnregisterModule();

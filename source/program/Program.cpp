@@ -1,0 +1,93 @@
+#include "program/Program.h"
+
+#include "basedata/materials/module/MaterialsModule.h"
+#include "basedata/organisation/module/OrganisationModule.h"
+#include "flow/FlowModule.h"
+#include "reports/ReportsModule.h"
+#include "shell/AppBuilder.h"
+#include "shell/Language.h"
+#include "shell/MainForm.h"
+#include "stock/count/CountModule.h"
+#include "stock/direct/DirectModule.h"
+#include "stock/in/StockInModule.h"
+#include "stock/info/StockInfoModule.h"
+#include "stock/ledger/LedgerModule.h"
+#include "stock/out/IssueModule.h"
+#include "stock/transfer/TransferModule.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyleFactory>
+
+namespace senvara::program {
+
+void RegisterAllModules()
+{
+    organisation::RegisterModule();
+    materials::RegisterModule();
+    flow::RegisterModule();
+    reports::RegisterModule();
+    ledger::RegisterModule();
+    stockinfo::RegisterModule();
+    count::RegisterModule();
+    stockin::RegisterModule();
+    out::RegisterIssueModules();
+    transfer::RegisterModule();
+    direct::RegisterModule();
+}
+
+void UnregisterAllModules()
+{
+    direct::UnregisterModule();
+    transfer::UnregisterModule();
+    out::UnregisterIssueModules();
+    stockin::UnregisterModule();
+    count::UnregisterModule();
+    stockinfo::UnregisterModule();
+    ledger::UnregisterModule();
+    reports::UnregisterModule();
+    flow::UnregisterModule();
+    materials::UnregisterModule();
+    organisation::UnregisterModule();
+}
+
+void SetUpApplication(QApplication &app)
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    shell::InstallChineseLanguage(app);
+    QApplication::setApplicationName(QStringLiteral("Senvara"));
+    QApplication::setApplicationVersion(QStringLiteral("0.1"));
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    if (QFontDatabase::families().contains(QStringLiteral("WenQuanYi Micro Hei"))) {
+        QFont font(QStringLiteral("WenQuanYi Micro Hei"));
+        font.setPointSize(10);
+        QApplication::setFont(font);
+    }
+}
+
+bool StartMainWindow(shell::TAppBuilder &builder, shell::TMainForm &mainForm)
+{
+    if (!builder.Initialize())
+        return false;
+    ShowMainWindow(builder, mainForm);
+    return true;
+}
+
+void ShowMainWindow(shell::TAppBuilder &builder, shell::TMainForm &mainForm)
+{
+    QApplication::setApplicationDisplayName(QString());
+    mainForm.setWindowTitle(shell::TAppBuilder::ApplicationTitle());
+    mainForm.SetBuilder(&builder);
+    // Maximised also where no window manager takes the request (a bare X server).
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        mainForm.setGeometry(screen->availableGeometry());
+    mainForm.showMaximized();
+}
+
+} // namespace senvara::program

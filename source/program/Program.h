@@ -1,0 +1,32 @@
+#pragma once
+// The program as a whole, shared by main() and the tests that run the whole program: one function registers
+// every module library with the shell (each module's RegisterModule, one line per module, so the shell never
+// includes a module), one sets up the application as the program runs it (language, style, font), and one
+// starts the builder and shows the main window.
+class QApplication;
+
+namespace senvara::shell {
+class TAppBuilder;
+class TMainForm;
+} // namespace senvara::shell
+
+namespace senvara::program {
+
+// Registers every module with the shell (before the builder starts). A second call changes nothing: every
+// registration replaces the one of the same key.
+void RegisterAllModules();
+// Takes every registration of RegisterAllModules back (tests that end the program and go on without modules).
+void UnregisterAllModules();
+
+// The application as the program shows it: the Chinese language of Qt's own texts, the Fusion style and the
+// program's font when it is installed, the application's names. Once per process; later calls change nothing.
+void SetUpApplication(QApplication &app);
+
+// Connects, logs in and creates the forms (TAppBuilder::Initialize), then shows the main window
+// (ShowMainWindow). False when the start ended (the reason was shown).
+bool StartMainWindow(shell::TAppBuilder &builder, shell::TMainForm &mainForm);
+// Wires the main window to the started builder and shows it maximised over the screen's available area; its
+// first activation offers the project list and runs the work after the login.
+void ShowMainWindow(shell::TAppBuilder &builder, shell::TMainForm &mainForm);
+
+} // namespace senvara::program

@@ -1,0 +1,104 @@
+// The program started as main() starts it: the first start, the seeded project opened from the project list at
+// the first activation, and a stock-in entered the way a clerk enters it (main window -> tab -> new -> docked
+// browser -> quantity typed -> supplier picked -> save -> approval -> print).
+#include "basedata/materials/MaterialPanes.h"
+#include "basedata/materials/ResInfoForm.h"
+#include "basedata/organisation/ProjectInfoTable.h"
+#include "platform/core/MessagePresenter.h"
+#include "platform/grid/TreeList.h"
+#include "program/Program.h"
+#include "shell/AppBuilder.h"
+#include "shell/DocumentMan.h"
+#include "shell/MainForm.h"
+#include "shell/ShellRegistry.h"
+#include "shell/WorkspaceModule.h"
+#include "stock/in/MatStorageFrm.h"
+#include "stock/ledger/MovementKinds.h"
+#include "support/ProgramFixture.h"
+#include "toolkit/DocRoutines.h"
+
+#include <QLineEdit>
+#include <QToolButton>
+
+using namespace senvara;
+using testenv::CommandState;
+using testenv::ProgramFixture;
+using testenv::TestProgram;
+using Seed = testenv::TestProgram::Seed;
+
+namespace {
+
+class ProgramStart : public ProgramFixture {};
+
+TEST_P(ProgramStart, OpensTheProjectAndEntersAStockInLikeAClerk)
+{
+    TestProgram &p = app();
+    EXPECT_EQ(p.Window().windowTitle(), QStringLiteral("澄翊建设施工材料管理系统[一号楼]"));
+    EXPECT_EQ(p.Workspace().CurrentProject()->ProNo, Seed::ProNo);
+
+    auto *form = p.OpenTab<stockin::TMatStorageForm>(QStringLiteral("材料入库"));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
+    ASSERT_NE(p.Browser(form), nullptr);
+    ASSERT_TRUE(p.Pick(form, Seed::Rebar));
+    platform::TdxTreeList *lines = form->LineGrid();
+    ASSERT_EQ(lines->count(), 1);
+    EXPECT_EQ(TestProgram::Cell(lines, 0, QStringLiteral("材料名称")), QStringLiteral("螺纹钢"));
+    ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("数量"), QStringLiteral("12.5")));
+    EXPECT_DOUBLE_EQ(lines->item(0)->number(TestProgram::Column(lines, QStringLiteral("数量"))), 12.5);
+    p.AnswerPicker(Seed::Supplier);
+    form->btnSupplier->click();
+    EXPECT_EQ(form->edtSupplier->text(), Seed::Supplier);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("保存单据")));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！"))) << p.MessageTexts().join('|').toStdString();
+    const QString number = form->DocNo();
+    EXPECT_EQ(number,
+              Seed::ProPrefix + QStringLiteral("RK") + toolkit::GetServerDateStamp(&p.Db()) + QStringLiteral("001"));
+    EXPECT_TRUE(p.LedgerConsistent());
+    EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT SUM(QUANTITY) FROM tbStock WHERE RESID=? AND LIBNO=?"),
+                             {p.MaterialId(Seed::Rebar), Seed::Depot})
+                         .toDouble(),
+                     12.5);
+
+    ASSERT_TRUE(p.Click(form, QStringLiteral("审核")));
+    EXPECT_EQ(p.FormCommand(form, QStringLiteral("修改单据")), CommandState::Disabled);
+    EXPECT_TRUE(p.LedgerConsistent());
+
+    const testenv::PrintedPages printed = p.Print(form, QStringLiteral("打印A4"));
+    ASSERT_TRUE(printed.printed) << p.DialogsSeen().join('|').toStdString();
+    EXPECT_TRUE(printed.text.contains(number)) << printed.text.toStdString();
+    EXPECT_TRUE(printed.text.contains(QStringLiteral("HRB400 Φ12"))) << printed.text.toStdString();
+    EXPECT_TRUE(printed.text.contains(QStringLiteral("12.5"))) << printed.text.toStdString();
+    EXPECT_TRUE(printed.text.contains(Seed::Supplier)) << printed.text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ProgramStart, testenv::AllBackends(), testenv::BackendName);
+
+// The program's registration is whole and taken back whole: a program that ended leaves no manager, window,
+// component or movement kind behind for the next one in the process.
+TEST(ProgramRegistration, EveryRegistrationIsTakenBack)
+{
+    using namespace senvara::shell;
+    program::RegisterAllModules();
+    program::RegisterAllModules(); // a second registration replaces the first
+    EXPECT_FALSE(ledger::MovementKinds().isEmpty());
+    EXPECT_TRUE(RegisteredBuilderComponent(TBuilderComponent::ReportData));
+    program::UnregisterAllModules();
+    for (const TManagerSlot &slot : WorkspaceManagerSlots())
+        EXPECT_FALSE(RegisteredWorkspaceManager(slot.slot)) << slot.className;
+    for (const TFormSlot &form : WorkspaceFormSlots())
+        EXPECT_FALSE(RegisteredModuleForm(QString::fromLatin1(form.className))) << form.className;
+    for (const TBasicManagerRow &row : BasicManagerRows())
+        EXPECT_FALSE(RegisteredBasicManager(row.id)) << row.className;
+    for (const TBasicFormRow &row : BasicFormRows())
+        EXPECT_FALSE(RegisteredBasicForm(row.id)) << row.className;
+    for (int c = int(TBuilderComponent::CloudMan); c <= int(TBuilderComponent::ReportData); ++c)
+        EXPECT_FALSE(RegisteredBuilderComponent(TBuilderComponent(c))) << c;
+    EXPECT_FALSE(RegisteredShellCommand(QStringLiteral("PrintMaterialLedger")).run);
+    EXPECT_TRUE(ledger::MovementKinds().isEmpty());
+    for (materials::TResPaneKind kind : {materials::TResPaneKind::InLibPrice, materials::TResPaneKind::OutLibPrice,
+                                         materials::TResPaneKind::BatchStock})
+        EXPECT_FALSE(materials::RegisteredResPane(kind));
+}
+
+} // namespace

@@ -1,0 +1,951 @@
+#include "support/ProgramFixture.h"
+
+#include "DB/Engine/InstAdoOp.h"
+#include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/IoObject.h"
+#include "basedata/materials/ResInfoForm.h"
+#include "basedata/materials/ResourceTable.h"
+#include "basedata/organisation/CompanyTables.h"
+#include "basedata/organisation/EmployeeTables.h"
+#include "basedata/organisation/ItemInfoForm.h"
+#include "basedata/organisation/LibInfoTable.h"
+#include "basedata/organisation/OrganisationTables.h"
+#include "basedata/organisation/PasswordHash.h"
+#include "basedata/organisation/PickerForm.h"
+#include "basedata/organisation/ProjectInfoTable.h"
+#include "basedata/organisation/RightsControl.h"
+#include "platform/core/AppDir.h"
+#include "platform/core/ClassName.h"
+#include "platform/core/MessagePresenter.h"
+#include "platform/core/ModalRunner.h"
+#include "platform/data/DataSet.h"
+#include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
+#include "program/Program.h"
+#include "reports/ReportPreviewForm.h"
+#include "shell/AppBuilder.h"
+#include "shell/DocumentMan.h"
+#include "shell/LoginForm.h"
+#include "shell/MainCommands.h"
+#include "shell/MainForm.h"
+#include "shell/ShellHub.h"
+#include "support/LedgerCheck.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QThread>
+#include <QToolButton>
+#include <QTreeView>
+
+using namespace senvara;
+using namespace senvara::shell;
+
+namespace testenv {
+
+namespace {
+
+const QString kAdminAccount = QStringLiteral("admin");
+const QString kAdminPassword = QStringLiteral("Admin-Pass-1");
+const QString kClerkAccount = QStringLiteral("clerk");
+const QString kClerkPassword = QStringLiteral("Clerk-Pass-1");
+
+QString WithoutAccelerator(QString text)
+{
+    return text.remove(QLatin1Char('&')).trimmed();
+}
+
+// The page of the main window's command bar that holds the widget (-1: none, the right-hand panel).
+int PageOf(const TMainForm &window, const QWidget *w)
+{
+    QTabWidget *pages = window.ToolBarPages();
+    for (int i = 0; i < pages->count(); ++i)
+        if (pages->widget(i)->isAncestorOf(w))
+            return i;
+    return -1;
+}
+
+// The tab widget whose page w is (nullptr when w is no page of a tab widget).
+QTabWidget *TabHostOfPage(const QWidget *w, int *index)
+{
+    QWidget *stack = w->parentWidget();
+    auto *tabs = stack ? qobject_cast<QTabWidget *>(stack->parentWidget()) : nullptr;
+    if (!tabs)
+        return nullptr;
+    *index = tabs->indexOf(const_cast<QWidget *>(w));
+    return *index >= 0 ? tabs : nullptr;
+}
+
+// Whether the user can see w inside top: no widget on the way is hidden, except pages of tab widgets that are
+// merely not the current page (the user switches to them), whose tab must be shown.
+bool Shown(const QWidget *w, const QWidget *top)
+{
+    for (const QWidget *p = w; p && p != top; p = p->parentWidget()) {
+        int index = -1;
+        if (QTabWidget *tabs = TabHostOfPage(p, &index)) {
+            if (!tabs->isTabVisible(index))
+                return false;
+            continue;
+        }
+        if (p->isHidden())
+            return false;
+    }
+    return true;
+}
+
+// Brings the tab pages that hold w to the front, as the user does before clicking w.
+void BringForward(QWidget *w, const QWidget *top)
+{
+    for (QWidget *p = w; p && p != top; p = p->parentWidget()) {
+        int index = -1;
+        if (QTabWidget *tabs = TabHostOfPage(p, &index))
+            tabs->setCurrentIndex(index);
+    }
+}
+
+// The state of a command button of the main window: hidden by rights (the button, its group or its page) or
+// disabled (a page that needs an open project while none is open).
+CommandState ButtonState(const TMainForm &window, const QWidget *button)
+{
+    if (!Shown(button, &window))
+        return CommandState::Hidden;
+    const int page = PageOf(window, button);
+    QTabWidget *pages = window.ToolBarPages();
+    if (page >= 0) {
+        if (pages->widget(page)->property("needsProject").toBool() && !window.ProjectOpen())
+            return CommandState::Disabled;
+    }
+    return button->isEnabled() ? CommandState::Enabled : CommandState::Disabled;
+}
+
+QToolButton *MainButton(const TMainForm &window, const QString &captionOrName)
+{
+    if (QToolButton *b = window.Button(captionOrName))
+        return b;
+    for (QToolButton *b : window.findChildren<QToolButton *>()) {
+        if (b->property(organisation::kCommandButtonProperty).toBool() &&
+            WithoutAccelerator(b->text()) == captionOrName)
+            return b;
+    }
+    return nullptr;
+}
+
+// A popup item of the main window by caption or name, and the button that opens its menu.
+QAction *PopupAction(const TMainForm &window, const QString &captionOrName, QToolButton **button)
+{
+    for (QMenu *menu : window.findChildren<QMenu *>()) {
+        auto *owner = qobject_cast<QToolButton *>(menu->parent());
+        if (!owner || !owner->property(organisation::kCommandButtonProperty).toBool())
+            continue;
+        for (QAction *a : menu->actions()) {
+            if (a->objectName() == captionOrName || WithoutAccelerator(a->text()) == captionOrName) {
+                *button = owner;
+                return a;
+            }
+        }
+    }
+    return nullptr;
+}
+
+QAction *FormAction(QWidget *form, const QString &captionOrId)
+{
+    const QList<QAction *> actions = form->findChildren<QAction *>();
+    for (QAction *a : actions)
+        if (a->objectName() == captionOrId)
+            return a;
+    for (QAction *a : actions)
+        if (WithoutAccelerator(a->text()) == captionOrId)
+            return a;
+    return nullptr;
+}
+
+QAbstractButton *FormButton(QWidget *form, const QString &caption)
+{
+    for (QAbstractButton *b : form->findChildren<QAbstractButton *>())
+        if (!qobject_cast<QToolButton *>(b) || !static_cast<QToolButton *>(b)->defaultAction())
+            if (WithoutAccelerator(b->text()) == caption || b->objectName() == caption)
+                return b;
+    return nullptr;
+}
+
+// Whether the dialog is of the class or derives from it (names without their namespace).
+bool IsOfClass(const QDialog &dlg, QString name)
+{
+    name = name.mid(name.lastIndexOf(QLatin1Char(':')) + 1);
+    for (const QMetaObject *meta = dlg.metaObject(); meta; meta = meta->superClass())
+        if (platform::ClassNameOf(meta) == name)
+            return true;
+    return false;
+}
+
+void CopyReportTemplates(const QString &appDir)
+{
+    const QString target = QDir(appDir).filePath(QStringLiteral("Report"));
+    QDir().mkpath(target);
+    const QDir shipped(QStringLiteral(SENVARA_REPORT_TEMPLATE_DIR));
+    for (const QString &f : shipped.entryList(QDir::Files))
+        QFile::copy(shipped.filePath(f), QDir(target).filePath(f));
+}
+
+} // namespace
+
+const char *CommandStateName(CommandState state)
+{
+    switch (state) {
+    case CommandState::Missing: return "missing";
+    case CommandState::Hidden: return "hidden";
+    case CommandState::Disabled: return "disabled";
+    case CommandState::Enabled: return "enabled";
+    }
+    return "?";
+}
+
+// ---- start ------------------------------------------------------------------------------------------------------
+
+TestProgram::TestProgram(Backend backend, ProgramOptions options) : m_options(std::move(options)), m_db(backend)
+{
+    if (!m_db.ok()) {
+        m_error = m_db.error();
+        return;
+    }
+    m_ready = Start();
+}
+
+TestProgram::~TestProgram()
+{
+    // The program ends as main() ends it: the builder first (its hubs take their forms out of the window).
+    if (m_window)
+        m_window->hide();
+    m_builder.reset();
+    m_window.reset();
+    ProcessEvents();
+    m_modal.reset();
+    m_presenter.reset();
+    program::UnregisterAllModules();
+    platform::SetAppDir(QString());
+}
+
+void TestProgram::ProcessEvents()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+bool TestProgram::Start()
+{
+    platform::SetAppDir(m_dir.path());
+    CopyReportTemplates(m_dir.path());
+    m_presenter = std::make_unique<platform::TScriptedPresenterScope>();
+    m_modal = std::make_unique<platform::TModalHandlerScope>([this](QDialog &dlg) { HandleDialog(dlg); });
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        program::SetUpApplication(*app);
+    program::RegisterAllModules();
+    db::TInstAdoOp().SaveConnectionString(m_db.connectionString());
+
+    m_builder = std::make_unique<TAppBuilder>();
+    m_window = std::make_unique<TMainForm>(m_builder.get());
+    // The first start: the administrator's account is set in the first-start dialog.
+    StandingDialog(QStringLiteral("TFirstAdminForm"),
+                   FillLoginDialogs(kAdminAccount, kAdminPassword, QStringLiteral("系统管理员"),
+                                    [](QDialog &dlg) { dlg.reject(); }));
+    // The seed is in the database before the program starts, as in a database kept for a while.
+    {
+        db::TInstAdoOp seedOp;
+        if (!seedOp.ConnectTo(m_db.connectionString())) {
+            m_error = QStringLiteral("no connection for the seed");
+            return false;
+        }
+        if (!StoreSeed(seedOp))
+            return false;
+    }
+    if (!m_builder->Initialize()) {
+        m_error = QStringLiteral("the program did not start: ") + MessageTexts().join(QLatin1Char('|'));
+        return false;
+    }
+    if (m_options.rights && !LogInWithRights(*m_options.rights))
+        return false;
+
+    // The first activation offers the project list: the seeded project is opened there (or the list closed).
+    const bool open = m_options.openProject;
+    QueueDialog(QStringLiteral("TItemInfoForm"), [open](QDialog &dlg) {
+        auto *list = qobject_cast<organisation::TItemInfoForm *>(&dlg);
+        if (!open || !list) {
+            dlg.reject();
+            return;
+        }
+        platform::TdxTreeListNode *found = nullptr;
+        list->tlItemInfo->forEachNode([&](platform::TdxTreeListNode *node) {
+            for (int c = 0; c < list->tlItemInfo->columnCount() && !found; ++c)
+                if (node->text(c) == Seed::ProName)
+                    found = node;
+        });
+        if (!found) {
+            dlg.reject();
+            return;
+        }
+        list->tlItemInfo->setFocusedNode(found);
+        list->btnOpen->click();
+    });
+    program::ShowMainWindow(*m_builder, *m_window);
+    QElapsedTimer waited;
+    waited.start();
+    while (!m_window->PostLoginDone() && waited.elapsed() < 20000) {
+        ProcessEvents();
+        QThread::msleep(5);
+    }
+    if (!m_window->PostLoginDone()) {
+        m_error = QStringLiteral("the work after the login did not run");
+        return false;
+    }
+    if (auto *browser = ServiceObject<materials::TResInfoForm>(m_builder->GetBasicService(TBasicService::ResPicker)))
+        browser->Cache().WaitForLoad(20000);
+    ProcessEvents();
+    if (open && !Workspace().ProjectOpen()) {
+        m_error = QStringLiteral("the project was not opened: ") + MessageTexts().join(QLatin1Char('|')) +
+                  QStringLiteral(" dialogs: ") + m_dialogsSeen.join(QLatin1Char('|'));
+        return false;
+    }
+    return true;
+}
+
+bool TestProgram::StoreSeed(db::TIntfDbOp &seedOp)
+{
+    db::TIntfDbOp *op = &seedOp;
+    const auto saved = [this](db::TIoObject *record, const QString &what) {
+        if (record->Save())
+            return true;
+        m_error = QStringLiteral("seed not stored: ") + what;
+        return false;
+    };
+
+    auto depots = db::TIoTable::Create<organisation::TLibInfoTable>(op, QStringLiteral("1=0"));
+    depots->Open();
+    for (const auto &[no, name] : {std::pair{Seed::Depot, Seed::DepotName}, {Seed::OtherDepot, Seed::OtherDepotName}}) {
+        auto *d = depots->NewRecordAs<organisation::TLibInfo>(db::NewObjectID());
+        d->LibNo = no;
+        d->Name = name;
+        d->Workers = Seed::Employee;
+        if (!saved(d, name))
+            return false;
+    }
+
+    auto projects = db::TIoTable::Create<organisation::TProjectInfoTable>(op, QStringLiteral("1=0"));
+    projects->Open();
+    int seq = 0;
+    for (const auto &[no, name, prefix, depot] :
+         {std::tuple{Seed::ProNo, Seed::ProName, Seed::ProPrefix, Seed::Depot},
+          {Seed::OtherProNo, Seed::OtherProName, Seed::OtherProPrefix, Seed::OtherDepot}}) {
+        auto *p = projects->NewRecordAs<organisation::TProjectInfo>(db::NewObjectID());
+        p->ProNo = no;
+        p->Name = name;
+        p->RecNo = prefix;
+        p->LibNo = depot;
+        p->ParentID = QStringLiteral("-1");
+        p->SEQ = seq++;
+        p->BeginDate = QDateTime(QDate(2026, 1, 1), QTime(0, 0));
+        if (!saved(p, name))
+            return false;
+    }
+
+    auto categories = db::TIoTable::Create<materials::TResIndexTable>(op, QStringLiteral("1=0"));
+    categories->Open();
+    QHash<QString, QString> categoryIds;
+    seq = 0;
+    for (const auto &[no, name] : {std::pair{QStringLiteral("0001"), QStringLiteral("钢材")},
+                                   {QStringLiteral("0002"), QStringLiteral("水泥")}}) {
+        auto *c = categories->NewRecordAs<materials::TResIndex>(db::NewObjectID());
+        c->NodeID = no;
+        c->NodeName = name;
+        c->Seq = seq++;
+        if (!saved(c, name))
+            return false;
+        categoryIds.insert(name, c->ID);
+    }
+    auto materials = db::TIoTable::Create<materials::TResourceTable>(op, QStringLiteral("1=0"));
+    materials->Open();
+    seq = 0;
+    for (const auto &[no, name, spec, price, category] :
+         {std::tuple{Seed::Rebar, QStringLiteral("螺纹钢"), QStringLiteral("HRB400 Φ12"), 4000.0,
+                     QStringLiteral("钢材")},
+          {Seed::RoundBar, QStringLiteral("圆钢"), QStringLiteral("HPB300 Φ8"), 3900.0, QStringLiteral("钢材")},
+          {Seed::Cement, QStringLiteral("水泥"), QStringLiteral("P.O 42.5"), 450.0, QStringLiteral("水泥")}}) {
+        auto *m = materials->NewRecordAs<materials::TResource>(db::NewObjectID());
+        m->ResNo = no;
+        m->Name = name;
+        m->Spec = spec;
+        m->Unt = QStringLiteral("吨");
+        m->Price = price;
+        m->ResIndexID = categoryIds.value(category);
+        m->ResType = category;
+        m->Seq = seq++;
+        if (!saved(m, no))
+            return false;
+        m_ids.insert(no, m->ID);
+    }
+
+    auto supplierCats = db::TIoTable::Create<organisation::TSuppliersIndexTable>(op, QStringLiteral("1=0"));
+    supplierCats->Open();
+    auto *supplierCat = supplierCats->NewRecordAs<organisation::TSuppliersIndex>(db::NewObjectID());
+    supplierCat->NodeID = QStringLiteral("0001");
+    supplierCat->NodeName = QStringLiteral("材料供应商");
+    if (!saved(supplierCat, QStringLiteral("材料供应商")))
+        return false;
+    auto suppliers = db::TIoTable::Create<organisation::TSuppliersTable>(op, QStringLiteral("1=0"));
+    suppliers->Open();
+    for (const QString &name : {Seed::Supplier, Seed::OtherSupplier}) {
+        auto *s = suppliers->NewRecordAs<organisation::TSuppliers>(db::NewObjectID());
+        s->CompanyName = name;
+        s->IndexID = supplierCat->ID;
+        s->ConTact = QStringLiteral("李经理");
+        if (!saved(s, name))
+            return false;
+        m_ids.insert(name, s->ID);
+    }
+
+    auto buyerCats = db::TIoTable::Create<organisation::TBuyerIndexTable>(op, QStringLiteral("1=0"));
+    buyerCats->Open();
+    auto *buyerCat = buyerCats->NewRecordAs<organisation::TBuyerIndex>(db::NewObjectID());
+    buyerCat->NodeID = QStringLiteral("0001");
+    buyerCat->NodeName = QStringLiteral("客户");
+    if (!saved(buyerCat, QStringLiteral("客户")))
+        return false;
+    auto buyers = db::TIoTable::Create<organisation::TBuyerTable>(op, QStringLiteral("1=0"));
+    buyers->Open();
+    auto *buyer = buyers->NewRecordAs<organisation::TBuyer>(db::NewObjectID());
+    buyer->CompanyName = Seed::Buyer;
+    buyer->IndexID = buyerCat->ID;
+    buyer->ProNo = Seed::ProNo;
+    if (!saved(buyer, Seed::Buyer))
+        return false;
+    m_ids.insert(Seed::Buyer, buyer->ID);
+
+    auto departments = db::TIoTable::Create<organisation::TDepartIndexTable>(op, QStringLiteral("1=0"));
+    departments->Open();
+    auto *department = departments->NewRecordAs<organisation::TDepartIndex>(db::NewObjectID());
+    department->NodeID = QStringLiteral("0001");
+    department->NodeName = Seed::Department;
+    if (!saved(department, Seed::Department))
+        return false;
+    m_ids.insert(Seed::Department, department->ID);
+    auto staff = db::TIoTable::Create<organisation::TStaffIndexTable>(op, QStringLiteral("1=0"));
+    staff->Open();
+    for (const QString &name : {Seed::Employee, Seed::OtherEmployee}) {
+        auto *e = staff->NewRecordAs<organisation::TStaffIndex>(db::NewObjectID());
+        e->Name = name;
+        e->StaffIndexID = department->ID;
+        e->Sex = QStringLiteral("男");
+        e->Post = QStringLiteral("材料员");
+        if (!saved(e, name))
+            return false;
+        m_ids.insert(name, e->ID);
+    }
+    return true;
+}
+
+bool TestProgram::LogInWithRights(const QString &rights)
+{
+    db::TIntfDbOp *op = &Db();
+    auto roles = db::TIoTable::Create<organisation::TUserTypeTable>(op, QStringLiteral("1=0"));
+    roles->Open();
+    auto *role = roles->NewRecordAs<organisation::TUserType>(db::NewObjectID());
+    role->Name = QStringLiteral("测试角色");
+    role->Competence = rights;
+    role->Seq = 2;
+    auto users = db::TIoTable::Create<organisation::TSysUserTable>(op, QStringLiteral("1=0"));
+    users->Open();
+    auto *user = users->NewRecordAs<organisation::TSysUser>(db::NewObjectID());
+    user->SysUserID = kClerkAccount;
+    user->SysUserName = QStringLiteral("张三");
+    user->SysPassWord = organisation::HashPassword(kClerkPassword);
+    user->SysUserTypeID = role->ID;
+    user->Permission = rights;
+    if (!role->Save() || !user->Save()) {
+        m_error = QStringLiteral("the user of the test's rights was not stored");
+        return false;
+    }
+    QueueDialog(QStringLiteral("TLoginForm"),
+                FillLoginDialogs(kClerkAccount, kClerkPassword, QString(), [](QDialog &dlg) { dlg.reject(); }));
+    if (!m_builder->Login() || m_builder->User()->SysUserID != kClerkAccount) {
+        m_error = QStringLiteral("the login with the test's rights failed: ") + MessageTexts().join(QLatin1Char('|'));
+        return false;
+    }
+    return true;
+}
+
+// ---- parts ------------------------------------------------------------------------------------------------------
+
+TDocumentMan &TestProgram::Workspace() const
+{
+    return *m_builder->Workspace();
+}
+
+db::TIntfDbOp &TestProgram::Db() const
+{
+    return *m_builder->DbOp();
+}
+
+QString TestProgram::MaterialId(const QString &resNo) const
+{
+    return m_ids.value(resNo);
+}
+
+QString TestProgram::SupplierId(const QString &name) const
+{
+    return m_ids.value(name);
+}
+
+QString TestProgram::EmployeeId(const QString &name) const
+{
+    return m_ids.value(name);
+}
+
+QString TestProgram::DepartmentId(const QString &name) const
+{
+    return m_ids.value(name);
+}
+
+// ---- rights -----------------------------------------------------------------------------------------------------
+
+void TestProgram::SetRights(const QString &rights)
+{
+    organisation::TSysUser *user = m_builder->User();
+    user->Permission = rights;
+    EXPECT_TRUE(user->Save());
+    m_window->ProjectStateChanged(Workspace().ProjectOpen() ? 1 : 0);
+    if (TDocForm *host = m_builder->TabHost())
+        for (int i = 0; i < host->PageControl()->count(); ++i)
+            if (auto *form = qobject_cast<TModuleForm *>(host->FindDockedForm(host->PageControl()->widget(i))))
+                form->ReloadModule();
+}
+
+QString TestProgram::EveryRight() const
+{
+    QList<organisation::TRightsControlList *> lists;
+    m_builder->CollectRights(lists);
+    QStringList codes;
+    for (const organisation::TRightsControlList *list : lists)
+        for (const QString &code : list->AllCodes().split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            if (!codes.contains(code))
+                codes << code;
+    return codes.join(QLatin1Char(';')) + QLatin1Char(';');
+}
+
+// ---- main window ------------------------------------------------------------------------------------------------
+
+CommandState TestProgram::MainCommand(const QString &captionOrName) const
+{
+    if (QToolButton *b = MainButton(*m_window, captionOrName))
+        return ButtonState(*m_window, b);
+    QToolButton *owner = nullptr;
+    if (QAction *a = PopupAction(*m_window, captionOrName, &owner)) {
+        const CommandState ownerState = ButtonState(*m_window, owner);
+        if (ownerState != CommandState::Enabled)
+            return ownerState;
+        if (!a->isVisible())
+            return CommandState::Hidden;
+        return a->isEnabled() ? CommandState::Enabled : CommandState::Disabled;
+    }
+    return CommandState::Missing;
+}
+
+bool TestProgram::RunMain(const QString &captionOrName)
+{
+    const CommandState state = MainCommand(captionOrName);
+    if (state != CommandState::Enabled) {
+        ADD_FAILURE() << "main-window command " << captionOrName.toStdString() << " is " << CommandStateName(state);
+        return false;
+    }
+    QToolButton *button = MainButton(*m_window, captionOrName);
+    QToolButton *owner = nullptr;
+    QAction *item = button ? nullptr : PopupAction(*m_window, captionOrName, &owner);
+    QWidget *onPage = button ? button : owner;
+    const int page = PageOf(*m_window, onPage);
+    if (page >= 0) {
+        m_window->ToolBarPages()->setCurrentIndex(page);
+        if (m_window->ToolBarPages()->currentIndex() != page) {
+            ADD_FAILURE() << "the page of " << captionOrName.toStdString() << " could not be entered";
+            return false;
+        }
+    }
+    if (button) {
+        button->click();
+    } else {
+        owner->click(); // the button opens its menu; the item is chosen in it
+        item->trigger();
+        if (auto *menu = qobject_cast<QMenu *>(item->parent()))
+            menu->hide();
+    }
+    ProcessEvents();
+    return true;
+}
+
+bool TestProgram::OpenTabWidget(const QString &title)
+{
+    QString control;
+    for (const TMainCommand &cmd : MainCommands())
+        if ((cmd.kind == TCommandKind::Tab || cmd.kind == TCommandKind::FinanceTab) &&
+            QString::fromUtf8(cmd.target) == title && MainButton(*m_window, QString::fromUtf8(cmd.name)))
+            control = QString::fromUtf8(cmd.name);
+    if (control.isEmpty())
+        for (const TPopupItem &item : PopupItems())
+            if (item.kind != TCommandKind::Command && QString::fromUtf8(item.target) == title)
+                control = QString::fromUtf8(item.name);
+    if (control.isEmpty()) {
+        ADD_FAILURE() << "no main-window command opens the tab " << title.toStdString();
+        return false;
+    }
+    if (!RunMain(control))
+        return false;
+    if (!TabForm(title)) {
+        ADD_FAILURE() << "the tab " << title.toStdString()
+                      << " did not open; messages: " << MessageTexts().join(QLatin1Char('|')).toStdString();
+        return false;
+    }
+    return true;
+}
+
+QWidget *TestProgram::TabForm(const QString &title) const
+{
+    TDocForm *host = m_builder->TabHost();
+    if (!host)
+        return nullptr;
+    QTabWidget *pages = host->PageControl();
+    for (int i = 0; i < pages->count(); ++i)
+        if (pages->tabText(i) == title)
+            return host->FindDockedForm(pages->widget(i));
+    return nullptr;
+}
+
+// ---- forms ------------------------------------------------------------------------------------------------------
+
+CommandState TestProgram::FormCommand(QWidget *form, const QString &captionOrId) const
+{
+    if (!form)
+        return CommandState::Missing;
+    if (QAction *a = FormAction(form, captionOrId)) {
+        if (!a->isVisible())
+            return CommandState::Hidden;
+        return a->isEnabled() ? CommandState::Enabled : CommandState::Disabled;
+    }
+    if (QAbstractButton *b = FormButton(form, captionOrId)) {
+        if (!Shown(b, form))
+            return CommandState::Hidden;
+        return b->isEnabled() ? CommandState::Enabled : CommandState::Disabled;
+    }
+    return CommandState::Missing;
+}
+
+bool TestProgram::Click(QWidget *form, const QString &captionOrId)
+{
+    const CommandState state = FormCommand(form, captionOrId);
+    if (state != CommandState::Enabled) {
+        ADD_FAILURE() << "command " << captionOrId.toStdString() << " of "
+                      << (form ? platform::ClassNameOf(form).toStdString() : std::string("(no form)")) << " is "
+                      << CommandStateName(state);
+        return false;
+    }
+    if (QAction *a = FormAction(form, captionOrId)) {
+        a->trigger();
+    } else {
+        QAbstractButton *button = FormButton(form, captionOrId);
+        BringForward(button, form);
+        button->click();
+    }
+    ProcessEvents();
+    return true;
+}
+
+// ---- the material browser ---------------------------------------------------------------------------------------
+
+materials::TResInfoForm *TestProgram::Browser(QWidget *form) const
+{
+    return form ? form->findChild<materials::TResInfoForm *>() : nullptr;
+}
+
+bool TestProgram::Pick(QWidget *form, const QString &resNo)
+{
+    materials::TResInfoForm *browser = Browser(form);
+    if (!browser) {
+        ADD_FAILURE() << "no material browser is docked in " << platform::ClassNameOf(form).toStdString();
+        return false;
+    }
+    const auto find = [&] {
+        platform::TdxTreeListNode *found = nullptr;
+        browser->tlResInfo->forEachNode([&](platform::TdxTreeListNode *node) {
+            for (int c = 0; c < browser->tlResInfo->columnCount() && !found; ++c)
+                if (node->text(c) == resNo)
+                    found = node;
+        });
+        return found;
+    };
+    platform::TdxTreeListNode *node = find();
+    if (!node) { // the list shows the first materials: "刷新" fills it again
+        browser->tbxRefresh->trigger();
+        ProcessEvents();
+        node = find();
+    }
+    if (!node) {
+        ADD_FAILURE() << "the browser lists no material " << resNo.toStdString();
+        return false;
+    }
+    platform::TdxTreeListView *view = browser->tlResInfoView;
+    int column = 0;
+    while (column < browser->tlResInfo->columnCount() && !browser->tlResInfo->column(column)->isVisible())
+        ++column;
+    browser->tlResInfo->makeNodeVisible(node);
+    ProcessEvents();
+    const QRect cell = view->cellRect(node, column);
+    if (cell.isEmpty()) {
+        ADD_FAILURE() << "the browser row of " << resNo.toStdString() << " is not on screen";
+        return false;
+    }
+    QWidget *viewport = view->treeView()->viewport();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, cell.center());
+    ProcessEvents();
+    return true;
+}
+
+// ---- grids ------------------------------------------------------------------------------------------------------
+
+platform::TdxTreeListView *TestProgram::ViewOf(platform::TdxTreeList *grid) const
+{
+    for (QWidget *w : QApplication::allWidgets())
+        if (auto *view = qobject_cast<platform::TdxTreeListView *>(w); view && view->grid() == grid)
+            return view;
+    return nullptr;
+}
+
+int TestProgram::Column(platform::TdxTreeList *grid, const QString &caption)
+{
+    for (int c = 0; c < grid->columnCount(); ++c)
+        if (grid->column(c)->caption().trimmed() == caption)
+            return c;
+    return -1;
+}
+
+QString TestProgram::Cell(platform::TdxTreeList *grid, int row, const QString &columnCaption)
+{
+    const int column = Column(grid, columnCaption);
+    platform::TdxTreeListNode *node = grid->item(row);
+    return node && column >= 0 ? node->text(column) : QString();
+}
+
+bool TestProgram::TypeCell(platform::TdxTreeList *grid, int row, const QString &columnCaption, const QString &text,
+                           int commitKey)
+{
+    const int column = Column(grid, columnCaption);
+    platform::TdxTreeListNode *node = grid->item(row);
+    platform::TdxTreeListView *view = ViewOf(grid);
+    if (column < 0 || !node || !view) {
+        ADD_FAILURE() << "no cell " << columnCaption.toStdString() << " in row " << row;
+        return false;
+    }
+    QTreeView *tree = view->treeView();
+    grid->makeNodeVisible(node);
+    tree->scrollTo(tree->model()->index(node->index(), column));
+    ProcessEvents();
+    const QRect cell = view->cellRect(node, column);
+    if (cell.isEmpty()) {
+        ADD_FAILURE() << "the cell " << columnCaption.toStdString() << " of row " << row << " is not shown";
+        return false;
+    }
+    // A click focuses the cell: on a row already selected the click itself opens the editor a moment later (as a
+    // second click on a selected cell does), else F2 opens it. The grid's edit gate decides both ways.
+    const bool selected = node->isSelected() || grid->focusedNode() == node;
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, cell.center());
+    if (selected) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!view->activeEditor() && waited.elapsed() < QApplication::doubleClickInterval() + 500) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(10);
+        }
+    }
+    if (!view->activeEditor())
+        QTest::keyClick(tree, Qt::Key_F2);
+    QWidget *editor = view->activeEditor();
+    if (!editor)
+        return false;
+    QWidget *typed = editor;
+    if (auto *combo = qobject_cast<QComboBox *>(editor); combo && combo->lineEdit())
+        typed = combo->lineEdit();
+    if (auto *line = qobject_cast<QLineEdit *>(typed))
+        line->selectAll();
+    else if (auto *spin = qobject_cast<QAbstractSpinBox *>(typed))
+        spin->selectAll();
+    QTest::keyClicks(typed, text);
+    QTest::keyClick(typed, Qt::Key(commitKey));
+    ProcessEvents();
+    return true;
+}
+
+// ---- messages and dialogs ---------------------------------------------------------------------------------------
+
+platform::TScriptedPresenter &TestProgram::Messages() const
+{
+    return m_presenter->presenter();
+}
+
+QStringList TestProgram::MessageTexts() const
+{
+    return m_presenter->presenter().Texts();
+}
+
+void TestProgram::QueueDialog(const QString &className, std::function<void(QDialog &)> fn)
+{
+    m_queued.push_back({className, std::move(fn)});
+}
+
+void TestProgram::AnswerPicker(const QString &text)
+{
+    QueueDialog(QStringLiteral("TTreePickerForm"), [text](QDialog &dlg) {
+        auto *picker = qobject_cast<organisation::TTreePickerForm *>(&dlg);
+        platform::TdxTreeListNode *found = nullptr;
+        picker->tlList->forEachNode([&](platform::TdxTreeListNode *node) {
+            for (int c = 0; c < picker->tlList->columnCount() && !found; ++c)
+                if (node->text(c) == text)
+                    found = node;
+        });
+        if (!found) {
+            ADD_FAILURE() << "the picker " << dlg.windowTitle().toStdString() << " lists no " << text.toStdString();
+            dlg.reject();
+            return;
+        }
+        picker->tlList->setFocusedNode(found);
+        picker->btnOK->click();
+    });
+}
+
+void TestProgram::StandingDialog(const QString &className, std::function<void(QDialog &)> fn)
+{
+    m_standing.append({className, std::move(fn)});
+}
+
+void TestProgram::HandleDialog(QDialog &dlg)
+{
+    const QString className = platform::ClassNameOf(&dlg);
+    m_dialogsSeen << className + QLatin1Char('|') + dlg.windowTitle();
+    for (auto it = m_queued.begin(); it != m_queued.end(); ++it) {
+        if (IsOfClass(dlg, it->className)) {
+            const std::function<void(QDialog &)> act = it->act;
+            m_queued.erase(it);
+            act(dlg);
+            return;
+        }
+    }
+    for (const DialogAnswer &answer : std::as_const(m_standing)) {
+        if (IsOfClass(dlg, answer.className)) {
+            answer.act(dlg);
+            return;
+        }
+    }
+    dlg.reject();
+}
+
+// ---- printing ---------------------------------------------------------------------------------------------------
+
+PrintedPages TestProgram::Print(QWidget *form, const QString &captionOrId)
+{
+    PrintedPages out;
+    QDir().mkpath(m_dir.file(QStringLiteral("Printed")));
+    out.pdf = m_dir.file(QStringLiteral("Printed/print-%1.pdf").arg(++m_prints));
+    const QString pdf = out.pdf;
+    reports::TReportPreviewForm::SetPrinterFactory([pdf] {
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        return printer;
+    });
+    bool previewed = false;
+    QueueDialog(QStringLiteral("TReportPreviewForm"), [&](QDialog &dlg) {
+        auto *preview = qobject_cast<reports::TReportPreviewForm *>(&dlg);
+        previewed = true;
+        out.templateFile = preview->TemplateFile();
+        out.title = preview->windowTitle();
+        out.pages = preview->Document().PageCount();
+        if (QAction *print = preview->findChild<QAction *>(QStringLiteral("btnPrint")))
+            print->trigger();
+        dlg.reject();
+    });
+    const size_t queued = m_queued.size();
+    Click(form, captionOrId);
+    reports::TReportPreviewForm::SetPrinterFactory({});
+    if (!previewed && m_queued.size() == queued) // the preview never came: its answer goes
+        for (auto it = m_queued.begin(); it != m_queued.end(); ++it)
+            if (it->className == QLatin1String("TReportPreviewForm")) { // the one queued above
+                m_queued.erase(it);
+                break;
+            }
+    if (!previewed || !QFile::exists(pdf))
+        return out;
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!pdftotext.waitForFinished(30000) || pdftotext.exitCode() != 0) {
+        ADD_FAILURE() << "pdftotext failed on " << pdf.toStdString();
+        return out;
+    }
+    out.text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    out.printed = true;
+    return out;
+}
+
+// ---- data -------------------------------------------------------------------------------------------------------
+
+QVariant TestProgram::Value(const QString &sql, const QVariantList &params) const
+{
+    return Db().QueryValue(sql, params);
+}
+
+QList<QVariantList> TestProgram::Rows(const QString &sql, const QVariantList &params) const
+{
+    QList<QVariantList> rows;
+    std::unique_ptr<platform::TDataSet> ds = Db().OpenQuery(sql, params);
+    if (!ds)
+        return rows;
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        QVariantList row;
+        for (int i = 0; i < ds->FieldCount(); ++i)
+            row << ds->Fields(i).Value();
+        rows << row;
+    }
+    return rows;
+}
+
+::testing::AssertionResult TestProgram::LedgerConsistent() const
+{
+    return LedgerMatchesDocuments(Db());
+}
+
+// ---- the GoogleTest fixture -------------------------------------------------------------------------------------
+
+void ProgramFixture::SetUp()
+{
+    m_program = std::make_unique<TestProgram>(GetParam(), Options());
+    if (!m_program->Database().ok()) {
+        if (GetParam() == Backend::PostgreSQL && qEnvironmentVariable("SENVARA_TEST_NO_PG") == QLatin1String("1"))
+            GTEST_SKIP() << "SENVARA_TEST_NO_PG=1: no PostgreSQL server";
+        FAIL() << m_program->Database().error().toStdString();
+    }
+    ASSERT_TRUE(m_program->ready()) << m_program->error().toStdString();
+}
+
+void ProgramFixture::TearDown()
+{
+    m_program.reset();
+}
+
+} // namespace testenv

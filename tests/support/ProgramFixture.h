@@ -1,0 +1,283 @@
+#pragma once
+// The program fixture: the whole program started as main() starts it, offscreen, on a fresh database of either
+// backend, and driven the way a user drives it.
+//
+// Start: the seed (below) stored in the fresh database first, then every module registered by the program's own
+// registration (program::RegisterAllModules), the builder and the main window; the first start creates the
+// administrator (who holds every right). When the test gives rights, the fixture then logs in as a user of a
+// role holding exactly those rights. The main window is shown; its first activation offers the project list, in which
+// the fixture opens the seeded project "一号楼"; the work after the login (material cache, stock warning) runs as in
+// the program.
+//
+// Seed (every name of the table is a constant of TestProgram::Seed):
+//   depots       0001 一号仓库, 0002 二号仓库
+//   projects     XM-01 一号楼 (number prefix "YH", depot 0001), XM-02 二号楼 (prefix "EH", depot 0002)
+//   materials    categories 0001 钢材 and 0002 水泥; GJ-001 螺纹钢 HRB400 Φ12 吨 4000, GJ-002 圆钢 HPB300 Φ8 吨
+//                3900, SN-001 水泥 P.O 42.5 吨 450
+//   suppliers    华东建材有限公司, 江南水泥厂 (category 0001 材料供应商); buyer 城建集团 (category 0001 客户)
+//   people       department 0001 工程部 with the employees 王五 and 赵六
+//
+// Driving:
+//   RunMain("打开仓库") / RunMain("ShowDepotForm")   a main-window button by caption or control name, or a popup
+//                                                   item by caption: its page is entered and it is clicked;
+//                                                   refused (false) when it is missing, hidden or disabled
+//   OpenTab<TMatStorageForm>("材料入库")             the main-window button (or popup item) of that tab clicked; the
+//                                                   form docked in the tab page, typed
+//   Click(form, "新增单据")                          a command of a form (its QAction or button) by caption or id,
+//                                                   through the click path: hidden or disabled commands are refused
+//   Pick(form, "GJ-001")                            a double-click on the material's row of the browser docked in
+//                                                   the form (Browser(form) gives the browser and its panes)
+//   TypeCell(grid, row, "数量", "5")                  the cell focused by a click, its editor opened with F2 (the
+//                                                   grid's edit gate decides), the text typed, Enter (or Tab) pressed
+//   Messages() / AnswerNext<TDlg>(fn)               message boxes: the scripted presenter (queue answers, read every
+//                                                   text); modal dialogs: answers queued by class, every dialog seen
+//                                                   listed by DialogsSeen(); an unanswered dialog is cancelled
+//   Print(form, "打印A4")                            the print command clicked, the preview's "打印" pressed into a
+//                                                   PDF file; the page text read back with pdftotext
+//   Value(sql) / Rows(sql), LedgerConsistent()      raw reads for assertions (values bound), the ledger check
+#include "support/TestEnv.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <deque>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QWidget;
+
+namespace senvara::db {
+class TIntfDbOp;
+}
+namespace senvara::platform {
+class TScriptedPresenter;
+class TScriptedPresenterScope;
+class TModalHandlerScope;
+class TdxTreeList;
+class TdxTreeListNode;
+class TdxTreeListView;
+} // namespace senvara::platform
+namespace senvara::shell {
+class TAppBuilder;
+class TDocumentMan;
+class TMainForm;
+} // namespace senvara::shell
+namespace senvara::materials {
+class TResInfoForm;
+}
+
+namespace testenv {
+
+// How a command of the program looks to the user right now.
+enum class CommandState { Missing, Hidden, Disabled, Enabled };
+const char *CommandStateName(CommandState state);
+
+struct ProgramOptions {
+    // The logged-in user's rights; nullopt: the first administrator, who holds every right.
+    std::optional<QString> rights;
+    // Open the seeded project "一号楼" from the project list at the first activation.
+    bool openProject = true;
+};
+
+// What a print put on paper.
+struct PrintedPages {
+    bool printed = false; // the preview came and its print was written
+    QString text;         // pdftotext of the PDF (layout kept)
+    QString pdf;          // the PDF file
+    QString templateFile; // the template used (empty: the generic layout)
+    QString title;        // the preview's title
+    int pages = 0;
+};
+
+class TestProgram {
+public:
+    struct Seed {
+        static inline const QString ProNo = QStringLiteral("XM-01");
+        static inline const QString ProName = QStringLiteral("一号楼");
+        static inline const QString ProPrefix = QStringLiteral("YH");
+        static inline const QString OtherProNo = QStringLiteral("XM-02");
+        static inline const QString OtherProName = QStringLiteral("二号楼");
+        static inline const QString OtherProPrefix = QStringLiteral("EH");
+        static inline const QString Depot = QStringLiteral("0001");
+        static inline const QString DepotName = QStringLiteral("一号仓库");
+        static inline const QString OtherDepot = QStringLiteral("0002");
+        static inline const QString OtherDepotName = QStringLiteral("二号仓库");
+        static inline const QString Supplier = QStringLiteral("华东建材有限公司");
+        static inline const QString OtherSupplier = QStringLiteral("江南水泥厂");
+        static inline const QString Buyer = QStringLiteral("城建集团");
+        static inline const QString Department = QStringLiteral("工程部");
+        static inline const QString Employee = QStringLiteral("王五");
+        static inline const QString OtherEmployee = QStringLiteral("赵六");
+        // material numbers; MaterialId(number) gives the identifier
+        static inline const QString Rebar = QStringLiteral("GJ-001");
+        static inline const QString RoundBar = QStringLiteral("GJ-002");
+        static inline const QString Cement = QStringLiteral("SN-001");
+    };
+
+    explicit TestProgram(Backend backend, ProgramOptions options = {});
+    ~TestProgram();
+    TestProgram(const TestProgram &) = delete;
+    TestProgram &operator=(const TestProgram &) = delete;
+
+    // False when the database or the start failed; error() says why.
+    bool ready() const { return m_ready; }
+    QString error() const { return m_error; }
+    const TestDatabase &Database() const { return m_db; }
+    QString AppDir() const { return m_dir.path(); }
+
+    senvara::shell::TAppBuilder &Builder() const { return *m_builder; }
+    senvara::shell::TMainForm &Window() const { return *m_window; }
+    senvara::shell::TDocumentMan &Workspace() const;
+    senvara::db::TIntfDbOp &Db() const;
+
+    // ---- seeded records ----
+    QString MaterialId(const QString &resNo) const;
+    QString SupplierId(const QString &name) const;
+    QString EmployeeId(const QString &name) const;
+    QString DepartmentId(const QString &name) const;
+
+    // ---- rights ----
+    // Gives the logged-in user these rights (stored with the user) and applies them as a new login does: the
+    // main window's buttons and pages and the forms of the open tabs.
+    void SetRights(const QString &rights);
+    // Every right the program knows (the first administrator's).
+    QString EveryRight() const;
+
+    // ---- main window ----
+    // The state of a main-window button (caption or control name) or popup item (caption).
+    CommandState MainCommand(const QString &captionOrName) const;
+    // Clicks it (its page entered first, a popup item through its menu); false when it is not Enabled.
+    bool RunMain(const QString &captionOrName);
+    // The main-window button or popup item that opens the tab of that title; true when clicked.
+    bool OpenTabWidget(const QString &title);
+    // The form docked in the tab page of that title (nullptr when there is none).
+    QWidget *TabForm(const QString &title) const;
+    // Opens the tab through its main-window command and returns its form (nullptr and a failure when it did not
+    // open or holds another class).
+    template <class Form>
+    Form *OpenTab(const QString &title)
+    {
+        if (!OpenTabWidget(title))
+            return nullptr;
+        auto *form = qobject_cast<Form *>(TabForm(title));
+        if (!form)
+            ADD_FAILURE() << "tab " << title.toStdString() << " holds no " << Form::staticMetaObject.className();
+        return form;
+    }
+
+    // ---- forms ----
+    // A command of a form (QAction by text or object name, or a button by text), as the user sees it.
+    CommandState FormCommand(QWidget *form, const QString &captionOrId) const;
+    // Clicks it; false when it is not Enabled.
+    bool Click(QWidget *form, const QString &captionOrId);
+
+    // ---- the material browser ----
+    // The shared browser while docked in the form (nullptr otherwise).
+    senvara::materials::TResInfoForm *Browser(QWidget *form) const;
+    // Double-clicks the browser row of the material number (the browser docked in form); false when missing.
+    bool Pick(QWidget *form, const QString &resNo);
+
+    // ---- grids ----
+    // The view that shows the grid.
+    senvara::platform::TdxTreeListView *ViewOf(senvara::platform::TdxTreeList *grid) const;
+    // The index of the grid's column of that caption (-1 when none).
+    static int Column(senvara::platform::TdxTreeList *grid, const QString &caption);
+    // Types text into a cell through its editor and commits with commitKey (Qt::Key_Return or Qt::Key_Tab);
+    // false when the editor did not open (the grid refused) or the cell is not shown.
+    bool TypeCell(senvara::platform::TdxTreeList *grid, int row, const QString &columnCaption, const QString &text,
+                  int commitKey = 0x01000004 /* Qt::Key_Return */);
+    // The cell's text.
+    static QString Cell(senvara::platform::TdxTreeList *grid, int row, const QString &columnCaption);
+
+    // ---- messages and dialogs ----
+    senvara::platform::TScriptedPresenter &Messages() const;
+    // The texts of every message box, input box and file dialog so far.
+    QStringList MessageTexts() const;
+    // Answers the next modal dialog of class Dlg (dialogs of other classes before it go their own way).
+    template <class Dlg>
+    void AnswerNext(std::function<void(Dlg &)> fn)
+    {
+        QueueDialog(Dlg::staticMetaObject.className(), [fn](QDialog &d) {
+            if (auto *dlg = qobject_cast<Dlg *>(&d))
+                fn(*dlg);
+        });
+    }
+    // Answers every dialog of class Dlg that no queued answer takes.
+    template <class Dlg>
+    void AnswerAlways(std::function<void(Dlg &)> fn)
+    {
+        StandingDialog(Dlg::staticMetaObject.className(), [fn](QDialog &d) {
+            if (auto *dlg = qobject_cast<Dlg *>(&d))
+                fn(*dlg);
+        });
+    }
+    // Answers the next picker dialog (the registers' TTreePickerForm: suppliers, employees, departments, depots of
+    // a project ...) by focusing the list row that shows text and pressing "确定"; a missing row fails the test.
+    void AnswerPicker(const QString &text);
+    void QueueDialog(const QString &className, std::function<void(QDialog &)> fn);
+    void StandingDialog(const QString &className, std::function<void(QDialog &)> fn);
+    // "class|title" of every modal dialog shown so far, in order.
+    QStringList DialogsSeen() const { return m_dialogsSeen; }
+    int PendingDialogAnswers() const { return int(m_queued.size()); }
+
+    // ---- printing ----
+    // Clicks the form's print command; the preview that comes is printed ("打印") into a PDF whose text is read
+    // back. Dialogs before the preview (a choice of layout, a question) are answered by what the test queued.
+    PrintedPages Print(QWidget *form, const QString &captionOrId);
+
+    // ---- data ----
+    QVariant Value(const QString &sql, const QVariantList &params = {}) const;
+    QList<QVariantList> Rows(const QString &sql, const QVariantList &params = {}) const;
+    // The ledger check (support/LedgerCheck.h) on the program's database: EXPECT_TRUE(app().LedgerConsistent()),
+    // the same as EXPECT_LEDGER_CONSISTENT(app().Db()).
+    ::testing::AssertionResult LedgerConsistent() const;
+
+    // Lets queued events run (timers of the program, deferred deletes).
+    static void ProcessEvents();
+
+private:
+    bool Start();
+    bool StoreSeed(senvara::db::TIntfDbOp &op);
+    bool LogInWithRights(const QString &rights);
+    void HandleDialog(QDialog &dlg);
+
+    struct DialogAnswer {
+        QString className;
+        std::function<void(QDialog &)> act;
+    };
+
+    ProgramOptions m_options;
+    TestDatabase m_db;
+    TempAppDir m_dir;
+    std::unique_ptr<senvara::platform::TScriptedPresenterScope> m_presenter;
+    std::unique_ptr<senvara::platform::TModalHandlerScope> m_modal;
+    std::deque<DialogAnswer> m_queued;
+    QList<DialogAnswer> m_standing;
+    QStringList m_dialogsSeen;
+    std::unique_ptr<senvara::shell::TAppBuilder> m_builder;
+    std::unique_ptr<senvara::shell::TMainForm> m_window;
+    QHash<QString, QString> m_ids; // seeded names and numbers -> identifiers
+    int m_prints = 0;
+    bool m_ready = false;
+    QString m_error;
+};
+
+// The GoogleTest fixture over both backends: SetUp starts the program (a missing PostgreSQL server fails the
+// test unless SENVARA_TEST_NO_PG=1); a derived fixture may override Options().
+class ProgramFixture : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    virtual ProgramOptions Options() const { return {}; }
+    TestProgram &app() const { return *m_program; }
+
+private:
+    std::unique_ptr<TestProgram> m_program;
+};
+
+} // namespace testenv
