@@ -348,6 +348,11 @@ bool TDocModuleForm::Run(const QString &id)
     if (a && !a->isEnabled())
         return false;
     return GuardUi([&] {
+        // A command works on the lines as typed: the cell being edited is stored first (and its hooks run with no
+        // editor open), except by the commands that drop what was typed.
+        if (m_lineView && id != QLatin1String("cancel") && id != QLatin1String("delline") &&
+            id != QLatin1String("undo"))
+            m_lineView->postEditor();
         if (id == QLatin1String("new"))
             NewDocument();
         else if (id == QLatin1String("copynew"))

@@ -13,6 +13,7 @@
 #include "shell/DocumentMan.h"
 #include "toolkit/DocRoutines.h"
 #include "toolkit/ExportToExcel.h"
+#include "toolkit/FieldLimits.h"
 #include "toolkit/GridDecimal.h"
 #include "toolkit/GridRows.h"
 #include "toolkit/GridSetup.h"
@@ -145,6 +146,11 @@ bool TDocModuleMan::OpenDetailTable()
     if (!DbOp())
         return false;
     m_lineTable = CreateLineTable();
+    // texts typed into the lines fit the line table's columns
+    const TDocLineColumns &c = LineColumns();
+    for (const auto &[column, field] :
+         {std::pair{c.Remark, "REMARK"}, {c.Brand, "BRAND"}, {c.LibNo, "LIBNO"}, {c.BatchNo, "BATCHNO"}})
+        LimitGridColumn(m_lineGrid, column, m_lineTable.get(), QString::fromLatin1(field));
     if (!Project() || !ProjectBound())
         return m_lineTable->Open(QStringLiteral("1=1 ORDER BY SEQ"));
     return m_lineTable->Open(m_row->DocNoColumn() + QStringLiteral(" IN (SELECT ") + m_row->DocNoColumn() +

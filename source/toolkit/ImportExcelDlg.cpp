@@ -748,7 +748,8 @@ int ImportExcelData(int &Mode, TDataSet *DataSet, int StartColumn, const QString
     if (!DataSet->Active())
         DataSet->CreateDataSet();
     TImportExcelForm form(DataSet, QApplication::activeWindow());
-    form.setWindowTitle(Caption);
+    if (!Caption.isEmpty()) // without one the dialog keeps its own title "数据导入"
+        form.setWindowTitle(Caption);
     form.Prepare(StartColumn, ColumnNumbers, RequiredFields);
     RunModal(form);
     return form.Result();

@@ -244,7 +244,7 @@ TEST(ExcelImport, CsvThroughTheThirteenColumnsAndMaterialLines)
     std::unique_ptr<TDataSet> got;
     TModalHandlerScope modal([&](QDialog &d) {
         auto &f = static_cast<TImportExcelForm &>(d);
-        EXPECT_TRUE(f.windowTitle().isEmpty());
+        EXPECT_EQ(f.windowTitle(), QStringLiteral("数据导入")); // no caption given: the dialog's own title
         ASSERT_TRUE(f.OpenFile(csv));
         const sheet::Sheet &s = *f.Book().active();
         EXPECT_EQ(s.columnCount(), 14); // every column of the file: the mapping chooses

@@ -9,6 +9,7 @@
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "toolkit/DocRoutines.h"
+#include "toolkit/FieldLimits.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -142,24 +143,25 @@ TMaterialEntryForm::TMaterialEntryForm(const QString &objectName, QWidget *paren
     auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout;
     edtResNo = new QLineEdit(this);
-    edtResNo->setMaxLength(50);
     edtName = new QLineEdit(this);
-    edtName->setMaxLength(50);
     edtSpec = new QLineEdit(this);
-    edtSpec->setMaxLength(50);
     cbUnit = new QComboBox(this);
     cbUnit->setEditable(true);
     cbUnit->addItems(UnitList());
     cbUnit->setCurrentIndex(-1);
-    cbUnit->lineEdit()->setMaxLength(20);
     edtPrice = new QLineEdit(this);
     MakeNumberField(edtPrice, -1e12, 1e12, 10);
     edtCategory = new QLineEdit(this);
-    edtCategory->setMaxLength(50);
     m_categoryRow = new QHBoxLayout;
     m_categoryRow->addWidget(edtCategory, 1);
     mmRemark = new QPlainTextEdit(this);
     mmRemark->setFixedHeight(64);
+    toolkit::LimitToColumns(TResource::staticMetaObject, {{edtResNo, QStringLiteral("ResNo")},
+                                                          {edtName, QStringLiteral("Name")},
+                                                          {edtSpec, QStringLiteral("Spec")},
+                                                          {cbUnit, QStringLiteral("Unt")},
+                                                          {edtCategory, QStringLiteral("ResType")},
+                                                          {mmRemark, QStringLiteral("Remark")}});
     form->addRow(QStringLiteral("编号*："), edtResNo);
     form->addRow(QStringLiteral("名称*："), edtName);
     form->addRow(QStringLiteral("规格："), edtSpec);

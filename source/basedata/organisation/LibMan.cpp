@@ -9,6 +9,7 @@
 #include "platform/core/ModalRunner.h"
 #include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
+#include "toolkit/FieldLimits.h"
 #include "toolkit/GridSetup.h"
 
 #include <QFormLayout>
@@ -449,6 +450,7 @@ TNewDepotForm::TNewDepotForm(TLibMan *man, TLibInfoTable *table, QWidget *parent
     edtTel = edit("edtTel", 20);
     mmRemark = new QPlainTextEdit;
     mmRemark->setObjectName(QStringLiteral("mmRemark"));
+    LimitToColumn(mmRemark, TLibInfo::staticMetaObject, QStringLiteral("Remark"));
     form->addRow(QStringLiteral("仓库编号*："), edtLibNo);
     form->addRow(QStringLiteral("仓库名称*："), edtName);
     form->addRow(QStringLiteral("  负 责 人："), workers);

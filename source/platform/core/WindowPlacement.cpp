@@ -12,6 +12,10 @@
 
 namespace senvara::platform {
 
+namespace {
+constexpr int kTitleBarAllowance = 30;
+}
+
 QWidget *ProgramMainWindow(const QWidget *except)
 {
     QWidget *best = nullptr;
@@ -36,12 +40,16 @@ void PlaceOnMainWindow(QWidget *window, double widthShare, double heightShare, Q
     QScreen *screen = main ? main->screen() : QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     const QRect anchor = main ? main->frameGeometry() : area;
+    // The window manager adds a title bar and borders around the size given: the whole frame must fit the area.
+    // A main window shows how much they take; before any window was shown, a usual title bar is assumed.
+    const QSize decoration = main ? main->frameGeometry().size() - main->size() : QSize(0, kTitleBarAllowance);
+    const QSize room = area.size() - decoration;
     const int width =
-        std::clamp(int(anchor.width() * widthShare), std::min(minimum.width(), area.width()), area.width());
+        std::clamp(int(anchor.width() * widthShare), std::min(minimum.width(), room.width()), room.width());
     const int height =
-        std::clamp(int(anchor.height() * heightShare), std::min(minimum.height(), area.height()), area.height());
+        std::clamp(int(anchor.height() * heightShare), std::min(minimum.height(), room.height()), room.height());
     window->resize(width, height);
-    QRect frame(QPoint(0, 0), QSize(width, height));
+    QRect frame(QPoint(0, 0), QSize(width, height) + decoration);
     frame.moveCenter(anchor.center());
     // Kept whole on the screen (the title bar above all).
     frame.moveLeft(std::clamp(frame.left(), area.left(), area.right() - width + 1));

@@ -153,6 +153,9 @@ public:
     int spinDecimals = 0;
     // Date columns: display and editor format.
     QString dateFormat = QStringLiteral("yyyy-MM-dd");
+    // Text typed into the cell's editor (text, button and combo columns): at most this many characters (the width
+    // of the table column it is stored in); 0: no limit.
+    int maxLength = 0;
 
     TdxSortState sortState() const { return m_sort; }
     void setSortState(TdxSortState state) { m_sort = state; }

@@ -298,6 +298,15 @@ QWidget *TdxCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
     }
     }
     Q_UNUSED(option);
+    if (col->maxLength > 0) {
+        QLineEdit *line = qobject_cast<QLineEdit *>(editor);
+        if (auto *b = dynamic_cast<TdxButtonEditor *>(editor))
+            line = b->edit;
+        else if (auto *c = qobject_cast<QComboBox *>(editor))
+            line = c->lineEdit();
+        if (line && !col->isCurrency())
+            line->setMaxLength(col->maxLength);
+    }
     m_editor = editor;
     m_grid->setEditing(true);
     return editor;

@@ -14,6 +14,7 @@
 #include "stock/out/CollarMatMan.h"
 #include "stock/out/OutLibTable.h"
 #include "toolkit/DocRoutines.h"
+#include "toolkit/FieldLimits.h"
 #include "toolkit/GridRows.h"
 #include "toolkit/GridSetup.h"
 #include "toolkit/SmallDialogs.h"
@@ -141,6 +142,13 @@ void TOutLibForm::BuildHeader(QGridLayout *layout)
             m_departmentId.clear();
         }
     });
+    // typed texts fit their columns
+    toolkit::LimitToColumns(TOutLib::staticMetaObject, {{edtOrgRecNo, QStringLiteral("OrgOutLibNo")},
+                                                        {edtRecName, QStringLiteral("RecName")},
+                                                        {edtSite, QStringLiteral("Site")},
+                                                        {mmoRemark, QStringLiteral("Remark")},
+                                                        {edtHandled, QStringLiteral("Handled")},
+                                                        {edtLibNo, QStringLiteral("LibNo")}});
 }
 
 void TOutLibForm::BuildListColumns(TdxTreeList *grid)
