@@ -80,13 +80,20 @@ static void RunScriptedSteps(QStringList steps)
                 QTimer::singleShot(0, host, [host] { host->CloseActivePage(); });
             done = true;
         }
+        // the command the user sees: an action shown by a visible button or menu, a visible button
+        const auto shown = [](QAction *a) {
+            for (QObject *o : a->associatedObjects())
+                if (auto *w = qobject_cast<QWidget *>(o); w && w->isVisible())
+                    return true;
+            return false;
+        };
         for (QAction *a : top ? top->findChildren<QAction *>() : QList<QAction *>())
-            if (!done && a->text() == caption && a->isEnabled()) {
+            if (!done && (a->text() == caption || a->objectName() == caption) && a->isEnabled() && shown(a)) {
                 QTimer::singleShot(0, a, [a] { a->trigger(); });
                 done = true;
             }
         for (QAbstractButton *b : top && !done ? top->findChildren<QAbstractButton *>() : QList<QAbstractButton *>())
-            if (!done && b->text() == caption && b->isEnabled()) {
+            if (!done && (b->text() == caption || b->objectName() == caption) && b->isEnabled() && b->isVisible()) {
                 QTimer::singleShot(0, b, [b] { b->click(); });
                 done = true;
             }

@@ -126,6 +126,14 @@ for minutes, docno, optype, content, user in [
     t = (now - datetime.timedelta(minutes=minutes)).strftime("%Y-%m-%d %H:%M:%S.000")
     db.execute("INSERT INTO TBSYSLOG (ID, DOCNO, OPTYPE, OPCONTENT, OPUSER, OPDATE, IP) VALUES (?,?,?,?,?,?,?)",
                (nid(), docno, optype, content, user, t, "CLERK-PC:192.168.1.23"))
+# A department with its people (the employee register), when the register's tables exist already.
+try:
+    dept = nid()
+    db.execute("INSERT INTO tbDepartIndex (ID, PARENTID, NODEID, NODENAME, SEQ) VALUES (?,?,?,?,0)", (dept, "-1", "0001", "工程部"))
+    for name in ("王五", "赵六"):
+        db.execute("INSERT INTO tbStaffIndex (ID, STAFFINDEXID, NAME, SEX, DISABLE) VALUES (?,?,?,?,0)", (nid(), dept, name, "男"))
+except sqlite3.OperationalError:
+    pass
 db.commit()
 PY
   # Shortcut keys of three document modules.
@@ -208,8 +216,8 @@ shoot thmatman.png ShowTHMatManForm "材料替换关系建立"
 shoot shortcuts.png ShowShortCuts "快捷键设置"
 shoot supplier-repair.png ShowSuppDataTool "供应商数据处理"
 shoot finance-repair.png ShowFinanceDataTool "财务数据处理"
-shoot dlg-material.png "ShowMatManForm>新增" "材料信息" 4
-shoot dlg-employee.png "ShowEmployeeForm>增加" "员工信息" 4
+shoot dlg-material.png "ShowMatManForm>btnAddRes" "材料信息" 4
+shoot dlg-employee.png "ShowEmployeeForm>acEmployeeAdd" "员工信息" 4
 seedproject
 shoot tab-issue-edit.png "tab:领料出库>新增单据" "澄翊建设施工材料管理系统" 5
 shoot dlg-import.png "tab:领料出库>新增单据>导入Excel" "数据导入" 3

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -68,11 +69,12 @@ TEST_P(FieldEntry, TextsStopAtTheirColumnsWidth)
 TEST_P(FieldEntry, TheDepotKeeperComesFromThePickerAndTheFieldSaysSo)
 {
     TestProgram &p = app();
-    QString keeper, placeholder;
+    QString keeper, placeholder, hint;
     bool looksReadOnly = false;
     int remark = 0;
     p.AnswerNext<organisation::TNewDepotForm>([&](organisation::TNewDepotForm &dlg) {
         placeholder = dlg.edtWorkers->placeholderText();
+        hint = dlg.lblWorkersHint->isVisibleTo(&dlg) ? dlg.lblWorkersHint->text() : QString();
         looksReadOnly = dlg.edtWorkers->isReadOnly() &&
                         dlg.edtWorkers->palette().color(QPalette::Base) != dlg.edtName->palette().color(QPalette::Base);
         p.AnswerPicker(Seed::Employee);
@@ -87,7 +89,8 @@ TEST_P(FieldEntry, TheDepotKeeperComesFromThePickerAndTheFieldSaysSo)
     });
     ASSERT_TRUE(p.RunMain(QStringLiteral("新建仓库")));
     EXPECT_TRUE(looksReadOnly);
-    EXPECT_TRUE(placeholder.contains(QStringLiteral("部门员工"))) << placeholder.toStdString();
+    EXPECT_EQ(placeholder, QStringLiteral("点“...”从员工中选择"));
+    EXPECT_TRUE(hint.contains(QStringLiteral("基础数据 → 部门员工"))) << hint.toStdString();
     EXPECT_EQ(keeper, Seed::Employee);
     EXPECT_EQ(remark, 1000);
     EXPECT_EQ(

@@ -105,8 +105,8 @@ TNewItemForm::TNewItemForm(TItemInfoMan *man, QWidget *parent) : QDialog(parent)
     cbResSpec->setObjectName(QStringLiteral("cbResSpec"));
     cbResSpec->addItems({QString(), QStringLiteral("建筑"), QStringLiteral("装饰"), QStringLiteral("安装")});
     edtLib = edit("edtLib", 0);
-    edtLib->setReadOnly(true);
     btnLib = NewButton(QStringLiteral("..."), "btnLib");
+    MakePickerField(edtLib, btnLib); // the depot is picked, not typed
     auto *lib = new QHBoxLayout;
     lib->addWidget(edtLib);
     lib->addWidget(btnLib);

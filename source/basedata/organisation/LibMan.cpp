@@ -454,6 +454,12 @@ TNewDepotForm::TNewDepotForm(TLibMan *man, TLibInfoTable *table, QWidget *parent
     form->addRow(QStringLiteral("仓库编号*："), edtLibNo);
     form->addRow(QStringLiteral("仓库名称*："), edtName);
     form->addRow(QStringLiteral("  负 责 人："), workers);
+    lblWorkersHint =
+        new QLabel(QStringLiteral("员工在“员工管理”（基础数据 → 部门员工）中添加，也可在选择窗口中点“新增”。"));
+    lblWorkersHint->setObjectName(QStringLiteral("lblWorkersHint"));
+    lblWorkersHint->setWordWrap(true);
+    lblWorkersHint->setForegroundRole(QPalette::PlaceholderText);
+    form->addRow(QString(), lblWorkersHint);
     form->addRow(QStringLiteral("仓库地点："), edtAddress);
     form->addRow(QStringLiteral("仓库电话："), edtTel);
     form->addRow(QStringLiteral("仓库备注："), mmRemark);
@@ -468,12 +474,11 @@ TNewDepotForm::TNewDepotForm(TLibMan *man, TLibInfoTable *table, QWidget *parent
         edtLibNo->setText(m_table->NextLibNo());
     // A button that could do nothing is not offered.
     btnWorkers->setVisible(m_man && m_man->HasEmployeePicker());
-    // The keeper is one of the employees: the field says where they come from (on the first day there are none
-    // yet) and a click or a typed key opens the picker.
-    MakePickerField(edtWorkers, btnWorkers,
-                    btnWorkers->isVisibleTo(this)
-                        ? QStringLiteral("点“...”从员工中选择（员工在“基础数据 → 部门员工”中添加）")
-                        : QString());
+    // The keeper is one of the employees: a click or a typed key in the field opens the picker, and the dialog
+    // says where employees come from (on the first day there are none yet).
+    const bool picker = btnWorkers->isVisibleTo(this);
+    MakePickerField(edtWorkers, btnWorkers, picker ? QStringLiteral("点“...”从员工中选择") : QString());
+    lblWorkersHint->setVisible(picker);
 }
 
 void TNewDepotForm::ShowDepot(const TLibInfo &depot)

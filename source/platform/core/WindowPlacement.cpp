@@ -32,18 +32,48 @@ QWidget *ProgramMainWindow(const QWidget *except)
     return best;
 }
 
+namespace {
+
+// The free area of the screen the program works on, and what the window manager adds around a window (a main
+// window shows how much; before any window was shown a usual title bar is assumed).
+struct ScreenRoom {
+    QRect area;
+    QSize decoration;
+    QSize room() const { return area.size() - decoration; }
+};
+
+ScreenRoom RoomFor(const QWidget *window, QWidget *main)
+{
+    QScreen *screen = main ? main->screen() : (window ? window->screen() : QGuiApplication::primaryScreen());
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QSize decoration = main ? main->frameGeometry().size() - main->size() : QSize(0, kTitleBarAllowance);
+    return {area, decoration};
+}
+
+} // namespace
+
+void FitOnScreen(QWidget *window)
+{
+    if (!window)
+        return;
+    const QSize room = RoomFor(window, ProgramMainWindow(window)).room();
+    const QSize wanted = window->testAttribute(Qt::WA_Resized) ? window->size() : window->sizeHint();
+    if (wanted.width() <= room.width() && wanted.height() <= room.height())
+        return;
+    window->resize(std::min(wanted.width(), room.width()), std::min(wanted.height(), room.height()));
+}
+
 void PlaceOnMainWindow(QWidget *window, double widthShare, double heightShare, QSize minimum)
 {
     if (!window)
         return;
     QWidget *main = ProgramMainWindow(window);
-    QScreen *screen = main ? main->screen() : QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const ScreenRoom screenRoom = RoomFor(window, main);
+    const QRect area = screenRoom.area;
     const QRect anchor = main ? main->frameGeometry() : area;
     // The window manager adds a title bar and borders around the size given: the whole frame must fit the area.
-    // A main window shows how much they take; before any window was shown, a usual title bar is assumed.
-    const QSize decoration = main ? main->frameGeometry().size() - main->size() : QSize(0, kTitleBarAllowance);
-    const QSize room = area.size() - decoration;
+    const QSize decoration = screenRoom.decoration;
+    const QSize room = screenRoom.room();
     const int width =
         std::clamp(int(anchor.width() * widthShare), std::min(minimum.width(), room.width()), room.width());
     const int height =

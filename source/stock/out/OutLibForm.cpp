@@ -5,6 +5,7 @@
 #include "basedata/organisation/GridColumnRights.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "basedata/organisation/RightsControl.h"
+#include "platform/core/EditEntry.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
 #include "platform/data/DataSet.h"
@@ -110,7 +111,7 @@ void TOutLibForm::BuildHeader(QGridLayout *layout)
     QWidget *parent = layout->parentWidget();
     const bool issue = DocModuleRow(m_module).kind == okIssue;
     edtRecNo = AddField(layout, parent, 0, 0, Utf8(m_texts.numberLabel));
-    edtRecNo->setReadOnly(true);
+    MakePickerField(edtRecNo, nullptr); // given by the numbering
     layout->addWidget(new QLabel(Utf8(m_texts.dateLabel), parent), 0, 3);
     dtpDate = new QDateEdit(parent);
     dtpDate->setCalendarPopup(true);
@@ -118,11 +119,11 @@ void TOutLibForm::BuildHeader(QGridLayout *layout)
     layout->addWidget(dtpDate, 0, 4);
     edtHandled = AddField(layout, parent, 0, 2, QStringLiteral("经 办 人*："), &btnHandled);
     edtMatStaff = AddField(layout, parent, 1, 0, Utf8(m_texts.staffLabel), &btnMatStaff);
-    edtMatStaff->setReadOnly(true);
+    MakePickerField(edtMatStaff, btnMatStaff); // picked among the employees, not typed
     // the owner-supplied issue and the returns take the department with the receiver only
     edtDepartment = AddField(layout, parent, 1, 1, QStringLiteral("所属部门*："),
                              issue && !DocModuleRow(m_module).partyA ? &btnDepartment : nullptr);
-    edtDepartment->setReadOnly(true);
+    MakePickerField(edtDepartment, btnDepartment); // the receiver's department, or picked
     edtSite = AddField(layout, parent, 1, 2, QStringLiteral("施工部位："), &btnSite);
     edtOrgRecNo = AddField(layout, parent, 2, 0, QStringLiteral("原始单号："));
     edtRecName = AddField(layout, parent, 2, 1, QStringLiteral("单据名称*："));
