@@ -698,4 +698,20 @@ void TDocModuleForm::PrintDocument(int code, bool needsApproval)
     m_man->WriteLog(QStringLiteral("打印报表"));
 }
 
+QString TDocModuleForm::DocumentMaker() const
+{
+    db::TIoObject *header = m_man ? m_man->FocusedHeader() : nullptr;
+    return header ? header->Value(QStringLiteral("OPUSER")).toString().trimmed() : QString();
+}
+
+void TDocModuleForm::PrintStoredDocument(shell::TDataReport kind)
+{
+    const QString number = DocNo().trimmed();
+    if (!number.isEmpty() && Workspace())
+        Workspace()->PrintDataReport(
+            kind, toolkit::TSqlFilter{DocModuleRow(m_module).DocNoColumn() + QStringLiteral("=?"), {number}});
+    if (m_man)
+        m_man->WriteLog(QStringLiteral("打印报表"));
+}
+
 } // namespace senvara::document

@@ -167,6 +167,10 @@ protected:
     void FindDocument();
     void FilterDocuments();
     void PrintDocument(int code, bool needsApproval);
+    // The shown document as stored, printed by kind (the workspace's document print of its number).
+    void PrintStoredDocument(shell::TDataReport kind);
+    // Who made the focused document (its OPUSER), for the prints' 制单员.
+    QString DocumentMaker() const;
     void BeforeDocumentChange(platform::TdxTreeListNode *oldNode, platform::TdxTreeListNode *newNode);
 
     void keyPressEvent(QKeyEvent *e) override;

@@ -1316,8 +1316,10 @@ void TDocModuleMan::WriteLog(const QString &content, const QString &docNo)
 QString TDocModuleMan::PrintVariables(const QList<QPair<QString, QString>> &pairs)
 {
     QStringList parts;
+    // "\" separates the pairs: one inside a value (a remark "见图纸\A3") is printed as its full-width form
+    // rather than cutting the value there
     for (const auto &p : pairs)
-        parts << p.first + QLatin1Char('=') + p.second;
+        parts << p.first + QLatin1Char('=') + QString(p.second).replace(QLatin1Char('\\'), QChar(0xFF3C));
     return parts.join(QLatin1Char('\\'));
 }
 

@@ -83,7 +83,7 @@ const QList<TDocModuleRow> &DocumentModules()
         {TDocModule::StockCount, "stock-count", "材料盘点单", "库存盘点", "材料盘点单", "TStockCountMan",
          "TStockCountForm", TManagerId::StockCount, TFormId::StockCountForm, 0, false,
          "tbCheck", "tbCheckDetail", "tbCheckShare", "CHECKNO", "BEGINDATE", "",
-         0, "PD", "", "11700", "盘点", In, P::None, B::PerLine, 0, "370", 91, 92, kNoOpenKind,
+         0, "PD", "", "11700", "盘点", In, P::None, B::PerLine, 0, "370", 91, 911, kNoOpenKind,
          "盘点单", "", false},
         {TDocModule::OpeningRegistration, "opening-registration", "材料期初登记", "材料期初登记", "材料期初登记",
          "TMatRegisterMan", "TMatRegisterForm", TManagerId::MatRegister, TFormId::MatRegisterForm, 0, false,

@@ -171,9 +171,12 @@ void TReportPreviewForm::Load(const QString &templatePath, const TRptDataRecArra
     if (QAction *data = findChild<QAction *>(QStringLiteral("btnData")))
         data->setEnabled(owner != nullptr);
     m_tables.clear();
-    for (const auto &d : dataSets)
-        if (d.DataSet)
-            m_tables.push_back(ReportTableOf(d.Name, *d.DataSet));
+    for (const auto &d : dataSets) {
+        if (!d.DataSet)
+            continue;
+        m_tables.push_back(ReportTableOf(d.Name, *d.DataSet));
+        m_tables.back().hiddenFields = d.HiddenFields;
+    }
 
     // A path whose file is gone is looked for in the report folder by its file name.
     QString file = templatePath;

@@ -46,6 +46,7 @@ void RegisterModule()
         TAppBuilder *b = &builder;
         form->Services.basicService = [b](int number) { return b->GetBasicService(number); };
         form->Services.loginName = [b] { return b->User() ? b->User()->SysUserID : QString(); };
+        form->Services.userName = [b] { return b->User() ? b->User()->SysUserName : QString(); };
         form->Services.pickProject = [b](QString &proNo) {
             const QObject *project = b->GetDocumentService(TDocumentService::PickProject).value<QObject *>();
             if (!project)

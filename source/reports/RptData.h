@@ -35,6 +35,7 @@ using TDataSetArray = std::vector<platform::TDataSet *>;
 struct TRptDataRec {
     QString Name;
     platform::TDataSet *DataSet = nullptr;
+    QStringList HiddenFields; // fields the layout without a template leaves out (hidden grid columns)
 };
 using TRptDataRecArray = std::vector<TRptDataRec>;
 
@@ -71,6 +72,8 @@ public:
     // The database operation of the print log and the login name of the user who prints.
     virtual db::TIntfDbOp *ReportDbOp() = 0;
     virtual QString LoginName() = 0;
+    // The name of the user who prints, as documents show it (操作员).
+    virtual QString UserName() = 0;
     // The preview's "数据": shows the tables the owner holds.
     virtual void ShowReportData() = 0;
 };

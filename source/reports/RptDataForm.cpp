@@ -54,9 +54,8 @@ TdxTreeListView *GridOf(TDataSet &table, QWidget *parent)
 QString NormalizeCondition(const QString &text)
 {
     QString t = text;
-    t.replace(QStringLiteral("\r\n"), QStringLiteral("\\"));
-    t.replace(QLatin1Char('\n'), QLatin1Char('\\'));
-    t.replace(QLatin1Char('\r'), QLatin1Char('\\'));
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return t.trimmed();
 }
 
@@ -121,6 +120,11 @@ QVariant TRptDataForm::GetBasicService(int number)
 QString TRptDataForm::LoginName()
 {
     return Services.loginName ? Services.loginName() : QString();
+}
+
+QString TRptDataForm::UserName()
+{
+    return Services.userName ? Services.userName() : QString();
 }
 
 bool TRptDataForm::Run(TRptData &report, bool print)

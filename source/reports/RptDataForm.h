@@ -16,7 +16,8 @@ class QMenu;
 
 namespace senvara::reports {
 
-// "\n", "\r\n" and "\r" separate items of a header text as "\" does; the text is trimmed.
+// A header text as the reports read it: trimmed, its line breaks ("\r\n", "\r", "\n") made "\n" and kept in
+// the value they stand in (a remark of several lines prints whole); only "\" separates items.
 QString NormalizeCondition(const QString &text);
 
 // The project number put into an external report's text, in which "%s" stands for the quoted number and
@@ -29,6 +30,7 @@ bool BindProjectNumber(const QString &text, const QString &proNo, QString &out, 
 struct TRptServices {
     std::function<QVariant(int number)> basicService; // master-data services (3: the material table)
     std::function<QString()> loginName;               // login name of the logged-in user ("" before login)
+    std::function<QString()> userName;                // that user's name as documents show it
     std::function<bool(QString &proNo)> pickProject;  // the project picker; false when cancelled
 };
 
@@ -76,6 +78,7 @@ public:
     QVariant GetBasicService(int number) override;
     db::TIntfDbOp *ReportDbOp() override { return DbOp; }
     QString LoginName() override;
+    QString UserName() override;
     void ShowReportData() override;
 
 private:

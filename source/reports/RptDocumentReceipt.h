@@ -11,6 +11,10 @@
 namespace senvara::reports {
 
 struct TDocumentPrintKind;
+struct TPrintSource;
+
+// The template key, dataset names and fields of the document print of a kind (0..7).
+TPrintSource DocumentPrintSource(int kind);
 
 // A print condition "COLUMN='value'" (a quote inside doubled) or "COLUMN=number" as a bound filter
 // ("COLUMN=?" with the value). False for anything else.
@@ -37,6 +41,7 @@ public:
     std::unique_ptr<platform::TDataSet> DetailQuery;
 
 private:
+    QVariant MasterSpecial(const QString &source, const QString &number);
     void DefineMasterFields();
     void DefineDetailFields();
     const TDocumentPrintKind *m_kind;

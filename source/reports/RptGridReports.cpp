@@ -64,13 +64,13 @@ const std::vector<TGridReportCode> &GridReportCodes()
         {72, "TRptTreeListAllocationList", "分类查询调拨列表", "分类查询调拨条件", "分类查询调拨列表",
          TGridReportKind::Standard, ""},
         {73, "TRptTreeListAllocationOutList", "调拨出库表", "调拨出库表", "调拨出库表明细", TGridReportKind::Standard,
-         "调拨单号"},
+         "调出单号;调拨单号"},
         {74, "TRpttlAllocationOutRec", "分类查询调拨出库表", "分类查询调拨出库表", "分类查询调拨出库表明细",
          TGridReportKind::Standard, "调拨单号"},
         {75, "TRpttlAllocationOutRecList", "分类查询调拨出库列表", "分类查询调拨出库条件", "分类查询调拨出库列表",
          TGridReportKind::Standard, ""},
         {76, "TRptTreeListAllocationInList", "调拨入库表", "调拨入库表", "调拨入库表明细", TGridReportKind::Standard,
-         "调拨单号"},
+         "调入单号;调拨单号"},
         {77, "TRpttlAllocationInRec", "分类查询调拨入库表", "分类查询调拨入库表", "分类查询调拨入库表明细",
          TGridReportKind::Standard, "调拨单号"},
         {78, "TRpttlAllocationInRecList", "分类查询调拨入库列表", "分类查询调拨入库条件", "分类查询调拨入库列表",
@@ -83,6 +83,8 @@ const std::vector<TGridReportCode> &GridReportCodes()
          "盘点单号"},
         {92, "TRptTreeListStockCountRecList", "盘点单列表", "盘点单", "盘点单明细表", TGridReportKind::Standard,
          "盘点单号"},
+        {911, "TRptTreeListStockCountRecDetail_SL", "盘点单-三联", "盘点单", "盘点单明细表", TGridReportKind::Standard,
+         "盘点单号"},
         {93, "TRptTreeListStockCountList", "库存列表", "库存查询条件", "库存列表", TGridReportKind::Standard, ""},
         {94, "TRptTreeListProStockCountList", "工程库存列表", "工程库存查询条件", "工程库存列表",
          TGridReportKind::Standard, ""},
@@ -90,12 +92,13 @@ const std::vector<TGridReportCode> &GridReportCodes()
         {102, "TRptTreeListCollection", "收款单", "收款单", "收款单明细", TGridReportKind::Standard, "收款单号;单号"},
         {103, "TRptTreeListPayAdvances", "预付款单", "付款单", "付款单明细", TGridReportKind::Standard,
          "付款单号;单号"},
-        {111, "TRptTreeListLossList", "材料损料表", "损料表", "损料表明细", TGridReportKind::Standard, "损料单号;单号"},
+        {111, "TRptTreeListLossList", "材料损料表", "损料表", "损料表明细", TGridReportKind::Standard,
+         "损耗单号;损料单号;单号"},
         {112, "TRpttlLossRec", "分类材料损料表", "分类损料表", "分类损料表明细", TGridReportKind::Standard,
          "损料单号;单号"},
         {113, "TRpttlLossRecList", "分类材料损料列表", "分类损料条件", "分类损料列表", TGridReportKind::Standard, ""},
         {114, "TRptTreeListLossList_SL", "材料损料表-三联", "损料表", "损料表明细", TGridReportKind::Standard,
-         "损料单号;单号"},
+         "损耗单号;损料单号;单号"},
         {121, "TRptCostMatDetail", "材料成本分析明细", "查询条件", "材料成本分析明细", TGridReportKind::Standard, ""},
         {122, "TRptCostMatType", "材料大类成本分析", "查询条件", "材料大类成本分析", TGridReportKind::Standard, ""},
         {123, "TRptCostProject", "公司工程成本汇总", "查询条件", "公司工程成本汇总", TGridReportKind::Standard, ""},
@@ -148,9 +151,9 @@ const std::vector<TGridReportCode> &GridReportCodes()
         {621, "TRptTreeListPartyABackMatList", "甲供材分类查询归库列表", "分类查询归库条件", "分类查询归库列表",
          TGridReportKind::Standard, ""},
         {731, "TRptTreeListAllocationOutList_SL", "调拨出库表-三联", "调拨出库表", "调拨出库表明细",
-         TGridReportKind::Standard, "调拨单号"},
+         TGridReportKind::Standard, "调出单号;调拨单号"},
         {761, "TRptTreeListAllocationInList_SL", "调拨入库表-三联", "调拨入库表", "调拨入库表明细",
-         TGridReportKind::Standard, "调拨单号"},
+         TGridReportKind::Standard, "调入单号;调拨单号"},
         {811, "TRptDirectInOutRec", "直进直出表", "直进直出单", "直进直出明细", TGridReportKind::Standard,
          "直进直出单号"},
         {812, "TRptDirectInOutRec_SL", "直进直出表-三联", "直进直出单", "直进直出明细", TGridReportKind::Standard,
@@ -199,7 +202,11 @@ QString ResolveLogKey(const QString &candidates, TDataSet *master, bool batch)
 TRptGridReport::TRptGridReport(const TGridReportCode &code, const TDataSetArray &targets)
     : TRptTreeListReceipt(targets), m_code(code)
 {
-    Title = QString::fromUtf8(code.masterName);
+    // The report's name is its template key, the three-part twins sharing their A4 member's ("库存列表", not
+    // the name of its master table "库存查询条件").
+    Title = QString::fromUtf8(code.templateName);
+    if (Title.endsWith(QStringLiteral("-三联")))
+        Title.chop(3);
 }
 
 bool TRptGridReport::PrepareData()
@@ -216,7 +223,8 @@ bool TRptGridReport::PrepareData()
     }
     LogKeyField = ResolveLogKey(QString::fromUtf8(m_code.logKeys), MasterTable, bool(BatchHandler));
     AddDataSet(MasterTable, QString::fromUtf8(m_code.masterName));
-    AddDataSet(DetailTable, QString::fromUtf8(m_code.detailName));
+    if (AddDataSet(DetailTable, QString::fromUtf8(m_code.detailName)))
+        ReportDataSets.back().HiddenFields = HiddenDetailFields;
     return result;
 }
 

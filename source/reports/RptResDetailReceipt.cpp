@@ -3,8 +3,10 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "platform/data/SqlDialect.h"
 #include "reports/RptDocumentReceipt.h"
+#include "stock/ledger/MovementKinds.h"
 
 #include <QHash>
+#include <cmath>
 
 using namespace senvara::platform;
 using namespace senvara::db;
@@ -14,47 +16,45 @@ namespace senvara::reports {
 
 namespace {
 
-// One kind of movement of the ledger: where its lines are, and which column of the ledger takes the quantity.
-struct TMovementKind {
-    const char *header;
-    const char *lines;
-    const char *number;
-    const char *date;
-    const char *name;
-    const char *filter;
-    const char *column; // INQTY, DBINQTY, JGINQTY, OUTQTY, JGTHQTY or DBOUTQTY
-    int direction;      // 1 adds to the balance, 2 takes from it
+// The column of the ledger that shows a movement of these kind texts; other kinds go to 其他收入 / 其他发出.
+struct TLedgerColumn {
+    const char *kind;
+    const char *field;
 };
+const TLedgerColumn kLedgerColumns[] = {{"入库", "入库"}, {"甲供入库", "甲供入库"}, {"甲供退货", "甲供退货"},
+                                        {"领料", "出库"}, {"调拨入库", "调入"},     {"调拨出库", "调出"}};
+const char *const kStringDetailFields[] = {"RESID", "日期", "单号", "摘要"};
+const char *const kNumberDetailFields[] = {"实际单价", "入库",     "调入", "甲供入库", "出库",     "甲供退货", "调出",
+                                           "结存数量", "结存金额", "数量", "金额",     "其他收入", "其他发出"};
 
-const TMovementKind kMovements[] = {
-    {"TBINLIB", "TBINLIBDETAIL", "INLIBNO", "INLIBDATE", "INLIBNAME", "A.KIND=1 AND COALESCE(A.PARTYAMAT,0)=0", "INQTY",
-     1},
-    {"TBINLIB", "TBINLIBDETAIL", "INLIBNO", "INLIBDATE", "INLIBNAME", "A.KIND=1 AND A.PARTYAMAT=1", "JGINQTY", 1},
-    {"TBINLIB", "TBINLIBDETAIL", "INLIBNO", "INLIBDATE", "INLIBNAME", "A.KIND=2 AND A.PARTYAMAT=1", "JGTHQTY", 2},
-    {"TBOUTLIB", "TBOUTLIBDETAIL", "OUTLIBNO", "OUTLIBDATE", "RECNAME", "A.KIND=1", "OUTQTY", 2},
-    {"TBALLOCATION", "TBALLOCATIONDETAIL", "ALLOCATIONNO", "ALLOCATIONDATE", "RECNAME", "A.RECKIND=2", "DBINQTY", 1},
-    {"TBALLOCATION", "TBALLOCATIONDETAIL", "ALLOCATIONNO", "ALLOCATIONDATE", "RECNAME", "A.RECKIND=1", "DBOUTQTY", 2},
-};
-const char *const kQuantityColumns[] = {"INQTY", "DBINQTY", "JGINQTY", "OUTQTY", "JGTHQTY", "DBOUTQTY"};
-
-QString MovementSql(const QString &filter)
+// Every movement of the selection: one SELECT per kind that changes project stock and whose tables exist, each
+// over the kind's reader; the kind's text, its replay order and whether it adds come with every row.
+QString MovementSql(TIntfDbOp &db, const QString &filter, const QVariantList &filterParams, QVariantList &params)
 {
     QStringList parts;
-    for (const auto &m : kMovements) {
-        QString select = QStringLiteral("SELECT A.%1 AS RECNO, A.%2 AS EDITDATE, A.%3 AS NAME, B.RESID, B.PRICE, "
-                                        "B.QUANTITY, B.QUANTITY*B.PRICE AS TOTAL")
-                             .arg(QLatin1String(m.number), QLatin1String(m.date), QLatin1String(m.name));
-        for (const char *q : kQuantityColumns)
-            select += qstrcmp(q, m.column) == 0 ? QStringLiteral(", B.QUANTITY AS %1").arg(QLatin1String(q))
-                                                : QStringLiteral(", 0 AS %1").arg(QLatin1String(q));
-        select += QStringLiteral(", %1 AS DJLX FROM %2 A, %3 B WHERE A.%4=B.%4 AND %5 AND (%6)")
-                      .arg(m.direction)
-                      .arg(QLatin1String(m.header), QLatin1String(m.lines), QLatin1String(m.number),
-                           QLatin1String(m.filter), filter);
-        parts << select;
+    int order = 0;
+    for (const ledger::TMovementKind &kind : ledger::MovementKinds()) {
+        ++order;
+        if (kind.Sides == ledger::TPostingSides::DepotOnly || !kind.Reader)
+            continue;
+        bool tables = true;
+        for (const QString &t : kind.Tables)
+            tables = tables && db.TableExists(t);
+        if (!tables)
+            continue;
+        parts << QStringLiteral(
+                     "SELECT M.RESID AS RESID, M.RECNO AS RECNO, M.OPDATE AS EDITDATE, "
+                     "COALESCE(NULLIF(M.RECKIND,''),?) AS KINDNAME, M.QUANTITY AS QUANTITY, M.PRICE AS PRICE, "
+                     "%1 AS KORD, %2 AS ADDS FROM (%3) M WHERE (%4)")
+                     .arg(order)
+                     .arg(kind.Direction == shell::TStockDirection::Subtract ? 0 : 1)
+                     .arg(kind.Reader(db.Dialect()), filter);
+        params << kind.Name << filterParams;
     }
+    if (parts.isEmpty())
+        return {};
     return QStringLiteral("SELECT * FROM (") + parts.join(QStringLiteral(" UNION ALL ")) +
-           QStringLiteral(") U ORDER BY EDITDATE, DJLX, RECNO");
+           QStringLiteral(") U ORDER BY EDITDATE, ADDS DESC, KORD, RECNO");
 }
 
 double Number(TDataSet &ds, const char *field)
@@ -64,6 +64,27 @@ double Number(TDataSet &ds, const char *field)
 }
 
 } // namespace
+
+const QStringList &ResDetailMasterFields()
+{
+    static const QStringList fields = {QStringLiteral("ID"),   QStringLiteral("RESID"), QStringLiteral("序号"),
+                                       QStringLiteral("名称"), QStringLiteral("规格"),  QStringLiteral("单位"),
+                                       QStringLiteral("编号")};
+    return fields;
+}
+
+const QStringList &ResDetailDetailFields()
+{
+    static const QStringList fields = [] {
+        QStringList f{QStringLiteral("ID")};
+        for (const char *name : kStringDetailFields)
+            f << QString::fromUtf8(name);
+        for (const char *name : kNumberDetailFields)
+            f << QString::fromUtf8(name);
+        return f;
+    }();
+    return fields;
+}
 
 TRptResDetailReceipt::TRptResDetailReceipt(const TDataSetArray &targets) : TRptData(targets)
 {
@@ -78,8 +99,8 @@ void TRptResDetailReceipt::DefineMasterFields()
 {
     FieldList.Clear();
     FieldList.Add(QStringLiteral("ID"), 0, rftAutoInc);
-    for (const char *f : {"RESID", "序号", "名称", "规格", "单位"})
-        FieldList.Add(QString::fromUtf8(f), 50, rftString);
+    for (const QString &f : ResDetailMasterFields().mid(1))
+        FieldList.Add(f, 50, rftString);
     BuildDataSet(QStringLiteral("RESID"), MasterTable);
 }
 
@@ -87,10 +108,9 @@ void TRptResDetailReceipt::DefineDetailFields()
 {
     FieldList.Clear();
     FieldList.Add(QStringLiteral("ID"), 0, rftAutoInc);
-    for (const char *f : {"RESID", "日期", "单号", "摘要"})
+    for (const char *f : kStringDetailFields)
         FieldList.Add(QString::fromUtf8(f), 50, rftString);
-    for (const char *f :
-         {"实际单价", "入库", "调入", "甲供入库", "出库", "甲供退货", "调出", "结存数量", "结存金额", "数量", "金额"})
+    for (const char *f : kNumberDetailFields)
         FieldList.Add(QString::fromUtf8(f), 0, rftFloat);
     BuildDataSet(QStringLiteral("RESID"), DetailTable);
 }
@@ -120,9 +140,10 @@ bool TRptResDetailReceipt::FillData()
     if (!MasterQuery)
         return false;
     QVariantList params;
-    for (size_t i = 0; i < std::size(kMovements); ++i)
-        params << filter.Params;
-    DetailQuery = DbOp->OpenQuery(MovementSql(filter.Sql), params);
+    const QString movementSql = MovementSql(*DbOp, filter.Sql, filter.Params, params);
+    if (movementSql.isEmpty())
+        return true; // no kind of movement in this database: an empty ledger
+    DetailQuery = DbOp->OpenQuery(movementSql, params);
     if (!DetailQuery)
         return false;
 
@@ -146,6 +167,8 @@ bool TRptResDetailReceipt::FillData()
         SetReportText(*MasterTable, QStringLiteral("规格"),
                       MasterQuery->FieldByName(QStringLiteral("SPEC")).AsString());
         SetReportText(*MasterTable, QStringLiteral("单位"), MasterQuery->FieldByName(QStringLiteral("UNT")).AsString());
+        SetReportText(*MasterTable, QStringLiteral("编号"),
+                      MasterQuery->FieldByName(QStringLiteral("RESNO")).AsString());
         MasterTable->Post();
         double quantity = 0, amount = 0;
         for (int recNo : movements) {
@@ -157,19 +180,26 @@ bool TRptResDetailReceipt::FillData()
             SetReportText(*DetailTable, QStringLiteral("日期"),
                           date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QString());
             SetReportText(*DetailTable, QStringLiteral("单号"), m.FieldByName(QStringLiteral("RECNO")).AsString());
-            SetReportText(*DetailTable, QStringLiteral("摘要"), m.FieldByName(QStringLiteral("NAME")).AsString());
-            const double q = Number(m, "QUANTITY"), total = Number(m, "TOTAL");
-            DetailTable->SetValue(QStringLiteral("实际单价"), Number(m, "PRICE"));
-            DetailTable->SetValue(QStringLiteral("入库"), Number(m, "INQTY"));
-            DetailTable->SetValue(QStringLiteral("调入"), Number(m, "DBINQTY"));
-            DetailTable->SetValue(QStringLiteral("甲供入库"), Number(m, "JGINQTY"));
-            DetailTable->SetValue(QStringLiteral("出库"), Number(m, "OUTQTY"));
-            DetailTable->SetValue(QStringLiteral("甲供退货"), Number(m, "JGTHQTY"));
-            DetailTable->SetValue(QStringLiteral("调出"), Number(m, "DBOUTQTY"));
+            const QString kind = m.FieldByName(QStringLiteral("KINDNAME")).AsString();
+            SetReportText(*DetailTable, QStringLiteral("摘要"), kind);
+            const double q = Number(m, "QUANTITY"), price = Number(m, "PRICE"), total = q * price;
+            const bool adds = m.FieldByName(QStringLiteral("ADDS")).AsInteger() == 1;
+            const double change = adds ? q : -q;
+            DetailTable->SetValue(QStringLiteral("实际单价"), price);
+            for (const char *f : {"入库", "调入", "甲供入库", "出库", "甲供退货", "调出", "其他收入", "其他发出"})
+                DetailTable->SetValue(QString::fromUtf8(f), 0.0);
+            const char *column = nullptr;
+            for (const auto &c : kLedgerColumns)
+                if (kind == QString::fromUtf8(c.kind))
+                    column = c.field;
+            if (column)
+                DetailTable->SetValue(QString::fromUtf8(column), q);
+            else
+                DetailTable->SetValue(change >= 0 ? QStringLiteral("其他收入") : QStringLiteral("其他发出"),
+                                      std::abs(change));
             DetailTable->SetValue(QStringLiteral("数量"), q);
             DetailTable->SetValue(QStringLiteral("金额"), total);
-            const bool adds = m.FieldByName(QStringLiteral("DJLX")).AsInteger() == 1;
-            quantity += adds ? q : -q;
+            quantity += change;
             amount += adds ? total : -total;
             DetailTable->SetValue(QStringLiteral("结存数量"), quantity);
             DetailTable->SetValue(QStringLiteral("结存金额"), amount);

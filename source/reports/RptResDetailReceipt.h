@@ -2,11 +2,20 @@
 // The material ledger ("材料明细账") of a project: for every material with batch stock in the project (other
 // than opening registrations), a master row with the material and one detail row per movement in date order
 // (receipts before issues on the same day), with the running balance of quantity and amount after each.
-// Movements: bought and owner-supplied stock-in, owner-supplied returns to the supplier, issues, transfers in
-// and out. The two tables are related by "RESID".
+// The movements are those of every movement kind the stock ledger knows that changes project stock, read by the
+// kind's own reader (stock/ledger/MovementKinds.h): a kind that registers later is in the ledger at once, and
+// the last balance of a material is its project stock. Stock-in, owner-supplied stock-in and its returns,
+// issues and transfers have columns of their own; every other kind counts under 其他收入 or 其他发出. The two
+// tables are related by "RESID".
 #include "reports/RptData.h"
 
+#include <QStringList>
+
 namespace senvara::reports {
+
+// The fields of the ledger's two tables, as the template sees them.
+const QStringList &ResDetailMasterFields();
+const QStringList &ResDetailDetailFields();
 
 class TRptResDetailReceipt : public TRptData {
 public:

@@ -148,12 +148,15 @@ void TRptTreeListReceipt::FillDetailFromGrid(TdxTreeList *grid)
     for (int k = 1; k <= 9; ++k)
         used.insert(QString::number(k));
     std::vector<std::tuple<int, QString, bool>> columns; // grid column, field, number
+    HiddenDetailFields.clear();
     for (int c = 0; c < grid->columnCount(); ++c) {
         const TdxTreeListColumn *col = grid->column(c);
         const QString name = ColumnFieldName(col);
         if (name.isEmpty())
             continue;
         const QString field = UniqueName(name, used);
+        if (!col->isVisible())
+            HiddenDetailFields << field;
         const bool number = IsNumberColumn(col);
         FieldList.Add(field, number ? 0 : kTextSize, number ? rftFloat : rftString);
         columns.emplace_back(c, field, number);
@@ -185,6 +188,7 @@ bool TRptTreeListReceipt::PrepareFromGrid(const QString &header, TdxTreeList *gr
     if (!MasterTable || !DetailTable)
         return false;
     ClearTargets();
+    HiddenDetailFields.clear();
     if (BatchHandler)
         return PrepareBatch(header, grid);
     if (!header.trimmed().isEmpty())

@@ -54,6 +54,8 @@ public:
     platform::TDataSet *MasterTable = nullptr;
     platform::TDataSet *DetailTable = nullptr;
     TBatchHandler BatchHandler;
+    // The detail fields of the grid's hidden columns (the last single print's).
+    QStringList HiddenDetailFields;
 
 protected:
     void ClearTargets();

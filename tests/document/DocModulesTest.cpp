@@ -2,6 +2,8 @@
 // title and OpenDocument kind are the ones the workspace routes by.
 #include "document/DocModules.h"
 
+#include "document/DocModuleMan.h"
+#include "reports/PrintFields.h"
 #include "shell/WorkspaceModule.h"
 
 #include <QSet>
@@ -61,6 +63,32 @@ TEST(DocModules, EveryRowMatchesTheWorkspaceTables)
     }
     EXPECT_EQ(DocumentModules().size(), 15);
     EXPECT_EQ(DocModuleRow(TDocModule::StockIn).AuditTitle(), QStringLiteral("送审【材料入库单】"));
+}
+
+// Every print code a module row names is a print whose names are declared (and so checked against its
+// template): a module cannot print what no template was written for.
+TEST(DocModules, EveryPrintCodeHasItsDeclaredNames)
+{
+    for (const TDocModuleRow &row : DocumentModules()) {
+        for (int code : {row.printA4, row.print3}) {
+            if (code == 0)
+                continue;
+            bool declared = false;
+            for (const senvara::reports::TPrintSource &s : senvara::reports::PrintSources())
+                declared = declared || s.code == code;
+            EXPECT_TRUE(declared) << row.key << " prints " << code;
+        }
+    }
+}
+
+// The print variables: pairs joined by "\"; a "\" inside a value would cut it there, so it is printed as its
+// full-width form, and a line break stays in its value.
+TEST(DocModules, PrintVariablesKeepEachValueWhole)
+{
+    EXPECT_EQ(TDocModuleMan::PrintVariables({{QStringLiteral("单号"), QStringLiteral("RK001")},
+                                             {QStringLiteral("备注"), QStringLiteral("见图纸\\A3\n第二行")},
+                                             {QStringLiteral("经办人"), QString()}}),
+              QStringLiteral("单号=RK001\\备注=见图纸＼A3\n第二行\\经办人="));
 }
 
 } // namespace

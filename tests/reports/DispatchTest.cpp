@@ -59,30 +59,50 @@ TEST_P(DispatchTest, CodesChooseTemplateAndDatasetNames)
         EXPECT_EQ(r.tables[1].name, QStringLiteral("入库明细表"));
         EXPECT_EQ(r.Cell(QStringLiteral("入库表"), 0, QStringLiteral("入库单号")), QStringLiteral("RK'001"));
     }
-    EXPECT_TRUE(catcher.Shown()[0].texts.contains(QStringLiteral("合计（大写）：壹万伍仟叁佰元整")));
+    EXPECT_TRUE(catcher.Shown()[0].texts.contains(QStringLiteral("合计金额（大写）：壹万伍仟叁佰元整")));
     EXPECT_TRUE(catcher.Shown()[1].texts.contains(QStringLiteral("￥"))); // the amount boxes of the carbon form
 
     // A code whose key has no template in the map is printed in the generic layout; an unknown code is no report.
-    EXPECT_TRUE(form.RunReportByCode(5121, QStringLiteral("领料单号=CK1"), &lines.grid, false));
+    // The generic layout shows what the grid shows: its hidden columns, internal names and amount boxes stay off
+    // the paper.
+    TdxTreeList hidden;
+    hidden.addColumn(QStringLiteral("材料名称"));
+    hidden.addColumn(QStringLiteral("ResID"))->setVisible(false);
+    hidden.addColumn(QStringLiteral("明细号"))->setVisible(false);
+    hidden.addColumn(QStringLiteral("金额"), TdxColumnKind::Currency);
+    hidden.add()->setValues({QStringLiteral("螺纹钢"), QStringLiteral("R-0001"), QStringLiteral("D-0009"), 99.99});
+    EXPECT_TRUE(form.RunReportByCode(41, QStringLiteral("退货单号=TH1"), &hidden, false));
     EXPECT_TRUE(catcher.Last().generic);
-    EXPECT_EQ(catcher.Last().tables[0].name, QStringLiteral("领料出库表"));
+    EXPECT_EQ(catcher.Last().tables[0].name, QStringLiteral("分类查询退货表"));
+    EXPECT_EQ(catcher.Last().Cell(QStringLiteral("分类查询退货细表"), 0, QStringLiteral("明细号")),
+              QStringLiteral("D-0009"));
+    for (const char *shown : {"退货单号：TH1", "材料名称", "螺纹钢", "99.99"})
+        EXPECT_TRUE(catcher.Last().texts.contains(QString::fromUtf8(shown))) << shown;
+    for (const char *left : {"ResID", "R-0001", "明细号", "D-0009", "￥"})
+        EXPECT_FALSE(catcher.Last().texts.contains(QString::fromUtf8(left))) << left;
     EXPECT_FALSE(form.RunReportByCode(999, kHeader, &lines.grid, false));
     EXPECT_EQ(catcher.Shown().size(), 3);
     EXPECT_TRUE(msgs->Messages().isEmpty());
 }
 
-TEST_P(DispatchTest, BudgetPrintNeedsItsGridAndLineBreaksSeparateItems)
+TEST_P(DispatchTest, BudgetPrintNeedsItsGridAndLineBreaksStayInTheirValue)
 {
     PreviewCatcher catcher;
     EXPECT_FALSE(form.RunReportByCode(1111, QStringLiteral("预算单号=B01"), nullptr, false));
     EXPECT_EQ(catcher.Shown().size(), 0);
-    EXPECT_TRUE(form.RunReportByCode(1112, QStringLiteral("预算单号=B01\r\n编制日期=2024-01-05\n经办人=王五\r备注=x"),
-                                     nullptr, false));
+    // A remark of three lines (each kind of line break) is one value; only "\" separates items.
+    EXPECT_TRUE(form.RunReportByCode(
+        1112, QStringLiteral("预算单号=B01\\编制日期=2024-01-05\\备注=第一行\r\n第二行 x=1\r第三行\n\\经办人=王五\r\n"),
+        nullptr, false));
     ASSERT_EQ(catcher.Shown().size(), 1);
     const TReportTable *master = catcher.Last().Table(QStringLiteral("材料预算计划单"));
     ASSERT_TRUE(master);
-    EXPECT_EQ(master->fields, (QStringList{"ID", "预算单号", "编制日期", "经办人", "备注"}));
-    EXPECT_EQ(NormalizeCondition(QStringLiteral("  a=1\r\nb=2  ")), QStringLiteral("a=1\\b=2"));
+    EXPECT_EQ(master->fields, (QStringList{"ID", "预算单号", "编制日期", "备注", "经办人"}));
+    EXPECT_EQ(catcher.Last().Cell(QStringLiteral("材料预算计划单"), 0, QStringLiteral("备注")),
+              QStringLiteral("第一行\n第二行 x=1\n第三行\n"));
+    EXPECT_EQ(catcher.Last().Cell(QStringLiteral("材料预算计划单"), 0, QStringLiteral("经办人")),
+              QStringLiteral("王五"));
+    EXPECT_EQ(NormalizeCondition(QStringLiteral("  a=1\r\nb=2  ")), QStringLiteral("a=1\nb=2"));
 }
 
 // Every print path writes the log after the printer took the job: one row per printed document.
@@ -261,7 +281,7 @@ TEST(BindProjectNumberTest, StatementsBindHeaderTextsQuote)
 
 TEST(GridReportCodesTest, TwinsShareTheirDatasetsAndDifferInTemplate)
 {
-    EXPECT_EQ(GridReportCodes().size(), 90u);
+    EXPECT_EQ(GridReportCodes().size(), 91u);
     QSet<int> seen;
     for (const auto &c : GridReportCodes()) {
         EXPECT_FALSE(seen.contains(c.code)) << c.code;
@@ -274,6 +294,13 @@ TEST(GridReportCodesTest, TwinsShareTheirDatasetsAndDifferInTemplate)
     EXPECT_STREQ(a4->detailName, partyA->detailName);
     EXPECT_STRNE(a4->templateName, partyA->templateName);
     EXPECT_EQ(FindGridReportCode(1), nullptr);
+    // the count's three-part form is the twin of its A4 form, as every three-part form is
+    const auto *count = FindGridReportCode(91), *countThree = FindGridReportCode(911);
+    ASSERT_TRUE(count && countThree);
+    EXPECT_EQ(QString::fromUtf8(countThree->templateName),
+              QString::fromUtf8(count->templateName) + QStringLiteral("-三联"));
+    EXPECT_STREQ(count->masterName, countThree->masterName);
+    EXPECT_STREQ(count->detailName, countThree->detailName);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DispatchTest, testenv::AllBackends(), testenv::BackendName);

@@ -61,6 +61,7 @@ void ReportsDbTest::SetUp()
     ASSERT_TRUE(op.ConnectTo(db->connectionString()));
     form.DbOp = &op;
     form.Services.loginName = [] { return QStringLiteral("zhang"); };
+    form.Services.userName = [] { return QStringLiteral("张会计"); };
 }
 
 void ReportsDbTest::Exec(const QString &sql, const QVariantList &params)
@@ -97,10 +98,10 @@ void ReportsDbTest::CreateDocumentTables()
         QStringLiteral("TBRESOURCE (ID %1, RESNO %2, NAME %2, SPEC %2, UNT %2, RESTYPE %2)").arg(id, s),
         QStringLiteral(
             "TBINLIB (ID %1, PRONO %2, INLIBNO %2, ORIGINALNO %2, INLIBNAME %2, INLIBDATE %3, SUPPLIERSNAME %2, "
-            "OPUSER %2, HANDLED %2, REMARK %2, KIND %4, PARTYAMAT %4)")
+            "OPUSER %2, HANDLED %2, REMARK %2, KIND %4, PARTYAMAT %4, LIBNO %2)")
             .arg(id, s, t, i),
         QStringLiteral("TBINLIBDETAIL (ID %1, INLIBNO %2, RESID %2, QUANTITY %3, PRICE %3, BRAND %2, SEQ %4, LIBNO %2, "
-                       "REMARK %2, BATCHNO %2)")
+                       "REMARK %2, BATCHNO %2, DISCOUNT %3)")
             .arg(id, s, f, i),
         QStringLiteral(
             "TBOUTLIB (ID %1, PRONO %2, OUTLIBNO %2, ORGOUTLIBNO %2, RECNAME %2, OUTLIBDATE %3, MATSTAFF %2, "

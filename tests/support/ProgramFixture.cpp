@@ -860,6 +860,11 @@ void TestProgram::HandleDialog(QDialog &dlg)
 
 PrintedPages TestProgram::Print(QWidget *form, const QString &captionOrId)
 {
+    return PrintBy([&] { Click(form, captionOrId); });
+}
+
+PrintedPages TestProgram::PrintBy(const std::function<void()> &command)
+{
     PrintedPages out;
     QDir().mkpath(m_dir.file(QStringLiteral("Printed")));
     out.pdf = m_dir.file(QStringLiteral("Printed/print-%1.pdf").arg(++m_prints));
@@ -882,7 +887,7 @@ PrintedPages TestProgram::Print(QWidget *form, const QString &captionOrId)
         dlg.reject();
     });
     const size_t queued = m_queued.size();
-    Click(form, captionOrId);
+    command();
     reports::TReportPreviewForm::SetPrinterFactory({});
     if (!previewed && m_queued.size() == queued) // the preview never came: its answer goes
         for (auto it = m_queued.begin(); it != m_queued.end(); ++it)

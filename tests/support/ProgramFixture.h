@@ -229,6 +229,8 @@ public:
     // Clicks the form's print command; the preview that comes is printed ("打印") into a PDF whose text is read
     // back. Dialogs before the preview (a choice of layout, a question) are answered by what the test queued.
     PrintedPages Print(QWidget *form, const QString &captionOrId);
+    // The same for a print that command starts (a main-window command, a shell command).
+    PrintedPages PrintBy(const std::function<void()> &command);
 
     // ---- data ----
     QVariant Value(const QString &sql, const QVariantList &params = {}) const;

@@ -5,6 +5,9 @@
 #include "platform/report/ReportFunctions.h"
 
 #include <QDir>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -68,8 +71,9 @@ QStringList TReportDocument::PageTexts(int page) const
 
 namespace {
 
-constexpr int kFirstRow = -1; // no row chosen: the table's first row
-constexpr int kBlankRow = -2; // an empty (padding) row
+constexpr int kFirstRow = -1;       // no row chosen: the table's first row
+constexpr double kMeasureDpi = 600; // stretching texts are measured as the PDF writer sets them
+constexpr int kBlankRow = -2;       // an empty (padding) row
 
 class Layouter : public TExprContext {
 public:
@@ -116,7 +120,7 @@ public:
                 BreakPage();
             first = false;
             if (master) {
-                Ensure(master->height);
+                Ensure(HeightOf(*master, masterTable));
                 Emit(*master, masterTable);
             }
             if (!detail)
@@ -129,10 +133,10 @@ public:
             }
             m_inDetail = true;
             for (int r : rows) {
-                if ((detail->rowsPerPage > 0 && m_rowsOnPage >= detail->rowsPerPage) ||
-                    (!Fits(detail->height) && !PageEmpty()))
-                    BreakPage();
                 SetRow(m_detailTable, r);
+                if ((detail->rowsPerPage > 0 && m_rowsOnPage >= detail->rowsPerPage) ||
+                    (!Fits(HeightOf(*detail, m_detailTable)) && !PageEmpty()))
+                    BreakPage();
                 Emit(*detail, m_detailTable);
                 ++m_rowsOnPage;
             }
@@ -146,17 +150,19 @@ public:
             SetRow(m_detailTable, kFirstRow);
             m_inDetail = false;
             if (detailFooter) {
-                Ensure(detailFooter->height);
                 m_scopeTable = m_detailTable;
                 m_scope = &rows;
-                Emit(*detailFooter, TableOrDefault(detailFooter->dataSet, m_detailTable));
+                const int footerTable = TableOrDefault(detailFooter->dataSet, m_detailTable);
+                Ensure(HeightOf(*detailFooter, footerTable));
+                Emit(*detailFooter, footerTable);
                 m_scope = nullptr;
                 m_scopeTable = -1;
             }
         }
         if (summary) {
-            Ensure(summary->height);
-            Emit(*summary, TableOrDefault(summary->dataSet, m_mainTable));
+            const int summaryTable = TableOrDefault(summary->dataSet, m_mainTable);
+            Ensure(HeightOf(*summary, summaryTable));
+            Emit(*summary, summaryTable);
         }
         Finish(header, footer);
         TReportDocument doc;
@@ -341,10 +347,67 @@ private:
         return v.typeId() == QMetaType::Bool ? v.toBool() : ReportValueNumber(v) != 0;
     }
 
+    // How a band grows for its stretching texts in the current row. Stretching items that end on the same line
+    // (beside each other) grow by the most any of them needs; lines of them one below the other add up.
+    struct Growth {
+        std::vector<std::pair<double, double>> rows; // bottom of a row of stretching items, how much it grows
+        double extra = 0;                            // the band's growth
+    };
+    Growth GrowthOf(const TReportBand &band, int defaultTable)
+    {
+        Growth g;
+        if (!band.stretches || band.kind == TBandKind::PageHeader || band.kind == TBandKind::PageFooter)
+            return g;
+        m_defaultTable = defaultTable;
+        for (const auto &item : band.items) {
+            if (!item.stretch || item.kind != TReportItemKind::Text || item.usesPage || !Visible(item))
+                continue;
+            const double extra = TextHeight(item, TextOf(item)) - item.rect.height();
+            if (extra <= 1e-6)
+                continue;
+            const double bottom = item.rect.bottom();
+            auto row = std::find_if(g.rows.begin(), g.rows.end(),
+                                    [bottom](const auto &r) { return std::fabs(r.first - bottom) < 1e-6; });
+            if (row == g.rows.end())
+                g.rows.emplace_back(bottom, extra);
+            else
+                row->second = std::max(row->second, extra);
+        }
+        for (const auto &r : g.rows)
+            g.extra += r.second;
+        return g;
+    }
+    double HeightOf(const TReportBand &band, int defaultTable)
+    {
+        return band.stretches ? band.height + GrowthOf(band, defaultTable).extra : band.height;
+    }
+    // The height in mm that a text needs in the item's width, wrapped at the item's font.
+    double TextHeight(const TReportItem &item, const QString &text) const
+    {
+        if (text.isEmpty())
+            return 0;
+        static const QImage device = [] {
+            QImage img(1, 1, QImage::Format_Mono);
+            img.setDotsPerMeterX(int(kMeasureDpi / 0.0254 + 0.5));
+            img.setDotsPerMeterY(int(kMeasureDpi / 0.0254 + 0.5));
+            return img;
+        }();
+        QFont font(item.fontFamily.isEmpty() ? m_page.fontFamily : item.fontFamily);
+        font.setPointSizeF(item.fontSize > 0 ? item.fontSize : m_page.fontSize);
+        font.setBold(item.bold);
+        const double dotsPerMm = kMeasureDpi / 25.4;
+        const double pad = item.border ? 0.8 : 0;
+        const double width = std::max(1.0, (item.rect.width() - 2 * pad) * dotsPerMm);
+        const QRectF needed =
+            QFontMetricsF(font, &device).boundingRect(QRectF(0, 0, width, 1e7), Qt::TextWordWrap, text);
+        return needed.height() / dotsPerMm + 1.0;
+    }
+
     // Places the band's items at the current position (or at y) on the last page.
     void Emit(const TReportBand &band, int defaultTable, double y = -1, bool final = false)
     {
         const double top = y >= 0 ? y : m_y;
+        const Growth growth = GrowthOf(band, defaultTable);
         m_defaultTable = defaultTable;
         auto &ops = m_pages.back().ops;
         for (const auto &item : band.items) {
@@ -353,6 +416,7 @@ private:
                 if (item.hideInOverprint && m_overprint)
                     continue;
                 TReportOp op = MakeOp(item, top, QString());
+                Grow(op, item, growth);
                 m_deferred.push_back({m_pages.size() - 1, ops.size(), &item, defaultTable, m_current});
                 ops.push_back(op);
                 continue;
@@ -360,9 +424,32 @@ private:
             if (!Visible(item))
                 continue;
             ops.push_back(MakeOp(item, top, item.kind == TReportItemKind::Text ? TextOf(item) : QString()));
+            Grow(ops.back(), item, growth);
         }
         if (y < 0)
-            m_y += band.height;
+            m_y += band.height + growth.extra;
+    }
+    // An item moves down by what the rows of stretching items above it grew, and grows with the row it ends on.
+    static void Grow(TReportOp &op, const TReportItem &item, const Growth &growth)
+    {
+        if (growth.rows.empty())
+            return;
+        const double top = std::min(item.rect.top(), item.rect.bottom());
+        const double end = std::max(item.rect.top(), item.rect.bottom());
+        double shift = 0, grow = 0;
+        for (const auto &[bottom, extra] : growth.rows) {
+            if (bottom <= top + 1e-6)
+                shift += extra;
+            else if (std::fabs(end - bottom) < 1e-6)
+                grow = std::max(grow, extra);
+        }
+        op.rect.translate(0, shift);
+        if (grow <= 0)
+            return;
+        if (item.kind == TReportItemKind::Line && op.rect.height() < 0)
+            op.rect.setTop(op.rect.top() + grow);
+        else
+            op.rect.setBottom(op.rect.bottom() + grow);
     }
 
     TReportOp MakeOp(const TReportItem &item, double top, const QString &text) const
@@ -448,6 +535,14 @@ bool IsMoneyField(const QString &name)
 {
     return name.contains(QStringLiteral("额")) || name.contains(QStringLiteral("价"));
 }
+bool HasCjk(const QString &text)
+{
+    for (QChar c : text)
+        if (c.unicode() >= 0x2E80)
+            return true;
+    return false;
+}
+
 QString Ref(const QString &table, const QString &field)
 {
     return QStringLiteral("[{%1}.{%2}]").arg(table, field);
@@ -476,6 +571,26 @@ TReportDocument LayoutReport(std::shared_ptr<const TReportTemplate> layout, cons
     return l.Run();
 }
 
+bool GenericLayoutShowsField(const TReportTable &table, int field)
+{
+    if (field < 0 || field >= table.fields.size())
+        return false;
+    const QString &name = table.fields[field];
+    if (name.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
+        return false;
+    if (name.size() == 1 && name.at(0) >= QLatin1Char('1') && name.at(0) <= QLatin1Char('9'))
+        return false; // an amount box
+    for (const QString &hidden : table.hiddenFields)
+        if (hidden.compare(name, Qt::CaseInsensitive) == 0)
+            return false;
+    if (!HasCjk(name)) {
+        for (const QString &other : table.fields)
+            if (HasCjk(other))
+                return false; // an internal identifier beside the captions
+    }
+    return true;
+}
+
 std::shared_ptr<TReportTemplate> GenericReportTemplate(const std::vector<TReportTable> &tables, const QString &title)
 {
     auto t = std::make_shared<TReportTemplate>();
@@ -488,7 +603,7 @@ std::shared_ptr<TReportTemplate> GenericReportTemplate(const std::vector<TReport
     std::vector<int> weights;
     if (detail) {
         for (int f = 0; f < detail->fields.size(); ++f) {
-            if (detail->fields[f].compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
+            if (!GenericLayoutShowsField(*detail, f))
                 continue;
             int w = TextWeight(detail->fields[f]);
             const bool money = IsNumberType(detail->types[size_t(f)]) && IsMoneyField(detail->fields[f]);
@@ -529,7 +644,7 @@ std::shared_ptr<TReportTemplate> GenericReportTemplate(const std::vector<TReport
         double y = 0;
         for (int f = 0; f < master->fields.size(); ++f) {
             const QString &name = master->fields[f];
-            if (name.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
+            if (!GenericLayoutShowsField(*master, f))
                 continue;
             int longest = 0;
             for (int r = 0; r < master->RowCount(); ++r)

@@ -20,6 +20,8 @@ struct TReportTable {
     QStringList fields;
     std::vector<TFieldType> types;
     std::vector<std::vector<QVariant>> rows;
+    // Fields the generic layout leaves out (the hidden columns of the grid a print was taken from).
+    QStringList hiddenFields;
 
 private:
     mutable QHash<QString, int> m_index; // upper-cased field name -> position, built on first use
@@ -63,7 +65,11 @@ TReportDocument LayoutReport(std::shared_ptr<const TReportTemplate> layout, cons
 
 // The layout used when a report has no template of its own: the title, the fields of the first table (when
 // there are two or more) as caption and value, a ruled table of the next table's fields with sums of its
-// amount and quantity columns, and page numbers. A single table is printed as the ruled table.
+// amount and quantity columns, and page numbers. A single table is printed as the ruled table. What a clerk
+// never reads is left out: "ID", a table's hidden fields, the amount boxes "1" to "9" of carbon forms, and
+// internal identifiers (names in Latin letters only, such as "ResID" or "State", in a table whose other fields
+// have Chinese names).
+bool GenericLayoutShowsField(const TReportTable &table, int field);
 std::shared_ptr<TReportTemplate> GenericReportTemplate(const std::vector<TReportTable> &tables, const QString &title);
 
 } // namespace senvara::platform

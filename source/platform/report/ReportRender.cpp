@@ -116,7 +116,8 @@ void PaintReportPage(QPainter &p, const TReportDocument &doc, int page, double s
             const QRectF inner = r.adjusted(pad, 0, -pad, 0);
             double size = it.fontSize > 0 ? it.fontSize : doc.page.fontSize;
             QFont font = FontOf(it, doc.page, size);
-            if (it.shrink && !it.wrap) {
+            const bool wrap = it.wrap || it.stretch;
+            if (it.shrink && !wrap) {
                 // A long single line is set smaller, down to 40 % of its size, rather than cut. Text width scales
                 // with the font size, so one measurement at the item's size tells the size that fits.
                 const double width = MetricsOf(font, p.device()).horizontalAdvance(op.text);
@@ -126,7 +127,7 @@ void PaintReportPage(QPainter &p, const TReportDocument &doc, int page, double s
                 }
             }
             p.setFont(font);
-            p.drawText(inner, int(AlignmentOf(it)) | (it.wrap ? Qt::TextWordWrap : Qt::TextSingleLine), op.text);
+            p.drawText(inner, int(AlignmentOf(it)) | (wrap ? Qt::TextWordWrap : Qt::TextSingleLine), op.text);
             break;
         }
         }

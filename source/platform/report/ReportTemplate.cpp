@@ -91,6 +91,7 @@ bool ParseItem(QXmlStreamReader &xml, TReportItem &item, QString &error)
     item.bold = Flag(a, "bold");
     item.wrap = Flag(a, "wrap");
     item.shrink = Flag(a, "shrink");
+    item.stretch = Flag(a, "stretch");
     item.border = ParseBorder(a.value(QLatin1String("border")).toString());
     item.format = a.value(QLatin1String("format")).toString();
     item.file = a.value(QLatin1String("file")).toString();
@@ -161,9 +162,24 @@ bool ParseBand(QXmlStreamReader &xml, TReportBand &band, QString &error)
         TReportItem item;
         if (!ParseItem(xml, item, error))
             return false;
+        band.stretches = band.stretches || (item.stretch && item.kind == TReportItemKind::Text);
         band.items.push_back(std::move(item));
     }
     return true;
+}
+
+void CollectRefs(const TExprNode &node, const TReportBand &band, bool inAggregate, std::vector<TReportFieldRef> &out)
+{
+    if (node.op == TExprNode::Ref) {
+        out.push_back({band.kind, band.dataSet, node.qualifier, node.name, inAggregate});
+        return;
+    }
+    const bool aggregate =
+        node.op == TExprNode::Call && (node.name.compare(QLatin1String("sum"), Qt::CaseInsensitive) == 0 ||
+                                       node.name.compare(QLatin1String("count"), Qt::CaseInsensitive) == 0);
+    for (const auto &arg : node.args)
+        if (arg)
+            CollectRefs(*arg, band, inAggregate || aggregate, out);
 }
 
 } // namespace
@@ -174,6 +190,21 @@ const TReportBand *TReportTemplate::Band(TBandKind kind) const
         if (b.kind == kind)
             return &b;
     return nullptr;
+}
+
+std::vector<TReportFieldRef> ReportFieldRefs(const TReportTemplate &t)
+{
+    std::vector<TReportFieldRef> refs;
+    for (const auto &band : t.bands) {
+        for (const auto &item : band.items) {
+            if (item.visible)
+                CollectRefs(*item.visible, band, false, refs);
+            for (const auto &part : item.parts)
+                if (part.expr)
+                    CollectRefs(*part.expr, band, false, refs);
+        }
+    }
+    return refs;
 }
 
 bool PageSizeByName(const QString &name, double &width, double &height)

@@ -26,11 +26,12 @@
 // padRows="1" fills the last page of a group with empty rows, for pre-printed carbon forms), detailFooter
 // (after the detail rows of each master row), summary (once, at the end).
 // Items: text (x y w h; align left|center|right, valign top|middle|bottom, border all|none or letters l t r b,
-// bold, font, fontSize, wrap, shrink (a long single line is set smaller), format (number format such as
-// "#,##0.00"), visible (an expression; the item is left out when it is false), overprint="hide" (left out of
-// an overprint, for the labels and rules that the pre-printed form already carries; overprint="text" keeps the
-// text of a ruled cell and leaves out its border)), line (x1 y1 x2 y2,
-// width), box (x y w h, width), picture (x y w h, file relative to the template's folder).
+// bold, font, fontSize, wrap, shrink (a long single line is set smaller), stretch (the text is wrapped and its
+// line breaks kept, and the band grows to hold all of it: the items beside it grow with it and the items below it
+// move down), format (number format such as "#,##0.00"), visible (an expression; the item is left out when it is
+// false), overprint="hide" (left out of an overprint, for the labels and rules that the pre-printed form already
+// carries; overprint="text" keeps the text of a ruled cell and leaves out its border)), line (x1 y1 x2 y2, width), box
+// (x y w h, width), picture (x y w h, file relative to the template's folder).
 #include <QByteArray>
 #include <QRectF>
 #include <QString>
@@ -71,6 +72,7 @@ struct TReportItem {
     double lineWidth = 0.2; // mm
     bool wrap = false;
     bool shrink = false;
+    bool stretch = false; // the band grows to hold the whole (wrapped) text
     QString format;
     std::shared_ptr<const TExprNode> visible; // null: always shown
     bool hideInOverprint = false;             // overprint="hide": left out of an overprint
@@ -88,6 +90,7 @@ struct TReportBand {
     bool newPage = false;
     int rowsPerPage = 0;
     bool padRows = false;
+    bool stretches = false; // some item has stretch
     std::vector<TReportItem> items;
 };
 
@@ -115,6 +118,19 @@ bool ParseReportTemplate(const QByteArray &xml, TReportTemplate &out, QString *e
 
 // Parses a text with [expressions] into parts; false with the reason when an expression is malformed.
 bool ParseTextParts(const QString &text, std::vector<TTextPart> &parts, QString *error = nullptr);
+
+// A field or variable a template refers to: in which band (and that band's dataset), under which qualifier
+// (the dataset written before the dot, "" for none) and name. Aggregates say so: their arguments are read over the
+// rows of a dataset rather than in the band's row.
+struct TReportFieldRef {
+    TBandKind band = TBandKind::Detail;
+    QString bandDataSet;
+    QString qualifier;
+    QString name;
+    bool inAggregate = false;
+};
+// Every field reference of the template's texts and visibility conditions, in band and item order.
+std::vector<TReportFieldRef> ReportFieldRefs(const TReportTemplate &t);
 
 // Page sizes by name (A3, A4, A5, B5, Letter), portrait, in mm; false for an unknown name.
 bool PageSizeByName(const QString &name, double &width, double &height);

@@ -51,8 +51,8 @@ void SetupCountListLineGrid(TdxTreeList &grid)
     AddColumns(grid,
                {QStringLiteral("序号"), QStringLiteral("材料编号"), QStringLiteral("材料名称"), QStringLiteral("规格"),
                 QStringLiteral("单位"), QStringLiteral("库存数量"), QStringLiteral("实际数量"),
-                QStringLiteral("盘盈数量")},
-               llStockNum, llProfit);
+                QStringLiteral("盘盈数量"), QStringLiteral("平均价"), QStringLiteral("实际金额")},
+               llStockNum, llTotal);
 }
 
 bool LoadCountList(TIntfDbOp &db, const TCountListFilter &filter, TdxTreeList &grid)
@@ -113,7 +113,7 @@ bool LoadCountListLines(TIntfDbOp &db, const QString &checkNo, TdxTreeList &grid
         return true;
     TIoTable::Create<TCheckDetailTable>(&db)->EnsureSchema();
     auto rows = db.OpenQuery(
-        QStringLiteral("SELECT RESID,STOCKNUM,INVENTORYNUM FROM tbCheckDetail WHERE CHECKNO=? ORDER BY SEQ"),
+        QStringLiteral("SELECT RESID,STOCKNUM,INVENTORYNUM,AVGPRICE FROM tbCheckDetail WHERE CHECKNO=? ORDER BY SEQ"),
         {checkNo});
     if (!rows)
         return false;
@@ -132,10 +132,25 @@ bool LoadCountListLines(TIntfDbOp &db, const QString &checkNo, TdxTreeList &grid
         node->setValue(llStockNum, book);
         node->setValue(llInventoryNum, counted);
         node->setValue(llProfit, counted - book);
+        const double price = rows->Value(QStringLiteral("AVGPRICE")).toDouble();
+        node->setValue(llAvgPrice, price);
+        node->setValue(llTotal, counted * price);
     }
     grid.endUpdate();
     toolkit::PrepareTreeList(&grid);
     return true;
+}
+
+void ReadCountPlace(TIntfDbOp &db, const QString &checkNo, QString &proNo, QString &libNo)
+{
+    proNo.clear();
+    libNo.clear();
+    TIoTable::Create<TCheckTable>(&db)->EnsureSchema();
+    auto row = db.OpenQuery(QStringLiteral("SELECT PRONO,LIBNO FROM tbCheck WHERE CHECKNO=?"), {checkNo});
+    if (!row || row->IsEmpty())
+        return;
+    proNo = row->Value(QStringLiteral("PRONO")).toString().trimmed();
+    libNo = row->Value(QStringLiteral("LIBNO")).toString().trimmed();
 }
 
 } // namespace senvara::count

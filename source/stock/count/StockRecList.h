@@ -26,6 +26,8 @@ enum TCountListLineColumn {
     llStockNum,     // 库存数量
     llInventoryNum, // 实际数量
     llProfit,       // 盘盈数量
+    llAvgPrice,     // 平均价
+    llTotal,        // 实际金额 (实际数量 at 平均价)
     llLineCount
 };
 
@@ -43,5 +45,7 @@ void SetupCountListLineGrid(platform::TdxTreeList &grid);
 bool LoadCountList(db::TIntfDbOp &db, const TCountListFilter &filter, platform::TdxTreeList &grid);
 bool LoadCountListLines(db::TIntfDbOp &db, const QString &checkNo, platform::TdxTreeList &grid,
                         const std::function<TMaterialTexts(const QString &resId)> &lookup);
+// The project and depot of a stored count ("" when there is none).
+void ReadCountPlace(db::TIntfDbOp &db, const QString &checkNo, QString &proNo, QString &libNo);
 
 } // namespace senvara::count

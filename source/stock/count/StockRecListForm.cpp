@@ -3,6 +3,7 @@
 #include "basedata/materials/ResourceTable.h"
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/RightsControl.h"
+#include "document/DocModuleMan.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
@@ -175,10 +176,22 @@ void TStockRecListForm::PrintCount()
     if (!tlStockRec->focusedNode())
         tlStockRec->setFocusedNode(tlStockRec->item(0));
     TdxTreeListNode *node = tlStockRec->focusedNode();
-    QStringList vars;
-    for (int c = 0; c < tlStockRec->columnCount(); ++c)
-        vars << tlStockRec->column(c)->caption() + QLatin1Char('=') + node->text(c);
-    if (Workspace()->PrintReport(91, vars.join(QLatin1Char('\\')), false, tlStockRecDetail))
+    // the count under the names the count form prints it with, so that both print on one template
+    const QString number = node->text(clCheckNo).trimmed();
+    QString proNo, libNo;
+    ReadCountPlace(*Workspace()->DbOp(), number, proNo, libNo);
+    const QList<QPair<QString, QString>> vars = {
+        {QStringLiteral("项目名称"), node->text(clProName).trimmed()},
+        {QStringLiteral("项目编号"), proNo},
+        {QStringLiteral("盘点人"), node->text(clWorkers).trimmed()},
+        {QStringLiteral("目标仓库"), libNo},
+        {QStringLiteral("备注"), node->text(clRemark).trimmed()},
+        {QStringLiteral("盘点日期"), node->text(clDate).trimmed()},
+        {QStringLiteral("单号"), number},
+        {QStringLiteral("盘点单号"), number},
+        {QStringLiteral("审批信息"),
+         toolkit::GetAuditInfoText(QStringLiteral("11700"), number, Workspace()->DbOp()).trimmed()}};
+    if (Workspace()->PrintReport(91, document::TDocModuleMan::PrintVariables(vars), false, tlStockRecDetail))
         Workspace()->WriteLog(node->text(clCheckNo), QStringLiteral("盘点单"), QStringLiteral("打印盘点单"));
 }
 

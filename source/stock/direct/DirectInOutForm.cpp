@@ -1,6 +1,7 @@
 #include "stock/direct/DirectInOutForm.h"
 
 #include "basedata/organisation/GridColumnRights.h"
+#include "basedata/organisation/ProjectInfoTable.h"
 #include "basedata/organisation/RightsControl.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
@@ -52,6 +53,9 @@ QList<TDocCommand> TDirectInOutForm::Commands() const
     using P = TDocCommandPlace;
     using S = TDocCommandState;
     QList<TDocCommand> commands = StandardDocCommands();
+    for (int i = 0; i < commands.size(); ++i)
+        if (QLatin1String(commands[i].id) == QLatin1String("print3"))
+            commands.insert(i + 1, TDocCommand{"print1", "打印", "", P::Header, S::BrowseOnDoc});
     commands << TDocCommand{"rewrite", "重写批次", "", P::ListPopup, S::Browse}
              << TDocCommand{"resync", "重新同步数据", "", P::ListPopup, S::Browse};
     return commands;
@@ -202,6 +206,7 @@ void TDirectInOutForm::RegisterRights(organisation::TRightsControlList &rights)
     add("314", "删除", Command(QStringLiteral("delete")), "");
     add("316", "打印", Command(QStringLiteral("print4")), "");
     add("316", "打印", Command(QStringLiteral("print3")), "");
+    add("316", "打印", Command(QStringLiteral("print1")), "");
     add("317", "审核", Command(QStringLiteral("audit")), "0");
     add("317-1", "返审核", Command(QStringLiteral("unaudit")), "0");
     add("318", "导出Excel", Command(QStringLiteral("exportexcel")), "");
@@ -325,6 +330,10 @@ bool TDirectInOutForm::RunCommand(const QString &id)
     TDirectInOutMan *man = DirectManager();
     if (!man)
         return false;
+    if (id == QLatin1String("print1")) {
+        PrintStoredDocument(shell::TDataReport::DirectInOut);
+        return true;
+    }
     if (id == QLatin1String("rewrite")) {
         if (man->RewriteBatches())
             ReloadModule();
@@ -347,21 +356,30 @@ bool TDirectInOutForm::RunCommand(const QString &id)
 
 QList<QPair<QString, QString>> TDirectInOutForm::PrintVariables()
 {
-    return {{QStringLiteral("单据编号"), edtRecNo->text().trimmed()},
-            {QStringLiteral("入库单号"), edtInLibNo->text().trimmed()},
-            {QStringLiteral("领料单号"), edtOutLibNo->text().trimmed()},
-            {QStringLiteral("原始单号"), edtOrgRecNo->text().trimmed()},
-            {QStringLiteral("单据名称"), edtName->text().trimmed()},
-            {QStringLiteral("供应商"), edtSupplier->text().trimmed()},
-            {QStringLiteral("入库日期"), dtpInLibDate->date().toString(QStringLiteral("yyyy-MM-dd"))},
-            {QStringLiteral("领料日期"), dtpCollarDate->date().toString(QStringLiteral("yyyy-MM-dd"))},
-            {QStringLiteral("领料人"), edtMatStaff->text().trimmed()},
-            {QStringLiteral("领料部门"), edtDepartment->text().trimmed()},
-            {QStringLiteral("经办人"), edtHandled->text().trimmed()},
-            {QStringLiteral("施工部位"), edtSite->text().trimmed()},
-            {QStringLiteral("备注"), mmoRemark->text()},
-            {QStringLiteral("审批信息"), GetAuditInfoText(QStringLiteral("11100"), edtRecNo->text().trimmed(),
-                                                          DocManager() ? DocManager()->DbOp() : nullptr)}};
+    const QString number = edtRecNo->text().trimmed();
+    const QString inDate = dtpInLibDate->date().toString(QStringLiteral("yyyy-MM-dd"));
+    QList<QPair<QString, QString>> v = {
+        {QStringLiteral("直进直出单号"), number},
+        {QStringLiteral("原始单号"), edtOrgRecNo->text().trimmed()},
+        {QStringLiteral("单据名称"), edtName->text().trimmed()},
+        {QStringLiteral("入库单号"), edtInLibNo->text().trimmed()},
+        {QStringLiteral("领料单号"), edtOutLibNo->text().trimmed()},
+        {QStringLiteral("领料人"), edtMatStaff->text().trimmed()},
+        {QStringLiteral("供应商"), edtSupplier->text().trimmed()},
+        {QStringLiteral("开单日期"), inDate},
+        {QStringLiteral("经办人"), edtHandled->text().trimmed()},
+        {QStringLiteral("施工部位"), edtSite->text().trimmed()},
+        {QStringLiteral("入库日期"), inDate},
+        {QStringLiteral("备注"), mmoRemark->text().trimmed()},
+        {QStringLiteral("领料日期"), dtpCollarDate->date().toString(QStringLiteral("yyyy-MM-dd"))},
+        {QStringLiteral("领料部门"), edtDepartment->text().trimmed()}};
+    if (DocManager() && DocManager()->Project())
+        v << qMakePair(QStringLiteral("工程编号"), DocManager()->Project()->ProNo.trimmed())
+          << qMakePair(QStringLiteral("工程名称"), DocManager()->Project()->Name.trimmed());
+    v << qMakePair(QStringLiteral("审批信息"),
+                   GetAuditInfoText(QStringLiteral("11100"), number, DocManager() ? DocManager()->DbOp() : nullptr))
+      << qMakePair(QStringLiteral("制单员"), DocumentMaker());
+    return v;
 }
 
 } // namespace senvara::direct

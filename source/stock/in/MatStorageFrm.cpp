@@ -683,7 +683,8 @@ QList<QPair<QString, QString>> TMatStorageForm::PrintVariables()
         {QStringLiteral("编制日期"), h && h->OperatDate.isValid() ? h->OperatDate.toString(dateFormat) : QString()},
         {QStringLiteral("仓库号"), edtLibNo->text().trimmed()},
         {QStringLiteral("仓库名"), Workspace() ? Workspace()->DepotName(edtLibNo->text().trimmed()) : QString()},
-        {QStringLiteral("材料金额"), QString::number(toolkit::SumColumn(LineGrid(), 12), 'f', 2)},
+        {QStringLiteral("材料金额"),
+         QString::number(toolkit::SumColumn(LineGrid(), StockInManager()->LineColumns().Amount), 'f', 2)},
         {QStringLiteral("运杂费"), QString::number(toolkit::SumColumn(tlOtherFee, 7), 'f', 2)},
         {QStringLiteral("制单员"), h ? h->OpUser.trimmed() : QString()},
         {QStringLiteral("审批信息"), toolkit::GetAuditInfoText(DocModuleRow(m_module).ApprovalId(),
@@ -807,13 +808,9 @@ bool TMatStorageForm::RunCommand(const QString &id)
         man->SetReconciled(true);
     else if (id == QLatin1String("canceldzflag"))
         man->SetReconciled(false);
-    else if (id == QLatin1String("print1")) {
-        const QString number = DocNo().trimmed();
-        if (!number.isEmpty() && Workspace())
-            Workspace()->PrintDataReport(shell::TDataReport::InLib,
-                                         toolkit::TSqlFilter{QStringLiteral("INLIBNO=?"), {number}});
-        man->WriteLog(QStringLiteral("打印报表"));
-    } else if (id == QLatin1String("clearaudit") || id == QLatin1String("batchaudit")) {
+    else if (id == QLatin1String("print1"))
+        PrintStoredDocument(shell::TDataReport::InLib);
+    else if (id == QLatin1String("clearaudit") || id == QLatin1String("batchaudit")) {
         if (man->SetAuditStatusOfSelected(id == QLatin1String("clearaudit") ? 0 : 2))
             ShowAuditState();
     } else if (id == QLatin1String("addfee"))

@@ -51,6 +51,7 @@ QList<TOutRight> IssueRights(TDocModule module)
             {"274", "删除", "", "delete"},
             {"275", "打印", "", "print4"},
             {"275", "打印", "", "print3"},
+            {"275", "打印", "", "print1"},
             {"275-1", "批量打印", "0", ""},
             {"276", "审核", "0", "audit"},
             {"2761", "反审核", "0", "unaudit"},
@@ -83,6 +84,10 @@ QList<document::TDocCommand> TCollarMatForm::Commands() const
         if (QLatin1String(c.id) == QLatin1String("guide"))
             commands << document::TDocCommand{"stocklist", "库存列表", "", document::TDocCommandPlace::LineToolbar,
                                               document::TDocCommandState::Edit};
+        // the bought issue also prints the document as stored
+        if (QLatin1String(c.id) == QLatin1String("print3") && m_module == TDocModule::Issue)
+            commands << document::TDocCommand{"print1", "打印", "", document::TDocCommandPlace::Header,
+                                              document::TDocCommandState::BrowseOnDoc};
     }
     return commands << StateCommands(true);
 }

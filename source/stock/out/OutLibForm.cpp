@@ -363,6 +363,10 @@ bool TOutLibForm::RunCommand(const QString &id)
     TCollarMatMan *man = OutManager();
     if (!man)
         return false;
+    if (id == QLatin1String("print1")) {
+        PrintStoredDocument(shell::TDataReport::OutLib);
+        return true;
+    }
     if (id == QLatin1String("clearaudit") || id == QLatin1String("batchaudit")) {
         if (man->SetAuditStatusOfSelected(id == QLatin1String("clearaudit") ? 0 : 2))
             ShowAuditState();
@@ -477,7 +481,8 @@ QList<QPair<QString, QString>> TOutLibForm::HeaderPrintVariables(const QString &
         vars << qMakePair(QStringLiteral("工程编号"), m_man->Project()->ProNo)
              << qMakePair(QStringLiteral("工程名称"), m_man->Project()->Name);
     }
-    if (m_man)
+    // the owner-supplied return to store prints no approval history
+    if (m_man && m_module != document::TDocModule::PartyAReturnToStore)
         vars << qMakePair(QStringLiteral("审批信息"), GetAuditInfoText(DocModuleRow(m_module).ApprovalId(),
                                                                        edtRecNo->text().trimmed(), m_man->DbOp()));
     return vars;

@@ -486,6 +486,7 @@ QList<QPair<QString, QString>> TAllocationMatForm::PrintVariables()
         {QStringLiteral("调入仓号"), depotName(edtInLib->text().trimmed())},
         {QStringLiteral("审批信息"),
          GetAuditInfoText(DocModuleRow(m_module).ApprovalId(), edtNo->text().trimmed(), man ? man->DbOp() : nullptr)},
+        {QStringLiteral("制单员"), DocumentMaker()},
     };
 }
 

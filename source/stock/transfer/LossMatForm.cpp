@@ -226,13 +226,15 @@ QList<QPair<QString, QString>> TLossMatForm::PrintVariables()
         {QStringLiteral("单据名称"), edtName->text().trimmed()},
         {QStringLiteral("经办人"), edtHandled->text().trimmed()},
         {QStringLiteral("损耗日期"), dtDate->date().toString(QStringLiteral("yyyy-MM-dd"))},
+        {QStringLiteral("备注"), edtRemark->text().trimmed()},
     };
     if (DocManager() && DocManager()->Project()) {
         v << qMakePair(QStringLiteral("工程编号"), DocManager()->Project()->ProNo.trimmed())
           << qMakePair(QStringLiteral("工程名称"), DocManager()->Project()->Name.trimmed());
     }
     v << qMakePair(QStringLiteral("审批信息"), GetAuditInfoText(QStringLiteral("11200"), edtRecNo->text().trimmed(),
-                                                                DocManager() ? DocManager()->DbOp() : nullptr));
+                                                                DocManager() ? DocManager()->DbOp() : nullptr))
+      << qMakePair(QStringLiteral("制单员"), DocumentMaker());
     return v;
 }
 

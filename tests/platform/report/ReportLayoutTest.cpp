@@ -2,6 +2,7 @@
 
 #include "platform/report/ReportFunctions.h"
 
+#include <QHash>
 #include <gtest/gtest.h>
 
 using namespace senvara::platform;
@@ -200,6 +201,92 @@ TEST(ReportLayoutTest, GenericLayoutPrintsMasterFieldsAndAnEmptyDetailWithoutCra
 
     std::vector<TReportTable> none;
     EXPECT_EQ(LayoutReport(GenericReportTemplate(none, QStringLiteral("空")), none).PageCount(), 1);
+}
+
+// A remark of several lines prints whole: its band grows by what the text needs, the items beside it grow with
+// it, the items below it move down, and a second stretching row below adds its own growth.
+TEST(ReportLayoutTest, StretchingTextsGrowTheirBandAndPushWhatFollows)
+{
+    auto t = Parse(QStringLiteral(
+        "<report><page width=\"210\" height=\"297\" margins=\"10 10 10 10\"/>"
+        "<band kind=\"master\" dataset=\"表头\" height=\"21\">"
+        "<text x=\"0\" y=\"0\" w=\"90\" h=\"7\" border=\"all\" stretch=\"1\">备注：[备注]</text>"
+        "<text x=\"90\" y=\"0\" w=\"60\" h=\"7\" border=\"all\">旁边</text>"
+        "<text x=\"0\" y=\"7\" w=\"150\" h=\"7\" border=\"all\" stretch=\"1\">审批：[审批]</text>"
+        "<text x=\"0\" y=\"14\" w=\"150\" h=\"7\">签字</text></band>"
+        "<band kind=\"summary\" height=\"7\"><text x=\"0\" y=\"0\" w=\"50\" h=\"7\">完</text></band></report>"));
+    auto run = [&](const QString &remark, const QString &approval) {
+        std::vector<TReportTable> tables{
+            Table(QStringLiteral("表头"), {QStringLiteral("ID"), QStringLiteral("备注"), QStringLiteral("审批")},
+                  {TFieldType::Integer, TFieldType::String, TFieldType::String}, {{1, remark, approval}})};
+        const TReportDocument doc = LayoutReport(t, tables);
+        QHash<QString, QRectF> rects;
+        for (const auto &op : doc.pages[0].ops)
+            rects.insert(op.text.section(QStringLiteral("："), 0, 0), op.rect);
+        return rects;
+    };
+    const auto flat = run(QStringLiteral("一行"), QString());
+    EXPECT_DOUBLE_EQ(flat.value(QStringLiteral("备注")).height(), 7);
+    EXPECT_DOUBLE_EQ(flat.value(QStringLiteral("签字")).top(), 10 + 14);
+    EXPECT_DOUBLE_EQ(flat.value(QStringLiteral("完")).top(), 10 + 21);
+
+    const auto tall = run(QStringLiteral("第一行\n第二行\n第三行\n第四行"), QStringLiteral("甲\n乙"));
+    const double remark = tall.value(QStringLiteral("备注")).height(),
+                 approval = tall.value(QStringLiteral("审批")).height();
+    EXPECT_GT(remark, 14); // four lines
+    EXPECT_GT(approval, 7);
+    EXPECT_LT(approval, remark);
+    EXPECT_DOUBLE_EQ(tall.value(QStringLiteral("旁边")).height(), remark); // the row keeps its ruled cells even
+    EXPECT_DOUBLE_EQ(tall.value(QStringLiteral("审批")).top(), 10 + remark);
+    EXPECT_DOUBLE_EQ(tall.value(QStringLiteral("签字")).top(), 10 + remark + approval);
+    EXPECT_DOUBLE_EQ(tall.value(QStringLiteral("完")).top(), 10 + remark + approval + 7);
+}
+
+// The layout without a template shows what a clerk reads: no "ID", no hidden grid column, no amount box, no
+// internal identifier beside the captions. A table of Latin names only (a statement's result) keeps them all.
+TEST(ReportLayoutTest, GenericLayoutLeavesOutWhatAClerkNeverReads)
+{
+    TReportTable master =
+        Table(QStringLiteral("退货表"), {QStringLiteral("ID"), QStringLiteral("退货单号"), QStringLiteral("RECNO")},
+              {TFieldType::Integer, TFieldType::String, TFieldType::String},
+              {{1, QStringLiteral("TH-1"), QStringLiteral("TH-1")}});
+    QStringList fields{QStringLiteral("ID"),       QStringLiteral("序号"),  QStringLiteral("ResID"),
+                       QStringLiteral("材料名称"), QStringLiteral("State"), QStringLiteral("明细号"),
+                       QStringLiteral("折扣"),     QStringLiteral("金额")};
+    std::vector<TFieldType> types{TFieldType::Integer, TFieldType::String, TFieldType::String, TFieldType::String,
+                                  TFieldType::String,  TFieldType::String, TFieldType::Float,  TFieldType::Float};
+    std::vector<QVariant> row{1,
+                              QStringLiteral("1"),
+                              QStringLiteral("R00077"),
+                              QStringLiteral("螺纹钢"),
+                              QStringLiteral("stale"),
+                              QStringLiteral("D-99"),
+                              0.9,
+                              99.99};
+    for (int k = 1; k <= 9; ++k) {
+        fields << QString::number(k);
+        types.push_back(TFieldType::String);
+        row.push_back(k == 5 ? QStringLiteral("￥") : QString::number(k));
+    }
+    TReportTable detail = Table(QStringLiteral("退货明细表"), fields, types, {row});
+    detail.hiddenFields = {QStringLiteral("明细号")};
+    std::vector<TReportTable> tables{master, detail};
+    const QStringList texts =
+        LayoutReport(GenericReportTemplate(tables, QStringLiteral("退货表")), tables).PageTexts(0);
+    for (const char *shown : {"退货单号：TH-1", "序号", "材料名称", "螺纹钢", "折扣", "金额", "99.99"})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(shown))) << shown;
+    for (const char *left : {"ResID", "R00077", "State", "stale", "明细号", "D-99", "RECNO：TH-1", "￥", "ID"})
+        EXPECT_FALSE(texts.contains(QString::fromUtf8(left))) << left;
+    for (int k = 2; k <= 9; ++k) // the boxes' digits ("1" is the line's 序号)
+        EXPECT_FALSE(texts.contains(QString::number(k))) << k;
+
+    TReportTable query = Table(
+        QStringLiteral("外挂"), {QStringLiteral("ID"), QStringLiteral("NAME"), QStringLiteral("QTY")},
+        {TFieldType::Integer, TFieldType::String, TFieldType::String}, {{1, QStringLiteral("x"), QStringLiteral("3")}});
+    std::vector<TReportTable> one{query};
+    const QStringList queryTexts = LayoutReport(GenericReportTemplate(one, {}), one).PageTexts(0);
+    EXPECT_TRUE(queryTexts.contains(QStringLiteral("NAME")));
+    EXPECT_TRUE(queryTexts.contains(QStringLiteral("QTY")));
 }
 
 TEST(ReportLayoutTest, TallBandsStillProgress)

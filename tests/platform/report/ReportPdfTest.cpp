@@ -65,17 +65,20 @@ std::vector<TReportTable> StockIn()
     TReportTable master;
     master.name = QStringLiteral("入库表");
     master.fields = {QStringLiteral("ID"),     QStringLiteral("入库单号"), QStringLiteral("原始单号"),
-                     QStringLiteral("供应商"), QStringLiteral("入库日期"), QStringLiteral("制单人"),
-                     QStringLiteral("经办人"), QStringLiteral("备注")};
+                     QStringLiteral("供应商"), QStringLiteral("入库日期"), QStringLiteral("制单员"),
+                     QStringLiteral("经办人"), QStringLiteral("备注"),     QStringLiteral("工程名称"),
+                     QStringLiteral("仓库名")};
     master.types = {TFieldType::Integer, TFieldType::String, TFieldType::String, TFieldType::String,
-                    TFieldType::String,  TFieldType::String, TFieldType::String, TFieldType::String};
+                    TFieldType::String,  TFieldType::String, TFieldType::String, TFieldType::String,
+                    TFieldType::String,  TFieldType::String};
     master.rows = {{1, QStringLiteral("XM01RK20240105001"), QStringLiteral("GYS-889"),
                     QStringLiteral("华东建材有限公司"), QStringLiteral("2024-01-05"), QStringLiteral("张三"),
-                    QStringLiteral("李四"), QStringLiteral("首批钢材")}};
+                    QStringLiteral("李四"), QStringLiteral("首批钢材"), QStringLiteral("滨江花园一期"),
+                    QStringLiteral("一号仓库")}};
     TReportTable detail;
     detail.name = QStringLiteral("入库明细表");
-    detail.fields = {QStringLiteral("ID"),       QStringLiteral("序号"), QStringLiteral("编号"),
-                     QStringLiteral("名称"),     QStringLiteral("规格"), QStringLiteral("单位"),
+    detail.fields = {QStringLiteral("ID"),       QStringLiteral("序号"), QStringLiteral("材料编号"),
+                     QStringLiteral("材料名称"), QStringLiteral("规格"), QStringLiteral("单位"),
                      QStringLiteral("材料类别"), QStringLiteral("品牌"), QStringLiteral("仓库号"),
                      QStringLiteral("单价"),     QStringLiteral("数量"), QStringLiteral("金额")};
     detail.types = {TFieldType::Integer, TFieldType::String, TFieldType::String, TFieldType::String,
@@ -109,8 +112,9 @@ TEST(ReportPdfTest, StockInTemplateRendersItsTextInChinese)
     ASSERT_TRUE(WriteReportPdf(doc, pdf, QStringLiteral("材料入库单"), &error)) << error.toStdString();
     const QString text = PdfText(pdf);
     for (const char *expected :
-         {"材料入库单", "入库单号：XM01RK20240105001", "供应商：华东建材有限公司", "螺纹钢", "普通硅酸盐水泥",
-          "HRB400 Φ12", "10,500.00", "17,210.00", "壹万柒仟贰佰壹拾元整", "制单人：张三", "第1页 共1页"})
+         {"材料入库单", "入库单号：XM01RK20240105001", "供应商：华东建材有限公司", "工程名称：滨江花园一期",
+          "仓库：一号仓库", "螺纹钢", "普通硅酸盐水泥", "HRB400 Φ12", "10,500.00", "17,210.00", "壹万柒仟贰佰壹拾元整",
+          "备注：首批钢材", "制单：张三", "第1页 共1页"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
     const QImage page = PdfPage(pdf, QStringLiteral("stockin-a4.png"));
     ASSERT_FALSE(page.isNull());

@@ -1,0 +1,144 @@
+#include "reports/PrintFields.h"
+
+#include "reports/RptDocumentReceipt.h"
+#include "reports/RptGridReports.h"
+#include "reports/RptResDetailReceipt.h"
+
+namespace senvara::reports {
+
+namespace {
+
+// What a window sends with a report code: its print variables and its line grid's column captions, each
+// list ";"-separated, in the order the window sends them.
+struct TWindowPrint {
+    std::initializer_list<int> codes;
+    const char *caller;
+    const char *variables;
+    const char *columns;
+};
+
+// clang-format off
+const TWindowPrint kWindowPrints[] = {
+    {{312, 313, 33, 331}, "材料入库 / 甲供材入库",
+     "入库单号;原始单号;单据名称;经办人;入库日期;供应商;备注;发票号;编制日期;仓库号;仓库名;材料金额;运杂费;制单员;审批信息;"
+     "工程编号;工程名称",
+     "序号;ResID;材料编号;材料名称;规格;单位;材料类别;品牌;仓库号;数量;单价;State;金额;备注;综合评价;评价备注"},
+    {{412, 413, 4121, 4131}, "材料退货 / 甲供材退货",
+     "退货单号;原始单号;单据名称;经办人;退货日期;供应商;备注;发票号;编制日期;仓库号;仓库名;材料金额;运杂费;制单员;审批信息;"
+     "工程编号;工程名称",
+     "序号;ResID;材料编号;材料名称;规格;单位;材料类别;品牌;仓库号;数量;单价;State;折扣;金额;备注;批次编号"},
+    {{512, 513, 5121, 5131}, "领料出库 / 甲供材出库",
+     "领料单号;原始单号;单据名称;经办人;出库日期;领料人;备注;施工部位;仓库号;仓库名;领料部门;材料金额;制单员;工程编号;工程名称;"
+     "审批信息",
+     "序号;材料编号;材料名称;规格;单位;材料类别;品牌;仓库号;领出数量;单价;金额;使用部位;RESID;DetailID;状态;批次编号;备注"},
+    {{612, 613}, "返料归库",
+     "返料单号;原始单号;单据名称;经办人;返料日期;返料人;备注;施工部位;仓库号;仓库名;领料部门;材料金额;制单员;工程编号;工程名称;"
+     "审批信息",
+     "序号;材料编号;材料名称;规格;单位;材料类别;品牌;仓库号;领出数量;返库数量;单价;金额;使用部位;备注;RESID;DetailID;批次编号;"
+     "状态"},
+    {{6121, 6131}, "甲供材返库",
+     "返料单号;原始单号;单据名称;经办人;返料日期;返料人;备注;施工部位;仓库号;仓库名;领料部门;材料金额;制单员;工程编号;工程名称",
+     "序号;材料编号;材料名称;规格;单位;材料类别;品牌;仓库号;领出数量;返库数量;单价;金额;使用部位;备注;RESID;DetailID;批次编号;"
+     "状态"},
+    {{73, 731}, "材料调拨出库",
+     "调出单号;原始单号;单据名称;经办人;调出日期;备注;调拨类型;调出工程;调入工程;调出仓号;调入仓号;审批信息;制单员",
+     "序号;材料编号;材料名称;规格;单位;材料类别;品牌;仓库号;数量;单价;金额;备注;RESID;DetailID;批次号;State"},
+    {{76, 761}, "材料调拨入库",
+     "调入单号;原始单号;单据名称;经办人;调入日期;备注;调拨类型;调出工程;调入工程;调出仓号;调入仓号;审批信息;制单员",
+     "序号;材料编号;材料名称;规格;单位;材料类别;品牌;仓库号;数量;单价;金额;备注;RESID;DetailID;批次号;State"},
+    {{111, 114}, "材料损耗",
+     "损耗单号;原始单号;单据名称;经办人;损耗日期;备注;工程编号;工程名称;审批信息;制单员",
+     "RESID;DetailID;序号;材料编号;材料名称;规格;单位;材料类别;品牌;仓库号;数量;单价;金额;备注;批次号;State"},
+    {{811, 812}, "直进直出",
+     "直进直出单号;原始单号;单据名称;入库单号;领料单号;领料人;供应商;开单日期;经办人;施工部位;入库日期;备注;领料日期;领料部门;"
+     "工程编号;工程名称;审批信息;制单员",
+     "序号;RESID;材料编号;材料名称;规格;单位;材料类别;品牌;仓库号;数量;单价;金额;DetailID;备注;使用部位;状态"},
+    {{91, 911}, "材料盘点单",
+     "项目名称;项目编号;盘点人;目标仓库;备注;盘点日期;单号;盘点单号;审批信息",
+     "序号;材料编号;材料名称;规格;单位;库存数量;实际数量;平均价;实际金额;盈亏数量;ResID;盈亏金额"},
+    {{91}, "材料盘点单列表 盘点单",
+     "项目名称;项目编号;盘点人;目标仓库;备注;盘点日期;单号;盘点单号;审批信息",
+     "序号;材料编号;材料名称;规格;单位;库存数量;实际数量;盘盈数量;平均价;实际金额"},
+    {{92}, "材料盘点单列表 盘点单列表",
+     "项目名称;盘点人;起始日期;终止日期",
+     "盘点编号;盘点项目;盘点人;盘点时间;备注"},
+    {{93}, "仓库库存信息",
+     "仓库编号;仓库名称;勾选",
+     "序号;编号;材料名称;规格;单位;材料类别;数量;单价;金额;所属仓库;备注;材料ID;修改时间"},
+    {{94}, "工程库存信息",
+     "工程编号;工程名称;勾选",
+     "序号;编号;材料名称;规格;单位;材料类别;数量;单价;金额;所属仓库;备注;材料ID;修改时间"},
+    {{126}, "材料期初登记",
+     "登记单号;仓库编号;经办人;登记日期;备注;工程编号;工程名称",
+     "DetailID;ResID;序号;材料编号;材料名称;规格;单位;材料类别;品牌;仓库号;数量;单价;金额;备注"},
+};
+// clang-format on
+
+QStringList Names(const char *list)
+{
+    return QString::fromUtf8(list).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+}
+
+QList<TPrintSource> BuildSources()
+{
+    QList<TPrintSource> sources;
+    for (const TWindowPrint &w : kWindowPrints) {
+        for (int code : w.codes) {
+            const TGridReportCode *entry = FindGridReportCode(code);
+            if (!entry)
+                continue;
+            TPrintSource s;
+            s.caller = QString::fromUtf8(w.caller);
+            s.code = code;
+            s.templateKey = QString::fromUtf8(entry->templateName);
+            s.masterName = QString::fromUtf8(entry->masterName);
+            s.detailName = QString::fromUtf8(entry->detailName);
+            s.master = QStringList{QStringLiteral("ID")} + Names(w.variables);
+            for (const QString &v : WorkspacePrintVariables())
+                if (!s.master.contains(v))
+                    s.master << v;
+            s.detail = QStringList{QStringLiteral("ID")} + Names(w.columns);
+            for (int k = 1; k <= 9; ++k)
+                s.detail << QString::number(k); // the amount boxes
+            sources << s;
+        }
+    }
+    for (int kind : {1, 2, 3, 4, 7})
+        sources << DocumentPrintSource(kind);
+    TPrintSource ledger;
+    ledger.caller = QStringLiteral("材料明细账打印");
+    ledger.dataKind = 8;
+    ledger.templateKey = QStringLiteral("材料明细账");
+    ledger.masterName = QStringLiteral("材料表");
+    ledger.detailName = QStringLiteral("明细表");
+    ledger.master = ResDetailMasterFields();
+    ledger.detail = ResDetailDetailFields();
+    sources << ledger;
+    return sources;
+}
+
+} // namespace
+
+const QStringList &WorkspacePrintVariables()
+{
+    static const QStringList names = {QStringLiteral("操作员"), QStringLiteral("建设地点"), QStringLiteral("项目经理"),
+                                      QStringLiteral("仓库负责人")};
+    return names;
+}
+
+const QList<TPrintSource> &PrintSources()
+{
+    static const QList<TPrintSource> sources = BuildSources();
+    return sources;
+}
+
+QList<TPrintSource> PrintSourcesOfKey(const QString &key)
+{
+    QList<TPrintSource> out;
+    for (const TPrintSource &s : PrintSources())
+        if (s.templateKey == key)
+            out << s;
+    return out;
+}
+
+} // namespace senvara::reports
