@@ -304,15 +304,23 @@ void TDocModuleMan::BindDetailGrid(TdxTreeList *grid)
         if (column == c.Amount)
             text = QString::number(SumColumn(g, column), 'f', ColumnPlaces(g, column));
     };
+    // Odd rows light blue; a line the check marked stays marked while it is the current line.
     grid->OnCustomDrawCell = [this, c](TdxTreeList *, TdxTreeListNode *node, int, TdxCellStyle &style) {
-        if (!node || style.selected)
+        if (!node)
             return;
-        if (node->index() % 2 == 1)
+        if (!style.selected && node->index() % 2 == 1)
             style.background = OddRowColor();
         if (node->text(c.ResID).trimmed() == QLatin1String("-1"))
             style.textColor = FlaggedRowColor();
         LineStyle(node, style);
     };
+}
+
+void TDocModuleMan::LineStyle(TdxTreeListNode *node, TdxCellStyle &style)
+{
+    const int state = LineColumns().State;
+    if (state >= 0 && node->text(state).trimmed() == QLatin1String("1"))
+        style.textColor = FlaggedRowColor();
 }
 
 void TDocModuleMan::LineEdited(TdxTreeListNode *node, int column)

@@ -180,8 +180,8 @@ public:
     // its column's places. Modules add their own rules after calling the base.
     virtual void LineEdited(platform::TdxTreeListNode *node, int column);
     // The colour of a line row by the module's state marks (after the odd-row colour and the red of a material
-    // that is not in the library).
-    virtual void LineStyle(platform::TdxTreeListNode *node, platform::TdxCellStyle &style) {}
+    // that is not in the library): by default a line marked "1" (its batch or stock cannot cover it) is red.
+    virtual void LineStyle(platform::TdxTreeListNode *node, platform::TdxCellStyle &style);
     // Amount := quantity × price (× discount) of every row, rounded to the amount column's places.
     void RecalcAmounts();
     // The duplicate-line check (key: material + depot, + batch when the grid has one); skipped for a holder of

@@ -3,14 +3,17 @@
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
+#include "stock/in/MatStorageFrm.h"
 #include "stock/out/OutLibForm.h"
 #include "support/ProgramFixture.h"
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 using namespace senvara;
 using testenv::ProgramFixture;
@@ -64,12 +67,14 @@ void CollectWarnings(QtMsgType type, const QMessageLogContext &, const QString &
         g_warnings << text;
 }
 
-// Every right but the ones that hide the issue's prices and amounts (a store keeper who prices the lines).
+// Every right but the ones that hide the issue's prices and amounts (a store keeper who prices the lines)
+// and the one that takes the receiver by fingerprint.
 QString KeeperRights(const QString &every)
 {
     QStringList codes = every.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     codes.removeAll(QStringLiteral("278"));
     codes.removeAll(QStringLiteral("279"));
+    codes.removeAll(QStringLiteral("279-1")); // and picks the receiver (no fingerprint reader)
     return codes.join(QLatin1Char(';')) + QLatin1Char(';');
 }
 
@@ -144,6 +149,75 @@ TEST_P(LineEntry, ColumnsFollowTheLinesAndTheirTotal)
     EXPECT_DOUBLE_EQ(total.toDouble(), lines->item(row)->number(amount));
     const QFontMetrics footer(p.ViewOf(lines)->footer()->font());
     EXPECT_GE(lines->column(amount)->width(), footer.horizontalAdvance(total) + 8) << total.toStdString();
+}
+
+// 领料出库 over two batches of 4 and 3: an issue of 6 whose line names no batch is split when the keeper says
+// 是 and saved by that one 保存单据 (it used to need a second one), its lines numbered 1, 2. The next issue of
+// 5 finds 1 left: the split leaves a red line of 4, the save stops with "标记为红色的材料库存不够", and the red
+// line is drawn red also while it is the current line.
+TEST_P(LineEntry, TheBatchSplitSavesAtOnceAndShowsItsShortLineRed)
+{
+    TestProgram &p = app();
+    auto *stockIn = p.OpenTab<stockin::TMatStorageForm>(QStringLiteral("材料入库"));
+    ASSERT_NE(stockIn, nullptr);
+    for (const QString &qty : {QStringLiteral("4"), QStringLiteral("3")}) {
+        ASSERT_TRUE(p.Click(stockIn, QStringLiteral("新增单据")));
+        ASSERT_TRUE(p.Pick(stockIn, Seed::Rebar));
+        ASSERT_TRUE(p.TypeCell(stockIn->LineGrid(), 0, QStringLiteral("数量"), qty, Qt::Key_Tab));
+        p.AnswerPicker(Seed::Supplier);
+        stockIn->btnSupplier->click();
+        ASSERT_TRUE(p.Click(stockIn, QStringLiteral("保存单据")));
+        ASSERT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！"))) << p.MessageTexts().join('|').toStdString();
+        p.Messages().Clear();
+    }
+
+    auto *issue = p.OpenTab<out::TOutLibForm>(QStringLiteral("领料出库"));
+    ASSERT_NE(issue, nullptr);
+    platform::TdxTreeList *lines = issue->LineGrid();
+    const auto enter = [&](const QString &qty) {
+        ASSERT_TRUE(p.Click(issue, QStringLiteral("新增单据")));
+        ASSERT_TRUE(p.Pick(issue, Seed::Rebar));
+        ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("领出数量"), qty, Qt::Key_Tab));
+        p.AnswerPicker(Seed::Employee);
+        issue->btnMatStaff->click();
+        issue->edtSite->setText(QStringLiteral("三层楼板"));
+        p.Messages().Clear();
+        p.Messages().QueueButton(platform::mrYes);
+        ASSERT_TRUE(p.Click(issue, QStringLiteral("保存单据")));
+    };
+    const auto column = [&](const QString &caption) {
+        QStringList values;
+        for (int i = 0; i < lines->count(); ++i)
+            values << TestProgram::Cell(lines, i, caption);
+        return values;
+    };
+
+    enter(QStringLiteral("6"));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("是 自动分解批次"))) << p.MessageTexts().join('|').toStdString();
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！"))) << p.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(issue->EditStatus(), shell::esNone);
+    EXPECT_EQ(p.Rows(QStringLiteral("SELECT QUANTITY FROM tbOutLibDetail WHERE OUTLIBNO=? ORDER BY QUANTITY DESC"),
+                     {issue->DocNo()})
+                  .size(),
+              2);
+    EXPECT_EQ(column(QStringLiteral("序号")), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+
+    enter(QStringLiteral("5"));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("标记为红色的材料库存不够")))
+        << p.MessageTexts().join('|').toStdString();
+    EXPECT_NE(issue->EditStatus(), shell::esNone);
+    ASSERT_EQ(lines->count(), 2);
+    EXPECT_EQ(column(QStringLiteral("序号")), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    int red = 0;
+    for (int i = 0; i < lines->count(); ++i)
+        for (const bool current : {false, true}) {
+            platform::TdxCellStyle style;
+            style.selected = current;
+            lines->OnCustomDrawCell(lines, lines->item(i), 0, style);
+            if (style.background == platform::FlaggedRowColor() || style.textColor == platform::FlaggedRowColor())
+                ++red;
+        }
+    EXPECT_EQ(red, 2) << "the short line, drawn red whether it is the current line or not";
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LineEntry, testenv::AllBackends(), testenv::BackendName);

@@ -196,6 +196,13 @@ void TdxCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         if (!st.selected)
             opt.palette.setColor(QPalette::HighlightedText, st.textColor);
     }
+    // A row that needs the user's attention stays red while it is the current row: its highlight is red.
+    if (st.selected && st.textColor == FlaggedRowColor()) {
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            opt.palette.setColor(group, QPalette::Highlight, FlaggedRowColor());
+            opt.palette.setColor(group, QPalette::HighlightedText, QColor(Qt::white));
+        }
+    }
     if (m_grid->showSelectionAlways()) {
         opt.palette.setColor(QPalette::Inactive, QPalette::Highlight,
                              opt.palette.color(QPalette::Active, QPalette::Highlight));

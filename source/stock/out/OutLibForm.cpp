@@ -227,17 +227,7 @@ void TOutLibForm::BuildLineColumns(TdxTreeList *grid)
         CompareTreeListNodes(g, a, b, compare);
     };
     grid->OnColumnSorted = [c](TdxTreeList *g) { NumberRowsByIndex(g, c.Seq); };
-    grid->OnCustomDrawCell = [c](TdxTreeList *, TdxTreeListNode *node, int, TdxCellStyle &style) {
-        if (!node || style.selected)
-            return;
-        if (node->index() % 2 == 1)
-            style.background = OddRowColor();
-        const QString state = node->text(c.State).trimmed();
-        if (state == QLatin1String("1") || node->text(c.ResID).trimmed() == QLatin1String("-1"))
-            style.background = FlaggedRowColor();
-        else if (state == QLatin1String("2"))
-            style.background = QColor(41, 50, 225);
-    };
+    // the rows are coloured by the document core (marked lines red)
 }
 
 void TOutLibForm::RegisterRights(organisation::TRightsControlList &rights)

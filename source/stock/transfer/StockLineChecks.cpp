@@ -203,15 +203,6 @@ void BuildStockLineGrid(TdxTreeList *grid, const document::TDocLineColumns &c, i
         if (i == c.LibNo)
             col->OnButtonClick = [onDepotButton](TdxTreeList *, TdxTreeListNode *, int) { onDepotButton(); };
     }
-    const int state = c.State, resId = c.ResID;
-    grid->OnCustomDrawCell = [state, resId](TdxTreeList *, TdxTreeListNode *node, int, TdxCellStyle &style) {
-        if (!node || style.selected)
-            return;
-        if (node->text(state) == QLatin1String("1") || node->text(resId) == QLatin1String("-1"))
-            style.background = QColor(255, 0, 0);
-        else if (node->index() % 2 == 1)
-            style.background = OddRowColor();
-    };
 }
 
 } // namespace senvara::transfer
