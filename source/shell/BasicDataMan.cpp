@@ -12,7 +12,6 @@
 #include "platform/core/IniFile.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/ModalRunner.h"
-#include "platform/core/WindowPlacement.h"
 #include "shell/AppBuilder.h"
 #include "shell/LoginForm.h"
 #include "shell/ShellRegistry.h"
@@ -631,7 +630,6 @@ int TBasicDataMan::ShowForm(TBasicFormId id, TShowMode mode, const QVariant &arg
     case TShowMode::Modeless: break;
     }
     form->setWindowFlags(form->windowFlags() | Qt::Window);
-    FitOnScreen(form);
     form->show();
     form->raise();
     return 0;

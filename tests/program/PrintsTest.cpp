@@ -151,7 +151,7 @@ protected:
 
     // Saves the shown document the way a clerk does when its lines name no batch: the save finds the batches
     // short and asks to split the lines over the batches in stock (after a hint, on some forms), the clerk says
-    // yes and the split lines are saved. True when it was saved.
+    // yes and saves the split lines. True when it was saved.
     bool SaveSplitting(QWidget *form)
     {
         const QList<QList<int>> answers = {{platform::mrYes}, {platform::mrOk, platform::mrYes}, {}};
@@ -171,7 +171,7 @@ protected:
     // A new issue or return to store of these lines (a return names the batch each line goes back to) to (from)
     // the seeded employee at the site, saved: the save
     // finds the lines' batches short (they name none) and, asked, splits each line over the batches as the stock
-    // lies, and the split lines are saved. Its number ("" when it was not saved).
+    // lies, and the clerk saves the split lines. Its number ("" when it was not saved).
     QString SaveOutDocument(out::TOutLibForm *form, const QList<Line> &lines, const QString &qtyCaption,
                             const QString &site, const QStringList &batches = {})
     {

@@ -1,7 +1,5 @@
 #include "platform/core/ModalRunner.h"
 
-#include "platform/core/WindowPlacement.h"
-
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLayout>
@@ -25,7 +23,6 @@ TModalHandlerScope::~TModalHandlerScope()
 
 int RunModal(QDialog &dlg)
 {
-    FitOnScreen(&dlg); // a small screen shows the whole form, its buttons included
     TModalHandlerScope *scope = g_scope;
     if (!scope || !scope->m_handler)
         return dlg.exec();

@@ -52,17 +52,6 @@ ScreenRoom RoomFor(const QWidget *window, QWidget *main)
 
 } // namespace
 
-void FitOnScreen(QWidget *window)
-{
-    if (!window)
-        return;
-    const QSize room = RoomFor(window, ProgramMainWindow(window)).room();
-    const QSize wanted = window->testAttribute(Qt::WA_Resized) ? window->size() : window->sizeHint();
-    if (wanted.width() <= room.width() && wanted.height() <= room.height())
-        return;
-    window->resize(std::min(wanted.width(), room.width()), std::min(wanted.height(), room.height()));
-}
-
 void PlaceOnMainWindow(QWidget *window, double widthShare, double heightShare, QSize minimum)
 {
     if (!window)

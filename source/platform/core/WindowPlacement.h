@@ -16,10 +16,6 @@ QWidget *ProgramMainWindow(const QWidget *except = nullptr);
 // least minimum and at most that area, and centres it on the main window.
 void PlaceOnMainWindow(QWidget *window, double widthShare, double heightShare, QSize minimum = QSize(640, 420));
 
-// A window larger than the screen's free area (its frame included) is made as large as the area allows, so no
-// edge with its buttons is cut off on a small screen (1024x600). Every modal form gets this as it opens.
-void FitOnScreen(QWidget *window);
-
 // Escape closes the window (dialogs reject on Escape by themselves; plain windows need this).
 void CloseOnEscape(QWidget *window);
 

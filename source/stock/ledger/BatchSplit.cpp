@@ -286,12 +286,9 @@ bool CheckAndSplitBatches(TIntfDbOp &db, const TSplitRequest &request)
         return false;
     const bool covered = splitter.Split();
     grid->refresh();
-    if (!covered) {
+    if (!covered)
         HintBox(QStringLiteral("标记为红色的材料库存不够"));
-        return false;
-    }
-    // The user asked for the split: every row is covered now and the save goes on with the split rows.
-    return true;
+    return false;
 }
 
 } // namespace senvara::ledger

@@ -82,9 +82,8 @@ struct TSplitRequest {
 // covered. Otherwise the short rows turn red and the user is asked "网格中标记为红色的材料,当前批次库存数量不足,
 // \r\n是 自动分解批次\r\n否 手动调整": No leaves them for manual work (false); Yes splits each short row over the
 // project's batches of its material (its own batch, then others of its depot, then any depot, each in batch
-// order) into rows placed before it, and answers true when that covered every row (the save goes on with the
-// split rows); a need no batch covers stays in a red row, "标记为红色的材料库存不够" is shown and the answer is
-// false.
+// order) into rows placed before it, and answers false so that the user looks at the split rows and saves
+// again; a need no batch covers stays in a red row and "标记为红色的材料库存不够" is shown.
 bool CheckAndSplitBatches(db::TIntfDbOp &db, const TSplitRequest &request);
 
 } // namespace senvara::ledger

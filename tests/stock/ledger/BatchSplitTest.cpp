@@ -138,7 +138,7 @@ TEST_P(BatchSplitTest, LaterRowsSeeWhatEarlierRowsLeft)
 }
 
 // A row of 10 whose batch holds 4, with batches of 3 and 5 in its depot (older first): it keeps 4 of its batch
-// and two new rows before it take 3 and 3; the save goes on, and the next check finds every row covered.
+// and two new rows before it take 3 and 3; the next check finds every row covered.
 TEST_P(BatchSplitTest, ShortRowIsSplitOverTheDepotsBatches)
 {
     SENVARA_REQUIRE_DB(env->db);
@@ -149,7 +149,7 @@ TEST_P(BatchSplitTest, ShortRowIsSplitOverTheDepotsBatches)
     DocGrid g;
     g.Row(QStringLiteral("R1"), QStringLiteral("L1"), 10, QStringLiteral("B1"));
     env->messages->QueueButton(platform::mrYes);
-    EXPECT_TRUE(CheckAndSplitBatches(env->op, g.Request()));
+    EXPECT_FALSE(CheckAndSplitBatches(env->op, g.Request()));
     EXPECT_EQ(g.Rows(),
               (QStringList{QStringLiteral("B2:3:L1:0"), QStringLiteral("B3:3:L1:0"), QStringLiteral("B1:4:L1:0")}));
     EXPECT_DOUBLE_EQ(g.grid.item(0)->number(4), 7); // the batch's price and amount
@@ -170,7 +170,7 @@ TEST_P(BatchSplitTest, EmptyBatchOtherDepotShortageAndStoredRows)
     g.Row(QStringLiteral("R2"), QStringLiteral("L1"), 2, QStringLiteral("GONE"));
     g.Row(QStringLiteral("R1"), QStringLiteral("L1"), 5, QStringLiteral("B1"), 8.0); // lowered from 8
     env->messages->QueueButton(platform::mrYes);
-    EXPECT_TRUE(CheckAndSplitBatches(env->op, g.Request()));
+    EXPECT_FALSE(CheckAndSplitBatches(env->op, g.Request()));
     EXPECT_EQ(g.Rows(),
               (QStringList{QStringLiteral("B1:3:L1:0"), QStringLiteral("B9:2:L2:0"), QStringLiteral("B1:5:L1:0")}));
     EXPECT_FALSE(env->messages->HasText(QStringLiteral("库存不够")));
