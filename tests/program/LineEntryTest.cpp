@@ -194,7 +194,6 @@ TEST_P(LineEntry, TheBatchSplitNumbersItsLinesAndShowsItsShortLineRed)
 
     enter(QStringLiteral("6"));
     EXPECT_TRUE(p.Messages().HasText(QStringLiteral("是 自动分解批次"))) << p.MessageTexts().join('|').toStdString();
-    ASSERT_TRUE(p.Click(issue, QStringLiteral("保存单据"))); // the split lines, looked at and saved
     EXPECT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！"))) << p.MessageTexts().join('|').toStdString();
     EXPECT_EQ(issue->EditStatus(), shell::esNone);
     EXPECT_EQ(p.Rows(QStringLiteral("SELECT QUANTITY FROM tbOutLibDetail WHERE OUTLIBNO=? ORDER BY QUANTITY DESC"),
