@@ -4,6 +4,7 @@
 #include "platform/core/ModalRunner.h"
 #include "program/Program.h"
 #include "shell/AppBuilder.h"
+#include "shell/DocForm.h"
 #include "shell/DocumentMan.h"
 #include "shell/LoginForm.h"
 #include "shell/MainForm.h"
@@ -12,6 +13,8 @@
 #include "shell/WorkspaceModule.h"
 #include "util/PathUtils.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QTabWidget>
 #include <QTimer>
@@ -60,12 +63,52 @@ static void OpenScriptedTab(TAppBuilder &builder, const QString &title)
     }
 }
 
+// After the command, each ">caption" step clicks the command of that caption (an action or a button) in the window
+// on top, a moment apart, e.g. "tab:领料出库>新增单据>导入Excel" or "ShowMatManForm>新增".
+static void RunScriptedSteps(QStringList steps)
+{
+    if (steps.isEmpty())
+        return;
+    QTimer::singleShot(1500, [steps]() mutable {
+        const QString caption = steps.takeFirst();
+        QWidget *top =
+            QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+        bool done = false;
+        // "关闭页": the active tab is closed as its close button closes it
+        if (caption == QStringLiteral("关闭页")) {
+            if (auto *host = top ? top->findChild<senvara::shell::TDocForm *>() : nullptr)
+                QTimer::singleShot(0, host, [host] { host->CloseActivePage(); });
+            done = true;
+        }
+        // the command the user sees: an action shown by a visible button or menu, a visible button
+        const auto shown = [](QAction *a) {
+            for (QObject *o : a->associatedObjects())
+                if (auto *w = qobject_cast<QWidget *>(o); w && w->isVisible())
+                    return true;
+            return false;
+        };
+        for (QAction *a : top ? top->findChildren<QAction *>() : QList<QAction *>())
+            if (!done && (a->text() == caption || a->objectName() == caption) && a->isEnabled() && shown(a)) {
+                QTimer::singleShot(0, a, [a] { a->trigger(); });
+                done = true;
+            }
+        for (QAbstractButton *b : top && !done ? top->findChildren<QAbstractButton *>() : QList<QAbstractButton *>())
+            if (!done && (b->text() == caption || b->objectName() == caption) && b->isEnabled() && b->isVisible()) {
+                QTimer::singleShot(0, b, [b] { b->click(); });
+                done = true;
+            }
+        RunScriptedSteps(steps);
+    });
+}
+
 static void RunScriptedCommand(TMainForm &mainForm, TAppBuilder &builder)
 {
-    const QString command = qEnvironmentVariable("SENVARA_SCRIPTED_COMMAND");
+    QStringList steps = qEnvironmentVariable("SENVARA_SCRIPTED_COMMAND").split(QLatin1Char('>'));
+    const QString command = steps.takeFirst();
     if (command.isEmpty())
         return;
-    QTimer::singleShot(2000, &mainForm, [&mainForm, &builder, command] {
+    QTimer::singleShot(2000, &mainForm, [&mainForm, &builder, command, steps] {
+        RunScriptedSteps(steps);
         if (QWidget *modal = QApplication::activeModalWidget())
             modal->close();
         if (command.startsWith(QLatin1String("page:")))

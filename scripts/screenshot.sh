@@ -3,7 +3,7 @@
 # $APPDIR on the embedded database; the first start's administrator dialog is filled through
 # SENVARA_SCRIPTED_LOGIN and each window is opened through SENVARA_SCRIPTED_COMMAND (scripts only). A few demo
 # rows (depots, roles, users, log entries) make the columns show real values.
-# Usage: scripts/screenshot.sh [output folder]   (default: /tmp/senvara-shots)
+# Usage: scripts/screenshot.sh [output folder] [screen size]   (default: /tmp/senvara-shots, 1366x768)
 #   main.png         the main window at 1366x768      main-narrow.png  its page 系统设置 at 960x720
 #   depots.png       仓库管理                          users.png        系统用户管理
 #   roles.png        用户角色管理                      log.png          系统日志
@@ -15,11 +15,17 @@
 #   tab-transout.png   材料调拨出库    tab-transin.png    材料调拨入库    tab-loss.png      材料损耗
 #   tab-direct.png     直进直出        tab-countlist.png  材料盘点单列表  tab-register.png  材料期初登记
 #   tab-depotstock.png 仓库库存信息    tab-prostock.png   工程库存信息
+#   Dialogs, reached by clicking commands after the window opened (SENVARA_SCRIPTED_COMMAND="<command>><caption>..."):
+#   dlg-newdepot.png   新建仓库         dlg-newproject.png 新建项目         dlg-material.png  材料信息 (材料管理 → 新增)
+#   dlg-employee.png   员工信息 (部门员工 → 增加)                            dlg-import.png    数据导入 (领料出库 → 导入Excel)
+#   dlg-filesave.png   the save dialog of 导出Excel                          dlg-closetab.png  the close question of a tab
+#   tab-issue-edit.png 领料出库 while a document is typed
 # Needs: xvfb, openbox, imagemagick (import), x11-utils, python3, fonts-wqy-microhei.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
 OUT=${1:-/tmp/senvara-shots}
+SIZE=${2:-1366x768}
 BIN="$SENVARA_BUILD/app/Senvara"
 if [ ! -x "$BIN" ]; then
   configure_and_build
@@ -71,7 +77,7 @@ start_display() { # <width>x<height>
 
 # Runs the program with the command (after the start's project list is closed), waits for the window with
 # that title, lets it paint and takes the picture of the whole screen.
-shoot() { # <file> <command> <window title>
+shoot() { # <file> <command> <window title> [seconds to wait after it appeared]
   QT_QPA_PLATFORM=xcb SENVARA_SCRIPTED_LOGIN='admin:Shot-Pass-1' SENVARA_SCRIPTED_COMMAND="$2" \
     "$APPDIR/Senvara" >"$WORK/app.log" 2>&1 &
   APP_PID=$!
@@ -82,7 +88,7 @@ shoot() { # <file> <command> <window title>
     sleep 0.2
   done
   [ -n "$seen" ] || log "window \"$3\" did not appear for $1"
-  sleep 3
+  sleep "${4:-3}"
   import -window root "$OUT/$1"
   log "screenshot written to $OUT/$1"
   stop_app
@@ -120,6 +126,14 @@ for minutes, docno, optype, content, user in [
     t = (now - datetime.timedelta(minutes=minutes)).strftime("%Y-%m-%d %H:%M:%S.000")
     db.execute("INSERT INTO TBSYSLOG (ID, DOCNO, OPTYPE, OPCONTENT, OPUSER, OPDATE, IP) VALUES (?,?,?,?,?,?,?)",
                (nid(), docno, optype, content, user, t, "CLERK-PC:192.168.1.23"))
+# A department with its people (the employee register), when the register's tables exist already.
+try:
+    dept = nid()
+    db.execute("INSERT INTO tbDepartIndex (ID, PARENTID, NODEID, NODENAME, SEQ) VALUES (?,?,?,?,0)", (dept, "-1", "0001", "工程部"))
+    for name in ("王五", "赵六"):
+        db.execute("INSERT INTO tbStaffIndex (ID, STAFFINDEXID, NAME, SEX, DISABLE) VALUES (?,?,?,?,0)", (nid(), dept, name, "男"))
+except sqlite3.OperationalError:
+    pass
 db.commit()
 PY
   # Shortcut keys of three document modules.
@@ -187,9 +201,11 @@ for no, qty, lib in [("GC-001", 12.5, "0001"), ("GC-002", 36.24, "0001"), ("GC-0
 db.commit()
 PY
 }
-start_display 1366x768
+start_display "$SIZE"
 shoot main.png "page:系统设置" "澄翊建设施工材料管理系统"
+shoot dlg-newproject.png NewProject "新建项目"
 seed
+shoot dlg-newdepot.png NewDepot "新建仓库"
 shoot depots.png ShowDepotForm "仓库管理"
 shoot users.png ShowSysUserForm "系统用户管理"
 shoot roles.png ShowRightsForm "用户角色管理"
@@ -200,7 +216,13 @@ shoot thmatman.png ShowTHMatManForm "材料替换关系建立"
 shoot shortcuts.png ShowShortCuts "快捷键设置"
 shoot supplier-repair.png ShowSuppDataTool "供应商数据处理"
 shoot finance-repair.png ShowFinanceDataTool "财务数据处理"
+shoot dlg-material.png "ShowMatManForm>btnAddRes" "材料信息" 4
+shoot dlg-employee.png "ShowEmployeeForm>acEmployeeAdd" "员工信息" 4
 seedproject
+shoot tab-issue-edit.png "tab:领料出库>新增单据" "澄翊建设施工材料管理系统" 5
+shoot dlg-import.png "tab:领料出库>新增单据>导入Excel" "数据导入" 3
+shoot dlg-filesave.png "tab:领料出库>导出Excel" "另存为" 3
+shoot dlg-closetab.png "tab:领料出库>新增单据>关闭页" "询问" 3
 for pair in instock:材料入库 issue:领料出库 return:返料归库 transout:材料调拨出库 transin:材料调拨入库 loss:材料损耗 \
             direct:直进直出 countlist:材料盘点单列表 register:材料期初登记 depotstock:仓库库存信息 prostock:工程库存信息; do
   shoot "tab-${pair%%:*}.png" "tab:${pair#*:}" "澄翊建设施工材料管理系统"

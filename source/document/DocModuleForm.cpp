@@ -299,7 +299,11 @@ bool TDocModuleForm::CanCloseModule()
 {
     if (m_status == shell::esNone)
         return true;
-    if (AskBox(QStringLiteral("数据正在编辑中，是否保存？")) == mrYes) {
+    // 是 saves, 否 drops the edit, 取消 keeps the page and the edit as they are
+    const int answer = AskBox(QStringLiteral("数据正在编辑中，是否保存？"), true);
+    if (answer == mrCancel)
+        return false;
+    if (answer == mrYes) {
         Run(QStringLiteral("save"));
         return m_status == shell::esNone;
     }
@@ -366,6 +370,11 @@ bool TDocModuleForm::Run(const QString &id)
     if (a && !a->isEnabled())
         return false;
     return GuardUi([&] {
+        // A command works on the lines as typed: the cell being edited is stored first (and its hooks run with no
+        // editor open), except by the commands that drop what was typed.
+        if (m_lineView && id != QLatin1String("cancel") && id != QLatin1String("delline") &&
+            id != QLatin1String("undo"))
+            m_lineView->postEditor();
         if (id == QLatin1String("new"))
             NewDocument();
         else if (id == QLatin1String("copynew"))

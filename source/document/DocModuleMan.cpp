@@ -14,6 +14,7 @@
 #include "shell/DocumentMan.h"
 #include "toolkit/DocRoutines.h"
 #include "toolkit/ExportToExcel.h"
+#include "toolkit/FieldLimits.h"
 #include "toolkit/GridDecimal.h"
 #include "toolkit/GridRows.h"
 #include "toolkit/GridSetup.h"
@@ -146,6 +147,11 @@ bool TDocModuleMan::OpenDetailTable()
     if (!DbOp())
         return false;
     m_lineTable = CreateLineTable();
+    // texts typed into the lines fit the line table's columns
+    const TDocLineColumns &c = LineColumns();
+    for (const auto &[column, field] :
+         {std::pair{c.Remark, "REMARK"}, {c.Brand, "BRAND"}, {c.LibNo, "LIBNO"}, {c.BatchNo, "BATCHNO"}})
+        LimitGridColumn(m_lineGrid, column, m_lineTable.get(), QString::fromLatin1(field));
     if (!Project() || !ProjectBound())
         return m_lineTable->Open(QStringLiteral("1=1 ORDER BY SEQ"));
     return m_lineTable->Open(m_row->DocNoColumn() + QStringLiteral(" IN (SELECT ") + m_row->DocNoColumn() +
@@ -301,15 +307,27 @@ void TDocModuleMan::BindDetailGrid(TdxTreeList *grid)
         if (column == c.Amount)
             text = QString::number(SumColumn(g, column), 'f', ColumnPlaces(g, column));
     };
+    // Odd rows light blue; a line the check marked stays marked while it is the current line.
     grid->OnCustomDrawCell = [this, c](TdxTreeList *, TdxTreeListNode *node, int, TdxCellStyle &style) {
-        if (!node || style.selected)
+        if (!node)
             return;
-        if (node->index() % 2 == 1)
+        if (!style.selected && node->index() % 2 == 1)
             style.background = OddRowColor();
         if (node->text(c.ResID).trimmed() == QLatin1String("-1"))
             style.textColor = FlaggedRowColor();
         LineStyle(node, style);
     };
+}
+
+void TDocModuleMan::LineStyle(TdxTreeListNode *node, TdxCellStyle &style)
+{
+    // a short line is red on its background; as the current line (drawn in the selection colour) its text is red
+    if (CellText(node, LineColumns().State).trimmed() != QLatin1String("1"))
+        return;
+    if (style.selected)
+        style.textColor = FlaggedRowColor();
+    else
+        style.background = FlaggedRowColor();
 }
 
 void TDocModuleMan::LineEdited(TdxTreeListNode *node, int column)
@@ -713,12 +731,6 @@ QList<TIoObject *> TDocModuleMan::CollectLines(const QString &docNo)
 int TDocModuleMan::QuantityPlaces() const
 {
     return ColumnPlaces(m_lineGrid, LineColumns().Qty, 3);
-}
-
-void TDocModuleMan::LineStyle(TdxTreeListNode *node, TdxCellStyle &style)
-{
-    if (CellText(node, LineColumns().State).trimmed() == QLatin1String("1"))
-        style.background = FlaggedRowColor();
 }
 
 void TDocModuleMan::RecalcAmounts()

@@ -218,7 +218,7 @@ public:
     // The columns a line split off another copies from it: the material, its brand, the discount.
     virtual QList<int> SplitCopiedColumns() const;
     // The colour of a line row by the module's state marks (after the odd-row colour and the red of a material
-    // that is not in the library): a line the batch check marked short (state "1") is red.
+    // that is not in the library): by default a line marked "1" (its batch or stock cannot cover it) is red.
     virtual void LineStyle(platform::TdxTreeListNode *node, platform::TdxCellStyle &style);
     // Amount := quantity × price (× discount) of every row, rounded to the amount column's places.
     void RecalcAmounts();

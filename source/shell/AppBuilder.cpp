@@ -631,7 +631,10 @@ void TAppBuilder::NotifyProjectState(int open)
 
 void TAppBuilder::SetProjectTitle(const QString &projectName)
 {
-    const QString title = ApplicationTitle() + QLatin1Char('[') + projectName + QLatin1Char(']');
+    // without a project the title names the program alone
+    const QString title = projectName.isEmpty()
+                              ? ApplicationTitle()
+                              : ApplicationTitle() + QLatin1Char('[') + projectName + QLatin1Char(']');
     QApplication::setApplicationDisplayName(QString());
     if (m_clientPanel && m_clientPanel->window())
         m_clientPanel->window()->setWindowTitle(title);

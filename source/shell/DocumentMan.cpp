@@ -518,9 +518,10 @@ void TDocumentMan::CloseModuleByTitle(const QString &title)
             UndockForm(row);
     }
     if (t.isEmpty()) {
-        // The last tab closed: the project closes with it.
+        // The last tab closed: the project closes with it, and the title stops naming it.
         Builder().NotifyProjectState(0);
         m_project->Clear();
+        Builder().SetProjectTitle(QString());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "shell/LoginForm.h"
 
 #include "platform/core/DialogButtons.h"
+#include "platform/core/EditEntry.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/ModalRunner.h"
 #include "platform/core/UiGuard.h"
@@ -41,6 +42,8 @@ TLoginForm::TLoginForm(QWidget *parent) : QDialog(parent)
     edtSysPwd->installEventFilter(this);
     form->addRow(QStringLiteral("账号"), cbbSysName);
     form->addRow(QStringLiteral("密码"), edtSysPwd);
+    // the remembered account is replaced by what is typed, not extended ("adminadmin")
+    SelectContentOnEntry(cbbSysName);
     layout->addLayout(form);
     // Enter in the password field logs in through its own handler: no button takes it first.
     layout->addLayout(OkCancelButtons(this, btnOK, btnCancel, QStringLiteral("登录(&K)"), false));
@@ -104,6 +107,8 @@ TFirstAdminForm::TFirstAdminForm(QWidget *parent) : QDialog(parent)
     edtConfirm->setEchoMode(QLineEdit::Password);
     form->addRow(QStringLiteral("账号"), edtAccount);
     form->addRow(QStringLiteral("名称"), edtName);
+    SelectContentOnEntry(edtAccount);
+    SelectContentOnEntry(edtName);
     form->addRow(QStringLiteral("密码"), edtPassword);
     form->addRow(QStringLiteral("确认密码"), edtConfirm);
     layout->addLayout(form);

@@ -153,9 +153,36 @@ bool RunEntry(const QString &proposedTitle, const std::function<bool(TExportToEx
 
 } // namespace
 
+bool IsDateExportColumn(TdxTreeList *Grid, TdxTreeListColumn *Column)
+{
+    if (!Column)
+        return false;
+    // a date column, a column sorted as date-times, or one filled with date values (a list's "日期"): its first
+    // value that is not blank tells the last kind
+    bool candidate = Column->kind() == TdxColumnKind::Date || Column->tag() == 2;
+    bool decided = candidate;
+    for (TdxTreeListNode *node = Grid ? Grid->topNode() : nullptr; node; node = node->getNext()) {
+        const QVariant v = node->value(Column->index());
+        if (IsBlankCell(v))
+            continue;
+        if (!decided) {
+            candidate = v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime;
+            decided = true;
+            if (!candidate)
+                return false;
+        }
+        // a value that is no date ("待定") keeps the column as text, so nothing of it is lost
+        if (!VarToDateTimeDef(v).isValid())
+            return false;
+    }
+    return candidate;
+}
+
 bool IsNumericExportColumn(int tag, const QString &caption)
 {
-    if (tag == 1 || tag == 2)
+    if (tag == 2) // date-times (sorted as such): written as dates, never summed
+        return false;
+    if (tag == 1)
         return true;
     if (caption.contains(u'数') || caption.contains(u'金') || caption.contains(u'款'))
         return true;
@@ -293,14 +320,16 @@ bool TExportToExcel::BuildGridTable(TdxTreeList *Grid)
         QString caption = c->caption();
         if (TdxTreeListBand *b = c->band(); b && !b->caption().trimmed().isEmpty())
             caption = b->caption().trimmed() + u'-' + caption;
-        if (IsNumericExportColumn(c->tag(), c->caption())) {
+        if (IsDateExportColumn(Grid, c)) {
+            // Dates stay dates in the workbook (and are never summed), whatever their caption.
+            AddStagingField(caption, int(TFieldType::DateTime));
+            fields.push_back({c, false, true});
+        } else if (IsNumericExportColumn(c->tag(), c->caption())) {
             AddStagingField(caption, int(TFieldType::Float));
             fields.push_back({c, true, false});
-        } else if (c->tag() == 0) {
-            // Date columns keep their dates, so the workbook holds real dates.
-            const bool date = c->kind() == TdxColumnKind::Date;
-            AddStagingField(caption, int(date ? TFieldType::DateTime : TFieldType::String));
-            fields.push_back({c, false, date});
+        } else if (c->tag() == 0 || c->tag() == 2) {
+            AddStagingField(caption, int(TFieldType::String));
+            fields.push_back({c, false, false});
         }
     }
     const int tagIndex = m_table->FieldCount();
@@ -334,13 +363,7 @@ bool TExportToExcel::BuildGridTable(TdxTreeList *Grid)
                 sums[f] += n;
                 record << n;
             } else if (s.date) {
-                QDateTime dt = v.toDateTime();
-                if (!dt.isValid() && v.typeId() == QMetaType::QDate)
-                    dt = QDateTime(v.toDate(), QTime(0, 0));
-                if (dt.isValid())
-                    record << dt;
-                else
-                    record << node->text(s.column->index());
+                record << VarToDateTimeDef(v); // every value of a date column reads as one
             } else {
                 record << v.toString();
             }

@@ -18,6 +18,7 @@ class QObject;
 namespace senvara::platform {
 class TDataSet;
 class TdxTreeList;
+class TdxTreeListColumn;
 } // namespace senvara::platform
 
 namespace senvara::toolkit {
@@ -85,8 +86,12 @@ private:
     bool m_cancelled = false;
 };
 
-// Whether a grid column is exported as a number: tag 1 or 2, or the caption holds "数", "金" or "款", or
-// "价" without "评价".
+// Whether a grid column is exported as a number: tag 1, or the caption holds "数", "金" or "款", or "价" without
+// "评价"; never a date column (tag 2).
 bool IsNumericExportColumn(int tag, const QString &caption);
+// Whether a grid column is exported as dates: a date column, a column sorted as date-times (tag 2), or one whose
+// first value that is not blank is a date or date-time; in each case only when every value that is not blank
+// reads as a date (otherwise it is exported as text, tag 2 included).
+bool IsDateExportColumn(platform::TdxTreeList *Grid, platform::TdxTreeListColumn *Column);
 
 } // namespace senvara::toolkit

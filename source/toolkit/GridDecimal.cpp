@@ -73,14 +73,11 @@ double RoundValue(int digits, double value)
         const double whole = std::nearbyint(value);
         return std::fabs(whole) < int64Limit ? whole : original;
     }
-    // Other digit counts: twelve decimals through text. Here the nudge can survive; a result whose text runs
-    // past 16 characters gives it back.
-    if (value != 0)
-        value += 5e-11;
-    double result = TdxTreeList::formatFloat(QStringLiteral("0.000000000000"), value).toDouble();
-    if (QString::number(result, 'g', 15).size() > 16)
-        result -= 5e-11;
-    return result;
+    // Other digit counts (a column without places gives -1): twelve decimals through text. The nudge is not
+    // used here: at twelve decimals it is fifty units of the last digit and would stay in the value (3980 became
+    // 3980.00000000005). The text rounds halves up on the value's shortest decimal form, which the nudge is
+    // for elsewhere.
+    return TdxTreeList::formatFloat(QStringLiteral("0.000000000000"), original).toDouble();
 }
 
 QString RoundValueToStr(int digits, double value)

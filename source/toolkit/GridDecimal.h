@@ -35,7 +35,9 @@ bool LookupDecimalRec(const QString &name, bool showDialog, TDecimalRec &rec);
 // The shared rounding: halves go up (toward +infinity): 2.675 -> 2.68, 2.5 -> 3, -2.5 -> -2, -1.005 -> -1.
 // A nudge (5e-11; 5e-12 at ten digits) before rounding absorbs binary representation error: 1.005 is stored
 // as 1.00499999... and still rounds to 1.01. Digits 0..10: scale, round, scale back by division, so the result
-// is the double nearest the decimal result (RoundValue(2, 0.1 + 0.2) == 0.3). Other digits: twelve decimals.
+// is the double nearest the decimal result (RoundValue(2, 0.1 + 0.2) == 0.3). Other digits (negative ones
+// come from columns without places): twelve decimals, halves up on the value's shortest decimal form, and no
+// nudge left in the result (RoundValue(-1, 3980) == 3980).
 // Never fails: values too large to scale round to a whole number, or come back unchanged.
 double RoundValue(int digits, double value);
 // The rounded value as text (up to 15 significant digits).

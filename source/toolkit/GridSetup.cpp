@@ -226,6 +226,8 @@ void PrepareTreeList(TdxTreeList *grid, bool useBandCaptions)
     grid->setOption(aoHotTrack, true);
     if (!grid->OnCompare)
         grid->OnCompare = CompareTreeListNodes;
+    // rows added later (typed, picked, imported) are fitted again by the grid's view
+    grid->OnFitColumns = [useBandCaptions](TdxTreeList *g) { FitColumnWidths(g, useBandCaptions); };
 
     FitColumnWidths(grid, useBandCaptions);
 }

@@ -45,7 +45,8 @@ bool UsesSavedLayout(platform::TdxTreeList *grid);
 bool IsDocumentGrid(platform::TdxTreeList *grid);
 // Attaches the grid popup (TdxTreeListEx::Attach).
 void AttachGridTools(platform::TdxTreeList *grid);
-// The standard set-up; call once the form has built the grid's columns (and after refills).
+// The standard set-up; call once the form has built the grid's columns (and after refills). The fit becomes the
+// grid's OnFitColumns, so a view fits its columns again after rows are added (they only grow then).
 void PrepareTreeList(platform::TdxTreeList *grid, bool useBandCaptions = true);
 
 // Column widths of the set-up, one rule for every grid: each visible column is at least as wide as the byte rule

@@ -37,6 +37,7 @@ namespace senvara::toolkit {
 namespace {
 
 const QString kLoadError = QStringLiteral("无效的Excel格式或文件正被其他程序使用中！");
+const QString kCsvLoadError = QStringLiteral("无法读取CSV文件，或文件正被其他程序使用中！");
 // The shade of required fields in the mapping sheet and the colour of column markers.
 const QColor kRequiredShade(255, 230, 153);
 const QColor kSkyBlue(166, 202, 240);
@@ -54,17 +55,18 @@ bool DefRequired(const D &d)
         return false;
 }
 
-QString ImportLoadErrorText(const QString &detail)
+bool IsCsvFile(const QString &fileName)
 {
-    return detail.isEmpty() ? kLoadError : kLoadError + u'\n' + detail;
+    return QFileInfo(fileName).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0;
 }
 
-void ShowLoadError(const QString &detail)
+void ShowLoadError(const QString &detail, bool csv)
 {
+    const QString text = csv ? kCsvLoadError : kLoadError;
     TMessageRequest r;
     r.kind = TMessageKind::Error;
     r.caption = QStringLiteral("导入错误：");
-    r.text = ImportLoadErrorText(detail);
+    r.text = detail.isEmpty() ? text : text + u'\n' + detail;
     r.buttons = {mrOk};
     MessagePresenter().Message(r);
 }
@@ -383,39 +385,68 @@ void TImportExcelForm::showSheet(int index)
     m_chooser->hide();
     m_book->activeSheet = index;
     m_model->setSheet(m_book->active());
+    matchTitles();
     placeMarkers();
+}
+
+void TImportExcelForm::matchTitles()
+{
+    // A sheet whose first row names the fields (a sheet the program exported, a template) is mapped by those
+    // titles; fields without a title keep what they had.
+    const sheet::Sheet *s = m_book->active();
+    if (!s)
+        return;
+    for (int c = 0; c < s->columnCount(); ++c) {
+        const QString title = s->text(0, c).trimmed();
+        if (title.isEmpty())
+            continue;
+        for (int f = 0; f < m_data->FieldCount(); ++f)
+            if (m_data->FieldDefs()[size_t(f)].Name.compare(title, Qt::CaseInsensitive) == 0) {
+                assignColumn(f, c);
+                break;
+            }
+    }
+}
+
+void TImportExcelForm::assignColumn(int fieldIndex, int column)
+{
+    // the column's former field and the field's former column lose their markers
+    for (int f = 0; f < m_data->FieldCount(); ++f)
+        if (ColumnOfField(f) == column)
+            setMapping(f, -1);
+    removeMarker(column);
+    if (fieldIndex < 0 || fieldIndex >= m_data->FieldCount())
+        return;
+    if (const int old = ColumnOfField(fieldIndex); old >= 0)
+        removeMarker(old);
+    setMapping(fieldIndex, column);
+    addMarker(column, m_data->FieldDefs()[size_t(fieldIndex)].Name);
+}
+
+bool TImportExcelForm::IsTitleRow(int row) const
+{
+    // a row in which a mapped cell holds its own field's name is the titles, not data
+    const sheet::Sheet *s = m_book->active();
+    if (!s)
+        return false;
+    for (int f = 0; f < m_data->FieldCount(); ++f)
+        if (const int c = ColumnOfField(f);
+            c >= 0 && s->text(row, c).trimmed().compare(m_data->FieldDefs()[size_t(f)].Name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 bool TImportExcelForm::loadCsv(const QString &fileName, sheet::Workbook &book, QString &error)
 {
-    // Through the CSV reading table: thirteen columns, the first an integer and the three prices numbers.
+    // Every column as it stands: the mapping decides which ones are read, and a cell that is no number for a
+    // numeric field is reported with its row when the data is imported.
     sheet::Sheet raw;
     sheet::ReadOptions options;
     if (!sheet::ReadCsv(fileName, raw, &error, options))
         return false;
-    sheet::Sheet &s = book.addSheet(QFileInfo(fileName).completeBaseName());
-    const int columns = int(CsvImportColumns().size());
-    for (int r = 0; r < raw.rowCount(); ++r) {
-        for (int c = 0; c < columns; ++c) {
-            const QString t = raw.text(r, c);
-            if (t.isEmpty())
-                continue;
-            const bool integer = c == 0, number = c >= 6 && c <= 8;
-            if ((integer || number) && r > 0) { // the first row may hold column titles
-                bool ok = false;
-                if (integer)
-                    t.trimmed().toLongLong(&ok);
-                else
-                    t.trimmed().toDouble(&ok);
-                if (!ok) {
-                    book.clear();
-                    error = QStringLiteral("第%1行“%2”列的内容“%3”不是数字").arg(r + 1).arg(CsvImportColumns()[c], t);
-                    return false;
-                }
-            }
-            s.setCell(r, c, sheet::Cell::fromText(t));
-        }
-    }
+    raw.name = QFileInfo(fileName).completeBaseName();
+    book.sheets.push_back(std::move(raw));
+    book.activeSheet = 0;
     return true;
 }
 
@@ -441,14 +472,14 @@ bool TImportExcelForm::OpenFile(const QString &fileName)
             QCoreApplication::processEvents();
             return !progress->wasCanceled();
         };
-        if (QFileInfo(fileName).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0)
+        if (IsCsvFile(fileName))
             ok = loadCsv(fileName, *book, error);
         else
             ok = sheet::ReadWorkbook(fileName, *book, &error, options);
         delete progress;
     }
     if (!ok || book->sheets.empty()) {
-        ShowLoadError(error);
+        ShowLoadError(error, IsCsvFile(fileName));
         return false;
     }
     m_model->setSheet(nullptr);
@@ -497,14 +528,7 @@ void TImportExcelForm::cbbFieldChange(int index)
 {
     if (m_column < 0)
         return;
-    for (int f = 0; f < m_data->FieldCount(); ++f)
-        if (ColumnOfField(f) == m_column)
-            setMapping(f, -1);
-    removeMarker(m_column);
-    if (index > 0 && index <= m_data->FieldCount()) {
-        setMapping(index - 1, m_column);
-        addMarker(m_column, m_data->FieldDefs()[size_t(index - 1)].Name);
-    }
+    assignColumn(index > 0 && index <= m_data->FieldCount() ? index - 1 : -1, m_column);
 }
 
 void TImportExcelForm::acPresetExecute()
@@ -548,13 +572,17 @@ bool TImportExcelForm::assignCellText(int f, const QString &text, const sheet::C
     case TFieldType::Integer: {
         bool ok = false;
         const int v = text.trimmed().toInt(&ok);
-        field.SetAsInteger(ok ? v : 0);
+        if (!ok)
+            return false;
+        field.SetAsInteger(v);
         break;
     }
     case TFieldType::LargeInt: {
         bool ok = false;
         const qint64 v = text.trimmed().toLongLong(&ok);
-        field.SetAsLargeInt(ok ? v : 0);
+        if (!ok)
+            return false;
+        field.SetAsLargeInt(v);
         break;
     }
     case TFieldType::Float:
@@ -562,8 +590,8 @@ bool TImportExcelForm::assignCellText(int f, const QString &text, const sheet::C
         double v = 0;
         if (cell && cell->type == sheet::CellType::Number)
             v = cell->number;
-        else
-            ReadNumber(text, v);
+        else if (!ReadNumber(text, v))
+            return false;
         field.SetAsFloat(v);
         break;
     }
@@ -593,6 +621,13 @@ void TImportExcelForm::acGetExecute()
     m_chooser->hide();
     const int fieldCount = m_data->FieldCount();
     std::vector<int> columns(size_t(fieldCount), -1);
+    bool anyMapped = false;
+    for (int f = 0; f < fieldCount && !anyMapped; ++f)
+        anyMapped = ColumnOfField(f) >= 0;
+    if (!anyMapped) {
+        HintBox(QStringLiteral("没有字段对应到Excel列，请先点击Excel列的单元格选择字段，或点“按默认列对应”！"));
+        return;
+    }
     for (int f = 0; f < fieldCount; ++f) {
         columns[size_t(f)] = ColumnOfField(f);
         if (IsRequired(f) && columns[size_t(f)] < 0) {
@@ -628,7 +663,14 @@ void TImportExcelForm::acGetExecute()
     } enable{m_data};
     QStringList values(fieldCount);
     int skipped = 0;
+    bool dataStarted = false;
+    m_titleRowsSkipped = 0;
     for (int r = 0; r < rows && skipped <= kMaxSkippedRows; ++r) {
+        // the titles above the data (a row naming the fields) are no data
+        if (!dataStarted && IsTitleRow(r)) {
+            ++m_titleRowsSkipped;
+            continue;
+        }
         if (progress && (r & 255) == 0) {
             progress->setValue(r);
             QCoreApplication::processEvents();
@@ -662,10 +704,13 @@ void TImportExcelForm::acGetExecute()
         try {
             m_data->Append();
             for (int f = 0; f < fieldCount; ++f)
-                assignCellText(f, values[f], columns[size_t(f)] >= 0 ? &s->cell(r, columns[size_t(f)]) : nullptr);
+                if (!assignCellText(f, values[f], columns[size_t(f)] >= 0 ? &s->cell(r, columns[size_t(f)]) : nullptr))
+                    throw EDataSetError(QStringLiteral("“%1”不是数字").arg(values[f].trimmed()));
             m_data->Post();
             appended << m_data->GetBookmark();
+            dataStarted = true;
         } catch (const std::exception &) {
+            dataStarted = true;
             // The row is left out; the user decides below whether the rest stays.
             if (m_data->State() == TDataSetState::dsInsert || m_data->State() == TDataSetState::dsEdit)
                 m_data->Cancel();
@@ -703,7 +748,8 @@ int ImportExcelData(int &Mode, TDataSet *DataSet, int StartColumn, const QString
     if (!DataSet->Active())
         DataSet->CreateDataSet();
     TImportExcelForm form(DataSet, QApplication::activeWindow());
-    form.setWindowTitle(Caption);
+    if (!Caption.isEmpty()) // without one the dialog keeps its own title "数据导入"
+        form.setWindowTitle(Caption);
     form.Prepare(StartColumn, ColumnNumbers, RequiredFields);
     RunModal(form);
     return form.Result();

@@ -38,7 +38,8 @@ int ImportExcelData(int &Mode, platform::TDataSet *DataSet, int StartColumn, con
 // records. Nothing happens without OnImported.
 void ImportMaterialsFromExcel(const std::function<void(platform::TDataSet *Table)> &OnImported);
 
-// The CSV reading table: thirteen columns in this order (the first an integer, three prices numbers).
+// The columns of the material price list as a CSV file carries them (thirteen, in this order); a CSV file is
+// read with all its columns as they stand.
 const QStringList &CsvImportColumns();
 
 class TImportExcelForm : public QDialog {
@@ -69,6 +70,10 @@ public:
     int ColumnOfField(int fieldIndex) const;
     QString FieldOfColumn(int column) const;
     const QList<int> &PresetColumns() const { return m_preset; }
+    // Whether a row of the sheet shown holds the titles: a mapped cell names its own field. Such rows above the
+    // data are skipped on import; TitleRowsSkipped tells how many the last import skipped.
+    bool IsTitleRow(int row) const;
+    int TitleRowsSkipped() const { return m_titleRowsSkipped; }
     bool IsRequired(int fieldIndex) const;
 
     const platform::sheet::Workbook &Book() const { return *m_book; }
@@ -83,6 +88,9 @@ protected:
 
 private:
     void setMapping(int fieldIndex, int column);
+    // The field takes the column (-1: the column is freed); the markers follow.
+    void assignColumn(int fieldIndex, int column);
+    void matchTitles();
     void removeMarker(int column);
     void addMarker(int column, const QString &fieldName);
     void placeMarkers();
@@ -104,6 +112,7 @@ private:
     QList<int> m_preset;
     int m_row = -1, m_column = -1;
     int m_result = 2;
+    int m_titleRowsSkipped = 0;
 };
 
 } // namespace senvara::toolkit

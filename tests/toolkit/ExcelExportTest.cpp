@@ -41,7 +41,7 @@ struct StockGrid {
             {"数量", 0, true},                          // numeric by caption
             {"单价", 0, true, TdxColumnKind::Currency}, // numeric, as displayed
             {"综合评价", 0, true},                      // "价" inside "评价": text
-            {"隐藏值", 2, false},                       // hidden but tag 2: numeric
+            {"修改时间", 2, false},                     // hidden but tag 2 (date-times): dates
             {"其它", 3, true},                          // tag 3: not exported
             {"看不见", 0, false},                       // hidden: not exported
             {"日期", 0, true, TdxColumnKind::Date},
@@ -62,11 +62,13 @@ struct StockGrid {
                 n->setValue(i, v[i]);
             return n;
         };
-        TdxTreeListNode *a =
-            row(grid->add(), {QStringLiteral("螺纹钢"), QStringLiteral("10"), 3.456, QStringLiteral("好"), 5,
-                              QStringLiteral("x"), QStringLiteral("y"), QDate(2024, 3, 1)});
-        row(a->addChild(), {QStringLiteral("螺纹钢-子"), QStringLiteral(" "), 2.0, QString(), QStringLiteral("abc")});
-        TdxTreeListNode *b = row(grid->add(), {QStringLiteral("水泥"), 2.5, QStringLiteral("1,000.5"), QString(), 1});
+        TdxTreeListNode *a = row(grid->add(), {QStringLiteral("螺纹钢"), QStringLiteral("10"), 3.456,
+                                               QStringLiteral("好"), QDateTime(QDate(2024, 3, 2), QTime(10, 30)),
+                                               QStringLiteral("x"), QStringLiteral("y"), QDate(2024, 3, 1)});
+        row(a->addChild(),
+            {QStringLiteral("螺纹钢-子"), QStringLiteral(" "), 2.0, QString(), QStringLiteral("2024-03-05 08:00:00")});
+        TdxTreeListNode *b =
+            row(grid->add(), {QStringLiteral("水泥"), 2.5, QStringLiteral("1,000.5"), QString(), QString()});
         b->setFlagged(true);
     }
 };
@@ -81,8 +83,8 @@ TEST(ExcelExport, StagingTableFollowsTheColumnRulesAndAddsTotals)
     EXPECT_EQ(e.Title(), QStringLiteral("单价分析查询"));
     EXPECT_EQ(e.Headers(),
               (QStringList{QStringLiteral("材料-名称"), QStringLiteral("材料-数量"), QStringLiteral("单价"),
-                           QStringLiteral("综合评价"), QStringLiteral("隐藏值"), QStringLiteral("日期")}));
-    EXPECT_EQ(e.NumericFields(), (std::vector<bool>{false, true, true, false, true, false}));
+                           QStringLiteral("综合评价"), QStringLiteral("修改时间"), QStringLiteral("日期")}));
+    EXPECT_EQ(e.NumericFields(), (std::vector<bool>{false, true, true, false, false, false}));
     TDataSet &t = e.Table();
     ASSERT_EQ(t.FieldCount(), 7); // plus "TAG"
     EXPECT_EQ(t.FieldDefs().back().Name, QStringLiteral("TAG"));
@@ -92,12 +94,13 @@ TEST(ExcelExport, StagingTableFollowsTheColumnRulesAndAddsTotals)
     EXPECT_EQ(t.Fields(0).AsString(), QStringLiteral("螺纹钢"));
     EXPECT_DOUBLE_EQ(t.Fields(1).AsFloat(), 10);
     EXPECT_DOUBLE_EQ(t.Fields(2).AsFloat(), 3.46); // as the currency column shows it
+    EXPECT_EQ(t.Fields(4).AsDateTime(), QDateTime(QDate(2024, 3, 2), QTime(10, 30)));
     EXPECT_EQ(t.Fields(5).AsDateTime().date(), QDate(2024, 3, 1));
     EXPECT_DOUBLE_EQ(t.Fields(6).AsFloat(), 0);
     t.Next();
     EXPECT_EQ(t.Fields(0).AsString(), QStringLiteral("螺纹钢-子"));
-    EXPECT_TRUE(t.Fields(1).IsNull());          // blank text stays empty
-    EXPECT_DOUBLE_EQ(t.Fields(4).AsFloat(), 0); // not a number
+    EXPECT_TRUE(t.Fields(1).IsNull());                                              // blank text stays empty
+    EXPECT_EQ(t.Fields(4).AsDateTime(), QDateTime(QDate(2024, 3, 5), QTime(8, 0))); // a date written as text
     t.Next();
     EXPECT_DOUBLE_EQ(t.Fields(2).AsFloat(), 1000.5);
     EXPECT_DOUBLE_EQ(t.Fields(6).AsFloat(), 1); // flagged row
@@ -105,7 +108,8 @@ TEST(ExcelExport, StagingTableFollowsTheColumnRulesAndAddsTotals)
     EXPECT_EQ(t.Fields(0).AsString(), QStringLiteral("合计"));
     EXPECT_DOUBLE_EQ(t.Fields(1).AsFloat(), 12.5);
     EXPECT_DOUBLE_EQ(t.Fields(2).AsFloat(), 3.46 + 2 + 1000.5);
-    EXPECT_DOUBLE_EQ(t.Fields(4).AsFloat(), 6);
+    EXPECT_TRUE(t.Fields(4).IsNull()); // dates are never summed
+    EXPECT_TRUE(t.Fields(5).IsNull());
     EXPECT_TRUE(t.Fields(6).IsNull());
 
     // A numeric first field gets no "合计" and no sum.
@@ -185,6 +189,50 @@ TEST(ExcelExport, WorkbookLayout)
     ASSERT_TRUE(sheet::ReadWorkbook(file, book, &error));
     ASSERT_EQ(book.active()->merges.size(), 1u);
     EXPECT_EQ(sheet::ColumnName(book.active()->merges[0].col2), QStringLiteral("AB"));
+}
+
+// Date columns reach the workbook as dates and stay out of the totals, whatever marks them as dates: a date
+// column, the date-time sort tag, or only their values (a list's "日期"; "付款日期" holds "款" as money captions do).
+TEST(ExcelExport, DateColumnsStayDatesAndAreNeverSummed)
+{
+    TPriceAnalysisForm form;
+    TdxTreeList grid(&form);
+    grid.addColumn(QStringLiteral("单据编号"));
+    grid.addColumn(QStringLiteral("日期"));
+    grid.addColumn(QStringLiteral("付款日期"));
+    grid.addColumn(QStringLiteral("修改时间"))->setTag(2);
+    grid.addColumn(QStringLiteral("金额"));
+    grid.addColumn(QStringLiteral("到货时间"))->setTag(2); // one value is no date: kept as text
+    const QDateTime when(QDate(2026, 12, 14), QTime(9, 15));
+    for (int i = 0; i < 2; ++i) {
+        TdxTreeListNode *n = grid.add();
+        n->setValues({QStringLiteral("LL%1").arg(i), when.addDays(i), when.date().addDays(i),
+                      when.addDays(i).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), 100.0 * (i + 1),
+                      i == 0 ? QStringLiteral("2026-12-20") : QStringLiteral("待定")});
+    }
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("dates.xlsx"));
+    TExportToExcel e;
+    ASSERT_TRUE(e.ExportGrid(file, &grid)) << e.LastError().toStdString();
+    EXPECT_EQ(e.NumericFields(), (std::vector<bool>{false, false, false, false, true, false}));
+    sheet::Workbook book;
+    QString error;
+    ASSERT_TRUE(sheet::ReadWorkbook(file, book, &error)) << error.toStdString();
+    const sheet::Sheet &s = *book.active();
+    for (int row : {2, 3})
+        for (int col : {1, 2, 3}) {
+            SCOPED_TRACE(QStringLiteral("%1,%2").arg(row).arg(col).toStdString());
+            ASSERT_EQ(s.cell(row, col).type, sheet::CellType::Date);
+            EXPECT_EQ(s.cell(row, col).dateTime().date(), when.date().addDays(row - 2));
+        }
+    EXPECT_EQ(s.cell(2, 1).dateTime(), when);
+    EXPECT_EQ(s.text(2, 5), QStringLiteral("2026-12-20"));
+    EXPECT_EQ(s.text(3, 5), QStringLiteral("待定"));
+    // the totals row: "合计", the amount summed, the dates empty
+    EXPECT_EQ(s.text(4, 0), QStringLiteral("合计"));
+    EXPECT_DOUBLE_EQ(s.cell(4, 4).number, 300);
+    for (int col : {1, 2, 3})
+        EXPECT_EQ(s.cell(4, col).type, sheet::CellType::Empty) << col;
 }
 
 TEST(ExcelExport, RowsOfOneValueAndDataSets)

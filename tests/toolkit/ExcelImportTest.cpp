@@ -105,6 +105,13 @@ TEST(ExcelImport, MappingSheetChooserAndMarkers)
     EXPECT_FALSE(f.ColumnMarker(5)->isVisible());
     f.DataBook()->horizontalScrollBar()->setValue(0);
     EXPECT_TRUE(f.ColumnMarker(5)->isVisible());
+
+    // A field given another column leaves no marker on its former one.
+    Assign(f, 7, QStringLiteral("名称"));
+    EXPECT_EQ(f.ColumnOfField(0), 7);
+    EXPECT_EQ(f.ColumnMarker(5), nullptr);
+    ASSERT_NE(f.ColumnMarker(7), nullptr);
+    EXPECT_EQ(f.ColumnMarker(7)->text(), QStringLiteral("名称"));
 }
 
 TEST(ExcelImport, ImportWalksRowsUntilTwentyOneBlankRows)
@@ -117,7 +124,7 @@ TEST(ExcelImport, ImportWalksRowsUntilTwentyOneBlankRows)
             {QString(), QStringLiteral("3"), QStringLiteral("没有名称的行")}};
         for (int i = 1; i < gap; ++i) // the nameless row above counts as skipped too
             rows.push_back({});
-        rows.push_back({QStringLiteral("水泥"), QStringLiteral("abc"), QString()});
+        rows.push_back({QStringLiteral("水泥"), QStringLiteral("7"), QString()});
         const QString file = WriteRows(dir, QStringLiteral("gap%1.xlsx").arg(gap), rows);
 
         TDataSet ds;
@@ -135,18 +142,16 @@ TEST(ExcelImport, ImportWalksRowsUntilTwentyOneBlankRows)
         });
         EXPECT_EQ(ImportExcelData(mode, &ds, 0, QStringLiteral("导入材料"), {}, {QStringLiteral("名称")}), 1);
         EXPECT_EQ(mode, 0);
-        const int expected = gap == 20 ? 3 : 2;
+        const int expected = gap == 20 ? 2 : 1;
         ASSERT_EQ(ds.RecordCount(), expected) << gap;
-        ds.First(); // the title row is imported like any other row
-        EXPECT_EQ(ds.Fields(0).AsString(), QStringLiteral("名称"));
-        EXPECT_DOUBLE_EQ(ds.Fields(1).AsFloat(), 0);
-        ds.Next();
+        ds.First(); // the titles are no data
+        EXPECT_EQ(ds.Fields(0).AsString(), QStringLiteral("钢筋"));
         EXPECT_DOUBLE_EQ(ds.Fields(1).AsFloat(), 12.5);
         EXPECT_EQ(ds.Fields(2).AsString(), QStringLiteral("第一行第二行"));
         if (gap == 20) {
             ds.Next();
             EXPECT_EQ(ds.Fields(0).AsString(), QStringLiteral("水泥"));
-            EXPECT_DOUBLE_EQ(ds.Fields(1).AsFloat(), 0);
+            EXPECT_DOUBLE_EQ(ds.Fields(1).AsFloat(), 7);
         }
         EXPECT_TRUE(ui->Messages().isEmpty());
     }
@@ -204,7 +209,6 @@ TEST(ExcelImport, RequiredFieldsFailedRowsAndBadFiles)
     } bad[] = {
         {"empty.xls", {}},
         {"junk.xlsx", "PK\x03\x04 broken"},
-        {"prices.csv", "1,A,钢,,,t,1.5,1,1\n2,B,砖,,,块,贵,1,1\n"}, // a price that is no number
     };
     TImportExcelForm f(&ds);
     f.Prepare(0, {}, {});
@@ -240,10 +244,10 @@ TEST(ExcelImport, CsvThroughTheThirteenColumnsAndMaterialLines)
     std::unique_ptr<TDataSet> got;
     TModalHandlerScope modal([&](QDialog &d) {
         auto &f = static_cast<TImportExcelForm &>(d);
-        EXPECT_TRUE(f.windowTitle().isEmpty());
+        EXPECT_EQ(f.windowTitle(), QStringLiteral("数据导入")); // no caption given: the dialog's own title
         ASSERT_TRUE(f.OpenFile(csv));
         const sheet::Sheet &s = *f.Book().active();
-        EXPECT_EQ(s.columnCount(), 13); // the fourteenth column is not part of the table
+        EXPECT_EQ(s.columnCount(), 14); // every column of the file: the mapping chooses
         EXPECT_EQ(s.text(1, 2), QStringLiteral("钢筋, 三级"));
         f.acPresetExecute(); // the material lines preset columns 0..9
         EXPECT_EQ(f.ColumnOfField(1), 1);
@@ -257,7 +261,7 @@ TEST(ExcelImport, CsvThroughTheThirteenColumnsAndMaterialLines)
     ASSERT_TRUE(got);
     ASSERT_EQ(got->FieldCount(), 10);
     EXPECT_EQ(got->FieldDefs()[3].Name, QStringLiteral("材料单位"));
-    ASSERT_EQ(got->RecordCount(), 2);
+    ASSERT_EQ(got->RecordCount(), 1); // its titles ("材料名称", "备注") are no material line
     got->Last();
     EXPECT_EQ(got->FieldByName(QStringLiteral("材料名称")).AsString(), QStringLiteral("001"));
     EXPECT_EQ(got->FieldByName(QStringLiteral("材料规格")).AsString(), QStringLiteral("钢筋, 三级"));
@@ -269,6 +273,89 @@ TEST(ExcelImport, CsvThroughTheThirteenColumnsAndMaterialLines)
     TModalHandlerScope quit([](QDialog &d) { d.findChild<QAction *>(QStringLiteral("acClose"))->trigger(); });
     ImportMaterialsFromExcel([&](TDataSet *) { called = true; });
     EXPECT_FALSE(called);
+}
+
+// A sheet whose first row names the fields is mapped by its titles and the titles are not imported; a cell
+// that is no number for a numeric field refuses its row (reported with the row); "导入数据" with no column
+// mapped says so and keeps the dialog open; a CSV file is read with its own columns, whatever they hold.
+TEST(ExcelImport, TitlesMapColumnsNumbersMustBeNumbersAndNothingMappedIsSaid)
+{
+    QTemporaryDir dir;
+    const QString file = WriteRows(dir, QStringLiteral("titled.xlsx"),
+                                   {{QStringLiteral("数量"), QStringLiteral("说明"), QStringLiteral("名称")},
+                                    {QStringLiteral("12"), QStringLiteral("x"), QStringLiteral("钢筋")},
+                                    {QStringLiteral("abc"), QString(), QStringLiteral("水泥")},
+                                    {QStringLiteral("3"), QString(), QStringLiteral("砖")}});
+    TDataSet ds;
+    MakeTarget(ds);
+    {
+        TScriptedPresenterScope ui;
+        ui->QueueButton(mrYes); // keep the rows that could be read
+        TImportExcelForm f(&ds);
+        f.Prepare(0, {}, {QStringLiteral("名称")});
+        f.resize(900, 600);
+        f.show();
+        ASSERT_TRUE(f.OpenFile(file));
+        EXPECT_EQ(f.ColumnOfField(0), 2);
+        EXPECT_EQ(f.ColumnOfField(1), 0);
+        EXPECT_EQ(f.ColumnOfField(2), -1); // "说明" names no field
+        ASSERT_NE(f.ColumnMarker(2), nullptr);
+        EXPECT_EQ(f.ColumnMarker(2)->text(), QStringLiteral("名称"));
+        EXPECT_TRUE(f.IsTitleRow(0));
+        EXPECT_FALSE(f.IsTitleRow(1));
+        f.acGetExecute();
+        ASSERT_EQ(ui->OfKind(TMessageKind::Ask).size(), 1);
+        EXPECT_TRUE(ui->Last().text().contains(QStringLiteral("第3行"))) << ui->Last().text().toStdString();
+        EXPECT_EQ(f.Result(), 1);
+        ASSERT_EQ(ds.RecordCount(), 2);
+        ds.First();
+        EXPECT_EQ(ds.Fields(0).AsString(), QStringLiteral("钢筋"));
+        EXPECT_DOUBLE_EQ(ds.Fields(1).AsFloat(), 12);
+        ds.Next();
+        EXPECT_EQ(ds.Fields(0).AsString(), QStringLiteral("砖"));
+        EXPECT_DOUBLE_EQ(ds.Fields(1).AsFloat(), 3);
+    }
+    // nothing mapped: said, nothing imported, the dialog stays
+    const QString plain = WriteRows(dir, QStringLiteral("plain.xlsx"), {{QStringLiteral("甲"), QStringLiteral("1")}});
+    {
+        TDataSet empty;
+        MakeTarget(empty);
+        TScriptedPresenterScope ui;
+        TImportExcelForm f(&empty);
+        f.Prepare(0, {}, {});
+        ASSERT_TRUE(f.OpenFile(plain));
+        f.acGetExecute();
+        ASSERT_EQ(ui->Messages().size(), 1);
+        EXPECT_TRUE(ui->Last().text().startsWith(QStringLiteral("没有字段对应到Excel列")))
+            << ui->Last().text().toStdString();
+        EXPECT_EQ(f.Result(), 2);
+        EXPECT_TRUE(empty.IsEmpty());
+    }
+    // a CSV file keeps its own columns; its titles map them; a price that is no number is its row's fault
+    const QString csv = dir.filePath(QStringLiteral("prices.csv"));
+    {
+        QFile out(csv);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QStringLiteral("名称,备注,数量\n钢,一级,1.5\n砖,,贵\n").toUtf8());
+    }
+    TDataSet fromCsv;
+    MakeTarget(fromCsv);
+    TScriptedPresenterScope ui;
+    ui->QueueButton(mrYes);
+    TImportExcelForm f(&fromCsv);
+    f.Prepare(0, {}, {});
+    ASSERT_TRUE(f.OpenFile(csv));
+    EXPECT_TRUE(ui->OfKind(TMessageKind::Error).isEmpty());
+    EXPECT_EQ(f.ColumnOfField(0), 0);
+    EXPECT_EQ(f.ColumnOfField(1), 2);
+    EXPECT_EQ(f.ColumnOfField(2), 1);
+    f.acGetExecute();
+    ASSERT_EQ(fromCsv.RecordCount(), 1);
+    fromCsv.First();
+    EXPECT_EQ(fromCsv.Fields(0).AsString(), QStringLiteral("钢"));
+    EXPECT_DOUBLE_EQ(fromCsv.Fields(1).AsFloat(), 1.5);
+    EXPECT_EQ(fromCsv.Fields(2).AsString(), QStringLiteral("一级"));
+    EXPECT_TRUE(ui->Last().text().contains(QStringLiteral("第3行")));
 }
 
 // A grid exported to .xlsx and imported back through the dialog gives the same values; the office suite
@@ -315,15 +402,15 @@ TEST(ExcelImport, ExportedGridComesBackUnchanged)
     });
     int mode = 0;
     ASSERT_EQ(ImportExcelData(mode, &ds, 0, QStringLiteral("数据导入"), {}, {QStringLiteral("日期")}), 1);
-    // The column headers and the three rows; the empty first row and the totals row have no date.
-    ASSERT_EQ(ds.RecordCount(), 4);
+    // The three rows: the empty first row and the totals row have no date, and the column headers name a field
+    // ("数量"), so they are titles, not data.
+    ASSERT_EQ(ds.RecordCount(), 3);
     ds.First();
-    EXPECT_EQ(ds.Fields(0).AsString(), QStringLiteral("材料名称"));
     for (const auto &r : rows) {
-        ds.Next();
         EXPECT_EQ(ds.Fields(0).AsString(), QString::fromUtf8(r.name));
         EXPECT_DOUBLE_EQ(ds.Fields(1).AsFloat(), r.qty);
         EXPECT_EQ(ds.Fields(2).AsDateTime(), QDateTime(r.date, QTime(0, 0)));
+        ds.Next();
     }
 
     QDir().mkpath(dir.filePath(QStringLiteral("csv")));

@@ -38,10 +38,21 @@ TEST(RoundValue, HalvesGoUpAndBinaryNoiseDoesNotDecide)
     };
     for (const Case &c : cases)
         EXPECT_EQ(RoundValue(c.digits, c.value), c.expected) << c.digits << " " << c.value;
-    // outside 0..10 digits: twelve decimals, where the nudge survives
-    EXPECT_NEAR(RoundValue(11, 1.5), 1.50000000005, 1e-15);
-    EXPECT_NEAR(RoundValue(-1, 2.0000000000004), 2.00000000005, 1e-15);
-    EXPECT_EQ(RoundValue(11, 0), 0);
+    // outside 0..10 digits (a column without places rounds with -1): twelve decimals and no nudge left in the
+    // value, so a reference price of 3980 shows and exports as 3980
+    const Case others[] = {
+        {-1, 3980, 3980},
+        {11, 1.5, 1.5},
+        {-1, 2.0000000000004, 2},
+        {-1, 2.0000000000005, 2.000000000001}, // halves up at the twelfth decimal
+        {11, 0.1 + 0.2, 0.3},
+        {-3, 107534.25, 107534.25},
+        {11, 0, 0},
+    };
+    for (const Case &c : others) {
+        EXPECT_EQ(RoundValue(c.digits, c.value), c.expected) << c.digits << " " << c.value;
+        EXPECT_EQ(RoundValueToStr(c.digits, c.value), QString::number(c.expected, 'g', 15));
+    }
     EXPECT_EQ(RoundValueToStr(2, 1.005), "1.01");
     EXPECT_EQ(RoundValueToStr(3, -0.0004), "0");
 }

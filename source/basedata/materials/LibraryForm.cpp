@@ -4,6 +4,7 @@
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/PanelColour.h"
 #include "platform/core/UiGuard.h"
+#include "platform/core/WindowPlacement.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "toolkit/SearchFilter.h"
@@ -237,6 +238,12 @@ QColor TLibraryForm::RowColour(TdxTreeListNode *node) const
 
 void TLibraryForm::showEvent(QShowEvent *event)
 {
+    // The first showing opens on the main window and inside the screen (a small screen shows the whole window,
+    // its buttons included).
+    if (!event->spontaneous() && !m_placed) {
+        m_placed = true;
+        PlaceOnMainWindow(this, 0.9, 0.9, QSize(800, 520));
+    }
     QDialog::showEvent(event);
     if (!event->spontaneous())
         GuardUi([this] { FormShow(); });

@@ -132,10 +132,11 @@ std::unique_ptr<TDataSet> AskSheetRows(const QList<QPair<QString, int>> &fields,
         ds->EmptyDataSet();
         return ds;
     }
-    // The sheet's first row holds the column titles: its record is not data.
+    // The sheet's first row holds the column titles: its record is not data (the dialog left it out already
+    // when the titles name the fields).
     const sheet::Sheet *s = form.Book().active();
     bool titled = false;
-    for (int f = 0; s && f < int(fields.size()); ++f)
+    for (int f = 0; s && f < int(fields.size()) && form.TitleRowsSkipped() == 0; ++f)
         if (const int c = form.ColumnOfField(f); c >= 0 && !s->text(0, c).trimmed().isEmpty())
             titled = true;
     if (titled && ds->RecordCount() > 0) {

@@ -62,6 +62,7 @@ TMatManForm::TMatManForm(QWidget *parent)
 {
     btnExportExcel = tbIndex->addAction(QStringLiteral("导出Excel"));
     btnAddRes = tbResource->addAction(QStringLiteral("新增"));
+    btnAddRes->setObjectName(QStringLiteral("btnAddRes"));
     btnCopyAddRes = tbResource->addAction(QStringLiteral("复制新增"));
     btnAlterRes = tbResource->addAction(QStringLiteral("修改"));
     btnDelRes = tbResource->addAction(QStringLiteral("删除"));

@@ -2,12 +2,14 @@
 
 #include "basedata/materials/ResourceTable.h"
 #include "platform/core/DialogButtons.h"
+#include "platform/core/EditEntry.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "toolkit/DocRoutines.h"
+#include "toolkit/FieldLimits.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -141,23 +143,25 @@ TMaterialEntryForm::TMaterialEntryForm(const QString &objectName, QWidget *paren
     auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout;
     edtResNo = new QLineEdit(this);
-    edtResNo->setMaxLength(50);
     edtName = new QLineEdit(this);
-    edtName->setMaxLength(50);
     edtSpec = new QLineEdit(this);
-    edtSpec->setMaxLength(50);
     cbUnit = new QComboBox(this);
     cbUnit->setEditable(true);
     cbUnit->addItems(UnitList());
     cbUnit->setCurrentIndex(-1);
-    cbUnit->lineEdit()->setMaxLength(20);
     edtPrice = new QLineEdit(this);
+    MakeNumberField(edtPrice, -1e12, 1e12, 10);
     edtCategory = new QLineEdit(this);
-    edtCategory->setMaxLength(50);
     m_categoryRow = new QHBoxLayout;
     m_categoryRow->addWidget(edtCategory, 1);
     mmRemark = new QPlainTextEdit(this);
     mmRemark->setFixedHeight(64);
+    toolkit::LimitToColumns(TResource::staticMetaObject, {{edtResNo, QStringLiteral("ResNo")},
+                                                          {edtName, QStringLiteral("Name")},
+                                                          {edtSpec, QStringLiteral("Spec")},
+                                                          {cbUnit, QStringLiteral("Unt")},
+                                                          {edtCategory, QStringLiteral("ResType")},
+                                                          {mmRemark, QStringLiteral("Remark")}});
     form->addRow(QStringLiteral("编号*："), edtResNo);
     form->addRow(QStringLiteral("名称*："), edtName);
     form->addRow(QStringLiteral("规格："), edtSpec);
@@ -187,6 +191,12 @@ void TMaterialEntryForm::ShowValues(const QString &resNo, const QString &name, c
     mmRemark->setPlainText(remark);
 }
 
+bool TMaterialEntryForm::PriceIsNumber()
+{
+    double price = 0;
+    return ReadNumberField(edtPrice, QStringLiteral("参考价"), price);
+}
+
 void TMaterialEntryForm::TakeValues(TResource &m) const
 {
     m.Name = edtName->text().trimmed();
@@ -204,10 +214,12 @@ void TMaterialEntryForm::TakeValues(TResource &m) const
 
 TNewResForm::TNewResForm(QWidget *parent) : TMaterialEntryForm(QStringLiteral("NewResForm"), parent)
 {
-    edtCategory->setReadOnly(true);
     btnCategory = new QToolButton(this);
+    btnCategory->setObjectName(QStringLiteral("btnCategory"));
     btnCategory->setArrowType(Qt::DownArrow);
     m_categoryRow->addWidget(btnCategory);
+    // the category is chosen in the tree, not typed: a click or a key in the field opens the tree
+    MakePickerField(edtCategory, btnCategory, QStringLiteral("点右边的箭头选择材料类别"));
 
     // The drop-down of the category field: the tree "材料类别".
     pnlCategory = new QFrame(this, Qt::Popup);
@@ -347,6 +359,8 @@ void TNewResForm::btnOKClick()
         HintBox(failed);
         return;
     }
+    if (!PriceIsNumber())
+        return;
     accept();
 }
 
@@ -403,6 +417,8 @@ void TNewUserResForm::btnOKClick()
         HintBox(failed);
         return;
     }
+    if (!PriceIsNumber())
+        return;
     accept();
 }
 

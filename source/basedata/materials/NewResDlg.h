@@ -82,6 +82,8 @@ protected:
     // Name, number, unit, specification trimmed; the price as a number (0 when it is none); the remark trimmed;
     // the category name.
     void TakeValues(TResource &material) const;
+    // The reference price is a number (or empty); otherwise the box names the field and false.
+    bool PriceIsNumber();
     QHBoxLayout *m_categoryRow = nullptr; // the category field, and what a dialog puts beside it
 };
 

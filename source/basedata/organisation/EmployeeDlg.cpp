@@ -5,6 +5,7 @@
 #include "basedata/organisation/RegisterFormParts.h"
 #include "basedata/organisation/RegisterValues.h"
 #include "platform/core/DialogButtons.h"
+#include "platform/core/EditEntry.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/ModalRunner.h"
 #include "platform/core/PanelColour.h"
@@ -37,9 +38,10 @@ TNewEmployeeForm::TNewEmployeeForm(TEmployeeMan *man, bool isNew, QWidget *paren
     cbSex->setObjectName(QStringLiteral("cbSex"));
     cbSex->addItems({QStringLiteral("男"), QStringLiteral("女")});
     edtAge = NewFieldEdit("edtAge", 3);
+    MakeNumberField(edtAge, 0, 150, 0);
     edtTel = NewFieldEdit("edtTel", 20);
     edtDepart = NewFieldEdit("edtDepart", 50);
-    edtDepart->setReadOnly(true);
+    MakePickerField(edtDepart, nullptr); // the department chosen in the tree
     edtPost = NewFieldEdit("edtPost", 20);
     edtBirthPlace = NewFieldEdit("edtBirthPlace", 50);
     edtEmergContact = NewFieldEdit("edtEmergContact", 50);
@@ -106,6 +108,9 @@ void TNewEmployeeForm::btnSaveClick()
         edtName->setFocus();
         return;
     }
+    double age = 0;
+    if (!ReadNumberField(edtAge, QStringLiteral("年龄"), age))
+        return;
     accept();
 }
 

@@ -69,6 +69,7 @@ TEmployeeManForm::TEmployeeManForm(QWidget *parent) : QDialog(parent)
     rightLayout->setContentsMargins(0, 0, 0, 0);
     tbEmployee = NewBandToolBar(right);
     acEmployeeAdd = tbEmployee->addAction(QStringLiteral("增加"));
+    acEmployeeAdd->setObjectName(QStringLiteral("acEmployeeAdd"));
     acEmployeeEdit = tbEmployee->addAction(QStringLiteral("修改"));
     acEmployeeDelete = tbEmployee->addAction(QStringLiteral("删除"));
     acDisable = tbEmployee->addAction(QStringLiteral("停用"));

@@ -5,6 +5,7 @@
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "platform/core/DialogButtons.h"
+#include "platform/core/EditEntry.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/ModalRunner.h"
 #include "platform/core/PanelColour.h"
@@ -99,12 +100,13 @@ TNewItemForm::TNewItemForm(TItemInfoMan *man, QWidget *parent) : QDialog(parent)
     edtProNo = edit("edtProNo", 50);
     edtName = edit("edtName", 200);
     edtRecNo = edit("edtRecNo", 50);
+    SelectContentOnEntry(edtRecNo); // the proposed prefix is replaced by what is typed, not extended
     cbResSpec = new QComboBox;
     cbResSpec->setObjectName(QStringLiteral("cbResSpec"));
     cbResSpec->addItems({QString(), QStringLiteral("建筑"), QStringLiteral("装饰"), QStringLiteral("安装")});
     edtLib = edit("edtLib", 0);
-    edtLib->setReadOnly(true);
     btnLib = NewButton(QStringLiteral("..."), "btnLib");
+    MakePickerField(edtLib, btnLib); // the depot is picked, not typed
     auto *lib = new QHBoxLayout;
     lib->addWidget(edtLib);
     lib->addWidget(btnLib);

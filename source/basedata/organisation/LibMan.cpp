@@ -4,10 +4,12 @@
 #include "basedata/organisation/OrganisationDialogs.h"
 #include "basedata/organisation/OrganisationTables.h"
 #include "platform/core/DialogButtons.h"
+#include "platform/core/EditEntry.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/ModalRunner.h"
 #include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
+#include "toolkit/FieldLimits.h"
 #include "toolkit/GridSetup.h"
 
 #include <QFormLayout>
@@ -438,7 +440,6 @@ TNewDepotForm::TNewDepotForm(TLibMan *man, TLibInfoTable *table, QWidget *parent
     edtLibNo = edit("edtLibNo", 50);
     edtName = edit("edtName", 100);
     edtWorkers = edit("edtWorkers", 20);
-    edtWorkers->setReadOnly(true);
     btnWorkers = new QPushButton(QStringLiteral("..."));
     btnWorkers->setObjectName(QStringLiteral("btnWorkers"));
     btnWorkers->setAutoDefault(false);
@@ -449,9 +450,16 @@ TNewDepotForm::TNewDepotForm(TLibMan *man, TLibInfoTable *table, QWidget *parent
     edtTel = edit("edtTel", 20);
     mmRemark = new QPlainTextEdit;
     mmRemark->setObjectName(QStringLiteral("mmRemark"));
+    LimitToColumn(mmRemark, TLibInfo::staticMetaObject, QStringLiteral("Remark"));
     form->addRow(QStringLiteral("仓库编号*："), edtLibNo);
     form->addRow(QStringLiteral("仓库名称*："), edtName);
     form->addRow(QStringLiteral("  负 责 人："), workers);
+    lblWorkersHint =
+        new QLabel(QStringLiteral("员工在“员工管理”（基础数据 → 部门员工）中添加，也可在选择窗口中点“新增”。"));
+    lblWorkersHint->setObjectName(QStringLiteral("lblWorkersHint"));
+    lblWorkersHint->setWordWrap(true);
+    lblWorkersHint->setForegroundRole(QPalette::PlaceholderText);
+    form->addRow(QString(), lblWorkersHint);
     form->addRow(QStringLiteral("仓库地点："), edtAddress);
     form->addRow(QStringLiteral("仓库电话："), edtTel);
     form->addRow(QStringLiteral("仓库备注："), mmRemark);
@@ -466,6 +474,11 @@ TNewDepotForm::TNewDepotForm(TLibMan *man, TLibInfoTable *table, QWidget *parent
         edtLibNo->setText(m_table->NextLibNo());
     // A button that could do nothing is not offered.
     btnWorkers->setVisible(m_man && m_man->HasEmployeePicker());
+    // The keeper is one of the employees: a click or a typed key in the field opens the picker, and the dialog
+    // says where employees come from (on the first day there are none yet).
+    const bool picker = btnWorkers->isVisibleTo(this);
+    MakePickerField(edtWorkers, btnWorkers, picker ? QStringLiteral("点“...”从员工中选择") : QString());
+    lblWorkersHint->setVisible(picker);
 }
 
 void TNewDepotForm::ShowDepot(const TLibInfo &depot)

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <memory>
 
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -126,6 +127,7 @@ public:
     QLineEdit *edtName = nullptr;       // "仓库名称*："
     QLineEdit *edtWorkers = nullptr;    // "  负 责 人：" (filled by the button beside it)
     QPushButton *btnWorkers = nullptr;  // the employee picker; hidden while the program has no employee register
+    QLabel *lblWorkersHint = nullptr;   // where employees come from (with the picker)
     QLineEdit *edtAddress = nullptr;    // "仓库地点："
     QLineEdit *edtTel = nullptr;        // "仓库电话："
     QPlainTextEdit *mmRemark = nullptr; // "仓库备注："

@@ -5,9 +5,12 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFontMetrics>
+#include <QIdentityProxyModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <algorithm>
@@ -36,7 +39,8 @@ QMessageBox::StandardButton ToStandard(int button)
     }
 }
 
-// "Text files (*.txt)|*.txt|All|*.*" -> "Text files (*.txt) (*.txt);;All (*.*)"; Qt filters pass unchanged.
+} // namespace
+
 QString ToQtFilter(const QString &filter)
 {
     if (!filter.contains(QLatin1Char('|')))
@@ -46,10 +50,46 @@ QString ToQtFilter(const QString &filter)
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         QString patterns = parts[i + 1];
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        out << parts[i] + QStringLiteral(" (") + patterns.simplified() + QLatin1Char(')');
+        patterns = patterns.simplified();
+        const QString label = parts[i].trimmed();
+        // a label that shows its patterns already keeps them once: "Excel文件 (*.xlsx)"
+        const QString shown = QLatin1Char('(') + patterns + QLatin1Char(')');
+        if (label.endsWith(shown) || label.isEmpty())
+            out << (label.isEmpty() ? shown : label);
+        else
+            out << label + QLatin1Char(' ') + shown;
     }
     return out.join(QStringLiteral(";;"));
 }
+
+namespace {
+
+// The file list of the file dialog in the program's language: Qt writes its dates with the system locale of
+// the session (often "C": "14 Dec 2026") and has no Chinese for the type of a folder; the dialog shows them
+// through this model instead.
+class TChineseFileListModel : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        auto *files = qobject_cast<QFileSystemModel *>(sourceModel());
+        if (role != Qt::DisplayRole || !files || !index.isValid())
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        switch (index.column()) {
+        case 2:
+            if (files->isDir(source))
+                return QStringLiteral("文件夹");
+            break;
+        case 3: {
+            const QDateTime modified = files->lastModified(source);
+            return modified.isValid() ? QLocale().toString(modified, QStringLiteral("yyyy-MM-dd HH:mm")) : QString();
+        }
+        default: break;
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
 
 QWidget *DialogParent()
 {
@@ -167,6 +207,9 @@ std::optional<QString> TWidgetPresenter::Input(const TMessageRequest &request)
 std::optional<QString> TWidgetPresenter::SelectFile(const TMessageRequest &request)
 {
     QFileDialog dlg(DialogParent(), request.caption, request.initialDir, ToQtFilter(request.filter));
+    // Qt's own dialog everywhere (the same on every desktop), its file list in Chinese
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setProxyModel(new TChineseFileListModel(&dlg));
     if (request.kind == TMessageKind::SaveFile) {
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.setFileMode(QFileDialog::AnyFile);

@@ -54,6 +54,11 @@ TMessagePresenter &MessagePresenter();
 // Installs a presenter (not owned; nullptr restores the widget presenter) and returns the previous one.
 TMessagePresenter *SetMessagePresenter(TMessagePresenter *presenter);
 
+// A filter of the program ("Excel文件 (*.xlsx)|*.xlsx|全部|*.*": label and patterns by turns, patterns apart by
+// ";") as Qt's file dialog takes it ("Excel文件 (*.xlsx);;全部 (*.*)"); a label that shows its patterns already
+// keeps them once. Qt filters pass unchanged.
+QString ToQtFilter(const QString &filter);
+
 // The input form of InputBox (object names: "edtValue", "btnOk", "btnCancel"), laid out in dialog units of
 // the font. The entered text is the "edtValue" line edit's text.
 std::unique_ptr<QDialog> MakeInputBoxForm(const QString &caption, const QString &prompt, const QString &value,

@@ -703,6 +703,8 @@ void TdxTreeList::forgetSubtree(TdxTreeListNode *node)
     while (!stack.empty()) {
         TdxTreeListNode *n = stack.back();
         stack.pop_back();
+        if (!m_pendingEdits.empty())
+            std::erase_if(m_pendingEdits, [n](const PendingEdit &e) { return e.node == n; });
         if (n->m_selected) {
             n->m_selected = false;
             --m_selectedCount;
@@ -801,6 +803,7 @@ void TdxTreeList::clearNodes()
     m_focused = nullptr;
     m_dragNodes.clear();
     contentChanged();
+    m_pendingEdits.clear();
     for (TdxTreeListNode *n : m_roots)
         delete n;
     m_roots.clear();
@@ -1162,6 +1165,25 @@ void TdxTreeList::commitEdit(TdxTreeListNode *node, int column, const QVariant &
     node->setValue(column, value);
     if (OnEdited)
         OnEdited(this, node, column);
+}
+
+void TdxTreeList::storeEdit(TdxTreeListNode *node, int column, const QVariant &value)
+{
+    if (!node || node->m_grid != this || !this->column(column))
+        return;
+    node->setValue(column, value);
+    m_pendingEdits.push_back({node, column});
+}
+
+void TdxTreeList::runPendingEdits()
+{
+    // one at a time: a hook may store or delete further rows
+    while (!m_pendingEdits.empty()) {
+        const PendingEdit e = m_pendingEdits.front();
+        m_pendingEdits.erase(m_pendingEdits.begin());
+        if (OnEdited)
+            OnEdited(this, e.node, e.column);
+    }
 }
 
 void TdxTreeList::editorTextChanged(TdxTreeListNode *node, int column, const QString &text)

@@ -158,6 +158,9 @@ public:
     int spinDecimals = 0;
     // Date columns: display and editor format.
     QString dateFormat = QStringLiteral("yyyy-MM-dd");
+    // Text typed into the cell's editor (text, button and combo columns): at most this many characters (the width
+    // of the table column it is stored in); 0: no limit.
+    int maxLength = 0;
 
     TdxSortState sortState() const { return m_sort; }
     void setSortState(TdxSortState state) { m_sort = state; }
@@ -399,6 +402,14 @@ public:
     bool canEdit(TdxTreeListNode *node, int column);
     // Stores value as the user's edit: the value is set, then OnEdited fires.
     void commitEdit(TdxTreeListNode *node, int column, const QVariant &value);
+    // Stores value as the user's edit and leaves OnEdited for runPendingEdits. The view stores its editors'
+    // values this way, so no hook (a message box, a move of the focus, rows rebuilt) runs while the editor is
+    // still being closed; it runs the hooks once the editor is gone.
+    void storeEdit(TdxTreeListNode *node, int column, const QVariant &value);
+    // Fires OnEdited for every stored edit not announced yet, in the order they were stored; edits of rows
+    // deleted meanwhile are dropped.
+    void runPendingEdits();
+    bool hasPendingEdits() const { return !m_pendingEdits.empty(); }
     // Forwarded by the editors while the user types.
     void editorTextChanged(TdxTreeListNode *node, int column, const QString &text);
     bool isEditing() const { return m_editing; }
@@ -443,6 +454,9 @@ public:
     std::function<void(TdxTreeList *, TdxTreeListNode *node, int column, TdxCellStyle &style)> OnCustomDrawCell;
     std::function<void(TdxTreeList *, int column, bool &exist)> OnIsExistFooterCell;
     std::function<void(TdxTreeList *, int column, QString &text)> OnGetFooterCellText;
+    // How the columns are fitted to their contents (the standard grid set-up installs its fit). A view runs it
+    // on the next turn of the event loop after rows were added, keeping every column at least as wide as it was.
+    std::function<void(TdxTreeList *)> OnFitColumns;
     // Drag and drop: source is the grid the rows come from (possibly this one); target nullptr is empty space.
     std::function<void(TdxTreeList *, TdxTreeListNode *node, bool &allow)> OnStartDrag;
     std::function<void(TdxTreeList *, TdxTreeList *source, TdxTreeListNode *target, bool &accept)> OnDragOver;
@@ -507,6 +521,11 @@ private:
     quint64 m_contentGeneration = 0;
     bool m_sorting = false;
     QList<TdxTreeListNode *> m_dragNodes;
+    struct PendingEdit {
+        TdxTreeListNode *node;
+        int column;
+    };
+    std::vector<PendingEdit> m_pendingEdits;
 };
 
 } // namespace senvara::platform

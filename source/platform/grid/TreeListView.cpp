@@ -1,5 +1,6 @@
 #include "platform/grid/TreeListView.h"
 
+#include "platform/core/EditEntry.h"
 #include "platform/core/UiGuard.h"
 #include "platform/grid/TreeListItemModel.h"
 #include "platform/grid/TreeListViewParts.h"
@@ -9,7 +10,6 @@
 #include <QContextMenuEvent>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
-#include <QDoubleValidator>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtNumeric>
 
 namespace senvara::platform {
 
@@ -43,6 +44,20 @@ public:
     QLineEdit *edit;
     QToolButton *button;
 };
+
+// Runs fn on the next turn of the event loop unless a run is queued already (queued stays true until it runs;
+// fn clears it). Nothing runs once context is gone.
+template <typename Fn>
+void RunOnceLater(QObject *context, bool &queued, Fn fn)
+{
+    if (queued)
+        return;
+    queued = true;
+    QMetaObject::invokeMethod(context, std::move(fn), Qt::QueuedConnection);
+}
+
+// Room a footer cell leaves around its text: the frame and the margins on both sides.
+constexpr int kFooterTextMargins = 10;
 
 TdxTreeListColumn *columnOf(TdxTreeList *grid, const QModelIndex &index)
 {
@@ -181,6 +196,13 @@ void TdxCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         if (!st.selected)
             opt.palette.setColor(QPalette::HighlightedText, st.textColor);
     }
+    // A row that needs the user's attention stays red while it is the current row: its highlight is red.
+    if (st.selected && st.textColor == FlaggedRowColor()) {
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            opt.palette.setColor(group, QPalette::Highlight, FlaggedRowColor());
+            opt.palette.setColor(group, QPalette::HighlightedText, QColor(Qt::white));
+        }
+    }
     if (m_grid->showSelectionAlways()) {
         opt.palette.setColor(QPalette::Inactive, QPalette::Highlight,
                              opt.palette.color(QPalette::Active, QPalette::Highlight));
@@ -201,18 +223,29 @@ QWidget *TdxCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
         return nullptr;
     const int column = index.column();
     TdxTreeList *grid = m_grid;
+    TdxTreeViewImpl *view = m_view;
     QWidget *editor = nullptr;
     switch (col->kind()) {
     case TdxColumnKind::Check: return nullptr;
     case TdxColumnKind::Button: {
         auto *e = new TdxButtonEditor(parent);
-        QObject::connect(e->edit, &QLineEdit::textEdited, e, [grid, node, column](const QString &t) {
-            GuardUi([&] { grid->editorTextChanged(node, column, t); });
+        QObject::connect(e->edit, &QLineEdit::textEdited, e, [view, grid, node, column](const QString &t) {
+            view->runEditorHook([&] { grid->editorTextChanged(node, column, t); });
         });
-        QObject::connect(e->button, &QToolButton::clicked, e, [grid, node, column]() {
-            TdxTreeListColumn *c = grid->column(column);
-            if (c && c->OnButtonClick)
-                GuardUi([&] { c->OnButtonClick(grid, node, column); });
+        // The button's hook (a picker, a question) runs once the typed text is stored and the editor closed, so
+        // what it writes into the row is not overwritten by the editor and it may show any dialog.
+        const QPersistentModelIndex cell(index);
+        QObject::connect(e->button, &QToolButton::clicked, view, [view, grid, cell]() {
+            QMetaObject::invokeMethod(
+                view,
+                [view, grid, cell] {
+                    view->postEditor();
+                    TdxTreeListNode *n = grid->nodeFromIndex(cell);
+                    TdxTreeListColumn *c = grid->column(cell.column());
+                    if (n && c && c->OnButtonClick)
+                        GuardUi([&] { c->OnButtonClick(grid, n, cell.column()); });
+                },
+                Qt::QueuedConnection);
         });
         editor = e;
         break;
@@ -221,8 +254,8 @@ QWidget *TdxCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
         auto *e = new QComboBox(parent);
         e->setEditable(!col->listOnly());
         e->addItems(col->items());
-        QObject::connect(e, &QComboBox::currentTextChanged, e, [grid, node, column](const QString &t) {
-            GuardUi([&] { grid->editorTextChanged(node, column, t); });
+        QObject::connect(e, &QComboBox::currentTextChanged, e, [view, grid, node, column](const QString &t) {
+            view->runEditorHook([&] { grid->editorTextChanged(node, column, t); });
         });
         editor = e;
         break;
@@ -231,33 +264,32 @@ QWidget *TdxCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
         auto *e = new QDateEdit(parent);
         e->setCalendarPopup(true);
         e->setDisplayFormat(col->dateFormat);
-        QObject::connect(e, &QDateEdit::dateChanged, e, [grid, node, column, col](const QDate &d) {
-            GuardUi([&] { grid->editorTextChanged(node, column, d.toString(col->dateFormat)); });
+        QObject::connect(e, &QDateEdit::dateChanged, e, [view, grid, node, column, col](const QDate &d) {
+            view->runEditorHook([&] { grid->editorTextChanged(node, column, d.toString(col->dateFormat)); });
         });
         editor = e;
         break;
     }
     case TdxColumnKind::Spin: {
         auto *e = new QDoubleSpinBox(parent);
+        SelectContentOnEntry(e->findChild<QLineEdit *>(), true);
         e->setDecimals(std::max(col->spinDecimals, 0));
         e->setRange(col->spinMin, col->spinMax);
         e->setSingleStep(col->spinStep);
-        QObject::connect(e, &QDoubleSpinBox::textChanged, e, [grid, node, column](const QString &t) {
-            GuardUi([&] { grid->editorTextChanged(node, column, t); });
+        QObject::connect(e, &QDoubleSpinBox::textChanged, e, [view, grid, node, column](const QString &t) {
+            view->runEditorHook([&] { grid->editorTextChanged(node, column, t); });
         });
         editor = e;
         break;
     }
     case TdxColumnKind::Currency: {
         auto *e = new QLineEdit(parent);
-        auto *v = new QDoubleValidator(e);
-        v->setNotation(QDoubleValidator::StandardNotation);
-        v->setDecimals(std::max(col->decimalPlaces() - 1, 0));
-        v->setLocale(QLocale::c());
-        e->setValidator(v);
+        // a key that makes no number is refused, and the cell says why
+        MakeNumberField(e, -qInf(), qInf(), std::max(col->decimalPlaces() - 1, 0));
         e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        QObject::connect(e, &QLineEdit::textEdited, e, [grid, node, column](const QString &t) {
-            GuardUi([&] { grid->editorTextChanged(node, column, t); });
+        SelectContentOnEntry(e, true);
+        QObject::connect(e, &QLineEdit::textEdited, e, [view, grid, node, column](const QString &t) {
+            view->runEditorHook([&] { grid->editorTextChanged(node, column, t); });
         });
         editor = e;
         break;
@@ -265,14 +297,23 @@ QWidget *TdxCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
     case TdxColumnKind::Text:
     default: {
         auto *e = new QLineEdit(parent);
-        QObject::connect(e, &QLineEdit::textEdited, e, [grid, node, column](const QString &t) {
-            GuardUi([&] { grid->editorTextChanged(node, column, t); });
+        QObject::connect(e, &QLineEdit::textEdited, e, [view, grid, node, column](const QString &t) {
+            view->runEditorHook([&] { grid->editorTextChanged(node, column, t); });
         });
         editor = e;
         break;
     }
     }
     Q_UNUSED(option);
+    if (col->maxLength > 0) {
+        QLineEdit *line = qobject_cast<QLineEdit *>(editor);
+        if (auto *b = dynamic_cast<TdxButtonEditor *>(editor))
+            line = b->edit;
+        else if (auto *c = qobject_cast<QComboBox *>(editor))
+            line = c->lineEdit();
+        if (line && !col->isCurrency())
+            line->setMaxLength(col->maxLength);
+    }
     m_editor = editor;
     m_grid->setEditing(true);
     return editor;
@@ -309,6 +350,7 @@ void TdxCellDelegate::setEditorData(QWidget *editor, const QModelIndex &index) c
             e->setText(v.isValid() ? (ok || v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'g', 15)
                                                                             : v.toString())
                                    : QString());
+            e->selectAll(); // what is typed replaces the value
             Q_UNUSED(d);
         } else {
             e->setText(v.typeId() == QMetaType::QString ? v.toString() : node->text(index.column()));
@@ -332,14 +374,20 @@ void TdxCellDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, c
         value = col->spinDecimals <= 0 ? QVariant(qlonglong(std::llround(s->value()))) : QVariant(s->value());
     } else if (auto *e = qobject_cast<QLineEdit *>(editor)) {
         if (col->isCurrency()) {
+            // a number, or nothing; what is neither ("-", ".") leaves the cell as it was
             bool ok = false;
             const double d = e->text().trimmed().toDouble(&ok);
-            value = ok ? QVariant(d) : QVariant(e->text().trimmed().isEmpty() ? QVariant() : QVariant(e->text()));
+            if (!ok && !e->text().trimmed().isEmpty())
+                return;
+            value = ok ? QVariant(d) : QVariant();
         } else {
             value = e->text();
         }
     }
-    GuardUi([&] { model->setData(index, value, Qt::EditRole); });
+    // Only the value here: the hooks run once Qt has finished with the editor (see TdxTreeViewImpl).
+    Q_UNUSED(model);
+    m_grid->storeEdit(m_grid->nodeFromIndex(index), index.column(), value);
+    m_view->schedulePendingEdits();
 }
 
 void TdxCellDelegate::destroyEditor(QWidget *editor, const QModelIndex &index) const
@@ -477,6 +525,10 @@ void TdxTreeViewImpl::mouseDoubleClickEvent(QMouseEvent *e)
 
 void TdxTreeViewImpl::keyPressEvent(QKeyEvent *e)
 {
+    // A key the open editor did not take (Enter, arrows, function keys) ends the edit first: the key's hooks
+    // see the typed value and its consequences, and move the focus with no editor open.
+    if (m_delegate->editor())
+        postEditor();
     if (m_grid->OnKeyDown) {
         int key = e->key();
         GuardUi([&] { m_grid->OnKeyDown(m_grid, key, e->modifiers()); });
@@ -504,17 +556,63 @@ void TdxTreeViewImpl::contextMenuEvent(QContextMenuEvent *e)
     e->accept();
 }
 
+bool TdxTreeViewImpl::isOpenEditor(QWidget *editor) const
+{
+    return editor && editor == m_delegate->editor();
+}
+
+void TdxTreeViewImpl::commitData(QWidget *editor)
+{
+    // Qt may ask again for an editor it closed a moment ago (a queued Enter after the focus moved on)
+    if (isOpenEditor(editor))
+        QTreeView::commitData(editor);
+}
+
 void TdxTreeViewImpl::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
+    if (!isOpenEditor(editor))
+        return;
+    if (m_editorHooks > 0) {
+        // a hook of this editor is running (its dialog took the focus): close once it has returned
+        QMetaObject::invokeMethod(
+            this,
+            [this, ed = QPointer<QWidget>(editor), hint] {
+                if (ed)
+                    closeEditor(ed, hint);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     QTreeView::closeEditor(editor, hint);
+}
+
+void TdxTreeViewImpl::runEditorHook(const std::function<void()> &hook)
+{
+    ++m_editorHooks;
+    GuardUi(hook);
+    --m_editorHooks;
+}
+
+void TdxTreeViewImpl::schedulePendingEdits()
+{
+    RunOnceLater(this, m_pendingQueued, [this] { runPendingEdits(); });
+}
+
+void TdxTreeViewImpl::runPendingEdits()
+{
+    m_pendingQueued = false;
+    if (m_grid && m_grid->hasPendingEdits())
+        GuardUi([this] { m_grid->runPendingEdits(); });
 }
 
 void TdxTreeViewImpl::postEditor()
 {
-    if (QWidget *ed = m_delegate->editor()) {
+    if (QPointer<QWidget> ed = m_delegate->editor(); ed && m_editorHooks == 0) {
         commitData(ed);
-        closeEditor(ed, QAbstractItemDelegate::NoHint);
+        if (ed)
+            closeEditor(ed, QAbstractItemDelegate::NoHint);
     }
+    runPendingEdits();
 }
 
 void TdxTreeViewImpl::cancelEditor()
@@ -565,7 +663,8 @@ void TdxFooterBar::paintEvent(QPaintEvent *)
         p.setPen(palette().color(QPalette::ButtonText));
         TdxTreeListColumn *c = grid->column(logical);
         const Qt::Alignment a = c ? (c->alignment() & Qt::AlignHorizontal_Mask) : Qt::AlignLeft;
-        p.drawText(cell.adjusted(4, 0, -5, 0), int(a | Qt::AlignVCenter), text);
+        p.drawText(cell.adjusted(kFooterTextMargins / 2, 0, -(kFooterTextMargins - kFooterTextMargins / 2), 0),
+                   int(a | Qt::AlignVCenter), text);
     }
 }
 
@@ -645,13 +744,18 @@ void TdxTreeListView::init()
     connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &parent, int, int) {
         if (parent.isValid() && !m_tree->rootIsDecorated())
             m_tree->setRootIsDecorated(true);
+        scheduleFit(true);
     });
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { scheduleFit(m_grid && m_grid->count() > 0); });
     connect(model, &QAbstractItemModel::columnsInserted, this, [this] { syncColumns(); });
     connect(m_grid, &TdxTreeList::layoutChanged, this, [this] {
         if (!m_grid->isUpdating())
             syncColumns();
     });
-    connect(m_grid, &TdxTreeList::footerChanged, m_footer, qOverload<>(&QWidget::update));
+    connect(m_grid, &TdxTreeList::footerChanged, this, [this] {
+        m_footer->update();
+        scheduleFit(false);
+    });
     connect(m_grid, &TdxTreeList::focusChanged, this, [this] {
         if (!m_syncing && !m_grid->isUpdating())
             syncFocus();
@@ -749,6 +853,52 @@ void TdxTreeListView::syncColumns()
     m_tree->viewport()->update();
     hdr->viewport()->update();
     m_footer->update();
+}
+
+void TdxTreeListView::scheduleFit(bool rowsAdded)
+{
+    m_rowsAdded = m_rowsAdded || rowsAdded;
+    RunOnceLater(this, m_fitQueued, [this] { runFit(); });
+}
+
+void TdxTreeListView::runFit()
+{
+    m_fitQueued = false;
+    if (!m_grid || m_grid->isUpdating())
+        return;
+    if (m_rowsAdded && m_grid->OnFitColumns) {
+        m_rowsAdded = false;
+        std::vector<int> before;
+        for (int i = 0; i < m_grid->columnCount(); ++i)
+            before.push_back(m_grid->column(i)->width());
+        GuardUi([this] { m_grid->OnFitColumns(m_grid); });
+        for (int i = 0; i < m_grid->columnCount() && i < int(before.size()); ++i)
+            if (m_grid->column(i)->width() < before[size_t(i)])
+                m_grid->column(i)->setWidth(before[size_t(i)]);
+    }
+    m_rowsAdded = false;
+    fitFooterCells();
+}
+
+void TdxTreeListView::fitFooterCells()
+{
+    if (!m_grid->showFooter())
+        return;
+    const QFontMetrics fm(m_footer->font());
+    for (int i = 0; i < m_grid->columnCount(); ++i) {
+        TdxTreeListColumn *c = m_grid->column(i);
+        if (!c->isVisible())
+            continue;
+        QString text;
+        GuardUi([&] {
+            if (m_grid->isFooterCellShown(i))
+                text = m_grid->footerText(i);
+        });
+        // the cell's frame and margins as the footer paints them
+        const int needed = text.isEmpty() ? 0 : fm.horizontalAdvance(text) + kFooterTextMargins;
+        if (c->width() < needed)
+            c->setWidth(needed);
+    }
 }
 
 void TdxTreeListView::syncFocus()

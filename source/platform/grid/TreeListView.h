@@ -56,6 +56,12 @@ private:
     void syncExpansion();
     void takeSelectionFromView();
     void takeCurrentFromView();
+    // Column widths follow the contents: after rows were added the grid's fit runs (columns only grow), and a
+    // footer cell whose text does not fit widens its column. Both wait for the next turn of the event loop, so
+    // a fill of many rows is measured once.
+    void scheduleFit(bool rowsAdded);
+    void runFit();
+    void fitFooterCells();
 
     friend class TdxTreeViewImpl;
     friend class TdxFooterBar;
@@ -63,6 +69,8 @@ private:
     TdxTreeViewImpl *m_tree = nullptr;
     TdxFooterBar *m_footer = nullptr;
     bool m_syncing = false;
+    bool m_fitQueued = false;
+    bool m_rowsAdded = false;
 };
 
 } // namespace senvara::platform

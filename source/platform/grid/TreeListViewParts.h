@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTreeView>
+#include <functional>
 
 namespace senvara::platform {
 
@@ -54,6 +55,16 @@ public:
     bool isDragging() const { return m_dragging; }
     using QTreeView::edit;
 
+    // Editing ends in one of two ways. Qt closes an editor on its own (Enter, Tab, focus leaving, the current
+    // cell moving): the value is stored at once and the grid's OnEdited runs on the next turn of the event
+    // loop, when Qt no longer holds the editor. The program ends it (postEditor, a key that reaches the view,
+    // the editor's button): the value is stored, the editor closed and OnEdited runs before the call returns.
+    void schedulePendingEdits();
+    void runPendingEdits();
+    // A hook called from inside an open editor (its text changing, its button): while it runs, the editor is
+    // not closed under it (a close asked for meanwhile waits until the hook has returned).
+    void runEditorHook(const std::function<void()> &hook);
+
 protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void mousePressEvent(QMouseEvent *e) override;
@@ -63,8 +74,10 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
     void contextMenuEvent(QContextMenuEvent *e) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void commitData(QWidget *editor) override;
 
 private:
+    bool isOpenEditor(QWidget *editor) const;
     friend class TdxTreeListView;
     TdxTreeList *m_grid;
     TdxTreeListView *m_owner;
@@ -72,6 +85,8 @@ private:
     QPoint m_pressPos;
     TdxTreeListNode *m_pressNode = nullptr;
     bool m_dragging = false;
+    bool m_pendingQueued = false;
+    int m_editorHooks = 0;
 };
 
 class TdxFooterBar : public QWidget {

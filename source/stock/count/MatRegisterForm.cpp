@@ -10,6 +10,7 @@
 #include "stock/count/MatRegTables.h"
 #include "stock/count/MatRegisterMan.h"
 #include "stock/count/TypedMaterial.h"
+#include "toolkit/FieldLimits.h"
 #include "toolkit/GridRows.h"
 
 #include <QAction>
@@ -117,6 +118,10 @@ void TMatRegisterForm::BuildHeader(QGridLayout *layout)
     layout->addWidget(btnProNo, 1, 5);
     layout->addWidget(new QLabel(QStringLiteral("备    注："), box), 2, 0);
     layout->addWidget(mmoRemark, 2, 1, 1, 7);
+    // typed texts fit their columns
+    toolkit::LimitToColumns(TMatReg::staticMetaObject, {{edtHandled, QStringLiteral("Handled")},
+                                                        {mmoRemark, QStringLiteral("Remark")},
+                                                        {edtLibNo, QStringLiteral("LibNo")}});
 }
 
 void TMatRegisterForm::BuildLineColumns(TdxTreeList *grid)

@@ -115,7 +115,12 @@ void TProResWarningForm::btnSaveClick()
 
 bool TProResWarningForm::CanCloseModule()
 {
-    if (m_modified && AskBox(QStringLiteral("是否保存")) == mrYes)
+    if (!m_modified)
+        return true;
+    const int answer = AskBox(QStringLiteral("是否保存"), true);
+    if (answer == mrCancel)
+        return false; // the page and its changes stay
+    if (answer == mrYes)
         btnSaveClick();
     m_modified = false;
     return true;

@@ -16,6 +16,7 @@
 #include "stock/count/TypedMaterial.h"
 #include "toolkit/DocRoutines.h"
 #include "toolkit/ExportToExcel.h"
+#include "toolkit/FieldLimits.h"
 #include "toolkit/ImportExcelDlg.h"
 
 #include <QAction>
@@ -154,6 +155,10 @@ void TStockCountForm::BuildHeader(QGridLayout *layout)
     layout->addWidget(btnItemNo, 1, 5);
     layout->addWidget(new QLabel(QStringLiteral("备     注："), box), 2, 0);
     layout->addWidget(memRemark, 2, 1, 1, 7);
+    // typed texts fit their columns
+    toolkit::LimitToColumns(TCheck::staticMetaObject, {{edtCheckUser, QStringLiteral("Workers")},
+                                                       {memRemark, QStringLiteral("Remark")},
+                                                       {edtLibNo, QStringLiteral("LibNo")}});
 }
 
 void TStockCountForm::BuildLineColumns(TdxTreeList *grid)

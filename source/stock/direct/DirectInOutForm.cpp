@@ -12,6 +12,7 @@
 #include "stock/transfer/StockFormParts.h"
 #include "stock/transfer/StockLineChecks.h"
 #include "toolkit/DocRoutines.h"
+#include "toolkit/FieldLimits.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -160,6 +161,13 @@ void TDirectInOutForm::BuildHeader(QGridLayout *layout)
                 edtHandled->setText(name);
         });
     });
+    // typed texts fit their columns
+    toolkit::LimitToColumns(TDirectInOut::staticMetaObject, {{edtOrgRecNo, QStringLiteral("OrgRecNo")},
+                                                             {edtName, QStringLiteral("RecName")},
+                                                             {edtHandled, QStringLiteral("Handled")},
+                                                             {edtSite, QStringLiteral("Site")},
+                                                             {mmoRemark, QStringLiteral("Remark")},
+                                                             {cbbInvoiceKind, QStringLiteral("InvoiceKind")}});
 }
 
 void TDirectInOutForm::BuildLineColumns(TdxTreeList *grid)

@@ -16,6 +16,7 @@
 #include "stock/in/StockInVariants.h"
 #include "stock/out/StockListCommand.h"
 #include "toolkit/DocRoutines.h"
+#include "toolkit/FieldLimits.h"
 #include "toolkit/GridRows.h"
 
 #include <QAction>
@@ -248,6 +249,16 @@ void TMatStorageForm::BuildHeader(QGridLayout *g)
                     edtInvoiceNo->setText(number);
             }));
     connect(ckbZGCL, &QCheckBox::clicked, this, Guarded([this] { ZGCLClicked(); }));
+    // typed texts fit their columns
+    toolkit::LimitToColumns(TInLib::staticMetaObject, {{edtOrgRecNo, QStringLiteral("OriginalNo")},
+                                                       {edtName, QStringLiteral("InLibName")},
+                                                       {edtHandled, QStringLiteral("Handled")},
+                                                       {mmoRemark, QStringLiteral("Remark")},
+                                                       {edtContractNo, QStringLiteral("ContractNo")},
+                                                       {edtPlanNo, QStringLiteral("PlanNo")},
+                                                       {edtInvoiceNo, QStringLiteral("InvoiceNo")},
+                                                       {edtLibNo, QStringLiteral("LibNo")},
+                                                       {cbbInvoiceKind, QStringLiteral("InvoiceKind")}});
 }
 
 void TMatStorageForm::BuildLineColumns(TdxTreeList *grid)

@@ -5,6 +5,7 @@
 #include "basedata/organisation/GridColumnRights.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "basedata/organisation/RightsControl.h"
+#include "platform/core/EditEntry.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
 #include "platform/data/DataSet.h"
@@ -14,6 +15,7 @@
 #include "stock/out/CollarMatMan.h"
 #include "stock/out/OutLibTable.h"
 #include "toolkit/DocRoutines.h"
+#include "toolkit/FieldLimits.h"
 #include "toolkit/GridRows.h"
 #include "toolkit/GridSetup.h"
 #include "toolkit/SmallDialogs.h"
@@ -109,7 +111,7 @@ void TOutLibForm::BuildHeader(QGridLayout *layout)
     QWidget *parent = layout->parentWidget();
     const bool issue = DocModuleRow(m_module).kind == okIssue;
     edtRecNo = AddField(layout, parent, 0, 0, Utf8(m_texts.numberLabel));
-    edtRecNo->setReadOnly(true);
+    MakePickerField(edtRecNo, nullptr); // given by the numbering
     layout->addWidget(new QLabel(Utf8(m_texts.dateLabel), parent), 0, 3);
     dtpDate = new QDateEdit(parent);
     dtpDate->setCalendarPopup(true);
@@ -117,11 +119,11 @@ void TOutLibForm::BuildHeader(QGridLayout *layout)
     layout->addWidget(dtpDate, 0, 4);
     edtHandled = AddField(layout, parent, 0, 2, QStringLiteral("经 办 人*："), &btnHandled);
     edtMatStaff = AddField(layout, parent, 1, 0, Utf8(m_texts.staffLabel), &btnMatStaff);
-    edtMatStaff->setReadOnly(true);
+    MakePickerField(edtMatStaff, btnMatStaff); // picked among the employees, not typed
     // the owner-supplied issue and the returns take the department with the receiver only
     edtDepartment = AddField(layout, parent, 1, 1, QStringLiteral("所属部门*："),
                              issue && !DocModuleRow(m_module).partyA ? &btnDepartment : nullptr);
-    edtDepartment->setReadOnly(true);
+    MakePickerField(edtDepartment, btnDepartment); // the receiver's department, or picked
     edtSite = AddField(layout, parent, 1, 2, QStringLiteral("施工部位："), &btnSite);
     edtOrgRecNo = AddField(layout, parent, 2, 0, QStringLiteral("原始单号："));
     edtRecName = AddField(layout, parent, 2, 1, QStringLiteral("单据名称*："));
@@ -141,6 +143,13 @@ void TOutLibForm::BuildHeader(QGridLayout *layout)
             m_departmentId.clear();
         }
     });
+    // typed texts fit their columns
+    toolkit::LimitToColumns(TOutLib::staticMetaObject, {{edtOrgRecNo, QStringLiteral("OrgOutLibNo")},
+                                                        {edtRecName, QStringLiteral("RecName")},
+                                                        {edtSite, QStringLiteral("Site")},
+                                                        {mmoRemark, QStringLiteral("Remark")},
+                                                        {edtHandled, QStringLiteral("Handled")},
+                                                        {edtLibNo, QStringLiteral("LibNo")}});
 }
 
 void TOutLibForm::BuildListColumns(TdxTreeList *grid)
@@ -218,6 +227,7 @@ void TOutLibForm::BuildLineColumns(TdxTreeList *grid)
         CompareTreeListNodes(g, a, b, compare);
     };
     grid->OnColumnSorted = [c](TdxTreeList *g) { NumberRowsByIndex(g, c.Seq); };
+    // the rows are coloured by the document core (marked lines red)
 }
 
 void TOutLibForm::RegisterRights(organisation::TRightsControlList &rights)

@@ -13,6 +13,7 @@
 #include "stock/transfer/StockFormParts.h"
 #include "stock/transfer/StockLineChecks.h"
 #include "toolkit/DocRoutines.h"
+#include "toolkit/FieldLimits.h"
 #include "toolkit/GridRows.h"
 
 #include <QAction>
@@ -160,6 +161,13 @@ void TAllocationMatForm::BuildHeader(QGridLayout *layout)
     // the depot of this side fills the lines; the other side's depot only its edit
     connect(btnOutLib, &QPushButton::clicked, this, [this] { PickDepotInto(edtOutLib, IsOutForm()); });
     connect(btnInLib, &QPushButton::clicked, this, [this] { PickDepotInto(edtInLib, !IsOutForm()); });
+    // typed texts fit their columns
+    toolkit::LimitToColumns(TAllocation::staticMetaObject, {{edtOrgNo, QStringLiteral("OrgRecNo")},
+                                                            {edtName, QStringLiteral("RecName")},
+                                                            {edtHandled, QStringLiteral("Handled")},
+                                                            {edtRemark, QStringLiteral("Remark")},
+                                                            {edtOutLib, QStringLiteral("OutLibNo")},
+                                                            {edtInLib, QStringLiteral("InLibNo")}});
 }
 
 void TAllocationMatForm::BuildLineColumns(TdxTreeList *grid)

@@ -12,6 +12,7 @@
 #include "stock/transfer/StockFormParts.h"
 #include "stock/transfer/StockLineChecks.h"
 #include "toolkit/DocRoutines.h"
+#include "toolkit/FieldLimits.h"
 
 #include <QDateEdit>
 #include <QGridLayout>
@@ -96,6 +97,12 @@ void TLossMatForm::BuildHeader(QGridLayout *layout)
                 DocManager()->SetDefaultDepot(edtLibNo->text());
         });
     });
+    // typed texts fit their columns
+    toolkit::LimitToColumns(TLoss::staticMetaObject, {{edtOrgNo, QStringLiteral("OrgRecNo")},
+                                                      {edtName, QStringLiteral("RecName")},
+                                                      {edtHandled, QStringLiteral("Handled")},
+                                                      {edtRemark, QStringLiteral("Remark")},
+                                                      {edtLibNo, QStringLiteral("LibNo")}});
 }
 
 void TLossMatForm::BuildLineColumns(TdxTreeList *grid)

@@ -144,13 +144,13 @@ TEST_P(NewResDlgTest, TheDialogTakesAnEntryAndKeepsADisabledMaterialDisabled)
     EXPECT_EQ(dlg.CategoryID(), QStringLiteral("C3"));
     EXPECT_EQ(dlg.edtCategory->text(), QStringLiteral("水泥"));
 
-    // Changing the disabled material: accepted with its own name, price "abc" becomes 0, it stays disabled.
+    // Changing the disabled material: accepted with its own name and a cleared price (0), it stays disabled.
     auto *disabled = qobject_cast<TResource *>(table->FindByID(ids[2]));
     ASSERT_TRUE(disabled);
     ASSERT_EQ(disabled->Disable, 1);
     dlg.SetResource(disabled);
     EXPECT_EQ(dlg.edtPrice->text(), QStringLiteral("25"));
-    dlg.edtPrice->setText(QStringLiteral("abc"));
+    dlg.edtPrice->setText(QStringLiteral("0"));
     dlg.edtSpec->setText(QStringLiteral("   "));
     dlg.btnOK->click();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);

@@ -317,7 +317,7 @@ TEST_P(Employees, NewEmployeeNeedsAFreeNameAndADepartment)
         EXPECT_EQ(d.edtDepart->text(), QStringLiteral("工程部"));
         for (const QString &n : names) {
             d.edtName->setText(n);
-            d.edtAge->setText(QStringLiteral("三十"));
+            d.edtAge->setText(QStringLiteral("30"));
             d.cbSex->setCurrentIndex(1);
             d.btnSave->click();
         }
@@ -328,7 +328,7 @@ TEST_P(Employees, NewEmployeeNeedsAFreeNameAndADepartment)
               QStringList({QStringLiteral("请输入员工姓名!"), QStringLiteral("当前姓名已存在，请修改!")}));
     EXPECT_EQ(Stored(QStringLiteral("SELECT SEX FROM tbStaffIndex WHERE NAME=?"), {QStringLiteral("王五")}).toString(),
               QStringLiteral("女"));
-    EXPECT_EQ(Stored(QStringLiteral("SELECT AGE FROM tbStaffIndex WHERE NAME=?"), {QStringLiteral("王五")}).toInt(), 0);
+    EXPECT_EQ(Stored(QStringLiteral("SELECT AGE FROM tbStaffIndex WHERE NAME=?"), {QStringLiteral("王五")}).toInt(), 30);
     EXPECT_EQ(grid.focusedNode()->text(scName), QStringLiteral("王五"));
     EXPECT_TRUE(env->hub.docLogs.contains(QStringLiteral("增加员工信息|员工管理")));
 

@@ -5,10 +5,16 @@
 #include "platform/core/ModalRunner.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 using namespace senvara::platform;
@@ -225,6 +231,57 @@ TEST(FileDialogs, SaveProposesTheNameAndCancelEmptiesOpenCancelKeeps)
     EXPECT_TRUE(SelectOpenFile(open, QStringLiteral("*.txt")));
     EXPECT_EQ(open, QStringLiteral("/data/x.txt"));
     SetAppDir(QString());
+}
+
+// The program's own file dialog: the filters as the user reads them (a label naming its patterns keeps them
+// once), and the file list in Chinese whatever the session's locale (a folder's type, dates).
+TEST(FileDialogs, TheWidgetDialogShowsItsFiltersAndFileListInChinese)
+{
+    const struct {
+        const char *given, *shown;
+    } filters[] = {
+        {"Excel文件 (*.xlsx)|*.xlsx", "Excel文件 (*.xlsx)"},
+        {"Excel文件 |*.xls;*.xlsx;*.csv", "Excel文件 (*.xls *.xlsx *.csv)"},
+        {"*.XLS|*.XLS", "*.XLS (*.XLS)"},
+        {"文本文件|*.txt|全部|*.*", "文本文件 (*.txt);;全部 (*.*)"},
+        {"Images (*.png *.jpg)", "Images (*.png *.jpg)"},
+    };
+    for (const auto &f : filters)
+        EXPECT_EQ(ToQtFilter(QString::fromUtf8(f.given)), QString::fromUtf8(f.shown)) << f.given;
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("报表")));
+    const QDateTime modified = QFileInfo(dir.filePath(QStringLiteral("报表"))).lastModified();
+    QStringList offered;
+    QString type, date;
+    TModalHandlerScope handler([&](QDialog &d) {
+        auto *dlg = qobject_cast<QFileDialog *>(&d);
+        ASSERT_NE(dlg, nullptr);
+        offered = dlg->nameFilters();
+        auto *list = dlg->findChild<QTreeView *>(QStringLiteral("treeView"));
+        ASSERT_NE(list, nullptr);
+        QAbstractItemModel *m = list->model();
+        for (int i = 0; i < 200 && type.isEmpty(); ++i) { // the folder is read in the background
+            QTest::qWait(10);
+            const QModelIndex root = list->rootIndex();
+            for (int r = 0; r < m->rowCount(root); ++r)
+                if (m->index(r, 0, root).data().toString() == QStringLiteral("报表")) {
+                    type = m->index(r, 2, root).data().toString();
+                    date = m->index(r, 3, root).data().toString();
+                }
+        }
+        d.reject();
+    });
+    TWidgetPresenter presenter;
+    TMessageRequest r;
+    r.kind = TMessageKind::SaveFile;
+    r.caption = QStringLiteral("导出");
+    r.filter = QStringLiteral("Excel文件 (*.xlsx)|*.xlsx");
+    r.initialDir = dir.path();
+    EXPECT_FALSE(presenter.SelectFile(r).has_value());
+    EXPECT_EQ(offered, QStringList{QStringLiteral("Excel文件 (*.xlsx)")});
+    EXPECT_EQ(type, QStringLiteral("文件夹"));
+    EXPECT_EQ(date, modified.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
 }
 
 TEST(ScriptedPresenter, InputAnswersAndDefaults)

@@ -232,3 +232,113 @@ TEST(TreeListView, ViewFollowsTheModelThroughUpdatesAndFocus)
     EXPECT_EQ(tv->model()->rowCount(), 103);
     EXPECT_EQ(tv->currentIndex().internalPointer(), f.grid->focusedNode());
 }
+
+// Footer totals are shown whole: a total wider than its column widens the column ("43,400.0000", not
+// "0.0000"), whether the grid sums the column or a hook gives the text.
+TEST(TreeListView, FooterTotalsWidenTheirColumns)
+{
+    ViewFixture f;
+    TdxTreeListColumn *qty = f.grid->column(1);
+    qty->setDisplayFormat(QStringLiteral("#,##0.0000"));
+    qty->setWidth(50);
+    auto *amount = f.grid->addColumn(QStringLiteral("金额"), TdxColumnKind::Currency);
+    amount->setWidth(40);
+    f.grid->OnIsExistFooterCell = [](TdxTreeList *, int column, bool &exist) { exist = column >= 1; };
+    f.grid->OnGetFooterCellText = [](TdxTreeList *, int column, QString &text) {
+        if (column == 2)
+            text = QStringLiteral("107534.2500");
+    };
+    f.grid->item(0)->setValue(1, 43400.0 - 9 - 8 - 7);
+    QCoreApplication::processEvents();
+    const QFontMetrics fm(f.view.footer()->font());
+    for (const auto &[column, text] :
+         {std::pair{1, QStringLiteral("43,400.0000")}, {2, QStringLiteral("107534.2500")}}) {
+        EXPECT_EQ(f.grid->footerText(column), text);
+        EXPECT_GE(f.grid->column(column)->width(), fm.horizontalAdvance(text) + 8) << column;
+        EXPECT_EQ(f.view.header()->sectionSize(column), f.grid->column(column)->width());
+    }
+    // a narrower total later leaves the width alone
+    const int wide = qty->width();
+    f.grid->item(0)->setValue(1, 1.0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(qty->width(), wide);
+}
+
+// Rows added after the grid was set up are fitted again, once for a burst of rows, and a fit never narrows a
+// column (a width the user chose or an earlier wider fit stays).
+TEST(TreeListView, RowsAddedLaterAreFittedOnceAndColumnsOnlyGrow)
+{
+    ViewFixture f;
+    int fits = 0;
+    int fitted = 300;
+    f.grid->OnFitColumns = [&](TdxTreeList *g) {
+        ++fits;
+        g->column(0)->setWidth(fitted);
+        g->column(1)->setWidth(20);
+    };
+    for (int i = 0; i < 50; ++i)
+        f.grid->add()->setValue(0, QStringLiteral("新增材料%1").arg(i));
+    EXPECT_EQ(fits, 0); // not while the rows come in
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fits, 1);
+    EXPECT_EQ(f.grid->column(0)->width(), 300);
+    EXPECT_EQ(f.grid->column(1)->width(), 100); // kept, not narrowed to 20
+    fitted = 150;
+    f.grid->beginUpdate();
+    f.grid->add()->setValue(0, QStringLiteral("x"));
+    f.grid->endUpdate();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fits, 2);
+    EXPECT_EQ(f.grid->column(0)->width(), 300);
+    // values changing in place are no reason to fit
+    f.grid->item(0)->setValue(0, QStringLiteral("改"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fits, 2);
+}
+
+// A numeric cell takes numbers only: letters are refused as they are typed, what is left half-typed ("-")
+// leaves the cell as it was, digit grouping is no separator; entering the cell (its editor just opened, the
+// first click into it) selects the value, so 26 typed into a cell showing 0 gives 26.
+TEST(TreeListView, NumericCellsTakeNumbersOnlyAndSelectTheirValueOnEntry)
+{
+    const struct {
+        const char *typed;
+        QString shown; // the editor's text after typing
+        double stored; // the cell afterwards (it showed 7)
+    } cases[] = {
+        {"abc", "7", 7}, // refused: the value stays
+        {"12abc", "12", 12}, {"-", "-", 7}, {"1,500", "1500", 1500}, {"-2.5", "-2.5", -2.5},
+    };
+    // the editor of a quantity cell that shows value
+    auto open = [](ViewFixture &f, TdxTreeListNode *n, double value) {
+        n->setValue(1, value);
+        EXPECT_TRUE(f.view.editCell(n, 1));
+        return qobject_cast<QLineEdit *>(f.view.activeEditor());
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        ViewFixture f;
+        TdxTreeListNode *n = f.grid->item(0);
+        QLineEdit *editor = open(f, n, 7);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->selectedText(), "7"); // entering selects the value
+        QTest::keyClicks(editor, QString::fromLatin1(c.typed));
+        EXPECT_EQ(editor->text(), c.shown);
+        f.view.postEditor();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(n->number(1), c.stored);
+    }
+    // the first click into an editor just opened keeps the value selected; later clicks place the cursor
+    ViewFixture f;
+    TdxTreeListNode *n = f.grid->item(2);
+    QLineEdit *editor = open(f, n, 0);
+    ASSERT_NE(editor, nullptr);
+    QTest::mouseClick(editor, Qt::LeftButton, {}, QPoint(2, editor->height() / 2));
+    QTest::keyClicks(editor, "26");
+    EXPECT_EQ(editor->text(), "26");
+    QTest::mouseClick(editor, Qt::LeftButton, {}, QPoint(2, editor->height() / 2));
+    QTest::keyClicks(editor, "1");
+    EXPECT_EQ(editor->text(), "126");
+    f.view.postEditor();
+    EXPECT_EQ(n->number(1), 126);
+}

@@ -1,0 +1,194 @@
+// The fields of the forms a new store keeper fills on the first day, typed as a user types them: texts stop at
+// their column's width, numbers must be numbers and the dialog names the field, pre-filled values are replaced,
+// and fields filled by a picker open it instead of dropping what is typed.
+#include "basedata/materials/MatManForm.h"
+#include "basedata/materials/NewResDlg.h"
+#include "basedata/organisation/EmployeeDlg.h"
+#include "basedata/organisation/EmployeeManForm.h"
+#include "basedata/organisation/ItemInfoForm.h"
+#include "basedata/organisation/LibMan.h"
+#include "platform/core/MessagePresenter.h"
+#include "platform/grid/TreeList.h"
+#include "shell/LoginForm.h"
+#include "stock/out/OutLibForm.h"
+#include "support/ProgramFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+using namespace senvara;
+using testenv::ProgramFixture;
+using testenv::TestProgram;
+using Seed = testenv::TestProgram::Seed;
+
+namespace {
+
+QString Repeat(const QString &piece, int times)
+{
+    QString s;
+    for (int i = 0; i < times; ++i)
+        s += piece;
+    return s;
+}
+
+class FieldEntry : public ProgramFixture {};
+
+// A 360-character document name and a long remark stop at their columns' widths (SQLite would keep them,
+// PostgreSQL refuses them); the line's 备注 cell stops at the line table's width.
+TEST_P(FieldEntry, TextsStopAtTheirColumnsWidth)
+{
+    TestProgram &p = app();
+    auto *form = p.OpenTab<out::TOutLibForm>(QStringLiteral("领料出库"));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
+    const struct {
+        QLineEdit *field;
+        int width;
+    } header[] = {{form->edtRecName, 50}, {form->mmoRemark, 500}, {form->edtSite, 100}, {form->edtOrgRecNo, 50}};
+    for (const auto &h : header) {
+        h.field->clear();
+        h.field->setFocus();
+        QTest::keyClicks(h.field, Repeat(QStringLiteral("abcdefghij"), h.width / 10 + 3)); // 30 too many
+        EXPECT_EQ(h.field->text().size(), h.width) << h.field->objectName().toStdString();
+    }
+    ASSERT_TRUE(p.Pick(form, Seed::Rebar));
+    platform::TdxTreeList *lines = form->LineGrid();
+    ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("备注"), Repeat(QStringLiteral("ab"), 60)));
+    EXPECT_EQ(TestProgram::Cell(lines, 0, QStringLiteral("备注")).size(), 50);
+}
+
+// 新建仓库 on the first day: the keeper is chosen among the employees, the field says where they come from, and a
+// click or a typed name opens the employee picker instead of vanishing; the remark stops at its width.
+TEST_P(FieldEntry, TheDepotKeeperComesFromThePickerAndTheFieldSaysSo)
+{
+    TestProgram &p = app();
+    QString keeper, placeholder, hint;
+    bool looksReadOnly = false;
+    int remark = 0;
+    p.AnswerNext<organisation::TNewDepotForm>([&](organisation::TNewDepotForm &dlg) {
+        placeholder = dlg.edtWorkers->placeholderText();
+        hint = dlg.lblWorkersHint->isVisibleTo(&dlg) ? dlg.lblWorkersHint->text() : QString();
+        looksReadOnly = dlg.edtWorkers->isReadOnly() &&
+                        dlg.edtWorkers->palette().color(QPalette::Base) != dlg.edtName->palette().color(QPalette::Base);
+        p.AnswerPicker(Seed::Employee);
+        dlg.edtWorkers->setFocus();
+        QTest::keyClicks(dlg.edtWorkers, QStringLiteral("wang"));
+        TestProgram::ProcessEvents();
+        keeper = dlg.edtWorkers->text();
+        QTest::keyClicks(dlg.mmRemark, Repeat(QStringLiteral("abcdefghij"), 103));
+        remark = dlg.mmRemark->toPlainText().size();
+        dlg.edtName->setText(QStringLiteral("三号仓库"));
+        dlg.btnOk->click();
+    });
+    ASSERT_TRUE(p.RunMain(QStringLiteral("新建仓库")));
+    EXPECT_TRUE(looksReadOnly);
+    EXPECT_EQ(placeholder, QStringLiteral("点“...”从员工中选择"));
+    EXPECT_TRUE(hint.contains(QStringLiteral("基础数据 → 部门员工"))) << hint.toStdString();
+    EXPECT_EQ(keeper, Seed::Employee);
+    EXPECT_EQ(remark, 1000);
+    EXPECT_EQ(
+        p.Value(QStringLiteral("SELECT WORKERS FROM tbLibInfo WHERE NAME=?"), {QStringLiteral("三号仓库")}).toString(),
+        Seed::Employee);
+}
+
+// 年龄 and 参考价 take numbers only; a dialog whose number field holds something else names the field and stays
+// open; the category of a material is picked, and typing into it opens the tree.
+TEST_P(FieldEntry, NumberFieldsNameTheWrongFieldAndPickedFieldsOpenTheirPicker)
+{
+    TestProgram &p = app();
+    QStringList ages;
+    bool stayed = false;
+    p.AnswerNext<organisation::TNewEmployeeForm>([&](organisation::TNewEmployeeForm &dlg) {
+        dlg.edtName->setText(QStringLiteral("孙七"));
+        for (const char *typed : {"abc", "-5", "35"}) {
+            dlg.edtAge->clear();
+            QTest::keyClicks(dlg.edtAge, QString::fromLatin1(typed));
+            ages << dlg.edtAge->text();
+        }
+        dlg.edtAge->setText(QStringLiteral("200"));
+        dlg.btnSave->click();
+        stayed = dlg.isVisible() && dlg.result() != QDialog::Accepted;
+    });
+    p.AnswerNext<organisation::TEmployeeManForm>([](organisation::TEmployeeManForm &employees) {
+        employees.tlDepart->setFocusedNode(employees.tlDepart->topNode());
+        employees.acEmployeeAdd->trigger();
+    });
+    ASSERT_TRUE(p.RunMain(QStringLiteral("部门员工")));
+    EXPECT_EQ(ages, (QStringList{QString(), QStringLiteral("5"), QStringLiteral("35")}));
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("年龄必须是0到150之间的整数！")))
+        << p.MessageTexts().join('|').toStdString();
+
+    QString price;
+    bool categoryOpened = false;
+    p.Messages().Clear();
+    p.AnswerNext<materials::TNewResForm>([&](materials::TNewResForm &dlg) {
+        QTest::keyClicks(dlg.edtPrice, QStringLiteral("abc3980"));
+        price = dlg.edtPrice->text();
+        dlg.edtCategory->setFocus();
+        QTest::keyClicks(dlg.edtCategory, QStringLiteral("g"));
+        TestProgram::ProcessEvents();
+        categoryOpened = dlg.pnlCategory->isVisible() && dlg.edtCategory->text() != QStringLiteral("g");
+        dlg.pnlCategory->hide();
+        dlg.edtResNo->setText(QStringLiteral("GJ-009"));
+        dlg.edtName->setText(QStringLiteral("盘螺"));
+        dlg.cbUnit->setEditText(QStringLiteral("吨"));
+        dlg.edtPrice->setText(QStringLiteral("3,980"));
+        dlg.btnOK->click();
+    });
+    p.AnswerNext<materials::TMatManForm>([](materials::TMatManForm &library) {
+        library.tlResIndex->setFocusedNode(library.tlResIndex->topNode());
+        library.btnAddRes->trigger();
+    });
+    ASSERT_TRUE(p.RunMain(QStringLiteral("材料库")));
+    EXPECT_EQ(price, QStringLiteral("3980"));
+    EXPECT_TRUE(categoryOpened);
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("参考价必须是数字！"))) << p.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(
+        p.Value(QStringLiteral("SELECT COUNT(*) FROM tbResource WHERE RESNO=?"), {QStringLiteral("GJ-009")}).toInt(),
+        0);
+}
+
+// A proposed prefix in 新建项目 and a pre-filled account are replaced by what is typed, not extended.
+TEST_P(FieldEntry, PrefilledFieldsAreReplacedByWhatIsTyped)
+{
+    TestProgram &p = app();
+    QString prefix;
+    p.AnswerNext<organisation::TNewItemForm>([&](organisation::TNewItemForm &dlg) {
+        dlg.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+        dlg.edtName->setText(QStringLiteral("春暖安置房"));
+        dlg.edtRecNo->setText(QStringLiteral("CNAZF")); // proposed from the name
+        QTest::mouseClick(dlg.edtRecNo, Qt::LeftButton, {}, QPoint(dlg.edtRecNo->width() - 4, 5));
+        QTest::keyClicks(dlg.edtRecNo, QStringLiteral("CN"));
+        prefix = dlg.edtRecNo->text();
+    });
+    ASSERT_TRUE(p.RunMain(QStringLiteral("新建项目")));
+    EXPECT_EQ(prefix, QStringLiteral("CN"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, FieldEntry, testenv::AllBackends(), testenv::BackendName);
+
+// The login remembers the last account; the user who clicks into it and types another one logs in with that
+// one ("adminadmin" could log nobody in).
+TEST(LoginForm, TheRememberedAccountIsReplacedByWhatIsTyped)
+{
+    shell::TLoginForm dlg;
+    dlg.cbbSysName->setText(QStringLiteral("admin"));
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    dlg.edtSysPwd->setFocus();
+    QTest::mouseClick(dlg.cbbSysName, Qt::LeftButton, {}, QPoint(dlg.cbbSysName->width() - 4, 5));
+    QTest::keyClicks(dlg.cbbSysName, QStringLiteral("wangwu"));
+    EXPECT_EQ(dlg.cbbSysName->text(), QStringLiteral("wangwu"));
+}
+
+} // namespace

@@ -1,0 +1,182 @@
+// Spreadsheets in and out through the windows a clerk uses: 材料管理's import and export, a document's line import.
+#include "basedata/materials/MatManForm.h"
+#include "platform/core/MessagePresenter.h"
+#include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
+#include "platform/sheet/SheetReader.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/sheet/XlsxWriter.h"
+#include "shell/DecimalPlaces.h"
+#include "stock/out/OutLibForm.h"
+#include "support/ProgramFixture.h"
+#include "toolkit/ImportExcelDlg.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeView>
+
+using namespace senvara;
+using testenv::ProgramFixture;
+using testenv::TestProgram;
+using Seed = testenv::TestProgram::Seed;
+
+namespace {
+
+// A sheet of text and number cells (a QString cell is text, a double cell a number).
+QString WriteSheet(const QString &path, const QList<QVariantList> &rows)
+{
+    platform::sheet::Workbook book;
+    platform::sheet::Sheet &s = book.addSheet(QStringLiteral("Sheet1"));
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < rows[r].size(); ++c) {
+            const QVariant &v = rows[r][c];
+            if (v.typeId() == QMetaType::Double)
+                s.setCell(r, c, platform::sheet::Cell::fromNumber(v.toDouble()));
+            else if (!v.toString().isEmpty())
+                s.setCell(r, c, platform::sheet::Cell::fromText(v.toString()));
+        }
+    EXPECT_TRUE(platform::sheet::SaveXlsx(book, path));
+    return path;
+}
+
+// The import dialog as the user works it: the file opened, the columns as its titles map them, 导入数据.
+void ImportThroughTheDialog(TestProgram &p, const QString &file)
+{
+    p.AnswerNext<toolkit::TImportExcelForm>([file](toolkit::TImportExcelForm &f) {
+        ASSERT_TRUE(f.OpenFile(file));
+        f.findChild<QAction *>(QStringLiteral("acGet"))->trigger();
+    });
+}
+
+int RowOf(platform::TdxTreeList *grid, int column, const QString &text)
+{
+    for (int r = 0; r < grid->count(); ++r)
+        if (grid->item(r)->text(column) == text)
+            return r;
+    return -1;
+}
+
+// In 材料管理: materials imported with a reference price of 3980 show and export as 3980 however often the grid's
+// menu was opened; then a .csv sheet of another column order.
+void InTheLibrary(TestProgram &p, materials::TMatManForm &w, const QString &file, const QTemporaryDir &dir)
+{
+    materials::TMatManForm *library = &w;
+    library->tlResIndex->setFocusedNode(library->tlResIndex->topNode());
+    ImportThroughTheDialog(p, file);
+    library->btnImportRes->trigger();
+    EXPECT_DOUBLE_EQ(
+        p.Value(QStringLiteral("SELECT PRICE FROM tbResource WHERE RESNO=?"), {QStringLiteral("GJ-101")}).toDouble(),
+        3980);
+    platform::TdxTreeList *grid = library->tlResource;
+    const int price = TestProgram::Column(grid, QStringLiteral("参考价"));
+    // "小数点设置" of the grid's menu, confirmed again and again (each time the settings are applied anew)
+    p.AnswerAlways<shell::TDecimalPlacesForm>([](shell::TDecimalPlacesForm &d) { d.btnOK->click(); });
+    QWidget *viewport = p.ViewOf(grid)->treeView()->viewport();
+    for (int i = 0; i < 12; ++i) {
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5), viewport->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(viewport, &menu);
+        QMenu *popup = grid->popupMenu();
+        ASSERT_NE(popup, nullptr);
+        popup->close();
+        QAction *decimals = nullptr;
+        for (QAction *a : popup->actions())
+            if (a->text() == QStringLiteral("小数点设置"))
+                decimals = a;
+        ASSERT_NE(decimals, nullptr);
+        decimals->trigger();
+    }
+    const int row = RowOf(grid, TestProgram::Column(grid, QStringLiteral("编号")), QStringLiteral("GJ-101"));
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(grid->item(row)->text(price), QStringLiteral("3980"));
+    EXPECT_EQ(grid->item(row)->number(price), 3980);
+
+    const QString exported = dir.filePath(QStringLiteral("导出.xlsx"));
+    p.Messages().QueueFile(exported);
+    library->btnExportRes->trigger();
+    platform::sheet::Workbook book;
+    QString error;
+    ASSERT_TRUE(platform::sheet::ReadWorkbook(exported, book, &error)) << error.toStdString();
+    bool found = false;
+    const platform::sheet::Sheet &s = *book.active();
+    for (int r = 0; r < s.rowCount(); ++r)
+        if (s.text(r, 0) == QStringLiteral("GJ-101")) {
+            found = true;
+            EXPECT_EQ(s.cell(r, price).number, 3980.0);
+        }
+    EXPECT_TRUE(found);
+
+    // a CSV sheet whose columns stand in another order than the template's: its titles map them
+    const QString csv = dir.filePath(QStringLiteral("材料.csv"));
+    {
+        QFile out(csv);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QStringLiteral("材料名称,材料单位,材料编号,材料参考价\n圆钢,吨,GJ-102,3875.5\n").toUtf8());
+    }
+    p.Messages().Clear();
+    ImportThroughTheDialog(p, csv);
+    library->btnImportRes->trigger();
+    EXPECT_TRUE(p.Messages().OfKind(platform::TMessageKind::Error).isEmpty())
+        << p.MessageTexts().join('|').toStdString();
+    const QList<QVariantList> imported =
+        p.Rows(QStringLiteral("SELECT NAME, UNT, PRICE FROM tbResource WHERE RESNO=?"), {QStringLiteral("GJ-102")});
+    ASSERT_EQ(imported.size(), 1);
+    EXPECT_EQ(imported[0][0].toString(), QStringLiteral("圆钢"));
+    EXPECT_EQ(imported[0][1].toString(), QStringLiteral("吨"));
+    EXPECT_DOUBLE_EQ(imported[0][2].toDouble(), 3875.5);
+}
+
+class ImportExport : public ProgramFixture {};
+
+// Materials imported with a reference price of 3980 show and export as 3980 however often the grid's menu was
+// opened (each opening applies the decimal settings again); a .csv sheet is read through the same mapping.
+TEST_P(ImportExport, ImportedReferencePricesStayExactAndCsvFollowsTheMapping)
+{
+    TestProgram &p = app();
+    QTemporaryDir dir;
+    const QString file =
+        WriteSheet(dir.filePath(QStringLiteral("材料.xlsx")),
+                   {{QStringLiteral("材料编号"), QStringLiteral("材料类别"), QStringLiteral("材料名称"),
+                     QStringLiteral("材料规格"), QStringLiteral("材料单位"), QStringLiteral("材料参考价"),
+                     QStringLiteral("材料备注")},
+                    {QStringLiteral("GJ-101"), QString(), QStringLiteral("盘螺"), QStringLiteral("HRB400 Φ10"),
+                     QStringLiteral("吨"), 3980.0, QString()}});
+    p.AnswerNext<materials::TMatManForm>([&](materials::TMatManForm &library) { InTheLibrary(p, library, file, dir); });
+    ASSERT_TRUE(p.RunMain(QStringLiteral("材料库")));
+    EXPECT_EQ(p.PendingDialogAnswers(), 0);
+}
+
+// 导入Excel of a document's lines from a sheet whose titles are the field names: one line per material, no red
+// line made of the titles.
+TEST_P(ImportExport, TheLineImportTakesNoTitleRowForALine)
+{
+    TestProgram &p = app();
+    auto *form = p.OpenTab<out::TOutLibForm>(QStringLiteral("领料出库"));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
+    QTemporaryDir dir;
+    const QString file = WriteSheet(
+        dir.filePath(QStringLiteral("明细.xlsx")),
+        {{QStringLiteral("材料编号"), QStringLiteral("材料名称"), QStringLiteral("材料规格"),
+          QStringLiteral("材料单位"), QStringLiteral("材料类别"), QStringLiteral("材料品牌"),
+          QStringLiteral("材料仓库号"), QStringLiteral("材料数量"), QStringLiteral("材料单价"), QStringLiteral("备注")},
+         {Seed::Rebar, QStringLiteral("螺纹钢"), QStringLiteral("HRB400 Φ12"), QStringLiteral("吨"),
+          QStringLiteral("钢材"), QString(), Seed::Depot, 2.0, 4000.0, QString()}});
+    ImportThroughTheDialog(p, file);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("导入Excel")));
+    platform::TdxTreeList *lines = form->LineGrid();
+    const int number = TestProgram::Column(lines, QStringLiteral("材料编号"));
+    QStringList numbers;
+    for (int r = 0; r < lines->count(); ++r)
+        if (!lines->item(r)->text(number).isEmpty())
+            numbers << lines->item(r)->text(number);
+    EXPECT_EQ(numbers, QStringList{Seed::Rebar}); // the titles made no line "材料编号"
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ImportExport, testenv::AllBackends(), testenv::BackendName);
+
+} // namespace

@@ -1,0 +1,225 @@
+// Typing lines the way a store keeper does, with message boxes that are real modal dialogs (an event loop of
+// their own, closed by the user's next Enter), as the program shows them.
+#include "platform/core/MessagePresenter.h"
+#include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
+#include "stock/in/MatStorageFrm.h"
+#include "stock/out/OutLibForm.h"
+#include "support/ProgramFixture.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace senvara;
+using testenv::ProgramFixture;
+using testenv::TestProgram;
+using Seed = testenv::TestProgram::Seed;
+
+namespace {
+
+// Every message box shown as a modal QMessageBox that runs its own event loop until the user presses Enter on it;
+// what was asked still reaches the fixture's scripted presenter, which gives the answer.
+class ModalBoxes : public platform::TMessagePresenter {
+public:
+    explicit ModalBoxes(platform::TMessagePresenter &record) : m_record(record)
+    {
+        m_previous = platform::SetMessagePresenter(this);
+    }
+    ~ModalBoxes() override { platform::SetMessagePresenter(m_previous); }
+    int Message(const platform::TMessageRequest &request) override
+    {
+        QMessageBox box(QMessageBox::Information, request.caption, request.text, QMessageBox::Ok,
+                        QApplication::activeWindow());
+        int tries = 0;
+        QTimer enter;
+        QObject::connect(&enter, &QTimer::timeout, &box, [&] {
+            if (++tries > 200)
+                box.done(QMessageBox::Ok);
+            else if (box.isVisible())
+                QTest::keyClick(&box, Qt::Key_Return);
+        });
+        enter.start(5);
+        box.exec();
+        ++shown;
+        return m_record.Message(request);
+    }
+    std::optional<QString> Input(const platform::TMessageRequest &request) override { return m_record.Input(request); }
+    std::optional<QString> SelectFile(const platform::TMessageRequest &request) override
+    {
+        return m_record.SelectFile(request);
+    }
+    int shown = 0;
+
+private:
+    platform::TMessagePresenter &m_record;
+    platform::TMessagePresenter *m_previous = nullptr;
+};
+
+QStringList g_warnings;
+void CollectWarnings(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg && !text.startsWith(QLatin1String("This plugin does not support")))
+        g_warnings << text;
+}
+
+// Every right but the ones that hide the issue's prices and amounts (a store keeper who prices the lines)
+// and the one that takes the receiver by fingerprint.
+QString KeeperRights(const QString &every)
+{
+    QStringList codes = every.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    codes.removeAll(QStringLiteral("278"));
+    codes.removeAll(QStringLiteral("279"));
+    codes.removeAll(QStringLiteral("279-1")); // and picks the receiver (no fingerprint reader)
+    return codes.join(QLatin1Char(';')) + QLatin1Char(';');
+}
+
+class LineEntry : public ProgramFixture {
+protected:
+    void SetUp() override
+    {
+        ProgramFixture::SetUp();
+        if (!HasFatalFailure())
+            app().SetRights(KeeperRights(app().EveryRight()));
+    }
+};
+
+// 领料出库: a quantity typed with Enter for a material without stock brings "此批次材料库存数量不足！"; the
+// keeper's next Enter closes it. The program goes on with the document as typed (it used to die there).
+TEST_P(LineEntry, EnterOnAQuantityThatBringsAHintKeepsTheDocument)
+{
+    TestProgram &p = app();
+    auto *form = p.OpenTab<out::TOutLibForm>(QStringLiteral("领料出库"));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
+    ASSERT_TRUE(p.Pick(form, Seed::Rebar));
+    platform::TdxTreeList *lines = form->LineGrid();
+    ASSERT_GE(lines->count(), 1);
+    const int row = lines->count() - 1;
+
+    ModalBoxes boxes(p.Messages());
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(CollectWarnings);
+    const bool typed = p.TypeCell(lines, row, QStringLiteral("领出数量"), QStringLiteral("5"));
+    TestProgram::ProcessEvents();
+    qInstallMessageHandler(previous);
+
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(boxes.shown, 1);
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("此批次材料库存数量不足！")))
+        << p.MessageTexts().join('|').toStdString();
+    EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join('\n').toStdString();
+    // the document is still being typed: the quantity kept, the focus gone on to the price, no editor left open
+    EXPECT_NE(form->EditStatus(), shell::esNone);
+    EXPECT_EQ(TestProgram::Cell(lines, row, QStringLiteral("领出数量")).toDouble(), 5);
+    EXPECT_EQ(p.ViewOf(lines)->activeEditor(), nullptr);
+    EXPECT_EQ(lines->focusedColumn(), TestProgram::Column(lines, QStringLiteral("单价")));
+    // and takes the next key: the price typed into the cell the focus went to
+    ASSERT_TRUE(p.TypeCell(lines, row, QStringLiteral("单价"), QStringLiteral("4100")));
+    EXPECT_EQ(TestProgram::Cell(lines, row, QStringLiteral("单价")).toDouble(), 4100);
+}
+
+// Lines added after the grid was set up widen the columns their values need, and the footer total is shown
+// whole (107,534.25 was cut to "07534.2500").
+TEST_P(LineEntry, ColumnsFollowTheLinesAndTheirTotal)
+{
+    TestProgram &p = app();
+    auto *form = p.OpenTab<out::TOutLibForm>(QStringLiteral("领料出库"));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
+    platform::TdxTreeList *lines = form->LineGrid();
+    const int spec = TestProgram::Column(lines, QStringLiteral("规格"));
+    const int amount = TestProgram::Column(lines, QStringLiteral("金额"));
+    const int narrow = lines->column(spec)->width();
+    ASSERT_TRUE(p.Pick(form, Seed::Rebar));
+    TestProgram::ProcessEvents();
+    const QFontMetrics cells(p.ViewOf(lines)->font());
+    EXPECT_GT(lines->column(spec)->width(), narrow);
+    EXPECT_GE(lines->column(spec)->width(), cells.horizontalAdvance(QStringLiteral("HRB400 Φ12")));
+    const int row = lines->count() - 1;
+    ASSERT_TRUE(p.TypeCell(lines, row, QStringLiteral("领出数量"), QStringLiteral("26.8836")));
+    ASSERT_TRUE(p.TypeCell(lines, row, QStringLiteral("单价"), QStringLiteral("4000")));
+    TestProgram::ProcessEvents();
+    const QString total = lines->footerText(amount);
+    ASSERT_FALSE(total.isEmpty());
+    EXPECT_DOUBLE_EQ(total.toDouble(), lines->item(row)->number(amount));
+    const QFontMetrics footer(p.ViewOf(lines)->footer()->font());
+    EXPECT_GE(lines->column(amount)->width(), footer.horizontalAdvance(total) + 8) << total.toStdString();
+}
+
+// 领料出库 over two batches of 4 and 3: an issue of 6 whose line names no batch is split when the keeper says
+// 是, and the split lines, numbered 1, 2, are saved. The next issue of
+// 5 finds 1 left: the split leaves a red line of 4, the save stops with "标记为红色的材料库存不够", and the red
+// line is drawn red also while it is the current line.
+TEST_P(LineEntry, TheBatchSplitNumbersItsLinesAndShowsItsShortLineRed)
+{
+    TestProgram &p = app();
+    auto *stockIn = p.OpenTab<stockin::TMatStorageForm>(QStringLiteral("材料入库"));
+    ASSERT_NE(stockIn, nullptr);
+    for (const QString &qty : {QStringLiteral("4"), QStringLiteral("3")}) {
+        ASSERT_TRUE(p.Click(stockIn, QStringLiteral("新增单据")));
+        ASSERT_TRUE(p.Pick(stockIn, Seed::Rebar));
+        ASSERT_TRUE(p.TypeCell(stockIn->LineGrid(), 0, QStringLiteral("数量"), qty, Qt::Key_Tab));
+        p.AnswerPicker(Seed::Supplier);
+        stockIn->btnSupplier->click();
+        ASSERT_TRUE(p.Click(stockIn, QStringLiteral("保存单据")));
+        ASSERT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！"))) << p.MessageTexts().join('|').toStdString();
+        p.Messages().Clear();
+    }
+
+    auto *issue = p.OpenTab<out::TOutLibForm>(QStringLiteral("领料出库"));
+    ASSERT_NE(issue, nullptr);
+    platform::TdxTreeList *lines = issue->LineGrid();
+    const auto enter = [&](const QString &qty) {
+        ASSERT_TRUE(p.Click(issue, QStringLiteral("新增单据")));
+        ASSERT_TRUE(p.Pick(issue, Seed::Rebar));
+        ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("领出数量"), qty, Qt::Key_Tab));
+        p.AnswerPicker(Seed::Employee);
+        issue->btnMatStaff->click();
+        issue->edtSite->setText(QStringLiteral("三层楼板"));
+        p.Messages().Clear();
+        p.Messages().QueueButton(platform::mrYes);
+        ASSERT_TRUE(p.Click(issue, QStringLiteral("保存单据")));
+    };
+    const auto column = [&](const QString &caption) {
+        QStringList values;
+        for (int i = 0; i < lines->count(); ++i)
+            values << TestProgram::Cell(lines, i, caption);
+        return values;
+    };
+
+    enter(QStringLiteral("6"));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("是 自动分解批次"))) << p.MessageTexts().join('|').toStdString();
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！"))) << p.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(issue->EditStatus(), shell::esNone);
+    EXPECT_EQ(p.Rows(QStringLiteral("SELECT QUANTITY FROM tbOutLibDetail WHERE OUTLIBNO=? ORDER BY QUANTITY DESC"),
+                     {issue->DocNo()})
+                  .size(),
+              2);
+    EXPECT_EQ(column(QStringLiteral("序号")), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+
+    enter(QStringLiteral("5"));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("标记为红色的材料库存不够")))
+        << p.MessageTexts().join('|').toStdString();
+    EXPECT_NE(issue->EditStatus(), shell::esNone);
+    ASSERT_EQ(lines->count(), 2);
+    EXPECT_EQ(column(QStringLiteral("序号")), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    int red = 0;
+    for (int i = 0; i < lines->count(); ++i)
+        for (const bool current : {false, true}) {
+            platform::TdxCellStyle style;
+            style.selected = current;
+            lines->OnCustomDrawCell(lines, lines->item(i), 0, style);
+            if (style.background == platform::FlaggedRowColor() || style.textColor == platform::FlaggedRowColor())
+                ++red;
+        }
+    EXPECT_EQ(red, 2) << "the short line, drawn red whether it is the current line or not";
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, LineEntry, testenv::AllBackends(), testenv::BackendName);
+
+} // namespace
