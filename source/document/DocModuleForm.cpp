@@ -243,6 +243,26 @@ void TDocModuleForm::DockPicker(QWidget *picker)
         m_picker->Dock(p, m_pickerPanel);
 }
 
+void TDocModuleForm::SetLinePopup(const QList<QPair<QString, QString>> &items)
+{
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("pmMatInfo"));
+    for (const auto &[caption, id] : items) {
+        QAction *command = Command(id);
+        if (!command)
+            continue;
+        QAction *item = menu->addAction(caption);
+        const auto follow = [item, command] {
+            item->setEnabled(command->isEnabled());
+            item->setVisible(command->isVisible());
+        };
+        follow();
+        connect(command, &QAction::changed, item, follow);
+        connect(item, &QAction::triggered, this, [this, id] { Run(id); });
+    }
+    m_lineGrid->setPopupMenu(menu);
+}
+
 void TDocModuleForm::CollectRights(QList<organisation::TRightsControlList *> &lists)
 {
     lists << m_rights.get();
@@ -396,7 +416,6 @@ bool TDocModuleForm::Run(const QString &id)
             Workspace()->GetDecimalPlaces(true, DocModuleRow(m_module).Caption(), rec);
             ApplyDecimalPlaces(m_lineGrid, &rec);
         } else if (id == QLatin1String("delete")) {
-            m_man->CheckPaidGuard();
             m_man->DeleteDocument();
             SetEditStatus(shell::esNone);
             ShowAuditState();
@@ -523,8 +542,7 @@ void TDocModuleForm::CopyNewDocument()
 
 void TDocModuleForm::CheckBeforeAlter()
 {
-    m_man->CheckReconciledGuard();
-    m_man->CheckPaidGuard();
+    m_man->CheckAlterGuards();
 }
 
 void TDocModuleForm::AlterDocument()
@@ -546,9 +564,8 @@ bool TDocModuleForm::SaveDocument()
         return false;
     if (m_lineView)
         m_lineView->postEditor();
+    // the form's own fields; every rule of the lines is the manager's save (its questions are asked there)
     if (!CheckDocument())
-        return false;
-    if (!m_man->CheckDuplicateLines())
         return false;
     if (!CheckUpstream())
         return false;

@@ -152,6 +152,9 @@ protected:
     // The audit button caption and the list's state cell.
     virtual void ShowAuditState();
     void DockPicker(QWidget *picker);
+    // The line grid's popup menu: items (caption, command id) that run their command and follow its enabled and
+    // visible state (增加材料 / 删除材料 beside the toolbar's 增加行 / 删除行).
+    void SetLinePopup(const QList<QPair<QString, QString>> &items);
     // 材料指引: the material library window ("材料管理") kept on top in pick mode; a double-click on a material
     // hands it to the manager exactly as a pick in the docked browser (AddPickedMaterials, with its duplicate
     // question). Without a library window in this build the docked browser is shown and takes the focus.

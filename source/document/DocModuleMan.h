@@ -4,24 +4,43 @@
 // copying between grid rows and records, and overrides the hooks of its own rules; the form (TDocModuleForm)
 // binds its grids and installs the form events.
 //
-// The save skeleton (SaveDocument), in one transaction:
-//   the stored lines are read (inside the transaction) and matched with the lines of the grid; stored lines that
-//   are no longer there are deleted (the removed lines) -> the header is saved -> the lines are saved ->
-//   SaveExtras (fees ...) -> the postings of every change (DocPosting.h) -> the journal rows are dated with the
-//   document date -> commit.
+// Every rule that protects data lives here and in the modules' managers, so that every way a document is
+// saved, approved or deleted meets it (the form, an Excel import, a bulk entry, tests); the form only asks the
+// questions. A command that needs the user's word returns its question (TDocResult, DocResult.h) and is called
+// again with the answers.
+//
+// The save (Save), in this order:
+//   1. the guards of the stored document (an altered document: CheckAlter);
+//   2. the line checks (LineRules: the cells, then the master data, DocLineChecks.h) and the duplicate lines;
+//   3. the header from the form (OnExchange), then the module's rules (CheckSaveRules);
+//   4. an outgoing document's batch check: short lines are marked red and split over the project's batches
+//      when the user says so (question::kSplitBatches), and the save goes on with the split lines (checked
+//      again by step 2);
+//   5. one transaction: the stored lines are read (inside the transaction) and matched with the lines of the
+//      grid; stored lines that are no longer there are deleted -> the header is saved (an altered one only
+//      while its stored state is the one shown) -> the lines -> SaveExtras (fees ...) -> the postings of every
+//      change (DocPosting.h) -> the journal rows are dated -> the batches the save took below 0 are found
+//      (DocStockGuard.h): an outgoing document is refused ("标记为红色的材料库存不够", its lines on those
+//      batches red), any other asks (question::kNegativeBatches) -> commit.
 // Any failure rolls everything back: the stored rows, the stock and the number registry stay as they were, and
 // the form keeps its edit state, its grid and the list of removed lines, so the user can save again.
 //
-// Approval (AuditDocument) goes through the workspace's approval service and sets AUDITSTATUS only; un-audit
-// sets it back to 0; neither moves stock. Deletion takes every stored line back once, deletes lines, extras and
-// header and frees the number, in one transaction.
+// State changes are conditional writes inside their transaction against the stored state: approval and
+// un-audit write AUDITSTATUS only while it still holds the value shown (and the module's condition,
+// StateCondition, holds); a deletion locks the stored header, decides from the stored row and deletes it only
+// while its state is the one shown. The client that comes second is told ("单据已被他人修改，请刷新后查看！")
+// and changes nothing. Approval and un-audit move no stock; deletion takes every stored line back once, deletes
+// lines, extras and header and frees the number, in one transaction, and asks (or refuses) like a save when it
+// takes a batch below 0.
 //
 // Rights are tested with organisation::IsRightHeld on the logged-in user's rights text (HoldsRight).
-// Every SQL value is bound. Messages are the system's own texts; a check that stops a command shows its hint and
-// aborts silently (platform::Abort).
+// Every SQL value is bound. Messages are the system's own texts.
+#include "document/DocLineChecks.h"
 #include "document/DocModules.h"
 #include "document/DocPosting.h"
+#include "document/DocResult.h"
 #include "shell/WorkspaceModule.h"
+#include "stock/ledger/BatchSplit.h"
 #include "toolkit/SearchFilter.h"
 
 #include <QDateTime>
@@ -52,6 +71,8 @@ struct TSupplierRec;
 } // namespace senvara::materials
 
 namespace senvara::document {
+
+class TBatchStockSnapshot;
 
 // Positions of the line grid's columns (-1: the module's grid has no such column). The manager and its form
 // address line cells by these positions.
@@ -180,15 +201,26 @@ public:
     // its column's places. Modules add their own rules after calling the base.
     virtual void LineEdited(platform::TdxTreeListNode *node, int column);
     // The colour of a line row by the module's state marks (after the odd-row colour and the red of a material
-    // that is not in the library).
-    virtual void LineStyle(platform::TdxTreeListNode *node, platform::TdxCellStyle &style) {}
+    // that is not in the library): a line the batch check marked short (state "1") is red.
+    virtual void LineStyle(platform::TdxTreeListNode *node, platform::TdxCellStyle &style);
     // Amount := quantity × price (× discount) of every row, rounded to the amount column's places.
     void RecalcAmounts();
     // The duplicate-line check (key: material + depot, + batch when the grid has one); skipped for a holder of
-    // the module's duplicate right. Selects both rows and shows the module's message.
-    virtual bool CheckDuplicateLines();
+    // the module's duplicate right. Selects both rows and refuses with the module's message.
+    TDocResult CheckDuplicates();
+    // CheckDuplicates with its message shown; true when the lines pass.
+    bool CheckDuplicateLines();
+    // The decimal places of the lines' quantities (the grid's quantity column): the one rounding rule of the
+    // checks, the batch split and the stored quantities.
+    int QuantityPlaces() const;
+    // The checks the module's lines pass before a save.
+    virtual TDocLineRules LineRules() const;
 
     // ---- saving ----
+    // The save of the document on screen (esAdd: a new one; esAlter: the focused one), in the order above.
+    TDocResult Save(shell::TEditStatus mode, const TDocAnswers &answers = {});
+    // Save with every question asked (RunAsking); after a failed write "保存失败，是否导出成Excel?" offers the
+    // lines as an Excel file. True when the document was saved.
     bool SaveDocument(shell::TEditStatus mode);
     // Set by a test to see the statement that fails; the last save's failure text ("" after a success).
     QString LastSaveError() const { return m_lastSaveError; }
@@ -196,7 +228,11 @@ public:
     // ---- state changes ----
     bool AuditDocument();
     bool UnauditDocument();
+    // The deletion of the focused document after "确定删除？" (the questions of Delete asked); true when done.
     bool DeleteDocument();
+    // The deletion of the focused document (without the confirmation): the paid guard, the module's checks
+    // (CheckDelete), then the transaction described above.
+    TDocResult Delete(const TDocAnswers &answers = {});
     // Sets AUDITSTATUS of every selected list row (批量审核 2, 清除审核 0) in one transaction with a log row: no
     // approval dialog, no stock, no flow step; 0 also removes the documents' approval history. "请选择一行再进行
     // 操作！" without a focused document, "完成！" when done; false, and nothing changed, when a write fails.
@@ -207,6 +243,12 @@ public:
     void CheckReconciledGuard();
     // "2594" and a document named in a payment line: "此单已参与付款，不允许修改或删除！" and a silent abort.
     void CheckPaidGuard();
+    // The guards of 修改单据 on the focused document (CheckAlter; the save applies them again): the message
+    // and a silent abort when one refuses.
+    void CheckAlterGuards();
+    // The two guards as results (the message in the refusal) for the stored document header.
+    TDocResult ReconciledGuard(const db::TIoObject *header) const;
+    TDocResult PaidGuard(const db::TIoObject *header);
     // Whether a payment line names the document (false while finance's table does not exist; a query that
     // cannot run raises).
     bool IsPaid(const QString &docNo);
@@ -248,12 +290,30 @@ protected:
     virtual void BeforeSaveLines(db::TIoObject *header, const QList<db::TIoObject *> &lines) {}
     // Inside the transaction after the lines: extras (fee lines ...). Raise on failure.
     virtual void SaveExtras(db::TIoObject *header) {}
-    // Inside the deletion's transaction.
+    // Inside the deletion's transaction, with the stored header locked and read again: before the stored lines
+    // are taken back and deleted (documents paired with others), and after them (extras such as fee lines).
+    virtual void BeforeDeleteLines(const db::TIoObject *stored) {}
     virtual void DeleteExtras(const QString &docNo) {}
     // After a committed save (the form refreshes its extras).
     virtual void AfterSave(db::TIoObject *header) {}
-    // Checks before a deletion (raise EAbort to stop).
-    virtual void CheckBeforeDelete(db::TIoObject *header) {}
+    // The guards of altering the stored document, first in a save of esAlter: the reconciled and the paid guard.
+    virtual TDocResult CheckAlter(db::TIoObject *header);
+    // The module's rules of a save, after the line checks and the header exchange (questions allowed).
+    virtual TDocResult CheckSaveRules(db::TIoObject *header, const TDocAnswers &answers) { return TDocResult::Ok(); }
+    // The module's checks of a deletion, before its transaction (questions allowed). The stored state they
+    // depend on is checked again inside the transaction (DeleteExtras, StateCondition).
+    virtual TDocResult CheckDelete(db::TIoObject *header, const TDocAnswers &answers) { return TDocResult::Ok(); }
+    // Whether the save checks the lines' batches and splits short lines (outgoing documents that name their
+    // batches), and which stored lines the check passes over.
+    virtual bool SplitsBatches() const;
+    virtual ledger::TSplitSkip BatchSplitSkip() const { return ledger::TSplitSkip::NotGrown; }
+    // Whether a command that takes a batch below 0 is refused (an outgoing document's save) rather than asked
+    // about (a stock-in lowered, a document that brought stock deleted).
+    virtual bool RefusesNegativeBatches() const;
+    // The extra condition on the stored header row (SQL over the header table's columns; empty: none) under
+    // which the document shown as header may take the approval state status (2 approval, 0 un-audit, -1
+    // deletion); checked in the state change's own statement.
+    virtual toolkit::TSqlFilter StateCondition(int status, const db::TIoObject *header) const { return {}; }
     // Checks before approval (whatever the document's state) and before un-audit (raise EAbort to stop).
     virtual void CheckBeforeAudit(db::TIoObject *header) {}
     virtual void CheckBeforeUnaudit(db::TIoObject *header) {}
@@ -277,11 +337,40 @@ protected:
     QDateTime DateOf(const db::TIoObject *header) const;
     int AuditStatusOf(const db::TIoObject *header) const;
 
+    // The message of a state change that found the stored document changed by another client.
+    static QString StaleStateMessage() { return QStringLiteral("单据已被他人修改，请刷新后查看！"); }
+    // Inside the caller's transaction: locks the stored header row and reads it again into a table of its own
+    // (nullptr, and nothing locked, when the row is gone).
+    std::unique_ptr<db::TIoDataTable> LockStoredHeader(const QString &id);
+    // Whether the module's header table keeps an approval state (AUDITSTATUS).
+    bool HasAuditStatus() const;
+    // Inside the caller's transaction: locks the stored header while its approval state is the one the header
+    // shows; false when it is not (or the row is gone).
+    bool LockStoredState(const db::TIoObject *header);
+    // Inside the caller's transaction: AUDITSTATUS := to, only while the stored row still has from and the
+    // condition holds (the row stays locked). False when the row did not qualify (nothing written).
+    bool ClaimAuditStatus(const db::TIoObject *header, int from, int to, const toolkit::TSqlFilter &condition);
+    // Inside the caller's transaction, around postings: the batch rows of the project the work took below 0.
+    // An outgoing document's save is refused (its lines on those batches marked red), any other command asks
+    // question::kNegativeBatches unless answered Yes; Done otherwise.
+    TDocResult CheckBatchesTakenBelowZero(const TBatchStockSnapshot &before, const QString &proNo,
+                                          const TDocAnswers &answers, bool saving);
+
 private:
-    bool RunSave(db::TIoObject *header, shell::TEditStatus mode);
+    TDocResult CheckLines(bool batches);
+    TDocResult CheckAndSplitBatches(const TDocAnswers &answers);
+    TDocResult RunSave(db::TIoObject *header, shell::TEditStatus mode, const TDocAnswers &answers);
+    // Inside the save's transaction: the stored lines matched with the grid's, removed lines deleted, header,
+    // lines and extras written; the change of every line.
+    QList<TDocChange> WriteDocument(db::TIoObject *header, const QList<db::TIoObject *> &lines);
+    // Inside the save's transaction: the changes posted to the ledger and the journal rows dated.
+    void PostChanges(const db::TIoObject *header, const QList<TDocChange> &changes);
+    TDocResult RunDelete(db::TIoObject *header, const TDocAnswers &answers);
+    void DeleteStoredHeader(const db::TIoObject *header, const db::TIoObject *stored);
     void MoveListRowToTop(db::TIoObject *header);
     void ReverseAndDeleteLines(const db::TIoObject *header, const QString &docNo, const QString &proNo);
     void ResyncTablesAfterFailure();
+    void ReloadHeader(db::TIoObject *header);
     platform::TdxTreeListNode *NodeOfHeader(const db::TIoObject *header) const;
 
     const TDocModuleRow *m_row;

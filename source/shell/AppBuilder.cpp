@@ -440,6 +440,18 @@ bool TAppBuilder::RunCommand(const QString &name)
     return true;
 }
 
+bool TAppBuilder::SubmenuAvailable(const QString &name) const
+{
+    return name == QLatin1String("ExternalReports") && ReportPrinter();
+}
+
+void TAppBuilder::FillSubmenu(const QString &name, QMenu *menu)
+{
+    if (name == QLatin1String("ExternalReports"))
+        if (TIntfReportPrinter *printer = ReportPrinter())
+            printer->LoadExternalReports(menu);
+}
+
 bool TAppBuilder::IsCommandAvailable(const QString &name) const
 {
     if (name == QLatin1String("ChangePassword"))

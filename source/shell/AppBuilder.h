@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+class QMenu;
 class QWidget;
 #include "shell/DocForm.h"
 
@@ -93,6 +94,10 @@ public:
     // can run in this build.
     bool CommandAvailable(const QString &name) const;
     bool RunCommand(const QString &name);
+    // Menus the main window fills when the user opens them: "ExternalReports" (the external reports of the
+    // report data form, "外挂报表"). Available while their filler is part of the build.
+    bool SubmenuAvailable(const QString &name) const;
+    void FillSubmenu(const QString &name, QMenu *menu);
 
     // ---- components of module libraries (nullptr while their module is not part of the build) ----
     QObject *Component(TBuilderComponent id) const;

@@ -65,6 +65,8 @@ const QList<TMainCommand> &MainCommands()
          "单据明细查询"},
         {"mnuApplyMan2", "", "btnWarnProRes2", "警戒设置", "127", "子菜单-材料数量警戒设置", K::Tab, "材料警戒设置"},
         {"mnuApplyMan2", "", "mnuPartyAMan2", "甲供材", "128", "菜单-甲供材管理", K::Popup, "pmnuJG"},
+        // The material ledger of the open project (the report module registers the command).
+        {"mnuApplyMan2", "", "btnResDetailPrint", "材料明细账打印", "", "", K::Command, "PrintMaterialLedger"},
 
         {"mnuStockMan2", "结算管理", "btnMonthlyByLib2", "库存结算", "139", "子菜单-库存结算", K::Tab, "库存结算"},
         {"mnuStockMan2", "结算管理", "btnProSettlement2", "工程库存结算", "145", "子菜单-工程结算", K::Tab, "工程结算"},
@@ -89,6 +91,8 @@ const QList<TMainCommand> &MainCommands()
          "领料汇总"},
         {"mnuCostAnalysisMan2", "统计汇总", "btnResInLib2", "入库汇总", "145-2", "子菜单-入库汇总", K::Tab, "入库汇总"},
         {"mnuCostAnalysisMan2", "", "spSkinSpeedButton34", "汇总报表", "", "", K::Tab, "汇总报表"},
+        // The external SQL reports of "Report/外挂.ini", each run for a project the user picks.
+        {"mnuCostAnalysisMan2", "", "mnuWGReport", "外挂报表", "", "", K::Submenu, "ExternalReports"},
 
         {"tsOtherMan", "", "btnOtherFeeMan2", "其他费用", "1401", "子菜单-其他费用", K::Tab, "其他费用管理"},
         {"tsOtherMan", "", "btnJXMan2", "机械管理", "1401", "子菜单-机械管理", K::Tab, "机械设备管理"},

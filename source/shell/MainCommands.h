@@ -9,7 +9,8 @@ enum class TCommandKind {
     Tab,        // opens the module whose tab has the title `target` (workspace or another hub)
     FinanceTab, // the same through the finance hub
     Command,    // runs the named operation `target` (the builder or a hub publishes it)
-    Popup       // opens the popup menu `target`
+    Popup,      // opens the popup menu `target`
+    Submenu     // opens a menu that the builder fills as it opens (TAppBuilder::FillSubmenu of `target`)
 };
 
 struct TMainPage {

@@ -158,6 +158,7 @@ bool TMainForm::CommandAvailable(const TMainCommand &cmd) const
                 return true;
         }
         return false;
+    case TCommandKind::Submenu: return m_builder->SubmenuAvailable(QString::fromUtf8(cmd.target));
     }
     return false;
 }
@@ -191,7 +192,8 @@ QIcon CommandIcon(const TMainCommand &cmd)
     switch (cmd.kind) {
     case TCommandKind::Tab: pixmap = QStyle::SP_FileIcon; break;
     case TCommandKind::FinanceTab: pixmap = QStyle::SP_FileDialogContentsView; break;
-    case TCommandKind::Popup: pixmap = QStyle::SP_ToolBarVerticalExtensionButton; break;
+    case TCommandKind::Popup:
+    case TCommandKind::Submenu: pixmap = QStyle::SP_ToolBarVerticalExtensionButton; break;
     case TCommandKind::Command: pixmap = byCommand.value(QByteArray(cmd.target), QStyle::SP_CommandLink); break;
     }
     return QApplication::style()->standardIcon(pixmap);
@@ -275,6 +277,14 @@ void TMainForm::BuildCommandSurface()
             }
             m_popups.insert(QString::fromUtf8(cmd.target), menu);
             connect(button, &QToolButton::clicked, this, [menu] { menu->popup(QCursor::pos()); });
+        } else if (cmd.kind == TCommandKind::Submenu) {
+            auto *menu = new QMenu(button);
+            menu->setObjectName(QString::fromUtf8(cmd.target));
+            const QString target = QString::fromUtf8(cmd.target);
+            connect(button, &QToolButton::clicked, this, [this, menu, target] {
+                GuardUi([&] { FillSubmenu(target, menu); });
+                menu->popup(QCursor::pos());
+            });
         } else {
             connect(button, &QToolButton::clicked, this, [this, &cmd] { CommandClicked(cmd); });
         }
@@ -347,9 +357,23 @@ void TMainForm::CommandClicked(const TMainCommand &cmd)
                 m_builder->OpenModule(QString::fromUtf8(cmd.target), cmd.kind == TCommandKind::FinanceTab);
             break;
         case TCommandKind::Command: RunCommand(QString::fromUtf8(cmd.target)); break;
-        case TCommandKind::Popup: break;
+        case TCommandKind::Popup:
+        case TCommandKind::Submenu: break;
         }
     });
+}
+
+void TMainForm::FillSubmenu(const QString &name, QMenu *menu)
+{
+    // A menu that stays empty says so instead of opening as nothing.
+    delete menu->findChild<QAction *>(QStringLiteral("emptySubmenu"));
+    if (m_builder)
+        m_builder->FillSubmenu(name, menu);
+    if (menu->actions().isEmpty()) {
+        QAction *none = menu->addAction(QStringLiteral("（无）"));
+        none->setObjectName(QStringLiteral("emptySubmenu"));
+        none->setEnabled(false);
+    }
 }
 
 void TMainForm::RunCommand(const QString &name)

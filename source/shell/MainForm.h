@@ -65,6 +65,7 @@ private:
     bool CommandAvailable(const TMainCommand &cmd) const;
     bool PopupItemAvailable(const TPopupItem &item) const;
     void CommandClicked(const TMainCommand &cmd);
+    void FillSubmenu(const QString &name, QMenu *menu);
     void ApplyRights();
     void ToolBarPageChanged(int index);
     void RunPostLoginWork();

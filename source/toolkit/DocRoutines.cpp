@@ -118,6 +118,8 @@ QString StreamTextToString(const QByteArray &bytes)
     return QString::fromUtf8(out);
 }
 
+} // namespace
+
 QStringList QueryIds(TIntfDbOp *dbOp, const QString &head, const QStringList &ids, const QString &tail,
                      const QVariantList &tailParams, const QString &resultField)
 {
@@ -141,8 +143,6 @@ QStringList QueryIds(TIntfDbOp *dbOp, const QString &head, const QStringList &id
     }
     return out;
 }
-
-} // namespace
 
 // ---------------------------------------------------------------------------------------------------------
 // server date

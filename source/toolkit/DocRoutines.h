@@ -122,6 +122,12 @@ QString GetProcessPath(const QString &exeName);
 // The text of the units list "$APPDIR\Conf\Unit.ini" (one unit per line); empty when the file is missing.
 QString ReadUnitList();
 
+// ---- look-ups by value lists ------------------------------------------------------------------------------
+// The values of resultField that head + "?,?,..." + tail finds for ids (bound in chunks small enough for every
+// backend; tailParams are bound after each chunk's values). A query that cannot run raises EDatabaseError.
+QStringList QueryIds(db::TIntfDbOp *dbOp, const QString &head, const QStringList &ids, const QString &tail,
+                     const QVariantList &tailParams, const QString &resultField);
+
 // ---- materials -------------------------------------------------------------------------------------------
 // The identifiers among ids whose check-skip bits (TBRESOURCE.BSKKind) contain kindBit (1 budget,
 // 2 requisition, 4 plan, 8 contract). A query that cannot run gives an empty list.

@@ -120,9 +120,11 @@ TEST(ShellTables, CommandsNameTitlesPopupsAndPublishedOperations)
     };
     // Operations that modules register (finance, the report module, the cloud, the middleware windows).
     const QSet<QString> moduleCommands = {
-        QStringLiteral("NewPayment"),         QStringLiteral("NewAdvancePayment"), QStringLiteral("ShowOnlineUsers"),
-        QStringLiteral("ShowFileTools"),      QStringLiteral("ShowSQLForm"),       QStringLiteral("ShowCloudMaterials"),
-        QStringLiteral("ShowCloudSuppliers"), QStringLiteral("ShowDZFlagForm"),
+        QStringLiteral("NewPayment"),          QStringLiteral("NewAdvancePayment"),
+        QStringLiteral("ShowOnlineUsers"),     QStringLiteral("ShowFileTools"),
+        QStringLiteral("ShowSQLForm"),         QStringLiteral("ShowCloudMaterials"),
+        QStringLiteral("ShowCloudSuppliers"),  QStringLiteral("ShowDZFlagForm"),
+        QStringLiteral("PrintMaterialLedger"),
     };
     const auto check = [&](TCommandKind kind, const char *target, const char *control) {
         const QString t = Text(target);
@@ -130,6 +132,7 @@ TEST(ShellTables, CommandsNameTitlesPopupsAndPublishedOperations)
         case TCommandKind::Tab: EXPECT_TRUE(titles.contains(t)) << control << " " << target; break;
         case TCommandKind::FinanceTab: EXPECT_FALSE(titles.contains(t)) << control; break;
         case TCommandKind::Popup: EXPECT_TRUE(popups.contains(t)) << control; break;
+        case TCommandKind::Submenu: EXPECT_EQ(t, QStringLiteral("ExternalReports")) << control; break;
         case TCommandKind::Command:
             EXPECT_TRUE(published(t) != moduleCommands.contains(t)) << control << " " << target;
             break;

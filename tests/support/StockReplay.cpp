@@ -1,8 +1,76 @@
 #include "support/StockReplay.h"
 
+#include "DB/Engine/IntfDbOp.h"
+#include "platform/data/DataSet.h"
 #include "support/LedgerCheck.h"
 
+#include <QMap>
+#include <QSet>
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+
 namespace testenv {
+
+namespace {
+
+using Sums = QMap<QStringList, double>;
+
+void AddRows(senvara::db::TIntfDbOp &db, const QString &sql, double sign, int keys, Sums &sums, QStringList &errors)
+{
+    auto ds = db.OpenQuery(sql);
+    if (!ds) {
+        errors << QStringLiteral("cannot run: ") + sql;
+        return;
+    }
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        QStringList key;
+        for (int c = 0; c < keys; ++c)
+            key << ds->Fields(c).AsString().trimmed();
+        sums[key] += sign * ds->Fields(keys).AsFloat();
+    }
+}
+
+void Compare(const char *table, const Sums &stored, const Sums &expected, QStringList &out)
+{
+    QSet<QStringList> keys;
+    for (auto it = stored.begin(); it != stored.end(); ++it)
+        keys.insert(it.key());
+    for (auto it = expected.begin(); it != expected.end(); ++it)
+        keys.insert(it.key());
+    QList<QStringList> sorted(keys.begin(), keys.end());
+    std::sort(sorted.begin(), sorted.end());
+    for (const QStringList &key : sorted) {
+        const double s = stored.value(key), e = expected.value(key);
+        if (std::abs(s - e) > 1e-6)
+            out << QStringLiteral("%1 [%2]: stored %3, by hand %4")
+                       .arg(QString::fromLatin1(table), key.join(QStringLiteral(" | ")))
+                       .arg(s)
+                       .arg(e);
+    }
+}
+
+} // namespace
+
+QString ExpectedStockDifferences(senvara::db::TIntfDbOp &db, const QList<ExpectedStockTerm> &terms)
+{
+    QStringList out;
+    Sums project, depot;
+    for (const ExpectedStockTerm &t : terms) {
+        Sums rows;
+        AddRows(db, t.sql, t.sign, 3, rows, out);
+        for (auto it = rows.begin(); it != rows.end(); ++it) {
+            project[it.key()] += it.value();
+            depot[{it.key().at(1), it.key().at(2)}] += it.value();
+        }
+    }
+    Sums storedProject, storedDepot;
+    AddRows(db, QStringLiteral("SELECT PRONO, LIBNO, RESID, QUANTITY FROM tbProStock"), 1, 3, storedProject, out);
+    AddRows(db, QStringLiteral("SELECT LIBNO, RESID, QUANTITY FROM tbStock"), 1, 2, storedDepot, out);
+    Compare("tbProStock", storedProject, project, out);
+    Compare("tbStock", storedDepot, depot, out);
+    return out.join(QLatin1Char('\n'));
+}
 
 StockReplay::StockReplay(senvara::db::TIntfDbOp &db, unsigned seed) : m_db(db), m_rng(seed) {}
 
@@ -40,11 +108,22 @@ int StockReplay::Committed(const std::string &name) const
         if (!differences.isEmpty())
             return ::testing::AssertionFailure() << "after step " << step << " (" << op.name << "):\n"
                                                  << differences.toStdString();
+        const QString byHand = ExpectedStockDifferences(m_db, m_expected);
+        if (!m_expected.isEmpty() && !byHand.isEmpty())
+            return ::testing::AssertionFailure()
+                   << "after step " << step << " (" << op.name << "), against the stock worked out by hand:\n"
+                   << byHand.toStdString();
     }
     if (sinceCheck > 0) {
         const QString differences = LedgerDifferences(m_db);
         if (!differences.isEmpty())
             return ::testing::AssertionFailure() << "at the end:\n" << differences.toStdString();
+    }
+    if (!m_expected.isEmpty()) {
+        const QString byHand = ExpectedStockDifferences(m_db, m_expected);
+        if (!byHand.isEmpty())
+            return ::testing::AssertionFailure() << "at the end, against the stock worked out by hand:\n"
+                                                 << byHand.toStdString();
     }
     return ::testing::AssertionSuccess();
 }

@@ -2,6 +2,7 @@
 // The randomized replay of the stock tests: a fixed-seed driver that runs a table of named, weighted
 // operations (each stock module adds its own: save a document, change a line, move it to another depot,
 // delete a document ...) and calls the ledger check after every step that committed something.
+#include <QList>
 #include <QString>
 #include <functional>
 #include <gtest/gtest.h>
@@ -15,6 +16,19 @@ class TIntfDbOp;
 
 namespace testenv {
 
+// Stock worked out by hand from the stored documents of a replay: each term is a statement over stored lines
+// giving rows (PRONO, LIBNO, RESID, QUANTITY) and the sign the test states for them (+1 into stock, -1 out of it).
+// The ledger check derives its expectation from the same movement table the saves post with, so a posting in the
+// wrong direction passes it; these hand-written terms catch it.
+struct ExpectedStockTerm {
+    const char *what;
+    int sign;
+    QString sql;
+};
+// The differences between the stored project stock (per project, depot and material) and depot stock (per depot
+// and material, over every project) and the sums of the terms; empty when they agree.
+QString ExpectedStockDifferences(senvara::db::TIntfDbOp &db, const QList<ExpectedStockTerm> &terms);
+
 class StockReplay {
 public:
     // What an operation did: nothing (it found nothing to work on, or was refused and rolled back as
@@ -27,6 +41,8 @@ public:
     explicit StockReplay(senvara::db::TIntfDbOp &db, unsigned seed = 20261214u);
 
     void Add(const std::string &name, int weight, Operation operation);
+    // The hand-written stock the ledger must hold, checked beside every ledger check of the run.
+    void ExpectStock(QList<ExpectedStockTerm> terms) { m_expected = std::move(terms); }
 
     // Runs steps operations drawn by weight; the ledger check follows every committed step (every checkEvery-th
     // one when larger than 1, and always after the last). The first difference stops the run and names the
@@ -47,6 +63,7 @@ private:
     senvara::db::TIntfDbOp &m_db;
     std::mt19937 m_rng;
     std::vector<Entry> m_ops;
+    QList<ExpectedStockTerm> m_expected;
 };
 
 } // namespace testenv

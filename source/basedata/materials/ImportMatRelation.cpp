@@ -96,7 +96,9 @@ void TImportMatRelationMan::SetupGrid(TdxTreeList &grid)
         grid.column(c)->setDisplayFormat(QStringLiteral("0.000"));
         grid.column(c)->setTag(1);
     }
-    for (int c : {siID, siSeq, siResNo, siName, siSpec, siUnit, siAmount, siSupplier, siProName})
+    // Number, name and specification are typed to search the material browser; the material itself comes from
+    // a pick or a match.
+    for (int c : {siID, siSeq, siUnit, siAmount, siSupplier, siProName})
         grid.column(c)->setReadOnly(true);
     grid.setOption(aoEditing, true);
     grid.setOption(aoMultiSelect, true);
@@ -108,6 +110,21 @@ void TImportMatRelationMan::SetGrid(TdxTreeList *grid)
     m_grid = grid;
     if (grid && grid->columnCount() == 0)
         SetupGrid(*grid);
+    if (grid)
+        grid->OnEdited = [this](TdxTreeList *, TdxTreeListNode *row, int column) { MaterialTextEdited(row, column); };
+}
+
+void TImportMatRelationMan::MaterialTextEdited(TdxTreeListNode *row, int column)
+{
+    if (!row || (column != siResNo && column != siName && column != siSpec))
+        return;
+    // A typed text names no material of its own: the row keeps no material that its texts no longer show, and
+    // is marked until one is picked or matched.
+    if (row->text(siID).trimmed().isEmpty())
+        return;
+    row->setValue(siID, QString());
+    row->setValue(siFlag, RowToCorrect());
+    m_grid->refresh();
 }
 
 int TImportMatRelationMan::AddSheetRows(TDataSet &rows, const TMaterialFinder &find)
@@ -156,6 +173,8 @@ void TImportMatRelationMan::MaterialPicked(const TResRec &rec)
     TdxTreeListNode *row = m_grid ? m_grid->focusedNode() : nullptr;
     if (!row)
         return;
+    // The typed search text is closed first, so the picked material's texts stay.
+    m_grid->postEditor();
     row->setValue(siID, rec.ID);
     row->setValue(siResNo, rec.ResNo);
     row->setValue(siName, rec.Name);
@@ -437,20 +456,12 @@ TImportMatRelationForm::TImportMatRelationForm(QWidget *parent) : QDialog(parent
     connect(btnSaveData, &QAction::triggered, this, [this] { GuardUi([this] { SaveClick(); }); });
 }
 
-TImportMatRelationForm::~TImportMatRelationForm()
-{
-    if (m_picker)
-        m_picker->Undock(pnlBottom);
-}
+TImportMatRelationForm::~TImportMatRelationForm() = default;
 
 void TImportMatRelationForm::SetPicker(TMaterialPicker *picker)
 {
-    m_picker = picker;
-    if (!picker)
-        return;
-    picker->DockInto(pnlBottom);
-    picker->SetReceiptKind(TReceiptKind::Requisition);
-    picker->SetOnSelectMaterials([this](QObject *, const TResRecArray &materials) {
+    // Borrowed while the dialog is open: the document form it came from gets it back as it was.
+    m_picker.Borrow(picker, pnlBottom, TReceiptKind::Requisition, [this](QObject *, const TResRecArray &materials) {
         for (const TResRec &rec : materials)
             m_man.MaterialPicked(rec);
     });
@@ -465,7 +476,7 @@ void TImportMatRelationForm::LoadExcelClick()
     auto rows = AskSheetRows(TImportMatRelationMan::SheetFields(), QString());
     if (!rows || rows->RecordCount() == 0)
         return;
-    TMaterialPicker *picker = m_picker;
+    TMaterialPicker *picker = m_picker.Picker();
     const int marked = m_man.AddSheetRows(
         *rows, [picker](const QString &resNo, const QString &name, const QString &spec, const QString &unit,
                         TResRec &rec) { return picker && picker->FindResRec(resNo, name, spec, unit, rec); });

@@ -2,6 +2,7 @@
 // "导入供应记录": supply records read from a 12-column sheet, matched to library materials, suppliers and
 // projects, and written as supply records entered by hand. TImportMatRelationMan holds the rules over the
 // dialog's grid (it runs without the dialog); TImportMatRelationForm is the dialog.
+#include "basedata/materials/MaterialPicker.h"
 #include "platform/grid/TreeList.h"
 
 #include <QDialog>
@@ -24,7 +25,6 @@ class TdxTreeListView;
 namespace senvara::materials {
 
 struct TResRec;
-class TMaterialPicker;
 
 enum TSupplyImportColumn {
     siID, // material
@@ -92,6 +92,7 @@ public:
     TSupplyImportResult SaveRows();
 
 private:
+    void MaterialTextEdited(platform::TdxTreeListNode *row, int column);
     void Fill(int idColumn, int nameColumn, const QString &id, const QString &name, int mode, int count);
     int MarkBlank(int column);
 
@@ -131,7 +132,7 @@ private:
     void PickInto(bool supplier);
 
     TImportMatRelationMan m_man;
-    TMaterialPicker *m_picker = nullptr;
+    TBorrowedPicker m_picker;
 };
 
 } // namespace senvara::materials

@@ -2,6 +2,7 @@
 
 #include "basedata/materials/ConvertUnitDlg.h"
 #include "basedata/materials/MatMan.h"
+#include "basedata/materials/UserResMan.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/ModalRunner.h"
 #include "platform/core/PanelColour.h"
@@ -146,6 +147,8 @@ TMatManForm::TMatManForm(QWidget *parent)
     connect(btnUseState, &QAction::triggered, this, [=, this] { Run(btnUseState, [=, this] { UseStateClick(); }); });
     connect(btnPicture, &QAction::triggered, this, [=, this] {
         Run(btnPicture, [=, this] {
+            if (ShowPictureForm)
+                ShowPictureForm();
             if (ShowPictures)
                 if (TResource *m = TLibraryMan::MaterialOf(tlResource->focusedNode()))
                     ShowPictures(m->ID);
@@ -165,7 +168,7 @@ TMatManForm::TMatManForm(QWidget *parent)
     tlResource->OnClick = [this](TdxTreeList *grid) {
         grid->setDragMode(Holds(QStringLiteral("411-2")) ? TdxDragMode::Automatic : TdxDragMode::Manual);
         // The focused material's category shows in the tree; the list stays.
-        if (TResource *m = TLibraryMan::MaterialOf(grid->focusedNode()); m && m_userResPane && m_matMan)
+        if (TResource *m = TLibraryMan::MaterialOf(grid->focusedNode()); m && m_userResList && m_matMan)
             m_matMan->LocateIndex(m->ResIndexID);
     };
 
@@ -176,7 +179,7 @@ TMatManForm::TMatManForm(QWidget *parent)
 TMatManForm::~TMatManForm()
 {
     tlResource->OnChangeNode = nullptr;
-    for (QWidget *pane : {m_supplyPane.data(), m_userResPane.data()})
+    for (QWidget *pane : {m_supplyPane.data(), static_cast<QWidget *>(m_userResList.data())})
         if (pane)
             pane->setParent(nullptr); // the panes belong to the hub
 }
@@ -192,6 +195,8 @@ void TMatManForm::SetMatMan(TMatMan *man)
 void TMatManForm::SetOnSelectMaterials(std::function<void(QObject *, const TResRecArray &)> callback)
 {
     m_onSelect = std::move(callback);
+    if (m_userResList)
+        m_userResList->SetOnSelectMaterials(m_onSelect);
     tlResource->OnDblClick = [this](TdxTreeList *) {
         GuardUi([this] {
             TResRecArray recs;
@@ -213,15 +218,19 @@ void TMatManForm::DockSupplyRelationForm(QWidget *pane, std::function<void(const
     }
 }
 
-void TMatManForm::DockUserResManForm(QWidget *pane,
-                                     std::function<void(const QString &, const QString &, const QString &)> show)
+void TMatManForm::DockUserResManForm(TUserResManForm *list)
 {
-    m_userResPane = pane;
-    m_showUserRes = std::move(show);
-    if (pane) {
-        tsMatDetail->layout()->addWidget(pane);
-        pane->show();
-    }
+    m_userResList = list;
+    if (!list)
+        return;
+    // A click on a user material shows the category of its parent material; the list stays.
+    list->OnResClick = [this](TResource *m) {
+        if (m_matMan && m)
+            m_matMan->LocateMaterialIndex(m->PID);
+    };
+    list->SetOnSelectMaterials(m_onSelect);
+    tsMatDetail->layout()->addWidget(list);
+    list->show();
 }
 
 void TMatManForm::FormShow()
@@ -232,22 +241,31 @@ void TMatManForm::FormShow()
 
 void TMatManForm::RefreshPanes()
 {
-    if (!m_supplyPane || tlResource->count() == 0)
-        return;
     TResource *m = TLibraryMan::MaterialOf(tlResource->focusedNode());
     if (!m)
         m = TLibraryMan::MaterialOf(tlResource->topNode());
+    ShowUserMaterials(m);
     if (!m)
         return;
-    if (m_showSupply)
+    if (m_supplyPane && m_showSupply)
         m_showSupply(m->ID);
-    if (m_showUserRes)
-        m_showUserRes(m->ID, m->ResNo, m->Name);
+}
+
+void TMatManForm::ShowUserMaterials(TResource *parent)
+{
+    // The user materials are those of the material the list shows: "新增" and "导入Excel" there file under it.
+    if (!m_userResList || !m_userResList->UserResMan())
+        return;
+    if (parent)
+        m_userResList->ShowChildMaterials(parent->ID, parent->ResNo, parent->Name);
+    else
+        m_userResList->UserResMan()->ClearChildMaterials();
 }
 
 void TMatManForm::MaterialChanged()
 {
     TResource *m = TLibraryMan::MaterialOf(tlResource->focusedNode());
+    ShowUserMaterials(m);
     if (!m)
         return;
     if (m_supplyPane && m_showSupply)

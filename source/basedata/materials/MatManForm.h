@@ -1,8 +1,9 @@
 #pragma once
-// "材料管理": the material library's window (categories, materials, the supply pane below the list, the user
-// material list docked into a hidden page) over TMatMan.
+// "材料管理": the material library's window (categories, materials, and below the list the pages of the supply
+// pane, the user materials of the focused material and its further units) over TMatMan.
 #include "basedata/materials/LibraryForm.h"
 #include "basedata/materials/MaterialTypes.h"
+#include "basedata/materials/UserResManForm.h"
 
 #include <QPointer>
 
@@ -21,13 +22,15 @@ public:
 
     void SetMatMan(TMatMan *man);
     TMatMan *MatMan() const { return m_matMan; }
-    // The pick callback of a document that shows the window (none from the menu): a double-click hands the
-    // focused material over.
+    // The pick callback of a document that shows the window (none from the menu): a double-click on a material,
+    // or on a user material of the page "子材料列表", hands it over.
     void SetOnSelectMaterials(std::function<void(QObject *sender, const TResRecArray &materials)> callback);
-    // The supply pane below the list (shown) and the user material list (docked into the hidden page).
+    // The supply pane below the list.
     void DockSupplyRelationForm(QWidget *pane, std::function<void(const QString &resId)> show);
-    void DockUserResManForm(QWidget *pane,
-                            std::function<void(const QString &id, const QString &no, const QString &name)> show);
+    // The user material list of the page "子材料列表": it lists the user materials of the focused material and
+    // follows the focus; a click on a user material shows its parent's category; it gets the pick callback.
+    void DockUserResManForm(TUserResManForm *list);
+    TUserResManForm *UserResList() const { return m_userResList; }
     void FormShow() override;
     void RefreshPanes();
     // "调整监控状态": the four boxes of "监控状态选择", then the manager.
@@ -66,17 +69,20 @@ public:
     void EditConvertUnit(bool alter);
     void DeleteConvertUnit();
 
-    // Shows the hub's picture viewer for the focused material (set by the program).
+    // The hub's picture viewer (set by the program): "图片" shows it and hands it the focused material; while
+    // it is shown it follows the focused material.
+    std::function<void()> ShowPictureForm;
     std::function<void(const QString &resId)> ShowPictures;
 
 private:
     void MaterialChanged();
+    void ShowUserMaterials(TResource *parent);
 
     TMatMan *m_matMan = nullptr;
     std::function<void(QObject *, const TResRecArray &)> m_onSelect;
-    QPointer<QWidget> m_supplyPane, m_userResPane;
+    QPointer<QWidget> m_supplyPane;
+    QPointer<TUserResManForm> m_userResList;
     std::function<void(const QString &)> m_showSupply;
-    std::function<void(const QString &, const QString &, const QString &)> m_showUserRes;
 };
 
 // "监控状态选择": four boxes; false when cancelled.

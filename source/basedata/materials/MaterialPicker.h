@@ -58,6 +58,7 @@ public:
 
     // ---- the docking document's settings ----
     virtual void SetOnSelectMaterials(TSelectMaterials callback) = 0;
+    virtual TSelectMaterials OnSelectMaterials() const = 0;
     // The document's project (the workspace's one project record, not a copy); the panes list its history.
     virtual void SetProject(const organisation::TProjectInfo *project) = 0;
     virtual void SetReceiptKind(TReceiptKind kind) = 0;
@@ -119,6 +120,35 @@ private:
     QPointer<QObject> m_pickerObject; // a picker that is an object: once destroyed it is never touched
     bool m_watched = false;
     QPointer<QWidget> m_host;
+};
+
+// A window that borrows the shared picker while it is open (the substitution library, the supply import): it
+// takes the picker from wherever it sits (a document form's panel) with its own callback and kind, and gives it
+// back as it was, the callback, the kind and the place, when it returns it (or goes).
+class TBorrowedPicker {
+public:
+    TBorrowedPicker() = default;
+    ~TBorrowedPicker() { Return(); }
+    TBorrowedPicker(const TBorrowedPicker &) = delete;
+    TBorrowedPicker &operator=(const TBorrowedPicker &) = delete;
+
+    void Borrow(TMaterialPicker *picker, QWidget *host, TReceiptKind kind, TSelectMaterials onSelect);
+    void Return();
+    TMaterialPicker *Picker() const { return Alive() ? m_picker : nullptr; }
+    TMaterialPicker *operator->() const { return Picker(); }
+    explicit operator bool() const { return Picker() != nullptr; }
+
+private:
+    bool Alive() const { return m_picker && (!m_watched || m_pickerObject); }
+
+    TMaterialPicker *m_picker = nullptr;
+    QPointer<QObject> m_pickerObject;
+    bool m_watched = false;
+    QPointer<QWidget> m_host;
+    // what the picker was before it was borrowed
+    QPointer<QWidget> m_ownerHost;
+    TSelectMaterials m_ownerSelect;
+    TReceiptKind m_ownerKind = TReceiptKind::None;
 };
 
 } // namespace senvara::materials

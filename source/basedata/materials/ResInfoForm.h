@@ -77,6 +77,7 @@ public:
     void Undock(QWidget *host) override;
     QWidget *Host() const override { return m_host; }
     void SetOnSelectMaterials(TSelectMaterials callback) override { m_onSelect = std::move(callback); }
+    TSelectMaterials OnSelectMaterials() const override { return m_onSelect; }
     void SetProject(const organisation::TProjectInfo *project) override { m_project = project; }
     void SetReceiptKind(TReceiptKind kind) override;
     TReceiptKind ReceiptKind() const override { return m_kind; }

@@ -95,27 +95,21 @@ void TTHMatManForm::FormShow()
     if (m_thMan)
         m_thMan->SetModified(false);
     TLibraryForm::FormShow();
+    // The shared browser is borrowed while the window is shown: its callback, kind and place are given back when
+    // the window closes, so the document form it came from goes on with it.
     if (!m_picker && BorrowPicker)
-        m_picker = BorrowPicker();
-    if (m_picker) {
-        m_picker->DockInto(pnlBottom);
-        m_picker->SetReceiptKind(TReceiptKind::Requisition);
-        m_picker->SetOnSelectMaterials([this](QObject *, const TResRecArray &materials) {
-            GuardUi([&] {
-                for (const TResRec &rec : materials)
-                    m_thMan->PickStandard(rec);
-            });
-        });
-    }
+        m_picker.Borrow(BorrowPicker(), pnlBottom, TReceiptKind::Requisition,
+                        [this](QObject *, const TResRecArray &materials) {
+                            GuardUi([&] {
+                                for (const TResRec &rec : materials)
+                                    m_thMan->PickStandard(rec);
+                            });
+                        });
 }
 
 void TTHMatManForm::ReturnPicker()
 {
-    if (!m_picker)
-        return;
-    m_picker->SetOnSelectMaterials(nullptr);
-    m_picker->Undock(pnlBottom);
-    m_picker = nullptr;
+    m_picker.Return();
 }
 
 void TTHMatManForm::closeEvent(QCloseEvent *event)
@@ -145,7 +139,7 @@ void TTHMatManForm::SyncAllClick()
     if (!m_picker || tlResource->count() == 0)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    TMaterialPicker *picker = m_picker;
+    TMaterialPicker *picker = m_picker.Picker();
     m_thMan->AutoMatch([picker](const QString &name, const QString &spec, const QString &unit, TResRec &rec) {
         return picker->FindResRec(QString(), name, spec, unit, rec);
     });

@@ -4,12 +4,12 @@
 // standard columns lists matching standard materials, and "初步自动对应" maps every listed row by name,
 // specification and unit.
 #include "basedata/materials/LibraryForm.h"
+#include "basedata/materials/MaterialPicker.h"
 #include "basedata/materials/MaterialTypes.h"
 
 namespace senvara::materials {
 
 class TTHMatMan;
-class TMaterialPicker;
 
 class TTHMatManForm : public TLibraryForm {
     Q_OBJECT
@@ -45,7 +45,7 @@ private:
     void ReturnPicker();
 
     TTHMatMan *m_thMan = nullptr;
-    TMaterialPicker *m_picker = nullptr;
+    TBorrowedPicker m_picker;
     std::function<void(QObject *, const TResRecArray &)> m_onSelect;
 };
 

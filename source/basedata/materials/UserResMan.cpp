@@ -70,6 +70,15 @@ void TUserResMan::FillRow(TdxTreeListNode *row, TResource *m) const
     row->setRecord(m);
 }
 
+void TUserResMan::ClearChildMaterials()
+{
+    m_sysResId.clear();
+    m_sysResNo.clear();
+    m_sysResName.clear();
+    if (m_grid)
+        m_grid->clearNodes();
+}
+
 void TUserResMan::Refill()
 {
     if (m_grid)

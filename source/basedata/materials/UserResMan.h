@@ -25,6 +25,8 @@ public:
     // Lists the user materials of a system material; false (list and parent kept) for a blank ID, and false when
     // it has none (the list is then empty).
     bool LoadChildMaterials(const QString &sysResId, const QString &sysResNo, const QString &sysResName);
+    // No system material: the list is emptied and adding or importing asks for one first.
+    void ClearChildMaterials();
     QString SysResID() const { return m_sysResId; }
 
     TResource *AddChildMaterial();

@@ -33,6 +33,7 @@ TUserResManForm::TUserResManForm(QWidget *parent) : QWidget(parent)
     btnUserResSearchALL = tbTools->addAction(QStringLiteral("查找所有"));
     btnImportUserRes = tbTools->addAction(QStringLiteral("导入Excel"));
     btnExportUserRes = tbTools->addAction(QStringLiteral("导出Excel"));
+    btnPicture = tbTools->addAction(QStringLiteral("图片"));
     layout->addWidget(tbTools);
     tlUserResView = new TdxTreeListView(this);
     tlUserResView->setObjectName(QStringLiteral("tlUserRes"));
@@ -60,6 +61,16 @@ TUserResManForm::TUserResManForm(QWidget *parent) : QWidget(parent)
             [this] { Run(btnImportUserRes, [this] { m_man->ImportMaterials(); }); });
     connect(btnExportUserRes, &QAction::triggered, this,
             [this] { Run(btnExportUserRes, [this] { m_man->ExportMaterials(); }); });
+    connect(btnPicture, &QAction::triggered, this, [this] {
+        Run(btnPicture, [this] {
+            if (ShowPictureForm)
+                ShowPictureForm();
+            ShowFocusedPictures();
+        });
+    });
+    tlUserRes->OnChangeNode = [this](TdxTreeList *, TdxTreeListNode *, TdxTreeListNode *) {
+        GuardUi([this] { ShowFocusedPictures(); });
+    };
     tlUserRes->OnClick = [this](TdxTreeList *grid) {
         if (OnResClick && grid->focusedNode())
             if (auto *m = grid->focusedNode()->recordAs<TResource>())
@@ -76,8 +87,16 @@ TUserResManForm::TUserResManForm(QWidget *parent) : QWidget(parent)
     };
 }
 
+void TUserResManForm::ShowFocusedPictures()
+{
+    TdxTreeListNode *row = tlUserRes->focusedNode();
+    if (auto *m = row ? row->recordAs<TResource>() : nullptr; m && ShowPictures)
+        ShowPictures(m->ID);
+}
+
 TUserResManForm::~TUserResManForm()
 {
+    tlUserRes->OnChangeNode = nullptr;
     if (m_man && m_man->Grid() == tlUserRes)
         m_man->SetGrid(nullptr);
 }

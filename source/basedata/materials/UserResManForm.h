@@ -34,6 +34,10 @@ public:
     }
     // A click on a user material (the library window focuses its parent's category).
     std::function<void(TResource *material)> OnResClick;
+    // The hub's picture viewer (set by the program): "图片" shows it with the focused user material; while it is
+    // shown it follows the focused row.
+    std::function<void()> ShowPictureForm;
+    std::function<void(const QString &resId)> ShowPictures;
 
     QToolBar *tbTools = nullptr;
     QAction *btnAddUserRes = nullptr;
@@ -44,11 +48,13 @@ public:
     QAction *btnUserResSearchALL = nullptr; // "查找所有"
     QAction *btnImportUserRes = nullptr;
     QAction *btnExportUserRes = nullptr;
+    QAction *btnPicture = nullptr; // "图片"
     platform::TdxTreeListView *tlUserResView = nullptr;
     platform::TdxTreeList *tlUserRes = nullptr;
 
 private:
     void Run(QAction *action, const std::function<void()> &fn);
+    void ShowFocusedPictures();
 
     TUserResMan *m_man = nullptr;
     std::function<void(QObject *, const TResRecArray &)> m_onSelect;

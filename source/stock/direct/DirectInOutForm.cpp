@@ -307,14 +307,8 @@ bool TDirectInOutForm::CheckDocument()
             HintBox(QString::fromUtf8(r.message));
             return false;
         }
-    return DocManager() && transfer::CheckStockLines(LineGrid(), DocManager()->LineColumns());
-}
-
-void TDirectInOutForm::CheckBeforeAlter()
-{
-    TDocModuleForm::CheckBeforeAlter();
-    if (TDirectInOutMan *man = DirectManager())
-        man->CheckPairPaid();
+    // the lines' rules are the manager's save
+    return DocManager() != nullptr;
 }
 
 bool TDirectInOutForm::RunCommand(const QString &id)
@@ -334,13 +328,6 @@ bool TDirectInOutForm::RunCommand(const QString &id)
     if (id == QLatin1String("resync")) {
         if (man->ResyncPairs())
             ReloadModule();
-        return true;
-    }
-    if (id == QLatin1String("delete")) {
-        man->CheckPairPaid();
-        man->DeleteDocument();
-        SetEditStatus(shell::esNone);
-        ShowAuditState();
         return true;
     }
     return false;

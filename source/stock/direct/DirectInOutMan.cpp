@@ -121,23 +121,27 @@ void TDirectInOutMan::SaveExtras(TIoObject *record)
     WritePair(*DbOp(), h->InOutNo, batch, UserName());
 }
 
-void TDirectInOutMan::CheckPairPaid()
+TDocResult TDirectInOutMan::PairPaidGuard(const TIoObject *record)
 {
-    auto *h = qobject_cast<TDirectInOut *>(FocusedHeader());
-    if (h && HoldsRight(QStringLiteral("2594")) && IsPaid(h->InLibNo)) {
-        HintBox(QStringLiteral("此单已参与付款，不允许修改或删除！"));
-        Abort();
-    }
+    auto *h = qobject_cast<const TDirectInOut *>(record);
+    if (h && HoldsRight(QStringLiteral("2594")) && IsPaid(h->InLibNo))
+        return TDocResult::Refuse(QStringLiteral("此单已参与付款，不允许修改或删除！"));
+    return TDocResult::Ok();
 }
 
-void TDirectInOutMan::CheckBeforeDelete(TIoObject *record)
+TDocResult TDirectInOutMan::CheckAlter(TIoObject *record)
+{
+    if (const TDocResult r = TDocModuleMan::CheckAlter(record); !r.IsDone())
+        return r;
+    return PairPaidGuard(record);
+}
+
+TDocResult TDirectInOutMan::CheckDelete(TIoObject *record, const TDocAnswers &)
 {
     auto *h = qobject_cast<TDirectInOut *>(record);
-    if (h && (h->AuditStatus == 1 || h->AuditStatus == 2)) {
-        HintBox(QStringLiteral("单据参与审核不能删除！"));
-        Abort();
-    }
-    CheckPairPaid();
+    if (h && (h->AuditStatus == 1 || h->AuditStatus == 2))
+        return TDocResult::Refuse(QStringLiteral("单据参与审核不能删除！"));
+    return PairPaidGuard(record);
 }
 
 void TDirectInOutMan::DeleteExtras(const QString &docNo)

@@ -49,13 +49,14 @@ public:
     // "重新同步数据" (right "ZJZC-02"): every pair of the database is rebuilt from its document, and pairs whose
     // document is gone are removed; nothing else is touched.
     bool ResyncPairs();
-    // The paid guard of the form's 修改单据 and 删除单据: a payment names the document's stock-in pair.
-    void CheckPairPaid();
+    // The paid guard of altering and deleting: a payment names the document's stock-in pair (right "2594").
+    document::TDocResult PairPaidGuard(const db::TIoObject *header);
 
 protected:
     void CompleteHeader(db::TIoObject *header, const QList<db::TIoObject *> &lines) override;
     void SaveExtras(db::TIoObject *header) override;
-    void CheckBeforeDelete(db::TIoObject *header) override;
+    document::TDocResult CheckAlter(db::TIoObject *header) override;
+    document::TDocResult CheckDelete(db::TIoObject *header, const document::TDocAnswers &answers) override;
     void DeleteExtras(const QString &docNo) override;
     void CheckBeforeAudit(db::TIoObject *header) override;
     bool AuditStatusSaved(db::TIoObject *header) override;

@@ -14,7 +14,7 @@
 #include "stock/in/InLibTable.h"
 #include "stock/in/MatStorageMan.h"
 #include "stock/in/StockInVariants.h"
-#include "stock/out/SplitLines.h"
+#include "stock/out/StockListCommand.h"
 #include "toolkit/DocRoutines.h"
 #include "toolkit/GridRows.h"
 
@@ -132,6 +132,9 @@ QList<TDocCommand> TMatStorageForm::Commands() const
                  << TDocCommand{"delfile", "删除", "", P::Hidden, S::Always}
                  << TDocCommand{"clearaudit", "清除审核", "", P::ListPopup, S::BrowseOnDoc}
                  << TDocCommand{"batchaudit", "批量审核", "", P::ListPopup, S::BrowseOnDoc};
+        // A return to supplier picks its lines from the project's stock as well (the owner-supplied one does not).
+        if (m_module == TDocModule::ReturnToSupplier)
+            out::AddStockListCommand(commands);
         return commands;
     }
     commands << TDocCommand{"adjustprice", "调价", "", P::LineToolbar, S::Browse}
@@ -447,6 +450,8 @@ void TMatStorageForm::EnableHeader(bool enabled)
 
 void TMatStorageForm::StartNewDocument(const QString &number)
 {
+    // a copied document starts without the fees of the one it was copied from
+    tlOtherFee->clearNodes();
     edtOrgRecNo->setText(number);
     if (DocManager()->Project())
         edtLibNo->setText(DocManager()->Project()->LibNo);
@@ -540,14 +545,12 @@ bool TMatStorageForm::ExchangeHeader(int direction, db::TIoObject *record)
 
 bool TMatStorageForm::CheckDocument()
 {
-    TdxTreeList *g = LineGrid();
-    const TDocLineColumns &c = DocManager()->LineColumns();
+    // the header's fields; the lines' rules are the manager's save
     if (edtRecNo->text().trimmed().isEmpty()) {
         HintBox(QStringLiteral("单据编号有误，请取消此单据重新增加！"));
         return false;
     }
     const TStockInVariant *variant = StockInVariant(m_module);
-    const bool isReturn = DocModuleRow(m_module).kind == 2;
     // the twins are saved without a handler
     if (!variant && edtHandled->text().trimmed().isEmpty()) {
         HintBox(QStringLiteral("请输入经办人！"));
@@ -561,81 +564,6 @@ bool TMatStorageForm::CheckDocument()
         HintBox(variant ? QString::fromUtf8(variant->dateHint) : QStringLiteral("请选择入库时间! "));
         return false;
     }
-    if (g->count() == 0) {
-        HintBox(QStringLiteral("单据明细中没有材料，不予以保存！"));
-        return false;
-    }
-    toolkit::CheckMaterialCodes(g, c.ResID);
-    auto selectWhere = [g](const std::function<bool(TdxTreeListNode *)> &test) {
-        g->clearSelection();
-        bool any = false;
-        for (int i = 0; i < g->count(); ++i)
-            if (test(g->item(i))) {
-                g->item(i)->setSelected(true);
-                any = true;
-            }
-        return any;
-    };
-    auto num = [](TdxTreeListNode *n, int col) {
-        bool ok = false;
-        const double v = n->text(col).trimmed().toDouble(&ok);
-        return ok ? v : 0.0;
-    };
-    if (selectWhere([&](TdxTreeListNode *n) {
-            return n->text(c.ResNo).trimmed().isEmpty() || n->text(c.Name).trimmed().isEmpty();
-        })) {
-        HintBox(QStringLiteral("单据明细中材料编号、材料名称不能为空！"));
-        return false;
-    }
-    if (selectWhere([&](TdxTreeListNode *n) { return num(n, c.Qty) == 0; })) {
-        HintBox(QStringLiteral("单据明细中不允许存在数量为0的材料！"));
-        return false;
-    }
-    // a negative quantity would post stock the other way
-    if (selectWhere([&](TdxTreeListNode *n) { return num(n, c.Qty) < 0; })) {
-        HintBox(QStringLiteral("单据明细中不允许存在数量为负数的材料！"));
-        return false;
-    }
-    if (!isReturn && selectWhere([&](TdxTreeListNode *n) { return num(n, c.Price) == 0; })) {
-        if (DocManager()->HoldsRight(QStringLiteral("259-1"))) {
-            HintBox(QStringLiteral("单据明细中不允许存在单价为0的材料！"));
-            return false;
-        }
-        if (AskBox(QStringLiteral("单据明细中存在单价为0的材料，是否继续？")) != mrYes)
-            return false;
-    }
-    if (!toolkit::CheckColumnFilled(g, c.LibNo)) {
-        HintBox(QStringLiteral("单据明细中仓库编号不能为空！"));
-        return false;
-    }
-    if (isReturn && !toolkit::CheckColumnFilled(g, c.BatchNo)) {
-        HintBox(QStringLiteral("单据明细中批次编号不能为空！"));
-        return false;
-    }
-    return true;
-}
-
-bool TMatStorageForm::CheckUpstream()
-{
-    if (DocModuleRow(m_module).kind == 2)
-        return CheckReturnBatches();
-    return TDocModuleForm::CheckUpstream();
-}
-
-bool TMatStorageForm::CheckReturnBatches()
-{
-    TDocModuleMan *man = DocManager();
-    db::TIntfDbOp *db = man ? man->DbOp() : nullptr;
-    if (!db)
-        return false;
-    if (!out::CheckAndSplitBatches(*man) || !CheckDocument())
-        return false;
-    // every batch a line leaves must have come in from the header's supplier
-    try {
-        StockInManager()->CheckReturnSupplierBatches(SupplierID);
-    } catch (const EAbort &) {
-        return false;
-    }
     return true;
 }
 
@@ -643,11 +571,7 @@ void TMatStorageForm::CheckBeforeAlter()
 {
     // lines shown merged are not the stored lines: they are restored before a document is altered
     toolkit::CheckUndoPending(Command(QStringLiteral("merge")));
-    TInLib *h = StockInManager()->FocusedDocument();
-    if (h && !h->DirectInOutNo.trimmed().isEmpty()) {
-        HintBox(QStringLiteral("直进直出单生成的入库单，请回直进直出单修改！"));
-        Abort();
-    }
+    // the manager's guards (a direct in-out pair's stock-in, reconciled, paid)
     TDocModuleForm::CheckBeforeAlter();
 }
 
@@ -721,8 +645,7 @@ void TMatStorageForm::UploadFile()
     if (!flow::UploadAttachment(subPath, DocManager()->DbOp(), ResBar))
         return;
     tlAttachmentList->add()->setText(0, subPath);
-    h->FileList = AttachmentListText();
-    if (!h->Save())
+    if (!StockInManager()->SaveFileList(AttachmentListText()))
         HintBox(QStringLiteral("保存文件列表失败！"));
 }
 
@@ -742,11 +665,8 @@ void TMatStorageForm::DeleteFile()
         return;
     tlAttachmentList->deleteNode(row);
     DocManager()->WriteLog(QStringLiteral("删除附件:") + path);
-    if (TInLib *h = StockInManager()->FocusedDocument()) {
-        h->FileList = AttachmentListText();
-        if (!h->Save())
-            HintBox(QStringLiteral("保存文件列表失败！"));
-    }
+    if (StockInManager()->FocusedDocument() && !StockInManager()->SaveFileList(AttachmentListText()))
+        HintBox(QStringLiteral("保存文件列表失败！"));
 }
 
 void TMatStorageForm::AdjustPrice()
@@ -791,7 +711,9 @@ bool TMatStorageForm::RunCommand(const QString &id)
     TMatStorageMan *man = StockInManager();
     if (!man)
         return false;
-    if (id == QLatin1String("adjustprice"))
+    if (out::IsStockListCommand(id))
+        out::ShowStockList(man);
+    else if (id == QLatin1String("adjustprice"))
         AdjustPrice();
     else if (id == QLatin1String("dzflag"))
         man->SetReconciled(true);

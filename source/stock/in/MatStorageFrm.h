@@ -73,7 +73,6 @@ protected:
     void EnableHeader(bool enabled) override;
     void StartNewDocument(const QString &number) override;
     bool CheckDocument() override;
-    bool CheckUpstream() override;
     void CheckBeforeAlter() override;
     bool PrintNeedsApproval() const override;
     QList<QPair<QString, QString>> PrintVariables() override;
@@ -84,8 +83,6 @@ private:
     void BuildPages();
     // The twins: captions, the pages and fields they do not have.
     void ApplyVariant();
-    // Returns: the ledger's batch check and split, then every batch against the header's supplier.
-    bool CheckReturnBatches();
     void ShowPaidAmounts();
     void UploadFile();
     void DeleteFile();

@@ -271,11 +271,8 @@ void TMatStorageMan::CompleteHeader(TIoObject *record, const QList<TIoObject *> 
     if (!h)
         return;
     double total = DetailGrid() ? SumColumn(DetailGrid(), LineColumns().Amount) : 0;
-    m_pendingFees.clear();
-    if (Module().hasFees && m_feeGrid) {
-        m_pendingFees = CollectFees(h->InLibNo);
+    if (Module().hasFees && m_feeGrid)
         total += SumColumn(m_feeGrid, 7);
-    }
     h->TotalMoney = total;
 }
 
@@ -297,21 +294,42 @@ void TMatStorageMan::BeforeSaveLines(TIoObject *record, const QList<TIoObject *>
 
 void TMatStorageMan::SaveExtras(TIoObject *record)
 {
-    if (!Module().hasFees || !FeeTable())
+    auto *h = qobject_cast<TInLib *>(record);
+    if (!Module().hasFees || !m_feeGrid || !h)
         return;
     TIntfDbOp &db = *DbOp();
-    for (const QString &id : m_removedFees)
-        if (!db.ExecSQL(QStringLiteral("DELETE FROM tbInLibFee WHERE ID=?"), {id}))
-            RaiseError(QStringLiteral("删除费用失败！"));
-    for (TIoObject *fee : m_pendingFees)
-        if (!fee->Save() || db.TransactionFailed())
+    auto stored = TIoTable::Create<TInLibFeeTable>(&db);
+    if (!stored->Open(QStringLiteral("INLIBNO=?"), {h->InLibNo}))
+        RaiseError(QStringLiteral("保存费用失败！"));
+    QSet<QString> storedIds;
+    for (TIoObject *f = stored->FirstRecord(true); f; f = stored->NextRecord(true))
+        storedIds.insert(f->ID);
+    QSet<QString> kept;
+    for (int i = 0; i < m_feeGrid->count(); ++i) {
+        TdxTreeListNode *n = m_feeGrid->item(i);
+        const QString id = n->text(0).trimmed();
+        auto *f = storedIds.contains(id) ? qobject_cast<TInLibFee *>(stored->FindByID(id)) : nullptr;
+        if (!f)
+            f = stored->NewRecordAs<TInLibFee>();
+        f->InLibNo = h->InLibNo;
+        f->SEQ = n->text(1).trimmed().toInt();
+        f->FeeName = n->text(2);
+        f->Kind = n->text(3);
+        f->UNT = n->text(4);
+        f->Quantity = RoundValue(Places(m_feeGrid, 5), Num(n, 5));
+        f->Price = RoundValue(Places(m_feeGrid, 6), Num(n, 6));
+        f->Total = RoundValue(Places(m_feeGrid, 7), Num(n, 7));
+        f->Remark = n->text(8);
+        f->ResID = n->text(9);
+        if (!f->Save() || db.TransactionFailed())
             RaiseError(QStringLiteral("保存费用失败！"));
-    (void)record;
-}
-
-void TMatStorageMan::AfterSave(TIoObject *)
-{
-    m_removedFees.clear();
+        kept.insert(f->ID);
+        n->setValue(0, f->ID);
+        n->setRecord(nullptr);
+    }
+    for (const QString &id : std::as_const(storedIds))
+        if (!kept.contains(id) && !db.ExecSQL(QStringLiteral("DELETE FROM tbInLibFee WHERE ID=?"), {id}))
+            RaiseError(QStringLiteral("删除费用失败！"));
 }
 
 void TMatStorageMan::DeleteExtras(const QString &docNo)
@@ -320,12 +338,12 @@ void TMatStorageMan::DeleteExtras(const QString &docNo)
         RaiseError(QStringLiteral("删除费用失败！"));
 }
 
-bool TMatStorageMan::CheckReturnSupplierBatches(const QString &supplierId)
+TDocResult TMatStorageMan::CheckReturnSupplierBatches(const QString &supplierId, const TDocAnswers &answers)
 {
     TdxTreeList *grid = DetailGrid();
     TIntfDbOp *db = DbOp();
     if (!grid || !db)
-        return true;
+        return TDocResult::Ok();
     const TDocLineColumns &c = LineColumns();
     const QList<TDocLineState> stored =
         EditStatus() == shell::esAlter ? ReadStoredLines(*db, Module(), FocusedDocNo()) : QList<TDocLineState>();
@@ -334,13 +352,12 @@ bool TMatStorageMan::CheckReturnSupplierBatches(const QString &supplierId)
     const out::TSupplierBatchCheck check = out::CheckReturnSupplierBatches(*db, ProjectNo(), supplierId, lines);
     out::ApplyGridLines(grid, c, lines, nodes);
     grid->refresh();
-    if (check.OverStock) {
-        HintBox(QStringLiteral("退货数量大于库存数量,标记为红色\r\n不属于此供应商,标记为灰色"));
-        Abort();
-    }
-    if (check.OtherSupplier && AskBox(QStringLiteral("标记为灰色的行,不属于此供应商,是否继续保存？")) != mrYes)
-        Abort();
-    return true;
+    if (check.OverStock)
+        return TDocResult::Refuse(QStringLiteral("退货数量大于库存数量,标记为红色\r\n不属于此供应商,标记为灰色"));
+    if (check.OtherSupplier)
+        return AskOnce(answers, OtherSupplierQuestion(),
+                       QStringLiteral("标记为灰色的行,不属于此供应商,是否继续保存？"));
+    return TDocResult::Ok();
 }
 
 bool TMatStorageMan::IsFromDirectInOut(const TInLib *h)
@@ -356,17 +373,84 @@ bool TMatStorageMan::IsFromDirectInOut(const TInLib *h)
     return ds->RecordCount() > 0;
 }
 
-void TMatStorageMan::CheckBeforeDelete(TIoObject *record)
+bool TMatStorageMan::SaveFileList(const QString &fileList)
+{
+    TInLib *h = FocusedDocument();
+    if (!h || !DbOp())
+        return false;
+    try {
+        if (DbOp()->ExecSQLRows(QStringLiteral("UPDATE tbInLib SET FILELIST=? WHERE ID=?"), {fileList, h->ID}) != 1)
+            return false;
+    } catch (const EDatabaseError &) {
+        return false;
+    }
+    h->FileList = fileList;
+    return true;
+}
+
+TDocResult TMatStorageMan::CheckAlter(TIoObject *record)
+{
+    auto *h = qobject_cast<TInLib *>(record);
+    if (h && !h->DirectInOutNo.trimmed().isEmpty())
+        return TDocResult::Refuse(QStringLiteral("直进直出单生成的入库单，请回直进直出单修改！"));
+    return TDocModuleMan::CheckAlter(record);
+}
+
+TDocResult TMatStorageMan::CheckSaveRules(TIoObject *record, const TDocAnswers &answers)
+{
+    auto *h = qobject_cast<TInLib *>(record);
+    TdxTreeList *grid = DetailGrid();
+    if (!h || !grid)
+        return TDocResult::Ok();
+    if (Kind() == 2)
+        return CheckReturnSupplierBatches(h->SuppliersID, answers);
+    // a line without price: refused for a holder of "259-1", asked about otherwise
+    const int price = LineColumns().Price;
+    grid->clearSelection();
+    bool any = false;
+    for (int i = 0; i < grid->count(); ++i)
+        if (RoundValue(Places(grid, price), Num(grid->item(i), price)) == 0) {
+            grid->item(i)->setSelected(true);
+            any = true;
+        }
+    if (!any)
+        return TDocResult::Ok();
+    if (HoldsRight(QStringLiteral("259-1")))
+        return TDocResult::Refuse(QStringLiteral("单据明细中不允许存在单价为0的材料！"));
+    return AskOnce(answers, QStringLiteral("zero-price"), QStringLiteral("单据明细中存在单价为0的材料，是否继续？"));
+}
+
+TDocResult TMatStorageMan::CheckDelete(TIoObject *record, const TDocAnswers &answers)
 {
     auto *h = qobject_cast<TInLib *>(record);
     if (!h)
-        return;
-    if (IsFromDirectInOut(h)) {
-        HintBox(QStringLiteral("直进直出单生成的入库单，不允许单独删除！"));
+        return TDocResult::Ok();
+    if (IsFromDirectInOut(h))
+        return TDocResult::Refuse(QStringLiteral("直进直出单生成的入库单，不允许单独删除！"));
+    // the paid amount as finance stored it last
+    const double paid =
+        DbOp()->QueryValue(QStringLiteral("SELECT PAIDMONEY FROM tbInLib WHERE ID=?"), {h->ID}).toDouble();
+    if (paid > 0)
+        return AskOnce(answers, QStringLiteral("paid-delete"), QStringLiteral("此单有做付款,是否继续？"));
+    return TDocResult::Ok();
+}
+
+void TMatStorageMan::CheckBeforeAudit(TIoObject *record)
+{
+    auto *h = qobject_cast<TInLib *>(record);
+    if (h && !h->DirectInOutNo.trimmed().isEmpty()) {
+        HintBox(QStringLiteral("直进直出单生成的入库单，请回直进直出单审核！"));
         Abort();
     }
-    if (h->PaidMoney > 0 && AskBox(QStringLiteral("此单有做付款,是否继续？")) != mrYes)
+}
+
+void TMatStorageMan::CheckBeforeUnaudit(TIoObject *record)
+{
+    auto *h = qobject_cast<TInLib *>(record);
+    if (h && !h->DirectInOutNo.trimmed().isEmpty()) {
+        HintBox(QStringLiteral("直进直出单生成的入库单，请回直进直出单操作！"));
         Abort();
+    }
 }
 
 void TMatStorageMan::ApplySupplierPrice(const materials::TSupplierRec &quote)
@@ -383,21 +467,12 @@ void TMatStorageMan::ApplySupplierPrice(const materials::TSupplierRec &quote)
 
 // ---- fees ----------------------------------------------------------------------------------------------------------
 
-TInLibFeeTable *TMatStorageMan::FeeTable()
-{
-    if (!m_feeTable)
-        OpenFeeTable();
-    return m_feeTable.get();
-}
-
 bool TMatStorageMan::OpenFeeTable()
 {
     if (!DbOp())
         return false;
     m_feeTable = TIoTable::Create<TInLibFeeTable>(DbOp());
-    if (!Project())
-        return m_feeTable->Open(QStringLiteral("1=0"));
-    return m_feeTable->Open(QStringLiteral("INLIBNO IN (SELECT INLIBNO FROM tbInLib WHERE PRONO=?)"), {ProjectNo()});
+    return m_feeTable->Open(QStringLiteral("1=0"));
 }
 
 void TMatStorageMan::BindFeeGrid(TdxTreeList *grid)
@@ -431,22 +506,21 @@ void TMatStorageMan::BindFeeGrid(TdxTreeList *grid)
 
 void TMatStorageMan::LoadFees(const QString &docNo)
 {
-    m_removedFees.clear();
     if (!m_feeGrid)
         return;
     m_feeGrid->clearNodes();
-    if (docNo.trimmed().isEmpty() || !FeeTable())
+    if (docNo.trimmed().isEmpty() || !DbOp() || !Module().hasFees)
         return;
-    TIoObjectArray records;
-    FeeTable()->GetRecords(QStringLiteral("INLIBNO=? ORDER BY SEQ"), records, {docNo});
-    for (TIoObject *r : records) {
+    m_feeTable = TIoTable::Create<TInLibFeeTable>(DbOp());
+    if (!m_feeTable->Open(QStringLiteral("INLIBNO=? ORDER BY SEQ"), {docNo}))
+        return;
+    for (TIoObject *r = m_feeTable->FirstRecord(true); r; r = m_feeTable->NextRecord(true)) {
         auto *f = qobject_cast<TInLibFee *>(r);
         if (!f)
             continue;
         TdxTreeListNode *n = m_feeGrid->add();
         n->setValues(
             {f->ID, f->SEQ, f->FeeName, f->Kind, f->UNT, f->Quantity, f->Price, f->Total, f->Remark, f->ResID});
-        n->setRecord(f);
     }
 }
 
@@ -467,44 +541,8 @@ void TMatStorageMan::DeleteFeeLines()
     QList<TdxTreeListNode *> rows = m_feeGrid->selectedNodes();
     if (rows.isEmpty() && m_feeGrid->focusedNode())
         rows << m_feeGrid->focusedNode();
-    for (TdxTreeListNode *n : rows) {
-        const QString id = n->text(0).trimmed();
-        if (!id.isEmpty() && n->record() && !m_removedFees.contains(id))
-            m_removedFees << id;
-    }
     m_feeGrid->deleteNodes(rows);
     NumberRows(1, m_feeGrid);
-}
-
-QList<TIoObject *> TMatStorageMan::CollectFees(const QString &docNo)
-{
-    QList<TIoObject *> fees;
-    if (!m_feeGrid || !FeeTable() || docNo.trimmed().isEmpty())
-        return fees;
-    for (int i = 0; i < m_feeGrid->count(); ++i) {
-        TdxTreeListNode *n = m_feeGrid->item(i);
-        const QString id = n->text(0).trimmed();
-        auto *f = qobject_cast<TInLibFee *>(id.isEmpty() ? nullptr : FeeTable()->FindByID(id));
-        if (!f && !id.isEmpty())
-            f = n->recordAs<TInLibFee>();
-        if (!f) {
-            f = FeeTable()->NewRecordAs<TInLibFee>();
-            n->setValue(0, f->ID);
-            n->setRecord(f);
-        }
-        f->InLibNo = docNo;
-        f->SEQ = n->text(1).trimmed().toInt();
-        f->FeeName = n->text(2);
-        f->Kind = n->text(3);
-        f->UNT = n->text(4);
-        f->Quantity = RoundValue(Places(m_feeGrid, 5), Num(n, 5));
-        f->Price = RoundValue(Places(m_feeGrid, 6), Num(n, 6));
-        f->Total = RoundValue(Places(m_feeGrid, 7), Num(n, 7));
-        f->Remark = n->text(8);
-        f->ResID = n->text(9);
-        fees << f;
-    }
-    return fees;
 }
 
 QStringList TMatStorageMan::StoredFeeKinds()

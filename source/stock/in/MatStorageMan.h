@@ -6,6 +6,7 @@
 // a deletion, the paid amount finance writes, and the batch price adjustment.
 #include "DB/Engine/IntfDbOp.h"
 #include "document/DocModuleMan.h"
+#include "document/DocResult.h"
 
 #include <QSet>
 #include <memory>
@@ -45,11 +46,13 @@ public:
     TInLib *FocusedDocument() const;
 
     // ---- fees (bought stock-in) ----
-    TInLibFeeTable *FeeTable();
+    // Makes sure the fee table exists (it is made on first use).
     bool OpenFeeTable();
     void BindFeeGrid(platform::TdxTreeList *grid);
+    // The document's fees, read from the database every time (another client or project, a save rolled back).
     void LoadFees(const QString &docNo);
     void AddFeeLine();
+    // The selected fee rows leave the grid; the save deletes the stored fees no row names any more.
     void DeleteFeeLines();
     // The distinct fee kinds already stored ("运费", ...).
     QStringList StoredFeeKinds();
@@ -63,13 +66,17 @@ public:
     // double CalcPayRecInfo(QString docNo) (the amount paid of a document).
     void PickDocument(int kind, const shell::TPublishedMethod &addInLib, const shell::TPublishedMethod &getFormInfo,
                       const shell::TPublishedMethod &calcPayRecInfo) override;
-    // The return's check before a save (out::CheckReturnSupplierBatches on the line grid): each line that needs
-    // stock is looked up in the project's batch stock of its batch, material and depot made by a stock-in of this
-    // supplier. Not found: state "2" (grey) and the question "标记为灰色的行,不属于此供应商,是否继续保存？" (No
-    // aborts); found with less than the line needs: state "1" (red), the message and an abort. True otherwise.
-    bool CheckReturnSupplierBatches(const QString &supplierId);
-    // Whether a direct in-out document generated the header and still exists.
+    // The return's rule of a save (out::CheckReturnSupplierBatches on the line grid): each line that needs stock
+    // is looked up in the project's batch stock of its batch, material and depot made by a stock-in of this
+    // supplier. Found with less than the line needs: state "1" (red) and the refusal "退货数量大于库存数量,标记为
+    // 红色\r\n不属于此供应商,标记为灰色"; not found: state "2" (grey) and the question "标记为灰色的行,不属于此供应商,
+    // 是否继续保存？" (kOtherSupplierQuestion).
+    document::TDocResult CheckReturnSupplierBatches(const QString &supplierId, const document::TDocAnswers &answers);
+    static QString OtherSupplierQuestion() { return QStringLiteral("other-supplier"); }
+    // Whether a direct in-out document generated the header (its DIRECTINOUTNO names one) and still exists.
     bool IsFromDirectInOut(const TInLib *header);
+    // Writes the attachment list of the focused document (FILELIST alone); false when it could not be stored.
+    bool SaveFileList(const QString &fileList);
 
     // ---- the batch price adjustment (调价) of the focused line ----
     // Replaces the price of the line's batch in every table that carries it, following the batch through
@@ -84,18 +91,25 @@ protected:
     void PrepareHeader(db::TIoObject *header, shell::TEditStatus mode) override;
     void CompleteHeader(db::TIoObject *header, const QList<db::TIoObject *> &lines) override;
     void BeforeSaveLines(db::TIoObject *header, const QList<db::TIoObject *> &lines) override;
+    // The fees: the document's stored fees are read inside the save's transaction; a row that names one of them
+    // updates it, every other row is a new fee (a row copied from another document keeps that document's fees
+    // where they are), and a stored fee no row names any more is deleted.
     void SaveExtras(db::TIoObject *header) override;
     void DeleteExtras(const QString &docNo) override;
-    void AfterSave(db::TIoObject *header) override;
-    void CheckBeforeDelete(db::TIoObject *header) override;
+    // A stock-in of a direct in-out pair is changed through its direct in-out document only.
+    document::TDocResult CheckAlter(db::TIoObject *header) override;
+    // Stock-in: a line without price ("259-1" refuses, otherwise the question); return: the supplier's batches.
+    document::TDocResult CheckSaveRules(db::TIoObject *header, const document::TDocAnswers &answers) override;
+    // A generated stock-in whose direct in-out document exists is refused; a paid one asks "此单有做付款,是否继续？".
+    document::TDocResult CheckDelete(db::TIoObject *header, const document::TDocAnswers &answers) override;
+    // A stock-in of a direct in-out pair is approved and taken back through its direct in-out document only.
+    void CheckBeforeAudit(db::TIoObject *header) override;
+    void CheckBeforeUnaudit(db::TIoObject *header) override;
     void ApplySupplierPrice(const materials::TSupplierRec &quote) override;
 
 private:
-    QList<db::TIoObject *> CollectFees(const QString &docNo);
-    std::unique_ptr<TInLibFeeTable> m_feeTable;
+    std::unique_ptr<TInLibFeeTable> m_feeTable; // the fees shown
     platform::TdxTreeList *m_feeGrid = nullptr;
-    QStringList m_removedFees;
-    QList<db::TIoObject *> m_pendingFees;
 };
 
 } // namespace senvara::stockin

@@ -17,6 +17,7 @@
 #include "shell/DocumentMan.h"
 #include "stock/ledger/LedgerTables.h"
 #include "stock/ledger/MovementKinds.h"
+#include "stock/ledger/StockCountMan.h"
 #include "toolkit/GridRows.h"
 #include "toolkit/GridSetup.h"
 #include "toolkit/SearchFilter.h"
@@ -1355,7 +1356,7 @@ void TStockMatInfoMan::ReloadOpenTabs()
         Workspace().ReloadModuleByTitle(title);
 }
 
-bool TStockMatInfoMan::Recalculate(const QString &proNo)
+bool TStockMatInfoMan::Recalculate(const QString &proNo, const QStringList &depots)
 {
     shell::TDocumentMan &ws = Workspace();
     // Every open tab settles its edits first (save or cancel); one that refuses stops the recalculation before
@@ -1364,26 +1365,38 @@ bool TStockMatInfoMan::Recalculate(const QString &proNo)
         return false;
     Progress(QStringLiteral("开始重算批次库存，请停止操作电脑。。。"), true);
     // One transaction: batches and both journals from the documents, then depot and project stock from them.
-    const bool ok = ws.RecalculateBatchStock(proNo);
+    const bool recalculated = ws.RecalculateBatchStock(proNo);
+    bool ok = recalculated;
+    // Then the rebuilds of depot and project stock from the batches, each with its message (and, for every
+    // project, its log row); after a failed recalculation nothing changed and nothing more runs.
+    if (ok && proNo.isEmpty()) {
+        ok = ws.RecalculateStock();
+        ok = ws.RecalculateProjectStock(QString()) && ok;
+    } else if (ok) {
+        auto *stock = dynamic_cast<ledger::TStockCountMan *>(ws.StockPosting());
+        for (const QString &libNo : depots)
+            ok = stock && stock->RebuildDepotStockForProject(libNo, proNo) && ok;
+        ok = stock && stock->RebuildProjectStockForProject(proNo) && ok;
+    }
     Progress(QString(), false);
     // The program goes on: the open tabs show the recalculated stock.
-    if (ok)
+    if (recalculated)
         ReloadOpenTabs();
     return ok;
 }
 
 bool TStockMatInfoMan::RecalculateAll()
 {
-    return Recalculate(QString());
+    return Recalculate(QString(), {});
 }
 
 bool TStockMatInfoMan::RecalculateProject(const QString &proNo)
 {
     bool shared = false;
-    ProjectDepots(proNo, shared);
+    const QStringList depots = ProjectDepots(proNo, shared);
     if (proNo.trimmed().isEmpty() || shared)
         return false;
-    return Recalculate(proNo.trimmed());
+    return Recalculate(proNo.trimmed(), depots);
 }
 
 } // namespace senvara::stockinfo

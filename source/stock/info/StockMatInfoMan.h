@@ -222,8 +222,9 @@ public:
     // another project.
     QStringList ProjectDepots(const QString &proNo, bool &shared);
     // "重算库存": batches and journals of every project from the documents, then depot and project stock, all in
-    // the ledger's one transaction. Open tabs settle their edits first (a tab that refuses stops it, nothing
-    // changed); afterwards the open tabs reload and the program goes on. True when committed.
+    // the ledger's one transaction; then the rebuilds of depot and project stock with their messages and log
+    // rows. Open tabs settle their edits first (a tab that refuses stops it, nothing changed); afterwards the
+    // open tabs reload and the program goes on. True when everything committed.
     bool RecalculateAll();
     // "指定重算库存" for one project: refused (false, nothing changed) when a depot of the project holds another
     // project's stock (see ProjectDepots). True when committed.
@@ -237,7 +238,8 @@ private:
     bool LedgerReady() const;
     void Progress(const QString &text, bool visible);
     void ReloadOpenTabs();
-    bool Recalculate(const QString &proNo);
+    // The recalculation of one project (with the depots it holds stock in) or of every project (blank).
+    bool Recalculate(const QString &proNo, const QStringList &depots);
     QStringList BrowsableDepotNumbers();
 
     QPointer<platform::TdxTreeList> m_depotList;

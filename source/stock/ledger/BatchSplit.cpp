@@ -1,10 +1,10 @@
 #include "stock/ledger/BatchSplit.h"
 
 #include "DB/Engine/IntfDbOp.h"
-#include "platform/core/MessageBoxes.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/grid/TreeList.h"
 #include "stock/ledger/LedgerTables.h"
+#include "toolkit/GridDecimal.h"
 
 #include <QSet>
 #include <algorithm>
@@ -117,24 +117,22 @@ TBatchInfoRecArray AllocateOldestFirst(TIntfDbOp &db, const QString &proNo, cons
 
 namespace {
 
-double Round5(double v)
-{
-    return std::round(v * 1e5) / 1e5;
-}
-
 class TSplitter {
 public:
     TSplitter(const TSplitRequest &r, QList<TBatchRow> batches) : m_r(r), m_c(r.Columns), m_batches(std::move(batches))
-    {}
+    {
+        for (TBatchRow &b : m_batches)
+            b.Quantity = Round(b.Quantity);
+    }
 
     // The need of a row; none when the check passes over it.
     std::optional<double> Need(TdxTreeListNode *row) const
     {
-        const double qty = row->number(m_c.Quantity);
-        const std::optional<double> stored = m_r.StoredQty ? m_r.StoredQty(row) : std::nullopt;
+        const double qty = Round(row->number(m_c.Quantity));
+        const std::optional<double> stored = Stored(row);
         if (!stored)
             return qty;
-        const double need = qty - *stored;
+        const double need = Round(qty - *stored);
         if (m_r.Skip == TSplitSkip::NotGrown ? need <= 0 : need == 0)
             return std::nullopt;
         return need;
@@ -161,8 +159,8 @@ public:
                 continue;
             row->setText(m_c.State, QStringLiteral("0"));
             TBatchRow *b = Find(row);
-            if (b && Round5(b->Quantity) >= *need) {
-                b->Quantity -= *need;
+            if (b && b->Quantity >= *need) {
+                b->Quantity = Round(b->Quantity - *need);
                 continue;
             }
             row->setText(m_c.State, QStringLiteral("1"));
@@ -175,24 +173,25 @@ public:
     bool Split()
     {
         bool covered = true;
+        QSet<TdxTreeListNode *> pending(m_short.begin(), m_short.end());
         for (TdxTreeListNode *row : std::as_const(m_short)) {
+            pending.remove(row);
             std::optional<double> needOpt = Need(row);
             row->setText(m_c.State, QStringLiteral("0"));
             if (!needOpt || *needOpt <= 0)
                 continue; // a lowered stored row gives stock back to its own batch
             double need = *needOpt;
-            const double stored = m_r.StoredQty ? m_r.StoredQty(row).value_or(0) : 0;
+            const double stored = Stored(row).value_or(0);
             // Own batch: what it holds stays on the row; a batch that is empty or missing gives the row up as
-            // the first target of the shares.
-            // A stored row keeps what it holds posted on its own batch whatever that batch has left.
+            // the first target of the shares. A stored row keeps what it holds posted on its own batch.
             if (TBatchRow *own = Find(row)) {
                 if (need <= own->Quantity) {
-                    own->Quantity -= need; // later rows see what this one takes
+                    own->Quantity = Round(own->Quantity - need); // later rows see what this one takes
                     continue;
                 }
                 if (own->Quantity > 0) {
                     SetQuantity(row, stored + own->Quantity);
-                    need -= own->Quantity;
+                    need = Round(need - own->Quantity);
                     own->Quantity = 0;
                 } else if (stored > 0) {
                     SetQuantity(row, stored);
@@ -212,40 +211,81 @@ public:
                         break;
                     if (b.ResID != resId || b.Quantity <= 0 || (!anyDepot && b.LibNo != libNo))
                         continue;
-                    // the row itself while it has no batch, else a new row before it
-                    TdxTreeListNode *target = row->text(m_c.BatchNo).isEmpty() ? row : CopyBefore(row);
                     const double share = std::min(need, b.Quantity);
-                    b.Quantity -= share;
-                    need -= share;
-                    SetQuantity(target, target == row ? stored + share : share);
-                    target->setText(m_c.BatchNo, b.BatchNo);
-                    target->setValue(m_c.Price, b.Price);
-                    target->setValue(m_c.Amount, target->number(m_c.Quantity) * b.Price);
-                    target->setText(m_c.LibNo, b.LibNo);
+                    b.Quantity = Round(b.Quantity - share);
+                    need = Round(need - share);
+                    if (TdxTreeListNode *same = RowOfBatch(b, row, pending)) {
+                        // a row that already takes the batch gets the share: no second line of one batch
+                        SetQuantity(same, same->number(m_c.Quantity) + share);
+                    } else if (row->text(m_c.BatchNo).isEmpty()) {
+                        // the row itself while it has no batch
+                        SetQuantity(row, stored + share);
+                        TakeBatch(row, b);
+                    } else {
+                        TdxTreeListNode *copy = CopyBefore(row);
+                        SetQuantity(copy, share);
+                        TakeBatch(copy, b);
+                    }
                 }
             };
             take(false);
             take(true);
-            if (need > 1e-9) {
-                covered = false;
-                if (row->text(m_c.BatchNo).isEmpty() && row->number(m_c.Quantity) == stored + need) {
+            if (row->text(m_c.BatchNo).isEmpty()) {
+                // the row took no batch itself: what is left of its need stays on it, red; nothing left: its
+                // quantity went to rows of those batches and the row goes
+                if (need > 0) {
+                    covered = false;
+                    SetQuantity(row, stored + need);
                     row->setText(m_c.State, QStringLiteral("1"));
                 } else {
-                    TdxTreeListNode *rest = CopyBefore(row);
-                    rest->setText(m_c.BatchNo, QString());
-                    SetQuantity(rest, need);
-                    rest->setText(m_c.State, QStringLiteral("1"));
+                    m_r.Grid->deleteNode(row);
                 }
+            } else if (need > 0) {
+                covered = false;
+                TdxTreeListNode *rest = CopyBefore(row);
+                rest->setText(m_c.BatchNo, QString());
+                SetQuantity(rest, need);
+                rest->setText(m_c.State, QStringLiteral("1"));
             }
         }
         return covered;
     }
 
 private:
+    double Round(double v) const { return toolkit::RoundValue(m_r.Places, v); }
+
+    std::optional<double> Stored(TdxTreeListNode *row) const
+    {
+        const std::optional<double> stored = m_r.StoredQty ? m_r.StoredQty(row) : std::nullopt;
+        return stored ? std::optional<double>(Round(*stored)) : std::nullopt;
+    }
+
     void SetQuantity(TdxTreeListNode *row, double qty)
     {
+        qty = Round(qty);
         row->setValue(m_c.Quantity, qty);
         row->setValue(m_c.Amount, qty * row->number(m_c.Price));
+    }
+
+    void TakeBatch(TdxTreeListNode *row, const TBatchRow &b)
+    {
+        row->setText(m_c.BatchNo, b.BatchNo);
+        row->setValue(m_c.Price, b.Price);
+        row->setText(m_c.LibNo, b.LibNo);
+        row->setValue(m_c.Amount, row->number(m_c.Quantity) * b.Price);
+    }
+
+    // Another row of the material on the batch that is not waiting for its own split.
+    TdxTreeListNode *RowOfBatch(const TBatchRow &b, TdxTreeListNode *except,
+                                const QSet<TdxTreeListNode *> &pending) const
+    {
+        for (int i = 0; i < m_r.Grid->count(); ++i) {
+            TdxTreeListNode *n = m_r.Grid->item(i);
+            if (n != except && !pending.contains(n) && n->text(m_c.ResID) == b.ResID && n->text(m_c.LibNo) == b.LibNo &&
+                n->text(m_c.BatchNo) == b.BatchNo)
+                return n;
+        }
+        return nullptr;
     }
 
     // A copy of the row with every column, placed just before it: a new line (no stored identifier, no batch).
@@ -268,27 +308,25 @@ private:
 
 } // namespace
 
-bool CheckAndSplitBatches(TIntfDbOp &db, const TSplitRequest &request)
+TBatchCheck CheckBatches(TIntfDbOp &db, const TSplitRequest &request, bool split)
 {
     TdxTreeList *grid = request.Grid;
     if (!grid || grid->count() == 0)
-        return true;
+        return TBatchCheck::Covered;
     QStringList resIds;
     for (int i = 0; i < grid->count(); ++i)
         resIds << grid->item(i)->text(request.Columns.ResID);
     // A failed query stops the save (it raises).
     TSplitter splitter(request, LoadProjectBatches(db, request.ProNo, resIds));
-    if (splitter.Check())
-        return true;
+    const bool covered = splitter.Check();
     grid->refresh();
-    if (AskBox(QStringLiteral("网格中标记为红色的材料,当前批次库存数量不足,\r\n是 自动分解批次\r\n否 手动调整")) !=
-        mrYes)
-        return false;
-    const bool covered = splitter.Split();
+    if (covered)
+        return TBatchCheck::Covered;
+    if (!split)
+        return TBatchCheck::Short;
+    const bool all = splitter.Split();
     grid->refresh();
-    if (!covered)
-        HintBox(QStringLiteral("标记为红色的材料库存不够"));
-    return false;
+    return all ? TBatchCheck::Split : TBatchCheck::SplitShort;
 }
 
 } // namespace senvara::ledger

@@ -75,15 +75,25 @@ struct TSplitRequest {
     TSplitSkip Skip = TSplitSkip::NotGrown;
     // The stored quantity of a grid row that was loaded from the database; none for a new row.
     std::function<std::optional<double>(platform::TdxTreeListNode *row)> StoredQty;
+    // The decimal places of the document's quantities: batch quantities, needs and shares are all rounded to
+    // them, so that what the check finds, what the split writes and what the save stores agree.
+    int Places = 3;
+};
+
+// What the batch check of a document's lines found.
+enum class TBatchCheck {
+    Covered,   // every row's need is covered by its own batch
+    Short,     // rows are short: marked "1" (red), nothing else changed
+    Split,     // short rows were split over other batches and every need is covered now
+    SplitShort // split, but a need no batch covers stays in a red row ("标记为红色的材料库存不够")
 };
 
 // The check before a save: every row's need (its quantity, less the stored quantity of a stored row) must be
-// covered by its own batch, later rows of a batch seeing what earlier rows left. True when every row is
-// covered. Otherwise the short rows turn red and the user is asked "网格中标记为红色的材料,当前批次库存数量不足,
-// \r\n是 自动分解批次\r\n否 手动调整": No leaves them for manual work (false); Yes splits each short row over the
-// project's batches of its material (its own batch, then others of its depot, then any depot, each in batch
-// order) into rows placed before it, and answers false so that the user looks at the split rows and saves
-// again; a need no batch covers stays in a red row and "标记为红色的材料库存不够" is shown.
-bool CheckAndSplitBatches(db::TIntfDbOp &db, const TSplitRequest &request);
+// covered by its own batch, later rows of a batch seeing what earlier rows left; short rows are marked "1".
+// With split, each short row is then spread over the project's batches of its material (its own batch, then
+// others of its depot, then any depot, each in batch order): a share goes to the row itself while it has no
+// batch, to a row of the document that already takes that batch (the two are never duplicated), else to a
+// new row placed before it; a need left over stays in a red row. A batch query that cannot run raises.
+TBatchCheck CheckBatches(db::TIntfDbOp &db, const TSplitRequest &request, bool split);
 
 } // namespace senvara::ledger

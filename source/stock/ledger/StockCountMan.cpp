@@ -105,24 +105,41 @@ bool TStockCountMan::RecalculateBatchStock(const QString &proNo)
     return Report(ok, error, QStringLiteral("完成!"));
 }
 
-bool TStockCountMan::RebuildDepotStock()
+bool TStockCountMan::Rebuild(const std::function<bool(db::TIntfDbOp &db, QString *error)> &rebuild)
 {
     db::TIntfDbOp *db = DbOp();
     if (!db)
         return false;
     QString error;
-    const bool ok = ledger::RebuildDepotStock(*db, ProgressSink(), &error);
-    return Report(ok, error, QString());
+    const bool ok = rebuild(*db, &error);
+    return Report(ok, error, QStringLiteral("成功!"));
+}
+
+bool TStockCountMan::RebuildDepotStock()
+{
+    return Rebuild(
+        [this](db::TIntfDbOp &db, QString *error) { return ledger::RebuildDepotStock(db, ProgressSink(), error); });
 }
 
 bool TStockCountMan::RebuildProjectStock(const QString &proNo)
 {
-    db::TIntfDbOp *db = DbOp();
-    if (!db)
-        return false;
-    QString error;
-    const bool ok = ledger::RebuildProjectStock(*db, proNo, ProgressSink(), &error);
-    return Report(ok, error, QString());
+    return Rebuild([&](db::TIntfDbOp &db, QString *error) {
+        return ledger::RebuildProjectStock(db, proNo, ProgressSink(), error);
+    });
+}
+
+bool TStockCountMan::RebuildDepotStockForProject(const QString &libNo, const QString &proNo)
+{
+    return Rebuild([&](db::TIntfDbOp &db, QString *error) {
+        return ledger::RebuildDepotStockForProject(db, libNo, proNo, ProgressSink(), error);
+    });
+}
+
+bool TStockCountMan::RebuildProjectStockForProject(const QString &proNo)
+{
+    return Rebuild([&](db::TIntfDbOp &db, QString *error) {
+        return ledger::RebuildProjectStockForProject(db, proNo, ProgressSink(), error);
+    });
 }
 
 void TStockCountMan::ConvertInLibToBatchStock()

@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QString>
+#include <functional>
 
 namespace senvara::db {
 class TIntfDbOp;
@@ -40,8 +41,12 @@ public:
 
     // "完成!" after a committed recalculation; the reason after a failed one (nothing changed then).
     bool RecalculateBatchStock(const QString &proNo) override;
+    // The rebuilds of depot and project stock from the batches: "成功!" after each committed one, the reason after
+    // a failed one (nothing changed then). The program goes on after a project stock rebuild.
     bool RebuildDepotStock() override;
     bool RebuildProjectStock(const QString &proNo) override;
+    bool RebuildDepotStockForProject(const QString &libNo, const QString &proNo);
+    bool RebuildProjectStockForProject(const QString &proNo);
     void ConvertInLibToBatchStock() override;
     void SetProgressCallback(std::function<void(const QString &text, bool visible)> callback) override;
     bool PickDepotWithStock(const QString &resId, const QString &userName, QString &libNo) override;
@@ -53,6 +58,8 @@ public:
     TCountLines &CountLines() { return m_countLines; }
 
 private:
+    // A rebuild of the ledger's summary stock on the manager's database, reported as the rebuilds are.
+    bool Rebuild(const std::function<bool(db::TIntfDbOp &db, QString *error)> &rebuild);
     bool Report(bool ok, const QString &error, const QString &success);
     // ShowProgress as a callback for the ledger's long operations.
     TProgressCallback ProgressSink();

@@ -2,8 +2,8 @@
 
 #include "platform/core/MessageBoxes.h"
 #include "platform/grid/TreeList.h"
-#include "stock/ledger/StockPickers.h"
 #include "stock/out/CollarMatMan.h"
+#include "stock/out/StockListCommand.h"
 #include "toolkit/GridRows.h"
 
 using namespace senvara::platform;
@@ -81,46 +81,25 @@ QList<document::TDocCommand> TCollarMatForm::Commands() const
         if (QLatin1String(c.id) == QLatin1String("undo"))
             continue;
         commands << c;
-        if (QLatin1String(c.id) == QLatin1String("guide"))
-            commands << document::TDocCommand{"stocklist", "库存列表", "", document::TDocCommandPlace::LineToolbar,
-                                              document::TDocCommandState::Edit};
         // the bought issue also prints the document as stored
         if (QLatin1String(c.id) == QLatin1String("print3") && m_module == TDocModule::Issue)
             commands << document::TDocCommand{"print1", "打印", "", document::TDocCommandPlace::Header,
                                               document::TDocCommandState::BrowseOnDoc};
     }
+    AddStockListCommand(commands);
     return commands << StateCommands(true);
 }
 
 bool TCollarMatForm::CheckDocument()
 {
-    return CheckHeaderAndLines(false);
-}
-
-bool TCollarMatForm::CheckUpstream()
-{
-    // after the duplicate check: the batch check and split, then the line checks again (a split adds lines)
-    TCollarMatMan *man = OutManager();
-    if (!man || !man->CheckAndSplitBatches())
-        return false;
-    if (!CheckHeaderAndLines(false))
-        return false;
-    if (!CheckColumnFilled(m_lineGrid, man->OutColumns().BatchNo)) {
-        HintBox(QStringLiteral("单据明细中批次编号不能为空！"));
-        return false;
-    }
-    return true;
+    return CheckHeader(false);
 }
 
 bool TCollarMatForm::RunCommand(const QString &id)
 {
-    TCollarMatMan *man = OutManager();
-    if (id != QLatin1String("stocklist") || !man || !man->DbOp())
+    if (!IsStockListCommand(id))
         return TOutLibForm::RunCommand(id);
-    // 库存列表: materials the open project holds, each double-click a new line
-    ledger::ShowStockListDialog(man->ProjectNo(), *man->DbOp(), [man](QWidget *, const materials::TResRecArray &list) {
-        man->AddPickedMaterials(QList<materials::TResRec>(list.begin(), list.end()));
-    });
+    ShowStockList(OutManager());
     return true;
 }
 

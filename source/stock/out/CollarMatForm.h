@@ -14,7 +14,6 @@ public:
 protected:
     QList<document::TDocCommand> Commands() const override;
     bool CheckDocument() override;
-    bool CheckUpstream() override;
     bool RunCommand(const QString &id) override;
     QList<QPair<QString, QString>> PrintVariables() override;
 };

@@ -20,8 +20,10 @@
 using namespace senvara::db;
 using namespace senvara::platform;
 using namespace senvara::toolkit;
+using senvara::document::TDocAnswers;
 using senvara::document::TDocLineState;
 using senvara::document::TDocModule;
+using senvara::document::TDocResult;
 
 namespace senvara::out {
 
@@ -203,14 +205,6 @@ void TCollarMatMan::PrepareHeader(TIoObject *header, shell::TEditStatus mode)
         h->SetPartyAMat(IsPartyA());
 }
 
-void TCollarMatMan::BeforeSaveLines(TIoObject *, const QList<TIoObject *> &lines)
-{
-    // the form's checks refuse such lines; a save that reaches here with one stops as a whole
-    for (const TIoObject *line : lines)
-        if (RoundValue(5, line->Value(QStringLiteral("QUANTITY")).toDouble()) <= 0)
-            RaiseError(QStringLiteral("单据明细中不允许存在数量为0的材料！"));
-}
-
 void TCollarMatMan::InstallLineHandlers()
 {
     TdxTreeList *grid = DetailGrid();
@@ -320,43 +314,43 @@ void TCollarMatMan::SplitEditedQuantity(TdxTreeListNode *node)
     NumberRows(c.Seq, grid);
 }
 
+void TCollarMatMan::FillReturnable(TdxTreeListNode *node)
+{
+    // a line that did not come through a picker (imported, or written by a caller) learns what may be returned now
+    const TOutLineColumns &c = OutColumns();
+    const QString resId = node->text(c.ResID).trimmed();
+    if (c.Issued >= 0 && node->text(c.Issued).trimmed().isEmpty() && resId.size() >= 10)
+        node->setValue(c.Issued, GetReturnableQuantity(ProjectNo(), resId));
+}
+
 // ---- checks of the save ------------------------------------------------------------------------------------------
 
-bool TCollarMatMan::CheckLineQuantities()
+TDocResult TCollarMatMan::CheckSaveRules(TIoObject *, const TDocAnswers &answers)
 {
-    TdxTreeList *grid = DetailGrid();
-    if (!grid)
-        return true;
-    const TOutLineColumns &c = OutColumns();
-    grid->clearSelection();
-    bool zero = false, negative = false;
-    for (int i = 0; i < grid->count(); ++i) {
-        TdxTreeListNode *node = grid->item(i);
-        const double q = RoundValue(5, node->number(c.Qty));
-        if (q > 0)
-            continue;
-        node->setSelected(true);
-        (q < 0 ? negative : zero) = true;
-    }
-    if (zero)
-        HintBox(QStringLiteral("单据明细中不允许存在数量为0的材料！"));
-    else if (negative)
-        HintBox(QStringLiteral("单据明细中不允许存在数量为负数的材料！"));
-    return !zero && !negative;
+    return IsIssue() ? TDocResult::Ok() : CheckReturnLines(answers);
 }
 
-bool TCollarMatMan::CheckAndSplitBatches()
-{
-    return out::CheckAndSplitBatches(*this);
-}
-
-bool TCollarMatMan::CheckAndSplitReturns()
+TDocResult TCollarMatMan::CheckReturnLines(const TDocAnswers &answers)
 {
     TdxTreeList *grid = DetailGrid();
     TIntfDbOp *db = DbOp();
     if (!grid || !db || grid->count() == 0)
-        return true;
+        return TDocResult::Ok();
     const TOutLineColumns &c = OutColumns();
+    // no line returns more than was issued of its material when it was picked
+    grid->clearSelection();
+    bool over = false;
+    for (int i = 0; i < grid->count(); ++i) {
+        TdxTreeListNode *node = grid->item(i);
+        FillReturnable(node);
+        if (RoundValue(QuantityPlaces(), node->number(c.Qty) - node->number(c.Issued)) > 0) {
+            node->setSelected(true);
+            grid->makeNodeVisible(node);
+            over = true;
+        }
+    }
+    if (over)
+        return TDocResult::Refuse(QStringLiteral("材料的返库数量不能大于领料数量!"));
     QList<TdxTreeListNode *> rows;
     QVector<TSplitLine> lines = ReadGridLines(grid, c, {}, rows);
     QStringList materials;
@@ -365,34 +359,31 @@ bool TCollarMatMan::CheckAndSplitReturns()
     const bool byPrice = !IsPartyA();
     const QString ownDocNo = EditStatus() == shell::esAlter ? FocusedDocNo() : QString();
     QVector<TIssuedBatch> issued;
-    if (!ReadIssuedBatches(*db, ProjectNo(), ownDocNo, materials, byPrice, issued)) {
-        HintBox(QStringLiteral("领料数量查询失败，不能保存！"));
-        Abort();
-    }
-    const TReturnCheck check = CheckReturnLines(lines, issued, byPrice);
+    if (!ReadIssuedBatches(*db, ProjectNo(), ownDocNo, materials, byPrice, issued))
+        return TDocResult::Refuse(QStringLiteral("领料数量查询失败，不能保存！"));
+    const TReturnCheck check = out::CheckReturnLines(lines, issued, byPrice);
     ApplyGridLines(grid, c, lines, rows);
-    if (check.NeverIssued) {
-        HintBox(QStringLiteral("标记为蓝色的材料，本工程没有领料记录，不允许返料！"));
-        return false;
-    }
+    if (check.NeverIssued)
+        return TDocResult::Refuse(QStringLiteral("标记为蓝色的材料，本工程没有领料记录，不允许返料！"));
     if (check.Marked) {
-        if (AskBox(QStringLiteral("标记为红色的材料,返料数量超出领料数量,\r\n是 自动分解批次\r\n否 手动调整")) != mrYes)
-            return false;
+        if (!answers.Answered(ReturnSplitQuestion()))
+            return TDocResult::Ask(
+                ReturnSplitQuestion(),
+                QStringLiteral("标记为红色的材料,返料数量超出领料数量,\r\n是 自动分解批次\r\n否 手动调整"));
+        if (!answers.Yes(ReturnSplitQuestion()))
+            return TDocResult::Refuse();
         const bool placed = SplitReturnLines(lines, issued, byPrice);
         ApplyGridLines(grid, c, lines, rows);
         NumberRows(c.Seq, grid);
-        if (!placed) {
-            HintBox(QStringLiteral("返料数量超出领料数量!"));
-            return false;
-        }
-        return true;
+        if (!placed)
+            return TDocResult::Refuse(QStringLiteral("返料数量超出领料数量!"));
+        return TDocResult::Ok();
     }
     if (byPrice && !CheckReturnPrices(lines, issued)) {
         ApplyGridLines(grid, c, lines, rows);
-        HintBox(QStringLiteral("标记为红色的材料，返料单价不等于领料单价!"));
-        return false;
+        return TDocResult::Refuse(QStringLiteral("标记为红色的材料，返料单价不等于领料单价!"));
     }
-    return true;
+    return TDocResult::Ok();
 }
 
 double TCollarMatMan::GetReturnableQuantity(const QString &proNo, const QString &resId) const
@@ -426,11 +417,17 @@ void TCollarMatMan::MarkLines(const QStringList &lineIds)
         grid->setFocusedNode(first);
 }
 
-void TCollarMatMan::CheckBatchStockBeforeAudit()
+void TCollarMatMan::CheckBeforeAudit(TIoObject *record)
 {
-    auto *header = qobject_cast<TOutLib *>(FocusedHeader());
+    auto *header = qobject_cast<TOutLib *>(record);
     TIntfDbOp *db = DbOp();
-    if (!header || !db || !IsIssue() || header->AuditStatus == 2)
+    if (!header || !db || !IsIssue())
+        return;
+    if (IsDirectInOutDocument(header)) {
+        HintBox(QStringLiteral("直进直出单生成的出库单，请回直进直出单审核！"));
+        Abort();
+    }
+    if (header->AuditStatus == 2)
         return;
     // The document's own postings are in the stock already: a batch it takes from must not be left below 0.
     std::unique_ptr<TDataSet> ds = db->OpenQuery(
@@ -452,11 +449,19 @@ void TCollarMatMan::CheckBatchStockBeforeAudit()
     }
 }
 
-bool TCollarMatMan::SubmitAudit()
+void TCollarMatMan::CheckBeforeUnaudit(TIoObject *record)
 {
-    if (FocusedHeader())
-        CheckBatchStockBeforeAudit();
-    return AuditDocument();
+    if (IsIssue() && IsDirectInOutDocument(record)) {
+        HintBox(QStringLiteral("直进直出单生成的出库单，请回直进直出单进行操作！"));
+        Abort();
+    }
+}
+
+void TCollarMatMan::LineStyle(TdxTreeListNode *node, TdxCellStyle &style)
+{
+    document::TDocModuleMan::LineStyle(node, style);
+    if (node->text(OutColumns().State).trimmed() == QLatin1String("2"))
+        style.background = QColor(41, 50, 225);
 }
 
 QString TCollarMatMan::BatchAuditLogText(int status) const
@@ -506,29 +511,33 @@ bool TCollarMatMan::IsDirectInOutDocument(const TIoObject *header) const
     return h && !h->DirectInOutNo.trimmed().isEmpty();
 }
 
-void TCollarMatMan::CheckDirectInOutSource(TIoObject *header, const QString &message)
+bool TCollarMatMan::DirectInOutSourceExists(const TIoObject *header) const
 {
     TIntfDbOp *db = DbOp();
-    auto *h = qobject_cast<TOutLib *>(header);
+    auto *h = qobject_cast<const TOutLib *>(header);
     if (!db || !h || h->DirectInOutNo.trimmed().isEmpty())
-        return;
+        return false;
     if (db->CanDescribeSchema() && !db->TableExists(QStringLiteral("tbDirectInOut")))
-        return;
+        return false;
     std::unique_ptr<TDataSet> ds =
         db->OpenQuery(QStringLiteral("SELECT 1 FROM tbDirectInOut WHERE INOUTNO=?"), {h->DirectInOutNo.trimmed()});
-    if (!ds) {
-        HintBox(QStringLiteral("直进直出单查询失败！"));
-        Abort();
-    }
-    if (ds->RecordCount() > 0) {
-        HintBox(message);
-        Abort();
-    }
+    if (!ds)
+        RaiseError(QStringLiteral("直进直出单查询失败！"));
+    return ds->RecordCount() > 0;
 }
 
-void TCollarMatMan::CheckBeforeDelete(TIoObject *header)
+TDocResult TCollarMatMan::CheckAlter(TIoObject *header)
 {
-    CheckDirectInOutSource(header, QStringLiteral("直进直出单生成的出库单，不允许单独删除！"));
+    if (IsIssue() && IsDirectInOutDocument(header))
+        return TDocResult::Refuse(QStringLiteral("直进直出单生成的出库单，请回直进直出单修改！"));
+    return document::TDocModuleMan::CheckAlter(header);
+}
+
+TDocResult TCollarMatMan::CheckDelete(TIoObject *header, const TDocAnswers &)
+{
+    if (DirectInOutSourceExists(header))
+        return TDocResult::Refuse(QStringLiteral("直进直出单生成的出库单，不允许单独删除！"));
+    return TDocResult::Ok();
 }
 
 std::unique_ptr<TDataSet> TCollarMatMan::OpenSiteChoices() const

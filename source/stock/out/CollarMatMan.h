@@ -2,9 +2,10 @@
 // The manager of the issue (领料) and return-to-store (返料) documents, bought and owner-supplied (甲供): one
 // class for the four modules, configured by the module's row (kind 1 or 2 and the owner-supplied flag, number
 // prefix "…CK…", "…FK…", "…JGCCK…", "…JGCFK…", movement texts "领料", "返料", "甲供领料", "甲供返料").
-// Saving, posting, approval, un-audit and deletion are the document core's; this class gives the tables, the
-// grid columns and the rules of its own: the grid batch check and split of issues, the return-to-store limit,
-// the batch check before an issue is approved and the guard for documents made by a direct in-out document.
+// Saving, posting, approval, un-audit and deletion are the document core's (the batch check and split of
+// issues too); this class gives the tables, the grid columns and the rules of its own: the return-to-store
+// limit, the batch check before an issue is approved and the guards of documents made by a direct in-out
+// document.
 #include "document/DocModuleMan.h"
 
 #include <QString>
@@ -44,34 +45,28 @@ public:
     QWidget *CreateResPicker() override;
 
     // ---- the rules of the save ----
-    // Every line needs a quantity above 0: lines with 0 or less are selected, "单据明细中不允许存在数量为0的材料！"
-    // (or, for negative quantities, "单据明细中不允许存在数量为负数的材料！"); false.
-    bool CheckLineQuantities();
-    // Issues: the ledger's grid batch check and split. True when every line is covered; false when the user
-    // declined the split or lines were split (the next save checks again). A batch query that cannot run stops
-    // the save with an error.
-    bool CheckAndSplitBatches();
-    // Returns: every line against what the project's issues issued and its other returns took back (per
-    // material and batch, and price for bought returns). True when the save may go on.
-    bool CheckAndSplitReturns();
+    // Returns: no line may return more than was issued of its material when it was picked ("材料的返库数量不能
+    // 大于领料数量!"), then every line against what the project's issues issued and its other returns took back
+    // (per material and batch, and price for bought returns): a material never issued is refused, lines over
+    // the issued quantity ask kReturnSplitQuestion and are split over the issued batches on Yes, a price other
+    // than the issue's is refused.
+    document::TDocResult CheckReturnLines(const document::TDocAnswers &answers);
+    static QString ReturnSplitQuestion() { return QStringLiteral("split-returns"); }
     // The returnable quantity of a material in the project (issued less returned, every issue and return).
     double GetReturnableQuantity(const QString &proNo, const QString &resId) const;
+    // the returnable quantity of a line that has none yet
+    void FillReturnable(platform::TdxTreeListNode *node);
 
     // ---- approval ----
-    // Issues not yet approved: the document must leave no batch of the project negative (the document's own
-    // postings are already in the stock). Lines on such batches are selected and marked, "明细中,被选中的材料对应的
-    // 批次库存数量不足,请修改!" and a silent abort. Returns to store are not checked.
-    void CheckBatchStockBeforeAudit();
-    // The batch check, then the core's approval.
-    bool SubmitAudit();
     // 全部审核 (2, right CK-01) / 全部返审 (0, right CK-02): after "确认设置所有出库单为已审状态？" /
     // "确认设置所有出库单为原始状态？", the state of every issue and return document of every project in one
     // transaction with the log row; the list shows the new state. Neither posts stock nor touches approval history.
     // False when the right is missing, the user said No or the write failed (nothing changed).
     bool SetAllAuditStatus(int status);
-    // A document made by a direct in-out document that still exists: the message and a silent abort.
-    void CheckDirectInOutSource(db::TIoObject *header, const QString &message);
+    // Whether the header is an issue a direct in-out document made (its DIRECTINOUTNO names one).
     bool IsDirectInOutDocument(const db::TIoObject *header) const;
+    // Whether the direct in-out document that made the header still exists (a query that cannot run raises).
+    bool DirectInOutSourceExists(const db::TIoObject *header) const;
 
     // The line grid's handlers of the family, after the core's: an edited issue quantity is spread over the
     // batches the picker lists (SplitEditedQuantity); the focused line's history is shown in the picker.
@@ -94,8 +89,19 @@ public:
 
 protected:
     void PrepareHeader(db::TIoObject *header, shell::TEditStatus mode) override;
-    void BeforeSaveLines(db::TIoObject *header, const QList<db::TIoObject *> &lines) override;
-    void CheckBeforeDelete(db::TIoObject *header) override;
+    // An issue of a direct in-out pair is changed through its direct in-out document only.
+    document::TDocResult CheckAlter(db::TIoObject *header) override;
+    document::TDocResult CheckSaveRules(db::TIoObject *header, const document::TDocAnswers &answers) override;
+    // An issue whose direct in-out document exists is deleted with it only.
+    document::TDocResult CheckDelete(db::TIoObject *header, const document::TDocAnswers &answers) override;
+    // Issues: a pair's issue is approved through its direct in-out document; otherwise the document must leave no
+    // batch of the project negative (the document's own postings are already in the stock): lines on such batches
+    // are selected and marked, "明细中,被选中的材料对应的批次库存数量不足,请修改!" and a silent abort. Returns to
+    // store are not checked.
+    void CheckBeforeAudit(db::TIoObject *header) override;
+    void CheckBeforeUnaudit(db::TIoObject *header) override;
+    // State "1" red (a short or unreturnable line), "2" blue (a return of a material never issued).
+    void LineStyle(platform::TdxTreeListNode *node, platform::TdxCellStyle &style) override;
     void FillPickedRow(platform::TdxTreeListNode *node, const materials::TResRec &material) override;
     QString BatchAuditLogText(int status) const override;
 

@@ -218,17 +218,6 @@ void TOutLibForm::BuildLineColumns(TdxTreeList *grid)
         CompareTreeListNodes(g, a, b, compare);
     };
     grid->OnColumnSorted = [c](TdxTreeList *g) { NumberRowsByIndex(g, c.Seq); };
-    grid->OnCustomDrawCell = [c](TdxTreeList *, TdxTreeListNode *node, int, TdxCellStyle &style) {
-        if (!node || style.selected)
-            return;
-        if (node->index() % 2 == 1)
-            style.background = OddRowColor();
-        const QString state = node->text(c.State).trimmed();
-        if (state == QLatin1String("1") || node->text(c.ResID).trimmed() == QLatin1String("-1"))
-            style.background = FlaggedRowColor();
-        else if (state == QLatin1String("2"))
-            style.background = QColor(41, 50, 225);
-    };
 }
 
 void TOutLibForm::RegisterRights(organisation::TRightsControlList &rights)
@@ -328,12 +317,7 @@ void TOutLibForm::CheckMergedView()
 void TOutLibForm::CheckBeforeAlter()
 {
     CheckMergedView();
-    TCollarMatMan *man = OutManager();
-    if (man && man->IsIssue() && man->IsDirectInOutDocument(man->FocusedHeader())) {
-        HintBox(QStringLiteral("直进直出单生成的出库单，请回直进直出单修改！"));
-        Abort();
-    }
-    // the reconciled and paid guards hold for every module of the family
+    // the manager's guards (a direct in-out pair's issue, reconciled, paid)
     document::TDocModuleForm::CheckBeforeAlter();
 }
 
@@ -370,11 +354,7 @@ bool TOutLibForm::RunCommand(const QString &id)
     }
     if (id == QLatin1String("audit")) {
         CheckMergedView();
-        if (man->IsIssue() && man->IsDirectInOutDocument(man->FocusedHeader())) {
-            HintBox(QStringLiteral("直进直出单生成的出库单，请回直进直出单审核！"));
-            return true;
-        }
-        if (man->SubmitAudit()) {
+        if (man->AuditDocument()) {
             SetEditStatus(shell::esNone); // the commands follow the new state
             ShowAuditState();
         }
@@ -384,10 +364,6 @@ bool TOutLibForm::RunCommand(const QString &id)
         if (AskBox(QStringLiteral("确定反审核？")) != mrYes)
             return true;
         CheckMergedView();
-        if (man->IsIssue() && man->IsDirectInOutDocument(man->FocusedHeader())) {
-            HintBox(QStringLiteral("直进直出单生成的出库单，请回直进直出单进行操作！"));
-            return true;
-        }
         if (man->UnauditDocument()) {
             SetEditStatus(shell::esNone);
             ShowAuditState();
@@ -397,11 +373,8 @@ bool TOutLibForm::RunCommand(const QString &id)
     return false;
 }
 
-bool TOutLibForm::CheckHeaderAndLines(bool needsHandler)
+bool TOutLibForm::CheckHeader(bool needsHandler)
 {
-    TCollarMatMan *man = OutManager();
-    if (!man)
-        return false;
     CheckMergedView();
     if (edtRecNo->text().trimmed().isEmpty()) {
         HintBox(QStringLiteral("单据编号有误，请取消此单据重新增加！"));
@@ -417,31 +390,6 @@ bool TOutLibForm::CheckHeaderAndLines(bool needsHandler)
     }
     if (!dtpDate->date().isValid()) {
         HintBox(Utf8(m_texts.dateHint));
-        return false;
-    }
-    if (m_lineGrid->count() == 0) {
-        HintBox(QStringLiteral("单据明细中没有材料，不予以保存！"));
-        return false;
-    }
-    const TOutLineColumns &c = man->OutColumns();
-    CheckMaterialCodes(m_lineGrid, c.ResID);
-    m_lineGrid->clearSelection();
-    bool blank = false;
-    for (int i = 0; i < m_lineGrid->count(); ++i) {
-        TdxTreeListNode *node = m_lineGrid->item(i);
-        if (node->text(c.ResNo).trimmed().isEmpty() || node->text(c.Name).trimmed().isEmpty()) {
-            node->setSelected(true);
-            blank = true;
-        }
-    }
-    if (blank) {
-        HintBox(QStringLiteral("单据明细中材料编号、材料名称不能为空！"));
-        return false;
-    }
-    if (!man->CheckLineQuantities())
-        return false;
-    if (!CheckColumnFilled(m_lineGrid, c.LibNo)) {
-        HintBox(QStringLiteral("单据明细中仓库编号不能为空！"));
         return false;
     }
     return true;

@@ -86,8 +86,9 @@ protected:
     void CheckBeforeAlter() override;
     bool RunCommand(const QString &id) override;
 
-    // The header and line checks shared by both forms, in their order; false (or an abort) stops the save.
-    bool CheckHeaderAndLines(bool needsHandler);
+    // The header checks shared by both forms, in their order (the lines' rules are the manager's save); false
+    // (or an abort) stops the save.
+    bool CheckHeader(bool needsHandler);
     // Print variables common to both forms.
     QList<QPair<QString, QString>> HeaderPrintVariables(const QString &numberName, const QString &dateName,
                                                         const QString &dateFormat, const QString &staffName);

@@ -76,36 +76,7 @@ QList<document::TDocCommand> TReturnMatForm::Commands() const
 bool TReturnMatForm::CheckDocument()
 {
     // the owner-supplied return is saved without a handler as well
-    if (!CheckHeaderAndLines(!DocModuleRow(m_module).partyA))
-        return false;
-    TCollarMatMan *man = OutManager();
-    const TOutLineColumns &c = man->OutColumns();
-    if (!CheckColumnFilled(m_lineGrid, c.BatchNo)) {
-        HintBox(QStringLiteral("单据明细中批次编号不能为空！"));
-        return false;
-    }
-    // no line returns more than was issued of its material when it was picked
-    m_lineGrid->clearSelection();
-    bool over = false;
-    for (int i = 0; i < m_lineGrid->count(); ++i) {
-        TdxTreeListNode *node = m_lineGrid->item(i);
-        if (RoundValue(5, node->number(c.Qty) - node->number(c.Issued)) > 0) {
-            node->setSelected(true);
-            m_lineGrid->makeNodeVisible(node);
-            over = true;
-        }
-    }
-    if (over) {
-        HintBox(QStringLiteral("材料的返库数量不能大于领料数量!"));
-        return false;
-    }
-    return true;
-}
-
-bool TReturnMatForm::CheckUpstream()
-{
-    TCollarMatMan *man = OutManager();
-    return man && man->CheckAndSplitReturns();
+    return CheckHeader(!DocModuleRow(m_module).partyA);
 }
 
 bool TReturnMatForm::RunCommand(const QString &id)
@@ -115,13 +86,8 @@ bool TReturnMatForm::RunCommand(const QString &id)
         return TOutLibForm::RunCommand(id);
     // imported lines get the issued quantity of their material, as picked ones do
     man->ImportExcelLines();
-    const TOutLineColumns &c = man->OutColumns();
-    for (int i = 0; i < m_lineGrid->count(); ++i) {
-        TdxTreeListNode *node = m_lineGrid->item(i);
-        const QString resId = node->text(c.ResID).trimmed();
-        if (node->text(c.Issued).trimmed().isEmpty() && resId.size() >= 10)
-            node->setValue(c.Issued, man->GetReturnableQuantity(man->ProjectNo(), resId));
-    }
+    for (int i = 0; i < m_lineGrid->count(); ++i)
+        man->FillReturnable(m_lineGrid->item(i));
     return true;
 }
 

@@ -15,36 +15,6 @@ using senvara::document::TDocLineState;
 
 namespace senvara::out {
 
-bool CheckAndSplitBatches(document::TDocModuleMan &man, ledger::TSplitSkip skip)
-{
-    TdxTreeList *grid = man.DetailGrid();
-    db::TIntfDbOp *db = man.DbOp();
-    if (!grid || !db || grid->count() == 0)
-        return true;
-    const TDocLineColumns &c = man.LineColumns();
-    QHash<QString, TDocLineState> stored;
-    if (man.EditStatus() == shell::esAlter)
-        for (const TDocLineState &s : document::ReadStoredLines(*db, man.Module(), man.FocusedDocNo()))
-            stored.insert(s.LineID, s);
-    ledger::TSplitRequest request;
-    request.ProNo = man.ProjectNo();
-    request.Grid = grid;
-    request.Columns = {c.ResID, c.LibNo, c.Qty, c.BatchNo, c.Price, c.Amount, c.State, c.LineID};
-    request.Skip = skip;
-    request.StoredQty = [&stored, c](TdxTreeListNode *row) -> std::optional<double> {
-        const auto it = stored.constFind(row->text(c.LineID).trimmed());
-        if (it == stored.constEnd() || it->LibNo != row->text(c.LibNo).trimmed() ||
-            it->BatchNo != row->text(c.BatchNo).trimmed())
-            return std::nullopt;
-        return it->Quantity;
-    };
-    const int rows = grid->count();
-    const bool covered = ledger::CheckAndSplitBatches(*db, request);
-    if (grid->count() != rows)
-        NumberRows(c.Seq, grid);
-    return covered;
-}
-
 void SetLineOrigins(QVector<TSplitLine> &lines)
 {
     for (int i = 0; i < lines.size(); ++i) {

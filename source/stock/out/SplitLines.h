@@ -3,7 +3,6 @@
 // supplier check of a return to supplier): the rules work on plain lines and are tested without widgets;
 // ReadGridLines / ApplyGridLines move lines between a line grid and the rules.
 #include "document/DocModuleMan.h"
-#include "stock/ledger/BatchSplit.h"
 
 #include <QString>
 #include <QVector>
@@ -35,11 +34,6 @@ struct TSplitLine {
 
 // Numbers the lines as the rows they stand for (Origin = index, Copy = false).
 void SetLineOrigins(QVector<TSplitLine> &lines);
-
-// The ledger's grid batch check and split on a document manager's line grid before a save: what a stored line
-// holds posted counts only while the line keeps its stored depot and batch (a moved line needs its whole
-// quantity at the new place); the lines are numbered again after a split. False when the save must stop.
-bool CheckAndSplitBatches(document::TDocModuleMan &man, ledger::TSplitSkip skip = ledger::TSplitSkip::NotGrown);
 
 // Grid rows with a material as lines (Kept from the stored lines by line identifier: the stored quantity when
 // the row still names the stored depot and batch). rows receives the node of each line.

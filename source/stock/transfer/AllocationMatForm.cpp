@@ -7,8 +7,8 @@
 #include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
 #include "shell/DocumentMan.h"
-#include "stock/ledger/BatchSplit.h"
 #include "stock/ledger/StockPickers.h"
+#include "stock/out/StockListCommand.h"
 #include "stock/transfer/AllocationMatMan.h"
 #include "stock/transfer/StockFormParts.h"
 #include "stock/transfer/StockLineChecks.h"
@@ -64,9 +64,9 @@ QList<TDocCommand> TAllocationMatForm::Commands() const
         commands << c;
         if (QLatin1String(c.id) == QLatin1String("unaudit") && m_direction == TTransferDirection::In)
             commands << TDocCommand{"confirm", "确认接收", "", P::Header, S::BrowseOnDoc};
-        if (QLatin1String(c.id) == QLatin1String("guide") && m_direction == TTransferDirection::Out)
-            commands << TDocCommand{"stocklist", "库存列表", "", P::LineToolbar, S::Edit};
     }
+    if (m_direction == TTransferDirection::Out)
+        out::AddStockListCommand(commands);
     if (m_direction == TTransferDirection::Out)
         commands << TDocCommand{"rebuild", "同步生成调入单", "", P::ListPopup, S::Browse};
     return commands;
@@ -374,19 +374,8 @@ bool TAllocationMatForm::CheckDocument()
         return hint("请选择调入工程！");
     if (edtInLib->text().trimmed().isEmpty())
         return hint("请选择调入工程对应的仓库！");
-    if (!DocManager() || !CheckStockLines(LineGrid(), DocManager()->LineColumns()))
-        return false;
-    // an in-document gives its lines its batch itself; the sender's lines are checked against the batches they
-    // take (and split over others on consent), then checked again
-    if (!IsOutForm())
-        return true;
-    return CheckAndSplitStockLines(*DocManager(), ledger::TSplitSkip::NotGrown);
-}
-
-void TAllocationMatForm::CheckBeforeAlter()
-{
-    if (TAllocationMatMan *man = TransferManager())
-        man->CheckCanAlter();
+    // the lines' rules (and the sender's batch check and split) are the manager's save
+    return true;
 }
 
 void TAllocationMatForm::ShowAuditState()
@@ -413,17 +402,6 @@ void TAllocationMatForm::ToggleConfirmed(TdxTreeListNode *node)
     });
 }
 
-void TAllocationMatForm::ShowStockList()
-{
-    TAllocationMatMan *man = TransferManager();
-    if (!man || !man->DbOp() || m_status == shell::esNone)
-        return;
-    ledger::ShowStockListDialog(man->ProjectNo(), *man->DbOp(),
-                                [man](QWidget *, const materials::TResRecArray &picked) {
-                                    man->AddPickedMaterials(QList<materials::TResRec>(picked.begin(), picked.end()));
-                                });
-}
-
 bool TAllocationMatForm::RunCommand(const QString &id)
 {
     TAllocationMatMan *man = TransferManager();
@@ -438,8 +416,8 @@ bool TAllocationMatForm::RunCommand(const QString &id)
         ShowAuditState();
         return true;
     }
-    if (id == QLatin1String("stocklist")) {
-        ShowStockList();
+    if (out::IsStockListCommand(id)) {
+        out::ShowStockList(man);
         return true;
     }
     if (id == QLatin1String("rebuild")) {

@@ -63,7 +63,6 @@ protected:
     void EnableHeader(bool enabled) override;
     void StartNewDocument(const QString &number) override;
     bool CheckDocument() override;
-    void CheckBeforeAlter() override;
     QList<QPair<QString, QString>> PrintVariables() override;
     bool RunCommand(const QString &id) override;
     void ShowAuditState() override;
@@ -73,7 +72,6 @@ private:
     void PickDepotInto(QLineEdit *edit, bool fillLines);
     void PickLineDepot();
     void ToggleConfirmed(platform::TdxTreeListNode *node);
-    void ShowStockList();
 
     TTransferDirection m_direction;
     QString m_outProNo;

@@ -4,6 +4,7 @@
 #include "basedata/materials/MaterialTypes.h"
 #include "basedata/materials/ResourceTable.h"
 #include "basedata/organisation/ProjectInfoTable.h"
+#include "document/DocStockGuard.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
 #include "platform/data/DataSet.h"
@@ -21,6 +22,7 @@ using namespace senvara::db;
 using namespace senvara::document;
 using namespace senvara::platform;
 using namespace senvara::toolkit;
+using senvara::document::TBatchStockSnapshot;
 
 namespace senvara::transfer {
 
@@ -241,42 +243,42 @@ void TAllocationMatMan::PrepareNewHeader(TIoObject *record)
     }
 }
 
-void TAllocationMatMan::PrepareHeader(TIoObject *record, shell::TEditStatus mode)
+TDocResult TAllocationMatMan::CheckAlter(TIoObject *record)
 {
-    if (mode == shell::esAlter)
-        CheckCanAlter();
-    TDocModuleMan::PrepareHeader(record, mode);
-}
-
-void TAllocationMatMan::CheckCanAlter()
-{
-    CheckReconciledGuard();
-    TAllocation *h = FocusedAllocation();
+    TAllocation *h = AsAllocation(record);
     if (!h)
-        Abort();
-    if (h->AuditStatus == 1 || h->AuditStatus == 2) {
-        HintBox(QStringLiteral("单据参与审核不能修改！"));
-        Abort();
-    }
+        return TDocResult::Refuse();
+    if (const TDocResult r = TDocModuleMan::CheckAlter(record); !r.IsDone())
+        return r;
+    if (h->AuditStatus == 1 || h->AuditStatus == 2)
+        return TDocResult::Refuse(QStringLiteral("单据参与审核不能修改！"));
     TIntfDbOp &db = *DbOp();
     if (IsOutManager()) {
         const QString inNo = h->RelationNo.trimmed().isEmpty() ? FindInDocumentNumber(h->AllocationNo) : h->RelationNo;
         if (inNo.trimmed().isEmpty())
-            return;
+            return TDocResult::Ok();
         const QVariant state = db.QueryValue(
             QStringLiteral("SELECT COALESCE(RECEIVECONFIRM,0) FROM tbAllocation WHERE ALLOCATIONNO=?"), {inNo});
-        if (state.toInt() == int(TReceiptState::Received)) {
-            HintBox(QStringLiteral("对应的调入单已接收，如需修改本单据，请先删除调入单！"));
-            Abort();
-        }
-        if (state.toInt() == int(TReceiptState::Refused) || h->Refused()) {
-            HintBox(QStringLiteral("调入方已拒绝接收，本单据不能再修改！"));
-            Abort();
-        }
+        if (state.toInt() == int(TReceiptState::Received))
+            return TDocResult::Refuse(QStringLiteral("对应的调入单已接收，如需修改本单据，请先删除调入单！"));
+        if (state.toInt() == int(TReceiptState::Refused) || h->Refused())
+            return TDocResult::Refuse(QStringLiteral("调入方已拒绝接收，本单据不能再修改！"));
     } else if (!FindOutSide(h->AllocationNo).no.isEmpty()) {
-        HintBox(QStringLiteral("不允许单独修改调入单，请回调出单修改！"));
-        Abort();
+        return TDocResult::Refuse(QStringLiteral("不允许单独修改调入单，请回调出单修改！"));
     }
+    return TDocResult::Ok();
+}
+
+TDocResult TAllocationMatMan::CheckSaveRules(TIoObject *record, const TDocAnswers &)
+{
+    auto *h = AsAllocation(record);
+    if (!h || !IsOutManager())
+        return TDocResult::Ok();
+    if (h->InProjectNo.trimmed().isEmpty() || ProjectName(h->InProjectNo).isEmpty())
+        return TDocResult::Refuse(QStringLiteral("请选择调入工程！"));
+    if (h->InLibNo.trimmed().isEmpty())
+        return TDocResult::Refuse(QStringLiteral("请选择调入工程对应的仓库！"));
+    return TDocResult::Ok();
 }
 
 void TAllocationMatMan::CompleteHeader(TIoObject *record, const QList<TIoObject *> &)
@@ -287,19 +289,10 @@ void TAllocationMatMan::CompleteHeader(TIoObject *record, const QList<TIoObject 
     h->RecKind = int(m_direction);
     // Every document saved here is a transfer between projects; the out-side is the document's own project.
     h->Kind = int(TTransferKind::ProjectToProject);
-    if (IsOutManager()) {
+    if (IsOutManager())
         h->OutProjectNo = h->ProNo;
-        if (h->InProjectNo.trimmed().isEmpty() || ProjectName(h->InProjectNo).isEmpty()) {
-            HintBox(QStringLiteral("请选择调入工程！"));
-            Abort();
-        }
-        if (h->InLibNo.trimmed().isEmpty()) {
-            HintBox(QStringLiteral("请选择调入工程对应的仓库！"));
-            Abort();
-        }
-    } else {
+    else
         h->InProjectNo = h->ProNo;
-    }
 }
 
 void TAllocationMatMan::BeforeSaveLines(TIoObject *record, const QList<TIoObject *> &lines)
@@ -322,9 +315,9 @@ void TAllocationMatMan::BeforeSaveLines(TIoObject *record, const QList<TIoObject
                       {inNo})
                     .toInt();
             if (state == int(TReceiptState::Received))
-                RaiseError(QStringLiteral("对应的调入单已接收，如需修改本单据，请先删除调入单！"));
+                StopCommand(TDocResult::Refuse(QStringLiteral("对应的调入单已接收，如需修改本单据，请先删除调入单！")));
             if (state == int(TReceiptState::Refused))
-                RaiseError(QStringLiteral("调入方已拒绝接收，本单据不能再修改！"));
+                StopCommand(TDocResult::Refuse(QStringLiteral("调入方已拒绝接收，本单据不能再修改！")));
         }
         return;
     }
@@ -496,26 +489,7 @@ bool TAllocationMatMan::ClearConfirmation()
     TAllocation *in = FocusedAllocation();
     if (IsOutManager() || !in || !in->Received())
         return false;
-    if (in->AuditStatus == 2) {
-        HintBox(QStringLiteral("请先反审核当前单据！"));
-        return false;
-    }
-    TIntfDbOp &db = *DbOp();
-    const QList<TDocLineState> booked = ReadStoredLines(db, Module(), in->AllocationNo);
-    if (BatchesUsedLater(in->ProNo, booked) &&
-        AskBox(QStringLiteral("调入单中的材料已在使用中,是否取消确认？")) != mrYes)
-        return false;
-    const TOutSide out = FindOutSide(in->AllocationNo);
-    const bool ok = InTransaction(db, [&] {
-        if (db.ExecSQLRows(QStringLiteral("UPDATE tbAllocation SET RECEIVECONFIRM=0, LASTDATE=? WHERE ID=? AND "
-                                          "RECEIVECONFIRM=1"),
-                           {TIntfDbOp::DateTimeParam(GetServerDateTime(&db, true)), in->ID}) != 1)
-            RaiseError(QStringLiteral("调入单已被修改，请刷新后查看！"));
-        PostLines(Module(), {in->ProNo, in->AllocationNo, in->AllocationDate, QStringLiteral("取消确认")},
-                  ReadStoredLines(db, Module(), in->AllocationNo), true);
-        if (!out.id.isEmpty())
-            Exec(db, QStringLiteral("UPDATE tbAllocation SET RECEIVECONFIRM=0 WHERE ID=?"), {out.id});
-    });
+    const bool ok = RunAsking([this](const TDocAnswers &answers) { return ClearReceipt(answers); });
     HeaderTable()->Reopen();
     LineTable()->Reopen();
     HeaderTable()->ReloadRecord(in);
@@ -523,6 +497,42 @@ bool TAllocationMatMan::ClearConfirmation()
     if (ok)
         HintBox(QStringLiteral("完成！"));
     return ok;
+}
+
+TDocResult TAllocationMatMan::ClearReceipt(const TDocAnswers &answers)
+{
+    TAllocation *in = FocusedAllocation();
+    if (IsOutManager() || !in)
+        return TDocResult::Refuse();
+    if (in->AuditStatus == 2)
+        return TDocResult::Refuse(QStringLiteral("请先反审核当前单据！"));
+    TIntfDbOp &db = *DbOp();
+    // the batches in use later: the question of the receipt is the question of the batches it empties
+    if (BatchesUsedLater(in->ProNo, ReadStoredLines(db, Module(), in->AllocationNo)))
+        if (const TDocResult r =
+                AskOnce(answers, question::kNegativeBatches, QStringLiteral("调入单中的材料已在使用中,是否取消确认？"));
+            !r.IsDone())
+            return r;
+    const TOutSide out = FindOutSide(in->AllocationNo);
+    QString error;
+    const TDocResult r = RunDocTransaction(
+        db,
+        [&] {
+            // only a stored receipt that is still received and not approved is taken back
+            if (db.ExecSQLRows(QStringLiteral("UPDATE tbAllocation SET RECEIVECONFIRM=0, LASTDATE=? WHERE ID=? AND "
+                                              "RECEIVECONFIRM=1 AND COALESCE(AUDITSTATUS,0)<>2"),
+                               {TIntfDbOp::DateTimeParam(GetServerDateTime(&db, true)), in->ID}) != 1)
+                StopCommand(TDocResult::Refuse(QStringLiteral("调入单已被修改，请刷新后查看！")));
+            const TBatchStockSnapshot before = TBatchStockSnapshot::Read(db, in->ProNo, QuantityPlaces());
+            PostLines(Module(), {in->ProNo, in->AllocationNo, in->AllocationDate, QStringLiteral("取消确认")},
+                      ReadStoredLines(db, Module(), in->AllocationNo), true);
+            if (!out.id.isEmpty())
+                Exec(db, QStringLiteral("UPDATE tbAllocation SET RECEIVECONFIRM=0 WHERE ID=?"), {out.id});
+            if (const TDocResult r = CheckBatchesTakenBelowZero(before, in->ProNo, answers, false); !r.IsDone())
+                StopCommand(r);
+        },
+        &error);
+    return r.kind == TDocResult::Kind::Failed ? TDocResult::Fail(error) : r;
 }
 
 bool TAllocationMatMan::BatchesUsedLater(const QString &proNo, const QList<TDocLineState> &lines)
@@ -599,82 +609,101 @@ void TAllocationMatMan::CheckBeforeUnaudit(TIoObject *record)
     }
 }
 
-void TAllocationMatMan::CheckBeforeDelete(TIoObject *record)
+TDocResult TAllocationMatMan::CheckDelete(TIoObject *record, const TDocAnswers &answers)
 {
-    m_deletion = TPendingDeletion{};
+    m_deleteIn = false;
     auto *h = AsAllocation(record);
     if (!h)
-        Abort();
-    if (h->AuditStatus != 0) {
-        HintBox(QStringLiteral("单据参与审核不能删除！"));
-        Abort();
-    }
+        return TDocResult::Refuse();
+    if (h->AuditStatus != 0)
+        return TDocResult::Refuse(QStringLiteral("单据参与审核不能删除！"));
     TIntfDbOp &db = *DbOp();
-    TPendingDeletion d;
-    d.active = true;
     if (IsOutManager()) {
-        d.inNo = h->RelationNo.trimmed().isEmpty() ? FindInDocumentNumber(h->AllocationNo) : h->RelationNo.trimmed();
-        if (!d.inNo.isEmpty()) {
-            const QVariant state = db.QueryValue(
-                QStringLiteral(
-                    "SELECT COALESCE(RECEIVECONFIRM,0) FROM tbAllocation WHERE ALLOCATIONNO=? AND RECKIND=2"),
-                {d.inNo});
-            if (!state.isValid()) {
-                d.inNo.clear();
-            } else {
-                d.inState = TReceiptState(state.toInt());
-                if (d.inState == TReceiptState::Received) {
-                    HintBox(QStringLiteral("调入单已确认，单据不允许删除！"));
-                    Abort();
-                }
-                if (d.inState == TReceiptState::Refused) {
-                    // the closed pair goes together, and the return of the refusal with it
-                    d.deleteIn = true;
-                    d.outProNo = h->ProNo;
-                    d.outLines = ReadStoredLines(db, Module(), h->AllocationNo);
-                } else {
-                    d.deleteIn = AskBox(QStringLiteral("调入单没有确认，是否删除?")) == mrYes;
-                }
-            }
+        const QString inNo =
+            h->RelationNo.trimmed().isEmpty() ? FindInDocumentNumber(h->AllocationNo) : h->RelationNo.trimmed();
+        const QVariant state = inNo.isEmpty() ? QVariant()
+                                              : db.QueryValue(QStringLiteral("SELECT COALESCE(RECEIVECONFIRM,0) FROM "
+                                                                             "tbAllocation WHERE ALLOCATIONNO=? AND "
+                                                                             "RECKIND=2"),
+                                                              {inNo});
+        if (!state.isValid())
+            return TDocResult::Ok();
+        if (TReceiptState(state.toInt()) == TReceiptState::Received)
+            return TDocResult::Refuse(QStringLiteral("调入单已确认，单据不允许删除！"));
+        if (TReceiptState(state.toInt()) == TReceiptState::Pending) {
+            const QString question = QStringLiteral("delete-pending-in");
+            if (!answers.Answered(question))
+                return TDocResult::Ask(question, QStringLiteral("调入单没有确认，是否删除?"));
+            m_deleteIn = answers.Yes(question);
         }
-    } else {
-        const TOutSide out = FindOutSide(h->AllocationNo);
-        d.outNo = out.no;
-        if (!out.no.isEmpty() && h->Refused()) {
-            HintBox(QStringLiteral("已拒绝接收的调入单随调出单一起删除！"));
-            Abort();
-        }
-        // the core takes a booked document's lines back (PostsStock); later use of its batches is asked first
-        if (InDocumentBooked(*h) && BatchesUsedLater(h->ProNo, ReadStoredLines(db, Module(), h->AllocationNo)) &&
-            AskBox(QStringLiteral("调入单中的材料已在使用中,是否删除？")) != mrYes)
-            Abort();
+        return TDocResult::Ok();
     }
-    m_deletion = d;
+    if (!FindOutSide(h->AllocationNo).no.isEmpty() && h->Refused())
+        return TDocResult::Refuse(QStringLiteral("已拒绝接收的调入单随调出单一起删除！"));
+    // the core takes a booked document's lines back (PostsStock of the stored row); later use of its batches is
+    // the question of the batches the deletion empties
+    if (InDocumentBooked(*h) && BatchesUsedLater(h->ProNo, ReadStoredLines(db, Module(), h->AllocationNo)))
+        return AskOnce(answers, question::kNegativeBatches, QStringLiteral("调入单中的材料已在使用中,是否删除？"));
+    return TDocResult::Ok();
+}
+
+TSqlFilter TAllocationMatMan::StateCondition(int status, const TIoObject *header) const
+{
+    if (!IsOutManager() && status == 2)
+        return {QStringLiteral("COALESCE(RECEIVECONFIRM,0)=1"), {}};
+    if (!IsOutManager() && status == -1)
+        return {QStringLiteral("COALESCE(RECEIVECONFIRM,0)=?"), {header->Value(QStringLiteral("RECEIVECONFIRM"))}};
+    if (IsOutManager() && status == 0)
+        return {QStringLiteral("NOT EXISTS (SELECT 1 FROM tbAllocation I WHERE I.RECKIND=2 AND "
+                               "I.RELATIONNO=tbAllocation.ALLOCATIONNO AND COALESCE(I.AUDITSTATUS,0)<>0)"),
+                {}};
+    return {};
+}
+
+void TAllocationMatMan::BeforeDeleteLines(const TIoObject *record)
+{
+    const bool deleteIn = m_deleteIn;
+    m_deleteIn = false;
+    auto *out = qobject_cast<const TAllocation *>(record);
+    if (!IsOutManager() || !out)
+        return;
+    TIntfDbOp &db = *DbOp();
+    // The in-document as stored now, held until the deletion ends: a receiver answering at this moment waits
+    // and then finds no pair.
+    auto ins = TIoTable::Create<TAllocationTable>(&db);
+    if (!ins->Open(QStringLiteral("RELATIONNO=? AND RECKIND=2"), {out->AllocationNo}))
+        RaiseError(QStringLiteral("读取调入单失败！"));
+    auto *in = qobject_cast<TAllocation *>(ins->FirstRecord());
+    if (!in)
+        return;
+    if (db.ExecSQLRows(QStringLiteral("UPDATE tbAllocation SET ID=ID WHERE ID=? AND COALESCE(RECEIVECONFIRM,0)=?"),
+                       {in->ID, in->ReceiveConfirm}) != 1)
+        StopCommand(TDocResult::Refuse(QStringLiteral("调入单已被修改，请刷新后查看！")));
+    switch (TReceiptState(in->ReceiveConfirm)) {
+    case TReceiptState::Received: StopCommand(TDocResult::Refuse(QStringLiteral("调入单已确认，单据不允许删除！")));
+    case TReceiptState::Refused:
+        // the closed pair goes together, and the return of the refusal with it (the out-lines are still stored)
+        PostLines(DocModuleRow(TDocModule::TransferIn), {out->ProNo, in->AllocationNo, {}, QStringLiteral("删除")},
+                  ReadStoredLines(db, Module(), out->AllocationNo), true);
+        break;
+    default:
+        if (!deleteIn)
+            return;
+        break;
+    }
+    Exec(db, QStringLiteral("DELETE FROM tbAllocationDetail WHERE ALLOCATIONNO=?"), {in->AllocationNo});
+    Exec(db, QStringLiteral("DELETE FROM tbAllocation WHERE ID=?"), {in->ID});
+    Workspace().DeleteAuditInfo(in->AllocationNo);
 }
 
 void TAllocationMatMan::DeleteExtras(const QString &docNo)
 {
-    const TPendingDeletion d = m_deletion;
-    m_deletion = TPendingDeletion{};
-    if (!d.active)
-        return;
-    TIntfDbOp &db = *DbOp();
-    if (IsOutManager()) {
-        if (!d.deleteIn || d.inNo.isEmpty())
-            return;
-        if (d.inState == TReceiptState::Refused)
-            PostLines(DocModuleRow(TDocModule::TransferIn), {d.outProNo, d.inNo, {}, QStringLiteral("删除")},
-                      d.outLines, true);
-        Exec(db, QStringLiteral("DELETE FROM tbAllocationDetail WHERE ALLOCATIONNO=?"), {d.inNo});
-        Exec(db, QStringLiteral("DELETE FROM tbAllocation WHERE ALLOCATIONNO=? AND RECKIND=2"), {d.inNo});
-        Workspace().DeleteAuditInfo(d.inNo);
-        return;
-    }
-    if (!d.outNo.isEmpty())
-        Exec(db,
-             QStringLiteral("UPDATE tbAllocation SET RELATIONNO='', RECEIVECONFIRM=0 WHERE ALLOCATIONNO=? AND "
+    // the out-document that named a deleted in-document is unpaired
+    if (!IsOutManager())
+        Exec(*DbOp(),
+             QStringLiteral("UPDATE tbAllocation SET RELATIONNO='', RECEIVECONFIRM=0 WHERE RELATIONNO=? AND "
                             "RECKIND=1"),
-             {d.outNo});
+             {docNo});
 }
 
 // ---- maintenance ---------------------------------------------------------------------------------------------

@@ -90,8 +90,11 @@ public:
     bool ConfirmReceipt();
     std::function<TReceiveAnswer()> AskReceive;
     // Takes the receipt of the focused in-document back: the booking leaves the receiver in the same transaction
-    // and the pair is unconfirmed again. Refused for an approved document.
+    // and the pair is unconfirmed again, only while the stored document is received and not approved. When its
+    // batches are in use later ("调入单中的材料已在使用中,是否取消确认？"), or when the clearing leaves a batch below
+    // 0, the user is asked first.
     bool ClearConfirmation();
+    document::TDocResult ClearReceipt(const document::TDocAnswers &answers);
     // The receipt may be answered only with this right held, besides being the receiver.
     static QString ConfirmRight() { return QStringLiteral("3062"); }
 
@@ -99,17 +102,26 @@ public:
     // out-document whose in-document is missing gets it again, unconfirmed, in one transaction.
     bool RebuildInDocuments();
 
-    // Guards of the forms' 修改单据: the reconciled guard of the core and the pair's rules.
-    void CheckCanAlter();
-
 protected:
+    // The pair's rules of altering a document (besides the core's guards).
+    document::TDocResult CheckAlter(db::TIoObject *header) override;
+    // The header's receiving project and depot (out-documents).
+    document::TDocResult CheckSaveRules(db::TIoObject *header, const document::TDocAnswers &answers) override;
     void PrepareNewHeader(db::TIoObject *header) override;
-    void PrepareHeader(db::TIoObject *header, shell::TEditStatus mode) override;
     void CompleteHeader(db::TIoObject *header, const QList<db::TIoObject *> &lines) override;
     void BeforeSaveLines(db::TIoObject *header, const QList<db::TIoObject *> &lines) override;
     void SaveExtras(db::TIoObject *header) override;
-    void CheckBeforeDelete(db::TIoObject *header) override;
+    // An approved document is not deleted; an out-document asks whether its pending in-document goes with it;
+    // a booked in-document whose batches are in use later asks first. The in-document's state is read again
+    // and locked inside the deletion (BeforeDeleteLines).
+    document::TDocResult CheckDelete(db::TIoObject *header, const document::TDocAnswers &answers) override;
+    // An out-document's in-document, locked and read again inside the deletion: a received one refuses it, a
+    // refused pair goes together (the refusal's return taken back), a pending one goes when the user said so.
+    void BeforeDeleteLines(const db::TIoObject *stored) override;
     void DeleteExtras(const QString &docNo) override;
+    // Approval of an in-document only while it is received; deletion of an in-document only while its receipt
+    // is the one shown; un-audit of an out-document only while its in-document is not approved.
+    toolkit::TSqlFilter StateCondition(int status, const db::TIoObject *header) const override;
     // The out-document's lines always stand taken; an in-document's only while it is booked.
     bool PostsStock(const db::TIoObject *header) const override;
     void CheckBeforeAudit(db::TIoObject *header) override;
@@ -136,15 +148,8 @@ private:
 
     TTransferDirection m_direction;
     QHash<QString, QString> m_projectNames;
-    // Set between CheckBeforeDelete and DeleteExtras of one deletion.
-    struct TPendingDeletion {
-        bool active = false;
-        bool deleteIn = false; // the pending in-document goes with its out-document
-        QString inNo;          // the paired in-document
-        TReceiptState inState = TReceiptState::Pending;
-        QString outNo, outProNo;                 // the out-document named by a deleted in-document
-        QList<document::TDocLineState> outLines; // its stored lines (the return of a refused pair)
-    } m_deletion;
+    // The user's answer of CheckDelete for the deletion that follows: the pending in-document goes as well.
+    bool m_deleteIn = false;
 };
 
 } // namespace senvara::transfer

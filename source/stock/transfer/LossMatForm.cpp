@@ -7,7 +7,6 @@
 #include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
 #include "shell/DocumentMan.h"
-#include "stock/ledger/BatchSplit.h"
 #include "stock/transfer/LossMatMan.h"
 #include "stock/transfer/LossTable.h"
 #include "stock/transfer/StockFormParts.h"
@@ -33,6 +32,8 @@ TLossMatForm::TLossMatForm(QWidget *parent) : TDocModuleForm(TDocModule::Loss, p
     BuildForm();
     SetPanelCaptions(this, HeaderPanel(), DocModuleRow(m_module).ModuleCaption() + QStringLiteral("列表"),
                      QStringLiteral("损耗单列表"), QStringLiteral("损耗单"));
+    SetLinePopup({{QStringLiteral("增加材料"), QStringLiteral("addline")},
+                  {QStringLiteral("删除材料"), QStringLiteral("delline")}});
 }
 
 QString TLossMatForm::DocNo() const
@@ -207,8 +208,8 @@ bool TLossMatForm::CheckDocument()
         HintBox(QStringLiteral("请选择损耗日期! "));
         return false;
     }
-    return DocManager() && CheckStockLines(LineGrid(), DocManager()->LineColumns()) &&
-           CheckAndSplitStockLines(*DocManager(), ledger::TSplitSkip::Unchanged);
+    // the lines' rules and their batch check and split are the manager's save
+    return DocManager() != nullptr;
 }
 
 QList<QPair<QString, QString>> TLossMatForm::PrintVariables()

@@ -104,13 +104,12 @@ void TLossMatMan::PrepareNewHeader(TIoObject *record)
     }
 }
 
-void TLossMatMan::CheckBeforeDelete(TIoObject *record)
+TDocResult TLossMatMan::CheckDelete(TIoObject *record, const TDocAnswers &)
 {
     auto *h = qobject_cast<TLoss *>(record);
-    if (h && (h->AuditStatus == 1 || h->AuditStatus == 2)) {
-        HintBox(QStringLiteral("单据参与审核不能删除！"));
-        Abort();
-    }
+    if (h && (h->AuditStatus == 1 || h->AuditStatus == 2))
+        return TDocResult::Refuse(QStringLiteral("单据参与审核不能删除！"));
+    return TDocResult::Ok();
 }
 
 void TLossMatMan::CheckBeforeAudit(TIoObject *record)

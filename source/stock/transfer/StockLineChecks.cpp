@@ -21,23 +21,6 @@ namespace senvara::transfer {
 
 namespace {
 
-// Selects the rows the test marks; shows the message and answers false when any was marked.
-bool RejectRows(TdxTreeList *grid, const std::function<bool(TdxTreeListNode *)> &bad, const QString &message)
-{
-    grid->clearSelection();
-    bool any = false;
-    for (int i = 0; i < grid->count(); ++i) {
-        TdxTreeListNode *n = grid->item(i);
-        if (bad(n)) {
-            n->setSelected(true);
-            any = true;
-        }
-    }
-    if (any)
-        HintBox(message);
-    return !any;
-}
-
 double Quantity(TdxTreeListNode *n, int column)
 {
     bool ok = false;
@@ -46,48 +29,6 @@ double Quantity(TdxTreeListNode *n, int column)
 }
 
 } // namespace
-
-bool CheckStockLines(TdxTreeList *grid, const document::TDocLineColumns &c)
-{
-    if (!grid || grid->count() == 0) {
-        HintBox(QStringLiteral("单据明细中没有材料，不予以保存！"));
-        return false;
-    }
-    CheckMaterialCodes(grid, c.ResID);
-    if (!RejectRows(
-            grid,
-            [&](TdxTreeListNode *n) {
-                return n->text(c.ResNo).trimmed().isEmpty() || n->text(c.Name).trimmed().isEmpty();
-            },
-            QStringLiteral("单据明细中材料编号、材料名称不能为空！")))
-        return false;
-    if (!RejectRows(
-            grid, [&](TdxTreeListNode *n) { return qAbs(Quantity(n, c.Qty)) < 0.000005; },
-            QStringLiteral("单据明细中不允许存在数量为0的材料！")))
-        return false;
-    if (!RejectRows(
-            grid, [&](TdxTreeListNode *n) { return Quantity(n, c.Qty) < 0; },
-            QStringLiteral("单据明细中不允许存在数量为负数的材料！")))
-        return false;
-    if (!CheckColumnFilled(grid, c.LibNo)) {
-        HintBox(QStringLiteral("单据明细中仓库编号不能为空！"));
-        return false;
-    }
-    return true;
-}
-
-bool CheckAndSplitStockLines(document::TDocModuleMan &man, ledger::TSplitSkip skip)
-{
-    TdxTreeList *grid = man.DetailGrid();
-    const document::TDocLineColumns &c = man.LineColumns();
-    if (!out::CheckAndSplitBatches(man, skip) || !CheckStockLines(grid, c))
-        return false;
-    if (c.BatchNo >= 0 && !CheckColumnFilled(grid, c.BatchNo)) {
-        HintBox(QStringLiteral("单据明细中批次编号不能为空！"));
-        return false;
-    }
-    return true;
-}
 
 void CheckBatchStockAfterPosting(db::TIntfDbOp &db, const document::TDocModuleRow &row, const QString &docNo,
                                  const QString &proNo, TdxTreeList *grid, const document::TDocLineColumns &c)
@@ -203,15 +144,6 @@ void BuildStockLineGrid(TdxTreeList *grid, const document::TDocLineColumns &c, i
         if (i == c.LibNo)
             col->OnButtonClick = [onDepotButton](TdxTreeList *, TdxTreeListNode *, int) { onDepotButton(); };
     }
-    const int state = c.State, resId = c.ResID;
-    grid->OnCustomDrawCell = [state, resId](TdxTreeList *, TdxTreeListNode *node, int, TdxCellStyle &style) {
-        if (!node || style.selected)
-            return;
-        if (node->text(state) == QLatin1String("1") || node->text(resId) == QLatin1String("-1"))
-            style.background = QColor(255, 0, 0);
-        else if (node->index() % 2 == 1)
-            style.background = OddRowColor();
-    };
 }
 
 } // namespace senvara::transfer

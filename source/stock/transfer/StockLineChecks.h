@@ -1,8 +1,7 @@
 #pragma once
-// The line checks that the stock-out forms of this library run before a save, in their order; each failing
-// check selects its lines, shows its "提示" and answers false.
+// The shared parts of the stock-out documents of this library: the batch-stock check of their approval, the
+// copying between their line records and grid rows, their search fields and their line grid.
 #include "document/DocModuleMan.h"
-#include "stock/ledger/BatchSplit.h"
 #include "toolkit/SearchFilter.h"
 
 #include <functional>
@@ -13,19 +12,6 @@ namespace senvara::platform {
 class TdxTreeList;
 class TdxTreeListNode;
 } // namespace senvara::platform
-
-namespace senvara::transfer {
-
-// No line; a material not in the library (identifier shorter than 10 characters, aborts); a blank number or
-// name; a quantity of 0 or below (a stock-out line takes stock, it never gives it); a blank depot.
-bool CheckStockLines(platform::TdxTreeList *grid, const document::TDocLineColumns &columns);
-
-// The batch check of the manager's line grid with the split of short lines on consent (out::CheckAndSplitBatches),
-// then the line checks again over the lines as split, then lines without a batch: "单据明细中批次编号不能为空！".
-bool CheckAndSplitStockLines(document::TDocModuleMan &man, ledger::TSplitSkip skip);
-
-} // namespace senvara::transfer
-
 namespace senvara::db {
 class TIntfDbOp;
 }
@@ -64,7 +50,7 @@ QList<toolkit::TSearchField> TextSearchFields(std::initializer_list<std::pair<co
 
 // The columns of a stock-out line grid at the positions the columns name (count in all): the material number
 // and depot with their buttons, quantity, price and amount as numbers, the identifiers and the state hidden;
-// odd rows in the band colour, marked rows (state "1", unknown material "-1") red.
+// the row colours are the document core's (odd rows in the band colour, marked rows red).
 void BuildStockLineGrid(platform::TdxTreeList *grid, const document::TDocLineColumns &columns, int count,
                         const std::function<void()> &onMaterialButton, const std::function<void()> &onDepotButton);
 

@@ -3,6 +3,7 @@
 #include "util/SqlErrorLog.h"
 
 #include <QFile>
+#include <cstdlib>
 
 using namespace senvara::platform;
 using namespace senvara::util;
@@ -206,8 +207,28 @@ TEST_P(EngineTest, DialectExpressionsAgreeOnBothEngines)
 
 TEST_P(EngineTest, ServerDateComesFromTheDatabase)
 {
-    const QString s = op->GetServerDateText();
-    EXPECT_EQ(s, QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    // The operation's own idea of today is far from the server's: the date it answers is the server's.
+    QDate local(2000, 1, 1);
+    op->SetLocalDateSource([&] { return local; });
+    const QDate server = QDate::fromString(op->GetServerDateText(), Qt::ISODate);
+    ASSERT_TRUE(server.isValid());
+    EXPECT_NE(server, local);
+    EXPECT_LE(std::abs(server.daysTo(QDate::currentDate())), 1); // the test server runs on this machine
+    if (GetParam() != Backend::PostgreSQL)
+        return;
+    // The server's date in the session's time zone: 26 hours apart, so the two dates always differ.
+    const auto setZone = [&](const char *zone) {
+        return op->QueryValue(QStringLiteral("SELECT set_config('TimeZone', ?, false)"), {QString::fromLatin1(zone)})
+            .isValid();
+    };
+    ASSERT_TRUE(setZone("Etc/GMT-14"));
+    local = QDate(2000, 1, 2); // a new local day: the server is asked again
+    const QDate east = QDate::fromString(op->GetServerDateText(), Qt::ISODate);
+    ASSERT_TRUE(setZone("Etc/GMT+12"));
+    local = QDate(2000, 1, 3);
+    const QDate west = QDate::fromString(op->GetServerDateText(), Qt::ISODate);
+    const qint64 apart = west.daysTo(east);
+    EXPECT_TRUE(apart == 1 || apart == 2) << west.toString().toStdString() << " " << east.toString().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, EngineTest, testenv::AllBackends(), testenv::BackendName);

@@ -58,20 +58,6 @@ protected:
     QString stamp, M, N, batchA, batchB;
 };
 
-TEST_P(CountDocument, NumbersArePDAndTheServerDateWithoutTheProjectPrefixAndCancelFreesThem)
-{
-    CountDriver d(env);
-    EXPECT_EQ(d.New(QStringLiteral("P1"), QStringLiteral("L1")), QStringLiteral("PD") + stamp + QStringLiteral("001"));
-    CountDriver other(env);
-    EXPECT_EQ(other.New(QStringLiteral("P1"), QStringLiteral("L1")),
-              QStringLiteral("PD") + stamp + QStringLiteral("002"));
-    // Abandoning the first one frees its number for the next count.
-    EXPECT_TRUE(d.man->ReleaseNumber(d.checkNo));
-    CountDriver third(env);
-    EXPECT_EQ(third.New(QStringLiteral("P1"), QStringLiteral("L1")),
-              QStringLiteral("PD") + stamp + QStringLiteral("001"));
-}
-
 TEST_P(CountDocument, DifferencesAreSpreadAtSaveAndTakenBackShareByShare)
 {
     TwoBatches();

@@ -148,6 +148,14 @@ TEST_P(CountReplay, RandomCountsAndRegistrationsKeepTheLedgerEqualToItsDocuments
         EXPECT_TRUE(count.man->UnauditDocument());
         return Outcome::Committed;
     });
+    // By hand: registrations into stock at their lines' depots; a count moves its counted difference at its depot.
+    replay.ExpectStock(
+        {{"registrations", +1,
+          QStringLiteral("SELECT H.PRONO, D.LIBNO, D.RESID, D.QUANTITY FROM tbMatReg H JOIN tbMatRegDetail D ON "
+                         "D.RECNO=H.RECNO")},
+         {"counts", +1,
+          QStringLiteral("SELECT H.PRONO, H.LIBNO, D.RESID, D.INVENTORYNUM-D.STOCKNUM FROM tbCheck H JOIN "
+                         "tbCheckDetail D ON D.CHECKNO=H.CHECKNO")}});
     EXPECT_TRUE(replay.Run(GetParam() == Backend::SQLite ? 150 : 50));
     for (const char *op : {"new registration", "change a registration", "new count", "change a count"})
         EXPECT_GT(replay.Committed(op), 0) << op;

@@ -5,6 +5,8 @@
 #include "stock/direct/DirectInOutMan.h"
 #include "stock/direct/DirectInOutTable.h"
 #include "stock/direct/DirectModule.h"
+#include "stock/in/StockInModule.h"
+#include "stock/out/IssueModule.h"
 #include "support/LedgerCheck.h"
 #include "support/StockReplay.h"
 
@@ -27,6 +29,9 @@ protected:
     {
         static const bool registered = [] {
             direct::RegisterModule();
+            // the pair's own modules
+            stockin::RegisterModule();
+            out::RegisterIssueModules();
             return true;
         }();
         (void)registered;
@@ -141,6 +146,59 @@ TEST_P(DirectInOut, ApprovalAndDeletionFollowThePair)
                      0);
 }
 
+// The pair's stock-in and issue change only through their direct in-out document: their own managers refuse to
+// approve, take back, alter or delete them, whichever path calls the manager (a form, an import, a test), and
+// nothing is posted.
+TEST_P(DirectInOut, ThePairsDocumentsRefuseEveryChangeOfTheirOwn)
+{
+    auto *in = qobject_cast<document::TDocModuleMan *>(env->Workspace().Manager(shell::TManagerId::MatStorage));
+    auto *issue = qobject_cast<document::TDocModuleMan *>(env->Workspace().Manager(shell::TManagerId::CollarMat));
+    ASSERT_TRUE(in && issue);
+    env->Bind(*in);
+    env->Bind(*issue);
+    env->Bind(*man);
+    const QString no = NewDoc({{M1, L1, QString(), 10, 2.5}});
+    struct Case {
+        document::TDocModuleMan *man;
+        QString docNo;
+        const char *audit, *unaudit, *alter, *remove;
+    };
+    const QList<Case> cases = {
+        {in, no + QStringLiteral("_IN"), "直进直出单生成的入库单，请回直进直出单审核！",
+         "直进直出单生成的入库单，请回直进直出单操作！", "直进直出单生成的入库单，请回直进直出单修改！",
+         "直进直出单生成的入库单，不允许单独删除！"},
+        {issue, no + QStringLiteral("_OUT"), "直进直出单生成的出库单，请回直进直出单审核！",
+         "直进直出单生成的出库单，请回直进直出单进行操作！", "直进直出单生成的出库单，请回直进直出单修改！",
+         "直进直出单生成的出库单，不允许单独删除！"},
+    };
+    const int journal = Count(QStringLiteral("SELECT COUNT(*) FROM tbProStockRunAccount"));
+    for (const Case &c : cases) {
+        const QString table = c.man->Module().HeaderTable();
+        const QString status = QStringLiteral("SELECT AUDITSTATUS FROM ") + table + QStringLiteral(" WHERE ") +
+                               c.man->Module().DocNoColumn() + QStringLiteral("=?");
+        EXPECT_FALSE(env->Audit(*c.man, c.docNo));
+        EXPECT_TRUE(env->LastMessageIs(QString::fromUtf8(c.audit))) << c.audit;
+        EXPECT_EQ(Count(status, {c.docNo}), 0);
+        EXPECT_FALSE(env->Alter(*c.man, c.docNo, {{M1, L1, QStringLiteral("B0"), 13, 2.5}}));
+        EXPECT_TRUE(env->LastMessageIs(QString::fromUtf8(c.alter))) << c.alter;
+        EXPECT_FALSE(env->Delete(*c.man, c.docNo));
+        EXPECT_TRUE(env->LastMessageIs(QString::fromUtf8(c.remove))) << c.remove;
+    }
+    // approved through the direct in-out document, the pair's documents are not taken back on their own
+    ASSERT_TRUE(env->Audit(*man, no));
+    for (const Case &c : cases) {
+        EXPECT_FALSE(env->Unaudit(*c.man, c.docNo));
+        EXPECT_TRUE(env->LastMessageIs(QString::fromUtf8(c.unaudit))) << c.unaudit;
+        EXPECT_EQ(Count(QStringLiteral("SELECT AUDITSTATUS FROM ") + c.man->Module().HeaderTable() +
+                            QStringLiteral(" WHERE ") + c.man->Module().DocNoColumn() + QStringLiteral("=?"),
+                        {c.docNo}),
+                  2);
+    }
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbProStockRunAccount")), journal);
+    EXPECT_DOUBLE_EQ(env->DepotQty(L1, M1), 0);
+    EXPECT_LEDGER_CONSISTENT(env->Db());
+}
+
 // "重新同步数据" needs its right and the marker; it rebuilds pairs through their link only: an ordinary
 // stock-in whose name merely ends alike stays, an orphaned pair goes, a pair deleted by hand comes back.
 TEST_P(DirectInOut, ResyncTouchesOnlyLinkedPairs)
@@ -196,6 +254,14 @@ TEST_P(DirectInOut, ReplayKeepsTheLedger)
         const QString no = pick(rng);
         return !no.isEmpty() && env->Delete(*man, no) ? O::Committed : O::Nothing;
     });
+    // By hand: the pair's stock-in brings in what its issue takes out, so no stock stays.
+    replay.ExpectStock(
+        {{"pair stock-ins", +1,
+          QStringLiteral("SELECT H.PRONO, D.LIBNO, D.RESID, D.QUANTITY FROM tbInLib H JOIN tbInLibDetail D ON "
+                         "D.INLIBNO=H.INLIBNO WHERE COALESCE(H.DIRECTINOUTNO,'')<>''")},
+         {"pair issues", -1,
+          QStringLiteral("SELECT H.PRONO, D.LIBNO, D.RESID, D.QUANTITY FROM tbOutLib H JOIN tbOutLibDetail D ON "
+                         "D.OUTLIBNO=H.OUTLIBNO WHERE COALESCE(H.DIRECTINOUTNO,'')<>''")}});
     EXPECT_TRUE(replay.Run(GetParam() == Backend::SQLite ? 120 : 60));
     EXPECT_GT(replay.Committed("direct.change"), 0);
     EXPECT_GT(replay.Committed("direct.delete"), 0);

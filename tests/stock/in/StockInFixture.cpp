@@ -4,6 +4,7 @@
 #include "shell/WorkspaceModule.h"
 #include "stock/in/StockInKinds.h"
 #include "stock/ledger/LedgerModule.h"
+#include "support/MasterData.h"
 #include "toolkit/DocRoutines.h"
 
 using namespace senvara;
@@ -53,6 +54,11 @@ void StockInTest::SetUp()
     ASSERT_NE(ws, nullptr);
     organisation::TProjectInfo *p = StoreProjectP1(builder.DbOp(), projects);
     ASSERT_TRUE(p);
+    // what the tests' lines name
+    testenv::StoreMaterials(db(), {QStringLiteral("R1"), QStringLiteral("R2"), QStringLiteral("R3"),
+                                   QStringLiteral("R4"), QStringLiteral("R7"), QStringLiteral("R9"),
+                                   QStringLiteral("M1"), QStringLiteral("M2"), QStringLiteral("M3")});
+    testenv::StoreDepots(db(), {QStringLiteral("D1"), QStringLiteral("D2"), QStringLiteral("D3")});
     ASSERT_TRUE(ws->OpenProject(TOpenRequester::Workspace, p));
     man = dynamic_cast<stockin::TMatStorageMan *>(ws->Manager(TManagerId::MatStorage));
     ASSERT_NE(man, nullptr);

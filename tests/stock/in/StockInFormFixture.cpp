@@ -8,6 +8,7 @@
 #include "shell/ShellHub.h"
 #include "shell/WorkspaceModule.h"
 #include "stock/in/StockInModule.h"
+#include "support/MasterData.h"
 
 using namespace senvara;
 using namespace senvara::shell;
@@ -54,6 +55,7 @@ void StockInFormFixture::SetUp()
     ASSERT_TRUE(browser->Cache().WaitForLoad(10000));
     organisation::TProjectInfo *p = StoreProjectP1(builder.DbOp(), projects);
     ASSERT_TRUE(p);
+    testenv::StoreDepots(*builder.DbOp(), {QStringLiteral("D1"), QStringLiteral("D2"), QStringLiteral("D3")});
     builder.User()->Permission = QString();
     ASSERT_TRUE(ws->OpenProject(TOpenRequester::ProjectList, p));
     form = qobject_cast<stockin::TMatStorageForm *>(ws->Form(TFormId::MatStorageForm));

@@ -1,6 +1,7 @@
-// The stock-in manager on both database engines: numbers, the save in one transaction with its postings, the
-// posting of every kind of line change, approval and un-audit without stock, deletion reversing once, a failed
-// write rolling the whole save back, the guards, the paid amount, duplicate lines and the Excel import policy.
+// The stock-in manager on both database engines: numbers and batches, the save in one transaction with its
+// postings, approval and un-audit without stock, deletion reversing once, a failed write rolling the whole save
+// back, the paid amount, duplicate lines and the Excel import policy. What every module's save posts for each kind
+// of line change, its numbers and its guards are tables over the module rows in tests/document.
 #include "StockInFixture.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/core/UiGuard.h"
@@ -58,64 +59,6 @@ TEST_P(StockInTest, ANewStockInIsNumberedBatchedAndPostedInItsDepot)
 
     // the second document of the day takes the next serial
     EXPECT_EQ(NewDocument({{"R1", "D1", 1, 1}}), QStringLiteral("A1RK") + stamp + QStringLiteral("002"));
-}
-
-TEST_P(StockInTest, EveryKindOfLineChangePostsOnlyItsDifference)
-{
-    const QString number = NewDocument({{"R1", "D1", 10, 2}, {"R2", "D1", 5, 3}, {"R3", "D1", 4, 1}});
-    ASSERT_TRUE(Save(esAdd));
-    const QString batch = man->FocusedDocument()->BatchNo;
-    struct Step {
-        const char *what;
-        std::function<void()> edit;
-        QList<QPair<QString, double>> stock; // "depot/material" -> quantity after the step
-        int movements;                       // postings (depot + project) the step makes
-    };
-    const QList<Step> steps = {
-        {"price only", [&] { Row(0)->setValue(10, 9); }, {{"D1/R1", 10}}, 0},
-        {"quantity raised", [&] { Row(0)->setValue(9, 12); }, {{"D1/R1", 12}}, 2},
-        {"depot changed", [&] { Row(1)->setText(8, QStringLiteral("D2")); }, {{"D1/R2", 0}, {"D2/R2", 5}}, 4},
-        {"depot and quantity",
-         [&] {
-             Row(1)->setText(8, QStringLiteral("D3"));
-             Row(1)->setValue(9, 7);
-         },
-         {{"D2/R2", 0}, {"D3/R2", 7}},
-         4},
-        {"line removed",
-         [&] {
-             lines.clearSelection();
-             lines.setFocusedNode(Row(2));
-             Row(2)->setSelected(true);
-             man->DeleteLines();
-         },
-         {{"D1/R3", 0}},
-         2},
-        {"line added",
-         [&] {
-             AddRow({QStringLiteral("R4"), QStringLiteral("D1"), 6, 1});
-         },
-         {{"D1/R4", 6}},
-         2},
-    };
-    for (const Step &s : steps) {
-        Show(number);
-        man->SetEditStatus(esAlter);
-        s.edit();
-        const int before = JournalRows();
-        ASSERT_TRUE(Save(esAlter)) << s.what << ": " << man->LastSaveError().toStdString();
-        EXPECT_EQ(JournalRows() - before, s.movements / 2) << s.what; // depot postings
-        for (const auto &e : s.stock) {
-            const QStringList k = e.first.split(QLatin1Char('/'));
-            EXPECT_DOUBLE_EQ(Stock(k[0], k[1], batch), e.second) << s.what << " " << e.first.toStdString();
-        }
-        EXPECT_LEDGER_CONSISTENT(db());
-    }
-    // the price-only step still dated the journal rows; every line of the document carries the batch
-    EXPECT_EQ(
-        Value(QStringLiteral("SELECT COUNT(*) FROM tbInLibDetail WHERE INLIBNO=? AND BATCHNO<>?"), {number, batch})
-            .toInt(),
-        0);
 }
 
 TEST_P(StockInTest, ApprovalAndUnauditMoveNoStockAndDeletionReversesOnce)
@@ -198,40 +141,27 @@ TEST_P(StockInTest, AFailedWriteRollsTheWholeSaveBackAndASecondSaveSucceeds)
     EXPECT_LEDGER_CONSISTENT(db());
 }
 
-TEST_P(StockInTest, ReconciledAndPaidDocumentsAreGuardedForHoldersOfTheRights)
+// The paid guard is the manager's: a document named in a payment line is not deleted for a holder of "2594",
+// whoever calls the deletion; without the right it is.
+TEST_P(StockInTest, APaidDocumentIsNotDeletedWhicheverPathDeletesIt)
 {
     const QString number = NewDocument({{"R1", "D1", 10, 2}});
     ASSERT_TRUE(Save(esAdd));
     db().ExecSQL(QStringLiteral("CREATE TABLE TBPAYRECDETAIL (ID VARCHAR(16), RELATIONNO VARCHAR(50))"), true);
-    struct Case {
-        const char *rights;
-        bool reconciled;
-        bool paid;
-        const char *message; // empty: the guards let the change through
-    };
-    const QList<Case> cases = {
-        {"CW-03;", true, false, "已对账不允许修改！"},
-        {"CW-030;", true, false, ""}, // a right is held as a whole code
-        {"", true, true, ""},
-        {"2594;", false, true, "此单已参与付款，不允许修改或删除！"},
-        {"1;2594;", false, false, ""},
-    };
-    for (const Case &c : cases) {
-        SetRights(QString::fromLatin1(c.rights));
-        man->FocusedDocument()->SetReconciled(c.reconciled);
-        db().ExecSQL(QStringLiteral("DELETE FROM TBPAYRECDETAIL"));
-        if (c.paid)
-            db().ExecSQL(QStringLiteral("INSERT INTO TBPAYRECDETAIL (ID, RELATIONNO) VALUES ('1', ?)"), {number});
+    db().ExecSQL(QStringLiteral("INSERT INTO TBPAYRECDETAIL (ID, RELATIONNO) VALUES ('1', ?)"), {number});
+    for (const char *rights : {"2594;", ""}) {
+        SetRights(QString::fromLatin1(rights));
+        Show(number);
         TScriptedPresenterScope presenter;
-        const bool passed = platform::GuardUi([&] {
-            man->CheckReconciledGuard();
-            man->CheckPaidGuard();
-        });
-        EXPECT_EQ(passed, QString::fromUtf8(c.message).isEmpty()) << c.rights;
-        if (!passed) {
-            EXPECT_TRUE(presenter->HasText(QString::fromUtf8(c.message))) << c.rights;
-        }
+        presenter->QueueButton(platform::mrYes); // 确定删除？
+        const bool deleted = man->DeleteDocument();
+        EXPECT_EQ(deleted, QLatin1String(rights).isEmpty()) << rights;
+        EXPECT_EQ(presenter->HasText(QStringLiteral("此单已参与付款，不允许修改或删除！")), !deleted) << rights;
+        EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM tbInLib WHERE INLIBNO=?"), {number}).toInt(),
+                  deleted ? 0 : 1);
+        EXPECT_DOUBLE_EQ(Stock(QStringLiteral("D1"), QStringLiteral("R1")), deleted ? 0 : 10);
     }
+    EXPECT_LEDGER_CONSISTENT(db());
 }
 
 TEST_P(StockInTest, OnlySetPaidMoneyWritesThePaidAmount)
@@ -368,10 +298,10 @@ TEST_P(StockInTest, AReturnIsCheckedAgainstTheBatchesOfItsSupplier)
     };
     for (const Case &c : cases) {
         returnLines.item(0)->setValue(9, c.qty);
-        TScriptedPresenterScope presenter;
-        presenter->QueueButton(platform::mrYes);
-        const bool completed =
-            platform::GuardUi([&] { returns->CheckReturnSupplierBatches(QString::fromLatin1(c.supplier)); });
+        // the grey line's question answered Yes
+        document::TDocAnswers answers;
+        answers.Set(TMatStorageMan::OtherSupplierQuestion(), true);
+        const bool completed = returns->CheckReturnSupplierBatches(QString::fromLatin1(c.supplier), answers).IsDone();
         EXPECT_EQ(completed, c.passes) << c.supplier << " " << c.qty;
         EXPECT_EQ(returnLines.item(0)->text(11), QString::fromLatin1(c.state)) << c.supplier << " " << c.qty;
     }
@@ -397,6 +327,61 @@ TEST_P(StockInTest, FeesCountIntoTheTotalAndGoWithTheDocument)
     ASSERT_TRUE(Save(esAlter));
     EXPECT_DOUBLE_EQ(man->FocusedDocument()->TotalMoney, 20);
     EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM tbInLibFee")).toInt(), 0);
+}
+
+// The fees belong to their document: a copy of a document that kept the fee rows stores fees of its own and
+// the original keeps its fees and total; fees another client stored are shown when the document is shown; a
+// save rolled back after writing a new fee stores that fee when it is made again.
+TEST_P(StockInTest, FeesStayWithTheirDocumentThroughCopiesOtherClientsAndFailedSaves)
+{
+    const QString original = NewDocument({{"R1", "D1", 10, 2}});
+    man->AddFeeLine();
+    fees.item(0)->setText(2, QStringLiteral("运输"));
+    fees.item(0)->setValue(7, 100);
+    ASSERT_TRUE(Save(esAdd));
+    const QString feeId = fees.item(0)->text(0);
+
+    // a copy made with the shown fee rows (what 复制新增 left before it emptied them)
+    NewDocument({{"R1", "D1", 3, 2}});
+    platform::TdxTreeListNode *copied = fees.add();
+    copied->setValues(
+        {feeId, 1, QStringLiteral("运输"), QStringLiteral("运费"), QString(), 0, 0, 100, QString(), QString()});
+    const QString copy = docNo;
+    ASSERT_TRUE(Save(esAdd)) << man->LastSaveError().toStdString();
+    EXPECT_EQ(Value(QStringLiteral("SELECT INLIBNO FROM tbInLibFee WHERE ID=?"), {feeId}).toString(), original);
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM tbInLibFee WHERE INLIBNO=?"), {copy}).toInt(), 1);
+    EXPECT_DOUBLE_EQ(Value(QStringLiteral("SELECT TOTALMONEY FROM tbInLib WHERE INLIBNO=?"), {original}).toDouble(),
+                     120);
+
+    // another client adds a fee to the original: showing the document shows it, and a save keeps it in the total
+    db().ExecSQL(QStringLiteral("INSERT INTO tbInLibFee (ID, INLIBNO, SEQ, FEENAME, TOTAL) VALUES ('OTHERFEE01', ?, "
+                                "2, '装卸', 30)"),
+                 {original});
+    Show(original);
+    ASSERT_EQ(fees.count(), 2);
+    man->SetEditStatus(esAlter);
+    ASSERT_TRUE(Save(esAlter));
+    EXPECT_DOUBLE_EQ(Value(QStringLiteral("SELECT TOTALMONEY FROM tbInLib WHERE INLIBNO=?"), {original}).toDouble(),
+                     150);
+
+    // a new fee written by a save that the database then rolls back is stored by the next save
+    Show(original);
+    man->SetEditStatus(esAlter);
+    man->AddFeeLine();
+    fees.item(2)->setText(2, QStringLiteral("保险"));
+    fees.item(2)->setValue(7, 5);
+    AddRow({QStringLiteral("R2"), QStringLiteral("D1"), 1, 1})->setText(14, QStringLiteral("坏"));
+    testenv::RefuseWrites(db(), QStringLiteral("tbInLibDetail"), QStringLiteral("REMARK"), QStringLiteral("坏"));
+    TScriptedPresenterScope presenter;
+    presenter->QueueButton(platform::mrNo); // no Excel export
+    EXPECT_FALSE(man->SaveDocument(esAlter));
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM tbInLibFee WHERE INLIBNO=?"), {original}).toInt(), 2);
+    Row(1)->setText(14, QStringLiteral("好"));
+    ASSERT_TRUE(man->SaveDocument(esAlter)) << man->LastSaveError().toStdString();
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM tbInLibFee WHERE INLIBNO=?"), {original}).toInt(), 3);
+    EXPECT_DOUBLE_EQ(Value(QStringLiteral("SELECT TOTALMONEY FROM tbInLib WHERE INLIBNO=?"), {original}).toDouble(),
+                     156);
+    EXPECT_LEDGER_CONSISTENT(db());
 }
 
 TEST_P(StockInTest, ThePriceAdjustmentFollowsTransfersOnceEvenWhenTheyLeadBack)

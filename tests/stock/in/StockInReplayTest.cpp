@@ -5,6 +5,8 @@
 #include "StockInFixture.h"
 #include "platform/core/MessagePresenter.h"
 #include "support/FailingWrites.h"
+#include "support/LedgerCheck.h"
+#include "support/StockReplay.h"
 
 #include <random>
 
@@ -144,6 +146,11 @@ TEST_P(StockInReplayTest, RandomWorkKeepsTheLedgerEqualToTheStoredLines)
              return true; // nothing changed, but the ledger is checked all the same
          }},
     };
+    // By hand: stock-in lines into stock, returns to supplier out of it.
+    const QString stored = QStringLiteral("SELECT H.PRONO, D.LIBNO, D.RESID, D.QUANTITY FROM tbInLib H JOIN "
+                                          "tbInLibDetail D ON D.INLIBNO=H.INLIBNO WHERE H.KIND=");
+    const QList<testenv::ExpectedStockTerm> expected = {{"stock-ins", +1, stored + QStringLiteral("1")},
+                                                        {"returns", -1, stored + QStringLiteral("2")}};
     int total = 0;
     for (const Op &o : ops)
         total += o.weight;
@@ -170,6 +177,9 @@ TEST_P(StockInReplayTest, RandomWorkKeepsTheLedgerEqualToTheStoredLines)
             const QString diff = testenv::LedgerDifferences(db());
             ASSERT_TRUE(diff.isEmpty()) << "run " << run << " step " << step << " (" << ops[i].name
                                         << "): " << diff.toStdString();
+            const QString byHand = testenv::ExpectedStockDifferences(db(), expected);
+            ASSERT_TRUE(byHand.isEmpty()) << "run " << run << " step " << step << " (" << ops[i].name
+                                          << "), against the stock worked out by hand: " << byHand.toStdString();
             if (::testing::Test::HasFailure())
                 FAIL() << "run " << run << " step " << step << " (" << ops[i].name << ")";
         }

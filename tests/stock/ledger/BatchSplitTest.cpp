@@ -7,6 +7,7 @@
 #include "stock/ledger/LedgerTables.h"
 
 #include <QMap>
+#include <tuple>
 
 using namespace senvara;
 using namespace senvara::ledger;
@@ -121,8 +122,8 @@ TEST_P(BatchSplitTest, OneBatchOrderFromTheData)
     EXPECT_DOUBLE_EQ(alloc[2].Price, 7);
 }
 
-// Two rows of one batch that together exceed it: the first is covered, the second is short; No leaves the
-// rows for manual work.
+// Two rows of one batch that together exceed it: the first is covered, the second is short and nothing else
+// changes without the split.
 TEST_P(BatchSplitTest, LaterRowsSeeWhatEarlierRowsLeft)
 {
     SENVARA_REQUIRE_DB(env->db);
@@ -131,10 +132,8 @@ TEST_P(BatchSplitTest, LaterRowsSeeWhatEarlierRowsLeft)
     DocGrid g;
     g.Row(QStringLiteral("R1"), QStringLiteral("L1"), 4, QStringLiteral("B1"));
     g.Row(QStringLiteral("R1"), QStringLiteral("L1"), 4, QStringLiteral("B1"));
-    env->messages->QueueButton(platform::mrNo);
-    EXPECT_FALSE(CheckAndSplitBatches(env->op, g.Request()));
+    EXPECT_EQ(CheckBatches(env->op, g.Request(), false), TBatchCheck::Short);
     EXPECT_EQ(g.Rows(), (QStringList{QStringLiteral("B1:4:L1:0"), QStringLiteral("B1:4:L1:1")}));
-    EXPECT_TRUE(env->messages->HasText(QStringLiteral("是 自动分解批次")));
 }
 
 // A row of 10 whose batch holds 4, with batches of 3 and 5 in its depot (older first): it keeps 4 of its batch
@@ -148,17 +147,17 @@ TEST_P(BatchSplitTest, ShortRowIsSplitOverTheDepotsBatches)
     Batch(QStringLiteral("R1"), QStringLiteral("L1"), QStringLiteral("B2"), 3, 7, 2);
     DocGrid g;
     g.Row(QStringLiteral("R1"), QStringLiteral("L1"), 10, QStringLiteral("B1"));
-    env->messages->QueueButton(platform::mrYes);
-    EXPECT_FALSE(CheckAndSplitBatches(env->op, g.Request()));
+    EXPECT_EQ(CheckBatches(env->op, g.Request(), true), TBatchCheck::Split);
     EXPECT_EQ(g.Rows(),
               (QStringList{QStringLiteral("B2:3:L1:0"), QStringLiteral("B3:3:L1:0"), QStringLiteral("B1:4:L1:0")}));
     EXPECT_DOUBLE_EQ(g.grid.item(0)->number(4), 7); // the batch's price and amount
     EXPECT_DOUBLE_EQ(g.grid.item(0)->number(5), 21);
-    EXPECT_TRUE(CheckAndSplitBatches(env->op, g.Request()));
+    EXPECT_EQ(CheckBatches(env->op, g.Request(), false), TBatchCheck::Covered);
 }
 
-// A row without batch takes the batch of its depot itself; a need only another depot covers moves to that
-// depot; a need nothing covers stays red with the hint; a stored row whose quantity was lowered is passed over.
+// A row without batch whose batch another row already takes adds to that row (no second line of a batch); a
+// need only another depot covers moves to that depot; a need nothing covers stays red; a stored row whose
+// quantity was lowered is passed over by the check.
 TEST_P(BatchSplitTest, EmptyBatchOtherDepotShortageAndStoredRows)
 {
     SENVARA_REQUIRE_DB(env->db);
@@ -169,19 +168,56 @@ TEST_P(BatchSplitTest, EmptyBatchOtherDepotShortageAndStoredRows)
     g.Row(QStringLiteral("R1"), QStringLiteral("L1"), 3, QString());
     g.Row(QStringLiteral("R2"), QStringLiteral("L1"), 2, QStringLiteral("GONE"));
     g.Row(QStringLiteral("R1"), QStringLiteral("L1"), 5, QStringLiteral("B1"), 8.0); // lowered from 8
-    env->messages->QueueButton(platform::mrYes);
-    EXPECT_FALSE(CheckAndSplitBatches(env->op, g.Request()));
-    EXPECT_EQ(g.Rows(),
-              (QStringList{QStringLiteral("B1:3:L1:0"), QStringLiteral("B9:2:L2:0"), QStringLiteral("B1:5:L1:0")}));
-    EXPECT_FALSE(env->messages->HasText(QStringLiteral("库存不够")));
-    EXPECT_TRUE(CheckAndSplitBatches(env->op, g.Request()));
+    EXPECT_EQ(CheckBatches(env->op, g.Request(), true), TBatchCheck::Split);
+    EXPECT_EQ(g.Rows(), (QStringList{QStringLiteral("B9:2:L2:0"), QStringLiteral("B1:8:L1:0")}));
+    EXPECT_EQ(CheckBatches(env->op, g.Request(), false), TBatchCheck::Covered);
 
     DocGrid more;
     more.Row(QStringLiteral("R1"), QStringLiteral("L1"), 7, QStringLiteral("B1"));
-    env->messages->QueueButton(platform::mrYes);
-    EXPECT_FALSE(CheckAndSplitBatches(env->op, more.Request()));
+    EXPECT_EQ(CheckBatches(env->op, more.Request(), true), TBatchCheck::SplitShort);
     EXPECT_EQ(more.Rows(), (QStringList{QStringLiteral(":2:L1:1"), QStringLiteral("B1:5:L1:0")}));
-    EXPECT_TRUE(env->messages->HasText(QStringLiteral("标记为红色的材料库存不够")));
+}
+
+// One rounding rule (the quantities' decimal places) for the batches, the needs and the shares: a batch that
+// kept a binary remainder is still found to cover what it holds, a split leaves no line of a remainder, and a
+// share of a batch that a row already takes goes to that row.
+TEST_P(BatchSplitTest, SplitRoundsToTheQuantityPlacesAndNeverDuplicatesABatch)
+{
+    SENVARA_REQUIRE_DB(env->db);
+    ASSERT_TRUE(env->ready()) << env->error.toStdString();
+    struct Case {
+        const char *name;
+        QList<std::tuple<QString, double, int>> batches; // batch, quantity, day
+        QList<std::pair<QString, double>> rows;          // batch, quantity
+        QStringList split;                               // the rows after the split
+    };
+    const QList<Case> cases = {
+        // 10 - 9.122 is stored as 0.87800000000000011
+        {"remainder of a batch",
+         {{QStringLiteral("B1"), 10 - 9.122, 1}, {QStringLiteral("B2"), 10, 2}},
+         {{QString(), 5}},
+         {QStringLiteral("B2:4.122:L1:0"), QStringLiteral("B1:0.878:L1:0")}},
+        // 1.1 - 1 - 0.1 is 8.3e-17, not a third line
+        {"no remainder line",
+         {{QStringLiteral("B1"), 1, 1}, {QStringLiteral("B2"), 0.1, 2}, {QStringLiteral("B3"), 10, 3}},
+         {{QString(), 1.1}},
+         {QStringLiteral("B2:0.1:L1:0"), QStringLiteral("B1:1:L1:0")}},
+        {"a batch another row takes",
+         {{QStringLiteral("B1"), 5, 1}, {QStringLiteral("B2"), 5, 2}},
+         {{QStringLiteral("B1"), 1}, {QStringLiteral("B2"), 8}},
+         {QStringLiteral("B1:4:L1:0"), QStringLiteral("B2:5:L1:0")}},
+    };
+    for (const Case &c : cases) {
+        env->op.ExecSQL(QStringLiteral("DELETE FROM tbBatchStock"));
+        for (const auto &[batch, qty, day] : c.batches)
+            Batch(QStringLiteral("R1"), QStringLiteral("L1"), batch, qty, 5, day);
+        DocGrid g;
+        for (const auto &[batch, qty] : c.rows)
+            g.Row(QStringLiteral("R1"), QStringLiteral("L1"), qty, batch);
+        EXPECT_EQ(CheckBatches(env->op, g.Request(), true), TBatchCheck::Split) << c.name;
+        EXPECT_EQ(g.Rows(), c.split) << c.name;
+        EXPECT_EQ(CheckBatches(env->op, g.Request(), false), TBatchCheck::Covered) << c.name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, BatchSplitTest, testenv::AllBackends(), testenv::BackendName);

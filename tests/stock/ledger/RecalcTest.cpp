@@ -415,6 +415,12 @@ TEST_P(RecalcTest, RandomizedReplay)
         EXPECT_TRUE(env.Delete(recNo));
         return testenv::StockReplay::Outcome::Committed;
     });
+    // By hand: receipts into stock, issues out of it, a line without depot at its project's depot.
+    const QString lines = QStringLiteral(
+        "SELECT H.PRONO, CASE WHEN COALESCE(D.LIBNO,'')='' THEN P.LIBNO ELSE D.LIBNO END, D.RESID, D.QUANTITY "
+        "FROM tbTestDoc H JOIN tbTestDocDetail D ON D.RECNO=H.RECNO JOIN tbProjectInfo P ON P.PRONO=H.PRONO "
+        "WHERE H.KIND=");
+    replay.ExpectStock({{"receipts", +1, lines + QStringLiteral("1")}, {"issues", -1, lines + QStringLiteral("2")}});
     EXPECT_TRUE(replay.Run(120));
     for (const char *op : {"receipt", "issue", "edit", "delete"})
         EXPECT_GT(replay.Committed(op), 0) << op;

@@ -15,6 +15,7 @@
 #include "stock/out/CollarMatMan.h"
 #include "stock/out/IssueModule.h"
 #include "stock/out/OutLibForm.h"
+#include "support/MasterData.h"
 
 #include <QDateEdit>
 #include <QLineEdit>
@@ -83,6 +84,8 @@ IssueEnv::IssueEnv(testenv::Backend backend) : db(backend)
     project->ParentID = QStringLiteral("-1");
     if (!project->Save())
         return;
+    testenv::StoreMaterials(Db(), {kM, kN});
+    testenv::StoreDepots(Db(), {QStringLiteral("01"), QStringLiteral("02")});
     SetRights(kClerkRights);
     if (!ws->OpenProject(TOpenRequester::ProjectList, project))
         return;

@@ -167,6 +167,16 @@ TEST_P(IssueReplay, TheLedgerFollowsEveryOperation)
         env.Form(m)->Run(QStringLiteral("delete"));
         return Messages().HasText(QStringLiteral("删除成功")) ? Outcome::Committed : Outcome::Nothing;
     });
+    // By hand: receipts and stock-ins into stock, returns to supplier and issues out, returns to store back in.
+    const QString in = QStringLiteral("SELECT H.PRONO, D.LIBNO, D.RESID, D.QUANTITY FROM tbInLib H JOIN tbInLibDetail "
+                                      "D ON D.INLIBNO=H.INLIBNO WHERE H.KIND=");
+    const QString out = QStringLiteral("SELECT H.PRONO, D.LIBNO, D.RESID, D.QUANTITY FROM tbOutLib H JOIN "
+                                       "tbOutLibDetail D ON D.OUTLIBNO=H.OUTLIBNO WHERE H.KIND=");
+    replay.ExpectStock({{"receipts", +1, QStringLiteral("SELECT PRONO, LIBNO, RESID, QUANTITY FROM tbTestReceipt")},
+                        {"stock-ins", +1, in + QStringLiteral("1")},
+                        {"returns to supplier", -1, in + QStringLiteral("2")},
+                        {"issues", -1, out + QStringLiteral("1")},
+                        {"returns to store", +1, out + QStringLiteral("2")}});
     EXPECT_TRUE(replay.Run(200));
     for (const char *op :
          {"receive", "stock in", "return to supplier", "issue", "change a line", "return to store", "delete"})

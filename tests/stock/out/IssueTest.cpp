@@ -1,6 +1,6 @@
-// The issue documents through their form and manager, on both backends: numbers, what a save posts (changes,
-// moves, removed lines, deletion), the batch check and split at save, approval, the guards of every module of
-// the family, and the ledger matching the stored documents after every step.
+// The issue documents through their form and manager, on both backends: the batch check and split at save, the
+// quantity checks, the merged view, approval, the owner-supplied documents, and the ledger matching the stored
+// documents after every step. Numbers, what each save posts and the guards are tables in tests/document.
 #include "DB/Engine/IntfDbOp.h"
 #include "IssueFixture.h"
 #include "platform/core/MessagePresenter.h"
@@ -9,6 +9,7 @@
 #include "stock/out/CollarMatMan.h"
 #include "stock/out/OutLibForm.h"
 #include "support/LedgerCheck.h"
+#include "support/MasterData.h"
 #include "toolkit/DocRoutines.h"
 
 #include <QAction>
@@ -39,99 +40,9 @@ protected:
     IssueEnv env{GetParam()};
 };
 
-TEST_P(Issues, NumbersCarryTheModulePrefix)
-{
-    const QString stamp = toolkit::GetServerDateStamp(&env.Db());
-    struct Case {
-        TDocModule module;
-        QString prefix;
-    };
-    for (const Case &c : {Case{TDocModule::Issue, "A1CK"}, Case{TDocModule::PartyAIssue, "A1JGCCK"},
-                          Case{TDocModule::ReturnToStore, "A1FK"}, Case{TDocModule::PartyAReturnToStore, "A1JGCFK"}}) {
-        Form(c.module)->ReloadModule();
-        Form(c.module)->Run(QStringLiteral("new"));
-        EXPECT_EQ(Form(c.module)->DocNo(), c.prefix + stamp + QStringLiteral("001"));
-        Form(c.module)->Run(QStringLiteral("cancel"));
-        EXPECT_EQ(env.Count(QStringLiteral("TBRECNO"), QStringLiteral("RECNO LIKE ?"),
-                            {QVariant(c.prefix + QStringLiteral("%"))}),
-                  0)
-            << "a cancelled new document frees its number";
-    }
-}
-
-// What each save posts, step by step on one document; the ledger equals the recalculation after each step.
-TEST_P(Issues, SavesPostTheChangeOfEveryLine)
-{
-    env.Receive(kM, "01", "B1", 20, 5);
-    env.Receive(kM, "01", "B2", 10, 6);
-    env.Receive(kM, "02", "B3", 10, 7);
-    ASSERT_LEDGER_CONSISTENT(env.Db());
-
-    env.NewDocument(TDocModule::Issue);
-    env.AddLine(TDocModule::Issue, kM, "01", "B1", 5);
-    const QString docNo = Form()->DocNo();
-    ASSERT_TRUE(env.Save(TDocModule::Issue)) << Messages().Texts().join('|').toStdString();
-    EXPECT_DOUBLE_EQ(env.Batch(kM, "B1"), 15);
-    EXPECT_DOUBLE_EQ(env.Depot(kM, "01"), 25);
-    EXPECT_LEDGER_CONSISTENT(env.Db());
-
-    struct Step {
-        const char *name;
-        std::function<void()> edit;
-        double b1, b2, b3;
-    };
-    const TOutLineColumns &c = Cols();
-    const QList<Step> steps = {
-        {"unchanged", [] {}, 15, 10, 10},
-        {"raised 5 -> 8", [&] { Row(0)->setValue(c.Qty, 8); }, 12, 10, 10},
-        {"lowered 8 -> 2", [&] { Row(0)->setValue(c.Qty, 2); }, 18, 10, 10},
-        {"batch B1 -> B2", [&] { Row(0)->setValue(c.BatchNo, QStringLiteral("B2")); }, 20, 8, 10},
-        {"depot and batch -> 02/B3, 4",
-         [&] {
-             Row(0)->setValue(c.LibNo, QStringLiteral("02"));
-             Row(0)->setValue(c.BatchNo, QStringLiteral("B3"));
-             Row(0)->setValue(c.Qty, 4);
-         },
-         20, 10, 6},
-        {"a second line", [&] { env.AddLine(TDocModule::Issue, kM, "01", "B1", 3); }, 17, 10, 6},
-        {"the first line removed",
-         [&] {
-             Form()->LineGrid()->setFocusedNode(Row(0));
-             Form()->Run(QStringLiteral("delline"));
-         },
-         17, 10, 10},
-    };
-    for (const Step &s : steps) {
-        ASSERT_TRUE(env.Focus(TDocModule::Issue, docNo)) << s.name;
-        Form()->Run(QStringLiteral("alter"));
-        ASSERT_EQ(Form()->EditStatus(), shell::esAlter) << s.name;
-        s.edit();
-        ASSERT_TRUE(env.Save(TDocModule::Issue)) << s.name << ": " << Messages().Texts().join('|').toStdString();
-        EXPECT_DOUBLE_EQ(env.Batch(kM, "B1"), s.b1) << s.name;
-        EXPECT_DOUBLE_EQ(env.Batch(kM, "B2"), s.b2) << s.name;
-        EXPECT_DOUBLE_EQ(env.Batch(kM, "B3"), s.b3) << s.name;
-        EXPECT_LEDGER_CONSISTENT(env.Db()) << s.name;
-    }
-
-    // approval and un-audit move no stock; deletion gives every stored line back once
-    ASSERT_TRUE(env.Focus(TDocModule::Issue, docNo));
-    Form()->Run(QStringLiteral("audit"));
-    EXPECT_EQ(env.Db().QueryValue(QStringLiteral("SELECT AUDITSTATUS FROM tbOutLib WHERE OUTLIBNO=?"), {docNo}).toInt(),
-              2);
-    Messages().QueueButton(platform::mrYes);
-    Form()->Run(QStringLiteral("unaudit"));
-    EXPECT_DOUBLE_EQ(env.Batch(kM, "B1"), 17);
-    EXPECT_LEDGER_CONSISTENT(env.Db());
-    Messages().QueueButton(platform::mrYes);
-    Form()->Run(QStringLiteral("delete"));
-    EXPECT_TRUE(Messages().HasText(QStringLiteral("删除成功")));
-    EXPECT_DOUBLE_EQ(env.Batch(kM, "B1"), 20);
-    EXPECT_EQ(env.Count(QStringLiteral("tbOutLibDetail"), QStringLiteral("OUTLIBNO=?"), {docNo}), 0);
-    EXPECT_EQ(env.Count(QStringLiteral("TBRECNO"), QStringLiteral("RECNO=?"), {docNo}), 0);
-    EXPECT_LEDGER_CONSISTENT(env.Db());
-}
-
-TEST_P(Issues, TheBatchCheckSplitsShortLinesAndTheNextSaveStoresThem)
+// The short line turns red; No leaves it for manual work; Yes splits it over the project's batches (each share
+// directly above the line, numbered again) and the save goes on with the split lines.
+TEST_P(Issues, TheBatchCheckSplitsShortLinesAndTheSaveGoesOn)
 {
     // batches of M oldest first: B1 in 01 holding 3, B2 in 01 holding 4, B3 in 02 holding 10
     env.Receive(kM, "01", "B1", 3, 1);
@@ -144,18 +55,18 @@ TEST_P(Issues, TheBatchCheckSplitsShortLinesAndTheNextSaveStoresThem)
     EXPECT_FALSE(env.Save(TDocModule::Issue));
     EXPECT_EQ(Form()->LineGrid()->count(), 1) << "No splits nothing";
     EXPECT_EQ(Row(0)->text(Cols().State), "1");
+    EXPECT_EQ(Form()->EditStatus(), shell::esAdd);
 
     Messages().QueueButton(platform::mrYes);
-    EXPECT_FALSE(env.Save(TDocModule::Issue)) << "the split stops the save for the user to look at";
+    ASSERT_TRUE(env.Save(TDocModule::Issue)) << Messages().Texts().join('|').toStdString();
+    const QString docNo = Form()->DocNo();
     ASSERT_EQ(Form()->LineGrid()->count(), 3);
     QStringList rows;
     for (int i = 0; i < 3; ++i)
-        rows << Row(i)->text(Cols().LibNo) + "/" + Row(i)->text(Cols().BatchNo) + "=" +
+        rows << Row(i)->text(Cols().Seq) + ":" + Row(i)->text(Cols().LibNo) + "/" + Row(i)->text(Cols().BatchNo) + "=" +
                     QString::number(Row(i)->number(Cols().Qty));
-    EXPECT_EQ(rows, (QStringList{"01/B2=4", "02/B3=2", "01/B1=3"})) << "each share directly above the line";
-    EXPECT_EQ(Form()->EditStatus(), shell::esAdd);
-
-    ASSERT_TRUE(env.Save(TDocModule::Issue)) << Messages().Texts().join('|').toStdString();
+    EXPECT_EQ(rows, (QStringList{"1:01/B2=4", "2:02/B3=2", "3:01/B1=3"})) << "each share directly above the line";
+    EXPECT_EQ(env.Count(QStringLiteral("tbOutLibDetail"), QStringLiteral("OUTLIBNO=?"), {docNo}), 3);
     EXPECT_DOUBLE_EQ(env.Batch(kM, "B1"), 0);
     EXPECT_DOUBLE_EQ(env.Batch(kM, "B2"), 0);
     EXPECT_DOUBLE_EQ(env.Batch(kM, "B3"), 8);
@@ -167,6 +78,7 @@ TEST_P(Issues, TheBatchCheckSplitsShortLinesAndTheNextSaveStoresThem)
     Messages().QueueButton(platform::mrYes);
     EXPECT_FALSE(env.Save(TDocModule::Issue));
     EXPECT_TRUE(Messages().HasText(QStringLiteral("标记为红色的材料库存不够")));
+    EXPECT_EQ(Row(0)->text(Cols().State), "1");
     EXPECT_EQ(env.Count(QStringLiteral("tbOutLib"), QStringLiteral("OUTLIBNO=?"), {Form()->DocNo()}), 0);
 }
 
@@ -191,13 +103,12 @@ TEST_P(Issues, ARaisedStoredLineKeepsItsBatchAndALoweredOneNeedsNoStock)
     Form()->Run(QStringLiteral("alter"));
     Row(0)->setValue(Cols().Qty, 8);
     Messages().QueueButton(platform::mrYes);
-    EXPECT_FALSE(env.Save(TDocModule::Issue));
+    ASSERT_TRUE(env.Save(TDocModule::Issue)) << Messages().Texts().join('|').toStdString();
     ASSERT_EQ(Form()->LineGrid()->count(), 2);
     EXPECT_EQ(Row(0)->text(Cols().BatchNo), "B2");
     EXPECT_DOUBLE_EQ(Row(0)->number(Cols().Qty), 3);
     EXPECT_EQ(Row(1)->text(Cols().BatchNo), "B1");
     EXPECT_DOUBLE_EQ(Row(1)->number(Cols().Qty), 5);
-    ASSERT_TRUE(env.Save(TDocModule::Issue)) << Messages().Texts().join('|').toStdString();
     EXPECT_DOUBLE_EQ(env.Batch(kM, "B1"), 0);
     EXPECT_DOUBLE_EQ(env.Batch(kM, "B2"), 2);
     EXPECT_LEDGER_CONSISTENT(env.Db());
@@ -211,15 +122,68 @@ TEST_P(Issues, ARaisedStoredLineKeepsItsBatchAndALoweredOneNeedsNoStock)
     Row(0)->setValue(Cols().Qty, 5); // covered by what B2 has left
     Row(1)->setValue(Cols().Qty, 6);
     Messages().QueueButton(platform::mrYes);
-    EXPECT_FALSE(env.Save(TDocModule::Issue));
+    ASSERT_TRUE(env.Save(TDocModule::Issue)) << Messages().Texts().join('|').toStdString();
     ASSERT_EQ(Form()->LineGrid()->count(), 3);
     EXPECT_EQ(Row(2)->text(Cols().BatchNo), "B1");
     EXPECT_DOUBLE_EQ(Row(2)->number(Cols().Qty), 5);
-    ASSERT_TRUE(env.Save(TDocModule::Issue)) << Messages().Texts().join('|').toStdString();
     EXPECT_DOUBLE_EQ(env.Batch(kM, "B1"), 0);
     EXPECT_DOUBLE_EQ(env.Batch(kM, "B2"), 0);
     EXPECT_DOUBLE_EQ(env.Batch(kM, "B3"), 4);
     EXPECT_LEDGER_CONSISTENT(env.Db());
+}
+
+// One rounding rule (the quantities' decimal places) for the batch check, the split and the stored lines: an
+// issue without batch over a batch that kept a binary remainder is split and saved; a split leaves no line of
+// a remainder; a share of a batch another line takes goes to that line (no duplicate line refused).
+TEST_P(Issues, SplitLinesAreRoundedLikeTheStoredOnesAndNeverDuplicated)
+{
+    struct Case {
+        QString material;
+        QList<std::pair<QString, double>> receipts;     // batch, quantity (oldest first)
+        QList<std::pair<QString, double>> issuedBefore; // earlier issues: batch, quantity
+        QList<std::pair<QString, double>> lines;        // the issue's lines: batch, quantity
+        QStringList stored;                             // batch=quantity of the stored lines, in line order
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("RES0000000000011"),
+         {{QStringLiteral("B1"), 10}, {QStringLiteral("B2"), 10}},
+         {{QStringLiteral("B1"), 9.122}},
+         {{QString(), 5}},
+         {QStringLiteral("B2=4.122"), QStringLiteral("B1=0.878")}},
+        {QStringLiteral("RES0000000000012"),
+         {{QStringLiteral("B3"), 1}, {QStringLiteral("B4"), 0.1}, {QStringLiteral("B5"), 10}},
+         {},
+         {{QString(), 1.1}},
+         {QStringLiteral("B4=0.1"), QStringLiteral("B3=1")}},
+        {QStringLiteral("RES0000000000013"),
+         {{QStringLiteral("B6"), 5}, {QStringLiteral("B7"), 5}},
+         {},
+         {{QStringLiteral("B6"), 1}, {QStringLiteral("B7"), 8}},
+         {QStringLiteral("B6=4"), QStringLiteral("B7=5")}},
+    };
+    for (const Case &c : cases) {
+        testenv::StoreMaterials(env.Db(), {c.material});
+        for (const auto &[batch, qty] : c.receipts)
+            env.Receive(c.material, "01", batch, qty);
+        for (const auto &[batch, qty] : c.issuedBefore)
+            env.Document(TDocModule::Issue, {{c.material, "01", batch, qty, 5}});
+        env.NewDocument(TDocModule::Issue);
+        for (const auto &[batch, qty] : c.lines)
+            env.AddLine(TDocModule::Issue, c.material, "01", batch, qty);
+        const QString docNo = Form()->DocNo();
+        Messages().QueueButton(platform::mrYes);
+        ASSERT_TRUE(env.Save(TDocModule::Issue))
+            << c.material.toStdString() << ": " << Messages().Texts().join('|').toStdString();
+        QStringList stored;
+        auto ds = env.Db().OpenQuery(
+            QStringLiteral("SELECT BATCHNO, QUANTITY FROM tbOutLibDetail WHERE OUTLIBNO=? ORDER BY SEQ"), {docNo});
+        for (ds->First(); !ds->Eof(); ds->Next())
+            stored << ds->Value(0).toString() + "=" + QString::number(ds->Value(1).toDouble());
+        EXPECT_EQ(stored, c.stored) << c.material.toStdString();
+        for (const auto &[batch, qty] : c.receipts)
+            EXPECT_GE(env.Batch(c.material, batch), -1e-9) << batch.toStdString();
+        EXPECT_LEDGER_CONSISTENT(env.Db()) << c.material.toStdString();
+    }
 }
 
 TEST_P(Issues, LinesNeedAQuantityAboveZero)
@@ -279,37 +243,6 @@ TEST_P(Issues, ApprovalRefusesOnlyBatchesLeftBelowZero)
     EXPECT_EQ(env.Db().QueryValue(QStringLiteral("SELECT AUDITSTATUS FROM tbOutLib WHERE OUTLIBNO=?"), {five}).toInt(),
               0);
     EXPECT_EQ(Row(0)->text(Cols().State), "1");
-}
-
-// The reconciled and paid guards hold for every module of the family, the owner-supplied twins included.
-TEST_P(Issues, EveryModuleKeepsTheReconciledAndPaidGuards)
-{
-    env.Receive(kM, "01", "B1", 40);
-    env.Db().ExecSQL(QStringLiteral("CREATE TABLE TBPAYRECDETAIL (ID VARCHAR(16), RELATIONNO VARCHAR(50))"), true);
-    for (TDocModule m :
-         {TDocModule::Issue, TDocModule::PartyAIssue, TDocModule::ReturnToStore, TDocModule::PartyAReturnToStore}) {
-        const QString docNo = env.Document(m, {{kM, "01", "B1", 1, 5}});
-        ASSERT_FALSE(docNo.isEmpty());
-        struct Case {
-            const char *rights;
-            const char *sql;
-            const char *message;
-        };
-        for (const Case &c :
-             {Case{"CW-03;", "UPDATE tbOutLib SET DZFLAG=1 WHERE OUTLIBNO=?", "已对账不允许修改！"},
-              Case{"2594;", "INSERT INTO TBPAYRECDETAIL (ID, RELATIONNO) VALUES ('P1', ?)", "此单已参与付款"}}) {
-            env.SetRights(kClerkRights + QString::fromLatin1(c.rights));
-            ASSERT_TRUE(env.Db().ExecSQL(QString::fromLatin1(c.sql), {docNo}));
-            Form(m)->ReloadModule();
-            ASSERT_TRUE(env.Focus(m, docNo));
-            Messages().Clear();
-            Form(m)->Run(QStringLiteral("alter"));
-            EXPECT_EQ(Form(m)->EditStatus(), shell::esNone) << c.rights;
-            EXPECT_TRUE(Messages().HasText(QString::fromUtf8(c.message))) << c.rights;
-        }
-        env.SetRights(kClerkRights);
-        env.Db().ExecSQL(QStringLiteral("DELETE FROM TBPAYRECDETAIL"));
-    }
 }
 
 TEST_P(Issues, OwnerSuppliedDocumentsAreListedApartAndStoreEveryField)

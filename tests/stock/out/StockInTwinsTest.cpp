@@ -1,6 +1,6 @@
 // The stock-in form's twins, each the stock-in form configured by its module: the owner-supplied stock-in, the
-// return to supplier and the owner-supplied return, on both backends: what they store and post, the return's
-// checks before a save, and the guards they keep.
+// return to supplier and the owner-supplied return, on both backends: what they store and post and the return's
+// checks before a save (their guards are in tests/document).
 #include "DB/Engine/IntfDbOp.h"
 #include "IssueFixture.h"
 #include "platform/core/MessagePresenter.h"
@@ -138,33 +138,6 @@ TEST_P(StockInTwins, ALoweredReturnLineNeedsNoStock)
     EXPECT_FALSE(Messages().HasText(QStringLiteral("当前批次库存数量不足")));
     EXPECT_DOUBLE_EQ(env.Batch(kM, batch), 2);
     EXPECT_LEDGER_CONSISTENT(env.Db());
-}
-
-// The owner-supplied twins keep the reconciled guard of the bought forms.
-TEST_P(StockInTwins, TheTwinsKeepTheReconciledGuard)
-{
-    const QString in = env.InDocument(TDocModule::PartyAStockIn, "OWNER1", {{kM, "01", "", 10, 5}});
-    ASSERT_FALSE(in.isEmpty()) << Messages().Texts().join('|').toStdString();
-    const QString back = env.InDocument(TDocModule::PartyAReturn, "OWNER1", {{kM, "01", env.BatchOf(in), 2, 5}});
-    ASSERT_FALSE(back.isEmpty()) << Messages().Texts().join('|').toStdString();
-    env.SetRights(kClerkRights + QStringLiteral("CW-03;"));
-    for (const auto &[module, docNo] :
-         {std::pair{TDocModule::PartyAStockIn, in}, std::pair{TDocModule::PartyAReturn, back}}) {
-        ASSERT_TRUE(env.Db().ExecSQL(QStringLiteral("UPDATE tbInLib SET DZFLAG=1 WHERE INLIBNO=?"), {docNo}));
-        stockin::TMatStorageForm *form = env.InForm(module);
-        form->ReloadModule();
-        bool focused = false;
-        for (int i = 0; i < form->DocumentGrid()->count(); ++i)
-            if (form->DocumentGrid()->item(i)->text(1) == docNo) {
-                form->DocumentGrid()->setFocusedNode(form->DocumentGrid()->item(i));
-                focused = true;
-            }
-        ASSERT_TRUE(focused) << docNo.toStdString();
-        Messages().Clear();
-        form->Run(QStringLiteral("alter"));
-        EXPECT_EQ(form->EditStatus(), shell::esNone);
-        EXPECT_TRUE(Messages().HasText(QStringLiteral("已对账不允许修改！")));
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StockInTwins, testenv::AllBackends(), testenv::BackendName);

@@ -1,8 +1,11 @@
-// Loss documents on both backends: a save takes its changes out of stock, approval and un-audit move nothing,
-// a deletion gives the stored lines back once at their stored price; the ledger equals the recalculation after
-// every operation.
+// Loss documents on both backends: approval and un-audit move nothing, an approved document is not deleted, a
+// deletion gives the stored lines back once at their stored price, approval refuses a batch left short; the
+// ledger equals the recalculation after every operation. What each save posts is in tests/document.
+#include "DB/Engine/IntfDbOp.h"
 #include "TransferFixture.h"
+#include "platform/data/DataSet.h"
 #include "support/LedgerCheck.h"
+#include "toolkit/DocRoutines.h"
 
 #include <gtest/gtest.h>
 
@@ -32,41 +35,6 @@ protected:
     std::unique_ptr<TransferEnv> env;
 };
 
-// Each save posts what changed: more, less, another depot (back at the old one), another batch (back on the old
-// one), a removed line (back whole); a save without change posts nothing.
-TEST_P(LossDocuments, SavesPostTheirChanges)
-{
-    const QString no = env->NewLoss({{M1, L1, B1, 5, 4}});
-    ASSERT_TRUE(no.startsWith(QStringLiteral("A1SH")));
-    const struct {
-        const char *what;
-        QList<Line> lines;
-        double l1b1, l2b1, l1b2;
-    } steps[] = {
-        {"raised to 8", {{M1, L1, B1, 8, 4}}, 2, 10, 10},
-        {"lowered to 2", {{M1, L1, B1, 2, 4}}, 8, 10, 10},
-        {"moved to L2", {{M1, L2, B1, 2, 4}}, 10, 8, 10},
-        {"moved to batch B2 at L1", {{M1, L1, B2, 2, 6}}, 10, 10, 8},
-        {"a second line", {{M1, L1, B2, 2, 6}, {M1, L2, B1, 3, 4}}, 10, 7, 8},
-        {"the first line removed", {{M1, L2, B1, 3, 4}}, 10, 7, 10},
-    };
-    for (const auto &s : steps) {
-        ASSERT_TRUE(env->Alter(env->Loss(), no, s.lines)) << s.what;
-        EXPECT_DOUBLE_EQ(env->BatchQty(P1, L1, M1, B1), s.l1b1) << s.what;
-        EXPECT_DOUBLE_EQ(env->BatchQty(P1, L2, M1, B1), s.l2b1) << s.what;
-        EXPECT_DOUBLE_EQ(env->BatchQty(P1, L1, M1, B2), s.l1b2) << s.what;
-        EXPECT_LEDGER_CONSISTENT(env->Db()) << s.what;
-    }
-    const int rows = env->Value(QStringLiteral("SELECT COUNT(*) FROM tbProStockRunAccount")).toInt();
-    ASSERT_TRUE(env->Alter(env->Loss(), no, {{M1, L2, B1, 3, 4}}));
-    EXPECT_EQ(env->Value(QStringLiteral("SELECT COUNT(*) FROM tbProStockRunAccount")).toInt(), rows);
-    // every journal row of the document carries the loss date
-    EXPECT_EQ(env->Value(QStringLiteral("SELECT COUNT(*) FROM tbProStockRunAccount WHERE RECNO=? AND OPDATE>=?"),
-                         {no, db::TIntfDbOp::DateTimeParam(QDateTime(QDate(2026, 12, 12), QTime(0, 0)))})
-                  .toInt(),
-              0);
-}
-
 // Approval and un-audit move nothing; approved documents are neither deleted nor taken back twice; deleting
 // gives the stored lines back once, at their stored price, and frees the number.
 TEST_P(LossDocuments, ApprovalUnauditAndDeletion)
@@ -94,13 +62,14 @@ TEST_P(LossDocuments, ApprovalUnauditAndDeletion)
     EXPECT_LEDGER_CONSISTENT(env->Db());
 }
 
-// The check before approval looks at what the save left: a batch the loss leaves below zero by more than 0.001
-// is short (its line marked and selected); one left at zero or within the tolerance passes.
+// The check before approval looks at what the batches hold when the loss is approved: a batch left at zero
+// passes; one that later work took below zero (by more than 0.001) is short, its line marked and selected.
 TEST_P(LossDocuments, ApprovalRefusesOnlyABatchLeftShort)
 {
-    const QString exact = env->NewLoss({{M1, L1, B1, 10.0005, 4}});
+    const QString exact = env->NewLoss({{M1, L1, B1, 10, 4}});
     EXPECT_TRUE(env->Audit(env->Loss(), exact));
-    const QString over = env->NewLoss({{M1, L2, B1, 10.01, 4}});
+    const QString over = env->NewLoss({{M1, L2, B1, 10, 4}});
+    env->Opening(P1, L2, M1, B1, -0.01, 4); // a later movement takes what the loss left and more
     env->Messages().Clear();
     EXPECT_FALSE(env->Audit(env->Loss(), over));
     EXPECT_TRUE(env->LastMessageIs(QStringLiteral("明细中,被选中的材料对应的批次库存数量不足,请修改!")));

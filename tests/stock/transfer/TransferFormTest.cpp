@@ -147,8 +147,8 @@ TEST(TransferForms, TheFormsDriveTheirManagers)
 
 namespace {
 
-// A transfer-out line its batch cannot cover is split over the other batches of the material on consent; the
-// save stops once so the new lines are seen, and goes through the second time.
+// A transfer-out line its batch cannot cover turns red and is split over the other batches of the material on
+// consent; the save goes on with the split lines.
 TEST(TransferForms, TheOutFormSplitsAShortLineOverBatches)
 {
     TransferEnv env(testenv::Backend::SQLite);
@@ -166,15 +166,33 @@ TEST(TransferForms, TheOutFormSplitsAShortLineOverBatches)
     out->SetInProject(QStringLiteral("P2"), QStringLiteral("二号工程"), QStringLiteral("L3"));
     TypeLine(env.Out(), out->LineGrid(), QStringLiteral("L1"), 12, 4, B1);
     env.Messages().QueueButton(mrYes);
-    out->Run(QStringLiteral("save"));
-    EXPECT_EQ(out->EditStatus(), shell::esAdd);
-    ASSERT_EQ(out->LineGrid()->count(), 2);
-    env.Messages().Clear();
     ASSERT_TRUE(out->Run(QStringLiteral("save")));
+    EXPECT_TRUE(env.Messages().HasText(QStringLiteral("自动分解批次")));
     EXPECT_TRUE(env.LastMessageIs(QStringLiteral("保存成功！"))) << env.Messages().Texts().join('|').toStdString();
+    EXPECT_EQ(out->EditStatus(), shell::esNone);
+    ASSERT_EQ(out->LineGrid()->count(), 2);
     EXPECT_DOUBLE_EQ(env.BatchQty(QStringLiteral("P1"), QStringLiteral("L1"), M1, B1), 0);
     EXPECT_DOUBLE_EQ(env.BatchQty(QStringLiteral("P1"), QStringLiteral("L1"), M1, B2), 4);
     EXPECT_LEDGER_CONSISTENT(env.Db());
+
+    // more than every batch holds: the save stops with the message and the short line is drawn red
+    ASSERT_TRUE(out->Run(QStringLiteral("new")));
+    out->edtName->setText(QStringLiteral("超量调拨"));
+    out->SetInProject(QStringLiteral("P2"), QStringLiteral("二号工程"), QStringLiteral("L3"));
+    TypeLine(env.Out(), out->LineGrid(), QStringLiteral("L1"), 9, 4, B2);
+    env.Messages().QueueButton(mrYes);
+    out->Run(QStringLiteral("save"));
+    EXPECT_TRUE(env.LastMessageIs(QStringLiteral("标记为红色的材料库存不够")));
+    EXPECT_EQ(out->EditStatus(), shell::esAdd);
+    TdxTreeList *grid = out->LineGrid();
+    ASSERT_EQ(grid->count(), 2);
+    for (int i = 0; i < grid->count(); ++i) {
+        TdxCellStyle style;
+        grid->OnCustomDrawCell(grid, grid->item(i), 0, style);
+        const bool isShort = grid->item(i)->text(env.Out().LineColumns().State) == QLatin1String("1");
+        EXPECT_EQ(style.background == FlaggedRowColor(), isShort) << i;
+        EXPECT_EQ(grid->item(i)->text(env.Out().LineColumns().Seq), QString::number(i + 1)) << "numbered again";
+    }
 }
 
 } // namespace

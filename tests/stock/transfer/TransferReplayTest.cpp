@@ -143,6 +143,17 @@ TEST_P(TransferReplay, LedgerFollowsEveryOperation)
         OpenProject(P1);
         return Done(env->Delete(env->Loss(), no));
     });
+    // By hand: the opening stock in; a transfer out leaves its sender unless the receiver refused it; an accepted
+    // transfer in enters its receiver; a loss leaves.
+    const QString transfer = QStringLiteral("SELECT H.PRONO, D.LIBNO, D.RESID, D.QUANTITY FROM tbAllocation H JOIN "
+                                            "tbAllocationDetail D ON D.ALLOCATIONNO=H.ALLOCATIONNO WHERE ");
+    replay.ExpectStock(
+        {{"opening stock", +1, QStringLiteral("SELECT PRONO, LIBNO, RESID, QUANTITY FROM tbTransferTestStock")},
+         {"transfers out", -1, transfer + QStringLiteral("H.RECKIND=1 AND COALESCE(H.RECEIVECONFIRM,0)<>2")},
+         {"accepted transfers in", +1, transfer + QStringLiteral("H.RECKIND=2 AND H.RECEIVECONFIRM=1")},
+         {"losses", -1,
+          QStringLiteral("SELECT H.PRONO, D.LIBNO, D.RESID, D.QUANTITY FROM tbLoss H JOIN tbLossDetail D ON "
+                         "D.RECNO=H.RECNO")}});
     EXPECT_TRUE(replay.Run(GetParam() == Backend::SQLite ? 300 : 150));
     for (const char *op : {"transfer.new", "transfer.change", "transfer.accept", "transfer.refuse",
                            "transfer.delete-out", "loss.new", "loss.change"})

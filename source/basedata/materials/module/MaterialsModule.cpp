@@ -213,12 +213,15 @@ void RegisterModule()
     RegisterBasicForm(TBasicFormId::UserResManForm, [](TBasicDataMan &hub) {
         auto form = std::make_unique<TUserResManForm>();
         form->SetUserResMan(qobject_cast<TUserResMan *>(hub.Manager(TBasicManagerId::UserResMan)));
+        form->ShowPictureForm = [&hub] { hub.ShowResPictureForm(); };
+        form->ShowPictures = [&hub](const QString &resId) { hub.ShowResPictures(resId); };
         return form;
     });
     RegisterBasicForm(TBasicFormId::MatManForm, [](TBasicDataMan &hub) {
         auto form = std::make_unique<TMatManHubForm>();
         form->UserRights = [&hub] { return HubRights(hub); };
         form->SetMatMan(MatManOf(hub));
+        form->ShowPictureForm = [&hub] { hub.ShowResPictureForm(); };
         form->ShowPictures = [&hub](const QString &resId) { hub.ShowResPictures(resId); };
         if (auto *pane = qobject_cast<TSupplyRelationForm *>(hub.Form(TBasicFormId::LibSupplyRelationForm))) {
             const QPointer<TSupplyRelationForm> guarded(pane);
@@ -227,18 +230,7 @@ void RegisterModule()
                     guarded->ShowMaterial(resId);
             });
         }
-        if (auto *list = qobject_cast<TUserResManForm *>(hub.Form(TBasicFormId::UserResManForm))) {
-            const QPointer<TUserResManForm> guarded(list);
-            TMatManForm *window = form.get();
-            list->OnResClick = [window](TResource *m) {
-                if (window->MatMan() && m)
-                    window->MatMan()->LocateMaterialIndex(m->PID);
-            };
-            form->DockUserResManForm(list, [guarded](const QString &id, const QString &no, const QString &name) {
-                if (guarded)
-                    guarded->ShowChildMaterials(id, no, name);
-            });
-        }
+        form->DockUserResManForm(qobject_cast<TUserResManForm *>(hub.Form(TBasicFormId::UserResManForm)));
         return form;
     });
     RegisterBasicForm(TBasicFormId::THMatManForm, [](TBasicDataMan &hub) {

@@ -11,6 +11,7 @@
 #include "basedata/materials/THMatManForm.h"
 #include "basedata/materials/UserResManForm.h"
 #include "basedata/organisation/RightsControl.h"
+#include "basedata/organisation/module/OrganisationModule.h"
 #include "shell/BasicDataMan.h"
 #include "shell/ShellRegistry.h"
 #include "shell/ShellTestSupport.h"
@@ -28,9 +29,18 @@ using namespace shelltest;
 
 namespace {
 
+// The materials module with the registers whose windows dock its panes (the supplier window).
 struct ModuleScope {
-    ModuleScope() { RegisterModule(); }
-    ~ModuleScope() { UnregisterModule(); }
+    ModuleScope()
+    {
+        senvara::organisation::RegisterModule();
+        RegisterModule();
+    }
+    ~ModuleScope()
+    {
+        UnregisterModule();
+        senvara::organisation::UnregisterModule();
+    }
 };
 
 class MaterialsModuleTest : public ::testing::Test {
@@ -134,8 +144,9 @@ TEST_F(MaterialsModuleTest, TheLibraryWindowsAndTheirPanesAreTheHubs)
     // The supplier window shows the supplier's materials pane.
     QWidget *pane = hub->Form(TBasicFormId::MatRelationForm);
     ASSERT_TRUE(qobject_cast<TMatRelationForm *>(pane));
-    EXPECT_TRUE(hub->Form(TBasicFormId::SuppliersManForm) == nullptr ||
-                hub->Form(TBasicFormId::SuppliersManForm)->isAncestorOf(pane));
+    QWidget *suppliers = hub->Form(TBasicFormId::SuppliersManForm);
+    ASSERT_TRUE(suppliers);
+    EXPECT_TRUE(suppliers->isAncestorOf(pane));
     // The rights editor lists the library's rights once.
     QList<senvara::organisation::TRightsControlList *> lists;
     hub->CollectRightsLists(lists);

@@ -1,0 +1,137 @@
+#include "document/DocLineChecks.h"
+
+#include "DB/Engine/IntfDbOp.h"
+#include "document/DocModuleMan.h"
+#include "platform/grid/TreeList.h"
+#include "toolkit/DocRoutines.h"
+#include "toolkit/GridDecimal.h"
+
+#include <QSet>
+#include <functional>
+
+using namespace senvara::platform;
+
+namespace senvara::document {
+
+namespace {
+
+QString Cell(TdxTreeListNode *node, int column)
+{
+    return column >= 0 ? node->text(column).trimmed() : QString();
+}
+
+// Selects the rows the test finds; the refusal with the message when any was found.
+TDocResult SelectRows(TdxTreeList *grid, const std::function<bool(TdxTreeListNode *)> &found, const QString &message)
+{
+    grid->clearSelection();
+    TdxTreeListNode *first = nullptr;
+    for (int i = 0; i < grid->count(); ++i) {
+        TdxTreeListNode *node = grid->item(i);
+        if (!found(node))
+            continue;
+        node->setSelected(true);
+        if (!first)
+            first = node;
+    }
+    if (!first)
+        return TDocResult::Ok();
+    grid->makeNodeVisible(first);
+    return TDocResult::Refuse(message);
+}
+
+// A row the user left empty: no material, number or name (the save passes over it).
+bool EmptyRow(TdxTreeListNode *node, const TDocLineColumns &c)
+{
+    return Cell(node, c.ResID).isEmpty() && Cell(node, c.ResNo).isEmpty() && Cell(node, c.Name).isEmpty();
+}
+
+// The distinct non-blank cells of a column over the rows with a material.
+QStringList Values(TdxTreeList *grid, int column, const TDocLineColumns &c)
+{
+    QStringList values;
+    QSet<QString> seen;
+    for (int i = 0; i < grid->count(); ++i) {
+        TdxTreeListNode *node = grid->item(i);
+        const QString v = Cell(node, column);
+        if (v.isEmpty() || EmptyRow(node, c) || seen.contains(v))
+            continue;
+        seen.insert(v);
+        values << v;
+    }
+    return values;
+}
+
+QSet<QString> Upper(const QStringList &values)
+{
+    QSet<QString> out;
+    for (const QString &v : values)
+        out.insert(v.trimmed().toUpper());
+    return out;
+}
+
+} // namespace
+
+double RoundQuantity(double quantity, int places)
+{
+    return toolkit::RoundValue(places, quantity);
+}
+
+TDocResult CheckLineCells(TdxTreeList *grid, const TDocLineColumns &c, int places, const TDocLineRules &rules)
+{
+    if (!grid || !rules.cells)
+        return TDocResult::Ok();
+    if (grid->count() == 0)
+        return TDocResult::Refuse(QStringLiteral("单据明细中没有材料，不予以保存！"));
+    const auto quantity = [&](TdxTreeListNode *n) { return RoundQuantity(n->number(c.Qty), places); };
+    const QList<QPair<std::function<bool(TdxTreeListNode *)>, QString>> checks = {
+        // a row that names no material of the library (whether the one it names exists is the master data's)
+        {[&](TdxTreeListNode *n) { return Cell(n, c.ResID).isEmpty(); },
+         QStringLiteral("单据明细中被选中的材料不在于材料库，请添加")},
+        {[&](TdxTreeListNode *n) { return quantity(n) == 0; }, QStringLiteral("单据明细中不允许存在数量为0的材料！")},
+        {[&](TdxTreeListNode *n) { return quantity(n) < 0; }, QStringLiteral("单据明细中不允许存在数量为负数的材料！")},
+        {[&](TdxTreeListNode *n) { return c.LibNo >= 0 && Cell(n, c.LibNo).isEmpty(); },
+         QStringLiteral("单据明细中仓库编号不能为空！")},
+        {[&](TdxTreeListNode *n) { return rules.batchRequired && c.BatchNo >= 0 && Cell(n, c.BatchNo).isEmpty(); },
+         QStringLiteral("单据明细中批次编号不能为空！")},
+    };
+    for (const auto &[found, message] : checks) {
+        const TDocResult r = SelectRows(grid, found, message);
+        if (!r.IsDone())
+            return r;
+    }
+    return TDocResult::Ok();
+}
+
+TDocResult CheckLineMasterData(db::TIntfDbOp &db, TdxTreeList *grid, const TDocLineColumns &c,
+                               const TDocLineRules &rules)
+{
+    if (!grid || grid->count() == 0)
+        return TDocResult::Ok();
+    if (rules.materials && c.ResID >= 0) {
+        const QSet<QString> known =
+            Upper(toolkit::QueryIds(&db, QStringLiteral("SELECT ID FROM TBRESOURCE WHERE ID IN ("),
+                                    Values(grid, c.ResID, c), QStringLiteral(")"), {}, QStringLiteral("ID")));
+        const TDocResult r = SelectRows(
+            grid, [&](TdxTreeListNode *n) { return !EmptyRow(n, c) && !known.contains(Cell(n, c.ResID).toUpper()); },
+            QStringLiteral("选中的材料，材料库不存在，请删除重新选择！"));
+        if (!r.IsDone())
+            return r;
+    }
+    if (rules.depots && c.LibNo >= 0) {
+        const QSet<QString> known =
+            Upper(toolkit::QueryIds(&db, QStringLiteral("SELECT LIBNO FROM TBLIBINFO WHERE LIBNO IN ("),
+                                    Values(grid, c.LibNo, c), QStringLiteral(")"), {}, QStringLiteral("LIBNO")));
+        const TDocResult r = SelectRows(
+            grid,
+            [&](TdxTreeListNode *n) {
+                const QString depot = Cell(n, c.LibNo);
+                return !EmptyRow(n, c) && !depot.isEmpty() && !known.contains(depot.toUpper());
+            },
+            QStringLiteral("选中的材料，仓库编号不存在，请重新选择仓库！"));
+        if (!r.IsDone())
+            return r;
+    }
+    return TDocResult::Ok();
+}
+
+} // namespace senvara::document

@@ -1,0 +1,51 @@
+#pragma once
+// The checks a document's lines pass before a save, on the manager's line grid, in their order. Each check
+// selects the rows it finds and answers with the system's message; the manager's save runs them
+// (TDocModuleMan::Save), so every way a document is saved meets them: the form, an Excel import, a test.
+//
+// One rounding rule holds for the lines' quantities: the decimal places of the grid's quantity column (the
+// document kind's decimal settings). Checks, the batch split and the stored values all see a quantity rounded
+// to those places.
+#include "document/DocResult.h"
+
+#include <QString>
+
+namespace senvara::platform {
+class TdxTreeList;
+class TdxTreeListNode;
+} // namespace senvara::platform
+namespace senvara::db {
+class TIntfDbOp;
+}
+
+namespace senvara::document {
+
+struct TDocLineColumns;
+
+// Which checks a module's lines pass.
+struct TDocLineRules {
+    bool cells = true;          // a line at all; a material; a quantity above 0; a depot
+    bool batchRequired = false; // every line names a batch
+    bool materials = true;      // the material is in the material library (TBRESOURCE)
+    bool depots = true;         // a named depot is a depot (TBLIBINFO)
+};
+
+// A quantity as the document stores it: rounded to places.
+double RoundQuantity(double quantity, int places);
+
+// The cells of every row: "单据明细中没有材料，不予以保存！", "单据明细中被选中的材料不在于材料库，请添加" (a row
+// without material),
+// "单据明细中不允许存在数量为0的材料！", "单据明细中不允许存在数量为负数的材料！", "单据明细中仓库编号不能为空！",
+// "单据明细中批次编号不能为空！", in this order; the first that finds rows refuses with its message.
+TDocResult CheckLineCells(platform::TdxTreeList *grid, const TDocLineColumns &columns, int quantityPlaces,
+                          const TDocLineRules &rules);
+
+// The lines against the master data: a material that is blank or not in the material library ("选中的材料，
+// 材料库不存在，请删除重新选择！"), a depot that is no depot ("选中的材料，仓库编号不存在，请重新选择仓库！"). Empty
+// rows are left to CheckLineCells. A query that cannot run raises. (A line's batch needs no look-up of its
+// own: an outgoing line on a batch that does not exist is short and split, a return to store must name an
+// issued batch, and what a save takes out of a batch is checked against the batch inside the save.)
+TDocResult CheckLineMasterData(db::TIntfDbOp &db, platform::TdxTreeList *grid, const TDocLineColumns &columns,
+                               const TDocLineRules &rules);
+
+} // namespace senvara::document

@@ -1,0 +1,421 @@
+// The save of the document core, in its order (DocModuleMan.h): the guards, the line checks, the header, the
+// module's rules, the batch check and split, then the transaction with its postings and the batch guard.
+#include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/IoTable.h"
+#include "basedata/materials/ResourceTable.h"
+#include "document/DocModuleMan.h"
+#include "document/DocStockGuard.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/UiGuard.h"
+#include "platform/grid/TreeList.h"
+#include "shell/DocumentMan.h"
+#include "toolkit/DocRoutines.h"
+#include "toolkit/ExportToExcel.h"
+#include "toolkit/GridRows.h"
+#include "toolkit/GridSetup.h"
+
+#include <QHash>
+#include <QSet>
+
+using namespace senvara::db;
+using namespace senvara::platform;
+using namespace senvara::toolkit;
+using senvara::shell::TEditStatus;
+
+namespace senvara::document {
+
+namespace {
+
+const QString kAuditStatus = QStringLiteral("AUDITSTATUS");
+
+QString Cell(TdxTreeListNode *node, int column)
+{
+    return column >= 0 ? node->text(column).trimmed() : QString();
+}
+
+} // namespace
+
+// ---- the lines' checks -------------------------------------------------------------------------------------------
+
+TDocResult TDocModuleMan::CheckDuplicates()
+{
+    if (!m_lineGrid)
+        return TDocResult::Ok();
+    if (m_row->duplicateRight[0] && HoldsRight(QString::fromLatin1(m_row->duplicateRight)))
+        return TDocResult::Ok();
+    const TDocLineColumns &c = LineColumns();
+    QHash<QString, TdxTreeListNode *> seen;
+    for (int i = 0; i < m_lineGrid->count(); ++i) {
+        TdxTreeListNode *node = m_lineGrid->item(i);
+        QString key = Cell(node, c.ResID) + QLatin1Char('\x1f') + Cell(node, c.LibNo);
+        if (c.BatchNo >= 0)
+            key += QLatin1Char('\x1f') + Cell(node, c.BatchNo);
+        key = key.toUpper();
+        if (TdxTreeListNode *first = seen.value(key)) {
+            m_lineGrid->clearSelection();
+            first->setSelected(true);
+            node->setSelected(true);
+            return TDocResult::Refuse(
+                c.BatchNo >= 0 ? QStringLiteral("材料明细中存在材料信息、仓库编号、批次编号都相同的材料，不予以保存")
+                               : QStringLiteral("材料明细中存在材料信息、仓库编号都相同的材料，不予以保存"));
+        }
+        seen.insert(key, node);
+    }
+    return TDocResult::Ok();
+}
+
+bool TDocModuleMan::CheckDuplicateLines()
+{
+    const TDocResult r = CheckDuplicates();
+    if (!r.IsDone())
+        HintBox(r.text);
+    return r.IsDone();
+}
+
+TDocLineRules TDocModuleMan::LineRules() const
+{
+    TDocLineRules rules;
+    switch (m_row->module) {
+    case TDocModule::StockCount:
+    case TDocModule::OpeningRegistration:
+    case TDocModule::OpeningEntry:
+        // counted and registered quantities may be 0; their lines only have to name real materials and depots
+        rules.cells = false;
+        return rules;
+    default: break;
+    }
+    // lines that name the batch they take or give back
+    const bool namesBatches = m_row->batchRule == TDocBatchRule::PerLine && m_row->posting == TDocPosting::AtSave;
+    rules.batchRequired = namesBatches;
+    return rules;
+}
+
+TDocResult TDocModuleMan::CheckLines(bool batches)
+{
+    TDocLineRules rules = LineRules();
+    // a line of an outgoing document gets its batch from the split
+    rules.batchRequired = rules.batchRequired && batches;
+    TDocResult r = CheckLineCells(m_lineGrid, LineColumns(), QuantityPlaces(), rules);
+    if (r.IsDone())
+        r = CheckLineMasterData(*DbOp(), m_lineGrid, LineColumns(), rules);
+    if (r.IsDone())
+        r = CheckDuplicates();
+    return r;
+}
+
+bool TDocModuleMan::SplitsBatches() const
+{
+    return m_row->direction == shell::TStockDirection::Subtract && m_row->batchRule == TDocBatchRule::PerLine &&
+           m_row->posting == TDocPosting::AtSave;
+}
+
+bool TDocModuleMan::RefusesNegativeBatches() const
+{
+    return m_row->direction == shell::TStockDirection::Subtract;
+}
+
+TDocResult TDocModuleMan::CheckAndSplitBatches(const TDocAnswers &answers)
+{
+    TdxTreeList *grid = m_lineGrid;
+    if (!SplitsBatches() || !grid || grid->count() == 0)
+        return TDocResult::Ok();
+    const TDocLineColumns &c = LineColumns();
+    QHash<QString, TDocLineState> stored;
+    if (m_editStatus == shell::esAlter)
+        for (const TDocLineState &s : ReadStoredLines(*DbOp(), *m_row, FocusedDocNo()))
+            stored.insert(s.LineID, s);
+    ledger::TSplitRequest request;
+    request.ProNo = ProjectNo();
+    request.Grid = grid;
+    request.Columns = {c.ResID, c.LibNo, c.Qty, c.BatchNo, c.Price, c.Amount, c.State, c.LineID};
+    request.Skip = BatchSplitSkip();
+    request.Places = QuantityPlaces();
+    // what a stored line holds posted counts only while it keeps its stored depot and batch
+    request.StoredQty = [&stored, c](TdxTreeListNode *row) -> std::optional<double> {
+        const auto it = stored.constFind(Cell(row, c.LineID));
+        if (it == stored.constEnd() || it->LibNo != Cell(row, c.LibNo) || it->BatchNo != Cell(row, c.BatchNo))
+            return std::nullopt;
+        return it->Quantity;
+    };
+    if (ledger::CheckBatches(*DbOp(), request, false) == ledger::TBatchCheck::Covered)
+        return TDocResult::Ok();
+    if (!answers.Answered(question::kSplitBatches))
+        return TDocResult::Ask(
+            question::kSplitBatches,
+            QStringLiteral("网格中标记为红色的材料,当前批次库存数量不足,\r\n是 自动分解批次\r\n否 手动调整"));
+    if (!answers.Yes(question::kSplitBatches))
+        return TDocResult::Refuse();
+    const ledger::TBatchCheck split = ledger::CheckBatches(*DbOp(), request, true);
+    NumberRows(c.Seq, grid);
+    if (split == ledger::TBatchCheck::SplitShort)
+        return TDocResult::Refuse(QStringLiteral("标记为红色的材料库存不够"));
+    return TDocResult::Ok();
+}
+
+// ---- the save ------------------------------------------------------------------------------------------------------
+
+QString TDocModuleMan::DocNoOf(const TIoObject *header) const
+{
+    return header ? header->Value(m_row->DocNoColumn()).toString() : QString();
+}
+
+QDateTime TDocModuleMan::DateOf(const TIoObject *header) const
+{
+    return header ? header->Value(m_row->DateColumn()).toDateTime() : QDateTime();
+}
+
+int TDocModuleMan::AuditStatusOf(const TIoObject *header) const
+{
+    return header ? header->Value(kAuditStatus).toInt() : 0;
+}
+
+void TDocModuleMan::PrepareNewHeader(TIoObject *header)
+{
+    header->SetValue(QStringLiteral("PRONO"), ProjectNo());
+    header->SetValue(QStringLiteral("OPERATDATE"), GetServerDateTime(DbOp(), true));
+}
+
+void TDocModuleMan::PrepareHeader(TIoObject *header, TEditStatus)
+{
+    if (CurrentUser())
+        header->SetValue(QStringLiteral("OPUSER"), UserName());
+    if (m_row->kindColumn[0] && m_row->kind)
+        header->SetValue(QString::fromLatin1(m_row->kindColumn), m_row->kind);
+    header->SetValue(QStringLiteral("LASTDATE"), GetServerDateTime(DbOp(), true));
+}
+
+TDocResult TDocModuleMan::CheckAlter(TIoObject *header)
+{
+    TDocResult r = ReconciledGuard(header);
+    if (r.IsDone())
+        r = PaidGuard(header);
+    return r;
+}
+
+TDocResult TDocModuleMan::Save(TEditStatus mode, const TDocAnswers &answers)
+{
+    m_lastSaveError.clear();
+    if ((mode != shell::esAdd && mode != shell::esAlter) || !m_docGrid || !OnExchange || !HeaderTable() ||
+        !LineTable() || !DbOp())
+        return TDocResult::Refuse();
+    try {
+        TIoObject *header = mode == shell::esAlter ? FocusedHeader() : nullptr;
+        if (mode == shell::esAlter && !header)
+            return TDocResult::Refuse();
+        // 1. the stored document may be changed at all
+        if (header)
+            if (const TDocResult r = CheckAlter(header); !r.IsDone())
+                return r;
+        // 2. the lines, 4. their batches; the lines as split pass every check again, a batch on each now
+        if (const TDocResult r = CheckLines(false); !r.IsDone())
+            return r;
+        if (const TDocResult r = CheckAndSplitBatches(answers); !r.IsDone())
+            return r;
+        if (const TDocResult r = CheckLines(true); !r.IsDone())
+            return r;
+        // 3. the header from the form, then the module's rules
+        if (mode == shell::esAdd) {
+            header = HeaderTable()->NewRecord();
+            PrepareNewHeader(header);
+        }
+        PrepareHeader(header, mode);
+        RecalcAmounts();
+        if (!OnExchange(0, header))
+            return TDocResult::Refuse();
+        if (const TDocResult r = CheckSaveRules(header, answers); !r.IsDone())
+            return r;
+        // 5. the transaction
+        const TDocResult r = RunSave(header, mode, answers);
+        if (!r.IsDone()) {
+            ResyncTablesAfterFailure();
+            return r;
+        }
+        m_removedLines.clear();
+        MoveListRowToTop(header);
+        AfterSave(header);
+        return r;
+    } catch (const EAbort &) {
+        // a module's rule stopped the save after showing its message
+        return TDocResult::Refuse();
+    }
+}
+
+bool TDocModuleMan::SaveDocument(TEditStatus mode)
+{
+    TDocResult last;
+    if (RunAsking([&](const TDocAnswers &answers) { return Save(mode, answers); }, &last))
+        return true;
+    if (last.kind == TDocResult::Kind::Failed && m_lineGrid &&
+        AskBox(QStringLiteral("保存失败，是否导出成Excel?")) == mrYes)
+        ExportGridToExcel(m_lineGrid);
+    return false;
+}
+
+TDocResult TDocModuleMan::RunSave(TIoObject *header, TEditStatus mode, const TDocAnswers &answers)
+{
+    TIntfDbOp &db = *DbOp();
+    const QString docNo = DocNoOf(header);
+    const QString proNo = header->Value(QStringLiteral("PRONO")).toString();
+    const QList<TIoObject *> lines = CollectLines(docNo);
+    CompleteHeader(header, lines);
+    // the counts guard their own batch spread; every other save is checked for the batches it empties
+    const bool guarded = LineRules().cells && Workspace().StockPosting();
+    // the data layer reported a statement that failed; the user is offered the lines as an Excel file
+    return RunDocTransaction(
+        db,
+        [&] {
+            // an altered document is written only while its stored state is the one shown (the row stays locked)
+            if (mode == shell::esAlter && !LockStoredState(header))
+                StopCommand(TDocResult::Refuse(StaleStateMessage()));
+            const TBatchStockSnapshot before =
+                guarded ? TBatchStockSnapshot::Read(db, proNo, QuantityPlaces()) : TBatchStockSnapshot();
+            const QList<TDocChange> changes = WriteDocument(header, lines);
+            if (PostsStock(header))
+                PostChanges(header, changes);
+            if (guarded)
+                if (const TDocResult r = CheckBatchesTakenBelowZero(before, proNo, answers, true); !r.IsDone())
+                    StopCommand(r);
+        },
+        &m_lastSaveError);
+}
+
+QList<TDocChange> TDocModuleMan::WriteDocument(TIoObject *header, const QList<TIoObject *> &lines)
+{
+    TIntfDbOp &db = *DbOp();
+    const QList<TDocLineState> stored = StoredLines(DocNoOf(header));
+    BeforeSaveLines(header, lines);
+    QList<TDocLineState> saved;
+    saved.reserve(lines.size());
+    for (const TIoObject *line : lines)
+        saved << LineState(line);
+    const QList<TDocChange> changes = BuildChanges(stored, saved);
+    // removed lines: stored lines the document no longer has
+    for (const TDocChange &c : changes) {
+        if (c.HasNew)
+            continue;
+        if (!db.ExecSQL(QStringLiteral("DELETE FROM ") + m_row->LineTable() + QStringLiteral(" WHERE ID=?"),
+                        {c.Old.LineID}))
+            RaiseError(QStringLiteral("删除单据明细失败！"));
+    }
+    if (!header->Save() || db.TransactionFailed())
+        RaiseError(QStringLiteral("保存单据失败！"));
+    if (!lines.isEmpty())
+        lines.first()->SetTableBatchFlag(true);
+    for (TIoObject *line : lines) {
+        if (!line->Save() || db.TransactionFailed()) {
+            line->SetTableBatchFlag(false);
+            RaiseError(QStringLiteral("保存单据明细失败！"));
+        }
+    }
+    if (!lines.isEmpty())
+        lines.first()->SetTableBatchFlag(false);
+    SaveExtras(header);
+    return changes;
+}
+
+void TDocModuleMan::PostChanges(const TIoObject *header, const QList<TDocChange> &changes)
+{
+    Workspace().BeginStockUpdate();
+    struct EndStock {
+        shell::TDocumentMan &ws;
+        ~EndStock() { ws.EndStockUpdate(); }
+    } endStock{Workspace()};
+    const QString docNo = DocNoOf(header);
+    TDocPostingTarget target{header->Value(QStringLiteral("PRONO")).toString(), docNo, DateOf(header), {}};
+    for (const TDocChange &c : changes)
+        PostMovements(Workspace(), *DbOp(), *m_row, target, PlanMovements(c));
+    if (!Workspace().SetRunAccountDate(*DbOp(), docNo, DateOf(header).date()))
+        RaiseError(QStringLiteral("库存过账失败！"));
+}
+
+TDocResult TDocModuleMan::CheckBatchesTakenBelowZero(const TBatchStockSnapshot &before, const QString &proNo,
+                                                     const TDocAnswers &answers, bool saving)
+{
+    const QList<TBatchShortage> taken =
+        before.TakenBelowZero(TBatchStockSnapshot::Read(*DbOp(), proNo, QuantityPlaces()));
+    if (taken.isEmpty())
+        return TDocResult::Ok();
+    if (saving && RefusesNegativeBatches()) {
+        // the lines on those batches turn red
+        QSet<QString> keys;
+        for (const TBatchShortage &b : taken)
+            keys.insert(BatchKey(b.LibNo, b.ResID, b.BatchNo));
+        const TDocLineColumns &c = LineColumns();
+        if (m_lineGrid) {
+            m_lineGrid->clearSelection();
+            for (int i = 0; i < m_lineGrid->count(); ++i) {
+                TdxTreeListNode *node = m_lineGrid->item(i);
+                const bool isShort = keys.contains(BatchKey(Cell(node, c.LibNo), Cell(node, c.ResID),
+                                                            c.BatchNo >= 0 ? Cell(node, c.BatchNo) : QString()));
+                if (c.State >= 0)
+                    node->setValue(c.State, isShort ? QStringLiteral("1") : QStringLiteral("0"));
+                node->setSelected(isShort);
+            }
+            m_lineGrid->refresh();
+        }
+        return TDocResult::Refuse(QStringLiteral("标记为红色的材料库存不够"));
+    }
+    if (answers.Answered(question::kNegativeBatches))
+        return answers.Yes(question::kNegativeBatches) ? TDocResult::Ok() : TDocResult::Refuse();
+    QStringList rows;
+    for (const TBatchShortage &b : taken) {
+        const materials::TResource *m = Workspace().FindMaterial(b.ResID);
+        rows << QStringLiteral("%1 %2 仓库%3 批次%4：%5")
+                    .arg(m ? m->ResNo : b.ResID, m ? m->Name : QString(), b.LibNo, b.BatchNo,
+                         QString::number(b.Quantity, 'f', QuantityPlaces()));
+    }
+    return TDocResult::Ask(question::kNegativeBatches, (saving ? QStringLiteral("保存后") : QStringLiteral("删除后")) +
+                                                           QStringLiteral("以下批次的库存将小于0：\r\n") +
+                                                           rows.join(QStringLiteral("\r\n")) +
+                                                           QStringLiteral("\r\n是否继续？"));
+}
+
+void TDocModuleMan::ResyncTablesAfterFailure()
+{
+    // The rolled-back rows may sit in the open datasets; read them again so the next save inserts what is new.
+    if (m_headerTable)
+        m_headerTable->Reopen();
+    if (m_lineTable)
+        m_lineTable->Reopen();
+}
+
+TdxTreeListNode *TDocModuleMan::NodeOfHeader(const TIoObject *header) const
+{
+    if (!m_docGrid)
+        return nullptr;
+    for (int i = 0; i < m_docGrid->count(); ++i)
+        if (m_docGrid->item(i)->record() == header)
+            return m_docGrid->item(i);
+    return nullptr;
+}
+
+void TDocModuleMan::MoveListRowToTop(TIoObject *header)
+{
+    if (!m_docGrid)
+        return;
+    m_loading = true;
+    TdxTreeListNode *node = NodeOfHeader(header);
+    if (node)
+        m_docGrid->deleteNode(node);
+    node = m_docGrid->addFirst();
+    node->setRecord(header);
+    FillListRow(node, header);
+    m_docGrid->setFocusedNode(node);
+    m_docGrid->clearSelection();
+    node->setSelected(true);
+    m_loading = false;
+    m_focusedDocNo = DocNoOf(header);
+    PrepareTreeList(m_docGrid, true);
+}
+
+QList<TDocLineState> TDocModuleMan::StoredLines(const QString &docNo)
+{
+    return ReadStoredLines(*DbOp(), *m_row, docNo);
+}
+
+bool TDocModuleMan::PostsStock(const TIoObject *) const
+{
+    return m_row->posting == TDocPosting::AtSave;
+}
+
+} // namespace senvara::document

@@ -1,0 +1,437 @@
+// The state changes of the document core: approval, un-audit, deletion, the states of selected rows, the
+// reconciliation mark and the guards. Each change is a conditional write inside its transaction against the
+// stored row (DocModuleMan.h).
+#include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/IoTable.h"
+#include "document/DocModuleMan.h"
+#include "document/DocStockGuard.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/UiGuard.h"
+#include "platform/data/DataSet.h"
+#include "platform/grid/TreeList.h"
+#include "shell/DocumentMan.h"
+#include "toolkit/DocRoutines.h"
+
+using namespace senvara::db;
+using namespace senvara::platform;
+using namespace senvara::toolkit;
+
+namespace senvara::document {
+
+namespace {
+
+const QString kAuditStatus = QStringLiteral("AUDITSTATUS");
+
+} // namespace
+
+// ---- the stored row ------------------------------------------------------------------------------------------------
+
+std::unique_ptr<TIoDataTable> TDocModuleMan::LockStoredHeader(const QString &id)
+{
+    TIntfDbOp &db = *DbOp();
+    // a write of the row itself holds it until the transaction ends (on the server a second client waits here)
+    if (db.ExecSQLRows(QStringLiteral("UPDATE ") + m_row->HeaderTable() + QStringLiteral(" SET ID=ID WHERE ID=?"),
+                       {id}) != 1)
+        return nullptr;
+    std::unique_ptr<TIoDataTable> table = CreateHeaderTable();
+    if (!table->Open(QStringLiteral("ID=?"), {id}) || !table->FirstRecord())
+        return nullptr;
+    return table;
+}
+
+bool TDocModuleMan::HasAuditStatus() const
+{
+    // the opening registration's table keeps no approval state
+    return m_headerTable && m_headerTable->FieldType(kAuditStatus) != 0;
+}
+
+bool TDocModuleMan::LockStoredState(const TIoObject *header)
+{
+    if (HasAuditStatus())
+        return ClaimAuditStatus(header, AuditStatusOf(header), AuditStatusOf(header), TSqlFilter{});
+    return DbOp()->ExecSQLRows(QStringLiteral("UPDATE ") + m_row->HeaderTable() +
+                                   QStringLiteral(" SET ID=ID WHERE ID=?"),
+                               {header->ID}) == 1;
+}
+
+bool TDocModuleMan::ClaimAuditStatus(const TIoObject *header, int from, int to, const TSqlFilter &condition)
+{
+    QString sql = QStringLiteral("UPDATE ") + m_row->HeaderTable() +
+                  QStringLiteral(" SET AUDITSTATUS=? WHERE ID=? AND COALESCE(AUDITSTATUS,0)=?");
+    QVariantList params{to, header->ID, from};
+    if (!condition.IsEmpty()) {
+        sql += QStringLiteral(" AND (") + condition.Sql + QLatin1Char(')');
+        params += condition.Params;
+    }
+    return DbOp()->ExecSQLRows(sql, params) == 1;
+}
+
+void TDocModuleMan::ReloadHeader(TIoObject *header)
+{
+    // what another client stored replaces what the list shows
+    if (HeaderTable())
+        HeaderTable()->ReloadRecord(header);
+    if (TdxTreeListNode *node = NodeOfHeader(header))
+        FillListRow(node, header);
+}
+
+// ---- approval and un-audit -----------------------------------------------------------------------------------------
+
+bool TDocModuleMan::AuditDocument()
+{
+    TIoObject *header = FocusedHeader();
+    if (!header) {
+        if (m_docGrid && m_docGrid->count() > 0)
+            HintBox(QStringLiteral("请选中对应的单据审核！"));
+        return false;
+    }
+    CheckBeforeAudit(header);
+    if (AuditStatusOf(header) == 2)
+        return true;
+    TRecAuditRec rec;
+    rec.ModId = m_row->ApprovalId();
+    rec.Title = m_row->AuditTitle();
+    rec.RecID = header->ID;
+    rec.DocNo = DocNoOf(header);
+    rec.ProjectNo = header->Value(QStringLiteral("PRONO")).toString();
+    const int before = AuditStatusOf(header);
+    bool stale = false;
+    rec.OnConfirm = [this, header, before, &stale](const TRecAuditRec &outcome) {
+        const int status = outcome.Returned ? 3 : (outcome.Complete ? 2 : 1);
+        // the state column alone, and only while the stored document is the one approved
+        if (!ClaimAuditStatus(header, before, status, StateCondition(2, header))) {
+            stale = true;
+            return false;
+        }
+        header->SetValue(kAuditStatus, status);
+        if (!AuditStatusSaved(header))
+            return false;
+        if (!outcome.NextUser.isEmpty()) {
+            shell::TStepInfo step;
+            step.RecID = header->ID;
+            step.RecNo = DocNoOf(header);
+            step.RecType = m_row->Caption();
+            step.ModID = m_row->ApprovalId();
+            step.NextApprover = outcome.NextUser;
+            step.SendFlag = 1;
+            Workspace().PostFlowStep(step);
+        }
+        return true;
+    };
+    const bool confirmed = Workspace().SubmitForAudit(rec);
+    if (!confirmed)
+        header->SetValue(kAuditStatus, before);
+    if (stale) {
+        ReloadHeader(header);
+        HintBox(StaleStateMessage());
+    }
+    if (TdxTreeListNode *node = NodeOfHeader(header))
+        FillListRow(node, header);
+    return confirmed;
+}
+
+bool TDocModuleMan::UnauditDocument()
+{
+    TIoObject *header = FocusedHeader();
+    TIntfDbOp *db = DbOp();
+    if (!header || !db)
+        return false;
+    const int before = AuditStatusOf(header);
+    if (before == 0) {
+        HintBox(QStringLiteral("原始单据不需要返审核!"));
+        return false;
+    }
+    CheckBeforeUnaudit(header);
+    bool stale = false;
+    try {
+        db->BeginTrans();
+        if (!ClaimAuditStatus(header, before, 0, StateCondition(0, header))) {
+            stale = true;
+            RaiseError(StaleStateMessage());
+        }
+        header->SetValue(kAuditStatus, 0);
+        if (!AuditStatusSaved(header) || db->TransactionFailed())
+            RaiseError(QStringLiteral("保存数据失败！"));
+        // un-audit moves no stock: the stored lines stay posted
+        Workspace().ResetAuditInfo(DocNoOf(header));
+        if (!db->CommitTrans())
+            RaiseError(QStringLiteral("保存数据失败！"));
+    } catch (const std::exception &) {
+        if (db->InTransaction())
+            db->RollbackTrans();
+        header->SetValue(kAuditStatus, before);
+        if (stale) {
+            ReloadHeader(header);
+            HintBox(StaleStateMessage());
+        }
+        return false;
+    }
+    if (TdxTreeListNode *node = NodeOfHeader(header))
+        FillListRow(node, header);
+    HintBox(QStringLiteral("反审成功！"));
+    return true;
+}
+
+// ---- deletion ------------------------------------------------------------------------------------------------------
+
+void TDocModuleMan::ReverseAndDeleteLines(const TIoObject *header, const QString &docNo, const QString &proNo)
+{
+    TIntfDbOp &db = *DbOp();
+    const QList<TDocLineState> stored = StoredLines(docNo);
+    if (PostsStock(header) && !stored.isEmpty()) {
+        Workspace().BeginStockUpdate();
+        struct EndStock {
+            shell::TDocumentMan &ws;
+            ~EndStock() { ws.EndStockUpdate(); }
+        } endStock{Workspace()};
+        TDocPostingTarget target{proNo, docNo, QDateTime(), QStringLiteral("删除")};
+        for (const TDocLineState &s : stored) {
+            TDocChange c;
+            c.HasOld = true;
+            c.Old = s;
+            PostMovements(Workspace(), db, *m_row, target, PlanMovements(c));
+        }
+    }
+    if (!db.ExecSQL(QStringLiteral("DELETE FROM ") + m_row->LineTable() + QStringLiteral(" WHERE ") +
+                        m_row->DocNoColumn() + QStringLiteral("=?"),
+                    {docNo}))
+        RaiseError(QStringLiteral("删除单据明细失败！"));
+}
+
+bool TDocModuleMan::DeleteDocument()
+{
+    if (!DbOp() || !FocusedHeader() || !HeaderTable() || !LineTable())
+        return false;
+    if (AskBox(QStringLiteral("确定删除？")) != mrYes)
+        return false;
+    const bool ok = RunAsking([this](const TDocAnswers &answers) { return Delete(answers); });
+    if (ok)
+        HintBox(QStringLiteral("删除成功"));
+    return ok;
+}
+
+TDocResult TDocModuleMan::Delete(const TDocAnswers &answers)
+{
+    TIoObject *header = FocusedHeader();
+    if (!DbOp() || !header || !HeaderTable() || !LineTable())
+        return TDocResult::Refuse();
+    try {
+        if (const TDocResult r = PaidGuard(header); !r.IsDone())
+            return r;
+        if (const TDocResult r = CheckDelete(header, answers); !r.IsDone())
+            return r;
+    } catch (const EAbort &) {
+        return TDocResult::Refuse();
+    }
+    TdxTreeListNode *node = NodeOfHeader(header);
+    const TDocResult r = RunDelete(header, answers);
+    if (!r.IsDone()) {
+        ResyncTablesAfterFailure();
+        if (r.text == StaleStateMessage())
+            ReloadHeader(header);
+        return r;
+    }
+    // the neighbour takes the focus; the deleted row leaves the list
+    m_loading = true;
+    TdxTreeListNode *next = node ? (node->nextSibling() ? node->nextSibling() : node->prevSibling()) : nullptr;
+    if (node)
+        m_docGrid->deleteNode(node);
+    m_loading = false;
+    HeaderTable()->Reopen();
+    LineTable()->Reopen();
+    if (next) {
+        m_docGrid->setFocusedNode(next);
+        next->setSelected(true);
+        DocumentNodeChanged(nullptr, next);
+    } else {
+        if (m_lineGrid)
+            m_lineGrid->clearNodes();
+        m_focusedDocNo.clear();
+        if (OnClear)
+            OnClear();
+    }
+    return r;
+}
+
+TDocResult TDocModuleMan::RunDelete(TIoObject *header, const TDocAnswers &answers)
+{
+    TIntfDbOp &db = *DbOp();
+    const QString docNo = DocNoOf(header);
+    const TDocResult r = RunDocTransaction(
+        db,
+        [&] {
+            // the stored document decides, not the list's copy: it is locked and read again
+            const std::unique_ptr<TIoDataTable> storedTable = LockStoredHeader(header->ID);
+            TIoObject *stored = storedTable ? storedTable->FirstRecord() : nullptr;
+            if (!stored || AuditStatusOf(stored) != AuditStatusOf(header))
+                StopCommand(TDocResult::Refuse(StaleStateMessage()));
+            const QString proNo = stored->Value(QStringLiteral("PRONO")).toString();
+            const bool guarded = Workspace().StockPosting() != nullptr;
+            const TBatchStockSnapshot before =
+                guarded ? TBatchStockSnapshot::Read(db, proNo, QuantityPlaces()) : TBatchStockSnapshot();
+            WriteLog(QStringLiteral("删除单据"), docNo);
+            BeforeDeleteLines(stored);
+            ReverseAndDeleteLines(stored, docNo, proNo);
+            DeleteExtras(docNo);
+            ReleaseNumber(docNo);
+            DeleteStoredHeader(header, stored);
+            if (guarded)
+                if (const TDocResult r = CheckBatchesTakenBelowZero(before, proNo, answers, false); !r.IsDone())
+                    StopCommand(r);
+        },
+        &m_lastSaveError);
+    return r.kind == TDocResult::Kind::Failed ? TDocResult::Fail(QStringLiteral("删除失败")) : r;
+}
+
+void TDocModuleMan::DeleteStoredHeader(const TIoObject *header, const TIoObject *stored)
+{
+    // only while the stored row is in the state the document was shown in
+    TSqlFilter where{QStringLiteral("ID=?"), {header->ID}};
+    if (HasAuditStatus()) {
+        where.Sql += QStringLiteral(" AND COALESCE(AUDITSTATUS,0)=?");
+        where.Params << AuditStatusOf(stored);
+    }
+    const TSqlFilter condition = StateCondition(-1, header);
+    if (!condition.IsEmpty()) {
+        where.Sql += QStringLiteral(" AND (") + condition.Sql + QLatin1Char(')');
+        where.Params += condition.Params;
+    }
+    const int deleted = DbOp()->ExecSQLRows(
+        QStringLiteral("DELETE FROM ") + m_row->HeaderTable() + QStringLiteral(" WHERE ") + where.Sql, where.Params);
+    if (deleted < 0)
+        RaiseError(QStringLiteral("删除单据失败！"));
+    if (deleted == 0)
+        StopCommand(TDocResult::Refuse(StaleStateMessage()));
+}
+
+// ---- states of selected rows and the reconciliation mark ----------------------------------------------------------
+
+bool TDocModuleMan::SetAuditStatusOfSelected(int status)
+{
+    TIntfDbOp *db = DbOp();
+    if (!FocusedHeader() || !db) {
+        HintBox(QStringLiteral("请选择一行再进行操作！"));
+        return false;
+    }
+    QList<TdxTreeListNode *> rows = m_docGrid->selectedNodes();
+    if (rows.isEmpty())
+        rows << m_docGrid->focusedNode();
+    // the rows' headers with their state before, to put back in memory when the transaction is rolled back
+    QList<QPair<TdxTreeListNode *, int>> changed;
+    try {
+        db->BeginTrans();
+        for (TdxTreeListNode *row : rows) {
+            TIoObject *header = row ? row->recordAs<TIoObject>() : nullptr;
+            if (!header)
+                continue;
+            changed << qMakePair(row, AuditStatusOf(header));
+            // the state column alone: what else the list holds of the row may be stale
+            if (db->ExecSQLRows(QStringLiteral("UPDATE ") + m_row->HeaderTable() +
+                                    QStringLiteral(" SET AUDITSTATUS=? WHERE ID=?"),
+                                {status, header->ID}) < 0)
+                RaiseError(QStringLiteral("保存数据失败！"));
+            header->SetValue(kAuditStatus, status);
+            // no approval step, no stock; back to the original state the history goes
+            if (status == 0 && !Workspace().ResetAuditInfo(DocNoOf(header)))
+                RaiseError(QStringLiteral("保存数据失败！"));
+        }
+        WriteLog(BatchAuditLogText(status));
+        if (db->TransactionFailed() || !db->CommitTrans())
+            RaiseError(QStringLiteral("保存数据失败！"));
+    } catch (const std::exception &) {
+        if (db->InTransaction())
+            db->RollbackTrans();
+        for (const auto &[row, before] : changed)
+            row->recordAs<TIoObject>()->SetValue(kAuditStatus, before);
+        return false;
+    }
+    for (const auto &[row, before] : changed)
+        FillListRow(row, row->recordAs<TIoObject>());
+    HintBox(QStringLiteral("完成！"));
+    return true;
+}
+
+QString TDocModuleMan::BatchAuditLogText(int status) const
+{
+    return status == 0 ? QStringLiteral("清除审核") : QStringLiteral("批量审核");
+}
+
+bool TDocModuleMan::SetReconciled(bool reconciled)
+{
+    TIoObject *header = FocusedHeader();
+    if (!header || !DbOp())
+        return false;
+    bool ok = false;
+    try {
+        // the mark alone, not the whole row the list holds
+        ok = DbOp()->ExecSQLRows(QStringLiteral("UPDATE ") + m_row->HeaderTable() +
+                                     QStringLiteral(" SET DZFLAG=? WHERE ID=?"),
+                                 {reconciled ? 1 : 0, header->ID}) == 1;
+    } catch (const EDatabaseError &) {
+        ok = false;
+    }
+    if (ok)
+        header->SetReconciled(reconciled);
+    HintBox(ok ? QStringLiteral("设置成功！") : QStringLiteral("设置失败！"));
+    return ok;
+}
+
+// ---- guards --------------------------------------------------------------------------------------------------------
+
+TDocResult TDocModuleMan::ReconciledGuard(const TIoObject *header) const
+{
+    if (!header)
+        return TDocResult::Refuse(QStringLiteral("请先选中一张单据！"));
+    if (HoldsRight(QStringLiteral("CW-03")) && header->IsReconciled())
+        return TDocResult::Refuse(QStringLiteral("已对账不允许修改！"));
+    return TDocResult::Ok();
+}
+
+void TDocModuleMan::CheckReconciledGuard()
+{
+    if (const TDocResult r = ReconciledGuard(FocusedHeader()); !r.IsDone()) {
+        HintBox(r.text);
+        Abort();
+    }
+}
+
+void TDocModuleMan::CheckAlterGuards()
+{
+    TIoObject *header = FocusedHeader();
+    const TDocResult r = header ? CheckAlter(header) : ReconciledGuard(nullptr);
+    if (r.IsDone())
+        return;
+    if (!r.text.isEmpty())
+        HintBox(r.text);
+    Abort();
+}
+
+bool TDocModuleMan::IsPaid(const QString &docNo)
+{
+    TIntfDbOp *db = DbOp();
+    if (!db || docNo.trimmed().isEmpty())
+        return false;
+    if (db->CanDescribeSchema() && !db->TableExists(QStringLiteral("TBPAYRECDETAIL")))
+        return false;
+    auto ds = db->OpenQuery(QStringLiteral("SELECT 1 FROM TBPAYRECDETAIL WHERE RELATIONNO=?"), {docNo});
+    if (!ds)
+        RaiseError(QStringLiteral("付款信息查询失败！"));
+    return ds->RecordCount() > 0;
+}
+
+TDocResult TDocModuleMan::PaidGuard(const TIoObject *header)
+{
+    if (header && HoldsRight(QStringLiteral("2594")) && IsPaid(DocNoOf(header)))
+        return TDocResult::Refuse(QStringLiteral("此单已参与付款，不允许修改或删除！"));
+    return TDocResult::Ok();
+}
+
+void TDocModuleMan::CheckPaidGuard()
+{
+    if (const TDocResult r = PaidGuard(FocusedHeader()); !r.IsDone()) {
+        HintBox(r.text);
+        Abort();
+    }
+}
+
+} // namespace senvara::document

@@ -1,0 +1,246 @@
+#include "DocCoreFixture.h"
+
+#include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/IoObject.h"
+#include "DB/Engine/Transaction.h"
+#include "platform/core/MessagePresenter.h"
+#include "platform/data/SqlDialect.h"
+#include "platform/grid/TreeList.h"
+#include "shell/DocumentMan.h"
+#include "shell/ShellNumbers.h"
+#include "stock/ledger/MovementKinds.h"
+
+using namespace senvara;
+using namespace senvara::document;
+using testenv::TestProgram;
+using Seed = testenv::TestProgram::Seed;
+
+namespace doccoretest {
+
+namespace {
+
+const QString kReceiptKind = QStringLiteral("测试收货");
+
+// The fields a module's header needs of its own beside number, date and project (column, value).
+QList<QPair<QString, QVariant>> HeaderExtras(TestProgram &app, TDocModule module)
+{
+    switch (module) {
+    case TDocModule::StockIn:
+    case TDocModule::ReturnToSupplier:
+    case TDocModule::PartyAStockIn:
+    case TDocModule::PartyAReturn:
+        return {{QStringLiteral("SUPPLIERSID"), app.SupplierId(Seed::Supplier)},
+                {QStringLiteral("SUPPLIERSNAME"), Seed::Supplier}};
+    case TDocModule::TransferOut:
+        return {{QStringLiteral("KIND"), 2},
+                {QStringLiteral("OUTPROJECTNO"), Seed::ProNo},
+                {QStringLiteral("INPROJECTNO"), Seed::OtherProNo},
+                {QStringLiteral("OUTLIBNO"), Seed::Depot},
+                {QStringLiteral("INLIBNO"), Seed::OtherDepot}};
+    case TDocModule::StockCount:
+    case TDocModule::OpeningRegistration: return {{QStringLiteral("LIBNO"), Seed::Depot}};
+    default: return {};
+    }
+}
+
+} // namespace
+
+void DocCoreFixture::TearDown()
+{
+    if (m_receiptKind)
+        ledger::UnregisterMovementKind(kReceiptKind);
+    testenv::ProgramFixture::TearDown();
+}
+
+TDocModuleForm *DocCoreFixture::Form(TDocModule module)
+{
+    const QString title = QString::fromUtf8(DocModuleRow(module).tabTitle);
+    auto *form = qobject_cast<TDocModuleForm *>(app().TabForm(title));
+    if (!form) {
+        if (!app().OpenTabWidget(title))
+            return nullptr;
+        form = qobject_cast<TDocModuleForm *>(app().TabForm(title));
+    }
+    if (form && !m_formExchange.contains(int(module)))
+        Bind(module);
+    return form;
+}
+
+TDocModuleMan *DocCoreFixture::Man(TDocModule module)
+{
+    TDocModuleForm *form = Form(module);
+    return form ? form->DocManager() : nullptr;
+}
+
+void DocCoreFixture::Bind(TDocModule module)
+{
+    TDocModuleMan *man =
+        qobject_cast<TDocModuleForm *>(app().TabForm(QString::fromUtf8(DocModuleRow(module).tabTitle)))->DocManager();
+    // The form shows what is read; what is saved comes from the test instead of the form's header fields.
+    m_formExchange.insert(int(module), man->OnExchange);
+    man->OnExchange = [this, module](int direction, db::TIoObject *header) {
+        if (direction == 0) {
+            FillHeader(module, header);
+            return true;
+        }
+        m_docNo = header->Value(DocModuleRow(module).DocNoColumn()).toString();
+        return m_formExchange.value(int(module))(direction, header);
+    };
+}
+
+void DocCoreFixture::FillHeader(TDocModule module, db::TIoObject *header)
+{
+    const TDocModuleRow &row = DocModuleRow(module);
+    header->SetValue(row.DocNoColumn(), m_docNo);
+    if (m_date.isValid())
+        header->SetValue(row.DateColumn(), m_date.startOfDay());
+    if (header->Value(QStringLiteral("PRONO")).toString().isEmpty())
+        header->SetValue(QStringLiteral("PRONO"), Seed::ProNo);
+    for (const auto &[column, value] : HeaderExtras(app(), module))
+        header->SetValue(column, value);
+}
+
+void DocCoreFixture::FillRow(TDocModule module, platform::TdxTreeListNode *row, const Line &line)
+{
+    const TDocLineColumns &c = Man(module)->LineColumns();
+    row->setValue(c.ResID, MaterialId(line.resNo));
+    row->setValue(c.ResNo, line.resNo);
+    row->setValue(c.Name, line.resNo);
+    row->setValue(c.LibNo, line.libNo);
+    if (c.BatchNo >= 0)
+        row->setValue(c.BatchNo, line.batchNo);
+    row->setValue(c.Qty, line.qty);
+    row->setValue(c.Price, line.price);
+    if (c.Discount >= 0)
+        row->setValue(c.Discount, 1.0);
+}
+
+void DocCoreFixture::AddRow(TDocModule module, const Line &line)
+{
+    FillRow(module, Man(module)->AddLine(), line);
+}
+
+QString DocCoreFixture::NewDocument(TDocModule module, const QList<Line> &lines, const QDate &date)
+{
+    TDocModuleForm *form = Form(module);
+    TDocModuleMan *man = form ? form->DocManager() : nullptr;
+    if (!man)
+        return {};
+    QString number;
+    if (!man->NewDocumentNumber(number))
+        return {};
+    m_docNo = number;
+    m_date = date;
+    form->LineGrid()->clearNodes();
+    man->SetEditStatus(shell::esAdd);
+    for (const Line &l : lines)
+        AddRow(module, l);
+    const bool saved = man->SaveDocument(shell::esAdd);
+    man->SetEditStatus(shell::esNone);
+    if (!saved)
+        ADD_FAILURE() << DocModuleRow(module).key << ": " << man->LastSaveError().toStdString();
+    return saved ? number : QString();
+}
+
+bool DocCoreFixture::Show(TDocModule module, const QString &docNo)
+{
+    TDocModuleForm *form = Form(module);
+    if (!form)
+        return false;
+    form->ReloadModule();
+    platform::TdxTreeList *list = form->DocumentGrid();
+    for (int i = 0; i < list->count(); ++i) {
+        auto *header = qobject_cast<db::TIoObject *>(list->item(i)->record());
+        if (header && header->Value(DocModuleRow(module).DocNoColumn()).toString() == docNo) {
+            if (list->focusedNode() == list->item(i))
+                form->DocManager()->DocumentNodeChanged(nullptr, list->item(i));
+            else
+                list->setFocusedNode(list->item(i));
+            return form->DocManager()->FocusedDocNo() == docNo;
+        }
+    }
+    return false;
+}
+
+bool DocCoreFixture::Alter(TDocModule module, const QString &docNo,
+                           const std::function<void(platform::TdxTreeList &, const TDocLineColumns &)> &edit,
+                           const QDate &date)
+{
+    if (!Show(module, docNo))
+        return false;
+    TDocModuleMan *man = Man(module);
+    m_docNo = docNo;
+    if (date.isValid())
+        m_date = date;
+    man->SetEditStatus(shell::esAlter);
+    edit(*Form(module)->LineGrid(), man->LineColumns());
+    const bool saved = man->SaveDocument(shell::esAlter);
+    man->SetEditStatus(shell::esNone);
+    if (!saved)
+        ADD_FAILURE() << DocModuleRow(module).key << ": " << man->LastSaveError().toStdString();
+    return saved;
+}
+
+void DocCoreFixture::Receive(const Line &line)
+{
+    db::TIntfDbOp &db = app().Db();
+    if (!m_receiptKind) {
+        ledger::TMovementKind k;
+        k.Name = kReceiptKind;
+        k.Order = ledger::kind_order::Opening;
+        k.Tables = {QStringLiteral("tbDocTestReceipt")};
+        k.Direction = shell::TStockDirection::Add;
+        k.Reader = [](const platform::TSqlDialect &) {
+            return QStringLiteral("SELECT PRONO, LIBNO, RESID, BATCHNO, QUANTITY, PRICE, DOCDATE AS OPDATE, RECNO, "
+                                  "'' AS RECKIND, '' AS OPUSER, '' AS REMARK FROM tbDocTestReceipt");
+        };
+        ledger::RegisterMovementKind(k);
+        m_receiptKind = true;
+        db.ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS tbDocTestReceipt (RECNO VARCHAR(50), PRONO VARCHAR(50), "
+                                  "LIBNO VARCHAR(50), RESID VARCHAR(16), BATCHNO VARCHAR(50), QUANTITY DOUBLE "
+                                  "PRECISION, PRICE DOUBLE PRECISION, DOCDATE ") +
+                   db.Dialect().ColumnType(platform::ckDateTime, 0) + QStringLiteral(")"));
+    }
+    const QString recNo = QStringLiteral("SH%1").arg(++m_receipts, 4, 10, QLatin1Char('0'));
+    const QDateTime date(QDate(2026, 12, 1), QTime(0, 0));
+    const ledger::TMovementKind kind = *ledger::FindMovementKind(kReceiptKind);
+    const bool ok = db::RunInTransaction(db, [&] {
+        db.ExecSQL(QStringLiteral("INSERT INTO tbDocTestReceipt (RECNO, PRONO, LIBNO, RESID, BATCHNO, QUANTITY, PRICE, "
+                                  "DOCDATE) VALUES (?,?,?,?,?,?,?,?)"),
+                   {recNo, Seed::ProNo, line.libNo, MaterialId(line.resNo), line.batchNo, line.qty, line.price,
+                    db::TIntfDbOp::DateTimeParam(date)});
+        ledger::TMatInfoRec l;
+        l.ResID = MaterialId(line.resNo);
+        l.QtyChange = line.qty;
+        l.NewQty = line.qty;
+        l.Price = line.price;
+        l.OldLibNo = l.NewLibNo = line.libNo;
+        l.BatchNo = line.batchNo;
+        shell::TResRunAccountInfo base;
+        base.ProNo = Seed::ProNo;
+        base.RecNo = recNo;
+        base.RecKind = kReceiptKind;
+        base.OpDate = date;
+        return ledger::PostLineChanges(db, kind, base, {l});
+    });
+    EXPECT_TRUE(ok) << "receipt " << recNo.toStdString();
+}
+
+double DocCoreFixture::Batch(const QString &libNo, const QString &resNo, const QString &batchNo)
+{
+    return app()
+        .Value(QStringLiteral("SELECT COALESCE(SUM(QUANTITY),0) FROM tbBatchStock WHERE PRONO=? AND LIBNO=? AND "
+                              "RESID=? AND BATCHNO=?"),
+               {Seed::ProNo, libNo, MaterialId(resNo), batchNo})
+        .toDouble();
+}
+
+void DocCoreFixture::SetRights(const QStringList &without, const QString &with)
+{
+    QStringList codes = app().EveryRight().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (const QString &code : without)
+        codes.removeAll(code);
+    app().SetRights(codes.join(QLatin1Char(';')) + QLatin1Char(';') + with);
+}
+
+} // namespace doccoretest

@@ -1,0 +1,72 @@
+#pragma once
+// The document core over the rows of the module table, in the whole program (support/ProgramFixture.h): each
+// module's form opened from the main window, its manager saving what the test puts in the form's line grid, with a
+// header filled the same way for every module (number, date, project, and the few fields a module needs of its
+// own, listed here by hand).
+#include "document/DocModuleForm.h"
+#include "document/DocModuleMan.h"
+#include "support/ProgramFixture.h"
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <functional>
+
+namespace doccoretest {
+
+using senvara::document::TDocModule;
+
+// A line of a document: material number, depot, batch, quantity, price.
+struct Line {
+    QString resNo;
+    QString libNo;
+    QString batchNo;
+    double qty = 0;
+    double price = 0;
+};
+
+class DocCoreFixture : public testenv::ProgramFixture {
+protected:
+    void TearDown() override;
+
+    // The module's form, its tab opened through the main window (nullptr and a failure when it has none).
+    senvara::document::TDocModuleForm *Form(TDocModule module);
+    senvara::document::TDocModuleMan *Man(TDocModule module);
+
+    // Saves a new document of the module with these lines through its manager, as the form's save does once its
+    // own checks passed; the number, empty when the save failed.
+    QString NewDocument(TDocModule module, const QList<Line> &lines, const QDate &date = QDate(2026, 12, 12));
+    // Shows a stored document in its form and lets edit change its lines (the form's grid, the module's column
+    // positions), then saves the change; false when it could not be shown or the save failed.
+    bool Alter(TDocModule module, const QString &docNo,
+               const std::function<void(senvara::platform::TdxTreeList &lines,
+                                        const senvara::document::TDocLineColumns &c)> &edit,
+               const QDate &date = {});
+    // Focuses the document's row in its form's list (the document shown); false when the list has none.
+    bool Show(TDocModule module, const QString &docNo);
+    // A new row of the document's lines with the line's values.
+    void AddRow(TDocModule module, const Line &line);
+    // Stock that needs no document of the modules under test: a receipt posted and stored as the test kind
+    // "测试收货", which the ledger check replays like any other kind.
+    void Receive(const Line &line);
+
+    // The batch stock of the open project (0 when there is none).
+    double Batch(const QString &libNo, const QString &resNo, const QString &batchNo);
+    QString MaterialId(const QString &resNo) const { return app().MaterialId(resNo); }
+    // The rights of the user: every right of the program without those named, and with those given.
+    void SetRights(const QStringList &without, const QString &with);
+
+private:
+    void Bind(TDocModule module);
+    void FillHeader(TDocModule module, senvara::db::TIoObject *header);
+    void FillRow(TDocModule module, senvara::platform::TdxTreeListNode *row, const Line &line);
+
+    QHash<int, std::function<bool(int, senvara::db::TIoObject *)>> m_formExchange;
+    QString m_docNo;
+    QDate m_date;
+    bool m_receiptKind = false;
+    int m_receipts = 0;
+};
+
+} // namespace doccoretest

@@ -1,0 +1,80 @@
+// Line commands of the stock documents that a user reaches in their forms: the return to supplier's "库存列表"
+// (the project's stock, a double-click a new line) and the loss form's popup on its lines ("增加材料",
+// "删除材料", only while a document is edited).
+#include "platform/core/MessagePresenter.h"
+#include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
+#include "stock/in/MatStorageFrm.h"
+#include "stock/transfer/LossMatForm.h"
+#include "support/ProgramFixtureExtras.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
+
+using namespace senvara;
+using testenv::ClickRow;
+using testenv::RowWithText;
+using testenv::TestProgram;
+using Seed = testenv::TestProgram::Seed;
+
+namespace {
+
+class LineCommands : public testenv::ProgramFixture {};
+
+TEST_P(LineCommands, AReturnToSupplierTakesItsLinesFromTheStockList)
+{
+    TestProgram &p = app();
+    ASSERT_FALSE(testenv::EnterStockIn(p, Seed::Rebar, QStringLiteral("20")).isEmpty());
+    auto *form = p.OpenTab<stockin::TMatStorageForm>(QStringLiteral("材料退货"));
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(p.FormCommand(form, QStringLiteral("库存列表")), testenv::CommandState::Disabled);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
+    p.AnswerPicker(Seed::Supplier);
+    form->btnSupplier->click();
+    platform::TdxTreeList *lines = form->LineGrid();
+
+    bool listed = false;
+    p.AnswerNext<QDialog>([&](QDialog &dlg) {
+        listed = dlg.windowTitle() == QStringLiteral("库存列表");
+        auto *view = dlg.findChild<platform::TdxTreeListView *>(QStringLiteral("tlStock"));
+        ASSERT_NE(view, nullptr);
+        const int row = RowWithText(view->grid(), QStringLiteral("编号"), Seed::Rebar);
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(TestProgram::Cell(view->grid(), row, QStringLiteral("数量")), QStringLiteral("20"));
+        ASSERT_TRUE(ClickRow(p, view->grid(), row, true));
+        dlg.reject();
+    });
+    ASSERT_TRUE(p.Click(form, QStringLiteral("库存列表")));
+    ASSERT_TRUE(listed) << p.DialogsSeen().join('|').toStdString();
+    const int row = RowWithText(lines, QStringLiteral("材料名称"), QStringLiteral("螺纹钢"));
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(lines->item(row)->text(1), p.MaterialId(Seed::Rebar));
+}
+
+TEST_P(LineCommands, TheLossLinesPopupAddsAndRemovesLinesWhileEditing)
+{
+    TestProgram &p = app();
+    auto *form = p.OpenTab<transfer::TLossMatForm>(QStringLiteral("材料损耗"));
+    ASSERT_NE(form, nullptr);
+    platform::TdxTreeList *lines = form->LineGrid();
+    // browsing: the items are there but do nothing
+    QMenu *popup = testenv::OpenRowPopup(p, lines, -1);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_FALSE(testenv::ChooseMenuItem(popup, QStringLiteral("增加材料")));
+    popup->hide();
+
+    ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
+    const int before = lines->count();
+    ASSERT_TRUE(testenv::ChooseMenuItem(testenv::OpenRowPopup(p, lines, -1), QStringLiteral("增加材料")));
+    ASSERT_EQ(lines->count(), before + 1);
+    ASSERT_TRUE(
+        testenv::ChooseMenuItem(testenv::OpenRowPopup(p, lines, lines->count() - 1), QStringLiteral("删除材料")));
+    EXPECT_EQ(lines->count(), before);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("取消单据")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, LineCommands, testenv::AllBackends(), testenv::BackendName);
+
+} // namespace

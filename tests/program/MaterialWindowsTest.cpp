@@ -1,0 +1,222 @@
+// The material windows as a user reaches them from the main window: "材料管理" with its picture viewer and its
+// user materials ("子材料列表") that follow the focused material and reach a document through "材料指引"; the
+// supply import "导入供应记录" of the supplier window, whose material cells search the material browser as they
+// are typed; and the windows that borrow the shared browser giving it back to the document form it came from.
+#include "basedata/materials/ImportMatRelation.h"
+#include "basedata/materials/MatManForm.h"
+#include "basedata/materials/MatRelationForm.h"
+#include "basedata/materials/NewResDlg.h"
+#include "basedata/materials/ResInfoForm.h"
+#include "basedata/materials/ResPicture.h"
+#include "basedata/materials/ResourceTable.h"
+#include "basedata/materials/THMatManForm.h"
+#include "basedata/materials/UserResManForm.h"
+#include "platform/core/MessagePresenter.h"
+#include "platform/grid/TreeList.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/sheet/XlsxWriter.h"
+#include "shell/AppBuilder.h"
+#include "shell/BasicDataMan.h"
+#include "stock/in/MatStorageFrm.h"
+#include "support/ProgramFixtureExtras.h"
+#include "toolkit/ImportExcelDlg.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolBar>
+
+using namespace senvara;
+using testenv::ClickRow;
+using testenv::RowWithText;
+using testenv::TestProgram;
+using Seed = testenv::TestProgram::Seed;
+
+namespace {
+
+class MaterialWindows : public testenv::ProgramFixture {
+protected:
+    materials::TResPictureForm *Viewer()
+    {
+        return qobject_cast<materials::TResPictureForm *>(
+            app().Builder().BasicDataMan()->Form(shell::TBasicFormId::ResPictureForm));
+    }
+    // A new stock-in document in its tab: the shared browser is docked in it.
+    stockin::TMatStorageForm *NewStockIn()
+    {
+        auto *form = app().OpenTab<stockin::TMatStorageForm>(QStringLiteral("材料入库"));
+        if (form && !app().Click(form, QStringLiteral("新增单据")))
+            return nullptr;
+        return form;
+    }
+    // The browser docked back in the document form as it was: its kind, and a pick there adding a line.
+    void ExpectBrowserBackIn(stockin::TMatStorageForm *form)
+    {
+        materials::TResInfoForm *browser = app().Browser(form);
+        ASSERT_NE(browser, nullptr) << "the browser did not come back to the stock-in form";
+        EXPECT_TRUE(form->PickerPanel()->isAncestorOf(browser));
+        EXPECT_EQ(browser->ReceiptKind(), materials::TReceiptKind::StockIn);
+        ASSERT_TRUE(app().Pick(form, Seed::Cement));
+        EXPECT_GE(RowWithText(form->LineGrid(), QStringLiteral("材料名称"), QStringLiteral("水泥")), 0);
+    }
+};
+
+// "图片" opens the viewer on the focused material and the viewer follows the focus; the user materials of the
+// page "子材料列表" are those of the focused material (a new one is filed under it), their "图片" shows them, and a
+// double-click on one in the window opened by a document's "材料指引" makes it a line of that document.
+TEST_P(MaterialWindows, TheLibraryShowsPicturesAndItsUserMaterialsFollowTheFocusAndReachADocument)
+{
+    TestProgram &p = app();
+    materials::TResPictureForm *viewer = Viewer();
+    ASSERT_NE(viewer, nullptr);
+    bool shown = false;
+    p.AnswerNext<materials::TMatManForm>([&](materials::TMatManForm &w) {
+        shown = true;
+        platform::TdxTreeList *list = w.tlResource;
+        const int rebar = RowWithText(list, QStringLiteral("编号"), Seed::Rebar);
+        const int roundBar = RowWithText(list, QStringLiteral("编号"), Seed::RoundBar);
+        ASSERT_GE(rebar, 0);
+        ASSERT_GE(roundBar, 0);
+
+        ASSERT_TRUE(ClickRow(p, list, roundBar));
+        ASSERT_TRUE(p.Click(w.tbResource, QStringLiteral("图片")));
+        EXPECT_TRUE(viewer->isVisible());
+        ASSERT_NE(viewer->Man().Material(), nullptr);
+        EXPECT_EQ(viewer->Man().Material()->ResNo, Seed::RoundBar);
+        ASSERT_TRUE(ClickRow(p, list, rebar));
+        EXPECT_EQ(viewer->Man().Material()->ResNo, Seed::Rebar);
+
+        materials::TUserResManForm *users = w.UserResList();
+        ASSERT_NE(users, nullptr);
+        w.pgcBottom->setCurrentWidget(w.tsMatDetail);
+        ASSERT_TRUE(ClickRow(p, list, roundBar));
+        p.AnswerNext<materials::TNewUserResForm>([](materials::TNewUserResForm &d) {
+            d.edtResNo->setText(QStringLiteral("GJ-002-01"));
+            d.edtName->setText(QStringLiteral("细圆钢"));
+            d.edtSpec->setText(QStringLiteral("HPB300 Φ6"));
+            d.cbUnit->setCurrentText(QStringLiteral("吨"));
+            d.btnOK->click();
+        });
+        ASSERT_TRUE(p.Click(users, QStringLiteral("新增")));
+        EXPECT_EQ(p.Value(QStringLiteral("SELECT PID FROM tbResource WHERE NAME=?"), {QStringLiteral("细圆钢")}),
+                  QVariant(p.MaterialId(Seed::RoundBar)))
+            << p.MessageTexts().join('|').toStdString();
+        EXPECT_EQ(users->tlUserRes->count(), 1);
+        ASSERT_TRUE(ClickRow(p, list, rebar));
+        EXPECT_EQ(users->tlUserRes->count(), 0) << "the list follows the focused material";
+        ASSERT_TRUE(ClickRow(p, list, roundBar));
+        ASSERT_EQ(users->tlUserRes->count(), 1);
+        ASSERT_TRUE(ClickRow(p, users->tlUserRes, 0));
+        ASSERT_TRUE(p.Click(users, QStringLiteral("图片")));
+        ASSERT_NE(viewer->Man().Material(), nullptr);
+        EXPECT_EQ(viewer->Man().Material()->Name, QStringLiteral("细圆钢"));
+        viewer->close();
+        w.reject();
+    });
+    ASSERT_TRUE(p.RunMain(QStringLiteral("材料库")));
+    ASSERT_TRUE(shown);
+
+    // A stock-in's "材料指引": the library window in pick mode; the user material double-clicked is a new line.
+    stockin::TMatStorageForm *form = NewStockIn();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("材料指引")));
+    auto *library =
+        qobject_cast<materials::TMatManForm *>(p.Builder().BasicDataMan()->Form(shell::TBasicFormId::MatManForm));
+    ASSERT_NE(library, nullptr);
+    ASSERT_TRUE(library->isVisible());
+    const int roundBar = RowWithText(library->tlResource, QStringLiteral("编号"), Seed::RoundBar);
+    ASSERT_TRUE(ClickRow(p, library->tlResource, roundBar));
+    library->pgcBottom->setCurrentWidget(library->tsMatDetail);
+    ASSERT_EQ(library->UserResList()->tlUserRes->count(), 1);
+    ASSERT_TRUE(ClickRow(p, library->UserResList()->tlUserRes, 0, true));
+    const int line = RowWithText(form->LineGrid(), QStringLiteral("材料名称"), QStringLiteral("细圆钢"));
+    ASSERT_GE(line, 0);
+    EXPECT_EQ(form->LineGrid()->item(line)->text(1),
+              p.Value(QStringLiteral("SELECT ID FROM tbResource WHERE NAME=?"), {QStringLiteral("细圆钢")}).toString());
+    library->close();
+}
+
+// "导入供应记录" from the supplier window's "供应材料": a material number typed in lists the matching materials in
+// the browser below, a double-click there takes the material into the row; closed, the dialog gives the browser
+// back to the stock-in form that held it.
+TEST_P(MaterialWindows, TheSupplyImportSearchesAsTheMaterialIsTypedAndGivesTheBrowserBack)
+{
+    TestProgram &p = app();
+    stockin::TMatStorageForm *form = NewStockIn();
+    ASSERT_NE(form, nullptr);
+    // The sheet of supply records: a title row, then one row whose material the library does not know.
+    const QString sheet = p.AppDir() + QStringLiteral("/供应记录.xlsx");
+    platform::sheet::Workbook book;
+    platform::sheet::Sheet &s = book.addSheet(QStringLiteral("Sheet1"));
+    const QList<QStringList> cells = {{"材料编号", "材料名称", "材料规格", "材料单位", "材料品牌", "材料数量",
+                                       "材料单价", "备注", "供应商", "供应时间", "工程名称", "产地"},
+                                      {"X-9", "不存在的钢", "Φ99", "吨", "宝钢", "3", "3900", "", "华东建材有限公司",
+                                       "2026-12-01", "一号楼", "上海"}};
+    for (int r = 0; r < cells.size(); ++r)
+        for (int c = 0; c < cells[r].size(); ++c)
+            if (!cells[r][c].isEmpty())
+                s.setCell(r, c, platform::sheet::Cell::fromText(cells[r][c]));
+    ASSERT_TRUE(platform::sheet::SaveXlsx(book, sheet));
+
+    ASSERT_TRUE(p.RunMain(QStringLiteral("供应商")));
+    auto *pane = qobject_cast<materials::TMatRelationForm *>(
+        p.Builder().BasicDataMan()->Form(shell::TBasicFormId::MatRelationForm));
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(pane->isVisible());
+    bool shown = false;
+    p.AnswerNext<materials::TImportMatRelationForm>([&](materials::TImportMatRelationForm &d) {
+        shown = true;
+        p.AnswerNext<toolkit::TImportExcelForm>([&](toolkit::TImportExcelForm &f) {
+            ASSERT_TRUE(f.OpenFile(sheet));
+            f.acPresetExecute();
+            f.findChild<QAction *>(QStringLiteral("acGet"))->trigger();
+        });
+        ASSERT_TRUE(p.Click(&d, QStringLiteral("导入Excel")));
+        ASSERT_EQ(d.tlMat->count(), 1);
+        EXPECT_EQ(d.tlMat->item(0)->text(materials::siFlag), materials::RowToCorrect());
+        materials::TResInfoForm *browser = p.Browser(&d);
+        ASSERT_NE(browser, nullptr);
+
+        ASSERT_TRUE(p.TypeCell(d.tlMat, 0, QStringLiteral("材料编号"), Seed::RoundBar));
+        EXPECT_GE(RowWithText(browser->tlResInfo, QStringLiteral("编号"), Seed::RoundBar), 0);
+        EXPECT_LT(RowWithText(browser->tlResInfo, QStringLiteral("编号"), Seed::Rebar), 0);
+        EXPECT_LT(RowWithText(browser->tlResInfo, QStringLiteral("编号"), Seed::Cement), 0);
+        ASSERT_TRUE(p.Pick(&d, Seed::RoundBar));
+        EXPECT_EQ(d.tlMat->item(0)->text(materials::siID), p.MaterialId(Seed::RoundBar));
+        EXPECT_EQ(TestProgram::Cell(d.tlMat, 0, QStringLiteral("材料名称")), QStringLiteral("圆钢"));
+        EXPECT_EQ(d.tlMat->item(0)->text(materials::siFlag), QStringLiteral("0"));
+        d.reject();
+    });
+    ASSERT_TRUE(
+        testenv::ChooseMenuItem(testenv::OpenRowPopup(p, pane->tlMatDetail, -1), QStringLiteral("导入供应明细")));
+    ASSERT_TRUE(shown);
+    p.Builder().BasicDataMan()->Form(shell::TBasicFormId::SuppliersManForm)->close();
+    ExpectBrowserBackIn(form);
+}
+
+// The substitution window borrows the browser while it is open and gives it back with the document's pick, kind
+// and place. No main-window command opens it in this build: the purchasing import of budget lines will, through
+// the hub's published command that the test runs here.
+TEST_P(MaterialWindows, TheSubstitutionWindowGivesTheBrowserBackAsItWas)
+{
+    TestProgram &p = app();
+    stockin::TMatStorageForm *form = NewStockIn();
+    ASSERT_NE(form, nullptr);
+    bool shown = false;
+    p.AnswerNext<materials::TTHMatManForm>([&](materials::TTHMatManForm &w) {
+        shown = true;
+        materials::TResInfoForm *browser = p.Browser(&w);
+        ASSERT_NE(browser, nullptr);
+        EXPECT_EQ(browser->ReceiptKind(), materials::TReceiptKind::Requisition);
+        w.reject();
+    });
+    ASSERT_TRUE(p.Builder().RunCommand(QStringLiteral("ShowTHMatManForm")));
+    ASSERT_TRUE(shown);
+    ExpectBrowserBackIn(form);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, MaterialWindows, testenv::AllBackends(), testenv::BackendName);
+
+} // namespace

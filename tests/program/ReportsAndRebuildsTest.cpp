@@ -1,0 +1,105 @@
+// Commands of the main window that print and repair: "材料明细账打印" (the material ledger of the open project),
+// the external reports of "外挂报表", and the depot stock form's "重算库存" with the rebuilds' messages and log
+// rows.
+#include "platform/core/MessagePresenter.h"
+#include "shell/MainForm.h"
+#include "stock/info/StockMatInfoForm.h"
+#include "support/ProgramFixtureExtras.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QPushButton>
+
+using namespace senvara;
+using testenv::TestProgram;
+using Seed = testenv::TestProgram::Seed;
+
+namespace {
+
+class ReportsAndRebuilds : public testenv::ProgramFixture {};
+
+TEST_P(ReportsAndRebuilds, TheMaterialLedgerPrintsFromTheMainWindow)
+{
+    TestProgram &p = app();
+    ASSERT_FALSE(testenv::EnterStockIn(p, Seed::Rebar, QStringLiteral("12.5")).isEmpty());
+    const testenv::PrintedPages printed = p.Print(&p.Window(), QStringLiteral("材料明细账打印"));
+    ASSERT_TRUE(printed.printed) << p.DialogsSeen().join('|').toStdString() << p.MessageTexts().join('|').toStdString();
+    EXPECT_TRUE(printed.text.contains(QStringLiteral("螺纹钢"))) << printed.text.toStdString();
+    EXPECT_TRUE(printed.text.contains(QStringLiteral("12.5"))) << printed.text.toStdString();
+}
+
+// "外挂报表" lists the reports of "Report/外挂.ini"; one chosen runs for the project picked then.
+TEST_P(ReportsAndRebuilds, TheExternalReportsRunForTheProjectPicked)
+{
+    TestProgram &p = app();
+    const QString number = testenv::EnterStockIn(p, Seed::Rebar, QStringLiteral("7"));
+    ASSERT_FALSE(number.isEmpty());
+    QDir().mkpath(p.AppDir() + QStringLiteral("/Report"));
+    QFile ini(p.AppDir() + QStringLiteral("/Report/外挂.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("[Info]\ncount=1\n[1]\nName=工程入库清单\nFileName=\nMaster=SELECT INLIBNO AS 入库单号, "
+                             "INLIBNAME AS 单据名称 FROM tbInLib WHERE PRONO=%s\nDetail=\n")
+                  .toUtf8());
+    ini.close();
+
+    ASSERT_TRUE(p.RunMain(QStringLiteral("外挂报表")));
+    testenv::AnswerProjectPicker(p, Seed::ProName);
+    const testenv::PrintedPages printed = p.Print(&p.Window(), QStringLiteral("工程入库清单"));
+    ASSERT_TRUE(printed.printed) << p.DialogsSeen().join('|').toStdString() << p.MessageTexts().join('|').toStdString();
+    EXPECT_TRUE(printed.text.contains(number)) << printed.text.toStdString();
+    for (QMenu *menu : p.Window().findChildren<QMenu *>(QStringLiteral("ExternalReports")))
+        menu->hide();
+}
+
+// "重算库存": the recalculation, then the rebuilds of depot and project stock, each telling its outcome and
+// leaving its log row; the program goes on and the ledger holds.
+TEST_P(ReportsAndRebuilds, TheRecalculationRebuildsTheStockWithItsMessagesAndLogRows)
+{
+    TestProgram &p = app();
+    ASSERT_FALSE(testenv::EnterStockIn(p, Seed::Rebar, QStringLiteral("5")).isEmpty());
+    auto *form = p.OpenTab<stockinfo::TStockMatInfoForm>(QStringLiteral("仓库库存信息"));
+    ASSERT_NE(form, nullptr);
+    p.Messages().Clear();
+    ASSERT_TRUE(p.Click(form, QStringLiteral("重算库存")));
+    const QStringList texts = p.MessageTexts();
+    EXPECT_TRUE(texts.contains(QStringLiteral("完成!"))) << texts.join('|').toStdString();
+    EXPECT_EQ(texts.count(QStringLiteral("成功!")), 2) << texts.join('|').toStdString();
+    for (const char *row : {"重算批次库存", "重算库存", "重算工程库存"})
+        EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM TBSYSLOG WHERE DOCNO=? AND OPTYPE=? AND OPCONTENT=?"),
+                          {QString::fromUtf8(row), QString::fromUtf8(row), QString::fromUtf8(row)})
+                      .toInt(),
+                  1)
+            << row;
+    EXPECT_TRUE(p.Window().isVisible());
+    EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT SUM(QUANTITY) FROM tbProStock WHERE PRONO=? AND RESID=?"),
+                             {Seed::ProNo, p.MaterialId(Seed::Rebar)})
+                         .toDouble(),
+                     5);
+    EXPECT_TRUE(p.LedgerConsistent());
+}
+
+// "指定重算库存" for the project picked: the recalculation of that project, then the rebuild of each of its depots
+// and of its project stock, each telling its outcome.
+TEST_P(ReportsAndRebuilds, TheRecalculationOfOneProjectRebuildsItsDepotsAndItsStock)
+{
+    TestProgram &p = app();
+    ASSERT_FALSE(testenv::EnterStockIn(p, Seed::Rebar, QStringLiteral("3")).isEmpty());
+    auto *form = p.OpenTab<stockinfo::TStockMatInfoForm>(QStringLiteral("仓库库存信息"));
+    ASSERT_NE(form, nullptr);
+    p.Messages().Clear();
+    testenv::AnswerProjectPicker(p, Seed::ProName);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("指定重算库存")));
+    const QStringList texts = p.MessageTexts();
+    EXPECT_TRUE(texts.contains(QStringLiteral("完成!"))) << texts.join('|').toStdString();
+    EXPECT_EQ(texts.count(QStringLiteral("成功!")), 2) << texts.join('|').toStdString(); // its one depot, its stock
+    EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT SUM(QUANTITY) FROM tbStock WHERE LIBNO=? AND RESID=?"),
+                             {Seed::Depot, p.MaterialId(Seed::Rebar)})
+                         .toDouble(),
+                     3);
+    EXPECT_TRUE(p.LedgerConsistent());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ReportsAndRebuilds, testenv::AllBackends(), testenv::BackendName);
+
+} // namespace

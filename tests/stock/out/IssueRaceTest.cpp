@@ -1,0 +1,205 @@
+// Clients issuing from one batch at the same moment on the server. Every client is a program of its own: this
+// test program started again once per client (its own process, its own connection, logged in and on the
+// project like a clerk), each with an issue of 8 from a batch of 10 ready, all saving at one signal. The
+// batch check and the postings share the save's transaction, so whatever the timing one issue is stored, the
+// batch and the project keep 2, and every other client is refused with the shortage (or, when it saw the
+// stock gone before its save began, asked to split) and stored nothing.
+#include "DB/Engine/IntfDbOp.h"
+#include "IssueFixture.h"
+#include "basedata/organisation/OrganisationTables.h"
+#include "basedata/organisation/ProjectInfoTable.h"
+#include "platform/core/AppDir.h"
+#include "platform/core/MessagePresenter.h"
+#include "platform/grid/TreeList.h"
+#include "shell/ShellTestSupport.h"
+#include "stock/ledger/LedgerModule.h"
+#include "stock/out/CollarMatMan.h"
+#include "stock/out/IssueModule.h"
+#include "stock/out/OutLibTable.h"
+#include "support/LedgerCheck.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+using namespace senvara;
+using namespace senvara::shell;
+using namespace issuetest;
+using senvara::document::TDocResult;
+
+namespace {
+
+const char kConn[] = "SENVARA_RACE_CONNECTION";
+const char kBatch[] = "SENVARA_RACE_BATCH";
+const char kDir[] = "SENVARA_RACE_DIR";
+const char kClient[] = "SENVARA_RACE_CLIENT";
+
+bool WaitForFile(const QString &path, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!QFile::exists(path)) {
+        if (t.elapsed() > ms)
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+void WriteFile(const QString &path, const QString &text)
+{
+    QFile f(path + QStringLiteral(".part"));
+    if (f.open(QIODevice::WriteOnly)) {
+        f.write(text.toUtf8());
+        f.close();
+        f.rename(path); // whole or not at all
+    }
+}
+
+// One client: started by the race below (nothing to do otherwise). It logs in on the shared database, opens
+// the project, fills an issue of 8 from the batch, says it is ready and saves when the signal file appears;
+// its outcome goes to its result file: "saved", or the refusal's message, or "asked" for the split question.
+TEST(IssueRaceClient, DISABLED_SaveAnIssueAtTheSignal)
+{
+    const QString connection = qEnvironmentVariable(kConn);
+    const QString dir = qEnvironmentVariable(kDir);
+    const QString client = qEnvironmentVariable(kClient);
+    const QString batch = qEnvironmentVariable(kBatch);
+    ASSERT_FALSE(connection.isEmpty() || dir.isEmpty() || client.isEmpty());
+    const QString result = QDir(dir).filePath(QStringLiteral("result-") + client);
+    testenv::TempAppDir appDir;
+    platform::SetAppDir(appDir.path());
+    platform::TScriptedPresenterScope presenter;
+    ledger::RegisterModule();
+    out::RegisterIssueModules();
+    TAppBuilder builder;
+    TMainForm window(&builder);
+    shelltest::StoreConnection(connection);
+    {
+        platform::TModalHandlerScope modal(
+            shelltest::LoginHandler(QStringLiteral("admin"), QString::fromLatin1(shelltest::kAdminPassword)));
+        ASSERT_TRUE(builder.Initialize());
+    }
+    window.SetBuilder(&builder);
+    builder.User()->Permission = kClerkRights;
+    TDocumentMan *ws = builder.Workspace();
+    auto projects = db::TIoTable::Create<organisation::TProjectInfoTable>(builder.DbOp(), QStringLiteral("PRONO='A1'"));
+    ASSERT_TRUE(projects->Open());
+    auto *project = qobject_cast<organisation::TProjectInfo *>(projects->FirstRecord());
+    ASSERT_TRUE(project && ws->OpenProject(TOpenRequester::ProjectList, project));
+    auto *man = qobject_cast<out::TCollarMatMan *>(ws->Manager(TManagerId::CollarMat));
+    ASSERT_TRUE(man);
+    platform::TdxTreeList list, lines;
+    for (int i = 0; i < 17; ++i) {
+        list.addColumn(QStringLiteral("c%1").arg(i));
+        lines.addColumn(QStringLiteral("c%1").arg(i));
+    }
+    man->BindDocumentGrid(&list);
+    man->BindDetailGrid(&lines);
+    QString number;
+    ASSERT_TRUE(man->NewDocumentNumber(number));
+    man->OnExchange = [&](int direction, db::TIoObject *record) {
+        auto *h = qobject_cast<out::TOutLib *>(record);
+        if (direction == 0 && h) {
+            h->OutLibNo = number;
+            h->OutLibDate = QDate(2026, 12, 14).startOfDay();
+            h->MatStaff = QStringLiteral("领料员") + client;
+        }
+        return true;
+    };
+    man->SetEditStatus(esAdd);
+    const out::TOutLineColumns &c = man->OutColumns();
+    platform::TdxTreeListNode *line = lines.add();
+    line->setValue(c.Seq, 1);
+    line->setValue(c.ResID, kM);
+    line->setValue(c.LibNo, QStringLiteral("01"));
+    line->setValue(c.BatchNo, batch);
+    line->setValue(c.Qty, 8);
+    line->setValue(c.Price, 5);
+
+    WriteFile(QDir(dir).filePath(QStringLiteral("ready-") + client), QStringLiteral("ready"));
+    ASSERT_TRUE(WaitForFile(QDir(dir).filePath(QStringLiteral("go")), 120000));
+    const TDocResult r = man->Save(esAdd);
+    WriteFile(result, r.IsDone()                             ? QStringLiteral("saved")
+                      : r.kind == TDocResult::Kind::Question ? QStringLiteral("asked")
+                                                             : r.text);
+}
+
+class IssueRace : public ::testing::TestWithParam<int> {};
+
+// clients of the race, and rounds (each on a batch of its own)
+TEST_P(IssueRace, ClientsIssuingFromOneBatchAtOnce)
+{
+    const int clients = GetParam();
+    IssueEnv env(testenv::Backend::PostgreSQL);
+    SENVARA_REQUIRE_DB(env.db);
+    ASSERT_TRUE(env.ready());
+    const int rounds = clients == 2 ? 3 : 1;
+    for (int round = 0; round < rounds; ++round) {
+        const QString batch = QStringLiteral("RACE%1").arg(round);
+        env.Receive(kM, QStringLiteral("01"), batch, 10);
+        const int issuesBefore = env.Count(QStringLiteral("tbOutLib"));
+        QTemporaryDir dir;
+        std::vector<std::unique_ptr<QProcess>> processes;
+        for (int i = 0; i < clients; ++i) {
+            auto p = std::make_unique<QProcess>();
+            QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+            e.insert(QString::fromLatin1(kConn), env.db.connectionString());
+            e.insert(QString::fromLatin1(kDir), dir.path());
+            e.insert(QString::fromLatin1(kClient), QString::number(i));
+            e.insert(QString::fromLatin1(kBatch), batch);
+            p->setProcessEnvironment(e);
+            p->setProcessChannelMode(QProcess::MergedChannels);
+            p->start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--gtest_filter=IssueRaceClient.DISABLED_SaveAnIssueAtTheSignal"),
+                      QStringLiteral("--gtest_also_run_disabled_tests")});
+            ASSERT_TRUE(p->waitForStarted(30000));
+            processes.push_back(std::move(p));
+        }
+        for (int i = 0; i < clients; ++i) {
+            // a client that stops before it is ready says why
+            QProcess &p = *processes[size_t(i)];
+            const QString ready = QDir(dir.path()).filePath(QStringLiteral("ready-%1").arg(i));
+            QElapsedTimer t;
+            t.start();
+            while (!QFile::exists(ready) && p.state() != QProcess::NotRunning && t.elapsed() < 180000)
+                p.waitForFinished(20);
+            ASSERT_TRUE(QFile::exists(ready)) << "client " << i << ": " << p.readAll().toStdString();
+        }
+        WriteFile(QDir(dir.path()).filePath(QStringLiteral("go")), QStringLiteral("go"));
+        QStringList outcomes;
+        for (int i = 0; i < clients; ++i) {
+            ASSERT_TRUE(processes[size_t(i)]->waitForFinished(180000));
+            EXPECT_EQ(processes[size_t(i)]->exitCode(), 0) << processes[size_t(i)]->readAll().toStdString();
+            QFile f(QDir(dir.path()).filePath(QStringLiteral("result-%1").arg(i)));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "client " << i;
+            outcomes << QString::fromUtf8(f.readAll());
+        }
+        EXPECT_EQ(outcomes.count(QStringLiteral("saved")), 1) << outcomes.join('|').toStdString();
+        for (const QString &o : outcomes)
+            EXPECT_TRUE(o == QLatin1String("saved") || o == QLatin1String("asked") ||
+                        o == QStringLiteral("标记为红色的材料库存不够"))
+                << o.toStdString();
+        EXPECT_DOUBLE_EQ(env.Batch(kM, batch), 2) << "round " << round;
+        EXPECT_EQ(env.Count(QStringLiteral("tbOutLib")), issuesBefore + 1);
+        EXPECT_DOUBLE_EQ(env.Db()
+                             .QueryValue(QStringLiteral("SELECT SUM(QUANTITY) FROM tbProStock WHERE PRONO='A1' AND "
+                                                        "RESID=?"),
+                                         {kM})
+                             .toDouble(),
+                         2.0 * (round + 1));
+        EXPECT_LEDGER_CONSISTENT(env.Db());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Clients, IssueRace, ::testing::Values(2, 8), [](const ::testing::TestParamInfo<int> &info) {
+    return std::to_string(info.param) + "Clients";
+});
+
+} // namespace

@@ -1,0 +1,124 @@
+// What an issue took from a batch stays taken: lowering, moving or deleting the stock-in or the return to
+// store that brought the stock, after the batch was issued, leaves the batch below 0. The manager finds the
+// batches inside the command's own transaction, names them and asks; No changes nothing, Yes goes on (and the
+// ledger follows the documents either way).
+#include "DB/Engine/IntfDbOp.h"
+#include "IssueFixture.h"
+#include "platform/core/MessagePresenter.h"
+#include "platform/grid/TreeList.h"
+#include "shell/DocumentMan.h"
+#include "stock/in/MatStorageFrm.h"
+#include "stock/in/MatStorageMan.h"
+#include "stock/out/CollarMatMan.h"
+#include "stock/out/OutLibForm.h"
+#include "support/LedgerCheck.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace senvara;
+using namespace issuetest;
+using senvara::document::TDocAnswers;
+using senvara::document::TDocModule;
+using senvara::document::TDocResult;
+using testenv::Backend;
+
+namespace {
+
+class NegativeBatches : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override
+    {
+        SENVARA_REQUIRE_DB(env.db);
+        ASSERT_TRUE(env.ready()) << env.messages->presenter().Texts().join('|').toStdString();
+    }
+    stockin::TMatStorageForm *StockInForm() { return env.InForm(TDocModule::StockIn); }
+    // Shows the stored stock-in in its form for 修改单据.
+    void AlterStockIn(const QString &number)
+    {
+        stockin::TMatStorageForm *form = StockInForm();
+        form->ReloadModule();
+        platform::TdxTreeList *list = form->DocumentGrid();
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text(1) == number)
+                list->setFocusedNode(list->item(i));
+        ASSERT_EQ(form->DocNo(), number);
+        ASSERT_TRUE(form->Run(QStringLiteral("alter")));
+    }
+    IssueEnv env{GetParam()};
+};
+
+TEST_P(NegativeBatches, TakingBackWhatWasIssuedNamesTheBatchesAndAsks)
+{
+    struct Case {
+        const char *name;
+        std::function<void(const QString &stockIn, const QString &batch)> prepare;
+        std::function<TDocResult(const TDocAnswers &)> run;
+        const char *question; // how the question begins
+        double batchAfter;    // the batch once the user said Yes
+    };
+    document::TDocModuleMan *stockIn = StockInForm()->DocManager();
+    const int qty = stockIn->LineColumns().Qty, depot = stockIn->LineColumns().LibNo;
+    QString returnNo;
+    const QList<Case> cases = {
+        {"the stock-in lowered from 10 to 5",
+         [&](const QString &number, const QString &) {
+             AlterStockIn(number);
+             StockInForm()->LineGrid()->item(0)->setValue(qty, 5);
+         },
+         [&](const TDocAnswers &a) { return stockIn->Save(shell::esAlter, a); }, "保存后以下批次的库存将小于0", -3},
+        {"the stock-in moved to another depot",
+         [&](const QString &number, const QString &) {
+             AlterStockIn(number);
+             StockInForm()->LineGrid()->item(0)->setValue(depot, QStringLiteral("02"));
+         },
+         [&](const TDocAnswers &a) { return stockIn->Save(shell::esAlter, a); }, "保存后以下批次的库存将小于0", -8},
+        {"the stock-in deleted",
+         [&](const QString &number, const QString &) {
+             StockInForm()->ReloadModule();
+             AlterStockIn(number);
+             StockInForm()->Run(QStringLiteral("cancel"));
+         },
+         [&](const TDocAnswers &a) { return stockIn->Delete(a); }, "删除后以下批次的库存将小于0", -8},
+        {"a return to store deleted after its stock was issued again",
+         [&](const QString &, const QString &batch) {
+             returnNo = env.Document(TDocModule::ReturnToStore, {{kM, "01", batch, 3, 5}});
+             env.Document(TDocModule::Issue, {{kM, "01", batch, 5, 5}});
+             env.Form(TDocModule::ReturnToStore)->ReloadModule();
+             ASSERT_TRUE(env.Focus(TDocModule::ReturnToStore, returnNo));
+         },
+         [&](const TDocAnswers &a) { return env.Man(TDocModule::ReturnToStore)->Delete(a); },
+         "删除后以下批次的库存将小于0", -3},
+    };
+    for (const Case &c : cases) {
+        const QString number = env.InDocument(TDocModule::StockIn, QStringLiteral("S1"), {{kM, "01", "", 10, 5}});
+        ASSERT_FALSE(number.isEmpty()) << c.name << ": " << env.messages->presenter().Texts().join('|').toStdString();
+        const QString batch = env.BatchOf(number);
+        env.Document(TDocModule::Issue, {{kM, "01", batch, 8, 5}});
+        c.prepare(number, batch);
+        const double before = env.Batch(kM, batch, QStringLiteral("01"));
+
+        const TDocResult asked = c.run({});
+        ASSERT_EQ(asked.kind, TDocResult::Kind::Question) << c.name << ": " << asked.text.toStdString();
+        EXPECT_TRUE(asked.text.startsWith(QString::fromUtf8(c.question))) << c.name;
+        EXPECT_TRUE(asked.text.contains(batch)) << c.name << ": " << asked.text.toStdString();
+        EXPECT_DOUBLE_EQ(env.Batch(kM, batch, QStringLiteral("01")), before)
+            << c.name << ": the question changed nothing";
+
+        TDocAnswers no, yes;
+        no.Set(asked.id, false);
+        yes.Set(asked.id, true);
+        EXPECT_EQ(c.run(no).kind, TDocResult::Kind::Refused) << c.name;
+        EXPECT_DOUBLE_EQ(env.Batch(kM, batch, QStringLiteral("01")), before) << c.name;
+        EXPECT_LEDGER_CONSISTENT(env.Db()) << c.name;
+
+        EXPECT_TRUE(c.run(yes).IsDone()) << c.name;
+        EXPECT_DOUBLE_EQ(env.Batch(kM, batch, QStringLiteral("01")), c.batchAfter) << c.name;
+        EXPECT_LEDGER_CONSISTENT(env.Db()) << c.name;
+        StockInForm()->SetEditStatus(shell::esNone);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, NegativeBatches, testenv::AllBackends(), testenv::BackendName);
+
+} // namespace

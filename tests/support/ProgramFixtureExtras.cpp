@@ -1,0 +1,143 @@
+#include "support/ProgramFixtureExtras.h"
+
+#include "basedata/organisation/ItemInfoForm.h"
+#include "platform/core/MessagePresenter.h"
+#include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
+#include "stock/in/MatStorageFrm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+
+using namespace senvara;
+
+namespace testenv {
+
+namespace {
+
+// The centre of the row's first shown cell in the view's viewport (an empty point when it is not on screen).
+bool RowPoint(TestProgram &app, platform::TdxTreeList *grid, int row, QWidget *&viewport, QPoint &at)
+{
+    platform::TdxTreeListNode *node = grid && row >= 0 && row < grid->count() ? grid->item(row) : nullptr;
+    platform::TdxTreeListView *view = grid ? app.ViewOf(grid) : nullptr;
+    if (!node || !view) {
+        ADD_FAILURE() << "no row " << row << " shown";
+        return false;
+    }
+    int column = 0;
+    while (column < grid->columnCount() && !grid->column(column)->isVisible())
+        ++column;
+    grid->makeNodeVisible(node);
+    TestProgram::ProcessEvents();
+    const QRect cell = view->cellRect(node, column);
+    if (cell.isEmpty()) {
+        ADD_FAILURE() << "row " << row << " is not on screen";
+        return false;
+    }
+    viewport = view->treeView()->viewport();
+    at = cell.center();
+    return true;
+}
+
+} // namespace
+
+int RowWithText(platform::TdxTreeList *grid, const QString &columnCaption, const QString &text)
+{
+    const int column = TestProgram::Column(grid, columnCaption);
+    for (int i = 0; column >= 0 && i < grid->count(); ++i)
+        if (grid->item(i)->text(column) == text)
+            return i;
+    return -1;
+}
+
+bool ClickRow(TestProgram &app, platform::TdxTreeList *grid, int row, bool twice)
+{
+    QWidget *viewport = nullptr;
+    QPoint at;
+    if (!RowPoint(app, grid, row, viewport, at))
+        return false;
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+    if (twice)
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
+    TestProgram::ProcessEvents();
+    return true;
+}
+
+QMenu *OpenRowPopup(TestProgram &app, platform::TdxTreeList *grid, int row)
+{
+    QWidget *viewport = nullptr;
+    QPoint at;
+    if (row < 0) { // the empty space of the list
+        platform::TdxTreeListView *view = grid ? app.ViewOf(grid) : nullptr;
+        if (!view)
+            return nullptr;
+        viewport = view->treeView()->viewport();
+        at = QPoint(viewport->width() / 2, viewport->height() - 4);
+    } else if (!ClickRow(app, grid, row) || !RowPoint(app, grid, row, viewport, at)) {
+        return nullptr;
+    }
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &event);
+    TestProgram::ProcessEvents();
+    auto *menu = qobject_cast<QMenu *>(grid->popupMenu());
+    return menu && menu->isVisible() ? menu : nullptr;
+}
+
+bool ChooseMenuItem(QMenu *menu, const QString &caption)
+{
+    if (!menu)
+        return false;
+    for (QAction *a : menu->actions()) {
+        if (a->text().remove(QLatin1Char('&')).trimmed() != caption)
+            continue;
+        if (!a->isVisible() || !a->isEnabled())
+            return false;
+        menu->hide();
+        a->trigger();
+        TestProgram::ProcessEvents();
+        return true;
+    }
+    return false;
+}
+
+void AnswerProjectPicker(TestProgram &app, const QString &projectName)
+{
+    // The list in its pick mode: a double-click on the project chooses it.
+    app.AnswerNext<organisation::TItemInfoForm>([&app, projectName](organisation::TItemInfoForm &list) {
+        int row = -1;
+        for (int c = 0; c < list.tlItemInfo->columnCount() && row < 0; ++c)
+            row = RowWithText(list.tlItemInfo, list.tlItemInfo->column(c)->caption().trimmed(), projectName);
+        if (row < 0 || !ClickRow(app, list.tlItemInfo, row, true)) {
+            ADD_FAILURE() << "the project list shows no " << projectName.toStdString();
+            list.reject();
+        }
+    });
+}
+
+QString EnterStockIn(TestProgram &app, const QString &resNo, const QString &quantity)
+{
+    auto *form = app.OpenTab<stockin::TMatStorageForm>(QStringLiteral("材料入库"));
+    if (!form || !app.Click(form, QStringLiteral("新增单据")) || !app.Pick(form, resNo))
+        return {};
+    platform::TdxTreeList *lines = form->LineGrid();
+    const int row = lines->count() - 1;
+    if (!app.TypeCell(lines, row, QStringLiteral("数量"), quantity))
+        return {};
+    app.AnswerPicker(TestProgram::Seed::Supplier);
+    form->btnSupplier->click();
+    app.Messages().Clear();
+    if (!app.Click(form, QStringLiteral("保存单据")) || !app.Messages().HasText(QStringLiteral("保存成功！"))) {
+        ADD_FAILURE() << "the stock-in was not saved: " << app.MessageTexts().join(QLatin1Char('|')).toStdString();
+        return {};
+    }
+    return form->DocNo();
+}
+
+} // namespace testenv

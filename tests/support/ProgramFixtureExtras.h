@@ -1,0 +1,26 @@
+#pragma once
+// What some program tests need beside the program fixture (support/ProgramFixture.h): rows of any grid clicked
+// and double-clicked through their view, the popup menu of a grid opened as a right-click opens it, and the
+// project picker answered.
+#include "support/ProgramFixture.h"
+
+class QMenu;
+
+namespace testenv {
+
+// The row of the grid whose column of that caption shows text (-1 when none).
+int RowWithText(senvara::platform::TdxTreeList *grid, const QString &columnCaption, const QString &text);
+// Clicks (twice: double-clicks) the row's first shown cell in its view; false when the row is not on screen.
+bool ClickRow(TestProgram &app, senvara::platform::TdxTreeList *grid, int row, bool twice = false);
+// Right-clicks the row's first shown cell (row -1: the list's empty space): the grid's popup menu (nullptr when
+// none came up).
+QMenu *OpenRowPopup(TestProgram &app, senvara::platform::TdxTreeList *grid, int row);
+// Triggers the menu's item of that caption; false when it is missing, hidden or disabled.
+bool ChooseMenuItem(QMenu *menu, const QString &caption);
+// Answers the next project picker ("项目信息" in its pick mode) with the project of that name.
+void AnswerProjectPicker(TestProgram &app, const QString &projectName);
+// A bought stock-in of the open project entered as a clerk enters it ("材料入库": new, the material picked in the
+// browser, the quantity typed, the supplier picked, saved); its number, empty when it failed.
+QString EnterStockIn(TestProgram &app, const QString &resNo, const QString &quantity);
+
+} // namespace testenv
