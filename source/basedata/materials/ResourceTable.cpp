@@ -256,7 +256,8 @@ QList<TResource *> TResourceTable::CategoryMaterials(const QSet<QString> &indexI
     }
     QStringList ids;
     for (ds->First(); !ds->Eof(); ds->Next())
-        if (ds->Fields(cPid).AsString() == pid && indexIds.contains(ds->Fields(cIndex).AsString()))
+        if (const TField p = ds->Fields(cPid), c = ds->Fields(cIndex);
+            (p.IsNull() || p.AsString() == pid) && (c.IsNull() || indexIds.contains(c.AsString())))
             ids << ds->Fields(cId).AsString();
     for (const QString &id : std::as_const(ids))
         if (auto *m = qobject_cast<TResource *>(FindByID(id)); m && indexIds.contains(m->ResIndexID) && m->PID == pid)

@@ -109,7 +109,8 @@ public:
     // with the header text. A stream that ends early raises EStreamError; the records read so far stay.
     bool LoadFromStream(QIODevice &stream) override;
     // The materials of the categories under a parent, in the dataset's order: the rows are chosen by their cells
-    // (saving a record writes its row) and only the chosen ones are looked up as records, which must agree.
+    // (saving a record writes its row; an empty cell is the record's default) and only the chosen ones are looked
+    // up as records, which must agree.
     QList<TResource *> CategoryMaterials(const QSet<QString> &indexIds, const QString &pid);
 };
 
