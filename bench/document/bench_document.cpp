@@ -244,6 +244,15 @@ struct TListSite {
     QString bigDocNo = QStringLiteral("RKBIG0001");
     QStringList unmeasured; // modules whose headers lack the list's approval columns
 
+    ~TListSite()
+    {
+        if (raw.isValid()) {
+            raw.close();
+            raw = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("list_raw"));
+        }
+    }
+
     bool Start()
     {
         if (!app.Start(false)) {
@@ -339,6 +348,13 @@ struct TListSite {
                     QStringLiteral("BATCHNO"), QStringLiteral("SEQ")},
                    lines);
         db.CommitTrans();
+        // The lists show the documents of their header tables: opened again now that the documents are there.
+        for (const document::TDocModuleRow &row : document::DocumentModules())
+            if (document::TDocModuleMan *man = Manager(row); man && !unmeasured.contains(row.Caption()))
+                if (!man->OpenDocumentTable()) {
+                    error = QStringLiteral("the documents of ") + row.Caption() + QStringLiteral(" do not open");
+                    return false;
+                }
         raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("list_raw"));
         raw.setDatabaseName(app.dir.filePath(QStringLiteral("Data/b.db")));
         return raw.open();
@@ -361,13 +377,18 @@ struct TListSite {
     }
 };
 
+// Made on first use and ended by main() while the application still runs: the program, its connections and the
+// raw connection go before QApplication does.
+std::unique_ptr<TListSite> g_listSite;
+
 TListSite &ListSite()
 {
-    static TListSite site;
-    static const bool started = site.Start();
-    if (!started)
-        qFatal("cannot start the list benchmark: %s", qPrintable(site.error));
-    return site;
+    if (!g_listSite) {
+        g_listSite = std::make_unique<TListSite>();
+        if (!g_listSite->Start())
+            qFatal("cannot start the list benchmark: %s", qPrintable(g_listSite->error));
+    }
+    return *g_listSite;
 }
 
 void BM_DocumentList(benchmark::State &state)
@@ -395,6 +416,7 @@ void BM_DocumentList(benchmark::State &state)
     benchsupport::RunSideBySide(
         state, [&] { man->LoadDocuments(); }, [&] { s.RawFill(s.rawGrid, sql, where.Params, std::min(cells, 8)); });
     state.counters["rows"] = s.grid.count();
+    state.counters["raw_rows"] = s.rawGrid.count();
     state.counters["cells"] = cells;
     man->BindDocumentGrid(nullptr);
 }
@@ -437,5 +459,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    g_listSite.reset();
     return 0;
 }

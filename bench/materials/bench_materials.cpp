@@ -1,7 +1,8 @@
 // The material cache with 200,000 materials: loading it from its file (what every start does) and from the
 // database (what a missing or outdated file costs) beside a raw QSqlQuery loop that reads every column of the
-// same rows, with their ratio; the rebuild the window starts, which leaves the window free while a worker writes
-// and reads the file and reports its progress; and a lookup by ID (constant time).
+// same rows, with their ratio; the rebuild the window starts, which leaves the window free while a worker reads
+// the rows on a connection of its own, writes the file and reports its progress; and a lookup by ID (constant
+// time).
 //   build/bench/materials/bench_materials --benchmark_counters_tabular=true
 // Targets: the file load within 1 s; the cache from the database within 2x of the raw loop (counter ratio).
 #include "DB/Engine/InstAdoOp.h"
@@ -131,7 +132,8 @@ QSqlDatabase &RawConnection()
     return raw;
 }
 
-// What a missing or outdated file costs (the table read, the file written, the file parsed) beside the raw loop.
+// What a missing or outdated file costs (the rows read into the cache, the file written from them) beside the
+// raw loop.
 void BM_CacheFromDatabase(benchmark::State &state)
 {
     BenchDb &b = Db();
@@ -152,9 +154,9 @@ void BM_CacheFromDatabase(benchmark::State &state)
 }
 BENCHMARK(BM_CacheFromDatabase)->Unit(benchmark::kMillisecond)->MinTime(3);
 
-// The rebuild the library window starts: how long the window is held (the table read on this thread), how long
-// until the cache is there again (the file written and parsed on a worker, this thread free meanwhile), and how
-// many progress reports the window got on the way. Beside the raw loop over the same rows.
+// The rebuild the library window starts: how long the window is held (starting the worker), how long until the
+// cache is there again (the rows read on the worker's own connection and the file written there, this thread free
+// meanwhile), and how many progress reports the window got on the way. Beside the raw loop over the same rows.
 void BM_RebuildOffTheWindow(benchmark::State &state)
 {
     BenchDb &b = Db();

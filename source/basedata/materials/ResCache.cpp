@@ -1,6 +1,8 @@
 #include "basedata/materials/ResCache.h"
 
+#include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/IntfDbOp.h"
+#include "basedata/materials/ResourceStream.h"
 #include "basedata/materials/ResourceTable.h"
 #include "util/PathUtils.h"
 
@@ -12,6 +14,8 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QSaveFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <atomic>
@@ -44,6 +48,57 @@ void WriteFileBytes(const QString &path, const QByteArray &bytes)
         qWarning("material cache file %s not written: %s", qPrintable(path), qPrintable(f.errorString()));
 }
 
+// Every material in one statement straight into cache rows, and the material stream written from them; false
+// when the statement fails. progress hears (records written, records read) while the stream is written.
+bool ReadMaterialRows(const QSqlDatabase &db, std::unique_ptr<TResCacheContent> &content, QByteArray &bytes,
+                      const TResMemTable::TParseProgress &progress = {})
+{
+    content.reset();
+    bytes.clear();
+    auto read = std::make_unique<TResCacheContent>();
+    read->DataSet = std::make_unique<platform::TDataSet>();
+    platform::TDataSet &ds = *read->DataSet;
+    TResMemTable::DefineFields(ds);
+    ds.CreateDataSet();
+    // The values a row of the file gives back: texts and numbers never NULL; no mark (the cache keeps none).
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral(
+            "SELECT COALESCE(ID,'') AS ID, COALESCE(PID,'') AS PID, COALESCE(RESINDEXID,'') AS RESINDEXID, "
+            "COALESCE(SEQ,0) AS SEQ, COALESCE(RESNO,'') AS RESNO, COALESCE(NAME,'') AS NAME, COALESCE(SPEC,'') AS "
+            "SPEC, COALESCE(UNT,'') AS UNT, COALESCE(PRICE,0) AS PRICE, COALESCE(KIND,0) AS KIND, "
+            "COALESCE(RESTYPE,'') AS RESTYPE, RESUSAGE, SUPPLIERSTREAM, COALESCE(DISABLE,0) AS DISABLE, "
+            "COALESCE(REMARK,'') AS REMARK, COALESCE(PICTURE,'') AS PICTURE FROM tbResource ORDER BY ID")) ||
+        !q.exec())
+        return false;
+    try {
+        ds.AppendFromQuery(q);
+    } catch (const platform::EDataSetError &) {
+        return false;
+    }
+    // Room for the whole stream at once: a growing buffer would copy it over and over.
+    bytes.reserve(qsizetype(ds.RecordCount()) * 256 + 64);
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    WriteResStreamRows(buf, ds, 0, {}, progress);
+    buf.close();
+    // The database's order of identifiers may not be the cache's (a collation of the server's).
+    const int cId = ds.FindField(QStringLiteral("ID"));
+    QString previous;
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        const QString id = ds.Fields(cId).AsString();
+        if (QStringView(id).compare(previous) < 0) {
+            ds.SetIndexFieldNames(QStringLiteral("ID"));
+            break;
+        }
+        previous = id;
+    }
+    ds.First();
+    read->HeaderCount = ds.RecordCount();
+    content = std::move(read);
+    return true;
+}
+
 } // namespace
 
 // One parse on the worker: the file (or bytes given), checked against the expected count first.
@@ -52,6 +107,7 @@ struct TResCache::TWork {
     QString path;                // read this file when set
     QByteArray bytes;            // or parse these
     QString writeTo;             // and write them to this file first when set
+    QString readFrom;            // or read the rows on a connection of its own like this one, then write them
     std::optional<int> expected; // the count the file must announce (none: not checked)
     TStatus status = Damaged;
     std::unique_ptr<TResCacheContent> content;
@@ -60,6 +116,10 @@ struct TResCache::TWork {
 
     void Run()
     {
+        if (!readFrom.isEmpty()) {
+            ReadOwnConnection();
+            return;
+        }
         if (!writeTo.isEmpty())
             WriteFileBytes(writeTo, bytes);
         if (!path.isEmpty()) {
@@ -75,6 +135,26 @@ struct TResCache::TWork {
             return;
         }
         status = TResMemTable::Parse(bytes, content, nullptr, progress) == TResMemTable::TParse::Ok ? Ok : Damaged;
+    }
+
+    // The rows read on a second connection with the settings of readFrom (the same file or server), so that the
+    // window's connection is never held; Unreadable when that connection cannot read them.
+    void ReadOwnConnection()
+    {
+        const QString name = QStringLiteral("senvara_material_cache_%1").arg(quintptr(this));
+        bool read = false;
+        {
+            QSqlDatabase db = QSqlDatabase::cloneDatabase(readFrom, name);
+            read = db.open() && ReadMaterialRows(db, content, bytes, progress);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        if (!read) {
+            status = Unreadable;
+            return;
+        }
+        WriteFileBytes(writeTo, bytes);
+        status = Ok;
     }
 };
 
@@ -143,9 +223,21 @@ bool TResCache::TableStream(QByteArray &bytes, bool refresh)
     return table->SaveToStream(buf) && !bytes.isEmpty();
 }
 
-bool TResCache::WriteCacheBytes(QByteArray &bytes, bool refresh)
+bool TResCache::ReadRows(std::unique_ptr<TResCacheContent> &content, QByteArray &bytes)
 {
-    if (!TableStream(bytes, refresh))
+    content.reset();
+    bytes.clear();
+    auto *connection = dynamic_cast<TInstAdoOp *>(m_dbOp);
+    return connection && connection->IsConnected() && ReadMaterialRows(connection->Database(), content, bytes);
+}
+
+bool TResCache::WriteCacheBytes(QByteArray &bytes, bool refresh, std::unique_ptr<TResCacheContent> *content)
+{
+    // Without a material table of the program's the rows come straight from the database into the cache, and
+    // the file is written from them; the program's table is read again when it is asked to be.
+    if (refresh && content && !m_provider && ReadRows(*content, bytes))
+        m_ownTable.reset(); // read again when a material is asked for that the cache lacks
+    else if (!TableStream(bytes, refresh))
         return false;
     WriteFileBytes(CacheFilePath(), bytes);
     return true;
@@ -164,22 +256,25 @@ bool TResCache::LoadCache()
     const QString path = CacheFilePath();
     // Whenever the file is rewritten the table is read again first: the file must hold what the database
     // holds now, also materials other clients added since the table was opened.
+    // Rows read from the database for a rewritten file are taken as they are, not parsed back from the file.
     QByteArray bytes;
+    std::unique_ptr<TResCacheContent> content;
     if (!QFileInfo::exists(path))
-        WriteCacheBytes(bytes, true);
+        WriteCacheBytes(bytes, true, &content);
     else if (std::optional<QByteArray> read = ReadFileBytes(path))
         bytes = *read;
-    if (!CacheCountMatches(TResMemTable::ReadCount(bytes))) {
+    if (!content && !CacheCountMatches(TResMemTable::ReadCount(bytes))) {
         QByteArray fresh;
-        if (WriteCacheBytes(fresh, true))
+        if (WriteCacheBytes(fresh, true, &content))
             bytes = fresh;
     }
-    std::unique_ptr<TResCacheContent> content;
-    const bool first = TResMemTable::Parse(bytes, content) == TResMemTable::TParse::Ok;
+    bool first = true;
+    if (!content)
+        first = TResMemTable::Parse(bytes, content) == TResMemTable::TParse::Ok;
     if (!first) {
         // A foreign header, a damaged or a truncated file: rewritten, and the rows come from the new file.
         QByteArray fresh;
-        if (WriteCacheBytes(fresh, true))
+        if (WriteCacheBytes(fresh, true, &content) && !content)
             TResMemTable::Parse(fresh, content);
     }
     if (content)
@@ -195,15 +290,35 @@ void TResCache::RebuildCache()
     LoadCache();
 }
 
+QString TResCache::WorkerConnectionSource() const
+{
+    // Only a committed state can be read elsewhere, and a database in memory is this connection's alone; a
+    // program's material table is read again where its list is.
+    auto *connection = dynamic_cast<TInstAdoOp *>(m_dbOp);
+    if (m_provider || !connection || !connection->IsConnected() || connection->InTransaction())
+        return {};
+    const QSqlDatabase db = connection->Database();
+    const QString file = db.databaseName();
+    if (db.driverName() == QLatin1String("QSQLITE") &&
+        (file.isEmpty() || file == QLatin1String(":memory:") || file.contains(QLatin1String("mode=memory")) ||
+         file.startsWith(QLatin1String("file::memory:"))))
+        return {};
+    return db.connectionName();
+}
+
 bool TResCache::StartRebuild()
 {
+    const QString source = WorkerConnectionSource();
     QByteArray bytes;
-    if (!TableStream(bytes, true))
+    if (source.isEmpty() && !TableStream(bytes, true))
         return false;
-    ++m_generation; // a load still running is overtaken
+    if (!source.isEmpty())
+        m_ownTable.reset(); // read again when a material is asked for that the cache lacks
+    ++m_generation;         // a load still running is overtaken
     m_loading = true;
     auto work = std::make_shared<TWork>();
     work->bytes = std::move(bytes);
+    work->readFrom = source;
     work->writeTo = CacheFilePath();
     // The worker counts what it has read; this thread shows it a few times a second.
     work->progress = [work = work.get()](int done, int total) {
@@ -224,6 +339,12 @@ bool TResCache::StartRebuild()
         if (generation != m_generation)
             return;
         m_loading = false;
+        if (!work->readFrom.isEmpty() && work->status != TWork::Ok) {
+            // The second connection could not read: the rows are read on this one.
+            RebuildCache();
+            Q_EMIT Progress(m_mem.Count(), m_mem.Count());
+            return;
+        }
         const bool ok = work->status == TWork::Ok;
         if (ok) {
             const int count = work->content->HeaderCount;

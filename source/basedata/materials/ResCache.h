@@ -5,7 +5,7 @@
 // missing, when its count differs from the table's, when its header is foreign, and when it cannot be read to
 // its end (a damaged or truncated file never leaves a partial cache; the rows come from the rewritten file).
 // The background load reads and parses the file on a worker thread and hands the rows to the cache on the
-// main thread; every statement runs on the main thread, on the program's one connection.
+// main thread; a rebuild reads the rows on a worker's connection of its own where it can.
 #include "basedata/materials/ResMemTable.h"
 
 #include <QByteArray>
@@ -54,9 +54,11 @@ public:
     bool LoadCache();
     // A material table read again, the file rewritten and the cache loaded from it.
     void RebuildCache();
-    // The same without holding the window: the table is read again here (every statement stays on this thread's
-    // connection), the file is written and read into the cache on a worker thread, which reports its progress
-    // (Progress); Loaded tells the end, on this thread. False when there is no table (nothing started).
+    // The same without holding the window: a worker reads the materials on a connection of its own (a second
+    // connection to the same file or server), builds the cache's rows, writes the file and reports its progress
+    // (Progress); Loaded tells the end, on this thread. Where the rows can only be read on this thread's connection
+    // (see WorkerConnectionSource) the table is read here and the worker writes and parses the file. False when
+    // there is no table (nothing started).
     bool StartRebuild();
     // The one background load of the run: the first call starts it and returns true; later calls do nothing.
     bool EnsureCacheLoaded();
@@ -78,9 +80,17 @@ Q_SIGNALS:
 
 private:
     struct TWork;
+    // The connection a rebuild's worker copies for a connection of its own; empty when the rows must be read on
+    // this thread's connection (a database in memory, an open transaction, a material table of the program's).
+    QString WorkerConnectionSource() const;
     // The stream of the material table; false without a table.
     bool TableStream(QByteArray &bytes, bool refresh);
-    bool WriteCacheBytes(QByteArray &bytes, bool refresh);
+    // Every material in one statement straight into cache rows, and the file's bytes written from them; false
+    // without a connection or when the statement fails.
+    bool ReadRows(std::unique_ptr<TResCacheContent> &content, QByteArray &bytes);
+    // The file rewritten from the table's stream; with content asked and no table of the program's, from
+    // ReadRows (content then holds the rows).
+    bool WriteCacheBytes(QByteArray &bytes, bool refresh, std::unique_ptr<TResCacheContent> *content = nullptr);
     void StartParse(QByteArray bytes, int expectedCount, bool firstAttempt);
     void ParseFinished(int generation, bool firstAttempt, std::shared_ptr<TWork> work);
 

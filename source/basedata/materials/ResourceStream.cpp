@@ -45,6 +45,52 @@ void WriteResStreamRecord(QIODevice &stream, const TResStreamFields &f)
         StreamWriteString(stream, f.Picture);
 }
 
+void WriteResStreamRows(QIODevice &stream, platform::TDataSet &ds, int headerValue, const TResOwnRecord &own,
+                        const std::function<void(int written, int count)> &progress)
+{
+    using platform::TBookmark;
+    const int count = ds.RecordCount();
+    WriteResStreamHeader(stream, headerValue, count);
+    int written = 0;
+    const TBookmark here = ds.GetBookmark();
+    const auto col = [&ds](const char *name) { return ds.FindField(QString::fromLatin1(name)); };
+    const int cId = col("ID"), cPid = col("PID"), cIndex = col("RESINDEXID"), cSeq = col("SEQ"), cNo = col("RESNO"),
+              cName = col("NAME"), cSpec = col("SPEC"), cUnt = col("UNT"), cPrice = col("PRICE"), cKind = col("KIND"),
+              cType = col("RESTYPE"), cUsage = col("RESUSAGE"), cSuppliers = col("SUPPLIERSTREAM"),
+              cDisable = col("DISABLE"), cRemark = col("REMARK"), cPicture = col("PICTURE");
+    const auto text = [&ds](int c) { return c < 0 ? QString() : ds.Fields(c).AsString(); };
+    const auto integer = [&ds](int c) { return c < 0 ? 0 : ds.Fields(c).AsInteger(); };
+    TResStreamFields f;
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        if (progress && written++ % 4096 == 0)
+            progress(written - 1, count);
+        const QString id = text(cId);
+        if (own && own(id, stream))
+            continue;
+        f.PID = text(cPid);
+        f.ID = id;
+        f.ResIndexID = text(cIndex);
+        f.Seq = integer(cSeq);
+        f.ResNo = text(cNo);
+        f.Name = text(cName);
+        f.Spec = text(cSpec);
+        f.Unt = text(cUnt);
+        f.Price = cPrice < 0 ? 0 : ds.Fields(cPrice).AsFloat();
+        f.Kind = integer(cKind);
+        f.ResType = text(cType);
+        f.ResUsage = cUsage < 0 ? QByteArray() : ds.Fields(cUsage).AsBytes();
+        f.SupplierStream = cSuppliers < 0 ? QByteArray() : ds.Fields(cSuppliers).AsBytes();
+        if (f.SupplierStream.isEmpty())
+            f.SupplierStream = QByteArray(4, '\0'); // an empty supplier list: the count 0
+        f.Disable = integer(cDisable);
+        f.Remark = text(cRemark);
+        f.Picture = text(cPicture);
+        WriteResStreamRecord(stream, f);
+    }
+    if (here != platform::kNoBookmark)
+        ds.GotoBookmark(here);
+}
+
 void TResDeviceReader::Bytes(QByteArray *bytes)
 {
     QByteArray b = util::StreamReadBytes(m_device);

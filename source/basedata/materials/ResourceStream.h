@@ -11,11 +11,13 @@
 //
 // One record layout is written here once and read by two readers: one over a device (records read one at
 // a time) and one over bytes in memory (the cache reads whole files with it).
+#include "platform/data/DataSet.h"
 #include "util/StreamCodec.h"
 
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
+#include <functional>
 
 namespace senvara::materials {
 
@@ -45,6 +47,12 @@ struct TResStreamFields {
 
 void WriteResStreamHeader(QIODevice &stream, int headerValue, int count);
 void WriteResStreamRecord(QIODevice &stream, const TResStreamFields &f);
+// The header and a record of every row of a dataset of the material fields, in the dataset's order (its current
+// row kept). own(id, stream), when given, may write a row's record itself and then returns true; progress, when
+// given, hears (records written, records) every few thousand records.
+using TResOwnRecord = std::function<bool(const QString &id, QIODevice &stream)>;
+void WriteResStreamRows(QIODevice &stream, platform::TDataSet &ds, int headerValue, const TResOwnRecord &own = {},
+                        const std::function<void(int written, int count)> &progress = {});
 
 // Reads the values of one record from a reader that offers Int32(), Double(), Text(QString &) and
 // Bytes(QByteArray *) (nullptr skips the bytes). Fields the record's version lacks keep their values.

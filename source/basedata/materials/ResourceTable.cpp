@@ -226,50 +226,43 @@ bool TResourceTable::SaveToStream(QIODevice &stream)
     QByteArray bytes;
     QBuffer buf(&bytes);
     buf.open(QIODevice::WriteOnly);
-    WriteResStreamHeader(buf, HeaderValue, ds->RecordCount());
-    const TBookmark here = ds->GetBookmark();
-    const auto col = [ds](const char *name) { return ds->FindField(QString::fromLatin1(name)); };
-    const int cId = col("ID"), cPid = col("PID"), cIndex = col("RESINDEXID"), cSeq = col("SEQ"), cNo = col("RESNO"),
-              cName = col("NAME"), cSpec = col("SPEC"), cUnt = col("UNT"), cPrice = col("PRICE"), cKind = col("KIND"),
-              cType = col("RESTYPE"), cUsage = col("RESUSAGE"), cSuppliers = col("SUPPLIERSTREAM"),
-              cDisable = col("DISABLE"), cRemark = col("REMARK"), cPicture = col("PICTURE");
-    const auto text = [ds](int c) { return c < 0 ? QString() : ds->Fields(c).AsString(); };
-    const auto integer = [ds](int c) { return c < 0 ? 0 : ds->Fields(c).AsInteger(); };
-    TResStreamFields f;
-    for (ds->First(); !ds->Eof(); ds->Next()) {
-        const QString id = text(cId);
-        // A material held as a record writes its own values (they may be newer than its row); every other row is
-        // written as it stands, without making a record of it.
-        if (auto *r = qobject_cast<TResource *>(CachedRecord(id))) {
-            r->WriteToStream(buf);
-            continue;
-        }
-        f.PID = text(cPid);
-        f.ID = id;
-        f.ResIndexID = text(cIndex);
-        f.Seq = integer(cSeq);
-        f.ResNo = text(cNo);
-        f.Name = text(cName);
-        f.Spec = text(cSpec);
-        f.Unt = text(cUnt);
-        f.Price = cPrice < 0 ? 0 : ds->Fields(cPrice).AsFloat();
-        f.Kind = integer(cKind);
-        f.ResType = text(cType);
-        f.ResUsage = cUsage < 0 ? QByteArray() : ds->Fields(cUsage).AsBytes();
-        f.SupplierStream = cSuppliers < 0 ? QByteArray() : ds->Fields(cSuppliers).AsBytes();
-        if (f.SupplierStream.isEmpty())
-            f.SupplierStream = QByteArray(4, '\0'); // an empty supplier list: the count 0
-        f.Disable = integer(cDisable);
-        f.Remark = text(cRemark);
-        f.Picture = text(cPicture);
-        WriteResStreamRecord(buf, f);
-    }
-    if (here != kNoBookmark)
-        ds->GotoBookmark(here);
+    // A material held as a record writes its own values (they may be newer than its row); every other row is
+    // written as it stands, without making a record of it.
+    WriteResStreamRows(buf, *ds, HeaderValue, [this](const QString &id, QIODevice &out) {
+        auto *r = qobject_cast<TResource *>(CachedRecord(id));
+        if (r)
+            r->WriteToStream(out);
+        return r != nullptr;
+    });
     buf.close();
     if (stream.write(bytes) != bytes.size())
         throw util::EStreamError(QStringLiteral("数据流写入错误：%1").arg(stream.errorString()));
     return true;
+}
+
+QList<TResource *> TResourceTable::CategoryMaterials(const QSet<QString> &indexIds, const QString &pid)
+{
+    QList<TResource *> list;
+    TDataSet *ds = DataSet();
+    if (!ds || !ds->Active())
+        return list;
+    const int cId = ColumnIndex(QStringLiteral("ID")), cIndex = ColumnIndex(QStringLiteral("RESINDEXID")),
+              cPid = ColumnIndex(QStringLiteral("PID"));
+    if (cId < 0 || cIndex < 0 || cPid < 0) {
+        for (TIoObject *o = FirstRecord(true); o; o = NextRecord(true))
+            if (auto *m = qobject_cast<TResource *>(o); m && indexIds.contains(m->ResIndexID) && m->PID == pid)
+                list << m;
+        return list;
+    }
+    QStringList ids;
+    for (ds->First(); !ds->Eof(); ds->Next())
+        if (const TField p = ds->Fields(cPid), c = ds->Fields(cIndex);
+            (p.IsNull() || p.AsString() == pid) && (c.IsNull() || indexIds.contains(c.AsString())))
+            ids << ds->Fields(cId).AsString();
+    for (const QString &id : std::as_const(ids))
+        if (auto *m = qobject_cast<TResource *>(FindByID(id)); m && indexIds.contains(m->ResIndexID) && m->PID == pid)
+            list << m;
+    return list;
 }
 
 bool TResourceTable::LoadFromStream(QIODevice &stream)

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -107,6 +108,10 @@ public:
     // Records (new, in the table's record cache) from a material stream; false when the stream does not begin
     // with the header text. A stream that ends early raises EStreamError; the records read so far stay.
     bool LoadFromStream(QIODevice &stream) override;
+    // The materials of the categories under a parent, in the dataset's order: the rows are chosen by their cells
+    // (saving a record writes its row; an empty cell is the record's default) and only the chosen ones are looked
+    // up as records, which must agree.
+    QList<TResource *> CategoryMaterials(const QSet<QString> &indexIds, const QString &pid);
 };
 
 // The fields of material rows in a dataset, in this order: ID, PID, RESINDEXID, SEQ, RESNO, NAME, SPEC, UNT, PRICE,
