@@ -710,13 +710,14 @@ void TDocModuleForm::PrintDocument(int code, bool needsApproval)
         HintBox(texts.editing);
         return;
     }
+    // a module that words "no lines" says so also when no document is there at all
+    if (!texts.noLines.isEmpty() && m_lineGrid->count() == 0) {
+        HintBox(texts.noLines);
+        return;
+    }
     db::TIoObject *header = m_man->FocusedHeader();
     if (!header) {
         HintBox(QStringLiteral("请选择对应的单据打印！"));
-        return;
-    }
-    if (!texts.noLines.isEmpty() && m_lineGrid->count() == 0) {
-        HintBox(texts.noLines);
         return;
     }
     if (needsApproval && header->Value(QStringLiteral("AUDITSTATUS")).toInt() != 2) {

@@ -151,9 +151,9 @@ TEST_P(LineEntry, ColumnsFollowTheLinesAndTheirTotal)
     EXPECT_GE(lines->column(amount)->width(), footer.horizontalAdvance(total) + 8) << total.toStdString();
 }
 
-// 领料出库 over two batches of 4 and 3: an issue of 6 whose line names no batch is split when the keeper says
-// 是, and the split lines, numbered 1, 2, are saved. The next issue of
-// 5 finds 1 left: the split leaves a red line of 4, the save stops with "标记为红色的材料库存不够", and the red
+// 领料出库 over two batches of 4 and 3: an issue of 6 whose line names no batch is split over them as it is typed,
+// and the split lines, numbered 1, 2, are saved. The next issue of 5 finds 1 left: the save asks
+// "是 自动分解批次", the split leaves a red line of 4, the save stops with "标记为红色的材料库存不够", and the red
 // line is drawn red also while it is the current line.
 TEST_P(LineEntry, TheBatchSplitNumbersItsLinesAndShowsItsShortLineRed)
 {
@@ -193,7 +193,8 @@ TEST_P(LineEntry, TheBatchSplitNumbersItsLinesAndShowsItsShortLineRed)
     };
 
     enter(QStringLiteral("6"));
-    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("是 自动分解批次"))) << p.MessageTexts().join('|').toStdString();
+    // the typed quantity was already spread over both batches as it was typed, so the save has nothing to ask
+    EXPECT_FALSE(p.Messages().HasText(QStringLiteral("是 自动分解批次"))) << p.MessageTexts().join('|').toStdString();
     EXPECT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！"))) << p.MessageTexts().join('|').toStdString();
     EXPECT_EQ(issue->EditStatus(), shell::esNone);
     EXPECT_EQ(p.Rows(QStringLiteral("SELECT QUANTITY FROM tbOutLibDetail WHERE OUTLIBNO=? ORDER BY QUANTITY DESC"),
@@ -203,6 +204,7 @@ TEST_P(LineEntry, TheBatchSplitNumbersItsLinesAndShowsItsShortLineRed)
     EXPECT_EQ(column(QStringLiteral("序号")), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
 
     enter(QStringLiteral("5"));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("是 自动分解批次"))) << p.MessageTexts().join('|').toStdString();
     EXPECT_TRUE(p.Messages().HasText(QStringLiteral("标记为红色的材料库存不够")))
         << p.MessageTexts().join('|').toStdString();
     EXPECT_NE(issue->EditStatus(), shell::esNone);

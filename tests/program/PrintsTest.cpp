@@ -966,22 +966,22 @@ TEST_P(Prints, PrintsAreRefusedWhereTheyCannotBeMade)
     }
     EXPECT_FALSE(app().Messages().HasText(QStringLiteral("单据没有审核，不允许打印！")));
 
-    // while a document is entered, on the core's forms and on the count alike
-    const struct {
-        const char *tab;
-        std::function<QWidget *()> open;
-    } entering[] = {
-        {"材料入库", [&] { return app().OpenTab<stockin::TMatStorageForm>(QStringLiteral("材料入库")); }},
-        {"材料盘点单", [&] { return app().OpenTab<count::TStockCountForm>(QStringLiteral("材料盘点单")); }}};
-    for (const auto &c : entering) {
-        SCOPED_TRACE(c.tab);
-        QWidget *form = c.open();
-        ASSERT_NE(form, nullptr);
-        ASSERT_TRUE(app().Click(form, QStringLiteral("新增单据")));
-        for (const char *command : {"打印A4", "打印三联"})
-            EXPECT_EQ(app().FormCommand(form, QString::fromUtf8(command)), testenv::CommandState::Disabled) << command;
-        ASSERT_TRUE(app().Click(form, QStringLiteral("取消单据")));
+    // while a document is entered: the core's forms offer no print, the count's prints say why they do not print
+    QWidget *form = app().OpenTab<stockin::TMatStorageForm>(QStringLiteral("材料入库"));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("新增单据")));
+    for (const char *command : {"打印A4", "打印三联"})
+        EXPECT_EQ(app().FormCommand(form, QString::fromUtf8(command)), testenv::CommandState::Disabled) << command;
+    ASSERT_TRUE(app().Click(form, QStringLiteral("取消单据")));
+    form = app().OpenTab<count::TStockCountForm>(QStringLiteral("材料盘点单"));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("新增单据")));
+    for (const char *command : {"打印A4", "打印三联"}) {
+        app().Messages().Clear();
+        ASSERT_TRUE(app().Click(form, QString::fromUtf8(command)));
+        EXPECT_EQ(app().MessageTexts(), QStringList{QStringLiteral("编辑状态不允许打印！")}) << command;
     }
+    ASSERT_TRUE(app().Click(form, QStringLiteral("取消单据")));
 }
 
 // ---- the depot's keeper -------------------------------------------------------------------------------------------

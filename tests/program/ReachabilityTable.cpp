@@ -52,6 +52,8 @@ const QList<ReachRow> &MainWindowRows()
         {R::MainButton, "库存管理", "btnStockMatInfo2", "库存查询", "135", N::Hidden, "TStockMatInfoForm", S::Browse},
         {R::MainButton, "库存管理", "btnRegRes2", "期初登记", "138", N::Hidden, "TMatRegisterForm", S::Browse},
         {R::MainButton, "库存管理", "btnStockCount2", "盘点单", "137", N::Hidden, "TStockCountForm", S::Browse},
+        // the stored counts of every project, searched and printed; the list guards its commands by its own rights
+        {R::MainButton, "库存管理", "btnStockRecList2", "盘点单查询", "", N::Hidden, "TStockRecListForm", S::Browse},
         {R::MainButton, "库存管理", "TBXItem1", "入库转化到批次库存", "CS-01", N::Hidden, "", S::Browse},
 
         {R::MainButton, "基础数据", "btnSuppliersMan2", "供应商", "155", N::Hidden, "TSuppliersManForm", S::Browse},

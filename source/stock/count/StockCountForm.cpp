@@ -111,7 +111,8 @@ QList<TDocCommand> TStockCountForm::Commands() const
     for (TDocCommand c : StandardDocCommands()) {
         if (qstrcmp(c.id, "copynew") == 0 || qstrcmp(c.id, "merge") == 0)
             continue;
-        // The prints answer in every state: while editing, or without lines, they say why they do not print.
+        // The count's prints answer in every state: while editing, or without lines, they say why they do not
+        // print (the core's print path words it by PrintTexts).
         if (qstrcmp(c.id, "print4") == 0 || qstrcmp(c.id, "print3") == 0)
             c.state = S::Always;
         commands << c;
@@ -310,21 +311,6 @@ void TStockCountForm::AddFocusedStockRow()
     }
 }
 
-void TStockCountForm::PrintCount(bool a4)
-{
-    if (EditStatus() != shell::esNone) {
-        HintBox(QStringLiteral("编辑状态不允许打印！"));
-        return;
-    }
-    if (LineGrid()->count() == 0) {
-        HintBox(QStringLiteral("没有单据明细不允许打印！"));
-        return;
-    }
-    const TDocModuleRow &row = DocModuleRow(TDocModule::StockCount);
-    m_count->PrintReport(a4 ? row.printA4 : row.print3, TDocModuleMan::PrintVariables(PrintVariables()));
-    m_count->WriteLog(a4 ? QStringLiteral("打印盘点单") : QStringLiteral("打印三联盘点单"));
-}
-
 void TStockCountForm::ImportCount()
 {
     // A count sheet carries the book and the counted quantity of each material.
@@ -378,8 +364,6 @@ bool TStockCountForm::RunCommand(const QString &id)
             toolkit::ExportTreeListRowsToExcel(LineGrid(), QStringLiteral("-1"), ccResID);
     } else if (id == QLatin1String("importexcel")) {
         ImportCount();
-    } else if (id == QLatin1String("print4") || id == QLatin1String("print3")) {
-        PrintCount(id == QLatin1String("print4"));
     } else if (id == QLatin1String("addall")) {
         m_count->SetCountPlace(edtItemNo->text(), edtLibNo->text(), DocNo());
         AddAllStockRows(*tlStock, *LineGrid(), [this](TdxTreeListNode *added) {

@@ -63,8 +63,6 @@ private:
     // "导入Excel": a count sheet merged into the lines by material (CountLines.h).
     void ImportCount();
     void AddFocusedStockRow();
-    // "A4" / "三联": refused while editing or without lines; logged.
-    void PrintCount(bool a4);
 
     std::unique_ptr<TCountMan> m_count;
     platform::TdxTreeList *tlStock = nullptr;

@@ -30,6 +30,8 @@ namespace {
 
 const QString kReceiptKind = QStringLiteral("测试入库");
 
+} // namespace
+
 void RegisterReceiptKind()
 {
     ledger::TMovementKind k;
@@ -43,6 +45,13 @@ void RegisterReceiptKind()
     };
     ledger::RegisterMovementKind(k);
 }
+
+void UnregisterReceiptKind()
+{
+    ledger::UnregisterMovementKind(kReceiptKind);
+}
+
+namespace {
 
 TFormId FormSlot(TDocModule module)
 {
@@ -106,7 +115,7 @@ IssueEnv::IssueEnv(testenv::Backend backend) : db(backend)
 
 IssueEnv::~IssueEnv()
 {
-    ledger::UnregisterMovementKind(kReceiptKind);
+    UnregisterReceiptKind();
     stockin::UnregisterStockInMovementKinds();
     window.reset();
     builder.reset();

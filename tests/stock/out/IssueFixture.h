@@ -37,6 +37,11 @@ class TMatStorageForm;
 
 namespace issuetest {
 
+// The tests' receipts (table tbTestReceipt) as a movement kind of the ledger: IssueEnv registers it; a process of
+// its own that saves against the same database registers it too, so its postings see the receipts.
+void RegisterReceiptKind();
+void UnregisterReceiptKind();
+
 // Materials of the tests (identifiers of 16 characters, as the material library gives them).
 inline const QString kM = QStringLiteral("RES0000000000001");
 inline const QString kN = QStringLiteral("RES0000000000002");

@@ -78,6 +78,7 @@ TEST(IssueRaceClient, DISABLED_SaveAnIssueAtTheSignal)
     platform::TScriptedPresenterScope presenter;
     ledger::RegisterModule();
     out::RegisterIssueModules();
+    RegisterReceiptKind(); // the batches' receipts, for the batch origins this client's save settles
     TAppBuilder builder;
     TMainForm window(&builder);
     shelltest::StoreConnection(connection);
