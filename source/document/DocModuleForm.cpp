@@ -548,7 +548,9 @@ void TDocModuleForm::CopyNewDocument()
         node->setValue(lineId, QString());
         node->setRecord(nullptr);
     }
+    m_copying = true;
     StartNewDocument(number);
+    m_copying = false;
 }
 
 void TDocModuleForm::CheckBeforeAlter()

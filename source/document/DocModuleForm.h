@@ -135,8 +135,11 @@ protected:
     virtual void ClearHeader() = 0;
     virtual void SetDocNo(const QString &number) = 0;
     virtual void EnableHeader(bool enabled);
-    // A new document got its number (the module presets its fields).
+    // A new document got its number (the module presets its fields; a copy keeps every field it copied:
+    // CopyingDocument()).
     virtual void StartNewDocument(const QString &number) {}
+    // True while 复制新增 starts its new document.
+    bool CopyingDocument() const { return m_copying; }
     // Checks before a save (false or an abort stops it, the edit stays open).
     virtual bool CheckDocument() { return true; }
     // Checks against upstream documents (the purchasing chain) before the save; none in the core.
@@ -210,6 +213,7 @@ protected:
     platform::TdxTreeListNode *m_foundRow = nullptr;
     QString m_foundText;
     bool m_reverting = false;
+    bool m_copying = false;
 };
 
 } // namespace senvara::document

@@ -11,7 +11,8 @@
 //
 // The save (Save), in this order:
 //   1. the guards of the stored document (an altered document: CheckAlter);
-//   2. the line checks (LineRules: the cells, then the master data, DocLineChecks.h) and the duplicate lines;
+//   2. the line checks (the module's own, CheckOwnLines; LineRules: the cells, then the master data,
+//      DocLineChecks.h) and the duplicate lines;
 //   3. the header from the form (OnExchange), then the module's rules (CheckSaveRules);
 //   4. an outgoing document's batch check: short lines are marked red and split over the project's batches
 //      when the user says so (question::kSplitBatches), and the save goes on with the split lines (checked
@@ -315,6 +316,9 @@ protected:
     virtual void AfterSave(db::TIoObject *header) {}
     // The guards of altering the stored document, first in a save of esAlter: the reconciled and the paid guard.
     virtual TDocResult CheckAlter(db::TIoObject *header);
+    // The checks of a module whose lines the core's cell checks do not fit (LineRules().cells false: counted and
+    // registered quantities), first among the line checks of a save (questions allowed; a Yes may remove lines).
+    virtual TDocResult CheckOwnLines(const TDocAnswers &answers) { return TDocResult::Ok(); }
     // The module's rules of a save, after the line checks and the header exchange (questions allowed).
     virtual TDocResult CheckSaveRules(db::TIoObject *header, const TDocAnswers &answers) { return TDocResult::Ok(); }
     // The module's checks of a deletion, before its transaction (questions allowed). The stored state they
@@ -383,6 +387,9 @@ protected:
     // An outgoing document's save is refused (its lines on those batches marked red), any other command asks
     // question::kNegativeBatches unless answered Yes; Done otherwise.
     TDocResult CheckBatchesTakenBelowZero(const TBatchStockSnapshot &before, const QString &proNo,
+                                          const TDocAnswers &answers, bool saving);
+    // The same over the batches of several projects (before read over the same projects).
+    TDocResult CheckBatchesTakenBelowZero(const TBatchStockSnapshot &before, const QStringList &proNos,
                                           const TDocAnswers &answers, bool saving);
 
 private:

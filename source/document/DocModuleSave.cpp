@@ -214,6 +214,8 @@ TDocResult TDocModuleMan::Save(TEditStatus mode, const TDocAnswers &answers)
             if (const TDocResult r = CheckAlter(header); !r.IsDone())
                 return r;
         // 2. the lines, 4. their batches; the lines as split pass every check again, a batch on each now
+        if (const TDocResult r = CheckOwnLines(answers); !r.IsDone())
+            return r;
         if (const TDocResult r = CheckLines(false); !r.IsDone())
             return r;
         if (const TDocResult r = CheckAndSplitBatches(answers); !r.IsDone())
@@ -269,8 +271,9 @@ TDocResult TDocModuleMan::RunSave(TIoObject *header, TEditStatus mode, const TDo
     const QString proNo = header->Value(QStringLiteral("PRONO")).toString();
     const QList<TIoObject *> lines = CollectLines(docNo);
     CompleteHeader(header, lines);
-    // the counts guard their own batch spread; every other save is checked for the batches it empties
-    const bool guarded = LineRules().cells && Workspace().StockPosting();
+    // every save is checked for the batches it empties: a count or a registration altered after its stock was
+    // used, too
+    const bool guarded = Workspace().StockPosting() != nullptr;
     // the data layer reported a statement that failed; the user is offered the lines as an Excel file
     return RunDocTransaction(
         db,
@@ -278,8 +281,18 @@ TDocResult TDocModuleMan::RunSave(TIoObject *header, TEditStatus mode, const TDo
             // an altered document is written only while its stored state is the one shown (the row stays locked)
             if (mode == shell::esAlter && !LockStoredState(header))
                 StopCommand(TDocResult::Refuse(StaleStateMessage()));
+            // a document that names its own project takes back what it booked in the project it had
+            QStringList projects{proNo};
+            if (guarded && mode == shell::esAlter && !ProjectBound()) {
+                const QString stored = db.QueryValue(QStringLiteral("SELECT PRONO FROM ") + m_row->HeaderTable() +
+                                                         QStringLiteral(" WHERE ID=?"),
+                                                     {header->ID})
+                                           .toString();
+                if (!stored.isEmpty() && stored != proNo)
+                    projects << stored;
+            }
             const TBatchStockSnapshot before =
-                guarded ? TBatchStockSnapshot::Read(db, proNo, QuantityPlaces()) : TBatchStockSnapshot();
+                guarded ? TBatchStockSnapshot::Read(db, projects, QuantityPlaces()) : TBatchStockSnapshot();
             const QList<TDocChange> changes = WriteDocument(header, lines);
             // the new document's number is its own from now on (another client took it meanwhile: a new one)
             if (mode == shell::esAdd && !ConfirmRecNo(db, docNo))
@@ -287,7 +300,7 @@ TDocResult TDocModuleMan::RunSave(TIoObject *header, TEditStatus mode, const TDo
             if (PostsStock(header))
                 PostChanges(header, changes);
             if (guarded)
-                if (const TDocResult r = CheckBatchesTakenBelowZero(before, proNo, answers, true); !r.IsDone())
+                if (const TDocResult r = CheckBatchesTakenBelowZero(before, projects, answers, true); !r.IsDone())
                     StopCommand(r);
         },
         &m_lastSaveError);
@@ -347,8 +360,14 @@ void TDocModuleMan::PostChanges(const TIoObject *header, const QList<TDocChange>
 TDocResult TDocModuleMan::CheckBatchesTakenBelowZero(const TBatchStockSnapshot &before, const QString &proNo,
                                                      const TDocAnswers &answers, bool saving)
 {
+    return CheckBatchesTakenBelowZero(before, QStringList{proNo}, answers, saving);
+}
+
+TDocResult TDocModuleMan::CheckBatchesTakenBelowZero(const TBatchStockSnapshot &before, const QStringList &proNos,
+                                                     const TDocAnswers &answers, bool saving)
+{
     const QList<TBatchShortage> taken =
-        before.TakenBelowZero(TBatchStockSnapshot::Read(*DbOp(), proNo, QuantityPlaces()));
+        before.TakenBelowZero(TBatchStockSnapshot::Read(*DbOp(), proNos, QuantityPlaces()));
     if (taken.isEmpty())
         return TDocResult::Ok();
     if (saving && RefusesNegativeBatches()) {

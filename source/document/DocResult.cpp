@@ -52,7 +52,8 @@ bool RunAsking(const std::function<TDocResult(const TDocAnswers &)> &command, TD
         result = command(answers);
         if (result.kind != TDocResult::Kind::Question || answers.Answered(result.id))
             break;
-        answers.Set(result.id, platform::AskBox(result.text) == platform::mrYes);
+        const int button = result.destructive ? platform::AskDestructive(result.text) : platform::AskBox(result.text);
+        answers.Set(result.id, button == platform::mrYes);
     }
     // a question asked again after its answer: the command did not take the answer; it stops
     if (result.kind == TDocResult::Kind::Question)

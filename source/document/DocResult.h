@@ -21,13 +21,21 @@ struct TDocResult {
         Question, // the command needs the answer to the question `text` (key `id`)
     };
     Kind kind = Kind::Done;
-    QString id;   // the question's key
-    QString text; // the refusal's message (empty: the check showed its own) or the question
+    QString id;               // the question's key
+    QString text;             // the refusal's message (empty: the check showed its own) or the question
+    bool destructive = false; // a question whose Yes writes off or deletes data: No is its default answer
 
     static TDocResult Ok() { return {}; }
-    static TDocResult Refuse(const QString &message = {}) { return {Kind::Refused, {}, message}; }
-    static TDocResult Fail(const QString &message = {}) { return {Kind::Failed, {}, message}; }
-    static TDocResult Ask(const QString &key, const QString &question) { return {Kind::Question, key, question}; }
+    static TDocResult Refuse(const QString &message = {}) { return {Kind::Refused, {}, message, false}; }
+    static TDocResult Fail(const QString &message = {}) { return {Kind::Failed, {}, message, false}; }
+    static TDocResult Ask(const QString &key, const QString &question)
+    {
+        return {Kind::Question, key, question, false};
+    }
+    static TDocResult AskDestructive(const QString &key, const QString &question)
+    {
+        return {Kind::Question, key, question, true};
+    }
     bool IsDone() const { return kind == Kind::Done; }
 };
 
@@ -71,7 +79,8 @@ struct EDocStop {
 // a silent abort a refusal, any other error a failure (its text in *error). "Done" once committed.
 TDocResult RunDocTransaction(db::TIntfDbOp &db, const std::function<void()> &work, QString *error = nullptr);
 
-// Runs command until it is done, refused or failed: each question is asked with AskBox and the command is called
+// Runs command until it is done, refused or failed: each question is asked with AskBox (AskDestructive for a
+// destructive one) and the command is called
 // again with the answers so far (Yes, or anything else as No; what No means is the command's rule: most stop,
 // some go on another way). A refusal's or failure's message is shown with HintBox. last receives the final
 // outcome. True when the command was done.

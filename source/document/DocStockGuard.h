@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace senvara::db {
 class TIntfDbOp;
@@ -28,6 +29,8 @@ struct TBatchShortage {
 class TBatchStockSnapshot {
 public:
     static TBatchStockSnapshot Read(db::TIntfDbOp &db, const QString &proNo, int places);
+    // The same over several projects (a document moved from one project to another).
+    static TBatchStockSnapshot Read(db::TIntfDbOp &db, const QStringList &proNos, int places);
     // The rows that are below 0 in after and were not below 0 in this snapshot, or were less below.
     QList<TBatchShortage> TakenBelowZero(const TBatchStockSnapshot &after) const;
 

@@ -256,33 +256,30 @@ bool MergeCountImport(TdxTreeList &grid, const QList<TCountImportRow> &rows, con
     return missing;
 }
 
-bool CheckCountLines(TdxTreeList &grid)
+document::TDocResult CheckCountLines(TdxTreeList &grid, const document::TDocAnswers &answers)
 {
-    if (grid.count() == 0) {
-        HintBox(QStringLiteral("单据明细中没有材料，不予以保存！"));
-        return false;
-    }
-    if (SelectRows(grid, [](TdxTreeListNode *n) { return n->text(ccResID).trimmed().size() < 10; })) {
-        HintBox(QStringLiteral("单据明细中被选中的材料不在于材料库，请添加"));
-        return false;
-    }
+    using document::AskOnce;
+    using document::TDocResult;
+    const TDocResult noLines = TDocResult::Refuse(QStringLiteral("单据明细中没有材料，不予以保存！"));
+    if (grid.count() == 0)
+        return noLines;
+    if (SelectRows(grid, [](TdxTreeListNode *n) { return n->text(ccResID).trimmed().size() < 10; }))
+        return TDocResult::Refuse(QStringLiteral("单据明细中被选中的材料不在于材料库，请添加"));
     if (SelectRows(grid, [](TdxTreeListNode *n) {
             return n->text(ccResNo).trimmed().isEmpty() || n->text(ccName).trimmed().isEmpty();
-        })) {
-        HintBox(QStringLiteral("单据明细中材料编号、材料名称不能为空！"));
-        return false;
-    }
+        }))
+        return TDocResult::Refuse(QStringLiteral("单据明细中材料编号、材料名称不能为空！"));
     if (SelectRows(grid, [](TdxTreeListNode *n) {
             return IsZeroQuantity(n->number(ccStockNum)) && IsZeroQuantity(n->number(ccInventory));
         })) {
-        if (AskBox(QStringLiteral("单据明细不允许存在库存数量、实际数量都为0的材料，是否删除？")) != mrYes)
-            return false;
+        if (const TDocResult r = AskOnce(answers, count_question::kEmptyLines,
+                                         QStringLiteral("单据明细不允许存在库存数量、实际数量都为0的材料，是否删除？"));
+            !r.IsDone())
+            return r;
         grid.deleteNodes(grid.selectedNodes());
         toolkit::NumberRows(ccSeq, &grid);
-        if (grid.count() == 0) {
-            HintBox(QStringLiteral("单据明细中没有材料，不予以保存！"));
-            return false;
-        }
+        if (grid.count() == 0)
+            return noLines;
     }
     bool allZero = true;
     for (int i = 0; i < grid.count(); ++i)
@@ -290,16 +287,23 @@ bool CheckCountLines(TdxTreeList &grid)
     if (allZero) {
         // Every line counted as nothing ("添加全部到明细" starts so): the save would write the whole stock off.
         SelectRows(grid, [](TdxTreeListNode *) { return true; });
-        if (AskDestructive(QStringLiteral("单据明细中所有材料的实际数量都为0，保存后这些材料的库存将全部盘亏，"
-                                          "是否继续保存？")) != mrYes)
-            return false;
-    } else if (SelectRows(grid, [](TdxTreeListNode *n) { return n->number(ccInventory) <= 0; }) &&
-               AskBox(QStringLiteral("单据明细中实际数量小于等于0，是否继续保存？")) != mrYes) {
-        return false;
+        if (!answers.Answered(count_question::kWriteOff))
+            return TDocResult::AskDestructive(count_question::kWriteOff,
+                                              QStringLiteral("单据明细中所有材料的实际数量都为0，保存后这些材料的库存将"
+                                                             "全部盘亏，是否继续保存？"));
+        if (!answers.Yes(count_question::kWriteOff))
+            return TDocResult::Refuse();
+    } else if (SelectRows(grid, [](TdxTreeListNode *n) { return n->number(ccInventory) <= 0; })) {
+        if (const TDocResult r = AskOnce(answers, count_question::kNothingCounted,
+                                         QStringLiteral("单据明细中实际数量小于等于0，是否继续保存？"));
+            !r.IsDone())
+            return r;
     }
-    if (SelectRows(grid, [](TdxTreeListNode *n) { return IsZeroQuantity(n->number(ccStockNum)); }) &&
-        AskBox(QStringLiteral("单据明细中存在库存数量为0的材料，是否继续保存？")) != mrYes)
-        return false;
+    if (SelectRows(grid, [](TdxTreeListNode *n) { return IsZeroQuantity(n->number(ccStockNum)); }))
+        if (const TDocResult r = AskOnce(answers, count_question::kNoBook,
+                                         QStringLiteral("单据明细中存在库存数量为0的材料，是否继续保存？"));
+            !r.IsDone())
+            return r;
     grid.clearSelection();
     QSet<QString> seen;
     bool twice = false;
@@ -311,10 +315,9 @@ bool CheckCountLines(TdxTreeList &grid)
     if (twice) {
         // the rows of one material are brought together before the message
         toolkit::GroupDuplicateRows(&grid, ccSeq, ccResID, -1);
-        HintBox(QStringLiteral("单据明细中存在相同的材料,不允许保存！"));
-        return false;
+        return TDocResult::Refuse(QStringLiteral("单据明细中存在相同的材料,不允许保存！"));
     }
-    return true;
+    return TDocResult::Ok();
 }
 
 bool AddStockRowToLines(TdxTreeListNode *stockRow, TdxTreeList &lines, TdxTreeListNode **added)

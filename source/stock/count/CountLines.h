@@ -2,6 +2,8 @@
 // The count's line grid and stock grid: their columns, the amounts of a line, the book quantities and average
 // prices from the batch stock, the Excel import merged by material, the checks before a save and the stock of
 // the project and depot from which lines are taken.
+#include "document/DocResult.h"
+
 #include <QList>
 #include <QString>
 #include <functional>
@@ -73,10 +75,19 @@ bool MergeCountImport(platform::TdxTreeList &grid, const QList<TCountImportRow> 
 // Selects the rows that match (the first one brought into view); true when any did.
 bool SelectRows(platform::TdxTreeList &grid, const std::function<bool(platform::TdxTreeListNode *)> &match);
 
-// The checks of a count's lines before a save, in their order; each failure selects its rows, shows its
-// message and answers false (the questions may remove lines whose book and counted quantities are both 0). A
-// count whose every line is counted as 0 asks whether to write that stock off (No, the default, stops).
-bool CheckCountLines(platform::TdxTreeList &grid);
+// The questions of a count's line checks.
+namespace count_question {
+inline const QString kEmptyLines = QStringLiteral("count-empty-lines");         // lines of 0 and 0: remove them?
+inline const QString kWriteOff = QStringLiteral("count-write-off");             // every line counted 0: go on?
+inline const QString kNothingCounted = QStringLiteral("count-nothing-counted"); // a line counted <= 0: go on?
+inline const QString kNoBook = QStringLiteral("count-no-book");                 // a line without book: go on?
+} // namespace count_question
+
+// The checks of a count's lines before a save, in their order (the count manager's save runs them); each
+// failure selects its rows and refuses with its message, each question is returned until answered (a Yes to
+// kEmptyLines removes the lines whose book and counted quantities are both 0). A count whose every line is
+// counted as 0 asks whether to write that stock off, No being the default answer (AskDestructive).
+document::TDocResult CheckCountLines(platform::TdxTreeList &grid, const document::TDocAnswers &answers);
 
 // A stock row added as a line (the focused line when it has no material yet; added, when given, receives it);
 // false when its material is already a line (that line is selected and "单据中已有此材料!" shown).

@@ -134,6 +134,11 @@ void TCountMan::PrepareNewHeader(TIoObject *header)
         c->AuditStatus = 0;
 }
 
+TDocResult TCountMan::CheckOwnLines(const TDocAnswers &answers)
+{
+    return DetailGrid() ? CheckCountLines(*DetailGrid(), answers) : TDocResult::Refuse();
+}
+
 void TCountMan::BeforeSaveLines(TIoObject *header, const QList<TIoObject *> &lines)
 {
     auto *c = qobject_cast<TCheck *>(header);

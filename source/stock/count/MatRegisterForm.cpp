@@ -256,7 +256,8 @@ bool TMatRegisterForm::CheckDocument()
         HintBox(QStringLiteral("请选择登记日期! "));
         return false;
     }
-    return m_reg && m_reg->CheckLines();
+    // the lines are the manager's save's to check
+    return m_reg != nullptr;
 }
 
 void TMatRegisterForm::PickLineDepot()

@@ -154,43 +154,34 @@ QString TMatRegisterMan::ChangeRemark(const TDocChange &change) const
     return change.HasNew ? QString() : QStringLiteral("删除明细");
 }
 
-bool TMatRegisterMan::CheckLines()
+TDocResult TMatRegisterMan::CheckOwnLines(const TDocAnswers &answers)
 {
     TdxTreeList *grid = DetailGrid();
     if (!grid)
-        return false;
-    if (grid->count() == 0) {
-        HintBox(QStringLiteral("单据明细中没有材料，不予以保存！"));
-        return false;
-    }
-    if (SelectRows(*grid, [](TdxTreeListNode *n) { return n->text(rcResID).trimmed().size() < 10; })) {
-        HintBox(QStringLiteral("单据明细中被选中的材料不在于材料库，请添加"));
-        return false;
-    }
+        return TDocResult::Refuse();
+    if (grid->count() == 0)
+        return TDocResult::Refuse(QStringLiteral("单据明细中没有材料，不予以保存！"));
+    const QString notInLibrary = QStringLiteral("单据明细中被选中的材料不在于材料库，请添加");
+    if (SelectRows(*grid, [](TdxTreeListNode *n) { return n->text(rcResID).trimmed().size() < 10; }))
+        return TDocResult::Refuse(notInLibrary);
     if (SelectRows(*grid, [](TdxTreeListNode *n) {
             return n->text(rcResCode).trimmed().isEmpty() || n->text(rcName).trimmed().isEmpty();
-        })) {
-        HintBox(QStringLiteral("单据明细中材料编号、材料名称不能为空！"));
-        return false;
-    }
-    if (SelectRows(*grid, [](TdxTreeListNode *n) { return IsZeroQuantity(n->number(rcQty)); })) {
-        HintBox(QStringLiteral("单据明细中存在数量为0的材料!"));
-        return false;
-    }
-    if (SelectRows(*grid, [](TdxTreeListNode *n) { return IsZeroQuantity(n->number(rcPrice)); }) &&
-        AskBox(QStringLiteral("单据明细中存在单价为0的材料，是否继续？")) != mrYes)
-        return false;
-    if (SelectRows(*grid, [](TdxTreeListNode *n) { return n->text(rcLibNo).trimmed().isEmpty(); })) {
-        HintBox(QStringLiteral("单据明细中仓库编号不能为空！"));
-        return false;
-    }
+        }))
+        return TDocResult::Refuse(QStringLiteral("单据明细中材料编号、材料名称不能为空！"));
+    if (SelectRows(*grid, [](TdxTreeListNode *n) { return IsZeroQuantity(n->number(rcQty)); }))
+        return TDocResult::Refuse(QStringLiteral("单据明细中存在数量为0的材料!"));
+    if (SelectRows(*grid, [](TdxTreeListNode *n) { return IsZeroQuantity(n->number(rcPrice)); }))
+        if (const TDocResult r =
+                AskOnce(answers, kZeroPriceQuestion, QStringLiteral("单据明细中存在单价为0的材料，是否继续？"));
+            !r.IsDone())
+            return r;
+    if (SelectRows(*grid, [](TdxTreeListNode *n) { return n->text(rcLibNo).trimmed().isEmpty(); }))
+        return TDocResult::Refuse(QStringLiteral("单据明细中仓库编号不能为空！"));
     shell::TDocumentMan &ws = Workspace();
-    if (SelectRows(*grid, [&ws](TdxTreeListNode *n) { return !ws.FindMaterial(n->text(rcResID).trimmed()); })) {
-        HintBox(QStringLiteral("单据明细中被选中的材料不在于材料库，请添加"));
-        return false;
-    }
+    if (SelectRows(*grid, [&ws](TdxTreeListNode *n) { return !ws.FindMaterial(n->text(rcResID).trimmed()); }))
+        return TDocResult::Refuse(notInLibrary);
     grid->clearSelection();
-    return true;
+    return TDocResult::Ok();
 }
 
 bool TMatRegisterMan::AdjustBatchPrice(double price)

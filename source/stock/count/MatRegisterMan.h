@@ -46,8 +46,10 @@ public:
     void FillLineRow(platform::TdxTreeListNode *node, db::TIoObject *line) override;
     void WriteLineRecord(platform::TdxTreeListNode *node, db::TIoObject *line) override;
 
-    // The checks of the lines before a save, in their order (messages shown, false when one fails).
-    bool CheckLines();
+    // The checks of the lines, first in a save, in their order: each refuses with its message; a line without a
+    // price asks kZeroPriceQuestion.
+    document::TDocResult CheckOwnLines(const document::TDocAnswers &answers) override;
+    static inline const QString kZeroPriceQuestion = QStringLiteral("register-zero-price");
     // Sets the unit price of the focused stored line and of its batch everywhere (transfers followed), in one
     // transaction; false (nothing changed) when it cannot be done.
     bool AdjustBatchPrice(double price);

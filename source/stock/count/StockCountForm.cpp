@@ -404,7 +404,8 @@ bool TStockCountForm::CheckDocument()
         HintBox(QStringLiteral("请选择目标项目！"));
         return false;
     }
-    return CheckCountLines(*LineGrid());
+    // the lines are the manager's save's to check
+    return true;
 }
 
 TStockCountForm::TPrintTexts TStockCountForm::PrintTexts(int code) const

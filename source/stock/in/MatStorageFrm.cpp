@@ -467,10 +467,13 @@ void TMatStorageForm::StartNewDocument(const QString &number)
     // a copied document starts without the fees of the one it was copied from
     tlOtherFee->clearNodes();
     edtOrgRecNo->setText(number);
+    ShowAttachmentList(QString());
+    // a copy keeps the depot and the handler of the document it copies
+    if (CopyingDocument())
+        return;
     if (DocManager()->Project())
         edtLibNo->setText(DocManager()->Project()->LibNo);
     edtHandled->setText(DocManager()->UserName());
-    ShowAttachmentList(QString());
 }
 
 QString TMatStorageForm::AttachmentListText() const

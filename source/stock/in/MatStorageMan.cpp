@@ -301,9 +301,19 @@ void TMatStorageMan::SaveExtras(TIoObject *record)
     auto stored = TIoTable::Create<TInLibFeeTable>(&db);
     if (!stored->Open(QStringLiteral("INLIBNO=?"), {h->InLibNo}))
         RaiseError(QStringLiteral("保存费用失败！"));
+    const QSet<QString> shown = m_feesDocNo == h->InLibNo ? m_shownFees : QSet<QString>();
     QSet<QString> storedIds;
     for (TIoObject *f = stored->FirstRecord(true); f; f = stored->NextRecord(true))
         storedIds.insert(f->ID);
+    // another client added a fee to this document, or deleted one this grid still shows: the header row is
+    // locked, so what is stored now is what the save would overwrite
+    bool changed = !(storedIds - shown).isEmpty();
+    for (int i = 0; i < m_feeGrid->count() && !changed; ++i) {
+        const QString id = m_feeGrid->item(i)->text(0).trimmed();
+        changed = shown.contains(id) && !storedIds.contains(id);
+    }
+    if (changed)
+        StopCommand(TDocResult::Refuse(StaleStateMessage()));
     QSet<QString> kept;
     for (int i = 0; i < m_feeGrid->count(); ++i) {
         TdxTreeListNode *n = m_feeGrid->item(i);
@@ -327,9 +337,19 @@ void TMatStorageMan::SaveExtras(TIoObject *record)
         n->setValue(0, f->ID);
         n->setRecord(nullptr);
     }
+    // the fees this client removed: shown when the document was shown, in no row now
     for (const QString &id : std::as_const(storedIds))
         if (!kept.contains(id) && !db.ExecSQL(QStringLiteral("DELETE FROM tbInLibFee WHERE ID=?"), {id}))
             RaiseError(QStringLiteral("删除费用失败！"));
+    m_storedFees = kept;
+}
+
+void TMatStorageMan::AfterSave(TIoObject *record)
+{
+    if (auto *h = qobject_cast<TInLib *>(record); h && Module().hasFees && m_feeGrid) {
+        m_feesDocNo = h->InLibNo;
+        m_shownFees = m_storedFees;
+    }
 }
 
 void TMatStorageMan::DeleteExtras(const QString &docNo)
@@ -509,6 +529,8 @@ void TMatStorageMan::LoadFees(const QString &docNo)
     if (!m_feeGrid)
         return;
     m_feeGrid->clearNodes();
+    m_feesDocNo = docNo;
+    m_shownFees.clear();
     if (docNo.trimmed().isEmpty() || !DbOp() || !Module().hasFees)
         return;
     m_feeTable = TIoTable::Create<TInLibFeeTable>(DbOp());
@@ -518,6 +540,7 @@ void TMatStorageMan::LoadFees(const QString &docNo)
         auto *f = qobject_cast<TInLibFee *>(r);
         if (!f)
             continue;
+        m_shownFees.insert(f->ID);
         TdxTreeListNode *n = m_feeGrid->add();
         n->setValues(
             {f->ID, f->SEQ, f->FeeName, f->Kind, f->UNT, f->Quantity, f->Price, f->Total, f->Remark, f->ResID});

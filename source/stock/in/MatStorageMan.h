@@ -93,8 +93,11 @@ protected:
     void BeforeSaveLines(db::TIoObject *header, const QList<db::TIoObject *> &lines) override;
     // The fees: the document's stored fees are read inside the save's transaction; a row that names one of them
     // updates it, every other row is a new fee (a row copied from another document keeps that document's fees
-    // where they are), and a stored fee no row names any more is deleted.
+    // where they are), and a stored fee no row names any more is deleted. The stored fees must be the ones shown:
+    // a fee another client added or deleted since the document was shown refuses the save (StaleStateMessage),
+    // so no fee is lost and the total never leaves out a stored fee.
     void SaveExtras(db::TIoObject *header) override;
+    void AfterSave(db::TIoObject *header) override;
     void DeleteExtras(const QString &docNo) override;
     // A stock-in of a direct in-out pair is changed through its direct in-out document only.
     document::TDocResult CheckAlter(db::TIoObject *header) override;
@@ -109,6 +112,9 @@ protected:
 
 private:
     std::unique_ptr<TInLibFeeTable> m_feeTable; // the fees shown
+    QString m_feesDocNo;                        // the document whose stored fees were shown
+    QSet<QString> m_shownFees;                  // their identifiers
+    QSet<QString> m_storedFees;                 // the fees the save in progress leaves stored (shown once it committed)
     platform::TdxTreeList *m_feeGrid = nullptr;
 };
 

@@ -7,6 +7,7 @@
 #include "support/LedgerCheck.h"
 #include "toolkit/DocRoutines.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace senvara;
@@ -58,6 +59,51 @@ protected:
     CountEnv env{GetParam()};
     QString stamp, M, N, batchA, batchB;
 };
+
+// The save itself checks the lines of counts and registrations (not only their forms): a line it refuses or
+// a question not yet answered stores nothing, and the question is the save's own result.
+TEST_P(CountDocument, TheSaveChecksCountAndRegistrationLinesItself)
+{
+    using document::TDocResult;
+    CountDriver count(env);
+    RegDriver reg(env);
+    struct Case {
+        const char *name;
+        DocDriver *driver;
+        std::function<void()> fill;
+        TDocResult::Kind kind;
+        const char *text;
+        bool destructive;
+    };
+    const QList<Case> cases = {
+        {"count: every line counted 0", &count, [&] { count.Line(M, 5, 0); }, TDocResult::Kind::Question,
+         "单据明细中所有材料的实际数量都为0，保存后这些材料的库存将全部盘亏，是否继续保存？", true},
+        {"count: a material not in the library", &count, [&] { count.Line(QStringLiteral("-1"), 5, 3); },
+         TDocResult::Kind::Refused, "单据明细中被选中的材料不在于材料库，请添加", false},
+        {"count: the same material twice", &count,
+         [&] {
+             count.Line(M, 5, 3);
+             count.lines.add()->setValues(count.LineOf(M)->values());
+         },
+         TDocResult::Kind::Refused, "单据明细中存在相同的材料,不允许保存！", false},
+        {"registration: a quantity of 0", &reg, [&] { reg.Line(M, QStringLiteral("L1"), 0, 3); },
+         TDocResult::Kind::Refused, "单据明细中存在数量为0的材料!", false},
+        {"registration: a price of 0", &reg, [&] { reg.Line(M, QStringLiteral("L1"), 4, 0); },
+         TDocResult::Kind::Question, "单据明细中存在单价为0的材料，是否继续？", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.driver->New(QStringLiteral("P1"), QStringLiteral("L1"));
+        c.fill();
+        const TDocResult r = c.driver->base.Save(shell::esAdd, {});
+        EXPECT_EQ(r.kind, c.kind);
+        EXPECT_EQ(r.text.toStdString(), c.text);
+        EXPECT_EQ(r.destructive, c.destructive);
+        EXPECT_EQ(env.Count(QStringLiteral("tbCheck"), QStringLiteral("1=1"), {}), 0);
+        EXPECT_EQ(env.Count(QStringLiteral("tbMatReg"), QStringLiteral("1=1"), {}), 0);
+        EXPECT_DOUBLE_EQ(env.Qty(QStringLiteral("tbBatchStock"), QStringLiteral("RESID=?"), {M}), 0);
+    }
+}
 
 TEST_P(CountDocument, DifferencesAreSpreadAtSaveAndTakenBackShareByShare)
 {
@@ -161,11 +207,13 @@ TEST_P(CountDocument, AFailedWriteRollsTheWholeSaveBack)
     count.Line(M, 20, 5);
     count.Line(N, 0, 3); // its share cannot be stored
     env.messages->Clear();
+    env.messages->QueueButton(platform::mrYes); // "单据明细中存在库存数量为0的材料，是否继续保存？"
     env.messages->QueueButton(platform::mrOk); // "新增失败！" of the table layer
     env.messages->QueueButton(platform::mrOk); // "保存数据失败！" of the rollback
     env.messages->QueueButton(platform::mrNo); // "保存失败，是否导出成Excel?"
     EXPECT_FALSE(count.Save());
-    EXPECT_EQ(env.messages->Texts(), (QStringList{QStringLiteral("新增失败！"), QStringLiteral("保存数据失败！"),
+    EXPECT_EQ(env.messages->Texts(), (QStringList{QStringLiteral("单据明细中存在库存数量为0的材料，是否继续保存？"),
+                                                  QStringLiteral("新增失败！"), QStringLiteral("保存数据失败！"),
                                                   QStringLiteral("保存失败，是否导出成Excel?")}));
     EXPECT_EQ(env.Count(QStringLiteral("tbCheck"), QStringLiteral("CHECKNO=?"), {no}), 0);
     EXPECT_EQ(env.Count(QStringLiteral("tbCheckShare")), 0);

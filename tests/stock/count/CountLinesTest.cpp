@@ -247,11 +247,19 @@ TEST(CountLines, ChecksStopAtTheFirstFailureInTheirOrder)
         messages->Clear();
         for (int a : c.answers)
             messages->QueueButton(a);
-        EXPECT_EQ(CheckCountLines(grid), c.ok) << c.name;
+        EXPECT_EQ(senvara::document::RunAsking(
+                      [&](const senvara::document::TDocAnswers &a) { return CheckCountLines(grid, a); }),
+                  c.ok)
+            << c.name;
         const QStringList texts = messages->Texts();
         EXPECT_EQ((texts.isEmpty() ? QString() : texts.last()).toStdString(), c.lastText) << c.name;
         EXPECT_EQ(grid.count(), c.rowsAfter) << c.name;
     }
+    // the write-off is asked with No as the default answer
+    TdxTreeList grid;
+    SetupCountLineGrid(grid);
+    Line(grid, A, 2, 0);
+    EXPECT_TRUE(CheckCountLines(grid, {}).destructive);
 }
 
 } // namespace

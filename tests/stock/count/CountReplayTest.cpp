@@ -93,16 +93,25 @@ TEST_P(CountReplay, RandomCountsAndRegistrationsKeepTheLedgerEqualToItsDocuments
         registrations.removeAll(no);
         return Outcome::Committed;
     });
+    // The save's line checks ask before a count writes off all it counts (the user says Yes here) and refuse a
+    // line with neither book nor counted quantity, so a random line counts at least 1 where it has no book.
+    const auto saveCount = [&] {
+        env.messages->AnswerWhenText(QStringLiteral("全部盘亏"), platform::mrYes);
+        return count.Save();
+    };
+    const auto countLine = [&](const QString &m, double book, int counted, double price = 1) {
+        count.Line(m, book, qFuzzyIsNull(book) && counted == 0 ? 1 : counted, price);
+    };
     replay.Add("new count", 3, [&](std::mt19937 &rng) {
         QString libNo;
         const QString proNo = Place(rng, libNo);
         const QString no = count.New(proNo, libNo, QDate(2024, 4, Roll(rng, 1, 28)));
         for (const QString &m : materials)
             if (Roll(rng, 0, 1))
-                count.Line(m, Roll(rng, 0, 10), Roll(rng, 0, 15), Roll(rng, 1, 5));
+                countLine(m, Roll(rng, 0, 10), Roll(rng, 0, 15), Roll(rng, 1, 5));
         if (count.lines.count() == 0)
             count.Line(materials.last(), 4, 1);
-        EXPECT_TRUE(count.Save()) << count.man->LastSaveError().toStdString();
+        EXPECT_TRUE(saveCount()) << count.man->LastSaveError().toStdString();
         counts << no;
         return Outcome::Committed;
     });
@@ -112,12 +121,12 @@ TEST_P(CountReplay, RandomCountsAndRegistrationsKeepTheLedgerEqualToItsDocuments
         count.Alter(Pick(rng, counts));
         platform::TdxTreeListNode *line = count.lines.item(Roll(rng, 0, count.lines.count() - 1));
         switch (Roll(rng, 0, 3)) {
-        case 0: count.Line(line->text(ccResID), line->number(ccStockNum), Roll(rng, 0, 20)); break;
+        case 0: countLine(line->text(ccResID), line->number(ccStockNum), Roll(rng, 0, 20)); break;
         case 1: count.libNo = count.libNo == QLatin1String("L1") ? QStringLiteral("L2") : QStringLiteral("L1"); break;
         case 2:
             for (const QString &m : materials)
                 if (!count.LineOf(m)) {
-                    count.Line(m, Roll(rng, 0, 5), Roll(rng, 0, 9));
+                    countLine(m, Roll(rng, 0, 5), Roll(rng, 0, 9));
                     break;
                 }
             break;
@@ -127,7 +136,7 @@ TEST_P(CountReplay, RandomCountsAndRegistrationsKeepTheLedgerEqualToItsDocuments
                 count.man->DeleteLines();
             }
         }
-        EXPECT_TRUE(count.Save()) << count.man->LastSaveError().toStdString();
+        EXPECT_TRUE(saveCount()) << count.man->LastSaveError().toStdString();
         return Outcome::Committed;
     });
     // Filled again as the form offers, a stored count's book quantities leave out what it booked itself: after
@@ -137,7 +146,7 @@ TEST_P(CountReplay, RandomCountsAndRegistrationsKeepTheLedgerEqualToItsDocuments
             return Outcome::Nothing;
         count.Alter(Pick(rng, counts));
         EXPECT_TRUE(count.man->FillStockQuantities());
-        EXPECT_TRUE(count.Save()) << count.man->LastSaveError().toStdString();
+        EXPECT_TRUE(saveCount()) << count.man->LastSaveError().toStdString();
         for (int i = 0; i < count.lines.count(); ++i) {
             platform::TdxTreeListNode *line = count.lines.item(i);
             if (env.Count(QStringLiteral("tbBatchStock"), QStringLiteral("PRONO=? AND LIBNO=? AND RESID=?"),

@@ -106,6 +106,7 @@ TEST_P(OpeningStock, JournalRowsNameLoweredAndRemovedLines)
     const QString no = reg.New(QStringLiteral("P1"), QStringLiteral("L1"), QDate(2024, 3, 5));
     reg.Line(M, QStringLiteral("L1"), 10, 3);
     reg.Line(N, QStringLiteral("L1"), -5, 2);
+    reg.Line(M, QStringLiteral("L2"), 1, 3); // stays, so that a registration without lines is never saved
     ASSERT_TRUE(reg.Save());
     const auto remove = [&reg](const QString &resId) {
         return [&reg, resId] {
@@ -165,7 +166,8 @@ TEST_P(OpeningStock, LineChecksRefuseWhatCannotBeRegistered)
         env.messages->Clear();
         if (c.answer)
             env.messages->QueueButton(c.answer);
-        EXPECT_EQ(reg.man->CheckLines(), c.ok) << c.name;
+        EXPECT_EQ(document::RunAsking([&](const document::TDocAnswers &a) { return reg.man->CheckOwnLines(a); }), c.ok)
+            << c.name;
         const QStringList texts = env.messages->Texts();
         EXPECT_EQ((texts.isEmpty() ? QString() : texts.last()).toStdString(), c.message) << c.name;
     }

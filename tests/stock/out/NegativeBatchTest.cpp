@@ -59,7 +59,19 @@ TEST_P(NegativeBatches, TakingBackWhatWasIssuedNamesTheBatchesAndAsks)
     };
     document::TDocModuleMan *stockIn = StockInForm()->DocManager();
     const int qty = stockIn->LineColumns().Qty, depot = stockIn->LineColumns().LibNo;
+    const document::TDocLineColumns &returnColumns = env.Man(TDocModule::ReturnToStore)->LineColumns();
+    const int qtyOut = returnColumns.Qty, depotOut = returnColumns.LibNo;
     QString returnNo;
+    // 3 given back to the batch and issued again (the batch then at 0), the return shown for 修改单据 and one
+    // cell of its line changed
+    const auto AlterReturnedAndIssued = [&](const QString &batch, QString &number, int column, const QVariant &value) {
+        number = env.Document(TDocModule::ReturnToStore, {{kM, "01", batch, 3, 5}});
+        env.Document(TDocModule::Issue, {{kM, "01", batch, 5, 5}});
+        env.Form(TDocModule::ReturnToStore)->ReloadModule();
+        ASSERT_TRUE(env.Focus(TDocModule::ReturnToStore, number));
+        ASSERT_TRUE(env.Form(TDocModule::ReturnToStore)->Run(QStringLiteral("alter")));
+        env.Form(TDocModule::ReturnToStore)->LineGrid()->item(0)->setValue(column, value);
+    };
     const QList<Case> cases = {
         {"the stock-in lowered from 10 to 5",
          [&](const QString &number, const QString &) {
@@ -80,6 +92,16 @@ TEST_P(NegativeBatches, TakingBackWhatWasIssuedNamesTheBatchesAndAsks)
              StockInForm()->Run(QStringLiteral("cancel"));
          },
          [&](const TDocAnswers &a) { return stockIn->Delete(a); }, "删除后以下批次的库存将小于0", -8},
+        {"a return to store lowered from 3 to 1 after its stock was issued again",
+         [&](const QString &, const QString &batch) { AlterReturnedAndIssued(batch, returnNo, qtyOut, 1); },
+         [&](const TDocAnswers &a) { return env.Man(TDocModule::ReturnToStore)->Save(shell::esAlter, a); },
+         "保存后以下批次的库存将小于0", -2},
+        {"a return to store moved to another depot after its stock was issued again",
+         [&](const QString &, const QString &batch) {
+             AlterReturnedAndIssued(batch, returnNo, depotOut, QStringLiteral("02"));
+         },
+         [&](const TDocAnswers &a) { return env.Man(TDocModule::ReturnToStore)->Save(shell::esAlter, a); },
+         "保存后以下批次的库存将小于0", -3},
         {"a return to store deleted after its stock was issued again",
          [&](const QString &, const QString &batch) {
              returnNo = env.Document(TDocModule::ReturnToStore, {{kM, "01", batch, 3, 5}});
@@ -116,6 +138,7 @@ TEST_P(NegativeBatches, TakingBackWhatWasIssuedNamesTheBatchesAndAsks)
         EXPECT_DOUBLE_EQ(env.Batch(kM, batch, QStringLiteral("01")), c.batchAfter) << c.name;
         EXPECT_LEDGER_CONSISTENT(env.Db()) << c.name;
         StockInForm()->SetEditStatus(shell::esNone);
+        env.Form(TDocModule::ReturnToStore)->SetEditStatus(shell::esNone);
     }
 }
 

@@ -185,6 +185,59 @@ TEST_P(TransferPair, ClearingAndDeletingTheInDocument)
     EXPECT_LEDGER_CONSISTENT(env->Db());
 }
 
+// A received in-document whose batch was used since (a loss took from it): clearing its receipt and deleting it
+// ask first with the module's question; No changes nothing, Yes takes the receipt back and leaves the used batch
+// below 0 (the ledger following the documents).
+TEST_P(TransferPair, ClearingOrDeletingAReceiptWhoseBatchWasUsedAsksFirst)
+{
+    struct Case {
+        const char *name;
+        bool deletes; // deleting the in-document, else clearing its receipt
+        int answer;
+    };
+    const Case cases[] = {
+        {"cleared, No", false, platform::mrNo},
+        {"cleared, Yes", false, platform::mrYes},
+        {"deleted, No", true, platform::mrNo},
+        {"deleted, Yes", true, platform::mrYes},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        env->Open(P1);
+        const QString out = env->NewTransfer(P2, L3, {{M1, L1, B1, 3, 4}});
+        const QString in = env->InOf(out);
+        env->Open(P2);
+        ASSERT_TRUE(env->Answer(in, TReceiveAnswer::Accept));
+        const QString batch =
+            env->Value(QStringLiteral("SELECT BATCHNO FROM tbAllocationDetail WHERE ALLOCATIONNO=?"), {in}).toString();
+        ASSERT_FALSE(batch.isEmpty());
+        ASSERT_FALSE(env->NewLoss({{M1, L3, batch, 2, 4}}).isEmpty());
+        ASSERT_DOUBLE_EQ(env->BatchQty(P2, L3, M1, batch), 1);
+
+        env->Messages().Clear();
+        bool done = false;
+        if (c.deletes) {
+            done = env->Delete(env->In(), in, {c.answer});
+        } else {
+            ASSERT_TRUE(env->Focus(env->In(), in));
+            env->Messages().QueueButton(c.answer);
+            done = env->In().ClearConfirmation();
+        }
+        EXPECT_TRUE(env->Messages().HasText(c.deletes ? QStringLiteral("调入单中的材料已在使用中,是否删除？")
+                                                      : QStringLiteral("调入单中的材料已在使用中,是否取消确认？")));
+        const bool yes = c.answer == platform::mrYes;
+        EXPECT_EQ(done, yes);
+        EXPECT_DOUBLE_EQ(env->BatchQty(P2, L3, M1, batch), yes ? -2 : 1);
+        const bool stored =
+            env->Value(QStringLiteral("SELECT 1 FROM tbAllocation WHERE ALLOCATIONNO=?"), {in}).isValid();
+        EXPECT_EQ(stored, !(yes && c.deletes));
+        if (stored) {
+            EXPECT_EQ(Receipt(in), yes ? 0 : 1);
+        }
+        EXPECT_LEDGER_CONSISTENT(env->Db());
+    }
+}
+
 // The pair's rules of approval: the in-document after its out-document and after the receipt; the
 // out-document taken back only after its in-document; approved documents are not deleted; no stock moves.
 TEST_P(TransferPair, ApprovalFollowsThePairAndMovesNoStock)
