@@ -233,6 +233,7 @@ void TDocModuleForm::SetManager(shell::TWorkspaceManager *manager)
     m_man->OnBeforeDocumentChange = [this](TdxTreeListNode *o, TdxTreeListNode *n) { BeforeDocumentChange(o, n); };
     m_man->OnPickerDocked = [this](QWidget *picker) { DockPicker(picker); };
     m_man->OnClear = [this] { ClearHeader(); };
+    m_man->OnLinesLoaded = [this] { ShowLinesUnmerged(); };
     m_man->CreateResPicker();
 }
 
@@ -241,6 +242,7 @@ void TDocModuleForm::DockPicker(QWidget *picker)
     materials::TMaterialPicker *p = materials::AsMaterialPicker(picker);
     if (p)
         m_picker->Dock(p, m_pickerPanel);
+    ShowPickerPrices();
 }
 
 void TDocModuleForm::SetLinePopup(const QList<QPair<QString, QString>> &items)
@@ -315,6 +317,9 @@ void TDocModuleForm::SetEditStatus(TEditStatus status)
 {
     m_status = status;
     const bool editing = status != shell::esNone;
+    // the lines being typed are the document's own, never a merged view
+    if (editing)
+        ShowLinesUnmerged();
     const bool hasDoc = m_docGrid && m_docGrid->count() > 0;
     for (const TDocCommand &c : Commands()) {
         QAction *a = Command(QString::fromLatin1(c.id));
@@ -333,7 +338,17 @@ void TDocModuleForm::SetEditStatus(TEditStatus status)
         m_man->SetEditStatus(status);
     if (!editing && m_man && m_man->CurrentUser())
         m_rights->ApplyRights(m_man->UserRights(), true);
+    ShowPickerPrices();
     EnableHeader(editing);
+}
+
+void TDocModuleForm::ShowPickerPrices()
+{
+    // the browser shows prices only to those who see the lines' price column
+    materials::TMaterialPicker *picker = m_man ? m_man->Picker() : nullptr;
+    const int price = m_man ? m_man->LineColumns().Price : -1;
+    if (picker && price >= 0 && price < m_lineGrid->columnCount())
+        picker->SetPriceColumnsVisible(m_lineGrid->column(price)->isVisible());
 }
 
 void TDocModuleForm::EnableHeader(bool enabled)
@@ -375,6 +390,9 @@ bool TDocModuleForm::Run(const QString &id)
         if (m_lineView && id != QLatin1String("cancel") && id != QLatin1String("delline") &&
             id != QLatin1String("undo"))
             m_lineView->postEditor();
+        // lines shown merged are not the stored lines: neither altered nor approved until they are restored
+        if (id == QLatin1String("alter") || id == QLatin1String("audit") || id == QLatin1String("unaudit"))
+            CheckUndoPending(Command(QStringLiteral("merge")));
         if (id == QLatin1String("new"))
             NewDocument();
         else if (id == QLatin1String("copynew"))
@@ -673,6 +691,12 @@ void TDocModuleForm::MergeView()
         merge->setText(MergeSameMaterialsCaption());
         m_man->LoadLines(m_man->FocusedDocNo());
     }
+}
+
+void TDocModuleForm::ShowLinesUnmerged()
+{
+    if (QAction *merge = Command(QStringLiteral("merge")))
+        merge->setText(MergeSameMaterialsCaption());
 }
 
 void TDocModuleForm::FindDocument()

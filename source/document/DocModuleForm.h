@@ -163,6 +163,8 @@ protected:
     // The audit button caption and the list's state cell.
     virtual void ShowAuditState();
     void DockPicker(QWidget *picker);
+    // The docked browser's price columns follow the visibility of the lines' price column (the price rights).
+    void ShowPickerPrices();
     // The line grid's popup menu: items (caption, command id) that run their command and follow its enabled and
     // visible state (增加材料 / 删除材料 beside the toolbar's 增加行 / 删除行).
     void SetLinePopup(const QList<QPair<QString, QString>> &items);
@@ -178,6 +180,8 @@ protected:
     bool SaveDocument();
     void CancelDocument();
     void MergeView();
+    // The merge command back to "合并相同材料": the grid shows the document's own lines (read again, or being typed).
+    void ShowLinesUnmerged();
     void FindDocument();
     void FilterDocuments();
     void PrintDocument(int code, bool needsApproval);

@@ -7,6 +7,7 @@
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "basedata/organisation/RightsControl.h"
+#include "document/DocLineEntry.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
 #include "platform/data/DataSet.h"
@@ -34,36 +35,11 @@ namespace senvara::document {
 namespace {
 const QString kAuditStatus = QStringLiteral("AUDITSTATUS");
 
-double CellNumber(TdxTreeListNode *node, int column)
-{
-    if (!node || column < 0)
-        return 0;
-    bool ok = false;
-    const double v = node->value(column).toString().trimmed().toDouble(&ok);
-    return ok ? v : 0;
-}
-
-QString CellText(TdxTreeListNode *node, int column)
-{
-    return (node && column >= 0) ? node->text(column) : QString();
-}
-
-void SetCell(TdxTreeListNode *node, int column, const QVariant &value)
-{
-    if (node && column >= 0)
-        node->setValue(column, value);
-}
-
-int ColumnPlaces(TdxTreeList *grid, int column, int fallback = 2)
-{
-    if (!grid || column < 0 || column >= grid->columnCount())
-        return fallback;
-    return grid->column(column)->decimalPlaces();
-}
 } // namespace
 
 TDocModuleMan::TDocModuleMan(shell::TDocumentMan &workspace, TDocModule module)
-    : shell::TWorkspaceManager(workspace), m_row(&DocModuleRow(module))
+    : shell::TWorkspaceManager(workspace), m_row(&DocModuleRow(module)),
+      m_lineEntry(std::make_unique<TDocLineEntry>(*this))
 {}
 
 TDocModuleMan::~TDocModuleMan()
@@ -254,75 +230,13 @@ void TDocModuleMan::BindDocumentGrid(TdxTreeList *grid)
 void TDocModuleMan::BindDetailGrid(TdxTreeList *grid)
 {
     m_lineGrid = grid;
-    if (!grid)
-        return;
-    const TDocLineColumns &c = LineColumns();
-    grid->OnEditing = [this, c](TdxTreeList *, TdxTreeListNode *, int column, bool &allow) {
-        allow = Editing() && column != c.Seq && column != c.Amount;
-    };
-
-    grid->OnEdited = [this](TdxTreeList *, TdxTreeListNode *node, int column) {
-        if (Editing() && node)
-            GuardUi([&] { LineEdited(node, column); });
-    };
-    grid->OnKeyPress = [this, c](TdxTreeList *g, QChar &key) {
-        if (!Editing()) {
-            key = QChar(); // nothing is typed while browsing
-            return;
-        }
-        if ((key != QLatin1Char('\r') && key != QLatin1Char('\n')) || !g->focusedNode())
-            return;
-        // Enter walks number -> quantity -> price -> the next row's quantity, or a new row at the end
-        TdxTreeListNode *node = g->focusedNode();
-        const int column = g->focusedColumn();
-        if (column == c.Seq || column < c.ResNo)
-            g->setFocusedColumn(c.ResNo);
-        else if (column == c.ResNo)
-            g->setFocusedColumn(c.Qty);
-        else if (column == c.Qty)
-            g->setFocusedColumn(c.Price);
-        else if (column == c.Price) {
-            TdxTreeListNode *next = node->nextSibling();
-            if (!next) {
-                next = g->add();
-                SetCell(next, c.Seq, QString::number(g->count()));
-                if (c.Discount >= 0)
-                    SetCell(next, c.Discount, 1);
-                g->setFocusedNode(next);
-                g->setFocusedColumn(c.ResNo);
-            } else {
-                g->setFocusedNode(next);
-                g->setFocusedColumn(c.Qty);
-            }
-        } else
-            return;
-        key = QChar();
-    };
-    grid->OnChangeNode = [this, c](TdxTreeList *, TdxTreeListNode *, TdxTreeListNode *node) {
-        if (node && c.LineID >= 0)
-            m_focusedLineId = node->text(c.LineID);
-    };
-    grid->OnIsExistFooterCell = [c](TdxTreeList *, int column, bool &exist) { exist = column == c.Amount; };
-    grid->OnGetFooterCellText = [c](TdxTreeList *g, int column, QString &text) {
-        if (column == c.Amount)
-            text = QString::number(SumColumn(g, column), 'f', ColumnPlaces(g, column));
-    };
-    // Odd rows light blue; a line the check marked stays marked while it is the current line.
-    grid->OnCustomDrawCell = [this, c](TdxTreeList *, TdxTreeListNode *node, int, TdxCellStyle &style) {
-        if (!node)
-            return;
-        if (!style.selected && node->index() % 2 == 1)
-            style.background = OddRowColor();
-        if (node->text(c.ResID).trimmed() == QLatin1String("-1"))
-            style.textColor = FlaggedRowColor();
-        LineStyle(node, style);
-    };
+    m_lineEntry->Bind(grid);
 }
 
 void TDocModuleMan::LineStyle(TdxTreeListNode *node, TdxCellStyle &style)
 {
     // a short line is red on its background; as the current line (drawn in the selection colour) its text is red
-    if (CellText(node, LineColumns().State).trimmed() != QLatin1String("1"))
+    if (LineCellText(node, LineColumns().State).trimmed() != QLatin1String("1"))
         return;
     if (style.selected)
         style.textColor = FlaggedRowColor();
@@ -334,28 +248,28 @@ void TDocModuleMan::LineEdited(TdxTreeListNode *node, int column)
 {
     const TDocLineColumns &c = LineColumns();
     TdxTreeList *g = m_lineGrid;
-    const int qp = ColumnPlaces(g, c.Qty), pp = ColumnPlaces(g, c.Price), ap = ColumnPlaces(g, c.Amount);
-    double q = RoundValue(qp, CellNumber(node, c.Qty));
-    double p = RoundValue(pp, CellNumber(node, c.Price));
-    const double a = RoundValue(ap, CellNumber(node, c.Amount));
+    const int qp = LineColumnPlaces(g, c.Qty), pp = LineColumnPlaces(g, c.Price), ap = LineColumnPlaces(g, c.Amount);
+    double q = RoundValue(qp, LineCellNumber(node, c.Qty));
+    double p = RoundValue(pp, LineCellNumber(node, c.Price));
+    const double a = RoundValue(ap, LineCellNumber(node, c.Amount));
     const bool priceShown = c.Price >= 0 && c.Price < g->columnCount() && g->column(c.Price)->isVisible();
     // an amount typed (or a line without quantity or price) gives the missing value, when no discount applies
     if (c.Discount < 0 && priceShown && a != 0 && (column == c.Amount || q == 0 || p == 0)) {
         if (q != 0) {
             p = RoundValue(pp, a / q);
-            SetCell(node, c.Price, p);
+            SetLineCell(node, c.Price, p);
         } else if (p != 0) {
             q = RoundValue(qp, a / p);
-            SetCell(node, c.Qty, q);
+            SetLineCell(node, c.Qty, q);
         }
         if (column == c.Amount)
             return;
     }
     if (column == c.Qty || column == c.Price || (c.Discount >= 0 && column == c.Discount)) {
-        const double d = c.Discount >= 0 ? CellNumber(node, c.Discount) : 1.0;
-        SetCell(node, c.Qty, q);
-        SetCell(node, c.Price, p);
-        SetCell(node, c.Amount, RoundValue(ap, q * p * d));
+        const double d = c.Discount >= 0 ? LineCellNumber(node, c.Discount) : 1.0;
+        SetLineCell(node, c.Qty, q);
+        SetLineCell(node, c.Price, p);
+        SetLineCell(node, c.Amount, RoundValue(ap, q * p * d));
     }
     if (column == c.Qty && SplitsTypedQuantity())
         SplitEditedQuantity(node);
@@ -387,12 +301,12 @@ void TDocModuleMan::SplitEditedQuantity(TdxTreeListNode *node)
     if (!m_picker || !grid || !node || !db)
         return;
     const TDocLineColumns &c = LineColumns();
-    const QString resId = CellText(node, c.ResID).trimmed();
-    const QString libNo = CellText(node, c.LibNo).trimmed();
-    const QString batchNo = CellText(node, c.BatchNo).trimmed();
-    const double qty = CellNumber(node, c.Qty);
+    const QString resId = LineCellText(node, c.ResID).trimmed();
+    const QString libNo = LineCellText(node, c.LibNo).trimmed();
+    const QString batchNo = LineCellText(node, c.BatchNo).trimmed();
+    const double qty = LineCellNumber(node, c.Qty);
     double kept = 0;
-    const QString lineId = c.LineID >= 0 ? CellText(node, c.LineID).trimmed() : QString();
+    const QString lineId = c.LineID >= 0 ? LineCellText(node, c.LineID).trimmed() : QString();
     if (EditStatus() == shell::esAlter && !lineId.isEmpty())
         for (const TDocLineState &s : StoredLines(FocusedDocNo()))
             if (s.LineID == lineId && s.LibNo == libNo && s.BatchNo == batchNo)
@@ -405,21 +319,21 @@ void TDocModuleMan::SplitEditedQuantity(TdxTreeListNode *node)
         HintBox(BatchShortageText());
         return;
     }
-    const int places = ColumnPlaces(grid, c.Amount);
+    const int places = LineColumnPlaces(grid, c.Amount);
     const double discount =
-        c.Discount >= 0 && !CellText(node, c.Discount).trimmed().isEmpty() ? CellNumber(node, c.Discount) : 1.0;
+        c.Discount >= 0 && !LineCellText(node, c.Discount).trimmed().isEmpty() ? LineCellNumber(node, c.Discount) : 1.0;
     auto write = [&](TdxTreeListNode *row, const materials::TBatchInfoRec &share, double quantity) {
-        SetCell(row, c.BatchNo, share.BatchNo);
-        SetCell(row, c.LibNo, share.LibNo);
-        SetCell(row, c.Qty, quantity);
-        SetCell(row, c.Price, share.Price);
-        SetCell(row, c.Amount, RoundValue(places, quantity * share.Price * discount));
+        SetLineCell(row, c.BatchNo, share.BatchNo);
+        SetLineCell(row, c.LibNo, share.LibNo);
+        SetLineCell(row, c.Qty, quantity);
+        SetLineCell(row, c.Price, share.Price);
+        SetLineCell(row, c.Amount, RoundValue(places, quantity * share.Price * discount));
     };
     // A stored line keeps its posted quantity where it is and takes only its own batch's share; a new line takes
     // the first share itself. Every other share becomes a line after it, so the lines add up to the quantity.
     bool rowTaken = kept > 0;
     if (kept > 0)
-        SetCell(node, c.Qty, kept);
+        SetLineCell(node, c.Qty, kept);
     TdxTreeListNode *last = node;
     const QList<int> copied = SplitCopiedColumns();
     for (const materials::TBatchInfoRec &share : shares) {
@@ -432,7 +346,7 @@ void TDocModuleMan::SplitEditedQuantity(TdxTreeListNode *node)
             TdxTreeListNode *row = last->nextSibling() ? grid->insertBefore(last->nextSibling()) : grid->add();
             for (int col : copied)
                 if (col >= 0)
-                    SetCell(row, col, node->value(col));
+                    SetLineCell(row, col, node->value(col));
             write(row, share, share.Quantity);
             last = row;
         }
@@ -635,14 +549,16 @@ void TDocModuleMan::LoadLines(const QString &docNo)
         if (!r)
             continue;
         TdxTreeListNode *node = m_lineGrid->add();
-        SetCell(node, LineColumns().Seq, QString::number(++n));
+        SetLineCell(node, LineColumns().Seq, QString::number(++n));
         FillLineRow(node, r);
-        SetCell(node, LineColumns().LineID, r->ID);
+        SetLineCell(node, LineColumns().LineID, r->ID);
         node->setRecord(r);
     }
     m_lineGrid->endUpdate();
     RecalcAmounts();
     PrepareTreeList(m_lineGrid, true);
+    if (OnLinesLoaded)
+        OnLinesLoaded();
 }
 
 TDocLineState TDocModuleMan::LineState(const TIoObject *line) const
@@ -663,10 +579,10 @@ TdxTreeListNode *TDocModuleMan::AddLine()
         return nullptr;
     const TDocLineColumns &c = LineColumns();
     TdxTreeListNode *node = m_lineGrid->add();
-    SetCell(node, c.Seq, QString::number(m_lineGrid->count()));
-    SetCell(node, c.LibNo, m_defaultDepot);
+    SetLineCell(node, c.Seq, QString::number(m_lineGrid->count()));
+    SetLineCell(node, c.LibNo, m_defaultDepot);
     if (c.Discount >= 0)
-        SetCell(node, c.Discount, 1);
+        SetLineCell(node, c.Discount, 1);
     m_lineGrid->setFocusedNode(node);
     m_lineGrid->setFocusedColumn(c.ResNo);
     return node;
@@ -685,7 +601,7 @@ void TDocModuleMan::DeleteLines()
     if (rows.size() == 1)
         next = rows.first()->nextSibling() ? rows.first()->nextSibling() : rows.first()->prevSibling();
     for (TdxTreeListNode *row : rows) {
-        const QString id = CellText(row, LineColumns().LineID).trimmed();
+        const QString id = LineCellText(row, LineColumns().LineID).trimmed();
         if (!id.isEmpty() && row->record() && !m_removedLines.contains(id))
             m_removedLines << id;
     }
@@ -706,15 +622,15 @@ QList<TIoObject *> TDocModuleMan::CollectLines(const QString &docNo)
     const TDocLineColumns &c = LineColumns();
     for (int i = 0; i < m_lineGrid->count(); ++i) {
         TdxTreeListNode *node = m_lineGrid->item(i);
-        if (CellText(node, c.ResID).trimmed().isEmpty())
+        if (LineCellText(node, c.ResID).trimmed().isEmpty())
             continue;
-        const QString id = CellText(node, c.LineID).trimmed();
+        const QString id = LineCellText(node, c.LineID).trimmed();
         TIoObject *line = id.isEmpty() ? nullptr : table->FindByID(id);
         if (!line && !id.isEmpty())
             line = qobject_cast<TIoObject *>(node->record());
         if (!line) {
             line = table->NewRecord();
-            SetCell(node, c.LineID, line->ID);
+            SetLineCell(node, c.LineID, line->ID);
         }
         node->setRecord(line);
         WriteLineRecord(node, line);
@@ -730,7 +646,7 @@ QList<TIoObject *> TDocModuleMan::CollectLines(const QString &docNo)
 
 int TDocModuleMan::QuantityPlaces() const
 {
-    return ColumnPlaces(m_lineGrid, LineColumns().Qty, 3);
+    return LineColumnPlaces(m_lineGrid, LineColumns().Qty, 3);
 }
 
 void TDocModuleMan::RecalcAmounts()
@@ -738,11 +654,12 @@ void TDocModuleMan::RecalcAmounts()
     if (!m_lineGrid)
         return;
     const TDocLineColumns &c = LineColumns();
-    const int places = ColumnPlaces(m_lineGrid, c.Amount);
+    const int places = LineColumnPlaces(m_lineGrid, c.Amount);
     for (int i = 0; i < m_lineGrid->count(); ++i) {
         TdxTreeListNode *node = m_lineGrid->item(i);
-        const double d = c.Discount >= 0 ? CellNumber(node, c.Discount) : 1.0;
-        SetCell(node, c.Amount, RoundValue(places, CellNumber(node, c.Qty) * CellNumber(node, c.Price) * d));
+        const double d = c.Discount >= 0 ? LineCellNumber(node, c.Discount) : 1.0;
+        SetLineCell(node, c.Amount,
+                    RoundValue(places, LineCellNumber(node, c.Qty) * LineCellNumber(node, c.Price) * d));
     }
 }
 
@@ -781,16 +698,30 @@ void TDocModuleMan::ApplyPickedBatch(const QString &resId, double price, const Q
     if (!Editing() || !node)
         return;
     const TDocLineColumns &c = LineColumns();
-    if (CellText(node, c.ResID).trimmed().compare(resId.trimmed(), Qt::CaseInsensitive) != 0) {
+    if (LineCellText(node, c.ResID).trimmed().compare(resId.trimmed(), Qt::CaseInsensitive) != 0) {
         HintBox(QStringLiteral("材料对应错误！"));
         return;
     }
-    SetCell(node, c.Price, price);
-    SetCell(node, c.BatchNo, batchNo);
-    SetCell(node, c.LibNo, libNo);
+    SetLineCell(node, c.BatchNo, batchNo);
+    SetLineCell(node, c.LibNo, libNo);
+    SetLinePrice(node, price);
+}
+
+void TDocModuleMan::ApplySupplierPrice(const materials::TSupplierRec &quote)
+{
+    TdxTreeListNode *node = m_lineGrid ? m_lineGrid->focusedNode() : nullptr;
+    if (Editing() && node)
+        SetLinePrice(node, quote.Price);
+}
+
+void TDocModuleMan::SetLinePrice(TdxTreeListNode *node, double price)
+{
+    const TDocLineColumns &c = LineColumns();
+    SetLineCell(node, c.Price, price);
     const double discount =
-        c.Discount >= 0 && !CellText(node, c.Discount).trimmed().isEmpty() ? CellNumber(node, c.Discount) : 1.0;
-    SetCell(node, c.Amount, RoundValue(ColumnPlaces(m_lineGrid, c.Amount), CellNumber(node, c.Qty) * price * discount));
+        c.Discount >= 0 && !LineCellText(node, c.Discount).trimmed().isEmpty() ? LineCellNumber(node, c.Discount) : 1.0;
+    SetLineCell(node, c.Amount,
+                RoundValue(LineColumnPlaces(m_lineGrid, c.Amount), LineCellNumber(node, c.Qty) * price * discount));
 }
 
 void TDocModuleMan::DockResPicker(QWidget *picker)
@@ -802,26 +733,30 @@ void TDocModuleMan::DockResPicker(QWidget *picker)
 void TDocModuleMan::FillLineFromResRec(TdxTreeListNode *node, const materials::TResRec &m)
 {
     const TDocLineColumns &c = LineColumns();
-    SetCell(node, c.ResID, m.ID);
-    SetCell(node, c.ResNo, m.ResNo);
-    SetCell(node, c.Name, m.Name);
-    SetCell(node, c.Spec, m.Spec);
-    SetCell(node, c.Unit, m.Unt);
-    SetCell(node, c.ResType, m.ResType);
+    SetLineCell(node, c.ResID, m.ID);
+    SetLineCell(node, c.ResNo, m.ResNo);
+    SetLineCell(node, c.Name, m.Name);
+    SetLineCell(node, c.Spec, m.Spec);
+    SetLineCell(node, c.Unit, m.Unt);
+    SetLineCell(node, c.ResType, m.ResType);
 }
 
 void TDocModuleMan::FillPickedRow(TdxTreeListNode *node, const materials::TResRec &m)
 {
     const TDocLineColumns &c = LineColumns();
-    SetCell(node, c.LibNo, m_defaultDepot);
-    SetCell(node, c.Qty, m.Quantity);
-    SetCell(node, c.Price, m.Price);
-    SetCell(node, c.Brand, m.Brand);
-    const double d = c.Discount >= 0 ? 1.0 : 1.0;
+    // a line that leaves a batch takes the batch, depot and price of the pane row the material was picked on
+    const bool leaves = LeavesBatch();
+    const double price = leaves && m.PanePrice != 0 ? m.PanePrice : m.Price;
+    SetLineCell(node, c.LibNo, leaves && !m.LibNo.trimmed().isEmpty() ? m.LibNo.trimmed() : m_defaultDepot);
+    if (leaves)
+        SetLineCell(node, c.BatchNo, m.BatchNo.trimmed());
+    SetLineCell(node, c.Qty, m.Quantity);
+    SetLineCell(node, c.Price, price);
+    SetLineCell(node, c.Brand, m.Brand);
     if (c.Discount >= 0)
-        SetCell(node, c.Discount, d);
-    SetCell(node, c.Amount, RoundValue(ColumnPlaces(m_lineGrid, c.Amount), m.Quantity * m.Price * d));
-    SetCell(node, c.Remark, m.Remark);
+        SetLineCell(node, c.Discount, 1);
+    SetLineCell(node, c.Amount, RoundValue(LineColumnPlaces(m_lineGrid, c.Amount), m.Quantity * price));
+    SetLineCell(node, c.Remark, m.Remark);
 }
 
 bool TDocModuleMan::LookupMaterialByCode(TdxTreeListNode *node)
@@ -830,144 +765,31 @@ bool TDocModuleMan::LookupMaterialByCode(TdxTreeListNode *node)
         return false;
     const TDocLineColumns &c = LineColumns();
     materials::TResRec rec;
-    rec.ID = CellText(node, c.ResID).trimmed();
-    rec.ResNo = CellText(node, c.ResNo).trimmed();
-    rec.Name = CellText(node, c.Name).trimmed();
-    rec.Spec = CellText(node, c.Spec).trimmed();
-    rec.Unt = CellText(node, c.Unit).trimmed();
-    rec.ResType = CellText(node, c.ResType).trimmed();
+    rec.ID = LineCellText(node, c.ResID).trimmed();
+    rec.ResNo = LineCellText(node, c.ResNo).trimmed();
+    rec.Name = LineCellText(node, c.Name).trimmed();
+    rec.Spec = LineCellText(node, c.Spec).trimmed();
+    rec.Unt = LineCellText(node, c.Unit).trimmed();
+    rec.ResType = LineCellText(node, c.ResType).trimmed();
     if (rec.ResNo.isEmpty() || !Workspace().SupplementMaterials(this, rec) || rec.ID.isEmpty())
         return false;
     FillLineFromResRec(node, rec);
     return true;
 }
 
-bool TDocModuleMan::AskDuplicateMaterial(const materials::TResRec &material)
-{
-    if (!m_lineGrid)
-        return false;
-    const TDocLineColumns &c = LineColumns();
-    for (int i = 0; i < m_lineGrid->count(); ++i) {
-        TdxTreeListNode *node = m_lineGrid->item(i);
-        if (CellText(node, c.ResID).trimmed().compare(material.ID, Qt::CaseInsensitive) != 0)
-            continue;
-        const bool add = AskBox(QStringLiteral("单据中已有此材料，是否继续增加")) == mrYes;
-        m_lineGrid->makeNodeVisible(node);
-        m_lineGrid->clearSelection();
-        node->setSelected(true);
-        if (add)
-            return false;
-        FillLineFromResRec(node, material);
-        return true;
-    }
-    return false;
-}
-
 void TDocModuleMan::AddPickedMaterials(const QList<materials::TResRec> &list)
 {
-    if (list.isEmpty() || !m_lineGrid || !Editing())
-        return;
-    const TDocLineColumns &c = LineColumns();
-    for (const materials::TResRec &m : list) {
-        if (AskDuplicateMaterial(m))
-            continue;
-        TdxTreeListNode *node = m_lineGrid->focusedNode();
-        if (!node || (!CellText(node, c.ResNo).trimmed().isEmpty() && !CellText(node, c.Name).trimmed().isEmpty()))
-            node = m_lineGrid->add();
-        FillLineFromResRec(node, m);
-        SetCell(node, c.Seq, QString::number(m_lineGrid->count()));
-        FillPickedRow(node, m);
-        m_lineGrid->makeNodeVisible(node);
-        m_lineGrid->setFocusedNode(node);
-    }
-    NumberRows(c.Seq, m_lineGrid);
-    PrepareTreeList(m_lineGrid, true);
+    m_lineEntry->AddPickedMaterials(list);
 }
 
 int TDocModuleMan::MergeImportedRows(const QList<TDocImportRow> &rows)
 {
-    if (!m_lineGrid)
-        return 0;
-    const TDocLineColumns &c = LineColumns();
-    auto keyOf = [](const QString &no, const QString &name, const QString &spec, const QString &unit) {
-        return (no.trimmed() + QLatin1Char(',') + name.trimmed() + QLatin1Char(',') + spec.trimmed() +
-                QLatin1Char(',') + unit.trimmed())
-            .toUpper();
-    };
-    QHash<QString, TdxTreeListNode *> keys;
-    for (int i = 0; i < m_lineGrid->count(); ++i) {
-        TdxTreeListNode *n = m_lineGrid->item(i);
-        keys.insert(keyOf(CellText(n, c.ResNo), CellText(n, c.Name), CellText(n, c.Spec), CellText(n, c.Unit)), n);
-    }
-    const int places = ColumnPlaces(m_lineGrid, c.Amount);
-    int merged = 0;
-    bool unknown = false;
-    for (const TDocImportRow &r : rows) {
-        if (r.Name.trimmed().isEmpty())
-            continue;
-        bool okQ = false, okP = false;
-        double q = r.Quantity.trimmed().toDouble(&okQ);
-        double p = r.Price.trimmed().toDouble(&okP);
-        if (!okQ)
-            q = 0;
-        if (!okP)
-            p = 0;
-        const QString key = keyOf(r.ResNo, r.Name, r.Spec, r.Unit);
-        if (TdxTreeListNode *n = keys.value(key)) {
-            const double total = CellNumber(n, c.Qty) + q;
-            SetCell(n, c.Qty, total);
-            SetCell(n, c.Amount,
-                    RoundValue(places,
-                               total * CellNumber(n, c.Price) * (c.Discount >= 0 ? CellNumber(n, c.Discount) : 1.0)));
-            SetCell(n, c.Remark, QString(CellText(n, c.Remark) + QStringLiteral("加") + r.Quantity.trimmed()));
-            ++merged;
-            continue;
-        }
-        TdxTreeListNode *n = m_lineGrid->add();
-        keys.insert(key, n);
-        SetCell(n, c.Seq, QString::number(m_lineGrid->count()));
-        SetCell(n, c.ResNo, r.ResNo.trimmed());
-        SetCell(n, c.Name, r.Name.trimmed());
-        SetCell(n, c.Spec, r.Spec.trimmed());
-        SetCell(n, c.Unit, r.Unit.trimmed());
-        materials::TResRec found;
-        if (m_picker &&
-            m_picker->FindResRec(r.ResNo.trimmed(), r.Name.trimmed(), r.Spec.trimmed(), r.Unit.trimmed(), found) &&
-            !found.ID.isEmpty()) {
-            FillLineFromResRec(n, found);
-        } else {
-            SetCell(n, c.ResID, QStringLiteral("-1"));
-            SetCell(n, c.ResType, r.ResType);
-            unknown = true;
-        }
-        SetCell(n, c.Brand, r.Brand);
-        SetCell(n, c.LibNo, r.LibNo);
-        SetCell(n, c.Remark, r.Remark);
-        SetCell(n, c.Qty, q);
-        SetCell(n, c.Price, p);
-        if (c.Discount >= 0)
-            SetCell(n, c.Discount, 1);
-        SetCell(n, c.Amount, RoundValue(places, q * p));
-        ++merged;
-    }
-    if (unknown)
-        HintBox(QStringLiteral("表格中红色行的材料，系统材料库中不存在，请补充到系统库，否则不保存此材料"));
-    return merged;
+    return m_lineEntry->MergeImportedRows(rows);
 }
 
 void TDocModuleMan::ImportExcelLines()
 {
-    if (!m_lineGrid)
-        return;
-    ImportMaterialsFromExcel([this](TDataSet *table) {
-        QList<TDocImportRow> rows;
-        for (table->First(); !table->Eof(); table->Next()) {
-            auto v = [&](const char *name) { return table->Value(QString::fromUtf8(name)).toString(); };
-            rows << TDocImportRow{v("材料编号"), v("材料名称"),   v("材料规格"), v("材料单位"), v("材料类别"),
-                                  v("材料品牌"), v("材料仓库号"), v("材料数量"), v("材料单价"), v("备注")};
-        }
-        MergeImportedRows(rows);
-    });
+    m_lineEntry->ImportExcelLines();
 }
 
 // ---- log and prints ----------------------------------------------------------------------------------------------

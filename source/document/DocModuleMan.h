@@ -74,6 +74,7 @@ struct TSupplierRec;
 namespace senvara::document {
 
 class TBatchStockSnapshot;
+class TDocLineEntry;
 
 // Positions of the line grid's columns (-1: the module's grid has no such column). The manager and its form
 // address line cells by these positions.
@@ -155,6 +156,8 @@ public:
     std::function<void(platform::TdxTreeListNode *oldNode, platform::TdxTreeListNode *newNode)> OnBeforeDocumentChange;
     std::function<void(QWidget *picker)> OnPickerDocked;
     std::function<void()> OnClear;
+    // The grid shows the document's lines as stored (LoadLines).
+    std::function<void()> OnLinesLoaded;
 
     void SetEditStatus(shell::TEditStatus status) { m_editStatus = status; }
     shell::TEditStatus EditStatus() const { return m_editStatus; }
@@ -275,17 +278,14 @@ public:
     QWidget *CreateResPicker() override;
     void DockResPicker(QWidget *picker) override;
     materials::TMaterialPicker *Picker() const { return m_picker; }
-    // Materials chosen in the picker, the material guide or an import picker.
+    // Materials chosen in the picker, the material guide or an import picker (TDocLineEntry::AddPickedMaterials).
     void AddPickedMaterials(const QList<materials::TResRec> &materials);
-    // "单据中已有此材料，是否继续增加": true when the material is done (No: the row's material fields refreshed).
-    bool AskDuplicateMaterial(const materials::TResRec &material);
     void FillLineFromResRec(platform::TdxTreeListNode *node, const materials::TResRec &material);
-    // A material number typed into a line: the line's material fields completed from the library (the workspace
-    // asks to add a missing material); true when a material was found.
-    bool LookupMaterialByCode(platform::TdxTreeListNode *node);
-    // The Excel import policy: rows with the same number, name, specification and unit as a line (or an earlier
-    // row) add their quantity to it ("加" + the quantity in its remark); unknown materials get the identifier
-    // "-1" and the closing message. Returns the number of rows added or merged.
+    // A material number typed into a line (Enter in 材料编号): the line's material fields completed from the
+    // library (the workspace asks to add a missing material); true when a material was found.
+    virtual bool LookupMaterialByCode(platform::TdxTreeListNode *node);
+    // The Excel import of lines (TDocLineEntry::MergeImportedRows: a repeated key adds its quantity or is skipped,
+    // as the module's row says). Returns the number of rows added or merged.
     int MergeImportedRows(const QList<TDocImportRow> &rows);
     // The import dialog "数据导入" over the ten columns, then MergeImportedRows.
     void ImportExcelLines();
@@ -350,8 +350,8 @@ protected:
     virtual QString ChangeRemark(const TDocChange &change) const { return {}; }
     // Writes a picked material's price and the like into a new row.
     virtual void FillPickedRow(platform::TdxTreeListNode *node, const materials::TResRec &material);
-    // The picker's supplier quote for the focused row.
-    virtual void ApplySupplierPrice(const materials::TSupplierRec &quote) {}
+    // The picker's supplier quote for the focused row while editing: its price, the amount following.
+    virtual void ApplySupplierPrice(const materials::TSupplierRec &quote);
 
 public:
     // A batch chosen in the browser's batch pane (or a price row of a history pane) fills the focused line while
@@ -409,8 +409,13 @@ private:
     bool ResyncTablesAfterFailure();
     void ReloadHeader(db::TIoObject *header);
     platform::TdxTreeListNode *NodeOfHeader(const db::TIoObject *header) const;
+    // The line's price, and its amount (quantity × price × discount) rounded to the amount column's places.
+    void SetLinePrice(platform::TdxTreeListNode *node, double price);
+
+    friend class TDocLineEntry;
 
     const TDocModuleRow *m_row;
+    std::unique_ptr<TDocLineEntry> m_lineEntry;
     std::unique_ptr<db::TIoDataTable> m_headerTable;
     std::unique_ptr<db::TIoDataTable> m_lineTable;
     std::unique_ptr<db::TIoDataTable> m_foreignTable; // a document of another project shown alone

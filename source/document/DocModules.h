@@ -46,6 +46,22 @@ enum class TDocBatchRule : int {
     PerDocument // the document's batch number, given at its first save and copied into every line (stock-in)
 };
 
+// The line-entry behaviours in which the modules differ (TDocModuleRow::lineEntry holds a set of them).
+enum TDocLineEntryFlag : unsigned {
+    // A picked material already on a line is refused ("单据中已有此材料!") unless the module's duplicate right
+    // is held; without the flag the user is asked whether to add it again.
+    RefusesDuplicatePick = 1u << 0,
+    // An Excel row whose number, name, specification and unit are on a line already (or on an earlier row) is
+    // skipped; without the flag its quantity is added to that line.
+    ImportSkipsRepeats = 1u << 1,
+    // 金额 may be typed while 单价 is shown: a typed amount gives the price (or, without a quantity, the quantity).
+    AmountTyped = 1u << 2,
+    // An edited 品牌 asks "是否将品牌填写到全部？" and Yes writes it into every line.
+    BrandToEveryLine = 1u << 3,
+    // 数量 shows its total in the footer (金额 always does).
+    QuantityFooter = 1u << 4,
+};
+
 struct TDocModuleRow {
     TDocModule module;
     const char *key;           // stable identifier, e.g. "stock-in"
@@ -89,7 +105,10 @@ struct TDocModuleRow {
     const char *decimalKind = nullptr;
     // the module whose shortcut keys the form uses, when it is not the module caption (nullptr: the module caption)
     const char *shortcutModule = nullptr;
+    // the line-entry behaviours of the module (TDocLineEntryFlag)
+    unsigned lineEntry = 0;
 
+    bool LineEntry(TDocLineEntryFlag flag) const { return (lineEntry & flag) != 0; }
     QString Caption() const { return QString::fromUtf8(caption); }
     QString DecimalKind() const { return decimalKind ? QString::fromUtf8(decimalKind) : Caption(); }
     QString ModuleCaption() const { return QString::fromUtf8(moduleCaption); }

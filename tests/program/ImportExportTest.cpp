@@ -8,7 +8,7 @@
 #include "platform/sheet/XlsxWriter.h"
 #include "shell/DecimalPlaces.h"
 #include "stock/out/OutLibForm.h"
-#include "support/ProgramFixture.h"
+#include "support/ProgramFixtureExtras.h"
 #include "toolkit/ImportExcelDlg.h"
 
 #include <QAction>
@@ -27,30 +27,11 @@ using Seed = testenv::TestProgram::Seed;
 
 namespace {
 
-// A sheet of text and number cells (a QString cell is text, a double cell a number).
-QString WriteSheet(const QString &path, const QList<QVariantList> &rows)
-{
-    platform::sheet::Workbook book;
-    platform::sheet::Sheet &s = book.addSheet(QStringLiteral("Sheet1"));
-    for (int r = 0; r < rows.size(); ++r)
-        for (int c = 0; c < rows[r].size(); ++c) {
-            const QVariant &v = rows[r][c];
-            if (v.typeId() == QMetaType::Double)
-                s.setCell(r, c, platform::sheet::Cell::fromNumber(v.toDouble()));
-            else if (!v.toString().isEmpty())
-                s.setCell(r, c, platform::sheet::Cell::fromText(v.toString()));
-        }
-    EXPECT_TRUE(platform::sheet::SaveXlsx(book, path));
-    return path;
-}
+using testenv::WriteSheet;
 
-// The import dialog as the user works it: the file opened, the columns as its titles map them, 导入数据.
 void ImportThroughTheDialog(TestProgram &p, const QString &file)
 {
-    p.AnswerNext<toolkit::TImportExcelForm>([file](toolkit::TImportExcelForm &f) {
-        ASSERT_TRUE(f.OpenFile(file));
-        f.findChild<QAction *>(QStringLiteral("acGet"))->trigger();
-    });
+    testenv::AnswerExcelImport(p, file);
 }
 
 int RowOf(platform::TdxTreeList *grid, int column, const QString &text)
@@ -159,13 +140,7 @@ TEST_P(ImportExport, TheLineImportTakesNoTitleRowForALine)
     ASSERT_NE(form, nullptr);
     ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
     QTemporaryDir dir;
-    const QString file = WriteSheet(
-        dir.filePath(QStringLiteral("明细.xlsx")),
-        {{QStringLiteral("材料编号"), QStringLiteral("材料名称"), QStringLiteral("材料规格"),
-          QStringLiteral("材料单位"), QStringLiteral("材料类别"), QStringLiteral("材料品牌"),
-          QStringLiteral("材料仓库号"), QStringLiteral("材料数量"), QStringLiteral("材料单价"), QStringLiteral("备注")},
-         {Seed::Rebar, QStringLiteral("螺纹钢"), QStringLiteral("HRB400 Φ12"), QStringLiteral("吨"),
-          QStringLiteral("钢材"), QString(), Seed::Depot, 2.0, 4000.0, QString()}});
+    const QString file = testenv::WriteRebarLineSheet(dir.filePath(QStringLiteral("明细.xlsx")));
     ImportThroughTheDialog(p, file);
     ASSERT_TRUE(p.Click(form, QStringLiteral("导入Excel")));
     platform::TdxTreeList *lines = form->LineGrid();

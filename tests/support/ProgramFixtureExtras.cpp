@@ -4,7 +4,10 @@
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/sheet/XlsxWriter.h"
 #include "stock/in/MatStorageFrm.h"
+#include "toolkit/ImportExcelDlg.h"
 
 #include <QAction>
 #include <QApplication>
@@ -138,6 +141,47 @@ QString EnterStockIn(TestProgram &app, const QString &resNo, const QString &quan
         return {};
     }
     return form->DocNo();
+}
+
+QString WriteSheet(const QString &path, const QList<QVariantList> &rows)
+{
+    senvara::platform::sheet::Workbook book;
+    senvara::platform::sheet::Sheet &s = book.addSheet(QStringLiteral("Sheet1"));
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < rows[r].size(); ++c) {
+            const QVariant &v = rows[r][c];
+            if (v.typeId() == QMetaType::Double)
+                s.setCell(r, c, senvara::platform::sheet::Cell::fromNumber(v.toDouble()));
+            else if (!v.toString().isEmpty())
+                s.setCell(r, c, senvara::platform::sheet::Cell::fromText(v.toString()));
+        }
+    EXPECT_TRUE(senvara::platform::sheet::SaveXlsx(book, path));
+    return path;
+}
+
+QString WriteLineSheet(const QString &path, const QList<QVariantList> &lines)
+{
+    QList<QVariantList> rows{{QStringLiteral("材料编号"), QStringLiteral("材料名称"), QStringLiteral("材料规格"),
+                              QStringLiteral("材料单位"), QStringLiteral("材料类别"), QStringLiteral("材料品牌"),
+                              QStringLiteral("材料仓库号"), QStringLiteral("材料数量"), QStringLiteral("材料单价"),
+                              QStringLiteral("备注")}};
+    return WriteSheet(path, rows + lines);
+}
+
+QString WriteRebarLineSheet(const QString &path)
+{
+    using Seed = TestProgram::Seed;
+    return WriteLineSheet(path,
+                          {{Seed::Rebar, QStringLiteral("螺纹钢"), QStringLiteral("HRB400 Φ12"), QStringLiteral("吨"),
+                            QStringLiteral("钢材"), QString(), Seed::Depot, 2.0, 4000.0, QString()}});
+}
+
+void AnswerExcelImport(TestProgram &app, const QString &file)
+{
+    app.AnswerNext<senvara::toolkit::TImportExcelForm>([file](senvara::toolkit::TImportExcelForm &f) {
+        ASSERT_TRUE(f.OpenFile(file));
+        f.findChild<QAction *>(QStringLiteral("acGet"))->trigger();
+    });
 }
 
 } // namespace testenv

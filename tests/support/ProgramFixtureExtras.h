@@ -22,5 +22,14 @@ void AnswerProjectPicker(TestProgram &app, const QString &projectName);
 // A bought stock-in of the open project entered as a clerk enters it ("材料入库": new, the material picked in the
 // browser, the quantity typed, the supplier picked, saved); its number, empty when it failed.
 QString EnterStockIn(TestProgram &app, const QString &resNo, const QString &quantity);
+// An .xlsx sheet of text and number cells (a QString cell is text, a double cell a number); the path.
+QString WriteSheet(const QString &path, const QList<QVariantList> &rows);
+// A sheet of document lines under the titles of the line import ("材料编号" ... "备注"); the path.
+QString WriteLineSheet(const QString &path, const QList<QVariantList> &lines);
+// The sheet of one line: 2 吨 of the seeded rebar at 4000 in the seeded depot.
+QString WriteRebarLineSheet(const QString &path);
+// Answers the next import dialog "数据导入" as the user works it: the file opened, the columns as its titles map
+// them, 导入数据.
+void AnswerExcelImport(TestProgram &app, const QString &file);
 
 } // namespace testenv

@@ -9,7 +9,6 @@
 #include "shell/DocumentMan.h"
 #include "stock/count/MatRegTables.h"
 #include "stock/count/MatRegisterMan.h"
-#include "stock/count/TypedMaterial.h"
 #include "toolkit/FieldLimits.h"
 #include "toolkit/GridRows.h"
 
@@ -162,8 +161,6 @@ void TMatRegisterForm::SetManager(shell::TWorkspaceManager *manager)
         m_reg = m_own.get();
     }
     TDocModuleForm::SetManager(m_reg);
-    if (m_reg)
-        HookTypedMaterial(*LineGrid(), *m_reg);
 }
 
 void TMatRegisterForm::ReloadModule()

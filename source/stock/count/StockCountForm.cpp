@@ -13,7 +13,6 @@
 #include "stock/count/CountLines.h"
 #include "stock/count/CountMan.h"
 #include "stock/count/CountTables.h"
-#include "stock/count/TypedMaterial.h"
 #include "toolkit/DocRoutines.h"
 #include "toolkit/ExportToExcel.h"
 #include "toolkit/FieldLimits.h"
@@ -199,7 +198,6 @@ void TStockCountForm::SetManager(shell::TWorkspaceManager *manager)
     if (!m_count)
         return;
     TdxTreeList *lines = LineGrid();
-    HookTypedMaterial(*lines, *m_count);
     // A save changed the stock of the count's place: the stock below the lines shows it.
     m_count->OnStockChanged = [this] { GuardUi([this] { LoadStockGrid(); }); };
     auto edited = lines->OnEdited;

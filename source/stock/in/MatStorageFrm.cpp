@@ -355,15 +355,6 @@ void TMatStorageForm::SetManager(shell::TWorkspaceManager *manager)
     if (!man)
         return;
     man->BindFeeGrid(tlOtherFee);
-    // Enter on a typed material number completes the line from the library
-    LineGrid()->OnKeyDown = [man](TdxTreeList *grid, int &key, Qt::KeyboardModifiers) {
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && man->Editing() && grid->focusedNode() &&
-            grid->focusedColumn() == man->LineColumns().ResNo)
-            GuardUi([&] {
-                grid->postEditor();
-                man->LookupMaterialByCode(grid->focusedNode());
-            });
-    };
 }
 
 void TMatStorageForm::RegisterRights(organisation::TRightsControlList &r)
@@ -582,14 +573,6 @@ bool TMatStorageForm::CheckDocument()
         return false;
     }
     return true;
-}
-
-void TMatStorageForm::CheckBeforeAlter()
-{
-    // lines shown merged are not the stored lines: they are restored before a document is altered
-    toolkit::CheckUndoPending(Command(QStringLiteral("merge")));
-    // the manager's guards (a direct in-out pair's stock-in, reconciled, paid)
-    TDocModuleForm::CheckBeforeAlter();
 }
 
 bool TMatStorageForm::PrintNeedsApproval() const

@@ -73,7 +73,6 @@ protected:
     void EnableHeader(bool enabled) override;
     void StartNewDocument(const QString &number) override;
     bool CheckDocument() override;
-    void CheckBeforeAlter() override;
     bool PrintNeedsApproval() const override;
     QList<QPair<QString, QString>> PrintVariables() override;
     bool RunCommand(const QString &id) override;

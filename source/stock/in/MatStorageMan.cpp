@@ -3,6 +3,7 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "basedata/materials/MaterialTypes.h"
 #include "basedata/materials/ResourceTable.h"
+#include "document/DocLineEntry.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
 #include "platform/data/DataSet.h"
@@ -28,27 +29,6 @@ using namespace senvara::document;
 namespace senvara::stockin {
 
 namespace {
-double Num(TdxTreeListNode *node, int column)
-{
-    if (!node || column < 0)
-        return 0;
-    bool ok = false;
-    const double v = node->value(column).toString().trimmed().toDouble(&ok);
-    return ok ? v : 0;
-}
-QString Text(TdxTreeListNode *node, int column)
-{
-    return (node && column >= 0) ? node->text(column) : QString();
-}
-void Set(TdxTreeListNode *node, int column, const QVariant &v)
-{
-    if (node && column >= 0)
-        node->setValue(column, v);
-}
-int Places(TdxTreeList *grid, int column)
-{
-    return (grid && column >= 0 && column < grid->columnCount()) ? grid->column(column)->decimalPlaces() : 2;
-}
 bool TableThere(TIntfDbOp &db, const QString &table)
 {
     return !db.CanDescribeSchema() || db.TableExists(table);
@@ -147,13 +127,13 @@ void TMatStorageMan::LineEdited(TdxTreeListNode *node, int column)
 {
     const TDocLineColumns &c = LineColumns();
     if (IsStockIn() && column == c.Brand && AskBox(QStringLiteral("是否将品牌填写到全部？")) == mrYes)
-        FillColumn(DetailGrid(), c.Brand, Text(node, c.Brand).trimmed());
+        FillColumn(DetailGrid(), c.Brand, LineCellText(node, c.Brand).trimmed());
     TDocModuleMan::LineEdited(node, column);
 }
 
 void TMatStorageMan::LineStyle(TdxTreeListNode *node, TdxCellStyle &style)
 {
-    const QString state = Text(node, LineColumns().State).trimmed();
+    const QString state = LineCellText(node, LineColumns().State).trimmed();
     if (IsStockIn()) {
         if (state == QLatin1String("1"))
             style.textColor = QColor(41, 50, 225);
@@ -197,26 +177,26 @@ void TMatStorageMan::FillLineRow(TdxTreeListNode *node, TIoObject *record)
     if (!node || !l)
         return;
     const TDocLineColumns &c = LineColumns();
-    Set(node, c.ResID, l->ResID);
+    SetLineCell(node, c.ResID, l->ResID);
     if (materials::TResource *m = Workspace().FindMaterial(l->ResID)) {
-        Set(node, c.ResNo, m->property("ResNo"));
-        Set(node, c.Name, m->property("Name"));
-        Set(node, c.Spec, m->property("Spec"));
-        Set(node, c.Unit, m->property("Unt"));
-        Set(node, c.ResType, m->property("ResType"));
+        SetLineCell(node, c.ResNo, m->property("ResNo"));
+        SetLineCell(node, c.Name, m->property("Name"));
+        SetLineCell(node, c.Spec, m->property("Spec"));
+        SetLineCell(node, c.Unit, m->property("Unt"));
+        SetLineCell(node, c.ResType, m->property("ResType"));
     }
-    Set(node, c.Qty, l->Quantity);
-    Set(node, c.Price, l->Price);
-    Set(node, c.Brand, l->Brand.trimmed());
-    Set(node, c.LibNo, l->LIBNO);
-    Set(node, c.LineID, l->ID);
-    Set(node, c.Remark, l->Remark);
+    SetLineCell(node, c.Qty, l->Quantity);
+    SetLineCell(node, c.Price, l->Price);
+    SetLineCell(node, c.Brand, l->Brand.trimmed());
+    SetLineCell(node, c.LibNo, l->LIBNO);
+    SetLineCell(node, c.LineID, l->ID);
+    SetLineCell(node, c.Remark, l->Remark);
     if (Kind() == 2) {
-        Set(node, c.Discount, l->Discount);
-        Set(node, c.BatchNo, l->BatchNo);
+        SetLineCell(node, c.Discount, l->Discount);
+        SetLineCell(node, c.BatchNo, l->BatchNo);
     } else {
-        Set(node, 15, l->LevelInfo);
-        Set(node, 16, l->LevelRemark);
+        SetLineCell(node, 15, l->LevelInfo);
+        SetLineCell(node, 16, l->LevelRemark);
     }
 }
 
@@ -227,20 +207,20 @@ void TMatStorageMan::WriteLineRecord(TdxTreeListNode *node, TIoObject *record)
         return;
     const TDocLineColumns &c = LineColumns();
     TdxTreeList *grid = DetailGrid();
-    l->ResID = Text(node, c.ResID).trimmed();
-    l->Quantity = RoundValue(Places(grid, c.Qty), Num(node, c.Qty));
-    l->Price = RoundValue(Places(grid, c.Price), Num(node, c.Price));
-    l->Brand = Text(node, c.Brand);
-    l->SEQ = Text(node, c.Seq).trimmed().toInt();
-    l->LIBNO = Text(node, c.LibNo).trimmed();
-    l->Remark = Text(node, c.Remark);
+    l->ResID = LineCellText(node, c.ResID).trimmed();
+    l->Quantity = RoundValue(LineColumnPlaces(grid, c.Qty), LineCellNumber(node, c.Qty));
+    l->Price = RoundValue(LineColumnPlaces(grid, c.Price), LineCellNumber(node, c.Price));
+    l->Brand = LineCellText(node, c.Brand);
+    l->SEQ = LineCellText(node, c.Seq).trimmed().toInt();
+    l->LIBNO = LineCellText(node, c.LibNo).trimmed();
+    l->Remark = LineCellText(node, c.Remark);
     l->SetPartyAMat(PartyA());
     if (Kind() == 2) {
-        l->Discount = Text(node, c.Discount).trimmed().isEmpty() ? 0 : Num(node, c.Discount);
-        l->BatchNo = Text(node, c.BatchNo).trimmed();
+        l->Discount = LineCellText(node, c.Discount).trimmed().isEmpty() ? 0 : LineCellNumber(node, c.Discount);
+        l->BatchNo = LineCellText(node, c.BatchNo).trimmed();
     } else {
-        l->LevelInfo = Text(node, 15);
-        l->LevelRemark = Text(node, 16);
+        l->LevelInfo = LineCellText(node, 15);
+        l->LevelRemark = LineCellText(node, 16);
     }
 }
 
@@ -326,9 +306,9 @@ void TMatStorageMan::SaveExtras(TIoObject *record)
         f->FeeName = n->text(2);
         f->Kind = n->text(3);
         f->UNT = n->text(4);
-        f->Quantity = RoundValue(Places(m_feeGrid, 5), Num(n, 5));
-        f->Price = RoundValue(Places(m_feeGrid, 6), Num(n, 6));
-        f->Total = RoundValue(Places(m_feeGrid, 7), Num(n, 7));
+        f->Quantity = RoundValue(LineColumnPlaces(m_feeGrid, 5), LineCellNumber(n, 5));
+        f->Price = RoundValue(LineColumnPlaces(m_feeGrid, 6), LineCellNumber(n, 6));
+        f->Total = RoundValue(LineColumnPlaces(m_feeGrid, 7), LineCellNumber(n, 7));
         f->Remark = n->text(8);
         f->ResID = n->text(9);
         if (!f->Save() || db.TransactionFailed())
@@ -429,7 +409,7 @@ TDocResult TMatStorageMan::CheckSaveRules(TIoObject *record, const TDocAnswers &
     grid->clearSelection();
     bool any = false;
     for (int i = 0; i < grid->count(); ++i)
-        if (RoundValue(Places(grid, price), Num(grid->item(i), price)) == 0) {
+        if (RoundValue(LineColumnPlaces(grid, price), LineCellNumber(grid->item(i), price)) == 0) {
             grid->item(i)->setSelected(true);
             any = true;
         }
@@ -473,18 +453,6 @@ void TMatStorageMan::CheckBeforeUnaudit(TIoObject *record)
     }
 }
 
-void TMatStorageMan::ApplySupplierPrice(const materials::TSupplierRec &quote)
-{
-    TdxTreeList *grid = DetailGrid();
-    if (!Editing() || !grid || !grid->focusedNode())
-        return;
-    TdxTreeListNode *node = grid->focusedNode();
-    const TDocLineColumns &c = LineColumns();
-    Set(node, c.Price, quote.Price);
-    const double d = c.Discount >= 0 ? Num(node, c.Discount) : 1.0;
-    Set(node, c.Amount, RoundValue(Places(grid, c.Amount), Num(node, c.Qty) * quote.Price * d));
-}
-
 // ---- fees ----------------------------------------------------------------------------------------------------------
 
 bool TMatStorageMan::OpenFeeTable()
@@ -510,17 +478,17 @@ void TMatStorageMan::BindFeeGrid(TdxTreeList *grid)
     grid->OnEdited = [this](TdxTreeList *g, TdxTreeListNode *node, int column) {
         if (!Editing() || !node || (column != 5 && column != 6))
             return;
-        const double q = RoundValue(Places(g, 5), Num(node, 5));
-        const double p = RoundValue(Places(g, 6), Num(node, 6));
-        Set(node, 5, q);
-        Set(node, 6, p);
+        const double q = RoundValue(LineColumnPlaces(g, 5), LineCellNumber(node, 5));
+        const double p = RoundValue(LineColumnPlaces(g, 6), LineCellNumber(node, 6));
+        SetLineCell(node, 5, q);
+        SetLineCell(node, 6, p);
         if (q > 0 || p > 0)
-            Set(node, 7, RoundValue(Places(g, 7), q * p));
+            SetLineCell(node, 7, RoundValue(LineColumnPlaces(g, 7), q * p));
     };
     grid->OnIsExistFooterCell = [](TdxTreeList *, int column, bool &exist) { exist = column == 7; };
     grid->OnGetFooterCellText = [](TdxTreeList *g, int column, QString &text) {
         if (column == 7)
-            text = QString::number(SumColumn(g, 7), 'f', Places(g, 7));
+            text = QString::number(SumColumn(g, 7), 'f', LineColumnPlaces(g, 7));
     };
 }
 
@@ -726,9 +694,9 @@ bool TMatStorageMan::AdjustBatchPrice(const QString &priceText)
         return false;
     }
     const TDocLineColumns &c = LineColumns();
-    Set(node, c.Price, price);
-    const double d = c.Discount >= 0 ? Num(node, c.Discount) : 1.0;
-    Set(node, c.Amount, RoundValue(Places(grid, c.Amount), Num(node, c.Qty) * price * d));
+    SetLineCell(node, c.Price, price);
+    const double d = c.Discount >= 0 ? LineCellNumber(node, c.Discount) : 1.0;
+    SetLineCell(node, c.Amount, RoundValue(LineColumnPlaces(grid, c.Amount), LineCellNumber(node, c.Qty) * price * d));
     HintBox(QStringLiteral("修改成功"));
     return true;
 }

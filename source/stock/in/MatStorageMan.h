@@ -108,7 +108,6 @@ protected:
     // A stock-in of a direct in-out pair is approved and taken back through its direct in-out document only.
     void CheckBeforeAudit(db::TIoObject *header) override;
     void CheckBeforeUnaudit(db::TIoObject *header) override;
-    void ApplySupplierPrice(const materials::TSupplierRec &quote) override;
 
 private:
     std::unique_ptr<TInLibFeeTable> m_feeTable; // the fees shown

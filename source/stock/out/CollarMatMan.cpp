@@ -189,34 +189,6 @@ void TCollarMatMan::PrepareHeader(TIoObject *header, shell::TEditStatus mode)
         h->SetPartyAMat(IsPartyA());
 }
 
-void TCollarMatMan::InstallLineHandlers()
-{
-    TdxTreeList *grid = DetailGrid();
-    if (!grid)
-        return;
-    const TOutLineColumns &c = OutColumns();
-    auto keyDown = grid->OnKeyDown;
-    grid->OnKeyDown = [this, keyDown, c](TdxTreeList *g, int &key, Qt::KeyboardModifiers modifiers) {
-        if (keyDown)
-            keyDown(g, key, modifiers);
-        if (Editing() && (key == Qt::Key_Return || key == Qt::Key_Enter) && g->focusedColumn() == c.ResNo)
-            GuardUi([&] { LookupMaterialByCode(g->focusedNode()); });
-    };
-    auto changed = grid->OnChangeNode;
-    grid->OnChangeNode = [this, changed, c](TdxTreeList *g, TdxTreeListNode *oldNode, TdxTreeListNode *node) {
-        if (changed)
-            changed(g, oldNode, node);
-        materials::TMaterialPicker *picker = Picker();
-        if (!picker || !node)
-            return;
-        const QString resId = node->text(c.ResID).trimmed();
-        if (IsIssue())
-            picker->ShowInLibPrices(resId, ProjectNo());
-        else
-            picker->ShowOutLibPrices(resId, ProjectNo());
-    };
-}
-
 bool TCollarMatMan::LookupMaterialByCode(TdxTreeListNode *node)
 {
     const TOutLineColumns &c = OutColumns();

@@ -63,9 +63,6 @@ public:
     // Whether the direct in-out document that made the header still exists (a query that cannot run raises).
     bool DirectInOutSourceExists(const db::TIoObject *header) const;
 
-    // The line grid's handlers of the family, after the core's: a material number looked up on Enter; the
-    // focused line's history is shown in the picker.
-    void InstallLineHandlers();
     // A line split over batches copies the place of use as well.
     QList<int> SplitCopiedColumns() const override;
     // The places of use of the project's issues and returns (headers and lines) and of its purchase requisitions,
@@ -73,7 +70,7 @@ public:
     std::unique_ptr<platform::TDataSet> OpenSiteChoices() const;
     // A material number typed into the row: its material from the material library fills the row's material
     // cells (Enter in the number cell).
-    bool LookupMaterialByCode(platform::TdxTreeListNode *node);
+    bool LookupMaterialByCode(platform::TdxTreeListNode *node) override;
 
 protected:
     void PrepareHeader(db::TIoObject *header, shell::TEditStatus mode) override;

@@ -68,20 +68,9 @@ TCollarMatMan *TOutLibForm::OutManager() const
     return qobject_cast<TCollarMatMan *>(DocManager());
 }
 
-void TOutLibForm::SetManager(shell::TWorkspaceManager *manager)
-{
-    document::TDocModuleForm::SetManager(manager);
-    if (TCollarMatMan *man = OutManager())
-        man->InstallLineHandlers();
-}
-
 void TOutLibForm::ReloadModule()
 {
     document::TDocModuleForm::ReloadModule();
-    // the picker shows prices only to those who see the price column
-    TCollarMatMan *man = OutManager();
-    if (man && man->Picker())
-        man->Picker()->SetPriceColumnsVisible(m_lineGrid->column(man->OutColumns().Price)->isVisible());
     // the maintenance commands only with the marker file beside the program
     const bool debug = toolkit::IsDebugLogOn();
     for (const char *id : {"clearaudit", "batchaudit"})
@@ -222,12 +211,7 @@ void TOutLibForm::BuildLineColumns(TdxTreeList *grid)
                 PickSite(true);
         });
     };
-    // sorting compares numbers as numbers and numbers the lines again
-    grid->OnCompare = [](TdxTreeList *g, TdxTreeListNode *a, TdxTreeListNode *b, int &compare) {
-        CompareTreeListNodes(g, a, b, compare);
-    };
-    grid->OnColumnSorted = [c](TdxTreeList *g) { NumberRowsByIndex(g, c.Seq); };
-    // the rows are coloured by the document core (marked lines red)
+    // sorting, colours and footers are the document core's (DocLineEntry.h)
 }
 
 void TOutLibForm::RegisterRights(organisation::TRightsControlList &rights)
@@ -319,18 +303,6 @@ void TOutLibForm::EnableHeader(bool enabled)
             e->setEnabled(false);
 }
 
-void TOutLibForm::CheckMergedView()
-{
-    CheckUndoPending(Command(QStringLiteral("merge")));
-}
-
-void TOutLibForm::CheckBeforeAlter()
-{
-    CheckMergedView();
-    // the manager's guards (a direct in-out pair's issue, reconciled, paid)
-    document::TDocModuleForm::CheckBeforeAlter();
-}
-
 QList<document::TDocCommand> TOutLibForm::StateCommands()
 {
     using P = document::TDocCommandPlace;
@@ -354,7 +326,6 @@ bool TOutLibForm::RunCommand(const QString &id)
         return true;
     }
     if (id == QLatin1String("audit")) {
-        CheckMergedView();
         if (man->AuditDocument()) {
             SetEditStatus(shell::esNone); // the commands follow the new state
             ShowAuditState();
@@ -364,7 +335,6 @@ bool TOutLibForm::RunCommand(const QString &id)
     if (id == QLatin1String("unaudit")) {
         if (AskBox(QStringLiteral("确定反审核？")) != mrYes)
             return true;
-        CheckMergedView();
         if (man->UnauditDocument()) {
             SetEditStatus(shell::esNone);
             ShowAuditState();
@@ -376,7 +346,6 @@ bool TOutLibForm::RunCommand(const QString &id)
 
 bool TOutLibForm::CheckHeader(bool needsHandler)
 {
-    CheckMergedView();
     if (edtRecNo->text().trimmed().isEmpty()) {
         HintBox(QStringLiteral("单据编号有误，请取消此单据重新增加！"));
         return false;

@@ -46,7 +46,6 @@ public:
 
     TCollarMatMan *OutManager() const;
     QString DocNo() const override;
-    void SetManager(shell::TWorkspaceManager *manager) override;
     void ReloadModule() override;
 
     // The header controls (tests fill them).
@@ -83,7 +82,6 @@ protected:
     void SetDocNo(const QString &number) override;
     void EnableHeader(bool enabled) override;
     void StartNewDocument(const QString &number) override;
-    void CheckBeforeAlter() override;
     bool RunCommand(const QString &id) override;
 
     // The header checks shared by both forms, in their order (the lines' rules are the manager's save); false
@@ -92,8 +90,6 @@ protected:
     // Print variables common to both forms.
     QList<QPair<QString, QString>> HeaderPrintVariables(const QString &numberName, const QString &dateName,
                                                         const QString &dateFormat, const QString &staffName);
-    // The merged view must be restored before a document is altered, saved or sent.
-    void CheckMergedView();
     // The state commands of the list: 批量审核 and 清除审核 on the selected documents, shown only with the
     // maintenance marker file. No command sets the state of every document at once.
     static QList<document::TDocCommand> StateCommands();

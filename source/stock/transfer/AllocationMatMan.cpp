@@ -224,11 +224,9 @@ void TAllocationMatMan::FillPickedRow(TdxTreeListNode *node, const materials::TR
     TDocModuleMan::FillPickedRow(node, material);
     if (!node)
         return;
+    // the receiver's line names the depot it was picked in too (the sender's takes its batch's, in the core)
     if (!material.LibNo.trimmed().isEmpty())
         node->setValue(alcLibNo, material.LibNo.trimmed());
-    // the sender takes from the batch picked in the batch pane; an in-document's batch is its own
-    if (IsOutManager())
-        node->setValue(alcBatchNo, material.BatchNo.trimmed());
 }
 
 // ---- saving --------------------------------------------------------------------------------------------------

@@ -137,7 +137,7 @@ void BuildStockLineGrid(TdxTreeList *grid, const document::TDocLineColumns &c, i
         TdxTreeListColumn *col = grid->addColumn(caption, button   ? TdxColumnKind::Button
                                                           : number ? TdxColumnKind::Currency
                                                                    : TdxColumnKind::Text);
-        col->setReadOnly(i == c.Seq || i == c.Amount);
+        col->setReadOnly(i == c.Seq); // 金额: the line entry's edit gate decides
         col->setVisible(i != c.ResID && i != c.LineID && i != c.State);
         if (i == c.ResNo)
             col->OnButtonClick = [onMaterialButton](TdxTreeList *, TdxTreeListNode *, int) { onMaterialButton(); };

@@ -1,0 +1,377 @@
+#include "document/DocLineEntry.h"
+
+#include "basedata/materials/MaterialPicker.h"
+#include "document/DocModuleMan.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/UiGuard.h"
+#include "platform/data/DataSet.h"
+#include "platform/grid/TreeList.h"
+#include "toolkit/DocRoutines.h"
+#include "toolkit/GridDecimal.h"
+#include "toolkit/GridRows.h"
+#include "toolkit/GridSetup.h"
+#include "toolkit/ImportExcelDlg.h"
+
+#include <QHash>
+#include <QTimer>
+#include <utility>
+
+using namespace senvara::platform;
+using namespace senvara::toolkit;
+
+namespace senvara::document {
+
+double LineCellNumber(TdxTreeListNode *node, int column)
+{
+    if (!node || column < 0)
+        return 0;
+    bool ok = false;
+    const double v = node->value(column).toString().trimmed().toDouble(&ok);
+    return ok ? v : 0;
+}
+
+QString LineCellText(TdxTreeListNode *node, int column)
+{
+    return (node && column >= 0) ? node->text(column) : QString();
+}
+
+void SetLineCell(TdxTreeListNode *node, int column, const QVariant &value)
+{
+    if (node && column >= 0)
+        node->setValue(column, value);
+}
+
+int LineColumnPlaces(TdxTreeList *grid, int column, int fallback)
+{
+    if (!grid || column < 0 || column >= grid->columnCount())
+        return fallback;
+    return grid->column(column)->decimalPlaces();
+}
+
+namespace {
+
+bool ColumnShown(TdxTreeList *grid, int column)
+{
+    return grid && column >= 0 && column < grid->columnCount() && grid->column(column)->isVisible();
+}
+
+// The browser's search field of a material column typed into (empty for other columns).
+QString SearchField(const TDocLineColumns &c, int column)
+{
+    if (column < 0)
+        return {};
+    if (column == c.ResNo)
+        return QStringLiteral("RESNO");
+    if (column == c.Name)
+        return QStringLiteral("NAME");
+    if (column == c.Spec)
+        return QStringLiteral("SPEC");
+    return {};
+}
+
+} // namespace
+
+TDocLineEntry::TDocLineEntry(TDocModuleMan &man) : m_man(man), m_row(man.Module()) {}
+
+bool TDocLineEntry::AmountEditable() const
+{
+    return m_row.LineEntry(AmountTyped) && ColumnShown(m_man.DetailGrid(), m_man.LineColumns().Price);
+}
+
+void TDocLineEntry::Bind(TdxTreeList *grid)
+{
+    if (!grid)
+        return;
+    const TDocLineColumns c = m_man.LineColumns();
+    grid->OnEditing = [this, c](TdxTreeList *, TdxTreeListNode *, int column, bool &allow) {
+        allow = m_man.Editing() && column != c.Seq && (column != c.Amount || AmountEditable());
+    };
+    grid->OnEditChange = [this, c](TdxTreeList *, TdxTreeListNode *node, int column, const QString &text) {
+        m_typedNode = node;
+        m_typedColumn = column;
+        const QString field = SearchField(c, column);
+        if (!field.isEmpty() && m_man.Editing() && m_man.Picker())
+            GuardUi([&] { m_man.Picker()->ListMaterials(1, field, FullWidthToHalfWidth(text)); });
+    };
+    grid->OnEdited = [this](TdxTreeList *, TdxTreeListNode *node, int column) {
+        if (m_man.Editing() && node)
+            GuardUi([&] { Edited(node, column); });
+    };
+    grid->OnKeyPress = [this](TdxTreeList *g, QChar &key) { EnterKey(g, key); };
+    // Enter in 材料编号 completes the line from the library by the typed number
+    grid->OnKeyDown = [this, c](TdxTreeList *g, int &key, Qt::KeyboardModifiers) {
+        if (m_man.Editing() && (key == Qt::Key_Return || key == Qt::Key_Enter) && g->focusedNode() &&
+            g->focusedColumn() == c.ResNo)
+            GuardUi([&] { m_man.LookupMaterialByCode(g->focusedNode()); });
+    };
+    grid->OnChangeNode = [this, c](TdxTreeList *, TdxTreeListNode *, TdxTreeListNode *node) {
+        if (!node)
+            return;
+        if (c.LineID >= 0)
+            m_man.m_focusedLineId = node->text(c.LineID);
+        GuardUi([&] { ShowMaterialPanes(node); });
+    };
+    grid->OnClick = [this](TdxTreeList *g) {
+        if (g->focusedNode())
+            GuardUi([&] { ShowMaterialPanes(g->focusedNode()); });
+    };
+    // sorting compares numbers as numbers, and 序号 follows the new order
+    grid->OnCompare = [](TdxTreeList *g, TdxTreeListNode *a, TdxTreeListNode *b, int &compare) {
+        CompareTreeListNodes(g, a, b, compare);
+    };
+    grid->OnColumnSorted = [c](TdxTreeList *g) { NumberRowsByIndex(g, c.Seq); };
+    const bool quantityFooter = m_row.LineEntry(QuantityFooter);
+    grid->OnIsExistFooterCell = [c, quantityFooter](TdxTreeList *, int column, bool &exist) {
+        exist = column == c.Amount || (quantityFooter && column == c.Qty);
+    };
+    grid->OnGetFooterCellText = [c, quantityFooter](TdxTreeList *g, int column, QString &text) {
+        if (column == c.Amount || (quantityFooter && column == c.Qty))
+            text = QString::number(SumColumn(g, column), 'f', LineColumnPlaces(g, column));
+    };
+    // Odd rows light blue; a line the check marked stays marked while it is the current line.
+    grid->OnCustomDrawCell = [this, c](TdxTreeList *, TdxTreeListNode *node, int, TdxCellStyle &style) {
+        if (!node)
+            return;
+        if (!style.selected && node->index() % 2 == 1)
+            style.background = OddRowColor();
+        if (node->text(c.ResID).trimmed() == QLatin1String("-1"))
+            style.textColor = FlaggedRowColor();
+        m_man.LineStyle(node, style);
+    };
+}
+
+void TDocLineEntry::EnterKey(TdxTreeList *g, QChar &key)
+{
+    if (!m_man.Editing()) {
+        key = QChar(); // nothing is typed while browsing
+        return;
+    }
+    if ((key != QLatin1Char('\r') && key != QLatin1Char('\n')) || !g->focusedNode())
+        return;
+    // Enter walks number -> quantity -> price -> the next row's quantity, or a new row at the end
+    const TDocLineColumns &c = m_man.LineColumns();
+    TdxTreeListNode *node = g->focusedNode();
+    const int column = g->focusedColumn();
+    if (column == c.Seq || column < c.ResNo)
+        g->setFocusedColumn(c.ResNo);
+    else if (column == c.ResNo)
+        g->setFocusedColumn(c.Qty);
+    else if (column == c.Qty)
+        g->setFocusedColumn(c.Price);
+    else if (column == c.Price) {
+        TdxTreeListNode *next = node->nextSibling();
+        if (!next) {
+            next = g->add();
+            SetLineCell(next, c.Seq, QString::number(g->count()));
+            if (c.Discount >= 0)
+                SetLineCell(next, c.Discount, 1);
+            g->setFocusedNode(next);
+            g->setFocusedColumn(c.ResNo);
+        } else {
+            g->setFocusedNode(next);
+            g->setFocusedColumn(c.Qty);
+        }
+    } else
+        return;
+    key = QChar();
+}
+
+void TDocLineEntry::Edited(TdxTreeListNode *node, int column)
+{
+    const bool typed = node == m_typedNode && column == m_typedColumn;
+    m_typedNode = nullptr;
+    TdxTreeList *grid = m_man.DetailGrid();
+    const TDocLineColumns &c = m_man.LineColumns();
+    m_man.LineEdited(node, column);
+    if (typed && column == c.Brand && m_row.LineEntry(BrandToEveryLine) && grid) {
+        // asked once the edit has ended: the question's own events must not meet the editor being closed
+        const QString brand = node->text(c.Brand).trimmed();
+        QTimer::singleShot(0, grid, [grid, brand, column] {
+            GuardUi([&] {
+                if (AskBox(QStringLiteral("是否将品牌填写到全部？")) == mrYes)
+                    for (int i = 0; i < grid->count(); ++i)
+                        SetLineCell(grid->item(i), column, brand);
+            });
+        });
+    }
+}
+
+void TDocLineEntry::ShowMaterialPanes(TdxTreeListNode *node)
+{
+    materials::TMaterialPicker *picker = m_man.Picker();
+    const QString resId = LineCellText(node, m_man.LineColumns().ResID).trimmed();
+    if (!picker || resId.isEmpty() || resId == QLatin1String("-1"))
+        return;
+    switch (materials::TReceiptKind(m_row.pickerKind)) {
+    case materials::TReceiptKind::StockIn: {
+        materials::TMatSupplyRec rec;
+        rec.ResID = resId;
+        rec.ProNo = m_man.ProjectNo();
+        picker->ShowSupplyRecords(rec);
+        break;
+    }
+    case materials::TReceiptKind::ReturnToStore: picker->ShowOutLibPrices(resId, m_man.ProjectNo()); break;
+    case materials::TReceiptKind::ReturnToSupplier:
+    case materials::TReceiptKind::Issue:
+    case materials::TReceiptKind::Transfer:
+    case materials::TReceiptKind::Loss: picker->ShowInLibPrices(resId, m_man.ProjectNo()); break;
+    default: break;
+    }
+}
+
+// ---- picks -------------------------------------------------------------------------------------------------------
+
+bool TDocLineEntry::AcceptsDuplicate(const materials::TResRec &material)
+{
+    TdxTreeList *grid = m_man.DetailGrid();
+    if (!grid)
+        return true;
+    const TDocLineColumns &c = m_man.LineColumns();
+    const bool refuses = m_row.LineEntry(RefusesDuplicatePick) &&
+                         !(m_row.duplicateRight[0] && m_man.HoldsRight(QString::fromLatin1(m_row.duplicateRight)));
+    if (m_row.LineEntry(RefusesDuplicatePick) && !refuses)
+        return true;
+    bool found = false;
+    for (int i = 0; i < grid->count(); ++i) {
+        TdxTreeListNode *node = grid->item(i);
+        if (LineCellText(node, c.ResID).trimmed().compare(material.ID, Qt::CaseInsensitive) != 0)
+            continue;
+        found = true;
+        if (refuses) {
+            HintBox(QStringLiteral("单据中已有此材料!"));
+        } else if (AskBox(QStringLiteral("单据中已有此材料，是否继续增加")) == mrYes) {
+            grid->makeNodeVisible(node);
+            grid->clearSelection();
+            node->setSelected(true);
+            return true;
+        }
+        grid->makeNodeVisible(node);
+        grid->clearSelection();
+        node->setSelected(true);
+        grid->setFocusedNode(node);
+        m_man.FillLineFromResRec(node, material);
+        if (!refuses)
+            return false;
+    }
+    return !found;
+}
+
+void TDocLineEntry::AddPickedMaterials(const QList<materials::TResRec> &list)
+{
+    TdxTreeList *grid = m_man.DetailGrid();
+    if (list.isEmpty() || !grid || !m_man.Editing())
+        return;
+    const TDocLineColumns &c = m_man.LineColumns();
+    for (const materials::TResRec &m : list) {
+        if (!AcceptsDuplicate(m))
+            continue;
+        TdxTreeListNode *node = grid->focusedNode();
+        if (!node ||
+            (!LineCellText(node, c.ResNo).trimmed().isEmpty() && !LineCellText(node, c.Name).trimmed().isEmpty()))
+            node = grid->add();
+        m_man.FillLineFromResRec(node, m);
+        SetLineCell(node, c.Seq, QString::number(grid->count()));
+        m_man.FillPickedRow(node, m);
+        grid->makeNodeVisible(node);
+        grid->setFocusedNode(node);
+    }
+    NumberRows(c.Seq, grid);
+    PrepareTreeList(grid, true);
+}
+
+// ---- Excel -------------------------------------------------------------------------------------------------------
+
+int TDocLineEntry::MergeImportedRows(const QList<TDocImportRow> &rows)
+{
+    TdxTreeList *grid = m_man.DetailGrid();
+    if (!grid)
+        return 0;
+    const TDocLineColumns &c = m_man.LineColumns();
+    auto keyOf = [](const QString &no, const QString &name, const QString &spec, const QString &unit) {
+        return (no.trimmed() + QLatin1Char(',') + name.trimmed() + QLatin1Char(',') + spec.trimmed() +
+                QLatin1Char(',') + unit.trimmed())
+            .toUpper();
+    };
+    QHash<QString, TdxTreeListNode *> keys;
+    for (int i = 0; i < grid->count(); ++i) {
+        TdxTreeListNode *n = grid->item(i);
+        keys.insert(
+            keyOf(LineCellText(n, c.ResNo), LineCellText(n, c.Name), LineCellText(n, c.Spec), LineCellText(n, c.Unit)),
+            n);
+    }
+    const int places = LineColumnPlaces(grid, c.Amount);
+    const bool skipsRepeats = m_row.LineEntry(ImportSkipsRepeats);
+    materials::TMaterialPicker *picker = m_man.Picker();
+    int merged = 0;
+    bool unknown = false;
+    for (const TDocImportRow &r : rows) {
+        if (r.Name.trimmed().isEmpty())
+            continue;
+        bool okQ = false, okP = false;
+        double q = r.Quantity.trimmed().toDouble(&okQ);
+        double p = r.Price.trimmed().toDouble(&okP);
+        if (!okQ)
+            q = 0;
+        if (!okP)
+            p = 0;
+        const QString key = keyOf(r.ResNo, r.Name, r.Spec, r.Unit);
+        if (TdxTreeListNode *n = keys.value(key)) {
+            if (skipsRepeats)
+                continue;
+            const double total = LineCellNumber(n, c.Qty) + q;
+            SetLineCell(n, c.Qty, total);
+            SetLineCell(n, c.Amount,
+                        RoundValue(places, total * LineCellNumber(n, c.Price) *
+                                               (c.Discount >= 0 ? LineCellNumber(n, c.Discount) : 1.0)));
+            SetLineCell(n, c.Remark, QString(LineCellText(n, c.Remark) + QStringLiteral("加") + r.Quantity.trimmed()));
+            ++merged;
+            continue;
+        }
+        TdxTreeListNode *n = grid->add();
+        keys.insert(key, n);
+        SetLineCell(n, c.Seq, QString::number(grid->count()));
+        SetLineCell(n, c.ResNo, r.ResNo.trimmed());
+        SetLineCell(n, c.Name, r.Name.trimmed());
+        SetLineCell(n, c.Spec, r.Spec.trimmed());
+        SetLineCell(n, c.Unit, r.Unit.trimmed());
+        materials::TResRec found;
+        if (picker &&
+            picker->FindResRec(r.ResNo.trimmed(), r.Name.trimmed(), r.Spec.trimmed(), r.Unit.trimmed(), found) &&
+            !found.ID.isEmpty()) {
+            m_man.FillLineFromResRec(n, found);
+        } else {
+            SetLineCell(n, c.ResID, QStringLiteral("-1"));
+            SetLineCell(n, c.ResType, r.ResType);
+            unknown = true;
+        }
+        SetLineCell(n, c.Brand, r.Brand);
+        SetLineCell(n, c.LibNo, r.LibNo);
+        SetLineCell(n, c.Remark, r.Remark);
+        SetLineCell(n, c.Qty, q);
+        SetLineCell(n, c.Price, p);
+        if (c.Discount >= 0)
+            SetLineCell(n, c.Discount, 1);
+        SetLineCell(n, c.Amount, RoundValue(places, q * p));
+        ++merged;
+    }
+    if (unknown)
+        HintBox(QStringLiteral("表格中红色行的材料，系统材料库中不存在，请补充到系统库，否则不保存此材料"));
+    return merged;
+}
+
+void TDocLineEntry::ImportExcelLines()
+{
+    if (!m_man.DetailGrid())
+        return;
+    ImportMaterialsFromExcel([this](TDataSet *table) {
+        QList<TDocImportRow> rows;
+        for (table->First(); !table->Eof(); table->Next()) {
+            auto v = [&](const char *name) { return table->Value(QString::fromUtf8(name)).toString(); };
+            rows << TDocImportRow{v("材料编号"), v("材料名称"),   v("材料规格"), v("材料单位"), v("材料类别"),
+                                  v("材料品牌"), v("材料仓库号"), v("材料数量"), v("材料单价"), v("备注")};
+        }
+        MergeImportedRows(rows);
+    });
+}
+
+} // namespace senvara::document

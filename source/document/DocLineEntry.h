@@ -1,0 +1,85 @@
+#pragma once
+// The line entry of the document core: what a clerk does in the line grid of every document module, in one place.
+//
+// The manager (TDocModuleMan) owns one TDocLineEntry and binds it to its line grid (BindDetailGrid); the form
+// reaches it through the manager's commands (增加行, 删除行, 导入Excel, the picker's and the guide's picks). The
+// entry reads the module's row for the behaviours in which the modules differ (TDocLineEntryFlag: the duplicate
+// pick refused or asked, the Excel import skipping or adding a repeated key, 金额 typed, 品牌 to every line, the
+// 数量 footer) and calls the manager's hooks where a module fills its own cells
+// (FillPickedRow, LineEdited, LookupMaterialByCode, ApplySupplierPrice, SplitCopiedColumns, BatchShortageText).
+//
+// The grid's handlers:
+//   editing start   序号 never; 金额 only on a module that takes a typed amount, while 单价 is shown
+//   typing          in 材料编号, 材料名称 or 规格 the text (full-width turned half-width) makes the docked browser
+//                   list the matching materials ("RESNO", "NAME", "SPEC")
+//   edit end        the manager's LineEdited (amounts, the batch spread); 品牌 to every line (modules that ask)
+//   Enter           the walk 材料编号 -> 数量 -> 单价 -> the next line; Enter in 材料编号 looks the typed number up
+//   focus           the browser's panes show the focused line's material (supply records, batch stock or the
+//                   history of issues), the line identifier is remembered
+//   sorting         序号 follows the new order
+//   drawing         odd rows light blue, a material that is not in the library red, then the module's LineStyle
+//   footers         金额 (and 数量 where the module shows it)
+#include "document/DocModules.h"
+
+#include <QList>
+#include <QString>
+
+namespace senvara::platform {
+class TdxTreeList;
+class TdxTreeListNode;
+} // namespace senvara::platform
+namespace senvara::materials {
+struct TResRec;
+}
+
+namespace senvara::document {
+
+class TDocModuleMan;
+struct TDocImportRow;
+
+// Cell access of the line grids by column position (-1: the grid has no such column).
+double LineCellNumber(platform::TdxTreeListNode *node, int column);
+QString LineCellText(platform::TdxTreeListNode *node, int column);
+void SetLineCell(platform::TdxTreeListNode *node, int column, const QVariant &value);
+// The decimal places of a grid column (fallback when the grid lacks it).
+int LineColumnPlaces(platform::TdxTreeList *grid, int column, int fallback = 2);
+
+class TDocLineEntry {
+public:
+    explicit TDocLineEntry(TDocModuleMan &man);
+
+    // Installs the line grid's handlers (above).
+    void Bind(platform::TdxTreeList *grid);
+
+    // Materials chosen in the docked browser, the material guide, a stock list or an import picker: each fills
+    // the focused line when its number or name is blank, else a new line (the module's FillPickedRow gives
+    // depot, batch, quantity and price); a material already on a line is refused or asked about as the module
+    // says (AcceptsDuplicate).
+    void AddPickedMaterials(const QList<materials::TResRec> &materials);
+    // Whether a picked material that a line holds already is added again. Refusing modules show
+    // "单据中已有此材料!" for every line that holds it, unless the duplicate right is held; the others ask
+    // "单据中已有此材料，是否继续增加". Lines that hold it are selected and their material cells written again.
+    bool AcceptsDuplicate(const materials::TResRec &material);
+    // The Excel import of lines (key: number, name, specification, unit): a repeated key adds its quantity to the
+    // line ("加" + the quantity in its remark) or is skipped (ImportSkipsRepeats); unknown materials get the
+    // identifier "-1" and the closing message. Returns the number of rows added or merged.
+    int MergeImportedRows(const QList<TDocImportRow> &rows);
+    // The import dialog "数据导入" over the ten columns, then MergeImportedRows.
+    void ImportExcelLines();
+    // The browser's panes for the line's material: supply records (stock-in kinds), the history of issues
+    // (returns to store) or the batch stock (the others).
+    void ShowMaterialPanes(platform::TdxTreeListNode *node);
+
+private:
+    void Edited(platform::TdxTreeListNode *node, int column);
+    void EnterKey(platform::TdxTreeList *grid, QChar &key);
+    bool AmountEditable() const;
+
+    TDocModuleMan &m_man;
+    const TDocModuleRow &m_row;
+    // the cell last typed into (its edit end tells a typed value from one the program wrote)
+    platform::TdxTreeListNode *m_typedNode = nullptr;
+    int m_typedColumn = -1;
+};
+
+} // namespace senvara::document

@@ -1,0 +1,442 @@
+// The line entry every document module shares, module by module, as a clerk meets it in the running program:
+// the merged view that nothing alters or approves, the duplicate pick (asked or refused, as the module says),
+// the Excel import of a sheet twice, the batch a picked line takes from the browser's batch pane, the material
+// number typed and looked up on Enter, the browser searching while a material cell is typed, sorting and 序号,
+// and the price columns of the browser for a user who may not see prices.
+#include "StockWalk.h"
+#include "basedata/materials/MaterialPanes.h"
+#include "basedata/materials/ResInfoForm.h"
+#include "document/DocModuleForm.h"
+#include "platform/core/MessagePresenter.h"
+#include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/sheet/XlsxWriter.h"
+#include "support/ProgramFixtureExtras.h"
+#include "toolkit/ImportExcelDlg.h"
+
+#include <QAction>
+#include <QTemporaryDir>
+#include <cctype>
+
+using namespace senvara;
+using namespace programtest;
+using document::TDocModuleForm;
+
+namespace {
+
+const QString kRestoreFirst = QStringLiteral("请先点单据明细工具条上 \"还原\" 按钮!");
+const QString kAlreadyThere = QStringLiteral("单据中已有此材料!");
+const QString kAddAgain = QStringLiteral("单据中已有此材料，是否继续增加");
+
+std::string ModuleName(TDocModule module)
+{
+    return document::DocModuleRow(module).key;
+}
+
+// The case's module and what tells it from another case of the module.
+std::string CaseLabel(TDocModule module)
+{
+    return ModuleName(module);
+}
+
+template <class Case>
+std::string CaseLabel(const Case &c)
+{
+    return CaseLabel(c.module) + c.Suffix();
+}
+
+template <class Param>
+std::string CaseName(const ::testing::TestParamInfo<Param> &info)
+{
+    std::string name = testenv::BackendName(::testing::TestParamInfo<testenv::Backend>(std::get<0>(info.param), 0)) +
+                       "_" + CaseLabel(std::get<1>(info.param));
+    for (char &ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return name;
+}
+
+TDocModuleForm *OpenForm(TestProgram &p, const WalkModule &m)
+{
+    return p.OpenTab<TDocModuleForm>(QString::fromUtf8(m.tab));
+}
+
+int LineOf(platform::TdxTreeList *lines, const QString &resNo, int from = 0)
+{
+    for (int i = from; i < lines->count(); ++i)
+        if (TestProgram::Cell(lines, i, QStringLiteral("材料编号")) == resNo)
+            return i;
+    return -1;
+}
+
+QStringList Column(platform::TdxTreeList *lines, const QString &caption)
+{
+    QStringList values;
+    for (int i = 0; i < lines->count(); ++i)
+        values << TestProgram::Cell(lines, i, caption);
+    return values;
+}
+
+int StoredLines(TestProgram &p, TDocModule module, const QString &docNo)
+{
+    const document::TDocModuleRow &row = document::DocModuleRow(module);
+    return p
+        .Value(QStringLiteral("SELECT COUNT(*) FROM ") + row.LineTable() + QStringLiteral(" WHERE ") +
+                   row.DocNoColumn() + QStringLiteral("=?"),
+               {docNo})
+        .toInt();
+}
+
+// A saved document with two lines of rebar. An outgoing document takes 12 out of two batches (10 and 5), so its
+// lines are split over them; an incoming one is given the material twice (the second pick asked, or allowed by the
+// duplicate right the clerk holds).
+QString TwoLinesOfRebar(TestProgram &p, const WalkModule &m)
+{
+    m.before(p);
+    const bool outgoing = document::DocModuleRow(m.module).direction == shell::TStockDirection::Subtract;
+    if (outgoing) {
+        if (testenv::EnterStockIn(p, Seed::Rebar, QStringLiteral("5")).isEmpty())
+            return {};
+        return EnterDocument(p, m, Seed::Rebar, QStringLiteral("12"));
+    }
+    TDocModuleForm *form = OpenForm(p, m);
+    if (!form || !p.Click(form, QStringLiteral("新增单据")))
+        return {};
+    m.header(p, form);
+    platform::TdxTreeList *lines = form->LineGrid();
+    const QString quantity = QString::fromUtf8(m.quantityColumn);
+    p.Messages().AnswerWhenText(kAddAgain, platform::mrYes);
+    for (const QString &qty : {QStringLiteral("2"), QStringLiteral("3")}) {
+        if (!p.Pick(form, Seed::Rebar))
+            return {};
+        const int row = lines->focusedNode() ? lines->focusedNode()->index() : -1;
+        if (row < 0 || !p.TypeCell(lines, row, quantity, qty, Qt::Key_Tab))
+            return {};
+    }
+    p.Click(form, QStringLiteral("保存单据"));
+    if (!p.Messages().HasText(QStringLiteral("保存成功！"))) {
+        ADD_FAILURE() << p.MessageTexts().join('|').toStdString();
+        return {};
+    }
+    return form->DocNo();
+}
+
+// ---- the merged view -----------------------------------------------------------------------------------------
+
+class MergedView : public testenv::ProgramTest<std::tuple<testenv::Backend, TDocModule>> {};
+
+// Lines shown merged are not the stored lines: 修改单据 would save the merged line over the others, and 审核 would
+// approve what the user does not see. Both are refused until 还原; after it the document is altered and saved
+// with every stored line.
+TEST_P(MergedView, NeitherAltersNorApprovesUntilRestored)
+{
+    TestProgram &p = app();
+    const TDocModule module = std::get<1>(GetParam());
+    const WalkModule &m = Walk(module);
+    const QString docNo = TwoLinesOfRebar(p, m);
+    ASSERT_FALSE(docNo.isEmpty());
+    TDocModuleForm *form = OpenForm(p, m);
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(ShowDocument(p, form, docNo));
+    platform::TdxTreeList *lines = form->LineGrid();
+    const int stored = StoredLines(p, module, docNo);
+    ASSERT_GE(stored, 2);
+    ASSERT_EQ(lines->count(), stored);
+
+    ASSERT_TRUE(p.Click(form, QStringLiteral("merge")));
+    ASSERT_EQ(lines->count(), 1);
+    EXPECT_EQ(form->Command(QStringLiteral("merge"))->text(), QStringLiteral("还原"));
+    const document::TDocModuleRow &row = document::DocModuleRow(module);
+    const QString state = QStringLiteral("SELECT AUDITSTATUS FROM ") + row.HeaderTable() + QStringLiteral(" WHERE ") +
+                          row.DocNoColumn() + QStringLiteral("=?");
+    for (const QString &command : {QStringLiteral("修改单据"), QStringLiteral("审核")}) {
+        p.Messages().Clear();
+        p.Click(form, command);
+        EXPECT_TRUE(p.Messages().HasText(kRestoreFirst))
+            << command.toStdString() << ": " << p.MessageTexts().join('|').toStdString();
+        EXPECT_EQ(form->EditStatus(), shell::esNone) << command.toStdString();
+        EXPECT_EQ(p.Value(state, {docNo}).toInt(), 0) << command.toStdString();
+    }
+
+    ASSERT_TRUE(p.Click(form, QStringLiteral("merge")));
+    EXPECT_EQ(lines->count(), stored);
+    EXPECT_EQ(form->Command(QStringLiteral("merge"))->text(), QStringLiteral("合并相同材料"));
+    ASSERT_TRUE(p.Click(form, QStringLiteral("修改单据")));
+    p.Messages().Clear();
+    ASSERT_TRUE(p.Click(form, QStringLiteral("保存单据")));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！"))) << p.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(StoredLines(p, module, docNo), stored);
+    EXPECT_TRUE(p.LedgerConsistent());
+}
+
+// The modules whose lines a clerk types: the stock-in and its twin, the return to supplier, the issue, the
+// transfer out, the loss, the direct in-out.
+const TDocModule kLineModules[] = {TDocModule::StockIn,    TDocModule::PartyAStockIn, TDocModule::ReturnToSupplier,
+                                   TDocModule::Issue,      TDocModule::TransferOut,   TDocModule::Loss,
+                                   TDocModule::DirectInOut};
+
+INSTANTIATE_TEST_SUITE_P(Modules, MergedView,
+                         ::testing::Combine(testenv::AllBackends(), ::testing::ValuesIn(kLineModules)),
+                         CaseName<MergedView::ParamType>);
+
+class LineEntryCore : public testenv::ProgramFixture {};
+
+// Another document shown after a merge is shown whole: the merge command reads "合并相同材料" and 修改单据 works.
+TEST_P(LineEntryCore, AMergeEndsWhenAnotherDocumentIsShown)
+{
+    TestProgram &p = app();
+    const WalkModule &m = Walk(TDocModule::StockIn);
+    const QString merged = TwoLinesOfRebar(p, m);
+    ASSERT_FALSE(merged.isEmpty());
+    const QString other = EnterDocument(p, m, Seed::Rebar, QStringLiteral("1"));
+    ASSERT_FALSE(other.isEmpty());
+    TDocModuleForm *form = OpenForm(p, m);
+    ASSERT_TRUE(ShowDocument(p, form, merged));
+    ASSERT_TRUE(p.Click(form, QStringLiteral("merge")));
+    ASSERT_TRUE(ShowDocument(p, form, other));
+    EXPECT_EQ(form->Command(QStringLiteral("merge"))->text(), QStringLiteral("合并相同材料"));
+    p.Messages().Clear();
+    EXPECT_TRUE(p.Click(form, QStringLiteral("修改单据")));
+    EXPECT_NE(form->EditStatus(), shell::esNone) << p.MessageTexts().join('|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, LineEntryCore, testenv::AllBackends(), testenv::BackendName);
+
+// ---- a material picked twice, a sheet imported twice ----------------------------------------------------------
+
+struct RepeatCase {
+    TDocModule module;
+    bool duplicateRight; // the clerk holds the module's duplicate right
+    const char *message; // what the second pick says ("" nothing)
+    int linesAfterPicks; // rebar lines after the second pick (a question is answered No)
+    double importedQty;  // the rebar line's quantity after the sheet of 2 was imported twice
+    std::string Suffix() const { return duplicateRight ? "_right" : ""; }
+};
+
+class Repeats : public testenv::ProgramTest<std::tuple<testenv::Backend, RepeatCase>> {
+protected:
+    // The clerk's rights: every right, without the module's duplicate right unless the case holds it.
+    void UseRights(const RepeatCase &c)
+    {
+        const char *right = document::DocModuleRow(c.module).duplicateRight;
+        if (c.duplicateRight || !right[0])
+            return;
+        QStringList codes = app().EveryRight().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        codes.removeAll(QString::fromLatin1(right));
+        app().SetRights(codes.join(QLatin1Char(';')) + QLatin1Char(';'));
+    }
+};
+
+// A material picked again on a document that has it: the transfers, losses and direct in-out refuse it with
+// "单据中已有此材料!" (direct in-out lets a holder of its duplicate right add it), the stock-in asks.
+TEST_P(Repeats, ASecondPickIsRefusedOrAskedAsTheModuleSays)
+{
+    TestProgram &p = app();
+    const RepeatCase &c = std::get<1>(GetParam());
+    UseRights(c);
+    TDocModuleForm *form = OpenForm(p, Walk(c.module));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
+    ASSERT_TRUE(p.Pick(form, Seed::Rebar));
+    p.Messages().Clear();
+    p.Messages().AnswerWhenText(kAddAgain, platform::mrNo);
+    ASSERT_TRUE(p.Pick(form, Seed::Rebar));
+    platform::TdxTreeList *lines = form->LineGrid();
+    int rebar = 0;
+    for (int i = 0; i < lines->count(); ++i)
+        rebar += TestProgram::Cell(lines, i, QStringLiteral("材料编号")) == Seed::Rebar;
+    EXPECT_EQ(rebar, c.linesAfterPicks);
+    if (c.message[0])
+        EXPECT_EQ(p.MessageTexts(), QStringList{QString::fromUtf8(c.message)});
+    else
+        EXPECT_TRUE(p.MessageTexts().isEmpty()) << p.MessageTexts().join('|').toStdString();
+}
+
+// The same sheet imported twice: the modules that skip a repeated key keep the quantity of the sheet, the stock-in
+// adds it ("加2" in the remark).
+TEST_P(Repeats, ASheetImportedTwice)
+{
+    TestProgram &p = app();
+    const RepeatCase &c = std::get<1>(GetParam());
+    TDocModuleForm *form = OpenForm(p, Walk(c.module));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
+    QTemporaryDir dir;
+    const QString file = testenv::WriteRebarLineSheet(dir.filePath(QStringLiteral("明细.xlsx")));
+    for (int round = 0; round < 2; ++round) {
+        testenv::AnswerExcelImport(p, file);
+        ASSERT_TRUE(p.Click(form, QStringLiteral("导入Excel")));
+    }
+    platform::TdxTreeList *lines = form->LineGrid();
+    const int row = LineOf(lines, Seed::Rebar);
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(LineOf(lines, Seed::Rebar, row + 1), -1) << "one line for the key";
+    const QString quantity = QString::fromUtf8(Walk(c.module).quantityColumn);
+    EXPECT_DOUBLE_EQ(TestProgram::Cell(lines, row, quantity).toDouble(), c.importedQty);
+    EXPECT_EQ(TestProgram::Cell(lines, row, QStringLiteral("备注")).endsWith(QStringLiteral("加2")),
+              c.importedQty == 4);
+}
+
+const RepeatCase kRepeats[] = {
+    {TDocModule::StockIn, true, "单据中已有此材料，是否继续增加", 1, 4},
+    {TDocModule::TransferOut, false, "单据中已有此材料!", 1, 2},
+    {TDocModule::Loss, false, "单据中已有此材料!", 1, 2},
+    {TDocModule::DirectInOut, false, "单据中已有此材料!", 1, 2},
+    {TDocModule::DirectInOut, true, "", 2, 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Modules, Repeats, ::testing::Combine(testenv::AllBackends(), ::testing::ValuesIn(kRepeats)),
+                         CaseName<Repeats::ParamType>);
+
+// ---- typing a material, the browser following the lines ----------------------------------------------------
+
+class Typing : public testenv::ProgramTest<std::tuple<testenv::Backend, TDocModule>> {};
+
+int PaneRows(materials::TResInfoForm *browser, materials::TResPaneKind kind)
+{
+    materials::TResHistoryPane *pane = browser ? browser->Pane(kind) : nullptr;
+    const auto views =
+        pane ? pane->Widget()->findChildren<platform::TdxTreeListView *>() : QList<platform::TdxTreeListView *>{};
+    return views.isEmpty() ? -1 : views.first()->grid()->count();
+}
+
+// A number typed into 材料编号 makes the browser list the matching materials as it is typed, and Enter completes
+// the line from the library. The browser's history pane then follows the focused line: the batches of the
+// picked rebar, none of the typed round bar.
+TEST_P(Typing, ANumberTypedIsSearchedLookedUpAndTheBrowserFollowsTheLines)
+{
+    TestProgram &p = app();
+    const WalkModule &m = Walk(std::get<1>(GetParam()));
+    m.before(p);
+    TDocModuleForm *form = OpenForm(p, m);
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
+    ASSERT_TRUE(p.Pick(form, Seed::Rebar));
+    ASSERT_TRUE(p.Click(form, QStringLiteral("增加行")));
+    platform::TdxTreeList *lines = form->LineGrid();
+    const int typed = lines->count() - 1;
+    ASSERT_TRUE(p.TypeCell(lines, typed, QStringLiteral("材料编号"), Seed::RoundBar));
+
+    materials::TResInfoForm *browser = p.Browser(form);
+    ASSERT_NE(browser, nullptr);
+    EXPECT_GE(testenv::RowWithText(browser->tlResInfo, QStringLiteral("编号"), Seed::RoundBar), 0);
+    EXPECT_EQ(testenv::RowWithText(browser->tlResInfo, QStringLiteral("编号"), Seed::Cement), -1)
+        << "the browser lists what matches the typed number";
+    EXPECT_EQ(TestProgram::Cell(lines, typed, QStringLiteral("材料名称")), QStringLiteral("圆钢"));
+    EXPECT_EQ(lines->item(typed)->text(form->DocManager()->LineColumns().ResID), p.MaterialId(Seed::RoundBar));
+
+    // the batch pane of the modules whose lines leave a batch (the seed has no supply records to show)
+    if (m.pane != int(materials::TResPaneKind::BatchStock))
+        return;
+    const auto pane = materials::TResPaneKind::BatchStock;
+    ASSERT_TRUE(testenv::ClickRow(p, lines, LineOf(lines, Seed::Rebar)));
+    EXPECT_GT(PaneRows(browser, pane), 0) << "the picked rebar's history";
+    ASSERT_TRUE(testenv::ClickRow(p, lines, typed));
+    EXPECT_EQ(PaneRows(browser, pane), 0) << "the round bar has none";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, Typing, ::testing::Combine(testenv::AllBackends(), ::testing::ValuesIn(kLineModules)),
+                         CaseName<Typing::ParamType>);
+
+// ---- prices hidden ---------------------------------------------------------------------------------------------
+
+bool PanePriceShown(materials::TResInfoForm *browser, materials::TResPaneKind kind)
+{
+    materials::TResHistoryPane *pane = browser ? browser->Pane(kind) : nullptr;
+    for (platform::TdxTreeListView *view :
+         pane ? pane->Widget()->findChildren<platform::TdxTreeListView *>() : QList<platform::TdxTreeListView *>{}) {
+        const int price = TestProgram::Column(view->grid(), QStringLiteral("单价"));
+        if (price >= 0)
+            return view->grid()->column(price)->isVisible();
+    }
+    ADD_FAILURE() << "the pane shows no 单价";
+    return false;
+}
+
+// A clerk whose rights hide the loss lines' 单价 sees no price in the browser docked in the loss form either; in the
+// stock-in form, whose prices the clerk may see, the browser shows them again.
+TEST_P(LineEntryCore, PricesHiddenInTheLinesAreHiddenInTheBrowser)
+{
+    TestProgram &p = app();
+    p.SetRights(p.EveryRight() + QStringLiteral("328;"));
+    TDocModuleForm *loss = OpenForm(p, Walk(TDocModule::Loss));
+    ASSERT_NE(loss, nullptr);
+    EXPECT_FALSE(loss->LineGrid()->column(TestProgram::Column(loss->LineGrid(), QStringLiteral("单价")))->isVisible());
+    EXPECT_FALSE(PanePriceShown(p.Browser(loss), materials::TResPaneKind::BatchStock));
+    TDocModuleForm *stockIn = OpenForm(p, Walk(TDocModule::StockIn));
+    ASSERT_NE(stockIn, nullptr);
+    EXPECT_TRUE(PanePriceShown(p.Browser(stockIn), materials::TResPaneKind::BatchStock));
+}
+
+// ---- the amount cell, sorting ---------------------------------------------------------------------------------
+
+struct AmountCase {
+    TDocModule module;
+    bool typed; // 金额 takes a typed amount (with 单价 shown)
+    std::string Suffix() const { return {}; }
+};
+
+class AmountCell : public testenv::ProgramTest<std::tuple<testenv::Backend, AmountCase>> {};
+
+// An amount of 30 typed on a line of 4 gives the price 7.5 where the module takes typed amounts; elsewhere the
+// amount cell opens no editor. Sorting the lines by 材料编号 numbers them 1, 2 in their new order.
+TEST_P(AmountCell, ATypedAmountGivesThePriceAndSortingRenumbers)
+{
+    TestProgram &p = app();
+    const AmountCase &c = std::get<1>(GetParam());
+    const WalkModule &m = Walk(c.module);
+    TDocModuleForm *form = OpenForm(p, m);
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
+    ASSERT_TRUE(p.Pick(form, Seed::Rebar));
+    platform::TdxTreeList *lines = form->LineGrid();
+    const int row = LineOf(lines, Seed::Rebar);
+    ASSERT_TRUE(p.TypeCell(lines, row, QString::fromUtf8(m.quantityColumn), QStringLiteral("4"), Qt::Key_Tab));
+    EXPECT_EQ(p.TypeCell(lines, row, QStringLiteral("金额"), QStringLiteral("30"), Qt::Key_Tab), c.typed);
+    if (c.typed) {
+        EXPECT_DOUBLE_EQ(TestProgram::Cell(lines, row, QStringLiteral("单价")).toDouble(), 7.5);
+        EXPECT_DOUBLE_EQ(TestProgram::Cell(lines, row, QStringLiteral("金额")).toDouble(), 30);
+    }
+
+    // a second material before the first, then sorted by its number
+    ASSERT_TRUE(p.Pick(form, Seed::Cement));
+    const int number = TestProgram::Column(lines, QStringLiteral("材料编号"));
+    lines->sortByColumn(number, platform::TdxSortState::csDown);
+    EXPECT_EQ(LineOf(lines, Seed::Cement), 0);
+    EXPECT_EQ(Column(lines, QStringLiteral("序号")).mid(0, 2), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+}
+
+const AmountCase kAmounts[] = {
+    {TDocModule::StockIn, true}, {TDocModule::PartyAStockIn, true}, {TDocModule::DirectInOut, true},
+    {TDocModule::Issue, false},  {TDocModule::TransferOut, false},  {TDocModule::Loss, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Modules, AmountCell, ::testing::Combine(testenv::AllBackends(), ::testing::ValuesIn(kAmounts)),
+                         CaseName<AmountCell::ParamType>);
+
+// ---- the direct in-out's own line rules ----------------------------------------------------------------------
+
+// 品牌 typed on one line is written into every line when the user says so; 数量 shows its total below the lines.
+TEST_P(LineEntryCore, TheDirectInOutLinesFillTheBrandAndTotalTheQuantity)
+{
+    TestProgram &p = app();
+    TDocModuleForm *form = OpenForm(p, Walk(TDocModule::DirectInOut));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
+    ASSERT_TRUE(p.Pick(form, Seed::Rebar));
+    ASSERT_TRUE(p.Pick(form, Seed::Cement));
+    platform::TdxTreeList *lines = form->LineGrid();
+    ASSERT_EQ(lines->count(), 2);
+    ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("数量"), QStringLiteral("2"), Qt::Key_Tab));
+    ASSERT_TRUE(p.TypeCell(lines, 1, QStringLiteral("数量"), QStringLiteral("3.5"), Qt::Key_Tab));
+    EXPECT_DOUBLE_EQ(lines->footerText(TestProgram::Column(lines, QStringLiteral("数量"))).toDouble(), 5.5);
+
+    p.Messages().AnswerWhenText(QStringLiteral("是否将品牌填写到全部？"), platform::mrYes);
+    ASSERT_TRUE(p.TypeCell(lines, 1, QStringLiteral("品牌"), QStringLiteral("Baosteel"), Qt::Key_Tab));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("是否将品牌填写到全部？")));
+    EXPECT_EQ(Column(lines, QStringLiteral("品牌")),
+              (QStringList{QStringLiteral("Baosteel"), QStringLiteral("Baosteel")}));
+}
+
+} // namespace
