@@ -938,6 +938,8 @@ bool TestProgram::TypeCell(platform::TdxTreeList *grid, int row, const QString &
     QWidget *typed = editor;
     if (auto *combo = qobject_cast<QComboBox *>(editor); combo && combo->lineEdit())
         typed = combo->lineEdit();
+    else if (auto *inner = editor->findChild<QLineEdit *>(); inner && !qobject_cast<QAbstractSpinBox *>(editor))
+        typed = inner; // an editor with a button: its text field
     if (auto *line = qobject_cast<QLineEdit *>(typed))
         line->selectAll();
     else if (auto *spin = qobject_cast<QAbstractSpinBox *>(typed))
