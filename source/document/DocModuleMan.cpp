@@ -235,11 +235,11 @@ void TDocModuleMan::BindDetailGrid(TdxTreeList *grid)
 
 void TDocModuleMan::LineStyle(TdxTreeListNode *node, TdxCellStyle &style)
 {
-    // a short line is red on its background; as the current line (drawn in the selection colour) its text is red
+    // a short line is red, also while it is the current line: its selection is drawn red
     if (LineCellText(node, LineColumns().State).trimmed() != QLatin1String("1"))
         return;
     if (style.selected)
-        style.textColor = FlaggedRowColor();
+        style.highlight = FlaggedRowColor();
     else
         style.background = FlaggedRowColor();
 }

@@ -3,6 +3,7 @@
 #include "basedata/materials/module/MaterialsModule.h"
 #include "basedata/organisation/module/OrganisationModule.h"
 #include "flow/FlowModule.h"
+#include "platform/core/WindowPlacement.h"
 #include "reports/ReportsModule.h"
 #include "shell/AppBuilder.h"
 #include "shell/Language.h"
@@ -73,6 +74,9 @@ void SetUpApplication(QApplication &app)
 
 bool StartMainWindow(shell::TAppBuilder &builder, shell::TMainForm &mainForm)
 {
+    // every dialog and tool window (the first start's and the login's included) opens whole on the screen, also
+    // on a small one
+    platform::KeepWindowsOnScreen();
     if (!builder.Initialize())
         return false;
     ShowMainWindow(builder, mainForm);

@@ -5,7 +5,9 @@
 #include "platform/grid/TreeListView.h"
 #include "stock/in/MatStorageFrm.h"
 #include "stock/out/OutLibForm.h"
+#include "support/GridPaint.h"
 #include "support/ProgramFixture.h"
+#include "support/ProgramFixtureExtras.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -210,16 +212,25 @@ TEST_P(LineEntry, TheBatchSplitNumbersItsLinesAndShowsItsShortLineRed)
     EXPECT_NE(issue->EditStatus(), shell::esNone);
     ASSERT_EQ(lines->count(), 2);
     EXPECT_EQ(column(QStringLiteral("序号")), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
-    int red = 0;
+    int red = 0, shortLine = -1;
     for (int i = 0; i < lines->count(); ++i)
         for (const bool current : {false, true}) {
             platform::TdxCellStyle style;
             style.selected = current;
             lines->OnCustomDrawCell(lines, lines->item(i), 0, style);
-            if (style.background == platform::FlaggedRowColor() || style.textColor == platform::FlaggedRowColor())
+            if ((current ? style.highlight : style.background) == platform::FlaggedRowColor()) {
                 ++red;
+                shortLine = i;
+            }
         }
     EXPECT_EQ(red, 2) << "the short line, drawn red whether it is the current line or not";
+    // on screen: clicked, the short line is the current line and still red; the other line is not
+    ASSERT_GE(shortLine, 0);
+    platform::TdxTreeListView *view = p.ViewOf(lines);
+    for (const int row : {shortLine, 1 - shortLine}) {
+        ASSERT_TRUE(testenv::ClickRow(p, lines, row));
+        EXPECT_EQ(testenv::IsRed(testenv::CellFill(*view, lines->item(row), 0)), row == shortLine) << row;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LineEntry, testenv::AllBackends(), testenv::BackendName);

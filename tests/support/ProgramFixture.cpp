@@ -938,7 +938,8 @@ bool TestProgram::TypeCell(platform::TdxTreeList *grid, int row, const QString &
     QWidget *typed = editor;
     if (auto *combo = qobject_cast<QComboBox *>(editor); combo && combo->lineEdit())
         typed = combo->lineEdit();
-    else if (auto *inner = editor->findChild<QLineEdit *>(); inner && !qobject_cast<QLineEdit *>(editor))
+    else if (auto *inner = editor->findChild<QLineEdit *>();
+             inner && !qobject_cast<QLineEdit *>(editor) && !qobject_cast<QAbstractSpinBox *>(editor))
         typed = inner; // an editor with a button: the keys go to its text, which holds the focus
     if (auto *line = qobject_cast<QLineEdit *>(typed))
         line->selectAll();

@@ -5,6 +5,7 @@
 #include "platform/core/UiGuard.h"
 
 #include <QBuffer>
+#include <QSet>
 
 using namespace senvara::platform;
 
@@ -652,6 +653,63 @@ TIoObject *TIoDataTable::FindByID(const QString &id)
     if (mark != kNoBookmark)
         m_dataSet->GotoBookmark(mark);
     return rec;
+}
+
+TIoObject *TIoDataTable::FetchByID(const QString &id)
+{
+    if (TIoObject *found = FindByID(id))
+        return found;
+    if (!m_dbOp || id.isEmpty() || !Active())
+        return nullptr;
+    std::unique_ptr<TDataSet> row =
+        m_dbOp->OpenQuery(SelectSql(QStringLiteral("*"), QStringLiteral("ID=?")), {id}, TypeHints());
+    if (!row || row->IsEmpty())
+        return nullptr;
+    AppendRows(*row, {});
+    return FindByID(id);
+}
+
+int TIoDataTable::FetchNewRows()
+{
+    if (!m_dbOp || !Active())
+        return 0;
+    const int idCol = m_dataSet->FindField(kIdField);
+    if (idCol < 0)
+        return 0;
+    QSet<QString> known;
+    const TBookmark mark = m_dataSet->GetBookmark();
+    for (m_dataSet->First(); !m_dataSet->Eof(); m_dataSet->Next())
+        known.insert(m_dataSet->CurrentCell(idCol).toString().toUpper());
+    if (mark != kNoBookmark)
+        m_dataSet->GotoBookmark(mark);
+    std::unique_ptr<TDataSet> rows = m_dbOp->OpenQuery(SelectSql(QStringLiteral("*"), QString()), {}, TypeHints());
+    return rows ? AppendRows(*rows, known) : 0;
+}
+
+int TIoDataTable::AppendRows(TDataSet &rows, const QSet<QString> &skip)
+{
+    const int idCol = rows.FindField(kIdField);
+    if (idCol < 0)
+        return 0;
+    // the columns of the fetched rows in the open dataset
+    QVector<int> into;
+    for (int f = 0; f < rows.FieldCount(); ++f)
+        into << m_dataSet->FindField(rows.FieldDefs()[size_t(f)].Name);
+    const TBookmark mark = m_dataSet->GetBookmark();
+    int added = 0;
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        if (skip.contains(rows.Value(idCol).toString().toUpper()))
+            continue;
+        m_dataSet->Append();
+        for (int f = 0; f < into.size(); ++f)
+            if (into[f] >= 0)
+                m_dataSet->SetValue(into[f], rows.Value(f));
+        m_dataSet->Post();
+        ++added;
+    }
+    if (mark != kNoBookmark)
+        m_dataSet->GotoBookmark(mark);
+    return added;
 }
 
 TIoObject *TIoDataTable::NewRecord(const QString &id)

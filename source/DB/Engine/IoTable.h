@@ -31,6 +31,7 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/IoObject.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -260,6 +261,13 @@ public:
 
     TIoObject *CurrentRecord() override;
     TIoObject *FindByID(const QString &id) override;
+    // For a table opened over every row of its table (its condition at most orders them), which other clients may
+    // add to while it is open: FindByID, and on a miss the row is read from the database and appended to the open
+    // dataset. nullptr when no row has the ID.
+    TIoObject *FetchByID(const QString &id);
+    // For such a table: the rows other clients added since it was read are appended to the open dataset (the
+    // records already handed out stay valid); the number of rows appended.
+    int FetchNewRows();
     TIoObject *NewRecord(const QString &id = {}) override;
     template <class T>
     T *NewRecordAs(const QString &id = {})
@@ -324,6 +332,8 @@ protected:
     // New or existing: the current row carries the record's ID, or locating it succeeds.
     bool LocateRecordRow(const TIoObject *record);
     TFieldTypeHints TypeHints() const;
+    // Appends the rows (columns taken by name) whose upper-cased ID is not in skip to the open dataset; the count.
+    int AppendRows(platform::TDataSet &rows, const QSet<QString> &skip);
     // Column values of the current dataset row (after WriteRecord) for INSERT/UPDATE: catalogue columns that
     // the dataset has, plus DZFLAG.
     void RowValues(bool withId, QStringList &columns, QVariantList &values) const;

@@ -54,8 +54,9 @@ TResource *TMatMan::FindMaterial(const QString &id)
     if (m_cacheLookup)
         if (TResource *m = m_cacheLookup(id))
             return m;
+    // a material another clerk added since the table was read is asked of the database
     TResourceTable *table = GetResourceTable();
-    return table ? qobject_cast<TResource *>(table->FindByID(id)) : nullptr;
+    return table ? qobject_cast<TResource *>(table->FetchByID(id)) : nullptr;
 }
 
 // ---- the material dialog ----------------------------------------------------------------------------------------

@@ -461,7 +461,7 @@ TResource *TResCache::FindMaterial(const QString &id)
     if (TResource *m = m_mem.FindResource(id))
         return m;
     TResourceTable *table = Table(false);
-    return table ? qobject_cast<TResource *>(table->FindByID(id)) : nullptr;
+    return table ? qobject_cast<TResource *>(table->FetchByID(id)) : nullptr;
 }
 
 } // namespace senvara::materials

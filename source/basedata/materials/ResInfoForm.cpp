@@ -359,6 +359,9 @@ void TResInfoForm::FocusedMaterialChanged()
 void TResInfoForm::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // whenever it comes into view (its form's tab, another form taking it) it lists the materials as they are now:
+    // what was added or changed since the cache was read, here or by another clerk, included
+    GuardUi([this] { RefreshList(); });
     if (m_shownOnce)
         return;
     m_shownOnce = true;

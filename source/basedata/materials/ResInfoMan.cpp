@@ -7,6 +7,7 @@
 #include "util/Pinyin.h"
 
 #include <QSet>
+#include <algorithm>
 
 using namespace senvara::platform;
 using namespace senvara::db;
@@ -140,7 +141,7 @@ void TResInfoMan::RowsOf(TDataSet &ds, const QString &field, const QString &uppe
     const int cField = field.isEmpty() ? -1 : ds.FindField(field);
     const auto text = [&ds](int c) { return c < 0 ? QString() : ds.Fields(c).AsString(); };
     const TBookmark here = ds.GetBookmark();
-    for (ds.First(); !ds.Eof() && (cap <= 0 || rows.size() < cap); ds.Next()) {
+    for (ds.First(); !ds.Eof(); ds.Next()) {
         if (cField >= 0 && !MaterialMatches(field, text(cField), upperText))
             continue;
         TResListRow r;
@@ -156,11 +157,35 @@ void TResInfoMan::RowsOf(TDataSet &ds, const QString &field, const QString &uppe
     }
     if (here != kNoBookmark)
         ds.GotoBookmark(here);
+    // in the order of their numbers (the identifiers only order materials of one number), the first cap of them
+    const auto before = [](const TResListRow &a, const TResListRow &b) {
+        const int byNo = QString::compare(a.ResNo, b.ResNo);
+        return byNo != 0 ? byNo < 0 : a.ID < b.ID;
+    };
+    if (cap > 0 && rows.size() > cap) {
+        std::partial_sort(rows.begin(), rows.begin() + cap, rows.end(), before);
+        rows.resize(cap);
+    } else {
+        std::sort(rows.begin(), rows.end(), before);
+    }
 }
 
 TResListRows TResInfoMan::DefaultRows()
 {
     TResListRows rows;
+    // From the database while it is there: materials added or changed since the cache was read (here or by
+    // another clerk) are listed as they are now.
+    if (m_dbOp && m_dbOp->IsConnected()) {
+        TResourceTable(m_dbOp).EnsureSchema();
+        std::unique_ptr<TDataSet> ds = m_dbOp->OpenQuery(
+            QStringLiteral("SELECT ID, RESNO, RESTYPE, NAME, SPEC, UNT, PRICE, REMARK FROM tbResource "
+                           "ORDER BY RESNO, ID LIMIT ?"),
+            {kResListCap});
+        if (ds) {
+            RowsOf(*ds, {}, {}, kResListCap, rows);
+            return rows;
+        }
+    }
     if (TDataSet *cached = m_cache.MemTable().HasRows() ? m_cache.MemTable().DataSet() : nullptr)
         RowsOf(*cached, {}, {}, kResListCap, rows);
     else if (TResourceTable *table = m_cache.Table(false); table && table->DataSet())
@@ -184,7 +209,6 @@ bool TResInfoMan::ListMaterials(int mode, const QString &field, const QString &t
             sql += QStringLiteral(" WHERE ") + m_dbOp->Dialect().ILikeExpr(field.trimmed().toUpper());
             params << TSqlDialect::LikePattern(text);
         }
-        sql += QStringLiteral(" ORDER BY ID");
         std::unique_ptr<TDataSet> ds = m_dbOp->OpenQuery(sql, params);
         rows.clear();
         if (ds)
@@ -204,6 +228,9 @@ bool TResInfoMan::ListMaterials(int mode, const QString &field, const QString &t
     if (!f.isEmpty() && ds->FindField(f) < 0)
         return false;
     RowsOf(*ds, f, text.trimmed().toUpper(), kResListCap, rows);
+    // A typed text that nothing here matches may name materials another clerk added since the cache was read.
+    if (rows.isEmpty() && !everything && IsMaterialTextColumn(f))
+        ListMaterials(0, field, text, rows);
     return true;
 }
 

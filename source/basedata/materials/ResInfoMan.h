@@ -63,12 +63,14 @@ public:
     db::TIntfDbOp *DbOp() const { return m_dbOp; }
     TResCache &Cache() { return m_cache; }
 
-    // The first materials in identifier order, from the cache, or from the material table while the cache
-    // is empty.
+    // The first materials in the order of their numbers: from the database (what was added or changed since the
+    // cache was read included); without a connection from the cache, or the material table while the cache is
+    // empty.
     TResListRows DefaultRows();
     // Mode 0: every material whose field contains the text (a bound LIKE, wildcards taken literally; a blank
     // field or text lists every material); mode 1: the field search over the cache (the table while the cache
-    // is empty), at most kResListCap rows. False for any other mode or an unknown field: nothing to list.
+    // is empty), at most kResListCap rows; a text that matches nothing there is looked for in the database (mode
+    // 0). Rows come in the order of their numbers. False for any other mode or an unknown field: nothing to list.
     bool ListMaterials(int mode, const QString &field, const QString &text, TResListRows &rows);
 
     // The lookups of the documents; the record is cleared first, true when found.

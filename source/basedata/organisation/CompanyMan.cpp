@@ -51,15 +51,21 @@ void TCompanyMan::ListByInitials(const QString &text, TIoObjectArray &list)
     if (!(CompanyTable() && CompanyTable()->Active()) && !OpenCompanyTable())
         return;
     TIoDataTable *table = CompanyTable();
-    for (TIoObject *o = table->FirstRecord(true); o; o = table->NextRecord(true)) {
-        auto *c = qobject_cast<TCompanyRecord *>(o);
-        if (!c)
-            continue;
-        if (!m_filterText.isEmpty() && c->Disable == 1)
-            continue;
-        if (util::MatchesTypedInitials(c->CompanyName, m_filterText, true))
-            list << c;
-    }
+    const auto collect = [&] {
+        for (TIoObject *o = table->FirstRecord(true); o; o = table->NextRecord(true)) {
+            auto *c = qobject_cast<TCompanyRecord *>(o);
+            if (!c)
+                continue;
+            if (!m_filterText.isEmpty() && c->Disable == 1)
+                continue;
+            if (util::MatchesTypedInitials(c->CompanyName, m_filterText, true))
+                list << c;
+        }
+    };
+    collect();
+    // a typed name that matches none here may be a company another clerk added since the table was read
+    if (list.isEmpty() && !m_filterText.isEmpty() && table->FetchNewRows() > 0)
+        collect();
 }
 
 void TCompanyMan::ListCategoryCompanies(const QStringList &categoryIds, TIoObjectArray &list)
@@ -97,7 +103,8 @@ TCompanyRecord *TCompanyMan::FindCompany(const QString &id)
         return nullptr;
     if (!(CompanyTable() && CompanyTable()->Active()) && !OpenCompanyTable())
         return nullptr;
-    return qobject_cast<TCompanyRecord *>(CompanyTable()->FindByID(id.trimmed()));
+    // a company another clerk added since the table was read is asked of the database
+    return qobject_cast<TCompanyRecord *>(CompanyTable()->FetchByID(id.trimmed()));
 }
 
 QString TCompanyMan::CompanyName(const QString &id)

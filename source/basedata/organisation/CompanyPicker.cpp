@@ -50,7 +50,11 @@ TSearchCompanyForm::TSearchCompanyForm(TCompanyMan *man, QWidget *parent)
     };
     FillTree = [this](TdxTreeList *tree) {
         if (m_man) {
+            const bool wasOpen = m_man->CompanyTable() && m_man->CompanyTable()->Active();
             m_man->EnsureTables();
+            // a table read before takes the companies other clerks added since
+            if (wasOpen)
+                m_man->CompanyTable()->FetchNewRows();
             m_man->FillIndexTree(tree);
         }
     };

@@ -19,4 +19,11 @@ void PlaceOnMainWindow(QWidget *window, double widthShare, double heightShare, Q
 // Escape closes the window (dialogs reject on Escape by themselves; plain windows need this).
 void CloseOnEscape(QWidget *window);
 
+// Keeps the window whole on the free area of its screen, its title bar included: a window larger than that area
+// is made to fit it (its layout may then squeeze its contents), one that lies partly off screen is moved onto it.
+void FitOnScreen(QWidget *window);
+// From now on every dialog and tool window the program opens is fitted to its screen as it opens (the main
+// window places itself). Installed once on the application; later calls change nothing.
+void KeepWindowsOnScreen();
+
 } // namespace senvara::platform

@@ -67,6 +67,7 @@ enum class TdxDragMode { Manual, Automatic };
 struct TdxCellStyle {
     QColor background; // invalid: the view's base colour
     QColor textColor;  // invalid: the palette's text colour
+    QColor highlight;  // the row's colour while it is selected; invalid: the palette's selection colour
     QFont font;
     QString text; // preset with the cell's display text
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;

@@ -196,10 +196,10 @@ void TdxCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         if (!st.selected)
             opt.palette.setColor(QPalette::HighlightedText, st.textColor);
     }
-    // A row that needs the user's attention stays red while it is the current row: its highlight is red.
-    if (st.selected && st.textColor == FlaggedRowColor()) {
+    // A row the hook marks keeps its mark while it is the current row: it is drawn in its own highlight.
+    if (st.selected && st.highlight.isValid()) {
         for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-            opt.palette.setColor(group, QPalette::Highlight, FlaggedRowColor());
+            opt.palette.setColor(group, QPalette::Highlight, st.highlight);
             opt.palette.setColor(group, QPalette::HighlightedText, QColor(Qt::white));
         }
     }

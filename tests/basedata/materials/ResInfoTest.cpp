@@ -112,11 +112,12 @@ TEST_P(ResInfoRules, SearchesBindTheTextAndMatchPinyinInitials)
     EXPECT_EQ(rows.size(), kLibrary.size());
 }
 
-TEST_P(ResInfoRules, ListsStopAtFiftyInIdentifierOrder)
+TEST_P(ResInfoRules, ListsStopAtFiftyInNumberOrder)
 {
     MAT_REQUIRE(*env);
     QList<Mat> many;
-    for (int i = 0; i < 80; ++i)
+    // stored in an order of their own: the lists do not follow the order of storing or of the identifiers
+    for (int i = 79; i >= 0; --i)
         many << Mat{QStringLiteral("M%1").arg(i, 2, 10, QLatin1Char('0')),
                     QStringLiteral("钢材%1").arg(i),
                     {},
@@ -124,14 +125,24 @@ TEST_P(ResInfoRules, ListsStopAtFiftyInIdentifierOrder)
                     1};
     QStringList all = ids + StoreMaterials(env->op, many);
     man.Cache().LoadCache();
-    all.sort();
-    const TResListRows first = man.DefaultRows();
-    ASSERT_EQ(first.size(), kResListCap);
-    for (int i = 0; i < kResListCap; ++i)
-        EXPECT_EQ(first[i].ID, all[i]);
+    const auto numbers = [](const TResListRows &rows) {
+        QStringList out;
+        for (const TResListRow &r : rows)
+            out << r.ResNo;
+        return out;
+    };
+    QStringList firstNumbers = {QStringLiteral("G-001"), QStringLiteral("G-002"), QStringLiteral("G-003")};
+    for (int i = 0; i < kResListCap - 3; ++i)
+        firstNumbers << QStringLiteral("M%1").arg(i, 2, 10, QLatin1Char('0'));
+    EXPECT_EQ(numbers(man.DefaultRows()), firstNumbers);
+    // the materials named 钢材.. in the order of their numbers
     TResListRows rows;
     ASSERT_TRUE(man.ListMaterials(1, QStringLiteral("NAME"), QStringLiteral("gc"), rows));
-    EXPECT_EQ(rows.size(), kResListCap);
+    QStringList named;
+    for (int i = 0; i < kResListCap; ++i)
+        named << QStringLiteral("M%1").arg(i, 2, 10, QLatin1Char('0'));
+    EXPECT_EQ(numbers(rows), named);
+    all.sort();
     // The other 30 stay reachable through the lookups.
     TResRec rec;
     EXPECT_TRUE(man.FindResRecByID(all.last(), rec));

@@ -2,14 +2,27 @@
 #include "platform/core/WindowPlacement.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QScreen>
+#include <QStyle>
 #include <QTest>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace senvara::platform;
+
+namespace {
+
+// The title bar a window manager puts above a window.
+int TitleBar(const QWidget &window)
+{
+    return std::max(window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window), 24);
+}
+
+} // namespace
 
 TEST(WindowPlacement, ToolWindowsOpenCentredOnTheMainWindowAndCloseOnEscape)
 {
@@ -26,13 +39,13 @@ TEST(WindowPlacement, ToolWindowsOpenCentredOnTheMainWindowAndCloseOnEscape)
     } cases[] = {
         {0.2, 0.2, QSize(std::min(640, area.width()), std::min(420, area.height()))}, // at least the minimum
         {0.9, 0.9, QSize(int(anchor.width() * 0.9), int(anchor.height() * 0.9))},
-        {3.0, 3.0, area.size()}, // never larger than the screen
+        {3.0, 3.0, area.size() - QSize(0, TitleBar(main))}, // never larger than the screen, its title bar on it
     };
     for (const auto &c : cases) {
         QWidget tool(nullptr, Qt::Window);
         PlaceOnMainWindow(&tool, c.width, c.height);
         EXPECT_EQ(tool.size(), c.expected) << c.width;
-        const QRect placed(tool.pos(), tool.size());
+        const QRect placed(tool.pos(), tool.size() + QSize(0, TitleBar(tool))); // its title bar included
         EXPECT_TRUE(area.contains(placed)) << c.width;
         if (c.expected.width() < area.width() && c.width > 0.5) {
             EXPECT_LE((placed.center() - main.frameGeometry().center()).manhattanLength(), 2) << c.width;
@@ -46,4 +59,50 @@ TEST(WindowPlacement, ToolWindowsOpenCentredOnTheMainWindowAndCloseOnEscape)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&tool));
     QTest::keyClick(&tool, Qt::Key_Escape);
     EXPECT_FALSE(tool.isVisible());
+}
+
+// Once the program keeps its windows on the screen, a dialog opens whole on it, its frame included: one larger than
+// the screen (its contents' minimum too) is made to fit, one placed partly off screen is moved onto it, one that
+// fits stays as it was placed.
+TEST(WindowPlacement, DialogsOpenWholeOnTheScreen)
+{
+    KeepWindowsOnScreen();
+    QDialog probe;
+    const QRect area = probe.screen()->availableGeometry();
+    const int title = TitleBar(probe);
+    const struct {
+        const char *what;
+        QSize contents; // the minimum size of what the dialog holds
+        QPoint at;
+        bool untouched;
+    } cases[] = {
+        {"taller and wider than the screen", area.size() + QSize(300, 200), area.topLeft(), false},
+        {"as tall as the screen", QSize(300, area.height()), area.topLeft() + QPoint(0, title), false},
+        {"partly off screen", QSize(300, 200), area.bottomRight() - QPoint(100, 100), false},
+        {"above the screen", QSize(300, 200), area.topLeft() - QPoint(0, 50), false},
+        {"whole on the screen", QSize(300, 200), area.topLeft() + QPoint(40, 60), true},
+    };
+    for (const auto &c : cases) {
+        QDialog dlg;
+        auto *layout = new QVBoxLayout(&dlg);
+        auto *contents = new QWidget(&dlg);
+        contents->setMinimumSize(c.contents);
+        layout->addWidget(contents);
+        dlg.move(c.at);
+        dlg.show();
+        QCoreApplication::processEvents();
+        const QRect frame = dlg.frameGeometry();
+        EXPECT_TRUE(area.contains(frame))
+            << c.what << ": " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        if (c.untouched) {
+            EXPECT_EQ(dlg.pos(), c.at) << c.what;
+        }
+        dlg.close();
+    }
+    // a plain window (a tool window) too
+    QWidget tool(nullptr, Qt::Window);
+    tool.resize(area.size() + QSize(100, 100));
+    tool.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(area.contains(tool.frameGeometry()));
 }

@@ -1,6 +1,8 @@
 // The grid widget driven offscreen: header clicks, in-place editing, dragging rows, paint hooks, context menu.
 #include "platform/grid/TreeListView.h"
 
+#include "support/GridPaint.h"
+
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -175,6 +177,30 @@ TEST(TreeListView, RowColoursAndPaintHook)
     f.view.grab();
     EXPECT_TRUE(seen[1].selected);
     EXPECT_FALSE(seen[1].background.isValid());
+}
+
+// A flagged row (red text) is drawn in the view's selection colour while it is selected; only a row whose paint
+// hook gives it a highlight of its own keeps that colour as the current row.
+TEST(TreeListView, SelectedRowsKeepTheSelectionColourUnlessTheHookGivesAHighlight)
+{
+    ViewFixture f;
+    TdxTreeListNode *flagged = f.grid->item(2);
+    TdxTreeListNode *marked = f.grid->item(3);
+    flagged->setFlagged(true);
+    f.grid->OnCustomDrawCell = [&](TdxTreeList *, TdxTreeListNode *n, int, TdxCellStyle &st) {
+        if (n == marked)
+            st.highlight = QColor(Qt::red);
+    };
+    f.grid->setFocusedNode(flagged);
+    const QColor flaggedFill = testenv::CellFill(f.view, flagged, 0);
+    EXPECT_TRUE(testenv::IsSelectionColour(f.view, flaggedFill)) << flaggedFill.name().toStdString();
+    EXPECT_FALSE(testenv::IsRed(flaggedFill));
+    EXPECT_FALSE(testenv::IsRed(testenv::CellFill(f.view, marked, 0))) << "the highlight is for the selected row only";
+
+    f.grid->setFocusedNode(marked);
+    EXPECT_TRUE(testenv::IsRed(testenv::CellFill(f.view, marked, 0)));
+    EXPECT_TRUE(testenv::IsRed(testenv::CellFill(f.view, marked, 1)));
+    EXPECT_FALSE(testenv::IsSelectionColour(f.view, testenv::CellFill(f.view, flagged, 0)));
 }
 
 TEST(TreeListView, ContextMenuAsksTheGridFirst)

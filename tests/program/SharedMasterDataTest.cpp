@@ -1,0 +1,108 @@
+// Several clerks on one database: what another clerk's program adds to the master data while this program runs
+// is found here without "刷新".
+#include "DB/Engine/InstAdoOp.h"
+#include "basedata/materials/ResInfoForm.h"
+#include "basedata/materials/ResourceTable.h"
+#include "basedata/organisation/CompanyTables.h"
+#include "platform/core/MessagePresenter.h"
+#include "platform/grid/TreeList.h"
+#include "shell/AppBuilder.h"
+#include "shell/BasicDataMan.h"
+#include "stock/in/MatStorageFrm.h"
+#include "stock/out/OutLibForm.h"
+#include "support/ProgramFixture.h"
+#include "support/ProgramFixtureExtras.h"
+
+#include <QLineEdit>
+#include <QToolButton>
+
+using namespace senvara;
+using testenv::ProgramFixture;
+using testenv::TestProgram;
+using Seed = testenv::TestProgram::Seed;
+
+namespace {
+
+class SharedMasterData : public ProgramFixture {};
+
+// This program has read its material cache, the material library and the supplier list; then another clerk adds
+// the material "工字钢" (number GJ-009) and the supplier "新华建材". Here the browser lists the new material among
+// the others in the order of their numbers in each form that takes it, the number typed into a stock-in line fills
+// the line without asking to add the material again, the supplier picker lists the new supplier, and the document
+// is saved with both.
+TEST_P(SharedMasterData, WhatAnotherClerkAddedIsFoundWithoutRefresh)
+{
+    TestProgram &p = app();
+    // the library and the supplier list read before the other clerk's additions
+    ASSERT_TRUE(p.RunMain(QStringLiteral("材料库")));
+    p.Builder().BasicDataMan()->Form(shell::TBasicFormId::MatManForm)->close();
+    ASSERT_TRUE(p.RunMain(QStringLiteral("供应商")));
+    p.Builder().BasicDataMan()->Form(shell::TBasicFormId::SuppliersManForm)->close();
+
+    db::TInstAdoOp other;
+    ASSERT_TRUE(other.ConnectTo(p.Database().connectionString()));
+    const QString steelId = db::NewObjectID();
+    {
+        auto materials = db::TIoTable::Create<materials::TResourceTable>(&other, QStringLiteral("1=0"));
+        materials->Open();
+        auto *m = materials->NewRecordAs<materials::TResource>(steelId);
+        m->ResNo = QStringLiteral("GJ-009");
+        m->Name = QStringLiteral("工字钢");
+        m->Spec = QStringLiteral("I20a");
+        m->Unt = QStringLiteral("吨");
+        m->Price = 4200;
+        m->ResIndexID =
+            p.Value(QStringLiteral("SELECT RESINDEXID FROM tbResource WHERE RESNO=?"), {Seed::Rebar}).toString();
+        ASSERT_TRUE(m->Save());
+        auto suppliers = db::TIoTable::Create<organisation::TSuppliersTable>(&other, QStringLiteral("1=0"));
+        suppliers->Open();
+        auto *s = suppliers->NewRecordAs<organisation::TSuppliers>(db::NewObjectID());
+        s->CompanyName = QStringLiteral("新华建材");
+        s->IndexID =
+            p.Value(QStringLiteral("SELECT INDEXID FROM tbSuppliers WHERE COMPANYNAME=?"), {Seed::Supplier}).toString();
+        ASSERT_TRUE(s->Save());
+    }
+
+    // the browser lists what is there now, in the order of the numbers, in whichever form takes it
+    const auto listed = [&](QWidget *in) {
+        QStringList numbers;
+        materials::TResInfoForm *browser = p.Browser(in);
+        for (int i = 0; browser && i < browser->tlResInfo->count(); ++i)
+            numbers << browser->tlResInfo->item(i)->text(0);
+        return numbers;
+    };
+    const QStringList now = {Seed::Rebar, Seed::RoundBar, QStringLiteral("GJ-009"), Seed::Cement};
+    auto *issue = p.OpenTab<out::TOutLibForm>(QStringLiteral("领料出库"));
+    ASSERT_NE(issue, nullptr);
+    EXPECT_EQ(listed(issue), now);
+    auto *form = p.OpenTab<stockin::TMatStorageForm>(QStringLiteral("材料入库"));
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(listed(form), now);
+
+    ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
+    platform::TdxTreeList *lines = form->LineGrid();
+    ASSERT_EQ(lines->count(), 1) << "a new document starts with an empty line";
+    p.Messages().Clear();
+    ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("材料编号"), QStringLiteral("GJ-009")));
+    EXPECT_FALSE(p.Messages().HasText(QStringLiteral("不存在，是否补充"))) << p.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(TestProgram::Cell(lines, 0, QStringLiteral("材料名称")), QStringLiteral("工字钢"));
+    ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("数量"), QStringLiteral("2"), Qt::Key_Tab));
+
+    p.AnswerPicker(QStringLiteral("新华建材"));
+    form->btnSupplier->click();
+    EXPECT_EQ(form->edtSupplier->text(), QStringLiteral("新华建材"));
+    ASSERT_TRUE(p.Click(form, QStringLiteral("保存单据")));
+    ASSERT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！"))) << p.MessageTexts().join('|').toStdString();
+
+    EXPECT_EQ(
+        p.Value(QStringLiteral("SELECT COUNT(*) FROM tbResource WHERE RESNO=?"), {QStringLiteral("GJ-009")}).toInt(), 1)
+        << "the material is not added a second time";
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT RESID FROM tbInLibDetail WHERE INLIBNO=?"), {form->DocNo()}).toString(),
+              steelId);
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT SUPPLIERSNAME FROM tbInLib WHERE INLIBNO=?"), {form->DocNo()}).toString(),
+              QStringLiteral("新华建材"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SharedMasterData, testenv::AllBackends(), testenv::BackendName);
+
+} // namespace
