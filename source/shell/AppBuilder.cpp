@@ -456,13 +456,12 @@ bool TAppBuilder::IsCommandAvailable(const QString &name) const
 {
     if (name == QLatin1String("ChangePassword"))
         return m_basic && m_basic->CanChangePassword();
-    if (name == QLatin1String("ShowHelp"))
-        return QFileInfo::exists(ExpandPath(QStringLiteral("$APPDIR\\材料管理软件操作手册.doc")));
     if (name == QLatin1String("ShowAppOptions"))
         return m_options != nullptr;
     if (name == QLatin1String("ShowShortCuts"))
         return dynamic_cast<TShortCutsMan *>(Component(TBuilderComponent::ShortCuts)) != nullptr;
-    return name == QLatin1String("ShowAboutBox") || name == QLatin1String("ShowDecimalPlaces");
+    return name == QLatin1String("ShowAboutBox") || name == QLatin1String("ShowDecimalPlaces") ||
+           name == QLatin1String("ShowHelp");
 }
 
 // ---- forwarding -----------------------------------------------------------------------------------------------
@@ -726,9 +725,13 @@ void TAppBuilder::ShowAboutBox()
 
 void TAppBuilder::ShowHelp()
 {
+    // The manual is opened when it is installed beside the program; without it the user is told where it belongs
+    // rather than left with a button that does nothing.
     const QString file = ExpandPath(QStringLiteral("$APPDIR\\材料管理软件操作手册.doc"));
     if (QFileInfo::exists(file))
         ShellOpen(file);
+    else
+        HintBox(QStringLiteral("未找到使用手册：") + QDir::toNativeSeparators(file));
 }
 
 } // namespace senvara::shell

@@ -3,6 +3,7 @@
 // follow every step; a transfer-out is sent as "送审【材料调出单】" and its notification in 工作通知 opens it.
 #include "StockWalk.h"
 #include "document/DocModuleForm.h"
+#include "flow/AuditRuleForm.h"
 #include "flow/AuditTables.h"
 #include "flow/FlowControlMan.h"
 #include "flow/MsgHintForm.h"
@@ -72,6 +73,29 @@ protected:
         ASSERT_TRUE(rule->Save());
     }
 
+    // The rule of a module set in "审批流程" as its user sets it: the module chosen in the list, a step added for
+    // each (role, return step), its role chosen from the roles and its return step typed, then saved.
+    void EditRule(const QString &moduleName, const QList<std::pair<int, int>> &steps)
+    {
+        TestProgram &p = app();
+        bool shown = false;
+        p.AnswerNext<flow::TAuditRuleForm>([&](flow::TAuditRuleForm &dlg) {
+            shown = true;
+            ASSERT_TRUE(TestProgram::ClickRow(dlg.tlReceiptListView, moduleName));
+            for (int i = 0; i < steps.size(); ++i) {
+                ASSERT_TRUE(p.Click(&dlg, QStringLiteral("增加")));
+                ASSERT_TRUE(p.TypeCell(dlg.tlAuditFlowList, i, QStringLiteral("审批角色"), kRoles[steps[i].first],
+                                       Qt::Key_Tab));
+                ASSERT_TRUE(
+                    p.TypeCell(dlg.tlAuditFlowList, i, QStringLiteral("回退顺序"), QString::number(steps[i].second)));
+            }
+            ASSERT_TRUE(p.Click(&dlg, QStringLiteral("保存")));
+        });
+        ASSERT_TRUE(p.RunMain(QStringLiteral("审批流程")));
+        ASSERT_TRUE(shown);
+        ASSERT_TRUE(p.Messages().HasText(QStringLiteral("保存成功!"))) << p.MessageTexts().join('|').toStdString();
+    }
+
     // 审核 of the shown document: the approval dialog answered with the opinion and the next approver; the
     // dialog's title. A read-only dialog (not this user's step) is cancelled.
     QString Audit(QWidget *form, const QString &opinion, const QString &next)
@@ -104,8 +128,12 @@ protected:
 TEST_P(ApprovalFlow, AStockInThroughItsRuleToTheEnd)
 {
     TestProgram &p = app();
-    // three steps: the clerk sends, the manager approves twice; his disagreement returns it to the clerk
-    StoreRule(QStringLiteral("10500"), QStringLiteral("材料入库单"), {{Zhang, 0}, {Li, 1}, {Li, 0}});
+    // three steps, set in the rule editor: the clerk sends, the manager approves twice; his disagreement at the
+    // second step returns it to the clerk
+    EditRule(QStringLiteral("材料入库单"), {{Zhang, 0}, {Li, 1}, {Li, 0}});
+    const auto stored =
+        p.Rows(QStringLiteral("SELECT COUNT(*) FROM tbReceiptAuditRule WHERE MODID=?"), {QStringLiteral("10500")});
+    ASSERT_EQ(stored.value(0).value(0).toInt(), 1);
     ASSERT_TRUE(p.LogInAs(kAccounts[Zhang]));
     const QString number = EnterDocument(p, Walk(TDocModule::StockIn), Seed::Rebar, QStringLiteral("10"));
     ASSERT_FALSE(number.isEmpty());

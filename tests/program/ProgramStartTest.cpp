@@ -72,6 +72,19 @@ TEST_P(ProgramStart, OpensTheProjectAndEntersAStockInLikeAClerk)
     EXPECT_TRUE(printed.text.contains(Seed::Supplier)) << printed.text.toStdString();
 }
 
+// "使用帮助" is there whether or not the manual is installed; without it the user learns where it belongs instead of
+// a click that does nothing.
+TEST_P(ProgramStart, HelpSaysWhenTheManualIsMissing)
+{
+    TestProgram &p = app();
+    ASSERT_EQ(p.MainCommand(QStringLiteral("使用帮助")), testenv::CommandState::Enabled);
+    ASSERT_TRUE(p.RunMain(QStringLiteral("使用帮助")));
+    const QStringList texts = p.MessageTexts();
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_TRUE(texts.last().startsWith(QStringLiteral("未找到使用手册："))) << texts.last().toStdString();
+    EXPECT_TRUE(texts.last().endsWith(QStringLiteral("材料管理软件操作手册.doc"))) << texts.last().toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ProgramStart, testenv::AllBackends(), testenv::BackendName);
 
 // The program's registration is whole and taken back whole: a program that ended leaves no manager, window,

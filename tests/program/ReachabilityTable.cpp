@@ -44,7 +44,8 @@ const QList<ReachRow> &MainWindowRows()
         {R::PopupItem, "甲供材", "btnPartyAMatBack2", "甲供材返料归库", "128", N::Hidden, "TReturnMatForm", S::Browse},
         // the material ledger of the open project, printed (the print tests read it back)
         {R::MainButton, "应用管理", "btnResDetailPrint", "材料明细账打印", "", N::Hidden, nullptr, S::Browse},
-        // the external reports' submenu, filled as it opens
+        // the external reports' submenu, filled as it opens; it sits among the cost reports, where a user looks for
+        // reports (the command carries no right of its own: the page's right guards it)
         {R::MainButton, "成本分析汇总", "mnuWGReport", "外挂报表", "", N::Hidden, nullptr, S::Browse},
 
         {R::MainButton, "库存管理", "btnSearchProStock2", "工程库存查询", "136", N::Hidden, "TProStockMatInfoForm",
@@ -54,6 +55,7 @@ const QList<ReachRow> &MainWindowRows()
         {R::MainButton, "库存管理", "btnStockCount2", "盘点单", "137", N::Hidden, "TStockCountForm", S::Browse},
         // the stored counts of every project, searched and printed; the list guards its commands by its own rights
         {R::MainButton, "库存管理", "btnStockRecList2", "盘点单查询", "", N::Hidden, "TStockRecListForm", S::Browse},
+        // rewrites the batch stock of every project from the stock-in lines: guarded by the stock rebuilds' right
         {R::MainButton, "库存管理", "TBXItem1", "入库转化到批次库存", "CS-01", N::Hidden, "", S::Browse},
 
         {R::MainButton, "基础数据", "btnSuppliersMan2", "供应商", "155", N::Hidden, "TSuppliersManForm", S::Browse},
@@ -71,12 +73,15 @@ const QList<ReachRow> &MainWindowRows()
         {R::MainButton, "系统设置", "btnRights2", "用户角色", "157", N::Hidden, "TRightsForm", S::Browse},
         {R::MainButton, "系统设置", "btnChangePwd2", "修改密码", "159", N::Hidden, "TChangePasswordForm", S::Browse},
         {R::MainButton, "系统设置", "btnBackUp2", "数据库备份", "160", N::Hidden, nullptr, S::Browse},
+        // a restore replaces the whole database: guarded by the right of backup and restore ("数据库备份还原")
         {R::MainButton, "系统设置", "btnRestoreDB2", "数据库还原", "160", N::Hidden, nullptr, S::Browse},
         {R::MainButton, "系统设置", "btnLog2", "系统日志", "162", N::Hidden, "TLogForm", S::Browse},
         {R::MainButton, "系统设置", "btnSQL2", "维护", "", N::Hidden, "", S::Browse, true},
         {R::PopupItem, "维护", "N4", "供应商数据处理", "1693", N::Hidden, "TSuppDataToolForm", S::Browse, true},
         {R::PopupItem, "维护", "N5", "财务数据处理", "1694", N::Hidden, "TFinanceDataToolForm", S::Browse, true},
 
+        // opens the manual beside the program; without it the user is told so
+        {R::MainButton, "帮助", "btnSoftHelp2", "使用帮助", "", N::Hidden, "", S::Browse},
         {R::MainButton, "帮助", "btnAbout2", "关于", "", N::Hidden, "TAboutForm", S::Browse},
         {R::MainButton, "", "spSkinSpeedButton1", "打开项目", "", N::Hidden, "TItemInfoForm", S::Browse},
         {R::MainButton, "", "spSkinSpeedButton2", "材料库", "", N::Hidden, "TMatManForm", S::Browse},
@@ -128,10 +133,12 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "直进直出", "打印", "打印", "316", N::Disabled, nullptr, S::OnDocument},
         {R::FormCommand, "材料调拨入库", "确认接收", "确认接收", "3062", N::Disabled, nullptr, S::OnDocument},
         {R::FormCommand, "材料入库", "自购材料", "自购材料", "255", N::Hidden, "", S::Editing},
+        // rebuilds the transfer-in documents of every project: a maintenance command, and one that rewrites documents
+        // of other projects, so besides the marker its own right guards it
         {R::FormCommand, "材料调拨出库", "同步生成调入单", "同步生成调入单", "290-1", N::Disabled, nullptr, S::Browse,
          true},
-        {R::FormCommand, "直进直出", "重写批次", "重写批次", "ZJZC-01", N::Disabled, nullptr, S::Browse, true},
-        {R::FormCommand, "直进直出", "重新同步数据", "重新同步数据", "ZJZC-02", N::Disabled, nullptr, S::Browse, true},
+        {R::FormCommand, "直进直出", "重写批次", "重写批次", "ZJZC-01", N::Hidden, nullptr, S::Browse, true},
+        {R::FormCommand, "直进直出", "重新同步数据", "重新同步数据", "ZJZC-02", N::Hidden, nullptr, S::Browse, true},
         {R::FormCommand, "材料入库", "材料指引", "材料指引", "", N::Hidden, "TMatManForm", S::Editing},
         {R::FormCommand, "仓库库存信息", "打印", "打印", "3701", N::Disabled, "", S::Browse},
         {R::FormCommand, "仓库库存信息", "导出Excel", "导出Excel", "3702", N::Disabled, nullptr, S::Browse},
@@ -142,6 +149,80 @@ const QList<ReachRow> &ModuleCommandRows()
     };
     return rows;
 }
+
+// The commands of the master-data windows, each window reached through its main-window button. Their rights
+// disable a command, except the project list's "清空已删" and "项目浏览权限" and the depots' column "浏览权限",
+// which are shown only to the holders.
+const QList<ReachRow> &WindowRows()
+{
+    static const QList<ReachRow> rows = {
+        // 材料库: the material library
+        {R::WindowCommand, "btnMatMan2", "mnuAddIndex", "增加", "401", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnMatMan2", "btnAlterResIndex", "修改", "402", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnMatMan2", "btnDelResIndex", "删除", "403", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnMatMan2", "btnResIndexUp", "上移", "404", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnMatMan2", "btnResIndexDown", "下移", "405", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnMatMan2", "btnAddRes", "新增", "406", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnMatMan2", "btnCopyAddRes", "复制新增", "406", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnMatMan2", "btnAlterRes", "修改", "407", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnMatMan2", "btnDelRes", "删除", "407-1", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnMatMan2", "btnDisable", "停用", "408", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnMatMan2", "btnEnable", "恢复", "409", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnMatMan2", "btnImportRes", "导入Excel", "410", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnMatMan2", "btnExportRes", "导出Excel", "411", N::Disabled, nullptr, S::Browse},
+        // 供应商: suppliers and their categories
+        {R::WindowCommand, "btnSuppliersMan2", "btnCategoryAdd", "增加", "441", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnSuppliersMan2", "acCategoryEdit", "修改", "442", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnSuppliersMan2", "acCategoryDelete", "删除", "443", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnSuppliersMan2", "acMoveUp", "上移", "444", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnSuppliersMan2", "acMoveDown", "下移", "445", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnSuppliersMan2", "acAdd", "增加", "446", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnSuppliersMan2", "acEdit", "修改", "447", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnSuppliersMan2", "acDelete", "删除", "450", N::Disabled, nullptr, S::Browse},
+        // 部门员工: departments and employees
+        {R::WindowCommand, "btnEmployyMan2", "btnDepartAdd", "增加", "421", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnEmployyMan2", "acDepartEdit", "修改", "422", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnEmployyMan2", "acDepartDelete", "删除", "423", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnEmployyMan2", "acMoveUp", "上移", "424", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnEmployyMan2", "acMoveDown", "下移", "425", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnEmployyMan2", "acEmployeeAdd", "增加", "426", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnEmployyMan2", "acEmployeeEdit", "修改", "427", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnEmployyMan2", "acDisable", "停用", "428", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnEmployyMan2", "acRestore", "恢复", "429", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnEmployyMan2", "acEmployeeDelete", "删除", "430", N::Disabled, nullptr, S::Browse},
+        // 打开仓库: the depots
+        {R::WindowCommand, "btnOpenLibInfo2", "tbxtmLibAdd", "增加", "481", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnOpenLibInfo2", "tbxtmLibUpdate", "修改", "482", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnOpenLibInfo2", "tbxtmLibDelete", "删除", "483", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnOpenLibInfo2", "浏览权限", "浏览权限", "484", N::Hidden, nullptr, S::Browse},
+        // 打开项目: the project list
+        {R::WindowCommand, "btnOpenItemInfo2", "btnAdd", "增加", "201", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnOpenItemInfo2", "btnEdit", "修改", "202", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnOpenItemInfo2", "btnDelete", "删除", "203", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnOpenItemInfo2", "btnPurge", "清空已删", "203-1", N::Hidden, nullptr, S::Browse},
+        {R::WindowCommand, "btnOpenItemInfo2", "btnOpen", "打开", "204", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnOpenItemInfo2", "btnRights", "项目浏览权限", "205", N::Hidden, nullptr, S::Browse},
+        // 系统用户 and 用户角色
+        {R::WindowCommand, "btnSysUserMan2", "btnAdd", "增加", "471", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnSysUserMan2", "btnUpdate", "修改", "472", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnSysUserMan2", "btnDel", "删除", "473", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnRights2", "btnAdd", "增加", "461", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnRights2", "btnAlter", "修改", "462", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnRights2", "btnDel", "删除", "463", N::Disabled, nullptr, S::Browse},
+        // 系统日志: clearing the log is shown only to the holders
+        {R::WindowCommand, "btnLog2", "bbnClearLog", "清空日志", "162-1", N::Hidden, nullptr, S::Browse},
+    };
+    return rows;
+}
+
+// What stays out of the program, and why (no page, button, tab or command of the main window reaches it):
+// - "材料替换关系建立" (the substitution library window): the only way to it is "建立对应关系" of the bulk import
+//   of budget lines, which this program does not have yet; it comes with that import.
+// - "期初库存" (the form that posts opening stock rows straight into the ledger): no menu item, button or tab title
+//   opens it; the main window's "期初登记" opens the opening stock registration ("材料期初登记"), which stores
+//   its documents and is in the table.
+// - "消息通知流程配置" (the notification-flow settings): its only command, "流程通知配置", is a hidden item of
+//   the system menu.
 
 } // namespace
 
@@ -166,6 +247,7 @@ const QList<ReachRow> &ReachabilityRows()
             add("导出Excel", f.exportExcel, N::Disabled, nullptr, S::Browse);
         }
         all.append(ModuleCommandRows());
+        all.append(WindowRows());
         return all;
     }();
     return rows;
@@ -179,6 +261,16 @@ const QList<AbsentCommand> &AbsentCommands()
         {"领料出库", "全部返审"},
         {"甲供材出库", "全部审核"},
         {"甲供材出库", "全部返审"},
+    };
+    return rows;
+}
+
+const QList<HiddenWindowCommand> &HiddenWindowCommands()
+{
+    // the supplier list's 停用 and 恢复 (rights 448 and 449) stay hidden whatever the rights
+    static const QList<HiddenWindowCommand> rows = {
+        {"btnSuppliersMan2", "acDisable"},
+        {"btnSuppliersMan2", "acRestore"},
     };
     return rows;
 }

@@ -7,10 +7,12 @@
 namespace programtest {
 
 enum class Reach {
-    MainPage,   // a page of the main window's command bar (caption: the page)
-    MainButton, // a button of the main window (name: its control name)
-    PopupItem,  // an item of a popup menu of the main window (name: its control name)
-    FormCommand // a command of the form in a tab (place: the tab title; name: the caption)
+    MainPage,     // a page of the main window's command bar (caption: the page)
+    MainButton,   // a button of the main window (name: its control name)
+    PopupItem,    // an item of a popup menu of the main window (name: its control name)
+    FormCommand,  // a command of the form in a tab (place: the tab title; name: the caption)
+    WindowCommand // a command of a window a main-window button opens (place: that button's control name; name: the
+                  // command's control name, or the caption of a grid column the right shows)
 };
 
 // What the user meets while the guarding right is not held.
@@ -48,5 +50,13 @@ struct AbsentCommand {
 };
 
 const QList<AbsentCommand> &AbsentCommands();
+
+// A command a window keeps hidden whatever the rights (its right is listed in the rights editor all the same).
+struct HiddenWindowCommand {
+    const char *opener; // the main-window button that opens the window
+    const char *name;   // the command's control name
+};
+
+const QList<HiddenWindowCommand> &HiddenWindowCommands();
 
 } // namespace programtest

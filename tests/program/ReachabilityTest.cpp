@@ -7,11 +7,13 @@
 #include "document/DocModuleForm.h"
 #include "platform/core/ClassName.h"
 #include "platform/core/MessagePresenter.h"
+#include "platform/grid/TreeList.h"
 #include "shell/AppBuilder.h"
 #include "shell/DocForm.h"
 #include "shell/MainCommands.h"
 #include "shell/MainForm.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QSet>
@@ -80,6 +82,65 @@ protected:
 
     // Walks the rows of the table that exist in this program (the maintenance rows only with the marker).
     void WalkRows();
+
+    // The class of the window the main-window button opens (its row's), "" when the table names none.
+    static QString WindowClassOf(const QString &opener)
+    {
+        for (const ReachRow &row : ReachabilityRows())
+            if ((row.how == Reach::MainButton || row.how == Reach::PopupItem) && Text(row.name) == opener)
+                return row.opens ? Text(row.opens) : QString();
+        return {};
+    }
+
+    // Clicks the main-window button and runs fn on the window of the class it opens, modal or not, then closes
+    // the window; false when no such window came.
+    bool InWindow(const QString &opener, const QString &cls, const std::function<void(QWidget *)> &fn)
+    {
+        TestProgram &p = app();
+        auto seen = std::make_shared<bool>(false);
+        p.QueueDialog(cls, [seen, fn](QDialog &dlg) {
+            *seen = true;
+            fn(&dlg);
+            dlg.reject();
+        });
+        const QSet<QWidget *> shown = ShownWindows();
+        const bool ran = p.RunMain(opener);
+        p.ForgetAnswers(cls);
+        if (!ran || *seen)
+            return *seen;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && !shown.contains(w) && platform::ClassNameOf(w) == cls) {
+                fn(w);
+                w->close();
+                return true;
+            }
+        return false;
+    }
+
+    // A command of a window as the user sees it: an action or button by control name, or a grid column by its
+    // caption (shown or hidden).
+    CommandState WindowState(QWidget *window, const QString &name)
+    {
+        const CommandState state = app().FormCommand(window, name);
+        if (state != CommandState::Missing)
+            return state;
+        for (platform::TdxTreeList *grid : window->findChildren<platform::TdxTreeList *>()) {
+            const int c = TestProgram::Column(grid, name);
+            if (c >= 0)
+                return grid->column(c)->isVisible() ? CommandState::Enabled : CommandState::Hidden;
+        }
+        return CommandState::Missing;
+    }
+
+    // The state of a window command row in a window opened anew (Missing, and a failure, when no window came).
+    CommandState WindowRowState(const ReachRow &row)
+    {
+        CommandState state = CommandState::Missing;
+        const QString cls = WindowClassOf(Text(row.place));
+        EXPECT_TRUE(InWindow(Text(row.place), cls, [&](QWidget *w) { state = WindowState(w, Text(row.name)); }))
+            << "no " << cls.toStdString() << " came";
+        return state;
+    }
 
     QHash<QString, QString> documents; // tab -> the number of its document
 
@@ -157,7 +218,10 @@ void Reachability::WalkRows()
     for (const ReachRow &row : rows) {
         SCOPED_TRACE(RowName(row).toStdString());
         // with every right
-        if (row.how == Reach::FormCommand) {
+        if (row.how == Reach::WindowCommand) {
+            const CommandState state = WindowRowState(row);
+            EXPECT_EQ(state, CommandState::Enabled) << testenv::CommandStateName(state);
+        } else if (row.how == Reach::FormCommand) {
             QWidget *form = Prepare(row);
             ASSERT_NE(form, nullptr);
             EXPECT_EQ(p.FormCommand(form, Text(row.name)), CommandState::Enabled)
@@ -186,7 +250,10 @@ void Reachability::WalkRows()
         p.SetRights(Without(every, Text(row.right)));
         const CommandState expected =
             row.whenNotHeld == WhenNotHeld::Hidden ? CommandState::Hidden : CommandState::Disabled;
-        if (row.how == Reach::FormCommand) {
+        if (row.how == Reach::WindowCommand) {
+            const CommandState state = WindowRowState(row);
+            EXPECT_EQ(state, expected) << testenv::CommandStateName(state);
+        } else if (row.how == Reach::FormCommand) {
             QWidget *form = Prepare(row);
             EXPECT_EQ(p.FormCommand(form, Text(row.name)), expected)
                 << testenv::CommandStateName(p.FormCommand(form, Text(row.name)));
@@ -204,6 +271,13 @@ void Reachability::WalkRows()
         EXPECT_EQ(p.FormCommand(form, Text(absent.caption)), CommandState::Missing)
             << absent.tab << '/' << absent.caption;
     }
+    for (const HiddenWindowCommand &hidden : HiddenWindowCommands()) {
+        const QString cls = WindowClassOf(Text(hidden.opener));
+        CommandState state = CommandState::Missing;
+        EXPECT_TRUE(InWindow(Text(hidden.opener), cls, [&](QWidget *w) { state = WindowState(w, Text(hidden.name)); }))
+            << hidden.opener;
+        EXPECT_EQ(state, CommandState::Hidden) << hidden.opener << '/' << hidden.name;
+    }
 }
 
 // The table is whole: every page, button and popup item the main window shows with every right has a row, and so
@@ -214,7 +288,9 @@ TEST_P(Reachability, EveryVisibleCommandHasARow)
     p.SetRights(p.EveryRight());
     const auto hasRow = [](Reach how, const QString &place, const std::function<bool(const QString &)> &names) {
         for (const ReachRow &row : ReachabilityRows())
-            if (row.how == how && (how != Reach::FormCommand || Text(row.place) == place) && names(Text(row.name)))
+            if (row.how == how &&
+                ((how != Reach::FormCommand && how != Reach::WindowCommand) || Text(row.place) == place) &&
+                names(Text(row.name)))
                 return true;
         return false;
     };
@@ -260,6 +336,37 @@ TEST_P(Reachability, EveryVisibleCommandHasARow)
                 << tab.toStdString() << "/" << caption.toStdString() << " [" << rights.Items(i).Code.toStdString()
                 << "]";
         }
+    }
+
+    // The windows the main window's buttons open: every command of theirs that a right guards and the user sees.
+    QSet<QString> windows;
+    for (const shell::TMainCommand &cmd : shell::MainCommands()) {
+        const QString opener = Text(cmd.name);
+        const QString cls = WindowClassOf(opener);
+        if (cmd.kind != shell::TCommandKind::Command || cls.isEmpty() || windows.contains(cls) ||
+            !visible(p.MainCommand(opener)))
+            continue;
+        windows << cls;
+        const bool came = InWindow(opener, cls, [&](QWidget *window) {
+            const QList<QAction *> own = window->findChildren<QAction *>();
+            const QSet<QAction *> actions(own.begin(), own.end());
+            for (organisation::TRightsControlList *rights : organisation::RegisteredRightsLists())
+                for (int i = 0; i < rights->Count(); ++i) {
+                    QObject *control = rights->Items(i).Control.data();
+                    auto *action = qobject_cast<QAction *>(control);
+                    auto *button = qobject_cast<QAbstractButton *>(control);
+                    const bool shown = (action && actions.contains(action) && action->isVisible()) ||
+                                       (button && window->isAncestorOf(button) && button->isVisibleTo(window));
+                    if (!shown)
+                        continue;
+                    const QString caption = (action ? action->text() : button->text()).remove(QLatin1Char('&'));
+                    EXPECT_TRUE(hasRow(Reach::WindowCommand, opener,
+                                       [&](const QString &n) { return n == control->objectName(); }))
+                        << opener.toStdString() << " " << cls.toStdString() << "/" << caption.toStdString() << " ["
+                        << rights->Items(i).Code.toStdString() << "]";
+                }
+        });
+        EXPECT_TRUE(came) << opener.toStdString() << ": no " << cls.toStdString();
     }
 }
 

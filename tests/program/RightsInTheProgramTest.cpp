@@ -1,6 +1,7 @@
 // Rights as a new site meets them: the first administrator can work (prices of a stock-in shown and typed, an
 // issue's receiver picked without a fingerprint reader); the stock lists show and print prices by one rule; the
 // rights editors list every right once.
+#include "basedata/organisation/LibManForm.h"
 #include "basedata/organisation/OrganisationDialogs.h"
 #include "basedata/organisation/RightsControl.h"
 #include "basedata/organisation/RightsForm.h"
@@ -14,8 +15,10 @@
 #include "stock/out/CollarMatForm.h"
 #include "support/ProgramFixture.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -218,6 +221,79 @@ TEST_P(RightsEditors, ListEachRightOnceAndNewRolesHoldNoRestrictions)
         captions << users->tlUserTypeList->column(c)->caption();
     EXPECT_EQ(captions.count(QStringLiteral("系统用户类型")), 1) << captions.join('|').toStdString();
     users->close();
+}
+
+// The row of a right anywhere in the rights tree (nullptr when none).
+platform::TdxTreeListNode *RightRow(platform::TdxTreeListNode *parent, platform::TdxTreeList *tree, const QString &code)
+{
+    const int count = parent ? parent->count() : tree->count();
+    for (int i = 0; i < count; ++i) {
+        platform::TdxTreeListNode *node = parent ? parent->item(i) : tree->item(i);
+        if (node->text(organisation::rtcCode) == code)
+            return node;
+        if (platform::TdxTreeListNode *found = RightRow(node, tree, code))
+            return found;
+    }
+    return nullptr;
+}
+
+// Rights as an administrator hands them out: a role made in "用户角色" with two rights taken off its tick list,
+// a user of that role made in "系统用户"; logged in, that user misses the main window's "材料库" and meets the
+// depot window's 新增 disabled while its 修改 works.
+TEST_P(RightsEditors, ARoleTickedInTheEditorGuardsTheUsersMadeInIt)
+{
+    TestProgram &p = app();
+    const QString role = QStringLiteral("仓管员");
+    ASSERT_TRUE(p.RunMain(QStringLiteral("用户角色")));
+    auto *editor = Window<organisation::TRightsForm>();
+    ASSERT_NE(editor, nullptr);
+    p.AnswerNext<organisation::TUserTypeForm>([&](organisation::TUserTypeForm &d) {
+        d.edtName->setText(role);
+        d.btnOk->click();
+    });
+    ASSERT_TRUE(p.Click(editor, QStringLiteral("btnAdd")));
+    ASSERT_TRUE(TestProgram::ClickRow(editor->tlUserTypeListView, role));
+    for (const char *code : {"153", "481"}) {
+        platform::TdxTreeListNode *row = RightRow(nullptr, editor->tlRights, QString::fromLatin1(code));
+        ASSERT_NE(row, nullptr) << code;
+        QAbstractItemModel *model = editor->tlRights->itemModel();
+        ASSERT_TRUE(
+            model->setData(editor->tlRights->indexOf(row, organisation::rtcCheck), Qt::Unchecked, Qt::CheckStateRole))
+            << code;
+    }
+    editor->btnSaveRights->click();
+    ASSERT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！"))) << p.MessageTexts().join('|').toStdString();
+    editor->close();
+
+    ASSERT_TRUE(p.RunMain(QStringLiteral("系统用户")));
+    auto *users = Window<organisation::TSysUserManForm>();
+    ASSERT_NE(users, nullptr);
+    ASSERT_TRUE(TestProgram::ClickRow(users->tlUserTypeListView, role));
+    p.AnswerNext<organisation::TUserInfoForm>([&](organisation::TUserInfoForm &d) {
+        TestProgram::TypeInto(d.edtAccount, QStringLiteral("cg01"));
+        TestProgram::TypeInto(d.edtPassword, TestProgram::UserPassword());
+        TestProgram::TypeInto(d.edtUserName, QStringLiteral("孙七"));
+        d.cbUserType->setCurrentIndex(d.cbUserType->findText(role));
+        d.btnOk->click();
+    });
+    ASSERT_TRUE(p.Click(users, QStringLiteral("btnAdd")));
+    users->close();
+    const QString held =
+        p.Value(QStringLiteral("SELECT PERMISSION FROM tbSysUser WHERE SYSUSERID=?"), {QStringLiteral("cg01")})
+            .toString();
+    ASSERT_FALSE(held.isEmpty()) << p.MessageTexts().join('|').toStdString();
+
+    ASSERT_TRUE(p.LogInAs(QStringLiteral("cg01")));
+    EXPECT_EQ(p.MainCommand(QStringLiteral("btnMatMan2")), testenv::CommandState::Hidden);
+    EXPECT_EQ(p.MainCommand(QStringLiteral("btnSuppliersMan2")), testenv::CommandState::Enabled);
+    bool shown = false;
+    p.AnswerNext<organisation::TLibManForm>([&](organisation::TLibManForm &depots) {
+        shown = true;
+        EXPECT_EQ(p.FormCommand(&depots, QStringLiteral("tbxtmLibAdd")), testenv::CommandState::Disabled);
+        EXPECT_EQ(p.FormCommand(&depots, QStringLiteral("tbxtmLibUpdate")), testenv::CommandState::Enabled);
+    });
+    ASSERT_TRUE(p.RunMain(QStringLiteral("打开仓库")));
+    EXPECT_TRUE(shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RightsEditors, testenv::AllBackends(), testenv::BackendName);

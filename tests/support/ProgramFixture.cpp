@@ -936,11 +936,23 @@ bool TestProgram::TypeCell(platform::TdxTreeList *grid, int row, const QString &
     if (!editor)
         return false;
     QWidget *typed = editor;
-    if (auto *combo = qobject_cast<QComboBox *>(editor); combo && combo->lineEdit())
+    if (auto *combo = qobject_cast<QComboBox *>(editor); combo && combo->lineEdit()) {
         typed = combo->lineEdit();
-    else if (auto *inner = editor->findChild<QLineEdit *>();
-             inner && !qobject_cast<QLineEdit *>(editor) && !qobject_cast<QAbstractSpinBox *>(editor))
+    } else if (combo) {
+        // a list-only choice: the item chosen from the list, as its drop-down does
+        const int item = combo->findText(text);
+        if (item < 0) {
+            ADD_FAILURE() << "the list of " << columnCaption.toStdString() << " offers no " << text.toStdString();
+            return false;
+        }
+        combo->setCurrentIndex(item);
+        QTest::keyClick(combo, Qt::Key(commitKey));
+        ProcessEvents();
+        return true;
+    } else if (auto *inner = editor->findChild<QLineEdit *>();
+               inner && !qobject_cast<QLineEdit *>(editor) && !qobject_cast<QAbstractSpinBox *>(editor)) {
         typed = inner; // an editor with a button: the keys go to its text, which holds the focus
+    }
     if (auto *line = qobject_cast<QLineEdit *>(typed))
         line->selectAll();
     else if (auto *spin = qobject_cast<QAbstractSpinBox *>(typed))
@@ -971,6 +983,16 @@ QStringList TestProgram::MessageTexts() const
 void TestProgram::QueueDialog(const QString &className, std::function<void(QDialog &)> fn)
 {
     m_queued.push_back({className, std::move(fn)});
+}
+
+QString TestProgram::UserPassword()
+{
+    return kClerkPassword;
+}
+
+void TestProgram::ForgetAnswers(const QString &className)
+{
+    std::erase_if(m_queued, [&](const DialogAnswer &a) { return a.className == className; });
 }
 
 void TestProgram::AnswerPicker(const QString &text)

@@ -223,8 +223,9 @@ public:
     senvara::platform::TdxTreeListView *ViewOf(senvara::platform::TdxTreeList *grid) const;
     // The index of the grid's column of that caption (-1 when none).
     static int Column(senvara::platform::TdxTreeList *grid, const QString &caption);
-    // Types text into a cell through its editor and commits with commitKey (Qt::Key_Return or Qt::Key_Tab);
-    // false when the editor did not open (the grid refused) or the cell is not shown.
+    // Types text into a cell through its editor and commits with commitKey (Qt::Key_Return or Qt::Key_Tab); a
+    // list-only choice takes the item of that text from its list. False when the editor did not open (the grid
+    // refused), the cell is not shown or the list offers no such item.
     bool TypeCell(senvara::platform::TdxTreeList *grid, int row, const QString &columnCaption, const QString &text,
                   int commitKey = 0x01000004 /* Qt::Key_Return */);
     // The cell's text.
@@ -262,6 +263,10 @@ public:
     // depot window "TLibManForm", a project list, any picker); a missing row fails the test.
     void AnswerRow(const QString &className, const QString &text);
     void QueueDialog(const QString &className, std::function<void(QDialog &)> fn);
+    // The password of the users AddUser makes, which LogInAs types.
+    static QString UserPassword();
+    // Drops the answers still queued for dialogs of the class (a window that came up modeless took none).
+    void ForgetAnswers(const QString &className);
     void StandingDialog(const QString &className, std::function<void(QDialog &)> fn);
     // "class|title" of every modal dialog shown so far, in order.
     QStringList DialogsSeen() const { return m_dialogsSeen; }

@@ -42,7 +42,9 @@ TLibraryForm::TLibraryForm(const QString &caption, const QString &objectName, QW
     tbIndex->setToolButtonStyle(Qt::ToolButtonTextOnly);
     auto *addMenu = new QMenu(this);
     btnAddIndex = addMenu->addAction(QStringLiteral("增加节点"));
+    btnAddIndex->setObjectName(QStringLiteral("btnAddIndex"));
     btnAddChildIndex = addMenu->addAction(QStringLiteral("增加子节点"));
+    btnAddChildIndex->setObjectName(QStringLiteral("btnAddChildIndex"));
     mnuAddIndex = new QToolButton(tbIndex);
     mnuAddIndex->setObjectName(QStringLiteral("mnuAddIndex"));
     mnuAddIndex->setText(QStringLiteral("增加"));
@@ -50,14 +52,19 @@ TLibraryForm::TLibraryForm(const QString &caption, const QString &objectName, QW
     mnuAddIndex->setPopupMode(QToolButton::InstantPopup);
     tbIndex->addWidget(mnuAddIndex);
     btnAlterResIndex = tbIndex->addAction(QStringLiteral("修改"));
+    btnAlterResIndex->setObjectName(QStringLiteral("btnAlterResIndex"));
     btnDelResIndex = tbIndex->addAction(QStringLiteral("删除"));
+    btnDelResIndex->setObjectName(QStringLiteral("btnDelResIndex"));
     chkFilter = new QCheckBox(QStringLiteral("过滤"), tbIndex);
     ckbLoadChild = new QCheckBox(QStringLiteral("子项"), tbIndex);
     tbIndex->addWidget(chkFilter);
     tbIndex->addWidget(ckbLoadChild);
     btnResIndexUp = tbIndex->addAction(QStringLiteral("上移"));
+    btnResIndexUp->setObjectName(QStringLiteral("btnResIndexUp"));
     btnResIndexDown = tbIndex->addAction(QStringLiteral("下移"));
+    btnResIndexDown->setObjectName(QStringLiteral("btnResIndexDown"));
     btnLoadExcel = tbIndex->addAction(QStringLiteral("导入Excel"));
+    btnLoadExcel->setObjectName(QStringLiteral("btnLoadExcel"));
     leftLayout->addWidget(tbIndex);
     tlResIndexView = new TdxTreeListView(left);
     tlResIndexView->setObjectName(QStringLiteral("tlResIndex"));
@@ -200,7 +207,9 @@ void TLibraryForm::AddFindAndExcel(QAction *&importRes, QAction *&exportRes)
     btnSearch = tbResource->addAction(QStringLiteral("查找"));
     tbResource->addSeparator();
     importRes = tbResource->addAction(QStringLiteral("导入Excel"));
+    importRes->setObjectName(QStringLiteral("btnImportRes"));
     exportRes = tbResource->addAction(QStringLiteral("导出Excel"));
+    exportRes->setObjectName(QStringLiteral("btnExportRes"));
 }
 
 void TLibraryForm::Bind(TLibraryMan *man)
@@ -272,7 +281,7 @@ void TLibraryForm::FormShow()
     QApplication::restoreOverrideCursor();
     const QString rights = UserRights ? UserRights() : QString();
     if (!rights.isEmpty())
-        m_rights.ApplyRights(rights, true);
+        m_rights.ApplyRightsAfresh(rights);
 }
 
 void TLibraryForm::DeleteIndexClick()

@@ -61,13 +61,19 @@ TMatManForm::TMatManForm(QWidget *parent)
     : TLibraryForm(QStringLiteral("材料管理"), QStringLiteral("MatManFrm"), parent)
 {
     btnExportExcel = tbIndex->addAction(QStringLiteral("导出Excel"));
+    btnExportExcel->setObjectName(QStringLiteral("btnExportExcel"));
     btnAddRes = tbResource->addAction(QStringLiteral("新增"));
     btnAddRes->setObjectName(QStringLiteral("btnAddRes"));
     btnCopyAddRes = tbResource->addAction(QStringLiteral("复制新增"));
+    btnCopyAddRes->setObjectName(QStringLiteral("btnCopyAddRes"));
     btnAlterRes = tbResource->addAction(QStringLiteral("修改"));
+    btnAlterRes->setObjectName(QStringLiteral("btnAlterRes"));
     btnDelRes = tbResource->addAction(QStringLiteral("删除"));
+    btnDelRes->setObjectName(QStringLiteral("btnDelRes"));
     btnDisable = tbResource->addAction(QStringLiteral("停用"));
+    btnDisable->setObjectName(QStringLiteral("btnDisable"));
     btnEnable = tbResource->addAction(QStringLiteral("恢复"));
+    btnEnable->setObjectName(QStringLiteral("btnEnable"));
     AddFindAndExcel(btnImportRes, btnExportRes);
     btnUseState = tbResource->addAction(QStringLiteral("查看材料使用状态"));
     btnPicture = tbResource->addAction(QStringLiteral("图片"));

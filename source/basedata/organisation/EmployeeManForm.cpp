@@ -52,9 +52,13 @@ TEmployeeManForm::TEmployeeManForm(QWidget *parent) : QDialog(parent)
     btnDepartAdd->setPopupMode(QToolButton::InstantPopup);
     tbDepart->addWidget(btnDepartAdd);
     acDepartEdit = tbDepart->addAction(QStringLiteral("修改"));
+    acDepartEdit->setObjectName(QStringLiteral("acDepartEdit"));
     acDepartDelete = tbDepart->addAction(QStringLiteral("删除"));
+    acDepartDelete->setObjectName(QStringLiteral("acDepartDelete"));
     acMoveUp = tbDepart->addAction(QStringLiteral("上移"));
+    acMoveUp->setObjectName(QStringLiteral("acMoveUp"));
     acMoveDown = tbDepart->addAction(QStringLiteral("下移"));
+    acMoveDown->setObjectName(QStringLiteral("acMoveDown"));
     leftLayout->addWidget(tbDepart);
     tlDepartView = new TdxTreeListView(left);
     tlDepartView->setObjectName(QStringLiteral("tlDepart"));
@@ -71,9 +75,13 @@ TEmployeeManForm::TEmployeeManForm(QWidget *parent) : QDialog(parent)
     acEmployeeAdd = tbEmployee->addAction(QStringLiteral("增加"));
     acEmployeeAdd->setObjectName(QStringLiteral("acEmployeeAdd"));
     acEmployeeEdit = tbEmployee->addAction(QStringLiteral("修改"));
+    acEmployeeEdit->setObjectName(QStringLiteral("acEmployeeEdit"));
     acEmployeeDelete = tbEmployee->addAction(QStringLiteral("删除"));
+    acEmployeeDelete->setObjectName(QStringLiteral("acEmployeeDelete"));
     acDisable = tbEmployee->addAction(QStringLiteral("停用"));
+    acDisable->setObjectName(QStringLiteral("acDisable"));
     acRestore = tbEmployee->addAction(QStringLiteral("恢复"));
+    acRestore->setObjectName(QStringLiteral("acRestore"));
     tbEmployee->addSeparator();
     edtFind = new QLineEdit(tbEmployee);
     edtFind->setObjectName(QStringLiteral("edtFind"));
@@ -220,7 +228,7 @@ void TEmployeeManForm::FormShow()
         tlDepart->setFocusedNode(tlDepart->item(0));
     DepartChanged();
     if (TSysUser *user = m_man->CurrentUser())
-        m_rights.ApplyRights(user->Permission, true);
+        m_rights.ApplyRightsAfresh(user->Permission);
 }
 
 void TEmployeeManForm::Run(QAction *action, const std::function<void()> &fn)

@@ -536,7 +536,7 @@ void TItemInfoForm::FormShow()
         LoadUsers();
     ShowNodeInfo(tlItemInfo->focusedNode());
     if (const TSysUser *user = m_man->CurrentUser())
-        m_rights.ApplyRights(user->Permission, true);
+        m_rights.ApplyRightsAfresh(user->Permission);
     tlItemInfo->setDragMode(CanDragProjects() ? TdxDragMode::Automatic : TdxDragMode::Manual);
 }
 

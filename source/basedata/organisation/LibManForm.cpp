@@ -35,8 +35,11 @@ TLibManForm::TLibManForm(QWidget *parent) : QDialog(parent)
     tp.setColor(QPalette::Window, OddRowColor());
     tbLib->setPalette(tp);
     tbxtmLibAdd = tbLib->addAction(QStringLiteral("增加"));
+    tbxtmLibAdd->setObjectName(QStringLiteral("tbxtmLibAdd"));
     tbxtmLibUpdate = tbLib->addAction(QStringLiteral("修改"));
+    tbxtmLibUpdate->setObjectName(QStringLiteral("tbxtmLibUpdate"));
     tbxtmLibDelete = tbLib->addAction(QStringLiteral("删除"));
+    tbxtmLibDelete->setObjectName(QStringLiteral("tbxtmLibDelete"));
     tbxtmLibSearch = tbLib->addAction(QStringLiteral("查询"));
     tbxtmLibSearch->setVisible(false);
     layout->addWidget(tbLib);
@@ -168,7 +171,7 @@ void TLibManForm::FormShow()
         return;
     RefreshClick();
     if (TSysUser *user = m_man->LoggedInUser())
-        m_rights.ApplyRights(user->Permission, true);
+        m_rights.ApplyRightsAfresh(user->Permission);
 }
 
 void TLibManForm::AddClick()

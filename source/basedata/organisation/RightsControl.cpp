@@ -238,6 +238,21 @@ bool TRightsControlList::ApplyRights(const QString &rightsText, bool mode)
     return true;
 }
 
+bool TRightsControlList::ApplyRightsAfresh(const QString &rightsText)
+{
+    if (rightsText.trimmed().isEmpty())
+        return false;
+    for (const auto &item : m_items) {
+        if (item->Column || !item->Control || !item->Mark.isEmpty() || IsCommandButton(item->Control))
+            continue;
+        if (auto *action = qobject_cast<QAction *>(item->Control.data()))
+            action->setEnabled(true);
+        else if (auto *button = qobject_cast<QAbstractButton *>(item->Control.data()))
+            button->setEnabled(true);
+    }
+    return ApplyRights(rightsText, true);
+}
+
 QString TRightsControlList::AllCodes() const
 {
     QString out;

@@ -90,6 +90,10 @@ public:
     // Applies a rights text to every item that has a control. False, changing nothing, when the text is
     // blank. mode true: items with an empty mark are disabled when not held; all others are shown/hidden.
     bool ApplyRights(const QString &rightsText, bool mode = true);
+    // For a window whose guarded commands have no state of their own (the master-data windows), as it is shown:
+    // the commands of the disable-style items enabled by the window, then the text applied (mode true). Each
+    // showing then reflects the rights of the user logged in now, whatever an earlier user did not hold.
+    bool ApplyRightsAfresh(const QString &rightsText);
 
     int Count() const { return int(m_items.size()); }
     const TRightsControl &Items(int index) const { return *m_items.at(size_t(index)); }

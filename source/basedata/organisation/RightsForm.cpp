@@ -52,8 +52,11 @@ TRightsForm::TRightsForm(QWidget *parent) : QWidget(parent)
     leftLayout->setContentsMargins(0, 0, 0, 0);
     tbRoles = new QToolBar(left);
     btnAdd = tbRoles->addAction(QStringLiteral("增加"));
+    btnAdd->setObjectName(QStringLiteral("btnAdd"));
     btnAlter = tbRoles->addAction(QStringLiteral("修改"));
+    btnAlter->setObjectName(QStringLiteral("btnAlter"));
     btnDel = tbRoles->addAction(QStringLiteral("删除"));
+    btnDel->setObjectName(QStringLiteral("btnDel"));
     btnSave = tbRoles->addAction(QStringLiteral("保存"));
     btnSave->setVisible(false);
     btnExport = tbRoles->addAction(QStringLiteral("导出Excel"));
@@ -172,7 +175,7 @@ void TRightsForm::FormShow()
     }
     m_refocusing = false;
     if (TSysUser *user = m_man->LoggedInUser())
-        m_rights.ApplyRights(user->Permission, true);
+        m_rights.ApplyRightsAfresh(user->Permission);
 }
 
 void TRightsForm::RoleChanged(TdxTreeListNode *oldNode, TdxTreeListNode *newNode)

@@ -49,9 +49,13 @@ TSuppliersManForm::TSuppliersManForm(QWidget *parent) : QDialog(parent)
     btnCategoryAdd->setPopupMode(QToolButton::InstantPopup);
     tbCategory->addWidget(btnCategoryAdd);
     acCategoryEdit = tbCategory->addAction(QStringLiteral("修改"));
+    acCategoryEdit->setObjectName(QStringLiteral("acCategoryEdit"));
     acCategoryDelete = tbCategory->addAction(QStringLiteral("删除"));
+    acCategoryDelete->setObjectName(QStringLiteral("acCategoryDelete"));
     acMoveUp = tbCategory->addAction(QStringLiteral("上移"));
+    acMoveUp->setObjectName(QStringLiteral("acMoveUp"));
     acMoveDown = tbCategory->addAction(QStringLiteral("下移"));
+    acMoveDown->setObjectName(QStringLiteral("acMoveDown"));
     leftLayout->addWidget(tbCategory);
     tlCategoryView = new TdxTreeListView(left);
     tlCategoryView->setObjectName(QStringLiteral("tlCategory"));
@@ -75,10 +79,15 @@ TSuppliersManForm::TSuppliersManForm(QWidget *parent) : QDialog(parent)
     topLayout->setContentsMargins(0, 0, 0, 0);
     tbSupplier = NewBandToolBar(top);
     acAdd = tbSupplier->addAction(QStringLiteral("增加"));
+    acAdd->setObjectName(QStringLiteral("acAdd"));
     acEdit = tbSupplier->addAction(QStringLiteral("修改"));
+    acEdit->setObjectName(QStringLiteral("acEdit"));
     acDelete = tbSupplier->addAction(QStringLiteral("删除"));
+    acDelete->setObjectName(QStringLiteral("acDelete"));
     acDisable = tbSupplier->addAction(QStringLiteral("停用"));
+    acDisable->setObjectName(QStringLiteral("acDisable"));
     acRestore = tbSupplier->addAction(QStringLiteral("恢复"));
+    acRestore->setObjectName(QStringLiteral("acRestore"));
     acDisable->setVisible(false);
     acRestore->setVisible(false);
     tbSupplier->addSeparator();
@@ -272,7 +281,7 @@ void TSuppliersManForm::FormShow()
     if (!keepList)
         CategoryChanged();
     if (TSysUser *user = m_man->CurrentUser())
-        m_rights.ApplyRights(user->Permission, true);
+        m_rights.ApplyRightsAfresh(user->Permission);
 }
 
 void TSuppliersManForm::Run(QAction *action, const std::function<void()> &fn)

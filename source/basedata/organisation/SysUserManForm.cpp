@@ -24,8 +24,11 @@ TSysUserManForm::TSysUserManForm(QWidget *parent) : QWidget(parent)
     auto *layout = new QVBoxLayout(this);
     tbUsers = new QToolBar(this);
     btnAdd = tbUsers->addAction(QStringLiteral("增加"));
+    btnAdd->setObjectName(QStringLiteral("btnAdd"));
     btnUpdate = tbUsers->addAction(QStringLiteral("修改"));
+    btnUpdate->setObjectName(QStringLiteral("btnUpdate"));
     btnDel = tbUsers->addAction(QStringLiteral("删除"));
+    btnDel->setObjectName(QStringLiteral("btnDel"));
     btnSave = tbUsers->addAction(QStringLiteral("保存"));
     btnSave->setVisible(false);
     btnExtraction = tbUsers->addAction(QStringLiteral("提取角色权限"));
@@ -139,7 +142,7 @@ void TSysUserManForm::FormShow()
         }
     }
     if (TSysUser *user = m_man->LoggedInUser())
-        m_rights.ApplyRights(user->Permission, true);
+        m_rights.ApplyRightsAfresh(user->Permission);
 }
 
 void TSysUserManForm::btnAddClick()

@@ -217,8 +217,11 @@ void TDirectInOutForm::RegisterRights(organisation::TRightsControlList &rights)
     rights.AddRight(QStringLiteral("3191"), QStringLiteral("材料明细-隐藏金额"), ColumnRights(LineGrid(), dlcAmount),
                     QStringLiteral("0"));
     add("3192", "材料明细重复", nullptr, "");
-    add("ZJZC-01", "重写批次", Command(QStringLiteral("rewrite")), "");
-    add("ZJZC-02", "重新同步数据", Command(QStringLiteral("resync")), "");
+    // The maintenance tools are shown to the holders of their rights while the maintenance marker exists; without
+    // the marker no rights show them (the rights editor lists them all the same).
+    const bool tools = IsDebugLogOn();
+    add("ZJZC-01", "重写批次", tools ? Command(QStringLiteral("rewrite")) : nullptr, "0");
+    add("ZJZC-02", "重新同步数据", tools ? Command(QStringLiteral("resync")) : nullptr, "0");
 }
 
 void TDirectInOutForm::SetSupplier(const QString &id, const QString &name)

@@ -221,8 +221,8 @@ void TAllocationMatForm::RegisterRights(organisation::TRightsControlList &rights
     rights.AddRight(code(9), QStringLiteral("材料明细-隐藏金额"), ColumnRights(LineGrid(), alcAmount),
                     QStringLiteral("0"));
     if (out)
-        rights.AddRight(QStringLiteral("290-1"), QStringLiteral("同步生成调入单"), Command(QStringLiteral("rebuild")),
-                        QString());
+        rights.AddRight(TAllocationMatMan::RebuildRight(), QStringLiteral("同步生成调入单"),
+                        Command(QStringLiteral("rebuild")), QString());
 }
 
 // ---- header --------------------------------------------------------------------------------------------------
@@ -433,10 +433,6 @@ bool TAllocationMatForm::RunCommand(const QString &id)
         return true;
     }
     if (id == QLatin1String("rebuild")) {
-        if (!IsDebugLogOn() || !man->HoldsRight(QStringLiteral("290-1"))) {
-            HintBox(QStringLiteral("没有同步生成调入单的权限！"));
-            return true;
-        }
         QAction *a = Command(id);
         a->setEnabled(false);
         man->RebuildInDocuments();

@@ -708,6 +708,11 @@ void TAllocationMatMan::DeleteExtras(const QString &docNo)
 
 bool TAllocationMatMan::RebuildInDocuments()
 {
+    // documents of every project are rewritten: a maintenance command, for the holders of its right only
+    if (!IsDebugLogOn() || !HoldsRight(RebuildRight())) {
+        HintBox(QStringLiteral("没有同步生成调入单的权限！"));
+        return false;
+    }
     TIntfDbOp &db = *DbOp();
     int made = 0;
     const bool ok = InTransaction(db, [&] {

@@ -99,8 +99,10 @@ public:
     static QString ConfirmRight() { return QStringLiteral("3062"); }
 
     // Maintenance ("同步生成调入单"): pending in-documents that no out-document names are removed and every
-    // out-document whose in-document is missing gets it again, unconfirmed, in one transaction.
+    // out-document whose in-document is missing gets it again, unconfirmed, in one transaction. It rewrites
+    // documents of every project, so it runs only with the maintenance marker and for the holders of its right.
     bool RebuildInDocuments();
+    static QString RebuildRight() { return QStringLiteral("290-1"); }
 
 protected:
     // The pair's rules of altering a document (besides the core's guards).

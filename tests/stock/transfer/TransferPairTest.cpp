@@ -4,6 +4,7 @@
 #include "TransferFixture.h"
 #include "support/LedgerCheck.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace senvara;
@@ -301,9 +302,9 @@ TEST_P(TransferPair, ReceiptRightAndStandaloneInDocuments)
     EXPECT_LEDGER_CONSISTENT(env->Db());
 }
 
-// The maintenance rebuild: a pending in-document whose out-document is gone is removed, an out-document whose
-// in-document is missing gets it again (unconfirmed), booked documents are left alone, and no stock moves; a
-// generated in-document is never altered on its own.
+// The maintenance rebuild (with the maintenance marker, for the holders of its right): a pending in-document whose
+// out-document is gone is removed, an out-document whose in-document is missing gets it again (unconfirmed), booked
+// documents are left alone, and no stock moves; a generated in-document is never altered on its own.
 TEST_P(TransferPair, RebuildingInDocumentsKeepsTheLedger)
 {
     const QString kept = env->NewTransfer(P2, L3, {{M1, L1, B1, 2, 4}});
@@ -319,6 +320,25 @@ TEST_P(TransferPair, RebuildingInDocumentsKeepsTheLedger)
     EXPECT_FALSE(env->Alter(env->In(), env->InOf(kept), {{M1, L3, QString(), 1, 4}}));
     EXPECT_TRUE(env->Messages().HasText(QStringLiteral("不允许单独修改调入单，请回调出单修改！")));
     env->Open(P1);
+    // it rewrites documents of every project: refused without the maintenance marker, and with it to a user
+    // without its right, nothing touched
+    const struct {
+        bool marker;
+        const char *rights;
+    } refusals[] = {{false, "290;290-1;"}, {true, "290;291;"}};
+    for (const auto &refusal : refusals) {
+        if (refusal.marker) {
+            QFile marker(env->AppDir() + QStringLiteral("/_DeBug.Log"));
+            ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+        }
+        env->SetRights(QString::fromLatin1(refusal.rights));
+        env->Messages().Clear();
+        EXPECT_FALSE(env->Out().RebuildInDocuments()) << refusal.rights;
+        EXPECT_TRUE(env->Messages().HasText(QStringLiteral("没有同步生成调入单的权限！"))) << refusal.rights;
+        EXPECT_TRUE(env->Value(QStringLiteral("SELECT 1 FROM tbAllocation WHERE ALLOCATIONNO=?"), {orphan}).isValid());
+        EXPECT_TRUE(env->InOf(lost).isEmpty());
+    }
+    env->SetRights(QStringLiteral("290;290-1;"));
     ASSERT_TRUE(env->Out().RebuildInDocuments());
     EXPECT_FALSE(env->Value(QStringLiteral("SELECT 1 FROM tbAllocation WHERE ALLOCATIONNO=?"), {orphan}).isValid());
     EXPECT_FALSE(env->InOf(lost).isEmpty());
