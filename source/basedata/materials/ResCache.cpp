@@ -328,13 +328,14 @@ bool TResCache::StartRebuild()
     const int generation = m_generation;
     auto *ticker = new QTimer(this);
     connect(ticker, &QTimer::timeout, this, [this, generation, work] {
-        if (generation == m_generation && work->total > 0)
+        if (generation == m_generation && m_loading && work->total > 0)
             Q_EMIT Progress(work->done, work->total);
     });
     ticker->start(100);
     auto *watcher = new QFutureWatcher<void>(this);
     connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, ticker, generation, work] {
         watcher->deleteLater();
+        ticker->stop(); // no tick after the last figure
         ticker->deleteLater();
         if (generation != m_generation)
             return;
