@@ -439,4 +439,53 @@ TEST_P(LineEntryCore, TheDirectInOutLinesFillTheBrandAndTotalTheQuantity)
               (QStringList{QStringLiteral("Baosteel"), QStringLiteral("Baosteel")}));
 }
 
+// ---- the batch pane -------------------------------------------------------------------------------------------
+
+class BatchPane : public testenv::ProgramTest<std::tuple<testenv::Backend, TDocModule>> {};
+
+// A line that leaves a batch takes the batch and depot of the batch-pane row double-clicked, and the saved line keeps
+// them (a loss line used to drop its batch).
+TEST_P(BatchPane, ALineTakesThePickedBatchAndKeepsIt)
+{
+    TestProgram &p = app();
+    const TDocModule module = std::get<1>(GetParam());
+    const WalkModule &m = Walk(module);
+    m.before(p);
+    const QString batch =
+        p.Value(QStringLiteral("SELECT MIN(BATCHNO) FROM tbBatchStock WHERE PRONO=? AND RESID=? AND QUANTITY>0"),
+                {Seed::ProNo, p.MaterialId(Seed::Rebar)})
+            .toString();
+    ASSERT_FALSE(batch.isEmpty());
+    TDocModuleForm *form = OpenForm(p, m);
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
+    m.header(p, form);
+    ASSERT_TRUE(p.Pick(form, Seed::Rebar));
+    platform::TdxTreeList *lines = form->LineGrid();
+    const int row = LineOf(lines, Seed::Rebar);
+    ASSERT_GE(row, 0);
+    ASSERT_TRUE(p.PickInPane(form, materials::TResPaneKind::BatchStock, batch));
+    const document::TDocLineColumns &c = form->DocManager()->LineColumns();
+    EXPECT_EQ(lines->item(row)->text(c.BatchNo), batch);
+    EXPECT_EQ(lines->item(row)->text(c.LibNo), Seed::Depot);
+    ASSERT_TRUE(p.TypeCell(lines, row, QString::fromUtf8(m.quantityColumn), QStringLiteral("1"), Qt::Key_Tab));
+    p.Messages().Clear();
+    ASSERT_TRUE(p.Click(form, QStringLiteral("保存单据")));
+    ASSERT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！"))) << p.MessageTexts().join('|').toStdString();
+    const document::TDocModuleRow &r = document::DocModuleRow(module);
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT BATCHNO FROM ") + r.LineTable() + QStringLiteral(" WHERE ") +
+                          r.DocNoColumn() + QStringLiteral("=?"),
+                      {form->DocNo()})
+                  .toString(),
+              batch);
+    EXPECT_TRUE(p.LedgerConsistent());
+}
+
+const TDocModule kBatchModules[] = {TDocModule::ReturnToSupplier, TDocModule::Issue, TDocModule::TransferOut,
+                                    TDocModule::Loss};
+
+INSTANTIATE_TEST_SUITE_P(Modules, BatchPane,
+                         ::testing::Combine(testenv::AllBackends(), ::testing::ValuesIn(kBatchModules)),
+                         CaseName<BatchPane::ParamType>);
+
 } // namespace
