@@ -359,14 +359,18 @@ void TResInfoForm::FocusedMaterialChanged()
 void TResInfoForm::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // whenever it comes into view (its form's tab, another form taking it) it lists the materials as they are now:
-    // what was added or changed since the cache was read, here or by another clerk, included
-    GuardUi([this] { RefreshList(); });
-    if (m_shownOnce)
+    // Every showing (its form's tab, another form taking it) lists the materials as they are now: what was added or
+    // changed since the cache was read, here or by another clerk, included. While the cache is still loading, its
+    // load fills the list.
+    if (m_shownOnce) {
+        GuardUi([this] { RefreshList(); });
         return;
+    }
     m_shownOnce = true;
     GuardUi([this] {
         EnsureCacheLoaded();
+        if (!m_man.Cache().Loading())
+            RefreshList();
         if (tlResInfo->count() == 0)
             return;
         TdxTreeListNode *node = tlResInfo->focusedNode() ? tlResInfo->focusedNode() : tlResInfo->topNode();
