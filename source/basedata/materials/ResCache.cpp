@@ -78,10 +78,7 @@ bool ReadMaterialRows(const QSqlDatabase &db, std::unique_ptr<TResCacheContent> 
     }
     // Room for the whole stream at once: a growing buffer would copy it over and over.
     bytes.reserve(qsizetype(ds.RecordCount()) * 256 + 64);
-    QBuffer buf(&bytes);
-    buf.open(QIODevice::WriteOnly);
-    WriteResStreamRows(buf, ds, 0, {}, progress);
-    buf.close();
+    WriteResStreamRows(bytes, ds, 0, progress);
     // The database's order of identifiers may not be the cache's (a collation of the server's).
     const int cId = ds.FindField(QStringLiteral("ID"));
     QString previous;
@@ -335,6 +332,7 @@ bool TResCache::StartRebuild()
     auto *watcher = new QFutureWatcher<void>(this);
     connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, ticker, generation, work] {
         watcher->deleteLater();
+        ticker->stop(); // no count of the worker's is shown after the end's
         ticker->deleteLater();
         if (generation != m_generation)
             return;
