@@ -268,10 +268,13 @@ void BM_Recalculate(benchmark::State &state)
     benchsupport::TSideBySide times;
     for (auto _ : state) {
         QString error;
-        const benchsupport::TTimes ours = benchsupport::TimesOf([&] {
-            if (!RecalculateLedger(b.op, QString(), {}, &error))
-                state.SkipWithError(error.toStdString().c_str());
-        });
+        bool recalculated = true;
+        const benchsupport::TTimes ours =
+            benchsupport::TimesOf([&] { recalculated = RecalculateLedger(b.op, QString(), {}, &error); });
+        if (!recalculated) { // reported with its reason, the run ends here (no timing calls after an error)
+            state.SkipWithError(QString(QStringLiteral("the recalculation failed: ") + error).toStdString().c_str());
+            break;
+        }
         state.PauseTiming();
         const QString oursRows = LedgerFingerprint(b.op);
         state.ResumeTiming();
@@ -280,11 +283,13 @@ void BM_Recalculate(benchmark::State &state)
         state.PauseTiming();
         const QString rawRows = LedgerFingerprint(b.op);
         state.ResumeTiming();
-        if (oursRows != rawRows)
+        if (oursRows != rawRows) {
             state.SkipWithError(
                 QString(QStringLiteral("the yardstick differs: ") + oursRows + QStringLiteral(" | ") + rawRows)
                     .toStdString()
                     .c_str());
+            break;
+        }
     }
     times.Report(state, benchsupport::TRatioBy::Wall); // the server's and the disk's work count
     state.counters["lines"] = kLines;

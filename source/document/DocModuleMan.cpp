@@ -22,6 +22,7 @@
 #include "toolkit/ImportExcelDlg.h"
 
 #include <QHash>
+#include <QScopeGuard>
 #include <QSet>
 #include <cmath>
 
@@ -383,18 +384,23 @@ void TDocModuleMan::LoadDocuments(const TSqlFilter &extra)
         return;
     TSqlFilter where = ListCondition();
     where.Append(extra);
+    const TSqlFilter listed = where;
     where.Sql += QStringLiteral(" ORDER BY LASTDATE DESC, ") + m_row->DocNoColumn();
     TIoObjectArray records;
     table->GetRecords(where.Sql, records, where.Params);
     m_loading = true;
     m_docGrid->beginUpdate();
     m_docGrid->clearNodes();
-    for (TIoObject *r : records) {
-        if (!r)
-            continue;
-        TdxTreeListNode *node = m_docGrid->add();
-        FillListRow(node, r);
-        node->setRecord(r);
+    {
+        BeginListRows(listed);
+        const auto end = qScopeGuard([this] { EndListRows(); });
+        for (TIoObject *r : records) {
+            if (!r)
+                continue;
+            TdxTreeListNode *node = m_docGrid->add();
+            FillListRow(node, r);
+            node->setRecord(r);
+        }
     }
     m_docGrid->endUpdate();
     m_loading = false;

@@ -176,6 +176,10 @@ public:
     // The quick filter of the search box over the header record's text and date columns.
     void FilterDocuments(const QString &text);
     virtual void FillListRow(platform::TdxTreeListNode *node, db::TIoObject *header) = 0;
+    // Around the rows of one listing (condition without its order): what every row of the list looks up may be
+    // read once for the whole list here and dropped at the end, when single rows are filled again.
+    virtual void BeginListRows(const toolkit::TSqlFilter &where) {}
+    virtual void EndListRows() {}
     db::TIoObject *FocusedHeader() const;
     QString FocusedDocNo() const;
     // Focuses a list row without showing its document (the edit on screen stays as it is).

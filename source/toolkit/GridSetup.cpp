@@ -334,9 +334,20 @@ void FitColumnWidths(TdxTreeList *grid, bool useBandCaptions)
             const bool sums = c->caption().contains(QStringLiteral("金额"));
             double total = 0;
             int longest = 0;
+            // Amounts repeat down a column (prices, quantities): each value is formatted once.
+            const QString format = c->displayFormat();
+            QHash<double, QString> formatted;
             for (TdxTreeListNode *row : rows) {
                 const double v = VarToFloatDef(row->value(i));
-                const QString text = TdxTreeList::formatFloat(c->displayFormat(), v);
+                QString text;
+                if (!std::isfinite(v)) {
+                    text = TdxTreeList::formatFloat(format, v);
+                } else if (auto it = formatted.constFind(v); it != formatted.constEnd()) {
+                    text = it.value();
+                } else {
+                    text = TdxTreeList::formatFloat(format, v);
+                    formatted.insert(v, text);
+                }
                 longest = std::max(longest, int(text.size()));
                 texts.Offer(text);
                 if (sums)

@@ -505,9 +505,7 @@ QList<TResource *> TLibraryMan::IndexMaterials(const QString &indexId)
     TResourceTable *table = GetResourceTable();
     if (!table)
         return list;
-    for (TIoObject *o = table->FirstRecord(true); o; o = table->NextRecord(true))
-        if (auto *m = qobject_cast<TResource *>(o); m && m->ResIndexID == indexId && m->PID == Top())
-            list << m;
+    list = table->CategoryMaterials({indexId}, Top());
     SortBySeq(list);
     return list;
 }
@@ -554,10 +552,8 @@ void TLibraryMan::LoadIndexTreeMaterials(const QString &indexId)
     collect(indexId);
     // One pass over the library, the materials bucketed by category.
     QHash<QString, QList<TResource *>> byCategory;
-    TResourceTable *table = GetResourceTable();
-    for (TIoObject *o = table->FirstRecord(true); o; o = table->NextRecord(true))
-        if (auto *m = qobject_cast<TResource *>(o); m && seen.contains(m->ResIndexID) && m->PID == Top())
-            byCategory[m->ResIndexID] << m;
+    for (TResource *m : GetResourceTable()->CategoryMaterials(seen, Top()))
+        byCategory[m->ResIndexID] << m;
     QList<TResource *> rows;
     for (const QString &id : ids) {
         QList<TResource *> list = byCategory.value(id);

@@ -78,10 +78,7 @@ bool ReadMaterialRows(const QSqlDatabase &db, std::unique_ptr<TResCacheContent> 
     }
     // Room for the whole stream at once: a growing buffer would copy it over and over.
     bytes.reserve(qsizetype(ds.RecordCount()) * 256 + 64);
-    QBuffer buf(&bytes);
-    buf.open(QIODevice::WriteOnly);
-    WriteResStreamRows(buf, ds, 0, {}, progress);
-    buf.close();
+    WriteResStreamRows(bytes, ds, 0, progress);
     // The database's order of identifiers may not be the cache's (a collation of the server's).
     const int cId = ds.FindField(QStringLiteral("ID"));
     QString previous;

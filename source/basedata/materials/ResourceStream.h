@@ -53,6 +53,9 @@ void WriteResStreamRecord(QIODevice &stream, const TResStreamFields &f);
 using TResOwnRecord = std::function<bool(const QString &id, QIODevice &stream)>;
 void WriteResStreamRows(QIODevice &stream, platform::TDataSet &ds, int headerValue, const TResOwnRecord &own = {},
                         const std::function<void(int written, int count)> &progress = {});
+// The same appended to bytes in memory.
+void WriteResStreamRows(QByteArray &bytes, platform::TDataSet &ds, int headerValue,
+                        const std::function<void(int written, int count)> &progress = {});
 
 // Reads the values of one record from a reader that offers Int32(), Double(), Text(QString &) and
 // Bytes(QByteArray *) (nullptr skips the bytes). Fields the record's version lacks keep their values.

@@ -254,14 +254,20 @@ QList<TResource *> TResourceTable::CategoryMaterials(const QSet<QString> &indexI
                 list << m;
         return list;
     }
-    QStringList ids;
+    // A row is chosen when its cells agree or are empty (the record may fill them); the record of a chosen row is
+    // taken where the dataset stands, without a search by identifier.
+    const auto agrees = [](const TField &cell, const auto &matches) {
+        if (cell.IsNull())
+            return true;
+        const QString text = cell.AsString();
+        return text.isEmpty() || matches(text);
+    };
     for (ds->First(); !ds->Eof(); ds->Next())
-        if (const TField p = ds->Fields(cPid), c = ds->Fields(cIndex);
-            (p.IsNull() || p.AsString() == pid) && (c.IsNull() || indexIds.contains(c.AsString())))
-            ids << ds->Fields(cId).AsString();
-    for (const QString &id : std::as_const(ids))
-        if (auto *m = qobject_cast<TResource *>(FindByID(id)); m && indexIds.contains(m->ResIndexID) && m->PID == pid)
-            list << m;
+        if (agrees(ds->Fields(cPid), [&pid](const QString &t) { return t == pid; }) &&
+            agrees(ds->Fields(cIndex), [&indexIds](const QString &t) { return indexIds.contains(t); }))
+            if (auto *m = qobject_cast<TResource *>(RecordOfCurrentRow());
+                m && indexIds.contains(m->ResIndexID) && m->PID == pid)
+                list << m;
     return list;
 }
 

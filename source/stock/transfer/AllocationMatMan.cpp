@@ -201,12 +201,39 @@ void TAllocationMatMan::FillListRow(TdxTreeListNode *node, TIoObject *record)
     node->setValue(allCounterpart, counterpart);
     QString pair = h->RelationNo;
     if (pair.trimmed().isEmpty() && h->IsOut())
-        pair = FindInDocumentNumber(h->AllocationNo);
+        pair =
+            m_listInNumbers ? m_listInNumbers->value(h->AllocationNo.trimmed()) : FindInDocumentNumber(h->AllocationNo);
     node->setValue(allPairNo, pair);
     node->setValue(allConfirmed, h->Received() ? QStringLiteral("True") : QStringLiteral("False"));
     node->setValue(allTime, h->LastDate.isValid() ? h->LastDate.toString(QStringLiteral("yyyy-MM-dd")) : QString());
     node->setValue(allOrgNo, h->OrgRecNo);
     node->setRecord(h);
+}
+
+void TAllocationMatMan::BeginListRows(const TSqlFilter &where)
+{
+    m_listInNumbers.reset();
+    TIntfDbOp *db = DbOp();
+    if (!db)
+        return;
+    // The first in-document (by number) naming each listed document, as FindInDocumentNumber finds it.
+    auto ds = db->OpenQuery(QStringLiteral("SELECT RELATIONNO, MIN(ALLOCATIONNO) AS INNO FROM tbAllocation WHERE "
+                                           "RECKIND=2 AND ALLOCATIONNO IS NOT NULL AND RELATIONNO IN (SELECT "
+                                           "TRIM(ALLOCATIONNO) FROM tbAllocation WHERE") +
+                                where.Sql + QStringLiteral(") GROUP BY RELATIONNO"),
+                            where.Params);
+    if (!ds)
+        return; // each row asks on its own
+    QHash<QString, QString> numbers;
+    const int cOut = ds->FindField(QStringLiteral("RELATIONNO")), cIn = ds->FindField(QStringLiteral("INNO"));
+    for (ds->First(); !ds->Eof(); ds->Next())
+        numbers.insert(ds->Fields(cOut).AsString(), ds->Fields(cIn).AsString());
+    m_listInNumbers = std::move(numbers);
+}
+
+void TAllocationMatMan::EndListRows()
+{
+    m_listInNumbers.reset();
 }
 
 void TAllocationMatMan::FillLineRow(TdxTreeListNode *node, TIoObject *line)

@@ -18,6 +18,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace senvara::transfer {
 
@@ -71,6 +72,8 @@ public:
     const document::TDocLineColumns &LineColumns() const override;
     QList<toolkit::TSearchField> SearchFields() const override;
     void FillListRow(platform::TdxTreeListNode *node, db::TIoObject *header) override;
+    void BeginListRows(const toolkit::TSqlFilter &where) override;
+    void EndListRows() override;
     void FillLineRow(platform::TdxTreeListNode *node, db::TIoObject *line) override;
     void WriteLineRecord(platform::TdxTreeListNode *node, db::TIoObject *line) override;
 
@@ -152,6 +155,9 @@ private:
 
     TTransferDirection m_direction;
     QHash<QString, QString> m_projectNames;
+    // While a list is filled: the in-document numbers of its out-documents (out-document number -> the first
+    // in-document naming it), read in one statement.
+    std::optional<QHash<QString, QString>> m_listInNumbers;
     // The user's answer of CheckDelete for the deletion that follows: the pending in-document goes as well.
     bool m_deleteIn = false;
 };

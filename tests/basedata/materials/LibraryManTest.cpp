@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace senvara::materials;
@@ -206,6 +207,68 @@ TEST_P(LibraryTest, TreeListsFollowTheSwitchesAndTheSearchSpansTheLibrary)
     ASSERT_TRUE(man.LoadIndexTree());
     EXPECT_EQ(tree.item(0)->text(icNodeName), QStringLiteral("水泥"));
     EXPECT_TRUE(hub.logs.contains(QStringLiteral("上移索引|钢材、水泥")));
+}
+
+// A category's list shows the materials whose records say they are its own, top-level ones, by Seq, also among
+// rows another program wrote with empty cells (the record read from the row decides) and below another material;
+// a category with sub-categories lists theirs after its own.
+TEST_P(LibraryTest, CategoryListsFollowTheRecordsOfTheirRows)
+{
+    TResIndex *steel = Category(QStringLiteral("0001"), QStringLiteral("钢材"));
+    TResIndex *rebar = Category(QStringLiteral("00010001"), QStringLiteral("钢筋"), man.IndexNode(steel->ID));
+    TResIndex *cement = Category(QStringLiteral("0002"), QStringLiteral("水泥"));
+    Material(steel, QStringLiteral("S2"), QStringLiteral("角钢"), 2);
+    TResource *s1 = Material(steel, QStringLiteral("S1"), QStringLiteral("工字钢"), 1);
+    Material(rebar, QStringLiteral("R1"), QStringLiteral("螺纹钢"), 1);
+    Material(cement, QStringLiteral("C1"), QStringLiteral("水泥"), 1);
+    const QString insert =
+        QStringLiteral("INSERT INTO tbResource (ID, PID, RESINDEXID, RESNO, NAME, SEQ) VALUES (?,?,?,?,?,?)");
+    const QVariant none{QMetaType::fromType<QString>()};
+    const struct {
+        const char *id;
+        QVariant pid, category;
+    } rows[] = {
+        {"X1", QStringLiteral("-1"), QStringLiteral("")},
+        {"X2", none, steel->ID},
+        {"X3", QStringLiteral(""), steel->ID},
+        {"X4", s1->ID, steel->ID},
+        {"X5", QStringLiteral("-1"), none},
+        {"X6", QStringLiteral("-1"), steel->ID},
+    };
+    int seq = 10;
+    for (const auto &r : rows)
+        env.Exec(insert, {QString::fromLatin1(r.id), r.pid, r.category, QString::fromLatin1(r.id),
+                          QStringLiteral("外部"), ++seq});
+    TResourceTable *table = man.ReloadResourceTable();
+    ASSERT_TRUE(table);
+    ASSERT_TRUE(man.LoadIndexTree());
+    // What the records say, read one by one.
+    QStringList ids;
+    if (auto ds = env.op.OpenQuery(QStringLiteral("SELECT ID FROM tbResource ORDER BY ID")))
+        for (ds->First(); !ds->Eof(); ds->Next())
+            ids << ds->Fields(0).AsString();
+    ASSERT_EQ(ids.size(), 10);
+    const auto own = [&](const QStringList &categories) {
+        QStringList numbers;
+        for (const QString &category : categories) {
+            QList<TResource *> listed;
+            for (const QString &id : ids)
+                if (auto *m = qobject_cast<TResource *>(table->FindByID(id));
+                    m && m->ResIndexID == category && m->PID == QStringLiteral("-1"))
+                    listed << m;
+            std::stable_sort(listed.begin(), listed.end(), [](auto *a, auto *b) { return a->Seq < b->Seq; });
+            for (TResource *m : listed)
+                numbers << m->ResNo;
+        }
+        return numbers;
+    };
+    man.SetFilter(true);
+    tree.setFocusedNode(man.IndexNode(steel->ID));
+    EXPECT_EQ(Listed(), own({steel->ID}));
+    EXPECT_TRUE(Listed().contains(QStringLiteral("X6")));
+    EXPECT_FALSE(Listed().contains(QStringLiteral("X4"))); // below a material
+    man.SetLoadChildren(true);
+    EXPECT_EQ(Listed(), own({steel->ID, rebar->ID}));
 }
 
 // A category's number is its parent's number and four digits more: the fourth level would not fit the column of

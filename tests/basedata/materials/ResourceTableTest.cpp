@@ -163,6 +163,64 @@ TEST(ResourceRecord, MemoryReaderReadsWhatTheWriterWrote)
     }
 }
 
+// Rows of a dataset written as they stand give the bytes a record of the same values gives through the converter,
+// for texts of every kind: ASCII, two-byte characters, a character whose code is a single byte in some GBK tables
+// (the euro sign), one of four bytes, one outside the basic plane, a text mixing them, an empty text; and so do
+// the device writer and the writer into memory.
+TEST(ResourceRecord, RowsWrittenInPlaceGiveTheConvertersBytes)
+{
+    const QStringList texts{QStringLiteral("HRB400 8"),
+                            QStringLiteral("钢筋Φ8"),
+                            QStringLiteral("€ 价"),
+                            QStringLiteral("ㄅ·…〇"),
+                            QStringLiteral("𠀀字𠀁"),
+                            QStringLiteral("a钢€𠀀b"),
+                            QString()};
+    senvara::platform::TDataSet ds;
+    DefineResourceFields(ds);
+    ds.CreateDataSet();
+    QByteArray expected;
+    QBuffer e(&expected);
+    e.open(QIODevice::WriteOnly);
+    WriteResStreamHeader(e, 0, int(texts.size()));
+    for (int i = 0; i < texts.size(); ++i) {
+        TResStreamFields f;
+        f.ID = QStringLiteral("ID%1").arg(i);
+        f.Name = texts[i];
+        f.Spec = texts[(i + 1) % texts.size()];
+        f.Remark = texts[(i + 2) % texts.size()];
+        f.Seq = i;
+        f.Price = 1.25 * i;
+        f.SupplierStream = QByteArray(4, '\0');
+        WriteResStreamRecord(e, f);
+        ds.Append();
+        ds.FieldByName(QStringLiteral("ID")).SetAsString(f.ID);
+        ds.FieldByName(QStringLiteral("NAME")).SetAsString(f.Name);
+        ds.FieldByName(QStringLiteral("SPEC")).SetAsString(f.Spec);
+        ds.FieldByName(QStringLiteral("REMARK")).SetAsString(f.Remark);
+        ds.FieldByName(QStringLiteral("SEQ")).SetAsInteger(f.Seq);
+        ds.FieldByName(QStringLiteral("PRICE")).SetAsFloat(f.Price);
+        ds.Post();
+    }
+    QByteArray inMemory;
+    WriteResStreamRows(inMemory, ds, 0);
+    EXPECT_EQ(inMemory, expected);
+    QByteArray onDevice;
+    QBuffer d(&onDevice);
+    d.open(QIODevice::WriteOnly);
+    WriteResStreamRows(d, ds, 0);
+    EXPECT_EQ(onDevice, expected);
+    // and they read back as they were
+    TResMemoryReader r(inMemory);
+    int header = -1, count = -1;
+    ASSERT_TRUE(ReadResStreamHeader(r, header, count));
+    for (int i = 0; i < count; ++i) {
+        TResStreamFields g;
+        ReadResStreamRecord(r, g);
+        EXPECT_EQ(g.Name, texts[i]) << i;
+    }
+}
+
 // ---- tables on both backends ---------------------------------------------------------------------------------
 
 class ResourceTables : public ::testing::TestWithParam<Backend> {};

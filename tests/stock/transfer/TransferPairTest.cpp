@@ -5,6 +5,7 @@
 #include "support/LedgerCheck.h"
 
 #include <QFile>
+#include <QHash>
 #include <gtest/gtest.h>
 
 using namespace senvara;
@@ -346,6 +347,50 @@ TEST_P(TransferPair, RebuildingInDocumentsKeepsTheLedger)
     EXPECT_DOUBLE_EQ(env->DepotQty(L3, M1), 2);
     EXPECT_DOUBLE_EQ(env->BatchQty(P1, L1, M1, B1), 9);
     EXPECT_LEDGER_CONSISTENT(env->Db());
+}
+
+// The out-documents' list names each one's in-document: the number the out-document keeps, or, where it keeps
+// none, the in-document that names it (the first by number); nothing where no in-document names it. After the
+// list is filled a single row shown again finds its in-document the same way.
+TEST_P(TransferPair, TheListNamesTheInDocumentOfEachOutDocument)
+{
+    const QString kept = env->NewTransfer(P2, L3, {{M1, L1, B1, 2, 4}});
+    const QString unkept = env->NewTransfer(P2, L3, {{M1, L1, B1, 3, 4}});
+    const QString alone = env->NewTransfer(P2, L3, {{M1, L1, B1, 1, 4}});
+    ASSERT_FALSE(kept.isEmpty() || unkept.isEmpty() || alone.isEmpty());
+    const QString keptIn = env->InOf(kept), unkeptIn = env->InOf(unkept), aloneIn = env->InOf(alone);
+    ASSERT_FALSE(keptIn.isEmpty() || unkeptIn.isEmpty() || aloneIn.isEmpty());
+    ASSERT_TRUE(env->Db().ExecSQL(QStringLiteral("UPDATE tbAllocation SET RELATIONNO=NULL WHERE ALLOCATIONNO IN (?,?)"),
+                                  {unkept, alone}));
+    ASSERT_TRUE(
+        env->Db().ExecSQL(QStringLiteral("UPDATE tbAllocation SET RELATIONNO='' WHERE ALLOCATIONNO=?"), {aloneIn}));
+    senvara::platform::TdxTreeList list;
+    for (int c = 0; c <= allOrgNo; ++c)
+        list.addColumn(QString::number(c));
+    TAllocationMatMan &out = env->Out();
+    out.BindDocumentGrid(&list);
+    ASSERT_TRUE(out.OpenDocumentTable());
+    out.LoadDocuments();
+    const auto pairs = [&list] {
+        QHash<QString, QString> shown;
+        for (int i = 0; i < list.count(); ++i)
+            shown.insert(list.item(i)->text(allNo), list.item(i)->text(allPairNo));
+        return shown;
+    };
+    QHash<QString, QString> shown = pairs();
+    EXPECT_EQ(shown.size(), 3);
+    EXPECT_EQ(shown.value(kept), keptIn);
+    EXPECT_EQ(shown.value(unkept), unkeptIn);
+    EXPECT_TRUE(shown.contains(alone));
+    EXPECT_EQ(shown.value(alone), QString());
+    // a row filled on its own after the list
+    for (int i = 0; i < list.count(); ++i)
+        if (list.item(i)->text(allNo) == unkept) {
+            list.item(i)->setValue(allPairNo, QString());
+            out.FillListRow(list.item(i), qobject_cast<senvara::db::TIoObject *>(list.item(i)->record()));
+        }
+    EXPECT_EQ(pairs().value(unkept), unkeptIn);
+    env->Bind(out);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, TransferPair, testenv::AllBackends(), testenv::BackendName);
