@@ -131,7 +131,8 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "材料入库", "批量", "批量", "256-1", N::Hidden, nullptr, S::OnDocument},
         {R::FormCommand, "领料出库", "打印", "打印", "275", N::Disabled, nullptr, S::OnDocument},
         {R::FormCommand, "直进直出", "打印", "打印", "316", N::Disabled, nullptr, S::OnDocument},
-        {R::FormCommand, "材料调拨入库", "确认接收", "确认接收", "3062", N::Disabled, nullptr, S::OnDocument},
+        // guarded by no right of its own: whoever works in the transfer-in tab confirms receipts
+        {R::FormCommand, "材料调拨入库", "确认接收", "确认接收", "", N::Disabled, nullptr, S::OnDocument},
         {R::FormCommand, "材料入库", "自购材料", "自购材料", "255", N::Hidden, "", S::Editing},
         // rebuilds the transfer-in documents of every project: a maintenance command, and one that rewrites documents
         // of other projects, so besides the marker its own right guards it

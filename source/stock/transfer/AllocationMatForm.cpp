@@ -211,9 +211,7 @@ void TAllocationMatForm::RegisterRights(organisation::TRightsControlList &rights
     rights.AddRight(code(6), QStringLiteral("审核"), Command(QStringLiteral("audit")), QStringLiteral("0"));
     rights.AddRight(code(6) + QStringLiteral("1"), QStringLiteral("反审核"), Command(QStringLiteral("unaudit")),
                     QStringLiteral("0"));
-    if (!out)
-        rights.AddRight(TAllocationMatMan::ConfirmRight(), QStringLiteral("确认接收"),
-                        Command(QStringLiteral("confirm")), QString());
+    // 确认接收 is guarded by no right of its own: whoever works in the transfer-in tab confirms receipts
     rights.AddRight(code(7), QStringLiteral("导出Excel"), Command(QStringLiteral("exportexcel")), QString());
     rights.AddRight(code(7) + QStringLiteral("-1"), QStringLiteral("审核控制"), nullptr, QString());
     rights.AddRight(code(8), QStringLiteral("材料明细-隐藏单价"), ColumnRights(LineGrid(), alcPrice),

@@ -468,10 +468,6 @@ bool TAllocationMatMan::ConfirmReceipt()
         HintBox(QStringLiteral("请在单据列表中选中对应单据！"));
         return false;
     }
-    if (!HoldsRight(ConfirmRight())) {
-        HintBox(QStringLiteral("没有确认接收的权限！"));
-        return false;
-    }
     TIntfDbOp &db = *DbOp();
     const TOutSide out = FindOutSide(in->AllocationNo);
     if (out.no.isEmpty()) {

@@ -98,8 +98,6 @@ public:
     // 0, the user is asked first.
     bool ClearConfirmation();
     document::TDocResult ClearReceipt(const document::TDocAnswers &answers);
-    // The receipt may be answered only with this right held, besides being the receiver.
-    static QString ConfirmRight() { return QStringLiteral("3062"); }
 
     // Maintenance ("同步生成调入单"): pending in-documents that no out-document names are removed and every
     // out-document whose in-document is missing gets it again, unconfirmed, in one transaction. It rewrites

@@ -102,7 +102,7 @@ TransferEnv::TransferEnv(testenv::Backend backend) : m_db(backend)
     }
     testenv::StoreMaterials(db, {QStringLiteral("M000000001"), QStringLiteral("M000000002")});
     testenv::StoreDepots(db, {QStringLiteral("L1"), QStringLiteral("L2"), QStringLiteral("L3")});
-    SetRights(QStringLiteral("290;291;292;293;294;296;2961;300;301;302;303;304;306;3061;3062;320;321;322;323;324;"
+    SetRights(QStringLiteral("290;291;292;293;294;296;2961;300;301;302;303;304;306;3061;320;321;322;323;324;"
                              "326;3261;"));
     m_ready = true;
     Open(QStringLiteral("P1"));

@@ -274,18 +274,16 @@ TEST_P(TransferPair, ApprovalFollowsThePairAndMovesNoStock)
     EXPECT_LEDGER_CONSISTENT(env->Db());
 }
 
-// The receipt needs its right; an in-document that no out-document names cannot be answered, and one entered
-// on its own posts at save like a stock-in.
-TEST_P(TransferPair, ReceiptRightAndStandaloneInDocuments)
+// The receipt is guarded by no right of its own (the tab's rights suffice); an in-document that no out-document
+// names cannot be answered, and one entered on its own posts at save like a stock-in.
+TEST_P(TransferPair, ReceiptNeedsNoRightOfItsOwnAndStandaloneInDocuments)
 {
     const QString out = env->NewTransfer(P2, L3, {{M1, L1, B1, 10, 4}});
     const QString in = env->InOf(out);
     env->Open(P2);
     env->SetRights(QStringLiteral("300;301;302;303;304;"));
-    EXPECT_FALSE(env->Answer(in, TReceiveAnswer::Accept));
-    EXPECT_TRUE(env->LastMessageIs(QStringLiteral("没有确认接收的权限！")));
-    EXPECT_EQ(Receipt(in), 0);
-    env->SetRights(QStringLiteral("300;301;302;303;304;3062;"));
+    EXPECT_TRUE(env->Answer(in, TReceiveAnswer::Accept));
+    EXPECT_EQ(Receipt(in), 1);
 
     const QString own = env->NewStandaloneIn({{M1, L3, QString(), 4, 4}});
     ASSERT_FALSE(own.isEmpty());
@@ -299,7 +297,7 @@ TEST_P(TransferPair, ReceiptRightAndStandaloneInDocuments)
     EXPECT_DOUBLE_EQ(env->BatchQty(P2, L3, M1, batch), 7);
     EXPECT_LEDGER_CONSISTENT(env->Db());
     ASSERT_TRUE(env->Delete(env->In(), own));
-    EXPECT_DOUBLE_EQ(env->DepotQty(L3, M1), 0);
+    EXPECT_DOUBLE_EQ(env->DepotQty(L3, M1), 10); // what the accepted receipt booked
     EXPECT_LEDGER_CONSISTENT(env->Db());
 }
 
