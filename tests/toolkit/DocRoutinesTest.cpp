@@ -12,6 +12,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <gtest/gtest.h>
 
@@ -144,9 +145,12 @@ TEST(DocRoutinesTest, MarkerUnitsAndMachine)
     const QString ip = GetLocalIPAddress(false);
     EXPECT_FALSE(QHostAddress(ip).isNull()) << ip.toStdString();
     EXPECT_TRUE(GetProcessPath(QString()).isEmpty());
-    EXPECT_EQ(GetProcessPath(QCoreApplication::applicationFilePath().section(QLatin1Char('/'), -1).toUpper() +
-                             QStringLiteral(".exe")),
-              QCoreApplication::applicationFilePath());
+    // Another copy of this test binary (a parallel run from another build folder) may be found first: the
+    // answer is a running program of that name, not necessarily this one.
+    const QFileInfo self(QCoreApplication::applicationFilePath());
+    const QFileInfo found(GetProcessPath(self.fileName().toUpper() + QStringLiteral(".exe")));
+    EXPECT_EQ(found.fileName(), self.fileName());
+    EXPECT_TRUE(found.isExecutable()) << found.filePath().toStdString();
 }
 
 class DocRoutinesDbTest : public ::testing::TestWithParam<Backend> {
