@@ -717,13 +717,7 @@ void TDocModuleForm::FilterDocuments()
         return;
     m_man->FilterDocuments(m_searchEdit->text());
     if (m_docGrid->count() > 0) {
-        TdxTreeListNode *first = m_docGrid->item(0);
-        m_docGrid->clearSelection();
-        first->setSelected(true);
-        if (m_docGrid->focusedNode() == first)
-            m_man->DocumentNodeChanged(nullptr, first);
-        else
-            m_docGrid->setFocusedNode(first);
+        ShowListRow(m_docGrid->item(0));
     } else {
         ClearHeader();
         m_lineGrid->clearNodes();
