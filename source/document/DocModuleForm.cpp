@@ -284,17 +284,20 @@ void TDocModuleForm::ReloadModule()
     ClearHeader();
     m_lineGrid->clearNodes();
     m_man->LoadDocuments();
-    if (!m_man->LocatePendingDocument() && m_docGrid->count() > 0) {
-        TdxTreeListNode *first = m_docGrid->item(0);
-        m_docGrid->clearSelection();
-        first->setSelected(true);
-        if (m_docGrid->focusedNode() == first)
-            m_man->DocumentNodeChanged(nullptr, first);
-        else
-            m_docGrid->setFocusedNode(first);
-    }
+    if (!m_man->LocatePendingDocument() && m_docGrid->count() > 0)
+        ShowListRow(m_docGrid->item(0));
     SetEditStatus(shell::esNone);
     ShowAuditState();
+}
+
+void TDocModuleForm::ShowListRow(TdxTreeListNode *node)
+{
+    m_docGrid->clearSelection();
+    node->setSelected(true);
+    if (m_docGrid->focusedNode() == node)
+        m_man->DocumentNodeChanged(nullptr, node);
+    else
+        m_docGrid->setFocusedNode(node);
 }
 
 bool TDocModuleForm::CanCloseModule()
@@ -714,13 +717,7 @@ void TDocModuleForm::FilterDocuments()
         return;
     m_man->FilterDocuments(m_searchEdit->text());
     if (m_docGrid->count() > 0) {
-        TdxTreeListNode *first = m_docGrid->item(0);
-        m_docGrid->clearSelection();
-        first->setSelected(true);
-        if (m_docGrid->focusedNode() == first)
-            m_man->DocumentNodeChanged(nullptr, first);
-        else
-            m_docGrid->setFocusedNode(first);
+        ShowListRow(m_docGrid->item(0));
     } else {
         ClearHeader();
         m_lineGrid->clearNodes();

@@ -190,6 +190,8 @@ protected:
     // Who made the focused document (its OPUSER), for the prints' 制单员.
     QString DocumentMaker() const;
     void BeforeDocumentChange(platform::TdxTreeListNode *oldNode, platform::TdxTreeListNode *newNode);
+    // The row of the document list selected alone, focused and its document shown.
+    void ShowListRow(platform::TdxTreeListNode *node);
 
     void keyPressEvent(QKeyEvent *e) override;
 

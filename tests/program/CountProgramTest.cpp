@@ -2,12 +2,16 @@
 // as a store keeper enters them (the stock below the lines, "添加全部到明细", the book quantities filled again),
 // saved, printed and altered.
 #include "CountSteps.h"
+#include "StockWalk.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
+#include "shell/AppBuilder.h"
+#include "shell/DocForm.h"
 #include "stock/count/CountLines.h"
 #include "stock/count/MatRegisterForm.h"
 #include "stock/count/StockCountForm.h"
+#include "stock/count/StockRecListForm.h"
 #include "support/ProgramFixture.h"
 
 using namespace senvara;
@@ -159,6 +163,97 @@ TEST_P(CountProgram, AnAlteredCountWithItsBookQuantitiesFilledAgainBooksNothingT
         EXPECT_DOUBLE_EQ(Stock(Seed::Rebar), 8);
         EXPECT_TRUE(app().LedgerConsistent());
     }
+}
+
+// The list of counts ("盘点单查询") reaches the count form: "新增盘点单" starts a new count there, "修改盘点单" and a
+// double-click alter the count chosen in the list, and "删除盘点单" deletes the count chosen in the list (not the
+// one the count form happens to show), asking first; an approved count is not deleted from either list.
+TEST_P(CountProgram, TheListOfCountsAddsAltersAndDeletesTheCountChosenThere)
+{
+    Register({{Seed::Rebar, QStringLiteral("10")}});
+    TestProgram &p = app();
+    const auto activeTitle = [&p] { return p.Builder().TabHost()->GetActiveTitle(); };
+    const auto stored = [&p](const QString &number) {
+        return p.Value(QStringLiteral("SELECT COUNT(*) FROM tbCheck WHERE CHECKNO=?"), {number}).toInt();
+    };
+    auto *list = p.OpenTab<count::TStockRecListForm>(QStringLiteral("材料盘点单列表"));
+    ASSERT_NE(list, nullptr);
+    auto *form = qobject_cast<count::TStockCountForm *>(p.TabForm(QStringLiteral("材料盘点单")));
+
+    // 新增盘点单: the count form with a new count, counted there and saved
+    const auto enterCount = [&](const QString &counted) -> QString {
+        if (!p.OpenTab<count::TStockRecListForm>(QStringLiteral("材料盘点单列表")) ||
+            !p.Click(list, QStringLiteral("新增盘点单")))
+            return {};
+        form = qobject_cast<count::TStockCountForm *>(p.TabForm(QStringLiteral("材料盘点单")));
+        if (!form || activeTitle() != QStringLiteral("材料盘点单") || form->EditStatus() != shell::esAdd ||
+            !testenv::FillCountHeader(p, form))
+            return {};
+        form->StockGrid()->setFocusedNode(form->StockGrid()->item(0));
+        form->StockGrid()->OnDblClick(form->StockGrid());
+        if (!p.TypeCell(form->LineGrid(), 0, QStringLiteral("实际数量"), counted, Qt::Key_Tab) ||
+            !Save(form, {platform::mrYes}))
+            return {};
+        return form->DocNo();
+    };
+    const QString first = enterCount(QStringLiteral("8"));
+    ASSERT_FALSE(first.isEmpty()) << Texts();
+    EXPECT_DOUBLE_EQ(Stock(Seed::Rebar), 8);
+    const QString second = enterCount(QStringLiteral("7"));
+    ASSERT_FALSE(second.isEmpty()) << Texts();
+    EXPECT_DOUBLE_EQ(Stock(Seed::Rebar), 7);
+
+    // 修改盘点单 of the first count: the count form alters that count, whatever it showed
+    ASSERT_NE(p.OpenTab<count::TStockRecListForm>(QStringLiteral("材料盘点单列表")), nullptr);
+    EXPECT_EQ(list->tlStockRec->count(), 2);
+    ASSERT_TRUE(TestProgram::ClickRow(p.ViewOf(list->tlStockRec), first));
+    ASSERT_TRUE(p.Click(list, QStringLiteral("修改盘点单")));
+    EXPECT_EQ(activeTitle(), QStringLiteral("材料盘点单"));
+    EXPECT_EQ(form->EditStatus(), shell::esAlter);
+    EXPECT_EQ(form->DocNo(), first);
+    // its book quantity filled again is the stock without its own difference: 10 less the second count's 1
+    ASSERT_TRUE(p.Click(form, QStringLiteral("填写库存数量")));
+    EXPECT_EQ(TestProgram::Cell(form->LineGrid(), 0, QStringLiteral("库存数量")).toDouble(), 9);
+    ASSERT_TRUE(p.TypeCell(form->LineGrid(), 0, QStringLiteral("实际数量"), QStringLiteral("6"), Qt::Key_Tab));
+    ASSERT_TRUE(Save(form, {})) << Texts();
+    EXPECT_DOUBLE_EQ(Stock(Seed::Rebar), 6); // 9, and the first count's difference now -3
+
+    // a double-click on the second count alters it as well; left unchanged
+    ASSERT_NE(p.OpenTab<count::TStockRecListForm>(QStringLiteral("材料盘点单列表")), nullptr);
+    ASSERT_TRUE(TestProgram::DoubleClickRow(p.ViewOf(list->tlStockRec), second));
+    EXPECT_EQ(form->EditStatus(), shell::esAlter);
+    EXPECT_EQ(form->DocNo(), second);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("取消单据")));
+    ASSERT_TRUE(programtest::Approve(p, form));
+
+    // 删除盘点单 of the count chosen in the list, its question answered
+    const auto deleteFromList = [&](const QString &number, int answer) {
+        ASSERT_TRUE(TestProgram::ClickRow(p.ViewOf(list->tlStockRec), number));
+        p.Messages().Clear();
+        p.Messages().QueueButton(answer);
+        ASSERT_TRUE(p.Click(list, QStringLiteral("删除盘点单")));
+        EXPECT_TRUE(p.Messages().HasText(QStringLiteral("确定删除？"))) << Texts();
+    };
+    // the approved second count: refused by the deletion's rules
+    ASSERT_NE(p.OpenTab<count::TStockRecListForm>(QStringLiteral("材料盘点单列表")), nullptr);
+    deleteFromList(second, platform::mrYes);
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("单据参与审核不能删除！"))) << Texts();
+    EXPECT_EQ(stored(second), 1);
+    EXPECT_EQ(activeTitle(), QStringLiteral("材料盘点单列表"));
+
+    // the first count while the count form shows the second: kept on "no", gone on "yes"
+    deleteFromList(first, platform::mrNo);
+    EXPECT_EQ(stored(first), 1);
+    deleteFromList(first, platform::mrYes);
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("删除成功"))) << Texts();
+    EXPECT_EQ(stored(first), 0);
+    EXPECT_EQ(stored(second), 1);
+    EXPECT_EQ(Logged(first, QStringLiteral("删除盘点单")), 1);
+    EXPECT_EQ(list->tlStockRec->count(), 1);
+    EXPECT_EQ(activeTitle(), QStringLiteral("材料盘点单列表"));
+    // the first count's -3 taken back
+    EXPECT_DOUBLE_EQ(Stock(Seed::Rebar), 9);
+    EXPECT_TRUE(p.LedgerConsistent());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, CountProgram, testenv::AllBackends(), testenv::BackendName);

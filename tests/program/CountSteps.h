@@ -11,13 +11,13 @@
 
 namespace testenv {
 
-// A new count by the seeded employee of the open project's depot, the project and the depot chosen in their
-// pickers (the stock of that place is then listed below the lines). False when it did not start.
-inline bool StartCount(TestProgram &app, senvara::count::TStockCountForm *form)
+// The header of a new count: the seeded employee counts the open project's depot, the project and the depot
+// chosen in their pickers (the stock of that place is then listed below the lines). False when it is not filled.
+inline bool FillCountHeader(TestProgram &app, senvara::count::TStockCountForm *form)
 {
     using Seed = TestProgram::Seed;
     using senvara::platform::TdxTreeListNode;
-    if (!form || !app.Click(form, QStringLiteral("新增单据")))
+    if (!form)
         return false;
     app.AnswerPicker(Seed::Employee);
     form->btnCheckUser->click();
@@ -40,6 +40,12 @@ inline bool StartCount(TestProgram &app, senvara::count::TStockCountForm *form)
     });
     form->btnLibNo->click();
     return form->edtItemNo->text() == Seed::ProNo && form->edtLibNo->text() == Seed::Depot;
+}
+
+// A new count (新增单据) with its header filled as above. False when it did not start.
+inline bool StartCount(TestProgram &app, senvara::count::TStockCountForm *form)
+{
+    return form && app.Click(form, QStringLiteral("新增单据")) && FillCountHeader(app, form);
 }
 
 } // namespace testenv

@@ -5,10 +5,12 @@
 #include "basedata/materials/ImportMatRelation.h"
 #include "basedata/materials/MatManForm.h"
 #include "basedata/materials/MatRelationForm.h"
+#include "basedata/materials/MatSupplierDlg.h"
 #include "basedata/materials/NewResDlg.h"
 #include "basedata/materials/ResInfoForm.h"
 #include "basedata/materials/ResPicture.h"
 #include "basedata/materials/ResourceTable.h"
+#include "basedata/materials/SupplyRelationForm.h"
 #include "basedata/materials/THMatManForm.h"
 #include "basedata/materials/UserResManForm.h"
 #include "platform/core/MessagePresenter.h"
@@ -23,10 +25,12 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QToolButton>
 
 using namespace senvara;
 using testenv::ClickRow;
@@ -136,6 +140,72 @@ TEST_P(MaterialWindows, TheLibraryShowsPicturesAndItsUserMaterialsFollowTheFocus
     EXPECT_EQ(form->LineGrid()->item(line)->text(1),
               p.Value(QStringLiteral("SELECT ID FROM tbResource WHERE NAME=?"), {QStringLiteral("细圆钢")}).toString());
     library->close();
+}
+
+// The page "供应记录" of "材料管理": a supply record of the focused material entered through "新增" (the supplier
+// picked, price and brand typed), its price changed through "修改" and the record deleted through "删除"; each
+// step stored and logged as the supply records' operation.
+TEST_P(MaterialWindows, TheLibrarySupplyPageAddsChangesAndDeletesASupplyRecord)
+{
+    TestProgram &p = app();
+    const QString rebar = p.MaterialId(Seed::Rebar);
+    const auto price = [&] {
+        return p.Value(QStringLiteral("SELECT PRICE FROM tbMatSupplyDetail WHERE RESID=? AND SUPPLYID=?"),
+                       {rebar, p.SupplierId(Seed::Supplier)});
+    };
+    const auto logged = [&](const QString &content) {
+        return p
+            .Value(QStringLiteral("SELECT COUNT(*) FROM TBSYSLOG WHERE OPTYPE=? AND OPCONTENT LIKE ?"),
+                   {QStringLiteral("材料库供应明细"), content})
+            .toInt();
+    };
+    bool shown = false;
+    p.AnswerNext<materials::TMatManForm>([&](materials::TMatManForm &w) {
+        shown = true;
+        auto *supply = w.findChild<materials::TSupplyRelationForm *>();
+        ASSERT_NE(supply, nullptr);
+        ASSERT_TRUE(ClickRow(p, w.tlResource, RowWithText(w.tlResource, QStringLiteral("编号"), Seed::Rebar)));
+        ASSERT_EQ(supply->MaterialID(), rebar);
+        EXPECT_EQ(supply->tlSupplier->count(), 0);
+
+        p.AnswerNext<materials::TMatSupplierForm>([&](materials::TMatSupplierForm &d) {
+            p.AnswerPicker(Seed::Supplier);
+            d.btnSupplier->click();
+            EXPECT_EQ(d.edtSupplier->text(), Seed::Supplier);
+            TestProgram::TypeInto(d.edtBrand, QStringLiteral("沙钢"));
+            TestProgram::TypeInto(d.edtPrice, QStringLiteral("4100.5"));
+            d.dtpDate->setDate(QDate(2026, 3, 2));
+            d.btnOK->click();
+        });
+        ASSERT_TRUE(p.Click(&w, QStringLiteral("btnSupplyAdd")));
+        EXPECT_DOUBLE_EQ(price().toDouble(), 4100.5) << p.MessageTexts().join('|').toStdString();
+        EXPECT_EQ(p.Value(QStringLiteral("SELECT BRAND FROM tbMatSupplyDetail WHERE RESID=?"), {rebar}).toString(),
+                  QStringLiteral("沙钢"));
+        ASSERT_EQ(supply->tlSupplier->count(), 1);
+        EXPECT_EQ(TestProgram::Cell(supply->tlSupplier, 0, QStringLiteral("供应商名称")), Seed::Supplier);
+        EXPECT_EQ(TestProgram::Cell(supply->tlSupplier, 0, QStringLiteral("供应时间")), QStringLiteral("2026-03-02"));
+        EXPECT_EQ(logged(QStringLiteral("新增")), 1);
+
+        ASSERT_TRUE(ClickRow(p, supply->tlSupplier, 0));
+        p.AnswerNext<materials::TMatSupplierForm>([&](materials::TMatSupplierForm &d) {
+            EXPECT_EQ(d.edtSupplier->text(), Seed::Supplier);
+            TestProgram::TypeInto(d.edtPrice, QStringLiteral("3980"));
+            d.btnOK->click();
+        });
+        ASSERT_TRUE(p.Click(&w, QStringLiteral("btnSupplyEdit")));
+        EXPECT_DOUBLE_EQ(price().toDouble(), 3980);
+        EXPECT_EQ(TestProgram::Cell(supply->tlSupplier, 0, QStringLiteral("供应价格")).toDouble(), 3980);
+        EXPECT_EQ(logged(QStringLiteral("%,4100.5,%/%,3980,%")), 1) << "the old values and the new";
+
+        ASSERT_TRUE(ClickRow(p, supply->tlSupplier, 0));
+        ASSERT_TRUE(p.Click(&w, QStringLiteral("btnSupplyDelete")));
+        EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbMatSupplyDetail WHERE RESID=?"), {rebar}).toInt(), 0);
+        EXPECT_EQ(supply->tlSupplier->count(), 0);
+        EXPECT_EQ(logged(QStringLiteral("删除/%")), 1);
+        w.reject();
+    });
+    ASSERT_TRUE(p.RunMain(QStringLiteral("材料库")));
+    ASSERT_TRUE(shown);
 }
 
 // "导入供应记录" from the supplier window's "供应材料": a material number typed in lists the matching materials in

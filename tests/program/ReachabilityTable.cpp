@@ -140,6 +140,8 @@ const QList<ReachRow> &ModuleCommandRows()
          true},
         {R::FormCommand, "直进直出", "重写批次", "重写批次", "ZJZC-01", N::Hidden, nullptr, S::Browse, true},
         {R::FormCommand, "直进直出", "重新同步数据", "重新同步数据", "ZJZC-02", N::Hidden, nullptr, S::Browse, true},
+        // the batch pane beside a picked material: rewrites the batch dates of every project (WiringTest runs it)
+        {R::FormCommand, "领料出库", "btnSyncDate", "同步批次时间", "CS-01", N::Hidden, nullptr, S::Picked, true},
         {R::FormCommand, "材料入库", "材料指引", "材料指引", "", N::Hidden, "TMatManForm", S::Editing},
         {R::FormCommand, "仓库库存信息", "打印", "打印", "3701", N::Disabled, "", S::Browse},
         {R::FormCommand, "仓库库存信息", "导出Excel", "导出Excel", "3702", N::Disabled, nullptr, S::Browse},
@@ -147,6 +149,14 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "仓库库存信息", "指定重算库存", "指定重算库存", "CS-03", N::Hidden, nullptr, S::Browse},
         {R::FormCommand, "工程库存信息", "打印", "打印", "37101", N::Disabled, "", S::Browse},
         {R::FormCommand, "工程库存信息", "导出Excel", "导出Excel", "37102", N::Disabled, nullptr, S::Browse},
+        // the list of counts: 新增盘点单 and 修改盘点单 go on in the count form's tab, 删除盘点单 deletes the count
+        // chosen in the list (CountProgramTest runs it, and the prints in PrintsTest)
+        {R::FormCommand, "材料盘点单列表", "新增盘点单", "新增盘点单", "371", N::Disabled, "TStockCountForm",
+         S::Browse},
+        {R::FormCommand, "材料盘点单列表", "修改盘点单", "修改盘点单", "372", N::Disabled, "TStockCountForm",
+         S::OnDocument},
+        {R::FormCommand, "材料盘点单列表", "删除盘点单", "删除盘点单", "373", N::Disabled, nullptr, S::OnDocument},
+        {R::FormCommand, "材料盘点单列表", "打印", "打印", "374", N::Disabled, nullptr, S::OnDocument},
     };
     return rows;
 }
@@ -171,6 +181,10 @@ const QList<ReachRow> &WindowRows()
         {R::WindowCommand, "btnMatMan2", "btnEnable", "恢复", "409", N::Disabled, nullptr, S::Browse},
         {R::WindowCommand, "btnMatMan2", "btnImportRes", "导入Excel", "410", N::Disabled, nullptr, S::Browse},
         {R::WindowCommand, "btnMatMan2", "btnExportRes", "导出Excel", "411", N::Disabled, nullptr, S::Browse},
+        // its page "供应记录": the supply records of the focused material (MaterialWindowsTest enters them)
+        {R::WindowCommand, "btnMatMan2", "btnSupplyAdd", "新增", "412-1", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnMatMan2", "btnSupplyEdit", "修改", "412-2", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnMatMan2", "btnSupplyDelete", "删除", "412-3", N::Disabled, nullptr, S::Browse},
         // 供应商: suppliers and their categories
         {R::WindowCommand, "btnSuppliersMan2", "btnCategoryAdd", "增加", "441", N::Disabled, nullptr, S::Browse},
         {R::WindowCommand, "btnSuppliersMan2", "acCategoryEdit", "修改", "442", N::Disabled, nullptr, S::Browse},
@@ -224,6 +238,13 @@ const QList<ReachRow> &WindowRows()
 //   its documents and is in the table.
 // - "消息通知流程配置" (the notification-flow settings): its only command, "流程通知配置", is a hidden item of
 //   the system menu.
+// - The imports of lines from stored and purchase documents: "导入入库单" (stock-in, return to supplier, issue),
+//   "导入出库单" (issue, owner-supplied issue), "导入领料单" (return to store), the stock-in's "导入采购计划材料",
+//   "导入采购合同材料" and "导入申请采购单", and the direct in-out's import of purchase plans. They pick lines in the
+//   import-lines picker of the purchase chain, which this program does not have yet: the forms show no such
+//   commands, and they come with that picker and the purchase documents.
+// - "跟踪对比" of the stock-in (the tracking of a document through the purchase chain): it comes with the reports
+//   of the purchase chain.
 
 } // namespace
 

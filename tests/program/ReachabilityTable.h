@@ -22,7 +22,8 @@ enum class WhenNotHeld { Hidden, Disabled };
 enum class FormState {
     Browse,     // browsing, no document needed
     OnDocument, // browsing with a saved document shown
-    Editing     // after 新增单据
+    Editing,    // after 新增单据
+    Picked      // after 新增单据, the header filled and a material picked in the docked browser (its panes show it)
 };
 
 struct ReachRow {

@@ -12,6 +12,7 @@
 #include "shell/DocForm.h"
 #include "shell/MainCommands.h"
 #include "shell/MainForm.h"
+#include "shell/WorkspaceModule.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -167,9 +168,29 @@ protected:
         if (doc && row.state == FormState::OnDocument) {
             EXPECT_TRUE(ShowDocument(p, form, documents.value(tab)));
         }
-        if (doc && row.state == FormState::Editing)
+        if (doc && (row.state == FormState::Editing || row.state == FormState::Picked))
             p.Click(form, QStringLiteral("新增单据"));
+        if (doc && row.state == FormState::Picked) {
+            for (const WalkModule &m : WalkModules())
+                if (Text(m.tab) == tab) {
+                    m.header(p, form);
+                    break;
+                }
+            EXPECT_TRUE(p.Pick(form, TestProgram::Seed::Rebar));
+        }
         return form;
+    }
+
+    QWidget *ActiveTabForm()
+    {
+        shell::TDocForm *host = app().Builder().TabHost();
+        return host ? app().TabForm(host->GetActiveTitle()) : nullptr;
+    }
+
+    // The tab whose documents a list tab lists (its commands need one of them), "" for other tabs.
+    static QString DocumentsListedIn(const QString &tab)
+    {
+        return tab == QStringLiteral("材料盘点单列表") ? QStringLiteral("材料盘点单") : QString();
     }
 
     void Leave(QWidget *form)
@@ -201,10 +222,11 @@ void Reachability::WalkRows()
     // take first, then one document each.
     QList<const WalkModule *> documented;
     for (const ReachRow &row : rows) {
-        if (row.how != Reach::FormCommand || row.state != FormState::OnDocument)
+        if (row.how != Reach::FormCommand || (row.state != FormState::OnDocument && row.state != FormState::Picked))
             continue;
         for (const WalkModule &m : WalkModules())
-            if (Text(m.tab) == Text(row.place) && !documented.contains(&m))
+            if ((Text(m.tab) == Text(row.place) || Text(m.tab) == DocumentsListedIn(Text(row.place))) &&
+                !documented.contains(&m))
                 documented << &m;
     }
     for (const WalkModule *m : documented)
@@ -232,6 +254,9 @@ void Reachability::WalkRows()
                 p.Click(form, Text(row.name));
                 EXPECT_TRUE(Appeared(Text(row.opens), seen, shown))
                     << p.DialogsSeen().mid(seen).join('|').toStdString();
+                // a command that goes on in the form of another tab leaves that form browsing again
+                if (QWidget *now = ActiveTabForm(); now && now != form)
+                    Leave(now);
             }
             Leave(form);
         } else {
@@ -317,25 +342,63 @@ TEST_P(Reachability, EveryVisibleCommandHasARow)
         }
     }
 
-    QSet<QString> tabs;
+    // Every tab the table names: the tabs of its form commands and of the walks, and each tab a main-window row
+    // opens (run here, its form checked). Every command of the tab's form that a right guards and the user sees
+    // (an action, a button or a menu button) has a row.
+    QSet<QString> workspaceForms;
+    for (const shell::TFormSlot &slot : shell::WorkspaceFormSlots())
+        workspaceForms << Text(slot.className);
+    QStringList tabs;
+    const auto addTab = [&tabs](const QString &title) {
+        if (!tabs.contains(title))
+            tabs << title;
+    };
     for (const WalkModule &m : WalkModules())
-        tabs << Text(m.tab);
-    for (const QString &tab : tabs) {
-        ASSERT_TRUE(p.OpenTabWidget(tab));
-        auto *form = qobject_cast<document::TDocModuleForm *>(p.TabForm(tab));
-        if (!form || !form->Rights())
+        addTab(Text(m.tab));
+    for (const ReachRow &row : ReachabilityRows()) {
+        if (row.maintenance)
             continue;
-        const organisation::TRightsControlList &rights = *form->Rights();
-        for (int i = 0; i < rights.Count(); ++i) {
-            auto *action = qobject_cast<QAction *>(rights.Items(i).Control.data());
-            if (!action || !action->isVisible())
-                continue;
-            const QString caption = action->text().remove(QLatin1Char('&'));
-            EXPECT_TRUE(hasRow(Reach::FormCommand, tab,
-                               [&](const QString &n) { return n == caption || n == action->objectName(); }))
-                << tab.toStdString() << "/" << caption.toStdString() << " [" << rights.Items(i).Code.toStdString()
-                << "]";
-        }
+        if (row.how == Reach::FormCommand)
+            addTab(Text(row.place));
+        if ((row.how != Reach::MainButton && row.how != Reach::PopupItem) || !row.opens ||
+            !workspaceForms.contains(Text(row.opens)))
+            continue;
+        SCOPED_TRACE(row.name);
+        const int seen = p.DialogsSeen().size();
+        ASSERT_TRUE(p.RunMain(Text(row.name)));
+        // a form the workspace also shows as a dialog (the project list)
+        bool dialog = false;
+        for (const QString &shown : p.DialogsSeen().mid(seen))
+            dialog = dialog || shown.section(QLatin1Char('|'), 0, 0) == Text(row.opens);
+        if (dialog)
+            continue;
+        const QString title = p.Builder().TabHost()->GetActiveTitle();
+        QWidget *form = p.TabForm(title);
+        ASSERT_NE(form, nullptr) << "no tab came";
+        EXPECT_EQ(platform::ClassNameOf(form), Text(row.opens)) << title.toStdString();
+        addTab(title);
+    }
+    for (const QString &tab : tabs) {
+        ASSERT_TRUE(p.OpenTabWidget(tab)) << tab.toStdString();
+        auto *form = qobject_cast<shell::TModuleForm *>(p.TabForm(tab));
+        ASSERT_NE(form, nullptr) << tab.toStdString();
+        QList<organisation::TRightsControlList *> lists;
+        form->CollectRights(lists);
+        for (organisation::TRightsControlList *rights : lists)
+            for (int i = 0; i < rights->Count(); ++i) {
+                QObject *control = rights->Items(i).Control.data();
+                auto *action = qobject_cast<QAction *>(control);
+                auto *button = qobject_cast<QAbstractButton *>(control);
+                const bool shown = (action && action->isVisible()) ||
+                                   (button && form->isAncestorOf(button) && button->isVisibleTo(form));
+                if (!shown)
+                    continue;
+                const QString caption = (action ? action->text() : button->text()).remove(QLatin1Char('&'));
+                EXPECT_TRUE(hasRow(Reach::FormCommand, tab,
+                                   [&](const QString &n) { return n == caption || n == control->objectName(); }))
+                    << tab.toStdString() << "/" << caption.toStdString() << " [" << rights->Items(i).Code.toStdString()
+                    << "]";
+            }
     }
 
     // The windows the main window's buttons open: every command of theirs that a right guards and the user sees.

@@ -1,6 +1,7 @@
 // Commands of the main window that print and repair: "材料明细账打印" (the material ledger of the open project),
 // the external reports of "外挂报表", and the depot stock form's "重算库存" with the rebuilds' messages and log
 // rows.
+#include "DB/Engine/IntfDbOp.h"
 #include "platform/core/MessagePresenter.h"
 #include "shell/MainForm.h"
 #include "stock/info/StockMatInfoForm.h"
@@ -97,6 +98,44 @@ TEST_P(ReportsAndRebuilds, TheRecalculationOfOneProjectRebuildsItsDepotsAndItsSt
                              {Seed::Depot, p.MaterialId(Seed::Rebar)})
                          .toDouble(),
                      3);
+    EXPECT_TRUE(p.LedgerConsistent());
+}
+
+// "入库转化到批次库存" (库存管理): a stock-in line stored without a batch of its own gets one and the batch stock
+// follows it; asked first ("no" changes nothing), then told "成功!" with its log row.
+TEST_P(ReportsAndRebuilds, TheConversionGivesAStockInLineWithoutABatchItsBatch)
+{
+    TestProgram &p = app();
+    const QString number = testenv::EnterStockIn(p, Seed::Rebar, QStringLiteral("6"));
+    ASSERT_FALSE(number.isEmpty());
+    const auto batchOfLine = [&] {
+        return p.Value(QStringLiteral("SELECT BATCHNO FROM tbInLibDetail WHERE INLIBNO=?"), {number}).toString();
+    };
+    // the line as stock-ins were stored before they had batches
+    ASSERT_TRUE(
+        p.Db().ExecSQL(QStringLiteral("UPDATE tbInLibDetail SET BATCHNO=? WHERE INLIBNO=?"), {QString(), number}));
+
+    p.Messages().Clear();
+    p.Messages().QueueButton(platform::mrNo);
+    ASSERT_TRUE(p.RunMain(QStringLiteral("入库转化到批次库存")));
+    EXPECT_TRUE(batchOfLine().isEmpty());
+    EXPECT_FALSE(p.Messages().HasText(QStringLiteral("成功!")));
+
+    p.Messages().QueueButton(platform::mrYes);
+    ASSERT_TRUE(p.RunMain(QStringLiteral("入库转化到批次库存")));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("成功!"))) << p.MessageTexts().join('|').toStdString();
+    const QString batch = batchOfLine();
+    EXPECT_FALSE(batch.trimmed().isEmpty());
+    EXPECT_NE(batch, QStringLiteral("10000000000")) << "not the default batch";
+    EXPECT_DOUBLE_EQ(
+        p.Value(QStringLiteral("SELECT SUM(QUANTITY) FROM tbBatchStock WHERE PRONO=? AND RESID=? AND BATCHNO=?"),
+                {Seed::ProNo, p.MaterialId(Seed::Rebar), batch})
+            .toDouble(),
+        6);
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM TBSYSLOG WHERE DOCNO=? AND OPCONTENT=?"),
+                      {QStringLiteral("入库转化到批次库存"), QStringLiteral("转化入库单1张")})
+                  .toInt(),
+              1);
     EXPECT_TRUE(p.LedgerConsistent());
 }
 

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QHash>
 #include <QLineEdit>
 #include <QMenu>
 #include <QShowEvent>
@@ -198,6 +199,15 @@ void TLibraryForm::AddLibraryRights(QObject *btnAddRes, QObject *btnCopyAddRes, 
     m_rights.AddRight(QStringLiteral("412-1"), QStringLiteral("供应明细-新增"), nullptr, QString());
     m_rights.AddRight(QStringLiteral("412-2"), QStringLiteral("供应明细-修改"), nullptr, QString());
     m_rights.AddRight(QStringLiteral("412-3"), QStringLiteral("供应明细-删除"), nullptr, QString());
+}
+
+void TLibraryForm::GuardSupplyCommands(QObject *add, QObject *edit, QObject *remove)
+{
+    const QHash<QString, QObject *> controls{
+        {QStringLiteral("412-1"), add}, {QStringLiteral("412-2"), edit}, {QStringLiteral("412-3"), remove}};
+    for (int i = 0; i < m_rights.Count(); ++i)
+        if (QObject *control = controls.value(m_rights.Items(i).Code))
+            m_rights.Items(i).Control = control;
 }
 
 void TLibraryForm::AddFindAndExcel(QAction *&importRes, QAction *&exportRes)

@@ -74,6 +74,9 @@ protected:
     // The rights of the library windows ("400" ... "412-3"), the material controls given.
     void AddLibraryRights(QObject *addRes, QObject *copyAddRes, QObject *alterRes, QObject *delRes, QObject *disable,
                           QObject *enable, QObject *importRes, QObject *exportRes);
+    // The supply pane's 新增, 修改 and 删除 put under the rights 412-1, 412-2 and 412-3 (registered without
+    // controls until a window docks a pane).
+    void GuardSupplyCommands(QObject *add, QObject *edit, QObject *remove);
     TLibraryMan *LibraryMan() const { return m_man; }
     // Runs a command (the action disabled while it runs); errors reach the user.
     void Run(QAction *action, const std::function<void()> &fn);

@@ -2,6 +2,7 @@
 
 #include "basedata/materials/ConvertUnitDlg.h"
 #include "basedata/materials/MatMan.h"
+#include "basedata/materials/SupplyRelationForm.h"
 #include "basedata/materials/UserResMan.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/ModalRunner.h"
@@ -219,6 +220,8 @@ void TMatManForm::DockSupplyRelationForm(QWidget *pane, std::function<void(const
 {
     m_supplyPane = pane;
     m_showSupply = std::move(show);
+    if (auto *supply = qobject_cast<TSupplyRelationForm *>(pane))
+        GuardSupplyCommands(supply->btnAdd, supply->btnEdit, supply->btnDelete);
     if (pane) {
         tsSupply->layout()->addWidget(pane);
         pane->show();

@@ -66,6 +66,9 @@ TSupplyRelationForm::TSupplyRelationForm(QWidget *parent) : QWidget(parent)
     btnAdd = tbSupply->addAction(QStringLiteral("新增"));
     btnEdit = tbSupply->addAction(QStringLiteral("修改"));
     btnDelete = tbSupply->addAction(QStringLiteral("删除"));
+    btnAdd->setObjectName(QStringLiteral("btnSupplyAdd"));
+    btnEdit->setObjectName(QStringLiteral("btnSupplyEdit"));
+    btnDelete->setObjectName(QStringLiteral("btnSupplyDelete"));
     btnExport = tbSupply->addAction(QStringLiteral("导出Excel"));
     dl->addWidget(tbSupply);
     tlSupplier = MakeList(tlSupplierView, detail, QStringLiteral("tlSupplier"),

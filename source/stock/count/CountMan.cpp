@@ -81,6 +81,14 @@ void TCountMan::LoadProjectNames()
                               rows->Value(QStringLiteral("NAME")).toString());
 }
 
+TDocResult TCountMan::CheckDelete(TIoObject *header, const TDocAnswers &)
+{
+    const int status = AuditStatusOf(header);
+    if (status == 1 || status == 2)
+        return TDocResult::Refuse(QStringLiteral("单据参与审核不能删除！"));
+    return TDocResult::Ok();
+}
+
 void TCountMan::FillListRow(TdxTreeListNode *node, TIoObject *header)
 {
     auto *c = qobject_cast<TCheck *>(header);

@@ -225,6 +225,32 @@ void TStockCountForm::ReloadModule()
         m_picker->Dock(m_count->Picker(), m_guidePage);
 }
 
+bool TStockCountForm::ShowStoredCount(const QString &checkNo)
+{
+    if (!m_count || checkNo.trimmed().isEmpty() || !CanCloseModule())
+        return false;
+    ReloadModule();
+    for (int i = 0; i < m_docGrid->count(); ++i) {
+        TdxTreeListNode *node = m_docGrid->item(i);
+        if (node->text(1).trimmed().compare(checkNo.trimmed(), Qt::CaseInsensitive) != 0)
+            continue;
+        ShowListRow(node);
+        ShowAuditState();
+        return true;
+    }
+    return false;
+}
+
+bool TStockCountForm::DeleteShownCount()
+{
+    if (!m_count || EditStatus() != shell::esNone || !m_count->FocusedHeader())
+        return false;
+    const bool deleted = m_count->DeleteDocument();
+    SetEditStatus(shell::esNone);
+    ShowAuditState();
+    return deleted;
+}
+
 QString TStockCountForm::DocNo() const
 {
     return edtCheckNo->text();

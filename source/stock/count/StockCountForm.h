@@ -43,6 +43,14 @@ public:
     // The stock of the count's project and depot, narrowed by a field containing text.
     void LoadStockGrid(const QString &field = {}, const QString &text = {});
 
+    // The stored count of that number focused in the list of counts (read again first) and shown, browsing; false
+    // when it is not stored (any more). A count being edited here is settled first (the close question), and a
+    // count kept in editing is not left: false.
+    bool ShowStoredCount(const QString &checkNo);
+    // The count shown deleted as "删除单据" deletes it (whether or not this form's command is enabled): the
+    // question, then the manager's rules in the deletion's transaction. True when it was deleted.
+    bool DeleteShownCount();
+
 protected:
     void BuildHeader(QGridLayout *layout) override;
     void BuildLineColumns(platform::TdxTreeList *grid) override;

@@ -10,6 +10,7 @@
 #include "platform/grid/TreeListView.h"
 #include "shell/DocumentMan.h"
 #include "stock/count/ProResWarningMan.h"
+#include "stock/count/StockCountForm.h"
 #include "stock/count/StockRecList.h"
 #include "toolkit/DocRoutines.h"
 
@@ -17,6 +18,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -92,6 +94,21 @@ TStockRecListForm::TStockRecListForm(QWidget *parent)
     split->addWidget(m_lineView);
     layout->addWidget(split, 1);
 
+    auto *bottom = new QWidget(this);
+    bottom->setObjectName(QStringLiteral("pnlBottomBar"));
+    auto *bl = new QHBoxLayout(bottom);
+    bl->setContentsMargins(0, 0, 0, 0);
+    btnNewRec = new QPushButton(QStringLiteral("新增盘点单"), bottom);
+    btnNewRec->setObjectName(QStringLiteral("btnNewRec"));
+    btnNewAlter = new QPushButton(QStringLiteral("修改盘点单"), bottom);
+    btnNewAlter->setObjectName(QStringLiteral("btnNewAlter"));
+    btnDelStockRec = new QPushButton(QStringLiteral("删除盘点单"), bottom);
+    btnDelStockRec->setObjectName(QStringLiteral("btnDelStockRec"));
+    for (QPushButton *b : {btnNewRec, btnNewAlter, btnDelStockRec})
+        bl->addWidget(b);
+    bl->addStretch(1);
+    layout->addWidget(bottom);
+
     tlStockRec->OnIsExistFooterCell = [](TdxTreeList *, int column, bool &exist) { exist = column == clCheckNo; };
     tlStockRec->OnGetFooterCellText = [](TdxTreeList *grid, int, QString &text) {
         text = QStringLiteral("行数：") + QString::number(grid->count());
@@ -114,13 +131,28 @@ TStockRecListForm::TStockRecListForm(QWidget *parent)
                     edtWorkers->setText(name);
             }));
     connect(btnStockCountRpt, &QAction::triggered, this, Guarded([this] { PrintCount(); }));
+    connect(btnNewRec, &QPushButton::clicked, this, Guarded([this] { NewCount(); }));
+    connect(btnNewAlter, &QPushButton::clicked, this, Guarded([this] { AlterCount(); }));
+    connect(btnDelStockRec, &QPushButton::clicked, this, Guarded([this] { DeleteCount(); }));
+    // a double-click on a count is "修改盘点单" (for whoever may use it)
+    tlStockRec->OnDblClick = [this](TdxTreeList *) {
+        if (btnNewAlter->isEnabled())
+            btnNewAlter->click();
+    };
     connect(btnStockCountListRpt, &QAction::triggered, this, Guarded([this] { PrintList(); }));
 
     m_rights->AddRight(QStringLiteral("370"), QStringLiteral("材料盘点单列表"), nullptr, QStringLiteral("-1"));
+    m_rights->AddRight(QStringLiteral("371"), QStringLiteral("新增"), btnNewRec, QString());
+    m_rights->AddRight(QStringLiteral("372"), QStringLiteral("修改"), btnNewAlter, QString());
+    m_rights->AddRight(QStringLiteral("373"), QStringLiteral("删除"), btnDelStockRec, QString());
     m_rights->AddRight(QStringLiteral("374"), QStringLiteral("打印"), mnuPrint, QString());
 }
 
-TStockRecListForm::~TStockRecListForm() = default;
+TStockRecListForm::~TStockRecListForm()
+{
+    tlStockRec->OnDblClick = nullptr;
+    tlStockRec->OnChangeNode = nullptr;
+}
 
 void TStockRecListForm::CollectRights(QList<organisation::TRightsControlList *> &lists)
 {
@@ -131,7 +163,7 @@ void TStockRecListForm::ReloadModule()
 {
     btnSearchClick();
     if (Workspace() && Workspace()->LoggedInUser())
-        m_rights->ApplyRights(Workspace()->LoggedInUser()->Permission, true);
+        m_rights->ApplyRightsAfresh(Workspace()->LoggedInUser()->Permission);
 }
 
 void TStockRecListForm::btnSearchClick()
@@ -206,6 +238,71 @@ void TStockRecListForm::PrintList()
     if (Workspace()->PrintReport(92, vars, false, tlStockRec))
         Workspace()->WriteLog(QStringLiteral("项目名称:") + edtPro->text().trimmed(), QStringLiteral("盘点单"),
                               QStringLiteral("打印盘点单列表"));
+}
+
+QString TStockRecListForm::ChosenCount() const
+{
+    TdxTreeListNode *node = tlStockRec->focusedNode();
+    const QString number = node ? node->text(clCheckNo).trimmed() : QString();
+    if (number.isEmpty())
+        HintBox(QStringLiteral("请先选中一张单据！"));
+    return number;
+}
+
+TStockCountForm *TStockRecListForm::OpenCountForm()
+{
+    shell::TDocumentMan *ws = Workspace();
+    if (!ws || !ws->OpenFormTab(shell::TFormId::StockCountForm))
+        return nullptr;
+    return qobject_cast<TStockCountForm *>(ws->Form(shell::TFormId::StockCountForm));
+}
+
+void TStockRecListForm::NewCount()
+{
+    if (TStockCountForm *form = OpenCountForm())
+        form->Run(QStringLiteral("new"));
+}
+
+void TStockRecListForm::AlterCount()
+{
+    const QString number = ChosenCount();
+    if (number.isEmpty())
+        return;
+    TStockCountForm *form = OpenCountForm();
+    if (!form)
+        return;
+    if (!ShowInCountForm(form, number))
+        return;
+    // the count form's own 修改单据: its right, the state of the count and the guards of an alteration
+    form->Run(QStringLiteral("alter"));
+}
+
+void TStockRecListForm::DeleteCount()
+{
+    shell::TDocumentMan *ws = Workspace();
+    auto *form = ws ? qobject_cast<TStockCountForm *>(ws->Form(shell::TFormId::StockCountForm)) : nullptr;
+    const QString number = form ? ChosenCount() : QString();
+    if (number.isEmpty())
+        return;
+    if (!ShowInCountForm(form, number))
+        return;
+    btnDelStockRec->setEnabled(false);
+    const bool deleted = form->DeleteShownCount();
+    btnDelStockRec->setEnabled(true);
+    if (deleted)
+        btnSearchClick();
+}
+
+bool TStockRecListForm::ShowInCountForm(TStockCountForm *form, const QString &number)
+{
+    if (form->ShowStoredCount(number))
+        return true;
+    // kept in editing there (the user's answer), or gone since the list was read
+    if (form->EditStatus() == shell::esNone) {
+        HintBox(QStringLiteral("单据已被他人修改，请刷新后查看！"));
+        btnSearchClick();
+    }
+    return false;
 }
 
 } // namespace senvara::count
