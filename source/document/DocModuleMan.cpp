@@ -12,6 +12,7 @@
 #include "platform/core/UiGuard.h"
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
 #include "shell/DocumentMan.h"
 #include "toolkit/DocRoutines.h"
 #include "toolkit/ExportToExcel.h"
@@ -601,8 +602,16 @@ void TDocModuleMan::DeleteLines()
     QList<TdxTreeListNode *> rows = m_lineGrid->selectedNodes();
     if (rows.isEmpty() && m_lineGrid->focusedNode())
         rows << m_lineGrid->focusedNode();
-    if (rows.isEmpty())
+    RemoveLineRows(rows);
+}
+
+void TDocModuleMan::RemoveLineRows(const QList<TdxTreeListNode *> &rows)
+{
+    if (!m_lineGrid || rows.isEmpty())
         return;
+    // an edit open on a row that goes is dropped with it
+    if (rows.contains(m_lineGrid->focusedNode()) && m_lineGrid->view())
+        m_lineGrid->view()->cancelEditor();
     TdxTreeListNode *next = nullptr;
     if (rows.size() == 1)
         next = rows.first()->nextSibling() ? rows.first()->nextSibling() : rows.first()->prevSibling();

@@ -3,6 +3,7 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/IoTable.h"
 #include "DB/Engine/RecNo.h"
+#include "basedata/materials/MaterialPicker.h"
 #include "basedata/materials/ResourceTable.h"
 #include "document/DocModuleMan.h"
 #include "document/DocStockGuard.h"
@@ -98,7 +99,11 @@ TDocResult TDocModuleMan::CheckLines(bool batches)
     rules.batchRequired = rules.batchRequired && batches;
     TDocResult r = CheckLineCells(m_lineGrid, LineColumns(), QuantityPlaces(), rules);
     if (r.IsDone())
-        r = CheckLineMasterData(*DbOp(), m_lineGrid, LineColumns(), rules);
+        r = CheckLineMasterData(*DbOp(), m_lineGrid, LineColumns(), rules, [this] {
+            // a material another client deleted is not offered again
+            if (m_picker)
+                m_picker->ReloadMaterials();
+        });
     if (r.IsDone())
         r = CheckDuplicates();
     return r;
