@@ -6,6 +6,7 @@
 #include "basedata/materials/MaterialPicker.h"
 #include "basedata/materials/ResourceTable.h"
 #include "document/DocModuleMan.h"
+#include "document/DocModulePrivate.h"
 #include "document/DocStockGuard.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
@@ -22,13 +23,12 @@
 using namespace senvara::db;
 using namespace senvara::platform;
 using namespace senvara::toolkit;
+using senvara::document::detail::kAuditStatus;
 using senvara::shell::TEditStatus;
 
 namespace senvara::document {
 
 namespace {
-
-const QString kAuditStatus = QStringLiteral("AUDITSTATUS");
 
 QString Cell(TdxTreeListNode *node, int column)
 {
