@@ -103,7 +103,7 @@ TDocResult CheckLineCells(TdxTreeList *grid, const TDocLineColumns &c, int place
 }
 
 TDocResult CheckLineMasterData(db::TIntfDbOp &db, TdxTreeList *grid, const TDocLineColumns &c,
-                               const TDocLineRules &rules)
+                               const TDocLineRules &rules, const std::function<void()> &missingMaterials)
 {
     if (!grid || grid->count() == 0)
         return TDocResult::Ok();
@@ -114,8 +114,11 @@ TDocResult CheckLineMasterData(db::TIntfDbOp &db, TdxTreeList *grid, const TDocL
         const TDocResult r = SelectRows(
             grid, [&](TdxTreeListNode *n) { return !EmptyRow(n, c) && !known.contains(Cell(n, c.ResID).toUpper()); },
             QStringLiteral("选中的材料，材料库不存在，请删除重新选择！"));
-        if (!r.IsDone())
+        if (!r.IsDone()) {
+            if (missingMaterials)
+                missingMaterials();
             return r;
+        }
     }
     if (rules.depots && c.LibNo >= 0) {
         const QSet<QString> known =

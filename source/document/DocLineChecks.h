@@ -9,6 +9,7 @@
 #include "document/DocResult.h"
 
 #include <QString>
+#include <functional>
 
 namespace senvara::platform {
 class TdxTreeList;
@@ -42,10 +43,12 @@ TDocResult CheckLineCells(platform::TdxTreeList *grid, const TDocLineColumns &co
 
 // The lines against the master data: a material that is blank or not in the material library ("选中的材料，
 // 材料库不存在，请删除重新选择！"), a depot that is no depot ("选中的材料，仓库编号不存在，请重新选择仓库！"). Empty
-// rows are left to CheckLineCells. A query that cannot run raises. (A line's batch needs no look-up of its
+// rows are left to CheckLineCells. missingMaterials (when given) runs when a material is not in the library, after
+// its rows were selected (the docked browser reads the library again). A query that cannot run raises. (A line's
+// batch needs no look-up of its
 // own: an outgoing line on a batch that does not exist is short and split, a return to store must name an
 // issued batch, and what a save takes out of a batch is checked against the batch inside the save.)
 TDocResult CheckLineMasterData(db::TIntfDbOp &db, platform::TdxTreeList *grid, const TDocLineColumns &columns,
-                               const TDocLineRules &rules);
+                               const TDocLineRules &rules, const std::function<void()> &missingMaterials = {});
 
 } // namespace senvara::document

@@ -13,6 +13,7 @@
 #include "toolkit/ImportExcelDlg.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QTimer>
 #include <utility>
 
@@ -176,12 +177,43 @@ void TDocLineEntry::EnterKey(TdxTreeList *g, QChar &key)
     key = QChar();
 }
 
+bool TDocLineEntry::MaterialCleared(TdxTreeListNode *node) const
+{
+    const TDocLineColumns &c = m_man.LineColumns();
+    for (int column : {c.ResNo, c.Name, c.Spec})
+        if (!LineCellText(node, column).trimmed().isEmpty())
+            return false;
+    return true;
+}
+
+void TDocLineEntry::RemoveIfCleared(TdxTreeList *grid, TdxTreeListNode *node)
+{
+    // the row may have gone meanwhile (a command, another document shown) or been given a material again
+    if (!m_man.Editing() || grid != m_man.DetailGrid())
+        return;
+    for (int i = 0; i < grid->count(); ++i)
+        if (grid->item(i) == node) {
+            if (MaterialCleared(node))
+                m_man.RemoveLineRows({node});
+            return;
+        }
+}
+
 void TDocLineEntry::Edited(TdxTreeListNode *node, int column)
 {
     const bool typed = node == m_typedNode && column == m_typedColumn;
     m_typedNode = nullptr;
     TdxTreeList *grid = m_man.DetailGrid();
     const TDocLineColumns &c = m_man.LineColumns();
+    if (typed && grid && !SearchField(c, column).isEmpty() && MaterialCleared(node)) {
+        // A line whose material the clerk cleared goes. Removed on the next turn of the event loop, once the edit
+        // that cleared it has ended: the row must not go while the grid is still storing the edit.
+        QTimer::singleShot(0, grid, [man = QPointer<TDocModuleMan>(&m_man), this, grid, node] {
+            if (man)
+                GuardUi([&] { RemoveIfCleared(grid, node); });
+        });
+        return;
+    }
     m_man.LineEdited(node, column);
     if (typed && column == c.Brand && m_row.LineEntry(BrandToEveryLine) && grid) {
         // asked once the edit has ended: the question's own events must not meet the editor being closed

@@ -12,7 +12,9 @@
 //   editing start   序号 never; 金额 only on a module that takes a typed amount, while 单价 is shown
 //   typing          in 材料编号, 材料名称 or 规格 the text (full-width turned half-width) makes the docked browser
 //                   list the matching materials ("RESNO", "NAME", "SPEC")
-//   edit end        the manager's LineEdited (amounts, the batch spread); 品牌 to every line (modules that ask)
+//   edit end        a line whose 材料编号, 材料名称 and 规格 the clerk emptied is removed (once the edit has ended,
+//                   like 删除行: a stored line is deleted by the next save); otherwise the manager's LineEdited
+//                   (amounts, the batch spread) and 品牌 to every line (modules that ask)
 //   Enter           the walk 材料编号 -> 数量 -> 单价 -> the next line; Enter in 材料编号 looks the typed number up
 //   focus           the browser's panes show the focused line's material (supply records, batch stock or the
 //                   history of issues), the line identifier is remembered
@@ -72,6 +74,10 @@ public:
 
 private:
     void Edited(platform::TdxTreeListNode *node, int column);
+    // Whether the line's 材料编号, 材料名称 and 规格 are all blank.
+    bool MaterialCleared(platform::TdxTreeListNode *node) const;
+    // The line removed when it is still in the grid, still without material, and the document still edited.
+    void RemoveIfCleared(platform::TdxTreeList *grid, platform::TdxTreeListNode *node);
     void EnterKey(platform::TdxTreeList *grid, QChar &key);
     bool AmountEditable() const;
 

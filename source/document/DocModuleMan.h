@@ -415,6 +415,9 @@ private:
     platform::TdxTreeListNode *NodeOfHeader(const db::TIoObject *header) const;
     // The line's price, and its amount (quantity × price × discount) rounded to the amount column's places.
     void SetLinePrice(platform::TdxTreeListNode *node, double price);
+    // The rows leave the grid (删除行, a line whose material was cleared): the records of stored ones join the
+    // removed lines the next save deletes, the focus moves to the next row of a single one, 序号 follows.
+    void RemoveLineRows(const QList<platform::TdxTreeListNode *> &rows);
 
     friend class TDocLineEntry;
 

@@ -3,8 +3,10 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/IoTable.h"
 #include "DB/Engine/RecNo.h"
+#include "basedata/materials/MaterialPicker.h"
 #include "basedata/materials/ResourceTable.h"
 #include "document/DocModuleMan.h"
+#include "document/DocModulePrivate.h"
 #include "document/DocStockGuard.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
@@ -21,13 +23,12 @@
 using namespace senvara::db;
 using namespace senvara::platform;
 using namespace senvara::toolkit;
+using senvara::document::detail::kAuditStatus;
 using senvara::shell::TEditStatus;
 
 namespace senvara::document {
 
 namespace {
-
-const QString kAuditStatus = QStringLiteral("AUDITSTATUS");
 
 QString Cell(TdxTreeListNode *node, int column)
 {
@@ -98,7 +99,11 @@ TDocResult TDocModuleMan::CheckLines(bool batches)
     rules.batchRequired = rules.batchRequired && batches;
     TDocResult r = CheckLineCells(m_lineGrid, LineColumns(), QuantityPlaces(), rules);
     if (r.IsDone())
-        r = CheckLineMasterData(*DbOp(), m_lineGrid, LineColumns(), rules);
+        r = CheckLineMasterData(*DbOp(), m_lineGrid, LineColumns(), rules, [this] {
+            // a material another client deleted is not offered again
+            if (m_picker)
+                m_picker->ReloadMaterials();
+        });
     if (r.IsDone())
         r = CheckDuplicates();
     return r;

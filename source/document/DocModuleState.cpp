@@ -4,6 +4,7 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/IoTable.h"
 #include "document/DocModuleMan.h"
+#include "document/DocModulePrivate.h"
 #include "document/DocStockGuard.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
@@ -15,14 +16,9 @@
 using namespace senvara::db;
 using namespace senvara::platform;
 using namespace senvara::toolkit;
+using senvara::document::detail::kAuditStatus;
 
 namespace senvara::document {
-
-namespace {
-
-const QString kAuditStatus = QStringLiteral("AUDITSTATUS");
-
-} // namespace
 
 // ---- the stored row ------------------------------------------------------------------------------------------------
 

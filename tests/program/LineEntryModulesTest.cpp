@@ -3,6 +3,7 @@
 // the Excel import of a sheet twice, the batch a picked line takes from the browser's batch pane, the material
 // number typed and looked up on Enter, the browser searching while a material cell is typed, sorting and 序号,
 // and the price columns of the browser for a user who may not see prices.
+#include "DB/Engine/IntfDbOp.h"
 #include "StockWalk.h"
 #include "basedata/materials/MaterialPanes.h"
 #include "basedata/materials/ResInfoForm.h"
@@ -339,6 +340,141 @@ TEST_P(Typing, ANumberTypedIsSearchedLookedUpAndTheBrowserFollowsTheLines)
 INSTANTIATE_TEST_SUITE_P(Modules, Typing, ::testing::Combine(testenv::AllBackends(), ::testing::ValuesIn(kLineModules)),
                          CaseName<Typing::ParamType>);
 
+// ---- a line emptied --------------------------------------------------------------------------------------------
+
+struct EmptiedCase {
+    TDocModule module;
+    bool namesTyped; // 材料名称 and 规格 take typed text (the issue's come from the material only)
+    std::string Suffix() const { return {}; }
+};
+
+class EmptiedLine : public testenv::ProgramTest<std::tuple<testenv::Backend, EmptiedCase>> {};
+
+// A line whose 材料编号, 材料名称 and 规格 the clerk clears through their editors goes once the edit has ended (a
+// number typed and cleared on a new line; a stored line emptied cell by cell, which stays while a cell still names
+// its material). The next save deletes the stored line, and the rebar picked again is saved on a line of its own.
+TEST_P(EmptiedLine, ALineWhoseMaterialIsClearedIsRemoved)
+{
+    TestProgram &p = app();
+    const EmptiedCase &c = std::get<1>(GetParam());
+    const TDocModule module = c.module;
+    const WalkModule &m = Walk(module);
+    m.before(p);
+    TDocModuleForm *form = OpenForm(p, m);
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
+    m.header(p, form);
+    ASSERT_TRUE(p.Pick(form, Seed::Rebar));
+    platform::TdxTreeList *lines = form->LineGrid();
+    const QString quantity = QString::fromUtf8(m.quantityColumn);
+    ASSERT_TRUE(p.TypeCell(lines, LineOf(lines, Seed::Rebar), quantity, QStringLiteral("1"), Qt::Key_Tab));
+    const int count = lines->count();
+
+    // typed, then cleared: Enter both times, so the walk to the next cell runs while the edit is stored
+    ASSERT_TRUE(p.Click(form, QStringLiteral("增加行")));
+    ASSERT_EQ(lines->count(), count + 1);
+    ASSERT_TRUE(p.TypeCell(lines, count, QStringLiteral("材料编号"), QStringLiteral("GJ"), Qt::Key_Tab));
+    ASSERT_TRUE(p.TypeCell(lines, count, QStringLiteral("材料编号"), QString()));
+    p.ProcessEvents();
+    EXPECT_EQ(lines->count(), count);
+    EXPECT_EQ(Column(lines, QStringLiteral("序号")).last(), QString::number(count));
+    p.Messages().Clear();
+    ASSERT_TRUE(p.Click(form, QStringLiteral("保存单据")));
+    ASSERT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！"))) << p.MessageTexts().join('|').toStdString();
+    const QString docNo = form->DocNo();
+    const int stored = StoredLines(p, module, docNo);
+    ASSERT_EQ(stored, count);
+
+    ASSERT_TRUE(p.Click(form, QStringLiteral("修改单据")));
+    const int rebar = LineOf(lines, Seed::Rebar);
+    ASSERT_GE(rebar, 0);
+    const QStringList cells{QStringLiteral("材料编号"), QStringLiteral("材料名称"), QStringLiteral("规格")};
+    if (!c.namesTyped) {
+        // the number cleared, the line still names its material
+        ASSERT_TRUE(p.TypeCell(lines, rebar, cells[0], QString(), Qt::Key_Tab));
+        p.ProcessEvents();
+        EXPECT_EQ(lines->count(), count);
+        EXPECT_FALSE(lines->canEdit(lines->item(rebar), TestProgram::Column(lines, cells[1])));
+        return;
+    }
+    for (int i = 0; i < cells.size(); ++i) {
+        ASSERT_TRUE(p.TypeCell(lines, rebar, cells[i], QString(), Qt::Key_Tab)) << cells[i].toStdString();
+        p.ProcessEvents();
+        EXPECT_EQ(lines->count(), i + 1 < cells.size() ? count : count - 1) << cells[i].toStdString();
+    }
+    ASSERT_EQ(LineOf(lines, Seed::Rebar), -1);
+    ASSERT_TRUE(p.Pick(form, Seed::Rebar));
+    ASSERT_TRUE(p.TypeCell(lines, LineOf(lines, Seed::Rebar), quantity, QStringLiteral("2"), Qt::Key_Tab));
+    p.Messages().Clear();
+    ASSERT_TRUE(p.Click(form, QStringLiteral("保存单据")));
+    ASSERT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！"))) << p.MessageTexts().join('|').toStdString();
+    const document::TDocModuleRow &row = document::DocModuleRow(module);
+    EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT SUM(QUANTITY) FROM ") + row.LineTable() +
+                                 QStringLiteral(" WHERE ") + row.DocNoColumn() + QStringLiteral("=?"),
+                             {docNo})
+                         .toDouble(),
+                     2);
+    EXPECT_TRUE(p.LedgerConsistent());
+}
+
+const EmptiedCase kEmptied[] = {
+    {TDocModule::StockIn, true},     {TDocModule::PartyAStockIn, true}, {TDocModule::ReturnToSupplier, true},
+    {TDocModule::Issue, false},      {TDocModule::TransferOut, true},   {TDocModule::Loss, true},
+    {TDocModule::DirectInOut, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Modules, EmptiedLine,
+                         ::testing::Combine(testenv::AllBackends(), ::testing::ValuesIn(kEmptied)),
+                         CaseName<EmptiedLine::ParamType>);
+
+// ---- a material deleted meanwhile ------------------------------------------------------------------------------
+
+class DeletedMaterial : public testenv::ProgramTest<std::tuple<testenv::Backend, TDocModule>> {};
+
+// Another clerk deletes the cement a line holds: 保存单据 refuses with the library's message and saves nothing, and
+// the docked browser reads the library again, so a number typed afterwards no longer offers the cement.
+TEST_P(DeletedMaterial, TheSaveRefusesAndTheBrowserNoLongerOffersIt)
+{
+    TestProgram &p = app();
+    const TDocModule module = std::get<1>(GetParam());
+    const WalkModule &m = Walk(module);
+    TDocModuleForm *form = OpenForm(p, m);
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
+    m.header(p, form);
+    ASSERT_TRUE(p.Pick(form, Seed::Cement));
+    platform::TdxTreeList *lines = form->LineGrid();
+    const int row = LineOf(lines, Seed::Cement);
+    ASSERT_GE(row, 0);
+    // typed on the line's column directly: an outgoing line is not spread over batches the cement does not have
+    lines->item(row)->setValue(TestProgram::Column(lines, QString::fromUtf8(m.quantityColumn)), 1);
+    materials::TResInfoForm *browser = p.Browser(form);
+    ASSERT_NE(browser, nullptr);
+    const QString cement = p.MaterialId(Seed::Cement);
+    ASSERT_NE(browser->FindResource(cement), nullptr);
+
+    ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("DELETE FROM TBRESOURCE WHERE ID=?"), {cement}));
+    p.Messages().Clear();
+    p.Click(form, QStringLiteral("保存单据"));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("选中的材料，材料库不存在，请删除重新选择！")))
+        << p.MessageTexts().join('|').toStdString();
+    EXPECT_NE(form->EditStatus(), shell::esNone);
+    const document::TDocModuleRow &r = document::DocModuleRow(module);
+    EXPECT_EQ(
+        p.Value(QStringLiteral("SELECT COUNT(*) FROM ") + r.LineTable() + QStringLiteral(" WHERE RESID=?"), {cement})
+            .toInt(),
+        0);
+
+    EXPECT_EQ(browser->FindResource(cement), nullptr);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("增加行")));
+    ASSERT_TRUE(p.TypeCell(lines, lines->count() - 1, QStringLiteral("材料编号"), QStringLiteral("SN"), Qt::Key_Tab));
+    EXPECT_EQ(testenv::RowWithText(browser->tlResInfo, QStringLiteral("编号"), Seed::Cement), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, DeletedMaterial,
+                         ::testing::Combine(testenv::AllBackends(), ::testing::ValuesIn(kLineModules)),
+                         CaseName<DeletedMaterial::ParamType>);
+
 // ---- prices hidden ---------------------------------------------------------------------------------------------
 
 bool PanePriceShown(materials::TResInfoForm *browser, materials::TResPaneKind kind)
@@ -368,6 +504,55 @@ TEST_P(LineEntryCore, PricesHiddenInTheLinesAreHiddenInTheBrowser)
     ASSERT_NE(stockIn, nullptr);
     EXPECT_TRUE(PanePriceShown(p.Browser(stockIn), materials::TResPaneKind::BatchStock));
 }
+
+struct PriceRightCase {
+    TDocModule module;
+    const char *hidePrice; // the module's right that hides the lines' 单价
+    TDocModule seeing;     // a module whose prices the same clerk sees
+    std::string Suffix() const { return {}; }
+};
+
+class BrowserPrices : public testenv::ProgramTest<std::tuple<testenv::Backend, PriceRightCase>> {};
+
+bool ListPriceShown(materials::TResInfoForm *browser)
+{
+    const int price = TestProgram::Column(browser->tlResInfo, QStringLiteral("参考价"));
+    return price >= 0 && browser->tlResInfo->column(price)->isVisible();
+}
+
+// A clerk who holds the module's hide-price right sees no 参考价 in the docked browser's list and no 单价 in its
+// batch pane; docked in a form whose prices the clerk sees, the browser shows both again.
+TEST_P(BrowserPrices, TheListsReferencePriceFollowsTheHidePriceRight)
+{
+    TestProgram &p = app();
+    const PriceRightCase &c = std::get<1>(GetParam());
+    p.SetRights(p.EveryRight() + QString::fromLatin1(c.hidePrice) + QLatin1Char(';'));
+    TDocModuleForm *form = OpenForm(p, Walk(c.module));
+    ASSERT_NE(form, nullptr);
+    materials::TResInfoForm *browser = p.Browser(form);
+    ASSERT_NE(browser, nullptr);
+    EXPECT_FALSE(ListPriceShown(browser));
+    EXPECT_FALSE(PanePriceShown(browser, materials::TResPaneKind::BatchStock));
+    // still hidden once the document is edited
+    ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
+    EXPECT_FALSE(ListPriceShown(browser));
+    ASSERT_TRUE(p.Click(form, QStringLiteral("取消单据")));
+
+    TDocModuleForm *seeing = OpenForm(p, Walk(c.seeing));
+    ASSERT_NE(seeing, nullptr);
+    EXPECT_TRUE(ListPriceShown(p.Browser(seeing)));
+    EXPECT_TRUE(PanePriceShown(p.Browser(seeing), materials::TResPaneKind::BatchStock));
+}
+
+const PriceRightCase kPriceRights[] = {
+    {TDocModule::StockIn, "259", TDocModule::Loss},
+    {TDocModule::TransferOut, "298", TDocModule::StockIn},
+    {TDocModule::Loss, "328", TDocModule::StockIn},
+};
+
+INSTANTIATE_TEST_SUITE_P(Modules, BrowserPrices,
+                         ::testing::Combine(testenv::AllBackends(), ::testing::ValuesIn(kPriceRights)),
+                         CaseName<BrowserPrices::ParamType>);
 
 // ---- the amount cell, sorting ---------------------------------------------------------------------------------
 
@@ -441,7 +626,27 @@ TEST_P(LineEntryCore, TheDirectInOutLinesFillTheBrandAndTotalTheQuantity)
 
 // ---- the batch pane -------------------------------------------------------------------------------------------
 
-class BatchPane : public testenv::ProgramTest<std::tuple<testenv::Backend, TDocModule>> {};
+class BatchPane : public testenv::ProgramTest<std::tuple<testenv::Backend, TDocModule>> {
+protected:
+    // The stock the module needs, then a new document with its header (nullptr, and a failure, when it cannot be
+    // started); batch: the rebar's first batch that holds stock.
+    TDocModuleForm *NewDocumentOverStock(const WalkModule &m, QString &batch)
+    {
+        TestProgram &p = app();
+        m.before(p);
+        batch =
+            p.Value(QStringLiteral("SELECT MIN(BATCHNO) FROM tbBatchStock WHERE PRONO=? AND RESID=? AND QUANTITY>0"),
+                    {Seed::ProNo, p.MaterialId(Seed::Rebar)})
+                .toString();
+        TDocModuleForm *form = OpenForm(p, m);
+        if (batch.isEmpty() || !form || !p.Click(form, QStringLiteral("新增单据"))) {
+            ADD_FAILURE() << "no rebar batch or no new document";
+            return nullptr;
+        }
+        m.header(p, form);
+        return form;
+    }
+};
 
 // A line that leaves a batch takes the batch and depot of the batch-pane row double-clicked, and the saved line keeps
 // them (a loss line used to drop its batch).
@@ -450,16 +655,9 @@ TEST_P(BatchPane, ALineTakesThePickedBatchAndKeepsIt)
     TestProgram &p = app();
     const TDocModule module = std::get<1>(GetParam());
     const WalkModule &m = Walk(module);
-    m.before(p);
-    const QString batch =
-        p.Value(QStringLiteral("SELECT MIN(BATCHNO) FROM tbBatchStock WHERE PRONO=? AND RESID=? AND QUANTITY>0"),
-                {Seed::ProNo, p.MaterialId(Seed::Rebar)})
-            .toString();
-    ASSERT_FALSE(batch.isEmpty());
-    TDocModuleForm *form = OpenForm(p, m);
+    QString batch;
+    TDocModuleForm *form = NewDocumentOverStock(m, batch);
     ASSERT_NE(form, nullptr);
-    ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
-    m.header(p, form);
     ASSERT_TRUE(p.Pick(form, Seed::Rebar));
     platform::TdxTreeList *lines = form->LineGrid();
     const int row = LineOf(lines, Seed::Rebar);
@@ -479,6 +677,31 @@ TEST_P(BatchPane, ALineTakesThePickedBatchAndKeepsIt)
                   .toString(),
               batch);
     EXPECT_TRUE(p.LedgerConsistent());
+}
+
+// A batch of the rebar chosen while the focused line holds the cement is refused with "材料对应错误！" and leaves the
+// cement line as it was.
+TEST_P(BatchPane, ABatchOfAnotherMaterialIsRefused)
+{
+    TestProgram &p = app();
+    const WalkModule &m = Walk(std::get<1>(GetParam()));
+    QString batch;
+    TDocModuleForm *form = NewDocumentOverStock(m, batch);
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(p.Pick(form, Seed::Cement));
+    platform::TdxTreeList *lines = form->LineGrid();
+    const int row = LineOf(lines, Seed::Cement);
+    ASSERT_GE(row, 0);
+    ASSERT_EQ(lines->focusedNode(), lines->item(row));
+    const document::TDocLineColumns &c = form->DocManager()->LineColumns();
+    const QString depot = lines->item(row)->text(c.LibNo);
+    // the browser shows the rebar's batches: its row focused in the browser's list
+    ASSERT_TRUE(TestProgram::ClickRow(p.Browser(form)->tlResInfoView, Seed::Rebar));
+    p.Messages().Clear();
+    ASSERT_TRUE(p.PickInPane(form, materials::TResPaneKind::BatchStock, batch));
+    EXPECT_EQ(p.MessageTexts(), QStringList{QStringLiteral("材料对应错误！")});
+    EXPECT_EQ(lines->item(row)->text(c.BatchNo), QString());
+    EXPECT_EQ(lines->item(row)->text(c.LibNo), depot);
 }
 
 const TDocModule kBatchModules[] = {TDocModule::ReturnToSupplier, TDocModule::Issue, TDocModule::TransferOut,

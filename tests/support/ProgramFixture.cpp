@@ -957,6 +957,9 @@ bool TestProgram::TypeCell(platform::TdxTreeList *grid, int row, const QString &
         line->selectAll();
     else if (auto *spin = qobject_cast<QAbstractSpinBox *>(typed))
         spin->selectAll();
+    // nothing to type clears the cell (the selected text deleted)
+    if (text.isEmpty())
+        QTest::keyClick(typed, Qt::Key_Backspace);
     TypeText(typed, text);
     QTest::keyClick(typed, Qt::Key(commitKey));
     ProcessEvents();

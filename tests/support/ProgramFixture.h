@@ -225,7 +225,7 @@ public:
     static int Column(senvara::platform::TdxTreeList *grid, const QString &caption);
     // Types text into a cell through its editor and commits with commitKey (Qt::Key_Return or Qt::Key_Tab); a
     // list-only choice takes the item of that text from its list. False when the editor did not open (the grid
-    // refused), the cell is not shown or the list offers no such item.
+    // refused), the cell is not shown or the list offers no such item. An empty text clears the cell.
     bool TypeCell(senvara::platform::TdxTreeList *grid, int row, const QString &columnCaption, const QString &text,
                   int commitKey = 0x01000004 /* Qt::Key_Return */);
     // The cell's text.

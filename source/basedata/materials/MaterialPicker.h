@@ -64,7 +64,8 @@ public:
     virtual void SetReceiptKind(TReceiptKind kind) = 0;
     virtual TReceiptKind ReceiptKind() const = 0;
     virtual void SetPartyAMode(bool ownerSupplied) = 0;
-    // The price column of every pane (documents pass the visibility of their own unit price column).
+    // The price columns of the list (参考价) and of every pane (documents pass the visibility of their own unit price
+    // column).
     virtual void SetPriceColumnsVisible(bool visible) = 0;
     virtual void SetOnSupplierPriceSelected(TSupplierPricePicked callback) = 0;
     virtual void SetOnInLibPriceSelected(TInLibPricePicked callback) = 0;
@@ -85,6 +86,9 @@ public:
     // By number, name, specification and unit, else by name, specification and unit (cache, then database).
     virtual bool FindResRec(const QString &resNo, const QString &name, const QString &spec, const QString &unit,
                             TResRec &rec) = 0;
+    // The materials read again from the library (a document found one of its lines' materials gone): what the
+    // list offers and the look-ups find are the library as it is now. Returns when they are.
+    virtual void ReloadMaterials() = 0;
 
     // ---- the panes ----
     virtual bool ShowInLibPrices(const QString &resId, const QString &proNo) = 0;

@@ -255,6 +255,14 @@ void TResInfoForm::RebuildCache()
     m_man.Cache().RebuildCache();
 }
 
+void TResInfoForm::ReloadMaterials()
+{
+    // a background load still running would overwrite what is read now
+    if (m_man.Cache().Loading())
+        m_man.Cache().WaitForLoad(60000);
+    RebuildCache();
+}
+
 void TResInfoForm::StartCacheRebuild()
 {
     TResCache &cache = m_man.Cache();
@@ -441,6 +449,8 @@ void TResInfoForm::SetPartyAMode(bool ownerSupplied)
 void TResInfoForm::SetPriceColumnsVisible(bool visible)
 {
     m_priceVisible = visible;
+    // the list's 参考价 as well: a user who may not see the document's prices sees none here
+    tlResInfo->column(rcPrice)->setVisible(visible);
     for (const auto &[kind, pane] : m_panes)
         pane->SetPriceVisible(visible);
 }

@@ -97,6 +97,7 @@ public:
     {
         return m_man.FindResRec(resNo, name, spec, unit, rec);
     }
+    void ReloadMaterials() override;
     bool ShowInLibPrices(const QString &resId, const QString &proNo) override;
     bool ShowOutLibPrices(const QString &resId, const QString &proNo) override;
     bool ShowSalePrices(const QString &resId, const QString &proNo) override;

@@ -1,0 +1,204 @@
+// The document list of the core: the module's condition, listing, the search dialog and the quick filter, the
+// focused document and finding a document again (DocModuleMan.h).
+#include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/IoTable.h"
+#include "document/DocModuleMan.h"
+#include "platform/core/UiGuard.h"
+#include "platform/grid/TreeList.h"
+#include "toolkit/DocRoutines.h"
+#include "toolkit/GridRows.h"
+#include "toolkit/GridSetup.h"
+
+#include <QScopeGuard>
+
+using namespace senvara::db;
+using namespace senvara::platform;
+using namespace senvara::toolkit;
+
+namespace senvara::document {
+
+// ---- the document list -------------------------------------------------------------------------------------------
+
+void TDocModuleMan::BindDocumentGrid(TdxTreeList *grid)
+{
+    m_docGrid = grid;
+    if (!grid)
+        return;
+    grid->OnChangeNode = [this](TdxTreeList *, TdxTreeListNode *oldNode, TdxTreeListNode *newNode) {
+        if (!m_loading)
+            GuardUi([&] { DocumentNodeChanged(oldNode, newNode); });
+    };
+}
+
+TSqlFilter TDocModuleMan::ListCondition() const
+{
+    TSqlFilter f;
+    if (ProjectBound()) {
+        f.Sql = QStringLiteral(" PRONO=?");
+        f.Params << ProjectNo();
+    } else {
+        f.Sql = QStringLiteral(" 1=1");
+    }
+    if (m_row->kindColumn[0] && m_row->kind) {
+        f.Sql += QStringLiteral(" AND ") + QString::fromLatin1(m_row->kindColumn) + QStringLiteral("=?");
+        f.Params << m_row->kind;
+    }
+    if (HasOwnerSuppliedColumns(*m_row)) {
+        f.Sql += m_row->partyA ? QStringLiteral(" AND PARTYAMAT=1")
+                               : QStringLiteral(" AND ((PARTYAMAT<>1) OR (PARTYAMAT IS NULL))");
+    }
+    return f;
+}
+
+void TDocModuleMan::LoadDocuments(const TSqlFilter &extra)
+{
+    TIoDataTable *table = HeaderTable();
+    if (!table || !m_docGrid || !Project())
+        return;
+    TSqlFilter where = ListCondition();
+    where.Append(extra);
+    const TSqlFilter listed = where;
+    where.Sql += QStringLiteral(" ORDER BY LASTDATE DESC, ") + m_row->DocNoColumn();
+    TIoObjectArray records;
+    table->GetRecords(where.Sql, records, where.Params);
+    m_loading = true;
+    m_docGrid->beginUpdate();
+    m_docGrid->clearNodes();
+    {
+        BeginListRows(listed);
+        const auto end = qScopeGuard([this] { EndListRows(); });
+        for (TIoObject *r : records) {
+            if (!r)
+                continue;
+            TdxTreeListNode *node = m_docGrid->add();
+            FillListRow(node, r);
+            node->setRecord(r);
+        }
+    }
+    m_docGrid->endUpdate();
+    m_loading = false;
+    PrepareTreeList(m_docGrid, true);
+}
+
+void TDocModuleMan::SearchDocuments()
+{
+    TIntfDbOp *db = DbOp();
+    if (!db)
+        return;
+    const QList<TSearchField> fields = SearchFields();
+    TSqlFilter where;
+    if (!EditSearchCondition(&fields, where, db->Dialect()))
+        return;
+    TSqlFilter extra;
+    if (!where.IsEmpty()) {
+        extra.Sql = QStringLiteral(" AND ") + where.Sql;
+        extra.Params = where.Params;
+    }
+    LoadDocuments(extra);
+}
+
+void TDocModuleMan::FilterDocuments(const QString &text)
+{
+    TIntfDbOp *db = DbOp();
+    TIoDataTable *table = HeaderTable();
+    if (!db || !table)
+        return;
+    LoadDocuments(text.trimmed().isEmpty() ? TSqlFilter{}
+                                           : BuildQuickFilter(table->RecordClass(), text.trimmed(), db->Dialect()));
+}
+
+TIoObject *TDocModuleMan::FocusedHeader() const
+{
+    if (!m_docGrid || !m_docGrid->focusedNode())
+        return nullptr;
+    return m_docGrid->focusedNode()->recordAs<TIoObject>();
+}
+
+QString TDocModuleMan::FocusedDocNo() const
+{
+    TIoObject *h = FocusedHeader();
+    return h ? DocNoOf(h) : QString();
+}
+
+void TDocModuleMan::FocusDocumentRow(TdxTreeListNode *node)
+{
+    if (!m_docGrid)
+        return;
+    const bool loading = m_loading;
+    m_loading = true;
+    m_docGrid->setFocusedNode(node);
+    m_loading = loading;
+}
+
+void TDocModuleMan::DocumentNodeChanged(TdxTreeListNode *oldNode, TdxTreeListNode *newNode)
+{
+    TIoObject *header = newNode ? newNode->recordAs<TIoObject>() : nullptr;
+    if (!header)
+        return;
+    if (OnBeforeDocumentChange)
+        OnBeforeDocumentChange(oldNode, newNode);
+    if (OnExchange)
+        OnExchange(1, header);
+    m_focusedDocNo = DocNoOf(header);
+}
+
+bool TDocModuleMan::LocatePendingDocument()
+{
+    if (m_focusedDocNo.isEmpty() || !m_docGrid)
+        return false;
+    TdxTreeListNode *node = nullptr;
+    QString text = m_focusedDocNo;
+    const bool found = FindNextRowQuiet(m_docGrid, node, text);
+    if (found && m_lineGrid && m_focusedLineId.size() == 16) {
+        TdxTreeListNode *line = nullptr;
+        QString id = m_focusedLineId;
+        FindNextRowQuiet(m_lineGrid, line, id);
+    }
+    return found;
+}
+
+void TDocModuleMan::LocateDocument(const QString &proNo, const QString &recordId, const QString &docNo)
+{
+    TIoDataTable *table = HeaderTable();
+    if (!table || !m_docGrid)
+        return;
+    if (proNo.trimmed().toUpper() != ProjectNo().trimmed().toUpper()) {
+        TIoObject *header = recordId.isEmpty() ? nullptr : table->FindByID(recordId);
+        if (!header) {
+            TIoObjectArray records;
+            if (table->GetRecords(m_row->DocNoColumn() + QStringLiteral("=?"), records, {docNo}) && records.value(0))
+                header = records.first();
+        }
+        if (!header) {
+            // a document of another project: read on its own
+            m_foreignTable = CreateHeaderTable();
+            TIoObjectArray records;
+            if (m_foreignTable->Open(QStringLiteral("ID=? OR ") + m_row->DocNoColumn() + QStringLiteral("=?"),
+                                     {recordId, docNo}))
+                header = m_foreignTable->FirstRecord();
+        }
+        if (!header)
+            return;
+        m_loading = true;
+        m_docGrid->clearNodes();
+        TdxTreeListNode *node = m_docGrid->add();
+        FillListRow(node, header);
+        node->setRecord(header);
+        m_loading = false;
+        DocumentNodeChanged(nullptr, node);
+        return;
+    }
+    LoadDocuments();
+    for (int i = 0; i < m_docGrid->count(); ++i) {
+        TdxTreeListNode *node = m_docGrid->item(i);
+        TIoObject *h = node->recordAs<TIoObject>();
+        if (h && DocNoOf(h).trimmed().compare(docNo.trimmed(), Qt::CaseInsensitive) == 0) {
+            m_docGrid->setFocusedNode(node);
+            if (FocusedHeader() == h && m_focusedDocNo != DocNoOf(h))
+                DocumentNodeChanged(nullptr, node);
+            return;
+        }
+    }
+}
+
+} // namespace senvara::document
