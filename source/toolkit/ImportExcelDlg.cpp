@@ -157,16 +157,6 @@ private:
     const sheet::Sheet *m_sheet = nullptr;
 };
 
-const QStringList &CsvImportColumns()
-{
-    static const QStringList cols{QStringLiteral("分类ID"), QStringLiteral("编码"),   QStringLiteral("材料名称"),
-                                  QStringLiteral("属性"),   QStringLiteral("品牌"),   QStringLiteral("单位"),
-                                  QStringLiteral("高价格"), QStringLiteral("中价格"), QStringLiteral("低价格"),
-                                  QStringLiteral("备注"),   QStringLiteral("厂商ID"), QStringLiteral("厂商名称"),
-                                  QStringLiteral("产地")};
-    return cols;
-}
-
 TImportExcelForm::TImportExcelForm(TDataSet *DataSet, QWidget *parent)
     : QDialog(parent), m_data(DataSet), m_book(std::make_unique<sheet::Workbook>())
 {

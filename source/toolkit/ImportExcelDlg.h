@@ -38,10 +38,6 @@ int ImportExcelData(int &Mode, platform::TDataSet *DataSet, int StartColumn, con
 // records. Nothing happens without OnImported.
 void ImportMaterialsFromExcel(const std::function<void(platform::TDataSet *Table)> &OnImported);
 
-// The columns of the material price list as a CSV file carries them (thirteen, in this order); a CSV file is
-// read with all its columns as they stand.
-const QStringList &CsvImportColumns();
-
 class TImportExcelForm : public QDialog {
     Q_OBJECT
 public:
