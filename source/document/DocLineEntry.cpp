@@ -302,6 +302,13 @@ int TDocLineEntry::MergeImportedRows(const QList<TDocImportRow> &rows)
     const int places = LineColumnPlaces(grid, c.Amount);
     const bool skipsRepeats = m_row.LineEntry(ImportSkipsRepeats);
     materials::TMaterialPicker *picker = m_man.Picker();
+    // a row left empty (the one a new document starts with) takes the first imported line
+    TdxTreeListNode *blank = nullptr;
+    for (int i = 0; i < grid->count() && !blank; ++i)
+        if (TdxTreeListNode *n = grid->item(i); LineCellText(n, c.ResID).trimmed().isEmpty() &&
+                                                LineCellText(n, c.ResNo).trimmed().isEmpty() &&
+                                                LineCellText(n, c.Name).trimmed().isEmpty())
+            blank = n;
     int merged = 0;
     bool unknown = false;
     for (const TDocImportRow &r : rows) {
@@ -327,7 +334,7 @@ int TDocLineEntry::MergeImportedRows(const QList<TDocImportRow> &rows)
             ++merged;
             continue;
         }
-        TdxTreeListNode *n = grid->add();
+        TdxTreeListNode *n = blank ? std::exchange(blank, nullptr) : grid->add();
         keys.insert(key, n);
         SetLineCell(n, c.Seq, QString::number(grid->count()));
         SetLineCell(n, c.ResNo, r.ResNo.trimmed());

@@ -7,6 +7,7 @@
 #include "platform/sheet/Workbook.h"
 #include "platform/sheet/XlsxWriter.h"
 #include "shell/DecimalPlaces.h"
+#include "stock/in/MatStorageFrm.h"
 #include "stock/out/OutLibForm.h"
 #include "support/ProgramFixtureExtras.h"
 #include "toolkit/ImportExcelDlg.h"
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTreeView>
 
 using namespace senvara;
@@ -150,6 +152,69 @@ TEST_P(ImportExport, TheLineImportTakesNoTitleRowForALine)
         if (!lines->item(r)->text(number).isEmpty())
             numbers << lines->item(r)->text(number);
     EXPECT_EQ(numbers, QStringList{Seed::Rebar}); // the titles made no line "材料编号"
+}
+
+// A stock-in's lines imported from a sheet into a new document (its empty row taken) and saved: a depot written as text
+// "0001" is the seeded depot and the lines are stored in it; a depot the sheet turned into the number 1, a depot that
+// does not exist and a material the library does not have are refused by the save with the system's message, and
+// nothing is stored.
+TEST_P(ImportExport, ImportedLinesAreSavedOnlyIntoRealDepotsAndMaterials)
+{
+    TestProgram &p = app();
+    auto *form = p.OpenTab<stockin::TMatStorageForm>(QStringLiteral("材料入库"));
+    ASSERT_NE(form, nullptr);
+    const QString unknownDepot = QStringLiteral("选中的材料，仓库编号不存在，请重新选择仓库！");
+    const struct {
+        const char *what;
+        QVariant depot;
+        QString resNo, name;
+        QString refusal; // empty: saved
+    } cases[] = {
+        {"depot as the number 1", 1.0, Seed::Rebar, QStringLiteral("螺纹钢"), unknownDepot},
+        {"no such depot", QStringLiteral("0009"), Seed::Rebar, QStringLiteral("螺纹钢"), unknownDepot},
+        {"no such material", Seed::Depot, QStringLiteral("GJ-999"), QStringLiteral("不锈钢板"),
+         QStringLiteral("选中的材料，材料库不存在，请删除重新选择！")},
+        {"depot as text 0001", Seed::Depot, Seed::Rebar, QStringLiteral("螺纹钢"), QString()},
+    };
+    QTemporaryDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
+        const QString file =
+            testenv::WriteLineSheet(dir.filePath(QStringLiteral("明细.xlsx")),
+                                    {{c.resNo, c.name, QStringLiteral("HRB400 Φ12"), QStringLiteral("吨"),
+                                      QStringLiteral("钢材"), QString(), c.depot, 2.0, 4000.0, QString()}});
+        ImportThroughTheDialog(p, file);
+        ASSERT_TRUE(p.Click(form, QStringLiteral("导入Excel")));
+        // the empty row the new document starts with took the line
+        ASSERT_EQ(form->LineGrid()->count(), 1);
+        ASSERT_EQ(TestProgram::Cell(form->LineGrid(), 0, QStringLiteral("材料编号")), c.resNo);
+        p.AnswerPicker(Seed::Supplier);
+        form->btnSupplier->click();
+        p.Messages().Clear();
+        ASSERT_TRUE(p.Click(form, QStringLiteral("保存单据")));
+        if (!c.refusal.isEmpty()) {
+            EXPECT_TRUE(p.Messages().HasText(c.refusal)) << p.MessageTexts().join('|').toStdString();
+            EXPECT_FALSE(p.Messages().HasText(QStringLiteral("保存成功！")));
+            EXPECT_EQ(form->EditStatus(), shell::esAdd); // the edit stays to be mended
+            EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbInLib")).toInt(), 0);
+            EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbInLibDetail")).toInt(), 0);
+            EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbBatchStock")).toInt(), 0);
+            ASSERT_TRUE(p.Click(form, QStringLiteral("取消单据")));
+            continue;
+        }
+        ASSERT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！"))) << p.MessageTexts().join('|').toStdString();
+        const QList<QVariantList> lines = p.Rows(QStringLiteral("SELECT LIBNO, RESID, QUANTITY FROM tbInLibDetail"));
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_EQ(lines[0][0].toString(), Seed::Depot);
+        EXPECT_EQ(lines[0][1].toString(), p.MaterialId(Seed::Rebar));
+        EXPECT_DOUBLE_EQ(lines[0][2].toDouble(), 2);
+        EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT SUM(QUANTITY) FROM tbBatchStock WHERE LIBNO=? AND RESID=?"),
+                                 {Seed::Depot, p.MaterialId(Seed::Rebar)})
+                             .toDouble(),
+                         2);
+        EXPECT_TRUE(p.LedgerConsistent());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ImportExport, testenv::AllBackends(), testenv::BackendName);
