@@ -691,11 +691,15 @@ void TImportExcelForm::acGetExecute()
             continue;
         }
         skipped = 0;
+        int badField = -1; // the field whose cell is no number
         try {
             m_data->Append();
             for (int f = 0; f < fieldCount; ++f)
-                if (!assignCellText(f, values[f], columns[size_t(f)] >= 0 ? &s->cell(r, columns[size_t(f)]) : nullptr))
+                if (!assignCellText(f, values[f],
+                                    columns[size_t(f)] >= 0 ? &s->cell(r, columns[size_t(f)]) : nullptr)) {
+                    badField = f;
                     throw EDataSetError(QStringLiteral("“%1”不是数字").arg(values[f].trimmed()));
+                }
             m_data->Post();
             appended << m_data->GetBookmark();
             dataStarted = true;
@@ -705,13 +709,17 @@ void TImportExcelForm::acGetExecute()
             if (m_data->State() == TDataSetState::dsInsert || m_data->State() == TDataSetState::dsEdit)
                 m_data->Cancel();
             if (++failedCount <= 10)
-                failedRows << QString::number(r + 1);
+                failedRows << (badField < 0
+                                   ? QStringLiteral("第%1行").arg(r + 1)
+                                   : QStringLiteral("第%1行“%2”的“%3”不是数字")
+                                         .arg(r + 1)
+                                         .arg(m_data->FieldDefs()[size_t(badField)].Name, values[badField].trimmed()));
         }
     }
     if (failedCount > 0) {
         const QString rowsText =
-            failedRows.join(QStringLiteral("、")) + (failedCount > 10 ? QStringLiteral("…") : QString());
-        if (AskBox(QStringLiteral("有%1行数据不能导入（第%2行）。\n是否保留其余已导入的%3条记录？")
+            failedRows.join(QStringLiteral("；")) + (failedCount > 10 ? QStringLiteral("…") : QString());
+        if (AskBox(QStringLiteral("有%1行数据不能导入（%2）。\n是否保留其余已导入的%3条记录？")
                        .arg(failedCount)
                        .arg(rowsText)
                        .arg(appended.size())) == mrNo) {
@@ -753,8 +761,11 @@ void ImportMaterialsFromExcel(const std::function<void(TDataSet *Table)> &OnImpo
     table.AddField(QStringLiteral("材料编号"), TFieldType::String, 50);
     table.AddField(QStringLiteral("材料名称"), TFieldType::String, 500);
     table.AddField(QStringLiteral("材料规格"), TFieldType::String, 500);
-    for (const char *name : {"材料单位", "材料类别", "材料品牌", "材料仓库号", "材料数量", "材料单价"})
+    for (const char *name : {"材料单位", "材料类别", "材料品牌", "材料仓库号"})
         table.AddField(QString::fromUtf8(name), TFieldType::String, 50);
+    // a quantity or price that is no number refuses its row, named with its row and column
+    for (const char *name : {"材料数量", "材料单价"})
+        table.AddField(QString::fromUtf8(name), TFieldType::Float);
     table.AddField(QStringLiteral("备注"), TFieldType::String, 500);
     table.CreateDataSet();
     int mode = 0;

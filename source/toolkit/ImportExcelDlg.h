@@ -34,8 +34,9 @@ class TSheetBookModel;
 int ImportExcelData(int &Mode, platform::TDataSet *DataSet, int StartColumn, const QString &Caption,
                     const QList<int> &ColumnNumbers = {}, const QStringList &RequiredFields = {});
 
-// Imports material lines (ten text fields "材料编号" … "备注") and hands the table to OnImported when it holds
-// records. Nothing happens without OnImported.
+// Imports material lines (ten fields "材料编号" … "备注": texts, the quantity "材料数量" and the price "材料单价"
+// numbers, so a row whose cell there is no number is refused and named) and hands the table to OnImported when it
+// holds records. Nothing happens without OnImported.
 void ImportMaterialsFromExcel(const std::function<void(platform::TDataSet *Table)> &OnImported);
 
 class TImportExcelForm : public QDialog {

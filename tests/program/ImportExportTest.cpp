@@ -154,6 +154,39 @@ TEST_P(ImportExport, TheLineImportTakesNoTitleRowForALine)
     EXPECT_EQ(numbers, QStringList{Seed::Rebar}); // the titles made no line "材料编号"
 }
 
+// Line import: a quantity or price cell that is no number refuses its row, and the user reads its row and column
+// (nothing comes in as 0); a remark longer than the line's column is cut where typing into the cell stops.
+TEST_P(ImportExport, ImportedNumbersMustBeNumbersAndRemarksFitTheirCell)
+{
+    TestProgram &p = app();
+    auto *form = p.OpenTab<out::TOutLibForm>(QStringLiteral("领料出库"));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
+    QString remark;
+    for (int i = 0; i < 12; ++i)
+        remark += QStringLiteral("一二三四五六七八九十");
+    QTemporaryDir dir;
+    const QString file = testenv::WriteLineSheet(
+        dir.filePath(QStringLiteral("明细.xlsx")),
+        {{Seed::Rebar, QStringLiteral("螺纹钢"), QStringLiteral("HRB400 Φ12"), QStringLiteral("吨"), QString(),
+          QString(), Seed::Depot, 2.0, 4000.0, remark},
+         {Seed::RoundBar, QStringLiteral("圆钢"), QStringLiteral("HPB300 Φ8"), QStringLiteral("吨"), QString(),
+          QString(), Seed::Depot, QStringLiteral("abc"), 3900.0, QString()},
+         {Seed::Cement, QStringLiteral("水泥"), QStringLiteral("P.O 42.5"), QStringLiteral("吨"), QString(), QString(),
+          Seed::Depot, 1.0, QStringLiteral("四百五"), QString()}});
+    p.Messages().Clear();
+    p.Messages().QueueButton(platform::mrYes); // keep the rows that could be read
+    ImportThroughTheDialog(p, file);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("导入Excel")));
+    const QString asked = p.MessageTexts().join('|');
+    EXPECT_TRUE(asked.contains(QStringLiteral("第3行“材料数量”的“abc”不是数字"))) << asked.toStdString();
+    EXPECT_TRUE(asked.contains(QStringLiteral("第4行“材料单价”的“四百五”不是数字"))) << asked.toStdString();
+    platform::TdxTreeList *lines = form->LineGrid();
+    ASSERT_EQ(lines->count(), 1);
+    EXPECT_EQ(TestProgram::Cell(lines, 0, QStringLiteral("材料编号")), Seed::Rebar);
+    EXPECT_EQ(TestProgram::Cell(lines, 0, QStringLiteral("备注")), remark.left(50)); // the line table's width
+}
+
 // A stock-in's lines imported from a sheet into a new document (its empty row taken) and saved: a depot written as text
 // "0001" is the seeded depot and the lines are stored in it; a depot the sheet turned into the number 1, a depot that
 // does not exist and a material the library does not have are refused by the save with the system's message, and
