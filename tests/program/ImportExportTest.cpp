@@ -36,6 +36,24 @@ void ImportThroughTheDialog(TestProgram &p, const QString &file)
     testenv::AnswerExcelImport(p, file);
 }
 
+// 导入Excel of the form's lines from the file, the import dialog worked as the user works it.
+bool ImportLines(TestProgram &p, QWidget *form, const QString &file)
+{
+    ImportThroughTheDialog(p, file);
+    return p.Click(form, QStringLiteral("导入Excel"));
+}
+
+// 领料出库 with a new document started (nullptr and a failure otherwise).
+out::TOutLibForm *NewIssue(TestProgram &p)
+{
+    auto *form = p.OpenTab<out::TOutLibForm>(QStringLiteral("领料出库"));
+    if (form && !p.Click(form, QStringLiteral("新增单据"))) {
+        ADD_FAILURE() << "新增单据 refused";
+        return nullptr;
+    }
+    return form;
+}
+
 int RowOf(platform::TdxTreeList *grid, int column, const QString &text)
 {
     for (int r = 0; r < grid->count(); ++r)
@@ -138,13 +156,11 @@ TEST_P(ImportExport, ImportedReferencePricesStayExactAndCsvFollowsTheMapping)
 TEST_P(ImportExport, TheLineImportTakesNoTitleRowForALine)
 {
     TestProgram &p = app();
-    auto *form = p.OpenTab<out::TOutLibForm>(QStringLiteral("领料出库"));
+    out::TOutLibForm *form = NewIssue(p);
     ASSERT_NE(form, nullptr);
-    ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
     QTemporaryDir dir;
     const QString file = testenv::WriteRebarLineSheet(dir.filePath(QStringLiteral("明细.xlsx")));
-    ImportThroughTheDialog(p, file);
-    ASSERT_TRUE(p.Click(form, QStringLiteral("导入Excel")));
+    ASSERT_TRUE(ImportLines(p, form, file));
     platform::TdxTreeList *lines = form->LineGrid();
     const int number = TestProgram::Column(lines, QStringLiteral("材料编号"));
     QStringList numbers;
@@ -159,9 +175,8 @@ TEST_P(ImportExport, TheLineImportTakesNoTitleRowForALine)
 TEST_P(ImportExport, ImportedNumbersMustBeNumbersAndRemarksFitTheirCell)
 {
     TestProgram &p = app();
-    auto *form = p.OpenTab<out::TOutLibForm>(QStringLiteral("领料出库"));
+    out::TOutLibForm *form = NewIssue(p);
     ASSERT_NE(form, nullptr);
-    ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
     QString remark;
     for (int i = 0; i < 12; ++i)
         remark += QStringLiteral("一二三四五六七八九十");
@@ -176,8 +191,7 @@ TEST_P(ImportExport, ImportedNumbersMustBeNumbersAndRemarksFitTheirCell)
           Seed::Depot, 1.0, QStringLiteral("四百五"), QString()}});
     p.Messages().Clear();
     p.Messages().QueueButton(platform::mrYes); // keep the rows that could be read
-    ImportThroughTheDialog(p, file);
-    ASSERT_TRUE(p.Click(form, QStringLiteral("导入Excel")));
+    ASSERT_TRUE(ImportLines(p, form, file));
     const QString asked = p.MessageTexts().join('|');
     EXPECT_TRUE(asked.contains(QStringLiteral("第3行“材料数量”的“abc”不是数字"))) << asked.toStdString();
     EXPECT_TRUE(asked.contains(QStringLiteral("第4行“材料单价”的“四百五”不是数字"))) << asked.toStdString();
@@ -217,8 +231,7 @@ TEST_P(ImportExport, ImportedLinesAreSavedOnlyIntoRealDepotsAndMaterials)
             testenv::WriteLineSheet(dir.filePath(QStringLiteral("明细.xlsx")),
                                     {{c.resNo, c.name, QStringLiteral("HRB400 Φ12"), QStringLiteral("吨"),
                                       QStringLiteral("钢材"), QString(), c.depot, 2.0, 4000.0, QString()}});
-        ImportThroughTheDialog(p, file);
-        ASSERT_TRUE(p.Click(form, QStringLiteral("导入Excel")));
+        ASSERT_TRUE(ImportLines(p, form, file));
         // the empty row the new document starts with took the line
         ASSERT_EQ(form->LineGrid()->count(), 1);
         ASSERT_EQ(TestProgram::Cell(form->LineGrid(), 0, QStringLiteral("材料编号")), c.resNo);
