@@ -54,6 +54,15 @@ out::TOutLibForm *NewIssue(TestProgram &p)
     return form;
 }
 
+// The numbers of the library's materials, in order.
+QStringList Numbers(TestProgram &p)
+{
+    QStringList numbers;
+    for (const QVariantList &row : p.Rows(QStringLiteral("SELECT RESNO FROM tbResource ORDER BY RESNO")))
+        numbers << row[0].toString();
+    return numbers;
+}
+
 int RowOf(platform::TdxTreeList *grid, int column, const QString &text)
 {
     for (int r = 0; r < grid->count(); ++r)
@@ -149,6 +158,58 @@ TEST_P(ImportExport, ImportedReferencePricesStayExactAndCsvFollowsTheMapping)
     p.AnswerNext<materials::TMatManForm>([&](materials::TMatManForm &library) { InTheLibrary(p, library, file, dir); });
     ASSERT_TRUE(p.RunMain(QStringLiteral("材料库")));
     EXPECT_EQ(p.PendingDialogAnswers(), 0);
+}
+
+// 材料管理's import of a sheet whose first row is no title row of the fields' names: the user says what it is.
+// Without titles (否) the first row is a material like the others; with titles of the sheet's own (是) it is not.
+TEST_P(ImportExport, TheUserSaysWhetherTheFirstRowOfAMaterialSheetHoldsTitles)
+{
+    TestProgram &p = app();
+    const struct {
+        const char *what;
+        QList<QVariantList> rows;
+        int answer;
+        QStringList imported;
+    } cases[] = {
+        {"no title row",
+         {{QStringLiteral("GJ-201"), QString(), QStringLiteral("盘螺"), QStringLiteral("HRB400 Φ8"),
+           QStringLiteral("吨"), 3900.0, QString()},
+          {QStringLiteral("GJ-202"), QString(), QStringLiteral("盘螺"), QStringLiteral("HRB400 Φ10"),
+           QStringLiteral("吨"), 3950.0, QString()}},
+         platform::mrNo,
+         {QStringLiteral("GJ-201"), QStringLiteral("GJ-202")}},
+        {"titles of its own",
+         {{QStringLiteral("编号"), QStringLiteral("类别"), QStringLiteral("名称"), QStringLiteral("规格"),
+           QStringLiteral("单位"), QStringLiteral("参考价"), QStringLiteral("备注")},
+          {QStringLiteral("GJ-203"), QString(), QStringLiteral("盘螺"), QStringLiteral("HRB400 Φ12"),
+           QStringLiteral("吨"), 4000.0, QString()}},
+         platform::mrYes,
+         {QStringLiteral("GJ-203")}},
+    };
+    QTemporaryDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QStringList before = Numbers(p);
+        const QString file = WriteSheet(dir.filePath(QString::fromUtf8(c.what) + QStringLiteral(".xlsx")), c.rows);
+        p.Messages().Clear();
+        p.AnswerNext<materials::TMatManForm>([&](materials::TMatManForm &library) {
+            library.tlResIndex->setFocusedNode(library.tlResIndex->topNode());
+            // the columns in the template's order ("按默认列对应"): the sheet's first row names no field
+            p.AnswerNext<toolkit::TImportExcelForm>([&](toolkit::TImportExcelForm &f) {
+                ASSERT_TRUE(f.OpenFile(file));
+                f.findChild<QAction *>(QStringLiteral("acPreset"))->trigger();
+                p.Messages().QueueButton(c.answer);
+                f.findChild<QAction *>(QStringLiteral("acGet"))->trigger();
+            });
+            library.btnImportRes->trigger();
+        });
+        ASSERT_TRUE(p.RunMain(QStringLiteral("材料库")));
+        EXPECT_TRUE(p.Messages().HasText(QStringLiteral("是标题行吗？"))) << p.MessageTexts().join('|').toStdString();
+        QStringList added = Numbers(p);
+        for (const QString &no : before)
+            added.removeOne(no);
+        EXPECT_EQ(added.join(','), c.imported.join(',')) << "the title row is no material, row 1 of data is one";
+    }
 }
 
 // 导入Excel of a document's lines from a sheet whose titles are the field names: one line per material, no red
