@@ -4,6 +4,7 @@
 #include "platform/core/MessagePresenter.h"
 #include "platform/core/ModalRunner.h"
 #include "platform/core/UiGuard.h"
+#include "platform/core/WindowPlacement.h"
 #include "platform/data/DataSet.h"
 #include "platform/sheet/SheetReader.h"
 #include "platform/sheet/Workbook.h"
@@ -20,6 +21,7 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTableView>
@@ -162,7 +164,6 @@ TImportExcelForm::TImportExcelForm(TDataSet *DataSet, QWidget *parent)
 {
     setObjectName(QStringLiteral("ImportExcelForm"));
     setWindowTitle(QStringLiteral("数据导入"));
-    resize(900, 600);
 
     auto *bar = new QToolBar(this);
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -368,6 +369,16 @@ void TImportExcelForm::resizeEvent(QResizeEvent *e)
 {
     QDialog::resizeEvent(e);
     placeMarkers();
+}
+
+void TImportExcelForm::showEvent(QShowEvent *e)
+{
+    if (!e->spontaneous() && !m_placed) {
+        m_placed = true;
+        if (!testAttribute(Qt::WA_Resized))
+            PlaceOnMainWindow(this, 0.85, 0.9, QSize(640, 420));
+    }
+    QDialog::showEvent(e);
 }
 
 void TImportExcelForm::showSheet(int index)

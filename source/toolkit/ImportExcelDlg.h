@@ -82,6 +82,9 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
+    // The first showing opens on the main window within the screen's free area, its title bar included (a small
+    // screen gets a smaller dialog), unless the caller sized the dialog itself.
+    void showEvent(QShowEvent *e) override;
 
 private:
     void setMapping(int fieldIndex, int column);
@@ -110,6 +113,7 @@ private:
     int m_row = -1, m_column = -1;
     int m_result = 2;
     int m_titleRowsSkipped = 0;
+    bool m_placed = false;
 };
 
 } // namespace senvara::toolkit
