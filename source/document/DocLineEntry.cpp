@@ -334,18 +334,35 @@ int TDocLineEntry::MergeImportedRows(const QList<TDocImportRow> &rows)
     const int places = LineColumnPlaces(grid, c.Amount);
     const bool skipsRepeats = m_row.LineEntry(ImportSkipsRepeats);
     materials::TMaterialPicker *picker = m_man.Picker();
+    // a row left empty (the one a new document starts with) takes the first imported line
+    TdxTreeListNode *blank = nullptr;
+    for (int i = 0; i < grid->count() && !blank; ++i)
+        if (TdxTreeListNode *n = grid->item(i); LineCellText(n, c.ResID).trimmed().isEmpty() &&
+                                                LineCellText(n, c.ResNo).trimmed().isEmpty() &&
+                                                LineCellText(n, c.Name).trimmed().isEmpty())
+            blank = n;
+    // a remark is cut where typing into its cell stops
+    const int remarkWidth = c.Remark >= 0 ? grid->column(c.Remark)->maxLength : 0;
+    const auto fitRemark = [remarkWidth](const QString &text) {
+        return remarkWidth > 0 ? text.left(remarkWidth) : text;
+    };
     int merged = 0;
     bool unknown = false;
+    QStringList notNumbers;
     for (const TDocImportRow &r : rows) {
         if (r.Name.trimmed().isEmpty())
             continue;
-        bool okQ = false, okP = false;
-        double q = r.Quantity.trimmed().toDouble(&okQ);
-        double p = r.Price.trimmed().toDouble(&okP);
-        if (!okQ)
-            q = 0;
-        if (!okP)
-            p = 0;
+        // a blank cell is 0; a cell that is no number leaves its row out (never imported as 0)
+        bool okQ = r.Quantity.trimmed().isEmpty(), okP = r.Price.trimmed().isEmpty();
+        const double q = okQ ? 0 : r.Quantity.trimmed().toDouble(&okQ);
+        const double p = okP ? 0 : r.Price.trimmed().toDouble(&okP);
+        if (!okQ || !okP) {
+            notNumbers << QStringLiteral("%1 %2：“%3”的“%4”不是数字")
+                              .arg(r.ResNo.trimmed(), r.Name.trimmed(),
+                                   okQ ? QStringLiteral("材料单价") : QStringLiteral("材料数量"),
+                                   (okQ ? r.Price : r.Quantity).trimmed());
+            continue;
+        }
         const QString key = keyOf(r.ResNo, r.Name, r.Spec, r.Unit);
         if (TdxTreeListNode *n = keys.value(key)) {
             if (skipsRepeats)
@@ -355,11 +372,12 @@ int TDocLineEntry::MergeImportedRows(const QList<TDocImportRow> &rows)
             SetLineCell(n, c.Amount,
                         RoundValue(places, total * LineCellNumber(n, c.Price) *
                                                (c.Discount >= 0 ? LineCellNumber(n, c.Discount) : 1.0)));
-            SetLineCell(n, c.Remark, QString(LineCellText(n, c.Remark) + QStringLiteral("加") + r.Quantity.trimmed()));
+            SetLineCell(n, c.Remark,
+                        fitRemark(LineCellText(n, c.Remark) + QStringLiteral("加") + r.Quantity.trimmed()));
             ++merged;
             continue;
         }
-        TdxTreeListNode *n = grid->add();
+        TdxTreeListNode *n = blank ? std::exchange(blank, nullptr) : grid->add();
         keys.insert(key, n);
         SetLineCell(n, c.Seq, QString::number(grid->count()));
         SetLineCell(n, c.ResNo, r.ResNo.trimmed());
@@ -378,7 +396,7 @@ int TDocLineEntry::MergeImportedRows(const QList<TDocImportRow> &rows)
         }
         SetLineCell(n, c.Brand, r.Brand);
         SetLineCell(n, c.LibNo, r.LibNo);
-        SetLineCell(n, c.Remark, r.Remark);
+        SetLineCell(n, c.Remark, fitRemark(r.Remark));
         SetLineCell(n, c.Qty, q);
         SetLineCell(n, c.Price, p);
         if (c.Discount >= 0)
@@ -386,6 +404,8 @@ int TDocLineEntry::MergeImportedRows(const QList<TDocImportRow> &rows)
         SetLineCell(n, c.Amount, RoundValue(places, q * p));
         ++merged;
     }
+    if (!notNumbers.isEmpty())
+        HintBox(QStringLiteral("以下材料没有导入：\n") + notNumbers.join(QLatin1Char('\n')));
     if (unknown)
         HintBox(QStringLiteral("表格中红色行的材料，系统材料库中不存在，请补充到系统库，否则不保存此材料"));
     return merged;

@@ -98,6 +98,8 @@ TDocResult TDocModuleMan::CheckLines(bool batches)
     // a line of an outgoing document gets its batch from the split
     rules.batchRequired = rules.batchRequired && batches;
     TDocResult r = CheckLineCells(m_lineGrid, LineColumns(), QuantityPlaces(), rules);
+    // the master data answer before the batches are split (no split is offered for a depot that is none); the
+    // save asks them again inside its transaction
     if (r.IsDone())
         r = CheckLineMasterData(*DbOp(), m_lineGrid, LineColumns(), rules, [this] {
             // a material another client deleted is not offered again
@@ -286,6 +288,10 @@ TDocResult TDocModuleMan::RunSave(TIoObject *header, TEditStatus mode, const TDo
             // an altered document is written only while its stored state is the one shown (the row stays locked)
             if (mode == shell::esAlter && !LockStoredState(header))
                 StopCommand(TDocResult::Refuse(StaleStateMessage()));
+            // every line's material and depot exist as the lines are written (another clerk may have removed one
+            // since the checks before the transaction)
+            if (const TDocResult r = CheckLineMasterData(db, m_lineGrid, LineColumns(), LineRules()); !r.IsDone())
+                StopCommand(r);
             // a document that names its own project takes back what it booked in the project it had
             QStringList projects{proNo};
             if (guarded && mode == shell::esAlter && !ProjectBound()) {

@@ -1,6 +1,7 @@
 #include "shell/AppOption.h"
 
 #include "platform/core/DialogButtons.h"
+#include "platform/core/EditEntry.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/ModalRunner.h"
 #include "platform/core/UiGuard.h"
@@ -154,6 +155,7 @@ TAppOptionForm::TAppOptionForm(QWidget *parent) : QDialog(parent)
         auto *label = new QLabel(QString::fromUtf8(info.label), page);
         auto *edit = new QLineEdit(page);
         edit->setObjectName(QLatin1String(info.field));
+        SelectContentOnEntry(edit); // the prefix shown is replaced by what is typed
         label->setBuddy(edit);
         int row, column;
         if (info.hidden) {

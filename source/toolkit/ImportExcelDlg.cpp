@@ -4,6 +4,7 @@
 #include "platform/core/MessagePresenter.h"
 #include "platform/core/ModalRunner.h"
 #include "platform/core/UiGuard.h"
+#include "platform/core/WindowPlacement.h"
 #include "platform/data/DataSet.h"
 #include "platform/sheet/SheetReader.h"
 #include "platform/sheet/Workbook.h"
@@ -20,6 +21,7 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTableView>
@@ -157,22 +159,11 @@ private:
     const sheet::Sheet *m_sheet = nullptr;
 };
 
-const QStringList &CsvImportColumns()
-{
-    static const QStringList cols{QStringLiteral("分类ID"), QStringLiteral("编码"),   QStringLiteral("材料名称"),
-                                  QStringLiteral("属性"),   QStringLiteral("品牌"),   QStringLiteral("单位"),
-                                  QStringLiteral("高价格"), QStringLiteral("中价格"), QStringLiteral("低价格"),
-                                  QStringLiteral("备注"),   QStringLiteral("厂商ID"), QStringLiteral("厂商名称"),
-                                  QStringLiteral("产地")};
-    return cols;
-}
-
 TImportExcelForm::TImportExcelForm(TDataSet *DataSet, QWidget *parent)
     : QDialog(parent), m_data(DataSet), m_book(std::make_unique<sheet::Workbook>())
 {
     setObjectName(QStringLiteral("ImportExcelForm"));
     setWindowTitle(QStringLiteral("数据导入"));
-    resize(900, 600);
 
     auto *bar = new QToolBar(this);
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -378,6 +369,16 @@ void TImportExcelForm::resizeEvent(QResizeEvent *e)
 {
     QDialog::resizeEvent(e);
     placeMarkers();
+}
+
+void TImportExcelForm::showEvent(QShowEvent *e)
+{
+    if (!e->spontaneous() && !m_placed) {
+        m_placed = true;
+        if (!testAttribute(Qt::WA_Resized))
+            PlaceOnMainWindow(this, 0.85, 0.9, QSize(640, 420));
+    }
+    QDialog::showEvent(e);
 }
 
 void TImportExcelForm::showSheet(int index)
@@ -701,11 +702,15 @@ void TImportExcelForm::acGetExecute()
             continue;
         }
         skipped = 0;
+        int badField = -1; // the field whose cell is no number
         try {
             m_data->Append();
             for (int f = 0; f < fieldCount; ++f)
-                if (!assignCellText(f, values[f], columns[size_t(f)] >= 0 ? &s->cell(r, columns[size_t(f)]) : nullptr))
+                if (!assignCellText(f, values[f],
+                                    columns[size_t(f)] >= 0 ? &s->cell(r, columns[size_t(f)]) : nullptr)) {
+                    badField = f;
                     throw EDataSetError(QStringLiteral("“%1”不是数字").arg(values[f].trimmed()));
+                }
             m_data->Post();
             appended << m_data->GetBookmark();
             dataStarted = true;
@@ -715,13 +720,17 @@ void TImportExcelForm::acGetExecute()
             if (m_data->State() == TDataSetState::dsInsert || m_data->State() == TDataSetState::dsEdit)
                 m_data->Cancel();
             if (++failedCount <= 10)
-                failedRows << QString::number(r + 1);
+                failedRows << (badField < 0
+                                   ? QStringLiteral("第%1行").arg(r + 1)
+                                   : QStringLiteral("第%1行“%2”的“%3”不是数字")
+                                         .arg(r + 1)
+                                         .arg(m_data->FieldDefs()[size_t(badField)].Name, values[badField].trimmed()));
         }
     }
     if (failedCount > 0) {
         const QString rowsText =
-            failedRows.join(QStringLiteral("、")) + (failedCount > 10 ? QStringLiteral("…") : QString());
-        if (AskBox(QStringLiteral("有%1行数据不能导入（第%2行）。\n是否保留其余已导入的%3条记录？")
+            failedRows.join(QStringLiteral("；")) + (failedCount > 10 ? QStringLiteral("…") : QString());
+        if (AskBox(QStringLiteral("有%1行数据不能导入（%2）。\n是否保留其余已导入的%3条记录？")
                        .arg(failedCount)
                        .arg(rowsText)
                        .arg(appended.size())) == mrNo) {
@@ -763,8 +772,11 @@ void ImportMaterialsFromExcel(const std::function<void(TDataSet *Table)> &OnImpo
     table.AddField(QStringLiteral("材料编号"), TFieldType::String, 50);
     table.AddField(QStringLiteral("材料名称"), TFieldType::String, 500);
     table.AddField(QStringLiteral("材料规格"), TFieldType::String, 500);
-    for (const char *name : {"材料单位", "材料类别", "材料品牌", "材料仓库号", "材料数量", "材料单价"})
+    for (const char *name : {"材料单位", "材料类别", "材料品牌", "材料仓库号"})
         table.AddField(QString::fromUtf8(name), TFieldType::String, 50);
+    // a quantity or price that is no number refuses its row, named with its row and column
+    for (const char *name : {"材料数量", "材料单价"})
+        table.AddField(QString::fromUtf8(name), TFieldType::Float);
     table.AddField(QStringLiteral("备注"), TFieldType::String, 500);
     table.CreateDataSet();
     int mode = 0;

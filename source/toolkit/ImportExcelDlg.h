@@ -34,13 +34,10 @@ class TSheetBookModel;
 int ImportExcelData(int &Mode, platform::TDataSet *DataSet, int StartColumn, const QString &Caption,
                     const QList<int> &ColumnNumbers = {}, const QStringList &RequiredFields = {});
 
-// Imports material lines (ten text fields "材料编号" … "备注") and hands the table to OnImported when it holds
-// records. Nothing happens without OnImported.
+// Imports material lines (ten fields "材料编号" … "备注": texts, the quantity "材料数量" and the price "材料单价"
+// numbers, so a row whose cell there is no number is refused and named) and hands the table to OnImported when it
+// holds records. Nothing happens without OnImported.
 void ImportMaterialsFromExcel(const std::function<void(platform::TDataSet *Table)> &OnImported);
-
-// The columns of the material price list as a CSV file carries them (thirteen, in this order); a CSV file is
-// read with all its columns as they stand.
-const QStringList &CsvImportColumns();
 
 class TImportExcelForm : public QDialog {
     Q_OBJECT
@@ -85,6 +82,9 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
+    // The first showing opens on the main window within the screen's free area, its title bar included (a small
+    // screen gets a smaller dialog), unless the caller sized the dialog itself.
+    void showEvent(QShowEvent *e) override;
 
 private:
     void setMapping(int fieldIndex, int column);
@@ -113,6 +113,7 @@ private:
     int m_row = -1, m_column = -1;
     int m_result = 2;
     int m_titleRowsSkipped = 0;
+    bool m_placed = false;
 };
 
 } // namespace senvara::toolkit

@@ -3,6 +3,7 @@
 // saved, printed and altered.
 #include "CountSteps.h"
 #include "StockWalk.h"
+#include "DB/Engine/IntfDbOp.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
@@ -254,6 +255,69 @@ TEST_P(CountProgram, TheListOfCountsAddsAltersAndDeletesTheCountChosenThere)
     // the first count's -3 taken back
     EXPECT_DOUBLE_EQ(Stock(Seed::Rebar), 9);
     EXPECT_TRUE(p.LedgerConsistent());
+
+// The stock below the lines follows a count line that is deleted and a count that is deleted (what they booked
+// taken back); a material another clerk changed meanwhile comes into the lines as it is now, not as this program
+// read it at the start.
+TEST_P(CountProgram, TheStockBelowFollowsDeletionsAndAPickTakesTheMaterialAsItIsNow)
+{
+    Register({{Seed::Rebar, QStringLiteral("10")}, {Seed::Cement, QStringLiteral("20")}});
+    auto *form = app().OpenTab<count::TStockCountForm>(QStringLiteral("材料盘点单"));
+    ASSERT_NE(form, nullptr);
+    platform::TdxTreeList *grid = form->LineGrid();
+    platform::TdxTreeList *below = form->StockGrid();
+    // a count of these materials (number, counted) taken from the stock below, saved
+    const auto count = [&](const QList<std::pair<QString, QString>> &lines) {
+        ASSERT_TRUE(testenv::StartCount(app(), form));
+        for (const auto &[resNo, counted] : lines) {
+            below->setFocusedNode(below->item(Row(below, resNo)));
+            below->OnDblClick(below);
+            const int row = Row(grid, resNo);
+            ASSERT_GE(row, 0);
+            ASSERT_TRUE(app().TypeCell(grid, row, QStringLiteral("实际数量"), counted, Qt::Key_Tab));
+        }
+        ASSERT_TRUE(Save(form, {platform::mrYes})) << Texts();
+    };
+    const auto shownBelow = [&](const QString &resNo) {
+        const int row = Row(below, resNo);
+        return row < 0 ? -1.0 : TestProgram::Cell(below, row, QStringLiteral("库存数量")).toDouble();
+    };
+    count({{Seed::Rebar, QStringLiteral("8")}, {Seed::Cement, QStringLiteral("18")}});
+    const QString first = form->DocNo();
+    EXPECT_EQ(shownBelow(Seed::Cement), 18);
+
+    // the cement line deleted from the count and saved: its 2 吨 short come back
+    ASSERT_TRUE(app().Click(form, QStringLiteral("修改单据")));
+    grid->setFocusedNode(grid->item(Row(grid, Seed::Cement)));
+    ASSERT_TRUE(app().Click(form, QStringLiteral("删除行")));
+    ASSERT_TRUE(Save(form, {platform::mrYes})) << Texts();
+    EXPECT_DOUBLE_EQ(Stock(Seed::Cement), 20);
+    EXPECT_EQ(shownBelow(Seed::Cement), 20);
+
+    // a second count of the place; the first deleted: its 2 吨 of rebar short come back, below the lines too
+    count({{Seed::Cement, QStringLiteral("20")}});
+    EXPECT_EQ(shownBelow(Seed::Rebar), 8);
+    ASSERT_TRUE(TestProgram::ClickRow(app().ViewOf(form->DocumentGrid()), first));
+    ASSERT_EQ(form->DocNo(), first);
+    app().Messages().Clear();
+    app().Messages().QueueButton(platform::mrYes); // 确定删除？
+    ASSERT_TRUE(app().Click(form, QStringLiteral("删除单据")));
+    ASSERT_TRUE(app().Messages().HasText(QStringLiteral("删除成功"))) << Texts();
+    EXPECT_DOUBLE_EQ(Stock(Seed::Rebar), 10);
+    EXPECT_EQ(form->edtLibNo->text(), Seed::Depot); // the other count of the place is shown
+    EXPECT_EQ(shownBelow(Seed::Rebar), 10);
+    EXPECT_TRUE(app().LedgerConsistent());
+
+    // another clerk renames the cement; the count picks it in the material guide as it is now
+    ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("UPDATE tbResource SET NAME=?, SPEC=? WHERE RESNO=?"),
+                                   {QStringLiteral("复合水泥"), QStringLiteral("P.C 32.5"), Seed::Cement}));
+    ASSERT_TRUE(testenv::StartCount(app(), form));
+    ASSERT_TRUE(app().Click(form, QStringLiteral("材料指引")));
+    ASSERT_TRUE(app().Pick(form, Seed::Cement));
+    const int picked = Row(grid, Seed::Cement);
+    ASSERT_GE(picked, 0);
+    EXPECT_EQ(TestProgram::Cell(grid, picked, QStringLiteral("材料名称")).toStdString(), "复合水泥");
+    EXPECT_EQ(TestProgram::Cell(grid, picked, QStringLiteral("规格")).toStdString(), "P.C 32.5");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, CountProgram, testenv::AllBackends(), testenv::BackendName);

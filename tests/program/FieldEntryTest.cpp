@@ -1,6 +1,8 @@
 // The fields of the forms a new store keeper fills on the first day, typed as a user types them: texts stop at
 // their column's width, numbers must be numbers and the dialog names the field, pre-filled values are replaced,
 // and fields filled by a picker open it instead of dropping what is typed.
+#include "DB/Engine/ConnectionDlg.h"
+#include "DB/Engine/InstAdoOp.h"
 #include "basedata/materials/MatManForm.h"
 #include "basedata/materials/NewResDlg.h"
 #include "basedata/organisation/EmployeeDlg.h"
@@ -9,6 +11,7 @@
 #include "basedata/organisation/LibMan.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
+#include "shell/AppOption.h"
 #include "shell/LoginForm.h"
 #include "stock/out/OutLibForm.h"
 #include "support/ProgramFixture.h"
@@ -156,22 +159,56 @@ TEST_P(FieldEntry, NumberFieldsNameTheWrongFieldAndPickedFieldsOpenTheirPicker)
         0);
 }
 
-// A proposed prefix in 新建项目 and a pre-filled account are replaced by what is typed, not extended.
+// What a field shows after the user clicked into it (behind its text) and typed text: the dialog made active first,
+// as the user's click makes it.
+QString ClickAndType(QLineEdit *field, const QString &text)
+{
+    QWidget *dialog = field->window();
+    dialog->activateWindow();
+    if (!QTest::qWaitForWindowActive(dialog))
+        ADD_FAILURE() << "the dialog did not become active";
+    QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(field->width() - 4, 5));
+    QTest::keyClicks(field, text);
+    return field->text();
+}
+
+// A proposed prefix in 新建项目, the document-number prefixes of 前缀设置 and the proposed number of a new material
+// are replaced by what is typed, not extended ("CNAZFCN", "CKCK").
 TEST_P(FieldEntry, PrefilledFieldsAreReplacedByWhatIsTyped)
 {
     TestProgram &p = app();
     QString prefix;
     p.AnswerNext<organisation::TNewItemForm>([&](organisation::TNewItemForm &dlg) {
-        dlg.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
         dlg.edtName->setText(QStringLiteral("春暖安置房"));
         dlg.edtRecNo->setText(QStringLiteral("CNAZF")); // proposed from the name
-        QTest::mouseClick(dlg.edtRecNo, Qt::LeftButton, {}, QPoint(dlg.edtRecNo->width() - 4, 5));
-        QTest::keyClicks(dlg.edtRecNo, QStringLiteral("CN"));
-        prefix = dlg.edtRecNo->text();
+        prefix = ClickAndType(dlg.edtRecNo, QStringLiteral("CN"));
     });
     ASSERT_TRUE(p.RunMain(QStringLiteral("新建项目")));
     EXPECT_EQ(prefix, QStringLiteral("CN"));
+
+    QString shown, typed;
+    p.AnswerNext<shell::TAppOptionForm>([&](shell::TAppOptionForm &dlg) {
+        QLineEdit *collar = dlg.Edit(shell::psCollar);
+        shown = collar->text();
+        typed = ClickAndType(collar, QStringLiteral("LL"));
+        dlg.btnOK->click();
+    });
+    ASSERT_TRUE(p.RunMain(QStringLiteral("前缀设置")));
+    EXPECT_EQ(shown, QStringLiteral("CK"));
+    EXPECT_EQ(typed, QStringLiteral("LL"));
+
+    QString proposed, number;
+    p.AnswerNext<materials::TNewResForm>([&](materials::TNewResForm &dlg) {
+        proposed = dlg.edtResNo->text();
+        number = ClickAndType(dlg.edtResNo, QStringLiteral("GJ-010"));
+    });
+    p.AnswerNext<materials::TMatManForm>([](materials::TMatManForm &library) {
+        library.tlResIndex->setFocusedNode(library.tlResIndex->topNode());
+        library.btnAddRes->trigger();
+    });
+    ASSERT_TRUE(p.RunMain(QStringLiteral("材料库")));
+    EXPECT_FALSE(proposed.isEmpty());
+    EXPECT_EQ(number, QStringLiteral("GJ-010"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, FieldEntry, testenv::AllBackends(), testenv::BackendName);
@@ -183,12 +220,30 @@ TEST(LoginForm, TheRememberedAccountIsReplacedByWhatIsTyped)
     shell::TLoginForm dlg;
     dlg.cbbSysName->setText(QStringLiteral("admin"));
     dlg.show();
-    dlg.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
     dlg.edtSysPwd->setFocus();
-    QTest::mouseClick(dlg.cbbSysName, Qt::LeftButton, {}, QPoint(dlg.cbbSysName->width() - 4, 5));
-    QTest::keyClicks(dlg.cbbSysName, QStringLiteral("wangwu"));
-    EXPECT_EQ(dlg.cbbSysName->text(), QStringLiteral("wangwu"));
+    EXPECT_EQ(ClickAndType(dlg.cbbSysName, QStringLiteral("wangwu")), QStringLiteral("wangwu"));
+}
+
+// The connection dialog shows the stored settings (or the defaults); a user who clicks into one and types another
+// value gets that value, not the two run together.
+TEST(ConnectionDialog, TheSettingsShownAreReplacedByWhatIsTyped)
+{
+    db::TConnectionDlg dlg(QStringLiteral("Provider=PostgreSQL;Data Source=db.example:5432;Initial Catalog=senvara;"
+                                          "User ID=senvara;Password=old"));
+    dlg.show();
+    const struct {
+        const char *field;
+        const char *typed;
+    } fields[] = {{"edtHost", "10.0.0.5"}, {"edtDatabase", "site2"}, {"edtUser", "clerk"}, {"edtPassword", "new"}};
+    for (const auto &f : fields) {
+        auto *edit = dlg.findChild<QLineEdit *>(QString::fromLatin1(f.field));
+        ASSERT_NE(edit, nullptr) << f.field;
+        EXPECT_EQ(ClickAndType(edit, QString::fromLatin1(f.typed)), QString::fromLatin1(f.typed)) << f.field;
+    }
+    const auto params = db::ParseConnectionString(dlg.ConnectionString());
+    ASSERT_TRUE(params);
+    EXPECT_EQ(params->host, QStringLiteral("10.0.0.5"));
+    EXPECT_EQ(params->userName, QStringLiteral("clerk"));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "platform/sheet/Workbook.h"
 #include "platform/sheet/XlsxWriter.h"
 #include "shell/DecimalPlaces.h"
+#include "stock/in/MatStorageFrm.h"
 #include "stock/out/OutLibForm.h"
 #include "support/ProgramFixtureExtras.h"
 #include "toolkit/ImportExcelDlg.h"
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTreeView>
 
 using namespace senvara;
@@ -32,6 +34,33 @@ using testenv::WriteSheet;
 void ImportThroughTheDialog(TestProgram &p, const QString &file)
 {
     testenv::AnswerExcelImport(p, file);
+}
+
+// 导入Excel of the form's lines from the file, the import dialog worked as the user works it.
+bool ImportLines(TestProgram &p, QWidget *form, const QString &file)
+{
+    ImportThroughTheDialog(p, file);
+    return p.Click(form, QStringLiteral("导入Excel"));
+}
+
+// 领料出库 with a new document started (nullptr and a failure otherwise).
+out::TOutLibForm *NewIssue(TestProgram &p)
+{
+    auto *form = p.OpenTab<out::TOutLibForm>(QStringLiteral("领料出库"));
+    if (form && !p.Click(form, QStringLiteral("新增单据"))) {
+        ADD_FAILURE() << "新增单据 refused";
+        return nullptr;
+    }
+    return form;
+}
+
+// The numbers of the library's materials, in order.
+QStringList Numbers(TestProgram &p)
+{
+    QStringList numbers;
+    for (const QVariantList &row : p.Rows(QStringLiteral("SELECT RESNO FROM tbResource ORDER BY RESNO")))
+        numbers << row[0].toString();
+    return numbers;
 }
 
 int RowOf(platform::TdxTreeList *grid, int column, const QString &text)
@@ -131,18 +160,68 @@ TEST_P(ImportExport, ImportedReferencePricesStayExactAndCsvFollowsTheMapping)
     EXPECT_EQ(p.PendingDialogAnswers(), 0);
 }
 
+// 材料管理's import of a sheet whose first row is no title row of the fields' names: the user says what it is.
+// Without titles (否) the first row is a material like the others; with titles of the sheet's own (是) it is not.
+TEST_P(ImportExport, TheUserSaysWhetherTheFirstRowOfAMaterialSheetHoldsTitles)
+{
+    TestProgram &p = app();
+    const struct {
+        const char *what;
+        QList<QVariantList> rows;
+        int answer;
+        QStringList imported;
+    } cases[] = {
+        {"no title row",
+         {{QStringLiteral("GJ-201"), QString(), QStringLiteral("盘螺"), QStringLiteral("HRB400 Φ8"),
+           QStringLiteral("吨"), 3900.0, QString()},
+          {QStringLiteral("GJ-202"), QString(), QStringLiteral("盘螺"), QStringLiteral("HRB400 Φ10"),
+           QStringLiteral("吨"), 3950.0, QString()}},
+         platform::mrNo,
+         {QStringLiteral("GJ-201"), QStringLiteral("GJ-202")}},
+        {"titles of its own",
+         {{QStringLiteral("编号"), QStringLiteral("类别"), QStringLiteral("名称"), QStringLiteral("规格"),
+           QStringLiteral("单位"), QStringLiteral("参考价"), QStringLiteral("备注")},
+          {QStringLiteral("GJ-203"), QString(), QStringLiteral("盘螺"), QStringLiteral("HRB400 Φ12"),
+           QStringLiteral("吨"), 4000.0, QString()}},
+         platform::mrYes,
+         {QStringLiteral("GJ-203")}},
+    };
+    QTemporaryDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QStringList before = Numbers(p);
+        const QString file = WriteSheet(dir.filePath(QString::fromUtf8(c.what) + QStringLiteral(".xlsx")), c.rows);
+        p.Messages().Clear();
+        p.AnswerNext<materials::TMatManForm>([&](materials::TMatManForm &library) {
+            library.tlResIndex->setFocusedNode(library.tlResIndex->topNode());
+            // the columns in the template's order ("按默认列对应"): the sheet's first row names no field
+            p.AnswerNext<toolkit::TImportExcelForm>([&](toolkit::TImportExcelForm &f) {
+                ASSERT_TRUE(f.OpenFile(file));
+                f.findChild<QAction *>(QStringLiteral("acPreset"))->trigger();
+                p.Messages().QueueButton(c.answer);
+                f.findChild<QAction *>(QStringLiteral("acGet"))->trigger();
+            });
+            library.btnImportRes->trigger();
+        });
+        ASSERT_TRUE(p.RunMain(QStringLiteral("材料库")));
+        EXPECT_TRUE(p.Messages().HasText(QStringLiteral("是标题行吗？"))) << p.MessageTexts().join('|').toStdString();
+        QStringList added = Numbers(p);
+        for (const QString &no : before)
+            added.removeOne(no);
+        EXPECT_EQ(added.join(','), c.imported.join(',')) << "the title row is no material, row 1 of data is one";
+    }
+}
+
 // 导入Excel of a document's lines from a sheet whose titles are the field names: one line per material, no red
 // line made of the titles.
 TEST_P(ImportExport, TheLineImportTakesNoTitleRowForALine)
 {
     TestProgram &p = app();
-    auto *form = p.OpenTab<out::TOutLibForm>(QStringLiteral("领料出库"));
+    out::TOutLibForm *form = NewIssue(p);
     ASSERT_NE(form, nullptr);
-    ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
     QTemporaryDir dir;
     const QString file = testenv::WriteRebarLineSheet(dir.filePath(QStringLiteral("明细.xlsx")));
-    ImportThroughTheDialog(p, file);
-    ASSERT_TRUE(p.Click(form, QStringLiteral("导入Excel")));
+    ASSERT_TRUE(ImportLines(p, form, file));
     platform::TdxTreeList *lines = form->LineGrid();
     const int number = TestProgram::Column(lines, QStringLiteral("材料编号"));
     QStringList numbers;
@@ -150,6 +229,99 @@ TEST_P(ImportExport, TheLineImportTakesNoTitleRowForALine)
         if (!lines->item(r)->text(number).isEmpty())
             numbers << lines->item(r)->text(number);
     EXPECT_EQ(numbers, QStringList{Seed::Rebar}); // the titles made no line "材料编号"
+}
+
+// Line import: a quantity or price cell that is no number refuses its row, and the user reads its row and column
+// (nothing comes in as 0); a remark longer than the line's column is cut where typing into the cell stops.
+TEST_P(ImportExport, ImportedNumbersMustBeNumbersAndRemarksFitTheirCell)
+{
+    TestProgram &p = app();
+    out::TOutLibForm *form = NewIssue(p);
+    ASSERT_NE(form, nullptr);
+    QString remark;
+    for (int i = 0; i < 12; ++i)
+        remark += QStringLiteral("一二三四五六七八九十");
+    QTemporaryDir dir;
+    const QString file = testenv::WriteLineSheet(
+        dir.filePath(QStringLiteral("明细.xlsx")),
+        {{Seed::Rebar, QStringLiteral("螺纹钢"), QStringLiteral("HRB400 Φ12"), QStringLiteral("吨"), QString(),
+          QString(), Seed::Depot, 2.0, 4000.0, remark},
+         {Seed::RoundBar, QStringLiteral("圆钢"), QStringLiteral("HPB300 Φ8"), QStringLiteral("吨"), QString(),
+          QString(), Seed::Depot, QStringLiteral("abc"), 3900.0, QString()},
+         {Seed::Cement, QStringLiteral("水泥"), QStringLiteral("P.O 42.5"), QStringLiteral("吨"), QString(), QString(),
+          Seed::Depot, 1.0, QStringLiteral("四百五"), QString()}});
+    p.Messages().Clear();
+    p.Messages().QueueButton(platform::mrYes); // keep the rows that could be read
+    ASSERT_TRUE(ImportLines(p, form, file));
+    const QString asked = p.MessageTexts().join('|');
+    EXPECT_TRUE(asked.contains(QStringLiteral("第3行“材料数量”的“abc”不是数字"))) << asked.toStdString();
+    EXPECT_TRUE(asked.contains(QStringLiteral("第4行“材料单价”的“四百五”不是数字"))) << asked.toStdString();
+    platform::TdxTreeList *lines = form->LineGrid();
+    ASSERT_EQ(lines->count(), 1);
+    EXPECT_EQ(TestProgram::Cell(lines, 0, QStringLiteral("材料编号")), Seed::Rebar);
+    EXPECT_EQ(TestProgram::Cell(lines, 0, QStringLiteral("备注")), remark.left(50)); // the line table's width
+}
+
+// A stock-in's lines imported from a sheet into a new document (its empty row taken) and saved: a depot written as text
+// "0001" is the seeded depot and the lines are stored in it; a depot the sheet turned into the number 1, a depot that
+// does not exist and a material the library does not have are refused by the save with the system's message, and
+// nothing is stored.
+TEST_P(ImportExport, ImportedLinesAreSavedOnlyIntoRealDepotsAndMaterials)
+{
+    TestProgram &p = app();
+    auto *form = p.OpenTab<stockin::TMatStorageForm>(QStringLiteral("材料入库"));
+    ASSERT_NE(form, nullptr);
+    const QString unknownDepot = QStringLiteral("选中的材料，仓库编号不存在，请重新选择仓库！");
+    const struct {
+        const char *what;
+        QVariant depot;
+        QString resNo, name;
+        QString refusal; // empty: saved
+    } cases[] = {
+        {"depot as the number 1", 1.0, Seed::Rebar, QStringLiteral("螺纹钢"), unknownDepot},
+        {"no such depot", QStringLiteral("0009"), Seed::Rebar, QStringLiteral("螺纹钢"), unknownDepot},
+        {"no such material", Seed::Depot, QStringLiteral("GJ-999"), QStringLiteral("不锈钢板"),
+         QStringLiteral("选中的材料，材料库不存在，请删除重新选择！")},
+        {"depot as text 0001", Seed::Depot, Seed::Rebar, QStringLiteral("螺纹钢"), QString()},
+    };
+    QTemporaryDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
+        const QString file =
+            testenv::WriteLineSheet(dir.filePath(QStringLiteral("明细.xlsx")),
+                                    {{c.resNo, c.name, QStringLiteral("HRB400 Φ12"), QStringLiteral("吨"),
+                                      QStringLiteral("钢材"), QString(), c.depot, 2.0, 4000.0, QString()}});
+        ASSERT_TRUE(ImportLines(p, form, file));
+        // the empty row the new document starts with took the line
+        ASSERT_EQ(form->LineGrid()->count(), 1);
+        ASSERT_EQ(TestProgram::Cell(form->LineGrid(), 0, QStringLiteral("材料编号")), c.resNo);
+        p.AnswerPicker(Seed::Supplier);
+        form->btnSupplier->click();
+        p.Messages().Clear();
+        ASSERT_TRUE(p.Click(form, QStringLiteral("保存单据")));
+        if (!c.refusal.isEmpty()) {
+            EXPECT_TRUE(p.Messages().HasText(c.refusal)) << p.MessageTexts().join('|').toStdString();
+            EXPECT_FALSE(p.Messages().HasText(QStringLiteral("保存成功！")));
+            EXPECT_EQ(form->EditStatus(), shell::esAdd); // the edit stays to be mended
+            EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbInLib")).toInt(), 0);
+            EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbInLibDetail")).toInt(), 0);
+            EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbBatchStock")).toInt(), 0);
+            ASSERT_TRUE(p.Click(form, QStringLiteral("取消单据")));
+            continue;
+        }
+        ASSERT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！"))) << p.MessageTexts().join('|').toStdString();
+        const QList<QVariantList> lines = p.Rows(QStringLiteral("SELECT LIBNO, RESID, QUANTITY FROM tbInLibDetail"));
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_EQ(lines[0][0].toString(), Seed::Depot);
+        EXPECT_EQ(lines[0][1].toString(), p.MaterialId(Seed::Rebar));
+        EXPECT_DOUBLE_EQ(lines[0][2].toDouble(), 2);
+        EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT SUM(QUANTITY) FROM tbBatchStock WHERE LIBNO=? AND RESID=?"),
+                                 {Seed::Depot, p.MaterialId(Seed::Rebar)})
+                             .toDouble(),
+                         2);
+        EXPECT_TRUE(p.LedgerConsistent());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ImportExport, testenv::AllBackends(), testenv::BackendName);

@@ -305,7 +305,8 @@ TEST(ExcelImport, TitlesMapColumnsNumbersMustBeNumbersAndNothingMappedIsSaid)
         EXPECT_FALSE(f.IsTitleRow(1));
         f.acGetExecute();
         ASSERT_EQ(ui->OfKind(TMessageKind::Ask).size(), 1);
-        EXPECT_TRUE(ui->Last().text().contains(QStringLiteral("第3行"))) << ui->Last().text().toStdString();
+        EXPECT_TRUE(ui->Last().text().contains(QStringLiteral("第3行“数量”的“abc”不是数字")))
+            << ui->Last().text().toStdString();
         EXPECT_EQ(f.Result(), 1);
         ASSERT_EQ(ds.RecordCount(), 2);
         ds.First();

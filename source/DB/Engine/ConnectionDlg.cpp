@@ -2,6 +2,7 @@
 
 #include "DB/Engine/InstAdoOp.h"
 #include "platform/core/DialogButtons.h"
+#include "platform/core/EditEntry.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/ModalRunner.h"
 
@@ -76,6 +77,9 @@ TConnectionDlg::TConnectionDlg(const QString &connectionString, QWidget *parent)
     serverForm->addRow(QStringLiteral("密码："), m_password);
     m_pages->addWidget(serverPage);
     top->addWidget(m_pages);
+    // the settings shown (the stored ones, or the defaults) are replaced by what is typed
+    for (QLineEdit *field : {m_file, m_host, m_database, m_user, m_password})
+        SelectContentOnEntry(field);
 
     QPushButton *ok = nullptr, *cancel = nullptr;
     QHBoxLayout *buttons =

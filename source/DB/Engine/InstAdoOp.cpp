@@ -151,16 +151,18 @@ bool IsMissingDatabase(const QString &serverText, const QString &database)
            (serverText.contains(QLatin1String("does not exist")) || serverText.contains(QStringLiteral("不存在")));
 }
 
-// What a site does when its server has no database of that name yet (README: "在数据库服务器上建库").
+// What a site does when its server has no database of that name yet (README: "在数据库服务器上建库"): the
+// README's command for this server, owned by the login of the settings.
 QString MissingDatabaseText(const TConnectionParams &p)
 {
+    const QString owner = p.userName.isEmpty() ? QString() : QStringLiteral("-O ") + p.userName + QLatin1Char(' ');
     return QStringLiteral("数据库服务器 %1:%2 上还没有数据库“%3”。请数据库管理员先在服务器上建库，例如："
-                          "createdb -h %1 -p %2 -U postgres -E UTF8 -T template0 %3"
+                          "createdb -h %1 -p %2 -U postgres %4-E UTF8 -T template0 --locale=C.UTF-8 %3"
                           "（步骤见 README 的“在数据库服务器上建库”），或在连接设置中填写已有的数据库名称。"
                           "服务器的回答：")
         .arg(p.host)
         .arg(p.port)
-        .arg(p.database);
+        .arg(p.database, owner);
 }
 
 } // namespace
@@ -340,9 +342,11 @@ void TInstAdoOp::HoldSessionLock()
     q.exec();
 }
 
-void TInstAdoOp::CloseConnection()
+void TInstAdoOp::RemoveConnection()
 {
-    ClearStatementCache();
+    // the prepared statements go before the connection they were prepared on
+    m_statementIndex.clear();
+    m_statements.clear();
     m_retired.clear();
     if (QSqlDatabase::contains(m_connectionName)) {
         {
@@ -352,6 +356,11 @@ void TInstAdoOp::CloseConnection()
         }
         QSqlDatabase::removeDatabase(m_connectionName);
     }
+}
+
+void TInstAdoOp::CloseConnection()
+{
+    RemoveConnection();
     m_transLevel = 0;
     m_transFailed = false;
     m_broken = false;
@@ -379,17 +388,7 @@ bool TInstAdoOp::SessionAnswers()
 
 void TInstAdoOp::DropBrokenConnection()
 {
-    m_statementIndex.clear();
-    m_statements.clear();
-    m_retired.clear();
-    if (QSqlDatabase::contains(m_connectionName)) {
-        {
-            QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-            if (db.isOpen())
-                db.close();
-        }
-        QSqlDatabase::removeDatabase(m_connectionName);
-    }
+    RemoveConnection();
     m_broken = true;
     if (m_transLevel > 0)
         m_transFailed = true; // the transaction is gone with its session

@@ -134,6 +134,8 @@ private:
     [[noreturn]] void Fail(const QString &operation, const QString &sql, const QString &driverText);
     bool OpenWith(const QString &connectionString, QString *error);
     void CloseConnection();
+    // The Qt connection closed and removed, the statements prepared on it with it.
+    void RemoveConnection();
     bool RollbackSilently();
     void DoLockSchema() override;
     // On a server: the lock that shows this session alive to other clients.

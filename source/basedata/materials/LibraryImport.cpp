@@ -132,14 +132,17 @@ std::unique_ptr<TDataSet> AskSheetRows(const QList<QPair<QString, int>> &fields,
         ds->EmptyDataSet();
         return ds;
     }
-    // The sheet's first row holds the column titles: its record is not data (the dialog left it out already
-    // when the titles name the fields).
+    // A first row whose titles name the fields the dialog left out already. Other titles cannot be told from a
+    // material: the user says whether the sheet's first row holds titles (its record then is no material) or is
+    // the first material.
     const sheet::Sheet *s = form.Book().active();
-    bool titled = false;
+    QStringList firstRow;
     for (int f = 0; s && f < int(fields.size()) && form.TitleRowsSkipped() == 0; ++f)
         if (const int c = form.ColumnOfField(f); c >= 0 && !s->text(0, c).trimmed().isEmpty())
-            titled = true;
-    if (titled && ds->RecordCount() > 0) {
+            firstRow << s->text(0, c).trimmed();
+    if (!firstRow.isEmpty() && ds->RecordCount() > 0 &&
+        AskBox(QStringLiteral("表格的第1行（%1）是标题行吗？\n是：标题行，不导入\n否：第1行也是材料，一并导入")
+                   .arg(firstRow.join(QStringLiteral("，")))) == mrYes) {
         ds->First();
         ds->Delete();
     }

@@ -143,6 +143,7 @@ TMaterialEntryForm::TMaterialEntryForm(const QString &objectName, QWidget *paren
     auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout;
     edtResNo = new QLineEdit(this);
+    SelectContentOnEntry(edtResNo); // the proposed number is replaced by what is typed
     edtName = new QLineEdit(this);
     edtSpec = new QLineEdit(this);
     cbUnit = new QComboBox(this);

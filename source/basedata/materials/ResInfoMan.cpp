@@ -50,6 +50,8 @@ void FillRec(const QVariantList &v, TResRec &rec)
     rec.Unt = v.value(5).toString();
     rec.Price = v.value(6).toDouble();
     rec.ResType = v.value(7).toString();
+    rec.Seq = v.value(8).toInt(); // the table's row only
+    rec.Kind = v.value(9).toInt();
 }
 
 bool IsOneOf(int kind, std::initializer_list<int> kinds)
@@ -240,13 +242,14 @@ bool TResInfoMan::FindInTable(const QString &where, const QVariantList &params, 
         return false;
     TResourceTable(m_dbOp).EnsureSchema();
     std::unique_ptr<TDataSet> ds = m_dbOp->OpenQuery(
-        QStringLiteral("SELECT ID, RESINDEXID, RESNO, NAME, SPEC, UNT, PRICE, RESTYPE FROM tbResource WHERE ") + where +
-            QStringLiteral(" ORDER BY ID LIMIT 1"),
+        QStringLiteral(
+            "SELECT ID, RESINDEXID, RESNO, NAME, SPEC, UNT, PRICE, RESTYPE, SEQ, KIND FROM tbResource WHERE ") +
+            where + QStringLiteral(" ORDER BY ID LIMIT 1"),
         params);
     if (!ds || ds->IsEmpty())
         return false;
     QVariantList v;
-    for (int c = 0; c < 8; ++c)
+    for (int c = 0; c < ds->FieldCount(); ++c)
         v << ds->Value(c);
     FillRec(v, rec);
     return true;
@@ -317,20 +320,23 @@ bool TResInfoMan::PickedRecord(const QString &id, int kind, const std::map<TResP
     rec.Clear();
     if (id.isEmpty())
         return false;
-    // A material added during this run is not in the cache yet: the table has it.
-    TResource *m = m_cache.FindMaterial(id);
-    if (!m)
-        return false;
-    rec.ID = m->ID;
-    rec.ResIndexID = m->ResIndexID;
-    rec.Seq = m->Seq;
-    rec.ResNo = m->ResNo;
-    rec.Name = m->Name;
-    rec.Spec = m->Spec;
-    rec.Unt = m->Unt;
-    rec.Price = m->Price;
-    rec.Kind = m->Kind;
-    rec.ResType = m->ResType;
+    // The material as the database holds it now: another clerk may have changed it since the cache was read. The
+    // cache (or the table a material added during this run is in) serves when the database cannot answer.
+    if (!FindInTable(QStringLiteral("ID=?"), {id}, rec)) {
+        TResource *m = m_cache.FindMaterial(id);
+        if (!m)
+            return false;
+        rec.ID = m->ID;
+        rec.ResIndexID = m->ResIndexID;
+        rec.Seq = m->Seq;
+        rec.ResNo = m->ResNo;
+        rec.Name = m->Name;
+        rec.Spec = m->Spec;
+        rec.Unt = m->Unt;
+        rec.Price = m->Price;
+        rec.Kind = m->Kind;
+        rec.ResType = m->ResType;
+    }
     TResHistoryPane *pane = nullptr;
     if (IsOneOf(kind, {5, 7, 8}) && PaneOf(panes, TResPaneKind::BatchStock))
         pane = PaneOf(panes, TResPaneKind::BatchStock);

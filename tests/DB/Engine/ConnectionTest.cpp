@@ -291,20 +291,33 @@ TEST(Connect, MissingServerDatabaseSaysHowToCreateIt)
             GTEST_SKIP() << "SENVARA_TEST_NO_PG=1: no PostgreSQL server";
         FAIL() << "no PostgreSQL test server";
     }
+    const auto settings = [&](const QString &database, const QString &login) {
+        return QStringLiteral("Provider=PostgreSQL;Data Source=%1:%2;Initial Catalog=%3;User ID=%4;Password=")
+            .arg(server->host)
+            .arg(server->port)
+            .arg(database, login);
+    };
+    // the site's login, as README has the administrator make it (a role of the whole server, kept between runs)
+    const QString login = QStringLiteral("senvara_site_clerk");
+    {
+        TInstAdoOp admin;
+        ASSERT_TRUE(admin.ConnectTo(settings(QStringLiteral("postgres"), server->user)));
+        admin.ExecSQL(QStringLiteral("DO $$ BEGIN CREATE ROLE ") + login +
+                          QStringLiteral(" LOGIN; EXCEPTION WHEN OTHERS THEN NULL; END $$"),
+                      true);
+    }
     TInstAdoOp op;
     QString err;
-    const QString settings = QStringLiteral("Provider=PostgreSQL;Data Source=%1:%2;Initial Catalog=senvara_nosuch_site;"
-                                            "User ID=%3;Password=")
-                                 .arg(server->host)
-                                 .arg(server->port)
-                                 .arg(server->user);
-    EXPECT_FALSE(op.ConnectTo(settings, &err));
+    EXPECT_FALSE(op.ConnectTo(settings(QStringLiteral("senvara_nosuch_site"), login), &err));
     EXPECT_TRUE(err.startsWith(
         QStringLiteral("数据库服务器 %1:%2 上还没有数据库“senvara_nosuch_site”。").arg(server->host).arg(server->port)))
         << err.toStdString();
-    EXPECT_TRUE(err.contains(QStringLiteral("createdb -h %1 -p %2 -U postgres -E UTF8 -T template0 senvara_nosuch_site")
+    // README's command for this server, owned by the login of the settings
+    EXPECT_TRUE(err.contains(QStringLiteral("createdb -h %1 -p %2 -U postgres -O %3 -E UTF8 -T template0 "
+                                            "--locale=C.UTF-8 senvara_nosuch_site")
                                  .arg(server->host)
-                                 .arg(server->port)))
+                                 .arg(server->port)
+                                 .arg(login)))
         << err.toStdString();
     EXPECT_TRUE(err.contains(QStringLiteral("在数据库服务器上建库")));
 }

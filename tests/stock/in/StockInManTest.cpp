@@ -204,17 +204,23 @@ TEST_P(StockInTest, ImportedRowsWithTheSameKeyAddTheirQuantity)
     const QList<document::TDocImportRow> rows = {
         {"M1", "水泥", "P.O42.5", "吨", "", "", "D1", "3", "400", "甲"},
         {"m1", "水泥", "P.O42.5", "吨", "", "", "D1", "2", "400", ""},
-        {"M2", "", "", "", "", "", "", "9", "1", ""}, // no name: skipped
-        {"M3", "砂", "", "方", "", "", "D1", "x", "50", ""},
+        {"M2", "", "", "", "", "", "", "9", "1", ""},            // no name: skipped
+        {"M3", "砂", "", "方", "", "", "D1", "x", "50", ""},     // no number: left out, never 0
+        {"M5", "石子", "", "方", "", "", "D1", "2", "五十", ""}, // the same for the price
+        {"M4", "砂", "", "方", "", "", "D1", "", "50", ""},      // a blank quantity is 0
     };
     EXPECT_EQ(man->MergeImportedRows(rows), 3);
     ASSERT_EQ(lines.count(), 2);
     EXPECT_DOUBLE_EQ(Row(0)->number(9), 5);
     EXPECT_DOUBLE_EQ(Row(0)->number(12), 2000);
     EXPECT_EQ(Row(0)->text(14), QStringLiteral("甲加2"));
+    EXPECT_EQ(Row(1)->text(2), QStringLiteral("M4"));
     EXPECT_EQ(Row(1)->text(1), QStringLiteral("-1")); // not in the library
     EXPECT_DOUBLE_EQ(Row(1)->number(9), 0);
     EXPECT_TRUE(presenter->HasText(QStringLiteral("表格中红色行的材料，系统材料库中不存在")));
+    EXPECT_TRUE(presenter->HasText(QStringLiteral("以下材料没有导入：\nM3 砂：“材料数量”的“x”不是数字\n"
+                                                  "M5 石子：“材料单价”的“五十”不是数字")))
+        << presenter->Last().text().toStdString();
 }
 
 TEST_P(StockInTest, AReturnTakesStockFromItsLineBatchAndABatchChangeGivesBackTheOldOne)
