@@ -255,6 +255,7 @@ TEST_P(CountProgram, TheListOfCountsAddsAltersAndDeletesTheCountChosenThere)
     // the first count's -3 taken back
     EXPECT_DOUBLE_EQ(Stock(Seed::Rebar), 9);
     EXPECT_TRUE(p.LedgerConsistent());
+}
 
 // The stock below the lines follows a count line that is deleted and a count that is deleted (what they booked
 // taken back); a material another clerk changed meanwhile comes into the lines as it is now, not as this program
