@@ -93,6 +93,18 @@ struct TBenchApp {
             error = QStringLiteral("no project");
             return false;
         }
+        // The materials and depots the lines name exist (a save refuses lines of unknown ones).
+        db::TIntfDbOp &db = *builder->DbOp();
+        db.BeginTrans();
+        for (int d = 0; d < 3; ++d)
+            db.ExecSQL(QStringLiteral("INSERT INTO tbLibInfo (ID,LIBNO,NAME,RIGHTS) VALUES (?,?,?,'')"),
+                       {QStringLiteral("LIB%1").arg(d), QStringLiteral("D%1").arg(d), QStringLiteral("仓库%1").arg(d)});
+        for (int i = 0; i < kLines; ++i)
+            db.ExecSQL(QStringLiteral("INSERT INTO tbResource (ID,PID,RESINDEXID,NAME,UNT,SPEC,RESNO,RESTYPE,DISABLE,"
+                                      "MARK) VALUES (?,'-1','C1',?,'吨','Φ12',?,'钢材',0,1)"),
+                       {QStringLiteral("R%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("材料"),
+                        QStringLiteral("NO%1").arg(i)});
+        db.CommitTrans();
         man = dynamic_cast<stockin::TMatStorageMan *>(builder->Workspace()->Manager(TManagerId::MatStorage));
         for (int i = 0; i < 6; ++i)
             docs.addColumn(QString::number(i));
@@ -198,8 +210,10 @@ void BM_SaveStockIn(benchmark::State &state)
         state.ResumeTiming();
         bool saved = true;
         const benchsupport::TTimes ours = benchsupport::TimesOf([&] { saved = app.man->SaveDocument(esAdd); });
-        if (!saved) {
-            state.SkipWithError(app.man->LastSaveError().toStdString().c_str());
+        if (!saved) { // the reason given, or what the save said to the user
+            const QString said = app.presenter->presenter().Texts().join(QStringLiteral(" | "));
+            const QString why = app.man->LastSaveError().isEmpty() ? said : app.man->LastSaveError();
+            state.SkipWithError(QString(QStringLiteral("the save stopped: ") + why).toStdString().c_str());
             return;
         }
         times.Add(ours, benchsupport::TimesOf([&] { RawSave(*app.builder->DbOp(), ++run); }));

@@ -152,9 +152,11 @@ struct BenchDb {
 
 // ---- the yardstick ------------------------------------------------------------------------------------------
 
-// The same rebuild written by hand: both kinds' lines staged with their replay number, then the five tables
-// grouped and copied from the stage, indexes dropped before and made after (on SQLite; the server keeps them, as
-// the recalculation does), under the same engine settings.
+// The same rebuild written by hand: both kinds' lines that move stock staged with their replay number (stock-ins
+// before issues; within a kind undated first, then by date, document number, quantity and price, so a batch's
+// first line is the one that made it), then the five tables grouped and copied from the stage, indexes dropped
+// before and made after (on SQLite; the server keeps them, as the recalculation does), under the same engine
+// settings.
 void RawRebuild(db::TIntfDbOp &db)
 {
     const bool pg = db.Dialect().IsPostgreSQL();
@@ -195,7 +197,9 @@ void RawRebuild(db::TIntfDbOp &db)
         exec(QStringLiteral("INSERT INTO raw_moves (PRO,LIB,RES,BAT,QTY,EFFECT,PRC,ODATE,RNO,RKIND,OUSER) SELECT "
                             "H.PRONO,D.LIBNO,D.RESID,COALESCE(NULLIF(D.BATCHNO,''),'10000000000'),D.QUANTITY,%1"
                             "D.QUANTITY,D.PRICE,H.DOCDATE,H.RECNO,'%2',H.OPUSER FROM tbBenchDoc H JOIN "
-                            "tbBenchDocDetail D ON D.RECNO=H.RECNO WHERE H.KIND=%3")
+                            "tbBenchDocDetail D ON D.RECNO=H.RECNO WHERE H.KIND=%3 AND COALESCE(D.QUANTITY,0)<>0 "
+                            "ORDER BY CASE WHEN H.DOCDATE IS NULL THEN 0 ELSE 1 END,H.DOCDATE,H.RECNO,D.QUANTITY,"
+                            "D.PRICE")
                  .arg(kind == 1 ? QString() : QStringLiteral("-"),
                       kind == 1 ? QStringLiteral("入库") : QStringLiteral("领料"))
                  .arg(kind));
@@ -265,6 +269,10 @@ void BM_Recalculate(benchmark::State &state)
         state.SkipWithError(b.error.toStdString().c_str());
         return;
     }
+    // A working database holds its ledger: one rebuild before the measured runs fills the five tables, so that
+    // every run, ours and the yardstick's alike, replaces a full ledger in a file already grown to its size
+    // instead of the first one growing the file for the rest.
+    RawRebuild(b.op);
     benchsupport::TSideBySide times;
     for (auto _ : state) {
         QString error;

@@ -179,11 +179,11 @@ void TMatStorageMan::FillLineRow(TdxTreeListNode *node, TIoObject *record)
     const TDocLineColumns &c = LineColumns();
     SetLineCell(node, c.ResID, l->ResID);
     if (materials::TResource *m = Workspace().FindMaterial(l->ResID)) {
-        SetLineCell(node, c.ResNo, m->property("ResNo"));
-        SetLineCell(node, c.Name, m->property("Name"));
-        SetLineCell(node, c.Spec, m->property("Spec"));
-        SetLineCell(node, c.Unit, m->property("Unt"));
-        SetLineCell(node, c.ResType, m->property("ResType"));
+        SetLineCell(node, c.ResNo, m->ResNo);
+        SetLineCell(node, c.Name, m->Name);
+        SetLineCell(node, c.Spec, m->Spec);
+        SetLineCell(node, c.Unit, m->Unt);
+        SetLineCell(node, c.ResType, m->ResType);
     }
     SetLineCell(node, c.Qty, l->Quantity);
     SetLineCell(node, c.Price, l->Price);
