@@ -13,6 +13,7 @@
 #include "platform/grid/TreeListView.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/sheet/XlsxWriter.h"
+#include "support/GridPaint.h"
 #include "support/ProgramFixtureExtras.h"
 #include "toolkit/ImportExcelDlg.h"
 
@@ -61,6 +62,20 @@ std::string CaseName(const ::testing::TestParamInfo<Param> &info)
 TDocModuleForm *OpenForm(TestProgram &p, const WalkModule &m)
 {
     return p.OpenTab<TDocModuleForm>(QString::fromUtf8(m.tab));
+}
+
+// The stock the module needs entered, its tab opened and a new document started with its header (nullptr, and a
+// failure, when it cannot be started).
+TDocModuleForm *StartDocument(TestProgram &p, const WalkModule &m)
+{
+    m.before(p);
+    TDocModuleForm *form = OpenForm(p, m);
+    if (!form || !p.Click(form, QStringLiteral("新增单据"))) {
+        ADD_FAILURE() << "no new document in " << m.tab;
+        return nullptr;
+    }
+    m.header(p, form);
+    return form;
 }
 
 int LineOf(platform::TdxTreeList *lines, const QString &resNo, int from = 0)
@@ -339,6 +354,10 @@ TEST_P(Typing, ANumberTypedIsSearchedLookedUpAndTheBrowserFollowsTheLines)
 
 INSTANTIATE_TEST_SUITE_P(Modules, Typing, ::testing::Combine(testenv::AllBackends(), ::testing::ValuesIn(kLineModules)),
                          CaseName<Typing::ParamType>);
+// the opening registration's lines are typed the same way
+INSTANTIATE_TEST_SUITE_P(Registration, Typing,
+                         ::testing::Combine(testenv::AllBackends(), ::testing::Values(TDocModule::OpeningRegistration)),
+                         CaseName<Typing::ParamType>);
 
 // ---- a line emptied --------------------------------------------------------------------------------------------
 
@@ -359,11 +378,8 @@ TEST_P(EmptiedLine, ALineWhoseMaterialIsClearedIsRemoved)
     const EmptiedCase &c = std::get<1>(GetParam());
     const TDocModule module = c.module;
     const WalkModule &m = Walk(module);
-    m.before(p);
-    TDocModuleForm *form = OpenForm(p, m);
+    TDocModuleForm *form = StartDocument(p, m);
     ASSERT_NE(form, nullptr);
-    ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
-    m.header(p, form);
     ASSERT_TRUE(p.Pick(form, Seed::Rebar));
     platform::TdxTreeList *lines = form->LineGrid();
     const QString quantity = QString::fromUtf8(m.quantityColumn);
@@ -600,6 +616,49 @@ const AmountCase kAmounts[] = {
 INSTANTIATE_TEST_SUITE_P(Modules, AmountCell, ::testing::Combine(testenv::AllBackends(), ::testing::ValuesIn(kAmounts)),
                          CaseName<AmountCell::ParamType>);
 
+// ---- short lines ----------------------------------------------------------------------------------------------
+
+class ShortLines : public testenv::ProgramTest<std::tuple<testenv::Backend, TDocModule>> {};
+
+// More rebar than the project's batches hold: the save splits the line over them when the clerk says so, refuses
+// with "标记为红色的材料库存不够", and the line left short is drawn red, also while it is the current line; the
+// lines the batches cover are not.
+TEST_P(ShortLines, TheLineLeftShortIsDrawnRed)
+{
+    TestProgram &p = app();
+    const WalkModule &m = Walk(std::get<1>(GetParam()));
+    TDocModuleForm *form = StartDocument(p, m);
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(p.Pick(form, Seed::Rebar));
+    platform::TdxTreeList *lines = form->LineGrid();
+    ASSERT_TRUE(p.TypeCell(lines, LineOf(lines, Seed::Rebar), QString::fromUtf8(m.quantityColumn),
+                           QStringLiteral("1000"), Qt::Key_Tab));
+    p.Messages().Clear();
+    p.Messages().QueueButton(platform::mrYes);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("保存单据")));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("是 自动分解批次"))) << p.MessageTexts().join('|').toStdString();
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("标记为红色的材料库存不够")))
+        << p.MessageTexts().join('|').toStdString();
+    EXPECT_NE(form->EditStatus(), shell::esNone);
+    const int state = form->DocManager()->LineColumns().State;
+    QList<int> shortLines;
+    for (int i = 0; i < lines->count(); ++i)
+        if (lines->item(i)->text(state).trimmed() == QLatin1String("1"))
+            shortLines << i;
+    ASSERT_EQ(shortLines.size(), 1) << lines->count() << " lines";
+    platform::TdxTreeListView *view = p.ViewOf(lines);
+    const int number = TestProgram::Column(lines, QStringLiteral("材料编号"));
+    for (int row = 0; row < lines->count(); ++row) {
+        ASSERT_TRUE(testenv::ClickRow(p, lines, row));
+        EXPECT_EQ(testenv::IsRed(testenv::CellFill(*view, lines->item(row), number)), shortLines.contains(row)) << row;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, ShortLines,
+                         ::testing::Combine(testenv::AllBackends(),
+                                            ::testing::Values(TDocModule::TransferOut, TDocModule::Loss)),
+                         CaseName<ShortLines::ParamType>);
+
 // ---- the direct in-out's own line rules ----------------------------------------------------------------------
 
 // 品牌 typed on one line is written into every line when the user says so; 数量 shows its total below the lines.
@@ -633,18 +692,14 @@ protected:
     TDocModuleForm *NewDocumentOverStock(const WalkModule &m, QString &batch)
     {
         TestProgram &p = app();
-        m.before(p);
+        TDocModuleForm *form = StartDocument(p, m);
         batch =
             p.Value(QStringLiteral("SELECT MIN(BATCHNO) FROM tbBatchStock WHERE PRONO=? AND RESID=? AND QUANTITY>0"),
                     {Seed::ProNo, p.MaterialId(Seed::Rebar)})
                 .toString();
-        TDocModuleForm *form = OpenForm(p, m);
-        if (batch.isEmpty() || !form || !p.Click(form, QStringLiteral("新增单据"))) {
-            ADD_FAILURE() << "no rebar batch or no new document";
-            return nullptr;
-        }
-        m.header(p, form);
-        return form;
+        if (batch.isEmpty())
+            ADD_FAILURE() << "no rebar batch";
+        return batch.isEmpty() ? nullptr : form;
     }
 };
 
