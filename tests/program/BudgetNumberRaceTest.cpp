@@ -34,32 +34,10 @@ using namespace senvara;
 namespace {
 
 const char kConn[] = "SENVARA_BUDGET_RACE_CONNECTION";
-const char kDir[] = "SENVARA_BUDGET_RACE_DIR";
-const char kClient[] = "SENVARA_BUDGET_RACE_CLIENT";
+const char kDir[] = "SENVARA_RACE_DIR";
+const char kClient[] = "SENVARA_RACE_CLIENT";
 const char kMaterial[] = "SENVARA_BUDGET_RACE_MATERIAL";
 const QString kAccount = QStringLiteral("budget");
-
-bool WaitForFile(const QString &path, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!QFile::exists(path)) {
-        if (t.elapsed() > ms)
-            return false;
-        QThread::msleep(5);
-    }
-    return true;
-}
-
-void WriteFile(const QString &path, const QString &text)
-{
-    QFile f(path + QStringLiteral(".part"));
-    if (f.open(QIODevice::WriteOnly)) {
-        f.write(text.toUtf8());
-        f.close();
-        f.rename(path); // whole or not at all
-    }
-}
 
 // One client: started by the race below (nothing to do otherwise). It logs in on the shared database, opens the
 // project, fills a plan of one line, says it is ready, and at the signal takes a number and saves; its outcome
@@ -120,13 +98,13 @@ TEST(BudgetNumberRaceClient, DISABLED_SaveAPlanAtTheSignal)
         line->setValue(purchase::blcQty, 1 + client.toInt());
         line->setValue(purchase::blcPrice, 4000);
 
-        WriteFile(QDir(dir).filePath(QStringLiteral("ready-") + client), QStringLiteral("ready"));
-        ASSERT_TRUE(WaitForFile(QDir(dir).filePath(QStringLiteral("go")), 120000));
+        testenv::WriteSignalFile(QDir(dir).filePath(QStringLiteral("ready-") + client), QStringLiteral("ready"));
+        ASSERT_TRUE(testenv::WaitForSignalFile(QDir(dir).filePath(QStringLiteral("go")), 120000));
         // 新增单据 takes the number, 保存单据 replaces one another client stored meanwhile and saves
         ASSERT_TRUE(man->NewDocumentNumber(number));
         man->RenumberIfTaken(number);
         const document::TDocResult r = man->Save(shell::esAdd);
-        WriteFile(result, r.IsDone() ? QStringLiteral("saved") : r.text + man->LastSaveError());
+        testenv::WriteSignalFile(result, r.IsDone() ? QStringLiteral("saved") : r.text + man->LastSaveError());
     }
     program::UnregisterAllModules();
 }
@@ -138,42 +116,11 @@ TEST(BudgetNumberRace, EightClientsSavingPlansAtOnceAllGetNumbersOfTheirOwn)
     if (!p.ready())
         GTEST_SKIP() << p.error().toStdString();
     ASSERT_FALSE(p.AddUser(kAccount, QStringLiteral("预算员"), p.EveryRight()).isEmpty());
-    QTemporaryDir dir;
-    std::vector<std::unique_ptr<QProcess>> processes;
-    for (int i = 0; i < clients; ++i) {
-        auto proc = std::make_unique<QProcess>();
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert(QString::fromLatin1(kConn), p.Database().connectionString());
-        e.insert(QString::fromLatin1(kDir), dir.path());
-        e.insert(QString::fromLatin1(kClient), QString::number(i));
-        e.insert(QString::fromLatin1(kMaterial), p.MaterialId(testenv::TestProgram::Seed::Rebar));
-        proc->setProcessEnvironment(e);
-        proc->setProcessChannelMode(QProcess::MergedChannels);
-        proc->start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=BudgetNumberRaceClient.DISABLED_SaveAPlanAtTheSignal"),
-                     QStringLiteral("--gtest_also_run_disabled_tests")});
-        ASSERT_TRUE(proc->waitForStarted(30000));
-        processes.push_back(std::move(proc));
-    }
-    for (int i = 0; i < clients; ++i) {
-        // a client that stops before it is ready says why
-        QProcess &proc = *processes[size_t(i)];
-        const QString ready = QDir(dir.path()).filePath(QStringLiteral("ready-%1").arg(i));
-        QElapsedTimer t;
-        t.start();
-        while (!QFile::exists(ready) && proc.state() != QProcess::NotRunning && t.elapsed() < 180000)
-            proc.waitForFinished(20);
-        ASSERT_TRUE(QFile::exists(ready)) << "client " << i << ": " << proc.readAll().toStdString();
-    }
-    WriteFile(QDir(dir.path()).filePath(QStringLiteral("go")), QStringLiteral("go"));
-    QStringList outcomes;
-    for (int i = 0; i < clients; ++i) {
-        ASSERT_TRUE(processes[size_t(i)]->waitForFinished(180000));
-        EXPECT_EQ(processes[size_t(i)]->exitCode(), 0) << processes[size_t(i)]->readAll().toStdString();
-        QFile f(QDir(dir.path()).filePath(QStringLiteral("result-%1").arg(i)));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "client " << i;
-        outcomes << QString::fromUtf8(f.readAll());
-    }
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QString::fromLatin1(kConn), p.Database().connectionString());
+    e.insert(QString::fromLatin1(kMaterial), p.MaterialId(testenv::TestProgram::Seed::Rebar));
+    const QStringList outcomes =
+        testenv::RunClientRace(QStringLiteral("BudgetNumberRaceClient.DISABLED_SaveAPlanAtTheSignal"), clients, e);
     EXPECT_EQ(outcomes.count(QStringLiteral("saved")), clients) << outcomes.join('|').toStdString();
     const QList<QVariantList> plans =
         p.Rows(QStringLiteral("SELECT PLANNO FROM tbBudgetPlan WHERE PRONO=?"), {testenv::TestProgram::Seed::ProNo});
