@@ -13,6 +13,7 @@
 #include "purchase/BudgetPlanForm.h"
 #include "purchase/BudgetPlanMan.h"
 #include "support/ProgramFixtureExtras.h"
+#include "toolkit/DocRoutines.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -385,6 +386,31 @@ TEST_P(BudgetPlan, TheQuantityMapSumsEveryPlanOfTheProject)
     EXPECT_FALSE(map.contains(app().MaterialId(Seed::Cement)));
     EXPECT_TRUE(Man(form)->GetQtyMap(Seed::OtherProNo).isEmpty());
     EXPECT_TRUE(Man(form)->GetQtyMap(QString()).isEmpty());
+}
+
+// When every serial of the day's stem is taken, 新增单据 says so once and the form stays as it was (the number is
+// not looked for without end).
+TEST_P(BudgetPlan, NewPlanWithEverySerialOfTheDayTakenSaysSoAndStops)
+{
+    TestProgram &p = app();
+    purchase::TBudgetPlanForm *form = Open();
+    ASSERT_NE(form, nullptr);
+    // a plan begun and given up: the number registry is there, and holds nothing of today
+    ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
+    ASSERT_TRUE(p.Click(form, QStringLiteral("取消单据")));
+    const QString stem = Seed::ProPrefix + QStringLiteral("YS") + toolkit::GetServerDateStamp(&p.Db());
+    ASSERT_TRUE(p.Db().BeginTrans());
+    for (int serial = 1; serial <= 999; ++serial)
+        ASSERT_TRUE(
+            p.Db().ExecSQL(QStringLiteral("INSERT INTO TBRECNO (ID, RECNO) VALUES (?, ?)"),
+                           QVariantList{QStringLiteral("R%1").arg(serial),
+                                        QString(stem + QStringLiteral("%1").arg(serial, 3, 10, QLatin1Char('0')))}));
+    ASSERT_TRUE(p.Db().CommitTrans());
+    p.Messages().Clear();
+    p.Click(form, QStringLiteral("新增单据"));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("编号已用完"))) << p.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(form->EditStatus(), shell::esNone);
+    EXPECT_TRUE(form->DocNo().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, BudgetPlan, testenv::AllBackends(), testenv::BackendName);
