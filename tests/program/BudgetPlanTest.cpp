@@ -16,6 +16,7 @@
 #include "toolkit/DocRoutines.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -168,10 +169,14 @@ TEST_P(BudgetPlan, FromTheMainWindowThroughExcelApprovalAndPrint)
     EXPECT_EQ(p.FormCommand(form, QStringLiteral("修改单据")), testenv::CommandState::Disabled);
     EXPECT_EQ(p.FormCommand(form, QStringLiteral("删除单据")), testenv::CommandState::Disabled);
 
-    for (const QString &print : {QStringLiteral("打印A4"), QStringLiteral("打印三联")}) {
+    for (const auto &[print, layout] : {std::pair{QStringLiteral("打印A4"), QStringLiteral("预算表.xml")},
+                                        {QStringLiteral("打印三联"), QStringLiteral("预算表-三联.xml")}}) {
         SCOPED_TRACE(print.toStdString());
         const testenv::PrintedPages printed = p.Print(form, print);
         ASSERT_TRUE(printed.printed) << p.MessageTexts().join('|').toStdString();
+        EXPECT_TRUE(printed.templateFile.endsWith(layout)) << printed.templateFile.toStdString(); // the shipped one
+        if (!qEnvironmentVariableIsEmpty("B38_KEEP"))
+            QFile::copy(printed.pdf, QStringLiteral("/tmp/b38-") + layout + QStringLiteral(".pdf"));
         for (const QString &text : {number, QStringLiteral("螺纹钢"), QStringLiteral("12.5"), QStringLiteral("圆钢"),
                                     QStringLiteral("49,830.00"), Seed::ProName})
             EXPECT_TRUE(printed.text.contains(text)) << text.toStdString() << " not in " << printed.text.toStdString();
@@ -273,11 +278,13 @@ TEST_P(BudgetPlan, APlanInApprovalStaysWhateverTheListShows)
     p.Messages().Clear();
     p.Click(form, QStringLiteral("删除单据"));
     EXPECT_FALSE(p.Messages().HasText(QStringLiteral("删除成功"))) << p.MessageTexts().join('|').toStdString();
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("单据已被他人修改，请刷新后查看！")))
+        << p.MessageTexts().join('|').toStdString();
     EXPECT_EQ(Stored(number), 1);
     EXPECT_GE(testenv::RowWithText(form->DocumentGrid(), QStringLiteral("预算单号"), number), 0);
 
     // shown again it is in approval: a holder of "1696" may alter it, nobody deletes it
-    ASSERT_TRUE(p.Click(form, QStringLiteral("刷新")));
+    ASSERT_TRUE(p.Click(form, QStringLiteral("refresh"))); // 刷新 (the browser below has one of its own)
     ASSERT_TRUE(ShowDocument(p, form, number));
     Man(form)->DeleteDocument();
     EXPECT_TRUE(p.Messages().HasText(QStringLiteral("单据参与审核不能删除！")));
@@ -286,7 +293,7 @@ TEST_P(BudgetPlan, APlanInApprovalStaysWhateverTheListShows)
     for (const auto &[held, altered] : {std::pair{QStringLiteral("1696;"), true}, {QStringLiteral("16961;"), false}}) {
         SCOPED_TRACE(held.toStdString());
         p.SetRights(RightsWithout({QStringLiteral("1696")}, held));
-        ASSERT_TRUE(p.Click(form, QStringLiteral("刷新")));
+        ASSERT_TRUE(p.Click(form, QStringLiteral("refresh"))); // 刷新 (the browser below has one of its own)
         ASSERT_TRUE(ShowDocument(p, form, number));
         if (!altered) {
             EXPECT_EQ(p.FormCommand(form, QStringLiteral("修改单据")), testenv::CommandState::Disabled);
