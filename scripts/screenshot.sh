@@ -14,12 +14,12 @@
 #   tab-instock.png    材料入库        tab-issue.png      领料出库        tab-return.png    返料归库
 #   tab-transout.png   材料调拨出库    tab-transin.png    材料调拨入库    tab-loss.png      材料损耗
 #   tab-direct.png     直进直出        tab-countlist.png  材料盘点单列表  tab-register.png  材料期初登记
-#   tab-depotstock.png 仓库库存信息    tab-prostock.png   工程库存信息
+#   tab-depotstock.png 仓库库存信息    tab-prostock.png   工程库存信息    tab-budget.png    材料预算计划
 #   Dialogs, reached by clicking commands after the window opened (SENVARA_SCRIPTED_COMMAND="<command>><caption>..."):
 #   dlg-newdepot.png   新建仓库         dlg-newproject.png 新建项目         dlg-material.png  材料信息 (材料管理 → 新增)
 #   dlg-employee.png   员工信息 (部门员工 → 增加)                            dlg-import.png    数据导入 (领料出库 → 导入Excel)
 #   dlg-filesave.png   the save dialog of 导出Excel                          dlg-closetab.png  the close question of a tab
-#   tab-issue-edit.png 领料出库 while a document is typed
+#   tab-issue-edit.png 领料出库 while a document is typed     tab-budget-edit.png 材料预算计划 while a plan is typed
 # Needs: xvfb, openbox, imagemagick (import), x11-utils, python3, fonts-wqy-microhei.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -223,8 +223,10 @@ shoot tab-issue-edit.png "tab:领料出库>新增单据" "澄翊建设施工材�
 shoot dlg-import.png "tab:领料出库>新增单据>导入Excel" "数据导入" 3
 shoot dlg-filesave.png "tab:领料出库>导出Excel" "另存为" 3
 shoot dlg-closetab.png "tab:领料出库>新增单据>关闭页" "询问" 3
+shoot tab-budget-edit.png "tab:材料预算计划>新增单据" "澄翊建设施工材料管理系统" 5
 for pair in instock:材料入库 issue:领料出库 return:返料归库 transout:材料调拨出库 transin:材料调拨入库 loss:材料损耗 \
-            direct:直进直出 countlist:材料盘点单列表 register:材料期初登记 depotstock:仓库库存信息 prostock:工程库存信息; do
+            direct:直进直出 countlist:材料盘点单列表 register:材料期初登记 depotstock:仓库库存信息 prostock:工程库存信息 \
+            budget:材料预算计划; do
   shoot "tab-${pair%%:*}.png" "tab:${pair#*:}" "澄翊建设施工材料管理系统"
 done
 stop_display

@@ -71,6 +71,12 @@ QSet<QString> Upper(const QStringList &values)
 
 } // namespace
 
+TDocResult SelectLineRows(TdxTreeList *grid, const std::function<bool(TdxTreeListNode *)> &found,
+                          const QString &message)
+{
+    return SelectRows(grid, found, message);
+}
+
 double RoundQuantity(double quantity, int places)
 {
     return toolkit::RoundValue(places, quantity);

@@ -31,6 +31,10 @@ struct TDocLineRules {
     bool depots = true;         // a named depot is a depot (TBLIBINFO)
 };
 
+// Selects the rows the test finds (the first one made visible); the refusal with the message when any was found.
+TDocResult SelectLineRows(platform::TdxTreeList *grid, const std::function<bool(platform::TdxTreeListNode *)> &found,
+                          const QString &message);
+
 // A quantity as the document stores it: rounded to places.
 double RoundQuantity(double quantity, int places);
 

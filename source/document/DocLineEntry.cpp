@@ -235,6 +235,7 @@ void TDocLineEntry::ShowMaterialPanes(TdxTreeListNode *node)
     if (!picker || resId.isEmpty() || resId == QLatin1String("-1"))
         return;
     switch (materials::TReceiptKind(m_row.pickerKind)) {
+    case materials::TReceiptKind::BudgetPlan:
     case materials::TReceiptKind::StockIn: {
         materials::TMatSupplyRec rec;
         rec.ResID = resId;
@@ -333,6 +334,7 @@ int TDocLineEntry::MergeImportedRows(const QList<TDocImportRow> &rows)
     }
     const int places = LineColumnPlaces(grid, c.Amount);
     const bool skipsRepeats = m_row.LineEntry(ImportSkipsRepeats);
+    const bool averagesPrice = m_row.LineEntry(ImportAveragesPrice);
     materials::TMaterialPicker *picker = m_man.Picker();
     // a row left empty (the one a new document starts with) takes the first imported line
     TdxTreeListNode *blank = nullptr;
@@ -368,6 +370,16 @@ int TDocLineEntry::MergeImportedRows(const QList<TDocImportRow> &rows)
             if (skipsRepeats)
                 continue;
             const double total = LineCellNumber(n, c.Qty) + q;
+            if (averagesPrice) {
+                // the amounts add up; the price is what the merged line's amount costs per unit
+                const double amount = LineCellNumber(n, c.Amount) + q * p;
+                SetLineCell(n, c.Qty, total);
+                SetLineCell(n, c.Amount, RoundValue(places, amount));
+                if (total != 0)
+                    SetLineCell(n, c.Price, RoundValue(LineColumnPlaces(grid, c.Price), amount / total));
+                ++merged;
+                continue;
+            }
             SetLineCell(n, c.Qty, total);
             SetLineCell(n, c.Amount,
                         RoundValue(places, total * LineCellNumber(n, c.Price) *
@@ -402,6 +414,13 @@ int TDocLineEntry::MergeImportedRows(const QList<TDocImportRow> &rows)
         if (c.Discount >= 0)
             SetLineCell(n, c.Discount, 1);
         SetLineCell(n, c.Amount, RoundValue(places, q * p));
+        if (c.TenderQty >= 0) {
+            const double tq = r.TenderQty.trimmed().toDouble(); // 0 when not a number
+            const double tp = r.TenderPrice.trimmed().toDouble();
+            SetLineCell(n, c.TenderQty, tq);
+            SetLineCell(n, c.TenderPrice, tp);
+            SetLineCell(n, c.TenderAmount, RoundValue(LineColumnPlaces(grid, c.TenderAmount), tq * tp));
+        }
         ++merged;
     }
     if (!notNumbers.isEmpty())

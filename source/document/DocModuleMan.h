@@ -96,11 +96,16 @@ struct TDocLineColumns {
     int Remark = 14;
     int Discount = -1;
     int BatchNo = -1;
+    // tender figures beside the budgeted ones (budget plans): 标书数量, 标书单价 and their amount 标书金额
+    int TenderQty = -1;
+    int TenderPrice = -1;
+    int TenderAmount = -1;
 };
 
 // One row of an Excel sheet of lines (the columns "材料编号" ... "备注" of the import dialog).
 struct TDocImportRow {
     QString ResNo, Name, Spec, Unit, ResType, Brand, LibNo, Quantity, Price, Remark;
+    QString TenderQty, TenderPrice; // where the sheet has them (budget plans)
 };
 
 class TDocModuleMan : public shell::TWorkspaceManager {

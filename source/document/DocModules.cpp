@@ -101,6 +101,12 @@ const QList<TDocModuleRow> &DocumentModules()
          "tbInitStock", "tbInitStockDetail", "", "RECNO", "REGDATE", "",
          0, "QCKC", "", "", "材料登记", In, P::AtSave, B::PerLine, 0, "", 0, 0, kNoOpenKind,
          "期初库存", "", false},
+        // the head of the purchase chain: a project's budgeted materials, approved but never posted
+        {TDocModule::BudgetPlan, "budget-plan", "材料预算", "材料预算计划", "材料预算计划", "TBudgetPlanMan",
+         "TBudgetPlanForm", TManagerId::BudgetPlan, TFormId::BudgetPlanForm, 0, false,
+         "tbBudgetPlan", "tbBudgetPlanDetail", "", "PLANNO", "OPERATORDATE", "",
+         1, "", "", "10100", "", In, P::None, B::PerDocument, 1, "210", 1111, 1112, TDocumentKind::BudgetPlan,
+         "预算单", "219-1", false, "材料预算单", "预算计划", RefusesDuplicatePick | ImportAveragesPrice},
     };
     // clang-format on
     return rows;

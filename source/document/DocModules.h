@@ -27,7 +27,8 @@ enum class TDocModule : int {
     DirectInOut,         // 直进直出单
     StockCount,          // 材料盘点单 (counts of every project; differences spread over batches)
     OpeningRegistration, // 材料期初登记
-    OpeningEntry         // 期初库存 (opening stock on the default batch)
+    OpeningEntry,        // 期初库存 (opening stock on the default batch)
+    BudgetPlan           // 材料预算计划 (a project's budgeted materials; posts no stock)
 };
 
 // The OpenDocument kind of modules that the workspace does not open by kind.
@@ -60,6 +61,10 @@ enum TDocLineEntryFlag : unsigned {
     BrandToEveryLine = 1u << 3,
     // 数量 shows its total in the footer (金额 always does).
     QuantityFooter = 1u << 4,
+    // A repeated Excel key adds its quantity and its amount (quantity × price) to the line, whose price becomes
+    // amount ÷ quantity, and leaves the remark; without the flag the line keeps its price and its remark notes
+    // the added quantity.
+    ImportAveragesPrice = 1u << 5,
 };
 
 struct TDocModuleRow {

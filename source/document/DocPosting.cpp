@@ -80,7 +80,9 @@ QList<TDocLineState> ReadStoredLines(db::TIntfDbOp &db, const TDocModuleRow &row
         TDocLineState s;
         s.LineID = ds->Value(QStringLiteral("ID")).toString();
         s.ResID = ds->Value(QStringLiteral("RESID")).toString();
-        s.LibNo = ds->Value(QStringLiteral("LIBNO")).toString();
+        // lines of a document that names no depot (a budget plan) read as lines of no depot
+        if (ds->FindField(QStringLiteral("LIBNO")) >= 0)
+            s.LibNo = ds->Value(QStringLiteral("LIBNO")).toString();
         if (ds->FindField(QStringLiteral("BATCHNO")) >= 0)
             s.BatchNo = ds->Value(QStringLiteral("BATCHNO")).toString();
         s.Quantity = ds->Value(QStringLiteral("QUANTITY")).toDouble();

@@ -4,6 +4,7 @@
 #include "basedata/organisation/module/OrganisationModule.h"
 #include "flow/FlowModule.h"
 #include "platform/core/WindowPlacement.h"
+#include "purchase/PurchaseModule.h"
 #include "reports/ReportsModule.h"
 #include "shell/AppBuilder.h"
 #include "shell/Language.h"
@@ -38,10 +39,12 @@ void RegisterAllModules()
     out::RegisterIssueModules();
     transfer::RegisterModule();
     direct::RegisterModule();
+    purchase::RegisterModule();
 }
 
 void UnregisterAllModules()
 {
+    purchase::UnregisterModule();
     direct::UnregisterModule();
     transfer::UnregisterModule();
     out::UnregisterIssueModules();

@@ -34,6 +34,7 @@ TEST_P(DocumentNumbers, EveryModuleNumbersWithItsPrefixAndGivesUpWhatItDoesNotKe
         {TDocModule::StockCount, "PD"},
         {TDocModule::OpeningRegistration, "CLCQDJ"},
         {TDocModule::OpeningEntry, "QCKC"},
+        {TDocModule::BudgetPlan, "YHYS"},
     };
     const auto reserved = [&](const QString &number) {
         return app().Value(QStringLiteral("SELECT COUNT(*) FROM TBRECNO WHERE RECNO=?"), {number}).toInt();

@@ -4,6 +4,7 @@
 #include "document/DocModuleForm.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
+#include "purchase/BudgetPlanForm.h"
 #include "stock/count/MatRegisterForm.h"
 #include "stock/count/StockCountForm.h"
 #include "stock/direct/DirectInOutForm.h"
@@ -118,6 +119,11 @@ void RegisterHeader(TestProgram &p, QWidget *form)
     }
 }
 
+void BudgetHeader(TestProgram &, QWidget *form)
+{
+    Type(qobject_cast<purchase::TBudgetPlanForm *>(form)->edtPlanName, QStringLiteral("主体结构"));
+}
+
 constexpr int kSupply = int(materials::TResPaneKind::Supply);
 constexpr int kBatches = int(materials::TResPaneKind::BatchStock);
 constexpr int kOutPrices = int(materials::TResPaneKind::OutLibPrice);
@@ -154,6 +160,8 @@ const QList<WalkModule> &WalkModules()
         {"直进直出", M::DirectInOut, "TDirectInOutForm", kSupply, none, DirectHeader, "数量", -1, true, ""},
         {"材料盘点单", M::StockCount, "TStockCountForm", -1, [](TestProgram &p) { ReceivedRebar(p, M::StockIn); },
          CountHeader, "实际数量", -1, true, ""},
+        // a budget plan posts no stock; the browser beside its lines shows the material's supply records
+        {"材料预算计划", M::BudgetPlan, "TBudgetPlanForm", kSupply, none, BudgetHeader, "数量", -1, true, ""},
         // an opening registration is not approved
         {"材料期初登记", M::OpeningRegistration, "TMatRegisterForm", -1, none, RegisterHeader, "数量", -1, false, ""},
     };

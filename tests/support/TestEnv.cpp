@@ -3,10 +3,17 @@
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QUuid>
+#include <memory>
+#include <vector>
 
 namespace testenv {
 
@@ -149,6 +156,79 @@ TempAppDir::TempAppDir()
     QDir d(m_dir.path());
     d.mkpath(QStringLiteral("Conf"));
     d.mkpath(QStringLiteral("Data"));
+}
+
+void WriteSignalFile(const QString &path, const QString &text)
+{
+    QFile f(path + QStringLiteral(".part"));
+    if (f.open(QIODevice::WriteOnly)) {
+        f.write(text.toUtf8());
+        f.close();
+        f.rename(path); // whole or not at all
+    }
+}
+
+bool WaitForSignalFile(const QString &path, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!QFile::exists(path)) {
+        if (t.elapsed() > ms)
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+QStringList RunClientRace(const QString &clientTest, int clients, const QProcessEnvironment &env)
+{
+    QTemporaryDir dir;
+    const auto file = [&](const QString &name, int i) {
+        return QDir(dir.path()).filePath(name + QLatin1Char('-') + QString::number(i));
+    };
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (int i = 0; i < clients; ++i) {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment e = env;
+        e.insert(QStringLiteral("SENVARA_RACE_DIR"), dir.path());
+        e.insert(QStringLiteral("SENVARA_RACE_CLIENT"), QString::number(i));
+        p->setProcessEnvironment(e);
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        p->start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_filter=") + clientTest, QStringLiteral("--gtest_also_run_disabled_tests")});
+        if (!p->waitForStarted(30000)) {
+            ADD_FAILURE() << "client " << i << " did not start";
+            return {};
+        }
+        processes.push_back(std::move(p));
+    }
+    for (int i = 0; i < clients; ++i) {
+        // a client that stops before it is ready says why
+        QProcess &p = *processes[size_t(i)];
+        QElapsedTimer t;
+        t.start();
+        while (!QFile::exists(file(QStringLiteral("ready"), i)) && p.state() != QProcess::NotRunning &&
+               t.elapsed() < 180000)
+            p.waitForFinished(20);
+        if (!QFile::exists(file(QStringLiteral("ready"), i))) {
+            ADD_FAILURE() << "client " << i << ": " << p.readAll().toStdString();
+            return {};
+        }
+    }
+    WriteSignalFile(QDir(dir.path()).filePath(QStringLiteral("go")), QStringLiteral("go"));
+    QStringList outcomes;
+    for (int i = 0; i < clients; ++i) {
+        QProcess &p = *processes[size_t(i)];
+        EXPECT_TRUE(p.waitForFinished(180000)) << "client " << i;
+        EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
+        QFile f(file(QStringLiteral("result"), i));
+        if (!f.open(QIODevice::ReadOnly)) {
+            ADD_FAILURE() << "client " << i << " left no result";
+            continue;
+        }
+        outcomes << QString::fromUtf8(f.readAll());
+    }
+    return outcomes;
 }
 
 } // namespace testenv

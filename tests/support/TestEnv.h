@@ -1,6 +1,8 @@
 #pragma once
 // Shared fixtures: a temporary $APPDIR and fresh databases on both backends.
+#include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QVariant>
 #include <gtest/gtest.h>
@@ -78,6 +80,20 @@ inline auto AllBackends()
             FAIL() << (db).error().toStdString();                                                                      \
         }                                                                                                              \
     } while (0)
+
+// Files by which the clients of a race (processes of their own) and their driver signal each other: a file is
+// written whole or not at all (under a temporary name, then renamed), and waited for until it exists (false
+// after ms milliseconds).
+void WriteSignalFile(const QString &path, const QString &text);
+bool WaitForSignalFile(const QString &path, int ms);
+
+// A race of clients, each a program of its own: this test program started once per client with the test
+// clientTest (a DISABLED_ test, run on purpose) and the variables of env, plus SENVARA_RACE_DIR (a folder of the
+// race) and SENVARA_RACE_CLIENT (0, 1, ...). When every client has written "ready-<client>" into the folder
+// (WriteSignalFile), "go" is written; the texts the clients leave in "result-<client>", in client order. A
+// client that does not start, stops before it is ready or leaves no result is a test failure (the list is
+// shorter then).
+QStringList RunClientRace(const QString &clientTest, int clients, const QProcessEnvironment &env);
 
 // A temporary folder used as $APPDIR, with Conf/ and Data/ made.
 class TempAppDir {

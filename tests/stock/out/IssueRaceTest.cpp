@@ -40,28 +40,6 @@ const char kBatch[] = "SENVARA_RACE_BATCH";
 const char kDir[] = "SENVARA_RACE_DIR";
 const char kClient[] = "SENVARA_RACE_CLIENT";
 
-bool WaitForFile(const QString &path, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!QFile::exists(path)) {
-        if (t.elapsed() > ms)
-            return false;
-        QThread::msleep(5);
-    }
-    return true;
-}
-
-void WriteFile(const QString &path, const QString &text)
-{
-    QFile f(path + QStringLiteral(".part"));
-    if (f.open(QIODevice::WriteOnly)) {
-        f.write(text.toUtf8());
-        f.close();
-        f.rename(path); // whole or not at all
-    }
-}
-
 // One client: started by the race below (nothing to do otherwise). It logs in on the shared database, opens
 // the project, fills an issue of 8 from the batch, says it is ready and saves when the signal file appears;
 // its outcome goes to its result file: "saved", or the refusal's message, or "asked" for the split question.
@@ -124,12 +102,12 @@ TEST(IssueRaceClient, DISABLED_SaveAnIssueAtTheSignal)
     line->setValue(c.Qty, 8);
     line->setValue(c.Price, 5);
 
-    WriteFile(QDir(dir).filePath(QStringLiteral("ready-") + client), QStringLiteral("ready"));
-    ASSERT_TRUE(WaitForFile(QDir(dir).filePath(QStringLiteral("go")), 120000));
+    testenv::WriteSignalFile(QDir(dir).filePath(QStringLiteral("ready-") + client), QStringLiteral("ready"));
+    ASSERT_TRUE(testenv::WaitForSignalFile(QDir(dir).filePath(QStringLiteral("go")), 120000));
     const TDocResult r = man->Save(esAdd);
-    WriteFile(result, r.IsDone()                             ? QStringLiteral("saved")
-                      : r.kind == TDocResult::Kind::Question ? QStringLiteral("asked")
-                                                             : r.text);
+    testenv::WriteSignalFile(result, r.IsDone()                             ? QStringLiteral("saved")
+                                     : r.kind == TDocResult::Kind::Question ? QStringLiteral("asked")
+                                                                            : r.text);
 }
 
 class IssueRace : public ::testing::TestWithParam<int> {};
@@ -146,42 +124,12 @@ TEST_P(IssueRace, ClientsIssuingFromOneBatchAtOnce)
         const QString batch = QStringLiteral("RACE%1").arg(round);
         env.Receive(kM, QStringLiteral("01"), batch, 10);
         const int issuesBefore = env.Count(QStringLiteral("tbOutLib"));
-        QTemporaryDir dir;
-        std::vector<std::unique_ptr<QProcess>> processes;
-        for (int i = 0; i < clients; ++i) {
-            auto p = std::make_unique<QProcess>();
-            QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-            e.insert(QString::fromLatin1(kConn), env.db.connectionString());
-            e.insert(QString::fromLatin1(kDir), dir.path());
-            e.insert(QString::fromLatin1(kClient), QString::number(i));
-            e.insert(QString::fromLatin1(kBatch), batch);
-            p->setProcessEnvironment(e);
-            p->setProcessChannelMode(QProcess::MergedChannels);
-            p->start(QCoreApplication::applicationFilePath(),
-                     {QStringLiteral("--gtest_filter=IssueRaceClient.DISABLED_SaveAnIssueAtTheSignal"),
-                      QStringLiteral("--gtest_also_run_disabled_tests")});
-            ASSERT_TRUE(p->waitForStarted(30000));
-            processes.push_back(std::move(p));
-        }
-        for (int i = 0; i < clients; ++i) {
-            // a client that stops before it is ready says why
-            QProcess &p = *processes[size_t(i)];
-            const QString ready = QDir(dir.path()).filePath(QStringLiteral("ready-%1").arg(i));
-            QElapsedTimer t;
-            t.start();
-            while (!QFile::exists(ready) && p.state() != QProcess::NotRunning && t.elapsed() < 180000)
-                p.waitForFinished(20);
-            ASSERT_TRUE(QFile::exists(ready)) << "client " << i << ": " << p.readAll().toStdString();
-        }
-        WriteFile(QDir(dir.path()).filePath(QStringLiteral("go")), QStringLiteral("go"));
-        QStringList outcomes;
-        for (int i = 0; i < clients; ++i) {
-            ASSERT_TRUE(processes[size_t(i)]->waitForFinished(180000));
-            EXPECT_EQ(processes[size_t(i)]->exitCode(), 0) << processes[size_t(i)]->readAll().toStdString();
-            QFile f(QDir(dir.path()).filePath(QStringLiteral("result-%1").arg(i)));
-            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "client " << i;
-            outcomes << QString::fromUtf8(f.readAll());
-        }
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QString::fromLatin1(kConn), env.db.connectionString());
+        e.insert(QString::fromLatin1(kBatch), batch);
+        const QStringList outcomes =
+            testenv::RunClientRace(QStringLiteral("IssueRaceClient.DISABLED_SaveAnIssueAtTheSignal"), clients, e);
+        ASSERT_EQ(outcomes.size(), clients);
         EXPECT_EQ(outcomes.count(QStringLiteral("saved")), 1) << outcomes.join('|').toStdString();
         for (const QString &o : outcomes)
             EXPECT_TRUE(o == QLatin1String("saved") || o == QLatin1String("asked") ||

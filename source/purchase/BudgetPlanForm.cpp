@@ -1,0 +1,277 @@
+#include "purchase/BudgetPlanForm.h"
+
+#include "basedata/organisation/GridColumnRights.h"
+#include "basedata/organisation/ProjectInfoTable.h"
+#include "basedata/organisation/RightsControl.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/UiGuard.h"
+#include "platform/grid/TreeList.h"
+#include "purchase/BudgetPlanMan.h"
+#include "purchase/BudgetPlanTables.h"
+#include "shell/DocumentMan.h"
+#include "stock/transfer/StockFormParts.h"
+#include "toolkit/DocRoutines.h"
+#include "toolkit/FieldLimits.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+using namespace senvara::platform;
+using namespace senvara::document;
+using namespace senvara::toolkit;
+using senvara::organisation::ColumnRights;
+
+namespace senvara::purchase {
+
+TBudgetPlanForm::TBudgetPlanForm(QWidget *parent) : TDocModuleForm(TDocModule::BudgetPlan, parent)
+{
+    setObjectName(QStringLiteral("BudgetPlanForm"));
+    BuildForm();
+    transfer::SetPanelCaptions(this, HeaderPanel(), DocModuleRow(m_module).ModuleCaption() + QStringLiteral("列表"),
+                               QStringLiteral("预算计划单列表"), QStringLiteral("预算计划单"));
+    SetLinePopup({{QStringLiteral("增加材料"), QStringLiteral("addline")},
+                  {QStringLiteral("删除材料"), QStringLiteral("delline")}});
+}
+
+QString TBudgetPlanForm::DocNo() const
+{
+    return edtPlanNo ? edtPlanNo->text() : QString();
+}
+
+QList<TDocCommand> TBudgetPlanForm::Commands() const
+{
+    // a plan is entered anew (no 复制新增) and has no merged view of its lines (it sums per material itself)
+    QList<TDocCommand> commands;
+    for (const TDocCommand &c : StandardDocCommands())
+        if (QLatin1String(c.id) != QLatin1String("copynew") && QLatin1String(c.id) != QLatin1String("merge"))
+            commands << c;
+    return commands;
+}
+
+void TBudgetPlanForm::BuildHeader(QGridLayout *layout)
+{
+    QWidget *panel = layout->parentWidget();
+    auto label = [&](const char *text, int row, int col) {
+        layout->addWidget(new QLabel(QString::fromUtf8(text), panel), row, col, Qt::AlignRight | Qt::AlignVCenter);
+    };
+    edtPlanNo = new QLineEdit(panel);
+    edtPlanNo->setObjectName(QStringLiteral("edtPlanNo"));
+    edtPlanNo->setReadOnly(true); // the number is the program's, never typed
+    edtPlanName = new QLineEdit(panel);
+    edtOrgNo = new QLineEdit(panel);
+    dtDate = new QDateEdit(QDate::currentDate(), panel);
+    dtDate->setCalendarPopup(true);
+    dtDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    memRemark = new QPlainTextEdit(panel);
+    memRemark->setFixedHeight(48);
+    chkAddFlag = new QCheckBox(QStringLiteral("追加预算"), panel);
+    QWidget *handled = transfer::EditWithButton(panel, edtHandled, btnHandled);
+    label("预算单号*：", 0, 0);
+    layout->addWidget(edtPlanNo, 0, 1);
+    label("预算单名称*：", 0, 2);
+    layout->addWidget(edtPlanName, 0, 3);
+    label("经办人*：", 0, 4);
+    layout->addWidget(handled, 0, 5);
+    label("编制日期*：", 1, 0);
+    layout->addWidget(dtDate, 1, 1);
+    label("原始单号 ：", 1, 2);
+    layout->addWidget(edtOrgNo, 1, 3);
+    layout->addWidget(chkAddFlag, 1, 5);
+    label("备     注：", 2, 0);
+    layout->addWidget(memRemark, 2, 1, 1, 5);
+    for (int c : {1, 3, 5})
+        layout->setColumnStretch(c, 1);
+    connect(btnHandled, &QPushButton::clicked, this, [this] {
+        GuardUi([&] {
+            QString id, name;
+            if (Workspace() && Workspace()->PickEmployee(id, name))
+                edtHandled->setText(name);
+        });
+    });
+    toolkit::LimitToColumns(TBudgetPlan::staticMetaObject, {{edtPlanName, QStringLiteral("PlanName")},
+                                                            {edtOrgNo, QStringLiteral("OrgRecNo")},
+                                                            {edtHandled, QStringLiteral("Handled")}});
+}
+
+void TBudgetPlanForm::BuildLineColumns(TdxTreeList *grid)
+{
+    const char *captions[blcColumnCount] = {"序号", "材料编号", "材料名称", "规格",     "单位", "材料类别",
+                                            "品牌", "标书数量", "标书单价", "标书金额", "数量", "单价",
+                                            "金额", "ID",       "ResID",    "备注"};
+    for (int i = 0; i < blcColumnCount; ++i) {
+        const bool number = i >= blcTenderQty && i <= blcAmount;
+        TdxTreeListColumn *col = grid->addColumn(QString::fromUtf8(captions[i]), i == blcResNo ? TdxColumnKind::Button
+                                                                                 : number      ? TdxColumnKind::Currency
+                                                                                               : TdxColumnKind::Text);
+        if (number)
+            col->setDecimalPlaces(3); // until the module's decimal places are applied
+        col->setReadOnly(i == blcSeq || i == blcAmount || i == blcTenderAmount || i == blcLineID || i == blcResID);
+        col->setVisible(i != blcLineID && i != blcResID);
+        if (i == blcResNo)
+            col->OnButtonClick = [this](TdxTreeList *, TdxTreeListNode *, int) { Run(QStringLiteral("guide")); };
+    }
+}
+
+void TBudgetPlanForm::BuildListColumns(TdxTreeList *grid)
+{
+    grid->addColumn(QStringLiteral("状态"))->setVisible(false);
+    grid->addColumn(QStringLiteral("预算单号"));
+    grid->addColumn(QStringLiteral("单据名称"));
+    grid->addColumn(QStringLiteral("日期"));
+    grid->addColumn(QStringLiteral("原始单号"));
+}
+
+void TBudgetPlanForm::RegisterRights(organisation::TRightsControlList &rights)
+{
+    const QString disable, showHide = QStringLiteral("0");
+    rights.AddRight(QStringLiteral("210"), QStringLiteral("材料预算计划"), nullptr, QStringLiteral("-1"));
+    rights.AddRight(QStringLiteral("211"), QStringLiteral("新增"), Command(QStringLiteral("new")), disable);
+    rights.AddRight(QStringLiteral("212"), QStringLiteral("修改"), Command(QStringLiteral("alter")), disable);
+    rights.AddRight(QStringLiteral("213"), QStringLiteral("保存"), Command(QStringLiteral("save")), disable);
+    rights.AddRight(QStringLiteral("214"), QStringLiteral("删除"), Command(QStringLiteral("delete")), disable);
+    rights.AddRight(QStringLiteral("215"), QStringLiteral("打印"), Command(QStringLiteral("print4")), disable);
+    rights.AddRight(QStringLiteral("215"), QStringLiteral("打印"), Command(QStringLiteral("print3")), disable);
+    // shown to the holders of the approval rights
+    rights.AddRight(QStringLiteral("216"), QStringLiteral("审核"), Command(QStringLiteral("audit")), showHide);
+    rights.AddRight(QStringLiteral("2161"), QStringLiteral("反审核"), Command(QStringLiteral("unaudit")), showHide);
+    rights.AddRight(QStringLiteral("217"), QStringLiteral("导出Excel"), Command(QStringLiteral("exportexcel")),
+                    disable);
+    rights.AddRight(QStringLiteral("217-1"), QStringLiteral("材料明细-显示标书数量"),
+                    ColumnRights(LineGrid(), blcTenderQty), showHide);
+    rights.AddRight(QStringLiteral("217-4"), QStringLiteral("材料明细-显示标书单价"),
+                    ColumnRights(LineGrid(), blcTenderPrice), showHide);
+    rights.AddRight(QStringLiteral("217-5"), QStringLiteral("材料明细-显示标书金额"),
+                    ColumnRights(LineGrid(), blcTenderAmount), showHide);
+    rights.AddRight(QStringLiteral("217-2"), QStringLiteral("审核控制"), nullptr, disable);
+    rights.AddRight(QStringLiteral("217-3"), QStringLiteral("单价不允许为0"), nullptr, disable);
+    rights.AddRight(QStringLiteral("218"), QStringLiteral("材料明细-隐藏计划单价"), ColumnRights(LineGrid(), blcPrice),
+                    showHide);
+    rights.AddRight(QStringLiteral("219"), QStringLiteral("材料明细-隐藏计划金额"), ColumnRights(LineGrid(), blcAmount),
+                    showHide);
+    rights.AddRight(QStringLiteral("219-1"), QStringLiteral("材料明细重复"), nullptr, disable);
+}
+
+bool TBudgetPlanForm::ExchangeHeader(int direction, db::TIoObject *record)
+{
+    auto *h = qobject_cast<TBudgetPlan *>(record);
+    if (!h)
+        return false;
+    if (direction == 0) {
+        h->PlanNo = edtPlanNo->text().trimmed();
+        h->OperatorDate = dtDate->date().startOfDay();
+        h->PlanName = edtPlanName->text().trimmed();
+        h->OrgRecNo = edtOrgNo->text().trimmed();
+        h->Handled = edtHandled->text().trimmed();
+        h->Remark = memRemark->toPlainText();
+        h->SetAddFlag(chkAddFlag->isChecked());
+        return true;
+    }
+    edtPlanNo->setText(h->PlanNo);
+    dtDate->setDate(h->OperatorDate.isValid() ? h->OperatorDate.date() : QDate::currentDate());
+    edtPlanName->setText(h->PlanName);
+    edtOrgNo->setText(h->OrgRecNo);
+    edtHandled->setText(h->Handled);
+    memRemark->setPlainText(h->Remark); // shown exactly as typed
+    chkAddFlag->setChecked(h->GetAddFlag());
+    if (DocManager())
+        DocManager()->LoadLines(h->PlanNo);
+    return true;
+}
+
+void TBudgetPlanForm::ClearHeader()
+{
+    for (QLineEdit *e : {edtPlanNo, edtPlanName, edtOrgNo, edtHandled})
+        e->clear();
+    memRemark->clear();
+    chkAddFlag->setChecked(false);
+    dtDate->setDate(QDate::currentDate());
+}
+
+void TBudgetPlanForm::SetDocNo(const QString &number)
+{
+    edtPlanNo->setText(number);
+    edtOrgNo->setText(number);
+}
+
+void TBudgetPlanForm::EnableHeader(bool enabled)
+{
+    TDocModuleForm::EnableHeader(enabled);
+    edtPlanNo->setEnabled(false);
+    btnHandled->setEnabled(enabled);
+    memRemark->setEnabled(enabled);
+    chkAddFlag->setEnabled(enabled);
+}
+
+void TBudgetPlanForm::StartNewDocument(const QString &)
+{
+    if (DocManager())
+        edtHandled->setText(DocManager()->UserName());
+}
+
+bool TBudgetPlanForm::CheckDocument()
+{
+    if (edtPlanNo->text().trimmed().isEmpty()) {
+        HintBox(QStringLiteral("单据编号有误，请取消此单据重新增加！"));
+        return false;
+    }
+    if (edtHandled->text().trimmed().isEmpty()) {
+        HintBox(QStringLiteral("请选择经办人人！"));
+        return false;
+    }
+    if (dtDate->text().trimmed().isEmpty()) {
+        HintBox(QStringLiteral("请选择编制日期! "));
+        return false;
+    }
+    // the lines' rules are the manager's save
+    return DocManager() != nullptr;
+}
+
+QList<QPair<QString, QString>> TBudgetPlanForm::PrintVariables()
+{
+    const QString number = edtPlanNo->text().trimmed();
+    QList<QPair<QString, QString>> v = {
+        {QStringLiteral("预算单号"), number},
+        {QStringLiteral("原始单号"), edtOrgNo->text().trimmed()},
+        {QStringLiteral("单据名称"), edtPlanName->text().trimmed()},
+        {QStringLiteral("经办人"), edtHandled->text().trimmed()},
+        {QStringLiteral("编制日期"), dtDate->date().toString(QStringLiteral("yyyy-MM-dd"))},
+        {QStringLiteral("备注"), memRemark->toPlainText().trimmed()},
+        {QStringLiteral("审批信息"),
+         GetAuditInfoText(DocModuleRow(m_module).ApprovalId(), number, DocManager() ? DocManager()->DbOp() : nullptr)},
+    };
+    if (DocManager() && DocManager()->Project()) {
+        v << qMakePair(QStringLiteral("工程编号"), DocManager()->Project()->ProNo.trimmed())
+          << qMakePair(QStringLiteral("工程名称"), DocManager()->Project()->Name.trimmed());
+    }
+    v << qMakePair(QStringLiteral("制单员"), DocumentMaker());
+    return v;
+}
+
+void TBudgetPlanForm::ShowAuditState()
+{
+    TDocModuleForm::ShowAuditState();
+    TDocModuleMan *man = DocManager();
+    db::TIoObject *header = man ? man->FocusedHeader() : nullptr;
+    if (!header || m_status != shell::esNone || header->Value(QStringLiteral("AUDITSTATUS")).toInt() != 1)
+        return;
+    if (QAction *alter = Command(QStringLiteral("alter")))
+        alter->setEnabled(man->HoldsRight(QStringLiteral("1696")) && man->HoldsRight(QStringLiteral("212")));
+}
+
+bool TBudgetPlanForm::RunCommand(const QString &id)
+{
+    // a budget sheet carries the tender figures beside the budgeted ones
+    if (id != QLatin1String("importexcel"))
+        return false;
+    if (auto *man = qobject_cast<TBudgetPlanMan *>(DocManager()))
+        man->ImportBudgetLines();
+    return true;
+}
+
+} // namespace senvara::purchase

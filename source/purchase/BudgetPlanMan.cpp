@@ -1,0 +1,269 @@
+#include "purchase/BudgetPlanMan.h"
+
+#include "DB/Engine/IntfDbOp.h"
+#include "basedata/materials/ResourceTable.h"
+#include "document/DocLineEntry.h"
+#include "platform/data/DataSet.h"
+#include "platform/grid/TreeList.h"
+#include "purchase/BudgetPlanTables.h"
+#include "shell/DocumentMan.h"
+#include "stock/transfer/StockLineChecks.h"
+#include "toolkit/DocRoutines.h"
+#include "toolkit/GridDecimal.h"
+#include "toolkit/ImportExcelDlg.h"
+
+#include <functional>
+
+using namespace senvara::db;
+using namespace senvara::document;
+using namespace senvara::platform;
+using namespace senvara::toolkit;
+
+namespace senvara::purchase {
+
+namespace {
+
+// The approval states in which a stored plan is neither altered nor deleted.
+constexpr int kInApproval = 1;
+constexpr int kApproved = 2;
+
+QString Cell(TdxTreeListNode *node, int column)
+{
+    return LineCellText(node, column).trimmed();
+}
+
+} // namespace
+
+TBudgetPlanMan::TBudgetPlanMan(shell::TDocumentMan &workspace) : TDocModuleMan(workspace, TDocModule::BudgetPlan) {}
+
+std::unique_ptr<TIoDataTable> TBudgetPlanMan::CreateHeaderTable() const
+{
+    return TIoTable::Create<TBudgetPlanTable>(DbOp());
+}
+
+std::unique_ptr<TIoDataTable> TBudgetPlanMan::CreateLineTable() const
+{
+    return TIoTable::Create<TBudgetPlanDetailTable>(DbOp());
+}
+
+const TDocLineColumns &BudgetLineColumns()
+{
+    static const TDocLineColumns columns = [] {
+        TDocLineColumns c;
+        c.Seq = blcSeq;
+        c.ResID = blcResID;
+        c.ResNo = blcResNo;
+        c.Name = blcName;
+        c.Spec = blcSpec;
+        c.Unit = blcUnit;
+        c.ResType = blcResType;
+        c.Brand = blcBrand;
+        c.LibNo = -1;
+        c.Qty = blcQty;
+        c.Price = blcPrice;
+        c.State = -1;
+        c.Amount = blcAmount;
+        c.LineID = blcLineID;
+        c.Remark = blcRemark;
+        c.TenderQty = blcTenderQty;
+        c.TenderPrice = blcTenderPrice;
+        c.TenderAmount = blcTenderAmount;
+        return c;
+    }();
+    return columns;
+}
+
+const TDocLineColumns &TBudgetPlanMan::LineColumns() const
+{
+    return BudgetLineColumns();
+}
+
+QList<TSearchField> TBudgetPlanMan::SearchFields() const
+{
+    return transfer::TextSearchFields({{"预算单号", "PLANNO"},
+                                       {"单据名称", "PLANNAME"},
+                                       {"经办人", "HANDLED"},
+                                       {"日期", "OPERATORDATE"},
+                                       {"原始单号", "ORGRECNO"}});
+}
+
+void TBudgetPlanMan::FillListRow(TdxTreeListNode *node, TIoObject *record)
+{
+    auto *h = qobject_cast<TBudgetPlan *>(record);
+    if (!node || !h)
+        return;
+    node->setValue(bllState, AuditStatusName(h->AuditStatus));
+    node->setValue(bllNo, h->PlanNo);
+    node->setValue(bllName, h->PlanName);
+    node->setValue(bllDate,
+                   h->OperatorDate.isValid() ? h->OperatorDate.toString(QStringLiteral("yyyy-MM-dd")) : QString());
+    node->setValue(bllOrgNo, h->OrgRecNo);
+    node->setRecord(h);
+}
+
+void TBudgetPlanMan::FillLineRow(TdxTreeListNode *node, TIoObject *record)
+{
+    auto *line = qobject_cast<TBudgetPlanDetail *>(record);
+    if (!node || !line)
+        return;
+    transfer::FillStockLineRow(Workspace(), node, line, LineColumns());
+    node->setValue(blcTenderQty, line->TenderQty);
+    node->setValue(blcTenderPrice, line->TenderPrice);
+    node->setValue(blcTenderAmount, line->TenderQty * line->TenderPrice);
+}
+
+void TBudgetPlanMan::WriteLineRecord(TdxTreeListNode *node, TIoObject *record)
+{
+    auto *line = qobject_cast<TBudgetPlanDetail *>(record);
+    if (!node || !line)
+        return;
+    line->ResID = Cell(node, blcResID);
+    line->Quantity = RoundQuantity(LineCellNumber(node, blcQty), QuantityPlaces());
+    line->Price = LineCellNumber(node, blcPrice);
+    line->Brand = Cell(node, blcBrand);
+    line->SEQ = int(LineCellNumber(node, blcSeq));
+    line->Remark = Cell(node, blcRemark);
+    line->TenderQty = LineCellNumber(node, blcTenderQty);
+    line->TenderPrice = LineCellNumber(node, blcTenderPrice);
+}
+
+void TBudgetPlanMan::LineEdited(TdxTreeListNode *node, int column)
+{
+    TDocModuleMan::LineEdited(node, column);
+    if (!node || (column != blcTenderQty && column != blcTenderPrice))
+        return;
+    // the tender amount follows its quantity and price, each rounded to its column's places
+    TdxTreeList *g = DetailGrid();
+    const double q = RoundValue(LineColumnPlaces(g, blcTenderQty), LineCellNumber(node, blcTenderQty));
+    const double p = RoundValue(LineColumnPlaces(g, blcTenderPrice), LineCellNumber(node, blcTenderPrice));
+    SetLineCell(node, blcTenderAmount, RoundValue(LineColumnPlaces(g, blcTenderAmount), q * p));
+}
+
+TDocLineRules TBudgetPlanMan::LineRules() const
+{
+    // the cells are checked by CheckOwnLines (a quantity of 0 is asked about, not refused); no depots
+    TDocLineRules rules;
+    rules.cells = false;
+    rules.depots = false;
+    return rules;
+}
+
+TDocResult TBudgetPlanMan::CheckOwnLines(const TDocAnswers &answers)
+{
+    TdxTreeList *grid = DetailGrid();
+    if (!grid)
+        return TDocResult::Refuse();
+    if (grid->count() == 0)
+        return TDocResult::Refuse(QStringLiteral("材料库不存在，请补充到材料库！"));
+    // a row that names no material of the library (blank, or "-1" from an import)
+    TDocResult r = SelectLineRows(
+        grid, [](TdxTreeListNode *n) { return Cell(n, blcResID).size() < 10; },
+        QStringLiteral("单据明细中被选中的材料不在于材料库，请添加"));
+    if (r.IsDone())
+        r = SelectLineRows(
+            grid, [](TdxTreeListNode *n) { return Cell(n, blcResNo).isEmpty() || Cell(n, blcName).isEmpty(); },
+            QStringLiteral("单据明细中材料编号、材料名称不能为空！"));
+    if (!r.IsDone())
+        return r;
+    const int places = QuantityPlaces();
+    const auto zeroQuantity = [places](TdxTreeListNode *n) {
+        return RoundQuantity(LineCellNumber(n, blcQty), places) == 0;
+    };
+    if (!SelectLineRows(grid, zeroQuantity, QString()).IsDone()) {
+        r = AskOnce(answers, QStringLiteral("budget-zero-quantity"),
+                    QStringLiteral("单据明细中存在数量为0的材料,是否继续！"));
+        if (!r.IsDone())
+            return r;
+    }
+    if (HoldsRight(QStringLiteral("217-3")))
+        return SelectLineRows(
+            grid, [](TdxTreeListNode *n) { return LineCellNumber(n, blcPrice) == 0; },
+            QStringLiteral("单据明细中存在单价为0的材料，不允许保存！"));
+    return TDocResult::Ok();
+}
+
+void TBudgetPlanMan::PrepareNewHeader(TIoObject *record)
+{
+    TDocModuleMan::PrepareNewHeader(record);
+    if (auto *h = qobject_cast<TBudgetPlan *>(record)) {
+        if (Project())
+            h->ProNo = ProjectNo();
+        if (h->Handled.isEmpty())
+            h->Handled = UserName();
+    }
+}
+
+TDocResult TBudgetPlanMan::CheckAlter(TIoObject *record)
+{
+    // a plan in approval is altered only by a holder of "1696" (单据审核中修改); an approved plan never
+    const int status = AuditStatusOf(record);
+    if (status == kApproved || (status == kInApproval && !HoldsRight(QStringLiteral("1696"))))
+        return TDocResult::Refuse(QStringLiteral("单据参与审核不能修改！"));
+    return TDocModuleMan::CheckAlter(record);
+}
+
+TDocResult TBudgetPlanMan::CheckDelete(TIoObject *record, const TDocAnswers &)
+{
+    const int status = AuditStatusOf(record);
+    if (status == kInApproval || status == kApproved)
+        return TDocResult::Refuse(QStringLiteral("单据参与审核不能删除！"));
+    return TDocResult::Ok();
+}
+
+TSqlFilter TBudgetPlanMan::StateCondition(int status, const TIoObject *) const
+{
+    // a deletion checks the stored state again inside its transaction: a plan sent meanwhile stays
+    if (status == -1)
+        return TSqlFilter{QStringLiteral("COALESCE(AUDITSTATUS,0) NOT IN (1,2)"), {}};
+    return {};
+}
+
+QHash<QString, double> TBudgetPlanMan::GetQtyMap(const QString &proNo)
+{
+    QHash<QString, double> map;
+    TIntfDbOp *db = DbOp();
+    if (!db || proNo.trimmed().isEmpty())
+        return map;
+    auto ds = db->OpenQuery(QStringLiteral("SELECT B.RESID, SUM(B.QUANTITY) AS QUANTITY FROM tbBudgetPlan A "
+                                           "JOIN tbBudgetPlanDetail B ON A.PLANNO=B.PLANNO WHERE A.PRONO=? "
+                                           "GROUP BY B.RESID"),
+                            {proNo});
+    if (!ds)
+        return map;
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        const double quantity = ds->Value(QStringLiteral("QUANTITY")).toDouble();
+        if (quantity != 0)
+            map[ds->Value(QStringLiteral("RESID")).toString().trimmed()] += quantity;
+    }
+    return map;
+}
+
+void TBudgetPlanMan::ImportBudgetLines()
+{
+    if (!DetailGrid())
+        return;
+    TDataSet table;
+    table.AddField(QStringLiteral("材料编号"), TFieldType::String, 50);
+    table.AddField(QStringLiteral("材料名称"), TFieldType::String, 500);
+    for (const char *name :
+         {"材料规格", "材料单位", "材料类别", "材料品牌", "标书数量", "标书单价", "材料数量", "材料单价"})
+        table.AddField(QString::fromUtf8(name), TFieldType::String, 50);
+    table.AddField(QStringLiteral("备注"), TFieldType::String, 500);
+    table.CreateDataSet();
+    int mode = 0;
+    ImportExcelData(mode, &table, 1, QString(), {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    if (table.IsEmpty())
+        return;
+    QList<TDocImportRow> rows;
+    for (table.First(); !table.Eof(); table.Next()) {
+        auto v = [&](const char *name) { return table.Value(QString::fromUtf8(name)).toString(); };
+        TDocImportRow r{v("材料编号"), v("材料名称"), v("材料规格"), v("材料单位"), v("材料类别"),
+                        v("材料品牌"), QString(),     v("材料数量"), v("材料单价"), v("备注")};
+        r.TenderQty = v("标书数量");
+        r.TenderPrice = v("标书单价");
+        rows << r;
+    }
+    MergeImportedRows(rows);
+}
+
+} // namespace senvara::purchase
