@@ -2,8 +2,8 @@
 // as a store keeper enters them (the stock below the lines, "添加全部到明细", the book quantities filled again),
 // saved, printed and altered.
 #include "CountSteps.h"
-#include "StockWalk.h"
 #include "DB/Engine/IntfDbOp.h"
+#include "StockWalk.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
@@ -235,8 +235,24 @@ TEST_P(CountProgram, TheListOfCountsAddsAltersAndDeletesTheCountChosenThere)
         ASSERT_TRUE(p.Click(list, QStringLiteral("删除盘点单")));
         EXPECT_TRUE(p.Messages().HasText(QStringLiteral("确定删除？"))) << Texts();
     };
-    // the approved second count: refused by the deletion's rules
+    // the approved second count: 修改盘点单 is refused by the manager's rules, said on the list, which stays
     ASSERT_NE(p.OpenTab<count::TStockRecListForm>(QStringLiteral("材料盘点单列表")), nullptr);
+    const auto countRow = [&p](const QString &number) {
+        return p.Rows(QStringLiteral("SELECT H.AUDITSTATUS, H.LASTDATE, D.INVENTORYNUM FROM tbCheck H, tbCheckDetail D "
+                                     "WHERE D.CHECKNO=H.CHECKNO AND H.CHECKNO=?"),
+                      {number});
+    };
+    const auto approvedBefore = countRow(second);
+    ASSERT_TRUE(TestProgram::ClickRow(p.ViewOf(list->tlStockRec), second));
+    p.Messages().Clear();
+    ASSERT_TRUE(p.Click(list, QStringLiteral("修改盘点单")));
+    EXPECT_EQ(p.MessageTexts(), QStringList{QStringLiteral("单据参与审核不能修改！")});
+    EXPECT_EQ(activeTitle(), QStringLiteral("材料盘点单列表"));
+    EXPECT_EQ(form->EditStatus(), shell::esNone);
+    EXPECT_EQ(countRow(second), approvedBefore);
+    EXPECT_DOUBLE_EQ(Stock(Seed::Rebar), 6);
+
+    // the approved second count: refused by the deletion's rules
     deleteFromList(second, platform::mrYes);
     EXPECT_TRUE(p.Messages().HasText(QStringLiteral("单据参与审核不能删除！"))) << Texts();
     EXPECT_EQ(stored(second), 1);

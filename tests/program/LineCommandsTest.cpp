@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolButton>
+#include <cmath>
 
 using namespace senvara;
 using testenv::ClickRow;
@@ -51,6 +52,34 @@ TEST_P(LineCommands, AReturnToSupplierTakesItsLinesFromTheStockList)
     const int row = RowWithText(lines, QStringLiteral("材料名称"), QStringLiteral("螺纹钢"));
     ASSERT_GE(row, 0);
     EXPECT_EQ(lines->item(row)->text(1), p.MaterialId(Seed::Rebar));
+
+    // the line taken from the list, 3 of the 20 returned and saved: stored on the stock-in's depot and batch,
+    // the stock 17 in every table
+    ASSERT_TRUE(p.TypeCell(lines, row, QStringLiteral("数量"), QStringLiteral("3")));
+    p.Messages().Clear();
+    ASSERT_TRUE(p.Click(form, QStringLiteral("保存单据")));
+    ASSERT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！"))) << p.MessageTexts().join('|').toStdString();
+    const QString rebar = p.MaterialId(Seed::Rebar);
+    const QList<QVariantList> stored =
+        p.Rows(QStringLiteral("SELECT D.RESID, D.QUANTITY, D.LIBNO, D.BATCHNO FROM tbInLibDetail D WHERE D.INLIBNO=?"),
+               {form->DocNo()});
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0][0].toString(), rebar);
+    EXPECT_DOUBLE_EQ(std::abs(stored[0][1].toDouble()), 3);
+    EXPECT_EQ(stored[0][2].toString(), Seed::Depot);
+    EXPECT_EQ(stored[0][3].toString(),
+              p.Value(QStringLiteral("SELECT D.BATCHNO FROM tbInLibDetail D, tbInLib H WHERE D.INLIBNO=H.INLIBNO AND "
+                                     "H.KIND=1 AND D.RESID=?"),
+                      {rebar})
+                  .toString());
+    for (const char *table : {"tbBatchStock", "tbStock", "tbProStock"})
+        EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT SUM(QUANTITY) FROM ") + QString::fromLatin1(table) +
+                                     QStringLiteral(" WHERE RESID=? AND LIBNO=?"),
+                                 {rebar, Seed::Depot})
+                             .toDouble(),
+                         17)
+            << table;
+    EXPECT_TRUE(p.LedgerConsistent());
 }
 
 TEST_P(LineCommands, TheLossLinesPopupAddsAndRemovesLinesWhileEditing)

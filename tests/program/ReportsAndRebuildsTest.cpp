@@ -2,6 +2,8 @@
 // the external reports of "外挂报表", and the depot stock form's "重算库存" with the rebuilds' messages and log
 // rows.
 #include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/IoObject.h"
+#include "StockWalk.h"
 #include "platform/core/MessagePresenter.h"
 #include "shell/MainForm.h"
 #include "stock/info/StockMatInfoForm.h"
@@ -18,7 +20,56 @@ using Seed = testenv::TestProgram::Seed;
 
 namespace {
 
-class ReportsAndRebuilds : public testenv::ProgramFixture {};
+class ReportsAndRebuilds : public testenv::ProgramFixture {
+protected:
+    // Rebar 5 and cement 4 received into the seeded depot; then both summary tables spoiled as a faulty client
+    // could leave them: the rebar's quantity wrong, the cement's row gone, a row of round bar never received.
+    void ReceiveAndSpoilTheSummaries()
+    {
+        TestProgram &p = app();
+        ASSERT_FALSE(testenv::EnterStockIn(p, Seed::Rebar, QStringLiteral("5")).isEmpty());
+        ASSERT_FALSE(testenv::EnterStockIn(p, Seed::Cement, QStringLiteral("4")).isEmpty());
+        ASSERT_EQ(Summaries(), Expected());
+        const QString rebar = p.MaterialId(Seed::Rebar), cement = p.MaterialId(Seed::Cement);
+        const QString roundBar = p.MaterialId(Seed::RoundBar);
+        for (const char *table : {"tbStock", "tbProStock"}) {
+            const QString t = QString::fromLatin1(table);
+            ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("UPDATE ") + t + QStringLiteral(" SET QUANTITY=? WHERE RESID=?"),
+                                       {99.0, rebar}));
+            ASSERT_TRUE(
+                p.Db().ExecSQL(QStringLiteral("DELETE FROM ") + t + QStringLiteral(" WHERE RESID=?"), {cement}));
+        }
+        ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("INSERT INTO tbStock (ID, RESID, QUANTITY, LIBNO) VALUES (?,?,?,?)"),
+                                   {db::NewObjectID(), roundBar, 7.0, Seed::Depot}));
+        ASSERT_TRUE(p.Db().ExecSQL(
+            QStringLiteral("INSERT INTO tbProStock (ID, RESID, QUANTITY, LIBNO, PRONO) VALUES (?,?,?,?,?)"),
+            {db::NewObjectID(), roundBar, 7.0, Seed::Depot, Seed::ProNo}));
+        ASSERT_NE(Summaries(), Expected());
+    }
+    // Every row of both summary tables as "table place material quantity", sorted.
+    QStringList Summaries() const
+    {
+        QStringList rows;
+        for (const auto &r : app().Rows(QStringLiteral("SELECT LIBNO, RESID, QUANTITY FROM tbStock")))
+            rows << QStringLiteral("tbStock %1 %2 %3").arg(r[0].toString(), r[1].toString()).arg(r[2].toDouble());
+        for (const auto &r : app().Rows(QStringLiteral("SELECT PRONO, LIBNO, RESID, QUANTITY FROM tbProStock")))
+            rows << QStringLiteral("tbProStock %1/%2 %3 %4")
+                        .arg(r[0].toString(), r[1].toString(), r[2].toString())
+                        .arg(r[3].toDouble());
+        rows.sort();
+        return rows;
+    }
+    QStringList Expected() const
+    {
+        const QString rebar = app().MaterialId(Seed::Rebar), cement = app().MaterialId(Seed::Cement);
+        QStringList rows{QStringLiteral("tbStock %1 %2 5").arg(Seed::Depot, rebar),
+                         QStringLiteral("tbStock %1 %2 4").arg(Seed::Depot, cement),
+                         QStringLiteral("tbProStock %1/%2 %3 5").arg(Seed::ProNo, Seed::Depot, rebar),
+                         QStringLiteral("tbProStock %1/%2 %3 4").arg(Seed::ProNo, Seed::Depot, cement)};
+        rows.sort();
+        return rows;
+    }
+};
 
 TEST_P(ReportsAndRebuilds, TheMaterialLedgerPrintsFromTheMainWindow)
 {
@@ -54,11 +105,12 @@ TEST_P(ReportsAndRebuilds, TheExternalReportsRunForTheProjectPicked)
 }
 
 // "重算库存": the recalculation, then the rebuilds of depot and project stock, each telling its outcome and
-// leaving its log row; the program goes on and the ledger holds.
+// leaving its log row; the spoiled summary rows (a wrong quantity, a missing row, a row without stock) are the
+// batches' sums again; the program goes on and the ledger holds.
 TEST_P(ReportsAndRebuilds, TheRecalculationRebuildsTheStockWithItsMessagesAndLogRows)
 {
     TestProgram &p = app();
-    ASSERT_FALSE(testenv::EnterStockIn(p, Seed::Rebar, QStringLiteral("5")).isEmpty());
+    ASSERT_NO_FATAL_FAILURE(ReceiveAndSpoilTheSummaries());
     auto *form = p.OpenTab<stockinfo::TStockMatInfoForm>(QStringLiteral("仓库库存信息"));
     ASSERT_NE(form, nullptr);
     p.Messages().Clear();
@@ -73,19 +125,16 @@ TEST_P(ReportsAndRebuilds, TheRecalculationRebuildsTheStockWithItsMessagesAndLog
                   1)
             << row;
     EXPECT_TRUE(p.Window().isVisible());
-    EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT SUM(QUANTITY) FROM tbProStock WHERE PRONO=? AND RESID=?"),
-                             {Seed::ProNo, p.MaterialId(Seed::Rebar)})
-                         .toDouble(),
-                     5);
+    EXPECT_EQ(Summaries(), Expected());
     EXPECT_TRUE(p.LedgerConsistent());
 }
 
 // "指定重算库存" for the project picked: the recalculation of that project, then the rebuild of each of its depots
-// and of its project stock, each telling its outcome.
+// and of its project stock, each telling its outcome; the spoiled rows of that project and depot are right again.
 TEST_P(ReportsAndRebuilds, TheRecalculationOfOneProjectRebuildsItsDepotsAndItsStock)
 {
     TestProgram &p = app();
-    ASSERT_FALSE(testenv::EnterStockIn(p, Seed::Rebar, QStringLiteral("3")).isEmpty());
+    ASSERT_NO_FATAL_FAILURE(ReceiveAndSpoilTheSummaries());
     auto *form = p.OpenTab<stockinfo::TStockMatInfoForm>(QStringLiteral("仓库库存信息"));
     ASSERT_NE(form, nullptr);
     p.Messages().Clear();
@@ -94,26 +143,50 @@ TEST_P(ReportsAndRebuilds, TheRecalculationOfOneProjectRebuildsItsDepotsAndItsSt
     const QStringList texts = p.MessageTexts();
     EXPECT_TRUE(texts.contains(QStringLiteral("完成!"))) << texts.join('|').toStdString();
     EXPECT_EQ(texts.count(QStringLiteral("成功!")), 2) << texts.join('|').toStdString(); // its one depot, its stock
-    EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT SUM(QUANTITY) FROM tbStock WHERE LIBNO=? AND RESID=?"),
-                             {Seed::Depot, p.MaterialId(Seed::Rebar)})
-                         .toDouble(),
-                     3);
+    EXPECT_EQ(Summaries(), Expected());
     EXPECT_TRUE(p.LedgerConsistent());
 }
 
 // "入库转化到批次库存" (库存管理): a stock-in line stored without a batch of its own gets one and the batch stock
-// follows it; asked first ("no" changes nothing), then told "成功!" with its log row.
+// follows it; asked first ("no" changes nothing), then told "成功!" with its log row. An issue stored on the default
+// batch (as issues of such stock-ins were) stays there: the default batch owes what it gave, the new batch holds
+// the whole receipt, and every total is what it was.
 TEST_P(ReportsAndRebuilds, TheConversionGivesAStockInLineWithoutABatchItsBatch)
 {
     TestProgram &p = app();
     const QString number = testenv::EnterStockIn(p, Seed::Rebar, QStringLiteral("6"));
     ASSERT_FALSE(number.isEmpty());
+    p.SetRights(programtest::ClerkRights(p));
+    const QString issue = programtest::EnterDocument(p, programtest::Walk(programtest::TDocModule::Issue), Seed::Rebar,
+                                                     QStringLiteral("2"));
+    ASSERT_FALSE(issue.isEmpty());
+    const QString rebar = p.MaterialId(Seed::Rebar);
     const auto batchOfLine = [&] {
         return p.Value(QStringLiteral("SELECT BATCHNO FROM tbInLibDetail WHERE INLIBNO=?"), {number}).toString();
     };
-    // the line as stock-ins were stored before they had batches
+    const auto batchStock = [&](const QString &batch) {
+        return p
+            .Value(QStringLiteral("SELECT SUM(QUANTITY) FROM tbBatchStock WHERE PRONO=? AND RESID=? AND BATCHNO=?"),
+                   {Seed::ProNo, rebar, batch})
+            .toDouble();
+    };
+    const auto totals = [&] {
+        QStringList t;
+        for (const char *table : {"tbBatchStock", "tbStock", "tbProStock"})
+            t << QString::number(p.Value(QStringLiteral("SELECT SUM(QUANTITY) FROM ") + QString::fromLatin1(table) +
+                                             QStringLiteral(" WHERE RESID=? AND LIBNO=?"),
+                                         {rebar, Seed::Depot})
+                                     .toDouble());
+        return t;
+    };
+    const QStringList before = totals();
+    ASSERT_EQ(before, (QStringList{QStringLiteral("4"), QStringLiteral("4"), QStringLiteral("4")}));
+    // the lines as stock-ins and their issues were stored before they had batches
+    const QString defaultBatch = QStringLiteral("10000000000");
     ASSERT_TRUE(
         p.Db().ExecSQL(QStringLiteral("UPDATE tbInLibDetail SET BATCHNO=? WHERE INLIBNO=?"), {QString(), number}));
+    ASSERT_TRUE(
+        p.Db().ExecSQL(QStringLiteral("UPDATE tbOutLibDetail SET BATCHNO=? WHERE OUTLIBNO=?"), {defaultBatch, issue}));
 
     p.Messages().Clear();
     p.Messages().QueueButton(platform::mrNo);
@@ -126,12 +199,10 @@ TEST_P(ReportsAndRebuilds, TheConversionGivesAStockInLineWithoutABatchItsBatch)
     EXPECT_TRUE(p.Messages().HasText(QStringLiteral("成功!"))) << p.MessageTexts().join('|').toStdString();
     const QString batch = batchOfLine();
     EXPECT_FALSE(batch.trimmed().isEmpty());
-    EXPECT_NE(batch, QStringLiteral("10000000000")) << "not the default batch";
-    EXPECT_DOUBLE_EQ(
-        p.Value(QStringLiteral("SELECT SUM(QUANTITY) FROM tbBatchStock WHERE PRONO=? AND RESID=? AND BATCHNO=?"),
-                {Seed::ProNo, p.MaterialId(Seed::Rebar), batch})
-            .toDouble(),
-        6);
+    EXPECT_NE(batch, defaultBatch);
+    EXPECT_DOUBLE_EQ(batchStock(batch), 6);
+    EXPECT_DOUBLE_EQ(batchStock(defaultBatch), -2);
+    EXPECT_EQ(totals(), before);
     EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM TBSYSLOG WHERE DOCNO=? AND OPCONTENT=?"),
                       {QStringLiteral("入库转化到批次库存"), QStringLiteral("转化入库单1张")})
                   .toInt(),

@@ -47,7 +47,8 @@ protected:
     // CheckCountLines on the line grid.
     document::TDocResult CheckOwnLines(const document::TDocAnswers &answers) override;
     void BeforeSaveLines(db::TIoObject *header, const QList<db::TIoObject *> &lines) override;
-    // A count in approval or approved is not deleted (whichever list it is deleted from).
+    // A count in approval or approved is neither altered nor deleted (whichever list it is reached from).
+    document::TDocResult CheckAlter(db::TIoObject *header) override;
     document::TDocResult CheckDelete(db::TIoObject *header, const document::TDocAnswers &answers) override;
     void DeleteExtras(const QString &docNo) override;
     void AfterSave(db::TIoObject *header) override;

@@ -9,6 +9,7 @@
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "shell/DocumentMan.h"
+#include "stock/count/CountMan.h"
 #include "stock/count/ProResWarningMan.h"
 #include "stock/count/StockCountForm.h"
 #include "stock/count/StockRecList.h"
@@ -268,12 +269,20 @@ void TStockRecListForm::AlterCount()
     const QString number = ChosenCount();
     if (number.isEmpty())
         return;
+    // The manager's guards of an alteration (a count in approval or approved, reconciled) are asked before the
+    // list is left: a refusal is said here and the list stays.
+    shell::TDocumentMan *ws = Workspace();
+    auto *shown = ws ? qobject_cast<TStockCountForm *>(ws->Form(shell::TFormId::StockCountForm)) : nullptr;
+    if (!shown || !shown->CountManager() || !ShowInCountForm(shown, number))
+        return;
+    if (!GuardUi([shown] { shown->CountManager()->CheckAlterGuards(); }))
+        return;
     TStockCountForm *form = OpenCountForm();
     if (!form)
         return;
     if (!ShowInCountForm(form, number))
         return;
-    // the count form's own 修改单据: its right, the state of the count and the guards of an alteration
+    // the count form's own 修改单据: its right and the same guards again
     form->Run(QStringLiteral("alter"));
 }
 
