@@ -1,12 +1,14 @@
 // The line entry every document module shares, module by module, as a clerk meets it in the running program:
 // the merged view that nothing alters or approves, the duplicate pick (asked or refused, as the module says),
 // the Excel import of a sheet twice, the batch a picked line takes from the browser's batch pane, the material
-// number typed and looked up on Enter, the browser searching while a material cell is typed, sorting and 序号,
-// and the price columns of the browser for a user who may not see prices.
+// number typed and looked up on Enter, the browser searching while a material cell is typed, the browser's pane
+// following the focused line and a supplier quote double-clicked in it, sorting and 序号, and the price columns of
+// the browser for a user who may not see prices.
 #include "DB/Engine/IntfDbOp.h"
 #include "StockWalk.h"
 #include "basedata/materials/MaterialPanes.h"
 #include "basedata/materials/ResInfoForm.h"
+#include "basedata/materials/SupplyRelationForm.h"
 #include "document/DocModuleForm.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
@@ -309,12 +311,21 @@ INSTANTIATE_TEST_SUITE_P(Modules, Repeats, ::testing::Combine(testenv::AllBacken
 
 class Typing : public testenv::ProgramTest<std::tuple<testenv::Backend, TDocModule>> {};
 
-int PaneRows(materials::TResInfoForm *browser, materials::TResPaneKind kind)
+// The list of a history pane of the browser (nullptr when the browser holds no such pane): the supply pane's
+// records (its other lists are the hidden quotes), the one list of the other panes.
+platform::TdxTreeList *PaneGrid(materials::TResInfoForm *browser, materials::TResPaneKind kind)
 {
     materials::TResHistoryPane *pane = browser ? browser->Pane(kind) : nullptr;
-    const auto views =
-        pane ? pane->Widget()->findChildren<platform::TdxTreeListView *>() : QList<platform::TdxTreeListView *>{};
-    return views.isEmpty() ? -1 : views.first()->grid()->count();
+    if (auto *supply = dynamic_cast<materials::TSupplyRelationForm *>(pane))
+        return supply->tlSupplier;
+    auto *view = pane ? pane->Widget()->findChild<platform::TdxTreeListView *>() : nullptr;
+    return view ? view->grid() : nullptr;
+}
+
+int PaneRows(materials::TResInfoForm *browser, materials::TResPaneKind kind)
+{
+    platform::TdxTreeList *grid = PaneGrid(browser, kind);
+    return grid ? grid->count() : -1;
 }
 
 // A number typed into 材料编号 makes the browser list the matching materials as it is typed, and Enter completes
@@ -358,6 +369,116 @@ INSTANTIATE_TEST_SUITE_P(Modules, Typing, ::testing::Combine(testenv::AllBackend
 INSTANTIATE_TEST_SUITE_P(Registration, Typing,
                          ::testing::Combine(testenv::AllBackends(), ::testing::Values(TDocModule::OpeningRegistration)),
                          CaseName<Typing::ParamType>);
+
+// ---- the browser following the focused line ------------------------------------------------------------------
+
+// The row of the pane's list that shows the price in one of its cells (-1: none does).
+int PaneRowWithPrice(materials::TResInfoForm *browser, materials::TResPaneKind kind, double price)
+{
+    platform::TdxTreeList *grid = PaneGrid(browser, kind);
+    for (int i = 0; grid && i < grid->count(); ++i)
+        for (int c = 0; c < grid->columnCount(); ++c) {
+            bool ok = false;
+            const double v = grid->item(i)->text(c).trimmed().toDouble(&ok);
+            if (ok && qAbs(v - price) < 1e-6)
+                return i;
+        }
+    return -1;
+}
+
+// The rebar bought earlier at this price (a supply record of the material, and a batch at that price).
+const double kBoughtPrice = 4100.5;
+
+class FocusedLine : public testenv::ProgramTest<std::tuple<testenv::Backend, TDocModule>> {
+protected:
+    // The rebar bought at kBoughtPrice, then a new document of the module with a line of rebar and one of cement
+    // (nullptr, and a failure, when it cannot be made).
+    TDocModuleForm *RebarAndCement(const WalkModule &m)
+    {
+        TestProgram &p = app();
+        if (EnterDocument(p, Walk(TDocModule::StockIn), Seed::Rebar, QStringLiteral("5"), QString::number(kBoughtPrice))
+                .isEmpty())
+            return nullptr;
+        TDocModuleForm *form = StartDocument(p, m);
+        if (!form || !p.Pick(form, Seed::Rebar) || !p.Pick(form, Seed::Cement))
+            return nullptr;
+        return form;
+    }
+};
+
+// Clicking a line shows its material's history in the pane the module's browser docks: the supply records of a
+// purchase-like document (the earlier purchase among them, at its price), the batches a leaving line may come from
+// (the purchased batch at its price). The cement, never bought, shows none.
+TEST_P(FocusedLine, ThePaneShowsTheHistoryOfTheClickedLinesMaterial)
+{
+    TestProgram &p = app();
+    const WalkModule &m = Walk(std::get<1>(GetParam()));
+    TDocModuleForm *form = RebarAndCement(m);
+    ASSERT_NE(form, nullptr);
+    materials::TResInfoForm *browser = p.Browser(form);
+    ASSERT_NE(browser, nullptr);
+    const auto pane = materials::TResPaneKind(m.pane);
+    ASSERT_TRUE(browser->PaneDocked(pane));
+    platform::TdxTreeList *lines = form->LineGrid();
+
+    ASSERT_TRUE(testenv::ClickRow(p, lines, LineOf(lines, Seed::Rebar)));
+    EXPECT_GE(PaneRowWithPrice(browser, pane, kBoughtPrice), 0) << "the rebar's purchase";
+    ASSERT_TRUE(testenv::ClickRow(p, lines, LineOf(lines, Seed::Cement)));
+    EXPECT_EQ(PaneRows(browser, pane), 0) << "the cement was never bought";
+    ASSERT_TRUE(testenv::ClickRow(p, lines, LineOf(lines, Seed::Rebar)));
+    EXPECT_GE(PaneRowWithPrice(browser, pane, kBoughtPrice), 0) << "back on the rebar";
+}
+
+const TDocModule kFollowingModules[] = {TDocModule::StockIn, TDocModule::DirectInOut, TDocModule::ReturnToSupplier,
+                                        TDocModule::Issue,   TDocModule::TransferOut, TDocModule::Loss};
+
+INSTANTIATE_TEST_SUITE_P(Modules, FocusedLine,
+                         ::testing::Combine(testenv::AllBackends(), ::testing::ValuesIn(kFollowingModules)),
+                         CaseName<FocusedLine::ParamType>);
+
+class SupplierQuote : public FocusedLine {};
+
+// A supply record double-clicked in the supply pane gives the focused line its price, the amount follows the
+// quantity typed, and the saved line keeps the price.
+TEST_P(SupplierQuote, TheQuoteDoubleClickedPricesTheFocusedLine)
+{
+    TestProgram &p = app();
+    const WalkModule &m = Walk(std::get<1>(GetParam()));
+    TDocModuleForm *form = RebarAndCement(m);
+    ASSERT_NE(form, nullptr);
+    platform::TdxTreeList *lines = form->LineGrid();
+    const int rebar = LineOf(lines, Seed::Rebar);
+    const int cement = LineOf(lines, Seed::Cement);
+    const QString quantity = QString::fromUtf8(m.quantityColumn);
+    ASSERT_TRUE(p.TypeCell(lines, cement, quantity, QStringLiteral("1"), Qt::Key_Tab));
+    ASSERT_TRUE(p.TypeCell(lines, rebar, quantity, QStringLiteral("2"), Qt::Key_Tab));
+    ASSERT_TRUE(testenv::ClickRow(p, lines, rebar));
+    materials::TResInfoForm *browser = p.Browser(form);
+    const int quote = PaneRowWithPrice(browser, materials::TResPaneKind::Supply, kBoughtPrice);
+    ASSERT_GE(quote, 0);
+    ASSERT_TRUE(testenv::ClickRow(p, PaneGrid(browser, materials::TResPaneKind::Supply), quote, true));
+    EXPECT_DOUBLE_EQ(TestProgram::Cell(lines, rebar, QStringLiteral("单价")).toDouble(), kBoughtPrice);
+    EXPECT_DOUBLE_EQ(TestProgram::Cell(lines, rebar, QStringLiteral("金额")).toDouble(), 2 * kBoughtPrice);
+    EXPECT_NE(TestProgram::Cell(lines, cement, QStringLiteral("单价")).toDouble(), kBoughtPrice)
+        << "only the focused line";
+
+    p.Messages().Clear();
+    ASSERT_TRUE(p.Click(form, QStringLiteral("保存单据")));
+    ASSERT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！"))) << p.MessageTexts().join('|').toStdString();
+    const document::TDocModuleRow &r = document::DocModuleRow(m.module);
+    EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT PRICE FROM ") + r.LineTable() + QStringLiteral(" WHERE ") +
+                                 r.DocNoColumn() + QStringLiteral("=? AND RESID=?"),
+                             {form->DocNo(), p.MaterialId(Seed::Rebar)})
+                         .toDouble(),
+                     kBoughtPrice);
+}
+
+// the modules whose browser docks the supply pane
+const TDocModule kQuoteModules[] = {TDocModule::StockIn, TDocModule::PartyAStockIn, TDocModule::DirectInOut};
+
+INSTANTIATE_TEST_SUITE_P(Modules, SupplierQuote,
+                         ::testing::Combine(testenv::AllBackends(), ::testing::ValuesIn(kQuoteModules)),
+                         CaseName<SupplierQuote::ParamType>);
 
 // ---- a line emptied --------------------------------------------------------------------------------------------
 

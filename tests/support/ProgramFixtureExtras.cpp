@@ -25,7 +25,8 @@ namespace testenv {
 
 namespace {
 
-// The centre of the row's first shown cell in the view's viewport (an empty point when it is not on screen).
+// The centre of the row's first cell on screen in the view's viewport: a grid scrolled sideways (the editor of a
+// column at the right opened) shows its first columns cut or not at all, and a click there would miss the row.
 bool RowPoint(TestProgram &app, platform::TdxTreeList *grid, int row, QWidget *&viewport, QPoint &at)
 {
     platform::TdxTreeListNode *node = grid && row >= 0 && row < grid->count() ? grid->item(row) : nullptr;
@@ -34,19 +35,20 @@ bool RowPoint(TestProgram &app, platform::TdxTreeList *grid, int row, QWidget *&
         ADD_FAILURE() << "no row " << row << " shown";
         return false;
     }
-    int column = 0;
-    while (column < grid->columnCount() && !grid->column(column)->isVisible())
-        ++column;
     grid->makeNodeVisible(node);
     TestProgram::ProcessEvents();
-    const QRect cell = view->cellRect(node, column);
-    if (cell.isEmpty()) {
-        ADD_FAILURE() << "row " << row << " is not on screen";
-        return false;
-    }
     viewport = view->treeView()->viewport();
-    at = cell.center();
-    return true;
+    for (int column = 0; column < grid->columnCount(); ++column) {
+        if (!grid->column(column)->isVisible())
+            continue;
+        const QRect cell = view->cellRect(node, column).intersected(viewport->rect());
+        if (!cell.isEmpty()) {
+            at = cell.center();
+            return true;
+        }
+    }
+    ADD_FAILURE() << "row " << row << " is not on screen";
+    return false;
 }
 
 } // namespace
