@@ -241,8 +241,9 @@ TEST_P(LineEntryRules, TheTransferInTakesThePickedBatchsDepotAndPrice)
     EXPECT_EQ(lines->item(row)->text(c.LibNo), Seed::Depot);
     EXPECT_DOUBLE_EQ(Number(lines, row, QStringLiteral("单价")), batchPrice);
     EXPECT_DOUBLE_EQ(Number(lines, row, QStringLiteral("金额")), 2 * batchPrice);
-    if (c.BatchNo >= 0)
+    if (c.BatchNo >= 0) {
         EXPECT_EQ(lines->item(row)->text(c.BatchNo).trimmed(), QString());
+    }
 
     // the rebar's batch while the cement line is the current one
     ASSERT_TRUE(p.Pick(form, Seed::Cement));
@@ -271,8 +272,9 @@ TEST_P(LineEntryRules, ANumberLookedUpOnEnterGivesThePriceWhereTheModuleSays)
         TDocModuleForm *form = NewDocument(p, m);
         ASSERT_NE(form, nullptr);
         platform::TdxTreeList *lines = form->LineGrid();
-        if (lines->count() == 0)
+        if (lines->count() == 0) {
             ASSERT_TRUE(p.Click(form, QStringLiteral("增加行")));
+        }
         const int row = lines->count() - 1;
         ASSERT_TRUE(p.TypeCell(lines, row, QString::fromUtf8(m.quantityColumn), QStringLiteral("3"), Qt::Key_Tab));
         ASSERT_TRUE(p.TypeCell(lines, row, QStringLiteral("材料编号"), Seed::RoundBar));

@@ -27,15 +27,6 @@ using senvara::document::TDocResult;
 
 namespace senvara::out {
 
-namespace {
-
-int Places(TdxTreeList *grid, int column)
-{
-    return (grid && column >= 0 && column < grid->columnCount()) ? grid->column(column)->decimalPlaces() : 3;
-}
-
-} // namespace
-
 // Positions in the order of TDocLineColumns: Seq, ResID, ResNo, Name, Spec, Unit, ResType, Brand, LibNo, Qty,
 // Price, State, Amount, LineID, Remark, Discount, BatchNo; then the place of use and the issued quantity.
 const TOutLineColumns &IssueLineColumns()
