@@ -49,6 +49,14 @@ int LineColumnPlaces(TdxTreeList *grid, int column, int fallback)
     return grid->column(column)->decimalPlaces();
 }
 
+void PaintLineRed(TdxCellStyle &style)
+{
+    if (style.selected)
+        style.highlight = FlaggedRowColor();
+    else
+        style.background = FlaggedRowColor();
+}
+
 namespace {
 
 bool ColumnShown(TdxTreeList *grid, int column)
@@ -135,8 +143,9 @@ void TDocLineEntry::Bind(TdxTreeList *grid)
             return;
         if (!style.selected && node->index() % 2 == 1)
             style.background = OddRowColor();
+        // a material the library does not know: the row red, also while it is the current line
         if (node->text(c.ResID).trimmed() == QLatin1String("-1"))
-            style.textColor = FlaggedRowColor();
+            PaintLineRed(style);
         m_man.LineStyle(node, style);
     };
 }
@@ -320,17 +329,20 @@ int TDocLineEntry::MergeImportedRows(const QList<TDocImportRow> &rows)
     if (!grid)
         return 0;
     const TDocLineColumns &c = m_man.LineColumns();
-    auto keyOf = [](const QString &no, const QString &name, const QString &spec, const QString &unit) {
+    // the fourth part of the key: the unit, or the depot where the module keys its lines by depot
+    const bool byDepot = m_row.LineEntry(ImportKeyedByDepot);
+    const int lastKeyColumn = byDepot ? c.LibNo : c.Unit;
+    auto keyOf = [](const QString &no, const QString &name, const QString &spec, const QString &last) {
         return (no.trimmed() + QLatin1Char(',') + name.trimmed() + QLatin1Char(',') + spec.trimmed() +
-                QLatin1Char(',') + unit.trimmed())
+                QLatin1Char(',') + last.trimmed())
             .toUpper();
     };
     QHash<QString, TdxTreeListNode *> keys;
     for (int i = 0; i < grid->count(); ++i) {
         TdxTreeListNode *n = grid->item(i);
-        keys.insert(
-            keyOf(LineCellText(n, c.ResNo), LineCellText(n, c.Name), LineCellText(n, c.Spec), LineCellText(n, c.Unit)),
-            n);
+        keys.insert(keyOf(LineCellText(n, c.ResNo), LineCellText(n, c.Name), LineCellText(n, c.Spec),
+                          LineCellText(n, lastKeyColumn)),
+                    n);
     }
     const int places = LineColumnPlaces(grid, c.Amount);
     const bool skipsRepeats = m_row.LineEntry(ImportSkipsRepeats);
@@ -365,7 +377,7 @@ int TDocLineEntry::MergeImportedRows(const QList<TDocImportRow> &rows)
                                    (okQ ? r.Price : r.Quantity).trimmed());
             continue;
         }
-        const QString key = keyOf(r.ResNo, r.Name, r.Spec, r.Unit);
+        const QString key = keyOf(r.ResNo, r.Name, r.Spec, byDepot ? r.LibNo : r.Unit);
         if (TdxTreeListNode *n = keys.value(key)) {
             if (skipsRepeats)
                 continue;

@@ -19,7 +19,7 @@
 //   focus           the browser's panes show the focused line's material (supply records, batch stock or the
 //                   history of issues), the line identifier is remembered
 //   sorting         序号 follows the new order
-//   drawing         odd rows light blue, a material that is not in the library red, then the module's LineStyle
+//   drawing         odd rows light blue, a line whose material is not in the library red, then the module's LineStyle
 //   footers         金额 (and 数量 where the module shows it)
 #include "document/DocModules.h"
 
@@ -29,6 +29,7 @@
 namespace senvara::platform {
 class TdxTreeList;
 class TdxTreeListNode;
+struct TdxCellStyle;
 } // namespace senvara::platform
 namespace senvara::materials {
 struct TResRec;
@@ -45,6 +46,9 @@ QString LineCellText(platform::TdxTreeListNode *node, int column);
 void SetLineCell(platform::TdxTreeListNode *node, int column, const QVariant &value);
 // The decimal places of a grid column (fallback when the grid lacks it).
 int LineColumnPlaces(platform::TdxTreeList *grid, int column, int fallback = 2);
+// A flagged line (short of stock, or its material not in the library) drawn red, also while it is the current line:
+// its selection is drawn red.
+void PaintLineRed(platform::TdxCellStyle &style);
 
 class TDocLineEntry {
 public:

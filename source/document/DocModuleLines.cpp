@@ -33,13 +33,9 @@ void TDocModuleMan::BindDetailGrid(TdxTreeList *grid)
 
 void TDocModuleMan::LineStyle(TdxTreeListNode *node, TdxCellStyle &style)
 {
-    // a short line is red, also while it is the current line: its selection is drawn red
-    if (LineCellText(node, LineColumns().State).trimmed() != QLatin1String("1"))
-        return;
-    if (style.selected)
-        style.highlight = FlaggedRowColor();
-    else
-        style.background = FlaggedRowColor();
+    // a short line is red
+    if (LineCellText(node, LineColumns().State).trimmed() == QLatin1String("1"))
+        PaintLineRed(style);
 }
 
 void TDocModuleMan::LineEdited(TdxTreeListNode *node, int column)
@@ -51,8 +47,10 @@ void TDocModuleMan::LineEdited(TdxTreeListNode *node, int column)
     double p = RoundValue(pp, LineCellNumber(node, c.Price));
     const double a = RoundValue(ap, LineCellNumber(node, c.Amount));
     const bool priceShown = c.Price >= 0 && c.Price < g->columnCount() && g->column(c.Price)->isVisible();
-    // an amount typed (or a line without quantity or price) gives the missing value, when no discount applies
-    if (c.Discount < 0 && priceShown && a != 0 && (column == c.Amount || q == 0 || p == 0)) {
+    // On a module that takes a typed amount, the amount typed (or kept on a line without quantity or price) gives
+    // the missing value, when no discount applies. Elsewhere a 0 typed into 数量 or 单价 stays 0.
+    if (m_row->LineEntry(AmountTyped) && c.Discount < 0 && priceShown && a != 0 &&
+        (column == c.Amount || q == 0 || p == 0)) {
         if (q != 0) {
             p = RoundValue(pp, a / q);
             SetLineCell(node, c.Price, p);
@@ -316,8 +314,8 @@ QWidget *TDocModuleMan::CreateResPicker()
         [this](QObject *, const materials::TSupplierRec &quote) { ApplySupplierPrice(quote); });
     m_picker->SetOnInLibPriceSelected(nullptr);
     m_picker->SetOnOutLibPriceSelected(nullptr);
-    // the lines that leave a batch take the one chosen in the batch pane
-    if (LeavesBatch())
+    // the lines that leave a batch take the one chosen in the batch pane (its depot and price where the row says so)
+    if (LeavesBatch() || m_row->LineEntry(PaneBatchGivesDepot))
         m_picker->SetOnBatchSelected([this](QObject *, const materials::TInLibPriceRec &r) {
             GuardUi([&] { ApplyPickedBatch(r.ResID, r.Price, r.BatchNo, r.LibNo); });
         });
@@ -340,7 +338,8 @@ void TDocModuleMan::ApplyPickedBatch(const QString &resId, double price, const Q
         HintBox(QStringLiteral("材料对应错误！"));
         return;
     }
-    SetLineCell(node, c.BatchNo, batchNo);
+    if (TakesPaneBatch())
+        SetLineCell(node, c.BatchNo, batchNo);
     SetLineCell(node, c.LibNo, libNo);
     SetLinePrice(node, price);
 }
@@ -382,11 +381,11 @@ void TDocModuleMan::FillLineFromResRec(TdxTreeListNode *node, const materials::T
 void TDocModuleMan::FillPickedRow(TdxTreeListNode *node, const materials::TResRec &m)
 {
     const TDocLineColumns &c = LineColumns();
-    // a line that leaves a batch takes the batch, depot and price of the pane row the material was picked on
-    const bool leaves = LeavesBatch();
-    const double price = leaves && m.PanePrice != 0 ? m.PanePrice : m.Price;
-    SetLineCell(node, c.LibNo, leaves && !m.LibNo.trimmed().isEmpty() ? m.LibNo.trimmed() : m_defaultDepot);
-    if (leaves)
+    // a line that takes a batch takes the batch, depot and price of the pane row the material was picked on
+    const bool pane = TakesPaneBatch();
+    const double price = pane && m.PanePrice != 0 ? m.PanePrice : m.Price;
+    SetLineCell(node, c.LibNo, pane && !m.LibNo.trimmed().isEmpty() ? m.LibNo.trimmed() : m_defaultDepot);
+    if (pane)
         SetLineCell(node, c.BatchNo, m.BatchNo.trimmed());
     SetLineCell(node, c.Qty, m.Quantity);
     SetLineCell(node, c.Price, price);
@@ -409,9 +408,11 @@ bool TDocModuleMan::LookupMaterialByCode(TdxTreeListNode *node)
     rec.Spec = LineCellText(node, c.Spec).trimmed();
     rec.Unt = LineCellText(node, c.Unit).trimmed();
     rec.ResType = LineCellText(node, c.ResType).trimmed();
-    if (rec.ResNo.isEmpty() || !Workspace().SupplementMaterials(this, rec) || rec.ID.isEmpty())
+    if (rec.ResNo.isEmpty() || !Workspace().SupplementMaterials(this, rec) || rec.ID.isEmpty() || rec.Name.isEmpty())
         return false;
     FillLineFromResRec(node, rec);
+    if (m_row->LineEntry(LookupGivesPrice))
+        SetLinePrice(node, rec.Price);
     return true;
 }
 

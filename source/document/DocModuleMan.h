@@ -217,6 +217,10 @@ public:
     virtual void LineEdited(platform::TdxTreeListNode *node, int column);
     // Whether the module's lines take their quantity out of a batch: a subtracting module with a batch column.
     bool LeavesBatch() const;
+    // Whether a pick from the browser's panes, or a batch chosen in its batch pane, gives the line the pane row's
+    // batch number with its depot and price: the modules whose lines leave a batch (a module whose lines return
+    // into a batch overrides it).
+    virtual bool TakesPaneBatch() const { return LeavesBatch(); }
     // A quantity typed on a line that leaves a batch, spread over the batches the picker's batch pane lists (the
     // line's own batch first): the line takes the first share, every further share becomes a new line right after
     // it (SplitCopiedColumns copied), each with its batch, depot, quantity, price and amount (× discount); the
@@ -365,7 +369,8 @@ protected:
 public:
     // A batch chosen in the browser's batch pane (or a price row of a history pane) fills the focused line while
     // editing: its batch, depot and price, the amount following; a row of another material is refused with
-    // "材料对应错误！". Modules whose lines leave a batch get it from the batch pane (CreateResPicker).
+    // "材料对应错误！". Modules whose lines leave a batch get it from the batch pane (CreateResPicker), and so do
+    // the modules whose row says PaneBatchGivesDepot; the batch number only where TakesPaneBatch.
     void ApplyPickedBatch(const QString &resId, double price, const QString &batchNo, const QString &libNo);
 
 protected:

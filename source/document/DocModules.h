@@ -65,6 +65,14 @@ enum TDocLineEntryFlag : unsigned {
     // amount ÷ quantity, and leaves the remark; without the flag the line keeps its price and its remark notes
     // the added quantity.
     ImportAveragesPrice = 1u << 5,
+    // The Excel import keys a line by number, name, specification and depot (the same material in two depots is
+    // two lines) instead of number, name, specification and unit.
+    ImportKeyedByDepot = 1u << 6,
+    // A material number looked up on Enter gives the line the material's price as well (the amount following).
+    LookupGivesPrice = 1u << 7,
+    // A batch chosen in the browser's batch pane gives the focused line its depot and price on a module whose lines
+    // do not leave a batch (the line keeps its batch number); the modules that leave a batch take the number too.
+    PaneBatchGivesDepot = 1u << 8,
 };
 
 struct TDocModuleRow {

@@ -123,14 +123,6 @@ void TMatStorageMan::DefineFeeColumns(TdxTreeList *grid)
         grid->column(i)->setDecimalPlaces(2);
 }
 
-void TMatStorageMan::LineEdited(TdxTreeListNode *node, int column)
-{
-    const TDocLineColumns &c = LineColumns();
-    if (IsStockIn() && column == c.Brand && AskBox(QStringLiteral("是否将品牌填写到全部？")) == mrYes)
-        FillColumn(DetailGrid(), c.Brand, LineCellText(node, c.Brand).trimmed());
-    TDocModuleMan::LineEdited(node, column);
-}
-
 void TMatStorageMan::LineStyle(TdxTreeListNode *node, TdxCellStyle &style)
 {
     const QString state = LineCellText(node, LineColumns().State).trimmed();

@@ -27,15 +27,6 @@ using senvara::document::TDocResult;
 
 namespace senvara::out {
 
-namespace {
-
-int Places(TdxTreeList *grid, int column)
-{
-    return (grid && column >= 0 && column < grid->columnCount()) ? grid->column(column)->decimalPlaces() : 3;
-}
-
-} // namespace
-
 // Positions in the order of TDocLineColumns: Seq, ResID, ResNo, Name, Spec, Unit, ResType, Brand, LibNo, Qty,
 // Price, State, Amount, LineID, Remark, Discount, BatchNo; then the place of use and the issued quantity.
 const TOutLineColumns &IssueLineColumns()
@@ -167,19 +158,9 @@ QWidget *TCollarMatMan::CreateResPicker()
 
 void TCollarMatMan::FillPickedRow(TdxTreeListNode *node, const materials::TResRec &m)
 {
-    const TOutLineColumns &c = OutColumns();
-    const double price = m.PanePrice != 0 ? m.PanePrice : m.Price;
-    node->setValue(c.LibNo, m.LibNo.trimmed().isEmpty() ? DefaultDepot() : m.LibNo);
-    node->setValue(c.BatchNo, m.BatchNo);
-    node->setValue(c.Brand, m.Brand);
-    node->setValue(c.Remark, m.Remark);
-    node->setValue(c.Price, price);
-    if (IsIssue()) {
-        node->setValue(c.Qty, m.Quantity);
-        node->setValue(c.Amount, RoundValue(Places(DetailGrid(), c.Amount), m.Quantity * price));
-    } else {
-        node->setValue(c.Issued, GetReturnableQuantity(ProjectNo(), m.ID));
-    }
+    document::TDocModuleMan::FillPickedRow(node, m);
+    if (!IsIssue())
+        node->setValue(OutColumns().Issued, GetReturnableQuantity(ProjectNo(), m.ID));
 }
 
 void TCollarMatMan::PrepareHeader(TIoObject *header, shell::TEditStatus mode)
@@ -191,18 +172,13 @@ void TCollarMatMan::PrepareHeader(TIoObject *header, shell::TEditStatus mode)
 
 bool TCollarMatMan::LookupMaterialByCode(TdxTreeListNode *node)
 {
+    if (!document::TDocModuleMan::LookupMaterialByCode(node))
+        return false;
     const TOutLineColumns &c = OutColumns();
-    if (!node || node->text(c.ResNo).trimmed().isEmpty())
-        return false;
-    materials::TResRec rec;
-    rec.ResNo = node->text(c.ResNo).trimmed();
-    if (!Workspace().SupplementMaterials(this, rec) || rec.ID.isEmpty() || rec.Name.isEmpty())
-        return false;
-    FillLineFromResRec(node, rec);
     if (node->text(c.LibNo).trimmed().isEmpty())
         node->setValue(c.LibNo, DefaultDepot());
     if (!IsIssue())
-        node->setValue(c.Issued, GetReturnableQuantity(ProjectNo(), rec.ID));
+        node->setValue(c.Issued, GetReturnableQuantity(ProjectNo(), node->text(c.ResID).trimmed()));
     return true;
 }
 

@@ -68,8 +68,8 @@ public:
     // The places of use of the project's issues and returns (headers and lines) and of its purchase requisitions,
     // for the place pickers; null when the query cannot run.
     std::unique_ptr<platform::TDataSet> OpenSiteChoices() const;
-    // A material number typed into the row: its material from the material library fills the row's material
-    // cells (Enter in the number cell).
+    // A material number typed into the row (the core's lookup), then the default depot on a line without one and
+    // a return's returnable quantity.
     bool LookupMaterialByCode(platform::TdxTreeListNode *node) override;
 
 protected:
@@ -87,7 +87,10 @@ protected:
     void CheckBeforeUnaudit(db::TIoObject *header) override;
     // State "1" red (a short or unreturnable line), "2" blue (a return of a material never issued).
     void LineStyle(platform::TdxTreeListNode *node, platform::TdxCellStyle &style) override;
+    // The core's pick, and a return's returnable quantity.
     void FillPickedRow(platform::TdxTreeListNode *node, const materials::TResRec &material) override;
+    // A return takes the batch it goes back into from the pane, as an issue takes the batch it leaves.
+    bool TakesPaneBatch() const override { return true; }
     QString BatchAuditLogText(int status) const override;
 
 private:

@@ -10,6 +10,7 @@
 #include "toolkit/DocRoutines.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -474,10 +475,11 @@ TEST_P(StockInTest, LineCellsFollowTheGridRules)
         EXPECT_DOUBLE_EQ(Row(c.row)->number(10), c.price) << c.row << "/" << c.column;
         EXPECT_DOUBLE_EQ(Row(c.row)->number(12), c.amount) << c.row << "/" << c.column;
     }
-    // a brand copied into every line on Yes
-    presenter->QueueButton(platform::mrYes);
+    // a brand the program writes (not typed by the clerk) asks nothing and stays on its line
     lines.commitEdit(Row(0), 7, QStringLiteral(" 宝钢 "));
-    EXPECT_EQ(Row(1)->text(7), QStringLiteral("宝钢"));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(presenter->HasText(QStringLiteral("是否将品牌填写到全部？")));
+    EXPECT_EQ(Row(1)->text(7), QString());
     // Enter in the price of the last row appends a row and goes to its material number
     lines.setFocusedNode(Row(1));
     lines.setFocusedColumn(10);
