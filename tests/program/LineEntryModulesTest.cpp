@@ -66,6 +66,17 @@ TDocModuleForm *OpenForm(TestProgram &p, const WalkModule &m)
     return p.OpenTab<TDocModuleForm>(QString::fromUtf8(m.tab));
 }
 
+// The module's tab opened, 新增单据 and the rebar picked in the browser (nullptr, and a failure, when a step failed).
+TDocModuleForm *NewDocumentWithRebar(TestProgram &p, TDocModule module)
+{
+    TDocModuleForm *form = OpenForm(p, Walk(module));
+    if (!form || !p.Click(form, QStringLiteral("新增单据")) || !p.Pick(form, Seed::Rebar)) {
+        ADD_FAILURE() << "no new document with the rebar";
+        return nullptr;
+    }
+    return form;
+}
+
 // The stock the module needs entered, its tab opened and a new document started with its header (nullptr, and a
 // failure, when it cannot be started).
 TDocModuleForm *StartDocument(TestProgram &p, const WalkModule &m)
@@ -217,6 +228,99 @@ TEST_P(LineEntryCore, AMergeEndsWhenAnotherDocumentIsShown)
     p.Messages().Clear();
     EXPECT_TRUE(p.Click(form, QStringLiteral("修改单据")));
     EXPECT_NE(form->EditStatus(), shell::esNone) << p.MessageTexts().join('|').toStdString();
+}
+
+// Keys typed into 数量 replace its value (its editor selects the value on entry): "26" over 0 is 26, not 260 or 026;
+// letters are refused and the value stays; a decimal over a whole number replaces it.
+TEST_P(LineEntryCore, WhatIsTypedIntoAQuantityReplacesItsValue)
+{
+    TestProgram &p = app();
+    TDocModuleForm *form = NewDocumentWithRebar(p, TDocModule::StockIn);
+    ASSERT_NE(form, nullptr);
+    platform::TdxTreeList *lines = form->LineGrid();
+    ASSERT_EQ(lines->count(), 1);
+    const auto quantity = [&] { return TestProgram::Cell(lines, 0, QStringLiteral("数量")).toDouble(); };
+    ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("数量"), QStringLiteral("0"), Qt::Key_Tab));
+    ASSERT_EQ(quantity(), 0);
+    const struct {
+        const char *typed;
+        double shown;
+    } cases[] = {{"26", 26}, {"abc", 26}, {"7.5", 7.5}, {"260", 260}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("数量"), QString::fromLatin1(c.typed), Qt::Key_Tab));
+        EXPECT_DOUBLE_EQ(quantity(), c.shown);
+    }
+}
+
+// Makes the first change of the table's rows inside a transaction delete one row of another table, as another
+// clerk's delete committed between the save's checks and its transaction would appear to it. Test literals only.
+void DeleteOnFirstChange(TestProgram &p, const QString &changed, const QString &table, const QString &column,
+                         const QString &value)
+{
+    const QString where = QStringLiteral(" WHERE ") + column + QStringLiteral("='") + value + QStringLiteral("'");
+    if (p.Db().Dialect().IsPostgreSQL()) {
+        p.Db().ExecSQL(QStringLiteral("CREATE OR REPLACE FUNCTION gone_between() RETURNS trigger AS $$ BEGIN DELETE "
+                                      "FROM ") +
+                           table + where + QStringLiteral("; RETURN NEW; END $$ LANGUAGE plpgsql"),
+                       true);
+        p.Db().ExecSQL(QStringLiteral("CREATE TRIGGER gone_between AFTER UPDATE ON ") + changed +
+                           QStringLiteral(" FOR EACH ROW EXECUTE FUNCTION gone_between()"),
+                       true);
+    } else {
+        p.Db().ExecSQL(QStringLiteral("CREATE TRIGGER gone_between AFTER UPDATE ON ") + changed +
+                           QStringLiteral(" BEGIN DELETE FROM ") + table + where + QStringLiteral("; END"),
+                       true);
+    }
+}
+
+// A material or a depot of the lines removed after the save's checks and before its transaction wrote a line: the
+// save asks the lines' master data again inside the transaction, says which is gone and stores nothing (the
+// document keeps its stored lines, the removal is undone with the rest); the edit stays open.
+TEST_P(LineEntryCore, TheSaveAsksTheLinesMasterDataAgainInsideItsTransaction)
+{
+    TestProgram &p = app();
+    const WalkModule &m = Walk(TDocModule::StockIn);
+    const document::TDocModuleRow &row = document::DocModuleRow(TDocModule::StockIn);
+    const struct {
+        const char *name;
+        QString table, column, value, message;
+    } cases[] = {
+        {"material", QStringLiteral("TBRESOURCE"), QStringLiteral("ID"), p.MaterialId(Seed::Rebar),
+         QStringLiteral("选中的材料，材料库不存在，请删除重新选择！")},
+        {"depot", QStringLiteral("TBLIBINFO"), QStringLiteral("LIBNO"), Seed::Depot,
+         QStringLiteral("选中的材料，仓库编号不存在，请重新选择仓库！")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString number = EnterDocument(p, m, Seed::Rebar, QStringLiteral("5"));
+        ASSERT_FALSE(number.isEmpty());
+        TDocModuleForm *form = OpenForm(p, m);
+        ASSERT_TRUE(ShowDocument(p, form, number));
+        ASSERT_TRUE(p.Click(form, QStringLiteral("修改单据")));
+        ASSERT_TRUE(
+            p.TypeCell(form->LineGrid(), 0, QString::fromUtf8(m.quantityColumn), QStringLiteral("8"), Qt::Key_Tab));
+        DeleteOnFirstChange(p, row.HeaderTable(), c.table, c.column, c.value);
+        p.Messages().Clear();
+        p.Click(form, QStringLiteral("保存单据"));
+        p.Db().ExecSQL(QStringLiteral("DROP TRIGGER gone_between") +
+                           (p.Db().Dialect().IsPostgreSQL() ? QStringLiteral(" ON ") + row.HeaderTable() : QString()),
+                       true);
+        EXPECT_TRUE(p.Messages().HasText(c.message)) << p.MessageTexts().join('|').toStdString();
+        EXPECT_NE(form->EditStatus(), shell::esNone);
+        EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT SUM(QUANTITY) FROM ") + row.LineTable() +
+                                     QStringLiteral(" WHERE ") + row.DocNoColumn() + QStringLiteral("=?"),
+                                 {number})
+                             .toDouble(),
+                         5);
+        EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM ") + c.table + QStringLiteral(" WHERE ") + c.column +
+                              QStringLiteral("=?"),
+                          {c.value})
+                      .toInt(),
+                  1)
+            << "the removal went back with the save";
+        ASSERT_TRUE(p.Click(form, QStringLiteral("取消单据")));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LineEntryCore, testenv::AllBackends(), testenv::BackendName);
@@ -786,10 +890,8 @@ INSTANTIATE_TEST_SUITE_P(Modules, ShortLines,
 TEST_P(LineEntryCore, TheDirectInOutLinesFillTheBrandAndTotalTheQuantity)
 {
     TestProgram &p = app();
-    TDocModuleForm *form = OpenForm(p, Walk(TDocModule::DirectInOut));
+    TDocModuleForm *form = NewDocumentWithRebar(p, TDocModule::DirectInOut);
     ASSERT_NE(form, nullptr);
-    ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
-    ASSERT_TRUE(p.Pick(form, Seed::Rebar));
     ASSERT_TRUE(p.Pick(form, Seed::Cement));
     platform::TdxTreeList *lines = form->LineGrid();
     ASSERT_EQ(lines->count(), 2);

@@ -189,6 +189,14 @@ TEST_P(MaterialWindows, TheLibrarySupplyPageAddsChangesAndDeletesASupplyRecord)
         ASSERT_TRUE(ClickRow(p, supply->tlSupplier, 0));
         p.AnswerNext<materials::TMatSupplierForm>([&](materials::TMatSupplierForm &d) {
             EXPECT_EQ(d.edtSupplier->text(), Seed::Supplier);
+            // a price that is not a number is refused by name and the dialog stays open, nothing stored
+            const qsizetype before = p.Messages().Messages().size();
+            TestProgram::TypeInto(d.edtPrice, QStringLiteral("约4000"));
+            d.btnOK->click();
+            EXPECT_TRUE(d.isVisible());
+            ASSERT_EQ(p.Messages().Messages().size(), before + 1);
+            EXPECT_EQ(p.MessageTexts().back(), QStringLiteral("供应价格必须是数字！"));
+            EXPECT_DOUBLE_EQ(price().toDouble(), 4100.5);
             TestProgram::TypeInto(d.edtPrice, QStringLiteral("3980"));
             d.btnOK->click();
         });
@@ -206,6 +214,61 @@ TEST_P(MaterialWindows, TheLibrarySupplyPageAddsChangesAndDeletesASupplyRecord)
     });
     ASSERT_TRUE(p.RunMain(QStringLiteral("材料库")));
     ASSERT_TRUE(shown);
+}
+
+// A material added in "材料库" while a stock-in is on screen reaches the browser docked in it at once: its list
+// shows the material, a number and a name typed into a line search it among the cached ones (where a material
+// already matched, so the search asks the database for nothing), and a pick there makes it a line.
+TEST_P(MaterialWindows, AMaterialAddedInTheLibraryReachesTheBrowserOfAnOpenDocument)
+{
+    TestProgram &p = app();
+    stockin::TMatStorageForm *form = NewStockIn();
+    ASSERT_NE(form, nullptr);
+    materials::TResInfoForm *browser = p.Browser(form);
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(browser->isVisible());
+    if (browser->Cache().Loading()) {
+        ASSERT_TRUE(browser->Cache().WaitForLoad(30000));
+    }
+    const QString mortar = QStringLiteral("SN-002");
+    ASSERT_EQ(testenv::RowWithText(browser->tlResInfo, QStringLiteral("编号"), mortar), -1);
+
+    p.AnswerNext<materials::TNewResForm>([&](materials::TNewResForm &dlg) {
+        dlg.edtResNo->setText(mortar);
+        dlg.edtName->setText(QStringLiteral("水泥砂浆"));
+        dlg.edtSpec->setText(QStringLiteral("M10"));
+        dlg.cbUnit->setEditText(QStringLiteral("立方米"));
+        dlg.btnOK->click();
+    });
+    p.AnswerNext<materials::TMatManForm>([](materials::TMatManForm &library) {
+        library.tlResIndex->setFocusedNode(library.tlResIndex->topNode());
+        library.btnAddRes->trigger();
+        library.reject();
+    });
+    ASSERT_TRUE(p.RunMain(QStringLiteral("材料库")));
+    ASSERT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbResource WHERE RESNO=?"), {mortar}).toInt(), 1)
+        << p.MessageTexts().join('|').toStdString();
+    EXPECT_GE(testenv::RowWithText(browser->tlResInfo, QStringLiteral("编号"), mortar), 0)
+        << "the browser on screen lists the new material";
+
+    platform::TdxTreeList *lines = form->LineGrid();
+    const struct {
+        QString column, typed;
+    } searches[] = {{QStringLiteral("材料编号"), QStringLiteral("SN")},
+                    {QStringLiteral("材料名称"), QStringLiteral("水泥")}};
+    for (const auto &search : searches) {
+        SCOPED_TRACE(search.column.toStdString());
+        ASSERT_TRUE(p.Click(form, QStringLiteral("增加行")));
+        ASSERT_TRUE(p.TypeCell(lines, lines->count() - 1, search.column, search.typed, Qt::Key_Tab));
+        EXPECT_GE(testenv::RowWithText(browser->tlResInfo, QStringLiteral("编号"), Seed::Cement), 0);
+        EXPECT_GE(testenv::RowWithText(browser->tlResInfo, QStringLiteral("编号"), mortar), 0);
+        EXPECT_EQ(testenv::RowWithText(browser->tlResInfo, QStringLiteral("编号"), Seed::Rebar), -1);
+    }
+    ASSERT_TRUE(p.Pick(form, mortar));
+    const int line = RowWithText(lines, QStringLiteral("材料编号"), mortar);
+    ASSERT_GE(line, 0);
+    EXPECT_EQ(TestProgram::Cell(lines, line, QStringLiteral("材料名称")), QStringLiteral("水泥砂浆"));
+    EXPECT_EQ(TestProgram::Cell(lines, line, QStringLiteral("单位")), QStringLiteral("立方米"));
 }
 
 // "导入供应记录" from the supplier window's "供应材料": a material number typed in lists the matching materials in

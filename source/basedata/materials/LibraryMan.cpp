@@ -184,8 +184,10 @@ bool TLibraryMan::RunChange(const std::function<bool()> &work)
 {
     if (!m_dbOp)
         return false;
-    if (RunInTransaction(*m_dbOp, work))
+    if (RunInTransaction(*m_dbOp, work)) {
+        Q_EMIT MaterialsChanged();
         return true;
+    }
     // The records may hold what the database no longer has: both tables are read again and shown anew.
     const QString indexId = m_curIndexId;
     ReloadResourceTable();

@@ -248,6 +248,11 @@ public:
     // Called whenever the material table was read again: lists that hold its records refill themselves.
     std::function<void()> OnTablesReloaded;
 
+Q_SIGNALS:
+    // A material was added, changed or deleted and committed: the table holds it as the database does now. What
+    // shows materials elsewhere (the shared browser and its cache) follows.
+    void MaterialsChanged();
+
 protected:
     virtual std::unique_ptr<TResourceTable> CreateResourceTable() const;
     virtual std::unique_ptr<TResIndexTable> CreateIndexTable() const;

@@ -102,6 +102,7 @@ TResource *TMatMan::SaveNew(TResource &entry, int seq)
         GetResourceTable()->Uncache(m);
         return nullptr;
     }
+    Q_EMIT MaterialsChanged();
     return m;
 }
 
@@ -183,6 +184,7 @@ bool TMatMan::AlterMaterial(TdxTreeListNode *materialRow)
         ReloadResourceTable();
         return false;
     }
+    Q_EMIT MaterialsChanged();
     WriteLog(QStringLiteral("修改材料"), m->Name);
     if (m_grid && materialRow->grid() == m_grid) {
         FillMaterialNode(materialRow, m);

@@ -3,6 +3,7 @@
 #include "basedata/materials/MatSupplyRelationMan.h"
 #include "basedata/materials/MatSupplyTable.h"
 #include "platform/core/DialogButtons.h"
+#include "platform/core/EditEntry.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/ModalRunner.h"
 #include "platform/core/UiGuard.h"
@@ -84,11 +85,12 @@ void TMatSupplierForm::btnOKClick()
         HintBox(QStringLiteral("供应商名称不能为空！"));
         return;
     }
+    double price = 0;
+    if (!ReadNumberField(edtPrice, QStringLiteral("供应价格"), price))
+        return;
     m_record.SUPPLYID = m_supplierId;
     m_record.Brand = edtBrand->text().trimmed();
-    bool ok = false;
-    const double price = edtPrice->text().trimmed().toDouble(&ok);
-    m_record.Price = ok ? price : 0;
+    m_record.Price = price;
     m_record.LASTDATE = dtpDate->date().startOfDay();
     m_record.LEVELINFO = edtLevel->text();
     m_record.REMARK = mmRemark->toPlainText();

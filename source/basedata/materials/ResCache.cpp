@@ -287,6 +287,12 @@ void TResCache::RebuildCache()
     LoadCache();
 }
 
+void TResCache::TableChanged()
+{
+    if (WriteCacheFile())
+        LoadCache();
+}
+
 QString TResCache::WorkerConnectionSource() const
 {
     // Only a committed state can be read elsewhere, and a database in memory is this connection's alone; a

@@ -54,6 +54,9 @@ public:
     bool LoadCache();
     // A material table read again, the file rewritten and the cache loaded from it.
     void RebuildCache();
+    // The program's material table changed (a material added, changed or deleted here): the file is rewritten
+    // from the table as it stands and the cache loaded from it (Loaded tells the end).
+    void TableChanged();
     // The same without holding the window: a worker reads the materials on a connection of its own (a second
     // connection to the same file or server), builds the cache's rows, writes the file and reports its progress
     // (Progress); Loaded tells the end, on this thread. Where the rows can only be read on this thread's connection

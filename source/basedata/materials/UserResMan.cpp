@@ -131,6 +131,7 @@ TResource *TUserResMan::AddChildMaterial()
         table->Uncache(m);
         return nullptr;
     }
+    Q_EMIT m_library->MaterialsChanged();
     m_library->WriteLog(QStringLiteral("新增材料"), m->Name + u',' + m->Spec);
     TdxTreeListNode *row = m_grid->add();
     FillRow(row, m);
@@ -154,11 +155,14 @@ bool TUserResMan::AlterChildMaterial()
     dlg.GetResource(*m);
     m->Disable = disable;
     m->CheckModified();
-    if (m->ObjState() != osUnchanged && !m->Save()) {
+    const bool changed = m->ObjState() != osUnchanged;
+    if (changed && !m->Save()) {
         m_library->ReloadResourceTable();
         Refill();
         return false;
     }
+    if (changed)
+        Q_EMIT m_library->MaterialsChanged();
     m_library->WriteLog(QStringLiteral("修改材料"), m->Name);
     FillRow(row, m);
     m_grid->setFocusedNode(row);

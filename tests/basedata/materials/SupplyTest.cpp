@@ -267,11 +267,14 @@ TEST_P(SupplyTest, PaneAddsChangesAndDeletesHandRecordsOnly)
         d.edtPrice->setText(QStringLiteral("abc"));
         d.edtBrand->setText(QStringLiteral("  首钢 "));
         d.dtpDate->setDate(QDate(2024, 9, 9));
-        d.btnOK->click();
+        d.btnOK->click(); // a price that is no number: refused by name, stays open
+        d.edtPrice->clear();
+        d.btnOK->click(); // no price: 0
     });
     pane.AddClick();
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(env->Messages().HasText(QStringLiteral("供应商名称不能为空！")));
+    EXPECT_TRUE(env->Messages().HasText(QStringLiteral("供应价格必须是数字！")));
     ASSERT_EQ(pane.tlSupplier->count(), 2);
     EXPECT_EQ(pane.tlSupplier->item(1)->text(scSupplyName), QStringLiteral("乙建材商行"));
     EXPECT_EQ(env->Value(QStringLiteral("SELECT BRAND FROM tbMatSupplyDetail")).toString(), QStringLiteral("首钢"));

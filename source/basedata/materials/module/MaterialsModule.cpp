@@ -116,6 +116,9 @@ TResInfoForm *TMatManModule::GetResInfoForm()
         SetNumberLookup([this](const QString &resNo, TResRec &rec) { return m_browser->FindResRecByNo(resNo, rec); });
         m_browser->SetTableProvider(
             [this](bool refresh) { return refresh ? ReloadResourceTable() : GetResourceTable(); });
+        // what the library adds, changes or deletes reaches the browser's cache, and its list when it is loaded
+        connect(this, &TLibraryMan::MaterialsChanged, m_browser.data(),
+                [browser = m_browser.data()] { platform::GuardUi([browser] { browser->Cache().TableChanged(); }); });
     }
     if (m_browser->Man().DbOp() != DbOp())
         m_browser->SetDbOp(DbOp());
