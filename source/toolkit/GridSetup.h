@@ -55,10 +55,10 @@ void PrepareTreeList(platform::TdxTreeList *grid, bool useBandCaptions = true);
 // the grid's own fonts (child rows with their indentation, a button column with its button), values capped
 // at kMaxFittedColumnWidth so a remark does not push every other column off the screen.
 // A grid of more than kFitMeasuredRows top-level rows is measured on that many of them (the first screens and
-// rows spread evenly over the rest) and its footer total, so a fit costs the same for 400,000 rows as for 2,000.
+// rows spread evenly over the rest) and its footer total, so a fit costs the same for 400,000 rows as for 500.
 void FitColumnWidths(platform::TdxTreeList *grid, bool useBandCaptions = true);
 inline constexpr int kMaxFittedColumnWidth = 360;
-inline constexpr int kFitMeasuredRows = 2000;
+inline constexpr int kFitMeasuredRows = 500;
 // Room of a cell around its text, the header's sort mark, a button column's button, one tree level.
 inline constexpr int kCellPadding = 16;
 inline constexpr int kHeaderExtra = 24;

@@ -57,25 +57,26 @@ struct TIoObject::ClassInfo {
 
 namespace {
 
-// How the record class's invokable constructor spells its owner's type ("TIoTable*", "db::TIoTable*", ...),
-// empty when it has none: newInstance matches argument types by their spelling.
-QByteArray OwnerTypeSpelling(const QMetaObject *recordClass)
+// The index of the record class's invokable constructor that takes its owner (its type spelt "TIoTable*",
+// "db::TIoTable*", ...), -1 when it has none. Found once per class: a record is then made by calling that
+// constructor directly, without matching a signature text for every record.
+int OwnerConstructor(const QMetaObject *recordClass)
 {
     static QMutex mutex;
-    static QHash<const QMetaObject *, QByteArray> cache;
+    static QHash<const QMetaObject *, int> cache;
     QMutexLocker lock(&mutex);
     auto it = cache.constFind(recordClass);
     if (it == cache.constEnd()) {
-        QByteArray spelling;
-        for (int i = 0; i < recordClass->constructorCount() && spelling.isEmpty(); ++i) {
+        int index = -1;
+        for (int i = 0; i < recordClass->constructorCount() && index < 0; ++i) {
             const QMetaMethod ctor = recordClass->constructor(i);
             if (ctor.parameterCount() != 1)
                 continue;
             const QByteArray type = ctor.parameterTypes().constFirst();
             if (type == "TIoTable*" || type.endsWith("::TIoTable*"))
-                spelling = type;
+                index = i;
         }
-        it = cache.insert(recordClass, spelling);
+        it = cache.insert(recordClass, index);
     }
     return *it;
 }
@@ -191,9 +192,12 @@ std::unique_ptr<TIoObject> TIoObject::CreateOfClass(const QMetaObject *recordCla
 {
     if (!recordClass)
         throw EDatabaseError(QStringLiteral("没有指定记录类。"));
-    const QByteArray ownerType = OwnerTypeSpelling(recordClass);
-    QObject *o =
-        ownerType.isEmpty() ? nullptr : recordClass->newInstance(QGenericArgument(ownerType.constData(), &owner));
+    QObject *o = nullptr;
+    if (const int ctor = OwnerConstructor(recordClass); ctor >= 0) {
+        void *args[] = {&o, &owner};
+        if (recordClass->static_metacall(QMetaObject::CreateInstance, ctor, args) >= 0)
+            o = nullptr; // the class makes no instances
+    }
     auto *rec = qobject_cast<TIoObject *>(o);
     if (!rec) {
         delete o;

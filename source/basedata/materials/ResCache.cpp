@@ -5,6 +5,7 @@
 #include "basedata/materials/ResourceStream.h"
 #include "basedata/materials/ResourceTable.h"
 #include "util/PathUtils.h"
+#include "util/StreamCodec.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -48,13 +49,31 @@ void WriteFileBytes(const QString &path, const QByteArray &bytes)
         qWarning("material cache file %s not written: %s", qPrintable(path), qPrintable(f.errorString()));
 }
 
-// Every material in one statement straight into cache rows, and the material stream written from them; false
-// when the statement fails. progress hears (records written, records read) while the stream is written.
-bool ReadMaterialRows(const QSqlDatabase &db, std::unique_ptr<TResCacheContent> &content, QByteArray &bytes,
+// The material stream of the rows of ds written to the file at path a block at a time as it is serialised (no
+// copy of the whole file in memory), through a temporary file renamed at the end like WriteFileBytes.
+void WriteRowsFile(const QString &path, platform::TDataSet &ds, const TResMemTable::TParseProgress &progress)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile f(path);
+    try {
+        if (f.open(QIODevice::WriteOnly)) {
+            WriteResStreamRows(f, ds, 0, {}, progress);
+            if (f.commit())
+                return;
+        }
+    } catch (const util::EStreamError &) {
+        f.cancelWriting();
+    }
+    qWarning("material cache file %s not written: %s", qPrintable(path), qPrintable(f.errorString()));
+}
+
+// Every material in one statement straight into cache rows, and the material stream written from them to the
+// file at path; false when the statement fails. progress hears (records written, records read) while the stream
+// is written.
+bool ReadMaterialRows(const QSqlDatabase &db, std::unique_ptr<TResCacheContent> &content, const QString &path,
                       const TResMemTable::TParseProgress &progress = {})
 {
     content.reset();
-    bytes.clear();
     auto read = std::make_unique<TResCacheContent>();
     read->DataSet = std::make_unique<platform::TDataSet>();
     platform::TDataSet &ds = *read->DataSet;
@@ -76,9 +95,7 @@ bool ReadMaterialRows(const QSqlDatabase &db, std::unique_ptr<TResCacheContent> 
     } catch (const platform::EDataSetError &) {
         return false;
     }
-    // Room for the whole stream at once: a growing buffer would copy it over and over.
-    bytes.reserve(qsizetype(ds.RecordCount()) * 256 + 64);
-    WriteResStreamRows(bytes, ds, 0, progress);
+    WriteRowsFile(path, ds, progress);
     // The database's order of identifiers may not be the cache's (a collation of the server's).
     const int cId = ds.FindField(QStringLiteral("ID"));
     QString previous;
@@ -142,7 +159,7 @@ struct TResCache::TWork {
         bool read = false;
         {
             QSqlDatabase db = QSqlDatabase::cloneDatabase(readFrom, name);
-            read = db.open() && ReadMaterialRows(db, content, bytes, progress);
+            read = db.open() && ReadMaterialRows(db, content, writeTo, progress);
             db.close();
         }
         QSqlDatabase::removeDatabase(name);
@@ -150,7 +167,6 @@ struct TResCache::TWork {
             status = Unreadable;
             return;
         }
-        WriteFileBytes(writeTo, bytes);
         status = Ok;
     }
 };
@@ -220,21 +236,25 @@ bool TResCache::TableStream(QByteArray &bytes, bool refresh)
     return table->SaveToStream(buf) && !bytes.isEmpty();
 }
 
-bool TResCache::ReadRows(std::unique_ptr<TResCacheContent> &content, QByteArray &bytes)
+bool TResCache::ReadRows(std::unique_ptr<TResCacheContent> &content)
 {
     content.reset();
-    bytes.clear();
     auto *connection = dynamic_cast<TInstAdoOp *>(m_dbOp);
-    return connection && connection->IsConnected() && ReadMaterialRows(connection->Database(), content, bytes);
+    return connection && connection->IsConnected() &&
+           ReadMaterialRows(connection->Database(), content, CacheFilePath());
 }
 
 bool TResCache::WriteCacheBytes(QByteArray &bytes, bool refresh, std::unique_ptr<TResCacheContent> *content)
 {
     // Without a material table of the program's the rows come straight from the database into the cache, and
-    // the file is written from them; the program's table is read again when it is asked to be.
-    if (refresh && content && !m_provider && ReadRows(*content, bytes))
+    // the file is written from them (bytes stay empty: content holds the rows); the program's table is read
+    // again when it is asked to be.
+    bytes.clear();
+    if (refresh && content && !m_provider && ReadRows(*content)) {
         m_ownTable.reset(); // read again when a material is asked for that the cache lacks
-    else if (!TableStream(bytes, refresh))
+        return true;
+    }
+    if (!TableStream(bytes, refresh))
         return false;
     WriteFileBytes(CacheFilePath(), bytes);
     return true;

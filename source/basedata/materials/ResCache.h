@@ -88,9 +88,9 @@ private:
     QString WorkerConnectionSource() const;
     // The stream of the material table; false without a table.
     bool TableStream(QByteArray &bytes, bool refresh);
-    // Every material in one statement straight into cache rows, and the file's bytes written from them; false
-    // without a connection or when the statement fails.
-    bool ReadRows(std::unique_ptr<TResCacheContent> &content, QByteArray &bytes);
+    // Every material in one statement straight into cache rows, and the file written from them as they are
+    // serialised; false without a connection or when the statement fails.
+    bool ReadRows(std::unique_ptr<TResCacheContent> &content);
     // The file rewritten from the table's stream; with content asked and no table of the program's, from
     // ReadRows (content then holds the rows).
     bool WriteCacheBytes(QByteArray &bytes, bool refresh, std::unique_ptr<TResCacheContent> *content = nullptr);
