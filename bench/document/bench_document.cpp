@@ -24,6 +24,8 @@
 #include "shell/DocumentMan.h"
 #include "shell/LoginForm.h"
 #include "shell/WorkspaceModule.h"
+#include "stock/count/CountMan.h"
+#include "stock/count/MatRegisterMan.h"
 #include "stock/in/InLibTable.h"
 #include "stock/in/MatStorageMan.h"
 #include "support/BenchDatabase.h"
@@ -256,7 +258,7 @@ struct TListSite {
     platform::TdxTreeList grid, rawGrid, lines, rawLines;
     QString error;
     QString bigDocNo = QStringLiteral("RKBIG0001");
-    QStringList unmeasured; // modules whose headers lack the list's approval columns
+    QStringList unmeasured; // modules whose headers lack the columns the list is ordered by
 
     ~TListSite()
     {
@@ -287,19 +289,23 @@ struct TListSite {
             document::TDocModuleMan *man = Manager(row);
             if (!man) // a form that keeps its documents itself (the stock count), no list of the core's
                 continue;
+            if (!man->Project()) // a register's form hands its manager the project when it is shown
+                man->SetProject(app.builder->Workspace()->CurrentProject());
             if (!man->OpenDocumentTable() || !man->OpenDetailTable()) {
                 error = QStringLiteral("the tables of ") + row.Caption() + QStringLiteral(" do not open");
                 return false;
             }
             const QStringList have = db.TableColumns(row.HeaderTable());
             const auto has = [&have](const char *c) { return have.contains(QLatin1String(c), Qt::CaseInsensitive); };
-            if (!has("AUDITSTATUS") || !has("LASTDATE") || !has("OPUSER")) { // a register without approval
+            if (!has("LASTDATE") || !has("OPUSER")) { // the list is ordered by the last save
                 unmeasured << row.Caption();
                 continue;
             }
-            QStringList columns{QStringLiteral("ID"),    QStringLiteral("PRONO"),    row.DocNoColumn(),
-                                row.DateColumn(),        QStringLiteral("LASTDATE"), QStringLiteral("AUDITSTATUS"),
-                                QStringLiteral("OPUSER")};
+            const bool approval = has("AUDITSTATUS"); // a register (opening registration) has none
+            QStringList columns{QStringLiteral("ID"), QStringLiteral("PRONO"),    row.DocNoColumn(),
+                                row.DateColumn(),     QStringLiteral("LASTDATE"), QStringLiteral("OPUSER")};
+            if (approval)
+                columns << QStringLiteral("AUDITSTATUS");
             if (row.kindColumn[0])
                 columns << QString::fromLatin1(row.kindColumn);
             const bool partyA = have.contains(QStringLiteral("PARTYAMAT"), Qt::CaseInsensitive);
@@ -314,8 +320,9 @@ struct TListSite {
                     QStringLiteral("%1-%2").arg(QLatin1String(row.key)).arg(i, 6, 10, QLatin1Char('0')),
                     db::TIntfDbOp::DateTimeParam(when),
                     db::TIntfDbOp::DateTimeParam(when),
-                    i % 3,
                     QStringLiteral("管理员")};
+                if (approval)
+                    v << i % 3;
                 if (row.kindColumn[0])
                     v << row.kind;
                 if (partyA)
@@ -373,8 +380,22 @@ struct TListSite {
         raw.setDatabaseName(app.dir.filePath(QStringLiteral("Data/b.db")));
         return raw.open();
     }
+    // The count's and the opening entry's forms keep their managers themselves: made here as the forms make them.
+    std::unique_ptr<count::TCountMan> countMan;
+    std::unique_ptr<count::TMatRegisterMan> openingMan;
+
     document::TDocModuleMan *Manager(const document::TDocModuleRow &row)
     {
+        if (row.module == document::TDocModule::StockCount) {
+            if (!countMan)
+                countMan = std::make_unique<count::TCountMan>(*app.builder->Workspace());
+            return countMan.get();
+        }
+        if (row.module == document::TDocModule::OpeningEntry) {
+            if (!openingMan)
+                openingMan = std::make_unique<count::TMatRegisterMan>(*app.builder->Workspace(), row.module);
+            return openingMan.get();
+        }
         return dynamic_cast<document::TDocModuleMan *>(app.builder->Workspace()->Manager(row.managerSlot));
     }
     // The yardstick: the statement's rows straight into the grid, as many cells as the list shows.
@@ -412,7 +433,7 @@ void BM_DocumentList(benchmark::State &state)
     document::TDocModuleMan *man = s.Manager(row);
     state.SetLabel(row.ModuleCaption().toStdString());
     if (!man || s.unmeasured.contains(row.Caption())) {
-        state.SkipWithError("no document list of the core with approval columns");
+        state.SkipWithError("no document list of the core ordered by the last save");
         return;
     }
     man->BindDocumentGrid(&s.grid);
@@ -423,9 +444,13 @@ void BM_DocumentList(benchmark::State &state)
     if (s.grid.count() > 0)
         for (int c = 0; c < s.grid.columnCount(); ++c)
             cells += s.grid.item(0)->value(c).isValid() ? 1 : 0;
-    const QString sql = QStringLiteral("SELECT AUDITSTATUS,") + row.DocNoColumn() + QLatin1Char(',') +
-                        row.DateColumn() + QStringLiteral(",OPUSER,LASTDATE,PRONO,ID,AUDITSTATUS FROM ") +
-                        row.HeaderTable() + QStringLiteral(" WHERE") + where.Sql +
+    const bool approval = s.app.builder->DbOp()
+                              ->TableColumns(row.HeaderTable())
+                              .contains(QStringLiteral("AUDITSTATUS"), Qt::CaseInsensitive);
+    const QString status = approval ? QStringLiteral("AUDITSTATUS") : QStringLiteral("NULL");
+    const QString sql = QStringLiteral("SELECT ") + status + QLatin1Char(',') + row.DocNoColumn() + QLatin1Char(',') +
+                        row.DateColumn() + QStringLiteral(",OPUSER,LASTDATE,PRONO,ID,") + status +
+                        QStringLiteral(" FROM ") + row.HeaderTable() + QStringLiteral(" WHERE") + where.Sql +
                         QStringLiteral(" ORDER BY LASTDATE DESC, ") + row.DocNoColumn();
     benchsupport::RunSideBySide(
         state, [&] { man->LoadDocuments(); }, [&] { s.RawFill(s.rawGrid, sql, where.Params, std::min(cells, 8)); });
@@ -434,7 +459,10 @@ void BM_DocumentList(benchmark::State &state)
     state.counters["cells"] = cells;
     man->BindDocumentGrid(nullptr);
 }
-BENCHMARK(BM_DocumentList)->DenseRange(0, 14)->ArgNames({"module"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocumentList)
+    ->DenseRange(0, int(document::DocumentModules().size()) - 1)
+    ->ArgNames({"module"})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_DocumentLines(benchmark::State &state)
 {
