@@ -117,7 +117,7 @@ void TDocLineEntry::Bind(TdxTreeList *grid)
         if (!node)
             return;
         if (c.LineID >= 0)
-            m_man.m_focusedLineId = node->text(c.LineID);
+            m_man.RememberFocusedLine(node->text(c.LineID));
         GuardUi([&] { ShowMaterialPanes(node); });
     };
     grid->OnClick = [this](TdxTreeList *g) {
@@ -203,7 +203,7 @@ void TDocLineEntry::RemoveIfCleared(TdxTreeList *grid, TdxTreeListNode *node)
     for (int i = 0; i < grid->count(); ++i)
         if (grid->item(i) == node) {
             if (MaterialCleared(node))
-                m_man.RemoveLineRows({node});
+                m_man.RemoveLines({node});
             return;
         }
 }
@@ -313,7 +313,7 @@ void TDocLineEntry::AddPickedMaterials(const QList<materials::TResRec> &list)
             node = grid->add();
         m_man.FillLineFromResRec(node, m);
         SetLineCell(node, c.Seq, QString::number(grid->count()));
-        m_man.FillPickedRow(node, m);
+        m_man.FillPickedLine(node, m);
         grid->makeNodeVisible(node);
         grid->setFocusedNode(node);
     }

@@ -297,6 +297,15 @@ public:
     // A material number typed into a line (Enter in 材料编号): the line's material fields completed from the
     // library (the workspace asks to add a missing material); true when a material was found.
     virtual bool LookupMaterialByCode(platform::TdxTreeListNode *node);
+    // What the line entry (TDocLineEntry) asks of the manager beyond the module's public hooks:
+    // a picked material's row completed by the module (FillPickedRow); rows leaving the grid like 删除行
+    // (RemoveLineRows); the focused line remembered, so the line is focused again when the list is read anew.
+    void FillPickedLine(platform::TdxTreeListNode *node, const materials::TResRec &material)
+    {
+        FillPickedRow(node, material);
+    }
+    void RemoveLines(const QList<platform::TdxTreeListNode *> &rows) { RemoveLineRows(rows); }
+    void RememberFocusedLine(const QString &lineId) { m_focusedLineId = lineId; }
     // The Excel import of lines (TDocLineEntry::MergeImportedRows: a repeated key adds its quantity or is skipped,
     // as the module's row says). Returns the number of rows added or merged.
     int MergeImportedRows(const QList<TDocImportRow> &rows);
@@ -428,8 +437,6 @@ private:
     // The rows leave the grid (删除行, a line whose material was cleared): the records of stored ones join the
     // removed lines the next save deletes, the focus moves to the next row of a single one, 序号 follows.
     void RemoveLineRows(const QList<platform::TdxTreeListNode *> &rows);
-
-    friend class TDocLineEntry;
 
     const TDocModuleRow *m_row;
     std::unique_ptr<TDocLineEntry> m_lineEntry;

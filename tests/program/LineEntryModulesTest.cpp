@@ -117,16 +117,16 @@ int StoredLines(TestProgram &p, TDocModule module, const QString &docNo)
         .toInt();
 }
 
-// A saved document with two lines of rebar. An outgoing document takes 12 out of two batches (10 and 5), so its
-// lines are split over them; an incoming one is given the material twice (the second pick asked, or allowed by the
-// duplicate right the clerk holds).
+// A saved document with two lines of rebar. An outgoing document takes 12 out of two batches of 10 (the stock it
+// needs entered twice), so its lines are split over them; an incoming one is given the rebar picked and then typed
+// on a line of its own (a module may refuse a second pick), each line taking its batch from the pane where the
+// module's lines do.
 QString TwoLinesOfRebar(TestProgram &p, const WalkModule &m)
 {
     m.before(p);
     const bool outgoing = document::DocModuleRow(m.module).direction == shell::TStockDirection::Subtract;
     if (outgoing) {
-        if (testenv::EnterStockIn(p, Seed::Rebar, QStringLiteral("5")).isEmpty())
-            return {};
+        m.before(p);
         return EnterDocument(p, m, Seed::Rebar, QStringLiteral("12"));
     }
     TDocModuleForm *form = OpenForm(p, m);
@@ -135,13 +135,26 @@ QString TwoLinesOfRebar(TestProgram &p, const WalkModule &m)
     m.header(p, form);
     platform::TdxTreeList *lines = form->LineGrid();
     const QString quantity = QString::fromUtf8(m.quantityColumn);
-    p.Messages().AnswerWhenText(kAddAgain, platform::mrYes);
     for (const QString &qty : {QStringLiteral("2"), QStringLiteral("3")}) {
-        if (!p.Pick(form, Seed::Rebar))
+        if (qty == QLatin1String("2")) {
+            if (!p.Pick(form, Seed::Rebar))
+                return {};
+        } else if (!p.Click(form, QStringLiteral("增加行")) ||
+                   !p.TypeCell(lines, lines->count() - 1, QStringLiteral("材料编号"), Seed::Rebar)) {
             return {};
+        }
         const int row = lines->focusedNode() ? lines->focusedNode()->index() : -1;
-        if (row < 0 || !p.TypeCell(lines, row, quantity, qty, Qt::Key_Tab))
+        if (row < 0 || (m.batchPane >= 0 && !p.PickInPane(form, materials::TResPaneKind(m.batchPane))) ||
+            !p.TypeCell(lines, row, quantity, qty, Qt::Key_Tab)) {
+            ADD_FAILURE() << "line " << qty.toStdString() << " not entered";
             return {};
+        }
+        // a transfer keeps one line per material, depot and batch: the second line goes to the other depot
+        if (m.module == TDocModule::TransferIn && row > 0 &&
+            !p.TypeCell(lines, row, QStringLiteral("仓库号"), Seed::OtherDepot, Qt::Key_Tab)) {
+            ADD_FAILURE() << "no depot typed";
+            return {};
+        }
     }
     p.Click(form, QStringLiteral("保存单据"));
     if (!p.Messages().HasText(QStringLiteral("保存成功！"))) {
@@ -197,12 +210,36 @@ TEST_P(MergedView, NeitherAltersNorApprovesUntilRestored)
     EXPECT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！"))) << p.MessageTexts().join('|').toStdString();
     EXPECT_EQ(StoredLines(p, module, docNo), stored);
     EXPECT_TRUE(p.LedgerConsistent());
+
+    // an approved document shown merged is not un-audited either (a module whose own rule holds its approval back
+    // is approved by the walks of its paired document, not here)
+    if (!m.approvable || m.approvalRefusal[0])
+        return;
+    ASSERT_TRUE(Approve(p, form)) << p.MessageTexts().join('|').toStdString();
+    const int approved = p.Value(state, {docNo}).toInt();
+    ASSERT_NE(approved, 0);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("merge")));
+    p.Messages().Clear();
+    p.Messages().AnswerWhenText(QStringLiteral("确定反审核？"), platform::mrYes);
+    p.Click(form, QStringLiteral("反审核"));
+    EXPECT_TRUE(p.Messages().HasText(kRestoreFirst)) << p.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(p.Value(state, {docNo}).toInt(), approved);
+    EXPECT_EQ(lines->count(), 1) << "still merged";
 }
 
-// The modules whose lines a clerk types: the stock-in and its twin, the return to supplier, the issue, the
-// transfer out, the loss, the direct in-out.
-const TDocModule kLineModules[] = {TDocModule::StockIn,    TDocModule::PartyAStockIn, TDocModule::ReturnToSupplier,
-                                   TDocModule::Issue,      TDocModule::TransferOut,   TDocModule::Loss,
+// The modules whose lines a clerk types: the stock-in and its twins (owner-supplied, the returns to supplier), the
+// issue and its twins (owner-supplied, the returns to store), the transfers out and in, the loss, the direct in-out.
+const TDocModule kLineModules[] = {TDocModule::StockIn,
+                                   TDocModule::PartyAStockIn,
+                                   TDocModule::ReturnToSupplier,
+                                   TDocModule::PartyAReturn,
+                                   TDocModule::Issue,
+                                   TDocModule::PartyAIssue,
+                                   TDocModule::ReturnToStore,
+                                   TDocModule::PartyAReturnToStore,
+                                   TDocModule::TransferOut,
+                                   TDocModule::TransferIn,
+                                   TDocModule::Loss,
                                    TDocModule::DirectInOut};
 
 INSTANTIATE_TEST_SUITE_P(Modules, MergedView,
@@ -351,7 +388,8 @@ protected:
 };
 
 // A material picked again on a document that has it: the transfers, losses and direct in-out refuse it with
-// "单据中已有此材料!" (direct in-out lets a holder of its duplicate right add it), the stock-in asks.
+// "单据中已有此材料!" (direct in-out lets a holder of its duplicate right add it), the stock-in and issue kinds and
+// their returns ask.
 TEST_P(Repeats, ASecondPickIsRefusedOrAskedAsTheModuleSays)
 {
     TestProgram &p = app();
@@ -376,7 +414,7 @@ TEST_P(Repeats, ASecondPickIsRefusedOrAskedAsTheModuleSays)
 }
 
 // The same sheet imported twice: the modules that skip a repeated key keep the quantity of the sheet, the stock-in
-// adds it ("加2" in the remark).
+// and issue kinds and their returns add it ("加2" in the remark).
 TEST_P(Repeats, ASheetImportedTwice)
 {
     TestProgram &p = app();
@@ -400,11 +438,23 @@ TEST_P(Repeats, ASheetImportedTwice)
               c.importedQty == 4);
 }
 
+// what the second pick says: the question, or the refusal
+constexpr const char *kAsks = "单据中已有此材料，是否继续增加";
+constexpr const char *kRefuses = "单据中已有此材料!";
+
 const RepeatCase kRepeats[] = {
-    {TDocModule::StockIn, true, "单据中已有此材料，是否继续增加", 1, 4},
-    {TDocModule::TransferOut, false, "单据中已有此材料!", 1, 2},
-    {TDocModule::Loss, false, "单据中已有此材料!", 1, 2},
-    {TDocModule::DirectInOut, false, "单据中已有此材料!", 1, 2},
+    {TDocModule::StockIn, true, kAsks, 1, 4},
+    {TDocModule::PartyAStockIn, true, kAsks, 1, 4},
+    {TDocModule::ReturnToSupplier, true, kAsks, 1, 4},
+    {TDocModule::PartyAReturn, true, kAsks, 1, 4},
+    {TDocModule::Issue, true, kAsks, 1, 4},
+    {TDocModule::PartyAIssue, true, kAsks, 1, 4},
+    {TDocModule::ReturnToStore, true, kAsks, 1, 4},
+    {TDocModule::PartyAReturnToStore, true, kAsks, 1, 4},
+    {TDocModule::TransferIn, false, kRefuses, 1, 2},
+    {TDocModule::TransferOut, false, kRefuses, 1, 2},
+    {TDocModule::Loss, false, kRefuses, 1, 2},
+    {TDocModule::DirectInOut, false, kRefuses, 1, 2},
     {TDocModule::DirectInOut, true, "", 2, 2},
 };
 
@@ -458,7 +508,8 @@ TEST_P(Typing, ANumberTypedIsSearchedLookedUpAndTheBrowserFollowsTheLines)
     EXPECT_EQ(lines->item(typed)->text(form->DocManager()->LineColumns().ResID), p.MaterialId(Seed::RoundBar));
 
     // the batch pane of the modules whose lines leave a batch (the seed has no supply records to show)
-    if (m.pane != int(materials::TResPaneKind::BatchStock))
+    if (m.pane != int(materials::TResPaneKind::BatchStock) ||
+        document::DocModuleRow(m.module).direction != shell::TStockDirection::Subtract)
         return;
     const auto pane = materials::TResPaneKind::BatchStock;
     ASSERT_TRUE(testenv::ClickRow(p, lines, LineOf(lines, Seed::Rebar)));
@@ -512,7 +563,8 @@ protected:
 
 // Clicking a line shows its material's history in the pane the module's browser docks: the supply records of a
 // purchase-like document (the earlier purchase among them, at its price), the batches a leaving line may come from
-// (the purchased batch at its price). The cement, never bought, shows none.
+// (the purchased batch at its price), the issues a return to store takes back (the rebar's issue). The cement, never
+// bought, shows none.
 TEST_P(FocusedLine, ThePaneShowsTheHistoryOfTheClickedLinesMaterial)
 {
     TestProgram &p = app();
@@ -524,17 +576,26 @@ TEST_P(FocusedLine, ThePaneShowsTheHistoryOfTheClickedLinesMaterial)
     const auto pane = materials::TResPaneKind(m.pane);
     ASSERT_TRUE(browser->PaneDocked(pane));
     platform::TdxTreeList *lines = form->LineGrid();
+    // the rebar's history: its purchase at its price; for a return to store the issue of the rebar (whichever batch
+    // the issue took)
+    const auto rebarShown = [&] {
+        return pane == materials::TResPaneKind::OutLibPrice ? PaneRows(browser, pane) > 0
+                                                            : PaneRowWithPrice(browser, pane, kBoughtPrice) >= 0;
+    };
 
     ASSERT_TRUE(testenv::ClickRow(p, lines, LineOf(lines, Seed::Rebar)));
-    EXPECT_GE(PaneRowWithPrice(browser, pane, kBoughtPrice), 0) << "the rebar's purchase";
+    EXPECT_TRUE(rebarShown()) << "the rebar's purchase";
     ASSERT_TRUE(testenv::ClickRow(p, lines, LineOf(lines, Seed::Cement)));
     EXPECT_EQ(PaneRows(browser, pane), 0) << "the cement was never bought";
     ASSERT_TRUE(testenv::ClickRow(p, lines, LineOf(lines, Seed::Rebar)));
-    EXPECT_GE(PaneRowWithPrice(browser, pane, kBoughtPrice), 0) << "back on the rebar";
+    EXPECT_TRUE(rebarShown()) << "back on the rebar";
 }
 
-const TDocModule kFollowingModules[] = {TDocModule::StockIn, TDocModule::DirectInOut, TDocModule::ReturnToSupplier,
-                                        TDocModule::Issue,   TDocModule::TransferOut, TDocModule::Loss};
+const TDocModule kFollowingModules[] = {
+    TDocModule::StockIn,          TDocModule::PartyAStockIn, TDocModule::DirectInOut,
+    TDocModule::ReturnToSupplier, TDocModule::PartyAReturn,  TDocModule::Issue,
+    TDocModule::PartyAIssue,      TDocModule::ReturnToStore, TDocModule::PartyAReturnToStore,
+    TDocModule::TransferOut,      TDocModule::TransferIn,    TDocModule::Loss};
 
 INSTANTIATE_TEST_SUITE_P(Modules, FocusedLine,
                          ::testing::Combine(testenv::AllBackends(), ::testing::ValuesIn(kFollowingModules)),
@@ -605,7 +666,12 @@ TEST_P(EmptiedLine, ALineWhoseMaterialIsClearedIsRemoved)
     const WalkModule &m = Walk(module);
     TDocModuleForm *form = StartDocument(p, m);
     ASSERT_NE(form, nullptr);
-    ASSERT_TRUE(p.Pick(form, Seed::Rebar));
+    // the rebar picked, with the batch the module's lines take from its pane
+    const auto pickRebar = [&] {
+        return p.Pick(form, Seed::Rebar) &&
+               (m.batchPane < 0 || p.PickInPane(form, materials::TResPaneKind(m.batchPane)));
+    };
+    ASSERT_TRUE(pickRebar());
     platform::TdxTreeList *lines = form->LineGrid();
     const QString quantity = QString::fromUtf8(m.quantityColumn);
     ASSERT_TRUE(p.TypeCell(lines, LineOf(lines, Seed::Rebar), quantity, QStringLiteral("1"), Qt::Key_Tab));
@@ -644,7 +710,7 @@ TEST_P(EmptiedLine, ALineWhoseMaterialIsClearedIsRemoved)
         EXPECT_EQ(lines->count(), i + 1 < cells.size() ? count : count - 1) << cells[i].toStdString();
     }
     ASSERT_EQ(LineOf(lines, Seed::Rebar), -1);
-    ASSERT_TRUE(p.Pick(form, Seed::Rebar));
+    ASSERT_TRUE(pickRebar());
     ASSERT_TRUE(p.TypeCell(lines, LineOf(lines, Seed::Rebar), quantity, QStringLiteral("2"), Qt::Key_Tab));
     p.Messages().Clear();
     ASSERT_TRUE(p.Click(form, QStringLiteral("保存单据")));
@@ -659,8 +725,17 @@ TEST_P(EmptiedLine, ALineWhoseMaterialIsClearedIsRemoved)
 }
 
 const EmptiedCase kEmptied[] = {
-    {TDocModule::StockIn, true},     {TDocModule::PartyAStockIn, true}, {TDocModule::ReturnToSupplier, true},
-    {TDocModule::Issue, false},      {TDocModule::TransferOut, true},   {TDocModule::Loss, true},
+    {TDocModule::StockIn, true},
+    {TDocModule::PartyAStockIn, true},
+    {TDocModule::ReturnToSupplier, true},
+    {TDocModule::PartyAReturn, true},
+    {TDocModule::Issue, false},
+    {TDocModule::PartyAIssue, false},
+    {TDocModule::ReturnToStore, false},
+    {TDocModule::PartyAReturnToStore, false},
+    {TDocModule::TransferOut, true},
+    {TDocModule::TransferIn, true},
+    {TDocModule::Loss, true},
     {TDocModule::DirectInOut, true},
 };
 
@@ -787,8 +862,17 @@ TEST_P(BrowserPrices, TheListsReferencePriceFollowsTheHidePriceRight)
 
 const PriceRightCase kPriceRights[] = {
     {TDocModule::StockIn, "259", TDocModule::Loss},
+    {TDocModule::PartyAStockIn, "338-1", TDocModule::StockIn},
+    {TDocModule::ReturnToSupplier, "269", TDocModule::StockIn},
+    {TDocModule::PartyAReturn, "348", TDocModule::StockIn},
+    {TDocModule::Issue, "278", TDocModule::StockIn},
+    {TDocModule::PartyAIssue, "358", TDocModule::StockIn},
+    {TDocModule::ReturnToStore, "288", TDocModule::StockIn},
+    {TDocModule::PartyAReturnToStore, "368", TDocModule::StockIn},
     {TDocModule::TransferOut, "298", TDocModule::StockIn},
+    {TDocModule::TransferIn, "308", TDocModule::StockIn},
     {TDocModule::Loss, "328", TDocModule::StockIn},
+    {TDocModule::DirectInOut, "319", TDocModule::StockIn},
 };
 
 INSTANTIATE_TEST_SUITE_P(Modules, BrowserPrices,
@@ -834,8 +918,10 @@ TEST_P(AmountCell, ATypedAmountGivesThePriceAndSortingRenumbers)
 }
 
 const AmountCase kAmounts[] = {
-    {TDocModule::StockIn, true}, {TDocModule::PartyAStockIn, true}, {TDocModule::DirectInOut, true},
-    {TDocModule::Issue, false},  {TDocModule::TransferOut, false},  {TDocModule::Loss, false},
+    {TDocModule::StockIn, true},           {TDocModule::PartyAStockIn, true},  {TDocModule::DirectInOut, true},
+    {TDocModule::ReturnToSupplier, false}, {TDocModule::PartyAReturn, false},  {TDocModule::Issue, false},
+    {TDocModule::PartyAIssue, false},      {TDocModule::ReturnToStore, false}, {TDocModule::PartyAReturnToStore, false},
+    {TDocModule::TransferOut, false},      {TDocModule::TransferIn, false},    {TDocModule::Loss, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Modules, AmountCell, ::testing::Combine(testenv::AllBackends(), ::testing::ValuesIn(kAmounts)),
@@ -982,8 +1068,9 @@ TEST_P(BatchPane, ABatchOfAnotherMaterialIsRefused)
     EXPECT_EQ(lines->item(row)->text(c.LibNo), depot);
 }
 
-const TDocModule kBatchModules[] = {TDocModule::ReturnToSupplier, TDocModule::Issue, TDocModule::TransferOut,
-                                    TDocModule::Loss};
+// the modules whose lines leave a batch
+const TDocModule kBatchModules[] = {TDocModule::ReturnToSupplier, TDocModule::PartyAReturn, TDocModule::Issue,
+                                    TDocModule::PartyAIssue,      TDocModule::TransferOut,  TDocModule::Loss};
 
 INSTANTIATE_TEST_SUITE_P(Modules, BatchPane,
                          ::testing::Combine(testenv::AllBackends(), ::testing::ValuesIn(kBatchModules)),
