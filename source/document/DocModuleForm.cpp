@@ -28,15 +28,20 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 using namespace senvara::platform;
@@ -44,6 +49,81 @@ using namespace senvara::toolkit;
 using senvara::shell::TEditStatus;
 
 namespace senvara::document {
+
+namespace {
+
+// The header of a document: as tall as its fields where there is room; on a small screen it gives way first,
+// down to two lines of text, and scrolls. It never scrolls sideways: it is as wide as its fields (and its scroll bar).
+class TFittingScrollArea : public QScrollArea {
+public:
+    explicit TFittingScrollArea(QWidget *parent) : QScrollArea(parent)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    }
+    QSize sizeHint() const override
+    {
+        const QWidget *content = widget();
+        return content ? content->sizeHint() : QScrollArea::sizeHint();
+    }
+    QSize minimumSizeHint() const override
+    {
+        const QWidget *content = widget();
+        if (!content)
+            return QScrollArea::minimumSizeHint();
+        const int rows = 2 * fontMetrics().height();
+        return QSize(content->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width(),
+                     std::min(content->sizeHint().height(), rows));
+    }
+};
+
+// The lines and the browser below them: asks for no more than their least height, so what a small screen lacks
+// is taken from the header first; what a large screen offers goes to them.
+class TLinesSplitter : public QSplitter {
+public:
+    using QSplitter::QSplitter;
+    QSize sizeHint() const override { return QSize(QSplitter::sizeHint().width(), minimumSizeHint().height()); }
+};
+
+// The rows every list of a document form shows at least, however small the screen.
+constexpr int kLeastRowsShown = 3;
+
+// Gives the view the height at which it shows that many rows under its header, above its scroll bar and footer.
+void KeepRowsShown(TdxTreeListView *view, int rows)
+{
+    QTreeView *tree = view->treeView();
+    const int shown = tree->model() && tree->model()->rowCount() > 0 ? tree->sizeHintForRow(0) : -1;
+    const int row = shown > 0 ? shown : tree->fontMetrics().height() + 2;
+    int height = tree->header()->sizeHint().height() + rows * row + tree->horizontalScrollBar()->sizeHint().height() +
+                 2 * tree->frameWidth();
+    if (view->footer() && !view->footer()->isHidden())
+        height += view->footer()->sizeHint().height();
+    view->setMinimumHeight(height);
+}
+
+// The lists under the lines (the docked browser and its panes, a count's stock) keep their rows shown: set as
+// the panel is shown, when whatever docks in it is there.
+class TRowsKept : public QObject {
+public:
+    using QObject::QObject;
+    static void Apply(QWidget *panel)
+    {
+        for (TdxTreeListView *view : panel->findChildren<TdxTreeListView *>())
+            KeepRowsShown(view, kLeastRowsShown);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            Apply(static_cast<QWidget *>(watched));
+        return false;
+    }
+};
+
+} // namespace
 
 const QList<TDocCommand> &StandardDocCommands()
 {
@@ -144,15 +224,28 @@ void TDocModuleForm::BuildForm()
     auto *detail = new QWidget(this);
     auto *detailLayout = new QVBoxLayout(detail);
     detailLayout->setContentsMargins(2, 2, 2, 2);
-    auto *headerBox = new QGroupBox(row.ModuleCaption(), detail);
+    detailLayout->setSpacing(2);
+    // The header and its commands scroll when a small screen leaves them less than their height; the lines and
+    // the browser below share the rest, their border dragged by the user.
+    auto *headerScroll = new TFittingScrollArea(detail);
+    auto *headerPart = new QWidget(headerScroll);
+    auto *headerLayout = new QVBoxLayout(headerPart);
+    headerLayout->setContentsMargins(0, 0, 0, 0);
+    auto *headerBox = new QGroupBox(row.ModuleCaption(), headerPart);
     m_header = headerBox;
     auto *headerGrid = new QGridLayout(headerBox);
     BuildHeader(headerGrid);
-    detailLayout->addWidget(headerBox);
+    headerLayout->addWidget(headerBox);
+    headerScroll->setWidget(headerPart);
+    detailLayout->addWidget(headerScroll);
+    // the document's commands stay in sight below it
     auto *buttons = new QHBoxLayout;
     detailLayout->addLayout(buttons);
 
-    m_pages = new QTabWidget(detail);
+    auto *linesSplit = new TLinesSplitter(Qt::Vertical, detail);
+    linesSplit->setObjectName(QStringLiteral("splLines"));
+    linesSplit->setChildrenCollapsible(false);
+    m_pages = new QTabWidget(linesSplit);
     auto *linePage = new QWidget(m_pages);
     auto *lineLayout = new QVBoxLayout(linePage);
     lineLayout->setContentsMargins(0, 0, 0, 0);
@@ -166,12 +259,16 @@ void TDocModuleForm::BuildForm()
     m_lineView = new TdxTreeListView(m_lineGrid, linePage);
     lineLayout->addWidget(m_lineView, 1);
     m_pages->addTab(linePage, QStringLiteral(" 材料明细"));
-    detailLayout->addWidget(m_pages, 3);
+    linesSplit->addWidget(m_pages);
 
-    m_pickerPanel = new QWidget(detail);
+    KeepRowsShown(m_lineView, kLeastRowsShown);
+    m_pickerPanel = new QWidget(linesSplit);
     m_pickerPanel->setObjectName(QStringLiteral("pnlClientBottom"));
-    m_pickerPanel->setMinimumHeight(160);
-    detailLayout->addWidget(m_pickerPanel, 2);
+    m_pickerPanel->installEventFilter(new TRowsKept(m_pickerPanel));
+    linesSplit->addWidget(m_pickerPanel);
+    linesSplit->setStretchFactor(0, 3);
+    linesSplit->setStretchFactor(1, 2);
+    detailLayout->addWidget(linesSplit, 1);
     outer->addWidget(detail, 1);
     m_splitter->SetNeighbours(m_listPanel, detail);
 
@@ -242,6 +339,7 @@ void TDocModuleForm::DockPicker(QWidget *picker)
     materials::TMaterialPicker *p = materials::AsMaterialPicker(picker);
     if (p)
         m_picker->Dock(p, m_pickerPanel);
+    TRowsKept::Apply(m_pickerPanel);
     ShowPickerPrices();
 }
 

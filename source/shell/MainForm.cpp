@@ -199,6 +199,33 @@ QIcon CommandIcon(const TMainCommand &cmd)
     return QApplication::style()->standardIcon(pixmap);
 }
 
+// A page of the command bar is as tall as its buttons, and taller by its scroll bar only while it is shown in a
+// window too narrow for them: a wide window, or another page, gives no row to a scroll bar it does not show.
+class TPageHeight : public QObject {
+public:
+    explicit TPageHeight(QScrollArea *scroll) : QObject(scroll), m_scroll(scroll) { Fit(); }
+    void Fit()
+    {
+        QWidget *content = m_scroll->widget();
+        if (!content)
+            return;
+        const bool sideways = m_scroll->isVisible() && content->minimumSizeHint().width() > m_scroll->width();
+        m_scroll->setMinimumHeight(content->sizeHint().height() +
+                                   (sideways ? m_scroll->horizontalScrollBar()->sizeHint().height() : 0));
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::Hide)
+            Fit();
+        return false;
+    }
+
+private:
+    QScrollArea *m_scroll;
+};
+
 } // namespace
 
 void TMainForm::BuildCommandSurface()
@@ -316,10 +343,8 @@ void TMainForm::BuildCommandSurface()
         }
     }
     // Room for the buttons and, below them, the scroll bar of a narrow window.
-    for (QScrollArea *scroll : pgcToolBar->findChildren<QScrollArea *>()) {
-        if (QWidget *content = scroll->widget())
-            scroll->setMinimumHeight(content->sizeHint().height() + scroll->horizontalScrollBar()->sizeHint().height());
-    }
+    for (QScrollArea *scroll : pgcToolBar->findChildren<QScrollArea *>())
+        scroll->installEventFilter(new TPageHeight(scroll));
 }
 
 void TMainForm::RegisterRights()

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <cctype>
 
 using namespace senvara;
 
@@ -181,6 +182,28 @@ const WalkModule &Walk(TDocModule module)
         if (m.module == module)
             return m;
     return WalkModules().first();
+}
+
+document::TDocModuleForm *StartedDocument(TestProgram &p, const WalkModule &m)
+{
+    m.before(p);
+    auto *form = p.OpenTab<document::TDocModuleForm>(QString::fromUtf8(m.tab));
+    if (!form || !p.Click(form, QStringLiteral("新增单据"))) {
+        ADD_FAILURE() << "no new document in " << m.tab;
+        return nullptr;
+    }
+    m.header(p, form);
+    return form;
+}
+
+std::string BackendAndModule(testenv::Backend backend, TDocModule module)
+{
+    std::string name = testenv::BackendName(::testing::TestParamInfo<testenv::Backend>(backend, 0)) + "_" +
+                       document::DocModuleRow(module).key;
+    for (char &ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return name;
 }
 
 QString EnterDocument(TestProgram &p, const WalkModule &m, const QString &resNo, const QString &quantity,

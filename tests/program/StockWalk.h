@@ -7,8 +7,13 @@
 
 #include <QString>
 #include <functional>
+#include <string>
 
 class QWidget;
+
+namespace senvara::document {
+class TDocModuleForm;
+}
 
 namespace programtest {
 
@@ -48,6 +53,11 @@ const WalkModule &Walk(senvara::document::TDocModule module);
 // tab is opened first.
 QString EnterDocument(testenv::TestProgram &p, const WalkModule &m, const QString &resNo, const QString &quantity,
                       const QString &price = {});
+// The stock the module needs entered, its tab opened, 新增单据 clicked and the header filled as a user does
+// (nullptr, and a failure, when a step failed).
+senvara::document::TDocModuleForm *StartedDocument(testenv::TestProgram &p, const WalkModule &m);
+// A test's name for a case of one backend and one module ("SQLite_stock_in").
+std::string BackendAndModule(testenv::Backend backend, TDocModule module);
 // 审核 of the shown document (no approval rule: approved at once); true when it shows "已审核".
 bool Approve(testenv::TestProgram &p, QWidget *form);
 // Focuses the document of that number in the form's list.

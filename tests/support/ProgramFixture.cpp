@@ -953,11 +953,8 @@ bool TestProgram::TypeCell(platform::TdxTreeList *grid, int row, const QString &
                inner && !qobject_cast<QLineEdit *>(editor) && !qobject_cast<QAbstractSpinBox *>(editor)) {
         typed = inner; // an editor with a button: the keys go to its text, which holds the focus
     }
-    if (auto *line = qobject_cast<QLineEdit *>(typed))
-        line->selectAll();
-    else if (auto *spin = qobject_cast<QAbstractSpinBox *>(typed))
-        spin->selectAll();
-    // nothing to type clears the cell (the selected text deleted)
+    // The keys go in as a user types them: the editor itself selects its value on entry, so what is typed
+    // replaces it; nothing to type clears the cell (the selected text deleted).
     if (text.isEmpty())
         QTest::keyClick(typed, Qt::Key_Backspace);
     TypeText(typed, text);

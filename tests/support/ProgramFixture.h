@@ -224,7 +224,8 @@ public:
     // The index of the grid's column of that caption (-1 when none).
     static int Column(senvara::platform::TdxTreeList *grid, const QString &caption);
     // Types text into a cell through its editor and commits with commitKey (Qt::Key_Return or Qt::Key_Tab); a
-    // list-only choice takes the item of that text from its list. False when the editor did not open (the grid
+    // list-only choice takes the item of that text from its list. The keys replace the cell's value only where the
+    // editor selects it on entry, as a user's typing does. False when the editor did not open (the grid
     // refused), the cell is not shown or the list offers no such item. An empty text clears the cell.
     bool TypeCell(senvara::platform::TdxTreeList *grid, int row, const QString &columnCaption, const QString &text,
                   int commitKey = 0x01000004 /* Qt::Key_Return */);

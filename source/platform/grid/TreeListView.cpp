@@ -40,9 +40,31 @@ public:
         lay->addWidget(button);
         setFocusProxy(edit);
         setAutoFillBackground(true);
+        edit->installEventFilter(this);
     }
     QLineEdit *edit;
     QToolButton *button;
+
+protected:
+    // The grid watches the editor, this widget, while the keys and the focus go to the text inside it: Tab and
+    // the focus leaving are handed on, so they end the edit as they end a plain text cell's.
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != edit)
+            return false;
+        if (event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+                QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text());
+                QCoreApplication::sendEvent(this, &copy);
+                return true;
+            }
+        } else if (event->type() == QEvent::FocusOut) {
+            QFocusEvent copy(QEvent::FocusOut, static_cast<QFocusEvent *>(event)->reason());
+            QCoreApplication::sendEvent(this, &copy);
+        }
+        return false;
+    }
 };
 
 // Runs fn on the next turn of the event loop unless a run is queued already (queued stays true until it runs;
@@ -62,6 +84,18 @@ constexpr int kFooterTextMargins = 10;
 TdxTreeListColumn *columnOf(TdxTreeList *grid, const QModelIndex &index)
 {
     return grid->column(index.column());
+}
+
+// The line the user types into in a cell editor of any kind (nullptr for a date, whose parts are typed apart).
+QLineEdit *typedLine(QWidget *editor)
+{
+    if (auto *b = dynamic_cast<TdxButtonEditor *>(editor))
+        return b->edit;
+    if (auto *c = qobject_cast<QComboBox *>(editor))
+        return c->lineEdit();
+    if (auto *s = qobject_cast<QDoubleSpinBox *>(editor))
+        return s->findChild<QLineEdit *>();
+    return qobject_cast<QLineEdit *>(editor);
 }
 
 } // namespace
@@ -272,7 +306,6 @@ QWidget *TdxCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
     }
     case TdxColumnKind::Spin: {
         auto *e = new QDoubleSpinBox(parent);
-        SelectContentOnEntry(e->findChild<QLineEdit *>(), true);
         e->setDecimals(std::max(col->spinDecimals, 0));
         e->setRange(col->spinMin, col->spinMax);
         e->setSingleStep(col->spinStep);
@@ -287,7 +320,6 @@ QWidget *TdxCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
         // a key that makes no number is refused, and the cell says why
         MakeNumberField(e, -qInf(), qInf(), std::max(col->decimalPlaces() - 1, 0));
         e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        SelectContentOnEntry(e, true);
         QObject::connect(e, &QLineEdit::textEdited, e, [view, grid, node, column](const QString &t) {
             view->runEditorHook([&] { grid->editorTextChanged(node, column, t); });
         });
@@ -305,13 +337,11 @@ QWidget *TdxCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
     }
     }
     Q_UNUSED(option);
-    if (col->maxLength > 0) {
-        QLineEdit *line = qobject_cast<QLineEdit *>(editor);
-        if (auto *b = dynamic_cast<TdxButtonEditor *>(editor))
-            line = b->edit;
-        else if (auto *c = qobject_cast<QComboBox *>(editor))
-            line = c->lineEdit();
-        if (line && !col->isCurrency())
+    if (QLineEdit *line = typedLine(editor)) {
+        // Every editor the user types into holds its value selected as it is entered (opened, or clicked into
+        // while open), so the keys replace the value rather than extend it.
+        SelectContentOnEntry(line, true);
+        if (col->maxLength > 0 && !col->isCurrency() && !qobject_cast<QDoubleSpinBox *>(editor))
             line->setMaxLength(col->maxLength);
     }
     m_editor = editor;
@@ -327,6 +357,10 @@ void TdxCellDelegate::setEditorData(QWidget *editor, const QModelIndex &index) c
         return;
     const QVariant v = node->value(index.column());
     const QSignalBlocker block(editor);
+    // A value set again while its editor is open (the row changed under it) stays selected if it was: the keys
+    // typed next still replace it. A value the user is typing into is left as the user left it.
+    QLineEdit *line = typedLine(editor);
+    const bool wholeSelected = line && (line->text().isEmpty() || line->selectedText() == line->text());
     if (auto *b = dynamic_cast<TdxButtonEditor *>(editor)) {
         b->edit->setText(node->text(index.column()));
     } else if (auto *c = qobject_cast<QComboBox *>(editor)) {
@@ -350,12 +384,13 @@ void TdxCellDelegate::setEditorData(QWidget *editor, const QModelIndex &index) c
             e->setText(v.isValid() ? (ok || v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'g', 15)
                                                                             : v.toString())
                                    : QString());
-            e->selectAll(); // what is typed replaces the value
             Q_UNUSED(d);
         } else {
             e->setText(v.typeId() == QMetaType::QString ? v.toString() : node->text(index.column()));
         }
     }
+    if (wholeSelected)
+        line->selectAll();
 }
 
 void TdxCellDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const

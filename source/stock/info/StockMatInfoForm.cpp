@@ -85,7 +85,7 @@ QLineEdit *LabelledEdit(QGridLayout *grid, int row, int column, const QString &c
 {
     grid->addWidget(new QLabel(caption, parent), row, column);
     auto *edit = new QLineEdit(parent);
-    edit->setMinimumWidth(80);
+    edit->setMinimumWidth(64); // four digits of a number and more; the window fits a 1024-pixel screen
     grid->addWidget(edit, row, column + 1);
     return edit;
 }
@@ -336,13 +336,14 @@ QWidget *TStockMatInfoForm::BuildJournalPage()
         d->setCalendarPopup(true);
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     }
-    filters->addWidget(cbBegin, 1, 6);
-    filters->addWidget(dtpBeginDate, 1, 7);
-    filters->addWidget(cbEnd, 1, 8);
-    filters->addWidget(dtpEndDate, 1, 9);
+    // the period on a row of its own, so the page fits a small screen's width
+    filters->addWidget(cbBegin, 2, 0);
+    filters->addWidget(dtpBeginDate, 2, 1);
+    filters->addWidget(cbEnd, 2, 3);
+    filters->addWidget(dtpEndDate, 2, 4);
     btnRunSearch = new QPushButton(QStringLiteral("查询"), page);
-    filters->addWidget(btnRunSearch, 1, 10);
-    filters->setColumnStretch(11, 1);
+    filters->addWidget(btnRunSearch, 2, 6);
+    filters->setColumnStretch(9, 1);
     v->addLayout(filters);
 
     auto *kinds = new QGridLayout;
