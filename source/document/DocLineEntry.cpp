@@ -12,6 +12,8 @@
 #include "toolkit/GridSetup.h"
 #include "toolkit/ImportExcelDlg.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QHash>
 #include <QPointer>
 #include <QTimer>
@@ -76,6 +78,20 @@ QString SearchField(const TDocLineColumns &c, int column)
     if (column == c.Spec)
         return QStringLiteral("SPEC");
     return {};
+}
+
+// A date typed into a sheet cell ("2026-12-15", "2026/12/15", "20261215", with or without a time); invalid
+// when the cell holds no date.
+QDate ImportedDate(const QString &text)
+{
+    const QString t = text.trimmed();
+    for (const char *format : {"yyyy-M-d", "yyyy/M/d", "yyyyMMdd", "yyyy.M.d"}) {
+        const QDate d = QDate::fromString(t.section(QLatin1Char(' '), 0, 0), QString::fromLatin1(format));
+        if (d.isValid())
+            return d;
+    }
+    const QDateTime dt = QDateTime::fromString(t, Qt::ISODate);
+    return dt.isValid() ? dt.date() : QDate();
 }
 
 } // namespace
@@ -158,21 +174,24 @@ void TDocLineEntry::EnterKey(TdxTreeList *g, QChar &key)
     }
     if ((key != QLatin1Char('\r') && key != QLatin1Char('\n')) || !g->focusedNode())
         return;
-    // Enter walks number -> quantity -> price -> the next row's quantity, or a new row at the end
+    // Enter walks number -> quantity -> price -> the next row's quantity, or a new row at the end; on a grid
+    // without a price the quantity is the last cell of the walk
     const TDocLineColumns &c = m_man.LineColumns();
     TdxTreeListNode *node = g->focusedNode();
     const int column = g->focusedColumn();
+    const int last = c.Price >= 0 ? c.Price : c.Qty;
     if (column == c.Seq || column < c.ResNo)
         g->setFocusedColumn(c.ResNo);
     else if (column == c.ResNo)
         g->setFocusedColumn(c.Qty);
-    else if (column == c.Qty)
+    else if (column == c.Qty && column != last)
         g->setFocusedColumn(c.Price);
-    else if (column == c.Price) {
+    else if (column == last) {
         TdxTreeListNode *next = node->nextSibling();
         if (!next) {
             next = g->add();
             SetLineCell(next, c.Seq, QString::number(g->count()));
+            SetLineCell(next, c.UseDate, QDate::currentDate());
             if (c.Discount >= 0)
                 SetLineCell(next, c.Discount, 1);
             g->setFocusedNode(next);
@@ -396,8 +415,9 @@ int TDocLineEntry::MergeImportedRows(const QList<TDocImportRow> &rows)
             SetLineCell(n, c.Amount,
                         RoundValue(places, total * LineCellNumber(n, c.Price) *
                                                (c.Discount >= 0 ? LineCellNumber(n, c.Discount) : 1.0)));
-            SetLineCell(n, c.Remark,
-                        fitRemark(LineCellText(n, c.Remark) + QStringLiteral("加") + r.Quantity.trimmed()));
+            if (!m_row.LineEntry(ImportKeepsRemark))
+                SetLineCell(n, c.Remark,
+                            fitRemark(LineCellText(n, c.Remark) + QStringLiteral("加") + r.Quantity.trimmed()));
             ++merged;
             continue;
         }
@@ -426,6 +446,12 @@ int TDocLineEntry::MergeImportedRows(const QList<TDocImportRow> &rows)
         if (c.Discount >= 0)
             SetLineCell(n, c.Discount, 1);
         SetLineCell(n, c.Amount, RoundValue(places, q * p));
+        SetLineCell(n, c.Location, r.Location.trimmed());
+        if (c.UseDate >= 0) {
+            // a date of use that is no date is today
+            const QDate used = ImportedDate(r.UseDate);
+            SetLineCell(n, c.UseDate, used.isValid() ? used : QDate::currentDate());
+        }
         if (c.TenderQty >= 0) {
             const double tq = r.TenderQty.trimmed().toDouble(); // 0 when not a number
             const double tp = r.TenderPrice.trimmed().toDouble();

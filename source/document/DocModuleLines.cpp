@@ -17,6 +17,8 @@
 #include "toolkit/GridRows.h"
 #include "toolkit/GridSetup.h"
 
+#include <QDate>
+
 using namespace senvara::db;
 using namespace senvara::platform;
 using namespace senvara::toolkit;
@@ -209,6 +211,7 @@ TdxTreeListNode *TDocModuleMan::AddLine()
     TdxTreeListNode *node = m_lineGrid->add();
     SetLineCell(node, c.Seq, QString::number(m_lineGrid->count()));
     SetLineCell(node, c.LibNo, m_defaultDepot);
+    SetLineCell(node, c.UseDate, QDate::currentDate());
     if (c.Discount >= 0)
         SetLineCell(node, c.Discount, 1);
     m_lineGrid->setFocusedNode(node);

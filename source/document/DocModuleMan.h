@@ -100,12 +100,16 @@ struct TDocLineColumns {
     int TenderQty = -1;
     int TenderPrice = -1;
     int TenderAmount = -1;
+    // where the material is used and when (requisitions): 使用部位, 使用时间 (a new line's date is today)
+    int Location = -1;
+    int UseDate = -1;
 };
 
 // One row of an Excel sheet of lines (the columns "材料编号" ... "备注" of the import dialog).
 struct TDocImportRow {
     QString ResNo, Name, Spec, Unit, ResType, Brand, LibNo, Quantity, Price, Remark;
     QString TenderQty, TenderPrice; // where the sheet has them (budget plans)
+    QString Location, UseDate;      // where the sheet has them (requisitions)
 };
 
 class TDocModuleMan : public shell::TWorkspaceManager {

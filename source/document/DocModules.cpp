@@ -108,6 +108,13 @@ const QList<TDocModuleRow> &DocumentModules()
          "tbBudgetPlan", "tbBudgetPlanDetail", "", "PLANNO", "OPERATORDATE", "",
          1, "", "", "10100", "", In, P::None, B::PerDocument, 1, "210", 1111, 1112, TDocumentKind::BudgetPlan,
          "预算单", "219-1", false, "材料预算单", "预算计划", RefusesDuplicatePick | ImportAveragesPrice},
+        // the project's request for materials, held against the budgets; no price, no stock
+        {TDocModule::PurchaseRequisition, "purchase-requisition", "材料申请采购单", "申请采购单", "申请采购",
+         "TPurchaseRequisitionMan", "TPurchaseRequisitionForm", TManagerId::PurchaseRequisition,
+         TFormId::PurchaseRequisitionForm, 0, false,
+         "tbPurchaseRequisition", "tbPurchaseRequisitionDetail", "", "RECNO", "EDITDATE", "",
+         15, "", "", "10200", "", In, P::None, B::PerDocument, 9, "220", 213, 214, TDocumentKind::PurchaseRequisition,
+         "申请采购", "227-4", false, "申请单", "申请采购", RefusesDuplicatePick | QuantityFooter | ImportKeepsRemark},
     };
     // clang-format on
     return rows;

@@ -28,7 +28,8 @@ enum class TDocModule : int {
     StockCount,          // 材料盘点单 (counts of every project; differences spread over batches)
     OpeningRegistration, // 材料期初登记
     OpeningEntry,        // 期初库存 (opening stock on the default batch)
-    BudgetPlan           // 材料预算计划 (a project's budgeted materials; posts no stock)
+    BudgetPlan,          // 材料预算计划 (a project's budgeted materials; posts no stock)
+    PurchaseRequisition  // 申请采购单 (a project's request for materials; posts no stock)
 };
 
 // The OpenDocument kind of modules that the workspace does not open by kind.
@@ -73,6 +74,9 @@ enum TDocLineEntryFlag : unsigned {
     // A batch chosen in the browser's batch pane gives the focused line its depot and price on a module whose lines
     // do not leave a batch (the line keeps its batch number); the modules that leave a batch take the number too.
     PaneBatchGivesDepot = 1u << 8,
+    // A repeated Excel key adds its quantity and changes nothing else on the line (requisitions: no price, and the
+    // remark stays the clerk's).
+    ImportKeepsRemark = 1u << 9,
 };
 
 struct TDocModuleRow {

@@ -86,7 +86,9 @@ QList<TDocLineState> ReadStoredLines(db::TIntfDbOp &db, const TDocModuleRow &row
         if (ds->FindField(QStringLiteral("BATCHNO")) >= 0)
             s.BatchNo = ds->Value(QStringLiteral("BATCHNO")).toString();
         s.Quantity = ds->Value(QStringLiteral("QUANTITY")).toDouble();
-        s.Price = ds->Value(QStringLiteral("PRICE")).toDouble();
+        // lines without a price (a requisition) read as lines of price 0
+        if (ds->FindField(QStringLiteral("PRICE")) >= 0)
+            s.Price = ds->Value(QStringLiteral("PRICE")).toDouble();
         lines << s;
     }
     return lines;

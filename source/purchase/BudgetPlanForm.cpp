@@ -8,6 +8,7 @@
 #include "platform/grid/TreeList.h"
 #include "purchase/BudgetPlanMan.h"
 #include "purchase/BudgetPlanTables.h"
+#include "purchase/PurchaseRules.h"
 #include "shell/DocumentMan.h"
 #include "stock/transfer/StockFormParts.h"
 #include "toolkit/DocRoutines.h"
@@ -46,12 +47,7 @@ QString TBudgetPlanForm::DocNo() const
 
 QList<TDocCommand> TBudgetPlanForm::Commands() const
 {
-    // a plan is entered anew (no 复制新增) and has no merged view of its lines (it sums per material itself)
-    QList<TDocCommand> commands;
-    for (const TDocCommand &c : StandardDocCommands())
-        if (QLatin1String(c.id) != QLatin1String("copynew") && QLatin1String(c.id) != QLatin1String("merge"))
-            commands << c;
-    return commands;
+    return PurchaseDocCommands();
 }
 
 void TBudgetPlanForm::BuildHeader(QGridLayout *layout)
@@ -256,12 +252,7 @@ QList<QPair<QString, QString>> TBudgetPlanForm::PrintVariables()
 void TBudgetPlanForm::ShowAuditState()
 {
     TDocModuleForm::ShowAuditState();
-    TDocModuleMan *man = DocManager();
-    db::TIoObject *header = man ? man->FocusedHeader() : nullptr;
-    if (!header || m_status != shell::esNone || header->Value(QStringLiteral("AUDITSTATUS")).toInt() != 1)
-        return;
-    if (QAction *alter = Command(QStringLiteral("alter")))
-        alter->setEnabled(man->HoldsRight(QStringLiteral("1696")) && man->HoldsRight(QStringLiteral("212")));
+    AllowAlterInApproval(*this, m_status, QStringLiteral("212"));
 }
 
 bool TBudgetPlanForm::RunCommand(const QString &id)

@@ -6,6 +6,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
 #include "purchase/BudgetPlanTables.h"
+#include "purchase/PurchaseRules.h"
 #include "shell/DocumentMan.h"
 #include "stock/transfer/StockLineChecks.h"
 #include "toolkit/DocRoutines.h"
@@ -22,10 +23,6 @@ using namespace senvara::toolkit;
 namespace senvara::purchase {
 
 namespace {
-
-// The approval states in which a stored plan is neither altered nor deleted.
-constexpr int kInApproval = 1;
-constexpr int kApproved = 2;
 
 QString Cell(TdxTreeListNode *node, int column)
 {
@@ -151,18 +148,7 @@ TDocLineRules TBudgetPlanMan::LineRules() const
 TDocResult TBudgetPlanMan::CheckOwnLines(const TDocAnswers &answers)
 {
     TdxTreeList *grid = DetailGrid();
-    if (!grid)
-        return TDocResult::Refuse();
-    if (grid->count() == 0)
-        return TDocResult::Refuse(QStringLiteral("材料库不存在，请补充到材料库！"));
-    // a row that names no material of the library (blank, or "-1" from an import)
-    TDocResult r = SelectLineRows(
-        grid, [](TdxTreeListNode *n) { return Cell(n, blcResID).size() < 10; },
-        QStringLiteral("单据明细中被选中的材料不在于材料库，请添加"));
-    if (r.IsDone())
-        r = SelectLineRows(
-            grid, [](TdxTreeListNode *n) { return Cell(n, blcResNo).isEmpty() || Cell(n, blcName).isEmpty(); },
-            QStringLiteral("单据明细中材料编号、材料名称不能为空！"));
+    TDocResult r = CheckPurchaseLineMaterials(grid, LineColumns(), QStringLiteral("材料库不存在，请补充到材料库！"));
     if (!r.IsDone())
         return r;
     const int places = QuantityPlaces();
@@ -195,27 +181,19 @@ void TBudgetPlanMan::PrepareNewHeader(TIoObject *record)
 
 TDocResult TBudgetPlanMan::CheckAlter(TIoObject *record)
 {
-    // a plan in approval is altered only by a holder of "1696" (单据审核中修改); an approved plan never
-    const int status = AuditStatusOf(record);
-    if (status == kApproved || (status == kInApproval && !HoldsRight(QStringLiteral("1696"))))
-        return TDocResult::Refuse(QStringLiteral("单据参与审核不能修改！"));
+    if (const TDocResult r = ApprovalAlterRule(*this, record); !r.IsDone())
+        return r;
     return TDocModuleMan::CheckAlter(record);
 }
 
 TDocResult TBudgetPlanMan::CheckDelete(TIoObject *record, const TDocAnswers &)
 {
-    const int status = AuditStatusOf(record);
-    if (status == kInApproval || status == kApproved)
-        return TDocResult::Refuse(QStringLiteral("单据参与审核不能删除！"));
-    return TDocResult::Ok();
+    return ApprovalDeleteRule(record);
 }
 
 TSqlFilter TBudgetPlanMan::StateCondition(int status, const TIoObject *) const
 {
-    // a deletion checks the stored state again inside its transaction: a plan sent meanwhile stays
-    if (status == -1)
-        return TSqlFilter{QStringLiteral("COALESCE(AUDITSTATUS,0) NOT IN (1,2)"), {}};
-    return {};
+    return ApprovalStateCondition(status);
 }
 
 QHash<QString, double> TBudgetPlanMan::GetQtyMap(const QString &proNo)

@@ -3,6 +3,8 @@
 #include "basedata/materials/ResUsage.h"
 #include "purchase/BudgetPlanForm.h"
 #include "purchase/BudgetPlanMan.h"
+#include "purchase/PurchaseRequisitionForm.h"
+#include "purchase/PurchaseRequisitionMan.h"
 #include "shell/WorkspaceModule.h"
 
 namespace senvara::purchase {
@@ -17,12 +19,20 @@ void RegisterModule()
                              [](TDocumentMan &ws) { return std::make_unique<TBudgetPlanMan>(ws); });
     RegisterModuleForm(QStringLiteral("TBudgetPlanForm"),
                        [](TDocumentMan &) { return std::make_unique<TBudgetPlanForm>(); });
+    // a material on a requisition line is in use
+    materials::TResUsageRegistry::Register(QStringLiteral("tbPurchaseRequisitionDetail"));
+    RegisterWorkspaceManager(TManagerId::PurchaseRequisition,
+                             [](TDocumentMan &ws) { return std::make_unique<TPurchaseRequisitionMan>(ws); });
+    RegisterModuleForm(QStringLiteral("TPurchaseRequisitionForm"),
+                       [](TDocumentMan &) { return std::make_unique<TPurchaseRequisitionForm>(); });
 }
 
 void UnregisterModule()
 {
     UnregisterWorkspaceManager(TManagerId::BudgetPlan);
     UnregisterModuleForm(QStringLiteral("TBudgetPlanForm"));
+    UnregisterWorkspaceManager(TManagerId::PurchaseRequisition);
+    UnregisterModuleForm(QStringLiteral("TPurchaseRequisitionForm"));
 }
 
 } // namespace senvara::purchase

@@ -1,7 +1,8 @@
-// Budget clerks saving new plans of one project at the same moment on the server: every client is a program of
-// its own (this test program started again once per client: its own process and connection, logged in and on
-// the project), each with a plan ready; at one signal each takes its plan's number and saves. Every plan is
-// stored, under a number of its own.
+// Clerks saving new documents of the purchase chain for one project at the same moment on the server: every
+// client is a program of its own (this test program started again once per client: its own process and
+// connection, logged in and on the project), each with a document ready; at one signal each takes its document's
+// number and saves. Every document is stored, under a number of its own. One row per module: budget plans,
+// requisitions.
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/IoTable.h"
 #include "basedata/organisation/ProjectInfoTable.h"
@@ -12,6 +13,7 @@
 #include "program/Program.h"
 #include "purchase/BudgetPlanMan.h"
 #include "purchase/BudgetPlanTables.h"
+#include "purchase/PurchaseRequisitionTables.h"
 #include "shell/AppBuilder.h"
 #include "shell/DocumentMan.h"
 #include "shell/MainForm.h"
@@ -26,6 +28,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -37,11 +40,51 @@ const char kConn[] = "SENVARA_BUDGET_RACE_CONNECTION";
 const char kDir[] = "SENVARA_RACE_DIR";
 const char kClient[] = "SENVARA_RACE_CLIENT";
 const char kMaterial[] = "SENVARA_BUDGET_RACE_MATERIAL";
+const char kModule[] = "SENVARA_RACE_MODULE";
 const QString kAccount = QStringLiteral("budget");
 
+// A module of the race: how its client fills the header of its document.
+struct RaceModule {
+    document::TDocModule module;
+    const char *key; // the test's name
+    std::function<void(db::TIoObject *header, const QString &number, const QString &client)> header;
+};
+
+const QList<RaceModule> &RaceModules()
+{
+    static const QList<RaceModule> modules = {
+        {document::TDocModule::BudgetPlan, "BudgetPlans",
+         [](db::TIoObject *record, const QString &number, const QString &client) {
+             if (auto *h = qobject_cast<purchase::TBudgetPlan *>(record)) {
+                 h->PlanNo = number;
+                 h->PlanName = QStringLiteral("预算") + client;
+                 h->Handled = QStringLiteral("预算员");
+                 h->OperatorDate = QDate(2026, 12, 15).startOfDay();
+             }
+         }},
+        {document::TDocModule::PurchaseRequisition, "Requisitions",
+         [](db::TIoObject *record, const QString &number, const QString &client) {
+             if (auto *h = qobject_cast<purchase::TPurchaseRequisition *>(record)) {
+                 h->RecNo = number;
+                 h->RecName = QStringLiteral("申请") + client;
+                 h->Handled = QStringLiteral("预算员");
+             }
+         }},
+    };
+    return modules;
+}
+
+const RaceModule &Race(const QString &key)
+{
+    for (const RaceModule &m : RaceModules())
+        if (QString::fromLatin1(m.key) == key)
+            return m;
+    return RaceModules().front();
+}
+
 // One client: started by the race below (nothing to do otherwise). It logs in on the shared database, opens the
-// project, fills a plan of one line, says it is ready, and at the signal takes a number and saves; its outcome
-// goes to its result file: "saved" or the refusal's message.
+// project, fills a document of one line in the module's manager, says it is ready, and at the signal takes a
+// number and saves; its outcome goes to its result file: "saved" or the refusal's message.
 TEST(BudgetNumberRaceClient, DISABLED_SaveAPlanAtTheSignal)
 {
     const QString connection = qEnvironmentVariable(kConn);
@@ -49,6 +92,8 @@ TEST(BudgetNumberRaceClient, DISABLED_SaveAPlanAtTheSignal)
     const QString client = qEnvironmentVariable(kClient);
     const QString material = qEnvironmentVariable(kMaterial);
     ASSERT_FALSE(connection.isEmpty() || dir.isEmpty() || client.isEmpty() || material.isEmpty());
+    const RaceModule &race = Race(qEnvironmentVariable(kModule));
+    const document::TDocModuleRow &row = document::DocModuleRow(race.module);
     const QString result = QDir(dir).filePath(QStringLiteral("result-") + client);
     testenv::TempAppDir appDir;
     platform::SetAppDir(appDir.path());
@@ -69,7 +114,7 @@ TEST(BudgetNumberRaceClient, DISABLED_SaveAPlanAtTheSignal)
         ASSERT_TRUE(projects->Open());
         auto *project = qobject_cast<organisation::TProjectInfo *>(projects->FirstRecord());
         ASSERT_TRUE(project && ws->OpenProject(shell::TOpenRequester::ProjectList, project));
-        auto *man = qobject_cast<purchase::TBudgetPlanMan *>(ws->Manager(shell::TManagerId::BudgetPlan));
+        auto *man = qobject_cast<document::TDocModuleMan *>(ws->Manager(row.managerSlot));
         ASSERT_TRUE(man);
         platform::TdxTreeList list, lines;
         for (int i = 0; i < purchase::blcColumnCount; ++i) {
@@ -80,23 +125,20 @@ TEST(BudgetNumberRaceClient, DISABLED_SaveAPlanAtTheSignal)
         man->BindDetailGrid(&lines);
         QString number;
         man->OnExchange = [&](int direction, db::TIoObject *record) {
-            auto *h = qobject_cast<purchase::TBudgetPlan *>(record);
-            if (direction == 0 && h) {
-                h->PlanNo = number;
-                h->PlanName = QStringLiteral("预算") + client;
-                h->Handled = QStringLiteral("预算员");
-                h->OperatorDate = QDate(2026, 12, 15).startOfDay();
-            }
+            if (direction == 0)
+                race.header(record, number, client);
             return true;
         };
         man->SetEditStatus(shell::esAdd);
+        const document::TDocLineColumns &c = man->LineColumns();
         platform::TdxTreeListNode *line = lines.add();
-        line->setValue(purchase::blcSeq, 1);
-        line->setValue(purchase::blcResID, material);
-        line->setValue(purchase::blcResNo, testenv::TestProgram::Seed::Rebar);
-        line->setValue(purchase::blcName, QStringLiteral("螺纹钢"));
-        line->setValue(purchase::blcQty, 1 + client.toInt());
-        line->setValue(purchase::blcPrice, 4000);
+        line->setValue(c.Seq, 1);
+        line->setValue(c.ResID, material);
+        line->setValue(c.ResNo, testenv::TestProgram::Seed::Rebar);
+        line->setValue(c.Name, QStringLiteral("螺纹钢"));
+        line->setValue(c.Qty, 1 + client.toInt());
+        if (c.Price >= 0)
+            line->setValue(c.Price, 4000);
 
         testenv::WriteSignalFile(QDir(dir).filePath(QStringLiteral("ready-") + client), QStringLiteral("ready"));
         ASSERT_TRUE(testenv::WaitForSignalFile(QDir(dir).filePath(QStringLiteral("go")), 120000));
@@ -109,28 +151,42 @@ TEST(BudgetNumberRaceClient, DISABLED_SaveAPlanAtTheSignal)
     program::UnregisterAllModules();
 }
 
-TEST(BudgetNumberRace, EightClientsSavingPlansAtOnceAllGetNumbersOfTheirOwn)
+class NumberRace : public ::testing::TestWithParam<RaceModule> {};
+
+TEST_P(NumberRace, EightClientsSavingAtOnceAllGetNumbersOfTheirOwn)
 {
     const int clients = 8;
+    const document::TDocModuleRow &row = document::DocModuleRow(GetParam().module);
     testenv::TestProgram p(testenv::Backend::PostgreSQL);
     if (!p.ready())
         GTEST_SKIP() << p.error().toStdString();
     ASSERT_FALSE(p.AddUser(kAccount, QStringLiteral("预算员"), p.EveryRight()).isEmpty());
+    // the module's tab was opened before (its tables are there), as a clerk opens it before the first document
+    ASSERT_TRUE(p.OpenTabWidget(QString::fromUtf8(row.tabTitle)));
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     e.insert(QString::fromLatin1(kConn), p.Database().connectionString());
     e.insert(QString::fromLatin1(kMaterial), p.MaterialId(testenv::TestProgram::Seed::Rebar));
+    e.insert(QString::fromLatin1(kModule), QString::fromLatin1(GetParam().key));
     const QStringList outcomes =
         testenv::RunClientRace(QStringLiteral("BudgetNumberRaceClient.DISABLED_SaveAPlanAtTheSignal"), clients, e);
     EXPECT_EQ(outcomes.count(QStringLiteral("saved")), clients) << outcomes.join('|').toStdString();
-    const QList<QVariantList> plans =
-        p.Rows(QStringLiteral("SELECT PLANNO FROM tbBudgetPlan WHERE PRONO=?"), {testenv::TestProgram::Seed::ProNo});
+    const QString numberColumn = row.DocNoColumn();
+    const QList<QVariantList> documents = p.Rows(QStringLiteral("SELECT ") + numberColumn + QStringLiteral(" FROM ") +
+                                                     row.HeaderTable() + QStringLiteral(" WHERE PRONO=?"),
+                                                 {testenv::TestProgram::Seed::ProNo});
     QSet<QString> numbers;
-    for (const QVariantList &row : plans)
-        numbers << row.value(0).toString();
-    EXPECT_EQ(plans.size(), clients);
+    for (const QVariantList &r : documents)
+        numbers << r.value(0).toString();
+    EXPECT_EQ(documents.size(), clients);
     EXPECT_EQ(numbers.size(), clients); // none shared, none lost
-    // every plan kept its own line
-    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(DISTINCT PLANNO) FROM tbBudgetPlanDetail")).toInt(), clients);
+    // every document kept its own line
+    EXPECT_EQ(
+        p.Value(QStringLiteral("SELECT COUNT(DISTINCT ") + numberColumn + QStringLiteral(") FROM ") + row.LineTable())
+            .toInt(),
+        clients);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modules, NumberRace, ::testing::ValuesIn(RaceModules()),
+                         [](const ::testing::TestParamInfo<RaceModule> &info) { return std::string(info.param.key); });
 
 } // namespace

@@ -17,6 +17,7 @@ const QList<ReachRow> &MainWindowRows()
     static const QList<ReachRow> rows = {
         {R::MainPage, "", "项目信息管理", "项目信息管理", "101", N::Hidden, "", S::Browse},
         {R::MainPage, "", "预算管理", "预算管理", "107", N::Hidden, "", S::Browse},
+        {R::MainPage, "", "采购管理", "采购管理", "110", N::Hidden, "", S::Browse},
         {R::MainPage, "", "应用管理", "应用管理", "117", N::Hidden, "", S::Browse},
         {R::MainPage, "", "库存管理", "库存管理", "134", N::Hidden, "", S::Browse},
         {R::MainPage, "", "基础数据", "基础数据", "152", N::Hidden, "", S::Browse},
@@ -30,6 +31,8 @@ const QList<ReachRow> &MainWindowRows()
         {R::MainButton, "项目信息管理", "btnOpenLibInfo2", "打开仓库", "105", N::Hidden, "TLibManForm", S::Browse},
 
         {R::MainButton, "预算管理", "btnBudgetPlan2", "预算单", "108", N::Hidden, "TBudgetPlanForm", S::Browse},
+        {R::MainButton, "采购管理", "btnPurchaseRequisition2", "申请采购", "111", N::Hidden, "TPurchaseRequisitionForm",
+         S::Browse},
 
         {R::MainButton, "应用管理", "btnDirectInOut2", "直进直出单", "124", N::Hidden, "TDirectInOutForm", S::Browse},
         {R::MainButton, "应用管理", "btnMatStorage2", "入库单", "118", N::Hidden, "TMatStorageForm", S::Browse},
@@ -117,6 +120,7 @@ const QList<DocumentForm> &DocumentForms()
         {"材料调拨入库", "301", "", "302", "303", "304", "305", "306", "3061", "307", N::Hidden},
         {"材料损耗", "321", "", "322", "323", "324", "325", "326", "3261", "327", N::Hidden},
         {"材料预算计划", "211", "", "212", "213", "214", "215", "216", "2161", "217", N::Hidden},
+        {"申请采购", "221", "", "222", "223", "224", "225", "226", "2261", "227", N::Hidden},
         {"直进直出", "311", "311", "312", "313", "314", "316", "317", "317-1", "318", N::Hidden},
         // the count's approval is disabled, not hidden, without its right
         {"材料盘点单", "371", "", "372", "372-1", "373", "374", "374-1", "374-2", "", N::Disabled},

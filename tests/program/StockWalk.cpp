@@ -5,6 +5,7 @@
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
 #include "purchase/BudgetPlanForm.h"
+#include "purchase/PurchaseRequisitionForm.h"
 #include "stock/count/MatRegisterForm.h"
 #include "stock/count/StockCountForm.h"
 #include "stock/direct/DirectInOutForm.h"
@@ -125,6 +126,11 @@ void BudgetHeader(TestProgram &, QWidget *form)
     Type(qobject_cast<purchase::TBudgetPlanForm *>(form)->edtPlanName, QStringLiteral("主体结构"));
 }
 
+void RequisitionHeader(TestProgram &, QWidget *form)
+{
+    Type(qobject_cast<purchase::TPurchaseRequisitionForm *>(form)->edtRecName, QStringLiteral("一号楼钢筋"));
+}
+
 constexpr int kSupply = int(materials::TResPaneKind::Supply);
 constexpr int kBatches = int(materials::TResPaneKind::BatchStock);
 constexpr int kOutPrices = int(materials::TResPaneKind::OutLibPrice);
@@ -163,6 +169,9 @@ const QList<WalkModule> &WalkModules()
          CountHeader, "实际数量", -1, true, ""},
         // a budget plan posts no stock; the browser beside its lines shows the material's supply records
         {"材料预算计划", M::BudgetPlan, "TBudgetPlanForm", kSupply, none, BudgetHeader, "数量", -1, true, ""},
+        // a requisition asks for quantities only: its browser shows no panes beside the list
+        {"申请采购", M::PurchaseRequisition, "TPurchaseRequisitionForm", -1, none, RequisitionHeader, "数量", -1, true,
+         ""},
         // an opening registration is not approved
         {"材料期初登记", M::OpeningRegistration, "TMatRegisterForm", -1, none, RegisterHeader, "数量", -1, false, ""},
     };

@@ -379,23 +379,36 @@ TDocResult TCollarMatMan::CheckDelete(TIoObject *header, const TDocAnswers &)
     return TDocResult::Ok();
 }
 
-std::unique_ptr<TDataSet> TCollarMatMan::OpenSiteChoices() const
+std::unique_ptr<TDataSet> OpenPlacesOfUse(TIntfDbOp *db, const QString &project)
 {
-    TIntfDbOp *db = DbOp();
     if (!db)
         return nullptr;
-    // the places used in the project's issues and returns and in its purchase requisitions
-    const QString project = ProjectNo();
-    QString sql = QStringLiteral("SELECT DISTINCT SITE FROM TBOUTLIB WHERE SITE<>'' AND PRONO=? UNION SELECT "
-                                 "DISTINCT A.LOCATION AS SITE FROM TBOUTLIBDETAIL A, TBOUTLIB B WHERE A.LOCATION<>'' "
-                                 "AND A.OUTLIBNO=B.OUTLIBNO AND B.PRONO=?");
-    QVariantList params{project, project};
-    if (!db->CanDescribeSchema() || db->TableExists(QStringLiteral("TBPURCHASEREQUISITION"))) {
-        sql += QStringLiteral(" UNION SELECT DISTINCT A.LOCATION AS SITE FROM TBPURCHASEREQUISITIONDETAIL A, "
-                              "TBPURCHASEREQUISITION B WHERE A.LOCATION<>'' AND A.RECNO=B.RECNO AND B.PRONO=?");
+    // each kind of document adds its places once its tables exist (a project may have requisitions before
+    // its first issue)
+    const auto exists = [db](const char *table) {
+        return !db->CanDescribeSchema() || db->TableExists(QString::fromLatin1(table));
+    };
+    QStringList parts;
+    QVariantList params;
+    if (exists("TBOUTLIB") && exists("TBOUTLIBDETAIL")) {
+        parts << QStringLiteral("SELECT DISTINCT SITE FROM TBOUTLIB WHERE SITE<>'' AND PRONO=?")
+              << QStringLiteral("SELECT DISTINCT A.LOCATION AS SITE FROM TBOUTLIBDETAIL A, TBOUTLIB B WHERE "
+                                "A.LOCATION<>'' AND A.OUTLIBNO=B.OUTLIBNO AND B.PRONO=?");
+        params << project << project;
+    }
+    if (exists("TBPURCHASEREQUISITION") && exists("TBPURCHASEREQUISITIONDETAIL")) {
+        parts << QStringLiteral("SELECT DISTINCT A.LOCATION AS SITE FROM TBPURCHASEREQUISITIONDETAIL A, "
+                                "TBPURCHASEREQUISITION B WHERE A.LOCATION<>'' AND A.RECNO=B.RECNO AND B.PRONO=?");
         params << project;
     }
-    return db->OpenQuery(sql, params);
+    if (parts.isEmpty())
+        return nullptr;
+    return db->OpenQuery(parts.join(QStringLiteral(" UNION ")), params);
+}
+
+std::unique_ptr<TDataSet> TCollarMatMan::OpenSiteChoices() const
+{
+    return OpenPlacesOfUse(DbOp(), ProjectNo());
 }
 
 } // namespace senvara::out

@@ -26,6 +26,10 @@ struct TOutLineColumns : document::TDocLineColumns {
 const TOutLineColumns &IssueLineColumns();
 const TOutLineColumns &ReturnLineColumns();
 
+// The places of use of a project's issues and returns (headers and lines) and of its purchase requisitions, for
+// the place pickers of issues and requisitions; null without a database or when the query cannot run.
+std::unique_ptr<platform::TDataSet> OpenPlacesOfUse(db::TIntfDbOp *db, const QString &proNo);
+
 class TCollarMatMan : public document::TDocModuleMan {
     Q_OBJECT
 public:

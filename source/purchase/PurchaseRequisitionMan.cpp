@@ -1,0 +1,232 @@
+#include "purchase/PurchaseRequisitionMan.h"
+
+#include "DB/Engine/IntfDbOp.h"
+#include "basedata/materials/MaterialPicker.h"
+#include "document/DocLineChecks.h"
+#include "document/DocLineEntry.h"
+#include "platform/data/DataSet.h"
+#include "platform/grid/TreeList.h"
+#include "purchase/PurchaseRequisitionTables.h"
+#include "purchase/PurchaseRules.h"
+#include "shell/DocumentMan.h"
+#include "stock/out/CollarMatMan.h"
+#include "stock/transfer/StockLineChecks.h"
+#include "toolkit/DocRoutines.h"
+#include "toolkit/ImportExcelDlg.h"
+
+#include <QDate>
+
+using namespace senvara::db;
+using namespace senvara::document;
+using namespace senvara::platform;
+using namespace senvara::toolkit;
+
+namespace senvara::purchase {
+
+namespace {
+
+QString Cell(TdxTreeListNode *node, int column)
+{
+    return LineCellText(node, column).trimmed();
+}
+
+} // namespace
+
+TPurchaseRequisitionMan::TPurchaseRequisitionMan(shell::TDocumentMan &workspace)
+    : TDocModuleMan(workspace, TDocModule::PurchaseRequisition)
+{}
+
+std::unique_ptr<TIoDataTable> TPurchaseRequisitionMan::CreateHeaderTable() const
+{
+    return TIoTable::Create<TPurchaseRequisitionTable>(DbOp());
+}
+
+std::unique_ptr<TIoDataTable> TPurchaseRequisitionMan::CreateLineTable() const
+{
+    return TIoTable::Create<TPurchaseRequisitionDetailTable>(DbOp());
+}
+
+const TDocLineColumns &RequisitionLineColumns()
+{
+    static const TDocLineColumns columns = [] {
+        TDocLineColumns c;
+        c.Seq = rlcSeq;
+        c.ResID = rlcResID;
+        c.ResNo = rlcResNo;
+        c.Name = rlcName;
+        c.Spec = rlcSpec;
+        c.Unit = rlcUnit;
+        c.ResType = rlcResType;
+        c.Brand = rlcBrand;
+        c.LibNo = -1;
+        c.Qty = rlcQty;
+        c.Price = -1; // a requisition asks for quantities; buying prices them
+        c.State = -1;
+        c.Amount = -1;
+        c.LineID = rlcLineID;
+        c.Remark = rlcRemark;
+        c.Location = rlcLocation;
+        c.UseDate = rlcUseDate;
+        return c;
+    }();
+    return columns;
+}
+
+const TDocLineColumns &TPurchaseRequisitionMan::LineColumns() const
+{
+    return RequisitionLineColumns();
+}
+
+QList<TSearchField> TPurchaseRequisitionMan::SearchFields() const
+{
+    return transfer::TextSearchFields({{"申请单号", "RECNO"},
+                                       {"单据名称", "RECNAME"},
+                                       {"申请人", "HANDLED"},
+                                       {"日期", "LASTDATE"},
+                                       {"原始单号", "ORGRECNO"}});
+}
+
+void TPurchaseRequisitionMan::FillListRow(TdxTreeListNode *node, TIoObject *record)
+{
+    auto *h = qobject_cast<TPurchaseRequisition *>(record);
+    if (!node || !h)
+        return;
+    node->setValue(rllState, AuditStatusName(h->AuditStatus));
+    node->setValue(rllNo, h->RecNo);
+    node->setValue(rllName, h->RecName);
+    node->setValue(rllHandled, h->Handled);
+    node->setValue(rllDate, h->LastDate.isValid() ? h->LastDate.toString(QStringLiteral("yyyy-MM-dd")) : QString());
+    node->setValue(rllOrgNo, h->OrgRecNo);
+    node->setRecord(h);
+}
+
+void TPurchaseRequisitionMan::FillLineRow(TdxTreeListNode *node, TIoObject *record)
+{
+    auto *line = qobject_cast<TPurchaseRequisitionDetail *>(record);
+    if (!node || !line)
+        return;
+    transfer::FillStockLineRow(Workspace(), node, line, LineColumns());
+    node->setValue(rlcLocation, line->Location);
+    node->setValue(rlcUseDate, line->UseDate.isValid() ? QVariant(line->UseDate.date()) : QVariant());
+}
+
+void TPurchaseRequisitionMan::WriteLineRecord(TdxTreeListNode *node, TIoObject *record)
+{
+    auto *line = qobject_cast<TPurchaseRequisitionDetail *>(record);
+    if (!node || !line)
+        return;
+    line->ResID = Cell(node, rlcResID);
+    line->Quantity = RoundQuantity(LineCellNumber(node, rlcQty), QuantityPlaces());
+    line->Brand = Cell(node, rlcBrand);
+    line->SEQ = int(LineCellNumber(node, rlcSeq));
+    line->Location = Cell(node, rlcLocation);
+    line->Remark = Cell(node, rlcRemark);
+    // a date of use that is no date is today
+    const QVariant used = node->value(rlcUseDate);
+    QDate date = used.typeId() == QMetaType::QDate || used.typeId() == QMetaType::QDateTime
+                     ? used.toDate()
+                     : QDate::fromString(used.toString().trimmed().left(10), QStringLiteral("yyyy-MM-dd"));
+    line->UseDate = (date.isValid() ? date : QDate::currentDate()).startOfDay();
+}
+
+TDocLineRules TPurchaseRequisitionMan::LineRules() const
+{
+    // the cells are checked by CheckOwnLines (a requisition names no depot); the materials by the core
+    TDocLineRules rules;
+    rules.cells = false;
+    rules.depots = false;
+    return rules;
+}
+
+TDocResult TPurchaseRequisitionMan::CheckOwnLines(const TDocAnswers &)
+{
+    TdxTreeList *grid = DetailGrid();
+    TDocResult r = CheckPurchaseLineMaterials(grid, LineColumns(), QStringLiteral("单据明细中没有材料，不予以保存！"));
+    const int places = QuantityPlaces();
+    const auto quantity = [places](TdxTreeListNode *n) { return RoundQuantity(LineCellNumber(n, rlcQty), places); };
+    if (r.IsDone())
+        r = SelectLineRows(
+            grid, [&](TdxTreeListNode *n) { return quantity(n) == 0; },
+            QStringLiteral("单据明细中不允许存在数量为0的材料！"));
+    // a negative request would lower the project's requisitioned sum that later requisitions are held to
+    if (r.IsDone())
+        r = SelectLineRows(
+            grid, [&](TdxTreeListNode *n) { return quantity(n) < 0; },
+            QStringLiteral("单据明细中不允许存在数量为负数的材料！"));
+    return r;
+}
+
+TDocResult TPurchaseRequisitionMan::CheckSaveRules(TIoObject *, const TDocAnswers &answers)
+{
+    return CheckAgainstBudgets(answers);
+}
+
+void TPurchaseRequisitionMan::PrepareNewHeader(TIoObject *record)
+{
+    TDocModuleMan::PrepareNewHeader(record);
+    if (auto *h = qobject_cast<TPurchaseRequisition *>(record)) {
+        if (Project())
+            h->ProNo = ProjectNo();
+        if (h->Handled.isEmpty())
+            h->Handled = UserName();
+        h->EditDate = GetServerDateTime(DbOp(), true);
+    }
+}
+
+void TPurchaseRequisitionMan::FillPickedRow(TdxTreeListNode *node, const materials::TResRec &material)
+{
+    TDocModuleMan::FillPickedRow(node, material);
+    // a picked material is wanted today unless the clerk says otherwise
+    SetLineCell(node, rlcUseDate, QDate::currentDate());
+}
+
+TDocResult TPurchaseRequisitionMan::CheckAlter(TIoObject *record)
+{
+    if (const TDocResult r = ApprovalAlterRule(*this, record); !r.IsDone())
+        return r;
+    return TDocModuleMan::CheckAlter(record);
+}
+
+TDocResult TPurchaseRequisitionMan::CheckDelete(TIoObject *record, const TDocAnswers &)
+{
+    return ApprovalDeleteRule(record);
+}
+
+TSqlFilter TPurchaseRequisitionMan::StateCondition(int status, const TIoObject *) const
+{
+    return ApprovalStateCondition(status);
+}
+
+std::unique_ptr<TDataSet> TPurchaseRequisitionMan::OpenPlacesOfUse() const
+{
+    return out::OpenPlacesOfUse(DbOp(), ProjectNo());
+}
+
+void TPurchaseRequisitionMan::ImportRequisitionLines()
+{
+    if (!DetailGrid())
+        return;
+    TDataSet table;
+    table.AddField(QStringLiteral("材料编号"), TFieldType::String, 50);
+    table.AddField(QStringLiteral("材料名称"), TFieldType::String, 500);
+    for (const char *name :
+         {"材料规格", "材料单位", "材料类别", "材料数量", "材料使用部位", "材料使用时间", "材料备注"})
+        table.AddField(QString::fromUtf8(name), TFieldType::String, 50);
+    table.CreateDataSet();
+    int mode = 0;
+    ImportExcelData(mode, &table, 1, QString(), {0, 1, 2, 3, 4, 5, 6, 7, 8});
+    if (table.IsEmpty())
+        return;
+    QList<TDocImportRow> rows;
+    for (table.First(); !table.Eof(); table.Next()) {
+        auto v = [&](const char *name) { return table.Value(QString::fromUtf8(name)).toString(); };
+        TDocImportRow r{v("材料编号"), v("材料名称"), v("材料规格"), v("材料单位"), v("材料类别"),
+                        QString(),     QString(),     v("材料数量"), QString(),     v("材料备注")};
+        r.Location = v("材料使用部位");
+        r.UseDate = v("材料使用时间");
+        rows << r;
+    }
+    MergeImportedRows(rows);
+}
+
+} // namespace senvara::purchase
