@@ -108,6 +108,13 @@ const QList<TDocModuleRow> &DocumentModules()
          "tbBudgetPlan", "tbBudgetPlanDetail", "", "PLANNO", "OPERATORDATE", "",
          1, "", "", "10100", "", In, P::None, B::PerDocument, 1, "210", 1111, 1112, TDocumentKind::BudgetPlan,
          "预算单", "219-1", false, "材料预算单", "预算计划", RefusesDuplicatePick | ImportAveragesPrice},
+        // what a project buys, with main suppliers and expected arrival, before a contract; approved, never posted
+        {TDocModule::PurchasePlan, "purchase-plan", "材料采购计划单", "材料采购计划", "材料采购计划",
+         "TPurchasePlanMan", "TPurchasePlanForm", TManagerId::PurchasePlan, TFormId::PurchasePlanForm, 0, false,
+         "tbPurChasePlan", "tbPurchasePlanDetail", "", "PLANNO", "OPERATORDATE", "",
+         2, "", "", "10300", "", In, P::None, B::PerDocument, 2, "230", 211, 212, TDocumentKind::PurchasePlan,
+         "采购单", "237-7", false, "材料采购计划", "采购计划",
+         RefusesDuplicatePick | ImportSkipsRepeats | LookupGivesPrice | QuantityFooter},
     };
     // clang-format on
     return rows;

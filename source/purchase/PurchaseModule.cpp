@@ -3,6 +3,8 @@
 #include "basedata/materials/ResUsage.h"
 #include "purchase/BudgetPlanForm.h"
 #include "purchase/BudgetPlanMan.h"
+#include "purchase/PurchasePlanForm.h"
+#include "purchase/PurchasePlanMan.h"
 #include "shell/WorkspaceModule.h"
 
 namespace senvara::purchase {
@@ -17,12 +19,18 @@ void RegisterModule()
                              [](TDocumentMan &ws) { return std::make_unique<TBudgetPlanMan>(ws); });
     RegisterModuleForm(QStringLiteral("TBudgetPlanForm"),
                        [](TDocumentMan &) { return std::make_unique<TBudgetPlanForm>(); });
+    RegisterWorkspaceManager(TManagerId::PurchasePlan,
+                             [](TDocumentMan &ws) { return std::make_unique<TPurchasePlanMan>(ws); });
+    RegisterModuleForm(QStringLiteral("TPurchasePlanForm"),
+                       [](TDocumentMan &) { return std::make_unique<TPurchasePlanForm>(); });
 }
 
 void UnregisterModule()
 {
     UnregisterWorkspaceManager(TManagerId::BudgetPlan);
     UnregisterModuleForm(QStringLiteral("TBudgetPlanForm"));
+    UnregisterWorkspaceManager(TManagerId::PurchasePlan);
+    UnregisterModuleForm(QStringLiteral("TPurchasePlanForm"));
 }
 
 } // namespace senvara::purchase
