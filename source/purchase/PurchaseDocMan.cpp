@@ -88,6 +88,11 @@ toolkit::TSqlFilter TPurchaseDocMan::StateCondition(int status, const TIoObject 
     return {};
 }
 
+TDocResult TPurchaseDocMan::CheckSaveRules(TIoObject *header, const TDocAnswers &answers)
+{
+    return CheckUpstreamQuantities(header, answers);
+}
+
 QHash<QString, double> TPurchaseDocMan::GetQtyMap(const QString &proNo)
 {
     QHash<QString, double> map;

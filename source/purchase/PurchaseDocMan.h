@@ -25,6 +25,15 @@ protected:
     document::TDocResult CheckOwnLines(const document::TDocAnswers &answers) override;
     document::TDocResult CheckDelete(db::TIoObject *header, const document::TDocAnswers &answers) override;
     toolkit::TSqlFilter StateCondition(int status, const db::TIoObject *header) const override;
+    document::TDocResult CheckSaveRules(db::TIoObject *header, const document::TDocAnswers &answers) override;
+
+    // The check of the lines against the documents upstream of this one (budgets, requisitions: over-quantity
+    // and over-price, by the module's rights), run by every save after the line checks; questions allowed. None
+    // is checked yet: every save passes.
+    virtual document::TDocResult CheckUpstreamQuantities(db::TIoObject *header, const document::TDocAnswers &answers)
+    {
+        return document::TDocResult::Ok();
+    }
 
     // The question a save asks when a line's quantity is 0, and the right that refuses a price of 0.
     virtual QString ZeroQuantityQuestion() const = 0;
