@@ -115,6 +115,13 @@ const QList<TDocModuleRow> &DocumentModules()
          "tbPurchaseRequisition", "tbPurchaseRequisitionDetail", "", "RECNO", "EDITDATE", "",
          15, "", "", "10200", "", In, P::None, B::PerDocument, 9, "220", 213, 214, TDocumentKind::PurchaseRequisition,
          "申请采购", "227-4", false, "申请单", "申请采购", RefusesDuplicatePick | QuantityFooter | ImportKeepsRemark},
+        // what a project buys, with main suppliers and expected arrival, before a contract; approved, never posted
+        {TDocModule::PurchasePlan, "purchase-plan", "材料采购计划单", "材料采购计划", "材料采购计划",
+         "TPurchasePlanMan", "TPurchasePlanForm", TManagerId::PurchasePlan, TFormId::PurchasePlanForm, 0, false,
+         "tbPurChasePlan", "tbPurchasePlanDetail", "", "PLANNO", "OPERATORDATE", "",
+         2, "", "", "10300", "", In, P::None, B::PerDocument, 2, "230", 211, 212, TDocumentKind::PurchasePlan,
+         "采购单", "237-7", false, "材料采购计划", "采购计划",
+         RefusesDuplicatePick | ImportSkipsRepeats | LookupGivesPrice | QuantityFooter},
     };
     // clang-format on
     return rows;

@@ -29,7 +29,8 @@ enum class TDocModule : int {
     OpeningRegistration, // 材料期初登记
     OpeningEntry,        // 期初库存 (opening stock on the default batch)
     BudgetPlan,          // 材料预算计划 (a project's budgeted materials; posts no stock)
-    PurchaseRequisition  // 申请采购单 (a project's request for materials; posts no stock)
+    PurchaseRequisition, // 申请采购单 (a project's request for materials; posts no stock)
+    PurchasePlan         // 材料采购计划 (a project's materials to buy, with main suppliers; posts no stock)
 };
 
 // The OpenDocument kind of modules that the workspace does not open by kind.

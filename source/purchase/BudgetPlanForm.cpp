@@ -8,7 +8,6 @@
 #include "platform/grid/TreeList.h"
 #include "purchase/BudgetPlanMan.h"
 #include "purchase/BudgetPlanTables.h"
-#include "purchase/PurchaseRules.h"
 #include "shell/DocumentMan.h"
 #include "stock/transfer/StockFormParts.h"
 #include "toolkit/DocRoutines.h"
@@ -30,7 +29,7 @@ using senvara::organisation::ColumnRights;
 
 namespace senvara::purchase {
 
-TBudgetPlanForm::TBudgetPlanForm(QWidget *parent) : TDocModuleForm(TDocModule::BudgetPlan, parent)
+TBudgetPlanForm::TBudgetPlanForm(QWidget *parent) : TPurchaseDocForm(TDocModule::BudgetPlan, parent)
 {
     setObjectName(QStringLiteral("BudgetPlanForm"));
     BuildForm();
@@ -40,14 +39,14 @@ TBudgetPlanForm::TBudgetPlanForm(QWidget *parent) : TDocModuleForm(TDocModule::B
                   {QStringLiteral("删除材料"), QStringLiteral("delline")}});
 }
 
-QString TBudgetPlanForm::DocNo() const
-{
-    return edtPlanNo ? edtPlanNo->text() : QString();
-}
-
 QList<TDocCommand> TBudgetPlanForm::Commands() const
 {
-    return PurchaseDocCommands();
+    // a plan is entered anew (no 复制新增) and has no merged view of its lines (it sums per material itself)
+    QList<TDocCommand> commands;
+    for (const TDocCommand &c : StandardDocCommands())
+        if (QLatin1String(c.id) != QLatin1String("copynew") && QLatin1String(c.id) != QLatin1String("merge"))
+            commands << c;
+    return commands;
 }
 
 void TBudgetPlanForm::BuildHeader(QGridLayout *layout)
@@ -58,7 +57,6 @@ void TBudgetPlanForm::BuildHeader(QGridLayout *layout)
     };
     edtPlanNo = new QLineEdit(panel);
     edtPlanNo->setObjectName(QStringLiteral("edtPlanNo"));
-    edtPlanNo->setReadOnly(true); // the number is the program's, never typed
     edtPlanName = new QLineEdit(panel);
     edtOrgNo = new QLineEdit(panel);
     dtDate = new QDateEdit(QDate::currentDate(), panel);
@@ -83,13 +81,7 @@ void TBudgetPlanForm::BuildHeader(QGridLayout *layout)
     layout->addWidget(memRemark, 2, 1, 1, 5);
     for (int c : {1, 3, 5})
         layout->setColumnStretch(c, 1);
-    connect(btnHandled, &QPushButton::clicked, this, [this] {
-        GuardUi([&] {
-            QString id, name;
-            if (Workspace() && Workspace()->PickEmployee(id, name))
-                edtHandled->setText(name);
-        });
-    });
+    SetHeaderControls(edtPlanNo, edtOrgNo, edtHandled, btnHandled, memRemark);
     toolkit::LimitToColumns(TBudgetPlan::staticMetaObject, {{edtPlanName, QStringLiteral("PlanName")},
                                                             {edtOrgNo, QStringLiteral("OrgRecNo")},
                                                             {edtHandled, QStringLiteral("Handled")}});
@@ -189,37 +181,16 @@ void TBudgetPlanForm::ClearHeader()
     dtDate->setDate(QDate::currentDate());
 }
 
-void TBudgetPlanForm::SetDocNo(const QString &number)
-{
-    edtPlanNo->setText(number);
-    edtOrgNo->setText(number);
-}
-
 void TBudgetPlanForm::EnableHeader(bool enabled)
 {
-    TDocModuleForm::EnableHeader(enabled);
-    edtPlanNo->setEnabled(false);
-    btnHandled->setEnabled(enabled);
-    memRemark->setEnabled(enabled);
+    TPurchaseDocForm::EnableHeader(enabled);
     chkAddFlag->setEnabled(enabled);
-}
-
-void TBudgetPlanForm::StartNewDocument(const QString &)
-{
-    if (DocManager())
-        edtHandled->setText(DocManager()->UserName());
 }
 
 bool TBudgetPlanForm::CheckDocument()
 {
-    if (edtPlanNo->text().trimmed().isEmpty()) {
-        HintBox(QStringLiteral("单据编号有误，请取消此单据重新增加！"));
+    if (!CheckNumberAndHandler(QStringLiteral("请选择经办人人！")))
         return false;
-    }
-    if (edtHandled->text().trimmed().isEmpty()) {
-        HintBox(QStringLiteral("请选择经办人人！"));
-        return false;
-    }
     if (dtDate->text().trimmed().isEmpty()) {
         HintBox(QStringLiteral("请选择编制日期! "));
         return false;
@@ -241,18 +212,8 @@ QList<QPair<QString, QString>> TBudgetPlanForm::PrintVariables()
         {QStringLiteral("审批信息"),
          GetAuditInfoText(DocModuleRow(m_module).ApprovalId(), number, DocManager() ? DocManager()->DbOp() : nullptr)},
     };
-    if (DocManager() && DocManager()->Project()) {
-        v << qMakePair(QStringLiteral("工程编号"), DocManager()->Project()->ProNo.trimmed())
-          << qMakePair(QStringLiteral("工程名称"), DocManager()->Project()->Name.trimmed());
-    }
-    v << qMakePair(QStringLiteral("制单员"), DocumentMaker());
+    v << ProjectPrintVariables() << qMakePair(QStringLiteral("制单员"), DocumentMaker());
     return v;
-}
-
-void TBudgetPlanForm::ShowAuditState()
-{
-    TDocModuleForm::ShowAuditState();
-    AllowAlterInApproval(*this, m_status, QStringLiteral("212"));
 }
 
 bool TBudgetPlanForm::RunCommand(const QString &id)

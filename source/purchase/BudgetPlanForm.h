@@ -2,7 +2,7 @@
 // The budget plan form "材料预算计划": a configuration of the document form over the budget plan manager. Left
 // the project's plans, right the header (number, name, handler, compilation date, paper number, remark, 追加预算)
 // and the sixteen columns of budget lines with the docked material browser below.
-#include "document/DocModuleForm.h"
+#include "purchase/PurchaseDocForm.h"
 
 class QCheckBox;
 class QDateEdit;
@@ -12,11 +12,10 @@ class QPushButton;
 
 namespace senvara::purchase {
 
-class TBudgetPlanForm : public document::TDocModuleForm {
+class TBudgetPlanForm : public TPurchaseDocForm {
     Q_OBJECT
 public:
     explicit TBudgetPlanForm(QWidget *parent = nullptr);
-    QString DocNo() const override;
     QList<document::TDocCommand> Commands() const override;
 
     QLineEdit *edtPlanNo = nullptr;
@@ -35,14 +34,10 @@ protected:
     void RegisterRights(organisation::TRightsControlList &rights) override;
     bool ExchangeHeader(int direction, db::TIoObject *header) override;
     void ClearHeader() override;
-    void SetDocNo(const QString &number) override;
     void EnableHeader(bool enabled) override;
-    void StartNewDocument(const QString &number) override;
     bool CheckDocument() override;
     QList<QPair<QString, QString>> PrintVariables() override;
     bool RunCommand(const QString &id) override;
-    // A plan in approval may be altered by a holder of "1696" (单据审核中修改) who holds 修改 as well.
-    void ShowAuditState() override;
 };
 
 } // namespace senvara::purchase

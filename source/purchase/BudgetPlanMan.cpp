@@ -6,7 +6,6 @@
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
 #include "purchase/BudgetPlanTables.h"
-#include "purchase/PurchaseRules.h"
 #include "shell/DocumentMan.h"
 #include "stock/transfer/StockLineChecks.h"
 #include "toolkit/DocRoutines.h"
@@ -31,7 +30,7 @@ QString Cell(TdxTreeListNode *node, int column)
 
 } // namespace
 
-TBudgetPlanMan::TBudgetPlanMan(shell::TDocumentMan &workspace) : TDocModuleMan(workspace, TDocModule::BudgetPlan) {}
+TBudgetPlanMan::TBudgetPlanMan(shell::TDocumentMan &workspace) : TPurchaseDocMan(workspace, TDocModule::BudgetPlan) {}
 
 std::unique_ptr<TIoDataTable> TBudgetPlanMan::CreateHeaderTable() const
 {
@@ -126,7 +125,7 @@ void TBudgetPlanMan::WriteLineRecord(TdxTreeListNode *node, TIoObject *record)
 
 void TBudgetPlanMan::LineEdited(TdxTreeListNode *node, int column)
 {
-    TDocModuleMan::LineEdited(node, column);
+    TPurchaseDocMan::LineEdited(node, column);
     if (!node || (column != blcTenderQty && column != blcTenderPrice))
         return;
     // the tender amount follows its quantity and price, each rounded to its column's places
@@ -136,84 +135,20 @@ void TBudgetPlanMan::LineEdited(TdxTreeListNode *node, int column)
     SetLineCell(node, blcTenderAmount, RoundValue(LineColumnPlaces(g, blcTenderAmount), q * p));
 }
 
-TDocLineRules TBudgetPlanMan::LineRules() const
+QString TBudgetPlanMan::ZeroQuantityQuestion() const
 {
-    // the cells are checked by CheckOwnLines (a quantity of 0 is asked about, not refused); no depots
-    TDocLineRules rules;
-    rules.cells = false;
-    rules.depots = false;
-    return rules;
-}
-
-TDocResult TBudgetPlanMan::CheckOwnLines(const TDocAnswers &answers)
-{
-    TdxTreeList *grid = DetailGrid();
-    TDocResult r = CheckPurchaseLineMaterials(grid, LineColumns(), QStringLiteral("材料库不存在，请补充到材料库！"));
-    if (!r.IsDone())
-        return r;
-    const int places = QuantityPlaces();
-    const auto zeroQuantity = [places](TdxTreeListNode *n) {
-        return RoundQuantity(LineCellNumber(n, blcQty), places) == 0;
-    };
-    if (!SelectLineRows(grid, zeroQuantity, QString()).IsDone()) {
-        r = AskOnce(answers, QStringLiteral("budget-zero-quantity"),
-                    QStringLiteral("单据明细中存在数量为0的材料,是否继续！"));
-        if (!r.IsDone())
-            return r;
-    }
-    if (HoldsRight(QStringLiteral("217-3")))
-        return SelectLineRows(
-            grid, [](TdxTreeListNode *n) { return LineCellNumber(n, blcPrice) == 0; },
-            QStringLiteral("单据明细中存在单价为0的材料，不允许保存！"));
-    return TDocResult::Ok();
+    return QStringLiteral("单据明细中存在数量为0的材料,是否继续！");
 }
 
 void TBudgetPlanMan::PrepareNewHeader(TIoObject *record)
 {
-    TDocModuleMan::PrepareNewHeader(record);
+    TPurchaseDocMan::PrepareNewHeader(record);
     if (auto *h = qobject_cast<TBudgetPlan *>(record)) {
         if (Project())
             h->ProNo = ProjectNo();
         if (h->Handled.isEmpty())
             h->Handled = UserName();
     }
-}
-
-TDocResult TBudgetPlanMan::CheckAlter(TIoObject *record)
-{
-    if (const TDocResult r = ApprovalAlterRule(*this, record); !r.IsDone())
-        return r;
-    return TDocModuleMan::CheckAlter(record);
-}
-
-TDocResult TBudgetPlanMan::CheckDelete(TIoObject *record, const TDocAnswers &)
-{
-    return ApprovalDeleteRule(record);
-}
-
-TSqlFilter TBudgetPlanMan::StateCondition(int status, const TIoObject *) const
-{
-    return ApprovalStateCondition(status);
-}
-
-QHash<QString, double> TBudgetPlanMan::GetQtyMap(const QString &proNo)
-{
-    QHash<QString, double> map;
-    TIntfDbOp *db = DbOp();
-    if (!db || proNo.trimmed().isEmpty())
-        return map;
-    auto ds = db->OpenQuery(QStringLiteral("SELECT B.RESID, SUM(B.QUANTITY) AS QUANTITY FROM tbBudgetPlan A "
-                                           "JOIN tbBudgetPlanDetail B ON A.PLANNO=B.PLANNO WHERE A.PRONO=? "
-                                           "GROUP BY B.RESID"),
-                            {proNo});
-    if (!ds)
-        return map;
-    for (ds->First(); !ds->Eof(); ds->Next()) {
-        const double quantity = ds->Value(QStringLiteral("QUANTITY")).toDouble();
-        if (quantity != 0)
-            map[ds->Value(QStringLiteral("RESID")).toString().trimmed()] += quantity;
-    }
-    return map;
 }
 
 void TBudgetPlanMan::ImportBudgetLines()

@@ -6,9 +6,7 @@
 // (a holder of "1696" may alter one in approval), the tender amount follows its quantity and price, the Excel
 // import of budget lines (tender figures too; a repeated material adds quantity and amount, the price becoming
 // amount ÷ quantity), and the budget quantity map of a project.
-#include "document/DocModuleMan.h"
-
-#include <QHash>
+#include "purchase/PurchaseDocMan.h"
 
 namespace senvara::purchase {
 
@@ -38,7 +36,7 @@ const document::TDocLineColumns &BudgetLineColumns();
 // Plan list columns.
 enum TBudgetListColumn : int { bllState = 0, bllNo = 1, bllName = 2, bllDate = 3, bllOrgNo = 4 };
 
-class TBudgetPlanMan : public document::TDocModuleMan {
+class TBudgetPlanMan : public TPurchaseDocMan {
     Q_OBJECT
 public:
     explicit TBudgetPlanMan(shell::TDocumentMan &workspace);
@@ -51,11 +49,6 @@ public:
     void FillLineRow(platform::TdxTreeListNode *node, db::TIoObject *line) override;
     void WriteLineRecord(platform::TdxTreeListNode *node, db::TIoObject *line) override;
     void LineEdited(platform::TdxTreeListNode *node, int column) override;
-    document::TDocLineRules LineRules() const override;
-
-    // Material -> the summed budgeted quantity of every plan of the project (whatever its approval state or
-    // supplementary flag); materials whose lines sum to 0 have no entry. Empty for a blank project.
-    QHash<QString, double> GetQtyMap(const QString &proNo) override;
 
     // "导入Excel": the import dialog over the eleven columns of a budget sheet ("材料编号" ... "标书数量",
     // "标书单价", "材料数量", "材料单价", "备注"), then the core's merge of imported rows.
@@ -63,10 +56,8 @@ public:
 
 protected:
     void PrepareNewHeader(db::TIoObject *header) override;
-    document::TDocResult CheckAlter(db::TIoObject *header) override;
-    document::TDocResult CheckOwnLines(const document::TDocAnswers &answers) override;
-    document::TDocResult CheckDelete(db::TIoObject *header, const document::TDocAnswers &answers) override;
-    toolkit::TSqlFilter StateCondition(int status, const db::TIoObject *header) const override;
+    QString ZeroQuantityQuestion() const override;
+    QString ZeroPriceRight() const override { return QStringLiteral("217-3"); }
 };
 
 } // namespace senvara::purchase

@@ -5,6 +5,8 @@
 #include "purchase/BudgetPlanMan.h"
 #include "purchase/PurchaseRequisitionForm.h"
 #include "purchase/PurchaseRequisitionMan.h"
+#include "purchase/PurchasePlanForm.h"
+#include "purchase/PurchasePlanMan.h"
 #include "shell/WorkspaceModule.h"
 
 namespace senvara::purchase {
@@ -25,6 +27,10 @@ void RegisterModule()
                              [](TDocumentMan &ws) { return std::make_unique<TPurchaseRequisitionMan>(ws); });
     RegisterModuleForm(QStringLiteral("TPurchaseRequisitionForm"),
                        [](TDocumentMan &) { return std::make_unique<TPurchaseRequisitionForm>(); });
+    RegisterWorkspaceManager(TManagerId::PurchasePlan,
+                             [](TDocumentMan &ws) { return std::make_unique<TPurchasePlanMan>(ws); });
+    RegisterModuleForm(QStringLiteral("TPurchasePlanForm"),
+                       [](TDocumentMan &) { return std::make_unique<TPurchasePlanForm>(); });
 }
 
 void UnregisterModule()
@@ -33,6 +39,8 @@ void UnregisterModule()
     UnregisterModuleForm(QStringLiteral("TBudgetPlanForm"));
     UnregisterWorkspaceManager(TManagerId::PurchaseRequisition);
     UnregisterModuleForm(QStringLiteral("TPurchaseRequisitionForm"));
+    UnregisterWorkspaceManager(TManagerId::PurchasePlan);
+    UnregisterModuleForm(QStringLiteral("TPurchasePlanForm"));
 }
 
 } // namespace senvara::purchase

@@ -1023,6 +1023,13 @@ bool TDocumentMan::PickEmployee(QString &id, QString &name)
     return TakePicked(GetBasicService(TBasicService::PickEmployee), "ID", "Name", id, name);
 }
 
+bool TDocumentMan::PickPurchasePlanNo(int kind, QString &number)
+{
+    number.clear();
+    TWorkspaceManager *manager = Manager(TManagerId::PurchasePlan);
+    return manager && ProjectOpen() && manager->PickDocumentNo(kind, number);
+}
+
 bool TDocumentMan::PickSupplier(QString &id, QString &name)
 {
     id.clear();

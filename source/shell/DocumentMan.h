@@ -180,6 +180,9 @@ public:
     bool PickEmployee(QString &id, QString &name);
     bool PickSupplier(QString &id, QString &name);
     bool PickProject(QString &proNo, QString &name);
+    // The number of a purchase plan of the open project chosen by the user (kind: the asking document's kind); false,
+    // number empty, when none was chosen.
+    bool PickPurchasePlanNo(int kind, QString &number);
     // The supplier's company name; the default when no supplier has that identifier.
     QString LookupSupplierName(const QString &supplierId, const QString &defaultName) const;
     bool PickDepotWithStock(const QString &resId, QString &libNo);

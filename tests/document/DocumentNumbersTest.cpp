@@ -36,6 +36,7 @@ TEST_P(DocumentNumbers, EveryModuleNumbersWithItsPrefixAndGivesUpWhatItDoesNotKe
         {TDocModule::OpeningEntry, "QCKC"},
         {TDocModule::BudgetPlan, "YHYS"},
         {TDocModule::PurchaseRequisition, "YHSQCG"},
+        {TDocModule::PurchasePlan, "YHCG"},
     };
     const auto reserved = [&](const QString &number) {
         return app().Value(QStringLiteral("SELECT COUNT(*) FROM TBRECNO WHERE RECNO=?"), {number}).toInt();

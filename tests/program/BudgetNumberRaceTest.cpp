@@ -2,10 +2,12 @@
 // client is a program of its own (this test program started again once per client: its own process and
 // connection, logged in and on the project), each with a document ready; at one signal each takes its document's
 // number and saves. Every document is stored, under a number of its own. One row per module: budget plans,
-// requisitions.
+// requisitions, purchase plans.
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/IoTable.h"
 #include "basedata/organisation/ProjectInfoTable.h"
+#include "document/DocModuleMan.h"
+#include "document/DocModules.h"
 #include "document/DocResult.h"
 #include "platform/core/AppDir.h"
 #include "platform/core/MessagePresenter.h"
@@ -13,6 +15,7 @@
 #include "program/Program.h"
 #include "purchase/BudgetPlanMan.h"
 #include "purchase/BudgetPlanTables.h"
+#include "purchase/PurchasePlanTables.h"
 #include "purchase/PurchaseRequisitionTables.h"
 #include "shell/AppBuilder.h"
 #include "shell/DocumentMan.h"
@@ -70,6 +73,15 @@ const QList<RaceModule> &RaceModules()
                  h->Handled = QStringLiteral("预算员");
              }
          }},
+        {document::TDocModule::PurchasePlan, "PurchasePlans",
+         [](db::TIoObject *record, const QString &number, const QString &client) {
+             if (auto *h = qobject_cast<purchase::TPurchasePlan *>(record)) {
+                 h->PlanNo = number;
+                 h->PlanName = QStringLiteral("计划") + client;
+                 h->Handled = QStringLiteral("采购员");
+                 h->OperatorDate = QDate(2026, 12, 15).startOfDay();
+             }
+         }},
     };
     return modules;
 }
@@ -117,7 +129,7 @@ TEST(BudgetNumberRaceClient, DISABLED_SaveAPlanAtTheSignal)
         auto *man = qobject_cast<document::TDocModuleMan *>(ws->Manager(row.managerSlot));
         ASSERT_TRUE(man);
         platform::TdxTreeList list, lines;
-        for (int i = 0; i < purchase::blcColumnCount; ++i) {
+        for (int i = 0; i < 20; ++i) {
             list.addColumn(QStringLiteral("c%1").arg(i));
             lines.addColumn(QStringLiteral("c%1").arg(i));
         }

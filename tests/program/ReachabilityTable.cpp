@@ -34,6 +34,8 @@ const QList<ReachRow> &MainWindowRows()
         {R::MainButton, "采购管理", "btnPurchaseRequisition2", "申请采购", "111", N::Hidden, "TPurchaseRequisitionForm",
          S::Browse},
 
+        {R::MainButton, "采购管理", "btnPurchase2", "采购计划", "112", N::Hidden, "TPurchasePlanForm", S::Browse},
+
         {R::MainButton, "应用管理", "btnDirectInOut2", "直进直出单", "124", N::Hidden, "TDirectInOutForm", S::Browse},
         {R::MainButton, "应用管理", "btnMatStorage2", "入库单", "118", N::Hidden, "TMatStorageForm", S::Browse},
         {R::MainButton, "应用管理", "btnReceiveMat2", "领料单", "120", N::Hidden, "TCollarMatForm", S::Browse},
@@ -121,6 +123,7 @@ const QList<DocumentForm> &DocumentForms()
         {"材料损耗", "321", "", "322", "323", "324", "325", "326", "3261", "327", N::Hidden},
         {"材料预算计划", "211", "", "212", "213", "214", "215", "216", "2161", "217", N::Hidden},
         {"申请采购", "221", "", "222", "223", "224", "225", "226", "2261", "227", N::Hidden},
+        {"材料采购计划", "231", "", "232", "233", "234", "235", "236", "2361", "237", N::Hidden},
         {"直进直出", "311", "311", "312", "313", "314", "316", "317", "317-1", "318", N::Hidden},
         // the count's approval is disabled, not hidden, without its right
         {"材料盘点单", "371", "", "372", "372-1", "373", "374", "374-1", "374-2", "", N::Disabled},
@@ -253,6 +256,10 @@ const QList<ReachRow> &WindowRows()
 //   commands, and they come with that picker and the purchase documents.
 // - "跟踪对比" of the stock-in (the tracking of a document through the purchase chain): it comes with the reports
 //   of the purchase chain.
+// - The purchase plan's "导入预算计划材料", "导入申请采购单" (the import-lines picker) and "导入申请单汇总" (the
+//   requisitioned-materials list), "跟踪对比" and "材料库存分布概况" (the reports of the purchase chain): the form
+//   shows no such commands until those windows exist. "到货确认" stays out as well: the arrival is confirmed in the
+//   arrival reminder when the project is opened.
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "platform/grid/TreeList.h"
 #include "purchase/BudgetPlanForm.h"
 #include "purchase/PurchaseRequisitionForm.h"
+#include "purchase/PurchasePlanForm.h"
 #include "stock/count/MatRegisterForm.h"
 #include "stock/count/StockCountForm.h"
 #include "stock/direct/DirectInOutForm.h"
@@ -131,6 +132,11 @@ void RequisitionHeader(TestProgram &, QWidget *form)
     Type(qobject_cast<purchase::TPurchaseRequisitionForm *>(form)->edtRecName, QStringLiteral("一号楼钢筋"));
 }
 
+void PurchasePlanHeader(TestProgram &, QWidget *form)
+{
+    Type(qobject_cast<purchase::TPurchasePlanForm *>(form)->edtPlanName, QStringLiteral("一月钢材"));
+}
+
 constexpr int kSupply = int(materials::TResPaneKind::Supply);
 constexpr int kBatches = int(materials::TResPaneKind::BatchStock);
 constexpr int kOutPrices = int(materials::TResPaneKind::OutLibPrice);
@@ -171,6 +177,9 @@ const QList<WalkModule> &WalkModules()
         {"材料预算计划", M::BudgetPlan, "TBudgetPlanForm", kSupply, none, BudgetHeader, "数量", -1, true, ""},
         // a requisition asks for quantities only: its browser shows no panes beside the list
         {"申请采购", M::PurchaseRequisition, "TPurchaseRequisitionForm", -1, none, RequisitionHeader, "数量", -1, true,
+         ""},
+        // a purchase plan posts no stock either; its lines' browser shows the supply records as well
+        {"材料采购计划", M::PurchasePlan, "TPurchasePlanForm", kSupply, none, PurchasePlanHeader, "计划数量", -1, true,
          ""},
         // an opening registration is not approved
         {"材料期初登记", M::OpeningRegistration, "TMatRegisterForm", -1, none, RegisterHeader, "数量", -1, false, ""},

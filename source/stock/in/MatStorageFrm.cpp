@@ -187,6 +187,7 @@ void TMatStorageForm::BuildHeader(QGridLayout *g)
     btnLibNo = PickButton(p);
     edtContractNo = new QLineEdit(p);
     edtPlanNo = new QLineEdit(p);
+    btnPlanNo = PickButton(p);
     edtInvoiceNo = new QLineEdit(p);
     btnInvoiceNo = PickButton(p);
     cbbInvoiceKind = new QComboBox(p);
@@ -212,7 +213,7 @@ void TMatStorageForm::BuildHeader(QGridLayout *g)
     label("采购合同：", 2, 0);
     g->addWidget(edtContractNo, 2, 1);
     label("采购计划 ：", 2, 2);
-    g->addWidget(edtPlanNo, 2, 3);
+    g->addWidget(withButton(edtPlanNo, btnPlanNo), 2, 3);
     label("发 票 号：", 2, 4);
     g->addWidget(withButton(edtInvoiceNo, btnInvoiceNo), 2, 5);
     label("未付金额 ：", 2, 6);
@@ -229,6 +230,11 @@ void TMatStorageForm::BuildHeader(QGridLayout *g)
                     SupplierID = id;
                     edtSupplier->setText(name);
                 }
+            }));
+    connect(btnPlanNo, &QToolButton::clicked, this, Guarded([this] {
+                QString number;
+                if (Workspace() && Workspace()->PickPurchasePlanNo(2, number))
+                    edtPlanNo->setText(number);
             }));
     connect(btnHandled, &QToolButton::clicked, this, Guarded([this] {
                 QString id, name = edtHandled->text();
@@ -442,9 +448,9 @@ void TMatStorageForm::ClearHeader()
 
 void TMatStorageForm::EnableHeader(bool enabled)
 {
-    for (QWidget *w : std::initializer_list<QWidget *>{edtOrgRecNo, edtName, dtpInDate, btnSupplier, edtHandled,
-                                                       btnHandled, mmoRemark, edtLibNo, btnLibNo, edtContractNo,
-                                                       edtPlanNo, edtInvoiceNo, btnInvoiceNo, cbbInvoiceKind, ckbZGCL})
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             edtOrgRecNo, edtName, dtpInDate, btnSupplier, edtHandled, btnHandled, mmoRemark, edtLibNo, btnLibNo,
+             edtContractNo, edtPlanNo, btnPlanNo, edtInvoiceNo, btnInvoiceNo, cbbInvoiceKind, ckbZGCL})
         if (w)
             w->setEnabled(enabled);
     for (QWidget *w : {static_cast<QWidget *>(edtRecNo), static_cast<QWidget *>(edtSupplier),

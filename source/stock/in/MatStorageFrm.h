@@ -49,6 +49,7 @@ public:
     QToolButton *btnLibNo = nullptr;
     QLineEdit *edtContractNo = nullptr;
     QLineEdit *edtPlanNo = nullptr;
+    QToolButton *btnPlanNo = nullptr; // a plan of the project, chosen among its purchase plans
     QLineEdit *edtInvoiceNo = nullptr;
     QToolButton *btnInvoiceNo = nullptr;
     QComboBox *cbbInvoiceKind = nullptr;

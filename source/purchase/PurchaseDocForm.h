@@ -1,0 +1,41 @@
+#pragma once
+// What the forms of the purchase chain share on the document form: the header's number (read-only, copied into
+// 原始单号 of a new document), its handler (the clerk for a new document, a picker button) and remark, the checks of
+// number and handler before a save, the project in the print variables, and 修改单据 of a document in approval for
+// the holders of "1696" (单据审核中修改) who hold the module's 修改 as well.
+#include "document/DocModuleForm.h"
+
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace senvara::purchase {
+
+class TPurchaseDocForm : public document::TDocModuleForm {
+    Q_OBJECT
+public:
+    using document::TDocModuleForm::TDocModuleForm;
+    QString DocNo() const override;
+
+protected:
+    // The header's controls the shared behaviour uses; set by the module's BuildHeader.
+    void SetHeaderControls(QLineEdit *number, QLineEdit *originalNo, QLineEdit *handled, QPushButton *handledButton,
+                           QPlainTextEdit *remark);
+    void SetDocNo(const QString &number) override;
+    void EnableHeader(bool enabled) override;
+    void StartNewDocument(const QString &number) override;
+    // The number and the handler present; handlerMessage is the module's refusal of a blank handler.
+    bool CheckNumberAndHandler(const QString &handlerMessage);
+    // 工程编号 and 工程名称 of the open project (none without one).
+    QList<QPair<QString, QString>> ProjectPrintVariables() const;
+    void ShowAuditState() override;
+
+private:
+    QLineEdit *m_number = nullptr;
+    QLineEdit *m_originalNo = nullptr;
+    QLineEdit *m_handled = nullptr;
+    QPushButton *m_handledButton = nullptr;
+    QPlainTextEdit *m_remark = nullptr;
+};
+
+} // namespace senvara::purchase

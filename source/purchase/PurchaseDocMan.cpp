@@ -1,0 +1,119 @@
+#include "purchase/PurchaseDocMan.h"
+
+#include "DB/Engine/IntfDbOp.h"
+#include "document/DocLineChecks.h"
+#include "document/DocLineEntry.h"
+#include "platform/data/DataSet.h"
+#include "platform/grid/TreeList.h"
+
+using namespace senvara::db;
+using namespace senvara::document;
+using namespace senvara::platform;
+
+namespace senvara::purchase {
+
+namespace {
+
+// The approval states in which a stored document is neither altered nor deleted.
+constexpr int kInApproval = 1;
+constexpr int kApproved = 2;
+
+} // namespace
+
+TDocLineRules TPurchaseDocMan::LineRules() const
+{
+    // the cells are checked by CheckOwnLines (a quantity of 0 is asked about, not refused); no depots
+    TDocLineRules rules;
+    rules.cells = false;
+    rules.depots = false;
+    return rules;
+}
+
+TDocResult TPurchaseDocMan::CheckOwnLines(const TDocAnswers &answers)
+{
+    TdxTreeList *grid = DetailGrid();
+    if (!grid)
+        return TDocResult::Refuse();
+    if (grid->count() == 0)
+        return TDocResult::Refuse(QStringLiteral("材料库不存在，请补充到材料库！"));
+    const TDocLineColumns &c = LineColumns();
+    const auto cell = [](TdxTreeListNode *n, int column) { return LineCellText(n, column).trimmed(); };
+    // a row that names no material of the library (blank, or "-1" from an import)
+    TDocResult r = SelectLineRows(
+        grid, [&](TdxTreeListNode *n) { return cell(n, c.ResID).size() < 10; },
+        QStringLiteral("单据明细中被选中的材料不在于材料库，请添加"));
+    if (r.IsDone())
+        r = SelectLineRows(
+            grid, [&](TdxTreeListNode *n) { return cell(n, c.ResNo).isEmpty() || cell(n, c.Name).isEmpty(); },
+            QStringLiteral("单据明细中材料编号、材料名称不能为空！"));
+    if (!r.IsDone())
+        return r;
+    const int places = QuantityPlaces();
+    const auto zeroQuantity = [&](TdxTreeListNode *n) { return RoundQuantity(LineCellNumber(n, c.Qty), places) == 0; };
+    if (!SelectLineRows(grid, zeroQuantity, QString()).IsDone()) {
+        r = AskOnce(answers, QString::fromLatin1(Module().key) + QStringLiteral("-zero-quantity"),
+                    ZeroQuantityQuestion());
+        if (!r.IsDone())
+            return r;
+    }
+    if (HoldsRight(ZeroPriceRight()))
+        return SelectLineRows(
+            grid, [&](TdxTreeListNode *n) { return LineCellNumber(n, c.Price) == 0; },
+            QStringLiteral("单据明细中存在单价为0的材料，不允许保存！"));
+    return TDocResult::Ok();
+}
+
+TDocResult TPurchaseDocMan::CheckAlter(TIoObject *record)
+{
+    // a document in approval is altered only by a holder of "1696" (单据审核中修改); an approved one never
+    const int status = AuditStatusOf(record);
+    if (status == kApproved || (status == kInApproval && !HoldsRight(QStringLiteral("1696"))))
+        return TDocResult::Refuse(QStringLiteral("单据参与审核不能修改！"));
+    return TDocModuleMan::CheckAlter(record);
+}
+
+TDocResult TPurchaseDocMan::CheckDelete(TIoObject *record, const TDocAnswers &)
+{
+    const int status = AuditStatusOf(record);
+    if (status == kInApproval || status == kApproved)
+        return TDocResult::Refuse(QStringLiteral("单据参与审核不能删除！"));
+    return TDocResult::Ok();
+}
+
+toolkit::TSqlFilter TPurchaseDocMan::StateCondition(int status, const TIoObject *) const
+{
+    // a deletion checks the stored state again inside its transaction: a document sent meanwhile stays
+    if (status == -1)
+        return toolkit::TSqlFilter{QStringLiteral("COALESCE(AUDITSTATUS,0) NOT IN (1,2)"), {}};
+    return {};
+}
+
+TDocResult TPurchaseDocMan::CheckSaveRules(TIoObject *header, const TDocAnswers &answers)
+{
+    return CheckUpstreamQuantities(header, answers);
+}
+
+QHash<QString, double> TPurchaseDocMan::GetQtyMap(const QString &proNo)
+{
+    QHash<QString, double> map;
+    TIntfDbOp *db = DbOp();
+    // the tables are made when first opened: a map asked for before the module was ever used reads them too
+    if (!db || proNo.trimmed().isEmpty() || !HeaderTable() || !LineTable())
+        return map;
+    // table and column names are the module row's constants; the project is bound
+    const TDocModuleRow &row = Module();
+    auto ds = db->OpenQuery(QStringLiteral("SELECT B.RESID, SUM(B.QUANTITY) AS QUANTITY FROM %1 A JOIN %2 B ON "
+                                           "A.%3=B.%3 WHERE A.PRONO=? GROUP BY B.RESID")
+                                .arg(row.HeaderTable(), row.LineTable(), row.DocNoColumn()),
+                            {proNo});
+    if (!ds)
+        return map;
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        const double quantity = ds->Value(QStringLiteral("QUANTITY")).toDouble();
+        if (quantity != 0)
+            map[ds->Value(QStringLiteral("RESID")).toString().trimmed()] += quantity;
+    }
+    return map;
+}
+
+} // namespace senvara::purchase

@@ -1,0 +1,264 @@
+#include "purchase/PurchasePlanForm.h"
+
+#include "basedata/organisation/GridColumnRights.h"
+#include "basedata/organisation/ProjectInfoTable.h"
+#include "basedata/organisation/RightsControl.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/UiGuard.h"
+#include "platform/grid/TreeList.h"
+#include "purchase/PurchaseAttachments.h"
+#include "purchase/PurchasePlanMan.h"
+#include "purchase/PurchasePlanTables.h"
+#include "shell/DocumentMan.h"
+#include "stock/transfer/StockFormParts.h"
+#include "toolkit/DocRoutines.h"
+#include "toolkit/FieldLimits.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+using namespace senvara::platform;
+using namespace senvara::document;
+using namespace senvara::toolkit;
+using senvara::organisation::ColumnRights;
+
+namespace senvara::purchase {
+
+TPurchasePlanForm::TPurchasePlanForm(QWidget *parent) : TPurchaseDocForm(TDocModule::PurchasePlan, parent)
+{
+    setObjectName(QStringLiteral("PurchasePlanForm"));
+    m_attachments = new TPurchaseAttachments(this, TPurchasePlanMan::AttachmentDocument());
+    BuildForm();
+    m_attachments->BuildPage();
+    transfer::SetPanelCaptions(this, HeaderPanel(), DocModuleRow(m_module).ModuleCaption() + QStringLiteral("列表"),
+                               QStringLiteral("采购计划列表"), QStringLiteral("材料采购计划"));
+    SetLinePopup({{QStringLiteral("增加材料"), QStringLiteral("addline")},
+                  {QStringLiteral("删除材料"), QStringLiteral("delline")}});
+}
+
+QList<TDocCommand> TPurchasePlanForm::Commands() const
+{
+    using P = TDocCommandPlace;
+    using S = TDocCommandState;
+    // a plan is entered anew (no 复制新增) and shows its lines as entered (no merged view)
+    QList<TDocCommand> commands;
+    for (const TDocCommand &c : StandardDocCommands())
+        if (QLatin1String(c.id) != QLatin1String("copynew") && QLatin1String(c.id) != QLatin1String("merge"))
+            commands << c;
+    // the attachment page's commands
+    commands << TDocCommand{"upload", "上传", "", P::Hidden, S::Always}
+             << TDocCommand{"download", "下载", "", P::Hidden, S::Always}
+             << TDocCommand{"delfile", "删除", "", P::Hidden, S::Always};
+    return commands;
+}
+
+void TPurchasePlanForm::BuildHeader(QGridLayout *layout)
+{
+    QWidget *panel = layout->parentWidget();
+    auto label = [&](const char *text, int row, int col) {
+        layout->addWidget(new QLabel(QString::fromUtf8(text), panel), row, col, Qt::AlignRight | Qt::AlignVCenter);
+    };
+    edtPlanNo = new QLineEdit(panel);
+    edtPlanNo->setObjectName(QStringLiteral("edtPlanNo"));
+    edtPlanName = new QLineEdit(panel);
+    edtOrgNo = new QLineEdit(panel);
+    const auto dateEdit = [panel] {
+        auto *d = new QDateEdit(QDate::currentDate(), panel);
+        d->setCalendarPopup(true);
+        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        return d;
+    };
+    dtDate = dateEdit();
+    dtArrival = dateEdit();
+    dtArrival->setToolTip(QStringLiteral("预计到货日期"));
+    chkArrivalRemind = new QCheckBox(QStringLiteral("到货提醒"), panel);
+    memRemark = new QPlainTextEdit(panel);
+    memRemark->setFixedHeight(48);
+    QWidget *handled = transfer::EditWithButton(panel, edtHandled, btnHandled);
+    label("采购单号*：", 0, 0);
+    layout->addWidget(edtPlanNo, 0, 1);
+    label("单据名称*：", 0, 2);
+    layout->addWidget(edtPlanName, 0, 3);
+    label("经 办 人*：", 0, 4);
+    layout->addWidget(handled, 0, 5);
+    label("原始单号 ：", 1, 0);
+    layout->addWidget(edtOrgNo, 1, 1);
+    label("编制日期*：", 1, 2);
+    layout->addWidget(dtDate, 1, 3);
+    label("到货日期 ：", 1, 4);
+    layout->addWidget(dtArrival, 1, 5);
+    layout->addWidget(chkArrivalRemind, 1, 6);
+    label("备     注：", 2, 0);
+    layout->addWidget(memRemark, 2, 1, 1, 6);
+    for (int c : {1, 3, 5})
+        layout->setColumnStretch(c, 1);
+    SetHeaderControls(edtPlanNo, edtOrgNo, edtHandled, btnHandled, memRemark);
+    toolkit::LimitToColumns(TPurChasePlan::staticMetaObject, {{edtPlanName, QStringLiteral("PlanName")},
+                                                              {edtOrgNo, QStringLiteral("OriginalNo")},
+                                                              {edtHandled, QStringLiteral("Handled")}});
+}
+
+void TPurchasePlanForm::BuildLineColumns(TdxTreeList *grid)
+{
+    const char *captions[plcColumnCount] = {"序号",     "材料编号", "材料名称", "规格",     "单位",       "材料类别",
+                                            "品牌",     "计划数量", "计划单价", "计划金额", "主要供应商", "ID",
+                                            "综合评分", "detailID", "Flag",     "备注"};
+    for (int i = 0; i < plcColumnCount; ++i) {
+        const bool number = i >= plcQty && i <= plcAmount;
+        const bool button = i == plcResNo || i == plcSupplier;
+        TdxTreeListColumn *col =
+            grid->addColumn(QString::fromUtf8(captions[i]), button           ? TdxColumnKind::Button
+                                                            : number         ? TdxColumnKind::Currency
+                                                            : i == plcRating ? TdxColumnKind::Combo
+                                                                             : TdxColumnKind::Text);
+        if (number)
+            col->setDecimalPlaces(3); // until the module's decimal places are applied
+        col->setReadOnly(i == plcSeq || i == plcAmount || i == plcResID || i == plcLineID || i == plcFlag);
+        col->setVisible(i != plcResID && i != plcRating && i != plcLineID && i != plcFlag);
+    }
+    grid->column(plcRating)->setItems({QStringLiteral("非常好"), QStringLiteral("很好"), QStringLiteral("好"),
+                                       QStringLiteral("一般"), QStringLiteral("差"), QStringLiteral("很差"),
+                                       QStringLiteral("极差")});
+    grid->column(plcResNo)->OnButtonClick = [this](TdxTreeList *, TdxTreeListNode *, int) {
+        Run(QStringLiteral("guide"));
+    };
+    grid->column(plcSupplier)->OnButtonClick = [this](TdxTreeList *, TdxTreeListNode *, int) {
+        GuardUi([this] { PickLineSupplier(); });
+    };
+}
+
+void TPurchasePlanForm::BuildListColumns(TdxTreeList *grid)
+{
+    grid->addColumn(QStringLiteral("状态"))->setVisible(false);
+    grid->addColumn(QStringLiteral("采购单号"));
+    grid->addColumn(QStringLiteral("单据名称"));
+    grid->addColumn(QStringLiteral("日期"));
+    grid->addColumn(QStringLiteral("原始单号"));
+}
+
+void TPurchasePlanForm::RegisterRights(organisation::TRightsControlList &rights)
+{
+    const QString disable, showHide = QStringLiteral("0");
+    const auto add = [&](const char *code, const char *name, QObject *control, const QString &kind) {
+        rights.AddRight(QString::fromLatin1(code), QString::fromUtf8(name), control, kind);
+    };
+    add("230", "材料采购计划", nullptr, QStringLiteral("-1"));
+    add("231", "新增", Command(QStringLiteral("new")), disable);
+    add("232", "修改", Command(QStringLiteral("alter")), disable);
+    add("233", "保存", Command(QStringLiteral("save")), disable);
+    add("234", "删除", Command(QStringLiteral("delete")), disable);
+    add("235", "打印", Command(QStringLiteral("print4")), disable);
+    add("235", "打印", Command(QStringLiteral("print3")), disable);
+    // shown to the holders of the approval rights
+    add("236", "审核", Command(QStringLiteral("audit")), showHide);
+    add("2361", "反审核", Command(QStringLiteral("unaudit")), showHide);
+    add("237", "导出Excel", Command(QStringLiteral("exportexcel")), disable);
+    add("237-1", "超预算数量检查", nullptr, disable);
+    add("237-2", "超预算单价检查", nullptr, disable);
+    add("237-3", "超申请数量检查", nullptr, disable);
+    add("237-4", "强制控制", nullptr, disable);
+    add("237-5", "审核控制", nullptr, disable);
+    add("237-6", "单价不允许为0", nullptr, disable);
+    add("237-7", "材料明细重复", nullptr, disable);
+    rights.AddRight(QStringLiteral("238"), QStringLiteral("材料明细-隐藏计划单价"), ColumnRights(LineGrid(), plcPrice),
+                    showHide);
+    rights.AddRight(QStringLiteral("239"), QStringLiteral("材料明细-隐藏计划金额"), ColumnRights(LineGrid(), plcAmount),
+                    showHide);
+}
+
+bool TPurchasePlanForm::ExchangeHeader(int direction, db::TIoObject *record)
+{
+    auto *h = qobject_cast<TPurChasePlan *>(record);
+    if (!h)
+        return false;
+    if (direction == 0) {
+        // the attachment list is the attachment commands' (never written from here)
+        h->PlanNo = edtPlanNo->text().trimmed();
+        h->PlanName = edtPlanName->text().trimmed();
+        h->OriginalNo = edtOrgNo->text().trimmed();
+        h->Handled = edtHandled->text().trimmed();
+        h->Remark = memRemark->toPlainText();
+        h->OperatorDate = dtDate->date().startOfDay();
+        h->ArrivalDate = dtArrival->date().startOfDay();
+        h->SetArrivalRemind(chkArrivalRemind->isChecked());
+        return true;
+    }
+    edtPlanNo->setText(h->PlanNo);
+    edtPlanName->setText(h->PlanName);
+    edtOrgNo->setText(h->OriginalNo);
+    edtHandled->setText(h->Handled);
+    memRemark->setPlainText(h->Remark); // shown exactly as typed
+    dtDate->setDate(h->OperatorDate.isValid() ? h->OperatorDate.date() : QDate::currentDate());
+    dtArrival->setDate(h->ArrivalDate.isValid() ? h->ArrivalDate.date() : QDate::currentDate());
+    chkArrivalRemind->setChecked(h->GetArrivalRemind());
+    m_attachments->Show(h->FileList);
+    if (DocManager())
+        DocManager()->LoadLines(h->PlanNo);
+    return true;
+}
+
+void TPurchasePlanForm::ClearHeader()
+{
+    // 到货提醒 keeps the state of the plan shown before
+    for (QLineEdit *e : {edtPlanNo, edtPlanName, edtOrgNo, edtHandled})
+        e->clear();
+    memRemark->clear();
+    dtDate->setDate(QDate::currentDate());
+    dtArrival->setDate(QDate::currentDate());
+    m_attachments->Show(QString());
+}
+
+void TPurchasePlanForm::EnableHeader(bool enabled)
+{
+    TPurchaseDocForm::EnableHeader(enabled);
+    chkArrivalRemind->setEnabled(enabled);
+}
+
+bool TPurchasePlanForm::CheckDocument()
+{
+    // the lines' rules are the manager's save
+    return CheckNumberAndHandler(QStringLiteral("请选择经办人！"));
+}
+
+QList<QPair<QString, QString>> TPurchasePlanForm::PrintVariables()
+{
+    const QString number = edtPlanNo->text().trimmed();
+    QList<QPair<QString, QString>> v = {
+        {QStringLiteral("采购单号"), number},
+        {QStringLiteral("原始单号"), edtOrgNo->text().trimmed()},
+        {QStringLiteral("采购单名称"), edtPlanName->text().trimmed()},
+        {QStringLiteral("编制日期"), dtDate->date().toString(QStringLiteral("yyyy-MM-dd"))},
+        {QStringLiteral("到货日期"), dtArrival->date().toString(QStringLiteral("yyyy-MM-dd"))},
+        {QStringLiteral("备注"), memRemark->toPlainText().trimmed()},
+        {QStringLiteral("经办人"), edtHandled->text().trimmed()},
+    };
+    v << ProjectPrintVariables()
+      << qMakePair(QStringLiteral("审批信息"), GetAuditInfoText(DocModuleRow(m_module).ApprovalId(), number,
+                                                                DocManager() ? DocManager()->DbOp() : nullptr))
+      << qMakePair(QStringLiteral("制单员"), DocumentMaker());
+    return v;
+}
+
+bool TPurchasePlanForm::RunCommand(const QString &id)
+{
+    return m_attachments->Run(id);
+}
+
+void TPurchasePlanForm::PickLineSupplier()
+{
+    auto *man = qobject_cast<TPurchasePlanMan *>(DocManager());
+    if (!man || m_status == shell::esNone || !LineGrid()->focusedNode() || !Workspace())
+        return;
+    QString id, name;
+    if (!Workspace()->PickSupplier(id, name))
+        return;
+    man->FillSupplier(name, AskBox(QStringLiteral("是否填写到全部明细？")) == mrYes);
+}
+
+} // namespace senvara::purchase

@@ -1,0 +1,256 @@
+#include "purchase/PurchasePlanMan.h"
+
+#include "DB/Engine/IntfDbOp.h"
+#include "basedata/materials/MaterialTypes.h"
+#include "basedata/organisation/ProjectInfoTable.h"
+#include "document/DocLineEntry.h"
+#include "platform/core/ModalRunner.h"
+#include "platform/data/DataSet.h"
+#include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
+#include "purchase/ArrivalReminders.h"
+#include "purchase/PurchaseAttachments.h"
+#include "purchase/PurchasePlanTables.h"
+#include "shell/DocumentMan.h"
+#include "stock/transfer/StockLineChecks.h"
+#include "toolkit/DocRoutines.h"
+#include "toolkit/GridDecimal.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace senvara::db;
+using namespace senvara::document;
+using namespace senvara::platform;
+using namespace senvara::toolkit;
+
+namespace senvara::purchase {
+
+namespace {
+
+QString Cell(TdxTreeListNode *node, int column)
+{
+    return LineCellText(node, column).trimmed();
+}
+
+} // namespace
+
+TPurchasePlanMan::TPurchasePlanMan(shell::TDocumentMan &workspace)
+    : TPurchaseDocMan(workspace, TDocModule::PurchasePlan)
+{}
+
+std::unique_ptr<TIoDataTable> TPurchasePlanMan::CreateHeaderTable() const
+{
+    return TIoTable::Create<TPurChasePlanTable>(DbOp());
+}
+
+std::unique_ptr<TIoDataTable> TPurchasePlanMan::CreateLineTable() const
+{
+    return TIoTable::Create<TPurchasePlanDetailTable>(DbOp());
+}
+
+const TDocLineColumns &PurchasePlanLineColumns()
+{
+    static const TDocLineColumns columns = [] {
+        TDocLineColumns c;
+        c.Seq = plcSeq;
+        c.ResID = plcResID;
+        c.ResNo = plcResNo;
+        c.Name = plcName;
+        c.Spec = plcSpec;
+        c.Unit = plcUnit;
+        c.ResType = plcResType;
+        c.Brand = plcBrand;
+        c.LibNo = -1;
+        c.Qty = plcQty;
+        c.Price = plcPrice;
+        c.State = -1;
+        c.Amount = plcAmount;
+        c.LineID = plcLineID;
+        c.Remark = plcRemark;
+        return c;
+    }();
+    return columns;
+}
+
+const TDocLineColumns &TPurchasePlanMan::LineColumns() const
+{
+    return PurchasePlanLineColumns();
+}
+
+const TAttachmentDocument &TPurchasePlanMan::AttachmentDocument()
+{
+    static const TAttachmentDocument document{"tbPurChasePlan", "采购计划", "239-4"};
+    return document;
+}
+
+const TArrivalReminderSource &TPurchasePlanMan::ArrivalReminderSource()
+{
+    static const TArrivalReminderSource source{"tbPurChasePlan", "PLANNO",      "PLANNAME",    "ARRIVALDATE",
+                                               " 采购单编号：",  " 单据名称：", "采购到货提醒"};
+    return source;
+}
+
+QList<TSearchField> TPurchasePlanMan::SearchFields() const
+{
+    return transfer::TextSearchFields({{"采购单号", "PLANNO"},
+                                       {"单据名称", "PLANNAME"},
+                                       {"经办人", "HANDLED"},
+                                       {"日期", "OPERATORDATE"},
+                                       {"原始单号", "ORIGINALNO"}});
+}
+
+void TPurchasePlanMan::FillListRow(TdxTreeListNode *node, TIoObject *record)
+{
+    auto *h = qobject_cast<TPurChasePlan *>(record);
+    if (!node || !h)
+        return;
+    node->setValue(pllState, AuditStatusName(h->AuditStatus));
+    node->setValue(pllNo, h->PlanNo);
+    node->setValue(pllName, h->PlanName);
+    node->setValue(pllDate,
+                   h->OperatorDate.isValid() ? h->OperatorDate.toString(QStringLiteral("yyyy-MM-dd")) : QString());
+    node->setValue(pllOrgNo, h->OriginalNo);
+    node->setRecord(h);
+}
+
+void TPurchasePlanMan::FillLineRow(TdxTreeListNode *node, TIoObject *record)
+{
+    auto *line = qobject_cast<TPurchasePlanDetail *>(record);
+    if (!node || !line)
+        return;
+    transfer::FillStockLineRow(Workspace(), node, line, LineColumns());
+    node->setValue(plcSupplier, line->Supplier);
+}
+
+void TPurchasePlanMan::WriteLineRecord(TdxTreeListNode *node, TIoObject *record)
+{
+    auto *line = qobject_cast<TPurchasePlanDetail *>(record);
+    if (!node || !line)
+        return;
+    TdxTreeList *g = DetailGrid();
+    line->ResID = Cell(node, plcResID);
+    line->Quantity = RoundQuantity(LineCellNumber(node, plcQty), QuantityPlaces());
+    line->Price = RoundValue(LineColumnPlaces(g, plcPrice), LineCellNumber(node, plcPrice));
+    line->Amount = RoundValue(LineColumnPlaces(g, plcAmount), line->Quantity * line->Price);
+    line->Supplier = Cell(node, plcSupplier);
+    line->Brand = Cell(node, plcBrand);
+    line->SEQ = int(LineCellNumber(node, plcSeq));
+    line->Remark = Cell(node, plcRemark);
+}
+
+void TPurchasePlanMan::FillSupplier(const QString &name, bool allLines)
+{
+    TdxTreeList *grid = DetailGrid();
+    if (!grid || !Editing())
+        return;
+    if (!allLines) {
+        if (TdxTreeListNode *node = grid->focusedNode())
+            SetLineCell(node, plcSupplier, name);
+        return;
+    }
+    for (int i = 0; i < grid->count(); ++i)
+        SetLineCell(grid->item(i), plcSupplier, name);
+}
+
+void TPurchasePlanMan::ApplySupplierPrice(const materials::TSupplierRec &quote)
+{
+    TdxTreeListNode *node = DetailGrid() ? DetailGrid()->focusedNode() : nullptr;
+    if (!Editing() || !node)
+        return;
+    // the quote's supplier as the supplier register names it, its price, the amount following
+    SetLineCell(node, plcSupplier, Workspace().LookupSupplierName(quote.SupplierID, quote.SupplierName).trimmed());
+    TPurchaseDocMan::ApplySupplierPrice(quote);
+}
+
+QString TPurchasePlanMan::ZeroQuantityQuestion() const
+{
+    return QStringLiteral("单据明细中存在计划用量为0的材料，是否继续？");
+}
+
+void TPurchasePlanMan::PrepareNewHeader(TIoObject *record)
+{
+    TPurchaseDocMan::PrepareNewHeader(record);
+    if (auto *h = qobject_cast<TPurChasePlan *>(record)) {
+        if (Project())
+            h->ProNo = ProjectNo();
+        if (h->Handled.isEmpty())
+            h->Handled = UserName();
+    }
+}
+
+void TPurchasePlanMan::CompleteHeader(TIoObject *record, const QList<TIoObject *> &lines)
+{
+    auto *h = qobject_cast<TPurChasePlan *>(record);
+    if (!h)
+        return;
+    double amount = 0;
+    for (TIoObject *l : lines)
+        if (auto *line = qobject_cast<TPurchasePlanDetail *>(l))
+            amount += line->Amount;
+    h->Amount = amount;
+}
+
+void TPurchasePlanMan::BeforeSaveLines(TIoObject *record, const QList<TIoObject *> &)
+{
+    // the attachment list and the arrival confirmation change outside the edit (the attachment commands, the
+    // arrival reminder): a save writes them as stored, never as the form read them
+    auto *h = qobject_cast<TPurChasePlan *>(record);
+    if (!h || h->ID.isEmpty() || !DbOp())
+        return;
+    auto ds =
+        DbOp()->OpenQuery(QStringLiteral("SELECT FILELIST, CONFIRMARRIVAL FROM tbPurChasePlan WHERE ID=?"), {h->ID});
+    if (!ds || ds->Eof())
+        return;
+    h->FileList = ds->Value(QStringLiteral("FILELIST")).toString();
+    h->ConfirmArrival = ds->Value(QStringLiteral("CONFIRMARRIVAL")).toInt();
+}
+
+void TPurchasePlanMan::ShowArrivalReminder()
+{
+    // the plan table is made when first opened
+    if (HeaderTable())
+        RemindOfArrivals(DbOp(), ArrivalReminderSource(), Project());
+}
+
+bool TPurchasePlanMan::PickDocumentNo(int, QString &number)
+{
+    number.clear();
+    TIntfDbOp *db = DbOp();
+    if (!db || ProjectNo().trimmed().isEmpty())
+        return false;
+    // the open project's plans, the newest first; the chosen row's number
+    QDialog dialog;
+    dialog.setObjectName(QStringLiteral("PurchasePlanNoPicker"));
+    dialog.setWindowTitle(QStringLiteral("采购计划"));
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *list = new TdxTreeList(&dialog);
+    list->setObjectName(QStringLiteral("tlPlans"));
+    for (const char *caption : {"状态", "采购单号", "单据名称", "日期", "原始单号"})
+        list->addColumn(QString::fromUtf8(caption));
+    layout->addWidget(new TdxTreeListView(list, &dialog), 1);
+    auto *buttons = new QDialogButtonBox(&dialog);
+    buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole)->setObjectName(QStringLiteral("btnOk"));
+    buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole)
+        ->setObjectName(QStringLiteral("btnCancel"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    auto plans = TIoTable::Create<TPurChasePlanTable>(db, QStringLiteral("PRONO=? ORDER BY LASTDATE DESC"),
+                                                      QVariantList{ProjectNo()});
+    if (!plans->Open())
+        return false;
+    TIoTable *table = plans.get();
+    for (TIoObject *record = table->FirstRecord(true); record; record = table->NextRecord(true))
+        FillListRow(list->add(), record);
+    list->OnDblClick = [&dialog](TdxTreeList *) { dialog.accept(); };
+    dialog.resize(640, 420);
+    if (RunModal(dialog) != QDialog::Accepted || !list->focusedNode())
+        return false;
+    number = list->focusedNode()->text(pllNo).trimmed();
+    return !number.isEmpty();
+}
+
+} // namespace senvara::purchase

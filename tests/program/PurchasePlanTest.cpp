@@ -1,0 +1,478 @@
+// The purchase plan (材料采购计划) as a buyer uses it in the running program: the tab opened from the main window's
+// 采购管理 -> 采购计划, 新增单据, a material double-clicked in the docked browser and its planned quantity and price
+// typed, lines imported from Excel (a repeated material skipped, one the library lacks refusing the save), the main
+// supplier picked on a line and written into every line, 保存单据, 审核, 打印A4 and 打印三联 into PDFs whose text
+// shows the plan; then what a plan keeps: what a save asks and refuses, a plan in approval neither altered nor
+// deleted, the attachments and their stored list, the arrival reminder when the project is opened, the planned
+// quantities, and the stock-in's choice of a plan number.
+#include "DB/Engine/IntfDbOp.h"
+#include "StockWalk.h"
+#include "document/DocModuleForm.h"
+#include "flow/AttachmentMan.h"
+#include "platform/core/MessagePresenter.h"
+#include "platform/grid/TreeList.h"
+#include "purchase/PurchaseAttachments.h"
+#include "purchase/PurchasePlanForm.h"
+#include "purchase/PurchasePlanMan.h"
+#include "stock/in/MatStorageFrm.h"
+#include "support/ProgramFixtureExtras.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+using namespace senvara;
+using namespace programtest;
+
+namespace {
+
+const QString kTab = QStringLiteral("材料采购计划");
+
+class PurchasePlan : public testenv::ProgramFixture {
+protected:
+    // Every right but those named, and the ones added.
+    QString RightsWithout(const QStringList &removed, const QString &added = {})
+    {
+        QStringList codes = app().EveryRight().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (const QString &code : removed)
+            codes.removeAll(code);
+        return codes.join(QLatin1Char(';')) + QLatin1Char(';') + added;
+    }
+    purchase::TPurchasePlanForm *Open() { return app().OpenTab<purchase::TPurchasePlanForm>(kTab); }
+    purchase::TPurchasePlanMan *Man(purchase::TPurchasePlanForm *form)
+    {
+        return qobject_cast<purchase::TPurchasePlanMan *>(form->DocManager());
+    }
+    int Row(platform::TdxTreeList *lines, const QString &resNo)
+    {
+        for (int i = 0; i < lines->count(); ++i)
+            if (TestProgram::Cell(lines, i, QStringLiteral("材料编号")) == resNo)
+                return i;
+        return -1;
+    }
+    // 新增单据, the plan's name typed, one line of the material with planned quantity and price typed.
+    bool StartPlan(purchase::TPurchasePlanForm *form, const QString &resNo, const QString &quantity,
+                   const QString &price)
+    {
+        TestProgram &p = app();
+        if (!p.Click(form, QStringLiteral("新增单据")))
+            return false;
+        TestProgram::TypeInto(form->edtPlanName, QStringLiteral("一月钢材"));
+        if (!p.Pick(form, resNo))
+            return false;
+        const int row = Row(form->LineGrid(), resNo);
+        return row >= 0 && p.TypeCell(form->LineGrid(), row, QStringLiteral("计划数量"), quantity) &&
+               p.TypeCell(form->LineGrid(), row, QStringLiteral("计划单价"), price, Qt::Key_Tab);
+    }
+    // 保存单据; the messages the save gave.
+    QStringList Save(purchase::TPurchasePlanForm *form)
+    {
+        const int before = app().Messages().Messages().size();
+        app().Click(form, QStringLiteral("保存单据"));
+        return app().MessageTexts().mid(before);
+    }
+    QString SavedPlan(const QString &resNo, const QString &quantity, const QString &price)
+    {
+        purchase::TPurchasePlanForm *form = Open();
+        if (!form || !StartPlan(form, resNo, quantity, price))
+            return QString();
+        const QStringList said = Save(form);
+        EXPECT_TRUE(said.contains(QStringLiteral("保存成功！"))) << said.join('|').toStdString();
+        return form->DocNo();
+    }
+    int Stored(const QString &number)
+    {
+        return app().Value(QStringLiteral("SELECT COUNT(*) FROM tbPurChasePlan WHERE PLANNO=?"), {number}).toInt();
+    }
+    QString StoredFileList(const QString &number)
+    {
+        return app().Value(QStringLiteral("SELECT FILELIST FROM tbPurChasePlan WHERE PLANNO=?"), {number}).toString();
+    }
+    // The button of a line cell pressed (the column's button, as the user clicks it in the focused row).
+    static void PressCellButton(platform::TdxTreeList *lines, int row, const QString &caption)
+    {
+        lines->setFocusedNode(lines->item(row));
+        const int column = TestProgram::Column(lines, caption);
+        lines->column(column)->OnButtonClick(lines, lines->item(row), column);
+    }
+};
+
+TEST_P(PurchasePlan, FromTheMainWindowThroughSuppliersExcelApprovalAndPrint)
+{
+    TestProgram &p = app();
+    ASSERT_TRUE(p.RunMain(QStringLiteral("采购计划")));
+    auto *form = qobject_cast<purchase::TPurchasePlanForm *>(p.TabForm(kTab));
+    ASSERT_NE(form, nullptr);
+    // the form's own caption is the plan's, not the budget's
+    auto *box = qobject_cast<QGroupBox *>(form->HeaderPanel());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->title(), QStringLiteral("材料采购计划"));
+    ASSERT_TRUE(StartPlan(form, Seed::Rebar, QStringLiteral("12.5"), QStringLiteral("3980")));
+    // the number: project prefix + CG + the date + serial; the paper number starts as the plan's own
+    const QString number = form->DocNo();
+    EXPECT_TRUE(number.startsWith(Seed::ProPrefix + QStringLiteral("CG"))) << number.toStdString();
+    EXPECT_EQ(form->edtOrgNo->text(), number);
+    EXPECT_FALSE(form->edtHandled->text().isEmpty());
+    platform::TdxTreeList *lines = form->LineGrid();
+    EXPECT_DOUBLE_EQ(TestProgram::Cell(lines, Row(lines, Seed::Rebar), QStringLiteral("计划金额")).toDouble(), 49750);
+
+    // the sheet: the round bar twice (the repeat is skipped) and the rebar the plan holds already (skipped too)
+    QTemporaryDir dir;
+    const QStringList head = {QStringLiteral("材料编号"), QStringLiteral("材料名称"), QStringLiteral("材料规格"),
+                              QStringLiteral("材料单位"), QStringLiteral("材料品牌"), QStringLiteral("材料数量"),
+                              QStringLiteral("材料单价")};
+    const QString sheet = testenv::WriteSheet(dir.filePath(QStringLiteral("采购.xlsx")),
+                                              {{head[0], head[1], head[2], head[3], head[4], head[5], head[6]},
+                                               {Seed::RoundBar, QStringLiteral("圆钢"), QStringLiteral("HPB300 Φ8"),
+                                                QStringLiteral("吨"), QStringLiteral("沙钢"), 2.0, 10.0},
+                                               {Seed::RoundBar, QStringLiteral("圆钢"), QStringLiteral("HPB300 Φ8"),
+                                                QStringLiteral("吨"), QString(), 3.0, 20.0}});
+    testenv::AnswerExcelImport(p, sheet);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("导入Excel")));
+    ASSERT_EQ(lines->count(), 2);
+    const int round = Row(lines, Seed::RoundBar);
+    ASSERT_GE(round, 0);
+    EXPECT_DOUBLE_EQ(TestProgram::Cell(lines, round, QStringLiteral("计划数量")).toDouble(), 2);
+    EXPECT_DOUBLE_EQ(TestProgram::Cell(lines, round, QStringLiteral("计划单价")).toDouble(), 10);
+    EXPECT_EQ(TestProgram::Cell(lines, round, QStringLiteral("品牌")), QStringLiteral("沙钢"));
+
+    // the main supplier picked on the rebar's line: No writes it there only, Yes into every line
+    p.AnswerPicker(Seed::OtherSupplier);
+    p.Messages().QueueButton(platform::mrNo);
+    PressCellButton(lines, Row(lines, Seed::Rebar), QStringLiteral("主要供应商"));
+    EXPECT_EQ(TestProgram::Cell(lines, Row(lines, Seed::Rebar), QStringLiteral("主要供应商")), Seed::OtherSupplier);
+    EXPECT_TRUE(TestProgram::Cell(lines, round, QStringLiteral("主要供应商")).isEmpty());
+    p.AnswerPicker(Seed::Supplier);
+    p.Messages().QueueButton(platform::mrYes);
+    PressCellButton(lines, round, QStringLiteral("主要供应商"));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("是否填写到全部明细？")));
+    for (int i = 0; i < lines->count(); ++i)
+        EXPECT_EQ(TestProgram::Cell(lines, i, QStringLiteral("主要供应商")), Seed::Supplier);
+
+    // the expected arrival and its reminder, a remark of several lines
+    form->dtArrival->setDate(QDate::currentDate().addDays(3));
+    form->chkArrivalRemind->setChecked(true);
+    const QString remark = QStringLiteral(" 分两批到货\n第二批另行通知 ");
+    form->memRemark->setPlainText(remark);
+    const QStringList said = Save(form);
+    ASSERT_TRUE(said.contains(QStringLiteral("保存成功！"))) << said.join('|').toStdString();
+    EXPECT_EQ(form->EditStatus(), shell::esNone);
+    const auto header = p.Rows(QStringLiteral("SELECT PRONO, AMOUNT, REMARK, ARRIVALREMIND, OPUSER, HANDLED FROM "
+                                              "tbPurChasePlan WHERE PLANNO=?"),
+                               {number});
+    ASSERT_EQ(header.size(), 1);
+    EXPECT_EQ(header[0][0].toString(), Seed::ProNo);
+    EXPECT_DOUBLE_EQ(header[0][1].toDouble(), 49770); // 12.5 × 3980 + 2 × 10
+    EXPECT_EQ(header[0][2].toString(), remark);
+    EXPECT_EQ(header[0][3].toInt(), 1);
+    EXPECT_FALSE(header[0][4].toString().isEmpty());
+    const auto stored = p.Rows(QStringLiteral("SELECT RESID, QUANTITY, PRICE, AMOUNT, SUPPLIER, SEQ FROM "
+                                              "tbPurchasePlanDetail WHERE PLANNO=? ORDER BY SEQ"),
+                               {number});
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_EQ(stored[0][0].toString(), p.MaterialId(Seed::Rebar));
+    EXPECT_DOUBLE_EQ(stored[0][1].toDouble(), 12.5);
+    EXPECT_DOUBLE_EQ(stored[0][3].toDouble(), 49750);
+    EXPECT_EQ(stored[1][4].toString(), Seed::Supplier);
+    EXPECT_EQ(stored[1][5].toInt(), 2);
+    // a plan moves no stock
+    EXPECT_DOUBLE_EQ(BatchStock(p, Seed::ProNo, Seed::Rebar), 0);
+
+    ASSERT_TRUE(ShowDocument(p, form, number));
+    EXPECT_EQ(form->memRemark->toPlainText(), remark);
+    EXPECT_TRUE(form->chkArrivalRemind->isChecked());
+    EXPECT_EQ(form->dtArrival->date(), QDate::currentDate().addDays(3));
+
+    ASSERT_TRUE(Approve(p, form)) << p.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT AUDITSTATUS FROM tbPurChasePlan WHERE PLANNO=?"), {number}).toInt(), 2);
+    EXPECT_EQ(p.FormCommand(form, QStringLiteral("修改单据")), testenv::CommandState::Disabled);
+    EXPECT_EQ(p.FormCommand(form, QStringLiteral("删除单据")), testenv::CommandState::Disabled);
+
+    for (const auto &[print, layout] : {std::pair{QStringLiteral("打印A4"), QStringLiteral("采购计划表.xml")},
+                                        {QStringLiteral("打印三联"), QStringLiteral("采购计划表-三联.xml")}}) {
+        SCOPED_TRACE(print.toStdString());
+        const testenv::PrintedPages printed = p.Print(form, print);
+        ASSERT_TRUE(printed.printed) << p.MessageTexts().join('|').toStdString();
+        EXPECT_TRUE(printed.templateFile.endsWith(layout)) << printed.templateFile.toStdString(); // the shipped one
+        if (!qEnvironmentVariableIsEmpty("PL38_KEEP"))
+            QFile::copy(printed.pdf, QStringLiteral("/tmp/pl38-") + layout + QStringLiteral(".pdf"));
+        for (const QString &text : {number, QStringLiteral("螺纹钢"), QStringLiteral("12.5"), QStringLiteral("圆钢"),
+                                    QStringLiteral("49,770.00"), Seed::ProName, Seed::Supplier,
+                                    QDate::currentDate().addDays(3).toString(QStringLiteral("yyyy-MM-dd"))})
+            EXPECT_TRUE(printed.text.contains(text)) << text.toStdString() << " not in " << printed.text.toStdString();
+    }
+
+    // the planned quantities of the project (the workspace's service): every plan counts, whatever its state
+    ASSERT_FALSE(SavedPlan(Seed::Rebar, QStringLiteral("2"), QStringLiteral("1")).isEmpty());
+    const QHash<QString, double> planned = Man(form)->GetQtyMap(Seed::ProNo);
+    EXPECT_DOUBLE_EQ(planned.value(p.MaterialId(Seed::Rebar)), 14.5);
+    EXPECT_DOUBLE_EQ(planned.value(p.MaterialId(Seed::RoundBar)), 2);
+    EXPECT_TRUE(Man(form)->GetQtyMap(Seed::OtherProNo).isEmpty());
+}
+
+// What a save asks and refuses: a planned quantity of 0 is asked about (No keeps the edit, Yes saves), a price of 0
+// is refused only for holders of "237-6" (held as a whole code: "237-60" is another right), a line whose material
+// is not in the library is refused; every refusal keeps the edit with its lines.
+TEST_P(PurchasePlan, ASaveAsksAboutZeroQuantitiesAndRefusesWhatTheRightsForbid)
+{
+    TestProgram &p = app();
+    struct Case {
+        const char *quantity, *price, *rights;
+        int answer;          // the answer to the zero-quantity question (0: none comes)
+        const char *message; // the refusal or question that ends the save, or "保存成功！"
+    };
+    const Case cases[] = {
+        {"0", "10", "", platform::mrNo, "单据明细中存在计划用量为0的材料，是否继续？"},
+        {"0", "10", "", platform::mrYes, "保存成功！"},
+        {"3", "0", "237-6;", 0, "单据明细中存在单价为0的材料，不允许保存！"},
+        {"3", "0", "237-60;", 0, "保存成功！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.quantity) + " " + c.price + " " + c.rights);
+        p.SetRights(RightsWithout({QStringLiteral("237-6")}, QString::fromUtf8(c.rights)));
+        purchase::TPurchasePlanForm *form = Open();
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(StartPlan(form, Seed::Cement, QString::fromUtf8(c.quantity), QString::fromUtf8(c.price)));
+        if (c.answer)
+            p.Messages().QueueButton(c.answer);
+        const QString number = form->DocNo();
+        const QStringList said = Save(form);
+        EXPECT_TRUE(said.contains(QString::fromUtf8(c.message))) << said.join('|').toStdString();
+        const bool saved = QString::fromUtf8(c.message) == QStringLiteral("保存成功！");
+        EXPECT_EQ(Stored(number), saved ? 1 : 0);
+        if (!saved) {
+            EXPECT_FALSE(said.contains(QStringLiteral("保存成功！")));
+            EXPECT_NE(form->EditStatus(), shell::esNone);
+            EXPECT_EQ(Row(form->LineGrid(), Seed::Cement), 0);
+            ASSERT_TRUE(p.Click(form, QStringLiteral("取消单据")));
+        }
+    }
+
+    // an imported material the library does not have stays red ("-1") and refuses the save
+    p.SetRights(RightsWithout({}));
+    purchase::TPurchasePlanForm *form = Open();
+    ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
+    ASSERT_TRUE(p.Click(form, QStringLiteral("删除行")));
+    QTemporaryDir dir;
+    testenv::AnswerExcelImport(
+        p, testenv::WriteSheet(dir.filePath(QStringLiteral("采购.xlsx")),
+                               {{QStringLiteral("材料编号"), QStringLiteral("材料名称"), QStringLiteral("材料数量"),
+                                 QStringLiteral("材料单价")},
+                                {QStringLiteral("XX-9"), QStringLiteral("不存在的材料"), 1.0, 2.0}}));
+    ASSERT_TRUE(p.Click(form, QStringLiteral("导入Excel")));
+    EXPECT_TRUE(p.Messages().HasText(
+        QStringLiteral("表格中红色行的材料，系统材料库中不存在，请补充到系统库，否则不保存此材料")));
+    const QStringList said = Save(form);
+    EXPECT_TRUE(said.contains(QStringLiteral("单据明细中被选中的材料不在于材料库，请添加")))
+        << said.join('|').toStdString();
+    EXPECT_EQ(Stored(form->DocNo()), 0);
+    EXPECT_EQ(form->LineGrid()->count(), 1);
+}
+
+// A plan another client sent for approval after this one showed it is not deleted: the refusal comes from the
+// stored state inside the deletion, and the plan stays in the list and the database; shown again, a holder of
+// "1696" with 修改 may alter it, nobody deletes it. 审核 and 反审核 are shown to the holders of their rights.
+TEST_P(PurchasePlan, APlanInApprovalStaysWhateverTheListShows)
+{
+    TestProgram &p = app();
+    const QString number = SavedPlan(Seed::Rebar, QStringLiteral("4"), QStringLiteral("3900"));
+    ASSERT_FALSE(number.isEmpty());
+    auto *form = qobject_cast<purchase::TPurchasePlanForm *>(p.TabForm(kTab));
+    ASSERT_TRUE(ShowDocument(p, form, number));
+    ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("UPDATE tbPurChasePlan SET AUDITSTATUS=1 WHERE PLANNO=?"), {number}));
+    p.Messages().AnswerWhenText(QStringLiteral("确定删除？"), platform::mrYes);
+    p.Messages().Clear();
+    p.Click(form, QStringLiteral("删除单据"));
+    EXPECT_FALSE(p.Messages().HasText(QStringLiteral("删除成功"))) << p.MessageTexts().join('|').toStdString();
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("单据已被他人修改，请刷新后查看！")))
+        << p.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(Stored(number), 1);
+    EXPECT_GE(testenv::RowWithText(form->DocumentGrid(), QStringLiteral("采购单号"), number), 0);
+
+    struct Case {
+        const char *held;
+        bool alter, audit, unaudit;
+    };
+    const QStringList withheld = {QStringLiteral("1696"), QStringLiteral("236"), QStringLiteral("2361")};
+    const Case cases[] = {
+        {"1696;236;2361;", true, true, true},
+        {"16961;2361;", false, false, true}, // a longer code holds nothing here
+        {"236;", false, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.held);
+        p.SetRights(RightsWithout(withheld, QString::fromLatin1(c.held)));
+        ASSERT_TRUE(p.Click(form, QStringLiteral("refresh")));
+        ASSERT_TRUE(ShowDocument(p, form, number));
+        EXPECT_EQ(p.FormCommand(form, QStringLiteral("修改单据")) == testenv::CommandState::Enabled, c.alter);
+        const auto shown = [&](const char *caption) {
+            const testenv::CommandState s = p.FormCommand(form, QString::fromUtf8(caption));
+            return s != testenv::CommandState::Hidden && s != testenv::CommandState::Missing;
+        };
+        EXPECT_EQ(shown("audit"), c.audit); // its caption says the state ("审核中")
+        EXPECT_EQ(shown("unaudit"), c.unaudit);
+        // nobody deletes a plan in approval, whatever the form shows
+        p.Messages().Clear();
+        Man(form)->DeleteDocument();
+        EXPECT_TRUE(p.Messages().HasText(QStringLiteral("单据参与审核不能删除！")));
+        EXPECT_EQ(Stored(number), 1);
+    }
+}
+
+// Attachments: uploaded into the store below the project's 采购计划 folder of the plan, listed in FILELIST (one path
+// a line, another client's additions kept), refused while editing; a deletion takes the path out of the stored list
+// and then the file, so the list never names a file that is gone; a save of the plan never writes an older list
+// over it; a file whose name would step out of the plan's folder is not stored.
+TEST_P(PurchasePlan, AttachmentsKeepTheStoredListTrue)
+{
+    TestProgram &p = app();
+    const QString number = SavedPlan(Seed::Rebar, QStringLiteral("4"), QStringLiteral("3900"));
+    ASSERT_FALSE(number.isEmpty());
+    auto *form = qobject_cast<purchase::TPurchasePlanForm *>(p.TabForm(kTab));
+    ASSERT_TRUE(ShowDocument(p, form, number));
+    QTemporaryDir dir;
+    const auto file = [&](const QString &name) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("plan attachment");
+        return dir.filePath(name);
+    };
+    const QString folder =
+        flow::TAttachmentMan::StoreFolder() + Seed::ProNo + QStringLiteral("/采购计划/") + number + QLatin1Char('/');
+
+    p.Messages().QueueFile(file(QStringLiteral("报价单.pdf")));
+    ASSERT_TRUE(p.Click(form, QStringLiteral("upload")));
+    const QString quote = folder + QStringLiteral("报价单.pdf");
+    EXPECT_TRUE(QFile::exists(quote));
+    EXPECT_EQ(StoredFileList(number), quote);
+    // another client adds one meanwhile; this one's next upload keeps it
+    const QString theirs = folder + QStringLiteral("他人.pdf");
+    ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("UPDATE tbPurChasePlan SET FILELIST=? WHERE PLANNO=?"),
+                               {QString(quote + QStringLiteral("\r\n") + theirs), number}));
+    // a name that would step out of the folder on the store's separators is neither stored nor listed
+    p.Messages().QueueFile(file(QStringLiteral("..\\..\\外部.pdf")));
+    p.Click(form, QStringLiteral("upload"));
+    EXPECT_FALSE(QFile::exists(flow::TAttachmentMan::StoreFolder() + Seed::ProNo + QStringLiteral("/外部.pdf")));
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("../../外部.pdf")));
+    EXPECT_EQ(purchase::FileListPaths(StoredFileList(number)), (QStringList{quote, theirs}));
+    // the next upload lists itself beside both
+    p.Messages().QueueFile(file(QStringLiteral("合同.pdf")));
+    ASSERT_TRUE(p.Click(form, QStringLiteral("upload")));
+    const QString contract = folder + QStringLiteral("合同.pdf");
+    EXPECT_EQ(purchase::FileListPaths(StoredFileList(number)), (QStringList{quote, theirs, contract}));
+    EXPECT_EQ(form->Attachments()->List()->count(), 3);
+
+    // altering and saving the plan keeps the stored list; while editing, nothing is uploaded or deleted
+    ASSERT_TRUE(p.Click(form, QStringLiteral("修改单据")));
+    p.Messages().Clear();
+    p.Click(form, QStringLiteral("upload"));
+    p.Click(form, QStringLiteral("delfile"));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("单据保存后，才能上传文件！")));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("单据保存后，才能删除文件！")));
+    ASSERT_TRUE(Save(form).contains(QStringLiteral("保存成功！")));
+    EXPECT_EQ(purchase::FileListPaths(StoredFileList(number)), (QStringList{quote, theirs, contract}));
+
+    // deleting: No keeps everything; Yes takes the path out of the stored list, then the file
+    ASSERT_TRUE(ShowDocument(p, form, number));
+    platform::TdxTreeList *list = form->Attachments()->List();
+    list->setFocusedNode(list->item(0));
+    p.Messages().QueueButton(platform::mrNo);
+    p.Click(form, QStringLiteral("delfile"));
+    EXPECT_TRUE(QFile::exists(quote));
+    EXPECT_EQ(purchase::FileListPaths(StoredFileList(number)).size(), 3);
+    list->setFocusedNode(list->item(0));
+    p.Messages().QueueButton(platform::mrYes);
+    p.Click(form, QStringLiteral("delfile"));
+    EXPECT_FALSE(QFile::exists(quote));
+    EXPECT_EQ(purchase::FileListPaths(StoredFileList(number)), (QStringList{theirs, contract}));
+    EXPECT_EQ(list->count(), 2);
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM TBSYSLOG WHERE OPCONTENT=?"),
+                      {QString(QStringLiteral("删除附件:") + quote)})
+                  .toInt(),
+              1);
+    // a plan whose row is gone takes no attachment: the file does not stay in the store unlisted
+    ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("DELETE FROM tbPurChasePlan WHERE PLANNO=?"), {number}));
+    p.Messages().Clear();
+    p.Messages().QueueFile(file(QStringLiteral("迟到.pdf")));
+    p.Click(form, QStringLiteral("upload"));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("保存文件列表失败！")));
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("迟到.pdf")));
+}
+
+// The arrival reminder when the project is opened from the project list: only plans due today with reminding on and
+// the arrival not confirmed are listed; No leaves them for the next opening, Yes confirms them.
+TEST_P(PurchasePlan, TheArrivalReminderListsThePlansDueToday)
+{
+    TestProgram &p = app();
+    struct Plan {
+        int days;
+        int remind;
+        QVariant confirmed;
+        bool listed;
+    };
+    const Plan plans[] = {
+        {0, 1, 0, true},  {0, 1, QVariant(), true}, // a NULL confirmation is not a confirmation
+        {0, 2, 0, false},                           // reminding is 1 exactly
+        {0, 1, 1, false}, {1, 1, 0, false},         {-1, 1, 0, false},
+    };
+    QStringList numbers;
+    for (const Plan &plan : plans) {
+        const QString number = SavedPlan(Seed::Rebar, QStringLiteral("1"), QStringLiteral("1"));
+        ASSERT_FALSE(number.isEmpty());
+        // the arrival at a time of the day: the whole day counts
+        ASSERT_TRUE(p.Db().ExecSQL(
+            QStringLiteral("UPDATE tbPurChasePlan SET ARRIVALDATE=?, ARRIVALREMIND=?, CONFIRMARRIVAL=? WHERE PLANNO=?"),
+            {QDateTime(QDate::currentDate().addDays(plan.days), QTime(16, 30)), plan.remind, plan.confirmed, number}));
+        numbers << number;
+    }
+    for (int answer : {platform::mrNo, platform::mrYes}) {
+        SCOPED_TRACE(answer);
+        p.Messages().Clear();
+        p.Messages().QueueButton(answer);
+        ASSERT_TRUE(p.OpenProject(Seed::ProName));
+        const QList<platform::TRecordedMessage> boxes = p.Messages().OfKind(platform::TMessageKind::Ask);
+        const auto reminder = std::find_if(boxes.begin(), boxes.end(), [](const platform::TRecordedMessage &m) {
+            return m.caption() == QStringLiteral("采购到货提醒");
+        });
+        ASSERT_NE(reminder, boxes.end()) << p.MessageTexts().join('|').toStdString();
+        EXPECT_TRUE(reminder->text().endsWith(QStringLiteral("是否确认到货？")));
+        EXPECT_TRUE(reminder->text().contains(QStringLiteral(" 工程名称：") + Seed::ProName));
+        for (int i = 0; i < numbers.size(); ++i)
+            EXPECT_EQ(reminder->text().contains(numbers[i]), plans[i].listed) << i;
+    }
+    for (int i = 0; i < numbers.size(); ++i) {
+        const int confirmed =
+            p.Value(QStringLiteral("SELECT CONFIRMARRIVAL FROM tbPurChasePlan WHERE PLANNO=?"), {numbers[i]}).toInt();
+        EXPECT_EQ(confirmed == 1, plans[i].listed || plans[i].confirmed.toInt() == 1) << i;
+    }
+    // confirmed, none is due any more
+    p.Messages().Clear();
+    ASSERT_TRUE(p.OpenProject(Seed::ProName));
+    EXPECT_FALSE(p.Messages().HasText(QStringLiteral("是否确认到货？")));
+}
+
+// The stock-in's 采购计划 button: the open project's plans listed, the chosen plan's number into the header.
+TEST_P(PurchasePlan, TheStockInTakesAPlanNumberFromThePlansOfTheProject)
+{
+    TestProgram &p = app();
+    const QString number = SavedPlan(Seed::Rebar, QStringLiteral("1"), QStringLiteral("1"));
+    ASSERT_FALSE(number.isEmpty());
+    auto *stockIn = p.OpenTab<stockin::TMatStorageForm>(QStringLiteral("材料入库"));
+    ASSERT_NE(stockIn, nullptr);
+    ASSERT_TRUE(p.Click(stockIn, QStringLiteral("新增单据")));
+    ASSERT_TRUE(stockIn->btnPlanNo->isVisible() && stockIn->btnPlanNo->isEnabled());
+    p.AnswerRow(QStringLiteral("QDialog"), number);
+    stockIn->btnPlanNo->click();
+    EXPECT_EQ(stockIn->edtPlanNo->text(), number);
+    ASSERT_TRUE(p.Click(stockIn, QStringLiteral("取消单据")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, PurchasePlan, testenv::AllBackends(), testenv::BackendName);
+
+} // namespace
