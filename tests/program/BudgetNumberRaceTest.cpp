@@ -75,7 +75,7 @@ const QList<RaceModule> &RaceModules()
          }},
         {document::TDocModule::PurchasePlan, "PurchasePlans",
          [](db::TIoObject *record, const QString &number, const QString &client) {
-             if (auto *h = qobject_cast<purchase::TPurchasePlan *>(record)) {
+             if (auto *h = qobject_cast<purchase::TPurChasePlan *>(record)) {
                  h->PlanNo = number;
                  h->PlanName = QStringLiteral("计划") + client;
                  h->Handled = QStringLiteral("采购员");
