@@ -245,6 +245,7 @@ void TDocLineEntry::ShowMaterialPanes(TdxTreeListNode *node)
         return;
     switch (materials::TReceiptKind(m_row.pickerKind)) {
     case materials::TReceiptKind::BudgetPlan:
+    case materials::TReceiptKind::PurchasePlan:
     case materials::TReceiptKind::StockIn: {
         materials::TMatSupplyRec rec;
         rec.ResID = resId;

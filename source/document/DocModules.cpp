@@ -108,6 +108,13 @@ const QList<TDocModuleRow> &DocumentModules()
          "tbBudgetPlan", "tbBudgetPlanDetail", "", "PLANNO", "OPERATORDATE", "",
          1, "", "", "10100", "", In, P::None, B::PerDocument, 1, "210", 1111, 1112, TDocumentKind::BudgetPlan,
          "预算单", "219-1", false, "材料预算单", "预算计划", RefusesDuplicatePick | ImportAveragesPrice},
+        // the last purchasing document before the materials arrive: a supplier's contract, approved, never posted
+        {TDocModule::PurchaseContract, "purchase-contract", "材料采购合同单", "材料采购合同", "材料采购合同",
+         "TPurchaseContractMan", "TPurchaseContractForm", TManagerId::PurchaseContract, TFormId::PurchaseContractForm,
+         0, false, "tbPurchaseContract", "tbPurchaseContractDetail", "", "CONTRACTNO", "EDITDATE", "",
+         2, "", "HT", "10400", "", In, P::None, B::PerDocument, 2, "240", 26, 261, kNoOpenKind,
+         "采购合同", "247-7", false, "材料采购合同", "采购合同",
+         RefusesDuplicatePick | ImportSkipsRepeats | QuantityFooter | LookupGivesPrice},
     };
     // clang-format on
     return rows;

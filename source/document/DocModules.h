@@ -28,7 +28,8 @@ enum class TDocModule : int {
     StockCount,          // 材料盘点单 (counts of every project; differences spread over batches)
     OpeningRegistration, // 材料期初登记
     OpeningEntry,        // 期初库存 (opening stock on the default batch)
-    BudgetPlan           // 材料预算计划 (a project's budgeted materials; posts no stock)
+    BudgetPlan,          // 材料预算计划 (a project's budgeted materials; posts no stock)
+    PurchaseContract     // 材料采购合同 (a supplier's contracted materials; posts no stock)
 };
 
 // The OpenDocument kind of modules that the workspace does not open by kind.

@@ -35,6 +35,7 @@ TEST_P(DocumentNumbers, EveryModuleNumbersWithItsPrefixAndGivesUpWhatItDoesNotKe
         {TDocModule::OpeningRegistration, "CLCQDJ"},
         {TDocModule::OpeningEntry, "QCKC"},
         {TDocModule::BudgetPlan, "YHYS"},
+        {TDocModule::PurchaseContract, "YHCGHT"},
     };
     const auto reserved = [&](const QString &number) {
         return app().Value(QStringLiteral("SELECT COUNT(*) FROM TBRECNO WHERE RECNO=?"), {number}).toInt();

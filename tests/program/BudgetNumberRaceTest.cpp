@@ -1,17 +1,18 @@
-// Budget clerks saving new plans of one project at the same moment on the server: every client is a program of
+// Clerks saving new documents of one project at the same moment on the server: every client is a program of
 // its own (this test program started again once per client: its own process and connection, logged in and on
-// the project), each with a plan ready; at one signal each takes its plan's number and saves. Every plan is
-// stored, under a number of its own.
+// the project), each with a document ready; at one signal each takes its document's number and saves. Every
+// document is stored, under a number of its own. One row per numbered purchasing module.
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/IoTable.h"
 #include "basedata/organisation/ProjectInfoTable.h"
+#include "document/DocModuleMan.h"
 #include "document/DocResult.h"
 #include "platform/core/AppDir.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
 #include "program/Program.h"
-#include "purchase/BudgetPlanMan.h"
 #include "purchase/BudgetPlanTables.h"
+#include "purchase/PurchaseContractTables.h"
 #include "shell/AppBuilder.h"
 #include "shell/DocumentMan.h"
 #include "shell/MainForm.h"
@@ -26,6 +27,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -37,10 +39,51 @@ const char kConn[] = "SENVARA_BUDGET_RACE_CONNECTION";
 const char kDir[] = "SENVARA_RACE_DIR";
 const char kClient[] = "SENVARA_RACE_CLIENT";
 const char kMaterial[] = "SENVARA_BUDGET_RACE_MATERIAL";
+const char kModule[] = "SENVARA_RACE_MODULE";
 const QString kAccount = QStringLiteral("budget");
 
+// A module in the race: its header as a clerk fills it (the number given).
+struct RaceModule {
+    document::TDocModule module;
+    const char *name; // the test's name
+    std::function<void(db::TIoObject *header, const QString &number, const QString &client)> fill;
+};
+
+const QList<RaceModule> &RaceModules()
+{
+    static const QList<RaceModule> modules = {
+        {document::TDocModule::BudgetPlan, "BudgetPlan",
+         [](db::TIoObject *record, const QString &number, const QString &client) {
+             if (auto *h = qobject_cast<purchase::TBudgetPlan *>(record)) {
+                 h->PlanNo = number;
+                 h->PlanName = QStringLiteral("预算") + client;
+                 h->Handled = QStringLiteral("预算员");
+                 h->OperatorDate = QDate(2026, 12, 15).startOfDay();
+             }
+         }},
+        {document::TDocModule::PurchaseContract, "PurchaseContract",
+         [](db::TIoObject *record, const QString &number, const QString &client) {
+             if (auto *h = qobject_cast<purchase::TPurchaseContract *>(record)) {
+                 h->ContractNo = number;
+                 h->ContractName = QStringLiteral("合同") + client;
+                 h->SupplierName = testenv::TestProgram::Seed::Supplier;
+                 h->Handled = QStringLiteral("采购员");
+             }
+         }},
+    };
+    return modules;
+}
+
+const RaceModule *FindRaceModule(const QString &name)
+{
+    for (const RaceModule &m : RaceModules())
+        if (QString::fromLatin1(m.name) == name)
+            return &m;
+    return nullptr;
+}
+
 // One client: started by the race below (nothing to do otherwise). It logs in on the shared database, opens the
-// project, fills a plan of one line, says it is ready, and at the signal takes a number and saves; its outcome
+// project, fills a document of one line, says it is ready, and at the signal takes a number and saves; its outcome
 // goes to its result file: "saved" or the refusal's message.
 TEST(BudgetNumberRaceClient, DISABLED_SaveAPlanAtTheSignal)
 {
@@ -48,7 +91,8 @@ TEST(BudgetNumberRaceClient, DISABLED_SaveAPlanAtTheSignal)
     const QString dir = qEnvironmentVariable(kDir);
     const QString client = qEnvironmentVariable(kClient);
     const QString material = qEnvironmentVariable(kMaterial);
-    ASSERT_FALSE(connection.isEmpty() || dir.isEmpty() || client.isEmpty() || material.isEmpty());
+    const RaceModule *module = FindRaceModule(qEnvironmentVariable(kModule));
+    ASSERT_FALSE(connection.isEmpty() || dir.isEmpty() || client.isEmpty() || material.isEmpty() || !module);
     const QString result = QDir(dir).filePath(QStringLiteral("result-") + client);
     testenv::TempAppDir appDir;
     platform::SetAppDir(appDir.path());
@@ -69,34 +113,33 @@ TEST(BudgetNumberRaceClient, DISABLED_SaveAPlanAtTheSignal)
         ASSERT_TRUE(projects->Open());
         auto *project = qobject_cast<organisation::TProjectInfo *>(projects->FirstRecord());
         ASSERT_TRUE(project && ws->OpenProject(shell::TOpenRequester::ProjectList, project));
-        auto *man = qobject_cast<purchase::TBudgetPlanMan *>(ws->Manager(shell::TManagerId::BudgetPlan));
+        const document::TDocModuleRow &row = document::DocModuleRow(module->module);
+        auto *man = qobject_cast<document::TDocModuleMan *>(ws->Manager(row.managerSlot));
         ASSERT_TRUE(man);
         platform::TdxTreeList list, lines;
-        for (int i = 0; i < purchase::blcColumnCount; ++i) {
+        for (int i = 0; i < 24; ++i) {
             list.addColumn(QStringLiteral("c%1").arg(i));
             lines.addColumn(QStringLiteral("c%1").arg(i));
         }
         man->BindDocumentGrid(&list);
         man->BindDetailGrid(&lines);
+        // the tables exist once the module was used (its tab opens them)
+        ASSERT_TRUE(man->OpenDocumentTable() && man->OpenDetailTable());
         QString number;
         man->OnExchange = [&](int direction, db::TIoObject *record) {
-            auto *h = qobject_cast<purchase::TBudgetPlan *>(record);
-            if (direction == 0 && h) {
-                h->PlanNo = number;
-                h->PlanName = QStringLiteral("预算") + client;
-                h->Handled = QStringLiteral("预算员");
-                h->OperatorDate = QDate(2026, 12, 15).startOfDay();
-            }
+            if (direction == 0)
+                module->fill(record, number, client);
             return true;
         };
         man->SetEditStatus(shell::esAdd);
+        const document::TDocLineColumns &c = man->LineColumns();
         platform::TdxTreeListNode *line = lines.add();
-        line->setValue(purchase::blcSeq, 1);
-        line->setValue(purchase::blcResID, material);
-        line->setValue(purchase::blcResNo, testenv::TestProgram::Seed::Rebar);
-        line->setValue(purchase::blcName, QStringLiteral("螺纹钢"));
-        line->setValue(purchase::blcQty, 1 + client.toInt());
-        line->setValue(purchase::blcPrice, 4000);
+        line->setValue(c.Seq, 1);
+        line->setValue(c.ResID, material);
+        line->setValue(c.ResNo, testenv::TestProgram::Seed::Rebar);
+        line->setValue(c.Name, QStringLiteral("螺纹钢"));
+        line->setValue(c.Qty, 1 + client.toInt());
+        line->setValue(c.Price, 4000);
 
         testenv::WriteSignalFile(QDir(dir).filePath(QStringLiteral("ready-") + client), QStringLiteral("ready"));
         ASSERT_TRUE(testenv::WaitForSignalFile(QDir(dir).filePath(QStringLiteral("go")), 120000));
@@ -109,9 +152,18 @@ TEST(BudgetNumberRaceClient, DISABLED_SaveAPlanAtTheSignal)
     program::UnregisterAllModules();
 }
 
-TEST(BudgetNumberRace, EightClientsSavingPlansAtOnceAllGetNumbersOfTheirOwn)
+void PrintTo(const RaceModule &module, std::ostream *os)
+{
+    *os << module.name;
+}
+
+class NumberRace : public ::testing::TestWithParam<RaceModule> {};
+
+TEST_P(NumberRace, EightClientsSavingAtOnceAllGetNumbersOfTheirOwn)
 {
     const int clients = 8;
+    const RaceModule &module = GetParam();
+    const document::TDocModuleRow &row = document::DocModuleRow(module.module);
     testenv::TestProgram p(testenv::Backend::PostgreSQL);
     if (!p.ready())
         GTEST_SKIP() << p.error().toStdString();
@@ -119,18 +171,27 @@ TEST(BudgetNumberRace, EightClientsSavingPlansAtOnceAllGetNumbersOfTheirOwn)
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     e.insert(QString::fromLatin1(kConn), p.Database().connectionString());
     e.insert(QString::fromLatin1(kMaterial), p.MaterialId(testenv::TestProgram::Seed::Rebar));
+    e.insert(QString::fromLatin1(kModule), QString::fromLatin1(module.name));
     const QStringList outcomes =
         testenv::RunClientRace(QStringLiteral("BudgetNumberRaceClient.DISABLED_SaveAPlanAtTheSignal"), clients, e);
     EXPECT_EQ(outcomes.count(QStringLiteral("saved")), clients) << outcomes.join('|').toStdString();
-    const QList<QVariantList> plans =
-        p.Rows(QStringLiteral("SELECT PLANNO FROM tbBudgetPlan WHERE PRONO=?"), {testenv::TestProgram::Seed::ProNo});
+    const QList<QVariantList> documents =
+        p.Rows(QStringLiteral("SELECT ") + row.DocNoColumn() + QStringLiteral(" FROM ") + row.HeaderTable() +
+                   QStringLiteral(" WHERE PRONO=?"),
+               {testenv::TestProgram::Seed::ProNo});
     QSet<QString> numbers;
-    for (const QVariantList &row : plans)
-        numbers << row.value(0).toString();
-    EXPECT_EQ(plans.size(), clients);
+    for (const QVariantList &r : documents)
+        numbers << r.value(0).toString();
+    EXPECT_EQ(documents.size(), clients);
     EXPECT_EQ(numbers.size(), clients); // none shared, none lost
-    // every plan kept its own line
-    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(DISTINCT PLANNO) FROM tbBudgetPlanDetail")).toInt(), clients);
+    // every document kept its own line
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(DISTINCT ") + row.DocNoColumn() + QStringLiteral(") FROM ") +
+                      row.LineTable())
+                  .toInt(),
+              clients);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modules, NumberRace, ::testing::ValuesIn(RaceModules().begin(), RaceModules().end()),
+                         [](const ::testing::TestParamInfo<RaceModule> &info) { return std::string(info.param.name); });
 
 } // namespace

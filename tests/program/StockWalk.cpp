@@ -5,6 +5,7 @@
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
 #include "purchase/BudgetPlanForm.h"
+#include "purchase/PurchaseContractForm.h"
 #include "stock/count/MatRegisterForm.h"
 #include "stock/count/StockCountForm.h"
 #include "stock/direct/DirectInOutForm.h"
@@ -124,6 +125,14 @@ void BudgetHeader(TestProgram &, QWidget *form)
     Type(qobject_cast<purchase::TBudgetPlanForm *>(form)->edtPlanName, QStringLiteral("主体结构"));
 }
 
+void ContractHeader(TestProgram &p, QWidget *form)
+{
+    auto *contract = qobject_cast<purchase::TPurchaseContractForm *>(form);
+    Type(contract->edtRecName, QStringLiteral("钢材采购合同"));
+    p.AnswerPicker(Seed::Supplier);
+    contract->btnSupplier->click();
+}
+
 constexpr int kSupply = int(materials::TResPaneKind::Supply);
 constexpr int kBatches = int(materials::TResPaneKind::BatchStock);
 constexpr int kOutPrices = int(materials::TResPaneKind::OutLibPrice);
@@ -162,6 +171,9 @@ const QList<WalkModule> &WalkModules()
          CountHeader, "实际数量", -1, true, ""},
         // a budget plan posts no stock; the browser beside its lines shows the material's supply records
         {"材料预算计划", M::BudgetPlan, "TBudgetPlanForm", kSupply, none, BudgetHeader, "数量", -1, true, ""},
+        // a contract posts no stock either; its browser shows the supply records too
+        {"材料采购合同", M::PurchaseContract, "TPurchaseContractForm", kSupply, none, ContractHeader, "数量", -1, true,
+         ""},
         // an opening registration is not approved
         {"材料期初登记", M::OpeningRegistration, "TMatRegisterForm", -1, none, RegisterHeader, "数量", -1, false, ""},
     };
