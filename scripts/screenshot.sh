@@ -21,6 +21,7 @@
 #   dlg-filesave.png   the save dialog of 导出Excel                          dlg-closetab.png  the close question of a tab
 #   tab-issue-edit.png 领料出库 while a document is typed     tab-budget-edit.png 材料预算计划 while a plan is typed
 #   tab-purchaseplan-edit.png 材料采购计划 while a plan is typed
+#   tab-contract.png   材料采购合同    tab-contract-edit.png 材料采购合同 while a contract is typed
 # Needs: xvfb, openbox, imagemagick (import), x11-utils, python3, fonts-wqy-microhei.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -226,9 +227,10 @@ shoot dlg-filesave.png "tab:领料出库>导出Excel" "另存为" 3
 shoot dlg-closetab.png "tab:领料出库>新增单据>关闭页" "询问" 3
 shoot tab-budget-edit.png "tab:材料预算计划>新增单据" "澄翊建设施工材料管理系统" 5
 shoot tab-purchaseplan-edit.png "tab:材料采购计划>新增单据" "澄翊建设施工材料管理系统" 5
+shoot tab-contract-edit.png "tab:材料采购合同>新增单据" "澄翊建设施工材料管理系统" 5
 for pair in instock:材料入库 issue:领料出库 return:返料归库 transout:材料调拨出库 transin:材料调拨入库 loss:材料损耗 \
             direct:直进直出 countlist:材料盘点单列表 register:材料期初登记 depotstock:仓库库存信息 prostock:工程库存信息 \
-            budget:材料预算计划; do
+            budget:材料预算计划 contract:材料采购合同; do
   shoot "tab-${pair%%:*}.png" "tab:${pair#*:}" "澄翊建设施工材料管理系统"
 done
 stop_display

@@ -122,6 +122,13 @@ const QList<TDocModuleRow> &DocumentModules()
          2, "", "", "10300", "", In, P::None, B::PerDocument, 2, "230", 211, 212, TDocumentKind::PurchasePlan,
          "采购单", "237-7", false, "材料采购计划", "采购计划",
          RefusesDuplicatePick | ImportSkipsRepeats | LookupGivesPrice | QuantityFooter},
+        // the last purchasing document before the materials arrive: a supplier's contract, approved, never posted
+        {TDocModule::PurchaseContract, "purchase-contract", "材料采购合同单", "材料采购合同", "材料采购合同",
+         "TPurchaseContractMan", "TPurchaseContractForm", TManagerId::PurchaseContract, TFormId::PurchaseContractForm,
+         0, false, "tbPurchaseContract", "tbPurchaseContractDetail", "", "CONTRACTNO", "EDITDATE", "",
+         2, "", "HT", "10400", "", In, P::None, B::PerDocument, 2, "240", 26, 261, kNoOpenKind,
+         "采购合同", "247-7", false, "材料采购合同", "采购合同",
+         RefusesDuplicatePick | ImportSkipsRepeats | QuantityFooter | LookupGivesPrice},
     };
     // clang-format on
     return rows;

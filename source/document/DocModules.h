@@ -30,7 +30,8 @@ enum class TDocModule : int {
     OpeningEntry,        // 期初库存 (opening stock on the default batch)
     BudgetPlan,          // 材料预算计划 (a project's budgeted materials; posts no stock)
     PurchaseRequisition, // 申请采购单 (a project's request for materials; posts no stock)
-    PurchasePlan         // 材料采购计划 (a project's materials to buy, with main suppliers; posts no stock)
+    PurchasePlan,        // 材料采购计划 (a project's materials to buy, with main suppliers; posts no stock)
+    PurchaseContract     // 材料采购合同 (a supplier's contracted materials; posts no stock)
 };
 
 // The OpenDocument kind of modules that the workspace does not open by kind.

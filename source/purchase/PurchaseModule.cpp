@@ -7,6 +7,8 @@
 #include "purchase/PurchaseRequisitionMan.h"
 #include "purchase/PurchasePlanForm.h"
 #include "purchase/PurchasePlanMan.h"
+#include "purchase/PurchaseContractForm.h"
+#include "purchase/PurchaseContractMan.h"
 #include "shell/WorkspaceModule.h"
 
 namespace senvara::purchase {
@@ -31,6 +33,10 @@ void RegisterModule()
                              [](TDocumentMan &ws) { return std::make_unique<TPurchasePlanMan>(ws); });
     RegisterModuleForm(QStringLiteral("TPurchasePlanForm"),
                        [](TDocumentMan &) { return std::make_unique<TPurchasePlanForm>(); });
+    RegisterWorkspaceManager(TManagerId::PurchaseContract,
+                             [](TDocumentMan &ws) { return std::make_unique<TPurchaseContractMan>(ws); });
+    RegisterModuleForm(QStringLiteral("TPurchaseContractForm"),
+                       [](TDocumentMan &) { return std::make_unique<TPurchaseContractForm>(); });
 }
 
 void UnregisterModule()
@@ -41,6 +47,8 @@ void UnregisterModule()
     UnregisterModuleForm(QStringLiteral("TPurchaseRequisitionForm"));
     UnregisterWorkspaceManager(TManagerId::PurchasePlan);
     UnregisterModuleForm(QStringLiteral("TPurchasePlanForm"));
+    UnregisterWorkspaceManager(TManagerId::PurchaseContract);
+    UnregisterModuleForm(QStringLiteral("TPurchaseContractForm"));
 }
 
 } // namespace senvara::purchase

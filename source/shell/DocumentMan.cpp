@@ -20,6 +20,7 @@
 #include "toolkit/DocRoutines.h"
 #include "toolkit/GridDecimal.h"
 #include "toolkit/SearchFilter.h"
+#include "toolkit/SmallDialogs.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -1049,6 +1050,59 @@ QString TDocumentMan::LookupSupplierName(const QString &supplierId, const QStrin
     TBasicDataMan *basic = Builder().BasicDataMan();
     const QString name = basic ? basic->LookupSupplierName(supplierId) : QString();
     return name.isEmpty() ? defaultName : name;
+}
+
+bool TDocumentMan::GetSupplierBankInfo(const QString &supplierId, const QString &companyName, QString &bankNo,
+                                       QString &bankName, QString &taxNo, QString &fax) const
+{
+    const auto fullWidthBlanks = [&bankNo] { bankNo.replace(QLatin1Char(' '), QChar(0x3000)); };
+    const QString id = supplierId.trimmed();
+    const QString name = companyName.trimmed();
+    if (!m_dbOp || (id.isEmpty() && name.isEmpty())) {
+        fullWidthBlanks();
+        return false;
+    }
+    std::unique_ptr<TDataSet> ds;
+    try {
+        ds = m_dbOp->OpenQuery(QStringLiteral("SELECT FAXNUM, TAXNO, BANKNAME, BANKNO FROM TBSUPPLIERS WHERE ") +
+                                   (id.isEmpty() ? QStringLiteral("COMPANYNAME=?") : QStringLiteral("ID=?")),
+                               {id.isEmpty() ? name : id});
+    } catch (const db::EDatabaseError &) {
+        ds.reset();
+    }
+    if (!ds) {
+        fullWidthBlanks();
+        return false;
+    }
+    const bool found = !ds->Eof();
+    const auto text = [&](const char *column) {
+        return found ? ds->Value(QString::fromLatin1(column)).toString().trimmed() : QString();
+    };
+    fax = text("FAXNUM");
+    taxNo = text("TAXNO");
+    bankName = text("BANKNAME");
+    bankNo = text("BANKNO");
+    fullWidthBlanks();
+    return true;
+}
+
+bool TDocumentMan::PickPurchaseContractNo(QString &number)
+{
+    if (!m_dbOp || !ProjectOpen())
+        return false;
+    std::unique_ptr<TDataSet> contracts;
+    try {
+        contracts = m_dbOp->OpenQuery(
+            QStringLiteral("SELECT CONTRACTNO FROM tbPurchaseContract WHERE PRONO=? ORDER BY LASTDATE DESC"),
+            {m_project->ProNo});
+    } catch (const db::EDatabaseError &) {
+        contracts.reset(); // no contract was ever entered: an empty list
+    }
+    QString chosen;
+    if (!toolkit::ChooseFromDataSet(std::move(contracts), chosen) || chosen.trimmed().isEmpty())
+        return false;
+    number = chosen.trimmed();
+    return true;
 }
 
 bool TDocumentMan::PickDepotWithStock(const QString &resId, QString &libNo)

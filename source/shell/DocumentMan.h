@@ -185,6 +185,14 @@ public:
     bool PickPurchasePlanNo(int kind, QString &number);
     // The supplier's company name; the default when no supplier has that identifier.
     QString LookupSupplierName(const QString &supplierId, const QString &defaultName) const;
+    // The supplier's fax, tax number, bank and bank account, found by identifier, else by company name (blank
+    // texts when no supplier matches); the account's blanks become full-width blanks. False when both are blank
+    // or the query failed.
+    bool GetSupplierBankInfo(const QString &supplierId, const QString &companyName, QString &bankNo, QString &bankName,
+                             QString &taxNo, QString &fax) const;
+    // A purchase contract of the open project chosen in a modal list (newest first); true with its number, false
+    // and the number untouched when cancelled or when no project is open.
+    bool PickPurchaseContractNo(QString &number);
     bool PickDepotWithStock(const QString &resId, QString &libNo);
     materials::TResource *FindMaterial(const QString &resId) const;
     bool SupplementMaterials(QObject *requester, materials::TResRec &line);

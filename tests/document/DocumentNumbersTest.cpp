@@ -37,6 +37,7 @@ TEST_P(DocumentNumbers, EveryModuleNumbersWithItsPrefixAndGivesUpWhatItDoesNotKe
         {TDocModule::BudgetPlan, "YHYS"},
         {TDocModule::PurchaseRequisition, "YHSQCG"},
         {TDocModule::PurchasePlan, "YHCG"},
+        {TDocModule::PurchaseContract, "YHCGHT"},
     };
     const auto reserved = [&](const QString &number) {
         return app().Value(QStringLiteral("SELECT COUNT(*) FROM TBRECNO WHERE RECNO=?"), {number}).toInt();

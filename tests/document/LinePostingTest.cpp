@@ -125,11 +125,11 @@ TEST_P(LinePosting, EverySaveOfEveryModulePostsWhatChanged)
     // Modules that post otherwise, with the tests that follow them: the transfer in posts when it is received
     // (tests/stock/transfer), direct in-out posts its pair's journal rows only (tests/stock/direct), counts spread
     // their differences over batches and the opening entry posts on the default batch (tests/stock/count); a budget
-    // plan, a requisition and a purchase plan post nothing (tests/program/BudgetPlanTest, PurchaseRequisitionTest,
-    // PurchasePlanTest).
-    const QList<TDocModule> elsewhere = {TDocModule::TransferIn,   TDocModule::DirectInOut,         TDocModule::StockCount,
-                                         TDocModule::OpeningEntry, TDocModule::BudgetPlan,          TDocModule::PurchaseRequisition,
-                                         TDocModule::PurchasePlan};
+    // plan, a requisition, a purchase plan and a purchase contract post nothing (tests/program/BudgetPlanTest,
+    // PurchaseRequisitionTest, PurchasePlanTest, PurchaseContractTest).
+    const QList<TDocModule> elsewhere = {
+        TDocModule::TransferIn, TDocModule::DirectInOut,         TDocModule::StockCount,   TDocModule::OpeningEntry,
+        TDocModule::BudgetPlan, TDocModule::PurchaseRequisition, TDocModule::PurchasePlan, TDocModule::PurchaseContract};
     for (const TDocModuleRow &row : DocumentModules()) {
         const bool listed =
             std::any_of(cases.begin(), cases.end(), [&](const Case &c) { return c.module == row.module; });

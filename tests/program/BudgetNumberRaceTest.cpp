@@ -2,7 +2,7 @@
 // client is a program of its own (this test program started again once per client: its own process and
 // connection, logged in and on the project), each with a document ready; at one signal each takes its document's
 // number and saves. Every document is stored, under a number of its own. One row per module: budget plans,
-// requisitions, purchase plans.
+// requisitions, purchase plans, purchase contracts.
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/IoTable.h"
 #include "basedata/organisation/ProjectInfoTable.h"
@@ -15,6 +15,7 @@
 #include "program/Program.h"
 #include "purchase/BudgetPlanMan.h"
 #include "purchase/BudgetPlanTables.h"
+#include "purchase/PurchaseContractTables.h"
 #include "purchase/PurchasePlanTables.h"
 #include "purchase/PurchaseRequisitionTables.h"
 #include "shell/AppBuilder.h"
@@ -80,6 +81,15 @@ const QList<RaceModule> &RaceModules()
                  h->PlanName = QStringLiteral("计划") + client;
                  h->Handled = QStringLiteral("采购员");
                  h->OperatorDate = QDate(2026, 12, 15).startOfDay();
+             }
+         }},
+        {document::TDocModule::PurchaseContract, "PurchaseContracts",
+         [](db::TIoObject *record, const QString &number, const QString &client) {
+             if (auto *h = qobject_cast<purchase::TPurchaseContract *>(record)) {
+                 h->ContractNo = number;
+                 h->ContractName = QStringLiteral("合同") + client;
+                 h->SupplierName = testenv::TestProgram::Seed::Supplier;
+                 h->Handled = QStringLiteral("采购员");
              }
          }},
     };

@@ -36,6 +36,9 @@ const QList<ReachRow> &MainWindowRows()
 
         {R::MainButton, "采购管理", "btnPurchase2", "采购计划", "112", N::Hidden, "TPurchasePlanForm", S::Browse},
 
+        {R::MainButton, "采购管理", "btnPurContract2", "采购合同", "114", N::Hidden, "TPurchaseContractForm",
+         S::Browse},
+
         {R::MainButton, "应用管理", "btnDirectInOut2", "直进直出单", "124", N::Hidden, "TDirectInOutForm", S::Browse},
         {R::MainButton, "应用管理", "btnMatStorage2", "入库单", "118", N::Hidden, "TMatStorageForm", S::Browse},
         {R::MainButton, "应用管理", "btnReceiveMat2", "领料单", "120", N::Hidden, "TCollarMatForm", S::Browse},
@@ -124,6 +127,7 @@ const QList<DocumentForm> &DocumentForms()
         {"材料预算计划", "211", "", "212", "213", "214", "215", "216", "2161", "217", N::Hidden},
         {"申请采购", "221", "", "222", "223", "224", "225", "226", "2261", "227", N::Hidden},
         {"材料采购计划", "231", "", "232", "233", "234", "235", "236", "2361", "237", N::Hidden},
+        {"材料采购合同", "241", "", "242", "243", "244", "245", "246", "2461", "247", N::Hidden},
         {"直进直出", "311", "311", "312", "313", "314", "316", "317", "317-1", "318", N::Hidden},
         // the count's approval is disabled, not hidden, without its right
         {"材料盘点单", "371", "", "372", "372-1", "373", "374", "374-1", "374-2", "", N::Disabled},
@@ -154,6 +158,8 @@ const QList<ReachRow> &ModuleCommandRows()
         // the batch pane beside a picked material: rewrites the batch dates of every project (WiringTest runs it)
         {R::FormCommand, "领料出库", "btnSyncDate", "同步批次时间", "CS-01", N::Hidden, nullptr, S::Picked, true},
         {R::FormCommand, "材料入库", "材料指引", "材料指引", "", N::Hidden, "TMatManForm", S::Editing},
+        // the contract itself printed (PurchaseContractTest reads it back)
+        {R::FormCommand, "材料采购合同", "合同打印", "合同打印", "245", N::Disabled, nullptr, S::OnDocument},
         {R::FormCommand, "仓库库存信息", "打印", "打印", "3701", N::Disabled, "", S::Browse},
         {R::FormCommand, "仓库库存信息", "导出Excel", "导出Excel", "3702", N::Disabled, nullptr, S::Browse},
         {R::FormCommand, "仓库库存信息", "重算库存", "重算库存", "CS-01", N::Hidden, nullptr, S::Browse},

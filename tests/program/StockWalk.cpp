@@ -7,6 +7,7 @@
 #include "purchase/BudgetPlanForm.h"
 #include "purchase/PurchaseRequisitionForm.h"
 #include "purchase/PurchasePlanForm.h"
+#include "purchase/PurchaseContractForm.h"
 #include "stock/count/MatRegisterForm.h"
 #include "stock/count/StockCountForm.h"
 #include "stock/direct/DirectInOutForm.h"
@@ -137,6 +138,14 @@ void PurchasePlanHeader(TestProgram &, QWidget *form)
     Type(qobject_cast<purchase::TPurchasePlanForm *>(form)->edtPlanName, QStringLiteral("一月钢材"));
 }
 
+void ContractHeader(TestProgram &p, QWidget *form)
+{
+    auto *contract = qobject_cast<purchase::TPurchaseContractForm *>(form);
+    Type(contract->edtRecName, QStringLiteral("钢材采购合同"));
+    p.AnswerPicker(Seed::Supplier);
+    contract->btnSupplier->click();
+}
+
 constexpr int kSupply = int(materials::TResPaneKind::Supply);
 constexpr int kBatches = int(materials::TResPaneKind::BatchStock);
 constexpr int kOutPrices = int(materials::TResPaneKind::OutLibPrice);
@@ -180,6 +189,9 @@ const QList<WalkModule> &WalkModules()
          ""},
         // a purchase plan posts no stock either; its lines' browser shows the supply records as well
         {"材料采购计划", M::PurchasePlan, "TPurchasePlanForm", kSupply, none, PurchasePlanHeader, "计划数量", -1, true,
+         ""},
+        // a contract posts no stock either; its browser shows the supply records too
+        {"材料采购合同", M::PurchaseContract, "TPurchaseContractForm", kSupply, none, ContractHeader, "数量", -1, true,
          ""},
         // an opening registration is not approved
         {"材料期初登记", M::OpeningRegistration, "TMatRegisterForm", -1, none, RegisterHeader, "数量", -1, false, ""},

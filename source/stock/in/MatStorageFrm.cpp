@@ -186,6 +186,7 @@ void TMatStorageForm::BuildHeader(QGridLayout *g)
     edtLibNo = new QLineEdit(p);
     btnLibNo = PickButton(p);
     edtContractNo = new QLineEdit(p);
+    btnContractNo = PickButton(p);
     edtPlanNo = new QLineEdit(p);
     btnPlanNo = PickButton(p);
     edtInvoiceNo = new QLineEdit(p);
@@ -211,7 +212,7 @@ void TMatStorageForm::BuildHeader(QGridLayout *g)
     label("已付金额：", 1, 6);
     g->addWidget(edtAmountPaid, 1, 7);
     label("采购合同：", 2, 0);
-    g->addWidget(edtContractNo, 2, 1);
+    g->addWidget(withButton(edtContractNo, btnContractNo), 2, 1);
     label("采购计划 ：", 2, 2);
     g->addWidget(withButton(edtPlanNo, btnPlanNo), 2, 3);
     label("发 票 号：", 2, 4);
@@ -248,6 +249,11 @@ void TMatStorageForm::BuildHeader(QGridLayout *g)
                     DocManager()->SetDefaultDepot(libNo);
                     toolkit::FillColumn(LineGrid(), DocManager()->LineColumns().LibNo, libNo);
                 }
+            }));
+    connect(btnContractNo, &QToolButton::clicked, this, Guarded([this] {
+                QString number = edtContractNo->text();
+                if (Workspace() && Workspace()->PickPurchaseContractNo(number))
+                    edtContractNo->setText(number);
             }));
     connect(btnInvoiceNo, &QToolButton::clicked, this, Guarded([this] {
                 QString number;
@@ -450,7 +456,7 @@ void TMatStorageForm::EnableHeader(bool enabled)
 {
     for (QWidget *w : std::initializer_list<QWidget *>{
              edtOrgRecNo, edtName, dtpInDate, btnSupplier, edtHandled, btnHandled, mmoRemark, edtLibNo, btnLibNo,
-             edtContractNo, edtPlanNo, btnPlanNo, edtInvoiceNo, btnInvoiceNo, cbbInvoiceKind, ckbZGCL})
+             edtContractNo, btnContractNo, edtPlanNo, btnPlanNo, edtInvoiceNo, btnInvoiceNo, cbbInvoiceKind, ckbZGCL})
         if (w)
             w->setEnabled(enabled);
     for (QWidget *w : {static_cast<QWidget *>(edtRecNo), static_cast<QWidget *>(edtSupplier),

@@ -48,6 +48,7 @@ public:
     QLineEdit *edtLibNo = nullptr;
     QToolButton *btnLibNo = nullptr;
     QLineEdit *edtContractNo = nullptr;
+    QToolButton *btnContractNo = nullptr; // a contract of the project (the workspace's contract picker)
     QLineEdit *edtPlanNo = nullptr;
     QToolButton *btnPlanNo = nullptr; // a plan of the project, chosen among its purchase plans
     QLineEdit *edtInvoiceNo = nullptr;

@@ -1,0 +1,329 @@
+#include "purchase/PurchaseContractForm.h"
+
+#include "basedata/organisation/GridColumnRights.h"
+#include "basedata/organisation/ProjectInfoTable.h"
+#include "basedata/organisation/RightsControl.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/UiGuard.h"
+#include "platform/grid/TreeList.h"
+#include "purchase/PurchaseContractMan.h"
+#include "purchase/PurchaseContractTables.h"
+#include "shell/DocumentMan.h"
+#include "stock/transfer/StockFormParts.h"
+#include "toolkit/DocRoutines.h"
+#include "toolkit/FieldLimits.h"
+
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+using namespace senvara::platform;
+using namespace senvara::document;
+using namespace senvara::toolkit;
+using senvara::organisation::ColumnRights;
+
+namespace senvara::purchase {
+
+namespace {
+
+constexpr int kContractPrint = 262; // the contract itself ("合同打印")
+
+QDateEdit *DateEdit(QWidget *parent)
+{
+    auto *edit = new QDateEdit(QDate::currentDate(), parent);
+    edit->setCalendarPopup(true);
+    edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    return edit;
+}
+
+} // namespace
+
+TPurchaseContractForm::TPurchaseContractForm(QWidget *parent) : TDocModuleForm(TDocModule::PurchaseContract, parent)
+{
+    setObjectName(QStringLiteral("PurchaseContractForm"));
+    // the contract's text, on a page of its own beside the materials (the header's state reaches it from the start)
+    mmoContent = new QPlainTextEdit(this);
+    mmoContent->setObjectName(QStringLiteral("mmoContent"));
+    BuildForm();
+    transfer::SetPanelCaptions(this, HeaderPanel(), DocModuleRow(m_module).ModuleCaption() + QStringLiteral("列表"),
+                               QStringLiteral("采购合同列表"), QStringLiteral("材料采购合同"));
+    SetLinePopup({{QStringLiteral("增加材料"), QStringLiteral("addline")},
+                  {QStringLiteral("删除材料"), QStringLiteral("delline")}});
+    Pages()->addTab(mmoContent, QStringLiteral("合同内容"));
+}
+
+QString TPurchaseContractForm::DocNo() const
+{
+    return edtRecNo ? edtRecNo->text() : QString();
+}
+
+QList<TDocCommand> TPurchaseContractForm::Commands() const
+{
+    // a contract is entered anew (no 复制新增) and has no merged view of its lines; it prints the contract too
+    QList<TDocCommand> commands;
+    for (const TDocCommand &c : StandardDocCommands()) {
+        if (QLatin1String(c.id) == QLatin1String("copynew") || QLatin1String(c.id) == QLatin1String("merge"))
+            continue;
+        commands << c;
+        if (QLatin1String(c.id) == QLatin1String("print3"))
+            commands << TDocCommand{"printcontract", "合同打印", "", TDocCommandPlace::Header,
+                                    TDocCommandState::BrowseOnDoc};
+    }
+    return commands;
+}
+
+void TPurchaseContractForm::BuildHeader(QGridLayout *layout)
+{
+    QWidget *panel = layout->parentWidget();
+    auto label = [&](const char *text, int row, int col) {
+        layout->addWidget(new QLabel(QString::fromUtf8(text), panel), row, col, Qt::AlignRight | Qt::AlignVCenter);
+    };
+    edtRecNo = new QLineEdit(panel);
+    edtRecNo->setObjectName(QStringLiteral("edtRecNo"));
+    edtRecNo->setReadOnly(true); // the number is the program's, never typed
+    edtRecName = new QLineEdit(panel);
+    edtOrgRecNo = new QLineEdit(panel);
+    dtpContractDate = DateEdit(panel);
+    dtpContractDate->setToolTip(QStringLiteral("预计到货日期"));
+    dtpDateTime = DateEdit(panel);
+    mmoRemark = new QPlainTextEdit(panel);
+    mmoRemark->setFixedHeight(48);
+    QWidget *supplier = transfer::EditWithButton(panel, edtSupplier, btnSupplier);
+    edtSupplier->setReadOnly(true); // chosen in the supplier picker only
+    QWidget *handled = transfer::EditWithButton(panel, edtHandled, btnHandled);
+    label("合同单号*：", 0, 0);
+    layout->addWidget(edtRecNo, 0, 1);
+    label("合同名称*：", 0, 2);
+    layout->addWidget(edtRecName, 0, 3);
+    label("供 应 商*：", 0, 4);
+    layout->addWidget(supplier, 0, 5);
+    label("合同日期 ：", 1, 0);
+    layout->addWidget(dtpContractDate, 1, 1);
+    label("原始单号：", 1, 2);
+    layout->addWidget(edtOrgRecNo, 1, 3);
+    label("经办人* ：", 1, 4);
+    layout->addWidget(handled, 1, 5);
+    label("编制日期*：", 2, 0);
+    layout->addWidget(dtpDateTime, 2, 1);
+    label("备    注：", 2, 2);
+    layout->addWidget(mmoRemark, 2, 3, 1, 3);
+    for (int c : {1, 3, 5})
+        layout->setColumnStretch(c, 1);
+    connect(btnSupplier, &QPushButton::clicked, this, [this] {
+        GuardUi([&] {
+            QString id, name;
+            if (Workspace() && Workspace()->PickSupplier(id, name)) {
+                SupplierID = id;
+                edtSupplier->setText(name);
+            }
+        });
+    });
+    connect(btnHandled, &QPushButton::clicked, this, [this] {
+        GuardUi([&] {
+            QString id, name;
+            if (Workspace() && Workspace()->PickEmployee(id, name))
+                edtHandled->setText(name);
+        });
+    });
+    toolkit::LimitToColumns(TPurchaseContract::staticMetaObject, {{edtRecName, QStringLiteral("ContractName")},
+                                                                  {edtOrgRecNo, QStringLiteral("ContractOrgNo")},
+                                                                  {edtHandled, QStringLiteral("Handled")}});
+}
+
+void TPurchaseContractForm::BuildLineColumns(TdxTreeList *grid)
+{
+    const char *captions[clcColumnCount] = {"DETAILID", "ResID", "序号", "材料编号", "材料名称", "规格", "单位",
+                                            "材料类别", "品牌",  "数量", "单价",     "金额",     "Flag", "备注"};
+    for (int i = 0; i < clcColumnCount; ++i) {
+        const bool number = i == clcQty || i == clcPrice || i == clcAmount;
+        TdxTreeListColumn *col = grid->addColumn(QString::fromUtf8(captions[i]), i == clcResNo ? TdxColumnKind::Button
+                                                                                 : number      ? TdxColumnKind::Currency
+                                                                                               : TdxColumnKind::Text);
+        if (number)
+            col->setDecimalPlaces(3); // until the module's decimal places are applied
+        col->setReadOnly(i == clcSeq || i == clcAmount || i == clcLineID || i == clcResID || i == clcFlag);
+        col->setVisible(i != clcLineID && i != clcResID && i != clcFlag);
+        if (i == clcResNo)
+            col->OnButtonClick = [this](TdxTreeList *, TdxTreeListNode *, int) { Run(QStringLiteral("guide")); };
+    }
+}
+
+void TPurchaseContractForm::BuildListColumns(TdxTreeList *grid)
+{
+    grid->addColumn(QStringLiteral("状态"))->setVisible(false);
+    grid->addColumn(QStringLiteral("合同单号"));
+    grid->addColumn(QStringLiteral("合同名称"));
+    grid->addColumn(QStringLiteral("日期"));
+    grid->addColumn(QStringLiteral("原始单号"));
+}
+
+void TPurchaseContractForm::RegisterRights(organisation::TRightsControlList &rights)
+{
+    const QString disable, showHide = QStringLiteral("0");
+    rights.AddRight(QStringLiteral("240"), QStringLiteral("材料采购合同"), nullptr, QStringLiteral("-1"));
+    rights.AddRight(QStringLiteral("241"), QStringLiteral("新增"), Command(QStringLiteral("new")), disable);
+    rights.AddRight(QStringLiteral("242"), QStringLiteral("修改"), Command(QStringLiteral("alter")), disable);
+    rights.AddRight(QStringLiteral("243"), QStringLiteral("保存"), Command(QStringLiteral("save")), disable);
+    rights.AddRight(QStringLiteral("244"), QStringLiteral("删除"), Command(QStringLiteral("delete")), disable);
+    for (const char *print : {"print4", "print3", "printcontract"})
+        rights.AddRight(QStringLiteral("245"), QStringLiteral("打印"), Command(QString::fromLatin1(print)), disable);
+    // shown to the holders of the approval rights
+    rights.AddRight(QStringLiteral("246"), QStringLiteral("审核"), Command(QStringLiteral("audit")), showHide);
+    rights.AddRight(QStringLiteral("2461"), QStringLiteral("反审核"), Command(QStringLiteral("unaudit")), showHide);
+    rights.AddRight(QStringLiteral("247"), QStringLiteral("导出Excel"), Command(QStringLiteral("exportexcel")),
+                    disable);
+    rights.AddRight(QStringLiteral("247-1"), QStringLiteral("超预算数量检查"), nullptr, disable);
+    rights.AddRight(QStringLiteral("247-2"), QStringLiteral("超预算单价检查"), nullptr, disable);
+    rights.AddRight(QStringLiteral("247-3"), QStringLiteral("超申请数量检查"), nullptr, disable);
+    rights.AddRight(QStringLiteral("247-4"), QStringLiteral("强制控制"), nullptr, disable);
+    rights.AddRight(QStringLiteral("247-5"), QStringLiteral("审核控制"), nullptr, disable);
+    rights.AddRight(QStringLiteral("247-6"), QStringLiteral("单价不允许为0"), nullptr, disable);
+    rights.AddRight(QStringLiteral("247-7"), QStringLiteral("材料明细重复"), nullptr, disable);
+    rights.AddRight(QStringLiteral("248"), QStringLiteral("材料明细-隐藏单价"), ColumnRights(LineGrid(), clcPrice),
+                    showHide);
+    rights.AddRight(QStringLiteral("249"), QStringLiteral("材料明细-隐藏金额"), ColumnRights(LineGrid(), clcAmount),
+                    showHide);
+}
+
+bool TPurchaseContractForm::ExchangeHeader(int direction, db::TIoObject *record)
+{
+    auto *h = qobject_cast<TPurchaseContract *>(record);
+    if (!h)
+        return false;
+    if (direction == 0) {
+        h->ContractNo = edtRecNo->text().trimmed();
+        h->ContractOrgNo = edtOrgRecNo->text().trimmed();
+        h->ContractName = edtRecName->text().trimmed();
+        h->SupplierName = edtSupplier->text().trimmed();
+        // the identifier goes with a named supplier only
+        if (!h->SupplierName.isEmpty())
+            h->SupplierID = SupplierID;
+        h->ContractDate = dtpContractDate->date().startOfDay();
+        h->EditDate = dtpDateTime->date().startOfDay();
+        h->Handled = edtHandled->text().trimmed();
+        h->Remark = mmoRemark->toPlainText();
+        h->Content = mmoContent->toPlainText();
+        return true;
+    }
+    auto *man = qobject_cast<TPurchaseContractMan *>(DocManager());
+    edtRecNo->setText(h->ContractNo);
+    edtOrgRecNo->setText(h->ContractOrgNo);
+    edtRecName->setText(h->ContractName);
+    SupplierID = h->SupplierID;
+    edtSupplier->setText(man ? man->SupplierName(h->SupplierID, h->SupplierName) : h->SupplierName);
+    dtpContractDate->setDate(h->ContractDate.isValid() ? h->ContractDate.date() : QDate::currentDate());
+    dtpDateTime->setDate(h->EditDate.isValid() ? h->EditDate.date() : QDate::currentDate());
+    edtHandled->setText(h->Handled);
+    mmoRemark->setPlainText(h->Remark); // shown exactly as typed
+    mmoContent->setPlainText(h->Content);
+    if (DocManager())
+        DocManager()->LoadLines(h->ContractNo);
+    return true;
+}
+
+void TPurchaseContractForm::ClearHeader()
+{
+    for (QLineEdit *e : {edtRecNo, edtRecName, edtSupplier, edtOrgRecNo, edtHandled})
+        e->clear();
+    SupplierID.clear();
+    mmoRemark->clear();
+    mmoContent->clear();
+    dtpContractDate->setDate(QDate::currentDate());
+    dtpDateTime->setDate(QDate::currentDate());
+}
+
+void TPurchaseContractForm::SetDocNo(const QString &number)
+{
+    edtRecNo->setText(number);
+    edtOrgRecNo->setText(number);
+}
+
+void TPurchaseContractForm::EnableHeader(bool enabled)
+{
+    TDocModuleForm::EnableHeader(enabled);
+    edtRecNo->setEnabled(false);
+    edtSupplier->setEnabled(false);
+    btnSupplier->setEnabled(enabled);
+    btnHandled->setEnabled(enabled);
+    mmoRemark->setEnabled(enabled);
+    mmoContent->setReadOnly(!enabled);
+}
+
+void TPurchaseContractForm::StartNewDocument(const QString &)
+{
+    if (DocManager())
+        edtHandled->setText(DocManager()->UserName());
+}
+
+bool TPurchaseContractForm::CheckDocument()
+{
+    if (edtRecNo->text().trimmed().isEmpty()) {
+        HintBox(QStringLiteral("合同编号有误，请取消此合同重新增加！"));
+        return false;
+    }
+    if (edtRecName->text().trimmed().isEmpty()) {
+        HintBox(QStringLiteral("请输入合同名称！"));
+        return false;
+    }
+    if (edtSupplier->text().trimmed().isEmpty()) {
+        HintBox(QStringLiteral("请选择供应商！"));
+        return false;
+    }
+    // the lines' rules are the manager's save
+    return DocManager() != nullptr;
+}
+
+QList<QPair<QString, QString>> TPurchaseContractForm::PrintVariables()
+{
+    auto *man = qobject_cast<TPurchaseContractMan *>(DocManager());
+    const QString number = edtRecNo->text().trimmed();
+    const QString supplier = edtSupplier->text().trimmed();
+    QList<QPair<QString, QString>> v = {
+        {QStringLiteral("合同编号"), number},
+        {QStringLiteral("原始编号"), edtOrgRecNo->text().trimmed()},
+        {QStringLiteral("合同名称"), edtRecName->text().trimmed()},
+        {QStringLiteral("供应商"), supplier},
+        {QStringLiteral("合同日期"), dtpContractDate->date().toString(QStringLiteral("yyyy-MM-dd"))},
+        {QStringLiteral("备注"), mmoRemark->toPlainText().trimmed()},
+        {QStringLiteral("合同内容"), mmoContent->toPlainText().trimmed()},
+        {QStringLiteral("编制日期"), dtpDateTime->date().toString(QStringLiteral("yyyy-MM-dd"))},
+    };
+    if (auto *h = qobject_cast<TPurchaseContract *>(man ? man->FocusedHeader() : nullptr)) {
+        v << qMakePair(QStringLiteral("制单人"), h->OpUser.trimmed())
+          << qMakePair(QStringLiteral("经办人"), h->Handled.trimmed());
+    }
+    if (man && man->Project()) {
+        v << qMakePair(QStringLiteral("工程编号"), man->Project()->ProNo.trimmed())
+          << qMakePair(QStringLiteral("工程名称"), man->Project()->Name.trimmed());
+    }
+    const TSupplierBankInfo bank = man ? man->SupplierBankInfo(SupplierID, supplier) : TSupplierBankInfo{};
+    v << qMakePair(QStringLiteral("传真号"), bank.Fax.trimmed())
+      << qMakePair(QStringLiteral("税号"), bank.TaxNo.trimmed())
+      << qMakePair(QStringLiteral("开户行"), bank.BankName.trimmed())
+      << qMakePair(QStringLiteral("银行帐号"), bank.BankNo.trimmed())
+      << qMakePair(QStringLiteral("审批信息"),
+                   GetAuditInfoText(DocModuleRow(m_module).ApprovalId(), number, man ? man->DbOp() : nullptr));
+    return v;
+}
+
+TDocModuleForm::TPrintTexts TPurchaseContractForm::PrintTexts(int code) const
+{
+    TPrintTexts texts;
+    if (code == kContractPrint)
+        texts.log = QStringLiteral("打印合同");
+    return texts;
+}
+
+bool TPurchaseContractForm::RunCommand(const QString &id)
+{
+    if (id != QLatin1String("printcontract"))
+        return false;
+    PrintDocument(kContractPrint, false);
+    return true;
+}
+
+} // namespace senvara::purchase

@@ -1,0 +1,74 @@
+#pragma once
+// The purchase contract manager: the purchase contract (材料采购合同) as a configuration of the document core. A
+// contract names the supplier, its dates and text, and the contracted materials with quantity, price and brand;
+// it posts no stock. Its own rules: the line checks of a contract (a quantity of 0 is asked about, a price of 0
+// is refused for holders of "247-6"), a contract in approval or approved is neither altered nor deleted (decided
+// on the stored state), the checks against the project's budget plans and requisitions before a save
+// (CheckUpstream, a seam that finds nothing until those checks are built), and the supplier's bank data for the
+// prints.
+#include "document/DocModuleMan.h"
+
+namespace senvara::purchase {
+
+// Line grid columns.
+enum TContractLineColumn : int {
+    clcLineID = 0, // DETAILID (hidden)
+    clcResID = 1,  // hidden; "-1" for a material the library does not know
+    clcSeq = 2,
+    clcResNo = 3,
+    clcName = 4,
+    clcSpec = 5,
+    clcUnit = 6,
+    clcResType = 7,
+    clcBrand = 8,
+    clcQty = 9,
+    clcPrice = 10,
+    clcAmount = 11,
+    clcFlag = 12, // hidden: the mark of the checks against upstream documents
+    clcRemark = 13,
+    clcColumnCount = 14
+};
+
+const document::TDocLineColumns &ContractLineColumns();
+
+// Contract list columns.
+enum TContractListColumn : int { cllState = 0, cllNo = 1, cllName = 2, cllDate = 3, cllOrgNo = 4 };
+
+// The supplier's bank data printed on a contract.
+struct TSupplierBankInfo {
+    QString BankNo, BankName, TaxNo, Fax;
+};
+
+class TPurchaseContractMan : public document::TDocModuleMan {
+    Q_OBJECT
+public:
+    explicit TPurchaseContractMan(shell::TDocumentMan &workspace);
+
+    std::unique_ptr<db::TIoDataTable> CreateHeaderTable() const override;
+    std::unique_ptr<db::TIoDataTable> CreateLineTable() const override;
+    const document::TDocLineColumns &LineColumns() const override;
+    QList<toolkit::TSearchField> SearchFields() const override;
+    void FillListRow(platform::TdxTreeListNode *node, db::TIoObject *header) override;
+    void FillLineRow(platform::TdxTreeListNode *node, db::TIoObject *line) override;
+    void WriteLineRecord(platform::TdxTreeListNode *node, db::TIoObject *line) override;
+    document::TDocLineRules LineRules() const override;
+
+    // The supplier's company name (the stored name when no supplier has the identifier).
+    QString SupplierName(const QString &supplierId, const QString &storedName) const;
+    // The supplier's bank data (the workspace's, by identifier, else by company name); empty when not found.
+    TSupplierBankInfo SupplierBankInfo(const QString &supplierId, const QString &companyName) const;
+
+protected:
+    void PrepareNewHeader(db::TIoObject *header) override;
+    document::TDocResult CheckAlter(db::TIoObject *header) override;
+    document::TDocResult CheckOwnLines(const document::TDocAnswers &answers) override;
+    document::TDocResult CheckSaveRules(db::TIoObject *header, const document::TDocAnswers &answers) override;
+    document::TDocResult CheckDelete(db::TIoObject *header, const document::TDocAnswers &answers) override;
+    toolkit::TSqlFilter StateCondition(int status, const db::TIoObject *header) const override;
+    // The checks of the contract's lines against the project's budget plans and requisitions (quantities over
+    // budget or requisition, prices over budget; questions or, with "247-4", refusals). They belong to the
+    // upstream checks that every purchasing document shares and are not part of this build yet: nothing found.
+    virtual document::TDocResult CheckUpstream(db::TIoObject *header, const document::TDocAnswers &answers);
+};
+
+} // namespace senvara::purchase
