@@ -29,6 +29,9 @@ void RegisterModule()
                              [](TDocumentMan &ws) { return std::make_unique<TPurchaseRequisitionMan>(ws); });
     RegisterModuleForm(QStringLiteral("TPurchaseRequisitionForm"),
                        [](TDocumentMan &) { return std::make_unique<TPurchaseRequisitionForm>(); });
+    // so is one on a purchase plan's or a contract's line
+    materials::TResUsageRegistry::Register(QStringLiteral("tbPurchasePlanDetail"));
+    materials::TResUsageRegistry::Register(QStringLiteral("tbPurchaseContractDetail"));
     RegisterWorkspaceManager(TManagerId::PurchasePlan,
                              [](TDocumentMan &ws) { return std::make_unique<TPurchasePlanMan>(ws); });
     RegisterModuleForm(QStringLiteral("TPurchasePlanForm"),
