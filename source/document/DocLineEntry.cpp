@@ -246,7 +246,11 @@ void TDocLineEntry::Edited(TdxTreeListNode *node, int column)
     if (typed && column == c.Brand && m_row.LineEntry(BrandToEveryLine) && grid) {
         // asked once the edit has ended: the question's own events must not meet the editor being closed
         const QString brand = node->text(c.Brand).trimmed();
-        QTimer::singleShot(0, grid, [grid, brand, column] {
+        // A command that ended the edit (保存单据 by its shortcut) may have left the editing by then: a saved
+        // document's lines are not filled behind its back, so nothing is asked.
+        QTimer::singleShot(0, grid, [man = QPointer<TDocModuleMan>(&m_man), grid, brand, column] {
+            if (!man || !man->Editing())
+                return;
             GuardUi([&] {
                 if (AskBox(QStringLiteral("是否将品牌填写到全部？")) == mrYes)
                     for (int i = 0; i < grid->count(); ++i)

@@ -492,7 +492,8 @@ bool TDocModuleForm::Run(const QString &id)
             id != QLatin1String("undo"))
             m_lineView->postEditor();
         // lines shown merged are not the stored lines: neither altered nor approved until they are restored
-        if (id == QLatin1String("alter") || id == QLatin1String("audit") || id == QLatin1String("unaudit"))
+        if (id == QLatin1String("alter") || id == QLatin1String("audit") || id == QLatin1String("unaudit") ||
+            id == QLatin1String("copynew"))
             CheckUndoPending(Command(QStringLiteral("merge")));
         if (id == QLatin1String("new"))
             NewDocument();

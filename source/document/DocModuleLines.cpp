@@ -411,7 +411,14 @@ bool TDocModuleMan::LookupMaterialByCode(TdxTreeListNode *node)
     rec.Spec = LineCellText(node, c.Spec).trimmed();
     rec.Unt = LineCellText(node, c.Unit).trimmed();
     rec.ResType = LineCellText(node, c.ResType).trimmed();
-    if (rec.ResNo.isEmpty() || !Workspace().SupplementMaterials(this, rec) || rec.ID.isEmpty() || rec.Name.isEmpty())
+    if (rec.ResNo.isEmpty())
+        return false;
+    // Only a holder of 新增材料 (406) is offered to add a number the library does not know; for anyone else the
+    // number is looked up and the line stays unknown (drawn red, refused by the save) when it is not there.
+    const bool found = HoldsRight(QStringLiteral("406"))
+                           ? Workspace().SupplementMaterials(this, rec)
+                           : m_picker && m_picker->FindResRecByNo(QString(rec.ResNo), rec); // rec is cleared first
+    if (!found || rec.ID.isEmpty() || rec.Name.isEmpty())
         return false;
     FillLineFromResRec(node, rec);
     if (m_row->LineEntry(LookupGivesPrice))

@@ -171,7 +171,7 @@ class MergedView : public testenv::ProgramTest<std::tuple<testenv::Backend, TDoc
 // Lines shown merged are not the stored lines: 修改单据 would save the merged line over the others, and 审核 would
 // approve what the user does not see. Both are refused until 还原; after it the document is altered and saved
 // with every stored line.
-TEST_P(MergedView, NeitherAltersNorApprovesUntilRestored)
+TEST_P(MergedView, NeitherAltersNorApprovesNorCopiesUntilRestored)
 {
     TestProgram &p = app();
     const TDocModule module = std::get<1>(GetParam());
@@ -192,7 +192,11 @@ TEST_P(MergedView, NeitherAltersNorApprovesUntilRestored)
     const document::TDocModuleRow &row = document::DocModuleRow(module);
     const QString state = QStringLiteral("SELECT AUDITSTATUS FROM ") + row.HeaderTable() + QStringLiteral(" WHERE ") +
                           row.DocNoColumn() + QStringLiteral("=?");
-    for (const QString &command : {QStringLiteral("修改单据"), QStringLiteral("审核")}) {
+    // nor copied into a new document (its copy would take the merged lines, summed onto the first line's batch)
+    QStringList refused{QStringLiteral("修改单据"), QStringLiteral("审核")};
+    if (QAction *copy = form->Command(QStringLiteral("copynew")); copy && copy->isVisible())
+        refused << copy->text();
+    for (const QString &command : std::as_const(refused)) {
         p.Messages().Clear();
         p.Click(form, command);
         EXPECT_TRUE(p.Messages().HasText(kRestoreFirst))

@@ -284,6 +284,38 @@ TEST_P(LineEntryRules, ANumberLookedUpOnEnterGivesThePriceWhereTheModuleSays)
     }
 }
 
+// A number the library does not know, typed and looked up on Enter: a holder of 新增材料 (406) is asked whether to
+// add it; a clerk without that right is not (the line stays unknown), while a known number still fills the line.
+TEST_P(LineEntryRules, OnlyAHolderOfNewMaterialIsOfferedToAddATypedNumber)
+{
+    TestProgram &p = app();
+    const WalkModule &m = Walk(TDocModule::Issue);
+    const QString unknown = QStringLiteral("ZZ-404");
+    const QString offer = QStringLiteral("材料编码为:") + unknown + QStringLiteral("的，材料不存在，是否补充？");
+    QStringList withoutNew = p.EveryRight().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    withoutNew.removeAll(QStringLiteral("406"));
+    for (const bool holds : {true, false}) {
+        SCOPED_TRACE(holds ? "holds 406" : "without 406");
+        p.SetRights(holds ? p.EveryRight() : withoutNew.join(QLatin1Char(';')) + QLatin1Char(';'));
+        TDocModuleForm *form = NewDocument(p, m);
+        ASSERT_NE(form, nullptr);
+        platform::TdxTreeList *lines = form->LineGrid();
+        if (lines->count() == 0) {
+            ASSERT_TRUE(p.Click(form, QStringLiteral("增加行")));
+        }
+        const int row = lines->count() - 1;
+        p.Messages().Clear();
+        p.Messages().AnswerWhenText(offer, platform::mrNo);
+        p.TypeCell(lines, row, QStringLiteral("材料编号"), unknown);
+        EXPECT_EQ(p.Messages().HasText(offer), holds) << p.MessageTexts().join('|').toStdString();
+        EXPECT_TRUE(TestProgram::Cell(lines, row, QStringLiteral("材料名称")).isEmpty());
+        ASSERT_TRUE(p.TypeCell(lines, row, QStringLiteral("材料编号"), Seed::RoundBar));
+        EXPECT_EQ(TestProgram::Cell(lines, row, QStringLiteral("材料名称")), QStringLiteral("圆钢"));
+        EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbResource WHERE RESNO=?"), {unknown}).toInt(), 0);
+        p.Click(form, QStringLiteral("cancel"));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, LineEntryRules, testenv::AllBackends(), testenv::BackendName);
 
 } // namespace
