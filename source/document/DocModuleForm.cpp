@@ -673,6 +673,19 @@ void TDocModuleForm::CopyNewDocument()
     m_copying = false;
 }
 
+void TDocModuleForm::PickDepotIntoLine(int depotColumn, TdxTreeListNode *node)
+{
+    if (!node)
+        node = m_lineGrid ? m_lineGrid->focusedNode() : nullptr;
+    QString libNo, name;
+    if (m_status == shell::esNone || !node || !Workspace() || !Workspace()->PickDepot(libNo, name))
+        return;
+    libNo = libNo.trimmed();
+    node->setValue(depotColumn, libNo);
+    if (AskBox(QStringLiteral("是否填写到全部明细？")) == mrYes)
+        FillColumn(m_lineGrid, depotColumn, libNo);
+}
+
 void TDocModuleForm::CheckBeforeAlter()
 {
     m_man->CheckAlterGuards();

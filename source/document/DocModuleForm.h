@@ -138,6 +138,9 @@ protected:
     // A new document got its number (the module presets its fields; a copy keeps every field it copied:
     // CopyingDocument()).
     virtual void StartNewDocument(const QString &number) {}
+    // A line's depot button: the depot picked goes into the line (the focused one unless given) and, asked
+    // "是否填写到全部明细？", into every line. Only while a document is edited.
+    void PickDepotIntoLine(int depotColumn, platform::TdxTreeListNode *node = nullptr);
     // True while 复制新增 starts its new document.
     bool CopyingDocument() const { return m_copying; }
     // Checks before a save (false or an abort stops it, the edit stays open).

@@ -62,7 +62,7 @@ TMatRegisterForm::TMatRegisterForm(TDocModule module, QWidget *parent) : TDocMod
                 toolkit::FillColumn(LineGrid(), rcLibNo, libNo);
             }));
     LineGrid()->column(rcLibNo)->OnButtonClick = [this](TdxTreeList *, TdxTreeListNode *, int) {
-        GuardUi([this] { PickLineDepot(); });
+        GuardUi([this] { PickDepotIntoLine(rcLibNo); });
     };
     LineGrid()->column(rcResCode)->OnButtonClick = [this](TdxTreeList *, TdxTreeListNode *, int) {
         Run(QStringLiteral("guide"));
@@ -255,19 +255,6 @@ bool TMatRegisterForm::CheckDocument()
     }
     // the lines are the manager's save's to check
     return m_reg != nullptr;
-}
-
-void TMatRegisterForm::PickLineDepot()
-{
-    TdxTreeListNode *node = LineGrid()->focusedNode();
-    if (EditStatus() == shell::esNone || !node || !Workspace())
-        return;
-    QString libNo, name;
-    if (!Workspace()->PickDepot(libNo, name))
-        return;
-    node->setValue(rcLibNo, libNo);
-    if (AskBox(QStringLiteral("是否填写到全部明细？")) == mrYes)
-        toolkit::FillColumn(LineGrid(), rcLibNo, libNo);
 }
 
 void TMatRegisterForm::AdjustBatchPrice()

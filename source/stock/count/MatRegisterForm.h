@@ -56,7 +56,6 @@ protected:
     bool RunCommand(const QString &id) override;
 
 private:
-    void PickLineDepot();
 
     bool IsEntry() const { return m_module == document::TDocModule::OpeningEntry; }
 

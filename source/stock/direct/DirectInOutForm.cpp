@@ -177,7 +177,7 @@ void TDirectInOutForm::BuildLineColumns(TdxTreeList *grid)
         [this] {
             GuardUi([&] {
                 if (m_status != shell::esNone)
-                    transfer::PickFocusedLineDepot(Workspace(), LineGrid(), dlcLibNo);
+                    PickDepotIntoLine(dlcLibNo);
             });
         });
     grid->column(dlcLocation)->setCaption(QStringLiteral("使用部位"));

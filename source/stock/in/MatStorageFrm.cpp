@@ -278,14 +278,7 @@ void TMatStorageForm::BuildLineColumns(TdxTreeList *grid)
     TMatStorageMan::DefineLineColumns(grid, DocModuleRow(m_module).kind);
     grid->column(2)->OnButtonClick = [this](TdxTreeList *, TdxTreeListNode *, int) { Run(QStringLiteral("guide")); };
     grid->column(8)->OnButtonClick = [this](TdxTreeList *, TdxTreeListNode *node, int) {
-        GuardUi([&] {
-            QString libNo, name;
-            if (EditStatus() == shell::esNone || !node || !Workspace() || !Workspace()->PickDepot(libNo, name))
-                return;
-            node->setText(8, libNo);
-            if (AskBox(QStringLiteral("是否填写到全部明细？")) == mrYes)
-                toolkit::FillColumn(LineGrid(), 8, libNo);
-        });
+        GuardUi([&] { PickDepotIntoLine(8, node); });
     };
 }
 

@@ -195,14 +195,14 @@ void TOutLibForm::BuildLineColumns(TdxTreeList *grid)
         GuardUi([&] {
             if (EditStatus() == shell::esNone || !node || !Workspace())
                 return;
-            QString libNo, name;
-            const bool issueForm = DocModuleRow(m_module).kind == okIssue && !DocModuleRow(m_module).partyA;
-            if (issueForm ? !Workspace()->PickDepotWithStock(node->text(c.ResID).trimmed(), libNo)
-                          : !Workspace()->PickDepot(libNo, name))
+            // an issue's line takes a depot holding its material; the other forms' lines any depot, to all lines
+            if (DocModuleRow(m_module).kind != okIssue || DocModuleRow(m_module).partyA) {
+                PickDepotIntoLine(c.LibNo, node);
                 return;
-            node->setValue(c.LibNo, libNo);
-            if (!issueForm && AskBox(QStringLiteral("是否填写到全部明细？")) == mrYes)
-                FillColumn(m_lineGrid, c.LibNo, libNo);
+            }
+            QString libNo;
+            if (Workspace()->PickDepotWithStock(node->text(c.ResID).trimmed(), libNo))
+                node->setValue(c.LibNo, libNo);
         });
     };
     cols[c.Location]->OnButtonClick = [this](TdxTreeList *, TdxTreeListNode *, int) {

@@ -357,7 +357,7 @@ void TAllocationMatForm::PickLineDepot()
 {
     GuardUi([&] {
         if (m_status != shell::esNone)
-            PickFocusedLineDepot(Workspace(), LineGrid(), alcLibNo);
+            PickDepotIntoLine(alcLibNo);
     });
 }
 

@@ -112,7 +112,7 @@ void TLossMatForm::BuildLineColumns(TdxTreeList *grid)
         [this] {
             GuardUi([&] {
                 if (m_status != shell::esNone)
-                    PickFocusedLineDepot(Workspace(), LineGrid(), lscLibNo);
+                    PickDepotIntoLine(lscLibNo);
             });
         });
 }

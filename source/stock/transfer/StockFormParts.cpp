@@ -29,19 +29,6 @@ QWidget *EditWithButton(QWidget *parent, QLineEdit *&edit, QPushButton *&button)
     return box;
 }
 
-void PickFocusedLineDepot(shell::TDocumentMan *workspace, TdxTreeList *grid, int depotColumn)
-{
-    TdxTreeListNode *node = grid ? grid->focusedNode() : nullptr;
-    if (!node || !workspace)
-        return;
-    QString libNo, name;
-    if (!workspace->PickDepot(libNo, name))
-        return;
-    node->setValue(depotColumn, libNo.trimmed());
-    if (AskBox(QStringLiteral("是否填写到全部明细？")) == mrYes)
-        toolkit::FillColumn(grid, depotColumn, libNo.trimmed());
-}
-
 bool PickHeaderDepot(shell::TDocumentMan *workspace, QLineEdit *edit, TdxTreeList *grid, int depotColumn,
                      bool fillLines)
 {

@@ -18,10 +18,6 @@ namespace senvara::transfer {
 // A row of an edit and a "…" button, in a widget of its own (laid out by the caller).
 QWidget *EditWithButton(QWidget *parent, QLineEdit *&edit, QPushButton *&button);
 
-// The depot picker for the focused line: its depot cell takes the picked depot, and after "是否填写到全部明细？"
-// every line's. Nothing without a focused line or when the picker is cancelled.
-void PickFocusedLineDepot(shell::TDocumentMan *workspace, platform::TdxTreeList *grid, int depotColumn);
-
 // The depot picker for a header edit: the edit takes the picked depot; with fillLines every line's depot cell
 // too. True when a depot was picked.
 bool PickHeaderDepot(shell::TDocumentMan *workspace, QLineEdit *edit, platform::TdxTreeList *grid, int depotColumn,
