@@ -98,9 +98,9 @@ TDocResult TDocModuleMan::CheckLines(bool batches)
     TDocLineRules rules = LineRules();
     // a line of an outgoing document gets its batch from the split
     rules.batchRequired = rules.batchRequired && batches;
-    // a named batch of an outgoing line that is none is short and split; the save asks the batches in its
-    // transaction
-    rules.batches = rules.batches && batches;
+    // the lines' batches are asked inside the save, after the module's own rules answered (a batch an outgoing
+    // line names that is none is short and split; a return names a batch of the project's issues)
+    rules.batches = false;
     TDocResult r = CheckLineCells(m_lineGrid, LineColumns(), QuantityPlaces(), rules);
     // the master data answer before the batches are split (no split is offered for a depot that is none); the
     // save asks them again inside its transaction

@@ -775,6 +775,15 @@ bool TLibraryMan::DeleteMaterialRecords(const QList<TResource *> &materials)
     TResourceTable *table = GetResourceTable();
     if (!table || materials.isEmpty())
         return false;
+    try {
+        if (!UsedAmong(materials).isEmpty()) {
+            HintBox(QStringLiteral("要删除的材料中存在已使用的，不允许删除！"));
+            return false;
+        }
+    } catch (const EDatabaseError &e) {
+        ErrorBox(QStringLiteral("无法检查材料是否已使用，不能删除！\n") + e.message());
+        return false;
+    }
     QSet<QString> ids;
     for (const TResource *m : materials)
         ids.insert(m->ID);
@@ -786,9 +795,9 @@ bool TLibraryMan::DeleteMaterialRecords(const QList<TResource *> &materials)
     QStringList names;
     for (const TResource *m : materials)
         names << m->Name;
-    // The check and the deletion share a transaction that first holds the materials' rows (on PostgreSQL): a save
-    // whose lines name one is waited for and its lines are seen by the check; a save that comes later finds it
-    // gone.
+    // The check is made again inside the deletion's transaction, after the materials' rows are held (on
+    // PostgreSQL): a save whose lines name one is waited for and its lines are seen by the check; a save that comes
+    // later finds it gone.
     bool used = false;
     QString failure;
     const bool ok = RunChange([&] {
