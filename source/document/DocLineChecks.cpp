@@ -1,8 +1,10 @@
 #include "document/DocLineChecks.h"
 
 #include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/RowLock.h"
 #include "document/DocModuleMan.h"
 #include "platform/grid/TreeList.h"
+#include "stock/ledger/LedgerTables.h"
 #include "toolkit/DocRoutines.h"
 #include "toolkit/GridDecimal.h"
 
@@ -113,10 +115,17 @@ TDocResult CheckLineMasterData(db::TIntfDbOp &db, TdxTreeList *grid, const TDocL
 {
     if (!grid || grid->count() == 0)
         return TDocResult::Ok();
+    // inside the save's transaction the rows found stay until it ends: another client's deletion waits for it
+    const QString lock = db::RowLockClause(db, db::TRowLock::KeyShare);
+    // the stored keys among the lines' values of a column (sorted: clients lock rows in one order)
+    const auto found = [&](const QString &head, int column, const QString &field, const QString &order = {}) {
+        QStringList values = Values(grid, column, c);
+        values.sort();
+        return Upper(toolkit::QueryIds(&db, head, values, QStringLiteral(")") + order + lock, {}, field));
+    };
     if (rules.materials && c.ResID >= 0) {
         const QSet<QString> known =
-            Upper(toolkit::QueryIds(&db, QStringLiteral("SELECT ID FROM TBRESOURCE WHERE ID IN ("),
-                                    Values(grid, c.ResID, c), QStringLiteral(")"), {}, QStringLiteral("ID")));
+            found(QStringLiteral("SELECT ID FROM TBRESOURCE WHERE ID IN ("), c.ResID, QStringLiteral("ID"));
         const TDocResult r = SelectRows(
             grid, [&](TdxTreeListNode *n) { return !EmptyRow(n, c) && !known.contains(Cell(n, c.ResID).toUpper()); },
             QStringLiteral("选中的材料，材料库不存在，请删除重新选择！"));
@@ -126,17 +135,34 @@ TDocResult CheckLineMasterData(db::TIntfDbOp &db, TdxTreeList *grid, const TDocL
             return r;
         }
     }
+    // a line that gives a value the master data does not know (key: what the known set holds for the line)
+    const auto unknown = [&](TdxTreeListNode *n, int column, const QSet<QString> &known, const QString &key) {
+        return !EmptyRow(n, c) && !Cell(n, column).isEmpty() && !known.contains(key.toUpper());
+    };
     if (rules.depots && c.LibNo >= 0) {
         const QSet<QString> known =
-            Upper(toolkit::QueryIds(&db, QStringLiteral("SELECT LIBNO FROM TBLIBINFO WHERE LIBNO IN ("),
-                                    Values(grid, c.LibNo, c), QStringLiteral(")"), {}, QStringLiteral("LIBNO")));
+            found(QStringLiteral("SELECT LIBNO FROM TBLIBINFO WHERE LIBNO IN ("), c.LibNo, QStringLiteral("LIBNO"));
+        const TDocResult r = SelectRows(
+            grid, [&](TdxTreeListNode *n) { return unknown(n, c.LibNo, known, Cell(n, c.LibNo)); },
+            QStringLiteral("选中的材料，仓库编号不存在，请重新选择仓库！"));
+        if (!r.IsDone())
+            return r;
+    }
+    if (rules.batches && c.BatchNo >= 0 && c.ResID >= 0) {
+        // a batch is the material's batch of that number (in any depot); the default batch takes what no batch
+        // covers and is made by the posting when the depot has none yet
+        const QSet<QString> known =
+            found(QStringLiteral("SELECT BATCHNO || '|' || RESID AS BATCHKEY FROM "
+                                 "TBBATCHSTOCK WHERE BATCHNO IN ("),
+                  c.BatchNo, QStringLiteral("BATCHKEY"), QStringLiteral(" ORDER BY BATCHNO, RESID, LIBNO, PRONO"));
         const TDocResult r = SelectRows(
             grid,
             [&](TdxTreeListNode *n) {
-                const QString depot = Cell(n, c.LibNo);
-                return !EmptyRow(n, c) && !depot.isEmpty() && !known.contains(depot.toUpper());
+                const QString batch = Cell(n, c.BatchNo);
+                return batch != ledger::DefaultBatchNo() &&
+                       unknown(n, c.BatchNo, known, batch + QLatin1Char('|') + Cell(n, c.ResID));
             },
-            QStringLiteral("选中的材料，仓库编号不存在，请重新选择仓库！"));
+            QStringLiteral("选中的材料，批次编号不存在，请重新选择批次！"));
         if (!r.IsDone())
             return r;
     }

@@ -29,6 +29,7 @@ struct TDocLineRules {
     bool batchRequired = false; // every line names a batch
     bool materials = true;      // the material is in the material library (TBRESOURCE)
     bool depots = true;         // a named depot is a depot (TBLIBINFO)
+    bool batches = false;       // a named batch is a batch of the line's material (TBBATCHSTOCK)
 };
 
 // Selects the rows the test finds (the first one made visible); the refusal with the message when any was found.
@@ -46,12 +47,12 @@ TDocResult CheckLineCells(platform::TdxTreeList *grid, const TDocLineColumns &co
                           const TDocLineRules &rules);
 
 // The lines against the master data: a material that is blank or not in the material library ("选中的材料，
-// 材料库不存在，请删除重新选择！"), a depot that is no depot ("选中的材料，仓库编号不存在，请重新选择仓库！"). Empty
-// rows are left to CheckLineCells. missingMaterials (when given) runs when a material is not in the library, after
-// its rows were selected (the docked browser reads the library again). A query that cannot run raises. (A line's
-// batch needs no look-up of its
-// own: an outgoing line on a batch that does not exist is short and split, a return to store must name an
-// issued batch, and what a save takes out of a batch is checked against the batch inside the save.)
+// 材料库不存在，请删除重新选择！"), a depot that is no depot ("选中的材料，仓库编号不存在，请重新选择仓库！"), a
+// batch (other than the default batch) that the line's material does not have ("选中的材料，批次编号不存在，请重新
+// 选择批次！"). Empty rows are left to CheckLineCells. missingMaterials (when given) runs when a material is not in
+// the library, after its rows were selected (the docked browser reads the library again). A query that cannot run
+// raises. Inside a transaction the rows found are locked on PostgreSQL until it ends (key share: a deletion of
+// one waits, ordinary changes do not), so what the check saw still holds when the lines are written.
 TDocResult CheckLineMasterData(db::TIntfDbOp &db, platform::TdxTreeList *grid, const TDocLineColumns &columns,
                                const TDocLineRules &rules, const std::function<void()> &missingMaterials = {});
 

@@ -89,6 +89,7 @@ TDocLineRules TDocModuleMan::LineRules() const
     // lines that name the batch they take or give back
     const bool namesBatches = m_row->batchRule == TDocBatchRule::PerLine && m_row->posting == TDocPosting::AtSave;
     rules.batchRequired = namesBatches;
+    rules.batches = namesBatches;
     return rules;
 }
 
@@ -97,6 +98,9 @@ TDocResult TDocModuleMan::CheckLines(bool batches)
     TDocLineRules rules = LineRules();
     // a line of an outgoing document gets its batch from the split
     rules.batchRequired = rules.batchRequired && batches;
+    // the lines' batches are asked inside the save, after the module's own rules answered (a batch an outgoing
+    // line names that is none is short and split; a return names a batch of the project's issues)
+    rules.batches = false;
     TDocResult r = CheckLineCells(m_lineGrid, LineColumns(), QuantityPlaces(), rules);
     // the master data answer before the batches are split (no split is offered for a depot that is none); the
     // save asks them again inside its transaction
@@ -288,8 +292,8 @@ TDocResult TDocModuleMan::RunSave(TIoObject *header, TEditStatus mode, const TDo
             // an altered document is written only while its stored state is the one shown (the row stays locked)
             if (mode == shell::esAlter && !LockStoredState(header))
                 StopCommand(TDocResult::Refuse(StaleStateMessage()));
-            // every line's material and depot exist as the lines are written (another clerk may have removed one
-            // since the checks before the transaction)
+            // every line's material, depot and batch exist as the lines are written (another clerk may have removed
+            // one since the checks before the transaction) and stay until the save ends
             if (const TDocResult r = CheckLineMasterData(db, m_lineGrid, LineColumns(), LineRules()); !r.IsDone())
                 StopCommand(r);
             // a document that names its own project takes back what it booked in the project it had

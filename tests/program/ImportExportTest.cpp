@@ -212,6 +212,36 @@ TEST_P(ImportExport, TheUserSaysWhetherTheFirstRowOfAMaterialSheetHoldsTitles)
     }
 }
 
+// 导入数据 while no field is mapped to a column of the sheet (its titles name no field): the dialog says how to map
+// them and stays open; nothing is imported.
+TEST_P(ImportExport, AnImportWithNothingMappedSaysHowToMap)
+{
+    TestProgram &p = app();
+    QTemporaryDir dir;
+    const QString file =
+        WriteSheet(dir.filePath(QStringLiteral("无对应.xlsx")),
+                   {{QStringLiteral("甲"), QStringLiteral("乙")}, {QStringLiteral("GJ-301"), QStringLiteral("盘螺")}});
+    const QStringList before = Numbers(p);
+    bool stayedOpen = false;
+    p.Messages().Clear();
+    p.AnswerNext<materials::TMatManForm>([&](materials::TMatManForm &library) {
+        library.tlResIndex->setFocusedNode(library.tlResIndex->topNode());
+        p.AnswerNext<toolkit::TImportExcelForm>([&](toolkit::TImportExcelForm &f) {
+            ASSERT_TRUE(f.OpenFile(file));
+            f.findChild<QAction *>(QStringLiteral("acGet"))->trigger();
+            stayedOpen = f.isVisible();
+            f.reject();
+        });
+        library.btnImportRes->trigger();
+    });
+    ASSERT_TRUE(p.RunMain(QStringLiteral("材料库")));
+    EXPECT_TRUE(p.Messages().HasText(
+        QStringLiteral("没有字段对应到Excel列，请先点击Excel列的单元格选择字段，或点“按默认列对应”！")))
+        << p.MessageTexts().join('|').toStdString();
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(Numbers(p), before);
+}
+
 // 导入Excel of a document's lines from a sheet whose titles are the field names: one line per material, no red
 // line made of the titles.
 TEST_P(ImportExport, TheLineImportTakesNoTitleRowForALine)

@@ -315,27 +315,38 @@ void DeleteOnFirstChange(TestProgram &p, const QString &changed, const QString &
     }
 }
 
-// A material or a depot of the lines removed after the save's checks and before its transaction wrote a line: the
-// save asks the lines' master data again inside the transaction, says which is gone and stores nothing (the
-// document keeps its stored lines, the removal is undone with the rest); the edit stays open.
+// A material, a depot or a batch of the lines removed after the save's checks and before its transaction wrote a
+// line: the save asks the lines' master data again inside the transaction, says which is gone and stores nothing
+// (the document keeps its stored lines, the removal is undone with the rest); the edit stays open.
 TEST_P(LineEntryCore, TheSaveAsksTheLinesMasterDataAgainInsideItsTransaction)
 {
     TestProgram &p = app();
-    const WalkModule &m = Walk(TDocModule::StockIn);
-    const document::TDocModuleRow &row = document::DocModuleRow(TDocModule::StockIn);
+    p.SetRights(ClerkRights(p));
+    // the issue's batch comes from a stock-in
+    ASSERT_FALSE(EnterDocument(p, Walk(TDocModule::StockIn), Seed::Rebar, QStringLiteral("50")).isEmpty());
     const struct {
         const char *name;
+        TDocModule module;
         QString table, column, value, message;
     } cases[] = {
-        {"material", QStringLiteral("TBRESOURCE"), QStringLiteral("ID"), p.MaterialId(Seed::Rebar),
+        {"material", TDocModule::StockIn, QStringLiteral("TBRESOURCE"), QStringLiteral("ID"), p.MaterialId(Seed::Rebar),
          QStringLiteral("选中的材料，材料库不存在，请删除重新选择！")},
-        {"depot", QStringLiteral("TBLIBINFO"), QStringLiteral("LIBNO"), Seed::Depot,
+        {"depot", TDocModule::StockIn, QStringLiteral("TBLIBINFO"), QStringLiteral("LIBNO"), Seed::Depot,
          QStringLiteral("选中的材料，仓库编号不存在，请重新选择仓库！")},
+        // every batch of the rebar, the one the issue's line names among them
+        {"batch", TDocModule::Issue, QStringLiteral("TBBATCHSTOCK"), QStringLiteral("RESID"), p.MaterialId(Seed::Rebar),
+         QStringLiteral("选中的材料，批次编号不存在，请重新选择批次！")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        const WalkModule &m = Walk(c.module);
+        const document::TDocModuleRow &row = document::DocModuleRow(c.module);
         const QString number = EnterDocument(p, m, Seed::Rebar, QStringLiteral("5"));
         ASSERT_FALSE(number.isEmpty());
+        const QString removed = QStringLiteral("SELECT COUNT(*) FROM ") + c.table + QStringLiteral(" WHERE ") +
+                                c.column + QStringLiteral("=?");
+        const int rowsBefore = p.Value(removed, {c.value}).toInt();
+        ASSERT_GT(rowsBefore, 0);
         TDocModuleForm *form = OpenForm(p, m);
         ASSERT_TRUE(ShowDocument(p, form, number));
         ASSERT_TRUE(p.Click(form, QStringLiteral("修改单据")));
@@ -354,12 +365,7 @@ TEST_P(LineEntryCore, TheSaveAsksTheLinesMasterDataAgainInsideItsTransaction)
                                  {number})
                              .toDouble(),
                          5);
-        EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM ") + c.table + QStringLiteral(" WHERE ") + c.column +
-                              QStringLiteral("=?"),
-                          {c.value})
-                      .toInt(),
-                  1)
-            << "the removal went back with the save";
+        EXPECT_EQ(p.Value(removed, {c.value}).toInt(), rowsBefore) << "the removal went back with the save";
         ASSERT_TRUE(p.Click(form, QStringLiteral("取消单据")));
     }
 }

@@ -14,7 +14,10 @@
 #include "support/ProgramFixtureExtras.h"
 
 #include <QLineEdit>
+#include <QThread>
 #include <QToolButton>
+#include <future>
+#include <thread>
 
 using namespace senvara;
 using testenv::ProgramFixture;
@@ -101,6 +104,69 @@ TEST_P(SharedMasterData, WhatAnotherClerkAddedIsFoundWithoutRefresh)
               steelId);
     EXPECT_EQ(p.Value(QStringLiteral("SELECT SUPPLIERSNAME FROM tbInLib WHERE INLIBNO=?"), {form->DocNo()}).toString(),
               QStringLiteral("新华建材"));
+}
+
+// Another clerk deletes the material or the depot of a stock-in's line and commits while this program's 保存单据
+// is under way (on PostgreSQL, where the two run at once). The save holds the rows its lines name from its check
+// to its commit, so it waits for the deletion, finds the row gone and stores nothing; the edit stays open.
+TEST_P(SharedMasterData, ASaveDoesNotWriteLinesOnWhatAnotherClerkIsDeleting)
+{
+    if (GetParam() != testenv::Backend::PostgreSQL)
+        GTEST_SKIP() << "SQLite lets one writer at a time";
+    TestProgram &p = app();
+    const struct {
+        const char *name;
+        QString resNo, table, column, value, message;
+    } cases[] = {
+        {"material", Seed::Rebar, QStringLiteral("TBRESOURCE"), QStringLiteral("ID"), p.MaterialId(Seed::Rebar),
+         QStringLiteral("选中的材料，材料库不存在，请删除重新选择！")},
+        {"depot", Seed::Cement, QStringLiteral("TBLIBINFO"), QStringLiteral("LIBNO"), Seed::Depot,
+         QStringLiteral("选中的材料，仓库编号不存在，请重新选择仓库！")},
+    };
+    auto *form = p.OpenTab<stockin::TMatStorageForm>(QStringLiteral("材料入库"));
+    ASSERT_NE(form, nullptr);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
+        platform::TdxTreeList *lines = form->LineGrid();
+        ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("材料编号"), c.resNo));
+        ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("数量"), QStringLiteral("2"), Qt::Key_Tab));
+        p.AnswerPicker(Seed::Supplier);
+        form->btnSupplier->click();
+        const QString number = form->DocNo();
+        ASSERT_FALSE(number.isEmpty());
+
+        // the other clerk's deletion, committed half a second after it began
+        std::promise<bool> deleting;
+        std::future<bool> begun = deleting.get_future();
+        std::thread other([&deleting, &c, connection = p.Database().connectionString()] {
+            db::TInstAdoOp op;
+            bool ok = op.ConnectTo(connection);
+            if (ok) {
+                op.BeginTrans();
+                ok = op.ExecSQL(QStringLiteral("DELETE FROM ") + c.table + QStringLiteral(" WHERE ") + c.column +
+                                    QStringLiteral("=?"),
+                                {c.value});
+            }
+            deleting.set_value(ok);
+            if (!ok)
+                return;
+            QThread::msleep(500);
+            op.CommitTrans();
+        });
+        if (!begun.get()) {
+            other.join();
+            FAIL() << "the other clerk's deletion did not start";
+        }
+        p.Messages().Clear();
+        p.Click(form, QStringLiteral("保存单据"));
+        other.join();
+        EXPECT_TRUE(p.Messages().HasText(c.message)) << p.MessageTexts().join('|').toStdString();
+        EXPECT_NE(form->EditStatus(), shell::esNone);
+        EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbInLibDetail WHERE INLIBNO=?"), {number}).toInt(), 0);
+        EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbInLib WHERE INLIBNO=?"), {number}).toInt(), 0);
+        ASSERT_TRUE(p.Click(form, QStringLiteral("取消单据")));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SharedMasterData, testenv::AllBackends(), testenv::BackendName);

@@ -3,7 +3,10 @@
 // material lies and when its stock last changed (the administrator holds every right, so the depot form sums
 // the depots ticked under "勾选仓库库存").
 #include "DB/Engine/Transaction.h"
+#include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
+#include "platform/sheet/SheetReader.h"
+#include "platform/sheet/Workbook.h"
 #include "stock/info/StockMatInfoForm.h"
 #include "stock/info/StockMatInfoMan.h"
 #include "stock/ledger/MovementKinds.h"
@@ -12,6 +15,7 @@
 #include <QDate>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 
 using namespace senvara;
 using testenv::ProgramFixture;
@@ -150,6 +154,47 @@ TEST_P(StockInfo, SummedStockListsSayWhereTheMaterialLiesAndWhenItChanged)
             EXPECT_EQ(testenv::TestProgram::Cell(list, cement, QStringLiteral("所属仓库")), c.cementDepots);
         }
     }
+}
+
+// 导出Excel of a stock list: its date column 修改时间 comes out as dates the spreadsheet reads as such (not as 0),
+// and the totals row leaves it empty.
+TEST_P(StockInfo, TheExportedStockListKeepsItsDatesAsDates)
+{
+    Post(QStringLiteral("入库"), Seed::ProNo, Seed::Depot, Seed::Rebar, 10, 4000, QStringLiteral("RK001"));
+    Post(QStringLiteral("入库"), Seed::ProNo, Seed::Depot, Seed::Cement, 20, 450, QStringLiteral("RK002"));
+    const QVariant stamp = app().Value(QStringLiteral("SELECT MAX(LASTDATE) FROM tbProStock"));
+    const QDate today = stamp.typeId() == QMetaType::QDateTime
+                            ? stamp.toDateTime().date()
+                            : QDate::fromString(stamp.toString().left(10), Qt::ISODate);
+    ASSERT_TRUE(today.isValid());
+    stockinfo::TStockMatInfoForm *form = OpenOn(QStringLiteral("工程库存信息"), Seed::ProNo);
+    ASSERT_NE(form, nullptr);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("工程库存.xlsx"));
+    app().Messages().QueueFile(file);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("导出Excel")));
+    platform::sheet::Workbook book;
+    QString error;
+    ASSERT_TRUE(platform::sheet::ReadWorkbook(file, book, &error)) << error.toStdString();
+    const platform::sheet::Sheet &s = *book.active();
+    int changed = -1; // the column of 修改时间 in the title row under the sheet's caption
+    for (int col = 0; col < 64 && changed < 0; ++col)
+        if (s.text(1, col) == QStringLiteral("修改时间"))
+            changed = col;
+    ASSERT_GE(changed, 0);
+    // the two materials' rows hold dates; the totals row under them leaves the column empty
+    int rows = 0;
+    for (int row = 2; row < s.rowCount(); ++row) {
+        SCOPED_TRACE(row);
+        if (row == s.rowCount() - 1 && rows == 2) {
+            EXPECT_EQ(s.cell(row, changed).type, platform::sheet::CellType::Empty) << "dates are not summed";
+            continue;
+        }
+        ASSERT_EQ(s.cell(row, changed).type, platform::sheet::CellType::Date);
+        EXPECT_EQ(s.cell(row, changed).dateTime().date(), today);
+        ++rows;
+    }
+    EXPECT_EQ(rows, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StockInfo, testenv::AllBackends(), testenv::BackendName);

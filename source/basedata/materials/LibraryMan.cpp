@@ -1,12 +1,14 @@
 #include "basedata/materials/LibraryMan.h"
 
 #include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/RowLock.h"
 #include "DB/Engine/Transaction.h"
 #include "basedata/materials/MaterialsHub.h"
 #include "basedata/materials/ResUsage.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
+#include "toolkit/DocRoutines.h"
 #include "toolkit/GridSetup.h"
 #include "toolkit/SmallDialogs.h"
 
@@ -793,7 +795,27 @@ bool TLibraryMan::DeleteMaterialRecords(const QList<TResource *> &materials)
     QStringList names;
     for (const TResource *m : materials)
         names << m->Name;
+    // The check is made again inside the deletion's transaction, after the materials' rows are held (on
+    // PostgreSQL): a save whose lines name one is waited for and its lines are seen by the check; a save that comes
+    // later finds it gone.
+    bool used = false;
+    QString failure;
     const bool ok = RunChange([&] {
+        try {
+            QStringList held;
+            for (const TResource *m : materials)
+                held << m->ID;
+            held.sort();
+            toolkit::QueryIds(m_dbOp, QStringLiteral("SELECT ID FROM TBRESOURCE WHERE ID IN ("), held,
+                              QStringLiteral(") ORDER BY ID") + RowLockClause(*m_dbOp, TRowLock::Exclusive), {},
+                              QStringLiteral("ID"));
+            used = !UsedAmong(materials).isEmpty();
+        } catch (const EDatabaseError &e) {
+            failure = e.message();
+            return false;
+        }
+        if (used)
+            return false;
         table->SetBatchFlag(true);
         for (TResource *m : materials) {
             if (m_grid)
@@ -809,6 +831,10 @@ bool TLibraryMan::DeleteMaterialRecords(const QList<TResource *> &materials)
         table->SetBatchFlag(false);
         return true;
     });
+    if (used)
+        HintBox(QStringLiteral("要删除的材料中存在已使用的，不允许删除！"));
+    else if (!failure.isEmpty())
+        ErrorBox(QStringLiteral("无法检查材料是否已使用，不能删除！\n") + failure);
     if (ok)
         for (const QString &name : names)
             WriteLog(QStringLiteral("删除材料"), name);

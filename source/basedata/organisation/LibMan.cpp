@@ -1,6 +1,8 @@
 #include "basedata/organisation/LibMan.h"
 
 #include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/RowLock.h"
+#include "DB/Engine/Transaction.h"
 #include "basedata/organisation/OrganisationDialogs.h"
 #include "basedata/organisation/OrganisationTables.h"
 #include "platform/core/DialogButtons.h"
@@ -359,6 +361,19 @@ void TLibMan::EditDepot()
     WriteDepotLog(depot->LibNo, QStringLiteral("修改仓库"));
 }
 
+namespace {
+
+// Why a depot is not deleted: the check could not run (failure), or what uses it.
+void TellDepotKept(const QString &libNo, const QList<TDepotUse> &uses, const QString &failure)
+{
+    if (!failure.isEmpty())
+        ErrorBox(QStringLiteral("无法检查仓库是否已被使用，不能删除！\n") + failure);
+    else if (!uses.isEmpty())
+        HintBox(QStringLiteral("仓库“%1”已被使用（%2），不能删除！").arg(libNo, DepotUsageText(uses)));
+}
+
+} // namespace
+
 bool TLibMan::CheckDepotUnused(const TLibInfo *depot)
 {
     if (!depot || !m_db)
@@ -367,31 +382,49 @@ bool TLibMan::CheckDepotUnused(const TLibInfo *depot)
     try {
         uses = DepotUsage(*m_db, depot->LibNo);
     } catch (const EDatabaseError &e) {
-        ErrorBox(QStringLiteral("无法检查仓库是否已被使用，不能删除！\n") + QString::fromUtf8(e.what()));
+        TellDepotKept(depot->LibNo, {}, QString::fromUtf8(e.what()));
         return false;
     }
-    if (uses.isEmpty())
-        return true;
-    HintBox(QStringLiteral("仓库“%1”已被使用（%2），不能删除！").arg(depot->LibNo, DepotUsageText(uses)));
-    return false;
+    TellDepotKept(depot->LibNo, uses, {});
+    return uses.isEmpty();
 }
 
 void TLibMan::DeleteDepot()
 {
-    if (!m_grid)
+    if (!m_grid || !m_db)
         return;
     TdxTreeListNode *row = m_grid->focusedNode();
     if (!row)
         return;
     if (auto *depot = row->recordAs<TLibInfo>()) {
-        if (!CheckDepotUnused(depot))
-            return;
         const QString libNo = depot->LibNo;
-        depot->LinkObject = nullptr;
-        if (!depot->Delete()) {
-            depot->LinkObject = row;
-            HintBox(QStringLiteral("删除失败！"));
-            return; // still stored: keep its row
+        // The check and the deletion share a transaction that first holds the depot's row (on PostgreSQL): a save
+        // whose lines name the depot is waited for and its lines are seen by the check; a save that comes later
+        // finds the depot gone.
+        QList<TDepotUse> uses;
+        QString failure;
+        const bool deleted = RunInTransaction(*m_db, [&] {
+            try {
+                m_db->QueryValue(QStringLiteral("SELECT LIBNO FROM TBLIBINFO WHERE LIBNO=?") +
+                                     RowLockClause(*m_db, TRowLock::Exclusive),
+                                 {libNo});
+                uses = DepotUsage(*m_db, libNo);
+            } catch (const EDatabaseError &e) {
+                failure = QString::fromUtf8(e.what());
+                return false;
+            }
+            if (!uses.isEmpty())
+                return false;
+            depot->LinkObject = nullptr;
+            return depot->Delete();
+        });
+        if (!deleted) {
+            depot->LinkObject = row; // still stored: keep its row
+            if (failure.isEmpty() && uses.isEmpty())
+                HintBox(QStringLiteral("删除失败！"));
+            else
+                TellDepotKept(libNo, uses, failure);
+            return;
         }
         WriteDepotLog(libNo, QStringLiteral("删除仓库"));
     }

@@ -96,7 +96,8 @@ public:
     // False (after saying what uses it) when a project, a stock row or a document names the depot: deleting
     // it would leave them pointing at a depot that no longer exists. A check that cannot run refuses too.
     bool CheckDepotUnused(const TLibInfo *depot);
-    // Deletes the focused row's depot unless it is in use (the caller has asked "确定删除？").
+    // Deletes the focused row's depot unless it is in use (the caller has asked "确定删除？"). The check is made
+    // again inside the deletion's transaction, after the depot's row is held against the saves that name it.
     void DeleteDepot();
     // The browse list of the focused row's depot, chosen in the user picker.
     void EditDepotRights();

@@ -252,9 +252,8 @@ void SetupStockGrid(TdxTreeList &grid, bool depotForm)
     Col(grid, QStringLiteral("所属仓库"), QStringLiteral("tlMatInfoColLibName"));
     Col(grid, QStringLiteral("备注"), QStringLiteral("tlMatInfoColRemark"));
     Col(grid, QStringLiteral("材料ID"), QStringLiteral("tlMatInfoColResID"))->setVisible(false);
-    TdxTreeListColumn *date = Col(grid, QStringLiteral("修改时间"), QStringLiteral("tlMatInfoColLastDate"));
-    if (depotForm)
-        date->setTag(2);
+    // dates in both forms: sorted as dates and exported as dates (never summed)
+    Col(grid, QStringLiteral("修改时间"), QStringLiteral("tlMatInfoColLastDate"))->setTag(2);
     Col(grid, QString(), QStringLiteral("tlMatInfoColSpare"))->setVisible(false);
     grid.setShowFooter(true);
     grid.setOption(aoEditing, false);

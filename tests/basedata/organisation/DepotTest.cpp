@@ -7,7 +7,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QThread>
+#include <future>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace senvara::platform;
 using namespace senvara::db;
@@ -326,6 +329,52 @@ TEST_P(Depots, ADepotInUseIsNotDeleted)
         }
     }
     EXPECT_EQ(env->hub.docLogs, QStringList{QStringLiteral("0004|删除仓库")});
+}
+
+// Another clerk's save is writing stock of a depot while the depot is deleted here (on PostgreSQL; a save holds
+// the rows of the depots its lines name until it commits, as the document core does). The deletion waits for the
+// save and its check sees what the save wrote: the depot stays and the user is told why.
+TEST_P(Depots, ADeletionWaitsForASaveThatNamesTheDepot)
+{
+    ORG_REQUIRE(*env);
+    if (GetParam() != Backend::PostgreSQL)
+        GTEST_SKIP() << "SQLite lets one writer at a time";
+    EnsureTable();
+    Store(QStringLiteral("0002"), QStringLiteral("仓0002"));
+    env->Exec(QStringLiteral("CREATE TABLE tbStock (ID VARCHAR(16), LIBNO VARCHAR(50), QUANTITY DOUBLE PRECISION)"));
+    LogIn(QStringLiteral("张三"));
+    man->LoadDepots();
+
+    std::promise<bool> holding;
+    std::future<bool> held = holding.get_future();
+    std::thread save([&holding, connection = env->db.connectionString()] {
+        TInstAdoOp other;
+        bool ok = other.ConnectTo(connection);
+        if (ok) {
+            other.BeginTrans();
+            ok = other.QueryValue(QStringLiteral("SELECT LIBNO FROM tbLibInfo WHERE LIBNO=? FOR KEY SHARE"),
+                                  {QStringLiteral("0002")})
+                         .toString() == QStringLiteral("0002") &&
+                 other.ExecSQL(QStringLiteral("INSERT INTO tbStock (ID, LIBNO, QUANTITY) VALUES (?,?,?)"),
+                               {NewObjectID(), QStringLiteral("0002"), 5.0});
+        }
+        holding.set_value(ok);
+        if (!ok)
+            return;
+        QThread::msleep(500); // the deletion below is under way meanwhile
+        other.CommitTrans();
+    });
+    if (!held.get()) {
+        save.join();
+        FAIL() << "the other clerk's save did not start";
+    }
+    env->messages->Clear();
+    Focus(QStringLiteral("0002"));
+    man->DeleteDepot();
+    save.join();
+    EXPECT_EQ(StoredCount(QStringLiteral("0002")), 1);
+    EXPECT_EQ(env->messages->Last().request.text, QStringLiteral("仓库“0002”已被使用（库存记录 1 条），不能删除！"));
+    EXPECT_TRUE(GridColumn(lcLibNo).contains(QStringLiteral("0002")));
 }
 
 TEST_P(Depots, SearchBindsTheTypedTextAndKeepsTheBrowseCondition)
