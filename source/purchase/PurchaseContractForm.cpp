@@ -42,7 +42,7 @@ QDateEdit *DateEdit(QWidget *parent)
 
 } // namespace
 
-TPurchaseContractForm::TPurchaseContractForm(QWidget *parent) : TDocModuleForm(TDocModule::PurchaseContract, parent)
+TPurchaseContractForm::TPurchaseContractForm(QWidget *parent) : TPurchaseDocForm(TDocModule::PurchaseContract, parent)
 {
     setObjectName(QStringLiteral("PurchaseContractForm"));
     // the contract's text, on a page of its own beside the materials (the header's state reaches it from the start)
@@ -56,23 +56,16 @@ TPurchaseContractForm::TPurchaseContractForm(QWidget *parent) : TDocModuleForm(T
     Pages()->addTab(mmoContent, QStringLiteral("合同内容"));
 }
 
-QString TPurchaseContractForm::DocNo() const
-{
-    return edtRecNo ? edtRecNo->text() : QString();
-}
-
 QList<TDocCommand> TPurchaseContractForm::Commands() const
 {
-    // a contract is entered anew (no 复制新增) and has no merged view of its lines; it prints the contract too
-    QList<TDocCommand> commands;
-    for (const TDocCommand &c : StandardDocCommands()) {
-        if (QLatin1String(c.id) == QLatin1String("copynew") || QLatin1String(c.id) == QLatin1String("merge"))
-            continue;
-        commands << c;
-        if (QLatin1String(c.id) == QLatin1String("print3"))
-            commands << TDocCommand{"printcontract", "合同打印", "", TDocCommandPlace::Header,
-                                    TDocCommandState::BrowseOnDoc};
-    }
+    // beside the chain's commands, the contract itself prints after the three-part form
+    QList<TDocCommand> commands = TPurchaseDocForm::Commands();
+    for (int i = 0; i < commands.size(); ++i)
+        if (QLatin1String(commands[i].id) == QLatin1String("print3")) {
+            commands.insert(i + 1, TDocCommand{"printcontract", "合同打印", "", TDocCommandPlace::Header,
+                                               TDocCommandState::BrowseOnDoc});
+            break;
+        }
     return commands;
 }
 
@@ -84,7 +77,6 @@ void TPurchaseContractForm::BuildHeader(QGridLayout *layout)
     };
     edtRecNo = new QLineEdit(panel);
     edtRecNo->setObjectName(QStringLiteral("edtRecNo"));
-    edtRecNo->setReadOnly(true); // the number is the program's, never typed
     edtRecName = new QLineEdit(panel);
     edtOrgRecNo = new QLineEdit(panel);
     dtpContractDate = DateEdit(panel);
@@ -122,13 +114,7 @@ void TPurchaseContractForm::BuildHeader(QGridLayout *layout)
             }
         });
     });
-    connect(btnHandled, &QPushButton::clicked, this, [this] {
-        GuardUi([&] {
-            QString id, name;
-            if (Workspace() && Workspace()->PickEmployee(id, name))
-                edtHandled->setText(name);
-        });
-    });
+    SetHeaderControls(edtRecNo, edtOrgRecNo, edtHandled, btnHandled, mmoRemark);
     toolkit::LimitToColumns(TPurchaseContract::staticMetaObject, {{edtRecName, QStringLiteral("ContractName")},
                                                                   {edtOrgRecNo, QStringLiteral("ContractOrgNo")},
                                                                   {edtHandled, QStringLiteral("Handled")}});
@@ -236,45 +222,20 @@ void TPurchaseContractForm::ClearHeader()
     dtpDateTime->setDate(QDate::currentDate());
 }
 
-void TPurchaseContractForm::SetDocNo(const QString &number)
-{
-    edtRecNo->setText(number);
-    edtOrgRecNo->setText(number);
-}
-
 void TPurchaseContractForm::EnableHeader(bool enabled)
 {
-    TDocModuleForm::EnableHeader(enabled);
-    edtRecNo->setEnabled(false);
+    TPurchaseDocForm::EnableHeader(enabled);
     edtSupplier->setEnabled(false);
     btnSupplier->setEnabled(enabled);
-    btnHandled->setEnabled(enabled);
-    mmoRemark->setEnabled(enabled);
     mmoContent->setReadOnly(!enabled);
-}
-
-void TPurchaseContractForm::StartNewDocument(const QString &)
-{
-    if (DocManager())
-        edtHandled->setText(DocManager()->UserName());
 }
 
 bool TPurchaseContractForm::CheckDocument()
 {
-    if (edtRecNo->text().trimmed().isEmpty()) {
-        HintBox(QStringLiteral("合同编号有误，请取消此合同重新增加！"));
-        return false;
-    }
-    if (edtRecName->text().trimmed().isEmpty()) {
-        HintBox(QStringLiteral("请输入合同名称！"));
-        return false;
-    }
-    if (edtSupplier->text().trimmed().isEmpty()) {
-        HintBox(QStringLiteral("请选择供应商！"));
-        return false;
-    }
     // the lines' rules are the manager's save
-    return DocManager() != nullptr;
+    return CheckFilled({{edtRecNo->text(), QStringLiteral("合同编号有误，请取消此合同重新增加！")},
+                        {edtRecName->text(), QStringLiteral("请输入合同名称！")},
+                        {edtSupplier->text(), QStringLiteral("请选择供应商！")}});
 }
 
 QList<QPair<QString, QString>> TPurchaseContractForm::PrintVariables()
@@ -296,10 +257,7 @@ QList<QPair<QString, QString>> TPurchaseContractForm::PrintVariables()
         v << qMakePair(QStringLiteral("制单人"), h->OpUser.trimmed())
           << qMakePair(QStringLiteral("经办人"), h->Handled.trimmed());
     }
-    if (man && man->Project()) {
-        v << qMakePair(QStringLiteral("工程编号"), man->Project()->ProNo.trimmed())
-          << qMakePair(QStringLiteral("工程名称"), man->Project()->Name.trimmed());
-    }
+    v << ProjectPrintVariables();
     const TSupplierBankInfo bank = man ? man->SupplierBankInfo(SupplierID, supplier) : TSupplierBankInfo{};
     v << qMakePair(QStringLiteral("传真号"), bank.Fax.trimmed())
       << qMakePair(QStringLiteral("税号"), bank.TaxNo.trimmed())
@@ -321,7 +279,7 @@ TDocModuleForm::TPrintTexts TPurchaseContractForm::PrintTexts(int code) const
 bool TPurchaseContractForm::RunCommand(const QString &id)
 {
     if (id != QLatin1String("printcontract"))
-        return false;
+        return TPurchaseDocForm::RunCommand(id);
     PrintDocument(kContractPrint, false);
     return true;
 }

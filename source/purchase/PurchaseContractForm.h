@@ -4,7 +4,7 @@
 // handler, compilation date, remark), the contracted materials with the docked material browser below, and the
 // page "合同内容" with the contract's text. Besides the A4 and three-part prints, "合同打印" prints the contract
 // itself with the supplier's bank data.
-#include "document/DocModuleForm.h"
+#include "purchase/PurchaseDocForm.h"
 
 class QDateEdit;
 class QLineEdit;
@@ -13,11 +13,10 @@ class QPushButton;
 
 namespace senvara::purchase {
 
-class TPurchaseContractForm : public document::TDocModuleForm {
+class TPurchaseContractForm : public TPurchaseDocForm {
     Q_OBJECT
 public:
     explicit TPurchaseContractForm(QWidget *parent = nullptr);
-    QString DocNo() const override;
     QList<document::TDocCommand> Commands() const override;
 
     QLineEdit *edtRecNo = nullptr;
@@ -40,9 +39,7 @@ protected:
     void RegisterRights(organisation::TRightsControlList &rights) override;
     bool ExchangeHeader(int direction, db::TIoObject *header) override;
     void ClearHeader() override;
-    void SetDocNo(const QString &number) override;
     void EnableHeader(bool enabled) override;
-    void StartNewDocument(const QString &number) override;
     bool CheckDocument() override;
     QList<QPair<QString, QString>> PrintVariables() override;
     TPrintTexts PrintTexts(int code) const override;

@@ -34,9 +34,7 @@ const WalkCase kWalks[] = {
     {TDocModule::Loss, "4.25", 5.75},          {TDocModule::DirectInOut, "4.25", 0},
     {TDocModule::StockCount, "7.25", 7.25},    {TDocModule::OpeningRegistration, "4.25", 4.25},
     {TDocModule::BudgetPlan, "4.25", 0},       {TDocModule::PurchaseRequisition, "4.25", 0},
-    {TDocModule::BudgetPlan, "4.25", 0},       {TDocModule::PurchasePlan, "4.25", 0},
-    {TDocModule::BudgetPlan, "4.25", 0},
-    {TDocModule::PurchaseContract, "4.25", 0},
+    {TDocModule::PurchasePlan, "4.25", 0},     {TDocModule::PurchaseContract, "4.25", 0},
 };
 
 // Whether a line of the printed text names the rebar and shows the quantity as a number of its own (trailing
