@@ -6,6 +6,7 @@
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
+#include "purchase/PurchaseAttachments.h"
 #include "purchase/PurchaseContractMan.h"
 #include "purchase/PurchaseContractTables.h"
 #include "shell/DocumentMan.h"
@@ -13,8 +14,10 @@
 #include "toolkit/DocRoutines.h"
 #include "toolkit/FieldLimits.h"
 
+#include <QCheckBox>
 #include <QDateEdit>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -48,12 +51,14 @@ TPurchaseContractForm::TPurchaseContractForm(QWidget *parent) : TPurchaseDocForm
     // the contract's text, on a page of its own beside the materials (the header's state reaches it from the start)
     mmoContent = new QPlainTextEdit(this);
     mmoContent->setObjectName(QStringLiteral("mmoContent"));
+    UseAttachments(TPurchaseContractMan::AttachmentDocument());
     BuildForm();
     transfer::SetPanelCaptions(this, HeaderPanel(), DocModuleRow(m_module).ModuleCaption() + QStringLiteral("列表"),
                                QStringLiteral("采购合同列表"), QStringLiteral("材料采购合同"));
     SetLinePopup({{QStringLiteral("增加材料"), QStringLiteral("addline")},
                   {QStringLiteral("删除材料"), QStringLiteral("delline")}});
     Pages()->addTab(mmoContent, QStringLiteral("合同内容"));
+    Attachments()->BuildPage();
 }
 
 QList<TDocCommand> TPurchaseContractForm::Commands() const
@@ -81,6 +86,8 @@ void TPurchaseContractForm::BuildHeader(QGridLayout *layout)
     edtOrgRecNo = new QLineEdit(panel);
     dtpContractDate = DateEdit(panel);
     dtpContractDate->setToolTip(QStringLiteral("预计到货日期"));
+    // the contract date is the expected arrival: reminded of when the project is opened that day
+    chkArrivalRemind = new QCheckBox(QStringLiteral("到货提醒"), panel);
     dtpDateTime = DateEdit(panel);
     mmoRemark = new QPlainTextEdit(panel);
     mmoRemark->setFixedHeight(48);
@@ -94,7 +101,11 @@ void TPurchaseContractForm::BuildHeader(QGridLayout *layout)
     label("供 应 商*：", 0, 4);
     layout->addWidget(supplier, 0, 5);
     label("合同日期 ：", 1, 0);
-    layout->addWidget(dtpContractDate, 1, 1);
+    auto *contractDate = new QHBoxLayout;
+    contractDate->setContentsMargins(0, 0, 0, 0);
+    contractDate->addWidget(dtpContractDate, 1);
+    contractDate->addWidget(chkArrivalRemind);
+    layout->addLayout(contractDate, 1, 1);
     label("原始单号：", 1, 2);
     layout->addWidget(edtOrgRecNo, 1, 3);
     label("经办人* ：", 1, 4);
@@ -189,6 +200,9 @@ bool TPurchaseContractForm::ExchangeHeader(int direction, db::TIoObject *record)
         if (!h->SupplierName.isEmpty())
             h->SupplierID = SupplierID;
         h->ContractDate = dtpContractDate->date().startOfDay();
+        // a stored value other than 0 or 1 stays as it is unless the box changed it
+        if (chkArrivalRemind->isChecked() != h->GetArrivalRemind())
+            h->SetArrivalRemind(chkArrivalRemind->isChecked());
         h->EditDate = dtpDateTime->date().startOfDay();
         h->Handled = edtHandled->text().trimmed();
         h->Remark = mmoRemark->toPlainText();
@@ -202,10 +216,12 @@ bool TPurchaseContractForm::ExchangeHeader(int direction, db::TIoObject *record)
     SupplierID = h->SupplierID;
     edtSupplier->setText(man ? man->SupplierName(h->SupplierID, h->SupplierName) : h->SupplierName);
     dtpContractDate->setDate(h->ContractDate.isValid() ? h->ContractDate.date() : QDate::currentDate());
+    chkArrivalRemind->setChecked(h->GetArrivalRemind());
     dtpDateTime->setDate(h->EditDate.isValid() ? h->EditDate.date() : QDate::currentDate());
     edtHandled->setText(h->Handled);
     mmoRemark->setPlainText(h->Remark); // shown exactly as typed
     mmoContent->setPlainText(h->Content);
+    Attachments()->Show(h->FileList);
     if (DocManager())
         DocManager()->LoadLines(h->ContractNo);
     return true;
@@ -218,6 +234,8 @@ void TPurchaseContractForm::ClearHeader()
     SupplierID.clear();
     mmoRemark->clear();
     mmoContent->clear();
+    chkArrivalRemind->setChecked(false);
+    Attachments()->Show(QString());
     dtpContractDate->setDate(QDate::currentDate());
     dtpDateTime->setDate(QDate::currentDate());
 }
@@ -227,6 +245,7 @@ void TPurchaseContractForm::EnableHeader(bool enabled)
     TPurchaseDocForm::EnableHeader(enabled);
     edtSupplier->setEnabled(false);
     btnSupplier->setEnabled(enabled);
+    chkArrivalRemind->setEnabled(enabled);
     mmoContent->setReadOnly(!enabled);
 }
 

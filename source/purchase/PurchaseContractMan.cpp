@@ -3,6 +3,8 @@
 #include "document/DocLineChecks.h"
 #include "document/DocLineEntry.h"
 #include "platform/grid/TreeList.h"
+#include "purchase/ArrivalReminders.h"
+#include "purchase/PurchaseAttachments.h"
 #include "purchase/PurchaseContractTables.h"
 #include "shell/DocumentMan.h"
 #include "stock/transfer/StockLineChecks.h"
@@ -66,6 +68,19 @@ const TDocLineColumns &ContractLineColumns()
 const TDocLineColumns &TPurchaseContractMan::LineColumns() const
 {
     return ContractLineColumns();
+}
+
+const TAttachmentDocument &TPurchaseContractMan::AttachmentDocument()
+{
+    static const TAttachmentDocument document{"tbPurchaseContract", "采购合同", "249-4"};
+    return document;
+}
+
+const TArrivalReminderSource &TPurchaseContractMan::ArrivalReminderSource()
+{
+    static const TArrivalReminderSource source{"tbPurchaseContract", "CONTRACTNO",  "CONTRACTNAME",    "CONTRACTDATE",
+                                               " 采购合同编号：",    " 合同名称：", "采购合同到货提醒"};
+    return source;
 }
 
 QList<TSearchField> TPurchaseContractMan::SearchFields() const

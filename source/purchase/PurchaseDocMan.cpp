@@ -1,10 +1,13 @@
 #include "purchase/PurchaseDocMan.h"
 
 #include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/IoObject.h"
 #include "document/DocLineChecks.h"
 #include "document/DocLineEntry.h"
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
+#include "purchase/ArrivalReminders.h"
+#include "purchase/PurchaseAttachments.h"
 #include "toolkit/GridRows.h"
 
 using namespace senvara::db;
@@ -113,6 +116,35 @@ toolkit::TSqlFilter TPurchaseDocMan::StateCondition(int status, const TIoObject 
 TDocResult TPurchaseDocMan::CheckSaveRules(TIoObject *header, const TDocAnswers &answers)
 {
     return CheckUpstreamQuantities(header, answers);
+}
+
+void TPurchaseDocMan::BeforeSaveLines(TIoObject *header, const QList<TIoObject *> &)
+{
+    // the attachment list and the arrival confirmation change outside the edit (the attachment commands, the
+    // arrival reminder): a save writes them as stored, never as the form read them
+    QStringList columns;
+    if (KeptAttachments())
+        columns << QStringLiteral("FILELIST");
+    if (ArrivalReminder())
+        columns << QStringLiteral("CONFIRMARRIVAL");
+    const QString id = header ? header->Value(QStringLiteral("ID")).toString() : QString();
+    if (columns.isEmpty() || id.isEmpty() || !DbOp())
+        return;
+    // table and column names are constants; the identifier is bound
+    auto ds = DbOp()->OpenQuery(
+        QStringLiteral("SELECT %1 FROM %2 WHERE ID=?").arg(columns.join(QLatin1Char(',')), Module().HeaderTable()),
+        {id});
+    if (!ds || ds->Eof())
+        return;
+    for (const QString &column : columns)
+        header->SetValue(column, ds->Value(column));
+}
+
+void TPurchaseDocMan::ShowArrivalReminder()
+{
+    // the header table is made when first opened
+    if (const TArrivalReminderSource *source = ArrivalReminder(); source && HeaderTable())
+        RemindOfArrivals(DbOp(), *source, Project());
 }
 
 QHash<QString, double> TPurchaseDocMan::GetQtyMap(const QString &proNo)

@@ -12,6 +12,9 @@
 
 namespace senvara::purchase {
 
+struct TAttachmentDocument;
+struct TArrivalReminderSource;
+
 class TPurchaseDocMan : public document::TDocModuleMan {
     Q_OBJECT
 public:
@@ -22,6 +25,10 @@ public:
     // state); materials whose lines sum to 0 have no entry. Empty for a blank project.
     QHash<QString, double> GetQtyMap(const QString &proNo) override;
 
+    // The module's documents due today with reminding on and the arrival not confirmed (a module with an arrival
+    // reminder): one Yes/No box, Yes confirming them.
+    void ShowArrivalReminder() override;
+
     // The right whose holder may alter a document in approval ("1696"); empty where none may.
     virtual QString AlterInApprovalRight() const { return QStringLiteral("1696"); }
 
@@ -30,6 +37,8 @@ protected:
     document::TDocResult CheckOwnLines(const document::TDocAnswers &answers) override;
     document::TDocResult CheckDelete(db::TIoObject *header, const document::TDocAnswers &answers) override;
     toolkit::TSqlFilter StateCondition(int status, const db::TIoObject *header) const override;
+    // The attachment list and the arrival confirmation change outside the edit: a save writes them as stored.
+    void BeforeSaveLines(db::TIoObject *header, const QList<db::TIoObject *> &lines) override;
     document::TDocResult CheckSaveRules(db::TIoObject *header, const document::TDocAnswers &answers) override;
 
     // The check of the lines against the documents upstream of this one (budgets, requisitions: over-quantity
@@ -39,6 +48,10 @@ protected:
     {
         return document::TDocResult::Ok();
     }
+
+    // Where the module's attachments are kept, and its arrival reminder's source; none by default.
+    virtual const TAttachmentDocument *KeptAttachments() const { return nullptr; }
+    virtual const TArrivalReminderSource *ArrivalReminder() const { return nullptr; }
 
     // The refusal of a document without lines (empty: none, the save goes on); the refusal of a line without
     // material number or name; whether lines never filled (the one Enter adds after the last) are dropped first.
