@@ -39,16 +39,6 @@ TBudgetPlanForm::TBudgetPlanForm(QWidget *parent) : TPurchaseDocForm(TDocModule:
                   {QStringLiteral("删除材料"), QStringLiteral("delline")}});
 }
 
-QList<TDocCommand> TBudgetPlanForm::Commands() const
-{
-    // a plan is entered anew (no 复制新增) and has no merged view of its lines (it sums per material itself)
-    QList<TDocCommand> commands;
-    for (const TDocCommand &c : StandardDocCommands())
-        if (QLatin1String(c.id) != QLatin1String("copynew") && QLatin1String(c.id) != QLatin1String("merge"))
-            commands << c;
-    return commands;
-}
-
 void TBudgetPlanForm::BuildHeader(QGridLayout *layout)
 {
     QWidget *panel = layout->parentWidget();

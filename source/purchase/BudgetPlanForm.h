@@ -16,7 +16,6 @@ class TBudgetPlanForm : public TPurchaseDocForm {
     Q_OBJECT
 public:
     explicit TBudgetPlanForm(QWidget *parent = nullptr);
-    QList<document::TDocCommand> Commands() const override;
 
     QLineEdit *edtPlanNo = nullptr;
     QLineEdit *edtPlanName = nullptr;

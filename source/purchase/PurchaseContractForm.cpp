@@ -6,6 +6,7 @@
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
+#include "purchase/PurchaseAttachments.h"
 #include "purchase/PurchaseContractMan.h"
 #include "purchase/PurchaseContractTables.h"
 #include "shell/DocumentMan.h"
@@ -13,8 +14,10 @@
 #include "toolkit/DocRoutines.h"
 #include "toolkit/FieldLimits.h"
 
+#include <QCheckBox>
 #include <QDateEdit>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -42,37 +45,32 @@ QDateEdit *DateEdit(QWidget *parent)
 
 } // namespace
 
-TPurchaseContractForm::TPurchaseContractForm(QWidget *parent) : TDocModuleForm(TDocModule::PurchaseContract, parent)
+TPurchaseContractForm::TPurchaseContractForm(QWidget *parent) : TPurchaseDocForm(TDocModule::PurchaseContract, parent)
 {
     setObjectName(QStringLiteral("PurchaseContractForm"));
     // the contract's text, on a page of its own beside the materials (the header's state reaches it from the start)
     mmoContent = new QPlainTextEdit(this);
     mmoContent->setObjectName(QStringLiteral("mmoContent"));
+    UseAttachments(TPurchaseContractMan::AttachmentDocument());
     BuildForm();
     transfer::SetPanelCaptions(this, HeaderPanel(), DocModuleRow(m_module).ModuleCaption() + QStringLiteral("列表"),
                                QStringLiteral("采购合同列表"), QStringLiteral("材料采购合同"));
     SetLinePopup({{QStringLiteral("增加材料"), QStringLiteral("addline")},
                   {QStringLiteral("删除材料"), QStringLiteral("delline")}});
     Pages()->addTab(mmoContent, QStringLiteral("合同内容"));
-}
-
-QString TPurchaseContractForm::DocNo() const
-{
-    return edtRecNo ? edtRecNo->text() : QString();
+    Attachments()->BuildPage();
 }
 
 QList<TDocCommand> TPurchaseContractForm::Commands() const
 {
-    // a contract is entered anew (no 复制新增) and has no merged view of its lines; it prints the contract too
-    QList<TDocCommand> commands;
-    for (const TDocCommand &c : StandardDocCommands()) {
-        if (QLatin1String(c.id) == QLatin1String("copynew") || QLatin1String(c.id) == QLatin1String("merge"))
-            continue;
-        commands << c;
-        if (QLatin1String(c.id) == QLatin1String("print3"))
-            commands << TDocCommand{"printcontract", "合同打印", "", TDocCommandPlace::Header,
-                                    TDocCommandState::BrowseOnDoc};
-    }
+    // beside the chain's commands, the contract itself prints after the three-part form
+    QList<TDocCommand> commands = TPurchaseDocForm::Commands();
+    for (int i = 0; i < commands.size(); ++i)
+        if (QLatin1String(commands[i].id) == QLatin1String("print3")) {
+            commands.insert(i + 1, TDocCommand{"printcontract", "合同打印", "", TDocCommandPlace::Header,
+                                               TDocCommandState::BrowseOnDoc});
+            break;
+        }
     return commands;
 }
 
@@ -84,11 +82,12 @@ void TPurchaseContractForm::BuildHeader(QGridLayout *layout)
     };
     edtRecNo = new QLineEdit(panel);
     edtRecNo->setObjectName(QStringLiteral("edtRecNo"));
-    edtRecNo->setReadOnly(true); // the number is the program's, never typed
     edtRecName = new QLineEdit(panel);
     edtOrgRecNo = new QLineEdit(panel);
     dtpContractDate = DateEdit(panel);
     dtpContractDate->setToolTip(QStringLiteral("预计到货日期"));
+    // the contract date is the expected arrival: reminded of when the project is opened that day
+    chkArrivalRemind = new QCheckBox(QStringLiteral("到货提醒"), panel);
     dtpDateTime = DateEdit(panel);
     mmoRemark = new QPlainTextEdit(panel);
     mmoRemark->setFixedHeight(48);
@@ -102,7 +101,11 @@ void TPurchaseContractForm::BuildHeader(QGridLayout *layout)
     label("供 应 商*：", 0, 4);
     layout->addWidget(supplier, 0, 5);
     label("合同日期 ：", 1, 0);
-    layout->addWidget(dtpContractDate, 1, 1);
+    auto *contractDate = new QHBoxLayout;
+    contractDate->setContentsMargins(0, 0, 0, 0);
+    contractDate->addWidget(dtpContractDate, 1);
+    contractDate->addWidget(chkArrivalRemind);
+    layout->addLayout(contractDate, 1, 1);
     label("原始单号：", 1, 2);
     layout->addWidget(edtOrgRecNo, 1, 3);
     label("经办人* ：", 1, 4);
@@ -122,13 +125,7 @@ void TPurchaseContractForm::BuildHeader(QGridLayout *layout)
             }
         });
     });
-    connect(btnHandled, &QPushButton::clicked, this, [this] {
-        GuardUi([&] {
-            QString id, name;
-            if (Workspace() && Workspace()->PickEmployee(id, name))
-                edtHandled->setText(name);
-        });
-    });
+    SetHeaderControls(edtRecNo, edtOrgRecNo, edtHandled, btnHandled, mmoRemark);
     toolkit::LimitToColumns(TPurchaseContract::staticMetaObject, {{edtRecName, QStringLiteral("ContractName")},
                                                                   {edtOrgRecNo, QStringLiteral("ContractOrgNo")},
                                                                   {edtHandled, QStringLiteral("Handled")}});
@@ -203,6 +200,9 @@ bool TPurchaseContractForm::ExchangeHeader(int direction, db::TIoObject *record)
         if (!h->SupplierName.isEmpty())
             h->SupplierID = SupplierID;
         h->ContractDate = dtpContractDate->date().startOfDay();
+        // a stored value other than 0 or 1 stays as it is unless the box changed it
+        if (chkArrivalRemind->isChecked() != h->GetArrivalRemind())
+            h->SetArrivalRemind(chkArrivalRemind->isChecked());
         h->EditDate = dtpDateTime->date().startOfDay();
         h->Handled = edtHandled->text().trimmed();
         h->Remark = mmoRemark->toPlainText();
@@ -216,10 +216,12 @@ bool TPurchaseContractForm::ExchangeHeader(int direction, db::TIoObject *record)
     SupplierID = h->SupplierID;
     edtSupplier->setText(man ? man->SupplierName(h->SupplierID, h->SupplierName) : h->SupplierName);
     dtpContractDate->setDate(h->ContractDate.isValid() ? h->ContractDate.date() : QDate::currentDate());
+    chkArrivalRemind->setChecked(h->GetArrivalRemind());
     dtpDateTime->setDate(h->EditDate.isValid() ? h->EditDate.date() : QDate::currentDate());
     edtHandled->setText(h->Handled);
     mmoRemark->setPlainText(h->Remark); // shown exactly as typed
     mmoContent->setPlainText(h->Content);
+    Attachments()->Show(h->FileList);
     if (DocManager())
         DocManager()->LoadLines(h->ContractNo);
     return true;
@@ -232,49 +234,27 @@ void TPurchaseContractForm::ClearHeader()
     SupplierID.clear();
     mmoRemark->clear();
     mmoContent->clear();
+    chkArrivalRemind->setChecked(false);
+    Attachments()->Show(QString());
     dtpContractDate->setDate(QDate::currentDate());
     dtpDateTime->setDate(QDate::currentDate());
 }
 
-void TPurchaseContractForm::SetDocNo(const QString &number)
-{
-    edtRecNo->setText(number);
-    edtOrgRecNo->setText(number);
-}
-
 void TPurchaseContractForm::EnableHeader(bool enabled)
 {
-    TDocModuleForm::EnableHeader(enabled);
-    edtRecNo->setEnabled(false);
+    TPurchaseDocForm::EnableHeader(enabled);
     edtSupplier->setEnabled(false);
     btnSupplier->setEnabled(enabled);
-    btnHandled->setEnabled(enabled);
-    mmoRemark->setEnabled(enabled);
+    chkArrivalRemind->setEnabled(enabled);
     mmoContent->setReadOnly(!enabled);
-}
-
-void TPurchaseContractForm::StartNewDocument(const QString &)
-{
-    if (DocManager())
-        edtHandled->setText(DocManager()->UserName());
 }
 
 bool TPurchaseContractForm::CheckDocument()
 {
-    if (edtRecNo->text().trimmed().isEmpty()) {
-        HintBox(QStringLiteral("合同编号有误，请取消此合同重新增加！"));
-        return false;
-    }
-    if (edtRecName->text().trimmed().isEmpty()) {
-        HintBox(QStringLiteral("请输入合同名称！"));
-        return false;
-    }
-    if (edtSupplier->text().trimmed().isEmpty()) {
-        HintBox(QStringLiteral("请选择供应商！"));
-        return false;
-    }
     // the lines' rules are the manager's save
-    return DocManager() != nullptr;
+    return CheckFilled({{edtRecNo->text(), QStringLiteral("合同编号有误，请取消此合同重新增加！")},
+                        {edtRecName->text(), QStringLiteral("请输入合同名称！")},
+                        {edtSupplier->text(), QStringLiteral("请选择供应商！")}});
 }
 
 QList<QPair<QString, QString>> TPurchaseContractForm::PrintVariables()
@@ -296,10 +276,7 @@ QList<QPair<QString, QString>> TPurchaseContractForm::PrintVariables()
         v << qMakePair(QStringLiteral("制单人"), h->OpUser.trimmed())
           << qMakePair(QStringLiteral("经办人"), h->Handled.trimmed());
     }
-    if (man && man->Project()) {
-        v << qMakePair(QStringLiteral("工程编号"), man->Project()->ProNo.trimmed())
-          << qMakePair(QStringLiteral("工程名称"), man->Project()->Name.trimmed());
-    }
+    v << ProjectPrintVariables();
     const TSupplierBankInfo bank = man ? man->SupplierBankInfo(SupplierID, supplier) : TSupplierBankInfo{};
     v << qMakePair(QStringLiteral("传真号"), bank.Fax.trimmed())
       << qMakePair(QStringLiteral("税号"), bank.TaxNo.trimmed())
@@ -321,7 +298,7 @@ TDocModuleForm::TPrintTexts TPurchaseContractForm::PrintTexts(int code) const
 bool TPurchaseContractForm::RunCommand(const QString &id)
 {
     if (id != QLatin1String("printcontract"))
-        return false;
+        return TPurchaseDocForm::RunCommand(id);
     PrintDocument(kContractPrint, false);
     return true;
 }

@@ -2,10 +2,11 @@
 // The purchase contract form "材料采购合同": a configuration of the document form over the purchase contract
 // manager. Left the project's contracts, right the header (number, name, supplier, contract date, paper number,
 // handler, compilation date, remark), the contracted materials with the docked material browser below, and the
-// page "合同内容" with the contract's text. Besides the A4 and three-part prints, "合同打印" prints the contract
-// itself with the supplier's bank data.
-#include "document/DocModuleForm.h"
+// page "合同内容" with the contract's text, and the page " 附件 " with its attachments. Besides the A4 and three-part
+// prints, "合同打印" prints the contract itself with the supplier's bank data.
+#include "purchase/PurchaseDocForm.h"
 
+class QCheckBox;
 class QDateEdit;
 class QLineEdit;
 class QPlainTextEdit;
@@ -13,11 +14,10 @@ class QPushButton;
 
 namespace senvara::purchase {
 
-class TPurchaseContractForm : public document::TDocModuleForm {
+class TPurchaseContractForm : public TPurchaseDocForm {
     Q_OBJECT
 public:
     explicit TPurchaseContractForm(QWidget *parent = nullptr);
-    QString DocNo() const override;
     QList<document::TDocCommand> Commands() const override;
 
     QLineEdit *edtRecNo = nullptr;
@@ -25,6 +25,7 @@ public:
     QLineEdit *edtSupplier = nullptr;
     QPushButton *btnSupplier = nullptr;
     QDateEdit *dtpContractDate = nullptr;
+    QCheckBox *chkArrivalRemind = nullptr; // 到货提醒 on the contract date
     QLineEdit *edtOrgRecNo = nullptr;
     QLineEdit *edtHandled = nullptr;
     QPushButton *btnHandled = nullptr;
@@ -40,9 +41,7 @@ protected:
     void RegisterRights(organisation::TRightsControlList &rights) override;
     bool ExchangeHeader(int direction, db::TIoObject *header) override;
     void ClearHeader() override;
-    void SetDocNo(const QString &number) override;
     void EnableHeader(bool enabled) override;
-    void StartNewDocument(const QString &number) override;
     bool CheckDocument() override;
     QList<QPair<QString, QString>> PrintVariables() override;
     TPrintTexts PrintTexts(int code) const override;

@@ -3,6 +3,8 @@
 #include "document/DocLineChecks.h"
 #include "document/DocLineEntry.h"
 #include "platform/grid/TreeList.h"
+#include "purchase/ArrivalReminders.h"
+#include "purchase/PurchaseAttachments.h"
 #include "purchase/PurchaseContractTables.h"
 #include "shell/DocumentMan.h"
 #include "stock/transfer/StockLineChecks.h"
@@ -18,10 +20,6 @@ namespace senvara::purchase {
 
 namespace {
 
-// The approval states in which a stored contract is neither altered nor deleted.
-constexpr int kInApproval = 1;
-constexpr int kApproved = 2;
-
 QString Cell(TdxTreeListNode *node, int column)
 {
     return LineCellText(node, column).trimmed();
@@ -30,7 +28,7 @@ QString Cell(TdxTreeListNode *node, int column)
 } // namespace
 
 TPurchaseContractMan::TPurchaseContractMan(shell::TDocumentMan &workspace)
-    : TDocModuleMan(workspace, TDocModule::PurchaseContract)
+    : TPurchaseDocMan(workspace, TDocModule::PurchaseContract)
 {}
 
 std::unique_ptr<TIoDataTable> TPurchaseContractMan::CreateHeaderTable() const
@@ -70,6 +68,19 @@ const TDocLineColumns &ContractLineColumns()
 const TDocLineColumns &TPurchaseContractMan::LineColumns() const
 {
     return ContractLineColumns();
+}
+
+const TAttachmentDocument &TPurchaseContractMan::AttachmentDocument()
+{
+    static const TAttachmentDocument document{"tbPurchaseContract", "采购合同", "249-4"};
+    return document;
+}
+
+const TArrivalReminderSource &TPurchaseContractMan::ArrivalReminderSource()
+{
+    static const TArrivalReminderSource source{"tbPurchaseContract", "CONTRACTNO",  "CONTRACTNAME",    "CONTRACTDATE",
+                                               " 采购合同编号：",    " 合同名称：", "采购合同到货提醒"};
+    return source;
 }
 
 QList<TSearchField> TPurchaseContractMan::SearchFields() const
@@ -113,88 +124,13 @@ void TPurchaseContractMan::WriteLineRecord(TdxTreeListNode *node, TIoObject *rec
     line->Remark = Cell(node, clcRemark);
 }
 
-TDocLineRules TPurchaseContractMan::LineRules() const
-{
-    // the cells are checked by CheckOwnLines (a quantity of 0 is asked about, not refused); no depots
-    TDocLineRules rules;
-    rules.cells = false;
-    rules.depots = false;
-    return rules;
-}
-
-TDocResult TPurchaseContractMan::CheckOwnLines(const TDocAnswers &answers)
-{
-    TdxTreeList *grid = DetailGrid();
-    if (!grid)
-        return TDocResult::Refuse();
-    // a row that names no material of the library (blank, or "-1" from an import)
-    TDocResult r = SelectLineRows(
-        grid, [](TdxTreeListNode *n) { return Cell(n, clcResID).size() < 10; },
-        QStringLiteral("单据明细中被选中的材料不在于材料库，请添加"));
-    if (r.IsDone())
-        r = SelectLineRows(
-            grid, [](TdxTreeListNode *n) { return Cell(n, clcResNo).isEmpty() || Cell(n, clcName).isEmpty(); },
-            QStringLiteral("合同明细中材料编号、材料名称不能为空！"));
-    if (!r.IsDone())
-        return r;
-    const int places = QuantityPlaces();
-    const auto zeroQuantity = [places](TdxTreeListNode *n) {
-        return RoundQuantity(LineCellNumber(n, clcQty), places) == 0;
-    };
-    if (!SelectLineRows(grid, zeroQuantity, QString()).IsDone()) {
-        r = AskOnce(answers, QStringLiteral("contract-zero-quantity"),
-                    QStringLiteral("合同明细中存在计划用量为0的材料，是否继续？"));
-        if (!r.IsDone())
-            return r;
-    }
-    if (HoldsRight(QStringLiteral("247-6")))
-        return SelectLineRows(
-            grid, [](TdxTreeListNode *n) { return LineCellNumber(n, clcPrice) == 0; },
-            QStringLiteral("单据明细中存在单价为0的材料，不允许保存！"));
-    return TDocResult::Ok();
-}
-
-TDocResult TPurchaseContractMan::CheckSaveRules(TIoObject *header, const TDocAnswers &answers)
-{
-    return CheckUpstream(header, answers);
-}
-
-TDocResult TPurchaseContractMan::CheckUpstream(TIoObject *, const TDocAnswers &)
-{
-    return TDocResult::Ok();
-}
-
 void TPurchaseContractMan::PrepareNewHeader(TIoObject *record)
 {
-    TDocModuleMan::PrepareNewHeader(record);
+    TPurchaseDocMan::PrepareNewHeader(record);
     if (auto *h = qobject_cast<TPurchaseContract *>(record)) {
         if (h->Handled.isEmpty())
             h->Handled = UserName();
     }
-}
-
-TDocResult TPurchaseContractMan::CheckAlter(TIoObject *record)
-{
-    const int status = AuditStatusOf(record);
-    if (status == kInApproval || status == kApproved)
-        return TDocResult::Refuse(QStringLiteral("单据参与审核不能修改！"));
-    return TDocModuleMan::CheckAlter(record);
-}
-
-TDocResult TPurchaseContractMan::CheckDelete(TIoObject *record, const TDocAnswers &)
-{
-    const int status = AuditStatusOf(record);
-    if (status == kInApproval || status == kApproved)
-        return TDocResult::Refuse(QStringLiteral("单据参与审核不能删除！"));
-    return TDocResult::Ok();
-}
-
-TSqlFilter TPurchaseContractMan::StateCondition(int status, const TIoObject *) const
-{
-    // a deletion checks the stored state again inside its transaction: a contract sent meanwhile stays
-    if (status == -1)
-        return TSqlFilter{QStringLiteral("COALESCE(AUDITSTATUS,0) NOT IN (1,2)"), {}};
-    return {};
 }
 
 QString TPurchaseContractMan::SupplierName(const QString &supplierId, const QString &storedName) const

@@ -1,12 +1,11 @@
 #pragma once
 // The purchase contract manager: the purchase contract (材料采购合同) as a configuration of the document core. A
 // contract names the supplier, its dates and text, and the contracted materials with quantity, price and brand;
-// it posts no stock. Its own rules: the line checks of a contract (a quantity of 0 is asked about, a price of 0
-// is refused for holders of "247-6"), a contract in approval or approved is neither altered nor deleted (decided
-// on the stored state), the checks against the project's budget plans and requisitions before a save
-// (CheckUpstream, a seam that finds nothing until those checks are built), and the supplier's bank data for the
-// prints.
-#include "document/DocModuleMan.h"
+// it posts no stock. It keeps the rules of the purchase chain (PurchaseDocMan.h) in its own words (a quantity of
+// 0 is asked about, a price of 0 is refused for holders of "247-6"; a contract in approval is altered by nobody,
+// "1696" notwithstanding); beyond them it has its attachments and arrival reminder and the supplier's bank data
+// for the prints.
+#include "purchase/PurchaseDocMan.h"
 
 namespace senvara::purchase {
 
@@ -39,7 +38,7 @@ struct TSupplierBankInfo {
     QString BankNo, BankName, TaxNo, Fax;
 };
 
-class TPurchaseContractMan : public document::TDocModuleMan {
+class TPurchaseContractMan : public TPurchaseDocMan {
     Q_OBJECT
 public:
     explicit TPurchaseContractMan(shell::TDocumentMan &workspace);
@@ -51,7 +50,12 @@ public:
     void FillListRow(platform::TdxTreeListNode *node, db::TIoObject *header) override;
     void FillLineRow(platform::TdxTreeListNode *node, db::TIoObject *line) override;
     void WriteLineRecord(platform::TdxTreeListNode *node, db::TIoObject *line) override;
-    document::TDocLineRules LineRules() const override;
+    QString AlterInApprovalRight() const override { return QString(); }
+
+    // Where the contracts' attachments are kept ("采购合同") and how the arrival reminder finds contracts due today
+    // (the contract date is the expected arrival): "采购合同到货提醒".
+    static const TAttachmentDocument &AttachmentDocument();
+    static const TArrivalReminderSource &ArrivalReminderSource();
 
     // The supplier's company name (the stored name when no supplier has the identifier).
     QString SupplierName(const QString &supplierId, const QString &storedName) const;
@@ -60,15 +64,15 @@ public:
 
 protected:
     void PrepareNewHeader(db::TIoObject *header) override;
-    document::TDocResult CheckAlter(db::TIoObject *header) override;
-    document::TDocResult CheckOwnLines(const document::TDocAnswers &answers) override;
-    document::TDocResult CheckSaveRules(db::TIoObject *header, const document::TDocAnswers &answers) override;
-    document::TDocResult CheckDelete(db::TIoObject *header, const document::TDocAnswers &answers) override;
-    toolkit::TSqlFilter StateCondition(int status, const db::TIoObject *header) const override;
-    // The checks of the contract's lines against the project's budget plans and requisitions (quantities over
-    // budget or requisition, prices over budget; questions or, with "247-4", refusals). They belong to the
-    // upstream checks that every purchasing document shares and are not part of this build yet: nothing found.
-    virtual document::TDocResult CheckUpstream(db::TIoObject *header, const document::TDocAnswers &answers);
+    const TAttachmentDocument *KeptAttachments() const override { return &AttachmentDocument(); }
+    const TArrivalReminderSource *ArrivalReminder() const override { return &ArrivalReminderSource(); }
+    QString NoLinesMessage() const override { return QString(); }
+    QString BlankMaterialMessage() const override { return QStringLiteral("合同明细中材料编号、材料名称不能为空！"); }
+    QString ZeroQuantityQuestion() const override
+    {
+        return QStringLiteral("合同明细中存在计划用量为0的材料，是否继续？");
+    }
+    QString ZeroPriceRight() const override { return QStringLiteral("247-6"); }
 };
 
 } // namespace senvara::purchase

@@ -5,6 +5,8 @@
 #include "document/DocModuleMan.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
+#include "purchase/PurchaseAttachments.h"
+#include "purchase/PurchaseDocMan.h"
 #include "shell/DocumentMan.h"
 
 #include <QAction>
@@ -59,17 +61,46 @@ void TPurchaseDocForm::StartNewDocument(const QString &)
         m_handled->setText(DocManager()->UserName());
 }
 
+QList<document::TDocCommand> TPurchaseDocForm::Commands() const
+{
+    using P = document::TDocCommandPlace;
+    using S = document::TDocCommandState;
+    // a document is entered anew (no 复制新增) and shows its lines as entered (no merged view)
+    QList<document::TDocCommand> commands;
+    for (const document::TDocCommand &c : document::StandardDocCommands())
+        if (QLatin1String(c.id) != QLatin1String("copynew") && QLatin1String(c.id) != QLatin1String("merge"))
+            commands << c;
+    if (m_attachments)
+        commands << document::TDocCommand{"upload", "上传", "", P::Hidden, S::Always}
+                 << document::TDocCommand{"download", "下载", "", P::Hidden, S::Always}
+                 << document::TDocCommand{"delfile", "删除", "", P::Hidden, S::Always};
+    return commands;
+}
+
+void TPurchaseDocForm::UseAttachments(const TAttachmentDocument &document)
+{
+    m_attachments = new TPurchaseAttachments(this, document);
+}
+
+bool TPurchaseDocForm::RunCommand(const QString &id)
+{
+    return m_attachments && m_attachments->Run(id);
+}
+
+bool TPurchaseDocForm::CheckFilled(const QList<QPair<QString, QString>> &textsAndRefusals)
+{
+    for (const auto &[text, refusal] : textsAndRefusals)
+        if (text.trimmed().isEmpty()) {
+            HintBox(refusal);
+            return false;
+        }
+    return DocManager() != nullptr;
+}
+
 bool TPurchaseDocForm::CheckNumberAndHandler(const QString &handlerMessage)
 {
-    if (m_number->text().trimmed().isEmpty()) {
-        HintBox(QStringLiteral("单据编号有误，请取消此单据重新增加！"));
-        return false;
-    }
-    if (m_handled->text().trimmed().isEmpty()) {
-        HintBox(handlerMessage);
-        return false;
-    }
-    return DocManager() != nullptr;
+    return CheckFilled({{m_number->text(), QStringLiteral("单据编号有误，请取消此单据重新增加！")},
+                        {m_handled->text(), handlerMessage}});
 }
 
 QList<QPair<QString, QString>> TPurchaseDocForm::ProjectPrintVariables() const
@@ -83,14 +114,16 @@ QList<QPair<QString, QString>> TPurchaseDocForm::ProjectPrintVariables() const
 void TPurchaseDocForm::ShowAuditState()
 {
     TDocModuleForm::ShowAuditState();
-    document::TDocModuleMan *man = DocManager();
+    auto *man = qobject_cast<TPurchaseDocMan *>(DocManager());
     db::TIoObject *header = man ? man->FocusedHeader() : nullptr;
-    if (!header || m_status != shell::esNone || header->Value(QStringLiteral("AUDITSTATUS")).toInt() != 1)
+    const QString inApproval = man ? man->AlterInApprovalRight() : QString();
+    if (!header || inApproval.isEmpty() || m_status != shell::esNone ||
+        header->Value(QStringLiteral("AUDITSTATUS")).toInt() != 1)
         return;
     // the module's 修改 is the second code of its rights group ("210" -> "212")
     const QString alterRight = QString::number(document::DocModuleRow(m_module).RightsGroup().toInt() + 2);
     if (QAction *alter = Command(QStringLiteral("alter")))
-        alter->setEnabled(man->HoldsRight(QStringLiteral("1696")) && man->HoldsRight(alterRight));
+        alter->setEnabled(man->HoldsRight(inApproval) && man->HoldsRight(alterRight));
 }
 
 } // namespace senvara::purchase

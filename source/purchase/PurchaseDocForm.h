@@ -1,8 +1,9 @@
 #pragma once
 // What the forms of the purchase chain share on the document form: the header's number (read-only, copied into
 // 原始单号 of a new document), its handler (the clerk for a new document, a picker button) and remark, the checks of
-// number and handler before a save, the project in the print variables, and 修改单据 of a document in approval for
-// the holders of "1696" (单据审核中修改) who hold the module's 修改 as well.
+// header fields before a save, the project in the print variables, the commands (no 复制新增, no merged view; the
+// attachment page's for a module with attachments), and 修改单据 of a document in approval for the holders of
+// the manager's right for it ("1696", 单据审核中修改) who hold the module's 修改 as well.
 #include "document/DocModuleForm.h"
 
 class QLineEdit;
@@ -11,11 +12,17 @@ class QPushButton;
 
 namespace senvara::purchase {
 
+class TPurchaseAttachments;
+struct TAttachmentDocument;
+
 class TPurchaseDocForm : public document::TDocModuleForm {
     Q_OBJECT
 public:
     using document::TDocModuleForm::TDocModuleForm;
     QString DocNo() const override;
+    QList<document::TDocCommand> Commands() const override;
+    // The " 附件 " page of a module whose documents keep attachments; none otherwise.
+    TPurchaseAttachments *Attachments() const { return m_attachments; }
 
 protected:
     // The header's controls the shared behaviour uses; set by the module's BuildHeader.
@@ -24,6 +31,13 @@ protected:
     void SetDocNo(const QString &number) override;
     void EnableHeader(bool enabled) override;
     void StartNewDocument(const QString &number) override;
+    // The module's documents keep attachments: called before BuildForm; the page is built after it
+    // (Attachments()->BuildPage()).
+    void UseAttachments(const TAttachmentDocument &document);
+    // The attachment page's commands; false for another id.
+    bool RunCommand(const QString &id) override;
+    // Each header text present, else its refusal shown ("提示") and false; in the order given.
+    bool CheckFilled(const QList<QPair<QString, QString>> &textsAndRefusals);
     // The number and the handler present; handlerMessage is the module's refusal of a blank handler.
     bool CheckNumberAndHandler(const QString &handlerMessage);
     // 工程编号 and 工程名称 of the open project (none without one).
@@ -36,6 +50,7 @@ private:
     QLineEdit *m_handled = nullptr;
     QPushButton *m_handledButton = nullptr;
     QPlainTextEdit *m_remark = nullptr;
+    TPurchaseAttachments *m_attachments = nullptr;
 };
 
 } // namespace senvara::purchase

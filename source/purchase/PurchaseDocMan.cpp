@@ -1,10 +1,14 @@
 #include "purchase/PurchaseDocMan.h"
 
 #include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/IoObject.h"
 #include "document/DocLineChecks.h"
 #include "document/DocLineEntry.h"
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
+#include "purchase/ArrivalReminders.h"
+#include "purchase/PurchaseAttachments.h"
+#include "toolkit/GridRows.h"
 
 using namespace senvara::db;
 using namespace senvara::document;
@@ -34,10 +38,26 @@ TDocResult TPurchaseDocMan::CheckOwnLines(const TDocAnswers &answers)
     TdxTreeList *grid = DetailGrid();
     if (!grid)
         return TDocResult::Refuse();
-    if (grid->count() == 0)
-        return TDocResult::Refuse(QStringLiteral("材料库不存在，请补充到材料库！"));
     const TDocLineColumns &c = LineColumns();
     const auto cell = [](TdxTreeListNode *n, int column) { return LineCellText(n, column).trimmed(); };
+    if (DropsUnfilledLines()) {
+        // a line never filled (the one Enter adds after the last quantity) is no line of the document
+        QList<TdxTreeListNode *> unfilled;
+        for (int i = 0; i < grid->count(); ++i) {
+            TdxTreeListNode *n = grid->item(i);
+            bool empty = true;
+            for (int column : {c.LineID, c.ResID, c.ResNo, c.Name, c.Spec})
+                empty = empty && cell(n, column).isEmpty();
+            if (empty)
+                unfilled << n;
+        }
+        if (!unfilled.isEmpty()) {
+            grid->deleteNodes(unfilled);
+            toolkit::NumberRows(c.Seq, grid);
+        }
+    }
+    if (grid->count() == 0 && !NoLinesMessage().isEmpty())
+        return TDocResult::Refuse(NoLinesMessage());
     // a row that names no material of the library (blank, or "-1" from an import)
     TDocResult r = SelectLineRows(
         grid, [&](TdxTreeListNode *n) { return cell(n, c.ResID).size() < 10; },
@@ -45,18 +65,22 @@ TDocResult TPurchaseDocMan::CheckOwnLines(const TDocAnswers &answers)
     if (r.IsDone())
         r = SelectLineRows(
             grid, [&](TdxTreeListNode *n) { return cell(n, c.ResNo).isEmpty() || cell(n, c.Name).isEmpty(); },
-            QStringLiteral("单据明细中材料编号、材料名称不能为空！"));
+            BlankMaterialMessage());
     if (!r.IsDone())
         return r;
     const int places = QuantityPlaces();
     const auto zeroQuantity = [&](TdxTreeListNode *n) { return RoundQuantity(LineCellNumber(n, c.Qty), places) == 0; };
-    if (!SelectLineRows(grid, zeroQuantity, QString()).IsDone()) {
+    if (!ZeroQuantityRefusal().isEmpty()) {
+        r = SelectLineRows(grid, zeroQuantity, ZeroQuantityRefusal());
+        if (!r.IsDone())
+            return r;
+    } else if (!SelectLineRows(grid, zeroQuantity, QString()).IsDone()) {
         r = AskOnce(answers, QString::fromLatin1(Module().key) + QStringLiteral("-zero-quantity"),
                     ZeroQuantityQuestion());
         if (!r.IsDone())
             return r;
     }
-    if (HoldsRight(ZeroPriceRight()))
+    if (c.Price >= 0 && !ZeroPriceRight().isEmpty() && HoldsRight(ZeroPriceRight()))
         return SelectLineRows(
             grid, [&](TdxTreeListNode *n) { return LineCellNumber(n, c.Price) == 0; },
             QStringLiteral("单据明细中存在单价为0的材料，不允许保存！"));
@@ -65,9 +89,10 @@ TDocResult TPurchaseDocMan::CheckOwnLines(const TDocAnswers &answers)
 
 TDocResult TPurchaseDocMan::CheckAlter(TIoObject *record)
 {
-    // a document in approval is altered only by a holder of "1696" (单据审核中修改); an approved one never
+    // a document in approval is altered only by a holder of the module's right for it; an approved one never
     const int status = AuditStatusOf(record);
-    if (status == kApproved || (status == kInApproval && !HoldsRight(QStringLiteral("1696"))))
+    const QString inApproval = AlterInApprovalRight();
+    if (status == kApproved || (status == kInApproval && (inApproval.isEmpty() || !HoldsRight(inApproval))))
         return TDocResult::Refuse(QStringLiteral("单据参与审核不能修改！"));
     return TDocModuleMan::CheckAlter(record);
 }
@@ -91,6 +116,35 @@ toolkit::TSqlFilter TPurchaseDocMan::StateCondition(int status, const TIoObject 
 TDocResult TPurchaseDocMan::CheckSaveRules(TIoObject *header, const TDocAnswers &answers)
 {
     return CheckUpstreamQuantities(header, answers);
+}
+
+void TPurchaseDocMan::BeforeSaveLines(TIoObject *header, const QList<TIoObject *> &)
+{
+    // the attachment list and the arrival confirmation change outside the edit (the attachment commands, the
+    // arrival reminder): a save writes them as stored, never as the form read them
+    QStringList columns;
+    if (KeptAttachments())
+        columns << QStringLiteral("FILELIST");
+    if (ArrivalReminder())
+        columns << QStringLiteral("CONFIRMARRIVAL");
+    const QString id = header ? header->Value(QStringLiteral("ID")).toString() : QString();
+    if (columns.isEmpty() || id.isEmpty() || !DbOp())
+        return;
+    // table and column names are constants; the identifier is bound
+    auto ds = DbOp()->OpenQuery(
+        QStringLiteral("SELECT %1 FROM %2 WHERE ID=?").arg(columns.join(QLatin1Char(',')), Module().HeaderTable()),
+        {id});
+    if (!ds || ds->Eof())
+        return;
+    for (const QString &column : columns)
+        header->SetValue(column, ds->Value(column));
+}
+
+void TPurchaseDocMan::ShowArrivalReminder()
+{
+    // the header table is made when first opened
+    if (const TArrivalReminderSource *source = ArrivalReminder(); source && HeaderTable())
+        RemindOfArrivals(DbOp(), *source, Project());
 }
 
 QHash<QString, double> TPurchaseDocMan::GetQtyMap(const QString &proNo)

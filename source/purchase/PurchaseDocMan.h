@@ -1,14 +1,19 @@
 #pragma once
 // What the documents of the purchase chain share on the document core: they post no stock, are approved through
-// the flow, and keep the same rules. A document in approval or approved is neither altered nor deleted (a holder
-// of "1696", 单据审核中修改, may alter one in approval); the lines are checked as a buyer enters them (every line
-// names a material of the library; a quantity of 0 is asked about; a price of 0 is refused for the holders of
-// the module's right); and the quantity per material of a project's documents answers the workspace.
+// the flow, and keep the same rules. A document in approval or approved is neither altered nor deleted, decided on
+// the stored state (a holder of "1696", 单据审核中修改, may alter one in approval where the module allows it); the
+// lines are checked as a buyer enters them (every line names a material of the library by number and name; a
+// quantity of 0 is asked about or refused; a price of 0 is refused for the holders of the module's right); the
+// lines are checked against the documents upstream before a save; and the quantity per material of a project's
+// documents answers the workspace. A module configures the rules through the small virtuals below.
 #include "document/DocModuleMan.h"
 
 #include <QHash>
 
 namespace senvara::purchase {
+
+struct TAttachmentDocument;
+struct TArrivalReminderSource;
 
 class TPurchaseDocMan : public document::TDocModuleMan {
     Q_OBJECT
@@ -20,11 +25,20 @@ public:
     // state); materials whose lines sum to 0 have no entry. Empty for a blank project.
     QHash<QString, double> GetQtyMap(const QString &proNo) override;
 
+    // The module's documents due today with reminding on and the arrival not confirmed (a module with an arrival
+    // reminder): one Yes/No box, Yes confirming them.
+    void ShowArrivalReminder() override;
+
+    // The right whose holder may alter a document in approval ("1696"); empty where none may.
+    virtual QString AlterInApprovalRight() const { return QStringLiteral("1696"); }
+
 protected:
     document::TDocResult CheckAlter(db::TIoObject *header) override;
     document::TDocResult CheckOwnLines(const document::TDocAnswers &answers) override;
     document::TDocResult CheckDelete(db::TIoObject *header, const document::TDocAnswers &answers) override;
     toolkit::TSqlFilter StateCondition(int status, const db::TIoObject *header) const override;
+    // The attachment list and the arrival confirmation change outside the edit: a save writes them as stored.
+    void BeforeSaveLines(db::TIoObject *header, const QList<db::TIoObject *> &lines) override;
     document::TDocResult CheckSaveRules(db::TIoObject *header, const document::TDocAnswers &answers) override;
 
     // The check of the lines against the documents upstream of this one (budgets, requisitions: over-quantity
@@ -35,8 +49,19 @@ protected:
         return document::TDocResult::Ok();
     }
 
-    // The question a save asks when a line's quantity is 0, and the right that refuses a price of 0.
-    virtual QString ZeroQuantityQuestion() const = 0;
+    // Where the module's attachments are kept, and its arrival reminder's source; none by default.
+    virtual const TAttachmentDocument *KeptAttachments() const { return nullptr; }
+    virtual const TArrivalReminderSource *ArrivalReminder() const { return nullptr; }
+
+    // The refusal of a document without lines (empty: none, the save goes on); the refusal of a line without
+    // material number or name; whether lines never filled (the one Enter adds after the last) are dropped first.
+    virtual QString NoLinesMessage() const { return QStringLiteral("材料库不存在，请补充到材料库！"); }
+    virtual QString BlankMaterialMessage() const { return QStringLiteral("单据明细中材料编号、材料名称不能为空！"); }
+    virtual bool DropsUnfilledLines() const { return false; }
+    // A line's quantity of 0: refused with ZeroQuantityRefusal when the module gives one, else asked about with
+    // ZeroQuantityQuestion. The right that refuses a price of 0 (empty: a module without prices).
+    virtual QString ZeroQuantityQuestion() const { return QString(); }
+    virtual QString ZeroQuantityRefusal() const { return QString(); }
     virtual QString ZeroPriceRight() const = 0;
 };
 

@@ -3,12 +3,12 @@
 #include "basedata/materials/ResUsage.h"
 #include "purchase/BudgetPlanForm.h"
 #include "purchase/BudgetPlanMan.h"
-#include "purchase/PurchaseRequisitionForm.h"
-#include "purchase/PurchaseRequisitionMan.h"
-#include "purchase/PurchasePlanForm.h"
-#include "purchase/PurchasePlanMan.h"
 #include "purchase/PurchaseContractForm.h"
 #include "purchase/PurchaseContractMan.h"
+#include "purchase/PurchasePlanForm.h"
+#include "purchase/PurchasePlanMan.h"
+#include "purchase/PurchaseRequisitionForm.h"
+#include "purchase/PurchaseRequisitionMan.h"
 #include "shell/WorkspaceModule.h"
 
 namespace senvara::purchase {

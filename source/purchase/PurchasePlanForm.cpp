@@ -33,29 +33,13 @@ namespace senvara::purchase {
 TPurchasePlanForm::TPurchasePlanForm(QWidget *parent) : TPurchaseDocForm(TDocModule::PurchasePlan, parent)
 {
     setObjectName(QStringLiteral("PurchasePlanForm"));
-    m_attachments = new TPurchaseAttachments(this, TPurchasePlanMan::AttachmentDocument());
+    UseAttachments(TPurchasePlanMan::AttachmentDocument());
     BuildForm();
-    m_attachments->BuildPage();
+    Attachments()->BuildPage();
     transfer::SetPanelCaptions(this, HeaderPanel(), DocModuleRow(m_module).ModuleCaption() + QStringLiteral("列表"),
                                QStringLiteral("采购计划列表"), QStringLiteral("材料采购计划"));
     SetLinePopup({{QStringLiteral("增加材料"), QStringLiteral("addline")},
                   {QStringLiteral("删除材料"), QStringLiteral("delline")}});
-}
-
-QList<TDocCommand> TPurchasePlanForm::Commands() const
-{
-    using P = TDocCommandPlace;
-    using S = TDocCommandState;
-    // a plan is entered anew (no 复制新增) and shows its lines as entered (no merged view)
-    QList<TDocCommand> commands;
-    for (const TDocCommand &c : StandardDocCommands())
-        if (QLatin1String(c.id) != QLatin1String("copynew") && QLatin1String(c.id) != QLatin1String("merge"))
-            commands << c;
-    // the attachment page's commands
-    commands << TDocCommand{"upload", "上传", "", P::Hidden, S::Always}
-             << TDocCommand{"download", "下载", "", P::Hidden, S::Always}
-             << TDocCommand{"delfile", "删除", "", P::Hidden, S::Always};
-    return commands;
 }
 
 void TPurchasePlanForm::BuildHeader(QGridLayout *layout)
@@ -197,7 +181,7 @@ bool TPurchasePlanForm::ExchangeHeader(int direction, db::TIoObject *record)
     dtDate->setDate(h->OperatorDate.isValid() ? h->OperatorDate.date() : QDate::currentDate());
     dtArrival->setDate(h->ArrivalDate.isValid() ? h->ArrivalDate.date() : QDate::currentDate());
     chkArrivalRemind->setChecked(h->GetArrivalRemind());
-    m_attachments->Show(h->FileList);
+    Attachments()->Show(h->FileList);
     if (DocManager())
         DocManager()->LoadLines(h->PlanNo);
     return true;
@@ -211,7 +195,7 @@ void TPurchasePlanForm::ClearHeader()
     memRemark->clear();
     dtDate->setDate(QDate::currentDate());
     dtArrival->setDate(QDate::currentDate());
-    m_attachments->Show(QString());
+    Attachments()->Show(QString());
 }
 
 void TPurchasePlanForm::EnableHeader(bool enabled)
@@ -243,11 +227,6 @@ QList<QPair<QString, QString>> TPurchasePlanForm::PrintVariables()
                                                                 DocManager() ? DocManager()->DbOp() : nullptr))
       << qMakePair(QStringLiteral("制单员"), DocumentMaker());
     return v;
-}
-
-bool TPurchasePlanForm::RunCommand(const QString &id)
-{
-    return m_attachments->Run(id);
 }
 
 void TPurchasePlanForm::PickLineSupplier()

@@ -13,14 +13,10 @@ class QPushButton;
 
 namespace senvara::purchase {
 
-class TPurchaseAttachments;
-
 class TPurchasePlanForm : public TPurchaseDocForm {
     Q_OBJECT
 public:
     explicit TPurchasePlanForm(QWidget *parent = nullptr);
-    QList<document::TDocCommand> Commands() const override;
-    TPurchaseAttachments *Attachments() const { return m_attachments; }
 
     QLineEdit *edtPlanNo = nullptr;
     QLineEdit *edtPlanName = nullptr;
@@ -42,13 +38,10 @@ protected:
     void EnableHeader(bool enabled) override;
     bool CheckDocument() override;
     QList<QPair<QString, QString>> PrintVariables() override;
-    bool RunCommand(const QString &id) override;
 
 private:
     // 主要供应商's button: the supplier picker, then "是否填写到全部明细？".
     void PickLineSupplier();
-
-    TPurchaseAttachments *m_attachments = nullptr;
 };
 
 } // namespace senvara::purchase

@@ -193,28 +193,6 @@ void TPurchasePlanMan::CompleteHeader(TIoObject *record, const QList<TIoObject *
     h->Amount = amount;
 }
 
-void TPurchasePlanMan::BeforeSaveLines(TIoObject *record, const QList<TIoObject *> &)
-{
-    // the attachment list and the arrival confirmation change outside the edit (the attachment commands, the
-    // arrival reminder): a save writes them as stored, never as the form read them
-    auto *h = qobject_cast<TPurChasePlan *>(record);
-    if (!h || h->ID.isEmpty() || !DbOp())
-        return;
-    auto ds =
-        DbOp()->OpenQuery(QStringLiteral("SELECT FILELIST, CONFIRMARRIVAL FROM tbPurChasePlan WHERE ID=?"), {h->ID});
-    if (!ds || ds->Eof())
-        return;
-    h->FileList = ds->Value(QStringLiteral("FILELIST")).toString();
-    h->ConfirmArrival = ds->Value(QStringLiteral("CONFIRMARRIVAL")).toInt();
-}
-
-void TPurchasePlanMan::ShowArrivalReminder()
-{
-    // the plan table is made when first opened
-    if (HeaderTable())
-        RemindOfArrivals(DbOp(), ArrivalReminderSource(), Project());
-}
-
 bool TPurchasePlanMan::PickDocumentNo(int, QString &number)
 {
     number.clear();

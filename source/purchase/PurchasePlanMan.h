@@ -54,8 +54,6 @@ public:
     // The supplier's name into 主要供应商 of every line (all) or of the focused one, while editing.
     void FillSupplier(const QString &name, bool allLines);
 
-    // The plans of the open project due today, with reminding on and arrival not confirmed: "采购到货提醒".
-    void ShowArrivalReminder() override;
     // The plan number chosen among the open project's plans (the stock-in's 采购计划); false when none was.
     bool PickDocumentNo(int kind, QString &number) override;
 
@@ -66,7 +64,8 @@ public:
 protected:
     void PrepareNewHeader(db::TIoObject *header) override;
     void CompleteHeader(db::TIoObject *header, const QList<db::TIoObject *> &lines) override;
-    void BeforeSaveLines(db::TIoObject *header, const QList<db::TIoObject *> &lines) override;
+    const TAttachmentDocument *KeptAttachments() const override { return &AttachmentDocument(); }
+    const TArrivalReminderSource *ArrivalReminder() const override { return &ArrivalReminderSource(); }
     void ApplySupplierPrice(const materials::TSupplierRec &quote) override;
     QString ZeroQuantityQuestion() const override;
     QString ZeroPriceRight() const override { return QStringLiteral("237-6"); }

@@ -8,7 +8,6 @@
 #include "platform/grid/TreeList.h"
 #include "purchase/PurchaseRequisitionMan.h"
 #include "purchase/PurchaseRequisitionTables.h"
-#include "purchase/PurchaseRules.h"
 #include "shell/DocumentMan.h"
 #include "stock/transfer/StockFormParts.h"
 #include "toolkit/DocRoutines.h"
@@ -29,7 +28,7 @@ using namespace senvara::toolkit;
 namespace senvara::purchase {
 
 TPurchaseRequisitionForm::TPurchaseRequisitionForm(QWidget *parent)
-    : TDocModuleForm(TDocModule::PurchaseRequisition, parent)
+    : TPurchaseDocForm(TDocModule::PurchaseRequisition, parent)
 {
     setObjectName(QStringLiteral("PurchaseRequisitionForm"));
     BuildForm();
@@ -37,16 +36,6 @@ TPurchaseRequisitionForm::TPurchaseRequisitionForm(QWidget *parent)
                                QStringLiteral("申请采购单列表"), QStringLiteral("申请采购"));
     SetLinePopup({{QStringLiteral("增加材料"), QStringLiteral("addline")},
                   {QStringLiteral("删除材料"), QStringLiteral("delline")}});
-}
-
-QString TPurchaseRequisitionForm::DocNo() const
-{
-    return edtRecNo ? edtRecNo->text() : QString();
-}
-
-QList<TDocCommand> TPurchaseRequisitionForm::Commands() const
-{
-    return PurchaseDocCommands();
 }
 
 void TPurchaseRequisitionForm::BuildHeader(QGridLayout *layout)
@@ -57,7 +46,6 @@ void TPurchaseRequisitionForm::BuildHeader(QGridLayout *layout)
     };
     edtRecNo = new QLineEdit(panel);
     edtRecNo->setObjectName(QStringLiteral("edtRecNo"));
-    edtRecNo->setReadOnly(true); // the number is the program's, never typed
     edtOrgRecNo = new QLineEdit(panel);
     edtRecName = new QLineEdit(panel);
     mmoRemark = new QPlainTextEdit(panel);
@@ -75,13 +63,7 @@ void TPurchaseRequisitionForm::BuildHeader(QGridLayout *layout)
     layout->addWidget(mmoRemark, 2, 1, 1, 5);
     for (int c : {1, 3, 5})
         layout->setColumnStretch(c, 1);
-    connect(btnHandled, &QPushButton::clicked, this, [this] {
-        GuardUi([&] {
-            QString id, name;
-            if (Workspace() && Workspace()->PickEmployee(id, name))
-                edtHandled->setText(name);
-        });
-    });
+    SetHeaderControls(edtRecNo, edtOrgRecNo, edtHandled, btnHandled, mmoRemark);
     toolkit::LimitToColumns(TPurchaseRequisition::staticMetaObject, {{edtRecName, QStringLiteral("RecName")},
                                                                      {edtOrgRecNo, QStringLiteral("OrgRecNo")},
                                                                      {edtHandled, QStringLiteral("Handled")}});
@@ -171,34 +153,10 @@ void TPurchaseRequisitionForm::ClearHeader()
     mmoRemark->clear();
 }
 
-void TPurchaseRequisitionForm::SetDocNo(const QString &number)
-{
-    edtRecNo->setText(number);
-    edtOrgRecNo->setText(number);
-}
-
-void TPurchaseRequisitionForm::EnableHeader(bool enabled)
-{
-    TDocModuleForm::EnableHeader(enabled);
-    edtRecNo->setEnabled(false);
-    btnHandled->setEnabled(enabled);
-    mmoRemark->setEnabled(enabled);
-}
-
-void TPurchaseRequisitionForm::StartNewDocument(const QString &)
-{
-    if (DocManager())
-        edtHandled->setText(DocManager()->UserName());
-}
-
 bool TPurchaseRequisitionForm::CheckDocument()
 {
-    if (edtRecNo->text().trimmed().isEmpty()) {
-        HintBox(QStringLiteral("单据编号有误，请取消此单据重新增加！"));
-        return false;
-    }
     // the lines' rules are the manager's save
-    return DocManager() != nullptr;
+    return CheckFilled({{edtRecNo->text(), QStringLiteral("单据编号有误，请取消此单据重新增加！")}});
 }
 
 bool TPurchaseRequisitionForm::PrintNeedsApproval() const
@@ -221,19 +179,10 @@ QList<QPair<QString, QString>> TPurchaseRequisitionForm::PrintVariables()
     };
     if (m_printingA4)
         v << qMakePair(QStringLiteral("编制人"), h ? h->OpUser.trimmed() : QString());
-    if (DocManager() && DocManager()->Project()) {
-        v << qMakePair(QStringLiteral("工程编号"), DocManager()->Project()->ProNo.trimmed())
-          << qMakePair(QStringLiteral("工程名称"), DocManager()->Project()->Name.trimmed());
-    }
-    v << qMakePair(QStringLiteral("审批信息"), GetAuditInfoText(DocModuleRow(m_module).ApprovalId(), number,
+    v << ProjectPrintVariables()
+      << qMakePair(QStringLiteral("审批信息"), GetAuditInfoText(DocModuleRow(m_module).ApprovalId(), number,
                                                                 DocManager() ? DocManager()->DbOp() : nullptr));
     return v;
-}
-
-void TPurchaseRequisitionForm::ShowAuditState()
-{
-    TDocModuleForm::ShowAuditState();
-    AllowAlterInApproval(*this, m_status, QStringLiteral("222"));
 }
 
 void TPurchaseRequisitionForm::PickPlaceOfUse()

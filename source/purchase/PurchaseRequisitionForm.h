@@ -3,7 +3,7 @@
 // Left the project's requisitions, right the header (number, handler, paper number, name, remark) and the lines
 // (material, brand, quantity, place of use, date of use, remark) with the docked material browser below. The
 // button of a 使用部位 cell offers the places already used in the project.
-#include "document/DocModuleForm.h"
+#include "purchase/PurchaseDocForm.h"
 
 class QLineEdit;
 class QPlainTextEdit;
@@ -11,12 +11,10 @@ class QPushButton;
 
 namespace senvara::purchase {
 
-class TPurchaseRequisitionForm : public document::TDocModuleForm {
+class TPurchaseRequisitionForm : public TPurchaseDocForm {
     Q_OBJECT
 public:
     explicit TPurchaseRequisitionForm(QWidget *parent = nullptr);
-    QString DocNo() const override;
-    QList<document::TDocCommand> Commands() const override;
 
     // The place picker of the focused line's 使用部位: a place chosen goes into the cell, and into every line
     // when the user says so ("是否填写到全部明细？").
@@ -36,16 +34,11 @@ protected:
     void RegisterRights(organisation::TRightsControlList &rights) override;
     bool ExchangeHeader(int direction, db::TIoObject *header) override;
     void ClearHeader() override;
-    void SetDocNo(const QString &number) override;
-    void EnableHeader(bool enabled) override;
-    void StartNewDocument(const QString &number) override;
     bool CheckDocument() override;
     // "227-3" (审核控制): only approved requisitions print, on A4 and on the three-part form.
     bool PrintNeedsApproval() const override;
     QList<QPair<QString, QString>> PrintVariables() override;
     bool RunCommand(const QString &id) override;
-    // A requisition in approval may be altered by a holder of "1696" (单据审核中修改) who holds 修改 as well.
-    void ShowAuditState() override;
 
 private:
     // The variables of the A4 print (编制人 too) or of the three-part form.

@@ -7,7 +7,6 @@
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
 #include "purchase/PurchaseRequisitionTables.h"
-#include "purchase/PurchaseRules.h"
 #include "shell/DocumentMan.h"
 #include "stock/out/CollarMatMan.h"
 #include "stock/transfer/StockLineChecks.h"
@@ -33,7 +32,7 @@ QString Cell(TdxTreeListNode *node, int column)
 } // namespace
 
 TPurchaseRequisitionMan::TPurchaseRequisitionMan(shell::TDocumentMan &workspace)
-    : TDocModuleMan(workspace, TDocModule::PurchaseRequisition)
+    : TPurchaseDocMan(workspace, TDocModule::PurchaseRequisition)
 {}
 
 std::unique_ptr<TIoDataTable> TPurchaseRequisitionMan::CreateHeaderTable() const
@@ -129,41 +128,21 @@ void TPurchaseRequisitionMan::WriteLineRecord(TdxTreeListNode *node, TIoObject *
     line->UseDate = (date.isValid() ? date : QDate::currentDate()).startOfDay();
 }
 
-TDocLineRules TPurchaseRequisitionMan::LineRules() const
+TDocResult TPurchaseRequisitionMan::CheckOwnLines(const TDocAnswers &answers)
 {
-    // the cells are checked by CheckOwnLines (a requisition names no depot); the materials by the core
-    TDocLineRules rules;
-    rules.cells = false;
-    rules.depots = false;
-    return rules;
-}
-
-TDocResult TPurchaseRequisitionMan::CheckOwnLines(const TDocAnswers &)
-{
-    TdxTreeList *grid = DetailGrid();
-    TDocResult r = CheckPurchaseLineMaterials(grid, LineColumns(), QStringLiteral("单据明细中没有材料，不予以保存！"));
-    const int places = QuantityPlaces();
-    const auto quantity = [places](TdxTreeListNode *n) { return RoundQuantity(LineCellNumber(n, rlcQty), places); };
-    if (r.IsDone())
-        r = SelectLineRows(
-            grid, [&](TdxTreeListNode *n) { return quantity(n) == 0; },
-            QStringLiteral("单据明细中不允许存在数量为0的材料！"));
+    TDocResult r = TPurchaseDocMan::CheckOwnLines(answers);
+    if (!r.IsDone())
+        return r;
     // a negative request would lower the project's requisitioned sum that later requisitions are held to
-    if (r.IsDone())
-        r = SelectLineRows(
-            grid, [&](TdxTreeListNode *n) { return quantity(n) < 0; },
-            QStringLiteral("单据明细中不允许存在数量为负数的材料！"));
-    return r;
-}
-
-TDocResult TPurchaseRequisitionMan::CheckSaveRules(TIoObject *, const TDocAnswers &answers)
-{
-    return CheckAgainstBudgets(answers);
+    const int places = QuantityPlaces();
+    return SelectLineRows(
+        DetailGrid(), [places](TdxTreeListNode *n) { return RoundQuantity(LineCellNumber(n, rlcQty), places) < 0; },
+        QStringLiteral("单据明细中不允许存在数量为负数的材料！"));
 }
 
 void TPurchaseRequisitionMan::PrepareNewHeader(TIoObject *record)
 {
-    TDocModuleMan::PrepareNewHeader(record);
+    TPurchaseDocMan::PrepareNewHeader(record);
     if (auto *h = qobject_cast<TPurchaseRequisition *>(record)) {
         if (Project())
             h->ProNo = ProjectNo();
@@ -175,26 +154,9 @@ void TPurchaseRequisitionMan::PrepareNewHeader(TIoObject *record)
 
 void TPurchaseRequisitionMan::FillPickedRow(TdxTreeListNode *node, const materials::TResRec &material)
 {
-    TDocModuleMan::FillPickedRow(node, material);
+    TPurchaseDocMan::FillPickedRow(node, material);
     // a picked material is wanted today unless the clerk says otherwise
     SetLineCell(node, rlcUseDate, QDate::currentDate());
-}
-
-TDocResult TPurchaseRequisitionMan::CheckAlter(TIoObject *record)
-{
-    if (const TDocResult r = ApprovalAlterRule(*this, record); !r.IsDone())
-        return r;
-    return TDocModuleMan::CheckAlter(record);
-}
-
-TDocResult TPurchaseRequisitionMan::CheckDelete(TIoObject *record, const TDocAnswers &)
-{
-    return ApprovalDeleteRule(record);
-}
-
-TSqlFilter TPurchaseRequisitionMan::StateCondition(int status, const TIoObject *) const
-{
-    return ApprovalStateCondition(status);
 }
 
 std::unique_ptr<TDataSet> TPurchaseRequisitionMan::OpenPlacesOfUse() const

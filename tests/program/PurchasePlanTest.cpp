@@ -3,15 +3,13 @@
 // typed, lines imported from Excel (a repeated material skipped, one the library lacks refusing the save), the main
 // supplier picked on a line and written into every line, 保存单据, 审核, 打印A4 and 打印三联 into PDFs whose text
 // shows the plan; then what a plan keeps: what a save asks and refuses, a plan in approval neither altered nor
-// deleted, the attachments and their stored list, the arrival reminder when the project is opened, the planned
-// quantities, and the stock-in's choice of a plan number.
+// deleted, the planned quantities, and the stock-in's choice of a plan number. Its attachments and arrival
+// reminder are tested beside the contract's (PurchaseDocFilesTest).
 #include "DB/Engine/IntfDbOp.h"
 #include "StockWalk.h"
 #include "document/DocModuleForm.h"
-#include "flow/AttachmentMan.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
-#include "purchase/PurchaseAttachments.h"
 #include "purchase/PurchasePlanForm.h"
 #include "purchase/PurchasePlanMan.h"
 #include "stock/in/MatStorageFrm.h"
@@ -89,10 +87,6 @@ protected:
     int Stored(const QString &number)
     {
         return app().Value(QStringLiteral("SELECT COUNT(*) FROM tbPurChasePlan WHERE PLANNO=?"), {number}).toInt();
-    }
-    QString StoredFileList(const QString &number)
-    {
-        return app().Value(QStringLiteral("SELECT FILELIST FROM tbPurChasePlan WHERE PLANNO=?"), {number}).toString();
     }
     // The button of a line cell pressed (the column's button, as the user clicks it in the focused row).
     static void PressCellButton(platform::TdxTreeList *lines, int row, const QString &caption)
@@ -323,138 +317,6 @@ TEST_P(PurchasePlan, APlanInApprovalStaysWhateverTheListShows)
         EXPECT_TRUE(p.Messages().HasText(QStringLiteral("单据参与审核不能删除！")));
         EXPECT_EQ(Stored(number), 1);
     }
-}
-
-// Attachments: uploaded into the store below the project's 采购计划 folder of the plan, listed in FILELIST (one path
-// a line, another client's additions kept), refused while editing; a deletion takes the path out of the stored list
-// and then the file, so the list never names a file that is gone; a save of the plan never writes an older list
-// over it; a file whose name would step out of the plan's folder is not stored.
-TEST_P(PurchasePlan, AttachmentsKeepTheStoredListTrue)
-{
-    TestProgram &p = app();
-    const QString number = SavedPlan(Seed::Rebar, QStringLiteral("4"), QStringLiteral("3900"));
-    ASSERT_FALSE(number.isEmpty());
-    auto *form = qobject_cast<purchase::TPurchasePlanForm *>(p.TabForm(kTab));
-    ASSERT_TRUE(ShowDocument(p, form, number));
-    QTemporaryDir dir;
-    const auto file = [&](const QString &name) {
-        QFile f(dir.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("plan attachment");
-        return dir.filePath(name);
-    };
-    const QString folder =
-        flow::TAttachmentMan::StoreFolder() + Seed::ProNo + QStringLiteral("/采购计划/") + number + QLatin1Char('/');
-
-    p.Messages().QueueFile(file(QStringLiteral("报价单.pdf")));
-    ASSERT_TRUE(p.Click(form, QStringLiteral("upload")));
-    const QString quote = folder + QStringLiteral("报价单.pdf");
-    EXPECT_TRUE(QFile::exists(quote));
-    EXPECT_EQ(StoredFileList(number), quote);
-    // another client adds one meanwhile; this one's next upload keeps it
-    const QString theirs = folder + QStringLiteral("他人.pdf");
-    ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("UPDATE tbPurChasePlan SET FILELIST=? WHERE PLANNO=?"),
-                               {QString(quote + QStringLiteral("\r\n") + theirs), number}));
-    // a name that would step out of the folder on the store's separators is neither stored nor listed
-    p.Messages().QueueFile(file(QStringLiteral("..\\..\\外部.pdf")));
-    p.Click(form, QStringLiteral("upload"));
-    EXPECT_FALSE(QFile::exists(flow::TAttachmentMan::StoreFolder() + Seed::ProNo + QStringLiteral("/外部.pdf")));
-    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("../../外部.pdf")));
-    EXPECT_EQ(purchase::FileListPaths(StoredFileList(number)), (QStringList{quote, theirs}));
-    // the next upload lists itself beside both
-    p.Messages().QueueFile(file(QStringLiteral("合同.pdf")));
-    ASSERT_TRUE(p.Click(form, QStringLiteral("upload")));
-    const QString contract = folder + QStringLiteral("合同.pdf");
-    EXPECT_EQ(purchase::FileListPaths(StoredFileList(number)), (QStringList{quote, theirs, contract}));
-    EXPECT_EQ(form->Attachments()->List()->count(), 3);
-
-    // altering and saving the plan keeps the stored list; while editing, nothing is uploaded or deleted
-    ASSERT_TRUE(p.Click(form, QStringLiteral("修改单据")));
-    p.Messages().Clear();
-    p.Click(form, QStringLiteral("upload"));
-    p.Click(form, QStringLiteral("delfile"));
-    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("单据保存后，才能上传文件！")));
-    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("单据保存后，才能删除文件！")));
-    ASSERT_TRUE(Save(form).contains(QStringLiteral("保存成功！")));
-    EXPECT_EQ(purchase::FileListPaths(StoredFileList(number)), (QStringList{quote, theirs, contract}));
-
-    // deleting: No keeps everything; Yes takes the path out of the stored list, then the file
-    ASSERT_TRUE(ShowDocument(p, form, number));
-    platform::TdxTreeList *list = form->Attachments()->List();
-    list->setFocusedNode(list->item(0));
-    p.Messages().QueueButton(platform::mrNo);
-    p.Click(form, QStringLiteral("delfile"));
-    EXPECT_TRUE(QFile::exists(quote));
-    EXPECT_EQ(purchase::FileListPaths(StoredFileList(number)).size(), 3);
-    list->setFocusedNode(list->item(0));
-    p.Messages().QueueButton(platform::mrYes);
-    p.Click(form, QStringLiteral("delfile"));
-    EXPECT_FALSE(QFile::exists(quote));
-    EXPECT_EQ(purchase::FileListPaths(StoredFileList(number)), (QStringList{theirs, contract}));
-    EXPECT_EQ(list->count(), 2);
-    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM TBSYSLOG WHERE OPCONTENT=?"),
-                      {QString(QStringLiteral("删除附件:") + quote)})
-                  .toInt(),
-              1);
-    // a plan whose row is gone takes no attachment: the file does not stay in the store unlisted
-    ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("DELETE FROM tbPurChasePlan WHERE PLANNO=?"), {number}));
-    p.Messages().Clear();
-    p.Messages().QueueFile(file(QStringLiteral("迟到.pdf")));
-    p.Click(form, QStringLiteral("upload"));
-    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("保存文件列表失败！")));
-    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("迟到.pdf")));
-}
-
-// The arrival reminder when the project is opened from the project list: only plans due today with reminding on and
-// the arrival not confirmed are listed; No leaves them for the next opening, Yes confirms them.
-TEST_P(PurchasePlan, TheArrivalReminderListsThePlansDueToday)
-{
-    TestProgram &p = app();
-    struct Plan {
-        int days;
-        int remind;
-        QVariant confirmed;
-        bool listed;
-    };
-    const Plan plans[] = {
-        {0, 1, 0, true},  {0, 1, QVariant(), true}, // a NULL confirmation is not a confirmation
-        {0, 2, 0, false},                           // reminding is 1 exactly
-        {0, 1, 1, false}, {1, 1, 0, false},         {-1, 1, 0, false},
-    };
-    QStringList numbers;
-    for (const Plan &plan : plans) {
-        const QString number = SavedPlan(Seed::Rebar, QStringLiteral("1"), QStringLiteral("1"));
-        ASSERT_FALSE(number.isEmpty());
-        // the arrival at a time of the day: the whole day counts
-        ASSERT_TRUE(p.Db().ExecSQL(
-            QStringLiteral("UPDATE tbPurChasePlan SET ARRIVALDATE=?, ARRIVALREMIND=?, CONFIRMARRIVAL=? WHERE PLANNO=?"),
-            {QDateTime(QDate::currentDate().addDays(plan.days), QTime(16, 30)), plan.remind, plan.confirmed, number}));
-        numbers << number;
-    }
-    for (int answer : {platform::mrNo, platform::mrYes}) {
-        SCOPED_TRACE(answer);
-        p.Messages().Clear();
-        p.Messages().QueueButton(answer);
-        ASSERT_TRUE(p.OpenProject(Seed::ProName));
-        const QList<platform::TRecordedMessage> boxes = p.Messages().OfKind(platform::TMessageKind::Ask);
-        const auto reminder = std::find_if(boxes.begin(), boxes.end(), [](const platform::TRecordedMessage &m) {
-            return m.caption() == QStringLiteral("采购到货提醒");
-        });
-        ASSERT_NE(reminder, boxes.end()) << p.MessageTexts().join('|').toStdString();
-        EXPECT_TRUE(reminder->text().endsWith(QStringLiteral("是否确认到货？")));
-        EXPECT_TRUE(reminder->text().contains(QStringLiteral(" 工程名称：") + Seed::ProName));
-        for (int i = 0; i < numbers.size(); ++i)
-            EXPECT_EQ(reminder->text().contains(numbers[i]), plans[i].listed) << i;
-    }
-    for (int i = 0; i < numbers.size(); ++i) {
-        const int confirmed =
-            p.Value(QStringLiteral("SELECT CONFIRMARRIVAL FROM tbPurChasePlan WHERE PLANNO=?"), {numbers[i]}).toInt();
-        EXPECT_EQ(confirmed == 1, plans[i].listed || plans[i].confirmed.toInt() == 1) << i;
-    }
-    // confirmed, none is due any more
-    p.Messages().Clear();
-    ASSERT_TRUE(p.OpenProject(Seed::ProName));
-    EXPECT_FALSE(p.Messages().HasText(QStringLiteral("是否确认到货？")));
 }
 
 // The stock-in's 采购计划 button: the open project's plans listed, the chosen plan's number into the header.

@@ -160,6 +160,14 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "材料入库", "材料指引", "材料指引", "", N::Hidden, "TMatManForm", S::Editing},
         // the contract itself printed (PurchaseContractTest reads it back)
         {R::FormCommand, "材料采购合同", "合同打印", "合同打印", "245", N::Disabled, nullptr, S::OnDocument},
+        // the attachment page of plans and contracts (PurchaseDocFilesTest uploads and deletes through them; each
+        // refuses while editing, so no right of its own guards them)
+        {R::FormCommand, "材料采购计划", "upload", "上传", "", N::Disabled, nullptr, S::OnDocument},
+        {R::FormCommand, "材料采购计划", "download", "下载", "", N::Disabled, nullptr, S::OnDocument},
+        {R::FormCommand, "材料采购计划", "delfile", "删除", "", N::Disabled, nullptr, S::OnDocument},
+        {R::FormCommand, "材料采购合同", "upload", "上传", "", N::Disabled, nullptr, S::OnDocument},
+        {R::FormCommand, "材料采购合同", "download", "下载", "", N::Disabled, nullptr, S::OnDocument},
+        {R::FormCommand, "材料采购合同", "delfile", "删除", "", N::Disabled, nullptr, S::OnDocument},
         {R::FormCommand, "仓库库存信息", "打印", "打印", "3701", N::Disabled, "", S::Browse},
         {R::FormCommand, "仓库库存信息", "导出Excel", "导出Excel", "3702", N::Disabled, nullptr, S::Browse},
         {R::FormCommand, "仓库库存信息", "重算库存", "重算库存", "CS-01", N::Hidden, nullptr, S::Browse},
