@@ -184,6 +184,8 @@ void TPurchaseContractForm::RegisterRights(organisation::TRightsControlList &rig
                     showHide);
     rights.AddRight(QStringLiteral("249"), QStringLiteral("材料明细-隐藏金额"), ColumnRights(LineGrid(), clcAmount),
                     showHide);
+    // a double click on an attachment shows it in the picture viewer
+    rights.AddRight(QStringLiteral("249-4"), QStringLiteral("附件图片浏览"), nullptr, disable);
 }
 
 bool TPurchaseContractForm::ExchangeHeader(int direction, db::TIoObject *record)

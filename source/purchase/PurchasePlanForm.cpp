@@ -154,6 +154,8 @@ void TPurchasePlanForm::RegisterRights(organisation::TRightsControlList &rights)
                     showHide);
     rights.AddRight(QStringLiteral("239"), QStringLiteral("材料明细-隐藏计划金额"), ColumnRights(LineGrid(), plcAmount),
                     showHide);
+    // a double click on an attachment shows it in the picture viewer
+    rights.AddRight(QStringLiteral("239-4"), QStringLiteral("附件图片浏览"), nullptr, disable);
 }
 
 bool TPurchasePlanForm::ExchangeHeader(int direction, db::TIoObject *record)
