@@ -5,6 +5,7 @@
 #include "basedata/organisation/RegisterValues.h"
 #include "basedata/organisation/SuppliersMan.h"
 #include "platform/core/DialogButtons.h"
+#include "platform/core/EditEntry.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/ModalRunner.h"
 #include "platform/core/PanelColour.h"
@@ -52,6 +53,7 @@ TNewSuppliersForm::TNewSuppliersForm(TSuppliersMan *man, const QString &supplier
     cbSex->setObjectName(QStringLiteral("cbSex"));
     cbSex->addItems({QStringLiteral("男"), QStringLiteral("女")});
     edtAge = NewFieldEdit("edtAge", 3);
+    MakeNumberField(edtAge, 0, 150, 0);
     edtFax = NewFieldEdit("edtFax", 50);
     edtAddress = NewFieldEdit("edtAddress", 100);
     edtLegalPeo = NewFieldEdit("edtLegalPeo", 500);
@@ -155,6 +157,9 @@ void TNewSuppliersForm::btnOKClick()
         mmRemark->setFocus();
         return;
     }
+    double age = 0; // "abc" or "-5" is said, not stored as 0 or -5
+    if (!ReadNumberField(edtAge, QStringLiteral("年龄"), age))
+        return;
     accept();
 }
 

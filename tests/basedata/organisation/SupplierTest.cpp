@@ -234,8 +234,10 @@ TEST_P(Suppliers, DetailsDialogChecksRequiredFieldsAndTheUniqueName)
             d.edtTel->setText(QStringLiteral("13800000000"));
             d.btnOK->click();
             d.edtCompanyName->setText(QStringLiteral(" 新公司 "));
-            d.edtAge->setText(QStringLiteral("四十"));
+            d.edtAge->setText(QStringLiteral("四十")); // not a number: said, not stored as 0
             d.cbTaxKind->setCurrentText(QStringLiteral("一般纳税人"));
+            d.btnOK->click();
+            d.edtAge->setText(QStringLiteral("40"));
             d.btnOK->click();
         });
         TSuppliers *s = man->AddSupplier();
@@ -244,7 +246,8 @@ TEST_P(Suppliers, DetailsDialogChecksRequiredFieldsAndTheUniqueName)
     }
     EXPECT_EQ(env->messages->Texts(),
               QStringList({QStringLiteral("请输入供应商单位名称!"), QStringLiteral("请输入供应商联系人姓名!"),
-                           QStringLiteral("请输入供应商电话号码!"), QStringLiteral("单位名称已存在!")}));
+                           QStringLiteral("请输入供应商电话号码!"), QStringLiteral("单位名称已存在!"),
+                           QStringLiteral("年龄必须是0到150之间的整数！")}));
     EXPECT_EQ(Stored(QStringLiteral("SELECT TAXKIND FROM tbSuppliers WHERE COMPANYNAME=?"), {QStringLiteral("新公司")})
                   .toString(),
               QStringLiteral("一般纳税人"));
