@@ -216,7 +216,7 @@ bool TPurchasePlanMan::PickDocumentNo(int, QString &number)
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);
-    auto plans = TIoTable::Create<TPurChasePlanTable>(db, QStringLiteral("PRONO=? ORDER BY LASTDATE DESC"),
+    auto plans = TIoTable::Create<TPurChasePlanTable>(db, QStringLiteral("PRONO=? ORDER BY LASTDATE DESC, PLANNO DESC"),
                                                       QVariantList{ProjectNo()});
     if (!plans->Open())
         return false;

@@ -1093,7 +1093,7 @@ bool TDocumentMan::PickPurchaseContractNo(QString &number)
     std::unique_ptr<TDataSet> contracts;
     try {
         contracts = m_dbOp->OpenQuery(
-            QStringLiteral("SELECT CONTRACTNO FROM tbPurchaseContract WHERE PRONO=? ORDER BY LASTDATE DESC"),
+            QStringLiteral("SELECT CONTRACTNO FROM tbPurchaseContract WHERE PRONO=? ORDER BY LASTDATE DESC, CONTRACTNO DESC"),
             {m_project->ProNo});
     } catch (const db::EDatabaseError &) {
         contracts.reset(); // no contract was ever entered: an empty list
