@@ -6,6 +6,7 @@
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
 #include "purchase/BudgetPlanMan.h"
 #include "purchase/BudgetPlanTables.h"
 #include "shell/DocumentMan.h"
@@ -37,6 +38,8 @@ TBudgetPlanForm::TBudgetPlanForm(QWidget *parent) : TPurchaseDocForm(TDocModule:
                                QStringLiteral("预算计划单列表"), QStringLiteral("预算计划单"));
     SetLinePopup({{QStringLiteral("增加材料"), QStringLiteral("addline")},
                   {QStringLiteral("删除材料"), QStringLiteral("delline")}});
+    // a line shows the library's material: its number, name and specification are changed there
+    m_lineView->setToolTip(QStringLiteral("修改材料信息请到材料库中修改"));
 }
 
 void TBudgetPlanForm::BuildHeader(QGridLayout *layout)
@@ -115,6 +118,7 @@ void TBudgetPlanForm::RegisterRights(organisation::TRightsControlList &rights)
     rights.AddRight(QStringLiteral("214"), QStringLiteral("删除"), Command(QStringLiteral("delete")), disable);
     rights.AddRight(QStringLiteral("215"), QStringLiteral("打印"), Command(QStringLiteral("print4")), disable);
     rights.AddRight(QStringLiteral("215"), QStringLiteral("打印"), Command(QStringLiteral("print3")), disable);
+    rights.AddRight(QStringLiteral("215-1"), QStringLiteral("批量打印"), nullptr, showHide);
     // shown to the holders of the approval rights
     rights.AddRight(QStringLiteral("216"), QStringLiteral("审核"), Command(QStringLiteral("audit")), showHide);
     rights.AddRight(QStringLiteral("2161"), QStringLiteral("反审核"), Command(QStringLiteral("unaudit")), showHide);

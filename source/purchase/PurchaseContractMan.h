@@ -66,7 +66,6 @@ protected:
     void PrepareNewHeader(db::TIoObject *header) override;
     const TAttachmentDocument *KeptAttachments() const override { return &AttachmentDocument(); }
     const TArrivalReminderSource *ArrivalReminder() const override { return &ArrivalReminderSource(); }
-    QString NoLinesMessage() const override { return QString(); }
     QString BlankMaterialMessage() const override { return QStringLiteral("合同明细中材料编号、材料名称不能为空！"); }
     QString ZeroQuantityQuestion() const override
     {

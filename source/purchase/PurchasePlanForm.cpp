@@ -40,6 +40,15 @@ TPurchasePlanForm::TPurchasePlanForm(QWidget *parent) : TPurchaseDocForm(TDocMod
                                QStringLiteral("采购计划列表"), QStringLiteral("材料采购计划"));
     SetLinePopup({{QStringLiteral("增加材料"), QStringLiteral("addline")},
                   {QStringLiteral("删除材料"), QStringLiteral("delline")}});
+    // a plan whose arrival is confirmed stands out in the list (the selection keeps its own colour)
+    DocumentGrid()->OnCustomDrawCell = [draw = DocumentGrid()->OnCustomDrawCell](
+                                           TdxTreeList *grid, TdxTreeListNode *node, int column, TdxCellStyle &style) {
+        if (draw)
+            draw(grid, node, column, style);
+        const auto *plan = node ? node->recordAs<TPurChasePlan>() : nullptr;
+        if (plan && !style.selected && plan->GetConfirmArrival())
+            style.background = QColor(120, 190, 205);
+    };
 }
 
 void TPurchasePlanForm::BuildHeader(QGridLayout *layout)

@@ -10,16 +10,23 @@
 #include "document/DocModuleForm.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
 #include "purchase/BudgetPlanForm.h"
 #include "purchase/BudgetPlanMan.h"
+#include "shell/DocumentMan.h"
+#include "shell/ShellHub.h"
 #include "support/ProgramFixtureExtras.h"
 #include "toolkit/DocRoutines.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QToolTip>
+#include <QTreeView>
 
 using namespace senvara;
 using namespace programtest;
@@ -103,6 +110,15 @@ TEST_P(BudgetPlan, FromTheMainWindowThroughExcelApprovalAndPrint)
     EXPECT_FALSE(form->edtHandled->text().isEmpty()); // the clerk is the handler of a new plan
     platform::TdxTreeList *lines = form->LineGrid();
     EXPECT_EQ(TestProgram::Cell(lines, Row(lines, Seed::Rebar), QStringLiteral("金额")).toDouble(), 49750);
+    // the mouse resting on a line: material data are changed in the library, not here
+    {
+        QWidget *viewport = p.ViewOf(lines)->treeView()->viewport();
+        const QPoint at = p.ViewOf(lines)->cellRect(lines->item(0), 1).center();
+        QHelpEvent hover(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+        QApplication::sendEvent(viewport, &hover);
+        EXPECT_EQ(QToolTip::text(), QStringLiteral("修改材料信息请到材料库中修改"));
+        QToolTip::hideText();
+    }
 
     // the budget sheet: the round bar twice (2 at 10 and 3 at 20, tender 6 at 9) and a material not in the library
     QTemporaryDir dir;
@@ -380,19 +396,26 @@ TEST_P(BudgetPlan, TheFooterSumsAmountsAndARepeatedPickAddsNoLine)
     EXPECT_EQ(lines->count(), 2);
 }
 
-// The budget quantity map of a project: per material the sum over every plan; a sum of 0 is no entry.
+// The budget quantity map of the open project as the workspace answers it (its service 31): per material the sum
+// over every plan; a sum of 0 is no entry; another project opened has none of these plans.
 TEST_P(BudgetPlan, TheQuantityMapSumsEveryPlanOfTheProject)
 {
+    TestProgram &p = app();
     ASSERT_FALSE(SavedPlan(Seed::Rebar, QStringLiteral("3"), QStringLiteral("1")).isEmpty());
     ASSERT_FALSE(SavedPlan(Seed::Rebar, QStringLiteral("4"), QStringLiteral("1")).isEmpty());
     ASSERT_FALSE(SavedPlan(Seed::Cement, QStringLiteral("10"), QStringLiteral("1")).isEmpty());
     ASSERT_FALSE(SavedPlan(Seed::Cement, QStringLiteral("-10"), QStringLiteral("1")).isEmpty());
-    auto *form = qobject_cast<purchase::TBudgetPlanForm *>(app().TabForm(kTab));
-    const QHash<QString, double> map = Man(form)->GetQtyMap(Seed::ProNo);
-    EXPECT_DOUBLE_EQ(map.value(app().MaterialId(Seed::Rebar)), 7);
-    EXPECT_FALSE(map.contains(app().MaterialId(Seed::Cement)));
-    EXPECT_TRUE(Man(form)->GetQtyMap(Seed::OtherProNo).isEmpty());
+    const auto budgeted = [&] {
+        return p.Workspace().GetService(shell::TDocumentService::BudgetQtyMap).value<shell::TQtyMap>();
+    };
+    const shell::TQtyMap map = budgeted();
+    EXPECT_DOUBLE_EQ(map.value(p.MaterialId(Seed::Rebar)), 7);
+    EXPECT_FALSE(map.contains(p.MaterialId(Seed::Cement)));
+    EXPECT_EQ(map.size(), 1);
+    auto *form = qobject_cast<purchase::TBudgetPlanForm *>(p.TabForm(kTab));
     EXPECT_TRUE(Man(form)->GetQtyMap(QString()).isEmpty());
+    ASSERT_TRUE(p.OpenProject(Seed::OtherProName));
+    EXPECT_TRUE(budgeted().isEmpty());
 }
 
 // When every serial of the day's stem is taken, 新增单据 says so once and the form stays as it was (the number is

@@ -1,6 +1,7 @@
 // What the purchase plan and the purchase contract keep beside their lines, as a buyer uses it in the running
 // program: the attachments of the " 附件 " page, kept in the approval flow's store below the project's folder of
-// the kind and listed in the document's FILELIST, and the arrival reminder when the project is opened. One table
+// the kind and listed in the document's FILELIST, the arrival reminder when the project is opened, and the colour
+// of a purchase plan whose arrival is confirmed in the list. One table
 // row per kind of document; every case runs for each.
 #include "DB/Engine/IntfDbOp.h"
 #include "StockWalk.h"
@@ -10,6 +11,7 @@
 #include "platform/grid/TreeList.h"
 #include "purchase/PurchaseAttachments.h"
 #include "purchase/PurchaseDocForm.h"
+#include "support/GridPaint.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -29,12 +31,13 @@ struct FilesKind {
     const char *folder;       // the kind's folder in the attachment store
     const char *caption;      // the arrival reminder's caption
     const char *priceColumn;  // the caption of a line's unit price
+    bool marksConfirmed;      // the list shows a document whose arrival is confirmed in its own colour
 };
 
 const FilesKind kKinds[] = {
-    {TDocModule::PurchasePlan, "tbPurChasePlan", "PLANNO", "ARRIVALDATE", "采购计划", "采购到货提醒", "计划单价"},
+    {TDocModule::PurchasePlan, "tbPurChasePlan", "PLANNO", "ARRIVALDATE", "采购计划", "采购到货提醒", "计划单价", true},
     {TDocModule::PurchaseContract, "tbPurchaseContract", "CONTRACTNO", "CONTRACTDATE", "采购合同", "采购合同到货提醒",
-     "单价"},
+     "单价", false},
 };
 
 const FilesKind &KindOf(TDocModule module)
@@ -239,6 +242,26 @@ TEST_P(PurchaseDocFiles, TheArrivalReminderListsTheDocumentsDueToday)
     p.Messages().Clear();
     ASSERT_TRUE(p.OpenProject(Seed::ProName));
     EXPECT_FALSE(p.Messages().HasText(QStringLiteral("是否确认到货？")));
+
+    // the purchase plans' list shows the plans whose arrival is confirmed in their own colour (the rows not
+    // selected; the selection keeps its colour); the contracts' list does not
+    ASSERT_TRUE(p.OpenTabWidget(QString::fromUtf8(Module().tab)));
+    platform::TdxTreeList *list = Form()->DocumentGrid();
+    const QColor confirmedColour(120, 190, 205);
+    int seen[2] = {0, 0};
+    for (int row = 0; row < list->count(); ++row) {
+        platform::TdxTreeListNode *node = list->item(row);
+        const QString number = node->text(1);
+        if (node->isSelected() || !numbers.contains(number))
+            continue;
+        const bool confirmed = p.Value(Sql("SELECT CONFIRMARRIVAL FROM $T WHERE $N=?"), {number}).toInt() == 1;
+        ++seen[confirmed];
+        const QColor fill = testenv::CellFill(*p.ViewOf(list), node, 1);
+        EXPECT_EQ(testenv::LooksLike(fill, confirmedColour), confirmed && Kind().marksConfirmed)
+            << number.toStdString() << " " << fill.name().toStdString();
+    }
+    EXPECT_GT(seen[0], 0);
+    EXPECT_GT(seen[1], 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PurchaseDocFiles,

@@ -12,6 +12,7 @@
 #include "platform/grid/TreeList.h"
 #include "purchase/PurchasePlanForm.h"
 #include "purchase/PurchasePlanMan.h"
+#include "shell/DocumentMan.h"
 #include "stock/in/MatStorageFrm.h"
 #include "support/ProgramFixtureExtras.h"
 
@@ -204,10 +205,16 @@ TEST_P(PurchasePlan, FromTheMainWindowThroughSuppliersExcelApprovalAndPrint)
 
     // the planned quantities of the project (the workspace's service): every plan counts, whatever its state
     ASSERT_FALSE(SavedPlan(Seed::Rebar, QStringLiteral("2"), QStringLiteral("1")).isEmpty());
-    const QHash<QString, double> planned = Man(form)->GetQtyMap(Seed::ProNo);
+    const auto plannedNow = [&] {
+        return p.Workspace().GetService(shell::TDocumentService::PlannedQtyMap).value<shell::TQtyMap>();
+    };
+    const shell::TQtyMap planned = plannedNow();
     EXPECT_DOUBLE_EQ(planned.value(p.MaterialId(Seed::Rebar)), 14.5);
     EXPECT_DOUBLE_EQ(planned.value(p.MaterialId(Seed::RoundBar)), 2);
-    EXPECT_TRUE(Man(form)->GetQtyMap(Seed::OtherProNo).isEmpty());
+    EXPECT_EQ(planned.size(), 2);
+    // another project opened: none of these plans
+    ASSERT_TRUE(p.OpenProject(Seed::OtherProName));
+    EXPECT_TRUE(plannedNow().isEmpty());
 }
 
 // What a save asks and refuses: a planned quantity of 0 is asked about (No keeps the edit, Yes saves), a price of 0

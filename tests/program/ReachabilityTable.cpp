@@ -268,8 +268,9 @@ const QList<ReachRow> &WindowRows()
 //   "导入采购合同材料" and "导入申请采购单", and the direct in-out's import of purchase plans. They pick lines in the
 //   import-lines picker of the purchase chain, which this program does not have yet: the forms show no such
 //   commands, and they come with that picker and the purchase documents.
-// - "跟踪对比" of the stock-in (the tracking of a document through the purchase chain): it comes with the reports
-//   of the purchase chain.
+// - "跟踪对比" of the stock-in, the budget plan, the requisition and the contract (the tracking of a document
+//   through the purchase chain, a window of the reports of the purchase chain): it comes with those reports.
+// - The budget plan's "导入标书预算" (the import of a tender's budget lines): it comes with that import.
 // - The purchase plan's "导入预算计划材料", "导入申请采购单" (the import-lines picker) and "导入申请单汇总" (the
 //   requisitioned-materials list), "跟踪对比" and "材料库存分布概况" (the reports of the purchase chain): the form
 //   shows no such commands until those windows exist. "到货确认" stays out as well: the arrival is confirmed in the

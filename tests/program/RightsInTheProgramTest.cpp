@@ -1,6 +1,6 @@
 // Rights as a new site meets them: the first administrator can work (prices of a stock-in shown and typed, an
 // issue's receiver picked without a fingerprint reader); the stock lists show and print prices by one rule; the
-// rights editors list every right once.
+// rights editors list every right once, the purchase forms' under their groups.
 #include "basedata/organisation/LibManForm.h"
 #include "basedata/organisation/OrganisationDialogs.h"
 #include "basedata/organisation/RightsControl.h"
@@ -235,6 +235,43 @@ platform::TdxTreeListNode *RightRow(platform::TdxTreeListNode *parent, platform:
             return found;
     }
     return nullptr;
+}
+
+// The rights editor lists every right of the purchase documents' forms under the form's group, the batch prints
+// ("批量打印") of the budget plan and the requisition among them.
+TEST_P(RightsEditors, ListThePurchaseFormsRightsUnderTheirGroups)
+{
+    TestProgram &p = app();
+    ASSERT_TRUE(p.RunMain(QStringLiteral("用户角色")));
+    auto *editor = Window<organisation::TRightsForm>();
+    ASSERT_NE(editor, nullptr);
+    const struct {
+        const char *group, *name;
+        const char *codes;
+    } forms[] = {
+        {"210", "材料预算计划", "211 212 213 214 215 215-1 216 2161 217 217-1 217-4 217-5 217-2 217-3 218 219 219-1"},
+        {"220", "申请采购", "221 222 223 224 225 225-1 226 2261 227 227-1 227-2 227-3 227-4"},
+        {"230", "材料采购计划",
+         "231 232 233 234 235 236 2361 237 237-1 237-2 237-3 237-4 237-5 237-6 237-7 238 239 239-4"},
+        {"240", "材料采购合同",
+         "241 242 243 244 245 246 2461 247 247-1 247-2 247-3 247-4 247-5 247-6 247-7 248 249 249-4"},
+    };
+    for (const auto &f : forms) {
+        SCOPED_TRACE(f.name);
+        platform::TdxTreeListNode *group = RightRow(nullptr, editor->tlRights, QString::fromLatin1(f.group));
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->text(organisation::rtcName), QString::fromUtf8(f.name));
+        for (const QString &code : QString::fromLatin1(f.codes).split(QLatin1Char(' '))) {
+            platform::TdxTreeListNode *row = RightRow(group, editor->tlRights, code);
+            EXPECT_NE(row, nullptr) << code.toStdString();
+        }
+    }
+    for (const char *code : {"215-1", "225-1"}) {
+        platform::TdxTreeListNode *row = RightRow(nullptr, editor->tlRights, QString::fromLatin1(code));
+        ASSERT_NE(row, nullptr) << code;
+        EXPECT_EQ(row->text(organisation::rtcName), QStringLiteral("批量打印")) << code;
+    }
+    editor->close();
 }
 
 // Rights as an administrator hands them out: a role made in "用户角色" with two rights taken off its tick list,

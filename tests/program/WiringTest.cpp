@@ -2,7 +2,8 @@
 // in the docked browser (a picked material takes the pane's batch, depot and price; a quantity typed on a line that
 // leaves a batch spreads over the batches they list; the maintenance command "同步批次时间"), a transfer-in entered in
 // its own form, the transfer-out module under its own name (the shortcut keys of its page, the decimal places of the
-// settings dialog's transfer type) and the shortcut keys of the return to supplier, which are the stock-in module's.
+// settings dialog's transfer type), the shortcut keys of the return to supplier, which are the stock-in module's,
+// and the print keys of the purchase documents' pages.
 #include "StockWalk.h"
 #include "basedata/materials/MaterialPanes.h"
 #include "basedata/materials/ResInfoForm.h"
@@ -17,6 +18,7 @@
 
 #include <QComboBox>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -285,10 +287,15 @@ TEST_P(Wiring, ATransferInEnteredInItsOwnFormIsSavedWithTheSendingProject)
 }
 
 // Keys set on a page of "快捷键设置" reach the forms that use that page: the transfer-out form its own page
-// "材料调出", the return to supplier the stock-in page "材料入库".
+// "材料调出", the return to supplier the stock-in page "材料入库"; on the pages of the purchase documents the keys of
+// "打印A4：" and "打印三联：" print the shown document on the layout the command of that caption prints (the same on
+// every page, the purchase plan's included).
 struct ShortcutCase {
+    const char *name;
     const char *page;
     const char *tab;
+    const char *field;  // the caption of the key's field on the page
+    const char *layout; // the template the key prints on; nullptr: the key is 新增单据's
 };
 
 class ShortcutKeys : public testenv::ProgramTest<std::tuple<testenv::Backend, ShortcutCase>> {};
@@ -297,6 +304,19 @@ TEST_P(ShortcutKeys, KeysOfTheFormsPageRunItsCommand)
 {
     TestProgram &p = app();
     const ShortcutCase &c = std::get<1>(GetParam());
+    const QString tab = QString::fromUtf8(c.tab);
+    QString number;
+    if (c.layout) {
+        // a document to print, by a clerk who prints what is not approved and saves prices of 0
+        QStringList codes = p.EveryRight().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (const char *code : {"217-3", "227-3", "237-6", "247-6"})
+            codes.removeAll(QString::fromLatin1(code));
+        p.SetRights(codes.join(QLatin1Char(';')) + QLatin1Char(';'));
+        for (const WalkModule &m : WalkModules())
+            if (QString::fromUtf8(m.tab) == tab)
+                number = EnterDocument(p, m, Seed::Rebar, QStringLiteral("3"));
+        ASSERT_FALSE(number.isEmpty());
+    }
     p.AnswerNext<shell::TShortCutsForm>([&](shell::TShortCutsForm &dlg) {
         int page = -1;
         for (int i = 0; i < dlg.pgcKeys->count(); ++i)
@@ -306,7 +326,7 @@ TEST_P(ShortcutKeys, KeysOfTheFormsPageRunItsCommand)
         dlg.pgcKeys->setCurrentIndex(page);
         QLineEdit *field = nullptr;
         for (QLabel *label : dlg.pgcKeys->widget(page)->findChildren<QLabel *>())
-            if (label->text() == QStringLiteral("新增单据："))
+            if (label->text() == QString::fromUtf8(c.field))
                 field = qobject_cast<QLineEdit *>(label->buddy());
         ASSERT_NE(field, nullptr);
         QTest::keyClick(field, Qt::Key_F7);
@@ -314,24 +334,45 @@ TEST_P(ShortcutKeys, KeysOfTheFormsPageRunItsCommand)
         dlg.btnOK->click();
     });
     ASSERT_TRUE(p.RunMain(QStringLiteral("快捷键设置")));
-    ASSERT_TRUE(p.OpenTabWidget(QString::fromUtf8(c.tab)));
-    auto *form = qobject_cast<document::TDocModuleForm *>(p.TabForm(QString::fromUtf8(c.tab)));
+    ASSERT_TRUE(p.OpenTabWidget(tab));
+    auto *form = qobject_cast<document::TDocModuleForm *>(p.TabForm(tab));
     ASSERT_NE(form, nullptr);
     ASSERT_EQ(form->EditStatus(), shell::esNone);
     // the key pressed with the focus in the form's document list
-    QTest::keyClick(p.ViewOf(form->DocumentGrid())->treeView(), Qt::Key_F7);
-    TestProgram::ProcessEvents();
-    EXPECT_EQ(form->EditStatus(), shell::esAdd);
+    const auto press = [&] {
+        QTest::keyClick(p.ViewOf(form->DocumentGrid())->treeView(), Qt::Key_F7);
+        TestProgram::ProcessEvents();
+    };
+    if (!c.layout) {
+        press();
+        EXPECT_EQ(form->EditStatus(), shell::esAdd);
+        return;
+    }
+    ASSERT_TRUE(ShowDocument(p, form, number));
+    const testenv::PrintedPages printed = p.PrintBy(press);
+    ASSERT_TRUE(printed.printed) << p.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(QFileInfo(printed.templateFile).fileName(), QString::fromUtf8(c.layout));
+    EXPECT_TRUE(printed.text.contains(number)) << printed.text.toStdString();
+    EXPECT_EQ(form->EditStatus(), shell::esNone);
 }
 
-const ShortcutCase kShortcutCases[] = {{"材料调出", "材料调拨出库"}, {"材料入库", "材料退货"}};
+const ShortcutCase kShortcutCases[] = {
+    {"TransferOut", "材料调出", "材料调拨出库", "新增单据：", nullptr},
+    {"Return", "材料入库", "材料退货", "新增单据：", nullptr},
+    {"BudgetA4", "预算计划", "材料预算计划", "打印A4：", "预算表.xml"},
+    {"BudgetThreePart", "预算计划", "材料预算计划", "打印三联：", "预算表-三联.xml"},
+    {"RequisitionA4", "申请采购单", "申请采购", "打印A4：", "申请采购单.xml"},
+    {"RequisitionThreePart", "申请采购单", "申请采购", "打印三联：", "申请采购单-三联.xml"},
+    {"PlanA4", "采购计划", "材料采购计划", "打印A4：", "采购计划表.xml"},
+    {"PlanThreePart", "采购计划", "材料采购计划", "打印三联：", "采购计划表-三联.xml"},
+    {"ContractA4", "采购合同", "材料采购合同", "打印A4：", "采购合同表.xml"},
+    {"ContractThreePart", "采购合同", "材料采购合同", "打印三联：", "采购合同表-三联.xml"},
+};
 
 INSTANTIATE_TEST_SUITE_P(Pages, ShortcutKeys,
                          ::testing::Combine(testenv::AllBackends(), ::testing::ValuesIn(kShortcutCases)),
                          [](const ::testing::TestParamInfo<std::tuple<testenv::Backend, ShortcutCase>> &info) {
-                             return std::string(std::get<1>(info.param).tab == std::string("材料退货")
-                                                    ? "Return"
-                                                    : "TransferOut") +
+                             return std::string(std::get<1>(info.param).name) +
                                     (std::get<0>(info.param) == testenv::Backend::SQLite ? "_SQLite" : "_PostgreSQL");
                          });
 
