@@ -16,6 +16,7 @@
 #include "toolkit/GridSetup.h"
 
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -151,6 +152,7 @@ TReqResListForm::TReqResListForm(db::TIntfDbOp *db, const QString &proNo, TRecei
     };
     tlMatInfo->OnDblClick = [this](TdxTreeList *) { GuardUi([this] { HandOver(); }); };
     layout->addWidget(m_view, 1);
+    ColourGridHeaders(m_view);
     connect(btnSearch, &QPushButton::clicked, this, Guarded([this] { Query(); }));
     Query();
 }
@@ -194,6 +196,16 @@ bool TReqResListForm::HandOver()
     rec.Quantity = node->number(rsQty, 0);
     m_receiver(this, materials::TResRecArray{rec});
     return true;
+}
+
+void ColourGridHeaders(TdxTreeListView *view)
+{
+    const QColor c = OddRowColor();
+    for (QHeaderView *header : view->findChildren<QHeaderView *>())
+        header->setStyleSheet(QStringLiteral("QHeaderView::section { background-color: rgb(%1,%2,%3); }")
+                                  .arg(c.red())
+                                  .arg(c.green())
+                                  .arg(c.blue()));
 }
 
 void ShowRequisitionSummary(QWidget *parent, const QString &proNo, db::TIntfDbOp *db,

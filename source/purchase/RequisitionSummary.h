@@ -93,6 +93,10 @@ private:
     platform::TdxTreeListView *m_view = nullptr;
 };
 
+// The header rows (column captions and bands) of a query window's grid in the colour of the odd rows, as the
+// purchase chain's query windows show them.
+void ColourGridHeaders(platform::TdxTreeListView *view);
+
 // The entry: the dialog for the project, shown modal and freed when it closes.
 void ShowRequisitionSummary(QWidget *parent, const QString &proNo, db::TIntfDbOp *db,
                             TReqResListForm::TReceiver receiver);

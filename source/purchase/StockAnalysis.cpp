@@ -10,6 +10,7 @@
 #include "platform/data/SqlDialect.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
+#include "purchase/RequisitionSummary.h"
 #include "shell/DocumentMan.h"
 #include "shell/ShellNumbers.h"
 #include "stock/ledger/LedgerTables.h"
@@ -139,6 +140,7 @@ TResStockAnalysisForm::TResStockAnalysisForm(const QList<TStockAnalysisLine> &li
             grid->item(i)->setValue(saSeq, QString::number(i + 1));
     };
     Fill(lines, libNo, db);
+    ColourGridHeaders(m_view);
 }
 
 int TResStockAnalysisForm::ColumnOf(const QString &band, const QString &caption) const
@@ -179,8 +181,12 @@ void TResStockAnalysisForm::Fill(const QList<TStockAnalysisLine> &lines, const Q
             col->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             return col->index();
         };
-        for (const TStockAnalysisData::TDepot &depot : data.Depots) {
-            // the project's own depot fills the band made for it, wherever its name sorts
+        // the project's own depot fills the band made for it, wherever its name sorts: its columns come first, so
+        // the view shows that band next to the materials
+        QList<TStockAnalysisData::TDepot> depots = data.Depots;
+        std::stable_partition(depots.begin(), depots.end(),
+                              [&](const TStockAnalysisData::TDepot &d) { return d.LibNo == libNo.trimmed(); });
+        for (const TStockAnalysisData::TDepot &depot : depots) {
             const int band = depot.LibNo == libNo.trimmed() ? 1 : m_grid->addBand(depot.Name)->index();
             const int stockColumn = addColumn(band, kStockCaption);
             const auto &receipts = data.Receipts.value(depot.LibNo);

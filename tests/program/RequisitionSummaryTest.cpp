@@ -347,6 +347,13 @@ TEST_P(PurchaseChainWindows, StockAnalysisShowsEachDepotsStockAndMonthlyReceipts
             bands << grid->band(b)->caption();
         EXPECT_EQ(bands, (QStringList{QStringLiteral("材料基本信息"), QStringLiteral("当前工程"), Seed::OtherDepotName,
                                       QStringLiteral("三号仓库")}));
+        // and the columns in that order, as the header shows the bands
+        QStringList bandsOfColumns;
+        for (int c = 0; c < grid->columnCount(); ++c)
+            if (const QString band = grid->column(c)->band()->caption();
+                bandsOfColumns.value(bandsOfColumns.size() - 1) != band)
+                bandsOfColumns << band;
+        EXPECT_EQ(bandsOfColumns, bands);
         ASSERT_EQ(grid->count(), materials.size());
         for (const QVariantList &depot : depots) {
             const QString libNo = depot[0].toString().trimmed();
