@@ -139,20 +139,9 @@ TReqResListForm::TReqResListForm(db::TIntfDbOp *db, const QString &proNo, TRecei
             col->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         }
     }
-    tlMatInfo->setOption(aoEditing, false);
-    tlMatInfo->setShowFooter(true);
-    tlMatInfo->OnIsExistFooterCell = [](TdxTreeList *, int column, bool &exist) { exist = column == rsNo; };
-    tlMatInfo->OnGetFooterCellText = [](TdxTreeList *grid, int, QString &text) {
-        text = QStringLiteral("行数：") + QString::number(grid->count());
-    };
-    // a sort keeps 序号 the row position
-    tlMatInfo->OnColumnSorted = [](TdxTreeList *grid) {
-        for (int i = 0; i < grid->count(); ++i)
-            grid->item(i)->setValue(rsSeq, QString::number(i + 1));
-    };
+    SetUpQueryGrid(m_view, rsSeq, rsNo);
     tlMatInfo->OnDblClick = [this](TdxTreeList *) { GuardUi([this] { HandOver(); }); };
     layout->addWidget(m_view, 1);
-    ColourGridHeaders(m_view);
     connect(btnSearch, &QPushButton::clicked, this, Guarded([this] { Query(); }));
     Query();
 }
@@ -198,8 +187,22 @@ bool TReqResListForm::HandOver()
     return true;
 }
 
-void ColourGridHeaders(TdxTreeListView *view)
+void SetUpQueryGrid(TdxTreeListView *view, int seqColumn, int countColumn)
 {
+    TdxTreeList *grid = view->grid();
+    grid->setOption(aoEditing, false);
+    grid->setShowFooter(true);
+    grid->OnIsExistFooterCell = [countColumn](TdxTreeList *, int column, bool &exist) {
+        exist = column == countColumn;
+    };
+    grid->OnGetFooterCellText = [](TdxTreeList *g, int, QString &text) {
+        text = QStringLiteral("行数：") + QString::number(g->count());
+    };
+    // a sort keeps 序号 the row position
+    grid->OnColumnSorted = [seqColumn](TdxTreeList *g) {
+        for (int i = 0; i < g->count(); ++i)
+            g->item(i)->setValue(seqColumn, QString::number(i + 1));
+    };
     const QColor c = OddRowColor();
     for (QHeaderView *header : view->findChildren<QHeaderView *>())
         header->setStyleSheet(QStringLiteral("QHeaderView::section { background-color: rgb(%1,%2,%3); }")

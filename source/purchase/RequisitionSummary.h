@@ -93,9 +93,9 @@ private:
     platform::TdxTreeListView *m_view = nullptr;
 };
 
-// The header rows (column captions and bands) of a query window's grid in the colour of the odd rows, as the
-// purchase chain's query windows show them.
-void ColourGridHeaders(platform::TdxTreeListView *view);
+// What the purchase chain's query windows share on their grid: read-only, "行数：" in the footer under the
+// count column, 序号 renumbered after a sort, the header rows (captions and bands) in the colour of the odd rows.
+void SetUpQueryGrid(platform::TdxTreeListView *view, int seqColumn, int countColumn);
 
 // The entry: the dialog for the project, shown modal and freed when it closes.
 void ShowRequisitionSummary(QWidget *parent, const QString &proNo, db::TIntfDbOp *db,

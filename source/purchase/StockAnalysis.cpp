@@ -129,18 +129,8 @@ TResStockAnalysisForm::TResStockAnalysisForm(const QList<TStockAnalysisLine> &li
     }
     m_grid->column(saPlanQty)->setTag(1);
     m_grid->column(saPlanQty)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_grid->setOption(aoEditing, false);
-    m_grid->setShowFooter(true);
-    m_grid->OnIsExistFooterCell = [](TdxTreeList *, int column, bool &exist) { exist = column == saResNo; };
-    m_grid->OnGetFooterCellText = [](TdxTreeList *grid, int, QString &text) {
-        text = QStringLiteral("行数：") + QString::number(grid->count());
-    };
-    m_grid->OnColumnSorted = [](TdxTreeList *grid) {
-        for (int i = 0; i < grid->count(); ++i)
-            grid->item(i)->setValue(saSeq, QString::number(i + 1));
-    };
+    SetUpQueryGrid(m_view, saSeq, saResNo);
     Fill(lines, libNo, db);
-    ColourGridHeaders(m_view);
 }
 
 int TResStockAnalysisForm::ColumnOf(const QString &band, const QString &caption) const
