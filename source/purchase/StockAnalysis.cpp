@@ -109,7 +109,8 @@ TResStockAnalysisForm::TResStockAnalysisForm(const QList<TStockAnalysisLine> &li
     resize(1000, 560);
     auto *layout = new QVBoxLayout(this);
     m_view = new TdxTreeListView(this);
-    m_view->setObjectName(QStringLiteral("tlStockAnalysis"));
+    // no saved column layout: the columns are made at run time, so a layout saved over one plan's months would
+    // show or hide other months over the next plan (the view is left unnamed, which keeps no layout file)
     m_view->setToolTip(QStringLiteral("双击定位单据明细查询"));
     m_grid = m_view->grid();
     layout->addWidget(m_view, 1);
