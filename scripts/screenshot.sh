@@ -22,6 +22,9 @@
 #   tab-issue-edit.png 领料出库 while a document is typed     tab-budget-edit.png 材料预算计划 while a plan is typed
 #   tab-purchaseplan-edit.png 材料采购计划 while a plan is typed
 #   tab-contract.png   材料采购合同    tab-contract-edit.png 材料采购合同 while a contract is typed
+#   tab-requisition.png 申请采购; then, with the demo purchase chain and stock-in documents:
+#   dlg-reqsummary.png 申请单汇总 (材料采购计划 → 新增单据 → 导入申请单汇总)
+#   dlg-stockanalysis.png 当前材料库存概况 (材料采购计划 → 材料库存分布概况)
 # Needs: xvfb, openbox, imagemagick (import), x11-utils, python3, fonts-wqy-microhei.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -203,6 +206,48 @@ for no, qty, lib in [("GC-001", 12.5, "0001"), ("GC-002", 36.24, "0001"), ("GC-0
 db.commit()
 PY
 }
+# The purchase chain of the demo project: requisitions in three approval states, a plan and a contract, and
+# stock-in documents (one a return to supplier) over several months in three depots. The tables are the ones the
+# program made when their tabs were first shown.
+seedpurchase() {
+  python3 - "$APPDIR/Data/ResourceDB.db" <<'PY'
+import sqlite3, sys, uuid, datetime
+db = sqlite3.connect(sys.argv[1])
+def nid():
+    return uuid.uuid4().hex[-16:].upper()
+pro = "XM202612140930"
+res = {r[0]: r[1] for r in db.execute("SELECT RESNO, ID FROM tbResource")}
+now = datetime.datetime.now().strftime("%Y-%m-%d %H:%M:%S.000")
+def doc(header, lines, key, number, name_col, name, state, rows):
+    db.execute(f"INSERT INTO {header} (ID, PRONO, {key}, {name_col}, AUDITSTATUS, HANDLED, LASTDATE) VALUES (?,?,?,?,?,?,?)",
+               (nid(), pro, number, name, state, "王芳", now))
+    for seq, (no, qty) in enumerate(rows, 1):
+        db.execute(f"INSERT INTO {lines} (ID, {key}, RESID, QUANTITY, SEQ) VALUES (?,?,?,?,?)",
+                   (nid(), number, res[no], qty, seq))
+doc("tbPurchaseRequisition", "tbPurchaseRequisitionDetail", "RECNO", "CNSQCG20261201001", "RECNAME", "基础钢筋申请", 2,
+    [("GC-001", 20), ("GC-002", 35.5), ("SN-001", 80)])
+doc("tbPurchaseRequisition", "tbPurchaseRequisitionDetail", "RECNO", "CNSQCG20261208001", "RECNAME", "主体补充申请", 1,
+    [("GC-001", 6.5), ("GC-003", 12), ("SS-001", 300)])
+doc("tbPurchaseRequisition", "tbPurchaseRequisitionDetail", "RECNO", "CNSQCG20261214001", "RECNAME", "线管申请", 0,
+    [("XG-001", 8)])
+doc("tbPurChasePlan", "tbPurchasePlanDetail", "PLANNO", "CNCG20261210001", "PLANNAME", "十二月主材采购", 2,
+    [("GC-001", 18), ("GC-002", 30), ("SN-001", 60), ("SS-001", 200)])
+doc("tbPurchaseContract", "tbPurchaseContractDetail", "CONTRACTNO", "CNHT20261211001", "CONTRACTNAME", "钢材供货合同", 2,
+    [("GC-001", 15), ("GC-002", 30)])
+for number, kind, day, lib, rows in [
+        ("CNRK20260915001", 1, "2026-09-15", "0001", [("GC-001", 12), ("SN-001", 100)]),
+        ("CNRK20261020001", 1, "2026-10-20", "0001", [("GC-002", 40), ("GC-001", 6.5)]),
+        ("CNRK20261102001", 1, "2026-11-02", "0002", [("GC-001", 3)]),
+        ("CNTH20261108001", 2, "2026-11-08", "0001", [("SN-001", 10)]),
+        ("CNRK20261201001", 1, "2026-12-01", "0003", [("SS-001", 260), ("SN-001", 30)])]:
+    db.execute("INSERT INTO tbInLib (ID, INLIBNO, PRONO, KIND, INLIBDATE, LASTDATE) VALUES (?,?,?,?,?,?)",
+               (nid(), number, pro, kind, day + " 09:30:00.000", now))
+    for seq, (no, qty) in enumerate(rows, 1):
+        db.execute("INSERT INTO tbInLibDetail (ID, INLIBNO, RESID, LIBNO, QUANTITY, PRICE, SEQ) VALUES (?,?,?,?,?,?,?)",
+                   (nid(), number, res[no], lib, qty, 10, seq))
+db.commit()
+PY
+}
 start_display "$SIZE"
 shoot main.png "page:系统设置" "澄翊建设施工材料管理系统"
 shoot dlg-newproject.png NewProject "新建项目"
@@ -233,6 +278,10 @@ for pair in instock:材料入库 issue:领料出库 return:返料归库 transout
             budget:材料预算计划 contract:材料采购合同; do
   shoot "tab-${pair%%:*}.png" "tab:${pair#*:}" "澄翊建设施工材料管理系统"
 done
+shoot tab-requisition.png "tab:申请采购" "澄翊建设施工材料管理系统"
+seedpurchase
+shoot dlg-reqsummary.png "tab:材料采购计划>新增单据>导入申请单汇总" "申请单汇总" 4
+shoot dlg-stockanalysis.png "tab:材料采购计划>材料库存分布概况" "当前材料库存概况" 4
 stop_display
 start_display 960x720
 shoot main-narrow.png "page:系统设置" "澄翊建设施工材料管理系统"

@@ -9,6 +9,7 @@
 #include "purchase/PurchaseAttachments.h"
 #include "purchase/PurchaseContractMan.h"
 #include "purchase/PurchaseContractTables.h"
+#include "purchase/RequisitionSummary.h"
 #include "shell/DocumentMan.h"
 #include "stock/transfer/StockFormParts.h"
 #include "toolkit/DocRoutines.h"
@@ -63,8 +64,9 @@ TPurchaseContractForm::TPurchaseContractForm(QWidget *parent) : TPurchaseDocForm
 
 QList<TDocCommand> TPurchaseContractForm::Commands() const
 {
-    // beside the chain's commands, the contract itself prints after the three-part form
-    QList<TDocCommand> commands = TPurchaseDocForm::Commands();
+    // beside the chain's commands, the requisitioned materials among the line tools and the contract itself
+    // printed after the three-part form
+    QList<TDocCommand> commands = WithRequisitionSummary(TPurchaseDocForm::Commands());
     for (int i = 0; i < commands.size(); ++i)
         if (QLatin1String(commands[i].id) == QLatin1String("print3")) {
             commands.insert(i + 1, TDocCommand{"printcontract", "合同打印", "", TDocCommandPlace::Header,
@@ -299,6 +301,10 @@ TDocModuleForm::TPrintTexts TPurchaseContractForm::PrintTexts(int code) const
 
 bool TPurchaseContractForm::RunCommand(const QString &id)
 {
+    if (id == QLatin1String("reqsummary")) {
+        ShowRequisitionSummaryFor(this);
+        return true;
+    }
     if (id != QLatin1String("printcontract"))
         return TPurchaseDocForm::RunCommand(id);
     PrintDocument(kContractPrint, false);

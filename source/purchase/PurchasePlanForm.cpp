@@ -9,6 +9,8 @@
 #include "purchase/PurchaseAttachments.h"
 #include "purchase/PurchasePlanMan.h"
 #include "purchase/PurchasePlanTables.h"
+#include "purchase/RequisitionSummary.h"
+#include "purchase/StockAnalysis.h"
 #include "shell/DocumentMan.h"
 #include "stock/transfer/StockFormParts.h"
 #include "toolkit/DocRoutines.h"
@@ -49,6 +51,30 @@ TPurchasePlanForm::TPurchasePlanForm(QWidget *parent) : TPurchaseDocForm(TDocMod
         if (plan && !style.selected && plan->GetConfirmArrival())
             style.background = QColor(120, 190, 205);
     };
+}
+
+QList<TDocCommand> TPurchasePlanForm::Commands() const
+{
+    // the requisitioned materials beside the line tools, and the stock of the plan's materials after 导出Excel
+    QList<TDocCommand> commands = WithRequisitionSummary(TPurchaseDocForm::Commands());
+    for (int i = 0; i < commands.size(); ++i)
+        if (QLatin1String(commands[i].id) == QLatin1String("exportexcel")) {
+            commands.insert(i + 1, TDocCommand{"stockanalysis", "材料库存分布概况", "", TDocCommandPlace::LineToolbar,
+                                               TDocCommandState::Always});
+            break;
+        }
+    return commands;
+}
+
+bool TPurchasePlanForm::RunCommand(const QString &id)
+{
+    if (id == QLatin1String("reqsummary"))
+        ShowRequisitionSummaryFor(this);
+    else if (id == QLatin1String("stockanalysis"))
+        ShowStockAnalysisFor(this);
+    else
+        return TPurchaseDocForm::RunCommand(id);
+    return true;
 }
 
 void TPurchasePlanForm::BuildHeader(QGridLayout *layout)

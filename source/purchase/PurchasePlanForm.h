@@ -17,6 +17,7 @@ class TPurchasePlanForm : public TPurchaseDocForm {
     Q_OBJECT
 public:
     explicit TPurchasePlanForm(QWidget *parent = nullptr);
+    QList<document::TDocCommand> Commands() const override;
 
     QLineEdit *edtPlanNo = nullptr;
     QLineEdit *edtPlanName = nullptr;
@@ -38,6 +39,7 @@ protected:
     void EnableHeader(bool enabled) override;
     bool CheckDocument() override;
     QList<QPair<QString, QString>> PrintVariables() override;
+    bool RunCommand(const QString &id) override;
 
 private:
     // 主要供应商's button: the supplier picker, then "是否填写到全部明细？".

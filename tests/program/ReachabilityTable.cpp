@@ -168,6 +168,14 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "材料采购合同", "upload", "上传", "", N::Disabled, nullptr, S::OnDocument},
         {R::FormCommand, "材料采购合同", "download", "下载", "", N::Disabled, nullptr, S::OnDocument},
         {R::FormCommand, "材料采购合同", "delfile", "删除", "", N::Disabled, nullptr, S::OnDocument},
+        // the requisitioned materials of the project, handed into the plan's or contract's lines, and the stock of the
+        // plan's materials per depot (RequisitionSummaryTest)
+        {R::FormCommand, "材料采购计划", "导入申请单汇总", "导入申请单汇总", "", N::Disabled, "TReqResListForm",
+         S::Editing},
+        {R::FormCommand, "材料采购合同", "导入申请单汇总", "导入申请单汇总", "", N::Disabled, "TReqResListForm",
+         S::Editing},
+        {R::FormCommand, "材料采购计划", "材料库存分布概况", "材料库存分布概况", "", N::Disabled,
+         "TResStockAnalysisForm", S::Browse},
         {R::FormCommand, "仓库库存信息", "打印", "打印", "3701", N::Disabled, "", S::Browse},
         {R::FormCommand, "仓库库存信息", "导出Excel", "导出Excel", "3702", N::Disabled, nullptr, S::Browse},
         {R::FormCommand, "仓库库存信息", "重算库存", "重算库存", "CS-01", N::Hidden, nullptr, S::Browse},
@@ -268,13 +276,13 @@ const QList<ReachRow> &WindowRows()
 //   "导入采购合同材料" and "导入申请采购单", and the direct in-out's import of purchase plans. They pick lines in the
 //   import-lines picker of the purchase chain, which this program does not have yet: the forms show no such
 //   commands, and they come with that picker and the purchase documents.
-// - "跟踪对比" of the stock-in, the budget plan, the requisition and the contract (the tracking of a document
-//   through the purchase chain, a window of the reports of the purchase chain): it comes with those reports.
+// - "跟踪对比" of the stock-in, the budget plan, the requisition, the purchase plan and the contract (the tracking of
+//   a document through the purchase chain, a window of the reports of the purchase chain): it comes with those
+//   reports.
 // - The budget plan's "导入标书预算" (the import of a tender's budget lines): it comes with that import.
-// - The purchase plan's "导入预算计划材料", "导入申请采购单" (the import-lines picker) and "导入申请单汇总" (the
-//   requisitioned-materials list), "跟踪对比" and "材料库存分布概况" (the reports of the purchase chain): the form
-//   shows no such commands until those windows exist. "到货确认" stays out as well: the arrival is confirmed in the
-//   arrival reminder when the project is opened.
+// - The purchase plan's "导入预算计划材料" and "导入申请采购单" (the import-lines picker): the form shows no such
+//   commands until that window exists. "到货确认" stays out as well: the arrival is confirmed in the arrival
+//   reminder when the project is opened.
 
 } // namespace
 

@@ -1,0 +1,255 @@
+#include "purchase/RequisitionSummary.h"
+
+#include "DB/Engine/IntfDbOp.h"
+#include "basedata/materials/ResourceTable.h"
+#include "basedata/organisation/ProjectInfoTable.h"
+#include "document/DocModuleForm.h"
+#include "document/DocModuleMan.h"
+#include "platform/core/ModalRunner.h"
+#include "platform/core/UiGuard.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/SqlDialect.h"
+#include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
+#include "shell/DocumentMan.h"
+#include "shell/ShellNumbers.h"
+#include "toolkit/GridSetup.h"
+
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace senvara::platform;
+
+namespace senvara::purchase {
+
+namespace {
+
+// The sum of a document kind's lines per material for the project (header, lines, their key column: constants).
+QString SumPerMaterial(const char *header, const char *lines, const char *key, const char *as)
+{
+    return QStringLiteral("SELECT B.RESID, SUM(B.QUANTITY) AS %4 FROM %1 A JOIN %2 B ON A.%3=B.%3 "
+                          "WHERE A.PRONO=? GROUP BY B.RESID")
+        .arg(QLatin1String(header), QLatin1String(lines), QLatin1String(key), QLatin1String(as));
+}
+
+} // namespace
+
+QList<TRequisitionSummaryRow> ReadRequisitionSummary(db::TIntfDbOp *db, const QString &proNo,
+                                                     const TRequisitionSummaryFilter &filter)
+{
+    QList<TRequisitionSummaryRow> rows;
+    const QString project = proNo.trimmed();
+    if (!db || project.isEmpty())
+        return rows;
+    // Every material of any requisition of the project once, with the sums over all its requisitions, plans and
+    // contracts whatever their state; a material only planned or contracted is not listed.
+    QString sql =
+        QStringLiteral("SELECT R.RESID, R.QTY, P.PLANQTY, C.CONTRACTQTY, M.RESNO, M.NAME, M.SPEC, M.UNT, M.RESTYPE "
+                       "FROM (%1) R LEFT JOIN (%2) P ON P.RESID=R.RESID LEFT JOIN (%3) C ON C.RESID=R.RESID "
+                       "LEFT JOIN tbResource M ON M.ID=R.RESID WHERE 1=1")
+            .arg(SumPerMaterial("tbPurchaseRequisition", "tbPurchaseRequisitionDetail", "RECNO", "QTY"),
+                 SumPerMaterial("tbPurChasePlan", "tbPurchasePlanDetail", "PLANNO", "PLANQTY"),
+                 SumPerMaterial("tbPurchaseContract", "tbPurchaseContractDetail", "CONTRACTNO", "CONTRACTQTY"));
+    QVariantList params{project, project, project};
+    const TSqlDialect &dialect = db->Dialect();
+    for (const auto &[column, text] :
+         {std::pair{"M.RESNO", filter.ResNo}, std::pair{"M.NAME", filter.Name}, std::pair{"M.RESTYPE", filter.ResType}})
+        if (!text.trimmed().isEmpty()) {
+            sql += QStringLiteral(" AND ") + dialect.ILikeExpr(QLatin1String(column));
+            params << TSqlDialect::LikePattern(text.trimmed());
+        }
+    sql += QStringLiteral(" ORDER BY M.RESNO, R.RESID");
+    std::unique_ptr<TDataSet> ds = db->OpenQuery(sql, params);
+    if (!ds)
+        throw db::EDatabaseError(QStringLiteral("数据库未连接"));
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        const auto text = [&](const char *name) { return ds->Value(QLatin1String(name)).toString().trimmed(); };
+        const auto number = [&](const char *name) { return ds->Value(QLatin1String(name)).toDouble(); };
+        rows.append({text("RESID"), text("RESNO"), text("NAME"), text("SPEC"), text("UNT"), text("RESTYPE"),
+                     number("QTY"), number("PLANQTY"), number("CONTRACTQTY")});
+    }
+    return rows;
+}
+
+TReqResListForm::TReqResListForm(db::TIntfDbOp *db, const QString &proNo, TReceiver receiver, QWidget *parent)
+    : QDialog(parent), m_db(db), m_proNo(proNo.trimmed()), m_receiver(std::move(receiver))
+{
+    setObjectName(QStringLiteral("ReqResListForm"));
+    setWindowTitle(QStringLiteral("申请单汇总"));
+    resize(960, 560);
+    auto *layout = new QVBoxLayout(this);
+    auto *top = new QWidget(this);
+    top->setAutoFillBackground(true);
+    QPalette palette = top->palette();
+    palette.setColor(QPalette::Window, OddRowColor());
+    top->setPalette(palette);
+    auto *g = new QGridLayout(top);
+    edtResNo = new QLineEdit(top);
+    edtResNo->setObjectName(QStringLiteral("edtResNo"));
+    edtResName = new QLineEdit(top);
+    edtResName->setObjectName(QStringLiteral("edtResName"));
+    edtResType = new QLineEdit(top);
+    edtResType->setObjectName(QStringLiteral("edtResType"));
+    btnSearch = new QPushButton(QStringLiteral("查询"), top);
+    btnSearch->setAutoDefault(false); // Enter in a search box queries, it never closes the dialog
+    int column = 0;
+    for (const auto &[caption, edit] : {std::pair{"材料编号：", edtResNo}, std::pair{"材料名称：", edtResName},
+                                        std::pair{"材料类别：", edtResType}}) {
+        g->addWidget(new QLabel(QString::fromUtf8(caption), top), 0, column++);
+        g->addWidget(edit, 0, column++);
+        connect(edit, &QLineEdit::returnPressed, this, Guarded([this] { Query(); }));
+    }
+    g->addWidget(btnSearch, 0, column);
+    layout->addWidget(top);
+
+    m_view = new TdxTreeListView(this);
+    m_view->setObjectName(QStringLiteral("tlMatInfo"));
+    m_view->setToolTip(QStringLiteral("双击添加到材料明细表"));
+    tlMatInfo = m_view->grid();
+    const struct {
+        const char *caption, *name;
+        bool number, visible;
+    } columns[rsColumnCount] = {
+        {"RESID", "tlMatInfoColResID", false, false},
+        {"序号", "tlMatInfoColSeq", false, true},
+        {"编号", "tlMatInfoColNo", false, true},
+        {"材料名称", "tlMatInfoColName", false, true},
+        {"规格", "tlMatInfoColSpec", false, true},
+        {"单位", "tlMatInfoColUnt", false, true},
+        {"材料类别", "tlMatInfoColType", false, true},
+        {"申请数量", "tlMatInfoColQty", true, true},
+        {"甲供申请数量", "tlMatInfoColPartyAQty", false, false},
+        {"采购计划数量", "tlMatInfoColPlanQty", true, true},
+        {"采购合同数量", "tlMatInfoColContractQty", true, true},
+    };
+    for (const auto &c : columns) {
+        TdxTreeListColumn *col =
+            tlMatInfo->addColumn(QString::fromUtf8(c.caption), c.number ? TdxColumnKind::Currency : TdxColumnKind::Text,
+                                 QLatin1String(c.name));
+        col->setReadOnly(true);
+        col->setVisible(c.visible);
+        if (c.number) {
+            col->setDisplayFormat(QStringLiteral("0.000"));
+            col->setTag(1);
+            col->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        }
+    }
+    SetUpQueryGrid(m_view, rsSeq, rsNo);
+    tlMatInfo->OnDblClick = [this](TdxTreeList *) { GuardUi([this] { HandOver(); }); };
+    layout->addWidget(m_view, 1);
+    connect(btnSearch, &QPushButton::clicked, this, Guarded([this] { Query(); }));
+    Query();
+}
+
+void TReqResListForm::Query()
+{
+    const QList<TRequisitionSummaryRow> rows =
+        ReadRequisitionSummary(m_db, m_proNo, {edtResNo->text(), edtResName->text(), edtResType->text()});
+    tlMatInfo->beginUpdate();
+    tlMatInfo->clearNodes();
+    for (const TRequisitionSummaryRow &r : rows) {
+        TdxTreeListNode *node = tlMatInfo->add();
+        node->setValue(rsResID, r.ResID);
+        node->setValue(rsSeq, QString::number(tlMatInfo->count()));
+        node->setValue(rsNo, r.ResNo);
+        node->setValue(rsName, r.Name);
+        node->setValue(rsSpec, r.Spec);
+        node->setValue(rsUnt, r.Unt);
+        node->setValue(rsType, r.ResType);
+        node->setValue(rsQty, r.Qty);
+        node->setValue(rsPlanQty, r.PlanQty);
+        node->setValue(rsContractQty, r.ContractQty);
+    }
+    tlMatInfo->endUpdate();
+    toolkit::PrepareTreeList(tlMatInfo);
+}
+
+bool TReqResListForm::HandOver()
+{
+    TdxTreeListNode *node = tlMatInfo->focusedNode();
+    if (!node || !m_receiver)
+        return false;
+    materials::TResRec rec;
+    rec.ID = node->text(rsResID).trimmed();
+    rec.ResNo = node->text(rsNo).trimmed();
+    rec.Name = node->text(rsName).trimmed();
+    rec.Spec = node->text(rsSpec).trimmed();
+    rec.Unt = node->text(rsUnt).trimmed();
+    rec.ResType = node->text(rsType).trimmed();
+    rec.Price = 0;
+    rec.Quantity = node->number(rsQty, 0);
+    m_receiver(this, materials::TResRecArray{rec});
+    return true;
+}
+
+void SetUpQueryGrid(TdxTreeListView *view, int seqColumn, int countColumn)
+{
+    TdxTreeList *grid = view->grid();
+    grid->setOption(aoEditing, false);
+    grid->setShowFooter(true);
+    grid->OnIsExistFooterCell = [countColumn](TdxTreeList *, int column, bool &exist) {
+        exist = column == countColumn;
+    };
+    grid->OnGetFooterCellText = [](TdxTreeList *g, int, QString &text) {
+        text = QStringLiteral("行数：") + QString::number(g->count());
+    };
+    // a sort keeps 序号 the row position
+    grid->OnColumnSorted = [seqColumn](TdxTreeList *g) {
+        for (int i = 0; i < g->count(); ++i)
+            g->item(i)->setValue(seqColumn, QString::number(i + 1));
+    };
+    const QColor c = OddRowColor();
+    for (QHeaderView *header : view->findChildren<QHeaderView *>())
+        header->setStyleSheet(QStringLiteral("QHeaderView::section { background-color: rgb(%1,%2,%3); }")
+                                  .arg(c.red())
+                                  .arg(c.green())
+                                  .arg(c.blue()));
+}
+
+void ShowRequisitionSummary(QWidget *parent, const QString &proNo, db::TIntfDbOp *db,
+                            TReqResListForm::TReceiver receiver)
+{
+    TReqResListForm dialog(db, proNo, std::move(receiver), parent);
+    RunModal(dialog);
+}
+
+void ShowRequisitionSummaryFor(document::TDocModuleForm *form)
+{
+    document::TDocModuleMan *man = form ? form->DocManager() : nullptr;
+    if (!man || !form->Workspace())
+        return;
+    // the list reads the requisition, plan and contract tables and the material library together: a table the
+    // program never opened is made first
+    for (shell::TManagerId id :
+         {shell::TManagerId::PurchaseRequisition, shell::TManagerId::PurchasePlan, shell::TManagerId::PurchaseContract})
+        if (auto *other = qobject_cast<document::TDocModuleMan *>(form->Workspace()->Manager(id))) {
+            other->HeaderTable();
+            other->LineTable();
+        }
+    materials::TResourceTable(man->DbOp()).EnsureSchema();
+    const QPointer<document::TDocModuleMan> receiver(man);
+    ShowRequisitionSummary(form, man->Project() ? man->Project()->ProNo : QString(), man->DbOp(),
+                           [receiver](QDialog *, const materials::TResRecArray &list) {
+                               if (receiver)
+                                   receiver->AddPickedMaterials(QList<materials::TResRec>(list.begin(), list.end()));
+                           });
+}
+
+QList<document::TDocCommand> WithRequisitionSummary(QList<document::TDocCommand> commands)
+{
+    int at = int(commands.size());
+    for (int i = 0; i < commands.size(); ++i)
+        if (QLatin1String(commands[i].id) == QLatin1String("importexcel"))
+            at = i;
+    commands.insert(at,
+                    document::TDocCommand{"reqsummary", "导入申请单汇总", "", document::TDocCommandPlace::LineToolbar,
+                                          document::TDocCommandState::Edit});
+    return commands;
+}
+
+} // namespace senvara::purchase
