@@ -13,6 +13,7 @@
 #include "support/ProgramFixture.h"
 #include "support/ProgramFixtureExtras.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QThread>
 #include <QToolButton>
@@ -140,6 +141,14 @@ TEST_P(SharedMasterData, AnOpenBrowserFindsWhatAnotherClerkAddedAfterItOpened)
 
     p.Messages().Clear();
     ASSERT_TRUE(p.Click(browser, QStringLiteral("刷新")));
+    // the library is read again in the background (its progress under the list); the list follows once it is read
+    browser->Cache().WaitForLoad(20000);
+    QElapsedTimer waited;
+    waited.start();
+    while (ListedNumbers(browser).size() < 4 && waited.elapsed() < 20000) {
+        TestProgram::ProcessEvents();
+        QThread::msleep(5);
+    }
     EXPECT_EQ(ListedNumbers(browser),
               (QStringList{Seed::Rebar, Seed::RoundBar, QStringLiteral("GJ-009"), Seed::Cement}));
     ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
