@@ -28,6 +28,9 @@ if ! grep -qi '^ConnectionStr=' "$APPDIR/Conf/NodeInfo.ini" 2>/dev/null; then
     printf 'ConnectionStr=Provider=SQLite;Data Source=$APPDIR\\Data\\ResourceDB.db\n'
   } >> "$APPDIR/Conf/NodeInfo.ini"
   log "stored the embedded database $APPDIR/Data/ResourceDB.db as the connection"
+  # a new site: its database file is made here, empty (the program makes its tables); later starts open only a
+  # file that is there
+  [ -e "$APPDIR/Data/ResourceDB.db" ] || : > "$APPDIR/Data/ResourceDB.db"
 fi
 
 exec "$APPDIR/Senvara" "$@"

@@ -45,6 +45,7 @@ APPDIR="$WORK/app"
 mkdir -p "$APPDIR/Conf" "$APPDIR/Data"
 cp "$BIN" "$APPDIR/Senvara"
 printf '[NodeInfo]\nConnectionStr=Provider=SQLite;Data Source=$APPDIR\\Data\\ResourceDB.db\n' > "$APPDIR/Conf/NodeInfo.ini"
+: > "$APPDIR/Data/ResourceDB.db" # a new site's database file (the program opens only a stored file that is there)
 
 DISPLAY_NO=${SENVARA_SHOT_DISPLAY:-97}
 XVFB_PID=""

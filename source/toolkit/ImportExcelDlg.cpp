@@ -666,7 +666,20 @@ void TImportExcelForm::acGetExecute()
     int skipped = 0;
     bool dataStarted = false;
     m_titleRowsSkipped = 0;
-    for (int r = 0; r < rows && skipped <= kMaxSkippedRows; ++r) {
+    int firstRow = 0;
+    if (m_askTitleRow && rows > 0 && !IsTitleRow(0)) {
+        QStringList titles;
+        for (int f = 0; f < fieldCount; ++f)
+            if (const int c = columns[size_t(f)]; c >= 0 && !s->text(0, c).trimmed().isEmpty())
+                titles << s->text(0, c).trimmed();
+        if (!titles.isEmpty() &&
+            AskBox(QStringLiteral("表格的第1行（%1）是标题行吗？\n是：标题行，不导入\n否：第1行也是材料，一并导入")
+                       .arg(titles.join(QStringLiteral("，")))) == mrYes) {
+            firstRow = 1;
+            m_titleRowsSkipped = 1;
+        }
+    }
+    for (int r = firstRow; r < rows && skipped <= kMaxSkippedRows; ++r) {
         // the titles above the data (a row naming the fields) are no data
         if (!dataStarted && IsTitleRow(r)) {
             ++m_titleRowsSkipped;

@@ -71,6 +71,9 @@ public:
     // data are skipped on import; TitleRowsSkipped tells how many the last import skipped.
     bool IsTitleRow(int row) const;
     int TitleRowsSkipped() const { return m_titleRowsSkipped; }
+    // When set, 导入数据 asks whether a first row that names no field holds titles of the sheet's own ("是": it
+    // is skipped) before any row is read, so such titles are never checked as data.
+    void SetAskTitleRow(bool ask) { m_askTitleRow = ask; }
     bool IsRequired(int fieldIndex) const;
 
     const platform::sheet::Workbook &Book() const { return *m_book; }
@@ -113,6 +116,7 @@ private:
     int m_row = -1, m_column = -1;
     int m_result = 2;
     int m_titleRowsSkipped = 0;
+    bool m_askTitleRow = false;
     bool m_placed = false;
 };
 

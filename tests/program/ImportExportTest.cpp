@@ -1,11 +1,15 @@
 // Spreadsheets in and out through the windows a clerk uses: 材料管理's import and export, a document's line import.
 #include "basedata/materials/MatManForm.h"
+#include "basedata/organisation/EmployeeManForm.h"
+#include "basedata/organisation/SuppliersManForm.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "platform/sheet/SheetReader.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/sheet/XlsxWriter.h"
+#include "shell/AppBuilder.h"
+#include "shell/BasicDataMan.h"
 #include "shell/DecimalPlaces.h"
 #include "stock/in/MatStorageFrm.h"
 #include "stock/out/OutLibForm.h"
@@ -290,6 +294,96 @@ TEST_P(ImportExport, ImportedNumbersMustBeNumbersAndRemarksFitTheirCell)
     ASSERT_EQ(lines->count(), 1);
     EXPECT_EQ(TestProgram::Cell(lines, 0, QStringLiteral("材料编号")), Seed::Rebar);
     EXPECT_EQ(TestProgram::Cell(lines, 0, QStringLiteral("备注")), remark.left(50)); // the line table's width
+}
+
+// A sheet's number cell that holds no number (参考价 of 材料管理, 年龄 of 部门员工 and 供应商): the user reads its row
+// and column, its row is left out and the others come in; nothing is stored as 0 for a wrong cell, and an empty cell
+// stays an empty number.
+TEST_P(ImportExport, ANumberCellThatHoldsNoNumberIsNamedAndItsRowLeftOut)
+{
+    TestProgram &p = app();
+    const struct {
+        const char *what;
+        QList<QVariantList> rows;
+        std::function<bool(TestProgram &)> import; // the window opened and its 导入Excel clicked
+        QString said;
+        QString stored; // SQL: the name and the number of each row imported, by name
+        QList<QVariantList> expected;
+    } cases[] = {
+        {"材料参考价",
+         {{QStringLiteral("材料编号"), QStringLiteral("材料类别"), QStringLiteral("材料名称"),
+           QStringLiteral("材料规格"), QStringLiteral("材料单位"), QStringLiteral("材料参考价")},
+          {QStringLiteral("GJ-401"), QString(), QStringLiteral("盘螺"), QStringLiteral("Φ6"), QStringLiteral("吨"),
+           QStringLiteral("abc")},
+          {QStringLiteral("GJ-402"), QString(), QStringLiteral("盘螺"), QStringLiteral("Φ8"), QStringLiteral("吨"),
+           3900.5},
+          {QStringLiteral("GJ-403"), QString(), QStringLiteral("盘螺"), QStringLiteral("Φ10"), QStringLiteral("吨"),
+           QString()}},
+         [](TestProgram &p) {
+             p.AnswerNext<materials::TMatManForm>([](materials::TMatManForm &library) {
+                 library.tlResIndex->setFocusedNode(library.tlResIndex->topNode());
+                 library.btnImportRes->trigger();
+             });
+             return p.RunMain(QStringLiteral("材料库"));
+         },
+         QStringLiteral("第2行“材料参考价”的“abc”不是数字"),
+         QStringLiteral("SELECT RESNO, PRICE FROM tbResource WHERE RESNO LIKE 'GJ-4%' ORDER BY RESNO"),
+         {{QStringLiteral("GJ-402"), 3900.5}, {QStringLiteral("GJ-403"), 0.0}}},
+        {"员工年龄",
+         {{QStringLiteral("姓名"), QStringLiteral("职务"), QStringLiteral("性别"), QStringLiteral("年龄")},
+          {QStringLiteral("周一"), QStringLiteral("保管员"), QStringLiteral("男"), QStringLiteral("abc")},
+          {QStringLiteral("周二"), QStringLiteral("保管员"), QStringLiteral("女"), 35.0},
+          {QStringLiteral("周三"), QStringLiteral("保管员"), QStringLiteral("男"), QStringLiteral("三十")},
+          {QStringLiteral("周四"), QStringLiteral("保管员"), QStringLiteral("男"), QString()}},
+         [](TestProgram &p) {
+             p.AnswerNext<organisation::TEmployeeManForm>([](organisation::TEmployeeManForm &employees) {
+                 employees.tlDepart->setFocusedNode(employees.tlDepart->topNode());
+                 employees.acImport->trigger();
+             });
+             return p.RunMain(QStringLiteral("部门员工"));
+         },
+         QStringLiteral("第2行“年龄”的“abc”不是数字；第4行“年龄”的“三十”不是数字"),
+         QStringLiteral("SELECT NAME, AGE FROM tbStaffIndex WHERE NAME LIKE '周%' ORDER BY NAME"),
+         {{QStringLiteral("周二"), 35}, {QStringLiteral("周四"), 0}}},
+        {"供应商年龄",
+         {{QStringLiteral("单位名称"), QStringLiteral("联系人"), QStringLiteral("年龄")},
+          {QStringLiteral("甲建材商行"), QStringLiteral("钱五"), QStringLiteral("abc")},
+          {QStringLiteral("乙建材商行"), QStringLiteral("钱六"), 41.0}},
+         [](TestProgram &p) { // the supplier window stays open beside the main window
+             if (!p.RunMain(QStringLiteral("供应商")))
+                 return false;
+             auto *suppliers = qobject_cast<organisation::TSuppliersManForm *>(
+                 p.Builder().BasicDataMan()->Form(shell::TBasicFormId::SuppliersManForm));
+             if (!suppliers)
+                 return false;
+             suppliers->tlCategory->setFocusedNode(suppliers->tlCategory->topNode());
+             suppliers->acImport->trigger();
+             suppliers->close();
+             return true;
+         },
+         QStringLiteral("第2行“年龄”的“abc”不是数字"),
+         QStringLiteral("SELECT COMPANYNAME, AGE FROM tbSuppliers WHERE COMPANYNAME LIKE '%建材商行' ORDER BY AGE"),
+         {{QStringLiteral("乙建材商行"), 41}}},
+    };
+    QTemporaryDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = WriteSheet(dir.filePath(QString::fromUtf8(c.what) + QStringLiteral(".xlsx")), c.rows);
+        p.Messages().Clear();
+        ImportThroughTheDialog(p, file);
+        p.Messages().QueueButton(platform::mrYes); // keep the rows that could be read
+        ASSERT_TRUE(c.import(p));
+        EXPECT_EQ(p.PendingDialogAnswers(), 0);
+        const QString said = p.MessageTexts().join('|');
+        EXPECT_TRUE(said.contains(c.said)) << said.toStdString();
+        const QList<QVariantList> stored = p.Rows(c.stored);
+        ASSERT_EQ(stored.size(), c.expected.size()) << said.toStdString();
+        for (int r = 0; r < stored.size(); ++r) {
+            EXPECT_EQ(stored[r][0].toString(), c.expected[r][0].toString());
+            EXPECT_DOUBLE_EQ(stored[r][1].toDouble(), c.expected[r][1].toDouble())
+                << stored[r][0].toString().toStdString();
+        }
+    }
 }
 
 // A stock-in's lines imported from a sheet into a new document (its empty row taken) and saved: a depot written as text

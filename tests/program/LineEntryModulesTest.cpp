@@ -980,6 +980,53 @@ INSTANTIATE_TEST_SUITE_P(Modules, ShortLines,
                                             ::testing::Values(TDocModule::TransferOut, TDocModule::Loss)),
                          CaseName<ShortLines::ParamType>);
 
+// Rebar received in two batches of 4 and 3; a line takes the newer batch from the batch pane and 6 is typed. The
+// issue spreads the line over both batches as it is typed; the loss leaves it to the save, which asks
+// "是 自动分解批次", and 是 spreads it. Either way one 保存单据 saves the document: the lines stored cover 6, one per
+// batch, and the ledger agrees with the batches.
+class BatchSplitSave : public testenv::ProgramTest<std::tuple<testenv::Backend, TDocModule>> {};
+
+TEST_P(BatchSplitSave, YesSpreadsTheLineAndTheSameClickSaves)
+{
+    TestProgram &p = app();
+    const WalkModule &m = Walk(std::get<1>(GetParam()));
+    const WalkModule &in = Walk(TDocModule::StockIn);
+    for (const QString &qty : {QStringLiteral("4"), QStringLiteral("3")}) {
+        ASSERT_FALSE(EnterDocument(p, in, Seed::Rebar, qty).isEmpty());
+        ASSERT_TRUE(Approve(p, p.TabForm(QString::fromUtf8(in.tab))));
+    }
+    TDocModuleForm *form = OpenForm(p, m);
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
+    m.header(p, form);
+    ASSERT_TRUE(p.Pick(form, Seed::Rebar));
+    ASSERT_TRUE(p.PickInPane(form, materials::TResPaneKind::BatchStock));
+    platform::TdxTreeList *lines = form->LineGrid();
+    const int row = LineOf(lines, Seed::Rebar);
+    ASSERT_GE(row, 0);
+    ASSERT_TRUE(p.TypeCell(lines, row, QString::fromUtf8(m.quantityColumn), QStringLiteral("6"), Qt::Key_Tab));
+    p.Messages().Clear();
+    p.Messages().AnswerWhenText(QStringLiteral("是 自动分解批次"), platform::mrYes);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("保存单据")));
+    EXPECT_EQ(p.Messages().HasText(QStringLiteral("是 自动分解批次")), m.module == TDocModule::Loss)
+        << p.MessageTexts().join('|').toStdString();
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！"))) << p.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(form->EditStatus(), shell::esNone);
+    const document::TDocModuleRow &docRow = document::DocModuleRow(m.module);
+    const QList<QVariantList> stored =
+        p.Rows(QStringLiteral("SELECT QUANTITY FROM ") + docRow.LineTable() + QStringLiteral(" WHERE ") +
+                   docRow.DocNoColumn() + QStringLiteral("=? ORDER BY QUANTITY DESC"),
+               {form->DocNo()});
+    ASSERT_EQ(stored.size(), 2) << "one line per batch";
+    EXPECT_DOUBLE_EQ(stored[0][0].toDouble() + stored[1][0].toDouble(), 6.0);
+    EXPECT_TRUE(p.LedgerConsistent());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, BatchSplitSave,
+                         ::testing::Combine(testenv::AllBackends(),
+                                            ::testing::Values(TDocModule::Issue, TDocModule::Loss)),
+                         CaseName<BatchSplitSave::ParamType>);
+
 // ---- the direct in-out's own line rules ----------------------------------------------------------------------
 
 // 品牌 typed on one line is written into every line when the user says so; 数量 shows its total below the lines.

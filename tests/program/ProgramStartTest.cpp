@@ -1,6 +1,8 @@
 // The program started as main() starts it: the first start, the seeded project opened from the project list at
 // the first activation, and a stock-in entered the way a clerk enters it (main window -> tab -> new -> docked
 // browser -> quantity typed -> supplier picked -> save -> approval -> print).
+#include "DB/Engine/ConnectionDlg.h"
+#include "DB/Engine/InstAdoOp.h"
 #include "basedata/materials/MaterialPanes.h"
 #include "basedata/materials/ResInfoForm.h"
 #include "basedata/organisation/ProjectInfoTable.h"
@@ -17,6 +19,9 @@
 #include "support/ProgramFixture.h"
 #include "toolkit/DocRoutines.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -86,6 +91,58 @@ TEST_P(ProgramStart, HelpSaysWhenTheManualIsMissing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ProgramStart, testenv::AllBackends(), testenv::BackendName);
+
+// A site whose stored database is not there (the data file moved away, the server's database not made yet): the
+// start says so in the connection dialog, with what to do, and ends with "连接数据库失败!" when the dialog is
+// cancelled; no empty database is made in its place.
+class MissingDatabase : public ::testing::TestWithParam<testenv::Backend> {};
+
+TEST_P(MissingDatabase, TheStartSaysTheDatabaseIsNotThereAndMakesNoEmptyOne)
+{
+    const bool sqlite = GetParam() == testenv::Backend::SQLite;
+    QString missing, failure;
+    testenv::ProgramOptions options;
+    options.storedConnection = [&](const QString &test) {
+        std::optional<db::TConnectionParams> params = db::ParseConnectionString(test);
+        if (!params)
+            return test;
+        if (sqlite) {
+            missing = QFileInfo(params->dataSource).dir().filePath(QStringLiteral("ResourceDB.db"));
+            params->dataSource = missing;
+        } else {
+            missing = params->database + QStringLiteral("_gone");
+            params->database = missing;
+        }
+        return db::BuildConnectionString(*params);
+    };
+    options.beforeStart = [&failure](TestProgram &p) {
+        p.AnswerNext<db::TConnectionDlg>([&failure](db::TConnectionDlg &dlg) {
+            if (auto *label = dlg.findChild<QLabel *>(QStringLiteral("lblFailure")); label && label->isVisibleTo(&dlg))
+                failure = label->text();
+            dlg.reject();
+        });
+    };
+    TestProgram p(GetParam(), options);
+    if (!p.Database().ok()) {
+        if (!sqlite && qEnvironmentVariable("SENVARA_TEST_NO_PG") == QLatin1String("1"))
+            GTEST_SKIP() << "SENVARA_TEST_NO_PG=1: no PostgreSQL server";
+        FAIL() << p.Database().error().toStdString();
+    }
+    EXPECT_FALSE(p.ready());
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("连接数据库失败!"))) << p.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(p.PendingDialogAnswers(), 0) << "the connection dialog was offered again";
+    if (sqlite) {
+        EXPECT_TRUE(failure.contains(QStringLiteral("数据库文件不存在：") + QDir::toNativeSeparators(missing)))
+            << failure.toStdString();
+        EXPECT_TRUE(failure.contains(QStringLiteral("选择已有的数据文件"))) << failure.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(missing)) << "an empty database was made in its place";
+    } else {
+        EXPECT_TRUE(failure.contains(QStringLiteral("上还没有数据库“%1”").arg(missing))) << failure.toStdString();
+        EXPECT_TRUE(failure.contains(QStringLiteral("createdb"))) << failure.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, MissingDatabase, testenv::AllBackends(), testenv::BackendName);
 
 // The program's registration is whole and taken back whole: a program that ended leaves no manager, window,
 // component or movement kind behind for the next one in the process.

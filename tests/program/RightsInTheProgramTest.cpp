@@ -9,6 +9,8 @@
 #include "basedata/organisation/SysUserManForm.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
+#include "platform/sheet/SheetReader.h"
+#include "platform/sheet/Workbook.h"
 #include "shell/AppBuilder.h"
 #include "stock/in/MatStorageFrm.h"
 #include "stock/info/StockMatInfoForm.h"
@@ -21,6 +23,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 using namespace senvara;
@@ -121,6 +124,92 @@ TEST_P(StockListRights, WhatTheScreenHidesThePrintLeavesOut)
         EXPECT_EQ(printed.text.contains(QStringLiteral("7960")) || printed.text.contains(QStringLiteral("7,960")),
                   c.prices)
             << c.extra << printed.text.toStdString();
+    }
+}
+
+// Each price or amount right of the two stock windows, held or not: the column it names is hidden from its holder
+// and the other stays; the print and the export of the stock list (the only list the two windows print and export)
+// leave out what the screen hides there, while the rights of the brand and journal pages hide their own columns and
+// leave the stock list's print and export whole.
+TEST_P(StockListRights, EachPriceRightOnTheScreenInThePrintAndInTheExport)
+{
+    TestProgram &p = app();
+    BuyRebar();
+    const struct {
+        const char *code; // empty: none of them held
+        const char *tab;
+        const char *grid;
+        const char *column; // the column the right hides
+        bool price;         // the right names the price (else the amount)
+        bool stockList;     // the right is of the stock list, which the window prints and exports
+    } cases[] = {
+        {"3703", "仓库库存信息", "tlMatInfo", "tlMatInfoColPrice", true, true},
+        {"3704", "仓库库存信息", "tlMatInfo", "tlMatInfoColTotal", false, true},
+        {"3705", "仓库库存信息", "tlResBrand", "tlResBrandColPrice", true, false},
+        {"3706", "仓库库存信息", "tlResBrand", "tlResBrandColTotal", false, false},
+        {"3707", "仓库库存信息", "tlRunAccount", "tlRunAccountColPrice", true, false},
+        {"3708", "仓库库存信息", "tlRunAccount", "tlRunAccountColTotal", false, false},
+        {"37103", "工程库存信息", "tlMatInfo", "tlMatInfoColPrice", true, true},
+        {"37104", "工程库存信息", "tlMatInfo", "tlMatInfoColTotal", false, true},
+        {"", "仓库库存信息", "tlMatInfo", "tlMatInfoColPrice", true, false},
+        {"", "工程库存信息", "tlMatInfo", "tlMatInfoColTotal", false, false},
+    };
+    // the price 3980 and the amount 7960 of the stock list's row
+    const auto has = [](const QString &text, const char *plain, const char *grouped) {
+        return text.contains(QString::fromLatin1(plain)) || text.contains(QString::fromLatin1(grouped));
+    };
+    QTemporaryDir dir;
+    int n = 0;
+    for (const auto &c : cases) {
+        const bool held = *c.code != 0;
+        SCOPED_TRACE(std::string(held ? c.code : "none") + " " + c.tab);
+        p.SetRights(p.EveryRight() + (held ? QString::fromLatin1(c.code) + QLatin1Char(';') : QString()));
+        auto *info = p.OpenTab<stockinfo::TStockMatInfoForm>(QString::fromUtf8(c.tab));
+        ASSERT_NE(info, nullptr);
+        // the project's stock (the project form lists the row focused on its left)
+        platform::TdxTreeListNode *project = nullptr;
+        info->tlLeftList->forEachNode([&project](platform::TdxTreeListNode *node) {
+            if (!project && node->text(stockinfo::lcNumber) == Seed::ProNo)
+                project = node;
+        });
+        if (project)
+            info->tlLeftList->setFocusedNode(project);
+        auto *grid = info->findChild<platform::TdxTreeList *>(QString::fromLatin1(c.grid));
+        ASSERT_NE(grid, nullptr);
+        // the screen: the right's column hidden while held, its partner shown
+        const QString partner =
+            QString::fromLatin1(c.column).endsWith(QLatin1String("Price"))
+                ? QString::fromLatin1(c.column).replace(QLatin1String("Price"), QLatin1String("Total"))
+                : QString::fromLatin1(c.column).replace(QLatin1String("Total"), QLatin1String("Price"));
+        EXPECT_EQ(Shown(grid, c.column), !held);
+        EXPECT_TRUE(grid->columnByName(partner)->isVisible()) << partner.toStdString();
+        const bool hidesPrice = held && c.stockList && c.price;
+        const bool hidesAmount = held && c.stockList && !c.price;
+        // the print of the stock list
+        ASSERT_EQ(info->tlMatInfo->count(), 1);
+        const testenv::PrintedPages printed = p.Print(info, QStringLiteral("打印"));
+        ASSERT_TRUE(printed.printed) << p.DialogsSeen().join('|').toStdString();
+        EXPECT_TRUE(printed.text.contains(QStringLiteral("螺纹钢"))) << printed.text.toStdString();
+        EXPECT_EQ(has(printed.text, "3980", "3,980"), !hidesPrice) << printed.text.toStdString();
+        EXPECT_EQ(has(printed.text, "7960", "7,960"), !hidesAmount) << printed.text.toStdString();
+        // its export
+        const QString file = dir.filePath(QStringLiteral("库存%1.xlsx").arg(++n));
+        p.Messages().QueueFile(file);
+        ASSERT_TRUE(p.Click(info, QStringLiteral("导出Excel")));
+        platform::sheet::Workbook book;
+        QString error;
+        ASSERT_TRUE(platform::sheet::ReadWorkbook(file, book, &error)) << error.toStdString();
+        const platform::sheet::Sheet &s = *book.active();
+        bool price = false, amount = false;
+        for (int r = 0; r < s.rowCount(); ++r)
+            for (int col = 0; col < 64; ++col) {
+                const platform::sheet::Cell &cell = s.cell(r, col);
+                const bool number = cell.type == platform::sheet::CellType::Number;
+                price = price || (number ? cell.number == 3980 : s.text(r, col).startsWith(QStringLiteral("3980")));
+                amount = amount || (number ? cell.number == 7960 : s.text(r, col).startsWith(QStringLiteral("7960")));
+            }
+        EXPECT_EQ(price, !hidesPrice);
+        EXPECT_EQ(amount, !hidesAmount);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "support/ProgramFixture.h"
 #include "support/ProgramFixtureExtras.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QThread>
 #include <QToolButton>
@@ -27,6 +28,40 @@ using Seed = testenv::TestProgram::Seed;
 namespace {
 
 class SharedMasterData : public ProgramFixture {};
+
+// Another clerk's program (a connection of its own) adds the material "工字钢" GJ-009 in the rebar's category; its
+// identifier (empty, with a failure, when it was not stored).
+QString AnotherClerkAddsSteel(TestProgram &p, db::TInstAdoOp &other)
+{
+    if (!other.ConnectTo(p.Database().connectionString())) {
+        ADD_FAILURE() << "no second connection";
+        return {};
+    }
+    const QString id = db::NewObjectID();
+    auto materials = db::TIoTable::Create<materials::TResourceTable>(&other, QStringLiteral("1=0"));
+    materials->Open();
+    auto *m = materials->NewRecordAs<materials::TResource>(id);
+    m->ResNo = QStringLiteral("GJ-009");
+    m->Name = QStringLiteral("工字钢");
+    m->Spec = QStringLiteral("I20a");
+    m->Unt = QStringLiteral("吨");
+    m->Price = 4200;
+    m->ResIndexID =
+        p.Value(QStringLiteral("SELECT RESINDEXID FROM tbResource WHERE RESNO=?"), {Seed::Rebar}).toString();
+    if (!m->Save()) {
+        ADD_FAILURE() << "the other clerk's material was not stored";
+        return {};
+    }
+    return id;
+}
+
+QStringList ListedNumbers(materials::TResInfoForm *browser)
+{
+    QStringList numbers;
+    for (int i = 0; browser && i < browser->tlResInfo->count(); ++i)
+        numbers << browser->tlResInfo->item(i)->text(0);
+    return numbers;
+}
 
 // This program has read its material cache, the material library and the supplier list; then another clerk adds
 // the material "工字钢" (number GJ-009) and the supplier "新华建材". Here the browser lists the new material among
@@ -43,20 +78,9 @@ TEST_P(SharedMasterData, WhatAnotherClerkAddedIsFoundWithoutRefresh)
     p.Builder().BasicDataMan()->Form(shell::TBasicFormId::SuppliersManForm)->close();
 
     db::TInstAdoOp other;
-    ASSERT_TRUE(other.ConnectTo(p.Database().connectionString()));
-    const QString steelId = db::NewObjectID();
+    const QString steelId = AnotherClerkAddsSteel(p, other);
+    ASSERT_FALSE(steelId.isEmpty());
     {
-        auto materials = db::TIoTable::Create<materials::TResourceTable>(&other, QStringLiteral("1=0"));
-        materials->Open();
-        auto *m = materials->NewRecordAs<materials::TResource>(steelId);
-        m->ResNo = QStringLiteral("GJ-009");
-        m->Name = QStringLiteral("工字钢");
-        m->Spec = QStringLiteral("I20a");
-        m->Unt = QStringLiteral("吨");
-        m->Price = 4200;
-        m->ResIndexID =
-            p.Value(QStringLiteral("SELECT RESINDEXID FROM tbResource WHERE RESNO=?"), {Seed::Rebar}).toString();
-        ASSERT_TRUE(m->Save());
         auto suppliers = db::TIoTable::Create<organisation::TSuppliersTable>(&other, QStringLiteral("1=0"));
         suppliers->Open();
         auto *s = suppliers->NewRecordAs<organisation::TSuppliers>(db::NewObjectID());
@@ -67,13 +91,7 @@ TEST_P(SharedMasterData, WhatAnotherClerkAddedIsFoundWithoutRefresh)
     }
 
     // the browser lists what is there now, in the order of the numbers, in whichever form takes it
-    const auto listed = [&](QWidget *in) {
-        QStringList numbers;
-        materials::TResInfoForm *browser = p.Browser(in);
-        for (int i = 0; browser && i < browser->tlResInfo->count(); ++i)
-            numbers << browser->tlResInfo->item(i)->text(0);
-        return numbers;
-    };
+    const auto listed = [&](QWidget *in) { return ListedNumbers(p.Browser(in)); };
     const QStringList now = {Seed::Rebar, Seed::RoundBar, QStringLiteral("GJ-009"), Seed::Cement};
     auto *issue = p.OpenTab<out::TOutLibForm>(QStringLiteral("领料出库"));
     ASSERT_NE(issue, nullptr);
@@ -104,6 +122,45 @@ TEST_P(SharedMasterData, WhatAnotherClerkAddedIsFoundWithoutRefresh)
               steelId);
     EXPECT_EQ(p.Value(QStringLiteral("SELECT SUPPLIERSNAME FROM tbInLib WHERE INLIBNO=?"), {form->DocNo()}).toString(),
               QStringLiteral("新华建材"));
+}
+
+// The stock-in's docked browser is open and listed before another clerk adds GJ-009: its 刷新 lists the new
+// material among the others in the order of their numbers, and a double-click takes it into a line of the open form.
+TEST_P(SharedMasterData, AnOpenBrowserFindsWhatAnotherClerkAddedAfterItOpened)
+{
+    TestProgram &p = app();
+    auto *form = p.OpenTab<stockin::TMatStorageForm>(QStringLiteral("材料入库"));
+    ASSERT_NE(form, nullptr);
+    materials::TResInfoForm *browser = p.Browser(form);
+    ASSERT_NE(browser, nullptr);
+    ASSERT_EQ(ListedNumbers(browser), (QStringList{Seed::Rebar, Seed::RoundBar, Seed::Cement}));
+
+    db::TInstAdoOp other;
+    const QString steelId = AnotherClerkAddsSteel(p, other);
+    ASSERT_FALSE(steelId.isEmpty());
+
+    p.Messages().Clear();
+    ASSERT_TRUE(p.Click(browser, QStringLiteral("刷新")));
+    // the library is read again in the background (its progress under the list); the list follows once it is read
+    browser->Cache().WaitForLoad(20000);
+    QElapsedTimer waited;
+    waited.start();
+    while (ListedNumbers(browser).size() < 4 && waited.elapsed() < 20000) {
+        TestProgram::ProcessEvents();
+        QThread::msleep(5);
+    }
+    EXPECT_EQ(ListedNumbers(browser),
+              (QStringList{Seed::Rebar, Seed::RoundBar, QStringLiteral("GJ-009"), Seed::Cement}));
+    ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
+    ASSERT_TRUE(p.Pick(form, QStringLiteral("GJ-009")));
+    platform::TdxTreeList *lines = form->LineGrid();
+    bool taken = false;
+    for (int r = 0; r < lines->count(); ++r)
+        taken = taken || (TestProgram::Cell(lines, r, QStringLiteral("材料编号")) == QStringLiteral("GJ-009") &&
+                          TestProgram::Cell(lines, r, QStringLiteral("材料名称")) == QStringLiteral("工字钢"));
+    EXPECT_TRUE(taken) << p.MessageTexts().join('|').toStdString();
+    EXPECT_TRUE(p.Messages().OfKind(platform::TMessageKind::Error).isEmpty())
+        << p.MessageTexts().join('|').toStdString();
 }
 
 // Another clerk deletes the material or the depot of a stock-in's line and commits while this program's 保存单据

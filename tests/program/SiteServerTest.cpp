@@ -1,12 +1,15 @@
 // Several clerks on one PostgreSQL server: the program runs on a server of the test's own, which is stopped and
 // started again while a clerk works. A save while the server is down says that the database was unreachable and
 // keeps the edit; once the server is back the same edit is saved (once), and 刷新 works without a new start.
+#include "DB/Engine/InstAdoOp.h"
+#include "basedata/materials/ResInfoForm.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
 #include "stock/in/MatStorageFrm.h"
 #include "support/OwnPgServer.h"
 #include "support/ProgramFixture.h"
 
+#include <QLineEdit>
 #include <QToolButton>
 
 using namespace senvara;
@@ -83,10 +86,23 @@ TEST(SiteServer, ASaveWhileTheServerIsDownSaysSoAndTheKeptEditIsSavedOnceItIsBac
         7);
     EXPECT_TRUE(p.LedgerConsistent());
 
-    // A restart while the clerk only looks: 刷新 reads on a new connection, without an error.
+    // A restart while the clerk only looks, and another clerk renames the document meanwhile: the document list's
+    // 刷新 and the docked browser's 刷新 read on a new connection, without an error, and the list shows what the
+    // database holds now.
     ASSERT_TRUE(server.Restart()) << server.error().toStdString();
+    {
+        db::TInstAdoOp other;
+        ASSERT_TRUE(other.ConnectTo(p.Database().connectionString()));
+        ASSERT_TRUE(other.ExecSQL(QStringLiteral("UPDATE tbInLib SET INLIBNAME=? WHERE INLIBNO=?"),
+                                  {QStringLiteral("三月钢筋"), form->DocNo()}));
+    }
+    EXPECT_NE(form->edtName->text(), QStringLiteral("三月钢筋"));
     p.Messages().Clear();
-    ASSERT_TRUE(p.Click(form, QStringLiteral("刷新")));
+    ASSERT_TRUE(p.Click(form, QStringLiteral("refresh"))); // the list's 刷新 (the browser has one of its own)
+    EXPECT_EQ(form->edtName->text(), QStringLiteral("三月钢筋")) << "刷新 read the document again";
+    ASSERT_NE(p.Browser(form), nullptr);
+    ASSERT_TRUE(p.Click(p.Browser(form), QStringLiteral("刷新")));
+    EXPECT_GT(p.Browser(form)->tlResInfo->count(), 0);
     EXPECT_TRUE(p.Messages().OfKind(platform::TMessageKind::Error).isEmpty())
         << p.MessageTexts().join('|').toStdString();
     EXPECT_FALSE(p.MessageTexts().join(QLatin1Char('|')).contains(QStringLiteral("57P01")));

@@ -5,9 +5,9 @@
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
 #include "purchase/BudgetPlanForm.h"
-#include "purchase/PurchaseRequisitionForm.h"
-#include "purchase/PurchasePlanForm.h"
 #include "purchase/PurchaseContractForm.h"
+#include "purchase/PurchasePlanForm.h"
+#include "purchase/PurchaseRequisitionForm.h"
 #include "stock/count/MatRegisterForm.h"
 #include "stock/count/StockCountForm.h"
 #include "stock/direct/DirectInOutForm.h"
@@ -277,11 +277,8 @@ QString EnterDocument(TestProgram &p, const WalkModule &m, const QString &resNo,
         return QString();
     }
     const int before = p.Messages().Messages().size();
+    // one click saves, also when the batches were spread on the way
     p.Click(form, QStringLiteral("保存单据"));
-    // after the batches were spread the edit stays open for a look at the lines; the clerk saves again
-    if (form->EditStatus() != shell::esNone &&
-        !p.MessageTexts().mid(before).filter(QStringLiteral("自动分解批次")).isEmpty())
-        p.Click(form, QStringLiteral("保存单据"));
     const QStringList said = p.MessageTexts().mid(before);
     if (!said.contains(QStringLiteral("保存成功！")) || form->EditStatus() != shell::esNone) {
         ADD_FAILURE() << m.tab << ": not saved; the program said: " << said.join(QLatin1Char('|')).toStdString();

@@ -297,8 +297,11 @@ bool TestProgram::Start()
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
         program::SetUpApplication(*app);
     program::RegisterAllModules();
-    db::TInstAdoOp().SaveConnectionString(m_db.connectionString());
+    db::TInstAdoOp().SaveConnectionString(
+        m_options.storedConnection ? m_options.storedConnection(m_db.connectionString()) : m_db.connectionString());
 
+    if (m_options.beforeStart)
+        m_options.beforeStart(*this);
     m_builder = std::make_unique<TAppBuilder>();
     m_window = std::make_unique<TMainForm>(m_builder.get());
     // The first start: the administrator's account is set in the first-start dialog.

@@ -81,6 +81,8 @@ namespace testenv {
 enum class CommandState { Missing, Hidden, Disabled, Enabled };
 const char *CommandStateName(CommandState state);
 
+class TestProgram;
+
 struct ProgramOptions {
     // The logged-in user's rights; nullopt: the first administrator, who holds every right.
     std::optional<QString> rights;
@@ -88,6 +90,13 @@ struct ProgramOptions {
     bool openProject = true;
     // Start with the maintenance marker "$APPDIR/_DeBug.Log" (the maintenance commands and popups exist).
     bool maintenanceMarker = false;
+    // The connection stored in the program's settings, made from the test database's connection string (unset:
+    // that string itself), e.g. a data file or server database that is not there; the seed still goes into the
+    // test database.
+    std::function<QString(const QString &testConnection)> storedConnection;
+    // Runs once the program's message boxes and dialogs are scripted and before the builder starts (answers to
+    // the start's own dialogs are queued here).
+    std::function<void(TestProgram &)> beforeStart;
 };
 
 // What a print put on paper.

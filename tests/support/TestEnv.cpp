@@ -77,9 +77,11 @@ TestDatabase::TestDatabase(Backend backend) : m_backend(backend)
     if (backend == Backend::SQLite) {
         m_sqliteFile = m_dir->filePath(QStringLiteral("test.db"));
         m_connStr = QStringLiteral("Provider=SQLite;Data Source=") + m_sqliteFile;
-        m_ok = m_dir->isValid();
+        // the database file is there (empty), as a site's stored data file is
+        QFile file(m_sqliteFile);
+        m_ok = m_dir->isValid() && file.open(QIODevice::WriteOnly);
         if (!m_ok)
-            m_error = QStringLiteral("cannot make a temporary folder");
+            m_error = QStringLiteral("cannot make a temporary database file");
         return;
     }
     const auto server = TestPgServer();

@@ -44,9 +44,17 @@ TSheetMaterial TSheetMaterial::Read(const TDataSet &rows)
     m.Spec = SheetText(rows, QStringLiteral("材料规格"));
     m.Unit = SheetText(rows, QStringLiteral("材料单位"));
     m.Remark = SheetText(rows, QStringLiteral("材料备注"));
-    bool priced = false;
-    const double price = SheetText(rows, QStringLiteral("材料参考价")).toDouble(&priced);
-    m.Price = priced ? price : 0;
+    // an empty cell is no price; the import dialog refused a cell that holds no number
+    const int price = rows.FindField(QStringLiteral("材料参考价"));
+    if (price >= 0 && !rows.Fields(price).IsNull()) {
+        if (rows.Fields(price).DataType() == TFieldType::Float) {
+            m.Price = rows.Fields(price).AsFloat();
+        } else {
+            bool priced = false;
+            const double v = rows.Fields(price).AsString().trimmed().toDouble(&priced);
+            m.Price = priced ? v : 0;
+        }
+    }
     return m;
 }
 
@@ -121,31 +129,22 @@ std::unique_ptr<TDataSet> AskSheetRows(const QList<QPair<QString, int>> &fields,
     QList<int> columns;
     for (const auto &f : fields) {
         columns << int(columns.size());
-        ds->AddField(f.first, TFieldType::String, f.second);
+        if (f.second == 0) // a number: a cell that holds none refuses its row, named by row and column
+            ds->AddField(f.first, TFieldType::Float);
+        else
+            ds->AddField(f.first, TFieldType::String, f.second);
     }
     ds->CreateDataSet();
     toolkit::TImportExcelForm form(ds.get(), QApplication::activeWindow());
     form.setWindowTitle(caption);
     form.Prepare(1, columns, {});
+    // A first row whose titles name the fields is left out by the dialog. Other titles cannot be told from a
+    // material: the user says whether the sheet's first row holds titles or is the first material, before the
+    // rows are read (titles are no numbers).
+    form.SetAskTitleRow(true);
     RunModal(form);
-    if (form.Result() != 1) {
+    if (form.Result() != 1)
         ds->EmptyDataSet();
-        return ds;
-    }
-    // A first row whose titles name the fields the dialog left out already. Other titles cannot be told from a
-    // material: the user says whether the sheet's first row holds titles (its record then is no material) or is
-    // the first material.
-    const sheet::Sheet *s = form.Book().active();
-    QStringList firstRow;
-    for (int f = 0; s && f < int(fields.size()) && form.TitleRowsSkipped() == 0; ++f)
-        if (const int c = form.ColumnOfField(f); c >= 0 && !s->text(0, c).trimmed().isEmpty())
-            firstRow << s->text(0, c).trimmed();
-    if (!firstRow.isEmpty() && ds->RecordCount() > 0 &&
-        AskBox(QStringLiteral("表格的第1行（%1）是标题行吗？\n是：标题行，不导入\n否：第1行也是材料，一并导入")
-                   .arg(firstRow.join(QStringLiteral("，")))) == mrYes) {
-        ds->First();
-        ds->Delete();
-    }
     return ds;
 }
 
@@ -153,9 +152,10 @@ QList<QPair<QString, int>> MaterialSheetFields(const QStringList &columns)
 {
     QList<QPair<QString, int>> fields;
     for (const QString &name : columns)
-        fields << qMakePair(name, name == QStringLiteral("材料名称")   ? 500
-                                  : name == QStringLiteral("材料备注") ? 200
-                                                                       : 50);
+        fields << qMakePair(name, name == QStringLiteral("材料名称")     ? 500
+                                  : name == QStringLiteral("材料备注")   ? 200
+                                  : name == QStringLiteral("材料参考价") ? 0
+                                                                         : 50);
     return fields;
 }
 

@@ -51,11 +51,12 @@ struct TImportResult {
 QString WriteDuplicatesFile(const QStringList &lines);
 // "number  /  name  /  spec  /  unit", a line of the duplicates file.
 QString DuplicateLine(const QString &resNo, const QString &name, const QString &spec, const QString &unit);
-// Shows the import dialog over a new memory table of text fields (name, width) read from the sheet's columns
-// 0, 1, ... (the dialog's preset); the sheet's first row holds the titles, so the rows read start with its
-// second. None when cancelled.
+// Shows the import dialog over a new memory table of fields (name, width; width 0: a number field, whose cells
+// that hold no number are refused with their row and column) read from the sheet's columns 0, 1, ... (the
+// dialog's preset). A first row of titles is left out (asked when its titles name no field). Empty when cancelled.
 std::unique_ptr<platform::TDataSet> AskSheetRows(const QList<QPair<QString, int>> &fields, const QString &caption);
-// The import dialog's fields for material columns: the name 500 characters wide, the remark 200, the rest 50.
+// The import dialog's fields for material columns: the name 500 characters wide, the remark 200, the reference
+// price a number, the rest 50.
 QList<QPair<QString, int>> MaterialSheetFields(const QStringList &columns);
 
 // The trimmed text of a field of the current row (empty when the dataset has no such field).

@@ -459,8 +459,12 @@ bool TEmployeeMan::DropDepartment(TdxTreeListNode *dragged, TdxTreeListNode *tar
 std::unique_ptr<TDataSet> TEmployeeMan::NewImportTable()
 {
     auto table = std::make_unique<TDataSet>();
-    for (const QString &caption : EmployeeColumnCaptions())
-        table->AddField(caption, TFieldType::String, 50);
+    const QStringList captions = EmployeeColumnCaptions();
+    for (int c = 0; c < captions.size(); ++c)
+        if (c == scAge) // whole numbers: the import dialog refuses a row whose age is none, naming row and column
+            table->AddField(captions[c], TFieldType::Integer);
+        else
+            table->AddField(captions[c], TFieldType::String, 50);
     table->CreateDataSet();
     return table;
 }

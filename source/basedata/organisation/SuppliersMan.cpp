@@ -569,7 +569,10 @@ std::unique_ptr<TDataSet> TSuppliersMan::NewImportTable()
 {
     auto table = std::make_unique<TDataSet>();
     for (int c = spCompanyName; c <= spRemark; ++c)
-        table->AddField(QString::fromUtf8(kSupplierFields[c].caption), TFieldType::String, kImportWidths[c]);
+        if (c == spAge) // whole numbers: the import dialog refuses a row whose age is none, naming row and column
+            table->AddField(QString::fromUtf8(kSupplierFields[c].caption), TFieldType::Integer);
+        else
+            table->AddField(QString::fromUtf8(kSupplierFields[c].caption), TFieldType::String, kImportWidths[c]);
     table->CreateDataSet();
     return table;
 }

@@ -499,14 +499,14 @@ TEST_P(LibraryTest, TheSameMaterialsFromXlsXlsxAndCsvFiles)
     QTemporaryDir dir;
     const QStringList files = SheetFiles(dir);
     ASSERT_EQ(files.size(), 4);
-    // Every file reads into the same rows through the import dialog.
+    // Every file reads into the same rows through the import dialog: the titles of the sheet's own are left out
+    // (the user says so), the reference price "abc" is no number, so its row is named and left out.
     QList<QStringList> read;
     for (const QString &file : files) {
+        env.Messages().Clear();
         auto answer = ImportFile(file);
-        QList<QPair<QString, int>> fields;
-        for (const QString &f : man.ImportColumns())
-            fields << qMakePair(f, 500);
-        auto rows = AskSheetRows(fields, QStringLiteral("导入材料到当前节点下"));
+        auto rows = AskSheetRows(MaterialSheetFields(man.ImportColumns()), QStringLiteral("导入材料到当前节点下"));
+        EXPECT_TRUE(env.Messages().HasText(QStringLiteral("第4行“材料参考价”的“abc”不是数字"))) << file.toStdString();
         ASSERT_TRUE(rows);
         QStringList lines;
         for (rows->First(); !rows->Eof(); rows->Next()) {
@@ -517,7 +517,7 @@ TEST_P(LibraryTest, TheSameMaterialsFromXlsXlsxAndCsvFiles)
         }
         read << lines;
     }
-    ASSERT_EQ(read[0].size(), 6) << read[0].join(u'\n').toStdString();
+    ASSERT_EQ(read[0].size(), 5) << read[0].join(u'\n').toStdString();
     for (int i = 1; i < read.size(); ++i)
         EXPECT_EQ(read[i], read[0]) << files[i].toStdString();
 
@@ -528,9 +528,9 @@ TEST_P(LibraryTest, TheSameMaterialsFromXlsXlsxAndCsvFiles)
         auto answer = ImportFile(files[1]);
         const TImportResult result = man.ImportMaterials();
         EXPECT_TRUE(result.Written);
-        EXPECT_EQ(result.Imported, 5);
+        EXPECT_EQ(result.Imported, 4);
         EXPECT_EQ(result.Blank, 1);
-        EXPECT_TRUE(env.Messages().HasText(QStringLiteral("导入成功，共导入5条材料。")));
+        EXPECT_TRUE(env.Messages().HasText(QStringLiteral("导入成功，共导入4条材料。")));
     }
     auto ds = env.op.OpenQuery(QStringLiteral("SELECT RESNO,NAME,SPEC,UNT,PRICE,REMARK,RESTYPE,SEQ FROM tbResource "
                                               "ORDER BY SEQ"));
@@ -544,25 +544,24 @@ TEST_P(LibraryTest, TheSameMaterialsFromXlsXlsxAndCsvFiles)
     }
     EXPECT_EQ(rows,
               (QStringList{QStringLiteral("1001|螺纹钢|Φ12|吨|4200.5|12|导入|1"),
-                           QStringLiteral("1002|圆钢|Φ8|吨|3900||导入|2"),
-                           QStringLiteral("1003|水泥|P.O \"42.5\", 袋装|袋|0||导入|3"),
-                           QStringLiteral("1009|砂||方|0||导入|4"), QStringLiteral("1004|碎石|5-25|方|80||导入|5")}));
-    EXPECT_EQ(grid.count(), 5); // the category listed again
+                           QStringLiteral("1002|圆钢|Φ8|吨|3900||导入|2"), QStringLiteral("1009|砂||方|0||导入|3"),
+                           QStringLiteral("1003|碎石|5-25|方|80||导入|4")}));
+    EXPECT_EQ(grid.count(), 4); // the category listed again
 
     // The GBK file again: every material is there already, so nothing is imported and nothing called a success.
     env.Messages().Clear();
     auto answer = ImportFile(files[3]);
     const TImportResult again = man.ImportMaterials();
     EXPECT_EQ(again.Imported, 0);
-    EXPECT_EQ(again.Duplicates, 5);
+    EXPECT_EQ(again.Duplicates, 4);
     EXPECT_FALSE(env.Messages().HasText(QStringLiteral("导入成功")));
     EXPECT_TRUE(env.Messages().HasText(QStringLiteral("没有导入任何材料！")));
     QFile dups(again.DuplicatesFile);
     ASSERT_TRUE(dups.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(dups.readAll()).split(u'\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 5);
+    ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines[0], QStringLiteral("1001  /  螺纹钢  /  Φ12  /  吨"));
-    EXPECT_EQ(env.Value(QStringLiteral("SELECT COUNT(*) FROM tbResource")).toInt(), 5);
+    EXPECT_EQ(env.Value(QStringLiteral("SELECT COUNT(*) FROM tbResource")).toInt(), 4);
 }
 
 TEST_P(LibraryTest, AFailingRowRollsTheImportBack)

@@ -328,7 +328,8 @@ TEST_P(Employees, NewEmployeeNeedsAFreeNameAndADepartment)
               QStringList({QStringLiteral("请输入员工姓名!"), QStringLiteral("当前姓名已存在，请修改!")}));
     EXPECT_EQ(Stored(QStringLiteral("SELECT SEX FROM tbStaffIndex WHERE NAME=?"), {QStringLiteral("王五")}).toString(),
               QStringLiteral("女"));
-    EXPECT_EQ(Stored(QStringLiteral("SELECT AGE FROM tbStaffIndex WHERE NAME=?"), {QStringLiteral("王五")}).toInt(), 30);
+    EXPECT_EQ(Stored(QStringLiteral("SELECT AGE FROM tbStaffIndex WHERE NAME=?"), {QStringLiteral("王五")}).toInt(),
+              30);
     EXPECT_EQ(grid.focusedNode()->text(scName), QStringLiteral("王五"));
     EXPECT_TRUE(env->hub.docLogs.contains(QStringLiteral("增加员工信息|员工管理")));
 
@@ -413,9 +414,9 @@ TEST_P(Employees, ImportSkipsKnownRowsAndStoresAllOrNothing)
     };
     row(QStringLiteral("张三"), QStringLiteral("队长"), QStringLiteral("110"), QStringLiteral("41"));
     row(QStringLiteral(" 张三 "), QStringLiteral("队长 "), QStringLiteral("110"), QStringLiteral("41")); // same key
-    row(QStringLiteral("张三"), QStringLiteral("司机"), QStringLiteral("110"), QStringLiteral("x"));     // another post
-    row(QStringLiteral(" "), QStringLiteral("队长"), QStringLiteral(""), QStringLiteral(""));            // no name
-    row(QStringLiteral("名字太长") + QString(20, QLatin1Char('x')), QString(), QString(), QString());    // too long
+    row(QStringLiteral("张三"), QStringLiteral("司机"), QStringLiteral("110"), QString());    // another post, no age
+    row(QStringLiteral(" "), QStringLiteral("队长"), QStringLiteral(""), QStringLiteral("")); // no name
+    row(QStringLiteral("名字太长") + QString(20, QLatin1Char('x')), QString(), QString(), QString()); // too long
     int skipped = 0;
     EXPECT_EQ(man->ImportRows(*rows, &skipped), 2);
     EXPECT_EQ(skipped, 1);

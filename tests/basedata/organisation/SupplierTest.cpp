@@ -449,7 +449,7 @@ TEST_P(Suppliers, ImportSkipsKnownRowsAndTakenNames)
     row(QStringLiteral("甲公司"), QStringLiteral("赵"), QStringLiteral("李"), QString());    // the name is taken now
     row(QStringLiteral(" "), QStringLiteral("王"), QString(), QString());                    // no name
     row(QStringLiteral("别类公司"), QString(), QString(), QString());                        // another category has it
-    row(QStringLiteral("乙公司"), QString(), QString(), QStringLiteral("x"));
+    row(QStringLiteral("乙公司"), QString(), QString(), QString()); // no age (a cell that is no number never gets here)
     int skipped = 0;
     EXPECT_EQ(man->ImportRows(*rows, &skipped), 2);
     EXPECT_EQ(skipped, 2);
