@@ -78,7 +78,7 @@ struct TBench {
             op.ExecSQL(QStringLiteral("INSERT INTO tbResource (ID,RESNO,NAME,BSKKIND) VALUES (?,?,?,0)"),
                        {Material(i), Material(i), QStringLiteral("材料")});
         int id = 0;
-        for (const QString proNo : {QStringLiteral("P1"), QStringLiteral("P2")}) {
+        for (const QString &proNo : {QStringLiteral("P1"), QStringLiteral("P2")}) {
             for (const TKindTables &t : kUpstream)
                 for (int d = 0; d < kDocuments; ++d) {
                     const QString no = QStringLiteral("%1-%2-%3").arg(proNo, QString::fromLatin1(t.number)).arg(d);

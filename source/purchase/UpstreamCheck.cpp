@@ -176,7 +176,8 @@ int UpstreamExemptionBit(TUpstreamKind kind)
 // ---- one run -----------------------------------------------------------------------------------------------------
 
 TUpstreamFigures ReadUpstreamFigures(TIntfDbOp &db, TUpstreamKind upstream, TSameKind sameKind, const QString &proNo,
-                                     const QString &ownNo, bool approvedOnly, const QStringList &materials)
+                                     const QString &ownNo, bool approvedOnly, const QStringList &materials,
+                                     bool withSameKind)
 {
     TUpstreamFigures figures;
     QJsonArray list;
@@ -188,7 +189,9 @@ TUpstreamFigures ReadUpstreamFigures(TIntfDbOp &db, TUpstreamKind upstream, TSam
         }
     if (list.isEmpty())
         return figures;
-    // table and column names are constants of this unit; the materials, project and number are bound
+    // table and column names are constants of this unit; the materials, project and number are bound. The sums
+    // are the project's per material (its lines read in index order and grouped: faster than probing every
+    // material in every document), joined to the document's materials.
     const TDocTables up = UpstreamTables(upstream);
     const TDocTables same = SameKindTables(sameKind);
     QString sql = QStringLiteral("WITH M AS (") + MaterialsTable(db) +
@@ -198,8 +201,7 @@ TUpstreamFigures ReadUpstreamFigures(TIntfDbOp &db, TUpstreamKind upstream, TSam
     QVariantList params{QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact))};
     if (TableThere(db, up.header) && TableThere(db, up.lines)) {
         sql += QStringLiteral(" LEFT JOIN (SELECT D.RESID, SUM(D.QUANTITY) AS QUANTITY, %1 AS PRICE FROM %2 D "
-                              "JOIN %3 H ON H.%4=D.%4 WHERE H.PRONO=?%5 AND D.RESID IN (SELECT RESID FROM M) "
-                              "GROUP BY D.RESID) A ON A.RESID=M.RESID")
+                              "JOIN %3 H ON H.%4=D.%4 WHERE H.PRONO=?%5 GROUP BY D.RESID) A ON A.RESID=M.RESID")
                    .arg(up.priced ? QStringLiteral("MAX(D.PRICE)") : QStringLiteral("0"), QString::fromLatin1(up.lines),
                         QString::fromLatin1(up.header), QString::fromLatin1(up.number),
                         approvedOnly ? QStringLiteral(" AND H.AUDITSTATUS=2") : QString());
@@ -208,10 +210,9 @@ TUpstreamFigures ReadUpstreamFigures(TIntfDbOp &db, TUpstreamKind upstream, TSam
         sql += QStringLiteral(" LEFT JOIN (SELECT RESID, 0 AS QUANTITY, 0 AS PRICE FROM M WHERE 1=0) A "
                               "ON A.RESID=M.RESID");
     }
-    if (TableThere(db, same.header) && TableThere(db, same.lines)) {
+    if (withSameKind && TableThere(db, same.header) && TableThere(db, same.lines)) {
         sql += QStringLiteral(" LEFT JOIN (SELECT D.RESID, SUM(D.QUANTITY) AS QUANTITY FROM %1 D JOIN %2 H ON "
-                              "H.%3=D.%3 WHERE H.PRONO=? AND H.%3<>?%4 AND D.RESID IN (SELECT RESID FROM M) "
-                              "GROUP BY D.RESID) B ON B.RESID=M.RESID")
+                              "H.%3=D.%3 WHERE H.PRONO=? AND H.%3<>?%4 GROUP BY D.RESID) B ON B.RESID=M.RESID")
                    .arg(QString::fromLatin1(same.lines), QString::fromLatin1(same.header),
                         QString::fromLatin1(same.number),
                         sameKind == TSameKind::StockIn ? QStringLiteral(" AND H.KIND=1") : QString());
@@ -279,13 +280,24 @@ TDocResult CheckUpstreamLines(TIntfDbOp &db, const TUpstreamCaller &caller, cons
     QStringList materials;
     for (const TUpstreamLine &line : document.lines)
         materials << line.resId;
+    // what the project's other documents of the caller's kind hold: the same for every run
+    QHash<QString, double> sameKind;
+    bool sameKindRead = false;
     for (const TUpstreamRun &run : caller.runs) {
         const bool quantity = holds(run.quantityRight);
         const bool price = !run.priceRight.isEmpty() && holds(run.priceRight);
         if (!quantity && !price)
             continue;
-        const TUpstreamFigures figures = ReadUpstreamFigures(db, run.upstream, caller.sameKind, document.proNo,
-                                                             document.ownNo, holds(run.approvedOnlyRight), materials);
+        TUpstreamFigures figures =
+            ReadUpstreamFigures(db, run.upstream, caller.sameKind, document.proNo, document.ownNo,
+                                holds(run.approvedOnlyRight), materials, !sameKindRead);
+        if (!sameKindRead) {
+            for (auto it = figures.cbegin(); it != figures.cend(); ++it)
+                sameKind.insert(it.key(), it->sameKindQty);
+            sameKindRead = true;
+        }
+        for (auto it = figures.begin(); it != figures.end(); ++it)
+            it->sameKindQty = sameKind.value(it.key());
         const TUpstreamMarks found = MarkUpstreamLines(document.lines, figures, run.upstream, quantity, price);
         marks = found.marks;
         const bool refuses = holds(run.refuseRight);

@@ -13,7 +13,8 @@
 // the upstream sum by 1e-7 at most, and every line of a material beyond it is marked. A line's price may exceed
 // the highest upstream price by 1e-7 at most. Materials whose BSKKIND has the run's bit (1 budget, 2
 // requisition, 4 plan, 8 contract) are neither marked nor counted by that run. Each run reads the figures of all
-// the document's materials with one statement.
+// the document's materials with one statement (the project's sums per material joined to the document's
+// materials), the first run that runs the same-kind sums too.
 #include "document/DocResult.h"
 
 #include <QHash>
@@ -91,11 +92,12 @@ struct TUpstreamFigure {
 };
 using TUpstreamFigures = QHash<QString, TUpstreamFigure>;
 
-// The figures of the materials (one statement; a table not made yet reads as holding nothing). Raises the
-// database error when the statement cannot run.
+// The figures of the materials (one statement; a table not made yet reads as holding nothing); the same-kind
+// sums only withSameKind (a check reads them once for all its runs). Raises the database error when the
+// statement cannot run.
 TUpstreamFigures ReadUpstreamFigures(db::TIntfDbOp &db, TUpstreamKind upstream, TSameKind sameKind,
                                      const QString &proNo, const QString &ownNo, bool approvedOnly,
-                                     const QStringList &materials);
+                                     const QStringList &materials, bool withSameKind = true);
 
 // One run's marks, one per line ("" where none), and its findings: a line over both its quantity and its price
 // shows the price mark, and its quantity finding still counts.

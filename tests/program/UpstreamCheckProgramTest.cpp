@@ -34,30 +34,46 @@ class UpstreamInProgram : public testenv::ProgramTest<std::tuple<testenv::Backen
 protected:
     const UpstreamCase &Case() const { return std::get<1>(GetParam()); }
 
-    // A new document of the module typed with the lines (material, quantity, price), saved with the case's
-    // rights (quantity right and refuse right of the module). The messages of the save.
-    QStringList SaveOver(TDocModule module, const QString &quantityRight, const QString &refuseRight,
-                         const QList<std::tuple<QString, QString, QString>> &typed, document::TDocModuleForm *&form)
+    // A new document of the module with the lines (material, quantity, price) typed.
+    document::TDocModuleForm *Typed(TDocModule module, const QList<std::tuple<QString, QString, QString>> &typed)
     {
         TestProgram &p = app();
-        p.SetRights(ClerkRights(p) + QString::fromLatin1(Case().rights).arg(quantityRight, refuseRight));
-        form = StartedDocument(p, Walk(module));
+        document::TDocModuleForm *form = StartedDocument(p, Walk(module));
         if (!form)
-            return {};
+            return nullptr;
         platform::TdxTreeList *lines = form->LineGrid();
+        const QString priceColumn =
+            module == TDocModule::PurchasePlan ? QStringLiteral("计划单价") : QStringLiteral("单价");
         for (const auto &[resNo, quantity, price] : typed) {
             EXPECT_TRUE(p.Pick(form, resNo));
             const int row = Row(lines, resNo);
             EXPECT_TRUE(p.TypeCell(lines, row, QString::fromUtf8(Walk(module).quantityColumn), quantity));
-            const QString priceColumn = module == TDocModule::PurchasePlan ? QStringLiteral("计划单价")
-                                                                          : QStringLiteral("单价");
             EXPECT_TRUE(p.TypeCell(lines, row, priceColumn, price, Qt::Key_Tab));
         }
+        return form;
+    }
+    // 保存单据; the messages it gave.
+    QStringList Save(document::TDocModuleForm *form)
+    {
+        TestProgram &p = app();
         const int before = p.Messages().Messages().size();
-        if (Case().answer >= 0)
-            p.Messages().QueueButton(Case().answer);
         p.Click(form, QStringLiteral("保存单据"));
         return p.MessageTexts().mid(before);
+    }
+    // The document typed over its upstream (12 of rebar, 1 of cement) and saved under the case's rights (the
+    // module's quantity right, and its refuse right where the case holds it), the case's answer queued.
+    QStringList SaveOver(TDocModule module, const QString &quantityRight, const QString &refuseRight,
+                         document::TDocModuleForm *&form)
+    {
+        TestProgram &p = app();
+        p.SetRights(ClerkRights(p) + QString::fromLatin1(Case().rights).arg(quantityRight, refuseRight));
+        form = Typed(module, {{Seed::Rebar, QStringLiteral("12"), QStringLiteral("3980")},
+                              {Seed::Cement, QStringLiteral("1"), QStringLiteral("450")}});
+        if (!form)
+            return {};
+        if (Case().answer >= 0)
+            p.Messages().QueueButton(Case().answer);
+        return Save(form);
     }
     static int Row(platform::TdxTreeList *lines, const QString &resNo)
     {
@@ -73,9 +89,9 @@ protected:
         TestProgram &p = app();
         ASSERT_NE(form, nullptr);
         EXPECT_TRUE(said.contains(text)) << said.join('|').toStdString();
-        const int stored = p.Value(QStringLiteral("SELECT COUNT(*) FROM ") + table + QStringLiteral(" WHERE PRONO=?"),
-                                   {Seed::ProNo})
-                               .toInt();
+        const int stored =
+            p.Value(QStringLiteral("SELECT COUNT(*) FROM ") + table + QStringLiteral(" WHERE PRONO=?"), {Seed::ProNo})
+                .toInt();
         platform::TdxTreeList *lines = form->LineGrid();
         if (Case().stored) {
             EXPECT_TRUE(said.contains(QStringLiteral("保存成功！"))) << said.join('|').toStdString();
@@ -96,16 +112,13 @@ protected:
 
 TEST_P(UpstreamInProgram, StockInOverItsPurchasePlan)
 {
-    TestProgram &p = app();
-    ASSERT_FALSE(EnterDocument(p, Walk(TDocModule::PurchasePlan), Seed::Rebar, QStringLiteral("10"),
-                               QStringLiteral("3980"))
-                     .isEmpty());
+    // the buyer's plan: 10 of rebar
+    document::TDocModuleForm *plan =
+        Typed(TDocModule::PurchasePlan, {{Seed::Rebar, QStringLiteral("10"), QStringLiteral("3980")}});
+    ASSERT_NE(plan, nullptr);
+    ASSERT_TRUE(Save(plan).contains(QStringLiteral("保存成功！")));
     document::TDocModuleForm *form = nullptr;
-    const QStringList said =
-        SaveOver(TDocModule::StockIn, QStringLiteral("258-4"), QStringLiteral("258-6"),
-                 {{Seed::Rebar, QStringLiteral("12"), QStringLiteral("3980")},
-                  {Seed::Cement, QStringLiteral("1"), QStringLiteral("450")}},
-                 form);
+    const QStringList said = SaveOver(TDocModule::StockIn, QStringLiteral("258-4"), QStringLiteral("258-6"), form);
     const QString text = Case().answer < 0
                              ? QStringLiteral("红色的材料没做采购计划,蓝色的材料数量超出采购计划，不允许保存！")
                              : QStringLiteral("红色的材料没做采购计划,蓝色的材料数量超出采购计划，是否继续保存?");
@@ -115,18 +128,13 @@ TEST_P(UpstreamInProgram, StockInOverItsPurchasePlan)
 TEST_P(UpstreamInProgram, PurchasePlanOverItsBudget)
 {
     TestProgram &p = app();
-    ASSERT_FALSE(EnterDocument(p, Walk(TDocModule::BudgetPlan), Seed::Rebar, QStringLiteral("10"),
-                               QStringLiteral("3980"))
-                     .isEmpty());
+    ASSERT_FALSE(
+        EnterDocument(p, Walk(TDocModule::BudgetPlan), Seed::Rebar, QStringLiteral("10"), QStringLiteral("3980"))
+            .isEmpty());
     document::TDocModuleForm *form = nullptr;
-    const QStringList said =
-        SaveOver(TDocModule::PurchasePlan, QStringLiteral("237-1"), QStringLiteral("237-4"),
-                 {{Seed::Rebar, QStringLiteral("12"), QStringLiteral("3980")},
-                  {Seed::Cement, QStringLiteral("1"), QStringLiteral("450")}},
-                 form);
-    const QString text = Case().answer < 0
-                             ? QStringLiteral("红色的材料没做预算,蓝色的材料数量超出预算，不允许保存！")
-                             : QStringLiteral("红色的材料没做预算,蓝色的材料数量超出预算，是否继续保存?");
+    const QStringList said = SaveOver(TDocModule::PurchasePlan, QStringLiteral("237-1"), QStringLiteral("237-4"), form);
+    const QString text = Case().answer < 0 ? QStringLiteral("红色的材料没做预算,蓝色的材料数量超出预算，不允许保存！")
+                                           : QStringLiteral("红色的材料没做预算,蓝色的材料数量超出预算，是否继续保存?");
     ExpectOutcome(form, said, text, QStringLiteral("Flag"), QStringLiteral("计划数量"),
                   QStringLiteral("tbPurChasePlan"));
 }

@@ -461,6 +461,37 @@ TEST_P(StockInSameKind, StockInsCountReturnsDoNot)
     EXPECT_EQ(marks, QStringList{QStringLiteral("1")});
 }
 
+// Every run of a stock-in's check in order (budget, requisition, plan, contract), each holding the line with the
+// other stock-ins' sum: Yes to three questions brings the fourth.
+class RunsInOrder : public UpstreamCheckTest {};
+
+TEST_P(RunsInOrder, EachRunHoldsTheOtherStockIns)
+{
+    const TUpstreamCaller &caller = std::get<1>(GetParam()).caller();
+    const char *kinds[] = {"budget", "requisition", "plan", "contract"};
+    for (TUpstreamKind kind :
+         {TUpstreamKind::Budget, TUpstreamKind::Requisition, TUpstreamKind::Plan, TUpstreamKind::Contract})
+        Store(UpstreamTablesOf(kind), QStringLiteral("P1"), {{"U1", "M1", 100, 10}}, false);
+    Store(SameKindTablesOf(TSameKind::StockIn), QStringLiteral("P1"), {{"S1", "M1", 90, 10}}, true);
+    QSet<QString> held;
+    for (const TUpstreamRun &run : caller.runs)
+        held.insert(run.quantityRight);
+    const auto holds = [&held](const QString &code) { return held.contains(code); };
+    const TUpstreamDocument doc{QStringLiteral("P1"), kOwnNo, {{"M1", 11, 10}}};
+    TDocAnswers answers;
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(kinds[i]);
+        QStringList marks;
+        const TDocResult r = CheckUpstreamLines(op, caller, doc, holds, answers, marks);
+        ASSERT_EQ(r.kind, TDocResult::Kind::Question);
+        EXPECT_EQ(r.id, QStringLiteral("upstream-quantity-") + QLatin1String(kinds[i]));
+        EXPECT_EQ(marks, QStringList{QStringLiteral("1")});
+        answers.Set(r.id, true);
+    }
+    QStringList marks;
+    EXPECT_TRUE(CheckUpstreamLines(op, caller, doc, holds, answers, marks).IsDone());
+}
+
 // The texts, as the system shows them.
 TEST(UpstreamCheckTexts, EveryKind)
 {
@@ -494,5 +525,8 @@ INSTANTIATE_TEST_SUITE_P(Runs, UpstreamCheckTest,
 
 INSTANTIATE_TEST_SUITE_P(Runs, StockInSameKind,
                          ::testing::Combine(testenv::AllBackends(), ::testing::ValuesIn(kStockInRuns)), CaseName);
+
+INSTANTIATE_TEST_SUITE_P(Callers, RunsInOrder,
+                         ::testing::Combine(testenv::AllBackends(), ::testing::Values(kRuns[5], kRuns[9])), CaseName);
 
 } // namespace

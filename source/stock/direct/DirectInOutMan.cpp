@@ -1,6 +1,7 @@
 #include "stock/direct/DirectInOutMan.h"
 
 #include "DB/Engine/IntfDbOp.h"
+#include "document/DocLineEntry.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
 #include "platform/data/DataSet.h"
