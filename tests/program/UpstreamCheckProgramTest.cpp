@@ -10,6 +10,7 @@
 #include "shell/WorkspaceModule.h"
 #include "support/ProgramFixtureExtras.h"
 
+#include <ostream>
 #include <tuple>
 
 using namespace senvara;
@@ -23,6 +24,11 @@ struct UpstreamCase {
     int answer;         // the answer to the question (-1: refused, no question)
     bool stored;        // the document stored at the end
 };
+
+void PrintTo(const UpstreamCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 const UpstreamCase kCases[] = {
     {"Refused", "%1;%2;", -1, false},

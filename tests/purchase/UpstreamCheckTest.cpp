@@ -20,6 +20,7 @@
 
 #include <QSet>
 #include <functional>
+#include <ostream>
 #include <tuple>
 
 using namespace senvara;
@@ -40,6 +41,11 @@ struct RunCase {
     const TUpstreamRun &Run() const { return caller().runs.at(run); }
     bool Priced() const { return !Run().priceRight.isEmpty(); }
 };
+
+void PrintTo(const RunCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 const RunCase kRuns[] = {
     {"RequisitionBudget", &RequisitionUpstreamCaller, 0},
