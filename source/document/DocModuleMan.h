@@ -17,12 +17,13 @@
 //   4. an outgoing document's batch check: short lines are marked red and split over the project's batches
 //      when the user says so (question::kSplitBatches), and the save goes on with the split lines (checked
 //      again by step 2);
-//   5. one transaction: the stored lines are read (inside the transaction) and matched with the lines of the
-//      grid; stored lines that are no longer there are deleted -> the header is saved (an altered one only
-//      while its stored state is the one shown) -> the lines -> SaveExtras (fees ...) -> the postings of every
-//      change (DocPosting.h) -> the journal rows are dated -> the batches the save took below 0 are found
-//      (DocStockGuard.h): an outgoing document is refused ("标记为红色的材料库存不够", its lines on those
-//      batches red), any other asks (question::kNegativeBatches) -> commit.
+//   5. one transaction: the module's rules against the other stored documents (CheckInSave) -> the stored
+//      lines are read (inside the transaction) and matched with the lines of the grid; stored lines that are no
+//      longer there are deleted -> the header is saved (an altered one only while its stored state is the one
+//      shown) -> the lines -> SaveExtras (fees ...) -> the postings of every change (DocPosting.h) -> the
+//      journal rows are dated -> the batches the save took below 0 are found (DocStockGuard.h): an outgoing
+//      document is refused ("标记为红色的材料库存不够", its lines on those batches red), any other asks
+//      (question::kNegativeBatches) -> commit.
 // Any failure rolls everything back: the stored rows, the stock and the number registry stay as they were, and
 // the form keeps its edit state, its grid and the list of removed lines, so the user can save again.
 //
@@ -347,6 +348,11 @@ protected:
     virtual TDocResult CheckOwnLines(const TDocAnswers &answers) { return TDocResult::Ok(); }
     // The module's rules of a save, after the line checks and the header exchange (questions allowed).
     virtual TDocResult CheckSaveRules(db::TIoObject *header, const TDocAnswers &answers) { return TDocResult::Ok(); }
+    // The module's rules that hold the document against what the project's other stored documents hold (the
+    // upstream check of the purchase chain), inside the save's transaction before anything is written, so the
+    // figures they read are the ones the save commits against (questions allowed: a question or a refusal rolls
+    // the transaction back).
+    virtual TDocResult CheckInSave(db::TIoObject *header, const TDocAnswers &answers) { return TDocResult::Ok(); }
     // The module's checks of a deletion, before its transaction (questions allowed). The stored state they
     // depend on is checked again inside the transaction (DeleteExtras, StateCondition).
     virtual TDocResult CheckDelete(db::TIoObject *header, const TDocAnswers &answers) { return TDocResult::Ok(); }

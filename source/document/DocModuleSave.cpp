@@ -296,6 +296,8 @@ TDocResult TDocModuleMan::RunSave(TIoObject *header, TEditStatus mode, const TDo
             // one since the checks before the transaction) and stay until the save ends
             if (const TDocResult r = CheckLineMasterData(db, m_lineGrid, LineColumns(), LineRules()); !r.IsDone())
                 StopCommand(r);
+            if (const TDocResult r = CheckInSave(header, answers); !r.IsDone())
+                StopCommand(r);
             // a document that names its own project takes back what it booked in the project it had
             QStringList projects{proNo};
             if (guarded && mode == shell::esAlter && !ProjectBound()) {

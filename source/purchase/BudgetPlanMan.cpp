@@ -21,15 +21,6 @@ using namespace senvara::toolkit;
 
 namespace senvara::purchase {
 
-namespace {
-
-QString Cell(TdxTreeListNode *node, int column)
-{
-    return LineCellText(node, column).trimmed();
-}
-
-} // namespace
-
 TBudgetPlanMan::TBudgetPlanMan(shell::TDocumentMan &workspace) : TPurchaseDocMan(workspace, TDocModule::BudgetPlan) {}
 
 std::unique_ptr<TIoDataTable> TBudgetPlanMan::CreateHeaderTable() const

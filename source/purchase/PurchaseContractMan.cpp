@@ -18,15 +18,6 @@ using namespace senvara::toolkit;
 
 namespace senvara::purchase {
 
-namespace {
-
-QString Cell(TdxTreeListNode *node, int column)
-{
-    return LineCellText(node, column).trimmed();
-}
-
-} // namespace
-
 TPurchaseContractMan::TPurchaseContractMan(shell::TDocumentMan &workspace)
     : TPurchaseDocMan(workspace, TDocModule::PurchaseContract)
 {}

@@ -6,6 +6,7 @@
 // "1696" notwithstanding); beyond them it has its attachments and arrival reminder and the supplier's bank data
 // for the prints.
 #include "purchase/PurchaseDocMan.h"
+#include "purchase/UpstreamCheck.h"
 
 namespace senvara::purchase {
 
@@ -72,6 +73,8 @@ protected:
         return QStringLiteral("合同明细中存在计划用量为0的材料，是否继续？");
     }
     QString ZeroPriceRight() const override { return QStringLiteral("247-6"); }
+    const TUpstreamCaller *UpstreamCaller() const override { return &PurchaseContractUpstreamCaller(); }
+    int FlagColumn() const override { return clcFlag; }
 };
 
 } // namespace senvara::purchase

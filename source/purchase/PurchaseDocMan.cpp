@@ -8,6 +8,7 @@
 #include "platform/grid/TreeList.h"
 #include "purchase/ArrivalReminders.h"
 #include "purchase/PurchaseAttachments.h"
+#include "purchase/UpstreamCheck.h"
 #include "toolkit/GridRows.h"
 
 using namespace senvara::db;
@@ -39,7 +40,7 @@ TDocResult TPurchaseDocMan::CheckOwnLines(const TDocAnswers &answers)
     if (!grid)
         return TDocResult::Refuse();
     const TDocLineColumns &c = LineColumns();
-    const auto cell = [](TdxTreeListNode *n, int column) { return LineCellText(n, column).trimmed(); };
+    const auto cell = &TPurchaseDocMan::Cell;
     if (DropsUnfilledLines()) {
         // a line never filled (the one Enter adds after the last quantity) is no line of the document
         QList<TdxTreeListNode *> unfilled;
@@ -113,9 +114,27 @@ toolkit::TSqlFilter TPurchaseDocMan::StateCondition(int status, const TIoObject 
     return {};
 }
 
-TDocResult TPurchaseDocMan::CheckSaveRules(TIoObject *header, const TDocAnswers &answers)
+TDocResult TPurchaseDocMan::CheckInSave(TIoObject *header, const TDocAnswers &answers)
 {
-    return CheckUpstreamQuantities(header, answers);
+    const TUpstreamCaller *caller = UpstreamCaller();
+    if (!caller || !DbOp())
+        return TDocResult::Ok();
+    const TDocLineColumns &c = LineColumns();
+    return CheckUpstreamLines(
+        *DbOp(), *caller, DetailGrid(), {c.ResID, c.Qty, c.Price, FlagColumn()},
+        header->Value(QStringLiteral("PRONO")).toString(), DocNoOf(header),
+        [this](const QString &code) { return HoldsRight(code); }, answers);
+}
+
+void TPurchaseDocMan::LineStyle(TdxTreeListNode *node, TdxCellStyle &style)
+{
+    if (FlagColumn() >= 0)
+        PaintUpstreamMark(Cell(node, FlagColumn()), style);
+}
+
+QString TPurchaseDocMan::Cell(TdxTreeListNode *node, int column)
+{
+    return LineCellText(node, column).trimmed();
 }
 
 void TPurchaseDocMan::BeforeSaveLines(TIoObject *header, const QList<TIoObject *> &)

@@ -14,6 +14,7 @@ namespace senvara::purchase {
 
 struct TAttachmentDocument;
 struct TArrivalReminderSource;
+struct TUpstreamCaller;
 
 class TPurchaseDocMan : public document::TDocModuleMan {
     Q_OBJECT
@@ -39,15 +40,18 @@ protected:
     toolkit::TSqlFilter StateCondition(int status, const db::TIoObject *header) const override;
     // The attachment list and the arrival confirmation change outside the edit: a save writes them as stored.
     void BeforeSaveLines(db::TIoObject *header, const QList<db::TIoObject *> &lines) override;
-    document::TDocResult CheckSaveRules(db::TIoObject *header, const document::TDocAnswers &answers) override;
 
-    // The check of the lines against the documents upstream of this one (budgets, requisitions: over-quantity
-    // and over-price, by the module's rights), run by every save after the line checks; questions allowed. None
-    // is checked yet: every save passes.
-    virtual document::TDocResult CheckUpstreamQuantities(db::TIoObject *header, const document::TDocAnswers &answers)
-    {
-        return document::TDocResult::Ok();
-    }
+    // The check of the lines against the documents upstream of this one (UpstreamCheck.h: over-quantity and
+    // over-price, by the module's rights), inside the save's transaction; questions allowed.
+    document::TDocResult CheckInSave(db::TIoObject *header, const document::TDocAnswers &answers) override;
+    // The module's runs of that check (none: the module has no upstream) and the line grid's mark column.
+    virtual const TUpstreamCaller *UpstreamCaller() const { return nullptr; }
+    virtual int FlagColumn() const { return -1; }
+    // A marked line: "1" blue, "2" and "3" red.
+    void LineStyle(platform::TdxTreeListNode *node, platform::TdxCellStyle &style) override;
+
+    // A line cell's text, trimmed.
+    static QString Cell(platform::TdxTreeListNode *node, int column);
 
     // Where the module's attachments are kept, and its arrival reminder's source; none by default.
     virtual const TAttachmentDocument *KeptAttachments() const { return nullptr; }

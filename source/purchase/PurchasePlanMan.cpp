@@ -28,15 +28,6 @@ using namespace senvara::toolkit;
 
 namespace senvara::purchase {
 
-namespace {
-
-QString Cell(TdxTreeListNode *node, int column)
-{
-    return LineCellText(node, column).trimmed();
-}
-
-} // namespace
-
 TPurchasePlanMan::TPurchasePlanMan(shell::TDocumentMan &workspace)
     : TPurchaseDocMan(workspace, TDocModule::PurchasePlan)
 {}

@@ -6,6 +6,7 @@
 // the approval flow's store) and the arrival reminder of plans due today, the planned quantity per material of a
 // project, and the choice of one plan's number for a stock-in.
 #include "purchase/PurchaseDocMan.h"
+#include "purchase/UpstreamCheck.h"
 
 namespace senvara::purchase {
 
@@ -69,6 +70,8 @@ protected:
     void ApplySupplierPrice(const materials::TSupplierRec &quote) override;
     QString ZeroQuantityQuestion() const override;
     QString ZeroPriceRight() const override { return QStringLiteral("237-6"); }
+    const TUpstreamCaller *UpstreamCaller() const override { return &PurchasePlanUpstreamCaller(); }
+    int FlagColumn() const override { return plcFlag; }
 };
 
 } // namespace senvara::purchase

@@ -22,15 +22,6 @@ using namespace senvara::toolkit;
 
 namespace senvara::purchase {
 
-namespace {
-
-QString Cell(TdxTreeListNode *node, int column)
-{
-    return LineCellText(node, column).trimmed();
-}
-
-} // namespace
-
 TPurchaseRequisitionMan::TPurchaseRequisitionMan(shell::TDocumentMan &workspace)
     : TPurchaseDocMan(workspace, TDocModule::PurchaseRequisition)
 {}

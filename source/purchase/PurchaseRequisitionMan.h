@@ -5,6 +5,7 @@
 // dropped, a quantity of 0 or below is refused, the Excel import of requisition sheets (place and date of use
 // too; a repeated material adds its quantity), and the places already used in the project.
 #include "purchase/PurchaseDocMan.h"
+#include "purchase/UpstreamCheck.h"
 
 #include <memory>
 
@@ -66,6 +67,8 @@ protected:
     QString ZeroQuantityRefusal() const override { return QStringLiteral("单据明细中不允许存在数量为0的材料！"); }
     // a requisition has no price: no right refuses one of 0
     QString ZeroPriceRight() const override { return QString(); }
+    const TUpstreamCaller *UpstreamCaller() const override { return &RequisitionUpstreamCaller(); }
+    int FlagColumn() const override { return rlcFlag; }
 };
 
 } // namespace senvara::purchase

@@ -1,10 +1,12 @@
 #include "stock/direct/DirectInOutMan.h"
 
 #include "DB/Engine/IntfDbOp.h"
+#include "document/DocLineEntry.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
+#include "purchase/UpstreamCheck.h"
 #include "shell/DocumentMan.h"
 #include "stock/direct/DirectInOutTable.h"
 #include "stock/direct/DirectPair.h"
@@ -119,6 +121,22 @@ void TDirectInOutMan::SaveExtras(TIoObject *record)
     if (!NewBatchNumber(batch))
         RaiseError(QStringLiteral("批次号生成失败！"));
     WritePair(*DbOp(), h->InOutNo, batch, UserName());
+}
+
+TDocResult TDirectInOutMan::CheckInSave(TIoObject *record, const TDocAnswers &answers)
+{
+    auto *h = qobject_cast<TDirectInOut *>(record);
+    if (!h)
+        return TDocResult::Ok();
+    const TDocLineColumns &c = LineColumns();
+    return purchase::CheckUpstreamLines(
+        *DbOp(), purchase::DirectInOutUpstreamCaller(), DetailGrid(), {c.ResID, c.Qty, c.Price, c.State}, h->ProNo,
+        h->InLibNo, [this](const QString &code) { return HoldsRight(code); }, answers);
+}
+
+void TDirectInOutMan::LineStyle(TdxTreeListNode *node, TdxCellStyle &style)
+{
+    purchase::PaintUpstreamMark(LineCellText(node, dlcState).trimmed(), style);
 }
 
 TDocResult TDirectInOutMan::PairPaidGuard(const TIoObject *record)

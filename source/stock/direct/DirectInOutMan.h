@@ -55,6 +55,12 @@ public:
 protected:
     void CompleteHeader(db::TIoObject *header, const QList<db::TIoObject *> &lines) override;
     void SaveExtras(db::TIoObject *header) override;
+    // The lines held against the project's budgets, requisitions, plans and contracts as a stock-in's
+    // (purchase/UpstreamCheck.h; rights 318-1 ... 318-9; the project's other stock-ins summed, the pair's own left
+    // out), inside the save's transaction.
+    document::TDocResult CheckInSave(db::TIoObject *header, const document::TDocAnswers &answers) override;
+    // A line the upstream check marked: "1" blue, "2" and "3" red.
+    void LineStyle(platform::TdxTreeListNode *node, platform::TdxCellStyle &style) override;
     document::TDocResult CheckAlter(db::TIoObject *header) override;
     document::TDocResult CheckDelete(db::TIoObject *header, const document::TDocAnswers &answers) override;
     void DeleteExtras(const QString &docNo) override;

@@ -2,7 +2,7 @@
 // The stock-in form "材料入库" (材料入库单): the document form of the core with the stock-in header, the fee page
 // " 其他费用", the attachment page " 附件 ", the reconciliation marks, the batch price adjustment (调价) and the
 // invoice fields. The upstream quantity and price checks against budget, requisition, purchase plan and
-// contract belong to purchasing: CheckUpstream is their seam.
+// contract are the manager's save (purchase/UpstreamCheck.h); the form only asks their questions.
 #include "document/DocModuleForm.h"
 
 class QCheckBox;

@@ -8,6 +8,7 @@
 #include "platform/core/UiGuard.h"
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
+#include "purchase/UpstreamCheck.h"
 #include "shell/DocumentMan.h"
 #include "shell/ShellHub.h"
 #include "stock/in/InLibListFrm.h"
@@ -127,10 +128,7 @@ void TMatStorageMan::LineStyle(TdxTreeListNode *node, TdxCellStyle &style)
 {
     const QString state = LineCellText(node, LineColumns().State).trimmed();
     if (IsStockIn()) {
-        if (state == QLatin1String("1"))
-            style.textColor = QColor(41, 50, 225);
-        else if (state == QLatin1String("2") || state == QLatin1String("3"))
-            style.textColor = FlaggedRowColor();
+        purchase::PaintUpstreamMark(state, style);
     } else if (state == QLatin1String("1")) {
         style.textColor = FlaggedRowColor();
     } else if (state == QLatin1String("2")) {
@@ -410,6 +408,18 @@ TDocResult TMatStorageMan::CheckSaveRules(TIoObject *record, const TDocAnswers &
     if (HoldsRight(QStringLiteral("259-1")))
         return TDocResult::Refuse(QStringLiteral("单据明细中不允许存在单价为0的材料！"));
     return AskOnce(answers, QStringLiteral("zero-price"), QStringLiteral("单据明细中存在单价为0的材料，是否继续？"));
+}
+
+TDocResult TMatStorageMan::CheckInSave(TIoObject *record, const TDocAnswers &answers)
+{
+    // the owner-supplied stock-in and the returns are held against nothing
+    if (Module().module != TDocModule::StockIn || !record)
+        return TDocResult::Ok();
+    const TDocLineColumns &c = LineColumns();
+    return purchase::CheckUpstreamLines(
+        *DbOp(), purchase::StockInUpstreamCaller(), DetailGrid(), {c.ResID, c.Qty, c.Price, c.State},
+        record->Value(QStringLiteral("PRONO")).toString(), DocNoOf(record),
+        [this](const QString &code) { return HoldsRight(code); }, answers);
 }
 
 TDocResult TMatStorageMan::CheckDelete(TIoObject *record, const TDocAnswers &answers)

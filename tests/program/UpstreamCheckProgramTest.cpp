@@ -1,0 +1,157 @@
+// The upstream check as the store keeper and the buyer meet it in the running program. A purchase plan of 10 of
+// rebar is stored; a stock-in typed with 12 of rebar and 1 of cement (which no plan carries) is saved under the
+// plan's quantity check: with 强制控制 it is refused with the plan's text, the rebar line marked "1" (blue) and the
+// cement line "2" (red), the typed lines kept and nothing stored; without it the same text asks, No keeps the edit
+// and Yes stores the document. A purchase plan over its budget likewise.
+#include "StockWalk.h"
+#include "document/DocModuleForm.h"
+#include "platform/core/MessagePresenter.h"
+#include "platform/grid/TreeList.h"
+#include "shell/WorkspaceModule.h"
+#include "support/ProgramFixtureExtras.h"
+
+#include <ostream>
+#include <tuple>
+
+using namespace senvara;
+using namespace programtest;
+
+namespace {
+
+struct UpstreamCase {
+    const char *name;
+    const char *rights; // beside the clerk's
+    int answer;         // the answer to the question (-1: refused, no question)
+    bool stored;        // the document stored at the end
+};
+
+void PrintTo(const UpstreamCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const UpstreamCase kCases[] = {
+    {"Refused", "%1;%2;", -1, false},
+    {"AskedNo", "%1;", platform::mrNo, false},
+    {"AskedYes", "%1;", platform::mrYes, true},
+};
+
+class UpstreamInProgram : public testenv::ProgramTest<std::tuple<testenv::Backend, UpstreamCase>> {
+protected:
+    const UpstreamCase &Case() const { return std::get<1>(GetParam()); }
+
+    // A new document of the module with the lines (material, quantity, price) typed.
+    document::TDocModuleForm *Typed(TDocModule module, const QList<std::tuple<QString, QString, QString>> &typed)
+    {
+        TestProgram &p = app();
+        document::TDocModuleForm *form = StartedDocument(p, Walk(module));
+        if (!form)
+            return nullptr;
+        platform::TdxTreeList *lines = form->LineGrid();
+        const QString priceColumn =
+            module == TDocModule::PurchasePlan ? QStringLiteral("计划单价") : QStringLiteral("单价");
+        for (const auto &[resNo, quantity, price] : typed) {
+            EXPECT_TRUE(p.Pick(form, resNo));
+            const int row = Row(lines, resNo);
+            EXPECT_TRUE(p.TypeCell(lines, row, QString::fromUtf8(Walk(module).quantityColumn), quantity));
+            EXPECT_TRUE(p.TypeCell(lines, row, priceColumn, price, Qt::Key_Tab));
+        }
+        return form;
+    }
+    // 保存单据; the messages it gave.
+    QStringList Save(document::TDocModuleForm *form)
+    {
+        TestProgram &p = app();
+        const int before = p.Messages().Messages().size();
+        p.Click(form, QStringLiteral("保存单据"));
+        return p.MessageTexts().mid(before);
+    }
+    // The document typed over its upstream (12 of rebar, 1 of cement) and saved under the case's rights (the
+    // module's quantity right, and its refuse right where the case holds it), the case's answer queued.
+    QStringList SaveOver(TDocModule module, const QString &quantityRight, const QString &refuseRight,
+                         document::TDocModuleForm *&form)
+    {
+        TestProgram &p = app();
+        p.SetRights(ClerkRights(p) + QString::fromLatin1(Case().rights).arg(quantityRight, refuseRight));
+        form = Typed(module, {{Seed::Rebar, QStringLiteral("12"), QStringLiteral("3980")},
+                              {Seed::Cement, QStringLiteral("1"), QStringLiteral("450")}});
+        if (!form)
+            return {};
+        if (Case().answer >= 0)
+            p.Messages().QueueButton(Case().answer);
+        return Save(form);
+    }
+    static int Row(platform::TdxTreeList *lines, const QString &resNo)
+    {
+        for (int i = 0; i < lines->count(); ++i)
+            if (TestProgram::Cell(lines, i, QStringLiteral("材料编号")) == resNo)
+                return i;
+        return -1;
+    }
+    // What a refused or declined save leaves, and what an accepted one stores.
+    void ExpectOutcome(document::TDocModuleForm *form, const QStringList &said, const QString &text,
+                       const QString &markColumn, const QString &quantityColumn, const QString &table)
+    {
+        TestProgram &p = app();
+        ASSERT_NE(form, nullptr);
+        EXPECT_TRUE(said.contains(text)) << said.join('|').toStdString();
+        const int stored =
+            p.Value(QStringLiteral("SELECT COUNT(*) FROM ") + table + QStringLiteral(" WHERE PRONO=?"), {Seed::ProNo})
+                .toInt();
+        platform::TdxTreeList *lines = form->LineGrid();
+        if (Case().stored) {
+            EXPECT_TRUE(said.contains(QStringLiteral("保存成功！"))) << said.join('|').toStdString();
+            EXPECT_EQ(form->EditStatus(), shell::esNone);
+            EXPECT_EQ(stored, 1);
+            return;
+        }
+        EXPECT_FALSE(said.contains(QStringLiteral("保存成功！")));
+        EXPECT_NE(form->EditStatus(), shell::esNone);
+        EXPECT_EQ(stored, 0);
+        // the lines as typed, the over-quantity line blue and the one without upstream red
+        ASSERT_EQ(lines->count(), 2);
+        EXPECT_EQ(TestProgram::Cell(lines, Row(lines, Seed::Rebar), quantityColumn).toDouble(), 12);
+        EXPECT_EQ(TestProgram::Cell(lines, Row(lines, Seed::Rebar), markColumn), QStringLiteral("1"));
+        EXPECT_EQ(TestProgram::Cell(lines, Row(lines, Seed::Cement), markColumn), QStringLiteral("2"));
+    }
+};
+
+TEST_P(UpstreamInProgram, StockInOverItsPurchasePlan)
+{
+    // the buyer's plan: 10 of rebar
+    document::TDocModuleForm *plan =
+        Typed(TDocModule::PurchasePlan, {{Seed::Rebar, QStringLiteral("10"), QStringLiteral("3980")}});
+    ASSERT_NE(plan, nullptr);
+    ASSERT_TRUE(Save(plan).contains(QStringLiteral("保存成功！")));
+    document::TDocModuleForm *form = nullptr;
+    const QStringList said = SaveOver(TDocModule::StockIn, QStringLiteral("258-4"), QStringLiteral("258-6"), form);
+    const QString text = Case().answer < 0
+                             ? QStringLiteral("红色的材料没做采购计划,蓝色的材料数量超出采购计划，不允许保存！")
+                             : QStringLiteral("红色的材料没做采购计划,蓝色的材料数量超出采购计划，是否继续保存?");
+    ExpectOutcome(form, said, text, QStringLiteral("State"), QStringLiteral("数量"), QStringLiteral("tbInLib"));
+}
+
+TEST_P(UpstreamInProgram, PurchasePlanOverItsBudget)
+{
+    TestProgram &p = app();
+    ASSERT_FALSE(
+        EnterDocument(p, Walk(TDocModule::BudgetPlan), Seed::Rebar, QStringLiteral("10"), QStringLiteral("3980"))
+            .isEmpty());
+    document::TDocModuleForm *form = nullptr;
+    const QStringList said = SaveOver(TDocModule::PurchasePlan, QStringLiteral("237-1"), QStringLiteral("237-4"), form);
+    const QString text = Case().answer < 0 ? QStringLiteral("红色的材料没做预算,蓝色的材料数量超出预算，不允许保存！")
+                                           : QStringLiteral("红色的材料没做预算,蓝色的材料数量超出预算，是否继续保存?");
+    ExpectOutcome(form, said, text, QStringLiteral("Flag"), QStringLiteral("计划数量"),
+                  QStringLiteral("tbPurChasePlan"));
+}
+
+std::string CaseName(const ::testing::TestParamInfo<std::tuple<testenv::Backend, UpstreamCase>> &info)
+{
+    return std::string(std::get<0>(info.param) == testenv::Backend::SQLite ? "SQLite_" : "PostgreSQL_") +
+           std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UpstreamInProgram,
+                         ::testing::Combine(testenv::AllBackends(), ::testing::ValuesIn(kCases)), CaseName);
+
+} // namespace
