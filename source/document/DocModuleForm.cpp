@@ -713,8 +713,6 @@ bool TDocModuleForm::SaveDocument()
     // the form's own fields; every rule of the lines is the manager's save (its questions are asked there)
     if (!CheckDocument())
         return false;
-    if (!CheckUpstream())
-        return false;
     const TEditStatus mode = m_status;
     if (QAction *save = Command(QStringLiteral("save")))
         save->setEnabled(false);

@@ -145,8 +145,6 @@ protected:
     bool CopyingDocument() const { return m_copying; }
     // Checks before a save (false or an abort stops it, the edit stays open).
     virtual bool CheckDocument() { return true; }
-    // Checks against upstream documents (the purchasing chain) before the save; none in the core.
-    virtual bool CheckUpstream() { return true; }
     // Before 修改单据 (the guards).
     virtual void CheckBeforeAlter();
     // Whether the A4 print needs an approved document (a right of the module).
