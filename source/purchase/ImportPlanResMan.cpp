@@ -122,6 +122,24 @@ TImportPlanResMan::TImportPlanResMan(shell::TDocumentMan &workspace) : shell::TW
 
 TImportPlanResMan::~TImportPlanResMan() = default;
 
+void TImportPlanResMan::SetProject(organisation::TProjectInfo *project)
+{
+    shell::TWorkspaceManager::SetProject(project);
+    // the project object changes in place: the number the lists were loaded for is kept apart
+    const QString proNo = project ? project->ProNo : QString();
+    if (proNo == m_proNo)
+        return;
+    m_proNo = proNo;
+    for (size_t i = 0; i < m_lists.size(); ++i) {
+        if (m_lists[i])
+            m_lists[i]->clearNodes();
+        if (m_lines[i])
+            m_lines[i]->clearNodes();
+    }
+    m_qtySum = m_priceSum = m_amountSum = 0;
+    SetOnInsert(nullptr, {});
+}
+
 std::optional<TImportPage> TImportPlanResMan::PageOfKind(int kind)
 {
     const TImportKindRow *row = KindRow(kind);

@@ -76,6 +76,9 @@ public:
     platform::TdxTreeList *ListGrid(TImportPage page) const;
     platform::TdxTreeList *LinesGrid(TImportPage page) const;
 
+    // Another project opened: nothing of the one before stays listed or goes to a receiver.
+    void SetProject(organisation::TProjectInfo *project) override;
+
     int Kind() const { return m_kind; }
     // A code that names no page changes nothing and loads nothing.
     void SetKind(int kind) { m_kind = kind; }
@@ -111,6 +114,7 @@ private:
     void Hand(const materials::TResRecArray &lines);
 
     int m_kind = 0;
+    QString m_proNo; // the project the lists were made for
     std::array<platform::TdxTreeList *, kImportPageCount> m_lists{};
     std::array<platform::TdxTreeList *, kImportPageCount> m_lines{};
     bool m_loading = false;

@@ -258,8 +258,15 @@ TEST_P(ImportPicker, ListsTheKindOfTheProjectAndHidesWhatTheRightsHide)
     ASSERT_NE(picker, nullptr);
     EXPECT_FALSE(picker->LinesGrid(TImportPage::InLib)->column(purchase::ilcPrice)->isVisible());
     EXPECT_FALSE(picker->LinesGrid(TImportPage::InLib)->column(purchase::ilcAmount)->isVisible());
-    picker->close();
     ASSERT_TRUE(p.Click(form, QStringLiteral("取消单据")));
+
+    // another project opened while the picker is open: nothing of the first one stays offered or goes anywhere
+    EXPECT_GT(picker->ListGrid(TImportPage::InLib)->count(), 0);
+    ASSERT_TRUE(p.OpenProject(Seed::OtherProName));
+    EXPECT_EQ(picker->ListGrid(TImportPage::InLib)->count(), 0);
+    EXPECT_EQ(picker->LinesGrid(TImportPage::InLib)->count(), 0);
+    EXPECT_FALSE(picker->PickerManager()->HasOnInsert());
+    picker->close();
 }
 
 // The plan page's 插入 copies the selected lines only, each with its own quantity; a double-click on the list
