@@ -25,6 +25,7 @@
 #   tab-requisition.png 申请采购; then, with the demo purchase chain and stock-in documents:
 #   dlg-reqsummary.png 申请单汇总 (材料采购计划 → 新增单据 → 导入申请单汇总)
 #   dlg-stockanalysis.png 当前材料库存概况 (材料采购计划 → 材料库存分布概况)
+#   dlg-importpicker.png the import-lines picker of 材料入库 → 导入入库单 over two stored stock-ins
 # Needs: xvfb, openbox, imagemagick (import), x11-utils, python3, fonts-wqy-microhei.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -249,6 +250,27 @@ for number, kind, day, lib, rows in [
 db.commit()
 PY
 }
+# Two stored stock-ins of the demo project (the stock-in tab has made their tables by then), for the import-lines
+# picker.
+seedstockins() {
+  python3 - "$APPDIR/Data/ResourceDB.db" <<'PY'
+import sqlite3, sys, uuid, datetime
+db = sqlite3.connect(sys.argv[1])
+def nid():
+    return uuid.uuid4().hex[-16:].upper()
+res = {r[0]: r[1] for r in db.execute("SELECT RESNO, ID FROM tbResource")}
+for day, no, name, lines in [(3, "CNRK20261203001", "十二月钢筋进场", [("GC-001", 6.5, 3980, "华东钢厂"), ("GC-002", 12.24, 4120.5, "沙钢"),
+                                                                    ("GC-003", 8, 4080, "")]),
+                             (5, "CNRK20261205001", "水泥进场", [("SN-001", 60, 460, "海螺")])]:
+    at = "2026-12-%02d 09:30:00.000" % day
+    db.execute("INSERT INTO tbInLib (ID, PRONO, INLIBNO, INLIBNAME, INLIBDATE, LASTDATE, KIND, PARTYAMAT, LIBNO) "
+               "VALUES (?,?,?,?,?,?,1,0,'0001')", (nid(), "XM202612140930", no, name, at, at))
+    for seq, (resno, qty, price, brand) in enumerate(lines, 1):
+        db.execute("INSERT INTO tbInLibDetail (ID, INLIBNO, RESID, QUANTITY, PRICE, BRAND, REMARK, SEQ, LIBNO, BATCHNO) "
+                   "VALUES (?,?,?,?,?,?,'',?,'0001',?)", (nid(), no, res[resno], qty, price, brand, seq, "202612%02d%03d" % (day, seq)))
+db.commit()
+PY
+}
 start_display "$SIZE"
 shoot main.png "page:系统设置" "澄翊建设施工材料管理系统"
 shoot dlg-newproject.png NewProject "新建项目"
@@ -283,6 +305,8 @@ shoot tab-requisition.png "tab:申请采购" "澄翊建设施工材料管理系�
 seedpurchase
 shoot dlg-reqsummary.png "tab:材料采购计划>新增单据>导入申请单汇总" "申请单汇总" 4
 shoot dlg-stockanalysis.png "tab:材料采购计划>材料库存分布概况" "当前材料库存概况" 4
+seedstockins
+shoot dlg-importpicker.png "tab:材料入库>新增单据>导入入库单" "导入入库材料" 4
 stop_display
 start_display 960x720
 shoot main-narrow.png "page:系统设置" "澄翊建设施工材料管理系统"

@@ -157,6 +157,25 @@ const QList<TDocCommand> &StandardDocCommands()
     return commands;
 }
 
+void AddImportCommands(QList<TDocCommand> &commands, const QList<TDocCommand> &imports)
+{
+    int at = int(commands.size());
+    for (int i = 0; i < commands.size(); ++i)
+        if (QLatin1String(commands.at(i).id) == QLatin1String("importexcel"))
+            at = i;
+    for (const TDocCommand &c : imports)
+        commands.insert(at++, c);
+}
+
+int ImportKindOfCommand(const QString &id)
+{
+    if (!id.startsWith(QLatin1String("import")) || id == QLatin1String("importexcel"))
+        return 0;
+    bool ok = false;
+    const int kind = id.mid(6).toInt(&ok);
+    return ok ? kind : 0;
+}
+
 TDocModuleForm::TDocModuleForm(TDocModule module, QWidget *parent) : shell::TModuleForm(parent), m_module(module)
 {
     m_rights = std::make_unique<organisation::TRightsControlList>();
@@ -521,6 +540,8 @@ bool TDocModuleForm::Run(const QString &id)
             ShowMaterialGuide();
         } else if (id == QLatin1String("importexcel")) {
             m_man->ImportExcelLines();
+        } else if (const int kind = ImportKindOfCommand(id)) {
+            ShowImportPicker(kind);
         } else if (id == QLatin1String("exportexcel")) {
             if (ExportGridToExcel(m_lineGrid))
                 m_man->WriteLog(QStringLiteral("导出Excel"));
@@ -622,6 +643,25 @@ void TDocModuleForm::ShowMaterialGuide()
     }
     library->raise();
     library->activateWindow();
+}
+
+void TDocModuleForm::ShowImportPicker(int kind)
+{
+    if (!Workspace() || !m_man)
+        return;
+    const int price = m_man->LineColumns().Price;
+    const bool priceShown = price >= 0 && m_lineGrid->column(price) && m_lineGrid->column(price)->isVisible();
+    // The window outlives a form that goes first: the callback holds the form weakly.
+    const QPointer<TDocModuleForm> self(this);
+    Workspace()->ShowImportPicker(kind, priceShown, this, [self](const materials::TResRecArray &lines) {
+        if (!self || !self->m_man)
+            return;
+        QList<materials::TResRec> known;
+        for (const materials::TResRec &line : lines)
+            if (!line.ID.trimmed().isEmpty())
+                known << line;
+        self->m_man->AddPickedMaterials(known);
+    });
 }
 
 // ---- the common commands ---------------------------------------------------------------------------------------

@@ -76,6 +76,12 @@ struct TDocCommand {
 
 // The common commands of a document form, in button order.
 const QList<TDocCommand> &StandardDocCommands();
+// The imports of lines from the project's stored documents (the workspace's import-lines picker), put before
+// 导入Excel; each id is "import" followed by the picker's kind ("import2": purchase plans), and the command works
+// while a document is edited.
+void AddImportCommands(QList<TDocCommand> &commands, const QList<TDocCommand> &imports);
+// The picker kind of an import command's id (0 for any other id).
+int ImportKindOfCommand(const QString &id);
 
 class TDocModuleForm : public shell::TModuleForm {
     Q_OBJECT
@@ -173,6 +179,11 @@ protected:
     // hands it to the manager exactly as a pick in the docked browser (AddPickedMaterials, with its duplicate
     // question). Without a library window in this build the docked browser is shown and takes the focus.
     virtual void ShowMaterialGuide();
+    // An import command: the import-lines picker of the kind, kept on top, its prices shown as the lines' 单价 is
+    // (the price rights); the lines the user inserts are added exactly as picks of the docked browser
+    // (AddPickedMaterials: duplicate rule, the module's FillPickedRow), a line whose material the library no
+    // longer has left out.
+    void ShowImportPicker(int kind);
 
     // The common commands.
     void NewDocument();

@@ -70,6 +70,24 @@ QList<document::TDocCommand> TPurchaseDocForm::Commands() const
     for (const document::TDocCommand &c : document::StandardDocCommands())
         if (QLatin1String(c.id) != QLatin1String("copynew") && QLatin1String(c.id) != QLatin1String("merge"))
             commands << c;
+    // the lines of the documents before this one in the purchase chain, copied through the import-lines picker
+    switch (m_module) {
+    case document::TDocModule::PurchaseRequisition:
+        document::AddImportCommands(commands, {{"import1", "导入预算计划材料", "", P::LineToolbar, S::Edit}});
+        break;
+    case document::TDocModule::PurchasePlan:
+        document::AddImportCommands(commands,
+                                    {{"import3", "导入申请采购单", "LOADPURCHASEREQUISITION", P::LineToolbar, S::Edit},
+                                     {"import1", "导入预算计划材料", "LOADBUDGETPLAN", P::LineToolbar, S::Edit}});
+        break;
+    case document::TDocModule::PurchaseContract:
+        document::AddImportCommands(commands,
+                                    {{"import3", "导入申请采购单", "", P::LineToolbar, S::Edit},
+                                     {"import2", "导入采购计划", "", P::LineToolbar, S::Edit},
+                                     {"import1", "导入预算计划材料", "LOADBUDGETPLAN", P::LineToolbar, S::Edit}});
+        break;
+    default: break;
+    }
     if (m_attachments)
         commands << document::TDocCommand{"upload", "上传", "", P::Hidden, S::Always}
                  << document::TDocCommand{"download", "下载", "", P::Hidden, S::Always}

@@ -3,6 +3,8 @@
 #include "basedata/materials/ResUsage.h"
 #include "purchase/BudgetPlanForm.h"
 #include "purchase/BudgetPlanMan.h"
+#include "purchase/ImportPlanResFrm.h"
+#include "purchase/ImportPlanResMan.h"
 #include "purchase/PurchaseContractForm.h"
 #include "purchase/PurchaseContractMan.h"
 #include "purchase/PurchasePlanForm.h"
@@ -40,6 +42,11 @@ void RegisterModule()
                              [](TDocumentMan &ws) { return std::make_unique<TPurchaseContractMan>(ws); });
     RegisterModuleForm(QStringLiteral("TPurchaseContractForm"),
                        [](TDocumentMan &) { return std::make_unique<TPurchaseContractForm>(); });
+    // the import-lines picker of every document that copies lines from stored documents
+    RegisterWorkspaceManager(TManagerId::ImportPlanRes,
+                             [](TDocumentMan &ws) { return std::make_unique<TImportPlanResMan>(ws); });
+    RegisterModuleForm(QStringLiteral("TImportPlanResForm"),
+                       [](TDocumentMan &) { return std::make_unique<TImportPlanResForm>(); });
 }
 
 void UnregisterModule()
@@ -52,6 +59,8 @@ void UnregisterModule()
     UnregisterModuleForm(QStringLiteral("TPurchasePlanForm"));
     UnregisterWorkspaceManager(TManagerId::PurchaseContract);
     UnregisterModuleForm(QStringLiteral("TPurchaseContractForm"));
+    UnregisterWorkspaceManager(TManagerId::ImportPlanRes);
+    UnregisterModuleForm(QStringLiteral("TImportPlanResForm"));
 }
 
 } // namespace senvara::purchase

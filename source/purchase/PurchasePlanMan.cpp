@@ -184,42 +184,4 @@ void TPurchasePlanMan::CompleteHeader(TIoObject *record, const QList<TIoObject *
     h->Amount = amount;
 }
 
-bool TPurchasePlanMan::PickDocumentNo(int, QString &number)
-{
-    number.clear();
-    TIntfDbOp *db = DbOp();
-    if (!db || ProjectNo().trimmed().isEmpty())
-        return false;
-    // the open project's plans, the newest first; the chosen row's number
-    QDialog dialog;
-    dialog.setObjectName(QStringLiteral("PurchasePlanNoPicker"));
-    dialog.setWindowTitle(QStringLiteral("采购计划"));
-    auto *layout = new QVBoxLayout(&dialog);
-    auto *list = new TdxTreeList(&dialog);
-    list->setObjectName(QStringLiteral("tlPlans"));
-    for (const char *caption : {"状态", "采购单号", "单据名称", "日期", "原始单号"})
-        list->addColumn(QString::fromUtf8(caption));
-    layout->addWidget(new TdxTreeListView(list, &dialog), 1);
-    auto *buttons = new QDialogButtonBox(&dialog);
-    buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole)->setObjectName(QStringLiteral("btnOk"));
-    buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole)
-        ->setObjectName(QStringLiteral("btnCancel"));
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-    auto plans = TIoTable::Create<TPurChasePlanTable>(db, QStringLiteral("PRONO=? ORDER BY LASTDATE DESC, PLANNO DESC"),
-                                                      QVariantList{ProjectNo()});
-    if (!plans->Open())
-        return false;
-    TIoTable *table = plans.get();
-    for (TIoObject *record = table->FirstRecord(true); record; record = table->NextRecord(true))
-        FillListRow(list->add(), record);
-    list->OnDblClick = [&dialog](TdxTreeList *) { dialog.accept(); };
-    dialog.resize(640, 420);
-    if (RunModal(dialog) != QDialog::Accepted || !list->focusedNode())
-        return false;
-    number = list->focusedNode()->text(pllNo).trimmed();
-    return !number.isEmpty();
-}
-
 } // namespace senvara::purchase

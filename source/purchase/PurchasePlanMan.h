@@ -55,9 +55,6 @@ public:
     // The supplier's name into 主要供应商 of every line (all) or of the focused one, while editing.
     void FillSupplier(const QString &name, bool allLines);
 
-    // The plan number chosen among the open project's plans (the stock-in's 采购计划); false when none was.
-    bool PickDocumentNo(int kind, QString &number) override;
-
     // Where the plans' attachments are kept and how a plan's list is stored.
     static const TAttachmentDocument &AttachmentDocument();
     static const TArrivalReminderSource &ArrivalReminderSource();

@@ -1024,11 +1024,25 @@ bool TDocumentMan::PickEmployee(QString &id, QString &name)
     return TakePicked(GetBasicService(TBasicService::PickEmployee), "ID", "Name", id, name);
 }
 
+TIntfImportPicker *TDocumentMan::ImportPicker() const
+{
+    return dynamic_cast<TIntfImportPicker *>(Form(TFormId::ImportPlanResForm));
+}
+
+bool TDocumentMan::ShowImportPicker(int kind, bool priceVisible, QObject *receiver, TImportedLines onInsert)
+{
+    TIntfImportPicker *picker = ImportPicker();
+    if (!picker || !ProjectOpen())
+        return false;
+    picker->ShowLines(kind, priceVisible, receiver, std::move(onInsert));
+    return true;
+}
+
 bool TDocumentMan::PickPurchasePlanNo(int kind, QString &number)
 {
     number.clear();
-    TWorkspaceManager *manager = Manager(TManagerId::PurchasePlan);
-    return manager && ProjectOpen() && manager->PickDocumentNo(kind, number);
+    TIntfImportPicker *picker = ImportPicker();
+    return picker && ProjectOpen() && picker->PickNumber(kind, number);
 }
 
 bool TDocumentMan::PickSupplier(QString &id, QString &name)
@@ -1088,20 +1102,11 @@ bool TDocumentMan::GetSupplierBankInfo(const QString &supplierId, const QString 
 
 bool TDocumentMan::PickPurchaseContractNo(QString &number)
 {
-    if (!m_dbOp || !ProjectOpen())
-        return false;
-    std::unique_ptr<TDataSet> contracts;
-    try {
-        contracts = m_dbOp->OpenQuery(
-            QStringLiteral("SELECT CONTRACTNO FROM tbPurchaseContract WHERE PRONO=? ORDER BY LASTDATE DESC, CONTRACTNO DESC"),
-            {m_project->ProNo});
-    } catch (const db::EDatabaseError &) {
-        contracts.reset(); // no contract was ever entered: an empty list
-    }
+    TIntfImportPicker *picker = ImportPicker();
     QString chosen;
-    if (!toolkit::ChooseFromDataSet(std::move(contracts), chosen) || chosen.trimmed().isEmpty())
+    if (!picker || !ProjectOpen() || !picker->PickNumber(4, chosen))
         return false;
-    number = chosen.trimmed();
+    number = chosen;
     return true;
 }
 

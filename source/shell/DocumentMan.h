@@ -180,8 +180,12 @@ public:
     bool PickEmployee(QString &id, QString &name);
     bool PickSupplier(QString &id, QString &name);
     bool PickProject(QString &proNo, QString &name);
-    // The number of a purchase plan of the open project chosen by the user (kind: the asking document's kind); false,
-    // number empty, when none was chosen.
+    // The import-lines picker (TIntfImportPicker): the stored documents of the kind of the open project, shown
+    // stay-on-top without waiting, its price columns shown or hidden; the lines the user inserts reach onInsert
+    // while receiver lives. False when the picker is not part of the build or no project is open.
+    bool ShowImportPicker(int kind, bool priceVisible, QObject *receiver, TImportedLines onInsert);
+    // The number of a purchase plan (kind 2) of the open project chosen in the picker, modal; false, number
+    // empty, when none was chosen.
     bool PickPurchasePlanNo(int kind, QString &number);
     // The supplier's company name; the default when no supplier has that identifier.
     QString LookupSupplierName(const QString &supplierId, const QString &defaultName) const;
@@ -190,8 +194,8 @@ public:
     // or the query failed.
     bool GetSupplierBankInfo(const QString &supplierId, const QString &companyName, QString &bankNo, QString &bankName,
                              QString &taxNo, QString &fax) const;
-    // A purchase contract of the open project chosen in a modal list (newest first); true with its number, false
-    // and the number untouched when cancelled or when no project is open.
+    // A purchase contract of the open project chosen in the picker, modal (newest first); true with its number,
+    // false and the number untouched when cancelled or when no project is open.
     bool PickPurchaseContractNo(QString &number);
     bool PickDepotWithStock(const QString &resId, QString &libNo);
     materials::TResource *FindMaterial(const QString &resId) const;
@@ -224,6 +228,7 @@ public:
 
 private:
     TIntfReceiptAudit *ReceiptAudit() const;
+    TIntfImportPicker *ImportPicker() const;
     bool CloseAllTabs();
     void HandProjectToManagers(bool fromProjectList);
     QWidget *GetModulePage(const QString &title);

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVector>
 #include <functional>
 
 class QMenu;
@@ -261,6 +262,21 @@ class TIntfRightsOwner {
 public:
     virtual ~TIntfRightsOwner() = default;
     virtual organisation::TRightsControlList *RightsList() = 0;
+};
+
+// The import-lines picker (the form in the workspace's slot ImportPlanResForm): the stored documents of one kind
+// of the open project with their lines. Kinds: 1 budget plans, 2 purchase plans, 3 requisitions, 4 contracts,
+// 5 / 51 bought / owner-supplied stock-ins, 6 / 61 bought / owner-supplied issues.
+using TImportedLines = std::function<void(const QVector<materials::TResRec> &lines)>;
+class TIntfImportPicker {
+public:
+    virtual ~TIntfImportPicker() = default;
+    // Shows the kind's page stay-on-top without waiting, its price columns as asked; every insert hands the copied
+    // lines to onInsert, as long as receiver lives.
+    virtual void ShowLines(int kind, bool priceVisible, QObject *receiver, TImportedLines onInsert) = 0;
+    // Modal: the number of the document of the kind the user chose (double-click, or OK on the focused row);
+    // false, number empty, when none was chosen.
+    virtual bool PickNumber(int kind, QString &number) = 0;
 };
 
 // Shortcut keys (builder component ShortCuts).

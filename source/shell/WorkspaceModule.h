@@ -68,13 +68,6 @@ public:
     virtual void LocateDocument(const QString &proNo, const QString &recordId, const QString &docNo) {}
     // Material -> quantity of the given project (budgeted or planned, by manager).
     virtual QHash<QString, double> GetQtyMap(const QString &proNo) { return {}; }
-    // The number of one of the open project's documents chosen by the user (the pickers of plan and contract numbers
-    // other documents name); false, number empty, when none was chosen.
-    virtual bool PickDocumentNo(int kind, QString &number)
-    {
-        number.clear();
-        return false;
-    }
     // Stock-in and return managers: the picker of documents to pay, with the payment manager's three published
     // operations (each paired with that manager); and the paid amount finance writes after a payment.
     virtual void PickDocument(int kind, const TPublishedMethod &addInLib, const TPublishedMethod &getFormInfo,

@@ -10,6 +10,7 @@
 #include "document/DocModuleForm.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
+#include "purchase/ImportPlanResFrm.h"
 #include "purchase/PurchaseContractForm.h"
 #include "purchase/PurchaseContractMan.h"
 #include "shell/DocumentMan.h"
@@ -405,18 +406,24 @@ TEST_P(PurchaseContract, AStockInNamesAContractOfTheProject)
     ASSERT_NE(stockIn, nullptr);
     ASSERT_TRUE(p.Click(stockIn, QStringLiteral("新增单据")));
     ASSERT_TRUE(stockIn->btnContractNo->isVisible() && stockIn->btnContractNo->isEnabled());
+    // the import-lines picker, modal on its contract page
     QStringList listed;
-    p.AnswerNext<toolkit::TChoiceForm>([&](toolkit::TChoiceForm &dlg) {
-        for (int i = 0; i < dlg.tlValueList->count(); ++i)
-            listed << dlg.tlValueList->item(i)->text();
-        dlg.tlValueList->setCurrentRow(int(listed.indexOf(older)));
-        dlg.btnOK->click();
+    QString title;
+    p.AnswerNext<QDialog>([&](QDialog &dlg) {
+        title = dlg.windowTitle();
+        auto *picker = dlg.findChild<purchase::TImportPlanResForm *>();
+        ASSERT_NE(picker, nullptr);
+        platform::TdxTreeList *contracts = picker->ListGrid(purchase::TImportPage::Contract);
+        for (int i = 0; i < contracts->count(); ++i)
+            listed << contracts->item(i)->text(purchase::idcNo);
+        EXPECT_TRUE(TestProgram::DoubleClickRow(picker->ListView(purchase::TImportPage::Contract), older));
     });
     stockIn->btnContractNo->click();
+    EXPECT_EQ(title, QStringLiteral("导入采购合同材料"));
     EXPECT_EQ(listed.size(), 2);
     EXPECT_EQ(listed.value(1), older);
     EXPECT_EQ(stockIn->edtContractNo->text(), older);
-    p.AnswerNext<toolkit::TChoiceForm>([](toolkit::TChoiceForm &dlg) { dlg.btnCancel->click(); });
+    p.AnswerNext<QDialog>([](QDialog &dlg) { dlg.findChild<QPushButton *>(QStringLiteral("btnCancel"))->click(); });
     stockIn->btnContractNo->click();
     EXPECT_EQ(stockIn->edtContractNo->text(), older);
 

@@ -158,6 +158,36 @@ const QList<ReachRow> &ModuleCommandRows()
         // the batch pane beside a picked material: rewrites the batch dates of every project (WiringTest runs it)
         {R::FormCommand, "领料出库", "btnSyncDate", "同步批次时间", "CS-01", N::Hidden, nullptr, S::Picked, true},
         {R::FormCommand, "材料入库", "材料指引", "材料指引", "", N::Hidden, "TMatManForm", S::Editing},
+        // the imports of lines from the project's stored documents: the import-lines picker, kept on top
+        // (ImportPickerTest inserts through each of them)
+        {R::FormCommand, "材料入库", "导入采购计划材料", "导入采购计划材料", "", N::Hidden, "TImportPlanResForm",
+         S::Editing},
+        {R::FormCommand, "材料入库", "导入采购合同材料", "导入采购合同材料", "", N::Hidden, "TImportPlanResForm",
+         S::Editing},
+        {R::FormCommand, "材料入库", "导入申请采购单", "导入申请采购单", "", N::Hidden, "TImportPlanResForm",
+         S::Editing},
+        {R::FormCommand, "材料入库", "导入入库单", "导入入库单", "", N::Hidden, "TImportPlanResForm", S::Editing},
+        {R::FormCommand, "甲供材入库", "导入采购计划材料", "导入采购计划材料", "", N::Hidden, "TImportPlanResForm",
+         S::Editing},
+        {R::FormCommand, "材料退货", "导入入库单", "导入入库单", "", N::Hidden, "TImportPlanResForm", S::Editing},
+        {R::FormCommand, "领料出库", "导入入库单", "导入入库单", "", N::Hidden, "TImportPlanResForm", S::Editing},
+        {R::FormCommand, "领料出库", "导入出库单", "导入出库单", "", N::Hidden, "TImportPlanResForm", S::Editing},
+        {R::FormCommand, "甲供材出库", "导入入库单", "导入入库单", "", N::Hidden, "TImportPlanResForm", S::Editing},
+        {R::FormCommand, "甲供材出库", "导入出库单", "导入出库单", "", N::Hidden, "TImportPlanResForm", S::Editing},
+        {R::FormCommand, "返料归库", "导入领料单", "导入领料单", "", N::Hidden, "TImportPlanResForm", S::Editing},
+        {R::FormCommand, "直进直出", "导入采购计划", "导入采购计划", "", N::Hidden, "TImportPlanResForm", S::Editing},
+        {R::FormCommand, "申请采购", "导入预算计划材料", "导入预算计划材料", "", N::Hidden, "TImportPlanResForm",
+         S::Editing},
+        {R::FormCommand, "材料采购计划", "导入预算计划材料", "导入预算计划材料", "", N::Hidden, "TImportPlanResForm",
+         S::Editing},
+        {R::FormCommand, "材料采购计划", "导入申请采购单", "导入申请采购单", "", N::Hidden, "TImportPlanResForm",
+         S::Editing},
+        {R::FormCommand, "材料采购合同", "导入预算计划材料", "导入预算计划材料", "", N::Hidden, "TImportPlanResForm",
+         S::Editing},
+        {R::FormCommand, "材料采购合同", "导入采购计划", "导入采购计划", "", N::Hidden, "TImportPlanResForm",
+         S::Editing},
+        {R::FormCommand, "材料采购合同", "导入申请采购单", "导入申请采购单", "", N::Hidden, "TImportPlanResForm",
+         S::Editing},
         // the contract itself printed (PurchaseContractTest reads it back)
         {R::FormCommand, "材料采购合同", "合同打印", "合同打印", "245", N::Disabled, nullptr, S::OnDocument},
         // the attachment page of plans and contracts (PurchaseDocFilesTest uploads and deletes through them; each
@@ -271,18 +301,11 @@ const QList<ReachRow> &WindowRows()
 //   its documents and is in the table.
 // - "消息通知流程配置" (the notification-flow settings): its only command, "流程通知配置", is a hidden item of
 //   the system menu.
-// - The imports of lines from stored and purchase documents: "导入入库单" (stock-in, return to supplier, issue),
-//   "导入出库单" (issue, owner-supplied issue), "导入领料单" (return to store), the stock-in's "导入采购计划材料",
-//   "导入采购合同材料" and "导入申请采购单", and the direct in-out's import of purchase plans. They pick lines in the
-//   import-lines picker of the purchase chain, which this program does not have yet: the forms show no such
-//   commands, and they come with that picker and the purchase documents.
 // - "跟踪对比" of the stock-in, the budget plan, the requisition, the purchase plan and the contract (the tracking of
 //   a document through the purchase chain, a window of the reports of the purchase chain): it comes with those
 //   reports.
 // - The budget plan's "导入标书预算" (the import of a tender's budget lines): it comes with that import.
-// - The purchase plan's "导入预算计划材料" and "导入申请采购单" (the import-lines picker): the form shows no such
-//   commands until that window exists. "到货确认" stays out as well: the arrival is confirmed in the arrival
-//   reminder when the project is opened.
+// - The purchase plan's "到货确认": the arrival is confirmed in the arrival reminder when the project is opened.
 
 } // namespace
 

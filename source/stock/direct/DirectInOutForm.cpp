@@ -56,6 +56,7 @@ QList<TDocCommand> TDirectInOutForm::Commands() const
     for (int i = 0; i < commands.size(); ++i)
         if (QLatin1String(commands[i].id) == QLatin1String("print3"))
             commands.insert(i + 1, TDocCommand{"print1", "打印", "", P::Header, S::BrowseOnDoc});
+    AddImportCommands(commands, {{"import2", "导入采购计划", "", P::LineToolbar, S::Edit}});
     commands << TDocCommand{"rewrite", "重写批次", "", P::ListPopup, S::Browse}
              << TDocCommand{"resync", "重新同步数据", "", P::ListPopup, S::Browse};
     return commands;

@@ -133,11 +133,20 @@ QList<TDocCommand> TMatStorageForm::Commands() const
                  << TDocCommand{"delfile", "删除", "", P::Hidden, S::Always}
                  << TDocCommand{"clearaudit", "清除审核", "", P::ListPopup, S::BrowseOnDoc}
                  << TDocCommand{"batchaudit", "批量审核", "", P::ListPopup, S::BrowseOnDoc};
-        // A return to supplier picks its lines from the project's stock as well (the owner-supplied one does not).
-        if (m_module == TDocModule::ReturnToSupplier)
+        // A return to supplier picks its lines from the project's stock as well (the owner-supplied one does not),
+        // or from the stock-ins, each line on its batch; the owner-supplied stock-in copies purchase plans.
+        if (m_module == TDocModule::ReturnToSupplier) {
             out::AddStockListCommand(commands);
+            AddImportCommands(commands, {{"import5", "导入入库单", "", P::LineToolbar, S::Edit}});
+        } else if (m_module == TDocModule::PartyAStockIn) {
+            AddImportCommands(commands, {{"import2", "导入采购计划材料", "LOADPURCHASEPLAN", P::LineToolbar, S::Edit}});
+        }
         return commands;
     }
+    AddImportCommands(commands, {{"import2", "导入采购计划材料", "LOADPURCHASEPLAN", P::LineToolbar, S::Edit},
+                                 {"import4", "导入采购合同材料", "", P::LineToolbar, S::Edit},
+                                 {"import3", "导入申请采购单", "", P::LineToolbar, S::Edit},
+                                 {"import5", "导入入库单", "", P::LineToolbar, S::Edit}});
     commands << TDocCommand{"adjustprice", "调价", "", P::LineToolbar, S::Browse}
              << TDocCommand{"dzflag", "标记对账", "", P::ListPopup, S::BrowseOnDoc}
              << TDocCommand{"canceldzflag", "取消对账", "", P::ListPopup, S::BrowseOnDoc}

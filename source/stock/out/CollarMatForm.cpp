@@ -83,6 +83,14 @@ QList<document::TDocCommand> TCollarMatForm::Commands() const
                                               document::TDocCommandState::BrowseOnDoc};
     }
     AddStockListCommand(commands);
+    // lines of the project's stock-ins or issues, each on its batch (the owner-supplied ones from the
+    // owner-supplied documents)
+    const bool partyA = m_module == TDocModule::PartyAIssue;
+    document::AddImportCommands(commands,
+                                {{partyA ? "import51" : "import5", "导入入库单", "",
+                                  document::TDocCommandPlace::LineToolbar, document::TDocCommandState::Edit},
+                                 {partyA ? "import61" : "import6", "导入出库单", "",
+                                  document::TDocCommandPlace::LineToolbar, document::TDocCommandState::Edit}});
     return commands << StateCommands();
 }
 

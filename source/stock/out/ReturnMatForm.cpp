@@ -70,6 +70,10 @@ QList<document::TDocCommand> TReturnMatForm::Commands() const
     for (const document::TDocCommand &c : document::StandardDocCommands())
         if (QLatin1String(c.id) != QLatin1String("undo") && QLatin1String(c.id) != QLatin1String("copynew"))
             commands << c;
+    // the bought return takes the lines of the project's issues, each on the batch it left
+    if (m_module == TDocModule::ReturnToStore)
+        document::AddImportCommands(commands, {{"import6", "导入领料单", "", document::TDocCommandPlace::LineToolbar,
+                                                document::TDocCommandState::Edit}});
     return commands << StateCommands();
 }
 
