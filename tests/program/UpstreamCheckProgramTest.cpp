@@ -7,8 +7,12 @@
 #include "document/DocModuleForm.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
+#include "purchase/ImportPlanResFrm.h"
 #include "shell/WorkspaceModule.h"
 #include "support/ProgramFixtureExtras.h"
+
+#include <QApplication>
 
 #include <ostream>
 #include <tuple>
@@ -40,6 +44,13 @@ class UpstreamInProgram : public testenv::ProgramTest<std::tuple<testenv::Backen
 protected:
     const UpstreamCase &Case() const { return std::get<1>(GetParam()); }
 
+    // The case's rights: the module's quantity right, and its refuse right where the case holds it.
+    QString CaseRights(const QString &quantityRight, const QString &refuseRight) const
+    {
+        return QString::fromLatin1(Case().rights)
+            .replace(QStringLiteral("%1"), quantityRight)
+            .replace(QStringLiteral("%2"), refuseRight);
+    }
     // A new document of the module with the lines (material, quantity, price) typed.
     document::TDocModuleForm *Typed(TDocModule module, const QList<std::tuple<QString, QString, QString>> &typed)
     {
@@ -72,7 +83,7 @@ protected:
                          document::TDocModuleForm *&form)
     {
         TestProgram &p = app();
-        p.SetRights(ClerkRights(p) + QString::fromLatin1(Case().rights).arg(quantityRight, refuseRight));
+        p.SetRights(ClerkRights(p) + CaseRights(quantityRight, refuseRight));
         form = Typed(module, {{Seed::Rebar, QStringLiteral("12"), QStringLiteral("3980")},
                               {Seed::Cement, QStringLiteral("1"), QStringLiteral("450")}});
         if (!form)
@@ -129,6 +140,52 @@ TEST_P(UpstreamInProgram, StockInOverItsPurchasePlan)
                              ? QStringLiteral("红色的材料没做采购计划,蓝色的材料数量超出采购计划，不允许保存！")
                              : QStringLiteral("红色的材料没做采购计划,蓝色的材料数量超出采购计划，是否继续保存?");
     ExpectOutcome(form, said, text, QStringLiteral("State"), QStringLiteral("数量"), QStringLiteral("tbInLib"));
+}
+
+// The store keeper takes the plan's lines through 导入采购计划材料 (the import-lines picker), raises the rebar to 12
+// and saves: the plan's check holds the imported line like a typed one.
+TEST_P(UpstreamInProgram, StockInImportedFromItsPurchasePlanThenRaised)
+{
+    TestProgram &p = app();
+    document::TDocModuleForm *plan =
+        Typed(TDocModule::PurchasePlan, {{Seed::Rebar, QStringLiteral("10"), QStringLiteral("3980")}});
+    ASSERT_NE(plan, nullptr);
+    ASSERT_TRUE(Save(plan).contains(QStringLiteral("保存成功！")));
+    const QString planNo =
+        p.Value(QStringLiteral("SELECT PLANNO FROM tbPurChasePlan WHERE PRONO=?"), {Seed::ProNo}).toString();
+    ASSERT_FALSE(planNo.isEmpty());
+
+    p.SetRights(ClerkRights(p) + CaseRights(QStringLiteral("258-4"), QStringLiteral("258-6")));
+    document::TDocModuleForm *form = StartedDocument(p, Walk(TDocModule::StockIn));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("导入采购计划材料")));
+    purchase::TImportPlanResForm *picker = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *shown = qobject_cast<purchase::TImportPlanResForm *>(w); shown && shown->isVisible())
+            picker = shown;
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(TestProgram::DoubleClickRow(picker->ListView(purchase::TImportPage::Plan), planNo));
+    platform::TdxTreeList *lines = form->LineGrid();
+    const int row = Row(lines, Seed::Rebar);
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(TestProgram::Cell(lines, row, QStringLiteral("数量")).toDouble(), 10);
+    ASSERT_TRUE(p.TypeCell(lines, row, QStringLiteral("数量"), QStringLiteral("12")));
+    ASSERT_TRUE(p.TypeCell(lines, row, QStringLiteral("单价"), QStringLiteral("3980"), Qt::Key_Tab));
+    if (Case().answer >= 0)
+        p.Messages().QueueButton(Case().answer);
+    const QStringList said = Save(form);
+    const QString text = Case().answer < 0
+                             ? QStringLiteral("红色的材料没做采购计划,蓝色的材料数量超出采购计划，不允许保存！")
+                             : QStringLiteral("红色的材料没做采购计划,蓝色的材料数量超出采购计划，是否继续保存?");
+    EXPECT_TRUE(said.contains(text)) << said.join('|').toStdString();
+    const int stored =
+        p.Value(QStringLiteral("SELECT COUNT(*) FROM tbInLib WHERE PRONO=?"), {Seed::ProNo}).toInt();
+    EXPECT_EQ(stored, Case().stored ? 1 : 0);
+    if (!Case().stored) {
+        EXPECT_NE(form->EditStatus(), shell::esNone);
+        EXPECT_EQ(TestProgram::Cell(lines, Row(lines, Seed::Rebar), QStringLiteral("数量")).toDouble(), 12);
+        EXPECT_EQ(TestProgram::Cell(lines, Row(lines, Seed::Rebar), QStringLiteral("State")), QStringLiteral("1"));
+    }
 }
 
 TEST_P(UpstreamInProgram, PurchasePlanOverItsBudget)
