@@ -3,12 +3,14 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "basedata/materials/ResourceTable.h"
 #include "basedata/organisation/ProjectInfoTable.h"
+#include "platform/core/MessageBoxes.h"
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
 #include "shell/DocumentMan.h"
 #include "toolkit/GridSetup.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <optional>
 
 using namespace senvara::platform;
@@ -97,14 +99,21 @@ QString DateText(const QVariant &value, bool withTime = false)
     return at.toString(withTime ? QStringLiteral("yyyy-MM-dd hh:mm:ss") : QStringLiteral("yyyy-MM-dd"));
 }
 
-// The rows of a query; none when the table was never created (no document of the kind was ever stored).
+// The rows of a query; none when the table was never created (no document of the kind was ever stored). Any
+// other failure (a lost connection, a damaged table) is said to the user with the database's words: an empty list
+// would read as "the project has no such documents".
 std::unique_ptr<TDataSet> Open(db::TIntfDbOp *db, const QString &sql, const QString &key)
 {
     if (!db)
         return nullptr;
     try {
         return db->OpenQuery(sql, {key});
-    } catch (const db::EDatabaseError &) {
+    } catch (const db::EDatabaseError &e) {
+        static const QRegularExpression from(QStringLiteral("\\bFROM\\s+(\\w+)"));
+        const QString table = from.match(sql).captured(1);
+        if (db->CanDescribeSchema() && !table.isEmpty() && !db->TableExists(table))
+            return nullptr;
+        platform::ErrorBox(QStringLiteral("读取单据失败：") + QString::fromUtf8(e.what()));
         return nullptr;
     }
 }

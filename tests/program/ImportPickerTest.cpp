@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
+#include <algorithm>
 #include <cctype>
 
 using namespace senvara;
@@ -267,6 +268,25 @@ TEST_P(ImportPicker, ListsTheKindOfTheProjectAndHidesWhatTheRightsHide)
     EXPECT_EQ(picker->LinesGrid(TImportPage::InLib)->count(), 0);
     EXPECT_FALSE(picker->PickerManager()->HasOnInsert());
     picker->close();
+}
+
+// A list the database cannot read (here a column gone from the stock-in table) is said to the clerk in the
+// database's words, not shown as a project without stock-ins.
+TEST_P(ImportPicker, AListThatCannotBeReadIsSaidNotShownEmpty)
+{
+    TestProgram &p = app();
+    ASSERT_FALSE(SavedRebar(p, TDocModule::StockIn, QStringLiteral("4")).isEmpty());
+    ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("ALTER TABLE tbInLib RENAME COLUMN INLIBNAME TO INLIBNAME_GONE"), {}));
+    document::TDocModuleForm *form = NewStockIn();
+    ASSERT_NE(form, nullptr);
+    const int before = int(p.MessageTexts().size());
+    ASSERT_TRUE(p.Click(form, QStringLiteral("导入入库单")));
+    const QStringList said = p.MessageTexts().mid(before);
+    EXPECT_TRUE(std::any_of(said.begin(), said.end(),
+                            [](const QString &t) { return t.startsWith(QStringLiteral("读取单据失败：")); }))
+        << said.join('|').toStdString();
+    if (TImportPlanResForm *picker = ShownPicker())
+        picker->close();
 }
 
 // The plan page's 插入 copies the selected lines only, each with its own quantity; a double-click on the list

@@ -327,7 +327,7 @@ platform::TdxTreeListNode *RightRow(platform::TdxTreeListNode *parent, platform:
 }
 
 // The rights editor lists every right of the purchase documents' forms under the form's group, the batch prints
-// ("批量打印") of the budget plan and the requisition among them.
+// ("批量打印") of the budget plan and the requisition among them, and the direct in-out's upstream checks.
 TEST_P(RightsEditors, ListThePurchaseFormsRightsUnderTheirGroups)
 {
     TestProgram &p = app();
@@ -344,6 +344,9 @@ TEST_P(RightsEditors, ListThePurchaseFormsRightsUnderTheirGroups)
          "231 232 233 234 235 236 2361 237 237-1 237-2 237-3 237-4 237-5 237-6 237-7 238 239 239-4"},
         {"240", "材料采购合同",
          "241 242 243 244 245 246 2461 247 247-1 247-2 247-3 247-4 247-5 247-6 247-7 248 249 249-4"},
+        // the direct in-out's upstream checks: without them in the editor no user could be given them
+        {"310", "直进直出单",
+         "311 312 313 314 316 316-1 317 317-1 318 318-1 318-2 318-3 318-4 318-5 318-6 318-7 318-8 318-9 319 3191 3192"},
     };
     for (const auto &f : forms) {
         SCOPED_TRACE(f.name);

@@ -208,11 +208,20 @@ void TDirectInOutForm::RegisterRights(organisation::TRightsControlList &rights)
     add("316", "打印", Command(QStringLiteral("print4")), "");
     add("316", "打印", Command(QStringLiteral("print3")), "");
     add("316", "打印", Command(QStringLiteral("print1")), "");
+    add("316-1", "批量打印", nullptr, "0");
     add("317", "审核", Command(QStringLiteral("audit")), "0");
     add("317-1", "返审核", Command(QStringLiteral("unaudit")), "0");
     add("318", "导出Excel", Command(QStringLiteral("exportexcel")), "");
     add("318-1", "审核控制", nullptr, "");
     add("318-2", "强制控制", nullptr, "");
+    // the upstream checks of the save (budget, requisition, purchase plan, contract): held, the check runs
+    add("318-3", "超预算数量检查", nullptr, "");
+    add("318-4", "超预算单价检查", nullptr, "");
+    add("318-5", "超申请数量检查", nullptr, "");
+    add("318-6", "超采购计划数量检查", nullptr, "");
+    add("318-7", "超采购计划单价检查", nullptr, "");
+    add("318-8", "超采购合同数量检查", nullptr, "");
+    add("318-9", "超采购合同单价检查", nullptr, "");
     rights.AddRight(QStringLiteral("319"), QStringLiteral("材料明细-隐藏单价"), ColumnRights(LineGrid(), dlcPrice),
                     QStringLiteral("0"));
     rights.AddRight(QStringLiteral("3191"), QStringLiteral("材料明细-隐藏金额"), ColumnRights(LineGrid(), dlcAmount),
