@@ -1,5 +1,6 @@
 #include "toolkit/ImportExcelDlg.h"
 
+#include "platform/core/EditEntry.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/core/ModalRunner.h"
@@ -553,8 +554,14 @@ void TImportExcelForm::acPresetExecute()
     }
 }
 
-bool TImportExcelForm::assignCellText(int f, const QString &text, const sheet::Cell *cell)
+void TImportExcelForm::SetWholeNumberRange(const TWholeNumberRange &range)
 {
+    m_ranges << range;
+}
+
+QString TImportExcelForm::assignCellText(int f, const QString &text, const sheet::Cell *cell)
+{
+    const QString noNumber = QStringLiteral("不是数字");
     const TField field = m_data->Fields(f);
     switch (field.DataType()) {
     case TFieldType::String:
@@ -563,18 +570,22 @@ bool TImportExcelForm::assignCellText(int f, const QString &text, const sheet::C
         t.remove(u'\n');
         t.remove(u'\r');
         field.SetAsString(t.trimmed());
-        return true;
+        return {};
     }
     default: break;
     }
     if (text.trimmed().isEmpty())
-        return true; // a blank cell leaves other fields untouched
+        return {}; // a blank cell leaves other fields untouched
     switch (field.DataType()) {
     case TFieldType::Integer: {
         bool ok = false;
         const int v = text.trimmed().toInt(&ok);
         if (!ok)
-            return false;
+            return noNumber;
+        const QString &name = m_data->FieldDefs()[size_t(f)].Name;
+        for (const TWholeNumberRange &range : std::as_const(m_ranges))
+            if (range.Field == name && (v < range.Minimum || v > range.Maximum))
+                return QStringLiteral("不是") + WholeNumberRangeText(range.Minimum, range.Maximum);
         field.SetAsInteger(v);
         break;
     }
@@ -582,7 +593,7 @@ bool TImportExcelForm::assignCellText(int f, const QString &text, const sheet::C
         bool ok = false;
         const qint64 v = text.trimmed().toLongLong(&ok);
         if (!ok)
-            return false;
+            return noNumber;
         field.SetAsLargeInt(v);
         break;
     }
@@ -592,7 +603,7 @@ bool TImportExcelForm::assignCellText(int f, const QString &text, const sheet::C
         if (cell && cell->type == sheet::CellType::Number)
             v = cell->number;
         else if (!ReadNumber(text, v))
-            return false;
+            return noNumber;
         field.SetAsFloat(v);
         break;
     }
@@ -607,7 +618,7 @@ bool TImportExcelForm::assignCellText(int f, const QString &text, const sheet::C
     }
     default: field.SetAsString(text); break;
     }
-    return true;
+    return {};
 }
 
 void TImportExcelForm::dropAppended(const QList<qint64> &bookmarks)
@@ -715,15 +726,17 @@ void TImportExcelForm::acGetExecute()
             continue;
         }
         skipped = 0;
-        int badField = -1; // the field whose cell is no number
+        int badField = -1; // the field whose cell it cannot take, and why
+        QString why;
         try {
             m_data->Append();
-            for (int f = 0; f < fieldCount; ++f)
-                if (!assignCellText(f, values[f],
-                                    columns[size_t(f)] >= 0 ? &s->cell(r, columns[size_t(f)]) : nullptr)) {
+            for (int f = 0; f < fieldCount; ++f) {
+                why = assignCellText(f, values[f], columns[size_t(f)] >= 0 ? &s->cell(r, columns[size_t(f)]) : nullptr);
+                if (!why.isEmpty()) {
                     badField = f;
-                    throw EDataSetError(QStringLiteral("“%1”不是数字").arg(values[f].trimmed()));
+                    throw EDataSetError(QStringLiteral("“%1”%2").arg(values[f].trimmed(), why));
                 }
+            }
             m_data->Post();
             appended << m_data->GetBookmark();
             dataStarted = true;
@@ -733,11 +746,11 @@ void TImportExcelForm::acGetExecute()
             if (m_data->State() == TDataSetState::dsInsert || m_data->State() == TDataSetState::dsEdit)
                 m_data->Cancel();
             if (++failedCount <= 10)
-                failedRows << (badField < 0
-                                   ? QStringLiteral("第%1行").arg(r + 1)
-                                   : QStringLiteral("第%1行“%2”的“%3”不是数字")
-                                         .arg(r + 1)
-                                         .arg(m_data->FieldDefs()[size_t(badField)].Name, values[badField].trimmed()));
+                failedRows << (badField < 0 ? QStringLiteral("第%1行").arg(r + 1)
+                                            : QStringLiteral("第%1行“%2”的“%3”%4")
+                                                  .arg(r + 1)
+                                                  .arg(m_data->FieldDefs()[size_t(badField)].Name,
+                                                       values[badField].trimmed(), why));
         }
     }
     if (failedCount > 0) {
@@ -762,7 +775,8 @@ void TImportExcelForm::acCloseExecute()
 }
 
 int ImportExcelData(int &Mode, TDataSet *DataSet, int StartColumn, const QString &Caption,
-                    const QList<int> &ColumnNumbers, const QStringList &RequiredFields)
+                    const QList<int> &ColumnNumbers, const QStringList &RequiredFields,
+                    const QList<TWholeNumberRange> &Ranges)
 {
     Mode = 0;
     if (!DataSet)
@@ -773,6 +787,8 @@ int ImportExcelData(int &Mode, TDataSet *DataSet, int StartColumn, const QString
     if (!Caption.isEmpty()) // without one the dialog keeps its own title "数据导入"
         form.setWindowTitle(Caption);
     form.Prepare(StartColumn, ColumnNumbers, RequiredFields);
+    for (const TWholeNumberRange &range : Ranges)
+        form.SetWholeNumberRange(range);
     RunModal(form);
     return form.Result();
 }

@@ -31,8 +31,17 @@ class TSheetBookModel;
 // Shows the dialog over DataSet (whose field definitions are the fields to import; RequiredFields and the
 // definitions' own required marks name the fields that must be filled). Returns 1 after an import, 2 when the
 // dialog was closed otherwise; Mode is always set to 0.
+// A whole-number field of the import that takes only the numbers from Minimum to Maximum (an age): a cell outside
+// refuses its row, named with its row and column as a cell that holds no number is.
+struct TWholeNumberRange {
+    QString Field;
+    int Minimum = 0;
+    int Maximum = 0;
+};
+
 int ImportExcelData(int &Mode, platform::TDataSet *DataSet, int StartColumn, const QString &Caption,
-                    const QList<int> &ColumnNumbers = {}, const QStringList &RequiredFields = {});
+                    const QList<int> &ColumnNumbers = {}, const QStringList &RequiredFields = {},
+                    const QList<TWholeNumberRange> &Ranges = {});
 
 // Imports material lines (ten fields "材料编号" … "备注": texts, the quantity "材料数量" and the price "材料单价"
 // numbers, so a row whose cell there is no number is refused and named) and hands the table to OnImported when it
@@ -47,6 +56,8 @@ public:
 
     // Mapping sheet: every field "-1", required fields shaded; the field chooser; preset columns.
     void Prepare(int StartColumn, const QList<int> &ColumnNumbers, const QStringList &RequiredFields);
+    // The whole numbers a field takes (see TWholeNumberRange).
+    void SetWholeNumberRange(const TWholeNumberRange &range);
     // 1 after an import, 2 otherwise.
     int Result() const { return m_result; }
 
@@ -99,7 +110,8 @@ private:
     void placeMarkers();
     void showSheet(int index);
     bool loadCsv(const QString &fileName, platform::sheet::Workbook &book, QString &error);
-    bool assignCellText(int fieldIndex, const QString &text, const platform::sheet::Cell *cell = nullptr);
+    // Empty when the field took the cell; otherwise why not ("不是数字", "不是0到150之间的整数").
+    QString assignCellText(int fieldIndex, const QString &text, const platform::sheet::Cell *cell = nullptr);
     void dropAppended(const QList<qint64> &bookmarks);
 
     platform::TDataSet *m_data;
@@ -112,6 +124,7 @@ private:
     QAction *m_acOpen = nullptr, *m_acGet = nullptr, *m_acClose = nullptr, *m_acPreset = nullptr;
     std::vector<std::pair<int, QLineEdit *>> m_markers;
     std::vector<bool> m_required;
+    QList<TWholeNumberRange> m_ranges;
     QList<int> m_preset;
     int m_row = -1, m_column = -1;
     int m_result = 2;

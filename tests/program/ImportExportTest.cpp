@@ -296,9 +296,9 @@ TEST_P(ImportExport, ImportedNumbersMustBeNumbersAndRemarksFitTheirCell)
     EXPECT_EQ(TestProgram::Cell(lines, 0, QStringLiteral("备注")), remark.left(50)); // the line table's width
 }
 
-// A sheet's number cell that holds no number (参考价 of 材料管理, 年龄 of 部门员工 and 供应商): the user reads its row
-// and column, its row is left out and the others come in; nothing is stored as 0 for a wrong cell, and an empty cell
-// stays an empty number.
+// A sheet's number cell that holds no number (参考价 of 材料管理, 年龄 of 部门员工 and 供应商), or an age outside the
+// 0 to 150 the dialogs take: the user reads its row and column, its row is left out and the others come in; nothing
+// is stored as 0 for a wrong cell, and an empty cell stays an empty number.
 TEST_P(ImportExport, ANumberCellThatHoldsNoNumberIsNamedAndItsRowLeftOut)
 {
     TestProgram &p = app();
@@ -334,7 +334,10 @@ TEST_P(ImportExport, ANumberCellThatHoldsNoNumberIsNamedAndItsRowLeftOut)
           {QStringLiteral("周一"), QStringLiteral("保管员"), QStringLiteral("男"), QStringLiteral("abc")},
           {QStringLiteral("周二"), QStringLiteral("保管员"), QStringLiteral("女"), 35.0},
           {QStringLiteral("周三"), QStringLiteral("保管员"), QStringLiteral("男"), QStringLiteral("三十")},
-          {QStringLiteral("周四"), QStringLiteral("保管员"), QStringLiteral("男"), QString()}},
+          {QStringLiteral("周四"), QStringLiteral("保管员"), QStringLiteral("男"), QString()},
+          {QStringLiteral("周五"), QStringLiteral("保管员"), QStringLiteral("男"), -5.0},
+          {QStringLiteral("周六"), QStringLiteral("保管员"), QStringLiteral("女"), 151.0},
+          {QStringLiteral("周日"), QStringLiteral("保管员"), QStringLiteral("女"), 150.0}},
          [](TestProgram &p) {
              p.AnswerNext<organisation::TEmployeeManForm>([](organisation::TEmployeeManForm &employees) {
                  employees.tlDepart->setFocusedNode(employees.tlDepart->topNode());
@@ -342,13 +345,15 @@ TEST_P(ImportExport, ANumberCellThatHoldsNoNumberIsNamedAndItsRowLeftOut)
              });
              return p.RunMain(QStringLiteral("部门员工"));
          },
-         QStringLiteral("第2行“年龄”的“abc”不是数字；第4行“年龄”的“三十”不是数字"),
-         QStringLiteral("SELECT NAME, AGE FROM tbStaffIndex WHERE NAME LIKE '周%' ORDER BY NAME"),
-         {{QStringLiteral("周二"), 35}, {QStringLiteral("周四"), 0}}},
+         QStringLiteral("第2行“年龄”的“abc”不是数字；第4行“年龄”的“三十”不是数字；第6行“年龄”的“-5”不是0到150之间的"
+                        "整数；第7行“年龄”的“151”不是0到150之间的整数"),
+         QStringLiteral("SELECT NAME, AGE FROM tbStaffIndex WHERE NAME LIKE '周%' ORDER BY COALESCE(AGE, 0)"),
+         {{QStringLiteral("周四"), 0}, {QStringLiteral("周二"), 35}, {QStringLiteral("周日"), 150}}},
         {"供应商年龄",
          {{QStringLiteral("单位名称"), QStringLiteral("联系人"), QStringLiteral("年龄")},
           {QStringLiteral("甲建材商行"), QStringLiteral("钱五"), QStringLiteral("abc")},
-          {QStringLiteral("乙建材商行"), QStringLiteral("钱六"), 41.0}},
+          {QStringLiteral("乙建材商行"), QStringLiteral("钱六"), 41.0},
+          {QStringLiteral("丙建材商行"), QStringLiteral("钱七"), -5.0}},
          [](TestProgram &p) { // the supplier window stays open beside the main window
              if (!p.RunMain(QStringLiteral("供应商")))
                  return false;
@@ -361,7 +366,7 @@ TEST_P(ImportExport, ANumberCellThatHoldsNoNumberIsNamedAndItsRowLeftOut)
              suppliers->close();
              return true;
          },
-         QStringLiteral("第2行“年龄”的“abc”不是数字"),
+         QStringLiteral("第2行“年龄”的“abc”不是数字；第4行“年龄”的“-5”不是0到150之间的整数"),
          QStringLiteral("SELECT COMPANYNAME, AGE FROM tbSuppliers WHERE COMPANYNAME LIKE '%建材商行' ORDER BY AGE"),
          {{QStringLiteral("乙建材商行"), 41}}},
     };

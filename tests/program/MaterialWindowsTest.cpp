@@ -55,6 +55,32 @@ protected:
             return nullptr;
         return form;
     }
+    // A sheet of supply records in the program folder, its cells written as text: the titles, then rows (material
+    // number, name, specification, unit, brand, quantity, price, remark, supplier, date, project, place). Its path;
+    // empty when it could not be written.
+    QString WriteSupplySheet(const QList<QStringList> &rows)
+    {
+        const QString sheet = app().AppDir() + QStringLiteral("/供应记录.xlsx");
+        platform::sheet::Workbook book;
+        platform::sheet::Sheet &s = book.addSheet(QStringLiteral("Sheet1"));
+        const QList<QStringList> cells =
+            QList<QStringList>{{"材料编号", "材料名称", "材料规格", "材料单位", "材料品牌", "材料数量", "材料单价",
+                                "备注", "供应商", "供应时间", "工程名称", "产地"}} +
+            rows;
+        for (int r = 0; r < cells.size(); ++r)
+            for (int c = 0; c < cells[r].size(); ++c)
+                if (!cells[r][c].isEmpty())
+                    s.setCell(r, c, platform::sheet::Cell::fromText(cells[r][c]));
+        return platform::sheet::SaveXlsx(book, sheet) ? sheet : QString();
+    }
+    // The supplier window opened from the main window: its pane "供应材料".
+    materials::TMatRelationForm *SupplyPane()
+    {
+        if (!app().RunMain(QStringLiteral("供应商")))
+            return nullptr;
+        return qobject_cast<materials::TMatRelationForm *>(
+            app().Builder().BasicDataMan()->Form(shell::TBasicFormId::MatRelationForm));
+    }
     // The browser docked back in the document form as it was: its kind, and a pick there adding a line.
     void ExpectBrowserBackIn(stockin::TMatStorageForm *form)
     {
@@ -280,22 +306,10 @@ TEST_P(MaterialWindows, TheSupplyImportSearchesAsTheMaterialIsTypedAndGivesTheBr
     stockin::TMatStorageForm *form = NewStockIn();
     ASSERT_NE(form, nullptr);
     // The sheet of supply records: a title row, then one row whose material the library does not know.
-    const QString sheet = p.AppDir() + QStringLiteral("/供应记录.xlsx");
-    platform::sheet::Workbook book;
-    platform::sheet::Sheet &s = book.addSheet(QStringLiteral("Sheet1"));
-    const QList<QStringList> cells = {{"材料编号", "材料名称", "材料规格", "材料单位", "材料品牌", "材料数量",
-                                       "材料单价", "备注", "供应商", "供应时间", "工程名称", "产地"},
-                                      {"X-9", "不存在的钢", "Φ99", "吨", "宝钢", "3", "3900", "", "华东建材有限公司",
-                                       "2026-12-01", "一号楼", "上海"}};
-    for (int r = 0; r < cells.size(); ++r)
-        for (int c = 0; c < cells[r].size(); ++c)
-            if (!cells[r][c].isEmpty())
-                s.setCell(r, c, platform::sheet::Cell::fromText(cells[r][c]));
-    ASSERT_TRUE(platform::sheet::SaveXlsx(book, sheet));
-
-    ASSERT_TRUE(p.RunMain(QStringLiteral("供应商")));
-    auto *pane = qobject_cast<materials::TMatRelationForm *>(
-        p.Builder().BasicDataMan()->Form(shell::TBasicFormId::MatRelationForm));
+    const QString sheet = WriteSupplySheet({{"X-9", "不存在的钢", "Φ99", "吨", "宝钢", "3", "3900", "",
+                                             "华东建材有限公司", "2026-12-01", "一号楼", "上海"}});
+    ASSERT_FALSE(sheet.isEmpty());
+    materials::TMatRelationForm *pane = SupplyPane();
     ASSERT_NE(pane, nullptr);
     ASSERT_TRUE(pane->isVisible());
     bool shown = false;
@@ -327,6 +341,45 @@ TEST_P(MaterialWindows, TheSupplyImportSearchesAsTheMaterialIsTypedAndGivesTheBr
     ASSERT_TRUE(shown);
     p.Builder().BasicDataMan()->Form(shell::TBasicFormId::SuppliersManForm)->close();
     ExpectBrowserBackIn(form);
+}
+
+// "导入供应记录": a quantity or a price cell that holds no number refuses its row, named by row and column, and the
+// other rows come in with their numbers; no wrong cell becomes a supply of 0.
+TEST_P(MaterialWindows, TheSupplyImportRefusesQuantitiesAndPricesThatAreNoNumbers)
+{
+    TestProgram &p = app();
+    const QString sheet =
+        WriteSupplySheet({{"GJ-001", "螺纹钢", "HRB400 Φ12", "吨", "宝钢", "3", "3900.5", "", "", "2026-12-01", "", ""},
+                          {"GJ-002", "圆钢", "HPB300 Φ8", "吨", "宝钢", "三吨", "3800", "", "", "2026-12-01", "", ""},
+                          {"GJ-003", "水泥", "P.O 42.5", "吨", "", "2", "abc", "", "", "2026-12-01", "", ""}});
+    ASSERT_FALSE(sheet.isEmpty());
+    materials::TMatRelationForm *pane = SupplyPane();
+    ASSERT_NE(pane, nullptr);
+    bool shown = false;
+    p.Messages().Clear();
+    p.AnswerNext<materials::TImportMatRelationForm>([&](materials::TImportMatRelationForm &d) {
+        shown = true;
+        p.AnswerNext<toolkit::TImportExcelForm>([&](toolkit::TImportExcelForm &f) {
+            ASSERT_TRUE(f.OpenFile(sheet));
+            f.acPresetExecute();
+            p.Messages().QueueButton(platform::mrYes); // keep the rows that could be read
+            f.findChild<QAction *>(QStringLiteral("acGet"))->trigger();
+        });
+        ASSERT_TRUE(p.Click(&d, QStringLiteral("导入Excel")));
+        const QString said = p.MessageTexts().join('|');
+        EXPECT_TRUE(said.contains(QStringLiteral("第3行“材料数量”的“三吨”不是数字"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("第4行“材料单价”的“abc”不是数字"))) << said.toStdString();
+        ASSERT_EQ(d.tlMat->count(), 1);
+        EXPECT_EQ(TestProgram::Cell(d.tlMat, 0, QStringLiteral("材料名称")), QStringLiteral("螺纹钢"));
+        EXPECT_DOUBLE_EQ(d.tlMat->item(0)->value(materials::siQuantity).toDouble(), 3.0);
+        EXPECT_DOUBLE_EQ(d.tlMat->item(0)->value(materials::siPrice).toDouble(), 3900.5);
+        d.reject();
+    });
+    ASSERT_TRUE(
+        testenv::ChooseMenuItem(testenv::OpenRowPopup(p, pane->tlMatDetail, -1), QStringLiteral("导入供应明细")));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(p.PendingDialogAnswers(), 0);
+    p.Builder().BasicDataMan()->Form(shell::TBasicFormId::SuppliersManForm)->close();
 }
 
 // The substitution window borrows the browser while it is open and gives it back with the document's pick, kind

@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QToolButton>
 
 using namespace senvara;
@@ -115,10 +116,12 @@ TEST_P(MissingDatabase, TheStartSaysTheDatabaseIsNotThereAndMakesNoEmptyOne)
         }
         return db::BuildConnectionString(*params);
     };
-    options.beforeStart = [&failure](TestProgram &p) {
-        p.AnswerNext<db::TConnectionDlg>([&failure](db::TConnectionDlg &dlg) {
+    options.beforeStart = [&failure, sqlite](TestProgram &p) {
+        p.AnswerNext<db::TConnectionDlg>([&failure, sqlite](db::TConnectionDlg &dlg) {
             if (auto *label = dlg.findChild<QLabel *>(QStringLiteral("lblFailure")); label && label->isVisibleTo(&dlg))
                 failure = label->text();
+            if (sqlite) // "测试连接" on the missing file says so, and makes no file either
+                dlg.findChild<QPushButton *>(QStringLiteral("btnTest"))->click();
             dlg.reject();
         });
     };
@@ -135,6 +138,11 @@ TEST_P(MissingDatabase, TheStartSaysTheDatabaseIsNotThereAndMakesNoEmptyOne)
         EXPECT_TRUE(failure.contains(QStringLiteral("数据库文件不存在：") + QDir::toNativeSeparators(missing)))
             << failure.toStdString();
         EXPECT_TRUE(failure.contains(QStringLiteral("选择已有的数据文件"))) << failure.toStdString();
+        EXPECT_TRUE(p.Messages().HasText(QStringLiteral("测试连接失败：数据库文件不存在：") +
+                                         QDir::toNativeSeparators(missing) +
+                                         QStringLiteral("。请在连接设置中选择已有的数据文件")))
+            << p.MessageTexts().join('|').toStdString();
+        EXPECT_FALSE(p.Messages().HasText(QStringLiteral("测试连接成功！")));
         EXPECT_FALSE(QFileInfo::exists(missing)) << "an empty database was made in its place";
     } else {
         EXPECT_TRUE(failure.contains(QStringLiteral("上还没有数据库“%1”").arg(missing))) << failure.toStdString();

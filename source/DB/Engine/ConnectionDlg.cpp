@@ -159,9 +159,10 @@ QString TConnectionDlg::ConnectionString() const
 
 bool TConnectionDlg::TestConnection()
 {
-    QString err;
+    // a test opens only what is there: a data file that is missing is said, not made
+    QString err = MissingDataFileText(ConnectionString());
     bool ok = false;
-    {
+    if (err.isEmpty()) {
         TInstAdoOp probe;
         ok = probe.ConnectTo(ConnectionString(), &err);
         probe.Disconnect();

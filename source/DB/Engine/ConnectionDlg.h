@@ -19,7 +19,8 @@ public:
     explicit TConnectionDlg(const QString &connectionString, QWidget *parent = nullptr);
     // The string the dialog's fields give.
     QString ConnectionString() const;
-    // Tries the fields' string on a connection of its own; shows the outcome. True when it connected.
+    // Tries the fields' string on a connection of its own; shows the outcome. True when it connected. A SQLite
+    // data file that is not there is said and not created.
     bool TestConnection();
     // After a failed connection: the dialog says what failed above the settings (label lblFailure).
     void SetFailure(const QString &text);

@@ -165,24 +165,19 @@ QString MissingDatabaseText(const TConnectionParams &p)
         .arg(p.database, owner);
 }
 
-// The data file a stored SQLite connection names when it is not there (empty otherwise): the program opens no
-// empty database in its place.
-QString MissingDataFile(const QString &connectionString)
+} // namespace
+
+QString MissingDataFileText(const QString &connectionString)
 {
     const auto params = ParseConnectionString(connectionString);
     if (!params || params->provider != TConnectionParams::Provider::SQLite || !params->isValid())
         return {};
     const QString file = params->sqliteFile();
-    return QFileInfo::exists(file) ? QString() : file;
-}
-
-QString MissingDataFileText(const QString &file)
-{
+    if (QFileInfo::exists(file))
+        return {};
     return QStringLiteral("数据库文件不存在：%1。请在连接设置中选择已有的数据文件，或先把备份恢复到这个位置。")
         .arg(QDir::toNativeSeparators(file));
 }
-
-} // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
 
@@ -625,9 +620,9 @@ bool TInstAdoOp::DoConnect()
         QString err;
         // The stored data file (or the same one confirmed again) is opened only where it is; a file the user
         // named anew in the dialog, as at the first start, is a new database.
-        const QString missing = haveStored && (!edited || s == stored) ? MissingDataFile(s) : QString();
+        const QString missing = haveStored && (!edited || s == stored) ? MissingDataFileText(s) : QString();
         if (tryFirst && !missing.isEmpty())
-            err = MissingDataFileText(missing);
+            err = missing;
         else if (tryFirst && OpenWith(s, &err))
             break;
         if (tryFirst) {

@@ -157,6 +157,11 @@ private:
     std::vector<std::unique_ptr<QSqlQuery>> m_retired;
 };
 
+// Why a SQLite connection cannot be opened without making a new, empty database: its data file is not there
+// ("数据库文件不存在：<file>。..."); empty when the file is there or the connection is no SQLite file. The start
+// and "测试连接" say it alike, and neither creates the file.
+QString MissingDataFileText(const QString &connectionString);
+
 // The connection dialog (in place of the data-link editor): provider, SQLite file or server, database, user,
 // password, "测试连接". Runs through RunModal; returns the edited string, or startFrom when cancelled.
 QString EditConnectionString(const QString &startFrom, QWidget *parent = nullptr);

@@ -60,8 +60,8 @@ QDate RowDate(const TdxTreeListNode *row)
 QList<QPair<QString, int>> TImportMatRelationMan::SheetFields()
 {
     return {{QStringLiteral("材料编号"), 50}, {QStringLiteral("材料名称"), 500}, {QStringLiteral("材料规格"), 50},
-            {QStringLiteral("材料单位"), 50}, {QStringLiteral("材料品牌"), 50},  {QStringLiteral("材料数量"), 50},
-            {QStringLiteral("材料单价"), 50}, {QStringLiteral("备注"), 500},     {QStringLiteral("供应商"), 100},
+            {QStringLiteral("材料单位"), 50}, {QStringLiteral("材料品牌"), 50},  {QStringLiteral("材料数量"), 0},
+            {QStringLiteral("材料单价"), 0},  {QStringLiteral("备注"), 500},     {QStringLiteral("供应商"), 100},
             {QStringLiteral("供应时间"), 10}, {QStringLiteral("工程名称"), 100}, {QStringLiteral("产地"), 100}};
 }
 
@@ -160,8 +160,8 @@ int TImportMatRelationMan::AddSheetRows(TDataSet &rows, const TMaterialFinder &f
         row->setValue(siProName, SheetText(rows, QStringLiteral("工程名称")));
         row->setValue(siPlace, SheetText(rows, QStringLiteral("产地")));
         row->setValue(siRemark, SheetText(rows, QStringLiteral("备注")));
-        row->setValue(siQuantity, Number(SheetText(rows, QStringLiteral("材料数量"))));
-        row->setValue(siPrice, Number(SheetText(rows, QStringLiteral("材料单价"))));
+        row->setValue(siQuantity, SheetNumber(rows, QStringLiteral("材料数量")));
+        row->setValue(siPrice, SheetNumber(rows, QStringLiteral("材料单价")));
     }
     m_grid->endUpdate();
     toolkit::PrepareTreeList(m_grid, true);

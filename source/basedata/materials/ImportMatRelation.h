@@ -69,7 +69,8 @@ public:
     platform::TdxTreeList *Grid() const { return m_grid; }
     static void SetupGrid(platform::TdxTreeList &grid);
 
-    // The sheet's fields "材料编号" ... "产地" (the 12 columns in sheet order, data from the second row).
+    // The sheet's fields "材料编号" ... "产地" (the 12 columns in sheet order, data from the second row); the
+    // quantity and the price are numbers (width 0), so a cell there that holds none refuses its row.
     static QList<QPair<QString, int>> SheetFields();
     // Appends the sheet rows with a name (below the rows already there); a material the finder does not know
     // marks its row. The number of rows marked.

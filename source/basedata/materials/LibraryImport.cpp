@@ -36,6 +36,18 @@ QString SheetText(const TDataSet &rows, const QString &field)
     return i < 0 ? QString() : rows.Fields(i).AsString().trimmed();
 }
 
+double SheetNumber(const TDataSet &rows, const QString &field)
+{
+    const int i = rows.FindField(field);
+    if (i < 0 || rows.Fields(i).IsNull())
+        return 0;
+    if (rows.Fields(i).DataType() == TFieldType::Float)
+        return rows.Fields(i).AsFloat();
+    bool ok = false;
+    const double v = rows.Fields(i).AsString().trimmed().toDouble(&ok);
+    return ok ? v : 0;
+}
+
 TSheetMaterial TSheetMaterial::Read(const TDataSet &rows)
 {
     TSheetMaterial m;
@@ -44,17 +56,7 @@ TSheetMaterial TSheetMaterial::Read(const TDataSet &rows)
     m.Spec = SheetText(rows, QStringLiteral("材料规格"));
     m.Unit = SheetText(rows, QStringLiteral("材料单位"));
     m.Remark = SheetText(rows, QStringLiteral("材料备注"));
-    // an empty cell is no price; the import dialog refused a cell that holds no number
-    const int price = rows.FindField(QStringLiteral("材料参考价"));
-    if (price >= 0 && !rows.Fields(price).IsNull()) {
-        if (rows.Fields(price).DataType() == TFieldType::Float) {
-            m.Price = rows.Fields(price).AsFloat();
-        } else {
-            bool priced = false;
-            const double v = rows.Fields(price).AsString().trimmed().toDouble(&priced);
-            m.Price = priced ? v : 0;
-        }
-    }
+    m.Price = SheetNumber(rows, QStringLiteral("材料参考价"));
     return m;
 }
 

@@ -61,6 +61,9 @@ QList<QPair<QString, int>> MaterialSheetFields(const QStringList &columns);
 
 // The trimmed text of a field of the current row (empty when the dataset has no such field).
 QString SheetText(const platform::TDataSet &rows, const QString &field);
+// The number of a field of the current row: a number field's value, or the number its text holds; 0 when the
+// field is empty, missing or holds no number (the import dialog's number fields refuse such a cell before).
+double SheetNumber(const platform::TDataSet &rows, const QString &field);
 // A sheet row's material values ("材料编号", "材料名称", "材料规格", "材料单位", "材料参考价", "材料备注").
 struct TSheetMaterial {
     QString ResNo, Name, Spec, Unit, Remark;

@@ -38,7 +38,7 @@ TNewEmployeeForm::TNewEmployeeForm(TEmployeeMan *man, bool isNew, QWidget *paren
     cbSex->setObjectName(QStringLiteral("cbSex"));
     cbSex->addItems({QStringLiteral("男"), QStringLiteral("女")});
     edtAge = NewFieldEdit("edtAge", 3);
-    MakeNumberField(edtAge, 0, 150, 0);
+    MakeNumberField(edtAge, kMinAge, kMaxAge, 0);
     edtTel = NewFieldEdit("edtTel", 20);
     edtDepart = NewFieldEdit("edtDepart", 50);
     MakePickerField(edtDepart, nullptr); // the department chosen in the tree

@@ -461,7 +461,7 @@ std::unique_ptr<TDataSet> TEmployeeMan::NewImportTable()
     auto table = std::make_unique<TDataSet>();
     const QStringList captions = EmployeeColumnCaptions();
     for (int c = 0; c < captions.size(); ++c)
-        if (c == scAge) // whole numbers: the import dialog refuses a row whose age is none, naming row and column
+        if (c == scAge) // ages 0 to 150: the import dialog refuses any other cell, naming its row and column
             table->AddField(captions[c], TFieldType::Integer);
         else
             table->AddField(captions[c], TFieldType::String, 50);
@@ -477,7 +477,8 @@ bool TEmployeeMan::ImportExcel()
     }
     std::unique_ptr<TDataSet> table = NewImportTable();
     int mode = 0;
-    ImportExcelData(mode, table.get(), 1, QStringLiteral("数据导入"), {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+    ImportExcelData(mode, table.get(), 1, QStringLiteral("数据导入"), {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {},
+                    {{QStringLiteral("年龄"), kMinAge, kMaxAge}});
     if (table->RecordCount() == 0)
         return false;
     int skipped = 0;

@@ -16,6 +16,10 @@ namespace senvara::organisation {
 // (upper case) to what the user calls them; a column without a caption is named as it is.
 QString TextWidthRefusal(const db::TIoObject &record, const QHash<QString, QString> &captions);
 
+// The ages an employee's or a supplier contact's register takes, typed in its dialog or read from a sheet.
+inline constexpr int kMinAge = 0;
+inline constexpr int kMaxAge = 150;
+
 // The integer a text holds (blanks around it allowed); 0 when it holds none (an age typed as "三十").
 int TypedInteger(const QString &text);
 

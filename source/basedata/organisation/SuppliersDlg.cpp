@@ -53,7 +53,7 @@ TNewSuppliersForm::TNewSuppliersForm(TSuppliersMan *man, const QString &supplier
     cbSex->setObjectName(QStringLiteral("cbSex"));
     cbSex->addItems({QStringLiteral("男"), QStringLiteral("女")});
     edtAge = NewFieldEdit("edtAge", 3);
-    MakeNumberField(edtAge, 0, 150, 0);
+    MakeNumberField(edtAge, kMinAge, kMaxAge, 0);
     edtFax = NewFieldEdit("edtFax", 50);
     edtAddress = NewFieldEdit("edtAddress", 100);
     edtLegalPeo = NewFieldEdit("edtLegalPeo", 500);

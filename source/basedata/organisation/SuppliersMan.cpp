@@ -569,7 +569,7 @@ std::unique_ptr<TDataSet> TSuppliersMan::NewImportTable()
 {
     auto table = std::make_unique<TDataSet>();
     for (int c = spCompanyName; c <= spRemark; ++c)
-        if (c == spAge) // whole numbers: the import dialog refuses a row whose age is none, naming row and column
+        if (c == spAge) // ages 0 to 150: the import dialog refuses any other cell, naming its row and column
             table->AddField(QString::fromUtf8(kSupplierFields[c].caption), TFieldType::Integer);
         else
             table->AddField(QString::fromUtf8(kSupplierFields[c].caption), TFieldType::String, kImportWidths[c]);
@@ -585,7 +585,8 @@ bool TSuppliersMan::ImportFromExcel()
     }
     std::unique_ptr<TDataSet> table = NewImportTable();
     int mode = 0;
-    ImportExcelData(mode, table.get(), 1, QStringLiteral("数据导入"));
+    ImportExcelData(mode, table.get(), 1, QStringLiteral("数据导入"), {}, {},
+                    {{QStringLiteral("年龄"), kMinAge, kMaxAge}});
     if (table->RecordCount() == 0)
         return false;
     int skipped = 0;

@@ -188,12 +188,17 @@ bool ReadNumberField(QLineEdit *edit, const QString &label, double &value)
         return true;
     value = 0;
     if (const auto *whole = qobject_cast<const QIntValidator *>(edit->validator()))
-        HintBox(QStringLiteral("%1必须是%2到%3之间的整数！").arg(label).arg(whole->bottom()).arg(whole->top()));
+        HintBox(QStringLiteral("%1必须是%2！").arg(label, WholeNumberRangeText(whole->bottom(), whole->top())));
     else
         HintBox(QStringLiteral("%1必须是数字！").arg(label));
     edit->setFocus();
     edit->selectAll();
     return false;
+}
+
+QString WholeNumberRangeText(int minimum, int maximum)
+{
+    return QStringLiteral("%1到%2之间的整数").arg(minimum).arg(maximum);
 }
 
 void SelectContentOnEntry(QLineEdit *edit, bool enteredNow)

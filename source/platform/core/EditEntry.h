@@ -27,5 +27,8 @@ void MakeNumberField(QLineEdit *edit, double minimum, double maximum, int decima
 // is such a number; otherwise a box names the field ("年龄必须是0到150之间的整数！", "参考价必须是数字！"), the
 // field takes the focus with its text selected, and false.
 bool ReadNumberField(QLineEdit *edit, const QString &label, double &value);
+// What a whole number between minimum and maximum is called in the system's messages ("0到150之间的整数"): the
+// field above and a sheet import that refuses such a cell say it alike.
+QString WholeNumberRangeText(int minimum, int maximum);
 
 } // namespace senvara::platform
