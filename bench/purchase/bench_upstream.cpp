@@ -114,7 +114,7 @@ TUpstreamDocument Document()
     return doc;
 }
 
-// The hand-written statements: per upstream kind the spec-shaped join of upstream sums and the other stock-ins'
+// The hand-written statements: per upstream kind the plain join of upstream sums and the other stock-ins'
 // sums, the materials bound as values; the exemption bits once.
 int RawCheck(QSqlDatabase &db, const TUpstreamDocument &doc)
 {
