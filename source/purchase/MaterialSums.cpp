@@ -1,0 +1,186 @@
+#include "purchase/MaterialSums.h"
+
+#include "DB/Engine/IntfDbOp.h"
+#include "platform/data/DataSet.h"
+
+#include <QSet>
+#include <memory>
+
+namespace senvara::purchase {
+
+namespace {
+
+// Materials per statement when the read is limited to them (bound values stay below every backend's cap).
+constexpr int kMaterialsPerStatement = 500;
+
+// How one kind is summed: its document tables, the column joining them, what a line adds and which headers count.
+struct TKindSql {
+    TSumKind kind;
+    const char *header;
+    const char *lines;
+    const char *joinColumn;
+    const char *qty;
+    const char *amount;
+    const char *where; // more conditions on the header A and the line B ("" none)
+};
+
+const TKindSql kKinds[] = {
+    {TSumKind::Budget, "tbBudgetPlan", "tbBudgetPlanDetail", "PLANNO", "B.QUANTITY", "B.QUANTITY*B.PRICE", ""},
+    {TSumKind::BudgetAdded, "tbBudgetPlan", "tbBudgetPlanDetail", "PLANNO", "B.QUANTITY", "B.QUANTITY*B.PRICE",
+     " AND COALESCE(A.ADDFLAG,0)=1"},
+    {TSumKind::Tender, "tbBudgetPlan", "tbBudgetPlanDetail", "PLANNO", "B.TENDERQTY", "B.TENDERQTY*B.TENDERPRICE",
+     ""},
+    // a requisition line has no price
+    {TSumKind::Requisition, "tbPurchaseRequisition", "tbPurchaseRequisitionDetail", "RECNO", "B.QUANTITY", "0", ""},
+    {TSumKind::PurchasePlan, "tbPurchasePlan", "tbPurchasePlanDetail", "PLANNO", "B.QUANTITY", "B.QUANTITY*B.PRICE",
+     ""},
+    {TSumKind::Contract, "tbPurchaseContract", "tbPurchaseContractDetail", "CONTRACTNO", "B.QUANTITY",
+     "B.QUANTITY*B.PRICE", ""},
+    {TSumKind::Received, "tbInLib", "tbInLibDetail", "INLIBNO",
+     "CASE WHEN A.KIND=1 THEN B.QUANTITY WHEN A.KIND=2 THEN -B.QUANTITY ELSE 0 END",
+     "CASE WHEN A.KIND=1 THEN 1 WHEN A.KIND=2 THEN -1 ELSE 0 END*B.QUANTITY*B.PRICE*COALESCE(B.DISCOUNT,1)",
+     " AND A.KIND IN (1,2)"},
+    {TSumKind::TransferIn, "tbAllocation", "tbAllocationDetail", "ALLOCATIONNO", "B.QUANTITY", "B.QUANTITY*B.PRICE",
+     " AND A.RECKIND=2 AND A.RECEIVECONFIRM=1"},
+    {TSumKind::TransferOut, "tbAllocation", "tbAllocationDetail", "ALLOCATIONNO", "B.QUANTITY", "B.QUANTITY*B.PRICE",
+     " AND A.RECKIND=1 AND A.RECEIVECONFIRM=1"},
+    {TSumKind::Issued, "tbOutLib", "tbOutLibDetail", "OUTLIBNO",
+     "CASE WHEN A.KIND=1 THEN B.QUANTITY WHEN A.KIND=2 THEN -B.QUANTITY ELSE 0 END",
+     "CASE WHEN A.KIND=1 THEN 1 WHEN A.KIND=2 THEN -1 ELSE 0 END*B.QUANTITY*B.PRICE", " AND A.KIND IN (1,2)"},
+};
+
+bool IsBudgetKind(TSumKind kind)
+{
+    return kind == TSumKind::Budget || kind == TSumKind::BudgetAdded || kind == TSumKind::Tender;
+}
+
+// One statement over the kinds asked, for the materials given (all when `materials` is null).
+void ReadInto(db::TIntfDbOp *db, const TMaterialSumsQuery &query, const QList<TSumKind> &kinds,
+              const QStringList *materials, TMaterialSums &sums)
+{
+    const TProjectScope scope = ProjectScope(query.ProNo, query.SubProjects);
+    QString sql = scope.With;
+    QVariantList params = scope.Params;
+    if (materials) {
+        // the materials bound once, as a second table of the WITH, whatever the number of kinds
+        sql = sql.trimmed() + QStringLiteral(", WANTED(RESID) AS (VALUES ");
+        for (int i = 0; i < materials->size(); ++i)
+            sql += i ? QStringLiteral(",(?)") : QStringLiteral("(CAST(? AS VARCHAR(50)))");
+        sql += QStringLiteral(") ");
+        for (const QString &id : *materials)
+            params << id;
+    }
+    bool first = true;
+    for (const TKindSql &k : kKinds) {
+        if (!kinds.contains(k.kind))
+            continue;
+        if (!first)
+            sql += QStringLiteral(" UNION ALL ");
+        first = false;
+        sql += QStringLiteral("SELECT %1 AS K, B.RESID AS RESID, SUM(%2) AS QTY, SUM(%3) AS AMOUNT FROM %4 A JOIN %5 B "
+                              "ON A.%6=B.%6 WHERE A.PRONO IN (SELECT PRONO FROM SCOPE)%7")
+                   .arg(int(k.kind))
+                   .arg(QLatin1String(k.qty), QLatin1String(k.amount), QLatin1String(k.header),
+                        QLatin1String(k.lines), QLatin1String(k.joinColumn), QLatin1String(k.where));
+        if (IsBudgetKind(k.kind) && !query.BudgetPlanNo.trimmed().isEmpty()) {
+            sql += QStringLiteral(" AND A.PLANNO=?");
+            params << query.BudgetPlanNo.trimmed();
+        }
+        if (k.kind == TSumKind::Received && !query.SupplierName.trimmed().isEmpty()) {
+            sql += QStringLiteral(" AND A.SUPPLIERSNAME=?");
+            params << query.SupplierName.trimmed();
+        }
+        if (materials)
+            sql += QStringLiteral(" AND B.RESID IN (SELECT RESID FROM WANTED)");
+        sql += QStringLiteral(" GROUP BY B.RESID");
+    }
+    std::unique_ptr<platform::TDataSet> ds = db->OpenQuery(sql, params);
+    if (!ds)
+        throw db::EDatabaseError(QStringLiteral("数据库未连接"), sql);
+    for (ds->First(); !ds->Eof(); ds->Next())
+        sums.Add(ds->Value(1).toString(), TSumKind(ds->Value(0).toInt()), ds->Value(2).toDouble(),
+                 ds->Value(3).toDouble());
+}
+
+} // namespace
+
+double TSum::Price() const
+{
+    return Qty == 0 ? 0 : Amount / Qty;
+}
+
+TSum TMaterialSums::Get(const QString &resId, TSumKind kind) const
+{
+    const auto it = m_sums.constFind(SumKey(resId));
+    return it == m_sums.cend() ? TSum{} : (*it)[size_t(kind)];
+}
+
+bool TMaterialSums::Has(const QString &resId) const
+{
+    return m_sums.contains(SumKey(resId));
+}
+
+QStringList TMaterialSums::Materials(TSumKind kind) const
+{
+    QStringList ids;
+    for (auto it = m_sums.cbegin(); it != m_sums.cend(); ++it)
+        if ((*it)[size_t(kind)].Any)
+            ids << it.key();
+    return ids;
+}
+
+void TMaterialSums::Add(const QString &resId, TSumKind kind, double qty, double amount)
+{
+    const QString key = SumKey(resId);
+    if (key.isEmpty() || int(kind) < 0 || int(kind) >= kSumKindCount)
+        return;
+    TSum &sum = m_sums[key][size_t(kind)];
+    sum.Qty += qty;
+    sum.Amount += amount;
+    sum.Any = true;
+}
+
+TProjectScope ProjectScope(const QString &proNo, bool subProjects, const QString &name)
+{
+    TProjectScope scope;
+    scope.Params << proNo.trimmed();
+    if (!subProjects) {
+        scope.With = QStringLiteral("WITH %1(PRONO) AS (SELECT CAST(? AS VARCHAR(50))) ").arg(name);
+        return scope;
+    }
+    // UNION (not UNION ALL) drops a project met twice, so a parent loop ends the walk instead of running forever.
+    scope.With = QStringLiteral("WITH RECURSIVE %1(PRONO) AS (SELECT CAST(? AS VARCHAR(50)) UNION SELECT C.PRONO "
+                                "FROM tbProjectInfo C JOIN tbProjectInfo P ON C.PARENTID=P.ID JOIN %1 S ON "
+                                "P.PRONO=S.PRONO) ")
+                     .arg(name);
+    return scope;
+}
+
+TMaterialSums ReadMaterialSums(db::TIntfDbOp *db, const TMaterialSumsQuery &query)
+{
+    TMaterialSums sums;
+    if (query.ProNo.trimmed().isEmpty() || query.Kinds.isEmpty())
+        return sums;
+    if (!db)
+        throw db::EDatabaseError(QStringLiteral("数据库未连接"));
+    if (!query.LimitToMaterials) {
+        ReadInto(db, query, query.Kinds, nullptr, sums);
+        return sums;
+    }
+    QStringList ids;
+    QSet<QString> seen;
+    for (const QString &id : query.ResIds) {
+        const QString key = SumKey(id);
+        if (!key.isEmpty() && !seen.contains(key)) {
+            seen.insert(key);
+            ids << id.trimmed();
+        }
+    }
+    for (int from = 0; from < ids.size(); from += kMaterialsPerStatement) {
+        const QStringList chunk = ids.mid(from, kMaterialsPerStatement);
+        ReadInto(db, query, query.Kinds, &chunk, sums);
+    }
+    return sums;
+}
+
+} // namespace senvara::purchase

@@ -1,0 +1,106 @@
+#pragma once
+// What a project's documents hold of each material, summed per kind of document: the one reader behind the
+// purchasing queries (budget against actual, requisition comparison, quantity monitor, procurement summary,
+// contract comparison). One statement per read (per 500 materials when the read is limited to materials), never
+// one per grid line.
+//
+// The project's scope is the project itself and, unless asked otherwise, every project below it (tbProjectInfo's
+// PARENTID tree, walked by a recursive query that also ends on a damaged tree that loops).
+//
+// What each kind sums (quantity; amount), every approval state and date alike:
+//   Budget        budget plan lines: QUANTITY; QUANTITY*PRICE
+//   BudgetAdded   the lines of supplementary budget plans (ADDFLAG 1), already inside Budget
+//   Tender        budget plan lines: TENDERQTY; TENDERQTY*TENDERPRICE
+//   Requisition   purchase requisition lines: QUANTITY; 0 (they carry no price)
+//   PurchasePlan  purchase plan lines: QUANTITY; QUANTITY*PRICE
+//   Contract      purchase contract lines: QUANTITY; QUANTITY*PRICE
+//   Received      stock-in (KIND 1) less returns to the supplier (KIND 2): QUANTITY; QUANTITY*PRICE*DISCOUNT
+//                 (a line without a discount counts 1); other kinds count nothing
+//   TransferIn    transfers into the project (RECKIND 2) confirmed received (RECEIVECONFIRM 1): QUANTITY;
+//                 QUANTITY*PRICE
+//   TransferOut   transfers out of the project (RECKIND 1) confirmed received by the other side
+//   Issued        issue (KIND 1) less returns to the store (KIND 2): QUANTITY; QUANTITY*PRICE
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <initializer_list>
+
+namespace senvara::db {
+class TIntfDbOp;
+}
+
+namespace senvara::purchase {
+
+enum class TSumKind {
+    Budget,
+    BudgetAdded,
+    Tender,
+    Requisition,
+    PurchasePlan,
+    Contract,
+    Received,
+    TransferIn,
+    TransferOut,
+    Issued,
+};
+inline constexpr int kSumKindCount = int(TSumKind::Issued) + 1;
+
+// One sum. Any is false when no line of the kind stands behind it (the queries show such a cell empty).
+struct TSum {
+    double Qty = 0;
+    double Amount = 0;
+    bool Any = false;
+    // Amount / Qty, 0 when Qty is 0.
+    double Price() const;
+};
+
+// What to read.
+struct TMaterialSumsQuery {
+    QString ProNo;
+    bool SubProjects = true;      // the projects below ProNo too
+    QList<TSumKind> Kinds;        // the kinds wanted; nothing is read for the others
+    QString BudgetPlanNo;         // when not blank: Budget, BudgetAdded and Tender of this budget plan only
+    QString SupplierName;         // when not blank: Received of stock-ins with this supplier name only
+    bool LimitToMaterials = false; // true: only the materials of ResIds (none read when it is empty)
+    QStringList ResIds;
+};
+
+// The sums read, per material (its identifier trimmed and upper-cased) and kind.
+class TMaterialSums {
+public:
+    // The sum of a material and kind; an empty sum when none was read.
+    TSum Get(const QString &resId, TSumKind kind) const;
+    double Qty(const QString &resId, TSumKind kind) const { return Get(resId, kind).Qty; }
+    double Amount(const QString &resId, TSumKind kind) const { return Get(resId, kind).Amount; }
+    // Whether any kind has a line of the material.
+    bool Has(const QString &resId) const;
+    // Every material with a line of at least one kind read, in no particular order.
+    QStringList Materials() const { return m_sums.keys(); }
+    // Every material with a line of the kind, in no particular order.
+    QStringList Materials(TSumKind kind) const;
+    int Count() const { return int(m_sums.size()); }
+
+    void Add(const QString &resId, TSumKind kind, double qty, double amount);
+
+private:
+    QHash<QString, std::array<TSum, kSumKindCount>> m_sums;
+};
+
+// Reads the sums; an empty result for a blank project or no kinds. Throws db::EDatabaseError when a statement
+// fails (or the database is not connected).
+TMaterialSums ReadMaterialSums(db::TIntfDbOp *db, const TMaterialSumsQuery &query);
+
+// The projects of the scope as a common table expression named `name` with one column PRONO, for callers that
+// join it themselves: the text to put before their SELECT ("WITH RECURSIVE name(PRONO) AS (...)") and the values
+// it binds, which come first in the statement's parameters.
+struct TProjectScope {
+    QString With;
+    QVariantList Params;
+};
+TProjectScope ProjectScope(const QString &proNo, bool subProjects, const QString &name = QStringLiteral("SCOPE"));
+
+// The key under which a material's sums stand.
+inline QString SumKey(const QString &resId) { return resId.trimmed().toUpper(); }
+
+} // namespace senvara::purchase
