@@ -12,6 +12,7 @@
 #include "toolkit/GridDecimal.h"
 #include "toolkit/ImportExcelDlg.h"
 
+#include <QApplication>
 #include <functional>
 
 using namespace senvara::db;
@@ -168,6 +169,86 @@ void TBudgetPlanMan::ImportBudgetLines()
         rows << r;
     }
     MergeImportedRows(rows);
+}
+
+// ---- 材料预算实况表 ----
+
+namespace {
+
+// The hourglass while a query runs (restored however the query ends).
+struct TBusyCursor {
+    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
+    TBusyCursor(const TBusyCursor &) = delete;
+    TBusyCursor &operator=(const TBusyCursor &) = delete;
+};
+
+} // namespace
+
+QString TBudgetPlanMan::QueryProjectNo() const
+{
+    return Project() ? Project()->ProNo.trimmed() : QString();
+}
+
+void TBudgetPlanMan::SetBudgetListGrid(TdxTreeList *grid)
+{
+    m_budgetListGrid = grid;
+    if (grid)
+        SetUpBudgetListGrid(grid);
+}
+
+void TBudgetPlanMan::SetMaterialsGrid(TdxTreeList *grid)
+{
+    m_materialsGrid = grid;
+    if (grid)
+        SetUpBudgetRealGrid(grid, false);
+}
+
+void TBudgetPlanMan::SetAllMaterialsGrid(TdxTreeList *grid)
+{
+    m_allMaterialsGrid = grid;
+    if (grid)
+        SetUpBudgetRealGrid(grid, true);
+}
+
+void TBudgetPlanMan::FillBudgetList(const TBudgetListFilter &filter)
+{
+    if (!m_budgetListGrid)
+        return;
+    TBusyCursor busy;
+    FillBudgetListGrid(m_budgetListGrid, ReadBudgetList(DbOp(), QueryProjectNo(), filter));
+    PrepareTreeList(m_budgetListGrid);
+}
+
+void TBudgetPlanMan::QueryPlanBudgetReal(const QString &planNo)
+{
+    if (!m_materialsGrid)
+        return;
+    TBusyCursor busy;
+    FillBudgetRealGrid(m_materialsGrid, ReadPlanBudgetReal(DbOp(), QueryProjectNo(), planNo), false);
+    PrepareTreeList(m_materialsGrid);
+}
+
+void TBudgetPlanMan::QueryAllBudgetReal(const TSumMaterialFilter &filter)
+{
+    if (!m_allMaterialsGrid)
+        return;
+    TBusyCursor busy;
+    FillBudgetRealGrid(m_allMaterialsGrid, ReadAllBudgetReal(DbOp(), QueryProjectNo(), filter), true);
+    PrepareTreeList(m_allMaterialsGrid);
+}
+
+bool TBudgetPlanMan::OpenPlanDocument(const QString &planNo)
+{
+    if (planNo.trimmed().isEmpty() || !DbOp())
+        return false;
+    // the plan's own project: a plan of a sub-project is shown on its own in the module
+    const QVariant proNo =
+        DbOp()->QueryValue(QStringLiteral("SELECT PRONO FROM tbBudgetPlan WHERE PLANNO=?"), {planNo.trimmed()});
+    if (proNo.isNull() || !Workspace().OpenFormTab(shell::TFormId::BudgetPlanForm))
+        return false;
+    LocateDocument(proNo.toString().trimmed(), QString(), planNo.trimmed());
+    return true;
 }
 
 } // namespace senvara::purchase

@@ -6,7 +6,10 @@
 // (a holder of "1696" may alter one in approval), the tender amount follows its quantity and price, the Excel
 // import of budget lines (tender figures too; a repeated material adds quantity and amount, the price becoming
 // amount ÷ quantity), and the budget quantity map of a project.
+#include "purchase/BudgetReal.h"
 #include "purchase/PurchaseDocMan.h"
+
+#include <QPointer>
 
 namespace senvara::purchase {
 
@@ -54,10 +57,25 @@ public:
     // "标书单价", "材料数量", "材料单价", "备注"), then the core's merge of imported rows.
     void ImportBudgetLines();
 
+    // ---- "材料预算实况表": the query's three grids, read and filled by BudgetReal.h for the open project ----
+    void SetBudgetListGrid(platform::TdxTreeList *grid);
+    void SetMaterialsGrid(platform::TdxTreeList *grid);
+    void SetAllMaterialsGrid(platform::TdxTreeList *grid);
+    void FillBudgetList(const TBudgetListFilter &filter);
+    // The material grid for the plan (empty for a blank number).
+    void QueryPlanBudgetReal(const QString &planNo);
+    void QueryAllBudgetReal(const TSumMaterialFilter &filter);
+    // The plan shown in the budget plan module's tab; false when it is gone.
+    bool OpenPlanDocument(const QString &planNo);
+
 protected:
     void PrepareNewHeader(db::TIoObject *header) override;
     QString ZeroQuantityQuestion() const override;
     QString ZeroPriceRight() const override { return QStringLiteral("217-3"); }
+
+private:
+    QString QueryProjectNo() const;
+    QPointer<platform::TdxTreeList> m_budgetListGrid, m_materialsGrid, m_allMaterialsGrid;
 };
 
 } // namespace senvara::purchase

@@ -2,6 +2,7 @@
 
 #include "DB/Engine/IntfDbOp.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/SqlDialect.h"
 
 #include <QSet>
 #include <memory>
@@ -181,6 +182,101 @@ TMaterialSums ReadMaterialSums(db::TIntfDbOp *db, const TMaterialSumsQuery &quer
         ReadInto(db, query, query.Kinds, &chunk, sums);
     }
     return sums;
+}
+
+QHash<QString, TMaterialSums> ReadMaterialSumsPerDocument(db::TIntfDbOp *db, const TMaterialSumsQuery &query,
+                                                          TSumKind kind)
+{
+    QHash<QString, TMaterialSums> perDocument;
+    const TKindSql *k = nullptr;
+    for (const TKindSql &candidate : kKinds)
+        if (candidate.kind == kind)
+            k = &candidate;
+    if (!k || query.ProNo.trimmed().isEmpty())
+        return perDocument;
+    if (!db)
+        throw db::EDatabaseError(QStringLiteral("数据库未连接"));
+    const TProjectScope scope = ProjectScope(query.ProNo, query.SubProjects);
+    QString sql = scope.With +
+                  QStringLiteral("SELECT A.%6 AS DOCNO, B.RESID AS RESID, SUM(%1) AS QTY, SUM(%2) AS AMOUNT FROM %3 A "
+                                 "JOIN %4 B ON A.%6=B.%6 WHERE A.PRONO IN (SELECT PRONO FROM SCOPE)%5")
+                      .arg(QLatin1String(k->qty), QLatin1String(k->amount), QLatin1String(k->header),
+                           QLatin1String(k->lines), QLatin1String(k->where), QLatin1String(k->joinColumn));
+    QVariantList params = scope.Params;
+    if (IsBudgetKind(kind) && !query.BudgetPlanNo.trimmed().isEmpty()) {
+        sql += QStringLiteral(" AND A.PLANNO=?");
+        params << query.BudgetPlanNo.trimmed();
+    }
+    if (kind == TSumKind::Received && !query.SupplierName.trimmed().isEmpty()) {
+        sql += QStringLiteral(" AND A.SUPPLIERSNAME=?");
+        params << query.SupplierName.trimmed();
+    }
+    sql += QStringLiteral(" GROUP BY A.%1, B.RESID").arg(QLatin1String(k->joinColumn));
+    std::unique_ptr<platform::TDataSet> ds = db->OpenQuery(sql, params);
+    if (!ds)
+        throw db::EDatabaseError(QStringLiteral("数据库未连接"), sql);
+    for (ds->First(); !ds->Eof(); ds->Next())
+        perDocument[ds->Value(0).toString().trimmed()].Add(ds->Value(1).toString(), kind, ds->Value(2).toDouble(),
+                                                         ds->Value(3).toDouble());
+    return perDocument;
+}
+
+QHash<QString, TSumMaterial> ReadSumMaterials(db::TIntfDbOp *db, const QStringList &resIds,
+                                              const TSumMaterialFilter &filter)
+{
+    QHash<QString, TSumMaterial> found;
+    QStringList ids;
+    QSet<QString> seen;
+    for (const QString &id : resIds) {
+        const QString key = SumKey(id);
+        if (!key.isEmpty() && !seen.contains(key)) {
+            seen.insert(key);
+            ids << id.trimmed();
+        }
+    }
+    if (ids.isEmpty())
+        return found;
+    if (!db)
+        throw db::EDatabaseError(QStringLiteral("数据库未连接"));
+    // the texts asked for, the same in every statement
+    QString condition;
+    QVariantList conditionParams;
+    const platform::TSqlDialect &dialect = db->Dialect();
+    for (const auto &[column, text] : {std::pair{"RESNO", filter.ResNo}, std::pair{"NAME", filter.Name},
+                                       std::pair{"RESTYPE", filter.ResType}}) {
+        if (text.trimmed().isEmpty())
+            continue;
+        if (filter.Match == TSumMaterialFilter::TMatch::Exact) {
+            condition += QStringLiteral(" AND %1=?").arg(QLatin1String(column));
+            conditionParams << text.trimmed();
+        } else {
+            condition += QStringLiteral(" AND ") + dialect.ILikeExpr(QLatin1String(column));
+            conditionParams << platform::TSqlDialect::LikePattern(text.trimmed());
+        }
+    }
+    for (int from = 0; from < ids.size(); from += kMaterialsPerStatement) {
+        const QStringList chunk = ids.mid(from, kMaterialsPerStatement);
+        QString marks;
+        for (int i = 0; i < chunk.size(); ++i)
+            marks += i ? QStringLiteral(",?") : QStringLiteral("?");
+        const QString sql = QStringLiteral("SELECT ID, RESNO, NAME, SPEC, UNT, RESTYPE FROM tbResource WHERE ID IN (%1) "
+                                           "AND RESNO IS NOT NULL AND RESNO<>''%2")
+                                .arg(marks, condition);
+        QVariantList params;
+        for (const QString &id : chunk)
+            params << id;
+        params += conditionParams;
+        std::unique_ptr<platform::TDataSet> ds = db->OpenQuery(sql, params);
+        if (!ds)
+            throw db::EDatabaseError(QStringLiteral("数据库未连接"), sql);
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+            const auto text = [&](int i) { return ds->Value(i).toString().trimmed(); };
+            TSumMaterial m{text(0), text(1), text(2), text(3), text(4), text(5)};
+            if (!m.ResNo.isEmpty())
+                found.insert(SumKey(m.ID), m);
+        }
+    }
+    return found;
 }
 
 } // namespace senvara::purchase

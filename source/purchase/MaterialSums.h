@@ -103,4 +103,32 @@ TProjectScope ProjectScope(const QString &proNo, bool subProjects, const QString
 // The key under which a material's sums stand.
 inline QString SumKey(const QString &resId) { return resId.trimmed().toUpper(); }
 
+// ---- the split per document, and the library texts of the materials read ----
+
+// The sums of one kind per document of the scope (key: the document's number, trimmed), each document's lines per
+// material: e.g. every budget plan of the project with its materials. The query's project, scope, BudgetPlanNo and
+// SupplierName count as in ReadMaterialSums; its kinds and materials are not used. One statement. Throws
+// db::EDatabaseError.
+QHash<QString, TMaterialSums> ReadMaterialSumsPerDocument(db::TIntfDbOp *db, const TMaterialSumsQuery &query,
+                                                          TSumKind kind);
+
+// What the library says of a material.
+struct TSumMaterial {
+    QString ID, ResNo, Name, Spec, Unt, ResType;
+};
+
+// Which library texts a material must show: each text, when not blank (trimmed), on the number, name or category.
+// Contains: anywhere, without regard to case, "%" and "_" taken literally; Exact: the whole text.
+struct TSumMaterialFilter {
+    enum class TMatch { Contains, Exact };
+    QString ResNo, Name, ResType;
+    TMatch Match = TMatch::Contains;
+};
+
+// The library rows of the materials (one statement per 500, values bound), keyed by SumKey. A material the
+// library does not have (removed), with a blank number, or that the filter leaves out, is absent. Throws
+// db::EDatabaseError.
+QHash<QString, TSumMaterial> ReadSumMaterials(db::TIntfDbOp *db, const QStringList &resIds,
+                                              const TSumMaterialFilter &filter = {});
+
 } // namespace senvara::purchase

@@ -5,10 +5,12 @@
 #include "purchase/BudgetPlanMan.h"
 #include "purchase/ImportPlanResFrm.h"
 #include "purchase/ImportPlanResMan.h"
+#include "purchase/MatBudgetRealForm.h"
 #include "purchase/PurchaseContractForm.h"
 #include "purchase/PurchaseContractMan.h"
 #include "purchase/PurchasePlanForm.h"
 #include "purchase/PurchasePlanMan.h"
+#include "purchase/PurRequisitionCompareForm.h"
 #include "purchase/PurchaseRequisitionForm.h"
 #include "purchase/PurchaseRequisitionMan.h"
 #include "shell/WorkspaceModule.h"
@@ -47,6 +49,12 @@ void RegisterModule()
                              [](TDocumentMan &ws) { return std::make_unique<TImportPlanResMan>(ws); });
     RegisterModuleForm(QStringLiteral("TImportPlanResForm"),
                        [](TDocumentMan &) { return std::make_unique<TImportPlanResForm>(); });
+    // the budget against actual query, on the budget plan manager
+    RegisterModuleForm(QStringLiteral("TMatBudgetRealForm"),
+                       [](TDocumentMan &) { return std::make_unique<TMatBudgetRealForm>(); });
+    // the requisition comparison (bound to the workspace itself)
+    RegisterModuleForm(QStringLiteral("TPurRequisitionCompareForm"),
+                       [](TDocumentMan &) { return std::make_unique<TPurRequisitionCompareForm>(); });
 }
 
 void UnregisterModule()
@@ -61,6 +69,8 @@ void UnregisterModule()
     UnregisterModuleForm(QStringLiteral("TPurchaseContractForm"));
     UnregisterWorkspaceManager(TManagerId::ImportPlanRes);
     UnregisterModuleForm(QStringLiteral("TImportPlanResForm"));
+    UnregisterModuleForm(QStringLiteral("TMatBudgetRealForm"));
+    UnregisterModuleForm(QStringLiteral("TPurRequisitionCompareForm"));
 }
 
 } // namespace senvara::purchase

@@ -7,8 +7,7 @@
 #include "document/DocModuleMan.h"
 #include "platform/core/ModalRunner.h"
 #include "platform/core/UiGuard.h"
-#include "platform/data/DataSet.h"
-#include "platform/data/SqlDialect.h"
+#include "purchase/MaterialSums.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "shell/DocumentMan.h"
@@ -22,22 +21,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace senvara::platform;
 
 namespace senvara::purchase {
-
-namespace {
-
-// The sum of a document kind's lines per material for the project (header, lines, their key column: constants).
-QString SumPerMaterial(const char *header, const char *lines, const char *key, const char *as)
-{
-    return QStringLiteral("SELECT B.RESID, SUM(B.QUANTITY) AS %4 FROM %1 A JOIN %2 B ON A.%3=B.%3 "
-                          "WHERE A.PRONO=? GROUP BY B.RESID")
-        .arg(QLatin1String(header), QLatin1String(lines), QLatin1String(key), QLatin1String(as));
-}
-
-} // namespace
 
 QList<TRequisitionSummaryRow> ReadRequisitionSummary(db::TIntfDbOp *db, const QString &proNo,
                                                      const TRequisitionSummaryFilter &filter)
@@ -47,32 +35,36 @@ QList<TRequisitionSummaryRow> ReadRequisitionSummary(db::TIntfDbOp *db, const QS
     if (!db || project.isEmpty())
         return rows;
     // Every material of any requisition of the project once, with the sums over all its requisitions, plans and
-    // contracts whatever their state; a material only planned or contracted is not listed.
-    QString sql =
-        QStringLiteral("SELECT R.RESID, R.QTY, P.PLANQTY, C.CONTRACTQTY, M.RESNO, M.NAME, M.SPEC, M.UNT, M.RESTYPE "
-                       "FROM (%1) R LEFT JOIN (%2) P ON P.RESID=R.RESID LEFT JOIN (%3) C ON C.RESID=R.RESID "
-                       "LEFT JOIN tbResource M ON M.ID=R.RESID WHERE 1=1")
-            .arg(SumPerMaterial("tbPurchaseRequisition", "tbPurchaseRequisitionDetail", "RECNO", "QTY"),
-                 SumPerMaterial("tbPurChasePlan", "tbPurchasePlanDetail", "PLANNO", "PLANQTY"),
-                 SumPerMaterial("tbPurchaseContract", "tbPurchaseContractDetail", "CONTRACTNO", "CONTRACTQTY"));
-    QVariantList params{project, project, project};
-    const TSqlDialect &dialect = db->Dialect();
-    for (const auto &[column, text] :
-         {std::pair{"M.RESNO", filter.ResNo}, std::pair{"M.NAME", filter.Name}, std::pair{"M.RESTYPE", filter.ResType}})
-        if (!text.trimmed().isEmpty()) {
-            sql += QStringLiteral(" AND ") + dialect.ILikeExpr(QLatin1String(column));
-            params << TSqlDialect::LikePattern(text.trimmed());
-        }
-    sql += QStringLiteral(" ORDER BY M.RESNO, R.RESID");
-    std::unique_ptr<TDataSet> ds = db->OpenQuery(sql, params);
-    if (!ds)
-        throw db::EDatabaseError(QStringLiteral("数据库未连接"));
-    for (ds->First(); !ds->Eof(); ds->Next()) {
-        const auto text = [&](const char *name) { return ds->Value(QLatin1String(name)).toString().trimmed(); };
-        const auto number = [&](const char *name) { return ds->Value(QLatin1String(name)).toDouble(); };
-        rows.append({text("RESID"), text("RESNO"), text("NAME"), text("SPEC"), text("UNT"), text("RESTYPE"),
-                     number("QTY"), number("PLANQTY"), number("CONTRACTQTY")});
+    // contracts whatever their state; a material only planned or contracted is not listed. The list feeds the
+    // project's own documents, so it counts the project alone (not the projects below it).
+    TMaterialSumsQuery query;
+    query.ProNo = project;
+    query.SubProjects = false;
+    query.Kinds = {TSumKind::Requisition, TSumKind::PurchasePlan, TSumKind::Contract};
+    const TMaterialSums sums = ReadMaterialSums(db, query);
+    const QStringList requisitioned = sums.Materials(TSumKind::Requisition);
+    const QHash<QString, TSumMaterial> materials =
+        ReadSumMaterials(db, requisitioned, {filter.ResNo, filter.Name, filter.ResType});
+    // a material the library no longer has is listed without its texts while nothing narrows the list
+    const bool narrowed =
+        !filter.ResNo.trimmed().isEmpty() || !filter.Name.trimmed().isEmpty() || !filter.ResType.trimmed().isEmpty();
+    for (const QString &id : requisitioned) {
+        const auto m = materials.constFind(id);
+        if (m == materials.cend() && narrowed)
+            continue;
+        TRequisitionSummaryRow r;
+        if (m != materials.cend())
+            r = {m->ID, m->ResNo, m->Name, m->Spec, m->Unt, m->ResType};
+        else
+            r.ResID = id;
+        r.Qty = sums.Qty(id, TSumKind::Requisition);
+        r.PlanQty = sums.Qty(id, TSumKind::PurchasePlan);
+        r.ContractQty = sums.Qty(id, TSumKind::Contract);
+        rows << r;
     }
+    std::sort(rows.begin(), rows.end(), [](const TRequisitionSummaryRow &a, const TRequisitionSummaryRow &b) {
+        return a.ResNo != b.ResNo ? a.ResNo < b.ResNo : a.ResID < b.ResID;
+    });
     return rows;
 }
 

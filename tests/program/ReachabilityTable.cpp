@@ -31,6 +31,10 @@ const QList<ReachRow> &MainWindowRows()
         {R::MainButton, "项目信息管理", "btnOpenLibInfo2", "打开仓库", "105", N::Hidden, "TLibManForm", S::Browse},
 
         {R::MainButton, "预算管理", "btnBudgetPlan2", "预算单", "108", N::Hidden, "TBudgetPlanForm", S::Browse},
+        // the budget against actual query and the requisition comparison (BudgetRealTest)
+        {R::MainButton, "预算管理", "btnBudgetReal2", "预算实况表", "109", N::Hidden, "TMatBudgetRealForm", S::Browse},
+        {R::MainButton, "采购管理", "btnPurReqCompare2", "申请采购对比", "111-1", N::Hidden,
+         "TPurRequisitionCompareForm", S::Browse},
         {R::MainButton, "采购管理", "btnPurchaseRequisition2", "申请采购", "111", N::Hidden, "TPurchaseRequisitionForm",
          S::Browse},
 
@@ -220,6 +224,15 @@ const QList<ReachRow> &ModuleCommandRows()
          S::OnDocument},
         {R::FormCommand, "材料盘点单列表", "删除盘点单", "删除盘点单", "373", N::Disabled, nullptr, S::OnDocument},
         {R::FormCommand, "材料盘点单列表", "打印", "打印", "374", N::Disabled, nullptr, S::OnDocument},
+        // 材料预算实况表: its three reports (an empty list refuses the plan's print with "没有选中单据！"), and the
+        // requisition comparison's commands (查询 asks for a project first)
+        {R::FormCommand, "材料预算实况表", "打印当前预算单", "打印当前预算单", "2101", N::Disabled, "", S::Browse},
+        {R::FormCommand, "材料预算实况表", "打印预算单列表", "打印预算单列表", "2102", N::Disabled,
+         "TReportPreviewForm", S::Browse},
+        {R::FormCommand, "材料预算实况表", "打印全部预算明细", "打印全部预算明细", "2103", N::Disabled,
+         "TReportPreviewForm", S::Browse},
+        {R::FormCommand, "申请采购对比预算", "查询", "查询", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "申请采购对比预算", "导出Excel", "导出Excel", "", N::Disabled, nullptr, S::Browse},
     };
     return rows;
 }
