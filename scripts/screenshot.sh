@@ -26,6 +26,8 @@
 #   dlg-reqsummary.png 申请单汇总 (材料采购计划 → 新增单据 → 导入申请单汇总)
 #   dlg-stockanalysis.png 当前材料库存概况 (材料采购计划 → 材料库存分布概况)
 #   dlg-importpicker.png the import-lines picker of 材料入库 → 导入入库单 over two stored stock-ins
+#   tab-budgetreal.png 材料预算实况表 after 查询, over two budget plans of the demo purchase chain
+#   tab-reqcompare.png 申请采购对比预算 (its 查询 asks for a project first)
 # Needs: xvfb, openbox, imagemagick (import), x11-utils, python3, fonts-wqy-microhei.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -271,6 +273,27 @@ for day, no, name, lines in [(3, "CNRK20261203001", "十二月钢筋进场", [("
 db.commit()
 PY
 }
+# Two budget plans of the demo project (one supplementary) over the purchase chain's materials, for 材料预算实况表.
+seedbudget() {
+  python3 - "$APPDIR/Data/ResourceDB.db" <<'PY'
+import sqlite3, sys, uuid
+db = sqlite3.connect(sys.argv[1])
+def nid():
+    return uuid.uuid4().hex[-16:].upper()
+res = {r[0]: r[1] for r in db.execute("SELECT RESNO, ID FROM tbResource")}
+for no, name, day, add, lines in [
+        ("CNYS20261101001", "主体结构预算", "2026-11-01", 0,
+         [("GC-001", 40, 3980, 42, 3950), ("GC-002", 60, 4120, 60, 4100), ("SN-001", 150, 460, 160, 455)]),
+        ("CNYS20261205001", "钢筋追加预算", "2026-12-05", 1, [("GC-001", 8, 4010, 0, 0), ("SS-001", 250, 12.5, 0, 0)])]:
+    at = day + " 10:00:00.000"
+    db.execute("INSERT INTO tbBudgetPlan (ID, PRONO, PLANNO, PLANNAME, OPERATORDATE, LASTDATE, HANDLED, ADDFLAG, "
+               "AUDITSTATUS) VALUES (?,?,?,?,?,?,?,?,2)", (nid(), "XM202612140930", no, name, at, at, "王芳", add))
+    for seq, (resno, qty, price, tqty, tprice) in enumerate(lines, 1):
+        db.execute("INSERT INTO tbBudgetPlanDetail (ID, PLANNO, RESID, QUANTITY, PRICE, TENDERQTY, TENDERPRICE, SEQ) "
+                   "VALUES (?,?,?,?,?,?,?,?)", (nid(), no, res[resno], qty, price, tqty, tprice, seq))
+db.commit()
+PY
+}
 start_display "$SIZE"
 shoot main.png "page:系统设置" "澄翊建设施工材料管理系统"
 shoot dlg-newproject.png NewProject "新建项目"
@@ -307,6 +330,9 @@ shoot dlg-reqsummary.png "tab:材料采购计划>新增单据>导入申请单汇
 shoot dlg-stockanalysis.png "tab:材料采购计划>材料库存分布概况" "当前材料库存概况" 4
 seedstockins
 shoot dlg-importpicker.png "tab:材料入库>新增单据>导入入库单" "导入入库材料" 4
+seedbudget
+shoot tab-budgetreal.png "tab:材料预算实况表>查询" "澄翊建设施工材料管理系统" 4
+shoot tab-reqcompare.png "tab:申请采购对比预算>查询" "提示" 3
 stop_display
 start_display 960x720
 shoot main-narrow.png "page:系统设置" "澄翊建设施工材料管理系统"

@@ -2,14 +2,17 @@
 
 #include "DB/Engine/IntfDbOp.h"
 #include "basedata/materials/ResourceTable.h"
+#include "basedata/organisation/ProjectInfoTable.h"
 #include "document/DocLineEntry.h"
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
 #include "purchase/BudgetPlanTables.h"
+#include "purchase/QueryTables.h"
 #include "shell/DocumentMan.h"
 #include "stock/transfer/StockLineChecks.h"
 #include "toolkit/DocRoutines.h"
 #include "toolkit/GridDecimal.h"
+#include "toolkit/GridSetup.h"
 #include "toolkit/ImportExcelDlg.h"
 
 #include <QApplication>
@@ -216,6 +219,7 @@ void TBudgetPlanMan::FillBudgetList(const TBudgetListFilter &filter)
     if (!m_budgetListGrid)
         return;
     TBusyCursor busy;
+    EnsureQueryTables(&Workspace());
     FillBudgetListGrid(m_budgetListGrid, ReadBudgetList(DbOp(), QueryProjectNo(), filter));
     PrepareTreeList(m_budgetListGrid);
 }
@@ -225,6 +229,7 @@ void TBudgetPlanMan::QueryPlanBudgetReal(const QString &planNo)
     if (!m_materialsGrid)
         return;
     TBusyCursor busy;
+    EnsureQueryTables(&Workspace());
     FillBudgetRealGrid(m_materialsGrid, ReadPlanBudgetReal(DbOp(), QueryProjectNo(), planNo), false);
     PrepareTreeList(m_materialsGrid);
 }
@@ -234,6 +239,7 @@ void TBudgetPlanMan::QueryAllBudgetReal(const TSumMaterialFilter &filter)
     if (!m_allMaterialsGrid)
         return;
     TBusyCursor busy;
+    EnsureQueryTables(&Workspace());
     FillBudgetRealGrid(m_allMaterialsGrid, ReadAllBudgetReal(DbOp(), QueryProjectNo(), filter), true);
     PrepareTreeList(m_allMaterialsGrid);
 }

@@ -8,7 +8,6 @@
 #include "toolkit/GridSetup.h"
 
 #include <QSet>
-#include <algorithm>
 #include <memory>
 
 using namespace senvara::platform;
@@ -44,9 +43,7 @@ QList<TBudgetRealRow> RowsOf(const TMaterialSums &sums, const QHash<QString, TSu
         r.Received = sums.Get(id, TSumKind::Received);
         rows << r;
     }
-    std::sort(rows.begin(), rows.end(), [](const TBudgetRealRow &a, const TBudgetRealRow &b) {
-        return a.ResNo != b.ResNo ? a.ResNo < b.ResNo : a.ResID < b.ResID;
-    });
+    SortByMaterialNumber(rows);
     return rows;
 }
 
@@ -68,8 +65,9 @@ QList<TBudgetListRow> ReadBudgetList(db::TIntfDbOp *db, const QString &proNo, co
     if (!db || proNo.trimmed().isEmpty())
         return rows;
     const TProjectScope scope = ProjectScope(proNo, true);
-    QString sql = scope.With + QStringLiteral("SELECT PLANNO, PLANNAME, OPERATORDATE, HANDLED, REMARK FROM tbBudgetPlan "
-                                              "WHERE PRONO IN (SELECT PRONO FROM SCOPE)");
+    QString sql =
+        scope.With + QStringLiteral("SELECT PLANNO, PLANNAME, OPERATORDATE, HANDLED, REMARK FROM tbBudgetPlan "
+                                    "WHERE PRONO IN (SELECT PRONO FROM SCOPE)");
     QVariantList params = scope.Params;
     const TSqlDialect &dialect = db->Dialect();
     for (const auto &[column, text] : {std::pair{"PLANNO", filter.PlanNo}, std::pair{"PLANNAME", filter.PlanName},
@@ -136,27 +134,16 @@ QList<TBudgetRealRow> ReadPlanBudgetReal(db::TIntfDbOp *db, const QString &proNo
 {
     if (!db || planNo.trimmed().isEmpty())
         return {};
+    // one read: the budget of the plan alone, the other kinds the project's (its grouped sums, as one statement
+    // costs less than the same sums limited to the plan's materials)
     TMaterialSumsQuery q;
     q.ProNo = proNo;
-    q.Kinds = {TSumKind::Budget};
+    q.Kinds = QList<TSumKind>{TSumKind::Budget} + kProjectKinds;
     q.BudgetPlanNo = planNo;
-    TMaterialSums sums = ReadMaterialSums(db, q);
+    const TMaterialSums sums = ReadMaterialSums(db, q);
     const QStringList planned = sums.Materials(TSumKind::Budget);
     if (planned.isEmpty())
         return {};
-    // the plan's materials, their other figures the project's
-    TMaterialSumsQuery project;
-    project.ProNo = proNo;
-    project.Kinds = kProjectKinds;
-    project.LimitToMaterials = true;
-    project.ResIds = planned;
-    const TMaterialSums others = ReadMaterialSums(db, project);
-    for (const QString &id : planned)
-        for (TSumKind kind : kProjectKinds) {
-            const TSum s = others.Get(id, kind);
-            if (s.Any)
-                sums.Add(id, kind, s.Qty, s.Amount);
-        }
     return RowsOf(sums, ReadSumMaterials(db, planned));
 }
 
@@ -178,8 +165,8 @@ namespace {
 void AddColumn(TdxTreeList *grid, const QString &caption, const char *name, int band, const QString &format,
                bool visible = true)
 {
-    TdxTreeListColumn *c = grid->addColumn(caption, format.isEmpty() ? TdxColumnKind::Text : TdxColumnKind::Currency,
-                                           QLatin1String(name));
+    TdxTreeListColumn *c =
+        grid->addColumn(caption, format.isEmpty() ? TdxColumnKind::Text : TdxColumnKind::Currency, QLatin1String(name));
     c->setReadOnly(true);
     c->setVisible(visible);
     if (band >= 0)
@@ -214,10 +201,10 @@ void SetUpBudgetListGrid(TdxTreeList *grid)
         const char *caption, *name;
         bool money;
     } columns[blrColumnCount] = {
-        {"序号", "tlBudgetListColSeq", false},       {"预算单号", "tlBudgetListColPlanNo", false},
-        {"预算名称", "tlBudgetListColName", false},  {"计划总金额", "tlBudgetListColBudget", true},
+        {"序号", "tlBudgetListColSeq", false},         {"预算单号", "tlBudgetListColPlanNo", false},
+        {"预算名称", "tlBudgetListColName", false},    {"计划总金额", "tlBudgetListColBudget", true},
         {"实用总金额", "tlBudgetListColActual", true}, {"预算日期", "tlBudgetListColDate", false},
-        {"经办人", "tlBudgetListColHandled", false}, {"备注", "tlBudgetListColRemark", false},
+        {"经办人", "tlBudgetListColHandled", false},   {"备注", "tlBudgetListColRemark", false},
     };
     for (const auto &c : columns)
         AddColumn(grid, QString::fromUtf8(c.caption), c.name, -1, c.money ? kMoneyFormat : QString());
@@ -280,8 +267,7 @@ void SetUpBudgetRealGrid(TdxTreeList *grid, bool allPlans)
     grid->OnGetFooterCellText = [](TdxTreeList *g, int column, QString &text) {
         if (priceOf.contains(column)) {
             const double qty = toolkit::SumColumn(g, qtyOf.value(column));
-            text = qty == 0 ? QString()
-                            : QString::number(toolkit::SumColumn(g, priceOf.value(column)) / qty, 'f', 2);
+            text = qty == 0 ? QString() : QString::number(toolkit::SumColumn(g, priceOf.value(column)) / qty, 'f', 2);
         } else if (column == brPlanAmount || column == brReceivedAmount) {
             text = QString::number(toolkit::SumColumn(g, column), 'f', 2);
         } else {

@@ -1,5 +1,6 @@
 #include "purchase/MatBudgetRealForm.h"
 
+#include "basedata/organisation/OrganisationTables.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"

@@ -29,7 +29,8 @@ const TKindSql kKinds[] = {
     {TSumKind::Budget, "tbBudgetPlan", "tbBudgetPlanDetail", "PLANNO", "B.QUANTITY", "B.QUANTITY*B.PRICE", ""},
     {TSumKind::BudgetAdded, "tbBudgetPlan", "tbBudgetPlanDetail", "PLANNO", "B.QUANTITY", "B.QUANTITY*B.PRICE",
      " AND COALESCE(A.ADDFLAG,0)=1"},
-    {TSumKind::Tender, "tbBudgetPlan", "tbBudgetPlanDetail", "PLANNO", "B.TENDERQTY", "B.TENDERQTY*B.TENDERPRICE", ""},
+    {TSumKind::Tender, "tbBudgetPlan", "tbBudgetPlanDetail", "PLANNO", "B.TENDERQTY", "B.TENDERQTY*B.TENDERPRICE",
+     ""},
     // a requisition line has no price
     {TSumKind::Requisition, "tbPurchaseRequisition", "tbPurchaseRequisitionDetail", "RECNO", "B.QUANTITY", "0", ""},
     {TSumKind::PurchasePlan, "tbPurchasePlan", "tbPurchasePlanDetail", "PLANNO", "B.QUANTITY", "B.QUANTITY*B.PRICE",
@@ -80,8 +81,8 @@ void ReadInto(db::TIntfDbOp *db, const TMaterialSumsQuery &query, const QList<TS
         sql += QStringLiteral("SELECT %1 AS K, B.RESID AS RESID, SUM(%2) AS QTY, SUM(%3) AS AMOUNT FROM %4 A JOIN %5 B "
                               "ON A.%6=B.%6 WHERE A.PRONO IN (SELECT PRONO FROM SCOPE)%7")
                    .arg(int(k.kind))
-                   .arg(QLatin1String(k.qty), QLatin1String(k.amount), QLatin1String(k.header), QLatin1String(k.lines),
-                        QLatin1String(k.joinColumn), QLatin1String(k.where));
+                   .arg(QLatin1String(k.qty), QLatin1String(k.amount), QLatin1String(k.header),
+                        QLatin1String(k.lines), QLatin1String(k.joinColumn), QLatin1String(k.where));
         if (IsBudgetKind(k.kind) && !query.BudgetPlanNo.trimmed().isEmpty()) {
             sql += QStringLiteral(" AND A.PLANNO=?");
             params << query.BudgetPlanNo.trimmed();
@@ -216,7 +217,7 @@ QHash<QString, TMaterialSums> ReadMaterialSumsPerDocument(db::TIntfDbOp *db, con
         throw db::EDatabaseError(QStringLiteral("数据库未连接"), sql);
     for (ds->First(); !ds->Eof(); ds->Next())
         perDocument[ds->Value(0).toString().trimmed()].Add(ds->Value(1).toString(), kind, ds->Value(2).toDouble(),
-                                                         ds->Value(3).toDouble());
+                                                           ds->Value(3).toDouble());
     return perDocument;
 }
 
@@ -241,8 +242,8 @@ QHash<QString, TSumMaterial> ReadSumMaterials(db::TIntfDbOp *db, const QStringLi
     QString condition;
     QVariantList conditionParams;
     const platform::TSqlDialect &dialect = db->Dialect();
-    for (const auto &[column, text] : {std::pair{"RESNO", filter.ResNo}, std::pair{"NAME", filter.Name},
-                                       std::pair{"RESTYPE", filter.ResType}}) {
+    for (const auto &[column, text] :
+         {std::pair{"RESNO", filter.ResNo}, std::pair{"NAME", filter.Name}, std::pair{"RESTYPE", filter.ResType}}) {
         if (text.trimmed().isEmpty())
             continue;
         if (filter.Match == TSumMaterialFilter::TMatch::Exact) {
@@ -258,9 +259,10 @@ QHash<QString, TSumMaterial> ReadSumMaterials(db::TIntfDbOp *db, const QStringLi
         QString marks;
         for (int i = 0; i < chunk.size(); ++i)
             marks += i ? QStringLiteral(",?") : QStringLiteral("?");
-        const QString sql = QStringLiteral("SELECT ID, RESNO, NAME, SPEC, UNT, RESTYPE FROM tbResource WHERE ID IN (%1) "
-                                           "AND RESNO IS NOT NULL AND RESNO<>''%2")
-                                .arg(marks, condition);
+        const QString sql =
+            QStringLiteral("SELECT ID, RESNO, NAME, SPEC, UNT, RESTYPE FROM tbResource WHERE ID IN (%1) "
+                           "AND RESNO IS NOT NULL AND RESNO<>''%2")
+                .arg(marks, condition);
         QVariantList params;
         for (const QString &id : chunk)
             params << id;

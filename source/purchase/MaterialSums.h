@@ -23,6 +23,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 
@@ -58,10 +59,10 @@ struct TSum {
 // What to read.
 struct TMaterialSumsQuery {
     QString ProNo;
-    bool SubProjects = true;       // the projects below ProNo too
-    QList<TSumKind> Kinds;         // the kinds wanted; nothing is read for the others
-    QString BudgetPlanNo;          // when not blank: Budget, BudgetAdded and Tender of this budget plan only
-    QString SupplierName;          // when not blank: Received of stock-ins with this supplier name only
+    bool SubProjects = true;      // the projects below ProNo too
+    QList<TSumKind> Kinds;        // the kinds wanted; nothing is read for the others
+    QString BudgetPlanNo;         // when not blank: Budget, BudgetAdded and Tender of this budget plan only
+    QString SupplierName;         // when not blank: Received of stock-ins with this supplier name only
     bool LimitToMaterials = false; // true: only the materials of ResIds (none read when it is empty)
     QStringList ResIds;
 };
@@ -101,10 +102,7 @@ struct TProjectScope {
 TProjectScope ProjectScope(const QString &proNo, bool subProjects, const QString &name = QStringLiteral("SCOPE"));
 
 // The key under which a material's sums stand.
-inline QString SumKey(const QString &resId)
-{
-    return resId.trimmed().toUpper();
-}
+inline QString SumKey(const QString &resId) { return resId.trimmed().toUpper(); }
 
 // ---- the split per document, and the library texts of the materials read ----
 
@@ -133,5 +131,14 @@ struct TSumMaterialFilter {
 // db::EDatabaseError.
 QHash<QString, TSumMaterial> ReadSumMaterials(db::TIntfDbOp *db, const QStringList &resIds,
                                               const TSumMaterialFilter &filter = {});
+
+// Rows of a query (anything with ResNo and ResID) in the order every query lists its materials: by material number,
+// then identifier.
+template <class Row>
+void SortByMaterialNumber(QList<Row> &rows)
+{
+    std::sort(rows.begin(), rows.end(),
+              [](const Row &a, const Row &b) { return a.ResNo != b.ResNo ? a.ResNo < b.ResNo : a.ResID < b.ResID; });
+}
 
 } // namespace senvara::purchase

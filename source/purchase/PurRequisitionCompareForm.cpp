@@ -4,6 +4,7 @@
 #include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
+#include "purchase/QueryTables.h"
 #include "purchase/RequisitionSummary.h"
 #include "shell/DocumentMan.h"
 #include "toolkit/ExportToExcel.h"
@@ -14,21 +15,19 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <algorithm>
 
 using namespace senvara::platform;
 
 namespace senvara::purchase {
 
-QList<TRequisitionCompareRow> ReadRequisitionCompare(db::TIntfDbOp *db, const QString &proNo,
-                                                     TSumMaterialFilter filter)
+QList<TRequisitionCompareRow> ReadRequisitionCompare(db::TIntfDbOp *db, const QString &proNo, TSumMaterialFilter filter)
 {
     QList<TRequisitionCompareRow> rows;
     if (!db || proNo.trimmed().isEmpty())
         return rows;
     TMaterialSumsQuery q;
     q.ProNo = proNo;
-    q.Kinds = {TSumKind::Requisition, TSumKind::Tender,     TSumKind::Budget,
+    q.Kinds = {TSumKind::Requisition, TSumKind::Tender,       TSumKind::Budget,
                TSumKind::TransferIn,  TSumKind::PurchasePlan, TSumKind::Received};
     const TMaterialSums sums = ReadMaterialSums(db, q);
     filter.Match = TSumMaterialFilter::TMatch::Exact;
@@ -48,10 +47,101 @@ QList<TRequisitionCompareRow> ReadRequisitionCompare(db::TIntfDbOp *db, const QS
                                        sums.Get(it.key(), TSumKind::PurchasePlan),
                                        sums.Get(it.key(), TSumKind::Received)};
     }
-    std::sort(rows.begin(), rows.end(), [](const TRequisitionCompareRow &a, const TRequisitionCompareRow &b) {
-        return a.ResNo != b.ResNo ? a.ResNo < b.ResNo : a.ResID < b.ResID;
-    });
+    SortByMaterialNumber(rows);
     return rows;
+}
+
+void SetUpRequisitionCompareGrid(TdxTreeList *grid)
+{
+    grid->setShowBands(true);
+    grid->addBand(QString());
+    grid->addBand(QStringLiteral("对比数量差"));
+    const struct {
+        const char *caption, *name;
+        bool number, visible;
+        int band;
+    } columns[rcColumnCount] = {
+        {"序号", "ColSeq", false, true, 0},
+        {"状态", "ColState", false, false, 0},
+        {"材料编号", "ColResNo", false, true, 0},
+        {"材料名称", "ColName", false, true, 0},
+        {"规格", "ColSpec", false, true, 0},
+        {"单位", "ColUnt", false, true, 0},
+        {"材料类别", "ColResType", false, true, 0},
+        {"标书数量", "ColTenderQty", true, true, 0},
+        {"预算数量", "ColBudgetQty", true, true, 0},
+        {"预算金额", "ColBudgetTotal", true, false, 0},
+        {"申请数量", "ColReqQty", true, true, 0},
+        {"调入金额", "ColTransferTotal", true, false, 0},
+        {"采购数量", "ColPurchaseQty", true, true, 0},
+        {"调入数量", "ColTransferQty", true, true, 0},
+        {"采购金额", "ColPurchaseTotal", true, false, 0},
+        {"入库数量", "ColReceivedQty", true, true, 0},
+        {"入库金额", "ColReceivedTotal", true, false, 0},
+        {"投标比申请", "ColTenderLessReq", true, true, 1},
+        {"预算比申请", "ColBudgetLessReq", true, true, 1},
+        {"申请比采购", "ColReqLessPurchase", true, true, 1},
+        {"申请比入库", "ColReqLessReceived", true, true, 1},
+        {"采购比入库", "ColPurchaseLessReceived", true, true, 1},
+    };
+    for (const auto &c : columns) {
+        TdxTreeListColumn *col =
+            grid->addColumn(QString::fromUtf8(c.caption), c.number ? TdxColumnKind::Currency : TdxColumnKind::Text,
+                            QStringLiteral("grid") + QLatin1String(c.name));
+        col->setReadOnly(true);
+        col->setVisible(c.visible);
+        col->setBandIndex(c.band);
+        if (c.number) {
+            col->setDisplayFormat(QStringLiteral("0.000"));
+            col->setTag(1);
+            col->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        }
+    }
+    // a shortfall in red: budget, requisition or plan below what follows it
+    grid->OnCustomDrawCell = [](TdxTreeList *, TdxTreeListNode *node, int column, TdxCellStyle &style) {
+        if (!node)
+            return;
+        if (!style.selected && node->index() % 2 == 1)
+            style.background = OddRowColor();
+        if (column >= rcBudgetLessReq && column <= rcPurchaseLessReceived && node->number(column, 0) < 0)
+            style.textColor = QColor(Qt::red);
+    };
+}
+
+void FillRequisitionCompareGrid(TdxTreeList *grid, const QList<TRequisitionCompareRow> &rows)
+{
+    grid->beginUpdate();
+    grid->clearNodes();
+    const auto set = [](TdxTreeListNode *node, int column, const TSum &sum, double value) {
+        if (sum.Any)
+            node->setValue(column, value);
+    };
+    for (const TRequisitionCompareRow &r : rows) {
+        TdxTreeListNode *node = grid->add();
+        node->setValue(rcSeq, QString::number(grid->count()));
+        node->setValue(rcResNo, r.ResNo);
+        node->setValue(rcName, r.Name);
+        node->setValue(rcSpec, r.Spec);
+        node->setValue(rcUnt, r.Unt);
+        node->setValue(rcResType, r.ResType);
+        // a sum without a document behind it stays empty; the differences count it as 0
+        set(node, rcTenderQty, r.Tender, r.Tender.Qty);
+        set(node, rcBudgetQty, r.Budget, r.Budget.Qty);
+        set(node, rcBudgetTotal, r.Budget, r.Budget.Amount);
+        set(node, rcReqQty, r.Requisition, r.Requisition.Qty);
+        set(node, rcTransferTotal, r.TransferIn, r.TransferIn.Amount);
+        set(node, rcPurchaseQty, r.PurchasePlan, r.PurchasePlan.Qty);
+        set(node, rcTransferQty, r.TransferIn, r.TransferIn.Qty);
+        set(node, rcPurchaseTotal, r.PurchasePlan, r.PurchasePlan.Amount);
+        set(node, rcReceivedQty, r.Received, r.Received.Qty);
+        set(node, rcReceivedTotal, r.Received, r.Received.Amount);
+        node->setValue(rcTenderLessReq, r.Tender.Qty - r.Requisition.Qty);
+        node->setValue(rcBudgetLessReq, r.Budget.Qty - r.Requisition.Qty);
+        node->setValue(rcReqLessPurchase, r.Requisition.Qty - r.PurchasePlan.Qty);
+        node->setValue(rcReqLessReceived, r.Requisition.Qty - r.Received.Qty);
+        node->setValue(rcPurchaseLessReceived, r.PurchasePlan.Qty - r.Received.Qty);
+    }
+    grid->endUpdate();
 }
 
 TPurRequisitionCompareForm::TPurRequisitionCompareForm(QWidget *parent) : TModuleForm(parent)
@@ -106,60 +196,8 @@ TPurRequisitionCompareForm::TPurRequisitionCompareForm(QWidget *parent) : TModul
     m_view = new TdxTreeListView(this);
     m_view->setObjectName(QStringLiteral("tlMatInfo"));
     tlMatInfo = m_view->grid();
-    tlMatInfo->setShowBands(true);
-    tlMatInfo->addBand(QString());
-    tlMatInfo->addBand(QStringLiteral("对比数量差"));
-    const struct {
-        const char *caption, *name;
-        bool number, visible;
-        int band;
-    } columns[rcColumnCount] = {
-        {"序号", "ColSeq", false, true, 0},
-        {"状态", "ColState", false, false, 0},
-        {"材料编号", "ColResNo", false, true, 0},
-        {"材料名称", "ColName", false, true, 0},
-        {"规格", "ColSpec", false, true, 0},
-        {"单位", "ColUnt", false, true, 0},
-        {"材料类别", "ColResType", false, true, 0},
-        {"标书数量", "ColTenderQty", true, true, 0},
-        {"预算数量", "ColBudgetQty", true, true, 0},
-        {"预算金额", "ColBudgetTotal", true, false, 0},
-        {"申请数量", "ColReqQty", true, true, 0},
-        {"调入金额", "ColTransferTotal", true, false, 0},
-        {"采购数量", "ColPurchaseQty", true, true, 0},
-        {"调入数量", "ColTransferQty", true, true, 0},
-        {"采购金额", "ColPurchaseTotal", true, false, 0},
-        {"入库数量", "ColReceivedQty", true, true, 0},
-        {"入库金额", "ColReceivedTotal", true, false, 0},
-        {"投标比申请", "ColTenderLessReq", true, true, 1},
-        {"预算比申请", "ColBudgetLessReq", true, true, 1},
-        {"申请比采购", "ColReqLessPurchase", true, true, 1},
-        {"申请比入库", "ColReqLessReceived", true, true, 1},
-        {"采购比入库", "ColPurchaseLessReceived", true, true, 1},
-    };
-    for (const auto &c : columns) {
-        TdxTreeListColumn *col = tlMatInfo->addColumn(QString::fromUtf8(c.caption),
-                                                      c.number ? TdxColumnKind::Currency : TdxColumnKind::Text,
-                                                      QStringLiteral("tlMatInfo") + QLatin1String(c.name));
-        col->setReadOnly(true);
-        col->setVisible(c.visible);
-        col->setBandIndex(c.band);
-        if (c.number) {
-            col->setDisplayFormat(QStringLiteral("0.000"));
-            col->setTag(1);
-            col->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        }
-    }
+    SetUpRequisitionCompareGrid(tlMatInfo);
     SetUpQueryGrid(m_view, rcSeq, rcResNo);
-    // a shortfall in red: budget, requisition or plan below what follows it
-    tlMatInfo->OnCustomDrawCell = [](TdxTreeList *, TdxTreeListNode *node, int column, TdxCellStyle &style) {
-        if (!node)
-            return;
-        if (!style.selected && node->index() % 2 == 1)
-            style.background = OddRowColor();
-        if (column >= rcBudgetLessReq && column <= rcPurchaseLessReceived && node->number(column, 0) < 0)
-            style.textColor = QColor(Qt::red);
-    };
     layout->addWidget(m_view, 1);
 
     connect(btnProName, &QPushButton::clicked, this, Guarded([this] { PickProject(); }));
@@ -186,43 +224,13 @@ void TPurRequisitionCompareForm::Search()
     }
     if (!Workspace())
         return;
+    EnsureQueryTables(Workspace());
     TSumMaterialFilter filter;
     filter.ResNo = edtResNo->text();
     filter.Name = edtResName->text();
     filter.ResType = edtResType->text();
     const QList<TRequisitionCompareRow> rows = ReadRequisitionCompare(Workspace()->DbOp(), m_proNo, filter);
-    tlMatInfo->beginUpdate();
-    tlMatInfo->clearNodes();
-    const auto set = [](TdxTreeListNode *node, int column, const TSum &sum, double value) {
-        if (sum.Any)
-            node->setValue(column, value);
-    };
-    for (const TRequisitionCompareRow &r : rows) {
-        TdxTreeListNode *node = tlMatInfo->add();
-        node->setValue(rcSeq, QString::number(tlMatInfo->count()));
-        node->setValue(rcResNo, r.ResNo);
-        node->setValue(rcName, r.Name);
-        node->setValue(rcSpec, r.Spec);
-        node->setValue(rcUnt, r.Unt);
-        node->setValue(rcResType, r.ResType);
-        // a sum without a document behind it stays empty; the differences count it as 0
-        set(node, rcTenderQty, r.Tender, r.Tender.Qty);
-        set(node, rcBudgetQty, r.Budget, r.Budget.Qty);
-        set(node, rcBudgetTotal, r.Budget, r.Budget.Amount);
-        set(node, rcReqQty, r.Requisition, r.Requisition.Qty);
-        set(node, rcTransferTotal, r.TransferIn, r.TransferIn.Amount);
-        set(node, rcPurchaseQty, r.PurchasePlan, r.PurchasePlan.Qty);
-        set(node, rcTransferQty, r.TransferIn, r.TransferIn.Qty);
-        set(node, rcPurchaseTotal, r.PurchasePlan, r.PurchasePlan.Amount);
-        set(node, rcReceivedQty, r.Received, r.Received.Qty);
-        set(node, rcReceivedTotal, r.Received, r.Received.Amount);
-        node->setValue(rcTenderLessReq, r.Tender.Qty - r.Requisition.Qty);
-        node->setValue(rcBudgetLessReq, r.Budget.Qty - r.Requisition.Qty);
-        node->setValue(rcReqLessPurchase, r.Requisition.Qty - r.PurchasePlan.Qty);
-        node->setValue(rcReqLessReceived, r.Requisition.Qty - r.Received.Qty);
-        node->setValue(rcPurchaseLessReceived, r.PurchasePlan.Qty - r.Received.Qty);
-    }
-    tlMatInfo->endUpdate();
+    FillRequisitionCompareGrid(tlMatInfo, rows);
     toolkit::PrepareTreeList(tlMatInfo);
 }
 

@@ -59,6 +59,11 @@ enum TReqCompareColumn : int {
     rcColumnCount
 };
 
+// The grid's columns, bands and red shortfalls; and its fill (cleared first, one update): a sum without a document
+// behind it stays empty, the differences count it as 0.
+void SetUpRequisitionCompareGrid(platform::TdxTreeList *grid);
+void FillRequisitionCompareGrid(platform::TdxTreeList *grid, const QList<TRequisitionCompareRow> &rows);
+
 class TPurRequisitionCompareForm : public shell::TModuleForm {
     Q_OBJECT
 public:

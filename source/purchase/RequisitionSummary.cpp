@@ -7,9 +7,10 @@
 #include "document/DocModuleMan.h"
 #include "platform/core/ModalRunner.h"
 #include "platform/core/UiGuard.h"
-#include "purchase/MaterialSums.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
+#include "purchase/MaterialSums.h"
+#include "purchase/QueryTables.h"
 #include "shell/DocumentMan.h"
 #include "shell/ShellNumbers.h"
 #include "toolkit/GridSetup.h"
@@ -21,7 +22,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <algorithm>
 
 using namespace senvara::platform;
 
@@ -62,9 +62,7 @@ QList<TRequisitionSummaryRow> ReadRequisitionSummary(db::TIntfDbOp *db, const QS
         r.ContractQty = sums.Qty(id, TSumKind::Contract);
         rows << r;
     }
-    std::sort(rows.begin(), rows.end(), [](const TRequisitionSummaryRow &a, const TRequisitionSummaryRow &b) {
-        return a.ResNo != b.ResNo ? a.ResNo < b.ResNo : a.ResID < b.ResID;
-    });
+    SortByMaterialNumber(rows);
     return rows;
 }
 
@@ -217,13 +215,7 @@ void ShowRequisitionSummaryFor(document::TDocModuleForm *form)
         return;
     // the list reads the requisition, plan and contract tables and the material library together: a table the
     // program never opened is made first
-    for (shell::TManagerId id :
-         {shell::TManagerId::PurchaseRequisition, shell::TManagerId::PurchasePlan, shell::TManagerId::PurchaseContract})
-        if (auto *other = qobject_cast<document::TDocModuleMan *>(form->Workspace()->Manager(id))) {
-            other->HeaderTable();
-            other->LineTable();
-        }
-    materials::TResourceTable(man->DbOp()).EnsureSchema();
+    EnsureQueryTables(form->Workspace());
     const QPointer<document::TDocModuleMan> receiver(man);
     ShowRequisitionSummary(form, man->Project() ? man->Project()->ProNo : QString(), man->DbOp(),
                            [receiver](QDialog *, const materials::TResRecArray &list) {
