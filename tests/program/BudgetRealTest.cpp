@@ -498,6 +498,11 @@ TEST_P(RequisitionCompareTest, EveryFigureEqualsTheStoredLinesAndShortfallsAreRe
     }
     // the cement: requisitioned 130, planned 190: 申请比采购 -60
     EXPECT_EQ(TestProgram::Cell(grid, cement, QStringLiteral("申请比采购")), QStringLiteral("-60.000"));
+    // with SENVARA_PRINT_SHOTS=<folder> the window is kept there as a picture to be looked at
+    if (const QString folder = qEnvironmentVariable("SENVARA_PRINT_SHOTS"); !folder.isEmpty()) {
+        form->resize(1366, 600);
+        form->grab().save(QDir(folder).filePath(QStringLiteral("申请采购对比.png")));
+    }
 }
 
 TEST_P(RequisitionCompareTest, MaterialCriteriaMatchExactly)
