@@ -11,6 +11,9 @@
 #include "purchase/BudgetPlanMan.h"
 #include "purchase/MatBudgetRealForm.h"
 #include "purchase/PurRequisitionCompareForm.h"
+#include "reports/PrintFields.h"
+#include "reports/RptDataForm.h"
+#include "shell/AppBuilder.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -95,6 +98,21 @@ protected:
         if (printed.printed && !folder.isEmpty())
             QFile::copy(printed.pdf, QDir(folder).filePath(command + QStringLiteral(".pdf")));
         return printed;
+    }
+    // The names the print handed its report are those the table of print names declares for the code.
+    void ExpectSentAsDeclared(int code)
+    {
+        auto *data = dynamic_cast<reports::TRptDataForm *>(app().Builder().ReportPrinter());
+        ASSERT_NE(data, nullptr);
+        bool declared = false;
+        for (const reports::TPrintSource &s : reports::PrintSources()) {
+            if (s.code != code)
+                continue;
+            declared = true;
+            EXPECT_EQ(data->RecQuery().FieldNames(), s.master) << code;
+            EXPECT_EQ(data->RecDetailQuery().FieldNames(), s.detail) << code;
+        }
+        EXPECT_TRUE(declared) << code;
     }
     QString Id(const QString &resNo) const { return app().MaterialId(resNo); }
     TSum Independent(TSumKind kind, const QString &resNo, const QString &plan = {})
@@ -357,10 +375,12 @@ TEST_P(BudgetRealTest, PrintsReadBackWithTheirFiguresAndRefusals)
     for (const char *text : {"YS-01", "YS-01预算", "GJ-001", "螺纹钢", "SN-001", "80", "10", "5", "400,000.00"})
         EXPECT_TRUE(plan.text.contains(QString::fromUtf8(text))) << text << "\n" << plan.text.toStdString();
     EXPECT_FALSE(plan.text.contains(QStringLiteral("GJ-002"))) << "not in YS-01";
+    ExpectSentAsDeclared(13);
 
     const PrintedPages list = Print(form, QStringLiteral("打印预算单列表"));
     ASSERT_TRUE(list.printed);
     EXPECT_TRUE(list.templateFile.endsWith(QStringLiteral("预算实况预算单列表.xml")));
+    ExpectSentAsDeclared(14);
     for (const QString &p : PurchaseQuerySeed::BudgetPlans)
         EXPECT_TRUE(list.text.contains(p)) << p.toStdString();
     const std::optional<double> firstTotal = Figure(form->tlBudgetList, 0, QStringLiteral("计划总金额"));
@@ -378,6 +398,7 @@ TEST_P(BudgetRealTest, PrintsReadBackWithTheirFiguresAndRefusals)
     for (const char *text : {"GJ-001", "GJ-002", "圆钢", "110", "120"})
         EXPECT_TRUE(all.text.contains(QString::fromUtf8(text))) << text << "\n" << all.text.toStdString();
     EXPECT_FALSE(all.text.contains(QStringLiteral("SN-001")));
+    ExpectSentAsDeclared(15);
 
     // a plan none of whose materials the library still has: no lines to print
     const QString gone = QStringLiteral("YS-GONE");
