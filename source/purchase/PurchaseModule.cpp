@@ -11,6 +11,7 @@
 #include "purchase/PurchasePlanMan.h"
 #include "purchase/PurchaseRequisitionForm.h"
 #include "purchase/PurchaseRequisitionMan.h"
+#include "purchase/ResQtyMonitorForm.h"
 #include "shell/WorkspaceModule.h"
 
 namespace senvara::purchase {
@@ -47,6 +48,9 @@ void RegisterModule()
                              [](TDocumentMan &ws) { return std::make_unique<TImportPlanResMan>(ws); });
     RegisterModuleForm(QStringLiteral("TImportPlanResForm"),
                        [](TDocumentMan &) { return std::make_unique<TImportPlanResForm>(); });
+    // the quantity monitor "材料监控设置" (bound to the workspace itself)
+    RegisterModuleForm(QStringLiteral("TResQtyMonitorForm"),
+                       [](TDocumentMan &) { return std::make_unique<TResQtyMonitorForm>(); });
 }
 
 void UnregisterModule()
@@ -61,6 +65,7 @@ void UnregisterModule()
     UnregisterModuleForm(QStringLiteral("TPurchaseContractForm"));
     UnregisterWorkspaceManager(TManagerId::ImportPlanRes);
     UnregisterModuleForm(QStringLiteral("TImportPlanResForm"));
+    UnregisterModuleForm(QStringLiteral("TResQtyMonitorForm"));
 }
 
 } // namespace senvara::purchase
