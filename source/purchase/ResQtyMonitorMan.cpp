@@ -161,8 +161,9 @@ int TResQtyMonitorMan::AddMaterials(const QString &proNo, const materials::TResR
         return 0;
     QList<TdxTreeListNode *> added;
     for (const materials::TResRec &m : materials) {
+        // a line whose material the library no longer holds has nothing to watch
         const QString key = m.ID.trimmed().toUpper();
-        if (key.isEmpty())
+        if (key.isEmpty() || key == QLatin1String("-1") || m.Name.trimmed().isEmpty())
             continue;
         TdxTreeListNode *watched = nullptr;
         for (int i = 0; i < m_grid->count() && !watched; ++i)

@@ -3,11 +3,13 @@
 // ratios to it read from the project's documents (returns to the supplier and to the store netted), the warning
 // values, countermeasure and remark typed and saved, kept after a reload; a ratio above its warning red; closing
 // the tab with edits asks; a refused save stores nothing and keeps what was typed; 删除 removes at once.
+#include "PurchaseQuerySeed.h"
 #include "basedata/materials/MatManForm.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "purchase/BudgetPlanTables.h"
+#include "purchase/ImportPlanResFrm.h"
 #include "purchase/PurchasePlanTables.h"
 #include "purchase/PurchaseRequisitionTables.h"
 #include "purchase/ResQtyMonitorForm.h"
@@ -21,6 +23,7 @@
 #include "support/ProgramFixtureExtras.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 
 using namespace senvara;
@@ -296,6 +299,52 @@ TEST_P(ResQtyMonitor, ARefusedSaveStoresNothingAndKeepsTheEdits)
     ASSERT_TRUE(p.Click(form, QStringLiteral("保存")));
     EXPECT_TRUE(p.Messages().HasText(QStringLiteral("保存成功!"))) << p.MessageTexts().join('|').toStdString();
     EXPECT_EQ(Stored(), 2);
+}
+
+// On the seeded purchasing project (a sub-project below it, another project beside): the materials of budget plan
+// YS-01 taken through 预算材料 and the round bar through 材料指引; every budgeted quantity and ratio is what the
+// stored lines of the project and its sub-project sum to, each summed here apart from the program's reader.
+TEST_P(ResQtyMonitor, OnTheSeededProjectEveryFigureEqualsTheIndependentSums)
+{
+    TestProgram &p = app();
+    ASSERT_TRUE(testenv::SeedPurchaseQueries(p));
+    TResQtyMonitorForm *form = Open();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("预算材料")));
+    TImportPlanResForm *picker = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *shown = qobject_cast<TImportPlanResForm *>(w); shown && shown->isVisible())
+            picker = shown;
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(TestProgram::DoubleClickRow(picker->ListView(TImportPage::Plan), QStringLiteral("YS-01")));
+    picker->close();
+    ASSERT_TRUE(Guide(form, Seed::RoundBar));
+    platform::TdxTreeList *g = form->tlRes;
+    ASSERT_EQ(g->count(), 3) << "GJ-001 and SN-001 of YS-01 (its removed material has nothing to watch), GJ-002";
+    // saved and read again: the figures of a load, not only those of an addition
+    ASSERT_TRUE(p.Click(form, QStringLiteral("保存")));
+    ASSERT_TRUE(p.Click(form, QStringLiteral("查询")));
+    ASSERT_EQ(g->count(), 3);
+    const struct {
+        TSumKind kind;
+        int column;
+    } ratios[] = {{TSumKind::Requisition, rmRatioReq},
+                  {TSumKind::PurchasePlan, rmRatioPur},
+                  {TSumKind::Received, rmRatioIn},
+                  {TSumKind::Issued, rmRatioOut}};
+    for (const QString &resNo : {Seed::Rebar, Seed::RoundBar, Seed::Cement}) {
+        SCOPED_TRACE(resNo.toStdString());
+        const int row = Row(form, resNo);
+        ASSERT_GE(row, 0);
+        const QString id = p.MaterialId(resNo);
+        const double budget = testenv::IndependentSum(p, TSumKind::Budget, id).Qty;
+        EXPECT_NEAR(g->item(row)->number(rmBudget), budget, 1e-9);
+        for (const auto &r : ratios) {
+            const QString expected =
+                budget == 0 ? QString() : QString::number(testenv::IndependentSum(p, r.kind, id).Qty / budget, 'f', 2);
+            EXPECT_EQ(g->item(row)->text(r.column).toStdString(), expected.toStdString()) << int(r.kind);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ResQtyMonitor, testenv::AllBackends(), testenv::BackendName);
