@@ -109,48 +109,8 @@ TTenderFigures ConvertTenderFigures(const QString &qty, const QString &price, co
     return f;
 }
 
-TImportFBZResForm::TImportFBZResForm(shell::TDocumentMan &workspace, document::TDocModuleMan &plan, QWidget *parent)
-    : QDialog(parent), m_workspace(workspace), m_plan(plan)
+void BuildTenderColumns(TdxTreeList *grid)
 {
-    setObjectName(QStringLiteral("ImportFBZResForm"));
-    setWindowTitle(QStringLiteral("导入非标准材料"));
-    resize(1180, 600);
-    auto *layout = new QVBoxLayout(this);
-    tbTools = new QToolBar(this);
-    tbTools->setAutoFillBackground(true);
-    QPalette tp = tbTools->palette();
-    tp.setColor(QPalette::Window, OddRowColor());
-    tbTools->setPalette(tp);
-    const auto action = [this](const char *caption, const char *name) {
-        QAction *a = tbTools->addAction(QString::fromUtf8(caption));
-        a->setObjectName(QLatin1String(name));
-        return a;
-    };
-    btnImport = action("导入Excel", "btnImport");
-    btnExport = action("导出Excel", "btnExport");
-    btnAddRow = action("增加行", "btnAddRow");
-    btnDelRow = action("删除行", "btnDelRow");
-    btnRelation = action("建立对应关系", "btnRelation");
-    btnFill = action("填写到单据明细", "btnFill");
-    layout->addWidget(tbTools);
-    m_view = new TdxTreeListView(this);
-    m_view->setObjectName(QStringLiteral("tlRes"));
-    tlRes = m_view->grid();
-    BuildGrid();
-    layout->addWidget(m_view, 1);
-    connect(btnImport, &QAction::triggered, this, Guarded([this] { ImportExcel(); }));
-    connect(btnExport, &QAction::triggered, this, Guarded([this] { toolkit::ExportGridToExcel(tlRes); }));
-    connect(btnAddRow, &QAction::triggered, this, Guarded([this] { AddRow(); }));
-    connect(btnDelRow, &QAction::triggered, this, Guarded([this] { DeleteRow(); }));
-    connect(btnRelation, &QAction::triggered, this, Guarded([this] { BuildRelation(); }));
-    connect(btnFill, &QAction::triggered, this, Guarded([this] { FillLines(); }));
-}
-
-TImportFBZResForm::~TImportFBZResForm() = default;
-
-void TImportFBZResForm::BuildGrid()
-{
-    TdxTreeList *grid = tlRes;
     grid->setShowBands(true);
     grid->addBand(QStringLiteral("非标准材料"));
     grid->addBand(QStringLiteral("标准材料"));
@@ -194,9 +154,100 @@ void TImportFBZResForm::BuildGrid()
             col->setTag(1);
             col->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         }
-        if (c.kind == TdxColumnKind::Button)
-            col->OnButtonClick = [this](TdxTreeList *, TdxTreeListNode *, int column) { ChooseMaterial(column); };
     }
+}
+
+void ConvertTenderRow(TdxTreeListNode *node)
+{
+    const TTenderFigures f = ConvertTenderFigures(node->value(tcQty).toString(), node->value(tcPrice).toString(),
+                                                  node->value(tcCoeff).toString());
+    node->setValue(tcAmount, f.Amount);
+    if (node->text(tcStdResID).trimmed().isEmpty() && node->text(tcCoeff).trimmed().isEmpty())
+        return; // no standard side yet
+    node->setValue(tcStdQty, f.StdQty);
+    node->setValue(tcStdAmount, f.Converted ? QVariant(f.StdAmount) : QVariant());
+    node->setValue(tcStdPrice, f.Converted ? QVariant(f.StdPrice) : QVariant());
+}
+
+void FillTenderRows(TdxTreeList *grid, const QList<TTenderSheetRow> &rows, const QList<TTenderStandard> &standards)
+{
+    grid->beginUpdate();
+    grid->clearNodes();
+    for (int i = 0; i < rows.size(); ++i) {
+        const TTenderSheetRow &r = rows[i];
+        const TTenderStandard &s = standards[i];
+        TdxTreeListNode *node = grid->add();
+        node->setValue(tcSeq, QString::number(i + 1));
+        node->setValue(tcResNo, r.ResNo.trimmed());
+        node->setValue(tcName, r.Name.trimmed());
+        node->setValue(tcSpec, r.Spec.trimmed());
+        node->setValue(tcUnt, r.Unt.trimmed());
+        node->setValue(tcBrand, r.Brand.trimmed());
+        node->setValue(tcQty, Number(r.Qty));
+        node->setValue(tcPrice, Number(r.Price));
+        node->setValue(tcRemark, r.Remark);
+        if (s.Found()) {
+            node->setValue(tcCoeff, s.Coeff);
+            node->setValue(tcStdResID, s.ResID);
+            node->setValue(tcStdResNo, s.ResNo);
+            node->setValue(tcStdName, s.Name);
+            node->setValue(tcStdSpec, s.Spec);
+            node->setValue(tcStdUnt, s.Unt);
+            node->setValue(tcStdBrand, r.Brand.trimmed());
+            node->setValue(tcStdRemark, r.Remark);
+        }
+        ConvertTenderRow(node);
+    }
+    grid->endUpdate();
+}
+
+TImportFBZResForm::TImportFBZResForm(shell::TDocumentMan &workspace, document::TDocModuleMan &plan, QWidget *parent)
+    : QDialog(parent), m_workspace(workspace), m_plan(plan)
+{
+    setObjectName(QStringLiteral("ImportFBZResForm"));
+    setWindowTitle(QStringLiteral("导入非标准材料"));
+    resize(1180, 600);
+    auto *layout = new QVBoxLayout(this);
+    tbTools = new QToolBar(this);
+    tbTools->setAutoFillBackground(true);
+    QPalette tp = tbTools->palette();
+    tp.setColor(QPalette::Window, OddRowColor());
+    tbTools->setPalette(tp);
+    const auto action = [this](const char *caption, const char *name) {
+        QAction *a = tbTools->addAction(QString::fromUtf8(caption));
+        a->setObjectName(QLatin1String(name));
+        return a;
+    };
+    btnImport = action("导入Excel", "btnImport");
+    btnExport = action("导出Excel", "btnExport");
+    btnAddRow = action("增加行", "btnAddRow");
+    btnDelRow = action("删除行", "btnDelRow");
+    btnRelation = action("建立对应关系", "btnRelation");
+    btnFill = action("填写到单据明细", "btnFill");
+    layout->addWidget(tbTools);
+    m_view = new TdxTreeListView(this);
+    m_view->setObjectName(QStringLiteral("tlRes"));
+    tlRes = m_view->grid();
+    BuildGrid();
+    layout->addWidget(m_view, 1);
+    connect(btnImport, &QAction::triggered, this, Guarded([this] { ImportExcel(); }));
+    connect(btnExport, &QAction::triggered, this, Guarded([this] { toolkit::ExportGridToExcel(tlRes); }));
+    connect(btnAddRow, &QAction::triggered, this, Guarded([this] { AddRow(); }));
+    connect(btnDelRow, &QAction::triggered, this, Guarded([this] { DeleteRow(); }));
+    connect(btnRelation, &QAction::triggered, this, Guarded([this] { BuildRelation(); }));
+    connect(btnFill, &QAction::triggered, this, Guarded([this] { FillLines(); }));
+}
+
+TImportFBZResForm::~TImportFBZResForm() = default;
+
+void TImportFBZResForm::BuildGrid()
+{
+    TdxTreeList *grid = tlRes;
+    BuildTenderColumns(grid);
+    for (int i : {tcResNo, tcStdResNo})
+        grid->column(i)->OnButtonClick = [this](TdxTreeList *, TdxTreeListNode *, int column) {
+            ChooseMaterial(column);
+        };
     grid->setOption(aoEditing, true);
     grid->setShowFooter(true);
     grid->OnIsExistFooterCell = [](TdxTreeList *, int column, bool &exist) {
@@ -220,7 +271,7 @@ void TImportFBZResForm::BuildGrid()
         if (!node)
             return;
         if (column == tcQty || column == tcPrice || column == tcCoeff)
-            ConvertRow(node);
+            ConvertTenderRow(node);
         else if (column == tcStdResNo)
             node->setValue(tcStdResID, QString()); // a number typed by hand is no material of the library
     };
@@ -236,17 +287,6 @@ void TImportFBZResForm::BuildGrid()
     for (QHeaderView *header : m_view->findChildren<QHeaderView *>())
         header->setStyleSheet(QStringLiteral("QHeaderView::section { background-color: rgb(213,230,250); }"));
     toolkit::PrepareTreeList(grid);
-}
-
-void TImportFBZResForm::ConvertRow(TdxTreeListNode *node)
-{
-    const TTenderFigures f = ConvertTenderFigures(node->text(tcQty), node->text(tcPrice), node->text(tcCoeff));
-    node->setValue(tcAmount, f.Amount);
-    if (node->text(tcStdResID).trimmed().isEmpty() && node->text(tcCoeff).trimmed().isEmpty())
-        return; // no standard side yet
-    node->setValue(tcStdQty, f.StdQty);
-    node->setValue(tcStdAmount, f.Converted ? QVariant(f.StdAmount) : QVariant());
-    node->setValue(tcStdPrice, f.Converted ? QVariant(f.StdPrice) : QVariant());
 }
 
 void TImportFBZResForm::ImportExcel()
@@ -282,34 +322,7 @@ void TImportFBZResForm::ImportRows(const QList<TTenderSheetRow> &rows)
         HintBox(QStringLiteral("查找对应关系失败！"));
         return;
     }
-    tlRes->beginUpdate();
-    tlRes->clearNodes();
-    for (int i = 0; i < rows.size(); ++i) {
-        const TTenderSheetRow &r = rows[i];
-        const TTenderStandard &s = standards[i];
-        TdxTreeListNode *node = tlRes->add();
-        node->setValue(tcSeq, QString::number(i + 1));
-        node->setValue(tcResNo, r.ResNo.trimmed());
-        node->setValue(tcName, r.Name.trimmed());
-        node->setValue(tcSpec, r.Spec.trimmed());
-        node->setValue(tcUnt, r.Unt.trimmed());
-        node->setValue(tcBrand, r.Brand.trimmed());
-        node->setValue(tcQty, Number(r.Qty));
-        node->setValue(tcPrice, Number(r.Price));
-        node->setValue(tcRemark, r.Remark);
-        if (s.Found()) {
-            node->setValue(tcCoeff, s.Coeff);
-            node->setValue(tcStdResID, s.ResID);
-            node->setValue(tcStdResNo, s.ResNo);
-            node->setValue(tcStdName, s.Name);
-            node->setValue(tcStdSpec, s.Spec);
-            node->setValue(tcStdUnt, s.Unt);
-            node->setValue(tcStdBrand, r.Brand.trimmed());
-            node->setValue(tcStdRemark, r.Remark);
-        }
-        ConvertRow(node);
-    }
-    tlRes->endUpdate();
+    FillTenderRows(tlRes, rows, standards);
     toolkit::PrepareTreeList(tlRes);
     HintBox(QStringLiteral("导入完成"));
 }
@@ -377,7 +390,7 @@ void TImportFBZResForm::MaterialsChosen(const materials::TResRecArray &materials
         // a row matched by hand converts its quantity as it stands (coefficient 1 unless one is typed)
         if (node->text(tcCoeff).trimmed().isEmpty())
             node->setValue(tcCoeff, 1.0);
-        ConvertRow(node);
+        ConvertTenderRow(node);
     } else {
         node->setValue(tcResID, m.ID.trimmed());
         node->setValue(tcResNo, m.ResNo);

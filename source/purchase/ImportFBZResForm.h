@@ -89,6 +89,15 @@ enum TTenderColumn {
     tcColumnCount
 };
 
+// The grid's bands and columns (TTenderColumn).
+void BuildTenderColumns(platform::TdxTreeList *grid);
+// The grid replaced by the rows, each with its standard material (same order) and converted.
+void FillTenderRows(platform::TdxTreeList *grid, const QList<TTenderSheetRow> &rows,
+                    const QList<TTenderStandard> &standards);
+// A row's amount and standard side computed again from its quantity, price and coefficient (a row without standard
+// material and without coefficient keeps its standard side empty).
+void ConvertTenderRow(platform::TdxTreeListNode *node);
+
 class TImportFBZResForm : public QDialog {
     Q_OBJECT
 public:
@@ -124,7 +133,6 @@ public:
 
 private:
     void BuildGrid();
-    void ConvertRow(platform::TdxTreeListNode *node);
 
     shell::TDocumentMan &m_workspace;
     document::TDocModuleMan &m_plan;

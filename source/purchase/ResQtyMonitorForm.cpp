@@ -138,57 +138,7 @@ TResQtyMonitorForm::~TResQtyMonitorForm() = default;
 void TResQtyMonitorForm::BuildGrid()
 {
     TdxTreeList *grid = tlRes;
-    grid->setShowBands(true);
-    grid->addBand(QStringLiteral("材料信息"));
-    grid->addBand(QStringLiteral("数量警戒百分比"));
-    grid->addBand(QStringLiteral("实际百分比"));
-    grid->addBand(QString());
-    const struct {
-        const char *caption, *name;
-        int band;
-        bool number, visible;
-    } columns[rmColumnCount] = {
-        {"DetailID", "tlResColDetailID", 0, false, false},
-        {"ResID", "tlResColResID", 0, false, false},
-        {"序号", "tlResColSeq", 0, false, true},
-        {"材料编号", "tlResColResNo", 0, false, true},
-        {"名称", "tlResColName", 0, false, true},
-        {"规格", "tlResColSpec", 0, false, true},
-        {"单位", "tlResColUnt", 0, false, true},
-        {"当前预算量", "tlResColBudget", 0, true, true},
-        {"申请", "tlResColWarnReq", 1, true, true},
-        {"采购", "tlResColWarnPur", 1, true, true},
-        {"入库", "tlResColWarnIn", 1, true, true},
-        {"出库", "tlResColWarnOut", 1, true, true},
-        {"申请", "tlResColReq", 2, true, true},
-        {"采购", "tlResColPur", 2, true, true},
-        {"入库", "tlResColIn", 2, true, true},
-        {"出库", "tlResColOut", 2, true, true},
-        {"应对措施", "tlResColSituation", 3, false, true},
-        {"备注", "tlResColRemark", 3, false, true},
-    };
-    for (int i = 0; i < rmColumnCount; ++i) {
-        const auto &c = columns[i];
-        // the ratios are shown as text "0.00" (empty without budget), sorted as numbers (tag 1)
-        const bool ratio = WarningColumnOf(i) >= 0;
-        TdxTreeListColumn *col =
-            grid->addColumn(QString::fromUtf8(c.caption),
-                            c.number && !ratio ? TdxColumnKind::Currency : TdxColumnKind::Text, QLatin1String(c.name));
-        col->setBandIndex(c.band);
-        col->setVisible(c.visible);
-        col->setReadOnly(!IsTypedMonitorColumn(i));
-        if (ratio) {
-            col->setTag(1);
-            col->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        } else if (c.number) {
-            col->setDecimalPlaces(i == rmBudget ? 3 : 2);
-            col->setDisplayFormat(i == rmBudget ? QStringLiteral("0.000") : QStringLiteral("0.00"));
-            col->setTag(1);
-            col->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        }
-        if (i == rmSituation || i == rmRemark)
-            col->maxLength = 200; // the width of the stored columns
-    }
+    BuildMonitorColumns(grid);
     grid->setOption(aoMultiSelect, true);
     // only the warning values, the countermeasure and the remark are typed
     grid->OnEditing = [](TdxTreeList *, TdxTreeListNode *, int column, bool &allow) {

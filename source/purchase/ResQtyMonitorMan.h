@@ -56,6 +56,10 @@ int WarningColumnOf(int ratioColumn);
 // Whether the user may type into the column: the four warning values, 应对措施 and 备注.
 bool IsTypedMonitorColumn(int column);
 
+// The grid's bands and columns (TResMonitorColumn): the material, its budget, the warning values, the ratios (text
+// "0.00", empty without budget), countermeasure and remark.
+void BuildMonitorColumns(platform::TdxTreeList *grid);
+
 // What narrows the rows: each text, when not blank, must stand anywhere in the material's name, category or number
 // (without regard to case; "%" and "_" taken literally).
 struct TResMonitorFilter {
