@@ -170,7 +170,7 @@ void TResQtyMonitorMan::LoadRows(const QString &proNo, const TResMonitorFilter &
     std::unique_ptr<TDataSet> ds = m_db->OpenQuery(sql, params);
     if (!ds)
         throw db::EDatabaseError(QStringLiteral("数据库未连接"), sql);
-    OpenTable(project);
+    m_table.reset(); // the records are read again by the next save
     QStringList ids;
     m_grid->beginUpdate();
     for (ds->First(); !ds->Eof(); ds->Next()) {
