@@ -18,6 +18,9 @@ namespace senvara::purchase {
 namespace {
 
 // The sums the monitor shows: the budget and the four kinds whose ratios to it are watched.
+// Up to how many materials a read of their sums names them.
+constexpr int kListedMaterials = 50;
+
 const QList<TSumKind> kMonitorKinds = {TSumKind::Budget, TSumKind::Requisition, TSumKind::PurchasePlan,
                                        TSumKind::Received, TSumKind::Issued};
 
@@ -120,7 +123,9 @@ TMaterialSums ReadMonitorSums(db::TIntfDbOp *db, const QString &proNo, const QSt
     TMaterialSumsQuery query;
     query.ProNo = proNo;
     query.Kinds = kMonitorKinds;
-    query.LimitToMaterials = true;
+    // A few materials are read by themselves; for many, one pass over the project's lines without the list of
+    // materials costs less than matching every line against it (the sums of the others are read and not used).
+    query.LimitToMaterials = resIds.size() <= kListedMaterials;
     query.ResIds = resIds;
     return ReadMaterialSums(db, query);
 }

@@ -73,7 +73,8 @@ struct TResMonitorFigures {
     double Requisition = 0, PurchasePlan = 0, Received = 0, Issued = 0; // ratios to the budget
 };
 TResMonitorFigures MonitorFigures(const TMaterialSums &sums, const QString &resId);
-// The sums of the materials over the project and its sub-projects (the kinds the monitor shows).
+// The sums of the materials over the project and its sub-projects (the kinds the monitor shows); for more than a
+// few materials the sums of every material of the project are read (a superset).
 TMaterialSums ReadMonitorSums(db::TIntfDbOp *db, const QString &proNo, const QStringList &resIds);
 
 class TResQtyMonitorMan : public QObject {
