@@ -8,6 +8,8 @@
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
+#include "platform/sheet/SheetReader.h"
+#include "platform/sheet/Workbook.h"
 #include "purchase/BudgetPlanTables.h"
 #include "purchase/ImportPlanResFrm.h"
 #include "purchase/PurchasePlanTables.h"
@@ -25,6 +27,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
 
 using namespace senvara;
 using testenv::TestProgram;
@@ -299,6 +303,53 @@ TEST_P(ResQtyMonitor, ARefusedSaveStoresNothingAndKeepsTheEdits)
     ASSERT_TRUE(p.Click(form, QStringLiteral("保存")));
     EXPECT_TRUE(p.Messages().HasText(QStringLiteral("保存成功!"))) << p.MessageTexts().join('|').toStdString();
     EXPECT_EQ(Stored(), 2);
+}
+
+// 导出Excel writes the grid into a sheet. The project button picks another project, whose watched materials are its
+// own; typing in the project box forgets the project: the grid stays empty and a material picked is refused with
+// "请选择一个工程再操作！".
+TEST_P(ResQtyMonitor, AnotherProjectIsPickedTypingForgetsItAndTheGridIsExported)
+{
+    TestProgram &p = app();
+    TResQtyMonitorForm *form = OpenWatching();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("保存")));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("材料监控.xlsx"));
+    p.Messages().QueueFile(file);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("导出Excel")));
+    platform::sheet::Workbook book;
+    QString error;
+    ASSERT_TRUE(platform::sheet::ReadWorkbook(file, book, &error)) << error.toStdString();
+    QStringList cells;
+    const platform::sheet::Sheet &sheet = *book.active();
+    for (int r = 0; r < sheet.rowCount(); ++r)
+        for (int c = 0; c < 20; ++c)
+            cells << sheet.text(r, c);
+    EXPECT_TRUE(cells.contains(Seed::Rebar) && cells.contains(Seed::RoundBar) &&
+                cells.contains(QStringLiteral("实际百分比-出库")))
+        << cells.join(' ').toStdString();
+
+    testenv::AnswerProjectPicker(p, Seed::OtherProName);
+    form->btnProName->click();
+    EXPECT_EQ(form->ProNo(), Seed::OtherProNo);
+    EXPECT_EQ(form->edtProName->text(), Seed::OtherProName);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("查询")));
+    EXPECT_EQ(form->tlRes->count(), 0) << "the other project watches nothing yet";
+    ASSERT_TRUE(Guide(form, Seed::Rebar));
+    ASSERT_TRUE(p.Click(form, QStringLiteral("保存")));
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbResMonitor WHERE PRONO=?"), {Seed::OtherProNo}).toInt(),
+              1);
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbResMonitor WHERE PRONO=?"), {Seed::ProNo}).toInt(), 2);
+
+    TestProgram::TypeText(form->edtProName, QStringLiteral("x"));
+    EXPECT_TRUE(form->ProNo().isEmpty()) << "a project typed by hand is no project chosen";
+    ASSERT_TRUE(p.Click(form, QStringLiteral("查询")));
+    EXPECT_EQ(form->tlRes->count(), 0);
+    p.Messages().Clear();
+    ASSERT_TRUE(Guide(form, Seed::RoundBar));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("请选择一个工程再操作！")));
+    EXPECT_EQ(form->tlRes->count(), 0);
 }
 
 // On the seeded purchasing project (a sub-project below it, another project beside): the materials of budget plan

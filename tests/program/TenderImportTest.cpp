@@ -203,7 +203,8 @@ TEST_P(TenderImport, TheSheetBecomesConvertedLinesThatThePlanSaves)
 
 // A row no substitution entry covers is red and blocks the writing with the red message; the library window opened
 // by the standard side's 材料编号 button gives it a standard material (coefficient 1: its quantity and amount carry
-// over), the tender side's button fills only the tender side; a second import replaces the rows and leaves no table.
+// over), the tender side's button fills only the tender side; a second import replaces the rows and leaves no table;
+// an unreadable substitution library is said ("查找对应关系失败！").
 TEST_P(TenderImport, AnUnmatchedRowBlocksUntilAStandardMaterialIsChosenByHand)
 {
     TestProgram &p = app();
@@ -255,6 +256,15 @@ TEST_P(TenderImport, AnUnmatchedRowBlocksUntilAStandardMaterialIsChosenByHand)
         Import(d, file);
         EXPECT_EQ(g->count(), 1);
         EXPECT_TRUE(g->item(0)->text(purchase::tcStdResID).isEmpty());
+
+        // the substitution library unreadable: the matching fails and says so, the rows stay
+        ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("DROP TABLE tbTHResource")));
+        p.Messages().Clear();
+        Import(d, file);
+        EXPECT_TRUE(p.Messages().HasText(QStringLiteral("查找对应关系失败！")))
+            << p.MessageTexts().join('|').toStdString();
+        EXPECT_FALSE(p.Messages().HasText(QStringLiteral("导入完成")));
+        EXPECT_EQ(g->count(), 1);
     }));
     EXPECT_FALSE(library->isVisible());
     EXPECT_EQ(ScratchTables(), before);
