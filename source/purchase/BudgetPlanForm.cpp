@@ -9,6 +9,7 @@
 #include "platform/grid/TreeListView.h"
 #include "purchase/BudgetPlanMan.h"
 #include "purchase/BudgetPlanTables.h"
+#include "purchase/ImportFBZResForm.h"
 #include "shell/DocumentMan.h"
 #include "stock/transfer/StockFormParts.h"
 #include "toolkit/DocRoutines.h"
@@ -210,8 +211,26 @@ QList<QPair<QString, QString>> TBudgetPlanForm::PrintVariables()
     return v;
 }
 
+QList<TDocCommand> TBudgetPlanForm::Commands() const
+{
+    QList<TDocCommand> commands = TPurchaseDocForm::Commands();
+    for (int i = 0; i < commands.size(); ++i)
+        if (QLatin1String(commands[i].id) == QLatin1String("importexcel")) {
+            commands.insert(i + 1, TDocCommand{"tenderimport", "导入标书预算", "", TDocCommandPlace::LineToolbar,
+                                               TDocCommandState::Edit});
+            break;
+        }
+    return commands;
+}
+
 bool TBudgetPlanForm::RunCommand(const QString &id)
 {
+    // a tender's budget in its own words, matched to the library's materials
+    if (id == QLatin1String("tenderimport")) {
+        if (Workspace())
+            ShowTenderBudgetImport(*Workspace(), LineGrid());
+        return true;
+    }
     // a budget sheet carries the tender figures beside the budgeted ones
     if (id != QLatin1String("importexcel"))
         return false;

@@ -16,6 +16,8 @@ class TBudgetPlanForm : public TPurchaseDocForm {
     Q_OBJECT
 public:
     explicit TBudgetPlanForm(QWidget *parent = nullptr);
+    // The document commands with "导入标书预算" after 导入Excel on the line toolbar, enabled while editing.
+    QList<document::TDocCommand> Commands() const override;
 
     QLineEdit *edtPlanNo = nullptr;
     QLineEdit *edtPlanName = nullptr;

@@ -13,6 +13,7 @@
 #include "purchase/PurchasePlanMan.h"
 #include "purchase/PurchaseRequisitionForm.h"
 #include "purchase/PurchaseRequisitionMan.h"
+#include "purchase/ResQtyMonitorForm.h"
 #include "shell/WorkspaceModule.h"
 
 namespace senvara::purchase {
@@ -55,6 +56,9 @@ void RegisterModule()
     // the requisition comparison (bound to the workspace itself)
     RegisterModuleForm(QStringLiteral("TPurRequisitionCompareForm"),
                        [](TDocumentMan &) { return std::make_unique<TPurRequisitionCompareForm>(); });
+    // the quantity monitor "材料监控设置" (bound to the workspace itself)
+    RegisterModuleForm(QStringLiteral("TResQtyMonitorForm"),
+                       [](TDocumentMan &) { return std::make_unique<TResQtyMonitorForm>(); });
 }
 
 void UnregisterModule()
@@ -71,6 +75,7 @@ void UnregisterModule()
     UnregisterModuleForm(QStringLiteral("TImportPlanResForm"));
     UnregisterModuleForm(QStringLiteral("TMatBudgetRealForm"));
     UnregisterModuleForm(QStringLiteral("TPurRequisitionCompareForm"));
+    UnregisterModuleForm(QStringLiteral("TResQtyMonitorForm"));
 }
 
 } // namespace senvara::purchase

@@ -48,6 +48,8 @@ const QList<TMainCommand> &MainCommands()
         {"mnuPurchaseMan2", "材料采购", "btnProcurementSummary2", "计划查询", "113", "子菜单-采购计划查询", K::Tab,
          "采购计划汇总"},
         {"mnuPurchaseMan2", "材料采购", "btnPurchase2", "采购计划", "112", "子菜单-采购计划", K::Tab, "材料采购计划"},
+        // the quantity monitor of the project's materials (guarded by its page's right)
+        {"mnuPurchaseMan2", "材料采购", "btnResQtyMonitor2", "材料监控", "", "", K::Tab, "材料监控设置"},
         {"mnuPurchaseMan2", "材料询价", "btnPriceAnalysis2", "单价分析", "111-3", "子菜单-单价分析", K::Tab,
          "单价分析查询"},
 

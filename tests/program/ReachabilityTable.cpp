@@ -42,6 +42,8 @@ const QList<ReachRow> &MainWindowRows()
 
         {R::MainButton, "采购管理", "btnPurContract2", "采购合同", "114", N::Hidden, "TPurchaseContractForm",
          S::Browse},
+        // the quantity monitor of the project's materials (ResQtyMonitorTest); its page's right guards it
+        {R::MainButton, "采购管理", "btnResQtyMonitor2", "材料监控", "", N::Hidden, "TResQtyMonitorForm", S::Browse},
 
         {R::MainButton, "应用管理", "btnDirectInOut2", "直进直出单", "124", N::Hidden, "TDirectInOutForm", S::Browse},
         {R::MainButton, "应用管理", "btnMatStorage2", "入库单", "118", N::Hidden, "TMatStorageForm", S::Browse},
@@ -210,6 +212,17 @@ const QList<ReachRow> &ModuleCommandRows()
          S::Editing},
         {R::FormCommand, "材料采购计划", "材料库存分布概况", "材料库存分布概况", "", N::Disabled,
          "TResStockAnalysisForm", S::Browse},
+        // a tender's budget matched to the library and written into the plan's lines (TenderImportTest); the dialog's
+        // 建立对应关系 opens the substitution window "材料替换关系建立"
+        {R::FormCommand, "材料预算计划", "导入标书预算", "导入标书预算", "", N::Hidden, "TImportFBZResForm",
+         S::Editing},
+        // the quantity monitor's commands (ResQtyMonitorTest runs each)
+        {R::FormCommand, "材料监控设置", "材料指引", "材料指引", "", N::Hidden, "TMatManForm", S::Browse},
+        {R::FormCommand, "材料监控设置", "预算材料", "预算材料", "", N::Hidden, "TImportPlanResForm", S::Browse},
+        {R::FormCommand, "材料监控设置", "删除", "删除", "", N::Hidden, "", S::Browse},
+        {R::FormCommand, "材料监控设置", "保存", "保存", "", N::Hidden, "", S::Browse},
+        {R::FormCommand, "材料监控设置", "查询", "查询", "", N::Hidden, "", S::Browse},
+        {R::FormCommand, "材料监控设置", "导出Excel", "导出Excel", "", N::Hidden, nullptr, S::Browse},
         {R::FormCommand, "仓库库存信息", "打印", "打印", "3701", N::Disabled, "", S::Browse},
         {R::FormCommand, "仓库库存信息", "导出Excel", "导出Excel", "3702", N::Disabled, nullptr, S::Browse},
         {R::FormCommand, "仓库库存信息", "重算库存", "重算库存", "CS-01", N::Hidden, nullptr, S::Browse},
@@ -307,8 +320,6 @@ const QList<ReachRow> &WindowRows()
 }
 
 // What stays out of the program, and why (no page, button, tab or command of the main window reaches it):
-// - "材料替换关系建立" (the substitution library window): the only way to it is "建立对应关系" of the bulk import
-//   of budget lines, which this program does not have yet; it comes with that import.
 // - "期初库存" (the form that posts opening stock rows straight into the ledger): no menu item, button or tab title
 //   opens it; the main window's "期初登记" opens the opening stock registration ("材料期初登记"), which stores
 //   its documents and is in the table.
@@ -317,7 +328,6 @@ const QList<ReachRow> &WindowRows()
 // - "跟踪对比" of the stock-in, the budget plan, the requisition, the purchase plan and the contract (the tracking of
 //   a document through the purchase chain, a window of the reports of the purchase chain): it comes with those
 //   reports.
-// - The budget plan's "导入标书预算" (the import of a tender's budget lines): it comes with that import.
 // - The purchase plan's "到货确认": the arrival is confirmed in the arrival reminder when the project is opened.
 
 } // namespace
