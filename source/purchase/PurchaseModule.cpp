@@ -5,6 +5,10 @@
 #include "purchase/BudgetPlanMan.h"
 #include "purchase/ImportPlanResFrm.h"
 #include "purchase/ImportPlanResMan.h"
+#include "purchase/ProcurementSummaryForm.h"
+#include "purchase/ProcurementSummaryMan.h"
+#include "purchase/PurContractCompareForm.h"
+#include "purchase/PurContractCompareMan.h"
 #include "purchase/PurchaseContractForm.h"
 #include "purchase/PurchaseContractMan.h"
 #include "purchase/PurchasePlanForm.h"
@@ -47,6 +51,17 @@ void RegisterModule()
                              [](TDocumentMan &ws) { return std::make_unique<TImportPlanResMan>(ws); });
     RegisterModuleForm(QStringLiteral("TImportPlanResForm"),
                        [](TDocumentMan &) { return std::make_unique<TImportPlanResForm>(); });
+    // the procurement summary, and the contract windows: two managers of one class, one for each
+    RegisterWorkspaceManager(TManagerId::ProcurementSummary,
+                             [](TDocumentMan &ws) { return std::make_unique<TProcurementSummaryMan>(ws); });
+    RegisterModuleForm(QStringLiteral("TProcurementSummaryForm"),
+                       [](TDocumentMan &) { return std::make_unique<TProcurementSummaryForm>(); });
+    for (TManagerId slot : {TManagerId::PurContractCompare, TManagerId::PurContractSearch})
+        RegisterWorkspaceManager(slot, [](TDocumentMan &ws) { return std::make_unique<TPurContractCompareMan>(ws); });
+    RegisterModuleForm(QStringLiteral("TPurContractCompareForm"),
+                       [](TDocumentMan &) { return std::make_unique<TPurContractCompareForm>(); });
+    RegisterModuleForm(QStringLiteral("TPurContractSearchForm"),
+                       [](TDocumentMan &) { return std::make_unique<TPurContractSearchForm>(); });
 }
 
 void UnregisterModule()
@@ -61,6 +76,12 @@ void UnregisterModule()
     UnregisterModuleForm(QStringLiteral("TPurchaseContractForm"));
     UnregisterWorkspaceManager(TManagerId::ImportPlanRes);
     UnregisterModuleForm(QStringLiteral("TImportPlanResForm"));
+    UnregisterWorkspaceManager(TManagerId::ProcurementSummary);
+    UnregisterModuleForm(QStringLiteral("TProcurementSummaryForm"));
+    UnregisterWorkspaceManager(TManagerId::PurContractCompare);
+    UnregisterWorkspaceManager(TManagerId::PurContractSearch);
+    UnregisterModuleForm(QStringLiteral("TPurContractCompareForm"));
+    UnregisterModuleForm(QStringLiteral("TPurContractSearchForm"));
 }
 
 } // namespace senvara::purchase

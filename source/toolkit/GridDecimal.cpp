@@ -158,7 +158,8 @@ void RoundRowValues(TdxTreeListNode *node)
     TdxTreeList *grid = node->grid();
     for (int i = 0; i < grid->columnCount(); ++i) {
         TdxTreeListColumn *c = grid->column(i);
-        if (!c->isCurrency())
+        // a cell without a value (a figure a query has none for) stays empty
+        if (!c->isCurrency() || node->text(i).trimmed().isEmpty())
             continue;
         node->setValue(i, RoundValue(c->decimalPlaces() - 1, cellNumber(node, i)));
     }
