@@ -183,16 +183,16 @@ TEST_P(MaterialSumsTest, EveryKindSumsItsLinesWithReturnsNettedAndUnconfirmedTra
 
 TEST_P(MaterialSumsTest, TheScopeIsTheProjectAndItsSubtreeEvenWhenTheTreeLoops)
 {
-    for (const auto &[proNo, qty] : {std::pair{"P0", 1.0}, std::pair{"P1", 10.0}, std::pair{"P2", 100.0},
-                                     std::pair{"P3", 1000.0}})
+    for (const auto &[proNo, qty] :
+         {std::pair{"P0", 1.0}, std::pair{"P1", 10.0}, std::pair{"P2", 100.0}, std::pair{"P3", 1000.0}})
         Doc(QStringLiteral("tbPurchasePlan"), QStringLiteral("tbPurchasePlanDetail"), QStringLiteral("PLANNO"),
             QString::fromLatin1(proNo), {}, {{QStringLiteral("M1"), qty, 1}});
     const struct {
         const char *proNo;
         bool sub;
         double qty;
-    } cases[] = {{"P0", true, 111}, {"P1", true, 110}, {"P2", true, 100}, {"P0", false, 1}, {"P3", true, 1000},
-                 {"NONE", true, 0}};
+    } cases[] = {{"P0", true, 111}, {"P1", true, 110},  {"P2", true, 100},
+                 {"P0", false, 1},  {"P3", true, 1000}, {"NONE", true, 0}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.proNo);
         EXPECT_NEAR(Read(QString::fromLatin1(c.proNo), c.sub).Qty(QStringLiteral("M1"), TSumKind::PurchasePlan), c.qty,
@@ -216,8 +216,10 @@ TEST_P(MaterialSumsTest, AReadLimitedToMaterialsReadsThemInStatementsOfFiveHundr
     }
     Doc(QStringLiteral("tbPurchaseContract"), QStringLiteral("tbPurchaseContractDetail"), QStringLiteral("CONTRACTNO"),
         QStringLiteral("P3"), {}, rows);
-    TMaterialSumsQuery q{.ProNo = QStringLiteral("P3"), .Kinds = {TSumKind::Contract, TSumKind::Budget},
-                         .LimitToMaterials = true, .ResIds = wanted};
+    TMaterialSumsQuery q{.ProNo = QStringLiteral("P3"),
+                         .Kinds = {TSumKind::Contract, TSumKind::Budget},
+                         .LimitToMaterials = true,
+                         .ResIds = wanted};
     const TMaterialSums s = ReadMaterialSums(&op, q);
     EXPECT_EQ(s.Count(), 600);
     EXPECT_NEAR(s.Amount(QStringLiteral("R1198"), TSumKind::Contract), 1198 * 2, 1e-9);
