@@ -5,6 +5,7 @@
 // checked against sums the test works out from the seeded lines, the filters against hand-picked documents, the
 // prints read back from their PDF.
 #include "DB/Engine/IntfDbOp.h"
+#include "PurchaseQuerySeed.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
@@ -501,6 +502,120 @@ TEST_P(ProcurementQueries, ContractPrintsReadBack)
     search->btnSearch->click();
     EXPECT_EQ(Refusals(search, QStringLiteral("打印采购合同列表")),
               QStringList{QStringLiteral("单据列表没有数据，不予打印!")});
+}
+
+// ---- the seeded purchasing project: every figure equals the sum of the stored lines -----------------------------
+
+TEST_P(ProcurementQueries, SeededProjectFiguresEqualTheStoredLines)
+{
+    ASSERT_TRUE(testenv::SeedPurchaseQueries(app()));
+    using testenv::IndependentSum;
+    using testenv::PurchaseQuerySeed;
+    TestProgram &p = app();
+    // a line's planned or contracted figures as stored, per document and material
+    const auto stored = [&p](const char *lines, const char *key, const QString &no) {
+        QList<std::pair<QString, std::pair<double, double>>> rows;
+        for (const QVariantList &r :
+             p.Rows(QStringLiteral("SELECT RESID, QUANTITY, PRICE FROM %1 WHERE %2=? ORDER BY SEQ")
+                        .arg(QLatin1String(lines), QLatin1String(key)),
+                    {no}))
+            rows.append({r[0].toString().trimmed(), {r[1].toDouble(), r[2].toDouble()}});
+        return rows;
+    };
+    const auto resNoOf = [&p](const QString &resId) {
+        for (const QString &no : {Seed::Rebar, Seed::RoundBar, Seed::Cement})
+            if (p.MaterialId(no) == resId)
+                return no;
+        return QString();
+    };
+
+    // 采购计划汇总: the plans of the project and of the project below it, never the other project's
+    auto *summary = p.OpenTab<TProcurementSummaryForm>(kSummaryTab);
+    ASSERT_NE(summary, nullptr);
+    QStringList plans = ColumnTexts(summary->tlPlans, "采购单号");
+    plans.sort();
+    EXPECT_EQ(plans, PurchaseQuerySeed::PurchasePlans);
+    int allLines = 0;
+    for (const QString &plan : PurchaseQuerySeed::PurchasePlans) {
+        ASSERT_TRUE(TestProgram::ClickRow(summary->tlPlansView, plan));
+        const auto lines = stored("tbPurchasePlanDetail", "PLANNO", plan);
+        ASSERT_EQ(summary->tlPlanLines->count(), lines.size()) << plan.toStdString();
+        allLines += int(lines.size());
+        for (int row = 0; row < lines.size(); ++row) {
+            const QString resId = lines[row].first;
+            const auto [qty, price] = lines[row].second;
+            SCOPED_TRACE(plan.toStdString() + " " + resId.toStdString());
+            platform::TdxTreeList *g = summary->tlPlanLines;
+            if (resId == PurchaseQuerySeed::RemovedResId) {
+                EXPECT_EQ(Cell(g, row, "材料编号") + Cell(g, row, "采购数量") + Cell(g, row, "到货数量"), QString());
+                continue;
+            }
+            EXPECT_EQ(Cell(g, row, "材料编号"), resNoOf(resId));
+            EXPECT_NEAR(Number(g, row, "采购数量"), qty, 5e-4);
+            EXPECT_NEAR(Number(g, row, "采购金额"), qty * price, 5e-4);
+            const senvara::purchase::TSum arrived = IndependentSum(p, senvara::purchase::TSumKind::Received, resId);
+            ASSERT_TRUE(arrived.Any);
+            EXPECT_NEAR(Number(g, row, "到货数量"), arrived.Qty, 5e-4);
+            EXPECT_NEAR(Number(g, row, "到货金额"), arrived.Amount, 5e-4);
+            EXPECT_NEAR(Number(g, row, "到货单价"), arrived.Amount / arrived.Qty, 5e-4);
+            EXPECT_NEAR(Number(g, row, "未到货数量"), qty - arrived.Qty, 5e-4);
+        }
+    }
+    summary->pgcBottom->setCurrentIndex(1);
+    summary->btnSearchLines->click();
+    EXPECT_EQ(summary->tlAllLines->count(), allLines);
+
+    // 采购合同与入库对比: each contract line beside the stock-in of the contract's supplier (every supplier for a
+    // contract without one); a line of a removed material left out
+    auto *compare = p.OpenTab<TPurContractCompareForm>(kCompareTab);
+    ASSERT_NE(compare, nullptr);
+    QStringList contracts = ColumnTexts(compare->tlContracts, "合同编号");
+    contracts.sort();
+    EXPECT_EQ(contracts, PurchaseQuerySeed::Contracts);
+    for (const QString &contract : PurchaseQuerySeed::Contracts) {
+        ASSERT_TRUE(TestProgram::ClickRow(compare->tlContractsView, contract));
+        const QString supplier =
+            p.Value(QStringLiteral("SELECT SUPPLIERNAME FROM tbPurchaseContract WHERE CONTRACTNO=?"), {contract})
+                .toString()
+                .trimmed();
+        platform::TdxTreeList *g = compare->tlLines;
+        int row = 0;
+        for (const auto &[resId, figures] : stored("tbPurchaseContractDetail", "CONTRACTNO", contract)) {
+            if (resId == PurchaseQuerySeed::RemovedResId)
+                continue;
+            SCOPED_TRACE(contract.toStdString() + " " + resId.toStdString());
+            ASSERT_LT(row, g->count());
+            const auto [qty, price] = figures;
+            const senvara::purchase::TSum in =
+                IndependentSum(p, senvara::purchase::TSumKind::Received, resId, {{}, {}, supplier});
+            EXPECT_EQ(Cell(g, row, "材料编号"), resNoOf(resId));
+            EXPECT_NEAR(Number(g, row, "合同数量"), qty, 5e-4);
+            EXPECT_NEAR(Number(g, row, "合同金额"), qty * price, 5e-4);
+            ASSERT_TRUE(in.Any);
+            EXPECT_NEAR(Number(g, row, "入库数量"), in.Qty, 5e-4);
+            EXPECT_NEAR(Number(g, row, "入库金额"), in.Amount, 5e-4);
+            EXPECT_NEAR(Number(g, row, "入库单价"), in.Amount / in.Qty, 5e-4);
+            EXPECT_NEAR(Number(g, row, "数量差"), qty - in.Qty, 5e-4);
+            EXPECT_NEAR(Number(g, row, "金额差价"), qty * price - in.Amount, 5e-4);
+            ++row;
+        }
+        EXPECT_EQ(g->count(), row);
+    }
+
+    // 采购合同查询: each contract's totals are its stored lines' sums
+    auto *search = p.OpenTab<TPurContractSearchForm>(kSearchTab);
+    ASSERT_NE(search, nullptr);
+    for (const QString &contract : PurchaseQuerySeed::Contracts) {
+        double qty = 0, total = 0;
+        for (const auto &[resId, figures] : stored("tbPurchaseContractDetail", "CONTRACTNO", contract)) {
+            qty += figures.first;
+            total += figures.first * figures.second;
+        }
+        const int row = RowOf(search->tlContracts, "合同编号", contract);
+        ASSERT_GE(row, 0);
+        EXPECT_NEAR(Number(search->tlContracts, row, "数量"), qty, 5e-4) << contract.toStdString();
+        EXPECT_NEAR(Number(search->tlContracts, row, "总金额"), total, 5e-4) << contract.toStdString();
+    }
 }
 
 // Each print of the three windows is there for the holder of its right and disabled for anyone else.
