@@ -11,6 +11,7 @@
 #include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/IoTable.h"
 #include "basedata/materials/ResourceTable.h"
+#include "basedata/organisation/ProjectInfoTable.h"
 #include "platform/grid/TreeList.h"
 #include "purchase/ProcurementSummaryMan.h"
 #include "purchase/PurContractCompareMan.h"
@@ -67,7 +68,11 @@ struct TBench {
              db::TIoTable::Create<stockin::TInLibDetailTable>(&op)->Open(QStringLiteral("1=0"));
         if (!ok)
             return;
+        db::TIoTable::Create<organisation::TProjectInfoTable>(&op)->EnsureSchema();
         op.BeginTrans();
+        for (const QString &proNo : {kProject, QStringLiteral("P2")})
+            op.ExecSQL(QStringLiteral("INSERT INTO tbProjectInfo (ID,PRONO,NAME) VALUES (?,?,?)"),
+                       {proNo, proNo, proNo});
         for (int i = 0; i < kMaterials; ++i) {
             op.ExecSQL(QStringLiteral("INSERT INTO tbResource (ID,RESNO,NAME,SPEC,UNT,RESTYPE) VALUES (?,?,?,?,?,?)"),
                        {Material(i), Material(i), QStringLiteral("材料%1").arg(i), QStringLiteral("规格"),

@@ -212,11 +212,11 @@ const QList<ReachRow> &ModuleCommandRows()
          S::Editing},
         {R::FormCommand, "材料采购计划", "材料库存分布概况", "材料库存分布概况", "", N::Disabled,
          "TResStockAnalysisForm", S::Browse},
-        // the purchasing queries: their prints (a right each) and the export of all plan lines
+        // the purchasing queries: their prints, a right each ("导出Excel" of 采购计划汇总 stands on its page
+        // "全部采购明细", shown once that page is chosen: the window's own test reaches it)
         {R::FormCommand, "采购计划汇总", "打印当前采购单", "打印当前采购单", "2301", N::Disabled, "", S::Browse},
         {R::FormCommand, "采购计划汇总", "打印采购单列表", "打印采购单列表", "2302", N::Disabled, "", S::Browse},
         {R::FormCommand, "采购计划汇总", "打印全部采购明细", "打印全部采购明细", "2303", N::Disabled, "", S::Browse},
-        {R::FormCommand, "采购计划汇总", "导出Excel", "导出Excel", "", N::Disabled, nullptr, S::Browse},
         {R::FormCommand, "采购合同与入库对比", "打印当前采购合同与入库对比", "打印当前采购合同与入库对比", "24101",
          N::Disabled, "", S::Browse},
         {R::FormCommand, "采购合同与入库对比", "打印采购合同与入库列表", "打印采购合同与入库列表", "24102",
