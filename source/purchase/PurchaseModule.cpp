@@ -7,6 +7,10 @@
 #include "purchase/ImportPlanResMan.h"
 #include "purchase/MatBudgetRealForm.h"
 #include "purchase/PurRequisitionCompareForm.h"
+#include "purchase/ProcurementSummaryForm.h"
+#include "purchase/ProcurementSummaryMan.h"
+#include "purchase/PurContractCompareForm.h"
+#include "purchase/PurContractCompareMan.h"
 #include "purchase/PurchaseContractForm.h"
 #include "purchase/PurchaseContractMan.h"
 #include "purchase/PurchasePlanForm.h"
@@ -59,6 +63,17 @@ void RegisterModule()
     // the quantity monitor "材料监控设置" (bound to the workspace itself)
     RegisterModuleForm(QStringLiteral("TResQtyMonitorForm"),
                        [](TDocumentMan &) { return std::make_unique<TResQtyMonitorForm>(); });
+    // the procurement summary, and the contract windows: two managers of one class, one for each
+    RegisterWorkspaceManager(TManagerId::ProcurementSummary,
+                             [](TDocumentMan &ws) { return std::make_unique<TProcurementSummaryMan>(ws); });
+    RegisterModuleForm(QStringLiteral("TProcurementSummaryForm"),
+                       [](TDocumentMan &) { return std::make_unique<TProcurementSummaryForm>(); });
+    for (TManagerId slot : {TManagerId::PurContractCompare, TManagerId::PurContractSearch})
+        RegisterWorkspaceManager(slot, [](TDocumentMan &ws) { return std::make_unique<TPurContractCompareMan>(ws); });
+    RegisterModuleForm(QStringLiteral("TPurContractCompareForm"),
+                       [](TDocumentMan &) { return std::make_unique<TPurContractCompareForm>(); });
+    RegisterModuleForm(QStringLiteral("TPurContractSearchForm"),
+                       [](TDocumentMan &) { return std::make_unique<TPurContractSearchForm>(); });
 }
 
 void UnregisterModule()
@@ -76,6 +91,12 @@ void UnregisterModule()
     UnregisterModuleForm(QStringLiteral("TMatBudgetRealForm"));
     UnregisterModuleForm(QStringLiteral("TPurRequisitionCompareForm"));
     UnregisterModuleForm(QStringLiteral("TResQtyMonitorForm"));
+    UnregisterWorkspaceManager(TManagerId::ProcurementSummary);
+    UnregisterModuleForm(QStringLiteral("TProcurementSummaryForm"));
+    UnregisterWorkspaceManager(TManagerId::PurContractCompare);
+    UnregisterWorkspaceManager(TManagerId::PurContractSearch);
+    UnregisterModuleForm(QStringLiteral("TPurContractCompareForm"));
+    UnregisterModuleForm(QStringLiteral("TPurContractSearchForm"));
 }
 
 } // namespace senvara::purchase

@@ -55,7 +55,7 @@ double GetRoundedCellValue(platform::TdxTreeListNode *node, int column);
 // (quantity x price x discount, discount 1 without a discount column). No amount without quantity and price.
 void RecalcRowAmount(platform::TdxTreeListNode *node);
 void RecalcAllRowAmounts(platform::TdxTreeList *grid);
-// Rounds every currency cell of the row (visible or not) to its column's places.
+// Rounds every currency cell of the row (visible or not) to its column's places; an empty cell stays empty.
 void RoundRowValues(platform::TdxTreeListNode *node);
 // The document managers' way: places of their document kind, then every row's amount recomputed.
 void ApplyDecimalPlaces(platform::TdxTreeList *grid, const TDecimalRec *rec);

@@ -44,6 +44,12 @@ const QList<ReachRow> &MainWindowRows()
          S::Browse},
         // the quantity monitor of the project's materials (ResQtyMonitorTest); its page's right guards it
         {R::MainButton, "采购管理", "btnResQtyMonitor2", "材料监控", "", N::Hidden, "TResQtyMonitorForm", S::Browse},
+        {R::MainButton, "采购管理", "btnProcurementSummary2", "计划查询", "113", N::Hidden, "TProcurementSummaryForm",
+         S::Browse},
+        {R::MainButton, "采购管理", "btnPurContractSearch2", "合同查询", "115", N::Hidden, "TPurContractSearchForm",
+         S::Browse},
+        {R::MainButton, "采购管理", "btnPurContractCompare2", "合同对比", "116", N::Hidden, "TPurContractCompareForm",
+         S::Browse},
 
         {R::MainButton, "应用管理", "btnDirectInOut2", "直进直出单", "124", N::Hidden, "TDirectInOutForm", S::Browse},
         {R::MainButton, "应用管理", "btnMatStorage2", "入库单", "118", N::Hidden, "TMatStorageForm", S::Browse},
@@ -223,6 +229,17 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "材料监控设置", "保存", "保存", "", N::Hidden, "", S::Browse},
         {R::FormCommand, "材料监控设置", "查询", "查询", "", N::Hidden, "", S::Browse},
         {R::FormCommand, "材料监控设置", "导出Excel", "导出Excel", "", N::Hidden, nullptr, S::Browse},
+        // the purchasing queries: their prints, a right each ("导出Excel" of 采购计划汇总 stands on its page
+        // "全部采购明细", shown once that page is chosen: the window's own test reaches it)
+        {R::FormCommand, "采购计划汇总", "打印当前采购单", "打印当前采购单", "2301", N::Disabled, "", S::Browse},
+        {R::FormCommand, "采购计划汇总", "打印采购单列表", "打印采购单列表", "2302", N::Disabled, "", S::Browse},
+        {R::FormCommand, "采购计划汇总", "打印全部采购明细", "打印全部采购明细", "2303", N::Disabled, "", S::Browse},
+        {R::FormCommand, "采购合同与入库对比", "打印当前采购合同与入库对比", "打印当前采购合同与入库对比", "24101",
+         N::Disabled, "", S::Browse},
+        {R::FormCommand, "采购合同与入库对比", "打印采购合同与入库列表", "打印采购合同与入库列表", "24102",
+         N::Disabled, "", S::Browse},
+        {R::FormCommand, "采购合同查询", "打印当前采购合同", "打印当前采购合同", "2401", N::Disabled, "", S::Browse},
+        {R::FormCommand, "采购合同查询", "打印采购合同列表", "打印采购合同列表", "2402", N::Disabled, "", S::Browse},
         {R::FormCommand, "仓库库存信息", "打印", "打印", "3701", N::Disabled, "", S::Browse},
         {R::FormCommand, "仓库库存信息", "导出Excel", "导出Excel", "3702", N::Disabled, nullptr, S::Browse},
         {R::FormCommand, "仓库库存信息", "重算库存", "重算库存", "CS-01", N::Hidden, nullptr, S::Browse},
