@@ -8,11 +8,13 @@
 #include "DB/Engine/IoTable.h"
 #include "DB/Engine/RecNo.h"
 #include "basedata/materials/MaterialPicker.h"
+#include "basedata/materials/ResourceTable.h"
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "basedata/organisation/RightsControl.h"
 #include "document/DocLineEntry.h"
 #include "platform/core/UiGuard.h"
+#include "platform/grid/TreeList.h"
 #include "shell/DocumentMan.h"
 #include "toolkit/DocRoutines.h"
 #include "toolkit/FieldLimits.h"
@@ -110,17 +112,40 @@ bool TDocModuleMan::OpenDetailTable()
     if (!DbOp())
         return false;
     m_lineTable = CreateLineTable();
-    // texts typed into the lines fit the line table's columns
-    const TDocLineColumns &c = LineColumns();
-    for (const auto &[column, field] :
-         {std::pair{c.Remark, "REMARK"}, {c.Brand, "BRAND"}, {c.LibNo, "LIBNO"}, {c.BatchNo, "BATCHNO"}})
-        LimitGridColumn(m_lineGrid, column, m_lineTable.get(), QString::fromLatin1(field));
+    LimitLineTexts();
     if (!Project() || !ProjectBound())
         return m_lineTable->Open(QStringLiteral("1=1 ORDER BY SEQ"));
     return m_lineTable->Open(m_row->DocNoColumn() + QStringLiteral(" IN (SELECT ") + m_row->DocNoColumn() +
                                  QStringLiteral(" FROM ") + m_row->HeaderTable() +
                                  QStringLiteral(" WHERE PRONO=?) ORDER BY SEQ"),
                              {ProjectNo()});
+}
+
+QList<QPair<int, QString>> TDocModuleMan::LineTextFields() const
+{
+    const TDocLineColumns &c = LineColumns();
+    return {{c.Remark, QStringLiteral("REMARK")},
+            {c.Brand, QStringLiteral("BRAND")},
+            {c.LibNo, QStringLiteral("LIBNO")},
+            {c.BatchNo, QStringLiteral("BATCHNO")},
+            {c.Location, QStringLiteral("LOCATION")}};
+}
+
+void TDocModuleMan::LimitLineTexts()
+{
+    if (!m_lineGrid || !m_lineTable)
+        return;
+    // texts typed into the lines fit the line table's columns
+    for (const auto &[column, field] : LineTextFields())
+        LimitGridColumn(m_lineGrid, column, m_lineTable.get(), field);
+    // the material's texts are typed to find a material in the library: no longer than the library holds them
+    const TDocLineColumns &c = LineColumns();
+    for (const auto &[column, field] :
+         {std::pair{c.ResNo, "RESNO"}, {c.Name, "NAME"}, {c.Spec, "SPEC"}, {c.Unit, "UNT"}, {c.ResType, "RESTYPE"}}) {
+        const int width = ColumnWidth(materials::TResource::staticMetaObject, QString::fromLatin1(field));
+        if (column >= 0 && column < m_lineGrid->columnCount() && width > 0)
+            m_lineGrid->column(column)->maxLength = width;
+    }
 }
 
 TIoTable *TDocModuleMan::GetDocumentTable()

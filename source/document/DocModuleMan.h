@@ -145,6 +145,10 @@ public:
     db::TIoTable *GetDetailTable() override;
     // The line grid's column positions.
     virtual const TDocLineColumns &LineColumns() const = 0;
+    // The line grid's text columns a user types and the line table's field each is stored in: the editor of each
+    // cell takes no more than the field's width. By default the core's text columns (备注, 品牌, 仓库号, 批次编号,
+    // 使用部位); a module with text columns of its own adds them.
+    virtual QList<QPair<int, QString>> LineTextFields() const;
 
     // ---- numbers ----
     // A new reserved document number: project prefix + module prefix + server date + first free serial.
@@ -426,6 +430,8 @@ protected:
                                           const TDocAnswers &answers, bool saving);
 
 private:
+    // Limits the line grid's text cells to their fields' widths (LineTextFields, the material library's texts).
+    void LimitLineTexts();
     TDocResult CheckLines(bool batches);
     TDocResult CheckAndSplitBatches(const TDocAnswers &answers);
     TDocResult RunSave(db::TIoObject *header, shell::TEditStatus mode, const TDocAnswers &answers);

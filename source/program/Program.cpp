@@ -75,12 +75,17 @@ void SetUpApplication(QApplication &app)
     }
 }
 
-bool StartMainWindow(shell::TAppBuilder &builder, shell::TMainForm &mainForm)
+bool StartBuilder(shell::TAppBuilder &builder)
 {
     // every dialog and tool window (the first start's and the login's included) opens whole on the screen, also
     // on a small one
     platform::KeepWindowsOnScreen();
-    if (!builder.Initialize())
+    return builder.Initialize();
+}
+
+bool StartMainWindow(shell::TAppBuilder &builder, shell::TMainForm &mainForm)
+{
+    if (!StartBuilder(builder))
         return false;
     ShowMainWindow(builder, mainForm);
     return true;

@@ -22,8 +22,11 @@ void UnregisterAllModules();
 // program's font when it is installed, the application's names. Once per process; later calls change nothing.
 void SetUpApplication(QApplication &app);
 
-// Connects, logs in and creates the forms (TAppBuilder::Initialize), then shows the main window
-// (ShowMainWindow). False when the start ended (the reason was shown).
+// Keeps every dialog and tool window whole on the screen from now on (platform::KeepWindowsOnScreen), then
+// connects, logs in and creates the forms (TAppBuilder::Initialize). False when the start ended (the reason was
+// shown).
+bool StartBuilder(shell::TAppBuilder &builder);
+// StartBuilder, then shows the main window (ShowMainWindow). False when the start ended.
 bool StartMainWindow(shell::TAppBuilder &builder, shell::TMainForm &mainForm);
 // Wires the main window to the started builder and shows it maximised over the screen's available area; its
 // first activation offers the project list and runs the work after the login.

@@ -3,6 +3,7 @@
 #include "basedata/organisation/GridColumnRights.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "basedata/organisation/RightsControl.h"
+#include "platform/core/EditEntry.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
@@ -94,7 +95,7 @@ void TPurchaseContractForm::BuildHeader(QGridLayout *layout)
     mmoRemark = new QPlainTextEdit(panel);
     mmoRemark->setFixedHeight(48);
     QWidget *supplier = transfer::EditWithButton(panel, edtSupplier, btnSupplier);
-    edtSupplier->setReadOnly(true); // chosen in the supplier picker only
+    platform::MakePickerField(edtSupplier, btnSupplier); // chosen in the supplier picker only
     QWidget *handled = transfer::EditWithButton(panel, edtHandled, btnHandled);
     label("合同单号*：", 0, 0);
     layout->addWidget(edtRecNo, 0, 1);

@@ -3,6 +3,7 @@
 #include "DB/Engine/IoObject.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "document/DocModuleMan.h"
+#include "platform/core/EditEntry.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
 #include "purchase/PurchaseAttachments.h"
@@ -26,7 +27,7 @@ void TPurchaseDocForm::SetHeaderControls(QLineEdit *number, QLineEdit *originalN
     m_handled = handled;
     m_handledButton = handledButton;
     m_remark = remark;
-    m_number->setReadOnly(true); // the number is the program's, never typed
+    platform::MakePickerField(m_number, nullptr); // the number is the program's, never typed
     connect(m_handledButton, &QPushButton::clicked, this, [this] {
         GuardUi([&] {
             QString id, name;

@@ -132,6 +132,11 @@ void TPurchasePlanMan::WriteLineRecord(TdxTreeListNode *node, TIoObject *record)
     line->Remark = Cell(node, plcRemark);
 }
 
+QList<QPair<int, QString>> TPurchasePlanMan::LineTextFields() const
+{
+    return TPurchaseDocMan::LineTextFields() << QPair<int, QString>{plcSupplier, QStringLiteral("SUPPLIER")};
+}
+
 void TPurchasePlanMan::FillSupplier(const QString &name, bool allLines)
 {
     TdxTreeList *grid = DetailGrid();

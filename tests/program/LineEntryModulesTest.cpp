@@ -981,9 +981,9 @@ INSTANTIATE_TEST_SUITE_P(Modules, ShortLines,
                          CaseName<ShortLines::ParamType>);
 
 // Rebar received in two batches of 4 and 3; a line takes the newer batch from the batch pane and 6 is typed. The
-// issue spreads the line over both batches as it is typed; the loss leaves it to the save, which asks
-// "是 自动分解批次", and 是 spreads it. Either way one 保存单据 saves the document: the lines stored cover 6, one per
-// batch, and the ledger agrees with the batches.
+// issue and the transfer out spread the line over both batches as it is typed; the loss leaves it to the save,
+// which asks "是 自动分解批次", and 是 spreads it. Either way one 保存单据 saves the document: the lines stored cover
+// 6, one per batch, and the ledger agrees with the batches.
 class BatchSplitSave : public testenv::ProgramTest<std::tuple<testenv::Backend, TDocModule>> {};
 
 TEST_P(BatchSplitSave, YesSpreadsTheLineAndTheSameClickSaves)
@@ -1024,7 +1024,8 @@ TEST_P(BatchSplitSave, YesSpreadsTheLineAndTheSameClickSaves)
 
 INSTANTIATE_TEST_SUITE_P(Modules, BatchSplitSave,
                          ::testing::Combine(testenv::AllBackends(),
-                                            ::testing::Values(TDocModule::Issue, TDocModule::Loss)),
+                                            ::testing::Values(TDocModule::Issue, TDocModule::TransferOut,
+                                                              TDocModule::Loss)),
                          CaseName<BatchSplitSave::ParamType>);
 
 // ---- the direct in-out's own line rules ----------------------------------------------------------------------

@@ -81,6 +81,36 @@ protected:
         return qobject_cast<materials::TMatRelationForm *>(
             app().Builder().BasicDataMan()->Form(shell::TBasicFormId::MatRelationForm));
     }
+    // "导入供应明细" in the supplier window's pane: the import dialog, the sheet read into it by "导入Excel" (asked
+    // whether the rows that could be read stay: 是), then inDialog, the dialog closed and the supplier window too.
+    // False when the dialog did not come.
+    bool ImportSupplySheet(const QString &sheet,
+                           const std::function<void(materials::TImportMatRelationForm &)> &inDialog)
+    {
+        TestProgram &p = app();
+        materials::TMatRelationForm *pane = SupplyPane();
+        if (!pane)
+            return false;
+        bool shown = false;
+        p.AnswerNext<materials::TImportMatRelationForm>([&](materials::TImportMatRelationForm &d) {
+            shown = true;
+            p.AnswerNext<toolkit::TImportExcelForm>([&](toolkit::TImportExcelForm &f) {
+                ASSERT_TRUE(f.OpenFile(sheet));
+                f.acPresetExecute();
+                p.Messages().AnswerWhenText(QStringLiteral("是否保留其余已导入"), platform::mrYes);
+                f.findChild<QAction *>(QStringLiteral("acGet"))->trigger();
+            });
+            if (p.Click(&d, QStringLiteral("导入Excel")))
+                inDialog(d);
+            else
+                ADD_FAILURE() << "导入Excel refused";
+            d.reject();
+        });
+        const bool chosen =
+            testenv::ChooseMenuItem(testenv::OpenRowPopup(p, pane->tlMatDetail, -1), QStringLiteral("导入供应明细"));
+        p.Builder().BasicDataMan()->Form(shell::TBasicFormId::SuppliersManForm)->close();
+        return chosen && shown;
+    }
     // The browser docked back in the document form as it was: its kind, and a pick there adding a line.
     void ExpectBrowserBackIn(stockin::TMatStorageForm *form)
     {
@@ -353,19 +383,8 @@ TEST_P(MaterialWindows, TheSupplyImportRefusesQuantitiesAndPricesThatAreNoNumber
                           {"GJ-002", "圆钢", "HPB300 Φ8", "吨", "宝钢", "三吨", "3800", "", "", "2026-12-01", "", ""},
                           {"GJ-003", "水泥", "P.O 42.5", "吨", "", "2", "abc", "", "", "2026-12-01", "", ""}});
     ASSERT_FALSE(sheet.isEmpty());
-    materials::TMatRelationForm *pane = SupplyPane();
-    ASSERT_NE(pane, nullptr);
-    bool shown = false;
     p.Messages().Clear();
-    p.AnswerNext<materials::TImportMatRelationForm>([&](materials::TImportMatRelationForm &d) {
-        shown = true;
-        p.AnswerNext<toolkit::TImportExcelForm>([&](toolkit::TImportExcelForm &f) {
-            ASSERT_TRUE(f.OpenFile(sheet));
-            f.acPresetExecute();
-            p.Messages().QueueButton(platform::mrYes); // keep the rows that could be read
-            f.findChild<QAction *>(QStringLiteral("acGet"))->trigger();
-        });
-        ASSERT_TRUE(p.Click(&d, QStringLiteral("导入Excel")));
+    ASSERT_TRUE(ImportSupplySheet(sheet, [&](materials::TImportMatRelationForm &d) {
         const QString said = p.MessageTexts().join('|');
         EXPECT_TRUE(said.contains(QStringLiteral("第3行“材料数量”的“三吨”不是数字"))) << said.toStdString();
         EXPECT_TRUE(said.contains(QStringLiteral("第4行“材料单价”的“abc”不是数字"))) << said.toStdString();
@@ -373,13 +392,36 @@ TEST_P(MaterialWindows, TheSupplyImportRefusesQuantitiesAndPricesThatAreNoNumber
         EXPECT_EQ(TestProgram::Cell(d.tlMat, 0, QStringLiteral("材料名称")), QStringLiteral("螺纹钢"));
         EXPECT_DOUBLE_EQ(d.tlMat->item(0)->value(materials::siQuantity).toDouble(), 3.0);
         EXPECT_DOUBLE_EQ(d.tlMat->item(0)->value(materials::siPrice).toDouble(), 3900.5);
-        d.reject();
-    });
-    ASSERT_TRUE(
-        testenv::ChooseMenuItem(testenv::OpenRowPopup(p, pane->tlMatDetail, -1), QStringLiteral("导入供应明细")));
-    ASSERT_TRUE(shown);
+    }));
     EXPECT_EQ(p.PendingDialogAnswers(), 0);
-    p.Builder().BasicDataMan()->Form(shell::TBasicFormId::SuppliersManForm)->close();
+}
+
+// "导入供应记录" saved: a key that makes no number is refused in the quantity cell, the row keeps its number, and the
+// quantities and prices stored are the numbers the rows hold.
+TEST_P(MaterialWindows, TheSupplyImportStoresTheNumbersItsRowsHold)
+{
+    TestProgram &p = app();
+    const QString sheet = WriteSupplySheet({{"GJ-001", "螺纹钢", "HRB400 Φ12", "吨", "宝钢", "2.5", "3900.125", "",
+                                             "华东建材有限公司", "2026-12-01", "一号楼", ""}});
+    ASSERT_FALSE(sheet.isEmpty());
+    p.Messages().Clear();
+    ASSERT_TRUE(ImportSupplySheet(sheet, [&](materials::TImportMatRelationForm &d) {
+        ASSERT_EQ(d.tlMat->count(), 1);
+        ASSERT_TRUE(p.Click(&d, QStringLiteral("匹配供应商信息")));
+        ASSERT_TRUE(p.Click(&d, QStringLiteral("匹配工程信息")));
+        EXPECT_TRUE(p.TypeCell(d.tlMat, 0, QStringLiteral("数量"), QStringLiteral("abc"), Qt::Key_Tab));
+        EXPECT_DOUBLE_EQ(d.tlMat->item(0)->number(materials::siQuantity), 2.5);
+        ASSERT_TRUE(p.Click(&d, QStringLiteral("保存数据")));
+    }));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("完成！共保存1条供应记录。")))
+        << p.MessageTexts().join('|').toStdString();
+    const QList<QVariantList> stored =
+        p.Rows(QStringLiteral("SELECT QUANTITY, PRICE FROM tbMatSupplyDetail WHERE RESID=? AND "
+                              "COALESCE(RECDETAILID,'')=''"),
+               {p.MaterialId(Seed::Rebar)});
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_DOUBLE_EQ(stored[0][0].toDouble(), 2.5);
+    EXPECT_NEAR(stored[0][1].toDouble(), 3900.125, 1e-9);
 }
 
 // The substitution window borrows the browser while it is open and gives it back with the document's pick, kind

@@ -163,6 +163,50 @@ TEST_P(SharedMasterData, AnOpenBrowserFindsWhatAnotherClerkAddedAfterItOpened)
         << p.MessageTexts().join('|').toStdString();
 }
 
+// The stock-in's docked browser is open and lists the rebar as "螺纹钢" when another clerk renames it "螺纹钢筋" in
+// the library: its 刷新 shows the new name, and the rebar double-clicked afterwards comes into the line by it.
+TEST_P(SharedMasterData, AnOpenBrowserShowsWhatAnotherClerkRenamedAfterRefresh)
+{
+    TestProgram &p = app();
+    auto *form = p.OpenTab<stockin::TMatStorageForm>(QStringLiteral("材料入库"));
+    ASSERT_NE(form, nullptr);
+    materials::TResInfoForm *browser = p.Browser(form);
+    ASSERT_NE(browser, nullptr);
+    const int nameColumn = TestProgram::Column(browser->tlResInfo, QStringLiteral("名称"));
+    ASSERT_GE(nameColumn, 0);
+    const auto shownName = [&]() {
+        for (int i = 0; i < browser->tlResInfo->count(); ++i)
+            if (browser->tlResInfo->item(i)->text(0) == Seed::Rebar)
+                return browser->tlResInfo->item(i)->text(nameColumn);
+        return QString();
+    };
+    ASSERT_EQ(shownName(), QStringLiteral("螺纹钢"));
+
+    db::TInstAdoOp other;
+    ASSERT_TRUE(other.ConnectTo(p.Database().connectionString()));
+    ASSERT_EQ(other.ExecSQLRows(QStringLiteral("UPDATE tbResource SET NAME=? WHERE RESNO=?"),
+                                {QStringLiteral("螺纹钢筋"), Seed::Rebar}),
+              1);
+
+    ASSERT_TRUE(p.Click(browser, QStringLiteral("刷新")));
+    browser->Cache().WaitForLoad(20000);
+    QElapsedTimer waited;
+    waited.start();
+    while (shownName() != QStringLiteral("螺纹钢筋") && waited.elapsed() < 20000) {
+        TestProgram::ProcessEvents();
+        QThread::msleep(5);
+    }
+    EXPECT_EQ(shownName(), QStringLiteral("螺纹钢筋"));
+    ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
+    ASSERT_TRUE(p.Pick(form, Seed::Rebar));
+    platform::TdxTreeList *lines = form->LineGrid();
+    QStringList names;
+    for (int r = 0; r < lines->count(); ++r)
+        if (TestProgram::Cell(lines, r, QStringLiteral("材料编号")) == Seed::Rebar)
+            names << TestProgram::Cell(lines, r, QStringLiteral("材料名称"));
+    EXPECT_EQ(names, QStringList{QStringLiteral("螺纹钢筋")});
+}
+
 // Another clerk deletes the material or the depot of a stock-in's line and commits while this program's 保存单据
 // is under way (on PostgreSQL, where the two run at once). The save holds the rows its lines name from its check
 // to its commit, so it waits for the deletion, finds the row gone and stores nothing; the edit stays open.

@@ -3,13 +3,29 @@
 // pane under a count's lines) still shows a few rows.
 #include "ReachabilityTable.h"
 #include "StockWalk.h"
+#include "basedata/materials/MatManForm.h"
+#include "basedata/materials/NewResDlg.h"
+#include "basedata/organisation/EmployeeDlg.h"
+#include "basedata/organisation/EmployeeManForm.h"
+#include "basedata/organisation/SuppliersDlg.h"
+#include "basedata/organisation/SuppliersManForm.h"
 #include "document/DocModuleForm.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
+#include "shell/AppBuilder.h"
+#include "shell/BasicDataMan.h"
 #include "shell/MainForm.h"
+#include "stock/in/MatStorageFrm.h"
 
+#include <QAbstractButton>
+#include <QAction>
+#include <QDialog>
 #include <QLayout>
+#include <QLineEdit>
+#include <QScreen>
+#include <QToolButton>
 #include <QTreeView>
+#include <QVBoxLayout>
 
 using namespace senvara;
 using namespace programtest;
@@ -95,6 +111,120 @@ TEST_P(SmallScreen, EveryTabFitsA1024x600ScreenAndItsListsShowRows)
             EXPECT_TRUE(p.Click(form, QStringLiteral("取消单据")));
         }
     }
+}
+
+// What keeps the dialog from lying whole on the screen, its frame included, with its confirming button (确定,
+// 保存) shown whole inside it; empty when nothing does.
+QString Misfit(QDialog &dlg, bool needsOk = true)
+{
+    TestProgram::ProcessEvents(); // the placement's second turn, once the layout has settled
+    const QRect area = dlg.screen()->availableGeometry();
+    const QRect frame = dlg.frameGeometry();
+    const QString where = QStringLiteral("%1 (%2,%3 %4x%5)")
+                              .arg(dlg.windowTitle())
+                              .arg(frame.x())
+                              .arg(frame.y())
+                              .arg(frame.width())
+                              .arg(frame.height());
+    if (!area.contains(frame))
+        return where + QStringLiteral(" runs off the screen");
+    if (!needsOk)
+        return {};
+    QAbstractButton *ok = nullptr;
+    for (QAbstractButton *b : dlg.findChildren<QAbstractButton *>()) {
+        const QString caption = b->text().remove(QLatin1Char('&')).trimmed();
+        if (b->isVisibleTo(&dlg) && (caption == QStringLiteral("确定") || caption == QStringLiteral("保存")))
+            ok = b;
+    }
+    if (!ok)
+        return where + QStringLiteral(" shows no 确定");
+    for (QWidget *w = ok->parentWidget(); w; w = w->parentWidget()) {
+        if (!w->rect().contains(QRect(ok->mapTo(w, QPoint(0, 0)), ok->size())))
+            return where + QStringLiteral(" cuts its 确定 off");
+        if (w == &dlg)
+            break;
+    }
+    return {};
+}
+
+// The dialogs a store keeper opens on the first day, on a 1024x600 screen: 新建项目, 新建仓库, the material library
+// and a new material in it, a new supplier (with its 年龄), a new employee, and the stock-in's supplier and
+// employee pickers each open whole on the screen, frame included, with their 确定 (保存) in sight. The screen is
+// the offscreen platform's of the test run "SmallScreen1024x600" (tests/program/CMakeLists.txt); a run on another
+// screen skips the test.
+TEST_P(SmallScreen, TheFirstDaysDialogsFitA1024x600ScreenWithTheirOkButtons)
+{
+    TestProgram &p = app();
+    const QSize screen = p.Window().screen()->geometry().size();
+    if (screen != QSize(kScreenWidth, kScreenHeight))
+        GTEST_SKIP() << "the screen is " << screen.width() << "x" << screen.height()
+                     << "; the run SmallScreen1024x600 has a 1024x600 screen";
+    QStringList seen, misfits;
+    const auto check = [&](QDialog &dlg) {
+        seen << dlg.windowTitle();
+        const QString why = Misfit(dlg);
+        if (!why.isEmpty())
+            misfits << why;
+        dlg.reject();
+    };
+    p.QueueDialog(QStringLiteral("TNewItemForm"), check);
+    ASSERT_TRUE(p.RunMain(QStringLiteral("新建项目")));
+    p.QueueDialog(QStringLiteral("TNewDepotForm"), check);
+    ASSERT_TRUE(p.RunMain(QStringLiteral("新建仓库")));
+
+    p.AnswerNext<materials::TMatManForm>([&](materials::TMatManForm &library) {
+        const QString why = Misfit(library, false);
+        if (!why.isEmpty())
+            misfits << why;
+        library.tlResIndex->setFocusedNode(library.tlResIndex->topNode());
+        p.QueueDialog(QStringLiteral("TNewResForm"), check);
+        library.btnAddRes->trigger();
+    });
+    ASSERT_TRUE(p.RunMain(QStringLiteral("材料库")));
+
+    p.AnswerNext<organisation::TEmployeeManForm>([&](organisation::TEmployeeManForm &employees) {
+        employees.tlDepart->setFocusedNode(employees.tlDepart->topNode());
+        p.QueueDialog(QStringLiteral("TNewEmployeeForm"), check);
+        employees.acEmployeeAdd->trigger();
+    });
+    ASSERT_TRUE(p.RunMain(QStringLiteral("部门员工")));
+
+    ASSERT_TRUE(p.RunMain(QStringLiteral("供应商")));
+    auto *suppliers = qobject_cast<organisation::TSuppliersManForm *>(
+        p.Builder().BasicDataMan()->Form(shell::TBasicFormId::SuppliersManForm));
+    ASSERT_NE(suppliers, nullptr);
+    suppliers->tlCategory->setFocusedNode(suppliers->tlCategory->topNode());
+    bool ageShown = false;
+    p.QueueDialog(QStringLiteral("TNewSuppliersForm"), [&](QDialog &dlg) {
+        auto *form = qobject_cast<organisation::TNewSuppliersForm *>(&dlg);
+        ageShown = form && form->edtAge && form->edtAge->isVisibleTo(form);
+        check(dlg);
+    });
+    suppliers->acAdd->trigger();
+    suppliers->close();
+    EXPECT_TRUE(ageShown);
+
+    auto *stockIn = p.OpenTab<stockin::TMatStorageForm>(QStringLiteral("材料入库"));
+    ASSERT_NE(stockIn, nullptr);
+    ASSERT_TRUE(p.Click(stockIn, QStringLiteral("新增单据")));
+    for (QToolButton *picker : {stockIn->btnSupplier, stockIn->btnHandled}) {
+        p.QueueDialog(QStringLiteral("QDialog"), check);
+        picker->click();
+    }
+    // and, as in the program, a window larger than the screen is fitted to it as it opens (its contents squeezed)
+    QDialog large(&p.Window());
+    auto *layout = new QVBoxLayout(&large);
+    auto *contents = new QWidget(&large);
+    contents->setMinimumSize(kScreenWidth + 200, kScreenHeight + 200);
+    layout->addWidget(contents);
+    large.show();
+    const QString why = Misfit(large, false);
+    if (!why.isEmpty())
+        misfits << QStringLiteral("a dialog larger than the screen: ") + why;
+    large.hide();
+
+    EXPECT_EQ(seen.size(), 7) << seen.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(misfits.isEmpty()) << misfits.join(QLatin1Char('\n')).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SmallScreen, testenv::AllBackends(), testenv::BackendName);

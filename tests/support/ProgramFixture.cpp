@@ -318,7 +318,7 @@ bool TestProgram::Start()
         if (!StoreSeed(seedOp))
             return false;
     }
-    if (!m_builder->Initialize()) {
+    if (!program::StartBuilder(*m_builder)) {
         m_error = QStringLiteral("the program did not start: ") + MessageTexts().join(QLatin1Char('|'));
         return false;
     }

@@ -19,6 +19,7 @@
 #include <QSplitter>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <optional>
 
 using namespace senvara::db;
 using namespace senvara::platform;
@@ -27,11 +28,28 @@ namespace senvara::materials {
 
 namespace {
 
-double Number(const QString &text)
+// The number of a quantity or price cell: the number its editor or the sheet stored (an empty cell: 0), or a
+// text that is a number; nullopt when the cell holds anything else.
+std::optional<double> CellNumber(const TdxTreeListNode *row, int column)
 {
+    const QVariant v = row->value(column);
+    if (!v.isValid() || v.isNull())
+        return 0.0;
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong: return v.toDouble();
+    default: break;
+    }
+    const QString text = v.toString().trimmed();
+    if (text.isEmpty())
+        return 0.0;
     bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    return ok ? v : 0;
+    const double d = text.toDouble(&ok);
+    return ok ? std::optional<double>(d) : std::nullopt;
 }
 
 // A date typed in the sheet: ISO or with "/" or "."; invalid when it is none.
@@ -341,7 +359,29 @@ QString TImportMatRelationMan::CheckRows(const std::function<bool(const QString 
         return QStringLiteral("-");
     if (MarkBlank(siDate) > 0)
         return QStringLiteral("标记为红色的行，请对应供应时间！");
-    return {};
+    return CheckNumbers();
+}
+
+QString TImportMatRelationMan::CheckNumbers()
+{
+    // a quantity or a price that is no number is named as the sheet import names it; the row is marked and
+    // every cell keeps what was typed, for the user to mend
+    QStringList wrong;
+    for (int i = 0; i < m_grid->count(); ++i) {
+        TdxTreeListNode *row = m_grid->item(i);
+        bool marked = false;
+        for (int column : {siQuantity, siPrice}) {
+            if (CellNumber(row, column))
+                continue;
+            marked = true;
+            wrong << QStringLiteral("第%1行“%2”的“%3”不是数字")
+                         .arg(i + 1)
+                         .arg(m_grid->column(column)->caption(), row->value(column).toString().trimmed());
+        }
+        row->setValue(siFlag, marked ? RowToCorrect() : QStringLiteral("0"));
+    }
+    m_grid->refresh();
+    return wrong.join(QStringLiteral("；"));
 }
 
 TSupplyImportResult TImportMatRelationMan::SaveRows()
@@ -363,8 +403,8 @@ TSupplyImportResult TImportMatRelationMan::SaveRows()
             r->RecDetailID.clear();
             r->RESID = row->text(siID).trimmed();
             r->Brand = row->text(siBrand).trimmed();
-            r->Quantity = Number(row->text(siQuantity));
-            r->Price = Number(row->text(siPrice));
+            r->Quantity = CellNumber(row, siQuantity).value_or(0);
+            r->Price = CellNumber(row, siPrice).value_or(0);
             r->SUPPLYID = row->text(siSupplierID).trimmed();
             r->REMARK = row->text(siRemark).trimmed();
             r->LASTDATE = RowDate(row).startOfDay();

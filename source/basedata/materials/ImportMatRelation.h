@@ -91,6 +91,9 @@ public:
     QString CheckRows(const std::function<bool(const QString &question)> &askProject);
     // Every row as a supply record, in one transaction (all or nothing).
     TSupplyImportResult SaveRows();
+    // Every quantity and price is a number (the editor's, or a text that reads as one): the rows that hold
+    // another text are marked and named ("第2行“数量”的“abc”不是数字"); empty when every row reads.
+    QString CheckNumbers();
 
 private:
     void MaterialTextEdited(platform::TdxTreeListNode *row, int column);

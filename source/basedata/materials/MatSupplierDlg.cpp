@@ -30,9 +30,9 @@ TMatSupplierForm::TMatSupplierForm(TMatSupplyRelationMan &man, TMatSupplyDetail 
     auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout;
     edtSupplier = new QLineEdit(this);
-    edtSupplier->setReadOnly(true);
     btnSupplier = new QToolButton(this);
     btnSupplier->setText(QStringLiteral("..."));
+    MakePickerField(edtSupplier, btnSupplier); // chosen in the supplier picker
     auto *supplierRow = new QHBoxLayout;
     supplierRow->addWidget(edtSupplier, 1);
     supplierRow->addWidget(btnSupplier);

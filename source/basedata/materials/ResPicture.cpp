@@ -1,6 +1,7 @@
 #include "basedata/materials/ResPicture.h"
 
 #include "basedata/materials/ResourceTable.h"
+#include "platform/core/EditEntry.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/ModalRunner.h"
 #include "platform/core/UiGuard.h"
@@ -161,7 +162,7 @@ TResPictureForm::TResPictureForm(QWidget *parent) : QDialog(parent)
     bottom->addLayout(first);
     auto *second = new QHBoxLayout;
     edtPath = new QLineEdit(pnlBottom);
-    edtPath->setReadOnly(true);
+    platform::MakePickerField(edtPath, nullptr); // the picture's file, shown only
     btnOpen = new QPushButton(QStringLiteral("打开"), pnlBottom);
     btnSave = new QPushButton(QStringLiteral("保存"), pnlBottom);
     btnDelete = new QPushButton(QStringLiteral("删除"), pnlBottom);

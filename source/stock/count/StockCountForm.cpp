@@ -4,6 +4,7 @@
 #include "basedata/materials/MaterialPicker.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "basedata/organisation/RightsControl.h"
+#include "platform/core/EditEntry.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
 #include "platform/data/DataSet.h"
@@ -130,11 +131,11 @@ void TStockCountForm::BuildHeader(QGridLayout *layout)
     edtCheckUser = new QLineEdit(box);
     btnCheckUser = PickButton(box);
     edtLibNo = new QLineEdit(box);
-    edtLibNo->setReadOnly(true);
     btnLibNo = PickButton(box);
+    platform::MakePickerField(edtLibNo, btnLibNo);
     edtItemNo = new QLineEdit(box);
-    edtItemNo->setReadOnly(true);
     btnItemNo = PickButton(box);
+    platform::MakePickerField(edtItemNo, btnItemNo);
     dtpCheckDate = new QDateEdit(QDate::currentDate(), box);
     dtpCheckDate->setCalendarPopup(true);
     dtpCheckDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));

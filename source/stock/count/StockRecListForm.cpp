@@ -4,6 +4,7 @@
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/RightsControl.h"
 #include "document/DocModuleMan.h"
+#include "platform/core/EditEntry.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
@@ -46,9 +47,9 @@ TStockRecListForm::TStockRecListForm(QWidget *parent)
     auto *g = new QGridLayout(search);
     edtCheckNo = new QLineEdit(search);
     edtPro = new QLineEdit(search);
-    edtPro->setReadOnly(true);
     btnItem = new QPushButton(QStringLiteral("..."), search);
     btnItem->setMaximumWidth(30);
+    platform::MakePickerField(edtPro, btnItem);
     CheckBox1 = new QCheckBox(QStringLiteral("起始时间："), search);
     DateTimeSta = new QDateEdit(QDate::currentDate(), search);
     DateTimeSta->setCalendarPopup(true);

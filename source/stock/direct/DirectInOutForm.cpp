@@ -3,6 +3,7 @@
 #include "basedata/organisation/GridColumnRights.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "basedata/organisation/RightsControl.h"
+#include "platform/core/EditEntry.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
@@ -87,16 +88,16 @@ void TDirectInOutForm::BuildHeader(QGridLayout *layout)
     edtInLibNo = new QLineEdit(panel);
     edtOutLibNo = new QLineEdit(panel);
     for (QLineEdit *e : {edtRecNo, edtInLibNo, edtOutLibNo})
-        e->setReadOnly(true);
+        platform::MakePickerField(e, nullptr); // shown, never typed
     edtOrgRecNo = new QLineEdit(panel);
     edtName = new QLineEdit(panel);
     dtpInLibDate = date();
     dtpCollarDate = date();
     QWidget *supplier = transfer::EditWithButton(panel, edtSupplier, btnSupplier);
-    edtSupplier->setReadOnly(true);
+    platform::MakePickerField(edtSupplier, btnSupplier); // chosen in the supplier picker
     QWidget *staff = transfer::EditWithButton(panel, edtMatStaff, btnMatStaff);
     QWidget *department = transfer::EditWithButton(panel, edtDepartment, btnDepartment);
-    edtDepartment->setReadOnly(true);
+    platform::MakePickerField(edtDepartment, btnDepartment);
     QWidget *handled = transfer::EditWithButton(panel, edtHandled, btnHandled);
     edtSite = new QLineEdit(panel);
     mmoRemark = new QLineEdit(panel);

@@ -58,6 +58,11 @@ std::unique_ptr<TIoDataTable> TDirectInOutMan::CreateLineTable() const
     return TIoTable::Create<TDirectInOutDetailTable>(DbOp());
 }
 
+QList<QPair<int, QString>> TDirectInOutMan::LineTextFields() const
+{
+    return document::TDocModuleMan::LineTextFields() << QPair<int, QString>{dlcLocation, QStringLiteral("LOCATION")};
+}
+
 const TDocLineColumns &TDirectInOutMan::LineColumns() const
 {
     return DirectLineColumns();

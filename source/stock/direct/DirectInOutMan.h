@@ -39,6 +39,8 @@ public:
     std::unique_ptr<db::TIoDataTable> CreateHeaderTable() const override;
     std::unique_ptr<db::TIoDataTable> CreateLineTable() const override;
     const document::TDocLineColumns &LineColumns() const override;
+    // 使用部位 besides the core's texts
+    QList<QPair<int, QString>> LineTextFields() const override;
     QList<toolkit::TSearchField> SearchFields() const override;
     void FillListRow(platform::TdxTreeListNode *node, db::TIoObject *header) override;
     void FillLineRow(platform::TdxTreeListNode *node, db::TIoObject *line) override;

@@ -65,6 +65,15 @@ const TDocLineColumns &TMatStorageMan::LineColumns() const
     return Kind() == 2 ? returns : stockIn;
 }
 
+QList<QPair<int, QString>> TMatStorageMan::LineTextFields() const
+{
+    QList<QPair<int, QString>> fields = document::TDocModuleMan::LineTextFields();
+    if (Kind() != 2)
+        fields << QPair<int, QString>{15, QStringLiteral("LEVELINFO")}
+               << QPair<int, QString>{16, QStringLiteral("LEVELREMARK")};
+    return fields;
+}
+
 void TMatStorageMan::DefineLineColumns(TdxTreeList *grid, int kind)
 {
     using K = TdxColumnKind;

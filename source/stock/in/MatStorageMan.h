@@ -30,6 +30,8 @@ public:
     std::unique_ptr<db::TIoDataTable> CreateHeaderTable() const override;
     std::unique_ptr<db::TIoDataTable> CreateLineTable() const override;
     const document::TDocLineColumns &LineColumns() const override;
+    // the stock-in's rating and its remark besides the core's texts
+    QList<QPair<int, QString>> LineTextFields() const override;
     // Stock-in: state "1" blue RGB(41,50,225), "2" and "3" red; return: "1" red, "2" the button face.
     void LineStyle(platform::TdxTreeListNode *node, platform::TdxCellStyle &style) override;
     // The line grid's columns of a stock-in (kind 1) or a return (kind 2), in the positions of LineColumns; the

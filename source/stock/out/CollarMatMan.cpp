@@ -50,6 +50,12 @@ bool TCollarMatMan::IsIssue() const
     return Module().kind == okIssue;
 }
 
+QList<QPair<int, QString>> TCollarMatMan::LineTextFields() const
+{
+    return document::TDocModuleMan::LineTextFields()
+           << QPair<int, QString>{OutColumns().Location, QStringLiteral("LOCATION")};
+}
+
 const TOutLineColumns &TCollarMatMan::OutColumns() const
 {
     return IsIssue() ? IssueLineColumns() : ReturnLineColumns();

@@ -42,6 +42,8 @@ public:
     std::unique_ptr<db::TIoDataTable> CreateLineTable() const override;
     const document::TDocLineColumns &LineColumns() const override { return OutColumns(); }
     const TOutLineColumns &OutColumns() const;
+    // 使用部位 besides the core's texts
+    QList<QPair<int, QString>> LineTextFields() const override;
     QList<toolkit::TSearchField> SearchFields() const override;
     void FillListRow(platform::TdxTreeListNode *node, db::TIoObject *header) override;
     void FillLineRow(platform::TdxTreeListNode *node, db::TIoObject *line) override;

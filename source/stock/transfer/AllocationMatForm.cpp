@@ -3,6 +3,7 @@
 #include "basedata/organisation/GridColumnRights.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "basedata/organisation/RightsControl.h"
+#include "platform/core/EditEntry.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
@@ -91,7 +92,7 @@ void TAllocationMatForm::BuildHeader(QGridLayout *layout)
     };
     edtNo = new QLineEdit(panel);
     edtNo->setObjectName(QStringLiteral("edtNo"));
-    edtNo->setReadOnly(true);
+    platform::MakePickerField(edtNo, nullptr); // given by the numbering
     edtOrgNo = new QLineEdit(panel);
     edtName = new QLineEdit(panel);
     dtDate = new QDateEdit(QDate::currentDate(), panel);
@@ -103,8 +104,8 @@ void TAllocationMatForm::BuildHeader(QGridLayout *layout)
     QWidget *inProject = EditWithButton(panel, edtInProject, btnInProject);
     QWidget *outLib = EditWithButton(panel, edtOutLib, btnOutLib);
     QWidget *inLib = EditWithButton(panel, edtInLib, btnInLib);
-    edtOutProject->setReadOnly(true);
-    edtInProject->setReadOnly(true);
+    platform::MakePickerField(edtOutProject, btnOutProject);
+    platform::MakePickerField(edtInProject, btnInProject);
 
     label(out ? QStringLiteral("调出单号*：") : QStringLiteral("调入单号*："), 0, 0);
     layout->addWidget(edtNo, 0, 1);

@@ -3,6 +3,7 @@
 #include "basedata/organisation/GridColumnRights.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "basedata/organisation/RightsControl.h"
+#include "platform/core/EditEntry.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
@@ -59,7 +60,7 @@ void TLossMatForm::BuildHeader(QGridLayout *layout)
     };
     edtRecNo = new QLineEdit(panel);
     edtRecNo->setObjectName(QStringLiteral("edtRecNo"));
-    edtRecNo->setReadOnly(true);
+    platform::MakePickerField(edtRecNo, nullptr); // given by the numbering
     edtOrgNo = new QLineEdit(panel);
     edtName = new QLineEdit(panel);
     dtDate = new QDateEdit(QDate::currentDate(), panel);

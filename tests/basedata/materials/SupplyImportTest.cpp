@@ -156,6 +156,42 @@ TEST_P(SupplyImportTest, AFailingRecordWritesNothing)
     EXPECT_EQ(env.Value(QStringLiteral("SELECT COUNT(*) FROM tbMatSupplyDetail")).toInt(), 0);
 }
 
+// A quantity or a price cell that holds a text that is no number (a paste, a value set by a fill) stops the save:
+// the rows are named by row and column as the sheet import names them, marked, and keep what they hold; mended,
+// the rows are stored with the numbers they hold.
+TEST_P(SupplyImportTest, QuantitiesAndPricesAreReadStrictly)
+{
+    const QStringList good = {QStringLiteral("G-1"),
+                              QStringLiteral("钢筋"),
+                              QStringLiteral("Φ12"),
+                              QStringLiteral("吨"),
+                              QString(),
+                              QStringLiteral("1"),
+                              QStringLiteral("1"),
+                              QString(),
+                              QStringLiteral("甲钢铁公司"),
+                              QStringLiteral("2026-03-05"),
+                              QStringLiteral("一号楼"),
+                              QString()};
+    AddRows({good, good, good});
+    man.MatchSuppliers();
+    man.MatchProjects();
+    grid.item(1)->setValue(siQuantity, QStringLiteral("三吨"));
+    grid.item(2)->setValue(siPrice, QStringLiteral("4,100"));
+    EXPECT_EQ(man.CheckRows({}), QStringLiteral("第2行“数量”的“三吨”不是数字；第3行“单价”的“4,100”不是数字"));
+    EXPECT_EQ(grid.item(0)->text(siFlag), QStringLiteral("0"));
+    EXPECT_EQ(grid.item(1)->text(siFlag), RowToCorrect());
+    EXPECT_EQ(grid.item(2)->text(siFlag), RowToCorrect());
+    EXPECT_EQ(grid.item(1)->value(siQuantity).toString(), QStringLiteral("三吨"));
+
+    grid.item(1)->setValue(siQuantity, QStringLiteral(" 3 "));
+    grid.item(2)->setValue(siPrice, 4100.5);
+    ASSERT_EQ(man.CheckRows({}), QString());
+    ASSERT_TRUE(man.SaveRows().Saved);
+    EXPECT_EQ(env.Value(QStringLiteral("SELECT COUNT(*) FROM tbMatSupplyDetail WHERE QUANTITY=3")).toInt(), 1);
+    EXPECT_DOUBLE_EQ(env.Value(QStringLiteral("SELECT MAX(PRICE) FROM tbMatSupplyDetail")).toDouble(), 4100.5);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SupplyImportTest, testenv::AllBackends(), testenv::BackendName);
 
 } // namespace
