@@ -1,5 +1,6 @@
 #include "purchase/PurRequisitionCompareForm.h"
 
+#include "platform/core/EditEntry.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
@@ -169,9 +170,10 @@ TPurRequisitionCompareForm::TPurRequisitionCompareForm(QWidget *parent) : TModul
         return e;
     };
     edtProName = edit("edtProName");
-    edtProName->setReadOnly(true);
     btnProName = new QPushButton(QStringLiteral("..."), criteria);
     btnProName->setObjectName(QStringLiteral("btnProName"));
+    // the project is chosen in its picker: typing in the field opens it
+    MakePickerField(edtProName, btnProName);
     btnProName->setMaximumWidth(30);
     edtResName = edit("edtResName");
     edtResNo = edit("edtResNo");

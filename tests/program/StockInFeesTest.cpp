@@ -71,6 +71,31 @@ protected:
 // 复制新增: a new number, the lines as new lines, no fees and no attachments; the depot, the handler, the date and
 // the rest of the header stay as the shown document has them. Saved, the copy has no fees and the original
 // keeps its fee and its total.
+// A fee's texts typed longer than their stored columns stop at the columns' widths, and the document saves on
+// both backends (PostgreSQL refused the whole save with "保存费用失败！" before).
+TEST_P(StockInFees, FeeTextsStopAtTheirColumnsWidths)
+{
+    stockin::TMatStorageForm *form = DocumentWithFee();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("修改单据")));
+    ShowFeePage(form);
+    const QString longText(600, QChar(0x8d39)); // 费
+    const struct {
+        const char *caption;
+        int width;
+    } cells[] = {{"费用名称", 50}, {"单位", 50}, {"备注", 500}};
+    for (const auto &c : cells) {
+        SCOPED_TRACE(c.caption);
+        ASSERT_TRUE(app().TypeCell(form->tlOtherFee, 0, QString::fromUtf8(c.caption), longText, Qt::Key_Tab));
+        EXPECT_EQ(TestProgram::Cell(form->tlOtherFee, 0, QString::fromUtf8(c.caption)).size(), c.width);
+    }
+    ASSERT_TRUE(Save(form));
+    EXPECT_EQ(app().Value(QStringLiteral("SELECT FEENAME FROM tbInLibFee WHERE INLIBNO=?"), {m_number}).toString(),
+              longText.left(50));
+    EXPECT_EQ(app().Value(QStringLiteral("SELECT REMARK FROM tbInLibFee WHERE INLIBNO=?"), {m_number}).toString(),
+              longText.left(500));
+}
+
 TEST_P(StockInFees, CopyNewEmptiesTheFeesAndKeepsEveryOtherField)
 {
     stockin::TMatStorageForm *form = DocumentWithFee();

@@ -10,6 +10,7 @@
 #include "platform/core/UiGuard.h"
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeListView.h"
+#include "toolkit/FieldLimits.h"
 #include "toolkit/GridSetup.h"
 #include "toolkit/SmallDialogs.h"
 
@@ -377,6 +378,17 @@ QString TImportMatRelationMan::CheckNumbers()
             wrong << QStringLiteral("第%1行“%2”的“%3”不是数字")
                          .arg(i + 1)
                          .arg(m_grid->column(column)->caption(), row->value(column).toString().trimmed());
+        }
+        // a text longer than its stored column is named too (PostgreSQL would refuse the whole save)
+        for (const auto &[column, field] : {std::pair{siBrand, "Brand"}, {siRemark, "REMARK"}, {siPlace, "Place"}}) {
+            const int width = toolkit::ColumnWidth(TMatSupplyDetail::staticMetaObject, QString::fromLatin1(field));
+            if (width <= 0 || row->text(column).trimmed().size() <= width)
+                continue;
+            marked = true;
+            wrong << QStringLiteral("第%1行“%2”不能超过%3个字符")
+                         .arg(i + 1)
+                         .arg(m_grid->column(column)->caption())
+                         .arg(width);
         }
         row->setValue(siFlag, marked ? RowToCorrect() : QStringLiteral("0"));
     }

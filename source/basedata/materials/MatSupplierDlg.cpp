@@ -8,6 +8,7 @@
 #include "platform/core/ModalRunner.h"
 #include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
+#include "toolkit/FieldLimits.h"
 
 #include <QDateEdit>
 #include <QFormLayout>
@@ -51,6 +52,7 @@ TMatSupplierForm::TMatSupplierForm(TMatSupplyRelationMan &man, TMatSupplyDetail 
     form->addRow(QStringLiteral("综合评分："), edtLevel);
     mmRemark = new QPlainTextEdit(this);
     mmRemark->setFixedHeight(70);
+    toolkit::LimitToColumn(mmRemark, TMatSupplyDetail::staticMetaObject, QStringLiteral("REMARK"));
     form->addRow(QStringLiteral("备注："), mmRemark);
     layout->addLayout(form);
     layout->addLayout(OkCancelButtons(this, btnOK, btnCancel));

@@ -254,7 +254,7 @@ void TResPictureForm::btnOpenClick()
 {
     QString file;
     const QString folder = TResPictureMan::PictureFolder();
-    if (!SelectOpenFile(file, QStringLiteral("*.jpg;*.jpeg;*.bmp;*.png|*.jpg;*.jpeg;*.bmp;*.png"),
+    if (!SelectOpenFile(file, QStringLiteral("图片文件|*.jpg;*.jpeg;*.bmp;*.png"),
                         folder.isEmpty() ? QStringLiteral(".\\") : folder, QStringLiteral("材料图片")))
         return;
     edtPath->setText(file);

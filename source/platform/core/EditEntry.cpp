@@ -144,7 +144,8 @@ void MakePickerField(QLineEdit *edit, QAbstractButton *picker, const QString &hi
     QPalette p = edit->palette();
     p.setColor(QPalette::Base, p.color(QPalette::Window));
     edit->setPalette(p);
-    edit->setCursor(Qt::PointingHandCursor);
+    // a hand only where a click does something; a field that is shown only keeps the arrow
+    edit->setCursor(picker ? Qt::PointingHandCursor : Qt::ArrowCursor);
     if (!hint.isEmpty()) {
         edit->setPlaceholderText(hint);
         edit->setToolTip(hint);

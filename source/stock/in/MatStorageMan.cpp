@@ -15,6 +15,7 @@
 #include "stock/in/InLibTable.h"
 #include "stock/out/SupplierBatches.h"
 #include "toolkit/DocRoutines.h"
+#include "toolkit/FieldLimits.h"
 #include "toolkit/GridDecimal.h"
 #include "toolkit/GridRows.h"
 #include "toolkit/GridSetup.h"
@@ -479,6 +480,12 @@ void TMatStorageMan::BindFeeGrid(TdxTreeList *grid)
     m_feeGrid = grid;
     if (!grid)
         return;
+    // typed fee texts fit their stored columns (名称, 单位, 备注, the material the fee belongs to)
+    for (const auto &[column, field] : {std::pair{2, "FeeName"}, {4, "UNT"}, {8, "Remark"}, {9, "ResID"}}) {
+        const int width = ColumnWidth(TInLibFee::staticMetaObject, QString::fromLatin1(field));
+        if (column < grid->columnCount() && width > 0)
+            grid->column(column)->maxLength = width;
+    }
     grid->OnEditing = [this](TdxTreeList *, TdxTreeListNode *, int column, bool &allow) {
         allow = Editing() && column != 1 && column != 0;
     };

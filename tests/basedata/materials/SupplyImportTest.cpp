@@ -143,9 +143,9 @@ TEST_P(SupplyImportTest, AFailingRecordWritesNothing)
               QStringLiteral("2026-03-05"), QStringLiteral("一号楼"), QString()}});
     man.MatchSuppliers();
     man.MatchProjects();
-    ASSERT_EQ(man.CheckRows({}), QString());
-    // The second row's brand is longer than the column on a server that checks lengths; elsewhere a trigger
-    // refuses it.
+    // The second row's brand is longer than its column: the check names it before anything is written ...
+    EXPECT_EQ(man.CheckRows({}), QStringLiteral("第2行“品牌”不能超过500个字符"));
+    // ... and a save run all the same writes nothing: the server refuses the long text, elsewhere a trigger does.
     TIoTable::Create<TMatSupplyDetailTable>(&env.op)->EnsureSchema();
     if (env.op.Dialect().IsSQLite())
         env.Exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON tbMatSupplyDetail WHEN length(NEW.BRAND)>500 "
@@ -186,6 +186,11 @@ TEST_P(SupplyImportTest, QuantitiesAndPricesAreReadStrictly)
 
     grid.item(1)->setValue(siQuantity, QStringLiteral(" 3 "));
     grid.item(2)->setValue(siPrice, 4100.5);
+    // a remark longer than its column is named, not cut and not refused by the database at save
+    grid.item(0)->setValue(siRemark, QString(201, QLatin1Char('r')));
+    EXPECT_EQ(man.CheckRows({}), QStringLiteral("第1行“备注”不能超过200个字符"));
+    EXPECT_EQ(grid.item(0)->text(siFlag), RowToCorrect());
+    grid.item(0)->setValue(siRemark, QString(200, QLatin1Char('r')));
     ASSERT_EQ(man.CheckRows({}), QString());
     ASSERT_TRUE(man.SaveRows().Saved);
     EXPECT_EQ(env.Value(QStringLiteral("SELECT COUNT(*) FROM tbMatSupplyDetail WHERE QUANTITY=3")).toInt(), 1);
