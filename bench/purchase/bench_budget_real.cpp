@@ -1,4 +1,5 @@
-// The budget against actual query (one plan's materials, all plans' materials) and the requisition comparison
+// The budget against actual query (the plan list with its totals, one plan's materials, all plans' materials) and
+// the requisition comparison
 // against raw SQL, counter ratio = our time / raw time in the same run, on SQLite. The project P1 has a sub-project
 // P1-1 and the other project P2 lies beside them; over the three, 100,000 document lines of 2,000 materials:
 // budgets 20,000 (10 plans of 2,000 lines), requisitions 15,000, purchase plans 15,000, stock-in and returns
@@ -271,7 +272,56 @@ void RawCompareFill(QSqlDatabase &db, TdxTreeList *grid)
     toolkit::PrepareTreeList(grid);
 }
 
-enum class TQuery { OnePlan, AllPlans, Compare };
+// The budget list: each plan of P1's scope with its budget total and its share of the stock-in of its materials
+// (split among the plans holding a material by their budget quantities), then both footers.
+void RawListFill(QSqlDatabase &db, TdxTreeList *grid)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(QLatin1String(kScope).trimmed() +
+              QStringLiteral(", PB AS (SELECT A.PLANNO, B.RESID, SUM(B.QUANTITY) AS Q, SUM(B.QUANTITY*B.PRICE) AS AM "
+                             "FROM tbBudgetPlan A JOIN tbBudgetPlanDetail B ON A.PLANNO=B.PLANNO WHERE A.PRONO IN "
+                             "(SELECT PRONO FROM S) GROUP BY A.PLANNO, B.RESID), H AS (SELECT RESID, SUM(Q) AS HQ, "
+                             "COUNT(*) AS HN FROM PB GROUP BY RESID), G AS ") +
+              Grouped("tbInLib", "tbInLibDetail", "INLIBNO", kInQty, kInAmount, " AND A.KIND IN (1,2)") +
+              QStringLiteral(" SELECT P.PLANNO, P.PLANNAME, P.OPERATORDATE, P.HANDLED, P.REMARK, SUM(PB.AM), "
+                             "COUNT(PB.RESID), SUM(CASE WHEN ABS(H.HQ)<1e-9 THEN G.A/H.HN ELSE G.A*PB.Q/H.HQ END), "
+                             "COUNT(G.RESID) FROM tbBudgetPlan P LEFT JOIN PB ON PB.PLANNO=P.PLANNO LEFT JOIN H ON "
+                             "H.RESID=PB.RESID LEFT JOIN G ON G.RESID=PB.RESID WHERE P.PRONO IN (SELECT PRONO FROM S) "
+                             "GROUP BY P.ID, P.PLANNO, P.PLANNAME, P.OPERATORDATE, P.HANDLED, P.REMARK, P.LASTDATE "
+                             "ORDER BY P.LASTDATE DESC, P.PLANNO"));
+    q.addBindValue(QStringLiteral("P1"));
+    q.exec();
+    grid->beginUpdate();
+    grid->clearNodes();
+    while (q.next()) {
+        TdxTreeListNode *node = grid->add();
+        node->setValue(blrSeq, QString::number(grid->count()));
+        node->setValue(blrPlanNo, q.value(0).toString().trimmed());
+        node->setValue(blrPlanName, q.value(1).toString().trimmed());
+        if (q.value(6).toInt() > 0)
+            node->setValue(blrBudgetTotal, q.value(5).toDouble());
+        if (q.value(8).toInt() > 0)
+            node->setValue(blrActualTotal, q.value(7).toDouble());
+        const QDateTime date = q.value(2).toDateTime();
+        node->setValue(blrDate, date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QString());
+        node->setValue(blrHandled, q.value(3).toString().trimmed());
+        node->setValue(blrRemark, q.value(4).toString().trimmed());
+    }
+    grid->endUpdate();
+    toolkit::PrepareTreeList(grid);
+}
+
+// Both footers of the budget list, as the window shows them.
+QString ListFooters(TdxTreeList *grid)
+{
+    QString budget, actual;
+    grid->OnGetFooterCellText(grid, blrBudgetTotal, budget);
+    grid->OnGetFooterCellText(grid, blrActualTotal, actual);
+    return budget + QLatin1Char('/') + actual;
+}
+
+enum class TQuery { OnePlan, AllPlans, Compare, List };
 
 void Run(benchmark::State &state, TQuery which)
 {
@@ -294,11 +344,15 @@ void Run(benchmark::State &state, TQuery which)
         if (which == TQuery::Compare) {
             SetUpRequisitionCompareGrid(&ours);
             SetUpRequisitionCompareGrid(&yardstick);
+        } else if (which == TQuery::List) {
+            SetUpBudgetListGrid(&ours);
+            SetUpBudgetListGrid(&yardstick);
         } else {
             SetUpBudgetRealGrid(&ours, which == TQuery::AllPlans);
             SetUpBudgetRealGrid(&yardstick, which == TQuery::AllPlans);
         }
         benchsupport::TSideBySide side;
+        QString oursFooters, rawFooters;
         for (auto _ : state) {
             side.Run(
                 [&] {
@@ -313,23 +367,33 @@ void Run(benchmark::State &state, TQuery which)
                     case TQuery::Compare:
                         FillRequisitionCompareGrid(&ours, ReadRequisitionCompare(&bench.op, QStringLiteral("P1")));
                         break;
+                    case TQuery::List:
+                        FillBudgetListGrid(&ours, ReadBudgetList(&bench.op, QStringLiteral("P1")));
+                        break;
                     }
                     toolkit::PrepareTreeList(&ours);
+                    if (which == TQuery::List)
+                        oursFooters = ListFooters(&ours);
                 },
                 [&] {
                     if (which == TQuery::Compare)
                         RawCompareFill(raw, &yardstick);
-                    else
+                    else if (which == TQuery::List) {
+                        RawListFill(raw, &yardstick);
+                        rawFooters = ListFooters(&yardstick);
+                    } else
                         RawBudgetFill(raw, &yardstick, which == TQuery::OnePlan ? QStringLiteral("YS-0") : QString());
                 });
-            // both fills show the same rows
-            if (ours.count() != yardstick.count() || ours.count() != kMaterials) {
+            // both fills show the same rows (the list: P1's 6 plans and P1-1's 2)
+            if (ours.count() != yardstick.count() || ours.count() != (which == TQuery::List ? 8 : kMaterials)) {
                 state.SkipWithError("ours and raw differ");
                 break;
             }
         }
         side.Report(state);
         state.counters["rows"] = ours.count();
+        if (which == TQuery::List && oursFooters != rawFooters)
+            state.SkipWithError("the footers differ");
         raw.close();
     }
     QSqlDatabase::removeDatabase(connection);
@@ -347,6 +411,11 @@ void BM_RequisitionCompare(benchmark::State &state)
 {
     Run(state, TQuery::Compare);
 }
+void BM_BudgetList(benchmark::State &state)
+{
+    Run(state, TQuery::List);
+}
+BENCHMARK(BM_BudgetList)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_PlanBudgetReal)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_AllBudgetReal)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_RequisitionCompare)->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -6,6 +6,8 @@
 //         through the per-material sums, a row per line with the material's texts, the grid set-up)
 //   raw:  one hand-written statement that joins the lines with the grouped stock-in sums and the material
 //         library, its rows put into the same grid columns
+// and 采购合同查询's contract list with its sums per contract and the total's footer, ours (the window's fill)
+// beside one grouped statement filling the same columns.
 //   build/bench/purchase/bench_procurement --benchmark_counters_tabular=true
 // Target: ratio <= 2.
 #include "DB/Engine/InstAdoOp.h"
@@ -19,6 +21,7 @@
 #include "purchase/PurchasePlanTables.h"
 #include "stock/in/InLibTable.h"
 #include "support/SideBySide.h"
+#include "toolkit/GridSetup.h"
 
 #include <QApplication>
 #include <QHash>
@@ -288,6 +291,54 @@ void BM_ContractComparison(benchmark::State &state)
         });
 }
 BENCHMARK(BM_ContractComparison)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// "采购合同查询"'s contract list: the project's 200 contracts, each with its quantity and total summed from its
+// lines (100,000), and the total's footer.
+void BM_ContractSearchList(benchmark::State &state)
+{
+    TdxTreeList ours, raw;
+    SetUpContractListGrid(&ours, TContractQueryMode::Search);
+    SetUpContractListGrid(&raw, TContractQueryMode::Search);
+    QString oursFooter, rawFooter;
+    SideBySide(
+        state,
+        [&](TBench &b) {
+            FillContractListRows(&b.op, kProject, TContractQueryMode::Search, {}, &ours);
+            ours.OnGetFooterCellText(&ours, clTotal, oursFooter);
+            return ours.count();
+        },
+        [&](QSqlDatabase &db) {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            q.prepare(QStringLiteral("SELECT A.ID, A.CONTRACTNO, A.CONTRACTNAME, A.SUPPLIERNAME, A.CONTRACTDATE, S.Q, "
+                                     "S.T FROM tbPurchaseContract A LEFT JOIN (SELECT CONTRACTNO, SUM(QUANTITY) AS Q, "
+                                     "SUM(QUANTITY*PRICE) AS T FROM tbPurchaseContractDetail GROUP BY CONTRACTNO) S ON "
+                                     "S.CONTRACTNO=A.CONTRACTNO WHERE A.PRONO=? ORDER BY A.LASTDATE DESC, "
+                                     "A.CONTRACTNO DESC"));
+            q.addBindValue(kProject);
+            q.exec();
+            raw.beginUpdate();
+            raw.clearNodes();
+            while (q.next()) {
+                TdxTreeListNode *node = raw.add();
+                node->setValue(clID, q.value(0).toString().trimmed());
+                node->setValue(clSeq, QString::number(raw.count()));
+                node->setValue(clNo, q.value(1).toString().trimmed());
+                node->setValue(clName, q.value(2).toString().trimmed());
+                node->setValue(clSupplier, q.value(3).toString().trimmed());
+                node->setValue(clDate1, q.value(5).toDouble());
+                node->setValue(clTotal, q.value(6).toDouble());
+                node->setValue(clDate2, q.value(4).toDate().toString(QStringLiteral("yyyy-MM-dd")));
+            }
+            raw.endUpdate();
+            toolkit::PrepareTreeList(&raw);
+            raw.OnGetFooterCellText(&raw, clTotal, rawFooter);
+            return raw.count();
+        });
+    if (oursFooter != rawFooter || oursFooter.isEmpty())
+        state.SkipWithError("the footers differ");
+}
+BENCHMARK(BM_ContractSearchList)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 

@@ -8,6 +8,8 @@
 #include "toolkit/GridSetup.h"
 
 #include <QSet>
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 using namespace senvara::platform;
@@ -99,17 +101,32 @@ QList<TBudgetListRow> ReadBudgetList(db::TIntfDbOp *db, const QString &proNo, co
     if (rows.isEmpty())
         return rows;
 
-    // each plan's lines per material, then the stock-in of every material of any plan in one read
+    // each plan's lines per material (every plan of the scope, listed or not), then the stock-in of every material
+    // of a listed plan in one read
     TMaterialSumsQuery q;
     q.ProNo = proNo;
     const QHash<QString, TMaterialSums> plans = ReadMaterialSumsPerDocument(db, q, TSumKind::Budget);
-    QStringList materials;
+    QSet<QString> listed;
     for (const TBudgetListRow &r : rows)
-        materials += plans.value(r.PlanNo).Materials();
+        for (const QString &id : plans.value(r.PlanNo).Materials())
+            listed.insert(id);
     q.Kinds = {TSumKind::Received};
     q.LimitToMaterials = true;
-    q.ResIds = materials;
+    q.ResIds = QStringList(listed.cbegin(), listed.cend());
     const TMaterialSums received = ReadMaterialSums(db, q);
+    // a material's stock-in is shared among the plans holding it by their budget quantities of it
+    struct THeld {
+        double Qty = 0;
+        int Plans = 0;
+    };
+    QHash<QString, THeld> held;
+    for (const TMaterialSums &plan : plans)
+        for (const QString &id : plan.Materials())
+            if (listed.contains(id)) {
+                THeld &h = held[id];
+                h.Qty += plan.Get(id, TSumKind::Budget).Qty;
+                ++h.Plans;
+            }
     for (TBudgetListRow &r : rows) {
         const auto plan = plans.constFind(r.PlanNo);
         if (plan == plans.cend())
@@ -120,11 +137,13 @@ QList<TBudgetListRow> ReadBudgetList(db::TIntfDbOp *db, const QString &proNo, co
             r.Budget.Amount += budget.Amount;
             r.Budget.Any = true;
             const TSum in = received.Get(id, TSumKind::Received);
-            if (in.Any) {
-                r.Actual.Qty += in.Qty;
-                r.Actual.Amount += in.Amount;
-                r.Actual.Any = true;
-            }
+            if (!in.Any)
+                continue;
+            const THeld h = held.value(id);
+            const double share = std::abs(h.Qty) < 1e-9 ? 1.0 / std::max(h.Plans, 1) : budget.Qty / h.Qty;
+            r.Actual.Qty += in.Qty * share;
+            r.Actual.Amount += in.Amount * share;
+            r.Actual.Any = true;
         }
     }
     return rows;

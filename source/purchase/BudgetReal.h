@@ -7,9 +7,12 @@
 //   one plan          the plan's materials: the plan's budget beside the project-wide transfers, purchase plans and
 //                     stock-in of each material (two plans with one material show the same project figures);
 //   all plans         every budgeted material with tender, supplementary and total budget beside the same figures.
-// The actual total of a plan is the project's stock-in amount (net of returns, with the discount) of each distinct
-// material of the plan, each material counted once per plan however many lines of the plan hold it; a material in
-// two plans counts in both plans' totals, as each plan's material grid shows it.
+// The actual total of a plan is its share of the project's stock-in amount (net of returns, with the discount) of
+// each material of the plan: a material's stock-in is split among all the plans of the scope that hold it, in
+// proportion to each plan's budget quantity of it (in equal shares when those quantities sum to 0). The split is
+// over every plan of the scope, not only the listed ones, so a plan's figure does not change with the list's
+// filter; with every plan listed, the footer is the stock-in of the budgeted materials, each counted once. (The
+// plan's material grid still shows each material's whole project stock-in.)
 // The grids' columns, bands and footers are built here as well, so the budget plan manager only hands its grids over.
 #include "purchase/MaterialSums.h"
 
@@ -39,7 +42,7 @@ struct TBudgetListFilter {
 struct TBudgetListRow {
     QString PlanNo, PlanName, Date, Handled, Remark;
     TSum Budget; // the plan's lines: quantity; quantity × price
-    TSum Actual; // Amount: the actual total (see above); Any false when none of its materials came in
+    TSum Actual; // the plan's shares of stock-in (see above); Any false when none of its materials came in
 };
 
 // The plans of the project and its sub-projects, the last saved first. Throws db::EDatabaseError.

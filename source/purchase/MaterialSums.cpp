@@ -29,8 +29,7 @@ const TKindSql kKinds[] = {
     {TSumKind::Budget, "tbBudgetPlan", "tbBudgetPlanDetail", "PLANNO", "B.QUANTITY", "B.QUANTITY*B.PRICE", ""},
     {TSumKind::BudgetAdded, "tbBudgetPlan", "tbBudgetPlanDetail", "PLANNO", "B.QUANTITY", "B.QUANTITY*B.PRICE",
      " AND COALESCE(A.ADDFLAG,0)=1"},
-    {TSumKind::Tender, "tbBudgetPlan", "tbBudgetPlanDetail", "PLANNO", "B.TENDERQTY", "B.TENDERQTY*B.TENDERPRICE",
-     ""},
+    {TSumKind::Tender, "tbBudgetPlan", "tbBudgetPlanDetail", "PLANNO", "B.TENDERQTY", "B.TENDERQTY*B.TENDERPRICE", ""},
     // a requisition line has no price
     {TSumKind::Requisition, "tbPurchaseRequisition", "tbPurchaseRequisitionDetail", "RECNO", "B.QUANTITY", "0", ""},
     {TSumKind::PurchasePlan, "tbPurchasePlan", "tbPurchasePlanDetail", "PLANNO", "B.QUANTITY", "B.QUANTITY*B.PRICE",
@@ -81,8 +80,8 @@ void ReadInto(db::TIntfDbOp *db, const TMaterialSumsQuery &query, const QList<TS
         sql += QStringLiteral("SELECT %1 AS K, B.RESID AS RESID, SUM(%2) AS QTY, SUM(%3) AS AMOUNT FROM %4 A JOIN %5 B "
                               "ON A.%6=B.%6 WHERE A.PRONO IN (SELECT PRONO FROM SCOPE)%7")
                    .arg(int(k.kind))
-                   .arg(QLatin1String(k.qty), QLatin1String(k.amount), QLatin1String(k.header),
-                        QLatin1String(k.lines), QLatin1String(k.joinColumn), QLatin1String(k.where));
+                   .arg(QLatin1String(k.qty), QLatin1String(k.amount), QLatin1String(k.header), QLatin1String(k.lines),
+                        QLatin1String(k.joinColumn), QLatin1String(k.where));
         if (IsBudgetKind(k.kind) && !query.BudgetPlanNo.trimmed().isEmpty()) {
             sql += QStringLiteral(" AND A.PLANNO=?");
             params << query.BudgetPlanNo.trimmed();
@@ -150,9 +149,10 @@ TProjectScope ProjectScope(const QString &proNo, bool subProjects, const QString
         return scope;
     }
     // UNION (not UNION ALL) drops a project met twice, so a parent loop ends the walk instead of running forever.
+    // The walk does not enter a disabled sub-project (nor what lies below it); the opened project always counts.
     scope.With = QStringLiteral("WITH RECURSIVE %1(PRONO) AS (SELECT CAST(? AS VARCHAR(50)) UNION SELECT C.PRONO "
                                 "FROM tbProjectInfo C JOIN tbProjectInfo P ON C.PARENTID=P.ID JOIN %1 S ON "
-                                "P.PRONO=S.PRONO) ")
+                                "P.PRONO=S.PRONO WHERE COALESCE(C.DISABLE,0)<>1) ")
                      .arg(name);
     return scope;
 }

@@ -93,7 +93,6 @@ bool TPurContractCompareMan::FillContractList(const TContractFilter &filter)
 {
     if (!m_list)
         return false;
-    const bool search = m_mode == TContractQueryMode::Search;
     m_filling = true;
     const auto done = qScopeGuard([this] { m_filling = false; });
     m_list->clearNodes();
@@ -102,7 +101,18 @@ bool TPurContractCompareMan::FillContractList(const TContractFilter &filter)
     db::TIntfDbOp *db = Workspace().DbOp();
     if (!db || ProNo().isEmpty())
         return false;
-    const TProjectScope scope = ProjectScope(ProNo(), true);
+    FillContractListRows(db, ProNo(), m_mode, filter, m_list);
+    return true;
+}
+
+void FillContractListRows(db::TIntfDbOp *db, const QString &proNo, TContractQueryMode mode,
+                          const TContractFilter &filter, TdxTreeList *grid)
+{
+    grid->clearNodes();
+    if (!db || proNo.trimmed().isEmpty())
+        return;
+    const bool search = mode == TContractQueryMode::Search;
+    const TProjectScope scope = ProjectScope(proNo.trimmed(), true);
     // the lines' sums joined once, grouped per contract
     QString sql = scope.With +
                   QStringLiteral("SELECT A.ID, A.PRONO, A.CONTRACTNO, A.CONTRACTORGNO, A.CONTRACTNAME, A.SUPPLIERNAME, "
@@ -134,7 +144,7 @@ bool TPurContractCompareMan::FillContractList(const TContractFilter &filter)
     std::unique_ptr<TDataSet> ds = db->OpenQuery(sql, params);
     if (!ds)
         throw db::EDatabaseError(QStringLiteral("数据库未连接"), sql);
-    m_list->beginUpdate();
+    grid->beginUpdate();
     for (ds->First(); !ds->Eof(); ds->Next()) {
         TContractRow c;
         c.ID = ds->Value(0).toString().trimmed();
@@ -147,9 +157,9 @@ bool TPurContractCompareMan::FillContractList(const TContractFilter &filter)
         c.ContractDate = ds->Value(7).toDateTime();
         c.Qty = ds->Value(8).toDouble();
         c.Total = ds->Value(9).toDouble();
-        TdxTreeListNode *node = m_list->add();
+        TdxTreeListNode *node = grid->add();
         node->setValue(clID, c.ID);
-        node->setValue(clSeq, QString::number(m_list->count()));
+        node->setValue(clSeq, QString::number(grid->count()));
         node->setValue(clNo, c.ContractNo);
         node->setValue(clName, c.ContractName);
         node->setValue(clSupplier, c.SupplierName);
@@ -162,9 +172,8 @@ bool TPurContractCompareMan::FillContractList(const TContractFilter &filter)
             node->setValue(clDate1, date);
         node->setData(QVariant::fromValue(c));
     }
-    m_list->endUpdate();
-    toolkit::PrepareTreeList(m_list);
-    return true;
+    grid->endUpdate();
+    toolkit::PrepareTreeList(grid);
 }
 
 std::optional<TContractRow> TPurContractCompareMan::ContractOf(const TdxTreeListNode *node)

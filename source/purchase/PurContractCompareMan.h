@@ -77,6 +77,12 @@ struct TContractRow {
 void SetUpContractListGrid(platform::TdxTreeList *grid, TContractQueryMode mode);
 void SetUpContractLineGrid(platform::TdxTreeList *grid, TContractQueryMode mode);
 
+// Fills the contract list of the mode with the contracts of the project and the projects below it matching the
+// filter, the last saved first (in the search mode with each contract's quantity and total from its lines, summed in
+// the same statement). A blank project fills nothing. Throws db::EDatabaseError.
+void FillContractListRows(db::TIntfDbOp *db, const QString &proNo, TContractQueryMode mode,
+                          const TContractFilter &filter, platform::TdxTreeList *grid);
+
 // Fills the material grid of the mode with the contract's lines (a line whose material find does not give is left
 // out); in the comparison with the project's stock-in of the contract's supplier (every supplier when it names
 // none), read once for the lines' materials.

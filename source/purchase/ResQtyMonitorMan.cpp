@@ -343,8 +343,11 @@ bool TResQtyMonitorMan::DeleteRows(const QList<TdxTreeListNode *> &rows)
                     return false;
             return true;
         });
-        if (!ok)
+        if (!ok) {
+            // nothing was deleted: every row stays in the grid
+            HintBox(QStringLiteral("删除失败！"));
             return false;
+        }
         if (m_table)
             OpenTable(m_tableProNo); // the records deleted are read no more
     }

@@ -23,6 +23,8 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <optional>
@@ -173,13 +175,22 @@ TEST_P(BudgetRealTest, EveryFigureEqualsTheStoredLines)
         SCOPED_TRACE(plan.toStdString());
         const int row = RowOf(form->tlBudgetList, QStringLiteral("预算单号"), plan);
         ASSERT_GE(row, 0);
-        // budget total: the plan's lines; actual total: the project's stock-in of each of its materials, once
+        // budget total: the plan's lines; actual total: the plan's share of the project's stock-in of each of its
+        // materials, by its budget quantity of the material among every plan holding it (equal shares for none)
         double budget = 0, actual = 0;
         bool anyActual = false;
         for (const QString &id : PlanMaterials(plan)) {
-            budget += IndependentSum(app(), TSumKind::Budget, id, {{}, plan, {}}).Amount;
+            const TSum own = IndependentSum(app(), TSumKind::Budget, id, {{}, plan, {}});
+            budget += own.Amount;
+            double heldQty = 0;
+            int holders = 0;
+            for (const QString &other : PurchaseQuerySeed::BudgetPlans)
+                if (const TSum b = IndependentSum(app(), TSumKind::Budget, id, {{}, other, {}}); b.Any) {
+                    heldQty += b.Qty;
+                    ++holders;
+                }
             const TSum received = IndependentSum(app(), TSumKind::Received, id);
-            actual += received.Amount;
+            actual += received.Amount * (heldQty == 0 ? 1.0 / holders : own.Qty / heldQty);
             anyActual = anyActual || received.Any;
         }
         ExpectFigure(form->tlBudgetList, row, QStringLiteral("计划总金额"), budget, 0.006);
@@ -197,6 +208,40 @@ TEST_P(BudgetRealTest, EveryFigureEqualsTheStoredLines)
             ExpectMaterialRow(form->tlMaterials, RowOf(form->tlMaterials, QStringLiteral("材料编号"), resNo), resNo,
                               plan, false);
     }
+
+    // the rebar's stock-in split 100 : 20 between YS-01 and YS-02 (the cement's 200 : 50 between YS-01 and YS-03),
+    // so the footer counts every receipt once: it is the stock-in of the budgeted materials
+    const double rebarIn = Independent(TSumKind::Received, Seed::Rebar).Amount;
+    const double cementIn = Independent(TSumKind::Received, Seed::Cement).Amount;
+    ASSERT_GT(rebarIn, 0);
+    ASSERT_GT(cementIn, 0);
+    const auto actualOf = [form](const QString &plan) {
+        return Figure(form->tlBudgetList, RowOf(form->tlBudgetList, QStringLiteral("预算单号"), plan),
+                      QStringLiteral("实用总金额"));
+    };
+    EXPECT_NEAR(actualOf(QStringLiteral("YS-01")).value_or(-1), rebarIn * 100 / 120 + cementIn * 200 / 250, 0.006);
+    EXPECT_NEAR(actualOf(QStringLiteral("YS-02")).value_or(-1),
+                rebarIn * 20 / 120 + Independent(TSumKind::Received, Seed::RoundBar).Amount, 0.006);
+    EXPECT_NEAR(actualOf(QStringLiteral("YS-03")).value_or(-1), cementIn * 50 / 250, 0.006);
+    QSet<QString> budgeted;
+    for (const QString &plan : PurchaseQuerySeed::BudgetPlans)
+        for (const QString &id : PlanMaterials(plan))
+            budgeted.insert(id);
+    double receivedOfBudgeted = 0;
+    for (const QString &id : budgeted)
+        receivedOfBudgeted += IndependentSum(app(), TSumKind::Received, id).Amount;
+    QString footer;
+    form->tlBudgetList->OnGetFooterCellText(
+        form->tlBudgetList, TestProgram::Column(form->tlBudgetList, QStringLiteral("实用总金额")), footer);
+    EXPECT_NEAR(footer.toDouble(), receivedOfBudgeted, 0.006);
+    // narrowing the list leaves a plan's share as it was
+    const std::optional<double> ys02 = actualOf(QStringLiteral("YS-02"));
+    TestProgram::TypeInto(form->edtPlanNo, QStringLiteral("YS-02"));
+    form->btnSearchList->click();
+    ASSERT_EQ(ColumnTexts(form->tlBudgetList, QStringLiteral("预算单号")), QStringList{QStringLiteral("YS-02")});
+    EXPECT_EQ(actualOf(QStringLiteral("YS-02")), ys02);
+    TestProgram::TypeInto(form->edtPlanNo, QString());
+    form->btnSearchList->click();
 
     // the figures the issue names, on the rebar of YS-01: received 12, returned 2, planned 15; transferred in 30
     // (7 more pending) and out 10 against a budget of 100
@@ -372,13 +417,33 @@ TEST_P(BudgetRealTest, PrintsReadBackWithTheirFiguresAndRefusals)
     const PrintedPages plan = Print(form, QStringLiteral("打印当前预算单"));
     ASSERT_TRUE(plan.printed);
     EXPECT_TRUE(plan.templateFile.endsWith(QStringLiteral("预算实况预算单.xml"))) << plan.templateFile.toStdString();
-    for (const char *text : {"YS-01", "YS-01预算", "GJ-001", "螺纹钢", "SN-001", "80", "10", "5", "400,000.00"})
+    for (const char *text : {"YS-01", "YS-01预算", "GJ-001", "螺纹钢", "SN-001"})
         EXPECT_TRUE(plan.text.contains(QString::fromUtf8(text))) << text << "\n" << plan.text.toStdString();
+    // the rebar's line whole: 计划数量 100, 调拨数量 20, 应采购数量 80, 计划采购数量 15, 入库数量 10, 未入库数量 5,
+    // the prices and amounts formatted; and the plan's totals in its header
+    EXPECT_TRUE(plan.text.contains(QRegularExpression(QStringLiteral(
+        "GJ-001\\s+螺纹钢\\s+HRB400\\s+Φ12\\s+吨\\s+100\\s+20\\s+80\\s+15\\s+10\\s+5\\s+4,000\\.00\\s+3,757\\.20\\s+"
+        "400,000\\.00\\s+37,572\\.00"))))
+        << plan.text.toStdString();
+    EXPECT_TRUE(plan.text.contains(QRegularExpression(QStringLiteral("实用总金额：\\s*81230\\.000"))))
+        << "the plan's share: 37,572 × 100/120 + 62,400 × 200/250\n"
+        << plan.text.toStdString();
     EXPECT_FALSE(plan.text.contains(QStringLiteral("GJ-002"))) << "not in YS-01";
     ExpectSentAsDeclared(13);
 
+    // the list's print shows the filter as typed
+    TestProgram::TypeInto(form->edtHandled, Seed::Employee);
+    form->cbDate->setChecked(true);
+    form->dtpBegin->setDate(QDate(2026, 2, 27));
+    form->dtpEnd->setDate(QDate(2026, 4, 29));
+    form->btnSearchList->click();
+    ASSERT_EQ(form->tlBudgetList->count(), PurchaseQuerySeed::BudgetPlans.size());
     const PrintedPages list = Print(form, QStringLiteral("打印预算单列表"));
     ASSERT_TRUE(list.printed);
+    EXPECT_TRUE(list.text.contains(QRegularExpression(QStringLiteral("经办人：\\s*") + Seed::Employee)))
+        << list.text.toStdString();
+    EXPECT_TRUE(list.text.contains(QRegularExpression(QStringLiteral("编制日期：\\s*2026-02-27\\s+至\\s+2026-04-29"))))
+        << list.text.toStdString();
     EXPECT_TRUE(list.templateFile.endsWith(QStringLiteral("预算实况预算单列表.xml")));
     ExpectSentAsDeclared(14);
     for (const QString &p : PurchaseQuerySeed::BudgetPlans)
@@ -409,6 +474,8 @@ TEST_P(BudgetRealTest, PrintsReadBackWithTheirFiguresAndRefusals)
                                                   "VALUES (?,?,?,?,?)"),
                                    {QString(gone + QStringLiteral("1")), gone, PurchaseQuerySeed::RemovedResId, 1, 1}));
     form->pgcMain->setCurrentIndex(0);
+    TestProgram::TypeInto(form->edtHandled, QString());
+    form->cbDate->setChecked(false);
     form->btnSearchList->click();
     ASSERT_TRUE(TestProgram::ClickRow(form->BudgetListView(), gone));
     EXPECT_EQ(form->tlMaterials->count(), 0);

@@ -6,6 +6,7 @@
 // prints read back from their PDF.
 #include "DB/Engine/IntfDbOp.h"
 #include "PurchaseQuerySeed.h"
+#include "platform/core/MessagePresenter.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
@@ -16,6 +17,7 @@
 #include "purchase/PurchasePlanForm.h"
 #include "stock/in/MatStorageFrm.h"
 #include "support/ProgramFixtureExtras.h"
+#include "support/SheetTexts.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -25,6 +27,7 @@
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTemporaryDir>
 
 using namespace senvara;
 using namespace senvara::purchase;
@@ -253,7 +256,16 @@ TEST_P(ProcurementQueries, SummaryShowsArrivedAgainstPlannedPerLine)
         EXPECT_EQ(form->tlAllLines->count(), n.rows) << n.resNo << "/" << n.name;
     }
     EXPECT_DOUBLE_EQ(Number(form->tlAllLines, RowOf(form->tlAllLines, "材料编号", Seed::Cement), "未到货数量"), 40);
-    EXPECT_EQ(app().FormCommand(form, QStringLiteral("导出Excel")), testenv::CommandState::Enabled);
+    // 导出Excel (on this page only) writes the lines shown into a sheet
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("全部采购明细.xlsx"));
+    app().Messages().QueueFile(file);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("导出Excel")));
+    QStringList cells;
+    QString error;
+    ASSERT_TRUE(testenv::SheetTexts(file, cells, &error)) << error.toStdString();
+    for (const QString &text : {Seed::Rebar, Seed::Cement, QStringLiteral("数量-未到货数量")})
+        EXPECT_TRUE(cells.contains(text)) << text.toStdString() << ": " << cells.join(' ').toStdString();
 }
 
 TEST_P(ProcurementQueries, SummaryFiltersPlansByTextsAndWholeDays)
@@ -529,41 +541,56 @@ TEST_P(ProcurementQueries, SeededProjectFiguresEqualTheStoredLines)
         return QString();
     };
 
+    // a plan line's row (the plan's grid or the all-lines grid): as stored beside the project's stock-in
+    const auto expectPlanLine = [&](platform::TdxTreeList *g, int row, const QString &resId, double qty, double price) {
+        if (resId == PurchaseQuerySeed::RemovedResId) {
+            EXPECT_EQ(Cell(g, row, "材料编号") + Cell(g, row, "采购数量") + Cell(g, row, "到货数量"), QString());
+            return;
+        }
+        EXPECT_EQ(Cell(g, row, "材料编号"), resNoOf(resId));
+        EXPECT_NEAR(Number(g, row, "采购数量"), qty, 5e-4);
+        EXPECT_NEAR(Number(g, row, "采购单价"), price, 5e-4);
+        EXPECT_NEAR(Number(g, row, "采购金额"), qty * price, 5e-4);
+        const senvara::purchase::TSum arrived = IndependentSum(p, senvara::purchase::TSumKind::Received, resId);
+        ASSERT_TRUE(arrived.Any);
+        EXPECT_NEAR(Number(g, row, "到货数量"), arrived.Qty, 5e-4);
+        EXPECT_NEAR(Number(g, row, "到货金额"), arrived.Amount, 5e-4);
+        EXPECT_NEAR(Number(g, row, "到货单价"), arrived.Amount / arrived.Qty, 5e-4);
+        EXPECT_NEAR(Number(g, row, "未到货数量"), qty - arrived.Qty, 5e-4);
+    };
+
     // 采购计划汇总: the plans of the project and of the project below it, never the other project's
     auto *summary = p.OpenTab<TProcurementSummaryForm>(kSummaryTab);
     ASSERT_NE(summary, nullptr);
     QStringList plans = ColumnTexts(summary->tlPlans, "采购单号");
     plans.sort();
     EXPECT_EQ(plans, PurchaseQuerySeed::PurchasePlans);
-    int allLines = 0;
     for (const QString &plan : PurchaseQuerySeed::PurchasePlans) {
         ASSERT_TRUE(TestProgram::ClickRow(summary->tlPlansView, plan));
         const auto lines = stored("tbPurchasePlanDetail", "PLANNO", plan);
+        double total = 0;
+        for (const auto &[resId, figures] : lines)
+            total += figures.first * figures.second;
+        EXPECT_NEAR(Number(summary->tlPlans, RowOf(summary->tlPlans, "采购单号", plan), "总金额"), total, 5e-4)
+            << plan.toStdString();
         ASSERT_EQ(summary->tlPlanLines->count(), lines.size()) << plan.toStdString();
-        allLines += int(lines.size());
         for (int row = 0; row < lines.size(); ++row) {
-            const QString resId = lines[row].first;
-            const auto [qty, price] = lines[row].second;
-            SCOPED_TRACE(plan.toStdString() + " " + resId.toStdString());
-            platform::TdxTreeList *g = summary->tlPlanLines;
-            if (resId == PurchaseQuerySeed::RemovedResId) {
-                EXPECT_EQ(Cell(g, row, "材料编号") + Cell(g, row, "采购数量") + Cell(g, row, "到货数量"), QString());
-                continue;
-            }
-            EXPECT_EQ(Cell(g, row, "材料编号"), resNoOf(resId));
-            EXPECT_NEAR(Number(g, row, "采购数量"), qty, 5e-4);
-            EXPECT_NEAR(Number(g, row, "采购金额"), qty * price, 5e-4);
-            const senvara::purchase::TSum arrived = IndependentSum(p, senvara::purchase::TSumKind::Received, resId);
-            ASSERT_TRUE(arrived.Any);
-            EXPECT_NEAR(Number(g, row, "到货数量"), arrived.Qty, 5e-4);
-            EXPECT_NEAR(Number(g, row, "到货金额"), arrived.Amount, 5e-4);
-            EXPECT_NEAR(Number(g, row, "到货单价"), arrived.Amount / arrived.Qty, 5e-4);
-            EXPECT_NEAR(Number(g, row, "未到货数量"), qty - arrived.Qty, 5e-4);
+            SCOPED_TRACE(plan.toStdString() + " " + lines[row].first.toStdString());
+            expectPlanLine(summary->tlPlanLines, row, lines[row].first, lines[row].second.first,
+                           lines[row].second.second);
         }
     }
+    // 全部采购明细: every line of both plans, the newer plan (CG-02) first, each figure as in the plan's grid
     summary->pgcBottom->setCurrentIndex(1);
     summary->btnSearchLines->click();
-    EXPECT_EQ(summary->tlAllLines->count(), allLines);
+    const auto allLines = stored("tbPurchasePlanDetail", "PLANNO", QStringLiteral("CG-02")) +
+                          stored("tbPurchasePlanDetail", "PLANNO", QStringLiteral("CG-01"));
+    ASSERT_EQ(summary->tlAllLines->count(), allLines.size());
+    for (int row = 0; row < allLines.size(); ++row) {
+        SCOPED_TRACE("all lines " + std::to_string(row) + " " + allLines[row].first.toStdString());
+        expectPlanLine(summary->tlAllLines, row, allLines[row].first, allLines[row].second.first,
+                       allLines[row].second.second);
+    }
 
     // 采购合同与入库对比: each contract line beside the stock-in of the contract's supplier (every supplier for a
     // contract without one); a line of a removed material left out
@@ -595,6 +622,8 @@ TEST_P(ProcurementQueries, SeededProjectFiguresEqualTheStoredLines)
             EXPECT_NEAR(Number(g, row, "入库数量"), in.Qty, 5e-4);
             EXPECT_NEAR(Number(g, row, "入库金额"), in.Amount, 5e-4);
             EXPECT_NEAR(Number(g, row, "入库单价"), in.Amount / in.Qty, 5e-4);
+            EXPECT_NEAR(Number(g, row, "合同单价"), price, 5e-4);
+            EXPECT_NEAR(Number(g, row, "单价价差"), price - in.Amount / in.Qty, 5e-4);
             EXPECT_NEAR(Number(g, row, "数量差"), qty - in.Qty, 5e-4);
             EXPECT_NEAR(Number(g, row, "金额差价"), qty * price - in.Amount, 5e-4);
             ++row;
@@ -615,6 +644,21 @@ TEST_P(ProcurementQueries, SeededProjectFiguresEqualTheStoredLines)
         ASSERT_GE(row, 0);
         EXPECT_NEAR(Number(search->tlContracts, row, "数量"), qty, 5e-4) << contract.toStdString();
         EXPECT_NEAR(Number(search->tlContracts, row, "总金额"), total, 5e-4) << contract.toStdString();
+        // its material grid: the stored lines, a removed material left out
+        ASSERT_TRUE(TestProgram::ClickRow(search->tlContractsView, contract));
+        int line = 0;
+        for (const auto &[resId, figures] : stored("tbPurchaseContractDetail", "CONTRACTNO", contract)) {
+            if (resId == PurchaseQuerySeed::RemovedResId)
+                continue;
+            SCOPED_TRACE(contract.toStdString() + " " + resId.toStdString());
+            ASSERT_LT(line, search->tlLines->count());
+            EXPECT_EQ(Cell(search->tlLines, line, "材料编号"), resNoOf(resId));
+            EXPECT_NEAR(Number(search->tlLines, line, "数量"), figures.first, 5e-4);
+            EXPECT_NEAR(Number(search->tlLines, line, "单价"), figures.second, 5e-4);
+            EXPECT_NEAR(Number(search->tlLines, line, "金额"), figures.first * figures.second, 5e-4);
+            ++line;
+        }
+        EXPECT_EQ(search->tlLines->count(), line) << contract.toStdString();
     }
 }
 

@@ -236,10 +236,20 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "采购计划汇总", "打印全部采购明细", "打印全部采购明细", "2303", N::Disabled, "", S::Browse},
         {R::FormCommand, "采购合同与入库对比", "打印当前采购合同与入库对比", "打印当前采购合同与入库对比", "24101",
          N::Disabled, "", S::Browse},
-        {R::FormCommand, "采购合同与入库对比", "打印采购合同与入库列表", "打印采购合同与入库列表", "24102",
-         N::Disabled, "", S::Browse},
+        {R::FormCommand, "采购合同与入库对比", "打印采购合同与入库列表", "打印采购合同与入库列表", "24102", N::Disabled,
+         "", S::Browse},
         {R::FormCommand, "采购合同查询", "打印当前采购合同", "打印当前采购合同", "2401", N::Disabled, "", S::Browse},
         {R::FormCommand, "采购合同查询", "打印采购合同列表", "打印采购合同列表", "2402", N::Disabled, "", S::Browse},
+        // their 查询 and the pickers beside the handler or supplier box (the list page's 查询 of 材料预算实况表 and of
+        // 采购计划汇总; the other page's 查询 and 导出Excel are shown once that page is chosen: see below)
+        {R::FormCommand, "材料预算实况表", "btnSearchList", "查询", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "材料预算实况表", "btnHandled", "...", "", N::Disabled, "TSearchEmpForm", S::Browse},
+        {R::FormCommand, "采购计划汇总", "btnSearchPlans", "查询", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "采购计划汇总", "btnHandled", "...", "", N::Disabled, "TSearchEmpForm", S::Browse},
+        {R::FormCommand, "采购合同与入库对比", "btnSearch", "查询", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "采购合同与入库对比", "btnSupplier", "...", "", N::Disabled, "TSearchCompanyForm", S::Browse},
+        {R::FormCommand, "采购合同查询", "btnSearch", "查询", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "采购合同查询", "btnSupplier", "...", "", N::Disabled, "TSearchCompanyForm", S::Browse},
         {R::FormCommand, "仓库库存信息", "打印", "打印", "3701", N::Disabled, "", S::Browse},
         {R::FormCommand, "仓库库存信息", "导出Excel", "导出Excel", "3702", N::Disabled, nullptr, S::Browse},
         {R::FormCommand, "仓库库存信息", "重算库存", "重算库存", "CS-01", N::Hidden, nullptr, S::Browse},
@@ -346,6 +356,11 @@ const QList<ReachRow> &WindowRows()
 //   a document through the purchase chain, a window of the reports of the purchase chain): it comes with those
 //   reports.
 // - The purchase plan's "到货确认": the arrival is confirmed in the arrival reminder when the project is opened.
+// Reached, but not by the walk (on a second page of a query window, or in a dialog), and run by their own tests:
+// - "全部采购明细" of 采购计划汇总: its 查询 and 导出Excel (ProcurementQueriesTest).
+// - "全部预算明细" of 材料预算实况表: its 查询 (BudgetRealTest).
+// - The dialog "导入非标准材料" of 导入标书预算: 导入Excel, 填写到单据明细, 增加行, 删除行 and 建立对应关系
+//   (TenderImportTest).
 
 } // namespace
 

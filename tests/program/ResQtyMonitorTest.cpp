@@ -8,8 +8,6 @@
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
-#include "platform/sheet/SheetReader.h"
-#include "platform/sheet/Workbook.h"
 #include "purchase/BudgetPlanTables.h"
 #include "purchase/ImportPlanResFrm.h"
 #include "purchase/PurchasePlanTables.h"
@@ -23,6 +21,7 @@
 #include "stock/out/OutLibTable.h"
 #include "support/FailingWrites.h"
 #include "support/ProgramFixtureExtras.h"
+#include "support/SheetTexts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -305,6 +304,39 @@ TEST_P(ResQtyMonitor, ARefusedSaveStoresNothingAndKeepsTheEdits)
     EXPECT_EQ(Stored(), 2);
 }
 
+// A delete the database refuses for one of the chosen rows deletes none, says "删除失败！" and keeps every row.
+TEST_P(ResQtyMonitor, ARefusedDeleteDeletesNothingAndKeepsTheRows)
+{
+    TestProgram &p = app();
+    TResQtyMonitorForm *form = OpenWatching();
+    ASSERT_NE(form, nullptr);
+    platform::TdxTreeList *g = form->tlRes;
+    ASSERT_TRUE(p.Click(form, QStringLiteral("保存")));
+    ASSERT_EQ(Stored(), 2);
+    testenv::RefuseWrites(p.Db(), QStringLiteral("tbResMonitor"), QStringLiteral("RESID"), p.MaterialId(Seed::RoundBar),
+                          testenv::RefusedWrite::Delete);
+    g->selectAll();
+    ASSERT_EQ(g->selectedNodes().size(), 2);
+    p.Messages().Clear();
+    p.Messages().QueueButton(platform::mrYes);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("删除")));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("删除失败！"))) << p.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(Stored(), 2) << "all or nothing";
+    EXPECT_EQ(g->count(), 2);
+    EXPECT_GE(Row(form, Seed::Rebar), 0);
+    EXPECT_GE(Row(form, Seed::RoundBar), 0);
+
+    // the rebar alone deletes
+    g->clearSelection();
+    ASSERT_TRUE(testenv::ClickRow(p, g, Row(form, Seed::Rebar)));
+    p.Messages().Clear();
+    p.Messages().QueueButton(platform::mrYes);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("删除")));
+    EXPECT_FALSE(p.Messages().HasText(QStringLiteral("删除失败！")));
+    EXPECT_EQ(Stored(), 1);
+    EXPECT_EQ(Row(form, Seed::Rebar), -1);
+}
+
 // 导出Excel writes the grid into a sheet. The project button picks another project, whose watched materials are its
 // own; typing in the project box forgets the project: the grid stays empty and a material picked is refused with
 // "请选择一个工程再操作！".
@@ -318,14 +350,9 @@ TEST_P(ResQtyMonitor, AnotherProjectIsPickedTypingForgetsItAndTheGridIsExported)
     const QString file = dir.filePath(QStringLiteral("材料监控.xlsx"));
     p.Messages().QueueFile(file);
     ASSERT_TRUE(p.Click(form, QStringLiteral("导出Excel")));
-    platform::sheet::Workbook book;
-    QString error;
-    ASSERT_TRUE(platform::sheet::ReadWorkbook(file, book, &error)) << error.toStdString();
     QStringList cells;
-    const platform::sheet::Sheet &sheet = *book.active();
-    for (int r = 0; r < sheet.rowCount(); ++r)
-        for (int c = 0; c < 20; ++c)
-            cells << sheet.text(r, c);
+    QString error;
+    ASSERT_TRUE(testenv::SheetTexts(file, cells, &error)) << error.toStdString();
     EXPECT_TRUE(cells.contains(Seed::Rebar) && cells.contains(Seed::RoundBar) &&
                 cells.contains(QStringLiteral("实际百分比-出库")))
         << cells.join(' ').toStdString();

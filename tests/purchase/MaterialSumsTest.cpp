@@ -204,6 +204,41 @@ TEST_P(MaterialSumsTest, TheScopeIsTheProjectAndItsSubtreeEvenWhenTheTreeLoops)
     EXPECT_NEAR(Read(QStringLiteral("P1")).Qty(QStringLiteral("M1"), TSumKind::PurchasePlan), 111, 1e-9);
 }
 
+TEST_P(MaterialSumsTest, TheWalkLeavesOutADisabledSubProjectAndWhatLiesBelowIt)
+{
+    // P4 below P0 and P5 below P4, beside P1 (and its P2); a quantity per project tells which were counted
+    Project(QStringLiteral("ID4"), QStringLiteral("P4"), QStringLiteral("ID0"));
+    Project(QStringLiteral("ID5"), QStringLiteral("P5"), QStringLiteral("ID4"));
+    for (const auto &[proNo, qty] : {std::pair{"P0", 1.0}, std::pair{"P1", 10.0}, std::pair{"P2", 100.0},
+                                     std::pair{"P4", 1000.0}, std::pair{"P5", 10000.0}})
+        Doc(QStringLiteral("tbPurchasePlan"), QStringLiteral("tbPurchasePlanDetail"), QStringLiteral("PLANNO"),
+            QString::fromLatin1(proNo), {}, {{QStringLiteral("M1"), qty, 1}});
+    const auto disable = [&](const char *id, const QVariant &value) {
+        ASSERT_TRUE(op.ExecSQL(QStringLiteral("UPDATE tbProjectInfo SET DISABLE=? WHERE ID=?"),
+                               {value, QString::fromLatin1(id)}));
+    };
+    // P1 enabled by a 0, P2 by a NULL, P4 disabled (P5 below it enabled, yet out of reach through P4)
+    disable("ID1", 0);
+    disable("ID2", QVariant());
+    disable("ID4", 1);
+    const struct {
+        const char *proNo;
+        double qty;
+        const char *why;
+    } cases[] = {
+        {"P0", 111, "P1 (DISABLE 0) and P2 (DISABLE NULL) counted, P4 and the P5 below it left out"},
+        {"P4", 11000, "the disabled project the user opened counts, with its enabled child"},
+        {"P5", 10000, "a project below a disabled one, opened itself"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_NEAR(Read(QString::fromLatin1(c.proNo)).Qty(QStringLiteral("M1"), TSumKind::PurchasePlan), c.qty, 1e-9);
+    }
+    // a disabled child in the middle of the tree cuts off its own children
+    disable("ID1", 1);
+    EXPECT_NEAR(Read(QStringLiteral("P0")).Qty(QStringLiteral("M1"), TSumKind::PurchasePlan), 1, 1e-9);
+}
+
 TEST_P(MaterialSumsTest, AReadLimitedToMaterialsReadsThemInStatementsOfFiveHundred)
 {
     QList<std::tuple<QString, double, double>> rows;
