@@ -1,0 +1,107 @@
+#pragma once
+// Per-material sums of the stored stock documents by movement term and by window of time: the one reader behind
+// the stock settlement, the settlement query and the project consumption. One statement per read: every term is
+// one grouped select over its header and line tables that sums its three windows side by side (conditional sums),
+// the terms joined by UNION ALL, so no document table is read twice and nothing is read per material.
+//
+// The terms (quantity; amount), every approval state, owner-supplied document and transfer confirmation alike:
+//   StockIn           stock-in lines (tbInLib KIND 1): QUANTITY; QUANTITY*PRICE
+//   ReturnToSupplier  returns to the supplier (tbInLib KIND 2)
+//   Issue             issues (tbOutLib KIND 1)
+//   ReturnToStore     returns to the store (tbOutLib KIND 2)
+//   TransferIn        transfers in (tbAllocation RECKIND 2)
+//   TransferOut       transfers out (tbAllocation RECKIND 1)
+//   Loss              loss lines (tbLoss)
+//   Registration      opening-stock registrations (tbMatReg)
+//   Shortage          count lines that counted less than the book: STOCKNUM-INVENTORYNUM; that times AVGPRICE
+//   Overage           count lines that counted more: INVENTORYNUM-STOCKNUM; that times AVGPRICE
+// Shortage and Overage read every count line of the material, so their Any marks a material counted in the window
+// whatever its difference.
+//
+// The windows, by the document's date (counts: the count's BEGINDATE), whole days, half-open:
+//   Before  before Begin 00:00;  In  from Begin 00:00 to before the day after End;  After  from the day after End.
+// A period whose Begin lies after its End has nothing In; Before still covers everything before Begin.
+//
+// The scope: one project (ProNo), with the enabled projects below it when SubProjects (a looping tree still ends),
+// or every project when ProNo is blank; one depot when LibNo is not blank: the depot of the line, of the count
+// header for the count terms.
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <array>
+
+namespace senvara::db {
+class TIntfDbOp;
+}
+
+namespace senvara::settlement {
+
+enum class TStockTerm {
+    StockIn,
+    ReturnToSupplier,
+    Issue,
+    ReturnToStore,
+    TransferIn,
+    TransferOut,
+    Loss,
+    Registration,
+    Shortage,
+    Overage,
+};
+inline constexpr int kStockTermCount = int(TStockTerm::Overage) + 1;
+
+enum class TTermWindow { Before, In, After };
+inline constexpr int kTermWindowCount = int(TTermWindow::After) + 1;
+
+// One sum. Any is false when no line of the term stands behind it.
+struct TTermSum {
+    double Qty = 0;
+    double Amount = 0;
+    bool Any = false;
+    // Amount / Qty, 0 when Qty is 0.
+    double Price() const;
+};
+
+struct TTermQuery {
+    QString ProNo;            // blank: every project
+    bool SubProjects = false; // with the enabled projects below ProNo
+    QString LibNo;            // blank: every depot
+    QDate Begin, End;         // the period (whole days)
+    QList<TStockTerm> Terms;  // the terms read; nothing is read for the others
+    bool BatchStock = false;  // also the current batch stock of the scope (tbBatchStock)
+};
+
+// The sums read, per material (its identifier trimmed and upper-cased).
+class TTermSums {
+public:
+    TTermSum Get(const QString &resId, TStockTerm term, TTermWindow window) const;
+    // The batch stock of the scope as it stands: the rows whose quantity is not 0 (QUANTITY; QUANTITY*PRICE).
+    // Any is true when the material has a batch-stock row in the scope at all, one of quantity 0 too.
+    TTermSum Stock(const QString &resId) const;
+    // Whether the material has a line of any term read in the window.
+    bool Moved(const QString &resId, TTermWindow window) const;
+    // Every material read (a line of a term in any window, or a batch-stock row), in no particular order.
+    QStringList Materials() const { return m_sums.keys(); }
+    int Count() const { return int(m_sums.size()); }
+
+    void Add(const QString &resId, TStockTerm term, TTermWindow window, double qty, double amount);
+    void AddStock(const QString &resId, double qty, double amount);
+
+private:
+    struct TMaterial {
+        std::array<std::array<TTermSum, kTermWindowCount>, kStockTermCount> terms;
+        TTermSum stock;
+    };
+    QHash<QString, TMaterial> m_sums;
+};
+
+// Reads the sums: one statement. Nothing for no terms and no batch stock, or a period without valid dates. Throws
+// db::EDatabaseError when the statement fails (or the database is not connected).
+TTermSums ReadTermSums(db::TIntfDbOp *db, const TTermQuery &query);
+
+// The key under which a material's sums stand.
+inline QString TermKey(const QString &resId) { return resId.trimmed().toUpper(); }
+
+} // namespace senvara::settlement
