@@ -275,7 +275,9 @@ QList<TSnapshotHeader> ReadSnapshots(db::TIntfDbOp *db, TSettlementKind kind)
     QList<TSnapshotHeader> headers;
     if (!db)
         return headers;
+    // both tables are there once the snapshots were listed
     TMatBalanceTable(db).EnsureSchema();
+    TMatBalanceDetailTable(db).EnsureSchema();
     const QString sql = QStringLiteral("SELECT ID, LIBNO, LIBNAME, PRONO, PRONAME, RESTYPE, BEGINDATE, ENDDATE, OPDATE "
                                        "FROM tbMatBalance WHERE KIND=? ORDER BY OPDATE DESC, SAVETIME DESC, ID DESC");
     std::unique_ptr<TDataSet> ds = db->OpenQuery(sql, {int(kind)});

@@ -71,8 +71,10 @@ TMonthlySettlementForm::TMonthlySettlementForm(TSettlementKind kind, QWidget *pa
     tlLibMonthly = m_gridView->grid();
     SetUpSettlementGrid(tlLibMonthly);
     split->addWidget(m_gridView);
-    split->setStretchFactor(0, 1);
-    split->setStretchFactor(1, 4);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    // the list wide enough for a project and depot name, the period and the day saved
+    split->setSizes({400, 1000});
     layout->addWidget(split, 1);
     toolkit::PrepareTreeList(tlLibMonthly, true);
     toolkit::AttachGridTools(tlLibMonthly);

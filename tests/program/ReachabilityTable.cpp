@@ -77,6 +77,12 @@ const QList<ReachRow> &MainWindowRows()
         {R::MainButton, "库存管理", "btnRegRes2", "期初登记", "138", N::Hidden, "TMatRegisterForm", S::Browse},
         {R::MainButton, "库存管理", "btnStockCount2", "盘点单", "137", N::Hidden, "TStockCountForm", S::Browse},
         // the stored counts of every project, searched and printed; the list guards its commands by its own rights
+        // the depot and the project settlement (SettlementFormsTest); 工程结算 once more beside the cost analyses
+        {R::MainButton, "库存管理", "btnMonthlyByLib2", "库存结算", "139", N::Hidden, "TLibMonthlyForm", S::Browse},
+        {R::MainButton, "库存管理", "btnProSettlement2", "工程库存结算", "145", N::Hidden, "TProSettlementForm",
+         S::Browse},
+        {R::MainButton, "成本分析汇总", "btnProSettlement3", "工程结算", "145", N::Hidden, "TProSettlementForm",
+         S::Browse},
         {R::MainButton, "库存管理", "btnStockRecList2", "盘点单查询", "", N::Hidden, "TStockRecListForm", S::Browse},
         // rewrites the batch stock of every project from the stock-in lines: guarded by the stock rebuilds' right
         {R::MainButton, "库存管理", "TBXItem1", "入库转化到批次库存", "CS-01", N::Hidden, "", S::Browse},
@@ -271,6 +277,20 @@ const QList<ReachRow> &ModuleCommandRows()
          "TReportPreviewForm", S::Browse},
         {R::FormCommand, "材料预算实况表", "打印全部预算明细", "打印全部预算明细", "2103", N::Disabled,
          "TReportPreviewForm", S::Browse},
+        // 库存结算 and 工程结算: the pickers, 查询 (refused until a depot or project is picked), 保存 (refused until a
+        // settlement is computed), the snapshot list's 查找单据, 导出Excel and the depot settlement's report 124
+        {R::FormCommand, "库存结算", "btnGetLib", "...", "", N::Disabled, "TLibManForm", S::Browse},
+        {R::FormCommand, "库存结算", "btnSearch", "查询", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "库存结算", "btnSave", "保存", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "库存结算", "btnSearchRec", "查找单据", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "库存结算", "btnExcel", "导出Excel", "", N::Disabled, nullptr, S::Browse},
+        {R::FormCommand, "库存结算", "btnPrint4", "A4", "", N::Disabled, "TReportPreviewForm", S::Browse},
+        {R::FormCommand, "工程结算", "btnGetLib", "...", "", N::Disabled, "TLibManForm", S::Browse},
+        {R::FormCommand, "工程结算", "btnProSearch", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
+        {R::FormCommand, "工程结算", "btnSearch", "查询", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "工程结算", "btnSave", "保存", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "工程结算", "btnSearchRec", "查找单据", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "工程结算", "btnExcel", "导出Excel", "", N::Disabled, nullptr, S::Browse},
         {R::FormCommand, "申请采购对比预算", "查询", "查询", "", N::Disabled, "", S::Browse},
         {R::FormCommand, "申请采购对比预算", "导出Excel", "导出Excel", "", N::Disabled, nullptr, S::Browse},
     };
