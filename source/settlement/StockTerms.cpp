@@ -209,9 +209,17 @@ TTermSums ReadTermSums(db::TIntfDbOp *db, const TTermQuery &query)
         return where;
     };
 
+    // a table the database does not have yet (made on first use) holds no lines
+    QHash<QString, bool> exists;
+    const auto present = [&](const QString &table) {
+        auto it = exists.find(table);
+        if (it == exists.end())
+            it = exists.insert(table, db->TableExists(table));
+        return *it;
+    };
     QStringList branches;
     for (const TTermRow &t : kTerms) {
-        if (!query.Terms.contains(t.term))
+        if (!query.Terms.contains(t.term) || !present(QLatin1String(t.header)) || !present(QLatin1String(t.lines)))
             continue;
         const QString via = QLatin1String(t.via);
         QString inner =
@@ -232,7 +240,7 @@ TTermSums ReadTermSums(db::TIntfDbOp *db, const TTermQuery &query)
                         .arg(int(t.term))
                         .arg(WindowColumns(), inner);
     }
-    if (query.BatchStock) {
+    if (query.BatchStock && present(QStringLiteral("tbBatchStock"))) {
         // the stock as it stands: the rows of quantity 0 only mark the material (their count)
         QString stock = QStringLiteral("SELECT %1 AS T,RESID,SUM(CASE WHEN QUANTITY<>0 THEN QUANTITY ELSE 0 END),"
                                        "SUM(CASE WHEN QUANTITY<>0 THEN QUANTITY*COALESCE(PRICE,0) ELSE 0 END),"
@@ -245,6 +253,8 @@ TTermSums ReadTermSums(db::TIntfDbOp *db, const TTermQuery &query)
         }
         branches << stock + QStringLiteral(" GROUP BY RESID");
     }
+    if (branches.isEmpty())
+        return sums;
     sql += branches.join(QStringLiteral(" UNION ALL "));
 
     std::unique_ptr<platform::TDataSet> ds = db->OpenQuery(sql, params);
