@@ -82,14 +82,15 @@ const TTermRow kTerms[] = {
 // The branch number of the batch stock (the terms use their own numbers).
 constexpr int kStockBranch = -1;
 
-// The three windows' sums side by side: quantity, amount and number of lines of Before, In and After, from a
-// derived table with the columns RESID, W (0, 1, 2), Q and A.
+// The three windows side by side: quantity, amount and number of lines of Before, In and After, from a derived
+// table of the lines grouped by material and window (columns RESID, W 0/1/2, Q, A, N). Grouping first evaluates
+// each line's window and figures once, and the conditional sums then run over three rows per material at most.
 QString WindowColumns()
 {
     QString columns;
     for (int w = 0; w < kTermWindowCount; ++w)
         columns += QStringLiteral(",SUM(CASE WHEN W=%1 THEN Q ELSE 0 END),SUM(CASE WHEN W=%1 THEN A ELSE 0 END),"
-                                  "SUM(CASE WHEN W=%1 THEN 1 ELSE 0 END)")
+                                  "SUM(CASE WHEN W=%1 THEN N ELSE 0 END)")
                        .arg(w);
     return columns;
 }
@@ -113,9 +114,19 @@ int TermSign(TStockTerm term)
     return -1;
 }
 
-double TTermSum::Price() const
+TTermQuery SettlementTermQuery(const QString &proNo, bool subProjects, const QString &libNo, const QDate &begin,
+                               const QDate &end)
 {
-    return Qty == 0 ? 0 : Amount / Qty;
+    TTermQuery q;
+    q.ProNo = proNo;
+    q.SubProjects = subProjects;
+    q.LibNo = libNo;
+    q.Begin = begin;
+    q.End = end;
+    for (int t = 0; t < kStockTermCount; ++t)
+        q.Terms << TStockTerm(t);
+    q.BatchStock = true;
+    return q;
 }
 
 TTermSum TTermSums::Get(const QString &resId, TStockTerm term, TTermWindow window) const
@@ -236,7 +247,8 @@ TTermSums ReadTermSums(db::TIntfDbOp *db, const TTermQuery &query)
             inner += QStringLiteral(" AND ") + QLatin1String(t.depot) + QStringLiteral("=?");
             params << libNo;
         }
-        branches << QStringLiteral("SELECT %1 AS T,RESID%2 FROM (%3) X GROUP BY RESID")
+        branches << QStringLiteral("SELECT %1 AS T,RESID%2 FROM (SELECT RESID,W,SUM(Q) AS Q,SUM(A) AS A,COUNT(*) AS N "
+                                   "FROM (%3) X GROUP BY RESID,W) Y GROUP BY RESID")
                         .arg(int(t.term))
                         .arg(WindowColumns(), inner);
     }

@@ -76,16 +76,7 @@ protected:
 
     TTermSums Read(const QDate &begin, const QDate &end, const QString &libNo = {})
     {
-        TTermQuery q;
-        q.ProNo = Seed::ProNo;
-        q.SubProjects = true;
-        q.LibNo = libNo;
-        q.Begin = begin;
-        q.End = end;
-        for (int t = 0; t < kStockTermCount; ++t)
-            q.Terms << TStockTerm(t);
-        q.BatchStock = true;
-        return ReadTermSums(&app().Db(), q);
+        return ReadTermSums(&app().Db(), SettlementTermQuery(Seed::ProNo, true, libNo, begin, end));
     }
 };
 

@@ -166,16 +166,7 @@ protected:
     TTermSums Read(const QDate &begin, const QDate &end, const QString &proNo = QStringLiteral("P0"), bool sub = true,
                    const QString &libNo = {})
     {
-        TTermQuery q;
-        q.ProNo = proNo;
-        q.SubProjects = sub;
-        q.LibNo = libNo;
-        q.Begin = begin;
-        q.End = end;
-        for (int t = 0; t < kStockTermCount; ++t)
-            q.Terms << TStockTerm(t);
-        q.BatchStock = true;
-        return ReadTermSums(&op, q);
+        return ReadTermSums(&op, SettlementTermQuery(proNo, sub, libNo, begin, end));
     }
 
     testenv::TestDatabase database{GetParam()};
