@@ -1,0 +1,121 @@
+#include "settlement/ProMatConsumeForm.h"
+
+#include "platform/core/UiGuard.h"
+#include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
+#include "purchase/PurchaseQuery.h"
+#include "shell/DocumentMan.h"
+#include "toolkit/GridSetup.h"
+
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace senvara::platform;
+
+namespace senvara::settlement {
+
+QList<TFigureRow> ReadProMatConsume(db::TIntfDbOp *db, const TConsumeCriteria &criteria)
+{
+    if (!db || criteria.ProNo.trimmed().isEmpty())
+        return {};
+    using T = TStockTerm;
+    const QList<TStockTerm> consumed = {T::Issue, T::ReturnToStore, T::TransferOut, T::Loss, T::Shortage};
+    TTermQuery q;
+    q.ProNo = criteria.ProNo.trimmed();
+    q.LibNo = criteria.LibNo.trimmed();
+    q.Begin = criteria.Begin;
+    q.End = criteria.End;
+    // a count with a surplus lists its material too (with nothing consumed)
+    q.Terms = consumed + QList<TStockTerm>{T::Overage};
+    const TTermSums sums = ReadTermSums(db, q);
+    const auto in = [&sums](const QString &key, T term) { return sums.Get(key, term, TTermWindow::In); };
+    return FigureRows(
+        db, sums, [&sums](const QString &key) { return sums.Moved(key, TTermWindow::In); },
+        [&in, &consumed](const QString &key) {
+            QList<double> figures;
+            for (T term : consumed)
+                figures << in(key, term).Qty;
+            // issued - returned + transferred out + lost + short
+            figures << figures[0] - figures[1] + figures[2] + figures[3] + figures[4];
+            return figures;
+        });
+}
+
+TProMatConsumeForm::TProMatConsumeForm(QWidget *parent) : TModuleForm(parent)
+{
+    setObjectName(QStringLiteral("ProMatConsumeForm"));
+    setWindowTitle(QStringLiteral("库存结算"));
+    auto *layout = new QVBoxLayout(this);
+
+    auto *panel = purchase::QueryPanel(this);
+    panel->setObjectName(QStringLiteral("pnlTop"));
+    auto *g = new QGridLayout(panel);
+    g->addWidget(purchase::QueryTitle(QStringLiteral("工程耗料查询"), panel), 0, 0, 1, 9, Qt::AlignHCenter);
+    m_depot = new TPickedBox(g, 1, 0, "仓库名称：", "edtLibName", "btnGetLib", panel);
+    m_project = new TPickedBox(g, 2, 0, "工程名称：", "edtPro", "btnProSearch", panel);
+    m_depot->SetPicker(
+        [this](QString &number, QString &name) { return Workspace() && Workspace()->PickDepot(number, name); });
+    m_project->SetPicker(
+        [this](QString &number, QString &name) { return Workspace() && Workspace()->PickProject(number, name); });
+    edtLibName = m_depot->Edit();
+    btnGetLib = m_depot->Button();
+    edtPro = m_project->Edit();
+    btnProSearch = m_project->Button();
+    const QDate today = QDate::currentDate();
+    dtpBeginDate = AddDateBox(g, 1, 3, "起始时间：", "dtpBeginDate", today.addMonths(-1), panel);
+    dtpEndDate = AddDateBox(g, 2, 3, "终止时间：", "dtpEndDate", today, panel);
+    btnSearch = new QPushButton(QStringLiteral("查询"), panel);
+    btnSearch->setObjectName(QStringLiteral("btnSearch"));
+    g->addWidget(btnSearch, 2, 6);
+    g->setColumnStretch(8, 1);
+    layout->addWidget(panel);
+
+    m_view = purchase::QueryView(this, "tlMatConsume");
+    m_view->setToolTip(QStringLiteral("右击查看详细分析"));
+    tlMatConsume = m_view->grid();
+    purchase::AddQueryColumns(tlMatConsume, {{"序号", "Seq", false},
+                                             {"材料编号", "ResNo", false},
+                                             {"材料名称", "Name", false},
+                                             {"规格", "Spec", false},
+                                             {"单位", "Unt", false},
+                                             {"材料类别", "ResType", false},
+                                             {"出库数量", "CollarQty", true},
+                                             {"返料数量", "BackQty", true},
+                                             {"调出数量", "AllocationOutQty", true},
+                                             {"损耗数量", "LossQty", true},
+                                             {"盘亏数量", "Shortage", true},
+                                             {"总消耗量", "Total", true}});
+    // the footer row stands empty under the figures
+    tlMatConsume->OnIsExistFooterCell = [](TdxTreeList *, int, bool &exist) { exist = false; };
+    PaintOddRows(tlMatConsume);
+    layout->addWidget(m_view, 1);
+
+    connect(btnSearch, &QPushButton::clicked, this, Guarded([this] { Search(); }));
+}
+
+TConsumeCriteria TProMatConsumeForm::Criteria() const
+{
+    return {m_project->Number(), m_depot->Number(), dtpBeginDate->date(), dtpEndDate->date()};
+}
+
+void TProMatConsumeForm::Search()
+{
+    const TConsumeCriteria criteria = Criteria();
+    if (criteria.ProNo.isEmpty() || !Workspace()) {
+        tlMatConsume->clearNodes();
+        return;
+    }
+    RunSearch(btnSearch, [this, &criteria] {
+        // the grid is cleared first: a failing read leaves it empty, never showing an earlier project's rows
+        tlMatConsume->clearNodes();
+        const QList<TFigureRow> rows = ReadProMatConsume(Workspace()->DbOp(), criteria);
+        FillFigureGrid(tlMatConsume, rows, {mcSeq, mcResNo, mcName, mcSpec, mcUnt, mcResType, mcIssued}, false);
+        toolkit::PrepareTreeList(tlMatConsume);
+    });
+}
+
+} // namespace senvara::settlement

@@ -1,0 +1,80 @@
+#pragma once
+// "工程耗料查询": what one project consumed of each material in a period: issued, returned to the store,
+// transferred out, written off as loss and found short at counts, and the total consumption (issued less
+// returned, plus transferred out, lost and short). Reads only; every figure comes from the per-material term sums
+// (StockTerms.h). The materials listed are those with an issue, return to the store, transfer out or loss line,
+// or a count line whatever its difference, in the period; a depot narrows the documents to its lines (counts: to
+// counts of that depot).
+#include "settlement/SettlementQuery.h"
+#include "shell/WorkspaceModule.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+class QDateEdit;
+class QLineEdit;
+class QPushButton;
+
+namespace senvara::platform {
+class TdxTreeList;
+class TdxTreeListView;
+} // namespace senvara::platform
+
+namespace senvara::settlement {
+
+// The grid's columns.
+enum TConsumeColumn : int {
+    mcSeq = 0,
+    mcResNo,
+    mcName,
+    mcSpec,
+    mcUnt,
+    mcResType,
+    mcIssued,      // 出库数量
+    mcReturned,    // 返料数量
+    mcTransferred, // 调出数量
+    mcLost,        // 损耗数量
+    mcShort,       // 盘亏数量
+    mcTotal,       // 总消耗量
+    mcColumnCount
+};
+
+// What a consumption query is asked: the project, the depot (blank: every depot) and the period.
+struct TConsumeCriteria {
+    QString ProNo, LibNo;
+    QDate Begin, End;
+};
+
+// The rows of the criteria (whole days: from begin 00:00 to before the day after end), the six quantities in the
+// order of the grid's columns. One read of the sums, one of the texts; none for a blank project. Throws
+// db::EDatabaseError.
+QList<TFigureRow> ReadProMatConsume(db::TIntfDbOp *db, const TConsumeCriteria &criteria);
+
+class TProMatConsumeForm : public shell::TModuleForm {
+    Q_OBJECT
+public:
+    explicit TProMatConsumeForm(QWidget *parent = nullptr);
+
+    QLineEdit *edtLibName = nullptr;
+    QPushButton *btnGetLib = nullptr;
+    QDateEdit *dtpBeginDate = nullptr;
+    QDateEdit *dtpEndDate = nullptr;
+    QLineEdit *edtPro = nullptr;
+    QPushButton *btnProSearch = nullptr;
+    QPushButton *btnSearch = nullptr; // "查询"
+    platform::TdxTreeList *tlMatConsume = nullptr;
+    platform::TdxTreeListView *View() const { return m_view; }
+
+    // The criteria the boxes and dates give now (project and depot: the picked ones; "" once typed over).
+    TConsumeCriteria Criteria() const;
+    // "查询": without a picked project the grid is only cleared.
+    void Search();
+
+private:
+    TPickedBox *m_depot = nullptr;
+    TPickedBox *m_project = nullptr;
+    platform::TdxTreeListView *m_view = nullptr;
+};
+
+} // namespace senvara::settlement
