@@ -1,18 +1,24 @@
 #pragma once
 // Per-material sums of the stored stock documents by movement term and by window of time: the one reader behind
 // the stock settlement, the settlement query and the project consumption. One statement per read: every term is
-// one grouped select over its header and line tables that sums its three windows side by side (conditional sums),
-// the terms joined by UNION ALL, so no document table is read twice and nothing is read per material.
+// one grouped select over its header and line tables that sums its three windows side by side (conditional sums
+// and line counts), the terms joined by UNION ALL, so nothing is read per material or per window.
 //
-// The terms (quantity; amount), every approval state, owner-supplied document and transfer confirmation alike:
+// The terms (quantity; amount), as the stock ledger books them: every approval state alike; owner-supplied
+// documents and the halves of a direct in-out pair are stored with the KIND of their plain twins and count with
+// them:
 //   StockIn           stock-in lines (tbInLib KIND 1): QUANTITY; QUANTITY*PRICE
 //   ReturnToSupplier  returns to the supplier (tbInLib KIND 2)
 //   Issue             issues (tbOutLib KIND 1)
 //   ReturnToStore     returns to the store (tbOutLib KIND 2)
-//   TransferIn        transfers in (tbAllocation RECKIND 2)
-//   TransferOut       transfers out (tbAllocation RECKIND 1)
+//   TransferIn        transfers in (tbAllocation RECKIND 2) once booked: confirmed by the receiver (RECEIVECONFIRM
+//                     1), or without a paired transfer out (RELATIONNO blank); and the lines of a refused transfer
+//                     (RECEIVECONFIRM 2), which come back to the sender: the sender's transfer-out lines, in the
+//                     sender's project and depot, on the date of the refused transfer in. A transfer in still
+//                     waiting for the receiver is not in stock and counts nothing.
+//   TransferOut       transfers out (tbAllocation RECKIND 1), booked when saved
 //   Loss              loss lines (tbLoss)
-//   Registration      opening-stock registrations (tbMatReg)
+//   Registration      opening stock: registrations (tbMatReg) and opening entries (tbInitStock)
 //   Shortage          count lines that counted less than the book: STOCKNUM-INVENTORYNUM; that times AVGPRICE
 //   Overage           count lines that counted more: INVENTORYNUM-STOCKNUM; that times AVGPRICE
 // Shortage and Overage read every count line of the material, so their Any marks a material counted in the window
@@ -20,11 +26,12 @@
 //
 // The windows, by the document's date (counts: the count's BEGINDATE), whole days, half-open:
 //   Before  before Begin 00:00;  In  from Begin 00:00 to before the day after End;  After  from the day after End.
-// A period whose Begin lies after its End has nothing In; Before still covers everything before Begin.
+// A period whose Begin lies after its End has nothing In; Before still covers everything before Begin (and After
+// everything from Begin on), so Before + In + After is always every date.
 //
-// The scope: one project (ProNo), with the enabled projects below it when SubProjects (a looping tree still ends),
-// or every project when ProNo is blank; one depot when LibNo is not blank: the depot of the line, of the count
-// header for the count terms.
+// The scope: one project (ProNo), with the enabled projects below it when SubProjects (a NULL DISABLE is enabled; a
+// looping tree still ends), or every project when ProNo is blank; one depot when LibNo is not blank: the depot of
+// the line, of the count header for the count terms.
 #include <QDate>
 #include <QHash>
 #include <QList>
@@ -82,6 +89,10 @@ public:
     TTermSum Stock(const QString &resId) const;
     // Whether the material has a line of any term read in the window.
     bool Moved(const QString &resId, TTermWindow window) const;
+    // What the window changed in stock (of the terms read): StockIn + Registration + ReturnToStore + TransferIn +
+    // Overage - ReturnToSupplier - Issue - TransferOut - Loss - Shortage, quantity and amount. Before gives the
+    // opening balance of the period, In its net movement. Any: a line of a term stands behind it.
+    TTermSum Net(const QString &resId, TTermWindow window) const;
     // Every material read (a line of a term in any window, or a batch-stock row), in no particular order.
     QStringList Materials() const { return m_sums.keys(); }
     int Count() const { return int(m_sums.size()); }
@@ -101,7 +112,14 @@ private:
 // db::EDatabaseError when the statement fails (or the database is not connected).
 TTermSums ReadTermSums(db::TIntfDbOp *db, const TTermQuery &query);
 
+// How a term changes stock: +1 for what comes in (StockIn, Registration, ReturnToStore, TransferIn, Overage), -1 for
+// what goes out.
+int TermSign(TStockTerm term);
+
 // The key under which a material's sums stand.
-inline QString TermKey(const QString &resId) { return resId.trimmed().toUpper(); }
+inline QString TermKey(const QString &resId)
+{
+    return resId.trimmed().toUpper();
+}
 
 } // namespace senvara::settlement

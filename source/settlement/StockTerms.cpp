@@ -1,0 +1,270 @@
+#include "settlement/StockTerms.h"
+
+#include "DB/Engine/IntfDbOp.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/SqlDialect.h"
+#include "purchase/MaterialSums.h"
+
+#include <QDateTime>
+#include <memory>
+
+namespace senvara::settlement {
+
+namespace {
+
+using platform::TSqlDialect;
+
+// How one term is read: its header A and line table B (the lines hang on A, or on the header named `via` joins in
+// as O), the condition that picks its documents, the date, depot and project columns, and what a line adds.
+struct TTermRow {
+    TStockTerm term;
+    const char *header;
+    const char *lines;
+    const char *joinColumn;
+    const char *via;       // "" or the paired header O joined to A; the lines then hang on O
+    const char *condition; // on A, B (and O); "" none
+    const char *date;      // the document's date
+    const char *depot;     // the depot a depot filter compares
+    const char *project;   // the project the scope compares
+    const char *qty;
+    const char *amount;
+};
+
+// The quantity and amount of a plain document line.
+#define LINE_QTY "COALESCE(B.QUANTITY,0)"
+#define LINE_AMOUNT "COALESCE(B.QUANTITY,0)*COALESCE(B.PRICE,0)"
+// What a count line counted less (shortage) or more (overage) than the book.
+#define COUNT_SHORT "CASE WHEN B.STOCKNUM>B.INVENTORYNUM THEN B.STOCKNUM-B.INVENTORYNUM ELSE 0 END"
+#define COUNT_OVER "CASE WHEN B.INVENTORYNUM>B.STOCKNUM THEN B.INVENTORYNUM-B.STOCKNUM ELSE 0 END"
+
+// Every term as the ledger books it. Owner-supplied documents and the halves of a direct in-out pair are stored
+// with the KIND of their plain twins, so they count with them. A transfer in stands in stock once it is booked:
+// confirmed by the receiver, or a transfer in without a paired transfer out; a refused transfer brings the
+// sender's out-lines back to the sender on the date of the refused transfer in, a transfer in of the sender's.
+// Opening stock is both the registrations and the opening entries.
+// clang-format off
+const TTermRow kTerms[] = {
+    {TStockTerm::StockIn, "tbInLib", "tbInLibDetail", "INLIBNO", "", "A.KIND=1",
+     "A.INLIBDATE", "B.LIBNO", "A.PRONO", LINE_QTY, LINE_AMOUNT},
+    {TStockTerm::ReturnToSupplier, "tbInLib", "tbInLibDetail", "INLIBNO", "", "A.KIND=2",
+     "A.INLIBDATE", "B.LIBNO", "A.PRONO", LINE_QTY, LINE_AMOUNT},
+    {TStockTerm::Issue, "tbOutLib", "tbOutLibDetail", "OUTLIBNO", "", "A.KIND=1",
+     "A.OUTLIBDATE", "B.LIBNO", "A.PRONO", LINE_QTY, LINE_AMOUNT},
+    {TStockTerm::ReturnToStore, "tbOutLib", "tbOutLibDetail", "OUTLIBNO", "", "A.KIND=2",
+     "A.OUTLIBDATE", "B.LIBNO", "A.PRONO", LINE_QTY, LINE_AMOUNT},
+    {TStockTerm::TransferIn, "tbAllocation", "tbAllocationDetail", "ALLOCATIONNO", "",
+     "A.RECKIND=2 AND (COALESCE(A.RECEIVECONFIRM,0)=1 OR COALESCE(A.RELATIONNO,'')='')",
+     "A.ALLOCATIONDATE", "B.LIBNO", "A.PRONO", LINE_QTY, LINE_AMOUNT},
+    {TStockTerm::TransferIn, "tbAllocation", "tbAllocationDetail", "ALLOCATIONNO",
+     "JOIN tbAllocation O ON O.ALLOCATIONNO=A.RELATIONNO AND O.RECKIND=1",
+     "A.RECKIND=2 AND COALESCE(A.RECEIVECONFIRM,0)=2",
+     "A.ALLOCATIONDATE", "B.LIBNO", "O.PRONO", LINE_QTY, LINE_AMOUNT},
+    {TStockTerm::TransferOut, "tbAllocation", "tbAllocationDetail", "ALLOCATIONNO", "", "A.RECKIND=1",
+     "A.ALLOCATIONDATE", "B.LIBNO", "A.PRONO", LINE_QTY, LINE_AMOUNT},
+    {TStockTerm::Loss, "tbLoss", "tbLossDetail", "RECNO", "", "",
+     "A.LOSSDATE", "B.LIBNO", "A.PRONO", LINE_QTY, LINE_AMOUNT},
+    {TStockTerm::Registration, "tbMatReg", "tbMatRegDetail", "RECNO", "", "",
+     "A.REGDATE", "B.LIBNO", "A.PRONO", LINE_QTY, LINE_AMOUNT},
+    {TStockTerm::Registration, "tbInitStock", "tbInitStockDetail", "RECNO", "", "",
+     "A.REGDATE", "B.LIBNO", "A.PRONO", LINE_QTY, LINE_AMOUNT},
+    {TStockTerm::Shortage, "tbCheck", "tbCheckDetail", "CHECKNO", "", "",
+     "A.BEGINDATE", "A.LIBNO", "A.PRONO", COUNT_SHORT, "(" COUNT_SHORT ")*COALESCE(B.AVGPRICE,0)"},
+    {TStockTerm::Overage, "tbCheck", "tbCheckDetail", "CHECKNO", "", "",
+     "A.BEGINDATE", "A.LIBNO", "A.PRONO", COUNT_OVER, "(" COUNT_OVER ")*COALESCE(B.AVGPRICE,0)"},
+};
+// clang-format on
+
+#undef LINE_QTY
+#undef LINE_AMOUNT
+#undef COUNT_SHORT
+#undef COUNT_OVER
+
+// The branch number of the batch stock (the terms use their own numbers).
+constexpr int kStockBranch = -1;
+
+// The three windows' sums side by side: quantity, amount and number of lines of Before, In and After, from a
+// derived table with the columns RESID, W (0, 1, 2), Q and A.
+QString WindowColumns()
+{
+    QString columns;
+    for (int w = 0; w < kTermWindowCount; ++w)
+        columns += QStringLiteral(",SUM(CASE WHEN W=%1 THEN Q ELSE 0 END),SUM(CASE WHEN W=%1 THEN A ELSE 0 END),"
+                                  "SUM(CASE WHEN W=%1 THEN 1 ELSE 0 END)")
+                       .arg(w);
+    return columns;
+}
+
+} // namespace
+
+int TermSign(TStockTerm term)
+{
+    switch (term) {
+    case TStockTerm::StockIn:
+    case TStockTerm::Registration:
+    case TStockTerm::ReturnToStore:
+    case TStockTerm::TransferIn:
+    case TStockTerm::Overage: return 1;
+    case TStockTerm::ReturnToSupplier:
+    case TStockTerm::Issue:
+    case TStockTerm::TransferOut:
+    case TStockTerm::Loss:
+    case TStockTerm::Shortage: break;
+    }
+    return -1;
+}
+
+double TTermSum::Price() const
+{
+    return Qty == 0 ? 0 : Amount / Qty;
+}
+
+TTermSum TTermSums::Get(const QString &resId, TStockTerm term, TTermWindow window) const
+{
+    const auto it = m_sums.constFind(TermKey(resId));
+    if (it == m_sums.cend() || int(term) < 0 || int(term) >= kStockTermCount || int(window) < 0 ||
+        int(window) >= kTermWindowCount)
+        return {};
+    return it->terms[size_t(term)][size_t(window)];
+}
+
+TTermSum TTermSums::Stock(const QString &resId) const
+{
+    const auto it = m_sums.constFind(TermKey(resId));
+    return it == m_sums.cend() ? TTermSum{} : it->stock;
+}
+
+bool TTermSums::Moved(const QString &resId, TTermWindow window) const
+{
+    const auto it = m_sums.constFind(TermKey(resId));
+    if (it == m_sums.cend() || int(window) < 0 || int(window) >= kTermWindowCount)
+        return false;
+    for (const auto &term : it->terms)
+        if (term[size_t(window)].Any)
+            return true;
+    return false;
+}
+
+TTermSum TTermSums::Net(const QString &resId, TTermWindow window) const
+{
+    TTermSum net;
+    const auto it = m_sums.constFind(TermKey(resId));
+    if (it == m_sums.cend() || int(window) < 0 || int(window) >= kTermWindowCount)
+        return net;
+    for (int t = 0; t < kStockTermCount; ++t) {
+        const TTermSum &sum = it->terms[size_t(t)][size_t(window)];
+        net.Qty += TermSign(TStockTerm(t)) * sum.Qty;
+        net.Amount += TermSign(TStockTerm(t)) * sum.Amount;
+        net.Any = net.Any || sum.Any;
+    }
+    return net;
+}
+
+void TTermSums::Add(const QString &resId, TStockTerm term, TTermWindow window, double qty, double amount)
+{
+    const QString key = TermKey(resId);
+    if (key.isEmpty() || int(term) < 0 || int(term) >= kStockTermCount || int(window) < 0 ||
+        int(window) >= kTermWindowCount)
+        return;
+    TTermSum &sum = m_sums[key].terms[size_t(term)][size_t(window)];
+    sum.Qty += qty;
+    sum.Amount += amount;
+    sum.Any = true;
+}
+
+void TTermSums::AddStock(const QString &resId, double qty, double amount)
+{
+    const QString key = TermKey(resId);
+    if (key.isEmpty())
+        return;
+    TTermSum &sum = m_sums[key].stock;
+    sum.Qty += qty;
+    sum.Amount += amount;
+    sum.Any = true;
+}
+
+TTermSums ReadTermSums(db::TIntfDbOp *db, const TTermQuery &query)
+{
+    TTermSums sums;
+    if ((query.Terms.isEmpty() && !query.BatchStock) || !query.Begin.isValid() || !query.End.isValid())
+        return sums;
+    if (!db)
+        throw db::EDatabaseError(QStringLiteral("数据库未连接"));
+
+    const QString proNo = query.ProNo.trimmed();
+    const QString libNo = query.LibNo.trimmed();
+    QString sql;
+    QVariantList params;
+    if (!proNo.isEmpty()) {
+        const purchase::TProjectScope scope = purchase::ProjectScope(proNo, query.SubProjects);
+        sql = scope.With;
+        params = scope.Params;
+    }
+    // A line is Before when dated before Begin 00:00, In before the day after End, After from then on.
+    const QVariant begin = TSqlDialect::DateTimeParam(QDateTime(query.Begin, QTime(0, 0)));
+    const QVariant afterEnd = TSqlDialect::DateTimeParam(QDateTime(query.End.addDays(1), QTime(0, 0)));
+    const auto scoped = [&](const QString &projectColumn) {
+        QString where;
+        if (!proNo.isEmpty())
+            where += QStringLiteral(" AND ") + projectColumn + QStringLiteral(" IN (SELECT PRONO FROM SCOPE)");
+        return where;
+    };
+
+    QStringList branches;
+    for (const TTermRow &t : kTerms) {
+        if (!query.Terms.contains(t.term))
+            continue;
+        const QString via = QLatin1String(t.via);
+        QString inner =
+            QStringLiteral("SELECT B.RESID AS RESID,CASE WHEN %1<? THEN 0 WHEN %1<? THEN 1 ELSE 2 END AS W,%2 AS Q,"
+                           "%3 AS A FROM %4 A %5 JOIN %6 B ON B.%7=%8.%7 WHERE 1=1")
+                .arg(QLatin1String(t.date), QLatin1String(t.qty), QLatin1String(t.amount), QLatin1String(t.header), via,
+                     QLatin1String(t.lines), QLatin1String(t.joinColumn),
+                     via.isEmpty() ? QStringLiteral("A") : QStringLiteral("O"));
+        params << begin << afterEnd;
+        if (*t.condition)
+            inner += QStringLiteral(" AND ") + QLatin1String(t.condition);
+        inner += scoped(QLatin1String(t.project));
+        if (!libNo.isEmpty()) {
+            inner += QStringLiteral(" AND ") + QLatin1String(t.depot) + QStringLiteral("=?");
+            params << libNo;
+        }
+        branches << QStringLiteral("SELECT %1 AS T,RESID%2 FROM (%3) X GROUP BY RESID")
+                        .arg(int(t.term))
+                        .arg(WindowColumns(), inner);
+    }
+    if (query.BatchStock) {
+        // the stock as it stands: the rows of quantity 0 only mark the material (their count)
+        QString stock = QStringLiteral("SELECT %1 AS T,RESID,SUM(CASE WHEN QUANTITY<>0 THEN QUANTITY ELSE 0 END),"
+                                       "SUM(CASE WHEN QUANTITY<>0 THEN QUANTITY*COALESCE(PRICE,0) ELSE 0 END),"
+                                       "COUNT(*),0,0,0,0,0,0 FROM tbBatchStock WHERE 1=1")
+                            .arg(kStockBranch);
+        stock += scoped(QStringLiteral("PRONO"));
+        if (!libNo.isEmpty()) {
+            stock += QStringLiteral(" AND LIBNO=?");
+            params << libNo;
+        }
+        branches << stock + QStringLiteral(" GROUP BY RESID");
+    }
+    sql += branches.join(QStringLiteral(" UNION ALL "));
+
+    std::unique_ptr<platform::TDataSet> ds = db->OpenQuery(sql, params);
+    if (!ds)
+        throw db::EDatabaseError(QStringLiteral("数据库未连接"), sql);
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        const int branch = ds->Value(0).toInt();
+        const QString resId = ds->Value(1).toString();
+        if (branch == kStockBranch) {
+            sums.AddStock(resId, ds->Value(2).toDouble(), ds->Value(3).toDouble());
+            continue;
+        }
+        for (int w = 0; w < kTermWindowCount; ++w) {
+            const int at = 2 + 3 * w;
+            if (ds->Value(at + 2).toDouble() > 0)
+                sums.Add(resId, TStockTerm(branch), TTermWindow(w), ds->Value(at).toDouble(),
+                         ds->Value(at + 1).toDouble());
+        }
+    }
+    return sums;
+}
+
+} // namespace senvara::settlement
