@@ -94,10 +94,9 @@ QList<TFigureRow> ReadSettleQuery(db::TIntfDbOp *db, const QString &proNo, const
         return {};
     TTermQuery q;
     q.ProNo = proNo.trimmed();
+    // a begin after the end is an empty period; before, in and after still cover every date once
     q.Begin = begin;
-    // a begin after the end is an empty period: before it and after it meet at the begin, so the whole life is
-    // still every date once
-    q.End = end < begin ? begin.addDays(-1) : end;
+    q.End = end;
     q.Terms = kTerms;
     const TTermSums sums = ReadTermSums(db, q);
     purchase::TSumMaterialFilter filter;
@@ -196,11 +195,12 @@ void TMatSettleQueryForm::Search()
     if (!Workspace())
         return;
     RunSearch(btnSearch, [this] {
+        EnsureTermTables(Workspace());
         const QList<TFigureRow> rows =
             ReadSettleQuery(Workspace()->DbOp(), ProNo(), dtpBeginDate->date(), dtpEndDate->date(),
                             edtResName->text(), edtResType->text());
         FillFigureGrid(tlResDetail, rows, {sqSeq, sqResNo, sqName, sqSpec, sqUnt, sqResType, sqOpeningQty}, true);
-        toolkit::PrepareTreeList(tlResDetail);
+        toolkit::PrepareTreeList(tlResDetail, false);
     });
 }
 

@@ -112,6 +112,7 @@ void TProMatConsumeForm::Search()
     RunSearch(btnSearch, [this, &criteria] {
         // the grid is cleared first: a failing read leaves it empty, never showing an earlier project's rows
         tlMatConsume->clearNodes();
+        EnsureTermTables(Workspace());
         const QList<TFigureRow> rows = ReadProMatConsume(Workspace()->DbOp(), criteria);
         FillFigureGrid(tlMatConsume, rows, {mcSeq, mcResNo, mcName, mcSpec, mcUnt, mcResType, mcIssued}, false);
         toolkit::PrepareTreeList(tlMatConsume);

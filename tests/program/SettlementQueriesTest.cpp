@@ -369,8 +369,11 @@ TEST_P(SettlementQueriesTest, SettlementQueryFiguresFollowTheDocumentsOfTheProje
         SCOPED_TRACE(resNo.toStdString());
         const std::array<Figure, 6> expected = SettleFigures(Seed::ProNo, resNo, begin, end);
         for (int i = 0; i < 6; ++i) {
-            EXPECT_EQ(grid->item(row)->text(sqOpeningQty + 2 * i), Shown(expected[i].qty, true)) << "figure " << i;
-            EXPECT_EQ(grid->item(row)->text(sqOpeningAmount + 2 * i), Shown(expected[i].amount, true))
+            EXPECT_EQ(grid->item(row)->text(sqOpeningQty + 2 * i).toStdString(),
+                      Shown(expected[i].qty, true).toStdString())
+                << "figure " << i;
+            EXPECT_EQ(grid->item(row)->text(sqOpeningAmount + 2 * i).toStdString(),
+                      Shown(expected[i].amount, true).toStdString())
                 << "figure " << i;
         }
     }
@@ -398,6 +401,11 @@ TEST_P(SettlementQueriesTest, SettlementQueryFiguresFollowTheDocumentsOfTheProje
     platform::TdxCellStyle style;
     grid->OnCustomDrawCell(grid, grid->item(1), sqName, style);
     EXPECT_EQ(style.background, platform::OddRowColor());
+    // with SENVARA_PRINT_SHOTS=<folder> the window is kept there as a picture to be looked at
+    if (const QString folder = qEnvironmentVariable("SENVARA_PRINT_SHOTS"); !folder.isEmpty()) {
+        form->resize(1366, 600);
+        form->grab().save(QDir(folder).filePath(QStringLiteral("材料结算查询.png")));
+    }
 
     // narrowed to the round bar: the footer of a column without a figure reads 0.000
     TestProgram::TypeInto(form->edtResName, QStringLiteral("圆钢"));
@@ -411,10 +419,6 @@ TEST_P(SettlementQueriesTest, SettlementQueryFiguresFollowTheDocumentsOfTheProje
     form->btnSearch->click();
     EXPECT_TRUE(app().MessageTexts().contains(QStringLiteral("请选择工程！")));
 
-    if (const QString folder = qEnvironmentVariable("SENVARA_PRINT_SHOTS"); !folder.isEmpty()) {
-        form->resize(1366, 600);
-        form->grab().save(QDir(folder).filePath(QStringLiteral("材料结算查询.png")));
-    }
 }
 
 TEST_P(SettlementQueriesTest, SettlementQueryNarrowsByTheExactNameAndCategory)
@@ -491,7 +495,8 @@ TEST_P(SettlementQueriesTest, ConsumptionCountsThePeriodOfTheProjectByDepot)
                 ConsumeFigures(Seed::OtherProNo, c.depot ? Seed::OtherDepot : QString(), resNo, c.begin, c.end);
             ASSERT_TRUE(expected.has_value());
             for (int i = 0; i < 6; ++i)
-                EXPECT_EQ(grid->item(row)->text(mcIssued + i), Shown((*expected)[i], false)) << "column " << i;
+                EXPECT_EQ(grid->item(row)->text(mcIssued + i).toStdString(), Shown((*expected)[i], false).toStdString())
+                    << "column " << i;
             EXPECT_EQ(grid->item(row)->text(mcSeq), QString::number(row + 1));
         }
     }
