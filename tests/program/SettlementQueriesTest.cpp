@@ -533,6 +533,24 @@ TEST_P(SettlementQueriesTest, ConsumptionCountsThePeriodOfTheProjectByDepot)
     EXPECT_TRUE(app().MessageTexts().isEmpty());
 }
 
+// A program whose user never opened a stock document has none of their tables yet: the query makes them and shows an
+// empty grid, never a database error.
+class FreshProgramSettlementQuery : public ProgramFixture {};
+
+TEST_P(FreshProgramSettlementQuery, RunsBeforeAnyStockDocumentTableExists)
+{
+    auto *form = app().OpenTab<TMatSettleQueryForm>(kSettleTab);
+    ASSERT_NE(form, nullptr);
+    app().AnswerProjectPicker(Seed::ProName);
+    form->btnProNo->click();
+    app().Messages().Clear();
+    form->btnSearch->click();
+    EXPECT_EQ(form->tlResDetail->count(), 0);
+    EXPECT_TRUE(app().MessageTexts().isEmpty()) << app().MessageTexts().join('\n').toStdString();
+    EXPECT_TRUE(form->btnSearch->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, FreshProgramSettlementQuery, AllBackends(), BackendName);
 INSTANTIATE_TEST_SUITE_P(Backends, SettlementQueriesTest, AllBackends(), BackendName);
 
 } // namespace
