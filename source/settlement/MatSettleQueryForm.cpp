@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 using namespace senvara::platform;
 
@@ -40,7 +39,7 @@ struct TFigure {
 };
 
 // The terms the query reads: each family is the first term's sum less the second's.
-const QList<TStockTerm> kTerms = {T::StockIn, T::ReturnToSupplier, T::Issue, T::ReturnToStore,
+const QList<TStockTerm> kTerms = {T::StockIn, T::ReturnToSupplier, T::Issue,     T::ReturnToStore,
                                   T::Loss,    T::TransferOut,      T::TransferIn};
 
 class TFamilies {
@@ -118,21 +117,14 @@ TMatSettleQueryForm::TMatSettleQueryForm(QWidget *parent) : TModuleForm(parent)
 {
     setObjectName(QStringLiteral("MatSettleQueryForm"));
     setWindowTitle(QStringLiteral("材料结算查询"));
-    auto *layout = new QVBoxLayout(this);
-
-    auto *panel = purchase::QueryPanel(this);
-    panel->setObjectName(QStringLiteral("Panel1"));
-    auto *g = new QGridLayout(panel);
-    g->addWidget(purchase::QueryTitle(QStringLiteral("材料结算查询"), panel), 0, 0, 1, 9, Qt::AlignHCenter);
-    m_project = new TPickedBox(g, 1, 0, "工程名称：", "edtProNo", "btnProNo", panel);
-    m_project->SetPicker([this](QString &number, QString &name) {
-        return Workspace() && Workspace()->PickProject(number, name);
-    });
+    QGridLayout *g = AddCriteriaPanel(this, "Panel1", QStringLiteral("材料结算查询"));
+    QWidget *panel = g->parentWidget();
+    m_project = new TPickedBox(TPickedBox::TPicks::Project, this, g, 1, 0, "工程名称：", "edtProNo", "btnProNo");
     edtProNo = m_project->Edit();
     btnProNo = m_project->Button();
     const QDate today = QDate::currentDate();
-    dtpBeginDate = AddDateBox(g, 1, 3, "起始日期：", "dtpBeginDate", today.addMonths(-1), panel);
-    dtpEndDate = AddDateBox(g, 1, 5, "结束日期：", "dtpEndDate", today, panel);
+    dtpBeginDate = AddDateBox(g, 1, 3, "起始日期：", "dtpBeginDate", today.addMonths(-1));
+    dtpEndDate = AddDateBox(g, 1, 5, "结束日期：", "dtpEndDate", today);
     edtResName = purchase::LabelledEdit(g, 2, 0, "材料名称：", panel);
     edtResName->setObjectName(QStringLiteral("edtResName"));
     edtResType = purchase::LabelledEdit(g, 2, 3, "材料类别：", panel);
@@ -143,10 +135,8 @@ TMatSettleQueryForm::TMatSettleQueryForm(QWidget *parent) : TModuleForm(parent)
     btnExportExcel->setObjectName(QStringLiteral("btnExportExcel"));
     g->addWidget(btnSearch, 1, 7);
     g->addWidget(btnExportExcel, 2, 7);
-    g->setColumnStretch(8, 1);
-    layout->addWidget(panel);
 
-    m_view = purchase::QueryView(this, "tlResDetail");
+    m_view = AddResultView(this, "tlResDetail");
     tlResDetail = m_view->grid();
     purchase::AddQueryColumns(tlResDetail, {{"序号", "Seq", false},
                                             {"类别", "ResType", false},
@@ -178,7 +168,6 @@ TMatSettleQueryForm::TMatSettleQueryForm(QWidget *parent) : TModuleForm(parent)
         figures << c;
     purchase::SetSumFooters(tlResDetail, figures, QStringLiteral("0.000"));
     PaintOddRows(tlResDetail);
-    layout->addWidget(m_view, 1);
 
     connect(btnSearch, &QPushButton::clicked, this, Guarded([this] { Search(); }));
     connect(btnExportExcel, &QPushButton::clicked, this, Guarded([this] { ExportExcel(); }));
@@ -196,9 +185,8 @@ void TMatSettleQueryForm::Search()
         return;
     RunSearch(btnSearch, [this] {
         EnsureTermTables(Workspace());
-        const QList<TFigureRow> rows =
-            ReadSettleQuery(Workspace()->DbOp(), ProNo(), dtpBeginDate->date(), dtpEndDate->date(),
-                            edtResName->text(), edtResType->text());
+        const QList<TFigureRow> rows = ReadSettleQuery(Workspace()->DbOp(), ProNo(), dtpBeginDate->date(),
+                                                       dtpEndDate->date(), edtResName->text(), edtResType->text());
         FillFigureGrid(tlResDetail, rows, {sqSeq, sqResNo, sqName, sqSpec, sqUnt, sqResType, sqOpeningQty}, true);
         toolkit::PrepareTreeList(tlResDetail, false);
     });

@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 using namespace senvara::platform;
 
@@ -49,32 +48,22 @@ TProMatConsumeForm::TProMatConsumeForm(QWidget *parent) : TModuleForm(parent)
 {
     setObjectName(QStringLiteral("ProMatConsumeForm"));
     setWindowTitle(QStringLiteral("库存结算"));
-    auto *layout = new QVBoxLayout(this);
-
-    auto *panel = purchase::QueryPanel(this);
-    panel->setObjectName(QStringLiteral("pnlTop"));
-    auto *g = new QGridLayout(panel);
-    g->addWidget(purchase::QueryTitle(QStringLiteral("工程耗料查询"), panel), 0, 0, 1, 9, Qt::AlignHCenter);
-    m_depot = new TPickedBox(g, 1, 0, "仓库名称：", "edtLibName", "btnGetLib", panel);
-    m_project = new TPickedBox(g, 2, 0, "工程名称：", "edtPro", "btnProSearch", panel);
-    m_depot->SetPicker(
-        [this](QString &number, QString &name) { return Workspace() && Workspace()->PickDepot(number, name); });
-    m_project->SetPicker(
-        [this](QString &number, QString &name) { return Workspace() && Workspace()->PickProject(number, name); });
+    QGridLayout *g = AddCriteriaPanel(this, "pnlTop", QStringLiteral("工程耗料查询"));
+    using P = TPickedBox::TPicks;
+    m_depot = new TPickedBox(P::Depot, this, g, 1, 0, "仓库名称：", "edtLibName", "btnGetLib");
+    m_project = new TPickedBox(P::Project, this, g, 2, 0, "工程名称：", "edtPro", "btnProSearch");
     edtLibName = m_depot->Edit();
     btnGetLib = m_depot->Button();
     edtPro = m_project->Edit();
     btnProSearch = m_project->Button();
     const QDate today = QDate::currentDate();
-    dtpBeginDate = AddDateBox(g, 1, 3, "起始时间：", "dtpBeginDate", today.addMonths(-1), panel);
-    dtpEndDate = AddDateBox(g, 2, 3, "终止时间：", "dtpEndDate", today, panel);
-    btnSearch = new QPushButton(QStringLiteral("查询"), panel);
+    dtpBeginDate = AddDateBox(g, 1, 3, "起始时间：", "dtpBeginDate", today.addMonths(-1));
+    dtpEndDate = AddDateBox(g, 2, 3, "终止时间：", "dtpEndDate", today);
+    btnSearch = new QPushButton(QStringLiteral("查询"), g->parentWidget());
     btnSearch->setObjectName(QStringLiteral("btnSearch"));
     g->addWidget(btnSearch, 2, 6);
-    g->setColumnStretch(8, 1);
-    layout->addWidget(panel);
 
-    m_view = purchase::QueryView(this, "tlMatConsume");
+    m_view = AddResultView(this, "tlMatConsume");
     m_view->setToolTip(QStringLiteral("右击查看详细分析"));
     tlMatConsume = m_view->grid();
     purchase::AddQueryColumns(tlMatConsume, {{"序号", "Seq", false},
@@ -92,7 +81,6 @@ TProMatConsumeForm::TProMatConsumeForm(QWidget *parent) : TModuleForm(parent)
     // the footer row stands empty under the figures
     tlMatConsume->OnIsExistFooterCell = [](TdxTreeList *, int, bool &exist) { exist = false; };
     PaintOddRows(tlMatConsume);
-    layout->addWidget(m_view, 1);
 
     connect(btnSearch, &QPushButton::clicked, this, Guarded([this] { Search(); }));
 }

@@ -8,19 +8,6 @@
 #include "settlement/SettlementQuery.h"
 #include "shell/WorkspaceModule.h"
 
-#include <QDate>
-#include <QList>
-#include <QString>
-
-class QDateEdit;
-class QLineEdit;
-class QPushButton;
-
-namespace senvara::platform {
-class TdxTreeList;
-class TdxTreeListView;
-} // namespace senvara::platform
-
 namespace senvara::settlement {
 
 // The grid's columns.

@@ -5,6 +5,8 @@
 #include "document/DocModules.h"
 #include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
+#include "purchase/PurchaseQuery.h"
 #include "shell/DocumentMan.h"
 
 #include <QApplication>
@@ -14,16 +16,40 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QVBoxLayout>
 #include <cmath>
 
 using namespace senvara::platform;
 
 namespace senvara::settlement {
 
-TPickedBox::TPickedBox(QGridLayout *layout, int row, int column, const char *caption, const char *editName,
-                       const char *buttonName, QWidget *parent)
-    : QObject(parent)
+QGridLayout *AddCriteriaPanel(QWidget *form, const char *panelName, const QString &title)
 {
+    auto *layout = qobject_cast<QVBoxLayout *>(form->layout());
+    if (!layout)
+        layout = new QVBoxLayout(form);
+    QWidget *panel = purchase::QueryPanel(form);
+    panel->setObjectName(QLatin1String(panelName));
+    auto *grid = new QGridLayout(panel);
+    grid->addWidget(purchase::QueryTitle(title, panel), 0, 0, 1, 9, Qt::AlignHCenter);
+    grid->setColumnStretch(8, 1);
+    layout->addWidget(panel);
+    return grid;
+}
+
+TdxTreeListView *AddResultView(QWidget *form, const char *name)
+{
+    TdxTreeListView *view = purchase::QueryView(form, name);
+    if (auto *layout = qobject_cast<QVBoxLayout *>(form->layout()))
+        layout->addWidget(view, 1);
+    return view;
+}
+
+TPickedBox::TPickedBox(TPicks picks, shell::TModuleForm *form, QGridLayout *layout, int row, int column,
+                       const char *caption, const char *editName, const char *buttonName)
+    : QObject(layout->parentWidget()), m_picks(picks), m_form(form)
+{
+    QWidget *parent = layout->parentWidget();
     m_edit = new QLineEdit(parent);
     m_edit->setObjectName(QLatin1String(editName));
     m_button = new QPushButton(QStringLiteral("..."), parent);
@@ -33,27 +59,29 @@ TPickedBox::TPickedBox(QGridLayout *layout, int row, int column, const char *cap
     layout->addWidget(m_edit, row, column + 1);
     layout->addWidget(m_button, row, column + 2);
     // what the user types is no picked record
-    connect(m_edit, &QLineEdit::textEdited, this, [this] {
-        m_number.clear();
-        m_name.clear();
-    });
+    connect(m_edit, &QLineEdit::textEdited, this, [this] { m_number.clear(); });
     connect(m_button, &QPushButton::clicked, this, Guarded([this] { Pick(); }));
 }
 
 bool TPickedBox::Pick()
 {
+    shell::TDocumentMan *workspace = m_form->Workspace();
     QString number, name;
-    if (!m_pick || !m_pick(number, name) || number.trimmed().isEmpty())
+    if (!workspace)
+        return false;
+    const bool picked =
+        m_picks == TPicks::Project ? workspace->PickProject(number, name) : workspace->PickDepot(number, name);
+    if (!picked || number.trimmed().isEmpty())
         return false;
     m_number = number.trimmed();
-    m_name = name;
     m_edit->setText(name);
     return true;
 }
 
 QDateEdit *AddDateBox(QGridLayout *layout, int row, int column, const char *caption, const char *name,
-                      const QDate &date, QWidget *parent)
+                      const QDate &date)
 {
+    QWidget *parent = layout->parentWidget();
     auto *box = new QDateEdit(date, parent);
     box->setObjectName(QLatin1String(name));
     box->setCalendarPopup(true);

@@ -13,7 +13,8 @@
 
 namespace senvara::shell {
 class TDocumentMan;
-}
+class TModuleForm;
+} // namespace senvara::shell
 
 class QDateEdit;
 class QGridLayout;
@@ -23,39 +24,47 @@ class QWidget;
 
 namespace senvara::platform {
 class TdxTreeList;
-}
+class TdxTreeListView;
+} // namespace senvara::platform
 
 namespace senvara::settlement {
 
-// A box filled by its picker button: the picker puts the record's name into the box and keeps its number; the
-// user's own typing in the box drops the number (the box then names nothing the query can use).
+// The criteria panel on top of a query form, in the colour of the odd rows with the title centred in its first
+// row; the grid of the panel, for the criteria from row 1 on.
+QGridLayout *AddCriteriaPanel(QWidget *form, const char *panelName, const QString &title);
+
+// The result grid below it (purchase::QueryView), taking the rest of the form's height.
+platform::TdxTreeListView *AddResultView(QWidget *form, const char *name);
+
+// A box filled by its picker button, the workspace's project or depot picker: the picker puts the record's name
+// into the box and keeps its number; the user's own typing in the box drops the number (the box then names nothing
+// the query can use).
 class TPickedBox : public QObject {
     Q_OBJECT
 public:
-    using TPick = std::function<bool(QString &number, QString &name)>;
-    // Adds "caption" and the box with its "..." button to the layout from column on (three cells).
-    TPickedBox(QGridLayout *layout, int row, int column, const char *caption, const char *editName,
-               const char *buttonName, QWidget *parent);
-    void SetPicker(TPick pick) { m_pick = std::move(pick); }
+    enum class TPicks { Project, Depot };
+    // Adds "caption" and the box with its "..." button to the panel's layout from column on (three cells).
+    TPickedBox(TPicks picks, shell::TModuleForm *form, QGridLayout *layout, int row, int column, const char *caption,
+               const char *editName, const char *buttonName);
 
     QLineEdit *Edit() const { return m_edit; }
     QPushButton *Button() const { return m_button; }
-    // The picked record's number and name ("" when none is picked or the user typed over it).
+    // The picked record's number ("" when none is picked or the user typed over its name).
     QString Number() const { return m_number; }
-    QString Name() const { return m_number.isEmpty() ? QString() : m_name; }
     // Runs the picker; true when a record came back.
     bool Pick();
 
 private:
+    TPicks m_picks;
+    shell::TModuleForm *m_form;
     QLineEdit *m_edit = nullptr;
     QPushButton *m_button = nullptr;
-    TPick m_pick;
-    QString m_number, m_name;
+    QString m_number;
 };
 
 // A labelled date picker ("yyyy-MM-dd", with its calendar) in the layout's two cells from column on.
 QDateEdit *AddDateBox(QGridLayout *layout, int row, int column, const char *caption, const char *name,
-                      const QDate &date, QWidget *parent);
+                      const QDate &date);
 
 // The program makes a document module's tables when the module is first opened: before a read of the term sums
 // (which reads the stock-in, issue, transfer, loss, registration and count tables at once) every one of them that

@@ -212,9 +212,9 @@ bool StoreMoves(TestProgram &app)
     const QString parentId =
         app.Value(QStringLiteral("SELECT ID FROM tbProjectInfo WHERE PRONO=?"), {Seed::ProNo}).toString().trimmed();
     if (!store.Insert(QStringLiteral("tbProjectInfo"), {{"ID", db::NewObjectID()},
-                                                       {"PRONO", kSubProNo},
-                                                       {"NAME", QStringLiteral("一号楼地下室")},
-                                                       {"PARENTID", parentId}}))
+                                                        {"PRONO", kSubProNo},
+                                                        {"NAME", QStringLiteral("一号楼地下室")},
+                                                        {"PARENTID", parentId}}))
         return false;
     int n = 0;
     for (const Move &m : Moves())
@@ -392,8 +392,8 @@ TEST_P(SettlementQueriesTest, SettlementQueryFiguresFollowTheDocumentsOfTheProje
     EXPECT_EQ(grid->item(1)->text(sqClosingAmount), QStringLiteral("156000.000"));
     // footers: each figure column's sum, "0.000"; none under the texts
     EXPECT_EQ(grid->footerText(sqOpeningQty), QStringLiteral("103.000"));
-    EXPECT_EQ(grid->footerText(sqLifeOutAmount), Shown(SettleFigures(Seed::ProNo, Seed::Rebar, begin, end)[5].amount,
-                                                       false));
+    EXPECT_EQ(grid->footerText(sqLifeOutAmount),
+              Shown(SettleFigures(Seed::ProNo, Seed::Rebar, begin, end)[5].amount, false));
     bool exists = true;
     grid->OnIsExistFooterCell(grid, sqUnt, exists);
     EXPECT_FALSE(exists);
@@ -418,7 +418,6 @@ TEST_P(SettlementQueriesTest, SettlementQueryFiguresFollowTheDocumentsOfTheProje
     app().Messages().Clear();
     form->btnSearch->click();
     EXPECT_TRUE(app().MessageTexts().contains(QStringLiteral("请选择工程！")));
-
 }
 
 TEST_P(SettlementQueriesTest, SettlementQueryNarrowsByTheExactNameAndCategory)
@@ -533,11 +532,11 @@ TEST_P(SettlementQueriesTest, ConsumptionCountsThePeriodOfTheProjectByDepot)
     EXPECT_TRUE(app().MessageTexts().isEmpty());
 }
 
-// A program whose user never opened a stock document has none of their tables yet: the query makes them and shows an
-// empty grid, never a database error.
+// A program whose user never opened a stock document has none of their tables yet: the queries make them and show
+// empty grids, never a database error.
 class FreshProgramSettlementQuery : public ProgramFixture {};
 
-TEST_P(FreshProgramSettlementQuery, RunsBeforeAnyStockDocumentTableExists)
+TEST_P(FreshProgramSettlementQuery, QueriesRunBeforeAnyStockDocumentTableExists)
 {
     auto *form = app().OpenTab<TMatSettleQueryForm>(kSettleTab);
     ASSERT_NE(form, nullptr);
@@ -548,6 +547,14 @@ TEST_P(FreshProgramSettlementQuery, RunsBeforeAnyStockDocumentTableExists)
     EXPECT_EQ(form->tlResDetail->count(), 0);
     EXPECT_TRUE(app().MessageTexts().isEmpty()) << app().MessageTexts().join('\n').toStdString();
     EXPECT_TRUE(form->btnSearch->isEnabled());
+    // the consumption reads the counts too
+    auto *consume = app().OpenTab<TProMatConsumeForm>(kConsumeTab);
+    ASSERT_NE(consume, nullptr);
+    app().AnswerProjectPicker(Seed::ProName);
+    consume->btnProSearch->click();
+    consume->btnSearch->click();
+    EXPECT_EQ(consume->tlMatConsume->count(), 0);
+    EXPECT_TRUE(app().MessageTexts().isEmpty()) << app().MessageTexts().join('\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, FreshProgramSettlementQuery, AllBackends(), BackendName);
