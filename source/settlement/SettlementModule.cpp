@@ -1,6 +1,8 @@
 #include "settlement/SettlementModule.h"
 
 #include "settlement/MatSettleQueryForm.h"
+#include "settlement/MonthlyMan.h"
+#include "settlement/MonthlySettlementForm.h"
 #include "settlement/ProMatConsumeForm.h"
 #include "shell/WorkspaceModule.h"
 
@@ -10,6 +12,12 @@ using namespace senvara::shell;
 
 void RegisterModule()
 {
+    // the settlement manager, shared by the depot and the project settlement
+    RegisterWorkspaceManager(TManagerId::Monthly, [](TDocumentMan &ws) { return std::make_unique<TMonthlyMan>(ws); });
+    RegisterModuleForm(QStringLiteral("TLibMonthlyForm"),
+                       [](TDocumentMan &) { return std::make_unique<TLibMonthlyForm>(); });
+    RegisterModuleForm(QStringLiteral("TProSettlementForm"),
+                       [](TDocumentMan &) { return std::make_unique<TProSettlementForm>(); });
     // the settlement query "材料结算查询" (bound to the workspace itself)
     RegisterModuleForm(QStringLiteral("TMatSettleQueryForm"),
                        [](TDocumentMan &) { return std::make_unique<TMatSettleQueryForm>(); });
@@ -20,6 +28,9 @@ void RegisterModule()
 
 void UnregisterModule()
 {
+    UnregisterWorkspaceManager(TManagerId::Monthly);
+    UnregisterModuleForm(QStringLiteral("TLibMonthlyForm"));
+    UnregisterModuleForm(QStringLiteral("TProSettlementForm"));
     UnregisterModuleForm(QStringLiteral("TMatSettleQueryForm"));
     UnregisterModuleForm(QStringLiteral("TProMatConsumeForm"));
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The stock settlement and its queries in the program: the settlement manager, its forms and the query windows.
+// The stock settlement in the program: the settlement manager and its windows.
 namespace senvara::settlement {
 
 // Registers the managers and forms with the shell (before the builder starts).

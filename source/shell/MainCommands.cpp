@@ -100,6 +100,8 @@ const QList<TMainCommand> &MainCommands()
         {"mnuCostAnalysisMan2", "统计汇总", "btnResInLib2", "入库汇总", "145-2", "子菜单-入库汇总", K::Tab, "入库汇总"},
         // What a project consumed of each material in a period; its page's right guards it.
         {"mnuCostAnalysisMan2", "统计汇总", "btnProMatConsume2", "工程耗料查询", "", "", K::Tab, "工程耗料查询"},
+        // the project settlement once more beside the analyses of the materials' costs (its right as in 库存管理)
+        {"mnuCostAnalysisMan2", "结算", "btnProSettlement3", "工程结算", "145", "", K::Tab, "工程结算"},
         {"mnuCostAnalysisMan2", "", "spSkinSpeedButton34", "汇总报表", "", "", K::Tab, "汇总报表"},
         // The external SQL reports of "Report/外挂.ini", each run for a project the user picks.
         {"mnuCostAnalysisMan2", "", "mnuWGReport", "外挂报表", "", "", K::Submenu, "ExternalReports"},
