@@ -17,17 +17,17 @@ using namespace senvara::platform;
 
 namespace senvara::settlement {
 
-QList<TFigureRow> ReadProMatConsume(db::TIntfDbOp *db, const TConsumeCriteria &criteria)
+QList<TFigureRow> ReadProMatConsume(db::TIntfDbOp *db, const TMonthlySearchRec &selection)
 {
-    if (!db || criteria.ProNo.trimmed().isEmpty())
+    if (!db || selection.ProNo.trimmed().isEmpty())
         return {};
     using T = TStockTerm;
     const QList<TStockTerm> consumed = {T::Issue, T::ReturnToStore, T::TransferOut, T::Loss, T::Shortage};
     TTermQuery q;
-    q.ProNo = criteria.ProNo.trimmed();
-    q.LibNo = criteria.LibNo.trimmed();
-    q.Begin = criteria.Begin;
-    q.End = criteria.End;
+    q.ProNo = selection.ProNo.trimmed();
+    q.LibNo = selection.LibNo.trimmed();
+    q.Begin = selection.BeginDate;
+    q.End = selection.EndDate;
     // a count with a surplus lists its material too (with nothing consumed)
     q.Terms = consumed + QList<TStockTerm>{T::Overage};
     const TTermSums sums = ReadTermSums(db, q);
@@ -85,23 +85,30 @@ TProMatConsumeForm::TProMatConsumeForm(QWidget *parent) : TModuleForm(parent)
     connect(btnSearch, &QPushButton::clicked, this, Guarded([this] { Search(); }));
 }
 
-TConsumeCriteria TProMatConsumeForm::Criteria() const
+TMonthlySearchRec TProMatConsumeForm::Selection() const
 {
-    return {m_project->Number(), m_depot->Number(), dtpBeginDate->date(), dtpEndDate->date()};
+    TMonthlySearchRec selection;
+    selection.ProNo = m_project->Number();
+    selection.ProName = m_project->Name();
+    selection.LibNo = m_depot->Number();
+    selection.LibName = m_depot->Name();
+    selection.BeginDate = dtpBeginDate->date();
+    selection.EndDate = dtpEndDate->date();
+    return selection;
 }
 
 void TProMatConsumeForm::Search()
 {
-    const TConsumeCriteria criteria = Criteria();
-    if (criteria.ProNo.isEmpty() || !Workspace()) {
+    const TMonthlySearchRec selection = Selection();
+    if (selection.ProNo.isEmpty() || !Workspace()) {
         tlMatConsume->clearNodes();
         return;
     }
-    RunSearch(btnSearch, [this, &criteria] {
+    RunSearch(btnSearch, [this, &selection] {
         // the grid is cleared first: a failing read leaves it empty, never showing an earlier project's rows
         tlMatConsume->clearNodes();
         EnsureTermTables(Workspace());
-        const QList<TFigureRow> rows = ReadProMatConsume(Workspace()->DbOp(), criteria);
+        const QList<TFigureRow> rows = ReadProMatConsume(Workspace()->DbOp(), selection);
         FillFigureGrid(tlMatConsume, rows, {mcSeq, mcResNo, mcName, mcSpec, mcUnt, mcResType, mcIssued}, false);
         toolkit::PrepareTreeList(tlMatConsume);
     });

@@ -5,6 +5,7 @@
 // (StockTerms.h). The materials listed are those with an issue, return to the store, transfer out or loss line,
 // or a count line whatever its difference, in the period; a depot narrows the documents to its lines (counts: to
 // counts of that depot).
+#include "settlement/MonthlyMan.h"
 #include "settlement/SettlementQuery.h"
 #include "shell/WorkspaceModule.h"
 
@@ -27,16 +28,11 @@ enum TConsumeColumn : int {
     mcColumnCount
 };
 
-// What a consumption query is asked: the project, the depot (blank: every depot) and the period.
-struct TConsumeCriteria {
-    QString ProNo, LibNo;
-    QDate Begin, End;
-};
-
-// The rows of the criteria (whole days: from begin 00:00 to before the day after end), the six quantities in the
-// order of the grid's columns. One read of the sums, one of the texts; none for a blank project. Throws
+// The rows of the selection's project, depot (blank: every depot) and period (whole days: from the first day 00:00
+// to before the day after the last), the six quantities in the order of the grid's columns; its project ID and
+// category are not used. One read of the sums, one of the texts; none for a blank project. Throws
 // db::EDatabaseError.
-QList<TFigureRow> ReadProMatConsume(db::TIntfDbOp *db, const TConsumeCriteria &criteria);
+QList<TFigureRow> ReadProMatConsume(db::TIntfDbOp *db, const TMonthlySearchRec &selection);
 
 class TProMatConsumeForm : public shell::TModuleForm {
     Q_OBJECT
@@ -53,8 +49,8 @@ public:
     platform::TdxTreeList *tlMatConsume = nullptr;
     platform::TdxTreeListView *View() const { return m_view; }
 
-    // The criteria the boxes and dates give now (project and depot: the picked ones; "" once typed over).
-    TConsumeCriteria Criteria() const;
+    // The selection the boxes and dates give now (project and depot: the picked ones; blank once typed over).
+    TMonthlySearchRec Selection() const;
     // "查询": without a picked project the grid is only cleared.
     void Search();
 

@@ -63,6 +63,11 @@ TPickedBox::TPickedBox(TPicks picks, shell::TModuleForm *form, QGridLayout *layo
     connect(m_button, &QPushButton::clicked, this, Guarded([this] { Pick(); }));
 }
 
+QString TPickedBox::Name() const
+{
+    return m_number.isEmpty() ? QString() : m_edit->text();
+}
+
 bool TPickedBox::Pick()
 {
     shell::TDocumentMan *workspace = m_form->Workspace();

@@ -49,8 +49,9 @@ public:
 
     QLineEdit *Edit() const { return m_edit; }
     QPushButton *Button() const { return m_button; }
-    // The picked record's number ("" when none is picked or the user typed over its name).
+    // The picked record's number and name (blank when none is picked or the user typed over its name).
     QString Number() const { return m_number; }
+    QString Name() const;
     // Runs the picker; true when a record came back.
     bool Pick();
 
