@@ -11,6 +11,8 @@
 #include "platform/data/SqlDialect.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
+#include "reports/PrintFields.h"
+#include "reports/RptDataForm.h"
 #include "settlement/MonthlySettlementForm.h"
 #include "shell/AppBuilder.h"
 #include "shell/DocForm.h"
@@ -186,6 +188,14 @@ TEST_P(SettlementForms, DepotSettlementFromTheStockPage)
     const testenv::PrintedPages printed = app().Print(form, QStringLiteral("A4"));
     ASSERT_TRUE(printed.printed);
     EXPECT_TRUE(printed.templateFile.endsWith(QStringLiteral("仓库结算.xml"))) << printed.templateFile.toStdString();
+    // the names sent are those the table of print names declares for report 124
+    auto *data = dynamic_cast<reports::TRptDataForm *>(app().Builder().ReportPrinter());
+    ASSERT_NE(data, nullptr);
+    for (const reports::TPrintSource &s : reports::PrintSources())
+        if (s.code == 124) {
+            EXPECT_EQ(data->RecQuery().FieldNames(), s.master);
+            EXPECT_EQ(data->RecDetailQuery().FieldNames(), s.detail);
+        }
     const QString text = printed.text;
     for (const QString &part : {QStringLiteral("仓库结算表"), Seed::DepotName, today.addDays(1).toString(Qt::ISODate),
                                 Seed::Rebar, Seed::Cement, QStringLiteral("至本期结存")})
