@@ -82,14 +82,15 @@ const TTermRow kTerms[] = {
 // The branch number of the batch stock (the terms use their own numbers).
 constexpr int kStockBranch = -1;
 
-// The three windows' sums side by side: quantity, amount and number of lines of Before, In and After, from a
-// derived table with the columns RESID, W (0, 1, 2), Q and A.
+// The three windows side by side: quantity, amount and number of lines of Before, In and After, from a derived
+// table of the lines grouped by material and window (columns RESID, W 0/1/2, Q, A, N). Grouping first evaluates
+// each line's window and figures once, and the conditional sums then run over three rows per material at most.
 QString WindowColumns()
 {
     QString columns;
     for (int w = 0; w < kTermWindowCount; ++w)
         columns += QStringLiteral(",SUM(CASE WHEN W=%1 THEN Q ELSE 0 END),SUM(CASE WHEN W=%1 THEN A ELSE 0 END),"
-                                  "SUM(CASE WHEN W=%1 THEN 1 ELSE 0 END)")
+                                  "SUM(CASE WHEN W=%1 THEN N ELSE 0 END)")
                        .arg(w);
     return columns;
 }
@@ -113,9 +114,19 @@ int TermSign(TStockTerm term)
     return -1;
 }
 
-double TTermSum::Price() const
+TTermQuery SettlementTermQuery(const QString &proNo, bool subProjects, const QString &libNo, const QDate &begin,
+                               const QDate &end)
 {
-    return Qty == 0 ? 0 : Amount / Qty;
+    TTermQuery q;
+    q.ProNo = proNo;
+    q.SubProjects = subProjects;
+    q.LibNo = libNo;
+    q.Begin = begin;
+    q.End = end;
+    for (int t = 0; t < kStockTermCount; ++t)
+        q.Terms << TStockTerm(t);
+    q.BatchStock = true;
+    return q;
 }
 
 TTermSum TTermSums::Get(const QString &resId, TStockTerm term, TTermWindow window) const
@@ -209,9 +220,17 @@ TTermSums ReadTermSums(db::TIntfDbOp *db, const TTermQuery &query)
         return where;
     };
 
+    // a table the database does not have yet (made on first use) holds no lines
+    QHash<QString, bool> exists;
+    const auto present = [&](const QString &table) {
+        auto it = exists.find(table);
+        if (it == exists.end())
+            it = exists.insert(table, db->TableExists(table));
+        return *it;
+    };
     QStringList branches;
     for (const TTermRow &t : kTerms) {
-        if (!query.Terms.contains(t.term))
+        if (!query.Terms.contains(t.term) || !present(QLatin1String(t.header)) || !present(QLatin1String(t.lines)))
             continue;
         const QString via = QLatin1String(t.via);
         QString inner =
@@ -228,11 +247,12 @@ TTermSums ReadTermSums(db::TIntfDbOp *db, const TTermQuery &query)
             inner += QStringLiteral(" AND ") + QLatin1String(t.depot) + QStringLiteral("=?");
             params << libNo;
         }
-        branches << QStringLiteral("SELECT %1 AS T,RESID%2 FROM (%3) X GROUP BY RESID")
+        branches << QStringLiteral("SELECT %1 AS T,RESID%2 FROM (SELECT RESID,W,SUM(Q) AS Q,SUM(A) AS A,COUNT(*) AS N "
+                                   "FROM (%3) X GROUP BY RESID,W) Y GROUP BY RESID")
                         .arg(int(t.term))
                         .arg(WindowColumns(), inner);
     }
-    if (query.BatchStock) {
+    if (query.BatchStock && present(QStringLiteral("tbBatchStock"))) {
         // the stock as it stands: the rows of quantity 0 only mark the material (their count)
         QString stock = QStringLiteral("SELECT %1 AS T,RESID,SUM(CASE WHEN QUANTITY<>0 THEN QUANTITY ELSE 0 END),"
                                        "SUM(CASE WHEN QUANTITY<>0 THEN QUANTITY*COALESCE(PRICE,0) ELSE 0 END),"
@@ -245,6 +265,8 @@ TTermSums ReadTermSums(db::TIntfDbOp *db, const TTermQuery &query)
         }
         branches << stock + QStringLiteral(" GROUP BY RESID");
     }
+    if (branches.isEmpty())
+        return sums;
     sql += branches.join(QStringLiteral(" UNION ALL "));
 
     std::unique_ptr<platform::TDataSet> ds = db->OpenQuery(sql, params);

@@ -1,8 +1,9 @@
 #pragma once
 // Per-material sums of the stored stock documents by movement term and by window of time: the one reader behind
 // the stock settlement, the settlement query and the project consumption. One statement per read: every term is
-// one grouped select over its header and line tables that sums its three windows side by side (conditional sums
-// and line counts), the terms joined by UNION ALL, so nothing is read per material or per window.
+// one select over its header and line tables that groups its lines by material and window and then puts the three
+// windows side by side (sums and line counts, so Any is known per window), the terms joined by UNION ALL, so
+// nothing is read per material or per window. Tables the database does not have yet hold nothing.
 //
 // The terms (quantity; amount), as the stock ledger books them: every approval state alike; owner-supplied
 // documents and the halves of a direct in-out pair are stored with the KIND of their plain twins and count with
@@ -32,6 +33,8 @@
 // The scope: one project (ProNo), with the enabled projects below it when SubProjects (a NULL DISABLE is enabled; a
 // looping tree still ends), or every project when ProNo is blank; one depot when LibNo is not blank: the depot of
 // the line, of the count header for the count terms.
+#include "purchase/MaterialSums.h"
+
 #include <QDate>
 #include <QHash>
 #include <QList>
@@ -62,14 +65,9 @@ inline constexpr int kStockTermCount = int(TStockTerm::Overage) + 1;
 enum class TTermWindow { Before, In, After };
 inline constexpr int kTermWindowCount = int(TTermWindow::After) + 1;
 
-// One sum. Any is false when no line of the term stands behind it.
-struct TTermSum {
-    double Qty = 0;
-    double Amount = 0;
-    bool Any = false;
-    // Amount / Qty, 0 when Qty is 0.
-    double Price() const;
-};
+// One sum (quantity, amount, Any, Price() = Amount / Qty or 0): the purchasing sums' own type. Any is false when no
+// line of the term stands behind it.
+using TTermSum = purchase::TSum;
 
 struct TTermQuery {
     QString ProNo;            // blank: every project
@@ -107,6 +105,10 @@ private:
     };
     QHash<QString, TMaterial> m_sums;
 };
+
+// What a settlement reads: every term and the batch stock of the scope, over the period.
+TTermQuery SettlementTermQuery(const QString &proNo, bool subProjects, const QString &libNo, const QDate &begin,
+                               const QDate &end);
 
 // Reads the sums: one statement. Nothing for no terms and no batch stock, or a period without valid dates. Throws
 // db::EDatabaseError when the statement fails (or the database is not connected).

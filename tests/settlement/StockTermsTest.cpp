@@ -166,16 +166,7 @@ protected:
     TTermSums Read(const QDate &begin, const QDate &end, const QString &proNo = QStringLiteral("P0"), bool sub = true,
                    const QString &libNo = {})
     {
-        TTermQuery q;
-        q.ProNo = proNo;
-        q.SubProjects = sub;
-        q.LibNo = libNo;
-        q.Begin = begin;
-        q.End = end;
-        for (int t = 0; t < kStockTermCount; ++t)
-            q.Terms << TStockTerm(t);
-        q.BatchStock = true;
-        return ReadTermSums(&op, q);
+        return ReadTermSums(&op, SettlementTermQuery(proNo, sub, libNo, begin, end));
     }
 
     testenv::TestDatabase database{GetParam()};
@@ -190,7 +181,8 @@ TEST_P(StockTermsTest, EveryTermSumsItsWindowsAndTheirNetGivesOpeningMovementAnd
 {
     // before the period
     InLib(1, At(1, 5), {{kM1, 100, 2}});
-    Registration(false, At(1, 2), {{kM1, 10, 3}});
+    Registration(false, At(1, 2), {{kM1, 6, 3}}); // a registration and an opening entry
+    Registration(true, At(1, 3), {{kM1, 4, 3}});
     OutLib(1, At(2, 1), {{kM1, 30, 2}});
     // in the period
     InLib(1, At(3, 2), {{kM1, 50, 4}});
@@ -255,6 +247,12 @@ TEST_P(StockTermsTest, EveryTermSumsItsWindowsAndTheirNetGivesOpeningMovementAnd
     only.Terms = {T::Loss};
     only.End = QDate();
     EXPECT_EQ(ReadTermSums(&op, only).Count(), 0);
+
+    // a table not made yet holds nothing: the other terms are read all the same
+    ASSERT_TRUE(op.ExecSQL(QStringLiteral("DROP TABLE tbLossDetail")));
+    const TTermSums without = Read(kBegin, kEnd);
+    EXPECT_FALSE(without.Get(kM1, T::Loss, W::In).Any);
+    EXPECT_DOUBLE_EQ(without.Get(kM1, T::StockIn, W::In).Qty, 50);
 }
 
 TEST_P(StockTermsTest, TheWindowsAreWholeDaysAndABeginAfterTheEndLeavesThePeriodEmpty)

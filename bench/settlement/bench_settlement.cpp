@@ -1,0 +1,423 @@
+// The stock terms of one project's settlement over 1,000,000 document lines, on SQLite and on PostgreSQL
+// (SENVARA_TEST_PG_HOST, _PORT, _USER), beside the yardstick a plain reader would write. The project (with a
+// sub-project) holds 50,000 documents of 20 lines over 5,000 materials, 3 depots and the days of 2025, spread over
+// every term: stock-in and returns to the supplier, issues and returns to the store, transfers out and in (received,
+// waiting, refused, without a pair), losses, registrations and opening entries, counts (short, over and even); another
+// project holds the other halves of the transfers and stock-in that must not count, and 20,000 batch-stock rows lie
+// in the tree (some of quantity 0).
+//   ours: ReadTermSums of June 2025, every term and the batch stock (one statement)
+//   raw:  the project tree walked in the client, then one hand-written grouped statement per term and window
+//         (before, in and after the period) and one for the batch stock, each read forward-only
+// After the first run both results are compared material by material.
+//   build/bench/settlement/bench_settlement --benchmark_counters_tabular=true
+// Target: ratio <= 2.
+#include "DB/Engine/InstAdoOp.h"
+#include "DB/Engine/IoTable.h"
+#include "basedata/organisation/ProjectInfoTable.h"
+#include "platform/core/AppDir.h"
+#include "platform/data/SqlDialect.h"
+#include "settlement/StockTerms.h"
+#include "stock/count/CountTables.h"
+#include "stock/count/MatRegTables.h"
+#include "stock/in/InLibTable.h"
+#include "stock/ledger/LedgerTables.h"
+#include "stock/out/OutLibTable.h"
+#include "stock/transfer/AllocationTable.h"
+#include "stock/transfer/LossTable.h"
+#include "support/BenchDatabase.h"
+#include "support/SideBySide.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QSet>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <random>
+
+using namespace senvara;
+using namespace senvara::settlement;
+
+namespace {
+
+constexpr int kDocuments = 50000;
+constexpr int kLinesPerDocument = 20;
+constexpr int kMaterials = 5000;
+constexpr int kDepots = 3;
+constexpr int kBatchRows = 20000;
+const QString kProject = QStringLiteral("P");
+const QString kSub = QStringLiteral("PS");
+const QString kOther = QStringLiteral("O");
+const QDate kBegin(2025, 6, 1);
+const QDate kEnd(2025, 6, 30);
+
+QVariant DateOf(int d)
+{
+    return platform::TSqlDialect::DateTimeParam(
+        QDateTime(QDate(2025, 1, 1).addDays(d * 365 / kDocuments), QTime(8 + d % 10, 0)));
+}
+
+struct BenchDb {
+    QTemporaryDir dir;
+    benchsupport::TPgScratchDatabase pgDatabase; // dropped after the connection closed
+    db::TInstAdoOp op;
+    QString error;
+    std::mt19937 rng{41};
+    int id = 0;
+
+    bool Start(bool postgres)
+    {
+        platform::SetAppDir(dir.path());
+        QString conn = QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("bench.db"));
+        if (postgres) {
+            if (!pgDatabase.Create(QStringLiteral("senvara_benchsettle_"), &error))
+                return false;
+            conn = pgDatabase.ConnectionString();
+        }
+        if (!op.ConnectTo(conn, &error))
+            return false;
+        const auto make = [this](auto table) {
+            table->EnsureSchema();
+            return true;
+        };
+        make(db::TIoTable::Create<organisation::TProjectInfoTable>(&op));
+        make(db::TIoTable::Create<stockin::TInLibTable>(&op));
+        make(db::TIoTable::Create<stockin::TInLibDetailTable>(&op));
+        make(db::TIoTable::Create<out::TOutLibTable>(&op));
+        make(db::TIoTable::Create<out::TOutLibDetailTable>(&op));
+        make(db::TIoTable::Create<transfer::TAllocationTable>(&op));
+        make(db::TIoTable::Create<transfer::TAllocationDetailTable>(&op));
+        make(db::TIoTable::Create<transfer::TLossTable>(&op));
+        make(db::TIoTable::Create<transfer::TLossDetailTable>(&op));
+        make(db::TIoTable::Create<count::TMatRegTable>(&op));
+        make(db::TIoTable::Create<count::TMatRegDetailTable>(&op));
+        make(db::TIoTable::Create<count::TInitStockTable>(&op));
+        make(db::TIoTable::Create<count::TInitStockDetailTable>(&op));
+        make(db::TIoTable::Create<count::TCheckTable>(&op));
+        make(db::TIoTable::Create<count::TCheckDetailTable>(&op));
+        make(db::TIoTable::Create<ledger::TBatchStockTable>(&op));
+        Fill();
+        if (postgres)
+            op.ExecSQL(QStringLiteral("ANALYZE"), true);
+        return error.isEmpty();
+    }
+
+    // Multi-row inserts of one table, flushed every 100 rows.
+    struct TInsert {
+        BenchDb *b;
+        QString table;
+        int columns;
+        QVariantList values;
+        void Row(const QVariantList &row)
+        {
+            values += row;
+            if (values.size() >= columns * 100)
+                Flush();
+        }
+        void Flush()
+        {
+            if (values.isEmpty())
+                return;
+            QStringList marks, tuples;
+            for (int c = 0; c < columns; ++c)
+                marks << QStringLiteral("?");
+            const QString one = QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+            for (int r = 0; r < values.size() / columns; ++r)
+                tuples << one;
+            if (!b->op.ExecSQL(table + QStringLiteral(" VALUES ") + tuples.join(QLatin1Char(',')), values))
+                b->error = QStringLiteral("insert failed: ") + table;
+            values.clear();
+        }
+    };
+
+    // The documents of a year; filling is not what is measured.
+    void Fill()
+    {
+        const auto ins = [this](const char *sql, int columns) {
+            return TInsert{this, QStringLiteral("INSERT INTO ") + QLatin1String(sql), columns, {}};
+        };
+        TInsert projects = ins("tbProjectInfo (ID,PRONO,NAME,PARENTID,DISABLE)", 5);
+        TInsert inLib = ins("tbInLib (ID,INLIBNO,PRONO,KIND,INLIBDATE)", 5);
+        TInsert inLines = ins("tbInLibDetail (ID,INLIBNO,RESID,LIBNO,QUANTITY,PRICE)", 6);
+        TInsert outLib = ins("tbOutLib (ID,OUTLIBNO,PRONO,KIND,OUTLIBDATE)", 5);
+        TInsert outLines = ins("tbOutLibDetail (ID,OUTLIBNO,RESID,LIBNO,QUANTITY,PRICE)", 6);
+        TInsert alloc = ins("tbAllocation (ID,ALLOCATIONNO,PRONO,RECKIND,RECEIVECONFIRM,RELATIONNO,ALLOCATIONDATE)", 7);
+        TInsert allocLines = ins("tbAllocationDetail (ID,ALLOCATIONNO,RESID,LIBNO,QUANTITY,PRICE)", 6);
+        TInsert loss = ins("tbLoss (ID,RECNO,PRONO,LOSSDATE)", 4);
+        TInsert lossLines = ins("tbLossDetail (ID,RECNO,RESID,LIBNO,QUANTITY,PRICE)", 6);
+        TInsert reg = ins("tbMatReg (ID,RECNO,PRONO,REGDATE)", 4);
+        TInsert regLines = ins("tbMatRegDetail (ID,RECNO,RESID,LIBNO,QUANTITY,PRICE)", 6);
+        TInsert init = ins("tbInitStock (ID,RECNO,PRONO,REGDATE)", 4);
+        TInsert initLines = ins("tbInitStockDetail (ID,RECNO,RESID,LIBNO,QUANTITY,PRICE)", 6);
+        TInsert check = ins("tbCheck (ID,CHECKNO,PRONO,LIBNO,BEGINDATE)", 5);
+        TInsert checkLines = ins("tbCheckDetail (ID,CHECKNO,RESID,STOCKNUM,INVENTORYNUM,AVGPRICE)", 6);
+        TInsert batches = ins("tbBatchStock (ID,PRONO,LIBNO,RESID,BATCHNO,QUANTITY,PRICE)", 7);
+
+        op.BeginTrans();
+        projects.Row({QStringLiteral("I0"), kProject, kProject, QStringLiteral("-1"), 0});
+        projects.Row({QStringLiteral("I1"), kSub, kSub, QStringLiteral("I0"), QVariant()});
+        projects.Row({QStringLiteral("I2"), kOther, kOther, QStringLiteral("-1"), 0});
+        projects.Flush();
+        const auto next = [this] { return QString::number(++id); };
+        const auto material = [this] { return QStringLiteral("R%1").arg(rng() % kMaterials, 5, 10, QLatin1Char('0')); };
+        const auto depot = [this] { return QStringLiteral("L%1").arg(rng() % kDepots); };
+        const auto qty = [this] { return double(1 + rng() % 50); };
+        const auto price = [this] { return double(1 + rng() % 200) / 4; };
+        const auto lines = [&](TInsert &to, const QString &no) {
+            for (int i = 0; i < kLinesPerDocument; ++i)
+                to.Row({next(), no, material(), depot(), qty(), price()});
+        };
+        for (int d = 0; d < kDocuments; ++d) {
+            const QString proNo = rng() % 10 < 7 ? kProject : kSub;
+            const QString no = QStringLiteral("D%1").arg(d);
+            const QVariant date = DateOf(d);
+            const int slot = d % 20;
+            if (slot <= 5) { // stock-in, every sixth a return to the supplier
+                inLib.Row({next(), no, proNo, slot == 5 ? 2 : 1, date});
+                lines(inLines, no);
+            } else if (slot <= 10) { // issues, every fifth a return to the store
+                outLib.Row({next(), no, proNo, slot == 10 ? 2 : 1, date});
+                lines(outLines, no);
+            } else if (slot == 11) { // out of the tree; the other project received, waits or refused
+                const QString pair = no + QStringLiteral("IN");
+                const int state = d % 3;
+                alloc.Row({next(), no, proNo, 1, state, pair, date});
+                alloc.Row({next(), pair, kOther, 2, state, no, date});
+                lines(allocLines, no);
+                lines(allocLines, pair);
+            } else if (slot == 12) { // into the tree: received, waiting, or entered without a pair
+                const bool paired = d % 7 != 0;
+                const QString pair = paired ? no + QStringLiteral("OUT") : QString();
+                const int state = d % 3 == 0 ? 0 : 1;
+                alloc.Row({next(), no, proNo, 2, state, pair, date});
+                lines(allocLines, no);
+                if (paired) {
+                    alloc.Row({next(), pair, kOther, 1, state, no, date});
+                    lines(allocLines, pair);
+                }
+            } else if (slot == 13) {
+                loss.Row({next(), no, proNo, date});
+                lines(lossLines, no);
+            } else if (slot == 14) {
+                reg.Row({next(), no, proNo, date});
+                lines(regLines, no);
+            } else if (slot == 15) {
+                init.Row({next(), no, proNo, date});
+                lines(initLines, no);
+            } else { // counts: short, over or even
+                check.Row({next(), no, proNo, depot(), date});
+                for (int i = 0; i < kLinesPerDocument; ++i) {
+                    const double book = qty();
+                    checkLines.Row({next(), no, material(), book, book + double(int(rng() % 5) - 2), price()});
+                }
+            }
+            // stock-in of the other project, never counted
+            if (d % 20 == 0) {
+                const QString otherNo = no + QStringLiteral("X");
+                inLib.Row({next(), otherNo, kOther, 1, date});
+                lines(inLines, otherNo);
+            }
+        }
+        for (int i = 0; i < kBatchRows; ++i)
+            batches.Row({next(), i % 3 ? kProject : kSub, depot(), material(), QStringLiteral("B%1").arg(i),
+                         i % 10 == 0 ? 0.0 : qty(), price()});
+        for (TInsert *t : {&inLib, &inLines, &outLib, &outLines, &alloc, &allocLines, &loss, &lossLines, &reg,
+                           &regLines, &init, &initLines, &check, &checkLines, &batches})
+            t->Flush();
+        if (!op.CommitTrans())
+            error = QStringLiteral("commit failed");
+    }
+};
+
+// ---- the yardstick ----
+
+// One term as a plain reader writes it: a grouped select per source of its lines (the header's condition, date,
+// depot and project columns), for the projects and the window given.
+struct TRawSource {
+    TStockTerm term;
+    const char *from;  // FROM ... with the header A and the lines B
+    const char *where; // the term's condition
+    const char *date;  // its date column
+    const char *project;
+    const char *qty, *amount;
+};
+
+const TRawSource kRawSources[] = {
+    {TStockTerm::StockIn, "tbInLib A JOIN tbInLibDetail B ON B.INLIBNO=A.INLIBNO", "A.KIND=1", "A.INLIBDATE", "A.PRONO",
+     "B.QUANTITY", "B.QUANTITY*B.PRICE"},
+    {TStockTerm::ReturnToSupplier, "tbInLib A JOIN tbInLibDetail B ON B.INLIBNO=A.INLIBNO", "A.KIND=2", "A.INLIBDATE",
+     "A.PRONO", "B.QUANTITY", "B.QUANTITY*B.PRICE"},
+    {TStockTerm::Issue, "tbOutLib A JOIN tbOutLibDetail B ON B.OUTLIBNO=A.OUTLIBNO", "A.KIND=1", "A.OUTLIBDATE",
+     "A.PRONO", "B.QUANTITY", "B.QUANTITY*B.PRICE"},
+    {TStockTerm::ReturnToStore, "tbOutLib A JOIN tbOutLibDetail B ON B.OUTLIBNO=A.OUTLIBNO", "A.KIND=2", "A.OUTLIBDATE",
+     "A.PRONO", "B.QUANTITY", "B.QUANTITY*B.PRICE"},
+    {TStockTerm::TransferIn, "tbAllocation A JOIN tbAllocationDetail B ON B.ALLOCATIONNO=A.ALLOCATIONNO",
+     "A.RECKIND=2 AND (A.RECEIVECONFIRM=1 OR A.RELATIONNO IS NULL OR A.RELATIONNO='')", "A.ALLOCATIONDATE", "A.PRONO",
+     "B.QUANTITY", "B.QUANTITY*B.PRICE"},
+    {TStockTerm::TransferIn,
+     "tbAllocation A JOIN tbAllocation O ON O.ALLOCATIONNO=A.RELATIONNO AND O.RECKIND=1 JOIN tbAllocationDetail B "
+     "ON B.ALLOCATIONNO=O.ALLOCATIONNO",
+     "A.RECKIND=2 AND A.RECEIVECONFIRM=2", "A.ALLOCATIONDATE", "O.PRONO", "B.QUANTITY", "B.QUANTITY*B.PRICE"},
+    {TStockTerm::TransferOut, "tbAllocation A JOIN tbAllocationDetail B ON B.ALLOCATIONNO=A.ALLOCATIONNO",
+     "A.RECKIND=1", "A.ALLOCATIONDATE", "A.PRONO", "B.QUANTITY", "B.QUANTITY*B.PRICE"},
+    {TStockTerm::Loss, "tbLoss A JOIN tbLossDetail B ON B.RECNO=A.RECNO", "1=1", "A.LOSSDATE", "A.PRONO", "B.QUANTITY",
+     "B.QUANTITY*B.PRICE"},
+    {TStockTerm::Registration, "tbMatReg A JOIN tbMatRegDetail B ON B.RECNO=A.RECNO", "1=1", "A.REGDATE", "A.PRONO",
+     "B.QUANTITY", "B.QUANTITY*B.PRICE"},
+    {TStockTerm::Registration, "tbInitStock A JOIN tbInitStockDetail B ON B.RECNO=A.RECNO", "1=1", "A.REGDATE",
+     "A.PRONO", "B.QUANTITY", "B.QUANTITY*B.PRICE"},
+    {TStockTerm::Shortage, "tbCheck A JOIN tbCheckDetail B ON B.CHECKNO=A.CHECKNO", "1=1", "A.BEGINDATE", "A.PRONO",
+     "CASE WHEN B.STOCKNUM>B.INVENTORYNUM THEN B.STOCKNUM-B.INVENTORYNUM ELSE 0 END",
+     "CASE WHEN B.STOCKNUM>B.INVENTORYNUM THEN B.STOCKNUM-B.INVENTORYNUM ELSE 0 END*B.AVGPRICE"},
+    {TStockTerm::Overage, "tbCheck A JOIN tbCheckDetail B ON B.CHECKNO=A.CHECKNO", "1=1", "A.BEGINDATE", "A.PRONO",
+     "CASE WHEN B.INVENTORYNUM>B.STOCKNUM THEN B.INVENTORYNUM-B.STOCKNUM ELSE 0 END",
+     "CASE WHEN B.INVENTORYNUM>B.STOCKNUM THEN B.INVENTORYNUM-B.STOCKNUM ELSE 0 END*B.AVGPRICE"},
+};
+
+TTermSums RawSums(db::TInstAdoOp &op)
+{
+    QSqlDatabase db = op.Database();
+    // the tree, walked in the client: every enabled project below the chosen one, each met once
+    QHash<QString, QStringList> children;
+    QHash<QString, QString> numberOf;
+    QString root;
+    benchsupport::RawRows(db, QStringLiteral("SELECT ID,PRONO,PARENTID,DISABLE FROM tbProjectInfo"), {},
+                          [&](QSqlQuery &q) {
+                              const QString id = q.value(0).toString(), no = q.value(1).toString();
+                              numberOf.insert(id, no);
+                              if (no == kProject)
+                                  root = id;
+                              if (q.value(3).toInt() != 1)
+                                  children[q.value(2).toString()] << id;
+                          });
+    QStringList projects{kProject};
+    QSet<QString> seen{root};
+    QStringList walk{root};
+    while (!walk.isEmpty())
+        for (const QString &child : children.value(walk.takeFirst()))
+            if (!seen.contains(child)) {
+                seen.insert(child);
+                walk << child;
+                projects << numberOf.value(child);
+            }
+    QStringList marks;
+    for (int i = 0; i < projects.size(); ++i)
+        marks << QStringLiteral("?");
+    const QVariant begin = platform::TSqlDialect::DateTimeParam(kBegin.startOfDay());
+    const QVariant afterEnd = platform::TSqlDialect::DateTimeParam(kEnd.addDays(1).startOfDay());
+
+    TTermSums sums;
+    for (const TRawSource &s : kRawSources)
+        for (int w = 0; w < kTermWindowCount; ++w) {
+            QVariantList params;
+            for (const QString &p : projects)
+                params << p;
+            QString window;
+            if (w == 0) {
+                window = QStringLiteral("%1<?").arg(QLatin1String(s.date));
+                params << begin;
+            } else if (w == 1) {
+                window = QStringLiteral("%1>=? AND %1<?").arg(QLatin1String(s.date));
+                params << begin << afterEnd;
+            } else {
+                window = QStringLiteral("%1>=?").arg(QLatin1String(s.date));
+                params << afterEnd;
+            }
+            const QString sql =
+                QStringLiteral("SELECT B.RESID,SUM(%1),SUM(%2) FROM %3 WHERE %4 AND %5 IN (%6) AND %7 "
+                               "GROUP BY B.RESID")
+                    .arg(QLatin1String(s.qty), QLatin1String(s.amount), QLatin1String(s.from), QLatin1String(s.where),
+                         QLatin1String(s.project), marks.join(QLatin1Char(',')), window);
+            benchsupport::RawRows(db, sql, params, [&](QSqlQuery &q) {
+                sums.Add(q.value(0).toString(), s.term, TTermWindow(w), q.value(1).toDouble(), q.value(2).toDouble());
+            });
+        }
+    QVariantList params;
+    for (const QString &p : projects)
+        params << p;
+    benchsupport::RawRows(
+        db,
+        QStringLiteral("SELECT RESID,SUM(CASE WHEN QUANTITY<>0 THEN QUANTITY ELSE 0 END),SUM(CASE WHEN "
+                       "QUANTITY<>0 THEN QUANTITY*PRICE ELSE 0 END) FROM tbBatchStock WHERE PRONO IN "
+                       "(%1) GROUP BY RESID")
+            .arg(marks.join(QLatin1Char(','))),
+        params,
+        [&](QSqlQuery &q) { sums.AddStock(q.value(0).toString(), q.value(1).toDouble(), q.value(2).toDouble()); });
+    return sums;
+}
+
+TTermSums OurSums(db::TInstAdoOp &op)
+{
+    return ReadTermSums(&op, SettlementTermQuery(kProject, true, QString(), kBegin, kEnd));
+}
+
+bool Near(double a, double b)
+{
+    return std::abs(a - b) <= 1e-6 * std::max(1.0, std::abs(a) + std::abs(b));
+}
+
+// The first difference, empty when both hold the same.
+QString Difference(const TTermSums &ours, const TTermSums &raw)
+{
+    QStringList a = ours.Materials(), b = raw.Materials();
+    a.sort();
+    b.sort();
+    if (a != b)
+        return QStringLiteral("materials %1 against %2").arg(a.size()).arg(b.size());
+    const auto same = [](const TTermSum &x, const TTermSum &y) {
+        return x.Any == y.Any && Near(x.Qty, y.Qty) && Near(x.Amount, y.Amount);
+    };
+    for (const QString &m : a) {
+        if (!same(ours.Stock(m), raw.Stock(m)))
+            return m + QStringLiteral(" stock");
+        for (int t = 0; t < kStockTermCount; ++t)
+            for (int w = 0; w < kTermWindowCount; ++w)
+                if (!same(ours.Get(m, TStockTerm(t), TTermWindow(w)), raw.Get(m, TStockTerm(t), TTermWindow(w))))
+                    return QStringLiteral("%1 term %2 window %3").arg(m).arg(t).arg(w);
+    }
+    return {};
+}
+
+void BM_SettlementTerms(benchmark::State &state)
+{
+    BenchDb b;
+    if (!b.Start(state.range(0) == 1)) {
+        state.SkipWithError(b.error.toStdString().c_str());
+        return;
+    }
+    benchsupport::TSideBySide times;
+    bool compared = false;
+    int materials = 0;
+    for (auto _ : state) {
+        TTermSums ours, raw;
+        times.Run([&] { ours = OurSums(b.op); }, [&] { raw = RawSums(b.op); });
+        if (!compared) {
+            state.PauseTiming();
+            const QString difference = Difference(ours, raw);
+            materials = ours.Count();
+            state.ResumeTiming();
+            if (!difference.isEmpty()) {
+                state.SkipWithError(
+                    QString(QStringLiteral("the yardstick differs: ") + difference).toStdString().c_str());
+                break;
+            }
+            compared = true;
+        }
+    }
+    times.Report(state, benchsupport::TRatioBy::Wall); // the database's work counts
+    state.counters["lines"] = double(kDocuments) * kLinesPerDocument;
+    state.counters["materials"] = materials;
+}
+BENCHMARK(BM_SettlementTerms)->Arg(0)->Arg(1)->ArgNames({"pg"})->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

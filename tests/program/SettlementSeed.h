@@ -1,0 +1,36 @@
+#pragma once
+// A project whose stock moved in every way the ledger books, entered as a clerk enters it in the running program
+// (tab, 新增单据, the header, the document's date, the material picked, its quantity and price typed, 保存单据;
+// transfers answered by the receiver in 材料调拨入库 with 确认接收), so the ledger (batch, project and depot stock,
+// both journals) is posted by the program itself. Days are counted back from today (D-n: n days ago):
+//   XM-01 一号楼 (depot 0001) and below it XM-01-2 一号楼裙房 (depot 0002); XM-02 二号楼 (depot 0002) receives.
+//   D-90  XM-01  材料期初登记 SN-001 50 @ 450;  材料入库 GJ-001 40 @ 4000
+//   D-50  XM-01  甲供材入库 GJ-002 20 @ 3900;  材料退货 GJ-001 3 (its batch)
+//         XM-01-2 材料入库 SN-001 30 @ 440
+//   D-30  XM-01  领料出库 GJ-001 12;  甲供材出库 GJ-002 5;  甲供材退货 GJ-002 2 (its batch)
+//               材料调拨出库 to XM-02: GJ-001 4 (received), GJ-001 3 (refused: back to XM-01), SN-001 5 (pending)
+//   D-10  XM-01  返料归库 GJ-001 2;  甲供材返库 GJ-002 1;  材料损耗 GJ-001 1;  直进直出 SN-001 8 @ 440;
+//               材料调拨出库 to XM-01-2: GJ-001 5 (received there, in depot 0002);
+//               材料盘点单 (depot 0001) SN-001 counted 3 less than the book
+//   D-20  XM-02  材料调拨出库 to XM-01-2: GJ-001 1 (never answered)
+//   D-0   XM-01  材料入库 GJ-001 6 @ 4100;  XM-01-2 领料出库 SN-001 6
+// Every document is saved unapproved. Only a project without sub-projects opens, so XM-01's documents are entered
+// before XM-01-2 is added below it; the open project is XM-01-2 when the seed returns.
+#include "support/ProgramFixture.h"
+
+#include <QDate>
+#include <QString>
+
+namespace testenv {
+
+struct SettlementSeed {
+    static inline const QString SubProNo = QStringLiteral("XM-01-2");
+    static inline const QString SubProName = QStringLiteral("一号楼裙房");
+    // The day n days before today.
+    static QDate Day(int n) { return QDate::currentDate().addDays(-n); }
+};
+
+// Enters the documents above; false with a gtest failure when a step failed.
+bool SeedSettlement(TestProgram &app);
+
+} // namespace testenv
