@@ -532,7 +532,7 @@ TEST_P(SettlementQueriesTest, ConsumptionCountsThePeriodOfTheProjectByDepot)
     EXPECT_TRUE(app().MessageTexts().isEmpty());
 }
 
-// A program whose user never opened a stock document has none of their tables yet: the queries make them and show
+// A program whose user never opened a stock document has none of their tables yet: the queries show
 // empty grids, never a database error.
 class FreshProgramSettlementQuery : public ProgramFixture {};
 
