@@ -184,7 +184,6 @@ void TMatSettleQueryForm::Search()
     if (!Workspace())
         return;
     RunSearch(btnSearch, [this] {
-        EnsureTermTables(Workspace());
         const QList<TFigureRow> rows = ReadSettleQuery(Workspace()->DbOp(), ProNo(), dtpBeginDate->date(),
                                                        dtpEndDate->date(), edtResName->text(), edtResType->text());
         FillFigureGrid(tlResDetail, rows, {sqSeq, sqResNo, sqName, sqSpec, sqUnt, sqResType, sqOpeningQty}, true);

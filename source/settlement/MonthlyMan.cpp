@@ -42,10 +42,6 @@ const TTermColumn kTermColumns[] = {
     {T::Shortage, scShortage},
 };
 
-const QList<TStockTerm> kAllTerms = {T::StockIn,    T::ReturnToSupplier, T::Issue, T::ReturnToStore,
-                                     T::TransferIn, T::TransferOut,      T::Loss,  T::Registration,
-                                     T::Shortage,   T::Overage};
-
 TTermSum Sum(double qty, double amount)
 {
     TTermSum s;
@@ -77,40 +73,14 @@ QDate DateOf(const QVariant &v)
 
 // ---- the figures ----
 
-int StockSign(TStockTerm term)
-{
-    switch (term) {
-    case T::StockIn:
-    case T::ReturnToStore:
-    case T::TransferIn:
-    case T::Registration:
-    case T::Overage: return 1;
-    case T::ReturnToSupplier:
-    case T::Issue:
-    case T::TransferOut:
-    case T::Loss:
-    case T::Shortage: return -1;
-    }
-    return 0;
-}
-
 TSettlementFigures SettleMaterial(const TTermSums &sums, const QString &resId)
 {
     TSettlementFigures f;
-    double q0 = 0, a0 = 0, q1 = 0, a1 = 0;
-    for (TStockTerm term : kAllTerms) {
-        const TTermSum before = sums.Get(resId, term, TTermWindow::Before);
-        const TTermSum in = sums.Get(resId, term, TTermWindow::In);
-        const int sign = StockSign(term);
-        q0 += sign * before.Qty;
-        a0 += sign * before.Amount;
-        q1 += sign * in.Qty;
-        a1 += sign * in.Amount;
-        f.Period[int(term)] = in;
-    }
-    f.Opening = Sum(q0, a0);
-    f.Net = Sum(q1, a1);
-    f.Closing = Sum(q0 + q1, a0 + a1);
+    for (int t = 0; t < kStockTermCount; ++t)
+        f.Period[t] = sums.Get(resId, TStockTerm(t), TTermWindow::In);
+    f.Opening = sums.Net(resId, TTermWindow::Before);
+    f.Net = sums.Net(resId, TTermWindow::In);
+    f.Closing = Sum(f.Opening.Qty + f.Net.Qty, f.Opening.Amount + f.Net.Amount);
     f.Stock = sums.Stock(resId);
     return f;
 }
@@ -118,23 +88,14 @@ TSettlementFigures SettleMaterial(const TTermSums &sums, const QString &resId)
 QList<TSettlementRow> ReadSettlement(db::TIntfDbOp *db, TSettlementKind kind, const TMonthlySearchRec &criteria)
 {
     QList<TSettlementRow> rows;
-    TTermQuery q;
-    q.LibNo = criteria.LibNo.trimmed();
-    if (kind == skProject) {
-        q.ProNo = criteria.ProNo.trimmed();
-        q.SubProjects = true;
-        if (q.ProNo.isEmpty())
-            return rows;
-    } else if (q.LibNo.isEmpty()) {
+    const QString proNo = kind == skProject ? criteria.ProNo.trimmed() : QString();
+    const QString libNo = criteria.LibNo.trimmed();
+    if (kind == skProject ? proNo.isEmpty() : libNo.isEmpty())
         return rows;
-    }
     if (!db || !criteria.BeginDate.isValid() || !criteria.EndDate.isValid())
         return rows;
-    q.Begin = criteria.BeginDate;
-    q.End = criteria.EndDate;
-    q.Terms = kAllTerms;
-    q.BatchStock = true;
-    const TTermSums sums = ReadTermSums(db, q);
+    const TTermSums sums =
+        ReadTermSums(db, SettlementTermQuery(proNo, true, libNo, criteria.BeginDate, criteria.EndDate));
 
     // a movement before or in the period, or a batch-stock row of the scope (what moved only after the period is
     // not part of it)

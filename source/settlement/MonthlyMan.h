@@ -71,15 +71,12 @@ enum TSettlementColumn : int {
 struct TSettlementFigures {
     // the period's sum of each term (Any: a line stands behind it)
     std::array<TTermSum, kStockTermCount> Period;
-    TTermSum Opening; // every term before the period, each with the sign of what it does to stock
+    TTermSum Opening; // what every term did to stock before the period (TTermSums::Net)
     TTermSum Net;     // the same over the period
     TTermSum Closing; // Opening + Net
     TTermSum Stock;   // the batch stock of the scope now
 };
 
-// +1 for a term that adds to stock (stock-in, return to store, transfer in, registration, count surplus), -1 for
-// one that takes from it.
-int StockSign(TStockTerm term);
 // The figures of a material from the sums read (a material without sums gives zeros).
 TSettlementFigures SettleMaterial(const TTermSums &sums, const QString &resId);
 

@@ -67,7 +67,6 @@ TMonthlySettlementForm::TMonthlySettlementForm(TSettlementKind kind, QWidget *pa
     split->setObjectName(QStringLiteral("AsSplitter1"));
     split->addWidget(BuildListPanel());
     m_gridView = purchase::QueryView(split, "tlLibMonthly");
-    m_gridView->setToolTip(QStringLiteral("右击查看详细分析"));
     tlLibMonthly = m_gridView->grid();
     SetUpSettlementGrid(tlLibMonthly);
     split->addWidget(m_gridView);

@@ -107,7 +107,6 @@ void TProMatConsumeForm::Search()
     RunSearch(btnSearch, [this, &selection] {
         // the grid is cleared first: a failing read leaves it empty, never showing an earlier project's rows
         tlMatConsume->clearNodes();
-        EnsureTermTables(Workspace());
         const QList<TFigureRow> rows = ReadProMatConsume(Workspace()->DbOp(), selection);
         FillFigureGrid(tlMatConsume, rows, {mcSeq, mcResNo, mcName, mcSpec, mcUnt, mcResType, mcIssued}, false);
         toolkit::PrepareTreeList(tlMatConsume);

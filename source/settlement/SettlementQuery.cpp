@@ -1,8 +1,5 @@
 #include "settlement/SettlementQuery.h"
 
-#include "document/DocModuleForm.h"
-#include "document/DocModuleMan.h"
-#include "document/DocModules.h"
 #include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
@@ -94,25 +91,6 @@ QDateEdit *AddDateBox(QGridLayout *layout, int row, int column, const char *capt
     layout->addWidget(new QLabel(QString::fromUtf8(caption), parent), row, column);
     layout->addWidget(box, row, column + 1);
     return box;
-}
-
-void EnsureTermTables(shell::TDocumentMan *workspace)
-{
-    if (!workspace)
-        return;
-    using document::TDocModule;
-    for (TDocModule module : {TDocModule::StockIn, TDocModule::Issue, TDocModule::TransferOut, TDocModule::Loss,
-                              TDocModule::OpeningRegistration, TDocModule::OpeningEntry, TDocModule::StockCount}) {
-        // the module's manager, or the one its form keeps (the counts' and the opening entries')
-        const document::TDocModuleRow &row = document::DocModuleRow(module);
-        auto *man = qobject_cast<document::TDocModuleMan *>(workspace->Manager(row.managerSlot));
-        if (auto *form = qobject_cast<document::TDocModuleForm *>(workspace->Form(row.formSlot)); !man && form)
-            man = form->DocManager();
-        if (man) {
-            man->HeaderTable();
-            man->LineTable();
-        }
-    }
 }
 
 void RunSearch(QPushButton *search, const std::function<void()> &run)

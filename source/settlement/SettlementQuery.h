@@ -12,9 +12,8 @@
 #include <functional>
 
 namespace senvara::shell {
-class TDocumentMan;
 class TModuleForm;
-} // namespace senvara::shell
+}
 
 class QDateEdit;
 class QGridLayout;
@@ -66,11 +65,6 @@ private:
 // A labelled date picker ("yyyy-MM-dd", with its calendar) in the layout's two cells from column on.
 QDateEdit *AddDateBox(QGridLayout *layout, int row, int column, const char *caption, const char *name,
                       const QDate &date);
-
-// The program makes a document module's tables when the module is first opened: before a read of the term sums
-// (which reads the stock-in, issue, transfer, loss, registration and count tables at once) every one of them that
-// is not there yet is made, through the module that owns it (nothing for a missing workspace).
-void EnsureTermTables(shell::TDocumentMan *workspace);
 
 // Runs a search: the busy cursor shown and the search button disabled until it returns (also when it throws).
 void RunSearch(QPushButton *search, const std::function<void()> &run);

@@ -5,11 +5,14 @@
 // with its lines shown again, a computed settlement kept over a tab switch, report 124 read back from its PDF,
 // 导出Excel.
 #include "DB/Engine/IntfDbOp.h"
+#include "SettlementSeed.h"
 #include "StockWalk.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
+#include "reports/PrintFields.h"
+#include "reports/RptDataForm.h"
 #include "settlement/MonthlySettlementForm.h"
 #include "shell/AppBuilder.h"
 #include "shell/DocForm.h"
@@ -83,6 +86,14 @@ protected:
             EXPECT_NEAR(Number(grid, i, QStringLiteral("至本期结存")),
                         Number(grid, i, QStringLiteral("上期结存")) + Number(grid, i, QStringLiteral("本期结存")),
                         1e-6);
+            // opening + what came in - what went out, column by column
+            double moved = 0;
+            for (const char *in : {"期初登记数量", "入库数量", "返料数量", "调入数量", "盘盈数量"})
+                moved += Number(grid, i, QString::fromUtf8(in));
+            for (const char *out : {"出库数量", "退货数量", "调出数量", "损耗数量", "盘亏数量"})
+                moved -= Number(grid, i, QString::fromUtf8(out));
+            EXPECT_NEAR(Number(grid, i, QStringLiteral("上期结存")) + moved,
+                        Number(grid, i, QStringLiteral("至本期结存")), 1e-6);
         }
         for (const QString &resNo : {Seed::Rebar, Seed::RoundBar, Seed::Cement})
             if (LedgerStock(resNo, proNos, libNo) != 0) {
@@ -177,6 +188,14 @@ TEST_P(SettlementForms, DepotSettlementFromTheStockPage)
     const testenv::PrintedPages printed = app().Print(form, QStringLiteral("A4"));
     ASSERT_TRUE(printed.printed);
     EXPECT_TRUE(printed.templateFile.endsWith(QStringLiteral("仓库结算.xml"))) << printed.templateFile.toStdString();
+    // the names sent are those the table of print names declares for report 124
+    auto *data = dynamic_cast<reports::TRptDataForm *>(app().Builder().ReportPrinter());
+    ASSERT_NE(data, nullptr);
+    for (const reports::TPrintSource &s : reports::PrintSources())
+        if (s.code == 124) {
+            EXPECT_EQ(data->RecQuery().FieldNames(), s.master);
+            EXPECT_EQ(data->RecDetailQuery().FieldNames(), s.detail);
+        }
     const QString text = printed.text;
     for (const QString &part : {QStringLiteral("仓库结算表"), Seed::DepotName, today.addDays(1).toString(Qt::ISODate),
                                 Seed::Rebar, Seed::Cement, QStringLiteral("至本期结存")})
@@ -286,6 +305,42 @@ TEST_P(SettlementForms, ProjectSettlementFromBothPages)
     auto *depotForm = app().OpenTab<TLibMonthlyForm>(kDepotTab);
     ASSERT_NE(depotForm, nullptr);
     EXPECT_EQ(depotForm->tlRecList->count(), 0);
+}
+
+// The project whose stock moved in every way the ledger books (SettlementSeed.h): the project settlement of its
+// tree and the depot settlement of each depot, periods ending today, close at the ledger's project stock.
+TEST_P(SettlementForms, EveryMovementKindClosesAtTheLedgersStock)
+{
+    ASSERT_TRUE(testenv::SeedSettlement(app()));
+    const QStringList tree = {Seed::ProNo, testenv::SettlementSeed::SubProNo};
+    const QDate today = QDate::currentDate();
+
+    auto *project = app().OpenTab<TProSettlementForm>(kProjectTab);
+    ASSERT_NE(project, nullptr);
+    app().AnswerProjectPicker(Seed::ProName);
+    ASSERT_TRUE(app().Click(project, QStringLiteral("btnProSearch")));
+    for (const int beginAgo : {100, 40, 10, 0}) {
+        SCOPED_TRACE(beginAgo);
+        SetDates(project, today.addDays(-beginAgo), today);
+        ASSERT_TRUE(app().Click(project, QStringLiteral("查询")));
+        ExpectClosingIsTheLedger(project->tlLibMonthly, tree, QString());
+    }
+    for (const QString &depot : {Seed::Depot, Seed::OtherDepot}) {
+        SCOPED_TRACE(depot.toStdString());
+        PickDepot(project, depot);
+        ASSERT_TRUE(app().Click(project, QStringLiteral("查询")));
+        ExpectClosingIsTheLedger(project->tlLibMonthly, tree, depot);
+    }
+
+    auto *depots = app().OpenTab<TLibMonthlyForm>(kDepotTab);
+    ASSERT_NE(depots, nullptr);
+    SetDates(depots, today.addDays(-60), today);
+    for (const QString &depot : {Seed::Depot, Seed::OtherDepot}) {
+        SCOPED_TRACE(depot.toStdString());
+        PickDepot(depots, depot);
+        ASSERT_TRUE(app().Click(depots, QStringLiteral("查询")));
+        ExpectClosingIsTheLedger(depots->tlLibMonthly, {}, depot);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SettlementForms, testenv::AllBackends(), testenv::BackendName);

@@ -4,7 +4,9 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/IoObject.h"
 #include "DB/Engine/IoTable.h"
+#include "SettlementSeed.h"
 #include "platform/core/MessagePresenter.h"
+#include "platform/data/SqlDialect.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "settlement/MatSettleQueryForm.h"
@@ -532,7 +534,109 @@ TEST_P(SettlementQueriesTest, ConsumptionCountsThePeriodOfTheProjectByDepot)
     EXPECT_TRUE(app().MessageTexts().isEmpty());
 }
 
-// A program whose user never opened a stock document has none of their tables yet: the queries make them and show
+// ---- both windows over documents entered in the program ----
+
+// The project's journal (tbProStockRunAccount) per material and kind of row, of the rows dated from `from` 00:00 on
+// and before the day after `to` (an invalid date: no bound).
+QHash<QString, QHash<QString, double>> JournalOf(TestProgram &app, const QString &proNo, const QDate &from,
+                                                 const QDate &to)
+{
+    QHash<QString, QHash<QString, double>> sums;
+    for (const QVariantList &r : app.Rows(
+             QStringLiteral("SELECT RESID,RECKIND,QUANTITY,OPDATE FROM tbProStockRunAccount WHERE PRONO=?"), {proNo})) {
+        const QDateTime at = platform::TSqlDialect::DateTimeFromValue(r[3]);
+        if ((from.isValid() && at < QDateTime(from, QTime(0, 0))) ||
+            (to.isValid() && !(at < QDateTime(to.addDays(1), QTime(0, 0)))))
+            continue;
+        sums[r[0].toString().trimmed().toUpper()][r[1].toString().trimmed()] += r[2].toDouble();
+    }
+    return sums;
+}
+
+class EnteredDocumentsQueries : public ProgramFixture {};
+
+// The project 一号楼 of the seed entered through the program (SettlementSeed.h): owner-supplied documents, a direct
+// in-out, transfers received, refused and pending, a count and a registration. What the windows show for it alone
+// (not its sub-project) equals what its journal booked.
+TEST_P(EnteredDocumentsQueries, FiguresEqualWhatTheJournalBooked)
+{
+    ASSERT_TRUE(SeedSettlement(app()));
+    const QDate begin = SettlementSeed::Day(35), end = SettlementSeed::Day(5);
+    const auto period = JournalOf(app(), Seed::ProNo, begin, end);
+    const auto before = JournalOf(app(), Seed::ProNo, {}, begin.addDays(-1));
+    const auto life = JournalOf(app(), Seed::ProNo, {}, {});
+    const auto of = [](const QHash<QString, double> &kinds, std::initializer_list<const char *> names) {
+        double sum = 0;
+        for (const char *name : names)
+            sum += kinds.value(QString::fromUtf8(name));
+        return sum;
+    };
+    // bought: stock-in less returns to the supplier; went out: issues less returns, transfers out less in, losses
+    const auto bought = [&](const QHash<QString, double> &k) {
+        return of(k, {"入库", "甲供入库"}) - of(k, {"退货", "甲供退货"});
+    };
+    const auto wentOut = [&](const QHash<QString, double> &k) {
+        return of(k, {"领料", "甲供领料"}) - of(k, {"返料", "甲供返料"}) + of(k, {"调拨出库", "损耗"}) -
+               of(k, {"调拨入库"});
+    };
+    const auto materialOf = [&](const QString &resNo) { return app().MaterialId(resNo).trimmed().toUpper(); };
+    const QStringList materials{Seed::Rebar, Seed::RoundBar, Seed::Cement};
+
+    auto *settle = app().OpenTab<TMatSettleQueryForm>(kSettleTab);
+    ASSERT_NE(settle, nullptr);
+    app().AnswerProjectPicker(Seed::ProName);
+    settle->btnProNo->click();
+    settle->dtpBeginDate->setDate(begin);
+    settle->dtpEndDate->setDate(end);
+    settle->btnSearch->click();
+    TdxTreeList *grid = settle->tlResDetail;
+    ASSERT_EQ(ColumnTexts(grid, sqResNo), materials);
+    for (int row = 0; row < grid->count(); ++row) {
+        const QString key = materialOf(grid->item(row)->text(sqResNo));
+        SCOPED_TRACE(grid->item(row)->text(sqResNo).toStdString());
+        const double opening = bought(before.value(key)) - wentOut(before.value(key));
+        const double closing = opening + bought(period.value(key)) - wentOut(period.value(key));
+        EXPECT_EQ(grid->item(row)->text(sqOpeningQty).toStdString(), Shown(opening, true).toStdString());
+        EXPECT_EQ(grid->item(row)->text(sqBoughtQty).toStdString(),
+                  Shown(bought(period.value(key)), true).toStdString());
+        EXPECT_EQ(grid->item(row)->text(sqOutQty).toStdString(), Shown(wentOut(period.value(key)), true).toStdString());
+        EXPECT_EQ(grid->item(row)->text(sqClosingQty).toStdString(), Shown(closing, true).toStdString());
+        EXPECT_EQ(grid->item(row)->text(sqLifeBoughtQty).toStdString(),
+                  Shown(bought(life.value(key)), true).toStdString());
+        EXPECT_EQ(grid->item(row)->text(sqLifeOutQty).toStdString(),
+                  Shown(wentOut(life.value(key)), true).toStdString());
+    }
+
+    auto *consume = app().OpenTab<TProMatConsumeForm>(kConsumeTab);
+    ASSERT_NE(consume, nullptr);
+    app().AnswerProjectPicker(Seed::ProName);
+    consume->btnProSearch->click();
+    consume->dtpBeginDate->setDate(begin);
+    consume->dtpEndDate->setDate(end);
+    consume->btnSearch->click();
+    grid = consume->tlMatConsume;
+    ASSERT_EQ(ColumnTexts(grid, mcResNo), materials);
+    for (int row = 0; row < grid->count(); ++row) {
+        const QHash<QString, double> k = period.value(materialOf(grid->item(row)->text(mcResNo)));
+        SCOPED_TRACE(grid->item(row)->text(mcResNo).toStdString());
+        // a count books counted - book: what it found short is the negative part
+        const double shortBy = std::max(0.0, -k.value(QStringLiteral("盘点")));
+        const double figures[] = {of(k, {"领料", "甲供领料"}),
+                                  of(k, {"返料", "甲供返料"}),
+                                  of(k, {"调拨出库"}),
+                                  of(k, {"损耗"}),
+                                  shortBy,
+                                  of(k, {"领料", "甲供领料"}) - of(k, {"返料", "甲供返料"}) +
+                                      of(k, {"调拨出库", "损耗"}) + shortBy};
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(grid->item(row)->text(mcIssued + i).toStdString(), Shown(figures[i], false).toStdString())
+                << "column " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, EnteredDocumentsQueries, AllBackends(), BackendName);
+
+// A program whose user never opened a stock document has none of their tables yet: the queries show
 // empty grids, never a database error.
 class FreshProgramSettlementQuery : public ProgramFixture {};
 
