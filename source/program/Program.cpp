@@ -6,6 +6,7 @@
 #include "platform/core/WindowPlacement.h"
 #include "purchase/PurchaseModule.h"
 #include "reports/ReportsModule.h"
+#include "settlement/SettlementModule.h"
 #include "shell/AppBuilder.h"
 #include "shell/Language.h"
 #include "shell/MainForm.h"
@@ -40,10 +41,12 @@ void RegisterAllModules()
     transfer::RegisterModule();
     direct::RegisterModule();
     purchase::RegisterModule();
+    settlement::RegisterModule();
 }
 
 void UnregisterAllModules()
 {
+    settlement::UnregisterModule();
     purchase::UnregisterModule();
     direct::UnregisterModule();
     transfer::UnregisterModule();
