@@ -231,6 +231,13 @@ void SetUpPriceGrid(TdxTreeList *grid)
                                      {"品牌", "Brand", false},
                                      {"单价", "Price", true},
                                      {"时间", "Dates", false}});
+    // room for the texts (时间 lists several days) within a screen's width
+    const std::pair<int, int> widths[] = {{pcSeq, 45},      {pcResNo, 90},    {pcName, 120},     {pcSpec, 100},
+                                          {pcUnt, 45},      {pcResType, 90},  {pcProName, 110},  {pcAvgPrice, 80},
+                                          {pcMaxPrice, 80}, {pcMinPrice, 80}, {pcSupplier, 130}, {pcBrand, 80},
+                                          {pcPrice, 80},    {pcDates, 200}};
+    for (const auto &[column, width] : widths)
+        grid->column(column)->setWidth(width);
     // the rows of one material stay together under its number
     grid->setOption(aoAutoSort, false);
     grid->OnColumnSorted = nullptr;

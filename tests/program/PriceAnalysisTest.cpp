@@ -17,6 +17,8 @@
 #include "support/GridPaint.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
@@ -234,6 +236,9 @@ TEST_P(PriceAnalysisProgramTest, ThePrintShowsTheCriteriaAndEveryRow)
 
     const PrintedPages printed = app().Print(form, QStringLiteral("打印"));
     ASSERT_TRUE(printed.printed);
+    // with SENVARA_PRINT_SHOTS=<folder> the PDF is kept there to be looked at
+    if (const QString folder = qEnvironmentVariable("SENVARA_PRINT_SHOTS"); !folder.isEmpty())
+        QFile::copy(printed.pdf, QDir(folder).filePath(QStringLiteral("单价分析表.pdf")));
     EXPECT_TRUE(printed.templateFile.endsWith(QStringLiteral("单价分析表.xml"))) << printed.templateFile.toStdString();
     const QString text = printed.text;
     for (const QString &s : {QStringLiteral("材料单价分析表"), Seed::ProName, QStringLiteral("2026-03-01"),
