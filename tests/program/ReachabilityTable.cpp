@@ -51,7 +51,8 @@ const QList<ReachRow> &MainWindowRows()
         {R::MainButton, "采购管理", "btnPurContractCompare2", "合同对比", "116", N::Hidden, "TPurContractCompareForm",
          S::Browse},
         // the unit price analysis (tests/program/PriceAnalysisTest)
-        {R::MainButton, "采购管理", "btnPriceAnalysis2", "单价分析", "111-3", N::Hidden, "TPriceAnalysisForm", S::Browse},
+        {R::MainButton, "采购管理", "btnPriceAnalysis2", "单价分析", "111-3", N::Hidden, "TPriceAnalysisForm",
+         S::Browse},
 
         {R::MainButton, "应用管理", "btnDirectInOut2", "直进直出单", "124", N::Hidden, "TDirectInOutForm", S::Browse},
         {R::MainButton, "应用管理", "btnMatStorage2", "入库单", "118", N::Hidden, "TMatStorageForm", S::Browse},
