@@ -194,20 +194,17 @@ QList<TPriceRow> ReadPriceAnalysis(db::TIntfDbOp *db, const TPriceSearchRec &sea
                 return a.SupplierId < b.SupplierId;
             return a.Price < b.Price;
         });
-        for (TPriceRow row : std::as_const(g->prices)) {
-            const QString supplierId = row.SupplierId, supplier = row.Supplier, brand = row.Brand;
-            const double price = row.Price;
-            const QStringList dates = row.Dates;
-            row = g->head;
+        for (const TPriceRow &price : std::as_const(g->prices)) {
+            TPriceRow row = g->head;
             row.Seq = seq;
             row.AvgPrice = average;
             row.MaxPrice = g->maxPrice;
             row.MinPrice = g->minPrice;
-            row.SupplierId = supplierId;
-            row.Supplier = supplier;
-            row.Brand = brand;
-            row.Price = price;
-            row.Dates = dates;
+            row.SupplierId = price.SupplierId;
+            row.Supplier = price.Supplier;
+            row.Brand = price.Brand;
+            row.Price = price.Price;
+            row.Dates = price.Dates;
             rows << row;
         }
     }
