@@ -1,5 +1,5 @@
 #pragma once
-// Stock settlement and the analyses of a period in the program: their managers and forms.
+// The stock settlement in the program: the settlement manager and its windows.
 namespace senvara::settlement {
 
 // Registers the managers and forms with the shell (before the builder starts).
