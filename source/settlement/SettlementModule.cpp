@@ -4,6 +4,7 @@
 #include "settlement/MonthlyMan.h"
 #include "settlement/MonthlySettlementForm.h"
 #include "settlement/ProMatConsumeForm.h"
+#include "settlement/PriceAnalysisForm.h"
 #include "shell/WorkspaceModule.h"
 
 namespace senvara::settlement {
@@ -24,6 +25,9 @@ void RegisterModule()
     // the project consumption "工程耗料查询", on the settlement manager
     RegisterModuleForm(QStringLiteral("TProMatConsumeForm"),
                        [](TDocumentMan &) { return std::make_unique<TProMatConsumeForm>(); });
+    // the unit price analysis (bound to the workspace itself)
+    RegisterModuleForm(QStringLiteral("TPriceAnalysisForm"),
+                       [](TDocumentMan &) { return std::make_unique<TPriceAnalysisForm>(); });
 }
 
 void UnregisterModule()
@@ -33,6 +37,7 @@ void UnregisterModule()
     UnregisterModuleForm(QStringLiteral("TProSettlementForm"));
     UnregisterModuleForm(QStringLiteral("TMatSettleQueryForm"));
     UnregisterModuleForm(QStringLiteral("TProMatConsumeForm"));
+    UnregisterModuleForm(QStringLiteral("TPriceAnalysisForm"));
 }
 
 } // namespace senvara::settlement

@@ -50,6 +50,9 @@ const QList<ReachRow> &MainWindowRows()
          S::Browse},
         {R::MainButton, "采购管理", "btnPurContractCompare2", "合同对比", "116", N::Hidden, "TPurContractCompareForm",
          S::Browse},
+        // the unit price analysis (tests/program/PriceAnalysisTest)
+        {R::MainButton, "采购管理", "btnPriceAnalysis2", "单价分析", "111-3", N::Hidden, "TPriceAnalysisForm",
+         S::Browse},
 
         {R::MainButton, "应用管理", "btnDirectInOut2", "直进直出单", "124", N::Hidden, "TDirectInOutForm", S::Browse},
         {R::MainButton, "应用管理", "btnMatStorage2", "入库单", "118", N::Hidden, "TMatStorageForm", S::Browse},
@@ -302,6 +305,14 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "材料结算查询", "查询", "查询", "", N::Disabled, "", S::Browse},
         {R::FormCommand, "材料结算查询", "导出Excel", "导出Excel", "", N::Disabled, nullptr, S::Browse},
         {R::FormCommand, "工程耗料查询", "查询", "查询", "", N::Disabled, "", S::Browse},
+        // 单价分析查询: the pickers of its criteria (the category tree drops down under its field), 查询, the print
+        // and the export
+        {R::FormCommand, "单价分析查询", "btnGetProject", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
+        {R::FormCommand, "单价分析查询", "btnSupplier", "...", "", N::Disabled, "TSearchCompanyForm", S::Browse},
+        {R::FormCommand, "单价分析查询", "btnResType", "材料类别", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "单价分析查询", "查询", "查询", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "单价分析查询", "打印", "打印", "", N::Disabled, "TReportPreviewForm", S::Browse},
+        {R::FormCommand, "单价分析查询", "导出Excel", "导出Excel", "", N::Disabled, nullptr, S::Browse},
     };
     return rows;
 }

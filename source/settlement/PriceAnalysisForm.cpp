@@ -1,0 +1,270 @@
+#include "settlement/PriceAnalysisForm.h"
+
+#include "basedata/organisation/OrganisationTables.h"
+#include "document/DocModuleMan.h"
+#include "platform/core/UiGuard.h"
+#include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
+#include "purchase/PurchaseQuery.h"
+#include "shell/DocumentMan.h"
+#include "toolkit/ExportToExcel.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace senvara::platform;
+
+namespace senvara::settlement {
+
+namespace {
+
+QDateEdit *DateEdit(QWidget *parent, const char *name, const QDate &date)
+{
+    auto *edit = new QDateEdit(date, parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->setCalendarPopup(true);
+    edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    return edit;
+}
+
+QPushButton *PickerButton(QWidget *parent, const char *name)
+{
+    auto *button = new QPushButton(QStringLiteral("..."), parent);
+    button->setObjectName(QLatin1String(name));
+    button->setMaximumWidth(30);
+    return button;
+}
+
+// "查询" disabled and the busy cursor shown while a search runs.
+class TSearchBusy {
+public:
+    explicit TSearchBusy(QWidget *button) : m_button(button)
+    {
+        m_button->setEnabled(false);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~TSearchBusy()
+    {
+        QApplication::restoreOverrideCursor();
+        m_button->setEnabled(true);
+    }
+    TSearchBusy(const TSearchBusy &) = delete;
+    TSearchBusy &operator=(const TSearchBusy &) = delete;
+
+private:
+    QWidget *m_button;
+};
+
+} // namespace
+
+TPriceAnalysisForm::TPriceAnalysisForm(QWidget *parent) : TModuleForm(parent)
+{
+    setObjectName(QStringLiteral("PriceAnalysisForm"));
+    setWindowTitle(QStringLiteral("材料单价查询分析"));
+    auto *layout = new QVBoxLayout(this);
+
+    // the criteria panel
+    auto *panel = purchase::QueryPanel(this);
+    panel->setObjectName(QStringLiteral("pnlSearch"));
+    auto *g = new QGridLayout(panel);
+    g->addWidget(purchase::QueryTitle(QStringLiteral("单价分析查询"), panel), 0, 0, 1, 10, Qt::AlignHCenter);
+    edtProName = purchase::LabelledEdit(g, 1, 0, "项目名称：", panel);
+    edtProName->setObjectName(QStringLiteral("edtProName"));
+    btnGetProject = PickerButton(panel, "btnGetProject");
+    g->addWidget(btnGetProject, 1, 2);
+    edtResName = purchase::LabelledEdit(g, 1, 3, "材料名称：", panel);
+    edtResName->setObjectName(QStringLiteral("edtResName"));
+    edtResType = purchase::LabelledEdit(g, 1, 5, "材料类别：", panel);
+    edtResType->setObjectName(QStringLiteral("edtResType"));
+    btnResType = new QToolButton(panel);
+    btnResType->setObjectName(QStringLiteral("btnResType"));
+    btnResType->setArrowType(Qt::DownArrow);
+    g->addWidget(btnResType, 1, 7);
+    edtResNo = purchase::LabelledEdit(g, 1, 8, "材料编号：", panel);
+    edtResNo->setObjectName(QStringLiteral("edtResNo"));
+
+    ckbDate = new QCheckBox(panel);
+    ckbDate->setObjectName(QStringLiteral("ckbDate"));
+    m_lblBegin = new QLabel(QStringLiteral("起始时间："), panel);
+    dtpBegin = DateEdit(panel, "dtpBegin", QDate::currentDate().addMonths(-1));
+    m_lblEnd = new QLabel(QStringLiteral("终止时间："), panel);
+    dtpEnd = DateEdit(panel, "dtpEnd", QDate::currentDate());
+    auto *period = new QHBoxLayout;
+    period->addWidget(ckbDate);
+    period->addWidget(m_lblBegin);
+    g->addLayout(period, 2, 0);
+    g->addWidget(dtpBegin, 2, 1);
+    g->addWidget(m_lblEnd, 2, 3);
+    g->addWidget(dtpEnd, 2, 4);
+    edtSupplierName = purchase::LabelledEdit(g, 2, 5, "供应商：", panel);
+    edtSupplierName->setObjectName(QStringLiteral("edtSupplierName"));
+    btnSupplier = PickerButton(panel, "btnSupplier");
+    g->addWidget(btnSupplier, 2, 7);
+    ckbBySupplier = new QCheckBox(QStringLiteral("区分供应商"), panel);
+    ckbBySupplier->setObjectName(QStringLiteral("ckbBySupplier"));
+    ckbByProject = new QCheckBox(QStringLiteral("区分项目"), panel);
+    ckbByProject->setObjectName(QStringLiteral("ckbByProject"));
+    auto *splits = new QHBoxLayout;
+    splits->addWidget(ckbBySupplier);
+    splits->addWidget(ckbByProject);
+    g->addLayout(splits, 2, 8, 1, 2);
+
+    btnSearch = new QPushButton(QStringLiteral("查询"), panel);
+    btnSearch->setObjectName(QStringLiteral("btnSearch"));
+    btnPrint = new QPushButton(QStringLiteral("打印"), panel);
+    btnPrint->setObjectName(QStringLiteral("btnPrint"));
+    btnExportExcel = new QPushButton(QStringLiteral("导出Excel"), panel);
+    btnExportExcel->setObjectName(QStringLiteral("btnExportExcel"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    for (QPushButton *b : {btnSearch, btnPrint, btnExportExcel})
+        buttons->addWidget(b);
+    g->addLayout(buttons, 3, 0, 1, 10);
+    for (int column : {1, 4, 6, 9})
+        g->setColumnStretch(column, 1);
+    layout->addWidget(panel);
+
+    // the result page
+    pgcResult = new QTabWidget(this);
+    pgcResult->setObjectName(QStringLiteral("pgcResult"));
+    m_view = purchase::QueryView(pgcResult, "tlPrice1");
+    tlPrice1 = m_view->grid();
+    SetUpPriceGrid(tlPrice1);
+    pgcResult->addTab(m_view, QStringLiteral("入库价格信息"));
+    layout->addWidget(pgcResult, 1);
+
+    // the drop-down of the category tree
+    pnlResIndex = new QWidget(this, Qt::Popup);
+    pnlResIndex->setObjectName(QStringLiteral("pnlResIndex"));
+    auto *popupLayout = new QVBoxLayout(pnlResIndex);
+    popupLayout->setContentsMargins(0, 0, 0, 0);
+    m_resIndexView = new TdxTreeListView(pnlResIndex);
+    m_resIndexView->setObjectName(QStringLiteral("tlResIndex"));
+    tlResIndex = m_resIndexView->grid();
+    tlResIndex->addColumn(QStringLiteral("ID"), TdxColumnKind::Text, QStringLiteral("tlResIndexColID"))
+        ->setVisible(false);
+    tlResIndex->addColumn(QStringLiteral("材料类别"), TdxColumnKind::Text, QStringLiteral("tlResIndexColName"))
+        ->setWidth(220);
+    tlResIndex->setOption(aoEditing, false);
+    tlResIndex->setOption(aoAutoSort, false);
+    popupLayout->addWidget(m_resIndexView);
+    pnlResIndex->resize(260, 320);
+    tlResIndex->OnClick = [this](TdxTreeList *) { GuardUi([this] { tlResIndexClick(); }); };
+
+    connect(btnGetProject, &QPushButton::clicked, this, Guarded([this] { btnGetProjectClick(); }));
+    connect(btnSupplier, &QPushButton::clicked, this, Guarded([this] { btnSupplierClick(); }));
+    connect(btnResType, &QToolButton::clicked, this, Guarded([this] { edtResTypeDropDown(); }));
+    // typing into a picked field forgets what was picked
+    connect(edtProName, &QLineEdit::textEdited, this, [this] { m_proNo.clear(); });
+    connect(edtSupplierName, &QLineEdit::textEdited, this, [this] { m_supplierId.clear(); });
+    connect(edtResType, &QLineEdit::textEdited, this, [this] { m_categoryId.clear(); });
+    connect(ckbDate, &QCheckBox::toggled, this, [this](bool on) { DateBoxToggled(on); });
+    connect(btnSearch, &QPushButton::clicked, this, Guarded([this] { btnSearchClick(); }));
+    connect(btnPrint, &QPushButton::clicked, this, Guarded([this] { btnPrintClick(); }));
+    connect(btnExportExcel, &QPushButton::clicked, this, Guarded([this] { btnExportExcelClick(); }));
+    for (QLineEdit *e : {edtResName, edtResNo})
+        connect(e, &QLineEdit::returnPressed, this, Guarded([this] { btnSearchClick(); }));
+    DateBoxToggled(false);
+}
+
+void TPriceAnalysisForm::DateBoxToggled(bool on)
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{m_lblBegin, m_lblEnd, dtpBegin, dtpEnd})
+        w->setEnabled(on);
+}
+
+void TPriceAnalysisForm::btnGetProjectClick()
+{
+    QString proNo, name;
+    if (Workspace() && Workspace()->PickProject(proNo, name)) {
+        edtProName->setText(name);
+        m_proNo = proNo.trimmed();
+    }
+}
+
+void TPriceAnalysisForm::btnSupplierClick()
+{
+    QString id, name;
+    if (Workspace() && Workspace()->PickSupplier(id, name)) {
+        edtSupplierName->setText(name);
+        m_supplierId = id.trimmed();
+    }
+}
+
+void TPriceAnalysisForm::edtResTypeDropDown()
+{
+    if (!Workspace())
+        return;
+    Workspace()->FillMaterialTypeTree(*tlResIndex);
+    pnlResIndex->move(edtResType->mapToGlobal(QPoint(0, edtResType->height())));
+    pnlResIndex->show();
+}
+
+void TPriceAnalysisForm::tlResIndexClick()
+{
+    const TdxTreeListNode *node = tlResIndex->focusedNode();
+    if (!node)
+        return;
+    edtResType->setText(node->text(1));
+    m_categoryId = node->text(0).trimmed();
+    pnlResIndex->hide();
+}
+
+TPriceSearchRec TPriceAnalysisForm::SearchRec() const
+{
+    TPriceSearchRec s;
+    s.ProNo = m_proNo;
+    s.ResName = edtResName->text().trimmed();
+    s.ResNo = edtResNo->text().trimmed();
+    s.CategoryId = m_categoryId;
+    s.Dates = ckbDate->isChecked();
+    s.Begin = dtpBegin->date();
+    s.End = dtpEnd->date();
+    s.BySupplier = ckbBySupplier->isChecked();
+    s.ByProject = ckbByProject->isChecked();
+    s.SupplierId = m_supplierId;
+    const organisation::TSysUser *user = Workspace() ? Workspace()->LoggedInUser() : nullptr;
+    s.UserName = user ? user->SysUserName : QString();
+    return s;
+}
+
+void TPriceAnalysisForm::btnSearchClick()
+{
+    if (!Workspace() || !Workspace()->DbOp())
+        return;
+    TSearchBusy busy(btnSearch);
+    // the grid shows nothing of an earlier search while this one has not answered
+    tlPrice1->clearNodes();
+    FillPriceGrid(tlPrice1, ReadPriceAnalysis(Workspace()->DbOp(), SearchRec()));
+}
+
+void TPriceAnalysisForm::btnPrintClick()
+{
+    if (!Workspace())
+        return;
+    const QString variables = document::TDocModuleMan::PrintVariables({
+        {QStringLiteral("项目名称"), edtProName->text().trimmed()},
+        {QStringLiteral("材料编号"), edtResNo->text().trimmed()},
+        {QStringLiteral("材料名称"), edtResName->text().trimmed()},
+        {QStringLiteral("材料类别"), edtResType->text().trimmed()},
+        {QStringLiteral("供应商"), edtSupplierName->text().trimmed()},
+        {QStringLiteral("起始时间"), dtpBegin->date().toString(QStringLiteral("yyyy-MM-dd"))},
+        {QStringLiteral("终止时间"), dtpEnd->date().toString(QStringLiteral("yyyy-MM-dd"))},
+    });
+    Workspace()->PrintReport(127, variables, false, tlPrice1);
+}
+
+void TPriceAnalysisForm::btnExportExcelClick()
+{
+    toolkit::ExportGridToExcel(tlPrice1);
+}
+
+} // namespace senvara::settlement
