@@ -3,8 +3,8 @@
 #include "settlement/MatSettleQueryForm.h"
 #include "settlement/MonthlyMan.h"
 #include "settlement/MonthlySettlementForm.h"
-#include "settlement/ProMatConsumeForm.h"
 #include "settlement/PriceAnalysisForm.h"
+#include "settlement/ProMatConsumeForm.h"
 #include "shell/WorkspaceModule.h"
 
 namespace senvara::settlement {
