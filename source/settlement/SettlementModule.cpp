@@ -1,7 +1,9 @@
 #include "settlement/SettlementModule.h"
 
+#include "settlement/MatSettleQueryForm.h"
 #include "settlement/MonthlyMan.h"
 #include "settlement/MonthlySettlementForm.h"
+#include "settlement/ProMatConsumeForm.h"
 #include "shell/WorkspaceModule.h"
 
 namespace senvara::settlement {
@@ -16,6 +18,12 @@ void RegisterModule()
                        [](TDocumentMan &) { return std::make_unique<TLibMonthlyForm>(); });
     RegisterModuleForm(QStringLiteral("TProSettlementForm"),
                        [](TDocumentMan &) { return std::make_unique<TProSettlementForm>(); });
+    // the settlement query "材料结算查询" (bound to the workspace itself)
+    RegisterModuleForm(QStringLiteral("TMatSettleQueryForm"),
+                       [](TDocumentMan &) { return std::make_unique<TMatSettleQueryForm>(); });
+    // the project consumption "工程耗料查询", on the settlement manager
+    RegisterModuleForm(QStringLiteral("TProMatConsumeForm"),
+                       [](TDocumentMan &) { return std::make_unique<TProMatConsumeForm>(); });
 }
 
 void UnregisterModule()
@@ -23,6 +31,8 @@ void UnregisterModule()
     UnregisterWorkspaceManager(TManagerId::Monthly);
     UnregisterModuleForm(QStringLiteral("TLibMonthlyForm"));
     UnregisterModuleForm(QStringLiteral("TProSettlementForm"));
+    UnregisterModuleForm(QStringLiteral("TMatSettleQueryForm"));
+    UnregisterModuleForm(QStringLiteral("TProMatConsumeForm"));
 }
 
 } // namespace senvara::settlement

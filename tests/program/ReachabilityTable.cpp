@@ -86,6 +86,11 @@ const QList<ReachRow> &MainWindowRows()
         {R::MainButton, "库存管理", "btnStockRecList2", "盘点单查询", "", N::Hidden, "TStockRecListForm", S::Browse},
         // rewrites the batch stock of every project from the stock-in lines: guarded by the stock rebuilds' right
         {R::MainButton, "库存管理", "TBXItem1", "入库转化到批次库存", "CS-01", N::Hidden, "", S::Browse},
+        // the settlement query of one project beside the settlements, and what a project consumed among the cost
+        // page's statistics (SettlementQueriesTest); their pages' rights guard them
+        {R::MainButton, "库存管理", "btnMatSettleQuery2", "结算查询", "", N::Hidden, "TMatSettleQueryForm", S::Browse},
+        {R::MainButton, "成本分析汇总", "btnProMatConsume2", "工程耗料查询", "", N::Hidden, "TProMatConsumeForm",
+         S::Browse},
 
         {R::MainButton, "基础数据", "btnSuppliersMan2", "供应商", "155", N::Hidden, "TSuppliersManForm", S::Browse},
         {R::MainButton, "基础数据", "btnMatMan2", "材料库", "153", N::Hidden, "TMatManForm", S::Browse},
@@ -293,6 +298,10 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "工程结算", "btnExcel", "导出Excel", "", N::Disabled, nullptr, S::Browse},
         {R::FormCommand, "申请采购对比预算", "查询", "查询", "", N::Disabled, "", S::Browse},
         {R::FormCommand, "申请采购对比预算", "导出Excel", "导出Excel", "", N::Disabled, nullptr, S::Browse},
+        // 查询 asks for a project first (材料结算查询) or only clears the grid without one (工程耗料查询)
+        {R::FormCommand, "材料结算查询", "查询", "查询", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "材料结算查询", "导出Excel", "导出Excel", "", N::Disabled, nullptr, S::Browse},
+        {R::FormCommand, "工程耗料查询", "查询", "查询", "", N::Disabled, "", S::Browse},
     };
     return rows;
 }

@@ -1,0 +1,157 @@
+#include "settlement/SettlementQuery.h"
+
+#include "platform/core/UiGuard.h"
+#include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
+#include "purchase/PurchaseQuery.h"
+#include "shell/DocumentMan.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QVBoxLayout>
+#include <cmath>
+
+using namespace senvara::platform;
+
+namespace senvara::settlement {
+
+QGridLayout *AddCriteriaPanel(QWidget *form, const char *panelName, const QString &title)
+{
+    auto *layout = qobject_cast<QVBoxLayout *>(form->layout());
+    if (!layout)
+        layout = new QVBoxLayout(form);
+    QWidget *panel = purchase::QueryPanel(form);
+    panel->setObjectName(QLatin1String(panelName));
+    auto *grid = new QGridLayout(panel);
+    grid->addWidget(purchase::QueryTitle(title, panel), 0, 0, 1, 9, Qt::AlignHCenter);
+    grid->setColumnStretch(8, 1);
+    layout->addWidget(panel);
+    return grid;
+}
+
+TdxTreeListView *AddResultView(QWidget *form, const char *name)
+{
+    TdxTreeListView *view = purchase::QueryView(form, name);
+    if (auto *layout = qobject_cast<QVBoxLayout *>(form->layout()))
+        layout->addWidget(view, 1);
+    return view;
+}
+
+TPickedBox::TPickedBox(TPicks picks, shell::TModuleForm *form, QGridLayout *layout, int row, int column,
+                       const char *caption, const char *editName, const char *buttonName)
+    : QObject(layout->parentWidget()), m_picks(picks), m_form(form)
+{
+    QWidget *parent = layout->parentWidget();
+    m_edit = new QLineEdit(parent);
+    m_edit->setObjectName(QLatin1String(editName));
+    m_button = new QPushButton(QStringLiteral("..."), parent);
+    m_button->setObjectName(QLatin1String(buttonName));
+    m_button->setMaximumWidth(30);
+    layout->addWidget(new QLabel(QString::fromUtf8(caption), parent), row, column);
+    layout->addWidget(m_edit, row, column + 1);
+    layout->addWidget(m_button, row, column + 2);
+    // what the user types is no picked record
+    connect(m_edit, &QLineEdit::textEdited, this, [this] { m_number.clear(); });
+    connect(m_button, &QPushButton::clicked, this, Guarded([this] { Pick(); }));
+}
+
+QString TPickedBox::Name() const
+{
+    return m_number.isEmpty() ? QString() : m_edit->text();
+}
+
+bool TPickedBox::Pick()
+{
+    shell::TDocumentMan *workspace = m_form->Workspace();
+    QString number, name;
+    if (!workspace)
+        return false;
+    const bool picked =
+        m_picks == TPicks::Project ? workspace->PickProject(number, name) : workspace->PickDepot(number, name);
+    if (!picked || number.trimmed().isEmpty())
+        return false;
+    m_number = number.trimmed();
+    m_edit->setText(name);
+    return true;
+}
+
+QDateEdit *AddDateBox(QGridLayout *layout, int row, int column, const char *caption, const char *name,
+                      const QDate &date)
+{
+    QWidget *parent = layout->parentWidget();
+    auto *box = new QDateEdit(date, parent);
+    box->setObjectName(QLatin1String(name));
+    box->setCalendarPopup(true);
+    box->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    layout->addWidget(new QLabel(QString::fromUtf8(caption), parent), row, column);
+    layout->addWidget(box, row, column + 1);
+    return box;
+}
+
+void RunSearch(QPushButton *search, const std::function<void()> &run)
+{
+    search->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto done = qScopeGuard([search] {
+        QApplication::restoreOverrideCursor();
+        search->setEnabled(true);
+    });
+    run();
+}
+
+void PaintOddRows(TdxTreeList *grid)
+{
+    grid->OnCustomDrawCell = [](TdxTreeList *, TdxTreeListNode *node, int, TdxCellStyle &style) {
+        if (node && !style.selected && node->index() % 2 == 1)
+            style.background = OddRowColor();
+    };
+}
+
+QList<TFigureRow> FigureRows(db::TIntfDbOp *db, const TTermSums &sums,
+                             const std::function<bool(const QString &key)> &listed,
+                             const std::function<QList<double>(const QString &key)> &figures,
+                             const purchase::TSumMaterialFilter &filter)
+{
+    QStringList keys;
+    for (const QString &key : sums.Materials())
+        if (listed(key))
+            keys << key;
+    QList<TFigureRow> rows;
+    if (keys.isEmpty())
+        return rows;
+    const QHash<QString, purchase::TSumMaterial> texts = purchase::ReadSumMaterials(db, keys, filter);
+    for (auto it = texts.cbegin(); it != texts.cend(); ++it)
+        rows << TFigureRow{it->ID, it->ResNo, it->Name, it->Spec, it->Unt, it->ResType, figures(it.key())};
+    purchase::SortByMaterialNumber(rows);
+    return rows;
+}
+
+void FillFigureGrid(TdxTreeList *grid, const QList<TFigureRow> &rows, const TFigureColumns &columns, bool blankZero)
+{
+    grid->beginUpdate();
+    const auto end = qScopeGuard([grid] { grid->endUpdate(); });
+    grid->clearNodes();
+    for (const TFigureRow &r : rows) {
+        TdxTreeListNode *node = grid->add();
+        node->setValue(columns.Seq, QString::number(grid->count()));
+        node->setValue(columns.ResNo, r.ResNo);
+        node->setValue(columns.Name, r.Name);
+        node->setValue(columns.Spec, r.Spec);
+        node->setValue(columns.Unt, r.Unt);
+        node->setValue(columns.ResType, r.ResType);
+        for (int i = 0; i < r.Figures.size(); ++i) {
+            const double value = r.Figures[i];
+            // a figure that shows as 0.000 (or -0.000) is an empty cell
+            if (blankZero && std::abs(value) < 0.0005)
+                continue;
+            node->setValue(columns.FirstFigure + i, value);
+        }
+    }
+}
+
+} // namespace senvara::settlement

@@ -1,0 +1,99 @@
+#pragma once
+// What the settlement query windows ("材料结算查询", "工程耗料查询") share: the criteria panel's picked boxes and
+// dates, a search that runs under the busy cursor with its button disabled, and the rows of a result built from
+// the per-material term sums (StockTerms.h) with the library's texts of the materials, in material number order.
+#include "purchase/MaterialSums.h"
+#include "settlement/StockTerms.h"
+
+#include <QDate>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+namespace senvara::shell {
+class TModuleForm;
+}
+
+class QDateEdit;
+class QGridLayout;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace senvara::platform {
+class TdxTreeList;
+class TdxTreeListView;
+} // namespace senvara::platform
+
+namespace senvara::settlement {
+
+// The criteria panel on top of a query form, in the colour of the odd rows with the title centred in its first
+// row; the grid of the panel, for the criteria from row 1 on.
+QGridLayout *AddCriteriaPanel(QWidget *form, const char *panelName, const QString &title);
+
+// The result grid below it (purchase::QueryView), taking the rest of the form's height.
+platform::TdxTreeListView *AddResultView(QWidget *form, const char *name);
+
+// A box filled by its picker button, the workspace's project or depot picker: the picker puts the record's name
+// into the box and keeps its number; the user's own typing in the box drops the number (the box then names nothing
+// the query can use).
+class TPickedBox : public QObject {
+    Q_OBJECT
+public:
+    enum class TPicks { Project, Depot };
+    // Adds "caption" and the box with its "..." button to the panel's layout from column on (three cells).
+    TPickedBox(TPicks picks, shell::TModuleForm *form, QGridLayout *layout, int row, int column, const char *caption,
+               const char *editName, const char *buttonName);
+
+    QLineEdit *Edit() const { return m_edit; }
+    QPushButton *Button() const { return m_button; }
+    // The picked record's number and name (blank when none is picked or the user typed over its name).
+    QString Number() const { return m_number; }
+    QString Name() const;
+    // Runs the picker; true when a record came back.
+    bool Pick();
+
+private:
+    TPicks m_picks;
+    shell::TModuleForm *m_form;
+    QLineEdit *m_edit = nullptr;
+    QPushButton *m_button = nullptr;
+    QString m_number;
+};
+
+// A labelled date picker ("yyyy-MM-dd", with its calendar) in the layout's two cells from column on.
+QDateEdit *AddDateBox(QGridLayout *layout, int row, int column, const char *caption, const char *name,
+                      const QDate &date);
+
+// Runs a search: the busy cursor shown and the search button disabled until it returns (also when it throws).
+void RunSearch(QPushButton *search, const std::function<void()> &run);
+
+// Every unselected row at an even position (the 2nd, 4th, ...) in the colour of the odd rows.
+void PaintOddRows(platform::TdxTreeList *grid);
+
+// One row of a query: a material's library texts and its figures.
+struct TFigureRow {
+    QString ResID, ResNo, Name, Spec, Unt, ResType;
+    QList<double> Figures;
+};
+
+// The rows of the materials of the sums that `listed` accepts, whose library texts the filter lets through (a
+// material the library no longer holds is left out), each with the figures `figures` computes from the sums;
+// ordered by material number. One read of the library texts.
+QList<TFigureRow> FigureRows(db::TIntfDbOp *db, const TTermSums &sums,
+                             const std::function<bool(const QString &key)> &listed,
+                             const std::function<QList<double>(const QString &key)> &figures,
+                             const purchase::TSumMaterialFilter &filter = {});
+
+// Where a query grid shows the texts of a row: the column of 序号, 材料编号, 名称, 规格, 单位 and 类别, then the
+// first of the figures' columns (one column per figure, in order).
+struct TFigureColumns {
+    int Seq, ResNo, Name, Spec, Unt, ResType, FirstFigure;
+};
+// Clears the grid and shows the rows inside one update, 序号 numbered from 1; with blankZero a figure that shows
+// as "0.000" leaves its cell empty.
+void FillFigureGrid(platform::TdxTreeList *grid, const QList<TFigureRow> &rows, const TFigureColumns &columns,
+                    bool blankZero);
+
+} // namespace senvara::settlement
