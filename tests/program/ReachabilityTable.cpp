@@ -86,9 +86,10 @@ const QList<ReachRow> &MainWindowRows()
         {R::MainButton, "库存管理", "btnStockRecList2", "盘点单查询", "", N::Hidden, "TStockRecListForm", S::Browse},
         // rewrites the batch stock of every project from the stock-in lines: guarded by the stock rebuilds' right
         {R::MainButton, "库存管理", "TBXItem1", "入库转化到批次库存", "CS-01", N::Hidden, "", S::Browse},
-        // the settlement query of one project beside the settlements, and what a project consumed among the cost
-        // page's statistics (SettlementQueriesTest); their pages' rights guard them
-        {R::MainButton, "库存管理", "btnMatSettleQuery2", "结算查询", "", N::Hidden, "TMatSettleQueryForm", S::Browse},
+        // the settlement query of one project beside the project settlement of the cost page, and what a project
+        // consumed among the cost page's statistics (SettlementQueriesTest); the page's right guards them
+        {R::MainButton, "成本分析汇总", "btnMatSettleQuery2", "结算查询", "", N::Hidden, "TMatSettleQueryForm",
+         S::Browse},
         {R::MainButton, "成本分析汇总", "btnProMatConsume2", "工程耗料查询", "", N::Hidden, "TProMatConsumeForm",
          S::Browse},
 
