@@ -1,21 +1,26 @@
-// The stock terms of one project's settlement over 1,000,000 document lines, on SQLite and on PostgreSQL
-// (SENVARA_TEST_PG_HOST, _PORT, _USER), beside the yardstick a plain reader would write. The project (with a
-// sub-project) holds 50,000 documents of 20 lines over 5,000 materials, 3 depots and the days of 2025, spread over
-// every term: stock-in and returns to the supplier, issues and returns to the store, transfers out and in (received,
-// waiting, refused, without a pair), losses, registrations and opening entries, counts (short, over and even); another
-// project holds the other halves of the transfers and stock-in that must not count, and 20,000 batch-stock rows lie
-// in the tree (some of quantity 0).
-//   ours: ReadTermSums of June 2025, every term and the batch stock (one statement)
-//   raw:  the project tree walked in the client, then one hand-written grouped statement per term and window
-//         (before, in and after the period) and one for the batch stock, each read forward-only
-// After the first run both results are compared material by material.
+// The settlement of one project over 1,000,000 document lines, on SQLite and on PostgreSQL (SENVARA_TEST_PG_HOST,
+// _PORT, _USER), beside the yardstick a plain reader would write. The project (with a sub-project) holds 50,000
+// documents of 20 lines over 5,000 materials, 3 depots and the days of 2025, spread over every term: stock-in and
+// returns to the supplier, issues and returns to the store, transfers out and in (received, waiting, refused,
+// without a pair), losses, registrations and opening entries, counts (short, over and even); another project holds
+// the other halves of the transfers and stock-in that must not count, and 20,000 batch-stock rows lie in the tree
+// (some of quantity 0). The library holds the 5,000 materials.
+//   ours: the project settlement of June 2025 as the 工程结算 window computes its rows (ReadSettlement: the terms
+//         and the batch stock in one statement, the library texts of its materials, the rows' figures in material
+//         number order)
+//   raw:  the project tree walked in the client, then one hand-written grouped statement per term (grouped by
+//         material, the three windows before, in and after the period as conditional sums) and one for the batch
+//         stock, each read forward-only
+// After the first run every row's figures are compared with the ones the yardstick's sums give.
 //   build/bench/settlement/bench_settlement --benchmark_counters_tabular=true
 // Target: ratio <= 2.
 #include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/IoTable.h"
+#include "basedata/materials/ResourceTable.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "platform/core/AppDir.h"
 #include "platform/data/SqlDialect.h"
+#include "settlement/MonthlyMan.h"
 #include "settlement/StockTerms.h"
 #include "stock/count/CountTables.h"
 #include "stock/count/MatRegTables.h"
@@ -82,6 +87,7 @@ struct BenchDb {
             return true;
         };
         make(db::TIoTable::Create<organisation::TProjectInfoTable>(&op));
+        make(db::TIoTable::Create<materials::TResourceTable>(&op));
         make(db::TIoTable::Create<stockin::TInLibTable>(&op));
         make(db::TIoTable::Create<stockin::TInLibDetailTable>(&op));
         make(db::TIoTable::Create<out::TOutLibTable>(&op));
@@ -153,12 +159,18 @@ struct BenchDb {
         TInsert check = ins("tbCheck (ID,CHECKNO,PRONO,LIBNO,BEGINDATE)", 5);
         TInsert checkLines = ins("tbCheckDetail (ID,CHECKNO,RESID,STOCKNUM,INVENTORYNUM,AVGPRICE)", 6);
         TInsert batches = ins("tbBatchStock (ID,PRONO,LIBNO,RESID,BATCHNO,QUANTITY,PRICE)", 7);
+        TInsert library = ins("tbResource (ID,RESNO,NAME,SPEC,UNT,RESTYPE)", 6);
 
         op.BeginTrans();
         projects.Row({QStringLiteral("I0"), kProject, kProject, QStringLiteral("-1"), 0});
         projects.Row({QStringLiteral("I1"), kSub, kSub, QStringLiteral("I0"), QVariant()});
         projects.Row({QStringLiteral("I2"), kOther, kOther, QStringLiteral("-1"), 0});
         projects.Flush();
+        for (int m = 0; m < kMaterials; ++m) // numbered against the identifiers' order
+            library.Row({QStringLiteral("R%1").arg(m, 5, 10, QLatin1Char('0')),
+                         QStringLiteral("C-%1").arg(kMaterials - m, 5, 10, QLatin1Char('0')),
+                         QStringLiteral("材料%1").arg(m), QStringLiteral("规格%1").arg(m % 40), QStringLiteral("吨"),
+                         QStringLiteral("类别%1").arg(m % 12)});
         const auto next = [this] { return QString::number(++id); };
         const auto material = [this] { return QStringLiteral("R%1").arg(rng() % kMaterials, 5, 10, QLatin1Char('0')); };
         const auto depot = [this] { return QStringLiteral("L%1").arg(rng() % kDepots); };
@@ -222,7 +234,7 @@ struct BenchDb {
         for (int i = 0; i < kBatchRows; ++i)
             batches.Row({next(), i % 3 ? kProject : kSub, depot(), material(), QStringLiteral("B%1").arg(i),
                          i % 10 == 0 ? 0.0 : qty(), price()});
-        for (TInsert *t : {&inLib, &inLines, &outLib, &outLines, &alloc, &allocLines, &loss, &lossLines, &reg,
+        for (TInsert *t : {&library, &inLib, &inLines, &outLib, &outLines, &alloc, &allocLines, &loss, &lossLines, &reg,
                            &regLines, &init, &initLines, &check, &checkLines, &batches})
             t->Flush();
         if (!op.CommitTrans())
@@ -308,31 +320,44 @@ TTermSums RawSums(db::TInstAdoOp &op)
     const QVariant afterEnd = platform::TSqlDialect::DateTimeParam(kEnd.addDays(1).startOfDay());
 
     TTermSums sums;
-    for (const TRawSource &s : kRawSources)
-        for (int w = 0; w < kTermWindowCount; ++w) {
-            QVariantList params;
+    // one statement per term: its sources' lines (UNION ALL where it has two), grouped by material, the three
+    // windows as conditional sums with their line counts (a window without lines has no sum)
+    for (int t = 0; t < kStockTermCount; ++t) {
+        const TStockTerm term = TStockTerm(t);
+        QStringList parts;
+        // the windows' bounds come first in the statement, then each source's projects
+        QVariantList params{begin,    begin, begin,    begin,    afterEnd, begin,
+                            afterEnd, begin, afterEnd, afterEnd, afterEnd, afterEnd};
+        for (const TRawSource &s : kRawSources) {
+            if (s.term != term)
+                continue;
+            parts << QStringLiteral("SELECT B.RESID AS RESID,%1 AS Q,%2 AS A,%3 AS D FROM %4 WHERE %5 AND %6 IN (%7)")
+                         .arg(QLatin1String(s.qty), QLatin1String(s.amount), QLatin1String(s.date),
+                              QLatin1String(s.from), QLatin1String(s.where), QLatin1String(s.project),
+                              marks.join(QLatin1Char(',')));
             for (const QString &p : projects)
                 params << p;
-            QString window;
-            if (w == 0) {
-                window = QStringLiteral("%1<?").arg(QLatin1String(s.date));
-                params << begin;
-            } else if (w == 1) {
-                window = QStringLiteral("%1>=? AND %1<?").arg(QLatin1String(s.date));
-                params << begin << afterEnd;
-            } else {
-                window = QStringLiteral("%1>=?").arg(QLatin1String(s.date));
-                params << afterEnd;
-            }
-            const QString sql =
-                QStringLiteral("SELECT B.RESID,SUM(%1),SUM(%2) FROM %3 WHERE %4 AND %5 IN (%6) AND %7 "
-                               "GROUP BY B.RESID")
-                    .arg(QLatin1String(s.qty), QLatin1String(s.amount), QLatin1String(s.from), QLatin1String(s.where),
-                         QLatin1String(s.project), marks.join(QLatin1Char(',')), window);
-            benchsupport::RawRows(db, sql, params, [&](QSqlQuery &q) {
-                sums.Add(q.value(0).toString(), s.term, TTermWindow(w), q.value(1).toDouble(), q.value(2).toDouble());
-            });
         }
+        if (parts.isEmpty())
+            continue;
+        const QString sql =
+            QStringLiteral(
+                "SELECT RESID,"
+                "SUM(CASE WHEN D<? THEN Q ELSE 0 END),SUM(CASE WHEN D<? THEN A ELSE 0 END),"
+                "COUNT(CASE WHEN D<? THEN 1 END),"
+                "SUM(CASE WHEN D>=? AND D<? THEN Q ELSE 0 END),SUM(CASE WHEN D>=? AND D<? THEN A ELSE 0 END),"
+                "COUNT(CASE WHEN D>=? AND D<? THEN 1 END),"
+                "SUM(CASE WHEN D>=? THEN Q ELSE 0 END),SUM(CASE WHEN D>=? THEN A ELSE 0 END),"
+                "COUNT(CASE WHEN D>=? THEN 1 END) "
+                "FROM (%1) L GROUP BY RESID")
+                .arg(parts.join(QStringLiteral(" UNION ALL ")));
+        benchsupport::RawRows(db, sql, params, [&](QSqlQuery &q) {
+            for (int w = 0; w < kTermWindowCount; ++w)
+                if (q.value(3 + 3 * w).toLongLong() > 0)
+                    sums.Add(q.value(0).toString(), term, TTermWindow(w), q.value(1 + 3 * w).toDouble(),
+                             q.value(2 + 3 * w).toDouble());
+        });
+    }
     QVariantList params;
     for (const QString &p : projects)
         params << p;
@@ -347,9 +372,13 @@ TTermSums RawSums(db::TInstAdoOp &op)
     return sums;
 }
 
-TTermSums OurSums(db::TInstAdoOp &op)
+QList<TSettlementRow> OurSettlement(db::TInstAdoOp &op)
 {
-    return ReadTermSums(&op, SettlementTermQuery(kProject, true, QString(), kBegin, kEnd));
+    TMonthlySearchRec criteria;
+    criteria.ProNo = kProject;
+    criteria.BeginDate = kBegin;
+    criteria.EndDate = kEnd;
+    return ReadSettlement(&op, skProject, criteria);
 }
 
 bool Near(double a, double b)
@@ -357,29 +386,48 @@ bool Near(double a, double b)
     return std::abs(a - b) <= 1e-6 * std::max(1.0, std::abs(a) + std::abs(b));
 }
 
-// The first difference, empty when both hold the same.
-QString Difference(const TTermSums &ours, const TTermSums &raw)
+bool Same(const TTermSum &x, const TTermSum &y)
 {
-    QStringList a = ours.Materials(), b = raw.Materials();
-    a.sort();
-    b.sort();
-    if (a != b)
-        return QStringLiteral("materials %1 against %2").arg(a.size()).arg(b.size());
-    const auto same = [](const TTermSum &x, const TTermSum &y) {
-        return x.Any == y.Any && Near(x.Qty, y.Qty) && Near(x.Amount, y.Amount);
-    };
-    for (const QString &m : a) {
-        if (!same(ours.Stock(m), raw.Stock(m)))
-            return m + QStringLiteral(" stock");
+    return x.Any == y.Any && Near(x.Qty, y.Qty) && Near(x.Amount, y.Amount);
+}
+
+// The first difference between the rows and the yardstick's sums, empty when they agree: the same materials (a
+// movement before or in the period, or a batch-stock row), each with its library texts, in material number order,
+// with the figures the sums give.
+QString Difference(const QList<TSettlementRow> &rows, const TTermSums &raw)
+{
+    QStringList expected, shown;
+    for (const QString &m : raw.Materials())
+        if (raw.Moved(m, TTermWindow::Before) || raw.Moved(m, TTermWindow::In) || raw.Stock(m).Any)
+            expected << m;
+    QString previous;
+    for (const TSettlementRow &r : rows) {
+        shown << TermKey(r.ResID);
+        if (r.ResNo.isEmpty() || r.Name.isEmpty())
+            return r.ResID + QStringLiteral(" without its texts");
+        if (r.ResNo < previous)
+            return r.ResNo + QStringLiteral(" out of order");
+        previous = r.ResNo;
+    }
+    expected.sort();
+    shown.sort();
+    if (expected != shown)
+        return QStringLiteral("materials %1 against %2").arg(shown.size()).arg(expected.size());
+    for (const TSettlementRow &r : rows) {
+        const TSettlementFigures ours = r.Figures;
+        const TSettlementFigures theirs = SettleMaterial(raw, r.ResID);
+        if (!Same(ours.Opening, theirs.Opening) || !Same(ours.Net, theirs.Net) || !Same(ours.Closing, theirs.Closing))
+            return r.ResID + QStringLiteral(" balances");
+        if (!Same(ours.Stock, theirs.Stock))
+            return r.ResID + QStringLiteral(" stock");
         for (int t = 0; t < kStockTermCount; ++t)
-            for (int w = 0; w < kTermWindowCount; ++w)
-                if (!same(ours.Get(m, TStockTerm(t), TTermWindow(w)), raw.Get(m, TStockTerm(t), TTermWindow(w))))
-                    return QStringLiteral("%1 term %2 window %3").arg(m).arg(t).arg(w);
+            if (!Same(ours.Period[size_t(t)], theirs.Period[size_t(t)]))
+                return QStringLiteral("%1 term %2").arg(r.ResID).arg(t);
     }
     return {};
 }
 
-void BM_SettlementTerms(benchmark::State &state)
+void BM_ProjectSettlement(benchmark::State &state)
 {
     BenchDb b;
     if (!b.Start(state.range(0) == 1)) {
@@ -390,12 +438,13 @@ void BM_SettlementTerms(benchmark::State &state)
     bool compared = false;
     int materials = 0;
     for (auto _ : state) {
-        TTermSums ours, raw;
-        times.Run([&] { ours = OurSums(b.op); }, [&] { raw = RawSums(b.op); });
+        QList<TSettlementRow> ours;
+        TTermSums raw;
+        times.Run([&] { ours = OurSettlement(b.op); }, [&] { raw = RawSums(b.op); });
         if (!compared) {
             state.PauseTiming();
             const QString difference = Difference(ours, raw);
-            materials = ours.Count();
+            materials = int(ours.size());
             state.ResumeTiming();
             if (!difference.isEmpty()) {
                 state.SkipWithError(
@@ -409,7 +458,7 @@ void BM_SettlementTerms(benchmark::State &state)
     state.counters["lines"] = double(kDocuments) * kLinesPerDocument;
     state.counters["materials"] = materials;
 }
-BENCHMARK(BM_SettlementTerms)->Arg(0)->Arg(1)->ArgNames({"pg"})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ProjectSettlement)->Arg(0)->Arg(1)->ArgNames({"pg"})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -110,7 +110,7 @@ QList<TFigureRow> ReadSettleQuery(db::TIntfDbOp *db, const QString &proNo, const
                     return true;
             return false;
         },
-        [&sums](const QString &key) { return Figures(sums, key); }, filter);
+        [&sums](const QString &key) { return Figures(sums, key); }, filter, TLostMaterials::ListUnfiltered);
 }
 
 TMatSettleQueryForm::TMatSettleQueryForm(QWidget *parent) : TModuleForm(parent)

@@ -38,8 +38,9 @@ enum TSettleQueryColumn : int {
 
 // The rows of the project and period (whole days: from begin 00:00 to before the day after end; a begin after
 // the end makes an empty period), the twelve figures in the order of the grid's columns; only the materials whose
-// library name and category equal the texts that are not blank. One read of the sums, one of the texts; none for
-// a blank project. Throws db::EDatabaseError.
+// library name and category equal the texts that are not blank. A material the library no longer holds is listed
+// with empty texts while both texts are blank. One read of the sums, one of the texts; none for a blank project.
+// Throws db::EDatabaseError.
 QList<TFigureRow> ReadSettleQuery(db::TIntfDbOp *db, const QString &proNo, const QDate &begin, const QDate &end,
                                   const QString &resName = {}, const QString &resType = {});
 

@@ -3,6 +3,7 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/Transaction.h"
 #include "basedata/organisation/ProjectInfoTable.h"
+#include "platform/core/MessageBoxes.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/grid/TreeList.h"
@@ -270,10 +271,11 @@ void FillStoredLines(db::TIntfDbOp *db, TdxTreeList *grid, const QString &snapsh
     }
     try {
         TMatBalanceDetailTable(db).EnsureSchema();
+        // ordered by the number: a database from before SEQ was a number keeps it as text
         const QString sql = QStringLiteral(
             "SELECT SEQ, RESNO, RESNAME, SPEC, UNT, RESTYPE, INLIBQTY, OUTLIBQTY, MATSRETURNQTY, RETURNMATQTY, "
             "ALLOCATIONINQTY, ALLOCATIONOUTQTY, LOSSQTY, OVERAGEQTY, SHORTAGEQTY, CURSTOCK, PRIORSTOCK, STOCK "
-            "FROM tbMatBalanceDetail WHERE MASTERID=? ORDER BY SEQ, ID");
+            "FROM tbMatBalanceDetail WHERE MASTERID=? ORDER BY CAST(SEQ AS INTEGER), ID");
         std::unique_ptr<TDataSet> ds = db->OpenQuery(sql, {snapshotId.trimmed()});
         if (!ds)
             throw db::EDatabaseError(QStringLiteral("数据库未连接"), sql);
@@ -429,7 +431,11 @@ bool TMonthlyMan::PickProject(QString &proId, QString &proNo, QString &name)
 
 bool TMonthlyMan::PrintReport(int code, const QString &variables, TdxTreeList *grid)
 {
-    return Workspace().Builder().ReportPrinter() && Workspace().PrintReport(code, variables, false, grid);
+    // a print that cannot start (no report printer, or the report not run) says so, as the other prints do
+    if (Workspace().Builder().ReportPrinter() && Workspace().PrintReport(code, variables, false, grid))
+        return true;
+    platform::ErrorBox(QStringLiteral("打印机无法使用，打印没有进行"));
+    return false;
 }
 
 QString TMonthlyMan::SearchRefusal(TSettlementKind kind, const TMonthlySearchRec &selection)

@@ -131,7 +131,8 @@ public:
     // The workspace's pickers: a depot; a project (its ID, number and name). False when the user cancels.
     bool PickDepot(QString &libNo, QString &name);
     bool PickProject(QString &proId, QString &proNo, QString &name);
-    // Prints a report code with the variables ("caption=value" joined by "\") and the grid.
+    // Prints a report code with the variables ("caption=value" joined by "\") and the grid. False, the user told
+    // "打印机无法使用，打印没有进行", when the print cannot start (no report printer, or the report was not run).
     bool PrintReport(int code, const QString &variables, platform::TdxTreeList *grid);
 
     // What refuses a run ("请选择一个仓库！" / "请选择一个工程进行查询！") and a save ("请选择仓库信息!" /

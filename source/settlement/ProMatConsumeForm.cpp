@@ -64,7 +64,6 @@ TProMatConsumeForm::TProMatConsumeForm(QWidget *parent) : TModuleForm(parent)
     g->addWidget(btnSearch, 2, 6);
 
     m_view = AddResultView(this, "tlMatConsume");
-    m_view->setToolTip(QStringLiteral("右击查看详细分析"));
     tlMatConsume = m_view->grid();
     purchase::AddQueryColumns(tlMatConsume, {{"序号", "Seq", false},
                                              {"材料编号", "ResNo", false},

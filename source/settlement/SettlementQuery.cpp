@@ -115,7 +115,7 @@ void PaintOddRows(TdxTreeList *grid)
 QList<TFigureRow> FigureRows(db::TIntfDbOp *db, const TTermSums &sums,
                              const std::function<bool(const QString &key)> &listed,
                              const std::function<QList<double>(const QString &key)> &figures,
-                             const purchase::TSumMaterialFilter &filter)
+                             const purchase::TSumMaterialFilter &filter, TLostMaterials lost)
 {
     QStringList keys;
     for (const QString &key : sums.Materials())
@@ -127,6 +127,12 @@ QList<TFigureRow> FigureRows(db::TIntfDbOp *db, const TTermSums &sums,
     const QHash<QString, purchase::TSumMaterial> texts = purchase::ReadSumMaterials(db, keys, filter);
     for (auto it = texts.cbegin(); it != texts.cend(); ++it)
         rows << TFigureRow{it->ID, it->ResNo, it->Name, it->Spec, it->Unt, it->ResType, figures(it.key())};
+    const bool anyText =
+        !filter.ResNo.trimmed().isEmpty() || !filter.Name.trimmed().isEmpty() || !filter.ResType.trimmed().isEmpty();
+    if (lost == TLostMaterials::ListUnfiltered && !anyText)
+        for (const QString &key : keys)
+            if (!texts.contains(key))
+                rows << TFigureRow{key, {}, {}, {}, {}, {}, figures(key)};
     purchase::SortByMaterialNumber(rows);
     return rows;
 }

@@ -78,13 +78,20 @@ struct TFigureRow {
     QList<double> Figures;
 };
 
+// What becomes of a material the library no longer holds.
+enum class TLostMaterials {
+    Drop,          // left out
+    ListUnfiltered // listed with empty texts while the filter names no text (a given text drops it)
+};
+
 // The rows of the materials of the sums that `listed` accepts, whose library texts the filter lets through (a
-// material the library no longer holds is left out), each with the figures `figures` computes from the sums;
-// ordered by material number. One read of the library texts.
+// material the library no longer holds as `lost` says), each with the figures `figures` computes from the sums;
+// ordered by material number (a lost material, without a number, first). One read of the library texts.
 QList<TFigureRow> FigureRows(db::TIntfDbOp *db, const TTermSums &sums,
                              const std::function<bool(const QString &key)> &listed,
                              const std::function<QList<double>(const QString &key)> &figures,
-                             const purchase::TSumMaterialFilter &filter = {});
+                             const purchase::TSumMaterialFilter &filter = {},
+                             TLostMaterials lost = TLostMaterials::Drop);
 
 // Where a query grid shows the texts of a row: the column of 序号, 材料编号, 名称, 规格, 单位 and 类别, then the
 // first of the figures' columns (one column per figure, in order).

@@ -72,9 +72,6 @@ const QList<TMainCommand> &MainCommands()
 
         {"mnuStockMan2", "结算管理", "btnMonthlyByLib2", "库存结算", "139", "子菜单-库存结算", K::Tab, "库存结算"},
         {"mnuStockMan2", "结算管理", "btnProSettlement2", "工程库存结算", "145", "子菜单-工程结算", K::Tab, "工程结算"},
-        // The settlement query of one project (opening, bought, went out, closing and the whole life), beside the
-        // settlements; its page's right guards it.
-        {"mnuStockMan2", "结算管理", "btnMatSettleQuery2", "结算查询", "", "", K::Tab, "材料结算查询"},
         {"mnuStockMan2", "库存查询", "btnSearchProStock2", "工程库存查询", "136", "子菜单-工程库存查询", K::Tab,
          "工程库存信息"},
         {"mnuStockMan2", "库存查询", "btnStockMatInfo2", "库存查询", "135", "子菜单-库存查询", K::Tab, "仓库库存信息"},
@@ -102,6 +99,9 @@ const QList<TMainCommand> &MainCommands()
         {"mnuCostAnalysisMan2", "统计汇总", "btnProMatConsume2", "工程耗料查询", "", "", K::Tab, "工程耗料查询"},
         // the project settlement once more beside the analyses of the materials' costs (its right as in 库存管理)
         {"mnuCostAnalysisMan2", "结算", "btnProSettlement3", "工程结算", "145", "", K::Tab, "工程结算"},
+        // The settlement query of one project (opening, bought, went out, closing and the whole life) beside the
+        // project settlement (the page of 库存管理 has no room left on a small screen); its page's right guards it.
+        {"mnuCostAnalysisMan2", "结算", "btnMatSettleQuery2", "结算查询", "", "", K::Tab, "材料结算查询"},
         {"mnuCostAnalysisMan2", "", "spSkinSpeedButton34", "汇总报表", "", "", K::Tab, "汇总报表"},
         // The external SQL reports of "Report/外挂.ini", each run for a project the user picks.
         {"mnuCostAnalysisMan2", "", "mnuWGReport", "外挂报表", "", "", K::Submenu, "ExternalReports"},

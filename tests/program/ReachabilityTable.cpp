@@ -79,19 +79,20 @@ const QList<ReachRow> &MainWindowRows()
         {R::MainButton, "库存管理", "btnStockMatInfo2", "库存查询", "135", N::Hidden, "TStockMatInfoForm", S::Browse},
         {R::MainButton, "库存管理", "btnRegRes2", "期初登记", "138", N::Hidden, "TMatRegisterForm", S::Browse},
         {R::MainButton, "库存管理", "btnStockCount2", "盘点单", "137", N::Hidden, "TStockCountForm", S::Browse},
-        // the stored counts of every project, searched and printed; the list guards its commands by its own rights
         // the depot and the project settlement (SettlementFormsTest); 工程结算 once more beside the cost analyses
         {R::MainButton, "库存管理", "btnMonthlyByLib2", "库存结算", "139", N::Hidden, "TLibMonthlyForm", S::Browse},
         {R::MainButton, "库存管理", "btnProSettlement2", "工程库存结算", "145", N::Hidden, "TProSettlementForm",
          S::Browse},
         {R::MainButton, "成本分析汇总", "btnProSettlement3", "工程结算", "145", N::Hidden, "TProSettlementForm",
          S::Browse},
+        // the stored counts of every project, searched and printed; the list guards its commands by its own rights
         {R::MainButton, "库存管理", "btnStockRecList2", "盘点单查询", "", N::Hidden, "TStockRecListForm", S::Browse},
         // rewrites the batch stock of every project from the stock-in lines: guarded by the stock rebuilds' right
         {R::MainButton, "库存管理", "TBXItem1", "入库转化到批次库存", "CS-01", N::Hidden, "", S::Browse},
-        // the settlement query of one project beside the settlements, and what a project consumed among the cost
-        // page's statistics (SettlementQueriesTest); their pages' rights guard them
-        {R::MainButton, "库存管理", "btnMatSettleQuery2", "结算查询", "", N::Hidden, "TMatSettleQueryForm", S::Browse},
+        // the settlement query of one project beside the project settlement of the cost page, and what a project
+        // consumed among the cost page's statistics (SettlementQueriesTest); the page's right guards them
+        {R::MainButton, "成本分析汇总", "btnMatSettleQuery2", "结算查询", "", N::Hidden, "TMatSettleQueryForm",
+         S::Browse},
         {R::MainButton, "成本分析汇总", "btnProMatConsume2", "工程耗料查询", "", N::Hidden, "TProMatConsumeForm",
          S::Browse},
 
@@ -305,6 +306,10 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "材料结算查询", "查询", "查询", "", N::Disabled, "", S::Browse},
         {R::FormCommand, "材料结算查询", "导出Excel", "导出Excel", "", N::Disabled, nullptr, S::Browse},
         {R::FormCommand, "工程耗料查询", "查询", "查询", "", N::Disabled, "", S::Browse},
+        // their pickers: the project of 材料结算查询, the depot and the project of 工程耗料查询
+        {R::FormCommand, "材料结算查询", "btnProNo", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
+        {R::FormCommand, "工程耗料查询", "btnGetLib", "...", "", N::Disabled, "TLibManForm", S::Browse},
+        {R::FormCommand, "工程耗料查询", "btnProSearch", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
         // 单价分析查询: the pickers of its criteria (the category tree drops down under its field), 查询, the print
         // and the export
         {R::FormCommand, "单价分析查询", "btnGetProject", "...", "", N::Disabled, "TItemInfoForm", S::Browse},

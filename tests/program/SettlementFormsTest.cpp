@@ -2,8 +2,8 @@
 // 工程结算) and driven as a user drives them, on documents the program itself posted: the refusals before a depot or a
 // project is picked, the pickers, 查询 whose closing quantity of a period ending today is the ledger's project stock of
 // every material, 保存 with the criteria of the run (not of the boxes changed since), the snapshot list newest first
-// with its lines shown again, a computed settlement kept over a tab switch, report 124 read back from its PDF,
-// 导出Excel.
+// with its lines shown again, a computed settlement kept over a tab switch, report 124 read back from its PDF (and
+// the message when it cannot start), 导出Excel.
 #include "DB/Engine/IntfDbOp.h"
 #include "SettlementSeed.h"
 #include "StockWalk.h"
@@ -16,6 +16,7 @@
 #include "settlement/MonthlySettlementForm.h"
 #include "shell/AppBuilder.h"
 #include "shell/DocForm.h"
+#include "shell/ShellRegistry.h"
 #include "support/SheetTexts.h"
 
 #include <QDateEdit>
@@ -344,6 +345,34 @@ TEST_P(SettlementForms, EveryMovementKindClosesAtTheLedgersStock)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SettlementForms, testenv::AllBackends(), testenv::BackendName);
+
+// A program started without the report printer (its module not built in): report 124 cannot start, and the user is
+// told so rather than nothing happening.
+class SettlementFormsWithoutReports : public SettlementForms {
+protected:
+    testenv::ProgramOptions Options() const override
+    {
+        testenv::ProgramOptions options;
+        options.beforeStart = [](testenv::TestProgram &) {
+            shell::UnregisterBuilderComponent(shell::TBuilderComponent::ReportData);
+        };
+        return options;
+    }
+};
+
+TEST_P(SettlementFormsWithoutReports, APrintThatCannotStartSaysSo)
+{
+    ASSERT_EQ(app().Builder().ReportPrinter(), nullptr);
+    auto *form = app().OpenTab<TLibMonthlyForm>(kDepotTab);
+    ASSERT_NE(form, nullptr);
+    PickDepot(form, Seed::Depot);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+    const int said = app().MessageTexts().size();
+    form->btnPrint4->trigger();
+    EXPECT_EQ(Said(said), QStringList{QStringLiteral("打印机无法使用，打印没有进行")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SettlementFormsWithoutReports, testenv::AllBackends(), testenv::BackendName);
 
 } // namespace
 } // namespace programtest

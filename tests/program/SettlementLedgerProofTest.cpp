@@ -1,10 +1,10 @@
 // The proof by the ledger: a project with a sub-project and two depots whose stock moved in every way the ledger
-// books (SettlementSeed.h, entered through the program), settled over periods before, across and up to today. For
-// every material the term reader's sums give opening + in - out = closing, and both ends agree with the ledger: the
-// opening with the project journal up to the period's begin, the closing of a period ending today with the project
-// stock (tbProStock) of the project tree, the closing of a period ending earlier with the project journal up to the
-// end of that day; over the tree and per depot. What the ledger holds is summed here from its own tables, never
-// through the reader.
+// books (SettlementSeed.h, entered through the program; every term moves a quantity, a count short and one over
+// included), settled over periods before, across and up to today. For every material the term reader's sums give
+// opening + in - out = closing, and both ends agree with the ledger: the opening with the project journal up to the
+// period's begin, the closing of a period ending today with the project stock (tbProStock) of the project tree, the
+// closing of a period ending earlier with the project journal up to the end of that day; over the tree and per
+// depot. What the ledger holds is summed here from its own tables, never through the reader.
 #include "SettlementSeed.h"
 #include "platform/data/SqlDialect.h"
 #include "settlement/StockTerms.h"
@@ -94,6 +94,14 @@ TEST_P(SettlementLedgerProof, OpeningPlusInMinusOutIsTheClosingTheLedgerHolds)
         EXPECT_TRUE(kinds.contains(it.key())) << "no journal row of " << it.key().toStdString();
 
     const QStringList materials = {p.MaterialId(Seed::Rebar), p.MaterialId(Seed::RoundBar), p.MaterialId(Seed::Cement)};
+    // every term moves a quantity over the seed's days (the count surplus too), so each is held to the ledger below
+    const TTermSums whole = Read(SettlementSeed::Day(100), SettlementSeed::Day(0));
+    for (int t = 0; t < kStockTermCount; ++t) {
+        double moved = 0;
+        for (const QString &resId : materials)
+            moved += whole.Get(resId, TStockTerm(t), TTermWindow::In).Qty;
+        EXPECT_GT(moved, 0) << "term " << t << " moves nothing in the seed";
+    }
     struct TPeriod {
         int beginAgo, endAgo;
     };

@@ -5,6 +5,7 @@
 #include "DB/Engine/IoObject.h"
 #include "DB/Engine/IoTable.h"
 #include "SettlementSeed.h"
+#include "StockWalk.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/grid/TreeList.h"
@@ -15,6 +16,7 @@
 #include "stock/count/MatRegTables.h"
 #include "stock/in/InLibTable.h"
 #include "stock/out/OutLibTable.h"
+#include "stock/transfer/AllocationMatForm.h"
 #include "stock/transfer/AllocationTable.h"
 #include "stock/transfer/LossTable.h"
 #include "support/ProgramFixture.h"
@@ -451,6 +453,83 @@ TEST_P(SettlementQueriesTest, SettlementQueryNarrowsByTheExactNameAndCategory)
     }
 }
 
+// A material removed from the library after it moved: the settlement query still lists it (empty texts, first as
+// it has no number) while no name or category narrows it, and drops it once one does; the consumption leaves it out.
+TEST_P(SettlementQueriesTest, AMaterialTheLibraryNoLongerHolds)
+{
+    Store store(app());
+    const QString gone = QStringLiteral("GONE-1");
+    int n = 900;
+    const auto document = [&](const char *header, const char *lines, const char *number, const char *date,
+                              const QString &proNo, const char *at, double qty, const QString &lib) {
+        const QString no = QStringLiteral("LOST-%1").arg(++n);
+        return store.Insert(QString::fromLatin1(header), {{"ID", db::NewObjectID()},
+                                                          {"PRONO", proNo},
+                                                          {number, no},
+                                                          {date, db::TIntfDbOp::DateTimeParam(At(at))},
+                                                          {"KIND", 1},
+                                                          {"LIBNO", lib}}) &&
+               store.Insert(QString::fromLatin1(lines), {{"ID", db::NewObjectID()},
+                                                         {number, no},
+                                                         {"RESID", gone},
+                                                         {"SEQ", 1},
+                                                         {"LIBNO", lib},
+                                                         {"QUANTITY", qty},
+                                                         {"PRICE", 100.0}});
+    };
+    ASSERT_TRUE(document("tbInLib", "tbInLibDetail", "INLIBNO", "INLIBDATE", Seed::ProNo, "2026-03-05T09:00:00", 12,
+                         Seed::Depot));
+    ASSERT_TRUE(document("tbOutLib", "tbOutLibDetail", "OUTLIBNO", "OUTLIBDATE", Seed::ProNo, "2026-03-06T09:00:00", 5,
+                         Seed::Depot));
+    ASSERT_TRUE(document("tbOutLib", "tbOutLibDetail", "OUTLIBNO", "OUTLIBDATE", Seed::OtherProNo,
+                         "2026-03-07T09:00:00", 3, Seed::OtherDepot));
+    ASSERT_FALSE(app().Value(QStringLiteral("SELECT COUNT(*) FROM tbResource WHERE ID=?"), {gone}).toInt());
+
+    auto *form = Open<TMatSettleQueryForm>(kSettleTab);
+    ASSERT_NE(form, nullptr);
+    app().AnswerProjectPicker(Seed::ProName);
+    form->btnProNo->click();
+    Period(form->dtpBeginDate, form->dtpEndDate, QDate(2026, 3, 1), QDate(2026, 3, 31));
+    form->btnSearch->click();
+    TdxTreeList *grid = form->tlResDetail;
+    ASSERT_EQ(ColumnTexts(grid, sqResNo), (QStringList{QString(), Seed::Rebar, Seed::RoundBar}));
+    EXPECT_EQ(grid->item(0)->text(sqSeq), QStringLiteral("1"));
+    for (const int column : {sqName, sqSpec, sqUnt, sqResType})
+        EXPECT_TRUE(grid->item(0)->text(column).isEmpty()) << column;
+    EXPECT_EQ(grid->item(0)->text(sqOpeningQty), QString());
+    EXPECT_EQ(grid->item(0)->text(sqBoughtQty), QStringLiteral("12.000"));
+    EXPECT_EQ(grid->item(0)->text(sqBoughtAmount), QStringLiteral("1200.000"));
+    EXPECT_EQ(grid->item(0)->text(sqOutQty), QStringLiteral("5.000"));
+    EXPECT_EQ(grid->item(0)->text(sqClosingQty), QStringLiteral("7.000"));
+    // the footer counts it with the others
+    EXPECT_EQ(grid->footerText(sqBoughtQty),
+              Shown(12 + SettleFigures(Seed::ProNo, Seed::Rebar, QDate(2026, 3, 1), QDate(2026, 3, 31))[1].qty +
+                        SettleFigures(Seed::ProNo, Seed::RoundBar, QDate(2026, 3, 1), QDate(2026, 3, 31))[1].qty,
+                    false));
+    const struct {
+        const char *name, *resName, *resType;
+        QStringList rows;
+    } narrowed[] = {
+        {"a name", "螺纹钢", "", {Seed::Rebar}},
+        {"a category", "", "钢材", {Seed::Rebar, Seed::RoundBar}},
+    };
+    for (const auto &c : narrowed) {
+        SCOPED_TRACE(c.name);
+        TestProgram::TypeInto(form->edtResName, QString::fromUtf8(c.resName));
+        TestProgram::TypeInto(form->edtResType, QString::fromUtf8(c.resType));
+        form->btnSearch->click();
+        EXPECT_EQ(ColumnTexts(grid, sqResNo), c.rows);
+    }
+
+    auto *consume = Open<TProMatConsumeForm>(kConsumeTab);
+    ASSERT_NE(consume, nullptr);
+    app().AnswerProjectPicker(Seed::OtherProName);
+    consume->btnProSearch->click();
+    Period(consume->dtpBeginDate, consume->dtpEndDate, QDate(2026, 3, 1), QDate(2026, 3, 31));
+    consume->btnSearch->click();
+    EXPECT_EQ(ColumnTexts(consume->tlMatConsume, mcResNo), (QStringList{Seed::Rebar, Seed::Cement}));
+}
+
 // ---- 工程耗料查询 ----
 
 TEST_P(SettlementQueriesTest, ConsumptionCountsThePeriodOfTheProjectByDepot)
@@ -458,6 +537,9 @@ TEST_P(SettlementQueriesTest, ConsumptionCountsThePeriodOfTheProjectByDepot)
     auto *form = Open<TProMatConsumeForm>(kConsumeTab);
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->windowTitle(), QStringLiteral("库存结算"));
+    // no widget promises an analysis the window does not have
+    for (const QWidget *w : form->findChildren<QWidget *>())
+        EXPECT_TRUE(w->toolTip().isEmpty()) << w->objectName().toStdString() << ": " << w->toolTip().toStdString();
     app().AnswerProjectPicker(Seed::OtherProName);
     form->btnProSearch->click();
     ASSERT_EQ(form->edtPro->text(), Seed::OtherProName);
@@ -631,6 +713,73 @@ TEST_P(EnteredDocumentsQueries, FiguresEqualWhatTheJournalBooked)
         for (int i = 0; i < 6; ++i)
             EXPECT_EQ(grid->item(row)->text(mcIssued + i).toStdString(), Shown(figures[i], false).toStdString())
                 << "column " << i;
+    }
+}
+
+// A transfer between the two depots of one project, still waiting for the receiver: the ledger has booked its out
+// side and not yet its in side, and so does 材料结算查询 (the terms follow what the ledger books). The project
+// XM-01-2 (open when the seed returns) sends 4 of its cement from depot 0002 to its own depot 0001.
+TEST_P(EnteredDocumentsQueries, ATransferWaitingForTheReceiverCountsItsOutSideOnly)
+{
+    ASSERT_TRUE(SeedSettlement(app()));
+    programtest::WalkModule transfer = programtest::Walk(programtest::TDocModule::TransferOut);
+    transfer.header = [](TestProgram &p, QWidget *form) {
+        auto *f = qobject_cast<transfer::TAllocationMatForm *>(form);
+        ASSERT_NE(f, nullptr);
+        TestProgram::TypeInto(f->edtName, QStringLiteral("水泥移库"));
+        p.AnswerProjectPicker(SettlementSeed::SubProName);
+        f->btnInProject->click();
+        p.AnswerRow(QStringLiteral("TLibManForm"), Seed::Depot);
+        f->btnInLib->click();
+    };
+    const QString outNo = programtest::EnterDocument(app(), transfer, Seed::Cement, QStringLiteral("4"));
+    ASSERT_FALSE(outNo.isEmpty());
+    // the pair: both sides of XM-01-2, the in side in depot 0001 and still pending
+    const auto in =
+        app().Rows(QStringLiteral("SELECT A.PRONO, A.RECEIVECONFIRM, B.LIBNO, B.QUANTITY FROM tbAllocation A "
+                                  "JOIN tbAllocationDetail B ON B.ALLOCATIONNO=A.ALLOCATIONNO "
+                                  "WHERE A.RECKIND=2 AND A.RELATIONNO=?"),
+                   {outNo});
+    ASSERT_EQ(in.size(), 1);
+    EXPECT_EQ(in[0][0].toString().trimmed(), SettlementSeed::SubProNo);
+    EXPECT_EQ(in[0][1].toInt(), 0);
+    EXPECT_EQ(in[0][2].toString().trimmed(), Seed::Depot);
+    // the ledger: the 4 gone from depot 0002, nothing yet in depot 0001
+    const auto stock = [&](const QString &libNo) {
+        return app()
+            .Value(QStringLiteral("SELECT COALESCE(SUM(QUANTITY),0) FROM tbProStock WHERE PRONO=? AND RESID=? AND "
+                                  "LIBNO=?"),
+                   {SettlementSeed::SubProNo, app().MaterialId(Seed::Cement), libNo})
+            .toDouble();
+    };
+    EXPECT_DOUBLE_EQ(stock(Seed::OtherDepot), 30 - 6 - 4);
+    EXPECT_DOUBLE_EQ(stock(Seed::Depot), 0);
+
+    auto *settle = app().OpenTab<TMatSettleQueryForm>(kSettleTab);
+    ASSERT_NE(settle, nullptr);
+    app().AnswerProjectPicker(SettlementSeed::SubProName);
+    settle->btnProNo->click();
+    ASSERT_EQ(settle->edtProNo->text(), SettlementSeed::SubProName);
+    settle->dtpBeginDate->setDate(SettlementSeed::Day(60));
+    settle->dtpEndDate->setDate(SettlementSeed::Day(0));
+    settle->btnSearch->click();
+    TdxTreeList *grid = settle->tlResDetail;
+    ASSERT_EQ(ColumnTexts(grid, sqResNo), (QStringList{Seed::Rebar, Seed::Cement}));
+    // the cement: bought 30; out the 6 issued and the 4 sent, the 4 not back in: closing 20 as the ledger holds
+    EXPECT_EQ(grid->item(1)->text(sqBoughtQty), QStringLiteral("30.000"));
+    EXPECT_EQ(grid->item(1)->text(sqOutQty), QStringLiteral("10.000"));
+    EXPECT_EQ(grid->item(1)->text(sqClosingQty), QStringLiteral("20.000"));
+    EXPECT_EQ(grid->item(1)->text(sqLifeOutQty), QStringLiteral("10.000"));
+    // every row closes at the project's stock in the ledger (the rebar: 5 received from XM-01, XM-02's 1 unanswered)
+    for (int row = 0; row < grid->count(); ++row) {
+        const QString resNo = grid->item(row)->text(sqResNo);
+        SCOPED_TRACE(resNo.toStdString());
+        const double ledger =
+            app()
+                .Value(QStringLiteral("SELECT COALESCE(SUM(QUANTITY),0) FROM tbProStock WHERE PRONO=? AND RESID=?"),
+                       {SettlementSeed::SubProNo, app().MaterialId(resNo)})
+                .toDouble();
+        EXPECT_EQ(grid->item(row)->text(sqClosingQty), Shown(ledger, true));
     }
 }
 

@@ -171,6 +171,7 @@ bool SeedSettlement(TestProgram &app)
     ok = ok && !s.Enter(M::DirectInOut, 10, cement, 8, 440).isEmpty();
     const QString toSub = ok ? s.Enter(M::TransferOut, 10, rebar, 5, 0, sub) : QString();
     ok = ok && !toSub.isEmpty() && !s.Enter(M::StockCount, 10, cement, 42).isEmpty();
+    ok = ok && !s.Enter(M::StockCount, 10, round, 16).isEmpty(); // 2 more than the book's 14
     ok = ok && !s.Enter(M::StockIn, 0, rebar, 6, 4100).isEmpty();
     ok = ok && s.Answer(received, other, true) && s.Answer(refused, other, false);
     // from XM-02 to the sub-project, never answered: not in stock at either end of the tree

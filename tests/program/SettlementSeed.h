@@ -11,7 +11,8 @@
 //               材料调拨出库 to XM-02: GJ-001 4 (received), GJ-001 3 (refused: back to XM-01), SN-001 5 (pending)
 //   D-10  XM-01  返料归库 GJ-001 2;  甲供材返库 GJ-002 1;  材料损耗 GJ-001 1;  直进直出 SN-001 8 @ 440;
 //               材料调拨出库 to XM-01-2: GJ-001 5 (received there, in depot 0002);
-//               材料盘点单 (depot 0001) SN-001 counted 3 less than the book
+//               材料盘点单 (depot 0001) SN-001 counted 3 less than the book;
+//               材料盘点单 (depot 0001) GJ-002 counted 16, 2 more than the book's 14
 //   D-20  XM-02  材料调拨出库 to XM-01-2: GJ-001 1 (never answered)
 //   D-0   XM-01  材料入库 GJ-001 6 @ 4100;  XM-01-2 领料出库 SN-001 6
 // Every document is saved unapproved. Only a project without sub-projects opens, so XM-01's documents are entered

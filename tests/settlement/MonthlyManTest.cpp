@@ -2,8 +2,8 @@
 // settlement, prices of quantities that add up to 0), which materials a settlement lists and in which order (a
 // movement before or in the period, a batch-stock row; the category with its "%" taken literally; a material the
 // library lost), and the snapshots: header and lines in one transaction, the run's criteria kept, lines read back
-// in their numeric order, long texts cut to their columns, a refused line rolling everything back, the list newest
-// first. On both backends.
+// in their numeric order (also where an older database keeps SEQ as text), long texts cut to their columns, a
+// refused line rolling everything back, the list newest first. On both backends.
 #include "settlement/MonthlyMan.h"
 
 #include "DB/Engine/InstAdoOp.h"
@@ -417,6 +417,40 @@ TEST_P(MonthlyManTest, ASnapshotKeepsTheRunsCriteriaAndItsLinesInOrder)
     EXPECT_TRUE(messages->HasText(QStringLiteral("保存数据失败！"))) << messages->Texts().join('|').toStdString();
     EXPECT_EQ(ReadSnapshots(&op, skDepot).size(), 2);
     EXPECT_EQ(op.QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbMatBalanceDetail")).toInt(), 33);
+}
+
+// A database whose tbMatBalanceDetail was made while SEQ was text keeps that column's type (the schema upgrade adds
+// columns, it never changes one): its lines still come back 1, 2, ..., 10, 11.
+TEST_P(MonthlyManTest, LinesComeBackInNumericOrderWhereSeqIsStillText)
+{
+    ASSERT_TRUE(op.ExecSQL(QStringLiteral("CREATE TABLE tbMatBalanceDetail (ID VARCHAR(16), MASTERID VARCHAR(16), "
+                                          "SEQ VARCHAR(20), RESNO VARCHAR(20))")));
+    QList<TSettlementRow> rows;
+    for (int i = 1; i <= 11; ++i) {
+        TSettlementRow r;
+        r.ResID = QStringLiteral("ID%1").arg(i);
+        r.ResNo = QStringLiteral("N-%1").arg(i, 2, 10, QLatin1Char('0'));
+        r.Figures.Period[int(T::StockIn)].Qty = i;
+        rows << r;
+    }
+    TdxTreeList grid;
+    SetUpSettlementGrid(&grid);
+    FillSettlementGrid(&grid, rows);
+    QString id;
+    ASSERT_TRUE(StoreSnapshot(&op, skDepot, Depot(), &grid, id));
+    // the column is still text, so an order by it alone would put 10 and 11 before 2
+    EXPECT_EQ(op.QueryValue(QStringLiteral("SELECT MAX(SEQ) FROM tbMatBalanceDetail")).toString(), QStringLiteral("9"));
+
+    TdxTreeList shown;
+    SetUpSettlementGrid(&shown);
+    FillStoredLines(&op, &shown, id);
+    ASSERT_EQ(shown.count(), 11);
+    for (int i = 0; i < 11; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(shown.item(i)->text(scSeq), QString::number(i + 1));
+        EXPECT_EQ(shown.item(i)->value(scResNo).toString(), rows[i].ResNo);
+        EXPECT_DOUBLE_EQ(shown.item(i)->value(scStockIn).toDouble(), i + 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, MonthlyManTest, testenv::AllBackends(), testenv::BackendName);
