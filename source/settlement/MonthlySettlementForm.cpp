@@ -6,11 +6,11 @@
 #include "platform/grid/TreeListView.h"
 #include "purchase/PurchaseQuery.h"
 #include "purchase/RequisitionSummary.h"
+#include "settlement/SettlementQuery.h"
 #include "toolkit/ExportToExcel.h"
 #include "toolkit/GridSetup.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -18,7 +18,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -34,22 +33,6 @@ QPushButton *Button(const QString &caption, const char *name, QWidget *parent)
     auto *b = new QPushButton(caption, parent);
     b->setObjectName(QLatin1String(name));
     return b;
-}
-
-QPushButton *PickerButton(const char *name, QWidget *parent)
-{
-    QPushButton *b = Button(QStringLiteral("..."), name, parent);
-    b->setMaximumWidth(30);
-    return b;
-}
-
-QDateEdit *DateEdit(const char *name, const QDate &date, QWidget *parent)
-{
-    auto *d = new QDateEdit(date, parent);
-    d->setObjectName(QLatin1String(name));
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    return d;
 }
 
 } // namespace
@@ -78,19 +61,6 @@ TMonthlySettlementForm::TMonthlySettlementForm(TSettlementKind kind, QWidget *pa
     toolkit::PrepareTreeList(tlLibMonthly, true);
     toolkit::AttachGridTools(tlLibMonthly);
 
-    connect(btnGetLib, &QPushButton::clicked, this, Guarded([this] { PickDepot(); }));
-    // a typed depot name is no depot: the one picked before no longer counts
-    connect(edtLibName, &QLineEdit::textEdited, this, [this] {
-        m_selection.LibNo.clear();
-        m_selection.LibName.clear();
-    });
-    if (btnProSearch) {
-        connect(btnProSearch, &QPushButton::clicked, this, Guarded([this] { PickProject(); }));
-        connect(edtPro, &QLineEdit::textEdited, this, [this] {
-            m_selection.ProNo.clear();
-            m_selection.ProName.clear();
-        });
-    }
     connect(btnSearch, &QPushButton::clicked, this, Guarded([this] { Search(); }));
     connect(edtResType, &QLineEdit::returnPressed, this, Guarded([this] { Search(); }));
     connect(btnSave, &QPushButton::clicked, this, Guarded([this] { Save(); }));
@@ -135,23 +105,22 @@ QWidget *TMonthlySettlementForm::BuildTopPanel()
     } else {
         g->addWidget(purchase::QueryTitle(QStringLiteral("工程结算"), panel), 0, 0, 1, 10, Qt::AlignHCenter);
     }
-    edtLibName = purchase::LabelledEdit(g, 1, 0, "仓库名称：", panel);
-    edtLibName->setObjectName(QStringLiteral("edtLibName"));
-    btnGetLib = PickerButton("btnGetLib", panel);
-    g->addWidget(btnGetLib, 1, 2);
+    // the pickers go through the settlement manager (a project comes back with its ID)
+    m_depot = new TPickedBox(
+        [this](QString &, QString &libNo, QString &name) { return m_man && m_man->PickDepot(libNo, name); }, g, 1, 0,
+        "仓库名称：", "edtLibName", "btnGetLib");
+    edtLibName = m_depot->Edit();
+    btnGetLib = m_depot->Button();
     if (!depot) {
-        edtPro = purchase::LabelledEdit(g, 1, 3, "工程名称：", panel);
-        edtPro->setObjectName(QStringLiteral("edtPro"));
-        btnProSearch = PickerButton("btnProSearch", panel);
-        g->addWidget(btnProSearch, 1, 5);
+        m_project = new TPickedBox(
+            [this](QString &id, QString &proNo, QString &name) { return m_man && m_man->PickProject(id, proNo, name); },
+            g, 1, 3, "工程名称：", "edtPro", "btnProSearch");
+        edtPro = m_project->Edit();
+        btnProSearch = m_project->Button();
     }
     const QDate today = QDate::currentDate();
-    dtpBeginDate = DateEdit("dtpBeginDate", today.addMonths(-1), panel);
-    dtpEndDate = DateEdit("dtpEndDate", today, panel);
-    g->addWidget(new QLabel(QStringLiteral("起始时间："), panel), 2, 0);
-    g->addWidget(dtpBeginDate, 2, 1);
-    g->addWidget(new QLabel(QStringLiteral("终止时间："), panel), 2, 3);
-    g->addWidget(dtpEndDate, 2, 4);
+    dtpBeginDate = AddDateBox(g, 2, 0, "起始时间：", "dtpBeginDate", today.addMonths(-1));
+    dtpEndDate = AddDateBox(g, 2, 3, "终止时间：", "dtpEndDate", today);
     edtResType = purchase::LabelledEdit(g, 2, 6, "材料类别：", panel);
     edtResType->setObjectName(QStringLiteral("edtResType"));
     btnSearch = Button(QStringLiteral("查询"), "btnSearch", panel);
@@ -212,9 +181,22 @@ void TMonthlySettlementForm::ReloadModule()
     toolkit::PrepareTreeList(tlRecList, false);
 }
 
+TMonthlySearchRec TMonthlySettlementForm::Picked() const
+{
+    TMonthlySearchRec s;
+    s.LibNo = m_depot->Number();
+    s.LibName = m_depot->PickedName();
+    if (m_project) {
+        s.ProID = m_project->ID();
+        s.ProNo = m_project->Number();
+        s.ProName = m_project->PickedName();
+    }
+    return s;
+}
+
 TMonthlySearchRec TMonthlySettlementForm::Selection() const
 {
-    TMonthlySearchRec s = m_selection;
+    TMonthlySearchRec s = Picked();
     s.BeginDate = dtpBeginDate->date();
     s.EndDate = dtpEndDate->date();
     s.ResType = edtResType->text().trimmed();
@@ -223,23 +205,13 @@ TMonthlySearchRec TMonthlySettlementForm::Selection() const
 
 void TMonthlySettlementForm::PickDepot()
 {
-    QString libNo, name;
-    if (!m_man || !m_man->PickDepot(libNo, name))
-        return;
-    edtLibName->setText(name);
-    m_selection.LibNo = libNo;
-    m_selection.LibName = name;
+    m_depot->Pick();
 }
 
 void TMonthlySettlementForm::PickProject()
 {
-    QString id, proNo, name;
-    if (!m_man || !m_man->PickProject(id, proNo, name))
-        return;
-    edtPro->setText(name);
-    m_selection.ProID = id;
-    m_selection.ProNo = proNo;
-    m_selection.ProName = name;
+    if (m_project)
+        m_project->Pick();
 }
 
 void TMonthlySettlementForm::Search()
@@ -251,24 +223,20 @@ void TMonthlySettlementForm::Search()
         HintBox(refusal);
         return;
     }
-    btnSearch->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto restore = qScopeGuard([this] {
-        QApplication::restoreOverrideCursor();
-        btnSearch->setEnabled(true);
+    RunSearch(btnSearch, [this, &selection] {
+        if (m_kind == skDepot)
+            m_man->RunDepotSettlement(selection);
+        else
+            m_man->RunProjectSettlement(selection);
+        toolkit::PrepareTreeList(tlLibMonthly, true);
     });
-    if (m_kind == skDepot)
-        m_man->RunDepotSettlement(selection);
-    else
-        m_man->RunProjectSettlement(selection);
-    toolkit::PrepareTreeList(tlLibMonthly, true);
 }
 
 void TMonthlySettlementForm::Save()
 {
     if (!m_man)
         return;
-    if (const QString refusal = TMonthlyMan::SaveRefusal(m_kind, m_selection); !refusal.isEmpty()) {
+    if (const QString refusal = TMonthlyMan::SaveRefusal(m_kind, Picked()); !refusal.isEmpty()) {
         HintBox(refusal);
         return;
     }

@@ -6,20 +6,11 @@
 // computed settlement the grid shows, with the criteria of the run that produced it. Returning to the tab refreshes
 // the list and keeps a computed settlement that was not saved.
 #include "settlement/MonthlyMan.h"
+#include "settlement/SettlementQuery.h"
 #include "shell/WorkspaceModule.h"
 
 class QAction;
-class QDateEdit;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 class QToolButton;
-class QWidget;
-
-namespace senvara::platform {
-class TdxTreeList;
-class TdxTreeListView;
-} // namespace senvara::platform
 
 namespace senvara::settlement {
 
@@ -69,9 +60,13 @@ private:
     QWidget *BuildListPanel();
     void ShowClickedSnapshot();
 
+    // The picked depot and project (no dates, no category).
+    TMonthlySearchRec Picked() const;
+
     TSettlementKind m_kind;
     TMonthlyMan *m_man = nullptr;
-    TMonthlySearchRec m_selection; // the picked depot and project
+    TPickedBox *m_depot = nullptr;
+    TPickedBox *m_project = nullptr; // project configuration
     platform::TdxTreeListView *m_listView = nullptr;
     platform::TdxTreeListView *m_gridView = nullptr;
 };

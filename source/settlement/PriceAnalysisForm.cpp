@@ -6,10 +6,10 @@
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "purchase/PurchaseQuery.h"
+#include "settlement/SettlementQuery.h"
 #include "shell/DocumentMan.h"
 #include "toolkit/ExportToExcel.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -24,47 +24,6 @@ using namespace senvara::platform;
 
 namespace senvara::settlement {
 
-namespace {
-
-QDateEdit *DateEdit(QWidget *parent, const char *name, const QDate &date)
-{
-    auto *edit = new QDateEdit(date, parent);
-    edit->setObjectName(QLatin1String(name));
-    edit->setCalendarPopup(true);
-    edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    return edit;
-}
-
-QPushButton *PickerButton(QWidget *parent, const char *name)
-{
-    auto *button = new QPushButton(QStringLiteral("..."), parent);
-    button->setObjectName(QLatin1String(name));
-    button->setMaximumWidth(30);
-    return button;
-}
-
-// "查询" disabled and the busy cursor shown while a search runs.
-class TSearchBusy {
-public:
-    explicit TSearchBusy(QWidget *button) : m_button(button)
-    {
-        m_button->setEnabled(false);
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~TSearchBusy()
-    {
-        QApplication::restoreOverrideCursor();
-        m_button->setEnabled(true);
-    }
-    TSearchBusy(const TSearchBusy &) = delete;
-    TSearchBusy &operator=(const TSearchBusy &) = delete;
-
-private:
-    QWidget *m_button;
-};
-
-} // namespace
-
 TPriceAnalysisForm::TPriceAnalysisForm(QWidget *parent) : TModuleForm(parent)
 {
     setObjectName(QStringLiteral("PriceAnalysisForm"));
@@ -76,10 +35,9 @@ TPriceAnalysisForm::TPriceAnalysisForm(QWidget *parent) : TModuleForm(parent)
     panel->setObjectName(QStringLiteral("pnlSearch"));
     auto *g = new QGridLayout(panel);
     g->addWidget(purchase::QueryTitle(QStringLiteral("单价分析查询"), panel), 0, 0, 1, 10, Qt::AlignHCenter);
-    edtProName = purchase::LabelledEdit(g, 1, 0, "项目名称：", panel);
-    edtProName->setObjectName(QStringLiteral("edtProName"));
-    btnGetProject = PickerButton(panel, "btnGetProject");
-    g->addWidget(btnGetProject, 1, 2);
+    m_project = new TPickedBox(TPickedBox::TPicks::Project, this, g, 1, 0, "项目名称：", "edtProName", "btnGetProject");
+    edtProName = m_project->Edit();
+    btnGetProject = m_project->Button();
     edtResName = purchase::LabelledEdit(g, 1, 3, "材料名称：", panel);
     edtResName->setObjectName(QStringLiteral("edtResName"));
     edtResType = purchase::LabelledEdit(g, 1, 5, "材料类别：", panel);
@@ -94,9 +52,9 @@ TPriceAnalysisForm::TPriceAnalysisForm(QWidget *parent) : TModuleForm(parent)
     ckbDate = new QCheckBox(panel);
     ckbDate->setObjectName(QStringLiteral("ckbDate"));
     m_lblBegin = new QLabel(QStringLiteral("起始时间："), panel);
-    dtpBegin = DateEdit(panel, "dtpBegin", QDate::currentDate().addMonths(-1));
+    dtpBegin = NewDateBox(panel, "dtpBegin", QDate::currentDate().addMonths(-1));
     m_lblEnd = new QLabel(QStringLiteral("终止时间："), panel);
-    dtpEnd = DateEdit(panel, "dtpEnd", QDate::currentDate());
+    dtpEnd = NewDateBox(panel, "dtpEnd", QDate::currentDate());
     auto *period = new QHBoxLayout;
     period->addWidget(ckbDate);
     period->addWidget(m_lblBegin);
@@ -104,10 +62,16 @@ TPriceAnalysisForm::TPriceAnalysisForm(QWidget *parent) : TModuleForm(parent)
     g->addWidget(dtpBegin, 2, 1);
     g->addWidget(m_lblEnd, 2, 3);
     g->addWidget(dtpEnd, 2, 4);
-    edtSupplierName = purchase::LabelledEdit(g, 2, 5, "供应商：", panel);
-    edtSupplierName->setObjectName(QStringLiteral("edtSupplierName"));
-    btnSupplier = PickerButton(panel, "btnSupplier");
-    g->addWidget(btnSupplier, 2, 7);
+    m_supplier = new TPickedBox(
+        [this](QString &id, QString &, QString &name) {
+            if (!Workspace() || !Workspace()->PickSupplier(id, name))
+                return false;
+            id = id.trimmed();
+            return true;
+        },
+        g, 2, 5, "供应商：", "edtSupplierName", "btnSupplier");
+    edtSupplierName = m_supplier->Edit();
+    btnSupplier = m_supplier->Button();
     ckbBySupplier = new QCheckBox(QStringLiteral("区分供应商"), panel);
     ckbBySupplier->setObjectName(QStringLiteral("ckbBySupplier"));
     ckbByProject = new QCheckBox(QStringLiteral("区分项目"), panel);
@@ -159,12 +123,8 @@ TPriceAnalysisForm::TPriceAnalysisForm(QWidget *parent) : TModuleForm(parent)
     pnlResIndex->resize(260, 320);
     tlResIndex->OnClick = [this](TdxTreeList *) { GuardUi([this] { tlResIndexClick(); }); };
 
-    connect(btnGetProject, &QPushButton::clicked, this, Guarded([this] { btnGetProjectClick(); }));
-    connect(btnSupplier, &QPushButton::clicked, this, Guarded([this] { btnSupplierClick(); }));
     connect(btnResType, &QToolButton::clicked, this, Guarded([this] { edtResTypeDropDown(); }));
-    // typing into a picked field forgets what was picked
-    connect(edtProName, &QLineEdit::textEdited, this, [this] { m_proNo.clear(); });
-    connect(edtSupplierName, &QLineEdit::textEdited, this, [this] { m_supplierId.clear(); });
+    // typing into the category forgets the one picked (the picked boxes forget theirs themselves)
     connect(edtResType, &QLineEdit::textEdited, this, [this] { m_categoryId.clear(); });
     connect(ckbDate, &QCheckBox::toggled, this, [this](bool on) { DateBoxToggled(on); });
     connect(btnSearch, &QPushButton::clicked, this, Guarded([this] { btnSearchClick(); }));
@@ -183,20 +143,12 @@ void TPriceAnalysisForm::DateBoxToggled(bool on)
 
 void TPriceAnalysisForm::btnGetProjectClick()
 {
-    QString proNo, name;
-    if (Workspace() && Workspace()->PickProject(proNo, name)) {
-        edtProName->setText(name);
-        m_proNo = proNo.trimmed();
-    }
+    m_project->Pick();
 }
 
 void TPriceAnalysisForm::btnSupplierClick()
 {
-    QString id, name;
-    if (Workspace() && Workspace()->PickSupplier(id, name)) {
-        edtSupplierName->setText(name);
-        m_supplierId = id.trimmed();
-    }
+    m_supplier->Pick();
 }
 
 void TPriceAnalysisForm::edtResTypeDropDown()
@@ -221,7 +173,7 @@ void TPriceAnalysisForm::tlResIndexClick()
 TPriceSearchRec TPriceAnalysisForm::SearchRec() const
 {
     TPriceSearchRec s;
-    s.ProNo = m_proNo;
+    s.ProNo = m_project->Number();
     s.ResName = edtResName->text().trimmed();
     s.ResNo = edtResNo->text().trimmed();
     s.CategoryId = m_categoryId;
@@ -230,7 +182,7 @@ TPriceSearchRec TPriceAnalysisForm::SearchRec() const
     s.End = dtpEnd->date();
     s.BySupplier = ckbBySupplier->isChecked();
     s.ByProject = ckbByProject->isChecked();
-    s.SupplierId = m_supplierId;
+    s.SupplierId = m_supplier->ID();
     const organisation::TSysUser *user = Workspace() ? Workspace()->LoggedInUser() : nullptr;
     s.UserName = user ? user->SysUserName : QString();
     return s;
@@ -240,10 +192,11 @@ void TPriceAnalysisForm::btnSearchClick()
 {
     if (!Workspace() || !Workspace()->DbOp())
         return;
-    TSearchBusy busy(btnSearch);
-    // the grid shows nothing of an earlier search while this one has not answered
-    tlPrice1->clearNodes();
-    FillPriceGrid(tlPrice1, ReadPriceAnalysis(Workspace()->DbOp(), SearchRec()));
+    RunSearch(btnSearch, [this] {
+        // the grid shows nothing of an earlier search while this one has not answered
+        tlPrice1->clearNodes();
+        FillPriceGrid(tlPrice1, ReadPriceAnalysis(Workspace()->DbOp(), SearchRec()));
+    });
 }
 
 void TPriceAnalysisForm::btnPrintClick()

@@ -2,20 +2,13 @@
 // "材料单价查询分析" (tab "单价分析查询"): the criteria panel, "查询" into the page "入库价格信息", "打印" (report
 // 127, "单价分析表") and "导出Excel". The reading and grouping are PriceAnalysis.h's; the form collects the criteria.
 #include "settlement/PriceAnalysis.h"
+#include "settlement/SettlementQuery.h"
 #include "shell/WorkspaceModule.h"
 
 class QCheckBox;
-class QDateEdit;
 class QLabel;
-class QLineEdit;
-class QPushButton;
 class QTabWidget;
 class QToolButton;
-
-namespace senvara::platform {
-class TdxTreeList;
-class TdxTreeListView;
-} // namespace senvara::platform
 
 namespace senvara::settlement {
 
@@ -66,7 +59,9 @@ private:
     QLabel *m_lblBegin = nullptr;
     QLabel *m_lblEnd = nullptr;
     // what the pickers chose; an edit of the field forgets it
-    QString m_proNo, m_supplierId, m_categoryId;
+    TPickedBox *m_project = nullptr;
+    TPickedBox *m_supplier = nullptr;
+    QString m_categoryId;
 };
 
 } // namespace senvara::settlement

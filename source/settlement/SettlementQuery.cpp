@@ -15,6 +15,7 @@
 #include <QScopeGuard>
 #include <QVBoxLayout>
 #include <cmath>
+#include <utility>
 
 using namespace senvara::platform;
 
@@ -44,7 +45,24 @@ TdxTreeListView *AddResultView(QWidget *form, const char *name)
 
 TPickedBox::TPickedBox(TPicks picks, shell::TModuleForm *form, QGridLayout *layout, int row, int column,
                        const char *caption, const char *editName, const char *buttonName)
-    : QObject(layout->parentWidget()), m_picks(picks), m_form(form)
+    : TPickedBox(
+          [picks, form](QString &, QString &number, QString &name) {
+              shell::TDocumentMan *workspace = form->Workspace();
+              if (!workspace)
+                  return false;
+              const bool picked =
+                  picks == TPicks::Project ? workspace->PickProject(number, name) : workspace->PickDepot(number, name);
+              if (!picked || number.trimmed().isEmpty())
+                  return false;
+              number = number.trimmed();
+              return true;
+          },
+          layout, row, column, caption, editName, buttonName)
+{}
+
+TPickedBox::TPickedBox(TPicker picker, QGridLayout *layout, int row, int column, const char *caption,
+                       const char *editName, const char *buttonName)
+    : QObject(layout->parentWidget()), m_picker(std::move(picker))
 {
     QWidget *parent = layout->parentWidget();
     m_edit = new QLineEdit(parent);
@@ -56,7 +74,11 @@ TPickedBox::TPickedBox(TPicks picks, shell::TModuleForm *form, QGridLayout *layo
     layout->addWidget(m_edit, row, column + 1);
     layout->addWidget(m_button, row, column + 2);
     // what the user types is no picked record
-    connect(m_edit, &QLineEdit::textEdited, this, [this] { m_number.clear(); });
+    connect(m_edit, &QLineEdit::textEdited, this, [this] {
+        m_id.clear();
+        m_number.clear();
+        m_name.clear();
+    });
     connect(m_button, &QPushButton::clicked, this, Guarded([this] { Pick(); }));
 }
 
@@ -67,27 +89,30 @@ QString TPickedBox::Name() const
 
 bool TPickedBox::Pick()
 {
-    shell::TDocumentMan *workspace = m_form->Workspace();
-    QString number, name;
-    if (!workspace)
+    QString id, number, name;
+    if (!m_picker(id, number, name))
         return false;
-    const bool picked =
-        m_picks == TPicks::Project ? workspace->PickProject(number, name) : workspace->PickDepot(number, name);
-    if (!picked || number.trimmed().isEmpty())
-        return false;
-    m_number = number.trimmed();
+    m_id = id;
+    m_number = number;
+    m_name = name;
     m_edit->setText(name);
     return true;
+}
+
+QDateEdit *NewDateBox(QWidget *parent, const char *name, const QDate &date)
+{
+    auto *box = new QDateEdit(date, parent);
+    box->setObjectName(QLatin1String(name));
+    box->setCalendarPopup(true);
+    box->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    return box;
 }
 
 QDateEdit *AddDateBox(QGridLayout *layout, int row, int column, const char *caption, const char *name,
                       const QDate &date)
 {
     QWidget *parent = layout->parentWidget();
-    auto *box = new QDateEdit(date, parent);
-    box->setObjectName(QLatin1String(name));
-    box->setCalendarPopup(true);
-    box->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    QDateEdit *box = NewDateBox(parent, name, date);
     layout->addWidget(new QLabel(QString::fromUtf8(caption), parent), row, column);
     layout->addWidget(box, row, column + 1);
     return box;

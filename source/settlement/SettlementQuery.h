@@ -1,7 +1,8 @@
 #pragma once
-// What the settlement query windows ("材料结算查询", "工程耗料查询") share: the criteria panel's picked boxes and
-// dates, a search that runs under the busy cursor with its button disabled, and the rows of a result built from
-// the per-material term sums (StockTerms.h) with the library's texts of the materials, in material number order.
+// What the settlement windows share ("材料结算查询", "工程耗料查询", "库存结算", "工程结算",
+// "材料单价查询分析"): the criteria panel's picked boxes and dates, a search that runs under the busy cursor with
+// its button disabled, and the rows of a result built from the per-material term sums (StockTerms.h) with the
+// library's texts of the materials, in material number order.
 #include "purchase/MaterialSums.h"
 #include "settlement/StockTerms.h"
 
@@ -35,34 +36,44 @@ QGridLayout *AddCriteriaPanel(QWidget *form, const char *panelName, const QStrin
 // The result grid below it (purchase::QueryView), taking the rest of the form's height.
 platform::TdxTreeListView *AddResultView(QWidget *form, const char *name);
 
-// A box filled by its picker button, the workspace's project or depot picker: the picker puts the record's name
-// into the box and keeps its number; the user's own typing in the box drops the number (the box then names nothing
-// the query can use).
+// A box filled by its picker button, the workspace's project or depot picker or one of the form's own: the picker
+// puts the record's name into the box and keeps its ID and number; the user's own typing in the box drops them (the
+// box then names nothing the query can use).
 class TPickedBox : public QObject {
     Q_OBJECT
 public:
     enum class TPicks { Project, Depot };
-    // Adds "caption" and the box with its "..." button to the panel's layout from column on (three cells).
+    // A picker of the form's own: true when a record came back, with its ID (where it has one), number and name.
+    using TPicker = std::function<bool(QString &id, QString &number, QString &name)>;
+    // Adds "caption" and the box with its "..." button to the panel's layout from column on (three cells). The
+    // workspace's pickers take no record without a number and keep the number trimmed.
     TPickedBox(TPicks picks, shell::TModuleForm *form, QGridLayout *layout, int row, int column, const char *caption,
                const char *editName, const char *buttonName);
+    // The same over the form's own picker; what it returns is kept as it stands.
+    TPickedBox(TPicker picker, QGridLayout *layout, int row, int column, const char *caption, const char *editName,
+               const char *buttonName);
 
     QLineEdit *Edit() const { return m_edit; }
     QPushButton *Button() const { return m_button; }
-    // The picked record's number and name (blank when none is picked or the user typed over its name).
+    // The picked record's ID, number and name (blank when none is picked or the user typed over its name): Name()
+    // is the box's text while a number is picked, PickedName() the name the picker returned.
+    QString ID() const { return m_id; }
     QString Number() const { return m_number; }
     QString Name() const;
+    QString PickedName() const { return m_name; }
     // Runs the picker; true when a record came back.
     bool Pick();
 
 private:
-    TPicks m_picks;
-    shell::TModuleForm *m_form;
+    TPicker m_picker;
     QLineEdit *m_edit = nullptr;
     QPushButton *m_button = nullptr;
-    QString m_number;
+    QString m_id, m_number, m_name;
 };
 
-// A labelled date picker ("yyyy-MM-dd", with its calendar) in the layout's two cells from column on.
+// A date picker ("yyyy-MM-dd", with its calendar) for the caller to place.
+QDateEdit *NewDateBox(QWidget *parent, const char *name, const QDate &date);
+// The same, labelled, in the layout's two cells from column on.
 QDateEdit *AddDateBox(QGridLayout *layout, int row, int column, const char *caption, const char *name,
                       const QDate &date);
 
