@@ -91,6 +91,9 @@ const QList<ReachRow> &MainWindowRows()
         {R::MainButton, "库存管理", "btnMatSettleQuery2", "结算查询", "", N::Hidden, "TMatSettleQueryForm", S::Browse},
         {R::MainButton, "成本分析汇总", "btnProMatConsume2", "工程耗料查询", "", N::Hidden, "TProMatConsumeForm",
          S::Browse},
+        // the per-material cost analysis (CostAnalysisProgramTest)
+        {R::MainButton, "成本分析汇总", "btnMatDetailCost2", "明细分析", "141", N::Hidden, "TCostAnalysisMatDetailForm",
+         S::Browse},
 
         {R::MainButton, "基础数据", "btnSuppliersMan2", "供应商", "155", N::Hidden, "TSuppliersManForm", S::Browse},
         {R::MainButton, "基础数据", "btnMatMan2", "材料库", "153", N::Hidden, "TMatManForm", S::Browse},
@@ -302,6 +305,10 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "材料结算查询", "查询", "查询", "", N::Disabled, "", S::Browse},
         {R::FormCommand, "材料结算查询", "导出Excel", "导出Excel", "", N::Disabled, nullptr, S::Browse},
         {R::FormCommand, "工程耗料查询", "查询", "查询", "", N::Disabled, "", S::Browse},
+        // 查询 asks for a project first; the comparisons work on the rows shown
+        {R::FormCommand, "材料成本分析明细", "查询", "查询", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "材料成本分析明细", "申请比预算", "申请比预算", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "材料成本分析明细", "折扣差", "折扣差", "", N::Disabled, "", S::Browse},
     };
     return rows;
 }
@@ -428,6 +435,9 @@ const QList<AbsentCommand> &AbsentCommands()
         {"领料出库", "全部返审"},
         {"甲供材出库", "全部审核"},
         {"甲供材出库", "全部返审"},
+        // price rewrites of every project's lines by guesswork (material and batch, or an equal quantity)
+        {"材料成本分析明细", "按批次同步单价"},
+        {"材料成本分析明细", "按数量同步单价"},
     };
     return rows;
 }
