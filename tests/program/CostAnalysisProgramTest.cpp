@@ -11,6 +11,7 @@
 #include "purchase/QueryTables.h"
 #include "settlement/CostAnalysisMatDetailForm.h"
 #include "settlement/SettlementQuery.h"
+#include "shell/DocumentMan.h"
 #include "support/ProgramFixture.h"
 
 #include <QChart>
@@ -18,10 +19,12 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
+#include <QFrame>
 #include <QLineEdit>
 #include <QPieSeries>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QToolButton>
 
 namespace testenv {
 namespace {
@@ -250,6 +253,42 @@ TEST_P(CostAnalysisProgramTest, AUserWhoMayNotSeeASubProjectGetsNoneOfItsFigures
     TdxTreeList *docs = form->DocumentLinesWindow()->findChild<platform::TdxTreeListView *>()->grid();
     EXPECT_FALSE(ColumnTexts(docs, 3).contains(kSubProNo));
     EXPECT_EQ(docs->count(), 4);
+}
+
+TEST_P(CostAnalysisProgramTest, TheCategoryTreeAndADrillDownRecordNarrowTheRows)
+{
+    auto *form = OpenAndSearch();
+    ASSERT_NE(form, nullptr);
+    // the category box's tree: the master data's categories; a click puts the name into the box
+    form->btnResType->click();
+    ASSERT_TRUE(form->popResType->isVisible());
+    auto *tree = form->popResType->findChild<platform::TdxTreeListView *>();
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(TestProgram::ClickRow(tree, QStringLiteral("水泥")));
+    EXPECT_EQ(form->edtResType->text(), QStringLiteral("水泥"));
+    EXPECT_FALSE(form->popResType->isVisible());
+    const int categories = form->tlResIndex->totalCount();
+    form->btnResType->click(); // filled once
+    EXPECT_EQ(form->tlResIndex->totalCount(), categories);
+    form->popResType->hide();
+    form->btnSearch->click();
+    EXPECT_EQ(ColumnTexts(form->tlMatInfo, cmResNo), QStringList{Seed::Cement});
+
+    // another form hands a record through the workspace: the project and the material name are taken, the
+    // category cleared, and the tab searches at once; the period ticked on this tab stays
+    TSearchRec record;
+    record.ProjectNo = kSubProNo;
+    record.ProjectID =
+        app().Value(QStringLiteral("SELECT ID FROM tbProjectInfo WHERE PRONO=?"), {kSubProNo}).toString().trimmed();
+    record.ProjectName = QStringLiteral("一号楼地下室");
+    record.MaterialName = QStringLiteral("螺纹");
+    app().Workspace().OpenCostDetailTab(record.ToShell());
+    EXPECT_EQ(form->edtProName->text(), QStringLiteral("一号楼地下室"));
+    EXPECT_TRUE(form->edtResType->text().isEmpty());
+    EXPECT_EQ(form->ProjectNo(), kSubProNo);
+    ASSERT_EQ(ColumnTexts(form->tlMatInfo, cmResNo), QStringList{Seed::Rebar});
+    // the sub-project alone roots the tree: its own 30
+    EXPECT_EQ(form->tlMatInfo->item(0)->text(cmInLibQty), QStringLiteral("30.000"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, CostAnalysisProgramTest, AllBackends(), BackendName);
