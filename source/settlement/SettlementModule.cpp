@@ -1,5 +1,7 @@
 #include "settlement/SettlementModule.h"
 
+#include "settlement/CostAnalysisMan.h"
+#include "settlement/CostAnalysisMatDetailForm.h"
 #include "settlement/MatSettleQueryForm.h"
 #include "settlement/MonthlyMan.h"
 #include "settlement/MonthlySettlementForm.h"
@@ -28,6 +30,12 @@ void RegisterModule()
     // the unit price analysis (bound to the workspace itself)
     RegisterModuleForm(QStringLiteral("TPriceAnalysisForm"),
                        [](TDocumentMan &) { return std::make_unique<TPriceAnalysisForm>(); });
+    // the cost analysis engine, shared by the cost analysis forms and the material cost form
+    RegisterWorkspaceManager(TManagerId::CostAnalysis,
+                             [](TDocumentMan &ws) { return std::make_unique<TCostAnalysisMan>(ws); });
+    // "材料成本分析明细", on the cost analysis engine
+    RegisterModuleForm(QStringLiteral("TCostAnalysisMatDetailForm"),
+                       [](TDocumentMan &) { return std::make_unique<TCostAnalysisMatDetailForm>(); });
 }
 
 void UnregisterModule()
@@ -38,6 +46,8 @@ void UnregisterModule()
     UnregisterModuleForm(QStringLiteral("TMatSettleQueryForm"));
     UnregisterModuleForm(QStringLiteral("TProMatConsumeForm"));
     UnregisterModuleForm(QStringLiteral("TPriceAnalysisForm"));
+    UnregisterWorkspaceManager(TManagerId::CostAnalysis);
+    UnregisterModuleForm(QStringLiteral("TCostAnalysisMatDetailForm"));
 }
 
 } // namespace senvara::settlement
