@@ -49,6 +49,30 @@ const TKindSql kKinds[] = {
      "CASE WHEN A.KIND=1 THEN 1 WHEN A.KIND=2 THEN -1 ELSE 0 END*B.QUANTITY*B.PRICE", " AND A.KIND IN (1,2)"},
 };
 
+// The header's date a period compares.
+const char *DateColumn(TSumKind kind)
+{
+    switch (kind) {
+    case TSumKind::Budget:
+    case TSumKind::BudgetAdded:
+    case TSumKind::Tender:
+    case TSumKind::PurchasePlan: return "OPERATORDATE";
+    case TSumKind::Requisition: return "EDITDATE";
+    case TSumKind::Contract: return "CONTRACTDATE";
+    case TSumKind::Received: return "INLIBDATE";
+    case TSumKind::TransferIn:
+    case TSumKind::TransferOut: return "ALLOCATIONDATE";
+    case TSumKind::Issued: break;
+    }
+    return "OUTLIBDATE";
+}
+
+// The scope of a query: its list of projects, or its project (with those below it).
+TProjectScope QueryScope(const TMaterialSumsQuery &query)
+{
+    return query.ProNos.isEmpty() ? ProjectScope(query.ProNo, query.SubProjects) : ProjectScope(query.ProNos);
+}
+
 bool IsBudgetKind(TSumKind kind)
 {
     return kind == TSumKind::Budget || kind == TSumKind::BudgetAdded || kind == TSumKind::Tender;
@@ -58,7 +82,7 @@ bool IsBudgetKind(TSumKind kind)
 void ReadInto(db::TIntfDbOp *db, const TMaterialSumsQuery &query, const QList<TSumKind> &kinds,
               const QStringList *materials, TMaterialSums &sums)
 {
-    const TProjectScope scope = ProjectScope(query.ProNo, query.SubProjects);
+    const TProjectScope scope = QueryScope(query);
     QString sql = scope.With;
     QVariantList params = scope.Params;
     if (materials) {
@@ -89,6 +113,11 @@ void ReadInto(db::TIntfDbOp *db, const TMaterialSumsQuery &query, const QList<TS
         if (k.kind == TSumKind::Received && !query.SupplierName.trimmed().isEmpty()) {
             sql += QStringLiteral(" AND A.SUPPLIERSNAME=?");
             params << query.SupplierName.trimmed();
+        }
+        if (query.Begin.isValid() && query.End.isValid()) {
+            sql += QStringLiteral(" AND A.%1>=? AND A.%1<?").arg(QLatin1String(DateColumn(k.kind)));
+            params << platform::TSqlDialect::DateTimeParam(query.Begin.startOfDay())
+                   << platform::TSqlDialect::DateTimeParam(query.End.addDays(1).startOfDay());
         }
         if (materials)
             sql += QStringLiteral(" AND B.RESID IN (SELECT RESID FROM WANTED)");
@@ -157,10 +186,26 @@ TProjectScope ProjectScope(const QString &proNo, bool subProjects, const QString
     return scope;
 }
 
+TProjectScope ProjectScope(const QStringList &proNos, const QString &name)
+{
+    TProjectScope scope;
+    QStringList rows;
+    for (const QString &proNo : proNos) {
+        if (proNo.trimmed().isEmpty())
+            continue;
+        rows << (rows.isEmpty() ? QStringLiteral("(CAST(? AS VARCHAR(50)))") : QStringLiteral("(?)"));
+        scope.Params << proNo.trimmed();
+    }
+    scope.With = rows.isEmpty()
+                     ? QStringLiteral("WITH %1(PRONO) AS (SELECT CAST(NULL AS VARCHAR(50)) WHERE 1=0) ").arg(name)
+                     : QStringLiteral("WITH %1(PRONO) AS (VALUES %2) ").arg(name, rows.join(QLatin1Char(',')));
+    return scope;
+}
+
 TMaterialSums ReadMaterialSums(db::TIntfDbOp *db, const TMaterialSumsQuery &query)
 {
     TMaterialSums sums;
-    if (query.ProNo.trimmed().isEmpty() || query.Kinds.isEmpty())
+    if ((query.ProNo.trimmed().isEmpty() && query.ProNos.isEmpty()) || query.Kinds.isEmpty())
         return sums;
     if (!db)
         throw db::EDatabaseError(QStringLiteral("数据库未连接"));
@@ -192,11 +237,11 @@ QHash<QString, TMaterialSums> ReadMaterialSumsPerDocument(db::TIntfDbOp *db, con
     for (const TKindSql &candidate : kKinds)
         if (candidate.kind == kind)
             k = &candidate;
-    if (!k || query.ProNo.trimmed().isEmpty())
+    if (!k || (query.ProNo.trimmed().isEmpty() && query.ProNos.isEmpty()))
         return perDocument;
     if (!db)
         throw db::EDatabaseError(QStringLiteral("数据库未连接"));
-    const TProjectScope scope = ProjectScope(query.ProNo, query.SubProjects);
+    const TProjectScope scope = QueryScope(query);
     QString sql = scope.With +
                   QStringLiteral("SELECT A.%6 AS DOCNO, B.RESID AS RESID, SUM(%1) AS QTY, SUM(%2) AS AMOUNT FROM %3 A "
                                  "JOIN %4 B ON A.%6=B.%6 WHERE A.PRONO IN (SELECT PRONO FROM SCOPE)%5")
@@ -260,7 +305,7 @@ QHash<QString, TSumMaterial> ReadSumMaterials(db::TIntfDbOp *db, const QStringLi
         for (int i = 0; i < chunk.size(); ++i)
             marks += i ? QStringLiteral(",?") : QStringLiteral("?");
         const QString sql =
-            QStringLiteral("SELECT ID, RESNO, NAME, SPEC, UNT, RESTYPE FROM tbResource WHERE ID IN (%1) "
+            QStringLiteral("SELECT ID, RESNO, NAME, SPEC, UNT, RESTYPE, RESINDEXID FROM tbResource WHERE ID IN (%1) "
                            "AND RESNO IS NOT NULL AND RESNO<>''%2")
                 .arg(marks, condition);
         QVariantList params;
@@ -272,7 +317,7 @@ QHash<QString, TSumMaterial> ReadSumMaterials(db::TIntfDbOp *db, const QStringLi
             throw db::EDatabaseError(QStringLiteral("数据库未连接"), sql);
         for (ds->First(); !ds->Eof(); ds->Next()) {
             const auto text = [&](int i) { return ds->Value(i).toString().trimmed(); };
-            TSumMaterial m{text(0), text(1), text(2), text(3), text(4), text(5)};
+            TSumMaterial m{text(0), text(1), text(2), text(3), text(4), text(5), text(6)};
             if (!m.ResNo.isEmpty())
                 found.insert(SumKey(m.ID), m);
         }

@@ -20,6 +20,7 @@
 //                 QUANTITY*PRICE
 //   TransferOut   transfers out of the project (RECKIND 1) confirmed received by the other side
 //   Issued        issue (KIND 1) less returns to the store (KIND 2): QUANTITY; QUANTITY*PRICE
+#include <QDate>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -59,12 +60,18 @@ struct TSum {
 // What to read.
 struct TMaterialSumsQuery {
     QString ProNo;
-    bool SubProjects = true;      // the projects below ProNo too
-    QList<TSumKind> Kinds;        // the kinds wanted; nothing is read for the others
-    QString BudgetPlanNo;         // when not blank: Budget, BudgetAdded and Tender of this budget plan only
-    QString SupplierName;         // when not blank: Received of stock-ins with this supplier name only
+    bool SubProjects = true;       // the projects below ProNo too
+    QList<TSumKind> Kinds;         // the kinds wanted; nothing is read for the others
+    QString BudgetPlanNo;          // when not blank: Budget, BudgetAdded and Tender of this budget plan only
+    QString SupplierName;          // when not blank: Received of stock-ins with this supplier name only
     bool LimitToMaterials = false; // true: only the materials of ResIds (none read when it is empty)
     QStringList ResIds;
+    // When not empty: exactly these projects (numbers); ProNo and SubProjects are then not used.
+    QStringList ProNos;
+    // When both are valid: only the documents dated from Begin 00:00 to before the day after End, by the header's
+    // date (budget and purchase plan: OPERATORDATE, requisition: EDITDATE, contract: CONTRACTDATE, stock-in:
+    // INLIBDATE, transfer: ALLOCATIONDATE, issue: OUTLIBDATE).
+    QDate Begin, End;
 };
 
 // The sums read, per material (its identifier trimmed and upper-cased) and kind.
@@ -88,8 +95,8 @@ private:
     QHash<QString, std::array<TSum, kSumKindCount>> m_sums;
 };
 
-// Reads the sums; an empty result for a blank project or no kinds. Throws db::EDatabaseError when a statement
-// fails (or the database is not connected).
+// Reads the sums; an empty result for a blank project (and no ProNos) or no kinds. Throws db::EDatabaseError when a
+// statement fails (or the database is not connected).
 TMaterialSums ReadMaterialSums(db::TIntfDbOp *db, const TMaterialSumsQuery &query);
 
 // The projects of the scope as a common table expression named `name` with one column PRONO, for callers that
@@ -100,9 +107,15 @@ struct TProjectScope {
     QVariantList Params;
 };
 TProjectScope ProjectScope(const QString &proNo, bool subProjects, const QString &name = QStringLiteral("SCOPE"));
+// The same for a list of projects taken as they are (numbers trimmed; a list without a number gives a table
+// without rows).
+TProjectScope ProjectScope(const QStringList &proNos, const QString &name = QStringLiteral("SCOPE"));
 
 // The key under which a material's sums stand.
-inline QString SumKey(const QString &resId) { return resId.trimmed().toUpper(); }
+inline QString SumKey(const QString &resId)
+{
+    return resId.trimmed().toUpper();
+}
 
 // ---- the split per document, and the library texts of the materials read ----
 
@@ -116,6 +129,7 @@ QHash<QString, TMaterialSums> ReadMaterialSumsPerDocument(db::TIntfDbOp *db, con
 // What the library says of a material.
 struct TSumMaterial {
     QString ID, ResNo, Name, Spec, Unt, ResType;
+    QString ResIndexID; // its node of the category tree (tbResIndex.ID)
 };
 
 // Which library texts a material must show: each text, when not blank (trimmed), on the number, name or category.

@@ -79,8 +79,22 @@ const TTermRow kTerms[] = {
 #undef COUNT_SHORT
 #undef COUNT_OVER
 
-// The branch number of the batch stock (the terms use their own numbers).
+// What the returns to the supplier gave up by their discount (its own branch; its term is not used).
+const TTermRow kReturnDiscountRow = {TStockTerm::ReturnToSupplier,
+                                     "tbInLib",
+                                     "tbInLibDetail",
+                                     "INLIBNO",
+                                     "",
+                                     "A.KIND=2",
+                                     "A.INLIBDATE",
+                                     "B.LIBNO",
+                                     "A.PRONO",
+                                     "COALESCE(B.QUANTITY,0)",
+                                     "COALESCE(B.QUANTITY,0)*COALESCE(B.PRICE,0)*(1-COALESCE(B.DISCOUNT,1))"};
+
+// The branch numbers of the batch stock and of the return discount (the terms use their own numbers).
 constexpr int kStockBranch = -1;
+constexpr int kReturnDiscountBranch = -2;
 
 // The three windows side by side: quantity, amount and number of lines of Before, In and After, from a derived
 // table of the lines grouped by material and window (columns RESID, W 0/1/2, Q, A, N). Grouping first evaluates
@@ -144,6 +158,14 @@ TTermSum TTermSums::Stock(const QString &resId) const
     return it == m_sums.cend() ? TTermSum{} : it->stock;
 }
 
+TTermSum TTermSums::ReturnDiscount(const QString &resId, TTermWindow window) const
+{
+    const auto it = m_sums.constFind(TermKey(resId));
+    if (it == m_sums.cend() || int(window) < 0 || int(window) >= kTermWindowCount)
+        return {};
+    return it->returnDiscount[size_t(window)];
+}
+
 bool TTermSums::Moved(const QString &resId, TTermWindow window) const
 {
     const auto it = m_sums.constFind(TermKey(resId));
@@ -193,20 +215,34 @@ void TTermSums::AddStock(const QString &resId, double qty, double amount)
     sum.Any = true;
 }
 
+void TTermSums::AddReturnDiscount(const QString &resId, TTermWindow window, double qty, double amount)
+{
+    const QString key = TermKey(resId);
+    if (key.isEmpty() || int(window) < 0 || int(window) >= kTermWindowCount)
+        return;
+    TTermSum &sum = m_sums[key].returnDiscount[size_t(window)];
+    sum.Qty += qty;
+    sum.Amount += amount;
+    sum.Any = true;
+}
+
 TTermSums ReadTermSums(db::TIntfDbOp *db, const TTermQuery &query)
 {
     TTermSums sums;
-    if ((query.Terms.isEmpty() && !query.BatchStock) || !query.Begin.isValid() || !query.End.isValid())
+    if ((query.Terms.isEmpty() && !query.BatchStock && !query.ReturnDiscount) || !query.Begin.isValid() ||
+        !query.End.isValid())
         return sums;
     if (!db)
         throw db::EDatabaseError(QStringLiteral("数据库未连接"));
 
     const QString proNo = query.ProNo.trimmed();
+    const bool listed = !query.ProNos.isEmpty();
     const QString libNo = query.LibNo.trimmed();
     QString sql;
     QVariantList params;
-    if (!proNo.isEmpty()) {
-        const purchase::TProjectScope scope = purchase::ProjectScope(proNo, query.SubProjects);
+    if (listed || !proNo.isEmpty()) {
+        const purchase::TProjectScope scope =
+            listed ? purchase::ProjectScope(query.ProNos) : purchase::ProjectScope(proNo, query.SubProjects);
         sql = scope.With;
         params = scope.Params;
     }
@@ -215,7 +251,7 @@ TTermSums ReadTermSums(db::TIntfDbOp *db, const TTermQuery &query)
     const QVariant afterEnd = TSqlDialect::DateTimeParam(QDateTime(query.End.addDays(1), QTime(0, 0)));
     const auto scoped = [&](const QString &projectColumn) {
         QString where;
-        if (!proNo.isEmpty())
+        if (listed || !proNo.isEmpty())
             where += QStringLiteral(" AND ") + projectColumn + QStringLiteral(" IN (SELECT PRONO FROM SCOPE)");
         return where;
     };
@@ -229,9 +265,9 @@ TTermSums ReadTermSums(db::TIntfDbOp *db, const TTermQuery &query)
         return *it;
     };
     QStringList branches;
-    for (const TTermRow &t : kTerms) {
-        if (!query.Terms.contains(t.term) || !present(QLatin1String(t.header)) || !present(QLatin1String(t.lines)))
-            continue;
+    const auto addBranch = [&](const TTermRow &t, int branch) {
+        if (!present(QLatin1String(t.header)) || !present(QLatin1String(t.lines)))
+            return;
         const QString via = QLatin1String(t.via);
         QString inner =
             QStringLiteral("SELECT B.RESID AS RESID,CASE WHEN %1<? THEN 0 WHEN %1<? THEN 1 ELSE 2 END AS W,%2 AS Q,"
@@ -249,9 +285,14 @@ TTermSums ReadTermSums(db::TIntfDbOp *db, const TTermQuery &query)
         }
         branches << QStringLiteral("SELECT %1 AS T,RESID%2 FROM (SELECT RESID,W,SUM(Q) AS Q,SUM(A) AS A,COUNT(*) AS N "
                                    "FROM (%3) X GROUP BY RESID,W) Y GROUP BY RESID")
-                        .arg(int(t.term))
+                        .arg(branch)
                         .arg(WindowColumns(), inner);
-    }
+    };
+    for (const TTermRow &t : kTerms)
+        if (query.Terms.contains(t.term))
+            addBranch(t, int(t.term));
+    if (query.ReturnDiscount)
+        addBranch(kReturnDiscountRow, kReturnDiscountBranch);
     if (query.BatchStock && present(QStringLiteral("tbBatchStock"))) {
         // the stock as it stands: the rows of quantity 0 only mark the material (their count)
         QString stock = QStringLiteral("SELECT %1 AS T,RESID,SUM(CASE WHEN QUANTITY<>0 THEN QUANTITY ELSE 0 END),"
@@ -281,7 +322,11 @@ TTermSums ReadTermSums(db::TIntfDbOp *db, const TTermQuery &query)
         }
         for (int w = 0; w < kTermWindowCount; ++w) {
             const int at = 2 + 3 * w;
-            if (ds->Value(at + 2).toDouble() > 0)
+            if (ds->Value(at + 2).toDouble() <= 0)
+                continue;
+            if (branch == kReturnDiscountBranch)
+                sums.AddReturnDiscount(resId, TTermWindow(w), ds->Value(at).toDouble(), ds->Value(at + 1).toDouble());
+            else
                 sums.Add(resId, TStockTerm(branch), TTermWindow(w), ds->Value(at).toDouble(),
                          ds->Value(at + 1).toDouble());
         }

@@ -76,6 +76,12 @@ struct TTermQuery {
     QDate Begin, End;         // the period (whole days)
     QList<TStockTerm> Terms;  // the terms read; nothing is read for the others
     bool BatchStock = false;  // also the current batch stock of the scope (tbBatchStock)
+    // When not empty: exactly these projects (numbers), in place of ProNo and SubProjects; a list without a number
+    // reads nothing of any project.
+    QStringList ProNos;
+    // Also what the returns to the supplier gave up by their discount: QUANTITY*PRICE*(1-DISCOUNT), a line
+    // without a discount giving nothing up (the returns themselves count at their line price, as every stock-in).
+    bool ReturnDiscount = false;
 };
 
 // The sums read, per material (its identifier trimmed and upper-cased).
@@ -85,6 +91,8 @@ public:
     // The batch stock of the scope as it stands: the rows whose quantity is not 0 (QUANTITY; QUANTITY*PRICE).
     // Any is true when the material has a batch-stock row in the scope at all, one of quantity 0 too.
     TTermSum Stock(const QString &resId) const;
+    // The discount given up on the material's returns to the supplier in the window (TTermQuery::ReturnDiscount).
+    TTermSum ReturnDiscount(const QString &resId, TTermWindow window) const;
     // Whether the material has a line of any term read in the window.
     bool Moved(const QString &resId, TTermWindow window) const;
     // What the window changed in stock (of the terms read): StockIn + Registration + ReturnToStore + TransferIn +
@@ -97,11 +105,13 @@ public:
 
     void Add(const QString &resId, TStockTerm term, TTermWindow window, double qty, double amount);
     void AddStock(const QString &resId, double qty, double amount);
+    void AddReturnDiscount(const QString &resId, TTermWindow window, double qty, double amount);
 
 private:
     struct TMaterial {
         std::array<std::array<TTermSum, kTermWindowCount>, kStockTermCount> terms;
         TTermSum stock;
+        std::array<TTermSum, kTermWindowCount> returnDiscount;
     };
     QHash<QString, TMaterial> m_sums;
 };
