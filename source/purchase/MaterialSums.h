@@ -60,10 +60,10 @@ struct TSum {
 // What to read.
 struct TMaterialSumsQuery {
     QString ProNo;
-    bool SubProjects = true;       // the projects below ProNo too
-    QList<TSumKind> Kinds;         // the kinds wanted; nothing is read for the others
-    QString BudgetPlanNo;          // when not blank: Budget, BudgetAdded and Tender of this budget plan only
-    QString SupplierName;          // when not blank: Received of stock-ins with this supplier name only
+    bool SubProjects = true;      // the projects below ProNo too
+    QList<TSumKind> Kinds;        // the kinds wanted; nothing is read for the others
+    QString BudgetPlanNo;         // when not blank: Budget, BudgetAdded and Tender of this budget plan only
+    QString SupplierName;         // when not blank: Received of stock-ins with this supplier name only
     bool LimitToMaterials = false; // true: only the materials of ResIds (none read when it is empty)
     QStringList ResIds;
     // When not empty: exactly these projects (numbers); ProNo and SubProjects are then not used.
@@ -112,10 +112,7 @@ TProjectScope ProjectScope(const QString &proNo, bool subProjects, const QString
 TProjectScope ProjectScope(const QStringList &proNos, const QString &name = QStringLiteral("SCOPE"));
 
 // The key under which a material's sums stand.
-inline QString SumKey(const QString &resId)
-{
-    return resId.trimmed().toUpper();
-}
+inline QString SumKey(const QString &resId) { return resId.trimmed().toUpper(); }
 
 // ---- the split per document, and the library texts of the materials read ----
 
