@@ -127,7 +127,8 @@ QHash<QString, TCategoryAmounts> ReadCategoryMaterialAmounts(db::TIntfDbOp *db, 
     const purchase::TMaterialSums sums = purchase::ReadMaterialSums(db, chain);
     for (const QString &key : sums.Materials())
         for (const TChainAmount &c : kChain)
-            amounts[key][c.amount] += sums.Amount(key, c.kind);
+            if (const purchase::TSum sum = sums.Get(key, c.kind); sum.Any)
+                amounts[key][c.amount] += sum.Amount;
 
     // the stock: without a period every window counts (any valid day splits them)
     TTermQuery terms;
@@ -143,14 +144,18 @@ QHash<QString, TCategoryAmounts> ReadCategoryMaterialAmounts(db::TIntfDbOp *db, 
     QList<TTermWindow> windows{TTermWindow::In};
     if (!period)
         windows = {TTermWindow::Before, TTermWindow::In, TTermWindow::After};
+    // a material counts where a line of the period (or a batch-stock row) stands behind it
     for (const QString &key : moved.Materials()) {
-        TCategoryAmounts &a = amounts[key];
+        const auto add = [&](TCategoryAmount amount, const TTermSum &sum, double sign) {
+            if (sum.Any)
+                amounts[key][amount] += sign * sum.Amount;
+        };
         for (TTermWindow w : windows) {
             for (const TTermAmount &t : kTermAmounts)
-                a[t.amount] += t.sign * moved.Get(key, t.term, w).Amount;
-            a[caReturnDiscount] += moved.ReturnDiscount(key, w).Amount;
+                add(t.amount, moved.Get(key, t.term, w), t.sign);
+            add(caReturnDiscount, moved.ReturnDiscount(key, w), 1);
         }
-        a[caStock] += moved.Stock(key).Amount;
+        add(caStock, moved.Stock(key), 1);
     }
     return amounts;
 }
