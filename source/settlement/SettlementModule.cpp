@@ -1,5 +1,6 @@
 #include "settlement/SettlementModule.h"
 
+#include "settlement/CostAnalysisMan.h"
 #include "settlement/MatSettleQueryForm.h"
 #include "settlement/MonthlyMan.h"
 #include "settlement/MonthlySettlementForm.h"
@@ -24,6 +25,9 @@ void RegisterModule()
     // the project consumption "工程耗料查询", on the settlement manager
     RegisterModuleForm(QStringLiteral("TProMatConsumeForm"),
                        [](TDocumentMan &) { return std::make_unique<TProMatConsumeForm>(); });
+    // the cost analysis engine, shared by the cost analysis forms and the material cost form
+    RegisterWorkspaceManager(TManagerId::CostAnalysis,
+                             [](TDocumentMan &ws) { return std::make_unique<TCostAnalysisMan>(ws); });
 }
 
 void UnregisterModule()
@@ -33,6 +37,7 @@ void UnregisterModule()
     UnregisterModuleForm(QStringLiteral("TProSettlementForm"));
     UnregisterModuleForm(QStringLiteral("TMatSettleQueryForm"));
     UnregisterModuleForm(QStringLiteral("TProMatConsumeForm"));
+    UnregisterWorkspaceManager(TManagerId::CostAnalysis);
 }
 
 } // namespace senvara::settlement
