@@ -2,9 +2,13 @@
 
 #include "DB/Engine/IntfDbOp.h"
 #include "platform/data/DataSet.h"
+#include "platform/grid/TreeList.h"
 #include "purchase/MaterialSums.h"
+#include "purchase/PurchaseQuery.h"
+#include "settlement/CostAnalysisMan.h"
 #include "settlement/StockTerms.h"
 
+#include <QScopeGuard>
 #include <QSet>
 #include <functional>
 #include <memory>
@@ -254,6 +258,81 @@ QList<TCategoryRow> ReadCategoryRows(db::TIntfDbOp *db, const TCategoryQuery &qu
         AddTo(own[node], *it);
     }
     return RollUpCategories(tree, own, query.Level);
+}
+
+void SetUpCategoryGrid(platform::TdxTreeList *grid)
+{
+    purchase::AddQueryColumns(grid, {{"序号", "Seq", false},
+                                     {"材料类别", "IndexName", false},
+                                     {"预算金额", "BudgetTotal", true},
+                                     {"采购计划金额", "PlanTotal", true},
+                                     {"采购合同金额", "ContractTotal", true},
+                                     {"期初登记金额", "MatRegTotal", true},
+                                     {"入库金额", "InLibTotal", true},
+                                     {"出库金额", "OutLibTotal", true},
+                                     {"退货金额", "InLibBackTotal", true},
+                                     {"退货折扣金额", "InLibBackZkTotal", true},
+                                     {"返料金额", "OutLibBackTotal", true},
+                                     {"损耗金额", "LossTotal", true},
+                                     {"调入金额", "DbInTotal", true},
+                                     {"调出金额", "DbOutTotal", true},
+                                     {"盘点盈/亏", "CheckTotal", true},
+                                     {"库存金额", "BatchTotal", true},
+                                     {"实际使用金额", "UseTotal", true},
+                                     {"对账值", "Reconciliation", true}});
+}
+
+void FillCategoryGrid(platform::TdxTreeList *grid, const QList<TCategoryRow> &rows)
+{
+    if (!grid)
+        return;
+    grid->beginUpdate();
+    const auto done = qScopeGuard([grid] { grid->endUpdate(); });
+    grid->clearNodes();
+    int seq = 0;
+    for (const TCategoryRow &r : rows) {
+        platform::TdxTreeListNode *node = grid->add();
+        node->setValue(ccSeq, QString::number(++seq));
+        node->setValue(ccName, r.Caption());
+        for (int a = 0; a < caAmountCount; ++a)
+            node->setValue(ccFirstAmount + a, r.Amounts[size_t(a)]);
+        node->setValue(ccActualUse, ActualUse(r.Amounts));
+        node->setValue(ccReconciliation, Reconciliation(r.Amounts));
+        node->setData(QStringList{r.NodeID, r.Name, r.Own ? QStringLiteral("1") : QString()});
+    }
+}
+
+TCategoryRow CategoryOfRow(const platform::TdxTreeListNode *node)
+{
+    TCategoryRow row;
+    if (!node)
+        return row;
+    const QStringList data = node->data().toStringList();
+    if (data.size() < 3)
+        return row;
+    row.NodeID = data[0];
+    row.Name = data[1];
+    row.Own = !data[2].isEmpty();
+    return row;
+}
+
+void TCostAnalysisMan::AnalyseIndexNodes(const TSearchRec &search)
+{
+    platform::TdxTreeList *grid = CategoryGrid();
+    if (!grid)
+        return;
+    TCategoryQuery query;
+    // the projects the user may see of the chosen tree; a list that cannot be read stops here (its message)
+    query.ProNos = CostProjectNumbers(ProjectList(search));
+    if (search.HasPeriod()) {
+        query.Begin = search.BeginDate;
+        query.End = search.EndDate;
+    }
+    query.NodeName = search.MaterialType.trimmed();
+    query.Level = search.Level;
+    // a read that fails leaves the rows shown before
+    const QList<TCategoryRow> rows = ReadCategoryRows(DbOp(), query);
+    FillCategoryGrid(grid, rows);
 }
 
 } // namespace senvara::settlement

@@ -26,6 +26,10 @@
 namespace senvara::db {
 class TIntfDbOp;
 }
+namespace senvara::platform {
+class TdxTreeList;
+class TdxTreeListNode;
+} // namespace senvara::platform
 
 namespace senvara::settlement {
 
@@ -95,5 +99,32 @@ QList<TCategoryRow> RollUpCategories(const QList<TCategoryNode> &tree,
 // The whole analysis: the tree, the amounts, each material's node (materials the library no longer holds, or
 // without a node, are left out), the roll-up. Throws db::EDatabaseError.
 QList<TCategoryRow> ReadCategoryRows(db::TIntfDbOp *db, const TCategoryQuery &query);
+
+// ---- the category grid ----
+
+// Its 18 columns: 序号, 材料类别, the amounts in the order of TCategoryAmount, 实际使用金额, 对账值.
+enum TCategoryColumn : int {
+    ccSeq = 0,
+    ccName,
+    ccFirstAmount,
+    ccActualUse = ccFirstAmount + caAmountCount,
+    ccReconciliation,
+    ccColumnCount
+};
+
+// The column of an amount.
+constexpr int AmountColumn(TCategoryAmount amount)
+{
+    return int(ccFirstAmount) + int(amount);
+}
+
+// Adds the columns (read-only, figures "0.000").
+void SetUpCategoryGrid(platform::TdxTreeList *grid);
+// Clears the grid and shows the rows inside one update, 序号 numbered from 1; each row carries its node
+// (CategoryOfRow).
+void FillCategoryGrid(platform::TdxTreeList *grid, const QList<TCategoryRow> &rows);
+// The node a row of the grid shows: its ID and name, and whether it is an own row (nullopt-like: an empty ID
+// for no row).
+TCategoryRow CategoryOfRow(const platform::TdxTreeListNode *node);
 
 } // namespace senvara::settlement

@@ -91,6 +91,9 @@ const QList<ReachRow> &MainWindowRows()
         {R::MainButton, "库存管理", "btnMatSettleQuery2", "结算查询", "", N::Hidden, "TMatSettleQueryForm", S::Browse},
         {R::MainButton, "成本分析汇总", "btnProMatConsume2", "工程耗料查询", "", N::Hidden, "TProMatConsumeForm",
          S::Browse},
+        // the category cost analysis (CostCategoriesProgramTest)
+        {R::MainButton, "成本分析汇总", "btnMatTypeCost2", "大类分析", "142", N::Hidden, "TCostAnalysisMatTypeForm",
+         S::Browse},
 
         {R::MainButton, "基础数据", "btnSuppliersMan2", "供应商", "155", N::Hidden, "TSuppliersManForm", S::Browse},
         {R::MainButton, "基础数据", "btnMatMan2", "材料库", "153", N::Hidden, "TMatManForm", S::Browse},
@@ -302,6 +305,9 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "材料结算查询", "查询", "查询", "", N::Disabled, "", S::Browse},
         {R::FormCommand, "材料结算查询", "导出Excel", "导出Excel", "", N::Disabled, nullptr, S::Browse},
         {R::FormCommand, "工程耗料查询", "查询", "查询", "", N::Disabled, "", S::Browse},
+        // 材料大类成本分析: the project picker and 查询 (which asks for a project first)
+        {R::FormCommand, "材料大类成本分析", "btnGetProject", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
+        {R::FormCommand, "材料大类成本分析", "查询", "查询", "", N::Disabled, "", S::Browse},
     };
     return rows;
 }
