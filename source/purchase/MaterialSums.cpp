@@ -4,6 +4,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/SqlDialect.h"
 
+#include <QDateTime>
 #include <QSet>
 #include <memory>
 
@@ -23,54 +24,41 @@ struct TKindSql {
     const char *qty;
     const char *amount;
     const char *where; // more conditions on the header A and the line B ("" none)
+    const char *date;  // the document's date, for a read limited to a period
 };
 
 const TKindSql kKinds[] = {
-    {TSumKind::Budget, "tbBudgetPlan", "tbBudgetPlanDetail", "PLANNO", "B.QUANTITY", "B.QUANTITY*B.PRICE", ""},
+    {TSumKind::Budget, "tbBudgetPlan", "tbBudgetPlanDetail", "PLANNO", "B.QUANTITY", "B.QUANTITY*B.PRICE", "",
+     "A.OPERATORDATE"},
     {TSumKind::BudgetAdded, "tbBudgetPlan", "tbBudgetPlanDetail", "PLANNO", "B.QUANTITY", "B.QUANTITY*B.PRICE",
-     " AND COALESCE(A.ADDFLAG,0)=1"},
-    {TSumKind::Tender, "tbBudgetPlan", "tbBudgetPlanDetail", "PLANNO", "B.TENDERQTY", "B.TENDERQTY*B.TENDERPRICE", ""},
+     " AND COALESCE(A.ADDFLAG,0)=1", "A.OPERATORDATE"},
+    {TSumKind::Tender, "tbBudgetPlan", "tbBudgetPlanDetail", "PLANNO", "B.TENDERQTY", "B.TENDERQTY*B.TENDERPRICE", "",
+     "A.OPERATORDATE"},
     // a requisition line has no price
-    {TSumKind::Requisition, "tbPurchaseRequisition", "tbPurchaseRequisitionDetail", "RECNO", "B.QUANTITY", "0", ""},
-    {TSumKind::PurchasePlan, "tbPurchasePlan", "tbPurchasePlanDetail", "PLANNO", "B.QUANTITY", "B.QUANTITY*B.PRICE",
-     ""},
+    {TSumKind::Requisition, "tbPurchaseRequisition", "tbPurchaseRequisitionDetail", "RECNO", "B.QUANTITY", "0", "",
+     "A.EDITDATE"},
+    {TSumKind::PurchasePlan, "tbPurchasePlan", "tbPurchasePlanDetail", "PLANNO", "B.QUANTITY", "B.QUANTITY*B.PRICE", "",
+     "A.OPERATORDATE"},
     {TSumKind::Contract, "tbPurchaseContract", "tbPurchaseContractDetail", "CONTRACTNO", "B.QUANTITY",
-     "B.QUANTITY*B.PRICE", ""},
+     "B.QUANTITY*B.PRICE", "", "A.CONTRACTDATE"},
     {TSumKind::Received, "tbInLib", "tbInLibDetail", "INLIBNO",
      "CASE WHEN A.KIND=1 THEN B.QUANTITY WHEN A.KIND=2 THEN -B.QUANTITY ELSE 0 END",
      "CASE WHEN A.KIND=1 THEN 1 WHEN A.KIND=2 THEN -1 ELSE 0 END*B.QUANTITY*B.PRICE*COALESCE(B.DISCOUNT,1)",
-     " AND A.KIND IN (1,2)"},
+     " AND A.KIND IN (1,2)", "A.INLIBDATE"},
     {TSumKind::TransferIn, "tbAllocation", "tbAllocationDetail", "ALLOCATIONNO", "B.QUANTITY", "B.QUANTITY*B.PRICE",
-     " AND A.RECKIND=2 AND A.RECEIVECONFIRM=1"},
+     " AND A.RECKIND=2 AND A.RECEIVECONFIRM=1", "A.ALLOCATIONDATE"},
     {TSumKind::TransferOut, "tbAllocation", "tbAllocationDetail", "ALLOCATIONNO", "B.QUANTITY", "B.QUANTITY*B.PRICE",
-     " AND A.RECKIND=1 AND A.RECEIVECONFIRM=1"},
+     " AND A.RECKIND=1 AND A.RECEIVECONFIRM=1", "A.ALLOCATIONDATE"},
     {TSumKind::Issued, "tbOutLib", "tbOutLibDetail", "OUTLIBNO",
      "CASE WHEN A.KIND=1 THEN B.QUANTITY WHEN A.KIND=2 THEN -B.QUANTITY ELSE 0 END",
-     "CASE WHEN A.KIND=1 THEN 1 WHEN A.KIND=2 THEN -1 ELSE 0 END*B.QUANTITY*B.PRICE", " AND A.KIND IN (1,2)"},
+     "CASE WHEN A.KIND=1 THEN 1 WHEN A.KIND=2 THEN -1 ELSE 0 END*B.QUANTITY*B.PRICE", " AND A.KIND IN (1,2)",
+     "A.OUTLIBDATE"},
 };
 
-// The header's date a period compares.
-const char *DateColumn(TSumKind kind)
-{
-    switch (kind) {
-    case TSumKind::Budget:
-    case TSumKind::BudgetAdded:
-    case TSumKind::Tender:
-    case TSumKind::PurchasePlan: return "OPERATORDATE";
-    case TSumKind::Requisition: return "EDITDATE";
-    case TSumKind::Contract: return "CONTRACTDATE";
-    case TSumKind::Received: return "INLIBDATE";
-    case TSumKind::TransferIn:
-    case TSumKind::TransferOut: return "ALLOCATIONDATE";
-    case TSumKind::Issued: break;
-    }
-    return "OUTLIBDATE";
-}
-
-// The scope of a query: its list of projects, or its project (with those below it).
+// The projects of a read: the list given, or the project with (or without) its subtree.
 TProjectScope QueryScope(const TMaterialSumsQuery &query)
 {
-    return query.ProNos.isEmpty() ? ProjectScope(query.ProNo, query.SubProjects) : ProjectScope(query.ProNos);
+    return query.ProNos.isEmpty() ? ProjectScope(query.ProNo, query.SubProjects) : ProjectListScope(query.ProNos);
 }
 
 bool IsBudgetKind(TSumKind kind)
@@ -85,6 +73,9 @@ void ReadInto(db::TIntfDbOp *db, const TMaterialSumsQuery &query, const QList<TS
     const TProjectScope scope = QueryScope(query);
     QString sql = scope.With;
     QVariantList params = scope.Params;
+    const bool dated = query.Begin.isValid() && query.End.isValid();
+    const QVariant begin = platform::TSqlDialect::DateTimeParam(QDateTime(query.Begin, QTime(0, 0)));
+    const QVariant afterEnd = platform::TSqlDialect::DateTimeParam(QDateTime(query.End.addDays(1), QTime(0, 0)));
     if (materials) {
         // the materials bound once, as a second table of the WITH, whatever the number of kinds
         sql = sql.trimmed() + QStringLiteral(", WANTED(RESID) AS (VALUES ");
@@ -101,11 +92,21 @@ void ReadInto(db::TIntfDbOp *db, const TMaterialSumsQuery &query, const QList<TS
         if (!first)
             sql += QStringLiteral(" UNION ALL ");
         first = false;
-        sql += QStringLiteral("SELECT %1 AS K, B.RESID AS RESID, SUM(%2) AS QTY, SUM(%3) AS AMOUNT FROM %4 A JOIN %5 B "
-                              "ON A.%6=B.%6 WHERE A.PRONO IN (SELECT PRONO FROM SCOPE)%7")
+        QString qty = QLatin1String(k.qty), amount = QLatin1String(k.amount), lines = QStringLiteral("1");
+        if (dated) {
+            // the lines of the period count; the others only list the material
+            const QString inPeriod = QStringLiteral("%1>=? AND %1<?").arg(QLatin1String(k.date));
+            qty = QStringLiteral("CASE WHEN %1 THEN %2 ELSE 0 END").arg(inPeriod, qty);
+            amount = QStringLiteral("CASE WHEN %1 THEN %2 ELSE 0 END").arg(inPeriod, amount);
+            lines = QStringLiteral("CASE WHEN %1 THEN 1 ELSE 0 END").arg(inPeriod);
+            params << begin << afterEnd << begin << afterEnd << begin << afterEnd;
+        }
+        sql += QStringLiteral(
+                   "SELECT %1 AS K, B.RESID AS RESID, SUM(%2) AS QTY, SUM(%3) AS AMOUNT, SUM(%8) AS N FROM %4 A "
+                   "JOIN %5 B ON A.%6=B.%6 WHERE A.PRONO IN (SELECT PRONO FROM SCOPE)%7")
                    .arg(int(k.kind))
-                   .arg(QLatin1String(k.qty), QLatin1String(k.amount), QLatin1String(k.header), QLatin1String(k.lines),
-                        QLatin1String(k.joinColumn), QLatin1String(k.where));
+                   .arg(qty, amount, QLatin1String(k.header), QLatin1String(k.lines), QLatin1String(k.joinColumn),
+                        QLatin1String(k.where), lines);
         if (IsBudgetKind(k.kind) && !query.BudgetPlanNo.trimmed().isEmpty()) {
             sql += QStringLiteral(" AND A.PLANNO=?");
             params << query.BudgetPlanNo.trimmed();
@@ -114,11 +115,6 @@ void ReadInto(db::TIntfDbOp *db, const TMaterialSumsQuery &query, const QList<TS
             sql += QStringLiteral(" AND A.SUPPLIERSNAME=?");
             params << query.SupplierName.trimmed();
         }
-        if (query.Begin.isValid() && query.End.isValid()) {
-            sql += QStringLiteral(" AND A.%1>=? AND A.%1<?").arg(QLatin1String(DateColumn(k.kind)));
-            params << platform::TSqlDialect::DateTimeParam(query.Begin.startOfDay())
-                   << platform::TSqlDialect::DateTimeParam(query.End.addDays(1).startOfDay());
-        }
         if (materials)
             sql += QStringLiteral(" AND B.RESID IN (SELECT RESID FROM WANTED)");
         sql += QStringLiteral(" GROUP BY B.RESID");
@@ -126,9 +122,13 @@ void ReadInto(db::TIntfDbOp *db, const TMaterialSumsQuery &query, const QList<TS
     std::unique_ptr<platform::TDataSet> ds = db->OpenQuery(sql, params);
     if (!ds)
         throw db::EDatabaseError(QStringLiteral("数据库未连接"), sql);
-    for (ds->First(); !ds->Eof(); ds->Next())
-        sums.Add(ds->Value(1).toString(), TSumKind(ds->Value(0).toInt()), ds->Value(2).toDouble(),
-                 ds->Value(3).toDouble());
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        if (ds->Value(4).toDouble() > 0)
+            sums.Add(ds->Value(1).toString(), TSumKind(ds->Value(0).toInt()), ds->Value(2).toDouble(),
+                     ds->Value(3).toDouble());
+        else
+            sums.Note(ds->Value(1).toString());
+    }
 }
 
 } // namespace
@@ -156,6 +156,13 @@ QStringList TMaterialSums::Materials(TSumKind kind) const
         if ((*it)[size_t(kind)].Any)
             ids << it.key();
     return ids;
+}
+
+void TMaterialSums::Note(const QString &resId)
+{
+    const QString key = SumKey(resId);
+    if (!key.isEmpty() && !m_sums.contains(key))
+        m_sums.insert(key, {});
 }
 
 void TMaterialSums::Add(const QString &resId, TSumKind kind, double qty, double amount)
@@ -186,19 +193,20 @@ TProjectScope ProjectScope(const QString &proNo, bool subProjects, const QString
     return scope;
 }
 
-TProjectScope ProjectScope(const QStringList &proNos, const QString &name)
+TProjectScope ProjectListScope(const QStringList &proNos, const QString &name)
 {
     TProjectScope scope;
-    QStringList rows;
+    QString values;
     for (const QString &proNo : proNos) {
         if (proNo.trimmed().isEmpty())
             continue;
-        rows << (rows.isEmpty() ? QStringLiteral("(CAST(? AS VARCHAR(50)))") : QStringLiteral("(?)"));
+        values += values.isEmpty() ? QStringLiteral("(CAST(? AS VARCHAR(50)))") : QStringLiteral(",(?)");
         scope.Params << proNo.trimmed();
     }
-    scope.With = rows.isEmpty()
+    // no project: a table that holds no row
+    scope.With = values.isEmpty()
                      ? QStringLiteral("WITH %1(PRONO) AS (SELECT CAST(NULL AS VARCHAR(50)) WHERE 1=0) ").arg(name)
-                     : QStringLiteral("WITH %1(PRONO) AS (VALUES %2) ").arg(name, rows.join(QLatin1Char(',')));
+                     : QStringLiteral("WITH %1(PRONO) AS (VALUES %2) ").arg(name, values);
     return scope;
 }
 
@@ -237,11 +245,11 @@ QHash<QString, TMaterialSums> ReadMaterialSumsPerDocument(db::TIntfDbOp *db, con
     for (const TKindSql &candidate : kKinds)
         if (candidate.kind == kind)
             k = &candidate;
-    if (!k || (query.ProNo.trimmed().isEmpty() && query.ProNos.isEmpty()))
+    if (!k || query.ProNo.trimmed().isEmpty())
         return perDocument;
     if (!db)
         throw db::EDatabaseError(QStringLiteral("数据库未连接"));
-    const TProjectScope scope = QueryScope(query);
+    const TProjectScope scope = ProjectScope(query.ProNo, query.SubProjects);
     QString sql = scope.With +
                   QStringLiteral("SELECT A.%6 AS DOCNO, B.RESID AS RESID, SUM(%1) AS QTY, SUM(%2) AS AMOUNT FROM %3 A "
                                  "JOIN %4 B ON A.%6=B.%6 WHERE A.PRONO IN (SELECT PRONO FROM SCOPE)%5")

@@ -60,18 +60,18 @@ struct TSum {
 // What to read.
 struct TMaterialSumsQuery {
     QString ProNo;
-    bool SubProjects = true;      // the projects below ProNo too
-    QList<TSumKind> Kinds;        // the kinds wanted; nothing is read for the others
-    QString BudgetPlanNo;         // when not blank: Budget, BudgetAdded and Tender of this budget plan only
-    QString SupplierName;         // when not blank: Received of stock-ins with this supplier name only
+    bool SubProjects = true; // the projects below ProNo too
+    QStringList ProNos;      // when not empty: exactly these projects (ProNo and SubProjects are not used)
+    // When both are valid, only the lines of documents dated in the period (whole days: from Begin 00:00 to before
+    // the day after End) are summed; a material whose lines of a kind all lie outside it is still listed
+    // (Materials, Has), with that kind's sum 0 and not Any. Dates by kind: budget and purchase plan OPERATORDATE,
+    // requisition EDITDATE, contract CONTRACTDATE, stock-in INLIBDATE, transfers ALLOCATIONDATE, issues OUTLIBDATE.
+    QDate Begin, End;
+    QList<TSumKind> Kinds;         // the kinds wanted; nothing is read for the others
+    QString BudgetPlanNo;          // when not blank: Budget, BudgetAdded and Tender of this budget plan only
+    QString SupplierName;          // when not blank: Received of stock-ins with this supplier name only
     bool LimitToMaterials = false; // true: only the materials of ResIds (none read when it is empty)
     QStringList ResIds;
-    // When not empty: exactly these projects (numbers); ProNo and SubProjects are then not used.
-    QStringList ProNos;
-    // When both are valid: only the documents dated from Begin 00:00 to before the day after End, by the header's
-    // date (budget and purchase plan: OPERATORDATE, requisition: EDITDATE, contract: CONTRACTDATE, stock-in:
-    // INLIBDATE, transfer: ALLOCATIONDATE, issue: OUTLIBDATE).
-    QDate Begin, End;
 };
 
 // The sums read, per material (its identifier trimmed and upper-cased) and kind.
@@ -90,13 +90,15 @@ public:
     int Count() const { return int(m_sums.size()); }
 
     void Add(const QString &resId, TSumKind kind, double qty, double amount);
+    // Lists the material without a sum (a dated read: lines only outside the period).
+    void Note(const QString &resId);
 
 private:
     QHash<QString, std::array<TSum, kSumKindCount>> m_sums;
 };
 
-// Reads the sums; an empty result for a blank project (and no ProNos) or no kinds. Throws db::EDatabaseError when a
-// statement fails (or the database is not connected).
+// Reads the sums; an empty result for a blank project or no kinds. Throws db::EDatabaseError when a statement
+// fails (or the database is not connected).
 TMaterialSums ReadMaterialSums(db::TIntfDbOp *db, const TMaterialSumsQuery &query);
 
 // The projects of the scope as a common table expression named `name` with one column PRONO, for callers that
@@ -107,12 +109,14 @@ struct TProjectScope {
     QVariantList Params;
 };
 TProjectScope ProjectScope(const QString &proNo, bool subProjects, const QString &name = QStringLiteral("SCOPE"));
-// The same for a list of projects taken as they are (numbers trimmed; a list without a number gives a table
-// without rows).
-TProjectScope ProjectScope(const QStringList &proNos, const QString &name = QStringLiteral("SCOPE"));
+// The same for a list of projects taken as they are (blank numbers dropped; no number: a table without rows).
+TProjectScope ProjectListScope(const QStringList &proNos, const QString &name = QStringLiteral("SCOPE"));
 
 // The key under which a material's sums stand.
-inline QString SumKey(const QString &resId) { return resId.trimmed().toUpper(); }
+inline QString SumKey(const QString &resId)
+{
+    return resId.trimmed().toUpper();
+}
 
 // ---- the split per document, and the library texts of the materials read ----
 

@@ -79,20 +79,7 @@ const TTermRow kTerms[] = {
 #undef COUNT_SHORT
 #undef COUNT_OVER
 
-// What the returns to the supplier gave up by their discount (its own branch; its term is not used).
-const TTermRow kReturnDiscountRow = {TStockTerm::ReturnToSupplier,
-                                     "tbInLib",
-                                     "tbInLibDetail",
-                                     "INLIBNO",
-                                     "",
-                                     "A.KIND=2",
-                                     "A.INLIBDATE",
-                                     "B.LIBNO",
-                                     "A.PRONO",
-                                     "COALESCE(B.QUANTITY,0)",
-                                     "COALESCE(B.QUANTITY,0)*COALESCE(B.PRICE,0)*(1-COALESCE(B.DISCOUNT,1))"};
-
-// The branch numbers of the batch stock and of the return discount (the terms use their own numbers).
+// The branch numbers of the batch stock and of the returns' discounts (the terms use their own numbers).
 constexpr int kStockBranch = -1;
 constexpr int kReturnDiscountBranch = -2;
 
@@ -158,14 +145,6 @@ TTermSum TTermSums::Stock(const QString &resId) const
     return it == m_sums.cend() ? TTermSum{} : it->stock;
 }
 
-TTermSum TTermSums::ReturnDiscount(const QString &resId, TTermWindow window) const
-{
-    const auto it = m_sums.constFind(TermKey(resId));
-    if (it == m_sums.cend() || int(window) < 0 || int(window) >= kTermWindowCount)
-        return {};
-    return it->returnDiscount[size_t(window)];
-}
-
 bool TTermSums::Moved(const QString &resId, TTermWindow window) const
 {
     const auto it = m_sums.constFind(TermKey(resId));
@@ -204,15 +183,12 @@ void TTermSums::Add(const QString &resId, TStockTerm term, TTermWindow window, d
     sum.Any = true;
 }
 
-void TTermSums::AddStock(const QString &resId, double qty, double amount)
+TTermSum TTermSums::ReturnDiscount(const QString &resId, TTermWindow window) const
 {
-    const QString key = TermKey(resId);
-    if (key.isEmpty())
-        return;
-    TTermSum &sum = m_sums[key].stock;
-    sum.Qty += qty;
-    sum.Amount += amount;
-    sum.Any = true;
+    const auto it = m_sums.constFind(TermKey(resId));
+    if (it == m_sums.cend() || int(window) < 0 || int(window) >= kTermWindowCount)
+        return {};
+    return it->returnDiscount[size_t(window)];
 }
 
 void TTermSums::AddReturnDiscount(const QString &resId, TTermWindow window, double qty, double amount)
@@ -221,6 +197,17 @@ void TTermSums::AddReturnDiscount(const QString &resId, TTermWindow window, doub
     if (key.isEmpty() || int(window) < 0 || int(window) >= kTermWindowCount)
         return;
     TTermSum &sum = m_sums[key].returnDiscount[size_t(window)];
+    sum.Qty += qty;
+    sum.Amount += amount;
+    sum.Any = true;
+}
+
+void TTermSums::AddStock(const QString &resId, double qty, double amount)
+{
+    const QString key = TermKey(resId);
+    if (key.isEmpty())
+        return;
+    TTermSum &sum = m_sums[key].stock;
     sum.Qty += qty;
     sum.Amount += amount;
     sum.Any = true;
@@ -235,14 +222,15 @@ TTermSums ReadTermSums(db::TIntfDbOp *db, const TTermQuery &query)
     if (!db)
         throw db::EDatabaseError(QStringLiteral("数据库未连接"));
 
-    const QString proNo = query.ProNo.trimmed();
+    // a list of projects scopes like one project with its subtree
     const bool listed = !query.ProNos.isEmpty();
+    const QString proNo = listed ? QStringLiteral("*") : query.ProNo.trimmed();
     const QString libNo = query.LibNo.trimmed();
     QString sql;
     QVariantList params;
-    if (listed || !proNo.isEmpty()) {
+    if (!proNo.isEmpty()) {
         const purchase::TProjectScope scope =
-            listed ? purchase::ProjectScope(query.ProNos) : purchase::ProjectScope(proNo, query.SubProjects);
+            listed ? purchase::ProjectListScope(query.ProNos) : purchase::ProjectScope(proNo, query.SubProjects);
         sql = scope.With;
         params = scope.Params;
     }
@@ -251,7 +239,7 @@ TTermSums ReadTermSums(db::TIntfDbOp *db, const TTermQuery &query)
     const QVariant afterEnd = TSqlDialect::DateTimeParam(QDateTime(query.End.addDays(1), QTime(0, 0)));
     const auto scoped = [&](const QString &projectColumn) {
         QString where;
-        if (listed || !proNo.isEmpty())
+        if (!proNo.isEmpty())
             where += QStringLiteral(" AND ") + projectColumn + QStringLiteral(" IN (SELECT PRONO FROM SCOPE)");
         return where;
     };
@@ -265,34 +253,37 @@ TTermSums ReadTermSums(db::TIntfDbOp *db, const TTermQuery &query)
         return *it;
     };
     QStringList branches;
-    const auto addBranch = [&](const TTermRow &t, int branch) {
-        if (!present(QLatin1String(t.header)) || !present(QLatin1String(t.lines)))
-            return;
-        const QString via = QLatin1String(t.via);
-        QString inner =
-            QStringLiteral("SELECT B.RESID AS RESID,CASE WHEN %1<? THEN 0 WHEN %1<? THEN 1 ELSE 2 END AS W,%2 AS Q,"
-                           "%3 AS A FROM %4 A %5 JOIN %6 B ON B.%7=%8.%7 WHERE 1=1")
-                .arg(QLatin1String(t.date), QLatin1String(t.qty), QLatin1String(t.amount), QLatin1String(t.header), via,
-                     QLatin1String(t.lines), QLatin1String(t.joinColumn),
-                     via.isEmpty() ? QStringLiteral("A") : QStringLiteral("O"));
-        params << begin << afterEnd;
-        if (*t.condition)
-            inner += QStringLiteral(" AND ") + QLatin1String(t.condition);
-        inner += scoped(QLatin1String(t.project));
-        if (!libNo.isEmpty()) {
-            inner += QStringLiteral(" AND ") + QLatin1String(t.depot) + QStringLiteral("=?");
-            params << libNo;
-        }
-        branches << QStringLiteral("SELECT %1 AS T,RESID%2 FROM (SELECT RESID,W,SUM(Q) AS Q,SUM(A) AS A,COUNT(*) AS N "
-                                   "FROM (%3) X GROUP BY RESID,W) Y GROUP BY RESID")
-                        .arg(branch)
-                        .arg(WindowColumns(), inner);
-    };
+    // every term asked for; the returns to the supplier once more, valued at what their discounts gave up, when
+    // that is asked for
     for (const TTermRow &t : kTerms)
-        if (query.Terms.contains(t.term))
-            addBranch(t, int(t.term));
-    if (query.ReturnDiscount)
-        addBranch(kReturnDiscountRow, kReturnDiscountBranch);
+        for (const bool discount : {false, true}) {
+            const bool wanted = discount ? query.ReturnDiscount && t.term == TStockTerm::ReturnToSupplier
+                                         : query.Terms.contains(t.term);
+            if (!wanted || !present(QLatin1String(t.header)) || !present(QLatin1String(t.lines)))
+                continue;
+            const QString via = QLatin1String(t.via);
+            const QString amount = discount ? QStringLiteral("COALESCE(B.QUANTITY,0)*COALESCE(B.PRICE,0)*"
+                                                             "(1-COALESCE(B.DISCOUNT,1))")
+                                            : QString(QLatin1String(t.amount));
+            QString inner =
+                QStringLiteral("SELECT B.RESID AS RESID,CASE WHEN %1<? THEN 0 WHEN %1<? THEN 1 ELSE 2 END AS W,%2 AS "
+                               "Q,%3 AS A FROM %4 A %5 JOIN %6 B ON B.%7=%8.%7 WHERE 1=1")
+                    .arg(QLatin1String(t.date), QLatin1String(t.qty), amount, QLatin1String(t.header), via,
+                         QLatin1String(t.lines), QLatin1String(t.joinColumn),
+                         via.isEmpty() ? QStringLiteral("A") : QStringLiteral("O"));
+            params << begin << afterEnd;
+            if (*t.condition)
+                inner += QStringLiteral(" AND ") + QLatin1String(t.condition);
+            inner += scoped(QLatin1String(t.project));
+            if (!libNo.isEmpty()) {
+                inner += QStringLiteral(" AND ") + QLatin1String(t.depot) + QStringLiteral("=?");
+                params << libNo;
+            }
+            branches << QStringLiteral("SELECT %1 AS T,RESID%2 FROM (SELECT RESID,W,SUM(Q) AS Q,SUM(A) AS A,COUNT(*) "
+                                       "AS N FROM (%3) X GROUP BY RESID,W) Y GROUP BY RESID")
+                            .arg(discount ? kReturnDiscountBranch : int(t.term))
+                            .arg(WindowColumns(), inner);
+        }
     if (query.BatchStock && present(QStringLiteral("tbBatchStock"))) {
         // the stock as it stands: the rows of quantity 0 only mark the material (their count)
         QString stock = QStringLiteral("SELECT %1 AS T,RESID,SUM(CASE WHEN QUANTITY<>0 THEN QUANTITY ELSE 0 END),"

@@ -72,15 +72,13 @@ using TTermSum = purchase::TSum;
 struct TTermQuery {
     QString ProNo;            // blank: every project
     bool SubProjects = false; // with the enabled projects below ProNo
+    QStringList ProNos;       // when not empty: exactly these projects (ProNo and SubProjects are not used)
     QString LibNo;            // blank: every depot
     QDate Begin, End;         // the period (whole days)
     QList<TStockTerm> Terms;  // the terms read; nothing is read for the others
     bool BatchStock = false;  // also the current batch stock of the scope (tbBatchStock)
-    // When not empty: exactly these projects (numbers), in place of ProNo and SubProjects; a list without a number
-    // reads nothing of any project.
-    QStringList ProNos;
-    // Also what the returns to the supplier gave up by their discount: QUANTITY*PRICE*(1-DISCOUNT), a line
-    // without a discount giving nothing up (the returns themselves count at their line price, as every stock-in).
+    // also what the discounts of the returns to the supplier gave up: QUANTITY*PRICE*(1-DISCOUNT) of the
+    // ReturnToSupplier lines (a line without a discount gives up nothing), by window
     bool ReturnDiscount = false;
 };
 
@@ -91,14 +89,14 @@ public:
     // The batch stock of the scope as it stands: the rows whose quantity is not 0 (QUANTITY; QUANTITY*PRICE).
     // Any is true when the material has a batch-stock row in the scope at all, one of quantity 0 too.
     TTermSum Stock(const QString &resId) const;
-    // The discount given up on the material's returns to the supplier in the window (TTermQuery::ReturnDiscount).
-    TTermSum ReturnDiscount(const QString &resId, TTermWindow window) const;
     // Whether the material has a line of any term read in the window.
     bool Moved(const QString &resId, TTermWindow window) const;
     // What the window changed in stock (of the terms read): StockIn + Registration + ReturnToStore + TransferIn +
     // Overage - ReturnToSupplier - Issue - TransferOut - Loss - Shortage, quantity and amount. Before gives the
     // opening balance of the period, In its net movement. Any: a line of a term stands behind it.
     TTermSum Net(const QString &resId, TTermWindow window) const;
+    // What the returns' discounts gave up in the window (quantity: the returned quantity), when read.
+    TTermSum ReturnDiscount(const QString &resId, TTermWindow window) const;
     // Every material read (a line of a term in any window, or a batch-stock row), in no particular order.
     QStringList Materials() const { return m_sums.keys(); }
     int Count() const { return int(m_sums.size()); }
