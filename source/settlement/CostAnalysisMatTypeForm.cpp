@@ -1,5 +1,6 @@
 #include "settlement/CostAnalysisMatTypeForm.h"
 
+#include "basedata/organisation/ProjectInfoTable.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
@@ -7,6 +8,7 @@
 #include "settlement/CostCategories.h"
 #include "settlement/CostPieChart.h"
 #include "settlement/SettlementQuery.h"
+#include "shell/DocumentMan.h"
 #include "toolkit/GridSetup.h"
 
 #include <QAction>
@@ -221,6 +223,23 @@ void TCostAnalysisMatTypeForm::StartSearch(const shell::TSearchRec &search)
     }
     if (taken)
         Search();
+}
+
+void TCostAnalysisMatTypeForm::showEvent(QShowEvent *event)
+{
+    TModuleForm::showEvent(event);
+    GuardUi([this] { ReloadModule(); });
+}
+
+void TCostAnalysisMatTypeForm::ReloadModule()
+{
+    if (!m_proNo.isEmpty() || !Workspace())
+        return;
+    const organisation::TProjectInfo *project = Workspace()->CurrentProject();
+    if (!project || project->ProNo.trimmed().isEmpty())
+        return;
+    SetProject(project->ID, project->ProNo, project->Name);
+    Search();
 }
 
 TSearchRec TCostAnalysisMatTypeForm::Criteria() const

@@ -12,6 +12,7 @@ class QDateEdit;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QShowEvent;
 class QTabWidget;
 class QToolButton;
 class QWidget;
@@ -37,6 +38,9 @@ public:
     // A drill-down: clears the project and category shown, takes the record's (each when not blank) and, when it
     // brought either, runs "查询". The level and the period stay as they are on this form.
     void StartSearch(const shell::TSearchRec &search) override;
+    // Each time the tab is shown (the form shown): with no project picked here and a project open in the
+    // workspace, that project, searched at once.
+    void ReloadModule() override;
 
     QLineEdit *edtProName = nullptr; // 项目名称
     QPushButton *btnGetProject = nullptr;
@@ -70,6 +74,9 @@ public:
     void FillPieChart(int page);
     // Opens the category popup below its edit.
     void ResTypeDropDown();
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     void PickProject();

@@ -6,13 +6,13 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/IoObject.h"
 #include "PurchaseQuerySeed.h"
+#include "basedata/organisation/OrganisationTables.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "settlement/CostAnalysisMatTypeForm.h"
 #include "settlement/CostCategories.h"
 #include "settlement/CostPieChart.h"
-#include "basedata/organisation/OrganisationTables.h"
 #include "shell/DocumentMan.h"
 #include "support/ProgramFixtureExtras.h"
 #include "support/SheetTexts.h"
@@ -106,9 +106,13 @@ TEST_P(CostCategoriesProgram, CategoriesOfThePickedProjectByLevel)
     ASSERT_NE(form, nullptr);
     TdxTreeList *grid = form->tlMatType;
 
-    // no project: the question, nothing read
+    // opened with 一号楼 open in the workspace: on that project, searched at once (no level: the leaves)
+    EXPECT_EQ(form->edtProName->text(), Seed::ProName);
+    EXPECT_EQ(Captions(grid), (QStringList{kRebarNode, kCement}));
+    // the name typed over: no project any more; 查询 asks for one
+    TestProgram::TypeInto(form->edtProName, QStringLiteral("一号"));
+    EXPECT_TRUE(form->ProjectNo().isEmpty());
     EXPECT_EQ(Search(form, QStringLiteral("一级")), QStringList{QStringLiteral("请选择项目，再进行查询")});
-    EXPECT_EQ(grid->count(), 0);
 
     AnswerProjectPicker(app(), Seed::ProName);
     ASSERT_TRUE(app().Click(form, QStringLiteral("btnGetProject")));
@@ -168,11 +172,6 @@ TEST_P(CostCategoriesProgram, CategoriesOfThePickedProjectByLevel)
     EXPECT_TRUE(Search(form, QStringLiteral("一级")).isEmpty());
     EXPECT_EQ(Captions(grid), QStringList{kSteel});
     form->edtResType->clear();
-
-    // the name typed over: no project any more
-    TestProgram::TypeInto(form->edtProName, QStringLiteral("一号"));
-    EXPECT_TRUE(form->ProjectNo().isEmpty());
-    EXPECT_EQ(Search(form, QStringLiteral("一级")), QStringList{QStringLiteral("请选择项目，再进行查询")});
 }
 
 TEST_P(CostCategoriesProgram, OnlyTheProjectsTheUserMaySee)
@@ -187,9 +186,9 @@ TEST_P(CostCategoriesProgram, OnlyTheProjectsTheUserMaySee)
     const QString user = app().Workspace().LoggedInUser()->SysUserName;
     ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("UPDATE tbProjectInfo SET RIGHTS=? WHERE PRONO=?"),
                                    {QString(user + QStringLiteral(";王五;")), Seed::ProNo}));
-    ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("UPDATE tbProjectInfo SET RIGHTS=? WHERE PRONO=?"),
-                                   {QString(QStringLiteral("王五;副") + user + QLatin1Char(';')),
-                                    PurchaseQuerySeed::SubProNo}));
+    ASSERT_TRUE(app().Db().ExecSQL(
+        QStringLiteral("UPDATE tbProjectInfo SET RIGHTS=? WHERE PRONO=?"),
+        {QString(QStringLiteral("王五;副") + user + QLatin1Char(';')), PurchaseQuerySeed::SubProNo}));
     QStringList codes = app().EveryRight().split(QLatin1Char(';'), Qt::SkipEmptyParts);
     codes.removeAll(QStringLiteral("1695"));
     app().SetRights(codes.join(QLatin1Char(';')) + QLatin1Char(';'));
@@ -273,6 +272,21 @@ TEST_P(CostCategoriesProgram, ChartsExportAndTheDrillDown)
     const QList<QLineEdit *> edits = detail->findChildren<QLineEdit *>(QStringLiteral("edtResType"));
     ASSERT_FALSE(edits.isEmpty());
     EXPECT_EQ(edits[0]->text(), kCement);
+}
+
+TEST_P(CostCategoriesProgram, OpensOnTheOpenProjectAndSearches)
+{
+    // 二号楼 open in the workspace: the tab opens on it and shows its categories at once
+    ASSERT_TRUE(app().OpenProject(Seed::OtherProName));
+    TCostAnalysisMatTypeForm *form = Open();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->edtProName->text(), Seed::OtherProName);
+    EXPECT_EQ(form->ProjectNo(), Seed::OtherProNo);
+    // no level: the leaves; 二号楼's own documents alone (budget, plan and stock-in of the rebar, 999 or 1000 at 1)
+    ASSERT_EQ(Captions(form->tlMatType), QStringList{kRebarNode});
+    EXPECT_EQ(Cell(form->tlMatType, kRebarNode, "预算金额"), QStringLiteral("999.000"));
+    EXPECT_EQ(Cell(form->tlMatType, kRebarNode, "采购计划金额"), QStringLiteral("999.000"));
+    EXPECT_EQ(Cell(form->tlMatType, kRebarNode, "入库金额"), QStringLiteral("1000.000"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, CostCategoriesProgram, testenv::AllBackends(), testenv::BackendName);
