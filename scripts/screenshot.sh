@@ -28,6 +28,7 @@
 #   dlg-importpicker.png the import-lines picker of 材料入库 → 导入入库单 over two stored stock-ins
 #   tab-budgetreal.png 材料预算实况表 after 查询, over two budget plans of the demo purchase chain
 #   tab-reqcompare.png 申请采购对比预算 (its 查询 asks for a project first)
+#   tab-mattype.png    材料大类成本分析, opened on the demo project and searched at once
 # Needs: xvfb, openbox, imagemagick (import), x11-utils, python3, fonts-wqy-microhei.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -333,6 +334,7 @@ shoot dlg-importpicker.png "tab:材料入库>新增单据>导入入库单" "导�
 seedbudget
 shoot tab-budgetreal.png "tab:材料预算实况表>查询" "澄翊建设施工材料管理系统" 4
 shoot tab-reqcompare.png "tab:申请采购对比预算>查询" "提示" 3
+shoot tab-mattype.png "tab:材料大类成本分析" "澄翊建设施工材料管理系统" 4
 stop_display
 start_display 960x720
 shoot main-narrow.png "page:系统设置" "澄翊建设施工材料管理系统"

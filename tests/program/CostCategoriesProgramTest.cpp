@@ -259,6 +259,7 @@ TEST_P(CostCategoriesProgram, ChartsExportAndTheDrillDown)
         form->resize(1366, 600);
         form->grab().save(QDir(folder).filePath(QStringLiteral("材料大类成本分析.png")));
         form->pgcClient->setCurrentIndex(1);
+        TestProgram::ProcessEvents();
         form->grab().save(QDir(folder).filePath(QStringLiteral("材料大类成本分析-饼图.png")));
         form->pgcClient->setCurrentIndex(0);
     }
