@@ -172,6 +172,15 @@ TEST_P(CostCategoriesProgram, CategoriesOfThePickedProjectByLevel)
     EXPECT_TRUE(Search(form, QStringLiteral("一级")).isEmpty());
     EXPECT_EQ(Captions(grid), QStringList{kSteel});
     form->edtResType->clear();
+
+    // a project list that cannot be read stops the analysis with its message; the rows shown stay
+    ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("ALTER TABLE tbProjectInfo RENAME TO tbProjectInfoAway"), {}));
+    const QStringList said = Search(form, QStringLiteral("一级"));
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].contains(QStringLiteral("读取项目列表失败"))) << said[0].toStdString();
+    EXPECT_EQ(Captions(grid), QStringList{kSteel});
+    EXPECT_TRUE(form->btnSearch->isEnabled());
+    ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("ALTER TABLE tbProjectInfoAway RENAME TO tbProjectInfo"), {}));
 }
 
 TEST_P(CostCategoriesProgram, OnlyTheProjectsTheUserMaySee)
