@@ -171,14 +171,26 @@ TEST_P(CostCategoriesProgram, CategoriesOfThePickedProjectByLevel)
     TestProgram::TypeInto(form->edtResType, kRebarNode);
     EXPECT_TRUE(Search(form, QStringLiteral("一级")).isEmpty());
     EXPECT_EQ(Captions(grid), QStringList{kSteel});
+    // or picked from the category popup: a click on its node puts the name into the box
+    ASSERT_TRUE(app().Click(form, QStringLiteral("btnResType")));
+    ASSERT_TRUE(form->pnlResIndex->isVisible());
+    const int cementRow = RowWithText(form->tlResIndex, QStringLiteral("材料类别"), kCement);
+    ASSERT_GE(cementRow, 0);
+    ASSERT_TRUE(ClickRow(app(), form->tlResIndex, cementRow));
+    EXPECT_EQ(form->edtResType->text(), kCement);
+    EXPECT_FALSE(form->pnlResIndex->isVisible());
+    EXPECT_TRUE(Search(form, QStringLiteral("一级")).isEmpty());
+    EXPECT_EQ(Captions(grid), QStringList{kCement});
     form->edtResType->clear();
+    EXPECT_TRUE(Search(form, QStringLiteral("一级")).isEmpty());
+    EXPECT_EQ(Captions(grid), (QStringList{kSteel, kCement}));
 
     // a project list that cannot be read stops the analysis with its message; the rows shown stay
     ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("ALTER TABLE tbProjectInfo RENAME TO tbProjectInfoAway"), {}));
     const QStringList said = Search(form, QStringLiteral("一级"));
     ASSERT_EQ(said.size(), 1);
     EXPECT_TRUE(said[0].contains(QStringLiteral("读取项目列表失败"))) << said[0].toStdString();
-    EXPECT_EQ(Captions(grid), QStringList{kSteel});
+    EXPECT_EQ(Captions(grid), (QStringList{kSteel, kCement}));
     EXPECT_TRUE(form->btnSearch->isEnabled());
     ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("ALTER TABLE tbProjectInfoAway RENAME TO tbProjectInfo"), {}));
 }
