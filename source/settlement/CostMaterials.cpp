@@ -15,7 +15,9 @@
 #include "platform/grid/TreeList.h"
 #include "purchase/MaterialSums.h"
 #include "purchase/PurchaseQuery.h"
+#include "purchase/QueryTables.h"
 #include "settlement/CostAnalysisMan.h"
+#include "settlement/SettlementQuery.h"
 #include "settlement/StockTerms.h"
 
 #include <QApplication>
@@ -278,6 +280,9 @@ bool TCostAnalysisMan::AnalyseMaterials(const TSearchRec &search)
         return false;
     // the projects first: a list that cannot be read stops here, before the grid is touched
     const QStringList proNos = CostProjectNumbers(ProjectList(search));
+    // the tables of modules not opened yet are made first
+    purchase::EnsureQueryTables(&Workspace());
+    EnsureTermTables(&Workspace());
     QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     try {
         const QList<TCostMaterialRow> rows = ReadCostMaterials(DbOp(), proNos, search);

@@ -1,6 +1,7 @@
 #include "settlement/SettlementModule.h"
 
 #include "settlement/CostAnalysisMan.h"
+#include "settlement/CostAnalysisMatDetailForm.h"
 #include "settlement/CostAnalysisMatTypeForm.h"
 #include "settlement/MatSettleQueryForm.h"
 #include "settlement/MonthlyMan.h"
@@ -32,6 +33,9 @@ void RegisterModule()
     // the category cost analysis "材料大类成本分析", on the cost analysis engine
     RegisterModuleForm(QStringLiteral("TCostAnalysisMatTypeForm"),
                        [](TDocumentMan &) { return std::make_unique<TCostAnalysisMatTypeForm>(); });
+    // "材料成本分析明细", on the cost analysis engine
+    RegisterModuleForm(QStringLiteral("TCostAnalysisMatDetailForm"),
+                       [](TDocumentMan &) { return std::make_unique<TCostAnalysisMatDetailForm>(); });
 }
 
 void UnregisterModule()
@@ -43,6 +47,7 @@ void UnregisterModule()
     UnregisterModuleForm(QStringLiteral("TProMatConsumeForm"));
     UnregisterWorkspaceManager(TManagerId::CostAnalysis);
     UnregisterModuleForm(QStringLiteral("TCostAnalysisMatTypeForm"));
+    UnregisterModuleForm(QStringLiteral("TCostAnalysisMatDetailForm"));
 }
 
 } // namespace senvara::settlement

@@ -10,6 +10,7 @@
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
+#include "settlement/CostAnalysisMatDetailForm.h"
 #include "settlement/CostAnalysisMatTypeForm.h"
 #include "settlement/CostCategories.h"
 #include "settlement/CostPieChart.h"
@@ -289,11 +290,14 @@ TEST_P(CostCategoriesProgram, ChartsExportAndTheDrillDown)
     menu = OpenRowPopup(app(), grid, RowWithText(grid, QStringLiteral("材料类别"), kCement));
     ASSERT_NE(menu, nullptr);
     ASSERT_TRUE(ChooseMenuItem(menu, QStringLiteral("查看材料成本明细")));
-    QWidget *detail = app().TabForm(kDetailTab);
+    auto *detail = qobject_cast<TCostAnalysisMatDetailForm *>(app().TabForm(kDetailTab));
     ASSERT_NE(detail, nullptr);
-    const QList<QLineEdit *> edits = detail->findChildren<QLineEdit *>(QStringLiteral("edtResType"));
-    ASSERT_FALSE(edits.isEmpty());
-    EXPECT_EQ(edits[0]->text(), kCement);
+    EXPECT_EQ(detail->edtProName->text(), Seed::ProName);
+    EXPECT_EQ(detail->edtResType->text(), kCement);
+    QStringList listed;
+    for (int i = 0; i < detail->tlMatInfo->count(); ++i)
+        listed << TestProgram::Cell(detail->tlMatInfo, i, QStringLiteral("材料编号"));
+    EXPECT_EQ(listed, QStringList{Seed::Cement});
 }
 
 TEST_P(CostCategoriesProgram, OpensOnTheOpenProjectAndSearches)

@@ -94,6 +94,9 @@ const QList<ReachRow> &MainWindowRows()
         // the category cost analysis (CostCategoriesProgramTest)
         {R::MainButton, "成本分析汇总", "btnMatTypeCost2", "大类分析", "142", N::Hidden, "TCostAnalysisMatTypeForm",
          S::Browse},
+        // the per-material cost analysis (CostAnalysisProgramTest)
+        {R::MainButton, "成本分析汇总", "btnMatDetailCost2", "明细分析", "141", N::Hidden, "TCostAnalysisMatDetailForm",
+         S::Browse},
 
         {R::MainButton, "基础数据", "btnSuppliersMan2", "供应商", "155", N::Hidden, "TSuppliersManForm", S::Browse},
         {R::MainButton, "基础数据", "btnMatMan2", "材料库", "153", N::Hidden, "TMatManForm", S::Browse},
@@ -308,6 +311,10 @@ const QList<ReachRow> &ModuleCommandRows()
         // 材料大类成本分析: the project picker and 查询 (which asks for a project first)
         {R::FormCommand, "材料大类成本分析", "btnGetProject", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
         {R::FormCommand, "材料大类成本分析", "查询", "查询", "", N::Disabled, "", S::Browse},
+        // 查询 asks for a project first; the comparisons work on the rows shown
+        {R::FormCommand, "材料成本分析明细", "查询", "查询", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "材料成本分析明细", "申请比预算", "申请比预算", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "材料成本分析明细", "折扣差", "折扣差", "", N::Disabled, "", S::Browse},
     };
     return rows;
 }
@@ -434,6 +441,9 @@ const QList<AbsentCommand> &AbsentCommands()
         {"领料出库", "全部返审"},
         {"甲供材出库", "全部审核"},
         {"甲供材出库", "全部返审"},
+        // price rewrites of every project's lines by guesswork (material and batch, or an equal quantity)
+        {"材料成本分析明细", "按批次同步单价"},
+        {"材料成本分析明细", "按数量同步单价"},
     };
     return rows;
 }
