@@ -134,31 +134,30 @@ QHash<QString, TCategoryAmounts> ReadCategoryMaterialAmounts(db::TIntfDbOp *db, 
             if (const purchase::TSum sum = sums.Get(key, c.kind); sum.Any)
                 amounts[key][c.amount] += sum.Amount;
 
-    // the stock: without a period every window counts (any valid day splits them)
+    // the stock: without a period every line counts (in one pass, as the period's window)
     TTermQuery terms;
     terms.ProNos = proNos;
-    terms.Begin = period ? query.Begin : QDate(2000, 1, 1);
-    terms.End = period ? query.End : terms.Begin;
+    terms.AllDates = !period;
+    if (period) {
+        terms.Begin = query.Begin;
+        terms.End = query.End;
+    }
     for (const TTermAmount &t : kTermAmounts)
         if (!terms.Terms.contains(t.term))
             terms.Terms << t.term;
     terms.BatchStock = true;
     terms.ReturnDiscount = true;
     const TTermSums moved = ReadTermSums(db, terms);
-    QList<TTermWindow> windows{TTermWindow::In};
-    if (!period)
-        windows = {TTermWindow::Before, TTermWindow::In, TTermWindow::After};
+    const TTermWindow w = TTermWindow::In;
     // a material counts where a line of the period (or a batch-stock row) stands behind it
     for (const QString &key : moved.Materials()) {
         const auto add = [&](TCategoryAmount amount, const TTermSum &sum, double sign) {
             if (sum.Any)
                 amounts[key][amount] += sign * sum.Amount;
         };
-        for (TTermWindow w : windows) {
-            for (const TTermAmount &t : kTermAmounts)
-                add(t.amount, moved.Get(key, t.term, w), t.sign);
-            add(caReturnDiscount, moved.ReturnDiscount(key, w), 1);
-        }
+        for (const TTermAmount &t : kTermAmounts)
+            add(t.amount, moved.Get(key, t.term, w), t.sign);
+        add(caReturnDiscount, moved.ReturnDiscount(key, w), 1);
         add(caStock, moved.Stock(key), 1);
     }
     return amounts;
