@@ -314,7 +314,7 @@ QHash<QString, TSumMaterial> ReadSumMaterials(db::TIntfDbOp *db, const QStringLi
         for (int i = 0; i < chunk.size(); ++i)
             marks += i ? QStringLiteral(",?") : QStringLiteral("?");
         const QString sql =
-            QStringLiteral("SELECT ID, RESNO, NAME, SPEC, UNT, RESTYPE FROM tbResource WHERE ID IN (%1) "
+            QStringLiteral("SELECT ID, RESNO, NAME, SPEC, UNT, RESTYPE, RESINDEXID FROM tbResource WHERE ID IN (%1) "
                            "AND RESNO IS NOT NULL AND RESNO<>''%2")
                 .arg(marks, condition);
         QVariantList params;
@@ -326,7 +326,7 @@ QHash<QString, TSumMaterial> ReadSumMaterials(db::TIntfDbOp *db, const QStringLi
             throw db::EDatabaseError(QStringLiteral("数据库未连接"), sql);
         for (ds->First(); !ds->Eof(); ds->Next()) {
             const auto text = [&](int i) { return ds->Value(i).toString().trimmed(); };
-            TSumMaterial m{text(0), text(1), text(2), text(3), text(4), text(5)};
+            TSumMaterial m{text(0), text(1), text(2), text(3), text(4), text(5), text(6)};
             if (!m.ResNo.isEmpty())
                 found.insert(SumKey(m.ID), m);
         }

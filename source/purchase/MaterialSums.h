@@ -130,6 +130,7 @@ QHash<QString, TMaterialSums> ReadMaterialSumsPerDocument(db::TIntfDbOp *db, con
 // What the library says of a material.
 struct TSumMaterial {
     QString ID, ResNo, Name, Spec, Unt, ResType;
+    QString ResIndexID; // its node of the category tree (tbResIndex.ID)
 };
 
 // Which library texts a material must show: each text, when not blank (trimmed), on the number, name or category.

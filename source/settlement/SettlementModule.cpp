@@ -2,6 +2,7 @@
 
 #include "settlement/CostAnalysisMan.h"
 #include "settlement/CostAnalysisMatDetailForm.h"
+#include "settlement/CostAnalysisMatTypeForm.h"
 #include "settlement/MatSettleQueryForm.h"
 #include "settlement/MonthlyMan.h"
 #include "settlement/MonthlySettlementForm.h"
@@ -33,6 +34,9 @@ void RegisterModule()
     // the cost analysis engine, shared by the cost analysis forms and the material cost form
     RegisterWorkspaceManager(TManagerId::CostAnalysis,
                              [](TDocumentMan &ws) { return std::make_unique<TCostAnalysisMan>(ws); });
+    // the category cost analysis "材料大类成本分析", on the cost analysis engine
+    RegisterModuleForm(QStringLiteral("TCostAnalysisMatTypeForm"),
+                       [](TDocumentMan &) { return std::make_unique<TCostAnalysisMatTypeForm>(); });
     // "材料成本分析明细", on the cost analysis engine
     RegisterModuleForm(QStringLiteral("TCostAnalysisMatDetailForm"),
                        [](TDocumentMan &) { return std::make_unique<TCostAnalysisMatDetailForm>(); });
@@ -47,6 +51,7 @@ void UnregisterModule()
     UnregisterModuleForm(QStringLiteral("TProMatConsumeForm"));
     UnregisterModuleForm(QStringLiteral("TPriceAnalysisForm"));
     UnregisterWorkspaceManager(TManagerId::CostAnalysis);
+    UnregisterModuleForm(QStringLiteral("TCostAnalysisMatTypeForm"));
     UnregisterModuleForm(QStringLiteral("TCostAnalysisMatDetailForm"));
 }
 

@@ -95,6 +95,9 @@ const QList<ReachRow> &MainWindowRows()
          S::Browse},
         {R::MainButton, "成本分析汇总", "btnProMatConsume2", "工程耗料查询", "", N::Hidden, "TProMatConsumeForm",
          S::Browse},
+        // the category cost analysis (CostCategoriesProgramTest)
+        {R::MainButton, "成本分析汇总", "btnMatTypeCost2", "大类分析", "142", N::Hidden, "TCostAnalysisMatTypeForm",
+         S::Browse},
         // the per-material cost analysis (CostAnalysisProgramTest)
         {R::MainButton, "成本分析汇总", "btnMatDetailCost2", "明细分析", "141", N::Hidden, "TCostAnalysisMatDetailForm",
          S::Browse},
@@ -321,6 +324,9 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "单价分析查询", "查询", "查询", "", N::Disabled, "", S::Browse},
         {R::FormCommand, "单价分析查询", "打印", "打印", "", N::Disabled, "TReportPreviewForm", S::Browse},
         {R::FormCommand, "单价分析查询", "导出Excel", "导出Excel", "", N::Disabled, nullptr, S::Browse},
+        // 材料大类成本分析: the project picker and 查询 (which asks for a project first)
+        {R::FormCommand, "材料大类成本分析", "btnGetProject", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
+        {R::FormCommand, "材料大类成本分析", "查询", "查询", "", N::Disabled, "", S::Browse},
         // 查询 asks for a project first; the comparisons work on the rows shown
         {R::FormCommand, "材料成本分析明细", "查询", "查询", "", N::Disabled, "", S::Browse},
         {R::FormCommand, "材料成本分析明细", "申请比预算", "申请比预算", "", N::Disabled, "", S::Browse},
