@@ -7,7 +7,7 @@
 // The project's scope is the project itself and, unless asked otherwise, every project below it (tbProjectInfo's
 // PARENTID tree, walked by a recursive query that also ends on a damaged tree that loops).
 //
-// What each kind sums (quantity; amount), every approval state and date alike:
+// What each kind sums (quantity; amount), every approval state alike, every date unless a period is asked:
 //   Budget        budget plan lines: QUANTITY; QUANTITY*PRICE
 //   BudgetAdded   the lines of supplementary budget plans (ADDFLAG 1), already inside Budget
 //   Tender        budget plan lines: TENDERQTY; TENDERQTY*TENDERPRICE
@@ -20,6 +20,7 @@
 //                 QUANTITY*PRICE
 //   TransferOut   transfers out of the project (RECKIND 1) confirmed received by the other side
 //   Issued        issue (KIND 1) less returns to the store (KIND 2): QUANTITY; QUANTITY*PRICE
+#include <QDate>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -65,6 +66,10 @@ struct TMaterialSumsQuery {
     QString SupplierName;         // when not blank: Received of stock-ins with this supplier name only
     bool LimitToMaterials = false; // true: only the materials of ResIds (none read when it is empty)
     QStringList ResIds;
+    // When both are valid: only documents dated in the period, whole days (from Begin 00:00 to before the day
+    // after End), by each kind's document date: budget and purchase plans OPERATORDATE, requisitions EDITDATE,
+    // contracts CONTRACTDATE, stock-in INLIBDATE, transfers ALLOCATIONDATE, issues OUTLIBDATE.
+    QDate Begin, End;
 };
 
 // The sums read, per material (its identifier trimmed and upper-cased) and kind.
@@ -108,10 +113,17 @@ inline QString SumKey(const QString &resId) { return resId.trimmed().toUpper(); 
 
 // The sums of one kind per document of the scope (key: the document's number, trimmed), each document's lines per
 // material: e.g. every budget plan of the project with its materials. The query's project, scope, BudgetPlanNo and
-// SupplierName count as in ReadMaterialSums; its kinds and materials are not used. One statement. Throws
+// SupplierName and period count as in ReadMaterialSums; its kinds and materials are not used. One statement. Throws
 // db::EDatabaseError.
 QHash<QString, TMaterialSums> ReadMaterialSumsPerDocument(db::TIntfDbOp *db, const TMaterialSumsQuery &query,
                                                           TSumKind kind);
+
+// The sums of the kinds per project (key: the document's project number, trimmed), each project's lines by
+// themselves: the query's project with its scope, or every project when its ProNo is blank; its kinds, budget plan,
+// supplier and period count as in ReadMaterialSums, its materials are not used; a kind whose tables the database
+// does not have yet holds nothing. One statement. Throws
+// db::EDatabaseError.
+QHash<QString, TMaterialSums> ReadMaterialSumsPerProject(db::TIntfDbOp *db, const TMaterialSumsQuery &query);
 
 // What the library says of a material.
 struct TSumMaterial {

@@ -114,6 +114,11 @@ TTermQuery SettlementTermQuery(const QString &proNo, bool subProjects, const QSt
 // db::EDatabaseError when the statement fails (or the database is not connected).
 TTermSums ReadTermSums(db::TIntfDbOp *db, const TTermQuery &query);
 
+// The same read with every project's sums by themselves (key: the project number, trimmed, of the document, of
+// the batch-stock row; a refused transfer's lines under the sender's project): one statement grouped by project
+// too. Throws db::EDatabaseError.
+QHash<QString, TTermSums> ReadTermSumsPerProject(db::TIntfDbOp *db, const TTermQuery &query);
+
 // How a term changes stock: +1 for what comes in (StockIn, Registration, ReturnToStore, TransferIn, Overage), -1 for
 // what goes out.
 int TermSign(TStockTerm term);
