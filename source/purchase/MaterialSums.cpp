@@ -28,14 +28,17 @@ struct TKindSql {
 };
 
 const TKindSql kKinds[] = {
-    {TSumKind::Budget, "tbBudgetPlan", "tbBudgetPlanDetail", "PLANNO", "B.QUANTITY", "B.QUANTITY*B.PRICE", "", "A.OPERATORDATE"},
+    {TSumKind::Budget, "tbBudgetPlan", "tbBudgetPlanDetail", "PLANNO", "B.QUANTITY", "B.QUANTITY*B.PRICE", "",
+     "A.OPERATORDATE"},
     {TSumKind::BudgetAdded, "tbBudgetPlan", "tbBudgetPlanDetail", "PLANNO", "B.QUANTITY", "B.QUANTITY*B.PRICE",
      " AND COALESCE(A.ADDFLAG,0)=1", "A.OPERATORDATE"},
-    {TSumKind::Tender, "tbBudgetPlan", "tbBudgetPlanDetail", "PLANNO", "B.TENDERQTY", "B.TENDERQTY*B.TENDERPRICE", "", "A.OPERATORDATE"},
+    {TSumKind::Tender, "tbBudgetPlan", "tbBudgetPlanDetail", "PLANNO", "B.TENDERQTY", "B.TENDERQTY*B.TENDERPRICE", "",
+     "A.OPERATORDATE"},
     // a requisition line has no price
-    {TSumKind::Requisition, "tbPurchaseRequisition", "tbPurchaseRequisitionDetail", "RECNO", "B.QUANTITY", "0", "", "A.EDITDATE"},
-    {TSumKind::PurchasePlan, "tbPurchasePlan", "tbPurchasePlanDetail", "PLANNO", "B.QUANTITY", "B.QUANTITY*B.PRICE",
-     "", "A.OPERATORDATE"},
+    {TSumKind::Requisition, "tbPurchaseRequisition", "tbPurchaseRequisitionDetail", "RECNO", "B.QUANTITY", "0", "",
+     "A.EDITDATE"},
+    {TSumKind::PurchasePlan, "tbPurchasePlan", "tbPurchasePlanDetail", "PLANNO", "B.QUANTITY", "B.QUANTITY*B.PRICE", "",
+     "A.OPERATORDATE"},
     {TSumKind::Contract, "tbPurchaseContract", "tbPurchaseContractDetail", "CONTRACTNO", "B.QUANTITY",
      "B.QUANTITY*B.PRICE", "", "A.CONTRACTDATE"},
     {TSumKind::Received, "tbInLib", "tbInLibDetail", "INLIBNO",

@@ -29,9 +29,15 @@ struct TTermColumn {
     int sign;
 };
 const TTermColumn kTermColumns[] = {
-    {T::Registration, pcRegistration, 1}, {T::StockIn, pcStockIn, 1},           {T::Issue, pcIssue, 1},
-    {T::ReturnToSupplier, pcReturn, 1},   {T::ReturnToStore, pcReturnToStore, 1}, {T::Loss, pcLoss, 1},
-    {T::TransferIn, pcTransferIn, 1},     {T::TransferOut, pcTransferOut, 1},   {T::Overage, pcCount, 1},
+    {T::Registration, pcRegistration, 1},
+    {T::StockIn, pcStockIn, 1},
+    {T::Issue, pcIssue, 1},
+    {T::ReturnToSupplier, pcReturn, 1},
+    {T::ReturnToStore, pcReturnToStore, 1},
+    {T::Loss, pcLoss, 1},
+    {T::TransferIn, pcTransferIn, 1},
+    {T::TransferOut, pcTransferOut, 1},
+    {T::Overage, pcCount, 1},
     {T::Shortage, pcCount, -1},
 };
 
@@ -65,13 +71,16 @@ void ReadFeesAndDiscounts(db::TIntfDbOp *db, const TProjectCostQuery &query, QHa
     }
     if (query.Begin.isValid() && query.End.isValid())
         purchase::AddDayBounds(where, params, QStringLiteral("A.INLIBDATE"), query.Begin, query.End);
-    sql += QStringLiteral("SELECT PRONO,SUM(CASE WHEN KIND=1 THEN TOTAL-V ELSE 0 END),SUM(CASE WHEN KIND=2 THEN Z ELSE 0 "
-                          "END) FROM (SELECT A.PRONO AS PRONO,A.KIND AS KIND,COALESCE(A.TOTALMONEY,0) AS TOTAL,"
-                          "SUM(COALESCE(B.QUANTITY,0)*COALESCE(B.PRICE,0)) AS V,SUM(COALESCE(B.QUANTITY,0)*"
-                          "COALESCE(B.PRICE,0)*(1-COALESCE(B.DISCOUNT,1))) AS Z FROM tbInLib A LEFT JOIN tbInLibDetail "
-                          "B ON B.INLIBNO=A.INLIBNO WHERE A.KIND IN (1,2)%1 GROUP BY A.ID,A.PRONO,A.KIND,A.TOTALMONEY) X "
-                          "GROUP BY PRONO")
-               .arg(where);
+    // the lines' value as the document totals them (quantity x price x discount rate); a document without a total
+    // records no fees
+    sql +=
+        QStringLiteral("SELECT PRONO,SUM(CASE WHEN KIND=1 AND TOTAL IS NOT NULL THEN TOTAL-V ELSE 0 END),SUM(CASE "
+                       "WHEN KIND=2 THEN Z ELSE 0 END) FROM (SELECT A.PRONO AS PRONO,A.KIND AS KIND,A.TOTALMONEY AS "
+                       "TOTAL,SUM(COALESCE(B.QUANTITY,0)*COALESCE(B.PRICE,0)*COALESCE(B.DISCOUNT,1)) AS V,"
+                       "SUM(COALESCE(B.QUANTITY,0)*COALESCE(B.PRICE,0)*(1-COALESCE(B.DISCOUNT,1))) AS Z FROM tbInLib "
+                       "A LEFT JOIN tbInLibDetail B ON B.INLIBNO=A.INLIBNO WHERE A.KIND IN (1,2)%1 GROUP BY A.ID,"
+                       "A.PRONO,A.KIND,A.TOTALMONEY) X GROUP BY PRONO")
+            .arg(where);
     std::unique_ptr<TDataSet> ds = db->OpenQuery(sql, params);
     if (!ds)
         throw db::EDatabaseError(QStringLiteral("数据库未连接"), sql);
@@ -223,26 +232,26 @@ void FillProjectSumGrid(TdxTreeList *grid, const QList<TProjectSumRow> &rows)
     grid->beginUpdate();
     const auto end = qScopeGuard([grid] { grid->endUpdate(); });
     grid->clearNodes();
-    std::function<void(const QList<TProjectSumRow> &, TdxTreeListNode *)> fill =
-        [&](const QList<TProjectSumRow> &level, TdxTreeListNode *parent) {
-            int seq = 0;
-            for (const TProjectSumRow &r : level) {
-                TdxTreeListNode *node = parent ? parent->addChild() : grid->add();
-                node->setValue(pcSeq, QString::number(++seq));
-                node->setValue(pcProNo, r.Project.ProNo);
-                node->setValue(pcName, r.Project.Name);
-                for (int c = pcBudget; c <= pcStock; ++c) {
-                    // budget, plan and contract stay empty where no such document stands behind them
-                    if (c <= pcContract && !r.Total.Any[c - pcBudget])
-                        continue;
-                    node->setValue(c, r.Total.At(TProjectSumColumn(c)));
-                }
-                node->setValue(pcActualUse, r.Total.ActualUse());
-                node->setValue(pcID, r.Project.ID);
-                node->setValue(pcParentID, r.Project.ParentID);
-                fill(r.Children, node);
+    std::function<void(const QList<TProjectSumRow> &, TdxTreeListNode *)> fill = [&](const QList<TProjectSumRow> &level,
+                                                                                     TdxTreeListNode *parent) {
+        int seq = 0;
+        for (const TProjectSumRow &r : level) {
+            TdxTreeListNode *node = parent ? parent->addChild() : grid->add();
+            node->setValue(pcSeq, QString::number(++seq));
+            node->setValue(pcProNo, r.Project.ProNo);
+            node->setValue(pcName, r.Project.Name);
+            for (int c = pcBudget; c <= pcStock; ++c) {
+                // budget, plan and contract stay empty where no such document stands behind them
+                if (c <= pcContract && !r.Total.Any[c - pcBudget])
+                    continue;
+                node->setValue(c, r.Total.At(TProjectSumColumn(c)));
             }
-        };
+            node->setValue(pcActualUse, r.Total.ActualUse());
+            node->setValue(pcID, r.Project.ID);
+            node->setValue(pcParentID, r.Project.ParentID);
+            fill(r.Children, node);
+        }
+    };
     fill(rows, nullptr);
     grid->fullExpand();
 }
@@ -259,9 +268,8 @@ void TCostAnalysisMan::AnalyseProjects(const TSearchRec &search)
         return;
     TProjectCostQuery query;
     // a chosen project: its enabled subtree; none: every project (the list says which of them are shown)
-    query.ProNo = search.ProjectID.trimmed().isEmpty() && search.ProjectNo.trimmed().isEmpty()
-                      ? QString()
-                      : projects.first().ProNo;
+    query.ProNo = search.ProjectID.trimmed().isEmpty() && search.ProjectNo.trimmed().isEmpty() ? QString()
+                                                                                               : projects.first().ProNo;
     if (search.HasPeriod()) {
         query.Begin = search.BeginDate;
         query.End = search.EndDate;

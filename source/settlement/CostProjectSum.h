@@ -11,7 +11,8 @@
 //   registration               opening registrations and opening entries
 //   stock-in, returns          the lines' QUANTITY*PRICE, the same rule for both kinds; 退货折扣差 is the part of
 //                              the returned value the supplier keeps: QUANTITY*PRICE*(1-DISCOUNT)
-//   stock-in fees              a stock-in document's total less the value of its lines (stock-in only)
+//   stock-in fees              a stock-in document's total less the value of its lines at their discount rate
+//                              (stock-in only; a document without a total has none)
 //   issue, return to store, loss, transfers in and out   as the stock ledger books them
 //   count                      overage less shortage at the count lines' price, each count line once
 //   stock                      the current batch stock (never bounded by the period)
@@ -38,16 +39,16 @@ namespace senvara::settlement {
 // The summary grid's columns.
 enum TProjectSumColumn : int {
     pcSeq = 0,
-    pcProNo,        // 工程编号
-    pcName,         // 工程名称
-    pcBudget,       // 预算总金额 (empty without a budget)
-    pcPlan,         // 采购计划总金额 (empty without a plan)
-    pcContract,     // 采购合同总金额 (empty without a contract)
-    pcRegistration, // 期初登记金额
-    pcStockIn,      // 入库总金额
-    pcStockInFee,   // 入库其他费总额
-    pcIssue,        // 出库总金额
-    pcReturn,       // 退货总金额
+    pcProNo,          // 工程编号
+    pcName,           // 工程名称
+    pcBudget,         // 预算总金额 (empty without a budget)
+    pcPlan,           // 采购计划总金额 (empty without a plan)
+    pcContract,       // 采购合同总金额 (empty without a contract)
+    pcRegistration,   // 期初登记金额
+    pcStockIn,        // 入库总金额
+    pcStockInFee,     // 入库其他费总额
+    pcIssue,          // 出库总金额
+    pcReturn,         // 退货总金额
     pcReturnDiscount, // 退货折扣差
     pcReturnToStore,  // 返料总金额
     pcLoss,           // 损耗总金额
@@ -76,9 +77,9 @@ struct TProjectCosts {
 
 // The projects read and the period: every project of the scope by itself.
 struct TProjectCostQuery {
-    QString ProNo;            // the root; blank: every project
-    bool SubProjects = true;  // with the enabled projects below it
-    QDate Begin, End;         // both valid: the period (whole days); else every date
+    QString ProNo;           // the root; blank: every project
+    bool SubProjects = true; // with the enabled projects below it
+    QDate Begin, End;        // both valid: the period (whole days); else every date
 };
 
 // The figures of each project (key: project number, trimmed) of the scope that has any. Three statements: the
@@ -94,8 +95,7 @@ struct TProjectSumRow {
 
 // The tree of the projects an analysis covers (CostProjects: depth first, each parent before its children, Depth 0
 // for a root), each project with its own figures and, in Total, those plus every project below it.
-QList<TProjectSumRow> BuildProjectTree(const QList<TCostProject> &projects,
-                                       const QHash<QString, TProjectCosts> &costs);
+QList<TProjectSumRow> BuildProjectTree(const QList<TCostProject> &projects, const QHash<QString, TProjectCosts> &costs);
 
 // The summary grid's 21 columns (ID and PID hidden), read-only (TCostAnalysisMan::BindProjectSumGrid adds the
 // footers).

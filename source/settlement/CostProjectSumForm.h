@@ -29,7 +29,7 @@ public:
     void SetManager(shell::TWorkspaceManager *manager) override;
     TCostAnalysisMan *CostMan() const;
 
-    QLineEdit *edtProName = nullptr;   // 项目名称
+    QLineEdit *edtProName = nullptr; // 项目名称
     QPushButton *btnGetProject = nullptr;
     QDateEdit *dtpBeginDate = nullptr; // 起始时间
     QDateEdit *dtpEndDate = nullptr;   // 终止时间

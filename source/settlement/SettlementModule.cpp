@@ -1,6 +1,7 @@
 #include "settlement/SettlementModule.h"
 
 #include "settlement/CostAnalysisMan.h"
+#include "settlement/CostProjectSumForm.h"
 #include "settlement/MatSettleQueryForm.h"
 #include "settlement/MonthlyMan.h"
 #include "settlement/MonthlySettlementForm.h"
@@ -28,6 +29,9 @@ void RegisterModule()
     // the cost analysis engine, shared by the cost analysis forms and the material cost form
     RegisterWorkspaceManager(TManagerId::CostAnalysis,
                              [](TDocumentMan &ws) { return std::make_unique<TCostAnalysisMan>(ws); });
+    // the company project cost summary "公司工程成本汇总", on the cost analysis engine
+    RegisterModuleForm(QStringLiteral("TCostAnalysisProjectSumForm"),
+                       [](TDocumentMan &) { return std::make_unique<TCostAnalysisProjectSumForm>(); });
 }
 
 void UnregisterModule()
@@ -38,6 +42,7 @@ void UnregisterModule()
     UnregisterModuleForm(QStringLiteral("TMatSettleQueryForm"));
     UnregisterModuleForm(QStringLiteral("TProMatConsumeForm"));
     UnregisterWorkspaceManager(TManagerId::CostAnalysis);
+    UnregisterModuleForm(QStringLiteral("TCostAnalysisProjectSumForm"));
 }
 
 } // namespace senvara::settlement

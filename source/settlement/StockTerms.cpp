@@ -311,8 +311,7 @@ TTermSums ReadTermSums(db::TIntfDbOp *db, const TTermQuery &query)
 QHash<QString, TTermSums> ReadTermSumsPerProject(db::TIntfDbOp *db, const TTermQuery &query)
 {
     QHash<QString, TTermSums> perProject;
-    ReadTermsInto(db, query, true,
-                  [&perProject](const QString &proNo) -> TTermSums & { return perProject[proNo]; });
+    ReadTermsInto(db, query, true, [&perProject](const QString &proNo) -> TTermSums & { return perProject[proNo]; });
     return perProject;
 }
 

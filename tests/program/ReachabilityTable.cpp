@@ -91,6 +91,9 @@ const QList<ReachRow> &MainWindowRows()
         {R::MainButton, "库存管理", "btnMatSettleQuery2", "结算查询", "", N::Hidden, "TMatSettleQueryForm", S::Browse},
         {R::MainButton, "成本分析汇总", "btnProMatConsume2", "工程耗料查询", "", N::Hidden, "TProMatConsumeForm",
          S::Browse},
+        // the company project cost summary (CostSummaryTest)
+        {R::MainButton, "成本分析汇总", "btnProjectSumCost2", "金额汇总", "143", N::Hidden,
+         "TCostAnalysisProjectSumForm", S::Browse},
 
         {R::MainButton, "基础数据", "btnSuppliersMan2", "供应商", "155", N::Hidden, "TSuppliersManForm", S::Browse},
         {R::MainButton, "基础数据", "btnMatMan2", "材料库", "153", N::Hidden, "TMatManForm", S::Browse},
@@ -302,6 +305,13 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "材料结算查询", "查询", "查询", "", N::Disabled, "", S::Browse},
         {R::FormCommand, "材料结算查询", "导出Excel", "导出Excel", "", N::Disabled, nullptr, S::Browse},
         {R::FormCommand, "工程耗料查询", "查询", "查询", "", N::Disabled, "", S::Browse},
+        // 公司工程成本汇总: the project picker, 查询 (no project needed), the row popup's drill-downs (they act on a
+        // focused row only)
+        {R::FormCommand, "公司工程成本汇总", "btnGetProject", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
+        {R::FormCommand, "公司工程成本汇总", "查询", "查询", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "公司工程成本汇总", "查看材料成本大类分析", "查看材料成本大类分析", "", N::Disabled, "",
+         S::Browse},
+        {R::FormCommand, "公司工程成本汇总", "查看材料成本明细", "查看材料成本明细", "", N::Disabled, "", S::Browse},
     };
     return rows;
 }

@@ -3,6 +3,8 @@
 // readers), without a period and over a month whose edges documents sit on; a count line whose batch two batch-stock
 // rows share counts once; a disabled project and one the user may not see add nothing to their parent, a NULL
 // DISABLE is enabled; a chosen sub-project roots the tree.
+#include "settlement/CostProjectSum.h"
+
 #include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/IoObject.h"
 #include "DB/Engine/IoTable.h"
@@ -11,7 +13,6 @@
 #include "purchase/BudgetPlanTables.h"
 #include "purchase/PurchaseContractTables.h"
 #include "purchase/PurchasePlanTables.h"
-#include "settlement/CostProjectSum.h"
 #include "stock/count/CountTables.h"
 #include "stock/count/MatRegTables.h"
 #include "stock/in/InLibTable.h"
@@ -30,8 +31,21 @@ using testenv::Backend;
 
 namespace {
 
-enum class Kind { Budget, Plan, Contract, StockIn, Return, Issue, ReturnToStore, Loss, TransferIn, TransferOut,
-                  Registration, Count, Batch };
+enum class Kind {
+    Budget,
+    Plan,
+    Contract,
+    StockIn,
+    Return,
+    Issue,
+    ReturnToStore,
+    Loss,
+    TransferIn,
+    TransferOut,
+    Registration,
+    Count,
+    Batch
+};
 
 // One stored document of one line (a batch: one batch-stock row). A count: qty is the book quantity, `other` the
 // counted quantity, price the count line's price. A stock-in: `other` is the document's fees (its total is the
@@ -203,9 +217,8 @@ protected:
             marks << QStringLiteral("?");
             params << value;
         }
-        ASSERT_TRUE(
-            op.ExecSQL(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names.join(','), marks.join(',')),
-                       params))
+        ASSERT_TRUE(op.ExecSQL(
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names.join(','), marks.join(',')), params))
             << table.toStdString();
     }
 

@@ -1,0 +1,441 @@
+// "公司工程成本汇总" reached from the main window (成本分析汇总 -> 金额汇总) and driven as a user drives it, on the
+// purchasing queries' stored documents (PurchaseQuerySeed.h) with a stock-in fee, a loss, a registration, a count
+// whose batch stands in two batch-stock rows and the batch stock added: every amount of every row (a parent: its
+// own documents and its sub-project's) against figures worked out here from the stored rows, over every date and
+// over a period; a picked sub-project roots the tree and a name typed over drops it; a user sees only the projects
+// whose RIGHTS name them whole; the popup's drill-downs hand the row's project to the category and per-material
+// tabs, and a double-click on an amount opens that document module on the row's project.
+#include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/IoObject.h"
+#include "DB/Engine/IoTable.h"
+#include "PurchaseQuerySeed.h"
+#include "basedata/organisation/ProjectInfoTable.h"
+#include "platform/core/MessagePresenter.h"
+#include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
+#include "settlement/CostProjectSum.h"
+#include "settlement/CostProjectSumForm.h"
+#include "shell/DocumentMan.h"
+#include "shell/WorkspaceModule.h"
+#include "stock/count/CountTables.h"
+#include "stock/count/MatRegTables.h"
+#include "stock/ledger/LedgerTables.h"
+#include "stock/transfer/LossTable.h"
+#include "support/ProgramFixture.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
+#include <array>
+#include <cmath>
+
+namespace testenv {
+namespace {
+
+using namespace senvara;
+using namespace senvara::settlement;
+using platform::TdxTreeList;
+using platform::TdxTreeListNode;
+using Seed = TestProgram::Seed;
+
+const QString kTab = QStringLiteral("公司工程成本汇总");
+const QString kSub = PurchaseQuerySeed::SubProNo;
+
+// The purchasing seed and what the summary needs beside it: RK-01's fee of 120, a loss, a registration of the
+// sub-project, a count of XM-01 (book 5, counted 3 at 4000) whose batch stands in two depots, and batch stock.
+bool SeedSummary(TestProgram &app)
+{
+    if (!SeedPurchaseQueries(app))
+        return false;
+    db::TIntfDbOp *db = &app.Db();
+    using db::TIoTable;
+    const QString none = QStringLiteral("1=0");
+    if (!(TIoTable::Create<transfer::TLossTable>(db)->Open(none) &&
+          TIoTable::Create<transfer::TLossDetailTable>(db)->Open(none) &&
+          TIoTable::Create<count::TMatRegTable>(db)->Open(none) &&
+          TIoTable::Create<count::TMatRegDetailTable>(db)->Open(none) &&
+          TIoTable::Create<count::TCheckTable>(db)->Open(none) &&
+          TIoTable::Create<count::TCheckDetailTable>(db)->Open(none) &&
+          TIoTable::Create<ledger::TBatchStockTable>(db)->Open(none))) {
+        ADD_FAILURE() << "the document tables could not be opened";
+        return false;
+    }
+    const QString rebar = app.MaterialId(Seed::Rebar), cement = app.MaterialId(Seed::Cement);
+    const auto at = [](const char *text) {
+        return db::TIntfDbOp::DateTimeParam(QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate));
+    };
+    const QList<std::pair<QString, QVariantList>> statements = {
+        {"UPDATE tbInLib SET TOTALMONEY=12*3980*0.95+100*450+120 WHERE INLIBNO='RK-01'", {}},
+        {"INSERT INTO tbLoss (ID,RECNO,PRONO,LOSSDATE) VALUES (?,'SH-01',?,?)",
+         {db::NewObjectID(), Seed::ProNo, at("2026-03-26T09:00:00")}},
+        {"INSERT INTO tbLossDetail (ID,RECNO,RESID,QUANTITY,PRICE,LIBNO) VALUES (?,'SH-01',?,1,4000,?)",
+         {db::NewObjectID(), rebar, Seed::Depot}},
+        {"INSERT INTO tbMatReg (ID,RECNO,PRONO,REGDATE) VALUES (?,'DJ-01',?,?)",
+         {db::NewObjectID(), kSub, at("2026-03-02T09:00:00")}},
+        {"INSERT INTO tbMatRegDetail (ID,RECNO,RESID,QUANTITY,PRICE,LIBNO) VALUES (?,'DJ-01',?,10,440,?)",
+         {db::NewObjectID(), cement, Seed::Depot}},
+        {"INSERT INTO tbCheck (ID,CHECKNO,PRONO,LIBNO,BEGINDATE) VALUES (?,'PD-01',?,?,?)",
+         {db::NewObjectID(), Seed::ProNo, Seed::Depot, at("2026-03-27T09:00:00")}},
+        {"INSERT INTO tbCheckDetail (ID,CHECKNO,RESID,STOCKNUM,INVENTORYNUM,AVGPRICE,BATCHNO) "
+         "VALUES (?,'PD-01',?,5,3,4000,'PC-1')",
+         {db::NewObjectID(), rebar}},
+        {"INSERT INTO tbBatchStock (ID,PRONO,LIBNO,RESID,BATCHNO,QUANTITY,PRICE) VALUES (?,?,?,?,'PC-1',2,4000)",
+         {db::NewObjectID(), Seed::ProNo, Seed::Depot, rebar}},
+        {"INSERT INTO tbBatchStock (ID,PRONO,LIBNO,RESID,BATCHNO,QUANTITY,PRICE) VALUES (?,?,?,?,'PC-1',1,4000)",
+         {db::NewObjectID(), Seed::ProNo, Seed::OtherDepot, rebar}},
+        {"INSERT INTO tbBatchStock (ID,PRONO,LIBNO,RESID,BATCHNO,QUANTITY,PRICE) VALUES (?,?,?,?,'PC-2',20,440)",
+         {db::NewObjectID(), kSub, Seed::Depot, cement}},
+    };
+    for (const auto &[sql, params] : statements) {
+        try {
+            if (!db->ExecSQL(sql, params)) {
+                ADD_FAILURE() << sql.toStdString();
+                return false;
+            }
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << e.what();
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---- the figures worked out from the stored rows (every row read, the rules applied here) ----
+
+// A project's amounts in the grid's column order (预算总金额 .. 本工程库存总金额), and whether a budget, plan and
+// contract stand behind the first three.
+struct Amounts {
+    std::array<double, TProjectCosts::kFigures> value{};
+    std::array<bool, 3> any{};
+    double &operator[](TProjectSumColumn c) { return value[size_t(c - pcBudget)]; }
+    double actual() const
+    {
+        const auto v = [this](TProjectSumColumn c) { return value[size_t(c - pcBudget)]; };
+        return v(pcIssue) - v(pcReturnToStore) + v(pcLoss) - v(pcCount);
+    }
+    void add(const Amounts &other)
+    {
+        for (size_t i = 0; i < value.size(); ++i)
+            value[i] += other.value[i];
+        for (size_t i = 0; i < any.size(); ++i)
+            any[i] = any[i] || other.any[i];
+    }
+};
+
+Amounts Own(TestProgram &app, const QString &proNo, const QDate &begin, const QDate &end)
+{
+    const auto inPeriod = [&](const QVariant &date) {
+        if (!begin.isValid())
+            return true;
+        const QDateTime t = date.toDateTime();
+        return t >= QDateTime(begin, QTime(0, 0)) && t < QDateTime(end.addDays(1), QTime(0, 0));
+    };
+    Amounts a;
+    // the lines of a document kind: header number, project, date, kind; line quantity, price, discount
+    const auto lines = [&](const char *header, const char *detail, const char *key, const char *date,
+                           const char *kind) {
+        return app.Rows(QStringLiteral("SELECT A.%3, A.PRONO, A.%4, %5, B.QUANTITY, B.PRICE, %6 FROM %1 A JOIN %2 B ON "
+                                       "B.%3=A.%3")
+                            .arg(QLatin1String(header), QLatin1String(detail), QLatin1String(key), QLatin1String(date),
+                                 QLatin1String(kind),
+                                 QLatin1String(QByteArray(header) == "tbInLib" ? "B.DISCOUNT" : "1")));
+    };
+    struct Plain {
+        const char *header, *detail, *key, *date, *kind;
+        int wanted; // the kind column's value counted (-1: every line)
+        TProjectSumColumn column;
+    };
+    const Plain plain[] = {
+        {"tbBudgetPlan", "tbBudgetPlanDetail", "PLANNO", "OPERATORDATE", "0", -1, pcBudget},
+        {"tbPurchasePlan", "tbPurchasePlanDetail", "PLANNO", "OPERATORDATE", "0", -1, pcPlan},
+        {"tbPurchaseContract", "tbPurchaseContractDetail", "CONTRACTNO", "CONTRACTDATE", "0", -1, pcContract},
+        {"tbInLib", "tbInLibDetail", "INLIBNO", "INLIBDATE", "A.KIND", 1, pcStockIn},
+        {"tbInLib", "tbInLibDetail", "INLIBNO", "INLIBDATE", "A.KIND", 2, pcReturn},
+        {"tbOutLib", "tbOutLibDetail", "OUTLIBNO", "OUTLIBDATE", "A.KIND", 1, pcIssue},
+        {"tbOutLib", "tbOutLibDetail", "OUTLIBNO", "OUTLIBDATE", "A.KIND", 2, pcReturnToStore},
+        {"tbLoss", "tbLossDetail", "RECNO", "LOSSDATE", "0", -1, pcLoss},
+        {"tbAllocation", "tbAllocationDetail", "ALLOCATIONNO", "ALLOCATIONDATE", "A.RECKIND", 1, pcTransferOut},
+        {"tbMatReg", "tbMatRegDetail", "RECNO", "REGDATE", "0", -1, pcRegistration},
+    };
+    QHash<QString, double> linesOfStockIn; // stock-in number -> its lines' value at their discount
+    for (const Plain &p : plain)
+        for (const QVariantList &r : lines(p.header, p.detail, p.key, p.date, p.kind)) {
+            if (r[1].toString().trimmed() != proNo || !inPeriod(r[2]) || (p.wanted >= 0 && r[3].toInt() != p.wanted))
+                continue;
+            const double value = r[4].toDouble() * r[5].toDouble();
+            const double discount = r[6].isNull() ? 1 : r[6].toDouble();
+            a[p.column] += value;
+            if (p.column <= pcContract)
+                a.any[size_t(p.column - pcBudget)] = true;
+            if (p.column == pcStockIn)
+                linesOfStockIn[r[0].toString().trimmed()] += value * discount;
+            if (p.column == pcReturn)
+                a[pcReturnDiscount] += value * (1 - discount);
+        }
+    for (const QVariantList &h : app.Rows(QStringLiteral("SELECT INLIBNO, PRONO, INLIBDATE, TOTALMONEY FROM tbInLib "
+                                                         "WHERE KIND=1 AND TOTALMONEY IS NOT NULL")))
+        if (h[1].toString().trimmed() == proNo && inPeriod(h[2]))
+            a[pcStockInFee] += h[3].toDouble() - linesOfStockIn.value(h[0].toString().trimmed());
+    // transfers in once booked: received, or without a paired transfer out
+    for (const QVariantList &r : app.Rows(QStringLiteral(
+             "SELECT A.PRONO, A.ALLOCATIONDATE, A.RECEIVECONFIRM, A.RELATIONNO, B.QUANTITY, B.PRICE FROM tbAllocation "
+             "A JOIN tbAllocationDetail B ON B.ALLOCATIONNO=A.ALLOCATIONNO WHERE A.RECKIND=2")))
+        if (r[0].toString().trimmed() == proNo && inPeriod(r[1]) &&
+            (r[2].toInt() == 1 || r[3].toString().trimmed().isEmpty()))
+            a[pcTransferIn] += r[4].toDouble() * r[5].toDouble();
+    // each count line once: found over less found short
+    for (const QVariantList &r : app.Rows(QStringLiteral("SELECT A.PRONO, A.BEGINDATE, B.STOCKNUM, B.INVENTORYNUM, "
+                                                         "B.AVGPRICE FROM tbCheck A JOIN tbCheckDetail B ON "
+                                                         "B.CHECKNO=A.CHECKNO")))
+        if (r[0].toString().trimmed() == proNo && inPeriod(r[1]))
+            a[pcCount] += (r[3].toDouble() - r[2].toDouble()) * r[4].toDouble();
+    double stockQty = 0;
+    for (const QVariantList &r : app.Rows(QStringLiteral("SELECT PRONO, QUANTITY, PRICE FROM tbBatchStock")))
+        if (r[0].toString().trimmed() == proNo) {
+            stockQty += r[1].toDouble();
+            a[pcStock] += r[1].toDouble() * r[2].toDouble();
+        }
+    if (std::abs(stockQty) < 1e-9)
+        a[pcStock] = 0;
+    return a;
+}
+
+QString Shown(double value)
+{
+    return TdxTreeList::formatFloat(QStringLiteral("0.000"), value);
+}
+
+// "number/number" paths of the grid's rows, depth first.
+QStringList Paths(TdxTreeList *grid)
+{
+    QStringList paths;
+    grid->forEachNode([&](TdxTreeListNode *node) {
+        QString path = node->text(pcProNo);
+        for (TdxTreeListNode *p = node->parent(); p; p = p->parent())
+            path = p->text(pcProNo) + QLatin1Char('/') + path;
+        paths << path;
+    });
+    return paths;
+}
+
+TdxTreeListNode *RowOf(TdxTreeList *grid, const QString &proNo)
+{
+    TdxTreeListNode *found = nullptr;
+    grid->forEachNode([&](TdxTreeListNode *node) {
+        if (!found && node->text(pcProNo) == proNo)
+            found = node;
+    });
+    return found;
+}
+
+// Every amount cell of every row: its project's own amounts plus those of the rows below it.
+void ExpectAmounts(TestProgram &app, TdxTreeList *grid, const QDate &begin, const QDate &end)
+{
+    std::function<Amounts(TdxTreeListNode *)> check = [&](TdxTreeListNode *node) {
+        const QString proNo = node->text(pcProNo);
+        SCOPED_TRACE(proNo.toStdString());
+        Amounts total = Own(app, proNo, begin, end);
+        for (int i = 0; i < node->count(); ++i)
+            total.add(check(node->item(i)));
+        for (int c = pcBudget; c <= pcStock; ++c) {
+            const bool blank = c <= pcContract && !total.any[size_t(c - pcBudget)];
+            EXPECT_EQ(node->text(c).toStdString(),
+                      blank ? std::string() : Shown(total.value[size_t(c - pcBudget)]).toStdString())
+                << grid->column(c)->caption().toStdString();
+        }
+        EXPECT_EQ(node->text(pcActualUse), Shown(total.actual()));
+        return total;
+    };
+    for (int i = 0; i < grid->count(); ++i)
+        check(grid->item(i));
+}
+
+class CostSummary : public ProgramFixture {
+protected:
+    void SetUp() override
+    {
+        ProgramFixture::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        ASSERT_TRUE(SeedSummary(app()));
+    }
+    TCostAnalysisProjectSumForm *Open()
+    {
+        auto *form = app().OpenTab<TCostAnalysisProjectSumForm>(kTab);
+        EXPECT_NE(form, nullptr);
+        return form;
+    }
+    void Search(TCostAnalysisProjectSumForm *form)
+    {
+        app().Messages().Clear();
+        ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+        EXPECT_TRUE(app().MessageTexts().isEmpty()) << app().MessageTexts().join('\n').toStdString();
+    }
+};
+
+TEST_P(CostSummary, EveryAmountOfEveryProjectFollowsTheStoredDocuments)
+{
+    auto *form = Open();
+    ASSERT_NE(form, nullptr);
+    TdxTreeList *grid = form->tlProjectSum;
+    // no project picked: every project the user may see, a parent above its sub-project, 序号 from 1 per parent
+    Search(form);
+    ASSERT_EQ(Paths(grid), (QStringList{Seed::ProNo, Seed::ProNo + QLatin1Char('/') + kSub, Seed::OtherProNo}));
+    EXPECT_EQ(grid->item(0)->text(pcSeq), QStringLiteral("1"));
+    EXPECT_EQ(grid->item(0)->item(0)->text(pcSeq), QStringLiteral("1"));
+    EXPECT_EQ(grid->item(1)->text(pcSeq), QStringLiteral("2"));
+    EXPECT_EQ(grid->item(0)->text(pcName), Seed::ProName);
+    ExpectAmounts(app(), grid, {}, {});
+    // worked: RK-01's fee; TH-01's and TH-02's full value (no discount); the count line once (book 5, counted 3 at
+    // 4000) although its batch stands in two depots; XM-02 has no contract: an empty cell
+    TdxTreeListNode *top = grid->item(0);
+    EXPECT_EQ(RowOf(grid, Seed::ProNo)->text(pcStockInFee), QStringLiteral("120.000"));
+    EXPECT_EQ(top->text(pcReturn), QStringLiteral("16800.000"));
+    EXPECT_EQ(top->text(pcCount), QStringLiteral("-8000.000"));
+    EXPECT_EQ(grid->item(1)->text(pcContract), QString());
+    EXPECT_EQ(grid->item(1)->text(pcIssue), QStringLiteral("0.000"));
+    // footers: the top rows' sums; none under 采购合同总金额 and 退货折扣差
+    EXPECT_EQ(grid->footerText(pcStockIn), Shown(grid->item(0)->number(pcStockIn) + grid->item(1)->number(pcStockIn)));
+    bool exists = true;
+    grid->OnIsExistFooterCell(grid, pcContract, exists);
+    EXPECT_FALSE(exists);
+
+    // a period: 2026-03-01 to 2026-03-20 keeps the stock-in of 03-20, drops the issues of 03-25, the loss and the
+    // count; the stock stays the stock as it stands
+    form->ckbDate->setChecked(true);
+    form->dtpBeginDate->setDate(QDate(2026, 3, 1));
+    form->dtpEndDate->setDate(QDate(2026, 3, 20));
+    Search(form);
+    ExpectAmounts(app(), grid, QDate(2026, 3, 1), QDate(2026, 3, 20));
+    EXPECT_EQ(RowOf(grid, Seed::ProNo)->text(pcIssue), QStringLiteral("0.000"));
+    EXPECT_NE(RowOf(grid, kSub)->text(pcStock), QStringLiteral("0.000"));
+
+    // the sub-project picked roots the tree; a name typed over it drops the pick: every project again
+    form->ckbDate->setChecked(false);
+    app().AnswerProjectPicker(PurchaseQuerySeed::SubProName);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("...")));
+    ASSERT_EQ(form->edtProName->text(), PurchaseQuerySeed::SubProName);
+    Search(form);
+    ASSERT_EQ(Paths(grid), QStringList{kSub});
+    ExpectAmounts(app(), grid, {}, {});
+    TestProgram::TypeInto(form->edtProName, QStringLiteral("一号"));
+    EXPECT_TRUE(form->ProjectNo().isEmpty());
+    Search(form);
+    EXPECT_EQ(Paths(grid).size(), 3);
+}
+
+TEST_P(CostSummary, AUserSeesOnlyTheProjectsThatNameHimWhole)
+{
+    // XM-02 names 小李四, which holds 李四 but is another name; the sub-project names 李四 among others
+    ASSERT_FALSE(app().AddUser(QStringLiteral("lisi"), QStringLiteral("李四"), QStringLiteral("140;143;")).isEmpty());
+    ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("UPDATE tbProjectInfo SET RIGHTS=? WHERE PRONO=?"),
+                                   {QStringLiteral("小李四;"), Seed::OtherProNo}));
+    ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("UPDATE tbProjectInfo SET RIGHTS=? WHERE PRONO=?"),
+                                   {QStringLiteral("王五;李四;"), kSub}));
+    ASSERT_TRUE(app().LogInAs(QStringLiteral("lisi")));
+    auto *form = Open();
+    ASSERT_NE(form, nullptr);
+    Search(form);
+    EXPECT_EQ(Paths(form->tlProjectSum), (QStringList{Seed::ProNo, Seed::ProNo + QLatin1Char('/') + kSub}));
+    ExpectAmounts(app(), form->tlProjectSum, {}, {});
+}
+
+// The forms the drill-downs open, standing in for the category and per-material analyses: each keeps the record it
+// was asked to search.
+QList<shell::TSearchRec> &Received()
+{
+    static QList<shell::TSearchRec> received;
+    return received;
+}
+
+class RecordingForm : public shell::TModuleForm {
+public:
+    void StartSearch(const shell::TSearchRec &search) override { Received() << search; }
+};
+
+class CostSummaryDrillDown : public CostSummary {
+protected:
+    ProgramOptions Options() const override
+    {
+        ProgramOptions options;
+        options.beforeStart = [](TestProgram &) {
+            Received().clear();
+            for (const char *form : {"TCostAnalysisMatTypeForm", "TCostAnalysisMatDetailForm"})
+                shell::RegisterModuleForm(QLatin1String(form),
+                                          [](shell::TDocumentMan &) { return std::make_unique<RecordingForm>(); });
+        };
+        return options;
+    }
+};
+
+TEST_P(CostSummaryDrillDown, RowsOpenTheAnalysesAndTheDocumentModulesOfTheirProject)
+{
+    auto *form = Open();
+    ASSERT_NE(form, nullptr);
+    Search(form);
+    TdxTreeList *grid = form->tlProjectSum;
+    TdxTreeListNode *sub = RowOf(grid, kSub);
+    ASSERT_NE(sub, nullptr);
+
+    // without a focused row the popup offers nothing
+    grid->setFocusedNode(nullptr);
+    emit form->pmProjectSum->aboutToShow();
+    EXPECT_FALSE(form->btnMatTypeSearch->isEnabled());
+    EXPECT_FALSE(form->btnMatDetailSearch->isEnabled());
+
+    ASSERT_TRUE(TestProgram::ClickRow(form->View(), kSub));
+    emit form->pmProjectSum->aboutToShow();
+    struct Case {
+        QAction *item;
+        const char *tab;
+    };
+    for (const Case &c :
+         {Case{form->btnMatTypeSearch, "材料大类成本分析"}, Case{form->btnMatDetailSearch, "材料成本分析明细"}}) {
+        SCOPED_TRACE(c.tab);
+        Received().clear();
+        ASSERT_TRUE(c.item->isEnabled());
+        c.item->trigger();
+        EXPECT_NE(app().TabForm(QString::fromUtf8(c.tab)), nullptr);
+        ASSERT_EQ(Received().size(), 1);
+        const TSearchRec rec = TSearchRec::FromShell(Received().first());
+        EXPECT_EQ(rec.ProjectNo, kSub);
+        EXPECT_EQ(rec.ProjectName, PurchaseQuerySeed::SubProName);
+        EXPECT_EQ(rec.ProjectID, sub->text(pcID));
+        EXPECT_FALSE(rec.ProjectID.isEmpty());
+        ASSERT_TRUE(app().OpenTabWidget(kTab));
+    }
+
+    // a double-click on 出库总金额 of the sub-project's row opens 领料出库 on that project; on 工程名称 nothing
+    const auto doubleClick = [&](int column) {
+        platform::TdxTreeListView *view = form->View();
+        TdxTreeListNode *node = RowOf(grid, kSub);
+        // the cell brought into view (the grid is wider than the window), as the user scrolls to it
+        grid->setFocusedNode(node);
+        grid->setFocusedColumn(column);
+        grid->makeNodeVisible(node);
+        view->treeView()->scrollTo(view->treeView()->currentIndex());
+        TestProgram::ProcessEvents();
+        const QRect cell = view->cellRect(node, column);
+        ASSERT_FALSE(cell.isEmpty());
+        QTest::mouseClick(view->treeView()->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(view->treeView()->viewport(), Qt::LeftButton, {}, cell.center());
+        TestProgram::ProcessEvents();
+    };
+    doubleClick(pcName);
+    EXPECT_EQ(app().TabForm(QStringLiteral("领料出库")), nullptr);
+    doubleClick(pcIssue);
+    ASSERT_NE(app().TabForm(QStringLiteral("领料出库")), nullptr);
+    ASSERT_NE(app().Workspace().CurrentProject(), nullptr);
+    EXPECT_EQ(app().Workspace().CurrentProject()->ProNo.trimmed(), kSub);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, CostSummary, AllBackends(), BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, CostSummaryDrillDown, AllBackends(), BackendName);
+
+} // namespace
+} // namespace testenv
