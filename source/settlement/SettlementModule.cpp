@@ -2,6 +2,7 @@
 
 #include "settlement/CostAnalysisMan.h"
 #include "settlement/CostProjectSumForm.h"
+#include "settlement/MaterialCostsForm.h"
 #include "settlement/MatSettleQueryForm.h"
 #include "settlement/MonthlyMan.h"
 #include "settlement/MonthlySettlementForm.h"
@@ -32,6 +33,9 @@ void RegisterModule()
     // the company project cost summary "公司工程成本汇总", on the cost analysis engine
     RegisterModuleForm(QStringLiteral("TCostAnalysisProjectSumForm"),
                        [](TDocumentMan &) { return std::make_unique<TCostAnalysisProjectSumForm>(); });
+    // the material costs "材料成本查询", on the cost analysis engine
+    RegisterModuleForm(QStringLiteral("TMaterialCostsForm"),
+                       [](TDocumentMan &) { return std::make_unique<TMaterialCostsForm>(); });
 }
 
 void UnregisterModule()
@@ -43,6 +47,7 @@ void UnregisterModule()
     UnregisterModuleForm(QStringLiteral("TProMatConsumeForm"));
     UnregisterWorkspaceManager(TManagerId::CostAnalysis);
     UnregisterModuleForm(QStringLiteral("TCostAnalysisProjectSumForm"));
+    UnregisterModuleForm(QStringLiteral("TMaterialCostsForm"));
 }
 
 } // namespace senvara::settlement

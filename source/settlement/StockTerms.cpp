@@ -253,6 +253,16 @@ void ReadTermsInto(db::TIntfDbOp *db, const TTermQuery &query, bool perProject,
             inner += QStringLiteral(" AND ") + QLatin1String(t.depot) + QStringLiteral("=?");
             params << libNo;
         }
+        // who handled the document (a count: who counted) and who made it (a count is not narrowed by its maker)
+        const bool count = QLatin1String(t.header) == QLatin1String("tbCheck");
+        for (const auto &[text, column] :
+             {std::pair{query.Handler.trimmed(), count ? QStringLiteral("A.WORKERS") : QStringLiteral("A.HANDLED")},
+              std::pair{count ? QString() : query.Maker.trimmed(), QStringLiteral("A.OPUSER")}}) {
+            if (text.isEmpty())
+                continue;
+            inner += QStringLiteral(" AND ") + db->Dialect().ILikeExpr(column);
+            params << TSqlDialect::LikePattern(text);
+        }
         const QString p = perProject ? QStringLiteral("P,") : QString();
         branches << QStringLiteral("SELECT %1 AS T,%4RESID%2 FROM (SELECT %4RESID,W,SUM(Q) AS Q,SUM(A) AS A,COUNT(*) "
                                    "AS N FROM (%3) X GROUP BY %4RESID,W) Y GROUP BY %4RESID")

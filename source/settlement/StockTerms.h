@@ -76,6 +76,10 @@ struct TTermQuery {
     QDate Begin, End;         // the period (whole days)
     QList<TStockTerm> Terms;  // the terms read; nothing is read for the others
     bool BatchStock = false;  // also the current batch stock of the scope (tbBatchStock)
+    // When not blank: only documents whose handler (HANDLED; a count: who counted, WORKERS) or maker (OPUSER; counts
+    // are not narrowed by it) contains the text, case ignored, "%" and "_" taken literally. The batch stock is not
+    // narrowed by them.
+    QString Handler, Maker;
 };
 
 // The sums read, per material (its identifier trimmed and upper-cased).
