@@ -94,6 +94,9 @@ const QList<ReachRow> &MainWindowRows()
         // the company project cost summary (CostSummaryTest)
         {R::MainButton, "成本分析汇总", "btnProjectSumCost2", "金额汇总", "143", N::Hidden,
          "TCostAnalysisProjectSumForm", S::Browse},
+        // the material costs (CostWindowsTest)
+        {R::MainButton, "成本分析汇总", "btnMaterialCosts2", "耗料成本", "144", N::Hidden, "TMaterialCostsForm",
+         S::Browse},
 
         {R::MainButton, "基础数据", "btnSuppliersMan2", "供应商", "155", N::Hidden, "TSuppliersManForm", S::Browse},
         {R::MainButton, "基础数据", "btnMatMan2", "材料库", "153", N::Hidden, "TMatManForm", S::Browse},
@@ -312,6 +315,12 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "公司工程成本汇总", "查看材料成本大类分析", "查看材料成本大类分析", "", N::Disabled, "",
          S::Browse},
         {R::FormCommand, "公司工程成本汇总", "查看材料成本明细", "查看材料成本明细", "", N::Disabled, "", S::Browse},
+        // 材料成本查询: the project, handler, maker and depot pickers and 查询 (the shown page's view)
+        {R::FormCommand, "材料成本查询", "btnGetProject", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
+        {R::FormCommand, "材料成本查询", "btnHandled", "...", "", N::Disabled, "TSearchEmpForm", S::Browse},
+        {R::FormCommand, "材料成本查询", "btnOpUser", "...", "", N::Disabled, "TSearchEmpForm", S::Browse},
+        {R::FormCommand, "材料成本查询", "btnGetLib", "...", "", N::Disabled, "TLibManForm", S::Browse},
+        {R::FormCommand, "材料成本查询", "查询", "查询", "", N::Disabled, "", S::Browse},
     };
     return rows;
 }

@@ -1,10 +1,13 @@
-// "公司工程成本汇总" reached from the main window (成本分析汇总 -> 金额汇总) and driven as a user drives it, on the
-// purchasing queries' stored documents (PurchaseQuerySeed.h) with a stock-in fee, a loss, a registration, a count
-// whose batch stands in two batch-stock rows and the batch stock added: every amount of every row (a parent: its
-// own documents and its sub-project's) against figures worked out here from the stored rows, over every date and
-// over a period; a picked sub-project roots the tree and a name typed over drops it; a user sees only the projects
-// whose RIGHTS name them whole; the popup's drill-downs hand the row's project to the category and per-material
-// tabs, and a double-click on an amount opens that document module on the row's project.
+// The cost windows reached from the main window and driven as a user drives them, on the purchasing queries' stored
+// documents (PurchaseQuerySeed.h) with a stock-in fee, a loss, a registration, a count whose batch stands in two
+// batch-stock rows and the batch stock added; every figure against figures worked out here from the stored rows.
+// "公司工程成本汇总" (成本分析汇总 -> 金额汇总): every amount of every row (a parent: its own documents and its
+// sub-project's), over every date and over a period; a picked sub-project roots the tree and a name typed over drops
+// it; a user sees only the projects whose RIGHTS name them whole; the popup's drill-downs hand the row's project to
+// the category and per-material tabs, and a double-click on an amount opens that document module on the row's
+// project.
+// "材料成本查询" (成本分析汇总 -> 耗料成本): the three pages, the drill-downs from a project to its categories and from
+// a category to its materials, the pickers of the criteria.
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/IoObject.h"
 #include "DB/Engine/IoTable.h"
@@ -15,6 +18,7 @@
 #include "platform/grid/TreeListView.h"
 #include "settlement/CostProjectSum.h"
 #include "settlement/CostProjectSumForm.h"
+#include "settlement/MaterialCostsForm.h"
 #include "shell/DocumentMan.h"
 #include "shell/WorkspaceModule.h"
 #include "stock/count/CountTables.h"
@@ -29,6 +33,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QTreeView>
 #include <array>
@@ -434,7 +439,183 @@ TEST_P(CostSummaryDrillDown, RowsOpenTheAnalysesAndTheDocumentModulesOfTheirProj
     EXPECT_EQ(app().Workspace().CurrentProject()->ProNo.trimmed(), kSub);
 }
 
+// ---- 材料成本查询 ----
+
+// What each material of the projects consumed in the period, from the stored rows: 领料, 返料, 调出, 损耗 and the
+// counts' net shortage (quantity, amount), and whether a line of it lies in the period.
+struct Consumption {
+    double issue[2] = {}, back[2] = {}, out[2] = {}, loss[2] = {}, shortage[2] = {};
+    bool listed = false;
+    double qty() const { return issue[0] - back[0] + loss[0] + shortage[0]; }
+    double amount() const { return issue[1] - back[1] + loss[1] + shortage[1]; }
+};
+
+QHash<QString, Consumption> Consumed(TestProgram &app, const QStringList &proNos, const QDate &begin, const QDate &end)
+{
+    QHash<QString, Consumption> consumed;
+    const auto add = [&](const QString &sql, const std::function<double *(Consumption &, const QVariantList &)> &into,
+                         bool count) {
+        for (const QVariantList &r : app.Rows(sql)) {
+            const QDateTime t = r[1].toDateTime();
+            if (!proNos.contains(r[0].toString().trimmed()) || t < QDateTime(begin, QTime(0, 0)) ||
+                t >= QDateTime(end.addDays(1), QTime(0, 0)))
+                continue;
+            Consumption &c = consumed[r[2].toString().trimmed().toUpper()];
+            c.listed = true;
+            double *figure = into(c, r);
+            if (!figure)
+                continue;
+            const double qty = count ? r[4].toDouble() - r[5].toDouble() : r[4].toDouble();
+            figure[0] += qty;
+            figure[1] += qty * r[count ? 6 : 5].toDouble();
+        }
+    };
+    add(
+        QStringLiteral("SELECT A.PRONO, A.OUTLIBDATE, B.RESID, A.KIND, B.QUANTITY, B.PRICE FROM tbOutLib A JOIN "
+                       "tbOutLibDetail B ON B.OUTLIBNO=A.OUTLIBNO"),
+        [](Consumption &c, const QVariantList &r) {
+            return r[3].toInt() == 1 ? c.issue : r[3].toInt() == 2 ? c.back : nullptr;
+        },
+        false);
+    add(
+        QStringLiteral("SELECT A.PRONO, A.ALLOCATIONDATE, B.RESID, A.RECKIND, B.QUANTITY, B.PRICE FROM tbAllocation A "
+                       "JOIN tbAllocationDetail B ON B.ALLOCATIONNO=A.ALLOCATIONNO WHERE A.RECKIND=1"),
+        [](Consumption &c, const QVariantList &) { return c.out; }, false);
+    add(
+        QStringLiteral("SELECT A.PRONO, A.LOSSDATE, B.RESID, 0, B.QUANTITY, B.PRICE FROM tbLoss A JOIN tbLossDetail B "
+                       "ON B.RECNO=A.RECNO"),
+        [](Consumption &c, const QVariantList &) { return c.loss; }, false);
+    add(
+        QStringLiteral("SELECT A.PRONO, A.BEGINDATE, B.RESID, 0, B.STOCKNUM, B.INVENTORYNUM, B.AVGPRICE FROM tbCheck A "
+                       "JOIN tbCheckDetail B ON B.CHECKNO=A.CHECKNO"),
+        [](Consumption &c, const QVariantList &) { return c.shortage; }, true);
+    return consumed;
+}
+
+class MaterialCosts : public CostSummary {
+protected:
+    TMaterialCostsForm *OpenCosts()
+    {
+        auto *form = app().OpenTab<TMaterialCostsForm>(QStringLiteral("材料成本查询"));
+        EXPECT_NE(form, nullptr);
+        return form;
+    }
+    void SearchCosts(TMaterialCostsForm *form)
+    {
+        app().Messages().Clear();
+        ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+        EXPECT_TRUE(app().MessageTexts().isEmpty()) << app().MessageTexts().join('\n').toStdString();
+    }
+    // The per-material page against the stored rows of the projects.
+    void ExpectMaterials(TMaterialCostsForm *form, const QStringList &proNos, const QString &type)
+    {
+        const QHash<QString, Consumption> consumed = Consumed(app(), proNos, kBegin, kEnd);
+        QStringList expected, shown;
+        for (auto it = consumed.cbegin(); it != consumed.cend(); ++it)
+            if (it->listed && (type.isEmpty() || it.key() == app().MaterialId(Seed::Cement).toUpper()))
+                expected << it.key();
+        TdxTreeList *grid = form->tlMatInfo;
+        for (int i = 0; i < grid->count(); ++i) {
+            TdxTreeListNode *node = grid->item(i);
+            const QString key = app().MaterialId(node->text(mkResNo)).toUpper();
+            SCOPED_TRACE(node->text(mkResNo).toStdString());
+            shown << key;
+            const Consumption c = consumed.value(key);
+            const bool shortage = c.shortage[0] > 0;
+            const QList<std::pair<int, double>> cells = {{mkIssueQty, c.issue[0]},
+                                                         {mkIssueTotal, c.issue[1]},
+                                                         {mkBackQty, c.back[0]},
+                                                         {mkBackTotal, c.back[1]},
+                                                         {mkOutQty, c.out[0]},
+                                                         {mkOutTotal, c.out[1]},
+                                                         {mkLossQty, c.loss[0]},
+                                                         {mkLossTotal, c.loss[1]},
+                                                         {mkOverQty, shortage ? 0 : -c.shortage[0]},
+                                                         {mkOverTotal, shortage ? 0 : -c.shortage[1]},
+                                                         {mkShortQty, shortage ? c.shortage[0] : 0},
+                                                         {mkShortTotal, shortage ? c.shortage[1] : 0},
+                                                         {mkTotalQty, c.qty()},
+                                                         {mkTotalMoney, c.amount()}};
+            for (const auto &[column, value] : cells)
+                EXPECT_EQ(node->text(column), Shown(value)) << grid->column(column)->caption().toStdString();
+            EXPECT_EQ(node->text(mkAvgPrice), c.qty() == 0 ? QString() : Shown(c.amount() / c.qty()));
+        }
+        std::sort(expected.begin(), expected.end());
+        std::sort(shown.begin(), shown.end());
+        EXPECT_EQ(shown, expected);
+    }
+
+    const QDate kBegin{2026, 3, 1};
+    const QDate kEnd{2026, 3, 31};
+};
+
+TEST_P(MaterialCosts, ThePagesAndTheirDrillDownsFollowTheStoredDocuments)
+{
+    auto *form = OpenCosts();
+    ASSERT_NE(form, nullptr);
+    // the per-material page comes first; the transfer columns are hidden
+    EXPECT_EQ(form->pgcClient->currentIndex(), 2);
+    EXPECT_FALSE(form->tlMatInfo->column(mkOutQty)->isVisible());
+    form->dtpBeginDate->setDate(kBegin);
+    form->dtpEndDate->setDate(kEnd);
+    const QStringList every = {Seed::ProNo, kSub, Seed::OtherProNo};
+    SearchCosts(form);
+    ExpectMaterials(form, every, {});
+
+    // per project: every project the user sees, each with its own cost
+    form->pgcClient->setCurrentIndex(0);
+    SearchCosts(form);
+    TdxTreeList *projects = form->tlProCosts;
+    ASSERT_EQ(projects->count(), 3);
+    for (int i = 0; i < projects->count(); ++i) {
+        const QString proNo = projects->item(i)->text(3);
+        SCOPED_TRACE(proNo.toStdString());
+        double cost = 0;
+        for (const Consumption &c : Consumed(app(), {proNo}, kBegin, kEnd))
+            cost += c.amount();
+        EXPECT_EQ(projects->item(i)->text(2), Shown(cost));
+    }
+    EXPECT_EQ(projects->item(0)->text(3), Seed::ProNo);
+    // XM-01: 250 cement issued, 4 back at 450; the loss and the count of rebar (1 and 2 short at 4000)
+    EXPECT_EQ(projects->item(0)->text(2), Shown(246 * 450 + 3 * 4000));
+
+    // a project row opens its categories
+    ASSERT_TRUE(TestProgram::DoubleClickRow(form->ViewOf(0), Seed::ProName));
+    EXPECT_EQ(form->pgcClient->currentIndex(), 1);
+    EXPECT_EQ(form->edtProName->text(), Seed::ProName);
+    EXPECT_EQ(form->Criteria().ProjectNo, Seed::ProNo);
+    TdxTreeList *types = form->tlResType;
+    ASSERT_EQ(types->count(), 2);
+    EXPECT_EQ(types->item(0)->text(1), QStringLiteral("水泥"));
+    EXPECT_EQ(types->item(0)->text(2), Shown(246 * 450));
+    EXPECT_EQ(types->item(1)->text(1), QStringLiteral("钢材"));
+    EXPECT_EQ(types->item(1)->text(2), Shown(3 * 4000));
+    EXPECT_EQ(types->footerText(2), Shown(246 * 450 + 3 * 4000));
+
+    // a category row opens its materials of the project
+    ASSERT_TRUE(TestProgram::DoubleClickRow(form->ViewOf(1), QStringLiteral("水泥")));
+    EXPECT_EQ(form->pgcClient->currentIndex(), 2);
+    EXPECT_EQ(form->edtResType->text(), QStringLiteral("水泥"));
+    ExpectMaterials(form, {Seed::ProNo}, QStringLiteral("水泥"));
+    ASSERT_EQ(form->tlMatInfo->count(), 1);
+
+    // the pickers of the criteria fill their boxes; a depot typed over is no depot
+    app().AnswerPicker(Seed::Employee);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("btnHandled")));
+    EXPECT_EQ(form->edtHandled->text(), Seed::Employee);
+    app().AnswerRow(QStringLiteral("TLibManForm"), Seed::DepotName);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("btnGetLib")));
+    EXPECT_EQ(form->edtLibName->text(), Seed::DepotName);
+    EXPECT_EQ(form->Criteria().DepotNo, Seed::Depot);
+    TestProgram::TypeInto(form->edtLibName, QStringLiteral("一号"));
+    EXPECT_TRUE(form->Criteria().DepotNo.isEmpty());
+    // a project name typed over: every project the user sees again
+    TestProgram::TypeInto(form->edtProName, QStringLiteral("一号"));
+    EXPECT_TRUE(form->Criteria().ProjectNo.isEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, CostSummary, AllBackends(), BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, MaterialCosts, AllBackends(), BackendName);
 INSTANTIATE_TEST_SUITE_P(Backends, CostSummaryDrillDown, AllBackends(), BackendName);
 
 } // namespace
