@@ -21,21 +21,60 @@ using namespace senvara::platform;
 
 namespace senvara::settlement {
 
+TCostProjectBox::TCostProjectBox(QGridLayout *layout, int row, int column, std::function<TCostAnalysisMan *()> man)
+    : QObject(layout->parentWidget()), m_man(std::move(man))
+{
+    QWidget *parent = layout->parentWidget();
+    m_edit = new QLineEdit(parent);
+    m_edit->setObjectName(QStringLiteral("edtProName"));
+    m_button = new QPushButton(QStringLiteral("..."), parent);
+    m_button->setObjectName(QStringLiteral("btnGetProject"));
+    m_button->setMaximumWidth(30);
+    layout->addWidget(new QLabel(QStringLiteral("项目名称："), parent), row, column);
+    layout->addWidget(m_edit, row, column + 1);
+    layout->addWidget(m_button, row, column + 2);
+    // a name typed over names no picked project
+    connect(m_edit, &QLineEdit::textEdited, this, [this] {
+        m_number.clear();
+        m_id.clear();
+    });
+    connect(m_button, &QPushButton::clicked, this, Guarded([this] { Pick(); }));
+}
+
+void TCostProjectBox::Set(const QString &id, const QString &number, const QString &name)
+{
+    m_edit->setText(name);
+    m_number = number.trimmed();
+    m_id = id.trimmed();
+}
+
+bool TCostProjectBox::Pick()
+{
+    TCostAnalysisMan *man = m_man();
+    QString id, number, name;
+    if (!man || !man->PickProject(id, number, name) || number.trimmed().isEmpty())
+        return false;
+    Set(id, number, name);
+    return true;
+}
+
+void TCostProjectBox::Fill(TSearchRec &search) const
+{
+    search.ProjectNo = m_number;
+    search.ProjectID = m_id;
+    search.ProjectName = m_number.isEmpty() ? QString() : m_edit->text().trimmed();
+}
+
 TCostAnalysisProjectSumForm::TCostAnalysisProjectSumForm(QWidget *parent) : TModuleForm(parent)
 {
     setObjectName(QStringLiteral("CostAnalysisProjectSumForm"));
     setWindowTitle(QStringLiteral("公司工程汇总"));
     QGridLayout *g = AddCriteriaPanel(this, "pnlTop", QStringLiteral("公司工程成本汇总"));
     QWidget *panel = g->parentWidget();
-    edtProName = new QLineEdit(panel);
-    edtProName->setObjectName(QStringLiteral("edtProName"));
+    m_project = new TCostProjectBox(g, 1, 0, [this] { return CostMan(); });
+    edtProName = m_project->Edit();
     edtProName->setMinimumWidth(220);
-    btnGetProject = new QPushButton(QStringLiteral("..."), panel);
-    btnGetProject->setObjectName(QStringLiteral("btnGetProject"));
-    btnGetProject->setMaximumWidth(30);
-    g->addWidget(new QLabel(QStringLiteral("项目名称："), panel), 1, 0);
-    g->addWidget(edtProName, 1, 1);
-    g->addWidget(btnGetProject, 1, 2);
+    btnGetProject = m_project->Button();
     const QDate today = QDate::currentDate();
     dtpBeginDate = AddDateBox(g, 1, 3, "起始时间：", "dtpBeginDate", today);
     dtpEndDate = AddDateBox(g, 1, 5, "终止时间：", "dtpEndDate", today);
@@ -68,12 +107,6 @@ TCostAnalysisProjectSumForm::TCostAnalysisProjectSumForm(QWidget *parent) : TMod
     toolkit::PrepareTreeList(tlProjectSum);
     toolkit::AttachGridTools(tlProjectSum);
 
-    // a name typed over names no picked project
-    connect(edtProName, &QLineEdit::textEdited, this, [this] {
-        m_proNo.clear();
-        m_proId.clear();
-    });
-    connect(btnGetProject, &QPushButton::clicked, this, Guarded([this] { PickProject(); }));
     connect(btnSearch, &QPushButton::clicked, this, Guarded([this] { Search(); }));
     connect(btnMatTypeSearch, &QAction::triggered, this, Guarded([this] { OpenCategoryOfRow(); }));
     connect(btnMatDetailSearch, &QAction::triggered, this, Guarded([this] { OpenMaterialsOfRow(); }));
@@ -92,24 +125,10 @@ TCostAnalysisMan *TCostAnalysisProjectSumForm::CostMan() const
     return qobject_cast<TCostAnalysisMan *>(Manager());
 }
 
-void TCostAnalysisProjectSumForm::PickProject()
-{
-    TCostAnalysisMan *man = CostMan();
-    QString id, number, name;
-    if (!man || !man->PickProject(id, number, name))
-        return;
-    edtProName->setText(name);
-    m_proNo = number;
-    m_proId = id;
-}
-
 TSearchRec TCostAnalysisProjectSumForm::Criteria() const
 {
     TSearchRec search;
-    search.ProjectNo = m_proNo.trimmed();
-    search.ProjectID = m_proId.trimmed();
-    if (!search.ProjectNo.isEmpty())
-        search.ProjectName = edtProName->text().trimmed();
+    m_project->Fill(search);
     if (ckbDate->isChecked()) {
         search.BeginDate = dtpBeginDate->date();
         search.EndDate = dtpEndDate->date();

@@ -6,9 +6,12 @@
 #include "settlement/CostAnalysisMan.h"
 #include "shell/WorkspaceModule.h"
 
+#include <functional>
+
 class QAction;
 class QCheckBox;
 class QDateEdit;
+class QGridLayout;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -19,6 +22,28 @@ class TdxTreeListView;
 } // namespace senvara::platform
 
 namespace senvara::settlement {
+
+// The project criterion of the cost windows: "项目名称：" and its picker button (TCostAnalysisMan::PickProject) in
+// three cells of the criteria panel. The picked project's number and ID are kept until the user types over its name.
+class TCostProjectBox : public QObject {
+    Q_OBJECT
+public:
+    TCostProjectBox(QGridLayout *layout, int row, int column, std::function<TCostAnalysisMan *()> man);
+    QLineEdit *Edit() const { return m_edit; }
+    QPushButton *Button() const { return m_button; }
+    // Shows the project as picked.
+    void Set(const QString &id, const QString &number, const QString &name);
+    // Runs the picker; true when a project came back.
+    bool Pick();
+    // The picked project into the criteria (number, ID and name; all blank without one).
+    void Fill(TSearchRec &search) const;
+
+private:
+    std::function<TCostAnalysisMan *()> m_man;
+    QLineEdit *m_edit = nullptr;
+    QPushButton *m_button = nullptr;
+    QString m_number, m_id;
+};
 
 class TCostAnalysisProjectSumForm : public shell::TModuleForm {
     Q_OBJECT
@@ -41,9 +66,6 @@ public:
     QAction *btnMatDetailSearch = nullptr; // 查看材料成本明细
     platform::TdxTreeListView *View() const { return m_view; }
 
-    // The picked project's number and ID (blank when none is picked, or once its name was edited).
-    QString ProjectNo() const { return m_proNo; }
-    QString ProjectID() const { return m_proId; }
     // The criteria the boxes give now.
     TSearchRec Criteria() const;
     // "查询": the summary of the criteria.
@@ -57,11 +79,10 @@ public:
     static int DocumentKindOfColumn(int column);
 
 private:
-    void PickProject();
     TSearchRec RowRecord() const;
 
+    TCostProjectBox *m_project = nullptr;
     platform::TdxTreeListView *m_view = nullptr;
-    QString m_proNo, m_proId;
 };
 
 } // namespace senvara::settlement

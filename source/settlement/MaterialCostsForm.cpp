@@ -4,6 +4,7 @@
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "purchase/PurchaseQuery.h"
+#include "settlement/CostProjectSumForm.h"
 #include "toolkit/GridSetup.h"
 
 #include <QDateEdit>
@@ -189,7 +190,9 @@ TMaterialCostsForm::TMaterialCostsForm(QWidget *parent) : TModuleForm(parent)
             g->addWidget(*button, row, column + 2);
         }
     };
-    edit(1, 0, "项目名称：", "edtProName", edtProName, &btnGetProject, "btnGetProject");
+    m_project = new TCostProjectBox(g, 1, 0, [this] { return CostMan(); });
+    edtProName = m_project->Edit();
+    btnGetProject = m_project->Button();
     edit(1, 3, "材料编号：", "edtResNo", edtResNo, nullptr, nullptr);
     edit(1, 5, "材料类别：", "edtResType", edtResType, nullptr, nullptr);
     edit(2, 0, "材料名称：", "edtResName", edtResName, nullptr, nullptr);
@@ -262,20 +265,8 @@ TMaterialCostsForm::TMaterialCostsForm(QWidget *parent) : TModuleForm(parent)
                      [](int c) { return c >= mkIssueQty && c <= mkTotalMoney && c != mkAvgPrice; });
     pgcClient->setCurrentIndex(pgMaterials);
 
-    // a name typed over names no picked project (depot)
-    connect(edtProName, &QLineEdit::textEdited, this, [this] {
-        m_proNo.clear();
-        m_proId.clear();
-    });
+    // a depot name typed over names no picked depot
     connect(edtLibName, &QLineEdit::textEdited, this, [this] { m_libNo.clear(); });
-    connect(btnGetProject, &QPushButton::clicked, this, Guarded([this] {
-                QString id, number, name;
-                if (CostMan() && CostMan()->PickProject(id, number, name)) {
-                    edtProName->setText(name);
-                    m_proNo = number;
-                    m_proId = id;
-                }
-            }));
     connect(btnGetLib, &QPushButton::clicked, this, Guarded([this] {
                 QString number, name;
                 if (CostMan() && CostMan()->PickDepot(number, name) && !number.trimmed().isEmpty()) {
@@ -302,10 +293,7 @@ TCostAnalysisMan *TMaterialCostsForm::CostMan() const
 TSearchRec TMaterialCostsForm::Criteria() const
 {
     TSearchRec search;
-    search.ProjectNo = m_proNo.trimmed();
-    search.ProjectID = m_proId.trimmed();
-    if (!search.ProjectNo.isEmpty())
-        search.ProjectName = edtProName->text().trimmed();
+    m_project->Fill(search);
     search.MaterialName = edtResName->text().trimmed();
     search.MaterialType = edtResType->text().trimmed();
     search.MaterialNo = edtResNo->text().trimmed();
@@ -404,9 +392,7 @@ void TMaterialCostsForm::OpenProjectRow()
     const TdxTreeListNode *node = tlProCosts->focusedNode();
     if (!node)
         return;
-    edtProName->setText(node->text(1));
-    m_proNo = node->text(3).trimmed();
-    m_proId = node->data().toString();
+    m_project->Set(node->data().toString(), node->text(3), node->text(1));
     pgcClient->setCurrentIndex(pgTypes);
     Search();
 }

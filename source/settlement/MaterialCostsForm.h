@@ -29,6 +29,8 @@ class TdxTreeListView;
 
 namespace senvara::settlement {
 
+class TCostProjectBox;
+
 // The per-material grid's columns.
 enum TMaterialCostColumn : int {
     mkSeq = 0,
@@ -125,8 +127,9 @@ private:
     // The projects of the criteria: the picked one (when the user may see it) or every project the user may see.
     QList<TCostProject> CollectProjects(const TSearchRec &search) const;
 
+    TCostProjectBox *m_project = nullptr;
     platform::TdxTreeListView *m_views[3] = {};
-    QString m_proNo, m_proId, m_libNo;
+    QString m_libNo;
 };
 
 } // namespace senvara::settlement

@@ -275,7 +275,8 @@ protected:
         EXPECT_NE(form, nullptr);
         return form;
     }
-    void Search(TCostAnalysisProjectSumForm *form)
+    // 查询 of a cost window, which shows no message
+    void Search(QWidget *form)
     {
         app().Messages().Clear();
         ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
@@ -329,7 +330,7 @@ TEST_P(CostSummary, EveryAmountOfEveryProjectFollowsTheStoredDocuments)
     ASSERT_EQ(Paths(grid), QStringList{kSub});
     ExpectAmounts(app(), grid, {}, {});
     TestProgram::TypeInto(form->edtProName, QStringLiteral("一号"));
-    EXPECT_TRUE(form->ProjectNo().isEmpty());
+    EXPECT_TRUE(form->Criteria().ProjectNo.isEmpty());
     Search(form);
     EXPECT_EQ(Paths(grid).size(), 3);
 }
@@ -500,12 +501,6 @@ protected:
         EXPECT_NE(form, nullptr);
         return form;
     }
-    void SearchCosts(TMaterialCostsForm *form)
-    {
-        app().Messages().Clear();
-        ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
-        EXPECT_TRUE(app().MessageTexts().isEmpty()) << app().MessageTexts().join('\n').toStdString();
-    }
     // The per-material page against the stored rows of the projects.
     void ExpectMaterials(TMaterialCostsForm *form, const QStringList &proNos, const QString &type)
     {
@@ -559,12 +554,12 @@ TEST_P(MaterialCosts, ThePagesAndTheirDrillDownsFollowTheStoredDocuments)
     form->dtpBeginDate->setDate(kBegin);
     form->dtpEndDate->setDate(kEnd);
     const QStringList every = {Seed::ProNo, kSub, Seed::OtherProNo};
-    SearchCosts(form);
+    Search(form);
     ExpectMaterials(form, every, {});
 
     // per project: every project the user sees, each with its own cost
     form->pgcClient->setCurrentIndex(0);
-    SearchCosts(form);
+    Search(form);
     TdxTreeList *projects = form->tlProCosts;
     ASSERT_EQ(projects->count(), 3);
     for (int i = 0; i < projects->count(); ++i) {
