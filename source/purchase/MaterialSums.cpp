@@ -5,6 +5,7 @@
 #include "platform/data/SqlDialect.h"
 #include "purchase/PurchaseQuery.h"
 
+#include <QDateTime>
 #include <QSet>
 #include <memory>
 
@@ -24,7 +25,7 @@ struct TKindSql {
     const char *qty;
     const char *amount;
     const char *where; // more conditions on the header A and the line B ("" none)
-    const char *date;  // the header's document date, which a period bounds
+    const char *date;  // the document's date, for a read limited to a period
 };
 
 const TKindSql kKinds[] = {
@@ -55,12 +56,18 @@ const TKindSql kKinds[] = {
      "A.OUTLIBDATE"},
 };
 
+// The projects of a read: the list given, or the project with (or without) its subtree.
+TProjectScope QueryScope(const TMaterialSumsQuery &query)
+{
+    return query.ProNos.isEmpty() ? ProjectScope(query.ProNo, query.SubProjects) : ProjectListScope(query.ProNos);
+}
+
 bool IsBudgetKind(TSumKind kind)
 {
     return kind == TSumKind::Budget || kind == TSumKind::BudgetAdded || kind == TSumKind::Tender;
 }
 
-// What narrows a kind's documents beyond the project: the budget plan, the supplier, the period (values bound).
+// What narrows a kind's documents beyond the project: the budget plan, the supplier (values bound).
 QString KindConditions(const TKindSql &k, const TMaterialSumsQuery &query, QVariantList &params)
 {
     QString sql;
@@ -72,9 +79,6 @@ QString KindConditions(const TKindSql &k, const TMaterialSumsQuery &query, QVari
         sql += QStringLiteral(" AND A.SUPPLIERSNAME=?");
         params << query.SupplierName.trimmed();
     }
-    // whole days: from the first day's 00:00 to before the day after the last
-    if (query.Begin.isValid() && query.End.isValid())
-        AddDayBounds(sql, params, QLatin1String(k.date), query.Begin, query.End);
     return sql;
 }
 
@@ -82,9 +86,12 @@ QString KindConditions(const TKindSql &k, const TMaterialSumsQuery &query, QVari
 void ReadInto(db::TIntfDbOp *db, const TMaterialSumsQuery &query, const QList<TSumKind> &kinds,
               const QStringList *materials, TMaterialSums &sums)
 {
-    const TProjectScope scope = ProjectScope(query.ProNo, query.SubProjects);
+    const TProjectScope scope = QueryScope(query);
     QString sql = scope.With;
     QVariantList params = scope.Params;
+    const bool dated = query.Begin.isValid() && query.End.isValid();
+    const QVariant begin = platform::TSqlDialect::DateTimeParam(QDateTime(query.Begin, QTime(0, 0)));
+    const QVariant afterEnd = platform::TSqlDialect::DateTimeParam(QDateTime(query.End.addDays(1), QTime(0, 0)));
     if (materials) {
         // the materials bound once, as a second table of the WITH, whatever the number of kinds
         sql = sql.trimmed() + QStringLiteral(", WANTED(RESID) AS (VALUES ");
@@ -101,11 +108,21 @@ void ReadInto(db::TIntfDbOp *db, const TMaterialSumsQuery &query, const QList<TS
         if (!first)
             sql += QStringLiteral(" UNION ALL ");
         first = false;
-        sql += QStringLiteral("SELECT %1 AS K, B.RESID AS RESID, SUM(%2) AS QTY, SUM(%3) AS AMOUNT FROM %4 A JOIN %5 B "
-                              "ON A.%6=B.%6 WHERE A.PRONO IN (SELECT PRONO FROM SCOPE)%7")
+        QString qty = QLatin1String(k.qty), amount = QLatin1String(k.amount), lines = QStringLiteral("1");
+        if (dated) {
+            // the lines of the period count; the others only list the material
+            const QString inPeriod = QStringLiteral("%1>=? AND %1<?").arg(QLatin1String(k.date));
+            qty = QStringLiteral("CASE WHEN %1 THEN %2 ELSE 0 END").arg(inPeriod, qty);
+            amount = QStringLiteral("CASE WHEN %1 THEN %2 ELSE 0 END").arg(inPeriod, amount);
+            lines = QStringLiteral("CASE WHEN %1 THEN 1 ELSE 0 END").arg(inPeriod);
+            params << begin << afterEnd << begin << afterEnd << begin << afterEnd;
+        }
+        sql += QStringLiteral(
+                   "SELECT %1 AS K, B.RESID AS RESID, SUM(%2) AS QTY, SUM(%3) AS AMOUNT, SUM(%8) AS N FROM %4 A "
+                   "JOIN %5 B ON A.%6=B.%6 WHERE A.PRONO IN (SELECT PRONO FROM SCOPE)%7")
                    .arg(int(k.kind))
-                   .arg(QLatin1String(k.qty), QLatin1String(k.amount), QLatin1String(k.header), QLatin1String(k.lines),
-                        QLatin1String(k.joinColumn), QLatin1String(k.where));
+                   .arg(qty, amount, QLatin1String(k.header), QLatin1String(k.lines), QLatin1String(k.joinColumn),
+                        QLatin1String(k.where), lines);
         sql += KindConditions(k, query, params);
         if (materials)
             sql += QStringLiteral(" AND B.RESID IN (SELECT RESID FROM WANTED)");
@@ -114,9 +131,13 @@ void ReadInto(db::TIntfDbOp *db, const TMaterialSumsQuery &query, const QList<TS
     std::unique_ptr<platform::TDataSet> ds = db->OpenQuery(sql, params);
     if (!ds)
         throw db::EDatabaseError(QStringLiteral("数据库未连接"), sql);
-    for (ds->First(); !ds->Eof(); ds->Next())
-        sums.Add(ds->Value(1).toString(), TSumKind(ds->Value(0).toInt()), ds->Value(2).toDouble(),
-                 ds->Value(3).toDouble());
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        if (ds->Value(4).toDouble() > 0)
+            sums.Add(ds->Value(1).toString(), TSumKind(ds->Value(0).toInt()), ds->Value(2).toDouble(),
+                     ds->Value(3).toDouble());
+        else
+            sums.Note(ds->Value(1).toString());
+    }
 }
 
 } // namespace
@@ -144,6 +165,13 @@ QStringList TMaterialSums::Materials(TSumKind kind) const
         if ((*it)[size_t(kind)].Any)
             ids << it.key();
     return ids;
+}
+
+void TMaterialSums::Note(const QString &resId)
+{
+    const QString key = SumKey(resId);
+    if (!key.isEmpty() && !m_sums.contains(key))
+        m_sums.insert(key, {});
 }
 
 void TMaterialSums::Add(const QString &resId, TSumKind kind, double qty, double amount)
@@ -174,10 +202,27 @@ TProjectScope ProjectScope(const QString &proNo, bool subProjects, const QString
     return scope;
 }
 
+TProjectScope ProjectListScope(const QStringList &proNos, const QString &name)
+{
+    TProjectScope scope;
+    QString values;
+    for (const QString &proNo : proNos) {
+        if (proNo.trimmed().isEmpty())
+            continue;
+        values += values.isEmpty() ? QStringLiteral("(CAST(? AS VARCHAR(50)))") : QStringLiteral(",(?)");
+        scope.Params << proNo.trimmed();
+    }
+    // no project: a table that holds no row
+    scope.With = values.isEmpty()
+                     ? QStringLiteral("WITH %1(PRONO) AS (SELECT CAST(NULL AS VARCHAR(50)) WHERE 1=0) ").arg(name)
+                     : QStringLiteral("WITH %1(PRONO) AS (VALUES %2) ").arg(name, values);
+    return scope;
+}
+
 TMaterialSums ReadMaterialSums(db::TIntfDbOp *db, const TMaterialSumsQuery &query)
 {
     TMaterialSums sums;
-    if (query.ProNo.trimmed().isEmpty() || query.Kinds.isEmpty())
+    if ((query.ProNo.trimmed().isEmpty() && query.ProNos.isEmpty()) || query.Kinds.isEmpty())
         return sums;
     if (!db)
         throw db::EDatabaseError(QStringLiteral("数据库未连接"));
@@ -238,11 +283,11 @@ QHash<QString, TMaterialSums> ReadMaterialSumsPerProject(db::TIntfDbOp *db, cons
         return perProject;
     if (!db)
         throw db::EDatabaseError(QStringLiteral("数据库未连接"));
-    const bool scoped = !query.ProNo.trimmed().isEmpty();
+    const bool scoped = !query.ProNo.trimmed().isEmpty() || !query.ProNos.isEmpty();
     QString sql;
     QVariantList params;
     if (scoped) {
-        const TProjectScope scope = ProjectScope(query.ProNo, query.SubProjects);
+        const TProjectScope scope = QueryScope(query);
         sql = scope.With;
         params = scope.Params;
     }
@@ -260,6 +305,9 @@ QHash<QString, TMaterialSums> ReadMaterialSumsPerProject(db::TIntfDbOp *db, cons
         if (scoped)
             branch += QStringLiteral(" AND A.PRONO IN (SELECT PRONO FROM SCOPE)");
         branch += KindConditions(k, query, params);
+        // whole days: from the first day's 00:00 to before the day after the last
+        if (query.Begin.isValid() && query.End.isValid())
+            AddDayBounds(branch, params, QLatin1String(k.date), query.Begin, query.End);
         branches << branch + QStringLiteral(" GROUP BY A.PRONO, B.RESID");
     }
     if (branches.isEmpty())

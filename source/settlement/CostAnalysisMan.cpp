@@ -4,6 +4,7 @@
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "platform/grid/TreeList.h"
+#include "purchase/PurchaseQuery.h"
 #include "shell/AppBuilder.h"
 #include "shell/DocumentMan.h"
 #include "shell/ShellHub.h"
@@ -14,18 +15,19 @@ namespace senvara::settlement {
 using platform::TdxTreeList;
 using platform::TdxTreeListNode;
 
-void InstallCostGridHooks(TdxTreeList *grid, std::function<bool(int column)> footed)
+namespace {
+// More columns than any cost grid has ("every column from 2 on" of the category grid).
+constexpr int kMaxCostColumns = 100;
+} // namespace
+
+void InstallCostGridHooks(TdxTreeList *grid, const QList<int> &footed)
 {
     if (!grid)
         return;
     grid->OnKeyPress = [](TdxTreeList *, QChar &key) { key = QChar(); };
     // an analysis is read-only, every column alike
     grid->OnEditing = [](TdxTreeList *, TdxTreeListNode *, int, bool &allow) { allow = false; };
-    grid->OnIsExistFooterCell = [footed](TdxTreeList *, int column, bool &exist) { exist = footed(column); };
-    grid->OnGetFooterCellText = [footed](TdxTreeList *g, int column, QString &text) {
-        if (footed(column))
-            text = TdxTreeList::formatFloat(QStringLiteral("0.000"), toolkit::SumColumn(g, column));
-    };
+    purchase::SetSumFooters(grid, footed, QStringLiteral("0.000"));
 }
 
 TCostAnalysisMan::TCostAnalysisMan(shell::TDocumentMan &workspace) : shell::TWorkspaceManager(workspace) {}
@@ -57,23 +59,28 @@ void TCostAnalysisMan::BindMaterialGrid(TdxTreeList *grid)
     m_materialGrid = grid;
     // footers under the budget, plan, stock-in, issue, return, movement, count amount, stock and registration
     // amount columns
-    InstallCostGridHooks(grid, [](int c) {
-        return c == cmBudgetQty || c == cmBudgetTotal || c == cmPurQty || c == cmPurTotal ||
-               (c >= cmInLibQty && c <= cmReturnTotal) || (c >= cmBackQty && c <= cmLossTotal) || c == cmCheckTotal ||
-               c == cmStockQty || c == cmStockTotal || c == cmMatRegTotal;
-    });
+    QList<int> footed{cmBudgetQty,  cmBudgetTotal, cmPurQty,     cmPurTotal,
+                      cmCheckTotal, cmStockQty,    cmStockTotal, cmMatRegTotal};
+    for (int c = cmInLibQty; c <= cmReturnTotal; ++c)
+        footed << c;
+    for (int c = cmBackQty; c <= cmLossTotal; ++c)
+        footed << c;
+    InstallCostGridHooks(grid, footed);
 }
 
 void TCostAnalysisMan::BindCategoryGrid(TdxTreeList *grid)
 {
     m_categoryGrid = grid;
-    InstallCostGridHooks(grid, [](int c) { return c >= 2; });
+    QList<int> footed;
+    for (int c = 2; c < kMaxCostColumns; ++c)
+        footed << c;
+    InstallCostGridHooks(grid, footed);
 }
 
 void TCostAnalysisMan::BindProjectSumGrid(TdxTreeList *grid)
 {
     m_projectSumGrid = grid;
-    InstallCostGridHooks(grid, [](int c) { return c == 3 || c == 4 || (c >= 6 && c <= 10) || (c >= 12 && c <= 18); });
+    InstallCostGridHooks(grid, {3, 4, 6, 7, 8, 9, 10, 12, 13, 14, 15, 16, 17, 18});
 }
 
 bool TCostAnalysisMan::PickProject(QString &proId, QString &proNo, QString &name)

@@ -22,7 +22,6 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 namespace senvara::platform {
 class TdxTreeList;
@@ -206,7 +205,7 @@ private:
 };
 
 // The hooks every cost grid gets (BindMaterialGrid and its twins): keys typed on the grid dropped, no cell edited,
-// footers under the columns footed says: the sum of the top-level cells as shown, "0.000".
-void InstallCostGridHooks(platform::TdxTreeList *grid, std::function<bool(int column)> footed);
+// footers under the columns footed: the sum of the top-level cells as shown, "0.000".
+void InstallCostGridHooks(platform::TdxTreeList *grid, const QList<int> &footed);
 
 } // namespace senvara::settlement

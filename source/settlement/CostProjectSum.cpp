@@ -54,44 +54,30 @@ bool IsZero(double value)
     return std::abs(value) < 0.000005;
 }
 
-// The stock-in documents' other fees (a stock-in's total less the value of its lines) and the returns' discount
-// part, per project: each document's lines summed first, so a total counts once whatever its number of lines.
-void ReadFeesAndDiscounts(db::TIntfDbOp *db, const TProjectCostQuery &query, QHash<QString, TProjectCosts> &costs)
+// The stock-in documents' other fees per project: a stock-in's total less the value of its lines at their discount
+// rate (as the document totals them), each document's lines summed first, so a total counts once whatever its
+// number of lines; a document without a total records no fees.
+void ReadStockInFees(db::TIntfDbOp *db, const TProjectCostQuery &query, QHash<QString, TProjectCosts> &costs)
 {
     if (!db->TableExists(QStringLiteral("tbInLib")) || !db->TableExists(QStringLiteral("tbInLibDetail")))
         return;
-    QString sql;
-    QVariantList params;
-    QString where;
-    if (!query.ProNo.trimmed().isEmpty()) {
-        const purchase::TProjectScope scope = purchase::ProjectScope(query.ProNo, query.SubProjects);
-        sql = scope.With;
-        params = scope.Params;
-        where += QStringLiteral(" AND A.PRONO IN (SELECT PRONO FROM SCOPE)");
-    }
+    const purchase::TProjectScope scope = purchase::ProjectListScope(query.ProNos);
+    QString where = QStringLiteral(" AND A.PRONO IN (SELECT PRONO FROM SCOPE)");
+    QVariantList params = scope.Params;
     if (query.Begin.isValid() && query.End.isValid())
         purchase::AddDayBounds(where, params, QStringLiteral("A.INLIBDATE"), query.Begin, query.End);
-    // the lines' value as the document totals them (quantity x price x discount rate); a document without a total
-    // records no fees
-    sql +=
-        QStringLiteral("SELECT PRONO,SUM(CASE WHEN KIND=1 AND TOTAL IS NOT NULL THEN TOTAL-V ELSE 0 END),SUM(CASE "
-                       "WHEN KIND=2 THEN Z ELSE 0 END) FROM (SELECT A.PRONO AS PRONO,A.KIND AS KIND,A.TOTALMONEY AS "
-                       "TOTAL,SUM(COALESCE(B.QUANTITY,0)*COALESCE(B.PRICE,0)*COALESCE(B.DISCOUNT,1)) AS V,"
-                       "SUM(COALESCE(B.QUANTITY,0)*COALESCE(B.PRICE,0)*(1-COALESCE(B.DISCOUNT,1))) AS Z FROM tbInLib "
-                       "A LEFT JOIN tbInLibDetail B ON B.INLIBNO=A.INLIBNO WHERE A.KIND IN (1,2)%1 GROUP BY A.ID,"
-                       "A.PRONO,A.KIND,A.TOTALMONEY) X GROUP BY PRONO")
-            .arg(where);
+    const QString sql =
+        scope.With + QStringLiteral("SELECT PRONO,SUM(TOTAL-V) FROM (SELECT A.PRONO AS PRONO,A.TOTALMONEY AS TOTAL,"
+                                    "SUM(COALESCE(B.QUANTITY,0)*COALESCE(B.PRICE,0)*COALESCE(B.DISCOUNT,1)) AS V FROM "
+                                    "tbInLib A LEFT JOIN tbInLibDetail B ON B.INLIBNO=A.INLIBNO WHERE A.KIND=1 AND "
+                                    "A.TOTALMONEY IS NOT NULL%1 GROUP BY A.ID,A.PRONO,A.TOTALMONEY) X GROUP BY PRONO")
+                         .arg(where);
     std::unique_ptr<TDataSet> ds = db->OpenQuery(sql, params);
     if (!ds)
         throw db::EDatabaseError(QStringLiteral("数据库未连接"), sql);
-    for (ds->First(); !ds->Eof(); ds->Next()) {
-        const double fee = ds->Value(1).toDouble(), discount = ds->Value(2).toDouble();
-        if (fee == 0 && discount == 0)
-            continue;
-        TProjectCosts &c = costs[ds->Value(0).toString().trimmed()];
-        c.At(pcStockInFee) += fee;
-        c.At(pcReturnDiscount) += discount;
-    }
+    for (ds->First(); !ds->Eof(); ds->Next())
+        if (const double fee = ds->Value(1).toDouble(); fee != 0)
+            costs[ds->Value(0).toString().trimmed()].At(pcStockInFee) += fee;
 }
 
 } // namespace
@@ -112,33 +98,37 @@ void TProjectCosts::Add(const TProjectCosts &other)
 QHash<QString, TProjectCosts> ReadProjectCosts(db::TIntfDbOp *db, const TProjectCostQuery &query)
 {
     QHash<QString, TProjectCosts> costs;
+    if (query.ProNos.isEmpty())
+        return costs;
     if (!db)
         throw db::EDatabaseError(QStringLiteral("数据库未连接"));
     const bool period = query.Begin.isValid() && query.End.isValid();
+    // the windows counted: the period's, or every window without a period (any valid dates will do then)
+    const auto counted = [period](int window) { return !period || window == int(TTermWindow::In); };
 
-    // the stock terms: the period's window, or every window without a period (any valid dates will do)
     TTermQuery terms;
-    terms.ProNo = query.ProNo.trimmed();
-    terms.SubProjects = query.SubProjects;
+    terms.ProNos = query.ProNos;
     terms.Begin = period ? query.Begin : QDate::currentDate();
     terms.End = period ? query.End : QDate::currentDate();
     for (const TTermColumn &t : kTermColumns)
         terms.Terms << t.term;
     terms.BatchStock = true;
+    terms.ReturnDiscount = true;
     const QHash<QString, TTermSums> perProject = ReadTermSumsPerProject(db, terms);
     for (auto p = perProject.cbegin(); p != perProject.cend(); ++p) {
         TProjectCosts &c = costs[p.key()];
         double registered = 0, stockQty = 0, stockAmount = 0;
         for (const QString &resId : p->Materials()) {
-            for (const TTermColumn &t : kTermColumns) {
-                for (int w = 0; w < kTermWindowCount; ++w) {
-                    if (period && w != int(TTermWindow::In))
-                        continue;
+            for (int w = 0; w < kTermWindowCount; ++w) {
+                if (!counted(w))
+                    continue;
+                for (const TTermColumn &t : kTermColumns) {
                     const TTermSum sum = p->Get(resId, t.term, TTermWindow(w));
                     c.At(t.column) += t.sign * sum.Amount;
                     if (t.term == T::Registration)
                         registered += sum.Qty;
                 }
+                c.At(pcReturnDiscount) += p->ReturnDiscount(resId, TTermWindow(w)).Amount;
             }
             const TTermSum stock = p->Stock(resId);
             stockQty += stock.Qty;
@@ -151,8 +141,7 @@ QHash<QString, TProjectCosts> ReadProjectCosts(db::TIntfDbOp *db, const TProject
     }
 
     purchase::TMaterialSumsQuery sums;
-    sums.ProNo = query.ProNo.trimmed();
-    sums.SubProjects = query.SubProjects;
+    sums.ProNos = query.ProNos;
     if (period) {
         sums.Begin = query.Begin;
         sums.End = query.End;
@@ -170,7 +159,7 @@ QHash<QString, TProjectCosts> ReadProjectCosts(db::TIntfDbOp *db, const TProject
             }
     }
 
-    ReadFeesAndDiscounts(db, query, costs);
+    ReadStockInFees(db, query, costs);
     return costs;
 }
 
@@ -267,9 +256,7 @@ void TCostAnalysisMan::AnalyseProjects(const TSearchRec &search)
     if (projects.isEmpty())
         return;
     TProjectCostQuery query;
-    // a chosen project: its enabled subtree; none: every project (the list says which of them are shown)
-    query.ProNo = search.ProjectID.trimmed().isEmpty() && search.ProjectNo.trimmed().isEmpty() ? QString()
-                                                                                               : projects.first().ProNo;
+    query.ProNos = CostProjectNumbers(projects);
     if (search.HasPeriod()) {
         query.Begin = search.BeginDate;
         query.End = search.EndDate;

@@ -26,6 +26,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace senvara::db {
 class TIntfDbOp;
@@ -75,15 +76,15 @@ struct TProjectCosts {
     void Add(const TProjectCosts &other);
 };
 
-// The projects read and the period: every project of the scope by itself.
+// The projects read and the period: each project by itself.
 struct TProjectCostQuery {
-    QString ProNo;           // the root; blank: every project
-    bool SubProjects = true; // with the enabled projects below it
-    QDate Begin, End;        // both valid: the period (whole days); else every date
+    QStringList ProNos; // the projects (none: nothing is read)
+    QDate Begin, End;   // both valid: the period (whole days); else every date
 };
 
-// The figures of each project (key: project number, trimmed) of the scope that has any. Three statements: the
-// stock terms, the purchasing sums and the stock-in fees, each grouped by project. Throws db::EDatabaseError.
+// The figures of each project given (key: project number, trimmed) that has any. Three statements: the stock terms
+// (with the returns' discounts), the purchasing sums and the stock-in fees, each grouped by project. Throws
+// db::EDatabaseError.
 QHash<QString, TProjectCosts> ReadProjectCosts(db::TIntfDbOp *db, const TProjectCostQuery &query);
 
 // One placed project: its own figures, its figures with every sub-project placed below it, and those sub-projects.

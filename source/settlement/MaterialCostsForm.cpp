@@ -47,20 +47,17 @@ TTermQuery CostTermQuery(const TSearchRec &search, bool transfers, bool byPeople
     return q;
 }
 
-// The sums of the projects given, all of them together (the period's window): one read of every project, or of the
-// one project when only one is given; a project not given (one the user may not see) counts nothing.
+// The sums of the projects given (exactly these: a project the user may not see counts nothing), all of them
+// together in the period's window; each project's by itself into perProject when asked. One read.
 TTermSums ReadScope(db::TIntfDbOp *db, const QStringList &proNos, TTermQuery query,
                     QHash<QString, TTermSums> *perProject = nullptr)
 {
     TTermSums all;
     if (proNos.isEmpty() || !query.Begin.isValid() || !query.End.isValid())
         return all;
-    if (proNos.size() == 1)
-        query.ProNo = proNos.first();
+    query.ProNos = proNos;
     const QHash<QString, TTermSums> read = ReadTermSumsPerProject(db, query);
     for (auto p = read.cbegin(); p != read.cend(); ++p) {
-        if (!proNos.contains(p.key()))
-            continue;
         if (perProject)
             perProject->insert(p.key(), *p);
         for (const QString &resId : p->Materials())
@@ -219,7 +216,7 @@ TMaterialCostsForm::TMaterialCostsForm(QWidget *parent) : TModuleForm(parent)
     pgcClient->setObjectName(QStringLiteral("pgcClient"));
     qobject_cast<QVBoxLayout *>(layout())->addWidget(pgcClient, 1);
     const auto page = [&](TPage index, const QString &title, const char *name,
-                          const QList<purchase::TQueryColumn> &columns, std::function<bool(int)> footed) {
+                          const QList<purchase::TQueryColumn> &columns, const QList<int> &footed) {
         TdxTreeListView *view = purchase::QueryView(pgcClient, name);
         m_views[index] = view;
         pgcClient->addTab(view, title);
@@ -236,10 +233,9 @@ TMaterialCostsForm::TMaterialCostsForm(QWidget *parent) : TModuleForm(parent)
                        {"工程名称", "ProName", false},
                        {"总金额", "Total", true},
                        {"工程编号", "ProNo", false}},
-                      [](int c) { return c == 2; });
+                      {2});
     tlResType = page(pgTypes, QStringLiteral("大类成本"), "tlResType",
-                     {{"序号", "Seq", false}, {"材料大类名称", "ResType", false}, {"总金额", "Total", true}},
-                     [](int c) { return c == 2; });
+                     {{"序号", "Seq", false}, {"材料大类名称", "ResType", false}, {"总金额", "Total", true}}, {2});
     tlMatInfo = page(pgMaterials, QStringLiteral("明细成本"), "tlMatInfo",
                      {{"序号", "Seq", false},
                       {"材料编号", "ResNo", false},
@@ -262,7 +258,8 @@ TMaterialCostsForm::TMaterialCostsForm(QWidget *parent) : TModuleForm(parent)
                       {"总数量", "TotalQty", true},
                       {"平均单价", "AvgPrice", true},
                       {"总金额", "TotalMoney", true}},
-                     [](int c) { return c >= mkIssueQty && c <= mkTotalMoney && c != mkAvgPrice; });
+                     {mkIssueQty, mkIssueTotal, mkBackQty, mkBackTotal, mkOutQty, mkOutTotal, mkLossQty, mkLossTotal,
+                      mkOverQty, mkOverTotal, mkShortQty, mkShortTotal, mkTotalQty, mkTotalMoney});
     pgcClient->setCurrentIndex(pgMaterials);
 
     // a depot name typed over names no picked depot

@@ -3,6 +3,7 @@
 #include "settlement/CostAnalysisMan.h"
 #include "settlement/CostProjectSumForm.h"
 #include "settlement/MaterialCostsForm.h"
+#include "settlement/CostAnalysisMatDetailForm.h"
 #include "settlement/MatSettleQueryForm.h"
 #include "settlement/MonthlyMan.h"
 #include "settlement/MonthlySettlementForm.h"
@@ -36,6 +37,9 @@ void RegisterModule()
     // the material costs "材料成本查询", on the cost analysis engine
     RegisterModuleForm(QStringLiteral("TMaterialCostsForm"),
                        [](TDocumentMan &) { return std::make_unique<TMaterialCostsForm>(); });
+    // "材料成本分析明细", on the cost analysis engine
+    RegisterModuleForm(QStringLiteral("TCostAnalysisMatDetailForm"),
+                       [](TDocumentMan &) { return std::make_unique<TCostAnalysisMatDetailForm>(); });
 }
 
 void UnregisterModule()
@@ -48,6 +52,7 @@ void UnregisterModule()
     UnregisterWorkspaceManager(TManagerId::CostAnalysis);
     UnregisterModuleForm(QStringLiteral("TCostAnalysisProjectSumForm"));
     UnregisterModuleForm(QStringLiteral("TMaterialCostsForm"));
+    UnregisterModuleForm(QStringLiteral("TCostAnalysisMatDetailForm"));
 }
 
 } // namespace senvara::settlement

@@ -80,8 +80,9 @@ const TTermRow kTerms[] = {
 #undef COUNT_SHORT
 #undef COUNT_OVER
 
-// The branch number of the batch stock (the terms use their own numbers).
+// The branch numbers of the batch stock and of the returns' discounts (the terms use their own numbers).
 constexpr int kStockBranch = -1;
+constexpr int kReturnDiscountBranch = -2;
 
 // The three windows side by side: quantity, amount and number of lines of Before, In and After, from a derived
 // table of the lines grouped by material and window (columns RESID, W 0/1/2, Q, A, N). Grouping first evaluates
@@ -183,6 +184,25 @@ void TTermSums::Add(const QString &resId, TStockTerm term, TTermWindow window, d
     sum.Any = true;
 }
 
+TTermSum TTermSums::ReturnDiscount(const QString &resId, TTermWindow window) const
+{
+    const auto it = m_sums.constFind(TermKey(resId));
+    if (it == m_sums.cend() || int(window) < 0 || int(window) >= kTermWindowCount)
+        return {};
+    return it->returnDiscount[size_t(window)];
+}
+
+void TTermSums::AddReturnDiscount(const QString &resId, TTermWindow window, double qty, double amount)
+{
+    const QString key = TermKey(resId);
+    if (key.isEmpty() || int(window) < 0 || int(window) >= kTermWindowCount)
+        return;
+    TTermSum &sum = m_sums[key].returnDiscount[size_t(window)];
+    sum.Qty += qty;
+    sum.Amount += amount;
+    sum.Any = true;
+}
+
 void TTermSums::AddStock(const QString &resId, double qty, double amount)
 {
     const QString key = TermKey(resId);
@@ -201,17 +221,21 @@ namespace {
 void ReadTermsInto(db::TIntfDbOp *db, const TTermQuery &query, bool perProject,
                    const std::function<TTermSums &(const QString &proNo)> &into)
 {
-    if ((query.Terms.isEmpty() && !query.BatchStock) || !query.Begin.isValid() || !query.End.isValid())
+    if ((query.Terms.isEmpty() && !query.BatchStock && !query.ReturnDiscount) || !query.Begin.isValid() ||
+        !query.End.isValid())
         return;
     if (!db)
         throw db::EDatabaseError(QStringLiteral("数据库未连接"));
 
-    const QString proNo = query.ProNo.trimmed();
+    // a list of projects scopes like one project with its subtree
+    const bool listed = !query.ProNos.isEmpty();
+    const QString proNo = listed ? QStringLiteral("*") : query.ProNo.trimmed();
     const QString libNo = query.LibNo.trimmed();
     QString sql;
     QVariantList params;
     if (!proNo.isEmpty()) {
-        const purchase::TProjectScope scope = purchase::ProjectScope(proNo, query.SubProjects);
+        const purchase::TProjectScope scope =
+            listed ? purchase::ProjectListScope(query.ProNos) : purchase::ProjectScope(proNo, query.SubProjects);
         sql = scope.With;
         params = scope.Params;
     }
@@ -234,41 +258,50 @@ void ReadTermsInto(db::TIntfDbOp *db, const TTermQuery &query, bool perProject,
         return *it;
     };
     QStringList branches;
-    for (const TTermRow &t : kTerms) {
-        if (!query.Terms.contains(t.term) || !present(QLatin1String(t.header)) || !present(QLatin1String(t.lines)))
-            continue;
-        const QString via = QLatin1String(t.via);
-        QString inner =
-            QStringLiteral("SELECT B.RESID AS RESID,CASE WHEN %1<? THEN 0 WHEN %1<? THEN 1 ELSE 2 END AS W,%2 AS Q,"
-                           "%3 AS A%9 FROM %4 A %5 JOIN %6 B ON B.%7=%8.%7 WHERE 1=1")
-                .arg(QLatin1String(t.date), QLatin1String(t.qty), QLatin1String(t.amount), QLatin1String(t.header), via,
-                     QLatin1String(t.lines), QLatin1String(t.joinColumn),
-                     via.isEmpty() ? QStringLiteral("A") : QStringLiteral("O"),
-                     perProject ? QStringLiteral(",%1 AS P").arg(QLatin1String(t.project)) : QString());
-        params << begin << afterEnd;
-        if (*t.condition)
-            inner += QStringLiteral(" AND ") + QLatin1String(t.condition);
-        inner += scoped(QLatin1String(t.project));
-        if (!libNo.isEmpty()) {
-            inner += QStringLiteral(" AND ") + QLatin1String(t.depot) + QStringLiteral("=?");
-            params << libNo;
-        }
-        // who handled the document (a count: who counted) and who made it (a count is not narrowed by its maker)
-        const bool count = QLatin1String(t.header) == QLatin1String("tbCheck");
-        for (const auto &[text, column] :
-             {std::pair{query.Handler.trimmed(), count ? QStringLiteral("A.WORKERS") : QStringLiteral("A.HANDLED")},
-              std::pair{count ? QString() : query.Maker.trimmed(), QStringLiteral("A.OPUSER")}}) {
-            if (text.isEmpty())
+    // every term asked for; the returns to the supplier once more, valued at what their discounts gave up, when
+    // that is asked for
+    for (const TTermRow &t : kTerms)
+        for (const bool discount : {false, true}) {
+            const bool wanted = discount ? query.ReturnDiscount && t.term == TStockTerm::ReturnToSupplier
+                                         : query.Terms.contains(t.term);
+            if (!wanted || !present(QLatin1String(t.header)) || !present(QLatin1String(t.lines)))
                 continue;
-            inner += QStringLiteral(" AND ") + db->Dialect().ILikeExpr(column);
-            params << TSqlDialect::LikePattern(text);
+            const QString via = QLatin1String(t.via);
+            const QString amount = discount ? QStringLiteral("COALESCE(B.QUANTITY,0)*COALESCE(B.PRICE,0)*"
+                                                             "(1-COALESCE(B.DISCOUNT,1))")
+                                            : QString(QLatin1String(t.amount));
+            QString inner =
+                QStringLiteral("SELECT B.RESID AS RESID,CASE WHEN %1<? THEN 0 WHEN %1<? THEN 1 ELSE 2 END AS W,%2 AS "
+                               "Q,%3 AS A%9 FROM %4 A %5 JOIN %6 B ON B.%7=%8.%7 WHERE 1=1")
+                    .arg(QLatin1String(t.date), QLatin1String(t.qty), amount, QLatin1String(t.header), via,
+                         QLatin1String(t.lines), QLatin1String(t.joinColumn),
+                         via.isEmpty() ? QStringLiteral("A") : QStringLiteral("O"),
+                         perProject ? QStringLiteral(",%1 AS P").arg(QLatin1String(t.project)) : QString());
+            params << begin << afterEnd;
+            if (*t.condition)
+                inner += QStringLiteral(" AND ") + QLatin1String(t.condition);
+            inner += scoped(QLatin1String(t.project));
+            if (!libNo.isEmpty()) {
+                inner += QStringLiteral(" AND ") + QLatin1String(t.depot) + QStringLiteral("=?");
+                params << libNo;
+            }
+            // who handled the document (a count: who counted) and who made it (a count is not narrowed by its
+            // maker)
+            const bool count = QLatin1String(t.header) == QLatin1String("tbCheck");
+            for (const auto &[text, column] :
+                 {std::pair{query.Handler.trimmed(), count ? QStringLiteral("A.WORKERS") : QStringLiteral("A.HANDLED")},
+                  std::pair{count ? QString() : query.Maker.trimmed(), QStringLiteral("A.OPUSER")}}) {
+                if (text.isEmpty())
+                    continue;
+                inner += QStringLiteral(" AND ") + db->Dialect().ILikeExpr(column);
+                params << TSqlDialect::LikePattern(text);
+            }
+            const QString p = perProject ? QStringLiteral("P,") : QString();
+            branches << QStringLiteral("SELECT %1 AS T,%4RESID%2 FROM (SELECT %4RESID,W,SUM(Q) AS Q,SUM(A) AS A,"
+                                       "COUNT(*) AS N FROM (%3) X GROUP BY %4RESID,W) Y GROUP BY %4RESID")
+                            .arg(discount ? kReturnDiscountBranch : int(t.term))
+                            .arg(WindowColumns(), inner, p);
         }
-        const QString p = perProject ? QStringLiteral("P,") : QString();
-        branches << QStringLiteral("SELECT %1 AS T,%4RESID%2 FROM (SELECT %4RESID,W,SUM(Q) AS Q,SUM(A) AS A,COUNT(*) "
-                                   "AS N FROM (%3) X GROUP BY %4RESID,W) Y GROUP BY %4RESID")
-                        .arg(int(t.term))
-                        .arg(WindowColumns(), inner, p);
-    }
     if (query.BatchStock && present(QStringLiteral("tbBatchStock"))) {
         // the stock as it stands: the rows of quantity 0 only mark the material (their count)
         QString stock = QStringLiteral("SELECT %1 AS T,%2RESID,SUM(CASE WHEN QUANTITY<>0 THEN QUANTITY ELSE 0 END),"
@@ -302,7 +335,11 @@ void ReadTermsInto(db::TIntfDbOp *db, const TTermQuery &query, bool perProject,
         }
         for (int w = 0; w < kTermWindowCount; ++w) {
             const int at = first + 1 + 3 * w;
-            if (ds->Value(at + 2).toDouble() > 0)
+            if (ds->Value(at + 2).toDouble() <= 0)
+                continue;
+            if (branch == kReturnDiscountBranch)
+                sums.AddReturnDiscount(resId, TTermWindow(w), ds->Value(at).toDouble(), ds->Value(at + 1).toDouble());
+            else
                 sums.Add(resId, TStockTerm(branch), TTermWindow(w), ds->Value(at).toDouble(),
                          ds->Value(at + 1).toDouble());
         }

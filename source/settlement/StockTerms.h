@@ -72,6 +72,7 @@ using TTermSum = purchase::TSum;
 struct TTermQuery {
     QString ProNo;            // blank: every project
     bool SubProjects = false; // with the enabled projects below ProNo
+    QStringList ProNos;       // when not empty: exactly these projects (ProNo and SubProjects are not used)
     QString LibNo;            // blank: every depot
     QDate Begin, End;         // the period (whole days)
     QList<TStockTerm> Terms;  // the terms read; nothing is read for the others
@@ -80,6 +81,9 @@ struct TTermQuery {
     // are not narrowed by it) contains the text, case ignored, "%" and "_" taken literally. The batch stock is not
     // narrowed by them.
     QString Handler, Maker;
+    // also what the discounts of the returns to the supplier gave up: QUANTITY*PRICE*(1-DISCOUNT) of the
+    // ReturnToSupplier lines (a line without a discount gives up nothing), by window
+    bool ReturnDiscount = false;
 };
 
 // The sums read, per material (its identifier trimmed and upper-cased).
@@ -95,17 +99,21 @@ public:
     // Overage - ReturnToSupplier - Issue - TransferOut - Loss - Shortage, quantity and amount. Before gives the
     // opening balance of the period, In its net movement. Any: a line of a term stands behind it.
     TTermSum Net(const QString &resId, TTermWindow window) const;
+    // What the returns' discounts gave up in the window (quantity: the returned quantity), when read.
+    TTermSum ReturnDiscount(const QString &resId, TTermWindow window) const;
     // Every material read (a line of a term in any window, or a batch-stock row), in no particular order.
     QStringList Materials() const { return m_sums.keys(); }
     int Count() const { return int(m_sums.size()); }
 
     void Add(const QString &resId, TStockTerm term, TTermWindow window, double qty, double amount);
     void AddStock(const QString &resId, double qty, double amount);
+    void AddReturnDiscount(const QString &resId, TTermWindow window, double qty, double amount);
 
 private:
     struct TMaterial {
         std::array<std::array<TTermSum, kTermWindowCount>, kStockTermCount> terms;
         TTermSum stock;
+        std::array<TTermSum, kTermWindowCount> returnDiscount;
     };
     QHash<QString, TMaterial> m_sums;
 };

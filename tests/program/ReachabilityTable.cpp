@@ -91,11 +91,14 @@ const QList<ReachRow> &MainWindowRows()
         {R::MainButton, "库存管理", "btnMatSettleQuery2", "结算查询", "", N::Hidden, "TMatSettleQueryForm", S::Browse},
         {R::MainButton, "成本分析汇总", "btnProMatConsume2", "工程耗料查询", "", N::Hidden, "TProMatConsumeForm",
          S::Browse},
-        // the company project cost summary (CostSummaryTest)
+        // the company project cost summary (CostWindowsTest)
         {R::MainButton, "成本分析汇总", "btnProjectSumCost2", "金额汇总", "143", N::Hidden,
          "TCostAnalysisProjectSumForm", S::Browse},
         // the material costs (CostWindowsTest)
         {R::MainButton, "成本分析汇总", "btnMaterialCosts2", "耗料成本", "144", N::Hidden, "TMaterialCostsForm",
+         S::Browse},
+        // the per-material cost analysis (CostAnalysisProgramTest)
+        {R::MainButton, "成本分析汇总", "btnMatDetailCost2", "明细分析", "141", N::Hidden, "TCostAnalysisMatDetailForm",
          S::Browse},
 
         {R::MainButton, "基础数据", "btnSuppliersMan2", "供应商", "155", N::Hidden, "TSuppliersManForm", S::Browse},
@@ -321,6 +324,10 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "材料成本查询", "btnOpUser", "...", "", N::Disabled, "TSearchEmpForm", S::Browse},
         {R::FormCommand, "材料成本查询", "btnGetLib", "...", "", N::Disabled, "TLibManForm", S::Browse},
         {R::FormCommand, "材料成本查询", "查询", "查询", "", N::Disabled, "", S::Browse},
+        // 查询 asks for a project first; the comparisons work on the rows shown
+        {R::FormCommand, "材料成本分析明细", "查询", "查询", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "材料成本分析明细", "申请比预算", "申请比预算", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "材料成本分析明细", "折扣差", "折扣差", "", N::Disabled, "", S::Browse},
     };
     return rows;
 }
@@ -447,6 +454,9 @@ const QList<AbsentCommand> &AbsentCommands()
         {"领料出库", "全部返审"},
         {"甲供材出库", "全部审核"},
         {"甲供材出库", "全部返审"},
+        // price rewrites of every project's lines by guesswork (material and batch, or an equal quantity)
+        {"材料成本分析明细", "按批次同步单价"},
+        {"材料成本分析明细", "按数量同步单价"},
     };
     return rows;
 }

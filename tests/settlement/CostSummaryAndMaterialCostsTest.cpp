@@ -340,8 +340,7 @@ protected:
     {
         const QList<TCostProject> projects = CostProjects(&op, search, {QStringLiteral("王五"), QString()});
         TProjectCostQuery query;
-        if (!search.ProjectID.isEmpty() && !projects.isEmpty())
-            query.ProNo = projects.first().ProNo;
+        query.ProNos = CostProjectNumbers(projects);
         query.Begin = search.BeginDate;
         query.End = search.EndDate;
         return BuildProjectTree(projects, ReadProjectCosts(&op, query));
