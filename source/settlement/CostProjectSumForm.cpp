@@ -78,6 +78,9 @@ TCostAnalysisProjectSumForm::TCostAnalysisProjectSumForm(QWidget *parent) : TMod
     const QDate today = QDate::currentDate();
     dtpBeginDate = AddDateBox(g, 1, 3, "起始时间：", "dtpBeginDate", today);
     dtpEndDate = AddDateBox(g, 1, 5, "终止时间：", "dtpEndDate", today);
+    // room for the whole date beside the calendar button
+    for (QDateEdit *date : {dtpBeginDate, dtpEndDate})
+        date->setMinimumWidth(120);
     ckbDate = new QCheckBox(panel);
     ckbDate->setObjectName(QStringLiteral("ckbDate"));
     ckbDate->setToolTip(QStringLiteral("按起止时间查询"));

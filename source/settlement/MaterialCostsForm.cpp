@@ -196,6 +196,9 @@ TMaterialCostsForm::TMaterialCostsForm(QWidget *parent) : TModuleForm(parent)
     const QDate today = QDate::currentDate();
     dtpBeginDate = AddDateBox(g, 2, 3, "起始时间：", "dtpBeginDate", today.addMonths(-60));
     dtpEndDate = AddDateBox(g, 2, 5, "终止时间：", "dtpEndDate", today);
+    // room for the whole date beside the calendar button
+    for (QDateEdit *date : {dtpBeginDate, dtpEndDate})
+        date->setMinimumWidth(120);
     edit(3, 0, "经 办 人：", "edtHandled", edtHandled, &btnHandled, "btnHandled");
     edit(3, 3, "制 单 人：", "edtOpUser", edtOpUser, nullptr, nullptr);
     btnOpUser = new QPushButton(QStringLiteral("..."), panel);

@@ -16,6 +16,7 @@
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
+#include "settlement/CostAnalysisMatDetailForm.h"
 #include "settlement/CostProjectSum.h"
 #include "settlement/CostProjectSumForm.h"
 #include "settlement/MaterialCostsForm.h"
@@ -333,6 +334,26 @@ TEST_P(CostSummary, EveryAmountOfEveryProjectFollowsTheStoredDocuments)
     EXPECT_TRUE(form->Criteria().ProjectNo.isEmpty());
     Search(form);
     EXPECT_EQ(Paths(grid).size(), 3);
+}
+
+TEST_P(CostSummary, TheMaterialDetailOfARowSearchesThatProject)
+{
+    auto *form = Open();
+    ASSERT_NE(form, nullptr);
+    Search(form);
+    ASSERT_TRUE(TestProgram::ClickRow(form->View(), kSub));
+    emit form->pmProjectSum->aboutToShow();
+    form->btnMatDetailSearch->trigger();
+    // the per-material tab searched the sub-project: its materials with their lines
+    auto *detail = qobject_cast<TCostAnalysisMatDetailForm *>(app().TabForm(QStringLiteral("材料成本分析明细")));
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->edtProName->text(), PurchaseQuerySeed::SubProName);
+    QStringList materials;
+    for (int i = 0; i < detail->tlMatInfo->count(); ++i)
+        materials << detail->tlMatInfo->item(i)->text(cmResNo);
+    // 一号楼地下室: cement budgeted, planned, requisitioned, received and registered; rebar issued only (an issue
+    // alone lists no material)
+    EXPECT_EQ(materials, QStringList{Seed::Cement});
 }
 
 TEST_P(CostSummary, AUserSeesOnlyTheProjectsThatNameHimWhole)
