@@ -36,7 +36,7 @@ const TKindSql kKinds[] = {
     {TSumKind::Tender, "tbBudgetPlan", "tbBudgetPlanDetail", "PLANNO", "B.TENDERQTY", "B.TENDERQTY*B.TENDERPRICE", "",
      "A.OPERATORDATE"},
     // a requisition line has no price
-    {TSumKind::Requisition, "tbPurchaseRequisition", "tbPurchaseRequisitionDetail", "RECNO", "B.QUANTITY", "0", "",
+    {TSumKind::Requisition, "tbPurchaseRequisition", "tbPurchaseRequisitionDetail", "RECNO", "B.QUANTITY", "0.0", "",
      "A.EDITDATE"},
     {TSumKind::PurchasePlan, "tbPurchasePlan", "tbPurchasePlanDetail", "PLANNO", "B.QUANTITY", "B.QUANTITY*B.PRICE", "",
      "A.OPERATORDATE"},
@@ -112,8 +112,9 @@ void ReadInto(db::TIntfDbOp *db, const TMaterialSumsQuery &query, const QList<TS
         if (dated) {
             // the lines of the period count; the others only list the material
             const QString inPeriod = QStringLiteral("%1>=? AND %1<?").arg(QLatin1String(k.date));
-            qty = QStringLiteral("CASE WHEN %1 THEN %2 ELSE 0 END").arg(inPeriod, qty);
-            amount = QStringLiteral("CASE WHEN %1 THEN %2 ELSE 0 END").arg(inPeriod, amount);
+            // 0.0: a result's column takes its type from the first row read, an integer one would cut fractions
+            qty = QStringLiteral("CASE WHEN %1 THEN %2 ELSE 0.0 END").arg(inPeriod, qty);
+            amount = QStringLiteral("CASE WHEN %1 THEN %2 ELSE 0.0 END").arg(inPeriod, amount);
             lines = QStringLiteral("CASE WHEN %1 THEN 1 ELSE 0 END").arg(inPeriod);
             params << begin << afterEnd << begin << afterEnd << begin << afterEnd;
         }

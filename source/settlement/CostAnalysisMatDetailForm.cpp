@@ -238,7 +238,9 @@ TCostAnalysisMatDetailForm::TCostAnalysisMatDetailForm(QWidget *parent) : TModul
         auto *series = new QPieSeries(chart);
         series->setName(QStringLiteral("材料预算"));
         chart->addSeries(series);
+        chart->setTitle(QString::fromUtf8(page.caption).trimmed());
         chart->legend()->setAlignment(Qt::AlignRight);
+        chart->legend()->setVisible(true);
         auto *view = new QChartView(chart, pgcClient);
         view->setRenderHint(QPainter::Antialiasing);
         Charts << view;

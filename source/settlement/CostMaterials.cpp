@@ -63,30 +63,16 @@ const TStockTerm kListingTerms[] = {TStockTerm::StockIn,     TStockTerm::ReturnT
                                     TStockTerm::TransferOut, TStockTerm::Registration,     TStockTerm::Shortage,
                                     TStockTerm::Overage};
 
-// The windows an analysis counts: the period's, or every date.
-QList<TTermWindow> CountedWindows(bool period)
+// What the analysis counts of a term: its lines of the period, or (read without one) of every date.
+TTermSum Counted(const TTermSums &sums, const QString &resId, TStockTerm term)
 {
-    if (period)
-        return {TTermWindow::In};
-    return {TTermWindow::Before, TTermWindow::In, TTermWindow::After};
-}
-
-TTermSum Counted(const TTermSums &sums, const QString &resId, TStockTerm term, const QList<TTermWindow> &windows)
-{
-    TTermSum total;
-    for (TTermWindow w : windows) {
-        const TTermSum s = sums.Get(resId, term, w);
-        total.Qty += s.Qty;
-        total.Amount += s.Amount;
-        total.Any = total.Any || s.Any;
-    }
-    return total;
+    return sums.Get(resId, term, TTermWindow::In);
 }
 
 bool Listed(const TTermSums &sums, const QString &resId)
 {
     for (TStockTerm term : kListingTerms)
-        for (TTermWindow w : CountedWindows(false))
+        for (TTermWindow w : {TTermWindow::Before, TTermWindow::In, TTermWindow::After})
             if (sums.Get(resId, term, w).Any)
                 return true;
     return false;
@@ -98,8 +84,7 @@ double Percent(double part, double whole)
 }
 
 // The figures of one material.
-void Figure(TCostMaterialRow &row, const purchase::TMaterialSums &chain, const TTermSums &terms,
-            const QList<TTermWindow> &windows)
+void Figure(TCostMaterialRow &row, const purchase::TMaterialSums &chain, const TTermSums &terms)
 {
     double *v = row.Values;
     for (const TChainColumn &c : kChainColumns) {
@@ -109,14 +94,13 @@ void Figure(TCostMaterialRow &row, const purchase::TMaterialSums &chain, const T
             v[c.amount] = sum.Amount;
     }
     for (const TTermColumn &c : kTermColumns) {
-        const TTermSum sum = Counted(terms, row.ResID, c.term, windows);
+        const TTermSum sum = Counted(terms, row.ResID, c.term);
         v[c.qty] = sum.Qty;
         v[c.amount] = sum.Amount;
     }
-    for (TTermWindow w : windows)
-        v[cmReturnZkTotal] += terms.ReturnDiscount(row.ResID, w).Amount;
-    const TTermSum overage = Counted(terms, row.ResID, TStockTerm::Overage, windows);
-    const TTermSum shortage = Counted(terms, row.ResID, TStockTerm::Shortage, windows);
+    v[cmReturnZkTotal] = terms.ReturnDiscount(row.ResID, TTermWindow::In).Amount;
+    const TTermSum overage = Counted(terms, row.ResID, TStockTerm::Overage);
+    const TTermSum shortage = Counted(terms, row.ResID, TStockTerm::Shortage);
     v[cmCheckQty] = overage.Qty - shortage.Qty;
     v[cmCheckTotal] = overage.Amount - shortage.Amount;
     // the stock shows when its quantity, to five places, is not 0
@@ -158,9 +142,9 @@ QList<TCostMaterialRow> ReadCostMaterials(db::TIntfDbOp *db, const QStringList &
 
     TTermQuery termQuery;
     termQuery.ProNos = proNos;
-    // without a period every window is counted, so any day does
-    termQuery.Begin = period ? search.BeginDate : QDate::currentDate();
-    termQuery.End = period ? search.EndDate : QDate::currentDate();
+    termQuery.Begin = search.BeginDate;
+    termQuery.End = search.EndDate;
+    termQuery.AllDates = !period;
     for (int t = 0; t < kStockTermCount; ++t)
         termQuery.Terms << TStockTerm(t);
     termQuery.BatchStock = true;
@@ -184,7 +168,6 @@ QList<TCostMaterialRow> ReadCostMaterials(db::TIntfDbOp *db, const QStringList &
     const bool filtered =
         !(filter.ResNo.trimmed().isEmpty() && filter.Name.trimmed().isEmpty() && filter.ResType.trimmed().isEmpty());
     const QHash<QString, purchase::TSumMaterial> texts = purchase::ReadSumMaterials(db, ids, filter);
-    const QList<TTermWindow> windows = CountedWindows(period);
     for (const QString &id : std::as_const(ids)) {
         const auto text = texts.constFind(purchase::SumKey(id));
         // a material the library lost shows empty texts, and drops out once a text is asked for
@@ -199,7 +182,7 @@ QList<TCostMaterialRow> ReadCostMaterials(db::TIntfDbOp *db, const QStringList &
             row.Unt = text->Unt;
             row.ResType = text->ResType;
         }
-        Figure(row, chain, terms, windows);
+        Figure(row, chain, terms);
         rows << row;
     }
     purchase::SortByMaterialNumber(rows);

@@ -103,13 +103,13 @@ QHash<QString, TProjectCosts> ReadProjectCosts(db::TIntfDbOp *db, const TProject
     if (!db)
         throw db::EDatabaseError(QStringLiteral("数据库未连接"));
     const bool period = query.Begin.isValid() && query.End.isValid();
-    // the windows counted: the period's, or every window without a period (any valid dates will do then)
-    const auto counted = [period](int window) { return !period || window == int(TTermWindow::In); };
 
+    // the period's lines, or without one every line, in the window In
     TTermQuery terms;
     terms.ProNos = query.ProNos;
-    terms.Begin = period ? query.Begin : QDate::currentDate();
-    terms.End = period ? query.End : QDate::currentDate();
+    terms.Begin = query.Begin;
+    terms.End = query.End;
+    terms.AllDates = !period;
     for (const TTermColumn &t : kTermColumns)
         terms.Terms << t.term;
     terms.BatchStock = true;
@@ -119,17 +119,13 @@ QHash<QString, TProjectCosts> ReadProjectCosts(db::TIntfDbOp *db, const TProject
         TProjectCosts &c = costs[p.key()];
         double registered = 0, stockQty = 0, stockAmount = 0;
         for (const QString &resId : p->Materials()) {
-            for (int w = 0; w < kTermWindowCount; ++w) {
-                if (!counted(w))
-                    continue;
-                for (const TTermColumn &t : kTermColumns) {
-                    const TTermSum sum = p->Get(resId, t.term, TTermWindow(w));
-                    c.At(t.column) += t.sign * sum.Amount;
-                    if (t.term == T::Registration)
-                        registered += sum.Qty;
-                }
-                c.At(pcReturnDiscount) += p->ReturnDiscount(resId, TTermWindow(w)).Amount;
+            for (const TTermColumn &t : kTermColumns) {
+                const TTermSum sum = p->Get(resId, t.term, TTermWindow::In);
+                c.At(t.column) += t.sign * sum.Amount;
+                if (t.term == T::Registration)
+                    registered += sum.Qty;
             }
+            c.At(pcReturnDiscount) += p->ReturnDiscount(resId, TTermWindow::In).Amount;
             const TTermSum stock = p->Stock(resId);
             stockQty += stock.Qty;
             stockAmount += stock.Amount;

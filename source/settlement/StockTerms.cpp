@@ -32,11 +32,11 @@ struct TTermRow {
 };
 
 // The quantity and amount of a plain document line.
-#define LINE_QTY "COALESCE(B.QUANTITY,0)"
-#define LINE_AMOUNT "COALESCE(B.QUANTITY,0)*COALESCE(B.PRICE,0)"
+#define LINE_QTY "COALESCE(B.QUANTITY,0.0)"
+#define LINE_AMOUNT "COALESCE(B.QUANTITY,0.0)*COALESCE(B.PRICE,0.0)"
 // What a count line counted less (shortage) or more (overage) than the book.
-#define COUNT_SHORT "CASE WHEN B.STOCKNUM>B.INVENTORYNUM THEN B.STOCKNUM-B.INVENTORYNUM ELSE 0 END"
-#define COUNT_OVER "CASE WHEN B.INVENTORYNUM>B.STOCKNUM THEN B.INVENTORYNUM-B.STOCKNUM ELSE 0 END"
+#define COUNT_SHORT "CASE WHEN B.STOCKNUM>B.INVENTORYNUM THEN B.STOCKNUM-B.INVENTORYNUM ELSE 0.0 END"
+#define COUNT_OVER "CASE WHEN B.INVENTORYNUM>B.STOCKNUM THEN B.INVENTORYNUM-B.STOCKNUM ELSE 0.0 END"
 
 // Every term as the ledger books it. Owner-supplied documents and the halves of a direct in-out pair are stored
 // with the KIND of their plain twins, so they count with them. A transfer in stands in stock once it is booked:
@@ -69,9 +69,9 @@ const TTermRow kTerms[] = {
     {TStockTerm::Registration, "tbInitStock", "tbInitStockDetail", "RECNO", "", "",
      "A.REGDATE", "B.LIBNO", "A.PRONO", LINE_QTY, LINE_AMOUNT},
     {TStockTerm::Shortage, "tbCheck", "tbCheckDetail", "CHECKNO", "", "",
-     "A.BEGINDATE", "A.LIBNO", "A.PRONO", COUNT_SHORT, "(" COUNT_SHORT ")*COALESCE(B.AVGPRICE,0)"},
+     "A.BEGINDATE", "A.LIBNO", "A.PRONO", COUNT_SHORT, "(" COUNT_SHORT ")*COALESCE(B.AVGPRICE,0.0)"},
     {TStockTerm::Overage, "tbCheck", "tbCheckDetail", "CHECKNO", "", "",
-     "A.BEGINDATE", "A.LIBNO", "A.PRONO", COUNT_OVER, "(" COUNT_OVER ")*COALESCE(B.AVGPRICE,0)"},
+     "A.BEGINDATE", "A.LIBNO", "A.PRONO", COUNT_OVER, "(" COUNT_OVER ")*COALESCE(B.AVGPRICE,0.0)"},
 };
 // clang-format on
 
@@ -89,9 +89,11 @@ constexpr int kReturnDiscountBranch = -2;
 // each line's window and figures once, and the conditional sums then run over three rows per material at most.
 QString WindowColumns()
 {
+    // the figures' zeros are written 0.0: a result's column takes its type from the first row read, so a window
+    // without lines there must not make it an integer column that cuts the fractions of later rows
     QString columns;
     for (int w = 0; w < kTermWindowCount; ++w)
-        columns += QStringLiteral(",SUM(CASE WHEN W=%1 THEN Q ELSE 0 END),SUM(CASE WHEN W=%1 THEN A ELSE 0 END),"
+        columns += QStringLiteral(",SUM(CASE WHEN W=%1 THEN Q ELSE 0.0 END),SUM(CASE WHEN W=%1 THEN A ELSE 0.0 END),"
                                   "SUM(CASE WHEN W=%1 THEN N ELSE 0 END)")
                        .arg(w);
     return columns;
@@ -221,8 +223,8 @@ namespace {
 void ReadTermsInto(db::TIntfDbOp *db, const TTermQuery &query, bool perProject,
                    const std::function<TTermSums &(const QString &proNo)> &into)
 {
-    if ((query.Terms.isEmpty() && !query.BatchStock && !query.ReturnDiscount) || !query.Begin.isValid() ||
-        !query.End.isValid())
+    if ((query.Terms.isEmpty() && !query.BatchStock && !query.ReturnDiscount) ||
+        (!query.AllDates && (!query.Begin.isValid() || !query.End.isValid())))
         return;
     if (!db)
         throw db::EDatabaseError(QStringLiteral("数据库未连接"));
@@ -267,17 +269,22 @@ void ReadTermsInto(db::TIntfDbOp *db, const TTermQuery &query, bool perProject,
             if (!wanted || !present(QLatin1String(t.header)) || !present(QLatin1String(t.lines)))
                 continue;
             const QString via = QLatin1String(t.via);
-            const QString amount = discount ? QStringLiteral("COALESCE(B.QUANTITY,0)*COALESCE(B.PRICE,0)*"
+            const QString amount = discount ? QStringLiteral("COALESCE(B.QUANTITY,0.0)*COALESCE(B.PRICE,0.0)*"
                                                              "(1-COALESCE(B.DISCOUNT,1))")
                                             : QString(QLatin1String(t.amount));
+            // every date In: a constant window, which the database groups in one pass
+            const QString window =
+                query.AllDates
+                    ? QStringLiteral("1")
+                    : QStringLiteral("CASE WHEN %1<? THEN 0 WHEN %1<? THEN 1 ELSE 2 END").arg(QLatin1String(t.date));
             QString inner =
-                QStringLiteral("SELECT B.RESID AS RESID,CASE WHEN %1<? THEN 0 WHEN %1<? THEN 1 ELSE 2 END AS W,%2 AS "
-                               "Q,%3 AS A%9 FROM %4 A %5 JOIN %6 B ON B.%7=%8.%7 WHERE 1=1")
-                    .arg(QLatin1String(t.date), QLatin1String(t.qty), amount, QLatin1String(t.header), via,
-                         QLatin1String(t.lines), QLatin1String(t.joinColumn),
-                         via.isEmpty() ? QStringLiteral("A") : QStringLiteral("O"),
+                QStringLiteral("SELECT B.RESID AS RESID,%1 AS W,%2 AS Q,%3 AS A%9 FROM %4 A %5 JOIN %6 B ON "
+                               "B.%7=%8.%7 WHERE 1=1")
+                    .arg(window, QLatin1String(t.qty), amount, QLatin1String(t.header), via, QLatin1String(t.lines),
+                         QLatin1String(t.joinColumn), via.isEmpty() ? QStringLiteral("A") : QStringLiteral("O"),
                          perProject ? QStringLiteral(",%1 AS P").arg(QLatin1String(t.project)) : QString());
-            params << begin << afterEnd;
+            if (!query.AllDates)
+                params << begin << afterEnd;
             if (*t.condition)
                 inner += QStringLiteral(" AND ") + QLatin1String(t.condition);
             inner += scoped(QLatin1String(t.project));
@@ -304,9 +311,9 @@ void ReadTermsInto(db::TIntfDbOp *db, const TTermQuery &query, bool perProject,
         }
     if (query.BatchStock && present(QStringLiteral("tbBatchStock"))) {
         // the stock as it stands: the rows of quantity 0 only mark the material (their count)
-        QString stock = QStringLiteral("SELECT %1 AS T,%2RESID,SUM(CASE WHEN QUANTITY<>0 THEN QUANTITY ELSE 0 END),"
-                                       "SUM(CASE WHEN QUANTITY<>0 THEN QUANTITY*COALESCE(PRICE,0) ELSE 0 END),"
-                                       "COUNT(*),0,0,0,0,0,0 FROM tbBatchStock WHERE 1=1")
+        QString stock = QStringLiteral("SELECT %1 AS T,%2RESID,SUM(CASE WHEN QUANTITY<>0 THEN QUANTITY ELSE 0.0 "
+                                       "END),SUM(CASE WHEN QUANTITY<>0 THEN QUANTITY*COALESCE(PRICE,0) ELSE 0.0 END),"
+                                       "COUNT(*),0.0,0.0,0,0.0,0.0,0 FROM tbBatchStock WHERE 1=1")
                             .arg(kStockBranch)
                             .arg(perProject ? QStringLiteral("PRONO AS P,") : QString());
         stock += scoped(QStringLiteral("PRONO"));

@@ -75,6 +75,8 @@ struct TTermQuery {
     QStringList ProNos;       // when not empty: exactly these projects (ProNo and SubProjects are not used)
     QString LibNo;            // blank: every depot
     QDate Begin, End;         // the period (whole days)
+    bool AllDates = false;    // no period: every line counts In (Begin and End are not used; Before and After stay
+                              // empty), which the database sums in one pass
     QList<TStockTerm> Terms;  // the terms read; nothing is read for the others
     bool BatchStock = false;  // also the current batch stock of the scope (tbBatchStock)
     // When not blank: only documents whose handler (HANDLED; a count: who counted, WORKERS) or maker (OPUSER; counts

@@ -5,25 +5,26 @@
 // sub-project getting none of its figures. Every figure expected is worked out here from the documents stored.
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/IoObject.h"
-#include "DB/Engine/IoTable.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
-#include "purchase/BudgetPlanTables.h"
-#include "purchase/PurchaseRequisitionTables.h"
+#include "purchase/QueryTables.h"
 #include "settlement/CostAnalysisMatDetailForm.h"
-#include "stock/in/InLibTable.h"
-#include "stock/out/OutLibTable.h"
+#include "settlement/SettlementQuery.h"
+#include "shell/DocumentMan.h"
 #include "support/ProgramFixture.h"
 
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
 #include <QDialog>
+#include <QDir>
+#include <QFrame>
 #include <QLineEdit>
 #include <QPieSeries>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QToolButton>
 
 namespace testenv {
 namespace {
@@ -85,20 +86,9 @@ bool Store(TestProgram &app, int n, const Line &l)
 // counts.
 bool StoreDocuments(TestProgram &app)
 {
-    using db::TIoTable;
-    db::TIntfDbOp *db = &app.Db();
-    const QString none = QStringLiteral("1=0");
-    if (!(TIoTable::Create<purchase::TBudgetPlanTable>(db)->Open(none) &&
-          TIoTable::Create<purchase::TBudgetPlanDetailTable>(db)->Open(none) &&
-          TIoTable::Create<purchase::TPurchaseRequisitionTable>(db)->Open(none) &&
-          TIoTable::Create<purchase::TPurchaseRequisitionDetailTable>(db)->Open(none) &&
-          TIoTable::Create<stockin::TInLibTable>(db)->Open(none) &&
-          TIoTable::Create<stockin::TInLibDetailTable>(db)->Open(none) &&
-          TIoTable::Create<out::TOutLibTable>(db)->Open(none) &&
-          TIoTable::Create<out::TOutLibDetailTable>(db)->Open(none))) {
-        ADD_FAILURE() << "the document tables could not be opened";
-        return false;
-    }
+    // the document tables, made as the program makes them before an analysis
+    purchase::EnsureQueryTables(&app.Workspace());
+    EnsureTermTables(&app.Workspace());
     const QString parentId =
         app.Value(QStringLiteral("SELECT ID FROM tbProjectInfo WHERE PRONO=?"), {Seed::ProNo}).toString().trimmed();
     if (!app.Db().ExecSQL(
@@ -195,6 +185,11 @@ TEST_P(CostAnalysisProgramTest, PickSearchCompareAndDrillDown)
     style = {};
     grid->OnCustomDrawCell(grid, grid->item(1), cmName, style);
     EXPECT_NE(style.background, QColor(255, 0, 0));
+    // with SENVARA_PRINT_SHOTS=<folder> the window is kept there as a picture to be looked at
+    if (const QString folder = qEnvironmentVariable("SENVARA_PRINT_SHOTS"); !folder.isEmpty()) {
+        form->resize(1366, 600);
+        form->grab().save(QDir(folder).filePath(QStringLiteral("材料成本分析明细.png")));
+    }
     // unticked: both contrast columns empty
     reqBudget->click();
     EXPECT_TRUE(grid->item(0)->text(cmCompareQty).isEmpty());
@@ -208,6 +203,8 @@ TEST_P(CostAnalysisProgramTest, PickSearchCompareAndDrillDown)
 
     // the budget quantity pie shows the rows left
     form->pgcClient->setCurrentIndex(1);
+    if (const QString folder = qEnvironmentVariable("SENVARA_PRINT_SHOTS"); !folder.isEmpty())
+        form->grab().save(QDir(folder).filePath(QStringLiteral("材料成本分析明细-饼图.png")));
     auto *series = qobject_cast<QPieSeries *>(form->Charts[0]->chart()->series().value(0));
     ASSERT_NE(series, nullptr);
     ASSERT_EQ(series->count(), 1);
@@ -256,6 +253,42 @@ TEST_P(CostAnalysisProgramTest, AUserWhoMayNotSeeASubProjectGetsNoneOfItsFigures
     TdxTreeList *docs = form->DocumentLinesWindow()->findChild<platform::TdxTreeListView *>()->grid();
     EXPECT_FALSE(ColumnTexts(docs, 3).contains(kSubProNo));
     EXPECT_EQ(docs->count(), 4);
+}
+
+TEST_P(CostAnalysisProgramTest, TheCategoryTreeAndADrillDownRecordNarrowTheRows)
+{
+    auto *form = OpenAndSearch();
+    ASSERT_NE(form, nullptr);
+    // the category box's tree: the master data's categories; a click puts the name into the box
+    form->btnResType->click();
+    ASSERT_TRUE(form->popResType->isVisible());
+    auto *tree = form->popResType->findChild<platform::TdxTreeListView *>();
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(TestProgram::ClickRow(tree, QStringLiteral("水泥")));
+    EXPECT_EQ(form->edtResType->text(), QStringLiteral("水泥"));
+    EXPECT_FALSE(form->popResType->isVisible());
+    const int categories = form->tlResIndex->totalCount();
+    form->btnResType->click(); // filled once
+    EXPECT_EQ(form->tlResIndex->totalCount(), categories);
+    form->popResType->hide();
+    form->btnSearch->click();
+    EXPECT_EQ(ColumnTexts(form->tlMatInfo, cmResNo), QStringList{Seed::Cement});
+
+    // another form hands a record through the workspace: the project and the material name are taken, the
+    // category cleared, and the tab searches at once; the period ticked on this tab stays
+    TSearchRec record;
+    record.ProjectNo = kSubProNo;
+    record.ProjectID =
+        app().Value(QStringLiteral("SELECT ID FROM tbProjectInfo WHERE PRONO=?"), {kSubProNo}).toString().trimmed();
+    record.ProjectName = QStringLiteral("一号楼地下室");
+    record.MaterialName = QStringLiteral("螺纹");
+    app().Workspace().OpenCostDetailTab(record.ToShell());
+    EXPECT_EQ(form->edtProName->text(), QStringLiteral("一号楼地下室"));
+    EXPECT_TRUE(form->edtResType->text().isEmpty());
+    EXPECT_EQ(form->ProjectNo(), kSubProNo);
+    ASSERT_EQ(ColumnTexts(form->tlMatInfo, cmResNo), QStringList{Seed::Rebar});
+    // the sub-project alone roots the tree: its own 30
+    EXPECT_EQ(form->tlMatInfo->item(0)->text(cmInLibQty), QStringLiteral("30.000"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, CostAnalysisProgramTest, AllBackends(), BackendName);

@@ -172,7 +172,7 @@ protected:
         Material("M3", "03", "扎丝", "辅材");
         Material("M4", "04", "木方", "木材");
         Material("M5", "05", "砂", "地材");
-        Material("M6", "06", "石子", "地材");
+        Material("M0", "06", "石子", "地材");
         Material("M7", "07", "50%_减水剂", "外加剂");
         // M1 through the whole chain in P
         Doc(kBudget, "P", kMarch, {}, "M1", 100, 10);
@@ -197,6 +197,7 @@ protected:
         Doc(kAllocation, "S", kMarch, {{"RECKIND", 2}, {"RECEIVECONFIRM", 1}}, "M2", 4, 5);
         Doc(kBudget, "S", kMarch, {}, "M2", 10, 5);
         Count("S", "M2", 2, 5, 5);
+        Batch("S", "K1", "B9", "M2", 2.5, 4.1);
         // N (DISABLE NULL) counts, in February
         Doc(kInLib, "N", kFebruary, {{"KIND", 1}}, "M2", 6, 5, {{"DISCOUNT", 1}});
         // M3 only issued: not listed
@@ -206,9 +207,11 @@ protected:
         Doc(kBudget, "D", kMarch, {}, "M4", 5, 1);
         Doc(kInLib, "X", kMarch, {{"KIND", 1}}, "M1", 777, 1, {{"DISCOUNT", 1}});
         Doc(kBudget, "X", kMarch, {}, "M5", 5, 1);
-        // M6 budgeted only in February; M7's name holds "%" and "_"
-        Doc(kBudget, "P", kFebruary, {}, "M6", 8, 3);
-        Doc(kContract, "P", kMarch, {}, "M7", 2, 50);
+        // 石子 budgeted only in February (its identifier the first of all, so its rows come first where rows go by
+        // identifier: a column of a result takes its type from the first row, which must not cut the fractions of
+        // later rows); M7's name holds "%" and "_"; fractions in a contract and a batch
+        Doc(kBudget, "P", kFebruary, {}, "M0", 8, 3);
+        Doc(kContract, "P", kMarch, {}, "M7", 2.5, 50);
     }
 
     // The test's own sums: quantity and amount of the kind's lines of the material in P, S and N, the header
@@ -312,7 +315,7 @@ protected:
 TEST_P(CostMaterialsTest, EveryFigureIsTheSumOfTheStoredLinesOfTheProjectTree)
 {
     const QList<TCostMaterialRow> rows = Analyse(ProjectP());
-    // M3 only issued, M4 only in the disabled D and M5 only in X are not listed; M6 (February) and M7 are
+    // M3 only issued, M4 only in the disabled D and M5 only in X are not listed; 石子 (February) and M7 are
     ASSERT_EQ(Numbers(rows), (QStringList{"01", "02", "06", "07"}));
     for (const TCostMaterialRow &row : rows)
         ExpectFigures(row);
@@ -354,7 +357,7 @@ TEST_P(CostMaterialsTest, APeriodBoundsTheDocumentsButNotTheMaterialsNorTheStock
     ASSERT_EQ(Numbers(rows), (QStringList{"01", "02", "06", "07"}));
     for (const TCostMaterialRow &row : rows)
         ExpectFigures(row, march.BeginDate, march.EndDate);
-    // M2's stock-in of February in N is out; M6's February budget leaves it listed with nothing
+    // M2's stock-in of February in N is out; 石子's February budget leaves it listed with nothing
     EXPECT_DOUBLE_EQ(rows[1][cmInLibQty], 0);
     EXPECT_DOUBLE_EQ(rows[2][cmBudgetQty], 0);
     // documents of the period's last day count all day long (10:00 of 10 March)
