@@ -3,6 +3,7 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/SqlDialect.h"
+#include "purchase/PurchaseQuery.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -66,6 +67,21 @@ bool IsBudgetKind(TSumKind kind)
     return kind == TSumKind::Budget || kind == TSumKind::BudgetAdded || kind == TSumKind::Tender;
 }
 
+// What narrows a kind's documents beyond the project: the budget plan, the supplier (values bound).
+QString KindConditions(const TKindSql &k, const TMaterialSumsQuery &query, QVariantList &params)
+{
+    QString sql;
+    if (IsBudgetKind(k.kind) && !query.BudgetPlanNo.trimmed().isEmpty()) {
+        sql += QStringLiteral(" AND A.PLANNO=?");
+        params << query.BudgetPlanNo.trimmed();
+    }
+    if (k.kind == TSumKind::Received && !query.SupplierName.trimmed().isEmpty()) {
+        sql += QStringLiteral(" AND A.SUPPLIERSNAME=?");
+        params << query.SupplierName.trimmed();
+    }
+    return sql;
+}
+
 // One statement over the kinds asked, for the materials given (all when `materials` is null).
 void ReadInto(db::TIntfDbOp *db, const TMaterialSumsQuery &query, const QList<TSumKind> &kinds,
               const QStringList *materials, TMaterialSums &sums)
@@ -108,14 +124,7 @@ void ReadInto(db::TIntfDbOp *db, const TMaterialSumsQuery &query, const QList<TS
                    .arg(int(k.kind))
                    .arg(qty, amount, QLatin1String(k.header), QLatin1String(k.lines), QLatin1String(k.joinColumn),
                         QLatin1String(k.where), lines);
-        if (IsBudgetKind(k.kind) && !query.BudgetPlanNo.trimmed().isEmpty()) {
-            sql += QStringLiteral(" AND A.PLANNO=?");
-            params << query.BudgetPlanNo.trimmed();
-        }
-        if (k.kind == TSumKind::Received && !query.SupplierName.trimmed().isEmpty()) {
-            sql += QStringLiteral(" AND A.SUPPLIERSNAME=?");
-            params << query.SupplierName.trimmed();
-        }
+        sql += KindConditions(k, query, params);
         if (materials)
             sql += QStringLiteral(" AND B.RESID IN (SELECT RESID FROM WANTED)");
         sql += QStringLiteral(" GROUP BY B.RESID");
@@ -257,14 +266,7 @@ QHash<QString, TMaterialSums> ReadMaterialSumsPerDocument(db::TIntfDbOp *db, con
                       .arg(QLatin1String(k->qty), QLatin1String(k->amount), QLatin1String(k->header),
                            QLatin1String(k->lines), QLatin1String(k->where), QLatin1String(k->joinColumn));
     QVariantList params = scope.Params;
-    if (IsBudgetKind(kind) && !query.BudgetPlanNo.trimmed().isEmpty()) {
-        sql += QStringLiteral(" AND A.PLANNO=?");
-        params << query.BudgetPlanNo.trimmed();
-    }
-    if (kind == TSumKind::Received && !query.SupplierName.trimmed().isEmpty()) {
-        sql += QStringLiteral(" AND A.SUPPLIERSNAME=?");
-        params << query.SupplierName.trimmed();
-    }
+    sql += KindConditions(*k, query, params);
     sql += QStringLiteral(" GROUP BY A.%1, B.RESID").arg(QLatin1String(k->joinColumn));
     std::unique_ptr<platform::TDataSet> ds = db->OpenQuery(sql, params);
     if (!ds)
@@ -273,6 +275,52 @@ QHash<QString, TMaterialSums> ReadMaterialSumsPerDocument(db::TIntfDbOp *db, con
         perDocument[ds->Value(0).toString().trimmed()].Add(ds->Value(1).toString(), kind, ds->Value(2).toDouble(),
                                                            ds->Value(3).toDouble());
     return perDocument;
+}
+
+QHash<QString, TMaterialSums> ReadMaterialSumsPerProject(db::TIntfDbOp *db, const TMaterialSumsQuery &query)
+{
+    QHash<QString, TMaterialSums> perProject;
+    if (query.Kinds.isEmpty())
+        return perProject;
+    if (!db)
+        throw db::EDatabaseError(QStringLiteral("数据库未连接"));
+    const bool scoped = !query.ProNo.trimmed().isEmpty() || !query.ProNos.isEmpty();
+    QString sql;
+    QVariantList params;
+    if (scoped) {
+        const TProjectScope scope = QueryScope(query);
+        sql = scope.With;
+        params = scope.Params;
+    }
+    QStringList branches;
+    for (const TKindSql &k : kKinds) {
+        // a document table the database does not have yet holds nothing
+        if (!query.Kinds.contains(k.kind) || !db->TableExists(QLatin1String(k.header)) ||
+            !db->TableExists(QLatin1String(k.lines)))
+            continue;
+        QString branch = QStringLiteral("SELECT %1 AS K, A.PRONO AS PRONO, B.RESID AS RESID, SUM(%2) AS QTY, SUM(%3) "
+                                        "AS AMOUNT FROM %4 A JOIN %5 B ON A.%6=B.%6 WHERE 1=1%7")
+                             .arg(int(k.kind))
+                             .arg(QLatin1String(k.qty), QLatin1String(k.amount), QLatin1String(k.header),
+                                  QLatin1String(k.lines), QLatin1String(k.joinColumn), QLatin1String(k.where));
+        if (scoped)
+            branch += QStringLiteral(" AND A.PRONO IN (SELECT PRONO FROM SCOPE)");
+        branch += KindConditions(k, query, params);
+        // whole days: from the first day's 00:00 to before the day after the last
+        if (query.Begin.isValid() && query.End.isValid())
+            AddDayBounds(branch, params, QLatin1String(k.date), query.Begin, query.End);
+        branches << branch + QStringLiteral(" GROUP BY A.PRONO, B.RESID");
+    }
+    if (branches.isEmpty())
+        return perProject;
+    sql += branches.join(QStringLiteral(" UNION ALL "));
+    std::unique_ptr<platform::TDataSet> ds = db->OpenQuery(sql, params);
+    if (!ds)
+        throw db::EDatabaseError(QStringLiteral("数据库未连接"), sql);
+    for (ds->First(); !ds->Eof(); ds->Next())
+        perProject[ds->Value(1).toString().trimmed()].Add(ds->Value(2).toString(), TSumKind(ds->Value(0).toInt()),
+                                                          ds->Value(3).toDouble(), ds->Value(4).toDouble());
+    return perProject;
 }
 
 QHash<QString, TSumMaterial> ReadSumMaterials(db::TIntfDbOp *db, const QStringList &resIds,

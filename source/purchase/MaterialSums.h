@@ -122,10 +122,17 @@ inline QString SumKey(const QString &resId)
 
 // The sums of one kind per document of the scope (key: the document's number, trimmed), each document's lines per
 // material: e.g. every budget plan of the project with its materials. The query's project, scope, BudgetPlanNo and
-// SupplierName count as in ReadMaterialSums; its kinds and materials are not used. One statement. Throws
+// SupplierName count as in ReadMaterialSums; its kinds, materials and period are not used. One statement. Throws
 // db::EDatabaseError.
 QHash<QString, TMaterialSums> ReadMaterialSumsPerDocument(db::TIntfDbOp *db, const TMaterialSumsQuery &query,
                                                           TSumKind kind);
+
+// The sums of the kinds per project (key: the document's project number, trimmed), each project's lines by
+// themselves: the query's projects (ProNo with its scope, or ProNos), or every project when both are blank; its
+// kinds, budget plan and supplier count as in ReadMaterialSums, its materials are not used; with a period only the
+// lines of documents dated in it are read (nothing lists a material otherwise); a kind whose tables the database
+// does not have yet holds nothing. One statement. Throws db::EDatabaseError.
+QHash<QString, TMaterialSums> ReadMaterialSumsPerProject(db::TIntfDbOp *db, const TMaterialSumsQuery &query);
 
 // What the library says of a material.
 struct TSumMaterial {

@@ -265,7 +265,6 @@ bool TCostAnalysisMan::AnalyseMaterials(const TSearchRec &search)
     const QStringList proNos = CostProjectNumbers(ProjectList(search));
     // the tables of modules not opened yet are made first
     purchase::EnsureQueryTables(&Workspace());
-    EnsureTermTables(&Workspace());
     QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     try {
         const QList<TCostMaterialRow> rows = ReadCostMaterials(DbOp(), proNos, search);

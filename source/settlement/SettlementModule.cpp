@@ -3,7 +3,9 @@
 #include "settlement/CostAnalysisMan.h"
 #include "settlement/CostAnalysisMatDetailForm.h"
 #include "settlement/CostAnalysisMatTypeForm.h"
+#include "settlement/CostProjectSumForm.h"
 #include "settlement/MatSettleQueryForm.h"
+#include "settlement/MaterialCostsForm.h"
 #include "settlement/MonthlyMan.h"
 #include "settlement/MonthlySettlementForm.h"
 #include "settlement/PriceAnalysisForm.h"
@@ -37,6 +39,12 @@ void RegisterModule()
     // the category cost analysis "材料大类成本分析", on the cost analysis engine
     RegisterModuleForm(QStringLiteral("TCostAnalysisMatTypeForm"),
                        [](TDocumentMan &) { return std::make_unique<TCostAnalysisMatTypeForm>(); });
+    // the company project cost summary "公司工程成本汇总", on the cost analysis engine
+    RegisterModuleForm(QStringLiteral("TCostAnalysisProjectSumForm"),
+                       [](TDocumentMan &) { return std::make_unique<TCostAnalysisProjectSumForm>(); });
+    // the material costs "材料成本查询", on the cost analysis engine
+    RegisterModuleForm(QStringLiteral("TMaterialCostsForm"),
+                       [](TDocumentMan &) { return std::make_unique<TMaterialCostsForm>(); });
     // "材料成本分析明细", on the cost analysis engine
     RegisterModuleForm(QStringLiteral("TCostAnalysisMatDetailForm"),
                        [](TDocumentMan &) { return std::make_unique<TCostAnalysisMatDetailForm>(); });
@@ -52,6 +60,8 @@ void UnregisterModule()
     UnregisterModuleForm(QStringLiteral("TPriceAnalysisForm"));
     UnregisterWorkspaceManager(TManagerId::CostAnalysis);
     UnregisterModuleForm(QStringLiteral("TCostAnalysisMatTypeForm"));
+    UnregisterModuleForm(QStringLiteral("TCostAnalysisProjectSumForm"));
+    UnregisterModuleForm(QStringLiteral("TMaterialCostsForm"));
     UnregisterModuleForm(QStringLiteral("TCostAnalysisMatDetailForm"));
 }
 

@@ -6,6 +6,7 @@
 #include "purchase/MaterialSums.h"
 
 #include <QDateTime>
+#include <functional>
 #include <memory>
 
 namespace senvara::settlement {
@@ -215,12 +216,16 @@ void TTermSums::AddStock(const QString &resId, double qty, double amount)
     sum.Any = true;
 }
 
-TTermSums ReadTermSums(db::TIntfDbOp *db, const TTermQuery &query)
+namespace {
+
+// The one statement behind ReadTermSums and ReadTermSumsPerProject: each row goes to the sums `into` gives for its
+// project (with perProject the rows carry the project column P after the branch and material; else one sums).
+void ReadTermsInto(db::TIntfDbOp *db, const TTermQuery &query, bool perProject,
+                   const std::function<TTermSums &(const QString &proNo)> &into)
 {
-    TTermSums sums;
     if ((query.Terms.isEmpty() && !query.BatchStock && !query.ReturnDiscount) ||
         (!query.AllDates && (!query.Begin.isValid() || !query.End.isValid())))
-        return sums;
+        return;
     if (!db)
         throw db::EDatabaseError(QStringLiteral("数据库未连接"));
 
@@ -273,10 +278,11 @@ TTermSums ReadTermSums(db::TIntfDbOp *db, const TTermQuery &query)
                     ? QStringLiteral("1")
                     : QStringLiteral("CASE WHEN %1<? THEN 0 WHEN %1<? THEN 1 ELSE 2 END").arg(QLatin1String(t.date));
             QString inner =
-                QStringLiteral("SELECT B.RESID AS RESID,%1 AS W,%2 AS Q,%3 AS A FROM %4 A %5 JOIN %6 B ON "
+                QStringLiteral("SELECT B.RESID AS RESID,%1 AS W,%2 AS Q,%3 AS A%9 FROM %4 A %5 JOIN %6 B ON "
                                "B.%7=%8.%7 WHERE 1=1")
                     .arg(window, QLatin1String(t.qty), amount, QLatin1String(t.header), via, QLatin1String(t.lines),
-                         QLatin1String(t.joinColumn), via.isEmpty() ? QStringLiteral("A") : QStringLiteral("O"));
+                         QLatin1String(t.joinColumn), via.isEmpty() ? QStringLiteral("A") : QStringLiteral("O"),
+                         perProject ? QStringLiteral(",%1 AS P").arg(QLatin1String(t.project)) : QString());
             if (!query.AllDates)
                 params << begin << afterEnd;
             if (*t.condition)
@@ -286,40 +292,56 @@ TTermSums ReadTermSums(db::TIntfDbOp *db, const TTermQuery &query)
                 inner += QStringLiteral(" AND ") + QLatin1String(t.depot) + QStringLiteral("=?");
                 params << libNo;
             }
-            branches << QStringLiteral("SELECT %1 AS T,RESID%2 FROM (SELECT RESID,W,SUM(Q) AS Q,SUM(A) AS A,COUNT(*) "
-                                       "AS N FROM (%3) X GROUP BY RESID,W) Y GROUP BY RESID")
+            // who handled the document (a count: who counted) and who made it (a count is not narrowed by its
+            // maker)
+            const bool count = QLatin1String(t.header) == QLatin1String("tbCheck");
+            for (const auto &[text, column] :
+                 {std::pair{query.Handler.trimmed(), count ? QStringLiteral("A.WORKERS") : QStringLiteral("A.HANDLED")},
+                  std::pair{count ? QString() : query.Maker.trimmed(), QStringLiteral("A.OPUSER")}}) {
+                if (text.isEmpty())
+                    continue;
+                inner += QStringLiteral(" AND ") + db->Dialect().ILikeExpr(column);
+                params << TSqlDialect::LikePattern(text);
+            }
+            const QString p = perProject ? QStringLiteral("P,") : QString();
+            branches << QStringLiteral("SELECT %1 AS T,%4RESID%2 FROM (SELECT %4RESID,W,SUM(Q) AS Q,SUM(A) AS A,"
+                                       "COUNT(*) AS N FROM (%3) X GROUP BY %4RESID,W) Y GROUP BY %4RESID")
                             .arg(discount ? kReturnDiscountBranch : int(t.term))
-                            .arg(WindowColumns(), inner);
+                            .arg(WindowColumns(), inner, p);
         }
     if (query.BatchStock && present(QStringLiteral("tbBatchStock"))) {
         // the stock as it stands: the rows of quantity 0 only mark the material (their count)
-        QString stock = QStringLiteral("SELECT %1 AS T,RESID,SUM(CASE WHEN QUANTITY<>0 THEN QUANTITY ELSE 0.0 END),"
-                                       "SUM(CASE WHEN QUANTITY<>0 THEN QUANTITY*COALESCE(PRICE,0) ELSE 0.0 END),"
+        QString stock = QStringLiteral("SELECT %1 AS T,%2RESID,SUM(CASE WHEN QUANTITY<>0 THEN QUANTITY ELSE 0.0 "
+                                       "END),SUM(CASE WHEN QUANTITY<>0 THEN QUANTITY*COALESCE(PRICE,0) ELSE 0.0 END),"
                                        "COUNT(*),0.0,0.0,0,0.0,0.0,0 FROM tbBatchStock WHERE 1=1")
-                            .arg(kStockBranch);
+                            .arg(kStockBranch)
+                            .arg(perProject ? QStringLiteral("PRONO AS P,") : QString());
         stock += scoped(QStringLiteral("PRONO"));
         if (!libNo.isEmpty()) {
             stock += QStringLiteral(" AND LIBNO=?");
             params << libNo;
         }
-        branches << stock + QStringLiteral(" GROUP BY RESID");
+        branches << stock + (perProject ? QStringLiteral(" GROUP BY PRONO,RESID") : QStringLiteral(" GROUP BY RESID"));
     }
     if (branches.isEmpty())
-        return sums;
+        return;
     sql += branches.join(QStringLiteral(" UNION ALL "));
 
     std::unique_ptr<platform::TDataSet> ds = db->OpenQuery(sql, params);
     if (!ds)
         throw db::EDatabaseError(QStringLiteral("数据库未连接"), sql);
+    // with perProject every column after the branch moves one to the right
+    const int first = perProject ? 2 : 1;
     for (ds->First(); !ds->Eof(); ds->Next()) {
         const int branch = ds->Value(0).toInt();
-        const QString resId = ds->Value(1).toString();
+        const QString resId = ds->Value(first).toString();
+        TTermSums &sums = into(perProject ? ds->Value(1).toString().trimmed() : QString());
         if (branch == kStockBranch) {
-            sums.AddStock(resId, ds->Value(2).toDouble(), ds->Value(3).toDouble());
+            sums.AddStock(resId, ds->Value(first + 1).toDouble(), ds->Value(first + 2).toDouble());
             continue;
         }
         for (int w = 0; w < kTermWindowCount; ++w) {
-            const int at = 2 + 3 * w;
+            const int at = first + 1 + 3 * w;
             if (ds->Value(at + 2).toDouble() <= 0)
                 continue;
             if (branch == kReturnDiscountBranch)
@@ -329,7 +351,22 @@ TTermSums ReadTermSums(db::TIntfDbOp *db, const TTermQuery &query)
                          ds->Value(at + 1).toDouble());
         }
     }
+}
+
+} // namespace
+
+TTermSums ReadTermSums(db::TIntfDbOp *db, const TTermQuery &query)
+{
+    TTermSums sums;
+    ReadTermsInto(db, query, false, [&sums](const QString &) -> TTermSums & { return sums; });
     return sums;
+}
+
+QHash<QString, TTermSums> ReadTermSumsPerProject(db::TIntfDbOp *db, const TTermQuery &query)
+{
+    QHash<QString, TTermSums> perProject;
+    ReadTermsInto(db, query, true, [&perProject](const QString &proNo) -> TTermSums & { return perProject[proNo]; });
+    return perProject;
 }
 
 } // namespace senvara::settlement

@@ -79,6 +79,10 @@ struct TTermQuery {
                               // empty), which the database sums in one pass
     QList<TStockTerm> Terms;  // the terms read; nothing is read for the others
     bool BatchStock = false;  // also the current batch stock of the scope (tbBatchStock)
+    // When not blank: only documents whose handler (HANDLED; a count: who counted, WORKERS) or maker (OPUSER; counts
+    // are not narrowed by it) contains the text, case ignored, "%" and "_" taken literally. The batch stock is not
+    // narrowed by them.
+    QString Handler, Maker;
     // also what the discounts of the returns to the supplier gave up: QUANTITY*PRICE*(1-DISCOUNT) of the
     // ReturnToSupplier lines (a line without a discount gives up nothing), by window
     bool ReturnDiscount = false;
@@ -123,6 +127,11 @@ TTermQuery SettlementTermQuery(const QString &proNo, bool subProjects, const QSt
 // Reads the sums: one statement. Nothing for no terms and no batch stock, or a period without valid dates. Throws
 // db::EDatabaseError when the statement fails (or the database is not connected).
 TTermSums ReadTermSums(db::TIntfDbOp *db, const TTermQuery &query);
+
+// The same read with every project's sums by themselves (key: the project number, trimmed, of the document, of
+// the batch-stock row; a refused transfer's lines under the sender's project): one statement grouped by project
+// too. Throws db::EDatabaseError.
+QHash<QString, TTermSums> ReadTermSumsPerProject(db::TIntfDbOp *db, const TTermQuery &query);
 
 // How a term changes stock: +1 for what comes in (StockIn, Registration, ReturnToStore, TransferIn, Overage), -1 for
 // what goes out.

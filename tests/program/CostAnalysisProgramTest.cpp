@@ -5,6 +5,7 @@
 // sub-project getting none of its figures. Every figure expected is worked out here from the documents stored.
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/IoObject.h"
+#include "DB/Engine/IoTable.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
@@ -12,6 +13,8 @@
 #include "settlement/CostAnalysisMatDetailForm.h"
 #include "settlement/SettlementQuery.h"
 #include "shell/DocumentMan.h"
+#include "stock/in/InLibTable.h"
+#include "stock/out/OutLibTable.h"
 #include "support/ProgramFixture.h"
 
 #include <QChart>
@@ -86,9 +89,19 @@ bool Store(TestProgram &app, int n, const Line &l)
 // counts.
 bool StoreDocuments(TestProgram &app)
 {
-    // the document tables, made as the program makes them before an analysis
+    // the purchasing tables, made as the program makes them before an analysis; the stock-in and issue tables as
+    // their modules make them (the analysis itself reads a stock table not made yet as empty)
     purchase::EnsureQueryTables(&app.Workspace());
-    EnsureTermTables(&app.Workspace());
+    {
+        using db::TIoTable;
+        db::TIntfDbOp *db = &app.Db();
+        const QString none = QStringLiteral("1=0");
+        if (!(TIoTable::Create<stockin::TInLibTable>(db)->Open(none) &&
+              TIoTable::Create<stockin::TInLibDetailTable>(db)->Open(none) &&
+              TIoTable::Create<out::TOutLibTable>(db)->Open(none) &&
+              TIoTable::Create<out::TOutLibDetailTable>(db)->Open(none)))
+            return false;
+    }
     const QString parentId =
         app.Value(QStringLiteral("SELECT ID FROM tbProjectInfo WHERE PRONO=?"), {Seed::ProNo}).toString().trimmed();
     if (!app.Db().ExecSQL(

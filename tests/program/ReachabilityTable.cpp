@@ -98,6 +98,12 @@ const QList<ReachRow> &MainWindowRows()
         // the category cost analysis (CostCategoriesProgramTest)
         {R::MainButton, "成本分析汇总", "btnMatTypeCost2", "大类分析", "142", N::Hidden, "TCostAnalysisMatTypeForm",
          S::Browse},
+        // the company project cost summary (CostWindowsTest)
+        {R::MainButton, "成本分析汇总", "btnProjectSumCost2", "金额汇总", "143", N::Hidden,
+         "TCostAnalysisProjectSumForm", S::Browse},
+        // the material costs (CostWindowsTest)
+        {R::MainButton, "成本分析汇总", "btnMaterialCosts2", "耗料成本", "144", N::Hidden, "TMaterialCostsForm",
+         S::Browse},
         // the per-material cost analysis (CostAnalysisProgramTest)
         {R::MainButton, "成本分析汇总", "btnMatDetailCost2", "明细分析", "141", N::Hidden, "TCostAnalysisMatDetailForm",
          S::Browse},
@@ -327,6 +333,19 @@ const QList<ReachRow> &ModuleCommandRows()
         // 材料大类成本分析: the project picker and 查询 (which asks for a project first)
         {R::FormCommand, "材料大类成本分析", "btnGetProject", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
         {R::FormCommand, "材料大类成本分析", "查询", "查询", "", N::Disabled, "", S::Browse},
+        // 公司工程成本汇总: the project picker, 查询 (no project needed), the row popup's drill-downs (they act on a
+        // focused row only)
+        {R::FormCommand, "公司工程成本汇总", "btnGetProject", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
+        {R::FormCommand, "公司工程成本汇总", "查询", "查询", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "公司工程成本汇总", "查看材料成本大类分析", "查看材料成本大类分析", "", N::Disabled, "",
+         S::Browse},
+        {R::FormCommand, "公司工程成本汇总", "查看材料成本明细", "查看材料成本明细", "", N::Disabled, "", S::Browse},
+        // 材料成本查询: the project, handler, maker and depot pickers and 查询 (the shown page's view)
+        {R::FormCommand, "材料成本查询", "btnGetProject", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
+        {R::FormCommand, "材料成本查询", "btnHandled", "...", "", N::Disabled, "TSearchEmpForm", S::Browse},
+        {R::FormCommand, "材料成本查询", "btnOpUser", "...", "", N::Disabled, "TSearchEmpForm", S::Browse},
+        {R::FormCommand, "材料成本查询", "btnGetLib", "...", "", N::Disabled, "TLibManForm", S::Browse},
+        {R::FormCommand, "材料成本查询", "查询", "查询", "", N::Disabled, "", S::Browse},
         // 查询 asks for a project first; the comparisons work on the rows shown
         {R::FormCommand, "材料成本分析明细", "查询", "查询", "", N::Disabled, "", S::Browse},
         {R::FormCommand, "材料成本分析明细", "申请比预算", "申请比预算", "", N::Disabled, "", S::Browse},
