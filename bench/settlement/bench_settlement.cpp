@@ -680,7 +680,6 @@ void BM_CostMaterials(benchmark::State &state)
 }
 BENCHMARK(BM_CostMaterials)->Arg(0)->Arg(1)->ArgNames({"pg"})->Unit(benchmark::kMillisecond)->Iterations(3);
 
-
 } // namespace
 
 int main(int argc, char **argv)

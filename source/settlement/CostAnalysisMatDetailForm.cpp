@@ -8,12 +8,12 @@
 #include "platform/grid/TreeListView.h"
 #include "purchase/MaterialSums.h"
 #include "purchase/PurchaseQuery.h"
+#include "settlement/CostCriteria.h"
+#include "settlement/CostPieChart.h"
 #include "settlement/SettlementQuery.h"
 #include "toolkit/GridRows.h"
 #include "toolkit/GridSetup.h"
 
-#include <QChart>
-#include <QChartView>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDialog>
@@ -22,11 +22,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLegend>
-#include <QLegendMarker>
 #include <QLineEdit>
-#include <QPieSeries>
-#include <QPieSlice>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
@@ -41,11 +37,7 @@ namespace senvara::settlement {
 namespace {
 
 // The chart pages after " 明细汇总 ": caption and the column each shows.
-struct TChartPage {
-    const char *caption;
-    TCostMaterialColumn column;
-};
-const TChartPage kChartPages[] = {
+const QList<TPieChartPage> kChartPages = {
     {" 预算数量饼图 ", cmBudgetQty}, {" 预算金额饼图 ", cmBudgetTotal}, {" 采购数量饼图 ", cmPurQty},
     {" 采购金额饼图 ", cmPurTotal},  {" 入库数量饼图 ", cmInLibQty},    {" 入库金额饼图 ", cmInLibTotal},
     {" 出库数量饼图 ", cmOutLibQty}, {" 出库金额饼图 ", cmOutLibTotal},
@@ -154,22 +146,12 @@ QList<TCostDocumentLine> ReadCostDocumentLines(db::TIntfDbOp *db, const QStringL
     return lines;
 }
 
-TCostAnalysisMatDetailForm::TCostAnalysisMatDetailForm(QWidget *parent) : TModuleForm(parent)
+TCostAnalysisMatDetailForm::TCostAnalysisMatDetailForm(QWidget *parent) : TCostForm(parent)
 {
     setObjectName(QStringLiteral("CostAnalysisMatDetailForm"));
     setWindowTitle(QStringLiteral("成本分析(明细)"));
-    QGridLayout *g = AddCriteriaPanel(this, "pnlTop", QStringLiteral("材料成本分析明细表"));
+    QGridLayout *g = AddCostCriteria(QStringLiteral("材料成本分析明细表"), 160);
     QWidget *panel = g->parentWidget();
-
-    g->addWidget(new QLabel(QStringLiteral("项目名称："), panel), 1, 0);
-    edtProName = new QLineEdit(panel);
-    edtProName->setObjectName(QStringLiteral("edtProName"));
-    edtProName->setMinimumWidth(160);
-    g->addWidget(edtProName, 1, 1);
-    btnGetProject = new QPushButton(QStringLiteral("..."), panel);
-    btnGetProject->setObjectName(QStringLiteral("btnGetProject"));
-    btnGetProject->setFixedWidth(28);
-    g->addWidget(btnGetProject, 1, 2);
     edtMatName = purchase::LabelledEdit(g, 1, 3, "材料名称：", panel);
     edtMatName->setObjectName(QStringLiteral("edtMatName"));
 
@@ -187,15 +169,13 @@ TCostAnalysisMatDetailForm::TCostAnalysisMatDetailForm(QWidget *parent) : TModul
     const QDate today = QDate::currentDate();
     dtpBeginDate = AddDateBox(g, 1, 5, "起始时间：", "dtpBeginDate", today);
     dtpEndDate = AddDateBox(g, 2, 5, "终止时间：", "dtpEndDate", today);
-    ckbDate = new QCheckBox(panel);
-    ckbDate->setObjectName(QStringLiteral("ckbDate"));
-    ckbDate->setToolTip(QStringLiteral("按时间段查询"));
+    ckbDate = AddPeriodTick(panel, QStringLiteral("按时间段查询"));
     g->addWidget(ckbDate, 1, 7);
-    btnSearch = new QPushButton(QStringLiteral("查询"), panel);
-    btnSearch->setObjectName(QStringLiteral("btnSearch"));
-    g->addWidget(btnSearch, 2, 7);
+    btnSearch = AddSearchButton(g, 2, 7);
 
-    // the comparisons: twelve of quantities, eight of amounts (the last marks the returns' discounts)
+    // the comparisons: twelve of quantities, eight of amounts (the last marks the returns' discounts), four to a
+    // line, side by side in a row of their own below the criteria, so the panel stays narrow enough for a
+    // 1024-pixel screen
     auto *qtyGroup = new QGroupBox(QStringLiteral("数量对比"), panel);
     auto *amountGroup = new QGroupBox(QStringLiteral("金额对比"), panel);
     auto *qtyLayout = new QGridLayout(qtyGroup);
@@ -209,16 +189,19 @@ TCostAnalysisMatDetailForm::TCostAnalysisMatDetailForm(QWidget *parent) : TModul
         if (c.amount)
             amountLayout->addWidget(box, amounts / 4, amounts % 4), ++amounts;
         else
-            qtyLayout->addWidget(box, quantities / 6, quantities % 6), ++quantities;
+            qtyLayout->addWidget(box, quantities / 4, quantities % 4), ++quantities;
         const int index = int(CompareBoxes.size());
         CompareBoxes << box;
         connect(box, &QCheckBox::clicked, this, Guarded([this, index] { CompareClicked(index); }));
     }
-    g->addWidget(qtyGroup, 3, 0, 1, 5);
-    g->addWidget(amountGroup, 3, 5, 1, 3);
     ckbFilter = new QCheckBox(QStringLiteral("按对比结果过滤显示"), panel);
     ckbFilter->setObjectName(QStringLiteral("ckbFilter"));
-    g->addWidget(ckbFilter, 3, 8);
+    auto *comparisons = new QHBoxLayout;
+    comparisons->addWidget(qtyGroup);
+    comparisons->addWidget(amountGroup);
+    comparisons->addWidget(ckbFilter, 0, Qt::AlignBottom);
+    comparisons->addStretch(1);
+    g->addLayout(comparisons, 3, 0, 1, 10);
     g->setColumnStretch(9, 1);
 
     // the pages: the grid, then one pie chart per figure
@@ -232,52 +215,17 @@ TCostAnalysisMatDetailForm::TCostAnalysisMatDetailForm(QWidget *parent) : TModul
     SetUpCostMaterialGrid(tlMatInfo);
     tlMatInfo->setShowBands(true);
     pgcClient->addTab(m_view, QStringLiteral(" 明细汇总 "));
-    for (const TChartPage &page : kChartPages) {
-        auto *chart = new QChart();
-        chart->setAnimationOptions(QChart::NoAnimation);
-        auto *series = new QPieSeries(chart);
-        series->setName(QStringLiteral("材料预算"));
-        chart->addSeries(series);
-        chart->setTitle(QString::fromUtf8(page.caption).trimmed());
-        chart->legend()->setAlignment(Qt::AlignRight);
-        chart->legend()->setVisible(true);
-        auto *view = new QChartView(chart, pgcClient);
-        view->setRenderHint(QPainter::Antialiasing);
-        Charts << view;
-        pgcClient->addTab(view, QString::fromUtf8(page.caption));
-    }
+    Charts = AddPieChartPages(pgcClient, kChartPages, QStringLiteral("材料预算"));
     connect(pgcClient, &QTabWidget::currentChanged, this, [this](int page) {
         if (page >= 1)
             GuardUi([this, page] { FillPieChart(page); });
     });
 
     // the category tree below its box
-    popResType = new QFrame(this, Qt::Popup);
-    popResType->setObjectName(QStringLiteral("popResType"));
-    popResType->resize(260, 320);
-    auto *popLayout = new QVBoxLayout(popResType);
-    popLayout->setContentsMargins(0, 0, 0, 0);
-    auto *treeView = new TdxTreeListView(popResType);
-    treeView->setObjectName(QStringLiteral("tlResIndex"));
-    popLayout->addWidget(treeView);
-    tlResIndex = treeView->grid();
-    tlResIndex->setObjectName(QStringLiteral("tlResIndex"));
-    tlResIndex->addColumn(QStringLiteral("ID"))->setVisible(false);
-    tlResIndex->addColumn(QStringLiteral("材料类别"))->setReadOnly(true);
-    tlResIndex->setOptions(tlResIndex->options() & ~aoEditing);
-    tlResIndex->OnClick = [this](TdxTreeList *tree) {
-        if (TdxTreeListNode *node = tree->focusedNode()) {
-            edtResType->setText(node->text(1));
-            popResType->hide();
-        }
-    };
+    m_types = new TCategoryPopup(this, "popResType", edtResType, [this] { return CostMan(); });
+    popResType = m_types->Popup();
+    tlResIndex = m_types->Tree();
 
-    connect(edtProName, &QLineEdit::textChanged, this, [this] {
-        // a name typed by hand names no project
-        m_proNo.clear();
-        m_proId.clear();
-    });
-    connect(btnGetProject, &QPushButton::clicked, this, Guarded([this] { PickProject(); }));
     connect(btnResType, &QToolButton::clicked, this, Guarded([this] { DropDownResType(); }));
     connect(btnSearch, &QPushButton::clicked, this, Guarded([this] { Search(); }));
     tlMatInfo->OnDblClick = [this](TdxTreeList *) { GuardUi([this] { OpenDocumentLines(); }); };
@@ -296,37 +244,35 @@ TCostAnalysisMatDetailForm::~TCostAnalysisMatDetailForm()
     delete m_lines;
 }
 
-void TCostAnalysisMatDetailForm::SetManager(shell::TWorkspaceManager *manager)
+void TCostAnalysisMatDetailForm::BindGrid(TCostAnalysisMan &man)
 {
-    TModuleForm::SetManager(manager);
-    if (TCostAnalysisMan *man = CostMan())
-        man->BindMaterialGrid(tlMatInfo);
+    man.BindMaterialGrid(tlMatInfo);
 }
 
-TCostAnalysisMan *TCostAnalysisMatDetailForm::CostMan() const
+QString TCostAnalysisMatDetailForm::ProjectNo() const
 {
-    return qobject_cast<TCostAnalysisMan *>(Manager());
+    return m_project->Number();
+}
+
+QString TCostAnalysisMatDetailForm::ProjectID() const
+{
+    return m_project->Id();
 }
 
 void TCostAnalysisMatDetailForm::SetProject(const QString &id, const QString &proNo, const QString &name)
 {
-    // the name first: setting it drops what was stored
-    edtProName->setText(name);
-    m_proNo = proNo.trimmed();
-    m_proId = id.trimmed();
+    m_project->Set(id, proNo, name);
 }
 
 void TCostAnalysisMatDetailForm::PickProject()
 {
-    QString id, proNo, name;
-    if (CostMan() && CostMan()->PickProject(id, proNo, name))
-        SetProject(id, proNo, name);
+    m_project->Pick();
 }
 
 void TCostAnalysisMatDetailForm::StartSearch(const shell::TSearchRec &record)
 {
     const TSearchRec search = TSearchRec::FromShell(record);
-    edtProName->clear();
+    SetProject({}, {}, {});
     edtResType->clear();
     edtMatName->clear();
     bool taken = false;
@@ -349,22 +295,15 @@ void TCostAnalysisMatDetailForm::StartSearch(const shell::TSearchRec &record)
 TSearchRec TCostAnalysisMatDetailForm::Criteria() const
 {
     TSearchRec s;
-    s.ProjectNo = m_proNo;
-    s.ProjectID = m_proId;
-    s.ProjectName = edtProName->text().trimmed();
-    s.MaterialNo = edtResNo->text().trimmed();
-    s.MaterialName = edtMatName->text().trimmed();
-    s.MaterialType = edtResType->text().trimmed();
-    if (ckbDate->isChecked()) {
-        s.BeginDate = dtpBeginDate->date();
-        s.EndDate = dtpEndDate->date();
-    }
+    FillProject(*m_project, s);
+    FillMaterialTexts(edtResNo, edtMatName, edtResType, s);
+    FillPeriod(ckbDate, dtpBeginDate, dtpEndDate, s);
     return s;
 }
 
 bool TCostAnalysisMatDetailForm::Search()
 {
-    if (edtProName->text().trimmed().isEmpty() || m_proNo.isEmpty()) {
+    if (edtProName->text().trimmed().isEmpty() || ProjectNo().isEmpty()) {
         HintBox(QStringLiteral("请选择项目！"));
         return false;
     }
@@ -449,49 +388,20 @@ void TCostAnalysisMatDetailForm::FillPieChart(int page)
 {
     if (page < 1 || page > Charts.size())
         return;
-    QChart *chart = Charts[page - 1]->chart();
-    auto *series = qobject_cast<QPieSeries *>(chart->series().value(0));
-    if (!series)
-        return;
-    series->clear();
-    const TCostMaterialColumn column = kChartPages[page - 1].column;
-    for (int i = 0; i < tlMatInfo->count(); ++i) {
-        const TdxTreeListNode *node = tlMatInfo->item(i);
-        const double value = node->value(column).toDouble();
-        if (value != 0)
-            series->append(node->text(cmName) + QLatin1Char('-') + node->text(cmSpec), value);
-    }
-    // the marks show the label and its share
-    for (QPieSlice *slice : series->slices()) {
-        slice->setLabel(QStringLiteral("%1 %2%").arg(slice->label()).arg(slice->percentage() * 100, 0, 'f', 1));
-        slice->setLabelVisible(true);
-    }
-    chart->legend()->setVisible(true);
-    const QList<QLegendMarker *> markers = chart->legend()->markers(series);
-    for (int i = 0; i < markers.size(); ++i)
-        connect(markers[i], &QLegendMarker::clicked, this, [series, i] { ExplodeLegendSlice(series, i); });
-}
-
-void TCostAnalysisMatDetailForm::ExplodeLegendSlice(QPieSeries *series, int index)
-{
-    const QList<QPieSlice *> slices = series->slices();
-    for (int i = 0; i < slices.size(); ++i) {
-        slices[i]->setExploded(i == index);
-        slices[i]->setExplodeDistanceFactor(i == index ? 0.2 : 0);
-    }
+    const auto label = [](const TdxTreeListNode *node) -> QString {
+        return node->text(cmName) + QLatin1Char('-') + node->text(cmSpec);
+    };
+    Charts[page - 1]->Fill(GridSlices(tlMatInfo, label, kChartPages[page - 1].column));
 }
 
 void TCostAnalysisMatDetailForm::DropDownResType()
 {
-    if (CostMan())
-        CostMan()->FillMaterialTypeTree(*tlResIndex);
-    popResType->move(edtResType->mapToGlobal(QPoint(0, edtResType->height())));
-    popResType->show();
+    m_types->DropDown();
 }
 
 void TCostAnalysisMatDetailForm::OpenDocumentLines()
 {
-    if (edtProName->text().trimmed().isEmpty() || m_proNo.isEmpty()) {
+    if (edtProName->text().trimmed().isEmpty() || ProjectNo().isEmpty()) {
         HintBox(QStringLiteral("选择项目才能查看明细！"));
         return;
     }
@@ -502,8 +412,7 @@ void TCostAnalysisMatDetailForm::OpenDocumentLines()
     }
     // every date, the projects of the analysis
     TSearchRec scope;
-    scope.ProjectNo = m_proNo;
-    scope.ProjectID = m_proId;
+    FillProject(*m_project, scope);
     QList<TCostDocumentLine> lines;
     try {
         lines = ReadCostDocumentLines(CostMan()->DbOp(), CostProjectNumbers(CostMan()->ProjectList(scope)),

@@ -5,6 +5,8 @@
 // the contrast columns (optionally keeping only the materials that differ) with the compared cells painted red,
 // eight pie charts of the rows shown, and a double-click that lists the documents behind a material.
 #include "settlement/CostAnalysisMan.h"
+#include "settlement/CostCriteria.h"
+#include "settlement/CostPieChart.h"
 #include "shell/WorkspaceModule.h"
 
 #include <QDate>
@@ -13,12 +15,10 @@
 #include <QString>
 
 class QCheckBox;
-class QChartView;
 class QDateEdit;
 class QDialog;
 class QFrame;
 class QLineEdit;
-class QPieSeries;
 class QPushButton;
 class QTabWidget;
 class QToolButton;
@@ -30,6 +30,7 @@ class TdxTreeListView;
 
 namespace senvara::settlement {
 
+class TCategoryPopup;
 // One comparison box: its caption, the two columns compared (first minus second) and whether it compares amounts
 // (the difference goes into 对比金额差, else 对比数量差). The discount box ("折扣差") compares nothing.
 struct TCostComparison {
@@ -54,20 +55,16 @@ struct TCostDocumentLine {
 // not have yet hold nothing. Throws db::EDatabaseError.
 QList<TCostDocumentLine> ReadCostDocumentLines(db::TIntfDbOp *db, const QStringList &proNos, const QString &resId);
 
-class TCostAnalysisMatDetailForm : public shell::TModuleForm {
+class TCostAnalysisMatDetailForm : public TCostForm {
     Q_OBJECT
 public:
     explicit TCostAnalysisMatDetailForm(QWidget *parent = nullptr);
     ~TCostAnalysisMatDetailForm() override;
 
-    void SetManager(shell::TWorkspaceManager *manager) override;
     // Takes the record's project, category and material name (each when not blank; the three are cleared first)
     // and runs "查询" when one was taken; the material number and the period stay as they are.
     void StartSearch(const shell::TSearchRec &search) override;
-    TCostAnalysisMan *CostMan() const;
 
-    QLineEdit *edtProName = nullptr;
-    QPushButton *btnGetProject = nullptr;
     QLineEdit *edtMatName = nullptr;
     QLineEdit *edtResType = nullptr;
     QToolButton *btnResType = nullptr; // opens the category tree
@@ -80,14 +77,14 @@ public:
     QList<QCheckBox *> CompareBoxes;  // in the order of CostComparisons()
     QTabWidget *pgcClient = nullptr;
     platform::TdxTreeList *tlMatInfo = nullptr;
-    QList<QChartView *> Charts; // the eight chart pages
+    QList<TCostPieChart *> Charts; // the eight chart pages
     QFrame *popResType = nullptr;
     platform::TdxTreeList *tlResIndex = nullptr;
     platform::TdxTreeListView *View() const { return m_view; }
 
     // The picked project (number and ID; blank once the name is edited by hand).
-    QString ProjectNo() const { return m_proNo; }
-    QString ProjectID() const { return m_proId; }
+    QString ProjectNo() const;
+    QString ProjectID() const;
     void SetProject(const QString &id, const QString &proNo, const QString &name);
     // "..." beside the project: the picker.
     void PickProject();
@@ -104,17 +101,18 @@ public:
     bool Highlighted(int row, int column) const;
     // Refills chart page 1..8 from the rows shown.
     void FillPieChart(int page);
-    // A legend click: that slice exploded, every other one not.
-    static void ExplodeLegendSlice(QPieSeries *series, int index);
     // Opens the category tree below its box (filled on first use).
     void DropDownResType();
     // The double-click: the documents behind the focused material, in a window of its own.
     void OpenDocumentLines();
     QDialog *DocumentLinesWindow() const { return m_lines; }
 
+protected:
+    void BindGrid(TCostAnalysisMan &man) override;
+
 private:
     platform::TdxTreeListView *m_view = nullptr;
-    QString m_proNo, m_proId;
+    TCategoryPopup *m_types = nullptr;
     QPointer<QDialog> m_lines;
 };
 

@@ -6,6 +6,7 @@
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "settlement/CostCategories.h"
+#include "settlement/CostCriteria.h"
 #include "settlement/CostPieChart.h"
 #include "settlement/SettlementQuery.h"
 #include "shell/DocumentMan.h"
@@ -31,11 +32,7 @@ namespace senvara::settlement {
 namespace {
 
 // The chart pages: caption and the grid column each shows.
-struct TChartPage {
-    const char *caption;
-    int column;
-};
-const TChartPage kChartPages[] = {
+const QList<TPieChartPage> kChartPages = {
     {" 预算金额饼图 ", AmountColumn(caBudget)},
     {" 采购计划金额饼图 ", AmountColumn(caPlan)},
     {" 入库金额饼图 ", AmountColumn(caStockIn)},
@@ -44,22 +41,12 @@ const TChartPage kChartPages[] = {
 
 } // namespace
 
-TCostAnalysisMatTypeForm::TCostAnalysisMatTypeForm(QWidget *parent) : TModuleForm(parent)
+TCostAnalysisMatTypeForm::TCostAnalysisMatTypeForm(QWidget *parent) : TCostForm(parent)
 {
     setObjectName(QStringLiteral("CostAnalysisMatTypeForm"));
     setWindowTitle(QStringLiteral("成本分析(明细)"));
-    QGridLayout *g = AddCriteriaPanel(this, "pnlTop", QStringLiteral("材料成本大类分析表"));
+    QGridLayout *g = AddCostCriteria(QStringLiteral("材料成本大类分析表"), 180);
     QWidget *panel = g->parentWidget();
-
-    g->addWidget(new QLabel(QStringLiteral("项目名称："), panel), 1, 0);
-    edtProName = new QLineEdit(panel);
-    edtProName->setObjectName(QStringLiteral("edtProName"));
-    edtProName->setMinimumWidth(180);
-    g->addWidget(edtProName, 1, 1);
-    btnGetProject = new QPushButton(QStringLiteral("..."), panel);
-    btnGetProject->setObjectName(QStringLiteral("btnGetProject"));
-    btnGetProject->setMaximumWidth(30);
-    g->addWidget(btnGetProject, 1, 2);
 
     g->addWidget(new QLabel(QStringLiteral("材料类别："), panel), 1, 3);
     auto *typeBox = new QHBoxLayout;
@@ -90,15 +77,11 @@ TCostAnalysisMatTypeForm::TCostAnalysisMatTypeForm(QWidget *parent) : TModuleFor
     dtpEndDate->setObjectName(QStringLiteral("dtpEndDate"));
     dtpEndDate->setCalendarPopup(true);
     dtpEndDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    ckbDate = new QCheckBox(panel);
-    ckbDate->setObjectName(QStringLiteral("ckbDate"));
-    ckbDate->setToolTip(QStringLiteral("按时间段查询"));
+    ckbDate = AddPeriodTick(panel, QStringLiteral("按时间段查询"));
     endBox->addWidget(dtpEndDate);
     endBox->addWidget(ckbDate);
     g->addLayout(endBox, 2, 4);
-    btnSearch = new QPushButton(QStringLiteral("查询"), panel);
-    btnSearch->setObjectName(QStringLiteral("btnSearch"));
-    g->addWidget(btnSearch, 2, 6);
+    btnSearch = AddSearchButton(g, 2, 6);
 
     pgcClient = new QTabWidget(this);
     pgcClient->setObjectName(QStringLiteral("pgcClient"));
@@ -114,11 +97,7 @@ TCostAnalysisMatTypeForm::TCostAnalysisMatTypeForm(QWidget *parent) : TModuleFor
     SetUpCategoryGrid(tlMatType);
     PaintOddRows(tlMatType);
     pgcClient->addTab(gridPage, QStringLiteral(" 材料类别汇总 "));
-    for (const TChartPage &page : kChartPages) {
-        auto *chart = new TCostPieChart(QStringLiteral("材料预算"), pgcClient);
-        m_charts << chart;
-        pgcClient->addTab(chart, QString::fromUtf8(page.caption));
-    }
+    m_charts = AddPieChartPages(pgcClient, kChartPages, QStringLiteral("材料预算"));
 
     // the row's popup: the drill-down, with the grid's tools (导出Excel) added when it opens
     pmMatType = new QMenu(m_view);
@@ -132,36 +111,10 @@ TCostAnalysisMatTypeForm::TCostAnalysisMatTypeForm(QWidget *parent) : TModuleFor
     toolkit::PrepareTreeList(tlMatType);
 
     // the category popup
-    pnlResIndex = new QWidget(this, Qt::Popup);
-    pnlResIndex->setObjectName(QStringLiteral("pnlResIndex"));
-    auto *popupLayout = new QVBoxLayout(pnlResIndex);
-    popupLayout->setContentsMargins(0, 0, 0, 0);
-    auto *treeView = new TdxTreeListView(pnlResIndex);
-    treeView->setObjectName(QStringLiteral("tlResIndex"));
-    popupLayout->addWidget(treeView);
-    tlResIndex = treeView->grid();
-    tlResIndex->setObjectName(QStringLiteral("tlResIndex"));
-    tlResIndex->addColumn(QStringLiteral("ID"), TdxColumnKind::Text, QStringLiteral("tlResIndexColID"))
-        ->setVisible(false);
-    tlResIndex->addColumn(QStringLiteral("材料类别"), TdxColumnKind::Text, QStringLiteral("tlResIndexColName"))
-        ->setWidth(220);
-    tlResIndex->setOption(aoEditing, false);
-    pnlResIndex->resize(260, 320);
-    tlResIndex->OnClick = [this](TdxTreeList *) {
-        GuardUi([this] {
-            if (const TdxTreeListNode *node = tlResIndex->focusedNode()) {
-                edtResType->setText(node->text(1).trimmed());
-                pnlResIndex->hide();
-            }
-        });
-    };
+    m_types = new TCategoryPopup(this, "pnlResIndex", edtResType, [this] { return CostMan(); });
+    pnlResIndex = m_types->Popup();
+    tlResIndex = m_types->Tree();
 
-    // a name typed over is no picked project
-    connect(edtProName, &QLineEdit::textChanged, this, [this] {
-        m_proNo.clear();
-        m_proId.clear();
-    });
-    connect(btnGetProject, &QPushButton::clicked, this, Guarded([this] { PickProject(); }));
     connect(btnResType, &QToolButton::clicked, this, Guarded([this] { ResTypeDropDown(); }));
     connect(btnSearch, &QPushButton::clicked, this, Guarded([this] { Search(); }));
     connect(pgcClient, &QTabWidget::currentChanged, this, [this](int page) { GuardUi([&] { FillPieChart(page); }); });
@@ -174,16 +127,9 @@ TCostAnalysisMatTypeForm::~TCostAnalysisMatTypeForm()
         man->BindCategoryGrid(nullptr);
 }
 
-void TCostAnalysisMatTypeForm::SetManager(shell::TWorkspaceManager *manager)
+void TCostAnalysisMatTypeForm::BindGrid(TCostAnalysisMan &man)
 {
-    TModuleForm::SetManager(manager);
-    if (TCostAnalysisMan *man = CostMan())
-        man->BindCategoryGrid(tlMatType);
-}
-
-TCostAnalysisMan *TCostAnalysisMatTypeForm::CostMan() const
-{
-    return qobject_cast<TCostAnalysisMan *>(Manager());
+    man.BindCategoryGrid(tlMatType);
 }
 
 TCostPieChart *TCostAnalysisMatTypeForm::Chart(int page) const
@@ -191,30 +137,25 @@ TCostPieChart *TCostAnalysisMatTypeForm::Chart(int page) const
     return page >= 1 && page <= m_charts.size() ? m_charts[page - 1] : nullptr;
 }
 
-void TCostAnalysisMatTypeForm::SetProject(const QString &id, const QString &no, const QString &name)
+QString TCostAnalysisMatTypeForm::ProjectNo() const
 {
-    // the edit first: its change drops the stored project, which is then stored anew
-    edtProName->setText(name);
-    m_proNo = no.trimmed();
-    m_proId = id.trimmed();
+    return m_project->Number();
 }
 
-void TCostAnalysisMatTypeForm::PickProject()
+QString TCostAnalysisMatTypeForm::ProjectID() const
 {
-    QString id, no, name;
-    if (TCostAnalysisMan *man = CostMan(); man && man->PickProject(id, no, name))
-        SetProject(id, no, name);
+    return m_project->Id();
 }
 
 void TCostAnalysisMatTypeForm::StartSearch(const shell::TSearchRec &search)
 {
     const TSearchRec rec = TSearchRec::FromShell(search);
     // the record's criteria in place of those shown
-    edtProName->clear();
+    m_project->Set({}, {}, {});
     edtResType->clear();
     bool taken = false;
     if (!rec.ProjectNo.trimmed().isEmpty()) {
-        SetProject(rec.ProjectID, rec.ProjectNo, rec.ProjectName);
+        m_project->Set(rec.ProjectID, rec.ProjectNo, rec.ProjectName);
         taken = true;
     }
     if (!rec.MaterialType.trimmed().isEmpty()) {
@@ -233,33 +174,28 @@ void TCostAnalysisMatTypeForm::showEvent(QShowEvent *event)
 
 void TCostAnalysisMatTypeForm::ReloadModule()
 {
-    if (!m_proNo.isEmpty() || !Workspace())
+    if (!ProjectNo().isEmpty() || !Workspace())
         return;
     const organisation::TProjectInfo *project = Workspace()->CurrentProject();
     if (!project || project->ProNo.trimmed().isEmpty())
         return;
-    SetProject(project->ID, project->ProNo, project->Name);
+    m_project->Set(project->ID, project->ProNo, project->Name);
     Search();
 }
 
 TSearchRec TCostAnalysisMatTypeForm::Criteria() const
 {
     TSearchRec rec;
-    rec.ProjectNo = m_proNo;
-    rec.ProjectID = m_proId;
-    rec.ProjectName = edtProName->text().trimmed();
-    rec.MaterialType = edtResType->text().trimmed();
-    if (ckbDate->isChecked()) {
-        rec.BeginDate = dtpBeginDate->date();
-        rec.EndDate = dtpEndDate->date();
-    }
+    FillProject(*m_project, rec);
+    FillMaterialTexts(nullptr, nullptr, edtResType, rec);
+    FillPeriod(ckbDate, dtpBeginDate, dtpEndDate, rec);
     rec.Level = cbLevel->currentIndex() >= 1 ? cbLevel->currentIndex() : -1;
     return rec;
 }
 
 void TCostAnalysisMatTypeForm::Search()
 {
-    if (m_proNo.isEmpty()) {
+    if (ProjectNo().isEmpty()) {
         HintBox(QStringLiteral("请选择项目，再进行查询"));
         return;
     }
@@ -281,9 +217,7 @@ void TCostAnalysisMatTypeForm::OpenMaterialsOfRow()
     if (!man || row.NodeID.isEmpty())
         return;
     TSearchRec rec;
-    rec.ProjectNo = m_proNo;
-    rec.ProjectID = m_proId;
-    rec.ProjectName = edtProName->text().trimmed();
+    FillProject(*m_project, rec);
     // the category's own name (an own row's too)
     rec.MaterialType = row.Name;
     man->OpenMaterialDetail(rec);
@@ -297,10 +231,7 @@ void TCostAnalysisMatTypeForm::FillPieChart(int page)
 
 void TCostAnalysisMatTypeForm::ResTypeDropDown()
 {
-    if (TCostAnalysisMan *man = CostMan())
-        man->FillMaterialTypeTree(*tlResIndex);
-    pnlResIndex->move(edtResType->mapToGlobal(QPoint(0, edtResType->height())));
-    pnlResIndex->show();
+    m_types->DropDown();
 }
 
 } // namespace senvara::settlement

@@ -3,6 +3,7 @@
 // may see, over every date or a period, by category level or the leaves of the tree, with four pie charts of its
 // amounts. A row drills down to the per-material analysis of its category; the grid's popup exports it to Excel.
 #include "settlement/CostAnalysisMan.h"
+#include "settlement/CostCriteria.h"
 #include "shell/WorkspaceModule.h"
 
 class QAction;
@@ -24,17 +25,14 @@ class TdxTreeListView;
 
 namespace senvara::settlement {
 
+class TCategoryPopup;
 class TCostPieChart;
-
-class TCostAnalysisMatTypeForm : public shell::TModuleForm {
+class TCostAnalysisMatTypeForm : public TCostForm {
     Q_OBJECT
 public:
     explicit TCostAnalysisMatTypeForm(QWidget *parent = nullptr);
     ~TCostAnalysisMatTypeForm() override;
 
-    // Keeps the engine and binds the category grid to it.
-    void SetManager(shell::TWorkspaceManager *manager) override;
-    TCostAnalysisMan *CostMan() const;
     // A drill-down: clears the project and category shown, takes the record's (each when not blank) and, when it
     // brought either, runs "查询". The level and the period stay as they are on this form.
     void StartSearch(const shell::TSearchRec &search) override;
@@ -42,8 +40,6 @@ public:
     // workspace, that project, searched at once.
     void ReloadModule() override;
 
-    QLineEdit *edtProName = nullptr; // 项目名称
-    QPushButton *btnGetProject = nullptr;
     QLineEdit *edtResType = nullptr; // 材料类别: a node name, picked from the popup tree or typed
     QToolButton *btnResType = nullptr;
     QComboBox *cbLevel = nullptr;      // 类别等级: "", 一级 .. 五级
@@ -62,8 +58,8 @@ public:
     TCostPieChart *Chart(int page) const;
 
     // The picked project's number and ID (blank when none is picked, or once its name was edited).
-    QString ProjectNo() const { return m_proNo; }
-    QString ProjectID() const { return m_proId; }
+    QString ProjectNo() const;
+    QString ProjectID() const;
     // The criteria the boxes give now.
     TSearchRec Criteria() const;
     // "查询": without a picked project it asks for one.
@@ -77,14 +73,12 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void BindGrid(TCostAnalysisMan &man) override;
 
 private:
-    void PickProject();
-    void SetProject(const QString &id, const QString &no, const QString &name);
-
     platform::TdxTreeListView *m_view = nullptr;
     QList<TCostPieChart *> m_charts;
-    QString m_proNo, m_proId;
+    TCategoryPopup *m_types = nullptr;
 };
 
 } // namespace senvara::settlement

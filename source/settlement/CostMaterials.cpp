@@ -20,8 +20,6 @@
 #include "settlement/SettlementQuery.h"
 #include "settlement/StockTerms.h"
 
-#include <QApplication>
-#include <QCursor>
 #include <QSet>
 #include <cmath>
 
@@ -265,15 +263,8 @@ bool TCostAnalysisMan::AnalyseMaterials(const TSearchRec &search)
     const QStringList proNos = CostProjectNumbers(ProjectList(search));
     // the tables of modules not opened yet are made first
     purchase::EnsureQueryTables(&Workspace());
-    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    try {
-        const QList<TCostMaterialRow> rows = ReadCostMaterials(DbOp(), proNos, search);
-        FillCostMaterialGrid(m_materialGrid, rows);
-    } catch (...) {
-        QApplication::restoreOverrideCursor();
-        throw;
-    }
-    QApplication::restoreOverrideCursor();
+    // the busy cursor is the form's (RunSearch), as for every cost analysis
+    FillCostMaterialGrid(m_materialGrid, ReadCostMaterials(DbOp(), proNos, search));
     return true;
 }
 

@@ -7,12 +7,20 @@
 #include <QLegendMarker>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QTabWidget>
 
 using namespace senvara::platform;
 
 namespace senvara::settlement {
 
 QList<std::pair<QString, double>> GridSlices(TdxTreeList *grid, int labelColumn, int valueColumn)
+{
+    return GridSlices(
+        grid, [labelColumn](const TdxTreeListNode *node) { return node->text(labelColumn).trimmed(); }, valueColumn);
+}
+
+QList<std::pair<QString, double>>
+GridSlices(TdxTreeList *grid, const std::function<QString(const TdxTreeListNode *)> &label, int valueColumn)
 {
     QList<std::pair<QString, double>> slices;
     if (!grid)
@@ -21,9 +29,21 @@ QList<std::pair<QString, double>> GridSlices(TdxTreeList *grid, int labelColumn,
         const TdxTreeListNode *node = grid->item(i);
         const double value = node->number(valueColumn);
         if (value != 0)
-            slices.append({node->text(labelColumn).trimmed(), value});
+            slices.append({label(node), value});
     }
     return slices;
+}
+
+QList<TCostPieChart *> AddPieChartPages(QTabWidget *tabs, const QList<TPieChartPage> &pages, const QString &seriesTitle)
+{
+    QList<TCostPieChart *> charts;
+    for (const TPieChartPage &page : pages) {
+        auto *chart = new TCostPieChart(seriesTitle, tabs);
+        chart->chart()->setTitle(QString::fromUtf8(page.caption).trimmed());
+        charts << chart;
+        tabs->addTab(chart, QString::fromUtf8(page.caption));
+    }
+    return charts;
 }
 
 TCostPieChart::TCostPieChart(const QString &seriesTitle, QWidget *parent) : QChartView(parent)

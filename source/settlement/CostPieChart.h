@@ -4,19 +4,26 @@
 #include <QChartView>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <utility>
 
 class QPieSeries;
+class QTabWidget;
 
 namespace senvara::platform {
 class TdxTreeList;
-}
+class TdxTreeListNode;
+} // namespace senvara::platform
 
 namespace senvara::settlement {
 
 // The slices of a grid's top-level rows: the text of labelColumn and the figure of valueColumn, rows whose figure
 // is 0 left out.
 QList<std::pair<QString, double>> GridSlices(platform::TdxTreeList *grid, int labelColumn, int valueColumn);
+// The same with the label a row gives.
+QList<std::pair<QString, double>> GridSlices(platform::TdxTreeList *grid,
+                                             const std::function<QString(const platform::TdxTreeListNode *)> &label,
+                                             int valueColumn);
 
 class TCostPieChart : public QChartView {
     Q_OBJECT
@@ -33,5 +40,14 @@ public:
 private:
     QPieSeries *m_series = nullptr;
 };
+
+// A chart page: the tab's caption (the chart's title, trimmed) and the grid column it shows.
+struct TPieChartPage {
+    const char *caption;
+    int column;
+};
+// Adds one chart page per entry to the tabs, each series titled seriesTitle.
+QList<TCostPieChart *> AddPieChartPages(QTabWidget *tabs, const QList<TPieChartPage> &pages,
+                                        const QString &seriesTitle);
 
 } // namespace senvara::settlement

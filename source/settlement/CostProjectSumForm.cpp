@@ -3,6 +3,7 @@
 #include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
+#include "settlement/CostCriteria.h"
 #include "settlement/CostProjectSum.h"
 #include "settlement/SettlementQuery.h"
 #include "shell/ShellNumbers.h"
@@ -21,73 +22,21 @@ using namespace senvara::platform;
 
 namespace senvara::settlement {
 
-TCostProjectBox::TCostProjectBox(QGridLayout *layout, int row, int column, std::function<TCostAnalysisMan *()> man)
-    : QObject(layout->parentWidget()), m_man(std::move(man))
-{
-    QWidget *parent = layout->parentWidget();
-    m_edit = new QLineEdit(parent);
-    m_edit->setObjectName(QStringLiteral("edtProName"));
-    m_button = new QPushButton(QStringLiteral("..."), parent);
-    m_button->setObjectName(QStringLiteral("btnGetProject"));
-    m_button->setMaximumWidth(30);
-    layout->addWidget(new QLabel(QStringLiteral("项目名称："), parent), row, column);
-    layout->addWidget(m_edit, row, column + 1);
-    layout->addWidget(m_button, row, column + 2);
-    // a name typed over names no picked project
-    connect(m_edit, &QLineEdit::textEdited, this, [this] {
-        m_number.clear();
-        m_id.clear();
-    });
-    connect(m_button, &QPushButton::clicked, this, Guarded([this] { Pick(); }));
-}
-
-void TCostProjectBox::Set(const QString &id, const QString &number, const QString &name)
-{
-    m_edit->setText(name);
-    m_number = number.trimmed();
-    m_id = id.trimmed();
-}
-
-bool TCostProjectBox::Pick()
-{
-    TCostAnalysisMan *man = m_man();
-    QString id, number, name;
-    if (!man || !man->PickProject(id, number, name) || number.trimmed().isEmpty())
-        return false;
-    Set(id, number, name);
-    return true;
-}
-
-void TCostProjectBox::Fill(TSearchRec &search) const
-{
-    search.ProjectNo = m_number;
-    search.ProjectID = m_id;
-    search.ProjectName = m_number.isEmpty() ? QString() : m_edit->text().trimmed();
-}
-
-TCostAnalysisProjectSumForm::TCostAnalysisProjectSumForm(QWidget *parent) : TModuleForm(parent)
+TCostAnalysisProjectSumForm::TCostAnalysisProjectSumForm(QWidget *parent) : TCostForm(parent)
 {
     setObjectName(QStringLiteral("CostAnalysisProjectSumForm"));
     setWindowTitle(QStringLiteral("公司工程汇总"));
-    QGridLayout *g = AddCriteriaPanel(this, "pnlTop", QStringLiteral("公司工程成本汇总"));
+    QGridLayout *g = AddCostCriteria(QStringLiteral("公司工程成本汇总"), 220);
     QWidget *panel = g->parentWidget();
-    m_project = new TCostProjectBox(g, 1, 0, [this] { return CostMan(); });
-    edtProName = m_project->Edit();
-    edtProName->setMinimumWidth(220);
-    btnGetProject = m_project->Button();
     const QDate today = QDate::currentDate();
     dtpBeginDate = AddDateBox(g, 1, 3, "起始时间：", "dtpBeginDate", today);
     dtpEndDate = AddDateBox(g, 1, 5, "终止时间：", "dtpEndDate", today);
     // room for the whole date beside the calendar button
     for (QDateEdit *date : {dtpBeginDate, dtpEndDate})
         date->setMinimumWidth(120);
-    ckbDate = new QCheckBox(panel);
-    ckbDate->setObjectName(QStringLiteral("ckbDate"));
-    ckbDate->setToolTip(QStringLiteral("按起止时间查询"));
+    ckbDate = AddPeriodTick(panel, QStringLiteral("按起止时间查询"));
     g->addWidget(ckbDate, 1, 7);
-    btnSearch = new QPushButton(QStringLiteral("查询"), panel);
-    btnSearch->setObjectName(QStringLiteral("btnSearch"));
-    g->addWidget(btnSearch, 1, 8, Qt::AlignLeft);
+    btnSearch = AddSearchButton(g, 1, 8, Qt::AlignLeft);
 
     m_view = AddResultView(this, "tlProjectSum");
     m_view->setToolTip(QStringLiteral("右击查看详细分析"));
@@ -116,26 +65,16 @@ TCostAnalysisProjectSumForm::TCostAnalysisProjectSumForm(QWidget *parent) : TMod
     tlProjectSum->OnDblClick = [this](TdxTreeList *) { GuardUi([this] { OpenModuleOfCell(); }); };
 }
 
-void TCostAnalysisProjectSumForm::SetManager(shell::TWorkspaceManager *manager)
+void TCostAnalysisProjectSumForm::BindGrid(TCostAnalysisMan &man)
 {
-    TModuleForm::SetManager(manager);
-    if (TCostAnalysisMan *man = CostMan())
-        man->BindProjectSumGrid(tlProjectSum);
-}
-
-TCostAnalysisMan *TCostAnalysisProjectSumForm::CostMan() const
-{
-    return qobject_cast<TCostAnalysisMan *>(Manager());
+    man.BindProjectSumGrid(tlProjectSum);
 }
 
 TSearchRec TCostAnalysisProjectSumForm::Criteria() const
 {
     TSearchRec search;
-    m_project->Fill(search);
-    if (ckbDate->isChecked()) {
-        search.BeginDate = dtpBeginDate->date();
-        search.EndDate = dtpEndDate->date();
-    }
+    FillProject(*m_project, search);
+    FillPeriod(ckbDate, dtpBeginDate, dtpEndDate, search);
     return search;
 }
 

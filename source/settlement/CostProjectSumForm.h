@@ -4,9 +4,8 @@
 // category analysis or the per-material analysis of the row's project; a double-click on an amount column opens
 // the document module of that kind on the row's project. The grid's popup exports it to Excel.
 #include "settlement/CostAnalysisMan.h"
+#include "settlement/CostCriteria.h"
 #include "shell/WorkspaceModule.h"
-
-#include <functional>
 
 class QAction;
 class QCheckBox;
@@ -23,39 +22,11 @@ class TdxTreeListView;
 
 namespace senvara::settlement {
 
-// The project criterion of the cost windows: "项目名称：" and its picker button (TCostAnalysisMan::PickProject) in
-// three cells of the criteria panel. The picked project's number and ID are kept until the user types over its name.
-class TCostProjectBox : public QObject {
-    Q_OBJECT
-public:
-    TCostProjectBox(QGridLayout *layout, int row, int column, std::function<TCostAnalysisMan *()> man);
-    QLineEdit *Edit() const { return m_edit; }
-    QPushButton *Button() const { return m_button; }
-    // Shows the project as picked.
-    void Set(const QString &id, const QString &number, const QString &name);
-    // Runs the picker; true when a project came back.
-    bool Pick();
-    // The picked project into the criteria (number, ID and name; all blank without one).
-    void Fill(TSearchRec &search) const;
-
-private:
-    std::function<TCostAnalysisMan *()> m_man;
-    QLineEdit *m_edit = nullptr;
-    QPushButton *m_button = nullptr;
-    QString m_number, m_id;
-};
-
-class TCostAnalysisProjectSumForm : public shell::TModuleForm {
+class TCostAnalysisProjectSumForm : public TCostForm {
     Q_OBJECT
 public:
     explicit TCostAnalysisProjectSumForm(QWidget *parent = nullptr);
 
-    // Keeps the engine and binds the summary grid to it.
-    void SetManager(shell::TWorkspaceManager *manager) override;
-    TCostAnalysisMan *CostMan() const;
-
-    QLineEdit *edtProName = nullptr; // 项目名称
-    QPushButton *btnGetProject = nullptr;
     QDateEdit *dtpBeginDate = nullptr; // 起始时间
     QDateEdit *dtpEndDate = nullptr;   // 终止时间
     QCheckBox *ckbDate = nullptr;      // the period on
@@ -78,10 +49,12 @@ public:
     // The document kind (shell::TDocumentKind) a column opens; -1 for the others.
     static int DocumentKindOfColumn(int column);
 
+protected:
+    void BindGrid(TCostAnalysisMan &man) override;
+
 private:
     TSearchRec RowRecord() const;
 
-    TCostProjectBox *m_project = nullptr;
     platform::TdxTreeListView *m_view = nullptr;
 };
 

@@ -4,7 +4,7 @@
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "purchase/PurchaseQuery.h"
-#include "settlement/CostProjectSumForm.h"
+#include "settlement/CostCriteria.h"
 #include "toolkit/GridSetup.h"
 
 #include <QDateEdit>
@@ -168,11 +168,11 @@ QList<TFigureRow> ReadMaterialCosts(db::TIntfDbOp *db, const QStringList &proNos
         filter);
 }
 
-TMaterialCostsForm::TMaterialCostsForm(QWidget *parent) : TModuleForm(parent)
+TMaterialCostsForm::TMaterialCostsForm(QWidget *parent) : TCostForm(parent)
 {
     setObjectName(QStringLiteral("MaterialCostsForm"));
     setWindowTitle(QStringLiteral("材料成本"));
-    QGridLayout *g = AddCriteriaPanel(this, "pnlTop", QStringLiteral("材料成本"));
+    QGridLayout *g = AddCostCriteria(QStringLiteral("材料成本"), 0);
     QWidget *panel = g->parentWidget();
     const auto edit = [&](int row, int column, const char *caption, const char *name, QLineEdit *&box,
                           QPushButton **button, const char *buttonName) {
@@ -187,9 +187,6 @@ TMaterialCostsForm::TMaterialCostsForm(QWidget *parent) : TModuleForm(parent)
             g->addWidget(*button, row, column + 2);
         }
     };
-    m_project = new TCostProjectBox(g, 1, 0, [this] { return CostMan(); });
-    edtProName = m_project->Edit();
-    btnGetProject = m_project->Button();
     edit(1, 3, "材料编号：", "edtResNo", edtResNo, nullptr, nullptr);
     edit(1, 5, "材料类别：", "edtResType", edtResType, nullptr, nullptr);
     edit(2, 0, "材料名称：", "edtResName", edtResName, nullptr, nullptr);
@@ -211,9 +208,7 @@ TMaterialCostsForm::TMaterialCostsForm(QWidget *parent) : TModuleForm(parent)
     maker->addWidget(btnOpUser);
     g->addLayout(maker, 3, 4);
     edit(3, 5, "仓库名称：", "edtLibName", edtLibName, &btnGetLib, "btnGetLib");
-    btnSearch = new QPushButton(QStringLiteral("查询"), panel);
-    btnSearch->setObjectName(QStringLiteral("btnSearch"));
-    g->addWidget(btnSearch, 3, 8, Qt::AlignLeft);
+    btnSearch = AddSearchButton(g, 3, 8, Qt::AlignLeft);
 
     pgcClient = new QTabWidget(this);
     pgcClient->setObjectName(QStringLiteral("pgcClient"));
@@ -285,18 +280,11 @@ TMaterialCostsForm::TMaterialCostsForm(QWidget *parent) : TModuleForm(parent)
     tlResType->OnDblClick = [this](TdxTreeList *) { GuardUi([this] { OpenCategoryRow(); }); };
 }
 
-TCostAnalysisMan *TMaterialCostsForm::CostMan() const
-{
-    return qobject_cast<TCostAnalysisMan *>(Manager());
-}
-
 TSearchRec TMaterialCostsForm::Criteria() const
 {
     TSearchRec search;
-    m_project->Fill(search);
-    search.MaterialName = edtResName->text().trimmed();
-    search.MaterialType = edtResType->text().trimmed();
-    search.MaterialNo = edtResNo->text().trimmed();
+    FillProject(*m_project, search);
+    FillMaterialTexts(edtResNo, edtResName, edtResType, search);
     search.HandlerName = edtHandled->text().trimmed();
     search.MakerName = edtOpUser->text().trimmed();
     search.DepotNo = m_libNo;

@@ -11,6 +11,7 @@
 // documents (counts: to counts of that depot); the handler and maker narrow the per-material view only. Periods are
 // whole days (from the first day's 00:00 to before the day after the last).
 #include "settlement/CostAnalysisMan.h"
+#include "settlement/CostCriteria.h"
 #include "settlement/SettlementQuery.h"
 #include "shell/WorkspaceModule.h"
 
@@ -28,8 +29,6 @@ class TdxTreeListView;
 } // namespace senvara::platform
 
 namespace senvara::settlement {
-
-class TCostProjectBox;
 
 // The per-material grid's columns.
 enum TMaterialCostColumn : int {
@@ -84,15 +83,11 @@ QList<TCategoryCostRow> ReadCategoryMaterialCosts(db::TIntfDbOp *db, const QStri
 // material number.
 QList<TFigureRow> ReadMaterialCosts(db::TIntfDbOp *db, const QStringList &proNos, const TSearchRec &search);
 
-class TMaterialCostsForm : public shell::TModuleForm {
+class TMaterialCostsForm : public TCostForm {
     Q_OBJECT
 public:
     explicit TMaterialCostsForm(QWidget *parent = nullptr);
 
-    TCostAnalysisMan *CostMan() const;
-
-    QLineEdit *edtProName = nullptr; // 项目名称
-    QPushButton *btnGetProject = nullptr;
     QLineEdit *edtResNo = nullptr;   // 材料编号
     QLineEdit *edtResType = nullptr; // 材料类别
     QDateEdit *dtpBeginDate = nullptr;
@@ -127,7 +122,6 @@ private:
     // The projects of the criteria: the picked one (when the user may see it) or every project the user may see.
     QList<TCostProject> CollectProjects(const TSearchRec &search) const;
 
-    TCostProjectBox *m_project = nullptr;
     platform::TdxTreeListView *m_views[3] = {};
     QString m_libNo;
 };

@@ -46,6 +46,19 @@ TPickedBox::TPickedBox(TPicks picks, shell::TModuleForm *form, QGridLayout *layo
                        const char *caption, const char *editName, const char *buttonName)
     : QObject(layout->parentWidget()), m_picks(picks), m_form(form)
 {
+    AddTo(layout, row, column, caption, editName, buttonName);
+}
+
+TPickedBox::TPickedBox(TPicker picker, QGridLayout *layout, int row, int column, const char *caption,
+                       const char *editName, const char *buttonName)
+    : QObject(layout->parentWidget()), m_picker(std::move(picker))
+{
+    AddTo(layout, row, column, caption, editName, buttonName);
+}
+
+void TPickedBox::AddTo(QGridLayout *layout, int row, int column, const char *caption, const char *editName,
+                       const char *buttonName)
+{
     QWidget *parent = layout->parentWidget();
     m_edit = new QLineEdit(parent);
     m_edit->setObjectName(QLatin1String(editName));
@@ -56,7 +69,10 @@ TPickedBox::TPickedBox(TPicks picks, shell::TModuleForm *form, QGridLayout *layo
     layout->addWidget(m_edit, row, column + 1);
     layout->addWidget(m_button, row, column + 2);
     // what the user types is no picked record
-    connect(m_edit, &QLineEdit::textEdited, this, [this] { m_number.clear(); });
+    connect(m_edit, &QLineEdit::textEdited, this, [this] {
+        m_number.clear();
+        m_id.clear();
+    });
     connect(m_button, &QPushButton::clicked, this, Guarded([this] { Pick(); }));
 }
 
@@ -65,18 +81,28 @@ QString TPickedBox::Name() const
     return m_number.isEmpty() ? QString() : m_edit->text();
 }
 
+void TPickedBox::Set(const QString &id, const QString &number, const QString &name)
+{
+    m_edit->setText(name);
+    m_number = number.trimmed();
+    m_id = m_number.isEmpty() ? QString() : id.trimmed();
+}
+
 bool TPickedBox::Pick()
 {
-    shell::TDocumentMan *workspace = m_form->Workspace();
-    QString number, name;
-    if (!workspace)
-        return false;
-    const bool picked =
-        m_picks == TPicks::Project ? workspace->PickProject(number, name) : workspace->PickDepot(number, name);
+    QString id, number, name;
+    bool picked = false;
+    if (m_picker) {
+        picked = m_picker(id, number, name);
+    } else {
+        shell::TDocumentMan *workspace = m_form ? m_form->Workspace() : nullptr;
+        if (!workspace)
+            return false;
+        picked = m_picks == TPicks::Project ? workspace->PickProject(number, name) : workspace->PickDepot(number, name);
+    }
     if (!picked || number.trimmed().isEmpty())
         return false;
-    m_number = number.trimmed();
-    m_edit->setText(name);
+    Set(id, number, name);
     return true;
 }
 

@@ -35,31 +35,44 @@ QGridLayout *AddCriteriaPanel(QWidget *form, const char *panelName, const QStrin
 // The result grid below it (purchase::QueryView), taking the rest of the form's height.
 platform::TdxTreeListView *AddResultView(QWidget *form, const char *name);
 
-// A box filled by its picker button, the workspace's project or depot picker: the picker puts the record's name
-// into the box and keeps its number; the user's own typing in the box drops the number (the box then names nothing
-// the query can use).
+// A box filled by its picker button, the workspace's project or depot picker or a picker of the box's own: the
+// picker puts the record's name into the box and keeps its number (and its ID, where the picker gives one); the
+// user's own typing in the box drops them (the box then names nothing the query can use).
 class TPickedBox : public QObject {
     Q_OBJECT
 public:
     enum class TPicks { Project, Depot };
+    // A picker of the box's own: the record's ID, number and name; true when one came back.
+    using TPicker = std::function<bool(QString &id, QString &number, QString &name)>;
     // Adds "caption" and the box with its "..." button to the panel's layout from column on (three cells).
     TPickedBox(TPicks picks, shell::TModuleForm *form, QGridLayout *layout, int row, int column, const char *caption,
                const char *editName, const char *buttonName);
+    // The same, picking through picker.
+    TPickedBox(TPicker picker, QGridLayout *layout, int row, int column, const char *caption, const char *editName,
+               const char *buttonName);
 
     QLineEdit *Edit() const { return m_edit; }
     QPushButton *Button() const { return m_button; }
     // The picked record's number and name (blank when none is picked or the user typed over its name).
     QString Number() const { return m_number; }
     QString Name() const;
+    // The picked record's ID (blank as the number is, and where the picker gives none).
+    QString Id() const { return m_id; }
+    // Shows the record as picked (all blank: none picked).
+    void Set(const QString &id, const QString &number, const QString &name);
     // Runs the picker; true when a record came back.
     bool Pick();
 
 private:
-    TPicks m_picks;
-    shell::TModuleForm *m_form;
+    void AddTo(QGridLayout *layout, int row, int column, const char *caption, const char *editName,
+               const char *buttonName);
+
+    TPicks m_picks = TPicks::Project;
+    shell::TModuleForm *m_form = nullptr;
+    TPicker m_picker;
     QLineEdit *m_edit = nullptr;
     QPushButton *m_button = nullptr;
-    QString m_number;
+    QString m_number, m_id;
 };
 
 // A labelled date picker ("yyyy-MM-dd", with its calendar) in the layout's two cells from column on.
