@@ -29,6 +29,7 @@
 #   tab-budgetreal.png 材料预算实况表 after 查询, over two budget plans of the demo purchase chain
 #   tab-reqcompare.png 申请采购对比预算 (its 查询 asks for a project first)
 #   tab-settlequery.png 材料结算查询 (its 查询 asks for a project first)   tab-consume.png 工程耗料查询
+#   tab-mattype.png    材料大类成本分析, opened on the demo project and searched at once
 # Needs: xvfb, openbox, imagemagick (import), x11-utils, python3, fonts-wqy-microhei.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -336,6 +337,7 @@ shoot tab-budgetreal.png "tab:材料预算实况表>查询" "澄翊建设施工�
 shoot tab-reqcompare.png "tab:申请采购对比预算>查询" "提示" 3
 shoot tab-settlequery.png "tab:材料结算查询>查询" "提示" 3
 shoot tab-consume.png "tab:工程耗料查询" "澄翊建设施工材料管理系统"
+shoot tab-mattype.png "tab:材料大类成本分析" "澄翊建设施工材料管理系统" 4
 stop_display
 start_display 960x720
 shoot main-narrow.png "page:系统设置" "澄翊建设施工材料管理系统"

@@ -13,13 +13,19 @@
 //         stock, each read forward-only
 // After the first run every row's figures are compared with the ones the yardstick's sums give.
 //   build/bench/settlement/bench_settlement --benchmark_counters_tabular=true
-// Target: ratio <= 2.
+// Target: ratio <= 2. A second case puts the per-material cost analysis of the same tree beside its yardstick (see
+// there).
 #include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/IoTable.h"
 #include "basedata/materials/ResourceTable.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "platform/core/AppDir.h"
 #include "platform/data/SqlDialect.h"
+#include "purchase/BudgetPlanTables.h"
+#include "purchase/PurchaseContractTables.h"
+#include "purchase/PurchasePlanTables.h"
+#include "purchase/PurchaseRequisitionTables.h"
+#include "settlement/CostAnalysisMan.h"
 #include "settlement/MonthlyMan.h"
 #include "settlement/StockTerms.h"
 #include "stock/count/CountTables.h"
@@ -39,6 +45,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <functional>
 #include <random>
 
 using namespace senvara;
@@ -287,10 +294,9 @@ const TRawSource kRawSources[] = {
      "CASE WHEN B.INVENTORYNUM>B.STOCKNUM THEN B.INVENTORYNUM-B.STOCKNUM ELSE 0 END*B.AVGPRICE"},
 };
 
-TTermSums RawSums(db::TInstAdoOp &op)
+// The tree, walked in the client: the project numbered kProject and every enabled project below it, each met once.
+QStringList RawTree(QSqlDatabase &db)
 {
-    QSqlDatabase db = op.Database();
-    // the tree, walked in the client: every enabled project below the chosen one, each met once
     QHash<QString, QStringList> children;
     QHash<QString, QString> numberOf;
     QString root;
@@ -313,6 +319,13 @@ TTermSums RawSums(db::TInstAdoOp &op)
                 walk << child;
                 projects << numberOf.value(child);
             }
+    return projects;
+}
+
+TTermSums RawSums(db::TInstAdoOp &op)
+{
+    QSqlDatabase db = op.Database();
+    const QStringList projects = RawTree(db);
     QStringList marks;
     for (int i = 0; i < projects.size(); ++i)
         marks << QStringLiteral("?");
@@ -427,6 +440,36 @@ QString Difference(const QList<TSettlementRow> &rows, const TTermSums &raw)
     return {};
 }
 
+// Runs ours beside the yardstick on the filled database; the first results are compared (difference: empty when
+// both hold the same), then the times and the number of materials (count) reported.
+template <class Result, class Raw, class Ours, class Yardstick, class Difference, class Count>
+void SideBySideOnTree(benchmark::State &state, BenchDb &b, Ours ours, Yardstick yardstick, Difference difference,
+                      Count count)
+{
+    benchsupport::TSideBySide times;
+    bool compared = false;
+    int materials = 0;
+    for (auto _ : state) {
+        Result o;
+        Raw r;
+        times.Run([&] { o = ours(b.op); }, [&] { r = yardstick(b.op); });
+        if (!compared) {
+            state.PauseTiming();
+            const QString different = difference(o, r);
+            materials = count(o);
+            state.ResumeTiming();
+            if (!different.isEmpty()) {
+                state.SkipWithError(
+                    QString(QStringLiteral("the yardstick differs: ") + different).toStdString().c_str());
+                break;
+            }
+            compared = true;
+        }
+    }
+    times.Report(state, benchsupport::TRatioBy::Wall); // the database's work counts
+    state.counters["materials"] = materials;
+}
+
 void BM_ProjectSettlement(benchmark::State &state)
 {
     BenchDb b;
@@ -434,31 +477,208 @@ void BM_ProjectSettlement(benchmark::State &state)
         state.SkipWithError(b.error.toStdString().c_str());
         return;
     }
-    benchsupport::TSideBySide times;
-    bool compared = false;
-    int materials = 0;
-    for (auto _ : state) {
-        QList<TSettlementRow> ours;
-        TTermSums raw;
-        times.Run([&] { ours = OurSettlement(b.op); }, [&] { raw = RawSums(b.op); });
-        if (!compared) {
-            state.PauseTiming();
-            const QString difference = Difference(ours, raw);
-            materials = int(ours.size());
-            state.ResumeTiming();
-            if (!difference.isEmpty()) {
-                state.SkipWithError(
-                    QString(QStringLiteral("the yardstick differs: ") + difference).toStdString().c_str());
-                break;
-            }
-            compared = true;
-        }
-    }
-    times.Report(state, benchsupport::TRatioBy::Wall); // the database's work counts
+    SideBySideOnTree<QList<TSettlementRow>, TTermSums>(state, b, OurSettlement, RawSums, Difference,
+                                                       [](const QList<TSettlementRow> &rows) { return rows.size(); });
     state.counters["lines"] = double(kDocuments) * kLinesPerDocument;
-    state.counters["materials"] = materials;
 }
 BENCHMARK(BM_ProjectSettlement)->Arg(0)->Arg(1)->ArgNames({"pg"})->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// ---- the per-material cost analysis over the same tree ----
+// The project's stock documents above plus its purchase chain: 2,000 budget plans, requisitions, purchase plans
+// and contracts of 20 lines each in the tree (100 of each kind in the other project, never counted); the library's
+// 5,000 materials are the settlement's.
+//   ours: ReadCostMaterials of the tree without a period: the projects covered, one read of the chain's sums, one
+//         of the stock terms (every term, the batch stock and the returns' discounts), the library texts, the rows
+//   raw:  the tree walked in the client, one hand-written grouped statement per chain kind and per stock term,
+//         one for the returns' discounts, one for the batch stock and one for the library texts
+// After the first run every figure is compared material by material.
+
+constexpr int kChainDocuments = 2000;
+
+struct TRawChain {
+    const char *header, *lines, *key, *qty, *amount;
+    TCostMaterialColumn q, a;
+};
+const TRawChain kRawChain[] = {
+    {"tbBudgetPlan", "tbBudgetPlanDetail", "PLANNO", "B.QUANTITY", "B.QUANTITY*B.PRICE", cmBudgetQty, cmBudgetTotal},
+    {"tbPurchaseRequisition", "tbPurchaseRequisitionDetail", "RECNO", "B.QUANTITY", "0", cmReqQty, cmColumnCount},
+    {"tbPurchasePlan", "tbPurchasePlanDetail", "PLANNO", "B.QUANTITY", "B.QUANTITY*B.PRICE", cmPurQty, cmPurTotal},
+    {"tbPurchaseContract", "tbPurchaseContractDetail", "CONTRACTNO", "B.QUANTITY", "B.QUANTITY*B.PRICE", cmContractQty,
+     cmContractTotal},
+};
+// Where a stock term goes (Shortage and Overage both into the count, with their signs).
+struct TRawTermColumn {
+    TStockTerm term;
+    TCostMaterialColumn q, a;
+    double sign;
+};
+const TRawTermColumn kRawTermColumns[] = {
+    {TStockTerm::StockIn, cmInLibQty, cmInLibTotal, 1},   {TStockTerm::ReturnToSupplier, cmReturnQty, cmReturnTotal, 1},
+    {TStockTerm::Issue, cmOutLibQty, cmOutLibTotal, 1},   {TStockTerm::ReturnToStore, cmBackQty, cmBackTotal, 1},
+    {TStockTerm::TransferIn, cmInQty, cmInTotal, 1},      {TStockTerm::TransferOut, cmOutQty, cmOutTotal, 1},
+    {TStockTerm::Loss, cmLossQty, cmLossTotal, 1},        {TStockTerm::Registration, cmMatRegQty, cmMatRegTotal, 1},
+    {TStockTerm::Shortage, cmCheckQty, cmCheckTotal, -1}, {TStockTerm::Overage, cmCheckQty, cmCheckTotal, 1},
+};
+
+bool FillCostTables(BenchDb &b, bool postgres)
+{
+    const QList<std::function<std::unique_ptr<db::TIoDataTable>()>> tables = {
+        [&b] { return db::TIoTable::Create<purchase::TBudgetPlanTable>(&b.op); },
+        [&b] { return db::TIoTable::Create<purchase::TBudgetPlanDetailTable>(&b.op); },
+        [&b] { return db::TIoTable::Create<purchase::TPurchaseRequisitionTable>(&b.op); },
+        [&b] { return db::TIoTable::Create<purchase::TPurchaseRequisitionDetailTable>(&b.op); },
+        [&b] { return db::TIoTable::Create<purchase::TPurChasePlanTable>(&b.op); },
+        [&b] { return db::TIoTable::Create<purchase::TPurchasePlanDetailTable>(&b.op); },
+        [&b] { return db::TIoTable::Create<purchase::TPurchaseContractTable>(&b.op); },
+        [&b] { return db::TIoTable::Create<purchase::TPurchaseContractDetailTable>(&b.op); },
+    };
+    for (const auto &make : tables)
+        make()->EnsureSchema();
+    const auto ins = [&b](const QString &sql, int columns) {
+        return BenchDb::TInsert{&b, QStringLiteral("INSERT INTO ") + sql, columns, {}};
+    };
+    b.op.BeginTrans();
+    for (const TRawChain &k : kRawChain) {
+        const bool requisition = QLatin1String(k.amount) == QLatin1String("0");
+        BenchDb::TInsert headers =
+            ins(QStringLiteral("%1 (ID,%2,PRONO)").arg(QLatin1String(k.header), QLatin1String(k.key)), 3);
+        // a requisition line carries no price: its fifth value is the line's place
+        BenchDb::TInsert lines = ins(QStringLiteral("%1 (ID,%2,RESID,QUANTITY,%3)")
+                                         .arg(QLatin1String(k.lines), QLatin1String(k.key),
+                                              requisition ? QStringLiteral("SEQ") : QStringLiteral("PRICE")),
+                                     5);
+        for (int d = 0; d < kChainDocuments + kChainDocuments / 20; ++d) {
+            const QString no = QStringLiteral("%1-%2").arg(QLatin1String(k.key)).arg(d);
+            const QString proNo = d >= kChainDocuments ? kOther : (d % 10 < 7 ? kProject : kSub);
+            headers.Row({QString::number(++b.id), no, proNo});
+            for (int i = 0; i < kLinesPerDocument; ++i)
+                lines.Row({QString::number(++b.id), no,
+                           QStringLiteral("R%1").arg(b.rng() % kMaterials, 5, 10, QLatin1Char('0')),
+                           double(1 + b.rng() % 50),
+                           requisition ? QVariant(i) : QVariant(double(1 + b.rng() % 200) / 4)});
+        }
+        headers.Flush();
+        lines.Flush();
+    }
+    if (!b.op.CommitTrans())
+        b.error = QStringLiteral("commit failed");
+    if (postgres)
+        b.op.ExecSQL(QStringLiteral("ANALYZE"), true);
+    return b.error.isEmpty();
+}
+
+TSearchRec CostSearch()
+{
+    TSearchRec search;
+    search.ProjectID = QStringLiteral("I0");
+    search.ProjectNo = kProject;
+    return search;
+}
+
+QList<TCostMaterialRow> OurCosts(db::TInstAdoOp &op)
+{
+    // a viewer who sees every project
+    const TProjectViewer viewer{QStringLiteral("admin"), QStringLiteral("1695;")};
+    return ReadCostMaterials(&op, CostProjectNumbers(CostProjects(&op, CostSearch(), viewer)), CostSearch());
+}
+
+using TRawCosts = QHash<QString, std::array<double, cmColumnCount>>;
+
+TRawCosts RawCosts(db::TInstAdoOp &op)
+{
+    QSqlDatabase db = op.Database();
+    const QStringList projects = RawTree(db);
+    QStringList marks;
+    QVariantList params;
+    for (const QString &p : projects) {
+        marks << QStringLiteral("?");
+        params << p;
+    }
+    const QString in = marks.join(QLatin1Char(','));
+    TRawCosts costs;
+    const auto add = [&costs](const QString &resId, TCostMaterialColumn c, double v) {
+        if (c != cmColumnCount)
+            costs[resId][c] += v;
+    };
+    for (const TRawChain &k : kRawChain)
+        benchsupport::RawRows(db,
+                              QStringLiteral("SELECT B.RESID,SUM(%1),SUM(%2) FROM %3 A JOIN %4 B ON B.%5=A.%5 WHERE "
+                                             "A.PRONO IN (%6) GROUP BY B.RESID")
+                                  .arg(QLatin1String(k.qty), QLatin1String(k.amount), QLatin1String(k.header),
+                                       QLatin1String(k.lines), QLatin1String(k.key), in),
+                              params, [&](QSqlQuery &q) {
+                                  add(q.value(0).toString(), k.q, q.value(1).toDouble());
+                                  add(q.value(0).toString(), k.a, q.value(2).toDouble());
+                              });
+    for (const TRawSource &s : kRawSources) {
+        double sign = 1;
+        TCostMaterialColumn qc = cmColumnCount, ac = cmColumnCount;
+        for (const TRawTermColumn &c : kRawTermColumns)
+            if (c.term == s.term)
+                qc = c.q, ac = c.a, sign = c.sign;
+        benchsupport::RawRows(db,
+                              QStringLiteral("SELECT B.RESID,SUM(%1),SUM(%2) FROM %3 WHERE %4 AND %5 IN (%6) GROUP BY "
+                                             "B.RESID")
+                                  .arg(QLatin1String(s.qty), QLatin1String(s.amount), QLatin1String(s.from),
+                                       QLatin1String(s.where), QLatin1String(s.project), in),
+                              params, [&](QSqlQuery &q) {
+                                  add(q.value(0).toString(), qc, sign * q.value(1).toDouble());
+                                  add(q.value(0).toString(), ac, sign * q.value(2).toDouble());
+                              });
+    }
+    benchsupport::RawRows(db,
+                          QStringLiteral("SELECT B.RESID,SUM(B.QUANTITY*B.PRICE*(1-COALESCE(B.DISCOUNT,1))) FROM "
+                                         "tbInLib A JOIN tbInLibDetail B ON B.INLIBNO=A.INLIBNO WHERE A.KIND=2 AND "
+                                         "A.PRONO IN (%1) GROUP BY B.RESID")
+                              .arg(in),
+                          params,
+                          [&](QSqlQuery &q) { add(q.value(0).toString(), cmReturnZkTotal, q.value(1).toDouble()); });
+    benchsupport::RawRows(db,
+                          QStringLiteral("SELECT RESID,SUM(QUANTITY),SUM(QUANTITY*PRICE) FROM tbBatchStock WHERE "
+                                         "QUANTITY<>0 AND PRONO IN (%1) GROUP BY RESID")
+                              .arg(in),
+                          params, [&](QSqlQuery &q) {
+                              add(q.value(0).toString(), cmStockQty, q.value(1).toDouble());
+                              add(q.value(0).toString(), cmStockTotal, q.value(2).toDouble());
+                          });
+    // the library texts, as a plain reader takes them
+    int texts = 0;
+    benchsupport::RawRows(db, QStringLiteral("SELECT ID,RESNO,NAME,SPEC,UNT,RESTYPE FROM tbResource"), {},
+                          [&texts](QSqlQuery &) { ++texts; });
+    return costs;
+}
+
+QString CostDifference(const QList<TCostMaterialRow> &ours, const TRawCosts &raw)
+{
+    if (ours.isEmpty())
+        return QStringLiteral("no rows");
+    for (const TCostMaterialRow &row : ours) {
+        const auto it = raw.constFind(row.ResID);
+        if (it == raw.cend())
+            return row.ResID + QStringLiteral(" not in the yardstick");
+        for (int c = cmBudgetQty; c <= cmStockTotal; ++c)
+            if (!Near(row.Values[c], (*it)[size_t(c)]))
+                return QStringLiteral("%1 column %2: %3 against %4")
+                    .arg(row.ResID)
+                    .arg(c)
+                    .arg(row.Values[c])
+                    .arg((*it)[size_t(c)]);
+    }
+    return {};
+}
+
+void BM_CostMaterials(benchmark::State &state)
+{
+    BenchDb b;
+    if (!b.Start(state.range(0) == 1) || !FillCostTables(b, state.range(0) == 1)) {
+        state.SkipWithError(b.error.toStdString().c_str());
+        return;
+    }
+    SideBySideOnTree<QList<TCostMaterialRow>, TRawCosts>(
+        state, b, OurCosts, RawCosts, CostDifference, [](const QList<TCostMaterialRow> &rows) { return rows.size(); });
+    state.counters["lines"] = double(kDocuments) * kLinesPerDocument + 4.0 * kChainDocuments * kLinesPerDocument;
+}
+BENCHMARK(BM_CostMaterials)->Arg(0)->Arg(1)->ArgNames({"pg"})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -20,6 +20,7 @@
 //                 QUANTITY*PRICE
 //   TransferOut   transfers out of the project (RECKIND 1) confirmed received by the other side
 //   Issued        issue (KIND 1) less returns to the store (KIND 2): QUANTITY; QUANTITY*PRICE
+#include <QDate>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -59,10 +60,16 @@ struct TSum {
 // What to read.
 struct TMaterialSumsQuery {
     QString ProNo;
-    bool SubProjects = true;      // the projects below ProNo too
-    QList<TSumKind> Kinds;        // the kinds wanted; nothing is read for the others
-    QString BudgetPlanNo;         // when not blank: Budget, BudgetAdded and Tender of this budget plan only
-    QString SupplierName;         // when not blank: Received of stock-ins with this supplier name only
+    bool SubProjects = true; // the projects below ProNo too
+    QStringList ProNos;      // when not empty: exactly these projects (ProNo and SubProjects are not used)
+    // When both are valid, only the lines of documents dated in the period (whole days: from Begin 00:00 to before
+    // the day after End) are summed; a material whose lines of a kind all lie outside it is still listed
+    // (Materials, Has), with that kind's sum 0 and not Any. Dates by kind: budget and purchase plan OPERATORDATE,
+    // requisition EDITDATE, contract CONTRACTDATE, stock-in INLIBDATE, transfers ALLOCATIONDATE, issues OUTLIBDATE.
+    QDate Begin, End;
+    QList<TSumKind> Kinds;         // the kinds wanted; nothing is read for the others
+    QString BudgetPlanNo;          // when not blank: Budget, BudgetAdded and Tender of this budget plan only
+    QString SupplierName;          // when not blank: Received of stock-ins with this supplier name only
     bool LimitToMaterials = false; // true: only the materials of ResIds (none read when it is empty)
     QStringList ResIds;
 };
@@ -83,6 +90,8 @@ public:
     int Count() const { return int(m_sums.size()); }
 
     void Add(const QString &resId, TSumKind kind, double qty, double amount);
+    // Lists the material without a sum (a dated read: lines only outside the period).
+    void Note(const QString &resId);
 
 private:
     QHash<QString, std::array<TSum, kSumKindCount>> m_sums;
@@ -100,22 +109,35 @@ struct TProjectScope {
     QVariantList Params;
 };
 TProjectScope ProjectScope(const QString &proNo, bool subProjects, const QString &name = QStringLiteral("SCOPE"));
+// The same for a list of projects taken as they are (blank numbers dropped; no number: a table without rows).
+TProjectScope ProjectListScope(const QStringList &proNos, const QString &name = QStringLiteral("SCOPE"));
 
 // The key under which a material's sums stand.
-inline QString SumKey(const QString &resId) { return resId.trimmed().toUpper(); }
+inline QString SumKey(const QString &resId)
+{
+    return resId.trimmed().toUpper();
+}
 
 // ---- the split per document, and the library texts of the materials read ----
 
 // The sums of one kind per document of the scope (key: the document's number, trimmed), each document's lines per
 // material: e.g. every budget plan of the project with its materials. The query's project, scope, BudgetPlanNo and
-// SupplierName count as in ReadMaterialSums; its kinds and materials are not used. One statement. Throws
+// SupplierName count as in ReadMaterialSums; its kinds, materials and period are not used. One statement. Throws
 // db::EDatabaseError.
 QHash<QString, TMaterialSums> ReadMaterialSumsPerDocument(db::TIntfDbOp *db, const TMaterialSumsQuery &query,
                                                           TSumKind kind);
 
+// The sums of the kinds per project (key: the document's project number, trimmed), each project's lines by
+// themselves: the query's projects (ProNo with its scope, or ProNos), or every project when both are blank; its
+// kinds, budget plan and supplier count as in ReadMaterialSums, its materials are not used; with a period only the
+// lines of documents dated in it are read (nothing lists a material otherwise); a kind whose tables the database
+// does not have yet holds nothing. One statement. Throws db::EDatabaseError.
+QHash<QString, TMaterialSums> ReadMaterialSumsPerProject(db::TIntfDbOp *db, const TMaterialSumsQuery &query);
+
 // What the library says of a material.
 struct TSumMaterial {
     QString ID, ResNo, Name, Spec, Unt, ResType;
+    QString ResIndexID; // its node of the category tree (tbResIndex.ID)
 };
 
 // Which library texts a material must show: each text, when not blank (trimmed), on the number, name or category.

@@ -1,6 +1,11 @@
 #include "settlement/SettlementModule.h"
 
+#include "settlement/CostAnalysisMan.h"
+#include "settlement/CostAnalysisMatDetailForm.h"
+#include "settlement/CostAnalysisMatTypeForm.h"
+#include "settlement/CostProjectSumForm.h"
 #include "settlement/MatSettleQueryForm.h"
+#include "settlement/MaterialCostsForm.h"
 #include "settlement/MonthlyMan.h"
 #include "settlement/MonthlySettlementForm.h"
 #include "settlement/PriceAnalysisForm.h"
@@ -28,6 +33,21 @@ void RegisterModule()
     // the unit price analysis (bound to the workspace itself)
     RegisterModuleForm(QStringLiteral("TPriceAnalysisForm"),
                        [](TDocumentMan &) { return std::make_unique<TPriceAnalysisForm>(); });
+    // the cost analysis engine, shared by the cost analysis forms and the material cost form
+    RegisterWorkspaceManager(TManagerId::CostAnalysis,
+                             [](TDocumentMan &ws) { return std::make_unique<TCostAnalysisMan>(ws); });
+    // the category cost analysis "材料大类成本分析", on the cost analysis engine
+    RegisterModuleForm(QStringLiteral("TCostAnalysisMatTypeForm"),
+                       [](TDocumentMan &) { return std::make_unique<TCostAnalysisMatTypeForm>(); });
+    // the company project cost summary "公司工程成本汇总", on the cost analysis engine
+    RegisterModuleForm(QStringLiteral("TCostAnalysisProjectSumForm"),
+                       [](TDocumentMan &) { return std::make_unique<TCostAnalysisProjectSumForm>(); });
+    // the material costs "材料成本查询", on the cost analysis engine
+    RegisterModuleForm(QStringLiteral("TMaterialCostsForm"),
+                       [](TDocumentMan &) { return std::make_unique<TMaterialCostsForm>(); });
+    // "材料成本分析明细", on the cost analysis engine
+    RegisterModuleForm(QStringLiteral("TCostAnalysisMatDetailForm"),
+                       [](TDocumentMan &) { return std::make_unique<TCostAnalysisMatDetailForm>(); });
 }
 
 void UnregisterModule()
@@ -38,6 +58,11 @@ void UnregisterModule()
     UnregisterModuleForm(QStringLiteral("TMatSettleQueryForm"));
     UnregisterModuleForm(QStringLiteral("TProMatConsumeForm"));
     UnregisterModuleForm(QStringLiteral("TPriceAnalysisForm"));
+    UnregisterWorkspaceManager(TManagerId::CostAnalysis);
+    UnregisterModuleForm(QStringLiteral("TCostAnalysisMatTypeForm"));
+    UnregisterModuleForm(QStringLiteral("TCostAnalysisProjectSumForm"));
+    UnregisterModuleForm(QStringLiteral("TMaterialCostsForm"));
+    UnregisterModuleForm(QStringLiteral("TCostAnalysisMatDetailForm"));
 }
 
 } // namespace senvara::settlement

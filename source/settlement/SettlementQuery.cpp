@@ -64,6 +64,12 @@ TPickedBox::TPickedBox(TPicker picker, QGridLayout *layout, int row, int column,
                        const char *editName, const char *buttonName)
     : QObject(layout->parentWidget()), m_picker(std::move(picker))
 {
+    AddTo(layout, row, column, caption, editName, buttonName);
+}
+
+void TPickedBox::AddTo(QGridLayout *layout, int row, int column, const char *caption, const char *editName,
+                       const char *buttonName)
+{
     QWidget *parent = layout->parentWidget();
     m_edit = new QLineEdit(parent);
     m_edit->setObjectName(QLatin1String(editName));
@@ -87,15 +93,20 @@ QString TPickedBox::Name() const
     return m_number.isEmpty() ? QString() : m_edit->text();
 }
 
+void TPickedBox::Set(const QString &id, const QString &number, const QString &name)
+{
+    m_edit->setText(name);
+    m_number = number.trimmed();
+    m_id = m_number.isEmpty() ? QString() : id.trimmed();
+    m_name = m_number.isEmpty() ? QString() : name;
+}
+
 bool TPickedBox::Pick()
 {
     QString id, number, name;
     if (!m_picker(id, number, name))
         return false;
-    m_id = id;
-    m_number = number;
-    m_name = name;
-    m_edit->setText(name);
+    Set(id, number, name);
     return true;
 }
 

@@ -49,7 +49,7 @@ public:
     // workspace's pickers take no record without a number and keep the number trimmed.
     TPickedBox(TPicks picks, shell::TModuleForm *form, QGridLayout *layout, int row, int column, const char *caption,
                const char *editName, const char *buttonName);
-    // The same over the form's own picker; what it returns is kept as it stands.
+    // The same over the form's own picker; what it returns is kept, the number trimmed.
     TPickedBox(TPicker picker, QGridLayout *layout, int row, int column, const char *caption, const char *editName,
                const char *buttonName);
 
@@ -61,10 +61,15 @@ public:
     QString Number() const { return m_number; }
     QString Name() const;
     QString PickedName() const { return m_name; }
+    // Shows the record as picked (a blank number: none picked).
+    void Set(const QString &id, const QString &number, const QString &name);
     // Runs the picker; true when a record came back.
     bool Pick();
 
 private:
+    void AddTo(QGridLayout *layout, int row, int column, const char *caption, const char *editName,
+               const char *buttonName);
+
     TPicker m_picker;
     QLineEdit *m_edit = nullptr;
     QPushButton *m_button = nullptr;

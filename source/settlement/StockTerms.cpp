@@ -6,6 +6,7 @@
 #include "purchase/MaterialSums.h"
 
 #include <QDateTime>
+#include <functional>
 #include <memory>
 
 namespace senvara::settlement {
@@ -31,11 +32,11 @@ struct TTermRow {
 };
 
 // The quantity and amount of a plain document line.
-#define LINE_QTY "COALESCE(B.QUANTITY,0)"
-#define LINE_AMOUNT "COALESCE(B.QUANTITY,0)*COALESCE(B.PRICE,0)"
+#define LINE_QTY "COALESCE(B.QUANTITY,0.0)"
+#define LINE_AMOUNT "COALESCE(B.QUANTITY,0.0)*COALESCE(B.PRICE,0.0)"
 // What a count line counted less (shortage) or more (overage) than the book.
-#define COUNT_SHORT "CASE WHEN B.STOCKNUM>B.INVENTORYNUM THEN B.STOCKNUM-B.INVENTORYNUM ELSE 0 END"
-#define COUNT_OVER "CASE WHEN B.INVENTORYNUM>B.STOCKNUM THEN B.INVENTORYNUM-B.STOCKNUM ELSE 0 END"
+#define COUNT_SHORT "CASE WHEN B.STOCKNUM>B.INVENTORYNUM THEN B.STOCKNUM-B.INVENTORYNUM ELSE 0.0 END"
+#define COUNT_OVER "CASE WHEN B.INVENTORYNUM>B.STOCKNUM THEN B.INVENTORYNUM-B.STOCKNUM ELSE 0.0 END"
 
 // Every term as the ledger books it. Owner-supplied documents and the halves of a direct in-out pair are stored
 // with the KIND of their plain twins, so they count with them. A transfer in stands in stock once it is booked:
@@ -68,9 +69,9 @@ const TTermRow kTerms[] = {
     {TStockTerm::Registration, "tbInitStock", "tbInitStockDetail", "RECNO", "", "",
      "A.REGDATE", "B.LIBNO", "A.PRONO", LINE_QTY, LINE_AMOUNT},
     {TStockTerm::Shortage, "tbCheck", "tbCheckDetail", "CHECKNO", "", "",
-     "A.BEGINDATE", "A.LIBNO", "A.PRONO", COUNT_SHORT, "(" COUNT_SHORT ")*COALESCE(B.AVGPRICE,0)"},
+     "A.BEGINDATE", "A.LIBNO", "A.PRONO", COUNT_SHORT, "(" COUNT_SHORT ")*COALESCE(B.AVGPRICE,0.0)"},
     {TStockTerm::Overage, "tbCheck", "tbCheckDetail", "CHECKNO", "", "",
-     "A.BEGINDATE", "A.LIBNO", "A.PRONO", COUNT_OVER, "(" COUNT_OVER ")*COALESCE(B.AVGPRICE,0)"},
+     "A.BEGINDATE", "A.LIBNO", "A.PRONO", COUNT_OVER, "(" COUNT_OVER ")*COALESCE(B.AVGPRICE,0.0)"},
 };
 // clang-format on
 
@@ -79,17 +80,20 @@ const TTermRow kTerms[] = {
 #undef COUNT_SHORT
 #undef COUNT_OVER
 
-// The branch number of the batch stock (the terms use their own numbers).
+// The branch numbers of the batch stock and of the returns' discounts (the terms use their own numbers).
 constexpr int kStockBranch = -1;
+constexpr int kReturnDiscountBranch = -2;
 
 // The three windows side by side: quantity, amount and number of lines of Before, In and After, from a derived
 // table of the lines grouped by material and window (columns RESID, W 0/1/2, Q, A, N). Grouping first evaluates
 // each line's window and figures once, and the conditional sums then run over three rows per material at most.
 QString WindowColumns()
 {
+    // the figures' zeros are written 0.0: a result's column takes its type from the first row read, so a window
+    // without lines there must not make it an integer column that cuts the fractions of later rows
     QString columns;
     for (int w = 0; w < kTermWindowCount; ++w)
-        columns += QStringLiteral(",SUM(CASE WHEN W=%1 THEN Q ELSE 0 END),SUM(CASE WHEN W=%1 THEN A ELSE 0 END),"
+        columns += QStringLiteral(",SUM(CASE WHEN W=%1 THEN Q ELSE 0.0 END),SUM(CASE WHEN W=%1 THEN A ELSE 0.0 END),"
                                   "SUM(CASE WHEN W=%1 THEN N ELSE 0 END)")
                        .arg(w);
     return columns;
@@ -182,6 +186,25 @@ void TTermSums::Add(const QString &resId, TStockTerm term, TTermWindow window, d
     sum.Any = true;
 }
 
+TTermSum TTermSums::ReturnDiscount(const QString &resId, TTermWindow window) const
+{
+    const auto it = m_sums.constFind(TermKey(resId));
+    if (it == m_sums.cend() || int(window) < 0 || int(window) >= kTermWindowCount)
+        return {};
+    return it->returnDiscount[size_t(window)];
+}
+
+void TTermSums::AddReturnDiscount(const QString &resId, TTermWindow window, double qty, double amount)
+{
+    const QString key = TermKey(resId);
+    if (key.isEmpty() || int(window) < 0 || int(window) >= kTermWindowCount)
+        return;
+    TTermSum &sum = m_sums[key].returnDiscount[size_t(window)];
+    sum.Qty += qty;
+    sum.Amount += amount;
+    sum.Any = true;
+}
+
 void TTermSums::AddStock(const QString &resId, double qty, double amount)
 {
     const QString key = TermKey(resId);
@@ -193,20 +216,28 @@ void TTermSums::AddStock(const QString &resId, double qty, double amount)
     sum.Any = true;
 }
 
-TTermSums ReadTermSums(db::TIntfDbOp *db, const TTermQuery &query)
+namespace {
+
+// The one statement behind ReadTermSums and ReadTermSumsPerProject: each row goes to the sums `into` gives for its
+// project (with perProject the rows carry the project column P after the branch and material; else one sums).
+void ReadTermsInto(db::TIntfDbOp *db, const TTermQuery &query, bool perProject,
+                   const std::function<TTermSums &(const QString &proNo)> &into)
 {
-    TTermSums sums;
-    if ((query.Terms.isEmpty() && !query.BatchStock) || !query.Begin.isValid() || !query.End.isValid())
-        return sums;
+    if ((query.Terms.isEmpty() && !query.BatchStock && !query.ReturnDiscount) ||
+        (!query.AllDates && (!query.Begin.isValid() || !query.End.isValid())))
+        return;
     if (!db)
         throw db::EDatabaseError(QStringLiteral("数据库未连接"));
 
-    const QString proNo = query.ProNo.trimmed();
+    // a list of projects scopes like one project with its subtree
+    const bool listed = !query.ProNos.isEmpty();
+    const QString proNo = listed ? QStringLiteral("*") : query.ProNo.trimmed();
     const QString libNo = query.LibNo.trimmed();
     QString sql;
     QVariantList params;
     if (!proNo.isEmpty()) {
-        const purchase::TProjectScope scope = purchase::ProjectScope(proNo, query.SubProjects);
+        const purchase::TProjectScope scope =
+            listed ? purchase::ProjectListScope(query.ProNos) : purchase::ProjectScope(proNo, query.SubProjects);
         sql = scope.With;
         params = scope.Params;
     }
@@ -229,64 +260,113 @@ TTermSums ReadTermSums(db::TIntfDbOp *db, const TTermQuery &query)
         return *it;
     };
     QStringList branches;
-    for (const TTermRow &t : kTerms) {
-        if (!query.Terms.contains(t.term) || !present(QLatin1String(t.header)) || !present(QLatin1String(t.lines)))
-            continue;
-        const QString via = QLatin1String(t.via);
-        QString inner =
-            QStringLiteral("SELECT B.RESID AS RESID,CASE WHEN %1<? THEN 0 WHEN %1<? THEN 1 ELSE 2 END AS W,%2 AS Q,"
-                           "%3 AS A FROM %4 A %5 JOIN %6 B ON B.%7=%8.%7 WHERE 1=1")
-                .arg(QLatin1String(t.date), QLatin1String(t.qty), QLatin1String(t.amount), QLatin1String(t.header), via,
-                     QLatin1String(t.lines), QLatin1String(t.joinColumn),
-                     via.isEmpty() ? QStringLiteral("A") : QStringLiteral("O"));
-        params << begin << afterEnd;
-        if (*t.condition)
-            inner += QStringLiteral(" AND ") + QLatin1String(t.condition);
-        inner += scoped(QLatin1String(t.project));
-        if (!libNo.isEmpty()) {
-            inner += QStringLiteral(" AND ") + QLatin1String(t.depot) + QStringLiteral("=?");
-            params << libNo;
+    // every term asked for; the returns to the supplier once more, valued at what their discounts gave up, when
+    // that is asked for
+    for (const TTermRow &t : kTerms)
+        for (const bool discount : {false, true}) {
+            const bool wanted = discount ? query.ReturnDiscount && t.term == TStockTerm::ReturnToSupplier
+                                         : query.Terms.contains(t.term);
+            if (!wanted || !present(QLatin1String(t.header)) || !present(QLatin1String(t.lines)))
+                continue;
+            const QString via = QLatin1String(t.via);
+            const QString amount = discount ? QStringLiteral("COALESCE(B.QUANTITY,0.0)*COALESCE(B.PRICE,0.0)*"
+                                                             "(1-COALESCE(B.DISCOUNT,1))")
+                                            : QString(QLatin1String(t.amount));
+            // every date In: a constant window, which the database groups in one pass
+            const QString window =
+                query.AllDates
+                    ? QStringLiteral("1")
+                    : QStringLiteral("CASE WHEN %1<? THEN 0 WHEN %1<? THEN 1 ELSE 2 END").arg(QLatin1String(t.date));
+            QString inner =
+                QStringLiteral("SELECT B.RESID AS RESID,%1 AS W,%2 AS Q,%3 AS A%9 FROM %4 A %5 JOIN %6 B ON "
+                               "B.%7=%8.%7 WHERE 1=1")
+                    .arg(window, QLatin1String(t.qty), amount, QLatin1String(t.header), via, QLatin1String(t.lines),
+                         QLatin1String(t.joinColumn), via.isEmpty() ? QStringLiteral("A") : QStringLiteral("O"),
+                         perProject ? QStringLiteral(",%1 AS P").arg(QLatin1String(t.project)) : QString());
+            if (!query.AllDates)
+                params << begin << afterEnd;
+            if (*t.condition)
+                inner += QStringLiteral(" AND ") + QLatin1String(t.condition);
+            inner += scoped(QLatin1String(t.project));
+            if (!libNo.isEmpty()) {
+                inner += QStringLiteral(" AND ") + QLatin1String(t.depot) + QStringLiteral("=?");
+                params << libNo;
+            }
+            // who handled the document (a count: who counted) and who made it (a count is not narrowed by its
+            // maker)
+            const bool count = QLatin1String(t.header) == QLatin1String("tbCheck");
+            for (const auto &[text, column] :
+                 {std::pair{query.Handler.trimmed(), count ? QStringLiteral("A.WORKERS") : QStringLiteral("A.HANDLED")},
+                  std::pair{count ? QString() : query.Maker.trimmed(), QStringLiteral("A.OPUSER")}}) {
+                if (text.isEmpty())
+                    continue;
+                inner += QStringLiteral(" AND ") + db->Dialect().ILikeExpr(column);
+                params << TSqlDialect::LikePattern(text);
+            }
+            const QString p = perProject ? QStringLiteral("P,") : QString();
+            branches << QStringLiteral("SELECT %1 AS T,%4RESID%2 FROM (SELECT %4RESID,W,SUM(Q) AS Q,SUM(A) AS A,"
+                                       "COUNT(*) AS N FROM (%3) X GROUP BY %4RESID,W) Y GROUP BY %4RESID")
+                            .arg(discount ? kReturnDiscountBranch : int(t.term))
+                            .arg(WindowColumns(), inner, p);
         }
-        branches << QStringLiteral("SELECT %1 AS T,RESID%2 FROM (SELECT RESID,W,SUM(Q) AS Q,SUM(A) AS A,COUNT(*) AS N "
-                                   "FROM (%3) X GROUP BY RESID,W) Y GROUP BY RESID")
-                        .arg(int(t.term))
-                        .arg(WindowColumns(), inner);
-    }
     if (query.BatchStock && present(QStringLiteral("tbBatchStock"))) {
         // the stock as it stands: the rows of quantity 0 only mark the material (their count)
-        QString stock = QStringLiteral("SELECT %1 AS T,RESID,SUM(CASE WHEN QUANTITY<>0 THEN QUANTITY ELSE 0 END),"
-                                       "SUM(CASE WHEN QUANTITY<>0 THEN QUANTITY*COALESCE(PRICE,0) ELSE 0 END),"
-                                       "COUNT(*),0,0,0,0,0,0 FROM tbBatchStock WHERE 1=1")
-                            .arg(kStockBranch);
+        QString stock = QStringLiteral("SELECT %1 AS T,%2RESID,SUM(CASE WHEN QUANTITY<>0 THEN QUANTITY ELSE 0.0 "
+                                       "END),SUM(CASE WHEN QUANTITY<>0 THEN QUANTITY*COALESCE(PRICE,0) ELSE 0.0 END),"
+                                       "COUNT(*),0.0,0.0,0,0.0,0.0,0 FROM tbBatchStock WHERE 1=1")
+                            .arg(kStockBranch)
+                            .arg(perProject ? QStringLiteral("PRONO AS P,") : QString());
         stock += scoped(QStringLiteral("PRONO"));
         if (!libNo.isEmpty()) {
             stock += QStringLiteral(" AND LIBNO=?");
             params << libNo;
         }
-        branches << stock + QStringLiteral(" GROUP BY RESID");
+        branches << stock + (perProject ? QStringLiteral(" GROUP BY PRONO,RESID") : QStringLiteral(" GROUP BY RESID"));
     }
     if (branches.isEmpty())
-        return sums;
+        return;
     sql += branches.join(QStringLiteral(" UNION ALL "));
 
     std::unique_ptr<platform::TDataSet> ds = db->OpenQuery(sql, params);
     if (!ds)
         throw db::EDatabaseError(QStringLiteral("数据库未连接"), sql);
+    // with perProject every column after the branch moves one to the right
+    const int first = perProject ? 2 : 1;
     for (ds->First(); !ds->Eof(); ds->Next()) {
         const int branch = ds->Value(0).toInt();
-        const QString resId = ds->Value(1).toString();
+        const QString resId = ds->Value(first).toString();
+        TTermSums &sums = into(perProject ? ds->Value(1).toString().trimmed() : QString());
         if (branch == kStockBranch) {
-            sums.AddStock(resId, ds->Value(2).toDouble(), ds->Value(3).toDouble());
+            sums.AddStock(resId, ds->Value(first + 1).toDouble(), ds->Value(first + 2).toDouble());
             continue;
         }
         for (int w = 0; w < kTermWindowCount; ++w) {
-            const int at = 2 + 3 * w;
-            if (ds->Value(at + 2).toDouble() > 0)
+            const int at = first + 1 + 3 * w;
+            if (ds->Value(at + 2).toDouble() <= 0)
+                continue;
+            if (branch == kReturnDiscountBranch)
+                sums.AddReturnDiscount(resId, TTermWindow(w), ds->Value(at).toDouble(), ds->Value(at + 1).toDouble());
+            else
                 sums.Add(resId, TStockTerm(branch), TTermWindow(w), ds->Value(at).toDouble(),
                          ds->Value(at + 1).toDouble());
         }
     }
+}
+
+} // namespace
+
+TTermSums ReadTermSums(db::TIntfDbOp *db, const TTermQuery &query)
+{
+    TTermSums sums;
+    ReadTermsInto(db, query, false, [&sums](const QString &) -> TTermSums & { return sums; });
     return sums;
+}
+
+QHash<QString, TTermSums> ReadTermSumsPerProject(db::TIntfDbOp *db, const TTermQuery &query)
+{
+    QHash<QString, TTermSums> perProject;
+    ReadTermsInto(db, query, true, [&perProject](const QString &proNo) -> TTermSums & { return perProject[proNo]; });
+    return perProject;
 }
 
 } // namespace senvara::settlement

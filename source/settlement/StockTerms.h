@@ -72,10 +72,20 @@ using TTermSum = purchase::TSum;
 struct TTermQuery {
     QString ProNo;            // blank: every project
     bool SubProjects = false; // with the enabled projects below ProNo
+    QStringList ProNos;       // when not empty: exactly these projects (ProNo and SubProjects are not used)
     QString LibNo;            // blank: every depot
     QDate Begin, End;         // the period (whole days)
+    bool AllDates = false;    // no period: every line counts In (Begin and End are not used; Before and After stay
+                              // empty), which the database sums in one pass
     QList<TStockTerm> Terms;  // the terms read; nothing is read for the others
     bool BatchStock = false;  // also the current batch stock of the scope (tbBatchStock)
+    // When not blank: only documents whose handler (HANDLED; a count: who counted, WORKERS) or maker (OPUSER; counts
+    // are not narrowed by it) contains the text, case ignored, "%" and "_" taken literally. The batch stock is not
+    // narrowed by them.
+    QString Handler, Maker;
+    // also what the discounts of the returns to the supplier gave up: QUANTITY*PRICE*(1-DISCOUNT) of the
+    // ReturnToSupplier lines (a line without a discount gives up nothing), by window
+    bool ReturnDiscount = false;
 };
 
 // The sums read, per material (its identifier trimmed and upper-cased).
@@ -91,17 +101,21 @@ public:
     // Overage - ReturnToSupplier - Issue - TransferOut - Loss - Shortage, quantity and amount. Before gives the
     // opening balance of the period, In its net movement. Any: a line of a term stands behind it.
     TTermSum Net(const QString &resId, TTermWindow window) const;
+    // What the returns' discounts gave up in the window (quantity: the returned quantity), when read.
+    TTermSum ReturnDiscount(const QString &resId, TTermWindow window) const;
     // Every material read (a line of a term in any window, or a batch-stock row), in no particular order.
     QStringList Materials() const { return m_sums.keys(); }
     int Count() const { return int(m_sums.size()); }
 
     void Add(const QString &resId, TStockTerm term, TTermWindow window, double qty, double amount);
     void AddStock(const QString &resId, double qty, double amount);
+    void AddReturnDiscount(const QString &resId, TTermWindow window, double qty, double amount);
 
 private:
     struct TMaterial {
         std::array<std::array<TTermSum, kTermWindowCount>, kStockTermCount> terms;
         TTermSum stock;
+        std::array<TTermSum, kTermWindowCount> returnDiscount;
     };
     QHash<QString, TMaterial> m_sums;
 };
@@ -113,6 +127,11 @@ TTermQuery SettlementTermQuery(const QString &proNo, bool subProjects, const QSt
 // Reads the sums: one statement. Nothing for no terms and no batch stock, or a period without valid dates. Throws
 // db::EDatabaseError when the statement fails (or the database is not connected).
 TTermSums ReadTermSums(db::TIntfDbOp *db, const TTermQuery &query);
+
+// The same read with every project's sums by themselves (key: the project number, trimmed, of the document, of
+// the batch-stock row; a refused transfer's lines under the sender's project): one statement grouped by project
+// too. Throws db::EDatabaseError.
+QHash<QString, TTermSums> ReadTermSumsPerProject(db::TIntfDbOp *db, const TTermQuery &query);
 
 // How a term changes stock: +1 for what comes in (StockIn, Registration, ReturnToStore, TransferIn, Overage), -1 for
 // what goes out.

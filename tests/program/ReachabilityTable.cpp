@@ -95,6 +95,18 @@ const QList<ReachRow> &MainWindowRows()
          S::Browse},
         {R::MainButton, "成本分析汇总", "btnProMatConsume2", "工程耗料查询", "", N::Hidden, "TProMatConsumeForm",
          S::Browse},
+        // the category cost analysis (CostCategoriesProgramTest)
+        {R::MainButton, "成本分析汇总", "btnMatTypeCost2", "大类分析", "142", N::Hidden, "TCostAnalysisMatTypeForm",
+         S::Browse},
+        // the company project cost summary (CostWindowsTest)
+        {R::MainButton, "成本分析汇总", "btnProjectSumCost2", "金额汇总", "143", N::Hidden,
+         "TCostAnalysisProjectSumForm", S::Browse},
+        // the material costs (CostWindowsTest)
+        {R::MainButton, "成本分析汇总", "btnMaterialCosts2", "耗料成本", "144", N::Hidden, "TMaterialCostsForm",
+         S::Browse},
+        // the per-material cost analysis (CostAnalysisProgramTest)
+        {R::MainButton, "成本分析汇总", "btnMatDetailCost2", "明细分析", "141", N::Hidden, "TCostAnalysisMatDetailForm",
+         S::Browse},
 
         {R::MainButton, "基础数据", "btnSuppliersMan2", "供应商", "155", N::Hidden, "TSuppliersManForm", S::Browse},
         {R::MainButton, "基础数据", "btnMatMan2", "材料库", "153", N::Hidden, "TMatManForm", S::Browse},
@@ -318,6 +330,26 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "单价分析查询", "查询", "查询", "", N::Disabled, "", S::Browse},
         {R::FormCommand, "单价分析查询", "打印", "打印", "", N::Disabled, "TReportPreviewForm", S::Browse},
         {R::FormCommand, "单价分析查询", "导出Excel", "导出Excel", "", N::Disabled, nullptr, S::Browse},
+        // 材料大类成本分析: the project picker and 查询 (which asks for a project first)
+        {R::FormCommand, "材料大类成本分析", "btnGetProject", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
+        {R::FormCommand, "材料大类成本分析", "查询", "查询", "", N::Disabled, "", S::Browse},
+        // 公司工程成本汇总: the project picker, 查询 (no project needed), the row popup's drill-downs (they act on a
+        // focused row only)
+        {R::FormCommand, "公司工程成本汇总", "btnGetProject", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
+        {R::FormCommand, "公司工程成本汇总", "查询", "查询", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "公司工程成本汇总", "查看材料成本大类分析", "查看材料成本大类分析", "", N::Disabled, "",
+         S::Browse},
+        {R::FormCommand, "公司工程成本汇总", "查看材料成本明细", "查看材料成本明细", "", N::Disabled, "", S::Browse},
+        // 材料成本查询: the project, handler, maker and depot pickers and 查询 (the shown page's view)
+        {R::FormCommand, "材料成本查询", "btnGetProject", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
+        {R::FormCommand, "材料成本查询", "btnHandled", "...", "", N::Disabled, "TSearchEmpForm", S::Browse},
+        {R::FormCommand, "材料成本查询", "btnOpUser", "...", "", N::Disabled, "TSearchEmpForm", S::Browse},
+        {R::FormCommand, "材料成本查询", "btnGetLib", "...", "", N::Disabled, "TLibManForm", S::Browse},
+        {R::FormCommand, "材料成本查询", "查询", "查询", "", N::Disabled, "", S::Browse},
+        // 查询 asks for a project first; the comparisons work on the rows shown
+        {R::FormCommand, "材料成本分析明细", "查询", "查询", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "材料成本分析明细", "申请比预算", "申请比预算", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "材料成本分析明细", "折扣差", "折扣差", "", N::Disabled, "", S::Browse},
     };
     return rows;
 }
@@ -444,6 +476,9 @@ const QList<AbsentCommand> &AbsentCommands()
         {"领料出库", "全部返审"},
         {"甲供材出库", "全部审核"},
         {"甲供材出库", "全部返审"},
+        // price rewrites of every project's lines by guesswork (material and batch, or an equal quantity)
+        {"材料成本分析明细", "按批次同步单价"},
+        {"材料成本分析明细", "按数量同步单价"},
     };
     return rows;
 }

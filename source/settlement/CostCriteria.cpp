@@ -1,0 +1,132 @@
+#include "settlement/CostCriteria.h"
+
+#include "platform/core/UiGuard.h"
+#include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
+#include "settlement/SettlementQuery.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace senvara::platform;
+
+namespace senvara::settlement {
+
+TPickedBox *AddCostProjectBox(QGridLayout *layout, int row, int column, TCostManOf man)
+{
+    const auto pick = [man = std::move(man)](QString &id, QString &number, QString &name) {
+        TCostAnalysisMan *engine = man();
+        return engine && engine->PickProject(id, number, name);
+    };
+    return new TPickedBox(pick, layout, row, column, "项目名称：", "edtProName", "btnGetProject");
+}
+
+void FillProject(const TPickedBox &box, TSearchRec &search)
+{
+    search.ProjectNo = box.Number();
+    search.ProjectID = box.ID();
+    search.ProjectName = box.Name().trimmed();
+}
+
+QCheckBox *AddPeriodTick(QWidget *panel, const QString &toolTip)
+{
+    auto *tick = new QCheckBox(panel);
+    tick->setObjectName(QStringLiteral("ckbDate"));
+    tick->setToolTip(toolTip);
+    return tick;
+}
+
+QPushButton *AddSearchButton(QGridLayout *layout, int row, int column, Qt::Alignment alignment)
+{
+    auto *button = new QPushButton(QStringLiteral("查询"), layout->parentWidget());
+    button->setObjectName(QStringLiteral("btnSearch"));
+    layout->addWidget(button, row, column, alignment);
+    return button;
+}
+
+void FillMaterialTexts(const QLineEdit *no, const QLineEdit *name, const QLineEdit *type, TSearchRec &search)
+{
+    if (no)
+        search.MaterialNo = no->text().trimmed();
+    if (name)
+        search.MaterialName = name->text().trimmed();
+    if (type)
+        search.MaterialType = type->text().trimmed();
+}
+
+void FillPeriod(const QCheckBox *tick, const QDateEdit *begin, const QDateEdit *end, TSearchRec &search)
+{
+    if (!tick || !tick->isChecked())
+        return;
+    search.BeginDate = begin->date();
+    search.EndDate = end->date();
+}
+
+TCostForm::TCostForm(QWidget *parent) : TModuleForm(parent) {}
+
+void TCostForm::SetManager(shell::TWorkspaceManager *manager)
+{
+    TModuleForm::SetManager(manager);
+    if (TCostAnalysisMan *man = CostMan())
+        BindGrid(*man);
+}
+
+TCostAnalysisMan *TCostForm::CostMan() const
+{
+    return qobject_cast<TCostAnalysisMan *>(Manager());
+}
+
+QGridLayout *TCostForm::AddCostCriteria(const QString &title, int projectWidth)
+{
+    QGridLayout *layout = AddCriteriaPanel(this, "pnlTop", title);
+    m_project = AddCostProjectBox(layout, 1, 0, [this] { return CostMan(); });
+    edtProName = m_project->Edit();
+    if (projectWidth > 0)
+        edtProName->setMinimumWidth(projectWidth);
+    btnGetProject = m_project->Button();
+    return layout;
+}
+
+void TCostForm::BindGrid(TCostAnalysisMan &) {}
+
+TCategoryPopup::TCategoryPopup(QWidget *form, const char *popupName, QLineEdit *edit, TCostManOf man)
+    : QObject(form), m_edit(edit), m_man(std::move(man))
+{
+    m_popup = new QFrame(form, Qt::Popup);
+    m_popup->setObjectName(QLatin1String(popupName));
+    m_popup->resize(260, 320);
+    auto *layout = new QVBoxLayout(m_popup);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *view = new TdxTreeListView(m_popup);
+    view->setObjectName(QStringLiteral("tlResIndex"));
+    layout->addWidget(view);
+    m_tree = view->grid();
+    m_tree->setObjectName(QStringLiteral("tlResIndex"));
+    m_tree->addColumn(QStringLiteral("ID"), TdxColumnKind::Text, QStringLiteral("tlResIndexColID"))->setVisible(false);
+    m_tree->addColumn(QStringLiteral("材料类别"), TdxColumnKind::Text, QStringLiteral("tlResIndexColName"))
+        ->setWidth(220);
+    m_tree->setOption(aoEditing, false);
+    m_tree->OnClick = [this](TdxTreeList *) {
+        GuardUi([this] {
+            if (const TdxTreeListNode *node = m_tree->focusedNode()) {
+                m_edit->setText(node->text(1).trimmed());
+                m_popup->hide();
+            }
+        });
+    };
+}
+
+void TCategoryPopup::DropDown()
+{
+    if (TCostAnalysisMan *man = m_man())
+        man->FillMaterialTypeTree(*m_tree);
+    m_popup->move(m_edit->mapToGlobal(QPoint(0, m_edit->height())));
+    m_popup->show();
+}
+
+} // namespace senvara::settlement

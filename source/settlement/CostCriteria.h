@@ -1,0 +1,90 @@
+#pragma once
+// What the cost windows share in their criteria: the project box, picked through the cost analysis engine, and the
+// category tree that drops down below a category box.
+#include "settlement/CostAnalysisMan.h"
+#include "shell/WorkspaceModule.h"
+
+#include <QObject>
+#include <functional>
+
+class QCheckBox;
+class QDateEdit;
+class QFrame;
+class QGridLayout;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace senvara::platform {
+class TdxTreeList;
+}
+
+namespace senvara::settlement {
+
+class TPickedBox;
+
+// How a cost form reaches its engine (none before the workspace bound it).
+using TCostManOf = std::function<TCostAnalysisMan *()>;
+
+// "项目名称：", its edit (edtProName) and its picker button (btnGetProject, TCostAnalysisMan::PickProject) in three
+// cells of the criteria panel from column on. The box keeps the picked project's number and ID until the user types
+// over its name.
+TPickedBox *AddCostProjectBox(QGridLayout *layout, int row, int column, TCostManOf man);
+// The picked project into the criteria: number, ID and name (all blank without one).
+void FillProject(const TPickedBox &box, TSearchRec &search);
+
+// The box that turns the period on (ckbDate, with its tool tip), on the panel; the caller places it.
+QCheckBox *AddPeriodTick(QWidget *panel, const QString &toolTip);
+// "查询" (btnSearch) in the layout's cell.
+QPushButton *AddSearchButton(QGridLayout *layout, int row, int column, Qt::Alignment alignment = {});
+// The material number, name and category of the boxes (trimmed) into the criteria; a box not given leaves its
+// field as it is.
+void FillMaterialTexts(const QLineEdit *no, const QLineEdit *name, const QLineEdit *type, TSearchRec &search);
+// The period of the two boxes into the criteria when the tick is ticked (none otherwise).
+void FillPeriod(const QCheckBox *tick, const QDateEdit *begin, const QDateEdit *end, TSearchRec &search);
+
+// The category tree below a category box: a popup of the form (named popupName) holding the tree tlResIndex (the
+// node's ID hidden, its name), filled from the engine when it first drops down; a click on a node puts the node's
+// name into the box and closes the popup.
+class TCategoryPopup : public QObject {
+    Q_OBJECT
+public:
+    TCategoryPopup(QWidget *form, const char *popupName, QLineEdit *edit, TCostManOf man);
+    QFrame *Popup() const { return m_popup; }
+    platform::TdxTreeList *Tree() const { return m_tree; }
+    // Opens the popup below the box.
+    void DropDown();
+
+private:
+    QLineEdit *m_edit;
+    TCostManOf m_man;
+    QFrame *m_popup = nullptr;
+    platform::TdxTreeList *m_tree = nullptr;
+};
+
+// What every cost window is: a form on the cost analysis engine with a criteria panel whose first row starts with
+// the project box.
+class TCostForm : public shell::TModuleForm {
+    Q_OBJECT
+public:
+    explicit TCostForm(QWidget *parent = nullptr);
+
+    // Keeps the engine and binds the form's grid to it (BindGrid).
+    void SetManager(shell::TWorkspaceManager *manager) override;
+    // The engine (none before the workspace bound the form).
+    TCostAnalysisMan *CostMan() const;
+
+    QLineEdit *edtProName = nullptr; // 项目名称
+    QPushButton *btnGetProject = nullptr;
+
+protected:
+    // The criteria panel "pnlTop" titled title, the project box in row 1 from column 0 (its edit at least
+    // projectWidth wide); the panel's layout.
+    QGridLayout *AddCostCriteria(const QString &title, int projectWidth);
+    // Binds the form's grid to the engine (nothing for a form whose grid the engine does not fill).
+    virtual void BindGrid(TCostAnalysisMan &man);
+
+    TPickedBox *m_project = nullptr;
+};
+
+} // namespace senvara::settlement

@@ -1,0 +1,310 @@
+// The per-material cost analysis "材料成本分析明细", reached from the main window (成本分析汇总 → 明细分析) and run
+// on stored documents of 一号楼, its sub-project 一号楼地下室 and 二号楼: the project picked, 查询, a comparison
+// box with its difference and red cells, the filter that reloads and keeps the materials that differ, a pie chart
+// of the rows shown, the double-click that lists the documents behind a material, and a user who may not see the
+// sub-project getting none of its figures. Every figure expected is worked out here from the documents stored.
+#include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/IoObject.h"
+#include "DB/Engine/IoTable.h"
+#include "platform/core/MessagePresenter.h"
+#include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
+#include "purchase/QueryTables.h"
+#include "settlement/CostAnalysisMatDetailForm.h"
+#include "settlement/SettlementQuery.h"
+#include "shell/DocumentMan.h"
+#include "stock/in/InLibTable.h"
+#include "stock/out/OutLibTable.h"
+#include "support/ProgramFixture.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDir>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPieSeries>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace testenv {
+namespace {
+
+using namespace senvara;
+using namespace senvara::settlement;
+using platform::TdxTreeList;
+using Seed = TestProgram::Seed;
+
+const QString kTab = QStringLiteral("材料成本分析明细");
+const QString kSubProNo = QStringLiteral("XM-01-1");
+
+// One stored document of one line: kind (tables), project, material, quantity, price.
+struct Line {
+    const char *header, *lines, *number, *date, *kindColumn;
+    int kind;
+    QString proNo, resNo;
+    double qty, price;
+};
+
+bool Store(TestProgram &app, int n, const Line &l)
+{
+    const QString number = QStringLiteral("CB-%1").arg(n);
+    QString names = QStringLiteral("ID,PRONO,%1,%2").arg(QLatin1String(l.number), QLatin1String(l.date));
+    QVariantList params{db::NewObjectID(), l.proNo, number,
+                        db::TIntfDbOp::DateTimeParam(QDateTime(QDate(2026, 3, 10), QTime(9, 0)))};
+    if (l.kindColumn) {
+        names += QLatin1Char(',') + QLatin1String(l.kindColumn);
+        params << l.kind;
+    }
+    const auto marks = [](int n) {
+        QStringList m;
+        for (int i = 0; i < n; ++i)
+            m << QStringLiteral("?");
+        return m.join(QLatin1Char(','));
+    };
+    const bool priced = QLatin1String(l.lines) != QLatin1String("tbPurchaseRequisitionDetail");
+    QString lineNames = QStringLiteral("ID,%1,RESID,QUANTITY").arg(QLatin1String(l.number));
+    QVariantList lineParams{db::NewObjectID(), number, app.MaterialId(l.resNo), l.qty};
+    if (priced) {
+        lineNames += QStringLiteral(",PRICE");
+        lineParams << l.price;
+    }
+    try {
+        return app.Db().ExecSQL(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                    .arg(QLatin1String(l.header), names, marks(int(params.size()))),
+                                params) &&
+               app.Db().ExecSQL(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                    .arg(QLatin1String(l.lines), lineNames, marks(int(lineParams.size()))),
+                                lineParams);
+    } catch (const std::exception &e) {
+        ADD_FAILURE() << e.what();
+        return false;
+    }
+}
+
+// 一号楼: rebar budgeted 100 @ 4000 and requisitioned 120, received 50 @ 4000 and issued 20; cement budgeted and
+// received alike (10 @ 450); its sub-project received 30 rebar @ 4100; 二号楼 received 999 rebar, which never
+// counts.
+bool StoreDocuments(TestProgram &app)
+{
+    // the purchasing tables, made as the program makes them before an analysis; the stock-in and issue tables as
+    // their modules make them (the analysis itself reads a stock table not made yet as empty)
+    purchase::EnsureQueryTables(&app.Workspace());
+    {
+        using db::TIoTable;
+        db::TIntfDbOp *db = &app.Db();
+        const QString none = QStringLiteral("1=0");
+        if (!(TIoTable::Create<stockin::TInLibTable>(db)->Open(none) &&
+              TIoTable::Create<stockin::TInLibDetailTable>(db)->Open(none) &&
+              TIoTable::Create<out::TOutLibTable>(db)->Open(none) &&
+              TIoTable::Create<out::TOutLibDetailTable>(db)->Open(none)))
+            return false;
+    }
+    const QString parentId =
+        app.Value(QStringLiteral("SELECT ID FROM tbProjectInfo WHERE PRONO=?"), {Seed::ProNo}).toString().trimmed();
+    if (!app.Db().ExecSQL(
+            QStringLiteral("INSERT INTO tbProjectInfo (ID,PRONO,NAME,PARENTID,RIGHTS) VALUES (?,?,?,?,?)"),
+            {db::NewObjectID(), kSubProNo, QStringLiteral("一号楼地下室"), parentId, QString()}))
+        return false;
+    const QString a = Seed::ProNo, rebar = Seed::Rebar, cement = Seed::Cement;
+    const QList<Line> lines = {
+        {"tbBudgetPlan", "tbBudgetPlanDetail", "PLANNO", "OPERATORDATE", nullptr, 0, a, rebar, 100, 4000},
+        {"tbPurchaseRequisition", "tbPurchaseRequisitionDetail", "RECNO", "EDITDATE", nullptr, 0, a, rebar, 120, 0},
+        {"tbInLib", "tbInLibDetail", "INLIBNO", "INLIBDATE", "KIND", 1, a, rebar, 50, 4000},
+        {"tbOutLib", "tbOutLibDetail", "OUTLIBNO", "OUTLIBDATE", "KIND", 1, a, rebar, 20, 4000},
+        {"tbBudgetPlan", "tbBudgetPlanDetail", "PLANNO", "OPERATORDATE", nullptr, 0, a, cement, 10, 450},
+        {"tbInLib", "tbInLibDetail", "INLIBNO", "INLIBDATE", "KIND", 1, a, cement, 10, 450},
+        {"tbInLib", "tbInLibDetail", "INLIBNO", "INLIBDATE", "KIND", 1, kSubProNo, rebar, 30, 4100},
+        {"tbInLib", "tbInLibDetail", "INLIBNO", "INLIBDATE", "KIND", 1, Seed::OtherProNo, rebar, 999, 1},
+    };
+    int n = 0;
+    for (const Line &l : lines)
+        if (!Store(app, ++n, l))
+            return false;
+    return true;
+}
+
+QStringList ColumnTexts(TdxTreeList *grid, int column)
+{
+    QStringList texts;
+    for (int i = 0; i < grid->count(); ++i)
+        texts << grid->item(i)->text(column);
+    return texts;
+}
+
+class CostAnalysisProgramTest : public ProgramFixture {
+protected:
+    void SetUp() override
+    {
+        ProgramFixture::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        ASSERT_TRUE(StoreDocuments(app()));
+    }
+    // The tab opened from the main window, 一号楼 picked and 查询 pressed.
+    TCostAnalysisMatDetailForm *OpenAndSearch()
+    {
+        auto *form = app().OpenTab<TCostAnalysisMatDetailForm>(kTab);
+        if (!form)
+            return nullptr;
+        app().AnswerProjectPicker(Seed::ProName);
+        form->btnGetProject->click();
+        EXPECT_EQ(form->edtProName->text(), Seed::ProName);
+        app().Messages().Clear();
+        form->btnSearch->click();
+        EXPECT_TRUE(app().MessageTexts().isEmpty()) << app().MessageTexts().join('\n').toStdString();
+        return form;
+    }
+};
+
+TEST_P(CostAnalysisProgramTest, PickSearchCompareAndDrillDown)
+{
+    auto *form = app().OpenTab<TCostAnalysisMatDetailForm>(kTab);
+    ASSERT_NE(form, nullptr);
+    // no project: the message, nothing read
+    app().Messages().Clear();
+    form->btnSearch->click();
+    EXPECT_TRUE(app().MessageTexts().contains(QStringLiteral("请选择项目！")));
+    EXPECT_EQ(form->tlMatInfo->count(), 0);
+
+    form = OpenAndSearch();
+    ASSERT_NE(form, nullptr);
+    TdxTreeList *grid = form->tlMatInfo;
+    ASSERT_EQ(ColumnTexts(grid, cmResNo), (QStringList{Seed::Rebar, Seed::Cement}));
+    // the rebar of 一号楼 and its sub-project; 二号楼's 999 never
+    EXPECT_EQ(grid->item(0)->text(cmBudgetQty), QStringLiteral("100.000"));
+    EXPECT_EQ(grid->item(0)->text(cmReqQty), QStringLiteral("120.000"));
+    EXPECT_EQ(grid->item(0)->text(cmInLibQty), QStringLiteral("80.000"));
+    EXPECT_EQ(grid->item(0)->text(cmInLibTotal), QStringLiteral("323000.000"));
+    EXPECT_EQ(grid->item(0)->text(cmOutLibQty), QStringLiteral("20.000"));
+    // received 80 of a budget of 100
+    EXPECT_EQ(grid->item(0)->text(cmQtyPercent), QStringLiteral("80.000"));
+    EXPECT_EQ(grid->footerText(cmInLibQty), QStringLiteral("90.000"));
+
+    // 申请比预算: 100 - 120 = -20.000, the material's cells turn red, the compared ones too
+    QCheckBox *reqBudget = form->CompareBoxes[0];
+    ASSERT_EQ(reqBudget->text(), QStringLiteral("申请比预算"));
+    reqBudget->click();
+    EXPECT_EQ(grid->item(0)->text(cmCompareQty), QStringLiteral("-20.000"));
+    EXPECT_EQ(grid->item(1)->text(cmCompareQty), QStringLiteral("10.000"));
+    platform::TdxCellStyle style;
+    grid->OnCustomDrawCell(grid, grid->item(0), cmName, style);
+    EXPECT_EQ(style.background, QColor(255, 0, 0));
+    style = {};
+    grid->OnCustomDrawCell(grid, grid->item(1), cmReqQty, style);
+    EXPECT_EQ(style.background, QColor(255, 0, 0));
+    style = {};
+    grid->OnCustomDrawCell(grid, grid->item(1), cmName, style);
+    EXPECT_NE(style.background, QColor(255, 0, 0));
+    // with SENVARA_PRINT_SHOTS=<folder> the window is kept there as a picture to be looked at
+    if (const QString folder = qEnvironmentVariable("SENVARA_PRINT_SHOTS"); !folder.isEmpty()) {
+        form->resize(1366, 600);
+        form->grab().save(QDir(folder).filePath(QStringLiteral("材料成本分析明细.png")));
+    }
+    // unticked: both contrast columns empty
+    reqBudget->click();
+    EXPECT_TRUE(grid->item(0)->text(cmCompareQty).isEmpty());
+
+    // filtered 入库比预算: the search runs again and keeps the materials whose stock-in differs from the budget
+    form->ckbFilter->click();
+    form->CompareBoxes[3]->click();
+    ASSERT_EQ(ColumnTexts(grid, cmResNo), QStringList{Seed::Rebar});
+    EXPECT_EQ(grid->item(0)->text(cmSeq), QStringLiteral("1"));
+    EXPECT_EQ(grid->item(0)->text(cmCompareQty), QStringLiteral("20.000"));
+
+    // the budget quantity pie shows the rows left
+    form->pgcClient->setCurrentIndex(1);
+    if (const QString folder = qEnvironmentVariable("SENVARA_PRINT_SHOTS"); !folder.isEmpty())
+        form->grab().save(QDir(folder).filePath(QStringLiteral("材料成本分析明细-饼图.png")));
+    auto *series = qobject_cast<QPieSeries *>(form->Charts[0]->chart()->series().value(0));
+    ASSERT_NE(series, nullptr);
+    ASSERT_EQ(series->count(), 1);
+    EXPECT_TRUE(series->slices()[0]->label().startsWith(QStringLiteral("螺纹钢-")));
+    EXPECT_DOUBLE_EQ(series->slices()[0]->value(), 100);
+
+    // the double-click lists the documents behind the rebar, 二号楼's left out
+    form->pgcClient->setCurrentIndex(0);
+    ASSERT_TRUE(TestProgram::DoubleClickRow(form->View(), Seed::Rebar));
+    QDialog *lines = form->DocumentLinesWindow();
+    ASSERT_NE(lines, nullptr);
+    EXPECT_TRUE(lines->isVisible());
+    auto *view = lines->findChild<platform::TdxTreeListView *>();
+    ASSERT_NE(view, nullptr);
+    TdxTreeList *docs = view->grid();
+    QStringList kinds = ColumnTexts(docs, 1);
+    kinds.sort();
+    EXPECT_EQ(kinds, (QStringList{"入库", "入库", "申请采购", "预算", "领料"}));
+    EXPECT_FALSE(ColumnTexts(docs, 3).contains(Seed::OtherProNo));
+    EXPECT_EQ(docs->footerText(7), QStringLiteral("803000.000")); // 400000 + 0 + 200000 + 80000 + 123000
+
+    // the project's name typed over: no project, no drill-down
+    TestProgram::TypeInto(form->edtProName, QStringLiteral("一号"));
+    app().Messages().Clear();
+    TestProgram::DoubleClickRow(form->View(), Seed::Rebar);
+    EXPECT_TRUE(app().MessageTexts().contains(QStringLiteral("选择项目才能查看明细！")));
+}
+
+TEST_P(CostAnalysisProgramTest, AUserWhoMayNotSeeASubProjectGetsNoneOfItsFigures)
+{
+    // 李四 holds the cost analysis but not "1695"; the sub-project becomes 张三's once 一号楼 is picked
+    app().AddUser(QStringLiteral("lisi"), QStringLiteral("李四"), QStringLiteral("140;141;"));
+    ASSERT_TRUE(app().LogInAs(QStringLiteral("lisi")));
+    auto *form = OpenAndSearch();
+    ASSERT_NE(form, nullptr);
+    TdxTreeList *grid = form->tlMatInfo;
+    EXPECT_EQ(grid->item(0)->text(cmInLibQty), QStringLiteral("80.000"));
+    ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("UPDATE tbProjectInfo SET RIGHTS=? WHERE PRONO=?"),
+                                   {QStringLiteral("张三;"), kSubProNo}));
+    form->btnSearch->click();
+    ASSERT_EQ(ColumnTexts(grid, cmResNo), (QStringList{Seed::Rebar, Seed::Cement}));
+    EXPECT_EQ(grid->item(0)->text(cmInLibQty), QStringLiteral("50.000"));
+    // nor does the drill-down show its lines
+    ASSERT_TRUE(TestProgram::DoubleClickRow(form->View(), Seed::Rebar));
+    ASSERT_NE(form->DocumentLinesWindow(), nullptr);
+    TdxTreeList *docs = form->DocumentLinesWindow()->findChild<platform::TdxTreeListView *>()->grid();
+    EXPECT_FALSE(ColumnTexts(docs, 3).contains(kSubProNo));
+    EXPECT_EQ(docs->count(), 4);
+}
+
+TEST_P(CostAnalysisProgramTest, TheCategoryTreeAndADrillDownRecordNarrowTheRows)
+{
+    auto *form = OpenAndSearch();
+    ASSERT_NE(form, nullptr);
+    // the category box's tree: the master data's categories; a click puts the name into the box
+    form->btnResType->click();
+    ASSERT_TRUE(form->popResType->isVisible());
+    auto *tree = form->popResType->findChild<platform::TdxTreeListView *>();
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(TestProgram::ClickRow(tree, QStringLiteral("水泥")));
+    EXPECT_EQ(form->edtResType->text(), QStringLiteral("水泥"));
+    EXPECT_FALSE(form->popResType->isVisible());
+    const int categories = form->tlResIndex->totalCount();
+    form->btnResType->click(); // filled once
+    EXPECT_EQ(form->tlResIndex->totalCount(), categories);
+    form->popResType->hide();
+    form->btnSearch->click();
+    EXPECT_EQ(ColumnTexts(form->tlMatInfo, cmResNo), QStringList{Seed::Cement});
+
+    // another form hands a record through the workspace: the project and the material name are taken, the
+    // category cleared, and the tab searches at once; the period ticked on this tab stays
+    TSearchRec record;
+    record.ProjectNo = kSubProNo;
+    record.ProjectID =
+        app().Value(QStringLiteral("SELECT ID FROM tbProjectInfo WHERE PRONO=?"), {kSubProNo}).toString().trimmed();
+    record.ProjectName = QStringLiteral("一号楼地下室");
+    record.MaterialName = QStringLiteral("螺纹");
+    app().Workspace().OpenCostDetailTab(record.ToShell());
+    EXPECT_EQ(form->edtProName->text(), QStringLiteral("一号楼地下室"));
+    EXPECT_TRUE(form->edtResType->text().isEmpty());
+    EXPECT_EQ(form->ProjectNo(), kSubProNo);
+    ASSERT_EQ(ColumnTexts(form->tlMatInfo, cmResNo), QStringList{Seed::Rebar});
+    // the sub-project alone roots the tree: its own 30
+    EXPECT_EQ(form->tlMatInfo->item(0)->text(cmInLibQty), QStringLiteral("30.000"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, CostAnalysisProgramTest, AllBackends(), BackendName);
+
+} // namespace
+} // namespace testenv
