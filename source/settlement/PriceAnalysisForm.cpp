@@ -232,7 +232,7 @@ TPriceSearchRec TPriceAnalysisForm::SearchRec() const
     s.ByProject = ckbByProject->isChecked();
     s.SupplierId = m_supplierId;
     const organisation::TSysUser *user = Workspace() ? Workspace()->LoggedInUser() : nullptr;
-    s.UserName = user ? user->SysUserName : QString();
+    s.Viewer = user ? TProjectViewer{user->SysUserName, user->Permission} : TProjectViewer();
     return s;
 }
 
