@@ -6,7 +6,6 @@
 #include "platform/grid/TreeList.h"
 #include "purchase/MaterialSums.h"
 #include "purchase/PurchaseQuery.h"
-#include "toolkit/SearchFilter.h"
 
 #include <QHash>
 #include <QSet>
@@ -32,22 +31,20 @@ qint64 PriceKey(double price)
 // One statement; the projects, categories and texts are all bound values.
 std::unique_ptr<TDataSet> OpenLines(db::TIntfDbOp *db, const TPriceSearchRec &search)
 {
-    QString with;
-    QVariantList params;
-    const bool byProject = !search.ProNo.trimmed().isEmpty();
-    if (byProject) {
-        const purchase::TProjectScope scope = purchase::ProjectScope(search.ProNo, true);
-        with = scope.With;
-        params += scope.Params;
-    }
+    // the projects as the cost analyses take them for this viewer, their numbers bound as a table
+    TSearchRec projects;
+    projects.ProjectNo = search.ProNo.trimmed();
+    const purchase::TProjectScope scope =
+        purchase::ProjectListScope(CostProjectNumbers(CostProjects(db, projects, search.Viewer)));
+    // the category walk is recursive: the statement's WITH says so before the project table
+    QString with = scope.With;
+    QVariantList params = scope.Params;
     const QString categoryId = search.CategoryId.trimmed();
     if (!categoryId.isEmpty()) {
         // UNION drops a category met twice, so a parent loop ends the walk
-        with =
-            (with.isEmpty() ? QStringLiteral("WITH RECURSIVE ") : with.trimmed() + QStringLiteral(", ")) +
-            QStringLiteral(
-                "CATS(ID) AS (SELECT CAST(? AS VARCHAR(50)) UNION SELECT CAST(C.ID AS VARCHAR(50)) FROM tbResIndex C "
-                "JOIN CATS P ON C.PARENTID=P.ID) ");
+        with = QStringLiteral("WITH RECURSIVE ") + with.trimmed().mid(QStringLiteral("WITH ").size()) +
+               QStringLiteral(", CATS(ID) AS (SELECT CAST(? AS VARCHAR(50)) UNION SELECT CAST(C.ID AS VARCHAR(50)) "
+                              "FROM tbResIndex C JOIN CATS P ON C.PARENTID=P.ID) ");
         params << categoryId;
     }
     QString sql =
@@ -57,13 +54,7 @@ std::unique_ptr<TDataSet> OpenLines(db::TIntfDbOp *db, const TPriceSearchRec &se
                               "LEFT JOIN tbSuppliers D ON D.ID=A.SUPPLIERSID "
                               "LEFT JOIN tbResource R ON R.ID=B.RESID "
                               "WHERE A.KIND IN (1,2) AND B.QUANTITY<>0");
-    // only projects the user may see
-    const toolkit::TSqlFilter visible = toolkit::BrowseListFilter(QStringLiteral("V.RIGHTS"), search.UserName);
-    sql += QStringLiteral(" AND A.PRONO IN (SELECT V.PRONO FROM tbProjectInfo V WHERE COALESCE(V.DISABLE,0)<>1 AND ") +
-           visible.Sql + QLatin1Char(')');
-    params += visible.Params;
-    if (byProject)
-        sql += QStringLiteral(" AND A.PRONO IN (SELECT PRONO FROM SCOPE)");
+    sql += QStringLiteral(" AND A.PRONO IN (SELECT PRONO FROM SCOPE)");
     if (!search.SupplierId.trimmed().isEmpty()) {
         sql += QStringLiteral(" AND A.SUPPLIERSID=?");
         params << search.SupplierId.trimmed();

@@ -11,14 +11,18 @@
 //   returns           lines of returns to the supplier (KIND 2) are taken off: the average price is the amount of
 //                     the bought lines less the returned amount over the bought quantity less the returned quantity
 //                     (0 when that quantity is 0), as every purchasing query nets stock-in and returns;
-//   projects          the projects the user may see (enabled, NULL counting as enabled, and a browse list that is
-//                     empty or names the user as a whole entry): with a chosen project the project and the enabled
-//                     projects below it (a looping tree still ends), otherwise every one of them;
+//   projects          the projects the cost analyses cover for the same viewer (CostProjects, one rule in every
+//                     view): with a chosen project the project and the enabled projects below it, otherwise every
+//                     enabled project reached from the top of the tree; only projects the viewer may see (a browse
+//                     list that is empty or names the user as a whole entry, or the right "1695"), and nothing
+//                     below a project the viewer may not see (a looping tree still ends);
 //   period            whole days, from Begin 00:00 to before the day after End;
 //   categories        the chosen category and every category below it (a looping tree still ends);
 //   number, name      anywhere in the material's number or name, case ignored, "%" and "_" literal.
 // With the split by supplier, lines whose supplier the register no longer has list no price (they still count in
 // the average, highest and lowest price); a material with only such lines has no row.
+#include "settlement/CostAnalysisMan.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -44,7 +48,7 @@ struct TPriceSearchRec {
     bool BySupplier = false; // "区分供应商"
     bool ByProject = false;  // "区分项目"
     QString SupplierId;      // blank: every supplier
-    QString UserName;        // whose project browse lists decide which projects count
+    TProjectViewer Viewer;   // whose name and rights decide which projects count
 };
 
 // One row of the grid: one distinct price of a material (of a project, of a supplier).
@@ -60,7 +64,8 @@ struct TPriceRow {
 };
 
 // The rows: materials ordered by number (then identifier, then project number), the prices of one material by
-// supplier name and then price. Throws db::EDatabaseError when the statement fails (or no database is connected).
+// supplier name and then price. Throws db::EDatabaseError when the statement fails, the project list cannot be read
+// (or no database is connected).
 QList<TPriceRow> ReadPriceAnalysis(db::TIntfDbOp *db, const TPriceSearchRec &search);
 
 // The grid's columns.

@@ -184,7 +184,7 @@ TPriceSearchRec TPriceAnalysisForm::SearchRec() const
     s.ByProject = ckbByProject->isChecked();
     s.SupplierId = m_supplier->ID();
     const organisation::TSysUser *user = Workspace() ? Workspace()->LoggedInUser() : nullptr;
-    s.UserName = user ? user->SysUserName : QString();
+    s.Viewer = user ? TProjectViewer{user->SysUserName, user->Permission} : TProjectViewer();
     return s;
 }
 

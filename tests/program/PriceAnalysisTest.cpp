@@ -164,7 +164,8 @@ TEST_P(PriceAnalysisProgramTest, PricesOfTheChosenProjectWithAndWithoutTheSuppli
 }
 
 // The category tree drops down under its field; the period box; the split by project; every visible project when
-// none is chosen, and a project whose browse list does not name the user left out.
+// none is chosen, and a project whose browse list does not name the user left out unless the user may see every
+// project.
 TEST_P(PriceAnalysisProgramTest, CategoryPeriodProjectsAndTheUsersProjects)
 {
     TPriceAnalysisForm *form = Open();
@@ -180,16 +181,24 @@ TEST_P(PriceAnalysisProgramTest, CategoryPeriodProjectsAndTheUsersProjects)
     EXPECT_EQ(Column(rows, &Shown::price), (QStringList{"1.000", "3980.000", "4050.000"}));
     EXPECT_EQ(Column(rows, &Shown::resNo), (QStringList{Seed::Rebar, Seed::Rebar, Seed::Rebar}));
 
-    // the other project's browse list names somebody else: its line is gone; naming the user brings it back
+    // without the right to see every project ("1695"): the other project's browse list names somebody else, its
+    // line is gone; naming the user brings it back; with the right, a browse list not naming the user hides nothing
     const QString user = app().Workspace().LoggedInUser()->SysUserName;
     const auto browseList = [&](const QString &list) {
         ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("UPDATE tbProjectInfo SET RIGHTS=? WHERE PRONO=?"),
                                        {list, Seed::OtherProNo}));
     };
+    QStringList codes = app().EveryRight().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    codes.removeAll(QStringLiteral("1695"));
+    app().SetRights(codes.join(QLatin1Char(';')) + QLatin1Char(';'));
     browseList(Seed::Employee + QLatin1Char(';'));
     Search(form);
     EXPECT_EQ(Column(Rows(form), &Shown::price), (QStringList{"3980.000", "4050.000"}));
-    browseList(Seed::Employee + QLatin1Char(';') + user + QLatin1Char(';'));
+    browseList(Seed::Employee + QStringLiteral("; ") + user + QLatin1Char(';'));
+    Search(form);
+    EXPECT_EQ(Column(Rows(form), &Shown::price), (QStringList{"1.000", "3980.000", "4050.000"}));
+    browseList(Seed::Employee + QLatin1Char(';'));
+    app().SetRights(app().EveryRight());
     Search(form);
     EXPECT_EQ(Column(Rows(form), &Shown::price), (QStringList{"1.000", "3980.000", "4050.000"}));
 

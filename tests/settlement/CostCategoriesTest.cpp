@@ -1,8 +1,9 @@
 // The category cost analysis on both backends: a category tree (a material filed under a node with sub-nodes, two
 // nodes of one name in different branches, a node whose parent is not in the tree, two nodes that are each
 // other's parent) and every kind of document in the projects covered, in a project outside them and on the edges
-// of the period. Every amount expected comes from the test's own statements, which roll a material up to its
-// nodes through a recursive query of the category tree, never through the program's readers.
+// of the period, with transfers in still waiting for their receiver and refused ones. Every amount expected comes from
+// the test's own statements, which roll a material up to its nodes through a recursive query of the category tree,
+// never through the program's readers.
 #include "settlement/CostCategories.h"
 
 #include "DB/Engine/InstAdoOp.h"
@@ -184,9 +185,24 @@ protected:
             lineParams));
     }
 
+    // A transfer out of `from` on `sent` and its transfer in to `to` on `received`, RECEIVECONFIRM `confirm`.
+    void PairedTransfer(const QString &from, const QDateTime &sent, const QString &to, const QDateTime &received,
+                        int confirm, const QString &resId, double qty, double price)
+    {
+        Doc(kTransferOut, from, sent, resId, qty, price);
+        const QString outNo = QStringLiteral("D%1").arg(m_doc);
+        const QString no = QStringLiteral("D%1").arg(++m_doc);
+        Exec("INSERT INTO tbAllocation (ID,PRONO,ALLOCATIONNO,ALLOCATIONDATE,RECKIND,RECEIVECONFIRM,RELATIONNO) "
+             "VALUES (?,?,?,?,?,?,?)",
+             {db::NewObjectID(), to, no, platform::TSqlDialect::DateTimeParam(received), 2, confirm, outNo});
+        Exec("INSERT INTO tbAllocationDetail (ID,ALLOCATIONNO,RESID,QUANTITY,PRICE) VALUES (?,?,?,?,?)",
+             {db::NewObjectID(), no, resId, qty, price});
+    }
+
     // Projects: P0 with P1 below it (covered), P2 below P0 (disabled, not covered), P3 another project. Every
     // material gets a document of every kind in P0 and P1 in the middle of March, on the first day at 00:00, on the
-    // last day at 23:59:59, on the day after at 00:00 and in February, and one in P2 and P3 each; batch stock rows,
+    // last day at 23:59:59, on the day after at 00:00 and in February, and one in P2 and P3 each; a transfer from
+    // P3 that P0 has not confirmed and one sent by P1 in February that P3 refused in March; batch stock rows,
     // several of them sharing the counted batch.
     void SeedDocuments()
     {
@@ -221,6 +237,8 @@ protected:
                 Doc(*k, QStringLiteral("P2"), dates[0], id, 1000, 1000, 0.5, 3);
                 Doc(*k, QStringLiteral("P3"), dates[0], id, 1000, 1000, 0.5, 3);
             }
+            PairedTransfer(L("P3"), dates[0], L("P0"), dates[0], 0, id, 70, 3 + n % 5);
+            PairedTransfer(L("P1"), dates[4], L("P3"), dates[0], 2, id, 60, 4 + n % 7);
             for (const auto &[pro, lib] :
                  {std::pair{"P0", "K1"}, {"P1", "K1"}, {"P1", "K2"}, {"P2", "K1"}, {"P3", "K1"}})
                 Exec("INSERT INTO tbBatchStock (ID,PRONO,LIBNO,RESID,BATCHNO,QUANTITY,PRICE) VALUES (?,?,?,?,?,?,?)",
@@ -264,6 +282,9 @@ protected:
                     where += QStringLiteral(" AND A.%1=?").arg(QLatin1String(k->kindColumn));
                     params << k->kind;
                 }
+                // a transfer in stands in stock once its receiver confirmed it, or when nobody sent it
+                if (k == &kTransferIn)
+                    where += QStringLiteral(" AND (A.RECEIVECONFIRM=1 OR A.RELATIONNO IS NULL OR A.RELATIONNO='')");
                 if (begin.isValid()) {
                     where += QStringLiteral(" AND A.%1>=? AND A.%1<?").arg(QLatin1String(k->date));
                     params << platform::TSqlDialect::DateTimeParam(begin.startOfDay())
@@ -274,6 +295,20 @@ protected:
                         .arg(QLatin1String(k->header), QLatin1String(k->lines), QLatin1String(k->number)),
                     QLatin1String(e.value), where, params);
             }
+        {
+            // a refused transfer in: the sender's lines come back to the sender on the day of the refusal
+            QString where = QStringLiteral("O.PRONO IN (?,?) AND A.RECKIND=2 AND A.RECEIVECONFIRM=2");
+            QVariantList params{kCovered[0], kCovered[1]};
+            if (begin.isValid()) {
+                where += QStringLiteral(" AND A.ALLOCATIONDATE>=? AND A.ALLOCATIONDATE<?");
+                params << platform::TSqlDialect::DateTimeParam(begin.startOfDay())
+                       << platform::TSqlDialect::DateTimeParam(end.addDays(1).startOfDay());
+            }
+            add(caTransferIn,
+                QStringLiteral("tbAllocation A JOIN tbAllocation O ON O.ALLOCATIONNO=A.RELATIONNO AND O.RECKIND=1 "
+                               "JOIN tbAllocationDetail B ON B.ALLOCATIONNO=O.ALLOCATIONNO"),
+                QStringLiteral("B.QUANTITY*B.PRICE"), where, params);
+        }
         // the stock as it stands, never bounded by the period
         add(caStock, QStringLiteral("tbBatchStock B"), QStringLiteral("B.QUANTITY*B.PRICE"),
             QStringLiteral("B.PRONO IN (?,?) AND B.QUANTITY<>0"), {kCovered[0], kCovered[1]});

@@ -2,8 +2,10 @@
 // (a parent, its sub-project, a sub-project with a NULL DISABLE, a disabled one and a project apart), every figure
 // of every listed material summed here term by term; the worked figures of one material by hand (returns valued
 // like stock-in with their discount apart, the received figure net of returns, the weighted average price, a count
-// line whose batch lies in two depots counted once); which materials are listed, with and without a period; the
-// text filters with "%" taken literally; the grid with its bands and footers.
+// line whose batch lies in two depots counted once; transfers in and opening stock as the ledger books them: a
+// transfer in still waiting for its receiver counts nothing, a refused one brings the sender's lines back to the
+// sender on the day of the refusal, an opening entry counts as a registration); which materials are listed, with
+// and without a period; the text filters with "%" taken literally; the grid with its bands and footers.
 #include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/IoObject.h"
 #include "DB/Engine/IoTable.h"
@@ -51,6 +53,7 @@ const TDocKind kOutLib{"tbOutLib", "tbOutLibDetail", "OUTLIBNO", "OUTLIBDATE"};
 const TDocKind kAllocation{"tbAllocation", "tbAllocationDetail", "ALLOCATIONNO", "ALLOCATIONDATE"};
 const TDocKind kLoss{"tbLoss", "tbLossDetail", "RECNO", "LOSSDATE"};
 const TDocKind kMatReg{"tbMatReg", "tbMatRegDetail", "RECNO", "REGDATE"};
+const TDocKind kOpeningEntry{"tbInitStock", "tbInitStockDetail", "RECNO", "REGDATE"};
 const TDocKind kCheck{"tbCheck", "tbCheckDetail", "CHECKNO", "BEGINDATE"};
 
 using TColumns = QList<std::pair<QString, QVariant>>;
@@ -83,6 +86,8 @@ protected:
             [&] { return db::TIoTable::Create<transfer::TLossDetailTable>(&op); },
             [&] { return db::TIoTable::Create<count::TMatRegTable>(&op); },
             [&] { return db::TIoTable::Create<count::TMatRegDetailTable>(&op); },
+            [&] { return db::TIoTable::Create<count::TInitStockTable>(&op); },
+            [&] { return db::TIoTable::Create<count::TInitStockDetailTable>(&op); },
             [&] { return db::TIoTable::Create<count::TCheckTable>(&op); },
             [&] { return db::TIoTable::Create<count::TCheckDetailTable>(&op); },
             [&] { return db::TIoTable::Create<ledger::TBatchStockTable>(&op); },
@@ -146,6 +151,8 @@ protected:
         ASSERT_TRUE(op.ExecSQL(
             QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(QLatin1String(k.lines), names, marks), params));
     }
+    // The number of the document stored last.
+    QString LastNo() const { return QStringLiteral("D%1").arg(m_doc); }
     void Count(const QString &proNo, const QString &resId, double book, double counted, double avgPrice)
     {
         Doc(kCheck, proNo, kMarch, {{"LIBNO", "K1"}}, resId, 0, 0,
@@ -186,6 +193,13 @@ protected:
         Doc(kAllocation, "P", kMarch, {{"RECKIND", 1}, {"RECEIVECONFIRM", 1}}, "M1", 3, 10);
         Doc(kLoss, "P", kMarch, {}, "M1", 1, 10);
         Doc(kMatReg, "P", kMarch, {}, "M1", 10, 9);
+        Doc(kOpeningEntry, "P", kMarch, {}, "M1", 4, 9);
+        // a transfer from X that P has not confirmed yet: nothing in P
+        Doc(kAllocation, "X", kMarch, {{"RECKIND", 1}}, "M1", 7, 10);
+        Doc(kAllocation, "P", kMarch, {{"RECKIND", 2}, {"RECEIVECONFIRM", 0}, {"RELATIONNO", LastNo()}}, "M1", 7, 10);
+        // a transfer of February from S that X refused in March: out of S when sent, back into S when refused
+        Doc(kAllocation, "S", kFebruary, {{"RECKIND", 1}}, "M1", 6, 11);
+        Doc(kAllocation, "X", kMarch, {{"RECKIND", 2}, {"RECEIVECONFIRM", 2}, {"RELATIONNO", LastNo()}}, "M1", 6, 11);
         // one count line of batch B1; B1 lies in two depots of P
         Count("P", "M1", 7, 6, 10);
         Batch("P", "K1", "B1", "M1", 20, 10);
@@ -214,19 +228,30 @@ protected:
         Doc(kContract, "P", kMarch, {}, "M7", 2.5, 50);
     }
 
-    // The test's own sums: quantity and amount of the kind's lines of the material in P, S and N, the header
-    // condition given, the days given (none: every day).
-    std::pair<double, double> Sum(const TDocKind &k, const QString &resId, const QString &condition,
+    // Where a figure's lines come from: the kind's lines under the header condition, in the header's project; or,
+    // with `via`, the lines of the document the header joins there (`lines` its alias), in that document's project.
+    struct TPart {
+        TDocKind kind;
+        const char *condition = "";
+        const char *via = "";
+        const char *lines = "A";
+    };
+
+    // The test's own sums: quantity and amount of the part's lines of the material in P, S and N, the days given
+    // (none: every day) by the header's date.
+    std::pair<double, double> Sum(const TPart &part, const QString &resId,
                                   const QString &qty = QStringLiteral("B.QUANTITY"),
                                   const QString &amount = QStringLiteral("B.QUANTITY*B.PRICE"), const QDate &from = {},
                                   const QDate &to = {})
     {
-        QString sql = QStringLiteral("SELECT SUM(%1),SUM(%2) FROM %3 A JOIN %4 B ON A.%5=B.%5 WHERE A.PRONO IN "
+        const TDocKind &k = part.kind;
+        QString sql = QStringLiteral("SELECT SUM(%1),SUM(%2) FROM %3 A %4 JOIN %5 B ON %6.%7=B.%7 WHERE %6.PRONO IN "
                                      "(?,?,?) AND B.RESID=?")
-                          .arg(qty, amount, QLatin1String(k.header), QLatin1String(k.lines), QLatin1String(k.key));
+                          .arg(qty, amount, QLatin1String(k.header), QLatin1String(part.via), QLatin1String(k.lines),
+                               QLatin1String(part.lines), QLatin1String(k.key));
         QVariantList params{QStringLiteral("P"), QStringLiteral("S"), QStringLiteral("N"), resId};
-        if (!condition.isEmpty())
-            sql += QStringLiteral(" AND ") + condition;
+        if (*part.condition)
+            sql += QStringLiteral(" AND ") + QLatin1String(part.condition);
         if (from.isValid()) {
             sql += QStringLiteral(" AND A.%1>=? AND A.%1<?").arg(QLatin1String(k.date));
             params << platform::TSqlDialect::DateTimeParam(QDateTime(from, QTime(0, 0)))
@@ -245,30 +270,45 @@ protected:
     {
         struct Own {
             TCostMaterialColumn qty, amount;
-            TDocKind kind;
-            const char *condition;
+            QList<TPart> parts;
             const char *qtyExpr, *amountExpr;
         };
         const Own own[] = {
-            {cmBudgetQty, cmBudgetTotal, kBudget, "", "B.QUANTITY", "B.QUANTITY*B.PRICE"},
-            {cmReqQty, cmColumnCount, kRequisition, "", "B.QUANTITY", "0"},
-            {cmPurQty, cmPurTotal, kPlan, "", "B.QUANTITY", "B.QUANTITY*B.PRICE"},
-            {cmContractQty, cmContractTotal, kContract, "", "B.QUANTITY", "B.QUANTITY*B.PRICE"},
-            {cmInLibQty, cmInLibTotal, kInLib, "A.KIND=1", "B.QUANTITY", "B.QUANTITY*B.PRICE"},
-            {cmReturnQty, cmReturnTotal, kInLib, "A.KIND=2", "B.QUANTITY", "B.QUANTITY*B.PRICE"},
-            {cmReturnQty, cmReturnZkTotal, kInLib, "A.KIND=2", "B.QUANTITY", "B.QUANTITY*B.PRICE*(1-B.DISCOUNT)"},
-            {cmOutLibQty, cmOutLibTotal, kOutLib, "A.KIND=1", "B.QUANTITY", "B.QUANTITY*B.PRICE"},
-            {cmBackQty, cmBackTotal, kOutLib, "A.KIND=2", "B.QUANTITY", "B.QUANTITY*B.PRICE"},
-            {cmInQty, cmInTotal, kAllocation, "A.RECKIND=2", "B.QUANTITY", "B.QUANTITY*B.PRICE"},
-            {cmOutQty, cmOutTotal, kAllocation, "A.RECKIND=1", "B.QUANTITY", "B.QUANTITY*B.PRICE"},
-            {cmLossQty, cmLossTotal, kLoss, "", "B.QUANTITY", "B.QUANTITY*B.PRICE"},
-            {cmMatRegQty, cmMatRegTotal, kMatReg, "", "B.QUANTITY", "B.QUANTITY*B.PRICE"},
-            {cmCheckQty, cmCheckTotal, kCheck, "", "B.INVENTORYNUM-B.STOCKNUM",
+            {cmBudgetQty, cmBudgetTotal, {{kBudget}}, "B.QUANTITY", "B.QUANTITY*B.PRICE"},
+            {cmReqQty, cmColumnCount, {{kRequisition}}, "B.QUANTITY", "0"},
+            {cmPurQty, cmPurTotal, {{kPlan}}, "B.QUANTITY", "B.QUANTITY*B.PRICE"},
+            {cmContractQty, cmContractTotal, {{kContract}}, "B.QUANTITY", "B.QUANTITY*B.PRICE"},
+            {cmInLibQty, cmInLibTotal, {{kInLib, "A.KIND=1"}}, "B.QUANTITY", "B.QUANTITY*B.PRICE"},
+            {cmReturnQty, cmReturnTotal, {{kInLib, "A.KIND=2"}}, "B.QUANTITY", "B.QUANTITY*B.PRICE"},
+            {cmReturnQty, cmReturnZkTotal, {{kInLib, "A.KIND=2"}}, "B.QUANTITY", "B.QUANTITY*B.PRICE*(1-B.DISCOUNT)"},
+            {cmOutLibQty, cmOutLibTotal, {{kOutLib, "A.KIND=1"}}, "B.QUANTITY", "B.QUANTITY*B.PRICE"},
+            {cmBackQty, cmBackTotal, {{kOutLib, "A.KIND=2"}}, "B.QUANTITY", "B.QUANTITY*B.PRICE"},
+            // in once the receiver confirmed it (or nobody sent it); a refused one: the sender's lines, back to the
+            // sender on the day of the refusal
+            {cmInQty,
+             cmInTotal,
+             {{kAllocation, "A.RECKIND=2 AND (A.RECEIVECONFIRM=1 OR A.RELATIONNO IS NULL OR A.RELATIONNO='')"},
+              {kAllocation, "A.RECKIND=2 AND A.RECEIVECONFIRM=2",
+               "JOIN tbAllocation O ON O.ALLOCATIONNO=A.RELATIONNO AND O.RECKIND=1", "O"}},
+             "B.QUANTITY",
+             "B.QUANTITY*B.PRICE"},
+            {cmOutQty, cmOutTotal, {{kAllocation, "A.RECKIND=1"}}, "B.QUANTITY", "B.QUANTITY*B.PRICE"},
+            {cmLossQty, cmLossTotal, {{kLoss}}, "B.QUANTITY", "B.QUANTITY*B.PRICE"},
+            {cmMatRegQty, cmMatRegTotal, {{kMatReg}, {kOpeningEntry}}, "B.QUANTITY", "B.QUANTITY*B.PRICE"},
+            {cmCheckQty,
+             cmCheckTotal,
+             {{kCheck}},
+             "B.INVENTORYNUM-B.STOCKNUM",
              "(B.INVENTORYNUM-B.STOCKNUM)*B.AVGPRICE"},
         };
         for (const Own &o : own) {
-            const auto [qty, amount] = Sum(o.kind, row.ResID, QLatin1String(o.condition), QLatin1String(o.qtyExpr),
-                                           QLatin1String(o.amountExpr), from, to);
+            double qty = 0, amount = 0;
+            for (const TPart &part : o.parts) {
+                const auto [q, a] =
+                    Sum(part, row.ResID, QLatin1String(o.qtyExpr), QLatin1String(o.amountExpr), from, to);
+                qty += q;
+                amount += a;
+            }
             EXPECT_NEAR(row[o.qty], qty, 1e-9) << row.ResNo.toStdString() << " column " << o.qty;
             if (o.amount != cmColumnCount) {
                 EXPECT_NEAR(row[o.amount], amount, 1e-9) << row.ResNo.toStdString() << " column " << o.amount;
@@ -335,13 +375,21 @@ TEST_P(CostMaterialsTest, EveryFigureIsTheSumOfTheStoredLinesOfTheProjectTree)
     // batches 20 @ 10 and 5 @ 20 (the empty one at 30 aside): 300 / 25
     EXPECT_DOUBLE_EQ(m1[cmStockQty], 25);
     EXPECT_DOUBLE_EQ(m1[cmAvgPrice], 12);
-    // received = registration 10 + stock-in 80 - returned 5 + in 0 - out 3 = 82 of 150; 90 + 860 - 50 - 30 = 870
-    // of 1500
-    EXPECT_NEAR(m1[cmQtyPercent], 82.0 / 150 * 100, 1e-9);
-    EXPECT_NEAR(m1[cmTotalPercent], 58, 1e-9);
-    // 10 + 80 - 20 - 5 + 2 + 0 - 3 - 1 - 1 - 25
-    EXPECT_NEAR(m1[cmQtyDiff], 37, 1e-9);
-    EXPECT_NEAR(m1[cmTotalDiff], 90 + 860 - 200 - 50 + 20 - 30 - 10 - 10 - 300, 1e-9);
+    // registration 10 @ 9 and the opening entry 4 @ 9; in: only the refused 6 @ 11 back in S (P's unconfirmed 7
+    // count nothing); out: 3 @ 10 of P and the 6 @ 11 S sent
+    EXPECT_DOUBLE_EQ(m1[cmMatRegQty], 14);
+    EXPECT_DOUBLE_EQ(m1[cmMatRegTotal], 126);
+    EXPECT_DOUBLE_EQ(m1[cmInQty], 6);
+    EXPECT_DOUBLE_EQ(m1[cmInTotal], 66);
+    EXPECT_DOUBLE_EQ(m1[cmOutQty], 9);
+    EXPECT_DOUBLE_EQ(m1[cmOutTotal], 96);
+    // received = registration 14 + stock-in 80 - returned 5 + in 6 - out 9 = 86 of 150; 126 + 860 - 50 + 66 - 96 =
+    // 906 of 1500
+    EXPECT_NEAR(m1[cmQtyPercent], 86.0 / 150 * 100, 1e-9);
+    EXPECT_NEAR(m1[cmTotalPercent], 60.4, 1e-9);
+    // 14 + 80 - 20 - 5 + 2 + 6 - 9 - 1 - 1 - 25
+    EXPECT_NEAR(m1[cmQtyDiff], 41, 1e-9);
+    EXPECT_NEAR(m1[cmTotalDiff], 126 + 860 - 200 - 50 + 20 + 66 - 96 - 10 - 10 - 300, 1e-9);
     // M2: an overage of 3 at 5; no budget-less percentages
     EXPECT_DOUBLE_EQ(rows[1][cmCheckQty], 3);
     EXPECT_DOUBLE_EQ(rows[1][cmCheckTotal], 15);
@@ -362,6 +410,9 @@ TEST_P(CostMaterialsTest, APeriodBoundsTheDocumentsButNotTheMaterialsNorTheStock
     EXPECT_DOUBLE_EQ(rows[2][cmBudgetQty], 0);
     // documents of the period's last day count all day long (10:00 of 10 March)
     EXPECT_DOUBLE_EQ(rows[0][cmInLibQty], 80);
+    // the transfer S sent in February is out of the period, its refusal in March brings it back in it
+    EXPECT_DOUBLE_EQ(rows[0][cmOutQty], 3);
+    EXPECT_DOUBLE_EQ(rows[0][cmInQty], 6);
     // a period before everything: figures 0, stock as it stands
     TSearchRec january = ProjectP();
     january.BeginDate = QDate(2026, 1, 1);

@@ -1,7 +1,9 @@
 // The company project cost summary and the material costs on both backends, every figure against the same figures
 // worked out here from the list of documents stored (never through the program's readers).
 // The summary: every amount of every project, own and with its sub-projects, without a period and over a month whose
-// edges documents sit on; a count line whose batch two batch-stock rows share counts once; a disabled project and
+// edges documents sit on; a count line whose batch two batch-stock rows share counts once; transfers in as the
+// ledger books them (one waiting for its receiver counts nothing, a refused one brings the sender's lines back to
+// the sender on the day of the refusal) and opening entries as registrations; a disabled project and
 // one the user may not see add nothing to their parent, a NULL DISABLE is enabled; a chosen sub-project roots the
 // tree.
 // The material costs: per project, per category and per material over the visible projects or a picked one, by
@@ -52,7 +54,11 @@ enum class Kind {
     TransferOut,
     Registration,
     Count,
-    Batch
+    Batch,
+    // transfers in paired with the transfer out listed just before them: still waiting for the receiver, refused
+    PendingTransferIn,
+    RefusedTransferIn,
+    OpeningEntry
 };
 
 // One stored document of one line (a batch: one batch-stock row). A count: qty is the book quantity, `other` the
@@ -100,6 +106,14 @@ QList<Doc> Docs()
     }
     // a registration that comes to nothing shows nothing; so does a stock that comes to nothing
     docs << Doc{Kind::Registration, "P11", "2026-03-02T09:00:00", -5, 41} << Doc{Kind::Batch, "P11", "", -15, 1};
+    // a transfer from Q0 that P0 has not confirmed: out of Q0, nothing in P0; one P1 sent in February that Q0 refused
+    // in March: out of P1, back into P1 in March, nothing in Q0; opening entries in P1 (March) and PN (February)
+    docs << Doc{Kind::TransferOut, "Q0", "2026-03-16T09:00:00", 9, 47}
+         << Doc{Kind::PendingTransferIn, "P0", "2026-03-16T09:00:00", 9, 47}
+         << Doc{Kind::TransferOut, "P1", "2026-02-20T09:00:00", 4, 46}
+         << Doc{Kind::RefusedTransferIn, "Q0", "2026-03-18T09:00:00", 4, 46}
+         << Doc{Kind::OpeningEntry, "P1", "2026-03-03T09:00:00", 3, 44}
+         << Doc{Kind::OpeningEntry, "PN", "2026-02-27T09:00:00", 2, 45};
     return docs;
 }
 
@@ -125,8 +139,12 @@ Expected Own(const QString &proNo, const QDate &begin, const QDate &end)
 {
     Expected e;
     double registered = 0, stockQty = 0;
-    for (const Doc &d : Docs()) {
-        if (QString::fromLatin1(d.proNo) != proNo)
+    const QList<Doc> docs = Docs();
+    for (int i = 0; i < docs.size(); ++i) {
+        const Doc &d = docs[i];
+        // a refused transfer in brings the lines of the transfer out before it back to their sender
+        const Doc &lines = d.kind == Kind::RefusedTransferIn ? docs[i - 1] : d;
+        if (QString::fromLatin1(lines.proNo) != proNo)
             continue;
         if (d.kind == Kind::Batch) {
             e.at(pcStock) += d.qty * d.price;
@@ -136,7 +154,7 @@ Expected Own(const QString &proNo, const QDate &begin, const QDate &end)
         if (begin.isValid() &&
             (At(d.at) < QDateTime(begin, QTime(0, 0)) || At(d.at) >= QDateTime(end.addDays(1), QTime(0, 0))))
             continue;
-        const double value = d.qty * d.price;
+        const double value = lines.qty * lines.price;
         switch (d.kind) {
         case Kind::Budget: e.at(pcBudget) += value, e.any[0] = true; break;
         case Kind::Plan: e.at(pcPlan) += value, e.any[1] = true; break;
@@ -146,9 +164,12 @@ Expected Own(const QString &proNo, const QDate &begin, const QDate &end)
         case Kind::Issue: e.at(pcIssue) += value; break;
         case Kind::ReturnToStore: e.at(pcReturnToStore) += value; break;
         case Kind::Loss: e.at(pcLoss) += value; break;
-        case Kind::TransferIn: e.at(pcTransferIn) += value; break;
+        case Kind::TransferIn:
+        case Kind::RefusedTransferIn: e.at(pcTransferIn) += value; break;
+        case Kind::PendingTransferIn: break; // not in stock until the receiver confirms it
         case Kind::TransferOut: e.at(pcTransferOut) += value; break;
-        case Kind::Registration: e.at(pcRegistration) += value, registered += d.qty; break;
+        case Kind::Registration:
+        case Kind::OpeningEntry: e.at(pcRegistration) += value, registered += d.qty; break;
         case Kind::Count: e.at(pcCount) += (d.other - d.qty) * d.price; break;
         case Kind::Batch: break;
         }
@@ -195,6 +216,8 @@ protected:
                     TIoTable::Create<transfer::TLossDetailTable>(&op)->Open(none) &&
                     TIoTable::Create<count::TMatRegTable>(&op)->Open(none) &&
                     TIoTable::Create<count::TMatRegDetailTable>(&op)->Open(none) &&
+                    TIoTable::Create<count::TInitStockTable>(&op)->Open(none) &&
+                    TIoTable::Create<count::TInitStockDetailTable>(&op)->Open(none) &&
                     TIoTable::Create<count::TCheckTable>(&op)->Open(none) &&
                     TIoTable::Create<count::TCheckDetailTable>(&op)->Open(none) &&
                     TIoTable::Create<ledger::TBatchStockTable>(&op)->Open(none) &&
@@ -277,12 +300,15 @@ protected:
         case Kind::ReturnToStore: t = {"tbOutLib", "tbOutLibDetail", "OUTLIBNO", "OUTLIBDATE", "KIND", 2}; break;
         case Kind::Loss: t = {"tbLoss", "tbLossDetail", "RECNO", "LOSSDATE", nullptr, 0}; break;
         case Kind::TransferIn:
+        case Kind::PendingTransferIn:
+        case Kind::RefusedTransferIn:
             t = {"tbAllocation", "tbAllocationDetail", "ALLOCATIONNO", "ALLOCATIONDATE", "RECKIND", 2};
             break;
         case Kind::TransferOut:
             t = {"tbAllocation", "tbAllocationDetail", "ALLOCATIONNO", "ALLOCATIONDATE", "RECKIND", 1};
             break;
         case Kind::Registration: t = {"tbMatReg", "tbMatRegDetail", "RECNO", "REGDATE", nullptr, 0}; break;
+        case Kind::OpeningEntry: t = {"tbInitStock", "tbInitStockDetail", "RECNO", "REGDATE", nullptr, 0}; break;
         case Kind::Count: t = {"tbCheck", "tbCheckDetail", "CHECKNO", "BEGINDATE", nullptr, 0}; break;
         case Kind::Batch: break;
         }
@@ -295,6 +321,10 @@ protected:
             header.append({QLatin1String(t.kindColumn), t.kind});
         if (d.kind == Kind::TransferIn)
             header.append({QStringLiteral("RECEIVECONFIRM"), 1});
+        // paired with the transfer out stored just before
+        if (d.kind == Kind::PendingTransferIn || d.kind == Kind::RefusedTransferIn)
+            header.append({{QStringLiteral("RECEIVECONFIRM"), d.kind == Kind::PendingTransferIn ? 0 : 2},
+                           {QStringLiteral("RELATIONNO"), QStringLiteral("N%1").arg(n - 1)}});
         if (d.kind == Kind::StockIn || d.kind == Kind::Return)
             header.append({QStringLiteral("TOTALMONEY"), d.qty * d.price + (d.kind == Kind::StockIn ? d.other : 0)});
         if (d.kind == Kind::Count)

@@ -97,8 +97,8 @@ protected:
 
     QList<TPriceRow> Read(TPriceSearchRec search)
     {
-        if (search.UserName.isEmpty())
-            search.UserName = QStringLiteral("张三");
+        if (search.Viewer.UserName.isEmpty())
+            search.Viewer.UserName = QStringLiteral("张三");
         return ReadPriceAnalysis(&op, search);
     }
     static QList<TPriceRow> Of(const QList<TPriceRow> &rows, const QString &resNo)
@@ -203,29 +203,38 @@ TEST_P(PriceAnalysisTest, OnlyProjectsOfTheScopeThatTheUserMaySee)
     Project(QStringLiteral("ID6"), QStringLiteral("PR"), QStringLiteral("-1"), 0, QStringLiteral("李四;"));
     Project(QStringLiteral("ID7"), QStringLiteral("PW"), QStringLiteral("-1"), 0, QStringLiteral("李四;张三;"));
     Project(QStringLiteral("ID8"), QStringLiteral("PX"), QStringLiteral("-1"), 0, QStringLiteral("张三丰;"));
+    Project(QStringLiteral("ID9"), QStringLiteral("PB"), QStringLiteral("-1"), 0, QStringLiteral("李四; 张三 ;"));
+    // a sub-project open to everyone below one only 李四 may see
+    Project(QStringLiteral("ID10"), QStringLiteral("PH"), QStringLiteral("-1"), 0, QStringLiteral("李四;"));
+    Project(QStringLiteral("ID11"), QStringLiteral("PC"), QStringLiteral("ID10"));
     const QList<std::pair<QString, double>> marks = {
-        {QStringLiteral("P0"), 1}, {QStringLiteral("P1"), 2}, {QStringLiteral("P2"), 3},
-        {QStringLiteral("P3"), 4}, {QStringLiteral("PD"), 5}, {QStringLiteral("PN"), 6},
-        {QStringLiteral("PR"), 7}, {QStringLiteral("PW"), 8}, {QStringLiteral("PX"), 9}};
+        {QStringLiteral("P0"), 1}, {QStringLiteral("P1"), 2},  {QStringLiteral("P2"), 3},  {QStringLiteral("P3"), 4},
+        {QStringLiteral("PD"), 5}, {QStringLiteral("PN"), 6},  {QStringLiteral("PR"), 7},  {QStringLiteral("PW"), 8},
+        {QStringLiteral("PX"), 9}, {QStringLiteral("PB"), 10}, {QStringLiteral("PH"), 11}, {QStringLiteral("PC"), 12}};
     for (const auto &[proNo, mark] : marks)
         StockIn(proNo, 1, QStringLiteral("S1"), QStringLiteral("2026-03-01T09:00:00.000"),
                 {{QStringLiteral("M2"), 1, mark, {}}});
     const struct {
-        const char *proNo, *user;
+        const char *proNo, *user, *rights;
         QList<double> counted;
     } cases[] = {
-        {"P0", "张三", {1, 2, 3, 6}},     // the subtree, the disabled project left out, NULL counted as enabled
-        {"P1", "张三", {2, 3}},           // only below the chosen project
-        {"", "张三", {1, 2, 3, 4, 6, 8}}, // every project the user may see: not PR, not "张三丰"
-        {"", "李四", {1, 2, 3, 4, 6, 7, 8}},
-        {"PR", "张三", {}},           // a project the user may not see, chosen all the same
-        {"", "张%", {1, 2, 3, 4, 6}}, // a name's "%" is no wildcard: only the projects open to everyone
+        {"P0", "张三", "", {1, 2, 3, 6}}, // the subtree, the disabled project left out, NULL counted as enabled
+        {"P1", "张三", "", {2, 3}},       // only below the chosen project
+        // every project the user may see: not PR, not "张三丰", PB's " 张三 " with its blanks, nothing under PH
+        {"", "张三", "", {1, 2, 3, 4, 6, 8, 10}},
+        {"", "李四", "", {1, 2, 3, 4, 6, 7, 8, 10, 11, 12}},
+        {"PR", "张三", "", {}},           // a project the user may not see, chosen all the same
+        {"", "张%", "", {1, 2, 3, 4, 6}}, // a name's "%" is no wildcard: only the projects open to everyone
+        // the right "1695" sees every enabled project whatever its browse list; a longer code holding it does not
+        {"", "王五", "1695;", {1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12}},
+        {"PH", "王五", "1695;", {11, 12}},
+        {"", "王五", "16951;", {1, 2, 3, 4, 6}},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.proNo) + " / " + c.user);
+        SCOPED_TRACE(std::string(c.proNo) + " / " + c.user + " / " + c.rights);
         TPriceSearchRec s;
         s.ProNo = QString::fromUtf8(c.proNo);
-        s.UserName = QString::fromUtf8(c.user);
+        s.Viewer = {QString::fromUtf8(c.user), QString::fromUtf8(c.rights)};
         EXPECT_EQ(Prices(Read(s)), c.counted);
     }
 }
