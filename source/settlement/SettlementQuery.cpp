@@ -106,7 +106,11 @@ bool TPickedBox::Pick()
     QString id, number, name;
     if (!m_picker(id, number, name))
         return false;
-    Set(id, number, name);
+    // kept as the picker gave it: a picker of the form's own may give an ID without a number (a supplier)
+    m_id = id;
+    m_number = number.trimmed();
+    m_name = name;
+    m_edit->setText(name);
     return true;
 }
 
