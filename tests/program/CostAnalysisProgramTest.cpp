@@ -6,6 +6,7 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/IoObject.h"
 #include "DB/Engine/IoTable.h"
+#include "QueryFixture.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
@@ -126,23 +127,9 @@ bool StoreDocuments(TestProgram &app)
     return true;
 }
 
-QStringList ColumnTexts(TdxTreeList *grid, int column)
-{
-    QStringList texts;
-    for (int i = 0; i < grid->count(); ++i)
-        texts << grid->item(i)->text(column);
-    return texts;
-}
-
-class CostAnalysisProgramTest : public ProgramFixture {
+class CostAnalysisProgramTest : public SeededProgramFixture {
 protected:
-    void SetUp() override
-    {
-        ProgramFixture::SetUp();
-        if (HasFatalFailure() || IsSkipped())
-            return;
-        ASSERT_TRUE(StoreDocuments(app()));
-    }
+    CostAnalysisProgramTest() : SeededProgramFixture(StoreDocuments) {}
     // The tab opened from the main window, 一号楼 picked and 查询 pressed.
     TCostAnalysisMatDetailForm *OpenAndSearch()
     {

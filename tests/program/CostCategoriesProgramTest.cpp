@@ -6,6 +6,7 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/IoObject.h"
 #include "PurchaseQuerySeed.h"
+#include "QueryFixture.h"
 #include "basedata/organisation/OrganisationTables.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
@@ -45,14 +46,14 @@ const QString kSteel = QStringLiteral("钢材");
 const QString kRebarNode = QStringLiteral("钢筋");
 const QString kCement = QStringLiteral("水泥");
 
-class CostCategoriesProgram : public ProgramFixture {
+class CostCategoriesProgram : public SeededProgramFixture {
 protected:
+    CostCategoriesProgram() : SeededProgramFixture(SeedPurchaseQueries) {}
     void SetUp() override
     {
-        ProgramFixture::SetUp();
+        SeededProgramFixture::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
-        ASSERT_TRUE(SeedPurchaseQueries(app()));
         // 钢筋 below 钢材, the rebar filed under it
         const QString steel =
             app().Value(QStringLiteral("SELECT ID FROM tbResIndex WHERE NODENAME=?"), {kSteel}).toString().trimmed();
@@ -86,14 +87,9 @@ protected:
         return app().MessageTexts().mid(said);
     }
 
-    // The rows shown: 材料类别 -> the row.
-    static QStringList Captions(TdxTreeList *grid)
-    {
-        QStringList captions;
-        for (int i = 0; i < grid->count(); ++i)
-            captions << grid->item(i)->text(ccName);
-        return captions;
-    }
+    // The categories shown, in their order.
+    static QStringList Captions(TdxTreeList *grid) { return ColumnTexts(grid, ccName); }
+    // The cell of a category's row under that column.
     static QString Cell(TdxTreeList *grid, const QString &category, const char *column)
     {
         const int row = RowWithText(grid, QStringLiteral("材料类别"), category);

@@ -12,6 +12,7 @@
 #include "DB/Engine/IoObject.h"
 #include "DB/Engine/IoTable.h"
 #include "PurchaseQuerySeed.h"
+#include "QueryFixture.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
@@ -211,11 +212,6 @@ Amounts Own(TestProgram &app, const QString &proNo, const QDate &begin, const QD
     return a;
 }
 
-QString Shown(double value)
-{
-    return TdxTreeList::formatFloat(QStringLiteral("0.000"), value);
-}
-
 // "number/number" paths of the grid's rows, depth first.
 QStringList Paths(TdxTreeList *grid)
 {
@@ -261,21 +257,10 @@ void ExpectAmounts(TestProgram &app, TdxTreeList *grid, const QDate &begin, cons
         check(grid->item(i));
 }
 
-class CostSummary : public ProgramFixture {
+class CostSummary : public SeededProgramFixture {
 protected:
-    void SetUp() override
-    {
-        ProgramFixture::SetUp();
-        if (HasFatalFailure() || IsSkipped())
-            return;
-        ASSERT_TRUE(SeedSummary(app()));
-    }
-    TCostAnalysisProjectSumForm *Open()
-    {
-        auto *form = app().OpenTab<TCostAnalysisProjectSumForm>(kTab);
-        EXPECT_NE(form, nullptr);
-        return form;
-    }
+    CostSummary() : SeededProgramFixture(SeedSummary) {}
+    TCostAnalysisProjectSumForm *Open() { return OpenForm<TCostAnalysisProjectSumForm>(kTab); }
     // 查询 of a cost window, which shows no message
     void Search(QWidget *form)
     {
@@ -516,12 +501,7 @@ QHash<QString, Consumption> Consumed(TestProgram &app, const QStringList &proNos
 
 class MaterialCosts : public CostSummary {
 protected:
-    TMaterialCostsForm *OpenCosts()
-    {
-        auto *form = app().OpenTab<TMaterialCostsForm>(QStringLiteral("材料成本查询"));
-        EXPECT_NE(form, nullptr);
-        return form;
-    }
+    TMaterialCostsForm *OpenCosts() { return OpenForm<TMaterialCostsForm>(QStringLiteral("材料成本查询")); }
     // The per-material page against the stored rows of the projects.
     void ExpectMaterials(TMaterialCostsForm *form, const QStringList &proNos, const QString &type)
     {

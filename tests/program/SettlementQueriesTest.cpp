@@ -4,6 +4,7 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/IoObject.h"
 #include "DB/Engine/IoTable.h"
+#include "QueryFixture.h"
 #include "SettlementSeed.h"
 #include "StockWalk.h"
 #include "platform/core/MessagePresenter.h"
@@ -303,38 +304,9 @@ std::optional<std::array<double, 6>> ConsumeFigures(const QString &proNo, const 
     return f;
 }
 
-QStringList ColumnTexts(TdxTreeList *grid, int column)
-{
-    QStringList texts;
-    for (int i = 0; i < grid->count(); ++i)
-        texts << grid->item(i)->text(column);
-    return texts;
-}
-
-// The shown text of a figure: "0.000"; with blankZero an empty cell for 0.
-QString Shown(double value, bool blankZero)
-{
-    if (blankZero && std::abs(value) < 0.0005)
-        return QString();
-    return TdxTreeList::formatFloat(QStringLiteral("0.000"), value);
-}
-
-class SettlementQueriesTest : public ProgramFixture {
+class SettlementQueriesTest : public SeededProgramFixture {
 protected:
-    void SetUp() override
-    {
-        ProgramFixture::SetUp();
-        if (HasFatalFailure() || IsSkipped())
-            return;
-        ASSERT_TRUE(StoreMoves(app()));
-    }
-    template <class Form>
-    Form *Open(const QString &tab)
-    {
-        auto *form = app().OpenTab<Form>(tab);
-        EXPECT_NE(form, nullptr);
-        return form;
-    }
+    SettlementQueriesTest() : SeededProgramFixture(StoreMoves) {}
     void Period(QDateEdit *begin, QDateEdit *end, const QDate &from, const QDate &to)
     {
         begin->setDate(from);
@@ -346,7 +318,7 @@ protected:
 
 TEST_P(SettlementQueriesTest, SettlementQueryFiguresFollowTheDocumentsOfTheProject)
 {
-    auto *form = Open<TMatSettleQueryForm>(kSettleTab);
+    auto *form = OpenForm<TMatSettleQueryForm>(kSettleTab);
     ASSERT_NE(form, nullptr);
     // no project picked: the message, nothing read
     app().Messages().Clear();
@@ -426,7 +398,7 @@ TEST_P(SettlementQueriesTest, SettlementQueryFiguresFollowTheDocumentsOfTheProje
 
 TEST_P(SettlementQueriesTest, SettlementQueryNarrowsByTheExactNameAndCategory)
 {
-    auto *form = Open<TMatSettleQueryForm>(kSettleTab);
+    auto *form = OpenForm<TMatSettleQueryForm>(kSettleTab);
     ASSERT_NE(form, nullptr);
     app().AnswerProjectPicker(Seed::ProName);
     form->btnProNo->click();
@@ -485,7 +457,7 @@ TEST_P(SettlementQueriesTest, AMaterialTheLibraryNoLongerHolds)
                          "2026-03-07T09:00:00", 3, Seed::OtherDepot));
     ASSERT_FALSE(app().Value(QStringLiteral("SELECT COUNT(*) FROM tbResource WHERE ID=?"), {gone}).toInt());
 
-    auto *form = Open<TMatSettleQueryForm>(kSettleTab);
+    auto *form = OpenForm<TMatSettleQueryForm>(kSettleTab);
     ASSERT_NE(form, nullptr);
     app().AnswerProjectPicker(Seed::ProName);
     form->btnProNo->click();
@@ -521,7 +493,7 @@ TEST_P(SettlementQueriesTest, AMaterialTheLibraryNoLongerHolds)
         EXPECT_EQ(ColumnTexts(grid, sqResNo), c.rows);
     }
 
-    auto *consume = Open<TProMatConsumeForm>(kConsumeTab);
+    auto *consume = OpenForm<TProMatConsumeForm>(kConsumeTab);
     ASSERT_NE(consume, nullptr);
     app().AnswerProjectPicker(Seed::OtherProName);
     consume->btnProSearch->click();
@@ -534,7 +506,7 @@ TEST_P(SettlementQueriesTest, AMaterialTheLibraryNoLongerHolds)
 
 TEST_P(SettlementQueriesTest, ConsumptionCountsThePeriodOfTheProjectByDepot)
 {
-    auto *form = Open<TProMatConsumeForm>(kConsumeTab);
+    auto *form = OpenForm<TProMatConsumeForm>(kConsumeTab);
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->windowTitle(), QStringLiteral("库存结算"));
     // no widget promises an analysis the window does not have

@@ -9,20 +9,9 @@
 #include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/IoObject.h"
 #include "DB/Engine/IoTable.h"
-#include "basedata/materials/ResourceTable.h"
-#include "basedata/organisation/ProjectInfoTable.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/SqlDialect.h"
-#include "purchase/BudgetPlanTables.h"
-#include "purchase/PurchaseContractTables.h"
-#include "purchase/PurchasePlanTables.h"
-#include "stock/count/CountTables.h"
-#include "stock/count/MatRegTables.h"
-#include "stock/in/InLibTable.h"
-#include "stock/ledger/LedgerTables.h"
-#include "stock/out/OutLibTable.h"
-#include "stock/transfer/AllocationTable.h"
-#include "stock/transfer/LossTable.h"
+#include "settlement/SettlementTestTables.h"
 #include "support/TestEnv.h"
 
 #include <cmath>
@@ -102,30 +91,14 @@ const QList<TExpectedAmount> kExpected = {
     {caCount, {&kCount}, "(B.INVENTORYNUM-B.STOCKNUM)*B.AVGPRICE"},
 };
 
-class CostCategoriesTest : public ::testing::TestWithParam<Backend> {
+class CostCategoriesTest : public settlementtest::TTablesTest {
 protected:
-    void SetUp() override
+    CostCategoriesTest()
+        : TTablesTest(settlementtest::tgProjects | settlementtest::tgCategories | settlementtest::tgMaterials |
+                      settlementtest::tgPurchase | settlementtest::tgStockDocuments)
+    {}
+    void Populate() override
     {
-        SENVARA_REQUIRE_DB(database);
-        QString error;
-        ASSERT_TRUE(op.ConnectTo(database.connectionString(), &error)) << error.toStdString();
-        const auto make = [&](auto *table) {
-            std::unique_ptr<std::remove_pointer_t<decltype(table)>> owned(table);
-            return owned->Open(QStringLiteral("1=0"));
-        };
-        ASSERT_TRUE(make(new organisation::TProjectInfoTable(&op)) && make(new materials::TResIndexTable(&op)) &&
-                    make(new materials::TResourceTable(&op)) && make(new purchase::TBudgetPlanTable(&op)) &&
-                    make(new purchase::TBudgetPlanDetailTable(&op)) && make(new purchase::TPurChasePlanTable(&op)) &&
-                    make(new purchase::TPurchasePlanDetailTable(&op)) &&
-                    make(new purchase::TPurchaseContractTable(&op)) &&
-                    make(new purchase::TPurchaseContractDetailTable(&op)) && make(new stockin::TInLibTable(&op)) &&
-                    make(new stockin::TInLibDetailTable(&op)) && make(new out::TOutLibTable(&op)) &&
-                    make(new out::TOutLibDetailTable(&op)) && make(new transfer::TAllocationTable(&op)) &&
-                    make(new transfer::TAllocationDetailTable(&op)) && make(new transfer::TLossTable(&op)) &&
-                    make(new transfer::TLossDetailTable(&op)) && make(new count::TMatRegTable(&op)) &&
-                    make(new count::TMatRegDetailTable(&op)) && make(new count::TInitStockTable(&op)) &&
-                    make(new count::TInitStockDetailTable(&op)) && make(new count::TCheckTable(&op)) &&
-                    make(new count::TCheckDetailTable(&op)) && make(new ledger::TBatchStockTable(&op)));
         int seq = 0;
         for (const TNodeSeed &n : kNodes)
             Exec("INSERT INTO tbResIndex (ID,PARENTID,NODEID,NODENAME,SEQ) VALUES (?,?,?,?,?)",
@@ -338,8 +311,6 @@ protected:
         return captions;
     }
 
-    testenv::TestDatabase database{GetParam()};
-    db::TInstAdoOp op;
     int m_doc = 0;
 };
 

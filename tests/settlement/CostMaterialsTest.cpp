@@ -9,23 +9,11 @@
 #include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/IoObject.h"
 #include "DB/Engine/IoTable.h"
-#include "basedata/materials/ResourceTable.h"
-#include "basedata/organisation/ProjectInfoTable.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/grid/TreeList.h"
-#include "purchase/BudgetPlanTables.h"
-#include "purchase/PurchaseContractTables.h"
-#include "purchase/PurchasePlanTables.h"
-#include "purchase/PurchaseRequisitionTables.h"
 #include "settlement/CostAnalysisMan.h"
-#include "stock/count/CountTables.h"
-#include "stock/count/MatRegTables.h"
-#include "stock/in/InLibTable.h"
-#include "stock/ledger/LedgerTables.h"
-#include "stock/out/OutLibTable.h"
-#include "stock/transfer/AllocationTable.h"
-#include "stock/transfer/LossTable.h"
+#include "settlement/SettlementTestTables.h"
 #include "support/TestEnv.h"
 
 #include <functional>
@@ -58,44 +46,13 @@ const TDocKind kCheck{"tbCheck", "tbCheckDetail", "CHECKNO", "BEGINDATE"};
 
 using TColumns = QList<std::pair<QString, QVariant>>;
 
-class CostMaterialsTest : public ::testing::TestWithParam<Backend> {
+class CostMaterialsTest : public settlementtest::TTablesTest {
 protected:
-    void SetUp() override
-    {
-        SENVARA_REQUIRE_DB(database);
-        QString error;
-        ASSERT_TRUE(op.ConnectTo(database.connectionString(), &error)) << error.toStdString();
-        const QList<std::function<std::unique_ptr<db::TIoDataTable>()>> tables = {
-            [&] { return db::TIoTable::Create<organisation::TProjectInfoTable>(&op); },
-            [&] { return db::TIoTable::Create<materials::TResourceTable>(&op); },
-            [&] { return db::TIoTable::Create<purchase::TBudgetPlanTable>(&op); },
-            [&] { return db::TIoTable::Create<purchase::TBudgetPlanDetailTable>(&op); },
-            [&] { return db::TIoTable::Create<purchase::TPurchaseRequisitionTable>(&op); },
-            [&] { return db::TIoTable::Create<purchase::TPurchaseRequisitionDetailTable>(&op); },
-            [&] { return db::TIoTable::Create<purchase::TPurChasePlanTable>(&op); },
-            [&] { return db::TIoTable::Create<purchase::TPurchasePlanDetailTable>(&op); },
-            [&] { return db::TIoTable::Create<purchase::TPurchaseContractTable>(&op); },
-            [&] { return db::TIoTable::Create<purchase::TPurchaseContractDetailTable>(&op); },
-            [&] { return db::TIoTable::Create<stockin::TInLibTable>(&op); },
-            [&] { return db::TIoTable::Create<stockin::TInLibDetailTable>(&op); },
-            [&] { return db::TIoTable::Create<out::TOutLibTable>(&op); },
-            [&] { return db::TIoTable::Create<out::TOutLibDetailTable>(&op); },
-            [&] { return db::TIoTable::Create<transfer::TAllocationTable>(&op); },
-            [&] { return db::TIoTable::Create<transfer::TAllocationDetailTable>(&op); },
-            [&] { return db::TIoTable::Create<transfer::TLossTable>(&op); },
-            [&] { return db::TIoTable::Create<transfer::TLossDetailTable>(&op); },
-            [&] { return db::TIoTable::Create<count::TMatRegTable>(&op); },
-            [&] { return db::TIoTable::Create<count::TMatRegDetailTable>(&op); },
-            [&] { return db::TIoTable::Create<count::TInitStockTable>(&op); },
-            [&] { return db::TIoTable::Create<count::TInitStockDetailTable>(&op); },
-            [&] { return db::TIoTable::Create<count::TCheckTable>(&op); },
-            [&] { return db::TIoTable::Create<count::TCheckDetailTable>(&op); },
-            [&] { return db::TIoTable::Create<ledger::TBatchStockTable>(&op); },
-        };
-        for (const auto &make : tables)
-            ASSERT_TRUE(make()->Open(QStringLiteral("1=0")));
-        Seed();
-    }
+    CostMaterialsTest()
+        : TTablesTest(settlementtest::tgProjects | settlementtest::tgMaterials | settlementtest::tgPurchase |
+                      settlementtest::tgRequisitions | settlementtest::tgStockDocuments)
+    {}
+    void Populate() override { Seed(); }
 
     void Project(const QString &proNo, const QString &parent, const QVariant &disable, const QString &rights = {})
     {
@@ -347,8 +304,6 @@ protected:
         return s;
     }
 
-    testenv::TestDatabase database{GetParam()};
-    db::TInstAdoOp op;
     int m_doc = 0;
 };
 

@@ -4,8 +4,8 @@
 // table that cannot be read stops the analysis. Plus the drill-down record's round trip through the workspace.
 #include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/IoTable.h"
-#include "basedata/organisation/ProjectInfoTable.h"
 #include "settlement/CostAnalysisMan.h"
+#include "settlement/SettlementTestTables.h"
 #include "support/TestEnv.h"
 
 using namespace senvara;
@@ -14,14 +14,11 @@ using testenv::Backend;
 
 namespace {
 
-class CostProjectsTest : public ::testing::TestWithParam<Backend> {
+class CostProjectsTest : public settlementtest::TTablesTest {
 protected:
-    void SetUp() override
+    CostProjectsTest() : TTablesTest(settlementtest::tgProjects) {}
+    void Populate() override
     {
-        SENVARA_REQUIRE_DB(database);
-        QString error;
-        ASSERT_TRUE(op.ConnectTo(database.connectionString(), &error)) << error.toStdString();
-        ASSERT_TRUE(db::TIoTable::Create<organisation::TProjectInfoTable>(&op)->Open(QStringLiteral("1=0")));
         // T1 (top) with S1 above S11, the disabled D above DC, N (DISABLE NULL), H (张三 only) above HC;
         // T2 (top, 李四 and 张三); the loop L1 <-> L2 hangs nowhere
         Project("T1", "-1", 0, "", 1);
@@ -39,19 +36,8 @@ protected:
 
     void Project(const char *proNo, const char *parent, const QVariant &disable, const char *rights, int seq)
     {
-        const QString no = QString::fromUtf8(proNo);
-        ASSERT_TRUE(
-            op.ExecSQL(QStringLiteral("INSERT INTO tbProjectInfo (ID,PRONO,NAME,PARENTID,DISABLE,RIGHTS,SEQ) "
-                                      "VALUES (?,?,?,?,?,?,?)"),
-                       QVariantList{QString(QStringLiteral("ID") + no), no, QString(QStringLiteral("工程") + no),
-                                    QString::fromUtf8(parent) == QLatin1String("-1")
-                                        ? QStringLiteral("-1")
-                                        : QString(QStringLiteral("ID") + QString::fromUtf8(parent)),
-                                    disable, QString::fromUtf8(rights), seq}));
+        ASSERT_TRUE(settlementtest::AddProject(op, proNo, parent, disable, rights, seq));
     }
-
-    testenv::TestDatabase database{GetParam()};
-    db::TInstAdoOp op;
 };
 
 TEST_P(CostProjectsTest, TheChosenProjectRootsItsEnabledVisibleSubtree)

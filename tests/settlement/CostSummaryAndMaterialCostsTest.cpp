@@ -12,21 +12,10 @@
 #include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/IoObject.h"
 #include "DB/Engine/IoTable.h"
-#include "basedata/materials/ResourceTable.h"
-#include "basedata/organisation/ProjectInfoTable.h"
 #include "platform/data/SqlDialect.h"
-#include "purchase/BudgetPlanTables.h"
-#include "purchase/PurchaseContractTables.h"
-#include "purchase/PurchasePlanTables.h"
 #include "settlement/CostProjectSum.h"
 #include "settlement/MaterialCostsForm.h"
-#include "stock/count/CountTables.h"
-#include "stock/count/MatRegTables.h"
-#include "stock/in/InLibTable.h"
-#include "stock/ledger/LedgerTables.h"
-#include "stock/out/OutLibTable.h"
-#include "stock/transfer/AllocationTable.h"
-#include "stock/transfer/LossTable.h"
+#include "settlement/SettlementTestTables.h"
 #include "support/TestEnv.h"
 
 #include <QMap>
@@ -190,38 +179,14 @@ void AddTo(Expected &sum, const Expected &part)
 }
 
 // The project tree, the document tables and the materials of both readers' tests; each test stores its documents.
-class CostDocsTest : public ::testing::TestWithParam<Backend> {
+class CostDocsTest : public settlementtest::TTablesTest {
 protected:
-    void SetUp() override
+    CostDocsTest()
+        : TTablesTest(settlementtest::tgProjects | settlementtest::tgMaterials | settlementtest::tgPurchase |
+                      settlementtest::tgStockDocuments)
+    {}
+    void Populate() override
     {
-        SENVARA_REQUIRE_DB(database);
-        QString error;
-        ASSERT_TRUE(op.ConnectTo(database.connectionString(), &error)) << error.toStdString();
-        const QString none = QStringLiteral("1=0");
-        using db::TIoTable;
-        ASSERT_TRUE(TIoTable::Create<organisation::TProjectInfoTable>(&op)->Open(none) &&
-                    TIoTable::Create<purchase::TBudgetPlanTable>(&op)->Open(none) &&
-                    TIoTable::Create<purchase::TBudgetPlanDetailTable>(&op)->Open(none) &&
-                    TIoTable::Create<purchase::TPurChasePlanTable>(&op)->Open(none) &&
-                    TIoTable::Create<purchase::TPurchasePlanDetailTable>(&op)->Open(none) &&
-                    TIoTable::Create<purchase::TPurchaseContractTable>(&op)->Open(none) &&
-                    TIoTable::Create<purchase::TPurchaseContractDetailTable>(&op)->Open(none) &&
-                    TIoTable::Create<stockin::TInLibTable>(&op)->Open(none) &&
-                    TIoTable::Create<stockin::TInLibDetailTable>(&op)->Open(none) &&
-                    TIoTable::Create<out::TOutLibTable>(&op)->Open(none) &&
-                    TIoTable::Create<out::TOutLibDetailTable>(&op)->Open(none) &&
-                    TIoTable::Create<transfer::TAllocationTable>(&op)->Open(none) &&
-                    TIoTable::Create<transfer::TAllocationDetailTable>(&op)->Open(none) &&
-                    TIoTable::Create<transfer::TLossTable>(&op)->Open(none) &&
-                    TIoTable::Create<transfer::TLossDetailTable>(&op)->Open(none) &&
-                    TIoTable::Create<count::TMatRegTable>(&op)->Open(none) &&
-                    TIoTable::Create<count::TMatRegDetailTable>(&op)->Open(none) &&
-                    TIoTable::Create<count::TInitStockTable>(&op)->Open(none) &&
-                    TIoTable::Create<count::TInitStockDetailTable>(&op)->Open(none) &&
-                    TIoTable::Create<count::TCheckTable>(&op)->Open(none) &&
-                    TIoTable::Create<count::TCheckDetailTable>(&op)->Open(none) &&
-                    TIoTable::Create<ledger::TBatchStockTable>(&op)->Open(none) &&
-                    TIoTable::Create<materials::TResourceTable>(&op)->Open(none));
         for (const auto &[id, resNo, name, type] :
              {std::tuple{"M1", "GJ-1", "螺纹钢", "钢材"}, std::tuple{"M2", "SN-1", "水泥", "水泥"},
               std::tuple{"M3", "YG-1", "圆钢", "钢材"}})
@@ -247,12 +212,7 @@ protected:
 
     void Project(const char *proNo, const char *parent, const QVariant &disable, const char *rights, int seq)
     {
-        const QString no = QString::fromLatin1(proNo), up = QString::fromLatin1(parent);
-        ASSERT_TRUE(op.ExecSQL(QStringLiteral("INSERT INTO tbProjectInfo (ID,PRONO,NAME,PARENTID,DISABLE,RIGHTS,SEQ) "
-                                              "VALUES (?,?,?,?,?,?,?)"),
-                               {QString(QStringLiteral("ID") + no), no, QString(QStringLiteral("工程") + no),
-                                up == QLatin1String("-1") ? up : QString(QStringLiteral("ID") + up), disable,
-                                QString::fromUtf8(rights), seq}));
+        ASSERT_TRUE(settlementtest::AddProject(op, proNo, parent, disable, rights, seq));
     }
 
     void Insert(const QString &table, const QList<std::pair<QString, QVariant>> &values)
@@ -351,9 +311,6 @@ protected:
         }
         Insert(QLatin1String(t.lines), line);
     }
-
-    testenv::TestDatabase database{GetParam()};
-    db::TInstAdoOp op;
 };
 
 class CostProjectSumTest : public CostDocsTest {

@@ -9,18 +9,10 @@
 #include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/IoObject.h"
 #include "DB/Engine/IoTable.h"
-#include "basedata/materials/ResourceTable.h"
-#include "basedata/organisation/ProjectInfoTable.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/grid/TreeList.h"
-#include "stock/count/CountTables.h"
-#include "stock/count/MatRegTables.h"
-#include "stock/in/InLibTable.h"
-#include "stock/ledger/LedgerTables.h"
-#include "stock/out/OutLibTable.h"
-#include "stock/transfer/AllocationTable.h"
-#include "stock/transfer/LossTable.h"
+#include "settlement/SettlementTestTables.h"
 #include "support/FailingWrites.h"
 #include "support/TestEnv.h"
 
@@ -172,35 +164,14 @@ TEST(SettlementArithmetic, TheWorkedPeriodColumns)
 const QDate kBegin(2026, 3, 1);
 const QDate kEnd(2026, 3, 31);
 
-class MonthlyManTest : public ::testing::TestWithParam<Backend> {
+class MonthlyManTest : public settlementtest::TTablesTest {
 protected:
-    void SetUp() override
+    // every table the terms read, made empty
+    MonthlyManTest()
+        : TTablesTest(settlementtest::tgProjects | settlementtest::tgMaterials | settlementtest::tgStockDocuments)
+    {}
+    void Populate() override
     {
-        SENVARA_REQUIRE_DB(database);
-        QString error;
-        ASSERT_TRUE(op.ConnectTo(database.connectionString(), &error)) << error.toStdString();
-        // every table the terms read, made empty
-        const QList<std::function<std::unique_ptr<db::TIoDataTable>()>> tables = {
-            [&] { return db::TIoTable::Create<organisation::TProjectInfoTable>(&op); },
-            [&] { return db::TIoTable::Create<materials::TResourceTable>(&op); },
-            [&] { return db::TIoTable::Create<stockin::TInLibTable>(&op); },
-            [&] { return db::TIoTable::Create<stockin::TInLibDetailTable>(&op); },
-            [&] { return db::TIoTable::Create<out::TOutLibTable>(&op); },
-            [&] { return db::TIoTable::Create<out::TOutLibDetailTable>(&op); },
-            [&] { return db::TIoTable::Create<transfer::TAllocationTable>(&op); },
-            [&] { return db::TIoTable::Create<transfer::TAllocationDetailTable>(&op); },
-            [&] { return db::TIoTable::Create<transfer::TLossTable>(&op); },
-            [&] { return db::TIoTable::Create<transfer::TLossDetailTable>(&op); },
-            [&] { return db::TIoTable::Create<count::TMatRegTable>(&op); },
-            [&] { return db::TIoTable::Create<count::TMatRegDetailTable>(&op); },
-            [&] { return db::TIoTable::Create<count::TInitStockTable>(&op); },
-            [&] { return db::TIoTable::Create<count::TInitStockDetailTable>(&op); },
-            [&] { return db::TIoTable::Create<count::TCheckTable>(&op); },
-            [&] { return db::TIoTable::Create<count::TCheckDetailTable>(&op); },
-            [&] { return db::TIoTable::Create<ledger::TBatchStockTable>(&op); },
-        };
-        for (const auto &make : tables)
-            ASSERT_TRUE(make()->Open(QStringLiteral("1=0")));
         ASSERT_TRUE(op.ExecSQL(QStringLiteral("INSERT INTO tbProjectInfo (ID,PRONO,NAME,PARENTID) VALUES (?,?,?,?)"),
                                {QStringLiteral("ID0"), QStringLiteral("P0"), QStringLiteral("P0"), QString()}));
     }
@@ -249,8 +220,6 @@ protected:
         return numbers;
     }
 
-    testenv::TestDatabase database{GetParam()};
-    db::TInstAdoOp op;
     int m_doc = 0;
 };
 

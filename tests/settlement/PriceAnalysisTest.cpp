@@ -7,11 +7,8 @@
 #include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/IoObject.h"
 #include "DB/Engine/IoTable.h"
-#include "basedata/materials/ResourceTable.h"
-#include "basedata/organisation/CompanyTables.h"
-#include "basedata/organisation/ProjectInfoTable.h"
 #include "platform/data/SqlDialect.h"
-#include "stock/in/InLibTable.h"
+#include "settlement/SettlementTestTables.h"
 #include "support/TestEnv.h"
 
 #include <QDateTime>
@@ -30,20 +27,14 @@ struct Line {
     QString brand;
 };
 
-class PriceAnalysisTest : public ::testing::TestWithParam<Backend> {
+class PriceAnalysisTest : public settlementtest::TTablesTest {
 protected:
-    void SetUp() override
+    PriceAnalysisTest()
+        : TTablesTest(settlementtest::tgProjects | settlementtest::tgCategories | settlementtest::tgMaterials |
+                      settlementtest::tgSuppliers | settlementtest::tgStockIn)
+    {}
+    void Populate() override
     {
-        SENVARA_REQUIRE_DB(database);
-        QString error;
-        ASSERT_TRUE(op.ConnectTo(database.connectionString(), &error)) << error.toStdString();
-        const QString none = QStringLiteral("1=0");
-        ASSERT_TRUE(db::TIoTable::Create<organisation::TProjectInfoTable>(&op)->Open(none) &&
-                    db::TIoTable::Create<organisation::TSuppliersTable>(&op)->Open(none) &&
-                    db::TIoTable::Create<materials::TResourceTable>(&op)->Open(none) &&
-                    db::TIoTable::Create<materials::TResIndexTable>(&op)->Open(none) &&
-                    db::TIoTable::Create<stockin::TInLibTable>(&op)->Open(none) &&
-                    db::TIoTable::Create<stockin::TInLibDetailTable>(&op)->Open(none));
         // P0 above P1 above P2; P3 apart
         Project(QStringLiteral("ID0"), QStringLiteral("P0"), QStringLiteral("-1"));
         Project(QStringLiteral("ID1"), QStringLiteral("P1"), QStringLiteral("ID0"));
@@ -125,8 +116,6 @@ protected:
         return out;
     }
 
-    testenv::TestDatabase database{GetParam()};
-    db::TInstAdoOp op;
     int m_doc = 0;
 };
 

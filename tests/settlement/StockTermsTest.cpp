@@ -8,15 +8,8 @@
 #include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/IoObject.h"
 #include "DB/Engine/IoTable.h"
-#include "basedata/organisation/ProjectInfoTable.h"
 #include "platform/data/SqlDialect.h"
-#include "stock/count/CountTables.h"
-#include "stock/count/MatRegTables.h"
-#include "stock/in/InLibTable.h"
-#include "stock/ledger/LedgerTables.h"
-#include "stock/out/OutLibTable.h"
-#include "stock/transfer/AllocationTable.h"
-#include "stock/transfer/LossTable.h"
+#include "settlement/SettlementTestTables.h"
 #include "support/TestEnv.h"
 
 using namespace senvara;
@@ -54,28 +47,10 @@ struct TCountLine {
     double avgPrice = 0;
 };
 
-class StockTermsTest : public ::testing::TestWithParam<Backend> {
+class StockTermsTest : public settlementtest::TTablesTest {
 protected:
-    void SetUp() override
-    {
-        SENVARA_REQUIRE_DB(database);
-        QString error;
-        ASSERT_TRUE(op.ConnectTo(database.connectionString(), &error)) << error.toStdString();
-        const auto make = [&](auto *table) {
-            std::unique_ptr<std::remove_pointer_t<decltype(table)>> owned(table);
-            return owned->Open(QStringLiteral("1=0"));
-        };
-        const bool opened = make(new organisation::TProjectInfoTable(&op)) && make(new stockin::TInLibTable(&op)) &&
-                            make(new stockin::TInLibDetailTable(&op)) && make(new out::TOutLibTable(&op)) &&
-                            make(new out::TOutLibDetailTable(&op)) && make(new transfer::TAllocationTable(&op)) &&
-                            make(new transfer::TAllocationDetailTable(&op)) && make(new transfer::TLossTable(&op)) &&
-                            make(new transfer::TLossDetailTable(&op)) && make(new count::TMatRegTable(&op)) &&
-                            make(new count::TMatRegDetailTable(&op)) && make(new count::TInitStockTable(&op)) &&
-                            make(new count::TInitStockDetailTable(&op)) && make(new count::TCheckTable(&op)) &&
-                            make(new count::TCheckDetailTable(&op)) && make(new ledger::TBatchStockTable(&op));
-        ASSERT_TRUE(opened);
-        Project(QStringLiteral("ID0"), QStringLiteral("P0"), QString(), 0);
-    }
+    StockTermsTest() : TTablesTest(settlementtest::tgProjects | settlementtest::tgStockDocuments) {}
+    void Populate() override { Project(QStringLiteral("ID0"), QStringLiteral("P0"), QString(), 0); }
 
     void Project(const QString &id, const QString &proNo, const QString &parent, const QVariant &disable)
     {
@@ -169,8 +144,6 @@ protected:
         return ReadTermSums(&op, SettlementTermQuery(proNo, sub, libNo, begin, end));
     }
 
-    testenv::TestDatabase database{GetParam()};
-    db::TInstAdoOp op;
     int m_doc = 0;
 };
 

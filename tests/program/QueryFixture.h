@@ -1,0 +1,39 @@
+#pragma once
+// What the tests of the query and cost windows share: the program with the test's documents stored, a window
+// opened from the main window, a grid read as the user reads it (the texts of a column down its top rows) and a
+// figure as the grids show it.
+#include "support/ProgramFixture.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace senvara::platform {
+class TdxTreeList;
+}
+
+namespace testenv {
+
+// The program fixture with the test's documents stored once the program is up (seed: true when all were stored).
+class SeededProgramFixture : public ProgramFixture {
+protected:
+    explicit SeededProgramFixture(bool (*seed)(TestProgram &)) : m_seed(seed) {}
+    void SetUp() override;
+    // The window of that tab opened from the main window (a failure where it did not open).
+    template <class Form>
+    Form *OpenForm(const QString &tab)
+    {
+        auto *form = app().OpenTab<Form>(tab);
+        EXPECT_NE(form, nullptr);
+        return form;
+    }
+
+private:
+    bool (*m_seed)(TestProgram &);
+};
+
+// The texts of that column in the grid's top rows, in their order.
+QStringList ColumnTexts(senvara::platform::TdxTreeList *grid, int column);
+// A figure as the grids show it ("0.000"); with blankZero an empty cell for 0.
+QString Shown(double value, bool blankZero = false);
+
+} // namespace testenv
