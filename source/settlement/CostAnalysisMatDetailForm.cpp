@@ -271,34 +271,13 @@ void TCostAnalysisMatDetailForm::PickProject()
 
 void TCostAnalysisMatDetailForm::StartSearch(const shell::TSearchRec &record)
 {
-    const TSearchRec search = TSearchRec::FromShell(record);
-    SetProject({}, {}, {});
-    edtResType->clear();
-    edtMatName->clear();
-    bool taken = false;
-    if (!search.ProjectNo.trimmed().isEmpty()) {
-        SetProject(search.ProjectID, search.ProjectNo, search.ProjectName);
-        taken = true;
-    }
-    if (!search.MaterialType.trimmed().isEmpty()) {
-        edtResType->setText(search.MaterialType);
-        taken = true;
-    }
-    if (!search.MaterialName.trimmed().isEmpty()) {
-        edtMatName->setText(search.MaterialName);
-        taken = true;
-    }
-    if (taken)
+    if (TakeRecord(TSearchRec::FromShell(record), edtResType, edtMatName))
         Search();
 }
 
 TSearchRec TCostAnalysisMatDetailForm::Criteria() const
 {
-    TSearchRec s;
-    FillProject(*m_project, s);
-    FillMaterialTexts(edtResNo, edtMatName, edtResType, s);
-    FillPeriod(ckbDate, dtpBeginDate, dtpEndDate, s);
-    return s;
+    return BoxCriteria(edtResNo, edtMatName, edtResType);
 }
 
 bool TCostAnalysisMatDetailForm::Search()

@@ -15,7 +15,6 @@
 #include <QString>
 
 class QCheckBox;
-class QDateEdit;
 class QDialog;
 class QFrame;
 class QLineEdit;
@@ -31,6 +30,7 @@ class TdxTreeListView;
 namespace senvara::settlement {
 
 class TCategoryPopup;
+
 // One comparison box: its caption, the two columns compared (first minus second) and whether it compares amounts
 // (the difference goes into 对比金额差, else 对比数量差). The discount box ("折扣差") compares nothing.
 struct TCostComparison {
@@ -69,9 +69,6 @@ public:
     QLineEdit *edtResType = nullptr;
     QToolButton *btnResType = nullptr; // opens the category tree
     QLineEdit *edtResNo = nullptr;
-    QDateEdit *dtpBeginDate = nullptr;
-    QDateEdit *dtpEndDate = nullptr;
-    QCheckBox *ckbDate = nullptr;
     QPushButton *btnSearch = nullptr; // "查询"
     QCheckBox *ckbFilter = nullptr;   // "按对比结果过滤显示"
     QList<QCheckBox *> CompareBoxes;  // in the order of CostComparisons()

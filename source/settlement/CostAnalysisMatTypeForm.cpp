@@ -149,20 +149,8 @@ QString TCostAnalysisMatTypeForm::ProjectID() const
 
 void TCostAnalysisMatTypeForm::StartSearch(const shell::TSearchRec &search)
 {
-    const TSearchRec rec = TSearchRec::FromShell(search);
     // the record's criteria in place of those shown
-    m_project->Set({}, {}, {});
-    edtResType->clear();
-    bool taken = false;
-    if (!rec.ProjectNo.trimmed().isEmpty()) {
-        m_project->Set(rec.ProjectID, rec.ProjectNo, rec.ProjectName);
-        taken = true;
-    }
-    if (!rec.MaterialType.trimmed().isEmpty()) {
-        edtResType->setText(rec.MaterialType.trimmed());
-        taken = true;
-    }
-    if (taken)
+    if (TakeRecord(TSearchRec::FromShell(search), edtResType, nullptr))
         Search();
 }
 
@@ -185,10 +173,7 @@ void TCostAnalysisMatTypeForm::ReloadModule()
 
 TSearchRec TCostAnalysisMatTypeForm::Criteria() const
 {
-    TSearchRec rec;
-    FillProject(*m_project, rec);
-    FillMaterialTexts(nullptr, nullptr, edtResType, rec);
-    FillPeriod(ckbDate, dtpBeginDate, dtpEndDate, rec);
+    TSearchRec rec = BoxCriteria(nullptr, nullptr, edtResType);
     rec.Level = cbLevel->currentIndex() >= 1 ? cbLevel->currentIndex() : -1;
     return rec;
 }

@@ -7,9 +7,7 @@
 #include "shell/WorkspaceModule.h"
 
 class QAction;
-class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -27,6 +25,7 @@ namespace senvara::settlement {
 
 class TCategoryPopup;
 class TCostPieChart;
+
 class TCostAnalysisMatTypeForm : public TCostForm {
     Q_OBJECT
 public:
@@ -42,12 +41,9 @@ public:
 
     QLineEdit *edtResType = nullptr; // 材料类别: a node name, picked from the popup tree or typed
     QToolButton *btnResType = nullptr;
-    QComboBox *cbLevel = nullptr;      // 类别等级: "", 一级 .. 五级
-    QDateEdit *dtpBeginDate = nullptr; // 起始时间
-    QDateEdit *dtpEndDate = nullptr;   // 终止时间
-    QCheckBox *ckbDate = nullptr;      // the period on
-    QPushButton *btnSearch = nullptr;  // 查询
-    QTabWidget *pgcClient = nullptr;   // the grid page and the four chart pages
+    QComboBox *cbLevel = nullptr;     // 类别等级: "", 一级 .. 五级
+    QPushButton *btnSearch = nullptr; // 查询
+    QTabWidget *pgcClient = nullptr;  // the grid page and the four chart pages
     platform::TdxTreeList *tlMatType = nullptr;
     QMenu *pmMatType = nullptr;
     QAction *btnMatDetailSearch = nullptr; // 查看材料成本明细

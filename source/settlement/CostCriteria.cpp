@@ -94,6 +94,34 @@ QGridLayout *TCostForm::AddCostCriteria(const QString &title, int projectWidth)
 
 void TCostForm::BindGrid(TCostAnalysisMan &) {}
 
+TSearchRec TCostForm::BoxCriteria(const QLineEdit *no, const QLineEdit *name, const QLineEdit *type) const
+{
+    TSearchRec search;
+    FillProject(*m_project, search);
+    FillMaterialTexts(no, name, type, search);
+    FillPeriod(ckbDate, dtpBeginDate, dtpEndDate, search);
+    return search;
+}
+
+bool TCostForm::TakeRecord(const TSearchRec &record, QLineEdit *type, QLineEdit *name)
+{
+    m_project->Set({}, {}, {});
+    bool taken = false;
+    if (!record.ProjectNo.trimmed().isEmpty()) {
+        m_project->Set(record.ProjectID, record.ProjectNo, record.ProjectName);
+        taken = true;
+    }
+    const auto take = [&taken](QLineEdit *box, const QString &text) {
+        if (!box)
+            return;
+        box->setText(text.trimmed());
+        taken = taken || !text.trimmed().isEmpty();
+    };
+    take(type, record.MaterialType);
+    take(name, record.MaterialName);
+    return taken;
+}
+
 TCategoryPopup::TCategoryPopup(QWidget *form, const char *popupName, QLineEdit *edit, TCostManOf man)
     : QObject(form), m_edit(edit), m_man(std::move(man))
 {

@@ -76,6 +76,9 @@ public:
 
     QLineEdit *edtProName = nullptr; // 项目名称
     QPushButton *btnGetProject = nullptr;
+    QDateEdit *dtpBeginDate = nullptr; // 起始时间
+    QDateEdit *dtpEndDate = nullptr;   // 终止时间
+    QCheckBox *ckbDate = nullptr;      // the period on, where the form has such a box
 
 protected:
     // The criteria panel "pnlTop" titled title, the project box in row 1 from column 0 (its edit at least
@@ -83,6 +86,12 @@ protected:
     QGridLayout *AddCostCriteria(const QString &title, int projectWidth);
     // Binds the form's grid to the engine (nothing for a form whose grid the engine does not fill).
     virtual void BindGrid(TCostAnalysisMan &man);
+    // A drill-down record in place of the criteria shown: the project box and the category and material name boxes
+    // given are cleared, then each takes the record's field when it is not blank; true when the record brought any.
+    bool TakeRecord(const TSearchRec &record, QLineEdit *type, QLineEdit *name);
+    // The criteria of the boxes: the project, the material texts of the boxes given (FillMaterialTexts) and, with
+    // the period ticked, the period.
+    TSearchRec BoxCriteria(const QLineEdit *no, const QLineEdit *name, const QLineEdit *type) const;
 
     TPickedBox *m_project = nullptr;
 };

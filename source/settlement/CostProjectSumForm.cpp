@@ -72,10 +72,7 @@ void TCostAnalysisProjectSumForm::BindGrid(TCostAnalysisMan &man)
 
 TSearchRec TCostAnalysisProjectSumForm::Criteria() const
 {
-    TSearchRec search;
-    FillProject(*m_project, search);
-    FillPeriod(ckbDate, dtpBeginDate, dtpEndDate, search);
-    return search;
+    return BoxCriteria(nullptr, nullptr, nullptr);
 }
 
 void TCostAnalysisProjectSumForm::Search()

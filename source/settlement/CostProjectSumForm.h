@@ -8,10 +8,7 @@
 #include "shell/WorkspaceModule.h"
 
 class QAction;
-class QCheckBox;
-class QDateEdit;
 class QGridLayout;
-class QLineEdit;
 class QMenu;
 class QPushButton;
 
@@ -27,10 +24,7 @@ class TCostAnalysisProjectSumForm : public TCostForm {
 public:
     explicit TCostAnalysisProjectSumForm(QWidget *parent = nullptr);
 
-    QDateEdit *dtpBeginDate = nullptr; // 起始时间
-    QDateEdit *dtpEndDate = nullptr;   // 终止时间
-    QCheckBox *ckbDate = nullptr;      // the period on
-    QPushButton *btnSearch = nullptr;  // 查询
+    QPushButton *btnSearch = nullptr; // 查询
     platform::TdxTreeList *tlProjectSum = nullptr;
     QMenu *pmProjectSum = nullptr;
     QAction *btnMatTypeSearch = nullptr;   // 查看材料成本大类分析

@@ -282,9 +282,8 @@ TMaterialCostsForm::TMaterialCostsForm(QWidget *parent) : TCostForm(parent)
 
 TSearchRec TMaterialCostsForm::Criteria() const
 {
-    TSearchRec search;
-    FillProject(*m_project, search);
-    FillMaterialTexts(edtResNo, edtResName, edtResType, search);
+    // no tick: the period always counts here
+    TSearchRec search = BoxCriteria(edtResNo, edtResName, edtResType);
     search.HandlerName = edtHandled->text().trimmed();
     search.MakerName = edtOpUser->text().trimmed();
     search.DepotNo = m_libNo;

@@ -18,7 +18,6 @@
 #include <QList>
 #include <QString>
 
-class QDateEdit;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
@@ -90,8 +89,6 @@ public:
 
     QLineEdit *edtResNo = nullptr;   // 材料编号
     QLineEdit *edtResType = nullptr; // 材料类别
-    QDateEdit *dtpBeginDate = nullptr;
-    QDateEdit *dtpEndDate = nullptr;
     QLineEdit *edtResName = nullptr; // 材料名称
     QLineEdit *edtHandled = nullptr; // 经 办 人
     QPushButton *btnHandled = nullptr;
