@@ -123,17 +123,24 @@ bool TCostForm::TakeRecord(const TSearchRec &record, QLineEdit *type, QLineEdit 
 }
 
 TCategoryPopup::TCategoryPopup(QWidget *form, const char *popupName, QLineEdit *edit, TCostManOf man)
-    : QObject(form), m_edit(edit), m_man(std::move(man))
+    : TCategoryPopup(form, popupName, edit, [man = std::move(man)](TdxTreeList &tree) {
+          if (TCostAnalysisMan *engine = man())
+              engine->FillMaterialTypeTree(tree);
+      })
+{}
+
+TCategoryPopup::TCategoryPopup(QWidget *form, const char *popupName, QLineEdit *edit, TFill fill)
+    : QObject(form), m_edit(edit), m_fill(std::move(fill))
 {
     m_popup = new QFrame(form, Qt::Popup);
     m_popup->setObjectName(QLatin1String(popupName));
     m_popup->resize(260, 320);
     auto *layout = new QVBoxLayout(m_popup);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *view = new TdxTreeListView(m_popup);
-    view->setObjectName(QStringLiteral("tlResIndex"));
-    layout->addWidget(view);
-    m_tree = view->grid();
+    m_view = new TdxTreeListView(m_popup);
+    m_view->setObjectName(QStringLiteral("tlResIndex"));
+    layout->addWidget(m_view);
+    m_tree = m_view->grid();
     m_tree->setObjectName(QStringLiteral("tlResIndex"));
     m_tree->addColumn(QStringLiteral("ID"), TdxColumnKind::Text, QStringLiteral("tlResIndexColID"))->setVisible(false);
     m_tree->addColumn(QStringLiteral("材料类别"), TdxColumnKind::Text, QStringLiteral("tlResIndexColName"))
@@ -143,6 +150,8 @@ TCategoryPopup::TCategoryPopup(QWidget *form, const char *popupName, QLineEdit *
         GuardUi([this] {
             if (const TdxTreeListNode *node = m_tree->focusedNode()) {
                 m_edit->setText(node->text(1).trimmed());
+                if (OnPicked)
+                    OnPicked(node->text(0).trimmed());
                 m_popup->hide();
             }
         });
@@ -151,8 +160,8 @@ TCategoryPopup::TCategoryPopup(QWidget *form, const char *popupName, QLineEdit *
 
 void TCategoryPopup::DropDown()
 {
-    if (TCostAnalysisMan *man = m_man())
-        man->FillMaterialTypeTree(*m_tree);
+    if (m_fill)
+        m_fill(*m_tree);
     m_popup->move(m_edit->mapToGlobal(QPoint(0, m_edit->height())));
     m_popup->show();
 }

@@ -17,6 +17,7 @@ class QWidget;
 
 namespace senvara::platform {
 class TdxTreeList;
+class TdxTreeListView;
 }
 
 namespace senvara::settlement {
@@ -44,20 +45,27 @@ void FillMaterialTexts(const QLineEdit *no, const QLineEdit *name, const QLineEd
 void FillPeriod(const QCheckBox *tick, const QDateEdit *begin, const QDateEdit *end, TSearchRec &search);
 
 // The category tree below a category box: a popup of the form (named popupName) holding the tree tlResIndex (the
-// node's ID hidden, its name), filled from the engine when it first drops down; a click on a node puts the node's
-// name into the box and closes the popup.
+// node's ID hidden, its name), filled by `fill` (the workspace's category tree) when it drops down; a click on a
+// node puts the node's name into the box, tells OnPicked the node's ID and closes the popup.
 class TCategoryPopup : public QObject {
     Q_OBJECT
 public:
+    using TFill = std::function<void(platform::TdxTreeList &tree)>;
+    TCategoryPopup(QWidget *form, const char *popupName, QLineEdit *edit, TFill fill);
+    // Filled from the engine.
     TCategoryPopup(QWidget *form, const char *popupName, QLineEdit *edit, TCostManOf man);
     QFrame *Popup() const { return m_popup; }
     platform::TdxTreeList *Tree() const { return m_tree; }
+    platform::TdxTreeListView *View() const { return m_view; }
     // Opens the popup below the box.
     void DropDown();
 
+    std::function<void(const QString &id)> OnPicked;
+
 private:
     QLineEdit *m_edit;
-    TCostManOf m_man;
+    TFill m_fill;
+    platform::TdxTreeListView *m_view = nullptr;
     QFrame *m_popup = nullptr;
     platform::TdxTreeList *m_tree = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "purchase/PurchaseQuery.h"
+#include "settlement/CostCriteria.h"
 #include "settlement/SettlementQuery.h"
 #include "shell/DocumentMan.h"
 #include "toolkit/ExportToExcel.h"
@@ -106,24 +107,16 @@ TPriceAnalysisForm::TPriceAnalysisForm(QWidget *parent) : TModuleForm(parent)
     layout->addWidget(pgcResult, 1);
 
     // the drop-down of the category tree
-    pnlResIndex = new QWidget(this, Qt::Popup);
-    pnlResIndex->setObjectName(QStringLiteral("pnlResIndex"));
-    auto *popupLayout = new QVBoxLayout(pnlResIndex);
-    popupLayout->setContentsMargins(0, 0, 0, 0);
-    m_resIndexView = new TdxTreeListView(pnlResIndex);
-    m_resIndexView->setObjectName(QStringLiteral("tlResIndex"));
-    tlResIndex = m_resIndexView->grid();
-    tlResIndex->addColumn(QStringLiteral("ID"), TdxColumnKind::Text, QStringLiteral("tlResIndexColID"))
-        ->setVisible(false);
-    tlResIndex->addColumn(QStringLiteral("材料类别"), TdxColumnKind::Text, QStringLiteral("tlResIndexColName"))
-        ->setWidth(220);
-    tlResIndex->setOption(aoEditing, false);
+    m_types = new TCategoryPopup(this, "pnlResIndex", edtResType, [this](TdxTreeList &tree) {
+        if (Workspace())
+            Workspace()->FillMaterialTypeTree(tree);
+    });
+    m_types->OnPicked = [this](const QString &id) { m_categoryId = id; };
+    pnlResIndex = m_types->Popup();
+    tlResIndex = m_types->Tree();
     tlResIndex->setOption(aoAutoSort, false);
-    popupLayout->addWidget(m_resIndexView);
-    pnlResIndex->resize(260, 320);
-    tlResIndex->OnClick = [this](TdxTreeList *) { GuardUi([this] { tlResIndexClick(); }); };
 
-    connect(btnResType, &QToolButton::clicked, this, Guarded([this] { edtResTypeDropDown(); }));
+    connect(btnResType, &QToolButton::clicked, this, Guarded([this] { m_types->DropDown(); }));
     // typing into the category forgets the one picked (the picked boxes forget theirs themselves)
     connect(edtResType, &QLineEdit::textEdited, this, [this] { m_categoryId.clear(); });
     connect(ckbDate, &QCheckBox::toggled, this, [this](bool on) { DateBoxToggled(on); });
@@ -151,23 +144,9 @@ void TPriceAnalysisForm::btnSupplierClick()
     m_supplier->Pick();
 }
 
-void TPriceAnalysisForm::edtResTypeDropDown()
+TdxTreeListView *TPriceAnalysisForm::ResIndexView() const
 {
-    if (!Workspace())
-        return;
-    Workspace()->FillMaterialTypeTree(*tlResIndex);
-    pnlResIndex->move(edtResType->mapToGlobal(QPoint(0, edtResType->height())));
-    pnlResIndex->show();
-}
-
-void TPriceAnalysisForm::tlResIndexClick()
-{
-    const TdxTreeListNode *node = tlResIndex->focusedNode();
-    if (!node)
-        return;
-    edtResType->setText(node->text(1));
-    m_categoryId = node->text(0).trimmed();
-    pnlResIndex->hide();
+    return m_types->View();
 }
 
 TPriceSearchRec TPriceAnalysisForm::SearchRec() const

@@ -12,6 +12,8 @@ class QToolButton;
 
 namespace senvara::settlement {
 
+class TCategoryPopup;
+
 class TPriceAnalysisForm : public shell::TModuleForm {
     Q_OBJECT
 public:
@@ -22,8 +24,6 @@ public:
 
     void btnGetProjectClick();
     void btnSupplierClick();
-    void edtResTypeDropDown();
-    void tlResIndexClick();
     void btnSearchClick();
     void btnPrintClick();
     void btnExportExcelClick();
@@ -49,13 +49,13 @@ public:
     platform::TdxTreeListView *PriceView() const { return m_view; }
     QWidget *pnlResIndex = nullptr; // the drop-down of the category tree
     platform::TdxTreeList *tlResIndex = nullptr;
-    platform::TdxTreeListView *ResIndexView() const { return m_resIndexView; }
+    platform::TdxTreeListView *ResIndexView() const;
 
 private:
     void DateBoxToggled(bool on);
 
     platform::TdxTreeListView *m_view = nullptr;
-    platform::TdxTreeListView *m_resIndexView = nullptr;
+    TCategoryPopup *m_types = nullptr;
     QLabel *m_lblBegin = nullptr;
     QLabel *m_lblEnd = nullptr;
     // what the pickers chose; an edit of the field forgets it
