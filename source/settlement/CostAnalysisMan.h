@@ -10,7 +10,10 @@
 //   - no project chosen: every enabled project reachable from the top of the tree;
 //   - of these, only the projects the logged-in user may see (ProjectVisibleTo); the walk passes only through
 //     visible projects, so a project under one the user may not see is not covered either. The right "1695" sees
-//     every project.
+//     every project;
+//   - a group project whose enabled sub-projects are all hidden from the user (none of them covered) is left out
+//     too, in every view, unless it is the chosen project itself: a chosen project always covers its own
+//     documents.
 // A project list that cannot be read stops the analysis with the database error ("读取项目列表失败"); an
 // analysis never runs company-wide in its place.
 //

@@ -237,6 +237,8 @@ TCostAnalysisMatDetailForm::TCostAnalysisMatDetailForm(QWidget *parent) : TCostF
         else if (!style.selected && node->index() % 2 == 1)
             style.background = OddRowColor();
     };
+    // opened from the main window: on the open project, searched at once
+    StartOnOpenProject([this] { Search(); });
 }
 
 TCostAnalysisMatDetailForm::~TCostAnalysisMatDetailForm()

@@ -1,6 +1,5 @@
 #include "settlement/CostAnalysisMatTypeForm.h"
 
-#include "basedata/organisation/ProjectInfoTable.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
@@ -9,7 +8,6 @@
 #include "settlement/CostCriteria.h"
 #include "settlement/CostPieChart.h"
 #include "settlement/SettlementQuery.h"
-#include "shell/DocumentMan.h"
 #include "toolkit/GridSetup.h"
 
 #include <QAction>
@@ -118,6 +116,8 @@ TCostAnalysisMatTypeForm::TCostAnalysisMatTypeForm(QWidget *parent) : TCostForm(
     connect(btnResType, &QToolButton::clicked, this, Guarded([this] { ResTypeDropDown(); }));
     connect(btnSearch, &QPushButton::clicked, this, Guarded([this] { Search(); }));
     connect(pgcClient, &QTabWidget::currentChanged, this, [this](int page) { GuardUi([&] { FillPieChart(page); }); });
+    // opened from the main window: on the open project, searched at once
+    StartOnOpenProject([this] { Search(); });
 }
 
 TCostAnalysisMatTypeForm::~TCostAnalysisMatTypeForm()
@@ -152,23 +152,6 @@ void TCostAnalysisMatTypeForm::StartSearch(const shell::TSearchRec &search)
     // the record's criteria in place of those shown
     if (TakeRecord(TSearchRec::FromShell(search), edtResType, nullptr))
         Search();
-}
-
-void TCostAnalysisMatTypeForm::showEvent(QShowEvent *event)
-{
-    TModuleForm::showEvent(event);
-    GuardUi([this] { ReloadModule(); });
-}
-
-void TCostAnalysisMatTypeForm::ReloadModule()
-{
-    if (!ProjectNo().isEmpty() || !Workspace())
-        return;
-    const organisation::TProjectInfo *project = Workspace()->CurrentProject();
-    if (!project || project->ProNo.trimmed().isEmpty())
-        return;
-    m_project->Set(project->ID, project->ProNo, project->Name);
-    Search();
 }
 
 TSearchRec TCostAnalysisMatTypeForm::Criteria() const

@@ -11,7 +11,6 @@ class QComboBox;
 class QLineEdit;
 class QMenu;
 class QPushButton;
-class QShowEvent;
 class QTabWidget;
 class QToolButton;
 class QWidget;
@@ -35,9 +34,6 @@ public:
     // A drill-down: clears the project and category shown, takes the record's (each when not blank) and, when it
     // brought either, runs "查询". The level and the period stay as they are on this form.
     void StartSearch(const shell::TSearchRec &search) override;
-    // Each time the tab is shown (the form shown): with no project picked here and a project open in the
-    // workspace, that project, searched at once.
-    void ReloadModule() override;
 
     QLineEdit *edtResType = nullptr; // 材料类别: a node name, picked from the popup tree or typed
     QToolButton *btnResType = nullptr;
@@ -68,7 +64,6 @@ public:
     void ResTypeDropDown();
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void BindGrid(TCostAnalysisMan &man) override;
 
 private:

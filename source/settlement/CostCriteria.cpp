@@ -1,9 +1,11 @@
 #include "settlement/CostCriteria.h"
 
+#include "basedata/organisation/ProjectInfoTable.h"
 #include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "settlement/SettlementQuery.h"
+#include "shell/DocumentMan.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -11,6 +13,7 @@
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 using namespace senvara::platform;
@@ -93,6 +96,29 @@ QGridLayout *TCostForm::AddCostCriteria(const QString &title, int projectWidth)
 }
 
 void TCostForm::BindGrid(TCostAnalysisMan &) {}
+
+void TCostForm::StartOnOpenProject(std::function<void()> search)
+{
+    m_startSearch = std::move(search);
+}
+
+void TCostForm::showEvent(QShowEvent *event)
+{
+    TModuleForm::showEvent(event);
+    if (m_startSearch)
+        GuardUi([this] { ReloadModule(); });
+}
+
+void TCostForm::ReloadModule()
+{
+    if (!m_startSearch || !m_project->Number().isEmpty() || !Workspace())
+        return;
+    const organisation::TProjectInfo *project = Workspace()->CurrentProject();
+    if (!project || project->ProNo.trimmed().isEmpty())
+        return;
+    m_project->Set(project->ID, project->ProNo, project->Name);
+    m_startSearch();
+}
 
 TSearchRec TCostForm::BoxCriteria(const QLineEdit *no, const QLineEdit *name, const QLineEdit *type) const
 {

@@ -13,6 +13,7 @@ class QFrame;
 class QGridLayout;
 class QLineEdit;
 class QPushButton;
+class QShowEvent;
 class QWidget;
 
 namespace senvara::platform {
@@ -79,6 +80,9 @@ public:
 
     // Keeps the engine and binds the form's grid to it (BindGrid).
     void SetManager(shell::TWorkspaceManager *manager) override;
+    // A window that starts on the open project (StartOnOpenProject), each time it is shown with no project picked
+    // here and a project open in the workspace: that project, searched at once. Other windows open as they were.
+    void ReloadModule() override;
     // The engine (none before the workspace bound the form).
     TCostAnalysisMan *CostMan() const;
 
@@ -89,6 +93,9 @@ public:
     QCheckBox *ckbDate = nullptr;      // the period on, where the form has such a box
 
 protected:
+    void showEvent(QShowEvent *event) override;
+    // Makes this a window that starts on the open project, searched by search (the form's "查询").
+    void StartOnOpenProject(std::function<void()> search);
     // The criteria panel "pnlTop" titled title, the project box in row 1 from column 0 (its edit at least
     // projectWidth wide); the panel's layout.
     QGridLayout *AddCostCriteria(const QString &title, int projectWidth);
@@ -102,6 +109,9 @@ protected:
     TSearchRec BoxCriteria(const QLineEdit *no, const QLineEdit *name, const QLineEdit *type) const;
 
     TPickedBox *m_project = nullptr;
+
+private:
+    std::function<void()> m_startSearch;
 };
 
 } // namespace senvara::settlement

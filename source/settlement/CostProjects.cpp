@@ -131,25 +131,40 @@ QList<TCostProject> CostProjects(db::TIntfDbOp *db, const TSearchRec &search, co
         order(*it);
 
     QList<TCostProject> list;
-    QSet<QString> visited;
-    // depth first through enabled projects the viewer may see; a project reached twice (a loop) is taken once
-    std::function<void(int, int)> walk = [&](int at, int depth) {
+    QSet<QString> visited, placed;
+    // depth first through enabled projects the viewer may see; a project reached twice (a loop) is taken once. A
+    // group project (one with enabled sub-projects) none of whose sub-projects is taken, all of them hidden from the
+    // viewer, is left out as well, unless it is the chosen project itself. True when the project was taken.
+    std::function<bool(int, int, bool)> walk = [&](int at, int depth, bool root) {
         const TStoredProject &p = stored[at];
-        if (!p.enabled || visited.contains(p.project.ID) || (!all && !ProjectVisibleTo(p.rights, viewer.UserName)))
-            return;
+        if (visited.contains(p.project.ID))
+            return placed.contains(p.project.ID);
+        if (!p.enabled || (!all && !ProjectVisibleTo(p.rights, viewer.UserName)))
+            return false;
         visited.insert(p.project.ID);
+        placed.insert(p.project.ID);
+        const qsizetype position = list.size();
         TCostProject project = p.project;
         project.Depth = depth;
         list << project;
-        for (int child : children.value(p.project.ID))
-            walk(child, depth + 1);
+        bool group = false, taken = false;
+        for (int child : children.value(p.project.ID)) {
+            group = group || stored[child].enabled;
+            taken = walk(child, depth + 1, false) || taken;
+        }
+        if (group && !taken && !root) {
+            list.removeAt(position);
+            placed.remove(p.project.ID);
+            return false;
+        }
+        return true;
     };
 
     const QString rootId = search.ProjectID.trimmed();
     const QString rootNo = search.ProjectNo.trimmed();
     if (rootId.isEmpty() && rootNo.isEmpty()) {
         for (int top : std::as_const(tops))
-            walk(top, 0);
+            walk(top, 0, false);
         return list;
     }
     int root = rootId.isEmpty() ? -1 : byId.value(rootId, -1);
@@ -159,7 +174,7 @@ QList<TCostProject> CostProjects(db::TIntfDbOp *db, const TSearchRec &search, co
                 root = i;
     }
     if (root >= 0)
-        walk(root, 0);
+        walk(root, 0, true);
     return list;
 }
 

@@ -27,6 +27,9 @@ namespace {
 
 using T = TStockTerm;
 
+const QString kProjectScopeTip =
+    QStringLiteral("选择项目时只统计该项目本身的单据（不含其子项目）；不选项目时逐个列出您可查看的全部项目");
+
 // The pages, in order.
 enum TPage { pgProjects = 0, pgTypes, pgMaterials };
 
@@ -174,6 +177,8 @@ TMaterialCostsForm::TMaterialCostsForm(QWidget *parent) : TCostForm(parent)
     setWindowTitle(QStringLiteral("材料成本"));
     QGridLayout *g = AddCostCriteria(QStringLiteral("材料成本"), 0);
     QWidget *panel = g->parentWidget();
+    // unlike the cost analyses, a picked project counts its own documents only
+    edtProName->setToolTip(kProjectScopeTip);
     const auto edit = [&](int row, int column, const char *caption, const char *name, QLineEdit *&box,
                           QPushButton **button, const char *buttonName) {
         g->addWidget(new QLabel(QString::fromUtf8(caption), panel), row, column);

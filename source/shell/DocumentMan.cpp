@@ -585,14 +585,22 @@ bool TDocumentMan::AllowTabChange(const QString &leavingTitle, int)
 
 void TDocumentMan::OpenCostDetailTab(const TSearchRec &search)
 {
-    if (OpenFormTab(TFormId::CostAnalysisMatDetailForm))
-        Form(TFormId::CostAnalysisMatDetailForm)->StartSearch(search);
+    OpenSearchedTab(TFormId::CostAnalysisMatDetailForm, search);
 }
 
 void TDocumentMan::OpenCostTypeTab(const TSearchRec &search)
 {
-    if (OpenFormTab(TFormId::CostAnalysisMatTypeForm))
-        Form(TFormId::CostAnalysisMatTypeForm)->StartSearch(search);
+    OpenSearchedTab(TFormId::CostAnalysisMatTypeForm, search);
+}
+
+void TDocumentMan::OpenSearchedTab(TFormId formSlot, const TSearchRec &search)
+{
+    // the record before the tab shows: a window that starts on the open project then opens on the record's
+    // project, searched once
+    if (TModuleForm *form = Form(formSlot); form && RowOfSlot(formSlot)) {
+        form->StartSearch(search);
+        OpenFormTab(formSlot);
+    }
 }
 
 namespace {

@@ -233,6 +233,8 @@ private:
     void HandProjectToManagers(bool fromProjectList);
     QWidget *GetModulePage(const QString &title);
     const TTitleRow *RowOfSlot(TFormId formSlot) const;
+    // Hands the form of the slot the drill-down record (StartSearch), then opens its tab.
+    void OpenSearchedTab(TFormId formSlot, const TSearchRec &search);
     // The first row of the title whose form exists in this build.
     const TTitleRow *OpenableRow(const QString &title) const;
     void UndockForm(const TTitleRow &row);

@@ -150,11 +150,16 @@ TEST_P(CostAnalysisProgramTest, PickSearchCompareAndDrillDown)
 {
     auto *form = app().OpenTab<TCostAnalysisMatDetailForm>(kTab);
     ASSERT_NE(form, nullptr);
-    // no project: the message, nothing read
+    // opened from the main window with 一号楼 open: on that project, searched at once
+    EXPECT_EQ(form->edtProName->text(), Seed::ProName);
+    EXPECT_EQ(form->ProjectNo(), Seed::ProNo);
+    EXPECT_EQ(ColumnTexts(form->tlMatInfo, cmResNo), (QStringList{Seed::Rebar, Seed::Cement}));
+    // the name typed over: no project; the message, nothing read (the rows shown stay)
+    TestProgram::TypeInto(form->edtProName, QStringLiteral("一号"));
     app().Messages().Clear();
     form->btnSearch->click();
     EXPECT_TRUE(app().MessageTexts().contains(QStringLiteral("请选择项目！")));
-    EXPECT_EQ(form->tlMatInfo->count(), 0);
+    EXPECT_EQ(form->tlMatInfo->count(), 2);
 
     form = OpenAndSearch();
     ASSERT_NE(form, nullptr);
@@ -289,6 +294,37 @@ TEST_P(CostAnalysisProgramTest, TheCategoryTreeAndADrillDownRecordNarrowTheRows)
     ASSERT_EQ(ColumnTexts(form->tlMatInfo, cmResNo), QStringList{Seed::Rebar});
     // the sub-project alone roots the tree: its own 30
     EXPECT_EQ(form->tlMatInfo->item(0)->text(cmInLibQty), QStringLiteral("30.000"));
+}
+
+TEST_P(CostAnalysisProgramTest, AnAmountComparisonTickedAfterwardsFiltersTheRowsLeft)
+{
+    auto *form = OpenAndSearch();
+    ASSERT_NE(form, nullptr);
+    TdxTreeList *grid = form->tlMatInfo;
+    const QList<TCostComparison> &boxes = CostComparisons();
+    const auto box = [&](const char *name) {
+        for (int i = 0; i < boxes.size(); ++i)
+            if (QLatin1String(boxes[i].name) == QLatin1String(name))
+                return form->CompareBoxes[i];
+        ADD_FAILURE() << name;
+        return form->CompareBoxes[0];
+    };
+    // filtered 申请比预算 reloads: both materials' requisitions differ from their budgets (120 of 100, none of 10)
+    form->ckbFilter->click();
+    box("ckbQtyReqBudget")->click();
+    ASSERT_EQ(ColumnTexts(grid, cmResNo), (QStringList{Seed::Rebar, Seed::Cement}));
+    // 入库比预算 of amounts then filters the rows left: the cement's stock-in amount is its budget's (4500)
+    box("ckbJEInBudget")->click();
+    ASSERT_EQ(ColumnTexts(grid, cmResNo), QStringList{Seed::Rebar});
+    EXPECT_EQ(grid->item(0)->text(cmSeq), QStringLiteral("1"));
+    EXPECT_EQ(grid->item(0)->text(cmCompareTotal), QStringLiteral("77000.000")); // 400000 - 323000
+    // the quantity difference written before stays
+    EXPECT_EQ(grid->item(0)->text(cmCompareQty), QStringLiteral("-20.000"));
+    // without reloading: 出库比预算 of amounts would keep the cement (4500 budgeted, none issued), yet it does not
+    // come back
+    box("ckbJEOutBudget")->click();
+    ASSERT_EQ(ColumnTexts(grid, cmResNo), QStringList{Seed::Rebar});
+    EXPECT_EQ(grid->item(0)->text(cmCompareTotal), QStringLiteral("320000.000")); // 400000 - 80000
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, CostAnalysisProgramTest, AllBackends(), BackendName);

@@ -355,6 +355,13 @@ TEST_P(CostSummary, AUserSeesOnlyTheProjectsThatNameHimWhole)
     Search(form);
     EXPECT_EQ(Paths(form->tlProjectSum), (QStringList{Seed::ProNo, Seed::ProNo + QLatin1Char('/') + kSub}));
     ExpectAmounts(app(), form->tlProjectSum, {}, {});
+
+    // the sub-project no longer names him: 一号楼, open to all, is a group whose sub-projects are all hidden from
+    // him and goes too; with no project left to see, the rows of the search before go as well
+    ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("UPDATE tbProjectInfo SET RIGHTS=? WHERE PRONO=?"),
+                                   {QStringLiteral("王五;"), kSub}));
+    Search(form);
+    EXPECT_EQ(form->tlProjectSum->totalCount(), 0);
 }
 
 // The forms the drill-downs open, standing in for the category and per-material analyses: each keeps the record it
@@ -580,6 +587,8 @@ TEST_P(MaterialCosts, ThePagesAndTheirDrillDownsFollowTheStoredDocuments)
     EXPECT_EQ(form->pgcClient->currentIndex(), 1);
     EXPECT_EQ(form->edtProName->text(), Seed::ProName);
     EXPECT_EQ(form->Criteria().ProjectNo, Seed::ProNo);
+    // the project's own documents, not its sub-project's (its issue of rebar), as the box's tip says
+    EXPECT_TRUE(form->edtProName->toolTip().contains(QStringLiteral("不含其子项目")));
     TdxTreeList *types = form->tlResType;
     ASSERT_EQ(types->count(), 2);
     EXPECT_EQ(types->item(0)->text(1), QStringLiteral("水泥"));

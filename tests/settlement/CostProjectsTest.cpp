@@ -1,7 +1,7 @@
 // Which projects a cost analysis covers, on both backends: the chosen project roots its enabled subtree (a NULL
 // DISABLE is enabled, a disabled project takes its subtree out, a looping tree ends), no project means every
-// enabled project reachable from the top, and only the projects the user may see, names compared whole; a project
-// table that cannot be read stops the analysis. Plus the drill-down record's round trip through the workspace.
+// enabled project reachable from the top, and only the projects the user may see, names compared whole, a group
+// whose sub-projects are all hidden left out unless chosen; a project table that cannot be read stops the analysis. Plus the drill-down record's round trip through the workspace.
 #include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/IoTable.h"
 #include "settlement/CostAnalysisMan.h"
@@ -20,7 +20,8 @@ protected:
     void Populate() override
     {
         // T1 (top) with S1 above S11, the disabled D above DC, N (DISABLE NULL), H (张三 only) above HC;
-        // T2 (top, 李四 and 张三); the loop L1 <-> L2 hangs nowhere
+        // T2 (top, 李四 and 张三); the group G (top) above GC above GCC (张三 only); E (top) above its disabled ED;
+        // the loop L1 <-> L2 hangs nowhere
         Project("T1", "-1", 0, "", 1);
         Project("S1", "T1", 0, "", 2);
         Project("S11", "S1", 0, "", 1);
@@ -30,6 +31,11 @@ protected:
         Project("H", "T1", 0, "张三;", 5);
         Project("HC", "H", 0, "", 1);
         Project("T2", "-1", 0, "李四; 张三;", 2);
+        Project("G", "-1", 0, "", 3);
+        Project("GC", "G", 0, "", 1);
+        Project("GCC", "GC", 0, "张三;", 1);
+        Project("E", "-1", 0, "", 4);
+        Project("ED", "E", 1, "", 1);
         Project("L1", "L2", 0, "", 1);
         Project("L2", "L1", 0, "", 1);
     }
@@ -50,15 +56,18 @@ TEST_P(CostProjectsTest, TheChosenProjectRootsItsEnabledVisibleSubtree)
     };
     const Case cases[] = {
         // nobody named: blank RIGHTS only; D and its child DC are disabled, N (NULL) is enabled; the loop hangs
-        // nowhere
-        {"", "王五", "", {"T1", "S1", "S11", "N"}},
-        {"", "张三", "", {"T1", "S1", "S11", "N", "H", "HC", "T2"}},
+        // nowhere. GC's only sub-project is hidden, so GC goes, and with it G, a group none of whose sub-projects
+        // is left; E stays: its only sub-project is disabled, not hidden
+        {"", "王五", "", {"T1", "S1", "S11", "N", "E"}},
+        {"", "张三", "", {"T1", "S1", "S11", "N", "H", "HC", "T2", "G", "GC", "GCC", "E"}},
         // a part of a name is no name: "三" sees neither H nor T2
-        {"", "三", "", {"T1", "S1", "S11", "N"}},
-        {"", "李四", "", {"T1", "S1", "S11", "N", "T2"}},
-        // "1695" sees every enabled project; a longer code holding it does not
-        {"", "王五", "1695;", {"T1", "S1", "S11", "N", "H", "HC", "T2"}},
-        {"", "王五", "16951;", {"T1", "S1", "S11", "N"}},
+        {"", "三", "", {"T1", "S1", "S11", "N", "E"}},
+        {"", "李四", "", {"T1", "S1", "S11", "N", "T2", "E"}},
+        // "1695" sees every enabled project; a longer code holding it does not, first or further on
+        {"", "王五", "1695;", {"T1", "S1", "S11", "N", "H", "HC", "T2", "G", "GC", "GCC", "E"}},
+        {"", "王五", "140;1695;", {"T1", "S1", "S11", "N", "H", "HC", "T2", "G", "GC", "GCC", "E"}},
+        {"", "王五", "16951;", {"T1", "S1", "S11", "N", "E"}},
+        {"", "王五", "140;16951;", {"T1", "S1", "S11", "N", "E"}},
         // a chosen sub-project roots the tree
         {"S1", "王五", "", {"S1", "S11"}},
         {"S11", "王五", "", {"S11"}},
@@ -66,6 +75,10 @@ TEST_P(CostProjectsTest, TheChosenProjectRootsItsEnabledVisibleSubtree)
         {"D", "王五", "", {}},
         {"H", "王五", "", {}},
         {"H", "张三", "", {"H", "HC"}},
+        // a chosen group whose sub-projects are all hidden covers its own documents
+        {"G", "王五", "", {"G"}},
+        {"GC", "王五", "", {"GC"}},
+        {"G", "张三", "", {"G", "GC", "GCC"}},
         // a chosen project inside a loop still ends
         {"L1", "王五", "", {"L1", "L2"}},
     };
