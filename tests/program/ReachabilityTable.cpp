@@ -330,9 +330,12 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "单价分析查询", "查询", "查询", "", N::Disabled, "", S::Browse},
         {R::FormCommand, "单价分析查询", "打印", "打印", "", N::Disabled, "TReportPreviewForm", S::Browse},
         {R::FormCommand, "单价分析查询", "导出Excel", "导出Excel", "", N::Disabled, nullptr, S::Browse},
-        // 材料大类成本分析: the project picker and 查询 (which asks for a project first)
+        // 材料大类成本分析: the project picker, the category tree below its field, 查询 (which asks for a project
+        // first) and the row popup's drill-down (it acts on a focused row only)
         {R::FormCommand, "材料大类成本分析", "btnGetProject", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
+        {R::FormCommand, "材料大类成本分析", "btnResType", "材料类别", "", N::Disabled, "", S::Browse},
         {R::FormCommand, "材料大类成本分析", "查询", "查询", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "材料大类成本分析", "查看材料成本明细", "查看材料成本明细", "", N::Disabled, "", S::Browse},
         // 公司工程成本汇总: the project picker, 查询 (no project needed), the row popup's drill-downs (they act on a
         // focused row only)
         {R::FormCommand, "公司工程成本汇总", "btnGetProject", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
@@ -346,10 +349,16 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "材料成本查询", "btnOpUser", "...", "", N::Disabled, "TSearchEmpForm", S::Browse},
         {R::FormCommand, "材料成本查询", "btnGetLib", "...", "", N::Disabled, "TLibManForm", S::Browse},
         {R::FormCommand, "材料成本查询", "查询", "查询", "", N::Disabled, "", S::Browse},
-        // 查询 asks for a project first; the comparisons work on the rows shown
+        // the project picker, the category tree below its field, 查询 (a project needed); the comparisons of
+        // quantities and of amounts and the filter work on the rows shown
+        {R::FormCommand, "材料成本分析明细", "btnGetProject", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
+        {R::FormCommand, "材料成本分析明细", "btnResType", "材料类别", "", N::Disabled, "", S::Browse},
         {R::FormCommand, "材料成本分析明细", "查询", "查询", "", N::Disabled, "", S::Browse},
         {R::FormCommand, "材料成本分析明细", "申请比预算", "申请比预算", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "材料成本分析明细", "ckbJEInBudget", "入库比预算", "", N::Disabled, "", S::Browse},
         {R::FormCommand, "材料成本分析明细", "折扣差", "折扣差", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "材料成本分析明细", "按对比结果过滤显示", "按对比结果过滤显示", "", N::Disabled, "",
+         S::Browse},
     };
     return rows;
 }
