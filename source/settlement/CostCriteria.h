@@ -19,7 +19,7 @@ class QWidget;
 namespace senvara::platform {
 class TdxTreeList;
 class TdxTreeListView;
-}
+} // namespace senvara::platform
 
 namespace senvara::settlement {
 

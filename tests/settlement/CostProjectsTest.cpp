@@ -1,7 +1,8 @@
 // Which projects a cost analysis covers, on both backends: the chosen project roots its enabled subtree (a NULL
 // DISABLE is enabled, a disabled project takes its subtree out, a looping tree ends), no project means every
 // enabled project reachable from the top, and only the projects the user may see, names compared whole, a group
-// whose sub-projects are all hidden left out unless chosen; a project table that cannot be read stops the analysis. Plus the drill-down record's round trip through the workspace.
+// whose sub-projects are all hidden left out unless chosen; a project table that cannot be read stops the analysis.
+// Plus the drill-down record's round trip through the workspace.
 #include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/IoTable.h"
 #include "settlement/CostAnalysisMan.h"
