@@ -76,8 +76,14 @@ void TOtherFeeMan::DefineColumns(TdxTreeList &grid)
     grid.setOption(aoMultiSelect, false);
     grid.setOption(aoRowSelect, true);
     grid.setShowFooter(true);
+    // the footers sum the three amounts ("0.00"); a sort keeps 序号 the row position
     grid.OnIsExistFooterCell = [](TdxTreeList *, int column, bool &exist) {
         exist = column == ofTotal || column == ofPayable || column == ofUnpaid;
+    };
+    grid.OnGetFooterCellText = nullptr;
+    grid.OnColumnSorted = [](TdxTreeList *g) {
+        for (int i = 0; i < g->count(); ++i)
+            g->item(i)->setText(ofSeq, QString::number(i + 1));
     };
 }
 

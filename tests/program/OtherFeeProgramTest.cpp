@@ -166,6 +166,8 @@ TEST_P(OtherFeeProgramTest, APaidFeeIsKeptWhole)
     EXPECT_DOUBLE_EQ(app().Value(QStringLiteral("SELECT PAYABLE FROM tbOtherFee WHERE ID=?"), {id}).toDouble(), 40);
     EXPECT_EQ(TestProgram::Cell(form->tlOtherFee, 0, QStringLiteral("已付金额")), QStringLiteral("40.00"));
     EXPECT_EQ(TestProgram::Cell(form->tlOtherFee, 0, QStringLiteral("未付金额")), QStringLiteral("5.00"));
+    EXPECT_EQ(form->tlOtherFee->footerText(TestProgram::Column(form->tlOtherFee, QStringLiteral("未付金额"))),
+              QStringLiteral("5.00"));
 
     // an unpaid fee goes
     StoreFee("QTF-YH20260101002", 20);
@@ -228,6 +230,13 @@ TEST_P(OtherFeeProgramTest, FinancePicksUnpaidFeesFromAReadOnlyList)
     EXPECT_EQ(Man()->Grid(), tab->tlOtherFee);
     ASSERT_TRUE(app().Click(tab, QStringLiteral("刷新")));
     EXPECT_EQ(tab->tlOtherFee->count(), 3);
+    // the footers sum the amounts of the rows
+    const auto footer = [tab](const char *caption) {
+        return tab->tlOtherFee->footerText(TestProgram::Column(tab->tlOtherFee, QString::fromUtf8(caption)));
+    };
+    EXPECT_EQ(footer("金额"), QStringLiteral("230.00"));
+    EXPECT_EQ(footer("已付金额"), QStringLiteral("140.00"));
+    EXPECT_EQ(footer("未付金额"), QStringLiteral("90.00"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, OtherFeeProgramTest, AllBackends(), BackendName);
