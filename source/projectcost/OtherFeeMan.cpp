@@ -232,6 +232,11 @@ bool TOtherFeeMan::DeleteFees()
 {
     if (!m_grid || !m_grid->focusedNode())
         return false;
+    // a user who may not delete is told before being asked
+    if (!HoldsFeeRight()) {
+        HintBox(QStringLiteral("没有此功能的权限！"));
+        return false;
+    }
     if (AskDestructive(QStringLiteral("确定删除？")) == mrNo)
         return false;
     QList<TdxTreeListNode *> rows = m_grid->selectedNodes();
