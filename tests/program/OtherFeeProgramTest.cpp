@@ -129,6 +129,12 @@ TEST_P(OtherFeeProgramTest, ANewFeeThroughTheDialog)
     EXPECT_EQ(TestProgram::Cell(form->tlOtherFee, 0, QStringLiteral("费用编号")), expected);
     EXPECT_EQ(TestProgram::Cell(form->tlOtherFee, 0, QStringLiteral("所属工程")), Seed::ProName);
     EXPECT_EQ(TestProgram::Cell(form->tlOtherFee, 0, QStringLiteral("未付金额")), QStringLiteral("-9.00"));
+
+    // the next fee of the day takes the next serial
+    QString second;
+    app().AnswerNext<TOtherFeeDlgForm>([&](TOtherFeeDlgForm &dlg) { second = dlg.edtRecNo->text(); });
+    ASSERT_TRUE(app().Click(form, QStringLiteral("新增")));
+    EXPECT_EQ(second, expected.left(expected.size() - 3) + QStringLiteral("002"));
 }
 
 TEST_P(OtherFeeProgramTest, APaidFeeIsKeptWhole)
@@ -143,6 +149,12 @@ TEST_P(OtherFeeProgramTest, APaidFeeIsKeptWhole)
     projectcosttest::AddPayLine(app().Db(), "1", QStringLiteral("其他费"), QStringLiteral("QTF-YH20260101001"), {},
                                 40.0, 0.0);
     ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("UPDATE tbOtherFee SET PAYABLE=40 WHERE ID=?"), {id}));
+
+    // with no row focused 删除 does nothing and asks nothing
+    form->tlOtherFee->setFocusedNode(nullptr);
+    const int shown = app().Messages().Messages().size();
+    ASSERT_TRUE(app().Click(form, QStringLiteral("删除")));
+    EXPECT_EQ(app().Messages().Messages().size(), shown);
 
     ASSERT_TRUE(TestProgram::ClickRow(form->OtherFeeView(), QStringLiteral("QTF-YH20260101001")));
     app().Messages().QueueButton(platform::mrYes);

@@ -205,6 +205,7 @@ TEST_P(OtherFeeStoreTest, AFailedSaveStoresNothingAndSaysSo)
     const TFeeWrite written = StoreOtherFee(op, fee, true);
     EXPECT_FALSE(written.Ok);
     EXPECT_EQ(op.QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbOtherFee")).toInt(), 0);
+    EXPECT_TRUE(messages->HasText(QStringLiteral("新增失败！")));
     EXPECT_TRUE(messages->HasText(QStringLiteral("保存数据失败")));
     EXPECT_FALSE(op.InTransaction());
 }
