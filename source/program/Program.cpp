@@ -2,8 +2,10 @@
 
 #include "basedata/materials/module/MaterialsModule.h"
 #include "basedata/organisation/module/OrganisationModule.h"
+#include "finance/FinanceModule.h"
 #include "flow/FlowModule.h"
 #include "platform/core/WindowPlacement.h"
+#include "projectcost/ProjectCostModule.h"
 #include "purchase/PurchaseModule.h"
 #include "reports/ReportsModule.h"
 #include "settlement/SettlementModule.h"
@@ -42,10 +44,14 @@ void RegisterAllModules()
     direct::RegisterModule();
     purchase::RegisterModule();
     settlement::RegisterModule();
+    projectcost::RegisterModule();
+    finance::RegisterModule();
 }
 
 void UnregisterAllModules()
 {
+    finance::UnregisterModule();
+    projectcost::UnregisterModule();
     settlement::UnregisterModule();
     purchase::UnregisterModule();
     direct::UnregisterModule();
