@@ -357,6 +357,12 @@ const QList<ReachRow> &ModuleCommandRows()
         // quantities and of amounts and the filter work on the rows shown
         {R::FormCommand, "材料成本分析明细", "btnGetProject", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
         {R::FormCommand, "材料成本分析明细", "btnResType", "材料类别", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "材料成本分析明细", "查询", "查询", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "材料成本分析明细", "申请比预算", "申请比预算", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "材料成本分析明细", "ckbJEInBudget", "入库比预算", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "材料成本分析明细", "折扣差", "折扣差", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "材料成本分析明细", "按对比结果过滤显示", "按对比结果过滤显示", "", N::Disabled, "",
+         S::Browse},
         // 其他费用管理: the fee dialog, the row commands (nothing without a focused row), the query panel's pickers
         // (the tab's right 1401 guards them all; the manager checks it again on every change)
         {R::FormCommand, "其他费用管理", "新增", "新增", "", N::Disabled, "TOtherFeeDlgForm", S::Browse},
@@ -367,13 +373,6 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "其他费用管理", "导出Excel", "导出Excel", "", N::Disabled, nullptr, S::Browse},
         {R::FormCommand, "其他费用管理", "btnProName", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
         {R::FormCommand, "其他费用管理", "btnHandled", "...", "", N::Disabled, "TSearchEmpForm", S::Browse},
-        // 查询 asks for a project first; the comparisons work on the rows shown
-        {R::FormCommand, "材料成本分析明细", "查询", "查询", "", N::Disabled, "", S::Browse},
-        {R::FormCommand, "材料成本分析明细", "申请比预算", "申请比预算", "", N::Disabled, "", S::Browse},
-        {R::FormCommand, "材料成本分析明细", "ckbJEInBudget", "入库比预算", "", N::Disabled, "", S::Browse},
-        {R::FormCommand, "材料成本分析明细", "折扣差", "折扣差", "", N::Disabled, "", S::Browse},
-        {R::FormCommand, "材料成本分析明细", "按对比结果过滤显示", "按对比结果过滤显示", "", N::Disabled, "",
-         S::Browse},
     };
     return rows;
 }
