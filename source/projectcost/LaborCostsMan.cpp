@@ -1,6 +1,7 @@
 #include "projectcost/LaborCostsMan.h"
 
 #include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/RowLock.h"
 #include "DB/Engine/Transaction.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "platform/core/MessageBoxes.h"
@@ -12,6 +13,7 @@
 #include "platform/grid/TreeListView.h"
 #include "projectcost/LaborCostsDlgForm.h"
 #include "projectcost/LaborCostsListForm.h"
+#include "projectcost/PaymentLinks.h"
 #include "shell/DocumentMan.h"
 #include "util/Variants.h"
 
@@ -431,23 +433,20 @@ bool TLaborCostsMan::PrepareItemSave(TLaborCosts &item)
 {
     item.PlanTotal = item.ComputedPlanTotal();
     item.ActualTotal = item.ComputedActualTotal();
-    TLaborPayments payments;
-    if (!ReadLaborPayments(DbOp(), item.ID, payments)) {
-        HintBox(QStringLiteral("读取付款记录失败！"));
-        return false;
-    }
-    if (payments.LinesKnown) {
-        item.PayTotal = payments.Paid;
-    } else if (item.ObjState() != db::osNew) {
-        // no payment lines to count: the paid amount stays as stored
-        const QVariant stored =
-            DbOp()->QueryValue(QStringLiteral("SELECT PAYTOTAL FROM tbLaborCosts WHERE ID=?"), {item.ID});
-        item.PayTotal = stored.isNull() ? 0 : stored.toDouble();
-    }
-    if (payments.Referenced && item.ActualTotal < item.PayTotal - kAmountTolerance) {
+    db::TIntfDbOp &db = *DbOp();
+    // held against a payment written meanwhile; the paid amount as stored, not as shown (0 for a new item)
+    const QVariant stored = db.QueryValue(QStringLiteral("SELECT PAYTOTAL FROM tbLaborCosts WHERE ID=?") +
+                                              db::RowLockClause(db, db::TRowLock::Exclusive),
+                                          {item.ID});
+    item.PayTotal = stored.isValid() && !stored.isNull() ? stored.toDouble() : 0;
+    const TPaymentLinks links = ReadPaymentLinks(db, TPaidItemKind::LaborCosts, item.ID);
+    if (!links.Referenced)
+        return true;
+    // the paid amount is what the payment lines paid
+    item.PayTotal = links.Paid;
+    if (item.ActualTotal < links.Paid - kAmountTolerance) {
         HintBox(QStringLiteral("施工条目“%1”的实际合价%2不能小于已付金额%3！")
-                    .arg(item.ItemName, QString::number(item.ActualTotal, 'f', 2),
-                         QString::number(item.PayTotal, 'f', 2)));
+                    .arg(item.ItemName, QString::number(item.ActualTotal, 'f', 2), QString::number(links.Paid, 'f', 2)));
         return false;
     }
     return true;
@@ -584,11 +583,11 @@ bool TLaborCostsMan::DeleteItems()
             TLaborCosts *item = ItemOfRow(row);
             if (!item)
                 continue;
-            // an item that payments name stays, with everything else chosen
-            TLaborPayments payments;
-            if (!ReadLaborPayments(DbOp(), item->ID, payments))
-                return false;
-            if (payments.Referenced) {
+            // an item that payments name stays, with everything else chosen (held against a payment meanwhile)
+            DbOp()->QueryValue(QStringLiteral("SELECT ID FROM tbLaborCosts WHERE ID=?") +
+                                   db::RowLockClause(*DbOp(), db::TRowLock::Exclusive),
+                               {item->ID});
+            if (ReadPaymentLinks(*DbOp(), TPaidItemKind::LaborCosts, item->ID).Referenced) {
                 refused = item->ItemName;
                 return false;
             }

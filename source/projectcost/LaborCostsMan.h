@@ -166,9 +166,9 @@ public:
     void ShowPaymentPicker(const std::function<void(QObject *picked, QObject *payManager)> &pick,
                            QObject *payManager) override;
 
-    // Inside the transaction of a save: the computed totals, the paid amount from the payment lines (the stored
-    // one while finance's table does not exist). False, with the system's message, when the payments cannot be
-    // read or the actual total would fall below what was paid.
+    // Inside the transaction of a save: the computed totals; the paid amount from the payment lines that name the
+    // item (the stored one when none does). False, with the system's message, when the actual total would fall
+    // below what they paid; raises EDatabaseError when they cannot be read.
     bool PrepareItemSave(TLaborCosts &item);
 
 private:

@@ -2,6 +2,7 @@
 
 #include "DB/Engine/IntfDbOp.h"
 #include "platform/data/DataSet.h"
+#include "projectcost/PaymentLinks.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -88,46 +89,15 @@ QString TimeRatioText(int elapsedDays, int expectedDays)
            QLatin1Char('%');
 }
 
-namespace {
-
-bool PaymentLinesExist(TIntfDbOp *db)
-{
-    return !db->CanDescribeSchema() || db->TableExists(QStringLiteral("tbPayRecDetail"));
-}
-
-} // namespace
-
-bool ReadLaborPayments(TIntfDbOp *db, const QString &itemId, TLaborPayments &payments)
-{
-    payments = {};
-    if (!db || itemId.trimmed().isEmpty())
-        return true;
-    // finance's line table may not exist yet in this database: then nothing was paid
-    if (!PaymentLinesExist(db))
-        return true;
-    payments.LinesKnown = true;
-    std::unique_ptr<platform::TDataSet> ds = db->OpenQuery(
-        QStringLiteral("SELECT COUNT(*), SUM(COALESCE(PAIDRECV,0)+COALESCE(DISCOUNT,0)) FROM tbPayRecDetail "
-                       "WHERE LABORCOSTSID=?"),
-        {itemId.trimmed()});
-    if (!ds)
-        return false;
-    ds->First();
-    if (ds->Eof())
-        return true;
-    payments.Referenced = ds->Value(0).toInt() > 0;
-    payments.Paid = ds->Value(1).isNull() ? 0 : ds->Value(1).toDouble();
-    return true;
-}
-
 QHash<QString, double> ReadLaborPaidAmounts(TIntfDbOp *db)
 {
     QHash<QString, double> paid;
-    if (!db || !PaymentLinesExist(db))
+    if (!db || !db->TableExists(QStringLiteral("TBPAYRECDETAIL")))
         return paid;
     std::unique_ptr<platform::TDataSet> ds = db->OpenQuery(
         QStringLiteral("SELECT LABORCOSTSID, SUM(COALESCE(PAIDRECV,0)+COALESCE(DISCOUNT,0)) FROM tbPayRecDetail "
-                       "WHERE LABORCOSTSID IS NOT NULL AND LABORCOSTSID<>'' GROUP BY LABORCOSTSID"));
+                       "WHERE RELATIONRECKIND=? AND LABORCOSTSID IS NOT NULL GROUP BY LABORCOSTSID"),
+        {PaidItemKindText(TPaidItemKind::LaborCosts)});
     if (!ds)
         return paid;
     for (ds->First(); !ds->Eof(); ds->Next())

@@ -102,16 +102,8 @@ QString CompletionRatioText(double completedQty, double quantity);
 // 时间消耗比: elapsed ÷ expected days × 100 as "0.00%".
 QString TimeRatioText(int elapsedDays, int expectedDays);
 
-// What payment lines (tbPayRecDetail, finance's table) paid on a labour item: the lines naming the item by
-// LABORCOSTSID, their PAIDRECV plus DISCOUNT. A missing payment table means no payments. False when the lines
-// exist but cannot be read (the caller then refuses what depends on them).
-struct TLaborPayments {
-    bool LinesKnown = false; // finance's line table exists
-    bool Referenced = false; // at least one payment line names the item
-    double Paid = 0;
-};
-bool ReadLaborPayments(db::TIntfDbOp *db, const QString &itemId, TLaborPayments &payments);
-// The paid amounts of every item that payment lines name (item ID upper-cased -> paid); empty without the table.
+// What payment lines paid on every labour item they name (item ID upper-cased -> paid amounts plus discounts), for
+// the lists; empty while finance's table does not exist. One item's lines: ReadPaymentLinks (PaymentLinks.h).
 QHash<QString, double> ReadLaborPaidAmounts(db::TIntfDbOp *db);
 
 } // namespace senvara::projectcost
