@@ -115,6 +115,8 @@ public:
     // The item grid refilled with the items the filter selects (ordered by SEQ); then the first row focused and
     // selected and its details listed, or the detail grid cleared when there is none.
     void ListItems(const TLaborItemFilter &filter);
+    // Both grids emptied (no project open).
+    void ClearItems();
     // The detail grid refilled with the item's work records (by day); the item becomes the shown item.
     void ListDetails(const QString &itemId);
     QString ShownItemID() const { return m_shownItemId; }
@@ -123,8 +125,8 @@ public:
     // One row of the item grid written from the item (progress read for it); the row carries the record.
     void FillItemRow(platform::TdxTreeListNode *node, TLaborCosts *item);
     void FillDetailRow(platform::TdxTreeListNode *node, TLaborCostsDetail *detail);
-    // The item a row carries (nullptr for a row that carries none).
-    static TLaborCosts *ItemOfRow(platform::TdxTreeListNode *node);
+    // The item a row of the item grid stands for (nullptr for none).
+    TLaborCosts *ItemOfRow(platform::TdxTreeListNode *node) const;
 
     // ---- items (the management form's upper toolbar) ----
     // 新增: a new item of the open project through the item dialog, saved at once ("保存成功！").
@@ -136,8 +138,7 @@ public:
     // 删除: the selected items with their work records, after "确定删除？", in one transaction; an item that
     // payment lines name is refused and nothing is deleted.
     bool DeleteItems();
-    // The dialog an item goes through: true when the user stored it (OK). Tests and the forms replace it only
-    // through the dialog itself; the default shows TLaborCostsDlgForm modally.
+    // The item dialog (TLaborCostsDlgForm) over the item, modal: true when the user stored it (保存).
     static bool EditLaborItem(TLaborCosts &item, QWidget *parent = nullptr);
 
     // ---- work records (the lower toolbar) ----
@@ -165,12 +166,14 @@ public:
     void ShowPaymentPicker(const std::function<void(QObject *picked, QObject *payManager)> &pick,
                            QObject *payManager) override;
 
-    // The item a save would write: the computed totals, and what the payment lines paid. False (with the
-    // system's message) when the payments cannot be read or the actual total would fall below what was paid.
+    // Inside the transaction of a save: the computed totals, the paid amount from the payment lines (the stored
+    // one while finance's table does not exist). False, with the system's message, when the payments cannot be
+    // read or the actual total would fall below what was paid.
     bool PrepareItemSave(TLaborCosts &item);
 
 private:
-    bool SaveOneItem(TLaborCosts *item);
+    // The item table read again under its condition after a refused write; the rows find their records by ID.
+    void OpenItemTableKeepingRows();
     void ItemFocusChanged(platform::TdxTreeListNode *oldNode, platform::TdxTreeListNode *newNode);
     void RenumberDetails();
     void ClearDetails();
@@ -180,6 +183,7 @@ private:
     platform::TdxTreeList *m_detailGrid = nullptr;
     std::unique_ptr<TLaborCostsTable> m_itemTable;
     std::unique_ptr<TLaborCostsDetailTable> m_detailTable;
+    std::unique_ptr<TLaborCostsTable> m_projectTable; // ProjectItems' own reading
     QString m_shownItemId;
     bool m_detailsEdited = false;
     bool m_queryMode = false;

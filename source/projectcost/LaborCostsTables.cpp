@@ -88,14 +88,24 @@ QString TimeRatioText(int elapsedDays, int expectedDays)
            QLatin1Char('%');
 }
 
+namespace {
+
+bool PaymentLinesExist(TIntfDbOp *db)
+{
+    return !db->CanDescribeSchema() || db->TableExists(QStringLiteral("tbPayRecDetail"));
+}
+
+} // namespace
+
 bool ReadLaborPayments(TIntfDbOp *db, const QString &itemId, TLaborPayments &payments)
 {
     payments = {};
     if (!db || itemId.trimmed().isEmpty())
         return true;
     // finance's line table may not exist yet in this database: then nothing was paid
-    if (db->CanDescribeSchema() && !db->TableExists(QStringLiteral("tbPayRecDetail")))
+    if (!PaymentLinesExist(db))
         return true;
+    payments.LinesKnown = true;
     std::unique_ptr<platform::TDataSet> ds = db->OpenQuery(
         QStringLiteral("SELECT COUNT(*), SUM(COALESCE(PAIDRECV,0)+COALESCE(DISCOUNT,0)) FROM tbPayRecDetail "
                        "WHERE LABORCOSTSID=?"),
@@ -108,6 +118,21 @@ bool ReadLaborPayments(TIntfDbOp *db, const QString &itemId, TLaborPayments &pay
     payments.Referenced = ds->Value(0).toInt() > 0;
     payments.Paid = ds->Value(1).isNull() ? 0 : ds->Value(1).toDouble();
     return true;
+}
+
+QHash<QString, double> ReadLaborPaidAmounts(TIntfDbOp *db)
+{
+    QHash<QString, double> paid;
+    if (!db || !PaymentLinesExist(db))
+        return paid;
+    std::unique_ptr<platform::TDataSet> ds = db->OpenQuery(
+        QStringLiteral("SELECT LABORCOSTSID, SUM(COALESCE(PAIDRECV,0)+COALESCE(DISCOUNT,0)) FROM tbPayRecDetail "
+                       "WHERE LABORCOSTSID IS NOT NULL AND LABORCOSTSID<>'' GROUP BY LABORCOSTSID"));
+    if (!ds)
+        return paid;
+    for (ds->First(); !ds->Eof(); ds->Next())
+        paid[ds->Value(0).toString().trimmed().toUpper()] += ds->Value(1).toDouble();
+    return paid;
 }
 
 } // namespace senvara::projectcost

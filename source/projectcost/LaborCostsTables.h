@@ -13,6 +13,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 
 namespace senvara::db {
@@ -105,9 +106,12 @@ QString TimeRatioText(int elapsedDays, int expectedDays);
 // LABORCOSTSID, their PAIDRECV plus DISCOUNT. A missing payment table means no payments. False when the lines
 // exist but cannot be read (the caller then refuses what depends on them).
 struct TLaborPayments {
+    bool LinesKnown = false; // finance's line table exists
     bool Referenced = false; // at least one payment line names the item
     double Paid = 0;
 };
 bool ReadLaborPayments(db::TIntfDbOp *db, const QString &itemId, TLaborPayments &payments);
+// The paid amounts of every item that payment lines name (item ID upper-cased -> paid); empty without the table.
+QHash<QString, double> ReadLaborPaidAmounts(db::TIntfDbOp *db);
 
 } // namespace senvara::projectcost
