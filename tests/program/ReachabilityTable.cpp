@@ -249,6 +249,18 @@ const QList<ReachRow> &ModuleCommandRows()
         // 建立对应关系 opens the substitution window "材料替换关系建立"
         {R::FormCommand, "材料预算计划", "导入标书预算", "导入标书预算", "", N::Hidden, "TImportFBZResForm",
          S::Editing},
+        // the labour costs of the open project on the page 其他管理 (LaborCostsTest runs each command)
+        {R::MainButton, "其他管理", "btnLaborCosts2", "人工成本管理", "1401", N::Hidden, "TLaborCostsForm", S::Browse},
+        {R::FormCommand, "人工成本管理", "btnAddLabor", "新增", "", N::Hidden, "TLaborCostsDlgForm", S::Browse},
+        {R::FormCommand, "人工成本管理", "btnAlterLabor", "修改", "", N::Hidden, "", S::Browse},
+        {R::FormCommand, "人工成本管理", "btnSaveLabor", "保存", "", N::Hidden, "", S::Browse},
+        {R::FormCommand, "人工成本管理", "btnDelLabor", "删除", "", N::Hidden, "", S::Browse},
+        {R::FormCommand, "人工成本管理", "btnSchedule", "进度计划", "", N::Hidden, "TConstructionScheduleForm",
+         S::Browse},
+        {R::FormCommand, "人工成本管理", "btnAddLaborDetail", "新增", "", N::Hidden, "", S::Browse},
+        {R::FormCommand, "人工成本管理", "btnAlterLaborDetail", "修改", "", N::Hidden, "", S::Browse},
+        {R::FormCommand, "人工成本管理", "btnSaveLaborDetail", "保存", "", N::Hidden, "", S::Browse},
+        {R::FormCommand, "人工成本管理", "btnDelLaborDetail", "删除", "", N::Hidden, "", S::Browse},
         // the quantity monitor's commands (ResQtyMonitorTest runs each)
         {R::FormCommand, "材料监控设置", "材料指引", "材料指引", "", N::Hidden, "TMatManForm", S::Browse},
         {R::FormCommand, "材料监控设置", "预算材料", "预算材料", "", N::Hidden, "TImportPlanResForm", S::Browse},
