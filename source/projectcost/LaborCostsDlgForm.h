@@ -1,8 +1,9 @@
 #pragma once
 // "施工条目明细": the dialog of one labour item (施工名称, 工程量, 单位, the start and the expected end with the
 // expected days, the bill's unit price and total, the planned and the actual unit price). The five number boxes
-// take numbers only; 保存 refuses an empty name ("请输入施工名称！"), a quantity that is no number or 0 ("请输入工程量！") and a price that is no
-// number, and keeps the dialog open. Totals, the paid amount, the order and the remark are not the dialog's.
+// take numbers only; 保存 refuses an empty name ("请输入施工名称！"), a quantity that is no number or 0
+// ("请输入工程量！") and a price that is no number, and keeps the dialog open. Totals, the paid amount, the order and
+// the remark are not the dialog's.
 #include "projectcost/LaborCostsTables.h"
 
 #include <QDialog>

@@ -27,14 +27,22 @@ QAction *AddCommand(QToolBar *bar, const char *caption, const char *name)
     return a;
 }
 
-QToolBar *CommandBar(QWidget *parent)
+// One half of the splitter: a command bar in the odd rows' colour above a grid.
+QWidget *GridPanel(QSplitter *splitter, QToolBar *&bar, TdxTreeListView *&view, const QString &gridName)
 {
-    auto *bar = new QToolBar(parent);
+    auto *panel = new QWidget(splitter);
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    bar = new QToolBar(panel);
     bar->setAutoFillBackground(true);
     QPalette p = bar->palette();
     p.setColor(QPalette::Window, OddRowColor());
     bar->setPalette(p);
-    return bar;
+    layout->addWidget(bar);
+    view = new TdxTreeListView(panel);
+    view->setObjectName(gridName);
+    layout->addWidget(view, 1);
+    return panel;
 }
 
 // Every second row that is not selected in the odd rows' colour (both grids).
@@ -63,41 +71,27 @@ TLaborCostsForm::TLaborCostsForm(QWidget *parent) : TModuleForm(parent)
     layout->addWidget(title);
 
     splitter = new QSplitter(Qt::Vertical, this);
-    auto *upper = new QWidget(splitter);
-    auto *upperLayout = new QVBoxLayout(upper);
-    upperLayout->setContentsMargins(0, 0, 0, 0);
-    tbItems = CommandBar(upper);
+    QWidget *upper = GridPanel(splitter, tbItems, tlLaborListView, QStringLiteral("tlLaborList"));
     btnAddLabor = AddCommand(tbItems, "新增", "btnAddLabor");
     btnAlterLabor = AddCommand(tbItems, "修改", "btnAlterLabor");
     btnSaveLabor = AddCommand(tbItems, "保存", "btnSaveLabor");
     btnDelLabor = AddCommand(tbItems, "删除", "btnDelLabor");
     btnSchedule = AddCommand(tbItems, "进度计划", "btnSchedule");
-    upperLayout->addWidget(tbItems);
-    tlLaborListView = new TdxTreeListView(upper);
-    tlLaborListView->setObjectName(QStringLiteral("tlLaborList"));
     tlLaborList = tlLaborListView->grid();
     BuildLaborItemColumns(tlLaborList);
     PaintOddRows(tlLaborList);
     toolkit::PrepareTreeList(tlLaborList);
-    upperLayout->addWidget(tlLaborListView, 1);
 
-    auto *lower = new QWidget(splitter);
-    auto *lowerLayout = new QVBoxLayout(lower);
-    lowerLayout->setContentsMargins(0, 0, 0, 0);
-    tbDetails = CommandBar(lower);
+    QWidget *lower = GridPanel(splitter, tbDetails, tlLaborDetailView, QStringLiteral("tlLaborDetail"));
     btnAddLaborDetail = AddCommand(tbDetails, "新增", "btnAddLaborDetail");
     btnAlterLaborDetail = AddCommand(tbDetails, "修改", "btnAlterLaborDetail");
     btnSaveLaborDetail = AddCommand(tbDetails, "保存", "btnSaveLaborDetail");
     btnDelLaborDetail = AddCommand(tbDetails, "删除", "btnDelLaborDetail");
-    lowerLayout->addWidget(tbDetails);
-    tlLaborDetailView = new TdxTreeListView(lower);
-    tlLaborDetailView->setObjectName(QStringLiteral("tlLaborDetail"));
     tlLaborDetail = tlLaborDetailView->grid();
     BuildLaborDetailColumns(tlLaborDetail);
     PaintOddRows(tlLaborDetail);
     toolkit::PrepareTreeList(tlLaborDetail);
     tlLaborDetail->setOption(aoEditing, true);
-    lowerLayout->addWidget(tlLaborDetailView, 1);
     splitter->addWidget(upper);
     splitter->addWidget(lower);
     splitter->setStretchFactor(0, 3);

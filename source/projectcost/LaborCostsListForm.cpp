@@ -42,12 +42,10 @@ TLaborCostsListForm::TLaborCostsListForm(TLaborCostsMan &man, QWidget *parent) :
         int band;
         const char *format;
     } columns[cColumnCount] = {
-        {"ID", 0, nullptr},         {"序号", 0, nullptr},          {"条目名称", 0, nullptr},
-        {"项目编号", 0, nullptr},   {"工程量", 0, "0.000"},        {"单位", 0, nullptr},
-        {"开始时间", 0, nullptr},   {"预计结束时间", 0, nullptr},  {"预计天数", 0, "0.0"},
-        {"单价", 1, "0.000"},       {"合价", 1, "0.000"},          {"已付金额", 1, "0.000"},
-        {"未付金额", 1, "0.000"},   {"已施工量", 2, "0.000"},      {"工程量完成比", 2, nullptr},
-        {"实际施工天数", 2, nullptr},
+        {"ID", 0, nullptr},       {"序号", 0, nullptr},     {"条目名称", 0, nullptr},     {"项目编号", 0, nullptr},
+        {"工程量", 0, "0.000"},   {"单位", 0, nullptr},     {"开始时间", 0, nullptr},     {"预计结束时间", 0, nullptr},
+        {"预计天数", 0, "0.0"},   {"单价", 1, "0.000"},     {"合价", 1, "0.000"},         {"已付金额", 1, "0.000"},
+        {"未付金额", 1, "0.000"}, {"已施工量", 2, "0.000"}, {"工程量完成比", 2, nullptr}, {"实际施工天数", 2, nullptr},
     };
     for (int i = 0; i < cColumnCount; ++i) {
         TdxTreeListColumn *col = g->addColumn(QString::fromUtf8(columns[i].caption),

@@ -34,9 +34,8 @@ const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 TdxTreeListColumn *AddColumn(TdxTreeList *grid, const char *caption, const char *name, int band,
                              const char *format = nullptr)
 {
-    TdxTreeListColumn *col = grid->addColumn(QString::fromUtf8(caption),
-                                             format ? TdxColumnKind::Currency : TdxColumnKind::Text,
-                                             QLatin1String(name));
+    TdxTreeListColumn *col = grid->addColumn(
+        QString::fromUtf8(caption), format ? TdxColumnKind::Currency : TdxColumnKind::Text, QLatin1String(name));
     col->setBandIndex(band);
     col->setReadOnly(true);
     if (format) {
@@ -177,9 +176,9 @@ void TLaborCostsMan::SetDetailGrid(TdxTreeList *grid)
         return;
     grid->OnEditing = [this](TdxTreeList *, TdxTreeListNode *, int column, bool &allow) {
         // typed only into the record's own cells, and only while an item's records are shown (never in a query)
-        allow = allow && !m_queryMode && !m_shownItemId.isEmpty() &&
-                (column == ldCompleteDate || column == ldQuantity || column == ldConstructionTeam ||
-                 column == ldRemark);
+        allow =
+            allow && !m_queryMode && !m_shownItemId.isEmpty() &&
+            (column == ldCompleteDate || column == ldQuantity || column == ldConstructionTeam || column == ldRemark);
     };
     grid->OnEdited = [this](TdxTreeList *, TdxTreeListNode *, int) { m_detailsEdited = true; };
 }
@@ -200,9 +199,8 @@ bool TLaborCostsMan::OpenDetailTable()
     if (!DbOp())
         return false;
     EnsureLaborCostsTables(DbOp());
-    m_detailTable =
-        db::TIoTable::Create<TLaborCostsDetailTable>(DbOp(), QStringLiteral("MASTERID=? ORDER BY COMPLETEDATE, ID"),
-                                                     QVariantList{m_shownItemId});
+    m_detailTable = db::TIoTable::Create<TLaborCostsDetailTable>(
+        DbOp(), QStringLiteral("MASTERID=? ORDER BY COMPLETEDATE, ID"), QVariantList{m_shownItemId});
     return m_detailTable->Open();
 }
 
@@ -258,9 +256,8 @@ void TLaborCostsMan::ListItems(const TLaborItemFilter &filter)
         conditions << QStringLiteral("BEGINDATE>=?") << QStringLiteral("ENDDATE<?");
         params << filter.BeginFrom.startOfDay() << filter.EndTo.addDays(1).startOfDay();
     }
-    const QString where =
-        (conditions.isEmpty() ? QStringLiteral("1=1") : conditions.join(QStringLiteral(" AND "))) +
-        QStringLiteral(" ORDER BY SEQ, ID");
+    const QString where = (conditions.isEmpty() ? QStringLiteral("1=1") : conditions.join(QStringLiteral(" AND "))) +
+                          QStringLiteral(" ORDER BY SEQ, ID");
     m_itemTable = db::TIoTable::Create<TLaborCostsTable>(DbOp(), where, params);
     m_itemTable->Open();
     const QHash<QString, double> paid = ReadLaborPaidAmounts(DbOp());
@@ -445,8 +442,9 @@ bool TLaborCostsMan::PrepareItemSave(TLaborCosts &item)
     // the paid amount is what the payment lines paid
     item.PayTotal = links.Paid;
     if (item.ActualTotal < links.Paid - kAmountTolerance) {
-        HintBox(QStringLiteral("施工条目“%1”的实际合价%2不能小于已付金额%3！")
-                    .arg(item.ItemName, QString::number(item.ActualTotal, 'f', 2), QString::number(links.Paid, 'f', 2)));
+        HintBox(
+            QStringLiteral("施工条目“%1”的实际合价%2不能小于已付金额%3！")
+                .arg(item.ItemName, QString::number(item.ActualTotal, 'f', 2), QString::number(links.Paid, 'f', 2)));
         return false;
     }
     return true;

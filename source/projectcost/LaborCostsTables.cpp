@@ -85,8 +85,7 @@ QString CompletionRatioText(double completedQty, double quantity)
 
 QString TimeRatioText(int elapsedDays, int expectedDays)
 {
-    return QString::number(double(elapsedDays) / double(std::max(expectedDays, 1)) * 100, 'f', 2) +
-           QLatin1Char('%');
+    return QString::number(double(elapsedDays) / double(std::max(expectedDays, 1)) * 100, 'f', 2) + QLatin1Char('%');
 }
 
 QHash<QString, double> ReadLaborPaidAmounts(TIntfDbOp *db)

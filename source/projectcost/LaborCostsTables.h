@@ -25,11 +25,11 @@ namespace senvara::projectcost {
 // One item of work of a project (施工条目).
 class TLaborCosts : public db::TIoObject {
     Q_OBJECT
-    SENVARA_COLUMN(QString, ProNo, ckString, 50)    // the project
-    SENVARA_COLUMN(int, Seq, ckInteger)             // position in the project's list (written by 保存 of the list)
-    SENVARA_COLUMN(QString, ItemName, ckString, 50) // 条目名称 / 施工名称
-    SENVARA_COLUMN(double, Quantity, ckFloat)       // 工程量, the planned quantity of work
-    SENVARA_COLUMN(QString, Unt, ckString, 50)      // 单位
+    SENVARA_COLUMN(QString, ProNo, ckString, 50)     // the project
+    SENVARA_COLUMN(int, Seq, ckInteger)              // position in the project's list (written by 保存 of the list)
+    SENVARA_COLUMN(QString, ItemName, ckString, 50)  // 条目名称 / 施工名称
+    SENVARA_COLUMN(double, Quantity, ckFloat)        // 工程量, the planned quantity of work
+    SENVARA_COLUMN(QString, Unt, ckString, 50)       // 单位
     SENVARA_COLUMN(QDateTime, BeginDate, ckDateTime) // 开始时间
     SENVARA_COLUMN(QDateTime, EndDate, ckDateTime)   // 预计结束时间
     SENVARA_COLUMN(double, BillPrice, ckFloat)       // 清单单价
@@ -52,9 +52,9 @@ public:
 // One work record of an item (施工时间, 完成工程量, 施工班组).
 class TLaborCostsDetail : public db::TIoObject {
     Q_OBJECT
-    SENVARA_COLUMN(QString, MasterID, ckString, 16)     // the item's ID
-    SENVARA_COLUMN(QDateTime, CompleteDate, ckDateTime) // 施工时间, the day of the work
-    SENVARA_COLUMN(double, Quantity, ckFloat)           // 完成工程量 that day
+    SENVARA_COLUMN(QString, MasterID, ckString, 16)         // the item's ID
+    SENVARA_COLUMN(QDateTime, CompleteDate, ckDateTime)     // 施工时间, the day of the work
+    SENVARA_COLUMN(double, Quantity, ckFloat)               // 完成工程量 that day
     SENVARA_COLUMN(QString, ConstructionTeam, ckString, 50) // 施工班组
     SENVARA_COLUMN(QString, Remark, ckString, 50)
 public:

@@ -83,8 +83,8 @@ protected:
                      const QString &actual = QStringLiteral("10"))
     {
         const QDate today = QDate::currentDate();
-        return Add(form, {name, qty, QStringLiteral("m3"), today, today.addDays(9), {}, {}, QStringLiteral("8"),
-                          actual});
+        return Add(form,
+                   {name, qty, QStringLiteral("m3"), today, today.addDays(9), {}, {}, QStringLiteral("8"), actual});
     }
 
     int Row(TLaborCostsForm *form, const QString &name)
@@ -113,7 +113,9 @@ protected:
     }
     int Records(const QString &itemId)
     {
-        return app().Value(QStringLiteral("SELECT COUNT(*) FROM tbLaborCostsDetail WHERE MASTERID=?"), {itemId}).toInt();
+        return app()
+            .Value(QStringLiteral("SELECT COUNT(*) FROM tbLaborCostsDetail WHERE MASTERID=?"), {itemId})
+            .toInt();
     }
     double Stored(const QString &itemId, const char *column)
     {
@@ -200,8 +202,15 @@ TEST_P(LaborCosts, ItemsThroughTheDialogAndTheirProgress)
     EXPECT_EQ(form->tlLaborDetail->footerText(ldQuantity), QStringLiteral("80.000"));
 
     // an item that starts tomorrow
-    const QString formwork = Add(form, {QStringLiteral("模板支设"), QStringLiteral("50"), QStringLiteral("m2"),
-                                        today.addDays(1), today.addDays(2), {}, {}, {}, QStringLiteral("4")});
+    const QString formwork = Add(form, {QStringLiteral("模板支设"),
+                                        QStringLiteral("50"),
+                                        QStringLiteral("m2"),
+                                        today.addDays(1),
+                                        today.addDays(2),
+                                        {},
+                                        {},
+                                        {},
+                                        QStringLiteral("4")});
     ASSERT_FALSE(formwork.isEmpty());
     EXPECT_EQ(Stored(formwork, "SEQ"), 2) << "a new item goes to the end of the list";
     EXPECT_EQ(Cell(form, QStringLiteral("模板支设"), lcElapsedDays), QStringLiteral("0"));
@@ -411,10 +420,11 @@ TEST_P(LaborCosts, PaymentPickerAndScheduleChart)
     ASSERT_NE(form, nullptr);
     const QString a = AddPlain(form, QStringLiteral("脚手架"), QStringLiteral("10"), QStringLiteral("20"));
     const QString b = AddPlain(form, QStringLiteral("吊装"), QStringLiteral("10"), QStringLiteral("5"));
-    ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("INSERT INTO tbLaborCosts (ID, PRONO, SEQ, ITEMNAME, QUANTITY, "
-                                              "ACTUALPRICE, ACTUALTOTAL, BEGINDATE, ENDDATE) VALUES (?,?,?,?,?,?,?,?,?)"),
-                               {QStringLiteral("OTHERPROJITEM001"), Seed::OtherProNo, 1, QStringLiteral("二号楼砌筑"), 4.0,
-                                25.0, 100.0, QDate::currentDate().startOfDay(), QDate::currentDate().startOfDay()}));
+    ASSERT_TRUE(
+        p.Db().ExecSQL(QStringLiteral("INSERT INTO tbLaborCosts (ID, PRONO, SEQ, ITEMNAME, QUANTITY, "
+                                      "ACTUALPRICE, ACTUALTOTAL, BEGINDATE, ENDDATE) VALUES (?,?,?,?,?,?,?,?,?)"),
+                       {QStringLiteral("OTHERPROJITEM001"), Seed::OtherProNo, 1, QStringLiteral("二号楼砌筑"), 4.0,
+                        25.0, 100.0, QDate::currentDate().startOfDay(), QDate::currentDate().startOfDay()}));
     PayLine(a, 50);
     PayLine(b, 50);
 
@@ -427,10 +437,13 @@ TEST_P(LaborCosts, PaymentPickerAndScheduleChart)
         const int row = testenv::RowWithText(g, QStringLiteral("条目名称"), QStringLiteral("脚手架"));
         if (row < 0)
             return;
-        paidShown = g->column(TLaborCostsListForm::cPayTotal)->displayText(g->item(row)->value(TLaborCostsListForm::cPayTotal));
-        unpaidShown = g->column(TLaborCostsListForm::cUnpaid)->displayText(g->item(row)->value(TLaborCostsListForm::cUnpaid));
+        paidShown =
+            g->column(TLaborCostsListForm::cPayTotal)->displayText(g->item(row)->value(TLaborCostsListForm::cPayTotal));
+        unpaidShown =
+            g->column(TLaborCostsListForm::cUnpaid)->displayText(g->item(row)->value(TLaborCostsListForm::cUnpaid));
         testenv::ClickRow(p, g, row, true);
-        testenv::ClickRow(p, g, testenv::RowWithText(g, QStringLiteral("条目名称"), QStringLiteral("二号楼砌筑")), true);
+        testenv::ClickRow(p, g, testenv::RowWithText(g, QStringLiteral("条目名称"), QStringLiteral("二号楼砌筑")),
+                          true);
         testenv::ClickRow(p, g, testenv::RowWithText(g, QStringLiteral("条目名称"), QStringLiteral("吊装")), true);
         EXPECT_TRUE(picker.isVisible()) << "the list stays open for the next item";
         picker.btnClose->click();

@@ -2,9 +2,8 @@
 // start and the end), and, on both backends, the progress read from its work records (only quantities above 0
 // count, two records of one day are two work days, other items' records stay out) and the paid amounts of the
 // lists (lines of labour items only, none while finance's table does not exist).
-#include "projectcost/LaborCostsTables.h"
-
 #include "DB/Engine/InstAdoOp.h"
+#include "projectcost/LaborCostsTables.h"
 #include "support/TestEnv.h"
 
 using namespace senvara;
