@@ -262,7 +262,10 @@ void TLaborCostsMan::ListItems(const TLaborItemFilter &filter)
     m_itemTable->Open();
     const QHash<QString, double> paid = ReadLaborPaidAmounts(DbOp());
     m_itemGrid->beginUpdate();
+    // a refill is no move of the user's: the records typed and not saved go with the old list
+    m_inFocusCheck = true;
     m_itemGrid->clearNodes();
+    m_inFocusCheck = false;
     for (m_itemTable->First(); !m_itemTable->Eof(); m_itemTable->Next())
         if (auto *item = qobject_cast<TLaborCosts *>(m_itemTable->CurrentRecord())) {
             // what the payment lines paid, once finance's table exists
@@ -288,9 +291,11 @@ void TLaborCostsMan::ClearItems()
 {
     m_itemTable.reset();
     if (m_itemGrid) {
+        m_inFocusCheck = true;
         m_itemGrid->beginUpdate();
         m_itemGrid->clearNodes();
         m_itemGrid->endUpdate();
+        m_inFocusCheck = false;
     }
     ClearDetails();
 }
