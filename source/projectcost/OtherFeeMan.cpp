@@ -76,8 +76,14 @@ void TOtherFeeMan::DefineColumns(TdxTreeList &grid)
     grid.setOption(aoMultiSelect, false);
     grid.setOption(aoRowSelect, true);
     grid.setShowFooter(true);
+    // the footers sum the three amounts ("0.00"); a sort keeps 序号 the row position
     grid.OnIsExistFooterCell = [](TdxTreeList *, int column, bool &exist) {
         exist = column == ofTotal || column == ofPayable || column == ofUnpaid;
+    };
+    grid.OnGetFooterCellText = nullptr;
+    grid.OnColumnSorted = [](TdxTreeList *g) {
+        for (int i = 0; i < g->count(); ++i)
+            g->item(i)->setText(ofSeq, QString::number(i + 1));
     };
 }
 
@@ -226,6 +232,11 @@ bool TOtherFeeMan::DeleteFees()
 {
     if (!m_grid || !m_grid->focusedNode())
         return false;
+    // a user who may not delete is told before being asked
+    if (!HoldsFeeRight()) {
+        HintBox(QStringLiteral("没有此功能的权限！"));
+        return false;
+    }
     if (AskDestructive(QStringLiteral("确定删除？")) == mrNo)
         return false;
     QList<TdxTreeListNode *> rows = m_grid->selectedNodes();

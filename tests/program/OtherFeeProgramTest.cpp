@@ -4,6 +4,7 @@
 // -9 taken; a paid fee neither deleted nor lowered below what was paid, and finance's paid amount kept when it
 // is changed; finance's list of unpaid fees, read-only, handing each double-clicked fee to the payment.
 #include "DB/Engine/IntfDbOp.h"
+#include "basedata/organisation/ProjectInfoTable.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
@@ -128,6 +129,12 @@ TEST_P(OtherFeeProgramTest, ANewFeeThroughTheDialog)
     EXPECT_EQ(TestProgram::Cell(form->tlOtherFee, 0, QStringLiteral("费用编号")), expected);
     EXPECT_EQ(TestProgram::Cell(form->tlOtherFee, 0, QStringLiteral("所属工程")), Seed::ProName);
     EXPECT_EQ(TestProgram::Cell(form->tlOtherFee, 0, QStringLiteral("未付金额")), QStringLiteral("-9.00"));
+
+    // the next fee of the day takes the next serial
+    QString second;
+    app().AnswerNext<TOtherFeeDlgForm>([&](TOtherFeeDlgForm &dlg) { second = dlg.edtRecNo->text(); });
+    ASSERT_TRUE(app().Click(form, QStringLiteral("新增")));
+    EXPECT_EQ(second, expected.left(expected.size() - 3) + QStringLiteral("002"));
 }
 
 TEST_P(OtherFeeProgramTest, APaidFeeIsKeptWhole)
@@ -142,6 +149,12 @@ TEST_P(OtherFeeProgramTest, APaidFeeIsKeptWhole)
     projectcosttest::AddPayLine(app().Db(), "1", QStringLiteral("其他费"), QStringLiteral("QTF-YH20260101001"), {},
                                 40.0, 0.0);
     ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("UPDATE tbOtherFee SET PAYABLE=40 WHERE ID=?"), {id}));
+
+    // with no row focused 删除 does nothing and asks nothing
+    form->tlOtherFee->setFocusedNode(nullptr);
+    const int shown = app().Messages().Messages().size();
+    ASSERT_TRUE(app().Click(form, QStringLiteral("删除")));
+    EXPECT_EQ(app().Messages().Messages().size(), shown);
 
     ASSERT_TRUE(TestProgram::ClickRow(form->OtherFeeView(), QStringLiteral("QTF-YH20260101001")));
     app().Messages().QueueButton(platform::mrYes);
@@ -166,6 +179,8 @@ TEST_P(OtherFeeProgramTest, APaidFeeIsKeptWhole)
     EXPECT_DOUBLE_EQ(app().Value(QStringLiteral("SELECT PAYABLE FROM tbOtherFee WHERE ID=?"), {id}).toDouble(), 40);
     EXPECT_EQ(TestProgram::Cell(form->tlOtherFee, 0, QStringLiteral("已付金额")), QStringLiteral("40.00"));
     EXPECT_EQ(TestProgram::Cell(form->tlOtherFee, 0, QStringLiteral("未付金额")), QStringLiteral("5.00"));
+    EXPECT_EQ(form->tlOtherFee->footerText(TestProgram::Column(form->tlOtherFee, QStringLiteral("未付金额"))),
+              QStringLiteral("5.00"));
 
     // an unpaid fee goes
     StoreFee("QTF-YH20260101002", 20);
@@ -228,6 +243,50 @@ TEST_P(OtherFeeProgramTest, FinancePicksUnpaidFeesFromAReadOnlyList)
     EXPECT_EQ(Man()->Grid(), tab->tlOtherFee);
     ASSERT_TRUE(app().Click(tab, QStringLiteral("刷新")));
     EXPECT_EQ(tab->tlOtherFee->count(), 3);
+    // the footers sum the amounts of the rows
+    const auto footer = [tab](const char *caption) {
+        return tab->tlOtherFee->footerText(TestProgram::Column(tab->tlOtherFee, QString::fromUtf8(caption)));
+    };
+    EXPECT_EQ(footer("金额"), QStringLiteral("230.00"));
+    EXPECT_EQ(footer("已付金额"), QStringLiteral("140.00"));
+    EXPECT_EQ(footer("未付金额"), QStringLiteral("90.00"));
+}
+
+TEST_P(OtherFeeProgramTest, ChangesNeedTheFeeRight)
+{
+    TOtherFeeForm *form = OpenFees();
+    ASSERT_TRUE(form);
+    StoreFee("QTF-YH20260101001", 10);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("刷新")));
+    // the right taken away while the tab stays open: the list still shows, nothing changes
+    app().SetRights(QStringLiteral("1400;"));
+    EXPECT_NE(app().MainCommand(QStringLiteral("其他费用")), CommandState::Enabled);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("新增")));
+    EXPECT_EQ(app().Messages().Last().text(), QStringLiteral("没有此功能的权限！"));
+    // told before being asked
+    ASSERT_TRUE(TestProgram::ClickRow(form->OtherFeeView(), QStringLiteral("QTF-YH20260101001")));
+    ASSERT_TRUE(app().Click(form, QStringLiteral("删除")));
+    EXPECT_EQ(app().Messages().Last().text(), QStringLiteral("没有此功能的权限！"));
+    EXPECT_FALSE(app().Messages().HasText(QStringLiteral("确定删除")));
+    EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM tbOtherFee")).toInt(), 1);
+    EXPECT_FALSE(app().DialogsSeen().join(QLatin1Char(',')).contains(QStringLiteral("TOtherFeeDlgForm")));
+}
+
+TEST_P(OtherFeeProgramTest, AFeeOpenedFromElsewhereIsFocusedInItsTab)
+{
+    // a payment line names a fee of the other project: the project opens, the tab with it, the fee focused
+    StoreFee("QTF-YH20260101001", 10);
+    StoreFee("QTF-EH20260101001", 20, 0, Seed::OtherProNo);
+    StoreFee("QTF-EH20260101002", 30, 0, Seed::OtherProNo);
+    app().Messages().AnswerWhenText(QStringLiteral("是否"), platform::mrYes);
+    app().Workspace().OpenDocument(shell::TOpenRequester::Other, int(shell::TDocumentKind::OtherFee), Seed::OtherProNo,
+                                   QString(), QStringLiteral("QTF-EH20260101001"));
+    EXPECT_EQ(app().Workspace().CurrentProject()->ProNo, Seed::OtherProNo);
+    auto *form = qobject_cast<TOtherFeeForm *>(app().TabForm(kTab));
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->tlOtherFee->count(), 3);
+    ASSERT_TRUE(form->tlOtherFee->focusedNode());
+    EXPECT_EQ(form->tlOtherFee->focusedNode()->text(ofRecNo), QStringLiteral("QTF-EH20260101001"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, OtherFeeProgramTest, AllBackends(), BackendName);
