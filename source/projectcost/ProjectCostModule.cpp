@@ -2,6 +2,7 @@
 
 #include "projectcost/LaborCostsForm.h"
 #include "projectcost/LaborCostsMan.h"
+#include "projectcost/LaborCostsSearchForm.h"
 #include "shell/WorkspaceModule.h"
 
 namespace senvara::projectcost {
@@ -15,12 +16,16 @@ void RegisterModule()
                              [](TDocumentMan &ws) { return std::make_unique<TLaborCostsMan>(ws); });
     RegisterModuleForm(QStringLiteral("TLaborCostsForm"),
                        [](TDocumentMan &) { return std::make_unique<TLaborCostsForm>(); });
+    // the labour query "人工成本查询", on the labour-cost manager
+    RegisterModuleForm(QStringLiteral("TLaborCostsSearchForm"),
+                       [](TDocumentMan &) { return std::make_unique<TLaborCostsSearchForm>(); });
 }
 
 void UnregisterModule()
 {
     UnregisterWorkspaceManager(TManagerId::LaborCosts);
     UnregisterModuleForm(QStringLiteral("TLaborCostsForm"));
+    UnregisterModuleForm(QStringLiteral("TLaborCostsSearchForm"));
 }
 
 } // namespace senvara::projectcost

@@ -23,6 +23,7 @@ const QList<ReachRow> &MainWindowRows()
         {R::MainPage, "", "基础数据", "基础数据", "152", N::Hidden, "", S::Browse},
         {R::MainPage, "", "系统设置", "系统设置", "156", N::Hidden, "", S::Browse},
         {R::MainPage, "", "成本分析汇总", "成本分析汇总", "140", N::Hidden, "", S::Browse},
+        {R::MainPage, "", "其他管理", "其他管理", "1400", N::Hidden, "", S::Browse},
         {R::MainPage, "", "帮助", "帮助", "", N::Hidden, "", S::Browse},
 
         {R::MainButton, "项目信息管理", "btnNewItem2", "新建项目", "102", N::Hidden, "TNewItemForm", S::Browse},
@@ -94,6 +95,9 @@ const QList<ReachRow> &MainWindowRows()
         {R::MainButton, "成本分析汇总", "btnMatSettleQuery2", "结算查询", "", N::Hidden, "TMatSettleQueryForm",
          S::Browse},
         {R::MainButton, "成本分析汇总", "btnProMatConsume2", "工程耗料查询", "", N::Hidden, "TProMatConsumeForm",
+         S::Browse},
+        // the labour items found by project, name and period, only shown (LaborQueryTest); the other costs' right
+        {R::MainButton, "其他管理", "btnLaborCostsSearch2", "人工成本查询", "1401", N::Hidden, "TLaborCostsSearchForm",
          S::Browse},
         // the category cost analysis (CostCategoriesProgramTest)
         {R::MainButton, "成本分析汇总", "btnMatTypeCost2", "大类分析", "142", N::Hidden, "TCostAnalysisMatTypeForm",
@@ -322,6 +326,9 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "材料结算查询", "btnProNo", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
         {R::FormCommand, "工程耗料查询", "btnGetLib", "...", "", N::Disabled, "TLibManForm", S::Browse},
         {R::FormCommand, "工程耗料查询", "btnProSearch", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
+        // 人工成本查询: its project picker and 查询 (every project's items while no project is named)
+        {R::FormCommand, "人工成本查询", "btnGetProject", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
+        {R::FormCommand, "人工成本查询", "查询", "查询", "", N::Disabled, "", S::Browse},
         // 单价分析查询: the pickers of its criteria (the category tree drops down under its field), 查询, the print
         // and the export
         {R::FormCommand, "单价分析查询", "btnGetProject", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
