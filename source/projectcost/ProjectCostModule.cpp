@@ -3,6 +3,9 @@
 #include "projectcost/LaborCostsForm.h"
 #include "projectcost/LaborCostsMan.h"
 #include "projectcost/LaborCostsSearchForm.h"
+#include "projectcost/OtherFeeDlgForm.h"
+#include "projectcost/OtherFeeForm.h"
+#include "projectcost/OtherFeeMan.h"
 #include "shell/WorkspaceModule.h"
 
 namespace senvara::projectcost {
@@ -19,6 +22,15 @@ void RegisterModule()
     // the labour query "人工成本查询", on the labour-cost manager
     RegisterModuleForm(QStringLiteral("TLaborCostsSearchForm"),
                        [](TDocumentMan &) { return std::make_unique<TLaborCostsSearchForm>(); });
+    // other project fees "其他费用管理", with the dialog "费用信息" and finance's list of unpaid fees
+    RegisterWorkspaceManager(TManagerId::OtherFee, [](TDocumentMan &ws) {
+        auto man = std::make_unique<TOtherFeeMan>(ws);
+        man->EditFee = EditOtherFee;
+        man->RunPicker = RunOtherFeePicker;
+        return man;
+    });
+    RegisterModuleForm(QStringLiteral("TOtherFeeForm"),
+                       [](TDocumentMan &) { return std::make_unique<TOtherFeeForm>(); });
 }
 
 void UnregisterModule()
@@ -26,6 +38,8 @@ void UnregisterModule()
     UnregisterWorkspaceManager(TManagerId::LaborCosts);
     UnregisterModuleForm(QStringLiteral("TLaborCostsForm"));
     UnregisterModuleForm(QStringLiteral("TLaborCostsSearchForm"));
+    UnregisterWorkspaceManager(TManagerId::OtherFee);
+    UnregisterModuleForm(QStringLiteral("TOtherFeeForm"));
 }
 
 } // namespace senvara::projectcost
