@@ -71,6 +71,7 @@ TLaborCostsForm::TLaborCostsForm(QWidget *parent) : TModuleForm(parent)
     btnAlterLabor = AddCommand(tbItems, "修改", "btnAlterLabor");
     btnSaveLabor = AddCommand(tbItems, "保存", "btnSaveLabor");
     btnDelLabor = AddCommand(tbItems, "删除", "btnDelLabor");
+    btnSchedule = AddCommand(tbItems, "进度计划", "btnSchedule");
     upperLayout->addWidget(tbItems);
     tlLaborListView = new TdxTreeListView(upper);
     tlLaborListView->setObjectName(QStringLiteral("tlLaborList"));
@@ -113,6 +114,7 @@ TLaborCostsForm::TLaborCostsForm(QWidget *parent) : TModuleForm(parent)
     command(btnAlterLabor, [](TLaborCostsMan &m) { m.ModifyItem(); });
     command(btnSaveLabor, [](TLaborCostsMan &m) { m.SaveItems(); });
     command(btnDelLabor, [](TLaborCostsMan &m) { m.DeleteItems(); });
+    command(btnSchedule, [](TLaborCostsMan &m) { m.ShowSchedule(); });
     command(btnAddLaborDetail, [](TLaborCostsMan &m) { m.AddDetailRow(); });
     command(btnAlterLaborDetail, [](TLaborCostsMan &m) { m.EditDetails(); });
     command(btnSaveLaborDetail, [](TLaborCostsMan &m) { m.SaveDetails(); });

@@ -37,6 +37,7 @@ public:
     QAction *btnAlterLabor = nullptr; // 修改
     QAction *btnSaveLabor = nullptr;  // 保存
     QAction *btnDelLabor = nullptr;   // 删除
+    QAction *btnSchedule = nullptr;   // 进度计划
     platform::TdxTreeListView *tlLaborListView = nullptr;
     platform::TdxTreeList *tlLaborList = nullptr;
     QToolBar *tbDetails = nullptr;

@@ -67,12 +67,10 @@ void TOtherFeeMan::DefineColumns(TdxTreeList &grid)
     grid.column(ofID)->setVisible(false);
     grid.column(ofKind)->setItems({QStringLiteral("运费"), QStringLiteral("其他费用")});
     for (int c : {ofTotal, ofPayable, ofUnpaid}) {
-        TdxTreeListColumn *money = grid.column(c);
-        money->setDecimalPlaces(2);
-        money->setDisplayFormat(QStringLiteral("0.00"));
-        money->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        money->setSummary(true);
+        grid.column(c)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        grid.column(c)->setSummary(true);
     }
+    ShowAmountsInCents(grid);
     // rows are shown whole, one at a time; what is typed into a cell is not kept
     grid.setOption(aoEditing, false);
     grid.setOption(aoMultiSelect, false);
@@ -81,6 +79,14 @@ void TOtherFeeMan::DefineColumns(TdxTreeList &grid)
     grid.OnIsExistFooterCell = [](TdxTreeList *, int column, bool &exist) {
         exist = column == ofTotal || column == ofPayable || column == ofUnpaid;
     };
+}
+
+void TOtherFeeMan::ShowAmountsInCents(TdxTreeList &grid)
+{
+    for (int c : {ofTotal, ofPayable, ofUnpaid}) {
+        grid.column(c)->setDecimalPlaces(2);
+        grid.column(c)->setDisplayFormat(QStringLiteral("0.00"));
+    }
 }
 
 std::vector<std::unique_ptr<TOtherFee>> &TOtherFeeMan::RecordsOf(TdxTreeList *grid)

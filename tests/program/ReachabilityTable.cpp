@@ -112,6 +112,9 @@ const QList<ReachRow> &MainWindowRows()
         {R::MainButton, "成本分析汇总", "btnMatDetailCost2", "明细分析", "141", N::Hidden, "TCostAnalysisMatDetailForm",
          S::Browse},
 
+        // other project fees (OtherFeeProgramTest)
+        {R::MainButton, "其他管理", "btnOtherFeeMan2", "其他费用", "1401", N::Hidden, "TOtherFeeForm", S::Browse},
+
         {R::MainButton, "基础数据", "btnSuppliersMan2", "供应商", "155", N::Hidden, "TSuppliersManForm", S::Browse},
         {R::MainButton, "基础数据", "btnMatMan2", "材料库", "153", N::Hidden, "TMatManForm", S::Browse},
         {R::MainButton, "基础数据", "btnEmployyMan2", "部门员工", "154", N::Hidden, "TEmployeeManForm", S::Browse},
@@ -253,6 +256,18 @@ const QList<ReachRow> &ModuleCommandRows()
         // 建立对应关系 opens the substitution window "材料替换关系建立"
         {R::FormCommand, "材料预算计划", "导入标书预算", "导入标书预算", "", N::Hidden, "TImportFBZResForm",
          S::Editing},
+        // the labour costs of the open project on the page 其他管理 (LaborCostsTest runs each command)
+        {R::MainButton, "其他管理", "btnLaborCosts2", "人工成本管理", "1401", N::Hidden, "TLaborCostsForm", S::Browse},
+        {R::FormCommand, "人工成本管理", "btnAddLabor", "新增", "", N::Hidden, "TLaborCostsDlgForm", S::Browse},
+        {R::FormCommand, "人工成本管理", "btnAlterLabor", "修改", "", N::Hidden, "", S::Browse},
+        {R::FormCommand, "人工成本管理", "btnSaveLabor", "保存", "", N::Hidden, "", S::Browse},
+        {R::FormCommand, "人工成本管理", "btnDelLabor", "删除", "", N::Hidden, "", S::Browse},
+        {R::FormCommand, "人工成本管理", "btnSchedule", "进度计划", "", N::Hidden, "TConstructionScheduleForm",
+         S::Browse},
+        {R::FormCommand, "人工成本管理", "btnAddLaborDetail", "新增", "", N::Hidden, "", S::Browse},
+        {R::FormCommand, "人工成本管理", "btnAlterLaborDetail", "修改", "", N::Hidden, "", S::Browse},
+        {R::FormCommand, "人工成本管理", "btnSaveLaborDetail", "保存", "", N::Hidden, "", S::Browse},
+        {R::FormCommand, "人工成本管理", "btnDelLaborDetail", "删除", "", N::Hidden, "", S::Browse},
         // the quantity monitor's commands (ResQtyMonitorTest runs each)
         {R::FormCommand, "材料监控设置", "材料指引", "材料指引", "", N::Hidden, "TMatManForm", S::Browse},
         {R::FormCommand, "材料监控设置", "预算材料", "预算材料", "", N::Hidden, "TImportPlanResForm", S::Browse},
@@ -353,6 +368,16 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "材料成本查询", "btnOpUser", "...", "", N::Disabled, "TSearchEmpForm", S::Browse},
         {R::FormCommand, "材料成本查询", "btnGetLib", "...", "", N::Disabled, "TLibManForm", S::Browse},
         {R::FormCommand, "材料成本查询", "查询", "查询", "", N::Disabled, "", S::Browse},
+        // 其他费用管理: the fee dialog, the row commands (nothing without a focused row), the query panel's pickers
+        // (the tab's right 1401 guards them all; the manager checks it again on every change)
+        {R::FormCommand, "其他费用管理", "新增", "新增", "", N::Disabled, "TOtherFeeDlgForm", S::Browse},
+        {R::FormCommand, "其他费用管理", "修改", "修改", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "其他费用管理", "删除", "删除", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "其他费用管理", "刷新", "刷新", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "其他费用管理", "查询", "查询", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "其他费用管理", "导出Excel", "导出Excel", "", N::Disabled, nullptr, S::Browse},
+        {R::FormCommand, "其他费用管理", "btnProName", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
+        {R::FormCommand, "其他费用管理", "btnHandled", "...", "", N::Disabled, "TSearchEmpForm", S::Browse},
         // 查询 asks for a project first; the comparisons work on the rows shown
         {R::FormCommand, "材料成本分析明细", "查询", "查询", "", N::Disabled, "", S::Browse},
         {R::FormCommand, "材料成本分析明细", "申请比预算", "申请比预算", "", N::Disabled, "", S::Browse},
