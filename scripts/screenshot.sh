@@ -31,6 +31,7 @@
 #   tab-settlequery.png 材料结算查询 (its 查询 asks for a project first)   tab-consume.png 工程耗料查询
 #   tab-mattype.png    材料大类成本分析, opened on the demo project and searched at once
 #   tab-laborquery.png 人工成本查询 after 查询, over the labour items of the demo project and their work records
+#   dlg-schedule.png   施工进度计划 (人工成本管理 → 进度计划) over the same items
 # Needs: xvfb, openbox, imagemagick (import), x11-utils, python3, fonts-wqy-microhei.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -370,6 +371,7 @@ shoot tab-mattype.png "tab:材料大类成本分析" "澄翊建设施工材料�
 shoot tab-laborquery.png "tab:人工成本查询>查询" "澄翊建设施工材料管理系统" 6
 seedlabour
 shoot tab-laborquery.png "tab:人工成本查询>查询" "澄翊建设施工材料管理系统" 6
+shoot dlg-schedule.png "tab:人工成本管理>进度计划" "施工进度计划" 4
 stop_display
 start_display 960x720
 shoot main-narrow.png "page:系统设置" "澄翊建设施工材料管理系统"
