@@ -2,6 +2,7 @@
 
 #include "projectcost/LaborCostsForm.h"
 #include "projectcost/LaborCostsMan.h"
+#include "projectcost/LaborCostsSearchForm.h"
 #include "projectcost/OtherFeeDlgForm.h"
 #include "projectcost/OtherFeeForm.h"
 #include "projectcost/OtherFeeMan.h"
@@ -18,6 +19,9 @@ void RegisterModule()
                              [](TDocumentMan &ws) { return std::make_unique<TLaborCostsMan>(ws); });
     RegisterModuleForm(QStringLiteral("TLaborCostsForm"),
                        [](TDocumentMan &) { return std::make_unique<TLaborCostsForm>(); });
+    // the labour query "人工成本查询", on the labour-cost manager
+    RegisterModuleForm(QStringLiteral("TLaborCostsSearchForm"),
+                       [](TDocumentMan &) { return std::make_unique<TLaborCostsSearchForm>(); });
     // other project fees "其他费用管理", with the dialog "费用信息" and finance's list of unpaid fees
     RegisterWorkspaceManager(TManagerId::OtherFee, [](TDocumentMan &ws) {
         auto man = std::make_unique<TOtherFeeMan>(ws);
@@ -33,6 +37,7 @@ void UnregisterModule()
 {
     UnregisterWorkspaceManager(TManagerId::LaborCosts);
     UnregisterModuleForm(QStringLiteral("TLaborCostsForm"));
+    UnregisterModuleForm(QStringLiteral("TLaborCostsSearchForm"));
     UnregisterWorkspaceManager(TManagerId::OtherFee);
     UnregisterModuleForm(QStringLiteral("TOtherFeeForm"));
 }

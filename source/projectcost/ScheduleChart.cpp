@@ -47,14 +47,17 @@ double Ms(const QDateTime &t)
 TScheduleSpans ScheduleSpans(const TScheduleItem &item, const QDate &today)
 {
     TScheduleSpans s;
-    const QDateTime begin = item.BeginDate;
-    s.Total = {begin, item.EndDate};
     const QDateTime todayStart = today.startOfDay();
+    // a date the row lacks takes the other one (both lacking: today), so every item keeps its three bars
+    const QDateTime begin =
+        item.BeginDate.isValid() ? item.BeginDate : (item.EndDate.isValid() ? item.EndDate : todayStart);
+    const QDateTime end = item.EndDate.isValid() ? item.EndDate : begin;
+    s.Total = {begin, end};
     s.Plan = {begin, std::max(begin, todayStart)};
     double share = 0;
     if (item.Quantity > 0 && item.CompletedQty > 0)
         share = std::min(1.0, item.CompletedQty / item.Quantity);
-    const qint64 span = begin.msecsTo(item.EndDate);
+    const qint64 span = begin.msecsTo(end);
     s.Actual = {begin, begin.addMSecs(qint64(std::llround(double(span) * share)))};
     return s;
 }

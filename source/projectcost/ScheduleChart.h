@@ -38,6 +38,7 @@ struct TScheduleSpan {
 // - plan: start to today, of no length while the item has not started (never drawn backwards);
 // - actual: from the start over the completed share of the planned span (completed ÷ quantity, at most the
 //   whole span); of no length without a positive quantity or without completed work.
+// A missing date takes the other one; with neither the item's bars stand at today, of no length.
 struct TScheduleSpans {
     TScheduleSpan Total;
     TScheduleSpan Plan;

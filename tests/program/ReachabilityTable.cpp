@@ -96,6 +96,9 @@ const QList<ReachRow> &MainWindowRows()
          S::Browse},
         {R::MainButton, "成本分析汇总", "btnProMatConsume2", "工程耗料查询", "", N::Hidden, "TProMatConsumeForm",
          S::Browse},
+        // the labour items found by project, name and period, only shown (LaborQueryTest); the other costs' right
+        {R::MainButton, "其他管理", "btnLaborCostsSearch2", "人工成本查询", "1401", N::Hidden, "TLaborCostsSearchForm",
+         S::Browse},
         // the category cost analysis (CostCategoriesProgramTest)
         {R::MainButton, "成本分析汇总", "btnMatTypeCost2", "大类分析", "142", N::Hidden, "TCostAnalysisMatTypeForm",
          S::Browse},
@@ -338,6 +341,9 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "材料结算查询", "btnProNo", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
         {R::FormCommand, "工程耗料查询", "btnGetLib", "...", "", N::Disabled, "TLibManForm", S::Browse},
         {R::FormCommand, "工程耗料查询", "btnProSearch", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
+        // 人工成本查询: its project picker and 查询 (every project's items while no project is named)
+        {R::FormCommand, "人工成本查询", "btnGetProject", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
+        {R::FormCommand, "人工成本查询", "查询", "查询", "", N::Disabled, "", S::Browse},
         // 单价分析查询: the pickers of its criteria (the category tree drops down under its field), 查询, the print
         // and the export
         {R::FormCommand, "单价分析查询", "btnGetProject", "...", "", N::Disabled, "TItemInfoForm", S::Browse},

@@ -71,6 +71,16 @@ TEST(ScheduleSpans, BarsOfAnItemSeenToday)
          {Day(6, 5, 9), Day(6, 7)},
          {Day(6, 5, 9), Day(6, 5, 9)},
          {Day(6, 5, 9), Day(6, 5, 9)}},
+        {"no expected end stored: the start stands for it",
+         Item("清理", Day(6, 2), QDateTime(), 10, 10),
+         {Day(6, 2), Day(6, 2)},
+         {Day(6, 2), Day(6, 5)},
+         {Day(6, 2), Day(6, 2)}},
+        {"no dates at all: bars of no length at today",
+         Item("未排期", QDateTime(), QDateTime(), 10, 0),
+         {Day(6, 5), Day(6, 5)},
+         {Day(6, 5), Day(6, 5)},
+         {Day(6, 5), Day(6, 5)}},
     };
     for (const SpanCase &c : cases) {
         SCOPED_TRACE(c.what);
