@@ -30,6 +30,9 @@
 #   tab-reqcompare.png 申请采购对比预算 (its 查询 asks for a project first)
 #   tab-settlequery.png 材料结算查询 (its 查询 asks for a project first)   tab-consume.png 工程耗料查询
 #   tab-mattype.png    材料大类成本分析, opened on the demo project and searched at once
+#   tab-laborquery.png 人工成本查询 after 查询, over the labour items of the demo project and their work records
+#   dlg-schedule.png   施工进度计划 (人工成本管理 → 进度计划) over the same items
+#   tab-labor.png      人工成本管理 over the same items      dlg-labor.png 施工条目明细 (人工成本管理 → 新增)
 #   tab-otherfee.png   其他费用管理 over three fees, one paid in part and one in full
 #   dlg-otherfee.png   费用信息 (其他费用管理 → 新增)
 # Needs: xvfb, openbox, imagemagick (import), x11-utils, python3, fonts-wqy-microhei.
@@ -298,6 +301,34 @@ for no, name, day, add, lines in [
 db.commit()
 PY
 }
+# Labour items of the demo project, one finished, some running, one not begun, with the work records of their
+# teams (the tables are the ones the program made at the first 查询 of 人工成本查询).
+seedlabour() {
+  python3 - "$APPDIR/Data/ResourceDB.db" <<'PY'
+import sqlite3, sys, uuid, datetime
+db = sqlite3.connect(sys.argv[1])
+def nid():
+    return uuid.uuid4().hex[-16:].upper()
+today = datetime.date.today()
+def day(n):
+    return (today + datetime.timedelta(days=n)).strftime("%Y-%m-%d 00:00:00.000")
+for seq, (name, qty, unt, begin, end, bill, plan, actual, work) in enumerate([
+        ("场地平整", 1800, "m2", -40, -25, 6.5, 6, 6.2, [(-40, 600), (-38, 700), (-36, 500)]),
+        ("基础土方开挖", 2600, "m3", -20, 8, 18, 16.5, 17, [(-20, 300), (-18, 420), (-15, 380), (-12, 0), (-9, 460)]),
+        ("钢筋绑扎", 120, "t", -10, 15, 850, 800, 820, [(-8, 12), (-5, 18.5)]),
+        ("主体混凝土浇筑", 3400, "m3", 12, 60, 65, 60, 62, [])], 1):
+    iid = nid()
+    db.execute("INSERT INTO tbLaborCosts (ID, PRONO, SEQ, ITEMNAME, QUANTITY, UNT, BEGINDATE, ENDDATE, BILLPRICE, "
+               "BILLTOTAL, PLANPRICE, PLANTOTAL, ACTUALPRICE, ACTUALTOTAL, PAYTOTAL, REMARK) "
+               "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,0,'')",
+               (iid, "XM202612140930", seq, name, qty, unt, day(begin), day(end), bill, bill * qty, plan, plan * qty,
+                actual, actual * qty))
+    for d, q in work:
+        db.execute("INSERT INTO tbLaborCostsDetail (ID, MASTERID, COMPLETEDATE, QUANTITY, CONSTRUCTIONTEAM, REMARK) "
+                   "VALUES (?,?,?,?,?,'')", (nid(), iid, day(d), q, "张建国班组"))
+db.commit()
+PY
+}
 # Other fees of the demo project: one unpaid, one paid in part, one paid in full.
 seedfees() {
   python3 - "$APPDIR/Data/ResourceDB.db" <<'PY'
@@ -360,6 +391,12 @@ shoot tab-reqcompare.png "tab:申请采购对比预算>查询" "提示" 3
 shoot tab-settlequery.png "tab:材料结算查询>查询" "提示" 3
 shoot tab-consume.png "tab:工程耗料查询" "澄翊建设施工材料管理系统"
 shoot tab-mattype.png "tab:材料大类成本分析" "澄翊建设施工材料管理系统" 4
+shoot tab-laborquery.png "tab:人工成本查询>查询" "澄翊建设施工材料管理系统" 6
+seedlabour
+shoot tab-laborquery.png "tab:人工成本查询>查询" "澄翊建设施工材料管理系统" 6
+shoot dlg-schedule.png "tab:人工成本管理>进度计划" "施工进度计划" 4
+shoot tab-labor.png "tab:人工成本管理" "澄翊建设施工材料管理系统" 4
+shoot dlg-labor.png "tab:人工成本管理>btnAddLabor" "施工条目明细" 3
 seedfees
 shoot tab-otherfee.png "tab:其他费用管理" "澄翊建设施工材料管理系统" 4
 shoot dlg-otherfee.png "tab:其他费用管理>新增" "费用信息" 4

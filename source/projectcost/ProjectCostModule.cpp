@@ -1,5 +1,8 @@
 #include "projectcost/ProjectCostModule.h"
 
+#include "projectcost/LaborCostsForm.h"
+#include "projectcost/LaborCostsMan.h"
+#include "projectcost/LaborCostsSearchForm.h"
 #include "projectcost/OtherFeeDlgForm.h"
 #include "projectcost/OtherFeeForm.h"
 #include "projectcost/OtherFeeMan.h"
@@ -11,6 +14,14 @@ using namespace senvara::shell;
 
 void RegisterModule()
 {
+    // the labour costs "人工成本管理": its manager also serves finance's picker "人工费列表"
+    RegisterWorkspaceManager(TManagerId::LaborCosts,
+                             [](TDocumentMan &ws) { return std::make_unique<TLaborCostsMan>(ws); });
+    RegisterModuleForm(QStringLiteral("TLaborCostsForm"),
+                       [](TDocumentMan &) { return std::make_unique<TLaborCostsForm>(); });
+    // the labour query "人工成本查询", on the labour-cost manager
+    RegisterModuleForm(QStringLiteral("TLaborCostsSearchForm"),
+                       [](TDocumentMan &) { return std::make_unique<TLaborCostsSearchForm>(); });
     // other project fees "其他费用管理", with the dialog "费用信息" and finance's list of unpaid fees
     RegisterWorkspaceManager(TManagerId::OtherFee, [](TDocumentMan &ws) {
         auto man = std::make_unique<TOtherFeeMan>(ws);
@@ -24,6 +35,9 @@ void RegisterModule()
 
 void UnregisterModule()
 {
+    UnregisterWorkspaceManager(TManagerId::LaborCosts);
+    UnregisterModuleForm(QStringLiteral("TLaborCostsForm"));
+    UnregisterModuleForm(QStringLiteral("TLaborCostsSearchForm"));
     UnregisterWorkspaceManager(TManagerId::OtherFee);
     UnregisterModuleForm(QStringLiteral("TOtherFeeForm"));
 }

@@ -96,6 +96,9 @@ const QList<ReachRow> &MainWindowRows()
          S::Browse},
         {R::MainButton, "成本分析汇总", "btnProMatConsume2", "工程耗料查询", "", N::Hidden, "TProMatConsumeForm",
          S::Browse},
+        // the labour items found by project, name and period, only shown (LaborQueryTest); the other costs' right
+        {R::MainButton, "其他管理", "btnLaborCostsSearch2", "人工成本查询", "1401", N::Hidden, "TLaborCostsSearchForm",
+         S::Browse},
         // the category cost analysis (CostCategoriesProgramTest)
         {R::MainButton, "成本分析汇总", "btnMatTypeCost2", "大类分析", "142", N::Hidden, "TCostAnalysisMatTypeForm",
          S::Browse},
@@ -253,6 +256,18 @@ const QList<ReachRow> &ModuleCommandRows()
         // 建立对应关系 opens the substitution window "材料替换关系建立"
         {R::FormCommand, "材料预算计划", "导入标书预算", "导入标书预算", "", N::Hidden, "TImportFBZResForm",
          S::Editing},
+        // the labour costs of the open project on the page 其他管理 (LaborCostsTest runs each command)
+        {R::MainButton, "其他管理", "btnLaborCosts2", "人工成本管理", "1401", N::Hidden, "TLaborCostsForm", S::Browse},
+        {R::FormCommand, "人工成本管理", "btnAddLabor", "新增", "", N::Hidden, "TLaborCostsDlgForm", S::Browse},
+        {R::FormCommand, "人工成本管理", "btnAlterLabor", "修改", "", N::Hidden, "", S::Browse},
+        {R::FormCommand, "人工成本管理", "btnSaveLabor", "保存", "", N::Hidden, "", S::Browse},
+        {R::FormCommand, "人工成本管理", "btnDelLabor", "删除", "", N::Hidden, "", S::Browse},
+        {R::FormCommand, "人工成本管理", "btnSchedule", "进度计划", "", N::Hidden, "TConstructionScheduleForm",
+         S::Browse},
+        {R::FormCommand, "人工成本管理", "btnAddLaborDetail", "新增", "", N::Hidden, "", S::Browse},
+        {R::FormCommand, "人工成本管理", "btnAlterLaborDetail", "修改", "", N::Hidden, "", S::Browse},
+        {R::FormCommand, "人工成本管理", "btnSaveLaborDetail", "保存", "", N::Hidden, "", S::Browse},
+        {R::FormCommand, "人工成本管理", "btnDelLaborDetail", "删除", "", N::Hidden, "", S::Browse},
         // the quantity monitor's commands (ResQtyMonitorTest runs each)
         {R::FormCommand, "材料监控设置", "材料指引", "材料指引", "", N::Hidden, "TMatManForm", S::Browse},
         {R::FormCommand, "材料监控设置", "预算材料", "预算材料", "", N::Hidden, "TImportPlanResForm", S::Browse},
@@ -326,6 +341,9 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "材料结算查询", "btnProNo", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
         {R::FormCommand, "工程耗料查询", "btnGetLib", "...", "", N::Disabled, "TLibManForm", S::Browse},
         {R::FormCommand, "工程耗料查询", "btnProSearch", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
+        // 人工成本查询: its project picker and 查询 (every project's items while no project is named)
+        {R::FormCommand, "人工成本查询", "btnGetProject", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
+        {R::FormCommand, "人工成本查询", "查询", "查询", "", N::Disabled, "", S::Browse},
         // 单价分析查询: the pickers of its criteria (the category tree drops down under its field), 查询, the print
         // and the export
         {R::FormCommand, "单价分析查询", "btnGetProject", "...", "", N::Disabled, "TItemInfoForm", S::Browse},

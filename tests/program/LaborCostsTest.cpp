@@ -1,0 +1,476 @@
+// "人工成本管理" as a site's cost clerk uses it: the tab opened from the main window (其他管理) on the open project,
+// items entered through the item dialog (施工条目明细) with their totals stored at once, work records typed into
+// the lower grid and the item's progress shown (completed quantity, work days, elapsed days 0 before the start,
+// both ratios); the records always listed and saved for the item shown; items deleted with their records or refused
+// while payment lines name them, and never lowered below what those lines paid; every save and delete all or
+// nothing; finance's picker "人工费列表" handing items to a payment; 进度计划 opening the schedule chart.
+#include "platform/core/MessagePresenter.h"
+#include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
+#include "projectcost/ConstructionScheduleForm.h"
+#include "projectcost/LaborCostsDlgForm.h"
+#include "projectcost/LaborCostsForm.h"
+#include "projectcost/LaborCostsListForm.h"
+#include "projectcost/LaborCostsMan.h"
+#include "shell/AppBuilder.h"
+#include "shell/DocumentMan.h"
+#include "support/FailingWrites.h"
+#include "support/ProgramFixtureExtras.h"
+
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace senvara;
+using testenv::TestProgram;
+using Seed = testenv::TestProgram::Seed;
+using namespace senvara::projectcost;
+
+namespace {
+
+const QString kTab = QStringLiteral("人工成本管理");
+
+// What the item dialog is given.
+struct ItemInput {
+    QString name, qty, unit;
+    QDate begin, end;
+    QString billPrice, billTotal, planPrice, actualPrice;
+};
+
+class LaborCosts : public testenv::ProgramFixture {
+protected:
+    TLaborCostsForm *Open()
+    {
+        if (!app().RunMain(kTab))
+            return nullptr;
+        return qobject_cast<TLaborCostsForm *>(app().TabForm(kTab));
+    }
+
+    // The dialog typed as the user types it and stored with 保存.
+    void AnswerDialog(const ItemInput &in)
+    {
+        app().AnswerNext<TLaborCostsDlgForm>([in](TLaborCostsDlgForm &dlg) {
+            const auto type = [](QLineEdit *edit, const QString &text) {
+                if (!text.isNull())
+                    TestProgram::TypeInto(edit, text);
+            };
+            type(dlg.edtItemName, in.name);
+            type(dlg.edtQty, in.qty);
+            type(dlg.edtUnt, in.unit);
+            if (in.begin.isValid())
+                dlg.dtpBeginDate->setDate(in.begin);
+            if (in.end.isValid())
+                dlg.dtpEndDate->setDate(in.end);
+            type(dlg.edtBillPrice, in.billPrice);
+            type(dlg.edtBillTotal, in.billTotal);
+            type(dlg.edtPlanPrice, in.planPrice);
+            type(dlg.edtRatioPrice, in.actualPrice);
+            dlg.btnOK->click();
+        });
+    }
+
+    // 新增 with the dialog answered; the item's ID (empty when none was stored).
+    QString Add(TLaborCostsForm *form, const ItemInput &in)
+    {
+        AnswerDialog(in);
+        if (!app().Click(form, QStringLiteral("btnAddLabor")))
+            return {};
+        return app().Value(QStringLiteral("SELECT ID FROM tbLaborCosts WHERE ITEMNAME=?"), {in.name}).toString();
+    }
+
+    // A plain item of the open project, from today for ten days.
+    QString AddPlain(TLaborCostsForm *form, const QString &name, const QString &qty = QStringLiteral("100"),
+                     const QString &actual = QStringLiteral("10"))
+    {
+        const QDate today = QDate::currentDate();
+        return Add(form,
+                   {name, qty, QStringLiteral("m3"), today, today.addDays(9), {}, {}, QStringLiteral("8"), actual});
+    }
+
+    int Row(TLaborCostsForm *form, const QString &name)
+    {
+        return testenv::RowWithText(form->tlLaborList, QStringLiteral("条目名称"), name);
+    }
+    QString Cell(TLaborCostsForm *form, const QString &name, int column)
+    {
+        platform::TdxTreeList *g = form->tlLaborList;
+        const int row = Row(form, name);
+        return row < 0 ? QStringLiteral("<no row>") : g->column(column)->displayText(g->item(row)->value(column));
+    }
+    bool Focus(TLaborCostsForm *form, const QString &name)
+    {
+        return testenv::ClickRow(app(), form->tlLaborList, Row(form, name));
+    }
+    // 新增 in the records' toolbar and the row typed.
+    bool TypeRecord(TLaborCostsForm *form, const QString &qty, const QString &team)
+    {
+        if (!app().Click(form, QStringLiteral("btnAddLaborDetail")))
+            return false;
+        platform::TdxTreeList *d = form->tlLaborDetail;
+        const int row = d->count() - 1;
+        return app().TypeCell(d, row, QStringLiteral("完成工程量"), qty) &&
+               app().TypeCell(d, row, QStringLiteral("施工班组"), team);
+    }
+    int Records(const QString &itemId)
+    {
+        return app()
+            .Value(QStringLiteral("SELECT COUNT(*) FROM tbLaborCostsDetail WHERE MASTERID=?"), {itemId})
+            .toInt();
+    }
+    double Stored(const QString &itemId, const char *column)
+    {
+        return app()
+            .Value(QStringLiteral("SELECT %1 FROM tbLaborCosts WHERE ID=?").arg(QLatin1String(column)), {itemId})
+            .toDouble();
+    }
+    // finance's line table as finance stores it, and a labour line of a payment
+    void PayLine(const QString &itemId, double paid)
+    {
+        static int n = 0;
+        if (!app().Db().TableExists(QStringLiteral("tbPayRecDetail"))) {
+            ASSERT_TRUE(app().Db().ExecSQL(
+                QStringLiteral("CREATE TABLE tbPayRecDetail (ID VARCHAR(16) PRIMARY KEY, PAYRECNO VARCHAR(50), "
+                               "RELATIONNO VARCHAR(50), PAIDRECV DOUBLE PRECISION, PAYTOTAL DOUBLE PRECISION, "
+                               "DISCOUNT DOUBLE PRECISION, RELATIONRECKIND VARCHAR(50), LABORCOSTSID VARCHAR(50))"),
+                true));
+        }
+        ASSERT_TRUE(app().Db().ExecSQL(
+            QStringLiteral("INSERT INTO tbPayRecDetail (ID, PAYRECNO, RELATIONNO, PAIDRECV, DISCOUNT, RELATIONRECKIND, "
+                           "LABORCOSTSID) VALUES (?,?,?,?,?,?,?)"),
+            {QStringLiteral("PL%1").arg(++n), QStringLiteral("ZF20260601001"), QStringLiteral("条目"), paid, 0.0,
+             QStringLiteral("人工费"), itemId}));
+    }
+};
+
+// The dialog refuses a quantity of 0 and keeps nothing; a stored item keeps its project, its place at the end of
+// the list and the totals of its quantity and prices (a price of −9 is a price). Work records of 50, 30 and 0
+// give 已施工量 80, 40.00% and two work days; on the fifth of ten days 实际消耗天数 5 and 50.00%; an item that starts
+// tomorrow has used no day yet. 修改 stores the new actual total at once.
+TEST_P(LaborCosts, ItemsThroughTheDialogAndTheirProgress)
+{
+    TestProgram &p = app();
+    TLaborCostsForm *form = Open();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->tlLaborList->count(), 0);
+    const QDate today = QDate::currentDate();
+
+    p.Messages().Clear();
+    EXPECT_TRUE(Add(form, {QStringLiteral("钢筋绑扎"), QStringLiteral("0"), {}, {}, {}, {}, {}, {}, {}}).isEmpty());
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("请输入工程量！"))) << p.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbLaborCosts")).toInt(), 0);
+
+    p.Messages().Clear();
+    const QString rebar = Add(form, {QStringLiteral("钢筋绑扎"), QStringLiteral("200"), QStringLiteral("吨"),
+                                     today.addDays(-4), today.addDays(5), QStringLiteral("12"), QStringLiteral("2500"),
+                                     QStringLiteral("-9"), QStringLiteral("11")});
+    ASSERT_FALSE(rebar.isEmpty());
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("保存成功！")));
+    const auto stored = p.Rows(QStringLiteral("SELECT PRONO, SEQ, QUANTITY, UNT, BILLPRICE, BILLTOTAL, PLANPRICE, "
+                                              "PLANTOTAL, ACTUALPRICE, ACTUALTOTAL, PAYTOTAL FROM tbLaborCosts"));
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0][0].toString(), Seed::ProNo);
+    EXPECT_EQ(stored[0][1].toInt(), 1);
+    EXPECT_DOUBLE_EQ(stored[0][2].toDouble(), 200);
+    EXPECT_EQ(stored[0][3].toString(), QStringLiteral("吨"));
+    EXPECT_DOUBLE_EQ(stored[0][4].toDouble(), 12);
+    EXPECT_DOUBLE_EQ(stored[0][5].toDouble(), 2500) << "the bill's total is typed, not computed";
+    EXPECT_DOUBLE_EQ(stored[0][6].toDouble(), -9);
+    EXPECT_DOUBLE_EQ(stored[0][7].toDouble(), -1800) << "the plan total is stored with the item";
+    EXPECT_DOUBLE_EQ(stored[0][9].toDouble(), 2200) << "the actual total is stored with the item";
+    EXPECT_DOUBLE_EQ(stored[0][10].toDouble(), 0);
+    ASSERT_EQ(form->tlLaborList->count(), 1);
+    EXPECT_EQ(Cell(form, QStringLiteral("钢筋绑扎"), lcExpectedDays), QStringLiteral("10.0"));
+    EXPECT_EQ(Cell(form, QStringLiteral("钢筋绑扎"), lcPriceDiff), QStringLiteral("20.000"));
+    EXPECT_EQ(Cell(form, QStringLiteral("钢筋绑扎"), lcTotalDiff), QStringLiteral("4000.000"));
+    EXPECT_EQ(Cell(form, QStringLiteral("钢筋绑扎"), lcUnpaid), QStringLiteral("2200.000"));
+
+    // the work records of the item shown
+    ASSERT_TRUE(TypeRecord(form, QStringLiteral("50"), QStringLiteral("一班")));
+    ASSERT_TRUE(TypeRecord(form, QStringLiteral("30"), QStringLiteral("二班")));
+    ASSERT_TRUE(TypeRecord(form, QStringLiteral("0"), QStringLiteral("二班")));
+    EXPECT_TRUE(form->Man()->DetailsEdited());
+    p.Messages().Clear();
+    ASSERT_TRUE(p.Click(form, QStringLiteral("btnSaveLaborDetail")));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("保存成功!"))) << p.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(Records(rebar), 3);
+    EXPECT_FALSE(form->Man()->DetailsEdited());
+    EXPECT_EQ(Cell(form, QStringLiteral("钢筋绑扎"), lcCompletedQty), QStringLiteral("80.000"));
+    EXPECT_EQ(Cell(form, QStringLiteral("钢筋绑扎"), lcCompletionRate), QStringLiteral("40.00%"));
+    EXPECT_EQ(Cell(form, QStringLiteral("钢筋绑扎"), lcWorkDays), QStringLiteral("2"));
+    EXPECT_EQ(Cell(form, QStringLiteral("钢筋绑扎"), lcElapsedDays), QStringLiteral("5"));
+    EXPECT_EQ(Cell(form, QStringLiteral("钢筋绑扎"), lcTimeRate), QStringLiteral("50.00%"));
+    EXPECT_EQ(form->tlLaborDetail->footerText(ldQuantity), QStringLiteral("80.000"));
+
+    // an item that starts tomorrow
+    const QString formwork = Add(form, {QStringLiteral("模板支设"),
+                                        QStringLiteral("50"),
+                                        QStringLiteral("m2"),
+                                        today.addDays(1),
+                                        today.addDays(2),
+                                        {},
+                                        {},
+                                        {},
+                                        QStringLiteral("4")});
+    ASSERT_FALSE(formwork.isEmpty());
+    EXPECT_EQ(Stored(formwork, "SEQ"), 2) << "a new item goes to the end of the list";
+    EXPECT_EQ(Cell(form, QStringLiteral("模板支设"), lcElapsedDays), QStringLiteral("0"));
+    EXPECT_EQ(Cell(form, QStringLiteral("模板支设"), lcTimeRate), QStringLiteral("0.00%"));
+    EXPECT_EQ(form->tlLaborList->footerText(lcActualTotal), QStringLiteral("2400.000"));
+
+    // 修改: the new price and its total stored at once
+    ASSERT_TRUE(Focus(form, QStringLiteral("钢筋绑扎")));
+    AnswerDialog({{}, {}, {}, {}, {}, {}, {}, {}, QStringLiteral("12.5")});
+    ASSERT_TRUE(p.Click(form, QStringLiteral("btnAlterLabor")));
+    EXPECT_DOUBLE_EQ(Stored(rebar, "ACTUALPRICE"), 12.5);
+    EXPECT_DOUBLE_EQ(Stored(rebar, "ACTUALTOTAL"), 2500);
+    EXPECT_EQ(Cell(form, QStringLiteral("钢筋绑扎"), lcActualTotal), QStringLiteral("2500.000"));
+
+    // read again from the main window: the same
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_EQ(form->tlLaborList->count(), 2);
+    EXPECT_EQ(form->tlLaborList->item(0)->text(lcItemName), QStringLiteral("钢筋绑扎"));
+    EXPECT_EQ(Cell(form, QStringLiteral("钢筋绑扎"), lcCompletedQty), QStringLiteral("80.000"));
+    EXPECT_EQ(form->tlLaborDetail->count(), 3) << "the first item's records are shown";
+}
+
+// The records shown are those of the focused item, and 保存 files them under it: moving to another item with
+// records typed asks "是否保存？" (Yes saves them under the item they were typed for, No drops them); a move of the
+// focus without a click lists the new item's records too.
+TEST_P(LaborCosts, RecordsAreListedAndSavedForTheItemShown)
+{
+    TestProgram &p = app();
+    TLaborCostsForm *form = Open();
+    ASSERT_NE(form, nullptr);
+    const QString a = AddPlain(form, QStringLiteral("砌筑"));
+    const QString b = AddPlain(form, QStringLiteral("抹灰"));
+    ASSERT_FALSE(a.isEmpty());
+    ASSERT_FALSE(b.isEmpty());
+
+    ASSERT_TRUE(Focus(form, QStringLiteral("砌筑")));
+    EXPECT_EQ(form->Man()->ShownItemID(), a);
+    ASSERT_TRUE(TypeRecord(form, QStringLiteral("5"), QStringLiteral("一班")));
+    p.Messages().Clear();
+    p.Messages().QueueButton(platform::mrYes);
+    ASSERT_TRUE(Focus(form, QStringLiteral("抹灰")));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("是否保存？")));
+    EXPECT_EQ(Records(a), 1) << "saved under the item it was typed for";
+    EXPECT_EQ(Records(b), 0);
+    EXPECT_EQ(form->Man()->ShownItemID(), b);
+    EXPECT_EQ(form->tlLaborDetail->count(), 0);
+
+    // No: dropped, nothing saved
+    ASSERT_TRUE(TypeRecord(form, QStringLiteral("7"), QStringLiteral("二班")));
+    p.Messages().QueueButton(platform::mrNo);
+    ASSERT_TRUE(Focus(form, QStringLiteral("砌筑")));
+    EXPECT_EQ(Records(b), 0);
+    EXPECT_EQ(form->tlLaborDetail->count(), 1);
+    EXPECT_FALSE(form->Man()->DetailsEdited());
+
+    // the keyboard's move (the focus set without a click) lists the other item's records as well
+    form->tlLaborList->setFocusedNode(form->tlLaborList->item(Row(form, QStringLiteral("抹灰"))));
+    EXPECT_EQ(form->Man()->ShownItemID(), b);
+    EXPECT_EQ(form->tlLaborDetail->count(), 0);
+    ASSERT_TRUE(TypeRecord(form, QStringLiteral("3"), QStringLiteral("三班")));
+    ASSERT_TRUE(p.Click(form, QStringLiteral("btnSaveLaborDetail")));
+    EXPECT_EQ(Records(b), 1);
+    EXPECT_EQ(Records(a), 1);
+    EXPECT_EQ(Cell(form, QStringLiteral("抹灰"), lcCompletedQty), QStringLiteral("3.000"));
+
+    // closing the tab with records typed asks as well
+    ASSERT_TRUE(TypeRecord(form, QStringLiteral("4"), QStringLiteral("三班")));
+    p.Messages().Clear();
+    p.Messages().QueueButton(platform::mrYes);
+    EXPECT_TRUE(p.Workspace().CanCloseModuleByTitle(kTab));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("是否保存？")));
+    EXPECT_EQ(Records(b), 2);
+}
+
+// An item goes with its work records, in one transaction; an item that payment lines name is refused, and nothing
+// else chosen with it is deleted; its actual total cannot fall below what the lines paid, and a save takes the
+// paid amount from the lines. 删除 of work records is one transaction too and shows the new progress.
+TEST_P(LaborCosts, DeletingItemsAndThePaidAmount)
+{
+    TestProgram &p = app();
+    TLaborCostsForm *form = Open();
+    ASSERT_NE(form, nullptr);
+    const QString a = AddPlain(form, QStringLiteral("土方开挖"));
+    const QString b = AddPlain(form, QStringLiteral("混凝土浇筑"), QStringLiteral("100"), QStringLiteral("10"));
+    ASSERT_TRUE(Focus(form, QStringLiteral("土方开挖")));
+    ASSERT_TRUE(TypeRecord(form, QStringLiteral("20"), QStringLiteral("一班")));
+    ASSERT_TRUE(TypeRecord(form, QStringLiteral("15"), QStringLiteral("一班")));
+    ASSERT_TRUE(p.Click(form, QStringLiteral("btnSaveLaborDetail")));
+    ASSERT_EQ(Records(a), 2);
+    PayLine(b, 300);
+
+    // both chosen: the paid one refuses, nothing goes
+    form->tlLaborList->selectAll();
+    p.Messages().Clear();
+    p.Messages().QueueButton(platform::mrYes);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("btnDelLabor")));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("施工条目“混凝土浇筑”已有付款记录，不能删除！")))
+        << p.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbLaborCosts")).toInt(), 2);
+    EXPECT_EQ(Records(a), 2);
+    EXPECT_EQ(form->tlLaborList->count(), 2);
+
+    // the paid item's actual total: not below 300
+    ASSERT_TRUE(Focus(form, QStringLiteral("混凝土浇筑")));
+    p.Messages().Clear();
+    AnswerDialog({{}, {}, {}, {}, {}, {}, {}, {}, QStringLiteral("2.5")});
+    ASSERT_TRUE(p.Click(form, QStringLiteral("btnAlterLabor")));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("施工条目“混凝土浇筑”的实际合价250.00不能小于已付金额300.00！")))
+        << p.MessageTexts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(Stored(b, "ACTUALPRICE"), 10);
+    EXPECT_EQ(Cell(form, QStringLiteral("混凝土浇筑"), lcActualTotal), QStringLiteral("1000.000"));
+    AnswerDialog({{}, {}, {}, {}, {}, {}, {}, {}, QStringLiteral("3")});
+    ASSERT_TRUE(p.Click(form, QStringLiteral("btnAlterLabor")));
+    EXPECT_DOUBLE_EQ(Stored(b, "ACTUALTOTAL"), 300);
+    EXPECT_DOUBLE_EQ(Stored(b, "PAYTOTAL"), 300) << "the paid amount from the payment lines";
+    EXPECT_EQ(Cell(form, QStringLiteral("混凝土浇筑"), lcUnpaid), QStringLiteral("0.000"));
+
+    // a work record deleted: one transaction, the progress shown anew
+    ASSERT_TRUE(Focus(form, QStringLiteral("土方开挖")));
+    ASSERT_EQ(form->tlLaborDetail->count(), 2);
+    form->tlLaborDetail->clearSelection();
+    for (int i = 0; i < form->tlLaborDetail->count(); ++i)
+        form->tlLaborDetail->item(i)->setSelected(form->tlLaborDetail->item(i)->number(ldQuantity) == 20);
+    p.Messages().QueueButton(platform::mrYes);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("btnDelLaborDetail")));
+    EXPECT_EQ(Records(a), 1);
+    EXPECT_EQ(Cell(form, QStringLiteral("土方开挖"), lcCompletedQty), QStringLiteral("15.000"));
+
+    // the unpaid item alone: gone with its records
+    form->tlLaborList->clearSelection();
+    ASSERT_TRUE(Focus(form, QStringLiteral("土方开挖")));
+    p.Messages().QueueButton(platform::mrYes);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("btnDelLabor")));
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbLaborCosts WHERE ID=?"), {a}).toInt(), 0);
+    EXPECT_EQ(Records(a), 0) << "its work records go with it";
+    EXPECT_EQ(Row(form, QStringLiteral("土方开挖")), -1);
+    EXPECT_EQ(form->Man()->ShownItemID(), b) << "the records shown follow the focus";
+}
+
+// A record the database refuses rolls the whole save back and says so: the list's order, the work records and
+// their deletion are all or nothing, and what was typed stays on screen to be saved again.
+TEST_P(LaborCosts, ARefusedRecordRollsTheWholeSaveBack)
+{
+    TestProgram &p = app();
+    TLaborCostsForm *form = Open();
+    ASSERT_NE(form, nullptr);
+    const QString a = AddPlain(form, QStringLiteral("防水"));
+    const QString b = AddPlain(form, QStringLiteral("保温"));
+    ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("UPDATE tbLaborCosts SET SEQ=7 WHERE ID=?"), {a}));
+    testenv::RefuseWrites(p.Db(), QStringLiteral("tbLaborCosts"), QStringLiteral("ITEMNAME"), QStringLiteral("保温"),
+                          testenv::RefusedWrite::Update);
+    p.Messages().Clear();
+    ASSERT_TRUE(p.Click(form, QStringLiteral("btnSaveLabor")));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("保存失败！"))) << p.MessageTexts().join('|').toStdString();
+    EXPECT_FALSE(p.Messages().HasText(QStringLiteral("保存成功！")));
+    EXPECT_EQ(Stored(a, "SEQ"), 7) << "the first item's order was rolled back with the second's refusal";
+
+    // work records: the second refused, none stored, both still typed
+    ASSERT_TRUE(Focus(form, QStringLiteral("防水")));
+    testenv::RefuseWrites(p.Db(), QStringLiteral("tbLaborCostsDetail"), QStringLiteral("CONSTRUCTIONTEAM"),
+                          QStringLiteral("拒收"));
+    ASSERT_TRUE(TypeRecord(form, QStringLiteral("5"), QStringLiteral("一班")));
+    ASSERT_TRUE(TypeRecord(form, QStringLiteral("6"), QStringLiteral("拒收")));
+    p.Messages().Clear();
+    ASSERT_TRUE(p.Click(form, QStringLiteral("btnSaveLaborDetail")));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("保存失败！"))) << p.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(Records(a), 0);
+    EXPECT_EQ(form->tlLaborDetail->count(), 2);
+    EXPECT_TRUE(form->Man()->DetailsEdited());
+    ASSERT_TRUE(p.TypeCell(form->tlLaborDetail, 1, QStringLiteral("施工班组"), QStringLiteral("二班")));
+    p.Messages().Clear();
+    ASSERT_TRUE(p.Click(form, QStringLiteral("btnSaveLaborDetail")));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("保存成功!"))) << p.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(Records(a), 2);
+
+    // their deletion: one refused, none deleted
+    const int second = testenv::RowWithText(form->tlLaborDetail, QStringLiteral("施工班组"), QStringLiteral("二班"));
+    ASSERT_GE(second, 0);
+    testenv::RefuseWrites(p.Db(), QStringLiteral("tbLaborCostsDetail"), QStringLiteral("ID"),
+                          form->tlLaborDetail->item(second)->text(ldID), testenv::RefusedWrite::Delete);
+    form->tlLaborDetail->selectAll();
+    p.Messages().Clear();
+    p.Messages().QueueButton(platform::mrYes);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("btnDelLaborDetail")));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("删除失败！"))) << p.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(Records(a), 2);
+    EXPECT_EQ(form->tlLaborDetail->count(), 2);
+
+    // an item whose records cannot be deleted stays with them
+    form->tlLaborList->clearSelection();
+    ASSERT_TRUE(Focus(form, QStringLiteral("防水")));
+    p.Messages().Clear();
+    p.Messages().QueueButton(platform::mrYes);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("btnDelLabor")));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("删除失败！"))) << p.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbLaborCosts WHERE ID=?"), {a}).toInt(), 1);
+    EXPECT_EQ(Records(a), 2);
+    EXPECT_FALSE(b.isEmpty());
+}
+
+// Finance's picker lists the items of every project with what is paid and left; a double-click hands the item to
+// the payment's callback and the list stays open; an item paid in full is not handed. 进度计划 opens the chart.
+TEST_P(LaborCosts, PaymentPickerAndScheduleChart)
+{
+    TestProgram &p = app();
+    TLaborCostsForm *form = Open();
+    ASSERT_NE(form, nullptr);
+    const QString a = AddPlain(form, QStringLiteral("脚手架"), QStringLiteral("10"), QStringLiteral("20"));
+    const QString b = AddPlain(form, QStringLiteral("吊装"), QStringLiteral("10"), QStringLiteral("5"));
+    ASSERT_TRUE(
+        p.Db().ExecSQL(QStringLiteral("INSERT INTO tbLaborCosts (ID, PRONO, SEQ, ITEMNAME, QUANTITY, "
+                                      "ACTUALPRICE, ACTUALTOTAL, BEGINDATE, ENDDATE) VALUES (?,?,?,?,?,?,?,?,?)"),
+                       {QStringLiteral("OTHERPROJITEM001"), Seed::OtherProNo, 1, QStringLiteral("二号楼砌筑"), 4.0,
+                        25.0, 100.0, QDate::currentDate().startOfDay(), QDate::currentDate().startOfDay()}));
+    PayLine(a, 50);
+    PayLine(b, 50);
+
+    QStringList picked;
+    int rows = 0;
+    QString paidShown, unpaidShown;
+    p.AnswerNext<TLaborCostsListForm>([&](TLaborCostsListForm &picker) {
+        platform::TdxTreeList *g = picker.tlLaborList;
+        rows = g->count();
+        const int row = testenv::RowWithText(g, QStringLiteral("条目名称"), QStringLiteral("脚手架"));
+        if (row < 0)
+            return;
+        paidShown =
+            g->column(TLaborCostsListForm::cPayTotal)->displayText(g->item(row)->value(TLaborCostsListForm::cPayTotal));
+        unpaidShown =
+            g->column(TLaborCostsListForm::cUnpaid)->displayText(g->item(row)->value(TLaborCostsListForm::cUnpaid));
+        testenv::ClickRow(p, g, row, true);
+        testenv::ClickRow(p, g, testenv::RowWithText(g, QStringLiteral("条目名称"), QStringLiteral("二号楼砌筑")),
+                          true);
+        testenv::ClickRow(p, g, testenv::RowWithText(g, QStringLiteral("条目名称"), QStringLiteral("吊装")), true);
+        EXPECT_TRUE(picker.isVisible()) << "the list stays open for the next item";
+        picker.btnClose->click();
+    });
+    QObject payManager;
+    p.Messages().Clear();
+    p.Builder().ShowLaborCostsList(
+        [&](QObject *item, QObject *manager) {
+            auto *labor = qobject_cast<TLaborCosts *>(item);
+            ASSERT_NE(labor, nullptr);
+            EXPECT_EQ(manager, &payManager);
+            picked << QStringLiteral("%1 %2 %3").arg(labor->ItemName).arg(labor->ActualTotal).arg(labor->PayTotal);
+        },
+        &payManager);
+    EXPECT_EQ(rows, 3) << "every project's items";
+    EXPECT_EQ(paidShown, QStringLiteral("50.000"));
+    EXPECT_EQ(unpaidShown, QStringLiteral("150.000"));
+    EXPECT_EQ(picked, (QStringList{QStringLiteral("脚手架 200 50"), QStringLiteral("二号楼砌筑 100 0")}));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("该条目已全部付款！"))) << p.MessageTexts().join('|').toStdString();
+
+    // 进度计划: the chart of the open project's items
+    bool charted = false;
+    p.AnswerNext<TConstructionScheduleForm>([&](TConstructionScheduleForm &chart) { charted = chart.isVisible(); });
+    ASSERT_TRUE(p.Click(form, QStringLiteral("进度计划")));
+    EXPECT_TRUE(charted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, LaborCosts, testenv::AllBackends(), testenv::BackendName);
+
+} // namespace

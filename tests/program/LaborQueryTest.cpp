@@ -1,0 +1,201 @@
+// "人工成本查询" reached from the main window: the labour items found by project, name and period, the work records
+// of the item found first, and nothing to change in it.
+#include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/IoTable.h"
+#include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
+#include "projectcost/LaborCostsSearchForm.h"
+#include "projectcost/LaborCostsTables.h"
+#include "support/ProgramFixture.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace testenv {
+namespace {
+
+using namespace senvara;
+using namespace senvara::projectcost;
+using Seed = TestProgram::Seed;
+
+const QString kTab = QStringLiteral("人工成本查询");
+
+QDateTime Day(int month, int day)
+{
+    return QDate(2026, month, day).startOfDay();
+}
+
+class LaborQueryTest : public ProgramFixture {
+protected:
+    // The items of both projects (the first with its work records), stored as the labour tables keep them.
+    void StoreItems()
+    {
+        db::TIntfDbOp *db = &app().Db();
+        EnsureLaborCostsTables(db);
+        auto items = db::TIoTable::Create<TLaborCostsTable>(db, QStringLiteral("1=0"));
+        ASSERT_TRUE(items->Open());
+        struct Item {
+            QString proNo;
+            const char *name;
+            QDateTime begin, end;
+            double qty;
+        };
+        const Item stored[] = {
+            {Seed::ProNo, "土方开挖", Day(3, 1), Day(3, 10), 200},
+            {Seed::ProNo, "基础100%砌筑", Day(4, 1), Day(4, 20), 50},
+            {Seed::ProNo, "屋面防水", Day(5, 1), Day(6, 30), 80},
+            {Seed::OtherProNo, "土方回填", Day(3, 5), Day(3, 31), 120},
+        };
+        int seq = 0;
+        for (const Item &s : stored) {
+            auto *item = items->NewRecordAs<TLaborCosts>();
+            item->ProNo = s.proNo;
+            item->Seq = ++seq;
+            item->ItemName = QString::fromUtf8(s.name);
+            item->BeginDate = s.begin;
+            item->EndDate = s.end;
+            item->Quantity = s.qty;
+            item->Unt = QStringLiteral("m3");
+            item->PlanPrice = 10;
+            item->ActualPrice = 12;
+            ASSERT_TRUE(item->Save());
+            if (seq == 1)
+                firstId = item->ID;
+        }
+        auto details = db::TIoTable::Create<TLaborCostsDetailTable>(db, QStringLiteral("1=0"));
+        ASSERT_TRUE(details->Open());
+        const std::pair<QDateTime, double> work[] = {{Day(3, 1), 50}, {Day(3, 2), 30}, {Day(3, 3), 0}};
+        for (const auto &[day, qty] : work) {
+            auto *detail = details->NewRecordAs<TLaborCostsDetail>();
+            detail->MasterID = firstId;
+            detail->CompleteDate = day;
+            detail->Quantity = qty;
+            detail->ConstructionTeam = QStringLiteral("一班");
+            ASSERT_TRUE(detail->Save());
+        }
+    }
+
+    QStringList Names(platform::TdxTreeList *grid) const
+    {
+        QStringList names;
+        for (int r = 0; r < grid->count(); ++r)
+            names << TestProgram::Cell(grid, r, QStringLiteral("施工项名称"));
+        return names;
+    }
+
+    QString firstId;
+};
+
+TEST_P(LaborQueryTest, FindsItemsByProjectNameAndPeriod)
+{
+    StoreItems();
+    auto *form = app().OpenTab<TLaborCostsSearchForm>(kTab);
+    ASSERT_NE(form, nullptr);
+    // Opened: the open project in its box, the last month unticked.
+    EXPECT_EQ(form->edtProName->text(), Seed::ProName);
+    EXPECT_FALSE(form->cbDate->isChecked());
+    EXPECT_FALSE(form->dtpBeginDate->isEnabled());
+    EXPECT_EQ(form->dtpEndDate->date(), QDate::currentDate());
+    EXPECT_EQ(form->dtpBeginDate->date(), QDate::currentDate().addMonths(-1));
+    // Nothing is listed before 查询.
+    EXPECT_EQ(form->tlLaborList->count(), 0);
+
+    struct Case {
+        const char *what;
+        const char *project; // typed into the project box (nullptr: left as it is)
+        const char *name;
+        bool byDate;
+        QDate from, to;
+        QStringList found;
+    };
+    const Case cases[] = {
+        {"the open project", nullptr, "", false, {}, {}, {"土方开挖", "基础100%砌筑", "屋面防水"}},
+        {"project box cleared: every project",
+         "",
+         "",
+         false,
+         {},
+         {},
+         {"土方开挖", "基础100%砌筑", "屋面防水", "土方回填"}},
+        {"part of a name, every project", "", "土方", false, {}, {}, {"土方开挖", "土方回填"}},
+        {"\"%\" in a name is itself", "", "%", false, {}, {}, {"基础100%砌筑"}},
+        {"\"_\" matches no other character", "", "_", false, {}, {}, {}},
+        {"started on the first day and ended by the last (inclusive)",
+         "",
+         "",
+         true,
+         {2026, 3, 1},
+         {2026, 3, 31},
+         {"土方开挖", "土方回填"}},
+        {"a period that cuts an item off", "", "", true, {2026, 3, 2}, {2026, 6, 29}, {"土方回填", "基础100%砌筑"}},
+        {"a typed name that is no picked project finds nothing", "某工程", "", false, {}, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.project)
+            TestProgram::TypeInto(form->edtProName, QString::fromUtf8(c.project));
+        TestProgram::TypeInto(form->edtItemName, QString::fromUtf8(c.name));
+        form->cbDate->setChecked(c.byDate);
+        EXPECT_EQ(form->dtpBeginDate->isEnabled(), c.byDate);
+        if (c.byDate) {
+            form->dtpBeginDate->setDate(c.from);
+            form->dtpEndDate->setDate(c.to);
+        }
+        ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+        QStringList found = Names(form->tlLaborList);
+        QStringList expected = c.found;
+        found.sort();
+        expected.sort();
+        EXPECT_EQ(found, expected);
+        if (c.found.isEmpty()) {
+            EXPECT_EQ(form->tlLaborDetail->count(), 0);
+        }
+    }
+
+    // The project picker: 二号楼 chosen, its one item found.
+    TestProgram::TypeInto(form->edtItemName, QString());
+    form->cbDate->setChecked(false);
+    app().AnswerProjectPicker(Seed::OtherProName);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("btnGetProject")));
+    EXPECT_EQ(form->edtProName->text(), Seed::OtherProName);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+    EXPECT_EQ(Names(form->tlLaborList), QStringList{QStringLiteral("土方回填")});
+}
+
+TEST_P(LaborQueryTest, ShowsTheFirstItemsWorkRecordsAndProgressAndChangesNothing)
+{
+    StoreItems();
+    auto *form = app().OpenTab<TLaborCostsSearchForm>(kTab);
+    ASSERT_NE(form, nullptr);
+    TestProgram::TypeInto(form->edtItemName, QStringLiteral("土方开挖"));
+    ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+    ASSERT_EQ(form->tlLaborList->count(), 1);
+    platform::TdxTreeList *list = form->tlLaborList;
+    EXPECT_EQ(TestProgram::Cell(list, 0, QStringLiteral("预计天数")), QStringLiteral("10.0"));
+    EXPECT_EQ(TestProgram::Cell(list, 0, QStringLiteral("工程量完成比")), QStringLiteral("40.00%"));
+    EXPECT_EQ(TestProgram::Cell(list, 0, QStringLiteral("实际施工天数")), QStringLiteral("2"));
+    // the work records of the item, the one of no quantity among them
+    ASSERT_EQ(form->tlLaborDetail->count(), 3);
+    EXPECT_EQ(TestProgram::Cell(form->tlLaborDetail, 0, QStringLiteral("施工班组")), QStringLiteral("一班"));
+
+    // A double-click opens no item dialog, and the grids take no typing.
+    const int dialogs = app().DialogsSeen().size();
+    EXPECT_TRUE(TestProgram::DoubleClickRow(app().ViewOf(list), QStringLiteral("土方开挖")));
+    EXPECT_EQ(app().DialogsSeen().size(), dialogs);
+    EXPECT_FALSE(app().TypeCell(form->tlLaborDetail, 0, QStringLiteral("完成工程量"), QStringLiteral("99")));
+    EXPECT_EQ(app()
+                  .Value(QStringLiteral("SELECT COUNT(*) FROM tbLaborCostsDetail WHERE MASTERID=? AND QUANTITY=99"),
+                         {firstId})
+                  .toInt(),
+              0);
+    // the query has no commands to add, change or delete
+    for (const char *caption : {"新增", "修改", "保存", "删除"})
+        EXPECT_EQ(app().FormCommand(form, QString::fromUtf8(caption)), CommandState::Missing) << caption;
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, LaborQueryTest, AllBackends(), BackendName);
+
+} // namespace
+} // namespace testenv
