@@ -77,10 +77,10 @@ TRecDetailQueryForm::TRecDetailQueryForm(QWidget *parent) : TModuleForm(parent)
     edtLibNo = AddBox(g, 1, 3, "仓库编号：", "edtLibNo", "btnLibNo", &btnLibNo);
     const QDate today = QDate::currentDate();
     dtpBeginDate = settlement::AddDateBox(g, 1, 6, "起始时间：", "dtpBeginDate", today.addMonths(-1));
-    dtpEndDate = settlement::AddDateBox(g, 1, 8, "终止时间：", "dtpEndDate", today);
+    dtpEndDate = settlement::AddDateBox(g, 1, 9, "终止时间：", "dtpEndDate", today);
     ckbDate = new QCheckBox(QStringLiteral("时间过滤"), panel);
     ckbDate->setObjectName(QStringLiteral("ckbDate"));
-    g->addWidget(ckbDate, 1, 10);
+    g->addWidget(ckbDate, 1, 12);
 
     edtRecNo = AddBox(g, 2, 0, "单据编号：", "edtRecNo");
     edtRecName = AddBox(g, 2, 3, "单据名称：", "edtRecName");
@@ -90,22 +90,22 @@ TRecDetailQueryForm::TRecDetailQueryForm(QWidget *parent) : TModuleForm(parent)
     cbbRecType->addItem(QString(), QStringList());
     for (const TDetailKind &kind : DetailKinds())
         cbbRecType->addItem(QString::fromUtf8(kind.name), QStringList{QString::fromUtf8(kind.name)});
-    g->addWidget(cbbRecType, 2, 7);
-    edtOrgRecNo = AddBox(g, 2, 8, "原始单号：", "edtOrgRecNo");
+    g->addWidget(cbbRecType, 2, 7, 1, 2);
+    edtOrgRecNo = AddBox(g, 2, 9, "原始单号：", "edtOrgRecNo");
     ckbLike = new QCheckBox(QStringLiteral("模糊查询"), panel);
     ckbLike->setObjectName(QStringLiteral("ckbLike"));
     ckbLike->setChecked(true);
-    g->addWidget(ckbLike, 2, 10);
+    g->addWidget(ckbLike, 2, 12);
 
     edtResNo = AddBox(g, 3, 0, "材料编号：", "edtResNo");
     edtResName = AddBox(g, 3, 3, "材料名称：", "edtResName");
     edtResType = AddBox(g, 3, 6, "材料大类：", "edtResType");
-    edtRemark = AddBox(g, 3, 8, "备注：", "edtRemark");
+    edtRemark = AddBox(g, 3, 9, "备注：", "edtRemark");
 
     edtSupplier = AddBox(g, 4, 0, "供 应 商：", "edtSupplier", "btnSupplier", &btnSupplier);
     edtHandled = AddBox(g, 4, 3, "经 办 人：", "edtHandled", "btnHandled", &btnHandled);
     edtOpUser = AddBox(g, 4, 6, "编 制 人：", "edtOpUser", "btnOpUser", &btnOpUser);
-    edtSite = AddBox(g, 4, 8, "施工部位：", "edtSite");
+    edtSite = AddBox(g, 4, 9, "施工部位：", "edtSite");
 
     edtMatStaff = AddBox(g, 5, 0, "领 料 人：", "edtMatStaff", "btnMatStaff", &btnMatStaff);
     edtDepartment = AddBox(g, 5, 3, "领料部门：", "edtDepartment", "btnDepartment", &btnDepartment);
@@ -128,10 +128,10 @@ TRecDetailQueryForm::TRecDetailQueryForm(QWidget *parent) : TModuleForm(parent)
           static_cast<QWidget *>(pbRows), static_cast<QWidget *>(btnCancel)})
         buttons->addWidget(w);
     buttons->addStretch(1);
-    g->addLayout(buttons, 5, 6, 1, 5);
-    g->setColumnStretch(1, 1);
-    g->setColumnStretch(4, 1);
-    g->setColumnStretch(9, 1);
+    g->addLayout(buttons, 5, 6, 1, 7);
+    // four boxes to a row, each its caption, box and picker button; the ticks at the end
+    for (int column : {1, 4, 7, 10})
+        g->setColumnStretch(column, 1);
 
     m_view = settlement::AddResultView(this, "tlMatInfo");
     m_view->setToolTip(QStringLiteral("双击打开单据"));

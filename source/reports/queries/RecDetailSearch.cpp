@@ -7,6 +7,7 @@
 #include "shell/ShellNumbers.h"
 
 #include <QDateTime>
+#include <QHash>
 
 namespace senvara::queries {
 
@@ -298,10 +299,19 @@ bool SearchKinds(db::TIntfDbOp *db, const TSearchInfo &info, const TSearchOption
     for (const QString &name : info.RecType)
         if (Given(name))
             named << name.trimmed();
+    // the tables asked for once per search (several kinds share them)
+    QHash<QString, bool> tables;
+    const auto exists = [db, &tables](const char *table) {
+        const QString name = QString::fromLatin1(table);
+        auto found = tables.constFind(name);
+        if (found == tables.cend())
+            found = tables.insert(name, db->TableExists(name));
+        return *found;
+    };
     for (const TDetailKind &kind : kKinds) {
         if (!named.isEmpty() && !named.contains(QString::fromUtf8(kind.name)))
             continue;
-        if (!kind.header || !db->TableExists(QLatin1String(kind.header)) || !db->TableExists(QLatin1String(kind.lines)))
+        if (!kind.header || !exists(kind.header) || !exists(kind.lines))
             continue;
         const TSqlFilter sql = BuildKindSql(kind, info, options, db->Dialect());
         if (sql.IsEmpty())
