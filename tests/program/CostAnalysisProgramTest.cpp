@@ -243,7 +243,7 @@ TEST_P(CostAnalysisProgramTest, PickSearchCompareAndDrillDown)
         TdxTreeListNode *rebar = grid->item(0);
         ASSERT_EQ(rebar->text(cmResNo), Seed::Rebar);
         const QString qty = rebar->text(c.qty), amount = rebar->text(c.amount);
-        ASSERT_TRUE(DoubleClickCell(form->View(), rebar, c.column));
+        ASSERT_TRUE(TestProgram::DoubleClickCell(form->View(), rebar, c.column));
         ASSERT_EQ(app().TabForm(kQueryTab), query);
         EXPECT_EQ(ColumnTexts(query->tlMatInfo, queries::rcRecType), c.kinds) << c.column;
         EXPECT_EQ(query->tlMatInfo->footerText(queries::rcQty), qty) << c.column;

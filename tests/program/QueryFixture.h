@@ -9,9 +9,7 @@
 
 namespace senvara::platform {
 class TdxTreeList;
-class TdxTreeListNode;
-class TdxTreeListView;
-} // namespace senvara::platform
+}
 
 namespace testenv {
 
@@ -35,9 +33,6 @@ private:
 
 // The texts of that column in the grid's top rows, in their order.
 QStringList ColumnTexts(senvara::platform::TdxTreeList *grid, int column);
-// Double-clicks the cell of the row and column (scrolled into view first, clicked before, so that the grid's focused
-// row and column are that cell's); false when the cell is not shown.
-bool DoubleClickCell(senvara::platform::TdxTreeListView *view, senvara::platform::TdxTreeListNode *node, int column);
 // A figure as the grids show it ("0.000"); with blankZero an empty cell for 0.
 QString Shown(double value, bool blankZero = false);
 

@@ -335,7 +335,7 @@ TEST_P(RecDetailQueryTest, TheStockAnalysisHandsACellToTheWindow)
     ASSERT_GE(march, 0);
     const QString cell = dialog.Grid()->item(0)->text(march);
     ASSERT_EQ(cell, QStringLiteral("10.000"));
-    ASSERT_TRUE(DoubleClickCell(dialog.View(), dialog.Grid()->item(0), march));
+    ASSERT_TRUE(TestProgram::DoubleClickCell(dialog.View(), dialog.Grid()->item(0), march));
     shell::TSearchInfo conditions;
     ASSERT_TRUE(dialog.DrillDown(conditions));
     EXPECT_FALSE(dialog.isVisible());
