@@ -267,8 +267,8 @@ TEST_P(RecDetailQueryTest, ADoubleClickOpensTheDocumentInItsModule)
     EXPECT_TRUE(app().TabForm(QStringLiteral("直进直出"))->isVisible());
 }
 
-// 打印: the grid print in the generic layout, the conditions in its head and every line, with what the table of
-// print names declares.
+// 打印: the grid print on its template, the conditions in its head and every line with the sums, with what the
+// table of print names declares.
 TEST_P(RecDetailQueryTest, ThePrintShowsTheConditionsAndEveryLine)
 {
     auto *form = OpenWithProject();
@@ -278,8 +278,10 @@ TEST_P(RecDetailQueryTest, ThePrintShowsTheConditionsAndEveryLine)
     ASSERT_TRUE(printed.printed);
     if (const QString folder = qEnvironmentVariable("SENVARA_PRINT_SHOTS"); !folder.isEmpty())
         QFile::copy(printed.pdf, QDir(folder).filePath(QStringLiteral("单据明细查询.pdf")));
+    EXPECT_TRUE(printed.templateFile.endsWith(QStringLiteral("单据明细查询.xml"))) << printed.templateFile.toStdString();
     for (const QString &s : {Seed::ProName, QStringLiteral("RK-001"), QStringLiteral("ZJ-001_IN"),
-                             QStringLiteral("LL-001"), QStringLiteral("螺纹钢"), QStringLiteral("领料出库")})
+                             QStringLiteral("LL-001"), QStringLiteral("螺纹钢"), QStringLiteral("领料出库"),
+                             QStringLiteral("58,250.00"), QStringLiteral("华东建材有限公司")})
         EXPECT_TRUE(printed.text.contains(s)) << s.toStdString() << "\n" << printed.text.toStdString();
     EXPECT_FALSE(printed.text.contains(QStringLiteral("RK-009")));
 

@@ -80,7 +80,6 @@ TRecDetailQueryForm::TRecDetailQueryForm(QWidget *parent) : TModuleForm(parent)
     dtpEndDate = settlement::AddDateBox(g, 1, 9, "终止时间：", "dtpEndDate", today);
     ckbDate = new QCheckBox(QStringLiteral("时间过滤"), panel);
     ckbDate->setObjectName(QStringLiteral("ckbDate"));
-    g->addWidget(ckbDate, 1, 12);
 
     edtRecNo = AddBox(g, 2, 0, "单据编号：", "edtRecNo");
     edtRecName = AddBox(g, 2, 3, "单据名称：", "edtRecName");
@@ -95,7 +94,6 @@ TRecDetailQueryForm::TRecDetailQueryForm(QWidget *parent) : TModuleForm(parent)
     ckbLike = new QCheckBox(QStringLiteral("模糊查询"), panel);
     ckbLike->setObjectName(QStringLiteral("ckbLike"));
     ckbLike->setChecked(true);
-    g->addWidget(ckbLike, 2, 12);
 
     edtResNo = AddBox(g, 3, 0, "材料编号：", "edtResNo");
     edtResName = AddBox(g, 3, 3, "材料名称：", "edtResName");
@@ -107,8 +105,8 @@ TRecDetailQueryForm::TRecDetailQueryForm(QWidget *parent) : TModuleForm(parent)
     edtOpUser = AddBox(g, 4, 6, "编 制 人：", "edtOpUser", "btnOpUser", &btnOpUser);
     edtSite = AddBox(g, 4, 9, "施工部位：", "edtSite");
 
-    edtMatStaff = AddBox(g, 5, 0, "领 料 人：", "edtMatStaff", "btnMatStaff", &btnMatStaff);
-    edtDepartment = AddBox(g, 5, 3, "领料部门：", "edtDepartment", "btnDepartment", &btnDepartment);
+    edtMatStaff = AddBox(g, 3, 12, "领 料 人：", "edtMatStaff", "btnMatStaff", &btnMatStaff);
+    edtDepartment = AddBox(g, 4, 12, "领料部门：", "edtDepartment", "btnDepartment", &btnDepartment);
     auto *buttons = new QHBoxLayout;
     btnSearch = new QPushButton(QStringLiteral("查询"), panel);
     btnSearch->setObjectName(QStringLiteral("btnSearch"));
@@ -123,14 +121,23 @@ TRecDetailQueryForm::TRecDetailQueryForm(QWidget *parent) : TModuleForm(parent)
     btnCancel = new QPushButton(QStringLiteral("取消"), panel);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnCancel->setVisible(false);
-    for (QWidget *w :
-         {static_cast<QWidget *>(btnSearch), static_cast<QWidget *>(btnPrint), static_cast<QWidget *>(btnExportExcel),
-          static_cast<QWidget *>(pbRows), static_cast<QWidget *>(btnCancel)})
-        buttons->addWidget(w);
     buttons->addStretch(1);
-    g->addLayout(buttons, 5, 6, 1, 7);
-    // four boxes to a row, each its caption, box and picker button; the ticks at the end
-    for (int column : {1, 4, 7, 10})
+    for (QWidget *w :
+         {static_cast<QWidget *>(pbRows), static_cast<QWidget *>(btnCancel), static_cast<QWidget *>(btnSearch),
+          static_cast<QWidget *>(btnPrint), static_cast<QWidget *>(btnExportExcel)})
+        buttons->addWidget(w);
+    // the commands at the right of the title
+    g->addLayout(buttons, 0, 9, 1, 6);
+    // the two ticks after the dates
+    auto *ticks = new QHBoxLayout;
+    ticks->addWidget(ckbDate);
+    ticks->addWidget(ckbLike);
+    ticks->addStretch(1);
+    g->addLayout(ticks, 1, 12, 1, 3);
+    // five places to a row, each a caption, its box and its picker button; the ticks in the last place of the first
+    // row, nothing in the second's
+    g->setColumnStretch(8, 0);
+    for (int column : {1, 4, 7, 10, 13})
         g->setColumnStretch(column, 1);
 
     m_view = settlement::AddResultView(this, "tlMatInfo");
@@ -341,8 +348,10 @@ void TRecDetailQueryForm::SetStreaming(int threshold, int part)
 
 bool TRecDetailQueryForm::RunSearch(const TSearchInfo &conditions, bool fuzzy)
 {
-    if (!Workspace())
+    // one search at a time: another window's conditions that come while a long result streams in are not run over it
+    if (!Workspace() || m_running)
         return false;
+    m_running = true;
     ReloadModule(); // the user may have changed since the tab came up
     btnSearch->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -355,6 +364,7 @@ bool TRecDetailQueryForm::RunSearch(const TSearchInfo &conditions, bool fuzzy)
         pbRows->setVisible(false);
         btnCancel->setVisible(false);
         m_streaming = false;
+        m_running = false;
         tlMatInfo->endUpdate();
         toolkit::PrepareTreeList(tlMatInfo, false);
         QApplication::restoreOverrideCursor();

@@ -116,7 +116,7 @@ public:
     TSearchInfo Conditions() const;
     // "查询": the panel's conditions, matched as 模糊查询 says. False when it asked for a condition instead.
     bool Search();
-    // Runs the search over the conditions into the grid; false when it was cancelled.
+    // Runs the search over the conditions into the grid; false when it was cancelled (or another search still runs).
     bool RunSearch(const TSearchInfo &conditions, bool fuzzy);
     // A result longer than this streams into the grid with its progress (and can be cancelled); the rows go in in
     // parts of `part` rows.
@@ -147,7 +147,7 @@ private:
     QString m_supplierId;
     QString m_resId;
     int m_streamThreshold = 100000, m_streamPart = 5000;
-    bool m_streaming = false, m_cancelled = false;
+    bool m_running = false, m_streaming = false, m_cancelled = false;
 };
 
 } // namespace senvara::queries
