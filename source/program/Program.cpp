@@ -8,6 +8,7 @@
 #include "projectcost/ProjectCostModule.h"
 #include "purchase/PurchaseModule.h"
 #include "reports/ReportsModule.h"
+#include "reports/queries/QueriesModule.h"
 #include "settlement/SettlementModule.h"
 #include "shell/AppBuilder.h"
 #include "shell/Language.h"
@@ -46,10 +47,12 @@ void RegisterAllModules()
     settlement::RegisterModule();
     projectcost::RegisterModule();
     finance::RegisterModule();
+    queries::RegisterModule();
 }
 
 void UnregisterAllModules()
 {
+    queries::UnregisterModule();
     finance::UnregisterModule();
     projectcost::UnregisterModule();
     settlement::UnregisterModule();

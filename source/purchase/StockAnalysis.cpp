@@ -6,6 +6,7 @@
 #include "document/DocModuleForm.h"
 #include "document/DocModuleMan.h"
 #include "platform/core/ModalRunner.h"
+#include "platform/core/UiGuard.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/grid/TreeList.h"
@@ -132,6 +133,47 @@ TResStockAnalysisForm::TResStockAnalysisForm(const QList<TStockAnalysisLine> &li
     m_grid->column(saPlanQty)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     SetUpQueryGrid(m_view, saSeq, saResNo);
     Fill(lines, libNo, db);
+    m_grid->OnDblClick = [this](TdxTreeList *) { GuardUi([this] { CellDoubleClicked(); }); };
+}
+
+bool TResStockAnalysisForm::CellConditions(int row, int column, shell::TSearchInfo &conditions) const
+{
+    const TdxTreeListNode *node = m_grid->item(row);
+    if (!node || node->text(saResID).trimmed().isEmpty())
+        return false;
+    conditions = {};
+    conditions.ResID = node->text(saResID).trimmed();
+    conditions.ResNo = node->text(saResNo).trimmed();
+    const auto cell = m_cells.constFind(column);
+    if (cell == m_cells.cend())
+        return true; // the material: every document line of it
+    conditions.LibNo = cell->first;
+    if (!cell->second.isEmpty()) {
+        // the month's receipts: stock-in lines, returns to the supplier taking theirs back
+        const QDate first = QDate::fromString(cell->second + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
+        conditions.DateChecked = first.isValid();
+        conditions.BeginDate = first;
+        conditions.EndDate = first.addMonths(1).addDays(-1);
+        conditions.RecType = QStringList{QStringLiteral("材料入库"), QStringLiteral("材料退货"),
+                                         QStringLiteral("甲供材入库"), QStringLiteral("甲供材退货")};
+    }
+    return true;
+}
+
+void TResStockAnalysisForm::CellDoubleClicked()
+{
+    const TdxTreeListNode *node = m_grid->focusedNode();
+    if (!node || !CellConditions(node->index(), m_grid->focusedColumn(), m_drillDown))
+        return;
+    m_drill = true;
+    accept();
+}
+
+bool TResStockAnalysisForm::DrillDown(shell::TSearchInfo &conditions) const
+{
+    if (m_drill)
+        conditions = m_drillDown;
+    return m_drill;
 }
 
 int TResStockAnalysisForm::ColumnOf(const QString &band, const QString &caption) const
@@ -180,6 +222,7 @@ void TResStockAnalysisForm::Fill(const QList<TStockAnalysisLine> &lines, const Q
         for (const TStockAnalysisData::TDepot &depot : depots) {
             const int band = depot.LibNo == libNo.trimmed() ? 1 : m_grid->addBand(depot.Name)->index();
             const int stockColumn = addColumn(band, kStockCaption);
+            m_cells.insert(stockColumn, {depot.LibNo, QString()});
             const auto &receipts = data.Receipts.value(depot.LibNo);
             QSet<QString> monthSet;
             for (const auto &perMonth : receipts)
@@ -188,8 +231,10 @@ void TResStockAnalysisForm::Fill(const QList<TStockAnalysisLine> &lines, const Q
             QStringList months(monthSet.begin(), monthSet.end());
             months.sort();
             QHash<QString, int> monthColumns;
-            for (const QString &m : months)
+            for (const QString &m : months) {
                 monthColumns.insert(m, addColumn(band, m));
+                m_cells.insert(monthColumns.value(m), {depot.LibNo, m});
+            }
             const auto &stock = data.Stock.value(depot.LibNo);
             for (int i = 0; i < m_grid->count(); ++i) {
                 TdxTreeListNode *node = m_grid->item(i);
@@ -207,10 +252,17 @@ void TResStockAnalysisForm::Fill(const QList<TStockAnalysisLine> &lines, const Q
     toolkit::PrepareTreeList(m_grid);
 }
 
-void ShowStockAnalysis(const QList<TStockAnalysisLine> &lines, const QString &libNo, db::TIntfDbOp *db, QWidget *parent)
+void ShowStockAnalysis(const QList<TStockAnalysisLine> &lines, const QString &libNo, db::TIntfDbOp *db, QWidget *parent,
+                       const std::function<void(const shell::TSearchInfo &)> &drillDown)
 {
-    TResStockAnalysisForm dialog(lines, libNo, db, parent);
-    RunModal(dialog);
+    shell::TSearchInfo conditions;
+    {
+        TResStockAnalysisForm dialog(lines, libNo, db, parent);
+        RunModal(dialog);
+        if (!dialog.DrillDown(conditions) || !drillDown)
+            return;
+    }
+    drillDown(conditions);
 }
 
 void ShowStockAnalysisFor(document::TDocModuleForm *form)
@@ -233,7 +285,10 @@ void ShowStockAnalysisFor(document::TDocModuleForm *form)
         lines.append({node->text(c.ResID).trimmed(), node->text(c.ResNo).trimmed(), node->text(c.Name).trimmed(),
                       node->text(c.Spec).trimmed(), node->text(c.Unit).trimmed(), node->text(c.Qty)});
     }
-    ShowStockAnalysis(lines, man->Project() ? man->Project()->LibNo : QString(), man->DbOp(), form);
+    shell::TDocumentMan *workspace = form->Workspace();
+    ShowStockAnalysis(
+        lines, man->Project() ? man->Project()->LibNo : QString(), man->DbOp(), form,
+        [workspace](const shell::TSearchInfo &conditions) { workspace->OpenRecDetailQueryTab(conditions); });
 }
 
 } // namespace senvara::purchase

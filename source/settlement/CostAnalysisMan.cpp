@@ -120,7 +120,7 @@ void TCostAnalysisMan::OpenProjectModule(int documentKind, const QString &proNo)
     Workspace().OpenDocument(shell::TOpenRequester::Workspace, documentKind, proNo.trimmed(), QString(), QString());
 }
 
-void TCostAnalysisMan::OpenDocumentQuery(const toolkit::TSqlFilter &conditions)
+void TCostAnalysisMan::OpenDocumentQuery(const shell::TSearchInfo &conditions)
 {
     Workspace().OpenRecDetailQueryTab(conditions);
 }

@@ -193,7 +193,7 @@ public:
     void OpenMaterialDetail(const TSearchRec &search);
     void OpenCategoryAnalysis(const TSearchRec &search);
     void OpenProjectModule(int documentKind, const QString &proNo);
-    void OpenDocumentQuery(const toolkit::TSqlFilter &conditions);
+    void OpenDocumentQuery(const shell::TSearchInfo &conditions);
     // Prints the report code with the variables ("caption=value" joined by "\") and the grid; false without a
     // report printer.
     bool PrintGrid(int code, const QString &variables, platform::TdxTreeList *grid);

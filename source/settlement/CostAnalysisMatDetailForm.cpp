@@ -43,30 +43,40 @@ const QList<TPieChartPage> kChartPages = {
     {" 出库数量饼图 ", cmOutLibQty}, {" 出库金额饼图 ", cmOutLibTotal},
 };
 
-// The kinds of document lines the drill-down lists: header, lines, key, date, condition, quantity and price.
-struct TLineKind {
-    const char *caption, *header, *lines, *key, *date, *condition, *qty, *price;
-};
-// clang-format off
-const TLineKind kLineKinds[] = {
-    {"预算", "tbBudgetPlan", "tbBudgetPlanDetail", "PLANNO", "OPERATORDATE", "", "B.QUANTITY", "B.PRICE"},
-    {"申请采购", "tbPurchaseRequisition", "tbPurchaseRequisitionDetail", "RECNO", "EDITDATE", "", "B.QUANTITY", "0"},
-    {"采购计划", "tbPurchasePlan", "tbPurchasePlanDetail", "PLANNO", "OPERATORDATE", "", "B.QUANTITY", "B.PRICE"},
-    {"采购合同", "tbPurchaseContract", "tbPurchaseContractDetail", "CONTRACTNO", "CONTRACTDATE", "", "B.QUANTITY",
-     "B.PRICE"},
-    {"入库", "tbInLib", "tbInLibDetail", "INLIBNO", "INLIBDATE", " AND A.KIND=1", "B.QUANTITY", "B.PRICE"},
-    {"退货", "tbInLib", "tbInLibDetail", "INLIBNO", "INLIBDATE", " AND A.KIND=2", "B.QUANTITY", "B.PRICE"},
-    {"领料", "tbOutLib", "tbOutLibDetail", "OUTLIBNO", "OUTLIBDATE", " AND A.KIND=1", "B.QUANTITY", "B.PRICE"},
-    {"返料", "tbOutLib", "tbOutLibDetail", "OUTLIBNO", "OUTLIBDATE", " AND A.KIND=2", "B.QUANTITY", "B.PRICE"},
-    {"调入", "tbAllocation", "tbAllocationDetail", "ALLOCATIONNO", "ALLOCATIONDATE", " AND A.RECKIND=2", "B.QUANTITY",
-     "B.PRICE"},
-    {"调出", "tbAllocation", "tbAllocationDetail", "ALLOCATIONNO", "ALLOCATIONDATE", " AND A.RECKIND=1", "B.QUANTITY",
-     "B.PRICE"},
-    {"损耗", "tbLoss", "tbLossDetail", "RECNO", "LOSSDATE", "", "B.QUANTITY", "B.PRICE"},
-    {"期初登记", "tbMatReg", "tbMatRegDetail", "RECNO", "REGDATE", "", "B.QUANTITY", "B.PRICE"},
-    {"盘点", "tbCheck", "tbCheckDetail", "CHECKNO", "BEGINDATE", "", "B.INVENTORYNUM-B.STOCKNUM", "B.AVGPRICE"},
-};
-// clang-format on
+// The document kinds behind a figure column of the grid (the double-click lists their lines); the material's
+// columns: every kind.
+QStringList DocumentKinds(int column)
+{
+    switch (column) {
+    case cmBudgetQty:
+    case cmBudgetTotal: return {QStringLiteral("预算计划")};
+    case cmReqQty: return {QStringLiteral("采购申请")};
+    case cmPurQty:
+    case cmPurTotal: return {QStringLiteral("采购计划")};
+    case cmContractQty:
+    case cmContractTotal: return {QStringLiteral("采购合同")};
+    case cmInLibQty:
+    case cmInLibTotal: return {QStringLiteral("材料入库"), QStringLiteral("甲供材入库")};
+    case cmOutLibQty:
+    case cmOutLibTotal: return {QStringLiteral("领料出库"), QStringLiteral("甲供材出库")};
+    case cmReturnQty:
+    case cmReturnTotal:
+    case cmReturnZkTotal: return {QStringLiteral("材料退货"), QStringLiteral("甲供材退货")};
+    case cmBackQty:
+    case cmBackTotal: return {QStringLiteral("返料归库"), QStringLiteral("甲供材返料归库")};
+    case cmInQty:
+    case cmInTotal: return {QStringLiteral("材料调拨入库")};
+    case cmOutQty:
+    case cmOutTotal: return {QStringLiteral("材料调拨出库")};
+    case cmLossQty:
+    case cmLossTotal: return {QStringLiteral("材料损耗")};
+    case cmCheckQty:
+    case cmCheckTotal: return {QStringLiteral("盘点单")};
+    case cmMatRegQty:
+    case cmMatRegTotal: return {QStringLiteral("期初登记")};
+    default: return {};
+    }
+}
 
 // A contrast cell as written: the difference to three places, empty while no comparison wrote it.
 bool Negative(const TdxTreeListNode *node, int column)
@@ -102,48 +112,6 @@ const QList<TCostComparison> &CostComparisons()
         {"ckbJEZKC", "折扣差", cmReturnZkTotal, cmReturnZkTotal, true},
     };
     return boxes;
-}
-
-QList<TCostDocumentLine> ReadCostDocumentLines(db::TIntfDbOp *db, const QStringList &proNos, const QString &resId)
-{
-    QList<TCostDocumentLine> lines;
-    if (proNos.isEmpty() || resId.trimmed().isEmpty())
-        return lines;
-    if (!db)
-        throw db::EDatabaseError(QStringLiteral("数据库未连接"));
-    const purchase::TProjectScope scope = purchase::ProjectListScope(proNos);
-    QString sql = scope.With;
-    QVariantList params = scope.Params;
-    QStringList branches;
-    for (int k = 0; k < int(std::size(kLineKinds)); ++k) {
-        const TLineKind &t = kLineKinds[k];
-        if (!db->TableExists(QLatin1String(t.header)) || !db->TableExists(QLatin1String(t.lines)))
-            continue;
-        branches << QStringLiteral("SELECT %1 AS K,A.%2 AS DOCNO,A.PRONO AS PRONO,A.%3 AS D,%4 AS Q,%5 AS P FROM %6 A "
-                                   "JOIN %7 B ON A.%2=B.%2 WHERE A.PRONO IN (SELECT PRONO FROM SCOPE) AND B.RESID=?%8")
-                        .arg(k)
-                        .arg(QLatin1String(t.key), QLatin1String(t.date), QLatin1String(t.qty), QLatin1String(t.price),
-                             QLatin1String(t.header), QLatin1String(t.lines), QLatin1String(t.condition));
-        params << resId.trimmed();
-    }
-    if (branches.isEmpty())
-        return lines;
-    sql += branches.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" ORDER BY 4,1,2");
-    std::unique_ptr<TDataSet> ds = db->OpenQuery(sql, params);
-    if (!ds)
-        throw db::EDatabaseError(QStringLiteral("数据库未连接"), sql);
-    for (ds->First(); !ds->Eof(); ds->Next()) {
-        TCostDocumentLine line;
-        line.Kind = QString::fromUtf8(kLineKinds[ds->Value(0).toInt()].caption);
-        line.DocNo = ds->Value(1).toString().trimmed();
-        line.ProNo = ds->Value(2).toString().trimmed();
-        line.Date = ds->Value(3).toDateTime();
-        line.Qty = ds->Value(4).toDouble();
-        line.Price = ds->Value(5).toDouble();
-        line.Amount = line.Qty * line.Price;
-        lines << line;
-    }
-    return lines;
 }
 
 TCostAnalysisMatDetailForm::TCostAnalysisMatDetailForm(QWidget *parent) : TCostForm(parent)
@@ -241,10 +209,7 @@ TCostAnalysisMatDetailForm::TCostAnalysisMatDetailForm(QWidget *parent) : TCostF
     StartOnOpenProject([this] { Search(); });
 }
 
-TCostAnalysisMatDetailForm::~TCostAnalysisMatDetailForm()
-{
-    delete m_lines;
-}
+TCostAnalysisMatDetailForm::~TCostAnalysisMatDetailForm() = default;
 
 void TCostAnalysisMatDetailForm::BindGrid(TCostAnalysisMan &man)
 {
@@ -391,51 +356,30 @@ void TCostAnalysisMatDetailForm::OpenDocumentLines()
         HintBox(QStringLiteral("请选中一条材料之后再双击!"));
         return;
     }
-    // every date, the projects of the analysis
+    // the lines the cell counts: the projects of the analysis, the material, the kinds of the column and the
+    // period when one is ticked, matched exactly in "单据明细查询"
     TSearchRec scope;
     FillProject(*m_project, scope);
-    QList<TCostDocumentLine> lines;
+    shell::TSearchInfo conditions;
     try {
-        lines = ReadCostDocumentLines(CostMan()->DbOp(), CostProjectNumbers(CostMan()->ProjectList(scope)),
-                                      node->data().toString());
+        conditions.ProNo = CostProjectNumbers(CostMan()->ProjectList(scope));
     } catch (const db::EDatabaseError &e) {
         HintBox(e.message());
         return;
     }
-    delete m_lines;
-    m_lines = new QDialog(this);
-    m_lines->setObjectName(QStringLiteral("CostDocumentLines"));
-    m_lines->setWindowTitle(QStringLiteral("单据明细查询 - %1 %2 %3")
-                                .arg(edtProName->text().trimmed(), node->text(cmResNo), node->text(cmName)));
-    m_lines->resize(760, 420);
-    auto *box = new QVBoxLayout(m_lines);
-    TdxTreeListView *view = purchase::QueryView(m_lines, "tlDocumentLines");
-    box->addWidget(view);
-    TdxTreeList *grid = view->grid();
-    purchase::AddQueryColumns(grid, {{"序号", "ColSeq", false},
-                                     {"单据类型", "ColKind", false},
-                                     {"单据编号", "ColDocNo", false},
-                                     {"工程编号", "ColProNo", false},
-                                     {"日期", "ColDate", false},
-                                     {"数量", "ColQty", true},
-                                     {"单价", "ColPrice", true},
-                                     {"金额", "ColAmount", true}});
-    purchase::SetSumFooters(grid, {7}, QStringLiteral("0.000"));
-    grid->beginUpdate();
-    for (const TCostDocumentLine &l : std::as_const(lines)) {
-        TdxTreeListNode *row = grid->add();
-        row->setValue(0, QString::number(grid->count()));
-        row->setValue(1, l.Kind);
-        row->setValue(2, l.DocNo);
-        row->setValue(3, l.ProNo);
-        row->setValue(4, l.Date.toString(QStringLiteral("yyyy-MM-dd")));
-        row->setValue(5, l.Qty);
-        row->setValue(6, l.Price);
-        row->setValue(7, l.Amount);
+    if (conditions.ProNo.isEmpty())
+        return;
+    conditions.ProName = edtProName->text().trimmed();
+    conditions.ResID = node->data().toString().trimmed();
+    conditions.ResNo = node->text(cmResNo).trimmed();
+    conditions.RecType = DocumentKinds(tlMatInfo->focusedColumn());
+    const TSearchRec criteria = Criteria();
+    if (criteria.HasPeriod()) {
+        conditions.DateChecked = true;
+        conditions.BeginDate = criteria.BeginDate;
+        conditions.EndDate = criteria.EndDate;
     }
-    grid->endUpdate();
-    toolkit::PrepareTreeList(grid, false);
-    m_lines->show();
+    CostMan()->OpenDocumentQuery(conditions);
 }
 
 } // namespace senvara::settlement

@@ -3,7 +3,7 @@
 // criteria (project picked, material name, category from the category tree, material number, the period when its
 // box is ticked), "查询", the grid with its bands, twenty comparisons of two columns each whose difference goes into
 // the contrast columns (optionally keeping only the materials that differ) with the compared cells painted red,
-// eight pie charts of the rows shown, and a double-click that lists the documents behind a material.
+// eight pie charts of the rows shown, and a double-click that lists the document lines behind a figure.
 #include "settlement/CostAnalysisMan.h"
 #include "settlement/CostCriteria.h"
 #include "settlement/CostPieChart.h"
@@ -41,19 +41,6 @@ struct TCostComparison {
 };
 // The twelve quantity comparisons, the seven amount comparisons and the discount box, in the order shown.
 const QList<TCostComparison> &CostComparisons();
-
-// One document line behind a material's figures (the drill-down).
-struct TCostDocumentLine {
-    QString Kind; // 预算, 申请采购, 采购计划, 采购合同, 入库, 退货, 领料, 返料, 调入, 调出, 损耗, 期初登记, 盘点
-    QString DocNo; // the document's number
-    QString ProNo;
-    QDateTime Date;
-    double Qty = 0, Price = 0, Amount = 0;
-};
-// The lines of the material in the projects' documents of every kind the analysis sums, by date then kind; counts
-// give their difference (counted less book) at the count's average price. One statement; tables the database does
-// not have yet hold nothing. Throws db::EDatabaseError.
-QList<TCostDocumentLine> ReadCostDocumentLines(db::TIntfDbOp *db, const QStringList &proNos, const QString &resId);
 
 class TCostAnalysisMatDetailForm : public TCostForm {
     Q_OBJECT
@@ -100,9 +87,9 @@ public:
     void FillPieChart(int page);
     // Opens the category tree below its box (filled on first use).
     void DropDownResType();
-    // The double-click: the documents behind the focused material, in a window of its own.
+    // The double-click: the document lines behind the focused cell (the material's figure of its column; every
+    // document of the material on its other columns) in "单据明细查询".
     void OpenDocumentLines();
-    QDialog *DocumentLinesWindow() const { return m_lines; }
 
 protected:
     void BindGrid(TCostAnalysisMan &man) override;
@@ -110,7 +97,6 @@ protected:
 private:
     platform::TdxTreeListView *m_view = nullptr;
     TCategoryPopup *m_types = nullptr;
-    QPointer<QDialog> m_lines;
 };
 
 } // namespace senvara::settlement

@@ -624,7 +624,7 @@ void TDocumentMan::OpenProjectCostTypeTab()
     OpenCostTypeTab(ProjectSearch(*m_project));
 }
 
-void TDocumentMan::OpenRecDetailQueryTab(const TSqlFilter &conditions)
+void TDocumentMan::OpenRecDetailQueryTab(const TSearchInfo &conditions)
 {
     if (OpenFormTab(TFormId::RecDetailQueryForm))
         Form(TFormId::RecDetailQueryForm)->SearchByConditions(conditions);

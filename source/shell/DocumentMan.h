@@ -98,7 +98,7 @@ public:
     void OpenCostTypeTab(const TSearchRec &search);
     void OpenProjectCostDetailTab();
     void OpenProjectCostTypeTab();
-    void OpenRecDetailQueryTab(const toolkit::TSqlFilter &conditions);
+    void OpenRecDetailQueryTab(const TSearchInfo &conditions);
 
     void CollectRights(QList<senvara::organisation::TRightsControlList *> &lists) override;
 

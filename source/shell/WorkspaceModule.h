@@ -4,6 +4,7 @@
 // to its manager, hands the open project to the managers that work per project, and shows the forms in tabs
 // keyed by their titles. The tables of slots, titles and document kinds are data (WorkspaceTables.cpp), so a
 // new module only registers its factories: its rows are already there.
+#include "shell/SearchInfo.h"
 #include "shell/ShellNumbers.h"
 #include "toolkit/SearchFilter.h"
 
@@ -114,7 +115,8 @@ public:
     // Extra steps some openers take.
     virtual void SetPartyAMat(bool partyA) {}
     virtual void StartSearch(const TSearchRec &search) {}
-    virtual void SearchByConditions(const toolkit::TSqlFilter &conditions) {}
+    // The document line search shown with the conditions another window hands over, and run at once.
+    virtual void SearchByConditions(const TSearchInfo &conditions) {}
     // The form's rights lists, for the roles editor.
     virtual void CollectRights(QList<senvara::organisation::TRightsControlList *> &lists) {}
     // A shortcut key pressed while the mouse is over the form, in the window the key went to, with no popup

@@ -185,7 +185,7 @@ const QList<TTitleRow> &WorkspaceTitleRows()
         {"工程耗料查询", F::ProMatConsumeForm, false, R::None, 0, -1},
         {"材料结算查询", F::MatSettleQueryForm, false, R::None, 0, -1},
         {"材料明细汇总查询", F::ResDetailSumForm, false, R::None, 0, -1},
-        {"单据明细查询", F::RecDetailQueryForm, false, R::None, 0, -1},
+        {"单据明细查询", F::RecDetailQueryForm, false, R::Form, 0, -1},
         {"汇总报表", F::ReportSummaryForm, false, R::None, 0, -1},
         {"领料汇总", F::ResOutLibTotalForm, false, R::None, 0, -1},
         {"入库汇总", F::ResInLibTotalForm, false, R::None, 0, -1},

@@ -1,8 +1,9 @@
 // The per-material cost analysis "材料成本分析明细", reached from the main window (成本分析汇总 → 明细分析) and run
 // on stored documents of 一号楼, its sub-project 一号楼地下室 and 二号楼: the project picked, 查询, a comparison
 // box with its difference and red cells, the filter that reloads and keeps the materials that differ, a pie chart
-// of the rows shown, the double-click that lists the documents behind a material, and a user who may not see the
-// sub-project getting none of its figures. Every figure expected is worked out here from the documents stored.
+// of the rows shown, the double-click that lists in "单据明细查询" the document lines behind a material or behind one
+// of its figures, and a user who may not see the sub-project getting none of its figures. Every figure expected is
+// worked out here from the documents stored.
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/IoObject.h"
 #include "DB/Engine/IoTable.h"
@@ -11,6 +12,7 @@
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "purchase/QueryTables.h"
+#include "reports/queries/RecDetailQueryForm.h"
 #include "settlement/CostAnalysisMatDetailForm.h"
 #include "settlement/SettlementQuery.h"
 #include "shell/DocumentMan.h"
@@ -36,9 +38,11 @@ namespace {
 using namespace senvara;
 using namespace senvara::settlement;
 using platform::TdxTreeList;
+using platform::TdxTreeListNode;
 using Seed = TestProgram::Seed;
 
 const QString kTab = QStringLiteral("材料成本分析明细");
+const QString kQueryTab = QStringLiteral("单据明细查询");
 const QString kSubProNo = QStringLiteral("XM-01-1");
 
 // One stored document of one line: kind (tables), project, material, quantity, price.
@@ -216,20 +220,40 @@ TEST_P(CostAnalysisProgramTest, PickSearchCompareAndDrillDown)
     EXPECT_TRUE(series->slices()[0]->label().startsWith(QStringLiteral("螺纹钢-")));
     EXPECT_DOUBLE_EQ(series->slices()[0]->value(), 100);
 
-    // the double-click lists the documents behind the rebar, 二号楼's left out
+    // a double-click on the material lists every document line of it in "单据明细查询", 二号楼's left out
     form->pgcClient->setCurrentIndex(0);
     ASSERT_TRUE(TestProgram::DoubleClickRow(form->View(), Seed::Rebar));
-    QDialog *lines = form->DocumentLinesWindow();
-    ASSERT_NE(lines, nullptr);
-    EXPECT_TRUE(lines->isVisible());
-    auto *view = lines->findChild<platform::TdxTreeListView *>();
-    ASSERT_NE(view, nullptr);
-    TdxTreeList *docs = view->grid();
-    QStringList kinds = ColumnTexts(docs, 1);
+    auto *query = qobject_cast<queries::TRecDetailQueryForm *>(app().TabForm(kQueryTab));
+    ASSERT_NE(query, nullptr);
+    ASSERT_TRUE(query->isVisible());
+    QStringList kinds = ColumnTexts(query->tlMatInfo, queries::rcRecType);
     kinds.sort();
-    EXPECT_EQ(kinds, (QStringList{"入库", "入库", "申请采购", "预算", "领料"}));
-    EXPECT_FALSE(ColumnTexts(docs, 3).contains(Seed::OtherProNo));
-    EXPECT_EQ(docs->footerText(7), QStringLiteral("803000.000")); // 400000 + 0 + 200000 + 80000 + 123000
+    QStringList expected{"材料入库", "材料入库", "采购申请", "预算计划", "领料出库"};
+    expected.sort();
+    EXPECT_EQ(kinds, expected);
+    EXPECT_FALSE(ColumnTexts(query->tlMatInfo, queries::rcProName).contains(QStringLiteral("二号楼")));
+    EXPECT_EQ(query->tlMatInfo->footerText(queries::rcTotal),
+              QStringLiteral("803000.000")); // 400000 + 0 + 200000 + 80000 + 123000
+
+    // on a figure: the lines that figure counts, whose sums are the cell's
+    struct Cell {
+        int column, qty, amount;
+        QStringList kinds;
+    };
+    for (const Cell &c : {Cell{cmInLibQty, cmInLibQty, cmInLibTotal, {"材料入库", "材料入库"}},
+                          Cell{cmOutLibTotal, cmOutLibQty, cmOutLibTotal, {"领料出库"}},
+                          Cell{cmBudgetQty, cmBudgetQty, cmBudgetTotal, {"预算计划"}}}) {
+        form = app().OpenTab<TCostAnalysisMatDetailForm>(kTab);
+        ASSERT_NE(form, nullptr);
+        TdxTreeListNode *rebar = grid->item(0);
+        ASSERT_EQ(rebar->text(cmResNo), Seed::Rebar);
+        const QString qty = rebar->text(c.qty), amount = rebar->text(c.amount);
+        ASSERT_TRUE(TestProgram::DoubleClickCell(form->View(), rebar, c.column));
+        ASSERT_EQ(app().TabForm(kQueryTab), query);
+        EXPECT_EQ(ColumnTexts(query->tlMatInfo, queries::rcRecType), c.kinds) << c.column;
+        EXPECT_EQ(query->tlMatInfo->footerText(queries::rcQty), qty) << c.column;
+        EXPECT_EQ(query->tlMatInfo->footerText(queries::rcTotal), amount) << c.column;
+    }
 
     // the project's name typed over: no project, no drill-down
     TestProgram::TypeInto(form->edtProName, QStringLiteral("一号"));
@@ -254,10 +278,10 @@ TEST_P(CostAnalysisProgramTest, AUserWhoMayNotSeeASubProjectGetsNoneOfItsFigures
     EXPECT_EQ(grid->item(0)->text(cmInLibQty), QStringLiteral("50.000"));
     // nor does the drill-down show its lines
     ASSERT_TRUE(TestProgram::DoubleClickRow(form->View(), Seed::Rebar));
-    ASSERT_NE(form->DocumentLinesWindow(), nullptr);
-    TdxTreeList *docs = form->DocumentLinesWindow()->findChild<platform::TdxTreeListView *>()->grid();
-    EXPECT_FALSE(ColumnTexts(docs, 3).contains(kSubProNo));
-    EXPECT_EQ(docs->count(), 4);
+    auto *query = qobject_cast<queries::TRecDetailQueryForm *>(app().TabForm(kQueryTab));
+    ASSERT_NE(query, nullptr);
+    EXPECT_FALSE(ColumnTexts(query->tlMatInfo, queries::rcProName).contains(QStringLiteral("一号楼地下室")));
+    EXPECT_EQ(query->tlMatInfo->count(), 4);
 }
 
 TEST_P(CostAnalysisProgramTest, TheCategoryTreeAndADrillDownRecordNarrowTheRows)

@@ -56,6 +56,9 @@ const QList<ReachRow> &MainWindowRows()
          S::Browse},
 
         {R::MainButton, "应用管理", "btnDirectInOut2", "直进直出单", "124", N::Hidden, "TDirectInOutForm", S::Browse},
+        // the document line search (tests/program/RecDetailQueryTest)
+        {R::MainButton, "应用管理", "btnRecDetailQuery2", "单据明细查询", "1170", N::Hidden, "TRecDetailQueryForm",
+         S::Browse},
         {R::MainButton, "应用管理", "btnMatStorage2", "入库单", "118", N::Hidden, "TMatStorageForm", S::Browse},
         {R::MainButton, "应用管理", "btnReceiveMat2", "领料单", "120", N::Hidden, "TCollarMatForm", S::Browse},
         {R::MainButton, "应用管理", "btnMatReturn2", "退货单", "119", N::Hidden, "TMatStorageForm", S::Browse},
@@ -352,6 +355,17 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "单价分析查询", "查询", "查询", "", N::Disabled, "", S::Browse},
         {R::FormCommand, "单价分析查询", "打印", "打印", "", N::Disabled, "TReportPreviewForm", S::Browse},
         {R::FormCommand, "单价分析查询", "导出Excel", "导出Excel", "", N::Disabled, nullptr, S::Browse},
+        // 单据明细查询: the pickers of its conditions, 查询 (which asks for a condition first), the print and the export
+        {R::FormCommand, "单据明细查询", "btnGetProject", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
+        {R::FormCommand, "单据明细查询", "btnLibNo", "...", "", N::Disabled, "TLibManForm", S::Browse},
+        {R::FormCommand, "单据明细查询", "btnSupplier", "...", "", N::Disabled, "TSearchCompanyForm", S::Browse},
+        {R::FormCommand, "单据明细查询", "btnHandled", "...", "", N::Disabled, "TSearchEmpForm", S::Browse},
+        {R::FormCommand, "单据明细查询", "btnOpUser", "...", "", N::Disabled, "TSearchEmpForm", S::Browse},
+        {R::FormCommand, "单据明细查询", "btnMatStaff", "...", "", N::Disabled, "TSearchEmpForm", S::Browse},
+        {R::FormCommand, "单据明细查询", "btnDepartment", "...", "", N::Disabled, "TSearchDepartForm", S::Browse},
+        {R::FormCommand, "单据明细查询", "查询", "查询", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "单据明细查询", "打印", "打印", "", N::Disabled, "TReportPreviewForm", S::Browse},
+        {R::FormCommand, "单据明细查询", "导出Excel", "导出Excel", "", N::Disabled, nullptr, S::Browse},
         // 材料大类成本分析: the project picker, the category tree below its field, 查询 (which asks for a project
         // first) and the row popup's drill-down (it acts on a focused row only)
         {R::FormCommand, "材料大类成本分析", "btnGetProject", "...", "", N::Disabled, "TItemInfoForm", S::Browse},

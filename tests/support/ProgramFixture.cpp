@@ -616,7 +616,15 @@ bool TestProgram::DoubleClickNode(platform::TdxTreeListView *view, platform::Tdx
     int column = 0;
     while (column < grid->columnCount() && !grid->column(column)->isVisible())
         ++column;
-    grid->makeNodeVisible(node);
+    return DoubleClickCell(view, node, column);
+}
+
+bool TestProgram::DoubleClickCell(platform::TdxTreeListView *view, platform::TdxTreeListNode *node, int column)
+{
+    if (!view || !node)
+        return false;
+    view->grid()->makeNodeVisible(node);
+    view->treeView()->scrollTo(view->grid()->indexOf(node, column));
     ProcessEvents();
     const QRect cell = view->cellRect(node, column);
     if (cell.isEmpty())

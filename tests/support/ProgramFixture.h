@@ -228,6 +228,10 @@ public:
     // Clicks the first row that shows text (focusing it); false when there is none.
     static bool ClickRow(senvara::platform::TdxTreeListView *view, const QString &text);
     static bool DoubleClickNode(senvara::platform::TdxTreeListView *view, senvara::platform::TdxTreeListNode *node);
+    // Double-clicks the cell of the row and column (scrolled into view, clicked first, so that the grid's focused row
+    // and column are the cell's); false when the cell is not shown.
+    static bool DoubleClickCell(senvara::platform::TdxTreeListView *view, senvara::platform::TdxTreeListNode *node,
+                                int column);
     // The view that shows the grid.
     senvara::platform::TdxTreeListView *ViewOf(senvara::platform::TdxTreeList *grid) const;
     // The index of the grid's column of that caption (-1 when none).

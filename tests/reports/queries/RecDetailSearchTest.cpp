@@ -1,0 +1,417 @@
+// The document line search on both backends, over documents of every kind stored by hand in a project tree (a
+// sub-project, a disabled one, another project): the kinds in their order with the texts their rows show, the
+// project and its subtree, the conditions a kind cannot meet, the supplier picked or typed (also one whose
+// identifier names no supplier), typed "%" and "_" taken literally, exact and fuzzy texts, the half-open days, a
+// quote in a value, and kinds whose tables the database does not have yet.
+#include "reports/queries/RecDetailSearch.h"
+
+#include "DB/Engine/InstAdoOp.h"
+#include "DB/Engine/IoObject.h"
+#include "DB/Engine/IoTable.h"
+#include "basedata/materials/ResourceTable.h"
+#include "basedata/organisation/ProjectInfoTable.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/SqlDialect.h"
+#include "purchase/BudgetPlanTables.h"
+#include "purchase/PurchaseContractTables.h"
+#include "purchase/PurchasePlanTables.h"
+#include "purchase/PurchaseRequisitionTables.h"
+#include "stock/count/CountTables.h"
+#include "stock/count/MatRegTables.h"
+#include "stock/direct/DirectInOutTable.h"
+#include "stock/in/InLibTable.h"
+#include "stock/out/OutLibTable.h"
+#include "stock/transfer/AllocationTable.h"
+#include "stock/transfer/LossTable.h"
+#include "support/TestEnv.h"
+
+#include <QSet>
+#include <functional>
+
+using namespace senvara;
+using namespace senvara::queries;
+using testenv::Backend;
+
+namespace {
+
+QDateTime At(int month, int day, int h = 9, int m = 0)
+{
+    return QDateTime(QDate(2026, month, day), QTime(h, m));
+}
+
+// One stored line as the search shows it: 单据类型 and number.
+using Shown = std::pair<QString, QString>;
+
+class RecDetailSearchTest : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override
+    {
+        SENVARA_REQUIRE_DB(database);
+        QString error;
+        ASSERT_TRUE(op.ConnectTo(database.connectionString(), &error)) << error.toStdString();
+        ASSERT_TRUE(MakeTables());
+        Store();
+    }
+
+    template <class T>
+    bool Make()
+    {
+        return db::TIoTable::Create<T>(&op)->Open(QStringLiteral("1=0"));
+    }
+    virtual bool MakeTables()
+    {
+        return Make<organisation::TProjectInfoTable>() && Make<materials::TResourceTable>() &&
+               Make<purchase::TBudgetPlanTable>() && Make<purchase::TBudgetPlanDetailTable>() &&
+               Make<purchase::TPurchaseRequisitionTable>() && Make<purchase::TPurchaseRequisitionDetailTable>() &&
+               Make<purchase::TPurChasePlanTable>() && Make<purchase::TPurchasePlanDetailTable>() &&
+               Make<purchase::TPurchaseContractTable>() && Make<purchase::TPurchaseContractDetailTable>() &&
+               Make<stockin::TInLibTable>() && Make<stockin::TInLibDetailTable>() && Make<out::TOutLibTable>() &&
+               Make<out::TOutLibDetailTable>() && Make<transfer::TAllocationTable>() &&
+               Make<transfer::TAllocationDetailTable>() && Make<transfer::TLossTable>() &&
+               Make<transfer::TLossDetailTable>() && Make<direct::TDirectInOutTable>() &&
+               Make<direct::TDirectInOutDetailTable>() && Make<count::TCheckTable>() &&
+               Make<count::TCheckDetailTable>() && Make<count::TMatRegTable>() && Make<count::TMatRegDetailTable>();
+    }
+
+    void Insert(const QString &table, const QList<std::pair<QString, QVariant>> &values)
+    {
+        QStringList names, marks;
+        QVariantList params;
+        for (const auto &[name, value] : values) {
+            names << name;
+            marks << QStringLiteral("?");
+            params << value;
+        }
+        ASSERT_TRUE(op.ExecSQL(
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names.join(','), marks.join(',')), params))
+            << table.toStdString();
+    }
+
+    // A document: header (number column, number, project, date column, date, more), one line (material, qty,
+    // price, more).
+    void Doc(const char *header, const char *lines, const char *key, const char *no, const char *proNo,
+             const char *dateColumn, const QDateTime &date, QList<std::pair<QString, QVariant>> more, const char *resId,
+             double qty, double price, QList<std::pair<QString, QVariant>> lineMore = {}, bool priced = true)
+    {
+        const QString number = QString::fromUtf8(no);
+        more.prepend({QString::fromLatin1(dateColumn), platform::TSqlDialect::DateTimeParam(date)});
+        more.prepend({QStringLiteral("PRONO"), QString::fromUtf8(proNo)});
+        more.prepend({QString::fromLatin1(key), number});
+        more.prepend({QStringLiteral("ID"), db::NewObjectID()});
+        Insert(QString::fromLatin1(header), more);
+        lineMore.prepend({QStringLiteral("QUANTITY"), qty});
+        if (priced)
+            lineMore.prepend({QStringLiteral("PRICE"), price});
+        lineMore.prepend({QStringLiteral("RESID"), QString::fromLatin1(resId)});
+        lineMore.prepend({QString::fromLatin1(key), number});
+        lineMore.prepend({QStringLiteral("ID"), db::NewObjectID()});
+        Insert(QString::fromLatin1(lines), lineMore);
+    }
+
+    virtual void Store()
+    {
+        for (const auto &[id, no, parent, disable] : QList<std::tuple<const char *, const char *, const char *, int>>{
+                 {"ID0", "P0", "-1", 0}, {"ID1", "P1", "ID0", 0}, {"ID2", "P2", "ID0", 1}, {"IDX", "PX", "-1", 0}})
+            Insert(QStringLiteral("tbProjectInfo"),
+                   {{"ID", id},
+                    {"PRONO", no},
+                    {"NAME", QString(QString::fromUtf8("工程") + QString::fromUtf8(no))},
+                    {"PARENTID", parent},
+                    {"DISABLE", disable}});
+        for (const auto &[id, no, name, type] :
+             QList<std::tuple<const char *, const char *, const char *, const char *>>{
+                 {"M1", "GJ-01", "螺纹钢", "钢材"},
+                 {"M2", "SN_1%", "水泥", "水泥"},
+                 {"M3", "SNX1A", "O'Neil 砂", "砂石"}})
+            Insert(QStringLiteral("tbResource"), {{"ID", id},
+                                                  {"RESNO", QString::fromUtf8(no)},
+                                                  {"NAME", QString::fromUtf8(name)},
+                                                  {"RESTYPE", QString::fromUtf8(type)}});
+        const auto in = [this](const char *no, const char *proNo, int kind, const QVariant &partyA, const QDateTime &d,
+                               const char *supplierId, const char *supplier, const char *resId, double qty,
+                               double discount = 1) {
+            Doc("tbInLib", "tbInLibDetail", "INLIBNO", no, proNo, "INLIBDATE", d,
+                {{"KIND", kind},
+                 {"PARTYAMAT", partyA},
+                 {"SUPPLIERSID", supplierId},
+                 {"SUPPLIERSNAME", QString::fromUtf8(supplier)}},
+                resId, qty, 100, {{"LIBNO", "K1"}, {"DISCOUNT", discount}});
+        };
+        const auto out = [this](const char *no, const char *proNo, int kind, int partyA, const char *resId) {
+            Doc("tbOutLib", "tbOutLibDetail", "OUTLIBNO", no, proNo, "OUTLIBDATE", At(3, 12),
+                {{"KIND", kind},
+                 {"PARTYAMAT", partyA},
+                 {"MATSTAFF", QStringLiteral("张三")},
+                 {"DEPARTMENT", QStringLiteral("一队")},
+                 {"SITE", QStringLiteral("一层")}},
+                resId, 4, 100, {{"LIBNO", "K2"}, {"LOCATION", QStringLiteral("柱")}});
+        };
+        Doc("tbBudgetPlan", "tbBudgetPlanDetail", "PLANNO", "YS1", "P0", "OPERATORDATE", At(3, 1), {}, "M1", 10, 100);
+        Doc("tbPurchaseRequisition", "tbPurchaseRequisitionDetail", "RECNO", "SQ1", "P0", "EDITDATE", At(3, 1), {},
+            "M1", 5, 0, {}, false);
+        Doc("tbPurChasePlan", "tbPurchasePlanDetail", "PLANNO", "CG1", "P0", "OPERATORDATE", At(3, 1), {}, "M1", 8, 90,
+            {{"SUPPLIER", QStringLiteral("宝钢")}});
+        Doc("tbPurchaseContract", "tbPurchaseContractDetail", "CONTRACTNO", "HT1", "P0", "EDITDATE", At(3, 2),
+            {{"SUPPLIERID", "S1"}, {"SUPPLIERNAME", QStringLiteral("宝钢")}}, "M1", 6, 95);
+        in("RK1", "P0", 1, 0, At(3, 10), "S1", "宝钢", "M1", 20);
+        // bought without the flag, from a supplier that is no longer stored, late on the last day
+        in("RK2", "P1", 1, QVariant(), At(3, 31, 23, 30), "GONE", "旧供应商", "M2", 3);
+        in("JG1", "P0", 1, 1, At(3, 10), "S1", "宝钢", "M1", 7);
+        in("TH1", "P0", 2, 0, At(4, 1, 0, 0), "S1", "宝钢", "M1", 2, 0.9);
+        in("JT1", "P0", 2, 1, At(3, 10), "S1", "宝钢", "M3", 1);
+        out("LL1", "P0", 1, 0, "M1");
+        out("FL1", "P0", 2, 0, "M1");
+        out("JL1", "P0", 1, 1, "M1");
+        out("JF1", "P0", 2, 1, "M1");
+        Doc("tbAllocation", "tbAllocationDetail", "ALLOCATIONNO", "DC1", "P0", "ALLOCATIONDATE", At(3, 5),
+            {{"RECKIND", 1}}, "M1", 1, 100, {{"LIBNO", "K1"}});
+        Doc("tbAllocation", "tbAllocationDetail", "ALLOCATIONNO", "DR1", "P1", "ALLOCATIONDATE", At(3, 5),
+            {{"RECKIND", 2}}, "M1", 1, 100, {{"LIBNO", "K3"}});
+        Doc("tbDirectInOut", "tbDirectInOutDetail", "INOUTNO", "ZJ1", "P0", "INLIBDATE", At(3, 6),
+            {{"SUPPLIERID", "S1"}, {"SUPPLIERNAME", QStringLiteral("宝钢")}, {"MATSTAFF", QStringLiteral("张三")}},
+            "M1", 2, 100, {{"LIBNO", "K1"}});
+        Doc("tbLoss", "tbLossDetail", "RECNO", "SH1", "P0", "LOSSDATE", At(3, 7), {}, "M1", 1, 100, {{"LIBNO", "K1"}});
+        Doc("tbCheck", "tbCheckDetail", "CHECKNO", "PD1", "P0", "BEGINDATE", At(3, 8), {{"LIBNO", "K1"}}, "M1", 0, 0,
+            {{"STOCKNUM", 10.0}, {"INVENTORYNUM", 9.0}, {"AVGPRICE", 50.0}}, false);
+        Doc("tbMatReg", "tbMatRegDetail", "RECNO", "QC1", "P0", "REGDATE", At(3, 9), {}, "M1", 3, 100,
+            {{"LIBNO", "K1"}});
+        // never in P0's scope: the disabled sub-project's and the other project's
+        in("RK8", "P2", 1, 0, At(3, 10), "S1", "宝钢", "M1", 1);
+        in("RK9", "PX", 1, 0, At(3, 10), "S1", "宝钢", "M1", 1);
+    }
+
+    // The lines found, in the order handed on.
+    QList<Shown> Find(const TSearchInfo &info, bool fuzzy = false)
+    {
+        QList<Shown> found;
+        TSearchOptions options;
+        options.Fuzzy = fuzzy;
+        SearchKinds(&op, info, options, [&found](const TDetailKind &kind, platform::TDataSet &rows) {
+            for (rows.First(); !rows.Eof(); rows.Next())
+                found.append({QString::fromUtf8(kind.recType), rows.Fields(dcRecNo).AsString().trimmed()});
+            return true;
+        });
+        return found;
+    }
+    static QStringList Numbers(const QList<Shown> &shown)
+    {
+        QStringList numbers;
+        for (const Shown &s : shown)
+            numbers << s.second;
+        numbers.sort();
+        return numbers;
+    }
+    static TSearchInfo Scope(const char *proNo = "P0")
+    {
+        TSearchInfo info;
+        info.ProNo = {QString::fromUtf8(proNo)};
+        info.SubProjects = true;
+        return info;
+    }
+
+    testenv::TestDatabase database{GetParam()};
+    db::TInstAdoOp op;
+};
+
+TEST_P(RecDetailSearchTest, EveryKindInItsOrderForTheProjectAndItsEnabledSubProjects)
+{
+    const QList<Shown> found = Find(Scope());
+    const QList<Shown> expected = {
+        {"预算计划", "YS1"},   {"采购申请", "SQ1"},   {"采购计划", "CG1"},     {"采购合同", "HT1"},
+        {"材料入库", "RK1"},   {"材料入库", "RK2"},   {"材料退货", "TH1"},     {"领料出库", "LL1"},
+        {"返料归库", "FL1"},   {"材料调出", "DC1"},   {"材料调入", "DR1"},     {"直进直出", "ZJ1"},
+        {"损耗单", "SH1"},     {"甲供材入库", "JG1"}, {"甲供材退货", "JT1"},   {"甲供材出库", "JL1"},
+        {"甲供材返料", "JF1"}, {"盘点单", "PD1"},     {"材料期初登记", "QC1"},
+    };
+    // the kinds one after another in their order (within a kind the database's order)
+    QStringList kinds, numbers;
+    for (const Shown &e : expected) {
+        if (kinds.isEmpty() || kinds.last() != e.first)
+            kinds << e.first;
+        numbers << e.second;
+    }
+    QStringList shownKinds;
+    for (const Shown &f : found)
+        if (shownKinds.isEmpty() || shownKinds.last() != f.first)
+            shownKinds << f.first;
+    EXPECT_EQ(shownKinds, kinds);
+    numbers.sort();
+    EXPECT_EQ(Numbers(found), numbers);
+
+    // the sub-project alone; a list of projects taken as it is (no subtree); another project
+    EXPECT_EQ(Numbers(Find(Scope("P1"))), (QStringList{"DR1", "RK2"}));
+    TSearchInfo list;
+    list.ProNo = {QStringLiteral("P2"), QStringLiteral("PX")};
+    EXPECT_EQ(Numbers(Find(list)), (QStringList{"RK8", "RK9"}));
+    // one kind, several kinds, a name that is no kind
+    TSearchInfo some = Scope();
+    some.RecType = {QStringLiteral("材料损耗")};
+    EXPECT_EQ(Find(some), (QList<Shown>{{"损耗单", "SH1"}}));
+    some.RecType = {QStringLiteral("甲供材入库"), QStringLiteral("材料入库")};
+    EXPECT_EQ(Numbers(Find(some)), (QStringList{"JG1", "RK1", "RK2"}));
+    some.RecType = {QStringLiteral("入库")};
+    EXPECT_TRUE(Find(some).isEmpty());
+}
+
+// A condition that a kind has no place for leaves the kind without rows; one it ignores does not narrow it.
+TEST_P(RecDetailSearchTest, ConditionsAKindCannotMeetLeaveItOut)
+{
+    struct Case {
+        const char *name;
+        std::function<void(TSearchInfo &)> set;
+        QStringList numbers;
+    };
+    const QList<Case> cases = {
+        {"depot K1",
+         [](TSearchInfo &i) { i.LibNo = QStringLiteral("K1"); },
+         {"DC1", "JG1", "JT1", "PD1", "QC1", "RK1", "RK2", "SH1", "TH1", "ZJ1"}},
+        {"receiver", [](TSearchInfo &i) { i.MatStaff = QStringLiteral("张三"); }, {"FL1", "JF1", "JL1", "LL1", "ZJ1"}},
+        {"department", [](TSearchInfo &i) { i.Department = QStringLiteral("一队"); }, {"FL1", "JF1", "JL1", "LL1"}},
+        // an issue's site is the place of use of its line; a return's the document's
+        {"site", [](TSearchInfo &i) { i.Site = QStringLiteral("一层"); }, {"FL1", "JF1", "JL1"}},
+        {"place of use", [](TSearchInfo &i) { i.Site = QStringLiteral("柱"); }, {"LL1"}},
+        // a count has no name, so a name leaves it out; a registration has none either but ignores it
+        {"document name", [](TSearchInfo &i) { i.RecName = QStringLiteral("无此名称"); }, {"QC1"}},
+        // neither has a source number: both ignore it
+        {"source number", [](TSearchInfo &i) { i.OrgRecNo = QStringLiteral("无"); }, {"PD1", "QC1"}},
+    };
+    for (const Case &c : cases) {
+        TSearchInfo info = Scope();
+        c.set(info);
+        EXPECT_EQ(Numbers(Find(info)), c.numbers) << c.name;
+    }
+}
+
+TEST_P(RecDetailSearchTest, APickedSupplierByIdentifierATypedOneByName)
+{
+    TSearchInfo picked = Scope();
+    picked.SupplierName = QStringLiteral("宝钢");
+    picked.SupplierID = QStringLiteral("S1");
+    // the plan matches its lines' supplier name; the others the identifier
+    EXPECT_EQ(Numbers(Find(picked)), (QStringList{"CG1", "HT1", "JG1", "JT1", "RK1", "TH1", "ZJ1"}));
+    // the picked name edited afterwards: the identifier still counts where one is stored
+    picked.SupplierName = QStringLiteral("宝钢集团");
+    EXPECT_EQ(Numbers(Find(picked)), (QStringList{"HT1", "JG1", "JT1", "RK1", "TH1", "ZJ1"}));
+
+    // typed, fuzzy: by name everywhere, also the stock-in whose supplier is no longer stored
+    TSearchInfo typed = Scope();
+    typed.SupplierName = QStringLiteral("旧供");
+    EXPECT_EQ(Numbers(Find(typed, true)), QStringList{"RK2"});
+    typed.SupplierName = QStringLiteral("宝");
+    EXPECT_EQ(Numbers(Find(typed, true)), (QStringList{"CG1", "HT1", "JG1", "JT1", "RK1", "TH1", "ZJ1"}));
+    EXPECT_TRUE(Find(typed, false).isEmpty());
+}
+
+TEST_P(RecDetailSearchTest, TextsMatchAsTypedExactlyOrBySubstring)
+{
+    struct Case {
+        const char *name;
+        std::function<void(TSearchInfo &)> set;
+        bool fuzzy;
+        QStringList numbers;
+    };
+    const QList<Case> cases = {
+        // "%" and "_" are the material number's own characters, no wildcards
+        {"percent and underscore", [](TSearchInfo &i) { i.ResNo = QStringLiteral("SN_1%"); }, true, {"RK2"}},
+        {"underscore is no wildcard", [](TSearchInfo &i) { i.ResNo = QStringLiteral("SN_1"); }, true, {"RK2"}},
+        {"a quote in the value", [](TSearchInfo &i) { i.ResName = QStringLiteral("O'Neil"); }, true, {"JT1"}},
+        {"exact number", [](TSearchInfo &i) { i.RecNo = QStringLiteral("RK1"); }, false, {"RK1"}},
+        {"exact part finds nothing", [](TSearchInfo &i) { i.RecNo = QStringLiteral("RK"); }, false, {}},
+        {"substring", [](TSearchInfo &i) { i.RecNo = QStringLiteral("RK"); }, true, {"RK1", "RK2"}},
+        {"material number, case ignored",
+         [](TSearchInfo &i) { i.ResNo = QStringLiteral("gj-"); },
+         true,
+         {"CG1", "DC1", "DR1", "FL1", "HT1", "JF1", "JG1", "JL1", "LL1", "PD1", "QC1", "RK1", "SH1", "SQ1", "TH1",
+          "YS1", "ZJ1"}},
+        {"the material itself", [](TSearchInfo &i) { i.ResID = QStringLiteral("M2"); }, false, {"RK2"}},
+    };
+    for (const Case &c : cases) {
+        TSearchInfo info = Scope();
+        c.set(info);
+        EXPECT_EQ(Numbers(Find(info, c.fuzzy)), c.numbers) << c.name;
+    }
+    // the value is bound, never part of the statement
+    TSearchInfo info;
+    info.ResName = QStringLiteral("x' OR '1'='1");
+    const toolkit::TSqlFilter sql = BuildKindSql(DetailKinds()[0], info, {}, op.Dialect());
+    EXPECT_FALSE(sql.Sql.contains(QStringLiteral("OR '1'")));
+    EXPECT_TRUE(sql.Params.contains(platform::TSqlDialect::LikePattern(info.ResName, true)));
+}
+
+TEST_P(RecDetailSearchTest, DaysAreWholeAndHalfOpen)
+{
+    struct Case {
+        QDate begin, end;
+        QStringList numbers;
+    };
+    const QList<Case> cases = {
+        // 03-31 23:30 is in; 04-01 00:00 is not
+        {QDate(2026, 3, 31), QDate(2026, 3, 31), {"RK2"}},
+        {QDate(2026, 4, 1), QDate(2026, 4, 1), {"TH1"}},
+        {QDate(2026, 3, 10), QDate(2026, 3, 10), {"JG1", "JT1", "RK1"}},
+        // a first day after the last: nothing
+        {QDate(2026, 3, 11), QDate(2026, 3, 10), {}},
+    };
+    for (const Case &c : cases) {
+        TSearchInfo info = Scope();
+        info.RecType = {QStringLiteral("材料入库"), QStringLiteral("材料退货"), QStringLiteral("甲供材入库"),
+                        QStringLiteral("甲供材退货")};
+        info.DateChecked = true;
+        info.BeginDate = c.begin;
+        info.EndDate = c.end;
+        EXPECT_EQ(Numbers(Find(info)), c.numbers) << c.begin.toString(Qt::ISODate).toStdString();
+        info.DateChecked = false; // the dates count only while ticked
+        EXPECT_EQ(Numbers(Find(info)).size(), 5);
+    }
+}
+
+TEST_P(RecDetailSearchTest, OnlyAProjectTheDatesOrATextLimitASearch)
+{
+    TSearchInfo info;
+    EXPECT_FALSE(HasCondition(info));
+    info.RecType = {QStringLiteral("材料入库")};
+    info.BeginDate = QDate(2026, 1, 1);
+    info.EndDate = QDate(2026, 1, 31);
+    EXPECT_FALSE(HasCondition(info));
+    info.DateChecked = true;
+    EXPECT_TRUE(HasCondition(info));
+    info = {};
+    info.ProNo = {QStringLiteral(" ")};
+    EXPECT_FALSE(HasCondition(info));
+    info.Remark = QStringLiteral("x");
+    EXPECT_TRUE(HasCondition(info));
+    // every kind with tables names a column for each of its result columns
+    for (const TDetailKind &kind : DetailKinds()) {
+        if (kind.header) {
+            for (const char *column : kind.columns)
+                EXPECT_NE(column, nullptr) << kind.name;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, RecDetailSearchTest, testenv::AllBackends(), testenv::BackendName);
+
+// A database that has only the stock-in tables: the other kinds are skipped without an error.
+class RecDetailSearchMissingTablesTest : public RecDetailSearchTest {
+protected:
+    bool MakeTables() override
+    {
+        return Make<organisation::TProjectInfoTable>() && Make<materials::TResourceTable>() &&
+               Make<stockin::TInLibTable>() && Make<stockin::TInLibDetailTable>();
+    }
+    void Store() override
+    {
+        Insert(QStringLiteral("tbProjectInfo"), {{"ID", "ID0"}, {"PRONO", "P0"}, {"PARENTID", "-1"}});
+        Doc("tbInLib", "tbInLibDetail", "INLIBNO", "RK1", "P0", "INLIBDATE", At(3, 10), {{"KIND", 1}}, "M1", 1, 1);
+    }
+};
+
+TEST_P(RecDetailSearchMissingTablesTest, KindsWithoutTablesAreSkipped)
+{
+    TSearchInfo info = Scope();
+    EXPECT_EQ(Find(info), (QList<Shown>{{"材料入库", "RK1"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, RecDetailSearchMissingTablesTest, testenv::AllBackends(), testenv::BackendName);
+
+} // namespace
