@@ -30,6 +30,14 @@ TDocForm::TDocForm(QWidget *parent) : QWidget(parent)
     m_pages->tabBar()->installEventFilter(this);
     layout->addWidget(m_pages);
     connect(m_pages, &QTabWidget::currentChanged, this, &TDocForm::OnCurrentChanged);
+    // Only the page shown asks for room: a tall module in a tab behind it does not make the window taller than a
+    // small screen (a page's size hints count while its policy is not Ignored).
+    connect(m_pages, &QTabWidget::currentChanged, this, [this](int current) {
+        for (int i = 0; i < m_pages->count(); ++i)
+            if (QWidget *page = m_pages->widget(i))
+                page->setSizePolicy(i == current ? QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred)
+                                                 : QSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored));
+    });
     connect(m_pages, &QTabWidget::tabCloseRequested, this, &TDocForm::OnTabCloseRequested);
 }
 
