@@ -1,0 +1,286 @@
+#include "finance/PayLineSources.h"
+
+#include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/IoObject.h"
+#include "basedata/organisation/RightsControl.h"
+#include "platform/data/DataSet.h"
+
+#include <QObject>
+#include <algorithm>
+#include <cmath>
+
+namespace senvara::finance {
+
+using db::TIntfDbOp;
+
+namespace {
+
+const QString kLineTable = QStringLiteral("tbPayRecDetail");
+const QString kReconciliationRight = QStringLiteral("CW-03");
+
+// What every stored line pays of its document: amounts plus discounts, per document number.
+QString PaidByLinesJoin(bool haveLines)
+{
+    return haveLines ? QStringLiteral(" LEFT JOIN (SELECT RELATIONNO, SUM(COALESCE(PAIDRECV,0)+COALESCE(DISCOUNT,0)) "
+                                      "AS PAID FROM tbPayRecDetail GROUP BY RELATIONNO) B ON A.%1=B.RELATIONNO ")
+                     : QString();
+}
+
+QString PaidColumn(bool haveLines)
+{
+    return haveLines ? QStringLiteral("B.PAID") : QStringLiteral("NULL");
+}
+
+double Number(const QObject *o, const char *name)
+{
+    return o ? o->property(name).toDouble() : 0;
+}
+
+QString Text(const QObject *o, const char *name)
+{
+    return o ? o->property(name).toString() : QString();
+}
+
+struct TOpenDoc {
+    QString no;
+    double total = 0;
+    double paid = 0;
+    int kind = 1; // 1 stock-in, 2 return, 3 opening balance
+    QString remark;
+};
+
+} // namespace
+
+QString TPayLineSources::DuplicateText(const TPayLineValues &existing, bool labour)
+{
+    return labour ? QStringLiteral("人工劳务费:") + existing.RelationNo + QStringLiteral(",已存在!")
+                  : QStringLiteral("单据编号:") + existing.RelationNo + QStringLiteral(",已存在!");
+}
+
+double TPayLineSources::PaidOnDocument(TIntfDbOp &db, const QString &relationNo)
+{
+    if (relationNo.trimmed().isEmpty() || !db.TableExists(kLineTable))
+        return 0;
+    return db
+        .QueryValue(QStringLiteral("SELECT SUM(COALESCE(PAIDRECV,0)+COALESCE(DISCOUNT,0)) FROM tbPayRecDetail "
+                                   "WHERE RELATIONNO=?"),
+                    {relationNo})
+        .toDouble();
+}
+
+TPayLines TPayLineSources::LoadBusinessDocuments(TIntfDbOp &db, const QString &proNo, const QString &supplierId,
+                                                 TEditorKind editor, const QString &rightsText)
+{
+    TPayLines out;
+    if (proNo.trimmed().isEmpty() || supplierId.trimmed().isEmpty())
+        return out;
+    const bool haveLines = db.TableExists(kLineTable);
+    const bool reconciledOnly = organisation::IsRightHeld(rightsText, kReconciliationRight);
+    QList<TOpenDoc> docs;
+
+    // Stock-ins and returns whose paid amount does not settle them.
+    if (db.TableExists(QStringLiteral("tbInLib"))) {
+        QString sql = QStringLiteral("SELECT A.INLIBNO, A.TOTALMONEY, A.KIND, ") + PaidColumn(haveLines) +
+                      QStringLiteral(" AS PAID, A.ORIGINALNO, A.REMARK FROM tbInLib A") +
+                      PaidByLinesJoin(haveLines).arg(QStringLiteral("INLIBNO")) +
+                      QStringLiteral(" WHERE A.PRONO=? AND A.SUPPLIERSID=? AND A.KIND IN (1,2) "
+                                     "AND ABS(COALESCE(A.TOTALMONEY,0)-COALESCE(A.PAIDMONEY,0))>0.01");
+        if (editor == TEditorKind::Receipt)
+            sql += QStringLiteral(" AND A.KIND=2");
+        if (reconciledOnly)
+            sql += QStringLiteral(" AND A.DZFLAG=1");
+        auto ds = db.OpenQuery(sql, {proNo, supplierId});
+        for (; ds && !ds->Eof(); ds->Next()) {
+            TOpenDoc d;
+            d.no = ds->FieldByName(QStringLiteral("INLIBNO")).AsString();
+            d.total = ds->FieldByName(QStringLiteral("TOTALMONEY")).AsFloat();
+            d.paid = ds->FieldByName(QStringLiteral("PAID")).AsFloat();
+            d.kind = ds->FieldByName(QStringLiteral("KIND")).AsInteger();
+            d.remark = ds->FieldByName(QStringLiteral("ORIGINALNO")).AsString() + QStringLiteral(",") +
+                       ds->FieldByName(QStringLiteral("REMARK")).AsString();
+            docs << d;
+        }
+    }
+    // The supplier's opening balances in the project.
+    if (db.TableExists(QStringLiteral("tbSupplierBooksReg"))) {
+        const QString sql = QStringLiteral("SELECT A.RECNO, A.TOTAL, ") + PaidColumn(haveLines) +
+                            QStringLiteral(" AS PAID, A.REMARK FROM tbSupplierBooksReg A") +
+                            PaidByLinesJoin(haveLines).arg(QStringLiteral("RECNO")) +
+                            QStringLiteral(" WHERE A.SUPPLIERID=? AND A.PRONO=?");
+        auto ds = db.OpenQuery(sql, {supplierId, proNo});
+        for (; ds && !ds->Eof(); ds->Next()) {
+            TOpenDoc d;
+            d.no = ds->FieldByName(QStringLiteral("RECNO")).AsString();
+            d.total = ds->FieldByName(QStringLiteral("TOTAL")).AsFloat();
+            d.paid = ds->FieldByName(QStringLiteral("PAID")).AsFloat();
+            d.kind = 3;
+            d.remark = ds->FieldByName(QStringLiteral("REMARK")).AsString();
+            docs << d;
+        }
+    }
+    std::stable_sort(docs.begin(), docs.end(), [](const TOpenDoc &a, const TOpenDoc &b) {
+        return a.kind != b.kind ? a.kind > b.kind : a.no < b.no;
+    });
+    for (const auto &d : docs) {
+        const double t = d.total;
+        const double p = d.kind == 1 ? d.paid : std::abs(d.paid);
+        if (t - p < 0.01)
+            continue;
+        TPayLineValues line;
+        line.RelationNo = d.no;
+        if (d.remark.trimmed() != QStringLiteral(","))
+            line.Remark = d.remark;
+        if (d.kind == 2) {
+            line.RecKind = PayKind::Return;
+            line.PayTotal = -t;
+            line.Payable = -p;
+            line.Unpaid = p - t;
+        } else {
+            line.RecKind = d.kind == 3 ? PayKind::OpeningBalance : PayKind::StockIn;
+            line.PayTotal = t;
+            line.Payable = p;
+            line.Unpaid = t - p;
+        }
+        line.OrgUnpaid = line.Unpaid;
+        line.Seq = int(out.size()) + 1;
+        out << line;
+    }
+    // Advances of the supplier in the project with at least 1 left. What is left is the advance's total less what
+    // the stored lines used of it (their amounts are negative).
+    if (db.TableExists(QStringLiteral("tbPayRec"))) {
+        const QString sql = QStringLiteral("SELECT A.PAYRECNO, A.TOTALAMOUNT, ") + PaidColumn(haveLines) +
+                            QStringLiteral(" AS PAID FROM tbPayRec A") +
+                            PaidByLinesJoin(haveLines).arg(QStringLiteral("PAYRECNO")) +
+                            QStringLiteral(" WHERE A.KIND=3 AND A.PRONO=? AND A.SUPPLIERID=? ORDER BY A.PAYRECNO");
+        auto ds = db.OpenQuery(sql, {proNo, supplierId});
+        for (; ds && !ds->Eof(); ds->Next()) {
+            const double total = ds->FieldByName(QStringLiteral("TOTALAMOUNT")).AsFloat();
+            const double left = total + ds->FieldByName(QStringLiteral("PAID")).AsFloat();
+            if (left < 1)
+                continue;
+            TPayLineValues line;
+            line.RelationNo = ds->FieldByName(QStringLiteral("PAYRECNO")).AsString();
+            line.RecKind = PayKind::Advance;
+            line.PayTotal = -total;
+            line.Payable = -(total - left); // used so far, signed like the total
+            line.Unpaid = -left;
+            line.OrgUnpaid = line.Unpaid;
+            line.Seq = int(out.size()) + 1;
+            out << line;
+        }
+    }
+    return out;
+}
+
+TAmountResult TPayLineSources::FromStockIn(TIntfDbOp &db, const QObject *document, TEditorKind editor,
+                                           const QString &rightsText, TPayLineValues &line)
+{
+    line = {};
+    if (!document)
+        return TAmountResult::Refused({});
+    const auto *record = qobject_cast<const db::TIoObject *>(document);
+    if (organisation::IsRightHeld(rightsText, kReconciliationRight) && !(record && record->IsReconciled()))
+        return TAmountResult::Refused(NotReconciled());
+    line.RelationNo = Text(document, "InLibNo");
+    line.Remark = Text(document, "Remark");
+    double total = Number(document, "TotalMoney");
+    if (document->property("Kind").toInt() == 1) {
+        line.RecKind = PayKind::StockIn;
+    } else {
+        line.RecKind = PayKind::Return;
+        if (editor == TEditorKind::Payment)
+            total = -total;
+    }
+    line.PayTotal = total;
+    // Paid so far, signed like the total (the stored lines of a payment carry a return's amounts negative).
+    const double paid = PaidOnDocument(db, line.RelationNo);
+    line.Payable = line.RecKind == PayKind::Return && editor == TEditorKind::Receipt ? std::abs(paid) : paid;
+    line.Unpaid = line.PayTotal - line.Payable;
+    line.OrgUnpaid = line.Unpaid;
+    return {};
+}
+
+TPayLineValues TPayLineSources::FromLabourItem(const QObject *item)
+{
+    TPayLineValues line;
+    line.RelationNo = Text(item, "ItemName");
+    line.RecKind = PayKind::Labour;
+    line.LaborCostsID = Text(item, "ID");
+    line.PayTotal = Number(item, "ActualTotal");
+    line.Payable = Number(item, "PayTotal");
+    line.Unpaid = line.PayTotal - line.Payable;
+    line.OrgUnpaid = line.Unpaid;
+    return line;
+}
+
+TPayLineValues TPayLineSources::FromOtherFee(const QObject *fee)
+{
+    TPayLineValues line;
+    line.RelationNo = Text(fee, "RecNo");
+    line.RecKind = PayKind::OtherFee;
+    line.PayTotal = Number(fee, "Total");
+    line.Payable = Number(fee, "Payable");
+    line.Unpaid = line.PayTotal - line.Payable;
+    line.OrgUnpaid = line.Unpaid;
+    return line;
+}
+
+TPayLineValues TPayLineSources::FromVoucher(const QObject *voucher)
+{
+    TPayLineValues line;
+    line.RelationNo = Text(voucher, "RecNo");
+    line.RecKind = PayKind::Voucher;
+    line.PayTotal = Number(voucher, "Amount");
+    line.Payable = Number(voucher, "PaidAmount");
+    line.Unpaid = line.PayTotal - line.Payable;
+    line.OrgUnpaid = line.Unpaid;
+    return line;
+}
+
+TPayLineValues TPayLineSources::FromAdvance(const QObject *advance)
+{
+    TPayLineValues line;
+    line.RelationNo = Text(advance, "PayRecNo");
+    line.The = Number(advance, "TotalAmount");
+    line.RecKind = PayKind::AdvanceFromList;
+    return line;
+}
+
+int TPayLineSources::FindDuplicate(const TPayLines &lines, const TPayLineValues &candidate)
+{
+    const bool labour = candidate.RecKind == PayKind::Labour;
+    const QString key = (labour ? candidate.LaborCostsID : candidate.RelationNo).trimmed().toUpper();
+    if (key.isEmpty())
+        return -1;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString other = (labour ? lines[i].LaborCostsID : lines[i].RelationNo).trimmed().toUpper();
+        if (other == key)
+            return i;
+    }
+    return -1;
+}
+
+int TPayLineSources::Place(TPayLines &lines, int focused, TPayLineValues line)
+{
+    const bool labour = line.RecKind == PayKind::Labour;
+    int row = -1;
+    if (focused >= 0 && focused < lines.size()) {
+        const auto &f = lines[focused];
+        if ((labour ? f.LaborCostsID : f.RelationNo).trimmed().isEmpty())
+            row = focused;
+    }
+    if (row < 0) {
+        lines << TPayLineValues{};
+        row = int(lines.size()) - 1;
+    }
+    // A picked line replaces the empty row's values but keeps its stored record.
+    line.ID = lines[row].ID;
+    line.Stored = lines[row].Stored;
+    line.StoredPaid = lines[row].StoredPaid;
+    line.StoredDiscount = lines[row].StoredDiscount;
+    line.Seq = row + 1;
+    lines[row] = line;
+    return row;
+}
+
+} // namespace senvara::finance
