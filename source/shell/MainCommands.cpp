@@ -108,6 +108,8 @@ const QList<TMainCommand> &MainCommands()
 
         {"tsOtherMan", "", "btnOtherFeeMan2", "其他费用", "1401", "子菜单-其他费用", K::Tab, "其他费用管理"},
         {"tsOtherMan", "", "btnJXMan2", "机械管理", "1401", "子菜单-机械管理", K::Tab, "机械设备管理"},
+        // The labour items of the open project with their work records, under the page's right of the other costs.
+        {"tsOtherMan", "", "btnLaborCosts2", "人工成本管理", "1401", "", K::Tab, "人工成本管理"},
 
         {"mnuPayMan2", "单据", "btnPayRec2", "付款单列表", "150", "子菜单-收付款单查询", K::FinanceTab, "收付款单列表"},
         {"mnuPayMan2", "单据", "btnPayNewRec2", "付款单", "147", "子菜单-新增付款单", K::Command, "NewPayment"},

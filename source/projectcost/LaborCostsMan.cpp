@@ -1,0 +1,799 @@
+#include "projectcost/LaborCostsMan.h"
+
+#include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/RowLock.h"
+#include "DB/Engine/Transaction.h"
+#include "basedata/organisation/ProjectInfoTable.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/ModalRunner.h"
+#include "platform/core/UiGuard.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/SqlDialect.h"
+#include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
+#include "projectcost/LaborCostsDlgForm.h"
+#include "projectcost/LaborCostsListForm.h"
+#include "projectcost/PaymentLinks.h"
+#include "shell/DocumentMan.h"
+#include "util/Variants.h"
+
+#include <QSet>
+#include <algorithm>
+
+using namespace senvara::platform;
+
+namespace senvara::projectcost {
+
+namespace {
+
+// Amounts differing by less than this are equal (a total typed to the cent against a sum of payments).
+constexpr double kAmountTolerance = 0.005;
+
+const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
+
+TdxTreeListColumn *AddColumn(TdxTreeList *grid, const char *caption, const char *name, int band,
+                             const char *format = nullptr)
+{
+    TdxTreeListColumn *col = grid->addColumn(QString::fromUtf8(caption),
+                                             format ? TdxColumnKind::Currency : TdxColumnKind::Text,
+                                             QLatin1String(name));
+    col->setBandIndex(band);
+    col->setReadOnly(true);
+    if (format) {
+        col->setDisplayFormat(QLatin1String(format));
+        col->setDecimalPlaces(QByteArray(format).count('0') - 1);
+        col->setTag(1);
+        col->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    return col;
+}
+
+// A number cell: true with the value (0 for an empty cell) when it holds a number.
+bool CellNumber(TdxTreeListNode *node, int column, double &value)
+{
+    value = 0;
+    const QVariant v = node->value(column);
+    if (v.metaType().id() == QMetaType::Double || v.metaType().id() == QMetaType::Int) {
+        value = v.toDouble();
+        return true;
+    }
+    const QString text = v.toString().trimmed();
+    return text.isEmpty() || util::ReadNumber(text, value);
+}
+
+// A date cell: its value as a date (a date value or a text the program's formats read), invalid when neither.
+QDate CellDate(TdxTreeListNode *node, int column)
+{
+    const QVariant v = node->value(column);
+    if (v.metaType().id() == QMetaType::QDate)
+        return v.toDate();
+    if (v.metaType().id() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    return util::StrToDateDef(v.toString().trimmed());
+}
+
+} // namespace
+
+void BuildLaborItemColumns(TdxTreeList *grid, bool queryCaptions)
+{
+    grid->clearColumns();
+    grid->setShowBands(true);
+    grid->addBand(QStringLiteral("条目信息"))->setFixed(true);
+    grid->addBand(QStringLiteral("清单"));
+    grid->addBand(QStringLiteral("计划"));
+    grid->addBand(QStringLiteral("实际"));
+    grid->addBand(QStringLiteral("计划、实际价差"));
+    grid->addBand(QStringLiteral("汇总对比"));
+    AddColumn(grid, "序号", "tlLaborListColSeq", 0)->setTag(1);
+    AddColumn(grid, queryCaptions ? "施工项名称" : "条目名称", "tlLaborListColItemName", 0);
+    AddColumn(grid, "工程量", "tlLaborListColQuantity", 0, "0.000");
+    AddColumn(grid, "单位", "tlLaborListColUnt", 0);
+    AddColumn(grid, "开始时间", "tlLaborListColBeginDate", 0)->setTag(2);
+    AddColumn(grid, "预计结束时间", "tlLaborListColEndDate", 0)->setTag(2);
+    AddColumn(grid, "预计天数", "tlLaborListColDays", 0, "0.0");
+    AddColumn(grid, "单价", "tlLaborListColBillPrice", 1, "0.000");
+    AddColumn(grid, "合价", "tlLaborListColBillTotal", 1, "0.000")->setSummary(true);
+    AddColumn(grid, "单价", "tlLaborListColPlanPrice", 2, "0.000");
+    AddColumn(grid, "合价", "tlLaborListColPlanTotal", 2, "0.000")->setSummary(true);
+    AddColumn(grid, "单价", "tlLaborListColActualPrice", 3, "0.000");
+    AddColumn(grid, "合价", "tlLaborListColActualTotal", 3, "0.000")->setSummary(true);
+    AddColumn(grid, "单价", "tlLaborListColPriceDiff", 4, "0.000");
+    AddColumn(grid, "合价", "tlLaborListColTotalDiff", 4, "0.000");
+    AddColumn(grid, "已施工量", "tlLaborListColCompletedQty", 5, "0.000");
+    AddColumn(grid, "工程量完成比", "tlLaborListColCompletionRate", 5)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    AddColumn(grid, "实际施工天数", "tlLaborListColWorkDays", 5)->setTag(1);
+    AddColumn(grid, "实际消耗天数", "tlLaborListColElapsedDays", 5)->setTag(1);
+    AddColumn(grid, "时间消耗比", "tlLaborListColTimeRate", 5)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    AddColumn(grid, "备注", "tlLaborListColRemark", 5)->setVisible(false);
+    AddColumn(grid, "ID", "tlLaborListColID", 0)->setVisible(false);
+    AddColumn(grid, "已付金额", "tlLaborListColPayTotal", 3, "0.000")->setSummary(true);
+    AddColumn(grid, "未付金额", "tlLaborListColUnpaid", 3, "0.000")->setSummary(true);
+    grid->setShowFooter(true);
+    grid->setOption(aoEditing, false);
+    grid->setOption(aoMultiSelect, true);
+}
+
+void BuildLaborDetailColumns(TdxTreeList *grid)
+{
+    grid->clearColumns();
+    AddColumn(grid, "序号", "tlLaborDetailColSeq", 0)->setTag(1);
+    TdxTreeListColumn *date = AddColumn(grid, "施工时间", "tlLaborDetailColCompleteDate", 0);
+    date->setKind(TdxColumnKind::Date);
+    date->setTag(2);
+    date->setReadOnly(false);
+    TdxTreeListColumn *qty = AddColumn(grid, "完成工程量", "tlLaborDetailColQuantity", 0, "0.000");
+    qty->setSummary(true);
+    qty->setReadOnly(false);
+    TdxTreeListColumn *team = AddColumn(grid, "施工班组", "tlLaborDetailColTeam", 0);
+    team->setReadOnly(false);
+    team->maxLength = 50;
+    TdxTreeListColumn *remark = AddColumn(grid, "备注", "tlLaborDetailColRemark", 0);
+    remark->setReadOnly(false);
+    remark->maxLength = 50;
+    AddColumn(grid, "ID", "tlLaborDetailColID", 0)->setVisible(false);
+    AddColumn(grid, "MasterID", "tlLaborDetailColMasterID", 0)->setVisible(false);
+    grid->setShowFooter(true);
+    grid->setOption(aoEditing, true);
+    grid->setOption(aoMultiSelect, true);
+}
+
+TLaborCostsMan::TLaborCostsMan(shell::TDocumentMan &workspace, QObject *parent)
+    : shell::TWorkspaceManager(workspace, parent)
+{}
+
+TLaborCostsMan::~TLaborCostsMan() = default;
+
+db::TIntfDbOp *TLaborCostsMan::DbOp() const
+{
+    return Workspace().DbOp();
+}
+
+// ---- grids -----------------------------------------------------------------------------------------------------
+
+void TLaborCostsMan::SetItemGrid(TdxTreeList *grid)
+{
+    if (m_itemGrid == grid)
+        return;
+    m_itemGrid = grid;
+    if (!grid)
+        return;
+    grid->OnChangeNode = [this](TdxTreeList *, TdxTreeListNode *oldNode, TdxTreeListNode *newNode) {
+        GuardUi([&] { ItemFocusChanged(oldNode, newNode); });
+    };
+    grid->OnDblClick = [this](TdxTreeList *g) {
+        if (g == m_itemGrid && g->focusedNode() && !m_queryMode)
+            GuardUi([this] { ModifyItem(); });
+    };
+    // item values are entered through the item dialog only
+    grid->OnKeyPress = [](TdxTreeList *, QChar &key) { key = QChar(); };
+}
+
+void TLaborCostsMan::SetDetailGrid(TdxTreeList *grid)
+{
+    if (m_detailGrid == grid)
+        return;
+    m_detailGrid = grid;
+    if (!grid)
+        return;
+    grid->OnEditing = [this](TdxTreeList *, TdxTreeListNode *, int column, bool &allow) {
+        // typed only into the record's own cells, and only while an item's records are shown (never in a query)
+        allow = allow && !m_queryMode && !m_shownItemId.isEmpty() &&
+                (column == ldCompleteDate || column == ldQuantity || column == ldConstructionTeam ||
+                 column == ldRemark);
+    };
+    grid->OnEdited = [this](TdxTreeList *, TdxTreeListNode *, int) { m_detailsEdited = true; };
+}
+
+// ---- tables ----------------------------------------------------------------------------------------------------
+
+bool TLaborCostsMan::OpenItemTable()
+{
+    if (!DbOp())
+        return false;
+    EnsureLaborCostsTables(DbOp());
+    m_itemTable = db::TIoTable::Create<TLaborCostsTable>(DbOp(), QStringLiteral("1=1 ORDER BY SEQ"));
+    return m_itemTable->Open();
+}
+
+bool TLaborCostsMan::OpenDetailTable()
+{
+    if (!DbOp())
+        return false;
+    EnsureLaborCostsTables(DbOp());
+    m_detailTable =
+        db::TIoTable::Create<TLaborCostsDetailTable>(DbOp(), QStringLiteral("MASTERID=? ORDER BY COMPLETEDATE, ID"),
+                                                     QVariantList{m_shownItemId});
+    return m_detailTable->Open();
+}
+
+TLaborCostsTable *TLaborCostsMan::GetItemTable()
+{
+    if (!m_itemTable)
+        OpenItemTable();
+    return m_itemTable.get();
+}
+
+TLaborCostsDetailTable *TLaborCostsMan::GetDetailTable()
+{
+    if (!m_detailTable)
+        OpenDetailTable();
+    return m_detailTable.get();
+}
+
+QList<TLaborCosts *> TLaborCostsMan::ProjectItems(const QString &proNo)
+{
+    QList<TLaborCosts *> items;
+    if (!DbOp() || proNo.trimmed().isEmpty())
+        return items;
+    EnsureLaborCostsTables(DbOp());
+    m_projectTable = db::TIoTable::Create<TLaborCostsTable>(DbOp(), QStringLiteral("PRONO=? ORDER BY SEQ, ID"),
+                                                            QVariantList{proNo.trimmed()});
+    if (!m_projectTable->Open())
+        return items;
+    for (m_projectTable->First(); !m_projectTable->Eof(); m_projectTable->Next())
+        if (auto *item = qobject_cast<TLaborCosts *>(m_projectTable->CurrentRecord()))
+            items << item;
+    return items;
+}
+
+// ---- listing ---------------------------------------------------------------------------------------------------
+
+void TLaborCostsMan::ListItems(const TLaborItemFilter &filter)
+{
+    if (!m_itemGrid || !DbOp())
+        return;
+    EnsureLaborCostsTables(DbOp());
+    QStringList conditions;
+    QVariantList params;
+    if (!filter.ProNo.trimmed().isEmpty()) {
+        conditions << QStringLiteral("PRONO=?");
+        params << filter.ProNo.trimmed();
+    }
+    if (!filter.ItemName.trimmed().isEmpty()) {
+        conditions << DbOp()->Dialect().ILikeExpr(QStringLiteral("ITEMNAME"));
+        params << TSqlDialect::LikePattern(filter.ItemName.trimmed());
+    }
+    if (filter.ByDate) {
+        // whole days: from the first day's start, up to (not including) the day after the last
+        conditions << QStringLiteral("BEGINDATE>=?") << QStringLiteral("ENDDATE<?");
+        params << filter.BeginFrom.startOfDay() << filter.EndTo.addDays(1).startOfDay();
+    }
+    const QString where =
+        (conditions.isEmpty() ? QStringLiteral("1=1") : conditions.join(QStringLiteral(" AND "))) +
+        QStringLiteral(" ORDER BY SEQ, ID");
+    m_itemTable = db::TIoTable::Create<TLaborCostsTable>(DbOp(), where, params);
+    m_itemTable->Open();
+    const QHash<QString, double> paid = ReadLaborPaidAmounts(DbOp());
+    m_itemGrid->beginUpdate();
+    m_itemGrid->clearNodes();
+    for (m_itemTable->First(); !m_itemTable->Eof(); m_itemTable->Next())
+        if (auto *item = qobject_cast<TLaborCosts *>(m_itemTable->CurrentRecord())) {
+            // what the payment lines paid, once finance's table exists
+            if (paid.contains(item->ID.toUpper()))
+                item->PayTotal = paid.value(item->ID.toUpper());
+            FillItemRow(m_itemGrid->add(), item);
+        }
+    m_itemGrid->endUpdate();
+    m_shownItemId.clear();
+    m_detailsEdited = false;
+    if (TdxTreeListNode *first = m_itemGrid->topNode()) {
+        m_itemGrid->clearSelection();
+        m_itemGrid->setFocusedNode(first); // lists its details
+        first->setSelected(true);
+        if (m_shownItemId.isEmpty())
+            ListDetails(first->text(lcID));
+    } else {
+        ClearDetails();
+    }
+}
+
+void TLaborCostsMan::ClearItems()
+{
+    m_itemTable.reset();
+    if (m_itemGrid) {
+        m_itemGrid->beginUpdate();
+        m_itemGrid->clearNodes();
+        m_itemGrid->endUpdate();
+    }
+    ClearDetails();
+}
+
+void TLaborCostsMan::ClearDetails()
+{
+    m_shownItemId.clear();
+    m_detailsEdited = false;
+    m_detailTable.reset();
+    if (m_detailGrid) {
+        m_detailGrid->beginUpdate();
+        m_detailGrid->clearNodes();
+        m_detailGrid->endUpdate();
+    }
+}
+
+void TLaborCostsMan::ListDetails(const QString &itemId)
+{
+    if (!m_detailGrid || itemId.trimmed().isEmpty()) {
+        ClearDetails();
+        return;
+    }
+    m_shownItemId = itemId.trimmed();
+    m_detailsEdited = false;
+    OpenDetailTable();
+    m_detailGrid->beginUpdate();
+    m_detailGrid->clearNodes();
+    for (m_detailTable->First(); !m_detailTable->Eof(); m_detailTable->Next())
+        if (auto *detail = qobject_cast<TLaborCostsDetail *>(m_detailTable->CurrentRecord()))
+            FillDetailRow(m_detailGrid->add(), detail);
+    m_detailGrid->endUpdate();
+}
+
+bool TLaborCostsMan::GetProgress(const QString &itemId, double &completedQty, int &workDays)
+{
+    TLaborProgress progress;
+    const bool ok = ReadLaborProgress(DbOp(), itemId, progress);
+    completedQty = progress.CompletedQty;
+    workDays = progress.WorkDays;
+    return ok;
+}
+
+void TLaborCostsMan::FillItemRow(TdxTreeListNode *node, TLaborCosts *item)
+{
+    if (!node || !item)
+        return;
+    const double planTotal = item->ComputedPlanTotal();
+    const double actualTotal = item->ComputedActualTotal();
+    const int expected = ExpectedDays(*item);
+    node->setValue(lcSeq, QString::number(node->index() + 1));
+    node->setValue(lcItemName, item->ItemName);
+    node->setValue(lcQuantity, item->Quantity);
+    node->setValue(lcUnt, item->Unt);
+    node->setValue(lcBeginDate, item->BeginDate.date().toString(kDateFormat));
+    node->setValue(lcEndDate, item->EndDate.date().toString(kDateFormat));
+    node->setValue(lcExpectedDays, double(expected));
+    node->setValue(lcBillPrice, item->BillPrice);
+    node->setValue(lcBillTotal, item->BillTotal);
+    node->setValue(lcPlanPrice, item->PlanPrice);
+    node->setValue(lcPlanTotal, planTotal);
+    node->setValue(lcActualPrice, item->ActualPrice);
+    node->setValue(lcActualTotal, actualTotal);
+    node->setValue(lcPriceDiff, item->ActualPrice - item->PlanPrice);
+    node->setValue(lcTotalDiff, actualTotal - planTotal);
+    double completed = 0;
+    int workDays = 0;
+    if (GetProgress(item->ID, completed, workDays)) {
+        node->setValue(lcCompletedQty, completed);
+        node->setValue(lcCompletionRate, CompletionRatioText(completed, item->Quantity));
+        node->setValue(lcWorkDays, QString::number(workDays));
+    }
+    const int elapsed = ElapsedDays(*item, QDate::currentDate());
+    node->setValue(lcElapsedDays, QString::number(elapsed));
+    node->setValue(lcTimeRate, TimeRatioText(elapsed, expected));
+    node->setValue(lcRemark, item->Remark);
+    node->setValue(lcID, item->ID);
+    node->setValue(lcPayTotal, item->PayTotal);
+    node->setValue(lcUnpaid, actualTotal - item->PayTotal);
+    node->setRecord(item);
+}
+
+void TLaborCostsMan::FillDetailRow(TdxTreeListNode *node, TLaborCostsDetail *detail)
+{
+    if (!node || !detail)
+        return;
+    node->setValue(ldSeq, QString::number(node->index() + 1));
+    node->setValue(ldCompleteDate, detail->CompleteDate.date());
+    node->setValue(ldQuantity, detail->Quantity);
+    node->setValue(ldConstructionTeam, detail->ConstructionTeam);
+    node->setValue(ldRemark, detail->Remark);
+    node->setValue(ldID, detail->ID);
+    node->setValue(ldMasterID, detail->MasterID);
+    node->setRecord(detail);
+}
+
+TLaborCosts *TLaborCostsMan::ItemOfRow(TdxTreeListNode *node) const
+{
+    if (!node || !m_itemTable)
+        return nullptr;
+    const QString id = node->text(lcID).trimmed();
+    return id.isEmpty() ? nullptr : qobject_cast<TLaborCosts *>(m_itemTable->FindByID(id));
+}
+
+TdxTreeListNode *TLaborCostsMan::RowOfItem(const QString &itemId) const
+{
+    if (!m_itemGrid || itemId.isEmpty())
+        return nullptr;
+    for (int i = 0; i < m_itemGrid->count(); ++i)
+        if (m_itemGrid->item(i)->text(lcID).trimmed().compare(itemId, Qt::CaseInsensitive) == 0)
+            return m_itemGrid->item(i);
+    return nullptr;
+}
+
+void TLaborCostsMan::ItemFocusChanged(TdxTreeListNode *oldNode, TdxTreeListNode *newNode)
+{
+    if (m_inFocusCheck)
+        return;
+    const QString newId = newNode ? newNode->text(lcID).trimmed() : QString();
+    if (newId.compare(m_shownItemId, Qt::CaseInsensitive) == 0)
+        return;
+    if (m_detailsEdited && !m_queryMode) {
+        if (AskBox(QStringLiteral("是否保存？")) == mrYes && !SaveDetails()) {
+            // not saved: the records stay with their item, which stays focused
+            m_inFocusCheck = true;
+            m_itemGrid->setFocusedNode(oldNode ? oldNode : RowOfItem(m_shownItemId));
+            m_inFocusCheck = false;
+            return;
+        }
+    }
+    // the records shown are always those of the focused item
+    ListDetails(newId);
+}
+
+// ---- items -----------------------------------------------------------------------------------------------------
+
+bool TLaborCostsMan::PrepareItemSave(TLaborCosts &item)
+{
+    item.PlanTotal = item.ComputedPlanTotal();
+    item.ActualTotal = item.ComputedActualTotal();
+    db::TIntfDbOp &db = *DbOp();
+    // held against a payment written meanwhile; the paid amount as stored, not as shown (0 for a new item)
+    const QVariant stored = db.QueryValue(QStringLiteral("SELECT PAYTOTAL FROM tbLaborCosts WHERE ID=?") +
+                                              db::RowLockClause(db, db::TRowLock::Exclusive),
+                                          {item.ID});
+    item.PayTotal = stored.isValid() && !stored.isNull() ? stored.toDouble() : 0;
+    const TPaymentLinks links = ReadPaymentLinks(db, TPaidItemKind::LaborCosts, item.ID);
+    if (!links.Referenced)
+        return true;
+    // the paid amount is what the payment lines paid
+    item.PayTotal = links.Paid;
+    if (item.ActualTotal < links.Paid - kAmountTolerance) {
+        HintBox(QStringLiteral("施工条目“%1”的实际合价%2不能小于已付金额%3！")
+                    .arg(item.ItemName, QString::number(item.ActualTotal, 'f', 2), QString::number(links.Paid, 'f', 2)));
+        return false;
+    }
+    return true;
+}
+
+bool TLaborCostsMan::EditLaborItem(TLaborCosts &item, QWidget *parent)
+{
+    TLaborCostsDlgForm dlg(parent);
+    dlg.LoadItem(item);
+    if (RunModal(dlg) != QDialog::Accepted)
+        return false;
+    dlg.StoreItem(item);
+    return true;
+}
+
+bool TLaborCostsMan::AddItem()
+{
+    organisation::TProjectInfo *project = Project();
+    if (!project || project->ProNo.trimmed().isEmpty() || !m_itemGrid || !GetItemTable())
+        return false;
+    const QString proNo = project->ProNo.trimmed();
+    TLaborCosts scratch;
+    if (!EditLaborItem(scratch, m_itemGrid->view() ? m_itemGrid->view()->window() : nullptr))
+        return false;
+    auto *item = m_itemTable->NewRecordAs<TLaborCosts>(db::NewObjectID());
+    if (!item)
+        return false;
+    const QString id = item->ID;
+    item->CopyFrom(scratch);
+    item->ID = id;
+    item->SetObjState(db::osNew);
+    item->ProNo = proNo;
+    const bool ok = db::RunInTransaction(*DbOp(), [&] {
+        // a new item goes to the end of the project's list
+        const QVariant last =
+            DbOp()->QueryValue(QStringLiteral("SELECT MAX(SEQ) FROM tbLaborCosts WHERE PRONO=?"), {proNo});
+        item->Seq = (last.isNull() ? 0 : last.toInt()) + 1;
+        return PrepareItemSave(*item) && item->Save();
+    });
+    if (!ok) {
+        HintBox(QStringLiteral("保存失败！"));
+        OpenItemTableKeepingRows();
+        return false;
+    }
+    TdxTreeListNode *row = m_itemGrid->add();
+    FillItemRow(row, item);
+    m_itemGrid->clearSelection();
+    m_itemGrid->setFocusedNode(row);
+    row->setSelected(true);
+    m_itemGrid->makeNodeVisible(row);
+    HintBox(QStringLiteral("保存成功！"));
+    return true;
+}
+
+bool TLaborCostsMan::ModifyItem()
+{
+    if (!m_itemGrid || m_queryMode)
+        return false;
+    TdxTreeListNode *row = m_itemGrid->focusedNode();
+    TLaborCosts *item = ItemOfRow(row);
+    if (!item)
+        return false;
+    TLaborCosts edited;
+    edited.CopyFrom(*item);
+    if (!EditLaborItem(edited, m_itemGrid->view() ? m_itemGrid->view()->window() : nullptr))
+        return false;
+    const std::unique_ptr<TLaborCosts> before = item->CloneAs<TLaborCosts>();
+    const QString id = item->ID;
+    item->CopyFrom(edited);
+    item->ID = id;
+    const bool ok = db::RunInTransaction(*DbOp(), [&] { return PrepareItemSave(*item) && item->Save(); });
+    if (!ok) {
+        // nothing stored: the item and its row stay as they were
+        item->CopyFrom(*before);
+        item->ID = id;
+        HintBox(QStringLiteral("保存失败！"));
+        return false;
+    }
+    FillItemRow(row, item);
+    return true;
+}
+
+bool TLaborCostsMan::SaveItems()
+{
+    organisation::TProjectInfo *project = Project();
+    if (!project || !m_itemGrid || !m_itemTable || m_queryMode)
+        return false;
+    const QString proNo = project->ProNo.trimmed();
+    QList<QPair<TLaborCosts *, std::shared_ptr<TLaborCosts>>> before;
+    const bool ok = db::RunInTransaction(*DbOp(), [&] {
+        for (int i = 0; i < m_itemGrid->count(); ++i) {
+            TLaborCosts *item = ItemOfRow(m_itemGrid->item(i));
+            if (!item)
+                continue;
+            before.append({item, std::shared_ptr<TLaborCosts>(item->CloneAs<TLaborCosts>().release())});
+            // the list's order becomes the items' order
+            item->Seq = i + 1;
+            item->ProNo = proNo;
+            if (!PrepareItemSave(*item) || !item->Save())
+                return false;
+        }
+        return true;
+    });
+    if (!ok) {
+        for (const auto &[item, copy] : before) {
+            const QString id = item->ID;
+            item->CopyFrom(*copy);
+            item->ID = id;
+        }
+        HintBox(QStringLiteral("保存失败！"));
+        return false;
+    }
+    for (int i = 0; i < m_itemGrid->count(); ++i)
+        if (TLaborCosts *item = ItemOfRow(m_itemGrid->item(i)))
+            FillItemRow(m_itemGrid->item(i), item);
+    HintBox(QStringLiteral("保存成功！"));
+    return true;
+}
+
+bool TLaborCostsMan::DeleteItems()
+{
+    if (!m_itemGrid || !m_itemTable || m_queryMode)
+        return false;
+    QList<TdxTreeListNode *> rows = m_itemGrid->selectedNodes();
+    if (rows.isEmpty() && m_itemGrid->focusedNode())
+        rows << m_itemGrid->focusedNode();
+    if (rows.isEmpty())
+        return false;
+    if (AskBox(QStringLiteral("确定删除？")) == mrNo)
+        return false;
+    QString refused;
+    const bool ok = db::RunInTransaction(*DbOp(), [&] {
+        for (TdxTreeListNode *row : rows) {
+            TLaborCosts *item = ItemOfRow(row);
+            if (!item)
+                continue;
+            // an item that payments name stays, with everything else chosen (held against a payment meanwhile)
+            DbOp()->QueryValue(QStringLiteral("SELECT ID FROM tbLaborCosts WHERE ID=?") +
+                                   db::RowLockClause(*DbOp(), db::TRowLock::Exclusive),
+                               {item->ID});
+            if (ReadPaymentLinks(*DbOp(), TPaidItemKind::LaborCosts, item->ID).Referenced) {
+                refused = item->ItemName;
+                return false;
+            }
+            // its work records go with it
+            if (!DbOp()->ExecSQL(QStringLiteral("DELETE FROM tbLaborCostsDetail WHERE MASTERID=?"), {item->ID}))
+                return false;
+            if (!DbOp()->ExecSQL(QStringLiteral("DELETE FROM tbLaborCosts WHERE ID=?"), {item->ID}))
+                return false;
+        }
+        return true;
+    });
+    if (!ok) {
+        HintBox(refused.isEmpty() ? QStringLiteral("删除失败！")
+                                  : QStringLiteral("施工条目“%1”已有付款记录，不能删除！").arg(refused));
+        return false;
+    }
+    const QString shown = m_shownItemId;
+    QSet<QString> gone;
+    for (TdxTreeListNode *row : rows)
+        gone.insert(row->text(lcID).trimmed().toUpper());
+    m_inFocusCheck = true;
+    m_itemGrid->deleteNodes(rows);
+    m_inFocusCheck = false;
+    for (int i = 0; i < m_itemGrid->count(); ++i)
+        m_itemGrid->item(i)->setValue(lcSeq, QString::number(i + 1));
+    OpenItemTableKeepingRows();
+    if (gone.contains(shown.toUpper()) || shown.isEmpty()) {
+        TdxTreeListNode *focused = m_itemGrid->focusedNode();
+        ListDetails(focused ? focused->text(lcID) : QString());
+    }
+    return true;
+}
+
+void TLaborCostsMan::OpenItemTableKeepingRows()
+{
+    // the records read again under the list's own condition: the rows find theirs by ID
+    if (!m_itemTable || !DbOp())
+        return;
+    m_itemTable = db::TIoTable::Create<TLaborCostsTable>(DbOp(), m_itemTable->Where(), m_itemTable->WhereParams());
+    m_itemTable->Open();
+    if (m_itemGrid)
+        for (int i = 0; i < m_itemGrid->count(); ++i)
+            m_itemGrid->item(i)->setRecord(ItemOfRow(m_itemGrid->item(i)));
+}
+
+// ---- work records ----------------------------------------------------------------------------------------------
+
+void TLaborCostsMan::AddDetailRow()
+{
+    if (!m_detailGrid || m_queryMode)
+        return;
+    if (m_shownItemId.isEmpty()) {
+        HintBox(QStringLiteral("请先选择施工条目！"));
+        return;
+    }
+    TdxTreeListNode *row = m_detailGrid->add();
+    row->setValue(ldSeq, QString::number(m_detailGrid->count()));
+    row->setValue(ldCompleteDate, QDate::currentDate());
+    row->setValue(ldMasterID, m_shownItemId);
+    m_detailGrid->clearSelection();
+    m_detailGrid->setFocusedNode(row);
+    m_detailGrid->setFocusedColumn(ldCompleteDate);
+    m_detailGrid->makeNodeVisible(row);
+    m_detailsEdited = true;
+}
+
+void TLaborCostsMan::EditDetails()
+{
+    if (!m_queryMode && !m_shownItemId.isEmpty())
+        m_detailsEdited = true;
+}
+
+void TLaborCostsMan::RenumberDetails()
+{
+    for (int i = 0; i < m_detailGrid->count(); ++i)
+        m_detailGrid->item(i)->setValue(ldSeq, QString::number(i + 1));
+}
+
+bool TLaborCostsMan::SaveDetails()
+{
+    if (!m_detailGrid || m_queryMode || m_shownItemId.isEmpty() || !GetDetailTable())
+        return false;
+    m_detailGrid->postEditor();
+    // the item whose records are shown must still be there
+    if (!DbOp()->QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbLaborCosts WHERE ID=?"), {m_shownItemId}).toInt()) {
+        HintBox(QStringLiteral("施工条目已不存在！"));
+        return false;
+    }
+    // every row readable first: a day and a number
+    for (int i = 0; i < m_detailGrid->count(); ++i) {
+        TdxTreeListNode *row = m_detailGrid->item(i);
+        double qty = 0;
+        if (!CellDate(row, ldCompleteDate).isValid() || !CellNumber(row, ldQuantity, qty)) {
+            m_detailGrid->clearSelection();
+            m_detailGrid->setFocusedNode(row);
+            row->setSelected(true);
+            HintBox(QStringLiteral("第%1行的施工时间或完成工程量无效！").arg(i + 1));
+            return false;
+        }
+    }
+    QList<QPair<TdxTreeListNode *, QString>> created;
+    const bool ok = db::RunInTransaction(*DbOp(), [&] {
+        for (int i = 0; i < m_detailGrid->count(); ++i) {
+            TdxTreeListNode *row = m_detailGrid->item(i);
+            const QString id = row->text(ldID).trimmed();
+            auto *detail = id.isEmpty() ? nullptr : qobject_cast<TLaborCostsDetail *>(m_detailTable->FindByID(id));
+            if (!detail) {
+                detail = m_detailTable->NewRecordAs<TLaborCostsDetail>(db::NewObjectID());
+                if (!detail)
+                    return false;
+                detail->SetObjState(db::osNew);
+                created.append({row, detail->ID});
+            }
+            detail->MasterID = m_shownItemId;
+            detail->CompleteDate = CellDate(row, ldCompleteDate).startOfDay();
+            double qty = 0;
+            CellNumber(row, ldQuantity, qty);
+            detail->Quantity = qty;
+            detail->ConstructionTeam = row->text(ldConstructionTeam).trimmed().left(50);
+            detail->Remark = row->text(ldRemark).trimmed().left(50);
+            if (!detail->Save())
+                return false;
+        }
+        return true;
+    });
+    if (!ok) {
+        // nothing stored: the records are read again, the grid keeps what was typed
+        OpenDetailTable();
+        HintBox(QStringLiteral("保存失败！"));
+        return false;
+    }
+    for (const auto &[row, id] : created) {
+        row->setValue(ldID, id);
+        row->setValue(ldMasterID, m_shownItemId);
+    }
+    m_detailsEdited = false;
+    HintBox(QStringLiteral("保存成功!"));
+    if (TdxTreeListNode *itemRow = RowOfItem(m_shownItemId))
+        FillItemRow(itemRow, ItemOfRow(itemRow));
+    return true;
+}
+
+bool TLaborCostsMan::DeleteDetails()
+{
+    if (!m_detailGrid || m_queryMode)
+        return false;
+    QList<TdxTreeListNode *> rows = m_detailGrid->selectedNodes();
+    if (rows.isEmpty() && m_detailGrid->focusedNode())
+        rows << m_detailGrid->focusedNode();
+    if (rows.isEmpty())
+        return false;
+    if (AskBox(QStringLiteral("确定删除？")) == mrNo)
+        return false;
+    QStringList ids;
+    for (TdxTreeListNode *row : rows)
+        if (const QString id = row->text(ldID).trimmed(); !id.isEmpty())
+            ids << id;
+    if (!ids.isEmpty()) {
+        const bool ok = db::RunInTransaction(*DbOp(), [&] {
+            for (const QString &id : ids)
+                if (!DbOp()->ExecSQL(QStringLiteral("DELETE FROM tbLaborCostsDetail WHERE ID=?"), {id}))
+                    return false;
+            return true;
+        });
+        if (!ok) {
+            HintBox(QStringLiteral("删除失败！"));
+            return false;
+        }
+        OpenDetailTable();
+    }
+    m_detailGrid->deleteNodes(rows);
+    RenumberDetails();
+    if (TdxTreeListNode *itemRow = RowOfItem(m_shownItemId))
+        FillItemRow(itemRow, ItemOfRow(itemRow));
+    return true;
+}
+
+bool TLaborCostsMan::AskSaveDetails()
+{
+    if (!m_detailsEdited || m_queryMode)
+        return true;
+    if (AskBox(QStringLiteral("是否保存？")) == mrYes)
+        return SaveDetails();
+    m_detailsEdited = false;
+    return true;
+}
+
+// ---- the workspace's services ----------------------------------------------------------------------------------
+
+organisation::TProjectInfo *TLaborCostsMan::PickProject()
+{
+    organisation::TProjectInfo *project = nullptr;
+    if (!Workspace().ShowProjectPicker(project))
+        return nullptr;
+    return project;
+}
+
+void TLaborCostsMan::ShowPaymentPicker(const std::function<void(QObject *picked, QObject *payManager)> &pick,
+                                       QObject *payManager)
+{
+    if (!DbOp())
+        return;
+    TLaborCostsListForm picker(*this);
+    picker.SetPick(pick, payManager);
+    picker.LoadItems();
+    RunModal(picker);
+}
+
+} // namespace senvara::projectcost

@@ -1,0 +1,60 @@
+#pragma once
+// The stored rules of other fees, on one database operation (the manager and finance's tests call them):
+// listing, saving and deleting in one transaction each, with the guards that keep payment lines whole.
+#include "projectcost/OtherFeeTables.h"
+#include "projectcost/PaymentLinks.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+namespace senvara::db {
+class TIntfDbOp;
+}
+
+namespace senvara::projectcost {
+
+// The query panel's criteria; blank texts filter nothing.
+struct TOtherFeeSearch {
+    QString ProNo;   // the project chosen with the picker (a typed name filters nothing)
+    QString FeeName; // the text boxes match anywhere in the column ("%" and "_" literally)
+    QString Kind;
+    QString Payee;
+    QString Handled;
+    QString RecNo;
+    bool UseDates = false; // 编制时间 from Begin to End, both days whole
+    QDate Begin;
+    QDate End;
+    bool UnpaidOnly = false; // TOTAL - PAYABLE > 0
+};
+
+// One listed fee: the record and its project's name.
+struct TListedFee {
+    std::unique_ptr<TOtherFee> Fee;
+    QString ProName;
+};
+
+// The fees of existing projects that match, newest first (by EDITDATE). Raises EDatabaseError when the query
+// fails. The table is made (or widened) first.
+std::vector<TListedFee> ReadOtherFees(db::TIntfDbOp &db, const TOtherFeeSearch &search);
+
+// The outcome of a save or a deletion: Refusal holds the message of the rule that refused (nothing written);
+// Ok is false also when the database failed (the data layer told the user).
+struct TFeeWrite {
+    bool Ok = false;
+    QString Refusal;
+};
+
+// Saves the fee in one transaction: a new one with PAYABLE 0, a stored one without touching PAYABLE (finance's
+// column), which is then read back into fee.Payable. Refused: a number another fee holds ("费用编号重复！"), an
+// amount below what payment lines paid, a new number for a fee that payment lines name.
+TFeeWrite StoreOtherFee(db::TIntfDbOp &db, TOtherFee &fee, bool isNew);
+// Deletes the fees of the IDs in one transaction: all or none. Refused when payment lines name one of them.
+TFeeWrite RemoveOtherFees(db::TIntfDbOp &db, const QStringList &ids);
+
+// The distinct kinds or payees of the stored fees, sorted (empty when the query fails).
+QStringList StoredFeeValues(db::TIntfDbOp &db, const QString &column);
+
+} // namespace senvara::projectcost
