@@ -1,6 +1,7 @@
 #include "finance/FinanceModule.h"
 
 #include "finance/FinanceMan.h"
+#include "finance/PayRecForm.h"
 #include "shell/ShellHub.h"
 
 namespace senvara::finance {
@@ -18,11 +19,13 @@ void RegisterModule()
     RegisterShellHub(kHubName, kHubOrder, [](TAppBuilder &builder, db::TIntfDbOp &db) {
         return std::make_unique<TFinanceMan>(builder, db);
     });
+    RegisterPayRecForm();
 }
 
 void UnregisterModule()
 {
     UnregisterShellHub(kHubName);
+    UnregisterFinanceForm(finance_tab::PayRecList);
 }
 
 } // namespace senvara::finance

@@ -508,7 +508,7 @@ void TPayRecForm::btnDelPayRecClick()
         return;
     btnDelPayRec->setEnabled(false);
     const auto done = qScopeGuard([this] {
-        if (RightsAllowEnabling(btnDelPayRec))
+        if (organisation::RightsAllowEnabling(btnDelPayRec))
             btnDelPayRec->setEnabled(true);
     });
     const QString no = record->PayRecNo.trimmed();

@@ -2,28 +2,27 @@
 // The other fees of every project: the fee list of the tab "其他费用管理", new and changed fees through the
 // dialog "费用信息", deletion, and the list of unpaid fees from which finance picks what it pays.
 //
-// Rules kept here (forms only ask): fees are saved and deleted in one transaction each; a fee that payment
-// lines pay cannot be deleted, nor its amount lowered below what they paid; PAYABLE is finance's column and a
-// fee save never writes it; new, changed and deleted fees need the right "1401".
-#include "projectcost/OtherFeeStore.h"
+// Rules kept here and in OtherFeeStore.h (forms only ask): fees are saved and deleted in one transaction each;
+// a fee that payment lines pay cannot be deleted, renumbered or lowered below what they paid; PAYABLE is
+// finance's column and a fee save never writes it; new, changed and deleted fees need the right "1401".
 #include "platform/grid/TreeList.h"
+#include "projectcost/OtherFeeStore.h"
 #include "shell/WorkspaceModule.h"
 
-#include <QDate>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
+
+class QDialog;
 
 namespace senvara::db {
 class TIntfDbOp;
 }
 
 namespace senvara::projectcost {
-
-class TOtherFeeForm;
 
 // Columns of the fee grid (tab and picker).
 enum TOtherFeeColumn : int {
@@ -43,18 +42,18 @@ enum TOtherFeeColumn : int {
     ofColumnCount
 };
 
-// The answer of the amount box: ok is false for text that is no number (an amount of -9 is an amount).
+// The amount box's text read as a number: Ok is false for text that is no number (-9 is an amount like any
+// other). The value is rounded to two decimals.
 struct TAmountText {
     bool Ok = false;
     double Value = 0;
 };
 TAmountText ParseAmount(const QString &text);
-// The amount rounded to two decimals (half away from zero).
-double RoundAmount(double value);
 
 class TOtherFeeMan : public shell::TWorkspaceManager {
     Q_OBJECT
 public:
+    using TPaymentPick = std::function<void(QObject *picked, QObject *payManager)>;
     // The right that guards the fee button of the main window and new, changed and deleted fees.
     static constexpr const char *kFeeRight = "1401";
     // How often a failing number reservation is tried before the new fee is given up.
@@ -65,23 +64,23 @@ public:
 
     db::TIntfDbOp *DbOp() const;
     // The grid the list goes to (the form whose SetManager ran last); nullptr: listing does nothing.
-    void SetGrid(platform::TdxTreeList *grid) { m_grid = grid; }
+    void SetGrid(platform::TdxTreeList *grid);
     platform::TdxTreeList *Grid() const { return m_grid; }
     static void DefineColumns(platform::TdxTreeList &grid);
 
     // Fills the grid with the fees of existing projects that match, newest first; each row carries its
-    // TOtherFee record (owned by the manager until the next listing). False (grid untouched) when the query
-    // cannot run.
+    // TOtherFee record (owned by the manager until that grid is listed again). False (grid untouched, the
+    // error shown) when the query cannot run.
     bool ListFees(const TOtherFeeSearch &search = {});
-    // The record of a grid row (nullptr when the row carries none).
-    TOtherFee *RowFee(int row) const;
+    // The record of the grid's focused row (nullptr when there is none).
+    TOtherFee *FocusedFee() const;
 
     // The buttons of the tab; each does nothing without a grid. True when something was stored.
     bool AddFee();
     bool ModifyFee();
     bool DeleteFees();
 
-    // The stored rules (OtherFeeStore.h) with the right checked and the refusal shown.
+    // The stored rules (OtherFeeStore.h) with the right checked and a refusal shown; true when stored.
     bool SaveFee(TOtherFee &fee, bool isNew);
     bool DeleteFeesByID(const QStringList &ids);
 
@@ -97,23 +96,27 @@ public:
     bool HoldsFeeRight() const;
 
     // Workspace hooks: OpenDocument of kind 50, and finance's modal list of unpaid fees (read-only; each
-    // double-clicked fee goes to pick with the payment manager).
+    // double-clicked fee goes to pick with the payment manager). The grid is given back afterwards.
     void LocateDocument(const QString &proNo, const QString &recordId, const QString &docNo) override;
-    void ShowPaymentPicker(const std::function<void(QObject *picked, QObject *payManager)> &pick,
-                           QObject *payManager) override;
-    // The picker window (created on its first use); tests reach it while it is shown.
-    TOtherFeeForm *PickerForm() const { return m_picker.get(); }
+    void ShowPaymentPicker(const TPaymentPick &pick, QObject *payManager) override;
 
-    // The edit dialog (the modal runner shows it); true with the record filled on "保存".
-    std::function<bool(TOtherFeeMan &man, TOtherFee &fee)> EditFee;
+    // The windows, installed by the module registration: the dialog "费用信息" for one fee (true when the fee
+    // was saved through SaveFee, the record then holding what was stored) and the modal picker.
+    std::function<bool(TOtherFeeMan &man, TOtherFee &fee, bool isNew)> EditFee;
+    std::function<void(TOtherFeeMan &man, const TPaymentPick &pick, QObject *payManager)> RunPicker;
+    // The picker window, made on its first use and kept until exit.
+    QDialog *PickerWindow() const { return m_pickerWindow.get(); }
+    void SetPickerWindow(std::unique_ptr<QDialog> window);
 
 private:
-    void WriteRow(int row, TOtherFee *fee, const QString &proName);
+    void WriteRow(platform::TdxTreeListNode *node, TOtherFee *fee, const QString &proName);
+    void Renumber();
+    std::vector<std::unique_ptr<TOtherFee>> &RecordsOf(platform::TdxTreeList *grid);
 
-    QPointer<platform::TdxTreeList> m_grid;
-    // the records the rows of the tab and the picker carry
-    std::vector<std::unique_ptr<TOtherFee>> m_records;
-    std::unique_ptr<TOtherFeeForm> m_picker;
+    platform::TdxTreeList *m_grid = nullptr;
+    // the records the rows of each grid carry (the tab's and the picker's)
+    std::map<platform::TdxTreeList *, std::vector<std::unique_ptr<TOtherFee>>> m_records;
+    std::unique_ptr<QDialog> m_pickerWindow;
 };
 
 } // namespace senvara::projectcost

@@ -13,9 +13,9 @@ namespace senvara::projectcost {
 
 // Column names other modules read or write.
 inline constexpr const char *kOtherFeeTableName = "tbOtherFee";
-inline constexpr const char *kOtherFeeNumberColumn = "RECNO";    // 费用编号
-inline constexpr const char *kOtherFeeTotalColumn = "TOTAL";     // 金额
-inline constexpr const char *kOtherFeePaidColumn = "PAYABLE";    // 已付金额 (finance writes it)
+inline constexpr const char *kOtherFeeNumberColumn = "RECNO"; // 费用编号
+inline constexpr const char *kOtherFeeTotalColumn = "TOTAL";  // 金额
+inline constexpr const char *kOtherFeePaidColumn = "PAYABLE"; // 已付金额 (finance writes it)
 
 class TOtherFee : public db::TIoObject {
     Q_OBJECT

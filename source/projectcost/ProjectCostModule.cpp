@@ -2,6 +2,9 @@
 
 #include "projectcost/LaborCostsForm.h"
 #include "projectcost/LaborCostsMan.h"
+#include "projectcost/OtherFeeDlgForm.h"
+#include "projectcost/OtherFeeForm.h"
+#include "projectcost/OtherFeeMan.h"
 #include "shell/WorkspaceModule.h"
 
 namespace senvara::projectcost {
@@ -15,12 +18,23 @@ void RegisterModule()
                              [](TDocumentMan &ws) { return std::make_unique<TLaborCostsMan>(ws); });
     RegisterModuleForm(QStringLiteral("TLaborCostsForm"),
                        [](TDocumentMan &) { return std::make_unique<TLaborCostsForm>(); });
+    // other project fees "其他费用管理", with the dialog "费用信息" and finance's list of unpaid fees
+    RegisterWorkspaceManager(TManagerId::OtherFee, [](TDocumentMan &ws) {
+        auto man = std::make_unique<TOtherFeeMan>(ws);
+        man->EditFee = EditOtherFee;
+        man->RunPicker = RunOtherFeePicker;
+        return man;
+    });
+    RegisterModuleForm(QStringLiteral("TOtherFeeForm"),
+                       [](TDocumentMan &) { return std::make_unique<TOtherFeeForm>(); });
 }
 
 void UnregisterModule()
 {
     UnregisterWorkspaceManager(TManagerId::LaborCosts);
     UnregisterModuleForm(QStringLiteral("TLaborCostsForm"));
+    UnregisterWorkspaceManager(TManagerId::OtherFee);
+    UnregisterModuleForm(QStringLiteral("TOtherFeeForm"));
 }
 
 } // namespace senvara::projectcost

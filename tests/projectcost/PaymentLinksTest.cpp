@@ -4,32 +4,16 @@
 #include "projectcost/PaymentLinks.h"
 
 #include "DB/Engine/InstAdoOp.h"
+#include "projectcost/PayLines.h"
 #include "support/TestEnv.h"
 
 using namespace senvara;
 using namespace senvara::projectcost;
 using testenv::Backend;
 
+using namespace projectcosttest;
+
 namespace {
-
-// finance's line table as it stands in a database finance has written to (the columns the readers use)
-void MakePayRecDetail(db::TIntfDbOp &db)
-{
-    ASSERT_TRUE(db.ExecSQL(QStringLiteral("CREATE TABLE tbPayRecDetail (ID VARCHAR(16) PRIMARY KEY, PAYRECNO "
-                                          "VARCHAR(50), RELATIONNO VARCHAR(50), PAIDRECV DOUBLE PRECISION, "
-                                          "PAYTOTAL DOUBLE PRECISION, DISCOUNT DOUBLE PRECISION, RELATIONRECKIND "
-                                          "VARCHAR(50), LABORCOSTSID VARCHAR(50))"),
-                           true));
-}
-
-void AddPayLine(db::TIntfDbOp &db, const char *id, const QString &kind, const QString &relationNo,
-                const QString &laborId, const QVariant &paid, const QVariant &discount)
-{
-    ASSERT_TRUE(db.ExecSQL(QStringLiteral("INSERT INTO tbPayRecDetail (ID, PAYRECNO, RELATIONNO, PAIDRECV, DISCOUNT, "
-                                          "RELATIONRECKIND, LABORCOSTSID) VALUES (?,?,?,?,?,?,?)"),
-                           {QString::fromUtf8(id), QStringLiteral("FK20260101001"), relationNo, paid, discount, kind, laborId}));
-}
-
 
 class PaymentLinksTest : public ::testing::TestWithParam<Backend> {
 protected:
@@ -58,8 +42,7 @@ TEST_P(PaymentLinksTest, NoFinanceTableMeansNothingPaidAndTheLinesOfTheItemAddUp
     AddPayLine(op, "2", QStringLiteral("其他费"), fee, {}, 10.0, QVariant()); // NULL discount
     AddPayLine(op, "3", QStringLiteral("入库单"), fee, {}, 99.0, 0.0);        // another kind
     AddPayLine(op, "4", QStringLiteral("其他费"), QStringLiteral("QTF-A20260101002"), {}, 7.0, 0.0);
-    AddPayLine(op, "5", QStringLiteral("人工费"), QStringLiteral("钢筋工"), QStringLiteral("L1"), 20.0,
-                                1.0);
+    AddPayLine(op, "5", QStringLiteral("人工费"), QStringLiteral("钢筋工"), QStringLiteral("L1"), 20.0, 1.0);
 
     struct Case {
         TPaidItemKind kind;

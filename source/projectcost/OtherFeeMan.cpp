@@ -1,0 +1,325 @@
+#include "projectcost/OtherFeeMan.h"
+
+#include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/RecNo.h"
+#include "basedata/organisation/OrganisationTables.h"
+#include "basedata/organisation/ProjectInfoTable.h"
+#include "basedata/organisation/RightsControl.h"
+#include "platform/core/MessageBoxes.h"
+#include "shell/DocumentMan.h"
+#include "toolkit/DocRoutines.h"
+#include "toolkit/GridDecimal.h"
+
+#include <QDialog>
+#include <QLocale>
+#include <QScopeGuard>
+#include <cmath>
+
+using namespace senvara::platform;
+
+namespace senvara::projectcost {
+
+TAmountText ParseAmount(const QString &text)
+{
+    TAmountText amount;
+    bool ok = false;
+    const double value = QLocale::c().toDouble(text.trimmed(), &ok);
+    if (!ok || !std::isfinite(value))
+        return amount;
+    amount.Ok = true;
+    amount.Value = toolkit::RoundValue(2, value);
+    return amount;
+}
+
+TOtherFeeMan::TOtherFeeMan(shell::TDocumentMan &workspace) : TWorkspaceManager(workspace) {}
+
+TOtherFeeMan::~TOtherFeeMan() = default;
+
+db::TIntfDbOp *TOtherFeeMan::DbOp() const
+{
+    return Workspace().DbOp();
+}
+
+void TOtherFeeMan::SetGrid(TdxTreeList *grid)
+{
+    if (grid && !m_records.count(grid)) {
+        m_records[grid];
+        connect(grid, &QObject::destroyed, this, [this, grid] { m_records.erase(grid); });
+    }
+    m_grid = grid;
+}
+
+void TOtherFeeMan::SetPickerWindow(std::unique_ptr<QDialog> window)
+{
+    m_pickerWindow = std::move(window);
+}
+
+void TOtherFeeMan::DefineColumns(TdxTreeList &grid)
+{
+    using K = TdxColumnKind;
+    const QList<QPair<const char *, K>> columns = {
+        {"ID", K::Text},           {"序号", K::Text},      {"费用编号", K::Text}, {"所属工程", K::Text},
+        {"费用名称", K::Text},     {"费用类型", K::Combo}, {"金额", K::Currency}, {"已付金额", K::Currency},
+        {"未付金额", K::Currency}, {"收款方", K::Text},    {"经办人", K::Text},   {"编制时间", K::Text},
+        {"备注", K::Text}};
+    for (const auto &c : columns)
+        grid.addColumn(QString::fromUtf8(c.first), c.second)->setReadOnly(true);
+    grid.column(ofID)->setVisible(false);
+    grid.column(ofKind)->setItems({QStringLiteral("运费"), QStringLiteral("其他费用")});
+    for (int c : {ofTotal, ofPayable, ofUnpaid}) {
+        TdxTreeListColumn *money = grid.column(c);
+        money->setDecimalPlaces(2);
+        money->setDisplayFormat(QStringLiteral("0.00"));
+        money->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        money->setSummary(true);
+    }
+    // rows are shown whole, one at a time; what is typed into a cell is not kept
+    grid.setOption(aoEditing, false);
+    grid.setOption(aoMultiSelect, false);
+    grid.setOption(aoRowSelect, true);
+    grid.setShowFooter(true);
+    grid.OnIsExistFooterCell = [](TdxTreeList *, int column, bool &exist) {
+        exist = column == ofTotal || column == ofPayable || column == ofUnpaid;
+    };
+}
+
+std::vector<std::unique_ptr<TOtherFee>> &TOtherFeeMan::RecordsOf(TdxTreeList *grid)
+{
+    return m_records[grid];
+}
+
+void TOtherFeeMan::WriteRow(TdxTreeListNode *node, TOtherFee *fee, const QString &proName)
+{
+    node->setText(ofID, fee->ID);
+    node->setText(ofRecNo, fee->RecNo);
+    node->setText(ofProName, proName);
+    node->setText(ofFeeName, fee->FeeName);
+    node->setText(ofKind, fee->Kind);
+    node->setValue(ofTotal, fee->Total);
+    node->setValue(ofPayable, fee->Payable);
+    node->setValue(ofUnpaid, fee->Unpaid());
+    node->setText(ofPayee, fee->Payee);
+    node->setText(ofHandled, fee->Handled);
+    node->setText(ofEditDate,
+                  fee->EditDate.isValid() ? fee->EditDate.date().toString(QStringLiteral("yyyy-MM-dd")) : QString());
+    node->setText(ofRemark, fee->Remark);
+    node->setRecord(fee);
+}
+
+void TOtherFeeMan::Renumber()
+{
+    for (int i = 0; i < m_grid->count(); ++i)
+        m_grid->item(i)->setText(ofSeq, QString::number(i + 1));
+}
+
+bool TOtherFeeMan::ListFees(const TOtherFeeSearch &search)
+{
+    if (!m_grid || !DbOp())
+        return false;
+    std::vector<TListedFee> fees;
+    try {
+        fees = ReadOtherFees(*DbOp(), search);
+    } catch (const db::EDatabaseError &e) {
+        ErrorBox(e.message());
+        return false;
+    }
+    std::vector<std::unique_ptr<TOtherFee>> &records = RecordsOf(m_grid);
+    m_grid->beginUpdate();
+    m_grid->clearNodes();
+    records.clear();
+    for (TListedFee &listed : fees) {
+        WriteRow(m_grid->add(), listed.Fee.get(), listed.ProName);
+        records.push_back(std::move(listed.Fee));
+    }
+    Renumber();
+    m_grid->endUpdate();
+    return true;
+}
+
+TOtherFee *TOtherFeeMan::FocusedFee() const
+{
+    TdxTreeListNode *node = m_grid ? m_grid->focusedNode() : nullptr;
+    return node ? node->recordAs<TOtherFee>() : nullptr;
+}
+
+bool TOtherFeeMan::HoldsFeeRight() const
+{
+    const organisation::TSysUser *user = Workspace().LoggedInUser();
+    return user && organisation::IsRightHeld(user->Permission, QString::fromLatin1(kFeeRight));
+}
+
+bool TOtherFeeMan::SaveFee(TOtherFee &fee, bool isNew)
+{
+    if (!DbOp())
+        return false;
+    if (!HoldsFeeRight()) {
+        HintBox(QStringLiteral("没有此功能的权限！"));
+        return false;
+    }
+    const TFeeWrite written = StoreOtherFee(*DbOp(), fee, isNew);
+    if (!written.Refusal.isEmpty())
+        HintBox(written.Refusal);
+    return written.Ok;
+}
+
+bool TOtherFeeMan::DeleteFeesByID(const QStringList &ids)
+{
+    if (!DbOp() || ids.isEmpty())
+        return false;
+    if (!HoldsFeeRight()) {
+        HintBox(QStringLiteral("没有此功能的权限！"));
+        return false;
+    }
+    const TFeeWrite written = RemoveOtherFees(*DbOp(), ids);
+    if (!written.Refusal.isEmpty())
+        HintBox(written.Refusal);
+    return written.Ok;
+}
+
+bool TOtherFeeMan::AddFee()
+{
+    if (!m_grid || !EditFee)
+        return false;
+    if (!HoldsFeeRight()) {
+        HintBox(QStringLiteral("没有此功能的权限！"));
+        return false;
+    }
+    auto fee = std::make_unique<TOtherFee>();
+    fee->ID = db::NewObjectID();
+    if (!EditFee(*this, *fee, true))
+        return false;
+    TdxTreeListNode *node = m_grid->addFirst();
+    WriteRow(node, fee.get(), GetProjectName(fee->ProNo));
+    RecordsOf(m_grid).push_back(std::move(fee));
+    Renumber();
+    m_grid->setFocusedNode(node);
+    HintBox(QStringLiteral("保存成功！"));
+    return true;
+}
+
+bool TOtherFeeMan::ModifyFee()
+{
+    TOtherFee *fee = FocusedFee();
+    if (!fee || !EditFee)
+        return false;
+    if (!HoldsFeeRight()) {
+        HintBox(QStringLiteral("没有此功能的权限！"));
+        return false;
+    }
+    // the dialog works on a copy: the listed record changes only with what was stored
+    std::unique_ptr<TOtherFee> work = fee->CloneAs<TOtherFee>();
+    if (!work || !EditFee(*this, *work, false))
+        return false;
+    fee->CopyFrom(*work);
+    WriteRow(m_grid->focusedNode(), fee, GetProjectName(fee->ProNo));
+    HintBox(QStringLiteral("保存成功！"));
+    return true;
+}
+
+bool TOtherFeeMan::DeleteFees()
+{
+    if (!m_grid || !m_grid->focusedNode())
+        return false;
+    if (AskDestructive(QStringLiteral("确定删除？")) == mrNo)
+        return false;
+    QList<TdxTreeListNode *> rows = m_grid->selectedNodes();
+    if (rows.isEmpty())
+        rows << m_grid->focusedNode();
+    QStringList ids;
+    for (TdxTreeListNode *row : rows)
+        ids << row->text(ofID);
+    if (!DeleteFeesByID(ids))
+        return false;
+    // the rows go once the deletion is committed
+    m_grid->deleteNodes(rows);
+    Renumber();
+    HintBox(QStringLiteral("删除成功！"));
+    return true;
+}
+
+bool TOtherFeeMan::NewFeeNumber(QString &number)
+{
+    organisation::TProjectInfo *project = Project();
+    if (!DbOp() || !project || project->ProNo.trimmed().isEmpty()) {
+        HintBox(QStringLiteral("请先打开项目！"));
+        return false;
+    }
+    const QString stem = QStringLiteral("QTF-") + project->RecNo.trimmed() + toolkit::GetServerDateStamp(DbOp());
+    QString error;
+    // a failing reservation is tried again from the next serial, a few times, then given up with its reason
+    for (int attempt = 1; attempt <= kNumberAttempts; ++attempt) {
+        QString candidate = stem + shell::PadWithZeros(attempt, 3);
+        if (shell::ReserveDocumentNumber(*DbOp(), candidate, &error)) {
+            number = candidate;
+            return true;
+        }
+    }
+    ErrorBox(QStringLiteral("费用编号生成失败！") + error);
+    return false;
+}
+
+bool TOtherFeeMan::FreeFeeNumber(const QString &number)
+{
+    return !number.trimmed().isEmpty() && Workspace().FreeNumber(number.trimmed());
+}
+
+QStringList TOtherFeeMan::GetFeeKinds()
+{
+    return DbOp() ? StoredFeeValues(*DbOp(), QStringLiteral("KIND")) : QStringList();
+}
+
+QStringList TOtherFeeMan::GetPayees()
+{
+    return DbOp() ? StoredFeeValues(*DbOp(), QStringLiteral("PAYEE")) : QStringList();
+}
+
+bool TOtherFeeMan::PickProject(QString &proNo, QString &name)
+{
+    if (!Workspace().PickProject(proNo, name) || proNo.trimmed().isEmpty())
+        return false;
+    proNo = proNo.trimmed();
+    return true;
+}
+
+bool TOtherFeeMan::PickHandler(QString &employeeId, QString &name)
+{
+    return Workspace().PickEmployee(employeeId, name);
+}
+
+QString TOtherFeeMan::GetProjectName(const QString &proNo)
+{
+    if (proNo.trimmed().isEmpty() || !DbOp())
+        return {};
+    try {
+        return DbOp()
+            ->QueryValue(QStringLiteral("SELECT NAME FROM tbProjectInfo WHERE PRONO=?"), {proNo.trimmed()})
+            .toString()
+            .trimmed();
+    } catch (const db::EDatabaseError &) {
+        return {};
+    }
+}
+
+void TOtherFeeMan::LocateDocument(const QString &, const QString &, const QString &docNo)
+{
+    if (!ListFees())
+        return;
+    for (int i = 0; i < m_grid->count(); ++i)
+        if (m_grid->item(i)->text(ofRecNo) == docNo.trimmed()) {
+            m_grid->setFocusedNode(m_grid->item(i));
+            m_grid->makeNodeVisible(m_grid->item(i));
+            return;
+        }
+}
+
+void TOtherFeeMan::ShowPaymentPicker(const TPaymentPick &pick, QObject *payManager)
+{
+    if (!RunPicker)
+        return;
+    // whatever happens in the picker, the tab's grid is the manager's grid again afterwards
+    TdxTreeList *before = m_grid;
+    const auto restore = qScopeGuard([this, before] { m_grid = before; });
+    RunPicker(*this, pick, payManager);
+}
+
+} // namespace senvara::projectcost

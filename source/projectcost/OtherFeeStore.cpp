@@ -1,0 +1,231 @@
+#include "projectcost/OtherFeeStore.h"
+
+#include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/RowLock.h"
+#include "DB/Engine/Transaction.h"
+#include "platform/data/SqlDialect.h"
+#include "toolkit/GridDecimal.h"
+
+#include <algorithm>
+
+using namespace senvara::db;
+using senvara::platform::TDataSet;
+
+namespace senvara::projectcost {
+
+namespace {
+
+// amounts are kept to two decimals: differences below half a cent are rounding noise
+constexpr double kCent = 0.005;
+
+QString Trimmed(const QVariant &v)
+{
+    return v.toString().trimmed();
+}
+
+std::unique_ptr<TDataSet> Query(TIntfDbOp &db, const QString &sql, const QVariantList &params)
+{
+    std::unique_ptr<TDataSet> ds = db.OpenQuery(sql, params);
+    if (!ds)
+        throw EDatabaseError(QStringLiteral("数据库未连接"), sql);
+    return ds;
+}
+
+// The stored number and paid amount of a fee, its row locked until the transaction ends (finance writes
+// PAYABLE with its payment lines, so the lines read after this are the ones that amount stands for).
+struct TStoredFee {
+    bool Found = false;
+    QString RecNo;
+    double Payable = 0;
+};
+
+TStoredFee LockStoredFee(TIntfDbOp &db, const QString &id)
+{
+    TStoredFee stored;
+    std::unique_ptr<TDataSet> ds = Query(
+        db, QStringLiteral("SELECT RECNO, PAYABLE FROM tbOtherFee WHERE ID=?") + RowLockClause(db, TRowLock::Exclusive),
+        {id});
+    if (!ds->Eof()) {
+        stored.Found = true;
+        stored.RecNo = Trimmed(ds->Value(0));
+        stored.Payable = ds->Value(1).toDouble();
+    }
+    return stored;
+}
+
+// What was paid of the stored fee: its payment lines, or the paid column finance wrote where that is more.
+TPaymentLinks PaidOf(TIntfDbOp &db, const TStoredFee &stored)
+{
+    TPaymentLinks links = ReadPaymentLinks(db, TPaidItemKind::OtherFee, stored.RecNo);
+    if (std::abs(stored.Payable) > kCent)
+        links.Referenced = true;
+    links.Paid = std::max(links.Paid, stored.Payable);
+    return links;
+}
+
+QString Money(double value)
+{
+    return QString::number(value, 'f', 2);
+}
+
+} // namespace
+
+std::vector<TListedFee> ReadOtherFees(TIntfDbOp &db, const TOtherFeeSearch &search)
+{
+    TOtherFeeTable(&db).EnsureSchema();
+    QString sql = QStringLiteral(
+        "SELECT A.ID, A.RECNO, A.PRONO, A.SEQ, A.FEENAME, A.KIND, A.TOTAL, A.PAYABLE, A.PAYEE, A.HANDLED, A.OPUSER, "
+        "A.REMARK, A.EDITDATE, B.NAME FROM tbOtherFee A, tbProjectInfo B WHERE A.PRONO=B.PRONO");
+    QVariantList params;
+    const platform::TSqlDialect &dialect = db.Dialect();
+    if (!search.ProNo.trimmed().isEmpty()) {
+        sql += QStringLiteral(" AND A.PRONO=?");
+        params << search.ProNo.trimmed();
+    }
+    const QList<QPair<QString, QString>> likes = {{QStringLiteral("A.FEENAME"), search.FeeName},
+                                                  {QStringLiteral("A.KIND"), search.Kind},
+                                                  {QStringLiteral("A.PAYEE"), search.Payee},
+                                                  {QStringLiteral("A.HANDLED"), search.Handled},
+                                                  {QStringLiteral("A.RECNO"), search.RecNo}};
+    for (const auto &[column, text] : likes) {
+        if (text.trimmed().isEmpty())
+            continue;
+        sql += QStringLiteral(" AND ") + dialect.ILikeExpr(column);
+        params << platform::TSqlDialect::LikePattern(text.trimmed());
+    }
+    if (search.UseDates) {
+        // whole days: from the first day's start up to (not including) the day after the last
+        sql += QStringLiteral(" AND A.EDITDATE>=? AND A.EDITDATE<?");
+        params << TIntfDbOp::DateTimeParam(search.Begin.startOfDay())
+               << TIntfDbOp::DateTimeParam(search.End.addDays(1).startOfDay());
+    }
+    if (search.UnpaidOnly)
+        sql += QStringLiteral(" AND COALESCE(A.TOTAL,0)-COALESCE(A.PAYABLE,0)>") + QString::number(kCent);
+    sql += QStringLiteral(" ORDER BY A.EDITDATE DESC, A.RECNO DESC");
+
+    std::vector<TListedFee> fees;
+    std::unique_ptr<TDataSet> ds = Query(db, sql, params);
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        auto fee = std::make_unique<TOtherFee>();
+        fee->ID = Trimmed(ds->Value(0));
+        fee->RecNo = Trimmed(ds->Value(1));
+        fee->ProNo = Trimmed(ds->Value(2));
+        fee->SEQ = ds->Value(3).toInt();
+        fee->FeeName = Trimmed(ds->Value(4));
+        fee->Kind = Trimmed(ds->Value(5));
+        fee->Total = ds->Value(6).toDouble();
+        fee->Payable = ds->Value(7).toDouble();
+        fee->Payee = Trimmed(ds->Value(8));
+        fee->Handled = Trimmed(ds->Value(9));
+        fee->OpUser = Trimmed(ds->Value(10));
+        fee->Remark = ds->Value(11).toString();
+        fee->EditDate = ds->Value(12).toDateTime();
+        fees.push_back(TListedFee{std::move(fee), Trimmed(ds->Value(13))});
+    }
+    return fees;
+}
+
+TFeeWrite StoreOtherFee(TIntfDbOp &db, TOtherFee &fee, bool isNew)
+{
+    TFeeWrite result;
+    fee.RecNo = fee.RecNo.trimmed();
+    fee.Total = toolkit::RoundValue(2, fee.Total);
+    if (fee.ID.trimmed().isEmpty())
+        fee.ID = NewObjectID();
+    if (!fee.EditDate.isValid())
+        fee.EditDate = QDate::currentDate().startOfDay();
+    TOtherFeeTable(&db).EnsureSchema();
+    double payable = 0;
+    const bool ran = RunInTransaction(db, [&] {
+        if (!isNew) {
+            const TStoredFee stored = LockStoredFee(db, fee.ID);
+            if (!stored.Found) {
+                result.Refusal = QStringLiteral("该费用已被删除！");
+                return true;
+            }
+            const TPaymentLinks paid = PaidOf(db, stored);
+            if (paid.Referenced && stored.RecNo != fee.RecNo) {
+                result.Refusal = QStringLiteral("该费用已有付款记录，不能修改费用编号！");
+                return true;
+            }
+            if (paid.Referenced && fee.Total < paid.Paid - kCent) {
+                result.Refusal = QStringLiteral("金额不能小于已付金额（") + Money(paid.Paid) + QStringLiteral("）！");
+                return true;
+            }
+            payable = stored.Payable;
+        }
+        std::unique_ptr<TDataSet> twin =
+            Query(db, QStringLiteral("SELECT COUNT(*) FROM tbOtherFee WHERE RECNO=? AND ID<>?"), {fee.RecNo, fee.ID});
+        if (!twin->Eof() && twin->Value(0).toLongLong() > 0) {
+            result.Refusal = QStringLiteral("费用编号重复！");
+            return true;
+        }
+        if (isNew)
+            return db.ExecSQL(QStringLiteral("INSERT INTO tbOtherFee (ID, RECNO, PRONO, SEQ, FEENAME, KIND, TOTAL, "
+                                             "PAYABLE, PAYEE, HANDLED, OPUSER, REMARK, EDITDATE) "
+                                             "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+                              {fee.ID, fee.RecNo, fee.ProNo, fee.SEQ, fee.FeeName, fee.Kind, fee.Total, 0.0, fee.Payee,
+                               fee.Handled, fee.OpUser, fee.Remark, TIntfDbOp::DateTimeParam(fee.EditDate)});
+        // PAYABLE is finance's: never written back from this copy
+        return db.ExecSQL(
+            QStringLiteral("UPDATE tbOtherFee SET RECNO=?, PRONO=?, FEENAME=?, KIND=?, TOTAL=?, "
+                           "PAYEE=?, HANDLED=?, REMARK=? WHERE ID=?"),
+            {fee.RecNo, fee.ProNo, fee.FeeName, fee.Kind, fee.Total, fee.Payee, fee.Handled, fee.Remark, fee.ID});
+    });
+    result.Ok = ran && result.Refusal.isEmpty();
+    if (result.Ok)
+        fee.Payable = payable;
+    return result;
+}
+
+TFeeWrite RemoveOtherFees(TIntfDbOp &db, const QStringList &ids)
+{
+    TFeeWrite result;
+    TOtherFeeTable(&db).EnsureSchema();
+    const bool ran = RunInTransaction(db, [&] {
+        // every fee is checked (and held) before the first one goes: all or none
+        QStringList present;
+        for (const QString &id : ids) {
+            const TStoredFee stored = LockStoredFee(db, id.trimmed());
+            if (!stored.Found)
+                continue;
+            if (PaidOf(db, stored).Referenced) {
+                result.Refusal = QStringLiteral("费用") + stored.RecNo + QStringLiteral("已有付款记录，不能删除！");
+                return true;
+            }
+            present << id.trimmed();
+        }
+        for (const QString &id : present)
+            if (db.ExecSQLRows(QStringLiteral("DELETE FROM tbOtherFee WHERE ID=?"), {id}) < 0)
+                return false;
+        return true;
+    });
+    result.Ok = ran && result.Refusal.isEmpty();
+    return result;
+}
+
+QStringList StoredFeeValues(TIntfDbOp &db, const QString &column)
+{
+    // the column is one of ours (KIND, PAYEE), never user text
+    if (column != QLatin1String("KIND") && column != QLatin1String("PAYEE"))
+        return {};
+    QStringList values;
+    try {
+        TOtherFeeTable(&db).EnsureSchema();
+        std::unique_ptr<TDataSet> ds =
+            Query(db,
+                  QStringLiteral("SELECT DISTINCT ") + column + QStringLiteral(" FROM tbOtherFee WHERE ") + column +
+                      QStringLiteral(" IS NOT NULL ORDER BY ") + column,
+                  {});
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+            const QString v = Trimmed(ds->Value(0));
+            if (!v.isEmpty() && !values.contains(v))
+                values << v;
+        }
+    } catch (const EDatabaseError &) {
+        return {};
+    }
+    return values;
+}
+
+} // namespace senvara::projectcost

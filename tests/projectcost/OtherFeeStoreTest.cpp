@@ -1,0 +1,263 @@
+// The stored rules of other fees below their windows, on both backends: the amount box's reading (an amount of
+// -9 is an amount, "abc" none, two decimals); a new fee stored unpaid, a changed one leaving finance's paid
+// column as finance wrote it; a fee paid by payment lines neither renumbered, lowered below what was paid nor
+// deleted (a deletion of several is all or none); a failed write rolling the save or the deletion back and
+// saying so; a number another fee holds refused; and the list: fees of vanished projects left out, only
+// unpaid ones when asked, texts matched literally, whole days, newest first.
+#include "projectcost/OtherFeeStore.h"
+
+#include "DB/Engine/InstAdoOp.h"
+#include "DB/Engine/IoTable.h"
+#include "basedata/organisation/ProjectInfoTable.h"
+#include "platform/core/MessagePresenter.h"
+#include "projectcost/OtherFeeMan.h"
+#include "projectcost/PayLines.h"
+#include "support/FailingWrites.h"
+#include "support/TestEnv.h"
+
+using namespace senvara;
+using namespace senvara::projectcost;
+using testenv::Backend;
+
+namespace {
+
+TEST(OtherFeeAmount, TextIsReadWithAFlagAndKeptToTwoDecimals)
+{
+    struct Case {
+        const char *text;
+        bool ok;
+        double value;
+    } cases[] = {
+        {"-9", true, -9},    {"abc", false, 0},       {"", false, 0},    {"  ", false, 0},      {"0", true, 0},
+        {"-5", true, -5},    {"12.345", true, 12.35}, {" 7 ", true, 7},  {"1.005", true, 1.01}, {"12a", false, 0},
+        {"1e3", true, 1000}, {"nan", false, 0},       {"inf", false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        const TAmountText amount = ParseAmount(QString::fromUtf8(c.text));
+        EXPECT_EQ(amount.Ok, c.ok);
+        if (c.ok) {
+            EXPECT_DOUBLE_EQ(amount.Value, c.value);
+        }
+    }
+}
+
+class OtherFeeStoreTest : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override
+    {
+        SENVARA_REQUIRE_DB(database);
+        QString error;
+        ASSERT_TRUE(op.ConnectTo(database.connectionString(), &error)) << error.toStdString();
+        ASSERT_TRUE(db::TIoTable::Create<organisation::TProjectInfoTable>(&op)->Open(QStringLiteral("1=0")));
+        for (const char *no : {"P1", "P2"})
+            ASSERT_TRUE(op.ExecSQL(QStringLiteral("INSERT INTO tbProjectInfo (ID, PRONO, NAME) VALUES (?,?,?)"),
+                                   {QString(QStringLiteral("ID") + QLatin1String(no)), QString::fromLatin1(no),
+                                    QString(QStringLiteral("工程") + QLatin1String(no))}));
+    }
+
+    // A fee stored through the rules (made on the given day).
+    QString Store(const char *recNo, const char *proNo, double total, const QDate &day = QDate::currentDate(),
+                  const char *name = "运输费")
+    {
+        TOtherFee fee;
+        fee.RecNo = QString::fromUtf8(recNo);
+        fee.ProNo = QString::fromUtf8(proNo);
+        fee.FeeName = QString::fromUtf8(name);
+        fee.Kind = QStringLiteral("运费");
+        fee.Payee = QStringLiteral("顺达物流");
+        fee.Handled = QStringLiteral("张三");
+        fee.Total = total;
+        fee.EditDate = day.startOfDay();
+        const TFeeWrite written = StoreOtherFee(op, fee, true);
+        EXPECT_TRUE(written.Ok) << written.Refusal.toStdString();
+        return fee.ID;
+    }
+    QVariant Stored(const QString &column, const QString &id)
+    {
+        return op.QueryValue(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM tbOtherFee WHERE ID=?"), {id});
+    }
+    // finance after a payment: the paid amount written into the fee
+    void FinancePays(const QString &id, double paid)
+    {
+        ASSERT_TRUE(op.ExecSQL(QStringLiteral("UPDATE tbOtherFee SET PAYABLE=? WHERE ID=?"), {paid, id}));
+    }
+    std::unique_ptr<TOtherFee> Listed(const QString &id)
+    {
+        for (TListedFee &f : ReadOtherFees(op, {}))
+            if (f.Fee->ID == id)
+                return std::move(f.Fee);
+        return nullptr;
+    }
+    QStringList ListedNumbers(const TOtherFeeSearch &search)
+    {
+        QStringList numbers;
+        for (const TListedFee &f : ReadOtherFees(op, search))
+            numbers << f.Fee->RecNo;
+        return numbers;
+    }
+
+    testenv::TestDatabase database{GetParam()};
+    db::TInstAdoOp op;
+    platform::TScriptedPresenterScope messages;
+};
+
+TEST_P(OtherFeeStoreTest, AChangedFeeKeepsThePaidAmountFinanceWrote)
+{
+    const QString id = Store("QTF-A20260101001", "P1", 100);
+    EXPECT_DOUBLE_EQ(Stored(QStringLiteral("PAYABLE"), id).toDouble(), 0);
+    // the list shows the fee unpaid; finance pays 40 meanwhile; the user changes the copy read before
+    std::unique_ptr<TOtherFee> fee = Listed(id);
+    ASSERT_TRUE(fee);
+    FinancePays(id, 40);
+    fee->Remark = QStringLiteral("补记");
+    fee->Total = 120.004;
+    const TFeeWrite written = StoreOtherFee(op, *fee, false);
+    ASSERT_TRUE(written.Ok) << written.Refusal.toStdString();
+    EXPECT_DOUBLE_EQ(Stored(QStringLiteral("PAYABLE"), id).toDouble(), 40);
+    EXPECT_DOUBLE_EQ(Stored(QStringLiteral("TOTAL"), id).toDouble(), 120);
+    EXPECT_EQ(Stored(QStringLiteral("REMARK"), id).toString(), QStringLiteral("补记"));
+    EXPECT_DOUBLE_EQ(fee->Payable, 40); // the record shows what is stored
+}
+
+TEST_P(OtherFeeStoreTest, APaidFeeIsNeitherLoweredBelowThePaidAmountNorRenumbered)
+{
+    projectcosttest::MakePayRecDetail(op);
+    const QString byLines = Store("QTF-A20260101001", "P1", 100);
+    projectcosttest::AddPayLine(op, "1", QStringLiteral("其他费"), QStringLiteral("QTF-A20260101001"), {}, 35.0, 5.0);
+    // a paid column without lines (a database finance wrote before its lines were kept) counts as paid too
+    const QString byColumn = Store("QTF-A20260101002", "P1", 100);
+    FinancePays(byColumn, 60);
+    const QString unpaid = Store("QTF-A20260101003", "P1", 100);
+
+    struct Case {
+        const char *name;
+        QString id;
+        const char *recNo;
+        double total;
+        const char *refusal; // nullptr: stored
+    } cases[] = {
+        {"below the lines", byLines, "QTF-A20260101001", 39.99, "金额不能小于已付金额（40.00）！"},
+        {"equal to the lines", byLines, "QTF-A20260101001", 40, nullptr},
+        {"renumbered", byLines, "QTF-A20260101009", 100, "该费用已有付款记录，不能修改费用编号！"},
+        {"below the column", byColumn, "QTF-A20260101002", 59, "金额不能小于已付金额（60.00）！"},
+        {"above the column", byColumn, "QTF-A20260101002", 80, nullptr},
+        {"unpaid lowered", unpaid, "QTF-A20260101003", -5, nullptr},
+        {"unpaid renumbered", unpaid, "QTF-A20260101008", 0, nullptr},
+        {"onto another's number", unpaid, "QTF-A20260101001", 0, "费用编号重复！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<TOtherFee> fee = Listed(c.id);
+        ASSERT_TRUE(fee);
+        const QString before = fee->RecNo;
+        const double totalBefore = fee->Total;
+        fee->RecNo = QString::fromUtf8(c.recNo);
+        fee->Total = c.total;
+        const TFeeWrite written = StoreOtherFee(op, *fee, false);
+        EXPECT_EQ(written.Ok, c.refusal == nullptr);
+        EXPECT_EQ(written.Refusal, c.refusal ? QString::fromUtf8(c.refusal) : QString());
+        EXPECT_EQ(Stored(QStringLiteral("RECNO"), c.id).toString(), c.refusal ? before : QString::fromUtf8(c.recNo));
+        EXPECT_DOUBLE_EQ(Stored(QStringLiteral("TOTAL"), c.id).toDouble(), c.refusal ? totalBefore : c.total);
+    }
+    // a refusal writes nothing and is no failure of the database
+    EXPECT_FALSE(messages->HasText(QStringLiteral("保存数据失败")));
+}
+
+TEST_P(OtherFeeStoreTest, APaidFeeIsNotDeletedAndADeletionIsAllOrNone)
+{
+    projectcosttest::MakePayRecDetail(op);
+    const QString paid = Store("QTF-A20260101001", "P1", 100);
+    const QString free1 = Store("QTF-A20260101002", "P1", 50);
+    const QString free2 = Store("QTF-A20260101003", "P2", 60);
+    projectcosttest::AddPayLine(op, "1", QStringLiteral("其他费"), QStringLiteral("QTF-A20260101001"), {}, 10.0, 0.0);
+    const auto count = [this] { return op.QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbOtherFee")).toInt(); };
+
+    TFeeWrite written = RemoveOtherFees(op, {free1, paid, free2});
+    EXPECT_FALSE(written.Ok);
+    EXPECT_EQ(written.Refusal, QStringLiteral("费用QTF-A20260101001已有付款记录，不能删除！"));
+    EXPECT_EQ(count(), 3);
+
+    // the database refuses the second deletion: the first one comes back, and the user hears of the failure
+    testenv::RefuseWrites(op, QStringLiteral("tbOtherFee"), QStringLiteral("RECNO"), QStringLiteral("QTF-A20260101003"),
+                          testenv::RefusedWrite::Delete);
+    written = RemoveOtherFees(op, {free1, free2});
+    EXPECT_FALSE(written.Ok);
+    EXPECT_TRUE(written.Refusal.isEmpty());
+    EXPECT_EQ(count(), 3);
+    EXPECT_TRUE(messages->HasText(QStringLiteral("保存数据失败")));
+
+    written = RemoveOtherFees(op, {free1, QStringLiteral("NOSUCHFEE")});
+    EXPECT_TRUE(written.Ok);
+    EXPECT_EQ(count(), 2);
+    EXPECT_FALSE(Stored(QStringLiteral("ID"), free1).isValid());
+}
+
+TEST_P(OtherFeeStoreTest, AFailedSaveStoresNothingAndSaysSo)
+{
+    TOtherFeeTable(&op).EnsureSchema();
+    testenv::RefuseWrites(op, QStringLiteral("tbOtherFee"), QStringLiteral("FEENAME"), QStringLiteral("坏费用"));
+    TOtherFee fee;
+    fee.RecNo = QStringLiteral("QTF-A20260101001");
+    fee.ProNo = QStringLiteral("P1");
+    fee.FeeName = QStringLiteral("坏费用");
+    fee.Total = 5;
+    const TFeeWrite written = StoreOtherFee(op, fee, true);
+    EXPECT_FALSE(written.Ok);
+    EXPECT_EQ(op.QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbOtherFee")).toInt(), 0);
+    EXPECT_TRUE(messages->HasText(QStringLiteral("保存数据失败")));
+    EXPECT_FALSE(op.InTransaction());
+}
+
+TEST_P(OtherFeeStoreTest, TheListShowsFeesOfExistingProjectsNewestFirst)
+{
+    const QDate today = QDate::currentDate();
+    const QString paid = Store("QTF-A1", "P1", 100, today.addDays(-3), "运输费");
+    Store("QTF-A2", "P1", 100, today.addDays(-2), "吊装费");
+    const QString half = Store("QTF-B1", "P2", 100, today.addDays(-1), "运输费100%");
+    Store("QTF-X1", "GONE", 100, today, "运输费"); // its project no longer exists
+    FinancePays(paid, 100);
+    FinancePays(half, 40);
+
+    const std::vector<TListedFee> all = ReadOtherFees(op, {});
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0].Fee->RecNo, QStringLiteral("QTF-B1"));
+    EXPECT_EQ(all[0].ProName, QStringLiteral("工程P2"));
+    EXPECT_DOUBLE_EQ(all[0].Fee->Unpaid(), 60);
+    EXPECT_EQ(op.QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbOtherFee")).toInt(), 4);
+
+    const auto search = [](auto fill) {
+        TOtherFeeSearch s;
+        fill(s);
+        return s;
+    };
+    struct Case {
+        const char *name;
+        TOtherFeeSearch search;
+        QStringList numbers;
+    } cases[] = {
+        {"unpaid only", search([](TOtherFeeSearch &s) { s.UnpaidOnly = true; }), {"QTF-B1", "QTF-A2"}},
+        {"project", search([](TOtherFeeSearch &s) { s.ProNo = QStringLiteral("P1"); }), {"QTF-A2", "QTF-A1"}},
+        {"name anywhere", search([](TOtherFeeSearch &s) { s.FeeName = QStringLiteral("输"); }), {"QTF-B1", "QTF-A1"}},
+        {"percent literally", search([](TOtherFeeSearch &s) { s.FeeName = QStringLiteral("0%"); }), {"QTF-B1"}},
+        {"underscore literally", search([](TOtherFeeSearch &s) { s.RecNo = QStringLiteral("QTF_"); }), {}},
+        {"number, any case",
+         search([](TOtherFeeSearch &s) { s.RecNo = QStringLiteral("qtf-a"); }),
+         {"QTF-A2", "QTF-A1"}},
+        {"whole days",
+         search([&](TOtherFeeSearch &s) {
+             s.UseDates = true;
+             s.Begin = today.addDays(-2);
+             s.End = today.addDays(-1);
+         }),
+         {"QTF-B1", "QTF-A2"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ListedNumbers(c.search), c.numbers);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, OtherFeeStoreTest, testenv::AllBackends(), testenv::BackendName);
+
+} // namespace
