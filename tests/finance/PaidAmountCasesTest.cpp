@@ -21,6 +21,10 @@ struct PaidCase {
     const char *name;
     std::function<void(PaymentProof &)> run;
 };
+void PrintTo(const PaidCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 // The stored line of a payment that pays the document.
 TPayLine LineOf(PaymentProof &p, const QString &payRecNo, const QString &relationNo)
@@ -199,10 +203,6 @@ const PaidCase kCases[] = {
          // damage: the paid amounts and the unpaid amounts no longer say what the lines pay
          ASSERT_TRUE(p.db().ExecSQL(QStringLiteral("UPDATE tbInLib SET PAIDMONEY=999")));
          ASSERT_TRUE(p.db().ExecSQL(QStringLiteral("UPDATE tbPayRecDetail SET PAYUNPAID=0")));
-         ASSERT_TRUE(p.db().ExecSQL(QStringLiteral("INSERT INTO tbOtherFee (ID,RECNO,PRONO,TOTAL,PAYABLE,EDITDATE) "
-                                                   "VALUES ('FEE-NO-NUMBER','',?,50,0,?)"),
-                                    {QStringLiteral("P1"), db::TIntfDbOp::DateTimeParam(
-                                                               QDateTime(QDate(2026, 12, 5), QTime(0, 0)))}));
          ASSERT_TRUE(p.man().Recalculate(false)) << p.man().LastError().toStdString();
          const double unpaid[] = {-80, -50, -40};
          for (int i = 0; i < 3; ++i)
@@ -210,8 +210,26 @@ const PaidCase kCases[] = {
          EXPECT_DOUBLE_EQ(LineOf(p, numbers[2], QStringLiteral("RK1")).PayUnpaid, 700);
          EXPECT_DOUBLE_EQ(p.Paid(QStringLiteral("TH1")), 60);
          EXPECT_DOUBLE_EQ(p.Paid(QStringLiteral("RK1")), 300);
+     }},
+    // a fee stored without a number gets "QTF-" + its project's prefix + its day + the first free serial; one with a
+    // number keeps it
+    {"RecalculateNumbersAFeeWithoutANumber",
+     [](PaymentProof &p) {
+         p.Add(TargetKind::OtherFee, QStringLiteral("QTF-A120261205001"), 80);
+         const QVariant day = db::TIntfDbOp::DateTimeParam(QDateTime(QDate(2026, 12, 5), QTime(0, 0)));
+         ASSERT_TRUE(p.db().ExecSQL(QStringLiteral("INSERT INTO TBRECNO (ID,RECNO) VALUES ('R-TAKEN',?)"),
+                                    {QStringLiteral("QTF-A120261205001")}));
+         ASSERT_TRUE(p.db().ExecSQL(QStringLiteral("UPDATE tbOtherFee SET EDITDATE=?"), {day}));
+         ASSERT_TRUE(p.db().ExecSQL(QStringLiteral("INSERT INTO tbOtherFee (ID,RECNO,PRONO,TOTAL,PAYABLE,EDITDATE) "
+                                                   "VALUES ('FEE-NO-NUMBER','',?,50,0,?)"),
+                                    {QStringLiteral("P1"), day}));
+         ASSERT_TRUE(p.man().Recalculate(false)) << p.man().LastError().toStdString();
          EXPECT_EQ(p.Value(QStringLiteral("SELECT RECNO FROM tbOtherFee WHERE ID='FEE-NO-NUMBER'")).toString(),
-                   QStringLiteral("QTF-A120261205001"));
+                   QStringLiteral("QTF-A120261205002"));
+         EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbOtherFee WHERE RECNO=?"),
+                           {QStringLiteral("QTF-A120261205001")})
+                       .toInt(),
+                   1);
      }},
     {"HeaderSumsAfterTwoSaves",
      [](PaymentProof &p) {

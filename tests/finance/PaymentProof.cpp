@@ -1,6 +1,7 @@
 #include "PaymentProof.h"
 
 #include "DB/Engine/IoTable.h"
+#include "DB/Engine/RecNo.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "platform/core/MessageBoxes.h"
 #include "projectcost/OtherFeeTables.h"
@@ -71,24 +72,22 @@ PaymentProof::PaymentProof(testenv::Backend backend) : m_database(backend)
     }
     try {
         EnsurePayRecTables(*m_op);
+        db::EnsureRecNoTable(*m_op);
         // the tables of the paid documents: ours where the modules have their table classes, the others as the
         // finance write-back expects them
         db::TIoTable::Create<stockin::TInLibTable>(m_op.get())->EnsureSchema();
         db::TIoTable::Create<projectcost::TOtherFeeTable>(m_op.get())->EnsureSchema();
         auto projects = db::TIoTable::Create<organisation::TProjectInfoTable>(m_op.get());
         projects->EnsureSchema();
-        const QStringList raw = {
-            QStringLiteral("CREATE TABLE tbSupplierBooksReg (ID VARCHAR(16), RECNO VARCHAR(50), PRONO VARCHAR(50), "
-                           "SUPPLIERID VARCHAR(20), TOTAL DOUBLE PRECISION, PAYABLE DOUBLE PRECISION, "
-                           "LASTDATE VARCHAR(30))"),
-            QStringLiteral("CREATE TABLE tbProofRec (ID VARCHAR(16), RECNO VARCHAR(50), PRONO VARCHAR(50), "
-                           "AMOUNT DOUBLE PRECISION, PAIDAMOUNT DOUBLE PRECISION, PAYDATE VARCHAR(30))"),
-        };
-        for (const QString &sql : raw)
-            if (!m_op->ExecSQL(sql)) {
-                m_error = sql;
-                return;
-            }
+        // the project table makes the opening balances' table; fee vouchers have no module yet: their table as
+        // the write-back expects it
+        if (!m_op->TableExists(QStringLiteral("tbProofRec")) &&
+            !m_op->ExecSQL(QStringLiteral("CREATE TABLE tbProofRec (ID VARCHAR(16), RECNO VARCHAR(50), "
+                                          "PRONO VARCHAR(50), AMOUNT DOUBLE PRECISION, PAIDAMOUNT DOUBLE PRECISION, "
+                                          "PAYDATE VARCHAR(30))"))) {
+            m_error = QStringLiteral("no voucher table");
+            return;
+        }
         if (!m_op->ExecSQL(QStringLiteral("INSERT INTO TBPROJECTINFO (ID,PRONO,NAME,RECNO,PARENTID) "
                                           "VALUES (?,?,?,?,?)"),
                            {NewId(), kProNo, QStringLiteral("一号楼"), QStringLiteral("A1"), QStringLiteral("-1")})) {

@@ -119,7 +119,7 @@ QString StockReplay::OwnCheckDifferences() const
         if (!differences.isEmpty())
             return ::testing::AssertionFailure() << "after step " << step << " (" << op.name << "):\n"
                                                  << differences.toStdString();
-        const QString byHand = ExpectedStockDifferences(m_db, m_expected);
+        const QString byHand = m_checkLedger ? ExpectedStockDifferences(m_db, m_expected) : QString();
         if (!m_expected.isEmpty() && !byHand.isEmpty())
             return ::testing::AssertionFailure()
                    << "after step " << step << " (" << op.name << "), against the stock worked out by hand:\n"
@@ -137,7 +137,7 @@ QString StockReplay::OwnCheckDifferences() const
         if (!own.isEmpty())
             return ::testing::AssertionFailure() << "at the end:\n" << own.toStdString();
     }
-    if (!m_expected.isEmpty()) {
+    if (m_checkLedger && !m_expected.isEmpty()) {
         const QString byHand = ExpectedStockDifferences(m_db, m_expected);
         if (!byHand.isEmpty())
             return ::testing::AssertionFailure() << "at the end, against the stock worked out by hand:\n"
