@@ -1,6 +1,7 @@
 #include "finance/FinanceModule.h"
 
 #include "finance/FinanceMan.h"
+#include "finance/PayForm.h"
 #include "shell/ShellHub.h"
 
 namespace senvara::finance {
@@ -18,11 +19,13 @@ void RegisterModule()
     RegisterShellHub(kHubName, kHubOrder, [](TAppBuilder &builder, db::TIntfDbOp &db) {
         return std::make_unique<TFinanceMan>(builder, db);
     });
+    TPayForm::Register();
 }
 
 void UnregisterModule()
 {
     UnregisterShellHub(kHubName);
+    TPayForm::Unregister();
 }
 
 } // namespace senvara::finance
