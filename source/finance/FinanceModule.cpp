@@ -1,6 +1,7 @@
 #include "finance/FinanceModule.h"
 
 #include "finance/FinanceMan.h"
+#include "finance/PayForm.h"
 #include "finance/PayRecForm.h"
 #include "shell/ShellHub.h"
 
@@ -20,12 +21,14 @@ void RegisterModule()
         return std::make_unique<TFinanceMan>(builder, db);
     });
     RegisterPayRecForm();
+    TPayForm::Register();
 }
 
 void UnregisterModule()
 {
     UnregisterShellHub(kHubName);
     UnregisterFinanceForm(finance_tab::PayRecList);
+    TPayForm::Unregister();
 }
 
 } // namespace senvara::finance

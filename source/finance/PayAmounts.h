@@ -2,30 +2,25 @@
 // The amounts of a payment's lines: what the user types per line, the fills from a total, a percentage, a
 // discount total or a discount percentage, and the checks before a save. No widgets: the payment editor keeps
 // its grid rows as TPayLineValues, runs these rules over them and shows the messages they hand back.
+#include "finance/PayRecTables.h"
+
 #include <QList>
 #include <QString>
 #include <optional>
 
 namespace senvara::finance {
 
-// Kind texts of a line's paid document ("单据类型").
+// Kind texts of a line's paid document ("单据类型") are those of the line table (kind_text); advances are recognised
+// by the text they contain ("预付款", and "预付款单" of an advance taken from a list).
 namespace PayKind {
-inline const QString StockIn = QStringLiteral("入库单");
-inline const QString Return = QStringLiteral("退货单");
-inline const QString OpeningBalance = QStringLiteral("期初账");
-inline const QString Advance = QStringLiteral("预付款");
-inline const QString OtherFee = QStringLiteral("其他费");
-inline const QString Voucher = QStringLiteral("凭证");
-inline const QString Labour = QStringLiteral("人工费");
 inline const QString AdvanceFromList = QStringLiteral("预付款单");
-// Advances are recognised by the text they contain ("预付款", "预付款单").
 inline bool IsAdvance(const QString &kind)
 {
-    return kind.contains(Advance);
+    return kind.contains(kind_text::Advance);
 }
 inline bool IsReturn(const QString &kind)
 {
-    return kind == Return;
+    return kind == kind_text::Return;
 }
 } // namespace PayKind
 
@@ -80,7 +75,7 @@ public:
     static constexpr double Tolerance = 0.01;
 
     // Messages.
-    static QString AmountTooHigh() { return QStringLiteral("本次付款金额不能超过未付金额"); }
+    static QString AmountTooHigh() { return QStringLiteral("本次付款金额不能超过未付金额"); } // the manager's too
     static QString AmountWrong() { return QStringLiteral("本次付款金额输入不正确"); }
     static QString DiscountTooHigh() { return QStringLiteral("不能超过未付金额"); }
     static QString DiscountWrong() { return QStringLiteral("优惠金额输入不正确"); }

@@ -131,12 +131,12 @@ TPayLines TPayLineSources::LoadBusinessDocuments(TIntfDbOp &db, const QString &p
         if (d.remark.trimmed() != QStringLiteral(","))
             line.Remark = d.remark;
         if (d.kind == 2) {
-            line.RecKind = PayKind::Return;
+            line.RecKind = kind_text::Return;
             line.PayTotal = -t;
             line.Payable = -p;
             line.Unpaid = p - t;
         } else {
-            line.RecKind = d.kind == 3 ? PayKind::OpeningBalance : PayKind::StockIn;
+            line.RecKind = d.kind == 3 ? kind_text::Opening : kind_text::StockIn;
             line.PayTotal = t;
             line.Payable = p;
             line.Unpaid = t - p;
@@ -160,7 +160,7 @@ TPayLines TPayLineSources::LoadBusinessDocuments(TIntfDbOp &db, const QString &p
                 continue;
             TPayLineValues line;
             line.RelationNo = ds->FieldByName(QStringLiteral("PAYRECNO")).AsString();
-            line.RecKind = PayKind::Advance;
+            line.RecKind = kind_text::Advance;
             line.PayTotal = -total;
             line.Payable = -(total - left); // used so far, signed like the total
             line.Unpaid = -left;
@@ -185,16 +185,16 @@ TAmountResult TPayLineSources::FromStockIn(TIntfDbOp &db, const QObject *documen
     line.Remark = Text(document, "Remark");
     double total = Number(document, "TotalMoney");
     if (document->property("Kind").toInt() == 1) {
-        line.RecKind = PayKind::StockIn;
+        line.RecKind = kind_text::StockIn;
     } else {
-        line.RecKind = PayKind::Return;
+        line.RecKind = kind_text::Return;
         if (editor == TEditorKind::Payment)
             total = -total;
     }
     line.PayTotal = total;
     // Paid so far, signed like the total (the stored lines of a payment carry a return's amounts negative).
     const double paid = PaidOnDocument(db, line.RelationNo);
-    line.Payable = line.RecKind == PayKind::Return && editor == TEditorKind::Receipt ? std::abs(paid) : paid;
+    line.Payable = line.RecKind == kind_text::Return && editor == TEditorKind::Receipt ? std::abs(paid) : paid;
     line.Unpaid = line.PayTotal - line.Payable;
     line.OrgUnpaid = line.Unpaid;
     return {};
@@ -204,7 +204,7 @@ TPayLineValues TPayLineSources::FromLabourItem(const QObject *item)
 {
     TPayLineValues line;
     line.RelationNo = Text(item, "ItemName");
-    line.RecKind = PayKind::Labour;
+    line.RecKind = kind_text::Labour;
     line.LaborCostsID = Text(item, "ID");
     line.PayTotal = Number(item, "ActualTotal");
     line.Payable = Number(item, "PayTotal");
@@ -217,7 +217,7 @@ TPayLineValues TPayLineSources::FromOtherFee(const QObject *fee)
 {
     TPayLineValues line;
     line.RelationNo = Text(fee, "RecNo");
-    line.RecKind = PayKind::OtherFee;
+    line.RecKind = kind_text::OtherFee;
     line.PayTotal = Number(fee, "Total");
     line.Payable = Number(fee, "Payable");
     line.Unpaid = line.PayTotal - line.Payable;
@@ -229,7 +229,7 @@ TPayLineValues TPayLineSources::FromVoucher(const QObject *voucher)
 {
     TPayLineValues line;
     line.RelationNo = Text(voucher, "RecNo");
-    line.RecKind = PayKind::Voucher;
+    line.RecKind = kind_text::Voucher;
     line.PayTotal = Number(voucher, "Amount");
     line.Payable = Number(voucher, "PaidAmount");
     line.Unpaid = line.PayTotal - line.Payable;
@@ -248,7 +248,7 @@ TPayLineValues TPayLineSources::FromAdvance(const QObject *advance)
 
 int TPayLineSources::FindDuplicate(const TPayLines &lines, const TPayLineValues &candidate)
 {
-    const bool labour = candidate.RecKind == PayKind::Labour;
+    const bool labour = candidate.RecKind == kind_text::Labour;
     const QString key = (labour ? candidate.LaborCostsID : candidate.RelationNo).trimmed().toUpper();
     if (key.isEmpty())
         return -1;
@@ -262,7 +262,7 @@ int TPayLineSources::FindDuplicate(const TPayLines &lines, const TPayLineValues 
 
 int TPayLineSources::Place(TPayLines &lines, int focused, TPayLineValues line)
 {
-    const bool labour = line.RecKind == PayKind::Labour;
+    const bool labour = line.RecKind == kind_text::Labour;
     int row = -1;
     if (focused >= 0 && focused < lines.size()) {
         const auto &f = lines[focused];

@@ -5,6 +5,7 @@
 // the values of one editor row; what has been paid on a document so far is always the sum of the stored lines'
 // amounts plus discounts. A paid document's table that does not exist (yet) contributes nothing.
 #include "finance/PayAmounts.h"
+#include "finance/PayRecMan.h"
 
 #include <QString>
 
@@ -21,7 +22,7 @@ enum class TEditorKind : int { Payment = 1, Receipt = 2 };
 
 class TPayLineSources {
 public:
-    static QString NotReconciled() { return QStringLiteral("入库单未对账,不允许参与付款！"); }
+    static QString NotReconciled() { return pay_text::NotReconciled; }
     static QString AlreadyPaidFee() { return QStringLiteral("此费用已付款,确定添加？"); }
     // "单据编号:" + number + ",已存在!" (a labour item: "人工劳务费:" + the row's "对应单据" + ",已存在!").
     static QString DuplicateText(const TPayLineValues &existing, bool labour);

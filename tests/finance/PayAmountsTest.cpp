@@ -62,28 +62,28 @@ TEST_P(CellEntry, TypedValueIsCheckedAndTheBalanceFollows)
 INSTANTIATE_TEST_SUITE_P(
     Cases, CellEntry,
     ::testing::Values(
-        TCellCase{"StockInWithinTolerance", PayKind::StockIn, 600, false, 0, 600.005, {}, 600.005, 0, -0.005},
-        TCellCase{"StockInOverPaid", PayKind::StockIn, 600, false, 0, 600.02, TPayAmounts::AmountTooHigh(), 0, 0, 600},
-        TCellCase{"StockInOverPaidWithDiscount", PayKind::StockIn, 600, false, 100, 550,
+        TCellCase{"StockInWithinTolerance", kind_text::StockIn, 600, false, 0, 600.005, {}, 600.005, 0, -0.005},
+        TCellCase{"StockInOverPaid", kind_text::StockIn, 600, false, 0, 600.02, TPayAmounts::AmountTooHigh(), 0, 0, 600},
+        TCellCase{"StockInOverPaidWithDiscount", kind_text::StockIn, 600, false, 100, 550,
                   TPayAmounts::AmountTooHigh(), 0, 100, 500},
-        TCellCase{"StockInPartly", PayKind::StockIn, 600, false, 50, 200, {}, 200, 50, 350},
-        TCellCase{"ReturnPartly", PayKind::Return, -200, false, 0, -150, {}, -150, 0, -50},
-        TCellCase{"ReturnPositive", PayKind::Return, -200, false, 0, 10, TPayAmounts::AmountWrong(), 0, 0, -200},
-        TCellCase{"ReturnBeyond", PayKind::Return, -200, false, 0, -250, TPayAmounts::AmountWrong(), 0, 0, -200},
-        TCellCase{"AdvancePartly", PayKind::Advance, -500, false, 0, 300, {}, -300, 0, -200},
-        TCellCase{"AdvanceBeyond", PayKind::Advance, -500, false, 0, 800, {}, -500, 0, 0},
-        TCellCase{"DiscountSettles", PayKind::StockIn, 600, true, 500, 100, {}, 500, 100, 0},
-        TCellCase{"DiscountTooHigh", PayKind::StockIn, 600, true, 500, 100.02, TPayAmounts::DiscountTooHigh(), 500,
+        TCellCase{"StockInPartly", kind_text::StockIn, 600, false, 50, 200, {}, 200, 50, 350},
+        TCellCase{"ReturnPartly", kind_text::Return, -200, false, 0, -150, {}, -150, 0, -50},
+        TCellCase{"ReturnPositive", kind_text::Return, -200, false, 0, 10, TPayAmounts::AmountWrong(), 0, 0, -200},
+        TCellCase{"ReturnBeyond", kind_text::Return, -200, false, 0, -250, TPayAmounts::AmountWrong(), 0, 0, -200},
+        TCellCase{"AdvancePartly", kind_text::Advance, -500, false, 0, 300, {}, -300, 0, -200},
+        TCellCase{"AdvanceBeyond", kind_text::Advance, -500, false, 0, 800, {}, -500, 0, 0},
+        TCellCase{"DiscountSettles", kind_text::StockIn, 600, true, 500, 100, {}, 500, 100, 0},
+        TCellCase{"DiscountTooHigh", kind_text::StockIn, 600, true, 500, 100.02, TPayAmounts::DiscountTooHigh(), 500,
                   0, 100},
-        TCellCase{"DiscountOnReturnPositive", PayKind::Return, -200, true, -150, 5, TPayAmounts::DiscountWrong(),
+        TCellCase{"DiscountOnReturnPositive", kind_text::Return, -200, true, -150, 5, TPayAmounts::DiscountWrong(),
                   -150, 0, -50},
-        TCellCase{"DiscountOnAdvanceIgnored", PayKind::Advance, -500, true, -300, 50, {}, -300, 0, -500}),
+        TCellCase{"DiscountOnAdvanceIgnored", kind_text::Advance, -500, true, -300, 50, {}, -300, 0, -500}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(PayAmounts, DistributingATotalFeedsPositiveLinesFromTheReturnsFirst)
 {
-    TPayLines lines{Line("S1", PayKind::StockIn, 600), Line("R1", PayKind::Return, -200),
-                    Line("S2", PayKind::StockIn, 900)};
+    TPayLines lines{Line("S1", kind_text::StockIn, 600), Line("R1", kind_text::Return, -200),
+                    Line("S2", kind_text::StockIn, 900)};
     TPayAmounts::DistributeTotal(lines, 1000);
     EXPECT_EQ(Numbers(lines), (QStringList{"R1", "S1", "S2"}));
     EXPECT_DOUBLE_EQ(lines[0].T(), -200);
@@ -95,16 +95,16 @@ TEST(PayAmounts, DistributingATotalFeedsPositiveLinesFromTheReturnsFirst)
 
 TEST(PayAmounts, ReorderPutsNonPositiveLinesOnTopAndKeepsThePositiveOrder)
 {
-    TPayLines lines{Line("S1", PayKind::StockIn, 100), Line("R1", PayKind::Return, -50),
-                    Line("S2", PayKind::StockIn, 200), Line("A1", PayKind::Advance, -30),
-                    Line("S3", PayKind::StockIn, 300)};
+    TPayLines lines{Line("S1", kind_text::StockIn, 100), Line("R1", kind_text::Return, -50),
+                    Line("S2", kind_text::StockIn, 200), Line("A1", kind_text::Advance, -30),
+                    Line("S3", kind_text::StockIn, 300)};
     TPayAmounts::Reorder(lines);
     EXPECT_EQ(Numbers(lines), (QStringList{"A1", "R1", "S1", "S2", "S3"}));
 }
 
 TEST(PayAmounts, DistributingADiscountNeedsAmountsAndSettlesTheRest)
 {
-    TPayLines lines{Line("S1", PayKind::StockIn, 600), Line("S2", PayKind::StockIn, 400)};
+    TPayLines lines{Line("S1", kind_text::StockIn, 600), Line("S2", kind_text::StockIn, 400)};
     lines[0].The = 550;
     auto r = TPayAmounts::DistributeDiscount(lines, 80);
     EXPECT_FALSE(r.Ok);
@@ -123,8 +123,8 @@ TEST(PayAmounts, DistributingADiscountNeedsAmountsAndSettlesTheRest)
 
 TEST(PayAmounts, PercentageFillStopsAtAReturnAndKeepsWhatItFilled)
 {
-    TPayLines lines{Line("S1", PayKind::StockIn, 600), Line("R1", PayKind::Return, -200),
-                    Line("S2", PayKind::StockIn, 900)};
+    TPayLines lines{Line("S1", kind_text::StockIn, 600), Line("R1", kind_text::Return, -200),
+                    Line("S2", kind_text::StockIn, 900)};
     const auto r = TPayAmounts::FillByPercentage(lines, 50);
     EXPECT_FALSE(r.Ok);
     EXPECT_EQ(r.Message, TPayAmounts::BeyondUnpaid());
@@ -133,7 +133,7 @@ TEST(PayAmounts, PercentageFillStopsAtAReturnAndKeepsWhatItFilled)
     EXPECT_DOUBLE_EQ(lines[0].Unpaid, 300);
     EXPECT_FALSE(lines[2].The.has_value());
 
-    TPayLines stockIns{Line("S1", PayKind::StockIn, 600), Line("S2", PayKind::StockIn, 900)};
+    TPayLines stockIns{Line("S1", kind_text::StockIn, 600), Line("S2", kind_text::StockIn, 900)};
     ASSERT_TRUE(TPayAmounts::FillByPercentage(stockIns, 40).Ok);
     EXPECT_DOUBLE_EQ(TPayAmounts::SumThe(stockIns), 600);
     EXPECT_EQ(TPayAmounts::PercentageText(stockIns, false), QStringLiteral("40.00"));
@@ -146,7 +146,7 @@ TEST(PayAmounts, PercentageFillStopsAtAReturnAndKeepsWhatItFilled)
 
 TEST(PayAmounts, DiscountPercentageRefusesBeyondTheBalance)
 {
-    TPayLines lines{Line("S1", PayKind::StockIn, 1000)};
+    TPayLines lines{Line("S1", kind_text::StockIn, 1000)};
     lines[0].The = 950;
     auto r = TPayAmounts::DiscountByPercentage(lines, 5);
     ASSERT_TRUE(r.Ok);
@@ -159,8 +159,8 @@ TEST(PayAmounts, DiscountPercentageRefusesBeyondTheBalance)
 
 TEST(PayAmounts, FillAllPaysEveryLineAndNumbersTheRows)
 {
-    TPayLines lines{Line("S1", PayKind::StockIn, 600, 100), Line("R1", PayKind::Return, -200),
-                    Line("A1", PayKind::Advance, -300)};
+    TPayLines lines{Line("S1", kind_text::StockIn, 600, 100), Line("R1", kind_text::Return, -200),
+                    Line("A1", kind_text::Advance, -300)};
     lines[0].Discount = 20;
     const double total = TPayAmounts::FillAll(lines);
     EXPECT_EQ(Numbers(lines), (QStringList{"A1", "R1", "S1"}));
@@ -201,7 +201,7 @@ TPayLineValues Typed(TPayLineValues line, double t, double d = 0)
 TPayLineValues StoredLine(double total, double storedPaid, double t)
 {
     // Stored: paid 300 by this very line before, balance after it 700; now changed to t.
-    auto line = Line("S9", PayKind::StockIn, total, 0);
+    auto line = Line("S9", kind_text::StockIn, total, 0);
     line.Stored = true;
     line.StoredPaid = storedPaid;
     line.OrgUnpaid = total - storedPaid;
@@ -215,20 +215,20 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SaveCheck,
     ::testing::Values(
         TCheckCase{"NoLines", {}, TPayAmounts::ZeroAmounts(), {}},
-        TCheckCase{"AllZero", {Line("S1", PayKind::StockIn, 100)}, TPayAmounts::ZeroAmounts(), {0}},
+        TCheckCase{"AllZero", {Line("S1", kind_text::StockIn, 100)}, TPayAmounts::ZeroAmounts(), {0}},
         TCheckCase{"ZeroRowAmongOthers",
-                   {Typed(Line("S1", PayKind::StockIn, 100), 100), Line("S2", PayKind::StockIn, 50)},
+                   {Typed(Line("S1", kind_text::StockIn, 100), 100), Line("S2", kind_text::StockIn, 50)},
                    {},
                    {1}},
-        TCheckCase{"DiscountLeavesBalance", {Typed(Line("S1", PayKind::StockIn, 1000), 900, 50)},
+        TCheckCase{"DiscountLeavesBalance", {Typed(Line("S1", kind_text::StockIn, 1000), 900, 50)},
                    TPayAmounts::DiscountNeedsSettled(), {}},
-        TCheckCase{"DiscountSettles", {Typed(Line("S1", PayKind::StockIn, 1000), 900, 100)}, {}, {}},
+        TCheckCase{"DiscountSettles", {Typed(Line("S1", kind_text::StockIn, 1000), 900, 100)}, {}, {}},
         TCheckCase{"StoredLineRaisedWithinTotal", {StoredLine(1000, 300, 1000)}, {}, {}},
         TCheckCase{"StoredLineRaisedBeyondTotal", {StoredLine(1000, 300, 1000.5)}, TPayAmounts::BeyondUnpaid(),
                    {}},
         TCheckCase{"ReturnBeyondItsBalance",
                    {[] {
-                       auto l = Line("R1", PayKind::Return, -200);
+                       auto l = Line("R1", kind_text::Return, -200);
                        l.The = -250;
                        l.Unpaid = 0;
                        return l;
