@@ -11,6 +11,7 @@
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "shell/AppBuilder.h"
+#include "shell/DocumentMan.h"
 #include "toolkit/DocRoutines.h"
 #include "toolkit/ExportToExcel.h"
 #include "toolkit/GridRows.h"
@@ -371,6 +372,9 @@ void TPayRecForm::ApplyRights()
     organisation::TSysUser *user = m_hub.User();
     if (user)
         m_rights->ApplyRights(user->Permission, true);
+    // a kind whose editor is not part of this build offers no command to start one
+    btnAddAdvances->setVisible(bool(PayEditor(prkAdvance)));
+    btnRecvNewRec->setVisible(bool(PayEditor(prkReceipt)));
 }
 
 void TPayRecForm::LoadList(const TPayRecFilter &filter)
@@ -380,9 +384,7 @@ void TPayRecForm::LoadList(const TPayRecFilter &filter)
     tlPayRec->beginUpdate();
     tlPayRec->clearNodes();
     for (const TPayRecListRow &row : rows) {
-        TdxTreeListNode *node = tlPayRec->add();
-        FillPayRecListRow(node, row);
-        node->setUserData(0, reinterpret_cast<void *>(quintptr(row.Audit + 1)));
+        ShowRow(tlPayRec->add(), row);
     }
     tlPayRec->endUpdate();
     toolkit::PrepareTreeList(tlPayRec, false);
@@ -432,6 +434,7 @@ void TPayRecForm::RefreshDocument(const QString &payRecNo)
     one.RecNo = payRecNo.trimmed();
     const QList<TPayRecListRow> rows = ReadPayRecList(Man(), one);
     TdxTreeListNode *node = RowOf(payRecNo.trimmed());
+    RefreshAdvances();
     if (rows.isEmpty()) {
         if (node)
             node->remove();
@@ -445,11 +448,26 @@ void TPayRecForm::RefreshDocument(const QString &payRecNo)
     // a new document comes first, as the list is ordered by creation
     if (!node)
         node = tlPayRec->insertBefore(tlPayRec->item(0));
-    FillPayRecListRow(node, rows.first());
-    node->setUserData(0, reinterpret_cast<void *>(quintptr(rows.first().Audit + 1)));
+    ShowRow(node, rows.first());
     Renumber();
     if (tlPayRec->focusedNode() == node)
         DocumentFocused(node);
+}
+
+void TPayRecForm::ShowRow(TdxTreeListNode *node, const TPayRecListRow &row)
+{
+    FillPayRecListRow(node, row);
+    node->setUserData(0, reinterpret_cast<void *>(quintptr(row.Audit + 1)));
+}
+
+void TPayRecForm::RefreshAdvances()
+{
+    // what is left of an advance changes with every payment that uses it
+    TPayRecFilter advances;
+    advances.Kind = prkAdvance;
+    for (const TPayRecListRow &row : ReadPayRecList(Man(), advances))
+        if (TdxTreeListNode *node = RowOf(row.PayRecNo))
+            ShowRow(node, row);
 }
 
 void TPayRecForm::Renumber()
@@ -523,7 +541,9 @@ void TPayRecForm::btnPrintCurRecClick()
         HintBox(QStringLiteral("没有选中单据，不能打印！"));
         return;
     }
-    if (Man().HoldsRight(QStringLiteral("387-1")) && record->Audit != praApproved) {
+    // "审核控制": only approved documents are printed
+    const organisation::TSysUser *user = m_hub.User();
+    if (user && organisation::IsRightHeld(user->Permission, QStringLiteral("387-1")) && record->Audit != praApproved) {
         HintBox(QStringLiteral("单据没有审核，不允许打印！"));
         return;
     }
@@ -573,7 +593,11 @@ void TPayRecForm::btnPrintCurRecClick()
     pairs.append({QStringLiteral("审批信息"),
                   toolkit::GetAuditInfoText(modId, record->PayRecNo.trimmed(), &Man().DbOp())});
     const QString variables = document::TDocModuleMan::PrintVariables(pairs);
-    if (m_hub.Builder().RunReport(code, variables, false, tlDetailList))
+    // through the workspace, which adds the operator and the project's people as every window's print has them
+    shell::TDocumentMan *ws = m_hub.Builder().Workspace();
+    const bool printed = ws ? ws->PrintReport(code, variables, false, tlDetailList)
+                            : m_hub.Builder().RunReport(code, variables, false, tlDetailList);
+    if (printed)
         Man().WriteLog(record->PayRecNo.trimmed(), logText);
 }
 

@@ -104,6 +104,8 @@ private:
     void DocumentFocused(platform::TdxTreeListNode *node);
     // A document changed through the manager (saved, deleted, approved): its row read again, or removed.
     void RefreshDocument(const QString &payRecNo);
+    void ShowRow(platform::TdxTreeListNode *node, const TPayRecListRow &row);
+    void RefreshAdvances();
     platform::TdxTreeListNode *RowOf(const QString &payRecNo) const;
     void Renumber();
     void ApplyRights();

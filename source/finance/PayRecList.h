@@ -26,7 +26,7 @@ class TSqlDialect;
 namespace senvara::finance {
 
 // Columns of the document grid tlPayRec, by position.
-enum TPayListColumn : int {
+enum TPayRecListColumn : int {
     plcSeq = 0,       // 序号
     plcKind,          // 单据类型
     plcNo,            // 单据编号
@@ -48,7 +48,7 @@ enum TPayListColumn : int {
 };
 
 // Columns of a line grid (the list's detail grid tlDetailList and the editors' line grids), by position.
-enum TPayLineColumn : int {
+enum TPayRecLineColumn : int {
     llcID = 0,       // (hidden) the stored line's identifier
     llcSeq,          // 序号
     llcRelationNo,   // 对应单据

@@ -37,7 +37,7 @@ TPayLine LineOf(PaymentProof &p, const QString &payRecNo, const QString &relatio
 }
 
 // The list's figures of a payment, as its row shows them.
-double ListCell(PaymentProof &p, const QString &payRecNo, TPayListColumn column)
+double ListCell(PaymentProof &p, const QString &payRecNo, TPayRecListColumn column)
 {
     TPayRecFilter one;
     one.RecNo = payRecNo;

@@ -129,6 +129,9 @@ const QList<ReachRow> &MainWindowRows()
         {R::MainButton, "系统设置", "btnSQL2", "维护", "", N::Hidden, "", S::Browse, true},
         {R::PopupItem, "维护", "N4", "供应商数据处理", "1693", N::Hidden, "TSuppDataToolForm", S::Browse, true},
         {R::PopupItem, "维护", "N5", "财务数据处理", "1694", N::Hidden, "TFinanceDataToolForm", S::Browse, true},
+        // finance: the payment list in its tab (PayRecListProgramTest)
+        {R::MainPage, "", "财务管理", "财务管理", "146", N::Hidden, "", S::Browse},
+        {R::MainButton, "财务管理", "btnPayRec2", "付款单列表", "150", N::Hidden, "TPayRecForm", S::Browse},
 
         // opens the manual beside the program; without it the user is told so
         {R::MainButton, "帮助", "btnSoftHelp2", "使用帮助", "", N::Hidden, "", S::Browse},
@@ -350,6 +353,18 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "材料成本分析明细", "查询", "查询", "", N::Disabled, "", S::Browse},
         {R::FormCommand, "材料成本分析明细", "申请比预算", "申请比预算", "", N::Disabled, "", S::Browse},
         {R::FormCommand, "材料成本分析明细", "折扣差", "折扣差", "", N::Disabled, "", S::Browse},
+        // the payment list "收付款单列表" (PayRecListProgramTest opens, deletes and prints through them); the
+        // commands of the receipt and advance editors show once those editors are part of the build
+        {R::FormCommand, "收付款单列表", "新增付款单", "新增付款单", "381", N::Disabled, "TPayForm", S::Browse},
+        {R::FormCommand, "收付款单列表", "查看单据", "查看单据", "384", N::Disabled, "", S::Browse},
+        {R::FormCommand, "收付款单列表", "修改单据", "修改单据", "385", N::Disabled, "", S::Browse},
+        {R::FormCommand, "收付款单列表", "删除单据", "删除单据", "386", N::Disabled, "", S::Browse},
+        {R::FormCommand, "收付款单列表", "打印", "打印", "387", N::Disabled, nullptr, S::Browse},
+        {R::FormCommand, "收付款单列表", "打印当前单据", "打印当前单据", "387", N::Disabled, nullptr, S::Browse},
+        {R::FormCommand, "收付款单列表", "重算", "重算", "CW-01", N::Hidden, nullptr, S::Browse},
+        {R::FormCommand, "收付款单列表", "调整", "调整", "CW-02", N::Hidden, "", S::Browse},
+        {R::FormCommand, "收付款单列表", "查询", "查询", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "收付款单列表", "导出Excel", "导出Excel", "", N::Disabled, nullptr, S::Browse},
     };
     return rows;
 }
