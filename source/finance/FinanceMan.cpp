@@ -83,13 +83,17 @@ bool TFinanceMan::OpenModule(const QString &title, TDocForm &host)
     QWidget *form = EnsureForm(t);
     if (!form)
         return false;
+    // opening any tab first settles every pending edit, of the workspace and of the hub's own forms
+    TDocumentMan *ws = Builder().Workspace();
+    if ((ws && !ws->CanCloseModuleByTitle(QString())) || !CanCloseModule(QString()))
+        return false;
     const bool wasActive = host.GetActiveTitle() == t && form->parentWidget();
     ApplyFormShownHook(form);
     if (!host.DockForm(t, form))
         return false;
-    // a page opened anew is activated, which reloads it; one that was active already reloads here
-    if (wasActive)
-        ReloadModuleByTitle(t);
+    // a tab that became active reloads its form, as a click on the tab does
+    if (!wasActive)
+        host.ActivatePage();
     return true;
 }
 

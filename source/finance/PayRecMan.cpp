@@ -193,8 +193,17 @@ TPayRec *TPayRecMan::FindDocument(const QString &payRecNo)
         return nullptr;
     auto *record = qobject_cast<TPayRec *>(table.FetchByID(id));
     if (record)
-        table.ReloadRecord(record);
+        ReadStored(*record);
     return record;
+}
+
+bool TPayRecMan::ReadStored(TPayRec &header)
+{
+    auto row = m_db.OpenQuery(QStringLiteral("SELECT * FROM tbPayRec WHERE ID=?"), {header.ID});
+    if (!row || row->IsEmpty())
+        return false;
+    row->First();
+    return DocumentTable().ReadRecord(*row, &header, false);
 }
 
 QList<TPayLine> TPayRecMan::LinesOf(const QString &payRecNo)
@@ -400,6 +409,7 @@ bool TPayRecMan::StoreLines(TPayRec &header, QList<TPayLine> &lines)
     table.Open(QStringLiteral("PAYRECNO=?"), {no});
     // paid before by other documents, per paid document, then this document's lines in their order
     QHash<TTargetKey, double> paidBefore;
+    int entered = 0;
     table.SetBatchFlag(true);
     for (TPayLine &l : lines) {
         const TTargetKey key{PaidGroupOfKind(l.RelationRecKind), KeyOf(l)};
@@ -411,7 +421,8 @@ bool TPayRecMan::StoreLines(TPayRec &header, QList<TPayLine> &lines)
         TPayRecDetail *r = l.ID.isEmpty() ? nullptr : qobject_cast<TPayRecDetail *>(table.FindByID(l.ID));
         if (!r) {
             r = table.NewRecordAs<TPayRecDetail>();
-            r->OperatDate = now;
+            // lines keep the order they were entered in: each a moment after the one before
+            r->OperatDate = now.addMSecs(++entered);
         }
         r->PayRecNo = no;
         r->RelationNo = l.RelationNo.trimmed();
@@ -447,6 +458,7 @@ bool TPayRecMan::SaveDocument(TPayRec &header, QList<TPayLine> &lines)
     }
     header.PayRecNo = header.PayRecNo.trimmed();
     const QList<TPayLine> given = lines;
+    const std::unique_ptr<TIoObject> before = header.Clone();
     try {
         m_db.BeginTrans();
         try {
@@ -464,6 +476,10 @@ bool TPayRecMan::SaveDocument(TPayRec &header, QList<TPayLine> &lines)
                 targets.Add(TPaidGroup::Advance, header.PayRecNo);
             LockTargets(targets);
             CheckTargets(lines, header.PayRecNo);
+            // an advance cannot become smaller than what payments used of it already
+            if (header.Kind == prkAdvance &&
+                header.TotalAmount + shell::PaidByLines(m_db, TPaidGroup::Advance, header.PayRecNo) < -kPayTolerance)
+                throw TRefusal{pay_text::AdvanceBelowUsed};
             if (!stored.isValid() && !ConfirmRecNo(m_db, header.PayRecNo))
                 throw TRefusal{QStringLiteral("单据编号已被占用：") + header.PayRecNo};
             // written from here on: a failure rolls back
@@ -500,8 +516,7 @@ bool TPayRecMan::SaveDocument(TPayRec &header, QList<TPayLine> &lines)
             m_db.RollbackTrans();
         lines = given;
         m_lastError = e.message().isEmpty() ? pay_text::SaveFailed : e.message();
-        if (header.Owner())
-            header.Owner()->ReloadRecord(&header);
+        header.CopyFrom(*before);
         return false;
     }
     WriteLog(header.PayRecNo, QStringLiteral("保存单据"));
@@ -676,8 +691,7 @@ bool TPayRecMan::UnAudit(TPayRec &header)
         m_lastError = e.message();
         return false;
     }
-    if (header.Owner())
-        header.Owner()->ReloadRecord(&header);
+    ReadStored(header);
     WriteLog(no, QStringLiteral("反审核"));
     emit DocumentChanged(no);
     return true;

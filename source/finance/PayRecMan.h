@@ -36,6 +36,7 @@ inline const QString DeleteFailed = QStringLiteral("删除失败");
 inline const QString NothingToUnaudit = QStringLiteral("原始状态，不需要反审核");
 inline const QString AskUnaudit = QStringLiteral("反审核会清空付款明细里的本次付款金额，是否继续？");
 inline const QString NotReconciled = QStringLiteral("入库单未对账,不允许参与付款！");
+inline const QString AdvanceBelowUsed = QStringLiteral("预付款金额不能小于已冲抵的金额！");
 inline const QString OverPaid = QStringLiteral("本次付款金额不能超过未付金额");
 inline const QString SaveFailed = QStringLiteral("保存失败！");
 inline const QString Approved = QStringLiteral("已审核的单据不允许修改！");
@@ -122,7 +123,8 @@ public:
     // line is saved with PAYUNPAID from the stored lines of other documents, and the paid amounts of every
     // document named by the old and the new lines are rewritten. Refused (false, LastError, nothing stored):
     // an approved or in-approval document, a line paying more than is left (tolerance 0.01), a stock-in or return
-    // not reconciled for a user holding "CW-03". lines gets the stored IDs and PAYUNPAID.
+    // not reconciled for a user holding "CW-03", an advance lowered below what payments used of it. lines gets the
+    // stored IDs and PAYUNPAID.
     bool SaveDocument(TPayRec &header, QList<TPayLine> &lines);
     // Deletes the document with its lines and rewrites the paid amounts of what they named, in one transaction,
     // then releases its number. Refused while in approval or approved ("此单已参与审批，请先反审核再进行删除！")
@@ -179,6 +181,8 @@ private:
     void CheckTargets(const QList<TPayLine> &lines, const QString &payRecNo);
     void LockTargets(const shell::TPaidTargets &targets);
     bool StoreLines(TPayRec &header, QList<TPayLine> &lines);
+    // The record takes the values its stored row holds; false when it has none.
+    bool ReadStored(TPayRec &header);
 
     TFinanceMan *m_hub = nullptr;
     db::TIntfDbOp &m_db;
