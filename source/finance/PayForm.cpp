@@ -511,11 +511,12 @@ void TPayForm::showEvent(QShowEvent *event)
     ShowAuditState();
 }
 
-void TPayForm::closeEvent(QCloseEvent *event)
+void TPayForm::done(int result)
 {
+    // Leaving the window while adding gives the reserved number back.
     if (m_state == pesAdd)
         ReleaseReservedNumber();
-    QDialog::closeEvent(event);
+    QDialog::done(result);
 }
 
 void TPayForm::SetHeaderEnabled(bool on)

@@ -174,8 +174,10 @@ public:
     TPayRecMan &Manager() const { return m_man; }
     organisation::TRightsControlList &Rights() { return m_rights; }
 
+    // Closing the window (also by its close button) while adding gives the reserved number back.
+    void done(int result) override;
+
 protected:
-    void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:

@@ -19,10 +19,11 @@ const QString kLineTable = QStringLiteral("tbPayRecDetail");
 const QString kReconciliationRight = QStringLiteral("CW-03");
 
 // What every stored line pays of its document: amounts plus discounts, per document number.
-QString PaidByLinesJoin(bool haveLines)
+QString PaidByLinesJoin(bool haveLines, const QString &keyColumn)
 {
     return haveLines ? QStringLiteral(" LEFT JOIN (SELECT RELATIONNO, SUM(COALESCE(PAIDRECV,0)+COALESCE(DISCOUNT,0)) "
-                                      "AS PAID FROM tbPayRecDetail GROUP BY RELATIONNO) B ON A.%1=B.RELATIONNO ")
+                                      "AS PAID FROM tbPayRecDetail GROUP BY RELATIONNO) B ON A.") +
+                           keyColumn + QStringLiteral("=B.RELATIONNO ")
                      : QString();
 }
 
@@ -82,7 +83,7 @@ TPayLines TPayLineSources::LoadBusinessDocuments(TIntfDbOp &db, const QString &p
     if (db.TableExists(QStringLiteral("tbInLib"))) {
         QString sql = QStringLiteral("SELECT A.INLIBNO, A.TOTALMONEY, A.KIND, ") + PaidColumn(haveLines) +
                       QStringLiteral(" AS PAID, A.ORIGINALNO, A.REMARK FROM tbInLib A") +
-                      PaidByLinesJoin(haveLines).arg(QStringLiteral("INLIBNO")) +
+                      PaidByLinesJoin(haveLines, QStringLiteral("INLIBNO")) +
                       QStringLiteral(" WHERE A.PRONO=? AND A.SUPPLIERSID=? AND A.KIND IN (1,2) "
                                      "AND ABS(COALESCE(A.TOTALMONEY,0)-COALESCE(A.PAIDMONEY,0))>0.01");
         if (editor == TEditorKind::Receipt)
@@ -105,7 +106,7 @@ TPayLines TPayLineSources::LoadBusinessDocuments(TIntfDbOp &db, const QString &p
     if (db.TableExists(QStringLiteral("tbSupplierBooksReg"))) {
         const QString sql = QStringLiteral("SELECT A.RECNO, A.TOTAL, ") + PaidColumn(haveLines) +
                             QStringLiteral(" AS PAID, A.REMARK FROM tbSupplierBooksReg A") +
-                            PaidByLinesJoin(haveLines).arg(QStringLiteral("RECNO")) +
+                            PaidByLinesJoin(haveLines, QStringLiteral("RECNO")) +
                             QStringLiteral(" WHERE A.SUPPLIERID=? AND A.PRONO=?");
         auto ds = db.OpenQuery(sql, {supplierId, proNo});
         for (; ds && !ds->Eof(); ds->Next()) {
@@ -150,7 +151,7 @@ TPayLines TPayLineSources::LoadBusinessDocuments(TIntfDbOp &db, const QString &p
     if (db.TableExists(QStringLiteral("tbPayRec"))) {
         const QString sql = QStringLiteral("SELECT A.PAYRECNO, A.TOTALAMOUNT, ") + PaidColumn(haveLines) +
                             QStringLiteral(" AS PAID FROM tbPayRec A") +
-                            PaidByLinesJoin(haveLines).arg(QStringLiteral("PAYRECNO")) +
+                            PaidByLinesJoin(haveLines, QStringLiteral("PAYRECNO")) +
                             QStringLiteral(" WHERE A.KIND=3 AND A.PRONO=? AND A.SUPPLIERID=? ORDER BY A.PAYRECNO");
         auto ds = db.OpenQuery(sql, {proNo, supplierId});
         for (; ds && !ds->Eof(); ds->Next()) {

@@ -1,0 +1,182 @@
+// Paying a supplier in the running program: 财务管理 → 付款单 opens the payment editor with a new number; the
+// project, supplier and handler are picked, 加载业务单据 brings the supplier's open stock-ins, the amounts are typed
+// into the line grid, 保存 and 审核 store the payment and the stock-in's paid amount is what the lines paid. The
+// editor's refusals come in the system's own words and change nothing.
+#include "DB/Engine/IntfDbOp.h"
+#include "StockWalk.h"
+#include "finance/PayForm.h"
+#include "platform/core/MessagePresenter.h"
+#include "platform/grid/TreeList.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace senvara;
+using namespace programtest;
+using finance::TPayForm;
+
+namespace {
+
+// The editor's rights beside every right of the program.
+const QString kPayRights = QStringLiteral("FK-1;FK-2;FK-3;388;389;");
+
+class PaymentEditor : public testenv::ProgramFixture {
+protected:
+    // A stock-in of the seeded supplier: 5 t of rebar at 4000 (20000 in all).
+    QString StockIn()
+    {
+        return EnterDocument(app(), Walk(TDocModule::StockIn), Seed::Rebar, QStringLiteral("5"),
+                             QStringLiteral("4000"));
+    }
+    double PaidMoney(const QString &number)
+    {
+        return app().Value(QStringLiteral("SELECT PAIDMONEY FROM tbInLib WHERE INLIBNO=?"), {number}).toDouble();
+    }
+    // Runs fn in the editor that 付款单 opens; false when it did not open.
+    bool InNewPayment(const std::function<void(TPayForm &)> &fn)
+    {
+        bool opened = false;
+        app().AnswerNext<TPayForm>([&](TPayForm &f) {
+            opened = true;
+            fn(f);
+            f.reject();
+        });
+        return app().RunMain(QStringLiteral("付款单")) && opened;
+    }
+    // The header as a clerk fills it: project, supplier (which loads the supplier's documents), handler.
+    void FillHeader(TPayForm &f)
+    {
+        app().AnswerProjectPicker(Seed::ProName);
+        f.btnProName->click();
+        app().AnswerPicker(Seed::Supplier);
+        f.btnUnt->click();
+        app().AnswerPicker(Seed::Employee);
+        f.btnManager->click();
+    }
+    QStringList SaidSince(int n) const { return app().MessageTexts().mid(n); }
+};
+
+TEST_P(PaymentEditor, PayingAStockInWritesItsPaidAmount)
+{
+    TestProgram &p = app();
+    p.SetRights(p.EveryRight() + kPayRights);
+    const QString number = StockIn();
+    ASSERT_FALSE(number.isEmpty());
+
+    QString payNo;
+    ASSERT_TRUE(InNewPayment([&](TPayForm &f) {
+        // 新增 ran at once: a number is reserved
+        payNo = f.edtRecNo->text();
+        EXPECT_TRUE(payNo.startsWith(QStringLiteral("ZF"))) << payNo.toStdString();
+        EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM TBRECNO WHERE RECNO=?"), {payNo}).toInt(), 1);
+        EXPECT_FALSE(f.btnAdd->isEnabled());
+        EXPECT_TRUE(f.btnSave->isEnabled());
+        FillHeader(f);
+        ASSERT_EQ(f.tlPayList->count(), 1);
+        EXPECT_EQ(TestProgram::Cell(f.tlPayList, 0, QStringLiteral("对应单据")), number);
+        EXPECT_EQ(TestProgram::Cell(f.tlPayList, 0, QStringLiteral("单据类型")), QStringLiteral("入库单"));
+        EXPECT_DOUBLE_EQ(f.LineOf(f.tlPayList->item(0)).PayTotal, 20000);
+
+        // more than is open: refused, the amount back to 0
+        int said = p.MessageTexts().size();
+        ASSERT_TRUE(p.TypeCell(f.tlPayList, 0, QStringLiteral("本次付款金额"), QStringLiteral("20000.02")));
+        EXPECT_TRUE(SaidSince(said).contains(QStringLiteral("本次付款金额不能超过未付金额")))
+            << SaidSince(said).join('|').toStdString();
+        EXPECT_DOUBLE_EQ(f.LineOf(f.tlPayList->item(0)).T(), 0);
+        EXPECT_DOUBLE_EQ(f.LineOf(f.tlPayList->item(0)).Unpaid, 20000);
+
+        ASSERT_TRUE(p.TypeCell(f.tlPayList, 0, QStringLiteral("本次付款金额"), QStringLiteral("12000")));
+        EXPECT_DOUBLE_EQ(f.LineOf(f.tlPayList->item(0)).Unpaid, 8000);
+        EXPECT_EQ(f.edtTotal->text(), QStringLiteral("12000"));
+        EXPECT_EQ(f.edtRate->text(), QStringLiteral("60.00"));
+
+        said = p.MessageTexts().size();
+        f.btnSave->click();
+        EXPECT_TRUE(SaidSince(said).contains(QStringLiteral("保存成功！"))) << SaidSince(said).join('|').toStdString();
+        EXPECT_EQ(f.EditState(), finance::pesBrowse);
+        EXPECT_DOUBLE_EQ(PaidMoney(number), 12000);
+
+        f.btnAudit->click();
+        EXPECT_EQ(f.btnAudit->text(), QStringLiteral("已审核"));
+        EXPECT_FALSE(f.btnAlter->isEnabled());
+    }));
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT AUDIT FROM tbPayRec WHERE PAYRECNO=?"), {payNo}).toInt(), 2);
+    EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT PAYAMOUNT FROM tbPayRec WHERE PAYRECNO=?"), {payNo}).toDouble(),
+                     12000);
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT SUPPLIERNAME FROM tbPayRec WHERE PAYRECNO=?"), {payNo}).toString(),
+              Seed::Supplier);
+    EXPECT_DOUBLE_EQ(PaidMoney(number), 12000);
+
+    // A second payment is offered what is left, and the stock-in picker refuses the same document twice.
+    ASSERT_TRUE(InNewPayment([&](TPayForm &f) {
+        FillHeader(f);
+        ASSERT_EQ(f.tlPayList->count(), 1);
+        EXPECT_DOUBLE_EQ(f.LineOf(f.tlPayList->item(0)).Payable, 12000);
+        EXPECT_DOUBLE_EQ(f.LineOf(f.tlPayList->item(0)).Unpaid, 8000);
+        const int said = p.MessageTexts().size();
+        p.AnswerRow(QStringLiteral("TInLibListForm"), number);
+        f.btnRecList->click();
+        EXPECT_TRUE(SaidSince(said).contains(QStringLiteral("单据编号:") + number + QStringLiteral(",已存在!")))
+            << SaidSince(said).join('|').toStdString();
+        EXPECT_EQ(f.tlPayList->count(), 1);
+        // closing the window in add state gives the reserved number back
+        payNo = f.edtRecNo->text();
+    }));
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM TBRECNO WHERE RECNO=?"), {payNo}).toInt(), 0);
+}
+
+TEST_P(PaymentEditor, HeaderAndLineChecksComeBeforeAnythingIsStored)
+{
+    TestProgram &p = app();
+    p.SetRights(p.EveryRight() + kPayRights);
+    const QString number = StockIn();
+    ASSERT_FALSE(number.isEmpty());
+    ASSERT_TRUE(InNewPayment([&](TPayForm &f) {
+        const auto saving = [&] {
+            const int said = p.MessageTexts().size();
+            f.btnSave->click();
+            return SaidSince(said);
+        };
+        EXPECT_EQ(saving(), QStringList{QStringLiteral("请选择项目！")});
+        app().AnswerProjectPicker(Seed::ProName);
+        f.btnProName->click();
+        // a typed supplier is not a picked one
+        f.edtUnt->setText(Seed::Supplier);
+        EXPECT_EQ(saving(), QStringList{QStringLiteral("请选择往来单位！")});
+        // "其他付款" needs no supplier
+        f.cbbType->setCurrentText(QStringLiteral("其他付款"));
+        EXPECT_TRUE(f.edtUnt->text().isEmpty());
+        EXPECT_FALSE(f.btnUnt->isEnabled());
+        EXPECT_FALSE(f.btnLoadRec->isEnabled());
+        EXPECT_EQ(saving(), QStringList{QStringLiteral("请选择经办人！")});
+        app().AnswerPicker(Seed::Employee);
+        f.btnManager->click();
+        EXPECT_EQ(saving(), QStringList{QStringLiteral("本次付款金额列不允许为0！")});
+
+        // back to a material payment: the supplier's stock-in, one line unpaid and one with a discount left open
+        f.cbbType->setCurrentText(QStringLiteral("材料付款"));
+        app().AnswerPicker(Seed::Supplier);
+        f.btnUnt->click();
+        ASSERT_EQ(f.tlPayList->count(), 1);
+        f.btnAddRec->click();
+        EXPECT_EQ(f.tlPayList->count(), 2);
+        EXPECT_EQ(saving(), QStringList{QStringLiteral("请填写付款明细中的本次付款金额！")});
+        ASSERT_TRUE(p.TypeCell(f.tlPayList, 0, QStringLiteral("本次付款金额"), QStringLiteral("15000")));
+        ASSERT_TRUE(p.TypeCell(f.tlPayList, 0, QStringLiteral("优惠金额"), QStringLiteral("1000")));
+        EXPECT_EQ(f.edtDiscountTotal->text(), QStringLiteral("1000"));
+        f.tlPayList->deleteNode(f.tlPayList->item(1));
+        EXPECT_EQ(saving(), QStringList{QStringLiteral("余额不等于0，不允许填写优惠金额！")});
+        // a discount that settles the document is stored with the payment
+        ASSERT_TRUE(p.TypeCell(f.tlPayList, 0, QStringLiteral("优惠金额"), QStringLiteral("5000")));
+        EXPECT_EQ(saving(), QStringList{QStringLiteral("保存成功！")});
+    }));
+    EXPECT_DOUBLE_EQ(PaidMoney(number), 20000);
+    EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT DISCOUNTTOTAL FROM tbPayRec WHERE KIND=1")).toDouble(), 5000);
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbPayRecDetail")).toInt(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, PaymentEditor, testenv::AllBackends(), testenv::BackendName);
+
+} // namespace
