@@ -371,7 +371,7 @@ void TPayRecForm::ApplyRights()
 {
     organisation::TSysUser *user = m_hub.User();
     if (user)
-        m_rights->ApplyRights(user->Permission, true);
+        m_rights->ApplyRightsAfresh(user->Permission);
     // a kind whose editor is not part of this build offers no command to start one
     btnAddAdvances->setVisible(bool(PayEditor(prkAdvance)));
     btnRecvNewRec->setVisible(bool(PayEditor(prkReceipt)));

@@ -241,6 +241,11 @@ const FilterCase kFilters[] = {
      [](const Payments &) { return QStringList{}; }},
 };
 
+void PrintTo(const FilterCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class PayRecListFilter : public testenv::ProgramTest<std::tuple<testenv::Backend, FilterCase>> {};
 
 TEST_P(PayRecListFilter, LeavesTheDocumentsItNames)
