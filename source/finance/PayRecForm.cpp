@@ -10,6 +10,7 @@
 #include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
+#include "settlement/SettlementQuery.h"
 #include "shell/AppBuilder.h"
 #include "shell/DocumentMan.h"
 #include "toolkit/DocRoutines.h"
@@ -41,15 +42,6 @@ namespace senvara::finance {
 
 namespace {
 
-QDateEdit *NewDateBox(QWidget *parent, const char *name, const QDate &date)
-{
-    auto *box = new QDateEdit(date, parent);
-    box->setObjectName(QLatin1String(name));
-    box->setCalendarPopup(true);
-    box->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    return box;
-}
-
 QComboBox *NewCombo(QWidget *parent, const char *name, const QStringList &items, bool editable = false)
 {
     auto *box = new QComboBox(parent);
@@ -67,15 +59,11 @@ QPushButton *NewPickerButton(QWidget *parent, const char *name)
     return b;
 }
 
-// Colours of a list: the document's approval state as the text colour, every second unselected row shaded.
-void PaintRows(TdxTreeList *grid, bool byAudit)
+// A document row is written in the colour of its approval state (the view shades every second row itself).
+void PaintByAudit(TdxTreeList *grid)
 {
-    grid->OnCustomDrawCell = [byAudit](TdxTreeList *, TdxTreeListNode *node, int, TdxCellStyle &style) {
-        if (!node)
-            return;
-        if (!style.selected && node->index() % 2 == 1)
-            style.background = OddRowColor();
-        if (byAudit)
+    grid->OnCustomDrawCell = [](TdxTreeList *, TdxTreeListNode *node, int, TdxCellStyle &style) {
+        if (node)
             style.textColor = toolkit::AuditStatusColor(node->userData(0) ? int(quintptr(node->userData(0))) - 1 : 0);
     };
 }
@@ -173,12 +161,12 @@ TPayRecForm::TPayRecForm(TFinanceMan &hub, QWidget *parent) : QWidget(parent), m
     CheckBox1 = new QCheckBox(QStringLiteral("起始时间："), panel);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     g->addWidget(CheckBox1, 1, 0);
-    DateStart = NewDateBox(panel, "DateStart", QDate::currentDate().addMonths(-1));
+    DateStart = settlement::NewDateBox(panel, "DateStart", QDate::currentDate().addMonths(-1));
     g->addWidget(DateStart, 1, 1);
     CheckBox2 = new QCheckBox(QStringLiteral("终止时间："), panel);
     CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
     g->addWidget(CheckBox2, 1, 2);
-    DateEnd = NewDateBox(panel, "DateEnd", QDate::currentDate());
+    DateEnd = settlement::NewDateBox(panel, "DateEnd", QDate::currentDate());
     g->addWidget(DateEnd, 1, 3);
     label("经 办 人：", 1, 4);
     edtManager = edit("edtManager");
@@ -220,7 +208,7 @@ TPayRecForm::TPayRecForm(TFinanceMan &hub, QWidget *parent) : QWidget(parent), m
     tlPayRec = m_listView->grid();
     tlPayRec->setObjectName(QStringLiteral("tlPayRec"));
     AddPayListColumns(tlPayRec);
-    PaintRows(tlPayRec, true);
+    PaintByAudit(tlPayRec);
     SumFooters(tlPayRec, {plcTotal, plcPaidBefore, plcThis, plcUnpaid, plcAdvanceTotal, plcOffset, plcDiscount,
                           plcLeft});
     m_detailView = new TdxTreeListView(split);
@@ -229,7 +217,6 @@ TPayRecForm::TPayRecForm(TFinanceMan &hub, QWidget *parent) : QWidget(parent), m
     tlDetailList = m_detailView->grid();
     tlDetailList->setObjectName(QStringLiteral("tlDetailList"));
     AddPayLineColumns(tlDetailList);
-    PaintRows(tlDetailList, false);
     SumFooters(tlDetailList, {llcPayTotal, llcPaidBefore, llcUnpaid, llcThis, llcDiscount});
     split->addWidget(m_listView);
     split->addWidget(m_detailView);

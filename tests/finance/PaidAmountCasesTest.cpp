@@ -185,6 +185,20 @@ const PaidCase kCases[] = {
              numbers << line.RelationNo;
          EXPECT_EQ(numbers, QStringList{QStringLiteral("RK2")});
      }},
+    // under reconciliation ("CW-03") only reconciled stock documents are paid
+    {"ReconciliationLock",
+     [](PaymentProof &p) {
+         p.Add(TargetKind::StockIn, QStringLiteral("RK1"), 100);
+         p.Add(TargetKind::StockIn, QStringLiteral("RK2"), 100);
+         ASSERT_TRUE(p.db().ExecSQL(QStringLiteral("UPDATE tbInLib SET DZFLAG=0 WHERE INLIBNO='RK2'")));
+         p.man().SetUser(QStringLiteral("财务"), QStringLiteral("1695;CW-03;"));
+         EXPECT_EQ(p.NewPayment({{QStringLiteral("RK1"), 10}, {QStringLiteral("RK2"), 10}}), QString());
+         EXPECT_EQ(p.man().LastError(), pay_text::NotReconciled);
+         EXPECT_DOUBLE_EQ(p.Paid(QStringLiteral("RK2")), 0);
+         EXPECT_FALSE(p.NewPayment({{QStringLiteral("RK1"), 10}}).isEmpty()) << p.man().LastError().toStdString();
+         p.man().SetUser(QStringLiteral("财务"), QStringLiteral("1695;"));
+         EXPECT_FALSE(p.NewPayment({{QStringLiteral("RK2"), 10}}).isEmpty()) << p.man().LastError().toStdString();
+     }},
     // the repair: unpaid amounts in entry order (the running sum of amounts and discounts), paid amounts from the
     // lines, a number for a fee without one, all in one transaction
     {"Recalculate",

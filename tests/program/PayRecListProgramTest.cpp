@@ -376,4 +376,40 @@ TEST_P(PayRecList, PrintsEachKindOnItsTemplate)
 
 INSTANTIATE_TEST_SUITE_P(Backends, PayRecList, testenv::AllBackends(), testenv::BackendName);
 
+// Beside the maintenance marker the repairs show as the list is made; from its first reload on the rights decide.
+class PayRecListRepairs : public testenv::ProgramFixture {
+protected:
+    testenv::ProgramOptions Options() const override
+    {
+        testenv::ProgramOptions options;
+        options.maintenanceMarker = true;
+        return options;
+    }
+};
+
+TEST_P(PayRecListRepairs, ShowWithTheMarkerUntilTheRightsDecide)
+{
+    TestProgram &p = app();
+    auto *form = qobject_cast<TPayRecForm *>(dynamic_cast<TFinanceMan *>(p.Builder().FinanceHub())->Form(kTab));
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->btnReCalc->isVisible());
+    EXPECT_TRUE(form->btnAdjust->isVisible());
+    p.SetRights(programtest::ClerkRights(p).remove(QStringLiteral("CW-01;")));
+    ASSERT_EQ(p.OpenTab<TPayRecForm>(kTab), form);
+    EXPECT_EQ(p.FormCommand(form, QStringLiteral("重算")), testenv::CommandState::Hidden);
+    EXPECT_EQ(p.FormCommand(form, QStringLiteral("调整")), testenv::CommandState::Enabled);
+    // 重算 asks first and then rebuilds the paid amounts from the lines
+    p.SetRights(programtest::ClerkRights(p));
+    const Payments s = MakePayments(p);
+    ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("UPDATE tbInLib SET PAIDMONEY=0")));
+    p.Messages().QueueButton(platform::mrYes);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("重算")));
+    EXPECT_TRUE(p.MessageTexts().contains(pay_text::AskRecalculate));
+    EXPECT_TRUE(p.MessageTexts().contains(QStringLiteral("完成")));
+    EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT PAIDMONEY FROM tbInLib WHERE INLIBNO=?"), {s.stockIn}).toDouble(),
+                     900);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, PayRecListRepairs, testenv::AllBackends(), testenv::BackendName);
+
 } // namespace
