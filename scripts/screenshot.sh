@@ -30,6 +30,8 @@
 #   tab-reqcompare.png 申请采购对比预算 (its 查询 asks for a project first)
 #   tab-settlequery.png 材料结算查询 (its 查询 asks for a project first)   tab-consume.png 工程耗料查询
 #   tab-mattype.png    材料大类成本分析, opened on the demo project and searched at once
+#   tab-otherfee.png   其他费用管理 over three fees, one paid in part and one in full
+#   dlg-otherfee.png   费用信息 (其他费用管理 → 新增)
 # Needs: xvfb, openbox, imagemagick (import), x11-utils, python3, fonts-wqy-microhei.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -296,6 +298,26 @@ for no, name, day, add, lines in [
 db.commit()
 PY
 }
+# Other fees of the demo project: one unpaid, one paid in part, one paid in full.
+seedfees() {
+  python3 - "$APPDIR/Data/ResourceDB.db" <<'PY'
+import sqlite3, sys, uuid
+db = sqlite3.connect(sys.argv[1])
+def nid():
+    return uuid.uuid4().hex[-16:].upper()
+db.execute("CREATE TABLE IF NOT EXISTS tbOtherFee (ID varchar(16) NOT NULL, RECNO varchar(50), PRONO varchar(50), "
+           "SEQ INTEGER, FEENAME varchar(50), KIND varchar(50), TOTAL REAL, PAYABLE REAL, PAYEE varchar(50), "
+           "HANDLED varchar(50), OPUSER varchar(20), REMARK varchar(500), EDITDATE varchar(23), DZFLAG INTEGER)")
+for no, name, kind, total, paid, payee, who, day, remark in [
+        ("QTF-CN20261201001", "钢筋进场运费", "运费", 3200, 3200, "顺达物流有限公司", "王芳", "2026-12-01", ""),
+        ("QTF-CN20261208001", "塔吊租赁进出场费", "其他费用", 18500, 8000, "华建机械租赁", "李强", "2026-12-08", "分两次付清"),
+        ("QTF-CN20261214001", "混凝土泵送费", "其他费用", 6420.5, 0, "城南泵送服务部", "王芳", "2026-12-14", "")]:
+    db.execute("INSERT INTO tbOtherFee (ID, RECNO, PRONO, SEQ, FEENAME, KIND, TOTAL, PAYABLE, PAYEE, HANDLED, OPUSER, "
+               "REMARK, EDITDATE) VALUES (?,?,?,0,?,?,?,?,?,?,'',?,?)",
+               (nid(), no, "XM202612140930", name, kind, total, paid, payee, who, remark, day + " 00:00:00.000"))
+db.commit()
+PY
+}
 start_display "$SIZE"
 shoot main.png "page:系统设置" "澄翊建设施工材料管理系统"
 shoot dlg-newproject.png NewProject "新建项目"
@@ -338,6 +360,9 @@ shoot tab-reqcompare.png "tab:申请采购对比预算>查询" "提示" 3
 shoot tab-settlequery.png "tab:材料结算查询>查询" "提示" 3
 shoot tab-consume.png "tab:工程耗料查询" "澄翊建设施工材料管理系统"
 shoot tab-mattype.png "tab:材料大类成本分析" "澄翊建设施工材料管理系统" 4
+seedfees
+shoot tab-otherfee.png "tab:其他费用管理" "澄翊建设施工材料管理系统" 4
+shoot dlg-otherfee.png "tab:其他费用管理>新增" "费用信息" 4
 stop_display
 start_display 960x720
 shoot main-narrow.png "page:系统设置" "澄翊建设施工材料管理系统"

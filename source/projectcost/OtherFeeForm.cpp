@@ -157,8 +157,8 @@ void TOtherFeeForm::SetPickCallback(std::function<void(TOtherFee *fee)> pick)
     m_pick = std::move(pick);
     // the picker lists; it changes nothing
     tbFee->setVisible(!m_pick);
-    for (QAction *a : {btnAddLabor, btnAlterLabor, btnDelLabor})
-        a->setEnabled(!m_pick);
+    for (QAction *a : {btnAddLabor, btnAlterLabor, btnDelLabor, btnRefresh})
+        a->setVisible(!m_pick);
 }
 
 void TOtherFeeForm::cbDateClick(bool on)
@@ -177,7 +177,14 @@ void TOtherFeeForm::ReloadModule()
     TOtherFeeSearch all;
     all.UnpaidOnly = IsPicker();
     man->ListFees(all);
+    PrepareGrid();
+}
+
+void TOtherFeeForm::PrepareGrid()
+{
     toolkit::PrepareTreeList(tlOtherFee);
+    // the grid tools give amounts the places of the user's settings; fees are kept in cents
+    TOtherFeeMan::ShowAmountsInCents(*tlOtherFee);
 }
 
 TOtherFeeSearch TOtherFeeForm::SearchRec() const
@@ -206,13 +213,13 @@ void TOtherFeeForm::btnSearchClick()
 void TOtherFeeForm::btnAddLaborClick()
 {
     if (TOtherFeeMan *man = FeeManager(); man && !IsPicker() && man->AddFee())
-        toolkit::PrepareTreeList(tlOtherFee);
+        PrepareGrid();
 }
 
 void TOtherFeeForm::btnAlterLaborClick()
 {
     if (TOtherFeeMan *man = FeeManager(); man && !IsPicker() && man->ModifyFee())
-        toolkit::PrepareTreeList(tlOtherFee);
+        PrepareGrid();
 }
 
 void TOtherFeeForm::btnDelLaborClick()

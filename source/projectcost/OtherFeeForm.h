@@ -78,6 +78,8 @@ public:
 
 private:
     void cbDateClick(bool on);
+    // the standard grid set-up, then the fee amounts in cents
+    void PrepareGrid();
 
     platform::TdxTreeListView *m_view = nullptr;
     settlement::TPickedBox *m_project = nullptr;

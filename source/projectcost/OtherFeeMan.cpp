@@ -67,20 +67,32 @@ void TOtherFeeMan::DefineColumns(TdxTreeList &grid)
     grid.column(ofID)->setVisible(false);
     grid.column(ofKind)->setItems({QStringLiteral("运费"), QStringLiteral("其他费用")});
     for (int c : {ofTotal, ofPayable, ofUnpaid}) {
-        TdxTreeListColumn *money = grid.column(c);
-        money->setDecimalPlaces(2);
-        money->setDisplayFormat(QStringLiteral("0.00"));
-        money->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        money->setSummary(true);
+        grid.column(c)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        grid.column(c)->setSummary(true);
     }
+    ShowAmountsInCents(grid);
     // rows are shown whole, one at a time; what is typed into a cell is not kept
     grid.setOption(aoEditing, false);
     grid.setOption(aoMultiSelect, false);
     grid.setOption(aoRowSelect, true);
     grid.setShowFooter(true);
+    // the footers sum the three amounts ("0.00"); a sort keeps 序号 the row position
     grid.OnIsExistFooterCell = [](TdxTreeList *, int column, bool &exist) {
         exist = column == ofTotal || column == ofPayable || column == ofUnpaid;
     };
+    grid.OnGetFooterCellText = nullptr;
+    grid.OnColumnSorted = [](TdxTreeList *g) {
+        for (int i = 0; i < g->count(); ++i)
+            g->item(i)->setText(ofSeq, QString::number(i + 1));
+    };
+}
+
+void TOtherFeeMan::ShowAmountsInCents(TdxTreeList &grid)
+{
+    for (int c : {ofTotal, ofPayable, ofUnpaid}) {
+        grid.column(c)->setDecimalPlaces(2);
+        grid.column(c)->setDisplayFormat(QStringLiteral("0.00"));
+    }
 }
 
 std::vector<std::unique_ptr<TOtherFee>> &TOtherFeeMan::RecordsOf(TdxTreeList *grid)
@@ -220,6 +232,11 @@ bool TOtherFeeMan::DeleteFees()
 {
     if (!m_grid || !m_grid->focusedNode())
         return false;
+    // a user who may not delete is told before being asked
+    if (!HoldsFeeRight()) {
+        HintBox(QStringLiteral("没有此功能的权限！"));
+        return false;
+    }
     if (AskDestructive(QStringLiteral("确定删除？")) == mrNo)
         return false;
     QList<TdxTreeListNode *> rows = m_grid->selectedNodes();

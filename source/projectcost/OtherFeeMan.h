@@ -67,6 +67,8 @@ public:
     void SetGrid(platform::TdxTreeList *grid);
     platform::TdxTreeList *Grid() const { return m_grid; }
     static void DefineColumns(platform::TdxTreeList &grid);
+    // 金额, 已付金额 and 未付金额 (and their footers) as "0.00".
+    static void ShowAmountsInCents(platform::TdxTreeList &grid);
 
     // Fills the grid with the fees of existing projects that match, newest first; each row carries its
     // TOtherFee record (owned by the manager until that grid is listed again). False (grid untouched, the

@@ -3,12 +3,14 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/RowLock.h"
 #include "DB/Engine/Transaction.h"
+#include "platform/core/MessageBoxes.h"
 #include "platform/data/SqlDialect.h"
 #include "toolkit/GridDecimal.h"
 
 #include <algorithm>
 
 using namespace senvara::db;
+using senvara::platform::HintBox;
 using senvara::platform::TDataSet;
 
 namespace senvara::projectcost {
@@ -160,14 +162,23 @@ TFeeWrite StoreOtherFee(TIntfDbOp &db, TOtherFee &fee, bool isNew)
             result.Refusal = QStringLiteral("费用编号重复！");
             return true;
         }
+        // a write the database refuses is told as the data layer tells it; the transaction then rolls back
+        const auto write = [&db, isNew](const QString &sql, const QVariantList &values) {
+            try {
+                return db.ExecSQL(sql, values);
+            } catch (const EDatabaseError &) {
+                HintBox(isNew ? QStringLiteral("新增失败！") : QStringLiteral("更新失败！"));
+                throw;
+            }
+        };
         if (isNew)
-            return db.ExecSQL(QStringLiteral("INSERT INTO tbOtherFee (ID, RECNO, PRONO, SEQ, FEENAME, KIND, TOTAL, "
+            return write(QStringLiteral("INSERT INTO tbOtherFee (ID, RECNO, PRONO, SEQ, FEENAME, KIND, TOTAL, "
                                              "PAYABLE, PAYEE, HANDLED, OPUSER, REMARK, EDITDATE) "
                                              "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)"),
                               {fee.ID, fee.RecNo, fee.ProNo, fee.SEQ, fee.FeeName, fee.Kind, fee.Total, 0.0, fee.Payee,
                                fee.Handled, fee.OpUser, fee.Remark, TIntfDbOp::DateTimeParam(fee.EditDate)});
         // PAYABLE is finance's: never written back from this copy
-        return db.ExecSQL(
+        return write(
             QStringLiteral("UPDATE tbOtherFee SET RECNO=?, PRONO=?, FEENAME=?, KIND=?, TOTAL=?, "
                            "PAYEE=?, HANDLED=?, REMARK=? WHERE ID=?"),
             {fee.RecNo, fee.ProNo, fee.FeeName, fee.Kind, fee.Total, fee.Payee, fee.Handled, fee.Remark, fee.ID});

@@ -23,6 +23,7 @@ const QList<ReachRow> &MainWindowRows()
         {R::MainPage, "", "基础数据", "基础数据", "152", N::Hidden, "", S::Browse},
         {R::MainPage, "", "系统设置", "系统设置", "156", N::Hidden, "", S::Browse},
         {R::MainPage, "", "成本分析汇总", "成本分析汇总", "140", N::Hidden, "", S::Browse},
+        {R::MainPage, "", "其他管理", "其他管理", "1400", N::Hidden, "", S::Browse},
         {R::MainPage, "", "帮助", "帮助", "", N::Hidden, "", S::Browse},
 
         {R::MainButton, "项目信息管理", "btnNewItem2", "新建项目", "102", N::Hidden, "TNewItemForm", S::Browse},
@@ -107,6 +108,9 @@ const QList<ReachRow> &MainWindowRows()
         // the per-material cost analysis (CostAnalysisProgramTest)
         {R::MainButton, "成本分析汇总", "btnMatDetailCost2", "明细分析", "141", N::Hidden, "TCostAnalysisMatDetailForm",
          S::Browse},
+
+        // other project fees (OtherFeeProgramTest)
+        {R::MainButton, "其他管理", "btnOtherFeeMan2", "其他费用", "1401", N::Hidden, "TOtherFeeForm", S::Browse},
 
         {R::MainButton, "基础数据", "btnSuppliersMan2", "供应商", "155", N::Hidden, "TSuppliersManForm", S::Browse},
         {R::MainButton, "基础数据", "btnMatMan2", "材料库", "153", N::Hidden, "TMatManForm", S::Browse},
@@ -349,6 +353,16 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "材料成本查询", "btnOpUser", "...", "", N::Disabled, "TSearchEmpForm", S::Browse},
         {R::FormCommand, "材料成本查询", "btnGetLib", "...", "", N::Disabled, "TLibManForm", S::Browse},
         {R::FormCommand, "材料成本查询", "查询", "查询", "", N::Disabled, "", S::Browse},
+        // 其他费用管理: the fee dialog, the row commands (nothing without a focused row), the query panel's pickers
+        // (the tab's right 1401 guards them all; the manager checks it again on every change)
+        {R::FormCommand, "其他费用管理", "新增", "新增", "", N::Disabled, "TOtherFeeDlgForm", S::Browse},
+        {R::FormCommand, "其他费用管理", "修改", "修改", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "其他费用管理", "删除", "删除", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "其他费用管理", "刷新", "刷新", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "其他费用管理", "查询", "查询", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "其他费用管理", "导出Excel", "导出Excel", "", N::Disabled, nullptr, S::Browse},
+        {R::FormCommand, "其他费用管理", "btnProName", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
+        {R::FormCommand, "其他费用管理", "btnHandled", "...", "", N::Disabled, "TSearchEmpForm", S::Browse},
         // 查询 asks for a project first; the comparisons work on the rows shown
         {R::FormCommand, "材料成本分析明细", "查询", "查询", "", N::Disabled, "", S::Browse},
         {R::FormCommand, "材料成本分析明细", "申请比预算", "申请比预算", "", N::Disabled, "", S::Browse},

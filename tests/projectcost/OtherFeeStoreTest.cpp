@@ -15,6 +15,10 @@
 #include "support/FailingWrites.h"
 #include "support/TestEnv.h"
 
+#include <QThread>
+#include <future>
+#include <thread>
+
 using namespace senvara;
 using namespace senvara::projectcost;
 using testenv::Backend;
@@ -205,6 +209,7 @@ TEST_P(OtherFeeStoreTest, AFailedSaveStoresNothingAndSaysSo)
     const TFeeWrite written = StoreOtherFee(op, fee, true);
     EXPECT_FALSE(written.Ok);
     EXPECT_EQ(op.QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbOtherFee")).toInt(), 0);
+    EXPECT_TRUE(messages->HasText(QStringLiteral("新增失败！")));
     EXPECT_TRUE(messages->HasText(QStringLiteral("保存数据失败")));
     EXPECT_FALSE(op.InTransaction());
 }
@@ -255,6 +260,67 @@ TEST_P(OtherFeeStoreTest, TheListShowsFeesOfExistingProjectsNewestFirst)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ListedNumbers(c.search), c.numbers);
+    }
+}
+
+// Two clients at once on the server: finance pays 60 of a fee of 100 (its lines and the fee's paid amount in one
+// transaction) while a clerk lowers the fee to 50, or deletes it. The clerk's save waits for the payment and then
+// sees it: refused, the fee as finance left it.
+TEST(OtherFeeRace, APaymentUnderWayIsSeenByTheSaveThatWaitsForIt)
+{
+    testenv::TestDatabase database{Backend::PostgreSQL};
+    SENVARA_REQUIRE_DB(database);
+    db::TInstAdoOp op;
+    ASSERT_TRUE(op.ConnectTo(database.connectionString()));
+    platform::TScriptedPresenterScope messages;
+    projectcosttest::MakePayRecDetail(op);
+    TOtherFee fee;
+    fee.RecNo = QStringLiteral("QTF-A20260101001");
+    fee.ProNo = QStringLiteral("P1");
+    fee.Total = 100;
+    ASSERT_TRUE(StoreOtherFee(op, fee, true).Ok);
+
+    for (const bool deleting : {false, true}) {
+        SCOPED_TRACE(deleting ? "delete" : "lower");
+        ASSERT_TRUE(op.ExecSQL(QStringLiteral("DELETE FROM tbPayRecDetail")));
+        ASSERT_TRUE(op.ExecSQL(QStringLiteral("UPDATE tbOtherFee SET PAYABLE=0")));
+        std::promise<bool> holding;
+        std::future<bool> held = holding.get_future();
+        std::thread finance([&holding, &fee, connection = database.connectionString()] {
+            db::TInstAdoOp other;
+            bool ok = other.ConnectTo(connection);
+            if (ok) {
+                other.BeginTrans();
+                ok = other.ExecSQL(QStringLiteral("INSERT INTO tbPayRecDetail (ID, RELATIONNO, PAIDRECV, DISCOUNT, "
+                                                  "RELATIONRECKIND) VALUES ('1', ?, 60, 0, '其他费')"),
+                                   {fee.RecNo}) &&
+                     other.ExecSQL(QStringLiteral("UPDATE tbOtherFee SET PAYABLE=60 WHERE ID=?"), {fee.ID});
+            }
+            holding.set_value(ok);
+            if (!ok)
+                return;
+            QThread::msleep(400); // the clerk's save is under way meanwhile
+            other.CommitTrans();
+        });
+        if (!held.get()) {
+            finance.join();
+            FAIL() << "the payment did not start";
+        }
+        TFeeWrite written;
+        if (deleting) {
+            written = RemoveOtherFees(op, {fee.ID});
+        } else {
+            TOtherFee lowered;
+            lowered.CopyFrom(fee);
+            lowered.Total = 50;
+            written = StoreOtherFee(op, lowered, false);
+        }
+        finance.join();
+        EXPECT_FALSE(written.Ok);
+        EXPECT_EQ(written.Refusal, deleting ? QStringLiteral("费用QTF-A20260101001已有付款记录，不能删除！")
+                                            : QStringLiteral("金额不能小于已付金额（60.00）！"));
+        EXPECT_DOUBLE_EQ(op.QueryValue(QStringLiteral("SELECT TOTAL FROM tbOtherFee")).toDouble(), 100);
+        EXPECT_DOUBLE_EQ(op.QueryValue(QStringLiteral("SELECT PAYABLE FROM tbOtherFee")).toDouble(), 60);
     }
 }
 

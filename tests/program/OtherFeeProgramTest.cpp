@@ -1,0 +1,295 @@
+// Other project fees reached from the main window (其他管理 -> 其他费用 -> tab "其他费用管理") and driven as a user
+// drives them, on both backends: a new fee through the dialog "费用信息" with its project and handler picked, its
+// number reserved for the open project and given back when the dialog is cancelled, the amount "abc" refused and
+// -9 taken; a paid fee neither deleted nor lowered below what was paid, and finance's paid amount kept when it
+// is changed; finance's list of unpaid fees, read-only, handing each double-clicked fee to the payment.
+#include "DB/Engine/IntfDbOp.h"
+#include "basedata/organisation/ProjectInfoTable.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/MessagePresenter.h"
+#include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
+#include "projectcost/OtherFeeDlgForm.h"
+#include "projectcost/OtherFeeForm.h"
+#include "projectcost/OtherFeeMan.h"
+#include "projectcost/OtherFeeStore.h"
+#include "projectcost/PayLines.h"
+#include "shell/DocumentMan.h"
+#include "support/ProgramFixture.h"
+#include "toolkit/DocRoutines.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolBar>
+
+namespace testenv {
+namespace {
+
+using namespace senvara;
+using namespace senvara::projectcost;
+using Seed = TestProgram::Seed;
+
+const QString kTab = QStringLiteral("其他费用管理");
+
+class OtherFeeProgramTest : public ProgramFixture {
+protected:
+    TOtherFeeForm *OpenFees()
+    {
+        EXPECT_EQ(app().MainCommand(QStringLiteral("其他费用")), CommandState::Enabled);
+        return app().OpenTab<TOtherFeeForm>(kTab);
+    }
+    TOtherFeeMan *Man() const
+    {
+        return qobject_cast<TOtherFeeMan *>(app().Workspace().Manager(shell::TManagerId::OtherFee));
+    }
+    // A fee stored as the dialog stores it, of the open project unless told otherwise.
+    QString StoreFee(const char *recNo, double total, double paid = 0, const QString &proNo = Seed::ProNo)
+    {
+        TOtherFee fee;
+        fee.RecNo = QString::fromUtf8(recNo);
+        fee.ProNo = proNo;
+        fee.FeeName = QStringLiteral("运输费");
+        fee.Kind = QStringLiteral("运费");
+        fee.Payee = QStringLiteral("顺达物流");
+        fee.Handled = Seed::Employee;
+        fee.Total = total;
+        EXPECT_TRUE(StoreOtherFee(app().Db(), fee, true).Ok);
+        if (paid != 0) {
+            EXPECT_TRUE(
+                app().Db().ExecSQL(QStringLiteral("UPDATE tbOtherFee SET PAYABLE=? WHERE ID=?"), {paid, fee.ID}));
+        }
+        return fee.ID;
+    }
+    static void Press(QPushButton *button) { button->click(); }
+};
+
+TEST_P(OtherFeeProgramTest, ANewFeeThroughTheDialog)
+{
+    TOtherFeeForm *form = OpenFees();
+    ASSERT_TRUE(form);
+    const QString expected =
+        QStringLiteral("QTF-") + Seed::ProPrefix + toolkit::GetServerDateStamp(&app().Db()) + QStringLiteral("001");
+
+    // a dialog left with "取消" gives its number back: the next new fee gets it again
+    QString first;
+    app().AnswerNext<TOtherFeeDlgForm>([&](TOtherFeeDlgForm &dlg) {
+        first = dlg.edtRecNo->text();
+        Press(dlg.btnCancel);
+    });
+    ASSERT_TRUE(app().Click(form, QStringLiteral("新增")));
+    EXPECT_EQ(first, expected);
+    EXPECT_FALSE(app().Value(QStringLiteral("SELECT RECNO FROM TBRECNO WHERE RECNO=?"), {expected}).isValid());
+
+    bool stayedOpen = false;
+    app().AnswerNext<TOtherFeeDlgForm>([&](TOtherFeeDlgForm &dlg) {
+        EXPECT_EQ(dlg.edtRecNo->text(), expected);
+        EXPECT_EQ(dlg.windowTitle(), QStringLiteral("费用信息"));
+        // nothing chosen yet: the checks in their order
+        Press(dlg.btnOK);
+        EXPECT_TRUE(app().Messages().HasText(QStringLiteral("请选择所属工程！")));
+        app().AnswerProjectPicker(Seed::ProName);
+        Press(dlg.btnProNo);
+        EXPECT_EQ(dlg.edtProNo->text(), Seed::ProName);
+        TestProgram::TypeInto(dlg.edtFeeName, QStringLiteral("钢筋运费"));
+        TestProgram::TypeInto(dlg.cbbKind->lineEdit(), QStringLiteral("运费"));
+        TestProgram::TypeInto(dlg.edtPayee, QStringLiteral("顺达物流"));
+        app().AnswerPicker(Seed::Employee);
+        Press(dlg.btnHandled);
+        EXPECT_EQ(dlg.edtHandled->text(), Seed::Employee);
+        TestProgram::TypeInto(dlg.edtTotal, QStringLiteral("abc"));
+        Press(dlg.btnOK);
+        EXPECT_EQ(app().Messages().Last().text(), QStringLiteral("请输入金额！"));
+        stayedOpen = dlg.isVisible() && dlg.result() == 0;
+        // -9 is an amount like any other
+        TestProgram::TypeInto(dlg.edtTotal, QStringLiteral("-9"));
+        dlg.meoRemark->setPlainText(QStringLiteral("退回多收运费"));
+        Press(dlg.btnOK);
+    });
+    ASSERT_TRUE(app().Click(form, QStringLiteral("新增")));
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(app().Messages().Last().text(), QStringLiteral("保存成功！"));
+
+    const QList<QVariantList> rows = app().Rows(
+        QStringLiteral("SELECT RECNO, PRONO, FEENAME, KIND, TOTAL, PAYABLE, PAYEE, HANDLED, REMARK FROM tbOtherFee"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0][0].toString(), expected);
+    EXPECT_EQ(rows[0][1].toString(), Seed::ProNo);
+    EXPECT_EQ(rows[0][2].toString(), QStringLiteral("钢筋运费"));
+    EXPECT_EQ(rows[0][3].toString(), QStringLiteral("运费"));
+    EXPECT_DOUBLE_EQ(rows[0][4].toDouble(), -9);
+    EXPECT_DOUBLE_EQ(rows[0][5].toDouble(), 0);
+    EXPECT_EQ(rows[0][6].toString(), QStringLiteral("顺达物流"));
+    EXPECT_EQ(rows[0][7].toString(), Seed::Employee);
+    EXPECT_EQ(rows[0][8].toString(), QStringLiteral("退回多收运费"));
+    // the number stays reserved with the fee; the list shows the fee on top
+    EXPECT_TRUE(app().Value(QStringLiteral("SELECT RECNO FROM TBRECNO WHERE RECNO=?"), {expected}).isValid());
+    ASSERT_EQ(form->tlOtherFee->count(), 1);
+    EXPECT_EQ(TestProgram::Cell(form->tlOtherFee, 0, QStringLiteral("费用编号")), expected);
+    EXPECT_EQ(TestProgram::Cell(form->tlOtherFee, 0, QStringLiteral("所属工程")), Seed::ProName);
+    EXPECT_EQ(TestProgram::Cell(form->tlOtherFee, 0, QStringLiteral("未付金额")), QStringLiteral("-9.00"));
+
+    // the next fee of the day takes the next serial
+    QString second;
+    app().AnswerNext<TOtherFeeDlgForm>([&](TOtherFeeDlgForm &dlg) { second = dlg.edtRecNo->text(); });
+    ASSERT_TRUE(app().Click(form, QStringLiteral("新增")));
+    EXPECT_EQ(second, expected.left(expected.size() - 3) + QStringLiteral("002"));
+}
+
+TEST_P(OtherFeeProgramTest, APaidFeeIsKeptWhole)
+{
+    TOtherFeeForm *form = OpenFees();
+    ASSERT_TRUE(form);
+    projectcosttest::MakePayRecDetail(app().Db());
+    const QString id = StoreFee("QTF-YH20260101001", 100);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("刷新")));
+    ASSERT_EQ(form->tlOtherFee->count(), 1);
+    // finance pays 40 after the list was read
+    projectcosttest::AddPayLine(app().Db(), "1", QStringLiteral("其他费"), QStringLiteral("QTF-YH20260101001"), {},
+                                40.0, 0.0);
+    ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("UPDATE tbOtherFee SET PAYABLE=40 WHERE ID=?"), {id}));
+
+    // with no row focused 删除 does nothing and asks nothing
+    form->tlOtherFee->setFocusedNode(nullptr);
+    const int shown = app().Messages().Messages().size();
+    ASSERT_TRUE(app().Click(form, QStringLiteral("删除")));
+    EXPECT_EQ(app().Messages().Messages().size(), shown);
+
+    ASSERT_TRUE(TestProgram::ClickRow(form->OtherFeeView(), QStringLiteral("QTF-YH20260101001")));
+    app().Messages().QueueButton(platform::mrYes);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("删除")));
+    EXPECT_EQ(app().Messages().Last().text(), QStringLiteral("费用QTF-YH20260101001已有付款记录，不能删除！"));
+    EXPECT_EQ(form->tlOtherFee->count(), 1);
+    EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM tbOtherFee")).toInt(), 1);
+
+    // lowered below what was paid: refused, the dialog stays with what was typed; 45 is taken
+    bool stayedOpen = false;
+    app().AnswerNext<TOtherFeeDlgForm>([&](TOtherFeeDlgForm &dlg) {
+        TestProgram::TypeInto(dlg.edtTotal, QStringLiteral("30"));
+        Press(dlg.btnOK);
+        EXPECT_EQ(app().Messages().Last().text(), QStringLiteral("金额不能小于已付金额（40.00）！"));
+        stayedOpen = dlg.isVisible() && ParseAmount(dlg.edtTotal->text()).Value == 30;
+        TestProgram::TypeInto(dlg.edtTotal, QStringLiteral("45"));
+        Press(dlg.btnOK);
+    });
+    ASSERT_TRUE(TestProgram::DoubleClickRow(form->OtherFeeView(), QStringLiteral("QTF-YH20260101001")));
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_DOUBLE_EQ(app().Value(QStringLiteral("SELECT TOTAL FROM tbOtherFee WHERE ID=?"), {id}).toDouble(), 45);
+    EXPECT_DOUBLE_EQ(app().Value(QStringLiteral("SELECT PAYABLE FROM tbOtherFee WHERE ID=?"), {id}).toDouble(), 40);
+    EXPECT_EQ(TestProgram::Cell(form->tlOtherFee, 0, QStringLiteral("已付金额")), QStringLiteral("40.00"));
+    EXPECT_EQ(TestProgram::Cell(form->tlOtherFee, 0, QStringLiteral("未付金额")), QStringLiteral("5.00"));
+    EXPECT_EQ(form->tlOtherFee->footerText(TestProgram::Column(form->tlOtherFee, QStringLiteral("未付金额"))),
+              QStringLiteral("5.00"));
+
+    // an unpaid fee goes
+    StoreFee("QTF-YH20260101002", 20);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("刷新")));
+    ASSERT_TRUE(TestProgram::ClickRow(form->OtherFeeView(), QStringLiteral("QTF-YH20260101002")));
+    app().Messages().QueueButton(platform::mrYes);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("删除")));
+    EXPECT_EQ(app().Messages().Last().text(), QStringLiteral("删除成功！"));
+    EXPECT_EQ(form->tlOtherFee->count(), 1);
+    EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM tbOtherFee")).toInt(), 1);
+}
+
+TEST_P(OtherFeeProgramTest, FinancePicksUnpaidFeesFromAReadOnlyList)
+{
+    TOtherFeeForm *tab = OpenFees();
+    ASSERT_TRUE(tab);
+    StoreFee("QTF-YH20260101001", 100, 40);                       // 60 unpaid
+    StoreFee("QTF-YH20260101002", 100, 100);                      // paid
+    StoreFee("QTF-EH20260101001", 30, 0, Seed::OtherProNo);       // another project's
+    StoreFee("QTF-XX20260101001", 30, 0, QStringLiteral("GONE")); // a vanished project's
+
+    QStringList picked;
+    QObject payment;
+    QObject *handedManager = nullptr;
+    QStringList listed, searched;
+    CommandState add = CommandState::Enabled;
+    app().AnswerNext<TOtherFeePickerDlg>([&](TOtherFeePickerDlg &dlg) {
+        TOtherFeeForm *picker = dlg.Form();
+        for (int i = 0; i < picker->tlOtherFee->count(); ++i)
+            listed << TestProgram::Cell(picker->tlOtherFee, i, QStringLiteral("费用编号"));
+        add = app().FormCommand(picker, QStringLiteral("新增"));
+        // each double-click hands a fee over; the list stays open for the next
+        EXPECT_TRUE(TestProgram::DoubleClickRow(picker->OtherFeeView(), QStringLiteral("QTF-YH20260101001")));
+        EXPECT_TRUE(TestProgram::DoubleClickRow(picker->OtherFeeView(), QStringLiteral("QTF-EH20260101001")));
+        EXPECT_TRUE(dlg.isVisible());
+        // a search lists what matches, paid or not
+        ASSERT_TRUE(app().Click(picker, QStringLiteral("查询")));
+        for (int i = 0; i < picker->tlOtherFee->count(); ++i)
+            searched << TestProgram::Cell(picker->tlOtherFee, i, QStringLiteral("费用编号"));
+    });
+    app().Workspace().ShowOtherFeePicker(
+        [&](QObject *fee, QObject *payManager) {
+            auto *f = qobject_cast<TOtherFee *>(fee);
+            ASSERT_TRUE(f);
+            picked << f->RecNo + QLatin1Char('/') + QString::number(f->Unpaid());
+            handedManager = payManager;
+        },
+        &payment);
+    EXPECT_EQ(listed.size(), 2);
+    EXPECT_TRUE(listed.contains(QStringLiteral("QTF-YH20260101001")));
+    EXPECT_TRUE(listed.contains(QStringLiteral("QTF-EH20260101001")));
+    EXPECT_EQ(add, CommandState::Hidden);
+    EXPECT_EQ(picked, (QStringList{QStringLiteral("QTF-YH20260101001/60"), QStringLiteral("QTF-EH20260101001/30")}));
+    EXPECT_EQ(handedManager, &payment);
+    EXPECT_EQ(searched.size(), 3);
+    EXPECT_TRUE(searched.contains(QStringLiteral("QTF-YH20260101002")));
+
+    // the tab's list is the manager's list again
+    ASSERT_TRUE(Man());
+    EXPECT_EQ(Man()->Grid(), tab->tlOtherFee);
+    ASSERT_TRUE(app().Click(tab, QStringLiteral("刷新")));
+    EXPECT_EQ(tab->tlOtherFee->count(), 3);
+    // the footers sum the amounts of the rows
+    const auto footer = [tab](const char *caption) {
+        return tab->tlOtherFee->footerText(TestProgram::Column(tab->tlOtherFee, QString::fromUtf8(caption)));
+    };
+    EXPECT_EQ(footer("金额"), QStringLiteral("230.00"));
+    EXPECT_EQ(footer("已付金额"), QStringLiteral("140.00"));
+    EXPECT_EQ(footer("未付金额"), QStringLiteral("90.00"));
+}
+
+TEST_P(OtherFeeProgramTest, ChangesNeedTheFeeRight)
+{
+    TOtherFeeForm *form = OpenFees();
+    ASSERT_TRUE(form);
+    StoreFee("QTF-YH20260101001", 10);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("刷新")));
+    // the right taken away while the tab stays open: the list still shows, nothing changes
+    app().SetRights(QStringLiteral("1400;"));
+    EXPECT_NE(app().MainCommand(QStringLiteral("其他费用")), CommandState::Enabled);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("新增")));
+    EXPECT_EQ(app().Messages().Last().text(), QStringLiteral("没有此功能的权限！"));
+    // told before being asked
+    ASSERT_TRUE(TestProgram::ClickRow(form->OtherFeeView(), QStringLiteral("QTF-YH20260101001")));
+    ASSERT_TRUE(app().Click(form, QStringLiteral("删除")));
+    EXPECT_EQ(app().Messages().Last().text(), QStringLiteral("没有此功能的权限！"));
+    EXPECT_FALSE(app().Messages().HasText(QStringLiteral("确定删除")));
+    EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM tbOtherFee")).toInt(), 1);
+    EXPECT_FALSE(app().DialogsSeen().join(QLatin1Char(',')).contains(QStringLiteral("TOtherFeeDlgForm")));
+}
+
+TEST_P(OtherFeeProgramTest, AFeeOpenedFromElsewhereIsFocusedInItsTab)
+{
+    // a payment line names a fee of the other project: the project opens, the tab with it, the fee focused
+    StoreFee("QTF-YH20260101001", 10);
+    StoreFee("QTF-EH20260101001", 20, 0, Seed::OtherProNo);
+    StoreFee("QTF-EH20260101002", 30, 0, Seed::OtherProNo);
+    app().Messages().AnswerWhenText(QStringLiteral("是否"), platform::mrYes);
+    app().Workspace().OpenDocument(shell::TOpenRequester::Other, int(shell::TDocumentKind::OtherFee), Seed::OtherProNo,
+                                   QString(), QStringLiteral("QTF-EH20260101001"));
+    EXPECT_EQ(app().Workspace().CurrentProject()->ProNo, Seed::OtherProNo);
+    auto *form = qobject_cast<TOtherFeeForm *>(app().TabForm(kTab));
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->tlOtherFee->count(), 3);
+    ASSERT_TRUE(form->tlOtherFee->focusedNode());
+    EXPECT_EQ(form->tlOtherFee->focusedNode()->text(ofRecNo), QStringLiteral("QTF-EH20260101001"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, OtherFeeProgramTest, AllBackends(), BackendName);
+
+} // namespace
+} // namespace testenv
