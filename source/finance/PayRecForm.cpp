@@ -432,11 +432,14 @@ void TPayRecForm::RefreshDocument(const QString &payRecNo)
             tlDetailList->clearNodes();
         return;
     }
-    // a new document comes first, as the list is ordered by creation
-    if (!node)
+    // a new document comes first, as the list is ordered by creation, and is focused
+    const bool added = !node;
+    if (added)
         node = tlPayRec->insertBefore(tlPayRec->item(0));
     ShowRow(node, rows.first());
     Renumber();
+    if (added)
+        tlPayRec->setFocusedNode(node);
     if (tlPayRec->focusedNode() == node)
         DocumentFocused(node);
 }
