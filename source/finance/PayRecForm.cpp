@@ -284,7 +284,8 @@ TPayRecForm::TPayRecForm(TFinanceMan &hub, QWidget *parent) : QWidget(parent), m
     };
     tlDetailList->OnDblClick = [this](TdxTreeList *) { GuardUi([this] { OpenDetailSource(); }); };
     if (TPayRecMan *man = m_hub.PayRecMan())
-        connect(man, &TPayRecMan::DocumentChanged, this, [this](const QString &no) { RefreshDocument(no); });
+        connect(man, &TPayRecMan::DocumentChanged, this,
+                [this](const QString &no) { GuardUi([&] { RefreshDocument(no); }); });
 }
 
 TPayRecForm::~TPayRecForm() = default;
@@ -330,6 +331,12 @@ TPayRec *TPayRecForm::FocusedDocument() const
 
 void TPayRecForm::ReloadModule()
 {
+    // called from the tab host's activation: a list that cannot be read says so here
+    GuardUi([this] { Reload(); });
+}
+
+void TPayRecForm::Reload()
+{
     if (!m_hub.PayRecMan())
         return;
     EnsurePayRecTables(Man().DbOp());
@@ -349,7 +356,8 @@ bool TPayRecForm::LocateDocument(const QString &docNo)
     if (!m_hub.PayRecMan() || docNo.trimmed().isEmpty())
         return false;
     m_focusedNo = docNo.trimmed();
-    LoadList(TPayRecFilter());
+    if (!GuardUi([this] { LoadList(TPayRecFilter()); }))
+        return false;
     TdxTreeListNode *node = tlPayRec->focusedNode();
     return node && node->text(plcNo).trimmed() == m_focusedNo;
 }

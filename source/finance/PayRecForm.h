@@ -98,6 +98,7 @@ public:
 
 private:
     TPayRecMan &Man() const;
+    void Reload();
     // Reads the list with the filter (no filter: every document of the scope) and focuses the remembered row.
     void LoadList(const TPayRecFilter &filter);
     // The focused row changed: the lines of its document below, its number remembered.

@@ -37,7 +37,7 @@ int KindOfText(const QString &text)
     return 0;
 }
 
-toolkit::TSqlFilter PayRecCondition(const TPayRecFilter &filter, const platform::TSqlDialect &dialect)
+toolkit::TSqlFilter PayRecCondition(const TPayRecFilter &filter)
 {
     QStringList terms;
     QVariantList params;
@@ -78,7 +78,6 @@ toolkit::TSqlFilter PayRecCondition(const TPayRecFilter &filter, const platform:
         terms << QStringLiteral("A.PAYDATE<?");
         params << db::TIntfDbOp::DateTimeParam(filter.To.addDays(1).startOfDay());
     }
-    Q_UNUSED(dialect);
     toolkit::TSqlFilter out;
     out.Sql = terms.join(QStringLiteral(" AND "));
     out.Params = params;
@@ -89,7 +88,7 @@ QList<TPayRecListRow> ReadPayRecList(TPayRecMan &man, const TPayRecFilter &filte
 {
     db::TIntfDbOp &db = man.DbOp();
     EnsurePayRecTables(db);
-    const toolkit::TSqlFilter condition = PayRecCondition(filter, db.Dialect());
+    const toolkit::TSqlFilter condition = PayRecCondition(filter);
     QVariantList params;
     // the sender of the approval step of the document itself (joined by number, whatever its prefix or year)
     const bool audits = !db.CanDescribeSchema() || db.TableExists(QStringLiteral("TBRECEIPTAUDITINFO"));

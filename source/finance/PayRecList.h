@@ -89,7 +89,7 @@ int AuditOfText(const QString &text);
 int KindOfText(const QString &text);
 
 // The condition over tbPayRec's own columns (alias A), every value bound; empty without any criterion.
-toolkit::TSqlFilter PayRecCondition(const TPayRecFilter &filter, const platform::TSqlDialect &dialect);
+toolkit::TSqlFilter PayRecCondition(const TPayRecFilter &filter);
 
 // One document of the list with what its lines add up to.
 struct TPayRecListRow {
