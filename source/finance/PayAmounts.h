@@ -2,6 +2,7 @@
 // The amounts of a payment's lines: what the user types per line, the fills from a total, a percentage, a
 // discount total or a discount percentage, and the checks before a save. No widgets: the payment editor keeps
 // its grid rows as TPayLineValues, runs these rules over them and shows the messages they hand back.
+#include "finance/PayRecMan.h"
 #include "finance/PayRecTables.h"
 
 #include <QList>
@@ -48,6 +49,11 @@ struct TPayLineValues {
     double D() const { return Discount.value_or(0); }
     // R: what remains of the paid document before this payment.
     double Remaining() const { return PayTotal - Payable; }
+
+    // A stored line as a row (paid before = total - balance - its amount - its discount; the balance before this
+    // payment is the stored balance), and a row as the line the manager stores.
+    static TPayLineValues FromStored(const TPayLine &stored);
+    TPayLine ToStored() const;
 };
 using TPayLines = QList<TPayLineValues>;
 
@@ -121,6 +127,9 @@ public:
 
     // The checks before a save.
     static TLineCheck CheckLines(const TPayLines &lines);
+
+private:
+    static TAmountResult CheckEntered(TPayLineValues &line, double typed, bool discount);
 };
 
 } // namespace senvara::finance

@@ -5,6 +5,7 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "StockWalk.h"
 #include "finance/PayForm.h"
+#include "platform/core/MessageBoxes.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
 
@@ -18,9 +19,6 @@ using namespace programtest;
 using finance::TPayForm;
 
 namespace {
-
-// The editor's rights beside every right of the program.
-const QString kPayRights = QStringLiteral("FK-1;FK-2;FK-3;388;389;");
 
 class PaymentEditor : public testenv::ProgramFixture {
 protected:
@@ -61,7 +59,6 @@ protected:
 TEST_P(PaymentEditor, PayingAStockInWritesItsPaidAmount)
 {
     TestProgram &p = app();
-    p.SetRights(p.EveryRight() + kPayRights);
     const QString number = StockIn();
     ASSERT_FALSE(number.isEmpty());
 
@@ -130,7 +127,6 @@ TEST_P(PaymentEditor, PayingAStockInWritesItsPaidAmount)
 TEST_P(PaymentEditor, HeaderAndLineChecksComeBeforeAnythingIsStored)
 {
     TestProgram &p = app();
-    p.SetRights(p.EveryRight() + kPayRights);
     const QString number = StockIn();
     ASSERT_FALSE(number.isEmpty());
     ASSERT_TRUE(InNewPayment([&](TPayForm &f) {
@@ -175,6 +171,84 @@ TEST_P(PaymentEditor, HeaderAndLineChecksComeBeforeAnythingIsStored)
     EXPECT_DOUBLE_EQ(PaidMoney(number), 20000);
     EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT DISCOUNTTOTAL FROM tbPayRec WHERE KIND=1")).toDouble(), 5000);
     EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbPayRecDetail")).toInt(), 1);
+}
+
+TEST_P(PaymentEditor, ApprovalTakenBackPrintAndCancel)
+{
+    TestProgram &p = app();
+    const QString number = StockIn();
+    ASSERT_FALSE(number.isEmpty());
+
+    ASSERT_TRUE(InNewPayment([&](TPayForm &f) {
+        // 取消 of a new payment gives its number back and leaves nothing
+        const QString reserved = f.edtRecNo->text();
+        f.btnCancel->click();
+        EXPECT_EQ(f.EditState(), finance::pesBrowse);
+        EXPECT_TRUE(f.edtRecNo->text().isEmpty());
+        EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM TBRECNO WHERE RECNO=?"), {reserved}).toInt(), 0);
+
+        f.btnAdd->click();
+        const QString payNo = f.edtRecNo->text();
+        FillHeader(f);
+        ASSERT_EQ(f.tlPayList->count(), 1);
+        // printing while editing is refused
+        int said = p.MessageTexts().size();
+        f.btnPrint->click();
+        EXPECT_EQ(SaidSince(said), QStringList{QStringLiteral("编辑状态不能打印！")});
+        f.btnAutoPay->click();
+        EXPECT_EQ(f.edtTotal->text(), QStringLiteral("20000.00"));
+        f.btnSave->click();
+        EXPECT_DOUBLE_EQ(PaidMoney(number), 20000);
+
+        const testenv::PrintedPages printed = p.PrintBy([&] { f.btnPrint->click(); });
+        EXPECT_TRUE(printed.printed);
+        EXPECT_TRUE(printed.text.contains(payNo)) << printed.text.toStdString();
+        EXPECT_TRUE(printed.text.contains(number)) << printed.text.toStdString();
+        EXPECT_TRUE(printed.text.contains(Seed::Supplier)) << printed.text.toStdString();
+
+        f.btnAudit->click();
+        ASSERT_EQ(f.btnAudit->text(), QStringLiteral("已审核"));
+        // taking approval back asks first; No changes nothing
+        p.Messages().QueueButton(platform::mrNo);
+        f.btnReturnAudit->click();
+        EXPECT_EQ(p.Value(QStringLiteral("SELECT AUDIT FROM tbPayRec WHERE PAYRECNO=?"), {payNo}).toInt(), 2);
+        EXPECT_DOUBLE_EQ(PaidMoney(number), 20000);
+        p.Messages().QueueButton(platform::mrYes);
+        said = p.MessageTexts().size();
+        f.btnReturnAudit->click();
+        EXPECT_TRUE(SaidSince(said).contains(QStringLiteral("返审成功！"))) << SaidSince(said).join('|').toStdString();
+        EXPECT_EQ(f.edtTotal->text(), QStringLiteral("0"));
+        EXPECT_EQ(f.edtRate->text(), QStringLiteral("0"));
+        EXPECT_EQ(f.btnAudit->text(), QStringLiteral("审核"));
+        EXPECT_TRUE(f.btnAlter->isEnabled());
+        EXPECT_DOUBLE_EQ(f.LineOf(f.tlPayList->item(0)).T(), 0);
+        // an amount of 0 cannot go for approval
+        said = p.MessageTexts().size();
+        f.btnAudit->click();
+        EXPECT_EQ(SaidSince(said), QStringList{QStringLiteral("本次付款金额列不允许为0！")});
+    }));
+    EXPECT_DOUBLE_EQ(PaidMoney(number), 0);
+}
+
+TEST_P(PaymentEditor, WithoutTheRightToAddNothingIsReserved)
+{
+    TestProgram &p = app();
+    // every right but "FK-1" (付款单-新增)
+    QStringList codes = p.EveryRight().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    ASSERT_TRUE(codes.contains(QStringLiteral("FK-1")));
+    codes.removeAll(QStringLiteral("FK-1"));
+    p.SetRights(codes.join(QLatin1Char(';')) + QLatin1Char(';'));
+    ASSERT_FALSE(StockIn().isEmpty()); // numbers are kept (TBRECNO) from now on
+    const int numbers = p.Value(QStringLiteral("SELECT COUNT(*) FROM TBRECNO")).toInt();
+    ASSERT_TRUE(InNewPayment([&](TPayForm &f) {
+        EXPECT_TRUE(f.edtRecNo->text().isEmpty());
+        EXPECT_FALSE(f.btnAdd->isEnabled());
+        EXPECT_FALSE(f.btnCancel->isEnabled());
+        EXPECT_FALSE(f.btnProName->isEnabled());
+        EXPECT_FALSE(f.edtUnt->isEnabled());
+        EXPECT_FALSE(f.btnLoadRec->isEnabled());
+    }));
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM TBRECNO")).toInt(), numbers);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, PaymentEditor, testenv::AllBackends(), testenv::BackendName);
