@@ -5,6 +5,9 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "StockWalk.h"
 #include "finance/PayForm.h"
+#include "finance/PayRecMan.h"
+#include "shell/AppBuilder.h"
+#include "shell/ModuleInterfaces.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
@@ -12,6 +15,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 using namespace senvara;
@@ -249,6 +253,76 @@ TEST_P(PaymentEditor, WithoutTheRightToAddNothingIsReserved)
         EXPECT_FALSE(f.btnLoadRec->isEnabled());
     }));
     EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM TBRECNO")).toInt(), numbers);
+}
+
+// A stored payment opened to alter (as the payment list opens it): a removed line gives its stock-in back what the
+// line paid, a discount saved twice is counted once.
+TEST_P(PaymentEditor, AlteringAStoredPaymentRewritesWhatItsLinesPay)
+{
+    TestProgram &p = app();
+    const QString first = StockIn();
+    const QString second = StockIn();
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_FALSE(second.isEmpty());
+    QString payNo;
+    ASSERT_TRUE(InNewPayment([&](TPayForm &f) {
+        payNo = f.edtRecNo->text();
+        FillHeader(f);
+        ASSERT_EQ(f.tlPayList->count(), 2);
+        // a total typed and Enter: spread over the lines in their order
+        TestProgram::TypeInto(f.edtTotal, QStringLiteral("30000"));
+        QTest::keyClick(f.edtTotal, Qt::Key_Return);
+        EXPECT_DOUBLE_EQ(f.LineOf(f.tlPayList->item(0)).T(), 20000);
+        EXPECT_DOUBLE_EQ(f.LineOf(f.tlPayList->item(1)).T(), 10000);
+        EXPECT_DOUBLE_EQ(f.LineOf(f.tlPayList->item(1)).Unpaid, 10000);
+        f.btnSave->click();
+    }));
+    EXPECT_DOUBLE_EQ(PaidMoney(first) + PaidMoney(second), 30000);
+    const QString paidFully = PaidMoney(first) == 20000 ? first : second;
+    const QString paidPartly = paidFully == first ? second : first;
+    ASSERT_DOUBLE_EQ(PaidMoney(paidPartly), 10000);
+
+    auto *man = qobject_cast<finance::TPayRecMan *>(
+        p.Builder().FinanceHub()->GetManager(shell::TFinanceManagerKind::PayRec));
+    ASSERT_NE(man, nullptr);
+    finance::TPayRec *record = man->FindDocument(payNo);
+    ASSERT_NE(record, nullptr);
+    bool opened = false;
+    p.AnswerNext<TPayForm>([&](TPayForm &f) {
+        opened = true;
+        EXPECT_EQ(f.EditState(), finance::pesAlter);
+        EXPECT_EQ(f.edtRecNo->text(), payNo);
+        EXPECT_EQ(f.edtProName->text(), Seed::ProName);
+        EXPECT_EQ(f.edtUnt->text(), Seed::Supplier);
+        ASSERT_EQ(f.tlPayList->count(), 2);
+        // the fully paid line leaves the payment
+        const int full = TestProgram::Cell(f.tlPayList, 0, QStringLiteral("对应单据")) == paidFully ? 0 : 1;
+        f.tlPayList->setFocusedNode(f.tlPayList->item(full));
+        f.btnDelRec->click();
+        ASSERT_EQ(f.tlPayList->count(), 1);
+        EXPECT_EQ(TestProgram::Cell(f.tlPayList, 0, QStringLiteral("序号")), QStringLiteral("1"));
+        // the other one is settled with a discount
+        ASSERT_TRUE(p.TypeCell(f.tlPayList, 0, QStringLiteral("本次付款金额"), QStringLiteral("19000")));
+        ASSERT_TRUE(p.TypeCell(f.tlPayList, 0, QStringLiteral("优惠金额"), QStringLiteral("1000")));
+        int said = p.MessageTexts().size();
+        f.btnSave->click();
+        EXPECT_TRUE(SaidSince(said).contains(QStringLiteral("保存成功！"))) << SaidSince(said).join('|').toStdString();
+        // saved again unchanged
+        f.btnAlter->click();
+        said = p.MessageTexts().size();
+        f.btnSave->click();
+        EXPECT_TRUE(SaidSince(said).contains(QStringLiteral("保存成功！"))) << SaidSince(said).join('|').toStdString();
+        f.reject();
+    });
+    man->OpenPayment(finance::pesAlter, record);
+    ASSERT_TRUE(opened);
+    EXPECT_DOUBLE_EQ(PaidMoney(paidFully), 0);
+    EXPECT_DOUBLE_EQ(PaidMoney(paidPartly), 20000);
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbPayRecDetail WHERE PAYRECNO=?"), {payNo}).toInt(), 1);
+    EXPECT_DOUBLE_EQ(
+        p.Value(QStringLiteral("SELECT DISCOUNTTOTAL FROM tbPayRec WHERE PAYRECNO=?"), {payNo}).toDouble(), 1000);
+    EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT PAYAMOUNT FROM tbPayRec WHERE PAYRECNO=?"), {payNo}).toDouble(),
+                     19000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, PaymentEditor, testenv::AllBackends(), testenv::BackendName);
