@@ -46,27 +46,6 @@ const TTotalSpec kTotals[] = {
     {TPaidGroup::Voucher, "TBPROOFREC", "RECNO", "AMOUNT", ""},
 };
 
-bool TableHas(TIntfDbOp &db, const QString &table, const QStringList &columns)
-{
-    if (!db.CanDescribeSchema())
-        return true;
-    if (!db.TableExists(table))
-        return false;
-    const QStringList present = db.TableColumns(table);
-    for (const QString &c : columns)
-        if (!present.contains(c, Qt::CaseInsensitive))
-            return false;
-    return true;
-}
-
-QString Marks(int n)
-{
-    QStringList m;
-    for (int i = 0; i < n; ++i)
-        m << QStringLiteral("?");
-    return m.join(QLatin1Char(','));
-}
-
 QString KeyOf(const TPayLine &line)
 {
     return PaidGroupOfKind(line.RelationRecKind) == TPaidGroup::Labour ? line.LaborCostsID.trimmed()
@@ -153,7 +132,7 @@ QString TPayRecMan::ScopeCondition(const QString &proNoColumn, QVariantList &par
         return QStringLiteral("1=0");
     for (const QString &p : projects)
         params << p;
-    return QStringLiteral("%1 IN (%2)").arg(proNoColumn, Marks(int(projects.size())));
+    return QStringLiteral("%1 IN (%2)").arg(proNoColumn, BindMarks(int(projects.size())));
 }
 
 TPayRecTable &TPayRecMan::DocumentTable()
@@ -321,13 +300,13 @@ void TPayRecMan::LockTargets(const TPaidTargets &targets)
     for (const TTotalSpec &t : kTotals) {
         const QStringList keys = targets.Keys(t.group);
         const QString table = QString::fromLatin1(t.table);
-        if (keys.isEmpty() || !TableHas(m_db, table, {QString::fromLatin1(t.keyColumn)}))
+        if (keys.isEmpty() || !TableHasColumns(m_db, table, {QString::fromLatin1(t.keyColumn)}))
             continue;
         QVariantList params;
         for (const QString &k : keys)
             params << k;
         m_db.OpenQuery(QStringLiteral("SELECT %1 FROM %2 WHERE %1 IN (%3)")
-                               .arg(QString::fromLatin1(t.keyColumn), table, Marks(int(keys.size()))) +
+                               .arg(QString::fromLatin1(t.keyColumn), table, BindMarks(int(keys.size()))) +
                            RowLockClause(m_db, TRowLock::Exclusive),
                        params);
     }
@@ -348,14 +327,15 @@ void TPayRecMan::CheckTargets(const QList<TPayLine> &lines, const QString &payRe
         QStringList columns{QString::fromLatin1(t.keyColumn)};
         if (reconcilable)
             columns << QStringLiteral("DZFLAG");
-        if (keys.isEmpty() || !TableHas(m_db, table, columns))
+        if (keys.isEmpty() || !TableHasColumns(m_db, table, columns))
             continue;
         QVariantList params;
         for (const QString &k : keys)
             params << k;
-        QString sql = QStringLiteral("SELECT %1 AS TKEY,COALESCE(%2,0) AS TTOTAL%3 FROM %4 WHERE %1 IN (%5)")
-                          .arg(QString::fromLatin1(t.keyColumn), QString::fromLatin1(t.totalExpr),
-                               reconcilable ? QStringLiteral(",DZFLAG") : QString(), table, Marks(int(keys.size())));
+        QString sql =
+            QStringLiteral("SELECT %1 AS TKEY,COALESCE(%2,0) AS TTOTAL%3 FROM %4 WHERE %1 IN (%5)")
+                .arg(QString::fromLatin1(t.keyColumn), QString::fromLatin1(t.totalExpr),
+                     reconcilable ? QStringLiteral(",DZFLAG") : QString(), table, BindMarks(int(keys.size())));
         if (*t.kindCondition)
             sql += QStringLiteral(" AND ") + QString::fromLatin1(t.kindCondition);
         auto ds = m_db.OpenQuery(sql, params);
@@ -445,6 +425,35 @@ bool TPayRecMan::StoreLines(TPayRec &header, QList<TPayLine> &lines)
     return true;
 }
 
+bool TPayRecMan::RunGuarded(const QString &failure, const std::function<void()> &work)
+{
+    try {
+        m_db.BeginTrans();
+        try {
+            work();
+        } catch (const TRefusal &r) {
+            m_db.CommitTrans(); // nothing was written: only the locks go
+            return Refuse(r.text);
+        }
+        if (!m_db.CommitTrans())
+            throw EDatabaseError(failure);
+    } catch (const EDatabaseError &e) {
+        if (m_db.InTransaction())
+            m_db.RollbackTrans();
+        m_lastError = e.message().isEmpty() ? failure : e.message();
+        return false;
+    }
+    return true;
+}
+
+int TPayRecMan::LockStoredAudit(const TPayRec &header)
+{
+    const QVariant stored = m_db.QueryValue(QStringLiteral("SELECT AUDIT FROM tbPayRec WHERE ID=?") +
+                                                RowLockClause(m_db, TRowLock::Exclusive),
+                                            {header.ID});
+    return stored.isValid() ? stored.toInt() : -1;
+}
+
 bool TPayRecMan::SaveDocument(TPayRec &header, QList<TPayLine> &lines)
 {
     m_lastError.clear();
@@ -459,63 +468,50 @@ bool TPayRecMan::SaveDocument(TPayRec &header, QList<TPayLine> &lines)
     header.PayRecNo = header.PayRecNo.trimmed();
     const QList<TPayLine> given = lines;
     const std::unique_ptr<TIoObject> before = header.Clone();
-    try {
-        m_db.BeginTrans();
-        try {
-            // the stored state decides, not the copy in memory
-            const QVariant stored = m_db.QueryValue(QStringLiteral("SELECT AUDIT FROM tbPayRec WHERE ID=?") +
-                                                        RowLockClause(m_db, TRowLock::Exclusive),
-                                                    {header.ID});
-            if (stored.isValid() && (stored.toInt() == praInApproval || stored.toInt() == praApproved))
-                throw TRefusal{pay_text::Approved};
-            TPaidTargets targets;
-            targets.AddLinesOf(m_db, header.PayRecNo);
-            for (const TPayLine &l : lines)
-                targets.Add(l.RelationRecKind, l.RelationNo, l.LaborCostsID);
-            if (header.Kind == prkAdvance)
-                targets.Add(TPaidGroup::Advance, header.PayRecNo);
-            LockTargets(targets);
-            CheckTargets(lines, header.PayRecNo);
-            // an advance cannot become smaller than what payments used of it already
-            if (header.Kind == prkAdvance &&
-                header.TotalAmount + shell::PaidByLines(m_db, TPaidGroup::Advance, header.PayRecNo) < -kPayTolerance)
-                throw TRefusal{pay_text::AdvanceBelowUsed};
-            if (!stored.isValid() && !ConfirmRecNo(m_db, header.PayRecNo))
-                throw TRefusal{QStringLiteral("单据编号已被占用：") + header.PayRecNo};
-            // written from here on: a failure rolls back
-            if (header.Kind != prkAdvance) {
-                double total = 0, paid = 0, discount = 0;
-                for (const TPayLine &l : lines) {
-                    total += l.PayTotal;
-                    paid += l.PaidRecv;
-                    discount += l.Discount;
-                }
-                header.TotalAmount = total;
-                header.PayAmount = paid;
-                header.DiscountTotal = discount;
+    const bool saved = RunGuarded(pay_text::SaveFailed, [&] {
+        // the stored state decides, not the copy in memory
+        const int stored = LockStoredAudit(header);
+        if (stored == praInApproval || stored == praApproved)
+            throw TRefusal{pay_text::Approved};
+        TPaidTargets targets;
+        targets.AddLinesOf(m_db, header.PayRecNo);
+        for (const TPayLine &l : lines)
+            targets.Add(l.RelationRecKind, l.RelationNo, l.LaborCostsID);
+        if (header.Kind == prkAdvance)
+            targets.Add(TPaidGroup::Advance, header.PayRecNo);
+        LockTargets(targets);
+        CheckTargets(lines, header.PayRecNo);
+        // an advance cannot become smaller than what payments used of it already
+        if (header.Kind == prkAdvance &&
+            header.TotalAmount + shell::PaidByLines(m_db, TPaidGroup::Advance, header.PayRecNo) < -kPayTolerance)
+            throw TRefusal{pay_text::AdvanceBelowUsed};
+        if (stored < 0 && !ConfirmRecNo(m_db, header.PayRecNo))
+            throw TRefusal{QStringLiteral("单据编号已被占用：") + header.PayRecNo};
+        // written from here on: a failure rolls back
+        if (header.Kind != prkAdvance) {
+            double total = 0, paid = 0, discount = 0;
+            for (const TPayLine &l : lines) {
+                total += l.PayTotal;
+                paid += l.PaidRecv;
+                discount += l.Discount;
             }
-            header.LastDate = toolkit::GetServerDateTime(&m_db, true);
-            header.SetObjState(2);
-            if (!header.Save())
-                throw EDatabaseError(pay_text::SaveFailed);
-            StoreLines(header, lines);
-            shell::WriteBackPaidAmounts(m_db, targets);
-            if (header.Kind == prkAdvance)
-                header.PayAmount =
-                    m_db.QueryValue(QStringLiteral("SELECT PAYAMOUNT FROM tbPayRec WHERE ID=?"), {header.ID})
-                        .toDouble();
-        } catch (const TRefusal &r) {
-            m_db.CommitTrans(); // nothing written: only the locks go
-            lines = given;
-            return Refuse(r.text);
+            header.TotalAmount = total;
+            header.PayAmount = paid;
+            header.DiscountTotal = discount;
         }
-        if (!m_db.CommitTrans())
+        header.LastDate = toolkit::GetServerDateTime(&m_db, true);
+        header.SetObjState(2);
+        if (!header.Save())
             throw EDatabaseError(pay_text::SaveFailed);
-    } catch (const EDatabaseError &e) {
-        if (m_db.InTransaction())
-            m_db.RollbackTrans();
+        StoreLines(header, lines);
+        shell::WriteBackPaidAmounts(m_db, targets);
+        if (header.Kind == prkAdvance)
+            header.PayAmount =
+                m_db.QueryValue(QStringLiteral("SELECT PAYAMOUNT FROM tbPayRec WHERE ID=?"), {header.ID}).toDouble();
+    });
+    if (!saved) {
+        // what the user typed stays as it was typed
         lines = given;
-        m_lastError = e.message().isEmpty() ? pay_text::SaveFailed : e.message();
         header.CopyFrom(*before);
         return false;
     }
@@ -533,42 +529,30 @@ bool TPayRecMan::DeleteDocument(TPayRec &header)
     const QString no = header.PayRecNo.trimmed();
     if (no.isEmpty())
         return false;
-    try {
-        m_db.BeginTrans();
-        try {
-            const QVariant stored = m_db.QueryValue(QStringLiteral("SELECT AUDIT FROM tbPayRec WHERE ID=?") +
-                                                        RowLockClause(m_db, TRowLock::Exclusive),
-                                                    {header.ID});
-            if (stored.toInt() != praNone && stored.toInt() != praReturned)
-                throw TRefusal{pay_text::InApproval};
-            if (header.Kind == prkAdvance &&
-                m_db.QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbPayRecDetail D WHERE D.RELATIONNO=? AND "
-                                               "EXISTS (SELECT 1 FROM tbPayRec P WHERE P.PAYRECNO=D.PAYRECNO)"),
-                                {no})
-                        .toInt() > 0)
-                throw TRefusal{pay_text::AdvanceInUse};
-            TPaidTargets targets;
-            targets.AddLinesOf(m_db, no);
-            DetailTable();
-            if (!m_db.ExecSQL(QStringLiteral("DELETE FROM tbPayRecDetail WHERE PAYRECNO=?"), {no}))
-                throw EDatabaseError(pay_text::DeleteFailed);
-            if (!m_db.ExecSQL(QStringLiteral("DELETE FROM tbPayRec WHERE ID=?"), {header.ID}))
-                throw EDatabaseError(pay_text::DeleteFailed);
-            shell::WriteBackPaidAmounts(m_db, targets);
-            EnsureRecNoTable(m_db);
-            FreeRecNo(m_db, no);
-            if (m_hub)
-                m_hub->DeleteAuditInfo(no);
-        } catch (const TRefusal &r) {
-            m_db.CommitTrans();
-            return Refuse(r.text);
-        }
-        if (!m_db.CommitTrans())
+    const bool deleted = RunGuarded(pay_text::DeleteFailed, [&] {
+        const int stored = LockStoredAudit(header);
+        if (stored == praInApproval || stored == praApproved)
+            throw TRefusal{pay_text::InApproval};
+        if (header.Kind == prkAdvance &&
+            m_db.QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbPayRecDetail D WHERE D.RELATIONNO=? AND EXISTS "
+                                           "(SELECT 1 FROM tbPayRec P WHERE P.PAYRECNO=D.PAYRECNO)"),
+                            {no})
+                    .toInt() > 0)
+            throw TRefusal{pay_text::AdvanceInUse};
+        TPaidTargets targets;
+        targets.AddLinesOf(m_db, no);
+        if (!m_db.ExecSQL(QStringLiteral("DELETE FROM tbPayRecDetail WHERE PAYRECNO=?"), {no}) ||
+            !m_db.ExecSQL(QStringLiteral("DELETE FROM tbPayRec WHERE ID=?"), {header.ID}))
             throw EDatabaseError(pay_text::DeleteFailed);
-    } catch (const EDatabaseError &e) {
-        if (m_db.InTransaction())
-            m_db.RollbackTrans();
-        m_lastError = pay_text::DeleteFailed;
+        shell::WriteBackPaidAmounts(m_db, targets);
+        EnsureRecNoTable(m_db);
+        FreeRecNo(m_db, no);
+        if (m_hub)
+            m_hub->DeleteAuditInfo(no);
+    });
+    if (!deleted) {
+        if (m_lastError != pay_text::InApproval && m_lastError != pay_text::AdvanceInUse)
+            HintBox(pay_text::DeleteFailed);
         return false;
     }
     WriteLog(no, QStringLiteral("删除单据"));
@@ -709,8 +693,9 @@ bool TPayRecMan::Recalculate(bool ask)
     try {
         m_db.BeginTrans();
         QList<TSqlStatement> steps;
-        const bool inLib = TableHas(m_db, QStringLiteral("TBINLIB"),
-                                    {QStringLiteral("INLIBNO"), QStringLiteral("KIND"), QStringLiteral("TOTALMONEY")});
+        const bool inLib =
+            TableHasColumns(m_db, QStringLiteral("TBINLIB"),
+                            {QStringLiteral("INLIBNO"), QStringLiteral("KIND"), QStringLiteral("TOTALMONEY")});
         // the kind texts of the lines from the documents they name
         steps << TSqlStatement{QStringLiteral("UPDATE tbPayRecDetail SET RELATIONRECKIND=? WHERE RELATIONNO IN "
                                               "(SELECT PAYRECNO FROM tbPayRec WHERE KIND=3)"),
@@ -730,7 +715,7 @@ bool TPayRecMan::Recalculate(bool ask)
                     "ABS(COALESCE(B.TOTALMONEY,0)))>0.001)"),
                 {}};
         }
-        if (TableHas(m_db, QStringLiteral("TBOTHERFEE"), {QStringLiteral("RECNO"), QStringLiteral("TOTAL")})) {
+        if (TableHasColumns(m_db, QStringLiteral("TBOTHERFEE"), {QStringLiteral("RECNO"), QStringLiteral("TOTAL")})) {
             steps << TSqlStatement{QStringLiteral("UPDATE tbPayRecDetail SET RELATIONRECKIND=? WHERE RELATIONNO IN "
                                                   "(SELECT RECNO FROM TBOTHERFEE WHERE RECNO<>'')"),
                                    {kind_text::OtherFee}};
@@ -745,7 +730,7 @@ bool TPayRecMan::Recalculate(bool ask)
         steps << TSqlStatement{QStringLiteral("UPDATE tbPayRec SET RECTYPE=? WHERE (RECTYPE='' OR RECTYPE IS NULL) "
                                               "AND SUPPLIERID<>'' AND SUPPLIERNAME<>''"),
                                {QStringLiteral("材料付款")}};
-        if (TableHas(m_db, QStringLiteral("TBSUPPLIERS"), {QStringLiteral("ID"), QStringLiteral("COMPANYNAME")}))
+        if (TableHasColumns(m_db, QStringLiteral("TBSUPPLIERS"), {QStringLiteral("ID"), QStringLiteral("COMPANYNAME")}))
             steps << TSqlStatement{
                 QStringLiteral("UPDATE tbPayRec SET SUPPLIERNAME=(SELECT B.COMPANYNAME FROM TBSUPPLIERS "
                                "B WHERE B.ID=tbPayRec.SUPPLIERID) WHERE SUPPLIERID<>'' AND "

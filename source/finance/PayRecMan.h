@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 
 namespace senvara::db {
@@ -178,6 +179,11 @@ signals:
 
 private:
     bool Refuse(const QString &text);
+    // Runs work in one transaction. A refusal of a rule (raised before anything is written) commits the empty
+    // transaction and is shown; a database error rolls everything back. True when committed.
+    bool RunGuarded(const QString &failure, const std::function<void()> &work);
+    // The document's stored approval state, its row locked until the transaction ends; -1 when not stored.
+    int LockStoredAudit(const TPayRec &header);
     void CheckTargets(const QList<TPayLine> &lines, const QString &payRecNo);
     void LockTargets(const shell::TPaidTargets &targets);
     bool StoreLines(TPayRec &header, QList<TPayLine> &lines);

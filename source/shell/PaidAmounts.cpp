@@ -41,22 +41,12 @@ const TTargetSpec kTargets[] = {
 const QString kLines = QStringLiteral("TBPAYRECDETAIL");
 const QString kHeaders = QStringLiteral("TBPAYREC");
 
-bool HasColumns(TIntfDbOp &db, const QString &table, const QStringList &columns)
-{
-    if (!db.CanDescribeSchema())
-        return true;
-    if (!db.TableExists(table))
-        return false;
-    const QStringList present = db.TableColumns(table);
-    return std::all_of(columns.cbegin(), columns.cend(),
-                       [&present](const QString &c) { return present.contains(c, Qt::CaseInsensitive); });
-}
-
 // What the stored lines of stored documents paid of the target row (alias-free: the target table's own name).
 QString SumOf(TIntfDbOp &db, const TTargetSpec &t)
 {
-    const QString discount =
-        HasColumns(db, kLines, {QStringLiteral("DISCOUNT")}) ? QStringLiteral("+COALESCE(D.DISCOUNT,0)") : QString();
+    const QString discount = TableHasColumns(db, kLines, {QStringLiteral("DISCOUNT")})
+                                 ? QStringLiteral("+COALESCE(D.DISCOUNT,0)")
+                                 : QString();
     return QStringLiteral("(SELECT COALESCE(SUM(COALESCE(D.PAIDRECV,0)%1),0) FROM TBPAYRECDETAIL D WHERE D.%2=%3.%4 "
                           "AND EXISTS (SELECT 1 FROM TBPAYREC P WHERE P.PAYRECNO=D.PAYRECNO))")
         .arg(discount, QString::fromLatin1(t.lineColumn), QString::fromLatin1(t.table),
@@ -72,13 +62,13 @@ struct TStatementPlan {
 TStatementPlan PlanTarget(TIntfDbOp &db, const TTargetSpec &t)
 {
     const QString table = QString::fromLatin1(t.table);
-    if (!HasColumns(db, kLines,
-                    {QStringLiteral("PAYRECNO"), QString::fromLatin1(t.lineColumn), QStringLiteral("PAIDRECV")}) ||
-        !HasColumns(db, kHeaders, {QStringLiteral("PAYRECNO")}))
+    if (!TableHasColumns(db, kLines,
+                         {QStringLiteral("PAYRECNO"), QString::fromLatin1(t.lineColumn), QStringLiteral("PAIDRECV")}) ||
+        !TableHasColumns(db, kHeaders, {QStringLiteral("PAYRECNO")}))
         return {};
     QStringList needed{QString::fromLatin1(t.keyColumn), QString::fromLatin1(t.paidColumn)};
     QString kind = QString::fromLatin1(t.kindCondition);
-    if (!kind.isEmpty() && !HasColumns(db, table, {QStringLiteral("KIND")})) {
+    if (!kind.isEmpty() && !TableHasColumns(db, table, {QStringLiteral("KIND")})) {
         // an old stock-in table without kinds holds stock-ins only
         if (t.group != TPaidGroup::StockIn)
             return {};
@@ -87,9 +77,9 @@ TStatementPlan PlanTarget(TIntfDbOp &db, const TTargetSpec &t)
     if (t.group == TPaidGroup::Advance)
         needed << QStringLiteral("TOTALAMOUNT");
     const QString stamp = QString::fromLatin1(t.stampColumn);
-    if (!HasColumns(db, table, needed))
+    if (!TableHasColumns(db, table, needed))
         return {};
-    const bool withStamp = !stamp.isEmpty() && HasColumns(db, table, {stamp});
+    const bool withStamp = !stamp.isEmpty() && TableHasColumns(db, table, {stamp});
     const QString value = QString::fromLatin1(t.valueOf).arg(SumOf(db, t));
     const QString paid = QString::fromLatin1(t.paidColumn);
     QString sql = QStringLiteral("UPDATE %1 SET %2=%3").arg(table, paid, value);
@@ -100,15 +90,6 @@ TStatementPlan PlanTarget(TIntfDbOp &db, const TTargetSpec &t)
     if (!kind.isEmpty())
         sql += QStringLiteral(" AND ") + kind;
     return {table, sql};
-}
-
-QString Placeholders(int n)
-{
-    QStringList marks;
-    marks.reserve(n);
-    for (int i = 0; i < n; ++i)
-        marks << QStringLiteral("?");
-    return marks.join(QLatin1Char(','));
 }
 
 } // namespace
@@ -220,7 +201,7 @@ QList<TPaidStatement> PaidAmountStatements(TIntfDbOp &db, const TPaidTargets *ta
             statements << TPaidStatement{
                 plan.table,
                 plan.sql +
-                    QStringLiteral(" AND %1 IN (%2)").arg(QString::fromLatin1(t.keyColumn), Placeholders(chunk.size())),
+                    QStringLiteral(" AND %1 IN (%2)").arg(QString::fromLatin1(t.keyColumn), BindMarks(chunk.size())),
                 params};
         }
     }
@@ -256,8 +237,9 @@ int WriteBackAllPaidAmounts(TIntfDbOp &db)
 double PaidByLines(TIntfDbOp &db, TPaidGroup group, const QString &key, const QString &excludePayRecNo)
 {
     const QString column = group == TPaidGroup::Labour ? QStringLiteral("LABORCOSTSID") : QStringLiteral("RELATIONNO");
-    const QString discount =
-        HasColumns(db, kLines, {QStringLiteral("DISCOUNT")}) ? QStringLiteral("+COALESCE(D.DISCOUNT,0)") : QString();
+    const QString discount = TableHasColumns(db, kLines, {QStringLiteral("DISCOUNT")})
+                                 ? QStringLiteral("+COALESCE(D.DISCOUNT,0)")
+                                 : QString();
     QString sql = QStringLiteral("SELECT COALESCE(SUM(COALESCE(D.PAIDRECV,0)%1),0) FROM TBPAYRECDETAIL D WHERE D.%2=? "
                                  "AND EXISTS (SELECT 1 FROM TBPAYREC P WHERE P.PAYRECNO=D.PAYRECNO)")
                       .arg(discount, column);

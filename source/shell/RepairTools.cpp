@@ -79,15 +79,7 @@ TRepairMan::~TRepairMan() = default;
 
 bool TRepairMan::Has(const QString &table, const QStringList &columns) const
 {
-    if (!m_db.CanDescribeSchema())
-        return true;
-    if (!m_db.TableExists(table))
-        return false;
-    const QStringList present = m_db.TableColumns(table);
-    for (const QString &c : columns)
-        if (!present.contains(c, Qt::CaseInsensitive))
-            return false;
-    return true;
+    return TableHasColumns(m_db, table, columns);
 }
 
 std::unique_ptr<TDataSet> TRepairMan::Query(const QString &sql, const QVariantList &params) const
