@@ -27,19 +27,19 @@ inline bool IsReturn(const QString &kind)
 
 // One row of an editor's line grid, by meaning (the thirteen columns of the payment editor's grid).
 struct TPayLineValues {
-    QString ID;                      // the stored line record's identifier, empty for a new row
-    int Seq = 0;                     // "序号", 1-based
-    QString RelationNo;              // "对应单据", the paid document's number (the key)
-    double PayTotal = 0;             // P "单据总金额", signed
-    double Payable = 0;              // A "已付金额", paid on it before this document
-    double Unpaid = 0;               // U "余额", balance after this document
-    std::optional<double> The;       // T "本次付款金额", empty until typed or filled
-    std::optional<double> Discount;  // D "优惠金额"
-    QString RecKind;                 // K "单据类型"
-    QString Remark;                  // "备注"
-    QString LaborCostsID;            // identifier of a labour-cost entry (its key)
-    double OrgUnpaid = 0;            // O "原始余额", the balance before this document
-    QString State;                   // "1" paints the row red
+    QString ID;                     // the stored line record's identifier, empty for a new row
+    int Seq = 0;                    // "序号", 1-based
+    QString RelationNo;             // "对应单据", the paid document's number (the key)
+    double PayTotal = 0;            // P "单据总金额", signed
+    double Payable = 0;             // A "已付金额", paid on it before this document
+    double Unpaid = 0;              // U "余额", balance after this document
+    std::optional<double> The;      // T "本次付款金额", empty until typed or filled
+    std::optional<double> Discount; // D "优惠金额"
+    QString RecKind;                // K "单据类型"
+    QString Remark;                 // "备注"
+    QString LaborCostsID;           // identifier of a labour-cost entry (its key)
+    double OrgUnpaid = 0;           // O "原始余额", the balance before this document
+    QString State;                  // "1" paints the row red
     // A stored line's own amounts (its PAIDRECV and DISCOUNT as stored); both 0 for a new row.
     bool Stored = false;
     double StoredPaid = 0;
@@ -67,10 +67,10 @@ struct TAmountResult {
 
 // What the checks before a save found, in the order the editor reports it.
 struct TLineCheck {
-    bool AllZero = true;         // every amount is 0, or there are no lines
-    QList<int> ZeroRows;         // rows whose amount is 0 (removed when the user agrees)
-    int DiscountFaultRow = -1;   // first row with a discount that does not settle the document
-    int OverPaymentRow = -1;     // first row that pays more than is open
+    bool AllZero = true;       // every amount is 0, or there are no lines
+    QList<int> ZeroRows;       // rows whose amount is 0 (removed when the user agrees)
+    int DiscountFaultRow = -1; // first row with a discount that does not settle the document
+    int OverPaymentRow = -1;   // first row that pays more than is open
     // The first refusal that stops the save without a question (AllZero, then the discount fault, then the
     // over-payment); empty when the zero rows are all there is to ask about.
     QString Refusal() const;

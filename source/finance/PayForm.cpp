@@ -52,10 +52,10 @@ const QString kOtherPayment = QStringLiteral("其他付款");
 const QStringList &LineCaptions()
 {
     static const QStringList captions = {
-        QStringLiteral("ID"),         QStringLiteral("序号"),         QStringLiteral("对应单据"),
-        QStringLiteral("单据总金额"), QStringLiteral("已付金额"),     QStringLiteral("余额"),
-        QStringLiteral("本次付款金额"), QStringLiteral("优惠金额"),   QStringLiteral("单据类型"),
-        QStringLiteral("备注"),       QStringLiteral("LaborCostsID"), QStringLiteral("原始余额"),
+        QStringLiteral("ID"),           QStringLiteral("序号"),         QStringLiteral("对应单据"),
+        QStringLiteral("单据总金额"),   QStringLiteral("已付金额"),     QStringLiteral("余额"),
+        QStringLiteral("本次付款金额"), QStringLiteral("优惠金额"),     QStringLiteral("单据类型"),
+        QStringLiteral("备注"),         QStringLiteral("LaborCostsID"), QStringLiteral("原始余额"),
         QStringLiteral("状态")};
     return captions;
 }
@@ -117,8 +117,8 @@ void TPayFormSources::AddInLib(QObject *document)
     if (!document || !m_form.tlPayList)
         return;
     TPayLineValues line;
-    const auto r = TPayLineSources::FromStockIn(m_form.Manager().DbOp(), document, m_form.EditorKind(),
-                                                m_form.RightsText(), line);
+    const auto r =
+        TPayLineSources::FromStockIn(m_form.Manager().DbOp(), document, m_form.EditorKind(), m_form.RightsText(), line);
     if (!r.Ok) {
         if (!r.Message.isEmpty())
             HintBox(r.Message);
@@ -526,9 +526,8 @@ void TPayForm::SetHeaderEnabled(bool on)
 {
     for (QWidget *w : m_headerFields)
         w->setEnabled(on);
-    for (QWidget *w : std::initializer_list<QWidget *>{btnProName, btnUnt, btnManager, btnAddRec, btnDelRec,
-                                                        btnRecList, btnAutoPay, btnLoadRec, btnOtherFee,
-                                                        btnFeeProof})
+    for (QWidget *w : std::initializer_list<QWidget *>{btnProName, btnUnt, btnManager, btnAddRec, btnDelRec, btnRecList,
+                                                       btnAutoPay, btnLoadRec, btnOtherFee, btnFeeProof})
         w->setEnabled(on);
     edtRecNo->setEnabled(false);
 }
@@ -586,7 +585,7 @@ void TPayForm::ShowAuditState()
     if (organisation::RightsTag(btnAlter) == 1)
         btnAlter->setEnabled(m_state == pesBrowse && m_record->Audit != praInApproval &&
                              m_record->Audit != praApproved);
-    btnAudit->setText(m_record->Audit == praInApproval   ? QStringLiteral("审核中")
+    btnAudit->setText(m_record->Audit == praInApproval ? QStringLiteral("审核中")
                       : m_record->Audit == praApproved ? QStringLiteral("已审核")
                                                        : QStringLiteral("审核"));
 }
@@ -750,8 +749,8 @@ void TPayForm::CellEdited(TdxTreeListNode *node, int column)
     if (node && m_cellChanged && (column == tlPayListColThe || column == tlPayListColDiscount)) {
         TPayLineValues line = LineOf(node);
         const double typed = TPayAmounts::ReadNumber(node->text(column)).value_or(0);
-        const auto r = column == tlPayListColThe ? TPayAmounts::EnterAmount(line, typed)
-                                                 : TPayAmounts::EnterDiscount(line, typed);
+        const auto r =
+            column == tlPayListColThe ? TPayAmounts::EnterAmount(line, typed) : TPayAmounts::EnterDiscount(line, typed);
         WriteLine(node, line);
         m_cellChanged = false;
         if (!r.Ok) {
@@ -1106,8 +1105,8 @@ void TPayForm::btnLoadRecClick()
 {
     if (m_state == pesBrowse)
         return;
-    const TPayLines lines = TPayLineSources::LoadBusinessDocuments(m_man.DbOp(), ProjectNo, SupplierID,
-                                                                   EditorKind(), RightsText());
+    const TPayLines lines =
+        TPayLineSources::LoadBusinessDocuments(m_man.DbOp(), ProjectNo, SupplierID, EditorKind(), RightsText());
     SetLines(lines);
     toolkit::PrepareTreeList(tlPayList);
     UpdatePercentageText();
@@ -1162,12 +1161,11 @@ void TPayForm::btnPrintClick()
     const QString no = edtRecNo->text().trimmed();
     const QString audit = toolkit::GetAuditInfoText(PayRecApproval(m_kind).ModId, no, &m_man.DbOp());
     const QString variables = QStringLiteral("单据编号=") + no + QStringLiteral("\\项目名称=") +
-                              edtProName->text().trimmed() + QStringLiteral("\\往来单位=") +
-                              edtUnt->text().trimmed() + QStringLiteral("\\付款日期=") +
-                              dtpDate->date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("\\付款方式=") +
-                              CmbKind->currentText().trimmed() + QStringLiteral("\\付款人=") +
-                              QStringLiteral("\\本次付款总金额=") + edtTotal->text().trimmed() +
-                              QStringLiteral("\\经办人=") + edtManager->text().trimmed() +
+                              edtProName->text().trimmed() + QStringLiteral("\\往来单位=") + edtUnt->text().trimmed() +
+                              QStringLiteral("\\付款日期=") + dtpDate->date().toString(QStringLiteral("yyyy-MM-dd")) +
+                              QStringLiteral("\\付款方式=") + CmbKind->currentText().trimmed() +
+                              QStringLiteral("\\付款人=") + QStringLiteral("\\本次付款总金额=") +
+                              edtTotal->text().trimmed() + QStringLiteral("\\经办人=") + edtManager->text().trimmed() +
                               QStringLiteral("\\审批信息=") + audit;
     if (m_man.Hub())
         m_man.Hub()->Builder().RunReport(101, variables, false, tlPayList);

@@ -83,11 +83,10 @@ TPayLines TPayLineSources::LoadBusinessDocuments(TIntfDbOp &db, const QString &p
     const auto read = [&](const QString &sql, const QVariantList &params) {
         auto ds = db.OpenQuery(sql, params);
         for (; ds && !ds->Eof(); ds->Next())
-            docs << TOpenDoc{ds->FieldByName(QStringLiteral("DOCNO")).AsString(),
-                             ds->FieldByName(QStringLiteral("TOTAL")).AsFloat(),
-                             ds->FieldByName(QStringLiteral("PAID")).AsFloat(),
-                             ds->FieldByName(QStringLiteral("KIND")).AsInteger(),
-                             ds->FieldByName(QStringLiteral("REMARK")).AsString()};
+            docs << TOpenDoc{
+                ds->FieldByName(QStringLiteral("DOCNO")).AsString(), ds->FieldByName(QStringLiteral("TOTAL")).AsFloat(),
+                ds->FieldByName(QStringLiteral("PAID")).AsFloat(), ds->FieldByName(QStringLiteral("KIND")).AsInteger(),
+                ds->FieldByName(QStringLiteral("REMARK")).AsString()};
     };
     // Stock-ins and returns whose paid amount does not settle them (their remark: source number "," remark).
     if (db.TableExists(QStringLiteral("tbInLib"))) {
@@ -211,8 +210,8 @@ TPayLineValues PickedLine(const QString &no, const QString &kind, double total, 
 
 TPayLineValues TPayLineSources::FromLabourItem(const QObject *item)
 {
-    TPayLineValues line = PickedLine(Text(item, "ItemName"), kind_text::Labour, Number(item, "ActualTotal"),
-                                     Number(item, "PayTotal"));
+    TPayLineValues line =
+        PickedLine(Text(item, "ItemName"), kind_text::Labour, Number(item, "ActualTotal"), Number(item, "PayTotal"));
     line.LaborCostsID = Text(item, "ID");
     return line;
 }

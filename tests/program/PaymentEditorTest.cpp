@@ -6,11 +6,11 @@
 #include "StockWalk.h"
 #include "finance/PayForm.h"
 #include "finance/PayRecMan.h"
-#include "shell/AppBuilder.h"
-#include "shell/ModuleInterfaces.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
+#include "shell/AppBuilder.h"
+#include "shell/ModuleInterfaces.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -282,8 +282,8 @@ TEST_P(PaymentEditor, AlteringAStoredPaymentRewritesWhatItsLinesPay)
     const QString paidPartly = paidFully == first ? second : first;
     ASSERT_DOUBLE_EQ(PaidMoney(paidPartly), 10000);
 
-    auto *man = qobject_cast<finance::TPayRecMan *>(
-        p.Builder().FinanceHub()->GetManager(shell::TFinanceManagerKind::PayRec));
+    auto *man =
+        qobject_cast<finance::TPayRecMan *>(p.Builder().FinanceHub()->GetManager(shell::TFinanceManagerKind::PayRec));
     ASSERT_NE(man, nullptr);
     finance::TPayRec *record = man->FindDocument(payNo);
     ASSERT_NE(record, nullptr);
@@ -319,8 +319,8 @@ TEST_P(PaymentEditor, AlteringAStoredPaymentRewritesWhatItsLinesPay)
     EXPECT_DOUBLE_EQ(PaidMoney(paidFully), 0);
     EXPECT_DOUBLE_EQ(PaidMoney(paidPartly), 20000);
     EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbPayRecDetail WHERE PAYRECNO=?"), {payNo}).toInt(), 1);
-    EXPECT_DOUBLE_EQ(
-        p.Value(QStringLiteral("SELECT DISCOUNTTOTAL FROM tbPayRec WHERE PAYRECNO=?"), {payNo}).toDouble(), 1000);
+    EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT DISCOUNTTOTAL FROM tbPayRec WHERE PAYRECNO=?"), {payNo}).toDouble(),
+                     1000);
     EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT PAYAMOUNT FROM tbPayRec WHERE PAYRECNO=?"), {payNo}).toDouble(),
                      19000);
 }

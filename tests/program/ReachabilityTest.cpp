@@ -150,10 +150,11 @@ protected:
     {
         CommandState state = CommandState::Missing;
         const QString cls = WindowClassOf(Text(row.place));
-        EXPECT_TRUE(InWindow(Text(row.place), cls, [&](QWidget *w) {
-            state = row.state == FormState::RightOnly ? WindowRightState(w, Text(row.name))
-                                                      : WindowState(w, Text(row.name));
-        }))
+        EXPECT_TRUE(InWindow(Text(row.place), cls,
+                             [&](QWidget *w) {
+                                 state = row.state == FormState::RightOnly ? WindowRightState(w, Text(row.name))
+                                                                           : WindowState(w, Text(row.name));
+                             }))
             << "no " << cls.toStdString() << " came";
         return state;
     }
