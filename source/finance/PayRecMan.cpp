@@ -645,36 +645,30 @@ bool TPayRecMan::UnAudit(TPayRec &header)
     if (stored == praApproved && AskBox(pay_text::AskUnaudit) != mrYes)
         return false;
     const QString no = header.PayRecNo.trimmed();
-    try {
-        m_db.BeginTrans();
-        if (m_db.ExecSQLRows(QStringLiteral("UPDATE tbPayRec SET AUDIT=0 WHERE ID=? AND AUDIT=?"),
-                             {header.ID, stored}) != 1)
-            throw EDatabaseError(QStringLiteral("单据状态已被他人修改，请刷新后再试！"));
-        if (header.Kind != prkAdvance &&
-            !m_db.ExecSQL(QStringLiteral("UPDATE tbPayRec SET PAYAMOUNT=0,DISCOUNTTOTAL=0 WHERE ID=?"), {header.ID}))
-            throw EDatabaseError(pay_text::SaveFailed);
-        // the amounts of the lines go; what each leaves unpaid grows by them
-        DetailTable();
-        if (!m_db.ExecSQL(
-                QStringLiteral("UPDATE tbPayRecDetail SET PAYUNPAID=COALESCE(PAYUNPAID,0)+COALESCE(PAIDRECV,0)"
-                               "+COALESCE(DISCOUNT,0),PAIDRECV=0,DISCOUNT=0 WHERE PAYRECNO=?"),
-                {no}))
-            throw EDatabaseError(pay_text::SaveFailed);
-        TPaidTargets targets;
-        targets.AddLinesOf(m_db, no);
-        if (header.Kind == prkAdvance)
-            targets.Add(TPaidGroup::Advance, no);
-        shell::WriteBackPaidAmounts(m_db, targets);
-        if (m_hub)
-            m_hub->ResetAuditInfo(no);
-        if (!m_db.CommitTrans())
-            throw EDatabaseError(pay_text::SaveFailed);
-    } catch (const EDatabaseError &e) {
-        if (m_db.InTransaction())
-            m_db.RollbackTrans();
-        m_lastError = e.message();
+    if (!RunGuarded(pay_text::SaveFailed, [&] {
+            if (m_db.ExecSQLRows(QStringLiteral("UPDATE tbPayRec SET AUDIT=0 WHERE ID=? AND AUDIT=?"),
+                                 {header.ID, stored}) != 1)
+                throw TRefusal{QStringLiteral("单据状态已被他人修改，请刷新后再试！")};
+            if (header.Kind != prkAdvance &&
+                !m_db.ExecSQL(QStringLiteral("UPDATE tbPayRec SET PAYAMOUNT=0,DISCOUNTTOTAL=0 WHERE ID=?"),
+                              {header.ID}))
+                throw EDatabaseError(pay_text::SaveFailed);
+            // the amounts of the lines go; what each leaves unpaid grows by them
+            DetailTable();
+            if (!m_db.ExecSQL(
+                    QStringLiteral("UPDATE tbPayRecDetail SET PAYUNPAID=COALESCE(PAYUNPAID,0)+COALESCE(PAIDRECV,0)"
+                                   "+COALESCE(DISCOUNT,0),PAIDRECV=0,DISCOUNT=0 WHERE PAYRECNO=?"),
+                    {no}))
+                throw EDatabaseError(pay_text::SaveFailed);
+            TPaidTargets targets;
+            targets.AddLinesOf(m_db, no);
+            if (header.Kind == prkAdvance)
+                targets.Add(TPaidGroup::Advance, no);
+            shell::WriteBackPaidAmounts(m_db, targets);
+            if (m_hub)
+                m_hub->ResetAuditInfo(no);
+        }))
         return false;
-    }
     ReadStored(header);
     WriteLog(no, QStringLiteral("反审核"));
     emit DocumentChanged(no);
@@ -690,102 +684,99 @@ bool TPayRecMan::Recalculate(bool ask)
         return false;
     WriteLog(QString(), QStringLiteral("付款单重算开始"));
     EnsurePayRecTables(m_db);
-    try {
-        m_db.BeginTrans();
-        QList<TSqlStatement> steps;
-        const bool inLib =
-            TableHasColumns(m_db, QStringLiteral("TBINLIB"),
-                            {QStringLiteral("INLIBNO"), QStringLiteral("KIND"), QStringLiteral("TOTALMONEY")});
-        // the kind texts of the lines from the documents they name
-        steps << TSqlStatement{QStringLiteral("UPDATE tbPayRecDetail SET RELATIONRECKIND=? WHERE RELATIONNO IN "
-                                              "(SELECT PAYRECNO FROM tbPayRec WHERE KIND=3)"),
-                               {kind_text::Advance}};
-        if (inLib) {
-            for (int kind : {1, 2})
-                steps << TSqlStatement{QStringLiteral("UPDATE tbPayRecDetail SET RELATIONRECKIND=? WHERE RELATIONNO IN "
-                                                      "(SELECT INLIBNO FROM TBINLIB WHERE KIND=?)"),
-                                       {kind == 1 ? kind_text::StockIn : kind_text::Return, kind}};
-            // the totals of stock-in and return lines from their documents (returns negative)
-            steps << TSqlStatement{
-                QStringLiteral(
-                    "UPDATE tbPayRecDetail SET PAYTOTAL=(SELECT CASE WHEN B.KIND=1 THEN B.TOTALMONEY ELSE "
-                    "-B.TOTALMONEY END FROM TBINLIB B WHERE B.INLIBNO=tbPayRecDetail.RELATIONNO AND B.KIND IN "
-                    "(1,2)) WHERE EXISTS (SELECT 1 FROM TBINLIB B WHERE B.INLIBNO=tbPayRecDetail.RELATIONNO "
-                    "AND B.KIND IN (1,2) AND ABS(ABS(COALESCE(tbPayRecDetail.PAYTOTAL,0))-"
-                    "ABS(COALESCE(B.TOTALMONEY,0)))>0.001)"),
-                {}};
-        }
-        if (TableHasColumns(m_db, QStringLiteral("TBOTHERFEE"), {QStringLiteral("RECNO"), QStringLiteral("TOTAL")})) {
+    if (!RunGuarded(pay_text::SaveFailed, [&] {
+            QList<TSqlStatement> steps;
+            const bool inLib =
+                TableHasColumns(m_db, QStringLiteral("TBINLIB"),
+                                {QStringLiteral("INLIBNO"), QStringLiteral("KIND"), QStringLiteral("TOTALMONEY")});
+            // the kind texts of the lines from the documents they name
             steps << TSqlStatement{QStringLiteral("UPDATE tbPayRecDetail SET RELATIONRECKIND=? WHERE RELATIONNO IN "
-                                                  "(SELECT RECNO FROM TBOTHERFEE WHERE RECNO<>'')"),
-                                   {kind_text::OtherFee}};
-            steps << TSqlStatement{
-                QStringLiteral("UPDATE tbPayRecDetail SET PAYTOTAL=(SELECT B.TOTAL FROM TBOTHERFEE B WHERE "
-                               "B.RECNO=tbPayRecDetail.RELATIONNO) WHERE RELATIONRECKIND=? AND EXISTS (SELECT 1 FROM "
-                               "TBOTHERFEE B WHERE B.RECNO=tbPayRecDetail.RELATIONNO AND "
-                               "ABS(COALESCE(tbPayRecDetail.PAYTOTAL,0)-COALESCE(B.TOTAL,0))>0.001)"),
-                {kind_text::OtherFee}};
-        }
-        // header texts
-        steps << TSqlStatement{QStringLiteral("UPDATE tbPayRec SET RECTYPE=? WHERE (RECTYPE='' OR RECTYPE IS NULL) "
-                                              "AND SUPPLIERID<>'' AND SUPPLIERNAME<>''"),
-                               {QStringLiteral("材料付款")}};
-        if (TableHasColumns(m_db, QStringLiteral("TBSUPPLIERS"), {QStringLiteral("ID"), QStringLiteral("COMPANYNAME")}))
-            steps << TSqlStatement{
-                QStringLiteral("UPDATE tbPayRec SET SUPPLIERNAME=(SELECT B.COMPANYNAME FROM TBSUPPLIERS "
-                               "B WHERE B.ID=tbPayRec.SUPPLIERID) WHERE SUPPLIERID<>'' AND "
-                               "(SUPPLIERNAME='' OR SUPPLIERNAME IS NULL) AND EXISTS (SELECT 1 FROM "
-                               "TBSUPPLIERS B WHERE B.ID=tbPayRec.SUPPLIERID)"),
-                {}};
-        for (const TSqlStatement &s : steps)
-            if (m_db.ExecSQLRows(s.Sql, s.Params) < 0)
-                throw EDatabaseError(pay_text::SaveFailed, s.Sql);
+                                                  "(SELECT PAYRECNO FROM tbPayRec WHERE KIND=3)"),
+                                   {kind_text::Advance}};
+            if (inLib) {
+                for (int kind : {1, 2})
+                    steps << TSqlStatement{
+                        QStringLiteral("UPDATE tbPayRecDetail SET RELATIONRECKIND=? WHERE RELATIONNO IN "
+                                       "(SELECT INLIBNO FROM TBINLIB WHERE KIND=?)"),
+                        {kind == 1 ? kind_text::StockIn : kind_text::Return, kind}};
+                // the totals of stock-in and return lines from their documents (returns negative)
+                steps << TSqlStatement{
+                    QStringLiteral(
+                        "UPDATE tbPayRecDetail SET PAYTOTAL=(SELECT CASE WHEN B.KIND=1 THEN B.TOTALMONEY ELSE "
+                        "-B.TOTALMONEY END FROM TBINLIB B WHERE B.INLIBNO=tbPayRecDetail.RELATIONNO AND B.KIND IN "
+                        "(1,2)) WHERE EXISTS (SELECT 1 FROM TBINLIB B WHERE B.INLIBNO=tbPayRecDetail.RELATIONNO "
+                        "AND B.KIND IN (1,2) AND ABS(ABS(COALESCE(tbPayRecDetail.PAYTOTAL,0))-"
+                        "ABS(COALESCE(B.TOTALMONEY,0)))>0.001)"),
+                    {}};
+            }
+            if (TableHasColumns(m_db, QStringLiteral("TBOTHERFEE"),
+                                {QStringLiteral("RECNO"), QStringLiteral("TOTAL")})) {
+                steps << TSqlStatement{QStringLiteral("UPDATE tbPayRecDetail SET RELATIONRECKIND=? WHERE RELATIONNO IN "
+                                                      "(SELECT RECNO FROM TBOTHERFEE WHERE RECNO<>'')"),
+                                       {kind_text::OtherFee}};
+                steps << TSqlStatement{
+                    QStringLiteral(
+                        "UPDATE tbPayRecDetail SET PAYTOTAL=(SELECT B.TOTAL FROM TBOTHERFEE B WHERE "
+                        "B.RECNO=tbPayRecDetail.RELATIONNO) WHERE RELATIONRECKIND=? AND EXISTS (SELECT 1 FROM "
+                        "TBOTHERFEE B WHERE B.RECNO=tbPayRecDetail.RELATIONNO AND "
+                        "ABS(COALESCE(tbPayRecDetail.PAYTOTAL,0)-COALESCE(B.TOTAL,0))>0.001)"),
+                    {kind_text::OtherFee}};
+            }
+            // header texts
+            steps << TSqlStatement{QStringLiteral("UPDATE tbPayRec SET RECTYPE=? WHERE (RECTYPE='' OR RECTYPE IS NULL) "
+                                                  "AND SUPPLIERID<>'' AND SUPPLIERNAME<>''"),
+                                   {QStringLiteral("材料付款")}};
+            if (TableHasColumns(m_db, QStringLiteral("TBSUPPLIERS"),
+                                {QStringLiteral("ID"), QStringLiteral("COMPANYNAME")}))
+                steps << TSqlStatement{
+                    QStringLiteral("UPDATE tbPayRec SET SUPPLIERNAME=(SELECT B.COMPANYNAME FROM TBSUPPLIERS "
+                                   "B WHERE B.ID=tbPayRec.SUPPLIERID) WHERE SUPPLIERID<>'' AND "
+                                   "(SUPPLIERNAME='' OR SUPPLIERNAME IS NULL) AND EXISTS (SELECT 1 FROM "
+                                   "TBSUPPLIERS B WHERE B.ID=tbPayRec.SUPPLIERID)"),
+                    {}};
+            for (const TSqlStatement &s : steps)
+                if (m_db.ExecSQLRows(s.Sql, s.Params) < 0)
+                    throw EDatabaseError(pay_text::SaveFailed, s.Sql);
 
-        // what each line leaves unpaid, in entry order per paid document: the total less everything paid up to
-        // and including the line
-        auto rows =
-            m_db.OpenQuery(QStringLiteral("SELECT D.ID,D.RELATIONNO,D.LABORCOSTSID,D.RELATIONRECKIND,D.PAYTOTAL,"
-                                          "D.PAIDRECV,D.DISCOUNT,D.PAYUNPAID FROM tbPayRecDetail D ORDER BY "
-                                          "D.RELATIONNO,D.OPERATDATE,D.ID"));
-        if (!rows)
-            throw EDatabaseError(pay_text::SaveFailed);
-        QHash<TTargetKey, double> running;
-        for (rows->First(); !rows->Eof(); rows->Next()) {
-            TPayLine l;
-            l.RelationNo = rows->Value(QStringLiteral("RELATIONNO")).toString();
-            l.RelationRecKind = rows->Value(QStringLiteral("RELATIONRECKIND")).toString();
-            l.LaborCostsID = rows->Value(QStringLiteral("LABORCOSTSID")).toString();
-            const TTargetKey key{PaidGroupOfKind(l.RelationRecKind), KeyOf(l)};
-            if (key.key.isEmpty())
-                continue;
-            double &c = running[key];
-            c +=
-                rows->Value(QStringLiteral("PAIDRECV")).toDouble() + rows->Value(QStringLiteral("DISCOUNT")).toDouble();
-            const double unpaid = rows->Value(QStringLiteral("PAYTOTAL")).toDouble() - c;
-            const QVariant stored = rows->Value(QStringLiteral("PAYUNPAID"));
-            if (stored.isNull() || std::abs(stored.toDouble() - unpaid) > 1e-6)
-                if (m_db.ExecSQLRows(QStringLiteral("UPDATE tbPayRecDetail SET PAYUNPAID=? WHERE ID=?"),
-                                     {unpaid, rows->Value(QStringLiteral("ID"))}) < 0)
-                    throw EDatabaseError(pay_text::SaveFailed);
-        }
-        // the totals of payments and receipts from their lines
-        if (m_db.ExecSQLRows(QStringLiteral(
-                "UPDATE tbPayRec SET TOTALAMOUNT=(SELECT COALESCE(SUM(D.PAYTOTAL),0) FROM tbPayRecDetail "
-                "D WHERE D.PAYRECNO=tbPayRec.PAYRECNO),PAYAMOUNT=(SELECT COALESCE(SUM(D.PAIDRECV),0) FROM "
-                "tbPayRecDetail D WHERE D.PAYRECNO=tbPayRec.PAYRECNO),DISCOUNTTOTAL=(SELECT "
-                "COALESCE(SUM(D.DISCOUNT),0) FROM tbPayRecDetail D WHERE D.PAYRECNO=tbPayRec.PAYRECNO) "
-                "WHERE (KIND=1 OR KIND=2) AND EXISTS (SELECT 1 FROM tbPayRecDetail D WHERE "
-                "D.PAYRECNO=tbPayRec.PAYRECNO)")) < 0)
-            throw EDatabaseError(pay_text::SaveFailed);
-        shell::WriteBackAllPaidAmounts(m_db);
-        if (!m_db.CommitTrans())
-            throw EDatabaseError(pay_text::SaveFailed);
-    } catch (const EDatabaseError &e) {
-        if (m_db.InTransaction())
-            m_db.RollbackTrans();
-        m_lastError = e.message();
+            // what each line leaves unpaid, in entry order per paid document: the total less everything paid up to
+            // and including the line
+            auto rows =
+                m_db.OpenQuery(QStringLiteral("SELECT D.ID,D.RELATIONNO,D.LABORCOSTSID,D.RELATIONRECKIND,D.PAYTOTAL,"
+                                              "D.PAIDRECV,D.DISCOUNT,D.PAYUNPAID FROM tbPayRecDetail D ORDER BY "
+                                              "D.RELATIONNO,D.OPERATDATE,D.ID"));
+            if (!rows)
+                throw EDatabaseError(pay_text::SaveFailed);
+            QHash<TTargetKey, double> running;
+            for (rows->First(); !rows->Eof(); rows->Next()) {
+                TPayLine l;
+                l.RelationNo = rows->Value(QStringLiteral("RELATIONNO")).toString();
+                l.RelationRecKind = rows->Value(QStringLiteral("RELATIONRECKIND")).toString();
+                l.LaborCostsID = rows->Value(QStringLiteral("LABORCOSTSID")).toString();
+                const TTargetKey key{PaidGroupOfKind(l.RelationRecKind), KeyOf(l)};
+                if (key.key.isEmpty())
+                    continue;
+                double &c = running[key];
+                c += rows->Value(QStringLiteral("PAIDRECV")).toDouble() +
+                     rows->Value(QStringLiteral("DISCOUNT")).toDouble();
+                const double unpaid = rows->Value(QStringLiteral("PAYTOTAL")).toDouble() - c;
+                const QVariant stored = rows->Value(QStringLiteral("PAYUNPAID"));
+                if (stored.isNull() || std::abs(stored.toDouble() - unpaid) > 1e-6)
+                    if (m_db.ExecSQLRows(QStringLiteral("UPDATE tbPayRecDetail SET PAYUNPAID=? WHERE ID=?"),
+                                         {unpaid, rows->Value(QStringLiteral("ID"))}) < 0)
+                        throw EDatabaseError(pay_text::SaveFailed);
+            }
+            // the totals of payments and receipts from their lines
+            if (m_db.ExecSQLRows(QStringLiteral(
+                    "UPDATE tbPayRec SET TOTALAMOUNT=(SELECT COALESCE(SUM(D.PAYTOTAL),0) FROM tbPayRecDetail "
+                    "D WHERE D.PAYRECNO=tbPayRec.PAYRECNO),PAYAMOUNT=(SELECT COALESCE(SUM(D.PAIDRECV),0) FROM "
+                    "tbPayRecDetail D WHERE D.PAYRECNO=tbPayRec.PAYRECNO),DISCOUNTTOTAL=(SELECT "
+                    "COALESCE(SUM(D.DISCOUNT),0) FROM tbPayRecDetail D WHERE D.PAYRECNO=tbPayRec.PAYRECNO) "
+                    "WHERE (KIND=1 OR KIND=2) AND EXISTS (SELECT 1 FROM tbPayRecDetail D WHERE "
+                    "D.PAYRECNO=tbPayRec.PAYRECNO)")) < 0)
+                throw EDatabaseError(pay_text::SaveFailed);
+            shell::WriteBackAllPaidAmounts(m_db);
+        }))
         return false;
-    }
     m_headers.reset();
     WriteLog(QString(), QStringLiteral("付款单重算结束"));
     return true;
