@@ -3,6 +3,7 @@
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/RightsControl.h"
 #include "finance/FinanceForms.h"
+#include "finance/PayForm.h"
 #include "finance/PayRecMan.h"
 #include "shell/AppBuilder.h"
 #include "shell/AppOption.h"
@@ -167,6 +168,9 @@ void TFinanceMan::CollectRights(QList<organisation::TRightsControlList *> &lists
         if (TIntfFinanceListForm *list = ListForm(m_forms.value(title)))
             if (organisation::TRightsControlList *rights = list->RightsList())
                 lists << rights;
+    // the payment editor's rights (its window lives only while it is open)
+    if (organisation::TRightsControlList *rights = TPayForm::RightsCatalogue())
+        lists << rights;
 }
 
 // ---- TIntfFinanceHub -------------------------------------------------------------------------------------------

@@ -4,6 +4,40 @@
 
 namespace senvara::finance {
 
+TPayLineValues TPayLineValues::FromStored(const TPayLine &stored)
+{
+    TPayLineValues line;
+    line.ID = stored.ID;
+    line.RelationNo = stored.RelationNo;
+    line.RecKind = stored.RelationRecKind;
+    line.PayTotal = stored.PayTotal;
+    line.Payable = stored.PayTotal - stored.PayUnpaid - stored.PaidRecv - stored.Discount;
+    line.Unpaid = line.OrgUnpaid = stored.PayUnpaid;
+    line.The = stored.PaidRecv;
+    line.Discount = stored.Discount;
+    line.Remark = stored.Remark;
+    line.LaborCostsID = stored.LaborCostsID;
+    line.Stored = true;
+    line.StoredPaid = stored.PaidRecv;
+    line.StoredDiscount = stored.Discount;
+    return line;
+}
+
+TPayLine TPayLineValues::ToStored() const
+{
+    TPayLine line;
+    line.ID = ID;
+    line.RelationNo = RelationNo;
+    line.RelationRecKind = RecKind;
+    line.PayTotal = PayTotal;
+    line.PaidRecv = T();
+    line.Discount = D();
+    line.PayUnpaid = Unpaid;
+    line.Remark = Remark;
+    line.LaborCostsID = LaborCostsID;
+    return line;
+}
+
 QString TLineCheck::Refusal() const
 {
     if (AllZero)
@@ -15,10 +49,29 @@ QString TLineCheck::Refusal() const
     return {};
 }
 
+TAmountResult TPayAmounts::CheckEntered(TPayLineValues &line, double typed, bool discount)
+{
+    // A return is paid back (amounts 0 or negative, never beyond its balance); anything else is paid up to what
+    // is open. The other column keeps its value.
+    const double r = line.Remaining();
+    const double other = discount ? line.T() : line.D();
+    std::optional<double> &value = discount ? line.Discount : line.The;
+    value = typed;
+    const bool isReturn = PayKind::IsReturn(line.RecKind);
+    const bool wrong = isReturn ? (typed > 0 || typed + other < r - Tolerance) : (typed + other - r > Tolerance);
+    if (wrong) {
+        value = 0.0;
+        line.Unpaid = r - other;
+        return TAmountResult::Refused(isReturn ? (discount ? DiscountWrong() : AmountWrong())
+                                               : (discount ? DiscountTooHigh() : AmountTooHigh()));
+    }
+    line.Unpaid = r - typed - other;
+    return {};
+}
+
 TAmountResult TPayAmounts::EnterAmount(TPayLineValues &line, double typed)
 {
     const double r = line.Remaining();
-    const double d = line.D();
     line.The = typed;
     if (PayKind::IsAdvance(line.RecKind)) {
         // An advance offsets the payment: the amount is negative and never more than is left of the advance.
@@ -32,35 +85,16 @@ TAmountResult TPayAmounts::EnterAmount(TPayLineValues &line, double typed)
         }
         return {};
     }
-    const bool wrong = PayKind::IsReturn(line.RecKind) ? (typed > 0 || typed + d < r - Tolerance)
-                                                        : (typed + d - r > Tolerance);
-    if (wrong) {
-        line.The = 0.0;
-        line.Unpaid = r - d;
-        return TAmountResult::Refused(PayKind::IsReturn(line.RecKind) ? AmountWrong() : AmountTooHigh());
-    }
-    line.Unpaid = r - typed - d;
-    return {};
+    return CheckEntered(line, typed, false);
 }
 
 TAmountResult TPayAmounts::EnterDiscount(TPayLineValues &line, double typed)
 {
-    const double r = line.Remaining();
-    const double t = line.T();
     if (PayKind::IsAdvance(line.RecKind)) {
         line.Discount = 0.0;
         return {};
     }
-    line.Discount = typed;
-    const bool wrong = PayKind::IsReturn(line.RecKind) ? (typed > 0 || t + typed < r - Tolerance)
-                                                        : (t + typed - r > Tolerance);
-    if (wrong) {
-        line.Discount = 0.0;
-        line.Unpaid = r - t;
-        return TAmountResult::Refused(PayKind::IsReturn(line.RecKind) ? DiscountWrong() : DiscountTooHigh());
-    }
-    line.Unpaid = r - t - typed;
-    return {};
+    return CheckEntered(line, typed, true);
 }
 
 void TPayAmounts::Reorder(TPayLines &lines)
@@ -87,23 +121,34 @@ void TPayAmounts::Reorder(TPayLines &lines)
     lines = work;
 }
 
-void TPayAmounts::DistributeTotal(TPayLines &lines, double total)
+namespace {
+
+// Spreads a budget over the reordered lines into the amount (or the discount): a line whose open part e is positive
+// takes what the budget still holds of it; a line that reduces the payment takes its (negative) e and feeds the
+// budget.
+void Spread(TPayLines &lines, double budget, bool discount)
 {
-    Reorder(lines);
-    double w = total;
+    TPayAmounts::Reorder(lines);
     for (auto &line : lines) {
-        const double e = line.Remaining() - line.D();
+        const double e = line.Remaining() - (discount ? line.T() : line.D());
+        double &take = discount ? line.Discount.emplace() : line.The.emplace();
         if (e > 0) {
-            const double t = w >= e ? e : w;
-            line.The = t;
-            w -= t;
-            line.Unpaid = e - t;
+            take = budget >= e ? e : budget;
+            budget -= take;
+            line.Unpaid = e - take;
         } else {
-            line.The = e;
+            take = e;
             line.Unpaid = 0;
-            w -= e;
+            budget -= e;
         }
     }
+}
+
+} // namespace
+
+void TPayAmounts::DistributeTotal(TPayLines &lines, double total)
+{
+    Spread(lines, total, false);
 }
 
 TAmountResult TPayAmounts::DistributeDiscount(TPayLines &lines, double total)
@@ -111,21 +156,7 @@ TAmountResult TPayAmounts::DistributeDiscount(TPayLines &lines, double total)
     for (int i = 0; i < lines.size(); ++i)
         if (lines[i].T() == 0)
             return TAmountResult::Refused(AmountFirst(), i);
-    Reorder(lines);
-    double x = total;
-    for (auto &line : lines) {
-        const double e = line.Remaining() - line.T();
-        if (e > 0) {
-            const double d = x >= e ? e : x;
-            line.Discount = d;
-            x -= d;
-            line.Unpaid = e - d;
-        } else {
-            line.Discount = e;
-            line.Unpaid = 0;
-            x -= e;
-        }
-    }
+    Spread(lines, total, true);
     return {};
 }
 

@@ -2,6 +2,7 @@
 // The amounts of a payment's lines: what the user types per line, the fills from a total, a percentage, a
 // discount total or a discount percentage, and the checks before a save. No widgets: the payment editor keeps
 // its grid rows as TPayLineValues, runs these rules over them and shows the messages they hand back.
+#include "finance/PayRecMan.h"
 #include "finance/PayRecTables.h"
 
 #include <QList>
@@ -26,19 +27,19 @@ inline bool IsReturn(const QString &kind)
 
 // One row of an editor's line grid, by meaning (the thirteen columns of the payment editor's grid).
 struct TPayLineValues {
-    QString ID;                      // the stored line record's identifier, empty for a new row
-    int Seq = 0;                     // "序号", 1-based
-    QString RelationNo;              // "对应单据", the paid document's number (the key)
-    double PayTotal = 0;             // P "单据总金额", signed
-    double Payable = 0;              // A "已付金额", paid on it before this document
-    double Unpaid = 0;               // U "余额", balance after this document
-    std::optional<double> The;       // T "本次付款金额", empty until typed or filled
-    std::optional<double> Discount;  // D "优惠金额"
-    QString RecKind;                 // K "单据类型"
-    QString Remark;                  // "备注"
-    QString LaborCostsID;            // identifier of a labour-cost entry (its key)
-    double OrgUnpaid = 0;            // O "原始余额", the balance before this document
-    QString State;                   // "1" paints the row red
+    QString ID;                     // the stored line record's identifier, empty for a new row
+    int Seq = 0;                    // "序号", 1-based
+    QString RelationNo;             // "对应单据", the paid document's number (the key)
+    double PayTotal = 0;            // P "单据总金额", signed
+    double Payable = 0;             // A "已付金额", paid on it before this document
+    double Unpaid = 0;              // U "余额", balance after this document
+    std::optional<double> The;      // T "本次付款金额", empty until typed or filled
+    std::optional<double> Discount; // D "优惠金额"
+    QString RecKind;                // K "单据类型"
+    QString Remark;                 // "备注"
+    QString LaborCostsID;           // identifier of a labour-cost entry (its key)
+    double OrgUnpaid = 0;           // O "原始余额", the balance before this document
+    QString State;                  // "1" paints the row red
     // A stored line's own amounts (its PAIDRECV and DISCOUNT as stored); both 0 for a new row.
     bool Stored = false;
     double StoredPaid = 0;
@@ -48,6 +49,11 @@ struct TPayLineValues {
     double D() const { return Discount.value_or(0); }
     // R: what remains of the paid document before this payment.
     double Remaining() const { return PayTotal - Payable; }
+
+    // A stored line as a row (paid before = total - balance - its amount - its discount; the balance before this
+    // payment is the stored balance), and a row as the line the manager stores.
+    static TPayLineValues FromStored(const TPayLine &stored);
+    TPayLine ToStored() const;
 };
 using TPayLines = QList<TPayLineValues>;
 
@@ -61,10 +67,10 @@ struct TAmountResult {
 
 // What the checks before a save found, in the order the editor reports it.
 struct TLineCheck {
-    bool AllZero = true;         // every amount is 0, or there are no lines
-    QList<int> ZeroRows;         // rows whose amount is 0 (removed when the user agrees)
-    int DiscountFaultRow = -1;   // first row with a discount that does not settle the document
-    int OverPaymentRow = -1;     // first row that pays more than is open
+    bool AllZero = true;       // every amount is 0, or there are no lines
+    QList<int> ZeroRows;       // rows whose amount is 0 (removed when the user agrees)
+    int DiscountFaultRow = -1; // first row with a discount that does not settle the document
+    int OverPaymentRow = -1;   // first row that pays more than is open
     // The first refusal that stops the save without a question (AllZero, then the discount fault, then the
     // over-payment); empty when the zero rows are all there is to ask about.
     QString Refusal() const;
@@ -121,6 +127,9 @@ public:
 
     // The checks before a save.
     static TLineCheck CheckLines(const TPayLines &lines);
+
+private:
+    static TAmountResult CheckEntered(TPayLineValues &line, double typed, bool discount);
 };
 
 } // namespace senvara::finance

@@ -2,6 +2,7 @@
 
 #include "DB/Engine/IntfDbOp.h"
 #include "basedata/organisation/ItemInfoMan.h"
+#include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "finance/FinanceForms.h"
 #include "finance/FinanceMan.h"
@@ -51,10 +52,10 @@ const QString kOtherPayment = QStringLiteral("其他付款");
 const QStringList &LineCaptions()
 {
     static const QStringList captions = {
-        QStringLiteral("ID"),         QStringLiteral("序号"),         QStringLiteral("对应单据"),
-        QStringLiteral("单据总金额"), QStringLiteral("已付金额"),     QStringLiteral("余额"),
-        QStringLiteral("本次付款金额"), QStringLiteral("优惠金额"),   QStringLiteral("单据类型"),
-        QStringLiteral("备注"),       QStringLiteral("LaborCostsID"), QStringLiteral("原始余额"),
+        QStringLiteral("ID"),           QStringLiteral("序号"),         QStringLiteral("对应单据"),
+        QStringLiteral("单据总金额"),   QStringLiteral("已付金额"),     QStringLiteral("余额"),
+        QStringLiteral("本次付款金额"), QStringLiteral("优惠金额"),     QStringLiteral("单据类型"),
+        QStringLiteral("备注"),         QStringLiteral("LaborCostsID"), QStringLiteral("原始余额"),
         QStringLiteral("状态")};
     return captions;
 }
@@ -88,7 +89,7 @@ public:
     }
 };
 
-// The editor's own rights, known to the rights editor while the finance library is registered.
+// The editor's rights as the rights editor lists them (the editor itself lives only while it is open).
 std::unique_ptr<organisation::TRightsControlList> &EditorRightsCatalogue()
 {
     static std::unique_ptr<organisation::TRightsControlList> list;
@@ -116,8 +117,8 @@ void TPayFormSources::AddInLib(QObject *document)
     if (!document || !m_form.tlPayList)
         return;
     TPayLineValues line;
-    const auto r = TPayLineSources::FromStockIn(m_form.Manager().DbOp(), document, m_form.EditorKind(),
-                                                m_form.RightsText(), line);
+    const auto r =
+        TPayLineSources::FromStockIn(m_form.Manager().DbOp(), document, m_form.EditorKind(), m_form.RightsText(), line);
     if (!r.Ok) {
         if (!r.Message.isEmpty())
             HintBox(r.Message);
@@ -169,7 +170,10 @@ TPayForm::TPayForm(TPayRecMan &man, int kind, QWidget *parent)
     btnAudit = new QPushButton(QStringLiteral("审核"), this);
     btnReturnAudit = new QPushButton(QStringLiteral("返审核"), this);
     buttons->addStretch(1);
+    const char *names[] = {"btnAdd", "btnAlter", "btnSave", "btnCancel", "btnAudit", "btnReturnAudit"};
+    int n = 0;
     for (QPushButton *b : {btnAdd, btnAlter, btnSave, btnCancel, btnAudit, btnReturnAudit}) {
+        b->setObjectName(QString::fromLatin1(names[n++]));
         b->setAutoDefault(false);
         buttons->addWidget(b);
     }
@@ -286,22 +290,19 @@ void TPayForm::BuildHeader(QWidget *panel)
     for (int c : {1, 3, 5})
         g->setColumnStretch(c, 1);
 
-    connect(btnProName, &QToolButton::clicked, this, Guarded([this] {
-                QString proNo, name;
-                if (m_man.Hub() && m_man.Hub()->PickProject(proNo, name)) {
-                    ProjectNo = proNo;
-                    edtProName->setText(name);
-                    btnLoadRecClick();
-                }
-            }));
-    connect(btnUnt, &QToolButton::clicked, this, Guarded([this] {
-                QString id, name;
-                if (m_man.Hub() && m_man.Hub()->PickSupplier(id, name)) {
-                    SupplierID = id;
-                    edtUnt->setText(name);
-                    btnLoadRecClick();
-                }
-            }));
+    // A picked project or supplier loads the supplier's open documents of the project.
+    const auto pickAndLoad = [this](bool (TFinanceMan::*pick)(QString &, QString &), QString &id, QLineEdit *edit) {
+        QString picked, name;
+        if (m_man.Hub() && (m_man.Hub()->*pick)(picked, name)) {
+            id = picked;
+            edit->setText(name);
+            btnLoadRecClick();
+        }
+    };
+    connect(btnProName, &QToolButton::clicked, this,
+            Guarded([this, pickAndLoad] { pickAndLoad(&TFinanceMan::PickProject, ProjectNo, edtProName); }));
+    connect(btnUnt, &QToolButton::clicked, this,
+            Guarded([this, pickAndLoad] { pickAndLoad(&TFinanceMan::PickSupplier, SupplierID, edtUnt); }));
     connect(btnManager, &QToolButton::clicked, this, Guarded([this] {
                 QString id, name;
                 if (m_man.Hub() && m_man.Hub()->PickEmployee(id, name))
@@ -456,7 +457,9 @@ organisation::TRightsControlList *TPayForm::RightsCatalogue()
 
 QString TPayForm::RightsText() const
 {
-    return m_man.Rights();
+    // The logged-in user's rights as they are now (they change with a new login or the role editor).
+    organisation::TSysUser *user = m_man.Hub() ? m_man.Hub()->User() : nullptr;
+    return user ? user->Permission : m_man.Rights();
 }
 
 TEditorKind TPayForm::EditorKind() const
@@ -482,7 +485,7 @@ bool TPayForm::ShowPayForm(TPayRecMan &man, int kind, int mode, TPayRec *record)
     TPayForm form(man, kind);
     form.m_record = record;
     form.SetEditState(mode);
-    form.m_rights.ApplyRights(man.Rights());
+    form.m_rights.ApplyRights(form.RightsText());
     if (record) {
         if (record->Audit == praApproved) {
             form.btnAlter->setEnabled(false);
@@ -523,9 +526,8 @@ void TPayForm::SetHeaderEnabled(bool on)
 {
     for (QWidget *w : m_headerFields)
         w->setEnabled(on);
-    for (QWidget *w : std::initializer_list<QWidget *>{btnProName, btnUnt, btnManager, btnAddRec, btnDelRec,
-                                                        btnRecList, btnAutoPay, btnLoadRec, btnOtherFee,
-                                                        btnFeeProof})
+    for (QWidget *w : std::initializer_list<QWidget *>{btnProName, btnUnt, btnManager, btnAddRec, btnDelRec, btnRecList,
+                                                       btnAutoPay, btnLoadRec, btnOtherFee, btnFeeProof})
         w->setEnabled(on);
     edtRecNo->setEnabled(false);
 }
@@ -583,7 +585,7 @@ void TPayForm::ShowAuditState()
     if (organisation::RightsTag(btnAlter) == 1)
         btnAlter->setEnabled(m_state == pesBrowse && m_record->Audit != praInApproval &&
                              m_record->Audit != praApproved);
-    btnAudit->setText(m_record->Audit == praInApproval   ? QStringLiteral("审核中")
+    btnAudit->setText(m_record->Audit == praInApproval ? QStringLiteral("审核中")
                       : m_record->Audit == praApproved ? QStringLiteral("已审核")
                                                        : QStringLiteral("审核"));
 }
@@ -632,24 +634,8 @@ void TPayForm::ShowLines()
 {
     TPayLines lines;
     if (m_record) {
-        for (const TPayLine &stored : m_man.LinesOf(m_record->PayRecNo)) {
-            TPayLineValues line;
-            line.ID = stored.ID;
-            line.RelationNo = stored.RelationNo;
-            line.PayTotal = stored.PayTotal;
-            line.Payable = stored.PayTotal - stored.PayUnpaid - stored.PaidRecv - stored.Discount;
-            line.Unpaid = stored.PayUnpaid;
-            line.The = stored.PaidRecv;
-            line.Discount = stored.Discount;
-            line.RecKind = stored.RelationRecKind;
-            line.Remark = stored.Remark;
-            line.LaborCostsID = stored.LaborCostsID;
-            line.OrgUnpaid = stored.PayUnpaid;
-            line.Stored = true;
-            line.StoredPaid = stored.PaidRecv;
-            line.StoredDiscount = stored.Discount;
-            lines << line;
-        }
+        for (const TPayLine &stored : m_man.LinesOf(m_record->PayRecNo))
+            lines << TPayLineValues::FromStored(stored);
     }
     SetLines(lines);
 }
@@ -763,8 +749,8 @@ void TPayForm::CellEdited(TdxTreeListNode *node, int column)
     if (node && m_cellChanged && (column == tlPayListColThe || column == tlPayListColDiscount)) {
         TPayLineValues line = LineOf(node);
         const double typed = TPayAmounts::ReadNumber(node->text(column)).value_or(0);
-        const auto r = column == tlPayListColThe ? TPayAmounts::EnterAmount(line, typed)
-                                                 : TPayAmounts::EnterDiscount(line, typed);
+        const auto r =
+            column == tlPayListColThe ? TPayAmounts::EnterAmount(line, typed) : TPayAmounts::EnterDiscount(line, typed);
         WriteLine(node, line);
         m_cellChanged = false;
         if (!r.Ok) {
@@ -794,62 +780,58 @@ void TPayForm::UpdateDiscountTexts()
     edtDiscountRate->setText(TPayAmounts::DiscountRateText(lines));
 }
 
+bool TPayForm::ApplyToLines(const std::function<TAmountResult(TPayLines &)> &rule)
+{
+    tlPayList->postEditor();
+    TPayLines lines = Lines();
+    const TAmountResult r = rule(lines);
+    // a fill that stops at a line keeps what it filled before it
+    SetLines(lines);
+    if (!r.Ok) {
+        FocusRow(r.Row);
+        HintBox(r.Message);
+    }
+    return r.Ok;
+}
+
+bool TPayForm::ApplyPercentage(QLineEdit *field, TAmountResult (*fill)(TPayLines &, double))
+{
+    const auto percent = TPayAmounts::ReadNumber(field->text());
+    if (!percent) {
+        HintBox(TPayAmounts::NotANumber());
+        return false;
+    }
+    return ApplyToLines([&](TPayLines &lines) { return fill(lines, *percent); });
+}
+
 void TPayForm::TotalEntered()
 {
-    TPayLines lines = Lines();
-    TPayAmounts::DistributeTotal(lines, TPayAmounts::ReadNumber(edtTotal->text()).value_or(0));
-    SetLines(lines);
+    ApplyToLines([this](TPayLines &lines) {
+        TPayAmounts::DistributeTotal(lines, TPayAmounts::ReadNumber(edtTotal->text()).value_or(0));
+        return TAmountResult{};
+    });
     UpdatePercentageText();
 }
 
 void TPayForm::RateEntered()
 {
-    const auto p = TPayAmounts::ReadNumber(edtRate->text());
-    if (!p) {
-        HintBox(TPayAmounts::NotANumber());
-        return;
-    }
-    TPayLines lines = Lines();
-    const auto r = TPayAmounts::FillByPercentage(lines, *p);
-    SetLines(lines);
-    if (!r.Ok) {
-        FocusRow(r.Row);
-        HintBox(r.Message);
-        return;
-    }
-    edtTotal->setText(TPayAmounts::FullText(TPayAmounts::SumThe(lines)));
+    if (ApplyPercentage(edtRate, &TPayAmounts::FillByPercentage))
+        edtTotal->setText(TPayAmounts::FullText(TPayAmounts::SumThe(Lines())));
 }
 
 void TPayForm::DiscountTotalEntered()
 {
-    TPayLines lines = Lines();
-    const auto r = TPayAmounts::DistributeDiscount(lines, TPayAmounts::ReadNumber(edtDiscountTotal->text()).value_or(0));
-    if (!r.Ok) {
-        FocusRow(r.Row);
-        HintBox(r.Message);
-        return;
-    }
-    SetLines(lines);
-    UpdateDiscountTexts();
+    if (ApplyToLines([this](TPayLines &lines) {
+            return TPayAmounts::DistributeDiscount(lines,
+                                                   TPayAmounts::ReadNumber(edtDiscountTotal->text()).value_or(0));
+        }))
+        UpdateDiscountTexts();
 }
 
 void TPayForm::DiscountRateEntered()
 {
-    const auto q = TPayAmounts::ReadNumber(edtDiscountRate->text());
-    if (!q) {
-        HintBox(TPayAmounts::NotANumber());
-        return;
-    }
-    TPayLines lines = Lines();
-    const auto r = TPayAmounts::DiscountByPercentage(lines, *q);
-    tlPayList->postEditor();
-    SetLines(lines);
-    if (!r.Ok) {
-        FocusRow(r.Row);
-        HintBox(r.Message);
-        return;
-    }
-    edtDiscountTotal->setText(TPayAmounts::FullText(TPayAmounts::SumDiscount(lines)));
+    if (ApplyPercentage(edtDiscountRate, &TPayAmounts::DiscountByPercentage))
+        edtDiscountTotal->setText(TPayAmounts::FullText(TPayAmounts::SumDiscount(Lines())));
 }
 
 void TPayForm::btnAutoPayClick()
@@ -1025,21 +1007,9 @@ bool TPayForm::SaveDocument()
     header->FileList = files.join(QLatin1Char('\n'));
     // The lines with a paid document.
     QList<TPayLine> lines;
-    for (const TPayLineValues &row : Lines()) {
-        if (row.RelationNo.trimmed().isEmpty())
-            continue;
-        TPayLine line;
-        line.ID = row.ID;
-        line.RelationNo = row.RelationNo;
-        line.RelationRecKind = row.RecKind;
-        line.PayTotal = row.PayTotal;
-        line.PaidRecv = row.T();
-        line.Discount = row.D();
-        line.PayUnpaid = row.Unpaid;
-        line.Remark = row.Remark;
-        line.LaborCostsID = row.LaborCostsID;
-        lines << line;
-    }
+    for (const TPayLineValues &row : Lines())
+        if (!row.RelationNo.trimmed().isEmpty())
+            lines << row.ToStored();
     if (!m_man.SaveDocument(*header, lines)) {
         HintBox(pay_text::SaveFailed);
         // Still editing: the user may correct and save again.
@@ -1135,8 +1105,8 @@ void TPayForm::btnLoadRecClick()
 {
     if (m_state == pesBrowse)
         return;
-    const TPayLines lines = TPayLineSources::LoadBusinessDocuments(m_man.DbOp(), ProjectNo, SupplierID,
-                                                                   EditorKind(), RightsText());
+    const TPayLines lines =
+        TPayLineSources::LoadBusinessDocuments(m_man.DbOp(), ProjectNo, SupplierID, EditorKind(), RightsText());
     SetLines(lines);
     toolkit::PrepareTreeList(tlPayList);
     UpdatePercentageText();
@@ -1191,12 +1161,11 @@ void TPayForm::btnPrintClick()
     const QString no = edtRecNo->text().trimmed();
     const QString audit = toolkit::GetAuditInfoText(PayRecApproval(m_kind).ModId, no, &m_man.DbOp());
     const QString variables = QStringLiteral("单据编号=") + no + QStringLiteral("\\项目名称=") +
-                              edtProName->text().trimmed() + QStringLiteral("\\往来单位=") +
-                              edtUnt->text().trimmed() + QStringLiteral("\\付款日期=") +
-                              dtpDate->date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("\\付款方式=") +
-                              CmbKind->currentText().trimmed() + QStringLiteral("\\付款人=") +
-                              QStringLiteral("\\本次付款总金额=") + edtTotal->text().trimmed() +
-                              QStringLiteral("\\经办人=") + edtManager->text().trimmed() +
+                              edtProName->text().trimmed() + QStringLiteral("\\往来单位=") + edtUnt->text().trimmed() +
+                              QStringLiteral("\\付款日期=") + dtpDate->date().toString(QStringLiteral("yyyy-MM-dd")) +
+                              QStringLiteral("\\付款方式=") + CmbKind->currentText().trimmed() +
+                              QStringLiteral("\\付款人=") + QStringLiteral("\\本次付款总金额=") +
+                              edtTotal->text().trimmed() + QStringLiteral("\\经办人=") + edtManager->text().trimmed() +
                               QStringLiteral("\\审批信息=") + audit;
     if (m_man.Hub())
         m_man.Hub()->Builder().RunReport(101, variables, false, tlPayList);

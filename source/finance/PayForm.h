@@ -9,6 +9,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -80,7 +81,7 @@ public:
     // Registers the editor of payments with the finance hub (kind 1).
     static void Register();
     static void Unregister();
-    // The editor's rights, known to the rights editor while the editor is registered.
+    // The editor's rights for the rights editor (the finance hub collects them); nullptr while not registered.
     static organisation::TRightsControlList *RightsCatalogue();
 
     void SetEditState(int state);
@@ -204,6 +205,10 @@ private:
     void ReleaseReservedNumber();
     bool StoreFileList();
     void CellEdited(platform::TdxTreeListNode *node, int column);
+    // Runs an amount rule over the rows: the rows take its result, a refusal focuses its row and is shown.
+    bool ApplyToLines(const std::function<TAmountResult(TPayLines &)> &rule);
+    // A percentage typed into the field, filled by the rule ("请输入数值！" when it is not a number).
+    bool ApplyPercentage(QLineEdit *field, TAmountResult (*fill)(TPayLines &, double));
 
     TPayRecMan &m_man;
     int m_kind;

@@ -79,10 +79,21 @@ TPayLines TPayLineSources::LoadBusinessDocuments(TIntfDbOp &db, const QString &p
     const bool reconciledOnly = organisation::IsRightHeld(rightsText, kReconciliationRight);
     QList<TOpenDoc> docs;
 
-    // Stock-ins and returns whose paid amount does not settle them.
+    // Every open document query gives DOCNO, TOTAL, PAID, KIND and REMARK.
+    const auto read = [&](const QString &sql, const QVariantList &params) {
+        auto ds = db.OpenQuery(sql, params);
+        for (; ds && !ds->Eof(); ds->Next())
+            docs << TOpenDoc{
+                ds->FieldByName(QStringLiteral("DOCNO")).AsString(), ds->FieldByName(QStringLiteral("TOTAL")).AsFloat(),
+                ds->FieldByName(QStringLiteral("PAID")).AsFloat(), ds->FieldByName(QStringLiteral("KIND")).AsInteger(),
+                ds->FieldByName(QStringLiteral("REMARK")).AsString()};
+    };
+    // Stock-ins and returns whose paid amount does not settle them (their remark: source number "," remark).
     if (db.TableExists(QStringLiteral("tbInLib"))) {
-        QString sql = QStringLiteral("SELECT A.INLIBNO, A.TOTALMONEY, A.KIND, ") + PaidColumn(haveLines) +
-                      QStringLiteral(" AS PAID, A.ORIGINALNO, A.REMARK FROM tbInLib A") +
+        QString sql = QStringLiteral("SELECT A.INLIBNO AS DOCNO, A.TOTALMONEY AS TOTAL, A.KIND, ") +
+                      PaidColumn(haveLines) +
+                      QStringLiteral(" AS PAID, COALESCE(A.ORIGINALNO,'') || ',' || COALESCE(A.REMARK,'') AS REMARK "
+                                     "FROM tbInLib A") +
                       PaidByLinesJoin(haveLines, QStringLiteral("INLIBNO")) +
                       QStringLiteral(" WHERE A.PRONO=? AND A.SUPPLIERSID=? AND A.KIND IN (1,2) "
                                      "AND ABS(COALESCE(A.TOTALMONEY,0)-COALESCE(A.PAIDMONEY,0))>0.01");
@@ -90,35 +101,15 @@ TPayLines TPayLineSources::LoadBusinessDocuments(TIntfDbOp &db, const QString &p
             sql += QStringLiteral(" AND A.KIND=2");
         if (reconciledOnly)
             sql += QStringLiteral(" AND A.DZFLAG=1");
-        auto ds = db.OpenQuery(sql, {proNo, supplierId});
-        for (; ds && !ds->Eof(); ds->Next()) {
-            TOpenDoc d;
-            d.no = ds->FieldByName(QStringLiteral("INLIBNO")).AsString();
-            d.total = ds->FieldByName(QStringLiteral("TOTALMONEY")).AsFloat();
-            d.paid = ds->FieldByName(QStringLiteral("PAID")).AsFloat();
-            d.kind = ds->FieldByName(QStringLiteral("KIND")).AsInteger();
-            d.remark = ds->FieldByName(QStringLiteral("ORIGINALNO")).AsString() + QStringLiteral(",") +
-                       ds->FieldByName(QStringLiteral("REMARK")).AsString();
-            docs << d;
-        }
+        read(sql, {proNo, supplierId});
     }
     // The supplier's opening balances in the project.
-    if (db.TableExists(QStringLiteral("tbSupplierBooksReg"))) {
-        const QString sql = QStringLiteral("SELECT A.RECNO, A.TOTAL, ") + PaidColumn(haveLines) +
-                            QStringLiteral(" AS PAID, A.REMARK FROM tbSupplierBooksReg A") +
-                            PaidByLinesJoin(haveLines, QStringLiteral("RECNO")) +
-                            QStringLiteral(" WHERE A.SUPPLIERID=? AND A.PRONO=?");
-        auto ds = db.OpenQuery(sql, {supplierId, proNo});
-        for (; ds && !ds->Eof(); ds->Next()) {
-            TOpenDoc d;
-            d.no = ds->FieldByName(QStringLiteral("RECNO")).AsString();
-            d.total = ds->FieldByName(QStringLiteral("TOTAL")).AsFloat();
-            d.paid = ds->FieldByName(QStringLiteral("PAID")).AsFloat();
-            d.kind = 3;
-            d.remark = ds->FieldByName(QStringLiteral("REMARK")).AsString();
-            docs << d;
-        }
-    }
+    if (db.TableExists(QStringLiteral("tbSupplierBooksReg")))
+        read(QStringLiteral("SELECT A.RECNO AS DOCNO, A.TOTAL, ") + PaidColumn(haveLines) +
+                 QStringLiteral(" AS PAID, 3 AS KIND, A.REMARK FROM tbSupplierBooksReg A") +
+                 PaidByLinesJoin(haveLines, QStringLiteral("RECNO")) +
+                 QStringLiteral(" WHERE A.SUPPLIERID=? AND A.PRONO=?"),
+             {supplierId, proNo});
     std::stable_sort(docs.begin(), docs.end(), [](const TOpenDoc &a, const TOpenDoc &b) {
         return a.kind != b.kind ? a.kind > b.kind : a.no < b.no;
     });
@@ -201,41 +192,39 @@ TAmountResult TPayLineSources::FromStockIn(TIntfDbOp &db, const QObject *documen
     return {};
 }
 
-TPayLineValues TPayLineSources::FromLabourItem(const QObject *item)
+namespace {
+
+// A line of a picked item: its number, kind, total and what has been paid of it.
+TPayLineValues PickedLine(const QString &no, const QString &kind, double total, double paid)
 {
     TPayLineValues line;
-    line.RelationNo = Text(item, "ItemName");
-    line.RecKind = kind_text::Labour;
+    line.RelationNo = no;
+    line.RecKind = kind;
+    line.PayTotal = total;
+    line.Payable = paid;
+    line.Unpaid = line.OrgUnpaid = total - paid;
+    return line;
+}
+
+} // namespace
+
+TPayLineValues TPayLineSources::FromLabourItem(const QObject *item)
+{
+    TPayLineValues line =
+        PickedLine(Text(item, "ItemName"), kind_text::Labour, Number(item, "ActualTotal"), Number(item, "PayTotal"));
     line.LaborCostsID = Text(item, "ID");
-    line.PayTotal = Number(item, "ActualTotal");
-    line.Payable = Number(item, "PayTotal");
-    line.Unpaid = line.PayTotal - line.Payable;
-    line.OrgUnpaid = line.Unpaid;
     return line;
 }
 
 TPayLineValues TPayLineSources::FromOtherFee(const QObject *fee)
 {
-    TPayLineValues line;
-    line.RelationNo = Text(fee, "RecNo");
-    line.RecKind = kind_text::OtherFee;
-    line.PayTotal = Number(fee, "Total");
-    line.Payable = Number(fee, "Payable");
-    line.Unpaid = line.PayTotal - line.Payable;
-    line.OrgUnpaid = line.Unpaid;
-    return line;
+    return PickedLine(Text(fee, "RecNo"), kind_text::OtherFee, Number(fee, "Total"), Number(fee, "Payable"));
 }
 
 TPayLineValues TPayLineSources::FromVoucher(const QObject *voucher)
 {
-    TPayLineValues line;
-    line.RelationNo = Text(voucher, "RecNo");
-    line.RecKind = kind_text::Voucher;
-    line.PayTotal = Number(voucher, "Amount");
-    line.Payable = Number(voucher, "PaidAmount");
-    line.Unpaid = line.PayTotal - line.Payable;
-    line.OrgUnpaid = line.Unpaid;
-    return line;
+    return PickedLine(Text(voucher, "RecNo"), kind_text::Voucher, Number(voucher, "Amount"),
+                      Number(voucher, "PaidAmount"));
 }
 
 TPayLineValues TPayLineSources::FromAdvance(const QObject *advance)

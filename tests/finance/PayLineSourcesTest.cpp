@@ -1,8 +1,9 @@
 // Where a payment's lines come from, on both backends: the supplier's open documents of a project, the documents the
 // pickers hand over, and the duplicate and placement rules of the editor's rows.
+#include "finance/PayLineSources.h"
+
 #include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/IoObject.h"
-#include "finance/PayLineSources.h"
 #include "finance/PayRecTables.h"
 #include "stock/in/InLibTable.h"
 #include "support/TestEnv.h"
@@ -33,10 +34,11 @@ protected:
     void StockDoc(const QString &no, int kind, double total, double paidMoney, int dz = 0,
                   const QString &supplier = kSupplier)
     {
-        ASSERT_TRUE(db.ExecSQL(QStringLiteral("INSERT INTO tbInLib (ID, PRONO, INLIBNO, SUPPLIERSID, TOTALMONEY, "
-                                              "PAIDMONEY, KIND, DZFLAG, ORIGINALNO, REMARK) VALUES (?,?,?,?,?,?,?,?,?,?)"),
-                               QVariantList{db::NewObjectID(), kProject, no, supplier, total, paidMoney, kind, dz, QString(),
-                                QString(QStringLiteral("备注") + no)}));
+        ASSERT_TRUE(
+            db.ExecSQL(QStringLiteral("INSERT INTO tbInLib (ID, PRONO, INLIBNO, SUPPLIERSID, TOTALMONEY, "
+                                      "PAIDMONEY, KIND, DZFLAG, ORIGINALNO, REMARK) VALUES (?,?,?,?,?,?,?,?,?,?)"),
+                       QVariantList{db::NewObjectID(), kProject, no, supplier, total, paidMoney, kind, dz, QString(),
+                                    QString(QStringLiteral("备注") + no)}));
     }
     // A stored payment of another document with one line paying no.
     void Paid(const QString &no, const QString &kindText, double paid, double discount = 0, int headerKind = 1)
@@ -107,7 +109,7 @@ TEST_P(PayLineSourcesTest, OpenDocumentsComeOpeningBalancesReturnsStockInsWithWh
     Paid(QStringLiteral("RK-1"), kind_text::StockIn, 350, 50); // 400 paid, the discount included
     StockDoc(QStringLiteral("TH-1"), 2, 200, 0);
     OpeningBalance(QStringLiteral("QC-1"), 300);
-    Paid(QStringLiteral("QC-1"), kind_text::Opening, 300); // nothing left: not offered
+    Paid(QStringLiteral("QC-1"), kind_text::Opening, 300);                  // nothing left: not offered
     StockDoc(QStringLiteral("RK-9"), 1, 500, 0, 0, QStringLiteral("S999")); // another supplier
 
     const TPayLines lines = Load();

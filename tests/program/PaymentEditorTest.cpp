@@ -5,12 +5,17 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "StockWalk.h"
 #include "finance/PayForm.h"
+#include "finance/PayRecMan.h"
+#include "platform/core/MessageBoxes.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
+#include "shell/AppBuilder.h"
+#include "shell/ModuleInterfaces.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 using namespace senvara;
@@ -18,9 +23,6 @@ using namespace programtest;
 using finance::TPayForm;
 
 namespace {
-
-// The editor's rights beside every right of the program.
-const QString kPayRights = QStringLiteral("FK-1;FK-2;FK-3;388;389;");
 
 class PaymentEditor : public testenv::ProgramFixture {
 protected:
@@ -61,7 +63,6 @@ protected:
 TEST_P(PaymentEditor, PayingAStockInWritesItsPaidAmount)
 {
     TestProgram &p = app();
-    p.SetRights(p.EveryRight() + kPayRights);
     const QString number = StockIn();
     ASSERT_FALSE(number.isEmpty());
 
@@ -130,7 +131,6 @@ TEST_P(PaymentEditor, PayingAStockInWritesItsPaidAmount)
 TEST_P(PaymentEditor, HeaderAndLineChecksComeBeforeAnythingIsStored)
 {
     TestProgram &p = app();
-    p.SetRights(p.EveryRight() + kPayRights);
     const QString number = StockIn();
     ASSERT_FALSE(number.isEmpty());
     ASSERT_TRUE(InNewPayment([&](TPayForm &f) {
@@ -175,6 +175,154 @@ TEST_P(PaymentEditor, HeaderAndLineChecksComeBeforeAnythingIsStored)
     EXPECT_DOUBLE_EQ(PaidMoney(number), 20000);
     EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT DISCOUNTTOTAL FROM tbPayRec WHERE KIND=1")).toDouble(), 5000);
     EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbPayRecDetail")).toInt(), 1);
+}
+
+TEST_P(PaymentEditor, ApprovalTakenBackPrintAndCancel)
+{
+    TestProgram &p = app();
+    const QString number = StockIn();
+    ASSERT_FALSE(number.isEmpty());
+
+    ASSERT_TRUE(InNewPayment([&](TPayForm &f) {
+        // 取消 of a new payment gives its number back and leaves nothing
+        const QString reserved = f.edtRecNo->text();
+        f.btnCancel->click();
+        EXPECT_EQ(f.EditState(), finance::pesBrowse);
+        EXPECT_TRUE(f.edtRecNo->text().isEmpty());
+        EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM TBRECNO WHERE RECNO=?"), {reserved}).toInt(), 0);
+
+        f.btnAdd->click();
+        const QString payNo = f.edtRecNo->text();
+        FillHeader(f);
+        ASSERT_EQ(f.tlPayList->count(), 1);
+        // printing while editing is refused
+        int said = p.MessageTexts().size();
+        f.btnPrint->click();
+        EXPECT_EQ(SaidSince(said), QStringList{QStringLiteral("编辑状态不能打印！")});
+        f.btnAutoPay->click();
+        EXPECT_EQ(f.edtTotal->text(), QStringLiteral("20000.00"));
+        f.btnSave->click();
+        EXPECT_DOUBLE_EQ(PaidMoney(number), 20000);
+
+        const testenv::PrintedPages printed = p.PrintBy([&] { f.btnPrint->click(); });
+        EXPECT_TRUE(printed.printed);
+        EXPECT_TRUE(printed.text.contains(payNo)) << printed.text.toStdString();
+        EXPECT_TRUE(printed.text.contains(number)) << printed.text.toStdString();
+        EXPECT_TRUE(printed.text.contains(Seed::Supplier)) << printed.text.toStdString();
+
+        f.btnAudit->click();
+        ASSERT_EQ(f.btnAudit->text(), QStringLiteral("已审核"));
+        // taking approval back asks first; No changes nothing
+        p.Messages().QueueButton(platform::mrNo);
+        f.btnReturnAudit->click();
+        EXPECT_EQ(p.Value(QStringLiteral("SELECT AUDIT FROM tbPayRec WHERE PAYRECNO=?"), {payNo}).toInt(), 2);
+        EXPECT_DOUBLE_EQ(PaidMoney(number), 20000);
+        p.Messages().QueueButton(platform::mrYes);
+        said = p.MessageTexts().size();
+        f.btnReturnAudit->click();
+        EXPECT_TRUE(SaidSince(said).contains(QStringLiteral("返审成功！"))) << SaidSince(said).join('|').toStdString();
+        EXPECT_EQ(f.edtTotal->text(), QStringLiteral("0"));
+        EXPECT_EQ(f.edtRate->text(), QStringLiteral("0"));
+        EXPECT_EQ(f.btnAudit->text(), QStringLiteral("审核"));
+        EXPECT_TRUE(f.btnAlter->isEnabled());
+        EXPECT_DOUBLE_EQ(f.LineOf(f.tlPayList->item(0)).T(), 0);
+        // an amount of 0 cannot go for approval
+        said = p.MessageTexts().size();
+        f.btnAudit->click();
+        EXPECT_EQ(SaidSince(said), QStringList{QStringLiteral("本次付款金额列不允许为0！")});
+    }));
+    EXPECT_DOUBLE_EQ(PaidMoney(number), 0);
+}
+
+TEST_P(PaymentEditor, WithoutTheRightToAddNothingIsReserved)
+{
+    TestProgram &p = app();
+    // every right but "FK-1" (付款单-新增)
+    QStringList codes = p.EveryRight().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    ASSERT_TRUE(codes.contains(QStringLiteral("FK-1")));
+    codes.removeAll(QStringLiteral("FK-1"));
+    p.SetRights(codes.join(QLatin1Char(';')) + QLatin1Char(';'));
+    ASSERT_FALSE(StockIn().isEmpty()); // numbers are kept (TBRECNO) from now on
+    const int numbers = p.Value(QStringLiteral("SELECT COUNT(*) FROM TBRECNO")).toInt();
+    ASSERT_TRUE(InNewPayment([&](TPayForm &f) {
+        EXPECT_TRUE(f.edtRecNo->text().isEmpty());
+        EXPECT_FALSE(f.btnAdd->isEnabled());
+        EXPECT_FALSE(f.btnCancel->isEnabled());
+        EXPECT_FALSE(f.btnProName->isEnabled());
+        EXPECT_FALSE(f.edtUnt->isEnabled());
+        EXPECT_FALSE(f.btnLoadRec->isEnabled());
+    }));
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM TBRECNO")).toInt(), numbers);
+}
+
+// A stored payment opened to alter (as the payment list opens it): a removed line gives its stock-in back what the
+// line paid, a discount saved twice is counted once.
+TEST_P(PaymentEditor, AlteringAStoredPaymentRewritesWhatItsLinesPay)
+{
+    TestProgram &p = app();
+    const QString first = StockIn();
+    const QString second = StockIn();
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_FALSE(second.isEmpty());
+    QString payNo;
+    ASSERT_TRUE(InNewPayment([&](TPayForm &f) {
+        payNo = f.edtRecNo->text();
+        FillHeader(f);
+        ASSERT_EQ(f.tlPayList->count(), 2);
+        // a total typed and Enter: spread over the lines in their order
+        TestProgram::TypeInto(f.edtTotal, QStringLiteral("30000"));
+        QTest::keyClick(f.edtTotal, Qt::Key_Return);
+        EXPECT_DOUBLE_EQ(f.LineOf(f.tlPayList->item(0)).T(), 20000);
+        EXPECT_DOUBLE_EQ(f.LineOf(f.tlPayList->item(1)).T(), 10000);
+        EXPECT_DOUBLE_EQ(f.LineOf(f.tlPayList->item(1)).Unpaid, 10000);
+        f.btnSave->click();
+    }));
+    EXPECT_DOUBLE_EQ(PaidMoney(first) + PaidMoney(second), 30000);
+    const QString paidFully = PaidMoney(first) == 20000 ? first : second;
+    const QString paidPartly = paidFully == first ? second : first;
+    ASSERT_DOUBLE_EQ(PaidMoney(paidPartly), 10000);
+
+    auto *man =
+        qobject_cast<finance::TPayRecMan *>(p.Builder().FinanceHub()->GetManager(shell::TFinanceManagerKind::PayRec));
+    ASSERT_NE(man, nullptr);
+    finance::TPayRec *record = man->FindDocument(payNo);
+    ASSERT_NE(record, nullptr);
+    bool opened = false;
+    p.AnswerNext<TPayForm>([&](TPayForm &f) {
+        opened = true;
+        EXPECT_EQ(f.EditState(), finance::pesAlter);
+        EXPECT_EQ(f.edtRecNo->text(), payNo);
+        EXPECT_EQ(f.edtProName->text(), Seed::ProName);
+        EXPECT_EQ(f.edtUnt->text(), Seed::Supplier);
+        ASSERT_EQ(f.tlPayList->count(), 2);
+        // the fully paid line leaves the payment
+        const int full = TestProgram::Cell(f.tlPayList, 0, QStringLiteral("对应单据")) == paidFully ? 0 : 1;
+        f.tlPayList->setFocusedNode(f.tlPayList->item(full));
+        f.btnDelRec->click();
+        ASSERT_EQ(f.tlPayList->count(), 1);
+        EXPECT_EQ(TestProgram::Cell(f.tlPayList, 0, QStringLiteral("序号")), QStringLiteral("1"));
+        // the other one is settled with a discount
+        ASSERT_TRUE(p.TypeCell(f.tlPayList, 0, QStringLiteral("本次付款金额"), QStringLiteral("19000")));
+        ASSERT_TRUE(p.TypeCell(f.tlPayList, 0, QStringLiteral("优惠金额"), QStringLiteral("1000")));
+        int said = p.MessageTexts().size();
+        f.btnSave->click();
+        EXPECT_TRUE(SaidSince(said).contains(QStringLiteral("保存成功！"))) << SaidSince(said).join('|').toStdString();
+        // saved again unchanged
+        f.btnAlter->click();
+        said = p.MessageTexts().size();
+        f.btnSave->click();
+        EXPECT_TRUE(SaidSince(said).contains(QStringLiteral("保存成功！"))) << SaidSince(said).join('|').toStdString();
+        f.reject();
+    });
+    man->OpenPayment(finance::pesAlter, record);
+    ASSERT_TRUE(opened);
+    EXPECT_DOUBLE_EQ(PaidMoney(paidFully), 0);
+    EXPECT_DOUBLE_EQ(PaidMoney(paidPartly), 20000);
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbPayRecDetail WHERE PAYRECNO=?"), {payNo}).toInt(), 1);
+    EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT DISCOUNTTOTAL FROM tbPayRec WHERE PAYRECNO=?"), {payNo}).toDouble(),
+                     1000);
+    EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT PAYAMOUNT FROM tbPayRec WHERE PAYRECNO=?"), {payNo}).toDouble(),
+                     19000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, PaymentEditor, testenv::AllBackends(), testenv::BackendName);

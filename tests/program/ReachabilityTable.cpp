@@ -25,7 +25,10 @@ const QList<ReachRow> &MainWindowRows()
         {R::MainPage, "", "成本分析汇总", "成本分析汇总", "140", N::Hidden, "", S::Browse},
         {R::MainPage, "", "其他管理", "其他管理", "1400", N::Hidden, "", S::Browse},
         {R::MainPage, "", "帮助", "帮助", "", N::Hidden, "", S::Browse},
+        // finance: the page and its new payment (the payment editor, PaymentEditorTest)
+        {R::MainPage, "", "财务管理", "财务管理", "146", N::Hidden, "", S::Browse},
 
+        {R::MainButton, "财务管理", "btnPayNewRec2", "付款单", "147", N::Hidden, "TPayForm", S::Browse},
         {R::MainButton, "项目信息管理", "btnNewItem2", "新建项目", "102", N::Hidden, "TNewItemForm", S::Browse},
         {R::MainButton, "项目信息管理", "btnOpenItemInfo2", "打开项目", "104", N::Hidden, "TItemInfoForm", S::Browse},
         {R::MainButton, "项目信息管理", "btnNewLib2", "新建仓库", "103", N::Hidden, "TNewDepotForm", S::Browse},
@@ -389,6 +392,12 @@ const QList<ReachRow> &ModuleCommandRows()
 const QList<ReachRow> &WindowRows()
 {
     static const QList<ReachRow> rows = {
+        // 付款单: the payment editor opens adding (保存 enabled); the others wait for a stored payment it shows
+        {R::WindowCommand, "btnPayNewRec2", "btnAdd", "新增", "FK-1", N::Disabled, nullptr, S::RightOnly},
+        {R::WindowCommand, "btnPayNewRec2", "btnAlter", "修改", "FK-2", N::Disabled, nullptr, S::RightOnly},
+        {R::WindowCommand, "btnPayNewRec2", "btnSave", "保存", "FK-3", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnPayNewRec2", "btnAudit", "审核", "388", N::Disabled, nullptr, S::RightOnly},
+        {R::WindowCommand, "btnPayNewRec2", "btnReturnAudit", "返审核", "389", N::Disabled, nullptr, S::RightOnly},
         // 材料库: the material library
         {R::WindowCommand, "btnMatMan2", "mnuAddIndex", "增加", "401", N::Disabled, nullptr, S::Browse},
         {R::WindowCommand, "btnMatMan2", "btnAlterResIndex", "修改", "402", N::Disabled, nullptr, S::Browse},
