@@ -110,8 +110,8 @@ TPayRecForm::TPayRecForm(TFinanceMan &hub, QWidget *parent) : QWidget(parent), m
     btnPrintCurRec = printMenu->addAction(QStringLiteral("打印当前单据"));
     btnPrintCurRec->setObjectName(QStringLiteral("btnPrintCurRec"));
     mnuPrint->setMenu(printMenu);
-    for (QAction *a : {btnPayNewRec, btnAddAdvances, btnRecvNewRec, btnLook, btnAlter, btnDelPayRec, mnuPrint,
-                       btnReCalc, btnAdjust})
+    for (QAction *a :
+         {btnPayNewRec, btnAddAdvances, btnRecvNewRec, btnLook, btnAlter, btnDelPayRec, mnuPrint, btnReCalc, btnAdjust})
         dxBarDockControl->addAction(a);
     if (auto *b = qobject_cast<QToolButton *>(dxBarDockControl->widgetForAction(mnuPrint)))
         b->setPopupMode(QToolButton::InstantPopup);
@@ -154,8 +154,8 @@ TPayRecForm::TPayRecForm(TFinanceMan &hub, QWidget *parent) : QWidget(parent), m
     btnSearchSupplier = NewPickerButton(panel, "btnSearchSupplier");
     g->addLayout(withButton(edtUnt, btnSearchSupplier), 0, 5);
     label("支付方式：", 0, 6);
-    CmbKind = NewCombo(panel, "CmbKind", {QString(), QStringLiteral("现金"), QStringLiteral("支票"),
-                                          QStringLiteral("汇款")});
+    CmbKind =
+        NewCombo(panel, "CmbKind", {QString(), QStringLiteral("现金"), QStringLiteral("支票"), QStringLiteral("汇款")});
     g->addWidget(CmbKind, 0, 7);
 
     CheckBox1 = new QCheckBox(QStringLiteral("起始时间："), panel);
@@ -173,14 +173,15 @@ TPayRecForm::TPayRecForm(TFinanceMan &hub, QWidget *parent) : QWidget(parent), m
     btnSearchWorker = NewPickerButton(panel, "btnSearchWorker");
     g->addLayout(withButton(edtManager, btnSearchWorker), 1, 5);
     label("审核状态：", 1, 6);
-    cbbAudit = NewCombo(panel, "cbbAudit", {QString(), QStringLiteral("未审核"), QStringLiteral("审核中"),
-                                            QStringLiteral("审核回退"), QStringLiteral("审核完成")});
+    cbbAudit = NewCombo(panel, "cbbAudit",
+                        {QString(), QStringLiteral("未审核"), QStringLiteral("审核中"), QStringLiteral("审核回退"),
+                         QStringLiteral("审核完成")});
     g->addWidget(cbbAudit, 1, 7);
 
     label("单据类型：", 2, 0);
     // a blank kind lists every kind, as the list shows when it is first read
-    cmbRecKind = NewCombo(panel, "cmbRecKind", {QString(), QStringLiteral("预付款"), QStringLiteral("付款单"),
-                                                QStringLiteral("收款单")});
+    cmbRecKind = NewCombo(panel, "cmbRecKind",
+                          {QString(), QStringLiteral("预付款"), QStringLiteral("付款单"), QStringLiteral("收款单")});
     g->addWidget(cmbRecKind, 2, 1);
     label("原始单号：", 2, 2);
     edtOrgRecNo = edit("edtOrgRecNo");
@@ -209,8 +210,8 @@ TPayRecForm::TPayRecForm(TFinanceMan &hub, QWidget *parent) : QWidget(parent), m
     tlPayRec->setObjectName(QStringLiteral("tlPayRec"));
     AddPayListColumns(tlPayRec);
     PaintByAudit(tlPayRec);
-    SumFooters(tlPayRec, {plcTotal, plcPaidBefore, plcThis, plcUnpaid, plcAdvanceTotal, plcOffset, plcDiscount,
-                          plcLeft});
+    SumFooters(tlPayRec,
+               {plcTotal, plcPaidBefore, plcThis, plcUnpaid, plcAdvanceTotal, plcOffset, plcDiscount, plcLeft});
     m_detailView = new TdxTreeListView(split);
     m_detailView->setObjectName(QStringLiteral("tlDetailList"));
     m_detailView->setToolTip(QStringLiteral("双击查看原单据"));
@@ -240,10 +241,10 @@ TPayRecForm::TPayRecForm(TFinanceMan &hub, QWidget *parent) : QWidget(parent), m
     m_rights->AddRight(QStringLiteral("CW-01"), QStringLiteral("收付款列表-重算"), btnReCalc, QStringLiteral("0"));
     m_rights->AddRight(QStringLiteral("CW-02"), QStringLiteral("收付款列表-调整"), btnAdjust, QStringLiteral("0"));
     const std::pair<const char *, const char *> checks[] = {
-        {"FK-1", "付款单窗口-新增"},   {"FK-2", "付款单窗口-修改"},     {"FK-3", "付款单窗口-保存"},
-        {"388", "付款单窗口-审核"},    {"389", "付款单窗口-反审核"},    {"SK-1", "收款单窗口-新增"},
-        {"SK-2", "收款单窗口-修改"},   {"SK-3", "收款单窗口-保存"},     {"SK-4", "收款单窗口-审核"},
-        {"SK-5", "收款单窗口-反审核"}, {"YFK-1", "预付款单窗口-新增"}, {"YFK-2", "预付款单窗口-修改"},
+        {"FK-1", "付款单窗口-新增"},    {"FK-2", "付款单窗口-修改"},    {"FK-3", "付款单窗口-保存"},
+        {"388", "付款单窗口-审核"},     {"389", "付款单窗口-反审核"},   {"SK-1", "收款单窗口-新增"},
+        {"SK-2", "收款单窗口-修改"},    {"SK-3", "收款单窗口-保存"},    {"SK-4", "收款单窗口-审核"},
+        {"SK-5", "收款单窗口-反审核"},  {"YFK-1", "预付款单窗口-新增"}, {"YFK-2", "预付款单窗口-修改"},
         {"YFK-3", "预付款单窗口-保存"}, {"YFK-4", "预付款单窗口-审核"}, {"YFK-5", "预付款单窗口-反审核"},
     };
     for (const auto &[code, name] : checks)
@@ -340,8 +341,7 @@ void TPayRecForm::Reload()
     if (!m_hub.PayRecMan())
         return;
     EnsurePayRecTables(Man().DbOp());
-    if (organisation::TProjectInfo *project = m_hub.CurrentProject();
-        project && !project->ProNo.trimmed().isEmpty()) {
+    if (organisation::TProjectInfo *project = m_hub.CurrentProject(); project && !project->ProNo.trimmed().isEmpty()) {
         edtProName->setText(project->Name);
         m_proNo = project->ProNo.trimmed();
         LoadList(Filter());
@@ -573,10 +573,9 @@ void TPayRecForm::btnPrintCurRecClick()
         remark.remove(QStringLiteral("\r\n"));
     else
         remark.remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
-    const QString percent =
-        qFuzzyIsNull(record->TotalAmount)
-            ? QStringLiteral("100")
-            : QString::number(record->PayAmount / record->TotalAmount * 100, 'f', 2);
+    const QString percent = qFuzzyIsNull(record->TotalAmount)
+                                ? QStringLiteral("100")
+                                : QString::number(record->PayAmount / record->TotalAmount * 100, 'f', 2);
     pairs.append({QStringLiteral("传真号"), fax.trimmed()});
     pairs.append({QStringLiteral("税号"), taxNo.trimmed()});
     pairs.append({QStringLiteral("开户行"), bankName.trimmed()});
@@ -588,8 +587,8 @@ void TPayRecForm::btnPrintCurRecClick()
     pairs.append({QStringLiteral("结算方式"), record->PayType});
     pairs.append({QStringLiteral("说明"), remark.trimmed()});
     pairs.append({QStringLiteral("付款百分比"), percent});
-    pairs.append({QStringLiteral("审批信息"),
-                  toolkit::GetAuditInfoText(modId, record->PayRecNo.trimmed(), &Man().DbOp())});
+    pairs.append(
+        {QStringLiteral("审批信息"), toolkit::GetAuditInfoText(modId, record->PayRecNo.trimmed(), &Man().DbOp())});
     const QString variables = document::TDocModuleMan::PrintVariables(pairs);
     // through the workspace, which adds the operator and the project's people as every window's print has them
     shell::TDocumentMan *ws = m_hub.Builder().Workspace();

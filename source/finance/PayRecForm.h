@@ -117,10 +117,10 @@ private:
     platform::TdxTreeListView *m_listView = nullptr;
     platform::TdxTreeListView *m_detailView = nullptr;
     std::unique_ptr<organisation::TRightsControlList> m_rights;
-    QString m_proNo;        // the picked project's number (typing into the box forgets it)
-    QString m_supplierId;   // the picked supplier's identifier (likewise)
-    QString m_focusedNo;    // the focused document's number, to focus again after a reload
-    QString m_focusedLine;  // the focused line's 对应单据
+    QString m_proNo;       // the picked project's number (typing into the box forgets it)
+    QString m_supplierId;  // the picked supplier's identifier (likewise)
+    QString m_focusedNo;   // the focused document's number, to focus again after a reload
+    QString m_focusedLine; // the focused line's 对应单据
 };
 
 // Registers the list with the hub's forms (FinanceModule.cpp).

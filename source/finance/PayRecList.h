@@ -67,17 +67,17 @@ enum TPayRecLineColumn : int {
 // The filter panel of the list, as the user left it. Blank texts take no part; a supplier counts only when it was
 // picked (its identifier kept) and its box is not blank.
 struct TPayRecFilter {
-    QString RecNo;       // 单据编号
-    QString OrgRecNo;    // 原始单号
-    QString ProNo;       // the picked project's number
-    QString SupplierID;  // the picked supplier's identifier
-    QString SupplierName;// the supplier box's text
-    QString PayRecType;  // 支付方式
-    int Audit = -1;      // 审核状态: -1 any, else TPayRecAudit
-    QString Handled;     // 经 办 人
-    QString PayType;     // 结算方式, contained in PAYTYPE
-    int Kind = 0;        // 单据类型: 0 any, else TPayRecKind
-    bool FromOn = false; // 起始时间 ticked
+    QString RecNo;        // 单据编号
+    QString OrgRecNo;     // 原始单号
+    QString ProNo;        // the picked project's number
+    QString SupplierID;   // the picked supplier's identifier
+    QString SupplierName; // the supplier box's text
+    QString PayRecType;   // 支付方式
+    int Audit = -1;       // 审核状态: -1 any, else TPayRecAudit
+    QString Handled;      // 经 办 人
+    QString PayType;      // 结算方式, contained in PAYTYPE
+    int Kind = 0;         // 单据类型: 0 any, else TPayRecKind
+    bool FromOn = false;  // 起始时间 ticked
     QDate From;
     bool ToOn = false; // 终止时间 ticked
     QDate To;

@@ -173,8 +173,7 @@ const PaidCase kCases[] = {
      [](PaymentProof &p) {
          p.Add(TargetKind::StockIn, QStringLiteral("RK1"), 1000);
          p.Add(TargetKind::StockIn, QStringLiteral("RK2"), 10);
-         ASSERT_FALSE(p.NewPayment({{QStringLiteral("RK1"), 900, 100}}).isEmpty())
-             << p.man().LastError().toStdString();
+         ASSERT_FALSE(p.NewPayment({{QStringLiteral("RK1"), 900, 100}}).isEmpty()) << p.man().LastError().toStdString();
          EXPECT_DOUBLE_EQ(p.Paid(QStringLiteral("RK1")), 1000);
          EXPECT_EQ(p.NewPayment({{QStringLiteral("RK1"), 1}}), QString());
          EXPECT_DOUBLE_EQ(TPayLineSources::PaidOnDocument(p.db(), QStringLiteral("RK1")), 1000);
@@ -210,9 +209,9 @@ const PaidCase kCases[] = {
          for (int i = 0; i < 3; ++i) {
              numbers << p.NewPayment({{QStringLiteral("TH1"), amounts[i]}, {QStringLiteral("RK1"), 100}});
              ASSERT_FALSE(numbers.last().isEmpty()) << p.man().LastError().toStdString();
-             ASSERT_TRUE(p.db().ExecSQL(QStringLiteral("UPDATE tbPayRecDetail SET OPERATDATE=? WHERE PAYRECNO=?"),
-                                        {db::TIntfDbOp::DateTimeParam(QDateTime(QDate(2026, 12, 1 + i), QTime(9, 0))),
-                                         numbers.last()}));
+             ASSERT_TRUE(p.db().ExecSQL(
+                 QStringLiteral("UPDATE tbPayRecDetail SET OPERATDATE=? WHERE PAYRECNO=?"),
+                 {db::TIntfDbOp::DateTimeParam(QDateTime(QDate(2026, 12, 1 + i), QTime(9, 0))), numbers.last()}));
          }
          // damage: the paid amounts and the unpaid amounts no longer say what the lines pay
          ASSERT_TRUE(p.db().ExecSQL(QStringLiteral("UPDATE tbInLib SET PAIDMONEY=999")));
@@ -255,8 +254,8 @@ const PaidCase kCases[] = {
              ASSERT_TRUE(p.SavePayment(no, {{QStringLiteral("RK1"), 600, 30}, {QStringLiteral("TH1"), -150}}))
                  << p.man().LastError().toStdString();
          const QVariantList key{no};
-         EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT DISCOUNTTOTAL FROM tbPayRec WHERE PAYRECNO=?"), key).toDouble(),
-                          30);
+         EXPECT_DOUBLE_EQ(
+             p.Value(QStringLiteral("SELECT DISCOUNTTOTAL FROM tbPayRec WHERE PAYRECNO=?"), key).toDouble(), 30);
          EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT TOTALAMOUNT FROM tbPayRec WHERE PAYRECNO=?"), key).toDouble(),
                           800);
          EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT PAYAMOUNT FROM tbPayRec WHERE PAYRECNO=?"), key).toDouble(),

@@ -157,25 +157,27 @@ TEST_P(PaymentReplay, PaidAmountsAlwaysEqualTheStoredLines)
                                 .arg(byLines)
                                 .arg(expected);
             if (stored > t.total + 0.01 || stored < -0.01)
-                problems << QStringLiteral("%1 %2: paid %3 of %4").arg(QLatin1String(TargetKindName(t.kind)), t.no)
+                problems << QStringLiteral("%1 %2: paid %3 of %4")
+                                .arg(QLatin1String(TargetKindName(t.kind)), t.no)
                                 .arg(stored)
                                 .arg(t.total);
         }
         // a line's balance after it has the sign of its document's total
-        const int wrongSign = p.Value(QStringLiteral("SELECT COUNT(*) FROM tbPayRecDetail WHERE "
-                                                     "(PAYTOTAL>0 AND PAYUNPAID<-0.01) OR (PAYTOTAL<0 AND PAYUNPAID>0.01)"))
-                                  .toInt();
+        const int wrongSign =
+            p.Value(QStringLiteral("SELECT COUNT(*) FROM tbPayRecDetail WHERE "
+                                   "(PAYTOTAL>0 AND PAYUNPAID<-0.01) OR (PAYTOTAL<0 AND PAYUNPAID>0.01)"))
+                .toInt();
         if (wrongSign > 0)
             problems << QStringLiteral("%1 lines leave a balance beyond their document's total").arg(wrongSign);
-        const int badSums = p.Value(QStringLiteral(
-                                        "SELECT COUNT(*) FROM tbPayRec H WHERE H.KIND<>3 AND ("
-                                        "ABS(COALESCE(H.TOTALAMOUNT,0)-(SELECT COALESCE(SUM(D.PAYTOTAL),0) FROM "
-                                        "tbPayRecDetail D WHERE D.PAYRECNO=H.PAYRECNO))>0.005 OR "
-                                        "ABS(COALESCE(H.PAYAMOUNT,0)-(SELECT COALESCE(SUM(D.PAIDRECV),0) FROM "
-                                        "tbPayRecDetail D WHERE D.PAYRECNO=H.PAYRECNO))>0.005 OR "
-                                        "ABS(COALESCE(H.DISCOUNTTOTAL,0)-(SELECT COALESCE(SUM(D.DISCOUNT),0) FROM "
-                                        "tbPayRecDetail D WHERE D.PAYRECNO=H.PAYRECNO))>0.005)"))
-                                .toInt();
+        const int badSums =
+            p.Value(QStringLiteral("SELECT COUNT(*) FROM tbPayRec H WHERE H.KIND<>3 AND ("
+                                   "ABS(COALESCE(H.TOTALAMOUNT,0)-(SELECT COALESCE(SUM(D.PAYTOTAL),0) FROM "
+                                   "tbPayRecDetail D WHERE D.PAYRECNO=H.PAYRECNO))>0.005 OR "
+                                   "ABS(COALESCE(H.PAYAMOUNT,0)-(SELECT COALESCE(SUM(D.PAIDRECV),0) FROM "
+                                   "tbPayRecDetail D WHERE D.PAYRECNO=H.PAYRECNO))>0.005 OR "
+                                   "ABS(COALESCE(H.DISCOUNTTOTAL,0)-(SELECT COALESCE(SUM(D.DISCOUNT),0) FROM "
+                                   "tbPayRecDetail D WHERE D.PAYRECNO=H.PAYRECNO))>0.005)"))
+                .toInt();
         if (badSums > 0)
             problems << QStringLiteral("%1 payments whose sums are not those of their lines").arg(badSums);
         const int stored = p.Value(QStringLiteral("SELECT COUNT(*) FROM tbPayRec WHERE KIND<>3")).toInt();

@@ -37,7 +37,7 @@ const QString kTab = QStringLiteral("收付款单列表");
 
 // The payments of the tests: a stock-in of 1,000 and a return of 200 from the seeded supplier, a payment of 600 on
 // the stock-in (approved), a second one of 250 with 50 discount less the return, an advance of 1,000 of which the
-// second payment uses 100, and a receipt.
+// second payment uses 100, and a receipt (returned from its approval).
 struct Payments {
     QString stockIn = QStringLiteral("RK-LIST-1");
     QString returned = QStringLiteral("TH-LIST-1");
@@ -109,8 +109,11 @@ Payments MakePayments(TestProgram &p)
                             {PayLine(s.stockIn, kind_text::StockIn, 1000, 250, 50),
                              PayLine(s.returned, kind_text::Return, -200, -100),
                              PayLine(s.advance, kind_text::Advance, -1000, -100)});
-    s.receipt = SaveDocument(p, prkReceipt, {PayLine(s.returned, kind_text::Return, -200, -80)},
-                             [](TPayRec &h) { h.PayDate = QDateTime(QDate::currentDate().addMonths(-3), QTime(9, 0)); });
+    s.receipt = SaveDocument(p, prkReceipt, {PayLine(s.returned, kind_text::Return, -200, -80)}, [](TPayRec &h) {
+        h.PayDate = QDateTime(QDate::currentDate().addMonths(-3), QTime(9, 0));
+    });
+    // the receipt came back from its approval
+    EXPECT_TRUE(ManOf(p).StoreAuditState(*ManOf(p).FindDocument(s.receipt), praReturned));
     return s;
 }
 
@@ -210,9 +213,12 @@ const FilterCase kFilters[] = {
      [](const Payments &s) { return QStringList{s.second}; }},
     {"ApprovedOnly", [](TPayRecForm *f, const Payments &) { f->cbbAudit->setCurrentText(QStringLiteral("审核完成")); },
      [](const Payments &s) { return QStringList{s.first}; }},
-    {"NotSent",
-     [](TPayRecForm *f, const Payments &) { f->cbbAudit->setCurrentText(QStringLiteral("未审核")); },
-     [](const Payments &s) { return QStringList{s.second, s.advance, s.receipt}; }},
+    {"NotSent", [](TPayRecForm *f, const Payments &) { f->cbbAudit->setCurrentText(QStringLiteral("未审核")); },
+     [](const Payments &s) {
+         return QStringList{s.second, s.advance};
+     }},
+    {"Returned", [](TPayRecForm *f, const Payments &) { f->cbbAudit->setCurrentText(QStringLiteral("审核回退")); },
+     [](const Payments &s) { return QStringList{s.receipt}; }},
     {"Advances", [](TPayRecForm *f, const Payments &) { f->cmbRecKind->setCurrentText(QStringLiteral("预付款")); },
      [](const Payments &s) { return QStringList{s.advance}; }},
     {"Receipts", [](TPayRecForm *f, const Payments &) { f->cmbRecKind->setCurrentText(QStringLiteral("收款单")); },
@@ -223,21 +229,29 @@ const FilterCase kFilters[] = {
          f->CheckBox1->setChecked(true);
          f->CheckBox2->setChecked(true);
      },
-     [](const Payments &s) { return QStringList{s.first, s.second, s.advance}; }},
+     [](const Payments &s) {
+         return QStringList{s.first, s.second, s.advance};
+     }},
     {"PeriodUnticked",
      [](TPayRecForm *f, const Payments &) { f->DateStart->setDate(QDate::currentDate().addDays(10)); },
-     [](const Payments &s) { return QStringList{s.first, s.second, s.advance, s.receipt}; }},
+     [](const Payments &s) {
+         return QStringList{s.first, s.second, s.advance, s.receipt};
+     }},
     // a supplier typed without the picker names nobody the filter could use
     {"TypedSupplierTakesNoPart",
      [](TPayRecForm *f, const Payments &) { TestProgram::TypeInto(f->edtUnt, QStringLiteral("别的公司")); },
-     [](const Payments &s) { return QStringList{s.first, s.second, s.advance, s.receipt}; }},
-    {"SettlementMethod", [](TPayRecForm *f, const Payments &) { f->edtPayType->setCurrentText(QStringLiteral("拨付")); },
+     [](const Payments &s) {
+         return QStringList{s.first, s.second, s.advance, s.receipt};
+     }},
+    {"SettlementMethod",
+     [](TPayRecForm *f, const Payments &) { f->edtPayType->setCurrentText(QStringLiteral("拨付")); },
      [](const Payments &s) { return QStringList{s.advance}; }},
     // "%" is the text itself, no wildcard
     {"SettlementMethodWildcardIsText",
      [](TPayRecForm *f, const Payments &) { f->edtPayType->setCurrentText(QStringLiteral("%")); },
      [](const Payments &) { return QStringList{}; }},
-    {"PersonInCharge", [](TPayRecForm *f, const Payments &) { TestProgram::TypeInto(f->edtManager, Seed::OtherEmployee); },
+    {"PersonInCharge",
+     [](TPayRecForm *f, const Payments &) { TestProgram::TypeInto(f->edtManager, Seed::OtherEmployee); },
      [](const Payments &) { return QStringList{}; }},
 };
 
@@ -270,8 +284,8 @@ std::string FilterName(const ::testing::TestParamInfo<std::tuple<testenv::Backen
            std::get<1>(info.param).name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Filters, PayRecListFilter, ::testing::Combine(testenv::AllBackends(), ::testing::ValuesIn(kFilters)),
-                         FilterName);
+INSTANTIATE_TEST_SUITE_P(Filters, PayRecListFilter,
+                         ::testing::Combine(testenv::AllBackends(), ::testing::ValuesIn(kFilters)), FilterName);
 
 TEST_P(PayRecList, DeletesAfterTheQuestionAndTheStockInFollows)
 {
@@ -315,7 +329,8 @@ TEST_P(PayRecList, OpensThePaymentInItsEditor)
     const int seen = app().DialogsSeen().size();
     ASSERT_TRUE(app().Click(form, QStringLiteral("查看单据")));
     ASSERT_GT(app().DialogsSeen().size(), seen);
-    EXPECT_TRUE(app().DialogsSeen()[seen].startsWith(QStringLiteral("TPayForm"))) << app().DialogsSeen()[seen].toStdString();
+    EXPECT_TRUE(app().DialogsSeen()[seen].startsWith(QStringLiteral("TPayForm")))
+        << app().DialogsSeen()[seen].toStdString();
     // a double-click opens it the same way
     ASSERT_TRUE(TestProgram::DoubleClickRow(form->PayRecView(), s.first));
     EXPECT_TRUE(app().DialogsSeen().last().startsWith(QStringLiteral("TPayForm")));
@@ -335,11 +350,16 @@ TEST_P(PayRecList, PrintsEachKindOnItsTemplate)
         const char *templateFile;
         QStringList texts;
     } prints[] = {
-        {s.second, 101, "付款单.xml", {QStringLiteral("付款单"), s.stockIn, QStringLiteral("250.00"),
-                                        QStringLiteral("-100.00"), QStringLiteral("50.00")}},
+        {s.second,
+         101,
+         "付款单.xml",
+         {QStringLiteral("付款单"), s.stockIn, QStringLiteral("250.00"), QStringLiteral("-100.00"),
+          QStringLiteral("50.00")}},
         {s.receipt, 102, "收款单.xml", {QStringLiteral("收款单"), s.returned, QStringLiteral("-80.00")}},
-        {s.advance, 103, "预付款单.xml", {QStringLiteral("预付款单"), QStringLiteral("1000"), QStringLiteral("900"),
-                                          QStringLiteral("壹仟元整")}},
+        {s.advance,
+         103,
+         "预付款单.xml",
+         {QStringLiteral("预付款单"), QStringLiteral("1000"), QStringLiteral("900"), QStringLiteral("壹仟元整")}},
     };
     for (const auto &print : prints) {
         SCOPED_TRACE(print.code);
@@ -357,8 +377,9 @@ TEST_P(PayRecList, PrintsEachKindOnItsTemplate)
                 EXPECT_EQ(data->RecDetailQuery().FieldNames(), source.detail);
             }
         // the print log names the document
-        EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM TBSYSLOG WHERE DOCNO=? AND OPCONTENT LIKE ?"),
-                              {print.no, QStringLiteral("打印%")})
+        EXPECT_EQ(app()
+                      .Value(QStringLiteral("SELECT COUNT(*) FROM TBSYSLOG WHERE DOCNO=? AND OPCONTENT LIKE ?"),
+                             {print.no, QStringLiteral("打印%")})
                       .toInt(),
                   1);
     }
