@@ -61,6 +61,9 @@ static void OpenScriptedTab(TAppBuilder &builder, const QString &title)
             return;
         }
     }
+    // a tab of the finance hub ("收付款单列表" ...)
+    if (builder.ModuleAvailable(title, true))
+        builder.OpenModule(title, true);
 }
 
 // After the command, each ">caption" step clicks the command of that caption (an action or a button) in the window

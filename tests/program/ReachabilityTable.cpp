@@ -25,7 +25,10 @@ const QList<ReachRow> &MainWindowRows()
         {R::MainPage, "", "成本分析汇总", "成本分析汇总", "140", N::Hidden, "", S::Browse},
         {R::MainPage, "", "其他管理", "其他管理", "1400", N::Hidden, "", S::Browse},
         {R::MainPage, "", "帮助", "帮助", "", N::Hidden, "", S::Browse},
+        // finance: the page and its new payment (the payment editor, PaymentEditorTest)
+        {R::MainPage, "", "财务管理", "财务管理", "146", N::Hidden, "", S::Browse},
 
+        {R::MainButton, "财务管理", "btnPayNewRec2", "付款单", "147", N::Hidden, "TPayForm", S::Browse},
         {R::MainButton, "项目信息管理", "btnNewItem2", "新建项目", "102", N::Hidden, "TNewItemForm", S::Browse},
         {R::MainButton, "项目信息管理", "btnOpenItemInfo2", "打开项目", "104", N::Hidden, "TItemInfoForm", S::Browse},
         {R::MainButton, "项目信息管理", "btnNewLib2", "新建仓库", "103", N::Hidden, "TNewDepotForm", S::Browse},
@@ -139,6 +142,9 @@ const QList<ReachRow> &MainWindowRows()
         {R::MainButton, "系统设置", "btnSQL2", "维护", "", N::Hidden, "", S::Browse, true},
         {R::PopupItem, "维护", "N4", "供应商数据处理", "1693", N::Hidden, "TSuppDataToolForm", S::Browse, true},
         {R::PopupItem, "维护", "N5", "财务数据处理", "1694", N::Hidden, "TFinanceDataToolForm", S::Browse, true},
+        // finance: the payment list in its tab (PayRecListProgramTest)
+        {R::MainPage, "", "财务管理", "财务管理", "146", N::Hidden, "", S::Browse},
+        {R::MainButton, "财务管理", "btnPayRec2", "付款单列表", "150", N::Hidden, "TPayRecForm", S::Browse},
 
         // opens the manual beside the program; without it the user is told so
         {R::MainButton, "帮助", "btnSoftHelp2", "使用帮助", "", N::Hidden, "", S::Browse},
@@ -405,6 +411,18 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "其他费用管理", "导出Excel", "导出Excel", "", N::Disabled, nullptr, S::Browse},
         {R::FormCommand, "其他费用管理", "btnProName", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
         {R::FormCommand, "其他费用管理", "btnHandled", "...", "", N::Disabled, "TSearchEmpForm", S::Browse},
+        // the payment list "收付款单列表" (PayRecListProgramTest opens, deletes and prints through them); the
+        // commands of the receipt and advance editors show once those editors are part of the build
+        {R::FormCommand, "收付款单列表", "新增付款单", "新增付款单", "381", N::Disabled, "TPayForm", S::Browse},
+        {R::FormCommand, "收付款单列表", "查看单据", "查看单据", "384", N::Disabled, "", S::Browse},
+        {R::FormCommand, "收付款单列表", "修改单据", "修改单据", "385", N::Disabled, "", S::Browse},
+        {R::FormCommand, "收付款单列表", "删除单据", "删除单据", "386", N::Disabled, "", S::Browse},
+        {R::FormCommand, "收付款单列表", "打印", "打印", "387", N::Disabled, nullptr, S::Browse},
+        {R::FormCommand, "收付款单列表", "打印当前单据", "打印当前单据", "387", N::Disabled, nullptr, S::Browse},
+        {R::FormCommand, "收付款单列表", "重算", "重算", "CW-01", N::Hidden, nullptr, S::Browse},
+        {R::FormCommand, "收付款单列表", "调整", "调整", "CW-02", N::Hidden, "", S::Browse},
+        {R::FormCommand, "收付款单列表", "查询", "查询", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "收付款单列表", "导出Excel", "导出Excel", "", N::Disabled, nullptr, S::Browse},
     };
     return rows;
 }
@@ -415,6 +433,12 @@ const QList<ReachRow> &ModuleCommandRows()
 const QList<ReachRow> &WindowRows()
 {
     static const QList<ReachRow> rows = {
+        // 付款单: the payment editor opens adding (保存 enabled); the others wait for a stored payment it shows
+        {R::WindowCommand, "btnPayNewRec2", "btnAdd", "新增", "FK-1", N::Disabled, nullptr, S::RightOnly},
+        {R::WindowCommand, "btnPayNewRec2", "btnAlter", "修改", "FK-2", N::Disabled, nullptr, S::RightOnly},
+        {R::WindowCommand, "btnPayNewRec2", "btnSave", "保存", "FK-3", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnPayNewRec2", "btnAudit", "审核", "388", N::Disabled, nullptr, S::RightOnly},
+        {R::WindowCommand, "btnPayNewRec2", "btnReturnAudit", "返审核", "389", N::Disabled, nullptr, S::RightOnly},
         // 材料库: the material library
         {R::WindowCommand, "btnMatMan2", "mnuAddIndex", "增加", "401", N::Disabled, nullptr, S::Browse},
         {R::WindowCommand, "btnMatMan2", "btnAlterResIndex", "修改", "402", N::Disabled, nullptr, S::Browse},

@@ -23,7 +23,10 @@ enum class FormState {
     Browse,     // browsing, no document needed
     OnDocument, // browsing with a saved document shown
     Editing,    // after 新增单据
-    Picked      // after 新增单据, the header filled and a material picked in the docked browser (its panes show it)
+    Picked,     // after 新增单据, the header filled and a material picked in the docked browser (its panes show it)
+    // WindowCommand rows: a command of an editor that opens adding and enables it only for a stored document it
+    // shows (新增, 审核 ...); the walk reads the right from the command's rights tag in the window as it opens.
+    RightOnly
 };
 
 struct ReachRow {

@@ -133,12 +133,28 @@ protected:
         return CommandState::Missing;
     }
 
+    // A command whose enabling also waits for the window's document: Enabled when shown and its right is held
+    // (rights tag 1), Disabled when not.
+    CommandState WindowRightState(QWidget *window, const QString &name)
+    {
+        auto *button = window->findChild<QAbstractButton *>(name);
+        if (!button)
+            return CommandState::Missing;
+        if (!button->isVisibleTo(window))
+            return CommandState::Hidden;
+        return organisation::RightsTag(button) == 1 ? CommandState::Enabled : CommandState::Disabled;
+    }
+
     // The state of a window command row in a window opened anew (Missing, and a failure, when no window came).
     CommandState WindowRowState(const ReachRow &row)
     {
         CommandState state = CommandState::Missing;
         const QString cls = WindowClassOf(Text(row.place));
-        EXPECT_TRUE(InWindow(Text(row.place), cls, [&](QWidget *w) { state = WindowState(w, Text(row.name)); }))
+        EXPECT_TRUE(InWindow(Text(row.place), cls,
+                             [&](QWidget *w) {
+                                 state = row.state == FormState::RightOnly ? WindowRightState(w, Text(row.name))
+                                                                           : WindowState(w, Text(row.name));
+                             }))
             << "no " << cls.toStdString() << " came";
         return state;
     }

@@ -676,10 +676,14 @@ void TestProgram::SetRights(const QString &rights)
     user->Permission = rights;
     EXPECT_TRUE(user->Save());
     m_window->ProjectStateChanged(Workspace().ProjectOpen() ? 1 : 0);
-    if (TDocForm *host = m_builder->TabHost())
-        for (int i = 0; i < host->PageControl()->count(); ++i)
+    if (TDocForm *host = m_builder->TabHost()) {
+        for (int i = 0; i < host->PageControl()->count(); ++i) {
             if (auto *form = qobject_cast<TModuleForm *>(host->FindDockedForm(host->PageControl()->widget(i))))
                 form->ReloadModule();
+            else if (auto *finance = dynamic_cast<TShellHub *>(m_builder->FinanceHub()))
+                finance->ReloadModuleByTitle(host->PageControl()->tabText(i)); // the finance hub's lists
+        }
+    }
 }
 
 QString TestProgram::EveryRight() const

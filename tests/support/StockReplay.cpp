@@ -87,6 +87,17 @@ int StockReplay::Committed(const std::string &name) const
     return 0;
 }
 
+QString StockReplay::OwnCheckDifferences() const
+{
+    QStringList found;
+    for (const auto &[what, check] : m_checks) {
+        const QString differences = check();
+        if (!differences.isEmpty())
+            found << QString::fromStdString(what) + QStringLiteral(":\n") + differences;
+    }
+    return found.join(QLatin1Char('\n'));
+}
+
 ::testing::AssertionResult StockReplay::Run(int steps, int checkEvery)
 {
     if (m_ops.empty())
@@ -104,22 +115,29 @@ int StockReplay::Committed(const std::string &name) const
         if (++sinceCheck < checkEvery && step < steps)
             continue;
         sinceCheck = 0;
-        const QString differences = LedgerDifferences(m_db);
+        const QString differences = m_checkLedger ? LedgerDifferences(m_db) : QString();
         if (!differences.isEmpty())
             return ::testing::AssertionFailure() << "after step " << step << " (" << op.name << "):\n"
                                                  << differences.toStdString();
-        const QString byHand = ExpectedStockDifferences(m_db, m_expected);
+        const QString byHand = m_checkLedger ? ExpectedStockDifferences(m_db, m_expected) : QString();
         if (!m_expected.isEmpty() && !byHand.isEmpty())
             return ::testing::AssertionFailure()
                    << "after step " << step << " (" << op.name << "), against the stock worked out by hand:\n"
                    << byHand.toStdString();
+        const QString own = OwnCheckDifferences();
+        if (!own.isEmpty())
+            return ::testing::AssertionFailure() << "after step " << step << " (" << op.name << "):\n"
+                                                 << own.toStdString();
     }
     if (sinceCheck > 0) {
-        const QString differences = LedgerDifferences(m_db);
+        const QString differences = m_checkLedger ? LedgerDifferences(m_db) : QString();
         if (!differences.isEmpty())
             return ::testing::AssertionFailure() << "at the end:\n" << differences.toStdString();
+        const QString own = OwnCheckDifferences();
+        if (!own.isEmpty())
+            return ::testing::AssertionFailure() << "at the end:\n" << own.toStdString();
     }
-    if (!m_expected.isEmpty()) {
+    if (m_checkLedger && !m_expected.isEmpty()) {
         const QString byHand = ExpectedStockDifferences(m_db, m_expected);
         if (!byHand.isEmpty())
             return ::testing::AssertionFailure() << "at the end, against the stock worked out by hand:\n"

@@ -43,6 +43,14 @@ public:
     void Add(const std::string &name, int weight, Operation operation);
     // The hand-written stock the ledger must hold, checked beside every ledger check of the run.
     void ExpectStock(QList<ExpectedStockTerm> terms) { m_expected = std::move(terms); }
+    // Work that moves no stock (payments) leaves the ledger check out; the module's own checks still run.
+    void CheckLedger(bool on) { m_checkLedger = on; }
+    // A module's own invariant, checked beside every ledger check of the run (the paid amounts of finance ...):
+    // the differences it finds, empty when it holds.
+    void AlsoCheck(const std::string &what, std::function<QString()> check)
+    {
+        m_checks.push_back({what, std::move(check)});
+    }
 
     // Runs steps operations drawn by weight; the ledger check follows every committed step (every checkEvery-th
     // one when larger than 1, and always after the last). The first difference stops the run and names the
@@ -64,6 +72,9 @@ private:
     std::mt19937 m_rng;
     std::vector<Entry> m_ops;
     QList<ExpectedStockTerm> m_expected;
+    std::vector<std::pair<std::string, std::function<QString()>>> m_checks;
+    bool m_checkLedger = true;
+    QString OwnCheckDifferences() const;
 };
 
 } // namespace testenv

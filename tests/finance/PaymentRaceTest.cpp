@@ -1,0 +1,100 @@
+// Two clerks paying the same stock-in documents at the same moment on the server, each a program of its own (this
+// test program started again per client, with its own connection): at one signal both go through the same ten
+// stock-ins of 100, paying 40 on each of the first five and 70 on each of the last five. Both payments of 40
+// count (80 paid); of two payments of 70 one is refused, never both stored (70 paid, never 140).
+#include "DB/Engine/InstAdoOp.h"
+#include "PaymentProof.h"
+#include "platform/core/MessagePresenter.h"
+
+#include <QDir>
+#include <QProcessEnvironment>
+
+using namespace senvara;
+using namespace senvara::finance;
+using namespace financetest;
+
+namespace {
+
+const char kConnection[] = "SENVARA_PAY_RACE_CONNECTION";
+constexpr int kDocuments = 10;
+
+QString DocumentNo(int i)
+{
+    return QStringLiteral("RK%1").arg(i + 1, 2, 10, QLatin1Char('0'));
+}
+
+double AmountOf(int i)
+{
+    return i < kDocuments / 2 ? 40 : 70;
+}
+
+// One client: connects, makes a payment ready per stock-in (numbers reserved), says it is ready and at the signal
+// saves them one after the other. Its result: one line per stock-in, "saved" or "refused".
+TEST(PaymentRaceClient, DISABLED_PayTheStockInsAtTheSignal)
+{
+    const QString connection = qEnvironmentVariable(kConnection);
+    const QString dir = qEnvironmentVariable("SENVARA_RACE_DIR");
+    const QString client = qEnvironmentVariable("SENVARA_RACE_CLIENT");
+    ASSERT_FALSE(connection.isEmpty() || dir.isEmpty() || client.isEmpty());
+    platform::TScriptedPresenterScope presenter;
+    db::TInstAdoOp op;
+    ASSERT_TRUE(op.ConnectTo(connection));
+    TPayRecMan man(nullptr, op);
+    man.SetUser(QStringLiteral("出纳") + client, QStringLiteral("1695;"));
+    QList<TPayRec *> headers;
+    for (int i = 0; i < kDocuments; ++i) {
+        TPayRec *header = man.NewDocument(prkPayment);
+        ASSERT_TRUE(header) << man.LastError().toStdString();
+        header->ProNo = QStringLiteral("P1");
+        header->SupplierID = QStringLiteral("S1");
+        header->SupplierName = QStringLiteral("供应商甲");
+        header->Handled = QStringLiteral("出纳") + client;
+        headers << header;
+    }
+    testenv::WriteSignalFile(QDir(dir).filePath(QStringLiteral("ready-") + client), QStringLiteral("ready"));
+    ASSERT_TRUE(testenv::WaitForSignalFile(QDir(dir).filePath(QStringLiteral("go")), 180000));
+    QStringList outcome;
+    for (int i = 0; i < kDocuments; ++i) {
+        TPayLine line;
+        line.RelationNo = DocumentNo(i);
+        line.RelationRecKind = kind_text::StockIn;
+        line.PayTotal = 100;
+        line.PaidRecv = AmountOf(i);
+        QList<TPayLine> lines{line};
+        outcome << (man.SaveDocument(*headers[i], lines) ? QStringLiteral("saved") : QStringLiteral("refused"));
+    }
+    testenv::WriteSignalFile(QDir(dir).filePath(QStringLiteral("result-") + client), outcome.join(QLatin1Char('\n')));
+}
+
+TEST(PaymentRace, TwoClientsPayingTheSameStockIns)
+{
+    PaymentProof p(testenv::Backend::PostgreSQL);
+    SENVARA_REQUIRE_DB(p.database());
+    ASSERT_TRUE(p.ok()) << p.error().toStdString();
+    for (int i = 0; i < kDocuments; ++i)
+        p.Add(TargetKind::StockIn, DocumentNo(i), 100);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kConnection), p.database().connectionString());
+    const QStringList results =
+        testenv::RunClientRace(QStringLiteral("PaymentRaceClient.DISABLED_PayTheStockInsAtTheSignal"), 2, env);
+    ASSERT_EQ(results.size(), 2);
+    const QStringList first = results[0].split(QLatin1Char('\n'));
+    const QStringList second = results[1].split(QLatin1Char('\n'));
+    ASSERT_EQ(first.size(), kDocuments);
+    ASSERT_EQ(second.size(), kDocuments);
+    for (int i = 0; i < kDocuments; ++i) {
+        const QString no = DocumentNo(i);
+        const int saved = int(first[i] == QLatin1String("saved")) + int(second[i] == QLatin1String("saved"));
+        if (AmountOf(i) == 40) {
+            EXPECT_EQ(saved, 2) << no.toStdString() << ": a payment that fits was refused";
+            EXPECT_DOUBLE_EQ(p.Paid(no), 80) << no.toStdString();
+        } else {
+            EXPECT_EQ(saved, 1) << no.toStdString() << ": two payments of 70 on 100 "
+                                << (saved == 2 ? "were both stored" : "were both refused");
+            EXPECT_DOUBLE_EQ(p.Paid(no), 70) << no.toStdString();
+        }
+        EXPECT_NEAR(p.Paid(no), p.PaidByLines(no), 0.005) << no.toStdString();
+    }
+}
+
+} // namespace

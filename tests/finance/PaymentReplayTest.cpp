@@ -1,0 +1,304 @@
+// A randomized replay of payment work (fixed seed) over stock-ins, returns, other fees and supplier opening
+// balances: new payments, edits that change, remove and add lines, approvals, taking approval back, deletions,
+// and refused work (over-payments, edits and deletions of approved payments). The test keeps its own account of
+// every payment it made; after every committed step each paid document's own paid amount equals that account and
+// the sum of the stored lines (read with the test's own SQL), no document is paid beyond its total or below 0,
+// no line leaves a balance of the wrong sign, and every header's sums are those of its lines.
+#include "PaymentProof.h"
+#include "support/StockReplay.h"
+
+#include <QMap>
+#include <cmath>
+#include <random>
+
+using namespace senvara;
+using namespace senvara::finance;
+using namespace financetest;
+using testenv::Backend;
+using Outcome = testenv::StockReplay::Outcome;
+
+namespace {
+
+double Cents(double v)
+{
+    return std::round(v * 100) / 100;
+}
+
+bool NegativeKind(TargetKind kind)
+{
+    return kind == TargetKind::Return || kind == TargetKind::Advance;
+}
+
+// The test's own account of the payments it made: per payment its approval state and, per paid document, the
+// amount and discount as typed (negative for returns).
+struct Account {
+    struct Payment {
+        int audit = praNone;
+        QMap<QString, Pay> lines; // by paid document
+    };
+    QMap<QString, Payment> payments;
+
+    // What the payments pay on a document, positive.
+    double Paid(const Target &t) const
+    {
+        double sum = 0;
+        for (const Payment &p : payments)
+            if (p.lines.contains(t.no))
+                sum += p.lines[t.no].amount + p.lines[t.no].discount;
+        return NegativeKind(t.kind) ? -sum : sum;
+    }
+    // What is left to pay on a document apart from one payment's lines.
+    double Left(const Target &t, const QString &except = QString()) const
+    {
+        double sum = 0;
+        for (auto it = payments.begin(); it != payments.end(); ++it)
+            if (it.key() != except && it->lines.contains(t.no))
+                sum += it->lines[t.no].amount + it->lines[t.no].discount;
+        return t.total - (NegativeKind(t.kind) ? -sum : sum);
+    }
+    QStringList Open(bool approved) const
+    {
+        QStringList out;
+        for (auto it = payments.begin(); it != payments.end(); ++it)
+            if ((it->audit == praApproved) == approved)
+                out << it.key();
+        return out;
+    }
+};
+
+class PaymentReplay : public ::testing::TestWithParam<Backend> {};
+
+TEST_P(PaymentReplay, PaidAmountsAlwaysEqualTheStoredLines)
+{
+    PaymentProof p(GetParam());
+    SENVARA_REQUIRE_DB(p.database());
+    ASSERT_TRUE(p.ok()) << p.error().toStdString();
+    const int steps = GetParam() == Backend::SQLite ? 500 : 150;
+
+    const struct {
+        TargetKind kind;
+        const char *no;
+        double total;
+    } documents[] = {
+        {TargetKind::StockIn, "RK1", 1000},     {TargetKind::StockIn, "RK2", 800.5},
+        {TargetKind::StockIn, "RK3", 120},      {TargetKind::StockIn, "RK4", 2400},
+        {TargetKind::Return, "TH1", 300},       {TargetKind::Return, "TH2", 75.25},
+        {TargetKind::OtherFee, "QTF-1", 400},   {TargetKind::OtherFee, "QTF-2", 650},
+        {TargetKind::Opening, "GYSQCZ-1", 700}, {TargetKind::Opening, "GYSQCZ-2", 250},
+    };
+    for (const auto &d : documents)
+        p.Add(d.kind, QString::fromLatin1(d.no), d.total);
+    // Receipts and advances join here when their editors are built: a receipt is a payment document of kind 2
+    // over the same targets (NewPayment(lines, prkReceipt)); an advance is a target of kind TargetKind::Advance
+    // (p.Add(TargetKind::Advance, ...)) whose lines are negative. The account and the checks below hold for both.
+    const QList<Target> targets = p.Targets();
+    ASSERT_EQ(targets.size(), int(std::size(documents)));
+
+    Account account;
+    testenv::StockReplay replay(p.db(), 20261215u);
+    replay.CheckLedger(false); // payments move no stock
+    std::mt19937 &rng = replay.Rng();
+    auto pick = [&](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
+    auto chance = [&](int percent) { return pick(100) < percent; };
+
+    // A line for a document: an amount within what is left (a return's negative), now and then a discount, and
+    // now and then more than is left (the manager must refuse it). Nothing when the document has nothing left.
+    auto randomLine = [&](const Target &t, const QString &payment, bool &over) -> std::optional<Pay> {
+        const double left = account.Left(t, payment);
+        if (left < 1)
+            return std::nullopt;
+        double part = Cents(left * (0.1 + 0.9 * std::uniform_real_distribution<double>(0, 1)(rng)));
+        double discount = 0;
+        if (chance(20)) {
+            discount = Cents(std::min(left - part, left * 0.05));
+            if (discount < 0)
+                discount = 0;
+        }
+        if (chance(8)) {
+            part = Cents(left + 1 + pick(50));
+            over = true;
+        }
+        if (part <= 0)
+            part = Cents(std::min(left, 1.0));
+        const double sign = NegativeKind(t.kind) ? -1 : 1;
+        return Pay{t.no, sign * part, sign * discount};
+    };
+    auto randomLines = [&](const QString &payment, QList<Pay> lines, bool &over) {
+        for (int i = 0, n = 1 + pick(3); i < n; ++i) {
+            const Target &t = targets[pick(targets.size())];
+            bool taken = false;
+            for (const Pay &l : lines)
+                taken = taken || l.no == t.no;
+            if (taken)
+                continue;
+            if (std::optional<Pay> line = randomLine(t, payment, over))
+                lines << *line;
+        }
+        return lines;
+    };
+    auto remember = [&](const QString &no, const QList<Pay> &lines) {
+        Account::Payment &payment = account.payments[no];
+        payment.lines.clear();
+        for (const Pay &l : lines)
+            payment.lines[l.no] = l;
+    };
+
+    // every document against the account and the stored lines; the payments' sums against their lines
+    replay.AlsoCheck("paid amounts", [&]() -> QString {
+        QStringList problems;
+        for (const Target &t : targets) {
+            const double stored = p.Paid(t.no);
+            const double expected = account.Paid(t);
+            const double byLines = p.PaidByLines(t.no);
+            if (std::abs(stored - expected) > 0.005 || std::abs(byLines - expected) > 0.005)
+                problems << QStringLiteral("%1 %2: stored %3, the lines pay %4, the payments made pay %5")
+                                .arg(QLatin1String(TargetKindName(t.kind)), t.no)
+                                .arg(stored)
+                                .arg(byLines)
+                                .arg(expected);
+            if (stored > t.total + 0.01 || stored < -0.01)
+                problems << QStringLiteral("%1 %2: paid %3 of %4")
+                                .arg(QLatin1String(TargetKindName(t.kind)), t.no)
+                                .arg(stored)
+                                .arg(t.total);
+        }
+        // a line's balance after it has the sign of its document's total
+        const int wrongSign =
+            p.Value(QStringLiteral("SELECT COUNT(*) FROM tbPayRecDetail WHERE "
+                                   "(PAYTOTAL>0 AND PAYUNPAID<-0.01) OR (PAYTOTAL<0 AND PAYUNPAID>0.01)"))
+                .toInt();
+        if (wrongSign > 0)
+            problems << QStringLiteral("%1 lines leave a balance beyond their document's total").arg(wrongSign);
+        const int badSums =
+            p.Value(QStringLiteral("SELECT COUNT(*) FROM tbPayRec H WHERE H.KIND<>3 AND ("
+                                   "ABS(COALESCE(H.TOTALAMOUNT,0)-(SELECT COALESCE(SUM(D.PAYTOTAL),0) FROM "
+                                   "tbPayRecDetail D WHERE D.PAYRECNO=H.PAYRECNO))>0.005 OR "
+                                   "ABS(COALESCE(H.PAYAMOUNT,0)-(SELECT COALESCE(SUM(D.PAIDRECV),0) FROM "
+                                   "tbPayRecDetail D WHERE D.PAYRECNO=H.PAYRECNO))>0.005 OR "
+                                   "ABS(COALESCE(H.DISCOUNTTOTAL,0)-(SELECT COALESCE(SUM(D.DISCOUNT),0) FROM "
+                                   "tbPayRecDetail D WHERE D.PAYRECNO=H.PAYRECNO))>0.005)"))
+                .toInt();
+        if (badSums > 0)
+            problems << QStringLiteral("%1 payments whose sums are not those of their lines").arg(badSums);
+        const int stored = p.Value(QStringLiteral("SELECT COUNT(*) FROM tbPayRec WHERE KIND<>3")).toInt();
+        if (stored != account.payments.size())
+            problems << QStringLiteral("%1 payments stored, %2 made").arg(stored).arg(account.payments.size());
+        return problems.join(QLatin1Char('\n'));
+    });
+
+    replay.Add("pay", 5, [&](std::mt19937 &) {
+        bool over = false;
+        const QList<Pay> lines = randomLines(QString(), {}, over);
+        if (lines.isEmpty())
+            return Outcome::Nothing;
+        const QString no = p.NewPayment(lines);
+        if (over) {
+            EXPECT_EQ(no, QString()) << "an over-payment was saved";
+            return Outcome::Nothing;
+        }
+        EXPECT_FALSE(no.isEmpty()) << p.man().LastError().toStdString();
+        if (no.isEmpty())
+            return Outcome::Nothing;
+        remember(no, lines);
+        return Outcome::Committed;
+    });
+    replay.Add("edit", 4, [&](std::mt19937 &) {
+        const QStringList open = account.Open(false);
+        if (open.isEmpty())
+            return Outcome::Nothing;
+        const QString no = open[pick(open.size())];
+        QList<Pay> lines = account.payments[no].lines.values();
+        bool over = false;
+        if (!lines.isEmpty() && chance(40))
+            lines.removeAt(pick(lines.size())); // a removed line
+        for (Pay &l : lines)                    // amounts typed again
+            if (chance(50)) {
+                const Target *t = p.Find(l.no);
+                l.amount = 0;
+                l.discount = 0;
+                if (std::optional<Pay> again = randomLine(*t, no, over))
+                    l = *again;
+            }
+        lines.erase(std::remove_if(lines.begin(), lines.end(), [](const Pay &l) { return l.amount == 0; }),
+                    lines.end());
+        if (chance(50))
+            lines = randomLines(no, lines, over);
+        if (lines.isEmpty())
+            return Outcome::Nothing;
+        const bool saved = p.SavePayment(no, lines);
+        if (over) {
+            EXPECT_FALSE(saved) << "an over-payment was saved";
+            return Outcome::Nothing;
+        }
+        EXPECT_TRUE(saved) << p.man().LastError().toStdString();
+        if (!saved)
+            return Outcome::Nothing;
+        remember(no, lines);
+        account.payments[no].audit = praNone;
+        return Outcome::Committed;
+    });
+    replay.Add("approve", 2, [&](std::mt19937 &) {
+        const QStringList open = account.Open(false);
+        if (open.isEmpty())
+            return Outcome::Nothing;
+        const QString no = open[pick(open.size())];
+        // a payment whose amounts were cleared by taking approval back is typed again before it is approved
+        for (const Pay &l : account.payments[no].lines)
+            if (l.amount == 0)
+                return Outcome::Nothing;
+        EXPECT_TRUE(p.Approve(no)) << p.man().LastError().toStdString();
+        account.payments[no].audit = praApproved;
+        return Outcome::Committed;
+    });
+    replay.Add("un-audit", 2, [&](std::mt19937 &) {
+        const QStringList approved = account.Open(true);
+        if (approved.isEmpty())
+            return Outcome::Nothing;
+        const QString no = approved[pick(approved.size())];
+        EXPECT_TRUE(p.Unaudit(no)) << p.man().LastError().toStdString();
+        // taking approval back clears this payment's amounts and discounts
+        Account::Payment &payment = account.payments[no];
+        for (Pay &l : payment.lines) {
+            l.amount = 0;
+            l.discount = 0;
+        }
+        payment.audit = praNone;
+        return Outcome::Committed;
+    });
+    replay.Add("delete", 2, [&](std::mt19937 &) {
+        if (account.payments.isEmpty())
+            return Outcome::Nothing;
+        const QStringList all = account.payments.keys();
+        const QString no = all[pick(all.size())];
+        const bool approved = account.payments[no].audit == praApproved;
+        const bool deleted = p.Delete(no);
+        if (approved) {
+            EXPECT_FALSE(deleted) << "an approved payment was deleted";
+            return Outcome::Nothing;
+        }
+        EXPECT_TRUE(deleted) << p.man().LastError().toStdString();
+        if (!deleted)
+            return Outcome::Nothing;
+        account.payments.remove(no);
+        return Outcome::Committed;
+    });
+    replay.Add("change an approved payment", 1, [&](std::mt19937 &) {
+        const QStringList approved = account.Open(true);
+        if (approved.isEmpty())
+            return Outcome::Nothing;
+        const QString no = approved[pick(approved.size())];
+        QList<Pay> lines = account.payments[no].lines.values();
+        if (!lines.isEmpty())
+            lines.removeFirst();
+        EXPECT_FALSE(p.SavePayment(no, lines)) << "an approved payment was changed";
+        return Outcome::Nothing;
+    });
+
+    EXPECT_TRUE(replay.Run(steps));
+    for (const char *op : {"pay", "edit", "approve", "un-audit", "delete"})
+        EXPECT_GT(replay.Committed(op), 0) << op << " never committed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, PaymentReplay, testenv::AllBackends(), testenv::BackendName);
+
+} // namespace

@@ -1,0 +1,330 @@
+// Paying a supplier in the running program: 财务管理 → 付款单 opens the payment editor with a new number; the
+// project, supplier and handler are picked, 加载业务单据 brings the supplier's open stock-ins, the amounts are typed
+// into the line grid, 保存 and 审核 store the payment and the stock-in's paid amount is what the lines paid. The
+// editor's refusals come in the system's own words and change nothing.
+#include "DB/Engine/IntfDbOp.h"
+#include "StockWalk.h"
+#include "finance/PayForm.h"
+#include "finance/PayRecMan.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/MessagePresenter.h"
+#include "platform/grid/TreeList.h"
+#include "shell/AppBuilder.h"
+#include "shell/ModuleInterfaces.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+using namespace senvara;
+using namespace programtest;
+using finance::TPayForm;
+
+namespace {
+
+class PaymentEditor : public testenv::ProgramFixture {
+protected:
+    // A stock-in of the seeded supplier: 5 t of rebar at 4000 (20000 in all).
+    QString StockIn()
+    {
+        return EnterDocument(app(), Walk(TDocModule::StockIn), Seed::Rebar, QStringLiteral("5"),
+                             QStringLiteral("4000"));
+    }
+    double PaidMoney(const QString &number)
+    {
+        return app().Value(QStringLiteral("SELECT PAIDMONEY FROM tbInLib WHERE INLIBNO=?"), {number}).toDouble();
+    }
+    // Runs fn in the editor that 付款单 opens; false when it did not open.
+    bool InNewPayment(const std::function<void(TPayForm &)> &fn)
+    {
+        bool opened = false;
+        app().AnswerNext<TPayForm>([&](TPayForm &f) {
+            opened = true;
+            fn(f);
+            f.reject();
+        });
+        return app().RunMain(QStringLiteral("付款单")) && opened;
+    }
+    // The header as a clerk fills it: project, supplier (which loads the supplier's documents), handler.
+    void FillHeader(TPayForm &f)
+    {
+        app().AnswerProjectPicker(Seed::ProName);
+        f.btnProName->click();
+        app().AnswerPicker(Seed::Supplier);
+        f.btnUnt->click();
+        app().AnswerPicker(Seed::Employee);
+        f.btnManager->click();
+    }
+    QStringList SaidSince(int n) const { return app().MessageTexts().mid(n); }
+};
+
+TEST_P(PaymentEditor, PayingAStockInWritesItsPaidAmount)
+{
+    TestProgram &p = app();
+    const QString number = StockIn();
+    ASSERT_FALSE(number.isEmpty());
+
+    QString payNo;
+    ASSERT_TRUE(InNewPayment([&](TPayForm &f) {
+        // 新增 ran at once: a number is reserved
+        payNo = f.edtRecNo->text();
+        EXPECT_TRUE(payNo.startsWith(QStringLiteral("ZF"))) << payNo.toStdString();
+        EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM TBRECNO WHERE RECNO=?"), {payNo}).toInt(), 1);
+        EXPECT_FALSE(f.btnAdd->isEnabled());
+        EXPECT_TRUE(f.btnSave->isEnabled());
+        FillHeader(f);
+        ASSERT_EQ(f.tlPayList->count(), 1);
+        EXPECT_EQ(TestProgram::Cell(f.tlPayList, 0, QStringLiteral("对应单据")), number);
+        EXPECT_EQ(TestProgram::Cell(f.tlPayList, 0, QStringLiteral("单据类型")), QStringLiteral("入库单"));
+        EXPECT_DOUBLE_EQ(f.LineOf(f.tlPayList->item(0)).PayTotal, 20000);
+
+        // more than is open: refused, the amount back to 0
+        int said = p.MessageTexts().size();
+        ASSERT_TRUE(p.TypeCell(f.tlPayList, 0, QStringLiteral("本次付款金额"), QStringLiteral("20000.02")));
+        EXPECT_TRUE(SaidSince(said).contains(QStringLiteral("本次付款金额不能超过未付金额")))
+            << SaidSince(said).join('|').toStdString();
+        EXPECT_DOUBLE_EQ(f.LineOf(f.tlPayList->item(0)).T(), 0);
+        EXPECT_DOUBLE_EQ(f.LineOf(f.tlPayList->item(0)).Unpaid, 20000);
+
+        ASSERT_TRUE(p.TypeCell(f.tlPayList, 0, QStringLiteral("本次付款金额"), QStringLiteral("12000")));
+        EXPECT_DOUBLE_EQ(f.LineOf(f.tlPayList->item(0)).Unpaid, 8000);
+        EXPECT_EQ(f.edtTotal->text(), QStringLiteral("12000"));
+        EXPECT_EQ(f.edtRate->text(), QStringLiteral("60.00"));
+
+        said = p.MessageTexts().size();
+        f.btnSave->click();
+        EXPECT_TRUE(SaidSince(said).contains(QStringLiteral("保存成功！"))) << SaidSince(said).join('|').toStdString();
+        EXPECT_EQ(f.EditState(), finance::pesBrowse);
+        EXPECT_DOUBLE_EQ(PaidMoney(number), 12000);
+
+        f.btnAudit->click();
+        EXPECT_EQ(f.btnAudit->text(), QStringLiteral("已审核"));
+        EXPECT_FALSE(f.btnAlter->isEnabled());
+    }));
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT AUDIT FROM tbPayRec WHERE PAYRECNO=?"), {payNo}).toInt(), 2);
+    EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT PAYAMOUNT FROM tbPayRec WHERE PAYRECNO=?"), {payNo}).toDouble(),
+                     12000);
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT SUPPLIERNAME FROM tbPayRec WHERE PAYRECNO=?"), {payNo}).toString(),
+              Seed::Supplier);
+    EXPECT_DOUBLE_EQ(PaidMoney(number), 12000);
+
+    // A second payment is offered what is left, and the stock-in picker refuses the same document twice.
+    ASSERT_TRUE(InNewPayment([&](TPayForm &f) {
+        FillHeader(f);
+        ASSERT_EQ(f.tlPayList->count(), 1);
+        EXPECT_DOUBLE_EQ(f.LineOf(f.tlPayList->item(0)).Payable, 12000);
+        EXPECT_DOUBLE_EQ(f.LineOf(f.tlPayList->item(0)).Unpaid, 8000);
+        const int said = p.MessageTexts().size();
+        p.AnswerRow(QStringLiteral("TInLibListForm"), number);
+        f.btnRecList->click();
+        EXPECT_TRUE(SaidSince(said).contains(QStringLiteral("单据编号:") + number + QStringLiteral(",已存在!")))
+            << SaidSince(said).join('|').toStdString();
+        EXPECT_EQ(f.tlPayList->count(), 1);
+        // closing the window in add state gives the reserved number back
+        payNo = f.edtRecNo->text();
+    }));
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM TBRECNO WHERE RECNO=?"), {payNo}).toInt(), 0);
+}
+
+TEST_P(PaymentEditor, HeaderAndLineChecksComeBeforeAnythingIsStored)
+{
+    TestProgram &p = app();
+    const QString number = StockIn();
+    ASSERT_FALSE(number.isEmpty());
+    ASSERT_TRUE(InNewPayment([&](TPayForm &f) {
+        const auto saving = [&] {
+            const int said = p.MessageTexts().size();
+            f.btnSave->click();
+            return SaidSince(said);
+        };
+        EXPECT_EQ(saving(), QStringList{QStringLiteral("请选择项目！")});
+        app().AnswerProjectPicker(Seed::ProName);
+        f.btnProName->click();
+        // a typed supplier is not a picked one
+        f.edtUnt->setText(Seed::Supplier);
+        EXPECT_EQ(saving(), QStringList{QStringLiteral("请选择往来单位！")});
+        // "其他付款" needs no supplier
+        f.cbbType->setCurrentText(QStringLiteral("其他付款"));
+        EXPECT_TRUE(f.edtUnt->text().isEmpty());
+        EXPECT_FALSE(f.btnUnt->isEnabled());
+        EXPECT_FALSE(f.btnLoadRec->isEnabled());
+        EXPECT_EQ(saving(), QStringList{QStringLiteral("请选择经办人！")});
+        app().AnswerPicker(Seed::Employee);
+        f.btnManager->click();
+        EXPECT_EQ(saving(), QStringList{QStringLiteral("本次付款金额列不允许为0！")});
+
+        // back to a material payment: the supplier's stock-in, one line unpaid and one with a discount left open
+        f.cbbType->setCurrentText(QStringLiteral("材料付款"));
+        app().AnswerPicker(Seed::Supplier);
+        f.btnUnt->click();
+        ASSERT_EQ(f.tlPayList->count(), 1);
+        f.btnAddRec->click();
+        EXPECT_EQ(f.tlPayList->count(), 2);
+        EXPECT_EQ(saving(), QStringList{QStringLiteral("请填写付款明细中的本次付款金额！")});
+        ASSERT_TRUE(p.TypeCell(f.tlPayList, 0, QStringLiteral("本次付款金额"), QStringLiteral("15000")));
+        ASSERT_TRUE(p.TypeCell(f.tlPayList, 0, QStringLiteral("优惠金额"), QStringLiteral("1000")));
+        EXPECT_EQ(f.edtDiscountTotal->text(), QStringLiteral("1000"));
+        f.tlPayList->deleteNode(f.tlPayList->item(1));
+        EXPECT_EQ(saving(), QStringList{QStringLiteral("余额不等于0，不允许填写优惠金额！")});
+        // a discount that settles the document is stored with the payment
+        ASSERT_TRUE(p.TypeCell(f.tlPayList, 0, QStringLiteral("优惠金额"), QStringLiteral("5000")));
+        EXPECT_EQ(saving(), QStringList{QStringLiteral("保存成功！")});
+    }));
+    EXPECT_DOUBLE_EQ(PaidMoney(number), 20000);
+    EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT DISCOUNTTOTAL FROM tbPayRec WHERE KIND=1")).toDouble(), 5000);
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbPayRecDetail")).toInt(), 1);
+}
+
+TEST_P(PaymentEditor, ApprovalTakenBackPrintAndCancel)
+{
+    TestProgram &p = app();
+    const QString number = StockIn();
+    ASSERT_FALSE(number.isEmpty());
+
+    ASSERT_TRUE(InNewPayment([&](TPayForm &f) {
+        // 取消 of a new payment gives its number back and leaves nothing
+        const QString reserved = f.edtRecNo->text();
+        f.btnCancel->click();
+        EXPECT_EQ(f.EditState(), finance::pesBrowse);
+        EXPECT_TRUE(f.edtRecNo->text().isEmpty());
+        EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM TBRECNO WHERE RECNO=?"), {reserved}).toInt(), 0);
+
+        f.btnAdd->click();
+        const QString payNo = f.edtRecNo->text();
+        FillHeader(f);
+        ASSERT_EQ(f.tlPayList->count(), 1);
+        // printing while editing is refused
+        int said = p.MessageTexts().size();
+        f.btnPrint->click();
+        EXPECT_EQ(SaidSince(said), QStringList{QStringLiteral("编辑状态不能打印！")});
+        f.btnAutoPay->click();
+        EXPECT_EQ(f.edtTotal->text(), QStringLiteral("20000.00"));
+        f.btnSave->click();
+        EXPECT_DOUBLE_EQ(PaidMoney(number), 20000);
+
+        const testenv::PrintedPages printed = p.PrintBy([&] { f.btnPrint->click(); });
+        EXPECT_TRUE(printed.printed);
+        EXPECT_TRUE(printed.text.contains(payNo)) << printed.text.toStdString();
+        EXPECT_TRUE(printed.text.contains(number)) << printed.text.toStdString();
+        EXPECT_TRUE(printed.text.contains(Seed::Supplier)) << printed.text.toStdString();
+
+        f.btnAudit->click();
+        ASSERT_EQ(f.btnAudit->text(), QStringLiteral("已审核"));
+        // taking approval back asks first; No changes nothing
+        p.Messages().QueueButton(platform::mrNo);
+        f.btnReturnAudit->click();
+        EXPECT_EQ(p.Value(QStringLiteral("SELECT AUDIT FROM tbPayRec WHERE PAYRECNO=?"), {payNo}).toInt(), 2);
+        EXPECT_DOUBLE_EQ(PaidMoney(number), 20000);
+        p.Messages().QueueButton(platform::mrYes);
+        said = p.MessageTexts().size();
+        f.btnReturnAudit->click();
+        EXPECT_TRUE(SaidSince(said).contains(QStringLiteral("返审成功！"))) << SaidSince(said).join('|').toStdString();
+        EXPECT_EQ(f.edtTotal->text(), QStringLiteral("0"));
+        EXPECT_EQ(f.edtRate->text(), QStringLiteral("0"));
+        EXPECT_EQ(f.btnAudit->text(), QStringLiteral("审核"));
+        EXPECT_TRUE(f.btnAlter->isEnabled());
+        EXPECT_DOUBLE_EQ(f.LineOf(f.tlPayList->item(0)).T(), 0);
+        // an amount of 0 cannot go for approval
+        said = p.MessageTexts().size();
+        f.btnAudit->click();
+        EXPECT_EQ(SaidSince(said), QStringList{QStringLiteral("本次付款金额列不允许为0！")});
+    }));
+    EXPECT_DOUBLE_EQ(PaidMoney(number), 0);
+}
+
+TEST_P(PaymentEditor, WithoutTheRightToAddNothingIsReserved)
+{
+    TestProgram &p = app();
+    // every right but "FK-1" (付款单-新增)
+    QStringList codes = p.EveryRight().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    ASSERT_TRUE(codes.contains(QStringLiteral("FK-1")));
+    codes.removeAll(QStringLiteral("FK-1"));
+    p.SetRights(codes.join(QLatin1Char(';')) + QLatin1Char(';'));
+    ASSERT_FALSE(StockIn().isEmpty()); // numbers are kept (TBRECNO) from now on
+    const int numbers = p.Value(QStringLiteral("SELECT COUNT(*) FROM TBRECNO")).toInt();
+    ASSERT_TRUE(InNewPayment([&](TPayForm &f) {
+        EXPECT_TRUE(f.edtRecNo->text().isEmpty());
+        EXPECT_FALSE(f.btnAdd->isEnabled());
+        EXPECT_FALSE(f.btnCancel->isEnabled());
+        EXPECT_FALSE(f.btnProName->isEnabled());
+        EXPECT_FALSE(f.edtUnt->isEnabled());
+        EXPECT_FALSE(f.btnLoadRec->isEnabled());
+    }));
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM TBRECNO")).toInt(), numbers);
+}
+
+// A stored payment opened to alter (as the payment list opens it): a removed line gives its stock-in back what the
+// line paid, a discount saved twice is counted once.
+TEST_P(PaymentEditor, AlteringAStoredPaymentRewritesWhatItsLinesPay)
+{
+    TestProgram &p = app();
+    const QString first = StockIn();
+    const QString second = StockIn();
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_FALSE(second.isEmpty());
+    QString payNo;
+    ASSERT_TRUE(InNewPayment([&](TPayForm &f) {
+        payNo = f.edtRecNo->text();
+        FillHeader(f);
+        ASSERT_EQ(f.tlPayList->count(), 2);
+        // a total typed and Enter: spread over the lines in their order
+        TestProgram::TypeInto(f.edtTotal, QStringLiteral("30000"));
+        QTest::keyClick(f.edtTotal, Qt::Key_Return);
+        EXPECT_DOUBLE_EQ(f.LineOf(f.tlPayList->item(0)).T(), 20000);
+        EXPECT_DOUBLE_EQ(f.LineOf(f.tlPayList->item(1)).T(), 10000);
+        EXPECT_DOUBLE_EQ(f.LineOf(f.tlPayList->item(1)).Unpaid, 10000);
+        f.btnSave->click();
+    }));
+    EXPECT_DOUBLE_EQ(PaidMoney(first) + PaidMoney(second), 30000);
+    const QString paidFully = PaidMoney(first) == 20000 ? first : second;
+    const QString paidPartly = paidFully == first ? second : first;
+    ASSERT_DOUBLE_EQ(PaidMoney(paidPartly), 10000);
+
+    auto *man =
+        qobject_cast<finance::TPayRecMan *>(p.Builder().FinanceHub()->GetManager(shell::TFinanceManagerKind::PayRec));
+    ASSERT_NE(man, nullptr);
+    finance::TPayRec *record = man->FindDocument(payNo);
+    ASSERT_NE(record, nullptr);
+    bool opened = false;
+    p.AnswerNext<TPayForm>([&](TPayForm &f) {
+        opened = true;
+        EXPECT_EQ(f.EditState(), finance::pesAlter);
+        EXPECT_EQ(f.edtRecNo->text(), payNo);
+        EXPECT_EQ(f.edtProName->text(), Seed::ProName);
+        EXPECT_EQ(f.edtUnt->text(), Seed::Supplier);
+        ASSERT_EQ(f.tlPayList->count(), 2);
+        // the fully paid line leaves the payment
+        const int full = TestProgram::Cell(f.tlPayList, 0, QStringLiteral("对应单据")) == paidFully ? 0 : 1;
+        f.tlPayList->setFocusedNode(f.tlPayList->item(full));
+        f.btnDelRec->click();
+        ASSERT_EQ(f.tlPayList->count(), 1);
+        EXPECT_EQ(TestProgram::Cell(f.tlPayList, 0, QStringLiteral("序号")), QStringLiteral("1"));
+        // the other one is settled with a discount
+        ASSERT_TRUE(p.TypeCell(f.tlPayList, 0, QStringLiteral("本次付款金额"), QStringLiteral("19000")));
+        ASSERT_TRUE(p.TypeCell(f.tlPayList, 0, QStringLiteral("优惠金额"), QStringLiteral("1000")));
+        int said = p.MessageTexts().size();
+        f.btnSave->click();
+        EXPECT_TRUE(SaidSince(said).contains(QStringLiteral("保存成功！"))) << SaidSince(said).join('|').toStdString();
+        // saved again unchanged
+        f.btnAlter->click();
+        said = p.MessageTexts().size();
+        f.btnSave->click();
+        EXPECT_TRUE(SaidSince(said).contains(QStringLiteral("保存成功！"))) << SaidSince(said).join('|').toStdString();
+        f.reject();
+    });
+    man->OpenPayment(finance::pesAlter, record);
+    ASSERT_TRUE(opened);
+    EXPECT_DOUBLE_EQ(PaidMoney(paidFully), 0);
+    EXPECT_DOUBLE_EQ(PaidMoney(paidPartly), 20000);
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbPayRecDetail WHERE PAYRECNO=?"), {payNo}).toInt(), 1);
+    EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT DISCOUNTTOTAL FROM tbPayRec WHERE PAYRECNO=?"), {payNo}).toDouble(),
+                     1000);
+    EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT PAYAMOUNT FROM tbPayRec WHERE PAYRECNO=?"), {payNo}).toDouble(),
+                     19000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, PaymentEditor, testenv::AllBackends(), testenv::BackendName);
+
+} // namespace
