@@ -90,7 +90,7 @@ void TPayRecMan::SetUser(const QString &userName, const QString &rights)
 {
     m_userName = userName;
     m_rights = rights;
-    m_headers.reset(); // the scope changed
+    m_scopeStale = true; // the header table is read again over the new scope
 }
 
 bool TPayRecMan::HoldsRight(const QString &code) const
@@ -138,18 +138,26 @@ QString TPayRecMan::ScopeCondition(const QString &proNoColumn, QVariantList &par
 TPayRecTable &TPayRecMan::DocumentTable()
 {
     if (!m_headers) {
-        QVariantList params;
-        const QString where = ScopeCondition(QStringLiteral("PRONO"), params);
-        m_headers = TIoTable::Create<TPayRecTable>(&m_db, where, params);
-        m_headers->Open();
+        m_headers = TIoTable::Create<TPayRecTable>(&m_db, QStringLiteral("1=0"));
+        m_scopeStale = true;
     }
+    if (m_scopeStale)
+        ReopenDocumentTable();
     return *m_headers;
 }
 
 void TPayRecMan::ReopenDocumentTable()
 {
-    m_headers.reset();
-    DocumentTable();
+    if (!m_headers) {
+        DocumentTable();
+        return;
+    }
+    // the records handed out stay valid: closing drops the rows read, not the records
+    m_scopeStale = false;
+    QVariantList params;
+    const QString where = ScopeCondition(QStringLiteral("PRONO"), params);
+    m_headers->Close();
+    m_headers->Open(where, params);
 }
 
 TPayRecDetailTable &TPayRecMan::DetailTable()
@@ -367,7 +375,11 @@ void TPayRecMan::CheckTargets(const QList<TPayLine> &lines, const QString &payRe
         if (row == rows.cend() || std::abs(it.value()) < 1e-9)
             continue;
         const double paid = shell::PaidByLines(m_db, it.key().group, it.key().key, payRecNo) + it.value();
-        if (std::abs(paid) > std::abs(row->total) + kPayTolerance)
+        if (std::abs(paid) <= std::abs(row->total) + kPayTolerance)
+            continue;
+        // a document paid beyond its total already (its total lowered since) may still be paid less
+        const double paidBefore = shell::PaidByLines(m_db, it.key().group, it.key().key);
+        if (std::abs(paid) > std::abs(paidBefore) + 1e-9)
             throw TRefusal{pay_text::OverPaid + QStringLiteral("：") + it.key().key};
     }
 }
@@ -530,8 +542,8 @@ bool TPayRecMan::DeleteDocument(TPayRec &header)
     if (no.isEmpty())
         return false;
     const bool deleted = RunGuarded(pay_text::DeleteFailed, [&] {
-        const int stored = LockStoredAudit(header);
-        if (stored == praInApproval || stored == praApproved)
+        // a document that took part in an approval (returned ones too) is taken back first
+        if (LockStoredAudit(header) > praNone)
             throw TRefusal{pay_text::InApproval};
         if (header.Kind == prkAdvance &&
             m_db.QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbPayRecDetail D WHERE D.RELATIONNO=? AND EXISTS "
@@ -777,7 +789,7 @@ bool TPayRecMan::Recalculate(bool ask)
             shell::WriteBackAllPaidAmounts(m_db);
         }))
         return false;
-    m_headers.reset();
+    m_scopeStale = true;
     WriteLog(QString(), QStringLiteral("付款单重算结束"));
     return true;
 }

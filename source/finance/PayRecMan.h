@@ -87,6 +87,7 @@ public:
 
     // ---- tables ----
     // The header table over the user's project scope (opened on first use; ReopenDocumentTable reads it again).
+    // Its records stay valid for the manager's life: reading again (a new user, a new search) keeps them.
     TPayRecTable &DocumentTable();
     void ReopenDocumentTable();
     // The line table; LinesOf opens it on one document.
@@ -128,7 +129,7 @@ public:
     // stored IDs and PAYUNPAID.
     bool SaveDocument(TPayRec &header, QList<TPayLine> &lines);
     // Deletes the document with its lines and rewrites the paid amounts of what they named, in one transaction,
-    // then releases its number. Refused while in approval or approved ("此单已参与审批，请先反审核再进行删除！")
+    // then releases its number. Refused once it took part in an approval ("此单已参与审批，请先反审核再进行删除！")
     // and for an advance that a line uses ("预付款单已参与冲抵，不允许删除！"). The record is freed on success.
     bool DeleteDocument(TPayRec &header);
     // Sends the document for approval through the hub (module id and title of its kind). The state, the flow step
@@ -195,6 +196,7 @@ private:
     QString m_userName;
     QString m_rights;
     std::unique_ptr<TPayRecTable> m_headers;
+    bool m_scopeStale = true;
     std::unique_ptr<TPayRecDetailTable> m_lines;
     QPointer<QObject> m_lineSources;
     QString m_lastError;

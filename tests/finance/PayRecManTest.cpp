@@ -198,7 +198,8 @@ TEST_P(PayRecManTest, RefusedSavesStoreNothing)
 {
     InLib("RK1", 1, 100);
     InLib("RK2", 1, 40, 1);
-    ASSERT_NE(Pay({Line(kind_text::StockIn, "RK1", 100, 60)}), nullptr);
+    TPayRec *first = Pay({Line(kind_text::StockIn, "RK1", 100, 60)});
+    ASSERT_NE(first, nullptr);
     const int headers = int(Value(QStringLiteral("SELECT COUNT(*) FROM tbPayRec")));
 
     struct Case {
@@ -230,6 +231,17 @@ TEST_P(PayRecManTest, RefusedSavesStoreNothing)
     man->SetUser(QStringLiteral("张三"), QString());
     EXPECT_NE(Pay({Line(kind_text::StockIn, "RK1", 100, 40.005)}), nullptr);
     EXPECT_NEAR(PaidMoney("RK1"), 100.005, 1e-9);
+
+    // a stock-in whose total was lowered below what was paid: a payment of it may become smaller, not larger (the
+    // first payment's record outlived the changes of user above, which read the documents again)
+    Exec("UPDATE tbInLib SET TOTALMONEY=50 WHERE INLIBNO='RK1'");
+    QList<TPayLine> lines = man->LinesOf(first->PayRecNo);
+    lines[0].PaidRecv = 70;
+    EXPECT_FALSE(man->SaveDocument(*first, lines));
+    EXPECT_TRUE(man->LastError().startsWith(pay_text::OverPaid));
+    lines[0].PaidRecv = 55;
+    EXPECT_TRUE(man->SaveDocument(*first, lines)) << man->LastError().toStdString();
+    EXPECT_NEAR(PaidMoney("RK1"), 95.005, 1e-9);
 }
 
 TEST_P(PayRecManTest, AFailedLineRollsTheWholeSaveBack)
@@ -295,6 +307,12 @@ TEST_P(PayRecManTest, ApprovalLocksTheDocumentAndUnapprovalClearsItsAmounts)
     ASSERT_TRUE(man->UnAudit(*a));
     EXPECT_TRUE(presenter->Messages().isEmpty());
     EXPECT_DOUBLE_EQ(PaidMoney("RK1"), 0);
+    // returned by an approver: taken back before it can go
+    ASSERT_TRUE(man->StoreAuditState(*a, praReturned));
+    EXPECT_FALSE(man->DeleteDocument(*a));
+    EXPECT_EQ(man->LastError(), pay_text::InApproval);
+    ASSERT_TRUE(man->UnAudit(*a));
+    EXPECT_TRUE(man->DeleteDocument(*a));
 }
 
 TEST_P(PayRecManTest, NumbersTakeTheFirstFreeSerialOfTheDayAndAreGivenBack)
