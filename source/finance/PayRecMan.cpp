@@ -689,6 +689,33 @@ bool TPayRecMan::UnAudit(TPayRec &header)
 
 // ---- the repair ------------------------------------------------------------------------------------------------
 
+void TPayRecMan::NumberFeesWithoutNumber()
+{
+    // an other fee stored without a number gets "QTF-" + its project's number prefix + the day it was entered +
+    // the first free serial
+    if (!TableHasColumns(
+            m_db, QStringLiteral("TBOTHERFEE"),
+            {QStringLiteral("ID"), QStringLiteral("RECNO"), QStringLiteral("PRONO"), QStringLiteral("EDITDATE")}) ||
+        !TableHasColumns(m_db, QStringLiteral("TBPROJECTINFO"), {QStringLiteral("PRONO"), QStringLiteral("RECNO")}))
+        return;
+    auto fees =
+        m_db.OpenQuery(QStringLiteral("SELECT A.ID,A.EDITDATE,B.RECNO AS PREFIX FROM TBOTHERFEE A,TBPROJECTINFO "
+                                      "B WHERE (A.RECNO='' OR A.RECNO IS NULL) AND A.PRONO=B.PRONO ORDER BY "
+                                      "A.EDITDATE,A.ID"));
+    if (!fees)
+        throw EDatabaseError(pay_text::SaveFailed);
+    EnsureRecNoTable(m_db);
+    for (fees->First(); !fees->Eof(); fees->Next()) {
+        const QDateTime day = TSqlDialect::DateTimeFromValue(fees->Value(QStringLiteral("EDITDATE")));
+        const QString stem = QStringLiteral("QTF-") + fees->Value(QStringLiteral("PREFIX")).toString().trimmed() +
+                             (day.isValid() ? day : toolkit::GetServerDate(&m_db)).toString(QStringLiteral("yyyyMMdd"));
+        const QString no = ReserveNextRecNo(m_db, stem);
+        if (m_db.ExecSQLRows(QStringLiteral("UPDATE TBOTHERFEE SET RECNO=? WHERE ID=?"),
+                             {no, fees->Value(QStringLiteral("ID"))}) != 1)
+            throw EDatabaseError(pay_text::SaveFailed);
+    }
+}
+
 bool TPayRecMan::Recalculate(bool ask)
 {
     m_lastError.clear();
@@ -697,6 +724,7 @@ bool TPayRecMan::Recalculate(bool ask)
     WriteLog(QString(), QStringLiteral("付款单重算开始"));
     EnsurePayRecTables(m_db);
     if (!RunGuarded(pay_text::SaveFailed, [&] {
+            NumberFeesWithoutNumber();
             QList<TSqlStatement> steps;
             const bool inLib =
                 TableHasColumns(m_db, QStringLiteral("TBINLIB"),

@@ -144,8 +144,9 @@ public:
     // the approval history and notifications of the number go and the paid amounts are rewritten.
     bool UnAudit(TPayRec &header);
     // The repair behind "重算" (asks first when ask): line kinds and totals brought in line with the paid
-    // documents, other fees without a number numbered, unpaid amounts recomputed in entry order, then every paid
-    // amount rewritten, all in one transaction. False when refused or failed.
+    // documents, other fees without a number numbered ("QTF-" + project prefix + entry day + serial), unpaid amounts
+    // recomputed in entry order, then every paid amount rewritten, all in one transaction. False when refused or
+    // failed.
     bool Recalculate(bool ask = true);
 
     // The reason of the last refusal or failure (the text also shown to the user).
@@ -188,6 +189,8 @@ private:
     void CheckTargets(const QList<TPayLine> &lines, const QString &payRecNo);
     void LockTargets(const shell::TPaidTargets &targets);
     bool StoreLines(TPayRec &header, QList<TPayLine> &lines);
+    // The repair's numbering of other fees stored without a number.
+    void NumberFeesWithoutNumber();
     // The record takes the values its stored row holds; false when it has none.
     bool ReadStored(TPayRec &header);
 
