@@ -79,10 +79,11 @@ public:
     db::TIntfDbOp &DbOp() const { return m_db; }
 
     // ---- the user ----
-    // The logged-in user's display name (matched in a project's RIGHTS) and rights text.
+    // The logged-in user's display name (matched in a project's RIGHTS) and rights text: the hub's user as it is
+    // now (rights given since the login count), else what SetUser gave (the manager without a hub).
     void SetUser(const QString &userName, const QString &rights);
-    QString UserName() const { return m_userName; }
-    QString Rights() const { return m_rights; }
+    QString UserName() const;
+    QString Rights() const;
     bool HoldsRight(const QString &code) const;
 
     // ---- tables ----
