@@ -3,6 +3,7 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/RecNo.h"
 #include "DB/Engine/RowLock.h"
+#include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/RightsControl.h"
 #include "finance/FinanceForms.h"
 #include "finance/FinanceMan.h"
@@ -93,16 +94,28 @@ void TPayRecMan::SetUser(const QString &userName, const QString &rights)
     m_scopeStale = true; // the header table is read again over the new scope
 }
 
+QString TPayRecMan::UserName() const
+{
+    const organisation::TSysUser *user = m_hub ? m_hub->User() : nullptr;
+    return user ? user->SysUserName : m_userName;
+}
+
+QString TPayRecMan::Rights() const
+{
+    const organisation::TSysUser *user = m_hub ? m_hub->User() : nullptr;
+    return user ? user->Permission : m_rights;
+}
+
 bool TPayRecMan::HoldsRight(const QString &code) const
 {
-    return organisation::IsRightHeld(m_rights, code);
+    return organisation::IsRightHeld(Rights(), code);
 }
 
 // ---- tables ----------------------------------------------------------------------------------------------------
 
 bool TPayRecMan::SeesAllProjects() const
 {
-    return settlement::SeesAllProjects({m_userName, m_rights});
+    return settlement::SeesAllProjects({UserName(), Rights()});
 }
 
 QStringList TPayRecMan::VisibleProjects() const
@@ -117,7 +130,7 @@ QStringList TPayRecMan::VisibleProjects() const
         if (proNo.isEmpty())
             continue;
         if (all || (rows->Value(QStringLiteral("DISABLE")).toInt() != 1 &&
-                    settlement::ProjectVisibleTo(rows->Value(QStringLiteral("RIGHTS")).toString(), m_userName)))
+                    settlement::ProjectVisibleTo(rows->Value(QStringLiteral("RIGHTS")).toString(), UserName())))
             numbers << proNo;
     }
     return numbers;
@@ -284,7 +297,7 @@ TPayRec *TPayRecMan::NewDocument(int kind)
         return nullptr;
     record->PayRecNo = no;
     record->Kind = kind;
-    record->Handled = m_userName.left(20);
+    record->Handled = UserName().left(20);
     if (kind == prkPayment)
         record->RecType = QStringLiteral("材料付款");
     const QDateTime now = toolkit::GetServerDateTime(&m_db, true);
@@ -689,6 +702,33 @@ bool TPayRecMan::UnAudit(TPayRec &header)
 
 // ---- the repair ------------------------------------------------------------------------------------------------
 
+void TPayRecMan::NumberFeesWithoutNumber()
+{
+    // an other fee stored without a number gets "QTF-" + its project's number prefix + the day it was entered +
+    // the first free serial
+    if (!TableHasColumns(
+            m_db, QStringLiteral("TBOTHERFEE"),
+            {QStringLiteral("ID"), QStringLiteral("RECNO"), QStringLiteral("PRONO"), QStringLiteral("EDITDATE")}) ||
+        !TableHasColumns(m_db, QStringLiteral("TBPROJECTINFO"), {QStringLiteral("PRONO"), QStringLiteral("RECNO")}))
+        return;
+    auto fees =
+        m_db.OpenQuery(QStringLiteral("SELECT A.ID,A.EDITDATE,B.RECNO AS PREFIX FROM TBOTHERFEE A,TBPROJECTINFO "
+                                      "B WHERE (A.RECNO='' OR A.RECNO IS NULL) AND A.PRONO=B.PRONO ORDER BY "
+                                      "A.EDITDATE,A.ID"));
+    if (!fees)
+        throw EDatabaseError(pay_text::SaveFailed);
+    EnsureRecNoTable(m_db);
+    for (fees->First(); !fees->Eof(); fees->Next()) {
+        const QDateTime day = TSqlDialect::DateTimeFromValue(fees->Value(QStringLiteral("EDITDATE")));
+        const QString stem = QStringLiteral("QTF-") + fees->Value(QStringLiteral("PREFIX")).toString().trimmed() +
+                             (day.isValid() ? day : toolkit::GetServerDate(&m_db)).toString(QStringLiteral("yyyyMMdd"));
+        const QString no = ReserveNextRecNo(m_db, stem);
+        if (m_db.ExecSQLRows(QStringLiteral("UPDATE TBOTHERFEE SET RECNO=? WHERE ID=?"),
+                             {no, fees->Value(QStringLiteral("ID"))}) != 1)
+            throw EDatabaseError(pay_text::SaveFailed);
+    }
+}
+
 bool TPayRecMan::Recalculate(bool ask)
 {
     m_lastError.clear();
@@ -697,6 +737,7 @@ bool TPayRecMan::Recalculate(bool ask)
     WriteLog(QString(), QStringLiteral("付款单重算开始"));
     EnsurePayRecTables(m_db);
     if (!RunGuarded(pay_text::SaveFailed, [&] {
+            NumberFeesWithoutNumber();
             QList<TSqlStatement> steps;
             const bool inLib =
                 TableHasColumns(m_db, QStringLiteral("TBINLIB"),

@@ -79,10 +79,11 @@ public:
     db::TIntfDbOp &DbOp() const { return m_db; }
 
     // ---- the user ----
-    // The logged-in user's display name (matched in a project's RIGHTS) and rights text.
+    // The logged-in user's display name (matched in a project's RIGHTS) and rights text: the hub's user as it is
+    // now (rights given since the login count), else what SetUser gave (the manager without a hub).
     void SetUser(const QString &userName, const QString &rights);
-    QString UserName() const { return m_userName; }
-    QString Rights() const { return m_rights; }
+    QString UserName() const;
+    QString Rights() const;
     bool HoldsRight(const QString &code) const;
 
     // ---- tables ----
@@ -144,8 +145,9 @@ public:
     // the approval history and notifications of the number go and the paid amounts are rewritten.
     bool UnAudit(TPayRec &header);
     // The repair behind "重算" (asks first when ask): line kinds and totals brought in line with the paid
-    // documents, other fees without a number numbered, unpaid amounts recomputed in entry order, then every paid
-    // amount rewritten, all in one transaction. False when refused or failed.
+    // documents, other fees without a number numbered ("QTF-" + project prefix + entry day + serial), unpaid amounts
+    // recomputed in entry order, then every paid amount rewritten, all in one transaction. False when refused or
+    // failed.
     bool Recalculate(bool ask = true);
 
     // The reason of the last refusal or failure (the text also shown to the user).
@@ -188,6 +190,8 @@ private:
     void CheckTargets(const QList<TPayLine> &lines, const QString &payRecNo);
     void LockTargets(const shell::TPaidTargets &targets);
     bool StoreLines(TPayRec &header, QList<TPayLine> &lines);
+    // The repair's numbering of other fees stored without a number.
+    void NumberFeesWithoutNumber();
     // The record takes the values its stored row holds; false when it has none.
     bool ReadStored(TPayRec &header);
 

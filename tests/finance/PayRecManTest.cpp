@@ -39,7 +39,7 @@ protected:
         // table's schema makes the opening balances' table)
         for (const char *ddl :
              {"CREATE TABLE tbOtherFee (ID VARCHAR(16) PRIMARY KEY, RECNO VARCHAR(50), PRONO VARCHAR(50), TOTAL FLOAT, "
-              "PAYABLE FLOAT)",
+              "PAYABLE FLOAT, EDITDATE TIMESTAMP)",
               "CREATE TABLE tbProofRec (ID VARCHAR(16) PRIMARY KEY, RECNO VARCHAR(50), AMOUNT FLOAT, PAIDAMOUNT FLOAT, "
               "PAYDATE TIMESTAMP)",
               "CREATE TABLE tbLaborCosts (ID VARCHAR(16) PRIMARY KEY, ITEMNAME VARCHAR(50), ACTUALTOTAL FLOAT, "
@@ -388,8 +388,18 @@ TEST_P(PayRecManTest, TheRepairRebuildsLinesAndPaidAmountsInOneGo)
     Exec("UPDATE tbPayRecDetail SET OPERATDATE=? WHERE PAYRECNO=?",
          {db::TIntfDbOp::DateTimeParam(QDateTime(QDate(2026, 1, 3), QTime(8, 0))), c->PayRecNo});
 
+    // an other fee without a number, entered on 5 January in project P1 (number prefix "A1"), whose first serial of
+    // that day is taken
+    Exec("UPDATE tbProjectInfo SET RECNO='A1' WHERE PRONO='P1'");
+    Exec("INSERT INTO tbOtherFee (ID,RECNO,PRONO,TOTAL,PAYABLE,EDITDATE) VALUES ('f1','','P1',50,0,?)",
+         {db::TIntfDbOp::DateTimeParam(QDateTime(QDate(2026, 1, 5), QTime(9, 30)))});
+    db::EnsureRecNoTable(op);
+    ASSERT_TRUE(db::ReserveRecNo(op, QStringLiteral("QTF-A120260105001")));
+
     presenter->QueueButton(mrYes);
     ASSERT_TRUE(man->Recalculate());
+    EXPECT_EQ(op.QueryValue(QStringLiteral("SELECT RECNO FROM tbOtherFee WHERE ID='f1'")).toString(),
+              QStringLiteral("QTF-A120260105002"));
     EXPECT_DOUBLE_EQ(PaidMoney("RK1"), 65);
     EXPECT_DOUBLE_EQ(PaidMoney("RK2"), 50);
     // the running sum of everything paid (discounts included), on the corrected total 120
