@@ -5,6 +5,7 @@
 #include "StockWalk.h"
 #include "basedata/organisation/RightsControl.h"
 #include "document/DocModuleForm.h"
+#include "finance/FinanceForms.h"
 #include "platform/core/ClassName.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
@@ -396,10 +397,16 @@ TEST_P(Reachability, EveryVisibleCommandHasARow)
     }
     for (const QString &tab : tabs) {
         ASSERT_TRUE(p.OpenTabWidget(tab)) << tab.toStdString();
-        auto *form = qobject_cast<shell::TModuleForm *>(p.TabForm(tab));
+        QWidget *form = p.TabForm(tab);
         ASSERT_NE(form, nullptr) << tab.toStdString();
+        // a module form of the workspace, or a list form of the finance hub
         QList<organisation::TRightsControlList *> lists;
-        form->CollectRights(lists);
+        if (auto *module = qobject_cast<shell::TModuleForm *>(form))
+            module->CollectRights(lists);
+        else if (auto *list = dynamic_cast<finance::TIntfFinanceListForm *>(form); list && list->RightsList())
+            lists.append(list->RightsList());
+        else
+            ADD_FAILURE() << tab.toStdString() << ": neither a module form nor a finance list";
         for (organisation::TRightsControlList *rights : lists)
             for (int i = 0; i < rights->Count(); ++i) {
                 QObject *control = rights->Items(i).Control.data();
