@@ -3,6 +3,7 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/Transaction.h"
 #include "platform/data/DataSet.h"
+#include "shell/PaidAmounts.h"
 #include "shell/SysLog.h"
 
 #include <QHash>
@@ -78,15 +79,7 @@ TRepairMan::~TRepairMan() = default;
 
 bool TRepairMan::Has(const QString &table, const QStringList &columns) const
 {
-    if (!m_db.CanDescribeSchema())
-        return true;
-    if (!m_db.TableExists(table))
-        return false;
-    const QStringList present = m_db.TableColumns(table);
-    for (const QString &c : columns)
-        if (!present.contains(c, Qt::CaseInsensitive))
-            return false;
-    return true;
+    return TableHasColumns(m_db, table, columns);
 }
 
 std::unique_ptr<TDataSet> TRepairMan::Query(const QString &sql, const QVariantList &params) const
@@ -460,20 +453,11 @@ std::unique_ptr<TDataSet> TFinanceRepairMan::ListLinesWithoutPayment() const
 
 TRepairReport TFinanceRepairMan::RecomputePaidAmounts()
 {
-    const QString title = QStringLiteral("重算入库单已付金额");
-    if (!Has(kInLib, {QStringLiteral("INLIBNO"), QStringLiteral("PAIDMONEY")}) ||
-        !Has(kPayRec, {QStringLiteral("PAYRECNO")}) ||
-        !Has(kPayRecDetail, {QStringLiteral("PAYRECNO"), QStringLiteral("RELATIONNO"), QStringLiteral("PAIDRECV")}))
-        return Run(title, {});
-    // What the lines of existing payment documents paid for the stock-in.
-    const QString paid = QStringLiteral("COALESCE((SELECT SUM(D.PAIDRECV) FROM TBPAYRECDETAIL D WHERE "
-                                        "D.RELATIONNO=TBINLIB.INLIBNO AND EXISTS (SELECT 1 FROM TBPAYREC P WHERE "
-                                        "P.PAYRECNO=D.PAYRECNO)),0)");
-    return Run(title,
-               {TRepairStep{kInLib,
-                            QStringLiteral("UPDATE TBINLIB SET PAIDMONEY=%1 WHERE ABS(COALESCE(PAIDMONEY,0)-%1)>%2")
-                                .arg(paid, kTolerance),
-                            {}}});
+    // The one write-back of the payment documents, over every paid document of this database.
+    QList<TRepairStep> steps;
+    for (const TPaidStatement &s : PaidAmountStatements(DbOp(), nullptr))
+        steps << TRepairStep{s.Table, s.Sql, s.Params};
+    return Run(QStringLiteral("重算已付金额"), steps);
 }
 
 TRepairReport TFinanceRepairMan::DeletePaymentWithoutLines(const QString &payRecNo)

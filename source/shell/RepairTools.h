@@ -131,8 +131,9 @@ public:
     // Payment lines without their document: 付款单号, 业务单号.
     std::unique_ptr<platform::TDataSet> ListLinesWithoutPayment() const;
 
-    // "处理": every stock-in's paid amount becomes what the lines of existing payment documents paid for it
-    // (0 without any), where the two differ by more than 0.001.
+    // "处理": every paid document's paid amount (stock-ins, returns, other fees, advances, opening balances,
+    // labour items, vouchers) becomes what the lines of existing payment documents paid for it, 0 without any
+    // (shell/PaidAmounts.h), where the two differ.
     TRepairReport RecomputePaidAmounts();
     // Deletes a payment document that has no lines (never an advance payment).
     TRepairReport DeletePaymentWithoutLines(const QString &payRecNo);

@@ -142,4 +142,26 @@ void TIntfDbOp::ReleaseSchemaLockAfterTransaction()
     }
 }
 
+bool TableHasColumns(TIntfDbOp &db, const QString &table, const QStringList &columns)
+{
+    if (!db.CanDescribeSchema())
+        return true;
+    if (!db.TableExists(table))
+        return false;
+    const QStringList present = db.TableColumns(table);
+    for (const QString &c : columns)
+        if (!present.contains(c, Qt::CaseInsensitive))
+            return false;
+    return true;
+}
+
+QString BindMarks(int n)
+{
+    QStringList marks;
+    marks.reserve(n);
+    for (int i = 0; i < n; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QLatin1Char(','));
+}
+
 } // namespace senvara::db

@@ -327,4 +327,10 @@ private:
     QSet<QString> m_schemaChecked; // upper-cased table names
 };
 
+// Whether the table exists with every one of the columns (any case); true when the database operation cannot
+// describe its schema (the statements then find out for themselves).
+bool TableHasColumns(TIntfDbOp &db, const QString &table, const QStringList &columns = {});
+// n bound-value marks for an IN list: "?,?,?".
+QString BindMarks(int n);
+
 } // namespace senvara::db

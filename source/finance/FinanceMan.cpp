@@ -1,0 +1,324 @@
+#include "finance/FinanceMan.h"
+
+#include "basedata/organisation/OrganisationTables.h"
+#include "basedata/organisation/RightsControl.h"
+#include "finance/FinanceForms.h"
+#include "finance/PayRecMan.h"
+#include "shell/AppBuilder.h"
+#include "shell/AppOption.h"
+#include "shell/DocForm.h"
+#include "shell/DocumentMan.h"
+
+#include <QLayout>
+#include <QWidget>
+
+using namespace senvara::shell;
+
+namespace senvara::finance {
+
+namespace {
+
+TIntfFinanceListForm *ListForm(QWidget *form)
+{
+    return dynamic_cast<TIntfFinanceListForm *>(form);
+}
+
+} // namespace
+
+TFinanceMan::TFinanceMan(TAppBuilder &builder, db::TIntfDbOp &db, QObject *parent)
+    : TShellHub(builder, parent), m_db(db), m_payRecMan(std::make_unique<TPayRecMan>(this, db))
+{}
+
+TFinanceMan::~TFinanceMan()
+{
+    m_payRecMan.reset();
+    for (const QPointer<QWidget> &form : std::as_const(m_forms))
+        delete form.data();
+}
+
+void TFinanceMan::SetUser(organisation::TSysUser *user)
+{
+    m_user = user;
+    m_payRecMan->SetUser(user ? user->SysUserName : QString(), user ? user->Permission : QString());
+}
+
+// ---- forms by title --------------------------------------------------------------------------------------------
+
+QWidget *TFinanceMan::EnsureForm(const QString &title)
+{
+    if (QWidget *form = m_forms.value(title))
+        return form;
+    const TFinanceFormFactory factory = FinanceFormFactory(title);
+    if (!factory)
+        return nullptr;
+    QWidget *form = factory(*this);
+    if (!form)
+        return nullptr;
+    form->hide();
+    m_forms.insert(title, form);
+    if (!m_formOrder.contains(title))
+        m_formOrder << title;
+    return form;
+}
+
+void TFinanceMan::CreateForms()
+{
+    for (const QString &title : RegisteredFinanceForms())
+        EnsureForm(title);
+}
+
+QWidget *TFinanceMan::Form(const QString &title) const
+{
+    return m_forms.value(title.trimmed());
+}
+
+bool TFinanceMan::HasModule(const QString &title) const
+{
+    return FinanceFormFactory(title.trimmed()) != nullptr;
+}
+
+bool TFinanceMan::OpenModule(const QString &title, TDocForm &host)
+{
+    const QString t = title.trimmed();
+    QWidget *form = EnsureForm(t);
+    if (!form)
+        return false;
+    // opening any tab first settles every pending edit, of the workspace and of the hub's own forms
+    TDocumentMan *ws = Builder().Workspace();
+    if ((ws && !ws->CanCloseModuleByTitle(QString())) || !CanCloseModule(QString()))
+        return false;
+    const bool wasActive = host.GetActiveTitle() == t && form->parentWidget();
+    ApplyFormShownHook(form);
+    if (!host.DockForm(t, form))
+        return false;
+    // a tab that became active reloads its form, as a click on the tab does
+    if (!wasActive)
+        host.ActivatePage();
+    return true;
+}
+
+bool TFinanceMan::CanCloseModule(const QString &title)
+{
+    const QString t = title.trimmed();
+    for (auto it = m_forms.cbegin(); it != m_forms.cend(); ++it) {
+        if (!t.isEmpty() && it.key() != t)
+            continue;
+        if (TIntfFinanceListForm *list = ListForm(it.value()); list && !list->CanClose())
+            return false;
+    }
+    return true;
+}
+
+void TFinanceMan::CloseModuleByTitle(const QString &title)
+{
+    const QString t = title.trimmed();
+    for (const QString &formTitle : std::as_const(m_formOrder)) {
+        if (!t.isEmpty() && formTitle != t)
+            continue;
+        QWidget *form = m_forms.value(formTitle);
+        if (!form)
+            continue;
+        form->close();
+        if (QWidget *page = form->parentWidget()) {
+            if (QLayout *layout = page->layout())
+                layout->removeWidget(form);
+            form->setParent(nullptr);
+        }
+    }
+}
+
+void TFinanceMan::ReloadModuleByTitle(const QString &title)
+{
+    const QString t = title.trimmed();
+    if (t.isEmpty())
+        return;
+    if (TIntfFinanceListForm *list = ListForm(m_forms.value(t)))
+        list->ReloadModule();
+}
+
+void TFinanceMan::OpenDefaultTabs(const QString &rights)
+{
+    if (organisation::IsRightHeld(rights, kDefaultPayListRight))
+        Builder().OpenModule(finance_tab::PayRecList, true);
+}
+
+void TFinanceMan::LocateDocument(int kind, const QString &recordId, const QString &docNo)
+{
+    if (docNo.trimmed().isEmpty())
+        return;
+    QString title;
+    if (kind == int(TDocumentKind::FinanceFirst))
+        title = finance_tab::PayRecList;
+    else if (kind == int(TDocumentKind::SupplierOpening))
+        title = finance_tab::SupplierBooksReg;
+    else
+        return;
+    if (!Builder().OpenModule(title, true))
+        return;
+    if (kind == int(TDocumentKind::FinanceFirst) && recordId.trimmed().isEmpty())
+        return;
+    if (TIntfFinanceListForm *list = ListForm(m_forms.value(title)))
+        list->LocateDocument(docNo.trimmed());
+}
+
+void TFinanceMan::CollectRights(QList<organisation::TRightsControlList *> &lists)
+{
+    for (const QString &title : std::as_const(m_formOrder))
+        if (TIntfFinanceListForm *list = ListForm(m_forms.value(title)))
+            if (organisation::TRightsControlList *rights = list->RightsList())
+                lists << rights;
+}
+
+// ---- TIntfFinanceHub -------------------------------------------------------------------------------------------
+
+QObject *TFinanceMan::GetManager(TFinanceManagerKind kind)
+{
+    return kind == TFinanceManagerKind::PayRec ? m_payRecMan.get() : nullptr;
+}
+
+TPublishedMethod TFinanceMan::GetPayRecMethod(TPayRecMethod method)
+{
+    QObject *sources = m_payRecMan->LineSources();
+    if (!sources)
+        return {};
+    switch (method) {
+    case TPayRecMethod::AddInLib: return {sources, QByteArrayLiteral("AddInLib")};
+    case TPayRecMethod::GetFormInfo: return {sources, QByteArrayLiteral("GetFormInfo")};
+    case TPayRecMethod::CalcPayRecInfo: return {sources, QByteArrayLiteral("CalcPayRecInfo")};
+    }
+    return {};
+}
+
+bool TFinanceMan::EditProofRecord(const TProofRecord &)
+{
+    return false; // fee vouchers are not part of this build
+}
+
+bool TFinanceMan::SelectInvoice(QString &invoiceNo)
+{
+    invoiceNo.clear();
+    return false; // invoices are not part of this build
+}
+
+// ---- commands --------------------------------------------------------------------------------------------------
+
+void TFinanceMan::NewPayment()
+{
+    NewPayRec(prkPayment, 1, nullptr);
+}
+
+bool TFinanceMan::IsCommandAvailable(const QString &name) const
+{
+    if (name == QLatin1String("NewPayment"))
+        return bool(PayEditor(prkPayment));
+    return false;
+}
+
+bool TFinanceMan::NewPayRec(int kind, int mode, TPayRec *record)
+{
+    if (!m_payRecMan)
+        return false;
+    if (kind == prkPayment)
+        m_payRecMan->OpenPayment(mode, record);
+    else if (kind == prkAdvance)
+        m_payRecMan->OpenAdvance(mode, record);
+    else
+        m_payRecMan->OpenReceipt(mode, record);
+    return false;
+}
+
+// ---- services --------------------------------------------------------------------------------------------------
+
+QString TFinanceMan::GetNumberPrefix(int kind) const
+{
+    const TAppOption *options = Builder().Options();
+    return options ? options->FinancePrefix(kind) : QString();
+}
+
+bool TFinanceMan::PickSupplier(QString &id, QString &name)
+{
+    TDocumentMan *ws = Builder().Workspace();
+    return ws && ws->PickSupplier(id, name);
+}
+
+bool TFinanceMan::PickEmployee(QString &id, QString &name)
+{
+    TDocumentMan *ws = Builder().Workspace();
+    return ws && ws->PickEmployee(id, name);
+}
+
+bool TFinanceMan::GetSupplierBankInfo(const QString &supplierId, const QString &name, QString &bankNo,
+                                      QString &bankName, QString &taxNo, QString &fax) const
+{
+    TDocumentMan *ws = Builder().Workspace();
+    return ws && ws->GetSupplierBankInfo(supplierId, name, bankNo, bankName, taxNo, fax);
+}
+
+bool TFinanceMan::PickProject(QString &proNo, QString &name)
+{
+    TDocumentMan *ws = Builder().Workspace();
+    return ws && ws->PickProject(proNo, name);
+}
+
+organisation::TProjectInfo *TFinanceMan::CurrentProject() const
+{
+    TDocumentMan *ws = Builder().Workspace();
+    return ws && ws->ProjectOpen() ? ws->CurrentProject() : nullptr;
+}
+
+void TFinanceMan::OpenDocument(int receiptKind, const QString &docNo, const QString &recordId, const QString &proNo)
+{
+    Builder().OpenDocument(TOpenRequester::Other, receiptKind, proNo, recordId, docNo);
+}
+
+bool TFinanceMan::RunReport(int code, const QString &variables)
+{
+    TDocumentMan *ws = Builder().Workspace();
+    return ws && ws->PrintReport(code, variables, false, nullptr);
+}
+
+void TFinanceMan::WriteLog(const QString &docNo, const QString &opType, const QString &content)
+{
+    Builder().WriteLog(docNo, opType, content);
+}
+
+bool TFinanceMan::SubmitForAudit(toolkit::TRecAuditRec &rec)
+{
+    return Builder().SubmitForAudit(rec);
+}
+
+void TFinanceMan::PostFlowStep(const TStepInfo &step)
+{
+    if (TDocumentMan *ws = Builder().Workspace())
+        ws->PostFlowStep(step);
+}
+
+bool TFinanceMan::ResetAuditInfo(const QString &docNo)
+{
+    TDocumentMan *ws = Builder().Workspace();
+    return ws && !docNo.trimmed().isEmpty() && ws->ResetAuditInfo(docNo.trimmed());
+}
+
+bool TFinanceMan::DeleteAuditInfo(const QString &docNo)
+{
+    TDocumentMan *ws = Builder().Workspace();
+    return ws && !docNo.trimmed().isEmpty() && ws->DeleteAuditInfo(docNo.trimmed());
+}
+
+void TFinanceMan::ShowStockInPicker()
+{
+    if (TDocumentMan *ws = Builder().Workspace())
+        ws->GetService(TDocumentService::PickInLibForPayment);
+}
+
+void TFinanceMan::ShowLaborCostsList(const std::function<void(QObject *, QObject *)> &pick)
+{
+    Builder().ShowLaborCostsList(pick, m_payRecMan.get());
+}
+
+void TFinanceMan::ShowOtherFeePicker(const std::function<void(QObject *, QObject *)> &pick)
+{
+    Builder().ShowOtherFeePicker(pick, m_payRecMan.get());
+}
+
+} // namespace senvara::finance

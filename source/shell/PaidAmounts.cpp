@@ -1,0 +1,257 @@
+#include "shell/PaidAmounts.h"
+
+#include "DB/Engine/IntfDbOp.h"
+#include "platform/data/DataSet.h"
+#include "toolkit/DocRoutines.h"
+
+#include <QDateTime>
+#include <algorithm>
+
+using namespace senvara::db;
+
+namespace senvara::shell {
+
+namespace {
+
+// Numbers per statement: far below the bound-value limits of both engines.
+constexpr int kKeysPerStatement = 400;
+
+struct TTargetSpec {
+    TPaidGroup group;
+    const char *table;
+    const char *keyColumn;  // the target's column the line names
+    const char *lineColumn; // the line's column that names it
+    const char *paidColumn;
+    const char *kindCondition; // the target rows of the group (empty: all)
+    const char *valueOf;       // the paid amount from the sum %1 ("%1", "-%1", "COALESCE(TOTALAMOUNT,0)+%1")
+    const char *stampColumn;   // set to now when the amount changes (empty: none)
+};
+
+const TTargetSpec kTargets[] = {
+    {TPaidGroup::StockIn, "TBINLIB", "INLIBNO", "RELATIONNO", "PAIDMONEY", "KIND=1", "%1", ""},
+    {TPaidGroup::Return, "TBINLIB", "INLIBNO", "RELATIONNO", "PAIDMONEY", "KIND=2", "-(%1)", ""},
+    {TPaidGroup::OtherFee, "TBOTHERFEE", "RECNO", "RELATIONNO", "PAYABLE", "", "%1", ""},
+    {TPaidGroup::Advance, "TBPAYREC", "PAYRECNO", "RELATIONNO", "PAYAMOUNT", "KIND=3", "COALESCE(TOTALAMOUNT,0)+%1",
+     ""},
+    {TPaidGroup::Opening, "TBSUPPLIERBOOKSREG", "RECNO", "RELATIONNO", "PAYABLE", "", "%1", "LASTDATE"},
+    {TPaidGroup::Labour, "TBLABORCOSTS", "ID", "LABORCOSTSID", "PAYTOTAL", "", "%1", ""},
+    {TPaidGroup::Voucher, "TBPROOFREC", "RECNO", "RELATIONNO", "PAIDAMOUNT", "", "%1", "PAYDATE"},
+};
+
+const QString kLines = QStringLiteral("TBPAYRECDETAIL");
+const QString kHeaders = QStringLiteral("TBPAYREC");
+
+// What the stored lines of stored documents paid of the target row (alias-free: the target table's own name).
+QString SumOf(TIntfDbOp &db, const TTargetSpec &t)
+{
+    const QString discount = TableHasColumns(db, kLines, {QStringLiteral("DISCOUNT")})
+                                 ? QStringLiteral("+COALESCE(D.DISCOUNT,0)")
+                                 : QString();
+    return QStringLiteral("(SELECT COALESCE(SUM(COALESCE(D.PAIDRECV,0)%1),0) FROM TBPAYRECDETAIL D WHERE D.%2=%3.%4 "
+                          "AND EXISTS (SELECT 1 FROM TBPAYREC P WHERE P.PAYRECNO=D.PAYRECNO))")
+        .arg(discount, QString::fromLatin1(t.lineColumn), QString::fromLatin1(t.table),
+             QString::fromLatin1(t.keyColumn));
+}
+
+struct TStatementPlan {
+    QString table;
+    QString sql; // with the key list placeholder "%KEYS%" (or none)
+};
+
+// The statement of one target, or an empty plan when this database lacks what it needs.
+TStatementPlan PlanTarget(TIntfDbOp &db, const TTargetSpec &t)
+{
+    const QString table = QString::fromLatin1(t.table);
+    if (!TableHasColumns(db, kLines,
+                         {QStringLiteral("PAYRECNO"), QString::fromLatin1(t.lineColumn), QStringLiteral("PAIDRECV")}) ||
+        !TableHasColumns(db, kHeaders, {QStringLiteral("PAYRECNO")}))
+        return {};
+    QStringList needed{QString::fromLatin1(t.keyColumn), QString::fromLatin1(t.paidColumn)};
+    QString kind = QString::fromLatin1(t.kindCondition);
+    if (!kind.isEmpty() && !TableHasColumns(db, table, {QStringLiteral("KIND")})) {
+        // an old stock-in table without kinds holds stock-ins only
+        if (t.group != TPaidGroup::StockIn)
+            return {};
+        kind.clear();
+    }
+    if (t.group == TPaidGroup::Advance)
+        needed << QStringLiteral("TOTALAMOUNT");
+    const QString stamp = QString::fromLatin1(t.stampColumn);
+    if (!TableHasColumns(db, table, needed))
+        return {};
+    const bool withStamp = !stamp.isEmpty() && TableHasColumns(db, table, {stamp});
+    const QString value = QString::fromLatin1(t.valueOf).arg(SumOf(db, t));
+    const QString paid = QString::fromLatin1(t.paidColumn);
+    QString sql = QStringLiteral("UPDATE %1 SET %2=%3").arg(table, paid, value);
+    if (withStamp)
+        sql += QStringLiteral(",%1=?").arg(stamp);
+    // only rows whose amount changes (a NULL amount with nothing paid stays as it is)
+    sql += QStringLiteral(" WHERE ABS(COALESCE(%1,0)-(%2))>0.000001").arg(paid, value);
+    if (!kind.isEmpty())
+        sql += QStringLiteral(" AND ") + kind;
+    return {table, sql};
+}
+
+} // namespace
+
+TPaidGroup PaidGroupOfKind(const QString &kindText)
+{
+    const QString k = kindText.trimmed();
+    if (k == paid_kind::StockIn)
+        return TPaidGroup::StockIn;
+    if (k == paid_kind::Return)
+        return TPaidGroup::Return;
+    if (k == paid_kind::OtherFee)
+        return TPaidGroup::OtherFee;
+    if (k == paid_kind::Advance || k == QStringLiteral("预付款单"))
+        return TPaidGroup::Advance;
+    if (k == paid_kind::Opening)
+        return TPaidGroup::Opening;
+    if (k == paid_kind::Labour)
+        return TPaidGroup::Labour;
+    return TPaidGroup::Voucher;
+}
+
+QString KindTextOfGroup(TPaidGroup group)
+{
+    switch (group) {
+    case TPaidGroup::StockIn: return paid_kind::StockIn;
+    case TPaidGroup::Return: return paid_kind::Return;
+    case TPaidGroup::OtherFee: return paid_kind::OtherFee;
+    case TPaidGroup::Advance: return paid_kind::Advance;
+    case TPaidGroup::Opening: return paid_kind::Opening;
+    case TPaidGroup::Labour: return paid_kind::Labour;
+    case TPaidGroup::Voucher: break;
+    }
+    return paid_kind::Voucher;
+}
+
+void TPaidTargets::Add(TPaidGroup group, const QString &key)
+{
+    const QString k = key.trimmed();
+    if (!k.isEmpty())
+        m_keys[int(group)].insert(k);
+}
+
+void TPaidTargets::Add(const QString &kindText, const QString &relationNo, const QString &laborCostsId)
+{
+    const TPaidGroup group = PaidGroupOfKind(kindText);
+    Add(group, group == TPaidGroup::Labour ? laborCostsId : relationNo);
+}
+
+void TPaidTargets::AddLinesOf(TIntfDbOp &db, const QString &payRecNo)
+{
+    if (payRecNo.trimmed().isEmpty())
+        return;
+    auto rows = db.OpenQuery(
+        QStringLiteral("SELECT RELATIONNO,RELATIONRECKIND,LABORCOSTSID FROM TBPAYRECDETAIL WHERE PAYRECNO=?"),
+        {payRecNo});
+    if (!rows)
+        throw EDatabaseError(QStringLiteral("读取付款明细失败！"));
+    for (rows->First(); !rows->Eof(); rows->Next())
+        Add(rows->Value(QStringLiteral("RELATIONRECKIND")).toString(),
+            rows->Value(QStringLiteral("RELATIONNO")).toString(),
+            rows->Value(QStringLiteral("LABORCOSTSID")).toString());
+}
+
+void TPaidTargets::Merge(const TPaidTargets &other)
+{
+    for (auto it = other.m_keys.cbegin(); it != other.m_keys.cend(); ++it)
+        m_keys[it.key()].unite(it.value());
+}
+
+bool TPaidTargets::IsEmpty() const
+{
+    return std::all_of(m_keys.cbegin(), m_keys.cend(), [](const QSet<QString> &s) { return s.isEmpty(); });
+}
+
+QStringList TPaidTargets::Keys(TPaidGroup group) const
+{
+    QStringList keys(m_keys.value(int(group)).cbegin(), m_keys.value(int(group)).cend());
+    keys.sort();
+    return keys;
+}
+
+QList<TPaidStatement> PaidAmountStatements(TIntfDbOp &db, const TPaidTargets *targets)
+{
+    QList<TPaidStatement> statements;
+    const QVariant now = TIntfDbOp::DateTimeParam(toolkit::GetServerDateTime(&db, true));
+    for (const TTargetSpec &t : kTargets) {
+        QStringList keys;
+        if (targets) {
+            keys = targets->Keys(t.group);
+            if (keys.isEmpty())
+                continue;
+        }
+        const TStatementPlan plan = PlanTarget(db, t);
+        if (plan.sql.isEmpty())
+            continue;
+        const bool withStamp = plan.sql.contains(QLatin1Char('?'));
+        if (!targets) {
+            statements << TPaidStatement{plan.table, plan.sql, withStamp ? QVariantList{now} : QVariantList{}};
+            continue;
+        }
+        for (int from = 0; from < keys.size(); from += kKeysPerStatement) {
+            const QStringList chunk = keys.mid(from, kKeysPerStatement);
+            QVariantList params;
+            if (withStamp)
+                params << now;
+            for (const QString &k : chunk)
+                params << k;
+            statements << TPaidStatement{
+                plan.table,
+                plan.sql +
+                    QStringLiteral(" AND %1 IN (%2)").arg(QString::fromLatin1(t.keyColumn), BindMarks(chunk.size())),
+                params};
+        }
+    }
+    return statements;
+}
+
+namespace {
+int Execute(TIntfDbOp &db, const QList<TPaidStatement> &statements)
+{
+    int rows = 0;
+    for (const TPaidStatement &s : statements) {
+        const int n = db.ExecSQLRows(s.Sql, s.Params);
+        if (n < 0)
+            throw EDatabaseError(QStringLiteral("回写已付金额失败！"), s.Sql);
+        rows += n;
+    }
+    return rows;
+}
+} // namespace
+
+int WriteBackPaidAmounts(TIntfDbOp &db, const TPaidTargets &targets)
+{
+    if (targets.IsEmpty())
+        return 0;
+    return Execute(db, PaidAmountStatements(db, &targets));
+}
+
+int WriteBackAllPaidAmounts(TIntfDbOp &db)
+{
+    return Execute(db, PaidAmountStatements(db, nullptr));
+}
+
+double PaidByLines(TIntfDbOp &db, TPaidGroup group, const QString &key, const QString &excludePayRecNo)
+{
+    const QString column = group == TPaidGroup::Labour ? QStringLiteral("LABORCOSTSID") : QStringLiteral("RELATIONNO");
+    const QString discount = TableHasColumns(db, kLines, {QStringLiteral("DISCOUNT")})
+                                 ? QStringLiteral("+COALESCE(D.DISCOUNT,0)")
+                                 : QString();
+    QString sql = QStringLiteral("SELECT COALESCE(SUM(COALESCE(D.PAIDRECV,0)%1),0) FROM TBPAYRECDETAIL D WHERE D.%2=? "
+                                 "AND EXISTS (SELECT 1 FROM TBPAYREC P WHERE P.PAYRECNO=D.PAYRECNO)")
+                      .arg(discount, column);
+    QVariantList params{key.trimmed()};
+    if (!excludePayRecNo.trimmed().isEmpty()) {
+        sql += QStringLiteral(" AND D.PAYRECNO<>?");
+        params << excludePayRecNo.trimmed();
+    }
+    const QVariant v = db.QueryValue(sql, params);
+    if (!v.isValid())
+        throw EDatabaseError(QStringLiteral("读取已付金额失败！"), sql);
+    return v.toDouble();
+}
+
+} // namespace senvara::shell
