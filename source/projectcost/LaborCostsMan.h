@@ -117,8 +117,9 @@ public:
     // The project's items in their list order (SEQ), read again (the schedule chart draws them).
     QList<TLaborCosts *> ProjectItems(const QString &proNo);
 
-    // The item grid refilled with the items the filter selects (ordered by SEQ); then the first row focused and
-    // selected and its details listed, or the detail grid cleared when there is none.
+    // The item grid refilled with the items the filter selects (ordered by SEQ) of the projects the user may see
+    // (ProjectVisibility.h); then the first row focused and selected and its details listed, or the detail grid
+    // cleared when there is none. A list that cannot be read is told and the grids keep what they showed.
     void ListItems(const TLaborItemFilter &filter);
     // Both grids emptied (no project open).
     void ClearItems();
@@ -169,8 +170,8 @@ public:
     // "进度计划": the schedule chart of the open project (modal); nothing without an open project.
     void ShowSchedule();
 
-    // Finance's picker "人工费列表": every item of every project, read-only; a double-click or 插入 hands the
-    // item (a TLaborCosts) with the payment manager to pick; the picker stays open until 关闭.
+    // Finance's picker "人工费列表": every item of the projects the user may see, read-only; a double-click or 插入
+    // hands the item (a TLaborCosts) with the payment manager to pick; the picker stays open until 关闭.
     void ShowPaymentPicker(const std::function<void(QObject *picked, QObject *payManager)> &pick,
                            QObject *payManager) override;
 
