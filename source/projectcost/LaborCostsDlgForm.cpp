@@ -109,7 +109,7 @@ TLaborCostsDlgForm::TLaborCostsDlgForm(QWidget *parent) : QDialog(parent)
     connect(dtpBeginDate, &QDateEdit::dateChanged, this, [this] { ShowDays(); });
     connect(dtpEndDate, &QDateEdit::dateChanged, this, [this] { ShowDays(); });
     connect(btnOK, &QPushButton::clicked, this, Guarded([this] {
-                if (CheckInput())
+                if (CheckInput() && (!OnSave || OnSave()))
                     accept();
             }));
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -2,11 +2,13 @@
 // "施工条目明细": the dialog of one labour item (施工名称, 工程量, 单位, the start and the expected end with the
 // expected days, the bill's unit price and total, the planned and the actual unit price). The five number boxes
 // take numbers only; 保存 refuses an empty name ("请输入施工名称！"), a quantity that is no number or 0
-// ("请输入工程量！") and a price that is no number, and keeps the dialog open. Totals, the paid amount, the order and
-// the remark are not the dialog's.
+// ("请输入工程量！") and a price that is no number, and keeps the dialog open; then it hands the item to OnSave (the
+// manager stores it) and closes only when that stored it, so a refused save keeps what was typed. Totals, the paid
+// amount, the order and the remark are not the dialog's.
 #include "projectcost/LaborCostsTables.h"
 
 #include <QDialog>
+#include <functional>
 
 class QDateEdit;
 class QLabel;
@@ -27,6 +29,8 @@ public:
     bool CheckInput();
     // The boxes into the item: name, quantity, unit, both dates and the four prices.
     void StoreItem(TLaborCosts &item) const;
+    // Called by 保存 once the boxes are read: true when the item was stored (the dialog then closes).
+    std::function<bool()> OnSave;
 
     QLineEdit *edtItemName = nullptr;
     QLineEdit *edtQty = nullptr;

@@ -1,11 +1,15 @@
 #include "projectcost/LaborCostsListForm.h"
 
+#include "DB/Engine/IntfDbOp.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/PanelColour.h"
 #include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "projectcost/LaborCostsMan.h"
+#include "projectcost/PaymentLinks.h"
+#include "projectcost/ProjectVisibility.h"
+#include "shell/DocumentMan.h"
 #include "toolkit/GridSetup.h"
 
 #include <QHBoxLayout>
@@ -93,18 +97,30 @@ void TLaborCostsListForm::LoadItems()
     if (!db)
         return;
     EnsureLaborCostsTables(db);
-    m_table = db::TIoTable::Create<TLaborCostsTable>(db, QStringLiteral("1=1 ORDER BY PRONO, SEQ, ID"));
-    m_table->Open();
-    const QHash<QString, double> paid = ReadLaborPaidAmounts(db);
+    // read whole before the grid changes: a list that cannot be read is told and the grid keeps what it showed
+    std::unique_ptr<TLaborCostsTable> table =
+        db::TIoTable::Create<TLaborCostsTable>(db, QStringLiteral("1=1 ORDER BY PRONO, SEQ, ID"));
+    QList<TLaborCosts *> items;
+    try {
+        if (!table->Open())
+            throw db::EDatabaseError(QStringLiteral("读取施工条目失败！"));
+        // the projects the user may see, and what was paid by the one rule of the guards
+        const std::optional<QSet<QString>> visible = VisibleProjectNumbers(db, m_man.Workspace().LoggedInUser());
+        for (table->First(); !table->Eof(); table->Next())
+            if (auto *item = qobject_cast<TLaborCosts *>(table->CurrentRecord());
+                item && ProjectShown(visible, item->ProNo)) {
+                item->PayTotal = PaidOf(*db, TPaidItemKind::LaborCosts, item->ID, item->PayTotal).Paid;
+                items << item;
+            }
+    } catch (const db::EDatabaseError &e) {
+        ErrorBox(e.message());
+        return;
+    }
+    m_table = std::move(table);
     TdxTreeList *g = tlLaborList;
     g->beginUpdate();
     g->clearNodes();
-    for (m_table->First(); !m_table->Eof(); m_table->Next()) {
-        auto *item = qobject_cast<TLaborCosts *>(m_table->CurrentRecord());
-        if (!item)
-            continue;
-        if (paid.contains(item->ID.toUpper()))
-            item->PayTotal = paid.value(item->ID.toUpper());
+    for (TLaborCosts *item : std::as_const(items)) {
         TdxTreeListNode *row = g->add();
         row->setValue(cID, item->ID);
         row->setValue(cSeq, QString::number(g->count()));

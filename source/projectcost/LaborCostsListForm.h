@@ -48,7 +48,8 @@ public:
     ~TLaborCostsListForm() override;
 
     void SetPick(const std::function<void(QObject *picked, QObject *payManager)> &pick, QObject *payManager);
-    // Every item of every project, by project and list order.
+    // Every item of the projects the user may see, by project and list order (a list that cannot be read is told
+    // and the grid keeps what it showed).
     void LoadItems();
     // 插入 / double-click: the focused row's item to the callback; false when nothing was handed.
     bool InsertFocused();

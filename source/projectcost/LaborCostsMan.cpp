@@ -3,7 +3,9 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/RowLock.h"
 #include "DB/Engine/Transaction.h"
+#include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/ProjectInfoTable.h"
+#include "basedata/organisation/RightsControl.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/ModalRunner.h"
 #include "platform/core/UiGuard.h"
@@ -14,20 +16,19 @@
 #include "projectcost/LaborCostsDlgForm.h"
 #include "projectcost/LaborCostsListForm.h"
 #include "projectcost/PaymentLinks.h"
+#include "projectcost/ProjectVisibility.h"
 #include "shell/DocumentMan.h"
 #include "util/Variants.h"
 
 #include <QSet>
 #include <algorithm>
+#include <vector>
 
 using namespace senvara::platform;
 
 namespace senvara::projectcost {
 
 namespace {
-
-// Amounts differing by less than this are equal (a total typed to the cent against a sum of payments).
-constexpr double kAmountTolerance = 0.005;
 
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 
@@ -258,21 +259,32 @@ void TLaborCostsMan::ListItems(const TLaborItemFilter &filter)
     }
     const QString where = (conditions.isEmpty() ? QStringLiteral("1=1") : conditions.join(QStringLiteral(" AND "))) +
                           QStringLiteral(" ORDER BY SEQ, ID");
-    m_itemTable = db::TIoTable::Create<TLaborCostsTable>(DbOp(), where, params);
-    m_itemTable->Open();
-    const QHash<QString, double> paid = ReadLaborPaidAmounts(DbOp());
+    // read whole before the grid changes: a list that cannot be read is told and the grid keeps what it showed
+    std::unique_ptr<TLaborCostsTable> table = db::TIoTable::Create<TLaborCostsTable>(DbOp(), where, params);
+    QList<TLaborCosts *> items;
+    try {
+        if (!table->Open())
+            throw db::EDatabaseError(QStringLiteral("读取施工条目失败！"));
+        const std::optional<QSet<QString>> visible = VisibleProjectNumbers(DbOp(), Workspace().LoggedInUser());
+        for (table->First(); !table->Eof(); table->Next())
+            if (auto *item = qobject_cast<TLaborCosts *>(table->CurrentRecord());
+                item && ProjectShown(visible, item->ProNo)) {
+                // what was paid, by the one rule of the guards
+                item->PayTotal = PaidOf(*DbOp(), TPaidItemKind::LaborCosts, item->ID, item->PayTotal).Paid;
+                items << item;
+            }
+    } catch (const db::EDatabaseError &e) {
+        ErrorBox(e.message());
+        return;
+    }
+    m_itemTable = std::move(table);
     m_itemGrid->beginUpdate();
     // a refill is no move of the user's: the records typed and not saved go with the old list
     m_inFocusCheck = true;
     m_itemGrid->clearNodes();
     m_inFocusCheck = false;
-    for (m_itemTable->First(); !m_itemTable->Eof(); m_itemTable->Next())
-        if (auto *item = qobject_cast<TLaborCosts *>(m_itemTable->CurrentRecord())) {
-            // what the payment lines paid, once finance's table exists
-            if (paid.contains(item->ID.toUpper()))
-                item->PayTotal = paid.value(item->ID.toUpper());
-            FillItemRow(m_itemGrid->add(), item);
-        }
+    for (TLaborCosts *item : std::as_const(items))
+        FillItemRow(m_itemGrid->add(), item);
     m_itemGrid->endUpdate();
     m_shownItemId.clear();
     m_detailsEdited = false;
@@ -431,7 +443,32 @@ void TLaborCostsMan::ItemFocusChanged(TdxTreeListNode *oldNode, TdxTreeListNode 
 
 // ---- items -----------------------------------------------------------------------------------------------------
 
-bool TLaborCostsMan::PrepareItemSave(TLaborCosts &item)
+bool TLaborCostsMan::HoldsLaborRight() const
+{
+    const organisation::TSysUser *user = Workspace().LoggedInUser();
+    return user && organisation::IsRightHeld(user->Permission, QString::fromLatin1(kLaborRight));
+}
+
+bool TLaborCostsMan::CheckWriteRight() const
+{
+    if (HoldsLaborRight())
+        return true;
+    HintBox(QStringLiteral("没有此功能的权限！"));
+    return false;
+}
+
+QList<TdxTreeListNode *> TLaborCostsMan::RowsToDelete(TdxTreeList *grid) const
+{
+    QList<TdxTreeListNode *> rows = grid->selectedNodes();
+    if (rows.isEmpty() && grid->focusedNode())
+        rows << grid->focusedNode();
+    // a user who may not delete is told before being asked
+    if (rows.isEmpty() || !CheckWriteRight() || AskBox(QStringLiteral("确定删除？")) == mrNo)
+        return {};
+    return rows;
+}
+
+QString TLaborCostsMan::PrepareItemSave(TLaborCosts &item)
 {
     item.PlanTotal = item.ComputedPlanTotal();
     item.ActualTotal = item.ComputedActualTotal();
@@ -440,28 +477,92 @@ bool TLaborCostsMan::PrepareItemSave(TLaborCosts &item)
     const QVariant stored = db.QueryValue(QStringLiteral("SELECT PAYTOTAL FROM tbLaborCosts WHERE ID=?") +
                                               db::RowLockClause(db, db::TRowLock::Exclusive),
                                           {item.ID});
-    item.PayTotal = stored.isValid() && !stored.isNull() ? stored.toDouble() : 0;
-    const TPaymentLinks links = ReadPaymentLinks(db, TPaidItemKind::LaborCosts, item.ID);
-    if (!links.Referenced)
+    const TPaymentLinks paid =
+        PaidOf(db, TPaidItemKind::LaborCosts, item.ID, stored.isValid() && !stored.isNull() ? stored.toDouble() : 0);
+    item.PayTotal = paid.Paid;
+    if (paid.Referenced && item.ActualTotal < paid.Paid - kPaidTolerance)
+        return QStringLiteral("施工条目“%1”的实际合价%2不能小于已付金额%3！")
+            .arg(item.ItemName, QString::number(item.ActualTotal, 'f', 2), QString::number(paid.Paid, 'f', 2));
+    return {};
+}
+
+bool TLaborCostsMan::WriteItem(const TLaborCosts &item, bool isNew)
+{
+    db::TIntfDbOp &db = *DbOp();
+    const QVariantList values{item.ProNo,
+                              item.Seq,
+                              item.ItemName,
+                              item.Quantity,
+                              item.Unt,
+                              db::TIntfDbOp::DateTimeParam(item.BeginDate),
+                              db::TIntfDbOp::DateTimeParam(item.EndDate),
+                              item.BillPrice,
+                              item.BillTotal,
+                              item.PlanPrice,
+                              item.PlanTotal,
+                              item.ActualPrice,
+                              item.ActualTotal,
+                              item.Remark,
+                              item.ID};
+    // PAYTOTAL is the payments' write-back's (shell/PaidAmounts.h): a new item starts at 0, a save never writes it
+    if (isNew)
+        return db.ExecSQL(QStringLiteral("INSERT INTO tbLaborCosts (PRONO, SEQ, ITEMNAME, QUANTITY, UNT, BEGINDATE, "
+                                         "ENDDATE, BILLPRICE, BILLTOTAL, PLANPRICE, PLANTOTAL, ACTUALPRICE, "
+                                         "ACTUALTOTAL, REMARK, ID, PAYTOTAL) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,0)"),
+                          values);
+    return db.ExecSQL(QStringLiteral("UPDATE tbLaborCosts SET PRONO=?, SEQ=?, ITEMNAME=?, QUANTITY=?, UNT=?, "
+                                     "BEGINDATE=?, ENDDATE=?, BILLPRICE=?, BILLTOTAL=?, PLANPRICE=?, PLANTOTAL=?, "
+                                     "ACTUALPRICE=?, ACTUALTOTAL=?, REMARK=? WHERE ID=?"),
+                      values);
+}
+
+bool TLaborCostsMan::StoreItems(const QList<TLaborCosts *> &items, bool isNew)
+{
+    QString refusal;
+    // every item checked (and held) before the first is written: a refusal writes nothing
+    const bool ok = db::RunInTransaction(*DbOp(), [&] {
+        for (TLaborCosts *item : items) {
+            refusal = PrepareItemSave(*item);
+            if (!refusal.isEmpty())
+                return true;
+        }
+        for (TLaborCosts *item : items)
+            if (!WriteItem(*item, isNew))
+                return false;
         return true;
-    // the paid amount is what the payment lines paid
-    item.PayTotal = links.Paid;
-    if (item.ActualTotal < links.Paid - kAmountTolerance) {
-        HintBox(
-            QStringLiteral("施工条目“%1”的实际合价%2不能小于已付金额%3！")
-                .arg(item.ItemName, QString::number(item.ActualTotal, 'f', 2), QString::number(links.Paid, 'f', 2)));
+    });
+    if (!refusal.isEmpty()) {
+        HintBox(refusal);
         return false;
     }
+    // a failure was told by the data layer when it rolled back
+    if (!ok)
+        return false;
+    for (TLaborCosts *item : items)
+        item->SetObjState(db::osUnchanged);
     return true;
 }
 
-bool TLaborCostsMan::EditLaborItem(TLaborCosts &item, QWidget *parent)
+bool TLaborCostsMan::EditLaborItem(TLaborCosts &item, QWidget *parent, const std::function<bool(TLaborCosts &)> &save)
 {
     TLaborCostsDlgForm dlg(parent);
     dlg.LoadItem(item);
+    TLaborCosts edited;
+    if (save)
+        dlg.OnSave = [&] {
+            edited.CopyFrom(item);
+            edited.ID = item.ID;
+            dlg.StoreItem(edited);
+            return save(edited);
+        };
     if (RunModal(dlg) != QDialog::Accepted)
         return false;
-    dlg.StoreItem(item);
+    if (save) {
+        item.CopyFrom(edited);
+        item.ID = edited.ID;
+    } else {
+        dlg.StoreItem(item);
+    }
     return true;
 }
 
@@ -470,30 +571,27 @@ bool TLaborCostsMan::AddItem()
     organisation::TProjectInfo *project = Project();
     if (!project || project->ProNo.trimmed().isEmpty() || !m_itemGrid || !GetItemTable())
         return false;
+    if (!CheckWriteRight())
+        return false;
     const QString proNo = project->ProNo.trimmed();
     TLaborCosts scratch;
-    if (!EditLaborItem(scratch, m_itemGrid->view() ? m_itemGrid->view()->window() : nullptr))
-        return false;
-    auto *item = m_itemTable->NewRecordAs<TLaborCosts>(db::NewObjectID());
-    if (!item)
-        return false;
-    const QString id = item->ID;
-    item->CopyFrom(scratch);
-    item->ID = id;
-    item->SetObjState(db::osNew);
-    item->ProNo = proNo;
-    const bool ok = db::RunInTransaction(*DbOp(), [&] {
+    scratch.ID = db::NewObjectID();
+    scratch.ProNo = proNo;
+    // stored from the dialog's 保存: a refused or failed save keeps the dialog and what was typed
+    const auto save = [&](TLaborCosts &edited) {
+        edited.ProNo = proNo;
         // a new item goes to the end of the project's list
         const QVariant last =
             DbOp()->QueryValue(QStringLiteral("SELECT MAX(SEQ) FROM tbLaborCosts WHERE PRONO=?"), {proNo});
-        item->Seq = (last.isNull() ? 0 : last.toInt()) + 1;
-        return PrepareItemSave(*item) && item->Save();
-    });
-    if (!ok) {
-        HintBox(QStringLiteral("保存失败！"));
-        OpenItemTableKeepingRows();
+        edited.Seq = (last.isNull() ? 0 : last.toInt()) + 1;
+        return StoreItems({&edited}, true);
+    };
+    if (!EditLaborItem(scratch, m_itemGrid->view() ? m_itemGrid->view()->window() : nullptr, save))
         return false;
-    }
+    OpenItemTableKeepingRows();
+    TLaborCosts *item = qobject_cast<TLaborCosts *>(m_itemTable->FindByID(scratch.ID));
+    if (!item)
+        return false;
     TdxTreeListNode *row = m_itemGrid->add();
     FillItemRow(row, item);
     m_itemGrid->clearSelection();
@@ -512,22 +610,19 @@ bool TLaborCostsMan::ModifyItem()
     TLaborCosts *item = ItemOfRow(row);
     if (!item)
         return false;
+    if (!CheckWriteRight())
+        return false;
     TLaborCosts edited;
     edited.CopyFrom(*item);
-    if (!EditLaborItem(edited, m_itemGrid->view() ? m_itemGrid->view()->window() : nullptr))
+    edited.ID = item->ID;
+    const auto save = [this](TLaborCosts &changed) { return StoreItems({&changed}, false); };
+    if (!EditLaborItem(edited, m_itemGrid->view() ? m_itemGrid->view()->window() : nullptr, save))
         return false;
-    const std::unique_ptr<TLaborCosts> before = item->CloneAs<TLaborCosts>();
+    // stored: the listed record takes what was stored
     const QString id = item->ID;
     item->CopyFrom(edited);
     item->ID = id;
-    const bool ok = db::RunInTransaction(*DbOp(), [&] { return PrepareItemSave(*item) && item->Save(); });
-    if (!ok) {
-        // nothing stored: the item and its row stay as they were
-        item->CopyFrom(*before);
-        item->ID = id;
-        HintBox(QStringLiteral("保存失败！"));
-        return false;
-    }
+    item->SetObjState(db::osUnchanged);
     FillItemRow(row, item);
     return true;
 }
@@ -537,34 +632,33 @@ bool TLaborCostsMan::SaveItems()
     organisation::TProjectInfo *project = Project();
     if (!project || !m_itemGrid || !m_itemTable || m_queryMode)
         return false;
-    const QString proNo = project->ProNo.trimmed();
-    QList<QPair<TLaborCosts *, std::shared_ptr<TLaborCosts>>> before;
-    const bool ok = db::RunInTransaction(*DbOp(), [&] {
-        for (int i = 0; i < m_itemGrid->count(); ++i) {
-            TLaborCosts *item = ItemOfRow(m_itemGrid->item(i));
-            if (!item)
-                continue;
-            before.append({item, std::shared_ptr<TLaborCosts>(item->CloneAs<TLaborCosts>().release())});
-            // the list's order becomes the items' order
-            item->Seq = i + 1;
-            item->ProNo = proNo;
-            if (!PrepareItemSave(*item) || !item->Save())
-                return false;
-        }
-        return true;
-    });
-    if (!ok) {
-        for (const auto &[item, copy] : before) {
-            const QString id = item->ID;
-            item->CopyFrom(*copy);
-            item->ID = id;
-        }
-        HintBox(QStringLiteral("保存失败！"));
+    if (!CheckWriteRight())
         return false;
+    const QString proNo = project->ProNo.trimmed();
+    // the list's order becomes the items' order; the copies are stored, the listed records take them on success
+    std::vector<std::unique_ptr<TLaborCosts>> copies;
+    QList<TLaborCosts *> items;
+    QList<TdxTreeListNode *> rows;
+    for (int i = 0; i < m_itemGrid->count(); ++i) {
+        TLaborCosts *item = ItemOfRow(m_itemGrid->item(i));
+        if (!item)
+            continue;
+        copies.push_back(item->CloneAs<TLaborCosts>());
+        copies.back()->ID = item->ID;
+        copies.back()->Seq = i + 1;
+        copies.back()->ProNo = proNo;
+        items << copies.back().get();
+        rows << m_itemGrid->item(i);
     }
-    for (int i = 0; i < m_itemGrid->count(); ++i)
-        if (TLaborCosts *item = ItemOfRow(m_itemGrid->item(i)))
-            FillItemRow(m_itemGrid->item(i), item);
+    if (!StoreItems(items, false))
+        return false;
+    for (int i = 0; i < rows.size(); ++i)
+        if (TLaborCosts *item = ItemOfRow(rows[i])) {
+            item->CopyFrom(*items[i]);
+            item->ID = items[i]->ID;
+            item->SetObjState(db::osUnchanged);
+            FillItemRow(rows[i], item);
+        }
     HintBox(QStringLiteral("保存成功！"));
     return true;
 }
@@ -573,40 +667,42 @@ bool TLaborCostsMan::DeleteItems()
 {
     if (!m_itemGrid || !m_itemTable || m_queryMode)
         return false;
-    QList<TdxTreeListNode *> rows = m_itemGrid->selectedNodes();
-    if (rows.isEmpty() && m_itemGrid->focusedNode())
-        rows << m_itemGrid->focusedNode();
+    const QList<TdxTreeListNode *> rows = RowsToDelete(m_itemGrid);
     if (rows.isEmpty())
         return false;
-    if (AskBox(QStringLiteral("确定删除？")) == mrNo)
-        return false;
+    QStringList ids;
+    QStringList names;
+    for (TdxTreeListNode *row : rows)
+        if (const QString id = row->text(lcID).trimmed(); !id.isEmpty()) {
+            ids << id;
+            names << row->text(lcItemName);
+        }
     QString refused;
     const bool ok = db::RunInTransaction(*DbOp(), [&] {
-        for (TdxTreeListNode *row : rows) {
-            TLaborCosts *item = ItemOfRow(row);
-            if (!item)
-                continue;
-            // an item that payments name stays, with everything else chosen (held against a payment meanwhile)
-            DbOp()->QueryValue(QStringLiteral("SELECT ID FROM tbLaborCosts WHERE ID=?") +
-                                   db::RowLockClause(*DbOp(), db::TRowLock::Exclusive),
-                               {item->ID});
-            if (ReadPaymentLinks(*DbOp(), TPaidItemKind::LaborCosts, item->ID).Referenced) {
-                refused = item->ItemName;
-                return false;
+        // every item checked (and held against a payment meanwhile) before the first goes: all or none
+        for (int i = 0; i < ids.size(); ++i) {
+            const QVariant stored = DbOp()->QueryValue(QStringLiteral("SELECT PAYTOTAL FROM tbLaborCosts WHERE ID=?") +
+                                                           db::RowLockClause(*DbOp(), db::TRowLock::Exclusive),
+                                                       {ids[i]});
+            if (PaidOf(*DbOp(), TPaidItemKind::LaborCosts, ids[i], stored.toDouble()).Referenced) {
+                refused = names[i];
+                return true;
             }
-            // its work records go with it
-            if (!DbOp()->ExecSQL(QStringLiteral("DELETE FROM tbLaborCostsDetail WHERE MASTERID=?"), {item->ID}))
-                return false;
-            if (!DbOp()->ExecSQL(QStringLiteral("DELETE FROM tbLaborCosts WHERE ID=?"), {item->ID}))
-                return false;
         }
+        // the work records go with their item
+        for (const QString &id : ids)
+            if (!DbOp()->ExecSQL(QStringLiteral("DELETE FROM tbLaborCostsDetail WHERE MASTERID=?"), {id}) ||
+                !DbOp()->ExecSQL(QStringLiteral("DELETE FROM tbLaborCosts WHERE ID=?"), {id}))
+                return false;
         return true;
     });
-    if (!ok) {
-        HintBox(refused.isEmpty() ? QStringLiteral("删除失败！")
-                                  : QStringLiteral("施工条目“%1”已有付款记录，不能删除！").arg(refused));
+    if (!refused.isEmpty()) {
+        HintBox(QStringLiteral("施工条目“%1”已有付款记录，不能删除！").arg(refused));
         return false;
     }
+    // a failure was told by the data layer when it rolled back
+    if (!ok)
+        return false;
     const QString shown = m_shownItemId;
     QSet<QString> gone;
     for (TdxTreeListNode *row : rows)
@@ -634,6 +730,19 @@ void TLaborCostsMan::OpenItemTableKeepingRows()
     if (m_itemGrid)
         for (int i = 0; i < m_itemGrid->count(); ++i)
             m_itemGrid->item(i)->setRecord(ItemOfRow(m_itemGrid->item(i)));
+}
+
+void TLaborCostsMan::OpenDetailTableKeepingRows()
+{
+    // the records read again: each row carries the record of its ID, or none (a row not saved yet)
+    OpenDetailTable();
+    if (!m_detailGrid)
+        return;
+    for (int i = 0; i < m_detailGrid->count(); ++i) {
+        TdxTreeListNode *row = m_detailGrid->item(i);
+        const QString id = row->text(ldID).trimmed();
+        row->setRecord(id.isEmpty() || !m_detailTable ? nullptr : m_detailTable->FindByID(id));
+    }
 }
 
 // ---- work records ----------------------------------------------------------------------------------------------
@@ -673,6 +782,8 @@ bool TLaborCostsMan::SaveDetails()
 {
     if (!m_detailGrid || m_queryMode || m_shownItemId.isEmpty() || !GetDetailTable())
         return false;
+    if (!CheckWriteRight())
+        return false;
     m_detailGrid->postEditor();
     // the item whose records are shown must still be there
     if (!DbOp()->QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbLaborCosts WHERE ID=?"), {m_shownItemId}).toInt()) {
@@ -692,40 +803,42 @@ bool TLaborCostsMan::SaveDetails()
         }
     }
     QList<QPair<TdxTreeListNode *, QString>> created;
-    const bool ok = db::RunInTransaction(*DbOp(), [&] {
+    db::TIntfDbOp &db = *DbOp();
+    const bool ok = db::RunInTransaction(db, [&] {
         for (int i = 0; i < m_detailGrid->count(); ++i) {
             TdxTreeListNode *row = m_detailGrid->item(i);
-            const QString id = row->text(ldID).trimmed();
-            auto *detail = id.isEmpty() ? nullptr : qobject_cast<TLaborCostsDetail *>(m_detailTable->FindByID(id));
-            if (!detail) {
-                detail = m_detailTable->NewRecordAs<TLaborCostsDetail>(db::NewObjectID());
-                if (!detail)
-                    return false;
-                detail->SetObjState(db::osNew);
-                created.append({row, detail->ID});
-            }
-            detail->MasterID = m_shownItemId;
-            detail->CompleteDate = CellDate(row, ldCompleteDate).startOfDay();
             double qty = 0;
             CellNumber(row, ldQuantity, qty);
-            detail->Quantity = qty;
-            detail->ConstructionTeam = row->text(ldConstructionTeam).trimmed().left(50);
-            detail->Remark = row->text(ldRemark).trimmed().left(50);
-            if (!detail->Save())
+            QVariantList values{m_shownItemId, db::TIntfDbOp::DateTimeParam(CellDate(row, ldCompleteDate).startOfDay()),
+                                qty, row->text(ldConstructionTeam).trimmed().left(50),
+                                row->text(ldRemark).trimmed().left(50)};
+            // a stored record is updated; a new one (or one gone meanwhile) is added under a new ID
+            const QString id = row->text(ldID).trimmed();
+            if (!id.isEmpty() &&
+                db.ExecSQLRows(QStringLiteral("UPDATE tbLaborCostsDetail SET MASTERID=?, COMPLETEDATE=?, QUANTITY=?, "
+                                              "CONSTRUCTIONTEAM=?, REMARK=? WHERE ID=?"),
+                               values + QVariantList{id}) > 0)
+                continue;
+            const QString newId = db::NewObjectID();
+            if (!db.ExecSQL(QStringLiteral("INSERT INTO tbLaborCostsDetail (MASTERID, COMPLETEDATE, QUANTITY, "
+                                           "CONSTRUCTIONTEAM, REMARK, ID) VALUES (?,?,?,?,?,?)"),
+                            values + QVariantList{newId}))
                 return false;
+            created.append({row, newId});
         }
         return true;
     });
     if (!ok) {
-        // nothing stored: the records are read again, the grid keeps what was typed
-        OpenDetailTable();
-        HintBox(QStringLiteral("保存失败！"));
+        // nothing stored (the data layer told why when it rolled back): the records are read again, the grid keeps
+        // what was typed
+        OpenDetailTableKeepingRows();
         return false;
     }
     for (const auto &[row, id] : created) {
         row->setValue(ldID, id);
         row->setValue(ldMasterID, m_shownItemId);
     }
+    OpenDetailTableKeepingRows();
     m_detailsEdited = false;
     HintBox(QStringLiteral("保存成功!"));
     if (TdxTreeListNode *itemRow = RowOfItem(m_shownItemId))
@@ -737,12 +850,8 @@ bool TLaborCostsMan::DeleteDetails()
 {
     if (!m_detailGrid || m_queryMode)
         return false;
-    QList<TdxTreeListNode *> rows = m_detailGrid->selectedNodes();
-    if (rows.isEmpty() && m_detailGrid->focusedNode())
-        rows << m_detailGrid->focusedNode();
+    const QList<TdxTreeListNode *> rows = RowsToDelete(m_detailGrid);
     if (rows.isEmpty())
-        return false;
-    if (AskBox(QStringLiteral("确定删除？")) == mrNo)
         return false;
     QStringList ids;
     for (TdxTreeListNode *row : rows)
@@ -755,14 +864,13 @@ bool TLaborCostsMan::DeleteDetails()
                     return false;
             return true;
         });
-        if (!ok) {
-            HintBox(QStringLiteral("删除失败！"));
+        // a failure was told by the data layer when it rolled back
+        if (!ok)
             return false;
-        }
-        OpenDetailTable();
     }
     m_detailGrid->deleteNodes(rows);
     RenumberDetails();
+    OpenDetailTableKeepingRows();
     if (TdxTreeListNode *itemRow = RowOfItem(m_shownItemId))
         FillItemRow(itemRow, ItemOfRow(itemRow));
     return true;

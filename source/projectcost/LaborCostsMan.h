@@ -5,12 +5,14 @@
 //
 // One manager serves the management form, the query form and the payment picker; it fills the two grids of the
 // form that was reloaded last. The rules that protect the data live here:
+// - every write needs the right "1401" (as other fees do);
 // - every save and every delete is one transaction; a record that fails rolls the whole of it back and the user
-//   is told ("保存失败！" / "删除失败！"), the grids keep what was typed;
+//   is told once (by the data layer), the grids keep what was typed; a rule that refuses is checked before
+//   anything is written, so a refusal writes nothing and shows only its own message;
 // - an item with work records is deleted together with them, in the same transaction;
 // - an item that payment lines name cannot be deleted, nor saved with an actual total below what they paid;
-// - PLANTOTAL and ACTUALTOTAL are written from quantity and prices on every save of an item, and PAYTOTAL from the
-//   stored payment lines (never from the copy on screen);
+// - PLANTOTAL and ACTUALTOTAL are written from quantity and prices on every save of an item; PAYTOTAL never (the
+//   payments' write-back writes it), and what was paid is read by the one rule of PaymentLinks.h;
 // - the details are listed for the item focused in the item grid, on every change of the focus, and saved for
 //   the item whose details are shown (the shown item), never for another.
 #include "projectcost/LaborCostsTables.h"
@@ -89,6 +91,9 @@ struct TLaborItemFilter {
 class TLaborCostsMan : public shell::TWorkspaceManager {
     Q_OBJECT
 public:
+    // The right that guards every change of items and work records.
+    static constexpr const char *kLaborRight = "1401";
+
     explicit TLaborCostsMan(shell::TDocumentMan &workspace, QObject *parent = nullptr);
     ~TLaborCostsMan() override;
 
@@ -112,8 +117,9 @@ public:
     // The project's items in their list order (SEQ), read again (the schedule chart draws them).
     QList<TLaborCosts *> ProjectItems(const QString &proNo);
 
-    // The item grid refilled with the items the filter selects (ordered by SEQ); then the first row focused and
-    // selected and its details listed, or the detail grid cleared when there is none.
+    // The item grid refilled with the items the filter selects (ordered by SEQ) of the projects the user may see
+    // (ProjectVisibility.h); then the first row focused and selected and its details listed, or the detail grid
+    // cleared when there is none. A list that cannot be read is told and the grids keep what they showed.
     void ListItems(const TLaborItemFilter &filter);
     // Both grids emptied (no project open).
     void ClearItems();
@@ -138,8 +144,11 @@ public:
     // 删除: the selected items with their work records, after "确定删除？", in one transaction; an item that
     // payment lines name is refused and nothing is deleted.
     bool DeleteItems();
-    // The item dialog (TLaborCostsDlgForm) over the item, modal: true when the user stored it (保存).
-    static bool EditLaborItem(TLaborCosts &item, QWidget *parent = nullptr);
+    // The item dialog (TLaborCostsDlgForm) over the item, modal: true when the user stored it (保存). With save, 保存
+    // hands it a copy with the typed values and closes only when save stored it (the item then takes the copy).
+    static bool EditLaborItem(TLaborCosts &item, QWidget *parent = nullptr,
+                              const std::function<bool(TLaborCosts &)> &save = {});
+    bool HoldsLaborRight() const;
 
     // ---- work records (the lower toolbar) ----
     // 新增: a row for the shown item, dated today, the details then being edited.
@@ -161,19 +170,29 @@ public:
     // "进度计划": the schedule chart of the open project (modal); nothing without an open project.
     void ShowSchedule();
 
-    // Finance's picker "人工费列表": every item of every project, read-only; a double-click or 插入 hands the
-    // item (a TLaborCosts) with the payment manager to pick; the picker stays open until 关闭.
+    // Finance's picker "人工费列表": every item of the projects the user may see, read-only; a double-click or 插入
+    // hands the item (a TLaborCosts) with the payment manager to pick; the picker stays open until 关闭.
     void ShowPaymentPicker(const std::function<void(QObject *picked, QObject *payManager)> &pick,
                            QObject *payManager) override;
 
-    // Inside the transaction of a save: the computed totals; the paid amount from the payment lines that name the
-    // item (the stored one when none does). False, with the system's message, when the actual total would fall
-    // below what they paid; raises EDatabaseError when they cannot be read.
-    bool PrepareItemSave(TLaborCosts &item);
+    // Inside the transaction of a save, before anything is written: the computed totals and the paid amount (the one
+    // rule, PaidOf), the item's row held. The refusal's text when the actual total would fall below what was paid
+    // (empty when it may be stored); raises EDatabaseError when the payments cannot be read.
+    QString PrepareItemSave(TLaborCosts &item);
 
 private:
     // The item table read again under its condition after a refused write; the rows find their records by ID.
     void OpenItemTableKeepingRows();
+    // The work records read again; each row carries the record of its ID (or none).
+    void OpenDetailTableKeepingRows();
+    // False with "没有此功能的权限！" without the right.
+    bool CheckWriteRight() const;
+    // The grid's selected rows (or its focused one) once the right is held and "确定删除？" answered Yes; else none.
+    QList<platform::TdxTreeListNode *> RowsToDelete(platform::TdxTreeList *grid) const;
+    // The item's columns but PAYTOTAL written (a new item: PAYTOTAL 0), on the caller's transaction.
+    bool WriteItem(const TLaborCosts &item, bool isNew);
+    // The items checked, then written, in one transaction: a refusal is shown and writes nothing.
+    bool StoreItems(const QList<TLaborCosts *> &items, bool isNew);
     void ItemFocusChanged(platform::TdxTreeListNode *oldNode, platform::TdxTreeListNode *newNode);
     void RenumberDetails();
     void ClearDetails();

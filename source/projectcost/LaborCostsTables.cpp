@@ -88,20 +88,4 @@ QString TimeRatioText(int elapsedDays, int expectedDays)
     return QString::number(double(elapsedDays) / double(std::max(expectedDays, 1)) * 100, 'f', 2) + QLatin1Char('%');
 }
 
-QHash<QString, double> ReadLaborPaidAmounts(TIntfDbOp *db)
-{
-    QHash<QString, double> paid;
-    if (!db || !db->TableExists(QStringLiteral("TBPAYRECDETAIL")))
-        return paid;
-    std::unique_ptr<platform::TDataSet> ds = db->OpenQuery(
-        QStringLiteral("SELECT LABORCOSTSID, SUM(COALESCE(PAIDRECV,0)+COALESCE(DISCOUNT,0)) FROM tbPayRecDetail "
-                       "WHERE RELATIONRECKIND=? AND LABORCOSTSID IS NOT NULL GROUP BY LABORCOSTSID"),
-        {PaidItemKindText(TPaidItemKind::LaborCosts)});
-    if (!ds)
-        return paid;
-    for (ds->First(); !ds->Eof(); ds->Next())
-        paid[ds->Value(0).toString().trimmed().toUpper()] += ds->Value(1).toDouble();
-    return paid;
-}
-
 } // namespace senvara::projectcost

@@ -5,8 +5,8 @@
 //
 // PLANTOTAL and ACTUALTOTAL are QUANTITY x PLANPRICE and QUANTITY x ACTUALPRICE; the labour manager writes them
 // on every save of an item, so a payment always reads the current amount. PAYTOTAL is what payment lines paid on
-// the item (tbPayRecDetail lines naming it by LABORCOSTSID): finance writes it, and every save of an item takes
-// it from the stored payment lines, never from the copy the user had on screen.
+// the item (tbPayRecDetail lines naming it by LABORCOSTSID): the payments' write-back (shell/PaidAmounts.h) alone
+// writes it; a save of an item never does. What was paid is read by the one rule of PaymentLinks.h (PaidOf).
 //
 // A work record counts as progress (completed quantity, one work day) only with a QUANTITY above 0.
 #include "DB/Engine/IoTable.h"
@@ -101,9 +101,5 @@ int ElapsedDays(const TLaborCosts &item, const QDate &today);
 QString CompletionRatioText(double completedQty, double quantity);
 // 时间消耗比: elapsed ÷ expected days × 100 as "0.00%".
 QString TimeRatioText(int elapsedDays, int expectedDays);
-
-// What payment lines paid on every labour item they name (item ID upper-cased -> paid amounts plus discounts), for
-// the lists; empty while finance's table does not exist. One item's lines: ReadPaymentLinks (PaymentLinks.h).
-QHash<QString, double> ReadLaborPaidAmounts(db::TIntfDbOp *db);
 
 } // namespace senvara::projectcost

@@ -6,6 +6,7 @@
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "basedata/organisation/RightsControl.h"
 #include "platform/core/MessageBoxes.h"
+#include "projectcost/ProjectVisibility.h"
 #include "shell/DocumentMan.h"
 #include "toolkit/DocRoutines.h"
 #include "toolkit/GridDecimal.h"
@@ -130,7 +131,10 @@ bool TOtherFeeMan::ListFees(const TOtherFeeSearch &search)
         return false;
     std::vector<TListedFee> fees;
     try {
-        fees = ReadOtherFees(*DbOp(), search);
+        // only the projects the user may see
+        TOtherFeeSearch visible = search;
+        visible.Projects = VisibleProjectNumbers(DbOp(), Workspace().LoggedInUser());
+        fees = ReadOtherFees(*DbOp(), visible);
     } catch (const db::EDatabaseError &e) {
         ErrorBox(e.message());
         return false;

@@ -55,14 +55,10 @@ TStoredFee LockStoredFee(TIntfDbOp &db, const QString &id)
     return stored;
 }
 
-// What was paid of the stored fee: its payment lines, or the paid column finance wrote where that is more.
-TPaymentLinks PaidOf(TIntfDbOp &db, const TStoredFee &stored)
+// What was paid of the stored fee: the one rule of fees and labour items (PaymentLinks.h).
+TPaymentLinks PaidOfFee(TIntfDbOp &db, const TStoredFee &stored)
 {
-    TPaymentLinks links = ReadPaymentLinks(db, TPaidItemKind::OtherFee, stored.RecNo);
-    if (std::abs(stored.Payable) > kCent)
-        links.Referenced = true;
-    links.Paid = std::max(links.Paid, stored.Payable);
-    return links;
+    return PaidOf(db, TPaidItemKind::OtherFee, stored.RecNo, stored.Payable);
 }
 
 QString Money(double value)
@@ -77,7 +73,7 @@ std::vector<TListedFee> ReadOtherFees(TIntfDbOp &db, const TOtherFeeSearch &sear
     TOtherFeeTable(&db).EnsureSchema();
     QString sql = QStringLiteral(
         "SELECT A.ID, A.RECNO, A.PRONO, A.SEQ, A.FEENAME, A.KIND, A.TOTAL, A.PAYABLE, A.PAYEE, A.HANDLED, A.OPUSER, "
-        "A.REMARK, A.EDITDATE, B.NAME FROM tbOtherFee A, tbProjectInfo B WHERE A.PRONO=B.PRONO");
+        "A.REMARK, A.EDITDATE, B.NAME, A.LASTDATE, A.AUDIT FROM tbOtherFee A, tbProjectInfo B WHERE A.PRONO=B.PRONO");
     QVariantList params;
     const platform::TSqlDialect &dialect = db.Dialect();
     if (!search.ProNo.trimmed().isEmpty()) {
@@ -103,11 +99,13 @@ std::vector<TListedFee> ReadOtherFees(TIntfDbOp &db, const TOtherFeeSearch &sear
     }
     if (search.UnpaidOnly)
         sql += QStringLiteral(" AND COALESCE(A.TOTAL,0)-COALESCE(A.PAYABLE,0)>") + QString::number(kCent);
-    sql += QStringLiteral(" ORDER BY A.EDITDATE DESC, A.RECNO DESC");
+    sql += QStringLiteral(" ORDER BY A.EDITDATE DESC, A.LASTDATE DESC, A.RECNO DESC");
 
     std::vector<TListedFee> fees;
     std::unique_ptr<TDataSet> ds = Query(db, sql, params);
     for (ds->First(); !ds->Eof(); ds->Next()) {
+        if (search.Projects && !search.Projects->contains(Trimmed(ds->Value(2))))
+            continue;
         auto fee = std::make_unique<TOtherFee>();
         fee->ID = Trimmed(ds->Value(0));
         fee->RecNo = Trimmed(ds->Value(1));
@@ -122,6 +120,8 @@ std::vector<TListedFee> ReadOtherFees(TIntfDbOp &db, const TOtherFeeSearch &sear
         fee->OpUser = Trimmed(ds->Value(10));
         fee->Remark = ds->Value(11).toString();
         fee->EditDate = ds->Value(12).toDateTime();
+        fee->LastDate = ds->Value(14).toDateTime();
+        fee->Audit = ds->Value(15).toInt();
         fees.push_back(TListedFee{std::move(fee), Trimmed(ds->Value(13))});
     }
     return fees;
@@ -136,6 +136,9 @@ TFeeWrite StoreOtherFee(TIntfDbOp &db, TOtherFee &fee, bool isNew)
         fee.ID = NewObjectID();
     if (!fee.EditDate.isValid())
         fee.EditDate = QDate::currentDate().startOfDay();
+    // the day it was made: set once, with the new fee
+    if (isNew)
+        fee.LastDate = QDate::currentDate().startOfDay();
     TOtherFeeTable(&db).EnsureSchema();
     double payable = 0;
     const bool ran = RunInTransaction(db, [&] {
@@ -145,7 +148,7 @@ TFeeWrite StoreOtherFee(TIntfDbOp &db, TOtherFee &fee, bool isNew)
                 result.Refusal = QStringLiteral("该费用已被删除！");
                 return true;
             }
-            const TPaymentLinks paid = PaidOf(db, stored);
+            const TPaymentLinks paid = PaidOfFee(db, stored);
             if (paid.Referenced && stored.RecNo != fee.RecNo) {
                 result.Refusal = QStringLiteral("该费用已有付款记录，不能修改费用编号！");
                 return true;
@@ -173,10 +176,11 @@ TFeeWrite StoreOtherFee(TIntfDbOp &db, TOtherFee &fee, bool isNew)
         };
         if (isNew)
             return write(QStringLiteral("INSERT INTO tbOtherFee (ID, RECNO, PRONO, SEQ, FEENAME, KIND, TOTAL, "
-                                             "PAYABLE, PAYEE, HANDLED, OPUSER, REMARK, EDITDATE) "
-                                             "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-                              {fee.ID, fee.RecNo, fee.ProNo, fee.SEQ, fee.FeeName, fee.Kind, fee.Total, 0.0, fee.Payee,
-                               fee.Handled, fee.OpUser, fee.Remark, TIntfDbOp::DateTimeParam(fee.EditDate)});
+                                        "PAYABLE, PAYEE, HANDLED, OPUSER, REMARK, EDITDATE, LASTDATE, AUDIT) "
+                                        "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+                         {fee.ID, fee.RecNo, fee.ProNo, fee.SEQ, fee.FeeName, fee.Kind, fee.Total, 0.0, fee.Payee,
+                          fee.Handled, fee.OpUser, fee.Remark, TIntfDbOp::DateTimeParam(fee.EditDate),
+                          TIntfDbOp::DateTimeParam(fee.LastDate), 0});
         // PAYABLE is finance's: never written back from this copy
         return write(
             QStringLiteral("UPDATE tbOtherFee SET RECNO=?, PRONO=?, FEENAME=?, KIND=?, TOTAL=?, "
@@ -200,7 +204,7 @@ TFeeWrite RemoveOtherFees(TIntfDbOp &db, const QStringList &ids)
             const TStoredFee stored = LockStoredFee(db, id.trimmed());
             if (!stored.Found)
                 continue;
-            if (PaidOf(db, stored).Referenced) {
+            if (PaidOfFee(db, stored).Referenced) {
                 result.Refusal = QStringLiteral("费用") + stored.RecNo + QStringLiteral("已有付款记录，不能删除！");
                 return true;
             }

@@ -5,9 +5,11 @@
 #include "projectcost/PaymentLinks.h"
 
 #include <QDate>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace senvara::db {
@@ -28,6 +30,8 @@ struct TOtherFeeSearch {
     QDate Begin;
     QDate End;
     bool UnpaidOnly = false; // TOTAL - PAYABLE > 0
+    // only the fees of these projects (the ones the user may see); nullopt: of every project
+    std::optional<QSet<QString>> Projects;
 };
 
 // One listed fee: the record and its project's name.

@@ -6,9 +6,10 @@ using namespace senvara::db;
 
 namespace senvara::projectcost {
 
-TOtherFee::TOtherFee(TIoTable *owner) : TIoObject(owner), SEQ(0), Total(0), Payable(0)
+TOtherFee::TOtherFee(TIoTable *owner) : TIoObject(owner), SEQ(0), Total(0), Payable(0), Audit(0)
 {
     EditDate = QDate::currentDate().startOfDay();
+    LastDate = EditDate;
 }
 
 void TOtherFeeTable::DefineIndexes(TIoIndexInfoArray &indexes) const

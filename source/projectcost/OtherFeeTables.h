@@ -31,6 +31,8 @@ class TOtherFee : public db::TIoObject {
     SENVARA_COLUMN(QString, OpUser, ckString, 20)   // not used by the fee module (empty)
     SENVARA_COLUMN(QString, Remark, ckString, 500)  // 备注
     SENVARA_COLUMN(QDateTime, EditDate, ckDateTime) // 编制时间: the day the fee was made (no time of day)
+    SENVARA_COLUMN(QDateTime, LastDate, ckDateTime) // the day the fee was made; never changed afterwards
+    SENVARA_COLUMN(int, Audit, ckInteger)           // not used by the fee module (0)
 public:
     Q_INVOKABLE explicit TOtherFee(db::TIoTable *owner = nullptr);
     // 未付金额

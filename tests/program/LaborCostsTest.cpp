@@ -12,8 +12,10 @@
 #include "projectcost/LaborCostsForm.h"
 #include "projectcost/LaborCostsListForm.h"
 #include "projectcost/LaborCostsMan.h"
+#include "projectcost/PayLines.h"
 #include "shell/AppBuilder.h"
 #include "shell/DocumentMan.h"
+#include "shell/PaidAmounts.h"
 #include "support/FailingWrites.h"
 #include "support/ProgramFixtureExtras.h"
 
@@ -123,23 +125,16 @@ protected:
             .Value(QStringLiteral("SELECT %1 FROM tbLaborCosts WHERE ID=?").arg(QLatin1String(column)), {itemId})
             .toDouble();
     }
-    // finance's line table as finance stores it, and a labour line of a payment
+    // a labour line of a stored payment document, as finance stores it
     void PayLine(const QString &itemId, double paid)
     {
         static int n = 0;
-        if (!app().Db().TableExists(QStringLiteral("tbPayRecDetail"))) {
-            ASSERT_TRUE(app().Db().ExecSQL(
-                QStringLiteral("CREATE TABLE tbPayRecDetail (ID VARCHAR(16) PRIMARY KEY, PAYRECNO VARCHAR(50), "
-                               "RELATIONNO VARCHAR(50), PAIDRECV DOUBLE PRECISION, PAYTOTAL DOUBLE PRECISION, "
-                               "DISCOUNT DOUBLE PRECISION, RELATIONRECKIND VARCHAR(50), LABORCOSTSID VARCHAR(50))"),
-                true));
-        }
-        ASSERT_TRUE(app().Db().ExecSQL(
-            QStringLiteral("INSERT INTO tbPayRecDetail (ID, PAYRECNO, RELATIONNO, PAIDRECV, DISCOUNT, RELATIONRECKIND, "
-                           "LABORCOSTSID) VALUES (?,?,?,?,?,?,?)"),
-            {QStringLiteral("PL%1").arg(++n), QStringLiteral("ZF20260601001"), QStringLiteral("条目"), paid, 0.0,
-             QStringLiteral("人工费"), itemId}));
+        projectcosttest::AddPayLine(app().Db(), QStringLiteral("PL%1").arg(++n).toUtf8().constData(),
+                                    QStringLiteral("人工费"), QStringLiteral("条目"), itemId, paid, 0.0,
+                                    QStringLiteral("ZF20260601001"));
     }
+    // The messages since the last Clear, as the user saw them.
+    QStringList Told() { return app().MessageTexts(); }
 };
 
 // The dialog refuses a quantity of 0 and keeps nothing; a stored item keeps its project, its place at the end of
@@ -286,8 +281,8 @@ TEST_P(LaborCosts, RecordsAreListedAndSavedForTheItemShown)
 }
 
 // An item goes with its work records, in one transaction; an item that payment lines name is refused, and nothing
-// else chosen with it is deleted; its actual total cannot fall below what the lines paid, and a save takes the
-// paid amount from the lines. 删除 of work records is one transaction too and shows the new progress.
+// else chosen with it is deleted; its actual total cannot fall below what the lines paid, and the list shows what
+// they paid. 删除 of work records is one transaction too and shows the new progress.
 TEST_P(LaborCosts, DeletingItemsAndThePaidAmount)
 {
     TestProgram &p = app();
@@ -325,7 +320,7 @@ TEST_P(LaborCosts, DeletingItemsAndThePaidAmount)
     AnswerDialog({{}, {}, {}, {}, {}, {}, {}, {}, QStringLiteral("3")});
     ASSERT_TRUE(p.Click(form, QStringLiteral("btnAlterLabor")));
     EXPECT_DOUBLE_EQ(Stored(b, "ACTUALTOTAL"), 300);
-    EXPECT_DOUBLE_EQ(Stored(b, "PAYTOTAL"), 300) << "the paid amount from the payment lines";
+    EXPECT_DOUBLE_EQ(Stored(b, "PAYTOTAL"), 0) << "the paid column is the payments' write-back's, not the save's";
     EXPECT_EQ(Cell(form, QStringLiteral("混凝土浇筑"), lcUnpaid), QStringLiteral("0.000"));
 
     // a work record deleted: one transaction, the progress shown anew
@@ -350,8 +345,9 @@ TEST_P(LaborCosts, DeletingItemsAndThePaidAmount)
     EXPECT_EQ(form->Man()->ShownItemID(), b) << "the records shown follow the focus";
 }
 
-// A record the database refuses rolls the whole save back and says so: the list's order, the work records and
-// their deletion are all or nothing, and what was typed stays on screen to be saved again.
+// A record the database refuses rolls the whole save back and says so once (the data layer's message, no second
+// one of the manager's): the list's order, the work records and their deletion are all or nothing, and what was
+// typed stays on screen to be saved again.
 TEST_P(LaborCosts, ARefusedRecordRollsTheWholeSaveBack)
 {
     TestProgram &p = app();
@@ -364,8 +360,7 @@ TEST_P(LaborCosts, ARefusedRecordRollsTheWholeSaveBack)
                           testenv::RefusedWrite::Update);
     p.Messages().Clear();
     ASSERT_TRUE(p.Click(form, QStringLiteral("btnSaveLabor")));
-    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("保存失败！"))) << p.MessageTexts().join('|').toStdString();
-    EXPECT_FALSE(p.Messages().HasText(QStringLiteral("保存成功！")));
+    EXPECT_EQ(Told(), QStringList{QStringLiteral("保存数据失败！")}) << "a failed save is told once";
     EXPECT_EQ(Stored(a, "SEQ"), 7) << "the first item's order was rolled back with the second's refusal";
 
     // work records: the second refused, none stored, both still typed
@@ -376,7 +371,7 @@ TEST_P(LaborCosts, ARefusedRecordRollsTheWholeSaveBack)
     ASSERT_TRUE(TypeRecord(form, QStringLiteral("6"), QStringLiteral("拒收")));
     p.Messages().Clear();
     ASSERT_TRUE(p.Click(form, QStringLiteral("btnSaveLaborDetail")));
-    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("保存失败！"))) << p.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(Told(), QStringList{QStringLiteral("保存数据失败！")});
     EXPECT_EQ(Records(a), 0);
     EXPECT_EQ(form->tlLaborDetail->count(), 2);
     EXPECT_TRUE(form->Man()->DetailsEdited());
@@ -395,7 +390,7 @@ TEST_P(LaborCosts, ARefusedRecordRollsTheWholeSaveBack)
     p.Messages().Clear();
     p.Messages().QueueButton(platform::mrYes);
     ASSERT_TRUE(p.Click(form, QStringLiteral("btnDelLaborDetail")));
-    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("删除失败！"))) << p.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(Told(), (QStringList{QStringLiteral("确定删除？"), QStringLiteral("保存数据失败！")}));
     EXPECT_EQ(Records(a), 2);
     EXPECT_EQ(form->tlLaborDetail->count(), 2);
 
@@ -405,7 +400,7 @@ TEST_P(LaborCosts, ARefusedRecordRollsTheWholeSaveBack)
     p.Messages().Clear();
     p.Messages().QueueButton(platform::mrYes);
     ASSERT_TRUE(p.Click(form, QStringLiteral("btnDelLabor")));
-    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("删除失败！"))) << p.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(Told(), (QStringList{QStringLiteral("确定删除？"), QStringLiteral("保存数据失败！")}));
     EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbLaborCosts WHERE ID=?"), {a}).toInt(), 1);
     EXPECT_EQ(Records(a), 2);
     EXPECT_FALSE(b.isEmpty());
@@ -469,6 +464,179 @@ TEST_P(LaborCosts, PaymentPickerAndScheduleChart)
     p.AnswerNext<TConstructionScheduleForm>([&](TConstructionScheduleForm &chart) { charted = chart.isVisible(); });
     ASSERT_TRUE(p.Click(form, QStringLiteral("进度计划")));
     EXPECT_TRUE(charted);
+}
+
+// A refusal is told alone, a failure once: a paid item's deletion is asked and then refused with nothing else said;
+// a lowering below what was paid is refused in the item dialog, which stays open with what was typed, and the same
+// dialog then stores a total that covers the payment.
+TEST_P(LaborCosts, ARefusalIsToldAloneAndKeepsTheDialog)
+{
+    TestProgram &p = app();
+    TLaborCostsForm *form = Open();
+    ASSERT_NE(form, nullptr);
+    const QString a = AddPlain(form, QStringLiteral("钢筋")); // 100 × 10
+    ASSERT_FALSE(a.isEmpty());
+    PayLine(a, 300);
+
+    form->tlLaborList->clearSelection();
+    ASSERT_TRUE(Focus(form, QStringLiteral("钢筋")));
+    p.Messages().Clear();
+    p.Messages().QueueButton(platform::mrYes);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("btnDelLabor")));
+    EXPECT_EQ(Told(),
+              (QStringList{QStringLiteral("确定删除？"), QStringLiteral("施工条目“钢筋”已有付款记录，不能删除！")}));
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbLaborCosts WHERE ID=?"), {a}).toInt(), 1);
+
+    bool stayed = false;
+    QString kept;
+    p.Messages().Clear();
+    p.AnswerNext<TLaborCostsDlgForm>([&](TLaborCostsDlgForm &dlg) {
+        TestProgram::TypeInto(dlg.edtUnt, QStringLiteral("吨"));
+        TestProgram::TypeInto(dlg.edtRatioPrice, QStringLiteral("2.5"));
+        dlg.btnOK->click();
+        stayed = dlg.isVisible() && dlg.result() != QDialog::Accepted;
+        kept = dlg.edtUnt->text() + QLatin1Char(' ') + dlg.edtRatioPrice->text();
+        TestProgram::TypeInto(dlg.edtRatioPrice, QStringLiteral("3"));
+        dlg.btnOK->click();
+    });
+    ASSERT_TRUE(p.Click(form, QStringLiteral("btnAlterLabor")));
+    EXPECT_TRUE(stayed) << "a refused save keeps the dialog";
+    EXPECT_EQ(kept, QStringLiteral("吨 2.5")) << "and what was typed";
+    EXPECT_EQ(Told(), QStringList{QStringLiteral("施工条目“钢筋”的实际合价250.00不能小于已付金额300.00！")});
+    EXPECT_DOUBLE_EQ(Stored(a, "ACTUALTOTAL"), 300);
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT UNT FROM tbLaborCosts WHERE ID=?"), {a}).toString(), QStringLiteral("吨"));
+    EXPECT_EQ(Cell(form, QStringLiteral("钢筋"), lcActualTotal), QStringLiteral("300.000"));
+}
+
+// A stored payment line (kind 人工费, naming the item by LABORCOSTSID) holds the item: it is neither deleted nor
+// lowered below the lines' sum; the payments' write-back stores that sum in PAYTOTAL, and a save of the list never
+// writes PAYTOTAL itself (what the write-back stored meanwhile stays and is shown). 保存 of the list stores the
+// rows' order as SEQ and the totals of quantity and prices, and says "保存成功！".
+TEST_P(LaborCosts, PaymentLinesHoldTheItemAndTheWriteBackOwnsThePaidAmount)
+{
+    TestProgram &p = app();
+    TLaborCostsForm *form = Open();
+    ASSERT_NE(form, nullptr);
+    const QString a = AddPlain(form, QStringLiteral("吊顶"));                                            // 1000
+    const QString b = AddPlain(form, QStringLiteral("涂料"), QStringLiteral("10"), QStringLiteral("7")); // 70
+    projectcosttest::AddPayLine(p.Db(), "L1", QStringLiteral("人工费"), QStringLiteral("吊顶"), a, 400.0, 20.0,
+                                QStringLiteral("ZF20260601001"));
+    projectcosttest::AddPayLine(p.Db(), "L2", QStringLiteral("人工费"), QStringLiteral("吊顶"), a, 100.0, 0.0,
+                                QStringLiteral("ZF20260601002"));
+
+    ASSERT_TRUE(Focus(form, QStringLiteral("吊顶")));
+    p.Messages().Clear();
+    p.Messages().QueueButton(platform::mrYes);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("btnDelLabor")));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("已有付款记录，不能删除！"))) << Told().join('|').toStdString();
+    p.Messages().Clear();
+    p.AnswerNext<TLaborCostsDlgForm>([](TLaborCostsDlgForm &dlg) {
+        TestProgram::TypeInto(dlg.edtRatioPrice, QStringLiteral("5"));
+        dlg.btnOK->click();
+        dlg.btnCancel->click();
+    });
+    ASSERT_TRUE(p.Click(form, QStringLiteral("btnAlterLabor")));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("不能小于已付金额520.00！"))) << Told().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(Stored(a, "ACTUALTOTAL"), 1000);
+    EXPECT_DOUBLE_EQ(Stored(a, "PAYTOTAL"), 0) << "the item's save left the paid amount alone";
+
+    shell::TPaidTargets targets;
+    targets.Add(shell::TPaidGroup::Labour, a);
+    EXPECT_EQ(shell::WriteBackPaidAmounts(p.Db(), targets), 1);
+    EXPECT_DOUBLE_EQ(Stored(a, "PAYTOTAL"), 520) << "the write-back stores the lines' sum";
+
+    // the rows put in another order, the stored totals spoilt and a paid amount written meanwhile
+    platform::TdxTreeList *g = form->tlLaborList;
+    ASSERT_TRUE(g->item(Row(form, QStringLiteral("涂料")))
+                    ->moveTo(g->item(Row(form, QStringLiteral("吊顶"))), platform::TdxNodeAttachMode::Insert));
+    ASSERT_EQ(g->item(0)->text(lcItemName), QStringLiteral("涂料"));
+    ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("UPDATE tbLaborCosts SET PLANTOTAL=0, ACTUALTOTAL=0")));
+    ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("UPDATE tbLaborCosts SET PAYTOTAL=600 WHERE ID=?"), {a}));
+    p.Messages().Clear();
+    ASSERT_TRUE(p.Click(form, QStringLiteral("btnSaveLabor")));
+    EXPECT_EQ(Told(), QStringList{QStringLiteral("保存成功！")});
+    EXPECT_EQ(Stored(b, "SEQ"), 1);
+    EXPECT_EQ(Stored(a, "SEQ"), 2);
+    EXPECT_DOUBLE_EQ(Stored(a, "ACTUALTOTAL"), 1000);
+    EXPECT_DOUBLE_EQ(Stored(a, "PLANTOTAL"), 800);
+    EXPECT_DOUBLE_EQ(Stored(b, "ACTUALTOTAL"), 70);
+    EXPECT_DOUBLE_EQ(Stored(a, "PAYTOTAL"), 600) << "PAYTOTAL is the write-back's";
+    EXPECT_EQ(Cell(form, QStringLiteral("吊顶"), lcPayTotal), QStringLiteral("600.000"));
+    EXPECT_EQ(Cell(form, QStringLiteral("吊顶"), lcUnpaid), QStringLiteral("400.000"));
+}
+
+// Every change needs the right "1401": without it 新增 opens no dialog, 删除 asks nothing, and the work records are
+// not saved; each says "没有此功能的权限！" and nothing changes.
+TEST_P(LaborCosts, ChangesNeedTheLabourRight)
+{
+    TestProgram &p = app();
+    TLaborCostsForm *form = Open();
+    ASSERT_NE(form, nullptr);
+    const QString a = AddPlain(form, QStringLiteral("找平"));
+    QStringList rights = p.EveryRight().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    rights.removeAll(QStringLiteral("1401"));
+    p.SetRights(rights.join(QLatin1Char(';')) + QLatin1Char(';'));
+    ASSERT_TRUE(Focus(form, QStringLiteral("找平")));
+    ASSERT_TRUE(TypeRecord(form, QStringLiteral("5"), QStringLiteral("一班")));
+    const int dialogs = p.DialogsSeen().size();
+    for (const char *button : {"btnAddLabor", "btnDelLabor", "btnSaveLabor", "btnSaveLaborDetail"}) {
+        SCOPED_TRACE(button);
+        p.Messages().Clear();
+        p.Messages().QueueButton(platform::mrYes);
+        ASSERT_TRUE(p.Click(form, QString::fromLatin1(button)));
+        EXPECT_EQ(Told(), QStringList{QStringLiteral("没有此功能的权限！")});
+    }
+    EXPECT_EQ(p.DialogsSeen().size(), dialogs);
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbLaborCosts")).toInt(), 1);
+    EXPECT_EQ(Records(a), 0);
+}
+
+// A work record whose day or quantity cannot be read is pointed at and nothing is saved; the records' rows still
+// carry records of their own IDs after the table was read again (saved, deleted, saved again).
+TEST_P(LaborCosts, UnreadableWorkRecordsAreRefusedByRow)
+{
+    TestProgram &p = app();
+    TLaborCostsForm *form = Open();
+    ASSERT_NE(form, nullptr);
+    const QString a = AddPlain(form, QStringLiteral("砌砖"));
+    ASSERT_TRUE(TypeRecord(form, QStringLiteral("5"), QStringLiteral("一班")));
+    ASSERT_TRUE(TypeRecord(form, QStringLiteral("6"), QStringLiteral("二班")));
+    platform::TdxTreeList *d = form->tlLaborDetail;
+    struct Case {
+        const char *what;
+        int column;
+        QVariant value;
+    } cases[] = {
+        {"no number", ldQuantity, QStringLiteral("五吨")},
+        {"no day", ldCompleteDate, QStringLiteral("明天")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QVariant before = d->item(1)->value(c.column);
+        d->item(1)->setValue(c.column, c.value);
+        p.Messages().Clear();
+        ASSERT_TRUE(p.Click(form, QStringLiteral("btnSaveLaborDetail")));
+        EXPECT_EQ(Told(), QStringList{QStringLiteral("第2行的施工时间或完成工程量无效！")});
+        EXPECT_EQ(d->focusedNode(), d->item(1));
+        EXPECT_EQ(Records(a), 0);
+        d->item(1)->setValue(c.column, before);
+    }
+    ASSERT_TRUE(p.Click(form, QStringLiteral("btnSaveLaborDetail")));
+    ASSERT_EQ(Records(a), 2);
+    d->clearSelection();
+    d->item(0)->setSelected(true);
+    p.Messages().Clear();
+    p.Messages().QueueButton(platform::mrYes);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("btnDelLaborDetail")));
+    ASSERT_EQ(d->count(), 1);
+    ASSERT_TRUE(d->item(0)->record());
+    EXPECT_EQ(qobject_cast<TLaborCostsDetail *>(d->item(0)->record())->ID, d->item(0)->text(ldID))
+        << "the row carries the record read again";
+    ASSERT_TRUE(p.TypeCell(d, 0, QStringLiteral("施工班组"), QStringLiteral("三班")));
+    ASSERT_TRUE(p.Click(form, QStringLiteral("btnSaveLaborDetail")));
+    EXPECT_EQ(
+        p.Value(QStringLiteral("SELECT CONSTRUCTIONTEAM FROM tbLaborCostsDetail WHERE MASTERID=?"), {a}).toString(),
+        QStringLiteral("三班"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LaborCosts, testenv::AllBackends(), testenv::BackendName);

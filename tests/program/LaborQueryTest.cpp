@@ -4,8 +4,13 @@
 #include "DB/Engine/IoTable.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
+#include "projectcost/LaborCostsListForm.h"
 #include "projectcost/LaborCostsSearchForm.h"
 #include "projectcost/LaborCostsTables.h"
+#include "projectcost/OtherFeeForm.h"
+#include "projectcost/OtherFeeStore.h"
+#include "shell/AppBuilder.h"
+#include "shell/DocumentMan.h"
 #include "support/ProgramFixture.h"
 
 #include <QCheckBox>
@@ -193,6 +198,53 @@ TEST_P(LaborQueryTest, ShowsTheFirstItemsWorkRecordsAndProgressAndChangesNothing
     // the query has no commands to add, change or delete
     for (const char *caption : {"新增", "修改", "保存", "删除"})
         EXPECT_EQ(app().FormCommand(form, QString::fromUtf8(caption)), CommandState::Missing) << caption;
+}
+
+// A project whose RIGHTS names only other users is hidden from a user without the right "1695", by the one rule of
+// the cost analyses: its labour items are found neither by the query nor in finance's picker, and its fees are not
+// in the fee tab; with "1695" they all are.
+TEST_P(LaborQueryTest, AHiddenProjectsItemsAndFeesAreNotListed)
+{
+    StoreItems();
+    TOtherFee fee;
+    fee.RecNo = QStringLiteral("QTF-EH20260101001");
+    fee.ProNo = Seed::OtherProNo;
+    fee.FeeName = QStringLiteral("运输费");
+    fee.Total = 50;
+    ASSERT_TRUE(StoreOtherFee(app().Db(), fee, true).Ok);
+    ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("UPDATE tbProjectInfo SET RIGHTS=? WHERE PRONO=?"),
+                                   {QStringLiteral("别人;"), Seed::OtherProNo}));
+    QStringList every = app().EveryRight().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    every.removeAll(QStringLiteral("1695"));
+    const QString without = every.join(QLatin1Char(';')) + QLatin1Char(';');
+
+    for (const bool seesAll : {false, true}) {
+        SCOPED_TRACE(seesAll ? "with 1695" : "without 1695");
+        app().SetRights(seesAll ? without + QStringLiteral("1695;") : without);
+        auto *form = app().OpenTab<TLaborCostsSearchForm>(kTab);
+        ASSERT_NE(form, nullptr);
+        TestProgram::TypeInto(form->edtProName, QString());
+        TestProgram::TypeInto(form->edtItemName, QString());
+        ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+        EXPECT_EQ(Names(form->tlLaborList).contains(QStringLiteral("土方回填")), seesAll);
+        EXPECT_EQ(form->tlLaborList->count(), seesAll ? 4 : 3);
+
+        QStringList offered;
+        app().AnswerNext<TLaborCostsListForm>([&](TLaborCostsListForm &picker) {
+            for (int r = 0; r < picker.tlLaborList->count(); ++r)
+                offered << TestProgram::Cell(picker.tlLaborList, r, QStringLiteral("条目名称"));
+            picker.btnClose->click();
+        });
+        QObject payManager;
+        app().Builder().ShowLaborCostsList([](QObject *, QObject *) {}, &payManager);
+        EXPECT_EQ(offered.contains(QStringLiteral("土方回填")), seesAll) << offered.join('|').toStdString();
+        EXPECT_EQ(offered.size(), seesAll ? 4 : 3);
+
+        auto *fees = app().OpenTab<TOtherFeeForm>(QStringLiteral("其他费用管理"));
+        ASSERT_NE(fees, nullptr);
+        ASSERT_TRUE(app().Click(fees, QStringLiteral("刷新")));
+        EXPECT_EQ(fees->tlOtherFee->count(), seesAll ? 1 : 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LaborQueryTest, AllBackends(), BackendName);

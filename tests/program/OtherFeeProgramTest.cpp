@@ -16,12 +16,16 @@
 #include "projectcost/PayLines.h"
 #include "shell/DocumentMan.h"
 #include "support/ProgramFixture.h"
+#include "support/SheetTexts.h"
 #include "toolkit/DocRoutines.h"
+#include "toolkit/SmallDialogs.h"
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolBar>
 
 namespace testenv {
@@ -270,6 +274,81 @@ TEST_P(OtherFeeProgramTest, ChangesNeedTheFeeRight)
     EXPECT_FALSE(app().Messages().HasText(QStringLiteral("确定删除")));
     EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM tbOtherFee")).toInt(), 1);
     EXPECT_FALSE(app().DialogsSeen().join(QLatin1Char(',')).contains(QStringLiteral("TOtherFeeDlgForm")));
+}
+
+// The query panel filters by the project picked (a name only typed into its box filters nothing), 导出Excel writes
+// the listed fees to the file the user names, the dialog's 收款方 button offers the payees of the stored fees, and a
+// fee keeps the day it was made (LASTDATE) through later saves.
+TEST_P(OtherFeeProgramTest, QueryPanelExportPayeesAndTheDayMade)
+{
+    const QString mine = StoreFee("QTF-YH20260101001", 100);
+    StoreFee("QTF-EH20260101001", 40, 0, Seed::OtherProNo);
+    EXPECT_EQ(app().Value(QStringLiteral("SELECT LASTDATE FROM tbOtherFee WHERE ID=?"), {mine}).toDateTime().date(),
+              QDate::currentDate());
+    TOtherFeeForm *form = OpenFees();
+    ASSERT_TRUE(form);
+    ASSERT_EQ(form->tlOtherFee->count(), 2);
+    const auto numbers = [form] {
+        QStringList found;
+        for (int r = 0; r < form->tlOtherFee->count(); ++r)
+            found << TestProgram::Cell(form->tlOtherFee, r, QStringLiteral("费用编号"));
+        found.sort();
+        return found;
+    };
+
+    TestProgram::TypeInto(form->edtProName, Seed::OtherProName);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+    EXPECT_EQ(numbers(), (QStringList{QStringLiteral("QTF-EH20260101001"), QStringLiteral("QTF-YH20260101001")}))
+        << "a typed name filters nothing";
+    app().AnswerProjectPicker(Seed::OtherProName);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("btnProName")));
+    ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+    EXPECT_EQ(numbers(), QStringList{QStringLiteral("QTF-EH20260101001")});
+    TestProgram::TypeInto(form->edtProName, QString());
+    ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+    ASSERT_EQ(form->tlOtherFee->count(), 2);
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("其他费用.xlsx"));
+    app().Messages().QueueFile(file);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("导出Excel")));
+    QStringList cells;
+    QString error;
+    ASSERT_TRUE(SheetTexts(file, cells, &error)) << error.toStdString();
+    EXPECT_TRUE(cells.contains(QStringLiteral("QTF-YH20260101001")) &&
+                cells.contains(QStringLiteral("QTF-EH20260101001")))
+        << cells.join(' ').toStdString();
+
+    QStringList offered;
+    QString chosen;
+    app().AnswerNext<TOtherFeeDlgForm>([&](TOtherFeeDlgForm &dlg) {
+        app().AnswerNext<toolkit::TChoiceForm>([&](toolkit::TChoiceForm &f) {
+            for (int i = 0; i < f.tlValueList->count(); ++i)
+                offered << f.tlValueList->item(i)->text();
+            if (f.tlValueList->count() > 0)
+                f.tlValueList->setCurrentRow(0);
+            f.btnOK->click();
+        });
+        Press(dlg.btnPayee);
+        chosen = dlg.edtPayee->text();
+        Press(dlg.btnCancel);
+    });
+    ASSERT_TRUE(app().Click(form, QStringLiteral("新增")));
+    EXPECT_EQ(offered, QStringList{QStringLiteral("顺达物流")});
+    EXPECT_EQ(chosen, QStringLiteral("顺达物流"));
+
+    // a later save keeps the day it was made
+    const QDateTime made = QDate(2026, 1, 2).startOfDay();
+    ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("UPDATE tbOtherFee SET LASTDATE=? WHERE ID=?"),
+                                   {db::TIntfDbOp::DateTimeParam(made), mine}));
+    TOtherFee fee;
+    fee.ID = mine;
+    fee.RecNo = QStringLiteral("QTF-YH20260101001");
+    fee.ProNo = Seed::ProNo;
+    fee.FeeName = QStringLiteral("运输费");
+    fee.Total = 120;
+    ASSERT_TRUE(StoreOtherFee(app().Db(), fee, false).Ok);
+    EXPECT_EQ(app().Value(QStringLiteral("SELECT LASTDATE FROM tbOtherFee WHERE ID=?"), {mine}).toDateTime(), made);
 }
 
 TEST_P(OtherFeeProgramTest, AFeeOpenedFromElsewhereIsFocusedInItsTab)

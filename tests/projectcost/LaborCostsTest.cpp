@@ -1,9 +1,12 @@
 // The figures of a labour item: its expected and elapsed days and the two ratios (a table of days around the
 // start and the end), and, on both backends, the progress read from its work records (only quantities above 0
 // count, two records of one day are two work days, other items' records stay out) and the paid amounts of the
-// lists (lines of labour items only, none while finance's table does not exist).
+// lists (the payments' write-back's sum, none while finance's tables do not exist).
 #include "DB/Engine/InstAdoOp.h"
 #include "projectcost/LaborCostsTables.h"
+#include "projectcost/PayLines.h"
+#include "projectcost/PaymentLinks.h"
+#include "shell/PaidAmounts.h"
 #include "support/TestEnv.h"
 
 using namespace senvara;
@@ -102,29 +105,33 @@ TEST_P(LaborCostsTables, ProgressCountsTheRecordsAboveZero)
     EXPECT_EQ(op.QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbLaborCostsDetail")).toInt(), 6);
 }
 
-TEST_P(LaborCostsTables, PaidAmountsOfTheListsComeFromTheLabourLines)
+// What the lists show as paid is what the payments' write-back stores: the lines of stored payment documents that
+// name the item by its ID (other items' lines, a line of no stored document and a line naming the item's name
+// left out), read by the one paid rule before and after the write-back.
+TEST_P(LaborCostsTables, PaidAmountsOfTheListsAreTheWriteBacksSum)
 {
-    EXPECT_TRUE(ReadLaborPaidAmounts(&op).isEmpty()) << "no payment table: nothing paid";
-    ASSERT_TRUE(op.ExecSQL(QStringLiteral("CREATE TABLE tbPayRecDetail (ID VARCHAR(16) PRIMARY KEY, RELATIONNO "
-                                          "VARCHAR(50), PAIDRECV DOUBLE PRECISION, DISCOUNT DOUBLE PRECISION, "
-                                          "RELATIONRECKIND VARCHAR(50), LABORCOSTSID VARCHAR(50))"),
-                           true));
-    const auto line = [&](const char *id, const char *kind, const char *laborId, const QVariant &paid,
-                          const QVariant &discount) {
-        ASSERT_TRUE(op.ExecSQL(QStringLiteral("INSERT INTO tbPayRecDetail (ID, RELATIONNO, PAIDRECV, DISCOUNT, "
-                                              "RELATIONRECKIND, LABORCOSTSID) VALUES (?,?,?,?,?,?)"),
-                               {QString::fromUtf8(id), QStringLiteral("钢筋绑扎"), paid, discount,
-                                QString::fromUtf8(kind), laborId ? QVariant(QString::fromUtf8(laborId)) : QVariant()}));
-    };
-    line("1", "人工费", "abc", 100.0, 5.0);
-    line("2", "人工费", "ABC", 20.0, QVariant()); // the same item (IDs without regard to case), no discount
-    line("3", "人工费", "XYZ", QVariant(), 3.0);
-    line("4", "其他费", "ABC", 1000.0, 0.0); // another kind of document
-    line("5", "人工费", nullptr, 7.0, 0.0);  // a line that names no item
-    const QHash<QString, double> paid = ReadLaborPaidAmounts(&op);
-    EXPECT_EQ(paid.size(), 2);
-    EXPECT_DOUBLE_EQ(paid.value(QStringLiteral("ABC")), 125);
-    EXPECT_DOUBLE_EQ(paid.value(QStringLiteral("XYZ")), 3);
+    EnsureLaborCostsTables(&op);
+    ASSERT_TRUE(op.ExecSQL(QStringLiteral("INSERT INTO tbLaborCosts (ID, PRONO, ITEMNAME, PAYTOTAL) VALUES (?,?,?,?)"),
+                           {QStringLiteral("ABC"), QStringLiteral("P1"), QStringLiteral("钢筋绑扎"), 0.0}));
+    EXPECT_DOUBLE_EQ(PaidOf(op, TPaidItemKind::LaborCosts, QStringLiteral("ABC"), 0).Paid, 0)
+        << "no payment table: nothing paid";
+    using projectcosttest::AddPayLine;
+    const QString kind = QStringLiteral("人工费");
+    AddPayLine(op, "1", kind, QStringLiteral("钢筋绑扎"), QStringLiteral("ABC"), 100.0, 5.0);
+    AddPayLine(op, "2", kind, QStringLiteral("钢筋绑扎"), QStringLiteral("ABC"), 20.0, QVariant()); // no discount
+    AddPayLine(op, "3", kind, QStringLiteral("钢筋绑扎"), QStringLiteral("XYZ"), QVariant(), 3.0);  // another item
+    AddPayLine(op, "4", kind, QStringLiteral("钢筋绑扎"), QStringLiteral("ABC"), 1000.0, 0.0,
+               QStringLiteral("FK20260101002"), false);             // no stored document
+    AddPayLine(op, "5", kind, QStringLiteral("ABC"), {}, 7.0, 0.0); // names no item ID
+    const TPaymentLinks before = PaidOf(op, TPaidItemKind::LaborCosts, QStringLiteral("ABC"), 0);
+    EXPECT_TRUE(before.Referenced);
+    EXPECT_DOUBLE_EQ(before.Paid, 125);
+    shell::TPaidTargets targets;
+    targets.Add(shell::TPaidGroup::Labour, QStringLiteral("ABC"));
+    EXPECT_EQ(shell::WriteBackPaidAmounts(op, targets), 1);
+    const double stored = op.QueryValue(QStringLiteral("SELECT PAYTOTAL FROM tbLaborCosts WHERE ID='ABC'")).toDouble();
+    EXPECT_DOUBLE_EQ(stored, 125);
+    EXPECT_DOUBLE_EQ(PaidOf(op, TPaidItemKind::LaborCosts, QStringLiteral("ABC"), stored).Paid, 125);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LaborCostsTables, testenv::AllBackends(), testenv::BackendName);
