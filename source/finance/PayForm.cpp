@@ -527,7 +527,7 @@ void TPayForm::SetHeaderEnabled(bool on)
     for (QWidget *w : m_headerFields)
         w->setEnabled(on);
     for (QWidget *w : std::initializer_list<QWidget *>{btnProName, btnUnt, btnManager, btnAddRec, btnDelRec, btnRecList,
-                                                       btnAutoPay, btnLoadRec, btnOtherFee, btnFeeProof})
+                                                       btnAutoPay, btnLoadRec, btnOtherFee, btnFeeProof, btnLaborCosts})
         w->setEnabled(on);
     edtRecNo->setEnabled(false);
 }
@@ -1121,6 +1121,9 @@ void TPayForm::btnRecListClick()
 
 void TPayForm::btnLaborCostsClick()
 {
+    // a payment shown, not edited, takes no line (it would be printed with the stored ones)
+    if (m_state == pesBrowse)
+        return;
     tlPayList->postEditor();
     if (!m_man.Hub())
         return;

@@ -70,11 +70,11 @@ protected:
     QString StoreItem(const char *id, const QString &proNo, int seq, const QString &name, double qty, double price)
     {
         const QDateTime today = QDate::currentDate().startOfDay();
-        EXPECT_TRUE(
-            app().Db().ExecSQL(QStringLiteral("INSERT INTO tbLaborCosts (ID, PRONO, SEQ, ITEMNAME, QUANTITY, UNT, "
-                                              "ACTUALPRICE, ACTUALTOTAL, BEGINDATE, ENDDATE) VALUES (?,?,?,?,?,?,?,?,?,?)"),
-                               {QString::fromUtf8(id), proNo, seq, name, qty, QStringLiteral("m3"), price, qty * price,
-                                today, today.addDays(9)}));
+        EXPECT_TRUE(app().Db().ExecSQL(
+            QStringLiteral("INSERT INTO tbLaborCosts (ID, PRONO, SEQ, ITEMNAME, QUANTITY, UNT, "
+                           "ACTUALPRICE, ACTUALTOTAL, BEGINDATE, ENDDATE) VALUES (?,?,?,?,?,?,?,?,?,?)"),
+            {QString::fromUtf8(id), proNo, seq, name, qty, QStringLiteral("m3"), price, qty * price, today,
+             today.addDays(9)}));
         return QString::fromUtf8(id);
     }
     QString StoreFee(const char *recNo, double total, const QString &proNo = Seed::ProNo)
@@ -90,10 +90,7 @@ protected:
         EXPECT_TRUE(StoreOtherFee(app().Db(), fee, true).Ok);
         return fee.ID;
     }
-    double Number(const QString &sql, const QString &key)
-    {
-        return app().Value(sql, {key}).toDouble();
-    }
+    double Number(const QString &sql, const QString &key) { return app().Value(sql, {key}).toDouble(); }
 };
 
 TEST_P(PayPickers, ALabourItemPaidThroughThePaymentEditor)
@@ -115,9 +112,8 @@ TEST_P(PayPickers, ALabourItemPaidThroughThePaymentEditor)
         p.AnswerPicker(Seed::Employee);
         f.btnManager->click();
         p.AnswerNext<TLaborCostsListForm>([&](TLaborCostsListForm &picker) {
-            ClickRow(p, picker.tlLaborList, RowWithText(picker.tlLaborList, QStringLiteral("条目名称"),
-                                                        QStringLiteral("吊装")),
-                     true);
+            ClickRow(p, picker.tlLaborList,
+                     RowWithText(picker.tlLaborList, QStringLiteral("条目名称"), QStringLiteral("吊装")), true);
             picker.btnClose->click();
         });
         f.btnLaborCosts->click();
@@ -125,8 +121,8 @@ TEST_P(PayPickers, ALabourItemPaidThroughThePaymentEditor)
         ASSERT_TRUE(p.TypeCell(f.tlPayList, 0, QStringLiteral("本次付款金额"), QStringLiteral("50")));
         SaveAndApprove(f);
     }));
-    ASSERT_DOUBLE_EQ(Number(QStringLiteral("SELECT PAYTOTAL FROM tbLaborCosts WHERE ID=?"), QStringLiteral("PAYPICKITEM002")),
-                     50);
+    ASSERT_DOUBLE_EQ(
+        Number(QStringLiteral("SELECT PAYTOTAL FROM tbLaborCosts WHERE ID=?"), QStringLiteral("PAYPICKITEM002")), 50);
 
     QString payNo;
     ASSERT_TRUE(InNewPayment([&](TPayForm &f) {
@@ -163,11 +159,19 @@ TEST_P(PayPickers, ALabourItemPaidThroughThePaymentEditor)
         ASSERT_TRUE(p.TypeCell(f.tlPayList, 0, QStringLiteral("本次付款金额"), QStringLiteral("150")));
         EXPECT_DOUBLE_EQ(f.LineOf(f.tlPayList->item(0)).Unpaid, 50);
         SaveAndApprove(f);
+        // the approved payment shown: no item is added to it (it would be printed with the stored lines)
+        const int dialogs = p.DialogsSeen().size();
+        if (f.btnLaborCosts->isEnabled())
+            f.btnLaborCosts->click();
+        EXPECT_FALSE(f.btnLaborCosts->isEnabled());
+        EXPECT_EQ(p.DialogsSeen().mid(dialogs).join('|').count(QStringLiteral("TLaborCostsListForm")), 0);
+        EXPECT_EQ(f.tlPayList->count(), 1);
     }));
     EXPECT_EQ(p.Value(QStringLiteral("SELECT LABORCOSTSID FROM tbPayRecDetail WHERE PAYRECNO=?"), {payNo}).toString(),
               open);
-    EXPECT_EQ(p.Value(QStringLiteral("SELECT RELATIONRECKIND FROM tbPayRecDetail WHERE PAYRECNO=?"), {payNo}).toString(),
-              QStringLiteral("人工费"));
+    EXPECT_EQ(
+        p.Value(QStringLiteral("SELECT RELATIONRECKIND FROM tbPayRecDetail WHERE PAYRECNO=?"), {payNo}).toString(),
+        QStringLiteral("人工费"));
     EXPECT_DOUBLE_EQ(Number(QStringLiteral("SELECT PAYTOTAL FROM tbLaborCosts WHERE ID=?"), open), 150);
 
     // the labour tab, made active again, shows it paid; it refuses the item's deletion and a total below what was
@@ -236,8 +240,8 @@ TEST_P(PayPickers, AnOtherFeePaidThroughThePaymentEditor)
             dlg.reject();
         });
         f.btnOtherFee->click();
-        EXPECT_EQ(offered, QStringList{number}) << "neither the paid fee nor the hidden project's: "
-                                                << offered.join('|').toStdString();
+        EXPECT_EQ(offered, QStringList{number})
+            << "neither the paid fee nor the hidden project's: " << offered.join('|').toStdString();
         ASSERT_EQ(f.tlPayList->count(), 1);
         EXPECT_EQ(TestProgram::Cell(f.tlPayList, 0, QStringLiteral("单据类型")), QStringLiteral("其他费"));
         EXPECT_EQ(TestProgram::Cell(f.tlPayList, 0, QStringLiteral("对应单据")), number);
