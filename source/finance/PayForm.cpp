@@ -253,6 +253,7 @@ void TPayForm::BuildHeader(QWidget *panel)
     edtRate = new QLineEdit(panel);
     edtRate->setToolTip(QStringLiteral("回车按百分比自动填写付款金额"));
     cbbType = new QComboBox(panel);
+    cbbType->setObjectName(QStringLiteral("cbbType"));
     cbbType->addItems({kMaterialPayment, kOtherPayment});
     edtDiscountTotal = new QLineEdit(panel);
     edtDiscountTotal->setToolTip(QStringLiteral("回车自动填写优惠金额"));
