@@ -4,6 +4,7 @@
 // longer be deleted or lowered below that. A project the user may not see offers nothing, and an item paid in full
 // is not taken.
 #include "DB/Engine/IntfDbOp.h"
+#include "PaySteps.h"
 #include "finance/PayForm.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/MessagePresenter.h"
@@ -15,7 +16,6 @@
 #include "projectcost/LaborCostsMan.h"
 #include "projectcost/OtherFeeDlgForm.h"
 #include "projectcost/OtherFeeForm.h"
-#include "projectcost/OtherFeeStore.h"
 #include "support/ProgramFixture.h"
 #include "support/ProgramFixtureExtras.h"
 
@@ -43,17 +43,9 @@ protected:
         codes.removeAll(QStringLiteral("1695"));
         app().SetRights(codes.join(QLatin1Char(';')) + QLatin1Char(';'));
     }
-    // Runs fn in the editor that 付款单 opens; false when it did not open.
-    bool InNewPayment(const std::function<void(TPayForm &)> &fn)
-    {
-        bool opened = false;
-        app().AnswerNext<TPayForm>([&](TPayForm &f) {
-            opened = true;
-            fn(f);
-            f.reject();
-        });
-        return app().RunMain(QStringLiteral("付款单")) && opened;
-    }
+    bool InNewPayment(const std::function<void(TPayForm &)> &fn) { return testenv::InNewPayment(app(), fn); }
+    // project, supplier and handler picked
+    void FillHeader(TPayForm &f) { testenv::FillPaymentHeader(app(), f); }
     QStringList SaidSince(int n) const { return app().MessageTexts().mid(n); }
     // 保存 and 审核 of the editor, each told as the user reads it.
     void SaveAndApprove(TPayForm &f)
@@ -79,16 +71,7 @@ protected:
     }
     QString StoreFee(const char *recNo, double total, const QString &proNo = Seed::ProNo)
     {
-        TOtherFee fee;
-        fee.RecNo = QString::fromUtf8(recNo);
-        fee.ProNo = proNo;
-        fee.FeeName = QStringLiteral("运输费");
-        fee.Kind = QStringLiteral("运费");
-        fee.Payee = QStringLiteral("顺达物流");
-        fee.Handled = Seed::Employee;
-        fee.Total = total;
-        EXPECT_TRUE(StoreOtherFee(app().Db(), fee, true).Ok);
-        return fee.ID;
+        return StoreTestFee(app(), QString::fromUtf8(recNo), total, proNo);
     }
     double Number(const QString &sql, const QString &key) { return app().Value(sql, {key}).toDouble(); }
 };
@@ -105,12 +88,7 @@ TEST_P(PayPickers, ALabourItemPaidThroughThePaymentEditor)
 
     // 吊装 is paid in full by a first payment
     ASSERT_TRUE(InNewPayment([&](TPayForm &f) {
-        p.AnswerProjectPicker(Seed::ProName);
-        f.btnProName->click();
-        p.AnswerPicker(Seed::Supplier);
-        f.btnUnt->click();
-        p.AnswerPicker(Seed::Employee);
-        f.btnManager->click();
+        FillHeader(f);
         p.AnswerNext<TLaborCostsListForm>([&](TLaborCostsListForm &picker) {
             ClickRow(p, picker.tlLaborList,
                      RowWithText(picker.tlLaborList, QStringLiteral("条目名称"), QStringLiteral("吊装")), true);
@@ -127,12 +105,7 @@ TEST_P(PayPickers, ALabourItemPaidThroughThePaymentEditor)
     QString payNo;
     ASSERT_TRUE(InNewPayment([&](TPayForm &f) {
         payNo = f.edtRecNo->text();
-        p.AnswerProjectPicker(Seed::ProName);
-        f.btnProName->click();
-        p.AnswerPicker(Seed::Supplier);
-        f.btnUnt->click();
-        p.AnswerPicker(Seed::Employee);
-        f.btnManager->click();
+        FillHeader(f);
 
         QStringList offered;
         int said = 0;
