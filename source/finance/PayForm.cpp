@@ -253,6 +253,7 @@ void TPayForm::BuildHeader(QWidget *panel)
     edtRate = new QLineEdit(panel);
     edtRate->setToolTip(QStringLiteral("回车按百分比自动填写付款金额"));
     cbbType = new QComboBox(panel);
+    cbbType->setObjectName(QStringLiteral("cbbType"));
     cbbType->addItems({kMaterialPayment, kOtherPayment});
     edtDiscountTotal = new QLineEdit(panel);
     edtDiscountTotal->setToolTip(QStringLiteral("回车自动填写优惠金额"));
@@ -527,7 +528,7 @@ void TPayForm::SetHeaderEnabled(bool on)
     for (QWidget *w : m_headerFields)
         w->setEnabled(on);
     for (QWidget *w : std::initializer_list<QWidget *>{btnProName, btnUnt, btnManager, btnAddRec, btnDelRec, btnRecList,
-                                                       btnAutoPay, btnLoadRec, btnOtherFee, btnFeeProof})
+                                                       btnAutoPay, btnLoadRec, btnOtherFee, btnFeeProof, btnLaborCosts})
         w->setEnabled(on);
     edtRecNo->setEnabled(false);
 }
@@ -1121,6 +1122,9 @@ void TPayForm::btnRecListClick()
 
 void TPayForm::btnLaborCostsClick()
 {
+    // a payment shown, not edited, takes no line (it would be printed with the stored ones)
+    if (m_state == pesBrowse)
+        return;
     tlPayList->postEditor();
     if (!m_man.Hub())
         return;

@@ -4,6 +4,7 @@
 // -9 taken; a paid fee neither deleted nor lowered below what was paid, and finance's paid amount kept when it
 // is changed; finance's list of unpaid fees, read-only, handing each double-clicked fee to the payment.
 #include "DB/Engine/IntfDbOp.h"
+#include "PaySteps.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/MessagePresenter.h"
@@ -51,20 +52,11 @@ protected:
     // A fee stored as the dialog stores it, of the open project unless told otherwise.
     QString StoreFee(const char *recNo, double total, double paid = 0, const QString &proNo = Seed::ProNo)
     {
-        TOtherFee fee;
-        fee.RecNo = QString::fromUtf8(recNo);
-        fee.ProNo = proNo;
-        fee.FeeName = QStringLiteral("运输费");
-        fee.Kind = QStringLiteral("运费");
-        fee.Payee = QStringLiteral("顺达物流");
-        fee.Handled = Seed::Employee;
-        fee.Total = total;
-        EXPECT_TRUE(StoreOtherFee(app().Db(), fee, true).Ok);
+        const QString id = StoreTestFee(app(), QString::fromUtf8(recNo), total, proNo);
         if (paid != 0) {
-            EXPECT_TRUE(
-                app().Db().ExecSQL(QStringLiteral("UPDATE tbOtherFee SET PAYABLE=? WHERE ID=?"), {paid, fee.ID}));
+            EXPECT_TRUE(app().Db().ExecSQL(QStringLiteral("UPDATE tbOtherFee SET PAYABLE=? WHERE ID=?"), {paid, id}));
         }
-        return fee.ID;
+        return id;
     }
     static void Press(QPushButton *button) { button->click(); }
 };

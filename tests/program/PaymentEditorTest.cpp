@@ -3,6 +3,7 @@
 // into the line grid, 保存 and 审核 store the payment and the stock-in's paid amount is what the lines paid. The
 // editor's refusals come in the system's own words and change nothing.
 #include "DB/Engine/IntfDbOp.h"
+#include "PaySteps.h"
 #include "StockWalk.h"
 #include "finance/PayForm.h"
 #include "finance/PayRecMan.h"
@@ -37,26 +38,9 @@ protected:
         return app().Value(QStringLiteral("SELECT PAIDMONEY FROM tbInLib WHERE INLIBNO=?"), {number}).toDouble();
     }
     // Runs fn in the editor that 付款单 opens; false when it did not open.
-    bool InNewPayment(const std::function<void(TPayForm &)> &fn)
-    {
-        bool opened = false;
-        app().AnswerNext<TPayForm>([&](TPayForm &f) {
-            opened = true;
-            fn(f);
-            f.reject();
-        });
-        return app().RunMain(QStringLiteral("付款单")) && opened;
-    }
+    bool InNewPayment(const std::function<void(TPayForm &)> &fn) { return testenv::InNewPayment(app(), fn); }
     // The header as a clerk fills it: project, supplier (which loads the supplier's documents), handler.
-    void FillHeader(TPayForm &f)
-    {
-        app().AnswerProjectPicker(Seed::ProName);
-        f.btnProName->click();
-        app().AnswerPicker(Seed::Supplier);
-        f.btnUnt->click();
-        app().AnswerPicker(Seed::Employee);
-        f.btnManager->click();
-    }
+    void FillHeader(TPayForm &f) { testenv::FillPaymentHeader(app(), f); }
     QStringList SaidSince(int n) const { return app().MessageTexts().mid(n); }
 };
 

@@ -361,7 +361,8 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "单价分析查询", "查询", "查询", "", N::Disabled, "", S::Browse},
         {R::FormCommand, "单价分析查询", "打印", "打印", "", N::Disabled, "TReportPreviewForm", S::Browse},
         {R::FormCommand, "单价分析查询", "导出Excel", "导出Excel", "", N::Disabled, nullptr, S::Browse},
-        // 单据明细查询: the pickers of its conditions, 查询 (which asks for a condition first), the print and the export
+        // 单据明细查询: the pickers of its conditions, 查询 (which asks for a condition first), the print and the
+        // export
         {R::FormCommand, "单据明细查询", "btnGetProject", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
         {R::FormCommand, "单据明细查询", "btnLibNo", "...", "", N::Disabled, "TLibManForm", S::Browse},
         {R::FormCommand, "单据明细查询", "btnSupplier", "...", "", N::Disabled, "TSearchCompanyForm", S::Browse},
@@ -439,6 +440,13 @@ const QList<ReachRow> &WindowRows()
         {R::WindowCommand, "btnPayNewRec2", "btnSave", "保存", "FK-3", N::Disabled, nullptr, S::Browse},
         {R::WindowCommand, "btnPayNewRec2", "btnAudit", "审核", "388", N::Disabled, nullptr, S::RightOnly},
         {R::WindowCommand, "btnPayNewRec2", "btnReturnAudit", "返审核", "389", N::Disabled, nullptr, S::RightOnly},
+        // its pickers: the labour items (any payment kind) and the unpaid fees (a payment of "其他付款");
+        // PayPickersTest
+        // pays through them
+        {R::WindowCommand, "btnPayNewRec2", "btnLaborCosts", "人工费条目", "", N::Disabled, "TLaborCostsListForm",
+         S::Browse},
+        {R::WindowCommand, "btnPayNewRec2", "btnOtherFee", "其他费用", "", N::Disabled, "TOtherFeePickerDlg",
+         S::OtherPayment},
         // 材料库: the material library
         {R::WindowCommand, "btnMatMan2", "mnuAddIndex", "增加", "401", N::Disabled, nullptr, S::Browse},
         {R::WindowCommand, "btnMatMan2", "btnAlterResIndex", "修改", "402", N::Disabled, nullptr, S::Browse},

@@ -26,7 +26,9 @@ enum class FormState {
     Picked,     // after 新增单据, the header filled and a material picked in the docked browser (its panes show it)
     // WindowCommand rows: a command of an editor that opens adding and enables it only for a stored document it
     // shows (新增, 审核 ...); the walk reads the right from the command's rights tag in the window as it opens.
-    RightOnly
+    RightOnly,
+    // WindowCommand rows of the payment editor: opened adding, 付款类型 "其他付款" chosen (the fee commands)
+    OtherPayment
 };
 
 struct ReachRow {
@@ -39,6 +41,7 @@ struct ReachRow {
     WhenNotHeld whenNotHeld;
     // The class of the tab form, dialog or window that appears when it runs; "" when it opens none; nullptr when
     // the walk does not run it (it ends the program or replaces data: its presence and its right are checked).
+    // A WindowCommand row is run in its window only when it names a class.
     const char *opens;
     FormState state;
     // Exists only while the maintenance marker "$APPDIR/_DeBug.Log" does (the program is started with it).

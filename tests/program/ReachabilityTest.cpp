@@ -18,6 +18,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QSet>
 #include <QTabWidget>
 
@@ -147,14 +148,29 @@ protected:
     }
 
     // The state of a window command row in a window opened anew (Missing, and a failure, when no window came).
-    CommandState WindowRowState(const ReachRow &row)
+    // With run, a row that names a class is run when enabled and that class must appear.
+    CommandState WindowRowState(const ReachRow &row, bool run = false)
     {
         CommandState state = CommandState::Missing;
         const QString cls = WindowClassOf(Text(row.place));
         EXPECT_TRUE(InWindow(Text(row.place), cls,
                              [&](QWidget *w) {
+                                 if (row.state == FormState::OtherPayment) {
+                                     auto *type = w->findChild<QComboBox *>(QStringLiteral("cbbType"));
+                                     ASSERT_NE(type, nullptr);
+                                     type->setCurrentText(QStringLiteral("其他付款"));
+                                 }
                                  state = row.state == FormState::RightOnly ? WindowRightState(w, Text(row.name))
                                                                            : WindowState(w, Text(row.name));
+                                 if (!run || !row.opens || !*row.opens || state != CommandState::Enabled)
+                                     return;
+                                 auto *button = w->findChild<QAbstractButton *>(Text(row.name));
+                                 ASSERT_NE(button, nullptr);
+                                 const int seen = app().DialogsSeen().size();
+                                 const QSet<QWidget *> shown = ShownWindows();
+                                 button->click();
+                                 EXPECT_TRUE(Appeared(Text(row.opens), seen, shown))
+                                     << app().DialogsSeen().mid(seen).join('|').toStdString();
                              }))
             << "no " << cls.toStdString() << " came";
         return state;
@@ -258,7 +274,7 @@ void Reachability::WalkRows()
         SCOPED_TRACE(RowName(row).toStdString());
         // with every right
         if (row.how == Reach::WindowCommand) {
-            const CommandState state = WindowRowState(row);
+            const CommandState state = WindowRowState(row, true);
             EXPECT_EQ(state, CommandState::Enabled) << testenv::CommandStateName(state);
         } else if (row.how == Reach::FormCommand) {
             QWidget *form = Prepare(row);
