@@ -463,9 +463,12 @@ bool TPayRecMan::RunGuarded(const QString &failure, const std::function<void()> 
         if (!m_db.CommitTrans())
             throw EDatabaseError(failure);
     } catch (const EDatabaseError &e) {
+        m_lastError = e.message().isEmpty() ? failure : e.message();
+        // the rollback tells the user ("保存数据失败！"); a transaction that never began is told here
         if (m_db.InTransaction())
             m_db.RollbackTrans();
-        m_lastError = e.message().isEmpty() ? failure : e.message();
+        else
+            ErrorBox(m_lastError);
         return false;
     }
     return true;
@@ -545,6 +548,24 @@ bool TPayRecMan::SaveDocument(TPayRec &header, QList<TPayLine> &lines)
     return true;
 }
 
+bool TPayRecMan::StoreFileList(TPayRec &header, const QStringList &files)
+{
+    m_lastError.clear();
+    EnsurePayRecTables(m_db);
+    const QString list = files.join(QLatin1Char('\n'));
+    if (!RunGuarded(pay_text::SaveFailed, [&] {
+            const int rows = m_db.ExecSQLRows(QStringLiteral("UPDATE tbPayRec SET FILELIST=? WHERE ID=?"),
+                                              {list, header.ID});
+            if (rows < 0)
+                throw EDatabaseError(pay_text::SaveFailed);
+            if (rows != 1)
+                throw TRefusal{pay_text::FileListFailed};
+        }))
+        return false;
+    header.FileList = list;
+    return true;
+}
+
 // ---- delete ----------------------------------------------------------------------------------------------------
 
 bool TPayRecMan::DeleteDocument(TPayRec &header)
@@ -575,11 +596,8 @@ bool TPayRecMan::DeleteDocument(TPayRec &header)
         if (m_hub)
             m_hub->DeleteAuditInfo(no);
     });
-    if (!deleted) {
-        if (m_lastError != pay_text::InApproval && m_lastError != pay_text::AdvanceInUse)
-            HintBox(pay_text::DeleteFailed);
+    if (!deleted)
         return false;
-    }
     WriteLog(no, QStringLiteral("删除单据"));
     if (TIoTable *owner = header.Owner())
         owner->Uncache(&header); // the row is gone: the record goes with it

@@ -315,6 +315,46 @@ TEST_P(PayRecManTest, ApprovalLocksTheDocumentAndUnapprovalClearsItsAmounts)
     EXPECT_TRUE(man->DeleteDocument(*a));
 }
 
+// The attachment list is stored alone, whatever the approval state, and a failed write says so once and keeps
+// what was stored.
+TEST_P(PayRecManTest, TheAttachmentListIsStoredAloneInEveryApprovalState)
+{
+    InLib("RK1", 1, 100);
+    TPayRec *a = Pay({Line(kind_text::StockIn, "RK1", 100, 60)});
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(man->StoreAuditState(*a, praApproved));
+    const QStringList files{QStringLiteral("材料付款单\\") + a->PayRecNo + QStringLiteral("\\发票.pdf"),
+                            QStringLiteral("材料付款单\\") + a->PayRecNo + QStringLiteral("\\合同.pdf")};
+    ASSERT_TRUE(man->StoreFileList(*a, files));
+    EXPECT_EQ(op.QueryValue(QStringLiteral("SELECT FILELIST FROM tbPayRec WHERE ID=?"), {a->ID}).toString(),
+              files.join(QLatin1Char('\n')));
+    EXPECT_EQ(QString(a->FileList), files.join(QLatin1Char('\n')));
+    // nothing else moved: state, amounts, lines, paid amounts
+    EXPECT_EQ(Value(QStringLiteral("SELECT AUDIT FROM tbPayRec WHERE ID=?"), {a->ID}), praApproved);
+    EXPECT_DOUBLE_EQ(Value(QStringLiteral("SELECT PAYAMOUNT FROM tbPayRec WHERE ID=?"), {a->ID}), 60);
+    EXPECT_DOUBLE_EQ(PaidMoney("RK1"), 60);
+    EXPECT_EQ(man->LinesOf(a->PayRecNo).size(), 1);
+
+    // the database refuses the write: false, the reason shown once, the stored list kept
+    testenv::RefuseWrites(op, QStringLiteral("tbPayRec"), QStringLiteral("PAYRECNO"), a->PayRecNo,
+                          testenv::RefusedWrite::Update);
+    presenter->Clear();
+    EXPECT_FALSE(man->StoreFileList(*a, {QStringLiteral("x")}));
+    EXPECT_FALSE(op.InTransaction());
+    EXPECT_EQ(presenter->Messages().size(), 1) << presenter->Texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(op.QueryValue(QStringLiteral("SELECT FILELIST FROM tbPayRec WHERE ID=?"), {a->ID}).toString(),
+              files.join(QLatin1Char('\n')));
+    EXPECT_EQ(QString(a->FileList), files.join(QLatin1Char('\n')));
+
+    // a document that is not stored has no list to store
+    TPayRec *fresh = man->NewDocument(prkPayment);
+    ASSERT_TRUE(fresh);
+    presenter->Clear();
+    EXPECT_FALSE(man->StoreFileList(*fresh, files));
+    EXPECT_EQ(man->LastError(), pay_text::FileListFailed);
+    EXPECT_EQ(presenter->Messages().size(), 1);
+}
+
 TEST_P(PayRecManTest, NumbersTakeTheFirstFreeSerialOfTheDayAndAreGivenBack)
 {
     const QString stem = QStringLiteral("ZF") + toolkit::GetServerDateStamp(&op);
