@@ -587,6 +587,7 @@ bool TPayRecMan::DeleteDocument(TPayRec &header)
             throw TRefusal{pay_text::AdvanceInUse};
         TPaidTargets targets;
         targets.AddLinesOf(m_db, no);
+        LockTargets(targets); // a concurrent payment of the same documents commits first or waits
         if (!m_db.ExecSQL(QStringLiteral("DELETE FROM tbPayRecDetail WHERE PAYRECNO=?"), {no}) ||
             !m_db.ExecSQL(QStringLiteral("DELETE FROM tbPayRec WHERE ID=?"), {header.ID}))
             throw EDatabaseError(pay_text::DeleteFailed);
@@ -618,13 +619,14 @@ bool TPayRecMan::StoreAuditState(TPayRec &header, int state)
             throw EDatabaseError(pay_text::SaveFailed);
         TPaidTargets targets;
         targets.AddLinesOf(m_db, header.PayRecNo);
+        LockTargets(targets);
         shell::WriteBackPaidAmounts(m_db, targets);
         if (own && !m_db.CommitTrans())
             throw EDatabaseError(pay_text::SaveFailed);
     } catch (const EDatabaseError &e) {
         if (own && m_db.InTransaction())
             m_db.RollbackTrans();
-        m_lastError = e.message();
+        m_lastError = e.message().isEmpty() ? pay_text::SaveFailed : e.message();
         if (!own)
             throw;
         return false;
@@ -696,6 +698,11 @@ bool TPayRecMan::UnAudit(TPayRec &header)
                 !m_db.ExecSQL(QStringLiteral("UPDATE tbPayRec SET PAYAMOUNT=0,DISCOUNTTOTAL=0 WHERE ID=?"),
                               {header.ID}))
                 throw EDatabaseError(pay_text::SaveFailed);
+            TPaidTargets targets;
+            targets.AddLinesOf(m_db, no);
+            if (header.Kind == prkAdvance)
+                targets.Add(TPaidGroup::Advance, no);
+            LockTargets(targets);
             // the amounts of the lines go; what each leaves unpaid grows by them
             DetailTable();
             if (!m_db.ExecSQL(
@@ -703,10 +710,6 @@ bool TPayRecMan::UnAudit(TPayRec &header)
                                    "+COALESCE(DISCOUNT,0),PAIDRECV=0,DISCOUNT=0 WHERE PAYRECNO=?"),
                     {no}))
                 throw EDatabaseError(pay_text::SaveFailed);
-            TPaidTargets targets;
-            targets.AddLinesOf(m_db, no);
-            if (header.Kind == prkAdvance)
-                targets.Add(TPaidGroup::Advance, no);
             shell::WriteBackPaidAmounts(m_db, targets);
             if (m_hub)
                 m_hub->ResetAuditInfo(no);

@@ -2,6 +2,8 @@
 // test program started again per client, with its own connection): at one signal both go through the same ten
 // stock-ins of 100, paying 40 on each of the first five and 70 on each of the last five. Both payments of 40
 // count (80 paid); of two payments of 70 one is refused, never both stored (70 paid, never 140).
+// And a payment taken back while the other clerk pays the same stock-ins: one clerk deletes (or takes approval back
+// from) the payments of 60 already stored while the other pays 30 on each; the payment of 30 is never lost.
 #include "DB/Engine/InstAdoOp.h"
 #include "PaymentProof.h"
 #include "platform/core/MessagePresenter.h"
@@ -64,6 +66,100 @@ TEST(PaymentRaceClient, DISABLED_PayTheStockInsAtTheSignal)
         outcome << (man.SaveDocument(*headers[i], lines) ? QStringLiteral("saved") : QStringLiteral("refused"));
     }
     testenv::WriteSignalFile(QDir(dir).filePath(QStringLiteral("result-") + client), outcome.join(QLatin1Char('\n')));
+}
+
+const char kMode[] = "SENVARA_PAY_RACE_MODE";         // "delete" or "unaudit"
+const char kPayments[] = "SENVARA_PAY_RACE_PAYMENTS"; // the stored payments of 60, one per stock-in, by ","
+
+// One client of the second race: client 0 deletes (or takes approval back from) the stored payments, client 1 pays
+// 30 on every stock-in; both at the signal, in the same order. Its result: one line per stock-in, "saved",
+// "refused", "taken back" or "kept".
+TEST(PaymentRaceClient, DISABLED_TakeBackWhileTheOtherPays)
+{
+    const QString connection = qEnvironmentVariable(kConnection);
+    const QString dir = qEnvironmentVariable("SENVARA_RACE_DIR");
+    const QString client = qEnvironmentVariable("SENVARA_RACE_CLIENT");
+    const bool deletes = qEnvironmentVariable(kMode) == QLatin1String("delete");
+    const QStringList payments = qEnvironmentVariable(kPayments).split(QLatin1Char(','));
+    ASSERT_FALSE(connection.isEmpty() || dir.isEmpty() || client.isEmpty());
+    ASSERT_EQ(payments.size(), kDocuments);
+    platform::TScriptedPresenterScope presenter;
+    db::TInstAdoOp op;
+    ASSERT_TRUE(op.ConnectTo(connection));
+    TPayRecMan man(nullptr, op);
+    man.SetUser(QStringLiteral("出纳") + client, QStringLiteral("1695;"));
+    const bool takesBack = client == QLatin1String("0");
+    QList<TPayRec *> headers;
+    for (int i = 0; i < kDocuments; ++i) {
+        TPayRec *header = takesBack ? man.FindDocument(payments[i]) : man.NewDocument(prkPayment);
+        ASSERT_TRUE(header) << man.LastError().toStdString();
+        if (!takesBack) {
+            header->ProNo = QStringLiteral("P1");
+            header->SupplierID = QStringLiteral("S1");
+            header->SupplierName = QStringLiteral("供应商甲");
+            header->Handled = QStringLiteral("出纳") + client;
+        }
+        headers << header;
+    }
+    testenv::WriteSignalFile(QDir(dir).filePath(QStringLiteral("ready-") + client), QStringLiteral("ready"));
+    ASSERT_TRUE(testenv::WaitForSignalFile(QDir(dir).filePath(QStringLiteral("go")), 180000));
+    QStringList outcome;
+    for (int i = 0; i < kDocuments; ++i) {
+        if (takesBack) {
+            presenter->QueueButton(platform::mrYes); // taking approval back asks first
+            const bool done = deletes ? man.DeleteDocument(*headers[i]) : man.UnAudit(*headers[i]);
+            outcome << (done ? QStringLiteral("taken back") : QStringLiteral("kept"));
+            continue;
+        }
+        TPayLine line;
+        line.RelationNo = DocumentNo(i);
+        line.RelationRecKind = kind_text::StockIn;
+        line.PayTotal = 100;
+        line.PaidRecv = 30;
+        QList<TPayLine> lines{line};
+        outcome << (man.SaveDocument(*headers[i], lines) ? QStringLiteral("saved") : QStringLiteral("refused"));
+    }
+    testenv::WriteSignalFile(QDir(dir).filePath(QStringLiteral("result-") + client), outcome.join(QLatin1Char('\n')));
+}
+
+// Deleting a payment, or taking its approval back, while another clerk pays the same stock-ins: whichever
+// commits first, the stock-in's paid amount is what the stored lines pay - the payment of 30 is never lost.
+TEST(PaymentRace, TakingAPaymentBackWhileAnotherPaysTheSameStockIns)
+{
+    for (const char *mode : {"delete", "unaudit"}) {
+        SCOPED_TRACE(mode);
+        PaymentProof p(testenv::Backend::PostgreSQL);
+        SENVARA_REQUIRE_DB(p.database());
+        ASSERT_TRUE(p.ok()) << p.error().toStdString();
+        QStringList payments;
+        for (int i = 0; i < kDocuments; ++i) {
+            p.Add(TargetKind::StockIn, DocumentNo(i), 100);
+            payments << p.NewPayment({Pay{DocumentNo(i), 60}});
+            ASSERT_FALSE(payments.last().isEmpty()) << p.man().LastError().toStdString();
+            if (qstrcmp(mode, "unaudit") == 0) {
+                ASSERT_TRUE(p.Approve(payments.last()));
+            }
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kConnection), p.database().connectionString());
+        env.insert(QString::fromLatin1(kMode), QString::fromLatin1(mode));
+        env.insert(QString::fromLatin1(kPayments), payments.join(QLatin1Char(',')));
+        const QStringList results =
+            testenv::RunClientRace(QStringLiteral("PaymentRaceClient.DISABLED_TakeBackWhileTheOtherPays"), 2, env);
+        ASSERT_EQ(results.size(), 2);
+        const QStringList takenBack = results[0].split(QLatin1Char('\n'));
+        const QStringList paid = results[1].split(QLatin1Char('\n'));
+        ASSERT_EQ(takenBack.size(), kDocuments);
+        ASSERT_EQ(paid.size(), kDocuments);
+        for (int i = 0; i < kDocuments; ++i) {
+            const QString no = DocumentNo(i);
+            EXPECT_EQ(takenBack[i], QStringLiteral("taken back")) << no.toStdString();
+            EXPECT_EQ(paid[i], QStringLiteral("saved")) << no.toStdString() << ": 30 of the 40 left was refused";
+            // the payment of 60 is gone (or its amount cleared); the payment of 30 stays
+            EXPECT_DOUBLE_EQ(p.Paid(no), 30) << no.toStdString();
+            EXPECT_NEAR(p.PaidByLines(no), 30, 0.005) << no.toStdString();
+        }
+    }
 }
 
 TEST(PaymentRace, TwoClientsPayingTheSameStockIns)
