@@ -388,11 +388,18 @@ void TPayRecMan::CheckTargets(const QList<TPayLine> &lines, const QString &payRe
         if (row == rows.cend() || std::abs(it.value()) < 1e-9)
             continue;
         const double paid = shell::PaidByLines(m_db, it.key().group, it.key().key, payRecNo) + it.value();
-        if (std::abs(paid) <= std::abs(row->total) + kPayTolerance)
+        // what a document has been paid goes the way of its total: a stock-in is not paid below 0, a return not
+        // above it (a total of 0 has no way; the bound below keeps it at 0)
+        const double way = row->total > 0 ? 1.0 : (row->total < 0 ? -1.0 : 0.0);
+        const bool opposite = way * paid < -kPayTolerance;
+        if (!opposite && std::abs(paid) <= std::abs(row->total) + kPayTolerance)
             continue;
-        // a document paid beyond its total already (its total lowered since) may still be paid less
+        // a document paid beyond its bounds already (its total lowered since) may still be brought back towards
+        // them, never further away
         const double paidBefore = shell::PaidByLines(m_db, it.key().group, it.key().key);
-        if (std::abs(paid) > std::abs(paidBefore) + 1e-9)
+        if (opposite && way * paid < way * paidBefore - 1e-9)
+            throw TRefusal{pay_text::OppositeWay + QStringLiteral("：") + it.key().key};
+        if (!opposite && std::abs(paid) > std::abs(paidBefore) + 1e-9)
             throw TRefusal{pay_text::OverPaid + QStringLiteral("：") + it.key().key};
     }
 }

@@ -198,6 +198,7 @@ TEST_P(PayRecManTest, RefusedSavesStoreNothing)
 {
     InLib("RK1", 1, 100);
     InLib("RK2", 1, 40, 1);
+    InLib("TH1", 2, 50);
     TPayRec *first = Pay({Line(kind_text::StockIn, "RK1", 100, 60)});
     ASSERT_NE(first, nullptr);
     const int headers = int(Value(QStringLiteral("SELECT COUNT(*) FROM tbPayRec")));
@@ -212,6 +213,14 @@ TEST_P(PayRecManTest, RefusedSavesStoreNothing)
         // 60 paid already: 40.01 is more than is left, 40.005 is within the tolerance (below)
         {"over-payment", QString(), {Line(kind_text::StockIn, "RK1", 100, 40.02)}, pay_text::OverPaid},
         {"discount over-payment", QString(), {Line(kind_text::StockIn, "RK1", 100, 30, 11)}, pay_text::OverPaid},
+        // what a document has been paid goes the way of its total: 60 - 70 leaves the stock-in paid -10, +50
+        // leaves the return paid the wrong way (its lines are negative)
+        {"stock-in paid below 0", QString(), {Line(kind_text::StockIn, "RK1", 100, -70)}, pay_text::OppositeWay},
+        {"return paid the other way", QString(), {Line(kind_text::Return, "TH1", -50, 50)}, pay_text::OppositeWay},
+        {"return discount the other way",
+         QString(),
+         {Line(kind_text::Return, "TH1", -50, -10, 20)},
+         pay_text::OppositeWay},
         // reconciliation in force: a stock-in that is not reconciled cannot be paid, a reconciled one can
         {"not reconciled",
          QStringLiteral("CW-03;"),
@@ -225,6 +234,7 @@ TEST_P(PayRecManTest, RefusedSavesStoreNothing)
         EXPECT_TRUE(man->LastError().startsWith(c.error)) << c.what << ": " << man->LastError().toStdString();
         EXPECT_TRUE(presenter->HasText(c.error)) << c.what;
         EXPECT_DOUBLE_EQ(PaidMoney("RK1"), 60) << c.what;
+        EXPECT_DOUBLE_EQ(PaidMoney("TH1"), 0) << c.what;
         EXPECT_EQ(int(Value(QStringLiteral("SELECT COUNT(*) FROM tbPayRec"))), headers) << c.what;
     }
     EXPECT_NE(Pay({Line(kind_text::StockIn, "RK2", 40, 40)}), nullptr);
