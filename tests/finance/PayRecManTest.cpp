@@ -485,6 +485,46 @@ TEST_P(PayRecManTest, TheRepairRebuildsLinesAndPaidAmountsInOneGo)
     EXPECT_FALSE(man->Recalculate());
 }
 
+// The repair's list "入库已付不等于付款已付" counts what the write-back counts: discounts, only lines whose payment
+// is stored, a return's paid amount positive. After its own recomputation it lists nothing.
+TEST_P(PayRecManTest, ThePaidAmountListOfTheRepairAgreesWithTheWriteBack)
+{
+    InLib("RK1", 1, 100);
+    InLib("RK2", 1, 80);
+    InLib("TH1", 2, 50);
+    // settled partly by a discount; a return paid back in full; a stock-in partly paid
+    ASSERT_TRUE(Pay({Line(kind_text::StockIn, "RK1", 100, 70, 30), Line(kind_text::Return, "TH1", -50, -50),
+                     Line(kind_text::StockIn, "RK2", 80, 20)}));
+    // a line whose payment is gone pays nothing
+    Exec("INSERT INTO tbPayRecDetail (ID,PAYRECNO,RELATIONNO,RELATIONRECKIND,PAYTOTAL,PAIDRECV,DISCOUNT) "
+         "VALUES ('orphan','ZF-GONE','RK1',?,100,20,0)",
+         {kind_text::StockIn});
+    shell::TFinanceRepairMan repair(op, QStringLiteral("张三"));
+    auto listed = [&] {
+        QStringList nos;
+        auto ds = repair.ListDiscrepancies(shell::TFinanceRepairMan::dcPaidAmount);
+        if (ds)
+            for (ds->First(); !ds->Eof(); ds->Next())
+                nos << ds->Value(QStringLiteral("INLIBNO")).toString();
+        nos.removeDuplicates();
+        return nos;
+    };
+    EXPECT_EQ(listed(), QStringList());
+    // damaged paid amounts are listed, with what the lines paid beside them
+    Exec("UPDATE tbInLib SET PAIDMONEY=0");
+    EXPECT_EQ(listed(), QStringList({"RK1", "RK2", "TH1"}));
+    auto ds = repair.ListDiscrepancies(shell::TFinanceRepairMan::dcPaidAmount);
+    ASSERT_TRUE(ds);
+    for (ds->First(); !ds->Eof(); ds->Next())
+        if (ds->Value(QStringLiteral("INLIBNO")).toString() == QLatin1String("TH1")) {
+            EXPECT_DOUBLE_EQ(ds->Value(QStringLiteral("PAIDRECV")).toDouble(), 50);
+        }
+    ASSERT_TRUE(repair.RecomputePaidAmounts().Ok);
+    EXPECT_DOUBLE_EQ(PaidMoney("RK1"), 100);
+    EXPECT_DOUBLE_EQ(PaidMoney("TH1"), 50);
+    EXPECT_EQ(listed(), QStringList());
+}
+
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Backends, PayRecManTest, testenv::AllBackends(), testenv::BackendName);
