@@ -264,7 +264,7 @@ QString TPayRecMan::NewNumber(int kind)
 {
     const QString prefix = NumberPrefix(kind);
     if (prefix.isEmpty()) {
-        m_lastError = QStringLiteral("单据类型不正确！");
+        Refuse(QStringLiteral("单据类型不正确！"));
         return {};
     }
     return NewSerialNumber(prefix + toolkit::GetServerDateStamp(&m_db));

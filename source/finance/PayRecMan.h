@@ -110,8 +110,8 @@ public:
     // ---- numbers ----
     // The kind's prefix from the options ("ZF", "SK", "YFK" by default), upper-cased; empty for another kind.
     QString NumberPrefix(int kind) const;
-    // Reserves a new number: prefix + server date "yyyymmdd" + the first free three-digit serial. Empty (and the
-    // reason in LastError) when it cannot be reserved, e.g. every serial of the day is taken.
+    // Reserves a new number: prefix + server date "yyyymmdd" + the first free three-digit serial. Empty (the reason
+    // shown and in LastError) when it cannot be reserved, e.g. every serial of the day is taken.
     QString NewNumber(int kind);
     // The same for a given stem.
     QString NewSerialNumber(const QString &stem);
@@ -119,7 +119,7 @@ public:
     // go in any case. False for a blank number or a failure.
     bool ReleaseNumber(const QString &payRecNo);
     // A new header of a kind (not saved), with a new number, today's dates and the user as handler; owned by the
-    // header table. nullptr when no number could be reserved.
+    // header table. nullptr (the reason shown) when no number could be reserved.
     TPayRec *NewDocument(int kind);
 
     // ---- save, delete, approval ----
