@@ -264,7 +264,7 @@ QString TPayRecMan::NewNumber(int kind)
 {
     const QString prefix = NumberPrefix(kind);
     if (prefix.isEmpty()) {
-        m_lastError = QStringLiteral("单据类型不正确！");
+        Refuse(QStringLiteral("单据类型不正确！"));
         return {};
     }
     return NewSerialNumber(prefix + toolkit::GetServerDateStamp(&m_db));
@@ -388,11 +388,18 @@ void TPayRecMan::CheckTargets(const QList<TPayLine> &lines, const QString &payRe
         if (row == rows.cend() || std::abs(it.value()) < 1e-9)
             continue;
         const double paid = shell::PaidByLines(m_db, it.key().group, it.key().key, payRecNo) + it.value();
-        if (std::abs(paid) <= std::abs(row->total) + kPayTolerance)
+        // what a document has been paid goes the way of its total: a stock-in is not paid below 0, a return not
+        // above it (a total of 0 has no way; the bound below keeps it at 0)
+        const double way = row->total > 0 ? 1.0 : (row->total < 0 ? -1.0 : 0.0);
+        const bool opposite = way * paid < -kPayTolerance;
+        if (!opposite && std::abs(paid) <= std::abs(row->total) + kPayTolerance)
             continue;
-        // a document paid beyond its total already (its total lowered since) may still be paid less
+        // a document paid beyond its bounds already (its total lowered since) may still be brought back towards
+        // them, never further away
         const double paidBefore = shell::PaidByLines(m_db, it.key().group, it.key().key);
-        if (std::abs(paid) > std::abs(paidBefore) + 1e-9)
+        if (opposite && way * paid < way * paidBefore - 1e-9)
+            throw TRefusal{pay_text::OppositeWay + QStringLiteral("：") + it.key().key};
+        if (!opposite && std::abs(paid) > std::abs(paidBefore) + 1e-9)
             throw TRefusal{pay_text::OverPaid + QStringLiteral("：") + it.key().key};
     }
 }
@@ -463,9 +470,12 @@ bool TPayRecMan::RunGuarded(const QString &failure, const std::function<void()> 
         if (!m_db.CommitTrans())
             throw EDatabaseError(failure);
     } catch (const EDatabaseError &e) {
+        m_lastError = e.message().isEmpty() ? failure : e.message();
+        // the rollback tells the user ("保存数据失败！"); a transaction that never began is told here
         if (m_db.InTransaction())
             m_db.RollbackTrans();
-        m_lastError = e.message().isEmpty() ? failure : e.message();
+        else
+            ErrorBox(m_lastError);
         return false;
     }
     return true;
@@ -545,6 +555,24 @@ bool TPayRecMan::SaveDocument(TPayRec &header, QList<TPayLine> &lines)
     return true;
 }
 
+bool TPayRecMan::StoreFileList(TPayRec &header, const QStringList &files)
+{
+    m_lastError.clear();
+    EnsurePayRecTables(m_db);
+    const QString list = files.join(QLatin1Char('\n'));
+    if (!RunGuarded(pay_text::SaveFailed, [&] {
+            const int rows = m_db.ExecSQLRows(QStringLiteral("UPDATE tbPayRec SET FILELIST=? WHERE ID=?"),
+                                              {list, header.ID});
+            if (rows < 0)
+                throw EDatabaseError(pay_text::SaveFailed);
+            if (rows != 1)
+                throw TRefusal{pay_text::FileListFailed};
+        }))
+        return false;
+    header.FileList = list;
+    return true;
+}
+
 // ---- delete ----------------------------------------------------------------------------------------------------
 
 bool TPayRecMan::DeleteDocument(TPayRec &header)
@@ -566,6 +594,7 @@ bool TPayRecMan::DeleteDocument(TPayRec &header)
             throw TRefusal{pay_text::AdvanceInUse};
         TPaidTargets targets;
         targets.AddLinesOf(m_db, no);
+        LockTargets(targets); // a concurrent payment of the same documents commits first or waits
         if (!m_db.ExecSQL(QStringLiteral("DELETE FROM tbPayRecDetail WHERE PAYRECNO=?"), {no}) ||
             !m_db.ExecSQL(QStringLiteral("DELETE FROM tbPayRec WHERE ID=?"), {header.ID}))
             throw EDatabaseError(pay_text::DeleteFailed);
@@ -575,11 +604,8 @@ bool TPayRecMan::DeleteDocument(TPayRec &header)
         if (m_hub)
             m_hub->DeleteAuditInfo(no);
     });
-    if (!deleted) {
-        if (m_lastError != pay_text::InApproval && m_lastError != pay_text::AdvanceInUse)
-            HintBox(pay_text::DeleteFailed);
+    if (!deleted)
         return false;
-    }
     WriteLog(no, QStringLiteral("删除单据"));
     if (TIoTable *owner = header.Owner())
         owner->Uncache(&header); // the row is gone: the record goes with it
@@ -600,13 +626,14 @@ bool TPayRecMan::StoreAuditState(TPayRec &header, int state)
             throw EDatabaseError(pay_text::SaveFailed);
         TPaidTargets targets;
         targets.AddLinesOf(m_db, header.PayRecNo);
+        LockTargets(targets);
         shell::WriteBackPaidAmounts(m_db, targets);
         if (own && !m_db.CommitTrans())
             throw EDatabaseError(pay_text::SaveFailed);
     } catch (const EDatabaseError &e) {
         if (own && m_db.InTransaction())
             m_db.RollbackTrans();
-        m_lastError = e.message();
+        m_lastError = e.message().isEmpty() ? pay_text::SaveFailed : e.message();
         if (!own)
             throw;
         return false;
@@ -678,6 +705,11 @@ bool TPayRecMan::UnAudit(TPayRec &header)
                 !m_db.ExecSQL(QStringLiteral("UPDATE tbPayRec SET PAYAMOUNT=0,DISCOUNTTOTAL=0 WHERE ID=?"),
                               {header.ID}))
                 throw EDatabaseError(pay_text::SaveFailed);
+            TPaidTargets targets;
+            targets.AddLinesOf(m_db, no);
+            if (header.Kind == prkAdvance)
+                targets.Add(TPaidGroup::Advance, no);
+            LockTargets(targets);
             // the amounts of the lines go; what each leaves unpaid grows by them
             DetailTable();
             if (!m_db.ExecSQL(
@@ -685,10 +717,6 @@ bool TPayRecMan::UnAudit(TPayRec &header)
                                    "+COALESCE(DISCOUNT,0),PAIDRECV=0,DISCOUNT=0 WHERE PAYRECNO=?"),
                     {no}))
                 throw EDatabaseError(pay_text::SaveFailed);
-            TPaidTargets targets;
-            targets.AddLinesOf(m_db, no);
-            if (header.Kind == prkAdvance)
-                targets.Add(TPaidGroup::Advance, no);
             shell::WriteBackPaidAmounts(m_db, targets);
             if (m_hub)
                 m_hub->ResetAuditInfo(no);

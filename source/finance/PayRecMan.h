@@ -39,7 +39,9 @@ inline const QString AskUnaudit = QStringLiteral("反审核会清空付款明细
 inline const QString NotReconciled = QStringLiteral("入库单未对账,不允许参与付款！");
 inline const QString AdvanceBelowUsed = QStringLiteral("预付款金额不能小于已冲抵的金额！");
 inline const QString OverPaid = QStringLiteral("本次付款金额不能超过未付金额");
+inline const QString OppositeWay = QStringLiteral("付款后的已付金额不能与单据金额方向相反");
 inline const QString SaveFailed = QStringLiteral("保存失败！");
+inline const QString FileListFailed = QStringLiteral("保存文件列表失败！");
 inline const QString Approved = QStringLiteral("已审核的单据不允许修改！");
 inline const QString AskRecalculate = QStringLiteral("请慎重操作，是否继续？");
 inline const QString LogType = QStringLiteral("收付款");
@@ -108,8 +110,8 @@ public:
     // ---- numbers ----
     // The kind's prefix from the options ("ZF", "SK", "YFK" by default), upper-cased; empty for another kind.
     QString NumberPrefix(int kind) const;
-    // Reserves a new number: prefix + server date "yyyymmdd" + the first free three-digit serial. Empty (and the
-    // reason in LastError) when it cannot be reserved, e.g. every serial of the day is taken.
+    // Reserves a new number: prefix + server date "yyyymmdd" + the first free three-digit serial. Empty (the reason
+    // shown and in LastError) when it cannot be reserved, e.g. every serial of the day is taken.
     QString NewNumber(int kind);
     // The same for a given stem.
     QString NewSerialNumber(const QString &stem);
@@ -117,7 +119,7 @@ public:
     // go in any case. False for a blank number or a failure.
     bool ReleaseNumber(const QString &payRecNo);
     // A new header of a kind (not saved), with a new number, today's dates and the user as handler; owned by the
-    // header table. nullptr when no number could be reserved.
+    // header table. nullptr (the reason shown) when no number could be reserved.
     TPayRec *NewDocument(int kind);
 
     // ---- save, delete, approval ----
@@ -125,10 +127,16 @@ public:
     // are deleted, the header is saved with its totals recomputed from the lines (payments and receipts), every
     // line is saved with PAYUNPAID from the stored lines of other documents, and the paid amounts of every
     // document named by the old and the new lines are rewritten. Refused (false, LastError, nothing stored):
-    // an approved or in-approval document, a line paying more than is left (tolerance 0.01), a stock-in or return
+    // an approved or in-approval document, a line paying more than is left (tolerance 0.01) or leaving a document
+    // paid the other way than its total (a stock-in below 0, a return above 0), a stock-in or return
     // not reconciled for a user holding "CW-03", an advance lowered below what payments used of it. lines gets the
     // stored IDs and PAYUNPAID.
     bool SaveDocument(TPayRec &header, QList<TPayLine> &lines);
+    // Stores the attachment list of a stored document (FILELIST, one path a line) and nothing else, in its own
+    // transaction, whatever the document's approval state: attachments may be added to approved documents. The
+    // record takes the list on success. False (and the reason shown) when the document is not stored or the
+    // write fails.
+    bool StoreFileList(TPayRec &header, const QStringList &files);
     // Deletes the document with its lines and rewrites the paid amounts of what they named, in one transaction,
     // then releases its number. Refused once it took part in an approval ("此单已参与审批，请先反审核再进行删除！")
     // and for an advance that a line uses ("预付款单已参与冲抵，不允许删除！"). The record is freed on success.
@@ -183,7 +191,9 @@ signals:
 private:
     bool Refuse(const QString &text);
     // Runs work in one transaction. A refusal of a rule (raised before anything is written) commits the empty
-    // transaction and is shown; a database error rolls everything back. True when committed.
+    // transaction and is shown; a database error rolls everything back, and the rollback tells the user. True when
+    // committed. Every refusal and failure is shown once, here or by the rollback: a caller shows nothing more
+    // on false.
     bool RunGuarded(const QString &failure, const std::function<void()> &work);
     // The document's stored approval state, its row locked until the transaction ends; -1 when not stored.
     int LockStoredAudit(const TPayRec &header);

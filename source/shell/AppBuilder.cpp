@@ -529,11 +529,6 @@ bool TAppBuilder::SubmitForAudit(TRecAuditRec &rec)
     return m_workspace && m_workspace->SubmitForAudit(rec);
 }
 
-bool TAppBuilder::SetInLibPaidMoney(const QString &inLibNo, double amount)
-{
-    return m_workspace && m_workspace->SetInLibPaidMoney(inLibNo, amount);
-}
-
 void TAppBuilder::ShowLaborCostsList(const std::function<void(QObject *, QObject *)> &pick, QObject *payManager)
 {
     if (m_workspace)

@@ -128,7 +128,6 @@ public:
     void OpenDocument(TOpenRequester requester, int kind, const QString &proNo, const QString &recordId,
                       const QString &docNo);
     bool SubmitForAudit(toolkit::TRecAuditRec &rec);
-    bool SetInLibPaidMoney(const QString &inLibNo, double amount);
     void ShowLaborCostsList(const std::function<void(QObject *picked, QObject *payManager)> &pick, QObject *payManager);
     void ShowOtherFeePicker(const std::function<void(QObject *picked, QObject *payManager)> &pick, QObject *payManager);
     void OpenDefaultFinanceTabs(const QString &rights);

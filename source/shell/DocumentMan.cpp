@@ -738,12 +738,6 @@ bool TDocumentMan::PickInvoiceNo(QString &invoiceNo)
     return Builder().SelectInvoice(invoiceNo);
 }
 
-bool TDocumentMan::SetInLibPaidMoney(const QString &inLibNo, double amount)
-{
-    TWorkspaceManager *manager = Manager(TManagerId::MatStorage);
-    return manager && manager->SetPaidMoney(inLibNo, amount);
-}
-
 void TDocumentMan::ShowLaborCostsList(const TPaymentPick &pick, QObject *payManager)
 {
     if (TWorkspaceManager *manager = Manager(TManagerId::LaborCosts))

@@ -114,8 +114,6 @@ public:
     TPublishedMethod GetPayRecMethod(TPayRecMethod method) const;
     bool AddProofRecord(TProofRecord record);
     bool PickInvoiceNo(QString &invoiceNo);
-    // After a payment: the stock-in's paid amount (false without the stock-in module).
-    bool SetInLibPaidMoney(const QString &inLibNo, double amount);
     // The labour-cost and other-fee lists from which finance picks what it pays.
     using TPaymentPick = std::function<void(QObject *picked, QObject *payManager)>;
     void ShowLaborCostsList(const TPaymentPick &pick, QObject *payManager);

@@ -41,16 +41,12 @@ const TTargetSpec kTargets[] = {
 const QString kLines = QStringLiteral("TBPAYRECDETAIL");
 const QString kHeaders = QStringLiteral("TBPAYREC");
 
-// What the stored lines of stored documents paid of the target row (alias-free: the target table's own name).
-QString SumOf(TIntfDbOp &db, const TTargetSpec &t)
+const TTargetSpec &SpecOf(TPaidGroup group)
 {
-    const QString discount = TableHasColumns(db, kLines, {QStringLiteral("DISCOUNT")})
-                                 ? QStringLiteral("+COALESCE(D.DISCOUNT,0)")
-                                 : QString();
-    return QStringLiteral("(SELECT COALESCE(SUM(COALESCE(D.PAIDRECV,0)%1),0) FROM TBPAYRECDETAIL D WHERE D.%2=%3.%4 "
-                          "AND EXISTS (SELECT 1 FROM TBPAYREC P WHERE P.PAYRECNO=D.PAYRECNO))")
-        .arg(discount, QString::fromLatin1(t.lineColumn), QString::fromLatin1(t.table),
-             QString::fromLatin1(t.keyColumn));
+    for (const TTargetSpec &t : kTargets)
+        if (t.group == group)
+            return t;
+    return kTargets[std::size(kTargets) - 1];
 }
 
 struct TStatementPlan {
@@ -80,7 +76,7 @@ TStatementPlan PlanTarget(TIntfDbOp &db, const TTargetSpec &t)
     if (!TableHasColumns(db, table, needed))
         return {};
     const bool withStamp = !stamp.isEmpty() && TableHasColumns(db, table, {stamp});
-    const QString value = QString::fromLatin1(t.valueOf).arg(SumOf(db, t));
+    const QString value = PaidValueExpr(db, t.group, table + QLatin1Char('.') + QString::fromLatin1(t.keyColumn));
     const QString paid = QString::fromLatin1(t.paidColumn);
     QString sql = QStringLiteral("UPDATE %1 SET %2=%3").arg(table, paid, value);
     if (withStamp)
@@ -234,20 +230,31 @@ int WriteBackAllPaidAmounts(TIntfDbOp &db)
     return Execute(db, PaidAmountStatements(db, nullptr));
 }
 
-double PaidByLines(TIntfDbOp &db, TPaidGroup group, const QString &key, const QString &excludePayRecNo)
+QString PaidSumExpr(TIntfDbOp &db, TPaidGroup group, const QString &keyExpr, const QString &lineCondition)
 {
-    const QString column = group == TPaidGroup::Labour ? QStringLiteral("LABORCOSTSID") : QStringLiteral("RELATIONNO");
     const QString discount = TableHasColumns(db, kLines, {QStringLiteral("DISCOUNT")})
                                  ? QStringLiteral("+COALESCE(D.DISCOUNT,0)")
                                  : QString();
-    QString sql = QStringLiteral("SELECT COALESCE(SUM(COALESCE(D.PAIDRECV,0)%1),0) FROM TBPAYRECDETAIL D WHERE D.%2=? "
-                                 "AND EXISTS (SELECT 1 FROM TBPAYREC P WHERE P.PAYRECNO=D.PAYRECNO)")
-                      .arg(discount, column);
+    return QStringLiteral("(SELECT COALESCE(SUM(COALESCE(D.PAIDRECV,0)%1),0) FROM TBPAYRECDETAIL D WHERE D.%2=%3 "
+                          "AND EXISTS (SELECT 1 FROM TBPAYREC P WHERE P.PAYRECNO=D.PAYRECNO)%4)")
+        .arg(discount, QString::fromLatin1(SpecOf(group).lineColumn), keyExpr,
+             lineCondition.isEmpty() ? QString() : QStringLiteral(" AND ") + lineCondition);
+}
+
+QString PaidValueExpr(TIntfDbOp &db, TPaidGroup group, const QString &keyExpr)
+{
+    return QString::fromLatin1(SpecOf(group).valueOf).arg(PaidSumExpr(db, group, keyExpr));
+}
+
+double PaidByLines(TIntfDbOp &db, TPaidGroup group, const QString &key, const QString &excludePayRecNo)
+{
     QVariantList params{key.trimmed()};
+    QString condition;
     if (!excludePayRecNo.trimmed().isEmpty()) {
-        sql += QStringLiteral(" AND D.PAYRECNO<>?");
+        condition = QStringLiteral("D.PAYRECNO<>?");
         params << excludePayRecNo.trimmed();
     }
+    const QString sql = QStringLiteral("SELECT ") + PaidSumExpr(db, group, QStringLiteral("?"), condition);
     const QVariant v = db.QueryValue(sql, params);
     if (!v.isValid())
         throw EDatabaseError(QStringLiteral("读取已付金额失败！"), sql);

@@ -79,6 +79,14 @@ int WriteBackPaidAmounts(db::TIntfDbOp &db, const TPaidTargets &targets);
 // The same for every document of every target table (the repair).
 int WriteBackAllPaidAmounts(db::TIntfDbOp &db);
 
+// The one expression of what a paid document has been paid, for SQL of the write-back, the checks and the
+// repairs: the sum of PAIDRECV + DISCOUNT over the lines of stored payment documents that name keyExpr (a column of
+// the caller's query such as "A.INLIBNO", or "?"), lines of a labour item by LABORCOSTSID; lineCondition (on the
+// line alias D) narrows the lines. PaidValueExpr is what the document's own paid column holds for it, signed by
+// the group (a return: minus the sum; an advance: what is left of it, TOTALAMOUNT of the caller's row + the sum).
+QString PaidSumExpr(db::TIntfDbOp &db, TPaidGroup group, const QString &keyExpr, const QString &lineCondition = {});
+QString PaidValueExpr(db::TIntfDbOp &db, TPaidGroup group, const QString &keyExpr);
+
 // The sum of PAIDRECV + DISCOUNT over the stored lines that name the document (0 when none), as the write-back
 // computes it. A labour item is named by its ID. Lines of the payment document excludePayRecNo are left out.
 double PaidByLines(db::TIntfDbOp &db, TPaidGroup group, const QString &key, const QString &excludePayRecNo = {});

@@ -382,11 +382,21 @@ std::unique_ptr<TDataSet> TFinanceRepairMan::ListDiscrepancies(TDiscrepancy kind
         Has(kProjects, {QStringLiteral("PRONO"), QStringLiteral("NAME")}) && Has(kInLib, {QStringLiteral("PRONO")});
     if (kind != dcLineTotal && !payments)
         return nullptr; // nothing was paid in this database
+    // what the payment lines paid, as the write-back stores it in PAIDMONEY (a return's kept positive)
+    QString paidByLines;
+    if (payments) {
+        const QString key = QStringLiteral("A.INLIBNO");
+        paidByLines = Has(kInLib, {QStringLiteral("KIND")})
+                          ? QStringLiteral("(CASE WHEN A.KIND=2 THEN %1 ELSE %2 END)")
+                                .arg(PaidValueExpr(DbOp(), TPaidGroup::Return, key),
+                                     PaidValueExpr(DbOp(), TPaidGroup::StockIn, key))
+                          : PaidValueExpr(DbOp(), TPaidGroup::StockIn, key);
+    }
     QString sql = QStringLiteral("SELECT DISTINCT A.ID,A.INLIBNO,A.SUPPLIERSNAME,A.HANDLED,A.TOTALMONEY,A.PAIDMONEY,") +
                   (projects ? QStringLiteral("C.NAME") : QStringLiteral("''")) + QStringLiteral(" AS NAME,") +
                   (lines ? QStringLiteral("B.TOTAL") : QStringLiteral("CAST(NULL AS REAL)")) +
                   QStringLiteral(" AS MXTOTAL,") +
-                  (payments ? QStringLiteral("D.PAYTOTAL,E.PAIDRECV")
+                  (payments ? QStringLiteral("D.PAYTOTAL,") + paidByLines + QStringLiteral(" AS PAIDRECV")
                             : QStringLiteral("CAST(NULL AS REAL) AS PAYTOTAL,CAST(NULL AS REAL) AS PAIDRECV")) +
                   QStringLiteral(" FROM TBINLIB A");
     if (lines)
@@ -396,9 +406,7 @@ std::unique_ptr<TDataSet> TFinanceRepairMan::ListDiscrepancies(TDiscrepancy kind
     if (projects)
         sql += QStringLiteral(" LEFT JOIN TBPROJECTINFO C ON A.PRONO=C.PRONO");
     if (payments)
-        sql += QStringLiteral(" LEFT JOIN TBPAYRECDETAIL D ON A.INLIBNO=D.RELATIONNO"
-                              " LEFT JOIN (SELECT RELATIONNO,SUM(PAIDRECV) AS PAIDRECV FROM TBPAYRECDETAIL "
-                              "GROUP BY RELATIONNO) E ON A.INLIBNO=E.RELATIONNO");
+        sql += QStringLiteral(" LEFT JOIN TBPAYRECDETAIL D ON A.INLIBNO=D.RELATIONNO");
     switch (kind) {
     case dcLineTotal:
         sql += QStringLiteral(" WHERE ABS(COALESCE(A.TOTALMONEY,0)-%1)>%2")
@@ -410,9 +418,7 @@ std::unique_ptr<TDataSet> TFinanceRepairMan::ListDiscrepancies(TDiscrepancy kind
                    .arg(kTolerance);
         break;
     case dcPaidAmount:
-        sql += QStringLiteral(" WHERE COALESCE(E.PAIDRECV,0)<>0 AND "
-                              "ABS(COALESCE(A.PAIDMONEY,0)-ABS(COALESCE(E.PAIDRECV,0)))>%1")
-                   .arg(kTolerance);
+        sql += QStringLiteral(" WHERE ABS(COALESCE(A.PAIDMONEY,0)-%1)>%2").arg(paidByLines, kTolerance);
         break;
     }
     return Query(sql + QStringLiteral(" ORDER BY A.INLIBNO"));

@@ -122,7 +122,8 @@ public:
         dcPaidAmount, // "入库已付不等于付款已付": the paid amount differs from what the payment lines paid
     };
     // Stock-ins of a discrepancy (differences above 0.001): ID, NAME, INLIBNO, HANDLED, SUPPLIERSNAME,
-    // TOTALMONEY, MXTOTAL, PAYTOTAL, PAIDRECV, PAIDMONEY.
+    // TOTALMONEY, MXTOTAL, PAYTOTAL, PAIDRECV, PAIDMONEY. PAIDRECV is what the payment lines paid as the write-back
+    // stores it (shell/PaidAmounts.h: amounts and discounts of lines whose payment is stored, a return's positive).
     std::unique_ptr<platform::TDataSet> ListDiscrepancies(TDiscrepancy kind) const;
     // The payment lines of a stock-in: 付款单号, 单据金额, 本次付款金额.
     std::unique_ptr<platform::TDataSet> ListPaymentLines(const QString &inLibNo) const;

@@ -70,11 +70,11 @@ public:
     // Material -> quantity of the given project (budgeted or planned, by manager).
     virtual QHash<QString, double> GetQtyMap(const QString &proNo) { return {}; }
     // Stock-in and return managers: the picker of documents to pay, with the payment manager's three published
-    // operations (each paired with that manager); and the paid amount finance writes after a payment.
+    // operations (each paired with that manager). Their paid amounts are written by finance's write-back
+    // (shell/PaidAmounts.h), not through the module.
     virtual void PickDocument(int kind, const TPublishedMethod &addInLib, const TPublishedMethod &getFormInfo,
                               const TPublishedMethod &calcPayRecInfo)
     {}
-    virtual bool SetPaidMoney(const QString &docNo, double amount) { return false; }
     // Labour-cost and other-fee managers: the modal list from which finance picks what it pays; each pick goes
     // to the callback with the payment manager.
     virtual void ShowPaymentPicker(const std::function<void(QObject *picked, QObject *payManager)> &pick,

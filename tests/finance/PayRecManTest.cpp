@@ -198,6 +198,7 @@ TEST_P(PayRecManTest, RefusedSavesStoreNothing)
 {
     InLib("RK1", 1, 100);
     InLib("RK2", 1, 40, 1);
+    InLib("TH1", 2, 50);
     TPayRec *first = Pay({Line(kind_text::StockIn, "RK1", 100, 60)});
     ASSERT_NE(first, nullptr);
     const int headers = int(Value(QStringLiteral("SELECT COUNT(*) FROM tbPayRec")));
@@ -212,6 +213,14 @@ TEST_P(PayRecManTest, RefusedSavesStoreNothing)
         // 60 paid already: 40.01 is more than is left, 40.005 is within the tolerance (below)
         {"over-payment", QString(), {Line(kind_text::StockIn, "RK1", 100, 40.02)}, pay_text::OverPaid},
         {"discount over-payment", QString(), {Line(kind_text::StockIn, "RK1", 100, 30, 11)}, pay_text::OverPaid},
+        // what a document has been paid goes the way of its total: 60 - 70 leaves the stock-in paid -10, +50
+        // leaves the return paid the wrong way (its lines are negative)
+        {"stock-in paid below 0", QString(), {Line(kind_text::StockIn, "RK1", 100, -70)}, pay_text::OppositeWay},
+        {"return paid the other way", QString(), {Line(kind_text::Return, "TH1", -50, 50)}, pay_text::OppositeWay},
+        {"return discount the other way",
+         QString(),
+         {Line(kind_text::Return, "TH1", -50, -10, 20)},
+         pay_text::OppositeWay},
         // reconciliation in force: a stock-in that is not reconciled cannot be paid, a reconciled one can
         {"not reconciled",
          QStringLiteral("CW-03;"),
@@ -225,6 +234,7 @@ TEST_P(PayRecManTest, RefusedSavesStoreNothing)
         EXPECT_TRUE(man->LastError().startsWith(c.error)) << c.what << ": " << man->LastError().toStdString();
         EXPECT_TRUE(presenter->HasText(c.error)) << c.what;
         EXPECT_DOUBLE_EQ(PaidMoney("RK1"), 60) << c.what;
+        EXPECT_DOUBLE_EQ(PaidMoney("TH1"), 0) << c.what;
         EXPECT_EQ(int(Value(QStringLiteral("SELECT COUNT(*) FROM tbPayRec"))), headers) << c.what;
     }
     EXPECT_NE(Pay({Line(kind_text::StockIn, "RK2", 40, 40)}), nullptr);
@@ -313,6 +323,46 @@ TEST_P(PayRecManTest, ApprovalLocksTheDocumentAndUnapprovalClearsItsAmounts)
     EXPECT_EQ(man->LastError(), pay_text::InApproval);
     ASSERT_TRUE(man->UnAudit(*a));
     EXPECT_TRUE(man->DeleteDocument(*a));
+}
+
+// The attachment list is stored alone, whatever the approval state, and a failed write says so once and keeps
+// what was stored.
+TEST_P(PayRecManTest, TheAttachmentListIsStoredAloneInEveryApprovalState)
+{
+    InLib("RK1", 1, 100);
+    TPayRec *a = Pay({Line(kind_text::StockIn, "RK1", 100, 60)});
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(man->StoreAuditState(*a, praApproved));
+    const QStringList files{QStringLiteral("材料付款单\\") + a->PayRecNo + QStringLiteral("\\发票.pdf"),
+                            QStringLiteral("材料付款单\\") + a->PayRecNo + QStringLiteral("\\合同.pdf")};
+    ASSERT_TRUE(man->StoreFileList(*a, files));
+    EXPECT_EQ(op.QueryValue(QStringLiteral("SELECT FILELIST FROM tbPayRec WHERE ID=?"), {a->ID}).toString(),
+              files.join(QLatin1Char('\n')));
+    EXPECT_EQ(QString(a->FileList), files.join(QLatin1Char('\n')));
+    // nothing else moved: state, amounts, lines, paid amounts
+    EXPECT_EQ(Value(QStringLiteral("SELECT AUDIT FROM tbPayRec WHERE ID=?"), {a->ID}), praApproved);
+    EXPECT_DOUBLE_EQ(Value(QStringLiteral("SELECT PAYAMOUNT FROM tbPayRec WHERE ID=?"), {a->ID}), 60);
+    EXPECT_DOUBLE_EQ(PaidMoney("RK1"), 60);
+    EXPECT_EQ(man->LinesOf(a->PayRecNo).size(), 1);
+
+    // the database refuses the write: false, the reason shown once, the stored list kept
+    testenv::RefuseWrites(op, QStringLiteral("tbPayRec"), QStringLiteral("PAYRECNO"), a->PayRecNo,
+                          testenv::RefusedWrite::Update);
+    presenter->Clear();
+    EXPECT_FALSE(man->StoreFileList(*a, {QStringLiteral("x")}));
+    EXPECT_FALSE(op.InTransaction());
+    EXPECT_EQ(presenter->Messages().size(), 1) << presenter->Texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(op.QueryValue(QStringLiteral("SELECT FILELIST FROM tbPayRec WHERE ID=?"), {a->ID}).toString(),
+              files.join(QLatin1Char('\n')));
+    EXPECT_EQ(QString(a->FileList), files.join(QLatin1Char('\n')));
+
+    // a document that is not stored has no list to store
+    TPayRec *fresh = man->NewDocument(prkPayment);
+    ASSERT_TRUE(fresh);
+    presenter->Clear();
+    EXPECT_FALSE(man->StoreFileList(*fresh, files));
+    EXPECT_EQ(man->LastError(), pay_text::FileListFailed);
+    EXPECT_EQ(presenter->Messages().size(), 1);
 }
 
 TEST_P(PayRecManTest, NumbersTakeTheFirstFreeSerialOfTheDayAndAreGivenBack)
@@ -433,6 +483,46 @@ TEST_P(PayRecManTest, TheRepairRebuildsLinesAndPaidAmountsInOneGo)
     // asked and answered No: nothing runs
     presenter->QueueButton(mrNo);
     EXPECT_FALSE(man->Recalculate());
+}
+
+// The repair's list "入库已付不等于付款已付" counts what the write-back counts: discounts, only lines whose payment
+// is stored, a return's paid amount positive. After its own recomputation it lists nothing.
+TEST_P(PayRecManTest, ThePaidAmountListOfTheRepairAgreesWithTheWriteBack)
+{
+    InLib("RK1", 1, 100);
+    InLib("RK2", 1, 80);
+    InLib("TH1", 2, 50);
+    // settled partly by a discount; a return paid back in full; a stock-in partly paid
+    ASSERT_TRUE(Pay({Line(kind_text::StockIn, "RK1", 100, 70, 30), Line(kind_text::Return, "TH1", -50, -50),
+                     Line(kind_text::StockIn, "RK2", 80, 20)}));
+    // a line whose payment is gone pays nothing
+    Exec("INSERT INTO tbPayRecDetail (ID,PAYRECNO,RELATIONNO,RELATIONRECKIND,PAYTOTAL,PAIDRECV,DISCOUNT) "
+         "VALUES ('orphan','ZF-GONE','RK1',?,100,20,0)",
+         {kind_text::StockIn});
+    shell::TFinanceRepairMan repair(op, QStringLiteral("张三"));
+    auto listed = [&] {
+        QStringList nos;
+        auto ds = repair.ListDiscrepancies(shell::TFinanceRepairMan::dcPaidAmount);
+        if (ds)
+            for (ds->First(); !ds->Eof(); ds->Next())
+                nos << ds->Value(QStringLiteral("INLIBNO")).toString();
+        nos.removeDuplicates();
+        return nos;
+    };
+    EXPECT_EQ(listed(), QStringList());
+    // damaged paid amounts are listed, with what the lines paid beside them
+    Exec("UPDATE tbInLib SET PAIDMONEY=0");
+    EXPECT_EQ(listed(), QStringList({"RK1", "RK2", "TH1"}));
+    auto ds = repair.ListDiscrepancies(shell::TFinanceRepairMan::dcPaidAmount);
+    ASSERT_TRUE(ds);
+    for (ds->First(); !ds->Eof(); ds->Next())
+        if (ds->Value(QStringLiteral("INLIBNO")).toString() == QLatin1String("TH1")) {
+            EXPECT_DOUBLE_EQ(ds->Value(QStringLiteral("PAIDRECV")).toDouble(), 50);
+        }
+    ASSERT_TRUE(repair.RecomputePaidAmounts().Ok);
+    EXPECT_DOUBLE_EQ(PaidMoney("RK1"), 100);
+    EXPECT_DOUBLE_EQ(PaidMoney("TH1"), 50);
+    EXPECT_EQ(listed(), QStringList());
 }
 
 } // namespace

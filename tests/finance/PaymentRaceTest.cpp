@@ -2,6 +2,8 @@
 // test program started again per client, with its own connection): at one signal both go through the same ten
 // stock-ins of 100, paying 40 on each of the first five and 70 on each of the last five. Both payments of 40
 // count (80 paid); of two payments of 70 one is refused, never both stored (70 paid, never 140).
+// And a payment taken back while the other clerk pays the same stock-ins: one clerk deletes (or takes approval back
+// from) the payments of 60 already stored while the other pays 30 on each; the payment of 30 is never lost.
 #include "DB/Engine/InstAdoOp.h"
 #include "PaymentProof.h"
 #include "platform/core/MessagePresenter.h"
@@ -28,42 +30,145 @@ double AmountOf(int i)
     return i < kDocuments / 2 ? 40 : 70;
 }
 
-// One client: connects, makes a payment ready per stock-in (numbers reserved), says it is ready and at the signal
-// saves them one after the other. Its result: one line per stock-in, "saved" or "refused".
-TEST(PaymentRaceClient, DISABLED_PayTheStockInsAtTheSignal)
-{
-    const QString connection = qEnvironmentVariable(kConnection);
-    const QString dir = qEnvironmentVariable("SENVARA_RACE_DIR");
-    const QString client = qEnvironmentVariable("SENVARA_RACE_CLIENT");
-    ASSERT_FALSE(connection.isEmpty() || dir.isEmpty() || client.isEmpty());
-    platform::TScriptedPresenterScope presenter;
-    db::TInstAdoOp op;
-    ASSERT_TRUE(op.ConnectTo(connection));
-    TPayRecMan man(nullptr, op);
-    man.SetUser(QStringLiteral("出纳") + client, QStringLiteral("1695;"));
-    QList<TPayRec *> headers;
-    for (int i = 0; i < kDocuments; ++i) {
-        TPayRec *header = man.NewDocument(prkPayment);
-        ASSERT_TRUE(header) << man.LastError().toStdString();
-        header->ProNo = QStringLiteral("P1");
-        header->SupplierID = QStringLiteral("S1");
-        header->SupplierName = QStringLiteral("供应商甲");
-        header->Handled = QStringLiteral("出纳") + client;
-        headers << header;
+const char kMode[] = "SENVARA_PAY_RACE_MODE";         // "delete" or "unaudit"
+const char kPayments[] = "SENVARA_PAY_RACE_PAYMENTS"; // the stored payments of 60, one per stock-in, by ","
+
+// One client of a race (a program of its own): its connection and payment manager, the signals to the driver.
+class PaymentRaceClient : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString connection = qEnvironmentVariable(kConnection);
+        dir = qEnvironmentVariable("SENVARA_RACE_DIR");
+        client = qEnvironmentVariable("SENVARA_RACE_CLIENT");
+        ASSERT_FALSE(connection.isEmpty() || dir.isEmpty() || client.isEmpty());
+        ASSERT_TRUE(op.ConnectTo(connection));
+        man = std::make_unique<TPayRecMan>(nullptr, op);
+        man->SetUser(QStringLiteral("出纳") + client, QStringLiteral("1695;"));
     }
-    testenv::WriteSignalFile(QDir(dir).filePath(QStringLiteral("ready-") + client), QStringLiteral("ready"));
-    ASSERT_TRUE(testenv::WaitForSignalFile(QDir(dir).filePath(QStringLiteral("go")), 180000));
-    QStringList outcome;
-    for (int i = 0; i < kDocuments; ++i) {
+    // A new payment of project P1 (its number reserved), not saved yet.
+    TPayRec *NewPayment()
+    {
+        TPayRec *header = man->NewDocument(prkPayment);
+        if (header) {
+            header->ProNo = QStringLiteral("P1");
+            header->SupplierID = QStringLiteral("S1");
+            header->SupplierName = QStringLiteral("供应商甲");
+            header->Handled = QStringLiteral("出纳") + client;
+        }
+        return header;
+    }
+    // Pays amount on the i-th stock-in of 100 with the payment header; "saved" or "refused".
+    QString PayStockIn(TPayRec &header, int i, double amount)
+    {
         TPayLine line;
         line.RelationNo = DocumentNo(i);
         line.RelationRecKind = kind_text::StockIn;
         line.PayTotal = 100;
-        line.PaidRecv = AmountOf(i);
+        line.PaidRecv = amount;
         QList<TPayLine> lines{line};
-        outcome << (man.SaveDocument(*headers[i], lines) ? QStringLiteral("saved") : QStringLiteral("refused"));
+        return man->SaveDocument(header, lines) ? QStringLiteral("saved") : QStringLiteral("refused");
     }
-    testenv::WriteSignalFile(QDir(dir).filePath(QStringLiteral("result-") + client), outcome.join(QLatin1Char('\n')));
+    // Says it is ready and waits for the signal.
+    bool ReadyAndGo()
+    {
+        testenv::WriteSignalFile(QDir(dir).filePath(QStringLiteral("ready-") + client), QStringLiteral("ready"));
+        return testenv::WaitForSignalFile(QDir(dir).filePath(QStringLiteral("go")), 180000);
+    }
+    void Report(const QStringList &outcome)
+    {
+        testenv::WriteSignalFile(QDir(dir).filePath(QStringLiteral("result-") + client),
+                                 outcome.join(QLatin1Char('\n')));
+    }
+
+    QString dir, client;
+    platform::TScriptedPresenterScope presenter;
+    db::TInstAdoOp op;
+    std::unique_ptr<TPayRecMan> man;
+};
+
+// Makes a payment ready per stock-in (numbers reserved) and at the signal saves them one after the other. Its
+// result: one line per stock-in, "saved" or "refused".
+TEST_F(PaymentRaceClient, DISABLED_PayTheStockInsAtTheSignal)
+{
+    QList<TPayRec *> headers;
+    for (int i = 0; i < kDocuments; ++i) {
+        headers << NewPayment();
+        ASSERT_TRUE(headers.last()) << man->LastError().toStdString();
+    }
+    ASSERT_TRUE(ReadyAndGo());
+    QStringList outcome;
+    for (int i = 0; i < kDocuments; ++i)
+        outcome << PayStockIn(*headers[i], i, AmountOf(i));
+    Report(outcome);
+}
+
+// The second race: client 0 deletes (or takes approval back from) the stored payments, client 1 pays 30 on every
+// stock-in; both at the signal, in the same order. Its result: one line per stock-in, "saved", "refused",
+// "taken back" or "kept".
+TEST_F(PaymentRaceClient, DISABLED_TakeBackWhileTheOtherPays)
+{
+    const bool deletes = qEnvironmentVariable(kMode) == QLatin1String("delete");
+    const QStringList payments = qEnvironmentVariable(kPayments).split(QLatin1Char(','));
+    ASSERT_EQ(payments.size(), kDocuments);
+    const bool takesBack = client == QLatin1String("0");
+    QList<TPayRec *> headers;
+    for (int i = 0; i < kDocuments; ++i) {
+        headers << (takesBack ? man->FindDocument(payments[i]) : NewPayment());
+        ASSERT_TRUE(headers.last()) << man->LastError().toStdString();
+    }
+    ASSERT_TRUE(ReadyAndGo());
+    QStringList outcome;
+    for (int i = 0; i < kDocuments; ++i) {
+        if (!takesBack) {
+            outcome << PayStockIn(*headers[i], i, 30);
+            continue;
+        }
+        presenter->QueueButton(platform::mrYes); // taking approval back asks first
+        const bool done = deletes ? man->DeleteDocument(*headers[i]) : man->UnAudit(*headers[i]);
+        outcome << (done ? QStringLiteral("taken back") : QStringLiteral("kept"));
+    }
+    Report(outcome);
+}
+
+// Deleting a payment, or taking its approval back, while another clerk pays the same stock-ins: whichever
+// commits first, the stock-in's paid amount is what the stored lines pay - the payment of 30 is never lost.
+TEST(PaymentRace, TakingAPaymentBackWhileAnotherPaysTheSameStockIns)
+{
+    for (const char *mode : {"delete", "unaudit"}) {
+        SCOPED_TRACE(mode);
+        PaymentProof p(testenv::Backend::PostgreSQL);
+        SENVARA_REQUIRE_DB(p.database());
+        ASSERT_TRUE(p.ok()) << p.error().toStdString();
+        QStringList payments;
+        for (int i = 0; i < kDocuments; ++i) {
+            p.Add(TargetKind::StockIn, DocumentNo(i), 100);
+            payments << p.NewPayment({Pay{DocumentNo(i), 60}});
+            ASSERT_FALSE(payments.last().isEmpty()) << p.man().LastError().toStdString();
+            if (qstrcmp(mode, "unaudit") == 0) {
+                ASSERT_TRUE(p.Approve(payments.last()));
+            }
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kConnection), p.database().connectionString());
+        env.insert(QString::fromLatin1(kMode), QString::fromLatin1(mode));
+        env.insert(QString::fromLatin1(kPayments), payments.join(QLatin1Char(',')));
+        const QStringList results =
+            testenv::RunClientRace(QStringLiteral("PaymentRaceClient.DISABLED_TakeBackWhileTheOtherPays"), 2, env);
+        ASSERT_EQ(results.size(), 2);
+        const QStringList takenBack = results[0].split(QLatin1Char('\n'));
+        const QStringList paid = results[1].split(QLatin1Char('\n'));
+        ASSERT_EQ(takenBack.size(), kDocuments);
+        ASSERT_EQ(paid.size(), kDocuments);
+        for (int i = 0; i < kDocuments; ++i) {
+            const QString no = DocumentNo(i);
+            EXPECT_EQ(takenBack[i], QStringLiteral("taken back")) << no.toStdString();
+            EXPECT_EQ(paid[i], QStringLiteral("saved")) << no.toStdString() << ": 30 of the 40 left was refused";
+            // the payment of 60 is gone (or its amount cleared); the payment of 30 stays
+            EXPECT_DOUBLE_EQ(p.Paid(no), 30) << no.toStdString();
+            EXPECT_NEAR(p.PaidByLines(no), 30, 0.005) << no.toStdString();
+        }
+    }
 }
 
 TEST(PaymentRace, TwoClientsPayingTheSameStockIns)

@@ -1,6 +1,7 @@
-// A randomized replay of payment work (fixed seed) over stock-ins, returns, other fees and supplier opening
-// balances: new payments, edits that change, remove and add lines, approvals, taking approval back, deletions,
-// and refused work (over-payments, edits and deletions of approved payments). The test keeps its own account of
+// A randomized replay of payment work (fixed seed) over stock-ins, returns, other fees, supplier opening
+// balances and advances (used by negative lines): new payments and receipts, edits that change, remove and add
+// lines, approvals, taking approval back, deletions, and refused work (over-payments, payments that would leave a
+// document paid the other way than its total, edits and deletions of approved payments). The test keeps its own account of
 // every payment it made; after every committed step each paid document's own paid amount equals that account and
 // the sum of the stored lines (read with the test's own SQL), no document is paid beyond its total or below 0,
 // no line leaves a balance of the wrong sign, and every header's sums are those of its lines.
@@ -34,6 +35,7 @@ bool NegativeKind(TargetKind kind)
 struct Account {
     struct Payment {
         int audit = praNone;
+        int kind = prkPayment; // a payment or a receipt
         QMap<QString, Pay> lines; // by paid document
     };
     QMap<QString, Payment> payments;
@@ -88,11 +90,13 @@ TEST_P(PaymentReplay, PaidAmountsAlwaysEqualTheStoredLines)
     };
     for (const auto &d : documents)
         p.Add(d.kind, QString::fromLatin1(d.no), d.total);
-    // Receipts and advances join here when their editors are built: a receipt is a payment document of kind 2
-    // over the same targets (NewPayment(lines, prkReceipt)); an advance is a target of kind TargetKind::Advance
-    // (p.Add(TargetKind::Advance, ...)) whose lines are negative. The account and the checks below hold for both.
+    // advances: payment documents of their own (numbered by the manager), used by negative lines
+    for (double amount : {900.0, 350.75})
+        p.Add(TargetKind::Advance, QString(), amount);
     const QList<Target> targets = p.Targets();
-    ASSERT_EQ(targets.size(), int(std::size(documents)));
+    ASSERT_EQ(targets.size(), int(std::size(documents)) + 2);
+    const int advances = int(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbPayRec WHERE KIND=3")).toInt());
+    ASSERT_EQ(advances, 2);
 
     Account account;
     testenv::StockReplay replay(p.db(), 20261215u);
@@ -136,11 +140,15 @@ TEST_P(PaymentReplay, PaidAmountsAlwaysEqualTheStoredLines)
         }
         return lines;
     };
+    int advanceLines = 0; // lines using an advance that were stored
     auto remember = [&](const QString &no, const QList<Pay> &lines) {
         Account::Payment &payment = account.payments[no];
         payment.lines.clear();
-        for (const Pay &l : lines)
+        for (const Pay &l : lines) {
             payment.lines[l.no] = l;
+            if (p.Find(l.no)->kind == TargetKind::Advance && l.amount != 0)
+                ++advanceLines;
+        }
     };
 
     // every document against the account and the stored lines; the payments' sums against their lines
@@ -180,18 +188,26 @@ TEST_P(PaymentReplay, PaidAmountsAlwaysEqualTheStoredLines)
                 .toInt();
         if (badSums > 0)
             problems << QStringLiteral("%1 payments whose sums are not those of their lines").arg(badSums);
-        const int stored = p.Value(QStringLiteral("SELECT COUNT(*) FROM tbPayRec WHERE KIND<>3")).toInt();
-        if (stored != account.payments.size())
-            problems << QStringLiteral("%1 payments stored, %2 made").arg(stored).arg(account.payments.size());
+        for (int kind : {prkPayment, prkReceipt}) {
+            const int stored = p.Value(QStringLiteral("SELECT COUNT(*) FROM tbPayRec WHERE KIND=?"), {kind}).toInt();
+            const auto made = std::count_if(account.payments.cbegin(), account.payments.cend(),
+                                            [kind](const Account::Payment &m) { return m.kind == kind; });
+            if (stored != made)
+                problems << QStringLiteral("%1 documents of kind %2 stored, %3 made").arg(stored).arg(kind).arg(made);
+        }
+        const int storedAdvances = p.Value(QStringLiteral("SELECT COUNT(*) FROM tbPayRec WHERE KIND=3")).toInt();
+        if (storedAdvances != advances)
+            problems << QStringLiteral("%1 advances stored, %2 made").arg(storedAdvances).arg(advances);
         return problems.join(QLatin1Char('\n'));
     });
 
-    replay.Add("pay", 5, [&](std::mt19937 &) {
+    // a payment, now and then a receipt (a payment document of kind 2 over the same documents)
+    auto pay = [&](int kind) {
         bool over = false;
         const QList<Pay> lines = randomLines(QString(), {}, over);
         if (lines.isEmpty())
             return Outcome::Nothing;
-        const QString no = p.NewPayment(lines);
+        const QString no = p.NewPayment(lines, kind);
         if (over) {
             EXPECT_EQ(no, QString()) << "an over-payment was saved";
             return Outcome::Nothing;
@@ -200,7 +216,40 @@ TEST_P(PaymentReplay, PaidAmountsAlwaysEqualTheStoredLines)
         if (no.isEmpty())
             return Outcome::Nothing;
         remember(no, lines);
+        account.payments[no].kind = kind;
         return Outcome::Committed;
+    };
+    replay.Add("pay", 4, [&](std::mt19937 &) { return pay(prkPayment); });
+    replay.Add("receive", 1, [&](std::mt19937 &) { return pay(prkReceipt); });
+    // A line that would leave a document paid the other way than its total (a stock-in below 0, a return or an
+    // advance above it), in a new payment or typed into an open one: refused, nothing written.
+    int wrongWays = 0;
+    replay.Add("pay the other way", 1, [&](std::mt19937 &) {
+        ++wrongWays;
+        const Target &t = targets[pick(targets.size())];
+        const QStringList open = account.Open(false);
+        const QString into = !open.isEmpty() && chance(50) ? open[pick(open.size())] : QString();
+        const double paidByOthers = t.total - account.Left(t, into);
+        const double sign = NegativeKind(t.kind) ? -1 : 1;
+        const Pay wrong{t.no, -sign * Cents(paidByOthers + 1 + pick(50)), 0};
+        const int headers = p.Value(QStringLiteral("SELECT COUNT(*) FROM tbPayRec")).toInt();
+        const int lines = p.Value(QStringLiteral("SELECT COUNT(*) FROM tbPayRecDetail")).toInt();
+        const double sums = p.Value(QStringLiteral("SELECT COALESCE(SUM(PAIDRECV),0) FROM tbPayRecDetail")).toDouble();
+        if (into.isEmpty()) {
+            EXPECT_EQ(p.NewPayment({wrong}), QString()) << "a payment the other way was saved";
+        } else {
+            QList<Pay> typed = account.payments[into].lines.values();
+            typed.erase(std::remove_if(typed.begin(), typed.end(), [&](const Pay &l) { return l.no == t.no; }),
+                        typed.end());
+            typed << wrong;
+            EXPECT_FALSE(p.SavePayment(into, typed)) << "a payment the other way was saved into " << into.toStdString();
+        }
+        EXPECT_TRUE(p.man().LastError().startsWith(pay_text::OppositeWay)) << p.man().LastError().toStdString();
+        EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbPayRec")).toInt(), headers);
+        EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbPayRecDetail")).toInt(), lines);
+        EXPECT_NEAR(p.Value(QStringLiteral("SELECT COALESCE(SUM(PAIDRECV),0) FROM tbPayRecDetail")).toDouble(), sums,
+                    0.005);
+        return Outcome::Nothing;
     });
     replay.Add("edit", 4, [&](std::mt19937 &) {
         const QStringList open = account.Open(false);
@@ -295,8 +344,10 @@ TEST_P(PaymentReplay, PaidAmountsAlwaysEqualTheStoredLines)
     });
 
     EXPECT_TRUE(replay.Run(steps));
-    for (const char *op : {"pay", "edit", "approve", "un-audit", "delete"})
+    for (const char *op : {"pay", "receive", "edit", "approve", "un-audit", "delete"})
         EXPECT_GT(replay.Committed(op), 0) << op << " never committed";
+    EXPECT_GT(advanceLines, 0) << "no advance was ever used";
+    EXPECT_GT(wrongWays, 0) << "no payment the other way was tried";
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, PaymentReplay, testenv::AllBackends(), testenv::BackendName);

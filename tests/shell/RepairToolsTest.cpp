@@ -289,7 +289,8 @@ TEST_P(RepairToolsTest, FinanceListsFindTheDiscrepanciesAndOrphansAboveRounding)
     const QString no = QStringLiteral("INLIBNO");
     EXPECT_EQ(Column(man.ListDiscrepancies(TFinanceRepairMan::dcLineTotal), no), QStringList({"RK2", "RK3"}));
     EXPECT_EQ(Column(man.ListDiscrepancies(TFinanceRepairMan::dcPayTotal), no), QStringList({"RK5"}));
-    EXPECT_EQ(Column(man.ListDiscrepancies(TFinanceRepairMan::dcPaidAmount), no), QStringList({"RK2"}));
+    // RK3 was paid by a line whose payment is gone: the lines pay it nothing
+    EXPECT_EQ(Column(man.ListDiscrepancies(TFinanceRepairMan::dcPaidAmount), no), QStringList({"RK2", "RK3"}));
     EXPECT_EQ(Column(man.ListDiscrepancies(TFinanceRepairMan::dcLineTotal), QStringLiteral("NAME")),
               QStringList({"一号工程", "一号工程"}));
     EXPECT_EQ(Column(man.ListPaymentLines(QStringLiteral("RK2")), QStringLiteral("本次付款金额")), QStringList({"50"}));
@@ -394,7 +395,7 @@ TEST_P(RepairToolsTest, TheFinanceWindowDeletesOnlyFromTheOrphanListShown)
 
     // The payment lines of the focused stock-in of a discrepancy list.
     finance.btnInLibTotalClick(TFinanceRepairMan::dcPaidAmount);
-    ASSERT_EQ(finance.SupplierGrid->count(), 1);
+    ASSERT_EQ(finance.SupplierGrid->count(), 2); // RK2, and RK3 paid by a line without its payment
     finance.btnPayLinesClick();
     EXPECT_EQ(finance.InLibGrid->count(), 1);
 }

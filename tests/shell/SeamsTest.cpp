@@ -87,7 +87,7 @@ public:
     QStringList datedDocuments;
 };
 
-// The stock-in manager: its table service, the payment picker and the paid amount.
+// The stock-in manager: its table service and the payment picker.
 class FakeStockIn : public TWorkspaceManager {
 public:
     FakeStockIn(TDocumentMan &ws, TIntfDbOp *db) : TWorkspaceManager(ws), table(db) {}
@@ -100,15 +100,9 @@ public:
         firstMethod = addInLib;
         lastMethod = calcPayRecInfo;
     }
-    bool SetPaidMoney(const QString &docNo, double amount) override
-    {
-        paid = docNo + QLatin1Char('=') + QString::number(amount);
-        return true;
-    }
     TProjectInfoTable table; // any table of the module
     int pickedKind = 0;
     TPublishedMethod firstMethod, lastMethod;
-    QString paid;
 };
 
 // The approval dialog: asks nothing, approval goes on with a next approver.
@@ -378,14 +372,12 @@ TEST_F(SeamsTest, ServicesAnswerThroughTheModule)
     EXPECT_EQ(ServiceObject<TIoTable>(ws->GetService(TDocumentService::InLibTable)), &module.stockIn->table);
     EXPECT_EQ(ServiceObject<TIoTable>(ws->GetService(TDocumentService::InLibTableToo)), &module.stockIn->table);
 
-    // Finance: the payment manager, its published operations handed to the stock-in picker, the paid amount.
+    // Finance: the payment manager and its published operations handed to the stock-in picker.
     EXPECT_EQ(ws->GetFinanceManager(TFinanceManagerKind::PayRec), &module.finance->payments);
     EXPECT_FALSE(ws->GetService(TDocumentService::PickInLibForPayment).isValid());
     EXPECT_EQ(module.stockIn->pickedKind, 1);
     EXPECT_EQ(module.stockIn->firstMethod.name, QByteArray("AddInLib"));
     EXPECT_EQ(module.stockIn->lastMethod.object, &module.finance->payments);
-    EXPECT_TRUE(builder.SetInLibPaidMoney(QStringLiteral("RK1"), 30));
-    EXPECT_EQ(module.stockIn->paid, QStringLiteral("RK1=30"));
     TProofRecord proof;
     proof.Unt = QStringLiteral("张三");
     EXPECT_TRUE(ws->AddProofRecord(proof));
@@ -590,7 +582,6 @@ TEST_F(AbsentModulesTest, EveryForwardAnswersNotAvailable)
         {"payment method", [&] { return !ws->GetPayRecMethod(TPayRecMethod::AddInLib).IsValid(); }},
         {"fee voucher", [&] { return !ws->AddProofRecord({}); }},
         {"invoice", [&] { return !ws->PickInvoiceNo(a); }},
-        {"paid amount", [&] { return !builder.SetInLibPaidMoney("RK1", 1); }},
         {"sms", [&] { return !ws->SendSMS({}); }},
         {"shortcut", [&] { return ws->FindShortCutAction("材料入库", "F2").isEmpty(); }},
         {"material", [&] { return !ws->FindMaterial("M"); }},

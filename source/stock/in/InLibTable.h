@@ -19,7 +19,7 @@ class TInLib : public db::TIoObject {
     SENVARA_COLUMN(QString, SuppliersID, ckString, 20)
     SENVARA_COLUMN(QString, SuppliersName, ckString, 100)
     SENVARA_COLUMN(double, TotalMoney, ckFloat)
-    SENVARA_COLUMN(double, PaidMoney, ckFloat)    // written by finance only (SetPaidMoney)
+    SENVARA_COLUMN(double, PaidMoney, ckFloat)    // written by finance's write-back only (shell/PaidAmounts.h)
     SENVARA_COLUMN(double, ArrearsMoney, ckFloat) // written by finance only
     SENVARA_COLUMN(QString, CheckNo, ckString, 20)
     SENVARA_COLUMN(QString, InvoiceNo, ckString, 12)
@@ -97,7 +97,7 @@ public:
     // Widens REMARK (1000) and FILELIST (5000) of an older server table.
     void UpgradeSchema() override;
     // PAIDMONEY and ARREARSMONEY are finance's: a save of a stored header writes back what the database holds,
-    // so a document save never changes them (SetPaidMoney does).
+    // so a document save never changes them (finance's write-back does, shell/PaidAmounts.h).
     bool SaveRecord(db::TIoObject *record) override;
 };
 

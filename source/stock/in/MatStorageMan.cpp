@@ -595,18 +595,6 @@ void TMatStorageMan::PickDocument(int kind, const shell::TPublishedMethod &addIn
                              std::move(callbacks), this);
 }
 
-bool TMatStorageMan::SetPaidMoney(const QString &docNo, double amount)
-{
-    if (docNo.trimmed().isEmpty() || !DbOp())
-        return false;
-    try {
-        return DbOp()->ExecSQL(QStringLiteral("UPDATE tbInLib SET PAIDMONEY=? WHERE INLIBNO=?"),
-                               QVariantList{amount, docNo});
-    } catch (const EDatabaseError &) {
-        return false;
-    }
-}
-
 // ---- the batch price adjustment ------------------------------------------------------------------------------------
 
 QList<TSqlStatement> TMatStorageMan::BatchPriceStatements(const TInLibDetail &line, double price)

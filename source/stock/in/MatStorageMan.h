@@ -58,9 +58,6 @@ public:
     QStringList StoredFeeKinds();
 
     // ---- services to other modules ----
-    // The paid amount of a stock-in or return (finance after a payment); false for a blank number. The one way
-    // PAIDMONEY is written.
-    bool SetPaidMoney(const QString &docNo, double amount) override;
     // "单据列表" over the documents of every project (mode 1 stock-ins, 2 returns), wired to the payment manager's
     // published operations: AddInLib(QObject *document), QString GetFormInfo() (the payment's supplier) and
     // double CalcPayRecInfo(QString docNo) (the amount paid of a document).

@@ -165,12 +165,12 @@ TEST_P(StockInTest, APaidDocumentIsNotDeletedWhicheverPathDeletesIt)
     EXPECT_LEDGER_CONSISTENT(db());
 }
 
-TEST_P(StockInTest, OnlySetPaidMoneyWritesThePaidAmount)
+// PAIDMONEY is written by finance's write-back alone: a save of the document keeps what it wrote.
+TEST_P(StockInTest, ADocumentSaveKeepsThePaidAmountFinanceWrote)
 {
     const QString number = NewDocument({{"R1", "D1", 10, 2}});
     ASSERT_TRUE(Save(esAdd));
-    EXPECT_FALSE(man->SetPaidMoney(QString(), 5));
-    EXPECT_TRUE(man->SetPaidMoney(number, 12.5));
+    ASSERT_TRUE(db().ExecSQL(QStringLiteral("UPDATE tbInLib SET PAIDMONEY=? WHERE INLIBNO=?"), {12.5, number}));
     Show(number);
     man->FocusedDocument()->PaidMoney = 0; // a stale copy in memory
     ASSERT_TRUE(Save(esAlter));
