@@ -423,6 +423,11 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "收付款单列表", "调整", "调整", "CW-02", N::Hidden, "", S::Browse},
         {R::FormCommand, "收付款单列表", "查询", "查询", "", N::Disabled, "", S::Browse},
         {R::FormCommand, "收付款单列表", "导出Excel", "导出Excel", "", N::Disabled, nullptr, S::Browse},
+        // its filter pickers (the project, the supplier, the person in charge)
+        {R::FormCommand, "收付款单列表", "btnSearchProject", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
+        {R::FormCommand, "收付款单列表", "btnSearchSupplier", "...", "", N::Disabled, "TSearchCompanyForm",
+         S::Browse},
+        {R::FormCommand, "收付款单列表", "btnSearchWorker", "...", "", N::Disabled, "TSearchEmpForm", S::Browse},
     };
     return rows;
 }
@@ -439,6 +444,19 @@ const QList<ReachRow> &WindowRows()
         {R::WindowCommand, "btnPayNewRec2", "btnSave", "保存", "FK-3", N::Disabled, nullptr, S::Browse},
         {R::WindowCommand, "btnPayNewRec2", "btnAudit", "审核", "388", N::Disabled, nullptr, S::RightOnly},
         {R::WindowCommand, "btnPayNewRec2", "btnReturnAudit", "返审核", "389", N::Disabled, nullptr, S::RightOnly},
+        // its header pickers, the line commands (PaymentEditorTest runs them) and the attachments page
+        {R::WindowCommand, "btnPayNewRec2", "btnProName", "…", "", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnPayNewRec2", "btnUnt", "…", "", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnPayNewRec2", "btnManager", "…", "", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnPayNewRec2", "btnAddRec", "增加行", "", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnPayNewRec2", "btnDelRec", "删除行", "", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnPayNewRec2", "btnLoadRec", "加载业务单据", "", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnPayNewRec2", "btnRecList", "查找单据", "", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnPayNewRec2", "btnAutoPay", "自动填写付款金额", "", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnPayNewRec2", "btnPrint", "打印", "", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnPayNewRec2", "btnUpLoad", "上传", "", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnPayNewRec2", "btnDownLoad", "下载", "", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnPayNewRec2", "btnDel", "删除", "", N::Disabled, nullptr, S::Browse},
         // 材料库: the material library
         {R::WindowCommand, "btnMatMan2", "mnuAddIndex", "增加", "401", N::Disabled, nullptr, S::Browse},
         {R::WindowCommand, "btnMatMan2", "btnAlterResIndex", "修改", "402", N::Disabled, nullptr, S::Browse},
@@ -568,6 +586,9 @@ const QList<HiddenWindowCommand> &HiddenWindowCommands()
     static const QList<HiddenWindowCommand> rows = {
         {"btnSuppliersMan2", "acDisable"},
         {"btnSuppliersMan2", "acRestore"},
+        // the payment editor's invoice picker waits for the invoice module, its fee vouchers for theirs
+        {"btnPayNewRec2", "btnInvoiceNo"},
+        {"btnPayNewRec2", "btnFeeProof"},
     };
     return rows;
 }
