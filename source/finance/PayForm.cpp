@@ -873,7 +873,7 @@ void TPayForm::btnAddClick()
     SetEditState(pesAdd);
     m_draft = m_man.NewDocument(m_kind);
     if (!m_draft) {
-        HintBox(m_man.LastError().isEmpty() ? pay_text::SaveFailed : m_man.LastError());
+        // no number could be reserved: the manager has said why
         SetEditState(pesBrowse);
         return;
     }
@@ -1055,8 +1055,7 @@ void TPayForm::btnAuditClick()
     }
     m_record->PayType = cbbPayType->currentText().trimmed();
     if (!m_man.SubmitForAudit(*m_record)) {
-        if (!m_man.LastError().isEmpty())
-            HintBox(m_man.LastError());
+        // the manager or the approval flow has said why
         ShowAuditState();
         return;
     }
