@@ -6,6 +6,7 @@
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "finance/FinanceForms.h"
 #include "finance/FinanceMan.h"
+#include "finance/PayRecForm.h"
 #include "finance/PayRecMan.h"
 #include "finance/PayRecTables.h"
 #include "flow/AttachmentMan.h"
@@ -235,6 +236,10 @@ void TPayForm::BuildHeader(QWidget *panel)
     QWidget *unt = picker(edtUnt, btnUnt);
     QWidget *man = picker(edtManager, btnManager);
     QWidget *inv = picker(edtInvoiceNo, btnInvoiceNo);
+    btnProName->setObjectName(QStringLiteral("btnProName"));
+    btnUnt->setObjectName(QStringLiteral("btnUnt"));
+    btnManager->setObjectName(QStringLiteral("btnManager"));
+    btnInvoiceNo->setObjectName(QStringLiteral("btnInvoiceNo"));
     edtProName->setReadOnly(true);
     edtManager->setReadOnly(true);
     edtRecNo = new QLineEdit(panel);
@@ -314,6 +319,9 @@ void TPayForm::BuildHeader(QWidget *panel)
                 if (m_man.Hub() && m_man.Hub()->SelectInvoice(no))
                     edtInvoiceNo->setText(no);
             }));
+    // The invoice search comes with the invoice module; until it is part of the program the number is typed and
+    // the picker is not offered.
+    btnInvoiceNo->setVisible(false);
     connect(cbbType, &QComboBox::currentTextChanged, this, Guarded([this] { UpdateTypeDependants(); }));
     connect(edtTotal, &QLineEdit::returnPressed, this, Guarded([this] { TotalEntered(); }));
     connect(edtRate, &QLineEdit::returnPressed, this, Guarded([this] { RateEntered(); }));
@@ -407,6 +415,9 @@ void TPayForm::BuildAttachmentPage(QWidget *page)
     btnUpLoad = new QPushButton(QStringLiteral("上传"), page);
     btnDownLoad = new QPushButton(QStringLiteral("下载"), page);
     btnDel = new QPushButton(QStringLiteral("删除"), page);
+    btnUpLoad->setObjectName(QStringLiteral("btnUpLoad"));
+    btnDownLoad->setObjectName(QStringLiteral("btnDownLoad"));
+    btnDel->setObjectName(QStringLiteral("btnDel"));
     for (QPushButton *b : {btnUpLoad, btnDownLoad, btnDel}) {
         b->setAutoDefault(false);
         bar->addWidget(b);
@@ -863,7 +874,7 @@ void TPayForm::btnAddClick()
     SetEditState(pesAdd);
     m_draft = m_man.NewDocument(m_kind);
     if (!m_draft) {
-        HintBox(m_man.LastError().isEmpty() ? pay_text::SaveFailed : m_man.LastError());
+        // no number could be reserved: the manager has said why
         SetEditState(pesBrowse);
         return;
     }
@@ -1012,8 +1023,7 @@ bool TPayForm::SaveDocument()
         if (!row.RelationNo.trimmed().isEmpty())
             lines << row.ToStored();
     if (!m_man.SaveDocument(*header, lines)) {
-        HintBox(pay_text::SaveFailed);
-        // Still editing: the user may correct and save again.
+        // the manager has said why; still editing: the user may correct and save again.
         btnSave->setEnabled(true);
         return false;
     }
@@ -1046,8 +1056,7 @@ void TPayForm::btnAuditClick()
     }
     m_record->PayType = cbbPayType->currentText().trimmed();
     if (!m_man.SubmitForAudit(*m_record)) {
-        if (!m_man.LastError().isEmpty())
-            HintBox(m_man.LastError());
+        // the manager or the approval flow has said why
         ShowAuditState();
         return;
     }
@@ -1069,11 +1078,8 @@ void TPayForm::btnReturnAuditClick()
     btnReturnAudit->setEnabled(false);
     const bool ok = m_man.UnAudit(*m_record);
     btnReturnAudit->setEnabled(organisation::RightsAllowEnabling(btnReturnAudit));
-    if (!ok) {
-        if (!m_man.LastError().isEmpty())
-            HintBox(m_man.LastError());
-        return;
-    }
+    if (!ok)
+        return; // the manager has said why (or the question was answered No)
     ShowLines();
     edtTotal->setText(QStringLiteral("0"));
     edtRate->setText(QStringLiteral("0"));
@@ -1164,15 +1170,21 @@ void TPayForm::btnPrintClick()
     }
     const QString no = edtRecNo->text().trimmed();
     const QString audit = toolkit::GetAuditInfoText(PayRecApproval(m_kind).ModId, no, &m_man.DbOp());
-    const QString variables = QStringLiteral("单据编号=") + no + QStringLiteral("\\项目名称=") +
-                              edtProName->text().trimmed() + QStringLiteral("\\往来单位=") + edtUnt->text().trimmed() +
-                              QStringLiteral("\\付款日期=") + dtpDate->date().toString(QStringLiteral("yyyy-MM-dd")) +
-                              QStringLiteral("\\付款方式=") + CmbKind->currentText().trimmed() +
-                              QStringLiteral("\\付款人=") + QStringLiteral("\\本次付款总金额=") +
-                              edtTotal->text().trimmed() + QStringLiteral("\\经办人=") + edtManager->text().trimmed() +
-                              QStringLiteral("\\审批信息=") + audit;
-    if (m_man.Hub())
-        m_man.Hub()->Builder().RunReport(101, variables, false, tlPayList);
+    QList<QPair<QString, QString>> fields = {
+        {QStringLiteral("单据编号"), no},
+        {QStringLiteral("项目名称"), edtProName->text().trimmed()},
+        {QStringLiteral("往来单位"), edtUnt->text().trimmed()},
+        {QStringLiteral("付款日期"), dtpDate->date().toString(QStringLiteral("yyyy-MM-dd"))},
+        {QStringLiteral("付款方式"), CmbKind->currentText().trimmed()},
+        {QStringLiteral("付款人"), QString()},
+        {QStringLiteral("本次付款总金额"), edtTotal->text().trimmed()},
+        {QStringLiteral("经办人"), edtManager->text().trimmed()},
+        {QStringLiteral("审批信息"), audit}};
+    // the supplier's bank details and the remark, under the names the payment list's print sends them
+    if (m_record)
+        fields.append(PayRecPrintTexts(m_man, *m_record));
+    if (!m_man.Hub() || !PrintPayRecReport(*m_man.Hub(), 101, fields, tlPayList))
+        return;
     m_man.WriteLog(no, QStringLiteral("打印：") + Caption());
 }
 
@@ -1183,17 +1195,8 @@ bool TPayForm::StoreFileList()
     QStringList files;
     for (int i = 0; i < tlAttachmentList->count(); ++i)
         files << tlAttachmentList->item(i)->text(0);
-    // The header is stored again with its stored lines (the manager keeps every rule of a save).
-    QList<TPayLine> lines;
-    if (m_record)
-        lines = m_man.LinesOf(m_record->PayRecNo);
-    if (m_record)
-        m_record->FileList = files.join(QLatin1Char('\n'));
-    if (!m_record || !m_man.SaveDocument(*m_record, lines)) {
-        HintBox(QStringLiteral("保存文件列表失败！"));
-        return false;
-    }
-    return true;
+    // only the list is stored: attachments go with approved documents too (the manager says why it failed)
+    return m_record && m_man.StoreFileList(*m_record, files);
 }
 
 void TPayForm::btnUpLoadClick()
@@ -1209,8 +1212,17 @@ void TPayForm::btnUpLoadClick()
     QString subPath = QStringLiteral("材料付款单\\") + QString(m_record->PayRecNo).trimmed() + QStringLiteral("\\");
     if (!flow::UploadAttachment(subPath, &m_man.DbOp(), ResBar))
         return;
-    tlAttachmentList->add()->setText(0, subPath);
-    StoreFileList();
+    // a file uploaded again under its name replaced the stored one: it keeps its row
+    for (int i = 0; i < tlAttachmentList->count(); ++i)
+        if (tlAttachmentList->item(i)->text(0) == subPath)
+            return;
+    TdxTreeListNode *node = tlAttachmentList->add();
+    node->setText(0, subPath);
+    if (StoreFileList())
+        return;
+    // the document does not name the file: neither the row nor the copied file stays
+    tlAttachmentList->deleteNode(node);
+    flow::TAttachmentMan(&m_man.DbOp()).RemoveStoredFile(subPath);
 }
 
 void TPayForm::btnDownLoadClick()
@@ -1243,7 +1255,9 @@ void TPayForm::btnDelClick()
     }
     tlAttachmentList->deleteNode(node);
     m_man.WriteLog(m_record->PayRecNo, QStringLiteral("删除附件:") + path);
-    StoreFileList();
+    // the file is gone: a list that could not be stored is read again as the document keeps it
+    if (!StoreFileList())
+        ShowDocument(m_record);
 }
 
 } // namespace senvara::finance

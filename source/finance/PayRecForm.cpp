@@ -499,8 +499,10 @@ void TPayRecForm::OpenFocused()
     TPayRec *record = FocusedDocument();
     if (!record)
         return;
-    Man().OpenEditor(record->Kind == prkPayment || record->Kind == prkAdvance ? record->Kind : int(prkReceipt), 0,
-                     record);
+    const int kind = record->Kind == prkPayment || record->Kind == prkAdvance ? record->Kind : int(prkReceipt);
+    // receipts and advances stored before their editors are part of the program are listed but not opened
+    if (!Man().OpenEditor(kind, 0, record))
+        HintBox(PayRecKindName(kind) + QStringLiteral("的编辑窗口尚未提供，不能打开！"));
 }
 
 void TPayRecForm::btnLookClick()
@@ -545,8 +547,6 @@ void TPayRecForm::btnPrintCurRecClick()
         HintBox(QStringLiteral("单据没有审核，不允许打印！"));
         return;
     }
-    QString bankNo, bankName, taxNo, fax;
-    Man().GetSupplierBankInfo(record->SupplierID, record->SupplierName, bankNo, bankName, taxNo, fax);
     const QString kindText = tlPayRec->focusedNode()->text(plcKind);
     int code = 102;
     QString modId = PayRecApproval(prkReceipt).ModId;
@@ -560,7 +560,7 @@ void TPayRecForm::btnPrintCurRecClick()
         modId = PayRecApproval(prkAdvance).ModId;
         logText = QStringLiteral("打印预付款单");
     }
-    // the focused row as the user sees it, then the document's own texts
+    // the focused row as the user sees it, the names the editor's print sends too, then the document's own texts
     QList<QPair<QString, QString>> pairs;
     TdxTreeListNode *row = tlPayRec->focusedNode();
     for (int c = 0; c < tlPayRec->columnCount(); ++c) {
@@ -568,33 +568,22 @@ void TPayRecForm::btnPrintCurRecClick()
         if (column->isVisible() && !column->caption().trimmed().isEmpty())
             pairs.append({column->caption().trimmed(), column->displayText(row->value(c))});
     }
-    QString remark = record->Remark;
-    if (remark.contains(QStringLiteral("\r\n")))
-        remark.remove(QStringLiteral("\r\n"));
-    else
-        remark.remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
+    pairs.append({QStringLiteral("项目名称"), row->text(plcProject).trimmed()});
+    pairs.append({QStringLiteral("付款日期"), record->PayDate.date().toString(QStringLiteral("yyyy-MM-dd"))});
+    pairs.append({QStringLiteral("本次付款总金额"), tlPayRec->column(plcThis)->displayText(row->value(plcThis))});
+    pairs.append(PayRecPrintTexts(Man(), *record));
     const QString percent = qFuzzyIsNull(record->TotalAmount)
                                 ? QStringLiteral("100")
                                 : QString::number(record->PayAmount / record->TotalAmount * 100, 'f', 2);
-    pairs.append({QStringLiteral("传真号"), fax.trimmed()});
-    pairs.append({QStringLiteral("税号"), taxNo.trimmed()});
-    pairs.append({QStringLiteral("开户行"), bankName.trimmed()});
-    pairs.append({QStringLiteral("银行帐号"), bankNo.trimmed()});
     pairs.append({QStringLiteral("用途"), record->RecType});
     pairs.append({QStringLiteral("付款方式"), record->PayRecType});
     pairs.append({QStringLiteral("付款类型"), record->RecType});
     pairs.append({QStringLiteral("发票号"), record->InvoiceNo});
     pairs.append({QStringLiteral("结算方式"), record->PayType});
-    pairs.append({QStringLiteral("说明"), remark.trimmed()});
     pairs.append({QStringLiteral("付款百分比"), percent});
     pairs.append(
         {QStringLiteral("审批信息"), toolkit::GetAuditInfoText(modId, record->PayRecNo.trimmed(), &Man().DbOp())});
-    const QString variables = document::TDocModuleMan::PrintVariables(pairs);
-    // through the workspace, which adds the operator and the project's people as every window's print has them
-    shell::TDocumentMan *ws = m_hub.Builder().Workspace();
-    const bool printed = ws ? ws->PrintReport(code, variables, false, tlDetailList)
-                            : m_hub.Builder().RunReport(code, variables, false, tlDetailList);
-    if (printed)
+    if (PrintPayRecReport(m_hub, code, pairs, tlDetailList))
         Man().WriteLog(record->PayRecNo.trimmed(), logText);
 }
 
@@ -608,6 +597,7 @@ void TPayRecForm::btnReCalcClick()
         LoadList(Filter());
         HintBox(QStringLiteral("完成"));
     }
+    // a failed repair has been told by the manager (nothing of it was stored); a declined question says nothing
 }
 
 void TPayRecForm::btnAdjustClick()
@@ -643,6 +633,30 @@ void TPayRecForm::btnSearchWorkerClick()
     QString id, name;
     if (m_hub.PickEmployee(id, name))
         edtManager->setText(name);
+}
+
+QList<QPair<QString, QString>> PayRecPrintTexts(TPayRecMan &man, const TPayRec &record)
+{
+    QString bankNo, bankName, taxNo, fax;
+    man.GetSupplierBankInfo(record.SupplierID, record.SupplierName, bankNo, bankName, taxNo, fax);
+    QString remark = record.Remark;
+    if (remark.contains(QStringLiteral("\r\n")))
+        remark.remove(QStringLiteral("\r\n"));
+    else
+        remark.remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
+    return {{QStringLiteral("传真号"), fax.trimmed()},
+            {QStringLiteral("税号"), taxNo.trimmed()},
+            {QStringLiteral("开户行"), bankName.trimmed()},
+            {QStringLiteral("银行帐号"), bankNo.trimmed()},
+            {QStringLiteral("说明"), remark.trimmed()}};
+}
+
+bool PrintPayRecReport(TFinanceMan &hub, int code, const QList<QPair<QString, QString>> &fields,
+                       platform::TdxTreeList *lines)
+{
+    const QString variables = document::TDocModuleMan::PrintVariables(fields);
+    shell::TDocumentMan *ws = hub.Builder().Workspace();
+    return ws ? ws->PrintReport(code, variables, false, lines) : hub.Builder().RunReport(code, variables, false, lines);
 }
 
 void RegisterPayRecForm()

@@ -6,6 +6,8 @@
 #include "finance/FinanceForms.h"
 #include "finance/PayRecList.h"
 
+#include <QList>
+#include <QPair>
 #include <QWidget>
 #include <memory>
 
@@ -125,5 +127,13 @@ private:
 
 // Registers the list with the hub's forms (FinanceModule.cpp).
 void RegisterPayRecForm();
+
+// The print fields of a document that the list and the editors send alike: the supplier's fax, tax number, bank
+// and account, and the remark on one line.
+QList<QPair<QString, QString>> PayRecPrintTexts(TPayRecMan &man, const TPayRec &record);
+// Prints a payment document's report through the workspace, which adds the operator and the project's people;
+// false when nothing was printed.
+bool PrintPayRecReport(TFinanceMan &hub, int code, const QList<QPair<QString, QString>> &fields,
+                       platform::TdxTreeList *lines);
 
 } // namespace senvara::finance

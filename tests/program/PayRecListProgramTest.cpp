@@ -5,6 +5,7 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/IoTable.h"
 #include "StockWalk.h"
+#include "document/DocModuleForm.h"
 #include "finance/FinanceMan.h"
 #include "finance/PayRecForm.h"
 #include "finance/PayRecMan.h"
@@ -15,6 +16,7 @@
 #include "reports/PrintFields.h"
 #include "reports/RptDataForm.h"
 #include "shell/AppBuilder.h"
+#include "shell/DocForm.h"
 #include "stock/in/InLibTable.h"
 #include "support/ProgramFixture.h"
 
@@ -108,7 +110,8 @@ Payments MakePayments(TestProgram &p)
     s.second = SaveDocument(p, prkPayment,
                             {PayLine(s.stockIn, kind_text::StockIn, 1000, 250, 50),
                              PayLine(s.returned, kind_text::Return, -200, -100),
-                             PayLine(s.advance, kind_text::Advance, -1000, -100)});
+                             PayLine(s.advance, kind_text::Advance, -1000, -100)},
+                            [](TPayRec &h) { h.Remark = QStringLiteral("钢筋尾款"); });
     s.receipt = SaveDocument(p, prkReceipt, {PayLine(s.returned, kind_text::Return, -200, -80)}, [](TPayRec &h) {
         h.PayDate = QDateTime(QDate::currentDate().addMonths(-3), QTime(9, 0));
     });
@@ -334,12 +337,40 @@ TEST_P(PayRecList, OpensThePaymentInItsEditor)
     // a double-click opens it the same way
     ASSERT_TRUE(TestProgram::DoubleClickRow(form->PayRecView(), s.first));
     EXPECT_TRUE(app().DialogsSeen().last().startsWith(QStringLiteral("TPayForm")));
+    // receipts and advances have no editor in this build: a word says so and nothing opens
+    for (const auto &[no, kind] : {std::pair{s.receipt, prkReceipt}, std::pair{s.advance, prkAdvance}}) {
+        SCOPED_TRACE(no.toStdString());
+        const int dialogs = app().DialogsSeen().size();
+        const int said = app().MessageTexts().size();
+        ASSERT_TRUE(TestProgram::DoubleClickRow(form->PayRecView(), no));
+        EXPECT_EQ(app().DialogsSeen().size(), dialogs) << app().DialogsSeen().join('|').toStdString();
+        EXPECT_EQ(app().MessageTexts().mid(said),
+                  QStringList{PayRecKindName(kind) + QStringLiteral("的编辑窗口尚未提供，不能打开！")});
+    }
+}
+
+// A double-click on a line of the focused payment opens the stock-in it pays in the stock-in tab.
+TEST_P(PayRecList, ADoubleClickedLineOpensThePaidStockIn)
+{
+    const Payments s = MakePayments(app());
+    TPayRecForm *form = OpenList();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(Focus(form, s.second));
+    ASSERT_TRUE(TestProgram::DoubleClickRow(form->DetailView(), s.stockIn));
+    ASSERT_NE(app().Builder().TabHost(), nullptr);
+    EXPECT_EQ(app().Builder().TabHost()->GetActiveTitle(), QStringLiteral("材料入库"));
+    auto *opened = qobject_cast<document::TDocModuleForm *>(app().TabForm(QStringLiteral("材料入库")));
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->DocNo(), s.stockIn);
 }
 
 // Each kind on its own paper: the number, the supplier and the amounts, on our template of the code.
 TEST_P(PayRecList, PrintsEachKindOnItsTemplate)
 {
     const Payments s = MakePayments(app());
+    ASSERT_TRUE(
+        app().Db().ExecSQL(QStringLiteral("UPDATE TBSUPPLIERS SET BANKNO=?,TAXNO=? WHERE COMPANYNAME=?"),
+                           {QStringLiteral("6222020200112233"), QStringLiteral("91310000MA1K"), Seed::Supplier}));
     TPayRecForm *form = OpenList();
     ASSERT_NE(form, nullptr);
     auto *data = dynamic_cast<reports::TRptDataForm *>(app().Builder().ReportPrinter());
@@ -353,9 +384,17 @@ TEST_P(PayRecList, PrintsEachKindOnItsTemplate)
         {s.second,
          101,
          "付款单.xml",
+         // the lines, then the header: project, date, bank account, tax number and remark
          {QStringLiteral("付款单"), s.stockIn, QStringLiteral("250.00"), QStringLiteral("-100.00"),
-          QStringLiteral("50.00")}},
-        {s.receipt, 102, "收款单.xml", {QStringLiteral("收款单"), s.returned, QStringLiteral("-80.00")}},
+          QStringLiteral("50.00"), QStringLiteral("项目名称：") + Seed::ProName,
+          QStringLiteral("付款日期：") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")),
+          QStringLiteral("6222020200112233"), QStringLiteral("91310000MA1K"), QStringLiteral("钢筋尾款")}},
+        {s.receipt,
+         102,
+         "收款单.xml",
+         {QStringLiteral("收款单"), s.returned, QStringLiteral("-80.00"),
+          QStringLiteral("日期：") + QDate::currentDate().addMonths(-3).toString(QStringLiteral("yyyy-MM-dd")),
+          QStringLiteral("审批信息")}},
         {s.advance,
          103,
          "预付款单.xml",
@@ -429,6 +468,35 @@ TEST_P(PayRecListRepairs, ShowWithTheMarkerUntilTheRightsDecide)
     EXPECT_TRUE(p.MessageTexts().contains(QStringLiteral("完成")));
     EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT PAIDMONEY FROM tbInLib WHERE INLIBNO=?"), {s.stockIn}).toDouble(),
                      900);
+}
+
+// A repair the database refuses halfway is told, once, stores nothing of itself and does not say "完成".
+TEST_P(PayRecListRepairs, AFailedRecalculationIsToldAndStoresNothing)
+{
+    TestProgram &p = app();
+    const Payments s = MakePayments(p);
+    auto *form = p.OpenTab<TPayRecForm>(kTab);
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("UPDATE tbInLib SET PAIDMONEY=0")));
+    // every change of a stored line is refused from here on
+    if (GetParam() == testenv::Backend::SQLite) {
+        ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("CREATE TRIGGER refuse_lines BEFORE UPDATE ON tbPayRecDetail "
+                                                  "BEGIN SELECT RAISE(ABORT,'refused'); END")));
+    } else {
+        ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("CREATE OR REPLACE FUNCTION refuse_lines() RETURNS trigger AS "
+                                                  "$$ BEGIN RAISE EXCEPTION 'refused'; END $$ LANGUAGE plpgsql")));
+        ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("CREATE TRIGGER refuse_lines BEFORE UPDATE ON tbPayRecDetail "
+                                                  "FOR EACH ROW EXECUTE FUNCTION refuse_lines()")));
+    }
+    p.Messages().QueueButton(platform::mrYes);
+    const int said = p.MessageTexts().size();
+    ASSERT_TRUE(p.Click(form, QStringLiteral("重算")));
+    const QStringList told = p.MessageTexts().mid(said);
+    ASSERT_EQ(told.size(), 2) << told.join('|').toStdString(); // the question and the failure
+    EXPECT_EQ(told.first(), pay_text::AskRecalculate);
+    EXPECT_NE(told.last(), QStringLiteral("完成"));
+    EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT PAIDMONEY FROM tbInLib WHERE INLIBNO=?"), {s.stockIn}).toDouble(),
+                     0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, PayRecListRepairs, testenv::AllBackends(), testenv::BackendName);

@@ -7,15 +7,22 @@
 #include "StockWalk.h"
 #include "finance/PayForm.h"
 #include "finance/PayRecMan.h"
+#include "flow/AttachmentMan.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
+#include "reports/PrintFields.h"
+#include "reports/RptDataForm.h"
 #include "shell/AppBuilder.h"
 #include "shell/ModuleInterfaces.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -185,14 +192,32 @@ TEST_P(PaymentEditor, ApprovalTakenBackPrintAndCancel)
         EXPECT_EQ(SaidSince(said), QStringList{QStringLiteral("编辑状态不能打印！")});
         f.btnAutoPay->click();
         EXPECT_EQ(f.edtTotal->text(), QStringLiteral("20000.00"));
+        f.mmoRemark->setPlainText(QStringLiteral("首批钢筋款"));
         f.btnSave->click();
         EXPECT_DOUBLE_EQ(PaidMoney(number), 20000);
 
+        // the header on paper under the names the payment list sends too: project, date, total, the supplier's
+        // bank account and tax number, the remark
+        ASSERT_TRUE(
+            p.Db().ExecSQL(QStringLiteral("UPDATE TBSUPPLIERS SET BANKNO=?,TAXNO=? WHERE COMPANYNAME=?"),
+                           {QStringLiteral("6222020200998877"), QStringLiteral("91320000TX88"), Seed::Supplier}));
         const testenv::PrintedPages printed = p.PrintBy([&] { f.btnPrint->click(); });
         EXPECT_TRUE(printed.printed);
-        EXPECT_TRUE(printed.text.contains(payNo)) << printed.text.toStdString();
-        EXPECT_TRUE(printed.text.contains(number)) << printed.text.toStdString();
-        EXPECT_TRUE(printed.text.contains(Seed::Supplier)) << printed.text.toStdString();
+        EXPECT_TRUE(printed.templateFile.endsWith(QStringLiteral("付款单.xml"))) << printed.templateFile.toStdString();
+        for (const QString &part :
+             QStringList{payNo, number, Seed::Supplier, QStringLiteral("项目名称：") + Seed::ProName,
+                         QStringLiteral("付款日期：") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")),
+                         QStringLiteral("本次付款总金额：20000"), QStringLiteral("6222020200998877"),
+                         QStringLiteral("91320000TX88"), QStringLiteral("首批钢筋款")})
+            EXPECT_TRUE(printed.text.contains(part)) << part.toStdString() << " missing in\n"
+                                                     << printed.text.toStdString();
+        auto *data = dynamic_cast<reports::TRptDataForm *>(p.Builder().ReportPrinter());
+        ASSERT_NE(data, nullptr);
+        for (const reports::TPrintSource &source : reports::PrintSources())
+            if (source.code == 101 && source.caller == QStringLiteral("付款单 打印")) {
+                EXPECT_EQ(data->RecQuery().FieldNames(), source.master);
+                EXPECT_EQ(data->RecDetailQuery().FieldNames(), source.detail);
+            }
 
         f.btnAudit->click();
         ASSERT_EQ(f.btnAudit->text(), QStringLiteral("已审核"));
@@ -307,6 +332,107 @@ TEST_P(PaymentEditor, AlteringAStoredPaymentRewritesWhatItsLinesPay)
                      1000);
     EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT PAYAMOUNT FROM tbPayRec WHERE PAYRECNO=?"), {payNo}).toDouble(),
                      19000);
+}
+
+// The manager says why it refuses; the editor adds nothing to it. 返审核 is offered on a payment never sent for
+// approval and says there is nothing to take back.
+TEST_P(PaymentEditor, RefusalsAreSaidOnce)
+{
+    TestProgram &p = app();
+    ASSERT_FALSE(StockIn().isEmpty());
+    ASSERT_TRUE(InNewPayment([&](TPayForm &f) {
+        FillHeader(f);
+        ASSERT_EQ(f.tlPayList->count(), 1);
+        ASSERT_TRUE(p.TypeCell(f.tlPayList, 0, QStringLiteral("本次付款金额"), QStringLiteral("500")));
+        f.btnSave->click();
+        ASSERT_EQ(f.EditState(), finance::pesBrowse);
+        const QString payNo = f.edtRecNo->text();
+
+        ASSERT_TRUE(f.btnReturnAudit->isEnabled());
+        int said = p.MessageTexts().size();
+        f.btnReturnAudit->click();
+        EXPECT_EQ(SaidSince(said), QStringList{finance::pay_text::NothingToUnaudit});
+
+        // approved elsewhere while this window alters it: the save is refused once, in the manager's words
+        f.btnAlter->click();
+        ASSERT_EQ(f.EditState(), finance::pesAlter);
+        ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("UPDATE tbPayRec SET AUDIT=2 WHERE PAYRECNO=?"), {payNo}));
+        said = p.MessageTexts().size();
+        f.btnSave->click();
+        EXPECT_EQ(SaidSince(said), QStringList{finance::pay_text::Approved});
+        EXPECT_EQ(f.EditState(), finance::pesAlter);
+    }));
+}
+
+// Attachments: not before the payment is stored; an approved payment takes them (only the file list is
+// stored); a file the payment could not keep leaves neither a row nor a stored copy.
+TEST_P(PaymentEditor, AttachmentsGoWithTheStoredPaymentWhateverItsApproval)
+{
+    TestProgram &p = app();
+    ASSERT_FALSE(StockIn().isEmpty());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString source = dir.filePath(QStringLiteral("发票扫描.txt"));
+    {
+        QFile file(source);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("invoice 42");
+    }
+    const auto fileList = [&](const QString &no) {
+        return p.Value(QStringLiteral("SELECT FILELIST FROM tbPayRec WHERE PAYRECNO=?"), {no}).toString();
+    };
+    ASSERT_TRUE(InNewPayment([&](TPayForm &f) {
+        // adding: refused before any file is asked for
+        int said = p.MessageTexts().size();
+        f.btnUpLoad->click();
+        EXPECT_EQ(SaidSince(said), QStringList{QStringLiteral("单据保存后，才能上传文件！")});
+        EXPECT_EQ(f.tlAttachmentList->count(), 0);
+
+        FillHeader(f);
+        f.btnAutoPay->click();
+        f.btnSave->click();
+        const QString payNo = f.edtRecNo->text();
+        f.btnAudit->click();
+        ASSERT_EQ(p.Value(QStringLiteral("SELECT AUDIT FROM tbPayRec WHERE PAYRECNO=?"), {payNo}).toInt(), 2);
+
+        // approved: the upload is stored, the approval and the paid amounts stay as they are
+        p.Messages().QueueFile(source);
+        f.btnUpLoad->click();
+        ASSERT_EQ(f.tlAttachmentList->count(), 1);
+        const QString stored = f.tlAttachmentList->item(0)->text(0);
+        EXPECT_TRUE(stored.contains(QStringLiteral("材料付款单/") + payNo + QStringLiteral("/发票扫描.txt")))
+            << stored.toStdString();
+        EXPECT_EQ(fileList(payNo), stored);
+        EXPECT_EQ(p.Value(QStringLiteral("SELECT AUDIT FROM tbPayRec WHERE PAYRECNO=?"), {payNo}).toInt(), 2);
+        const QString storedFile = flow::TAttachmentMan::StoredFile(stored);
+        ASSERT_TRUE(QFileInfo::exists(storedFile)) << storedFile.toStdString();
+
+        // download: a copy of the stored file where the user says
+        const QString target = dir.filePath(QStringLiteral("取回.txt"));
+        f.tlAttachmentList->setFocusedNode(f.tlAttachmentList->item(0));
+        p.Messages().QueueFile(target);
+        f.btnDownLoad->click();
+        QFile copy(target);
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), QByteArray("invoice 42"));
+
+        // delete after the question: the row, the stored file and the list entry go
+        p.Messages().QueueButton(platform::mrYes);
+        f.btnDel->click();
+        EXPECT_EQ(f.tlAttachmentList->count(), 0);
+        EXPECT_TRUE(fileList(payNo).isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(storedFile));
+
+        // the payment gone behind the window: the list cannot be stored, so the file does not stay either
+        ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("DELETE FROM tbPayRec WHERE PAYRECNO=?"), {payNo}));
+        said = p.MessageTexts().size();
+        p.Messages().QueueFile(source);
+        f.btnUpLoad->click();
+        EXPECT_EQ(f.tlAttachmentList->count(), 0);
+        EXPECT_FALSE(QFileInfo::exists(storedFile));
+        EXPECT_EQ(SaidSince(said).count(finance::pay_text::FileListFailed), 1)
+            << SaidSince(said).join('|').toStdString();
+    }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, PaymentEditor, testenv::AllBackends(), testenv::BackendName);

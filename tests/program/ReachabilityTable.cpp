@@ -424,6 +424,11 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "收付款单列表", "调整", "调整", "CW-02", N::Hidden, "", S::Browse},
         {R::FormCommand, "收付款单列表", "查询", "查询", "", N::Disabled, "", S::Browse},
         {R::FormCommand, "收付款单列表", "导出Excel", "导出Excel", "", N::Disabled, nullptr, S::Browse},
+        // its filter pickers (the project, the supplier, the person in charge)
+        {R::FormCommand, "收付款单列表", "btnSearchProject", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
+        {R::FormCommand, "收付款单列表", "btnSearchSupplier", "...", "", N::Disabled, "TSearchCompanyForm",
+         S::Browse},
+        {R::FormCommand, "收付款单列表", "btnSearchWorker", "...", "", N::Disabled, "TSearchEmpForm", S::Browse},
     };
     return rows;
 }
@@ -440,9 +445,21 @@ const QList<ReachRow> &WindowRows()
         {R::WindowCommand, "btnPayNewRec2", "btnSave", "保存", "FK-3", N::Disabled, nullptr, S::Browse},
         {R::WindowCommand, "btnPayNewRec2", "btnAudit", "审核", "388", N::Disabled, nullptr, S::RightOnly},
         {R::WindowCommand, "btnPayNewRec2", "btnReturnAudit", "返审核", "389", N::Disabled, nullptr, S::RightOnly},
+        // its header pickers, the line commands (PaymentEditorTest runs them) and the attachments page
+        {R::WindowCommand, "btnPayNewRec2", "btnProName", "…", "", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnPayNewRec2", "btnUnt", "…", "", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnPayNewRec2", "btnManager", "…", "", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnPayNewRec2", "btnAddRec", "增加行", "", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnPayNewRec2", "btnDelRec", "删除行", "", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnPayNewRec2", "btnLoadRec", "加载业务单据", "", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnPayNewRec2", "btnRecList", "查找单据", "", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnPayNewRec2", "btnAutoPay", "自动填写付款金额", "", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnPayNewRec2", "btnPrint", "打印", "", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnPayNewRec2", "btnUpLoad", "上传", "", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnPayNewRec2", "btnDownLoad", "下载", "", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnPayNewRec2", "btnDel", "删除", "", N::Disabled, nullptr, S::Browse},
         // its pickers: the labour items (any payment kind) and the unpaid fees (a payment of "其他付款");
-        // PayPickersTest
-        // pays through them
+        // PayPickersTest pays through them
         {R::WindowCommand, "btnPayNewRec2", "btnLaborCosts", "人工费条目", "", N::Disabled, "TLaborCostsListForm",
          S::Browse},
         {R::WindowCommand, "btnPayNewRec2", "btnOtherFee", "其他费用", "", N::Disabled, "TOtherFeePickerDlg",
@@ -576,6 +593,9 @@ const QList<HiddenWindowCommand> &HiddenWindowCommands()
     static const QList<HiddenWindowCommand> rows = {
         {"btnSuppliersMan2", "acDisable"},
         {"btnSuppliersMan2", "acRestore"},
+        // the payment editor's invoice picker waits for the invoice module, its fee vouchers for theirs
+        {"btnPayNewRec2", "btnInvoiceNo"},
+        {"btnPayNewRec2", "btnFeeProof"},
     };
     return rows;
 }
