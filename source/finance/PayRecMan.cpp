@@ -377,6 +377,11 @@ void TPayRecMan::CheckTargets(const QList<TPayLine> &lines, const QString &payRe
         if (key.key.isEmpty())
             continue;
         const auto row = rows.constFind(key);
+        // an advance offset by a new line must still be there (read under its lock): one deleted by another client
+        // meanwhile is not offset
+        if (key.group == TPaidGroup::Advance && row == rows.cend() && !storedIds.contains(l.ID) &&
+            std::abs(l.PaidRecv + l.Discount) >= 1e-9)
+            throw TRefusal{pay_text::AdvanceGone + QStringLiteral("：") + key.key};
         if ((key.group == TPaidGroup::StockIn || key.group == TPaidGroup::Return) && !storedIds.contains(l.ID) &&
             HoldsRight(QStringLiteral("CW-03")) && row != rows.cend() && !row->reconciled)
             throw TRefusal{pay_text::NotReconciled};

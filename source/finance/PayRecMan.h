@@ -40,6 +40,7 @@ inline const QString NotReconciled = QStringLiteral("入库单未对账,不允�
 inline const QString AdvanceBelowUsed = QStringLiteral("预付款金额不能小于已冲抵的金额！");
 inline const QString OverPaid = QStringLiteral("本次付款金额不能超过未付金额");
 inline const QString OppositeWay = QStringLiteral("付款后的已付金额不能与单据金额方向相反");
+inline const QString AdvanceGone = QStringLiteral("预付款单不存在，不能冲抵");
 inline const QString SaveFailed = QStringLiteral("保存失败！");
 inline const QString FileListFailed = QStringLiteral("保存文件列表失败！");
 inline const QString Approved = QStringLiteral("已审核的单据不允许修改！");

@@ -221,6 +221,11 @@ TEST_P(PayRecManTest, RefusedSavesStoreNothing)
          QString(),
          {Line(kind_text::Return, "TH1", -50, -10, 20)},
          pay_text::OppositeWay},
+        // an advance that is not (or no longer) there is not offset
+        {"advance gone",
+         QString(),
+         {Line(kind_text::StockIn, "RK1", 100, 10), Line(kind_text::Advance, "YFK-GONE", -100, -10)},
+         pay_text::AdvanceGone},
         // reconciliation in force: a stock-in that is not reconciled cannot be paid, a reconciled one can
         {"not reconciled",
          QStringLiteral("CW-03;"),

@@ -458,6 +458,7 @@ const QList<ReachRow> &WindowRows()
         {R::WindowCommand, "btnPayNewRec2", "btnUpLoad", "上传", "", N::Disabled, nullptr, S::Browse},
         {R::WindowCommand, "btnPayNewRec2", "btnDownLoad", "下载", "", N::Disabled, nullptr, S::Browse},
         {R::WindowCommand, "btnPayNewRec2", "btnDel", "删除", "", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnPayNewRec2", "btnCancel", "取消", "", N::Disabled, nullptr, S::Browse},
         // its pickers: the labour items (any payment kind) and the unpaid fees (a payment of "其他付款");
         // PayPickersTest pays through them
         {R::WindowCommand, "btnPayNewRec2", "btnLaborCosts", "人工费条目", "", N::Disabled, "TLaborCostsListForm",
