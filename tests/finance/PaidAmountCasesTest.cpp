@@ -127,7 +127,7 @@ const PaidCase kCases[] = {
                        .toInt(),
                    0);
      }},
-    // the spec's deletion wrote back the balance of the deleted line's save (100 - 40 - 60 = 0)
+    // an earlier deletion wrote back the balance of the deleted line's save (100 - 40 - 60 = 0)
     {"DeletionBesideALaterPayment",
      [](PaymentProof &p) {
          p.Add(TargetKind::StockIn, QStringLiteral("RK1"), 100);
@@ -158,7 +158,7 @@ const PaidCase kCases[] = {
          ASSERT_TRUE(p.SavePayment(x, {{QStringLiteral("RK1"), 10}}));
          EXPECT_DOUBLE_EQ(p.Paid(QStringLiteral("GYSQCZ-1")), 0);
      }},
-    // the spec's deletion never gave an other fee its payment back
+    // an earlier deletion never gave an other fee its payment back
     {"DeletedPaymentOfAnOtherFee",
      [](PaymentProof &p) {
          p.Add(TargetKind::OtherFee, QStringLiteral("QTF-1"), 400);
