@@ -9,6 +9,7 @@
 #include "purchase/PurchaseModule.h"
 #include "reports/ReportsModule.h"
 #include "reports/queries/QueriesModule.h"
+#include "reports/summary/SummaryModule.h"
 #include "settlement/SettlementModule.h"
 #include "shell/AppBuilder.h"
 #include "shell/Language.h"
@@ -48,10 +49,12 @@ void RegisterAllModules()
     projectcost::RegisterModule();
     finance::RegisterModule();
     queries::RegisterModule();
+    rptsum::RegisterModule();
 }
 
 void UnregisterAllModules()
 {
+    rptsum::UnregisterModule();
     queries::UnregisterModule();
     finance::UnregisterModule();
     projectcost::UnregisterModule();
