@@ -95,6 +95,8 @@ const QList<TMainCommand> &MainCommands()
         {"mnuCostAnalysisMan2", "统计汇总", "btnResOutLib2", "领料汇总", "145-1", "子菜单-领料汇总", K::Tab,
          "领料汇总"},
         {"mnuCostAnalysisMan2", "统计汇总", "btnResInLib2", "入库汇总", "145-2", "子菜单-入库汇总", K::Tab, "入库汇总"},
+        // Every line of one kind of bought document of a project; its page's right guards it.
+        {"mnuCostAnalysisMan2", "统计汇总", "btnResDetailSum2", "材料明细汇总", "", "", K::Tab, "材料明细汇总查询"},
         // What a project consumed of each material in a period; its page's right guards it.
         {"mnuCostAnalysisMan2", "统计汇总", "btnProMatConsume2", "工程耗料查询", "", "", K::Tab, "工程耗料查询"},
         // the project settlement once more beside the analyses of the materials' costs (its right as in 库存管理)

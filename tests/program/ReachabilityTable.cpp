@@ -102,6 +102,9 @@ const QList<ReachRow> &MainWindowRows()
          S::Browse},
         {R::MainButton, "成本分析汇总", "btnProMatConsume2", "工程耗料查询", "", N::Hidden, "TProMatConsumeForm",
          S::Browse},
+        // every line of one kind of bought document of a project (ResDetailSumTest); the page's right guards it
+        {R::MainButton, "成本分析汇总", "btnResDetailSum2", "材料明细汇总", "", N::Hidden, "TResDetailSumForm",
+         S::Browse},
         // the labour items found by project, name and period, only shown (LaborQueryTest); the other costs' right
         {R::MainButton, "其他管理", "btnLaborCostsSearch2", "人工成本查询", "1401", N::Hidden, "TLaborCostsSearchForm",
          S::Browse},
@@ -373,6 +376,11 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "单据明细查询", "查询", "查询", "", N::Disabled, "", S::Browse},
         {R::FormCommand, "单据明细查询", "打印", "打印", "", N::Disabled, "TReportPreviewForm", S::Browse},
         {R::FormCommand, "单据明细查询", "导出Excel", "导出Excel", "", N::Disabled, nullptr, S::Browse},
+        // 材料明细汇总查询: the project picker, 查询 (which asks for the project first), the print and the export
+        {R::FormCommand, "材料明细汇总查询", "btnGetProject", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
+        {R::FormCommand, "材料明细汇总查询", "查询", "查询", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "材料明细汇总查询", "打印", "打印", "", N::Disabled, "TReportPreviewForm", S::Browse},
+        {R::FormCommand, "材料明细汇总查询", "导出Excel", "导出Excel", "", N::Disabled, nullptr, S::Browse},
         // 材料大类成本分析: the project picker, the category tree below its field, 查询 (which asks for a project
         // first) and the row popup's drill-down (it acts on a focused row only)
         {R::FormCommand, "材料大类成本分析", "btnGetProject", "...", "", N::Disabled, "TItemInfoForm", S::Browse},

@@ -30,6 +30,8 @@ class TdxTreeListView;
 
 namespace senvara::queries {
 
+class TStreamedRows;
+
 // The grid's columns.
 enum TRecDetailColumn : int {
     rcSeq,
@@ -62,6 +64,11 @@ enum TRecDetailColumn : int {
     rcLocation,
     rcColumnCount
 };
+
+// The document of a listed line opened in its kind's module; for a line of a stock-in or issue that a direct in-out
+// document made, the user is asked whether to open that document instead.
+void OpenKindDocument(shell::TDocumentMan *workspace, const TDetailKind &kind, const QString &proNo,
+                      const QString &recId, const QString &docNo);
 
 // The print of the grid (the grid print reports' code).
 inline constexpr int kRecDetailPrintCode = 128;
@@ -146,8 +153,8 @@ private:
     bool m_subProjects = false;
     QString m_supplierId;
     QString m_resId;
-    int m_streamThreshold = 100000, m_streamPart = 5000;
-    bool m_running = false, m_streaming = false, m_cancelled = false;
+    TStreamedRows *m_rows = nullptr;
+    bool m_running = false;
 };
 
 } // namespace senvara::queries

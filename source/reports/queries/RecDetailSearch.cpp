@@ -20,7 +20,8 @@ using toolkit::TSqlFilter;
 const char *const kColumnNames[dcColumnCount] = {
     "PRONO",    "PRONAME",  "RECID",      "RECNO",    "ORGRECNO", "RECNAME",  "EDITDATE", "OPUSER",   "HANDLED",
     "SUPPLIER", "MATSTAFF", "DEPARTMENT", "QUANTITY", "PRICE",    "DISCOUNT", "BRAND",    "LIBNO",    "RESNO",
-    "RESNAME",  "SPEC",     "UNT",        "RESTYPE",  "REMARK",   "TREMARK",  "SITE",     "LOCATION", "BATCHNO"};
+    "RESNAME",  "SPEC",     "UNT",        "RESTYPE",  "REMARK",   "TREMARK",  "SITE",     "LOCATION", "BATCHNO",
+    "LINEID",   "RESID"};
 
 constexpr int kOpen(shell::TDocumentKind kind)
 {
@@ -278,11 +279,13 @@ TSqlFilter BuildKindSql(const TDetailKind &kind, const TSearchInfo &info, const 
     }
 
     QString select = with + QStringLiteral("SELECT A.PRONO AS PRONO,D.NAME AS PRONAME,A.ID AS RECID");
-    for (int c = dcRecNo; c < dcColumnCount; ++c) {
+    for (int c = dcRecNo; c < dcLineID; ++c) {
         const QString expr = Column(kind, TDetailColumn(c));
         select += QLatin1Char(',') + (expr.isEmpty() ? QStringLiteral("NULL") : expr) + QStringLiteral(" AS ") +
                   QLatin1String(kColumnNames[c]);
     }
+    // every kind's line and material by their records
+    select += QStringLiteral(",B.ID AS LINEID,B.RESID AS RESID");
     select += QStringLiteral(" FROM %1 A JOIN %2 B ON B.%3=A.%3 LEFT JOIN tbResource C ON C.ID=B.RESID "
                              "LEFT JOIN tbProjectInfo D ON D.PRONO=A.PRONO WHERE ")
                   .arg(QLatin1String(kind.header), QLatin1String(kind.lines), QLatin1String(kind.key));

@@ -54,6 +54,8 @@ enum TDetailColumn : int {
     dcSite,
     dcLocation,
     dcBatchNo,
+    dcLineID, // the document line's record
+    dcResID,  // the material's record
     dcColumnCount
 };
 
@@ -85,7 +87,7 @@ struct TDetailKind {
     const char *lines;
     const char *key;
     const char *where;
-    const char *columns[dcColumnCount - dcRecNo]; // dcEditDate's column is the document's date (the range's)
+    const char *columns[dcLineID - dcRecNo]; // dcEditDate's column is the document's date (the range's)
     const char *entryDate;                        // the date the document was entered (the tracking dialog's range)
     const char *conditions[dfFieldCount];
     const char *supplierId;

@@ -1,0 +1,106 @@
+#pragma once
+// "材料明细汇总查询": every line of the bought documents of one kind (材料入库单, 材料退货单, 领料出库单 or
+// 返料归库单) of one picked project, one grid row per line with the sums of quantity and amount in the footer;
+// optionally within a period of whole days, for a material name or category (parts of them, typed "%" and "_"
+// as they stand) and, for issues, at one construction location of the project. Owner-supplied documents are left
+// out. A search needs the project and the kind; a long result streams in and can be cancelled. Printing, export,
+// and the document of a row opened in its module by a double click.
+#include "reports/queries/RecDetailSearch.h"
+#include "shell/WorkspaceModule.h"
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace senvara::platform {
+class TDataSet;
+class TdxTreeList;
+class TdxTreeListNode;
+class TdxTreeListView;
+} // namespace senvara::platform
+namespace senvara::settlement {
+class TPickedBox;
+}
+
+namespace senvara::queries {
+
+class TStreamedRows;
+
+// The grid's columns.
+enum TResDetailSumColumn : int {
+    dsDetailID, // the line's record (hidden)
+    dsResID,    // the material's record (hidden)
+    dsSeq,
+    dsRecNo,
+    dsResNo,
+    dsResName,
+    dsSpec,
+    dsUnit,
+    dsResType,
+    dsQty,
+    dsPrice,
+    dsTotal,
+    dsBrand,
+    dsSupplier,
+    dsLibNo,
+    dsLocation,
+    dsColumnCount
+};
+
+// The print of the grid (the grid print reports' code).
+inline constexpr int kResDetailSumPrintCode = 129;
+
+class TResDetailSumForm : public shell::TModuleForm {
+    Q_OBJECT
+public:
+    explicit TResDetailSumForm(QWidget *parent = nullptr);
+
+    QLineEdit *edtProName = nullptr;
+    QPushButton *btnGetProject = nullptr;
+    QDateEdit *dtpBeginDate = nullptr;
+    QDateEdit *dtpEndDate = nullptr;
+    QCheckBox *cbDate = nullptr; // the period applies only while ticked
+    QLineEdit *edtResName = nullptr;
+    QLineEdit *edtResType = nullptr;
+    QComboBox *cbbRecType = nullptr;
+    QComboBox *cbbLocation = nullptr; // the project's construction locations
+    QCheckBox *cbkLocal = nullptr;    // issues at the chosen location only
+    QPushButton *btnSearch = nullptr;
+    QPushButton *btnPrint = nullptr;
+    QPushButton *btnExportExcel = nullptr;
+    QProgressBar *pbRows = nullptr;
+    QPushButton *btnCancel = nullptr;
+    platform::TdxTreeList *tlMatInfo = nullptr;
+    platform::TdxTreeListView *View() const { return m_view; }
+
+    // The picked project's number ("" before one is picked).
+    QString ProjectNo() const;
+    // The document kind of a kind text of the combo; nullptr for any other text.
+    static const TDetailKind *KindOfText(const QString &text);
+    // "查询": refused with a message without a project or a kind; false then.
+    bool Search();
+    // A result longer than threshold rows streams in parts of `part` rows.
+    void SetStreaming(int threshold, int part);
+    void OpenListDocument();
+    void Print();
+    void ExportExcel();
+
+signals:
+    void RowsStreamed(int rows);
+
+private:
+    bool PickProject(QString &number, QString &name);
+    void UpdateEnabled();
+    void Load(const TDetailKind &kind);
+    void FillRow(const TDetailKind &kind, const platform::TDataSet &rows, platform::TdxTreeListNode *node);
+
+    settlement::TPickedBox *m_project = nullptr;
+    platform::TdxTreeListView *m_view = nullptr;
+    TStreamedRows *m_rows = nullptr;
+    bool m_running = false;
+};
+
+} // namespace senvara::queries
