@@ -188,6 +188,18 @@ QList<TPrintSource> BuildSources()
             sources << s;
         }
     }
+    // the purchase order layout: the purchase plan's print header, its lines from the database
+    TPrintSource order;
+    order.caller = QStringLiteral("采购定单");
+    order.code = 2121;
+    order.templateKey = QStringLiteral("采购定单");
+    order.masterName = QStringLiteral("采购定单");
+    order.detailName = QStringLiteral("采购定单明细");
+    order.master = QStringList{QStringLiteral("ID")} +
+                   Names("采购单号;原始单号;采购单名称;编制日期;到货日期;备注;经办人;工程编号;工程名称;审批信息;制单员") +
+                   WorkspacePrintVariables();
+    order.detail = PurchaseOrderDetailFields();
+    sources << order;
     for (int kind : {1, 2, 3, 4, 7})
         sources << DocumentPrintSource(kind);
     TPrintSource ledger;

@@ -182,6 +182,16 @@ const std::vector<TGridReportCode> &GridReportCodes()
     return codes;
 }
 
+const QStringList &PurchaseOrderDetailFields()
+{
+    static const QStringList fields = {QStringLiteral("ID"),        QStringLiteral("NAME"),     QStringLiteral("UNT"),
+                                       QStringLiteral("QUANTITY"),  QStringLiteral("PRICE"),    QStringLiteral("TOTAL"),
+                                       QStringLiteral("REMARK"),    QStringLiteral("BRAND"),    QStringLiteral("RESID"),
+                                       QStringLiteral("SEQ"),       QStringLiteral("TENDERQTY"), QStringLiteral("BUDGETQTY"),
+                                       QStringLiteral("PURQTY")};
+    return fields;
+}
+
 const TGridReportCode *FindGridReportCode(int code)
 {
     for (const auto &c : GridReportCodes())

@@ -24,6 +24,9 @@ struct TGridReportCode {
     const char *logKeys; // master fields that may hold the printed document's number, ";" between; "" not logged
 };
 
+// The detail fields of the purchase order layout (code 2121), "ID" first.
+const QStringList &PurchaseOrderDetailFields();
+
 // The entry of a code; nullptr for a code no report has.
 const TGridReportCode *FindGridReportCode(int code);
 const std::vector<TGridReportCode> &GridReportCodes();

@@ -227,25 +227,7 @@ TEST_P(DispatchTest, ExternalReportsAreReadWholeAndBindTheProject)
 
 TEST_P(DispatchTest, PurchaseOrderLayoutSumsTheProjectsBudgetAndOtherPlans)
 {
-    const TSqlDialect &d = op.Dialect();
-    const QString s = d.ColumnType(ckString, 50), f = d.ColumnType(ckFloat, 0), i = d.ColumnType(ckInteger, 0);
-    Exec(QStringLiteral("CREATE TABLE TBRESOURCE (ID %1, RESNO %1, NAME %1, SPEC %1, UNT %1, RESTYPE %1)").arg(s));
-    Exec(QStringLiteral("CREATE TABLE TBPURCHASEPLAN (ID %1, PRONO %1, PLANNO %1)").arg(s));
-    Exec(QStringLiteral(
-             "CREATE TABLE TBPURCHASEPLANDETAIL (ID %1, PLANNO %1, RESID %1, QUANTITY %2, PRICE %2, REMARK %1, "
-             "BRAND %1, SEQ %3)")
-             .arg(s, f, i));
-    Exec(QStringLiteral("CREATE TABLE TBBUDGETPLAN (ID %1, PRONO %1, PLANNO %1)").arg(s));
-    Exec(QStringLiteral("CREATE TABLE TBBUDGETPLANDETAIL (ID %1, PLANNO %1, RESID %1, QUANTITY %2, TENDERQTY %2)")
-             .arg(s, f));
-    Exec(QStringLiteral(
-        "INSERT INTO TBRESOURCE (ID, NAME, SPEC, UNT) VALUES ('M1','钢筋','Φ12','吨'), ('M2','水泥',NULL,'吨')"));
-    Exec(QStringLiteral("INSERT INTO TBPURCHASEPLAN VALUES ('1','X','CG''1'), ('2','X','CG2'), ('3','Y','CG3')"));
-    Exec(QStringLiteral(
-        "INSERT INTO TBPURCHASEPLANDETAIL VALUES ('a','CG''1','M1',10,2,'','',1), ('b','CG''1','M2',4,5,'','',2), "
-        "('c','CG2','M1',3,2,'','',1), ('d','CG3','M1',100,2,'','',1)"));
-    Exec(QStringLiteral("INSERT INTO TBBUDGETPLAN VALUES ('1','X','YS1')"));
-    Exec(QStringLiteral("INSERT INTO TBBUDGETPLANDETAIL VALUES ('a','YS1','M1',8,5)"));
+    CreatePurchaseOrderTables();
     PreviewCatcher catcher;
     EXPECT_TRUE(form.RunReportByCode(2121, QStringLiteral("采购单号=CG'1\\原始单号=\\工程编号=X\\工程名称=一号楼"),
                                      nullptr, false));

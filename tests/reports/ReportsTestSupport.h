@@ -95,6 +95,9 @@ protected:
     QStringList LogRows();
     // The document and ledger tables of the prints, empty.
     void CreateDocumentTables();
+    // The tables of the purchase order layout holding plan CG'1 of project X (钢筋 10 @ 2 and 水泥 4 @ 5), plan CG2
+    // of X (钢筋 3), plan CG3 of project Y (钢筋 100) and budget YS1 of X (钢筋 8, tender 5).
+    void CreatePurchaseOrderTables();
     // A material of the material table.
     void AddMaterial(const QString &id, const QString &no, const QString &name, const QString &spec,
                      const QString &unit, const QString &type);
