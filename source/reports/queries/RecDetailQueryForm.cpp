@@ -18,7 +18,6 @@
 #include "toolkit/ExportToExcel.h"
 #include "toolkit/GridSetup.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -28,7 +27,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace senvara::queries {
@@ -109,27 +107,14 @@ TRecDetailQueryForm::TRecDetailQueryForm(QWidget *parent) : TModuleForm(parent)
 
     edtMatStaff = AddBox(g, 3, 12, "领 料 人：", "edtMatStaff", "btnMatStaff", &btnMatStaff);
     edtDepartment = AddBox(g, 4, 12, "领料部门：", "edtDepartment", "btnDepartment", &btnDepartment);
-    auto *buttons = new QHBoxLayout;
-    btnSearch = new QPushButton(QStringLiteral("查询"), panel);
-    btnSearch->setObjectName(QStringLiteral("btnSearch"));
-    btnPrint = new QPushButton(QStringLiteral("打印"), panel);
-    btnPrint->setObjectName(QStringLiteral("btnPrint"));
-    btnExportExcel = new QPushButton(QStringLiteral("导出Excel"), panel);
-    btnExportExcel->setObjectName(QStringLiteral("btnExportExcel"));
-    pbRows = new QProgressBar(panel);
-    pbRows->setObjectName(QStringLiteral("pbRows"));
-    pbRows->setFormat(QStringLiteral("已读取 %v 行"));
-    pbRows->setVisible(false);
-    btnCancel = new QPushButton(QStringLiteral("取消"), panel);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setVisible(false);
-    buttons->addStretch(1);
-    for (QWidget *w :
-         {static_cast<QWidget *>(pbRows), static_cast<QWidget *>(btnCancel), static_cast<QWidget *>(btnSearch),
-          static_cast<QWidget *>(btnPrint), static_cast<QWidget *>(btnExportExcel)})
-        buttons->addWidget(w);
+    const TQueryCommands commands = AddQueryCommands(panel);
+    btnSearch = commands.search;
+    btnPrint = commands.print;
+    btnExportExcel = commands.exportExcel;
+    pbRows = commands.progress;
+    btnCancel = commands.cancel;
     // the commands at the right of the title
-    g->addLayout(buttons, 0, 9, 1, 6);
+    g->addLayout(commands.layout, 0, 9, 1, 6);
     // the two ticks after the dates
     auto *ticks = new QHBoxLayout;
     ticks->addWidget(ckbDate);
@@ -351,33 +336,18 @@ void TRecDetailQueryForm::SetStreaming(int threshold, int part)
 bool TRecDetailQueryForm::RunSearch(const TSearchInfo &conditions, bool fuzzy)
 {
     // one search at a time: another window's conditions that come while a long result streams in are not run over it
-    if (!Workspace() || m_running)
+    if (!Workspace())
         return false;
-    m_running = true;
     ReloadModule(); // the user may have changed since the tab came up
-    btnSearch->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_rows->Begin();
-    tlMatInfo->beginUpdate();
-    tlMatInfo->clearNodes();
-    // the grid set-up, the end of the update and the normal cursor also after an error
-    const auto done = qScopeGuard([this] {
-        m_rows->End();
-        m_running = false;
-        tlMatInfo->endUpdate();
-        toolkit::PrepareTreeList(tlMatInfo, false);
-        QApplication::restoreOverrideCursor();
-        btnSearch->setEnabled(true);
-    });
     TSearchOptions options;
     options.Fuzzy = fuzzy;
-    return SearchKinds(Workspace()->DbOp(), conditions, options,
-                       [this](const TDetailKind &kind, TDataSet &rows) { return AppendQueryRows(kind, rows); });
-}
-
-bool TRecDetailQueryForm::AppendQueryRows(const TDetailKind &kind, TDataSet &rows)
-{
-    return m_rows->Append(rows, [this, &kind](const TDataSet &r, TdxTreeListNode *node) { FillRow(kind, r, node); });
+    return m_rows->Run(btnSearch, false, [&] {
+        return SearchKinds(Workspace()->DbOp(), conditions, options, [this](const TDetailKind &kind, TDataSet &rows) {
+            return m_rows->Append(rows, [this, &kind](const TDataSet &r, TdxTreeListNode *node) {
+                FillRow(kind, r, node);
+            });
+        });
+    });
 }
 
 void TRecDetailQueryForm::FillRow(const TDetailKind &kind, const TDataSet &rows, TdxTreeListNode *node)
@@ -418,18 +388,30 @@ void TRecDetailQueryForm::FillRow(const TDetailKind &kind, const TDataSet &rows,
     node->setValue(rcTRemark, text(dcTRemark));
     node->setValue(rcSite, text(dcSite));
     node->setValue(rcLocation, text(dcLocation));
-    // the document behind the row: its kind, project and record
-    node->setData(QVariantList{int(&kind - DetailKinds().constData()), text(dcProNo), text(dcRecID)});
+    SetRowDocument(node, kind, rows);
 }
 
-void OpenKindDocument(shell::TDocumentMan *workspace, const TDetailKind &kind, const QString &proNo,
-                      const QString &recId, const QString &docNo)
+void SetRowDocument(TdxTreeListNode *node, const TDetailKind &kind, const TDataSet &rows)
 {
-    if (!workspace || kind.openKind < 0)
+    node->setData(QVariantList{int(&kind - DetailKinds().constData()), rows.Fields(dcProNo).AsString().trimmed(),
+                               rows.Fields(dcRecID).AsString().trimmed()});
+}
+
+void OpenRowDocument(shell::TDocumentMan *workspace, TdxTreeList *grid, int recNo)
+{
+    const TdxTreeListNode *node = grid->focusedNode();
+    if (!node || !workspace)
+        return;
+    const QVariantList data = node->data().toList();
+    const int index = data.value(0, -1).toInt();
+    if (data.size() < 3 || index < 0 || index >= DetailKinds().size())
+        return;
+    const TDetailKind &kind = DetailKinds()[index];
+    if (kind.openKind < 0)
         return;
     int openKind = kind.openKind;
-    QString number = docNo.trimmed();
-    QString record = recId;
+    QString number = node->text(recNo).trimmed();
+    QString record = data[2].toString();
     // a stock-in or issue that a direct in-out document made: that document, if the user wishes
     const QString marker = QString::fromLatin1(kind.directMarker);
     if (!marker.isEmpty() && number.contains(marker) && AskBox(QStringLiteral("是否定位到直进直出单？")) == mrYes) {
@@ -437,20 +419,12 @@ void OpenKindDocument(shell::TDocumentMan *workspace, const TDetailKind &kind, c
         openKind = int(shell::TDocumentKind::DirectInOut);
         record.clear();
     }
-    workspace->OpenDocument(shell::TOpenRequester::Other, openKind, proNo, record, number);
+    workspace->OpenDocument(shell::TOpenRequester::Other, openKind, data[1].toString(), record, number);
 }
 
 void TRecDetailQueryForm::OpenListDocument()
 {
-    const TdxTreeListNode *node = tlMatInfo->focusedNode();
-    if (!node)
-        return;
-    const QVariantList data = node->data().toList();
-    const int index = data.value(0, -1).toInt();
-    if (data.size() < 3 || index < 0 || index >= DetailKinds().size())
-        return;
-    OpenKindDocument(Workspace(), DetailKinds()[index], data[1].toString(), data[2].toString(),
-                     node->text(rcRecNo));
+    OpenRowDocument(Workspace(), tlMatInfo, rcRecNo);
 }
 
 void TRecDetailQueryForm::Print()

@@ -65,10 +65,11 @@ enum TRecDetailColumn : int {
     rcColumnCount
 };
 
-// The document of a listed line opened in its kind's module; for a line of a stock-in or issue that a direct in-out
-// document made, the user is asked whether to open that document instead.
-void OpenKindDocument(shell::TDocumentMan *workspace, const TDetailKind &kind, const QString &proNo,
-                      const QString &recId, const QString &docNo);
+// The document behind a listed line, kept with its grid row: its kind, project and record.
+void SetRowDocument(platform::TdxTreeListNode *node, const TDetailKind &kind, const platform::TDataSet &rows);
+// The document of the focused row (numbered in column recNo) opened in its kind's module; for a line of a stock-in
+// or issue that a direct in-out document made, the user is asked whether to open that document instead.
+void OpenRowDocument(shell::TDocumentMan *workspace, platform::TdxTreeList *grid, int recNo);
 
 // The print of the grid (the grid print reports' code).
 inline constexpr int kRecDetailPrintCode = 128;
@@ -145,7 +146,6 @@ private:
     void PickDepartment();
     void DateTicked();
     void ShowKinds(const QStringList &kinds);
-    bool AppendQueryRows(const TDetailKind &kind, platform::TDataSet &rows);
     void FillRow(const TDetailKind &kind, const platform::TDataSet &rows, platform::TdxTreeListNode *node);
 
     platform::TdxTreeListView *m_view = nullptr;
@@ -154,7 +154,6 @@ private:
     QString m_supplierId;
     QString m_resId;
     TStreamedRows *m_rows = nullptr;
-    bool m_running = false;
 };
 
 } // namespace senvara::queries

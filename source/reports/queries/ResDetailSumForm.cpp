@@ -14,19 +14,15 @@
 #include "settlement/SettlementQuery.h"
 #include "shell/DocumentMan.h"
 #include "toolkit/ExportToExcel.h"
-#include "toolkit/GridSetup.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScopeGuard>
 
 namespace senvara::queries {
 
@@ -57,13 +53,6 @@ QComboBox *AddCombo(QGridLayout *g, int row, int column, const char *caption, co
     combo->setObjectName(QLatin1String(name));
     g->addWidget(combo, row, column + 1, 1, 2);
     return combo;
-}
-
-QPushButton *Button(QWidget *parent, const char *caption, const char *name)
-{
-    auto *b = new QPushButton(QString::fromUtf8(caption), parent);
-    b->setObjectName(QLatin1String(name));
-    return b;
 }
 
 } // namespace
@@ -99,22 +88,13 @@ TResDetailSumForm::TResDetailSumForm(QWidget *parent) : TModuleForm(parent)
     cbkLocal->setObjectName(QStringLiteral("cbkLocal"));
     g->addWidget(cbkLocal, 2, 12);
 
-    btnSearch = Button(panel, "查询", "btnSearch");
-    btnPrint = Button(panel, "打印", "btnPrint");
-    btnExportExcel = Button(panel, "导出Excel", "btnExportExcel");
-    pbRows = new QProgressBar(panel);
-    pbRows->setObjectName(QStringLiteral("pbRows"));
-    pbRows->setFormat(QStringLiteral("已读取 %v 行"));
-    pbRows->setVisible(false);
-    btnCancel = Button(panel, "取消", "btnCancel");
-    btnCancel->setVisible(false);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    for (QWidget *w : {static_cast<QWidget *>(pbRows), static_cast<QWidget *>(btnCancel),
-                       static_cast<QWidget *>(btnSearch), static_cast<QWidget *>(btnPrint),
-                       static_cast<QWidget *>(btnExportExcel)})
-        buttons->addWidget(w);
-    g->addLayout(buttons, 1, 8, 1, 5);
+    const TQueryCommands commands = AddQueryCommands(panel);
+    btnSearch = commands.search;
+    btnPrint = commands.print;
+    btnExportExcel = commands.exportExcel;
+    pbRows = commands.progress;
+    btnCancel = commands.cancel;
+    g->addLayout(commands.layout, 1, 8, 1, 5);
     for (int column : {1, 4, 7, 10})
         g->setColumnStretch(column, 1);
 
@@ -198,27 +178,11 @@ bool TResDetailSumForm::Search()
         HintBox(QStringLiteral("请选择单据类型！"));
         return false;
     }
-    if (!Workspace() || m_running)
+    if (!Workspace())
         return false;
-    m_running = true;
-    btnSearch->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_rows->Begin();
-    tlMatInfo->beginUpdate();
-    tlMatInfo->clearNodes();
-    // the grid set-up, the end of the update and the normal cursor also after an error
-    const auto done = qScopeGuard([this] {
-        m_rows->End();
-        m_running = false;
-        tlMatInfo->endUpdate();
-        toolkit::PrepareTreeList(tlMatInfo, true);
-        QApplication::restoreOverrideCursor();
-        btnSearch->setEnabled(true);
-    });
     // a text that is none of the kinds lists nothing
-    if (const TDetailKind *kind = KindOfText(kindText))
-        Load(*kind);
-    return true;
+    const TDetailKind *kind = KindOfText(kindText);
+    return m_rows->Run(btnSearch, true, [&] { return !kind || Load(*kind); });
 }
 
 void TResDetailSumForm::SetStreaming(int threshold, int part)
@@ -226,11 +190,11 @@ void TResDetailSumForm::SetStreaming(int threshold, int part)
     m_rows->SetStreaming(threshold, part);
 }
 
-void TResDetailSumForm::Load(const TDetailKind &kind)
+bool TResDetailSumForm::Load(const TDetailKind &kind)
 {
     db::TIntfDbOp *db = Workspace()->DbOp();
     if (!db || !db->TableExists(QLatin1String(kind.header)) || !db->TableExists(QLatin1String(kind.lines)))
-        return;
+        return true;
     TSearchInfo info;
     info.ProNo = QStringList{ProjectNo()};
     info.RecType = QStringList{QString::fromUtf8(kind.name)};
@@ -243,7 +207,7 @@ void TResDetailSumForm::Load(const TDetailKind &kind)
     options.Fuzzy = true;
     toolkit::TSqlFilter sql = BuildKindSql(kind, info, options, db->Dialect());
     if (sql.IsEmpty())
-        return;
+        return true;
     // issues at one location: the whole name
     const QString place = cbbLocation->currentText().trimmed();
     if (cbbLocation->isEnabled() && !place.isEmpty()) {
@@ -256,7 +220,8 @@ void TResDetailSumForm::Load(const TDetailKind &kind)
     std::unique_ptr<TDataSet> rows = db->OpenQuery(sql.Sql, sql.Params);
     if (!rows)
         throw db::EDatabaseError(QStringLiteral("数据库未连接"), sql.Sql);
-    m_rows->Append(*rows, [this, &kind](const TDataSet &r, TdxTreeListNode *node) { FillRow(kind, r, node); });
+    return m_rows->Append(*rows,
+                          [this, &kind](const TDataSet &r, TdxTreeListNode *node) { FillRow(kind, r, node); });
 }
 
 void TResDetailSumForm::FillRow(const TDetailKind &kind, const TDataSet &rows, TdxTreeListNode *node)
@@ -279,21 +244,12 @@ void TResDetailSumForm::FillRow(const TDetailKind &kind, const TDataSet &rows, T
     node->setValue(dsSupplier, text(dcSupplier));
     node->setValue(dsLibNo, text(dcLibNo));
     node->setValue(dsLocation, text(dcLocation));
-    // the document behind the row: its kind, project and record
-    node->setData(QVariantList{int(&kind - DetailKinds().constData()), text(dcProNo), text(dcRecID)});
+    SetRowDocument(node, kind, rows);
 }
 
 void TResDetailSumForm::OpenListDocument()
 {
-    const TdxTreeListNode *node = tlMatInfo->focusedNode();
-    if (!node)
-        return;
-    const QVariantList data = node->data().toList();
-    const int index = data.value(0, -1).toInt();
-    if (data.size() < 3 || index < 0 || index >= DetailKinds().size())
-        return;
-    OpenKindDocument(Workspace(), DetailKinds()[index], data[1].toString(), data[2].toString(),
-                     node->text(dsRecNo));
+    OpenRowDocument(Workspace(), tlMatInfo, dsRecNo);
 }
 
 void TResDetailSumForm::Print()

@@ -94,13 +94,12 @@ signals:
 private:
     bool PickProject(QString &number, QString &name);
     void UpdateEnabled();
-    void Load(const TDetailKind &kind);
+    bool Load(const TDetailKind &kind);
     void FillRow(const TDetailKind &kind, const platform::TDataSet &rows, platform::TdxTreeListNode *node);
 
     settlement::TPickedBox *m_project = nullptr;
     platform::TdxTreeListView *m_view = nullptr;
     TStreamedRows *m_rows = nullptr;
-    bool m_running = false;
 };
 
 } // namespace senvara::queries

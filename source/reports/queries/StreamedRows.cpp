@@ -3,9 +3,13 @@
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
 
-#include <QCoreApplication>
+#include "toolkit/GridSetup.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 
 namespace senvara::queries {
 
@@ -22,17 +26,54 @@ void TStreamedRows::SetStreaming(int threshold, int part)
     m_part = std::max(1, part);
 }
 
-void TStreamedRows::Begin()
+TQueryCommands AddQueryCommands(QWidget *panel)
 {
-    m_streaming = false;
-    m_cancelled = false;
+    TQueryCommands c;
+    const auto button = [panel](const char *caption, const char *name) {
+        auto *b = new QPushButton(QString::fromUtf8(caption), panel);
+        b->setObjectName(QLatin1String(name));
+        return b;
+    };
+    c.progress = new QProgressBar(panel);
+    c.progress->setObjectName(QStringLiteral("pbRows"));
+    c.progress->setFormat(QStringLiteral("已读取 %v 行"));
+    c.progress->setVisible(false);
+    c.cancel = button("取消", "btnCancel");
+    c.cancel->setVisible(false);
+    c.search = button("查询", "btnSearch");
+    c.print = button("打印", "btnPrint");
+    c.exportExcel = button("导出Excel", "btnExportExcel");
+    c.layout = new QHBoxLayout;
+    c.layout->addStretch(1);
+    for (QWidget *w : {static_cast<QWidget *>(c.progress), static_cast<QWidget *>(c.cancel),
+                       static_cast<QWidget *>(c.search), static_cast<QWidget *>(c.print),
+                       static_cast<QWidget *>(c.exportExcel)})
+        c.layout->addWidget(w);
+    return c;
 }
 
-void TStreamedRows::End()
+bool TStreamedRows::Run(QPushButton *search, bool bandCaptions, const std::function<bool()> &load)
 {
-    m_progress->setVisible(false);
-    m_cancel->setVisible(false);
+    if (m_running)
+        return false;
+    m_running = true;
     m_streaming = false;
+    m_cancelled = false;
+    search->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_grid->beginUpdate();
+    m_grid->clearNodes();
+    const auto done = qScopeGuard([this, search, bandCaptions] {
+        m_progress->setVisible(false);
+        m_cancel->setVisible(false);
+        m_streaming = false;
+        m_running = false;
+        m_grid->endUpdate();
+        toolkit::PrepareTreeList(m_grid, bandCaptions);
+        QApplication::restoreOverrideCursor();
+        search->setEnabled(true);
+    });
+    return load();
 }
 
 bool TStreamedRows::Append(platform::TDataSet &rows, const TFill &fill)

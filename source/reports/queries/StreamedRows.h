@@ -6,8 +6,10 @@
 #include <QObject>
 #include <functional>
 
+class QHBoxLayout;
 class QProgressBar;
 class QPushButton;
+class QWidget;
 
 namespace senvara::platform {
 class TDataSet;
@@ -17,6 +19,18 @@ class TdxTreeListNode;
 
 namespace senvara::queries {
 
+// The commands of a query window's panel, right-aligned in one row: the progress of a long result and its "取消"
+// (both hidden until one streams in), then "查询", "打印" and "导出Excel".
+struct TQueryCommands {
+    QHBoxLayout *layout = nullptr;
+    QProgressBar *progress = nullptr;
+    QPushButton *cancel = nullptr;
+    QPushButton *search = nullptr;
+    QPushButton *print = nullptr;
+    QPushButton *exportExcel = nullptr;
+};
+TQueryCommands AddQueryCommands(QWidget *panel);
+
 class TStreamedRows : public QObject {
     Q_OBJECT
 public:
@@ -24,8 +38,10 @@ public:
 
     // A result longer than threshold rows streams in, in parts of `part` rows.
     void SetStreaming(int threshold, int part);
-    void Begin();
-    void End();
+    // One search: the busy cursor, the search button disabled, the grid emptied and then filled by load (which
+    // appends its results); afterwards, also after an error, the grid's standard set-up (with band captions when
+    // asked) and everything back. False when another search still runs, else load's result.
+    bool Run(QPushButton *search, bool bandCaptions, const std::function<bool()> &load);
     // Adds a top-level row per result row, filled by fill; false when the user cancelled.
     using TFill = std::function<void(const platform::TDataSet &rows, platform::TdxTreeListNode *node)>;
     bool Append(platform::TDataSet &rows, const TFill &fill);
@@ -40,7 +56,7 @@ private:
     QProgressBar *m_progress;
     QPushButton *m_cancel;
     int m_threshold = 100000, m_part = 5000;
-    bool m_streaming = false, m_cancelled = false;
+    bool m_streaming = false, m_cancelled = false, m_running = false;
 };
 
 } // namespace senvara::queries
