@@ -148,6 +148,9 @@ TEST_P(GridCodesPrintTest, EveryCodePrintsItsHeaderAndLinesAndNoInternalColumn)
         const QString text = PdfText(files.first());
         ASSERT_FALSE(text.isEmpty());
         ++printedCodes;
+        // with SENVARA_PRINT_SHOTS=<folder> each code's paper is kept there to be looked at
+        if (const QString folder = qEnvironmentVariable("SENVARA_PRINT_SHOTS"); !folder.isEmpty())
+            QFile::copy(files.first(), QDir(folder).filePath(QStringLiteral("code-%1.pdf").arg(code.code)));
 
         // the code's template when the map (or the code's own file name) names one that is shipped
         const QString fileName = code.kind == TGridReportKind::FixedFile
