@@ -1,0 +1,35 @@
+#include "finance/FinanceGrids.h"
+
+#include "platform/grid/TreeList.h"
+#include "toolkit/GridRows.h"
+
+using namespace senvara::platform;
+
+namespace senvara::finance {
+
+void AddGridColumns(TdxTreeList *grid, std::initializer_list<TGridColumn> columns)
+{
+    for (const TGridColumn &d : columns) {
+        const bool number = d.decimals >= 0;
+        TdxTreeListColumn *c =
+            grid->addColumn(QString::fromUtf8(d.caption), number ? TdxColumnKind::Currency : TdxColumnKind::Text);
+        c->setName(QString::fromUtf8(d.name));
+        c->setVisible(d.visible);
+        c->setReadOnly(true);
+        if (number) {
+            c->setDecimalPlaces(d.decimals);
+            c->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        }
+    }
+}
+
+void SumColumnFooters(TdxTreeList *grid, const QList<int> &columns)
+{
+    grid->setShowFooter(true);
+    grid->OnIsExistFooterCell = [columns](TdxTreeList *, int column, bool &exist) { exist = columns.contains(column); };
+    grid->OnGetFooterCellText = [](TdxTreeList *g, int column, QString &text) {
+        text = QString::number(toolkit::SumColumn(g, column), 'f', 3);
+    };
+}
+
+} // namespace senvara::finance
