@@ -39,8 +39,22 @@ namespace senvara::finance {
 namespace {
 
 // columns of the invoice list
-enum { icSeq, icProject, icKind, icCode, icNum, icUnt, icAmount, icTax, icTaxRate, icDate, icHandled, icPayer,
-       icSupplier, icRemark };
+enum {
+    icSeq,
+    icProject,
+    icKind,
+    icCode,
+    icNum,
+    icUnt,
+    icAmount,
+    icTax,
+    icTaxRate,
+    icDate,
+    icHandled,
+    icPayer,
+    icSupplier,
+    icRemark
+};
 // columns of the payment lines
 enum { rcID, rcSeq, rcRelationNo, rcPayTotal, rcPaid, rcUnpaid, rcThis, rcKind, rcRemark };
 // columns of the stock-in documents
@@ -715,8 +729,7 @@ bool PickInvoiceNo(TInvoiceMan &man, QString &invoiceNo)
 
 void RegisterInvoiceForms()
 {
-    RegisterFinanceForm(finance_tab::Invoices,
-                        [](TFinanceMan &hub) -> QWidget * { return new TInvoiceManForm(hub); });
+    RegisterFinanceForm(finance_tab::Invoices, [](TFinanceMan &hub) -> QWidget * { return new TInvoiceManForm(hub); });
 }
 
 } // namespace senvara::finance

@@ -93,10 +93,8 @@ QList<TPayInvoice *> TInvoiceMan::List(const TInvoiceFilter &filter)
     table.FetchNewRows();
     QStringList conditions;
     QVariantList params;
-    const std::pair<const char *, QString> fields[] = {{"CODE", filter.Code},
-                                                       {"NUM", filter.Num},
-                                                       {"SUPPLIERNAME", filter.SupplierName},
-                                                       {"PAYER", filter.Payer}};
+    const std::pair<const char *, QString> fields[] = {
+        {"CODE", filter.Code}, {"NUM", filter.Num}, {"SUPPLIERNAME", filter.SupplierName}, {"PAYER", filter.Payer}};
     for (const auto &[column, value] : fields) {
         if (value.trimmed().isEmpty())
             continue;
@@ -157,9 +155,9 @@ TPayInvoice *TInvoiceMan::SaveInvoice(const TPayInvoice &values, TPayInvoice *st
         const QString id = record->ID;
         record->Assign(values);
         record->ID = id;
-        for (QString *text : {&record->Code, &record->Num, &record->Unt, &record->Handled, &record->Payer,
-                              &record->SupplierID, &record->SupplierName, &record->Remark, &record->Kind,
-                              &record->ProNo})
+        for (QString *text :
+             {&record->Code, &record->Num, &record->Unt, &record->Handled, &record->Payer, &record->SupplierID,
+              &record->SupplierName, &record->Remark, &record->Kind, &record->ProNo})
             *text = text->trimmed();
         // an invoice without a date is stored without one, never as a zero date
         if (!record->InvoiceDate.isValid())
@@ -221,10 +219,12 @@ QList<TInvoicePayLine> TInvoiceMan::PaymentLines(const QString &invoiceNo)
     QList<TInvoicePayLine> out;
     if (invoiceNo.trimmed().isEmpty())
         return out;
-    auto rows = m_db.OpenQuery(QStringLiteral("SELECT A.ID,A.RELATIONNO,A.RELATIONRECKIND,A.LABORCOSTSID,A.PAYTOTAL,A.PAYUNPAID,A.PAIDRECV,A.REMARK "
-                                              "FROM tbPayRecDetail A JOIN tbPayRec B ON A.PAYRECNO=B.PAYRECNO "
-                                              "WHERE B.INVOICENO=? ORDER BY B.PAYRECNO,A.ID"),
-                               {invoiceNo.trimmed()});
+    auto rows = m_db.OpenQuery(
+        QStringLiteral(
+            "SELECT A.ID,A.RELATIONNO,A.RELATIONRECKIND,A.LABORCOSTSID,A.PAYTOTAL,A.PAYUNPAID,A.PAIDRECV,A.REMARK "
+            "FROM tbPayRecDetail A JOIN tbPayRec B ON A.PAYRECNO=B.PAYRECNO "
+            "WHERE B.INVOICENO=? ORDER BY B.PAYRECNO,A.ID"),
+        {invoiceNo.trimmed()});
     if (!rows)
         return out;
     for (rows->First(); !rows->Eof(); rows->Next()) {
@@ -274,11 +274,11 @@ QList<TInvoiceMaterial> TInvoiceMan::Materials(const QString &inLibNo)
     QList<TInvoiceMaterial> out;
     if (inLibNo.trimmed().isEmpty())
         return out;
-    auto rows = m_db.OpenQuery(
-        QStringLiteral("SELECT B.RESNO,B.NAME,B.SPEC,B.UNT,B.RESTYPE,A.BRAND,A.LIBNO,A.PRICE,A.QUANTITY,"
-                       "A.PRICE*A.QUANTITY*COALESCE(A.DISCOUNT,1) AS TOTAL FROM tbInLibDetail A "
-                       "JOIN tbResource B ON A.RESID=B.ID WHERE A.INLIBNO=? ORDER BY A.SEQ,B.RESNO"),
-        {inLibNo.trimmed()});
+    auto rows =
+        m_db.OpenQuery(QStringLiteral("SELECT B.RESNO,B.NAME,B.SPEC,B.UNT,B.RESTYPE,A.BRAND,A.LIBNO,A.PRICE,A.QUANTITY,"
+                                      "A.PRICE*A.QUANTITY*COALESCE(A.DISCOUNT,1) AS TOTAL FROM tbInLibDetail A "
+                                      "JOIN tbResource B ON A.RESID=B.ID WHERE A.INLIBNO=? ORDER BY A.SEQ,B.RESNO"),
+                       {inLibNo.trimmed()});
     if (!rows)
         return out;
     for (rows->First(); !rows->Eof(); rows->Next()) {
@@ -302,8 +302,8 @@ void TInvoiceMan::LoadProjects()
 {
     m_projects.clear();
     m_projectsRead = true;
-    auto rows = m_db.OpenQuery(
-        QStringLiteral("SELECT PRONO,NAME FROM tbProjectInfo WHERE DISABLE IS NULL OR DISABLE<>1"));
+    auto rows =
+        m_db.OpenQuery(QStringLiteral("SELECT PRONO,NAME FROM tbProjectInfo WHERE DISABLE IS NULL OR DISABLE<>1"));
     if (!rows)
         return;
     for (rows->First(); !rows->Eof(); rows->Next())

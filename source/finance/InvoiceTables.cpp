@@ -4,8 +4,7 @@ using namespace senvara::db;
 
 namespace senvara::finance {
 
-TPayInvoice::TPayInvoice(TIoTable *owner)
-    : TIoObject(owner), InvoiceDate(QDateTime(QDate::currentDate(), QTime(0, 0)))
+TPayInvoice::TPayInvoice(TIoTable *owner) : TIoObject(owner), InvoiceDate(QDateTime(QDate::currentDate(), QTime(0, 0)))
 {}
 
 void TPayInvoiceTable::DefineIndexes(TIoIndexInfoArray &indexes) const

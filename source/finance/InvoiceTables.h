@@ -16,21 +16,21 @@ inline const QString Special = QStringLiteral("专票");
 
 class TPayInvoice : public db::TIoObject {
     Q_OBJECT
-    SENVARA_COLUMN(QString, Code, ckString, 50)           // 发票代码
-    SENVARA_COLUMN(QString, Num, ckString, 50)            // 发票号码: the number payment documents carry
-    SENVARA_COLUMN(QString, Unt, ckString, 50)            // 开票单位 (free text)
-    SENVARA_COLUMN(double, Amount, ckFloat)               // 发票金额
-    SENVARA_COLUMN(QDateTime, InvoiceDate, ckDateTime)    // 开票日期
-    SENVARA_COLUMN(QString, Handled, ckString, 20)        // 开票人
-    SENVARA_COLUMN(QString, Payer, ckString, 20)          // 收款人
+    SENVARA_COLUMN(QString, Code, ckString, 50)        // 发票代码
+    SENVARA_COLUMN(QString, Num, ckString, 50)         // 发票号码: the number payment documents carry
+    SENVARA_COLUMN(QString, Unt, ckString, 50)         // 开票单位 (free text)
+    SENVARA_COLUMN(double, Amount, ckFloat)            // 发票金额
+    SENVARA_COLUMN(QDateTime, InvoiceDate, ckDateTime) // 开票日期
+    SENVARA_COLUMN(QString, Handled, ckString, 20)     // 开票人
+    SENVARA_COLUMN(QString, Payer, ckString, 20)       // 收款人
     SENVARA_COLUMN(QString, SupplierID, ckString, 20)
-    SENVARA_COLUMN(QString, SupplierName, ckString, 100)  // 供应商
+    SENVARA_COLUMN(QString, SupplierName, ckString, 100) // 供应商
     SENVARA_COLUMN(QString, OpUser, ckString, 20)
-    SENVARA_COLUMN(QString, Remark, ckString, 200)        // 说明
-    SENVARA_COLUMN(QString, Kind, ckString, 50)           // 发票类型: invoice_kind
-    SENVARA_COLUMN(double, Tax, ckFloat)                  // 税额
-    SENVARA_COLUMN(double, TaxRate, ckFloat)              // 综合税率, a percentage
-    SENVARA_COLUMN(QString, ProNo, ckString, 50)          // 所属项目
+    SENVARA_COLUMN(QString, Remark, ckString, 200) // 说明
+    SENVARA_COLUMN(QString, Kind, ckString, 50)    // 发票类型: invoice_kind
+    SENVARA_COLUMN(double, Tax, ckFloat)           // 税额
+    SENVARA_COLUMN(double, TaxRate, ckFloat)       // 综合税率, a percentage
+    SENVARA_COLUMN(QString, ProNo, ckString, 50)   // 所属项目
 public:
     // A new invoice is dated today (local clock).
     Q_INVOKABLE explicit TPayInvoice(db::TIoTable *owner = nullptr);

@@ -1,6 +1,7 @@
 #include "finance/SupplierPayRec.h"
 
 #include "DB/Engine/IntfDbOp.h"
+#include "basedata/organisation/RightsControl.h"
 #include "finance/FinanceGrids.h"
 #include "finance/FinanceMan.h"
 #include "finance/PayRecMan.h"
@@ -54,10 +55,11 @@ QList<TSupplierPayRecRow> QuerySupplierPayRec(TPayRecMan &man, const TSupplierPa
     EnsurePayRecTables(db);
     // advances with what is left of them; stock-ins and returns (where the stock-in module's table is there) with
     // what their payment lines paid, a return's kept positive: the same expressions as the write-back
-    QString source = QStringLiteral("SELECT Y.ID AS RECID,Y.PRONO,Y.PAYRECNO AS RECNO,'%1' AS RECKIND,'' AS RECNAME,"
-                                    "0 AS TOTALMONEY,%2 AS PAIDMONEY,Y.SUPPLIERID AS SUPPLIERSID,Y.PAYDATE AS EDITDATE "
-                                    "FROM tbPayRec Y WHERE Y.KIND=3")
-                         .arg(payrec_doc::Advance, PaidValueExpr(db, TPaidGroup::Advance, QStringLiteral("Y.PAYRECNO")));
+    QString source =
+        QStringLiteral("SELECT Y.ID AS RECID,Y.PRONO,Y.PAYRECNO AS RECNO,'%1' AS RECKIND,'' AS RECNAME,"
+                       "0 AS TOTALMONEY,%2 AS PAIDMONEY,Y.SUPPLIERID AS SUPPLIERSID,Y.PAYDATE AS EDITDATE "
+                       "FROM tbPayRec Y WHERE Y.KIND=3")
+            .arg(payrec_doc::Advance, PaidValueExpr(db, TPaidGroup::Advance, QStringLiteral("Y.PAYRECNO")));
     if (TableHasColumns(db, QStringLiteral("TBINLIB"),
                         {QStringLiteral("INLIBNO"), QStringLiteral("KIND"), QStringLiteral("INLIBNAME"),
                          QStringLiteral("TOTALMONEY"), QStringLiteral("SUPPLIERSID"), QStringLiteral("INLIBDATE")}))
@@ -208,6 +210,13 @@ TSupplierPayRecForm::TSupplierPayRecForm(TFinanceMan &hub, QWidget *parent) : QW
 }
 
 TSupplierPayRecForm::~TSupplierPayRecForm() = default;
+
+organisation::TRightsControlList *TSupplierPayRecForm::RightsList()
+{
+    if (!m_rights)
+        m_rights = std::make_unique<organisation::TRightsControlList>();
+    return m_rights.get();
+}
 
 void TSupplierPayRecForm::showEvent(QShowEvent *event)
 {

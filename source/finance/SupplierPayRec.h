@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 #include <QWidget>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -22,6 +23,9 @@ namespace senvara::platform {
 class TdxTreeList;
 class TdxTreeListView;
 } // namespace senvara::platform
+namespace senvara::organisation {
+class TRightsControlList;
+}
 
 namespace senvara::finance {
 
@@ -46,7 +50,7 @@ struct TSupplierPayRecFilter {
     QString RecKind;    // payrec_doc (blank: every kind)
     QString RecNo;      // part of a number, anywhere in it
     bool TimeOn = false;
-    QDate From, To; // both days included
+    QDate From, To;     // both days included
     QString MoneyState; // payrec_state (blank: any): unpaid means more than 1 open, paid less than 1
 };
 
@@ -72,6 +76,8 @@ public:
 
     // The query keeps what it shows when its tab is activated.
     void ReloadModule() override {}
+    // The query guards none of its commands (the main window's right opens it): an empty list.
+    organisation::TRightsControlList *RightsList() override;
     // Kind 1 "未付款", "付款"; kind 2 "未收款", "收款" (each with a blank item); other kinds leave the list.
     void FillMoneyStates(int kind);
     TSupplierPayRecFilter Filter() const;
@@ -107,6 +113,7 @@ private:
 
     TFinanceMan &m_hub;
     platform::TdxTreeListView *m_view = nullptr;
+    std::unique_ptr<organisation::TRightsControlList> m_rights;
     QString m_supplierId;
     QList<TSupplierPayRecRow> m_rows;
 };

@@ -74,8 +74,8 @@ TEST_P(InvoiceManTest, StoresAltersAndDeletesInvoicesInTheirOwnTable)
     TPayInvoice *a = Add(QStringLiteral(" 3200 "), QStringLiteral("FP-001 "), QStringLiteral("华东建材有限公司"), 1130);
     ASSERT_NE(a, nullptr) << man->LastError().toStdString();
     // texts trimmed, every column written
-    const auto row = op.OpenQuery(QStringLiteral("SELECT CODE,NUM,AMOUNT,KIND,INVOICEDATE FROM tbPayInvoice WHERE ID=?"),
-                                  {a->ID});
+    const auto row =
+        op.OpenQuery(QStringLiteral("SELECT CODE,NUM,AMOUNT,KIND,INVOICEDATE FROM tbPayInvoice WHERE ID=?"), {a->ID});
     ASSERT_TRUE(row && !row->IsEmpty());
     row->First();
     EXPECT_EQ(row->Value(QStringLiteral("CODE")).toString(), QStringLiteral("3200"));
@@ -122,13 +122,13 @@ const RefusalCase kRefusals[] = {
     {"AlterWithLookalike", "390;391;1392;393;", true, "3200", "没有此功能的权限！"},
 };
 
-
 TEST_P(InvoiceManTest, RefusesChangesWithoutCodeOrRightAndKeepsTheStoredInvoice)
 {
     for (const RefusalCase &c : kRefusals) {
         SCOPED_TRACE(c.name);
         man->SetUser(QStringLiteral("张三"), kAllRights);
-        TPayInvoice *stored = Add(QStringLiteral("1100"), QString::fromLatin1(c.name), QStringLiteral("江南水泥厂"), 50);
+        TPayInvoice *stored =
+            Add(QStringLiteral("1100"), QString::fromLatin1(c.name), QStringLiteral("江南水泥厂"), 50);
         ASSERT_NE(stored, nullptr);
         man->SetUser(QStringLiteral("张三"), QString::fromLatin1(c.rights));
         std::unique_ptr<TPayInvoice> v = man->NewInvoice();
@@ -140,9 +140,8 @@ TEST_P(InvoiceManTest, RefusesChangesWithoutCodeOrRightAndKeepsTheStoredInvoice)
         EXPECT_EQ(man->LastError(), QString::fromUtf8(c.message));
         EXPECT_TRUE(presenter->Texts().contains(QString::fromUtf8(c.message)));
         EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbPayInvoice")), before);
-        EXPECT_DOUBLE_EQ(op.QueryValue(QStringLiteral("SELECT AMOUNT FROM tbPayInvoice WHERE ID=?"), {stored->ID})
-                             .toDouble(),
-                         50);
+        EXPECT_DOUBLE_EQ(
+            op.QueryValue(QStringLiteral("SELECT AMOUNT FROM tbPayInvoice WHERE ID=?"), {stored->ID}).toDouble(), 50);
     }
     // deleting needs "393"
     man->SetUser(QStringLiteral("张三"), QStringLiteral("390;391;392;"));
@@ -172,14 +171,14 @@ TEST_P(InvoiceManTest, AFailedWriteIsToldAndLeavesNothingBehind)
 
 TEST_P(InvoiceManTest, FiltersAndSearchesByInitialsOrNumber)
 {
-    ASSERT_NE(Add(QStringLiteral("A1"), QStringLiteral("fp-100"), QStringLiteral("华东建材有限公司"), 10,
-                  QDate(2026, 1, 5)),
-              nullptr);
+    ASSERT_NE(
+        Add(QStringLiteral("A1"), QStringLiteral("fp-100"), QStringLiteral("华东建材有限公司"), 10, QDate(2026, 1, 5)),
+        nullptr);
     ASSERT_NE(Add(QStringLiteral("A2"), QStringLiteral("NO-200"), QStringLiteral("江南水泥厂"), 20, QDate(2026, 2, 5)),
               nullptr);
-    ASSERT_NE(Add(QStringLiteral("A1"), QStringLiteral("NO-300"), QStringLiteral("华东建材有限公司"), 30,
-                  QDate(2026, 3, 5)),
-              nullptr);
+    ASSERT_NE(
+        Add(QStringLiteral("A1"), QStringLiteral("NO-300"), QStringLiteral("华东建材有限公司"), 30, QDate(2026, 3, 5)),
+        nullptr);
     // the newest first; each filter field must equal the stored text
     EXPECT_EQ(Numbers(man->List()), (QStringList{"NO-300", "NO-200", "fp-100"}));
     EXPECT_EQ(Numbers(man->List({QStringLiteral("A1"), {}, {}, {}})), (QStringList{"NO-300", "fp-100"}));
@@ -192,11 +191,11 @@ TEST_P(InvoiceManTest, FiltersAndSearchesByInitialsOrNumber)
     };
     const SearchCase cases[] = {
         {"", {"NO-300", "NO-200", "fp-100"}},
-        {"hd", {"NO-300", "fp-100"}},  // the initials of 华东建材 in lower case
-        {"jn", {"NO-200"}},            // 江南水泥厂
-        {"FP", {"fp-100"}},            // the number, without regard to case
+        {"hd", {"NO-300", "fp-100"}}, // the initials of 华东建材 in lower case
+        {"jn", {"NO-200"}},           // 江南水泥厂
+        {"FP", {"fp-100"}},           // the number, without regard to case
         {"no-2", {"NO-200"}},
-        {"%", {}},                     // no wildcards: a plain text
+        {"%", {}}, // no wildcards: a plain text
     };
     for (const SearchCase &c : cases) {
         SCOPED_TRACE(c.typed);

@@ -107,9 +107,9 @@ TEST_P(SupplierPayRecTest, EveryFigureIsTheSumOfTheStoredLines)
     // RK1: 500 + 300 paid and 100 discount; TH1: 150 received back; the advance used for 200 of RK2
     Save(prkPayment, {Line(kind_text::StockIn, QStringLiteral("RK1"), 1000, 500),
                       Line(kind_text::Return, QStringLiteral("TH1"), -200, -150)});
-    Save(prkPayment, {Line(kind_text::StockIn, QStringLiteral("RK1"), 1000, 300, 100),
-                      Line(kind_text::StockIn, QStringLiteral("RK2"), 600, 400),
-                      Line(kind_text::Advance, adv, -800, -200)},
+    Save(prkPayment,
+         {Line(kind_text::StockIn, QStringLiteral("RK1"), 1000, 300, 100),
+          Line(kind_text::StockIn, QStringLiteral("RK2"), 600, 400), Line(kind_text::Advance, adv, -800, -200)},
          0, "P2", "S2");
 
     const QList<TSupplierPayRecRow> rows = Query();
@@ -154,10 +154,10 @@ TEST_P(SupplierPayRecTest, EveryFigureIsTheSumOfTheStoredLines)
     EXPECT_DOUBLE_EQ(by[adv].Paid, 600);
     EXPECT_EQ(by[QStringLiteral("RK2")].CompanyName, QStringLiteral("江南水泥厂"));
     for (const char *no : {"RK1", "RK2", "TH1"})
-        EXPECT_DOUBLE_EQ(op.QueryValue(QStringLiteral("SELECT PAIDMONEY FROM tbInLib WHERE INLIBNO=?"),
-                                       {QString::fromLatin1(no)})
-                             .toDouble(),
-                         by[QString::fromLatin1(no)].Paid)
+        EXPECT_DOUBLE_EQ(
+            op.QueryValue(QStringLiteral("SELECT PAIDMONEY FROM tbInLib WHERE INLIBNO=?"), {QString::fromLatin1(no)})
+                .toDouble(),
+            by[QString::fromLatin1(no)].Paid)
             << no;
     // the column totals are the sums of the rows
     double total = 0, paid = 0, unpaid = 0;
@@ -178,14 +178,14 @@ struct FilterCase {
 
 TEST_P(SupplierPayRecTest, FiltersByStateKindNumberAndPeriod)
 {
-    InLib("RK-A", 1, 100);                                                      // paid NULL: 100 open
-    InLib("RK-B", 1, 100, "S1", "P1", QDate(2026, 5, 10), 0);                   // paid by a line of 99 below
-    InLib("RK_C", 1, 100, "S2", "P1", QDate(2026, 6, 30));                      // settled within 1 below
+    InLib("RK-A", 1, 100);                                    // paid NULL: 100 open
+    InLib("RK-B", 1, 100, "S1", "P1", QDate(2026, 5, 10), 0); // paid by a line of 99 below
+    InLib("RK_C", 1, 100, "S2", "P1", QDate(2026, 6, 30));    // settled within 1 below
     InLib("TH-A", 2, 50, "S1", "P1", QDate(2026, 4, 1));
     Save(prkPayment, {Line(kind_text::StockIn, QStringLiteral("RK-B"), 100, 99)});
     Save(prkPayment, {Line(kind_text::StockIn, QStringLiteral("RK_C"), 100, 99.5)}, 0, "P1", "S2");
-    const QString left = Save(prkAdvance, {}, 500, "P1", "S1", QDate(2026, 5, 20));   // 500 left
-    const QString used = Save(prkAdvance, {}, 100, "P1", "S1", QDate(2026, 5, 21));   // used up below
+    const QString left = Save(prkAdvance, {}, 500, "P1", "S1", QDate(2026, 5, 20)); // 500 left
+    const QString used = Save(prkAdvance, {}, 100, "P1", "S1", QDate(2026, 5, 21)); // used up below
     Save(prkPayment, {Line(kind_text::Advance, used, -100, -100)});
 
     const FilterCase cases[] = {
@@ -228,7 +228,7 @@ TEST_P(SupplierPayRecTest, ListsOnlyTheProjectsTheUserMaySee)
     };
     const ScopeCase cases[] = {
         {"李四", "", {"RK1", "RK2"}},
-        {"李", "", {"RK1"}},       // a part of a listed name is not the name
+        {"李", "", {"RK1"}}, // a part of a listed name is not the name
         {"王五", ";1695;", {"RK1", "RK2"}},
     };
     for (const ScopeCase &c : cases) {
