@@ -1,6 +1,7 @@
 #include "finance/FinanceGrids.h"
 
 #include "platform/grid/TreeList.h"
+#include "toolkit/GridDecimal.h"
 #include "toolkit/GridRows.h"
 
 using namespace senvara::platform;
@@ -18,6 +19,8 @@ void AddGridColumns(TdxTreeList *grid, std::initializer_list<TGridColumn> column
         c->setReadOnly(true);
         if (number) {
             c->setDecimalPlaces(d.decimals);
+            // the places shown whatever the user's decimal settings cover (they reach only 数量, 单价, 金额)
+            c->setDisplayFormat(toolkit::GridDecimalFormat(d.decimals));
             c->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         }
     }

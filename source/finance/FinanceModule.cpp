@@ -2,9 +2,9 @@
 
 #include "finance/FinanceMan.h"
 #include "finance/InvoiceForms.h"
-#include "finance/SupplierPayRec.h"
 #include "finance/PayForm.h"
 #include "finance/PayRecForm.h"
+#include "finance/SupplierPayRec.h"
 #include "shell/ShellHub.h"
 
 namespace senvara::finance {
