@@ -1,8 +1,13 @@
 #include "finance/FinanceGrids.h"
 
+#include "finance/FinanceMan.h"
 #include "platform/grid/TreeList.h"
 #include "toolkit/GridDecimal.h"
 #include "toolkit/GridRows.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
 
 using namespace senvara::platform;
 
@@ -33,6 +38,28 @@ void SumColumnFooters(TdxTreeList *grid, const QList<int> &columns)
     grid->OnGetFooterCellText = [](TdxTreeList *g, int column, QString &text) {
         text = QString::number(toolkit::SumColumn(g, column), 'f', 3);
     };
+}
+
+bool PickSupplierInto(TFinanceMan &hub, QLineEdit *box, QString &id)
+{
+    QString picked, name;
+    if (!hub.PickSupplier(picked, name))
+        return false;
+    box->setText(name);
+    id = picked.trimmed();
+    return true;
+}
+
+TBusyCommand::TBusyCommand(QAbstractButton *command) : m_command(command)
+{
+    m_command->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+TBusyCommand::~TBusyCommand()
+{
+    QApplication::restoreOverrideCursor();
+    m_command->setEnabled(true);
 }
 
 } // namespace senvara::finance

@@ -197,11 +197,8 @@ TInvoiceInfoDialog::TInvoiceInfoDialog(TInvoiceMan &man, QWidget *parent) : QDia
     connect(edtSupplier, &QLineEdit::textEdited, this, [this] { m_supplierId.clear(); });
     connect(edtProName, &QLineEdit::textEdited, this, [this] { m_proNo.clear(); });
     connect(btnUnt, &QPushButton::clicked, this, Guarded([this] {
-                QString id, name;
-                if (!m_man.Hub() || !m_man.Hub()->PickSupplier(id, name))
-                    return;
-                edtSupplier->setText(name);
-                m_supplierId = id.trimmed();
+                if (m_man.Hub())
+                    PickSupplierInto(*m_man.Hub(), edtSupplier, m_supplierId);
             }));
     connect(btnProName, &QPushButton::clicked, this, Guarded([this] {
                 QString no, name;
@@ -405,9 +402,8 @@ TInvoiceManForm::TInvoiceManForm(TFinanceMan &hub, QWidget *parent) : QWidget(pa
     m_rights->AddRight(invoice_right::Remove, QStringLiteral("删除发票"), btnDelete, QString());
 
     connect(btnUnt, &QPushButton::clicked, this, Guarded([this] {
-                QString id, name;
-                if (m_hub.PickSupplier(id, name))
-                    edtUnt->setText(name);
+                QString id; // the filter compares the name
+                PickSupplierInto(m_hub, edtUnt, id);
             }));
     connect(btnSearch, &QPushButton::clicked, this, Guarded([this] { btnSearchClick(); }));
     connect(btnAdd, &QAction::triggered, this, Guarded([this] { btnAddClick(); }));
@@ -595,8 +591,7 @@ void TInvoiceManForm::OpenLineSource()
 
 void TInvoiceManForm::btnSearchClick()
 {
-    btnSearch->setEnabled(false);
-    const auto done = qScopeGuard([this] { btnSearch->setEnabled(true); });
+    const TBusyCommand busy(btnSearch);
     LoadList();
 }
 

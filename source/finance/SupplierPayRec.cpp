@@ -269,21 +269,12 @@ TSupplierPayRecFilter TSupplierPayRecForm::Filter() const
 
 void TSupplierPayRecForm::btnSupplierClick()
 {
-    QString id, name;
-    if (!m_hub.PickSupplier(id, name))
-        return;
-    edtSuppierName->setText(name);
-    m_supplierId = id.trimmed();
+    PickSupplierInto(m_hub, edtSuppierName, m_supplierId);
 }
 
 void TSupplierPayRecForm::btnSearchClick()
 {
-    btnSearch->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto done = qScopeGuard([this] {
-        QApplication::restoreOverrideCursor();
-        btnSearch->setEnabled(true);
-    });
+    const TBusyCommand busy(btnSearch);
     Search();
 }
 
