@@ -3,6 +3,8 @@
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/RightsControl.h"
 #include "finance/FinanceForms.h"
+#include "finance/InvoiceForms.h"
+#include "finance/InvoiceMan.h"
 #include "finance/PayForm.h"
 #include "finance/PayRecMan.h"
 #include "shell/AppBuilder.h"
@@ -27,12 +29,14 @@ TIntfFinanceListForm *ListForm(QWidget *form)
 } // namespace
 
 TFinanceMan::TFinanceMan(TAppBuilder &builder, db::TIntfDbOp &db, QObject *parent)
-    : TShellHub(builder, parent), m_db(db), m_payRecMan(std::make_unique<TPayRecMan>(this, db))
+    : TShellHub(builder, parent), m_db(db), m_payRecMan(std::make_unique<TPayRecMan>(this, db)),
+      m_invoiceMan(std::make_unique<TInvoiceMan>(this, db))
 {}
 
 TFinanceMan::~TFinanceMan()
 {
     m_payRecMan.reset();
+    m_invoiceMan.reset();
     for (const QPointer<QWidget> &form : std::as_const(m_forms))
         delete form.data();
 }
@@ -177,7 +181,11 @@ void TFinanceMan::CollectRights(QList<organisation::TRightsControlList *> &lists
 
 QObject *TFinanceMan::GetManager(TFinanceManagerKind kind)
 {
-    return kind == TFinanceManagerKind::PayRec ? m_payRecMan.get() : nullptr;
+    switch (kind) {
+    case TFinanceManagerKind::PayRec: return m_payRecMan.get();
+    case TFinanceManagerKind::Invoice: return m_invoiceMan.get();
+    }
+    return nullptr;
 }
 
 TPublishedMethod TFinanceMan::GetPayRecMethod(TPayRecMethod method)
@@ -200,8 +208,7 @@ bool TFinanceMan::EditProofRecord(const TProofRecord &)
 
 bool TFinanceMan::SelectInvoice(QString &invoiceNo)
 {
-    invoiceNo.clear();
-    return false; // invoices are not part of this build
+    return m_invoiceMan && PickInvoiceNo(*m_invoiceMan, invoiceNo);
 }
 
 // ---- commands --------------------------------------------------------------------------------------------------

@@ -27,6 +27,7 @@ namespace senvara::finance {
 
 class TPayRecMan;
 class TPayRec;
+class TInvoiceMan;
 
 // Tab titles of the hub's list forms.
 namespace finance_tab {
@@ -51,6 +52,7 @@ public:
 
     db::TIntfDbOp &DbOp() const { return m_db; }
     TPayRecMan *PayRecMan() const { return m_payRecMan.get(); }
+    TInvoiceMan *InvoiceMan() const { return m_invoiceMan.get(); }
 
     // ---- the shell's side (TShellHub) ----
     bool IsFinanceHub() const override { return true; }
@@ -116,6 +118,7 @@ private:
     db::TIntfDbOp &m_db;
     organisation::TSysUser *m_user = nullptr;
     std::unique_ptr<TPayRecMan> m_payRecMan;
+    std::unique_ptr<TInvoiceMan> m_invoiceMan;
     QHash<QString, QPointer<QWidget>> m_forms;
     QStringList m_formOrder;
 };

@@ -1,8 +1,10 @@
 #include "finance/FinanceModule.h"
 
 #include "finance/FinanceMan.h"
+#include "finance/InvoiceForms.h"
 #include "finance/PayForm.h"
 #include "finance/PayRecForm.h"
+#include "finance/SupplierPayRec.h"
 #include "shell/ShellHub.h"
 
 namespace senvara::finance {
@@ -21,6 +23,8 @@ void RegisterModule()
         return std::make_unique<TFinanceMan>(builder, db);
     });
     RegisterPayRecForm();
+    RegisterInvoiceForms();
+    RegisterSupplierPayRecForm();
     TPayForm::Register();
 }
 
@@ -28,6 +32,8 @@ void UnregisterModule()
 {
     UnregisterShellHub(kHubName);
     UnregisterFinanceForm(finance_tab::PayRecList);
+    UnregisterFinanceForm(finance_tab::Invoices);
+    UnregisterFinanceForm(finance_tab::SupplierPayRec);
     TPayForm::Unregister();
 }
 

@@ -319,9 +319,8 @@ void TPayForm::BuildHeader(QWidget *panel)
                 if (m_man.Hub() && m_man.Hub()->SelectInvoice(no))
                     edtInvoiceNo->setText(no);
             }));
-    // The invoice search comes with the invoice module; until it is part of the program the number is typed and
-    // the picker is not offered.
-    btnInvoiceNo->setVisible(false);
+    // the hub's invoice search "发票信息查询" fills the number; a number may be typed as well
+    btnInvoiceNo->setVisible(m_man.Hub() && m_man.Hub()->InvoiceMan());
     connect(cbbType, &QComboBox::currentTextChanged, this, Guarded([this] { UpdateTypeDependants(); }));
     connect(edtTotal, &QLineEdit::returnPressed, this, Guarded([this] { TotalEntered(); }));
     connect(edtRate, &QLineEdit::returnPressed, this, Guarded([this] { RateEntered(); }));

@@ -5,6 +5,7 @@
 // and kind, so the hub's part is seen on its own.
 #include "finance/FinanceForms.h"
 #include "finance/FinanceMan.h"
+#include "finance/InvoiceMan.h"
 #include "finance/PayRecMan.h"
 #include "shell/AppBuilder.h"
 #include "shell/DocForm.h"
@@ -174,7 +175,9 @@ TEST_P(FinanceHub, NewPaymentOpensThePaymentEditorToAdd)
     // the stock-in module reaches the payment manager through the hub
     auto *man = qobject_cast<TPayRecMan *>(p.Builder().GetFinanceManager(shell::TFinanceManagerKind::PayRec));
     ASSERT_NE(man, nullptr);
-    EXPECT_EQ(p.Builder().GetFinanceManager(shell::TFinanceManagerKind::Invoice), nullptr);
+    // and the invoice manager likewise
+    EXPECT_NE(qobject_cast<finance::TInvoiceMan *>(p.Builder().GetFinanceManager(shell::TFinanceManagerKind::Invoice)),
+              nullptr);
 }
 
 TEST_P(FinanceHub, WithoutTheRightTheProjectOpensWithoutThePaymentList)

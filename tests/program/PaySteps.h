@@ -1,7 +1,13 @@
 #pragma once
 // Steps of the payment tests: the payment editor as 付款单 opens it, and a fee stored as the fee dialog stores it.
+#include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/IoTable.h"
+#include "finance/FinanceMan.h"
 #include "finance/PayForm.h"
+#include "finance/PayRecMan.h"
 #include "projectcost/OtherFeeStore.h"
+#include "shell/AppBuilder.h"
+#include "stock/in/InLibTable.h"
 #include "support/ProgramFixture.h"
 
 #include <QPushButton>
@@ -46,6 +52,61 @@ inline QString StoreTestFee(TestProgram &p, const QString &recNo, double total, 
     fee.Total = total;
     EXPECT_TRUE(senvara::projectcost::StoreOtherFee(p.Db(), fee, true).Ok);
     return fee.ID;
+}
+
+// A stock-in (kind 1) or return (kind 2) header from the supplier in the project, dated, as the stock-in module
+// stores it; one material line of the rebar when quantity is given.
+inline void StoreStockHeader(TestProgram &p, const QString &no, int kind, double total, const QString &supplier,
+                             const QString &proNo, const QDate &date, double quantity = 0)
+{
+    using senvara::db::TIoTable;
+    TIoTable::Create<senvara::stockin::TInLibTable>(&p.Db())->EnsureSchema();
+    TIoTable::Create<senvara::stockin::TInLibDetailTable>(&p.Db())->EnsureSchema();
+    EXPECT_TRUE(p.Db().ExecSQL(
+        QStringLiteral("INSERT INTO tbInLib (ID,PRONO,INLIBNO,INLIBNAME,KIND,SUPPLIERSID,SUPPLIERSNAME,TOTALMONEY,"
+                       "PAIDMONEY,INLIBDATE,HANDLED,DZFLAG) VALUES (?,?,?,?,?,?,?,?,0,?,?,1)"),
+        {no, proNo, no, QStringLiteral("钢筋进场"), kind, p.SupplierId(supplier), supplier, total,
+         senvara::db::TIntfDbOp::DateTimeParam(QDateTime(date, QTime(8, 0))), TestProgram::Seed::Employee}));
+    if (quantity > 0) {
+        EXPECT_TRUE(p.Db().ExecSQL(QStringLiteral("INSERT INTO tbInLibDetail (ID,INLIBNO,RESID,LIBNO,PRICE,QUANTITY,"
+                                                  "DISCOUNT,BRAND,SEQ) VALUES (?,?,?,?,?,?,1,?,1)"),
+                                   {QString(no + QStringLiteral("-1")), no, p.MaterialId(TestProgram::Seed::Rebar),
+                                    TestProgram::Seed::Depot, total / quantity, quantity, QStringLiteral("沙钢")}));
+    }
+}
+
+// A document of the kind (payment, advance ...) of the project and supplier with the lines, saved through the
+// program's payment manager; its number.
+inline QString SavePayDocument(TestProgram &p, int kind, QList<senvara::finance::TPayLine> lines,
+                               const std::function<void(senvara::finance::TPayRec &)> &fill = {})
+{
+    using namespace senvara::finance;
+    TPayRecMan &man = *dynamic_cast<TFinanceMan *>(p.Builder().FinanceHub())->PayRecMan();
+    TPayRec *header = man.NewDocument(kind);
+    EXPECT_NE(header, nullptr) << man.LastError().toStdString();
+    if (!header)
+        return {};
+    header->ProNo = TestProgram::Seed::ProNo;
+    header->SupplierID = p.SupplierId(TestProgram::Seed::Supplier);
+    header->SupplierName = TestProgram::Seed::Supplier;
+    header->Handled = TestProgram::Seed::Employee;
+    if (fill)
+        fill(*header);
+    const QString no = header->PayRecNo;
+    EXPECT_TRUE(man.SaveDocument(*header, lines)) << man.LastError().toStdString();
+    return no;
+}
+
+inline senvara::finance::TPayLine PayLineOf(const QString &no, const QString &kind, double total, double amount,
+                                            double discount = 0)
+{
+    senvara::finance::TPayLine l;
+    l.RelationNo = no;
+    l.RelationRecKind = kind;
+    l.PayTotal = total;
+    l.PaidRecv = amount;
+    l.Discount = discount;
+    return l;
 }
 
 } // namespace testenv

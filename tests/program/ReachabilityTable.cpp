@@ -148,6 +148,11 @@ const QList<ReachRow> &MainWindowRows()
         // finance: the payment list in its tab (PayRecListProgramTest)
         {R::MainPage, "", "财务管理", "财务管理", "146", N::Hidden, "", S::Browse},
         {R::MainButton, "财务管理", "btnPayRec2", "付款单列表", "150", N::Hidden, "TPayRecForm", S::Browse},
+        // the purchase invoices (InvoiceProgramTest) and the per-document paid and unpaid query
+        // (SupplierPayRecProgramTest)
+        {R::MainButton, "财务管理", "btnInvoice2", "进项发票管理", "", N::Hidden, "TInvoiceManForm", S::Browse},
+        {R::MainButton, "财务管理", "btnSupplierPayRec2", "往来对账查询", "151", N::Hidden, "TSupplierPayRecForm",
+         S::Browse},
 
         // opens the manual beside the program; without it the user is told so
         {R::MainButton, "帮助", "btnSoftHelp2", "使用帮助", "", N::Hidden, "", S::Browse},
@@ -437,6 +442,16 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "收付款单列表", "btnSearchSupplier", "...", "", N::Disabled, "TSearchCompanyForm",
          S::Browse},
         {R::FormCommand, "收付款单列表", "btnSearchWorker", "...", "", N::Disabled, "TSearchEmpForm", S::Browse},
+        // 发票管理: the invoice dialog, the row commands (nothing without a focused invoice), the filter
+        {R::FormCommand, "发票管理", "新增发票", "新增发票", "391", N::Disabled, "TInvoiceInfoDialog", S::Browse},
+        {R::FormCommand, "发票管理", "修改发票", "修改发票", "392", N::Disabled, "", S::Browse},
+        {R::FormCommand, "发票管理", "删除发票", "删除发票", "393", N::Disabled, "", S::Browse},
+        {R::FormCommand, "发票管理", "查询", "查询", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "发票管理", "btnUnt", "...", "", N::Disabled, "TSearchCompanyForm", S::Browse},
+        // 往来对账查询: the query, its export and the supplier picker
+        {R::FormCommand, "往来对账查询", "查询", "查询", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "往来对账查询", "导出Excel", "导出Excel", "", N::Disabled, nullptr, S::Browse},
+        {R::FormCommand, "往来对账查询", "btnSupplier", "...", "", N::Disabled, "TSearchCompanyForm", S::Browse},
     };
     return rows;
 }
@@ -457,6 +472,7 @@ const QList<ReachRow> &WindowRows()
         {R::WindowCommand, "btnPayNewRec2", "btnProName", "…", "", N::Disabled, nullptr, S::Browse},
         {R::WindowCommand, "btnPayNewRec2", "btnUnt", "…", "", N::Disabled, nullptr, S::Browse},
         {R::WindowCommand, "btnPayNewRec2", "btnManager", "…", "", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnPayNewRec2", "btnInvoiceNo", "…", "", N::Disabled, "TSearchInvoiceInfoForm", S::Browse},
         {R::WindowCommand, "btnPayNewRec2", "btnAddRec", "增加行", "", N::Disabled, nullptr, S::Browse},
         {R::WindowCommand, "btnPayNewRec2", "btnDelRec", "删除行", "", N::Disabled, nullptr, S::Browse},
         {R::WindowCommand, "btnPayNewRec2", "btnLoadRec", "加载业务单据", "", N::Disabled, nullptr, S::Browse},
@@ -602,8 +618,7 @@ const QList<HiddenWindowCommand> &HiddenWindowCommands()
     static const QList<HiddenWindowCommand> rows = {
         {"btnSuppliersMan2", "acDisable"},
         {"btnSuppliersMan2", "acRestore"},
-        // the payment editor's invoice picker waits for the invoice module, its fee vouchers for theirs
-        {"btnPayNewRec2", "btnInvoiceNo"},
+        // the payment editor's fee vouchers wait for their module
         {"btnPayNewRec2", "btnFeeProof"},
     };
     return rows;
