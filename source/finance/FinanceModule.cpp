@@ -1,8 +1,10 @@
 #include "finance/FinanceModule.h"
 
 #include "finance/FinanceMan.h"
+#include "finance/PayAdvancesForm.h"
 #include "finance/PayForm.h"
 #include "finance/PayRecForm.h"
+#include "finance/ReceiveForm.h"
 #include "shell/ShellHub.h"
 
 namespace senvara::finance {
@@ -22,6 +24,8 @@ void RegisterModule()
     });
     RegisterPayRecForm();
     TPayForm::Register();
+    TReceiveForm::Register();
+    TPayAdvancesForm::Register();
 }
 
 void UnregisterModule()
@@ -29,6 +33,8 @@ void UnregisterModule()
     UnregisterShellHub(kHubName);
     UnregisterFinanceForm(finance_tab::PayRecList);
     TPayForm::Unregister();
+    TReceiveForm::Unregister();
+    TPayAdvancesForm::Unregister();
 }
 
 } // namespace senvara::finance
