@@ -160,21 +160,12 @@ void TPayAdvancesForm::btnPrintClick()
 
 void TPayAdvancesForm::Register()
 {
-    RegisterPayRecEditor(prkAdvance, kRights, [](TPayRecMan &man, int mode, TPayRec *record) {
-        TPayAdvancesForm form(man);
-        form.OpenAs(mode, record);
-        RunModal(form);
-    });
+    RegisterPayRecEditorForm<TPayAdvancesForm>(prkAdvance, kRights);
 }
 
 void TPayAdvancesForm::Unregister()
 {
     UnregisterPayRecEditor(prkAdvance);
-}
-
-organisation::TRightsControlList *TPayAdvancesForm::RightsCatalogue()
-{
-    return PayRecEditorRights(prkAdvance);
 }
 
 } // namespace senvara::finance

@@ -15,7 +15,6 @@ public:
     // Registers the editor of advances with the finance hub (kind 3).
     static void Register();
     static void Unregister();
-    static organisation::TRightsControlList *RightsCatalogue();
 
     void btnPrintClick();
 

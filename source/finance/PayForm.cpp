@@ -280,8 +280,7 @@ void TPayForm::BuildLinesPage(QWidget *page)
 
 void TPayForm::Register()
 {
-    RegisterPayRecEditor(prkPayment, kRights,
-                         [](TPayRecMan &man, int mode, TPayRec *record) { ShowPayForm(man, prkPayment, mode, record); });
+    RegisterPayRecEditorForm<TPayForm>(prkPayment, kRights);
 }
 
 void TPayForm::Unregister()
@@ -297,14 +296,6 @@ organisation::TRightsControlList *TPayForm::RightsCatalogue()
 TEditorKind TPayForm::EditorKind() const
 {
     return m_kind == prkPayment ? TEditorKind::Payment : TEditorKind::Receipt;
-}
-
-bool TPayForm::ShowPayForm(TPayRecMan &man, int kind, int mode, TPayRec *record)
-{
-    TPayForm form(man, kind);
-    form.OpenAs(mode, record);
-    RunModal(form);
-    return false;
 }
 
 // ---- what a payment adds to the editor's core --------------------------------------------------------------------

@@ -72,9 +72,6 @@ public:
     TPayForm(TPayRecMan &man, int kind = 1, QWidget *parent = nullptr);
     ~TPayForm() override;
 
-    // Opens the editor modally: mode 0 browse, 1 add, 2 alter; record the document shown (nullptr for a new one).
-    // Always false (the editor reports itself).
-    static bool ShowPayForm(TPayRecMan &man, int kind, int mode, TPayRec *record);
     // Registers the editor of payments with the finance hub (kind 1).
     static void Register();
     static void Unregister();

@@ -6,6 +6,7 @@
 // the receipt editor (a reduced payment editor) and the advance editor (a header with attachments) add their own
 // fields and say what differs through the hooks below; the manager holds every rule that protects data.
 #include "basedata/organisation/RightsControl.h"
+#include "platform/core/ModalRunner.h"
 
 #include <QDialog>
 #include <QList>
@@ -185,5 +186,16 @@ void RegisterPayRecEditor(int kind, const TPayEditorRight (&rights)[5],
                           std::function<void(TPayRecMan &, int, TPayRec *)> open);
 void UnregisterPayRecEditor(int kind);
 organisation::TRightsControlList *PayRecEditorRights(int kind);
+
+// The same for an editor class whose constructor takes the manager: each opening shows a new one modally.
+template <class Form>
+void RegisterPayRecEditorForm(int kind, const TPayEditorRight (&rights)[5])
+{
+    RegisterPayRecEditor(kind, rights, [](TPayRecMan &man, int mode, TPayRec *record) {
+        Form form(man);
+        form.OpenAs(mode, record);
+        platform::RunModal(form);
+    });
+}
 
 } // namespace senvara::finance

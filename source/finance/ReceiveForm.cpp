@@ -96,21 +96,12 @@ QList<QPair<QString, QString>> TReceiveForm::KindPrintTexts() const
 
 void TReceiveForm::Register()
 {
-    RegisterPayRecEditor(prkReceipt, kRights, [](TPayRecMan &man, int mode, TPayRec *record) {
-        TReceiveForm form(man);
-        form.OpenAs(mode, record);
-        RunModal(form);
-    });
+    RegisterPayRecEditorForm<TReceiveForm>(prkReceipt, kRights);
 }
 
 void TReceiveForm::Unregister()
 {
     UnregisterPayRecEditor(prkReceipt);
-}
-
-organisation::TRightsControlList *TReceiveForm::RightsCatalogue()
-{
-    return PayRecEditorRights(prkReceipt);
 }
 
 } // namespace senvara::finance

@@ -15,7 +15,6 @@ public:
     // Registers the editor of receipts with the finance hub (kind 2).
     static void Register();
     static void Unregister();
-    static organisation::TRightsControlList *RightsCatalogue();
 
     // "本次收款总金额" + Enter (or leaving the field after typing into it): the total spread once.
     void TotalEntered() override;

@@ -34,16 +34,11 @@ namespace {
 class AdvanceEditor : public testenv::ProgramFixture {
 protected:
     TPayRecMan &Man() { return *dynamic_cast<TFinanceMan *>(app().Builder().FinanceHub())->PayRecMan(); }
-    bool InNewAdvance(const std::function<void(TPayAdvancesForm &)> &fn, const std::function<bool()> &open = {})
+    bool InNewAdvance(const std::function<void(TPayAdvancesForm &)> &fn, std::function<bool()> open = {})
     {
-        bool opened = false;
-        app().AnswerNext<TPayAdvancesForm>([&](TPayAdvancesForm &f) {
-            opened = true;
-            fn(f);
-            f.reject();
-        });
-        const bool ran = open ? open() : app().RunMain(QStringLiteral("预付款单"));
-        return ran && opened;
+        if (!open)
+            open = [this] { return app().RunMain(QStringLiteral("预付款单")); };
+        return testenv::InEditor<TPayAdvancesForm>(app(), open, fn);
     }
     void FillHeader(TPayAdvancesForm &f)
     {

@@ -10,16 +10,23 @@
 
 namespace testenv {
 
-// Runs fn in the editor that 付款单 opens (closed afterwards); false when it did not open.
-inline bool InNewPayment(TestProgram &p, const std::function<void(senvara::finance::TPayForm &)> &fn)
+// Runs fn in the editor of class Form that open brings up (closed afterwards); false when it did not open.
+template <class Form>
+bool InEditor(TestProgram &p, const std::function<bool()> &open, const std::function<void(Form &)> &fn)
 {
     bool opened = false;
-    p.AnswerNext<senvara::finance::TPayForm>([&](senvara::finance::TPayForm &f) {
+    p.AnswerNext<Form>([&](Form &f) {
         opened = true;
         fn(f);
         f.reject();
     });
-    return p.RunMain(QStringLiteral("付款单")) && opened;
+    return open() && opened;
+}
+
+// Runs fn in the editor that 付款单 opens (closed afterwards); false when it did not open.
+inline bool InNewPayment(TestProgram &p, const std::function<void(senvara::finance::TPayForm &)> &fn)
+{
+    return InEditor<senvara::finance::TPayForm>(p, [&] { return p.RunMain(QStringLiteral("付款单")); }, fn);
 }
 
 // The header as a clerk fills it: the seeded project, supplier (which loads the supplier's documents) and handler.

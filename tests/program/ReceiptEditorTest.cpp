@@ -68,16 +68,11 @@ protected:
             .Value(QStringLiteral("SELECT PAYABLE FROM tbSupplierBooksReg WHERE RECNO=?"), {openingNo})
             .toDouble();
     }
-    bool InNewReceipt(const std::function<void(TReceiveForm &)> &fn, const std::function<bool()> &open = {})
+    bool InNewReceipt(const std::function<void(TReceiveForm &)> &fn, std::function<bool()> open = {})
     {
-        bool opened = false;
-        app().AnswerNext<TReceiveForm>([&](TReceiveForm &f) {
-            opened = true;
-            fn(f);
-            f.reject();
-        });
-        const bool ran = open ? open() : app().RunMain(QStringLiteral("收款单"));
-        return ran && opened;
+        if (!open)
+            open = [this] { return app().RunMain(QStringLiteral("收款单")); };
+        return testenv::InEditor<TReceiveForm>(app(), open, fn);
     }
     QStringList SaidSince(int n) const { return app().MessageTexts().mid(n); }
     static QStringList Column(TReceiveForm &f, const QString &caption)
