@@ -580,6 +580,14 @@ void TPayForm::btnAutoPayClick()
 // ---- commands ---------------------------------------------------------------------------------------------------
 
 
+QString TPayForm::KindWords(QString text) const
+{
+    // a receipt's lines are received
+    if (m_kind == prkReceipt)
+        text.replace(QStringLiteral("付款"), QStringLiteral("收款"));
+    return text;
+}
+
 TAmountResult TPayForm::EnterCell(TPayLineValues &line, int column, double typed)
 {
     return column == tlPayListColThe ? TPayAmounts::EnterAmount(line, typed) : TPayAmounts::EnterDiscount(line, typed);
@@ -593,11 +601,11 @@ bool TPayForm::CheckLineAmounts()
     for (int row : check.ZeroRows)
         FocusRow(row);
     if (check.AllZero) {
-        HintBox(TPayAmounts::ZeroAmounts());
+        HintBox(KindWords(TPayAmounts::ZeroAmounts()));
         return false;
     }
     if (!check.ZeroRows.isEmpty()) {
-        if (AskBox(TPayAmounts::RemoveZeroRows()) != mrYes)
+        if (AskBox(KindWords(TPayAmounts::RemoveZeroRows())) != mrYes)
             return false;
         QList<TdxTreeListNode *> nodes;
         for (int row : check.ZeroRows)
@@ -641,7 +649,7 @@ bool TPayForm::CheckBody()
     for (int i = 0; i < tlPayList->count(); ++i)
         if (tlPayList->item(i)->text(tlPayListColThe).trimmed().isEmpty()) {
             FocusRow(i);
-            HintBox(QStringLiteral("请填写付款明细中的本次付款金额！"));
+            HintBox(KindWords(QStringLiteral("请填写付款明细中的本次付款金额！")));
             return false;
         }
     return CheckLineAmounts();
@@ -673,7 +681,7 @@ bool TPayForm::CheckBeforeAudit()
     for (int row : zero)
         FocusRow(row);
     if (!zero.isEmpty() || tlPayList->count() == 0) {
-        HintBox(TPayAmounts::ZeroAmounts());
+        HintBox(KindWords(TPayAmounts::ZeroAmounts()));
         return false;
     }
     return true;

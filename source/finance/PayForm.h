@@ -150,6 +150,8 @@ protected:
     virtual int PrintCode() const { return 101; }
 
     void UpdatePercentageText();
+    // A message of the line checks in the kind's words (a receipt's lines say 收款).
+    QString KindWords(QString text) const;
     bool m_cellChanged = false;
 
 private:

@@ -1,6 +1,7 @@
 #include "finance/PayRecEditor.h"
 
 #include "DB/Engine/IntfDbOp.h"
+#include "basedata/materials/ResPicture.h"
 #include "basedata/organisation/ItemInfoMan.h"
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/ProjectInfoTable.h"
@@ -259,12 +260,25 @@ void TPayRecEditor::BuildAttachments(QWidget *page)
     v->addLayout(bar);
     tlAttachmentList = new TdxTreeList(page);
     tlAttachmentList->setObjectName(QStringLiteral("tlAttachmentList"));
-    tlAttachmentList->addColumn(QStringLiteral("文件名称"));
+    // a stored path is long: the column shows it whole
+    tlAttachmentList->addColumn(QStringLiteral("文件名称"))->setWidth(700);
     tlAttachmentList->setOption(aoEditing, false);
     v->addWidget(new TdxTreeListView(tlAttachmentList, page), 1);
     connect(btnUpLoad, &QPushButton::clicked, this, Guarded([this] { btnUpLoadClick(); }));
     connect(btnDownLoad, &QPushButton::clicked, this, Guarded([this] { btnDownLoadClick(); }));
     connect(btnDel, &QPushButton::clicked, this, Guarded([this] { btnDelClick(); }));
+    // a double-clicked file is shown by the picture viewer
+    tlAttachmentList->OnDblClick = [this](TdxTreeList *list) {
+        GuardUi([&] {
+            TdxTreeListNode *row = list->focusedNode();
+            const QString file = row ? flow::TAttachmentMan::StoredFile(row->text(0)) : QString();
+            if (file.isEmpty())
+                return;
+            materials::TResPictureForm viewer(this);
+            viewer.setWindowTitle(QStringLiteral("材料图片浏览"));
+            viewer.ShowPictureFile(file);
+        });
+    };
 }
 
 // ---- states ----------------------------------------------------------------------------------------------------

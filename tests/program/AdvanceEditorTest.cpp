@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -93,12 +94,11 @@ TEST_P(AdvanceEditor, AnAdvanceIsStoredToTheCentWithItsFilesPrintedAndApproved)
     TestProgram &p = app();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString source = dir.filePath(QStringLiteral("预付合同.txt"));
-    {
-        QFile file(source);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("contract");
-    }
+    // a scanned contract
+    const QString source = dir.filePath(QStringLiteral("预付合同.png"));
+    QImage scan(8, 8, QImage::Format_RGB32);
+    scan.fill(Qt::darkBlue);
+    ASSERT_TRUE(scan.save(source));
     QString no;
     ASSERT_TRUE(InNewAdvance([&](TPayAdvancesForm &f) {
         no = f.edtRecNo->text();
@@ -133,24 +133,26 @@ TEST_P(AdvanceEditor, AnAdvanceIsStoredToTheCentWithItsFilesPrintedAndApproved)
         f.btnUpLoad->click();
         ASSERT_EQ(f.tlAttachmentList->count(), 1);
         const QString stored = f.tlAttachmentList->item(0)->text(0);
-        EXPECT_TRUE(stored.contains(QStringLiteral("材料付款单/") + no + QStringLiteral("/预付合同.txt")))
+        EXPECT_TRUE(stored.contains(QStringLiteral("材料付款单/") + no + QStringLiteral("/预付合同.png")))
             << stored.toStdString();
         EXPECT_EQ(p.Value(QStringLiteral("SELECT FILELIST FROM tbPayRec WHERE PAYRECNO=?"), {no}).toString(), stored);
+        // a double-click shows the stored file in the picture viewer
+        const int dialogs = p.DialogsSeen().size();
+        ASSERT_TRUE(TestProgram::DoubleClickNode(p.ViewOf(f.tlAttachmentList), f.tlAttachmentList->item(0)));
+        ASSERT_GT(p.DialogsSeen().size(), dialogs);
+        EXPECT_TRUE(p.DialogsSeen()[dialogs].startsWith(QStringLiteral("TResPictureForm")))
+            << p.DialogsSeen().join('|').toStdString();
 
-        const testenv::PrintedPages printed = p.PrintBy([&] { f.btnPrint->click(); });
-        EXPECT_TRUE(printed.printed);
-        EXPECT_TRUE(printed.templateFile.endsWith(QStringLiteral("预付款单.xml"))) << printed.templateFile.toStdString();
-        for (const QString &part : {no, Seed::Supplier, Seed::Employee, QStringLiteral("1000.46")})
-            EXPECT_TRUE(printed.text.contains(part)) << part.toStdString() << " missing in\n"
-                                                     << printed.text.toStdString();
+        testenv::ExpectPrinted(p.PrintBy([&] { f.btnPrint->click(); }), QStringLiteral("预付款单.xml"),
+                               {no, Seed::Supplier, Seed::Employee, QStringLiteral("1000.46")});
 
         f.btnAudit->click();
         EXPECT_EQ(f.btnAudit->text(), QStringLiteral("已审核"));
         EXPECT_FALSE(f.btnAlter->isEnabled());
-        p.Messages().QueueButton(platform::mrYes);
+        // an advance has no line amounts to clear: taken back without a question
         said = p.MessageTexts().size();
         f.btnReturnAudit->click();
-        EXPECT_TRUE(SaidSince(said).contains(QStringLiteral("返审成功！"))) << SaidSince(said).join('|').toStdString();
+        EXPECT_EQ(SaidSince(said), QStringList{QStringLiteral("返审成功！")});
         EXPECT_EQ(f.btnAudit->text(), QStringLiteral("审核"));
         EXPECT_TRUE(f.btnAlter->isEnabled());
         // taking back what was never sent says so

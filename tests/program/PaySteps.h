@@ -40,6 +40,16 @@ inline void FillPaymentHeader(TestProgram &p, senvara::finance::TPayForm &f)
     f.btnManager->click();
 }
 
+// The print read back: written on the template of that name, each part found in its text.
+inline void ExpectPrinted(const PrintedPages &printed, const QString &templateName, const QStringList &parts)
+{
+    EXPECT_TRUE(printed.printed);
+    EXPECT_TRUE(printed.templateFile.endsWith(templateName)) << printed.templateFile.toStdString();
+    for (const QString &part : parts)
+        EXPECT_TRUE(printed.text.contains(part)) << part.toStdString() << " missing in\n"
+                                                 << printed.text.toStdString();
+}
+
 // A fee of 运输费 to 顺达物流, handled by the seeded employee; its ID.
 inline QString StoreTestFee(TestProgram &p, const QString &recNo, double total, const QString &proNo)
 {

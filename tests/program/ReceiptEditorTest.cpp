@@ -162,13 +162,9 @@ TEST_P(ReceiptEditor, ReceivingReturnsAndOpeningBalancesWritesWhatTheyReceived)
         EXPECT_DOUBLE_EQ(Settled(QStringLiteral("QC-R-2")), 400);
 
         // on paper: the receipt's template with its number, the documents and the amounts
-        const testenv::PrintedPages printed = p.PrintBy([&] { f.btnPrint->click(); });
-        EXPECT_TRUE(printed.printed);
-        EXPECT_TRUE(printed.templateFile.endsWith(QStringLiteral("收款单.xml"))) << printed.templateFile.toStdString();
-        for (const QString &part : {no, QStringLiteral("TH-R-1"), QStringLiteral("QC-R-2"), Seed::Supplier,
-                                    QStringLiteral("400"), QStringLiteral("300")})
-            EXPECT_TRUE(printed.text.contains(part)) << part.toStdString() << " missing in\n"
-                                                     << printed.text.toStdString();
+        testenv::ExpectPrinted(p.PrintBy([&] { f.btnPrint->click(); }), QStringLiteral("收款单.xml"),
+                               {no, QStringLiteral("TH-R-1"), QStringLiteral("QC-R-2"), Seed::Supplier,
+                                QStringLiteral("400"), QStringLiteral("300")});
 
         f.btnAudit->click();
         EXPECT_EQ(f.btnAudit->text(), QStringLiteral("已审核"));
@@ -243,6 +239,12 @@ TEST_P(ReceiptEditor, TheHeaderIsCheckedAndCancelGivesTheNumberBack)
             f.btnUnt->click();
             ASSERT_EQ(f.tlPayList->count(), 1);
             EXPECT_EQ(saying(), QStringList{QStringLiteral("请选择经办人！")});
+            p.AnswerPicker(Seed::Employee);
+            f.btnManager->click();
+            // every line needs its amount, and an amount of 0 is no receipt
+            EXPECT_EQ(saying(), QStringList{QStringLiteral("请填写收款明细中的本次收款金额！")});
+            ASSERT_TRUE(p.TypeCell(f.tlPayList, 0, QStringLiteral("本次收款金额"), QStringLiteral("0")));
+            EXPECT_EQ(saying(), QStringList{QStringLiteral("本次收款金额列不允许为0！")});
             EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbPayRec")).toInt(), 0);
             // 取消 gives the number back and leaves nothing
             f.btnCancel->click();
