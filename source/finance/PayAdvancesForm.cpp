@@ -143,16 +143,16 @@ void TPayAdvancesForm::btnPrintClick()
         return;
     }
     const double used = m_record->TotalAmount - m_record->PayAmount;
-    const QList<QPair<QString, QString>> fields = PrintTexts({
-        {QStringLiteral("工程名称"), edtProName->text().trimmed()},
-        {QStringLiteral("发生日期"), dtpDate->date().toString(QStringLiteral("yyyy-MM-dd"))},
-        {QStringLiteral("付款日期"), dtpDate->date().toString(QStringLiteral("yyyy-MM-dd"))},
-        {QStringLiteral("付款方式"), CmbKind->currentText().trimmed()},
-        {QStringLiteral("结算方式"), cbbPayType->currentText().trimmed()},
-        {QStringLiteral("付款人"), QString()},
-        {QStringLiteral("预付总金额"), Plain(m_record->TotalAmount)},
-        {QStringLiteral("剩余金额"), Plain(m_record->PayAmount)},
-        {QStringLiteral("冲抵金额"), Plain(used)}});
+    const QList<QPair<QString, QString>> fields =
+        PrintTexts({{QStringLiteral("工程名称"), edtProName->text().trimmed()},
+                    {QStringLiteral("发生日期"), dtpDate->date().toString(QStringLiteral("yyyy-MM-dd"))},
+                    {QStringLiteral("付款日期"), dtpDate->date().toString(QStringLiteral("yyyy-MM-dd"))},
+                    {QStringLiteral("付款方式"), CmbKind->currentText().trimmed()},
+                    {QStringLiteral("结算方式"), cbbPayType->currentText().trimmed()},
+                    {QStringLiteral("付款人"), QString()},
+                    {QStringLiteral("预付总金额"), Plain(m_record->TotalAmount)},
+                    {QStringLiteral("剩余金额"), Plain(m_record->PayAmount)},
+                    {QStringLiteral("冲抵金额"), Plain(used)}});
     if (!m_man.Hub() || !PrintPayRecReport(*m_man.Hub(), 103, fields, nullptr))
         return;
     m_man.WriteLog(m_record->PayRecNo.trimmed(), QStringLiteral("打印：") + Caption());

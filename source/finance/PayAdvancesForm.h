@@ -18,8 +18,8 @@ public:
 
     void btnPrintClick();
 
-    QLineEdit *edtMoney = nullptr;         // "剩余金额", shown only
-    QComboBox *cbbInvoiceKind = nullptr;   // "无", "普票", "专票"
+    QLineEdit *edtMoney = nullptr;       // "剩余金额", shown only
+    QComboBox *cbbInvoiceKind = nullptr; // "无", "普票", "专票"
     QPushButton *btnPrint = nullptr;
 
 protected:

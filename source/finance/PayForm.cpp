@@ -75,10 +75,10 @@ std::optional<double> ReadAmount(TdxTreeListNode *node, int column)
 }
 
 const TPayEditorRight kRights[] = {{"FK-1", "付款单-新增"},
-                             {"FK-2", "付款单-修改"},
-                             {"FK-3", "付款单-保存"},
-                             {"388", "付款单-审核"},
-                             {"389", "付款单-反审核"}};
+                                   {"FK-2", "付款单-修改"},
+                                   {"FK-3", "付款单-保存"},
+                                   {"388", "付款单-审核"},
+                                   {"389", "付款单-反审核"}};
 
 } // namespace
 
@@ -115,8 +115,7 @@ double TPayFormSources::CalcPayRecInfo(const QString &docNo)
 
 TPayForm::TPayForm(TPayRecMan &man, int kind, QWidget *parent)
     : TPayForm(man, kind, QStringLiteral("新建付款单"), kTitle, kRights, parent)
-{
-}
+{}
 
 TPayForm::TPayForm(TPayRecMan &man, int kind, const QString &caption, const QString &title,
                    const TPayEditorRight (&rights)[5], QWidget *parent)
@@ -178,8 +177,8 @@ void TPayForm::BuildHeader()
         Put(4, 0, QStringLiteral("优惠比例："), edtDiscountRate);
         Put(4, 2, QStringLiteral("支 票 号："), edtChequeNo);
     } else {
-        for (QWidget *w : std::initializer_list<QWidget *>{edtRate, cbbType, edtDiscountTotal, edtDiscountRate,
-                                                           edtChequeNo})
+        for (QWidget *w :
+             std::initializer_list<QWidget *>{edtRate, cbbType, edtDiscountTotal, edtDiscountRate, edtChequeNo})
             w->hide();
     }
     FinishHeader(payment ? 5 : 3);
@@ -578,7 +577,6 @@ void TPayForm::btnAutoPayClick()
 }
 
 // ---- commands ---------------------------------------------------------------------------------------------------
-
 
 QString TPayForm::KindWords(QString text) const
 {

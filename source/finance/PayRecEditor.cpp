@@ -195,8 +195,7 @@ TPayRecEditor::TPayRecEditor(TPayRecMan &man, int kind, const QString &caption, 
 
     QPushButton *controls[] = {btnAdd, btnAlter, btnSave, btnAudit, btnReturnAudit};
     for (int i = 0; i < 5; ++i)
-        m_rights.AddRight(QString::fromUtf8(rights[i].code), QString::fromUtf8(rights[i].name), controls[i],
-                          QString());
+        m_rights.AddRight(QString::fromUtf8(rights[i].code), QString::fromUtf8(rights[i].name), controls[i], QString());
 }
 
 TPayRecEditor::~TPayRecEditor() = default;
@@ -287,8 +286,8 @@ void TPayRecEditor::SetHeaderEnabled(bool on)
 {
     for (QWidget *w : std::as_const(m_headerFields))
         w->setEnabled(on);
-    for (QWidget *w : {static_cast<QWidget *>(btnProName), static_cast<QWidget *>(btnUnt),
-                       static_cast<QWidget *>(btnManager)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(btnProName), static_cast<QWidget *>(btnUnt), static_cast<QWidget *>(btnManager)})
         w->setEnabled(on);
     EnableEditCommands(on);
     edtRecNo->setEnabled(false);

@@ -336,9 +336,10 @@ TEST(ReceiveAll, ReceivesEveryLineInFullWithTheOwedLinesFirst)
     EXPECT_EQ(lines[2].Seq, 3);
 
     // two lines owed and two owed back: the owed ones come first (the later one in front), the others keep order
-    TPayLines mixed = {Line(QStringLiteral("A"), kind_text::Return, -10), Line(QStringLiteral("B"), kind_text::Opening, 5),
-                       Line(QStringLiteral("C"), kind_text::Advance, -20), Line(QStringLiteral("D"), kind_text::Opening, 7)};
+    TPayLines mixed = {
+        Line(QStringLiteral("A"), kind_text::Return, -10), Line(QStringLiteral("B"), kind_text::Opening, 5),
+        Line(QStringLiteral("C"), kind_text::Advance, -20), Line(QStringLiteral("D"), kind_text::Opening, 7)};
     EXPECT_DOUBLE_EQ(TPayAmounts::ReceiveAll(mixed), -18);
-    EXPECT_EQ(Numbers(mixed), (QStringList{QStringLiteral("C"), QStringLiteral("A"), QStringLiteral("B"),
-                                           QStringLiteral("D")}));
+    EXPECT_EQ(Numbers(mixed),
+              (QStringList{QStringLiteral("C"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("D")}));
 }

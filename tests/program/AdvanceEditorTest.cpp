@@ -16,10 +16,10 @@
 #include "shell/AppBuilder.h"
 
 #include <QComboBox>
-#include <QLabel>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>

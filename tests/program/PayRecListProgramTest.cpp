@@ -338,8 +338,8 @@ TEST_P(PayRecList, OpensThePaymentInItsEditor)
     ASSERT_TRUE(TestProgram::DoubleClickRow(form->PayRecView(), s.first));
     EXPECT_TRUE(app().DialogsSeen().last().startsWith(QStringLiteral("TPayForm")));
     // a receipt and an advance open in their own editors
-    for (const auto &[no, editor] :
-         {std::pair{s.receipt, QStringLiteral("TReceiveForm")}, std::pair{s.advance, QStringLiteral("TPayAdvancesForm")}}) {
+    for (const auto &[no, editor] : {std::pair{s.receipt, QStringLiteral("TReceiveForm")},
+                                     std::pair{s.advance, QStringLiteral("TPayAdvancesForm")}}) {
         SCOPED_TRACE(no.toStdString());
         const int dialogs = app().DialogsSeen().size();
         ASSERT_TRUE(TestProgram::DoubleClickRow(form->PayRecView(), no));

@@ -26,7 +26,8 @@ bool InEditor(TestProgram &p, const std::function<bool()> &open, const std::func
 // Runs fn in the editor that 付款单 opens (closed afterwards); false when it did not open.
 inline bool InNewPayment(TestProgram &p, const std::function<void(senvara::finance::TPayForm &)> &fn)
 {
-    return InEditor<senvara::finance::TPayForm>(p, [&] { return p.RunMain(QStringLiteral("付款单")); }, fn);
+    return InEditor<senvara::finance::TPayForm>(
+        p, [&] { return p.RunMain(QStringLiteral("付款单")); }, fn);
 }
 
 // The header as a clerk fills it: the seeded project, supplier (which loads the supplier's documents) and handler.
@@ -46,8 +47,7 @@ inline void ExpectPrinted(const PrintedPages &printed, const QString &templateNa
     EXPECT_TRUE(printed.printed);
     EXPECT_TRUE(printed.templateFile.endsWith(templateName)) << printed.templateFile.toStdString();
     for (const QString &part : parts)
-        EXPECT_TRUE(printed.text.contains(part)) << part.toStdString() << " missing in\n"
-                                                 << printed.text.toStdString();
+        EXPECT_TRUE(printed.text.contains(part)) << part.toStdString() << " missing in\n" << printed.text.toStdString();
 }
 
 // A fee of 运输费 to 顺达物流, handled by the seeded employee; its ID.

@@ -186,7 +186,8 @@ TEST_P(ReceiptEditor, ReceivingReturnsAndOpeningBalancesWritesWhatTheyReceived)
         EXPECT_EQ(f.EditState(), pesBrowse);
     }));
     EXPECT_EQ(p.Value(QStringLiteral("SELECT KIND FROM tbPayRec WHERE PAYRECNO=?"), {no}).toInt(), 2);
-    EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT TOTALAMOUNT FROM tbPayRec WHERE PAYRECNO=?"), {no}).toDouble(), 300);
+    EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT TOTALAMOUNT FROM tbPayRec WHERE PAYRECNO=?"), {no}).toDouble(),
+                     300);
     EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT PAYAMOUNT FROM tbPayRec WHERE PAYRECNO=?"), {no}).toDouble(), 300);
     EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbPayRecDetail WHERE PAYRECNO=?"), {no}).toInt(), 3);
     EXPECT_DOUBLE_EQ(Received(QStringLiteral("TH-R-1")), 300);
