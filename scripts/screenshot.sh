@@ -9,6 +9,7 @@
 #   roles.png        用户角色管理                      log.png          系统日志
 #   matman.png       材料管理                          thmatman.png     材料替换关系建立
 #   shortcuts.png    快捷键设置                        supplier-repair.png, finance-repair.png  the repair tools
+#   dlg-receipt.png  收款单 (a new receipt)            dlg-advance.png  预付款单 (a new advance)
 #   The module tabs of the demo project (SENVARA_SCRIPTED_COMMAND="tab:<title>" opens the first project and then
 #   the tab of that title), all at 1366x768:
 #   tab-instock.png    材料入库        tab-issue.png      领料出库        tab-return.png    返料归库
@@ -364,6 +365,8 @@ shoot thmatman.png ShowTHMatManForm "材料替换关系建立"
 shoot shortcuts.png ShowShortCuts "快捷键设置"
 shoot supplier-repair.png ShowSuppDataTool "供应商数据处理"
 shoot finance-repair.png ShowFinanceDataTool "财务数据处理"
+shoot dlg-receipt.png NewReceipt "新建收款单" 3
+shoot dlg-advance.png NewAdvancePayment "新建预付款单" 3
 shoot dlg-material.png "ShowMatManForm>btnAddRes" "材料信息" 4
 shoot dlg-employee.png "ShowEmployeeForm>acEmployeeAdd" "员工信息" 4
 seedproject

@@ -6,6 +6,7 @@
 #include "finance/InvoiceForms.h"
 #include "finance/InvoiceMan.h"
 #include "finance/PayForm.h"
+#include "finance/PayRecEditor.h"
 #include "finance/PayRecMan.h"
 #include "shell/AppBuilder.h"
 #include "shell/AppOption.h"
@@ -172,9 +173,10 @@ void TFinanceMan::CollectRights(QList<organisation::TRightsControlList *> &lists
         if (TIntfFinanceListForm *list = ListForm(m_forms.value(title)))
             if (organisation::TRightsControlList *rights = list->RightsList())
                 lists << rights;
-    // the payment editor's rights (its window lives only while it is open)
-    if (organisation::TRightsControlList *rights = TPayForm::RightsCatalogue())
-        lists << rights;
+    // the editors' rights (their windows live only while they are open)
+    for (int kind : {prkPayment, prkReceipt, prkAdvance})
+        if (organisation::TRightsControlList *rights = PayRecEditorRights(kind))
+            lists << rights;
 }
 
 // ---- TIntfFinanceHub -------------------------------------------------------------------------------------------
@@ -218,10 +220,24 @@ void TFinanceMan::NewPayment()
     NewPayRec(prkPayment, 1, nullptr);
 }
 
+void TFinanceMan::NewReceipt()
+{
+    NewPayRec(prkReceipt, 1, nullptr);
+}
+
+void TFinanceMan::NewAdvancePayment()
+{
+    NewPayRec(prkAdvance, 1, nullptr);
+}
+
 bool TFinanceMan::IsCommandAvailable(const QString &name) const
 {
     if (name == QLatin1String("NewPayment"))
         return bool(PayEditor(prkPayment));
+    if (name == QLatin1String("NewReceipt"))
+        return bool(PayEditor(prkReceipt));
+    if (name == QLatin1String("NewAdvancePayment"))
+        return bool(PayEditor(prkAdvance));
     return false;
 }
 

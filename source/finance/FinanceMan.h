@@ -82,6 +82,9 @@ public:
     // ---- commands of the main window ----
     // "付款单": a new payment in its editor.
     Q_INVOKABLE void NewPayment();
+    // "收款单" and "预付款单": a new receipt or advance in its editor.
+    Q_INVOKABLE void NewReceipt();
+    Q_INVOKABLE void NewAdvancePayment();
     Q_INVOKABLE bool IsCommandAvailable(const QString &name) const;
     // Kind 1 the payment editor, 3 the advance form, any other kind the receipt editor, each with the mode and
     // record; always false (the editors report themselves).

@@ -2,8 +2,10 @@
 
 #include "finance/FinanceMan.h"
 #include "finance/InvoiceForms.h"
+#include "finance/PayAdvancesForm.h"
 #include "finance/PayForm.h"
 #include "finance/PayRecForm.h"
+#include "finance/ReceiveForm.h"
 #include "finance/SupplierPayRec.h"
 #include "shell/ShellHub.h"
 
@@ -26,6 +28,8 @@ void RegisterModule()
     RegisterInvoiceForms();
     RegisterSupplierPayRecForm();
     TPayForm::Register();
+    TReceiveForm::Register();
+    TPayAdvancesForm::Register();
 }
 
 void UnregisterModule()
@@ -35,6 +39,8 @@ void UnregisterModule()
     UnregisterFinanceForm(finance_tab::Invoices);
     UnregisterFinanceForm(finance_tab::SupplierPayRec);
     TPayForm::Unregister();
+    TReceiveForm::Unregister();
+    TPayAdvancesForm::Unregister();
 }
 
 } // namespace senvara::finance

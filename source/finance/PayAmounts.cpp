@@ -1,5 +1,6 @@
 #include "finance/PayAmounts.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace senvara::finance {
@@ -288,6 +289,68 @@ TLineCheck TPayAmounts::CheckLines(const TPayLines &lines)
         }
     }
     return check;
+}
+
+// ---- receipts ---------------------------------------------------------------------------------------------------
+
+void TPayAmounts::ReceiveAmount(TPayLineValues &line, double typed)
+{
+    const double o = line.OrgUnpaid;
+    const double sign = o < 0 ? -1 : 1;
+    const double magnitude = std::min(std::abs(typed), std::abs(o));
+    line.The = sign * magnitude;
+    line.Unpaid = o - *line.The;
+}
+
+void TPayAmounts::SpreadReceipt(TPayLines &lines, double total)
+{
+    double x = total;
+    for (TPayLineValues &line : lines) {
+        const double b = line.OrgUnpaid;
+        double amount = b;
+        if (b > 0) {
+            amount = std::max(0.0, std::min(b, x));
+            x -= amount;
+        } else {
+            x += std::abs(b);
+        }
+        line.The = amount;
+        line.Unpaid = b - amount;
+    }
+}
+
+double TPayAmounts::ReceiveAll(TPayLines &lines)
+{
+    // Taken in their old order, a line owed back goes before the line that is last at that moment and any other
+    // before the first: the lines the contractor owes come first.
+    TPayLines order = lines;
+    for (const TPayLineValues &line : lines) {
+        int at = -1;
+        for (int i = 0; i < order.size(); ++i)
+            if (order[i].RelationNo == line.RelationNo && order[i].LaborCostsID == line.LaborCostsID) {
+                at = i;
+                break;
+            }
+        if (at < 0)
+            continue;
+        const TPayLineValues moved = order.takeAt(at);
+        if (moved.OrgUnpaid > 0) {
+            // before the last line; the last line itself stays last
+            order.insert(at == order.size() ? order.size() : order.size() - 1, moved);
+        } else {
+            order.insert(0, moved);
+        }
+    }
+    double total = 0;
+    for (int i = 0; i < order.size(); ++i) {
+        TPayLineValues &line = order[i];
+        line.Seq = i + 1;
+        line.The = line.OrgUnpaid;
+        line.Unpaid = 0;
+        total += line.OrgUnpaid;
+    }
+    lines = order;
+    return total;
 }
 
 } // namespace senvara::finance

@@ -113,6 +113,16 @@ public:
     // "自动填写付款金额": every line is paid in full; the total paid.
     static double FillAll(TPayLines &lines);
 
+    // Receipts. A typed "本次收款金额" takes the sign of the line's balance before this receipt and at most that
+    // balance; the balance after it is what is left.
+    static void ReceiveAmount(TPayLineValues &line, double typed);
+    // "本次收款总金额": the total spread over the lines in their order from their balances before this receipt
+    // (so spreading the same total again gives the same amounts): a line owed back (balance > 0) takes what the
+    // total still covers, a line the contractor owes (balance <= 0) is taken whole and adds to what is spread.
+    static void SpreadReceipt(TPayLines &lines, double total);
+    // "自动收款": the lines the contractor owes first, then the ones owed back, each received in full; the total.
+    static double ReceiveAll(TPayLines &lines);
+
     static double SumThe(const TPayLines &lines);
     static double SumDiscount(const TPayLines &lines);
     // "本次付款百分比" as shown ("0.00"); browse adds the amounts to the balances (stored lines carry the balance

@@ -74,38 +74,11 @@ std::optional<double> ReadAmount(TdxTreeListNode *node, int column)
     return TPayAmounts::ReadNumber(text).value_or(0);
 }
 
-// Letters are not typed into the summary fields.
-class TNoLetters : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            const QString t = static_cast<QKeyEvent *>(event)->text();
-            if (t.size() == 1 && ((t[0] >= QLatin1Char('A') && t[0] <= QLatin1Char('Z')) ||
-                                  (t[0] >= QLatin1Char('a') && t[0] <= QLatin1Char('z'))))
-                return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-// The editor's rights as the rights editor lists them (the editor itself lives only while it is open).
-std::unique_ptr<organisation::TRightsControlList> &EditorRightsCatalogue()
-{
-    static std::unique_ptr<organisation::TRightsControlList> list;
-    return list;
-}
-
-struct TRightRow {
-    const char *code;
-    const char *name;
-};
-const TRightRow kRights[] = {{"FK-1", "付款单-新增"},
-                             {"FK-2", "付款单-修改"},
-                             {"FK-3", "付款单-保存"},
-                             {"388", "付款单-审核"},
-                             {"389", "付款单-反审核"}};
+const TPayEditorRight kRights[] = {{"FK-1", "付款单-新增"},
+                                   {"FK-2", "付款单-修改"},
+                                   {"FK-3", "付款单-保存"},
+                                   {"388", "付款单-审核"},
+                                   {"389", "付款单-反审核"}};
 
 } // namespace
 
@@ -141,62 +114,15 @@ double TPayFormSources::CalcPayRecInfo(const QString &docNo)
 // ---- the form --------------------------------------------------------------------------------------------------
 
 TPayForm::TPayForm(TPayRecMan &man, int kind, QWidget *parent)
-    : QDialog(parent), m_man(man), m_kind(kind), m_sources(std::make_unique<TPayFormSources>(*this))
+    : TPayForm(man, kind, QStringLiteral("新建付款单"), kTitle, kRights, parent)
+{}
+
+TPayForm::TPayForm(TPayRecMan &man, int kind, const QString &caption, const QString &title,
+                   const TPayEditorRight (&rights)[5], QWidget *parent)
+    : TPayRecEditor(man, kind, caption, title, rights, parent), m_sources(std::make_unique<TPayFormSources>(*this))
 {
     setObjectName(QStringLiteral("TPayForm"));
-    setWindowTitle(QStringLiteral("新建付款单"));
-    auto *layout = new QVBoxLayout(this);
-    pnlTitle = new QLabel(kTitle, this);
-    pnlTitle->setObjectName(QStringLiteral("pnlTitle"));
-    pnlTitle->setAlignment(Qt::AlignCenter);
-    QFont f = pnlTitle->font();
-    f.setPointSize(f.pointSize() + 6);
-    f.setBold(true);
-    pnlTitle->setFont(f);
-    pnlTitle->setAutoFillBackground(true);
-    QPalette pal = pnlTitle->palette();
-    pal.setColor(QPalette::Window, OddRowColor());
-    pnlTitle->setPalette(pal);
-    layout->addWidget(pnlTitle);
-
-    auto *header = new QWidget(this);
-    BuildHeader(header);
-    layout->addWidget(header);
-
-    auto *buttons = new QHBoxLayout;
-    btnAdd = new QPushButton(QStringLiteral("新增"), this);
-    btnAlter = new QPushButton(QStringLiteral("修改"), this);
-    btnSave = new QPushButton(QStringLiteral("保存"), this);
-    btnCancel = new QPushButton(QStringLiteral("取消"), this);
-    btnAudit = new QPushButton(QStringLiteral("审核"), this);
-    btnReturnAudit = new QPushButton(QStringLiteral("返审核"), this);
-    buttons->addStretch(1);
-    const char *names[] = {"btnAdd", "btnAlter", "btnSave", "btnCancel", "btnAudit", "btnReturnAudit"};
-    int n = 0;
-    for (QPushButton *b : {btnAdd, btnAlter, btnSave, btnCancel, btnAudit, btnReturnAudit}) {
-        b->setObjectName(QString::fromLatin1(names[n++]));
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    layout->addLayout(buttons);
-
-    pages = new QTabWidget(this);
-    auto *linesPage = new QWidget(pages);
-    BuildLinesPage(linesPage);
-    pages->addTab(linesPage, QStringLiteral(" 单据明细 "));
-    auto *filesPage = new QWidget(pages);
-    BuildAttachmentPage(filesPage);
-    pages->addTab(filesPage, QStringLiteral(" 附件 "));
-    layout->addWidget(pages, 1);
-    resize(1100, 680);
-
-    connect(btnAdd, &QPushButton::clicked, this, Guarded([this] { btnAddClick(); }));
-    connect(btnAlter, &QPushButton::clicked, this, Guarded([this] { btnAlterClick(); }));
-    connect(btnSave, &QPushButton::clicked, this, Guarded([this] { btnSaveClick(); }));
-    connect(btnCancel, &QPushButton::clicked, this, Guarded([this] { btnCancelClick(); }));
-    connect(btnAudit, &QPushButton::clicked, this, Guarded([this] { btnAuditClick(); }));
-    connect(btnReturnAudit, &QPushButton::clicked, this, Guarded([this] { btnReturnAuditClick(); }));
-    SetupRights();
+    Build();
     // SetManager: the editor's rows are what the stock-in picker fills.
     m_man.SetLineSources(m_sources.get());
 }
@@ -207,53 +133,25 @@ TPayForm::~TPayForm()
         m_man.SetLineSources(nullptr);
 }
 
-void TPayForm::BuildHeader(QWidget *panel)
+void TPayForm::Build()
 {
-    panel->setAutoFillBackground(true);
-    QPalette pal = panel->palette();
-    pal.setColor(QPalette::Window, OddRowColor());
-    panel->setPalette(pal);
-    auto *g = new QGridLayout(panel);
-    auto picker = [panel](QLineEdit *&edit, QToolButton *&button) {
-        edit = new QLineEdit(panel);
-        button = new QToolButton(panel);
-        button->setText(QStringLiteral("…"));
-        auto *box = new QWidget(panel);
-        auto *h = new QHBoxLayout(box);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(1);
-        h->addWidget(edit, 1);
-        h->addWidget(button);
-        return box;
-    };
-    auto label = [panel](const QString &text, bool mandatory = false) {
-        auto *l = new QLabel(text, panel);
-        if (mandatory)
-            l->setStyleSheet(QStringLiteral("color: red;"));
-        return l;
-    };
-    QWidget *pro = picker(edtProName, btnProName);
-    QWidget *unt = picker(edtUnt, btnUnt);
-    QWidget *man = picker(edtManager, btnManager);
-    QWidget *inv = picker(edtInvoiceNo, btnInvoiceNo);
-    btnProName->setObjectName(QStringLiteral("btnProName"));
-    btnUnt->setObjectName(QStringLiteral("btnUnt"));
-    btnManager->setObjectName(QStringLiteral("btnManager"));
-    btnInvoiceNo->setObjectName(QStringLiteral("btnInvoiceNo"));
-    edtProName->setReadOnly(true);
-    edtManager->setReadOnly(true);
-    edtRecNo = new QLineEdit(panel);
-    edtRecNo->setEnabled(false);
-    dtpDate = new QDateEdit(QDate::currentDate(), panel);
-    dtpDate->setCalendarPopup(true);
-    dtpDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    mmoRemark = new QPlainTextEdit(panel);
-    mmoRemark->setMaximumHeight(48);
-    CmbKind = new QComboBox(panel);
-    CmbKind->addItems({QString(), QStringLiteral("现金"), QStringLiteral("支票"), QStringLiteral("汇款")});
-    edtTotal = new QLineEdit(panel);
+    BuildHeader();
+    pages = new QTabWidget(this);
+    auto *linesPage = new QWidget(pages);
+    BuildLinesPage(linesPage);
+    pages->addTab(linesPage, QStringLiteral(" 单据明细 "));
+    auto *filesPage = new QWidget(pages);
+    BuildAttachments(filesPage);
+    pages->addTab(filesPage, QStringLiteral(" 附件 "));
+    MainLayout()->addWidget(pages, 1);
+    resize(1100, 680);
+}
+
+void TPayForm::BuildHeader()
+{
+    QWidget *panel = HeaderPanel();
+    QWidget *inv = PickerBox(edtInvoiceNo, btnInvoiceNo, "btnInvoiceNo");
     edtTotal->setToolTip(QStringLiteral("回车自动填写本次付款金额"));
-    cbbPayType = new QComboBox(panel);
     cbbPayType->addItems({QStringLiteral("现付"), QStringLiteral("拨付")});
     edtRate = new QLineEdit(panel);
     edtRate->setToolTip(QStringLiteral("回车按百分比自动填写付款金额"));
@@ -265,55 +163,26 @@ void TPayForm::BuildHeader(QWidget *panel)
     edtDiscountRate = new QLineEdit(panel);
     edtDiscountRate->setToolTip(QStringLiteral("回车按百分比自动填写优惠金额"));
     edtChequeNo = new QLineEdit(panel);
-    auto *noLetters = new TNoLetters(this);
-    for (QLineEdit *e : {edtTotal, edtRate, edtDiscountTotal, edtDiscountRate})
-        e->installEventFilter(noLetters);
+    RefuseLetters({edtTotal, edtRate, edtDiscountTotal, edtDiscountRate});
 
-    QList<QLabel *> labels;
-    auto put = [&](int row, int col, QLabel *l, QWidget *w, int span = 1) {
-        labels << l;
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        g->addWidget(l, row, col);
-        g->addWidget(w, row, col + 1, 1, span);
-        m_headerFields << l << w;
-    };
-    put(0, 0, label(QStringLiteral("项目名称："), true), pro);
-    put(0, 2, label(QStringLiteral("往来单位："), true), unt);
-    put(0, 4, label(QStringLiteral("经 办 人："), true), man);
-    g->addWidget(new QLabel(QStringLiteral("单据编号："), panel), 1, 0, Qt::AlignRight);
-    g->addWidget(edtRecNo, 1, 1);
-    put(1, 2, label(QStringLiteral("发生日期：")), dtpDate);
-    put(1, 4, label(QStringLiteral("付款方式：")), CmbKind);
-    put(2, 0, label(QStringLiteral("本次付款总金额：")), edtTotal);
-    put(2, 2, label(QStringLiteral("发 票 号：")), inv);
-    put(2, 4, label(QStringLiteral("  结算方式：")), cbbPayType);
-    put(3, 0, label(QStringLiteral("本次付款百分比：")), edtRate);
-    put(3, 2, label(QStringLiteral("付款类型：")), cbbType);
-    put(3, 4, label(QStringLiteral("优惠总金额：")), edtDiscountTotal);
-    put(4, 0, label(QStringLiteral("优惠比例：")), edtDiscountRate);
-    put(4, 2, label(QStringLiteral("支 票 号：")), edtChequeNo);
-    put(5, 0, label(QStringLiteral("说    明：")), mmoRemark, 5);
-    for (int c : {1, 3, 5})
-        g->setColumnStretch(c, 1);
+    const bool payment = m_kind == prkPayment;
+    Put(2, 0, payment ? QStringLiteral("本次付款总金额：") : QStringLiteral("本次收款总金额："), edtTotal);
+    Put(2, 2, QStringLiteral("发 票 号："), inv);
+    Put(2, 4, QStringLiteral("  结算方式："), cbbPayType);
+    // a receipt has no percentage, payment type, discounts or cheque
+    if (payment) {
+        Put(3, 0, QStringLiteral("本次付款百分比："), edtRate);
+        Put(3, 2, QStringLiteral("付款类型："), cbbType);
+        Put(3, 4, QStringLiteral("优惠总金额："), edtDiscountTotal);
+        Put(4, 0, QStringLiteral("优惠比例："), edtDiscountRate);
+        Put(4, 2, QStringLiteral("支 票 号："), edtChequeNo);
+    } else {
+        for (QWidget *w :
+             std::initializer_list<QWidget *>{edtRate, cbbType, edtDiscountTotal, edtDiscountRate, edtChequeNo})
+            w->hide();
+    }
+    FinishHeader(payment ? 5 : 3);
 
-    // A picked project or supplier loads the supplier's open documents of the project.
-    const auto pickAndLoad = [this](bool (TFinanceMan::*pick)(QString &, QString &), QString &id, QLineEdit *edit) {
-        QString picked, name;
-        if (m_man.Hub() && (m_man.Hub()->*pick)(picked, name)) {
-            id = picked;
-            edit->setText(name);
-            btnLoadRecClick();
-        }
-    };
-    connect(btnProName, &QToolButton::clicked, this,
-            Guarded([this, pickAndLoad] { pickAndLoad(&TFinanceMan::PickProject, ProjectNo, edtProName); }));
-    connect(btnUnt, &QToolButton::clicked, this,
-            Guarded([this, pickAndLoad] { pickAndLoad(&TFinanceMan::PickSupplier, SupplierID, edtUnt); }));
-    connect(btnManager, &QToolButton::clicked, this, Guarded([this] {
-                QString id, name;
-                if (m_man.Hub() && m_man.Hub()->PickEmployee(id, name))
-                    edtManager->setText(name);
-            }));
     connect(btnInvoiceNo, &QToolButton::clicked, this, Guarded([this] {
                 QString no = edtInvoiceNo->text();
                 if (m_man.Hub() && m_man.Hub()->SelectInvoice(no))
@@ -407,70 +276,19 @@ void TPayForm::BuildLinesPage(QWidget *page)
     connect(btnPrint, &QPushButton::clicked, this, Guarded([this] { btnPrintClick(); }));
 }
 
-void TPayForm::BuildAttachmentPage(QWidget *page)
-{
-    auto *v = new QVBoxLayout(page);
-    auto *bar = new QHBoxLayout;
-    btnUpLoad = new QPushButton(QStringLiteral("上传"), page);
-    btnDownLoad = new QPushButton(QStringLiteral("下载"), page);
-    btnDel = new QPushButton(QStringLiteral("删除"), page);
-    btnUpLoad->setObjectName(QStringLiteral("btnUpLoad"));
-    btnDownLoad->setObjectName(QStringLiteral("btnDownLoad"));
-    btnDel->setObjectName(QStringLiteral("btnDel"));
-    for (QPushButton *b : {btnUpLoad, btnDownLoad, btnDel}) {
-        b->setAutoDefault(false);
-        bar->addWidget(b);
-    }
-    ResBar = new QProgressBar(page);
-    ResBar->setTextVisible(false);
-    bar->addWidget(ResBar, 1);
-    v->addLayout(bar);
-    tlAttachmentList = new TdxTreeList(page);
-    tlAttachmentList->addColumn(QStringLiteral("文件名称"));
-    tlAttachmentList->setOption(aoEditing, false);
-    v->addWidget(new TdxTreeListView(tlAttachmentList, page), 1);
-    connect(btnUpLoad, &QPushButton::clicked, this, Guarded([this] { btnUpLoadClick(); }));
-    connect(btnDownLoad, &QPushButton::clicked, this, Guarded([this] { btnDownLoadClick(); }));
-    connect(btnDel, &QPushButton::clicked, this, Guarded([this] { btnDelClick(); }));
-}
-
-void TPayForm::SetupRights()
-{
-    QPushButton *controls[] = {btnAdd, btnAlter, btnSave, btnAudit, btnReturnAudit};
-    for (int i = 0; i < 5; ++i)
-        m_rights.AddRight(QString::fromUtf8(kRights[i].code), QString::fromUtf8(kRights[i].name), controls[i],
-                          QString());
-}
-
 void TPayForm::Register()
 {
-    auto &catalogue = EditorRightsCatalogue();
-    if (!catalogue) {
-        catalogue = std::make_unique<organisation::TRightsControlList>();
-        for (const auto &r : kRights)
-            catalogue->AddRight(QString::fromUtf8(r.code), QString::fromUtf8(r.name), static_cast<QObject *>(nullptr),
-                                QString());
-    }
-    RegisterPayEditor(prkPayment,
-                      [](TPayRecMan &man, int mode, TPayRec *record) { ShowPayForm(man, prkPayment, mode, record); });
+    RegisterPayRecEditorForm<TPayForm>(prkPayment, kRights);
 }
 
 void TPayForm::Unregister()
 {
-    UnregisterPayEditor(prkPayment);
-    EditorRightsCatalogue().reset();
+    UnregisterPayRecEditor(prkPayment);
 }
 
 organisation::TRightsControlList *TPayForm::RightsCatalogue()
 {
-    return EditorRightsCatalogue().get();
-}
-
-QString TPayForm::RightsText() const
-{
-    // The logged-in user's rights as they are now (they change with a new login or the role editor).
-    organisation::TSysUser *user = m_man.Hub() ? m_man.Hub()->User() : nullptr;
-    return user ? user->Permission : m_man.Rights();
+    return PayRecEditorRights(prkPayment);
 }
 
 TEditorKind TPayForm::EditorKind() const
@@ -478,127 +296,56 @@ TEditorKind TPayForm::EditorKind() const
     return m_kind == prkPayment ? TEditorKind::Payment : TEditorKind::Receipt;
 }
 
-QString TPayForm::ProjectName(const QString &proNo) const
-{
-    shell::TDocumentMan *ws = m_man.Hub() ? m_man.Hub()->Builder().Workspace() : nullptr;
-    organisation::TProjectInfo *project =
-        ws && ws->ProjectManager() ? ws->ProjectManager()->FindProjectByNo(proNo) : nullptr;
-    return project ? project->Name : QString();
-}
+// ---- what a payment adds to the editor's core --------------------------------------------------------------------
 
-QString TPayForm::Caption() const
+void TPayForm::EnableEditCommands(bool on)
 {
-    return pnlTitle->text();
-}
-
-bool TPayForm::ShowPayForm(TPayRecMan &man, int kind, int mode, TPayRec *record)
-{
-    TPayForm form(man, kind);
-    form.m_record = record;
-    form.SetEditState(mode);
-    form.m_rights.ApplyRights(form.RightsText());
-    if (record) {
-        if (record->Audit == praApproved) {
-            form.btnAlter->setEnabled(false);
-            form.btnAudit->setText(QStringLiteral("已审核"));
-        } else if (record->Audit == praInApproval || record->Audit == praReturned) {
-            form.btnAudit->setText(QStringLiteral("审核中"));
-        }
-    }
-    if (mode != pesAdd && record) {
-        form.ShowDocument(record);
-        form.ShowLines();
-        form.UpdatePercentageText();
-    } else if (organisation::RightsTag(form.btnAdd) == 1) {
-        form.btnAddClick();
-    } else {
-        form.btnCancel->setEnabled(false);
-        form.SetHeaderEnabled(false);
-    }
-    RunModal(form);
-    return false;
-}
-
-void TPayForm::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    ShowAuditState();
-}
-
-void TPayForm::done(int result)
-{
-    // Leaving the window while adding gives the reserved number back.
-    if (m_state == pesAdd)
-        ReleaseReservedNumber();
-    QDialog::done(result);
-}
-
-void TPayForm::SetHeaderEnabled(bool on)
-{
-    for (QWidget *w : m_headerFields)
+    for (QWidget *w : std::initializer_list<QWidget *>{edtInvoiceNo, btnAddRec, btnDelRec, btnRecList, btnAutoPay,
+                                                       btnLoadRec, btnOtherFee, btnFeeProof, btnLaborCosts})
         w->setEnabled(on);
-    for (QWidget *w : std::initializer_list<QWidget *>{btnProName, btnUnt, btnManager, btnAddRec, btnDelRec, btnRecList,
-                                                       btnAutoPay, btnLoadRec, btnOtherFee, btnFeeProof, btnLaborCosts})
-        w->setEnabled(on);
-    edtRecNo->setEnabled(false);
 }
 
-void TPayForm::SetEditState(int state)
+void TPayForm::StateApplied(int state)
 {
-    m_state = state;
     m_cellChanged = false;
-    auto allowed = [](QWidget *w, bool on) { w->setEnabled(on && organisation::RightsAllowEnabling(w)); };
-    switch (state) {
-    case pesAdd:
-        SetHeaderEnabled(true);
-        dtpDate->setDate(QDate::currentDate());
-        allowed(btnAdd, false);
-        allowed(btnAlter, false);
-        allowed(btnSave, true);
-        btnCancel->setEnabled(true);
+    if (state == pesAdd) {
         btnOtherFee->setEnabled(false);
         btnFeeProof->setEnabled(false);
-        break;
-    case pesAlter:
-        SetHeaderEnabled(true);
-        allowed(btnAdd, false);
-        allowed(btnAlter, false);
-        allowed(btnSave, true);
-        btnCancel->setEnabled(true);
-        break;
-    default:
-        m_state = pesBrowse;
-        SetHeaderEnabled(false);
-        allowed(btnAdd, true);
-        allowed(btnAlter, m_record != nullptr);
-        allowed(btnSave, false);
-        btnCancel->setEnabled(false);
-        break;
     }
     if (state != pesBrowse)
         UpdateTypeDependants();
-    btnAudit->setText(QStringLiteral("审核"));
-    btnReturnAudit->setText(QStringLiteral("返审核"));
-    allowed(btnAudit, m_state == pesBrowse);
-    allowed(btnReturnAudit, m_state == pesBrowse);
-    if (m_record) {
-        if (m_record->Audit == praApproved)
-            btnAudit->setText(QStringLiteral("已审核"));
-        else if (m_record->Audit == praInApproval || m_record->Audit == praReturned)
-            btnAudit->setText(QStringLiteral("审核中"));
-    }
 }
 
-void TPayForm::ShowAuditState()
+void TPayForm::ClearExtra()
 {
-    if (!m_record)
-        return;
-    if (organisation::RightsTag(btnAlter) == 1)
-        btnAlter->setEnabled(m_state == pesBrowse && m_record->Audit != praInApproval &&
-                             m_record->Audit != praApproved);
-    btnAudit->setText(m_record->Audit == praInApproval ? QStringLiteral("审核中")
-                      : m_record->Audit == praApproved ? QStringLiteral("已审核")
-                                                       : QStringLiteral("审核"));
+    for (QLineEdit *e : {edtRate, edtInvoiceNo, edtChequeNo, edtDiscountTotal, edtDiscountRate})
+        e->clear();
+}
+
+void TPayForm::ShowExtra(const TPayRec &record)
+{
+    edtInvoiceNo->setText(record.InvoiceNo);
+    cbbType->setCurrentIndex(cbbType->findText(record.RecType));
+}
+
+void TPayForm::ReloadBody()
+{
+    ShowLines();
+}
+
+void TPayForm::ClearBody()
+{
+    SetLines({});
+}
+
+void TPayForm::RefreshSummary()
+{
+    UpdatePercentageText();
+}
+
+void TPayForm::Picked()
+{
+    btnLoadRecClick();
 }
 
 void TPayForm::UpdateTypeDependants()
@@ -615,30 +362,6 @@ void TPayForm::UpdateTypeDependants()
     btnRecList->setEnabled(btnUnt->isEnabled());
     btnOtherFee->setEnabled(!btnUnt->isEnabled());
     btnFeeProof->setEnabled(btnOtherFee->isEnabled());
-}
-
-void TPayForm::ShowDocument(TPayRec *record)
-{
-    m_record = record;
-    if (!record)
-        return;
-    ProjectNo = record->ProNo;
-    edtProName->setText(ProjectName(record->ProNo));
-    edtRecNo->setText(record->PayRecNo);
-    SupplierID = record->SupplierID;
-    const QString name = m_man.GetSupplierName(record->SupplierID);
-    edtUnt->setText(name.isEmpty() ? record->SupplierName : name);
-    if (record->PayDate.isValid())
-        dtpDate->setDate(record->PayDate.date());
-    edtManager->setText(record->Handled);
-    CmbKind->setCurrentText(record->PayRecType);
-    edtInvoiceNo->setText(record->InvoiceNo);
-    cbbPayType->setCurrentText(record->PayType);
-    cbbType->setCurrentIndex(cbbType->findText(record->RecType));
-    mmoRemark->setPlainText(QString(record->Remark).replace(QLatin1Char(','), QLatin1Char('\n')));
-    tlAttachmentList->clearNodes();
-    for (const QString &path : QString(record->FileList).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        tlAttachmentList->add()->setText(0, path.trimmed());
 }
 
 void TPayForm::ShowLines()
@@ -760,8 +483,7 @@ void TPayForm::CellEdited(TdxTreeListNode *node, int column)
     if (node && m_cellChanged && (column == tlPayListColThe || column == tlPayListColDiscount)) {
         TPayLineValues line = LineOf(node);
         const double typed = TPayAmounts::ReadNumber(node->text(column)).value_or(0);
-        const auto r =
-            column == tlPayListColThe ? TPayAmounts::EnterAmount(line, typed) : TPayAmounts::EnterDiscount(line, typed);
+        const auto r = EnterCell(line, column, typed);
         WriteLine(node, line);
         m_cellChanged = false;
         if (!r.Ok) {
@@ -855,74 +577,20 @@ void TPayForm::btnAutoPayClick()
 
 // ---- commands ---------------------------------------------------------------------------------------------------
 
-void TPayForm::ClearHeader()
+QString TPayForm::KindWords(QString text) const
 {
-    for (QLineEdit *e : {edtRecNo, edtProName, edtUnt, edtManager, edtTotal, edtRate, edtInvoiceNo, edtChequeNo,
-                         edtDiscountTotal, edtDiscountRate})
-        e->clear();
-    CmbKind->setCurrentIndex(0);
-    mmoRemark->clear();
-    cbbPayType->setCurrentIndex(0);
-    tlAttachmentList->clearNodes();
+    // a receipt's lines are received
+    if (m_kind == prkReceipt)
+        text.replace(QStringLiteral("付款"), QStringLiteral("收款"));
+    return text;
 }
 
-void TPayForm::btnAddClick()
+TAmountResult TPayForm::EnterCell(TPayLineValues &line, int column, double typed)
 {
-    ClearHeader();
-    SetLines({});
-    SetEditState(pesAdd);
-    m_draft = m_man.NewDocument(m_kind);
-    if (!m_draft) {
-        // no number could be reserved: the manager has said why
-        SetEditState(pesBrowse);
-        return;
-    }
-    m_reservedNo = m_draft->PayRecNo;
-    edtRecNo->setText(m_reservedNo);
+    return column == tlPayListColThe ? TPayAmounts::EnterAmount(line, typed) : TPayAmounts::EnterDiscount(line, typed);
 }
 
-void TPayForm::btnAlterClick()
-{
-    if (!m_record)
-        return;
-    SetEditState(pesAlter);
-}
-
-void TPayForm::ReleaseReservedNumber()
-{
-    if (!m_reservedNo.isEmpty())
-        m_man.ReleaseNumber(m_reservedNo);
-    m_reservedNo.clear();
-    if (m_draft && m_draft->Owner())
-        m_draft->Owner()->Uncache(m_draft);
-    m_draft = nullptr;
-}
-
-void TPayForm::btnCancelClick()
-{
-    if (m_state == pesAdd) {
-        ReleaseReservedNumber();
-        ClearHeader();
-        SetLines({});
-    }
-    if (m_record) {
-        ShowDocument(m_record);
-        ShowLines();
-    }
-    SetEditState(pesBrowse);
-    if (m_record)
-        UpdatePercentageText();
-}
-
-void TPayForm::btnSaveClick()
-{
-    SaveDocument();
-}
-
-QString TPayForm::GetSupplierText() const
-{
-    return edtUnt->text();
-}
+// ---- commands ---------------------------------------------------------------------------------------------------
 
 bool TPayForm::CheckLineAmounts()
 {
@@ -930,11 +598,11 @@ bool TPayForm::CheckLineAmounts()
     for (int row : check.ZeroRows)
         FocusRow(row);
     if (check.AllZero) {
-        HintBox(TPayAmounts::ZeroAmounts());
+        HintBox(KindWords(TPayAmounts::ZeroAmounts()));
         return false;
     }
     if (!check.ZeroRows.isEmpty()) {
-        if (AskBox(TPayAmounts::RemoveZeroRows()) != mrYes)
+        if (AskBox(KindWords(TPayAmounts::RemoveZeroRows())) != mrYes)
             return false;
         QList<TdxTreeListNode *> nodes;
         for (int row : check.ZeroRows)
@@ -953,96 +621,56 @@ bool TPayForm::CheckLineAmounts()
     return true;
 }
 
-bool TPayForm::SaveDocument()
+bool TPayForm::CheckHeader()
 {
-    if (edtProName->text().trimmed().isEmpty() || ProjectNo.isEmpty()) {
-        HintBox(QStringLiteral("请选择项目！"));
+    if (!Require(edtProName->text(), ProjectNo, QStringLiteral("请选择项目！")))
+        return false;
+    if (m_kind == prkPayment) {
+        if (cbbType->currentText().trimmed().isEmpty()) {
+            HintBox(QStringLiteral("请选择付款类型！"));
+            return false;
+        }
+        if (cbbType->currentText() == kMaterialPayment &&
+            !Require(edtUnt->text(), SupplierID, QStringLiteral("请选择往来单位！")))
+            return false;
+    } else if (!Require(edtUnt->text(), SupplierID, QStringLiteral("请选择往来单位！"))) {
         return false;
     }
-    if (cbbType->currentText().trimmed().isEmpty()) {
-        HintBox(QStringLiteral("请选择付款类型！"));
-        return false;
-    }
-    if (cbbType->currentText() == kMaterialPayment && (edtUnt->text().trimmed().isEmpty() || SupplierID.isEmpty())) {
-        HintBox(QStringLiteral("请选择往来单位！"));
-        return false;
-    }
-    if (edtManager->text().trimmed().isEmpty()) {
-        HintBox(QStringLiteral("请选择经办人！"));
-        return false;
-    }
+    return Require(edtManager->text(), edtManager->text(), QStringLiteral("请选择经办人！"));
+}
+
+bool TPayForm::CheckBody()
+{
     tlPayList->postEditor();
     tlPayList->runPendingEdits();
     for (int i = 0; i < tlPayList->count(); ++i)
         if (tlPayList->item(i)->text(tlPayListColThe).trimmed().isEmpty()) {
             FocusRow(i);
-            HintBox(QStringLiteral("请填写付款明细中的本次付款金额！"));
+            HintBox(KindWords(QStringLiteral("请填写付款明细中的本次付款金额！")));
             return false;
         }
-    if (!CheckLineAmounts())
-        return false;
+    return CheckLineAmounts();
+}
 
-    btnSave->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct TRestoreCursor {
-        ~TRestoreCursor() { QApplication::restoreOverrideCursor(); }
-    } restore;
-    TPayRec *header = m_record;
-    QString logText;
-    if (m_state == pesAdd) {
-        header = m_draft;
-        logText = QStringLiteral("新增：") + Caption();
-    } else {
-        logText = QStringLiteral("修改：") + Caption();
-    }
-    if (!header) {
-        HintBox(QStringLiteral("保存失败！"));
-        return false;
-    }
-    // The header's values.
-    header->ProNo = ProjectNo;
-    header->PayRecNo = edtRecNo->text();
-    header->SupplierID = SupplierID;
-    header->SupplierName = edtUnt->text();
-    header->PayDate = dtpDate->date().startOfDay();
-    header->Handled = edtManager->text();
-    header->PayRecType = CmbKind->currentText();
-    header->Kind = m_kind;
-    header->Remark = mmoRemark->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts).join(QLatin1Char(','));
-    header->InvoiceNo = edtInvoiceNo->text().trimmed();
-    header->PayType = cbbPayType->currentText().trimmed();
-    header->RecType = cbbType->currentText().trimmed();
-    QStringList files;
-    for (int i = 0; i < tlAttachmentList->count(); ++i)
-        files << tlAttachmentList->item(i)->text(0);
-    header->FileList = files.join(QLatin1Char('\n'));
-    // The lines with a paid document.
+void TPayForm::CopyExtra(TPayRec &header)
+{
+    header.InvoiceNo = edtInvoiceNo->text().trimmed();
+    if (m_kind == prkPayment)
+        header.RecType = cbbType->currentText().trimmed();
+}
+
+bool TPayForm::StoreDocument(TPayRec &header)
+{
+    // the lines with a paid document
     QList<TPayLine> lines;
     for (const TPayLineValues &row : Lines())
         if (!row.RelationNo.trimmed().isEmpty())
             lines << row.ToStored();
-    if (!m_man.SaveDocument(*header, lines)) {
-        // the manager has said why; still editing: the user may correct and save again.
-        btnSave->setEnabled(true);
-        return false;
-    }
-    m_record = header;
-    m_draft = nullptr;
-    m_reservedNo.clear();
-    m_man.WriteLog(header->PayRecNo, logText);
-    ShowLines();
-    SetEditState(pesBrowse);
-    UpdatePercentageText();
-    ShowAuditState();
-    HintBox(QStringLiteral("保存成功！"));
-    return true;
+    return m_man.SaveDocument(header, lines);
 }
 
-void TPayForm::btnAuditClick()
+bool TPayForm::CheckBeforeAudit()
 {
-    if (!m_record)
-        return;
-    const bool wasApproved = m_record->Audit == praApproved;
     QList<int> zero;
     for (int i = 0; i < tlPayList->count(); ++i)
         if (TPayAmounts::ReadNumber(tlPayList->item(i)->text(tlPayListColThe)).value_or(0) == 0)
@@ -1050,41 +678,22 @@ void TPayForm::btnAuditClick()
     for (int row : zero)
         FocusRow(row);
     if (!zero.isEmpty() || tlPayList->count() == 0) {
-        HintBox(TPayAmounts::ZeroAmounts());
-        return;
+        HintBox(KindWords(TPayAmounts::ZeroAmounts()));
+        return false;
     }
-    m_record->PayType = cbbPayType->currentText().trimmed();
-    if (!m_man.SubmitForAudit(*m_record)) {
-        // the manager or the approval flow has said why
-        ShowAuditState();
-        return;
-    }
-    if (!wasApproved) {
-        if (m_record->Audit == praApproved) {
-            btnAlter->setEnabled(false);
-            btnAudit->setText(QStringLiteral("已审核"));
-        } else if (m_record->Audit == praInApproval || m_record->Audit == praReturned) {
-            btnAudit->setText(QStringLiteral("审核中"));
-        }
-    }
-    ShowAuditState();
+    return true;
 }
 
-void TPayForm::btnReturnAuditClick()
+void TPayForm::AfterUnaudit()
 {
-    if (!m_record)
-        return;
-    btnReturnAudit->setEnabled(false);
-    const bool ok = m_man.UnAudit(*m_record);
-    btnReturnAudit->setEnabled(organisation::RightsAllowEnabling(btnReturnAudit));
-    if (!ok)
-        return; // the manager has said why (or the question was answered No)
     ShowLines();
     edtTotal->setText(QStringLiteral("0"));
     edtRate->setText(QStringLiteral("0"));
-    btnAudit->setText(QStringLiteral("审核"));
-    HintBox(QStringLiteral("返审成功！"));
-    btnAlter->setEnabled(organisation::RightsAllowEnabling(btnAlter));
+}
+
+QString TPayForm::GetSupplierText() const
+{
+    return edtUnt->text();
 }
 
 void TPayForm::btnAddRecClick()
@@ -1157,6 +766,14 @@ void TPayForm::btnOtherFeeClick()
     });
 }
 
+QList<QPair<QString, QString>> TPayForm::KindPrintTexts() const
+{
+    return {{QStringLiteral("付款日期"), dtpDate->date().toString(QStringLiteral("yyyy-MM-dd"))},
+            {QStringLiteral("付款方式"), CmbKind->currentText().trimmed()},
+            {QStringLiteral("付款人"), QString()},
+            {QStringLiteral("本次付款总金额"), edtTotal->text().trimmed()}};
+}
+
 void TPayForm::btnPrintClick()
 {
     if (m_state == pesAdd || m_state == pesAlter) {
@@ -1167,96 +784,10 @@ void TPayForm::btnPrintClick()
         HintBox(QStringLiteral("没有明细数据，不予打印！"));
         return;
     }
-    const QString no = edtRecNo->text().trimmed();
-    const QString audit = toolkit::GetAuditInfoText(PayRecApproval(m_kind).ModId, no, &m_man.DbOp());
-    QList<QPair<QString, QString>> fields = {
-        {QStringLiteral("单据编号"), no},
-        {QStringLiteral("项目名称"), edtProName->text().trimmed()},
-        {QStringLiteral("往来单位"), edtUnt->text().trimmed()},
-        {QStringLiteral("付款日期"), dtpDate->date().toString(QStringLiteral("yyyy-MM-dd"))},
-        {QStringLiteral("付款方式"), CmbKind->currentText().trimmed()},
-        {QStringLiteral("付款人"), QString()},
-        {QStringLiteral("本次付款总金额"), edtTotal->text().trimmed()},
-        {QStringLiteral("经办人"), edtManager->text().trimmed()},
-        {QStringLiteral("审批信息"), audit}};
-    // the supplier's bank details and the remark, under the names the payment list's print sends them
-    if (m_record)
-        fields.append(PayRecPrintTexts(m_man, *m_record));
-    if (!m_man.Hub() || !PrintPayRecReport(*m_man.Hub(), 101, fields, tlPayList))
+    const QList<QPair<QString, QString>> fields = PrintTexts(KindPrintTexts());
+    if (!m_man.Hub() || !PrintPayRecReport(*m_man.Hub(), PrintCode(), fields, tlPayList))
         return;
-    m_man.WriteLog(no, QStringLiteral("打印：") + Caption());
-}
-
-// ---- attachments -------------------------------------------------------------------------------------------------
-
-bool TPayForm::StoreFileList()
-{
-    QStringList files;
-    for (int i = 0; i < tlAttachmentList->count(); ++i)
-        files << tlAttachmentList->item(i)->text(0);
-    // only the list is stored: attachments go with approved documents too (the manager says why it failed)
-    return m_record && m_man.StoreFileList(*m_record, files);
-}
-
-void TPayForm::btnUpLoadClick()
-{
-    if (m_state == pesAdd || m_state == pesAlter) {
-        HintBox(QStringLiteral("单据保存后，才能上传文件！"));
-        return;
-    }
-    if (!m_record) {
-        HintBox(QStringLiteral("请选中一张单据，再上传文件！"));
-        return;
-    }
-    QString subPath = QStringLiteral("材料付款单\\") + QString(m_record->PayRecNo).trimmed() + QStringLiteral("\\");
-    if (!flow::UploadAttachment(subPath, &m_man.DbOp(), ResBar))
-        return;
-    // a file uploaded again under its name replaced the stored one: it keeps its row
-    for (int i = 0; i < tlAttachmentList->count(); ++i)
-        if (tlAttachmentList->item(i)->text(0) == subPath)
-            return;
-    TdxTreeListNode *node = tlAttachmentList->add();
-    node->setText(0, subPath);
-    if (StoreFileList())
-        return;
-    // the document does not name the file: neither the row nor the copied file stays
-    tlAttachmentList->deleteNode(node);
-    flow::TAttachmentMan(&m_man.DbOp()).RemoveStoredFile(subPath);
-}
-
-void TPayForm::btnDownLoadClick()
-{
-    if (auto *node = tlAttachmentList->focusedNode())
-        flow::DownloadAttachment(node->text(0), &m_man.DbOp(), ResBar);
-}
-
-void TPayForm::btnDelClick()
-{
-    if (m_state == pesAdd || m_state == pesAlter) {
-        HintBox(QStringLiteral("单据保存后，才能删除文件！"));
-        return;
-    }
-    auto *node = tlAttachmentList->focusedNode();
-    if (!node) {
-        HintBox(QStringLiteral("请选择一行再删除!"));
-        return;
-    }
-    if (!m_record) {
-        HintBox(QStringLiteral("请选中一个付款单!"));
-        return;
-    }
-    const QString path = node->text(0);
-    try {
-        if (!flow::DeleteAttachment(path, &m_man.DbOp(), ResBar))
-            return;
-    } catch (const std::exception &) {
-        return;
-    }
-    tlAttachmentList->deleteNode(node);
-    m_man.WriteLog(m_record->PayRecNo, QStringLiteral("删除附件:") + path);
-    // the file is gone: a list that could not be stored is read again as the document keeps it
-    if (!StoreFileList())
-        ShowDocument(m_record);
+    m_man.WriteLog(edtRecNo->text().trimmed(), QStringLiteral("打印：") + Caption());
 }
 
 } // namespace senvara::finance

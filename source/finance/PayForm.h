@@ -6,8 +6,8 @@
 #include "basedata/organisation/RightsControl.h"
 #include "finance/PayAmounts.h"
 #include "finance/PayLineSources.h"
+#include "finance/PayRecEditor.h"
 
-#include <QDialog>
 #include <QPointer>
 #include <functional>
 #include <memory>
@@ -48,9 +48,6 @@ private:
     TPayForm &m_form;
 };
 
-// Edit states of the editor.
-enum TPayEditState : int { pesBrowse = 0, pesAdd = 1, pesAlter = 2 };
-
 // Grid columns of the line grid, in order.
 enum TPayListColumn : int {
     tlPayListColID = 0,
@@ -69,27 +66,19 @@ enum TPayListColumn : int {
     tlPayListColumnCount
 };
 
-class TPayForm : public QDialog {
+class TPayForm : public TPayRecEditor {
     Q_OBJECT
 public:
     TPayForm(TPayRecMan &man, int kind = 1, QWidget *parent = nullptr);
     ~TPayForm() override;
 
-    // Opens the editor modally: mode 0 browse, 1 add, 2 alter; record the document shown (nullptr for a new one).
-    // Always false (the editor reports itself).
-    static bool ShowPayForm(TPayRecMan &man, int kind, int mode, TPayRec *record);
     // Registers the editor of payments with the finance hub (kind 1).
     static void Register();
     static void Unregister();
     // The editor's rights for the rights editor (the finance hub collects them); nullptr while not registered.
     static organisation::TRightsControlList *RightsCatalogue();
 
-    void SetEditState(int state);
-    int EditState() const { return m_state; }
-    void ShowDocument(TPayRec *record);
-    bool SaveDocument();
     QString GetSupplierText() const;
-    TPayRec *Record() const { return m_record; }
 
     // The rows of the line grid, by meaning, and back.
     TPayLines Lines() const;
@@ -100,57 +89,28 @@ public:
     bool AddPickedLine(const TPayLineValues &line);
 
     // Commands.
-    void btnAddClick();
-    void btnAlterClick();
-    void btnSaveClick();
-    void btnCancelClick();
-    void btnAuditClick();
-    void btnReturnAuditClick();
     void btnAddRecClick();
     void btnDelRecClick();
     void btnLoadRecClick();
     void btnRecListClick();
     void btnLaborCostsClick();
     void btnOtherFeeClick();
-    void btnAutoPayClick();
+    virtual void btnAutoPayClick();
     void btnPrintClick();
-    void btnUpLoadClick();
-    void btnDownLoadClick();
-    void btnDelClick();
     // Enter in the summary fields.
-    void TotalEntered();
+    virtual void TotalEntered();
     void RateEntered();
     void DiscountTotalEntered();
     void DiscountRateEntered();
 
-    // Header.
-    QLabel *pnlTitle = nullptr;
-    QLineEdit *edtProName = nullptr;
-    QToolButton *btnProName = nullptr;
-    QLineEdit *edtUnt = nullptr;
-    QToolButton *btnUnt = nullptr;
-    QLineEdit *edtManager = nullptr;
-    QToolButton *btnManager = nullptr;
-    QLineEdit *edtRecNo = nullptr;
-    QDateEdit *dtpDate = nullptr;
-    QPlainTextEdit *mmoRemark = nullptr;
-    QComboBox *CmbKind = nullptr;
-    QLineEdit *edtTotal = nullptr;
+    // Header fields of payments and receipts.
     QLineEdit *edtInvoiceNo = nullptr;
     QToolButton *btnInvoiceNo = nullptr;
-    QComboBox *cbbPayType = nullptr;
     QLineEdit *edtRate = nullptr;
     QComboBox *cbbType = nullptr;
     QLineEdit *edtDiscountTotal = nullptr;
     QLineEdit *edtDiscountRate = nullptr;
     QLineEdit *edtChequeNo = nullptr;
-    // Buttons.
-    QPushButton *btnAdd = nullptr;
-    QPushButton *btnAlter = nullptr;
-    QPushButton *btnSave = nullptr;
-    QPushButton *btnCancel = nullptr;
-    QPushButton *btnAudit = nullptr;
-    QPushButton *btnReturnAudit = nullptr;
     // Lines page.
     QTabWidget *pages = nullptr;
     QPushButton *btnAddRec = nullptr;
@@ -163,63 +123,57 @@ public:
     QPushButton *btnAutoPay = nullptr;
     QPushButton *btnPrint = nullptr;
     platform::TdxTreeList *tlPayList = nullptr;
-    // Attachments page.
-    platform::TdxTreeList *tlAttachmentList = nullptr;
-    QPushButton *btnUpLoad = nullptr;
-    QPushButton *btnDownLoad = nullptr;
-    QPushButton *btnDel = nullptr;
-    QProgressBar *ResBar = nullptr;
-
-    QString ProjectNo;  // the picked project
-    QString SupplierID; // the picked supplier
-    TPayRecMan &Manager() const { return m_man; }
-    organisation::TRightsControlList &Rights() { return m_rights; }
-
-    // Closing the window (also by its close button) while adding gives the reserved number back.
-    void done(int result) override;
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    // The receipt editor: a payment editor with its own caption, title and rights.
+    TPayForm(TPayRecMan &man, int kind, const QString &caption, const QString &title,
+             const TPayEditorRight (&rights)[5], QWidget *parent);
+
+    void EnableEditCommands(bool on) override;
+    void StateApplied(int state) override;
+    void ClearExtra() override;
+    void ShowExtra(const TPayRec &record) override;
+    void ReloadBody() override;
+    void ClearBody() override;
+    void RefreshSummary() override;
+    void Picked() override;
+    bool CheckHeader() override;
+    bool CheckBody() override;
+    void CopyExtra(TPayRec &header) override;
+    bool StoreDocument(TPayRec &header) override;
+    bool CheckBeforeAudit() override;
+    void AfterUnaudit() override;
+    // A typed amount or discount on a line under the kind's rules; false when refused (shown).
+    virtual TAmountResult EnterCell(TPayLineValues &line, int column, double typed);
+    // The print's texts after the common ones: the kind's names of its date, method, payer and total.
+    virtual QList<QPair<QString, QString>> KindPrintTexts() const;
+    virtual int PrintCode() const { return 101; }
+
+    void UpdatePercentageText();
+    // A message of the line checks in the kind's words (a receipt's lines say 收款).
+    QString KindWords(QString text) const;
+    bool m_cellChanged = false;
 
 private:
     friend class TPayFormSources;
-    void BuildHeader(QWidget *panel);
+    void Build();
+    void BuildHeader();
     void BuildLinesPage(QWidget *page);
-    void BuildAttachmentPage(QWidget *page);
-    void SetupRights();
-    void ShowAuditState();
-    void SetHeaderEnabled(bool on);
-    void ClearHeader();
     void UpdateTypeDependants();
-    void UpdatePercentageText();
     void UpdateDiscountTexts();
     void ShowLines();
     void RenumberRows();
     void FocusRow(int row);
     // Checks the lines typed before a save; false when the save must stop.
     bool CheckLineAmounts();
-    QString Caption() const;
-    QString ProjectName(const QString &proNo) const;
-    QString RightsText() const;
     TEditorKind EditorKind() const;
-    void ReleaseReservedNumber();
-    bool StoreFileList();
     void CellEdited(platform::TdxTreeListNode *node, int column);
     // Runs an amount rule over the rows: the rows take its result, a refusal focuses its row and is shown.
     bool ApplyToLines(const std::function<TAmountResult(TPayLines &)> &rule);
     // A percentage typed into the field, filled by the rule ("请输入数值！" when it is not a number).
     bool ApplyPercentage(QLineEdit *field, TAmountResult (*fill)(TPayLines &, double));
 
-    TPayRecMan &m_man;
-    int m_kind;
-    int m_state = pesBrowse;
-    TPayRec *m_record = nullptr;
-    TPayRec *m_draft = nullptr; // the new header of "新增", not stored yet
-    QString m_reservedNo;       // its number, reserved by "新增"
-    bool m_cellChanged = false;
-    organisation::TRightsControlList m_rights;
     std::unique_ptr<TPayFormSources> m_sources;
-    QList<QWidget *> m_headerFields;
 };
 
 } // namespace senvara::finance

@@ -500,9 +500,7 @@ void TPayRecForm::OpenFocused()
     if (!record)
         return;
     const int kind = record->Kind == prkPayment || record->Kind == prkAdvance ? record->Kind : int(prkReceipt);
-    // receipts and advances stored before their editors are part of the program are listed but not opened
-    if (!Man().OpenEditor(kind, 0, record))
-        HintBox(PayRecKindName(kind) + QStringLiteral("的编辑窗口尚未提供，不能打开！"));
+    Man().OpenEditor(kind, 0, record);
 }
 
 void TPayRecForm::btnLookClick()

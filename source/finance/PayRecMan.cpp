@@ -699,7 +699,8 @@ bool TPayRecMan::UnAudit(TPayRec &header)
     const int stored = storedValue.toInt();
     if (stored == praNone)
         return Refuse(pay_text::NothingToUnaudit);
-    if (stored == praApproved && AskBox(pay_text::AskUnaudit) != mrYes)
+    // an advance has no lines whose amounts would go: nothing to ask
+    if (stored == praApproved && header.Kind != prkAdvance && AskBox(pay_text::AskUnaudit) != mrYes)
         return false;
     const QString no = header.PayRecNo.trimmed();
     if (!RunGuarded(pay_text::SaveFailed, [&] {

@@ -149,7 +149,8 @@ public:
     // What a confirmed approval step stores (inside the step's transaction): AUDIT 3 when returned, 2 when
     // complete, else 1; the paid amounts of the document's lines are rewritten.
     bool StoreAuditState(TPayRec &header, int state);
-    // Takes approval back: state 0 says "原始状态，不需要反审核"; state 2 asks first. In one transaction AUDIT,
+    // Takes approval back: state 0 says "原始状态，不需要反审核"; state 2 asks first (not for an advance, which has no
+    // line amounts to clear). In one transaction AUDIT,
     // PAYAMOUNT and DISCOUNTTOTAL become 0, every line's PAIDRECV and DISCOUNT 0 (PAYUNPAID what is then left),
     // the approval history and notifications of the number go and the paid amounts are rewritten.
     bool UnAudit(TPayRec &header);

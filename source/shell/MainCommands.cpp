@@ -117,6 +117,7 @@ const QList<TMainCommand> &MainCommands()
 
         {"mnuPayMan2", "单据", "btnPayRec2", "付款单列表", "150", "子菜单-收付款单查询", K::FinanceTab, "收付款单列表"},
         {"mnuPayMan2", "单据", "btnPayNewRec2", "付款单", "147", "子菜单-新增付款单", K::Command, "NewPayment"},
+        {"mnuPayMan2", "单据", "btnRecvNewRec2", "收款单", "", "", K::Command, "NewReceipt"},
         {"mnuPayMan2", "单据", "btnAddPayAdvances2", "预付款单", "148", "子菜单-新增预付款单", K::Command,
          "NewAdvancePayment"},
         {"mnuPayMan2", "单据", "btnSupplierReg", "供应商期初账", "151", "子菜单-供应商期初登记", K::FinanceTab,

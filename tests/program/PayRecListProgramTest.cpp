@@ -337,15 +337,14 @@ TEST_P(PayRecList, OpensThePaymentInItsEditor)
     // a double-click opens it the same way
     ASSERT_TRUE(TestProgram::DoubleClickRow(form->PayRecView(), s.first));
     EXPECT_TRUE(app().DialogsSeen().last().startsWith(QStringLiteral("TPayForm")));
-    // receipts and advances have no editor in this build: a word says so and nothing opens
-    for (const auto &[no, kind] : {std::pair{s.receipt, prkReceipt}, std::pair{s.advance, prkAdvance}}) {
+    // a receipt and an advance open in their own editors
+    for (const auto &[no, editor] : {std::pair{s.receipt, QStringLiteral("TReceiveForm")},
+                                     std::pair{s.advance, QStringLiteral("TPayAdvancesForm")}}) {
         SCOPED_TRACE(no.toStdString());
         const int dialogs = app().DialogsSeen().size();
-        const int said = app().MessageTexts().size();
         ASSERT_TRUE(TestProgram::DoubleClickRow(form->PayRecView(), no));
-        EXPECT_EQ(app().DialogsSeen().size(), dialogs) << app().DialogsSeen().join('|').toStdString();
-        EXPECT_EQ(app().MessageTexts().mid(said),
-                  QStringList{PayRecKindName(kind) + QStringLiteral("的编辑窗口尚未提供，不能打开！")});
+        ASSERT_GT(app().DialogsSeen().size(), dialogs);
+        EXPECT_TRUE(app().DialogsSeen()[dialogs].startsWith(editor)) << app().DialogsSeen().join('|').toStdString();
     }
 }
 

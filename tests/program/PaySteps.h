@@ -16,16 +16,24 @@
 
 namespace testenv {
 
-// Runs fn in the editor that 付款单 opens (closed afterwards); false when it did not open.
-inline bool InNewPayment(TestProgram &p, const std::function<void(senvara::finance::TPayForm &)> &fn)
+// Runs fn in the editor of class Form that open brings up (closed afterwards); false when it did not open.
+template <class Form>
+bool InEditor(TestProgram &p, const std::function<bool()> &open, const std::function<void(Form &)> &fn)
 {
     bool opened = false;
-    p.AnswerNext<senvara::finance::TPayForm>([&](senvara::finance::TPayForm &f) {
+    p.AnswerNext<Form>([&](Form &f) {
         opened = true;
         fn(f);
         f.reject();
     });
-    return p.RunMain(QStringLiteral("付款单")) && opened;
+    return open() && opened;
+}
+
+// Runs fn in the editor that 付款单 opens (closed afterwards); false when it did not open.
+inline bool InNewPayment(TestProgram &p, const std::function<void(senvara::finance::TPayForm &)> &fn)
+{
+    return InEditor<senvara::finance::TPayForm>(
+        p, [&] { return p.RunMain(QStringLiteral("付款单")); }, fn);
 }
 
 // The header as a clerk fills it: the seeded project, supplier (which loads the supplier's documents) and handler.
@@ -37,6 +45,15 @@ inline void FillPaymentHeader(TestProgram &p, senvara::finance::TPayForm &f)
     f.btnUnt->click();
     p.AnswerPicker(TestProgram::Seed::Employee);
     f.btnManager->click();
+}
+
+// The print read back: written on the template of that name, each part found in its text.
+inline void ExpectPrinted(const PrintedPages &printed, const QString &templateName, const QStringList &parts)
+{
+    EXPECT_TRUE(printed.printed);
+    EXPECT_TRUE(printed.templateFile.endsWith(templateName)) << printed.templateFile.toStdString();
+    for (const QString &part : parts)
+        EXPECT_TRUE(printed.text.contains(part)) << part.toStdString() << " missing in\n" << printed.text.toStdString();
 }
 
 // A fee of 运输费 to 顺达物流, handled by the seeded employee; its ID.

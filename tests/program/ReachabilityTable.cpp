@@ -29,6 +29,10 @@ const QList<ReachRow> &MainWindowRows()
         {R::MainPage, "", "财务管理", "财务管理", "146", N::Hidden, "", S::Browse},
 
         {R::MainButton, "财务管理", "btnPayNewRec2", "付款单", "147", N::Hidden, "TPayForm", S::Browse},
+        // the receipt and advance editors (ReceiptEditorTest, AdvanceEditorTest)
+        {R::MainButton, "财务管理", "btnRecvNewRec2", "收款单", "", N::Hidden, "TReceiveForm", S::Browse},
+        {R::MainButton, "财务管理", "btnAddPayAdvances2", "预付款单", "148", N::Hidden, "TPayAdvancesForm",
+         S::Browse},
         {R::MainButton, "项目信息管理", "btnNewItem2", "新建项目", "102", N::Hidden, "TNewItemForm", S::Browse},
         {R::MainButton, "项目信息管理", "btnOpenItemInfo2", "打开项目", "104", N::Hidden, "TItemInfoForm", S::Browse},
         {R::MainButton, "项目信息管理", "btnNewLib2", "新建仓库", "103", N::Hidden, "TNewDepotForm", S::Browse},
@@ -428,6 +432,9 @@ const QList<ReachRow> &ModuleCommandRows()
         // the payment list "收付款单列表" (PayRecListProgramTest opens, deletes and prints through them); the
         // commands of the receipt and advance editors show once those editors are part of the build
         {R::FormCommand, "收付款单列表", "新增付款单", "新增付款单", "381", N::Disabled, "TPayForm", S::Browse},
+        {R::FormCommand, "收付款单列表", "新增预付款", "新增预付款", "382", N::Disabled, "TPayAdvancesForm",
+         S::Browse},
+        {R::FormCommand, "收付款单列表", "新增收款单", "新增收款单", "383", N::Disabled, "TReceiveForm", S::Browse},
         {R::FormCommand, "收付款单列表", "查看单据", "查看单据", "384", N::Disabled, "", S::Browse},
         {R::FormCommand, "收付款单列表", "修改单据", "修改单据", "385", N::Disabled, "", S::Browse},
         {R::FormCommand, "收付款单列表", "删除单据", "删除单据", "386", N::Disabled, "", S::Browse},
@@ -489,6 +496,36 @@ const QList<ReachRow> &WindowRows()
          S::Browse},
         {R::WindowCommand, "btnPayNewRec2", "btnOtherFee", "其他费用", "", N::Disabled, "TOtherFeePickerDlg",
          S::OtherPayment},
+        // 收款单: the receipt editor opens adding, as the payment editor does; it has no attachments
+        {R::WindowCommand, "btnRecvNewRec2", "btnAdd", "新增", "SK-1", N::Disabled, nullptr, S::RightOnly},
+        {R::WindowCommand, "btnRecvNewRec2", "btnAlter", "修改", "SK-2", N::Disabled, nullptr, S::RightOnly},
+        {R::WindowCommand, "btnRecvNewRec2", "btnSave", "保存", "SK-3", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnRecvNewRec2", "btnAudit", "审核", "SK-4", N::Disabled, nullptr, S::RightOnly},
+        {R::WindowCommand, "btnRecvNewRec2", "btnReturnAudit", "返审核", "SK-5", N::Disabled, nullptr, S::RightOnly},
+        {R::WindowCommand, "btnRecvNewRec2", "btnProName", "…", "", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnRecvNewRec2", "btnUnt", "…", "", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnRecvNewRec2", "btnManager", "…", "", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnRecvNewRec2", "btnAddRec", "增加行", "", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnRecvNewRec2", "btnDelRec", "删除行", "", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnRecvNewRec2", "btnLoadRec", "加载单据", "", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnRecvNewRec2", "btnAutoPay", "自动收款", "", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnRecvNewRec2", "btnPrint", "打印", "", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnRecvNewRec2", "btnCancel", "取消", "", N::Disabled, nullptr, S::Browse},
+        // 预付款单: the advance editor, its header and its attachments
+        {R::WindowCommand, "btnAddPayAdvances2", "btnAdd", "新增", "YFK-1", N::Disabled, nullptr, S::RightOnly},
+        {R::WindowCommand, "btnAddPayAdvances2", "btnAlter", "修改", "YFK-2", N::Disabled, nullptr, S::RightOnly},
+        {R::WindowCommand, "btnAddPayAdvances2", "btnSave", "保存", "YFK-3", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnAddPayAdvances2", "btnAudit", "审核", "YFK-4", N::Disabled, nullptr, S::RightOnly},
+        {R::WindowCommand, "btnAddPayAdvances2", "btnReturnAudit", "返审核", "YFK-5", N::Disabled, nullptr,
+         S::RightOnly},
+        {R::WindowCommand, "btnAddPayAdvances2", "btnProName", "…", "", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnAddPayAdvances2", "btnUnt", "…", "", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnAddPayAdvances2", "btnManager", "…", "", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnAddPayAdvances2", "btnUpLoad", "上传", "", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnAddPayAdvances2", "btnDownLoad", "下载", "", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnAddPayAdvances2", "btnDel", "删除", "", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnAddPayAdvances2", "btnPrint", "打印", "", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnAddPayAdvances2", "btnCancel", "取消", "", N::Disabled, nullptr, S::Browse},
         // 材料库: the material library
         {R::WindowCommand, "btnMatMan2", "mnuAddIndex", "增加", "401", N::Disabled, nullptr, S::Browse},
         {R::WindowCommand, "btnMatMan2", "btnAlterResIndex", "修改", "402", N::Disabled, nullptr, S::Browse},
@@ -620,6 +657,12 @@ const QList<HiddenWindowCommand> &HiddenWindowCommands()
         {"btnSuppliersMan2", "acRestore"},
         // the payment editor's fee vouchers wait for their module
         {"btnPayNewRec2", "btnFeeProof"},
+        // a receipt takes no stock-in, labour, fee or voucher lines
+        {"btnRecvNewRec2", "btnInvoiceNo"},
+        {"btnRecvNewRec2", "btnRecList"},
+        {"btnRecvNewRec2", "btnLaborCosts"},
+        {"btnRecvNewRec2", "btnOtherFee"},
+        {"btnRecvNewRec2", "btnFeeProof"},
     };
     return rows;
 }

@@ -121,6 +121,7 @@ TEST(ShellTables, CommandsNameTitlesPopupsAndPublishedOperations)
     // Operations that modules register (finance, the report module, the cloud, the middleware windows).
     const QSet<QString> moduleCommands = {
         QStringLiteral("NewPayment"),          QStringLiteral("NewAdvancePayment"),
+        QStringLiteral("NewReceipt"),
         QStringLiteral("ShowOnlineUsers"),     QStringLiteral("ShowFileTools"),
         QStringLiteral("ShowSQLForm"),         QStringLiteral("ShowCloudMaterials"),
         QStringLiteral("ShowCloudSuppliers"),  QStringLiteral("ShowDZFlagForm"),
