@@ -505,6 +505,7 @@ const QList<ReachRow> &WindowRows()
         {R::WindowCommand, "btnRecvNewRec2", "btnProName", "…", "", N::Disabled, nullptr, S::Browse},
         {R::WindowCommand, "btnRecvNewRec2", "btnUnt", "…", "", N::Disabled, nullptr, S::Browse},
         {R::WindowCommand, "btnRecvNewRec2", "btnManager", "…", "", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnRecvNewRec2", "btnInvoiceNo", "…", "", N::Disabled, "TSearchInvoiceInfoForm", S::Browse},
         {R::WindowCommand, "btnRecvNewRec2", "btnAddRec", "增加行", "", N::Disabled, nullptr, S::Browse},
         {R::WindowCommand, "btnRecvNewRec2", "btnDelRec", "删除行", "", N::Disabled, nullptr, S::Browse},
         {R::WindowCommand, "btnRecvNewRec2", "btnLoadRec", "加载单据", "", N::Disabled, nullptr, S::Browse},
@@ -658,7 +659,6 @@ const QList<HiddenWindowCommand> &HiddenWindowCommands()
         // the payment editor's fee vouchers wait for their module
         {"btnPayNewRec2", "btnFeeProof"},
         // a receipt takes no stock-in, labour, fee or voucher lines
-        {"btnRecvNewRec2", "btnInvoiceNo"},
         {"btnRecvNewRec2", "btnRecList"},
         {"btnRecvNewRec2", "btnLaborCosts"},
         {"btnRecvNewRec2", "btnOtherFee"},
