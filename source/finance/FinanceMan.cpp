@@ -5,6 +5,7 @@
 #include "finance/FinanceForms.h"
 #include "finance/PayForm.h"
 #include "finance/PayRecMan.h"
+#include "finance/SupplierBooksReg.h"
 #include "shell/AppBuilder.h"
 #include "shell/AppOption.h"
 #include "shell/DocForm.h"
@@ -27,7 +28,8 @@ TIntfFinanceListForm *ListForm(QWidget *form)
 } // namespace
 
 TFinanceMan::TFinanceMan(TAppBuilder &builder, db::TIntfDbOp &db, QObject *parent)
-    : TShellHub(builder, parent), m_db(db), m_payRecMan(std::make_unique<TPayRecMan>(this, db))
+    : TShellHub(builder, parent), m_db(db), m_payRecMan(std::make_unique<TPayRecMan>(this, db)),
+      m_booksRegMan(std::make_unique<TSupplierBooksRegMan>(this, db))
 {}
 
 TFinanceMan::~TFinanceMan()
@@ -229,6 +231,11 @@ bool TFinanceMan::NewPayRec(int kind, int mode, TPayRec *record)
     else
         m_payRecMan->OpenReceipt(mode, record);
     return false;
+}
+
+bool TFinanceMan::AddPaymentRequest(const TPayInfoRec &request)
+{
+    return m_payRecMan && m_payRecMan->AddPaymentRequest(request);
 }
 
 // ---- services --------------------------------------------------------------------------------------------------

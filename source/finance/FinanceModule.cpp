@@ -3,6 +3,7 @@
 #include "finance/FinanceMan.h"
 #include "finance/PayForm.h"
 #include "finance/PayRecForm.h"
+#include "finance/SupplierBooksRegForm.h"
 #include "shell/ShellHub.h"
 
 namespace senvara::finance {
@@ -21,6 +22,7 @@ void RegisterModule()
         return std::make_unique<TFinanceMan>(builder, db);
     });
     RegisterPayRecForm();
+    RegisterSupplierBooksRegForm();
     TPayForm::Register();
 }
 
@@ -28,6 +30,7 @@ void UnregisterModule()
 {
     UnregisterShellHub(kHubName);
     UnregisterFinanceForm(finance_tab::PayRecList);
+    UnregisterSupplierBooksRegForm();
     TPayForm::Unregister();
 }
 

@@ -1,6 +1,7 @@
 #include "finance/PayForm.h"
 
 #include "DB/Engine/IntfDbOp.h"
+#include "basedata/materials/ResPicture.h"
 #include "basedata/organisation/ItemInfoMan.h"
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/ProjectInfoTable.h"
@@ -428,11 +429,28 @@ void TPayForm::BuildAttachmentPage(QWidget *page)
     v->addLayout(bar);
     tlAttachmentList = new TdxTreeList(page);
     tlAttachmentList->addColumn(QStringLiteral("文件名称"));
+    tlAttachmentList->setObjectName(QStringLiteral("tlAttachmentList"));
     tlAttachmentList->setOption(aoEditing, false);
     v->addWidget(new TdxTreeListView(tlAttachmentList, page), 1);
+    tlAttachmentList->OnDblClick = [this](TdxTreeList *list) {
+        GuardUi([&] {
+            if (TdxTreeListNode *row = list->focusedNode())
+                ShowAttachmentFile(this, row->text(0));
+        });
+    };
     connect(btnUpLoad, &QPushButton::clicked, this, Guarded([this] { btnUpLoadClick(); }));
     connect(btnDownLoad, &QPushButton::clicked, this, Guarded([this] { btnDownLoadClick(); }));
     connect(btnDel, &QPushButton::clicked, this, Guarded([this] { btnDelClick(); }));
+}
+
+void ShowAttachmentFile(QWidget *parent, const QString &storedPath)
+{
+    const QString file = flow::TAttachmentMan::StoredFile(storedPath.trimmed());
+    if (file.isEmpty())
+        return;
+    materials::TResPictureForm viewer(parent);
+    viewer.setWindowTitle(QStringLiteral("材料图片浏览"));
+    viewer.ShowPictureFile(file);
 }
 
 void TPayForm::SetupRights()

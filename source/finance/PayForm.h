@@ -222,4 +222,9 @@ private:
     QList<QWidget *> m_headerFields;
 };
 
+// Shows an attachment of a payment document (its stored path, as the attachment list holds it) in the picture
+// viewer, modally; nothing for a path outside the attachment store. The editors' attachment lists call it on a
+// double-click.
+void ShowAttachmentFile(QWidget *parent, const QString &storedPath);
+
 } // namespace senvara::finance

@@ -172,6 +172,12 @@ const Target *PaymentProof::Find(const QString &no) const
     return nullptr;
 }
 
+void PaymentProof::Forget(const QString &no)
+{
+    m_targets.erase(std::remove_if(m_targets.begin(), m_targets.end(), [&](const Target &t) { return t.no == no; }),
+                    m_targets.end());
+}
+
 double PaymentProof::Paid(const QString &no)
 {
     const Target *t = Find(no);
