@@ -84,8 +84,7 @@ public:
     void btnSupplierClick();
     void btnHandledClick();
     void btnOKClick();
-
-protected:
+    // "取消" and closing: a number reserved for the new entry goes back.
     void reject() override;
 
 private:
