@@ -53,6 +53,8 @@ public:
     void Track(const Target &target) { m_targets << target; }
     // Forgets a document deleted meanwhile.
     void Forget(const QString &no);
+    // The document's total changed (an advance or opening balance altered).
+    void SetTotal(const QString &no, double total);
     const QList<Target> &Targets() const { return m_targets; }
     // What the document's own column says it has been paid (a return: positive; an advance: the part used).
     double Paid(const QString &no);
