@@ -13,6 +13,7 @@
 #include "settlement/SettlementQuery.h"
 #include "toolkit/ExportToExcel.h"
 #include "toolkit/GridDecimal.h"
+#include "toolkit/GridRows.h"
 #include "toolkit/GridSetup.h"
 
 #include <QAction>
@@ -343,15 +344,18 @@ TSupplierBooksRegForm::TSupplierBooksRegForm(TSupplierBooksRegMan &man, QWidget 
     for (int c : {bcTotal, bcPayable, bcUnpaid}) {
         tlBooks->column(c)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         tlBooks->column(c)->setSummary(true);
-        tlBooks->column(c)->setDecimalPlaces(2);
-        tlBooks->column(c)->setDisplayFormat(QStringLiteral("0.00"));
     }
+    ShowAmountsInCents();
     tlBooks->setOption(aoEditing, false);
     tlBooks->setOption(aoMultiSelect, true);
     tlBooks->setOption(aoRowSelect, true);
     tlBooks->setShowFooter(true);
+    // the footers sum the three amounts
     tlBooks->OnIsExistFooterCell = [](TdxTreeList *, int column, bool &exist) {
         exist = column == bcTotal || column == bcPayable || column == bcUnpaid;
+    };
+    tlBooks->OnGetFooterCellText = [](TdxTreeList *g, int column, QString &text) {
+        text = TdxTreeList::formatFloat(QStringLiteral("0.00"), toolkit::SumColumn(g, column));
     };
     tlBooks->OnColumnSorted = [this](TdxTreeList *) { Renumber(); };
     settlement::PaintOddRows(tlBooks);
@@ -372,6 +376,7 @@ TSupplierBooksRegForm::~TSupplierBooksRegForm()
 {
     tlBooks->OnDblClick = nullptr;
     tlBooks->OnColumnSorted = nullptr;
+    tlBooks->OnGetFooterCellText = nullptr;
 }
 
 void TSupplierBooksRegForm::cbDateClick(bool on)
@@ -418,6 +423,14 @@ void TSupplierBooksRegForm::WriteRow(TdxTreeListNode *node, TSupplierBooksReg *e
     node->setRecord(entry);
 }
 
+void TSupplierBooksRegForm::ShowAmountsInCents()
+{
+    for (int c : {bcTotal, bcPayable, bcUnpaid}) {
+        tlBooks->column(c)->setDecimalPlaces(2);
+        tlBooks->column(c)->setDisplayFormat(QStringLiteral("0.00"));
+    }
+}
+
 void TSupplierBooksRegForm::Renumber()
 {
     for (int i = 0; i < tlBooks->count(); ++i)
@@ -443,6 +456,8 @@ bool TSupplierBooksRegForm::ListEntries(const TSupplierBooksRegFilter &filter)
     Renumber();
     tlBooks->endUpdate();
     toolkit::PrepareTreeList(tlBooks);
+    // the grid tools give amounts the places of the user's settings; balances are kept in cents
+    ShowAmountsInCents();
     return true;
 }
 

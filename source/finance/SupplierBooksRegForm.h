@@ -147,6 +147,7 @@ public:
 private:
     void WriteRow(platform::TdxTreeListNode *node, TSupplierBooksReg *entry, const QString &proName);
     void Renumber();
+    void ShowAmountsInCents();
     void cbDateClick(bool on);
 
     TSupplierBooksRegMan &m_man;
