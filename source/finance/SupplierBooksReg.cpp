@@ -4,6 +4,8 @@
 #include "DB/Engine/RecNo.h"
 #include "DB/Engine/RowLock.h"
 #include "DB/Engine/Transaction.h"
+#include "basedata/organisation/OrganisationTables.h"
+#include "basedata/organisation/RightsControl.h"
 #include "finance/FinanceMan.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/data/DataSet.h"
@@ -70,6 +72,12 @@ void TSupplierBooksRegMan::EnsureTable()
         return;
     TSupplierBooksRegTable(&m_db).EnsureSchema();
     m_tableReady = true;
+}
+
+bool TSupplierBooksRegMan::HoldsRight(const QString &code) const
+{
+    const organisation::TSysUser *user = m_hub ? m_hub->User() : nullptr;
+    return !user || organisation::IsRightHeld(user->Permission, code);
 }
 
 bool TSupplierBooksRegMan::Refuse(const QString &text)
@@ -180,6 +188,8 @@ bool TSupplierBooksRegMan::Save(TSupplierBooksReg &entry, bool isNew)
     entry.Handled = entry.Handled.trimmed();
     entry.InvoiceKind = entry.InvoiceKind.trimmed();
     entry.Total = toolkit::RoundValue(2, entry.Total);
+    if (!HoldsRight(isNew ? opening_right::Add : opening_right::Alter))
+        return Refuse(opening_text::NoRight);
     if (entry.RecNo.isEmpty())
         return Refuse(opening_text::NoNumber);
     if (entry.SupplierID.isEmpty() || entry.SupplierName.isEmpty())
@@ -264,6 +274,8 @@ bool TSupplierBooksRegMan::Save(TSupplierBooksReg &entry, bool isNew)
 bool TSupplierBooksRegMan::Delete(const QStringList &ids)
 {
     m_lastError.clear();
+    if (!HoldsRight(opening_right::Delete))
+        return Refuse(opening_text::NoRight);
     EnsureTable();
     QString refusal;
     const bool ran = RunInTransaction(m_db, [&] {

@@ -41,7 +41,16 @@ inline const QString InUse = QStringLiteral("已参与付款，不允许删除�
 inline const QString Renumbered = QStringLiteral("已参与付款，不能修改登记编号！");
 inline const QString BelowPaid = QStringLiteral("金额不能小于已付金额（");
 inline const QString NumberPrefix = QStringLiteral("GYSQCZ-");
+inline const QString NoRight = QStringLiteral("没有此功能的权限！");
 } // namespace opening_text
+
+// The rights of the opening balances: the group, and new, changed and deleted entries.
+namespace opening_right {
+inline const QString Group = QStringLiteral("QC00");
+inline const QString Add = QStringLiteral("QC01");
+inline const QString Alter = QStringLiteral("QC02");
+inline const QString Delete = QStringLiteral("QC03");
+} // namespace opening_right
 
 class TSupplierBooksReg : public db::TIoObject {
     Q_OBJECT
@@ -111,13 +120,16 @@ public:
     // Gives a reserved number back unless a stored entry carries it.
     bool FreeNumber(const QString &recNo);
 
+    // Whether the logged-in user holds the right (everything is allowed to the manager without a hub's user).
+    bool HoldsRight(const QString &code) const;
+
     // Saves the entry in one transaction (new: PAYABLE 0; stored: PAYABLE untouched and read back). Refused, with
-    // the reason shown and in LastError, nothing written: a blank number, a number another entry holds, no
+    // the reason shown and in LastError, nothing written: a user without the right to add or alter, a blank number, a number another entry holds, no
     // supplier, no handler, an entry deleted meanwhile, and for an entry payment lines name: a new number or an
     // amount below what they paid.
     bool Save(TSupplierBooksReg &entry, bool isNew);
-    // Deletes the entries of the IDs in one transaction, all or none, and gives their numbers back. Refused while
-    // payment lines name one of them.
+    // Deletes the entries of the IDs in one transaction, all or none, and gives their numbers back. Refused without
+    // the right to delete and while payment lines name one of them.
     bool Delete(const QStringList &ids);
     // What the stored lines of payment documents pay on the entry of that number (PAIDRECV + DISCOUNT).
     double PaidByPayments(const QString &recNo);

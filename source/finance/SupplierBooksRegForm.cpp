@@ -1,6 +1,8 @@
 #include "finance/SupplierBooksRegForm.h"
 
 #include "DB/Engine/IntfDbOp.h"
+#include "basedata/organisation/OrganisationTables.h"
+#include "basedata/organisation/RightsControl.h"
 #include "finance/FinanceMan.h"
 #include "platform/core/DialogButtons.h"
 #include "platform/core/MessageBoxes.h"
@@ -270,7 +272,8 @@ void TSupplierBooksRegDlgForm::reject()
 
 // ---- the list --------------------------------------------------------------------------------------------------
 
-TSupplierBooksRegForm::TSupplierBooksRegForm(TSupplierBooksRegMan &man, QWidget *parent) : QWidget(parent), m_man(man)
+TSupplierBooksRegForm::TSupplierBooksRegForm(TFinanceMan &hub, TSupplierBooksRegMan &man, QWidget *parent)
+    : QWidget(parent), m_hub(hub), m_man(man)
 {
     setObjectName(QStringLiteral("SupplierBooksRegForm"));
     setWindowTitle(QStringLiteral("供应商期初帐"));
@@ -306,28 +309,11 @@ TSupplierBooksRegForm::TSupplierBooksRegForm(TSupplierBooksRegMan &man, QWidget 
     edtRecNo = NamedEdit(panel, "edtRecNo");
     g->addWidget(edtRecNo, 2, 4);
 
-    cbDate = new QCheckBox(panel);
-    cbDate->setObjectName(QStringLiteral("cbDate"));
-    m_lblBegin = new QLabel(QStringLiteral("起始时间："), panel);
-    dtpBegin = settlement::NewDateBox(panel, "dtpBegin", QDate::currentDate());
-    m_lblEnd = new QLabel(QStringLiteral("终止时间："), panel);
-    dtpEnd = settlement::NewDateBox(panel, "dtpEnd", QDate::currentDate());
-    auto *period = new QHBoxLayout;
-    period->addWidget(cbDate);
-    period->addWidget(m_lblBegin);
-    g->addLayout(period, 3, 0);
-    g->addWidget(dtpBegin, 3, 1);
-    g->addWidget(m_lblEnd, 3, 3);
-    g->addWidget(dtpEnd, 3, 4);
-    btnSearch = new QPushButton(QStringLiteral("查询"), panel);
-    btnSearch->setObjectName(QStringLiteral("btnSearch"));
-    btnExportExcel = new QPushButton(QStringLiteral("导出Excel"), panel);
-    btnExportExcel->setObjectName(QStringLiteral("btnExportExcel"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(btnSearch);
-    buttons->addWidget(btnExportExcel);
-    buttons->addStretch(1);
-    g->addLayout(buttons, 3, 5, 1, 2);
+    const settlement::TPeriodRow period = settlement::AddPeriodRow(g, 3, 0, 3);
+    cbDate = period.Box;
+    dtpBegin = period.Begin;
+    dtpEnd = period.End;
+    settlement::AddSearchButtons(g, 3, 5, 2, btnSearch, btnExportExcel);
     for (int column : {1, 4})
         g->setColumnStretch(column, 1);
 
@@ -366,10 +352,15 @@ TSupplierBooksRegForm::TSupplierBooksRegForm(TSupplierBooksRegMan &man, QWidget 
     connect(btnDelete, &QAction::triggered, this, Guarded([this] { btnDeleteClick(); }));
     connect(btnSearch, &QPushButton::clicked, this, Guarded([this] { btnSearchClick(); }));
     connect(btnExportExcel, &QPushButton::clicked, this, Guarded([this] { btnExportExcelClick(); }));
-    connect(cbDate, &QCheckBox::toggled, this, [this](bool on) { cbDateClick(on); });
     for (QLineEdit *e : {edtSupplierName, edtRecNo})
         connect(e, &QLineEdit::returnPressed, this, Guarded([this] { btnSearchClick(); }));
-    cbDateClick(false);
+
+    // rights: the commands that change entries (the manager checks them again)
+    m_rights = std::make_unique<organisation::TRightsControlList>();
+    m_rights->AddRight(opening_right::Group, QStringLiteral("供应商期初帐"), nullptr, QStringLiteral("-1"));
+    m_rights->AddRight(opening_right::Add, QStringLiteral("供应商期初帐-新增"), btnAdd, QString());
+    m_rights->AddRight(opening_right::Alter, QStringLiteral("供应商期初帐-修改"), btnAlter, QString());
+    m_rights->AddRight(opening_right::Delete, QStringLiteral("供应商期初帐-删除"), btnDelete, QString());
 }
 
 TSupplierBooksRegForm::~TSupplierBooksRegForm()
@@ -377,12 +368,6 @@ TSupplierBooksRegForm::~TSupplierBooksRegForm()
     tlBooks->OnDblClick = nullptr;
     tlBooks->OnColumnSorted = nullptr;
     tlBooks->OnGetFooterCellText = nullptr;
-}
-
-void TSupplierBooksRegForm::cbDateClick(bool on)
-{
-    for (QWidget *w : std::initializer_list<QWidget *>{m_lblBegin, m_lblEnd, dtpBegin, dtpEnd})
-        w->setEnabled(on);
 }
 
 void TSupplierBooksRegForm::SetPickCallback(std::function<void(TSupplierBooksReg *entry)> pick)
@@ -466,6 +451,8 @@ void TSupplierBooksRegForm::ReloadModule()
     TSupplierBooksRegFilter all;
     all.OutstandingOnly = bool(m_pick);
     ListEntries(all);
+    if (organisation::TSysUser *user = m_hub.User())
+        m_rights->ApplyRightsAfresh(user->Permission);
 }
 
 bool TSupplierBooksRegForm::LocateDocument(const QString &docNo)
@@ -497,6 +484,10 @@ bool TSupplierBooksRegForm::EditEntry(TSupplierBooksRegMan &man, TSupplierBooksR
 
 void TSupplierBooksRegForm::btnAddClick()
 {
+    if (!m_man.HoldsRight(opening_right::Add)) {
+        HintBox(opening_text::NoRight);
+        return;
+    }
     auto entry = std::make_unique<TSupplierBooksReg>();
     if (!EditEntry(m_man, *entry, true))
         return;
@@ -513,6 +504,10 @@ void TSupplierBooksRegForm::btnAlterClick()
     TSupplierBooksReg *entry = FocusedEntry();
     if (!entry) {
         HintBox(opening_text::NoRow);
+        return;
+    }
+    if (!m_man.HoldsRight(opening_right::Alter)) {
+        HintBox(opening_text::NoRight);
         return;
     }
     // the dialog works on a copy: the listed record takes only what was stored
@@ -575,7 +570,7 @@ void TSupplierBooksRegForm::tlBooksDblClick()
 void RegisterSupplierBooksRegForm()
 {
     RegisterFinanceForm(finance_tab::SupplierBooksReg, [](TFinanceMan &hub) -> QWidget * {
-        return new TSupplierBooksRegForm(*hub.SupplierBooksRegMan());
+        return new TSupplierBooksRegForm(hub, *hub.SupplierBooksRegMan());
     });
 }
 

@@ -29,6 +29,9 @@ class TdxTreeListView;
 namespace senvara::settlement {
 class TPickedBox;
 }
+namespace senvara::organisation {
+class TRightsControlList;
+}
 
 namespace senvara::finance {
 
@@ -101,12 +104,13 @@ private:
 class TSupplierBooksRegForm : public QWidget, public TIntfFinanceListForm {
     Q_OBJECT
 public:
-    explicit TSupplierBooksRegForm(TSupplierBooksRegMan &man, QWidget *parent = nullptr);
+    TSupplierBooksRegForm(TFinanceMan &hub, TSupplierBooksRegMan &man, QWidget *parent = nullptr);
     ~TSupplierBooksRegForm() override;
 
     // TIntfFinanceListForm
     void ReloadModule() override;
     bool LocateDocument(const QString &docNo) override;
+    organisation::TRightsControlList *RightsList() override { return m_rights.get(); }
 
     // The panel's criteria as they stand.
     TSupplierBooksRegFilter Filter() const;
@@ -148,16 +152,15 @@ private:
     void WriteRow(platform::TdxTreeListNode *node, TSupplierBooksReg *entry, const QString &proName);
     void Renumber();
     void ShowAmountsInCents();
-    void cbDateClick(bool on);
 
+    TFinanceMan &m_hub;
     TSupplierBooksRegMan &m_man;
     platform::TdxTreeListView *m_view = nullptr;
     settlement::TPickedBox *m_project = nullptr;
     settlement::TPickedBox *m_handler = nullptr;
-    QLabel *m_lblBegin = nullptr;
-    QLabel *m_lblEnd = nullptr;
     std::vector<std::unique_ptr<TSupplierBooksReg>> m_records;
     std::function<void(TSupplierBooksReg *entry)> m_pick;
+    std::unique_ptr<organisation::TRightsControlList> m_rights;
 };
 
 // Registers the tab "供应商期初帐" with the hub's forms (FinanceModule.cpp).

@@ -418,9 +418,9 @@ const QList<ReachRow> &ModuleCommandRows()
         // the payment list "收付款单列表" (PayRecListProgramTest opens, deletes and prints through them); the
         // the supplier opening balances "供应商期初帐": the dialog "费用信息", the row commands (nothing to alter or
         // delete without a focused row), the query panel and its pickers
-        {R::FormCommand, "供应商期初帐", "新增", "新增", "", N::Disabled, "TSupplierBooksRegDlgForm", S::Browse},
-        {R::FormCommand, "供应商期初帐", "修改", "修改", "", N::Disabled, "", S::Browse},
-        {R::FormCommand, "供应商期初帐", "删除", "删除", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "供应商期初帐", "新增", "新增", "QC01", N::Disabled, "TSupplierBooksRegDlgForm", S::Browse},
+        {R::FormCommand, "供应商期初帐", "修改", "修改", "QC02", N::Disabled, "", S::Browse},
+        {R::FormCommand, "供应商期初帐", "删除", "删除", "QC03", N::Disabled, "", S::Browse},
         {R::FormCommand, "供应商期初帐", "查询", "查询", "", N::Disabled, "", S::Browse},
         {R::FormCommand, "供应商期初帐", "导出Excel", "导出Excel", "", N::Disabled, nullptr, S::Browse},
         {R::FormCommand, "供应商期初帐", "btnProName", "...", "", N::Disabled, "TItemInfoForm", S::Browse},

@@ -190,6 +190,33 @@ TEST_P(SupplierBooksRegProgram, AnUnpaidEntryIsDeleted)
     EXPECT_FALSE(db::IsRecNoReserved(p.Db(), e.RecNo));
 }
 
+// Without the rights of the opening balances their commands are disabled and the manager refuses the work.
+TEST_P(SupplierBooksRegProgram, WithoutTheRightsNothingChanges)
+{
+    TestProgram &p = app();
+    QStringList rights = p.EveryRight().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    rights.removeAll(opening_right::Add);
+    rights.removeAll(opening_right::Delete);
+    p.SetRights(rights.join(QLatin1Char(';')) + QLatin1Char(';'));
+    auto *form = p.OpenTab<TSupplierBooksRegForm>(kTab);
+    ASSERT_TRUE(form);
+    EXPECT_FALSE(form->btnAdd->isEnabled());
+    EXPECT_TRUE(form->btnAlter->isEnabled());
+    EXPECT_FALSE(form->btnDelete->isEnabled());
+    TSupplierBooksRegMan &man = *dynamic_cast<TFinanceMan *>(p.Builder().FinanceHub())->SupplierBooksRegMan();
+    TSupplierBooksReg e;
+    e.RecNo = QStringLiteral("GYSQCZ-X1");
+    e.SupplierID = p.SupplierId(Seed::Supplier);
+    e.SupplierName = Seed::Supplier;
+    e.Handled = Seed::Employee;
+    e.Total = 40;
+    EXPECT_FALSE(man.Save(e, true));
+    EXPECT_EQ(man.LastError(), opening_text::NoRight);
+    EXPECT_FALSE(man.Delete({QStringLiteral("ANY")}));
+    EXPECT_EQ(man.LastError(), opening_text::NoRight);
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbSupplierBooksReg")).toInt(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SupplierBooksRegProgram, testenv::AllBackends(), testenv::BackendName);
 
 } // namespace
