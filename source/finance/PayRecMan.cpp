@@ -329,8 +329,8 @@ bool TPayRecMan::AddPaymentRequest(const TPayInfoRec &request)
             const QString table = QString::fromLatin1(t.table);
             if (!TableHasColumns(m_db, table, {QString::fromLatin1(t.keyColumn)}))
                 continue;
-            QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2=?")
-                              .arg(table, QString::fromLatin1(t.keyColumn));
+            QString sql =
+                QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2=?").arg(table, QString::fromLatin1(t.keyColumn));
             if (*t.kindCondition)
                 sql += QStringLiteral(" AND ") + QString::fromLatin1(t.kindCondition);
             if (m_db.QueryValue(sql, {relationNo}).toInt() > 0) {
@@ -443,8 +443,9 @@ void TPayRecMan::CheckTargets(const QList<TPayLine> &lines, const QString &payRe
         const auto row = rows.constFind(key);
         // an advance offset by a new line must still be there (read under its lock): one deleted by another client
         // meanwhile is not offset
-        if ((key.group == TPaidGroup::Advance || key.group == TPaidGroup::Opening) && queried.contains(int(key.group)) &&
-            row == rows.cend() && !storedIds.contains(l.ID) && std::abs(l.PaidRecv + l.Discount) >= 1e-9)
+        if ((key.group == TPaidGroup::Advance || key.group == TPaidGroup::Opening) &&
+            queried.contains(int(key.group)) && row == rows.cend() && !storedIds.contains(l.ID) &&
+            std::abs(l.PaidRecv + l.Discount) >= 1e-9)
             throw TRefusal{(key.group == TPaidGroup::Advance ? pay_text::AdvanceGone : pay_text::OpeningGone) +
                            QStringLiteral("：") + key.key};
         if ((key.group == TPaidGroup::StockIn || key.group == TPaidGroup::Return) && !storedIds.contains(l.ID) &&

@@ -161,8 +161,7 @@ bool TSupplierBooksRegMan::FreeNumber(const QString &recNo)
         return false;
     try {
         EnsureTable();
-        if (m_db.QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbSupplierBooksReg WHERE RECNO=?"), {no}).toInt() >
-            0)
+        if (m_db.QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbSupplierBooksReg WHERE RECNO=?"), {no}).toInt() > 0)
             return true; // a stored entry keeps its number
         EnsureRecNoTable(m_db);
         return FreeRecNo(m_db, no);
@@ -208,10 +207,10 @@ bool TSupplierBooksRegMan::Save(TSupplierBooksReg &entry, bool isNew)
         try {
             if (!isNew) {
                 // the row as stored, held until the end: a payment of this entry waits for the save or sees it
-                std::unique_ptr<TDataSet> row = m_db.OpenQuery(
-                    QStringLiteral("SELECT RECNO,PAYABLE FROM tbSupplierBooksReg WHERE ID=?") +
-                        RowLockClause(m_db, TRowLock::Exclusive),
-                    {entry.ID});
+                std::unique_ptr<TDataSet> row =
+                    m_db.OpenQuery(QStringLiteral("SELECT RECNO,PAYABLE FROM tbSupplierBooksReg WHERE ID=?") +
+                                       RowLockClause(m_db, TRowLock::Exclusive),
+                                   {entry.ID});
                 if (!row)
                     throw EDatabaseError(QStringLiteral("读取供应商期初帐失败！"));
                 if (row->IsEmpty())
@@ -243,17 +242,16 @@ bool TSupplierBooksRegMan::Save(TSupplierBooksReg &entry, bool isNew)
                     QStringLiteral("INSERT INTO tbSupplierBooksReg (ID,SEQ,RECNO,SUPPLIERID,SUPPLIERNAME,PRONO,TOTAL,"
                                    "PAYABLE,HANDLED,REMARK,OPUSER,EDITDATE,LASTDATE,INVOICEKIND) VALUES "
                                    "(?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-                    {entry.ID, 0, entry.RecNo, entry.SupplierID, entry.SupplierName, entry.ProNo.trimmed(),
-                     entry.Total, 0.0, entry.Handled, entry.Remark, entry.OpUser, StoredDate(editDate),
-                     StoredDate(lastDate), entry.InvoiceKind});
+                    {entry.ID, 0, entry.RecNo, entry.SupplierID, entry.SupplierName, entry.ProNo.trimmed(), entry.Total,
+                     0.0, entry.Handled, entry.Remark, entry.OpUser, StoredDate(editDate), StoredDate(lastDate),
+                     entry.InvoiceKind});
             }
             // PAYABLE belongs to the payments: never written from this copy
             return m_db.ExecSQL(
                 QStringLiteral("UPDATE tbSupplierBooksReg SET RECNO=?,SUPPLIERID=?,SUPPLIERNAME=?,PRONO=?,TOTAL=?,"
                                "HANDLED=?,REMARK=?,EDITDATE=?,LASTDATE=?,INVOICEKIND=? WHERE ID=?"),
-                {entry.RecNo, entry.SupplierID, entry.SupplierName, entry.ProNo.trimmed(), entry.Total,
-                 entry.Handled, entry.Remark, StoredDate(editDate), StoredDate(lastDate), entry.InvoiceKind,
-                 entry.ID});
+                {entry.RecNo, entry.SupplierID, entry.SupplierName, entry.ProNo.trimmed(), entry.Total, entry.Handled,
+                 entry.Remark, StoredDate(editDate), StoredDate(lastDate), entry.InvoiceKind, entry.ID});
         } catch (const TOpeningRefusal &r) {
             refusal = r.text;
             return true; // nothing was written: the empty transaction ends

@@ -54,9 +54,9 @@ inline const QString Delete = QStringLiteral("QC03");
 
 class TSupplierBooksReg : public db::TIoObject {
     Q_OBJECT
-    SENVARA_COLUMN(int, Seq, ckInteger)                // not used (0)
-    SENVARA_COLUMN(QString, RecNo, ckString, 50)       // 登记编号
-    SENVARA_COLUMN(QString, SupplierID, ckString, 50)  // the supplier's identifier
+    SENVARA_COLUMN(int, Seq, ckInteger)               // not used (0)
+    SENVARA_COLUMN(QString, RecNo, ckString, 50)      // 登记编号
+    SENVARA_COLUMN(QString, SupplierID, ckString, 50) // the supplier's identifier
     SENVARA_COLUMN(QString, SupplierName, ckString, 500)
     SENVARA_COLUMN(QString, ProNo, ckString, 50)       // 所属工程, may be blank
     SENVARA_COLUMN(double, Total, ckFloat)             // 金额
@@ -124,9 +124,9 @@ public:
     bool HoldsRight(const QString &code) const;
 
     // Saves the entry in one transaction (new: PAYABLE 0; stored: PAYABLE untouched and read back). Refused, with
-    // the reason shown and in LastError, nothing written: a user without the right to add or alter, a blank number, a number another entry holds, no
-    // supplier, no handler, an entry deleted meanwhile, and for an entry payment lines name: a new number or an
-    // amount below what they paid.
+    // the reason shown and in LastError, nothing written: a user without the right to add or alter, a blank number, a
+    // number another entry holds, no supplier, no handler, an entry deleted meanwhile, and for an entry payment lines
+    // name: a new number or an amount below what they paid.
     bool Save(TSupplierBooksReg &entry, bool isNew);
     // Deletes the entries of the IDs in one transaction, all or none, and gives their numbers back. Refused without
     // the right to delete and while payment lines name one of them.

@@ -301,8 +301,8 @@ TSupplierBooksRegForm::TSupplierBooksRegForm(TFinanceMan &hub, TSupplierBooksReg
     edtSupplierName = NamedEdit(panel, "edtSupplierName");
     g->addWidget(edtSupplierName, 1, 4);
     m_handler = new settlement::TPickedBox(
-        [this](QString &id, QString &, QString &name) { return m_man.PickHandler(id, name); }, g, 2, 0,
-        "经 办 人：", "edtHandled", "btnHandled");
+        [this](QString &id, QString &, QString &name) { return m_man.PickHandler(id, name); }, g, 2, 0, "经 办 人：",
+        "edtHandled", "btnHandled");
     edtHandled = m_handler->Edit();
     btnHandled = m_handler->Button();
     g->addWidget(new QLabel(QStringLiteral("编    号："), panel), 2, 3);
@@ -321,9 +321,9 @@ TSupplierBooksRegForm::TSupplierBooksRegForm(TFinanceMan &hub, TSupplierBooksReg
     tlBooks = m_view->grid();
     using K = TdxColumnKind;
     const QList<QPair<const char *, K>> columns = {
-        {"ID", K::Text},       {"序号", K::Text},     {"编号", K::Text},     {"所属工程", K::Text},
+        {"ID", K::Text},         {"序号", K::Text},     {"编号", K::Text},         {"所属工程", K::Text},
         {"供应商名称", K::Text}, {"金额", K::Currency}, {"已付金额", K::Currency}, {"未付金额", K::Currency},
-        {"经办人", K::Text},   {"备注", K::Text},     {"编制时间", K::Text}, {"发票类型", K::Text}};
+        {"经办人", K::Text},     {"备注", K::Text},     {"编制时间", K::Text},     {"发票类型", K::Text}};
     for (const auto &c : columns)
         tlBooks->addColumn(QString::fromUtf8(c.first), c.second)->setReadOnly(true);
     tlBooks->column(bcID)->setVisible(false);
@@ -538,9 +538,9 @@ void TSupplierBooksRegForm::btnDeleteClick()
     for (TdxTreeListNode *n : nodes) {
         TSupplierBooksReg *record = n->recordAs<TSupplierBooksReg>();
         tlBooks->deleteNode(n);
-        m_records.erase(std::remove_if(m_records.begin(), m_records.end(),
-                                       [record](const auto &r) { return r.get() == record; }),
-                        m_records.end());
+        m_records.erase(
+            std::remove_if(m_records.begin(), m_records.end(), [record](const auto &r) { return r.get() == record; }),
+            m_records.end());
     }
     Renumber();
     tlBooks->endUpdate();

@@ -131,10 +131,10 @@ Target PaymentProof::Add(TargetKind kind, const QString &no, double total)
                                {NewId(), no, kProNo, QStringLiteral("运费"), total});
         break;
     case TargetKind::Opening:
-        stored = m_op->ExecSQL(QStringLiteral("INSERT INTO tbSupplierBooksReg (ID,RECNO,PRONO,SUPPLIERID,"
-                                              "SUPPLIERNAME,HANDLED,TOTAL,PAYABLE) VALUES (?,?,?,?,?,?,?,0)"),
-                               {NewId(), no, kProNo, kSupplier, QStringLiteral("供应商甲"), QStringLiteral("王五"),
-                                total});
+        stored =
+            m_op->ExecSQL(QStringLiteral("INSERT INTO tbSupplierBooksReg (ID,RECNO,PRONO,SUPPLIERID,"
+                                         "SUPPLIERNAME,HANDLED,TOTAL,PAYABLE) VALUES (?,?,?,?,?,?,?,0)"),
+                          {NewId(), no, kProNo, kSupplier, QStringLiteral("供应商甲"), QStringLiteral("王五"), total});
         break;
     case TargetKind::Voucher:
         stored = m_op->ExecSQL(QStringLiteral("INSERT INTO tbProofRec (ID,RECNO,PRONO,AMOUNT,PAIDAMOUNT) "

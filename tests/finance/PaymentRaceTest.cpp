@@ -205,9 +205,8 @@ TEST(PaymentRace, DeletingAnAdvanceOrOpeningBalanceWhileAPaymentUsesIt)
         const QStringList paid = results[1].split(QLatin1Char('\n'));
         ASSERT_EQ(deleted.size(), kDocuments);
         ASSERT_EQ(paid.size(), kDocuments);
-        const QString stored = advances
-                                   ? QStringLiteral("SELECT COUNT(*) FROM tbPayRec WHERE PAYRECNO=? AND KIND=3")
-                                   : QStringLiteral("SELECT COUNT(*) FROM tbSupplierBooksReg WHERE RECNO=?");
+        const QString stored = advances ? QStringLiteral("SELECT COUNT(*) FROM tbPayRec WHERE PAYRECNO=? AND KIND=3")
+                                        : QStringLiteral("SELECT COUNT(*) FROM tbSupplierBooksReg WHERE RECNO=?");
         for (int i = 0; i < kDocuments; ++i) {
             const QString no = targets[i];
             const bool gone = deleted[i] == QLatin1String("deleted");
@@ -216,8 +215,8 @@ TEST(PaymentRace, DeletingAnAdvanceOrOpeningBalanceWhileAPaymentUsesIt)
                                   << paid[i].toStdString();
             EXPECT_EQ(p.Value(stored, {no}).toInt(), gone ? 0 : 1) << no.toStdString();
             // a line names only a document that is there, and then pays what it says
-            const int lines = p.Value(QStringLiteral("SELECT COUNT(*) FROM tbPayRecDetail WHERE RELATIONNO=?"), {no})
-                                  .toInt();
+            const int lines =
+                p.Value(QStringLiteral("SELECT COUNT(*) FROM tbPayRecDetail WHERE RELATIONNO=?"), {no}).toInt();
             EXPECT_EQ(lines, used ? 1 : 0) << no.toStdString();
             if (!gone) {
                 EXPECT_NEAR(p.Paid(no), used ? 50 : 0, 0.005) << no.toStdString();

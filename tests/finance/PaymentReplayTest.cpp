@@ -39,7 +39,7 @@ bool NegativeKind(TargetKind kind)
 struct Account {
     struct Payment {
         int audit = praNone;
-        int kind = prkPayment; // a payment or a receipt
+        int kind = prkPayment;    // a payment or a receipt
         QMap<QString, Pay> lines; // by paid document
     };
     QMap<QString, Payment> payments;
@@ -213,7 +213,8 @@ TEST_P(PaymentReplay, PaidAmountsAlwaysEqualTheStoredLines)
         }
         const int storedAdvances = p.Value(QStringLiteral("SELECT COUNT(*) FROM tbPayRec WHERE KIND=3")).toInt();
         if (storedAdvances != countOf(TargetKind::Advance))
-            problems << QStringLiteral("%1 advances stored, %2 made").arg(storedAdvances).arg(countOf(TargetKind::Advance));
+            problems
+                << QStringLiteral("%1 advances stored, %2 made").arg(storedAdvances).arg(countOf(TargetKind::Advance));
         const int storedOpenings = p.Value(QStringLiteral("SELECT COUNT(*) FROM tbSupplierBooksReg")).toInt();
         if (storedOpenings != countOf(TargetKind::Opening))
             problems << QStringLiteral("%1 opening balances stored, %2 made")
@@ -237,8 +238,10 @@ TEST_P(PaymentReplay, PaidAmountsAlwaysEqualTheStoredLines)
                 const double total =
                     p.Value(QStringLiteral("SELECT TOTAL FROM tbSupplierBooksReg WHERE RECNO=?"), {t.no}).toDouble();
                 if (std::abs(total - t.total) > 0.005)
-                    problems << QStringLiteral("opening balance %1: %2, the account has %3").arg(t.no).arg(total).arg(
-                        t.total);
+                    problems << QStringLiteral("opening balance %1: %2, the account has %3")
+                                    .arg(t.no)
+                                    .arg(total)
+                                    .arg(t.total);
             }
         }
         return problems.join(QLatin1Char('\n'));
@@ -458,7 +461,8 @@ TEST_P(PaymentReplay, PaidAmountsAlwaysEqualTheStoredLines)
         TSupplierBooksRegFilter only;
         only.RecNo = t.no;
         std::vector<TListedOpening> listed = openings.List(only);
-        auto found = std::find_if(listed.begin(), listed.end(), [&](const TListedOpening &l) { return l.Entry->RecNo == t.no; });
+        auto found =
+            std::find_if(listed.begin(), listed.end(), [&](const TListedOpening &l) { return l.Entry->RecNo == t.no; });
         EXPECT_NE(found, listed.end()) << t.no.toStdString();
         if (found == listed.end())
             return Outcome::Nothing;

@@ -1,10 +1,11 @@
 // Supplier opening balances through their manager, on both backends: numbers, saving and deleting with what the
 // payments settled of an entry, the refusals (one table of cases, nothing written by any of them), payment
 // requests of other modules, and the list's reading of entries without dates.
+#include "finance/SupplierBooksReg.h"
+
 #include "DB/Engine/RecNo.h"
 #include "PaymentProof.h"
 #include "finance/FinanceMan.h"
-#include "finance/SupplierBooksReg.h"
 #include "toolkit/DocRoutines.h"
 
 #include <functional>
@@ -134,8 +135,7 @@ TEST_P(SupplierBooksRegTest, RefusalsWriteNothing)
          opening_text::NoNumber},
         {"no supplier", [&] { return fresh([](TSupplierBooksReg &e) { e.SupplierID.clear(); }); },
          opening_text::NoSupplier},
-        {"no handler", [&] { return fresh([](TSupplierBooksReg &e) { e.Handled.clear(); }); },
-         opening_text::NoHandler},
+        {"no handler", [&] { return fresh([](TSupplierBooksReg &e) { e.Handled.clear(); }); }, opening_text::NoHandler},
         {"a number another entry holds", [&] { return fresh([&](TSupplierBooksReg &e) { e.RecNo = other->RecNo; }); },
          opening_text::Duplicate},
         {"renumbered onto another entry",
@@ -150,7 +150,10 @@ TEST_P(SupplierBooksRegTest, RefusalsWriteNothing)
         {"a paid entry renumbered",
          [&] { return altered([](TSupplierBooksReg &e) { e.RecNo = QStringLiteral("GYSQCZ-X"); }); },
          opening_text::Renumbered},
-        {"a paid entry deleted", [&] { return man->Delete({other->ID, paid->ID}); },
+        {"a paid entry deleted",
+         [&] {
+             return man->Delete({other->ID, paid->ID});
+         },
          paid->RecNo + opening_text::InUse},
         {"an entry deleted meanwhile",
          [&] {
@@ -166,8 +169,8 @@ TEST_P(SupplierBooksRegTest, RefusalsWriteNothing)
     };
     const auto snapshot = [&] {
         QStringList rows;
-        auto ds = proof->db().OpenQuery(
-            QStringLiteral("SELECT ID,RECNO,TOTAL,PAYABLE FROM tbSupplierBooksReg ORDER BY ID"));
+        auto ds =
+            proof->db().OpenQuery(QStringLiteral("SELECT ID,RECNO,TOTAL,PAYABLE FROM tbSupplierBooksReg ORDER BY ID"));
         for (ds->First(); !ds->Eof(); ds->Next())
             rows << QStringLiteral("%1 %2 %3 %4")
                         .arg(ds->Value(0).toString(), ds->Value(1).toString())
@@ -250,8 +253,7 @@ TEST_P(SupplierBooksRegTest, PaymentRequestsAreSavedLikeAnyPayment)
     request.Kind = QStringLiteral("预付");
     ASSERT_TRUE(proof->man().AddPaymentRequest(request)) << proof->man().LastError().toStdString();
     EXPECT_DOUBLE_EQ(Value(QStringLiteral("SELECT PAYAMOUNT FROM tbPayRec WHERE KIND=3")).toDouble(), 1000);
-    EXPECT_EQ(Value(QStringLiteral("SELECT ORGPAYRECNO FROM tbPayRec WHERE KIND=3")).toString(),
-              QStringLiteral("RK1"));
+    EXPECT_EQ(Value(QStringLiteral("SELECT ORGPAYRECNO FROM tbPayRec WHERE KIND=3")).toString(), QStringLiteral("RK1"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SupplierBooksRegTest, testenv::AllBackends(), testenv::BackendName);
