@@ -36,6 +36,8 @@
 #   tab-labor.png      人工成本管理 over the same items      dlg-labor.png 施工条目明细 (人工成本管理 → 新增)
 #   tab-otherfee.png   其他费用管理 over three fees, one paid in part and one in full
 #   dlg-otherfee.png   费用信息 (其他费用管理 → 新增)
+#   tab-openings.png   供应商期初帐 over three opening balances, one settled in part
+#   dlg-opening.png    费用信息 (供应商期初帐 → 新增)
 # Needs: xvfb, openbox, imagemagick (import), x11-utils, python3, fonts-wqy-microhei.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -350,6 +352,24 @@ for no, name, kind, total, paid, payee, who, day, remark in [
 db.commit()
 PY
 }
+# Supplier opening balances: two of the demo project (one settled in part) and one without a project.
+seedopenings() {
+  python3 - "$APPDIR/Data/ResourceDB.db" <<'PY'
+import sqlite3, sys, uuid
+db = sqlite3.connect(sys.argv[1])
+def nid():
+    return uuid.uuid4().hex[-16:].upper()
+for no, pro, supplier, total, paid, who, day, kind, remark in [
+        ("GYSQCZ-20261201001", "XM202612140930", "华东建材有限公司", 56000, 20000, "王芳", "2026-12-01", "专票", "上年未结钢材款"),
+        ("GYSQCZ-20261201002", "XM202612140930", "江南水泥厂", 12800.5, 0, "李强", "2026-12-01", "普票", ""),
+        ("GYSQCZ-20261203001", "", "顺达物流有限公司", 3150, 0, "王芳", "2026-12-03", "无", "运费挂账")]:
+    db.execute("INSERT INTO tbSupplierBooksReg (ID, SEQ, RECNO, SUPPLIERID, SUPPLIERNAME, PRONO, TOTAL, PAYABLE, HANDLED, "
+               "REMARK, OPUSER, EDITDATE, LASTDATE, INVOICEKIND) VALUES (?,0,?,?,?,?,?,?,?,?,'',?,?,?)",
+               (nid(), no, nid(), supplier, pro, total, paid, who, remark, day + " 09:30:00.000",
+                day + " 09:30:00.000", kind))
+db.commit()
+PY
+}
 start_display "$SIZE"
 shoot main.png "page:系统设置" "澄翊建设施工材料管理系统"
 shoot dlg-newproject.png NewProject "新建项目"
@@ -403,6 +423,9 @@ shoot dlg-labor.png "tab:人工成本管理>btnAddLabor" "施工条目明细" 3
 seedfees
 shoot tab-otherfee.png "tab:其他费用管理" "澄翊建设施工材料管理系统" 4
 shoot dlg-otherfee.png "tab:其他费用管理>新增" "费用信息" 4
+seedopenings
+shoot tab-openings.png "tab:供应商期初帐" "澄翊建设施工材料管理系统" 4
+shoot dlg-opening.png "tab:供应商期初帐>新增" "费用信息" 4
 stop_display
 start_display 960x720
 shoot main-narrow.png "page:系统设置" "澄翊建设施工材料管理系统"

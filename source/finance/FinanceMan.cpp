@@ -8,6 +8,7 @@
 #include "finance/PayForm.h"
 #include "finance/PayRecEditor.h"
 #include "finance/PayRecMan.h"
+#include "finance/SupplierBooksReg.h"
 #include "shell/AppBuilder.h"
 #include "shell/AppOption.h"
 #include "shell/DocForm.h"
@@ -31,7 +32,8 @@ TIntfFinanceListForm *ListForm(QWidget *form)
 
 TFinanceMan::TFinanceMan(TAppBuilder &builder, db::TIntfDbOp &db, QObject *parent)
     : TShellHub(builder, parent), m_db(db), m_payRecMan(std::make_unique<TPayRecMan>(this, db)),
-      m_invoiceMan(std::make_unique<TInvoiceMan>(this, db))
+      m_invoiceMan(std::make_unique<TInvoiceMan>(this, db)),
+      m_booksRegMan(std::make_unique<TSupplierBooksRegMan>(this, db))
 {}
 
 TFinanceMan::~TFinanceMan()
@@ -252,6 +254,11 @@ bool TFinanceMan::NewPayRec(int kind, int mode, TPayRec *record)
     else
         m_payRecMan->OpenReceipt(mode, record);
     return false;
+}
+
+bool TFinanceMan::AddPaymentRequest(const TPayInfoRec &request)
+{
+    return m_payRecMan && m_payRecMan->AddPaymentRequest(request);
 }
 
 // ---- services --------------------------------------------------------------------------------------------------

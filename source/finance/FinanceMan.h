@@ -28,6 +28,20 @@ namespace senvara::finance {
 class TPayRecMan;
 class TPayRec;
 class TInvoiceMan;
+class TSupplierBooksRegMan;
+
+// A payment request another module hands the hub: a payment ("付款"), a receipt ("收款") or, for any other kind
+// text, an advance of one supplier in one project, naming the document it relates to.
+struct TPayInfoRec {
+    QString ProNo;
+    QString SupplierID;
+    QString OpUser;
+    QString Kind; // "付款", "收款", anything else: an advance
+    QString Unused;
+    QString RelationNo;
+    double Paid = 0;
+    double Unpaid = 0;
+};
 
 // Tab titles of the hub's list forms.
 namespace finance_tab {
@@ -53,6 +67,7 @@ public:
     db::TIntfDbOp &DbOp() const { return m_db; }
     TPayRecMan *PayRecMan() const { return m_payRecMan.get(); }
     TInvoiceMan *InvoiceMan() const { return m_invoiceMan.get(); }
+    TSupplierBooksRegMan *SupplierBooksRegMan() const { return m_booksRegMan.get(); }
 
     // ---- the shell's side (TShellHub) ----
     bool IsFinanceHub() const override { return true; }
@@ -89,6 +104,9 @@ public:
     // Kind 1 the payment editor, 3 the advance form, any other kind the receipt editor, each with the mode and
     // record; always false (the editors report themselves).
     bool NewPayRec(int kind, int mode, TPayRec *record);
+    // Stores a payment request through the payment manager (TPayRecMan::AddPaymentRequest); false when it was
+    // dropped or refused.
+    bool AddPaymentRequest(const TPayInfoRec &request);
 
     // ---- services to the finance managers and forms (nothing when the shell lacks them) ----
     QString GetNumberPrefix(int kind) const;
@@ -122,6 +140,7 @@ private:
     organisation::TSysUser *m_user = nullptr;
     std::unique_ptr<TPayRecMan> m_payRecMan;
     std::unique_ptr<TInvoiceMan> m_invoiceMan;
+    std::unique_ptr<TSupplierBooksRegMan> m_booksRegMan;
     QHash<QString, QPointer<QWidget>> m_forms;
     QStringList m_formOrder;
 };

@@ -6,6 +6,7 @@
 #include "finance/PayForm.h"
 #include "finance/PayRecForm.h"
 #include "finance/ReceiveForm.h"
+#include "finance/SupplierBooksRegForm.h"
 #include "finance/SupplierPayRec.h"
 #include "shell/ShellHub.h"
 
@@ -27,6 +28,7 @@ void RegisterModule()
     RegisterPayRecForm();
     RegisterInvoiceForms();
     RegisterSupplierPayRecForm();
+    RegisterSupplierBooksRegForm();
     TPayForm::Register();
     TReceiveForm::Register();
     TPayAdvancesForm::Register();
@@ -38,6 +40,7 @@ void UnregisterModule()
     UnregisterFinanceForm(finance_tab::PayRecList);
     UnregisterFinanceForm(finance_tab::Invoices);
     UnregisterFinanceForm(finance_tab::SupplierPayRec);
+    UnregisterSupplierBooksRegForm();
     TPayForm::Unregister();
     TReceiveForm::Unregister();
     TPayAdvancesForm::Unregister();

@@ -305,6 +305,68 @@ TPayRec *TPayRecMan::NewDocument(int kind)
     return record;
 }
 
+// ---- payment requests ------------------------------------------------------------------------------------------
+
+bool TPayRecMan::AddPaymentRequest(const TPayInfoRec &request)
+{
+    m_lastError.clear();
+    const QString proNo = request.ProNo.trimmed();
+    const QString supplierId = request.SupplierID.trimmed();
+    const QString relationNo = request.RelationNo.trimmed();
+    if (proNo.isEmpty() || supplierId.isEmpty() || relationNo.isEmpty())
+        return false;
+    const QString kindText = request.Kind.trimmed();
+    const int kind = kindText == QStringLiteral("付款")   ? prkPayment
+                     : kindText == QStringLiteral("收款") ? prkReceipt
+                                                          : prkAdvance;
+    QList<TPayLine> lines;
+    if (kind != prkAdvance) {
+        // the related document's kind, as its line must name it
+        QString lineKind;
+        for (const TTotalSpec &t : kTotals) {
+            if (t.group == TPaidGroup::Labour)
+                continue;
+            const QString table = QString::fromLatin1(t.table);
+            if (!TableHasColumns(m_db, table, {QString::fromLatin1(t.keyColumn)}))
+                continue;
+            QString sql =
+                QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2=?").arg(table, QString::fromLatin1(t.keyColumn));
+            if (*t.kindCondition)
+                sql += QStringLiteral(" AND ") + QString::fromLatin1(t.kindCondition);
+            if (m_db.QueryValue(sql, {relationNo}).toInt() > 0) {
+                lineKind = KindTextOfGroup(t.group);
+                break;
+            }
+        }
+        if (lineKind.isEmpty())
+            return Refuse(pay_text::NoRelatedDocument + QStringLiteral("：") + relationNo);
+        TPayLine line;
+        line.RelationNo = relationNo;
+        line.RelationRecKind = lineKind;
+        line.PaidRecv = request.Paid;
+        line.PayTotal = request.Paid + request.Unpaid;
+        lines << line;
+    }
+    TPayRec *header = NewDocument(kind);
+    if (!header)
+        return false;
+    header->ProNo = proNo;
+    header->SupplierID = supplierId;
+    header->SupplierName = GetSupplierName(supplierId);
+    header->OpUser = request.OpUser.trimmed().left(20);
+    if (kind == prkAdvance) {
+        header->TotalAmount = request.Paid + request.Unpaid;
+        header->PayAmount = header->TotalAmount;
+        header->OrgPayRecNo = relationNo;
+    }
+    const QString no = header->PayRecNo;
+    if (!SaveDocument(*header, lines)) {
+        ReleaseNumber(no);
+        return false;
+    }
+    return true;
+}
+
 // ---- save ------------------------------------------------------------------------------------------------------
 
 bool TPayRecMan::Refuse(const QString &text)
@@ -337,6 +399,7 @@ void TPayRecMan::CheckTargets(const QList<TPayLine> &lines, const QString &payRe
 {
     // The paid documents as they are stored: total and reconciliation flag.
     QHash<TTargetKey, TTargetRow> rows;
+    QSet<int> queried; // the groups whose table was read
     for (const TTotalSpec &t : kTotals) {
         QStringList keys;
         for (const TPayLine &l : lines)
@@ -362,6 +425,7 @@ void TPayRecMan::CheckTargets(const QList<TPayLine> &lines, const QString &payRe
         auto ds = m_db.OpenQuery(sql, params);
         if (!ds)
             throw EDatabaseError(QStringLiteral("读取付款单据失败！"), sql);
+        queried.insert(int(t.group));
         for (ds->First(); !ds->Eof(); ds->Next())
             rows.insert({t.group, ds->Value(QStringLiteral("TKEY")).toString().trimmed()},
                         {ds->Value(QStringLiteral("TTOTAL")).toDouble(),
@@ -379,9 +443,11 @@ void TPayRecMan::CheckTargets(const QList<TPayLine> &lines, const QString &payRe
         const auto row = rows.constFind(key);
         // an advance offset by a new line must still be there (read under its lock): one deleted by another client
         // meanwhile is not offset
-        if (key.group == TPaidGroup::Advance && row == rows.cend() && !storedIds.contains(l.ID) &&
+        if ((key.group == TPaidGroup::Advance || key.group == TPaidGroup::Opening) &&
+            queried.contains(int(key.group)) && row == rows.cend() && !storedIds.contains(l.ID) &&
             std::abs(l.PaidRecv + l.Discount) >= 1e-9)
-            throw TRefusal{pay_text::AdvanceGone + QStringLiteral("：") + key.key};
+            throw TRefusal{(key.group == TPaidGroup::Advance ? pay_text::AdvanceGone : pay_text::OpeningGone) +
+                           QStringLiteral("：") + key.key};
         if ((key.group == TPaidGroup::StockIn || key.group == TPaidGroup::Return) && !storedIds.contains(l.ID) &&
             HoldsRight(QStringLiteral("CW-03")) && row != rows.cend() && !row->reconciled)
             throw TRefusal{pay_text::NotReconciled};
@@ -909,7 +975,8 @@ QObject *TPayRecMan::LineSources() const
 
 QString TPayRecMan::GetSupplierName(const QString &supplierId)
 {
-    if (supplierId.trimmed().isEmpty())
+    if (supplierId.trimmed().isEmpty() ||
+        !TableHasColumns(m_db, QStringLiteral("TBSUPPLIERS"), {QStringLiteral("ID"), QStringLiteral("COMPANYNAME")}))
         return {};
     return m_db.QueryValue(QStringLiteral("SELECT COMPANYNAME FROM TBSUPPLIERS WHERE ID=?"), {supplierId.trimmed()})
         .toString();

@@ -27,6 +27,7 @@ class TIntfDbOp;
 namespace senvara::finance {
 
 class TFinanceMan;
+struct TPayInfoRec;
 
 // Messages of the manager (the system's own words).
 namespace pay_text {
@@ -41,6 +42,8 @@ inline const QString AdvanceBelowUsed = QStringLiteral("预付款金额不能小
 inline const QString OverPaid = QStringLiteral("本次付款金额不能超过未付金额");
 inline const QString OppositeWay = QStringLiteral("付款后的已付金额不能与单据金额方向相反");
 inline const QString AdvanceGone = QStringLiteral("预付款单不存在，不能冲抵");
+inline const QString OpeningGone = QStringLiteral("供应商期初帐不存在，不能付款");
+inline const QString NoRelatedDocument = QStringLiteral("对应单据不存在！");
 inline const QString SaveFailed = QStringLiteral("保存失败！");
 inline const QString FileListFailed = QStringLiteral("保存文件列表失败！");
 inline const QString Approved = QStringLiteral("已审核的单据不允许修改！");
@@ -122,6 +125,14 @@ public:
     // A new header of a kind (not saved), with a new number, today's dates and the user as handler; owned by the
     // header table. nullptr (the reason shown) when no number could be reserved.
     TPayRec *NewDocument(int kind);
+
+    // A payment request of another module: a new document of the kind its text names ("付款" 1, "收款" 2, any
+    // other an advance) in the request's project, of its supplier and operator. A payment or receipt gets one line
+    // paying the related document (its kind read from the stored documents, its total paid + unpaid) and is saved
+    // like any other, checks and write-back included; an advance of paid + unpaid keeps the related number as its
+    // original number. Nothing happens (false) without a project, supplier or related number; false with the
+    // reason in LastError when the related document is not stored or the save refuses.
+    bool AddPaymentRequest(const TPayInfoRec &request);
 
     // ---- save, delete, approval ----
     // Stores the header and its lines in one transaction: stored lines of the document that are not among lines

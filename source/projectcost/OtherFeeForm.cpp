@@ -78,28 +78,11 @@ TOtherFeeForm::TOtherFeeForm(QWidget *parent) : TModuleForm(parent)
     edtRecNo = purchase::LabelledEdit(g, 2, 3, "费用编号：", panel);
     edtRecNo->setObjectName(QStringLiteral("edtRecNo"));
 
-    cbDate = new QCheckBox(panel);
-    cbDate->setObjectName(QStringLiteral("cbDate"));
-    m_lblBegin = new QLabel(QStringLiteral("起始时间："), panel);
-    dtpBegin = settlement::NewDateBox(panel, "dtpBegin", QDate::currentDate());
-    m_lblEnd = new QLabel(QStringLiteral("终止时间："), panel);
-    dtpEnd = settlement::NewDateBox(panel, "dtpEnd", QDate::currentDate());
-    auto *period = new QHBoxLayout;
-    period->addWidget(cbDate);
-    period->addWidget(m_lblBegin);
-    g->addLayout(period, 3, 0);
-    g->addWidget(dtpBegin, 3, 1);
-    g->addWidget(m_lblEnd, 3, 3);
-    g->addWidget(dtpEnd, 3, 4);
-    btnSearch = new QPushButton(QStringLiteral("查询"), panel);
-    btnSearch->setObjectName(QStringLiteral("btnSearch"));
-    btnExportExcel = new QPushButton(QStringLiteral("导出Excel"), panel);
-    btnExportExcel->setObjectName(QStringLiteral("btnExportExcel"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(btnSearch);
-    buttons->addWidget(btnExportExcel);
-    buttons->addStretch(1);
-    g->addLayout(buttons, 3, 5, 1, 3);
+    const settlement::TPeriodRow period = settlement::AddPeriodRow(g, 3, 0, 3);
+    cbDate = period.Box;
+    dtpBegin = period.Begin;
+    dtpEnd = period.End;
+    settlement::AddSearchButtons(g, 3, 5, 3, btnSearch, btnExportExcel);
     for (int column : {1, 4, 6})
         g->setColumnStretch(column, 1);
 
@@ -127,10 +110,8 @@ TOtherFeeForm::TOtherFeeForm(QWidget *parent) : TModuleForm(parent)
     connect(btnRefresh, &QAction::triggered, this, Guarded([this] { btnRefreshClick(); }));
     connect(btnSearch, &QPushButton::clicked, this, Guarded([this] { btnSearchClick(); }));
     connect(btnExportExcel, &QPushButton::clicked, this, Guarded([this] { btnExportExcelClick(); }));
-    connect(cbDate, &QCheckBox::toggled, this, [this](bool on) { cbDateClick(on); });
     for (QLineEdit *e : {edtFeeName, edtRecNo})
         connect(e, &QLineEdit::returnPressed, this, Guarded([this] { btnSearchClick(); }));
-    cbDateClick(false);
 }
 
 TOtherFeeForm::~TOtherFeeForm()
@@ -159,12 +140,6 @@ void TOtherFeeForm::SetPickCallback(std::function<void(TOtherFee *fee)> pick)
     tbFee->setVisible(!m_pick);
     for (QAction *a : {btnAddLabor, btnAlterLabor, btnDelLabor, btnRefresh})
         a->setVisible(!m_pick);
-}
-
-void TOtherFeeForm::cbDateClick(bool on)
-{
-    for (QWidget *w : std::initializer_list<QWidget *>{m_lblBegin, m_lblEnd, dtpBegin, dtpEnd})
-        w->setEnabled(on);
 }
 
 void TOtherFeeForm::ReloadModule()

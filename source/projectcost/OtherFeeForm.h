@@ -77,15 +77,12 @@ public:
     platform::TdxTreeListView *OtherFeeView() const { return m_view; }
 
 private:
-    void cbDateClick(bool on);
     // the standard grid set-up, then the fee amounts in cents
     void PrepareGrid();
 
     platform::TdxTreeListView *m_view = nullptr;
     settlement::TPickedBox *m_project = nullptr;
     settlement::TPickedBox *m_handler = nullptr;
-    QLabel *m_lblBegin = nullptr;
-    QLabel *m_lblEnd = nullptr;
     std::function<void(TOtherFee *fee)> m_pick;
 };
 

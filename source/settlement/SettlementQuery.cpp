@@ -7,8 +7,10 @@
 #include "shell/DocumentMan.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDateEdit>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -131,6 +133,48 @@ QDateEdit *AddDateBox(QGridLayout *layout, int row, int column, const char *capt
     layout->addWidget(new QLabel(QString::fromUtf8(caption), parent), row, column);
     layout->addWidget(box, row, column + 1);
     return box;
+}
+
+TPeriodRow AddPeriodRow(QGridLayout *layout, int row, int column, int endColumn)
+{
+    QWidget *panel = layout->parentWidget();
+    TPeriodRow period;
+    period.Box = new QCheckBox(panel);
+    period.Box->setObjectName(QStringLiteral("cbDate"));
+    auto *beginCaption = new QLabel(QStringLiteral("起始时间："), panel);
+    period.Begin = NewDateBox(panel, "dtpBegin", QDate::currentDate());
+    auto *endCaption = new QLabel(QStringLiteral("终止时间："), panel);
+    period.End = NewDateBox(panel, "dtpEnd", QDate::currentDate());
+    auto *boxAndCaption = new QHBoxLayout;
+    boxAndCaption->addWidget(period.Box);
+    boxAndCaption->addWidget(beginCaption);
+    layout->addLayout(boxAndCaption, row, column);
+    layout->addWidget(period.Begin, row, column + 1);
+    layout->addWidget(endCaption, row, endColumn);
+    layout->addWidget(period.End, row, endColumn + 1);
+    const QList<QWidget *> switched{beginCaption, endCaption, period.Begin, period.End};
+    const auto enable = [switched](bool on) {
+        for (QWidget *w : switched)
+            w->setEnabled(on);
+    };
+    QObject::connect(period.Box, &QCheckBox::toggled, period.Box, enable);
+    enable(false);
+    return period;
+}
+
+void AddSearchButtons(QGridLayout *layout, int row, int column, int span, QPushButton *&search,
+                      QPushButton *&exportExcel)
+{
+    QWidget *panel = layout->parentWidget();
+    search = new QPushButton(QStringLiteral("查询"), panel);
+    search->setObjectName(QStringLiteral("btnSearch"));
+    exportExcel = new QPushButton(QStringLiteral("导出Excel"), panel);
+    exportExcel->setObjectName(QStringLiteral("btnExportExcel"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(search);
+    buttons->addWidget(exportExcel);
+    buttons->addStretch(1);
+    layout->addLayout(buttons, row, column, 1, span);
 }
 
 void RunSearch(QPushButton *search, const std::function<void()> &run)

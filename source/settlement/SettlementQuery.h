@@ -16,6 +16,7 @@ namespace senvara::shell {
 class TModuleForm;
 }
 
+class QCheckBox;
 class QDateEdit;
 class QGridLayout;
 class QLineEdit;
@@ -81,6 +82,19 @@ QDateEdit *NewDateBox(QWidget *parent, const char *name, const QDate &date);
 // The same, labelled, in the layout's two cells from column on.
 QDateEdit *AddDateBox(QGridLayout *layout, int row, int column, const char *caption, const char *name,
                       const QDate &date);
+
+// The period of a query panel that a box switches on: the box with "起始时间：" in the cell (row, column), the first
+// date beside it, "终止时间：" and the second date in the two cells from endColumn; both dates today. The dates and
+// their captions are enabled only while the box is ticked (it starts unticked).
+struct TPeriodRow {
+    QCheckBox *Box = nullptr;
+    QDateEdit *Begin = nullptr;
+    QDateEdit *End = nullptr;
+};
+TPeriodRow AddPeriodRow(QGridLayout *layout, int row, int column, int endColumn);
+// "查询" (btnSearch) and "导出Excel" (btnExportExcel) side by side, spanning the cells from column on.
+void AddSearchButtons(QGridLayout *layout, int row, int column, int span, QPushButton *&search,
+                      QPushButton *&exportExcel);
 
 // Runs a search: the busy cursor shown and the search button disabled until it returns (also when it throws).
 void RunSearch(QPushButton *search, const std::function<void()> &run);

@@ -131,9 +131,10 @@ Target PaymentProof::Add(TargetKind kind, const QString &no, double total)
                                {NewId(), no, kProNo, QStringLiteral("运费"), total});
         break;
     case TargetKind::Opening:
-        stored = m_op->ExecSQL(QStringLiteral("INSERT INTO tbSupplierBooksReg (ID,RECNO,PRONO,SUPPLIERID,TOTAL,"
-                                              "PAYABLE) VALUES (?,?,?,?,?,0)"),
-                               {NewId(), no, kProNo, kSupplier, total});
+        stored =
+            m_op->ExecSQL(QStringLiteral("INSERT INTO tbSupplierBooksReg (ID,RECNO,PRONO,SUPPLIERID,"
+                                         "SUPPLIERNAME,HANDLED,TOTAL,PAYABLE) VALUES (?,?,?,?,?,?,?,0)"),
+                          {NewId(), no, kProNo, kSupplier, QStringLiteral("供应商甲"), QStringLiteral("王五"), total});
         break;
     case TargetKind::Voucher:
         stored = m_op->ExecSQL(QStringLiteral("INSERT INTO tbProofRec (ID,RECNO,PRONO,AMOUNT,PAIDAMOUNT) "
@@ -170,6 +171,19 @@ const Target *PaymentProof::Find(const QString &no) const
         if (t.no == no)
             return &t;
     return nullptr;
+}
+
+void PaymentProof::Forget(const QString &no)
+{
+    m_targets.erase(std::remove_if(m_targets.begin(), m_targets.end(), [&](const Target &t) { return t.no == no; }),
+                    m_targets.end());
+}
+
+void PaymentProof::SetTotal(const QString &no, double total)
+{
+    for (Target &t : m_targets)
+        if (t.no == no)
+            t.total = total;
 }
 
 double PaymentProof::Paid(const QString &no)

@@ -49,6 +49,12 @@ public:
     // Stores a paid document of that kind and total (an advance: a stored advance payment of that amount).
     Target Add(TargetKind kind, const QString &no, double total);
     const Target *Find(const QString &no) const;
+    // A document stored by other means (a manager of its own) that payments may pay from here on.
+    void Track(const Target &target) { m_targets << target; }
+    // Forgets a document deleted meanwhile.
+    void Forget(const QString &no);
+    // The document's total changed (an advance or opening balance altered).
+    void SetTotal(const QString &no, double total);
     const QList<Target> &Targets() const { return m_targets; }
     // What the document's own column says it has been paid (a return: positive; an advance: the part used).
     double Paid(const QString &no);

@@ -4,8 +4,11 @@
 // count (80 paid); of two payments of 70 one is refused, never both stored (70 paid, never 140).
 // And a payment taken back while the other clerk pays the same stock-ins: one clerk deletes (or takes approval back
 // from) the payments of 60 already stored while the other pays 30 on each; the payment of 30 is never lost.
+// And an advance (or a supplier opening balance) deleted while the other clerk saves a payment that offsets (or
+// pays) it: exactly one of them wins, and no payment line is left naming a document that is gone.
 #include "DB/Engine/InstAdoOp.h"
 #include "PaymentProof.h"
+#include "finance/SupplierBooksReg.h"
 #include "platform/core/MessagePresenter.h"
 
 #include <QDir>
@@ -32,6 +35,7 @@ double AmountOf(int i)
 
 const char kMode[] = "SENVARA_PAY_RACE_MODE";         // "delete" or "unaudit"
 const char kPayments[] = "SENVARA_PAY_RACE_PAYMENTS"; // the stored payments of 60, one per stock-in, by ","
+const char kTargets[] = "SENVARA_PAY_RACE_TARGETS";   // the advances or opening balances of the third race, by ","
 
 // One client of a race (a program of its own): its connection and payment manager, the signals to the driver.
 class PaymentRaceClient : public ::testing::Test {
@@ -129,6 +133,96 @@ TEST_F(PaymentRaceClient, DISABLED_TakeBackWhileTheOtherPays)
         outcome << (done ? QStringLiteral("taken back") : QStringLiteral("kept"));
     }
     Report(outcome);
+}
+
+// The third race: client 0 deletes the advances (mode "advance") or opening balances (mode "opening") one after the
+// other, client 1 saves a payment per document that offsets 50 of the advance or pays 50 of the balance; both at
+// the signal, in the same order. Its result: one line per document, "deleted", "kept", "saved" or "refused".
+TEST_F(PaymentRaceClient, DISABLED_DeleteWhileTheOtherUsesIt)
+{
+    const bool advances = qEnvironmentVariable(kMode) == QLatin1String("advance");
+    const QStringList targets = qEnvironmentVariable(kTargets).split(QLatin1Char(','));
+    ASSERT_EQ(targets.size(), kDocuments);
+    const bool deletes = client == QLatin1String("0");
+    TSupplierBooksRegMan openings(nullptr, op);
+    QList<TPayRec *> headers;
+    QStringList ids;
+    for (int i = 0; i < kDocuments; ++i) {
+        if (!deletes) {
+            headers << NewPayment();
+            ASSERT_TRUE(headers.last()) << man->LastError().toStdString();
+        } else if (advances) {
+            headers << man->FindDocument(targets[i]);
+            ASSERT_TRUE(headers.last()) << targets[i].toStdString();
+        } else {
+            ids << op.QueryValue(QStringLiteral("SELECT ID FROM tbSupplierBooksReg WHERE RECNO=?"), {targets[i]})
+                       .toString();
+            ASSERT_FALSE(ids.last().isEmpty()) << targets[i].toStdString();
+        }
+    }
+    ASSERT_TRUE(ReadyAndGo());
+    QStringList outcome;
+    for (int i = 0; i < kDocuments; ++i) {
+        if (deletes) {
+            const bool done = advances ? man->DeleteDocument(*headers[i]) : openings.Delete({ids[i]});
+            outcome << (done ? QStringLiteral("deleted") : QStringLiteral("kept"));
+            continue;
+        }
+        TPayLine line;
+        line.RelationNo = targets[i];
+        line.RelationRecKind = advances ? kind_text::Advance : kind_text::Opening;
+        line.PayTotal = advances ? -100 : 100;
+        line.PaidRecv = advances ? -50 : 50;
+        QList<TPayLine> lines{line};
+        outcome << (man->SaveDocument(*headers[i], lines) ? QStringLiteral("saved") : QStringLiteral("refused"));
+    }
+    Report(outcome);
+}
+
+TEST(PaymentRace, DeletingAnAdvanceOrOpeningBalanceWhileAPaymentUsesIt)
+{
+    for (const char *mode : {"advance", "opening"}) {
+        SCOPED_TRACE(mode);
+        const bool advances = qstrcmp(mode, "advance") == 0;
+        PaymentProof p(testenv::Backend::PostgreSQL);
+        SENVARA_REQUIRE_DB(p.database());
+        ASSERT_TRUE(p.ok()) << p.error().toStdString();
+        QStringList targets;
+        for (int i = 0; i < kDocuments; ++i) {
+            const Target t = p.Add(advances ? TargetKind::Advance : TargetKind::Opening,
+                                   advances ? QString() : QStringLiteral("GYSQCZ-R%1").arg(i), 100);
+            ASSERT_FALSE(t.no.isEmpty());
+            targets << t.no;
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kConnection), p.database().connectionString());
+        env.insert(QString::fromLatin1(kMode), QString::fromLatin1(mode));
+        env.insert(QString::fromLatin1(kTargets), targets.join(QLatin1Char(',')));
+        const QStringList results =
+            testenv::RunClientRace(QStringLiteral("PaymentRaceClient.DISABLED_DeleteWhileTheOtherUsesIt"), 2, env);
+        ASSERT_EQ(results.size(), 2);
+        const QStringList deleted = results[0].split(QLatin1Char('\n'));
+        const QStringList paid = results[1].split(QLatin1Char('\n'));
+        ASSERT_EQ(deleted.size(), kDocuments);
+        ASSERT_EQ(paid.size(), kDocuments);
+        const QString stored = advances ? QStringLiteral("SELECT COUNT(*) FROM tbPayRec WHERE PAYRECNO=? AND KIND=3")
+                                        : QStringLiteral("SELECT COUNT(*) FROM tbSupplierBooksReg WHERE RECNO=?");
+        for (int i = 0; i < kDocuments; ++i) {
+            const QString no = targets[i];
+            const bool gone = deleted[i] == QLatin1String("deleted");
+            const bool used = paid[i] == QLatin1String("saved");
+            EXPECT_NE(gone, used) << no.toStdString() << ": " << deleted[i].toStdString() << " and "
+                                  << paid[i].toStdString();
+            EXPECT_EQ(p.Value(stored, {no}).toInt(), gone ? 0 : 1) << no.toStdString();
+            // a line names only a document that is there, and then pays what it says
+            const int lines =
+                p.Value(QStringLiteral("SELECT COUNT(*) FROM tbPayRecDetail WHERE RELATIONNO=?"), {no}).toInt();
+            EXPECT_EQ(lines, used ? 1 : 0) << no.toStdString();
+            if (!gone) {
+                EXPECT_NEAR(p.Paid(no), used ? 50 : 0, 0.005) << no.toStdString();
+            }
+        }
+    }
 }
 
 // Deleting a payment, or taking its approval back, while another clerk pays the same stock-ins: whichever

@@ -1,11 +1,15 @@
 // A randomized replay of payment work (fixed seed) over stock-ins, returns, other fees, supplier opening
 // balances and advances (used by negative lines): new payments and receipts, edits that change, remove and add
 // lines, approvals, taking approval back, deletions, and refused work (over-payments, payments that would leave a
-// document paid the other way than its total, edits and deletions of approved payments). The test keeps its own account of
-// every payment it made; after every committed step each paid document's own paid amount equals that account and
-// the sum of the stored lines (read with the test's own SQL), no document is paid beyond its total or below 0,
-// no line leaves a balance of the wrong sign, and every header's sums are those of its lines.
+// document paid the other way than its total, edits and deletions of approved payments). Advances and opening
+// balances come and go meanwhile: new ones, amounts raised and lowered (refused below what payments used of them)
+// and deletions (refused while a payment line names them). The test keeps its own account of every payment it
+// made and of every advance's and opening balance's amount; after every committed step each paid document's own
+// paid amount equals that account and the sum of the stored lines (read with the test's own SQL), every advance's
+// remaining amount is its amount less what the account used of it, no document is paid beyond its total or
+// below 0, no line leaves a balance of the wrong sign, and every header's sums are those of its lines.
 #include "PaymentProof.h"
+#include "finance/SupplierBooksReg.h"
 #include "support/StockReplay.h"
 
 #include <QMap>
@@ -35,7 +39,7 @@ bool NegativeKind(TargetKind kind)
 struct Account {
     struct Payment {
         int audit = praNone;
-        int kind = prkPayment; // a payment or a receipt
+        int kind = prkPayment;    // a payment or a receipt
         QMap<QString, Pay> lines; // by paid document
     };
     QMap<QString, Payment> payments;
@@ -57,6 +61,14 @@ struct Account {
             if (it.key() != except && it->lines.contains(t.no))
                 sum += it->lines[t.no].amount + it->lines[t.no].discount;
         return t.total - (NegativeKind(t.kind) ? -sum : sum);
+    }
+    // Whether any payment has a line on the document (a line cleared by taking approval back counts).
+    bool Named(const QString &no) const
+    {
+        for (const Payment &p : payments)
+            if (p.lines.contains(no))
+                return true;
+        return false;
     }
     QStringList Open(bool approved) const
     {
@@ -93,10 +105,14 @@ TEST_P(PaymentReplay, PaidAmountsAlwaysEqualTheStoredLines)
     // advances: payment documents of their own (numbered by the manager), used by negative lines
     for (double amount : {900.0, 350.75})
         p.Add(TargetKind::Advance, QString(), amount);
-    const QList<Target> targets = p.Targets();
+    // the documents as they are now (advances and opening balances come and go)
+    const QList<Target> &targets = p.Targets();
     ASSERT_EQ(targets.size(), int(std::size(documents)) + 2);
-    const int advances = int(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbPayRec WHERE KIND=3")).toInt());
-    ASSERT_EQ(advances, 2);
+    const auto countOf = [&](TargetKind kind) {
+        return int(std::count_if(targets.cbegin(), targets.cend(), [kind](const Target &t) { return t.kind == kind; }));
+    };
+    ASSERT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbPayRec WHERE KIND=3")).toInt(), 2);
+    TSupplierBooksRegMan openings(nullptr, p.db());
 
     Account account;
     testenv::StockReplay replay(p.db(), 20261215u);
@@ -196,8 +212,38 @@ TEST_P(PaymentReplay, PaidAmountsAlwaysEqualTheStoredLines)
                 problems << QStringLiteral("%1 documents of kind %2 stored, %3 made").arg(stored).arg(kind).arg(made);
         }
         const int storedAdvances = p.Value(QStringLiteral("SELECT COUNT(*) FROM tbPayRec WHERE KIND=3")).toInt();
-        if (storedAdvances != advances)
-            problems << QStringLiteral("%1 advances stored, %2 made").arg(storedAdvances).arg(advances);
+        if (storedAdvances != countOf(TargetKind::Advance))
+            problems
+                << QStringLiteral("%1 advances stored, %2 made").arg(storedAdvances).arg(countOf(TargetKind::Advance));
+        const int storedOpenings = p.Value(QStringLiteral("SELECT COUNT(*) FROM tbSupplierBooksReg")).toInt();
+        if (storedOpenings != countOf(TargetKind::Opening))
+            problems << QStringLiteral("%1 opening balances stored, %2 made")
+                            .arg(storedOpenings)
+                            .arg(countOf(TargetKind::Opening));
+        // what is left of every advance, and every opening balance's amount, as the account has them
+        for (const Target &t : targets) {
+            if (t.kind == TargetKind::Advance) {
+                const double left =
+                    p.Value(QStringLiteral("SELECT PAYAMOUNT FROM tbPayRec WHERE PAYRECNO=?"), {t.no}).toDouble();
+                const double total =
+                    p.Value(QStringLiteral("SELECT TOTALAMOUNT FROM tbPayRec WHERE PAYRECNO=?"), {t.no}).toDouble();
+                if (std::abs(left - (t.total - account.Paid(t))) > 0.005 || std::abs(total - t.total) > 0.005)
+                    problems << QStringLiteral("advance %1: %2 of %3 left, the account has %4 of %5")
+                                    .arg(t.no)
+                                    .arg(left)
+                                    .arg(total)
+                                    .arg(t.total - account.Paid(t))
+                                    .arg(t.total);
+            } else if (t.kind == TargetKind::Opening) {
+                const double total =
+                    p.Value(QStringLiteral("SELECT TOTAL FROM tbSupplierBooksReg WHERE RECNO=?"), {t.no}).toDouble();
+                if (std::abs(total - t.total) > 0.005)
+                    problems << QStringLiteral("opening balance %1: %2, the account has %3")
+                                    .arg(t.no)
+                                    .arg(total)
+                                    .arg(t.total);
+            }
+        }
         return problems.join(QLatin1Char('\n'));
     });
 
@@ -343,10 +389,140 @@ TEST_P(PaymentReplay, PaidAmountsAlwaysEqualTheStoredLines)
         return Outcome::Nothing;
     });
 
+    // Advances and opening balances of their own: new ones, amounts changed (refused below what was used),
+    // deletions (refused while a payment names them).
+    auto ofKind = [&](TargetKind kind) {
+        QStringList out;
+        for (const Target &t : targets)
+            if (t.kind == kind)
+                out << t.no;
+        return out;
+    };
+    int openingSerial = 2;
+    replay.Add("new advance", 1, [&](std::mt19937 &) {
+        const Target t = p.Add(TargetKind::Advance, QString(), Cents(100 + pick(90000) / 100.0));
+        EXPECT_FALSE(t.no.isEmpty());
+        return t.no.isEmpty() ? Outcome::Nothing : Outcome::Committed;
+    });
+    replay.Add("new opening balance", 1, [&](std::mt19937 &) {
+        TSupplierBooksReg e;
+        e.RecNo = QStringLiteral("GYSQCZ-%1").arg(++openingSerial);
+        e.ProNo = QStringLiteral("P1");
+        e.SupplierID = QStringLiteral("S1");
+        e.SupplierName = QStringLiteral("供应商甲");
+        e.Handled = QStringLiteral("王五");
+        e.Total = Cents(50 + pick(50000) / 100.0);
+        EXPECT_TRUE(openings.Save(e, true)) << openings.LastError().toStdString();
+        p.Track(Target{TargetKind::Opening, e.RecNo, e.Total});
+        return Outcome::Committed;
+    });
+    // the new amount: now and then below what was used (refused), else up or down but not below it
+    auto newTotal = [&](const Target &t, bool &below) {
+        const double used = account.Paid(t);
+        below = used >= 1 && chance(25);
+        if (below)
+            return Cents(used - 0.5 - pick(int(used)) * 0.5);
+        return Cents(std::max(used, t.total * (0.5 + std::uniform_real_distribution<double>(0, 1)(rng))) + pick(2));
+    };
+    int refusedChanges = 0;
+    replay.Add("change an advance", 2, [&](std::mt19937 &) {
+        const QStringList all = ofKind(TargetKind::Advance);
+        if (all.isEmpty())
+            return Outcome::Nothing;
+        const Target t = *p.Find(all[pick(all.size())]);
+        bool below = false;
+        const double total = newTotal(t, below);
+        TPayRec *header = p.man().FindDocument(t.no);
+        EXPECT_TRUE(header);
+        if (!header)
+            return Outcome::Nothing;
+        header->TotalAmount = total;
+        QList<TPayLine> none;
+        const bool saved = p.man().SaveDocument(*header, none);
+        if (below) {
+            ++refusedChanges;
+            EXPECT_FALSE(saved) << "advance " << t.no.toStdString() << " lowered to " << total << " below "
+                                << account.Paid(t);
+            EXPECT_EQ(p.man().LastError(), pay_text::AdvanceBelowUsed);
+            return Outcome::Nothing;
+        }
+        EXPECT_TRUE(saved) << p.man().LastError().toStdString();
+        if (saved)
+            p.SetTotal(t.no, total);
+        return saved ? Outcome::Committed : Outcome::Nothing;
+    });
+    replay.Add("change an opening balance", 2, [&](std::mt19937 &) {
+        const QStringList all = ofKind(TargetKind::Opening);
+        if (all.isEmpty())
+            return Outcome::Nothing;
+        const Target t = *p.Find(all[pick(all.size())]);
+        bool below = false;
+        const double total = newTotal(t, below);
+        TSupplierBooksRegFilter only;
+        only.RecNo = t.no;
+        std::vector<TListedOpening> listed = openings.List(only);
+        auto found =
+            std::find_if(listed.begin(), listed.end(), [&](const TListedOpening &l) { return l.Entry->RecNo == t.no; });
+        EXPECT_NE(found, listed.end()) << t.no.toStdString();
+        if (found == listed.end())
+            return Outcome::Nothing;
+        found->Entry->Total = total;
+        const bool saved = openings.Save(*found->Entry, false);
+        if (below) {
+            ++refusedChanges;
+            EXPECT_FALSE(saved) << "opening balance " << t.no.toStdString() << " lowered below what was paid";
+            EXPECT_TRUE(openings.LastError().startsWith(opening_text::BelowPaid)) << openings.LastError().toStdString();
+            return Outcome::Nothing;
+        }
+        EXPECT_TRUE(saved) << openings.LastError().toStdString();
+        if (saved)
+            p.SetTotal(t.no, total);
+        return saved ? Outcome::Committed : Outcome::Nothing;
+    });
+    int refusedDeletions = 0;
+    replay.Add("delete an advance or opening balance", 2, [&](std::mt19937 &) {
+        const TargetKind kind = chance(50) ? TargetKind::Advance : TargetKind::Opening;
+        const QStringList all = ofKind(kind);
+        if (all.size() < 2) // one of each stays for the payments
+            return Outcome::Nothing;
+        const QString no = all[pick(all.size())];
+        const bool named = account.Named(no);
+        bool deleted = false;
+        if (kind == TargetKind::Advance) {
+            TPayRec *header = p.man().FindDocument(no);
+            deleted = header && p.man().DeleteDocument(*header);
+            if (named) {
+                EXPECT_EQ(p.man().LastError(), pay_text::AdvanceInUse);
+            }
+        } else {
+            const QString id =
+                p.Value(QStringLiteral("SELECT ID FROM tbSupplierBooksReg WHERE RECNO=?"), {no}).toString();
+            deleted = openings.Delete({id});
+            if (named) {
+                EXPECT_EQ(openings.LastError(), no + opening_text::InUse);
+            }
+        }
+        if (named) {
+            ++refusedDeletions;
+            EXPECT_FALSE(deleted) << no.toStdString() << " was deleted while a payment names it";
+            return Outcome::Nothing;
+        }
+        EXPECT_TRUE(deleted) << no.toStdString();
+        if (!deleted)
+            return Outcome::Nothing;
+        p.Forget(no);
+        return Outcome::Committed;
+    });
+
     EXPECT_TRUE(replay.Run(steps));
     for (const char *op : {"pay", "receive", "edit", "approve", "un-audit", "delete"})
         EXPECT_GT(replay.Committed(op), 0) << op << " never committed";
     EXPECT_GT(advanceLines, 0) << "no advance was ever used";
+    for (const char *op : {"new advance", "new opening balance", "change an advance", "change an opening balance",
+                           "delete an advance or opening balance"})
+        EXPECT_GT(replay.Committed(op), 0) << op << " never committed";
+    EXPECT_GT(refusedChanges, 0) << "no amount was ever lowered below what was used";
+    EXPECT_GT(refusedDeletions, 0) << "no used advance or opening balance was ever tried to delete";
     EXPECT_GT(wrongWays, 0) << "no payment the other way was tried";
 }
 

@@ -5,12 +5,14 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "PaySteps.h"
 #include "StockWalk.h"
+#include "basedata/materials/ResPicture.h"
 #include "finance/PayForm.h"
 #include "finance/PayRecMan.h"
 #include "flow/AttachmentMan.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
 #include "reports/PrintFields.h"
 #include "reports/RptDataForm.h"
 #include "shell/AppBuilder.h"
@@ -19,9 +21,11 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -432,6 +436,46 @@ TEST_P(PaymentEditor, AttachmentsGoWithTheStoredPaymentWhateverItsApproval)
         EXPECT_FALSE(QFileInfo::exists(storedFile));
         EXPECT_EQ(SaidSince(said).count(finance::pay_text::FileListFailed), 1)
             << SaidSince(said).join('|').toStdString();
+    }));
+}
+
+// A double-click on an attachment of a stored payment shows the stored file in the picture viewer.
+TEST_P(PaymentEditor, ADoubleClickedAttachmentIsShownInThePictureViewer)
+{
+    TestProgram &p = app();
+    ASSERT_FALSE(StockIn().isEmpty());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString source = dir.filePath(QStringLiteral("现场照片.png"));
+    QImage photo(24, 16, QImage::Format_RGB32);
+    photo.fill(Qt::darkGreen);
+    ASSERT_TRUE(photo.save(source));
+    ASSERT_TRUE(InNewPayment([&](TPayForm &f) {
+        FillHeader(f);
+        f.btnAutoPay->click();
+        f.btnSave->click();
+        p.Messages().QueueFile(source);
+        f.btnUpLoad->click();
+        ASSERT_EQ(f.tlAttachmentList->count(), 1);
+        const QString storedFile = flow::TAttachmentMan::StoredFile(f.tlAttachmentList->item(0)->text(0));
+        ASSERT_TRUE(QFileInfo::exists(storedFile)) << storedFile.toStdString();
+
+        f.pages->setCurrentIndex(1);
+        platform::TdxTreeListView *view = nullptr;
+        for (auto *v : f.findChildren<platform::TdxTreeListView *>())
+            if (v->grid() == f.tlAttachmentList)
+                view = v;
+        ASSERT_TRUE(view);
+        QString shown;
+        bool opened = false;
+        p.AnswerNext<materials::TResPictureForm>([&](materials::TResPictureForm &viewer) {
+            opened = true;
+            shown = viewer.ShownFile();
+            viewer.reject();
+        });
+        ASSERT_TRUE(TestProgram::DoubleClickRow(view, f.tlAttachmentList->item(0)->text(0)));
+        EXPECT_TRUE(opened) << "no picture viewer";
+        EXPECT_EQ(shown, storedFile);
     }));
 }
 

@@ -157,6 +157,9 @@ const QList<ReachRow> &MainWindowRows()
         {R::MainButton, "财务管理", "btnInvoice2", "进项发票管理", "", N::Hidden, "TInvoiceManForm", S::Browse},
         {R::MainButton, "财务管理", "btnSupplierPayRec2", "往来对账查询", "151", N::Hidden, "TSupplierPayRecForm",
          S::Browse},
+        // finance: the supplier opening balances in their tab (SupplierBooksRegProgramTest)
+        {R::MainButton, "财务管理", "btnSupplierReg", "供应商期初账", "151", N::Hidden, "TSupplierBooksRegForm",
+         S::Browse},
 
         // opens the manual beside the program; without it the user is told so
         {R::MainButton, "帮助", "btnSoftHelp2", "使用帮助", "", N::Hidden, "", S::Browse},
@@ -429,8 +432,16 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "其他费用管理", "导出Excel", "导出Excel", "", N::Disabled, nullptr, S::Browse},
         {R::FormCommand, "其他费用管理", "btnProName", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
         {R::FormCommand, "其他费用管理", "btnHandled", "...", "", N::Disabled, "TSearchEmpForm", S::Browse},
-        // the payment list "收付款单列表" (PayRecListProgramTest opens, deletes and prints through them); the
-        // commands of the receipt and advance editors show once those editors are part of the build
+        // the supplier opening balances "供应商期初帐": the dialog "费用信息", the row commands (nothing to alter or
+        // delete without a focused row), the query panel and its pickers
+        {R::FormCommand, "供应商期初帐", "新增", "新增", "QC01", N::Disabled, "TSupplierBooksRegDlgForm", S::Browse},
+        {R::FormCommand, "供应商期初帐", "修改", "修改", "QC02", N::Disabled, "", S::Browse},
+        {R::FormCommand, "供应商期初帐", "删除", "删除", "QC03", N::Disabled, "", S::Browse},
+        {R::FormCommand, "供应商期初帐", "查询", "查询", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "供应商期初帐", "导出Excel", "导出Excel", "", N::Disabled, nullptr, S::Browse},
+        {R::FormCommand, "供应商期初帐", "btnProName", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
+        {R::FormCommand, "供应商期初帐", "btnHandled", "...", "", N::Disabled, "TSearchEmpForm", S::Browse},
+        // the payment list "收付款单列表" (PayRecListProgramTest opens, deletes and prints through them)
         {R::FormCommand, "收付款单列表", "新增付款单", "新增付款单", "381", N::Disabled, "TPayForm", S::Browse},
         {R::FormCommand, "收付款单列表", "新增预付款", "新增预付款", "382", N::Disabled, "TPayAdvancesForm",
          S::Browse},

@@ -1,0 +1,222 @@
+// Supplier opening balances in the running program (财务管理 → 供应商期初账): 新增 reserves a "GYSQCZ-" number and
+// stores what the dialog was given, a payment of the supplier in the project loads the balance as a line of kind
+// "期初账" and settles it, the list then shows what was paid; lowering the balance below that and deleting it are
+// refused in the system's own words, a cancelled dialog gives its number back, and the hub's document location
+// focuses the entry.
+#include "DB/Engine/RecNo.h"
+#include "PaySteps.h"
+#include "finance/FinanceMan.h"
+#include "finance/PayForm.h"
+#include "finance/SupplierBooksRegForm.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/MessagePresenter.h"
+#include "platform/grid/TreeList.h"
+#include "shell/AppBuilder.h"
+#include "shell/ShellNumbers.h"
+#include "support/ProgramFixture.h"
+#include "toolkit/DocRoutines.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace senvara;
+using namespace senvara::finance;
+using testenv::TestProgram;
+using Seed = testenv::TestProgram::Seed;
+
+namespace {
+
+const QString kTab = QStringLiteral("供应商期初帐");
+
+class SupplierBooksRegProgram : public testenv::ProgramFixture {
+protected:
+    using TdxRow = platform::TdxTreeListNode *;
+    QStringList SaidSince(int n) const { return app().MessageTexts().mid(n); }
+    TdxRow Row(TSupplierBooksRegForm &f, const QString &no)
+    {
+        for (int i = 0; i < f.tlBooks->count(); ++i)
+            if (f.tlBooks->item(i)->text(bcRecNo) == no)
+                return f.tlBooks->item(i);
+        return nullptr;
+    }
+};
+
+TEST_P(SupplierBooksRegProgram, AnOpeningBalanceIsEnteredPaidAndThenKept)
+{
+    TestProgram &p = app();
+    auto *form = p.OpenTab<TSupplierBooksRegForm>(kTab);
+    ASSERT_TRUE(form);
+    const QString stem = QStringLiteral("GYSQCZ-") + toolkit::GetServerDateStamp(&p.Db());
+
+    // 新增: the number is reserved, the pickers fill project, supplier and handler, 保存 stores it
+    QString no;
+    int beforeSave = 0;
+    p.AnswerNext<TSupplierBooksRegDlgForm>([&](TSupplierBooksRegDlgForm &d) {
+        no = d.edtRecNo->text();
+        // the checks in order, the dialog staying open
+        int said = p.MessageTexts().size();
+        d.btnOK->click();
+        EXPECT_EQ(SaidSince(said), QStringList{opening_text::NoSupplier});
+        p.AnswerProjectPicker(Seed::ProName);
+        d.btnProNo->click();
+        p.AnswerPicker(Seed::Supplier);
+        d.btnSupplier->click();
+        said = p.MessageTexts().size();
+        d.btnOK->click();
+        EXPECT_EQ(SaidSince(said), QStringList{opening_text::NoHandler});
+        p.AnswerPicker(Seed::Employee);
+        d.btnHandled->click();
+        d.edtTotal->setText(QStringLiteral("一千"));
+        said = p.MessageTexts().size();
+        d.btnOK->click();
+        EXPECT_EQ(SaidSince(said), QStringList{opening_text::NoAmount});
+        d.edtTotal->setText(QStringLiteral("800"));
+        d.cbbInvoiceKind->setCurrentText(QStringLiteral("专票"));
+        beforeSave = p.MessageTexts().size();
+        d.btnOK->click();
+    });
+    form->btnAdd->trigger();
+    int said = beforeSave;
+    EXPECT_EQ(no, stem + QStringLiteral("001"));
+    EXPECT_EQ(SaidSince(said), QStringList{opening_text::Saved});
+    ASSERT_TRUE(Row(*form, no));
+    EXPECT_EQ(Row(*form, no)->text(bcProName), Seed::ProName);
+    EXPECT_EQ(Row(*form, no)->text(bcSupplier), Seed::Supplier);
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT SUPPLIERID FROM tbSupplierBooksReg WHERE RECNO=?"), {no}).toString(),
+              p.SupplierId(Seed::Supplier));
+    EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT TOTAL FROM tbSupplierBooksReg WHERE RECNO=?"), {no}).toDouble(),
+                     800);
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT INVOICEKIND FROM tbSupplierBooksReg WHERE RECNO=?"), {no}).toString(),
+              QStringLiteral("专票"));
+
+    // a payment of the supplier in the project loads it as a line of kind "期初账" and settles 300 of it
+    ASSERT_TRUE(testenv::InNewPayment(p, [&](TPayForm &f) {
+        testenv::FillPaymentHeader(p, f);
+        platform::TdxTreeListNode *line = nullptr;
+        for (int i = 0; i < f.tlPayList->count(); ++i)
+            if (f.tlPayList->item(i)->text(tlPayListColRelationNo) == no)
+                line = f.tlPayList->item(i);
+        ASSERT_TRUE(line) << "the opening balance was not loaded";
+        EXPECT_EQ(line->text(tlPayListColRecKind), QStringLiteral("期初账"));
+        // the total typed and entered is spread over the loaded lines
+        f.edtTotal->setText(QStringLiteral("300"));
+        QTest::keyClick(f.edtTotal, Qt::Key_Return);
+        EXPECT_DOUBLE_EQ(line->value(tlPayListColThe).toDouble(), 300);
+        f.btnSave->click();
+        EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbPayRec WHERE KIND=1")).toInt(), 1);
+    }));
+    EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT PAYABLE FROM tbSupplierBooksReg WHERE RECNO=?"), {no}).toDouble(),
+                     300);
+    form->ReloadModule();
+    ASSERT_TRUE(Row(*form, no));
+    EXPECT_DOUBLE_EQ(Row(*form, no)->value(bcPayable).toDouble(), 300);
+    EXPECT_DOUBLE_EQ(Row(*form, no)->value(bcUnpaid).toDouble(), 500);
+
+    // 修改 below what was paid: refused, the dialog stays open and the stored entry keeps its amount
+    form->tlBooks->setFocusedNode(Row(*form, no));
+    bool stayedOpen = false;
+    p.AnswerNext<TSupplierBooksRegDlgForm>([&](TSupplierBooksRegDlgForm &d) {
+        EXPECT_EQ(d.edtPay->text(), QStringLiteral("300"));
+        EXPECT_EQ(d.edtUnPay->text(), QStringLiteral("500"));
+        d.edtTotal->setText(QStringLiteral("250"));
+        const int before = p.MessageTexts().size();
+        d.btnOK->click();
+        EXPECT_EQ(SaidSince(before), QStringList{opening_text::BelowPaid + QStringLiteral("300.00）！")});
+        stayedOpen = d.isVisible();
+        d.reject();
+    });
+    form->btnAlter->trigger();
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT TOTAL FROM tbSupplierBooksReg WHERE RECNO=?"), {no}).toDouble(),
+                     800);
+    EXPECT_DOUBLE_EQ(Row(*form, no)->value(bcTotal).toDouble(), 800);
+
+    // 删除 after the question: refused while the payment names it
+    form->tlBooks->setFocusedNode(Row(*form, no));
+    p.Messages().QueueButton(platform::mrYes);
+    said = p.MessageTexts().size();
+    form->btnDelete->trigger();
+    EXPECT_EQ(SaidSince(said), (QStringList{opening_text::AskDelete, no + opening_text::InUse}));
+    EXPECT_TRUE(Row(*form, no));
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbSupplierBooksReg WHERE RECNO=?"), {no}).toInt(), 1);
+
+    // a cancelled new entry gives its number back
+    QString cancelled;
+    p.AnswerNext<TSupplierBooksRegDlgForm>([&](TSupplierBooksRegDlgForm &d) {
+        cancelled = d.edtRecNo->text();
+        d.btnCancel->click();
+    });
+    form->btnAdd->trigger();
+    EXPECT_EQ(cancelled, stem + QStringLiteral("002"));
+    EXPECT_FALSE(db::IsRecNoReserved(p.Db(), cancelled));
+    EXPECT_EQ(form->tlBooks->count(), 1);
+
+    // the ledger's jump to an opening balance: its tab, the entry focused
+    form->tlBooks->setFocusedNode(nullptr);
+    auto *hub = dynamic_cast<TFinanceMan *>(p.Builder().FinanceHub());
+    ASSERT_TRUE(hub);
+    hub->LocateDocument(int(shell::TDocumentKind::SupplierOpening), QString(), no.toLower());
+    ASSERT_TRUE(form->FocusedEntry());
+    EXPECT_EQ(form->FocusedEntry()->RecNo, no);
+}
+
+// An entry nothing pays is deleted after the question, its number given back.
+TEST_P(SupplierBooksRegProgram, AnUnpaidEntryIsDeleted)
+{
+    TestProgram &p = app();
+    auto *form = p.OpenTab<TSupplierBooksRegForm>(kTab);
+    ASSERT_TRUE(form);
+    TSupplierBooksRegMan &man = *dynamic_cast<TFinanceMan *>(p.Builder().FinanceHub())->SupplierBooksRegMan();
+    TSupplierBooksReg e;
+    e.RecNo = man.NewNumber();
+    e.SupplierID = p.SupplierId(Seed::Supplier);
+    e.SupplierName = Seed::Supplier;
+    e.Handled = Seed::Employee;
+    e.Total = 40;
+    ASSERT_TRUE(man.Save(e, true));
+    form->ReloadModule();
+    ASSERT_TRUE(Row(*form, e.RecNo));
+    EXPECT_TRUE(Row(*form, e.RecNo)->text(bcProName).isEmpty());
+    form->tlBooks->setFocusedNode(Row(*form, e.RecNo));
+    p.Messages().QueueButton(platform::mrYes);
+    const int said = p.MessageTexts().size();
+    form->btnDelete->trigger();
+    EXPECT_EQ(SaidSince(said), (QStringList{opening_text::AskDelete, opening_text::Deleted}));
+    EXPECT_FALSE(Row(*form, e.RecNo));
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbSupplierBooksReg")).toInt(), 0);
+    EXPECT_FALSE(db::IsRecNoReserved(p.Db(), e.RecNo));
+}
+
+// Without the rights of the opening balances their commands are disabled and the manager refuses the work.
+TEST_P(SupplierBooksRegProgram, WithoutTheRightsNothingChanges)
+{
+    TestProgram &p = app();
+    QStringList rights = p.EveryRight().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    rights.removeAll(opening_right::Add);
+    rights.removeAll(opening_right::Delete);
+    p.SetRights(rights.join(QLatin1Char(';')) + QLatin1Char(';'));
+    auto *form = p.OpenTab<TSupplierBooksRegForm>(kTab);
+    ASSERT_TRUE(form);
+    EXPECT_FALSE(form->btnAdd->isEnabled());
+    EXPECT_TRUE(form->btnAlter->isEnabled());
+    EXPECT_FALSE(form->btnDelete->isEnabled());
+    TSupplierBooksRegMan &man = *dynamic_cast<TFinanceMan *>(p.Builder().FinanceHub())->SupplierBooksRegMan();
+    TSupplierBooksReg e;
+    e.RecNo = QStringLiteral("GYSQCZ-X1");
+    e.SupplierID = p.SupplierId(Seed::Supplier);
+    e.SupplierName = Seed::Supplier;
+    e.Handled = Seed::Employee;
+    e.Total = 40;
+    EXPECT_FALSE(man.Save(e, true));
+    EXPECT_EQ(man.LastError(), opening_text::NoRight);
+    EXPECT_FALSE(man.Delete({QStringLiteral("ANY")}));
+    EXPECT_EQ(man.LastError(), opening_text::NoRight);
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbSupplierBooksReg")).toInt(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SupplierBooksRegProgram, testenv::AllBackends(), testenv::BackendName);
+
+} // namespace
