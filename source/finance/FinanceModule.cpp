@@ -3,6 +3,8 @@
 #include "finance/FinanceMan.h"
 #include "finance/PayForm.h"
 #include "finance/PayRecForm.h"
+#include "finance/ProjectBillingList.h"
+#include "finance/ProofRecList.h"
 #include "shell/ShellHub.h"
 
 namespace senvara::finance {
@@ -22,6 +24,8 @@ void RegisterModule()
     });
     RegisterPayRecForm();
     TPayForm::Register();
+    RegisterProofRecList();
+    RegisterProjectBillingList();
 }
 
 void UnregisterModule()
@@ -29,6 +33,8 @@ void UnregisterModule()
     UnregisterShellHub(kHubName);
     UnregisterFinanceForm(finance_tab::PayRecList);
     TPayForm::Unregister();
+    UnregisterProofRecList();
+    UnregisterProjectBillingList();
 }
 
 } // namespace senvara::finance

@@ -145,6 +145,10 @@ const QList<ReachRow> &MainWindowRows()
         // finance: the payment list in its tab (PayRecListProgramTest)
         {R::MainPage, "", "财务管理", "财务管理", "146", N::Hidden, "", S::Browse},
         {R::MainButton, "财务管理", "btnPayRec2", "付款单列表", "150", N::Hidden, "TPayRecForm", S::Browse},
+        // the fee vouchers and the project receipts in their tabs (FeeVoucherProgramTest, ProjectReceiptProgramTest)
+        {R::MainButton, "财务管理", "btnProofRec2", "费用凭证", "", N::Hidden, "TProofRecListForm", S::Browse},
+        {R::MainButton, "财务管理", "btnProjectBilling2", "工程项目收款", "", N::Hidden, "TProjectBillingListForm",
+         S::Browse},
 
         // opens the manual beside the program; without it the user is told so
         {R::MainButton, "帮助", "btnSoftHelp2", "使用帮助", "", N::Hidden, "", S::Browse},
@@ -429,6 +433,20 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "收付款单列表", "btnSearchSupplier", "...", "", N::Disabled, "TSearchCompanyForm",
          S::Browse},
         {R::FormCommand, "收付款单列表", "btnSearchWorker", "...", "", N::Disabled, "TSearchEmpForm", S::Browse},
+        // 费用凭证列表: the voucher form (new at once, or the focused voucher), deletion, the filter and its pickers
+        {R::FormCommand, "费用凭证列表", "新增", "新增", "", N::Disabled, "TProofRecForm", S::Browse},
+        {R::FormCommand, "费用凭证列表", "修改", "修改", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "费用凭证列表", "删除", "删除", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "费用凭证列表", "查询", "查询", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "费用凭证列表", "btnProName", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
+        {R::FormCommand, "费用凭证列表", "btnHandled", "...", "", N::Disabled, "TSearchEmpForm", S::Browse},
+        // 工程项目收款单列表: the receipt dialog, deletion, the print, the filter, the summary page's query
+        {R::FormCommand, "工程项目收款单列表", "新增收款单", "新增收款单", "", N::Disabled, "TProjectBillingForm",
+         S::Browse},
+        {R::FormCommand, "工程项目收款单列表", "修改收款单", "修改收款单", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "工程项目收款单列表", "删除收款单", "删除收款单", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "工程项目收款单列表", "查询", "查询", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "工程项目收款单列表", "btnProName", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
     };
     return rows;
 }

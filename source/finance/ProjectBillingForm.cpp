@@ -1,0 +1,231 @@
+#include "finance/ProjectBillingForm.h"
+
+#include "finance/FinanceMan.h"
+#include "finance/ProjectBilling.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/ModalRunner.h"
+#include "platform/core/UiGuard.h"
+#include "projectcost/OtherFeeMan.h"
+#include "settlement/SettlementQuery.h"
+#include "toolkit/GridDecimal.h"
+
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QLabel>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace senvara::platform;
+
+namespace senvara::finance {
+
+TProjectBillingForm::TProjectBillingForm(TProjectBillingMan &man, const TProjectBilling *rec, QWidget *parent)
+    : THeaderDocDialog(QStringLiteral("工程项目收款单"),
+                       {QStringLiteral("新增"), QStringLiteral("修改"), QStringLiteral("保存"), QStringLiteral("取消")},
+                       parent),
+      m_man(man)
+{
+    setObjectName(QStringLiteral("ProjectBillingForm"));
+    if (rec)
+        m_rec = rec->CloneAs<TProjectBilling>();
+    QWidget *body = Body();
+    auto *g = new QGridLayout(body);
+    const auto withButton = [](QLineEdit *e, QPushButton *b) {
+        auto *box = new QHBoxLayout;
+        box->setSpacing(0);
+        box->addWidget(e, 1);
+        box->addWidget(b);
+        return box;
+    };
+    edtProDepartment = NewBox(body, "edtProDepartment", 50);
+    btnProDepart = NewPickButton(body, "btnProDepart");
+    edtProName = NewBox(body, "edtProName");
+    btnProName = NewPickButton(body, "btnProName");
+    edtUnt = NewBox(body, "edtUnt", 50);
+    btnUnt = NewPickButton(body, "btnUnt");
+    edtActualPayUnt = NewBox(body, "edtActualPayUnt", 50);
+    btnActualPayUnt = NewPickButton(body, "btnActualPayUnt");
+    edtContractAmount = NewBox(body, "edtContractAmount");
+    edtFinalAmount = NewBox(body, "edtFinalAmount");
+    edtCompletion = NewBox(body, "edtCompletion", 50);
+    edtCompletion->setPlaceholderText(QStringLiteral("填百分比"));
+    edtCollection = NewBox(body, "edtCollection");
+    edtReqAmount = NewBox(body, "edtReqAmount");
+    dtpActualDate = settlement::NewDateBox(body, "dtpActualDate", QDate::currentDate());
+    edtActualAmount = NewBox(body, "edtActualAmount");
+
+    g->addWidget(NewCaption(body, "项目部：", true), 0, 0);
+    g->addLayout(withButton(edtProDepartment, btnProDepart), 0, 1);
+    g->addWidget(NewCaption(body, "项目名称：", true), 0, 2);
+    g->addLayout(withButton(edtProName, btnProName), 0, 3);
+    g->addWidget(NewCaption(body, "付款单位：", true), 1, 0);
+    g->addLayout(withButton(edtUnt, btnUnt), 1, 1);
+    g->addWidget(NewCaption(body, "实际付款单位："), 1, 2);
+    g->addLayout(withButton(edtActualPayUnt, btnActualPayUnt), 1, 3);
+    g->addWidget(NewCaption(body, "合同金额："), 2, 0);
+    g->addWidget(edtContractAmount, 2, 1);
+    g->addWidget(NewCaption(body, "决算金额："), 2, 2);
+    g->addWidget(edtFinalAmount, 2, 3);
+    g->addWidget(NewCaption(body, "完工进度："), 3, 0);
+    g->addWidget(edtCompletion, 3, 1);
+    g->addWidget(NewCaption(body, "累计收款："), 3, 2);
+    g->addWidget(edtCollection, 3, 3);
+    g->addWidget(NewCaption(body, "本次申请进度款："), 4, 0);
+    g->addWidget(edtReqAmount, 4, 1);
+    g->addWidget(NewCaption(body, "实际收款日期："), 4, 2);
+    g->addWidget(dtpActualDate, 4, 3);
+    g->addWidget(NewCaption(body, "实际收款金额："), 5, 0);
+    g->addWidget(edtActualAmount, 5, 1);
+    g->setColumnStretch(1, 1);
+    g->setColumnStretch(3, 1);
+    for (QWidget *f : std::initializer_list<QWidget *>{
+             edtProDepartment, btnProDepart, edtProName, btnProName, edtUnt, btnUnt, edtActualPayUnt,
+             btnActualPayUnt, edtContractAmount, edtFinalAmount, edtCompletion, edtCollection, edtReqAmount,
+             dtpActualDate, edtActualAmount})
+        AddField(f);
+    resize(640, 300);
+
+    connect(btnProDepart, &QPushButton::clicked, this, Guarded([this] {
+                QString v;
+                if (ChooseText(m_man.Departments(), v, this))
+                    edtProDepartment->setText(v);
+            }));
+    connect(btnProName, &QPushButton::clicked, this, Guarded([this] {
+                QString proNo, name;
+                if (m_man.Hub() && m_man.Hub()->PickProject(proNo, name)) {
+                    m_proNo = proNo.trimmed();
+                    edtProName->setText(name.trimmed());
+                }
+            }));
+    const auto unitPicker = [this](QLineEdit *box) {
+        return Guarded([this, box] {
+            QString v;
+            if (ChooseText(m_man.Units(), v, this))
+                box->setText(v);
+        });
+    };
+    connect(btnUnt, &QPushButton::clicked, this, unitPicker(edtUnt));
+    connect(btnActualPayUnt, &QPushButton::clicked, this, unitPicker(edtActualPayUnt));
+    connect(edtProName, &QLineEdit::textEdited, this, [this] { m_proNo.clear(); });
+    SetState(stBrowse);
+}
+
+TProjectBillingForm::~TProjectBillingForm() = default;
+
+const TProjectBilling *TProjectBillingForm::Receipt() const
+{
+    return m_rec.get();
+}
+
+bool TProjectBillingForm::HasDocument() const
+{
+    return m_rec != nullptr;
+}
+
+int TProjectBillingForm::Audit() const
+{
+    return m_rec ? m_rec->Audit : haNone;
+}
+
+QList<QLineEdit *> TProjectBillingForm::AmountBoxes() const
+{
+    return {edtContractAmount, edtFinalAmount, edtCollection, edtReqAmount, edtActualAmount};
+}
+
+void TProjectBillingForm::ShowDocument()
+{
+    if (!m_rec)
+        return;
+    edtProDepartment->setText(m_rec->ProDepartment);
+    m_proNo = m_rec->ProNo.trimmed();
+    edtProName->setText(m_man.ProjectName(m_proNo));
+    edtUnt->setText(m_rec->PayUnt);
+    edtActualPayUnt->setText(m_rec->ActualPayUnt);
+    const double amounts[] = {m_rec->ContractAmount, m_rec->FinalAmount, m_rec->Collection, m_rec->ReqAmount,
+                              m_rec->ActualAmount};
+    const QList<QLineEdit *> boxes = AmountBoxes();
+    for (int i = 0; i < boxes.size(); ++i)
+        boxes[i]->setText(toolkit::RoundValueToStr(2, amounts[i]));
+    edtCompletion->setText(m_rec->Completion);
+    dtpActualDate->setDate(m_rec->ActualDate.isValid() ? m_rec->ActualDate.date() : QDate::currentDate());
+}
+
+void TProjectBillingForm::ClearFields()
+{
+    for (QLineEdit *e : {edtProDepartment, edtProName, edtUnt, edtActualPayUnt, edtCompletion})
+        e->clear();
+    for (QLineEdit *e : AmountBoxes())
+        e->clear();
+    m_proNo.clear();
+    dtpActualDate->setDate(QDate::currentDate());
+}
+
+bool TProjectBillingForm::SaveDocument(bool isNew)
+{
+    if (edtProDepartment->text().trimmed().isEmpty()) {
+        HintBox(QStringLiteral("请选择项目部!"));
+        return false;
+    }
+    if (edtProName->text().trimmed().isEmpty() || m_proNo.isEmpty()) {
+        HintBox(QStringLiteral("请选择项目名称!"));
+        return false;
+    }
+    if (edtUnt->text().trimmed().isEmpty()) {
+        HintBox(QStringLiteral("请选择付款单位!"));
+        return false;
+    }
+    // an amount that is no number is not taken for 0: the box is shown to the user
+    double amounts[5] = {};
+    const QList<QLineEdit *> boxes = AmountBoxes();
+    for (int i = 0; i < boxes.size(); ++i) {
+        const QString text = boxes[i]->text().trimmed();
+        const projectcost::TAmountText a = projectcost::ParseAmount(text);
+        if (!text.isEmpty() && !a.Ok) {
+            HintBox(QStringLiteral("金额输入不正确！"));
+            boxes[i]->setFocus();
+            return false;
+        }
+        amounts[i] = text.isEmpty() ? 0 : a.Value;
+    }
+    std::unique_ptr<TProjectBilling> rec =
+        isNew ? std::make_unique<TProjectBilling>() : m_rec->CloneAs<TProjectBilling>();
+    rec->ProDepartment = edtProDepartment->text().trimmed();
+    rec->ProNo = m_proNo;
+    rec->PayUnt = edtUnt->text().trimmed();
+    rec->ActualPayUnt = edtActualPayUnt->text().trimmed();
+    rec->Completion = edtCompletion->text().trimmed();
+    rec->ContractAmount = amounts[0];
+    rec->FinalAmount = amounts[1];
+    rec->Collection = amounts[2];
+    rec->ReqAmount = amounts[3];
+    rec->ActualAmount = amounts[4];
+    rec->ActualDate = dtpActualDate->date().startOfDay();
+    if (!m_man.Save(*rec, isNew))
+        return false;
+    m_rec = std::move(rec);
+    return true;
+}
+
+bool TProjectBillingForm::SubmitDocument()
+{
+    return m_rec && m_man.Submit(*m_rec);
+}
+
+bool TProjectBillingForm::TakeBackDocument()
+{
+    return m_rec && m_man.TakeBackApproval(*m_rec);
+}
+
+bool RunProjectBillingForm(TProjectBillingMan &man, TProjectBilling *rec)
+{
+    TProjectBillingForm form(man, rec);
+    if (!rec)
+        form.btnNewClick();
+    RunModal(form);
+    if (rec && form.Receipt())
+        rec->CopyFrom(*form.Receipt());
+    return form.Receipt() != nullptr;
+}
+
+} // namespace senvara::finance

@@ -1,0 +1,326 @@
+#include "finance/ProofRecList.h"
+
+#include "finance/FinanceMan.h"
+#include "finance/ProofRecForm.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/ModalRunner.h"
+#include "platform/core/PanelColour.h"
+#include "platform/core/UiGuard.h"
+#include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
+#include "settlement/SettlementQuery.h"
+#include "toolkit/DocRoutines.h"
+#include "toolkit/GridSetup.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+using namespace senvara::platform;
+
+namespace senvara::finance {
+
+TProofRecListForm::TProofRecListForm(TFinanceMan &hub, TPick pick, QWidget *parent)
+    : QWidget(parent), m_hub(hub), m_man(std::make_unique<TProofRecMan>(&hub, hub.DbOp())), m_pick(std::move(pick))
+{
+    setObjectName(QStringLiteral("ProofRecListForm"));
+    setWindowTitle(QStringLiteral("费用凭证管理"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    tbrMain = new QToolBar(this);
+    tbrMain->setObjectName(QStringLiteral("tbrMain"));
+    tbrMain->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    btnAdd = NewToolAction(tbrMain, "btnAdd", "新增");
+    btnAlter = NewToolAction(tbrMain, "btnAlter", "修改");
+    btnDelete = NewToolAction(tbrMain, "btnDelete", "删除");
+    tbrMain->setVisible(!m_pick);
+    layout->addWidget(tbrMain);
+
+    auto *panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("pnlSearch"));
+    SetPanelColour(panel, HeaderDocPanelColour());
+    auto *g = new QGridLayout(panel);
+    const auto withButton = [](QLineEdit *e, QPushButton *b) {
+        auto *box = new QHBoxLayout;
+        box->setSpacing(0);
+        box->addWidget(e, 1);
+        box->addWidget(b);
+        return box;
+    };
+    edtProName = NewBox(panel, "edtProName");
+    btnProName = NewPickButton(panel, "btnProName");
+    edtFeeKind = NewBox(panel, "edtFeeKind");
+    btnFeeKind = NewPickButton(panel, "btnFeeKind");
+    edtUnt = NewBox(panel, "edtUnt");
+    btnUnt = NewPickButton(panel, "btnUnt");
+    edtHandled = NewBox(panel, "edtHandled");
+    btnHandled = NewPickButton(panel, "btnHandled");
+    edtRecNo = NewBox(panel, "edtRecNo");
+    edtRecName = NewBox(panel, "edtRecName");
+    ckReqDate = new QCheckBox(QStringLiteral("申请日期"), panel);
+    ckReqDate->setObjectName(QStringLiteral("ckReqDate"));
+    ckPayDate = new QCheckBox(QStringLiteral("付款日期"), panel);
+    ckPayDate->setObjectName(QStringLiteral("ckPayDate"));
+    dtpBegin = settlement::NewDateBox(panel, "dtpBegin", QDate::currentDate().addMonths(-1));
+    dtpEnd = settlement::NewDateBox(panel, "dtpEnd", QDate::currentDate());
+    btnSearch = new QPushButton(QStringLiteral("查询"), panel);
+    btnSearch->setObjectName(QStringLiteral("btnSearch"));
+    g->addWidget(NewCaption(panel, "项目名称："), 0, 0);
+    g->addLayout(withButton(edtProName, btnProName), 0, 1);
+    g->addWidget(NewCaption(panel, "费用类型："), 0, 2);
+    g->addLayout(withButton(edtFeeKind, btnFeeKind), 0, 3);
+    g->addWidget(NewCaption(panel, "往来单位："), 0, 4);
+    g->addLayout(withButton(edtUnt, btnUnt), 0, 5);
+    g->addWidget(NewCaption(panel, "经办人："), 0, 6);
+    g->addLayout(withButton(edtHandled, btnHandled), 0, 7);
+    g->addWidget(NewCaption(panel, "凭证单号："), 1, 0);
+    g->addWidget(edtRecNo, 1, 1);
+    g->addWidget(NewCaption(panel, "凭证摘要："), 1, 2);
+    g->addWidget(edtRecName, 1, 3);
+    auto *boxes = new QHBoxLayout;
+    boxes->addWidget(ckReqDate);
+    boxes->addWidget(ckPayDate);
+    g->addLayout(boxes, 1, 4, 1, 2);
+    g->addWidget(NewCaption(panel, "起始时间："), 2, 0);
+    g->addWidget(dtpBegin, 2, 1);
+    g->addWidget(NewCaption(panel, "终止时间："), 2, 2);
+    g->addWidget(dtpEnd, 2, 3);
+    g->addWidget(btnSearch, 2, 7);
+    for (int column : {1, 3, 5, 7})
+        g->setColumnStretch(column, 1);
+    layout->addWidget(panel);
+
+    m_view = new TdxTreeListView(this);
+    m_view->setObjectName(QStringLiteral("tlProof"));
+    tlProof = m_view->grid();
+    tlProof->setObjectName(QStringLiteral("tlProof"));
+    AddListColumns(tlProof,
+                   {QStringLiteral("#ID"), QStringLiteral("序号"), QStringLiteral("状态"), QStringLiteral("所属工程"),
+                    QStringLiteral("费用类型"), QStringLiteral("凭证单号"), QStringLiteral("凭证摘要"),
+                    QStringLiteral("往来单位"), QStringLiteral("经办人"), QStringLiteral("总金额"),
+                    QStringLiteral("已付金额"), QStringLiteral("未付金额"), QStringLiteral("申请时间"),
+                    QStringLiteral("付款时间"), QStringLiteral("备注")},
+                   {pcAmount, pcPaid, pcUnpaid});
+    layout->addWidget(m_view, 1);
+    toolkit::PrepareTreeList(tlProof, false);
+
+    connect(btnAdd, &QAction::triggered, this, Guarded([this] { btnAddClick(); }));
+    connect(btnAlter, &QAction::triggered, this, Guarded([this] { btnAlterClick(); }));
+    connect(btnDelete, &QAction::triggered, this, Guarded([this] { btnDeleteClick(); }));
+    connect(btnSearch, &QPushButton::clicked, this, Guarded([this] { btnSearchClick(); }));
+    connect(ckReqDate, &QCheckBox::toggled, this, [this] { UpdateDateRange(); });
+    connect(ckPayDate, &QCheckBox::toggled, this, [this] { UpdateDateRange(); });
+    connect(edtProName, &QLineEdit::textEdited, this, [this] { m_proNo.clear(); });
+    connect(btnProName, &QPushButton::clicked, this, Guarded([this] {
+                QString proNo, name;
+                if (m_hub.PickProject(proNo, name)) {
+                    m_proNo = proNo.trimmed();
+                    edtProName->setText(name.trimmed());
+                }
+            }));
+    connect(btnFeeKind, &QPushButton::clicked, this, Guarded([this] {
+                QString kind;
+                if (ChooseText(Man().FeeKinds(), kind, this))
+                    edtFeeKind->setText(kind);
+            }));
+    connect(btnUnt, &QPushButton::clicked, this, Guarded([this] {
+                QString unt;
+                if (ChooseText(Man().Payees(edtFeeKind->text()), unt, this))
+                    edtUnt->setText(unt);
+            }));
+    connect(btnHandled, &QPushButton::clicked, this, Guarded([this] {
+                QString id, name;
+                if (m_hub.PickEmployee(id, name))
+                    edtHandled->setText(name.trimmed());
+            }));
+    tlProof->OnDblClick = [this](TdxTreeList *) {
+        GuardUi([this] {
+            TProofRec *rec = FocusedVoucher();
+            if (m_pick) {
+                if (rec)
+                    m_pick(*rec);
+                return;
+            }
+            btnAlterClick();
+        });
+    };
+    UpdateDateRange();
+}
+
+TProofRecListForm::~TProofRecListForm() = default;
+
+void TProofRecListForm::UpdateDateRange()
+{
+    const bool on = ckReqDate->isChecked() || ckPayDate->isChecked();
+    dtpBegin->setEnabled(on);
+    dtpEnd->setEnabled(on);
+}
+
+TProofRecFilter TProofRecListForm::Filter() const
+{
+    TProofRecFilter f;
+    if (!edtProName->text().trimmed().isEmpty())
+        f.ProNo = m_proNo;
+    f.FeeKind = edtFeeKind->text().trimmed();
+    f.Unt = edtUnt->text().trimmed();
+    f.Handled = edtHandled->text().trimmed();
+    f.RecNo = edtRecNo->text().trimmed();
+    f.RecName = edtRecName->text().trimmed();
+    f.ByReqDate = ckReqDate->isChecked();
+    f.ByPayDate = ckPayDate->isChecked();
+    f.From = dtpBegin->date();
+    f.To = dtpEnd->date();
+    return f;
+}
+
+TProofRec *TProofRecListForm::FocusedVoucher() const
+{
+    TdxTreeListNode *node = tlProof->focusedNode();
+    if (!node)
+        return nullptr;
+    const int i = node->data().toInt();
+    return i >= 0 && i < int(m_rows.size()) ? m_rows[size_t(i)].get() : nullptr;
+}
+
+void TProofRecListForm::FillRow(int row)
+{
+    TdxTreeListNode *node = tlProof->item(row);
+    const TProofRec &r = *m_rows[size_t(row)];
+    node->setData(row);
+    node->setText(pcID, r.ID);
+    node->setValue(pcSeq, row + 1);
+    node->setText(pcState, toolkit::AuditStatusName(r.Audit));
+    node->setText(pcProject, m_man->ProjectName(r.ProNo));
+    node->setText(pcFeeKind, r.FeeKind);
+    node->setText(pcRecNo, r.RecNo);
+    node->setText(pcRecName, r.RecName);
+    node->setText(pcUnt, r.Unt);
+    node->setText(pcHandled, r.Handled);
+    node->setValue(pcAmount, r.Amount);
+    node->setValue(pcPaid, r.PaidAmount);
+    node->setValue(pcUnpaid, r.Unpaid());
+    const auto day = [](const QDateTime &d) { return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString(); };
+    node->setText(pcReqDate, day(r.ReqDate));
+    node->setText(pcPayDate, day(r.PayDate));
+    node->setText(pcRemark, r.Remark);
+}
+
+bool TProofRecListForm::LoadList(const TProofRecFilter &filter)
+{
+    std::vector<std::unique_ptr<TProofRec>> rows;
+    try {
+        rows = m_man->List(filter);
+    } catch (const db::EDatabaseError &e) {
+        ErrorBox(e.message());
+        return false;
+    }
+    const QString focused = FocusedVoucher() ? FocusedVoucher()->ID : QString();
+    tlProof->clearNodes();
+    m_rows = std::move(rows);
+    TdxTreeListNode *focus = nullptr;
+    for (int i = 0; i < int(m_rows.size()); ++i) {
+        TdxTreeListNode *node = tlProof->add();
+        FillRow(i);
+        if (m_rows[size_t(i)]->ID == focused)
+            focus = node;
+    }
+    toolkit::PrepareTreeList(tlProof, false);
+    if (focus || tlProof->count() > 0)
+        tlProof->setFocusedNode(focus ? focus : tlProof->item(0));
+    return true;
+}
+
+void TProofRecListForm::ReloadModule()
+{
+    LoadList({});
+}
+
+bool TProofRecListForm::LocateDocument(const QString &docNo)
+{
+    LoadList({});
+    for (int i = 0; i < tlProof->count(); ++i)
+        if (tlProof->item(i)->text(pcRecNo) == docNo.trimmed()) {
+            tlProof->setFocusedNode(tlProof->item(i));
+            return true;
+        }
+    return false;
+}
+
+void TProofRecListForm::btnSearchClick()
+{
+    LoadList(Filter());
+}
+
+void TProofRecListForm::btnAddClick()
+{
+    if (m_man->Edit(nullptr))
+        LoadList(Filter());
+}
+
+void TProofRecListForm::btnAlterClick()
+{
+    TProofRec *rec = FocusedVoucher();
+    if (!rec) {
+        HintBox(header_text::NoRowToAlter);
+        return;
+    }
+    m_man->Edit(rec);
+    // what the form stored or took back shows, also when it closed without a voucher
+    LoadList(Filter());
+}
+
+void TProofRecListForm::btnDeleteClick()
+{
+    TProofRec *rec = FocusedVoucher();
+    if (!rec) {
+        HintBox(header_text::NoRowToDelete);
+        return;
+    }
+    if (AskBox(header_text::AskDelete) != mrYes)
+        return;
+    if (m_man->Delete(*rec))
+        LoadList(Filter());
+}
+
+void RegisterProofRecList()
+{
+    TProofRecMan::SetEditor(&RunProofRecForm);
+    RegisterFinanceForm(finance_tab::ProofRecList,
+                        [](TFinanceMan &hub) -> QWidget * { return new TProofRecListForm(hub); });
+}
+
+void UnregisterProofRecList()
+{
+    UnregisterFinanceForm(finance_tab::ProofRecList);
+    TProofRecMan::SetEditor({});
+}
+
+bool PickProofRec(TFinanceMan &hub, const TProofRecListForm::TPick &pick, QWidget *owner)
+{
+    QDialog dialog(owner);
+    dialog.setObjectName(QStringLiteral("ProofRecPicker"));
+    dialog.setWindowTitle(QStringLiteral("费用凭证"));
+    auto *layout = new QVBoxLayout(&dialog);
+    bool picked = false;
+    auto *list = new TProofRecListForm(
+        hub,
+        [&](const TProofRec &voucher) {
+            picked = true;
+            pick(voucher);
+        },
+        &dialog);
+    layout->addWidget(list);
+    dialog.resize(1000, 520);
+    list->ReloadModule();
+    RunModal(dialog);
+    return picked;
+}
+
+} // namespace senvara::finance
