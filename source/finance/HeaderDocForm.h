@@ -59,13 +59,13 @@ public:
     void btnCancelClick();
     void btnAuditClick();
     void btnUnAuditClick();
+    // Closing (Esc, the window's close button) while editing asks first.
+    void reject() override;
 
 protected:
     // The body's fields, enabled while editing.
     void AddField(QWidget *field) { m_fields << field; }
     QWidget *Body() const { return m_body; }
-    // Closing (Esc, the window's close button) while editing asks first.
-    void reject() override;
 
     // What a document kind does.
     virtual bool HasDocument() const = 0;

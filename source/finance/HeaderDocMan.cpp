@@ -2,6 +2,8 @@
 
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/RowLock.h"
+#include "basedata/organisation/OrganisationTables.h"
+#include "basedata/organisation/RightsControl.h"
 #include "finance/FinanceMan.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/data/DataSet.h"
@@ -46,6 +48,17 @@ QString THeaderDocMan::ProjectName(const QString &proNo)
                               rows->Value(QStringLiteral("NAME")).toString().trimmed());
     }
     return m_projects.value(proNo.trimmed());
+}
+
+bool THeaderDocMan::HoldsRight(const QString &code) const
+{
+    const organisation::TSysUser *user = m_hub ? m_hub->User() : nullptr;
+    return !user || organisation::IsRightHeld(user->Permission, code);
+}
+
+bool THeaderDocMan::CheckRight(const QString &code)
+{
+    return HoldsRight(code) || Refuse(header_text::NoRight);
 }
 
 bool THeaderDocMan::Refuse(const QString &text)

@@ -32,6 +32,7 @@ inline const QString AskDelete = QStringLiteral("确定删除？");
 inline const QString Saved = QStringLiteral("保存成功！");
 inline const QString NoRowToAlter = QStringLiteral("请选中一行记录，再进行修改！");
 inline const QString NoRowToDelete = QStringLiteral("请选定一行进行删除！");
+inline const QString NoRight = QStringLiteral("没有此功能的权限！");
 inline const QString AskSaveEdit = QStringLiteral("数据正在编辑中，是否保存？");
 } // namespace header_text
 
@@ -63,6 +64,10 @@ public:
     // The reason of the last refusal or failure (also shown to the user); empty after a success.
     QString LastError() const { return m_lastError; }
 
+    // The rights of new, changed and deleted documents of the kind ("FYPZ-1" ...): set by the kind's manager.
+    // A manager with a hub and a logged-in user refuses what the user's rights do not cover ("没有此功能的权限！");
+    // without a hub (tests of the manager alone) nothing is guarded.
+    bool HoldsRight(const QString &code) const;
     // The stored AUDIT of the row of that ID, the row locked until the transaction ends; -1 when there is no row.
     int LockStoredAudit(const QString &id);
     // Sends the document for approval; the state goes to the row with the confirmed step. audit takes the state
@@ -85,6 +90,8 @@ protected:
     };
     [[noreturn]] static void RefuseWith(const QString &text) { throw TRefusal{text}; }
     bool Refuse(const QString &text);
+    // HoldsRight, else the refusal told; false then.
+    bool CheckRight(const QString &code);
     // Runs work in one transaction: a refusal commits the empty transaction and is shown; a database error rolls
     // back (the rollback tells the user). True when committed.
     bool Guarded(const QString &failure, const std::function<void()> &work);

@@ -112,6 +112,7 @@ public:
     void btnRecListClick();
     void btnLaborCostsClick();
     void btnOtherFeeClick();
+    void btnFeeProofClick();
     void btnAutoPayClick();
     void btnPrintClick();
     void btnUpLoadClick();

@@ -6,6 +6,7 @@
 #include "finance/PayRecMan.h"
 #include "finance/ProofRecMan.h"
 #include "platform/data/DataSet.h"
+#include "toolkit/DocRoutines.h"
 #include "toolkit/GridDecimal.h"
 
 using namespace senvara::db;
@@ -138,6 +139,8 @@ bool TProjectBillingMan::Reload(TProjectBilling &rec)
 bool TProjectBillingMan::Save(TProjectBilling &rec, bool isNew)
 {
     m_lastError.clear();
+    if (!CheckRight(isNew ? QStringLiteral("GCSK-1") : QStringLiteral("GCSK-2")))
+        return false;
     rec.ProDepartment = rec.ProDepartment.trimmed();
     rec.ProNo = rec.ProNo.trimmed();
     rec.PayUnt = rec.PayUnt.trimmed();
@@ -187,6 +190,8 @@ bool TProjectBillingMan::Save(TProjectBilling &rec, bool isNew)
 
 bool TProjectBillingMan::Delete(const TProjectBilling &rec)
 {
+    if (!CheckRight(QStringLiteral("GCSK-3")))
+        return false;
     const bool deleted = Guarded(header_text::DeleteFailed, [&] {
         const int audit = LockStoredAudit(rec.ID);
         if (audit < 0)
@@ -202,6 +207,25 @@ bool TProjectBillingMan::Delete(const TProjectBilling &rec)
         Hub()->DeleteAuditInfo(rec.ID);
     emit DocumentChanged(rec.ID);
     return true;
+}
+
+QList<QPair<QString, QString>> TProjectBillingMan::PrintTexts(const TProjectBilling &rec)
+{
+    const auto money = [](double v) { return QString::number(v, 'f', 2); };
+    return {{QStringLiteral("项目部"), rec.ProDepartment},
+            {QStringLiteral("工程名称"), ProjectName(rec.ProNo)},
+            {QStringLiteral("付款单位"), rec.PayUnt},
+            {QStringLiteral("实际付款单位"), rec.ActualPayUnt},
+            {QStringLiteral("合同金额"), money(rec.ContractAmount)},
+            {QStringLiteral("决算金额"), money(rec.FinalAmount)},
+            {QStringLiteral("完工进度"), rec.Completion},
+            {QStringLiteral("累计收款"), money(rec.Collection)},
+            {QStringLiteral("本次申请进度款"), money(rec.ReqAmount)},
+            {QStringLiteral("实际收款日期"),
+             rec.ActualDate.isValid() ? rec.ActualDate.toString(QStringLiteral("yyyy-MM-dd")) : QString()},
+            {QStringLiteral("实际收款金额"), money(rec.ActualAmount)},
+            {QStringLiteral("状态"), toolkit::AuditStatusName(rec.Audit)},
+            {QStringLiteral("审批信息"), toolkit::GetAuditInfoText(ModId(), rec.ID, &DbOp())}};
 }
 
 bool TProjectBillingMan::Submit(TProjectBilling &rec)

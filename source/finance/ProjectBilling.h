@@ -12,6 +12,8 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -92,6 +94,9 @@ public:
     bool Delete(const TProjectBilling &rec);
     bool Submit(TProjectBilling &rec);
     bool TakeBackApproval(TProjectBilling &rec);
+
+    // The texts of a receipt's print (report 105), by field name.
+    QList<QPair<QString, QString>> PrintTexts(const TProjectBilling &rec);
 
     QStringList Departments();
     // The paying and actually paying units of the stored receipts.

@@ -146,7 +146,7 @@ void TProjectBillingForm::ShowDocument()
                               m_rec->ActualAmount};
     const QList<QLineEdit *> boxes = AmountBoxes();
     for (int i = 0; i < boxes.size(); ++i)
-        boxes[i]->setText(toolkit::RoundValueToStr(2, amounts[i]));
+        boxes[i]->setText(QString::number(amounts[i], 'f', 2));
     edtCompletion->setText(m_rec->Completion);
     dtpActualDate->setDate(m_rec->ActualDate.isValid() ? m_rec->ActualDate.date() : QDate::currentDate());
 }

@@ -1,6 +1,8 @@
 #include "finance/ProjectBillingList.h"
 
+#include "basedata/organisation/RightsControl.h"
 #include "finance/FinanceMan.h"
+#include "finance/PayRecForm.h"
 #include "finance/ProjectBillingForm.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/PanelColour.h"
@@ -29,6 +31,9 @@ using namespace senvara::platform;
 namespace senvara::finance {
 
 namespace {
+
+// the receipt's print on its template "工程项目收款单"
+constexpr int kPrintCode = 105;
 
 QHBoxLayout *WithButton(QLineEdit *e, QPushButton *b)
 {
@@ -140,6 +145,11 @@ TProjectBillingListForm::TProjectBillingListForm(TFinanceMan &hub, QWidget *pare
     toolkit::PrepareTreeList(tlBillingTotalList, false);
     pgcMain->addTab(sumPage, QStringLiteral(" 工程项目收款汇总表"));
 
+    // new, changed and deleted documents each need their right
+    m_rights = std::make_unique<organisation::TRightsControlList>();
+    m_rights->AddRight(QStringLiteral("GCSK-1"), QStringLiteral("工程项目收款单-新增收款单"), btnAdd, QString());
+    m_rights->AddRight(QStringLiteral("GCSK-2"), QStringLiteral("工程项目收款单-修改收款单"), btnAlter, QString());
+    m_rights->AddRight(QStringLiteral("GCSK-3"), QStringLiteral("工程项目收款单-删除收款单"), btnDelete, QString());
     connect(btnAdd, &QAction::triggered, this, Guarded([this] { btnAddClick(); }));
     connect(btnAlter, &QAction::triggered, this, Guarded([this] { btnAlterClick(); }));
     connect(btnDelete, &QAction::triggered, this, Guarded([this] { btnDeleteClick(); }));
@@ -297,9 +307,12 @@ void TProjectBillingListForm::btnDeleteClick()
 
 void TProjectBillingListForm::btnPrintClick()
 {
-    // the receipt's print comes with its template; until then the item tells what it needs
-    if (!FocusedReceipt())
+    TProjectBilling *rec = FocusedReceipt();
+    if (!rec) {
         HintBox(QStringLiteral("没有选中单据，不能打印！"));
+        return;
+    }
+    PrintPayRecReport(m_hub, kPrintCode, m_man->PrintTexts(*rec), nullptr);
 }
 
 void RegisterProjectBillingList()

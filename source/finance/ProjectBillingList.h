@@ -22,6 +22,10 @@ class TdxTreeList;
 class TdxTreeListView;
 } // namespace senvara::platform
 
+namespace senvara::organisation {
+class TRightsControlList;
+}
+
 namespace senvara::finance {
 
 class TFinanceMan;
@@ -51,6 +55,7 @@ public:
 
     TProjectBillingMan &Man() const { return *m_man; }
     void ReloadModule() override;
+    organisation::TRightsControlList *RightsList() override { return m_rights.get(); }
 
     TProjectBillingFilter Filter() const;
     TProjectBilling *FocusedReceipt() const;
@@ -90,6 +95,7 @@ private:
     std::unique_ptr<TProjectBillingMan> m_man;
     QString m_proNo;
     platform::TdxTreeListView *m_view = nullptr;
+    std::unique_ptr<organisation::TRightsControlList> m_rights;
     std::vector<std::unique_ptr<TProjectBilling>> m_rows;
 };
 

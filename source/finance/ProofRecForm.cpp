@@ -129,8 +129,8 @@ void TProofRecForm::ShowDocument()
     edtProName->setText(m_man.ProjectName(m_proNo));
     edtUnt->setText(m_rec->Unt);
     edtHandled->setText(m_rec->Handled);
-    edtAmount->setText(toolkit::RoundValueToStr(2, m_rec->Amount));
-    edtPaid->setText(toolkit::RoundValueToStr(2, m_rec->PaidAmount));
+    edtAmount->setText(QString::number(m_rec->Amount, 'f', 2));
+    edtPaid->setText(QString::number(m_rec->PaidAmount, 'f', 2));
     dtpReqDate->setDate(m_rec->ReqDate.isValid() ? m_rec->ReqDate.date() : QDate::currentDate());
     dtpPayDate->setDate(m_rec->PayDate.isValid() ? m_rec->PayDate.date() : QDate::currentDate());
     mmoRemark->setPlainText(m_rec->Remark);

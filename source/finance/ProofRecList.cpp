@@ -1,6 +1,8 @@
 #include "finance/ProofRecList.h"
 
+#include "basedata/organisation/RightsControl.h"
 #include "finance/FinanceMan.h"
+#include "finance/PayRecForm.h"
 #include "finance/ProofRecForm.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/ModalRunner.h"
@@ -40,6 +42,7 @@ TProofRecListForm::TProofRecListForm(TFinanceMan &hub, TPick pick, QWidget *pare
     btnAdd = NewToolAction(tbrMain, "btnAdd", "新增");
     btnAlter = NewToolAction(tbrMain, "btnAlter", "修改");
     btnDelete = NewToolAction(tbrMain, "btnDelete", "删除");
+    btnPrint = NewToolAction(tbrMain, "btnPrint", "打印");
     tbrMain->setVisible(!m_pick);
     layout->addWidget(tbrMain);
 
@@ -111,10 +114,16 @@ TProofRecListForm::TProofRecListForm(TFinanceMan &hub, TPick pick, QWidget *pare
     layout->addWidget(m_view, 1);
     toolkit::PrepareTreeList(tlProof, false);
 
+    // new, changed and deleted documents each need their right
+    m_rights = std::make_unique<organisation::TRightsControlList>();
+    m_rights->AddRight(QStringLiteral("FYPZ-1"), QStringLiteral("费用凭证-新增"), btnAdd, QString());
+    m_rights->AddRight(QStringLiteral("FYPZ-2"), QStringLiteral("费用凭证-修改"), btnAlter, QString());
+    m_rights->AddRight(QStringLiteral("FYPZ-3"), QStringLiteral("费用凭证-删除"), btnDelete, QString());
     connect(btnAdd, &QAction::triggered, this, Guarded([this] { btnAddClick(); }));
     connect(btnAlter, &QAction::triggered, this, Guarded([this] { btnAlterClick(); }));
     connect(btnDelete, &QAction::triggered, this, Guarded([this] { btnDeleteClick(); }));
     connect(btnSearch, &QPushButton::clicked, this, Guarded([this] { btnSearchClick(); }));
+    connect(btnPrint, &QAction::triggered, this, Guarded([this] { btnPrintClick(); }));
     connect(ckReqDate, &QCheckBox::toggled, this, [this] { UpdateDateRange(); });
     connect(ckPayDate, &QCheckBox::toggled, this, [this] { UpdateDateRange(); });
     connect(edtProName, &QLineEdit::textEdited, this, [this] { m_proNo.clear(); });
@@ -289,6 +298,17 @@ void TProofRecListForm::btnDeleteClick()
         LoadList(Filter());
 }
 
+void TProofRecListForm::btnPrintClick()
+{
+    TProofRec *rec = FocusedVoucher();
+    if (!rec) {
+        HintBox(QStringLiteral("没有选中单据，不能打印！"));
+        return;
+    }
+    constexpr int kPrintCode = 104;
+    PrintPayRecReport(m_hub, kPrintCode, m_man->PrintTexts(*rec), nullptr);
+}
+
 void RegisterProofRecList()
 {
     TProofRecMan::SetEditor(&RunProofRecForm);
@@ -302,23 +322,28 @@ void UnregisterProofRecList()
     TProofRecMan::SetEditor({});
 }
 
+TProofRecPickerForm::TProofRecPickerForm(TFinanceMan &hub, TProofRecListForm::TPick pick, QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("ProofRecPickerForm"));
+    setWindowTitle(QStringLiteral("费用凭证"));
+    auto *layout = new QVBoxLayout(this);
+    m_list = new TProofRecListForm(hub, std::move(pick), this);
+    layout->addWidget(m_list);
+    resize(1000, 520);
+    m_list->ReloadModule();
+}
+
 bool PickProofRec(TFinanceMan &hub, const TProofRecListForm::TPick &pick, QWidget *owner)
 {
-    QDialog dialog(owner);
-    dialog.setObjectName(QStringLiteral("ProofRecPicker"));
-    dialog.setWindowTitle(QStringLiteral("费用凭证"));
-    auto *layout = new QVBoxLayout(&dialog);
     bool picked = false;
-    auto *list = new TProofRecListForm(
+    TProofRecPickerForm dialog(
         hub,
         [&](const TProofRec &voucher) {
             picked = true;
             pick(voucher);
         },
-        &dialog);
-    layout->addWidget(list);
-    dialog.resize(1000, 520);
-    list->ReloadModule();
+        owner);
     RunModal(dialog);
     return picked;
 }

@@ -5,6 +5,7 @@
 #include "finance/FinanceForms.h"
 #include "finance/ProofRecMan.h"
 
+#include <QDialog>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -21,6 +22,10 @@ namespace senvara::platform {
 class TdxTreeList;
 class TdxTreeListView;
 } // namespace senvara::platform
+
+namespace senvara::organisation {
+class TRightsControlList;
+}
 
 namespace senvara::finance {
 
@@ -56,6 +61,7 @@ public:
 
     TProofRecMan &Man() const { return *m_man; }
     void ReloadModule() override;
+    organisation::TRightsControlList *RightsList() override { return m_rights.get(); }
     bool LocateDocument(const QString &docNo) override;
 
     TProofRecFilter Filter() const;
@@ -68,6 +74,7 @@ public:
     QAction *btnAdd = nullptr;
     QAction *btnAlter = nullptr;
     QAction *btnDelete = nullptr;
+    QAction *btnPrint = nullptr; // the focused voucher on its template "费用凭证"
     QLineEdit *edtProName = nullptr;
     QPushButton *btnProName = nullptr;
     QLineEdit *edtFeeKind = nullptr;
@@ -90,6 +97,7 @@ public:
     void btnAlterClick();
     void btnDeleteClick();
     void btnSearchClick();
+    void btnPrintClick();
 
 private:
     void UpdateDateRange();
@@ -101,7 +109,19 @@ private:
     TPick m_pick;
     QString m_proNo;
     platform::TdxTreeListView *m_view = nullptr;
+    std::unique_ptr<organisation::TRightsControlList> m_rights;
     std::vector<std::unique_ptr<TProofRec>> m_rows;
+};
+
+// The modal picker: a voucher list of its own; each double-clicked voucher goes to pick.
+class TProofRecPickerForm : public QDialog {
+    Q_OBJECT
+public:
+    TProofRecPickerForm(TFinanceMan &hub, TProofRecListForm::TPick pick, QWidget *parent = nullptr);
+    TProofRecListForm *List() const { return m_list; }
+
+private:
+    TProofRecListForm *m_list = nullptr;
 };
 
 // The tab's form with its own manager (registered by title "费用凭证列表").

@@ -178,6 +178,8 @@ double TProofRecMan::PaidByPayments(const QString &recNo)
 bool TProofRecMan::Save(TProofRec &rec, bool isNew)
 {
     m_lastError.clear();
+    if (!CheckRight(isNew ? QStringLiteral("FYPZ-1") : QStringLiteral("FYPZ-2")))
+        return false;
     rec.RecNo = rec.RecNo.trimmed();
     rec.ProNo = rec.ProNo.trimmed();
     rec.Unt = rec.Unt.trimmed();
@@ -256,6 +258,8 @@ bool TProofRecMan::Save(TProofRec &rec, bool isNew)
 
 bool TProofRecMan::Delete(const TProofRec &rec)
 {
+    if (!CheckRight(QStringLiteral("FYPZ-3")))
+        return false;
     const QString no = rec.RecNo.trimmed();
     EnsurePayRecTables(DbOp());
     const bool deleted = Guarded(header_text::DeleteFailed, [&] {
@@ -278,6 +282,26 @@ bool TProofRecMan::Delete(const TProofRec &rec)
         Hub()->DeleteAuditInfo(no);
     emit DocumentChanged(rec.ID);
     return true;
+}
+
+QList<QPair<QString, QString>> TProofRecMan::PrintTexts(const TProofRec &rec)
+{
+    const auto money = [](double v) { return QString::number(v, 'f', 2); };
+    const auto day = [](const QDateTime &d) { return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString(); };
+    return {{QStringLiteral("凭证单号"), rec.RecNo},
+            {QStringLiteral("凭证摘要"), rec.RecName},
+            {QStringLiteral("费用类型"), rec.FeeKind},
+            {QStringLiteral("工程名称"), ProjectName(rec.ProNo)},
+            {QStringLiteral("往来单位"), rec.Unt},
+            {QStringLiteral("经办人"), rec.Handled},
+            {QStringLiteral("总金额"), money(rec.Amount)},
+            {QStringLiteral("已付金额"), money(rec.PaidAmount)},
+            {QStringLiteral("未付金额"), money(rec.Unpaid())},
+            {QStringLiteral("申请日期"), day(rec.ReqDate)},
+            {QStringLiteral("付款日期"), day(rec.PayDate)},
+            {QStringLiteral("备注"), rec.Remark},
+            {QStringLiteral("状态"), toolkit::AuditStatusName(rec.Audit)},
+            {QStringLiteral("审批信息"), toolkit::GetAuditInfoText(ModId(), rec.RecNo, &DbOp())}};
 }
 
 bool TProofRecMan::Submit(TProofRec &rec)

@@ -14,6 +14,8 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -107,6 +109,9 @@ public:
     bool Delete(const TProofRec &rec);
     bool Submit(TProofRec &rec);
     bool TakeBackApproval(TProofRec &rec);
+
+    // The texts of a voucher's print (report 104), by field name.
+    QList<QPair<QString, QString>> PrintTexts(const TProofRec &rec);
 
     // What the payment lines paid on the voucher (amounts plus discounts).
     double PaidByPayments(const QString &recNo);

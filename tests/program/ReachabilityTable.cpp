@@ -434,18 +434,21 @@ const QList<ReachRow> &ModuleCommandRows()
          S::Browse},
         {R::FormCommand, "收付款单列表", "btnSearchWorker", "...", "", N::Disabled, "TSearchEmpForm", S::Browse},
         // 费用凭证列表: the voucher form (new at once, or the focused voucher), deletion, the filter and its pickers
-        {R::FormCommand, "费用凭证列表", "新增", "新增", "", N::Disabled, "TProofRecForm", S::Browse},
-        {R::FormCommand, "费用凭证列表", "修改", "修改", "", N::Disabled, "", S::Browse},
-        {R::FormCommand, "费用凭证列表", "删除", "删除", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "费用凭证列表", "新增", "新增", "FYPZ-1", N::Disabled, "TProofRecForm", S::Browse},
+        {R::FormCommand, "费用凭证列表", "修改", "修改", "FYPZ-2", N::Disabled, "", S::Browse},
+        {R::FormCommand, "费用凭证列表", "删除", "删除", "FYPZ-3", N::Disabled, "", S::Browse},
         {R::FormCommand, "费用凭证列表", "查询", "查询", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "费用凭证列表", "打印", "打印", "", N::Disabled, nullptr, S::Browse},
         {R::FormCommand, "费用凭证列表", "btnProName", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
         {R::FormCommand, "费用凭证列表", "btnHandled", "...", "", N::Disabled, "TSearchEmpForm", S::Browse},
         // 工程项目收款单列表: the receipt dialog, deletion, the print, the filter, the summary page's query
-        {R::FormCommand, "工程项目收款单列表", "新增收款单", "新增收款单", "", N::Disabled, "TProjectBillingForm",
+        {R::FormCommand, "工程项目收款单列表", "新增收款单", "新增收款单", "GCSK-1", N::Disabled, "TProjectBillingForm",
          S::Browse},
-        {R::FormCommand, "工程项目收款单列表", "修改收款单", "修改收款单", "", N::Disabled, "", S::Browse},
-        {R::FormCommand, "工程项目收款单列表", "删除收款单", "删除收款单", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "工程项目收款单列表", "修改收款单", "修改收款单", "GCSK-2", N::Disabled, "", S::Browse},
+        {R::FormCommand, "工程项目收款单列表", "删除收款单", "删除收款单", "GCSK-3", N::Disabled, "", S::Browse},
         {R::FormCommand, "工程项目收款单列表", "查询", "查询", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "工程项目收款单列表", "打印", "打印", "", N::Disabled, nullptr, S::Browse},
+        {R::FormCommand, "工程项目收款单列表", "打印当前单据", "打印当前单据", "", N::Disabled, nullptr, S::Browse},
         {R::FormCommand, "工程项目收款单列表", "btnProName", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
     };
     return rows;
@@ -482,6 +485,9 @@ const QList<ReachRow> &WindowRows()
         {R::WindowCommand, "btnPayNewRec2", "btnLaborCosts", "人工费条目", "", N::Disabled, "TLaborCostsListForm",
          S::Browse},
         {R::WindowCommand, "btnPayNewRec2", "btnOtherFee", "其他费用", "", N::Disabled, "TOtherFeePickerDlg",
+         S::OtherPayment},
+        // and the fee vouchers (FeeVoucherProgramTest pays one through it)
+        {R::WindowCommand, "btnPayNewRec2", "btnFeeProof", "费用凭证", "", N::Disabled, "TProofRecPickerForm",
          S::OtherPayment},
         // 材料库: the material library
         {R::WindowCommand, "btnMatMan2", "mnuAddIndex", "增加", "401", N::Disabled, nullptr, S::Browse},
