@@ -62,6 +62,15 @@ QLineEdit *NewBox(QWidget *parent, const char *name, int maxLength)
     return edit;
 }
 
+QHBoxLayout *WithPickButton(QLineEdit *box, QPushButton *button)
+{
+    auto *layout = new QHBoxLayout;
+    layout->setSpacing(0);
+    layout->addWidget(box, 1);
+    layout->addWidget(button);
+    return layout;
+}
+
 bool ChooseText(const QStringList &texts, QString &value, QWidget *parent)
 {
     auto data = std::make_unique<TDataSet>();
@@ -92,8 +101,7 @@ void AddListColumns(TdxTreeList *grid, const QStringList &captions, const QList<
     }
 }
 
-THeaderDocDialog::THeaderDocDialog(const QString &title, const QStringList &captions, QWidget *parent)
-    : QDialog(parent)
+THeaderDocDialog::THeaderDocDialog(const QString &title, const QStringList &captions, QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(title);
     SetPanelColour(this, HeaderDocPanelColour());

@@ -4,21 +4,26 @@
 //    buttons (new, alter, save, cancel, approve, take back) and the question when it is closed while editing;
 //  - the small parts of their list forms (a toolbar action, a picker button, a choice among texts, the grid's
 //    columns).
+#include "finance/HeaderDocMan.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/grid/TreeList.h"
+#include "toolkit/GridSetup.h"
+
 #include <QDialog>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
 
 class QAction;
 class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolBar;
-
-namespace senvara::platform {
-class TdxTreeList;
-}
 
 namespace senvara::finance {
 
@@ -28,11 +33,68 @@ QPushButton *NewPickButton(QWidget *parent, const char *name);
 QAction *NewToolAction(QToolBar *bar, const char *name, const char *caption);
 QLabel *NewCaption(QWidget *parent, const char *text, bool required = false);
 QLineEdit *NewBox(QWidget *parent, const char *name, int maxLength = 0);
+// A box with its picker button beside it, for a grid cell.
+QHBoxLayout *WithPickButton(QLineEdit *box, QPushButton *button);
 // One text chosen from texts (the list dialog); false when cancelled. value keeps what it held then.
 bool ChooseText(const QStringList &texts, QString &value, QWidget *parent);
 // Columns of a list grid: caption and whether it holds money (two decimals, right-aligned). A caption starting
 // with "#" is a hidden column named by the rest.
 void AddListColumns(platform::TdxTreeList *grid, const QStringList &captions, const QList<int> &money);
+
+// The records the rows of a list grid carry (row i: record i), refilled keeping the focused record, and the
+// focused record as the row commands want it (told when there is none).
+template <class TRecord>
+class THeaderDocRows {
+public:
+    using TFill = std::function<void(platform::TdxTreeListNode *node, int row, const TRecord &record)>;
+    THeaderDocRows(platform::TdxTreeList *grid, TFill fill) : m_grid(grid), m_fill(std::move(fill)) {}
+
+    TRecord *Focused() const
+    {
+        platform::TdxTreeListNode *node = m_grid->focusedNode();
+        const int i = node ? node->data().toInt() : -1;
+        return i >= 0 && i < int(m_rows.size()) ? m_rows[size_t(i)].get() : nullptr;
+    }
+    void Refill(std::vector<std::unique_ptr<TRecord>> rows)
+    {
+        const QString focused = Focused() ? Focused()->ID : QString();
+        m_grid->clearNodes();
+        m_rows = std::move(rows);
+        platform::TdxTreeListNode *focus = nullptr;
+        for (int i = 0; i < int(m_rows.size()); ++i) {
+            platform::TdxTreeListNode *node = m_grid->add();
+            node->setData(i);
+            m_fill(node, i, *m_rows[size_t(i)]);
+            if (m_rows[size_t(i)]->ID == focused)
+                focus = node;
+        }
+        toolkit::PrepareTreeList(m_grid, false);
+        if (m_grid->count() > 0)
+            m_grid->setFocusedNode(focus ? focus : m_grid->item(0));
+    }
+    // "修改" and "打印": the focused record, else the message and nullptr.
+    TRecord *ForAlter() const { return Told(header_text::NoRowToAlter); }
+    TRecord *ForPrint() const { return Told(QStringLiteral("没有选中单据，不能打印！")); }
+    // "删除": the focused record once the user said yes, else nullptr.
+    TRecord *ForDelete() const
+    {
+        TRecord *rec = Told(header_text::NoRowToDelete);
+        return rec && platform::AskBox(header_text::AskDelete) == platform::mrYes ? rec : nullptr;
+    }
+
+private:
+    TRecord *Told(const QString &text) const
+    {
+        TRecord *rec = Focused();
+        if (!rec)
+            platform::HintBox(text);
+        return rec;
+    }
+
+    platform::TdxTreeList *m_grid;
+    TFill m_fill;
+    std::vector<std::unique_ptr<TRecord>> m_rows;
+};
 
 class THeaderDocDialog : public QDialog {
     Q_OBJECT

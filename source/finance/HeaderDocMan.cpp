@@ -5,6 +5,7 @@
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/RightsControl.h"
 #include "finance/FinanceMan.h"
+#include "finance/PayRecMan.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/data/DataSet.h"
 #include "shell/ModuleInterfaces.h"
@@ -48,6 +49,59 @@ QString THeaderDocMan::ProjectName(const QString &proNo)
                               rows->Value(QStringLiteral("NAME")).toString().trimmed());
     }
     return m_projects.value(proNo.trimmed());
+}
+
+void THeaderDocMan::AddEqual(QString &where, QVariantList &params, const char *column, const QString &value)
+{
+    if (value.trimmed().isEmpty())
+        return;
+    where += QStringLiteral(" AND %1=?").arg(QString::fromLatin1(column));
+    params << value.trimmed();
+}
+
+void THeaderDocMan::AddScope(QString &where, QVariantList &params, const QString &column)
+{
+    if (m_hub && m_hub->PayRecMan())
+        where += QStringLiteral(" AND ") + m_hub->PayRecMan()->ScopeCondition(column, params);
+}
+
+void THeaderDocMan::ForEachRow(const QString &where, const QVariantList &params, const QString &order,
+                               const std::function<void(TIoTable &, TDataSet &)> &each)
+{
+    EnsureTable();
+    auto rows =
+        m_db.OpenQuery(QStringLiteral("SELECT * FROM %1 WHERE %2%3")
+                           .arg(m_table, where, order.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + order),
+                       params);
+    if (!rows)
+        throw EDatabaseError(QStringLiteral("读取单据失败！"));
+    for (rows->First(); !rows->Eof(); rows->Next())
+        each(Table(), *rows);
+}
+
+QStringList THeaderDocMan::DistinctTexts(const QString &sql, const QVariantList &params)
+{
+    EnsureTable();
+    QStringList out;
+    auto rows = m_db.OpenQuery(sql, params);
+    for (; rows && !rows->Eof(); rows->Next())
+        if (const QString v = rows->Value(0).toString().trimmed(); !v.isEmpty())
+            out << v;
+    out.removeDuplicates();
+    out.sort();
+    return out;
+}
+
+bool THeaderDocMan::ReadStored(TIoObject &rec)
+{
+    bool found = false;
+    try {
+        ForEachRow(QStringLiteral("ID=?"), {rec.ID}, {},
+                   [&](TIoTable &table, TDataSet &row) { found = table.ReadRecord(row, &rec, false); });
+    } catch (const EDatabaseError &) {
+        return false;
+    }
+    return found;
 }
 
 bool THeaderDocMan::HoldsRight(const QString &code) const

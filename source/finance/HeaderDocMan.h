@@ -7,14 +7,23 @@
 //
 // A document in approval or approved is never altered or deleted: it is taken back first ("反审核"). The approval
 // state only ever changes through the approval and its reversal, never in memory.
+#include "DB/Engine/IoTable.h"
+
 #include <QDate>
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace senvara::db {
 class TIntfDbOp;
+}
+namespace senvara::platform {
+class TDataSet;
 }
 
 namespace senvara::finance {
@@ -97,10 +106,28 @@ protected:
     bool Guarded(const QString &failure, const std::function<void()> &work);
     // What the concrete document must make sure of before its table is touched.
     virtual void EnsureTable() = 0;
+    // Its table (made by the program when missing), for reading rows into records.
+    virtual db::TIoTable &Table() = 0;
+
+    // Filter parts: " AND column=?" with the trimmed value when it is not blank; the user's project scope (the
+    // payment documents' scope; every project without a hub) on a project column.
+    static void AddEqual(QString &where, QVariantList &params, const char *column, const QString &value);
+    void AddScope(QString &where, QVariantList &params, const QString &column);
+    // The rows of "SELECT * FROM <table> WHERE where ORDER BY order" as records. Raises EDatabaseError when the
+    // query cannot run.
+    template <class TRecord>
+    std::vector<std::unique_ptr<TRecord>> ReadRecords(const QString &where, const QVariantList &params,
+                                                      const QString &order);
+    // The distinct texts of the first column of sql (blank ones left out), sorted; empty when the query fails.
+    QStringList DistinctTexts(const QString &sql, const QVariantList &params = {});
+    // The record takes what its stored row (by ID) holds; false when there is none.
+    bool ReadStored(db::TIoObject &rec);
 
     QString m_lastError;
 
 private:
+    void ForEachRow(const QString &where, const QVariantList &params, const QString &order,
+                    const std::function<void(db::TIoTable &, platform::TDataSet &)> &each);
     bool StoreState(const QString &id, int state);
 
     TFinanceMan *m_hub = nullptr;
@@ -112,6 +139,19 @@ private:
     QHash<QString, QString> m_projects;
     bool m_projectsRead = false;
 };
+
+template <class TRecord>
+std::vector<std::unique_ptr<TRecord>> THeaderDocMan::ReadRecords(const QString &where, const QVariantList &params,
+                                                                 const QString &order)
+{
+    std::vector<std::unique_ptr<TRecord>> out;
+    ForEachRow(where, params, order, [&](db::TIoTable &table, platform::TDataSet &row) {
+        auto rec = std::make_unique<TRecord>();
+        table.ReadRecord(row, rec.get(), false);
+        out.push_back(std::move(rec));
+    });
+    return out;
+}
 
 // Date bounds of a filter's whole days, as stored date-times compare: "yyyy-MM-dd 00:00:00.000" and
 // "yyyy-MM-dd 23:59:59.999".

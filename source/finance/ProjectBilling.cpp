@@ -47,7 +47,7 @@ bool TProjectBillingMan::Edit(TProjectBilling *rec)
     return Editor() && Editor()(*this, rec);
 }
 
-TProjectBillingTable &TProjectBillingMan::Table()
+TIoTable &TProjectBillingMan::Table()
 {
     if (!m_table) {
         m_table = TIoTable::Create<TProjectBillingTable>(&DbOp(), QStringLiteral("1=0"));
@@ -63,37 +63,18 @@ void TProjectBillingMan::EnsureTable()
 
 std::vector<std::unique_ptr<TProjectBilling>> TProjectBillingMan::List(const TProjectBillingFilter &f)
 {
-    EnsureTable();
     QString where = QStringLiteral("1=1");
     QVariantList params;
-    const auto equal = [&](const char *column, const QString &value) {
-        if (value.trimmed().isEmpty())
-            return;
-        where += QStringLiteral(" AND %1=?").arg(QString::fromLatin1(column));
-        params << value.trimmed();
-    };
-    equal("PRODEPARTMENT", f.ProDepartment);
-    equal("PAYUNT", f.PayUnt);
-    equal("PRONO", f.ProNo);
+    AddEqual(where, params, "PRODEPARTMENT", f.ProDepartment);
+    AddEqual(where, params, "PAYUNT", f.PayUnt);
+    AddEqual(where, params, "PRONO", f.ProNo);
     if (f.ByDate) {
         // both ends exclusive
         where += QStringLiteral(" AND ACTUALDATE>? AND ACTUALDATE<?");
         params << DayStartText(f.From) << DayEndText(f.To);
     }
-    if (Hub() && Hub()->PayRecMan())
-        where += QStringLiteral(" AND ") + Hub()->PayRecMan()->ScopeCondition(QStringLiteral("PRONO"), params);
-    auto rows = DbOp().OpenQuery(QStringLiteral("SELECT * FROM tbProjectBilling WHERE ") + where +
-                                     QStringLiteral(" ORDER BY ACTUALDATE DESC,LASTDATE DESC"),
-                                 params);
-    if (!rows)
-        throw EDatabaseError(QStringLiteral("读取工程项目收款单失败！"));
-    std::vector<std::unique_ptr<TProjectBilling>> out;
-    for (rows->First(); !rows->Eof(); rows->Next()) {
-        auto rec = std::make_unique<TProjectBilling>();
-        Table().ReadRecord(*rows, rec.get(), false);
-        out.push_back(std::move(rec));
-    }
-    return out;
+    AddScope(where, params, QStringLiteral("PRONO"));
+    return ReadRecords<TProjectBilling>(where, params, QStringLiteral("ACTUALDATE DESC,LASTDATE DESC"));
 }
 
 std::vector<TProjectBillingSum> TProjectBillingMan::Summary()
@@ -101,8 +82,7 @@ std::vector<TProjectBillingSum> TProjectBillingMan::Summary()
     EnsureTable();
     QVariantList params;
     QString scope = QStringLiteral("1=1");
-    if (Hub() && Hub()->PayRecMan())
-        scope = Hub()->PayRecMan()->ScopeCondition(QStringLiteral("B.PRONO"), params);
+    AddScope(scope, params, QStringLiteral("B.PRONO"));
     auto rows = DbOp().OpenQuery(
         QStringLiteral("SELECT B.PRODEPARTMENT,P.NAME,B.PAYUNT,SUM(COALESCE(B.CONTRACTAMOUNT,0)) AS CA,"
                        "SUM(COALESCE(B.FINALAMOUNT,0)) AS FA,MAX(B.COMPLETION) AS CP,"
@@ -128,12 +108,7 @@ std::vector<TProjectBillingSum> TProjectBillingMan::Summary()
 
 bool TProjectBillingMan::Reload(TProjectBilling &rec)
 {
-    EnsureTable();
-    auto rows = DbOp().OpenQuery(QStringLiteral("SELECT * FROM tbProjectBilling WHERE ID=?"), {rec.ID});
-    if (!rows || rows->IsEmpty())
-        return false;
-    rows->First();
-    return Table().ReadRecord(*rows, &rec, false);
+    return ReadStored(rec);
 }
 
 bool TProjectBillingMan::Save(TProjectBilling &rec, bool isNew)
@@ -174,9 +149,9 @@ bool TProjectBillingMan::Save(TProjectBilling &rec, bool isNew)
                      QStringLiteral("UPDATE tbProjectBilling SET PRODEPARTMENT=?,PRONO=?,PAYUNT=?,ACTUALPAYUNT=?,"
                                     "CONTRACTAMOUNT=?,FINALAMOUNT=?,COMPLETION=?,COLLECTION=?,REQAMOUNT=?,"
                                     "ACTUALDATE=?,ACTUALAMOUNT=? WHERE ID=?"),
-                     {rec.ProDepartment, rec.ProNo, rec.PayUnt, rec.ActualPayUnt, rec.ContractAmount,
-                      rec.FinalAmount, rec.Completion, rec.Collection, rec.ReqAmount, StoredDate(rec.ActualDate),
-                      rec.ActualAmount, rec.ID}) == 1;
+                     {rec.ProDepartment, rec.ProNo, rec.PayUnt, rec.ActualPayUnt, rec.ContractAmount, rec.FinalAmount,
+                      rec.Completion, rec.Collection, rec.ReqAmount, StoredDate(rec.ActualDate), rec.ActualAmount,
+                      rec.ID}) == 1;
         }
         if (!ok)
             throw EDatabaseError(header_text::SaveFailed);
@@ -244,28 +219,16 @@ bool TProjectBillingMan::TakeBackApproval(TProjectBilling &rec)
     return ok;
 }
 
-QStringList TProjectBillingMan::Distinct(const QString &sql)
-{
-    EnsureTable();
-    QStringList out;
-    auto rows = DbOp().OpenQuery(sql);
-    for (; rows && !rows->Eof(); rows->Next())
-        if (const QString v = rows->Value(0).toString().trimmed(); !v.isEmpty())
-            out << v;
-    out.removeDuplicates();
-    out.sort();
-    return out;
-}
-
 QStringList TProjectBillingMan::Departments()
 {
-    return Distinct(QStringLiteral("SELECT DISTINCT PRODEPARTMENT FROM tbProjectBilling"));
+    return DistinctTexts(QStringLiteral("SELECT DISTINCT PRODEPARTMENT FROM tbProjectBilling"));
 }
 
 QStringList TProjectBillingMan::Units()
 {
-    return Distinct(QStringLiteral("SELECT DISTINCT PAYUNT FROM tbProjectBilling UNION SELECT DISTINCT ACTUALPAYUNT "
-                                   "FROM tbProjectBilling"));
+    return DistinctTexts(
+        QStringLiteral("SELECT DISTINCT PAYUNT FROM tbProjectBilling UNION SELECT DISTINCT ACTUALPAYUNT "
+                       "FROM tbProjectBilling"));
 }
 
 } // namespace senvara::finance

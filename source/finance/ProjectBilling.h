@@ -109,10 +109,9 @@ public:
 
 protected:
     void EnsureTable() override;
+    db::TIoTable &Table() override;
 
 private:
-    TProjectBillingTable &Table();
-    QStringList Distinct(const QString &sql);
     std::unique_ptr<TProjectBillingTable> m_table;
 };
 

@@ -11,8 +11,8 @@
 
 #include <QDateEdit>
 #include <QGridLayout>
-#include <QLabel>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -31,13 +31,6 @@ TProjectBillingForm::TProjectBillingForm(TProjectBillingMan &man, const TProject
         m_rec = rec->CloneAs<TProjectBilling>();
     QWidget *body = Body();
     auto *g = new QGridLayout(body);
-    const auto withButton = [](QLineEdit *e, QPushButton *b) {
-        auto *box = new QHBoxLayout;
-        box->setSpacing(0);
-        box->addWidget(e, 1);
-        box->addWidget(b);
-        return box;
-    };
     edtProDepartment = NewBox(body, "edtProDepartment", 50);
     btnProDepart = NewPickButton(body, "btnProDepart");
     edtProName = NewBox(body, "edtProName");
@@ -56,13 +49,13 @@ TProjectBillingForm::TProjectBillingForm(TProjectBillingMan &man, const TProject
     edtActualAmount = NewBox(body, "edtActualAmount");
 
     g->addWidget(NewCaption(body, "项目部：", true), 0, 0);
-    g->addLayout(withButton(edtProDepartment, btnProDepart), 0, 1);
+    g->addLayout(WithPickButton(edtProDepartment, btnProDepart), 0, 1);
     g->addWidget(NewCaption(body, "项目名称：", true), 0, 2);
-    g->addLayout(withButton(edtProName, btnProName), 0, 3);
+    g->addLayout(WithPickButton(edtProName, btnProName), 0, 3);
     g->addWidget(NewCaption(body, "付款单位：", true), 1, 0);
-    g->addLayout(withButton(edtUnt, btnUnt), 1, 1);
+    g->addLayout(WithPickButton(edtUnt, btnUnt), 1, 1);
     g->addWidget(NewCaption(body, "实际付款单位："), 1, 2);
-    g->addLayout(withButton(edtActualPayUnt, btnActualPayUnt), 1, 3);
+    g->addLayout(WithPickButton(edtActualPayUnt, btnActualPayUnt), 1, 3);
     g->addWidget(NewCaption(body, "合同金额："), 2, 0);
     g->addWidget(edtContractAmount, 2, 1);
     g->addWidget(NewCaption(body, "决算金额："), 2, 2);
@@ -79,10 +72,10 @@ TProjectBillingForm::TProjectBillingForm(TProjectBillingMan &man, const TProject
     g->addWidget(edtActualAmount, 5, 1);
     g->setColumnStretch(1, 1);
     g->setColumnStretch(3, 1);
-    for (QWidget *f : std::initializer_list<QWidget *>{
-             edtProDepartment, btnProDepart, edtProName, btnProName, edtUnt, btnUnt, edtActualPayUnt,
-             btnActualPayUnt, edtContractAmount, edtFinalAmount, edtCompletion, edtCollection, edtReqAmount,
-             dtpActualDate, edtActualAmount})
+    for (QWidget *f :
+         std::initializer_list<QWidget *>{edtProDepartment, btnProDepart, edtProName, btnProName, edtUnt, btnUnt,
+                                          edtActualPayUnt, btnActualPayUnt, edtContractAmount, edtFinalAmount,
+                                          edtCompletion, edtCollection, edtReqAmount, dtpActualDate, edtActualAmount})
         AddField(f);
     resize(640, 300);
 

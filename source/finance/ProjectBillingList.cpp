@@ -1,5 +1,6 @@
 #include "finance/ProjectBillingList.h"
 
+#include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/RightsControl.h"
 #include "finance/FinanceMan.h"
 #include "finance/PayRecForm.h"
@@ -16,8 +17,8 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QGridLayout>
-#include <QLabel>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -34,15 +35,6 @@ namespace {
 
 // the receipt's print on its template "工程项目收款单"
 constexpr int kPrintCode = 105;
-
-QHBoxLayout *WithButton(QLineEdit *e, QPushButton *b)
-{
-    auto *box = new QHBoxLayout;
-    box->setSpacing(0);
-    box->addWidget(e, 1);
-    box->addWidget(b);
-    return box;
-}
 
 } // namespace
 
@@ -93,11 +85,11 @@ TProjectBillingListForm::TProjectBillingListForm(TFinanceMan &hub, QWidget *pare
     btnSearch = new QPushButton(QStringLiteral("查询"), panel);
     btnSearch->setObjectName(QStringLiteral("btnSearch"));
     g->addWidget(NewCaption(panel, "项目部："), 0, 0);
-    g->addLayout(WithButton(edtProDepartment, btnProDepart), 0, 1);
+    g->addLayout(WithPickButton(edtProDepartment, btnProDepart), 0, 1);
     g->addWidget(NewCaption(panel, "项目名称："), 0, 2);
-    g->addLayout(WithButton(edtProName, btnProName), 0, 3);
+    g->addLayout(WithPickButton(edtProName, btnProName), 0, 3);
     g->addWidget(NewCaption(panel, "付款单位："), 0, 4);
-    g->addLayout(WithButton(edtUnt, btnUnt), 0, 5);
+    g->addLayout(WithPickButton(edtUnt, btnUnt), 0, 5);
     g->addWidget(ckDate, 1, 0);
     g->addWidget(dtpBegin, 1, 1);
     g->addWidget(NewCaption(panel, "至"), 1, 2, Qt::AlignCenter);
@@ -118,6 +110,8 @@ TProjectBillingListForm::TProjectBillingListForm(TFinanceMan &hub, QWidget *pare
                    {bcContract, bcFinal, bcCollection, bcReqAmount, bcActualAmount});
     listLayout->addWidget(m_view, 1);
     toolkit::PrepareTreeList(tlBillingList, false);
+    m_rows = std::make_unique<THeaderDocRows<TProjectBilling>>(
+        tlBillingList, [this](TdxTreeListNode *node, int row, const TProjectBilling &r) { FillRow(node, row, r); });
     pgcMain->addTab(listPage, QStringLiteral(" 工程项目收款单列表 "));
 
     // the summary page
@@ -200,18 +194,11 @@ TProjectBillingFilter TProjectBillingListForm::Filter() const
 
 TProjectBilling *TProjectBillingListForm::FocusedReceipt() const
 {
-    TdxTreeListNode *node = tlBillingList->focusedNode();
-    if (!node)
-        return nullptr;
-    const int i = node->data().toInt();
-    return i >= 0 && i < int(m_rows.size()) ? m_rows[size_t(i)].get() : nullptr;
+    return m_rows->Focused();
 }
 
-void TProjectBillingListForm::FillRow(int row)
+void TProjectBillingListForm::FillRow(TdxTreeListNode *node, int row, const TProjectBilling &r)
 {
-    TdxTreeListNode *node = tlBillingList->item(row);
-    const TProjectBilling &r = *m_rows[size_t(row)];
-    node->setData(row);
     node->setValue(bcSeq, row + 1);
     node->setText(bcDepartment, r.ProDepartment);
     node->setText(bcProject, m_man->ProjectName(r.ProNo));
@@ -222,32 +209,19 @@ void TProjectBillingListForm::FillRow(int row)
     node->setText(bcCompletion, r.Completion);
     node->setValue(bcCollection, r.Collection);
     node->setValue(bcReqAmount, r.ReqAmount);
-    node->setText(bcActualDate, r.ActualDate.isValid() ? r.ActualDate.toString(QStringLiteral("yyyy-MM-dd")) : QString());
+    node->setText(bcActualDate,
+                  r.ActualDate.isValid() ? r.ActualDate.toString(QStringLiteral("yyyy-MM-dd")) : QString());
     node->setValue(bcActualAmount, r.ActualAmount);
 }
 
 bool TProjectBillingListForm::LoadList(const TProjectBillingFilter &filter)
 {
-    std::vector<std::unique_ptr<TProjectBilling>> rows;
     try {
-        rows = m_man->List(filter);
+        m_rows->Refill(m_man->List(filter));
     } catch (const db::EDatabaseError &e) {
         ErrorBox(e.message());
         return false;
     }
-    const QString focused = FocusedReceipt() ? FocusedReceipt()->ID : QString();
-    tlBillingList->clearNodes();
-    m_rows = std::move(rows);
-    TdxTreeListNode *focus = nullptr;
-    for (int i = 0; i < int(m_rows.size()); ++i) {
-        TdxTreeListNode *node = tlBillingList->add();
-        FillRow(i);
-        if (m_rows[size_t(i)]->ID == focused)
-            focus = node;
-    }
-    toolkit::PrepareTreeList(tlBillingList, false);
-    if (tlBillingList->count() > 0)
-        tlBillingList->setFocusedNode(focus ? focus : tlBillingList->item(0));
     return true;
 }
 
@@ -271,6 +245,9 @@ void TProjectBillingListForm::LoadSummary()
 
 void TProjectBillingListForm::ReloadModule()
 {
+    // the user's rights as they are now (rights given since the login count)
+    if (const organisation::TSysUser *user = m_hub.User())
+        m_rights->ApplyRightsAfresh(user->Permission);
     pgcMain->setCurrentIndex(0);
     LoadList({});
 }
@@ -283,36 +260,22 @@ void TProjectBillingListForm::btnAddClick()
 
 void TProjectBillingListForm::btnAlterClick()
 {
-    TProjectBilling *rec = FocusedReceipt();
-    if (!rec) {
-        HintBox(header_text::NoRowToAlter);
-        return;
+    if (TProjectBilling *rec = m_rows->ForAlter()) {
+        m_man->Edit(rec);
+        LoadList(Filter());
     }
-    m_man->Edit(rec);
-    LoadList(Filter());
 }
 
 void TProjectBillingListForm::btnDeleteClick()
 {
-    TProjectBilling *rec = FocusedReceipt();
-    if (!rec) {
-        HintBox(header_text::NoRowToDelete);
-        return;
-    }
-    if (AskBox(header_text::AskDelete) != mrYes)
-        return;
-    if (m_man->Delete(*rec))
+    if (TProjectBilling *rec = m_rows->ForDelete(); rec && m_man->Delete(*rec))
         LoadList(Filter());
 }
 
 void TProjectBillingListForm::btnPrintClick()
 {
-    TProjectBilling *rec = FocusedReceipt();
-    if (!rec) {
-        HintBox(QStringLiteral("没有选中单据，不能打印！"));
-        return;
-    }
-    PrintPayRecReport(m_hub, kPrintCode, m_man->PrintTexts(*rec), nullptr);
+    if (TProjectBilling *rec = m_rows->ForPrint())
+        PrintPayRecReport(m_hub, kPrintCode, m_man->PrintTexts(*rec), nullptr);
 }
 
 void RegisterProjectBillingList()

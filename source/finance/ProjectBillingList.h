@@ -3,6 +3,7 @@
 // receipts through the dialog and the manager (ProjectBilling.h), and the page " 工程项目收款汇总表": what was
 // contracted, settled and received per project department, project and paying unit.
 #include "finance/FinanceForms.h"
+#include "finance/HeaderDocForm.h"
 #include "finance/ProjectBilling.h"
 
 #include <QWidget>
@@ -89,14 +90,14 @@ public:
     void btnPrintClick();
 
 private:
-    void FillRow(int row);
+    void FillRow(platform::TdxTreeListNode *node, int row, const TProjectBilling &r);
 
     TFinanceMan &m_hub;
     std::unique_ptr<TProjectBillingMan> m_man;
     QString m_proNo;
     platform::TdxTreeListView *m_view = nullptr;
     std::unique_ptr<organisation::TRightsControlList> m_rights;
-    std::vector<std::unique_ptr<TProjectBilling>> m_rows;
+    std::unique_ptr<THeaderDocRows<TProjectBilling>> m_rows;
 };
 
 void RegisterProjectBillingList();

@@ -12,8 +12,8 @@
 
 #include <QDateEdit>
 #include <QGridLayout>
-#include <QLabel>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -34,13 +34,6 @@ TProofRecForm::TProofRecForm(TProofRecMan &man, const TProofRec *rec, QWidget *p
         m_rec = rec->CloneAs<TProofRec>();
     QWidget *body = Body();
     auto *g = new QGridLayout(body);
-    const auto withButton = [](QLineEdit *e, QPushButton *b) {
-        auto *box = new QHBoxLayout;
-        box->setSpacing(0);
-        box->addWidget(e, 1);
-        box->addWidget(b);
-        return box;
-    };
     edtRecNo = NewBox(body, "edtRecNo", 50);
     edtRecNo->setEnabled(false);
     edtName = NewBox(body, "edtName", 100);
@@ -67,13 +60,13 @@ TProofRecForm::TProofRecForm(TProofRecMan &man, const TProofRec *rec, QWidget *p
     g->addWidget(NewCaption(body, "凭证摘要"), 0, 2);
     g->addWidget(edtName, 0, 3);
     g->addWidget(NewCaption(body, "费用类型"), 1, 0);
-    g->addLayout(withButton(edtFeeKind, btnFeeKind), 1, 1);
+    g->addLayout(WithPickButton(edtFeeKind, btnFeeKind), 1, 1);
     g->addWidget(NewCaption(body, "工程名称", true), 1, 2);
-    g->addLayout(withButton(edtProName, btnProName), 1, 3);
+    g->addLayout(WithPickButton(edtProName, btnProName), 1, 3);
     g->addWidget(NewCaption(body, "往来单位", true), 2, 0);
-    g->addLayout(withButton(edtUnt, btnUnt), 2, 1);
+    g->addLayout(WithPickButton(edtUnt, btnUnt), 2, 1);
     g->addWidget(NewCaption(body, "经 办 人"), 2, 2);
-    g->addLayout(withButton(edtHandled, btnHandled), 2, 3);
+    g->addLayout(WithPickButton(edtHandled, btnHandled), 2, 3);
     g->addWidget(NewCaption(body, "总金额"), 3, 0);
     g->addWidget(edtAmount, 3, 1);
     g->addWidget(NewCaption(body, "已付金额"), 3, 2);
@@ -86,9 +79,9 @@ TProofRecForm::TProofRecForm(TProofRecMan &man, const TProofRec *rec, QWidget *p
     g->addWidget(mmoRemark, 5, 1, 1, 3);
     g->setColumnStretch(1, 1);
     g->setColumnStretch(3, 1);
-    for (QWidget *f : std::initializer_list<QWidget *>{edtName, edtFeeKind, btnFeeKind, edtProName, btnProName,
-                                                       edtUnt, btnUnt, edtHandled, btnHandled, edtAmount,
-                                                       dtpReqDate, dtpPayDate, mmoRemark})
+    for (QWidget *f :
+         std::initializer_list<QWidget *>{edtName, edtFeeKind, btnFeeKind, edtProName, btnProName, edtUnt, btnUnt,
+                                          edtHandled, btnHandled, edtAmount, dtpReqDate, dtpPayDate, mmoRemark})
         AddField(f);
     resize(640, 320);
 

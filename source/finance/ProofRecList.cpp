@@ -1,5 +1,6 @@
 #include "finance/ProofRecList.h"
 
+#include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/RightsControl.h"
 #include "finance/FinanceMan.h"
 #include "finance/PayRecForm.h"
@@ -50,13 +51,6 @@ TProofRecListForm::TProofRecListForm(TFinanceMan &hub, TPick pick, QWidget *pare
     panel->setObjectName(QStringLiteral("pnlSearch"));
     SetPanelColour(panel, HeaderDocPanelColour());
     auto *g = new QGridLayout(panel);
-    const auto withButton = [](QLineEdit *e, QPushButton *b) {
-        auto *box = new QHBoxLayout;
-        box->setSpacing(0);
-        box->addWidget(e, 1);
-        box->addWidget(b);
-        return box;
-    };
     edtProName = NewBox(panel, "edtProName");
     btnProName = NewPickButton(panel, "btnProName");
     edtFeeKind = NewBox(panel, "edtFeeKind");
@@ -76,13 +70,13 @@ TProofRecListForm::TProofRecListForm(TFinanceMan &hub, TPick pick, QWidget *pare
     btnSearch = new QPushButton(QStringLiteral("查询"), panel);
     btnSearch->setObjectName(QStringLiteral("btnSearch"));
     g->addWidget(NewCaption(panel, "项目名称："), 0, 0);
-    g->addLayout(withButton(edtProName, btnProName), 0, 1);
+    g->addLayout(WithPickButton(edtProName, btnProName), 0, 1);
     g->addWidget(NewCaption(panel, "费用类型："), 0, 2);
-    g->addLayout(withButton(edtFeeKind, btnFeeKind), 0, 3);
+    g->addLayout(WithPickButton(edtFeeKind, btnFeeKind), 0, 3);
     g->addWidget(NewCaption(panel, "往来单位："), 0, 4);
-    g->addLayout(withButton(edtUnt, btnUnt), 0, 5);
+    g->addLayout(WithPickButton(edtUnt, btnUnt), 0, 5);
     g->addWidget(NewCaption(panel, "经办人："), 0, 6);
-    g->addLayout(withButton(edtHandled, btnHandled), 0, 7);
+    g->addLayout(WithPickButton(edtHandled, btnHandled), 0, 7);
     g->addWidget(NewCaption(panel, "凭证单号："), 1, 0);
     g->addWidget(edtRecNo, 1, 1);
     g->addWidget(NewCaption(panel, "凭证摘要："), 1, 2);
@@ -113,6 +107,8 @@ TProofRecListForm::TProofRecListForm(TFinanceMan &hub, TPick pick, QWidget *pare
                    {pcAmount, pcPaid, pcUnpaid});
     layout->addWidget(m_view, 1);
     toolkit::PrepareTreeList(tlProof, false);
+    m_rows = std::make_unique<THeaderDocRows<TProofRec>>(
+        tlProof, [this](TdxTreeListNode *node, int row, const TProofRec &r) { FillRow(node, row, r); });
 
     // new, changed and deleted documents each need their right
     m_rights = std::make_unique<organisation::TRightsControlList>();
@@ -191,18 +187,11 @@ TProofRecFilter TProofRecListForm::Filter() const
 
 TProofRec *TProofRecListForm::FocusedVoucher() const
 {
-    TdxTreeListNode *node = tlProof->focusedNode();
-    if (!node)
-        return nullptr;
-    const int i = node->data().toInt();
-    return i >= 0 && i < int(m_rows.size()) ? m_rows[size_t(i)].get() : nullptr;
+    return m_rows->Focused();
 }
 
-void TProofRecListForm::FillRow(int row)
+void TProofRecListForm::FillRow(TdxTreeListNode *node, int row, const TProofRec &r)
 {
-    TdxTreeListNode *node = tlProof->item(row);
-    const TProofRec &r = *m_rows[size_t(row)];
-    node->setData(row);
     node->setText(pcID, r.ID);
     node->setValue(pcSeq, row + 1);
     node->setText(pcState, toolkit::AuditStatusName(r.Audit));
@@ -215,7 +204,9 @@ void TProofRecListForm::FillRow(int row)
     node->setValue(pcAmount, r.Amount);
     node->setValue(pcPaid, r.PaidAmount);
     node->setValue(pcUnpaid, r.Unpaid());
-    const auto day = [](const QDateTime &d) { return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString(); };
+    const auto day = [](const QDateTime &d) {
+        return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+    };
     node->setText(pcReqDate, day(r.ReqDate));
     node->setText(pcPayDate, day(r.PayDate));
     node->setText(pcRemark, r.Remark);
@@ -223,31 +214,20 @@ void TProofRecListForm::FillRow(int row)
 
 bool TProofRecListForm::LoadList(const TProofRecFilter &filter)
 {
-    std::vector<std::unique_ptr<TProofRec>> rows;
     try {
-        rows = m_man->List(filter);
+        m_rows->Refill(m_man->List(filter));
     } catch (const db::EDatabaseError &e) {
         ErrorBox(e.message());
         return false;
     }
-    const QString focused = FocusedVoucher() ? FocusedVoucher()->ID : QString();
-    tlProof->clearNodes();
-    m_rows = std::move(rows);
-    TdxTreeListNode *focus = nullptr;
-    for (int i = 0; i < int(m_rows.size()); ++i) {
-        TdxTreeListNode *node = tlProof->add();
-        FillRow(i);
-        if (m_rows[size_t(i)]->ID == focused)
-            focus = node;
-    }
-    toolkit::PrepareTreeList(tlProof, false);
-    if (focus || tlProof->count() > 0)
-        tlProof->setFocusedNode(focus ? focus : tlProof->item(0));
     return true;
 }
 
 void TProofRecListForm::ReloadModule()
 {
+    // the user's rights as they are now (rights given since the login count)
+    if (const organisation::TSysUser *user = m_hub.User())
+        m_rights->ApplyRightsAfresh(user->Permission);
     LoadList({});
 }
 
@@ -275,38 +255,24 @@ void TProofRecListForm::btnAddClick()
 
 void TProofRecListForm::btnAlterClick()
 {
-    TProofRec *rec = FocusedVoucher();
-    if (!rec) {
-        HintBox(header_text::NoRowToAlter);
-        return;
+    if (TProofRec *rec = m_rows->ForAlter()) {
+        m_man->Edit(rec);
+        // what the form stored or took back shows, also when it closed without a voucher
+        LoadList(Filter());
     }
-    m_man->Edit(rec);
-    // what the form stored or took back shows, also when it closed without a voucher
-    LoadList(Filter());
 }
 
 void TProofRecListForm::btnDeleteClick()
 {
-    TProofRec *rec = FocusedVoucher();
-    if (!rec) {
-        HintBox(header_text::NoRowToDelete);
-        return;
-    }
-    if (AskBox(header_text::AskDelete) != mrYes)
-        return;
-    if (m_man->Delete(*rec))
+    if (TProofRec *rec = m_rows->ForDelete(); rec && m_man->Delete(*rec))
         LoadList(Filter());
 }
 
 void TProofRecListForm::btnPrintClick()
 {
-    TProofRec *rec = FocusedVoucher();
-    if (!rec) {
-        HintBox(QStringLiteral("没有选中单据，不能打印！"));
-        return;
-    }
     constexpr int kPrintCode = 104;
-    PrintPayRecReport(m_hub, kPrintCode, m_man->PrintTexts(*rec), nullptr);
+    if (TProofRec *rec = m_rows->ForPrint())
+        PrintPayRecReport(m_hub, kPrintCode, m_man->PrintTexts(*rec), nullptr);
 }
 
 void RegisterProofRecList()

@@ -3,6 +3,7 @@
 // and deleted vouchers (through the manager, ProofRecMan.h), and the same list as a modal picker of a voucher for
 // the payment editor.
 #include "finance/FinanceForms.h"
+#include "finance/HeaderDocForm.h"
 #include "finance/ProofRecMan.h"
 
 #include <QDialog>
@@ -101,8 +102,7 @@ public:
 
 private:
     void UpdateDateRange();
-    void FillRow(int row);
-    void Renumber();
+    void FillRow(platform::TdxTreeListNode *node, int row, const TProofRec &r);
 
     TFinanceMan &m_hub;
     std::unique_ptr<TProofRecMan> m_man;
@@ -110,7 +110,7 @@ private:
     QString m_proNo;
     platform::TdxTreeListView *m_view = nullptr;
     std::unique_ptr<organisation::TRightsControlList> m_rights;
-    std::vector<std::unique_ptr<TProofRec>> m_rows;
+    std::unique_ptr<THeaderDocRows<TProofRec>> m_rows;
 };
 
 // The modal picker: a voucher list of its own; each double-clicked voucher goes to pick.

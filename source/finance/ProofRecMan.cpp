@@ -59,7 +59,7 @@ void TProofRecMan::SetEditor(TEditor editor)
     Editor() = std::move(editor);
 }
 
-TProofRecTable &TProofRecMan::Table()
+TIoTable &TProofRecMan::Table()
 {
     if (!m_table) {
         m_table = TIoTable::Create<TProofRecTable>(&DbOp(), QStringLiteral("1=0"));
@@ -75,21 +75,15 @@ void TProofRecMan::EnsureTable()
 
 std::vector<std::unique_ptr<TProofRec>> TProofRecMan::List(const TProofRecFilter &f)
 {
-    EnsureTable();
     QString where = QStringLiteral("1=1");
     QVariantList params;
-    const auto equal = [&](const char *column, const QString &value) {
-        if (value.trimmed().isEmpty())
-            return;
-        where += QStringLiteral(" AND %1=?").arg(QString::fromLatin1(column));
-        params << value.trimmed();
-    };
-    equal("PRONO", f.ProNo);
-    equal("FEEKIND", f.FeeKind);
-    equal("UNT", f.Unt);
-    equal("HANDLED", f.Handled);
-    equal("RECNO", f.RecNo);
-    equal("RECNAME", f.RecName);
+    AddEqual(where, params, "PRONO", f.ProNo);
+    AddEqual(where, params, "FEEKIND", f.FeeKind);
+    AddEqual(where, params, "UNT", f.Unt);
+    AddEqual(where, params, "HANDLED", f.Handled);
+    AddEqual(where, params, "RECNO", f.RecNo);
+    AddEqual(where, params, "RECNAME", f.RecName);
+    // the same range for either date ticked
     const auto range = [&](const char *column) {
         where += QStringLiteral(" AND %1>=? AND %1<=?").arg(QString::fromLatin1(column));
         params << DayStartText(f.From) << DayEndText(f.To);
@@ -98,45 +92,21 @@ std::vector<std::unique_ptr<TProofRec>> TProofRecMan::List(const TProofRecFilter
         range("REQDATE");
     if (f.ByPayDate)
         range("PAYDATE");
-    // the projects the user sees (the payment documents' scope)
-    if (Hub() && Hub()->PayRecMan())
-        where += QStringLiteral(" AND ") + Hub()->PayRecMan()->ScopeCondition(QStringLiteral("PRONO"), params);
-    std::vector<std::unique_ptr<TProofRec>> out;
-    auto rows = DbOp().OpenQuery(QStringLiteral("SELECT * FROM tbProofRec WHERE ") + where +
-                                     QStringLiteral(" ORDER BY PAYDATE DESC,RECNO DESC"),
-                                 params);
-    if (!rows)
-        throw EDatabaseError(QStringLiteral("读取费用凭证失败！"));
-    for (rows->First(); !rows->Eof(); rows->Next()) {
-        auto rec = std::make_unique<TProofRec>();
-        Table().ReadRecord(*rows, rec.get(), false);
-        out.push_back(std::move(rec));
-    }
-    return out;
+    AddScope(where, params, QStringLiteral("PRONO"));
+    return ReadRecords<TProofRec>(where, params, QStringLiteral("PAYDATE DESC,RECNO DESC"));
 }
 
 std::unique_ptr<TProofRec> TProofRecMan::FindByNumber(const QString &recNo)
 {
     if (recNo.trimmed().isEmpty())
         return nullptr;
-    EnsureTable();
-    auto rows = DbOp().OpenQuery(QStringLiteral("SELECT * FROM tbProofRec WHERE RECNO=?"), {recNo.trimmed()});
-    if (!rows || rows->IsEmpty())
-        return nullptr;
-    rows->First();
-    auto rec = std::make_unique<TProofRec>();
-    Table().ReadRecord(*rows, rec.get(), false);
-    return rec;
+    auto found = ReadRecords<TProofRec>(QStringLiteral("RECNO=?"), {recNo.trimmed()}, {});
+    return found.empty() ? nullptr : std::move(found.front());
 }
 
 bool TProofRecMan::Reload(TProofRec &rec)
 {
-    EnsureTable();
-    auto rows = DbOp().OpenQuery(QStringLiteral("SELECT * FROM tbProofRec WHERE ID=?"), {rec.ID});
-    if (!rows || rows->IsEmpty())
-        return false;
-    rows->First();
-    return Table().ReadRecord(*rows, &rec, false);
+    return ReadStored(rec);
 }
 
 QString TProofRecMan::NewNumber()
@@ -240,12 +210,12 @@ bool TProofRecMan::Save(TProofRec &rec, bool isNew)
                  rec.OpUser});
         else
             // PAIDAMOUNT is the payments', AUDIT the approval's: neither is written from this copy
-            ok = DbOp().ExecSQLRows(
-                     QStringLiteral("UPDATE tbProofRec SET RECNO=?,RECNAME=?,FEEKIND=?,PRONO=?,UNT=?,HANDLED=?,"
-                                    "AMOUNT=?,REQDATE=?,PAYDATE=?,REMARK=? WHERE ID=?"),
-                     {rec.RecNo, rec.RecName.trimmed(), rec.FeeKind.trimmed(), rec.ProNo, rec.Unt,
-                      rec.Handled.trimmed(), rec.Amount, StoredDate(rec.ReqDate), StoredDate(rec.PayDate),
-                      rec.Remark, rec.ID}) == 1;
+            ok =
+                DbOp().ExecSQLRows(
+                    QStringLiteral("UPDATE tbProofRec SET RECNO=?,RECNAME=?,FEEKIND=?,PRONO=?,UNT=?,HANDLED=?,"
+                                   "AMOUNT=?,REQDATE=?,PAYDATE=?,REMARK=? WHERE ID=?"),
+                    {rec.RecNo, rec.RecName.trimmed(), rec.FeeKind.trimmed(), rec.ProNo, rec.Unt, rec.Handled.trimmed(),
+                     rec.Amount, StoredDate(rec.ReqDate), StoredDate(rec.PayDate), rec.Remark, rec.ID}) == 1;
         if (!ok)
             throw EDatabaseError(header_text::SaveFailed);
     });
@@ -287,7 +257,9 @@ bool TProofRecMan::Delete(const TProofRec &rec)
 QList<QPair<QString, QString>> TProofRecMan::PrintTexts(const TProofRec &rec)
 {
     const auto money = [](double v) { return QString::number(v, 'f', 2); };
-    const auto day = [](const QDateTime &d) { return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString(); };
+    const auto day = [](const QDateTime &d) {
+        return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+    };
     return {{QStringLiteral("凭证单号"), rec.RecNo},
             {QStringLiteral("凭证摘要"), rec.RecName},
             {QStringLiteral("费用类型"), rec.FeeKind},
@@ -322,33 +294,15 @@ bool TProofRecMan::TakeBackApproval(TProofRec &rec)
 
 QStringList TProofRecMan::FeeKinds()
 {
-    EnsureTable();
-    QStringList out;
-    auto rows = DbOp().OpenQuery(
-        QStringLiteral("SELECT DISTINCT FEEKIND FROM tbProofRec WHERE FEEKIND IS NOT NULL ORDER BY FEEKIND"));
-    for (; rows && !rows->Eof(); rows->Next())
-        if (const QString v = rows->Value(0).toString().trimmed(); !v.isEmpty())
-            out << v;
-    out.removeDuplicates();
-    return out;
+    return DistinctTexts(QStringLiteral("SELECT DISTINCT FEEKIND FROM tbProofRec"));
 }
 
 QStringList TProofRecMan::Payees(const QString &feeKind)
 {
-    EnsureTable();
-    QStringList out;
     const QString kind = feeKind.trimmed();
-    auto rows = kind.isEmpty()
-                    ? DbOp().OpenQuery(
-                          QStringLiteral("SELECT DISTINCT UNT FROM tbProofRec WHERE UNT IS NOT NULL ORDER BY UNT"))
-                    : DbOp().OpenQuery(QStringLiteral("SELECT DISTINCT UNT FROM tbProofRec WHERE FEEKIND=? AND UNT IS "
-                                                      "NOT NULL ORDER BY UNT"),
-                                       {kind});
-    for (; rows && !rows->Eof(); rows->Next())
-        if (const QString v = rows->Value(0).toString().trimmed(); !v.isEmpty())
-            out << v;
-    out.removeDuplicates();
-    return out;
+    return kind.isEmpty()
+               ? DistinctTexts(QStringLiteral("SELECT DISTINCT UNT FROM tbProofRec"))
+               : DistinctTexts(QStringLiteral("SELECT DISTINCT UNT FROM tbProofRec WHERE FEEKIND=?"), {kind});
 }
 
 bool TProofRecMan::Edit(TProofRec *rec)

@@ -30,21 +30,21 @@ namespace senvara::finance {
 
 class TProofRec : public db::TIoObject {
     Q_OBJECT
-    SENVARA_COLUMN(QString, RecNo, ckString, 50)     // 凭证单号
-    SENVARA_COLUMN(QString, RecName, ckString, 100)  // 凭证摘要
-    SENVARA_COLUMN(QString, FeeKind, ckString, 50)   // 费用类型, free text
-    SENVARA_COLUMN(QString, ProNo, ckString, 50)     // the project's number
-    SENVARA_COLUMN(QString, Unt, ckString, 100)      // 往来单位, a name
-    SENVARA_COLUMN(QString, UntID, ckString, 50)     // the payee's identifier (nothing sets it yet)
-    SENVARA_COLUMN(QString, Handled, ckString, 20)   // 经办人
-    SENVARA_COLUMN(double, Amount, ckFloat)          // 总金额
-    SENVARA_COLUMN(double, PaidAmount, ckFloat)      // 已付金额: written back from the payment lines only
-    SENVARA_COLUMN(QDateTime, ReqDate, ckDateTime)   // 申请日期
-    SENVARA_COLUMN(QDateTime, PayDate, ckDateTime)   // 付款日期 (the write-back stamps it)
-    SENVARA_COLUMN(QString, Remark, ckString, 500)   // 备注
+    SENVARA_COLUMN(QString, RecNo, ckString, 50)    // 凭证单号
+    SENVARA_COLUMN(QString, RecName, ckString, 100) // 凭证摘要
+    SENVARA_COLUMN(QString, FeeKind, ckString, 50)  // 费用类型, free text
+    SENVARA_COLUMN(QString, ProNo, ckString, 50)    // the project's number
+    SENVARA_COLUMN(QString, Unt, ckString, 100)     // 往来单位, a name
+    SENVARA_COLUMN(QString, UntID, ckString, 50)    // the payee's identifier (nothing sets it yet)
+    SENVARA_COLUMN(QString, Handled, ckString, 20)  // 经办人
+    SENVARA_COLUMN(double, Amount, ckFloat)         // 总金额
+    SENVARA_COLUMN(double, PaidAmount, ckFloat)     // 已付金额: written back from the payment lines only
+    SENVARA_COLUMN(QDateTime, ReqDate, ckDateTime)  // 申请日期
+    SENVARA_COLUMN(QDateTime, PayDate, ckDateTime)  // 付款日期 (the write-back stamps it)
+    SENVARA_COLUMN(QString, Remark, ckString, 500)  // 备注
     SENVARA_COLUMN(QString, OpUser, ckString, 20)
-    SENVARA_COLUMN(int, Audit, ckInteger)            // THeaderAudit
-    SENVARA_COLUMN(int, DZFlag, ckInteger)           // reconciled
+    SENVARA_COLUMN(int, Audit, ckInteger)  // THeaderAudit
+    SENVARA_COLUMN(int, DZFlag, ckInteger) // reconciled
 public:
     // Both dates start today.
     Q_INVOKABLE explicit TProofRec(db::TIoTable *owner = nullptr);
@@ -131,9 +131,9 @@ public:
 
 protected:
     void EnsureTable() override;
+    db::TIoTable &Table() override;
 
 private:
-    TProofRecTable &Table();
     std::unique_ptr<TProofRecTable> m_table;
 };
 

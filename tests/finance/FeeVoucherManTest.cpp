@@ -1,19 +1,18 @@
 // The fee vouchers' and project receipts' managers on both backends: numbers, the refusals that keep approved and
 // paid documents whole, the paid amount a payment writes back into a voucher, the list filters, the approval
 // state taken back, and the summary of project receipts.
-#include "finance/PayRecMan.h"
-#include "finance/ProjectBilling.h"
-#include "finance/ProofRecMan.h"
-
 #include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/RecNo.h"
 #include "basedata/organisation/ProjectInfoTable.h"
+#include "finance/PayRecMan.h"
+#include "finance/ProjectBilling.h"
+#include "finance/ProofRecMan.h"
 #include "platform/core/MessagePresenter.h"
 #include "support/TestEnv.h"
 #include "toolkit/DocRoutines.h"
 
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 
 using namespace senvara;
 using namespace senvara::finance;
@@ -29,10 +28,10 @@ protected:
         ASSERT_TRUE(op.ConnectTo(database.connectionString(), &error)) << error.toStdString();
         organisation::TProjectInfoTable projects(&op);
         projects.EnsureSchema();
-        ASSERT_TRUE(op.ExecSQL(
-            QStringLiteral("INSERT INTO tbProjectInfo (ID,PRONO,NAME,RIGHTS,DISABLE) VALUES ('p1','P1','一号楼','',0)")));
-        ASSERT_TRUE(op.ExecSQL(
-            QStringLiteral("INSERT INTO tbProjectInfo (ID,PRONO,NAME,RIGHTS,DISABLE) VALUES ('p2','P2','二号楼','',0)")));
+        ASSERT_TRUE(op.ExecSQL(QStringLiteral(
+            "INSERT INTO tbProjectInfo (ID,PRONO,NAME,RIGHTS,DISABLE) VALUES ('p1','P1','一号楼','',0)")));
+        ASSERT_TRUE(op.ExecSQL(QStringLiteral(
+            "INSERT INTO tbProjectInfo (ID,PRONO,NAME,RIGHTS,DISABLE) VALUES ('p2','P2','二号楼','',0)")));
         vouchers = std::make_unique<TProofRecMan>(nullptr, op);
         payments = std::make_unique<TPayRecMan>(nullptr, op);
         payments->SetUser(QStringLiteral("张三"), QString());
@@ -74,14 +73,14 @@ protected:
     }
     double Stored(const char *column, const QString &recNo)
     {
-        return op.QueryValue(QStringLiteral("SELECT %1 FROM tbProofRec WHERE RECNO=?").arg(QLatin1String(column)),
-                             {recNo})
+        return op
+            .QueryValue(QStringLiteral("SELECT %1 FROM tbProofRec WHERE RECNO=?").arg(QLatin1String(column)), {recNo})
             .toDouble();
     }
     void SetAudit(const char *table, const QString &id, int audit)
     {
-        ASSERT_TRUE(op.ExecSQL(QStringLiteral("UPDATE %1 SET AUDIT=? WHERE ID=?").arg(QLatin1String(table)),
-                               {audit, id}));
+        ASSERT_TRUE(
+            op.ExecSQL(QStringLiteral("UPDATE %1 SET AUDIT=? WHERE ID=?").arg(QLatin1String(table)), {audit, id}));
     }
 
     platform::TScriptedPresenterScope presenter;
@@ -113,10 +112,10 @@ TEST_P(FeeVoucherManTest, NumbersAreTheStemOfTheServerDayWithTheFirstFreeSerialA
 // One refused change of a stored voucher: how the voucher stands, what is tried, the message.
 struct VoucherRefusal {
     const char *name;
-    int audit;     // stored approval state
-    double paid;   // paid by a payment before
+    int audit;   // stored approval state
+    double paid; // paid by a payment before
     std::function<void(TProofRec &)> change;
-    bool remove;   // deletion instead of a save
+    bool remove; // deletion instead of a save
     const char *message;
 };
 
@@ -142,7 +141,8 @@ TEST_P(FeeVoucherManTest, ApprovedOrPaidVouchersAreNeitherAlteredNorDeleted)
         }
         SetAudit("tbProofRec", v.ID, c.audit);
         v.Audit = 0; // what the copy in memory says does not count
-        const QString remarkBefore = op.QueryValue(QStringLiteral("SELECT REMARK FROM tbProofRec WHERE ID=?"), {v.ID}).toString();
+        const QString remarkBefore =
+            op.QueryValue(QStringLiteral("SELECT REMARK FROM tbProofRec WHERE ID=?"), {v.ID}).toString();
         bool done;
         if (c.remove) {
             done = vouchers->Delete(v);
@@ -285,8 +285,9 @@ TEST_P(FeeVoucherManTest, ProjectReceiptsAreStoredAsTypedFilteredInsideTheRangeA
     TProjectBilling &first = *firstMade;
     receipt("一部", "P1", "甲方公司", 1000, 200, today);
     receipt("二部", "P2", "乙方公司", 500, 50, today);
-    EXPECT_EQ(op.QueryValue(QStringLiteral("SELECT COMPLETION FROM tbProjectBilling WHERE ID=?"), {first.ID}).toString(),
-              QStringLiteral("80%"));
+    EXPECT_EQ(
+        op.QueryValue(QStringLiteral("SELECT COMPLETION FROM tbProjectBilling WHERE ID=?"), {first.ID}).toString(),
+        QStringLiteral("80%"));
     // the range leaves out its own ends
     TProjectBillingFilter range;
     range.ByDate = true;
@@ -316,7 +317,8 @@ TEST_P(FeeVoucherManTest, ProjectReceiptsAreStoredAsTypedFilteredInsideTheRangeA
     EXPECT_FALSE(receipts->Save(first, false));
     EXPECT_FALSE(receipts->Delete(first));
     EXPECT_DOUBLE_EQ(
-        op.QueryValue(QStringLiteral("SELECT ACTUALAMOUNT FROM tbProjectBilling WHERE ID=?"), {first.ID}).toDouble(), 300);
+        op.QueryValue(QStringLiteral("SELECT ACTUALAMOUNT FROM tbProjectBilling WHERE ID=?"), {first.ID}).toDouble(),
+        300);
     ASSERT_TRUE(receipts->TakeBackApproval(first));
     EXPECT_TRUE(receipts->Delete(first)) << receipts->LastError().toStdString();
     EXPECT_EQ(receipts->List({}).size(), 2u);

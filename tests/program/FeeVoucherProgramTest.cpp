@@ -2,7 +2,9 @@
 // its form, saved, approved and taken back; one paid by a payment that the list shows paid and refuses to delete;
 // another module's request for a voucher; closing the form while editing; a project receipt entered, approved
 // and summed.
+#include "PaySteps.h"
 #include "finance/FinanceMan.h"
+#include "finance/PayForm.h"
 #include "finance/PayRecMan.h"
 #include "finance/ProjectBillingForm.h"
 #include "finance/ProjectBillingList.h"
@@ -13,8 +15,6 @@
 #include "platform/grid/TreeList.h"
 #include "shell/AppBuilder.h"
 #include "shell/ModuleInterfaces.h"
-#include "PaySteps.h"
-#include "finance/PayForm.h"
 #include "support/ProgramFixture.h"
 
 #include <QComboBox>
@@ -159,7 +159,8 @@ TEST_P(FeeVoucherProgram, APaidVoucherShowsWhatWasPaidAndIsNotDeleted)
     p.Messages().QueueButton(platform::mrYes);
     int said = p.MessageTexts().size();
     ASSERT_TRUE(p.Click(list, QStringLiteral("删除")));
-    EXPECT_TRUE(SaidSince(said).join('|').contains(QStringLiteral("已有付款记录"))) << SaidSince(said).join('|').toStdString();
+    EXPECT_TRUE(SaidSince(said).join('|').contains(QStringLiteral("已有付款记录")))
+        << SaidSince(said).join('|').toStdString();
     EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbProofRec WHERE RECNO=?"), {recNo}).toInt(), 1);
     // lowering it below what was paid is refused in its form; the stored voucher stays
     p.AnswerNext<TProofRecForm>([&](TProofRecForm &f) {
