@@ -1,5 +1,6 @@
 #include "finance/HeaderDocForm.h"
 
+#include "finance/FinanceMan.h"
 #include "finance/HeaderDocMan.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/PanelColour.h"
@@ -9,6 +10,7 @@
 #include "toolkit/SmallDialogs.h"
 
 #include <QAction>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -71,6 +73,54 @@ QHBoxLayout *WithPickButton(QLineEdit *box, QPushButton *button)
     return layout;
 }
 
+void PlaceField(QGridLayout *grid, int row, int column, const char *caption, QWidget *field, bool required)
+{
+    QWidget *parent = grid->parentWidget();
+    grid->addWidget(NewCaption(parent, caption, required), row, column);
+    grid->addWidget(field, row, column + 1);
+}
+
+void PlacePickField(QGridLayout *grid, int row, int column, const char *caption, QLineEdit *&box, const char *boxName,
+                    QPushButton *&button, const char *buttonName, bool required)
+{
+    QWidget *parent = grid->parentWidget();
+    box = NewBox(parent, boxName);
+    button = NewPickButton(parent, buttonName);
+    grid->addWidget(NewCaption(parent, caption, required), row, column);
+    grid->addLayout(WithPickButton(box, button), row, column + 1);
+}
+
+QToolBar *NewListToolBar(QWidget *parent)
+{
+    auto *bar = new QToolBar(parent);
+    bar->setObjectName(QStringLiteral("tbrMain"));
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    if (parent->layout())
+        parent->layout()->addWidget(bar);
+    return bar;
+}
+
+QGridLayout *NewSearchPanel(QWidget *parent, QLayout *layout)
+{
+    auto *panel = new QWidget(parent);
+    panel->setObjectName(QStringLiteral("pnlSearch"));
+    SetPanelColour(panel, HeaderDocPanelColour());
+    layout->addWidget(panel);
+    return new QGridLayout(panel);
+}
+
+void ConnectProjectPicker(QPushButton *button, QLineEdit *box, QString &proNo, TFinanceMan *hub)
+{
+    QObject::connect(box, &QLineEdit::textEdited, box, [&proNo] { proNo.clear(); });
+    QObject::connect(button, &QPushButton::clicked, button, Guarded([box, &proNo, hub] {
+                         QString number, name;
+                         if (hub && hub->PickProject(number, name)) {
+                             proNo = number.trimmed();
+                             box->setText(name.trimmed());
+                         }
+                     }));
+}
+
 bool ChooseText(const QStringList &texts, QString &value, QWidget *parent)
 {
     auto data = std::make_unique<TDataSet>();
@@ -96,6 +146,7 @@ void AddListColumns(TdxTreeList *grid, const QStringList &captions, const QList<
         c->setReadOnly(true);
         if (isMoney) {
             c->setDecimalPlaces(2);
+            c->setDisplayFormat(QStringLiteral("0.00"));
             c->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         }
     }

@@ -20,12 +20,15 @@
 class QAction;
 class QGridLayout;
 class QHBoxLayout;
+class QLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolBar;
 
 namespace senvara::finance {
+
+class TFinanceMan;
 
 // The panel colour of these windows.
 QColor HeaderDocPanelColour();
@@ -35,6 +38,17 @@ QLabel *NewCaption(QWidget *parent, const char *text, bool required = false);
 QLineEdit *NewBox(QWidget *parent, const char *name, int maxLength = 0);
 // A box with its picker button beside it, for a grid cell.
 QHBoxLayout *WithPickButton(QLineEdit *box, QPushButton *button);
+// A caption in grid cell (row, column) and the field in the cell after it.
+void PlaceField(QGridLayout *grid, int row, int column, const char *caption, QWidget *field, bool required = false);
+// The same for a box with its picker button, both made here.
+void PlacePickField(QGridLayout *grid, int row, int column, const char *caption, QLineEdit *&box, const char *boxName,
+                    QPushButton *&button, const char *buttonName, bool required = false);
+// The toolbar of a list form (captions only) and its filter panel in the panel colour, added to layout.
+QToolBar *NewListToolBar(QWidget *parent);
+QGridLayout *NewSearchPanel(QWidget *parent, QLayout *layout);
+// The project picker of the hub behind button: the chosen project's name into box, its number into proNo; typing
+// into the box forgets the number (a typed name picks nothing).
+void ConnectProjectPicker(QPushButton *button, QLineEdit *box, QString &proNo, TFinanceMan *hub);
 // One text chosen from texts (the list dialog); false when cancelled. value keeps what it held then.
 bool ChooseText(const QStringList &texts, QString &value, QWidget *parent);
 // Columns of a list grid: caption and whether it holds money (two decimals, right-aligned). A caption starting

@@ -73,6 +73,24 @@ public:
     // The reason of the last refusal or failure (also shown to the user); empty after a success.
     QString LastError() const { return m_lastError; }
 
+    // The approval and its reversal for a record (ID, ProNo, Audit) approved under docNo; its Audit follows.
+    template <class TRecord>
+    bool SubmitRecord(TRecord &rec, const QString &docNo)
+    {
+        int audit = rec.Audit;
+        const bool ok = SubmitForAudit(rec.ID, docNo, rec.ProNo, audit);
+        rec.Audit = audit;
+        return ok;
+    }
+    template <class TRecord>
+    bool TakeBackRecord(TRecord &rec, const QString &docNo)
+    {
+        int audit = rec.Audit;
+        const bool ok = UnAudit(rec.ID, docNo, audit);
+        rec.Audit = audit;
+        return ok;
+    }
+
     // The rights of new, changed and deleted documents of the kind ("FYPZ-1" ...): set by the kind's manager.
     // A manager with a hub and a logged-in user refuses what the user's rights do not cover ("没有此功能的权限！");
     // without a hub (tests of the manager alone) nothing is guarded.

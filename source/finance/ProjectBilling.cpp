@@ -205,18 +205,12 @@ QList<QPair<QString, QString>> TProjectBillingMan::PrintTexts(const TProjectBill
 
 bool TProjectBillingMan::Submit(TProjectBilling &rec)
 {
-    int audit = rec.Audit;
-    const bool ok = SubmitForAudit(rec.ID, rec.ID, rec.ProNo, audit);
-    rec.Audit = audit;
-    return ok;
+    return SubmitRecord(rec, rec.ID);
 }
 
 bool TProjectBillingMan::TakeBackApproval(TProjectBilling &rec)
 {
-    int audit = rec.Audit;
-    const bool ok = UnAudit(rec.ID, rec.ID, audit);
-    rec.Audit = audit;
-    return ok;
+    return TakeBackRecord(rec, rec.ID);
 }
 
 QStringList TProjectBillingMan::Departments()

@@ -31,14 +31,12 @@ TProjectBillingForm::TProjectBillingForm(TProjectBillingMan &man, const TProject
         m_rec = rec->CloneAs<TProjectBilling>();
     QWidget *body = Body();
     auto *g = new QGridLayout(body);
-    edtProDepartment = NewBox(body, "edtProDepartment", 50);
-    btnProDepart = NewPickButton(body, "btnProDepart");
-    edtProName = NewBox(body, "edtProName");
-    btnProName = NewPickButton(body, "btnProName");
-    edtUnt = NewBox(body, "edtUnt", 50);
-    btnUnt = NewPickButton(body, "btnUnt");
-    edtActualPayUnt = NewBox(body, "edtActualPayUnt", 50);
-    btnActualPayUnt = NewPickButton(body, "btnActualPayUnt");
+    PlacePickField(g, 0, 0, "项目部：", edtProDepartment, "edtProDepartment", btnProDepart, "btnProDepart", true);
+    PlacePickField(g, 0, 2, "项目名称：", edtProName, "edtProName", btnProName, "btnProName", true);
+    PlacePickField(g, 1, 0, "付款单位：", edtUnt, "edtUnt", btnUnt, "btnUnt", true);
+    PlacePickField(g, 1, 2, "实际付款单位：", edtActualPayUnt, "edtActualPayUnt", btnActualPayUnt, "btnActualPayUnt");
+    for (QLineEdit *e : {edtProDepartment, edtUnt, edtActualPayUnt})
+        e->setMaxLength(50);
     edtContractAmount = NewBox(body, "edtContractAmount");
     edtFinalAmount = NewBox(body, "edtFinalAmount");
     edtCompletion = NewBox(body, "edtCompletion", 50);
@@ -47,29 +45,13 @@ TProjectBillingForm::TProjectBillingForm(TProjectBillingMan &man, const TProject
     edtReqAmount = NewBox(body, "edtReqAmount");
     dtpActualDate = settlement::NewDateBox(body, "dtpActualDate", QDate::currentDate());
     edtActualAmount = NewBox(body, "edtActualAmount");
-
-    g->addWidget(NewCaption(body, "项目部：", true), 0, 0);
-    g->addLayout(WithPickButton(edtProDepartment, btnProDepart), 0, 1);
-    g->addWidget(NewCaption(body, "项目名称：", true), 0, 2);
-    g->addLayout(WithPickButton(edtProName, btnProName), 0, 3);
-    g->addWidget(NewCaption(body, "付款单位：", true), 1, 0);
-    g->addLayout(WithPickButton(edtUnt, btnUnt), 1, 1);
-    g->addWidget(NewCaption(body, "实际付款单位："), 1, 2);
-    g->addLayout(WithPickButton(edtActualPayUnt, btnActualPayUnt), 1, 3);
-    g->addWidget(NewCaption(body, "合同金额："), 2, 0);
-    g->addWidget(edtContractAmount, 2, 1);
-    g->addWidget(NewCaption(body, "决算金额："), 2, 2);
-    g->addWidget(edtFinalAmount, 2, 3);
-    g->addWidget(NewCaption(body, "完工进度："), 3, 0);
-    g->addWidget(edtCompletion, 3, 1);
-    g->addWidget(NewCaption(body, "累计收款："), 3, 2);
-    g->addWidget(edtCollection, 3, 3);
-    g->addWidget(NewCaption(body, "本次申请进度款："), 4, 0);
-    g->addWidget(edtReqAmount, 4, 1);
-    g->addWidget(NewCaption(body, "实际收款日期："), 4, 2);
-    g->addWidget(dtpActualDate, 4, 3);
-    g->addWidget(NewCaption(body, "实际收款金额："), 5, 0);
-    g->addWidget(edtActualAmount, 5, 1);
+    PlaceField(g, 2, 0, "合同金额：", edtContractAmount);
+    PlaceField(g, 2, 2, "决算金额：", edtFinalAmount);
+    PlaceField(g, 3, 0, "完工进度：", edtCompletion);
+    PlaceField(g, 3, 2, "累计收款：", edtCollection);
+    PlaceField(g, 4, 0, "本次申请进度款：", edtReqAmount);
+    PlaceField(g, 4, 2, "实际收款日期：", dtpActualDate);
+    PlaceField(g, 5, 0, "实际收款金额：", edtActualAmount);
     g->setColumnStretch(1, 1);
     g->setColumnStretch(3, 1);
     for (QWidget *f :
@@ -84,13 +66,7 @@ TProjectBillingForm::TProjectBillingForm(TProjectBillingMan &man, const TProject
                 if (ChooseText(m_man.Departments(), v, this))
                     edtProDepartment->setText(v);
             }));
-    connect(btnProName, &QPushButton::clicked, this, Guarded([this] {
-                QString proNo, name;
-                if (m_man.Hub() && m_man.Hub()->PickProject(proNo, name)) {
-                    m_proNo = proNo.trimmed();
-                    edtProName->setText(name.trimmed());
-                }
-            }));
+    ConnectProjectPicker(btnProName, edtProName, m_proNo, m_man.Hub());
     const auto unitPicker = [this](QLineEdit *box) {
         return Guarded([this, box] {
             QString v;
@@ -100,7 +76,6 @@ TProjectBillingForm::TProjectBillingForm(TProjectBillingMan &man, const TProject
     };
     connect(btnUnt, &QPushButton::clicked, this, unitPicker(edtUnt));
     connect(btnActualPayUnt, &QPushButton::clicked, this, unitPicker(edtActualPayUnt));
-    connect(edtProName, &QLineEdit::textEdited, this, [this] { m_proNo.clear(); });
     SetState(stBrowse);
 }
 

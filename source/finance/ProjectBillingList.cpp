@@ -53,9 +53,7 @@ TProjectBillingListForm::TProjectBillingListForm(TFinanceMan &hub, QWidget *pare
     auto *listPage = new QWidget(pgcMain);
     auto *listLayout = new QVBoxLayout(listPage);
     listLayout->setContentsMargins(0, 0, 0, 0);
-    tbrMain = new QToolBar(listPage);
-    tbrMain->setObjectName(QStringLiteral("tbrMain"));
-    tbrMain->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    tbrMain = NewListToolBar(listPage);
     btnAdd = NewToolAction(tbrMain, "btnAdd", "新增收款单");
     btnAlter = NewToolAction(tbrMain, "btnAlter", "修改收款单");
     btnDelete = NewToolAction(tbrMain, "btnDelete", "删除收款单");
@@ -66,38 +64,25 @@ TProjectBillingListForm::TProjectBillingListForm(TFinanceMan &hub, QWidget *pare
     printMenu->setMenu(menu);
     if (auto *b = qobject_cast<QToolButton *>(tbrMain->widgetForAction(printMenu)))
         b->setPopupMode(QToolButton::InstantPopup);
-    listLayout->addWidget(tbrMain);
 
-    auto *panel = new QWidget(listPage);
-    panel->setObjectName(QStringLiteral("pnlSearch"));
-    SetPanelColour(panel, HeaderDocPanelColour());
-    auto *g = new QGridLayout(panel);
-    edtProDepartment = NewBox(panel, "edtProDepartment");
-    btnProDepart = NewPickButton(panel, "btnProDepart");
-    edtProName = NewBox(panel, "edtProName");
-    btnProName = NewPickButton(panel, "btnProName");
-    edtUnt = NewBox(panel, "edtUnt");
-    btnUnt = NewPickButton(panel, "btnUnt");
+    QGridLayout *g = NewSearchPanel(listPage, listLayout);
+    QWidget *panel = g->parentWidget();
+    PlacePickField(g, 0, 0, "项目部：", edtProDepartment, "edtProDepartment", btnProDepart, "btnProDepart");
+    PlacePickField(g, 0, 2, "项目名称：", edtProName, "edtProName", btnProName, "btnProName");
+    PlacePickField(g, 0, 4, "付款单位：", edtUnt, "edtUnt", btnUnt, "btnUnt");
     ckDate = new QCheckBox(QStringLiteral("收款时间"), panel);
     ckDate->setObjectName(QStringLiteral("ckDate"));
     dtpBegin = settlement::NewDateBox(panel, "dtpBegin", QDate::currentDate().addMonths(-1));
     dtpEnd = settlement::NewDateBox(panel, "dtpEnd", QDate::currentDate());
-    btnSearch = new QPushButton(QStringLiteral("查询"), panel);
-    btnSearch->setObjectName(QStringLiteral("btnSearch"));
-    g->addWidget(NewCaption(panel, "项目部："), 0, 0);
-    g->addLayout(WithPickButton(edtProDepartment, btnProDepart), 0, 1);
-    g->addWidget(NewCaption(panel, "项目名称："), 0, 2);
-    g->addLayout(WithPickButton(edtProName, btnProName), 0, 3);
-    g->addWidget(NewCaption(panel, "付款单位："), 0, 4);
-    g->addLayout(WithPickButton(edtUnt, btnUnt), 0, 5);
     g->addWidget(ckDate, 1, 0);
     g->addWidget(dtpBegin, 1, 1);
     g->addWidget(NewCaption(panel, "至"), 1, 2, Qt::AlignCenter);
     g->addWidget(dtpEnd, 1, 3);
+    btnSearch = new QPushButton(QStringLiteral("查询"), panel);
+    btnSearch->setObjectName(QStringLiteral("btnSearch"));
     g->addWidget(btnSearch, 1, 5);
     for (int column : {1, 3, 5})
         g->setColumnStretch(column, 1);
-    listLayout->addWidget(panel);
     m_view = new TdxTreeListView(listPage);
     m_view->setObjectName(QStringLiteral("tlBillingList"));
     tlBillingList = m_view->grid();
@@ -156,14 +141,7 @@ TProjectBillingListForm::TProjectBillingListForm(TFinanceMan &hub, QWidget *pare
     });
     dtpBegin->setEnabled(false);
     dtpEnd->setEnabled(false);
-    connect(edtProName, &QLineEdit::textEdited, this, [this] { m_proNo.clear(); });
-    connect(btnProName, &QPushButton::clicked, this, Guarded([this] {
-                QString proNo, name;
-                if (m_hub.PickProject(proNo, name)) {
-                    m_proNo = proNo.trimmed();
-                    edtProName->setText(name.trimmed());
-                }
-            }));
+    ConnectProjectPicker(btnProName, edtProName, m_proNo, &m_hub);
     connect(btnProDepart, &QPushButton::clicked, this, Guarded([this] {
                 QString v;
                 if (ChooseText(Man().Departments(), v, this))

@@ -37,44 +37,28 @@ TProofRecForm::TProofRecForm(TProofRecMan &man, const TProofRec *rec, QWidget *p
     edtRecNo = NewBox(body, "edtRecNo", 50);
     edtRecNo->setEnabled(false);
     edtName = NewBox(body, "edtName", 100);
-    edtFeeKind = NewBox(body, "edtFeeKind", 50);
-    btnFeeKind = NewPickButton(body, "btnFeeKind");
-    edtProName = NewBox(body, "edtProName");
-    btnProName = NewPickButton(body, "btnProName");
-    edtUnt = NewBox(body, "edtUnt", 100);
-    btnUnt = NewPickButton(body, "btnUnt");
-    edtHandled = NewBox(body, "edtHandled", 20);
-    btnHandled = NewPickButton(body, "btnHandled");
+    PlaceField(g, 0, 0, "凭证单号", edtRecNo);
+    PlaceField(g, 0, 2, "凭证摘要", edtName);
+    PlacePickField(g, 1, 0, "费用类型", edtFeeKind, "edtFeeKind", btnFeeKind, "btnFeeKind");
+    PlacePickField(g, 1, 2, "工程名称", edtProName, "edtProName", btnProName, "btnProName", true);
+    PlacePickField(g, 2, 0, "往来单位", edtUnt, "edtUnt", btnUnt, "btnUnt", true);
+    PlacePickField(g, 2, 2, "经 办 人", edtHandled, "edtHandled", btnHandled, "btnHandled");
+    edtFeeKind->setMaxLength(50);
+    edtUnt->setMaxLength(100);
+    edtHandled->setMaxLength(20);
     edtAmount = NewBox(body, "edtAmount");
     edtPaid = NewBox(body, "edtPaid");
     edtPaid->setReadOnly(true);
+    PlaceField(g, 3, 0, "总金额", edtAmount);
+    PlaceField(g, 3, 2, "已付金额", edtPaid);
     dtpReqDate = settlement::NewDateBox(body, "dtpReqDate", QDate::currentDate());
     dtpPayDate = settlement::NewDateBox(body, "dtpPayDate", QDate::currentDate());
+    PlaceField(g, 4, 0, "申请日期", dtpReqDate);
+    PlaceField(g, 4, 2, "付款日期", dtpPayDate);
     mmoRemark = new QPlainTextEdit(body);
     mmoRemark->setObjectName(QStringLiteral("mmoRemark"));
     mmoRemark->setTabChangesFocus(true);
     mmoRemark->setMaximumHeight(80);
-
-    g->addWidget(NewCaption(body, "凭证单号"), 0, 0);
-    g->addWidget(edtRecNo, 0, 1);
-    g->addWidget(NewCaption(body, "凭证摘要"), 0, 2);
-    g->addWidget(edtName, 0, 3);
-    g->addWidget(NewCaption(body, "费用类型"), 1, 0);
-    g->addLayout(WithPickButton(edtFeeKind, btnFeeKind), 1, 1);
-    g->addWidget(NewCaption(body, "工程名称", true), 1, 2);
-    g->addLayout(WithPickButton(edtProName, btnProName), 1, 3);
-    g->addWidget(NewCaption(body, "往来单位", true), 2, 0);
-    g->addLayout(WithPickButton(edtUnt, btnUnt), 2, 1);
-    g->addWidget(NewCaption(body, "经 办 人"), 2, 2);
-    g->addLayout(WithPickButton(edtHandled, btnHandled), 2, 3);
-    g->addWidget(NewCaption(body, "总金额"), 3, 0);
-    g->addWidget(edtAmount, 3, 1);
-    g->addWidget(NewCaption(body, "已付金额"), 3, 2);
-    g->addWidget(edtPaid, 3, 3);
-    g->addWidget(NewCaption(body, "申请日期"), 4, 0);
-    g->addWidget(dtpReqDate, 4, 1);
-    g->addWidget(NewCaption(body, "付款日期"), 4, 2);
-    g->addWidget(dtpPayDate, 4, 3);
     g->addWidget(NewCaption(body, "备    注"), 5, 0, Qt::AlignTop);
     g->addWidget(mmoRemark, 5, 1, 1, 3);
     g->setColumnStretch(1, 1);
@@ -86,11 +70,9 @@ TProofRecForm::TProofRecForm(TProofRecMan &man, const TProofRec *rec, QWidget *p
     resize(640, 320);
 
     connect(btnFeeKind, &QPushButton::clicked, this, [this] { GuardUi([this] { btnFeeKindClick(); }); });
-    connect(btnProName, &QPushButton::clicked, this, [this] { GuardUi([this] { btnProNameClick(); }); });
     connect(btnUnt, &QPushButton::clicked, this, [this] { GuardUi([this] { btnUntClick(); }); });
     connect(btnHandled, &QPushButton::clicked, this, [this] { GuardUi([this] { btnHandledClick(); }); });
-    // typing a project name picks nothing
-    connect(edtProName, &QLineEdit::textEdited, this, [this] { m_proNo.clear(); });
+    ConnectProjectPicker(btnProName, edtProName, m_proNo, m_man.Hub());
     SetState(stBrowse);
 }
 
@@ -227,15 +209,6 @@ void TProofRecForm::btnUntClick()
     QString unt;
     if (ChooseText(m_man.Payees(edtFeeKind->text()), unt, this))
         edtUnt->setText(unt);
-}
-
-void TProofRecForm::btnProNameClick()
-{
-    QString proNo, name;
-    if (!m_man.Hub() || !m_man.Hub()->PickProject(proNo, name))
-        return;
-    m_proNo = proNo.trimmed();
-    edtProName->setText(name.trimmed());
 }
 
 void TProofRecForm::btnHandledClick()

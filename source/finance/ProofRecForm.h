@@ -48,7 +48,6 @@ public:
     QPlainTextEdit *mmoRemark = nullptr;
 
     void btnFeeKindClick();
-    void btnProNameClick();
     void btnUntClick();
     void btnHandledClick();
 

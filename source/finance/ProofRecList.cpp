@@ -37,62 +37,40 @@ TProofRecListForm::TProofRecListForm(TFinanceMan &hub, TPick pick, QWidget *pare
     setWindowTitle(QStringLiteral("费用凭证管理"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    tbrMain = new QToolBar(this);
-    tbrMain->setObjectName(QStringLiteral("tbrMain"));
-    tbrMain->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    tbrMain = NewListToolBar(this);
     btnAdd = NewToolAction(tbrMain, "btnAdd", "新增");
     btnAlter = NewToolAction(tbrMain, "btnAlter", "修改");
     btnDelete = NewToolAction(tbrMain, "btnDelete", "删除");
     btnPrint = NewToolAction(tbrMain, "btnPrint", "打印");
     tbrMain->setVisible(!m_pick);
-    layout->addWidget(tbrMain);
 
-    auto *panel = new QWidget(this);
-    panel->setObjectName(QStringLiteral("pnlSearch"));
-    SetPanelColour(panel, HeaderDocPanelColour());
-    auto *g = new QGridLayout(panel);
-    edtProName = NewBox(panel, "edtProName");
-    btnProName = NewPickButton(panel, "btnProName");
-    edtFeeKind = NewBox(panel, "edtFeeKind");
-    btnFeeKind = NewPickButton(panel, "btnFeeKind");
-    edtUnt = NewBox(panel, "edtUnt");
-    btnUnt = NewPickButton(panel, "btnUnt");
-    edtHandled = NewBox(panel, "edtHandled");
-    btnHandled = NewPickButton(panel, "btnHandled");
+    QGridLayout *g = NewSearchPanel(this, layout);
+    QWidget *panel = g->parentWidget();
+    PlacePickField(g, 0, 0, "项目名称：", edtProName, "edtProName", btnProName, "btnProName");
+    PlacePickField(g, 0, 2, "费用类型：", edtFeeKind, "edtFeeKind", btnFeeKind, "btnFeeKind");
+    PlacePickField(g, 0, 4, "往来单位：", edtUnt, "edtUnt", btnUnt, "btnUnt");
+    PlacePickField(g, 0, 6, "经办人：", edtHandled, "edtHandled", btnHandled, "btnHandled");
     edtRecNo = NewBox(panel, "edtRecNo");
     edtRecName = NewBox(panel, "edtRecName");
+    PlaceField(g, 1, 0, "凭证单号：", edtRecNo);
+    PlaceField(g, 1, 2, "凭证摘要：", edtRecName);
     ckReqDate = new QCheckBox(QStringLiteral("申请日期"), panel);
     ckReqDate->setObjectName(QStringLiteral("ckReqDate"));
     ckPayDate = new QCheckBox(QStringLiteral("付款日期"), panel);
     ckPayDate->setObjectName(QStringLiteral("ckPayDate"));
-    dtpBegin = settlement::NewDateBox(panel, "dtpBegin", QDate::currentDate().addMonths(-1));
-    dtpEnd = settlement::NewDateBox(panel, "dtpEnd", QDate::currentDate());
-    btnSearch = new QPushButton(QStringLiteral("查询"), panel);
-    btnSearch->setObjectName(QStringLiteral("btnSearch"));
-    g->addWidget(NewCaption(panel, "项目名称："), 0, 0);
-    g->addLayout(WithPickButton(edtProName, btnProName), 0, 1);
-    g->addWidget(NewCaption(panel, "费用类型："), 0, 2);
-    g->addLayout(WithPickButton(edtFeeKind, btnFeeKind), 0, 3);
-    g->addWidget(NewCaption(panel, "往来单位："), 0, 4);
-    g->addLayout(WithPickButton(edtUnt, btnUnt), 0, 5);
-    g->addWidget(NewCaption(panel, "经办人："), 0, 6);
-    g->addLayout(WithPickButton(edtHandled, btnHandled), 0, 7);
-    g->addWidget(NewCaption(panel, "凭证单号："), 1, 0);
-    g->addWidget(edtRecNo, 1, 1);
-    g->addWidget(NewCaption(panel, "凭证摘要："), 1, 2);
-    g->addWidget(edtRecName, 1, 3);
     auto *boxes = new QHBoxLayout;
     boxes->addWidget(ckReqDate);
     boxes->addWidget(ckPayDate);
     g->addLayout(boxes, 1, 4, 1, 2);
-    g->addWidget(NewCaption(panel, "起始时间："), 2, 0);
-    g->addWidget(dtpBegin, 2, 1);
-    g->addWidget(NewCaption(panel, "终止时间："), 2, 2);
-    g->addWidget(dtpEnd, 2, 3);
+    dtpBegin = settlement::NewDateBox(panel, "dtpBegin", QDate::currentDate().addMonths(-1));
+    dtpEnd = settlement::NewDateBox(panel, "dtpEnd", QDate::currentDate());
+    PlaceField(g, 2, 0, "起始时间：", dtpBegin);
+    PlaceField(g, 2, 2, "终止时间：", dtpEnd);
+    btnSearch = new QPushButton(QStringLiteral("查询"), panel);
+    btnSearch->setObjectName(QStringLiteral("btnSearch"));
     g->addWidget(btnSearch, 2, 7);
     for (int column : {1, 3, 5, 7})
         g->setColumnStretch(column, 1);
-    layout->addWidget(panel);
 
     m_view = new TdxTreeListView(this);
     m_view->setObjectName(QStringLiteral("tlProof"));
@@ -122,14 +100,7 @@ TProofRecListForm::TProofRecListForm(TFinanceMan &hub, TPick pick, QWidget *pare
     connect(btnPrint, &QAction::triggered, this, Guarded([this] { btnPrintClick(); }));
     connect(ckReqDate, &QCheckBox::toggled, this, [this] { UpdateDateRange(); });
     connect(ckPayDate, &QCheckBox::toggled, this, [this] { UpdateDateRange(); });
-    connect(edtProName, &QLineEdit::textEdited, this, [this] { m_proNo.clear(); });
-    connect(btnProName, &QPushButton::clicked, this, Guarded([this] {
-                QString proNo, name;
-                if (m_hub.PickProject(proNo, name)) {
-                    m_proNo = proNo.trimmed();
-                    edtProName->setText(name.trimmed());
-                }
-            }));
+    ConnectProjectPicker(btnProName, edtProName, m_proNo, &m_hub);
     connect(btnFeeKind, &QPushButton::clicked, this, Guarded([this] {
                 QString kind;
                 if (ChooseText(Man().FeeKinds(), kind, this))

@@ -278,18 +278,12 @@ QList<QPair<QString, QString>> TProofRecMan::PrintTexts(const TProofRec &rec)
 
 bool TProofRecMan::Submit(TProofRec &rec)
 {
-    int audit = rec.Audit;
-    const bool ok = SubmitForAudit(rec.ID, rec.RecNo, rec.ProNo, audit);
-    rec.Audit = audit;
-    return ok;
+    return SubmitRecord(rec, rec.RecNo);
 }
 
 bool TProofRecMan::TakeBackApproval(TProofRec &rec)
 {
-    int audit = rec.Audit;
-    const bool ok = UnAudit(rec.ID, rec.RecNo, audit);
-    rec.Audit = audit;
-    return ok;
+    return TakeBackRecord(rec, rec.RecNo);
 }
 
 QStringList TProofRecMan::FeeKinds()
