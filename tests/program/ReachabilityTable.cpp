@@ -618,9 +618,8 @@ const QList<HiddenWindowCommand> &HiddenWindowCommands()
     static const QList<HiddenWindowCommand> rows = {
         {"btnSuppliersMan2", "acDisable"},
         {"btnSuppliersMan2", "acRestore"},
-        // the payment editor's invoice picker waits for the invoice module, its fee vouchers for theirs
+        // the payment editor's invoice picker waits for the invoice module
         {"btnPayNewRec2", "btnInvoiceNo"},
-        {"btnPayNewRec2", "btnFeeProof"},
     };
     return rows;
 }
