@@ -8,6 +8,7 @@
 #include "finance/PayForm.h"
 #include "finance/PayRecEditor.h"
 #include "finance/PayRecMan.h"
+#include "finance/ProofRecList.h"
 #include "finance/SupplierBooksReg.h"
 #include "shell/AppBuilder.h"
 #include "shell/AppOption.h"
@@ -205,9 +206,11 @@ TPublishedMethod TFinanceMan::GetPayRecMethod(TPayRecMethod method)
     return {};
 }
 
-bool TFinanceMan::EditProofRecord(const TProofRecord &)
+bool TFinanceMan::EditProofRecord(const TProofRecord &record)
 {
-    return false; // fee vouchers are not part of this build
+    // the request of the lease settlement arrives here once leasing is built; the voucher list's manager serves it
+    auto *list = dynamic_cast<TProofRecListForm *>(EnsureForm(finance_tab::ProofRecList));
+    return list && list->Man().EditRequest(record);
 }
 
 bool TFinanceMan::SelectInvoice(QString &invoiceNo)

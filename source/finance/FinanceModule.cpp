@@ -5,6 +5,8 @@
 #include "finance/PayAdvancesForm.h"
 #include "finance/PayForm.h"
 #include "finance/PayRecForm.h"
+#include "finance/ProjectBillingList.h"
+#include "finance/ProofRecList.h"
 #include "finance/ReceiveForm.h"
 #include "finance/SupplierBooksRegForm.h"
 #include "finance/SupplierPayRec.h"
@@ -32,6 +34,8 @@ void RegisterModule()
     TPayForm::Register();
     TReceiveForm::Register();
     TPayAdvancesForm::Register();
+    RegisterProofRecList();
+    RegisterProjectBillingList();
 }
 
 void UnregisterModule()
@@ -44,6 +48,8 @@ void UnregisterModule()
     TPayForm::Unregister();
     TReceiveForm::Unregister();
     TPayAdvancesForm::Unregister();
+    UnregisterProofRecList();
+    UnregisterProjectBillingList();
 }
 
 } // namespace senvara::finance

@@ -9,6 +9,7 @@
 #include "finance/PayRecForm.h"
 #include "finance/PayRecMan.h"
 #include "finance/PayRecTables.h"
+#include "finance/ProofRecList.h"
 #include "flow/AttachmentMan.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/ModalRunner.h"
@@ -270,8 +271,7 @@ void TPayForm::BuildLinesPage(QWidget *page)
     connect(btnRecList, &QPushButton::clicked, this, Guarded([this] { btnRecListClick(); }));
     connect(btnLaborCosts, &QPushButton::clicked, this, Guarded([this] { btnLaborCostsClick(); }));
     connect(btnOtherFee, &QPushButton::clicked, this, Guarded([this] { btnOtherFeeClick(); }));
-    // Fee vouchers come with a module of their own; until it is part of the program the command is not offered.
-    btnFeeProof->setVisible(false);
+    connect(btnFeeProof, &QPushButton::clicked, this, Guarded([this] { btnFeeProofClick(); }));
     connect(btnAutoPay, &QPushButton::clicked, this, Guarded([this] { btnAutoPayClick(); }));
     connect(btnPrint, &QPushButton::clicked, this, Guarded([this] { btnPrintClick(); }));
 }
@@ -772,6 +772,23 @@ QList<QPair<QString, QString>> TPayForm::KindPrintTexts() const
             {QStringLiteral("付款方式"), CmbKind->currentText().trimmed()},
             {QStringLiteral("付款人"), QString()},
             {QStringLiteral("本次付款总金额"), edtTotal->text().trimmed()}};
+}
+
+void TPayForm::btnFeeProofClick()
+{
+    if (m_state == pesBrowse || !m_man.Hub())
+        return;
+    // the voucher list as a picker; a voucher comes with what the stored payment lines paid of it
+    PickProofRec(*m_man.Hub(), [this](const TProofRec &voucher) {
+        const TPayLineValues line = TPayLineSources::FromVoucher(m_man.DbOp(), voucher.RecNo);
+        if (line.RelationNo.isEmpty())
+            return;
+        if (TPayLineSources::FindDuplicate(Lines(), line) < 0 && TPayLineSources::NothingLeft(line) &&
+            AskBox(TPayLineSources::AlreadyPaidFee()) != mrYes)
+            return;
+        if (AddPickedLine(line))
+            edtUnt->setText(voucher.Unt);
+    }, this);
 }
 
 void TPayForm::btnPrintClick()

@@ -95,6 +95,7 @@ public:
     void btnRecListClick();
     void btnLaborCostsClick();
     void btnOtherFeeClick();
+    void btnFeeProofClick();
     virtual void btnAutoPayClick();
     void btnPrintClick();
     // Enter in the summary fields.

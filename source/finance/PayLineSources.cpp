@@ -227,6 +227,18 @@ TPayLineValues TPayLineSources::FromVoucher(const QObject *voucher)
                       Number(voucher, "PaidAmount"));
 }
 
+TPayLineValues TPayLineSources::FromVoucher(TIntfDbOp &db, const QString &recNo)
+{
+    const QString no = recNo.trimmed();
+    if (no.isEmpty() || !db.TableExists(QStringLiteral("tbProofRec")))
+        return {};
+    const QVariant amount = db.QueryValue(QStringLiteral("SELECT AMOUNT FROM tbProofRec WHERE RECNO=?"), {no});
+    if (!amount.isValid())
+        return {};
+    const double paid = db.TableExists(kLineTable) ? shell::PaidByLines(db, TPaidGroup::Voucher, no) : 0.0;
+    return PickedLine(no, kind_text::Voucher, amount.toDouble(), paid);
+}
+
 TPayLineValues TPayLineSources::FromAdvance(const QObject *advance)
 {
     TPayLineValues line;

@@ -46,6 +46,9 @@ public:
     static TPayLineValues FromOtherFee(const QObject *fee);
     // A fee voucher (RecNo, Amount, PaidAmount).
     static TPayLineValues FromVoucher(const QObject *voucher);
+    // The fee voucher of that number as stored: its total, and what the stored lines paid of it (amounts plus
+    // discounts). An empty line when there is no such voucher.
+    static TPayLineValues FromVoucher(db::TIntfDbOp &db, const QString &recNo);
     // An advance from a list (PayRecNo, TotalAmount).
     static TPayLineValues FromAdvance(const QObject *advance);
     // Whether a picked fee or voucher has nothing left to pay (the editor asks AlreadyPaidFee()).

@@ -443,10 +443,13 @@ void TPayRecMan::CheckTargets(const QList<TPayLine> &lines, const QString &payRe
         const auto row = rows.constFind(key);
         // an advance offset by a new line must still be there (read under its lock): one deleted by another client
         // meanwhile is not offset
-        if ((key.group == TPaidGroup::Advance || key.group == TPaidGroup::Opening) &&
+        if ((key.group == TPaidGroup::Advance || key.group == TPaidGroup::Opening ||
+             key.group == TPaidGroup::Voucher) &&
             queried.contains(int(key.group)) && row == rows.cend() && !storedIds.contains(l.ID) &&
             std::abs(l.PaidRecv + l.Discount) >= 1e-9)
-            throw TRefusal{(key.group == TPaidGroup::Advance ? pay_text::AdvanceGone : pay_text::OpeningGone) +
+            throw TRefusal{(key.group == TPaidGroup::Advance   ? pay_text::AdvanceGone
+                            : key.group == TPaidGroup::Opening ? pay_text::OpeningGone
+                                                               : pay_text::VoucherGone) +
                            QStringLiteral("：") + key.key};
         if ((key.group == TPaidGroup::StockIn || key.group == TPaidGroup::Return) && !storedIds.contains(l.ID) &&
             HoldsRight(QStringLiteral("CW-03")) && row != rows.cend() && !row->reconciled)

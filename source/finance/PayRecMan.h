@@ -43,6 +43,7 @@ inline const QString OverPaid = QStringLiteral("本次付款金额不能超过�
 inline const QString OppositeWay = QStringLiteral("付款后的已付金额不能与单据金额方向相反");
 inline const QString AdvanceGone = QStringLiteral("预付款单不存在，不能冲抵");
 inline const QString OpeningGone = QStringLiteral("供应商期初帐不存在，不能付款");
+inline const QString VoucherGone = QStringLiteral("费用凭证不存在，不能付款");
 inline const QString NoRelatedDocument = QStringLiteral("对应单据不存在！");
 inline const QString SaveFailed = QStringLiteral("保存失败！");
 inline const QString FileListFailed = QStringLiteral("保存文件列表失败！");

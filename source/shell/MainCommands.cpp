@@ -126,6 +126,8 @@ const QList<TMainCommand> &MainCommands()
          "往来对账查询"},
         {"mnuPayMan2", "对账查询", "btnSupplierBooks2", "供应商对账", "", "", K::FinanceTab, "供应商往来对账查询"},
         {"mnuPayMan2", "", "btnInvoice2", "进项发票管理", "", "", K::FinanceTab, "发票管理"},
+        {"mnuPayMan2", "单据", "btnProofRec2", "费用凭证", "", "", K::FinanceTab, "费用凭证列表"},
+        {"mnuPayMan2", "单据", "btnProjectBilling2", "工程项目收款", "", "", K::FinanceTab, "工程项目收款单列表"},
 
         {"mnuBasicMan2", "", "btnSuppliersMan2", "供应商", "155", "子菜单-供应商维护", K::Command, "ShowSuppliersForm"},
         {"mnuBasicMan2", "", "btnMatMan2", "材料库", "153", "子菜单-材料库维护", K::Command, "ShowMatManForm"},

@@ -160,6 +160,10 @@ const QList<ReachRow> &MainWindowRows()
         // finance: the supplier opening balances in their tab (SupplierBooksRegProgramTest)
         {R::MainButton, "财务管理", "btnSupplierReg", "供应商期初账", "151", N::Hidden, "TSupplierBooksRegForm",
          S::Browse},
+        // the fee vouchers and the project receipts in their tabs (FeeVoucherProgramTest, ProjectReceiptProgramTest)
+        {R::MainButton, "财务管理", "btnProofRec2", "费用凭证", "", N::Hidden, "TProofRecListForm", S::Browse},
+        {R::MainButton, "财务管理", "btnProjectBilling2", "工程项目收款", "", N::Hidden, "TProjectBillingListForm",
+         S::Browse},
 
         // opens the manual beside the program; without it the user is told so
         {R::MainButton, "帮助", "btnSoftHelp2", "使用帮助", "", N::Hidden, "", S::Browse},
@@ -470,6 +474,23 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "往来对账查询", "查询", "查询", "", N::Disabled, "", S::Browse},
         {R::FormCommand, "往来对账查询", "导出Excel", "导出Excel", "", N::Disabled, nullptr, S::Browse},
         {R::FormCommand, "往来对账查询", "btnSupplier", "...", "", N::Disabled, "TSearchCompanyForm", S::Browse},
+        // 费用凭证列表: the voucher form (new at once, or the focused voucher), deletion, the filter and its pickers
+        {R::FormCommand, "费用凭证列表", "新增", "新增", "FYPZ-1", N::Disabled, "TProofRecForm", S::Browse},
+        {R::FormCommand, "费用凭证列表", "修改", "修改", "FYPZ-2", N::Disabled, "", S::Browse},
+        {R::FormCommand, "费用凭证列表", "删除", "删除", "FYPZ-3", N::Disabled, "", S::Browse},
+        {R::FormCommand, "费用凭证列表", "查询", "查询", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "费用凭证列表", "打印", "打印", "", N::Disabled, nullptr, S::Browse},
+        {R::FormCommand, "费用凭证列表", "btnProName", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
+        {R::FormCommand, "费用凭证列表", "btnHandled", "...", "", N::Disabled, "TSearchEmpForm", S::Browse},
+        // 工程项目收款单列表: the receipt dialog, deletion, the print, the filter, the summary page's query
+        {R::FormCommand, "工程项目收款单列表", "新增收款单", "新增收款单", "GCSK-1", N::Disabled, "TProjectBillingForm",
+         S::Browse},
+        {R::FormCommand, "工程项目收款单列表", "修改收款单", "修改收款单", "GCSK-2", N::Disabled, "", S::Browse},
+        {R::FormCommand, "工程项目收款单列表", "删除收款单", "删除收款单", "GCSK-3", N::Disabled, "", S::Browse},
+        {R::FormCommand, "工程项目收款单列表", "查询", "查询", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "工程项目收款单列表", "打印", "打印", "", N::Disabled, nullptr, S::Browse},
+        {R::FormCommand, "工程项目收款单列表", "打印当前单据", "打印当前单据", "", N::Disabled, nullptr, S::Browse},
+        {R::FormCommand, "工程项目收款单列表", "btnProName", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
     };
     return rows;
 }
@@ -538,6 +559,9 @@ const QList<ReachRow> &WindowRows()
         {R::WindowCommand, "btnAddPayAdvances2", "btnDel", "删除", "", N::Disabled, nullptr, S::Browse},
         {R::WindowCommand, "btnAddPayAdvances2", "btnPrint", "打印", "", N::Disabled, nullptr, S::Browse},
         {R::WindowCommand, "btnAddPayAdvances2", "btnCancel", "取消", "", N::Disabled, nullptr, S::Browse},
+        // and the fee vouchers (FeeVoucherProgramTest pays one through it)
+        {R::WindowCommand, "btnPayNewRec2", "btnFeeProof", "费用凭证", "", N::Disabled, "TProofRecPickerForm",
+         S::OtherPayment},
         // 材料库: the material library
         {R::WindowCommand, "btnMatMan2", "mnuAddIndex", "增加", "401", N::Disabled, nullptr, S::Browse},
         {R::WindowCommand, "btnMatMan2", "btnAlterResIndex", "修改", "402", N::Disabled, nullptr, S::Browse},
@@ -667,8 +691,6 @@ const QList<HiddenWindowCommand> &HiddenWindowCommands()
     static const QList<HiddenWindowCommand> rows = {
         {"btnSuppliersMan2", "acDisable"},
         {"btnSuppliersMan2", "acRestore"},
-        // the payment editor's fee vouchers wait for their module
-        {"btnPayNewRec2", "btnFeeProof"},
         // a receipt takes no stock-in, labour, fee or voucher lines
         {"btnRecvNewRec2", "btnRecList"},
         {"btnRecvNewRec2", "btnLaborCosts"},

@@ -1,0 +1,179 @@
+#pragma once
+// THeaderDocMan: what the header-only documents of finance (fee vouchers, project receipts) share: one table row
+// per document with an approval state AUDIT (0 none, 1 in approval, 2 approved, 3 returned), work that runs in
+// one transaction with the document's row locked, refusals of a rule told once, the approval through the hub
+// (the state stored with the confirmed step, the flow step posted) and the way back (AUDIT 0, the number's
+// approval history and notifications gone).
+//
+// A document in approval or approved is never altered or deleted: it is taken back first ("反审核"). The approval
+// state only ever changes through the approval and its reversal, never in memory.
+#include "DB/Engine/IoTable.h"
+
+#include <QDate>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace senvara::db {
+class TIntfDbOp;
+}
+namespace senvara::platform {
+class TDataSet;
+}
+
+namespace senvara::finance {
+
+class TFinanceMan;
+
+namespace header_text {
+inline const QString InApproval = QStringLiteral("此单已参与审批，请先反审核再进行修改或删除！");
+inline const QString Gone = QStringLiteral("单据已被删除，请刷新后再试！");
+inline const QString SaveFailed = QStringLiteral("保存失败！");
+inline const QString DeleteFailed = QStringLiteral("删除失败！");
+inline const QString NothingToUnaudit = QStringLiteral("原始状态，不需要反审核");
+inline const QString AskUnaudit = QStringLiteral("确定反审核？");
+inline const QString AskDelete = QStringLiteral("确定删除？");
+inline const QString Saved = QStringLiteral("保存成功！");
+inline const QString NoRowToAlter = QStringLiteral("请选中一行记录，再进行修改！");
+inline const QString NoRowToDelete = QStringLiteral("请选定一行进行删除！");
+inline const QString NoRight = QStringLiteral("没有此功能的权限！");
+inline const QString AskSaveEdit = QStringLiteral("数据正在编辑中，是否保存？");
+} // namespace header_text
+
+// AUDIT values of the header-only documents.
+enum THeaderAudit : int { haNone = 0, haInApproval = 1, haApproved = 2, haReturned = 3 };
+
+// Whether a document of that stored state may be altered or deleted (not in approval, not approved).
+inline bool HeaderDocEditable(int audit)
+{
+    return audit != haInApproval && audit != haApproved;
+}
+
+// The state a confirmed approval step leaves: 3 returned, 2 complete, else 1.
+int AuditStateOfStep(bool returned, bool complete);
+
+class THeaderDocMan : public QObject {
+    Q_OBJECT
+public:
+    // The approval of the kind: module id and title ("12600", "送审【拨款单】" ...), the kind's name for the flow
+    // step. hub may be null (the manager alone in tests): approval then answers false.
+    THeaderDocMan(TFinanceMan *hub, db::TIntfDbOp &db, QString table, QString modId, QString title, QString kindName,
+                  QObject *parent = nullptr);
+    ~THeaderDocMan() override;
+
+    TFinanceMan *Hub() const { return m_hub; }
+    db::TIntfDbOp &DbOp() const { return m_db; }
+    QString ModId() const { return m_modId; }
+    QString Title() const { return m_title; }
+    // The reason of the last refusal or failure (also shown to the user); empty after a success.
+    QString LastError() const { return m_lastError; }
+
+    // The approval and its reversal for a record (ID, ProNo, Audit) approved under docNo; its Audit follows.
+    template <class TRecord>
+    bool SubmitRecord(TRecord &rec, const QString &docNo)
+    {
+        int audit = rec.Audit;
+        const bool ok = SubmitForAudit(rec.ID, docNo, rec.ProNo, audit);
+        rec.Audit = audit;
+        return ok;
+    }
+    template <class TRecord>
+    bool TakeBackRecord(TRecord &rec, const QString &docNo)
+    {
+        int audit = rec.Audit;
+        const bool ok = UnAudit(rec.ID, docNo, audit);
+        rec.Audit = audit;
+        return ok;
+    }
+
+    // The rights of new, changed and deleted documents of the kind ("FYPZ-1" ...): set by the kind's manager.
+    // A manager with a hub and a logged-in user refuses what the user's rights do not cover ("没有此功能的权限！");
+    // without a hub (tests of the manager alone) nothing is guarded.
+    bool HoldsRight(const QString &code) const;
+    // The stored AUDIT of the row of that ID, the row locked until the transaction ends; -1 when there is no row.
+    int LockStoredAudit(const QString &id);
+    // Sends the document for approval; the state goes to the row with the confirmed step. audit takes the state
+    // stored. False when refused, not confirmed or without a hub. An approved document stays as it is (true).
+    bool SubmitForAudit(const QString &id, const QString &docNo, const QString &proNo, int &audit);
+    // The project's name by number (the projects read once per manager); empty when unknown.
+    QString ProjectName(const QString &proNo);
+    // Takes the approval back: AUDIT 0 and the approval history and notifications of docNo gone. The question is
+    // the form's. False (told) for a document that is not stored or was never sent.
+    bool UnAudit(const QString &id, const QString &docNo, int &audit);
+
+signals:
+    // A document was stored, deleted or changed its approval state.
+    void DocumentChanged(const QString &id);
+
+protected:
+    // A refusal of a rule raised inside Guarded's work (nothing written yet).
+    struct TRefusal {
+        QString text;
+    };
+    [[noreturn]] static void RefuseWith(const QString &text) { throw TRefusal{text}; }
+    bool Refuse(const QString &text);
+    // HoldsRight, else the refusal told; false then.
+    bool CheckRight(const QString &code);
+    // Runs work in one transaction: a refusal commits the empty transaction and is shown; a database error rolls
+    // back (the rollback tells the user). True when committed.
+    bool Guarded(const QString &failure, const std::function<void()> &work);
+    // What the concrete document must make sure of before its table is touched.
+    virtual void EnsureTable() = 0;
+    // Its table (made by the program when missing), for reading rows into records.
+    virtual db::TIoTable &Table() = 0;
+
+    // Filter parts: " AND column=?" with the trimmed value when it is not blank; the user's project scope (the
+    // payment documents' scope; every project without a hub) on a project column.
+    static void AddEqual(QString &where, QVariantList &params, const char *column, const QString &value);
+    void AddScope(QString &where, QVariantList &params, const QString &column);
+    // The rows of "SELECT * FROM <table> WHERE where ORDER BY order" as records. Raises EDatabaseError when the
+    // query cannot run.
+    template <class TRecord>
+    std::vector<std::unique_ptr<TRecord>> ReadRecords(const QString &where, const QVariantList &params,
+                                                      const QString &order);
+    // The distinct texts of the first column of sql (blank ones left out), sorted; empty when the query fails.
+    QStringList DistinctTexts(const QString &sql, const QVariantList &params = {});
+    // The record takes what its stored row (by ID) holds; false when there is none.
+    bool ReadStored(db::TIoObject &rec);
+
+    QString m_lastError;
+
+private:
+    void ForEachRow(const QString &where, const QVariantList &params, const QString &order,
+                    const std::function<void(db::TIoTable &, platform::TDataSet &)> &each);
+    bool StoreState(const QString &id, int state);
+
+    TFinanceMan *m_hub = nullptr;
+    db::TIntfDbOp &m_db;
+    QString m_table;
+    QString m_modId;
+    QString m_title;
+    QString m_kindName;
+    QHash<QString, QString> m_projects;
+    bool m_projectsRead = false;
+};
+
+template <class TRecord>
+std::vector<std::unique_ptr<TRecord>> THeaderDocMan::ReadRecords(const QString &where, const QVariantList &params,
+                                                                 const QString &order)
+{
+    std::vector<std::unique_ptr<TRecord>> out;
+    ForEachRow(where, params, order, [&](db::TIoTable &table, platform::TDataSet &row) {
+        auto rec = std::make_unique<TRecord>();
+        table.ReadRecord(row, rec.get(), false);
+        out.push_back(std::move(rec));
+    });
+    return out;
+}
+
+// Date bounds of a filter's whole days, as stored date-times compare: "yyyy-MM-dd 00:00:00.000" and
+// "yyyy-MM-dd 23:59:59.999".
+QString DayStartText(const QDate &day);
+QString DayEndText(const QDate &day);
+
+} // namespace senvara::finance
