@@ -326,8 +326,8 @@ TSupplierBooksRegForm::TSupplierBooksRegForm(TFinanceMan &hub, TSupplierBooksReg
         {"经办人", K::Text},     {"备注", K::Text},     {"编制时间", K::Text},     {"发票类型", K::Text}};
     for (const auto &c : columns)
         tlBooks->addColumn(QString::fromUtf8(c.first), c.second)->setReadOnly(true);
-    tlBooks->column(bcID)->setVisible(false);
-    for (int c : {bcTotal, bcPayable, bcUnpaid}) {
+    tlBooks->column(obcID)->setVisible(false);
+    for (int c : {obcTotal, obcPayable, obcUnpaid}) {
         tlBooks->column(c)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         tlBooks->column(c)->setSummary(true);
     }
@@ -338,7 +338,7 @@ TSupplierBooksRegForm::TSupplierBooksRegForm(TFinanceMan &hub, TSupplierBooksReg
     tlBooks->setShowFooter(true);
     // the footers sum the three amounts
     tlBooks->OnIsExistFooterCell = [](TdxTreeList *, int column, bool &exist) {
-        exist = column == bcTotal || column == bcPayable || column == bcUnpaid;
+        exist = column == obcTotal || column == obcPayable || column == obcUnpaid;
     };
     tlBooks->OnGetFooterCellText = [](TdxTreeList *g, int column, QString &text) {
         text = TdxTreeList::formatFloat(QStringLiteral("0.00"), toolkit::SumColumn(g, column));
@@ -392,25 +392,25 @@ TSupplierBooksRegFilter TSupplierBooksRegForm::Filter() const
 
 void TSupplierBooksRegForm::WriteRow(TdxTreeListNode *node, TSupplierBooksReg *entry, const QString &proName)
 {
-    node->setText(bcID, entry->ID);
-    node->setText(bcRecNo, entry->RecNo);
-    node->setText(bcProName, proName);
-    node->setText(bcSupplier, entry->SupplierName);
-    node->setValue(bcTotal, entry->Total);
-    node->setValue(bcPayable, entry->Payable);
-    node->setValue(bcUnpaid, entry->Unpaid());
-    node->setText(bcHandled, entry->Handled);
-    node->setText(bcRemark, entry->Remark);
-    node->setText(bcEditDate, entry->EditDate.isValid()
-                                  ? entry->EditDate.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
-                                  : QString());
-    node->setText(bcInvoice, entry->InvoiceKind);
+    node->setText(obcID, entry->ID);
+    node->setText(obcRecNo, entry->RecNo);
+    node->setText(obcProName, proName);
+    node->setText(obcSupplier, entry->SupplierName);
+    node->setValue(obcTotal, entry->Total);
+    node->setValue(obcPayable, entry->Payable);
+    node->setValue(obcUnpaid, entry->Unpaid());
+    node->setText(obcHandled, entry->Handled);
+    node->setText(obcRemark, entry->Remark);
+    node->setText(obcEditDate, entry->EditDate.isValid()
+                                   ? entry->EditDate.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
+                                   : QString());
+    node->setText(obcInvoice, entry->InvoiceKind);
     node->setRecord(entry);
 }
 
 void TSupplierBooksRegForm::ShowAmountsInCents()
 {
-    for (int c : {bcTotal, bcPayable, bcUnpaid}) {
+    for (int c : {obcTotal, obcPayable, obcUnpaid}) {
         tlBooks->column(c)->setDecimalPlaces(2);
         tlBooks->column(c)->setDisplayFormat(QStringLiteral("0.00"));
     }
@@ -419,7 +419,7 @@ void TSupplierBooksRegForm::ShowAmountsInCents()
 void TSupplierBooksRegForm::Renumber()
 {
     for (int i = 0; i < tlBooks->count(); ++i)
-        tlBooks->item(i)->setText(bcSeq, QString::number(i + 1));
+        tlBooks->item(i)->setText(obcSeq, QString::number(i + 1));
 }
 
 bool TSupplierBooksRegForm::ListEntries(const TSupplierBooksRegFilter &filter)
@@ -460,7 +460,7 @@ bool TSupplierBooksRegForm::LocateDocument(const QString &docNo)
     ReloadModule();
     const QString wanted = docNo.trimmed().toUpper();
     for (int i = 0; i < tlBooks->count(); ++i) {
-        if (tlBooks->item(i)->text(bcRecNo).trimmed().toUpper() == wanted) {
+        if (tlBooks->item(i)->text(obcRecNo).trimmed().toUpper() == wanted) {
             tlBooks->setFocusedNode(tlBooks->item(i));
             return true;
         }
@@ -531,7 +531,7 @@ void TSupplierBooksRegForm::btnDeleteClick()
         nodes << focused;
     QStringList ids;
     for (TdxTreeListNode *n : nodes)
-        ids << n->text(bcID);
+        ids << n->text(obcID);
     if (!m_man.Delete(ids))
         return;
     tlBooks->beginUpdate();

@@ -37,19 +37,19 @@ namespace senvara::finance {
 
 // Columns of the list grid tlBooks.
 enum TBooksColumn : int {
-    bcID,       // hidden
-    bcSeq,      // 序号
-    bcRecNo,    // 编号
-    bcProName,  // 所属工程
-    bcSupplier, // 供应商名称
-    bcTotal,    // 金额
-    bcPayable,  // 已付金额
-    bcUnpaid,   // 未付金额
-    bcHandled,  // 经办人
-    bcRemark,   // 备注
-    bcEditDate, // 编制时间
-    bcInvoice,  // 发票类型
-    bcColumnCount
+    obcID,       // hidden
+    obcSeq,      // 序号
+    obcRecNo,    // 编号
+    obcProName,  // 所属工程
+    obcSupplier, // 供应商名称
+    obcTotal,    // 金额
+    obcPayable,  // 已付金额
+    obcUnpaid,   // 未付金额
+    obcHandled,  // 经办人
+    obcRemark,   // 备注
+    obcEditDate, // 编制时间
+    obcInvoice,  // 发票类型
+    obcColumnCount
 };
 
 // The dialog of one entry. A new entry gets its number reserved when the dialog is shown (given back on "取消").

@@ -38,7 +38,7 @@ protected:
     TdxRow Row(TSupplierBooksRegForm &f, const QString &no)
     {
         for (int i = 0; i < f.tlBooks->count(); ++i)
-            if (f.tlBooks->item(i)->text(bcRecNo) == no)
+            if (f.tlBooks->item(i)->text(obcRecNo) == no)
                 return f.tlBooks->item(i);
         return nullptr;
     }
@@ -83,8 +83,8 @@ TEST_P(SupplierBooksRegProgram, AnOpeningBalanceIsEnteredPaidAndThenKept)
     EXPECT_EQ(no, stem + QStringLiteral("001"));
     EXPECT_EQ(SaidSince(said), QStringList{opening_text::Saved});
     ASSERT_TRUE(Row(*form, no));
-    EXPECT_EQ(Row(*form, no)->text(bcProName), Seed::ProName);
-    EXPECT_EQ(Row(*form, no)->text(bcSupplier), Seed::Supplier);
+    EXPECT_EQ(Row(*form, no)->text(obcProName), Seed::ProName);
+    EXPECT_EQ(Row(*form, no)->text(obcSupplier), Seed::Supplier);
     EXPECT_EQ(p.Value(QStringLiteral("SELECT SUPPLIERID FROM tbSupplierBooksReg WHERE RECNO=?"), {no}).toString(),
               p.SupplierId(Seed::Supplier));
     EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT TOTAL FROM tbSupplierBooksReg WHERE RECNO=?"), {no}).toDouble(),
@@ -112,8 +112,8 @@ TEST_P(SupplierBooksRegProgram, AnOpeningBalanceIsEnteredPaidAndThenKept)
                      300);
     form->ReloadModule();
     ASSERT_TRUE(Row(*form, no));
-    EXPECT_DOUBLE_EQ(Row(*form, no)->value(bcPayable).toDouble(), 300);
-    EXPECT_DOUBLE_EQ(Row(*form, no)->value(bcUnpaid).toDouble(), 500);
+    EXPECT_DOUBLE_EQ(Row(*form, no)->value(obcPayable).toDouble(), 300);
+    EXPECT_DOUBLE_EQ(Row(*form, no)->value(obcUnpaid).toDouble(), 500);
 
     // 修改 below what was paid: refused, the dialog stays open and the stored entry keeps its amount
     form->tlBooks->setFocusedNode(Row(*form, no));
@@ -132,7 +132,7 @@ TEST_P(SupplierBooksRegProgram, AnOpeningBalanceIsEnteredPaidAndThenKept)
     EXPECT_TRUE(stayedOpen);
     EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT TOTAL FROM tbSupplierBooksReg WHERE RECNO=?"), {no}).toDouble(),
                      800);
-    EXPECT_DOUBLE_EQ(Row(*form, no)->value(bcTotal).toDouble(), 800);
+    EXPECT_DOUBLE_EQ(Row(*form, no)->value(obcTotal).toDouble(), 800);
 
     // 删除 after the question: refused while the payment names it
     form->tlBooks->setFocusedNode(Row(*form, no));
@@ -179,7 +179,7 @@ TEST_P(SupplierBooksRegProgram, AnUnpaidEntryIsDeleted)
     ASSERT_TRUE(man.Save(e, true));
     form->ReloadModule();
     ASSERT_TRUE(Row(*form, e.RecNo));
-    EXPECT_TRUE(Row(*form, e.RecNo)->text(bcProName).isEmpty());
+    EXPECT_TRUE(Row(*form, e.RecNo)->text(obcProName).isEmpty());
     form->tlBooks->setFocusedNode(Row(*form, e.RecNo));
     p.Messages().QueueButton(platform::mrYes);
     const int said = p.MessageTexts().size();
