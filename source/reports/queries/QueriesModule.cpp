@@ -1,5 +1,7 @@
 #include "reports/queries/QueriesModule.h"
 
+#include "reports/queries/InvoiceTypeForm.h"
+#include "reports/queries/InvoiceTypeMan.h"
 #include "reports/queries/RecDetailQueryForm.h"
 #include "shell/WorkspaceModule.h"
 
@@ -11,11 +13,18 @@ void RegisterModule()
 {
     RegisterModuleForm(QStringLiteral("TRecDetailQueryForm"),
                        [](TDocumentMan &) { return std::make_unique<TRecDetailQueryForm>(); });
+    // the document categories: one service, two windows (bought and owner-supplied documents)
+    RegisterWorkspaceManager(TManagerId::InvoiceType,
+                             [](TDocumentMan &ws) { return std::make_unique<TInvoiceTypeMan>(ws); });
+    RegisterModuleForm(QStringLiteral("TInvoiceTypeForm"),
+                       [](TDocumentMan &) { return std::make_unique<TInvoiceTypeForm>(); });
 }
 
 void UnregisterModule()
 {
     UnregisterModuleForm(QStringLiteral("TRecDetailQueryForm"));
+    UnregisterModuleForm(QStringLiteral("TInvoiceTypeForm"));
+    UnregisterWorkspaceManager(TManagerId::InvoiceType);
 }
 
 } // namespace senvara::queries

@@ -7,6 +7,7 @@
 // A search needs a condition: with none (no project, no date range, no text) it asks for one instead of listing
 // every line of every project. A long result streams into the grid in parts with its progress shown, and
 // "取消" stops it, keeping the rows shown so far.
+#include "reports/queries/QueryRows.h"
 #include "reports/queries/RecDetailSearch.h"
 #include "shell/WorkspaceModule.h"
 
@@ -146,8 +147,8 @@ private:
     bool m_subProjects = false;
     QString m_supplierId;
     QString m_resId;
-    int m_streamThreshold = 100000, m_streamPart = 5000;
-    bool m_running = false, m_streaming = false, m_cancelled = false;
+    TGridStream *m_stream = nullptr;
+    bool m_running = false;
 };
 
 } // namespace senvara::queries
