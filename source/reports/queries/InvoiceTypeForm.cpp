@@ -30,6 +30,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QToolBar>
@@ -131,8 +132,14 @@ TInvoiceTypeForm::TInvoiceTypeForm(QWidget *parent) : TModuleForm(parent)
     splitter->setObjectName(QStringLiteral("AsSplitter1"));
     root->addWidget(splitter, 1);
 
-    auto *left = new QWidget(splitter);
+    // the conditions scroll on a small screen
+    auto *leftScroll = new QScrollArea(splitter);
+    leftScroll->setWidgetResizable(true);
+    leftScroll->setFrameShape(QFrame::NoFrame);
+    leftScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *left = new QWidget(leftScroll);
     left->setObjectName(QStringLiteral("pnlLeft"));
+    leftScroll->setWidget(left);
     auto *leftBox = new QVBoxLayout(left);
     leftBox->setContentsMargins(0, 0, 4, 0);
     auto *conditions = new QGroupBox(QStringLiteral("选择条件"), left);
