@@ -26,6 +26,7 @@
 #include "stock/out/OutLibTable.h"
 #include "stock/transfer/AllocationTable.h"
 #include "stock/transfer/LossTable.h"
+#include "support/MasterData.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -33,9 +34,9 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace testenv {
@@ -56,7 +57,8 @@ Values KindFields(const TInvoiceKind &kind)
     const QString name = QString::fromUtf8(kind.name);
     const bool partyA = kind.partyA;
     const QVariant mark = partyA ? QVariant(1) : QVariant(); // no mark: bought
-    if (QLatin1String(kind.header) == QLatin1String("tbInLib") || QLatin1String(kind.header) == QLatin1String("tbOutLib"))
+    if (QLatin1String(kind.header) == QLatin1String("tbInLib") ||
+        QLatin1String(kind.header) == QLatin1String("tbOutLib"))
         return {{"KIND", name.contains(QStringLiteral("退货")) || name.contains(QStringLiteral("返料")) ? 2 : 1},
                 {"PARTYAMAT", mark}};
     if (QLatin1String(kind.header) == QLatin1String("tbAllocation"))
@@ -71,19 +73,6 @@ QString Number(const TInvoiceKind &kind, int n)
     return QStringLiteral("D%1-%2").arg(int(&kind - InvoiceKinds().constData()), 2, 10, QLatin1Char('0')).arg(n);
 }
 
-bool Insert(db::TIntfDbOp *db, const QString &table, const Values &values)
-{
-    QStringList names, marks;
-    QVariantList params;
-    for (const auto &[name, value] : values) {
-        names << name;
-        marks << QStringLiteral("?");
-        params << value;
-    }
-    return db->ExecSQL(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names.join(','), marks.join(',')),
-                       params);
-}
-
 bool StoreDocument(TestProgram &app, const TInvoiceKind &kind, const QString &no, const QString &proNo,
                    const QList<std::pair<QString, double>> &lines, Values header = {})
 {
@@ -94,7 +83,7 @@ bool StoreDocument(TestProgram &app, const TInvoiceKind &kind, const QString &no
                      {"PRONO", proNo},
                      {QString::fromLatin1(kind.dateColumn).mid(2),
                       db::TIntfDbOp::DateTimeParam(QDateTime(QDate(2026, 3, 10), QTime(9, 0)))}};
-    if (!Insert(db, QString::fromLatin1(kind.header), header))
+    if (!InsertRow(*db, QString::fromLatin1(kind.header), header))
         return false;
     int seq = 0;
     for (const auto &[resNo, qty] : lines) {
@@ -105,7 +94,7 @@ bool StoreDocument(TestProgram &app, const TInvoiceKind &kind, const QString &no
                     {"SEQ", ++seq}};
         if (QLatin1String(kind.lineTable) != QLatin1String("tbPurchaseRequisitionDetail"))
             line.append({"PRICE", 100.0});
-        if (!Insert(db, QString::fromLatin1(kind.lineTable), line))
+        if (!InsertRow(*db, QString::fromLatin1(kind.lineTable), line))
             return false;
     }
     return true;
@@ -271,12 +260,12 @@ TEST_P(InvoiceTypeTest, ConditionsAreTakenAsTypedAndTheDatesAsWholeDays)
 TEST_P(InvoiceTypeTest, ADoubleClickOpensTheDocumentInItsModule)
 {
     const QString ask = QStringLiteral("是否定位到直进直出单？");
-    for (const auto &[kindName, partyA, tab] : QList<std::tuple<const char *, bool, const char *>>{
-             {"材料入库单", false, "材料入库"},
-             {"领料出库单", false, "领料出库"},
-             {"材料调拨入库单", false, "材料调拨入库"},
-             {"材料损耗单", false, "材料损耗"},
-             {"甲供材出库", true, "甲供材出库"}}) {
+    for (const auto &[kindName, partyA, tab] :
+         QList<std::tuple<const char *, bool, const char *>>{{"材料入库单", false, "材料入库"},
+                                                             {"领料出库单", false, "领料出库"},
+                                                             {"材料调拨入库单", false, "材料调拨入库"},
+                                                             {"材料损耗单", false, "材料损耗"},
+                                                             {"甲供材出库", true, "甲供材出库"}}) {
         SCOPED_TRACE(kindName);
         const TInvoiceKind &kind = *FindInvoiceKind(partyA, QString::fromUtf8(kindName));
         TInvoiceTypeForm *form = Show(kind);
@@ -311,10 +300,10 @@ TEST_P(InvoiceTypeTest, ThePrintRightsGuardTheSubmenusOnBothTabs)
         const char *right;
     };
     const QList<Case> cases = {
-        {false, "材料预算单", "3201"},     {false, "材料采购单", "3202"},   {false, "材料入库单", "3203"},
-        {false, "领料出库单", "3204"},     {false, "材料退货单", "3205"},   {false, "返料归库单", "3206"},
+        {false, "材料预算单", "3201"},     {false, "材料采购单", "3202"},     {false, "材料入库单", "3203"},
+        {false, "领料出库单", "3204"},     {false, "材料退货单", "3205"},     {false, "返料归库单", "3206"},
         {false, "材料调拨出库单", "3207"}, {false, "材料调拨入库单", "3208"}, {false, "直进直出单", "3209"},
-        {false, "材料损耗单", "3210"},     {true, "甲供材入库", "3211"},    {true, "甲供材退货", "3212"},
+        {false, "材料损耗单", "3210"},     {true, "甲供材入库", "3211"},      {true, "甲供材退货", "3212"},
         {true, "甲供材出库", "3213"},      {true, "甲供材返料归库", "3214"},
     };
     for (const Case &c : cases) {
@@ -343,19 +332,7 @@ TEST_P(InvoiceTypeTest, ThePrintRightsGuardTheSubmenusOnBothTabs)
 // project, each read back from its PDF and sending what the table of print names declares.
 TEST_P(InvoiceTypeTest, EveryPrintShowsItsDocumentOrItsList)
 {
-    auto *data = dynamic_cast<reports::TRptDataForm *>(app().Builder().ReportPrinter());
-    ASSERT_NE(data, nullptr);
-    const auto expectDeclared = [data](int code) {
-        bool declared = false;
-        for (const reports::TPrintSource &s : reports::PrintSources()) {
-            if (s.code != code)
-                continue;
-            declared = true;
-            EXPECT_EQ(data->RecQuery().FieldNames(), s.master) << code;
-            EXPECT_EQ(data->RecDetailQuery().FieldNames(), s.detail) << code;
-        }
-        EXPECT_TRUE(declared) << code;
-    };
+    const auto expectDeclared = [this](int code) { ExpectSentAsDeclared(app(), code); };
     for (const TInvoiceKind &kind : InvoiceKinds()) {
         if (!kind.menu)
             continue;

@@ -26,53 +26,63 @@ constexpr int Open(K kind)
 #define AMOUNT "COALESCE(B.QUANTITY,0)*COALESCE(B.PRICE,0)"
 
 // the columns of the stock documents' lists and lines, shared by the bought and the owner-supplied kinds
-#define INLIB_LIST                                                                                                   \
-    {{"所属工程编号", "A.PRONO", C::Text},     {"入库单号", "A.INLIBNO", C::Text},    {"原始单号", "A.ORIGINALNO", C::Text}, \
-     {"入库单名称", "A.INLIBNAME", C::Text},   {"供应商", "A.SUPPLIERSNAME", C::Text}, {"经办人", "A.HANDLED", C::Text},     \
-     {"入库时间", "A.INLIBDATE", C::Date},     {"编制日期", "A.OPERATDATE", C::Date}, {"编制人", "A.OPUSER", C::Text},       \
-     {"最后修改时间", "A.LASTDATE", C::Date},  {"仓库号", "A.LIBNO", C::Hidden},      {"备注", "A.REMARK", C::Text}}
-#define INLIB_LINES                                                                                                  \
-    {{"品牌", "B.BRAND", C::Text}, {"仓库号", "B.LIBNO", C::Text},  {"数量", "B.QUANTITY", C::Number},                \
-     {"单价", "B.PRICE", C::Number}, {"金额", AMOUNT, C::Number}, {"", "B.ID", C::Hidden}}
-#define RETURN_LIST                                                                                                  \
-    {{"所属工程编号", "A.PRONO", C::Text},   {"退货单号", "A.INLIBNO", C::Text},    {"原始单号", "A.ORIGINALNO", C::Text},   \
-     {"单据名称", "A.INLIBNAME", C::Text},   {"供应商", "A.SUPPLIERSNAME", C::Text}, {"经办人", "A.HANDLED", C::Text},       \
-     {"退货日期", "A.INLIBDATE", C::Date},   {"最后修改时间", "A.LASTDATE", C::Date}, {"编制人", "A.OPUSER", C::Text},       \
-     {"仓库号", "A.LIBNO", C::Text},         {"备注", "A.REMARK", C::Text}}
-#define RETURN_LINES                                                                                                 \
-    {{"品牌", "B.BRAND", C::Text},     {"仓库号", "B.LIBNO", C::Text},                 {"数量", "B.QUANTITY", C::Number}, \
-     {"单价", "B.PRICE", C::Number},   {"退货折扣", "COALESCE(B.DISCOUNT,1)", C::Number},                                \
-     {"金额", AMOUNT "*COALESCE(B.DISCOUNT,1)", C::Number}, {"", "B.ID", C::Hidden}}
-#define OUTLIB_LIST                                                                                                  \
-    {{"所属工程编号", "A.PRONO", C::Text},  {"领料单号", "A.OUTLIBNO", C::Text},    {"原始单号", "A.ORGOUTLIBNO", C::Text}, \
-     {"单据名称", "A.RECNAME", C::Text},    {"领料人", "A.MATSTAFF", C::Text},      {"领料部门", "A.DEPARTMENT", C::Text},  \
-     {"经办人", "A.HANDLED", C::Text},      {"领料时间", "A.OUTLIBDATE", C::Date},  {"编制日期", "A.OPERATDATE", C::Date},  \
-     {"最后修改时间", "A.LASTDATE", C::Date}, {"编制人", "A.OPUSER", C::Text},      {"备注", "A.REMARK", C::Text}}
-#define OUTLIB_LINES                                                                                                 \
-    {{"品牌", "B.BRAND", C::Text},   {"仓库号", "B.LIBNO", C::Text},       {"领出数量", "B.QUANTITY", C::Number},         \
-     {"单价", "B.PRICE", C::Number}, {"金额", AMOUNT, C::Number},         {"使用部位", "B.LOCATION", C::Text},           \
-     {"", "B.ID", C::Hidden}}
-#define BACKMAT_LIST                                                                                                 \
-    {{"所属工程编号", "A.PRONO", C::Text},  {"返料单号", "A.OUTLIBNO", C::Text},    {"原始单号", "A.ORGOUTLIBNO", C::Text}, \
-     {"返料单名称", "A.RECNAME", C::Text},  {"返料人", "A.MATSTAFF", C::Text},      {"部门", "A.DEPARTMENT", C::Text},      \
-     {"经办人", "A.HANDLED", C::Text},      {"返库时间", "A.OUTLIBDATE", C::Date},  {"编制日期", "A.OPERATDATE", C::Date},  \
-     {"最后修改时间", "A.LASTDATE", C::Date}, {"编制人", "A.OPUSER", C::Text},      {"备注", "A.REMARK", C::Text}}
-#define BACKMAT_LINES                                                                                                \
-    {{"品牌", "B.BRAND", C::Text},        {"仓库编号", "B.LIBNO", C::Text},  {"领出数量", "B.GETQUANTITY", C::Number}, \
-     {"返库数量", "B.QUANTITY", C::Number}, {"单价", "B.PRICE", C::Number},  {"金额", AMOUNT, C::Number},               \
-     {"使用部位", "B.LOCATION", C::Text}}
-#define TRANSFER_LINES                                                                                               \
-    {{"品牌", "B.BRAND", C::Text},   {"仓库号", "B.LIBNO", C::Text},  {"数量", "B.QUANTITY", C::Number},                \
-     {"单价", "B.PRICE", C::Number}, {"金额", AMOUNT, C::Number},    {"备注", "B.REMARK", C::Text},                    \
-     {"", "B.ID", C::Hidden}}
-#define TRANSFER_CONDITIONS                                                                                          \
-    {{"调拨单号", "edtAllocationPlanNo", "A.ALLOCATIONNO", M::Like},                                                    \
-     {"调入仓库号", "edtedtAllocationLibNo", "A.INLIBNO", M::Like},                                                     \
-     {"调出仓库号", "edtAllocationOutLibNo", "A.OUTLIBNO", M::Like},                                                    \
-     {"编制人", "edtAllocationUser", "A.OPUSER", M::Like},                                                              \
-     {"经办人", "edtAllocationHandled", "A.HANDLED", M::Like}}
-
 // clang-format off
+const QList<TInvoiceColumn> kInLibList = {
+    {"所属工程编号", "A.PRONO", C::Text},     {"入库单号", "A.INLIBNO", C::Text},    {"原始单号", "A.ORIGINALNO", C::Text},
+    {"入库单名称", "A.INLIBNAME", C::Text},   {"供应商", "A.SUPPLIERSNAME", C::Text}, {"经办人", "A.HANDLED", C::Text},
+    {"入库时间", "A.INLIBDATE", C::Date},     {"编制日期", "A.OPERATDATE", C::Date}, {"编制人", "A.OPUSER", C::Text},
+    {"最后修改时间", "A.LASTDATE", C::Date},  {"仓库号", "A.LIBNO", C::Hidden},      {"备注", "A.REMARK", C::Text}
+};
+const QList<TInvoiceColumn> kInLibLines = {
+    {"品牌", "B.BRAND", C::Text}, {"仓库号", "B.LIBNO", C::Text},  {"数量", "B.QUANTITY", C::Number},
+    {"单价", "B.PRICE", C::Number}, {"金额", AMOUNT, C::Number}, {"", "B.ID", C::Hidden}
+};
+const QList<TInvoiceColumn> kReturnList = {
+    {"所属工程编号", "A.PRONO", C::Text},   {"退货单号", "A.INLIBNO", C::Text},    {"原始单号", "A.ORIGINALNO", C::Text},
+    {"单据名称", "A.INLIBNAME", C::Text},   {"供应商", "A.SUPPLIERSNAME", C::Text}, {"经办人", "A.HANDLED", C::Text},
+    {"退货日期", "A.INLIBDATE", C::Date},   {"最后修改时间", "A.LASTDATE", C::Date}, {"编制人", "A.OPUSER", C::Text},
+    {"仓库号", "A.LIBNO", C::Text},         {"备注", "A.REMARK", C::Text}
+};
+const QList<TInvoiceColumn> kReturnLines = {
+    {"品牌", "B.BRAND", C::Text},     {"仓库号", "B.LIBNO", C::Text},                 {"数量", "B.QUANTITY", C::Number},
+    {"单价", "B.PRICE", C::Number},   {"退货折扣", "COALESCE(B.DISCOUNT,1)", C::Number},
+    {"金额", AMOUNT "*COALESCE(B.DISCOUNT,1)", C::Number}, {"", "B.ID", C::Hidden}
+};
+const QList<TInvoiceColumn> kOutLibList = {
+    {"所属工程编号", "A.PRONO", C::Text},  {"领料单号", "A.OUTLIBNO", C::Text},    {"原始单号", "A.ORGOUTLIBNO", C::Text},
+    {"单据名称", "A.RECNAME", C::Text},    {"领料人", "A.MATSTAFF", C::Text},      {"领料部门", "A.DEPARTMENT", C::Text},
+    {"经办人", "A.HANDLED", C::Text},      {"领料时间", "A.OUTLIBDATE", C::Date},  {"编制日期", "A.OPERATDATE", C::Date},
+    {"最后修改时间", "A.LASTDATE", C::Date}, {"编制人", "A.OPUSER", C::Text},      {"备注", "A.REMARK", C::Text}
+};
+const QList<TInvoiceColumn> kOutLibLines = {
+    {"品牌", "B.BRAND", C::Text},   {"仓库号", "B.LIBNO", C::Text},       {"领出数量", "B.QUANTITY", C::Number},
+    {"单价", "B.PRICE", C::Number}, {"金额", AMOUNT, C::Number},         {"使用部位", "B.LOCATION", C::Text},
+    {"", "B.ID", C::Hidden}
+};
+const QList<TInvoiceColumn> kBackMatList = {
+    {"所属工程编号", "A.PRONO", C::Text},  {"返料单号", "A.OUTLIBNO", C::Text},    {"原始单号", "A.ORGOUTLIBNO", C::Text},
+    {"返料单名称", "A.RECNAME", C::Text},  {"返料人", "A.MATSTAFF", C::Text},      {"部门", "A.DEPARTMENT", C::Text},
+    {"经办人", "A.HANDLED", C::Text},      {"返库时间", "A.OUTLIBDATE", C::Date},  {"编制日期", "A.OPERATDATE", C::Date},
+    {"最后修改时间", "A.LASTDATE", C::Date}, {"编制人", "A.OPUSER", C::Text},      {"备注", "A.REMARK", C::Text}
+};
+const QList<TInvoiceColumn> kBackMatLines = {
+    {"品牌", "B.BRAND", C::Text},        {"仓库编号", "B.LIBNO", C::Text},  {"领出数量", "B.GETQUANTITY", C::Number},
+    {"返库数量", "B.QUANTITY", C::Number}, {"单价", "B.PRICE", C::Number},  {"金额", AMOUNT, C::Number},
+    {"使用部位", "B.LOCATION", C::Text}
+};
+const QList<TInvoiceColumn> kTransferLines = {
+    {"品牌", "B.BRAND", C::Text},   {"仓库号", "B.LIBNO", C::Text},  {"数量", "B.QUANTITY", C::Number},
+    {"单价", "B.PRICE", C::Number}, {"金额", AMOUNT, C::Number},    {"备注", "B.REMARK", C::Text},
+    {"", "B.ID", C::Hidden}
+};
+const QList<TInvoiceCondition> kTransferConditions = {
+    {"调拨单号", "edtAllocationPlanNo", "A.ALLOCATIONNO", M::Like},
+    {"调入仓库号", "edtedtAllocationLibNo", "A.INLIBNO", M::Like},
+    {"调出仓库号", "edtAllocationOutLibNo", "A.OUTLIBNO", M::Like},
+    {"编制人", "edtAllocationUser", "A.OPUSER", M::Like},
+    {"经办人", "edtAllocationHandled", "A.HANDLED", M::Like}
+};
+
 const QList<TInvoiceKind> kKinds = {
     {"材料预算单", false, "tsBudgetFilter", "tsBudgetData", "tbBudgetPlan", "tbBudgetPlanDetail", "PLANNO", "",
      "1=1", "A.OPERATORDATE",
@@ -123,7 +133,7 @@ const QList<TInvoiceKind> kKinds = {
       {"入库单名称", "edtInlibPlanName", "A.INLIBNAME", M::Like},
       {"供应商", "edtInlibSuppliersNo", "A.SUPPLIERSNAME", M::Supplier, "A.SUPPLIERSID"},
       {"编制人", "edtInlibUser", "A.OPUSER", M::Like}, {"经办人", "edtInlibHandled", "A.HANDLED", M::Like}},
-     "tlInLib", "tlInLibMat", INLIB_LIST, INLIB_LINES, 3, Open(K::InLib), "_IN",
+     "tlInLib", "tlInLibMat", kInLibList, kInLibLines, 3, Open(K::InLib), "_IN",
      "mnuInLib", "入库报表打印", "btnInLibRpt", "入库报表", 31, "btnInLibListRpt", "入库单列表", 32, "3203", false,
      false},
     {"材料退货单", false, "tsMatsReturnFilter", "tsMatsReturnData", "tbInLib", "tbInLibDetail", "INLIBNO", "",
@@ -132,7 +142,7 @@ const QList<TInvoiceKind> kKinds = {
       {"退货单名称", "edtMatsReturnName", "A.INLIBNAME", M::Like},
       {"供应商", "edtMatsReturnSuppler", "A.SUPPLIERSNAME", M::Supplier, "A.SUPPLIERSID"},
       {"编制人", "edtMatsReturnOpUser", "A.OPUSER", M::Like}, {"经办人", "edtMatsReturnHandled", "A.HANDLED", M::Like}},
-     "tlMatsReturn", "tlMatsReturnInfo", RETURN_LIST, RETURN_LINES, 3, Open(K::MatsReturn), "",
+     "tlMatsReturn", "tlMatsReturnInfo", kReturnList, kReturnLines, 3, Open(K::MatsReturn), "",
      "mnuMatsReturn", "退货报表打印", "btnMatsReturnRpt", "退货报表", 41, "btnMatsReturnListRpt", "退货单列表", 42,
      "3205", false, false},
     {"领料出库单", false, "tsOutLibFilter", "tsOutLibData", "tbOutLib", "tbOutLibDetail", "OUTLIBNO", "",
@@ -140,7 +150,7 @@ const QList<TInvoiceKind> kKinds = {
      {{"所属工程编号", "edtOutLibProNo", "A.PRONO", M::Like}, {"仓库号", "edtOutLibNo", "A.LIBNO", M::Like},
       {"出库单号", "edtOutLibPlanNo", "A.OUTLIBNO", M::Like}, {"编制人", "edtOutLibUser", "A.OPUSER", M::Like},
       {"经办人", "edtOutLibHandled", "A.HANDLED", M::Like}},
-     "tlOutLib", "tlOutLibMat", OUTLIB_LIST, OUTLIB_LINES, 3, Open(K::CollarMat), "_OUT",
+     "tlOutLib", "tlOutLibMat", kOutLibList, kOutLibLines, 3, Open(K::CollarMat), "_OUT",
      "mnuOutLib", "出库报表打印", "btnOutLibRpt", "出库报表", 51, "btnOutLibListRpt", "出库单列表", 52, "3204", false,
      false},
     {"返料归库单", false, "tsBackMatFilter", "tsBackMatData", "tbOutLib", "tbOutLibDetail", "OUTLIBNO", "",
@@ -148,28 +158,28 @@ const QList<TInvoiceKind> kKinds = {
      {{"所属工程编号", "edtBackMatProNo", "A.PRONO", M::Like}, {"仓库号", "edtBackMatLibNo", "A.LIBNO", M::Like},
       {"返库单号", "edtBackMatRecNo", "A.OUTLIBNO", M::Like}, {"编制人", "edtBackMatOpUser", "A.OPUSER", M::Like},
       {"经办人", "edtBackMatHandled", "A.HANDLED", M::Like}},
-     "tlBackMat", "tlBackMatDetail", BACKMAT_LIST, BACKMAT_LINES, 3, Open(K::ReturnMat), "",
+     "tlBackMat", "tlBackMatDetail", kBackMatList, kBackMatLines, 3, Open(K::ReturnMat), "",
      "mnuBackMat", "归库报表打印", "btnBackMatRpt", "归库报表", 61, "btnBackMatListRpt", "归库单列表", 62, "3206", false,
      false},
     // the two directions of a transfer share their conditions; an in-document names its sender in OUTLIBNO
     {"材料调拨出库单", false, "tsAllocationFilter", "tsAllocationData", "tbAllocation", "tbAllocationDetail",
-     "ALLOCATIONNO", "", "A.RECKIND=1", "A.OPERATDATE", TRANSFER_CONDITIONS,
+     "ALLOCATIONNO", "", "A.RECKIND=1", "A.OPERATDATE", kTransferConditions,
      "tlAllocation", "tlAllocationMat",
      {{"调出单号", "A.ALLOCATIONNO", C::Text}, {"单据名称", "A.RECNAME", C::Text}, {"调入方", "A.INLIBNO", C::Text},
       {"是否确认", "A.RECEIVECONFIRM", C::Flag}, {"经办人", "A.HANDLED", C::Text},
       {"调拨日期", "A.ALLOCATIONDATE", C::Date}, {"最后修改日期", "A.LASTDATE", C::Date},
       {"编制人", "A.OPUSER", C::Text}, {"备注", "A.REMARK", C::Text}},
-     TRANSFER_LINES, 2, Open(K::AllocationOut), "",
+     kTransferLines, 2, Open(K::AllocationOut), "",
      "mnuAllocationOut", "调拨出库报表打印", "btnAllocationOutRpt", "调拨出库报表", 74, "btnAllocationOutListRpt",
      "调拨出库单列表", 75, "3207", true, false},
     {"材料调拨入库单", false, "tsAllocationFilter", "tsAllocationInData", "tbAllocation", "tbAllocationDetail",
-     "ALLOCATIONNO", "", "A.RECKIND=2", "A.OPERATDATE", TRANSFER_CONDITIONS,
+     "ALLOCATIONNO", "", "A.RECKIND=2", "A.OPERATDATE", kTransferConditions,
      "tlAllocationInList", "tlAllocationInDetail",
      {{"调入单号", "A.ALLOCATIONNO", C::Text}, {"单据名称", "A.RECNAME", C::Text}, {"调出方", "A.OUTLIBNO", C::Text},
       {"是否确认", "A.RECEIVECONFIRM", C::Flag}, {"经办人", "A.HANDLED", C::Text},
       {"调拨日期", "A.ALLOCATIONDATE", C::Date}, {"最后修改日期", "A.LASTDATE", C::Date},
       {"操作员", "A.OPUSER", C::Text}, {"备注", "A.REMARK", C::Text}},
-     TRANSFER_LINES, 2, Open(K::AllocationIn), "",
+     kTransferLines, 2, Open(K::AllocationIn), "",
      "mnuAllocationIn", "调拨入库报表打印", "btnAllocationInRpt", "调拨入库表", 77, "btnAllocationInListRpt",
      "调拨入库列表", 78, "3208", true, false},
     {"直进直出单", false, "tsDirectInOutFilter", "tsDirectInOutData", "tbDirectInOut", "tbDirectInOutDetail", "INOUTNO",
@@ -207,7 +217,7 @@ const QList<TInvoiceKind> kKinds = {
      {{"所属工程编号", "edtAInlibProNo", "A.PRONO", M::Like}, {"入库单号", "edtAInlibNo", "A.INLIBNO", M::Like},
       {"单据名称", "edtAInlibName", "A.INLIBNAME", M::Like}, {"编制人", "edtAInlibUser", "A.OPUSER", M::Like},
       {"经办人", "edtAInlibHandled", "A.HANDLED", M::Like}},
-     "tlPartyAInLib", "tlPartyAInLibDetail", INLIB_LIST, INLIB_LINES, 3, Open(K::PartyAInLib), "_IN",
+     "tlPartyAInLib", "tlPartyAInLibDetail", kInLibList, kInLibLines, 3, Open(K::PartyAInLib), "_IN",
      "mnuPartyAInLib", "甲供材入库", "btnPartyAInLibRpt", "甲供材入库", 311, "btnPartyAInLibRptList", "甲供材入库列表",
      321, "3211", false, false},
     {"甲供材退货", true, "tsPartyAMatsReturnFilter", "tsPartyAMatsReturn", "tbInLib", "tbInLibDetail", "INLIBNO", "",
@@ -216,7 +226,7 @@ const QList<TInvoiceKind> kKinds = {
       {"退货单号", "edtAMatsReturnRecNo", "A.INLIBNO", M::Like},
       {"退货单名称", "edtAMatsReturnRecName", "A.INLIBNAME", M::Like},
       {"编制人", "edtAMatsReturnOpUser", "A.OPUSER", M::Like}, {"经办人", "edtAMatsReturnHandled", "A.HANDLED", M::Like}},
-     "tlPartyAMatsReturn", "tlPartyAMatsReturnDetail", RETURN_LIST, RETURN_LINES, 3, Open(K::PartyAMatsReturn), "",
+     "tlPartyAMatsReturn", "tlPartyAMatsReturnDetail", kReturnList, kReturnLines, 3, Open(K::PartyAMatsReturn), "",
      "mnuPartyAMatsReturn", "甲供材退货", "btnPartyAMatsReturnRpt", "甲供材退货表", 411, "btnPartyAMatsReturnRptList",
      "甲供材退货列表", 421, "3212", false, false},
     {"甲供材出库", true, "tsPartyAOutLibFilter", "tsPartyAOutLib", "tbOutLib", "tbOutLibDetail", "OUTLIBNO", "",
@@ -224,7 +234,7 @@ const QList<TInvoiceKind> kKinds = {
      {{"所属工程编号", "edtAOutLibProNo", "A.PRONO", M::Like}, {"仓库号", "edtAOutLibLibNo", "A.LIBNO", M::Like},
       {"出库单号", "edtAOutLibRecNo", "A.OUTLIBNO", M::Like}, {"编制人", "edtAOutLibOpUser", "A.OPUSER", M::Like},
       {"经办人", "edtAOutLibHandled", "A.HANDLED", M::Like}},
-     "tlPartyAOutLib", "tlPartyAOutLibDetail", OUTLIB_LIST, OUTLIB_LINES, 3, Open(K::PartyACollarMat), "_OUT",
+     "tlPartyAOutLib", "tlPartyAOutLibDetail", kOutLibList, kOutLibLines, 3, Open(K::PartyACollarMat), "_OUT",
      "mnuPartyAOutLib", "甲供材出库", "btnPartyAOutLibRpt", "甲供材出库表", 511, "btnPartyAOutLibRptList",
      "甲供材出库列表", 521, "3213", false, false},
     {"甲供材返料归库", true, "tsPartyABackMatFilter", "tsPartyABackMat", "tbOutLib", "tbOutLibDetail", "OUTLIBNO", "",
@@ -232,22 +242,12 @@ const QList<TInvoiceKind> kKinds = {
      {{"所属工程编号", "edtABackMatProNo", "A.PRONO", M::Like}, {"仓库号", "edtABackMatLibNo", "A.LIBNO", M::Like},
       {"返库单号", "edtABackMatRecNo", "A.OUTLIBNO", M::Like}, {"编制人", "edtABackMatOpUser", "A.OPUSER", M::Like},
       {"经办人", "edtABackMatHandled", "A.HANDLED", M::Like}},
-     "tlPartyABackMat", "tlPartyABackMatDetail", BACKMAT_LIST, BACKMAT_LINES, 3, Open(K::PartyAReturnMat), "",
+     "tlPartyABackMat", "tlPartyABackMatDetail", kBackMatList, kBackMatLines, 3, Open(K::PartyAReturnMat), "",
      "mnuPartyABackMat", "甲供材返料归库", "btnPartyABackMatRpt", "甲供材返料表", 611, "mnuPartyABackMatRptList",
      "甲供材返料列表", 621, "3214", false, false},
 };
 // clang-format on
 
-#undef TRANSFER_CONDITIONS
-#undef TRANSFER_LINES
-#undef BACKMAT_LINES
-#undef BACKMAT_LIST
-#undef OUTLIB_LINES
-#undef OUTLIB_LIST
-#undef RETURN_LINES
-#undef RETURN_LIST
-#undef INLIB_LINES
-#undef INLIB_LIST
 #undef AMOUNT
 #undef OWNER
 #undef BOUGHT
@@ -319,8 +319,8 @@ std::unique_ptr<platform::TDataSet> QueryInvoiceList(db::TIntfDbOp &db, const QS
     return rows;
 }
 
-std::unique_ptr<platform::TDataSet> QueryInvoiceLines(db::TIntfDbOp &db, const QString &proNo,
-                                                      const TInvoiceKind &kind, const QString &docNo)
+std::unique_ptr<platform::TDataSet> QueryInvoiceLines(db::TIntfDbOp &db, const QString &proNo, const TInvoiceKind &kind,
+                                                      const QString &docNo)
 {
     QString sql = QStringLiteral("SELECT C.RESNO,C.NAME,C.SPEC,C.UNT,C.RESTYPE");
     for (const TInvoiceColumn &c : kind.lineColumns)
@@ -360,8 +360,8 @@ QString TInvoiceTypeMan::GetSupplierName(const QString &supplierId) const
     db::TIntfDbOp *db = Workspace().DbOp();
     if (!db || supplierId.trimmed().isEmpty())
         return {};
-    const auto ds = db->OpenQuery(QStringLiteral("SELECT COMPANYNAME FROM tbSuppliers WHERE ID=?"),
-                                  {supplierId.trimmed()});
+    const auto ds =
+        db->OpenQuery(QStringLiteral("SELECT COMPANYNAME FROM tbSuppliers WHERE ID=?"), {supplierId.trimmed()});
     if (!ds || ds->Eof())
         return {};
     return ds->Fields(0).AsString().trimmed();

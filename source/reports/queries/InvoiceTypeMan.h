@@ -63,15 +63,15 @@ struct TInvoiceKind {
     const char *resultPage;
     const char *header, *lineTable, *key; // the tables and the document number that links them
     const char *join;                     // a table the list reads beside the header ("" for none)
-    const char *base;                 // the kind's own documents among the header's (our SQL, no values)
+    const char *base;                     // the kind's own documents among the header's (our SQL, no values)
     const char *dateColumn;
     QList<TInvoiceCondition> conditions;
     const char *listGrid, *lineGrid;
     QList<TInvoiceColumn> listColumns; // after "ID" (hidden) and "序号"
     QList<TInvoiceColumn> lineColumns; // after "序号" and the five material columns
-    int numberColumn;             // the list column (index in the grid) holding the document number
-    int openKind;                 // shell::TDocumentKind
-    const char *directMarker;     // a document made by a direct in-out document carries its number + this
+    int numberColumn;                  // the list column (index in the grid) holding the document number
+    int openKind;                      // shell::TDocumentKind
+    const char *directMarker;          // a document made by a direct in-out document carries its number + this
     // its prints: the submenu with its two items, their report codes and the guarding right; no menu: no prints
     const char *menu, *menuCaption;
     const char *docItem, *docCaption;
@@ -92,7 +92,7 @@ const TInvoiceKind *FindInvoiceKind(bool partyA, const QString &name);
 
 // The conditions of one search.
 struct TInvoiceFilter {
-    QStringList Texts; // one per condition of the kind, in its order (blank: not given)
+    QStringList Texts;  // one per condition of the kind, in its order (blank: not given)
     QString SupplierID; // the supplier picked in the supplier box (blank: match the typed name)
     bool Dated = false;
     QDate From, To;
@@ -104,8 +104,8 @@ std::unique_ptr<platform::TDataSet> QueryInvoiceList(db::TIntfDbOp &db, const QS
                                                      const TInvoiceFilter &filter);
 // The lines of one document of the project, in their order. Columns: the five material texts (材料编号, 名称, 规格,
 // 单位, 类别), then the kind's line columns.
-std::unique_ptr<platform::TDataSet> QueryInvoiceLines(db::TIntfDbOp &db, const QString &proNo,
-                                                      const TInvoiceKind &kind, const QString &docNo);
+std::unique_ptr<platform::TDataSet> QueryInvoiceLines(db::TIntfDbOp &db, const QString &proNo, const TInvoiceKind &kind,
+                                                      const QString &docNo);
 
 // The group right of the windows' print rights.
 inline constexpr const char *kInvoiceTypeRightsGroup = "3200";

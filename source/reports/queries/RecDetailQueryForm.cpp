@@ -430,8 +430,8 @@ void TRecDetailQueryForm::OpenListDocument()
     if (data.size() < 3 || index < 0 || index >= DetailKinds().size())
         return;
     const TDetailKind &kind = DetailKinds()[index];
-    queries::OpenListDocument(*Workspace(), kind.openKind, data[1].toString(), data[2].toString(),
-                              node->text(rcRecNo), QString::fromLatin1(kind.directMarker));
+    queries::OpenListDocument(*Workspace(), kind.openKind, data[1].toString(), data[2].toString(), node->text(rcRecNo),
+                              QString::fromLatin1(kind.directMarker));
 }
 
 void TRecDetailQueryForm::Print()

@@ -3,8 +3,6 @@
 // and the lines of a document add up to the sums the stored lines give; the conditions bind their values ("%",
 // "_" and a quote typed are matched as they stand), a supplier is matched by the one picked or by the name typed,
 // the direct in-out project box compares whole, and the date range covers whole days.
-#include "reports/queries/InvoiceTypeMan.h"
-
 #include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/IoObject.h"
 #include "DB/Engine/IoTable.h"
@@ -15,11 +13,13 @@
 #include "purchase/BudgetPlanTables.h"
 #include "purchase/PurchasePlanTables.h"
 #include "purchase/PurchaseRequisitionTables.h"
+#include "reports/queries/InvoiceTypeMan.h"
 #include "stock/direct/DirectInOutTable.h"
 #include "stock/in/InLibTable.h"
 #include "stock/out/OutLibTable.h"
 #include "stock/transfer/AllocationTable.h"
 #include "stock/transfer/LossTable.h"
+#include "support/MasterData.h"
 #include "support/TestEnv.h"
 
 using namespace senvara;
@@ -96,17 +96,7 @@ protected:
 
     void Insert(const char *table, const Values &values)
     {
-        QStringList names, marks;
-        QVariantList params;
-        for (const auto &[name, value] : values) {
-            names << name;
-            marks << QStringLiteral("?");
-            params << value;
-        }
-        ASSERT_TRUE(op.ExecSQL(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                   .arg(QLatin1String(table), names.join(','), marks.join(',')),
-                               params))
-            << table;
+        ASSERT_TRUE(testenv::InsertRow(op, QString::fromLatin1(table), values)) << table;
     }
 
     // A document of the kind's tables with its lines (quantity, price); discount 0.9 on every line.
