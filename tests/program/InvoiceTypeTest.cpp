@@ -36,7 +36,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QTimer>
 #include <algorithm>
 
 namespace testenv {
@@ -255,6 +258,38 @@ TEST_P(InvoiceTypeTest, ConditionsAreTakenAsTypedAndTheDatesAsWholeDays)
         partyA->resize(1366, 700);
         partyA->grab().save(QDir(folder).filePath(QStringLiteral("甲供材单据查询.png")));
     }
+}
+
+// A long list streams in with its progress and can be cancelled, keeping the rows shown so far.
+TEST_P(InvoiceTypeTest, ALongListStreamsInAndCanBeCancelled)
+{
+    const TInvoiceKind &inLib = *FindInvoiceKind(false, QStringLiteral("材料入库单"));
+    TInvoiceTypeForm *form = Show(inLib);
+    ASSERT_NE(form, nullptr);
+    form->SetStreaming(1, 1); // streamed row by row from the second row on
+    bool progressShown = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, form, [&] {
+        progressShown = progressShown || (form->pbRows->isVisible() && form->btnCancel->isVisible());
+    });
+    watch.start(0);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+    watch.stop();
+    EXPECT_EQ(form->ListGrid(inLib)->count(), 3);
+    EXPECT_TRUE(progressShown);
+    EXPECT_FALSE(form->pbRows->isVisible());
+    // "取消" as soon as it shows: the rows read so far stay, the search ends
+    QObject::connect(&watch, &QTimer::timeout, form, [form] {
+        if (form->btnCancel->isVisible())
+            form->btnCancel->click();
+    });
+    watch.start(0);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+    watch.stop();
+    EXPECT_GE(form->ListGrid(inLib)->count(), 1);
+    EXPECT_LT(form->ListGrid(inLib)->count(), 3);
+    EXPECT_FALSE(form->btnCancel->isVisible());
+    EXPECT_TRUE(form->btnSearch->isEnabled());
 }
 
 TEST_P(InvoiceTypeTest, ADoubleClickOpensTheDocumentInItsModule)
