@@ -334,11 +334,6 @@ void TInvoiceTypeForm::BuildKind(const TInvoiceKind &kind)
     m_kinds << ui;
 }
 
-void TInvoiceTypeForm::SetManager(shell::TWorkspaceManager *manager)
-{
-    TModuleForm::SetManager(manager);
-}
-
 TInvoiceTypeMan *TInvoiceTypeForm::Service() const
 {
     return qobject_cast<TInvoiceTypeMan *>(Manager());

@@ -41,7 +41,6 @@ public:
     explicit TInvoiceTypeForm(QWidget *parent = nullptr);
     ~TInvoiceTypeForm() override;
 
-    void SetManager(shell::TWorkspaceManager *manager) override;
     // The owner-supplied mode: its kinds at the next showing, its title at once.
     void SetPartyAMat(bool partyA) override;
     bool PartyAMat() const { return m_partyA; }
