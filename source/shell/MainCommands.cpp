@@ -65,6 +65,8 @@ const QList<TMainCommand> &MainCommands()
         {"mnuApplyMan2", "", "btnLossRec2", "损耗单", "125", "子菜单-材料损耗单", K::Tab, "材料损耗"},
         {"mnuApplyMan2", "", "btnRecDetailQuery2", "单据明细查询", "1170", "子菜单-单据明细查询", K::Tab,
          "单据明细查询"},
+        // The stored documents of the open project by kind (the page's right guards it).
+        {"mnuApplyMan2", "", "btnInvoiceType2", "单据分类查询", "", "", K::Tab, "单据分类查询"},
         {"mnuApplyMan2", "", "btnWarnProRes2", "警戒设置", "127", "子菜单-材料数量警戒设置", K::Tab, "材料警戒设置"},
         {"mnuApplyMan2", "", "mnuPartyAMan2", "甲供材", "128", "菜单-甲供材管理", K::Popup, "pmnuJG"},
         // The material ledger of the open project (the report module registers the command).
@@ -184,6 +186,7 @@ const QList<TPopupItem> &PopupItems()
         {"pmnuJG", "btnPartyAMatReturn2", "甲供材退货", K::Tab, "甲供材退货"},
         {"pmnuJG", "btnPartyAReceiveMat2", "甲供材出库", K::Tab, "甲供材出库"},
         {"pmnuJG", "btnPartyAMatBack2", "甲供材返料归库", K::Tab, "甲供材返库"},
+        {"pmnuJG", "btnPartyARecList11", "甲供材单据查询", K::Tab, "甲供材单据查询"},
         {"pmnuZZCL", "btnLeaseOut2", "材料租出", K::Tab, "材料租出"},
         {"pmnuZZCL", "btnLeaseOutBack2", "材料租出归还", K::Tab, "材料租出归还"},
         {"pmnuZZCL", "btnLeaseIn2", "材料租入", K::Tab, "材料租入"},

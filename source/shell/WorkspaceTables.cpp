@@ -190,7 +190,7 @@ const QList<TTitleRow> &WorkspaceTitleRows()
         {"领料汇总", F::ResOutLibTotalForm, false, R::None, 0, -1},
         {"入库汇总", F::ResInLibTotalForm, false, R::None, 0, -1},
         {"申请采购对比预算", F::PurRequisitionCompareForm, false, R::None, 0, -1},
-        {"甲供材单据查询", F::PartyAInvoiceTypeForm, false, R::None, 0, 1},
+        {"甲供材单据查询", F::PartyAInvoiceTypeForm, false, R::Form, 0, 1},
         {"材料预算实况表", F::MatBudgetRealForm, false, R::Form, 0, -1},
         {"材料盘点单列表", F::StockRecListForm, true, R::Form, 0, -1},
         {"材料盘点单", F::StockCountForm, false, R::Form, 31, -1},

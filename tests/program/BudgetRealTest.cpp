@@ -4,6 +4,7 @@
 // filters, the prints read back, the rights of the prints, and the comparison's exact criteria and red cells.
 #include "DB/Engine/IntfDbOp.h"
 #include "PurchaseQuerySeed.h"
+#include "QueryFixture.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
@@ -102,20 +103,7 @@ protected:
         return printed;
     }
     // The names the print handed its report are those the table of print names declares for the code.
-    void ExpectSentAsDeclared(int code)
-    {
-        auto *data = dynamic_cast<reports::TRptDataForm *>(app().Builder().ReportPrinter());
-        ASSERT_NE(data, nullptr);
-        bool declared = false;
-        for (const reports::TPrintSource &s : reports::PrintSources()) {
-            if (s.code != code)
-                continue;
-            declared = true;
-            EXPECT_EQ(data->RecQuery().FieldNames(), s.master) << code;
-            EXPECT_EQ(data->RecDetailQuery().FieldNames(), s.detail) << code;
-        }
-        EXPECT_TRUE(declared) << code;
-    }
+    void ExpectSentAsDeclared(int code) { testenv::ExpectSentAsDeclared(app(), code); }
     QString Id(const QString &resNo) const { return app().MaterialId(resNo); }
     TSum Independent(TSumKind kind, const QString &resNo, const QString &plan = {})
     {

@@ -1,6 +1,9 @@
 #include "QueryFixture.h"
 
 #include "platform/grid/TreeList.h"
+#include "reports/PrintFields.h"
+#include "reports/RptDataForm.h"
+#include "shell/AppBuilder.h"
 
 #include <cmath>
 
@@ -29,6 +32,21 @@ QString Shown(double value, bool blankZero)
     if (blankZero && std::abs(value) < 0.0005)
         return QString();
     return TdxTreeList::formatFloat(QStringLiteral("0.000"), value);
+}
+
+void ExpectSentAsDeclared(TestProgram &app, int code)
+{
+    auto *data = dynamic_cast<senvara::reports::TRptDataForm *>(app.Builder().ReportPrinter());
+    ASSERT_NE(data, nullptr);
+    bool declared = false;
+    for (const senvara::reports::TPrintSource &s : senvara::reports::PrintSources()) {
+        if (s.code != code)
+            continue;
+        declared = true;
+        EXPECT_EQ(data->RecQuery().FieldNames(), s.master) << code;
+        EXPECT_EQ(data->RecDetailQuery().FieldNames(), s.detail) << code;
+    }
+    EXPECT_TRUE(declared) << code;
 }
 
 } // namespace testenv

@@ -33,6 +33,8 @@ private:
 
 // The texts of that column in the grid's top rows, in their order.
 QStringList ColumnTexts(senvara::platform::TdxTreeList *grid, int column);
+// The names the last window print handed its report are those the table of print names gives for the code.
+void ExpectSentAsDeclared(TestProgram &app, int code);
 // A figure as the grids show it ("0.000"); with blankZero an empty cell for 0.
 QString Shown(double value, bool blankZero = false);
 

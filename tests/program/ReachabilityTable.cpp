@@ -66,6 +66,8 @@ const QList<ReachRow> &MainWindowRows()
         // the document line search (tests/program/RecDetailQueryTest)
         {R::MainButton, "应用管理", "btnRecDetailQuery2", "单据明细查询", "1170", N::Hidden, "TRecDetailQueryForm",
          S::Browse},
+        // the stored documents by kind (tests/program/InvoiceTypeTest)
+        {R::MainButton, "应用管理", "btnInvoiceType2", "单据分类查询", "", N::Hidden, "TInvoiceTypeForm", S::Browse},
         {R::MainButton, "应用管理", "btnMatStorage2", "入库单", "118", N::Hidden, "TMatStorageForm", S::Browse},
         {R::MainButton, "应用管理", "btnReceiveMat2", "领料单", "120", N::Hidden, "TCollarMatForm", S::Browse},
         {R::MainButton, "应用管理", "btnMatReturn2", "退货单", "119", N::Hidden, "TMatStorageForm", S::Browse},
@@ -79,6 +81,9 @@ const QList<ReachRow> &MainWindowRows()
         {R::PopupItem, "甲供材", "btnPartyAMatReturn2", "甲供材退货", "128", N::Hidden, "TMatStorageForm", S::Browse},
         {R::PopupItem, "甲供材", "btnPartyAReceiveMat2", "甲供材出库", "128", N::Hidden, "TCollarMatForm", S::Browse},
         {R::PopupItem, "甲供材", "btnPartyAMatBack2", "甲供材返料归库", "128", N::Hidden, "TReturnMatForm", S::Browse},
+        // the owner-supplied documents by kind (tests/program/InvoiceTypeTest)
+        {R::PopupItem, "甲供材", "btnPartyARecList11", "甲供材单据查询", "128", N::Hidden, "TInvoiceTypeForm",
+         S::Browse},
         // the material ledger of the open project, printed (the print tests read it back)
         {R::MainButton, "应用管理", "btnResDetailPrint", "材料明细账打印", "", N::Hidden, nullptr, S::Browse},
         // the external reports' submenu, filled as it opens; it sits among the cost reports, where a user looks for
@@ -397,6 +402,20 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "材料明细汇总查询", "查询", "查询", "", N::Disabled, "", S::Browse},
         {R::FormCommand, "材料明细汇总查询", "打印", "打印", "", N::Disabled, "TReportPreviewForm", S::Browse},
         {R::FormCommand, "材料明细汇总查询", "导出Excel", "导出Excel", "", N::Disabled, nullptr, S::Browse},
+        // 单据分类查询 and 甲供材单据查询: 查询, and the print submenu of the first kind with its two prints under the
+        // kind's right (every kind's: tests/program/InvoiceTypeTest)
+        {R::FormCommand, "单据分类查询", "查询", "查询", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "单据分类查询", "mnuBudget", "预算报表打印", "3201", N::Disabled, "", S::Browse},
+        {R::FormCommand, "单据分类查询", "btnBudgetRpt", "预算报表", "3201", N::Disabled, "TReportPreviewForm",
+         S::Browse},
+        {R::FormCommand, "单据分类查询", "btnBudgetListRpt", "预算单列表", "3201", N::Disabled, "TReportPreviewForm",
+         S::Browse},
+        {R::FormCommand, "甲供材单据查询", "查询", "查询", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "甲供材单据查询", "mnuPartyAInLib", "甲供材入库", "3211", N::Disabled, "", S::Browse},
+        {R::FormCommand, "甲供材单据查询", "btnPartyAInLibRpt", "甲供材入库", "3211", N::Disabled, "TReportPreviewForm",
+         S::Browse},
+        {R::FormCommand, "甲供材单据查询", "btnPartyAInLibRptList", "甲供材入库列表", "3211", N::Disabled,
+         "TReportPreviewForm", S::Browse},
         // 材料大类成本分析: the project picker, the category tree below its field, 查询 (which asks for a project
         // first) and the row popup's drill-down (it acts on a focused row only)
         {R::FormCommand, "材料大类成本分析", "btnGetProject", "...", "", N::Disabled, "TItemInfoForm", S::Browse},

@@ -71,12 +71,12 @@ TEST_P(DispatchTest, CodesChooseTemplateAndDatasetNames)
     hidden.addColumn(QStringLiteral("明细号"))->setVisible(false);
     hidden.addColumn(QStringLiteral("金额"), TdxColumnKind::Currency);
     hidden.add()->setValues({QStringLiteral("螺纹钢"), QStringLiteral("R-0001"), QStringLiteral("D-0009"), 99.99});
-    EXPECT_TRUE(form.RunReportByCode(41, QStringLiteral("退货单号=TH1"), &hidden, false));
+    EXPECT_TRUE(form.RunReportByCode(71, QStringLiteral("调拨单号=DB1"), &hidden, false));
     EXPECT_TRUE(catcher.Last().generic);
-    EXPECT_EQ(catcher.Last().tables[0].name, QStringLiteral("分类查询退货表"));
-    EXPECT_EQ(catcher.Last().Cell(QStringLiteral("分类查询退货细表"), 0, QStringLiteral("明细号")),
+    EXPECT_EQ(catcher.Last().tables[0].name, QStringLiteral("分类查询调拨表"));
+    EXPECT_EQ(catcher.Last().Cell(QStringLiteral("分类查询调拨细表"), 0, QStringLiteral("明细号")),
               QStringLiteral("D-0009"));
-    for (const char *shown : {"退货单号：TH1", "材料名称", "螺纹钢", "99.99"})
+    for (const char *shown : {"调拨单号：DB1", "材料名称", "螺纹钢", "99.99"})
         EXPECT_TRUE(catcher.Last().texts.contains(QString::fromUtf8(shown))) << shown;
     for (const char *left : {"ResID", "R-0001", "明细号", "D-0009", "￥"})
         EXPECT_FALSE(catcher.Last().texts.contains(QString::fromUtf8(left))) << left;

@@ -38,4 +38,18 @@ void StoreDepots(db::TIntfDbOp &db, const QStringList &libNos)
     }
 }
 
+bool InsertRow(senvara::db::TIntfDbOp &db, const QString &table, const QList<std::pair<QString, QVariant>> &values)
+{
+    QStringList names, marks;
+    QVariantList params;
+    for (const auto &[name, value] : values) {
+        names << name;
+        marks << QStringLiteral("?");
+        params << value;
+    }
+    return db.ExecSQL(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                          .arg(table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                      params);
+}
+
 } // namespace testenv

@@ -1,5 +1,7 @@
 #include "reports/queries/QueriesModule.h"
 
+#include "reports/queries/InvoiceTypeForm.h"
+#include "reports/queries/InvoiceTypeMan.h"
 #include "reports/queries/RecDetailQueryForm.h"
 #include "reports/queries/ResDetailSumForm.h"
 #include "shell/WorkspaceModule.h"
@@ -14,12 +16,19 @@ void RegisterModule()
                        [](TDocumentMan &) { return std::make_unique<TRecDetailQueryForm>(); });
     RegisterModuleForm(QStringLiteral("TResDetailSumForm"),
                        [](TDocumentMan &) { return std::make_unique<TResDetailSumForm>(); });
+    // the document categories: one service, two windows (bought and owner-supplied documents)
+    RegisterWorkspaceManager(TManagerId::InvoiceType,
+                             [](TDocumentMan &ws) { return std::make_unique<TInvoiceTypeMan>(ws); });
+    RegisterModuleForm(QStringLiteral("TInvoiceTypeForm"),
+                       [](TDocumentMan &) { return std::make_unique<TInvoiceTypeForm>(); });
 }
 
 void UnregisterModule()
 {
     UnregisterModuleForm(QStringLiteral("TRecDetailQueryForm"));
     UnregisterModuleForm(QStringLiteral("TResDetailSumForm"));
+    UnregisterModuleForm(QStringLiteral("TInvoiceTypeForm"));
+    UnregisterWorkspaceManager(TManagerId::InvoiceType);
 }
 
 } // namespace senvara::queries

@@ -23,6 +23,7 @@
 #include "stock/out/OutLibTable.h"
 #include "stock/transfer/AllocationTable.h"
 #include "stock/transfer/LossTable.h"
+#include "support/MasterData.h"
 #include "support/TestEnv.h"
 
 #include <QSet>
@@ -75,16 +76,7 @@ protected:
 
     void Insert(const QString &table, const QList<std::pair<QString, QVariant>> &values)
     {
-        QStringList names, marks;
-        QVariantList params;
-        for (const auto &[name, value] : values) {
-            names << name;
-            marks << QStringLiteral("?");
-            params << value;
-        }
-        ASSERT_TRUE(op.ExecSQL(
-            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names.join(','), marks.join(',')), params))
-            << table.toStdString();
+        ASSERT_TRUE(testenv::InsertRow(op, table, values)) << table.toStdString();
     }
 
     // A document: header (number column, number, project, date column, date, more), one line (material, qty,
