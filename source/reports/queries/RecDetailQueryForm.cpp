@@ -11,6 +11,7 @@
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "purchase/PurchaseQuery.h"
+#include "reports/queries/SumQueryHelpers.h"
 #include "settlement/SettlementQuery.h"
 #include "shell/DocumentMan.h"
 #include "toolkit/ExportToExcel.h"
@@ -176,7 +177,8 @@ TRecDetailQueryForm::TRecDetailQueryForm(QWidget *parent) : TModuleForm(parent)
     connect(btnSearch, &QPushButton::clicked, this, Guarded([this] { Search(); }));
     connect(btnPrint, &QPushButton::clicked, this, Guarded([this] { Print(); }));
     connect(btnExportExcel, &QPushButton::clicked, this, Guarded([this] { ExportExcel(); }));
-    connect(btnCancel, &QPushButton::clicked, this, [this] { m_cancelled = true; });
+    m_stream = std::make_unique<TRowStream>(tlMatInfo, pbRows, btnCancel);
+    connect(btnCancel, &QPushButton::clicked, this, [this] { m_stream->Cancel(); });
     // a project, supplier or material typed over names no picked one any more
     connect(edtProName, &QLineEdit::textEdited, this, [this] {
         m_proNos.clear();
@@ -340,10 +342,11 @@ void TRecDetailQueryForm::SearchByConditions(const TSearchInfo &conditions)
     RunSearch(conditions, false);
 }
 
+TRecDetailQueryForm::~TRecDetailQueryForm() = default;
+
 void TRecDetailQueryForm::SetStreaming(int threshold, int part)
 {
-    m_streamThreshold = std::max(0, threshold);
-    m_streamPart = std::max(1, part);
+    m_stream->SetStreaming(threshold, part);
 }
 
 bool TRecDetailQueryForm::RunSearch(const TSearchInfo &conditions, bool fuzzy)
@@ -355,15 +358,12 @@ bool TRecDetailQueryForm::RunSearch(const TSearchInfo &conditions, bool fuzzy)
     ReloadModule(); // the user may have changed since the tab came up
     btnSearch->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_streaming = false;
-    m_cancelled = false;
+    m_stream->Start();
     tlMatInfo->beginUpdate();
     tlMatInfo->clearNodes();
     // the grid set-up, the end of the update and the normal cursor also after an error
     const auto done = qScopeGuard([this] {
-        pbRows->setVisible(false);
-        btnCancel->setVisible(false);
-        m_streaming = false;
+        m_stream->Finish();
         m_running = false;
         tlMatInfo->endUpdate();
         toolkit::PrepareTreeList(tlMatInfo, false);
@@ -378,32 +378,9 @@ bool TRecDetailQueryForm::RunSearch(const TSearchInfo &conditions, bool fuzzy)
 
 bool TRecDetailQueryForm::AppendQueryRows(const TDetailKind &kind, TDataSet &rows)
 {
-    const int before = tlMatInfo->count();
-    if (!m_streaming && before + rows.RecordCount() > m_streamThreshold) {
-        m_streaming = true;
-        pbRows->setVisible(true);
-        btnCancel->setVisible(true);
-    }
-    if (m_streaming) {
-        pbRows->setMaximum(before + rows.RecordCount());
-        pbRows->setValue(before);
-    }
-    int inPart = 0;
-    for (rows.First(); !rows.Eof(); rows.Next()) {
-        FillRow(kind, rows, tlMatInfo->add());
-        if (!m_streaming || ++inPart < m_streamPart)
-            continue;
-        // a part is in: show it, let the user see the progress and cancel
-        inPart = 0;
-        tlMatInfo->endUpdate();
-        pbRows->setValue(tlMatInfo->count());
-        emit RowsStreamed(tlMatInfo->count());
-        QCoreApplication::processEvents();
-        tlMatInfo->beginUpdate();
-        if (m_cancelled)
-            return false;
-    }
-    return !m_cancelled;
+    return m_stream->Append(
+        rows, [this, &kind, &rows](TdxTreeListNode *node) { FillRow(kind, rows, node); },
+        [this](int shown) { emit RowsStreamed(shown); });
 }
 
 void TRecDetailQueryForm::FillRow(const TDetailKind &kind, const TDataSet &rows, TdxTreeListNode *node)
@@ -460,17 +437,9 @@ void TRecDetailQueryForm::OpenListDocument()
     const TDetailKind &kind = DetailKinds()[index];
     if (kind.openKind < 0)
         return;
-    int openKind = kind.openKind;
-    QString docNo = node->text(rcRecNo).trimmed();
-    QString recId = data[2].toString();
     // a stock-in or issue that a direct in-out document made: that document, if the user wishes
-    const QString marker = QString::fromLatin1(kind.directMarker);
-    if (!marker.isEmpty() && docNo.contains(marker) && AskBox(QStringLiteral("是否定位到直进直出单？")) == mrYes) {
-        docNo = docNo.left(docNo.indexOf(marker));
-        openKind = int(shell::TDocumentKind::DirectInOut);
-        recId.clear();
-    }
-    Workspace()->OpenDocument(shell::TOpenRequester::Other, openKind, data[1].toString(), recId, docNo);
+    OpenRowDocument(Workspace(), kind.openKind, data[1].toString(), data[2].toString(), node->text(rcRecNo),
+                    QString::fromLatin1(kind.directMarker));
 }
 
 void TRecDetailQueryForm::Print()

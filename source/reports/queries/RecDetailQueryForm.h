@@ -11,6 +11,7 @@
 #include "shell/WorkspaceModule.h"
 
 #include <QStringList>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -29,6 +30,8 @@ class TdxTreeListView;
 } // namespace senvara::platform
 
 namespace senvara::queries {
+
+class TRowStream;
 
 // The grid's columns.
 enum TRecDetailColumn : int {
@@ -70,6 +73,7 @@ class TRecDetailQueryForm : public shell::TModuleForm {
     Q_OBJECT
 public:
     explicit TRecDetailQueryForm(QWidget *parent = nullptr);
+    ~TRecDetailQueryForm() override;
 
     // Each time its tab becomes the active tab: the batch column only for a user who holds its right.
     void ReloadModule() override;
@@ -146,8 +150,8 @@ private:
     bool m_subProjects = false;
     QString m_supplierId;
     QString m_resId;
-    int m_streamThreshold = 100000, m_streamPart = 5000;
-    bool m_running = false, m_streaming = false, m_cancelled = false;
+    std::unique_ptr<TRowStream> m_stream; // the rows of a long result in parts, with progress and "取消"
+    bool m_running = false;
 };
 
 } // namespace senvara::queries

@@ -101,7 +101,7 @@ void AddProgress(QWidget *panel, QProgressBar **progress, QPushButton **cancel);
 QLayout *CommandRow(const QList<QWidget *> &widgets);
 // A page of the page control holding a query grid.
 platform::TdxTreeListView *AddGridPage(QTabWidget *pages, const QString &caption, const char *name);
-// Amount and price columns show "0.00".
+// Amount and price columns show "0.00" (until the program's decimal settings say otherwise).
 void SetMoneyColumns(platform::TdxTreeList *grid, const QList<int> &columns);
 // 材料编号, 名称, 规格, 单位, 类别 of a result row (RESNO, NAME, SPEC, UNT, RESTYPE) from column first on.
 void SetMaterialTexts(platform::TdxTreeListNode *node, const platform::TDataSet &row, int first);
