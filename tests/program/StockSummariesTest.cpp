@@ -85,8 +85,8 @@ bool StoreDocuments(TestProgram &app)
         if (!db->ExecSQL(QStringLiteral("INSERT INTO %1 (ID,PRONO,%2,%3,KIND,PARTYAMAT,HANDLED,%4) VALUES "
                                         "(?,?,?,?,?,?,?,?,?)")
                              .arg(header, key, date, d.in ? QStringLiteral("SUPPLIERSNAME,REMARK") : who),
-                         {db::NewObjectID(), d.proNo, d.number, db::TIntfDbOp::DateTimeParam(d.date), d.kind,
-                          d.partyA, Seed::OtherEmployee, d.who, d.department}))
+                         {db::NewObjectID(), d.proNo, d.number, db::TIntfDbOp::DateTimeParam(d.date), d.kind, d.partyA,
+                          Seed::OtherEmployee, d.who, d.department}))
             return false;
         const QString more = d.in ? QStringLiteral(",DISCOUNT") : QStringLiteral(",LOCATION");
         if (!db->ExecSQL(QStringLiteral("INSERT INTO %1Detail (ID,%2,RESID,QUANTITY,PRICE%3) VALUES (?,?,?,?,?,?)")
@@ -226,7 +226,8 @@ TEST_P(StockSummariesTest, TheIssueSummaryAndTheDepartmentCategoryTable)
     QStringList captions;
     for (int c = 0; c < types->columnCount(); ++c)
         captions << types->column(c)->caption();
-    EXPECT_EQ(captions, (QStringList{"序号", "班组名称", "水泥-数量", "水泥-金额", "钢材-数量", "钢材-金额", "合计-金额"}));
+    EXPECT_EQ(captions,
+              (QStringList{"序号", "班组名称", "水泥-数量", "水泥-金额", "钢材-数量", "钢材-金额", "合计-金额"}));
     EXPECT_EQ(ColumnTexts(types, otDepartment), (QStringList{Seed::Department, "机电班"}));
     // 工程部: issued 4 rebar and got 1 back; no cement, so its cement cells stay empty
     EXPECT_EQ(types->item(0)->text(4), QStringLiteral("3.00"));

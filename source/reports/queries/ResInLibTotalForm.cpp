@@ -56,8 +56,7 @@ const char *const kListSelect =
 
 } // namespace
 
-TSqlFilter InLibMaterialSql(const purchase::TProjectScope &scope, const TInLibSumInfo &info,
-                            const TSqlDialect &dialect)
+TSqlFilter InLibMaterialSql(const purchase::TProjectScope &scope, const TInLibSumInfo &info, const TSqlDialect &dialect)
 {
     // bought: PARTYAMAT other than 1 (also none); a return's amount after its line's discount
     const QString select = QStringLiteral(
@@ -106,15 +105,14 @@ TSqlFilter InLibSupplierSql(const purchase::TProjectScope &scope, const QString 
     TSqlFilter where;
     where.Sql = QStringLiteral(" AND B.RESID=? AND A.PRONO IN (SELECT PRONO FROM SCOPE)");
     where.Params << resId.trimmed();
-    return ScopedStatement(
-        scope,
-        QStringLiteral("SELECT COALESCE(A.SUPPLIERSNAME,'') AS SUPPLIERSNAME,"
-                       "SUM(CASE WHEN A.KIND=1 THEN B.QUANTITY ELSE 0 END) AS INLIBQTY1,"
-                       "SUM(CASE WHEN A.KIND=1 THEN B.QUANTITY*B.PRICE ELSE 0 END) AS INLIBTOTAL1,"
-                       "SUM(CASE WHEN A.KIND=2 THEN B.QUANTITY ELSE 0 END) AS INLIBQTY2,"
-                       "SUM(CASE WHEN A.KIND=2 THEN B.QUANTITY*B.PRICE ELSE 0 END) AS INLIBTOTAL2 "
-                       "FROM tbInLib A JOIN tbInLibDetail B ON A.INLIBNO=B.INLIBNO WHERE 1=1"),
-        where, QStringLiteral(" GROUP BY COALESCE(A.SUPPLIERSNAME,'') ORDER BY 1"));
+    return ScopedStatement(scope,
+                           QStringLiteral("SELECT COALESCE(A.SUPPLIERSNAME,'') AS SUPPLIERSNAME,"
+                                          "SUM(CASE WHEN A.KIND=1 THEN B.QUANTITY ELSE 0 END) AS INLIBQTY1,"
+                                          "SUM(CASE WHEN A.KIND=1 THEN B.QUANTITY*B.PRICE ELSE 0 END) AS INLIBTOTAL1,"
+                                          "SUM(CASE WHEN A.KIND=2 THEN B.QUANTITY ELSE 0 END) AS INLIBQTY2,"
+                                          "SUM(CASE WHEN A.KIND=2 THEN B.QUANTITY*B.PRICE ELSE 0 END) AS INLIBTOTAL2 "
+                                          "FROM tbInLib A JOIN tbInLibDetail B ON A.INLIBNO=B.INLIBNO WHERE 1=1"),
+                           where, QStringLiteral(" GROUP BY COALESCE(A.SUPPLIERSNAME,'') ORDER BY 1"));
 }
 
 TSqlFilter InLibFeeSql(const purchase::TProjectScope &scope, const TInLibSumInfo &info)
@@ -200,7 +198,8 @@ TResInLibTotalForm::TResInLibTotalForm(QWidget *parent) : TModuleForm(parent)
         {"单价(平均价)", "THPrice", true}, {"金额", "THTotal", true}, {"折扣差", "ZKTotal", true},
     });
     // clang-format on
-    purchase::SetBands(tlRecDetail, {{"材料信息", imResID, imBrand}, {"入库", imQty, imTotal}, {"退货", imTHQty, imZKTotal}});
+    purchase::SetBands(tlRecDetail,
+                       {{"材料信息", imResID, imBrand}, {"入库", imQty, imTotal}, {"退货", imTHQty, imZKTotal}});
     SetMoneyColumns(tlRecDetail, {imPrice, imTotal, imTHPrice, imTHTotal, imZKTotal});
     purchase::SetSumFooters(tlRecDetail, {imQtyTotal, imTotal, imTHQtyTotal, imTHTotal}, QString());
 

@@ -91,18 +91,7 @@ enum TInLibListColumn : int {
 };
 // The columns of the supplier grid and of the fee grid.
 enum TInLibSupplierColumn : int { isSeq, isName, isQty1, isPrice1, isTotal1, isQty2, isPrice2, isTotal2 };
-enum TInLibFeeColumn : int {
-    ifID,
-    ifSeq,
-    ifName,
-    ifKind,
-    ifUnt,
-    ifQty,
-    ifPrice,
-    ifTotal,
-    ifRemark,
-    ifResID
-};
+enum TInLibFeeColumn : int { ifID, ifSeq, ifName, ifKind, ifUnt, ifQty, ifPrice, ifTotal, ifRemark, ifResID };
 
 // The print of the material grid (the grid print reports' code).
 inline constexpr int kInLibTotalPrintCode = 1271;

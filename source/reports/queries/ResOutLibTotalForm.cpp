@@ -125,11 +125,11 @@ TSqlFilter OutLibLinesSql(const purchase::TProjectScope &scope, const QString &r
 TSqlFilter OutLibPlacesSql(const purchase::TProjectScope &scope, bool requisitions)
 {
     TSqlFilter statement;
-    statement.Sql = scope.With +
-                    QStringLiteral("SELECT SITE FROM tbOutLib WHERE COALESCE(SITE,'')<>'' AND PRONO IN (SELECT PRONO "
-                                   "FROM SCOPE) UNION SELECT A.LOCATION AS SITE FROM tbOutLibDetail A JOIN tbOutLib B "
-                                   "ON A.OUTLIBNO=B.OUTLIBNO WHERE COALESCE(A.LOCATION,'')<>'' AND B.PRONO IN (SELECT "
-                                   "PRONO FROM SCOPE)");
+    statement.Sql =
+        scope.With + QStringLiteral("SELECT SITE FROM tbOutLib WHERE COALESCE(SITE,'')<>'' AND PRONO IN (SELECT PRONO "
+                                    "FROM SCOPE) UNION SELECT A.LOCATION AS SITE FROM tbOutLibDetail A JOIN tbOutLib B "
+                                    "ON A.OUTLIBNO=B.OUTLIBNO WHERE COALESCE(A.LOCATION,'')<>'' AND B.PRONO IN (SELECT "
+                                    "PRONO FROM SCOPE)");
     if (requisitions)
         statement.Sql += QStringLiteral(" UNION SELECT A.LOCATION AS SITE FROM tbPurchaseRequisitionDetail A JOIN "
                                         "tbPurchaseRequisition B ON A.RECNO=B.RECNO WHERE COALESCE(A.LOCATION,'')<>'' "
@@ -219,8 +219,8 @@ TResOutLibTotalForm::TResOutLibTotalForm(QWidget *parent) : TModuleForm(parent)
     m_recListView->setToolTip(QStringLiteral("双击打开单据"));
     btnListExport = new QPushButton(QStringLiteral("导出Excel"), m_recListView->parentWidget());
     btnListExport->setObjectName(QStringLiteral("TBXItem1"));
-    static_cast<QVBoxLayout *>(m_recListView->parentWidget()->layout())->insertWidget(0, btnListExport, 0,
-                                                                                      Qt::AlignLeft);
+    static_cast<QVBoxLayout *>(m_recListView->parentWidget()->layout())
+        ->insertWidget(0, btnListExport, 0, Qt::AlignLeft);
     tlRecList = m_recListView->grid();
     // clang-format off
     purchase::AddQueryColumns(tlRecList, {
@@ -289,7 +289,8 @@ TResOutLibTotalForm::TResOutLibTotalForm(QWidget *parent) : TModuleForm(parent)
         {"总数", "FLQtyTotal", true}, {"单价(平均价)", "FLPrice", true}, {"金额", "FLTotal", true},
     });
     // clang-format on
-    purchase::SetBands(tlSiteSum, {{"材料信息", osResID, osBrand}, {"领料", osQty, osTotal}, {"返料", osFLQty, osFLTotal}});
+    purchase::SetBands(tlSiteSum,
+                       {{"材料信息", osResID, osBrand}, {"领料", osQty, osTotal}, {"返料", osFLQty, osFLTotal}});
     SetMoneyColumns(tlSiteSum, {osPrice, osTotal, osFLPrice, osFLTotal});
     tlSiteSum->setShowFooter(true);
     for (TdxTreeList *grid : {tlRecDetail, tlRecList, tlResType, tlSiteSum})
@@ -373,22 +374,23 @@ bool TResOutLibTotalForm::Search()
     settlement::RunSearch(btnSearch, [&] {
         tlRecList->clearNodes();
         db::TIntfDbOp *db = Workspace()->DbOp();
-        FillGrid(tlRecDetail, db, OutLibMaterialSql(scope, info, db->Dialect()), [](TdxTreeListNode *node, TDataSet &r) {
-            const auto f = [&r](const char *name) { return r.Value(QLatin1String(name)).toDouble(); };
-            node->setValue(omResID, r.Value(QStringLiteral("RESID")).toString().trimmed());
-            node->setValue(omSeq, QString::number(node->index() + 1));
-            SetMaterialTexts(node, r, omResNo);
-            node->setValue(omQty, f("QUANTITY") - f("JGQTY"));
-            node->setValue(omJGQty, f("JGQTY"));
-            node->setValue(omQtyTotal, f("QUANTITY"));
-            node->setValue(omPrice, f("PRICE"));
-            node->setValue(omTotal, f("TOTAL"));
-            node->setValue(omFLQty, f("FLQTY") - f("JGFLQTY"));
-            node->setValue(omFLJGQty, f("JGFLQTY"));
-            node->setValue(omFLQtyTotal, f("FLQTY"));
-            node->setValue(omFLPrice, f("FLPRICE"));
-            node->setValue(omFLTotal, f("FLTOTAL"));
-        });
+        FillGrid(tlRecDetail, db, OutLibMaterialSql(scope, info, db->Dialect()),
+                 [](TdxTreeListNode *node, TDataSet &r) {
+                     const auto f = [&r](const char *name) { return r.Value(QLatin1String(name)).toDouble(); };
+                     node->setValue(omResID, r.Value(QStringLiteral("RESID")).toString().trimmed());
+                     node->setValue(omSeq, QString::number(node->index() + 1));
+                     SetMaterialTexts(node, r, omResNo);
+                     node->setValue(omQty, f("QUANTITY") - f("JGQTY"));
+                     node->setValue(omJGQty, f("JGQTY"));
+                     node->setValue(omQtyTotal, f("QUANTITY"));
+                     node->setValue(omPrice, f("PRICE"));
+                     node->setValue(omTotal, f("TOTAL"));
+                     node->setValue(omFLQty, f("FLQTY") - f("JGFLQTY"));
+                     node->setValue(omFLJGQty, f("JGFLQTY"));
+                     node->setValue(omFLQtyTotal, f("FLQTY"));
+                     node->setValue(omFLPrice, f("FLPRICE"));
+                     node->setValue(omFLTotal, f("FLTOTAL"));
+                 });
     });
     return true;
 }

@@ -105,8 +105,7 @@ void OpenRowDocument(shell::TDocumentMan *workspace, int kind, const QString &pr
 
 TRowStream::TRowStream(platform::TdxTreeList *grid, QProgressBar *progress, QPushButton *cancel)
     : m_grid(grid), m_progress(progress), m_cancel(cancel)
-{
-}
+{}
 
 void TRowStream::SetStreaming(int threshold, int part)
 {
@@ -311,12 +310,12 @@ TSqlFilter CategoryPivotSql(const purchase::TProjectScope &scope, const QString 
     AddEqual(where, QStringLiteral("C.RESTYPE"), category);
     return ScopedStatement(
         scope,
-        QStringLiteral("SELECT COALESCE(A.DEPARTMENT,'') AS DEPARTMENT,COALESCE(C.RESTYPE,'') AS RESTYPE,"
+        QStringLiteral("SELECT A.DEPARTMENT AS DEPARTMENT,C.RESTYPE AS RESTYPE,"
                        "SUM(CASE WHEN A.KIND=1 THEN B.QUANTITY WHEN A.KIND=2 THEN -B.QUANTITY ELSE 0 END) AS QTYTOTAL,"
                        "SUM(CASE WHEN A.KIND=1 THEN B.QUANTITY*B.PRICE WHEN A.KIND=2 THEN -B.QUANTITY*B.PRICE "
                        "ELSE 0 END) AS TOTAL FROM tbOutLib A JOIN tbOutLibDetail B ON A.OUTLIBNO=B.OUTLIBNO "
                        "JOIN tbResource C ON B.RESID=C.ID WHERE 1=1"),
-        where, QStringLiteral(" GROUP BY COALESCE(A.DEPARTMENT,''),COALESCE(C.RESTYPE,'')"));
+        where, QStringLiteral(" GROUP BY A.DEPARTMENT,C.RESTYPE"));
 }
 
 TCategoryPivot ReadCategoryPivot(db::TIntfDbOp *db, const purchase::TProjectScope &scope, const QString &department,
@@ -355,7 +354,8 @@ TCategoryPivot ReadCategoryPivot(db::TIntfDbOp *db, const purchase::TProjectScop
         categories[pivot.Categories[i]] = i;
     pivot.Cells = QList<QVector<TPivotCell>>(pivot.Departments.size(), QVector<TPivotCell>(pivot.Categories.size()));
     for (const Group &g : groups) {
-        // a department and category met twice (texts that differ only in blanks around them) add up
+        // a department and category met twice (none and blank, or texts that differ only in blanks around them)
+        // add up
         TPivotCell &cell = pivot.Cells[departments.value(g.department)][categories.value(g.category)];
         cell.Any = true;
         cell.Qty += g.qty;

@@ -4,10 +4,6 @@
 // owner-supplied and unmarked documents, a refused document (counted: stored documents count whatever their
 // approval), the whole days of the range (a document at midnight of the first day in, one at midnight after the last
 // day out), typed "%" and a quote taken literally, and the projects of the scope.
-#include "reports/queries/ResInLibTotalForm.h"
-#include "reports/queries/ResOutLibTotalForm.h"
-#include "reports/queries/SumQueryHelpers.h"
-
 #include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/IoObject.h"
 #include "DB/Engine/IoTable.h"
@@ -15,6 +11,9 @@
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/SqlDialect.h"
+#include "reports/queries/ResInLibTotalForm.h"
+#include "reports/queries/ResOutLibTotalForm.h"
+#include "reports/queries/SumQueryHelpers.h"
 #include "stock/in/InLibTable.h"
 #include "stock/out/OutLibTable.h"
 #include "support/TestEnv.h"
@@ -42,9 +41,9 @@ struct Line {
     QDateTime date;
     QString resId;
     double qty, price, discount;
-    QString person;  // supplier (stock-in) or receiver (issue)
-    QString dept;    // department (issue)
-    QString place;   // place of use of the line (issue)
+    QString person; // supplier (stock-in) or receiver (issue)
+    QString dept;   // department (issue)
+    QString place;  // place of use of the line (issue)
     int audit = 2;
 };
 
@@ -69,15 +68,19 @@ protected:
                     db::TIoTable::Create<out::TOutLibTable>(&op)->Open(none) &&
                     db::TIoTable::Create<out::TOutLibDetailTable>(&op)->Open(none));
         // P0 with P1 below it; P2 below P0 is disabled and P3 hangs below P2; PX stands apart
-        for (const auto &[id, no, parent, disable] : QList<std::tuple<const char *, const char *, const char *, int>>{
-                 {"ID0", "P0", "-1", 0}, {"ID1", "P1", "ID0", 0}, {"ID2", "P2", "ID0", 1}, {"ID3", "P3", "ID2", 0},
-                 {"IDX", "PX", "-1", 0}})
+        for (const auto &[id, no, parent, disable] :
+             QList<std::tuple<const char *, const char *, const char *, int>>{{"ID0", "P0", "-1", 0},
+                                                                              {"ID1", "P1", "ID0", 0},
+                                                                              {"ID2", "P2", "ID0", 1},
+                                                                              {"ID3", "P3", "ID2", 0},
+                                                                              {"IDX", "PX", "-1", 0}})
             Insert(QStringLiteral("tbProjectInfo"), {{"ID", id},
                                                      {"PRONO", no},
                                                      {"NAME", QString(QStringLiteral("工程") + QLatin1String(no))},
                                                      {"PARENTID", parent},
                                                      {"DISABLE", disable}});
-        for (const auto &[id, no, name, type] : QList<std::tuple<const char *, const char *, const char *, const char *>>{
+        for (const auto &[id, no, name, type] :
+             QList<std::tuple<const char *, const char *, const char *, const char *>>{
                  {"M1", "GJ-01", "螺纹钢", "钢材"}, {"M2", "SN-01", "水泥", "水泥"}, {"M3", "SS-01", "砂%石", "砂石"}})
             Insert(QStringLiteral("tbResource"), {{"ID", id},
                                                   {"RESNO", QString::fromUtf8(no)},
@@ -92,15 +95,14 @@ protected:
             {"TH2", "P1", 2, 1, At(6), "M1", 2, 4, 0.5, quoted},         // an owner-supplied return: no discount
             {"TH3", "P0", 2, QVariant(), At(7), "M2", 3, 10, 1, quoted}, // unmarked: bought; M2 only returned
             {"RK4", "P0", 1, 0, At(10, 18), "M2", 1, 7, 1, supplier, {}, {}, 3}, // refused, on the last day at 18:00
-            {"RK5", "P0", 1, 0, At(11, 0), "M1", 100, 1, 1, supplier},   // midnight after the last day
-            {"RK6", "P2", 1, 0, At(3), "M1", 1000, 1, 1, supplier},      // a disabled sub-project
-            {"RK7", "P3", 1, 0, At(3), "M1", 1000, 1, 1, supplier},      // below it
-            {"RK8", "PX", 1, 0, At(3), "M1", 1000, 1, 1, supplier},      // another project
+            {"RK5", "P0", 1, 0, At(11, 0), "M1", 100, 1, 1, supplier},           // midnight after the last day
+            {"RK6", "P2", 1, 0, At(3), "M1", 1000, 1, 1, supplier},              // a disabled sub-project
+            {"RK7", "P3", 1, 0, At(3), "M1", 1000, 1, 1, supplier},              // below it
+            {"RK8", "PX", 1, 0, At(3), "M1", 1000, 1, 1, supplier},              // another project
         };
         for (const Line &l : ins)
             Store("tbInLib", "tbInLibDetail", "INLIBNO", "INLIBDATE", l,
-                  {{"SUPPLIERSNAME", l.person}, {"HANDLED", QStringLiteral("李四")}},
-                  {{"DISCOUNT", l.discount}});
+                  {{"SUPPLIERSNAME", l.person}, {"HANDLED", QStringLiteral("李四")}}, {{"DISCOUNT", l.discount}});
         // fees of the stock-in documents
         for (const auto &[no, name, kind, unit, qty, total] :
              QList<std::tuple<const char *, const char *, const char *, QVariant, double, double>>{
@@ -194,7 +196,8 @@ protected:
     bool InScope(const Line &l) const { return l.proNo == QLatin1String("P0") || l.proNo == QLatin1String("P1"); }
     bool InMay1To10(const Line &l) const
     {
-        return l.date >= QDateTime(QDate(2026, 5, 1), QTime(0, 0)) && l.date < QDateTime(QDate(2026, 5, 11), QTime(0, 0));
+        return l.date >= QDateTime(QDate(2026, 5, 1), QTime(0, 0)) &&
+               l.date < QDateTime(QDate(2026, 5, 11), QTime(0, 0));
     }
 
     testenv::TestDatabase database{GetParam()};
@@ -254,11 +257,19 @@ TEST_P(StockSummariesTest, TheStockInSummaryAddsUpTheStoredLines)
                 continue;
             expected << resId;
             for (const auto &[field, value] : QList<std::pair<const char *, double>>{
-                     {"QUANTITY", qty}, {"TOTAL", total}, {"JGQTY", jgQty}, {"JGTOTAL", jgTotal}, {"THQTY", thQty},
-                     {"THTOTAL", thTotal}, {"ZKTOTAL", zk}, {"JGTHQTY", jgThQty}, {"JGTHTOTAL", jgThTotal},
+                     {"QUANTITY", qty},
+                     {"TOTAL", total},
+                     {"JGQTY", jgQty},
+                     {"JGTOTAL", jgTotal},
+                     {"THQTY", thQty},
+                     {"THTOTAL", thTotal},
+                     {"ZKTOTAL", zk},
+                     {"JGTHQTY", jgThQty},
+                     {"JGTHTOTAL", jgThTotal},
                      {"PRICE", qty + jgQty != 0 ? (total + jgTotal) / (qty + jgQty) : 0},
                      {"THPRICE", thQty + jgThQty != 0 ? (thTotal + jgThTotal) / (thQty + jgThQty) : 0}})
-                EXPECT_NEAR(row.value(QLatin1String(field)).toDouble(), value, 1e-9) << resId.toStdString() << " " << field;
+                EXPECT_NEAR(row.value(QLatin1String(field)).toDouble(), value, 1e-9)
+                    << resId.toStdString() << " " << field;
         }
         EXPECT_EQ(rows.size(), expected.size());
     }
@@ -296,10 +307,11 @@ TEST_P(StockSummariesTest, AMaterialsLinesSuppliersAndTheFees)
     EXPECT_DOUBLE_EQ(freight.value("JETOTAL").toDouble(), 500);
     TInLibSumInfo returns;
     returns.RecKind = QStringLiteral("退货");
-    EXPECT_DOUBLE_EQ(Of(Rows(InLibFeeSql(scope, returns)), "FEENAME", QStringLiteral("运输费")).value("JETOTAL").toDouble(),
-                     50);
+    EXPECT_DOUBLE_EQ(
+        Of(Rows(InLibFeeSql(scope, returns)), "FEENAME", QStringLiteral("运输费")).value("JETOTAL").toDouble(), 50);
     numbers.clear();
-    for (const QVariantMap &row : Rows(InLibFeeLinesSql(scope, QStringLiteral("装卸费"), QStringLiteral("其他费用"), {})))
+    for (const QVariantMap &row :
+         Rows(InLibFeeLinesSql(scope, QStringLiteral("装卸费"), QStringLiteral("其他费用"), {})))
         numbers << row.value("INLIBNO").toString();
     EXPECT_EQ(numbers, QStringList{"RK3"});
 }
@@ -325,8 +337,8 @@ TEST_P(StockSummariesTest, TheIssueSummariesAddUpTheStoredLines)
         for (const bool site : {false, true}) {
             if (site && (!info.Remark.isEmpty() || !info.RecKind.isEmpty()))
                 continue; // the site summary has neither condition
-            const QList<QVariantMap> rows = Rows(site ? OutLibSiteSql(scope, info, op.Dialect())
-                                                      : OutLibMaterialSql(scope, info, op.Dialect()));
+            const QList<QVariantMap> rows =
+                Rows(site ? OutLibSiteSql(scope, info, op.Dialect()) : OutLibMaterialSql(scope, info, op.Dialect()));
             QMap<QString, std::array<double, 6>> sums; // key: place + material
             for (const Line &l : outs) {
                 if (!InScope(l) || !keep(l))
@@ -398,9 +410,9 @@ TEST_P(StockSummariesTest, TheDepartmentCategoryTableNetsReturnsAndTotals)
     // 一班 issued 10 + 5 + 100 of steel and got 3 back: 112; 二班 took no steel
     EXPECT_DOUBLE_EQ(pivot.Cells[0][2].Qty, 112);
     EXPECT_FALSE(pivot.Cells[1][2].Any);
-    EXPECT_DOUBLE_EQ(pivot.CategoryTotal(0).Total, 30);  // cement: 40 less 10
-    EXPECT_DOUBLE_EQ(pivot.DepartmentTotal(1), 46);      // 二班: 40 - 10 + 16
-    EXPECT_DOUBLE_EQ(pivot.DepartmentTotal(0), 124);     // 一班: 20 + 10 - 6 + 100
+    EXPECT_DOUBLE_EQ(pivot.CategoryTotal(0).Total, 30); // cement: 40 less 10
+    EXPECT_DOUBLE_EQ(pivot.DepartmentTotal(1), 46);     // 二班: 40 - 10 + 16
+    EXPECT_DOUBLE_EQ(pivot.DepartmentTotal(0), 124);    // 一班: 20 + 10 - 6 + 100
 
     // a department and a category given match whole; a typed "%" is a percent sign
     const TCategoryPivot team = ReadCategoryPivot(&op, scope, QStringLiteral("二班"), QStringLiteral("水泥"));
