@@ -197,7 +197,7 @@ TEST_P(StockSummariesTest, TheIssueSummaryAndTheDepartmentCategoryTable)
     auto *form = OpenForm<TResOutLibTotalForm>(kOutTab);
     ASSERT_NE(form, nullptr);
     Pick(form, "btnProNo");
-    Period(form->chkTime, form->dtpBeginDate, form->dtpEndDate);
+    Period(form->MainPanel().ticked, form->MainPanel().begin, form->MainPanel().end);
     ASSERT_TRUE(app().Click(form, QStringLiteral("btnSearch")));
     EXPECT_EQ(ColumnTexts(form->tlRecDetail, omResNo), (QStringList{Seed::Rebar, Seed::Cement}));
     EXPECT_EQ(form->tlRecDetail->item(0)->text(omQtyTotal), QStringLiteral("4.000"));

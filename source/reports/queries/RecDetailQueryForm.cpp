@@ -43,20 +43,13 @@ const QString kBatchRight = QStringLiteral("SJCL-1");
 QLineEdit *AddBox(QGridLayout *g, int row, int column, const char *caption, const char *name,
                   const char *buttonName = nullptr, QPushButton **button = nullptr)
 {
+    if (buttonName)
+        return AddPickedEdit(g, row, column, caption, name, buttonName, button);
     QWidget *panel = g->parentWidget();
     g->addWidget(new QLabel(QString::fromUtf8(caption), panel), row, column);
     auto *edit = new QLineEdit(panel);
     edit->setObjectName(QLatin1String(name));
-    if (!buttonName) {
-        g->addWidget(edit, row, column + 1, 1, 2);
-        return edit;
-    }
-    g->addWidget(edit, row, column + 1);
-    auto *b = new QPushButton(QStringLiteral("..."), panel);
-    b->setObjectName(QLatin1String(buttonName));
-    b->setFixedWidth(28);
-    g->addWidget(b, row, column + 2);
-    *button = b;
+    g->addWidget(edit, row, column + 1, 1, 2);
     return edit;
 }
 

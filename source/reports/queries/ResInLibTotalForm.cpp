@@ -49,10 +49,26 @@ TSqlFilter InnerConditions(const TInLibSumInfo &info)
     return where;
 }
 
-const char *const kListSelect =
-    "SELECT A.ID AS ID,A.PRONO AS PRONO,A.INLIBNO AS INLIBNO,A.ORIGINALNO AS ORIGINALNO,A.INLIBNAME AS INLIBNAME,"
-    "A.INLIBDATE AS INLIBDATE,A.SUPPLIERSNAME AS SUPPLIERSNAME,A.HANDLED AS HANDLED,A.REMARK AS REMARK,"
-    "C.NAME AS PRONAME,A.KIND AS KIND,";
+// Every line of the material in the projects of the scope.
+TSqlFilter MaterialOfScope(const QString &resId)
+{
+    return {QStringLiteral(" AND B.RESID=? AND A.PRONO IN (SELECT PRONO FROM SCOPE)"), {resId.trimmed()}};
+}
+
+// The rows of a document list: each line (of the documents' material or fee lines) with its document's texts.
+TSqlFilter ListStatement(const purchase::TProjectScope &scope, const char *total, const char *lines,
+                         const TSqlFilter &where)
+{
+    return ScopedStatement(
+        scope,
+        QStringLiteral("SELECT A.ID AS ID,A.PRONO AS PRONO,A.INLIBNO AS INLIBNO,A.ORIGINALNO AS ORIGINALNO,"
+                       "A.INLIBNAME AS INLIBNAME,A.INLIBDATE AS INLIBDATE,A.SUPPLIERSNAME AS SUPPLIERSNAME,"
+                       "A.HANDLED AS HANDLED,A.REMARK AS REMARK,C.NAME AS PRONAME,A.KIND AS KIND,B.QUANTITY AS "
+                       "QUANTITY,B.PRICE AS PRICE,%1 AS TOTAL FROM tbInLib A JOIN %2 B ON A.INLIBNO=B.INLIBNO LEFT "
+                       "JOIN tbProjectInfo C ON A.PRONO=C.PRONO WHERE 1=1")
+            .arg(QLatin1String(total), QLatin1String(lines)),
+        where, QStringLiteral(" ORDER BY A.INLIBDATE,A.INLIBNO"));
+}
 
 } // namespace
 
@@ -89,22 +105,12 @@ TSqlFilter InLibMaterialSql(const purchase::TProjectScope &scope, const TInLibSu
 
 TSqlFilter InLibLinesSql(const purchase::TProjectScope &scope, const QString &resId)
 {
-    TSqlFilter where;
-    where.Sql = QStringLiteral(" AND B.RESID=? AND A.PRONO IN (SELECT PRONO FROM SCOPE)");
-    where.Params << resId.trimmed();
-    return ScopedStatement(scope,
-                           QLatin1String(kListSelect) +
-                               QStringLiteral("B.QUANTITY AS QUANTITY,B.PRICE AS PRICE,B.QUANTITY*B.PRICE AS TOTAL "
-                                              "FROM tbInLib A JOIN tbInLibDetail B ON A.INLIBNO=B.INLIBNO LEFT JOIN "
-                                              "tbProjectInfo C ON A.PRONO=C.PRONO WHERE 1=1"),
-                           where, QStringLiteral(" ORDER BY A.INLIBDATE,A.INLIBNO"));
+    return ListStatement(scope, "B.QUANTITY*B.PRICE", "tbInLibDetail", MaterialOfScope(resId));
 }
 
 TSqlFilter InLibSupplierSql(const purchase::TProjectScope &scope, const QString &resId)
 {
-    TSqlFilter where;
-    where.Sql = QStringLiteral(" AND B.RESID=? AND A.PRONO IN (SELECT PRONO FROM SCOPE)");
-    where.Params << resId.trimmed();
+    const TSqlFilter where = MaterialOfScope(resId);
     return ScopedStatement(scope,
                            QStringLiteral("SELECT COALESCE(A.SUPPLIERSNAME,'') AS SUPPLIERSNAME,"
                                           "SUM(CASE WHEN A.KIND=1 THEN B.QUANTITY ELSE 0 END) AS INLIBQTY1,"
@@ -135,12 +141,7 @@ TSqlFilter InLibFeeLinesSql(const purchase::TProjectScope &scope, const QString 
     // a blank text is bound as an empty text, never as NULL (which would match nothing)
     for (const QString *text : {&feeName, &kind, &unit})
         where.Params << QVariant(text->trimmed().isEmpty() ? QStringLiteral("") : text->trimmed());
-    return ScopedStatement(scope,
-                           QLatin1String(kListSelect) +
-                               QStringLiteral("B.QUANTITY AS QUANTITY,B.PRICE AS PRICE,B.TOTAL AS TOTAL FROM tbInLib "
-                                              "A JOIN tbInLibFee B ON A.INLIBNO=B.INLIBNO LEFT JOIN tbProjectInfo C ON "
-                                              "A.PRONO=C.PRONO WHERE 1=1"),
-                           where, QStringLiteral(" ORDER BY A.INLIBDATE,A.INLIBNO"));
+    return ListStatement(scope, "B.TOTAL", "tbInLibFee", where);
 }
 
 TResInLibTotalForm::TResInLibTotalForm(QWidget *parent) : TModuleForm(parent)

@@ -93,6 +93,23 @@ TSqlFilter GroupedStatement(const purchase::TProjectScope &scope, const TOutLibS
     return statement;
 }
 
+// The figures of a summary row from column first on: 数量, 甲供数量, 总数, 单价(平均价), 金额 issued, then returned.
+// The material summary's QUANTITY holds bought and owner-supplied lines (数量 is the bought part), the site
+// summary's the bought lines (总数 adds the owner-supplied part).
+void SetIssueFigures(TdxTreeListNode *node, const TDataSet &r, int first, bool boughtOnly)
+{
+    const auto f = [&r](const char *name) { return r.Value(QLatin1String(name)).toDouble(); };
+    int c = first;
+    for (const auto &[qty, jg, price, total] :
+         {std::tuple{"QUANTITY", "JGQTY", "PRICE", "TOTAL"}, std::tuple{"FLQTY", "JGFLQTY", "FLPRICE", "FLTOTAL"}}) {
+        node->setValue(c++, boughtOnly ? f(qty) : f(qty) - f(jg));
+        node->setValue(c++, f(jg));
+        node->setValue(c++, boughtOnly ? f(qty) + f(jg) : f(qty));
+        node->setValue(c++, f(price));
+        node->setValue(c++, f(total));
+    }
+}
+
 } // namespace
 
 TSqlFilter OutLibMaterialSql(const purchase::TProjectScope &scope, const TOutLibSumInfo &info,
@@ -148,7 +165,6 @@ TResOutLibTotalForm::TResOutLibTotalForm(QWidget *parent) : TModuleForm(parent)
     pgcMain = new QTabWidget(this);
     pgcMain->setObjectName(QStringLiteral("pgcMain"));
     layout->addWidget(pgcMain);
-    const QDate today = QDate::currentDate();
     const auto employee = [this](QLineEdit *box) {
         QString id, name;
         if (Workspace() && Workspace()->PickEmployee(id, name))
@@ -165,21 +181,7 @@ TResOutLibTotalForm::TResOutLibTotalForm(QWidget *parent) : TModuleForm(parent)
     pgcMain->addTab(sheet, QStringLiteral("领料汇总"));
     QGridLayout *g = settlement::AddCriteriaPanel(sheet, "Panel1", QStringLiteral("领料汇总"));
     QWidget *panel = g->parentWidget();
-    m_project = std::make_unique<settlement::TPickedBox>(settlement::TPickedBox::TPicks::Project, this, g, 1, 0,
-                                                         "工程名称：", "edtProNo", "btnProNo");
-    edtProNo = m_project->Edit();
-    edtLLR = AddPickedEdit(g, 1, 3, "领料人：", "edtLLR", "btnLLR", &btnLLR);
-    edtLLBM = AddPickedEdit(g, 1, 6, "部门：", "edtLLBM", "btnLLBM", &btnLLBM);
-    edtSite = AddPickedEdit(g, 2, 0, "使用部位：", "edtSite", "btnSite", &btnSite);
-    dtpBeginDate = settlement::AddDateBox(g, 2, 3, "起始日期：", "dtpBeginDate", today);
-    dtpEndDate = settlement::AddDateBox(g, 2, 6, "结束日期：", "dtpEndDate", today);
-    chkTime = new QCheckBox(QStringLiteral("按时间"), panel);
-    chkTime->setObjectName(QStringLiteral("chkTime"));
-    g->addWidget(chkTime, 2, 8);
-    edtResName = purchase::LabelledEdit(g, 3, 0, "材料名称：", panel);
-    edtResName->setObjectName(QStringLiteral("edtResName"));
-    edtResType = purchase::LabelledEdit(g, 3, 3, "材料类别：", panel);
-    edtResType->setObjectName(QStringLiteral("edtResType"));
+    m_main = std::make_unique<TIssuePanel>(this, g, "");
     edtRemark = purchase::LabelledEdit(g, 3, 6, "备注：", panel);
     edtRemark->setObjectName(QStringLiteral("edtRemark"));
     g->addWidget(new QLabel(QStringLiteral("单据类型："), panel), 4, 0);
@@ -259,21 +261,7 @@ TResOutLibTotalForm::TResOutLibTotalForm(QWidget *parent) : TModuleForm(parent)
     pgcMain->addTab(sheet, QStringLiteral(" 使用部位汇总 "));
     g = settlement::AddCriteriaPanel(sheet, "Panel3", QStringLiteral("使用部位汇总"));
     panel = g->parentWidget();
-    m_siteProject = std::make_unique<settlement::TPickedBox>(settlement::TPickedBox::TPicks::Project, this, g, 1, 0,
-                                                             "工程名称：", "edtSiteProNo", "btnSiteProNo");
-    edtSiteProNo = m_siteProject->Edit();
-    edtSiteLLR = AddPickedEdit(g, 1, 3, "领料人：", "edtSiteLLR", "btnSiteLLR", &btnSiteLLR);
-    edtSiteLLBM = AddPickedEdit(g, 1, 6, "部门：", "edtSiteLLBM", "btnSiteLLBM", &btnSiteLLBM);
-    edtSiteSite = AddPickedEdit(g, 2, 0, "使用部位：", "edtSiteSite", "btnSiteSite", &btnSiteSite);
-    dtpSiteBeginDate = settlement::AddDateBox(g, 2, 3, "起始日期：", "dtpSiteBeginDate", today);
-    dtpSiteEndDate = settlement::AddDateBox(g, 2, 6, "结束日期：", "dtpSiteEndDate", today);
-    chkSiteTime = new QCheckBox(QStringLiteral("按时间"), panel);
-    chkSiteTime->setObjectName(QStringLiteral("chkSiteTime"));
-    g->addWidget(chkSiteTime, 2, 8);
-    edtSiteResName = purchase::LabelledEdit(g, 3, 0, "材料名称：", panel);
-    edtSiteResName->setObjectName(QStringLiteral("edtSiteResName"));
-    edtSiteResType = purchase::LabelledEdit(g, 3, 3, "材料类别：", panel);
-    edtSiteResType->setObjectName(QStringLiteral("edtSiteResType"));
+    m_site = std::make_unique<TIssuePanel>(this, g, "Site");
     btnSiteSearch = AddPanelButton(panel, "查询", "btnSiteSearch");
     btnSiteExport = AddPanelButton(panel, "导出Excel", "btnSiteExport");
     g->addLayout(CommandRow({btnSiteSearch, btnSiteExport}), 3, 6, 1, 3);
@@ -297,13 +285,17 @@ TResOutLibTotalForm::TResOutLibTotalForm(QWidget *parent) : TModuleForm(parent)
         settlement::PaintOddRows(grid);
     m_stream = std::make_unique<TRowStream>(tlRecList, pbRows, btnCancel);
 
-    connect(btnLLR, &QPushButton::clicked, this, Guarded([this, employee] { employee(edtLLR); }));
-    connect(btnSiteLLR, &QPushButton::clicked, this, Guarded([this, employee] { employee(edtSiteLLR); }));
-    connect(btnLLBM, &QPushButton::clicked, this, Guarded([this, department] { department(edtLLBM); }));
+    connect(m_main->staffButton, &QPushButton::clicked, this, Guarded([this, employee] { employee(m_main->staff); }));
+    connect(m_site->staffButton, &QPushButton::clicked, this, Guarded([this, employee] { employee(m_site->staff); }));
+    connect(m_main->departmentButton, &QPushButton::clicked, this,
+            Guarded([this, department] { department(m_main->department); }));
     connect(btnResTypeLLBM, &QPushButton::clicked, this, Guarded([this, department] { department(edtResTypeLLBM); }));
-    connect(btnSiteLLBM, &QPushButton::clicked, this, Guarded([this, department] { department(edtSiteLLBM); }));
-    connect(btnSite, &QPushButton::clicked, this, Guarded([this] { PickSite(m_project.get(), edtSite); }));
-    connect(btnSiteSite, &QPushButton::clicked, this, Guarded([this] { PickSite(m_siteProject.get(), edtSiteSite); }));
+    connect(m_site->departmentButton, &QPushButton::clicked, this,
+            Guarded([this, department] { department(m_site->department); }));
+    connect(m_main->siteButton, &QPushButton::clicked, this,
+            Guarded([this] { PickSite(m_main->project.get(), m_main->site); }));
+    connect(m_site->siteButton, &QPushButton::clicked, this,
+            Guarded([this] { PickSite(m_site->project.get(), m_site->site); }));
     connect(btnSearch, &QPushButton::clicked, this, Guarded([this] { Search(); }));
     connect(btnResTypeSearch, &QPushButton::clicked, this, Guarded([this] { SearchTypes(); }));
     connect(btnSiteSearch, &QPushButton::clicked, this, Guarded([this] { SearchSites(); }));
@@ -319,34 +311,60 @@ TResOutLibTotalForm::TResOutLibTotalForm(QWidget *parent) : TModuleForm(parent)
 
 TResOutLibTotalForm::~TResOutLibTotalForm() = default;
 
-TOutLibSumInfo TResOutLibTotalForm::Conditions() const
+TIssuePanel::TIssuePanel(shell::TModuleForm *form, QGridLayout *layout, const char *infix)
+{
+    QWidget *panel = layout->parentWidget();
+    const auto name = [infix](const char *kind, const char *what) -> QByteArray {
+        return QByteArray(kind) + QByteArray(infix) + QByteArray(what);
+    };
+    project = std::make_unique<settlement::TPickedBox>(settlement::TPickedBox::TPicks::Project, form, layout, 1, 0,
+                                                       "工程名称：", name("edt", "ProNo").constData(),
+                                                       name("btn", "ProNo").constData());
+    staff = AddPickedEdit(layout, 1, 3, "领料人：", name("edt", "LLR").constData(), name("btn", "LLR").constData(),
+                          &staffButton);
+    department = AddPickedEdit(layout, 1, 6, "部门：", name("edt", "LLBM").constData(), name("btn", "LLBM").constData(),
+                               &departmentButton);
+    site = AddPickedEdit(layout, 2, 0, "使用部位：", name("edt", "Site").constData(), name("btn", "Site").constData(),
+                         &siteButton);
+    const QDate today = QDate::currentDate();
+    begin = settlement::AddDateBox(layout, 2, 3, "起始日期：", name("dtp", "BeginDate").constData(), today);
+    end = settlement::AddDateBox(layout, 2, 6, "结束日期：", name("dtp", "EndDate").constData(), today);
+    ticked = new QCheckBox(QStringLiteral("按时间"), panel);
+    ticked->setObjectName(QString::fromLatin1(name("chk", "Time")));
+    layout->addWidget(ticked, 2, 8);
+    resName = purchase::LabelledEdit(layout, 3, 0, "材料名称：", panel);
+    resName->setObjectName(QString::fromLatin1(name("edt", "ResName")));
+    resType = purchase::LabelledEdit(layout, 3, 3, "材料类别：", panel);
+    resType->setObjectName(QString::fromLatin1(name("edt", "ResType")));
+}
+
+TIssuePanel::~TIssuePanel() = default;
+
+TOutLibSumInfo TIssuePanel::Conditions() const
 {
     TOutLibSumInfo info;
-    info.MatStaff = edtLLR->text().trimmed();
-    info.Department = edtLLBM->text().trimmed();
-    info.Site = edtSite->text().trimmed();
-    info.ResName = edtResName->text().trimmed();
-    info.ResType = edtResType->text().trimmed();
+    info.MatStaff = staff->text().trimmed();
+    info.Department = department->text().trimmed();
+    info.Site = site->text().trimmed();
+    info.ResName = resName->text().trimmed();
+    info.ResType = resType->text().trimmed();
+    info.DateTicked = ticked->isChecked();
+    info.BeginDate = begin->date();
+    info.EndDate = end->date();
+    return info;
+}
+
+TOutLibSumInfo TResOutLibTotalForm::Conditions() const
+{
+    TOutLibSumInfo info = m_main->Conditions();
     info.Remark = edtRemark->text().trimmed();
     info.RecKind = cbbRecKind->currentText().trimmed();
-    info.DateTicked = chkTime->isChecked();
-    info.BeginDate = dtpBeginDate->date();
-    info.EndDate = dtpEndDate->date();
     return info;
 }
 
 TOutLibSumInfo TResOutLibTotalForm::SiteConditions() const
 {
-    TOutLibSumInfo info;
-    info.MatStaff = edtSiteLLR->text().trimmed();
-    info.Department = edtSiteLLBM->text().trimmed();
-    info.Site = edtSiteSite->text().trimmed();
-    info.ResName = edtSiteResName->text().trimmed();
-    info.ResType = edtSiteResType->text().trimmed();
-    info.DateTicked = chkSiteTime->isChecked();
-    info.BeginDate = dtpSiteBeginDate->date();
-    info.EndDate = dtpSiteEndDate->date();
-    return info;
+    return m_site->Conditions();
 }
 
 bool TResOutLibTotalForm::Scope(settlement::TPickedBox *project, purchase::TProjectScope &scope)
@@ -367,7 +385,7 @@ bool TResOutLibTotalForm::Scope(settlement::TPickedBox *project, purchase::TProj
 bool TResOutLibTotalForm::Search()
 {
     purchase::TProjectScope scope;
-    if (!Scope(m_project.get(), scope))
+    if (!Scope(m_main->project.get(), scope))
         return false;
     m_scope = scope;
     const TOutLibSumInfo info = Conditions();
@@ -376,20 +394,10 @@ bool TResOutLibTotalForm::Search()
         db::TIntfDbOp *db = Workspace()->DbOp();
         FillGrid(tlRecDetail, db, OutLibMaterialSql(scope, info, db->Dialect()),
                  [](TdxTreeListNode *node, TDataSet &r) {
-                     const auto f = [&r](const char *name) { return r.Value(QLatin1String(name)).toDouble(); };
                      node->setValue(omResID, r.Value(QStringLiteral("RESID")).toString().trimmed());
                      node->setValue(omSeq, QString::number(node->index() + 1));
                      SetMaterialTexts(node, r, omResNo);
-                     node->setValue(omQty, f("QUANTITY") - f("JGQTY"));
-                     node->setValue(omJGQty, f("JGQTY"));
-                     node->setValue(omQtyTotal, f("QUANTITY"));
-                     node->setValue(omPrice, f("PRICE"));
-                     node->setValue(omTotal, f("TOTAL"));
-                     node->setValue(omFLQty, f("FLQTY") - f("JGFLQTY"));
-                     node->setValue(omFLJGQty, f("JGFLQTY"));
-                     node->setValue(omFLQtyTotal, f("FLQTY"));
-                     node->setValue(omFLPrice, f("FLPRICE"));
-                     node->setValue(omFLTotal, f("FLTOTAL"));
+                     SetIssueFigures(node, r, omQty, false);
                  });
     });
     return true;
@@ -398,27 +406,17 @@ bool TResOutLibTotalForm::Search()
 bool TResOutLibTotalForm::SearchSites()
 {
     purchase::TProjectScope scope;
-    if (!Scope(m_siteProject.get(), scope))
+    if (!Scope(m_site->project.get(), scope))
         return false;
     const TOutLibSumInfo info = SiteConditions();
     settlement::RunSearch(btnSiteSearch, [&] {
         db::TIntfDbOp *db = Workspace()->DbOp();
         FillGrid(tlSiteSum, db, OutLibSiteSql(scope, info, db->Dialect()), [](TdxTreeListNode *node, TDataSet &r) {
-            const auto f = [&r](const char *name) { return r.Value(QLatin1String(name)).toDouble(); };
             node->setValue(osResID, r.Value(QStringLiteral("RESID")).toString().trimmed());
             node->setValue(osSeq, QString::number(node->index() + 1));
             node->setValue(osSite, r.Value(QStringLiteral("LOCATION")).toString().trimmed());
             SetMaterialTexts(node, r, osResNo);
-            node->setValue(osQty, f("QUANTITY"));
-            node->setValue(osJGQty, f("JGQTY"));
-            node->setValue(osQtyTotal, f("QUANTITY") + f("JGQTY"));
-            node->setValue(osPrice, f("PRICE"));
-            node->setValue(osTotal, f("TOTAL"));
-            node->setValue(osFLQty, f("FLQTY"));
-            node->setValue(osFLJGQty, f("JGFLQTY"));
-            node->setValue(osFLQtyTotal, f("FLQTY") + f("JGFLQTY"));
-            node->setValue(osFLPrice, f("FLPRICE"));
-            node->setValue(osFLTotal, f("FLTOTAL"));
+            SetIssueFigures(node, r, osQty, true);
         });
     });
     return true;
@@ -552,7 +550,7 @@ void TResOutLibTotalForm::Print()
     const TOutLibSumInfo info = Conditions();
     const auto day = [](const QDate &d) { return d.toString(QStringLiteral("yyyy-MM-dd")); };
     const QString variables = document::TDocModuleMan::PrintVariables({
-        {QStringLiteral("工程名称"), edtProNo->text().trimmed()},
+        {QStringLiteral("工程名称"), m_main->project->Edit()->text().trimmed()},
         {QStringLiteral("领料人"), info.MatStaff},
         {QStringLiteral("部门"), info.Department},
         {QStringLiteral("使用部位"), info.Site},

@@ -15,6 +15,7 @@
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QGridLayout;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
@@ -115,6 +116,21 @@ enum TOutLibTypeColumn : int { otSeq, otDepartment, otFirstCategory };
 
 inline constexpr int kOutLibTotalPrintCode = 1281;
 
+// The conditions that the sheets "领料汇总" and " 使用部位汇总" share: the sheet's own project, receiver, department,
+// place of use, the dates and the material's name and category.
+struct TIssuePanel {
+    // Adds them to the sheet's panel from row 1 on, the controls named with the sheet's infix ("", "Site").
+    TIssuePanel(shell::TModuleForm *form, QGridLayout *layout, const char *infix);
+    ~TIssuePanel();
+    TOutLibSumInfo Conditions() const;
+
+    std::unique_ptr<settlement::TPickedBox> project;
+    QLineEdit *staff = nullptr, *department = nullptr, *site = nullptr, *resName = nullptr, *resType = nullptr;
+    QPushButton *staffButton = nullptr, *departmentButton = nullptr, *siteButton = nullptr;
+    QDateEdit *begin = nullptr, *end = nullptr;
+    QCheckBox *ticked = nullptr;
+};
+
 class TResOutLibTotalForm : public shell::TModuleForm {
     Q_OBJECT
 public:
@@ -122,20 +138,9 @@ public:
     ~TResOutLibTotalForm() override;
 
     QTabWidget *pgcMain = nullptr; // the three sheets
-    // sheet "领料汇总"
-    settlement::TPickedBox *Project() const { return m_project.get(); }
-    QLineEdit *edtProNo = nullptr;
-    QLineEdit *edtLLR = nullptr;
-    QPushButton *btnLLR = nullptr;
-    QLineEdit *edtLLBM = nullptr;
-    QPushButton *btnLLBM = nullptr;
-    QLineEdit *edtSite = nullptr;
-    QPushButton *btnSite = nullptr;
-    QDateEdit *dtpBeginDate = nullptr;
-    QDateEdit *dtpEndDate = nullptr;
-    QCheckBox *chkTime = nullptr;
-    QLineEdit *edtResName = nullptr;
-    QLineEdit *edtResType = nullptr;
+    // sheet "领料汇总": its panel's shared conditions, the remark and the document kind
+    TIssuePanel &MainPanel() const { return *m_main; }
+    settlement::TPickedBox *Project() const { return m_main->project.get(); }
     QLineEdit *edtRemark = nullptr;
     QComboBox *cbbRecKind = nullptr;
     QPushButton *btnSearch = nullptr;
@@ -157,19 +162,8 @@ public:
     QPushButton *btnResTypeExport = nullptr;
     platform::TdxTreeList *tlResType = nullptr;
     // sheet " 使用部位汇总 "
-    settlement::TPickedBox *SiteProject() const { return m_siteProject.get(); }
-    QLineEdit *edtSiteProNo = nullptr;
-    QLineEdit *edtSiteLLR = nullptr;
-    QPushButton *btnSiteLLR = nullptr;
-    QLineEdit *edtSiteLLBM = nullptr;
-    QPushButton *btnSiteLLBM = nullptr;
-    QLineEdit *edtSiteSite = nullptr;
-    QPushButton *btnSiteSite = nullptr;
-    QDateEdit *dtpSiteBeginDate = nullptr;
-    QDateEdit *dtpSiteEndDate = nullptr;
-    QCheckBox *chkSiteTime = nullptr;
-    QLineEdit *edtSiteResName = nullptr;
-    QLineEdit *edtSiteResType = nullptr;
+    TIssuePanel &SitePanel() const { return *m_site; }
+    settlement::TPickedBox *SiteProject() const { return m_site->project.get(); }
     QPushButton *btnSiteSearch = nullptr;
     QPushButton *btnSiteExport = nullptr;
     platform::TdxTreeList *tlSiteSum = nullptr;
@@ -190,7 +184,8 @@ private:
     bool Scope(settlement::TPickedBox *project, purchase::TProjectScope &scope);
     void FillTypes(const TCategoryPivot &pivot);
 
-    std::unique_ptr<settlement::TPickedBox> m_project, m_typeProject, m_siteProject;
+    std::unique_ptr<TIssuePanel> m_main, m_site;
+    std::unique_ptr<settlement::TPickedBox> m_typeProject;
     platform::TdxTreeListView *m_recListView = nullptr;
     purchase::TProjectScope m_scope; // of the last material summary: the click lists within it
     std::unique_ptr<TRowStream> m_stream;
