@@ -70,18 +70,8 @@ struct BenchDb {
     // Rows of one statement, written 100 at a time.
     void Insert(const QString &table, const QStringList &columns, QList<QVariantList> &rows, bool all = false)
     {
-        if (rows.isEmpty() || (!all && rows.size() < 100))
-            return;
-        const QString one =
-            QLatin1Char('(') + QStringList(columns.size(), QStringLiteral("?")).join(',') + QLatin1Char(')');
-        QVariantList values;
-        for (const QVariantList &r : rows)
-            values += r;
-        if (!op.ExecSQL(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-                            .arg(table, columns.join(','), QStringList(rows.size(), one).join(',')),
-                        values))
-            error = QStringLiteral("insert failed: ") + table;
-        rows.clear();
+        QSqlDatabase db = op.Database();
+        benchsupport::InsertRows(db, table, columns, rows, all, &error);
     }
 
     void Fill()
@@ -141,17 +131,7 @@ TCells Ours(db::TInstAdoOp &op)
 TCells Raw(db::TInstAdoOp &op)
 {
     QSqlDatabase db = op.Database();
-    QHash<QString, QStringList> children;
-    QHash<QString, QString> idOf;
-    benchsupport::RawRows(db, QStringLiteral("SELECT ID,PRONO,PARENTID,DISABLE FROM tbProjectInfo"), {},
-                          [&](QSqlQuery &q) {
-                              idOf.insert(q.value(1).toString(), q.value(0).toString());
-                              if (q.value(3).toInt() != 1)
-                                  children[q.value(2).toString()] << q.value(1).toString();
-                          });
-    QStringList scope{kProject};
-    for (int i = 0; i < scope.size(); ++i)
-        scope += children.value(idOf.value(scope[i]));
+    const QStringList scope = benchsupport::RawProjectTree(db, kProject);
     QVariantList params;
     for (const QString &p : scope)
         params << p;

@@ -324,7 +324,12 @@ TCategoryPivot ReadCategoryPivot(db::TIntfDbOp *db, const purchase::TProjectScop
     TCategoryPivot pivot;
     if (!db)
         throw db::EDatabaseError(QStringLiteral("数据库未连接"));
-    const TSqlFilter sql = CategoryPivotSql(scope, department, category);
+    // the projects first, then the lines of a plain list of them: the planner knows how few they are
+    QStringList projects;
+    std::unique_ptr<TDataSet> listed = Open(db, ScopedStatement(scope, QStringLiteral("SELECT PRONO FROM SCOPE"), {}));
+    for (listed->First(); !listed->Eof(); listed->Next())
+        projects << listed->Fields(0).AsString();
+    const TSqlFilter sql = CategoryPivotSql(purchase::ProjectListScope(projects), department, category);
     std::unique_ptr<TDataSet> rows = db->OpenQuery(sql.Sql, sql.Params);
     if (!rows)
         throw db::EDatabaseError(QStringLiteral("数据库未连接"), sql.Sql);
