@@ -2,7 +2,8 @@
 // 二号楼: a search without a picked project asks for one, the summary of the period (a document at midnight of
 // its first day counted), a material's document lines with returns negative and the net amount in the footer, its
 // suppliers, the fees, a double click that opens the document (asking about the direct in-out document behind a
-// generated stock-in), the department × category table with its totals, and the prints read back.
+// generated stock-in), the department × category table with its totals, the picker of the places of use, and the
+// prints read back.
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/IoObject.h"
 #include "DB/Engine/IoTable.h"
@@ -21,6 +22,7 @@
 #include "shell/DocumentMan.h"
 #include "stock/in/InLibTable.h"
 #include "stock/out/OutLibTable.h"
+#include "toolkit/SmallDialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,6 +30,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
 #include <algorithm>
@@ -243,9 +246,22 @@ TEST_P(StockSummariesTest, TheIssueSummaryAndTheDepartmentCategoryTable)
     EXPECT_EQ(types->columnCount(), 5);
     EXPECT_EQ(ColumnTexts(types, otDepartment), QStringList{"机电班"});
 
-    // the places of use
+    // the places of use: the picker needs the sheet's own project, then offers the places of its documents
     form->pgcMain->setCurrentIndex(2);
+    app().Messages().Clear();
+    ASSERT_TRUE(app().Click(form, QStringLiteral("btnSiteSite")));
+    EXPECT_TRUE(app().MessageTexts().contains(QStringLiteral("请先选择一个工程！")));
     Pick(form, "btnSiteProNo");
+    QStringList offered;
+    app().AnswerNext<toolkit::TChoiceForm>([&offered](toolkit::TChoiceForm &f) {
+        for (int i = 0; i < f.tlValueList->count(); ++i)
+            offered << f.tlValueList->item(i)->text();
+        f.tlValueList->setCurrentRow(0);
+        f.btnOKClick();
+    });
+    ASSERT_TRUE(app().Click(form, QStringLiteral("btnSiteSite")));
+    EXPECT_EQ(offered, QStringList{"三层"});
+    EXPECT_EQ(form->SitePanel().site->text(), QStringLiteral("三层"));
     ASSERT_TRUE(app().Click(form, QStringLiteral("btnSiteSearch")));
     EXPECT_EQ(ColumnTexts(form->tlSiteSum, osSite), (QStringList{"三层", "三层"}));
     form->pgcMain->setCurrentIndex(0);
