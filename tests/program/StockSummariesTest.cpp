@@ -268,7 +268,7 @@ TEST_P(StockSummariesTest, TheIssueSummaryAndTheDepartmentCategoryTable)
     Shot(form, kOutTab);
 }
 
-// 打印: the material grid in the generic layout with the conditions in its head; what the window sends is what the
+// 打印: the material grid on its template with the conditions in its head; what the window sends is what the
 // table of print names declares.
 TEST_P(StockSummariesTest, ThePrintsShowTheConditionsAndEveryMaterial)
 {
@@ -287,6 +287,7 @@ TEST_P(StockSummariesTest, ThePrintsShowTheConditionsAndEveryMaterial)
         ASSERT_NE(app().OpenTab<QWidget>(tab), nullptr);
         const PrintedPages printed = app().Print(form, QStringLiteral("打印"));
         ASSERT_TRUE(printed.printed) << code;
+        EXPECT_TRUE(printed.templateFile.endsWith(tab + QStringLiteral(".xml"))) << printed.templateFile.toStdString();
         if (const QString folder = qEnvironmentVariable("SENVARA_PRINT_SHOTS"); !folder.isEmpty())
             QFile::copy(printed.pdf, QDir(folder).filePath(tab + QStringLiteral(".pdf")));
         for (const QString &s : {Seed::ProName, QStringLiteral("螺纹钢"), QStringLiteral("水泥"), figure})
