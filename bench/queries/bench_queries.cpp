@@ -145,18 +145,8 @@ struct BenchDb {
     // Rows of one statement, written 100 at a time.
     void Insert(const QString &table, const QStringList &columns, QList<QVariantList> &rows, bool all = false)
     {
-        if (rows.isEmpty() || (!all && rows.size() < 100))
-            return;
-        const QString one = QLatin1Char('(') + QStringList(columns.size(), QStringLiteral("?")).join(',') +
-                            QLatin1Char(')');
-        QVariantList values;
-        for (const QVariantList &r : rows)
-            values += r;
-        if (!op.ExecSQL(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-                            .arg(table, columns.join(','), QStringList(rows.size(), one).join(',')),
-                        values))
-            error = QStringLiteral("insert failed: ") + table;
-        rows.clear();
+        QSqlDatabase db = op.Database();
+        benchsupport::InsertRows(db, table, columns, rows, all, &error);
     }
 
     // The documents of a year; filling is not what is measured.
@@ -169,7 +159,8 @@ struct BenchDb {
         Insert(QStringLiteral("tbProjectInfo"), projectColumns, rows, true);
         for (int m = 0; m < kMaterials; ++m) {
             rows.append({QStringLiteral("R%1").arg(m), QStringLiteral("C-%1").arg(m), QStringLiteral("材料%1").arg(m),
-                         QStringLiteral("规格%1").arg(m % 40), QStringLiteral("吨"), QStringLiteral("类别%1").arg(m % 12)});
+                         QStringLiteral("规格%1").arg(m % 40), QStringLiteral("吨"),
+                         QStringLiteral("类别%1").arg(m % 12)});
             Insert(QStringLiteral("tbResource"), {"ID", "RESNO", "NAME", "SPEC", "UNT", "RESTYPE"}, rows);
         }
         Insert(QStringLiteral("tbResource"), {"ID", "RESNO", "NAME", "SPEC", "UNT", "RESTYPE"}, rows, true);
@@ -182,8 +173,7 @@ struct BenchDb {
             const TStored &k = kinds[d % kinds.size()];
             const QString proNo = d >= kDocuments ? kOther : (rng() % 10 < 7 ? kProject : kSub);
             const QString no = QStringLiteral("D%1").arg(d);
-            const QDateTime date(QDate(2025, 1, 1).addDays((d % kDocuments) * 365 / kDocuments),
-                                 QTime(8 + d % 10, 0));
+            const QDateTime date(QDate(2025, 1, 1).addDays((d % kDocuments) * 365 / kDocuments), QTime(8 + d % 10, 0));
             const QString header = QLatin1String(k.header), line = QLatin1String(k.lines);
             QStringList hc{"ID", "PRONO", QLatin1String(k.key), QLatin1String(k.date)};
             QVariantList hv{QString::number(++id), proNo, no, platform::TSqlDialect::DateTimeParam(date)};
@@ -198,8 +188,8 @@ struct BenchDb {
             if (k.priced)
                 lc << "PRICE";
             // a count line holds its book quantity; budget and requisition lines have no depot
-            const bool depot = line != QLatin1String("tbBudgetPlanDetail") &&
-                               line != QLatin1String("tbPurchaseRequisitionDetail");
+            const bool depot =
+                line != QLatin1String("tbBudgetPlanDetail") && line != QLatin1String("tbPurchaseRequisitionDetail");
             if (count)
                 lc << QStringLiteral("STOCKNUM");
             else if (depot)
@@ -224,9 +214,8 @@ struct BenchDb {
         for (auto h = headers.begin(); h != headers.end(); ++h)
             Insert(h.key().left(h.key().indexOf(QStringLiteral("ID,"))), headerColumns[h.key()], h.value(), true);
         for (auto l = lines.begin(); l != lines.end(); ++l)
-            Insert(l.key().left(l.key().indexOf(QStringLiteral("ID,"))), lineColumns[l.key().left(
-                                                                              l.key().indexOf(QStringLiteral("ID,")))],
-                   l.value(), true);
+            Insert(l.key().left(l.key().indexOf(QStringLiteral("ID,"))),
+                   lineColumns[l.key().left(l.key().indexOf(QStringLiteral("ID,")))], l.value(), true);
         op.CommitTrans();
     }
 };
@@ -276,17 +265,7 @@ TRead Raw(db::TInstAdoOp &op, bool keys)
 {
     QSqlDatabase db = op.Database();
     // the project and its enabled sub-projects
-    QHash<QString, QStringList> children;
-    QHash<QString, QString> idOf;
-    benchsupport::RawRows(db, QStringLiteral("SELECT ID,PRONO,PARENTID,DISABLE FROM tbProjectInfo"), {},
-                          [&](QSqlQuery &q) {
-                              idOf.insert(q.value(1).toString(), q.value(0).toString());
-                              if (q.value(3).toInt() != 1)
-                                  children[q.value(2).toString()] << q.value(1).toString();
-                          });
-    QStringList scope{kProject};
-    for (int i = 0; i < scope.size(); ++i)
-        scope += children.value(idOf.value(scope[i]));
+    const QStringList scope = benchsupport::RawProjectTree(db, kProject);
     const QString marks = QStringList(scope.size(), QStringLiteral("?")).join(',');
 
     struct TRawKind {

@@ -1,10 +1,14 @@
 #pragma once
 // Databases of the benchmarks: a throwaway PostgreSQL database on the server the tests use (SENVARA_TEST_PG_HOST,
-// _PORT, _USER), dropped again at the end, and the raw yardstick's forward-only query over a connection.
+// _PORT, _USER), dropped again at the end, the filling of its tables in batches, and the raw yardstick's
+// forward-only query and project tree over a connection.
+#include <QHash>
+#include <QList>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 #include <QVariantList>
 
@@ -87,6 +91,45 @@ int RawRows(QSqlDatabase &db, const QString &sql, const QVariantList &params, Ro
         row(q);
     }
     return n;
+}
+
+// Writes the rows waiting for a table, 100 to a statement: nothing while fewer wait, unless all is set; the rows
+// written leave the list. False, with the driver's error in error, when the statement failed.
+inline bool InsertRows(QSqlDatabase &db, const QString &table, const QStringList &columns, QList<QVariantList> &rows,
+                       bool all = false, QString *error = nullptr)
+{
+    if (rows.isEmpty() || (!all && rows.size() < 100))
+        return true;
+    const QString one =
+        QLatin1Char('(') + QStringList(columns.size(), QStringLiteral("?")).join(',') + QLatin1Char(')');
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                  .arg(table, columns.join(','), QStringList(rows.size(), one).join(',')));
+    for (const QVariantList &r : rows)
+        for (const QVariant &v : r)
+            q.addBindValue(v);
+    rows.clear();
+    if (q.exec())
+        return true;
+    if (error)
+        *error = QStringLiteral("insert into %1 failed: %2").arg(table, q.lastError().text());
+    return false;
+}
+
+// The project and the enabled projects below it, the tree walked in the client as a plain reader would.
+inline QStringList RawProjectTree(QSqlDatabase &db, const QString &proNo)
+{
+    QHash<QString, QStringList> children;
+    QHash<QString, QString> idOf;
+    RawRows(db, QStringLiteral("SELECT ID,PRONO,PARENTID,DISABLE FROM tbProjectInfo"), {}, [&](QSqlQuery &q) {
+        idOf.insert(q.value(1).toString(), q.value(0).toString());
+        if (q.value(3).toInt() != 1)
+            children[q.value(2).toString()] << q.value(1).toString();
+    });
+    QStringList scope{proNo};
+    for (int i = 0; i < scope.size(); ++i)
+        scope += children.value(idOf.value(scope[i]));
+    return scope;
 }
 
 } // namespace benchsupport

@@ -110,6 +110,8 @@ const std::vector<TGridReportCode> &GridReportCodes()
         {126, "TRptMatReg", "期初登记", "期初登记", "明细表", TGridReportKind::Standard, "登记单号;单号"},
         {128, "TRptRecDetailQuery", "单据明细查询", "查询条件", "单据明细查询", TGridReportKind::Standard, ""},
         {129, "TRptResDetailSum", "材料明细汇总查询", "查询条件", "材料明细汇总查询", TGridReportKind::Standard, ""},
+        {1271, "TRptResInLibTotal", "入库汇总", "查询条件", "入库汇总", TGridReportKind::Standard, ""},
+        {1281, "TRptResOutLibTotal", "领料汇总", "查询条件", "领料汇总", TGridReportKind::Standard, ""},
         {127, "TRptPriceAnalysis", "单价分析表", "单价分析表", "明细表", TGridReportKind::FixedFile, ""},
         {201, "TRptMatBorrow", "借用单", "表头", "明细表", TGridReportKind::FixedFile, "单号"},
         {202, "TRptMatBorrow_SL", "借用单-三联", "表头", "明细表", TGridReportKind::FixedFile, "单号"},

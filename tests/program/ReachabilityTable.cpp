@@ -129,6 +129,10 @@ const QList<ReachRow> &MainWindowRows()
         // the per-material cost analysis (CostAnalysisProgramTest)
         {R::MainButton, "成本分析汇总", "btnMatDetailCost2", "明细分析", "141", N::Hidden, "TCostAnalysisMatDetailForm",
          S::Browse},
+        // the stock-in and issue summaries (tests/program/StockSummariesTest)
+        {R::MainButton, "成本分析汇总", "btnResInLib2", "入库汇总", "145-2", N::Hidden, "TResInLibTotalForm", S::Browse},
+        {R::MainButton, "成本分析汇总", "btnResOutLib2", "领料汇总", "145-1", N::Hidden, "TResOutLibTotalForm",
+         S::Browse},
 
         // other project fees (OtherFeeProgramTest)
         {R::MainButton, "其他管理", "btnOtherFeeMan2", "其他费用", "1401", N::Hidden, "TOtherFeeForm", S::Browse},

@@ -4,6 +4,8 @@
 #include "reports/queries/InvoiceTypeMan.h"
 #include "reports/queries/RecDetailQueryForm.h"
 #include "reports/queries/ResDetailSumForm.h"
+#include "reports/queries/ResInLibTotalForm.h"
+#include "reports/queries/ResOutLibTotalForm.h"
 #include "shell/WorkspaceModule.h"
 
 namespace senvara::queries {
@@ -21,6 +23,10 @@ void RegisterModule()
                              [](TDocumentMan &ws) { return std::make_unique<TInvoiceTypeMan>(ws); });
     RegisterModuleForm(QStringLiteral("TInvoiceTypeForm"),
                        [](TDocumentMan &) { return std::make_unique<TInvoiceTypeForm>(); });
+    RegisterModuleForm(QStringLiteral("TResInLibTotalForm"),
+                       [](TDocumentMan &) { return std::make_unique<TResInLibTotalForm>(); });
+    RegisterModuleForm(QStringLiteral("TResOutLibTotalForm"),
+                       [](TDocumentMan &) { return std::make_unique<TResOutLibTotalForm>(); });
 }
 
 void UnregisterModule()
@@ -29,6 +35,8 @@ void UnregisterModule()
     UnregisterModuleForm(QStringLiteral("TResDetailSumForm"));
     UnregisterModuleForm(QStringLiteral("TInvoiceTypeForm"));
     UnregisterWorkspaceManager(TManagerId::InvoiceType);
+    UnregisterModuleForm(QStringLiteral("TResInLibTotalForm"));
+    UnregisterModuleForm(QStringLiteral("TResOutLibTotalForm"));
 }
 
 } // namespace senvara::queries

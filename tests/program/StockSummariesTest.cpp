@@ -1,0 +1,310 @@
+// "入库汇总" and "领料汇总" reached from the main window (成本分析汇总) over stock documents stored in 一号楼 and
+// 二号楼: a search without a picked project asks for one, the summary of the period (a document at midnight of
+// its first day counted), a material's document lines with returns negative and the net amount in the footer, its
+// suppliers, the fees, a double click that opens the document (asking about the direct in-out document behind a
+// generated stock-in), the department × category table with its totals, the picker of the places of use, and the
+// prints read back.
+#include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/IoObject.h"
+#include "DB/Engine/IoTable.h"
+#include "QueryFixture.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/MessagePresenter.h"
+#include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
+#include "purchase/QueryTables.h"
+#include "reports/PrintFields.h"
+#include "reports/RptDataForm.h"
+#include "reports/queries/ResInLibTotalForm.h"
+#include "reports/queries/ResOutLibTotalForm.h"
+#include "settlement/SettlementQuery.h"
+#include "shell/AppBuilder.h"
+#include "shell/DocumentMan.h"
+#include "stock/in/InLibTable.h"
+#include "stock/out/OutLibTable.h"
+#include "toolkit/SmallDialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <algorithm>
+
+namespace testenv {
+namespace {
+
+using namespace senvara;
+using namespace senvara::queries;
+using platform::TdxTreeList;
+using Seed = TestProgram::Seed;
+
+const QString kInTab = QStringLiteral("入库汇总");
+const QString kOutTab = QStringLiteral("领料汇总");
+const QDate kFirstDay(2026, 4, 1);
+
+struct Doc {
+    bool in;
+    QString number, proNo;
+    int kind, partyA;
+    QDateTime date;
+    QString resNo;
+    double qty, price, discount;
+    QString who, department; // supplier (stock-in), receiver and department (issue)
+};
+
+bool StoreDocuments(TestProgram &app)
+{
+    purchase::EnsureQueryTables(&app.Workspace());
+    db::TIntfDbOp *db = &app.Db();
+    const QString none = QStringLiteral("1=0");
+    if (!(db::TIoTable::Create<stockin::TInLibTable>(db)->Open(none) &&
+          db::TIoTable::Create<stockin::TInLibDetailTable>(db)->Open(none) &&
+          db::TIoTable::Create<stockin::TInLibFeeTable>(db)->Open(none) &&
+          db::TIoTable::Create<out::TOutLibTable>(db)->Open(none) &&
+          db::TIoTable::Create<out::TOutLibDetailTable>(db)->Open(none)))
+        return false;
+    const QDateTime midnight(kFirstDay, QTime(0, 0)), day2(kFirstDay.addDays(1), QTime(10, 30));
+    const QList<Doc> docs = {
+        {true, "RK-101", Seed::ProNo, 1, 0, midnight, Seed::Rebar, 10, 4000, 1, Seed::Supplier, {}},
+        {true, "ZJ-101_IN", Seed::ProNo, 1, 0, day2, Seed::Cement, 5, 450, 1, Seed::OtherSupplier, {}},
+        {true, "TH-101", Seed::ProNo, 2, 0, day2, Seed::Rebar, 2, 4000, 0.9, Seed::Supplier, {}},
+        {true, "RK-109", Seed::OtherProNo, 1, 0, day2, Seed::Rebar, 99, 1, 1, Seed::Supplier, {}},
+        {true, "RK-100", Seed::ProNo, 1, 0, midnight.addSecs(-1), Seed::Rebar, 7, 1, 1, Seed::Supplier, {}},
+        {false, "LL-101", Seed::ProNo, 1, 0, midnight, Seed::Rebar, 4, 4000, 1, Seed::Employee, Seed::Department},
+        {false, "LL-102", Seed::ProNo, 1, 1, day2, Seed::Cement, 3, 450, 1, Seed::Employee, QStringLiteral("机电班")},
+        {false, "FL-101", Seed::ProNo, 2, 0, day2, Seed::Rebar, 1, 4000, 1, Seed::Employee, Seed::Department},
+        {false, "LL-109", Seed::OtherProNo, 1, 0, day2, Seed::Rebar, 50, 1, 1, Seed::Employee, Seed::Department},
+    };
+    for (const Doc &d : docs) {
+        const QString header = d.in ? QStringLiteral("tbInLib") : QStringLiteral("tbOutLib");
+        const QString key = d.in ? QStringLiteral("INLIBNO") : QStringLiteral("OUTLIBNO");
+        const QString date = d.in ? QStringLiteral("INLIBDATE") : QStringLiteral("OUTLIBDATE");
+        const QString who = d.in ? QStringLiteral("SUPPLIERSNAME,DEPARTMENT") : QStringLiteral("MATSTAFF,DEPARTMENT");
+        if (!db->ExecSQL(QStringLiteral("INSERT INTO %1 (ID,PRONO,%2,%3,KIND,PARTYAMAT,HANDLED,%4) VALUES "
+                                        "(?,?,?,?,?,?,?,?,?)")
+                             .arg(header, key, date, d.in ? QStringLiteral("SUPPLIERSNAME,REMARK") : who),
+                         {db::NewObjectID(), d.proNo, d.number, db::TIntfDbOp::DateTimeParam(d.date), d.kind, d.partyA,
+                          Seed::OtherEmployee, d.who, d.department}))
+            return false;
+        const QString more = d.in ? QStringLiteral(",DISCOUNT") : QStringLiteral(",LOCATION");
+        if (!db->ExecSQL(QStringLiteral("INSERT INTO %1Detail (ID,%2,RESID,QUANTITY,PRICE%3) VALUES (?,?,?,?,?,?)")
+                             .arg(header, key, more),
+                         {db::NewObjectID(), d.number, app.MaterialId(d.resNo), d.qty, d.price,
+                          d.in ? QVariant(d.discount) : QVariant(QStringLiteral("三层"))}))
+            return false;
+    }
+    return db->ExecSQL(QStringLiteral("INSERT INTO tbInLibFee (ID,INLIBNO,FEENAME,KIND,UNT,QUANTITY,TOTAL) VALUES "
+                                      "(?,?,?,?,?,?,?)"),
+                       {db::NewObjectID(), QStringLiteral("RK-101"), QStringLiteral("运输费"), QStringLiteral("运费"),
+                        QStringLiteral("车"), 2, 600});
+}
+
+class StockSummariesTest : public SeededProgramFixture {
+protected:
+    StockSummariesTest() : SeededProgramFixture(StoreDocuments) {}
+
+    template <class Form>
+    void Pick(Form *form, const char *button)
+    {
+        app().AnswerProjectPicker(Seed::ProName);
+        EXPECT_TRUE(app().Click(form, QString::fromLatin1(button)));
+    }
+    static void Period(QCheckBox *tick, QDateEdit *from, QDateEdit *to)
+    {
+        tick->setChecked(true);
+        from->setDate(kFirstDay);
+        to->setDate(kFirstDay.addDays(1));
+    }
+    static void Shot(QWidget *form, const QString &name)
+    {
+        // with SENVARA_PRINT_SHOTS=<folder> the window is kept there as a picture to be looked at
+        if (const QString folder = qEnvironmentVariable("SENVARA_PRINT_SHOTS"); !folder.isEmpty()) {
+            form->resize(1366, 700);
+            form->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+        }
+    }
+};
+
+TEST_P(StockSummariesTest, TheStockInSummaryListsSumsAndOpensTheDocuments)
+{
+    auto *form = OpenForm<TResInLibTotalForm>(kInTab);
+    ASSERT_NE(form, nullptr);
+    // no project picked: the question, nothing read
+    app().Messages().Clear();
+    ASSERT_TRUE(app().Click(form, QStringLiteral("btnSearch")));
+    EXPECT_TRUE(app().MessageTexts().contains(QStringLiteral("请选择一个工程进行查询！")));
+    EXPECT_EQ(form->tlRecDetail->count(), 0);
+
+    Pick(form, "btnProNo");
+    EXPECT_EQ(form->edtProNo->text(), Seed::ProName);
+    Period(form->chkTime, form->dtpBeginDate, form->dtpEndDate);
+    app().Messages().Clear();
+    ASSERT_TRUE(app().Click(form, QStringLiteral("btnSearch")));
+    EXPECT_TRUE(app().MessageTexts().isEmpty()) << app().MessageTexts().join('\n').toStdString();
+    // RK-100 one second before the first day and 二号楼's RK-109 left out; RK-101 at midnight of the first day in
+    EXPECT_EQ(ColumnTexts(form->tlRecDetail, imResNo), (QStringList{Seed::Rebar, Seed::Cement}));
+    const platform::TdxTreeListNode *rebar = form->tlRecDetail->item(0);
+    EXPECT_EQ(rebar->text(imQtyTotal), QStringLiteral("10.000"));
+    EXPECT_EQ(rebar->text(imTotal), Shown(40000));
+    EXPECT_EQ(rebar->text(imTHQtyTotal), QStringLiteral("2.000"));
+    EXPECT_EQ(rebar->text(imTHTotal), Shown(7200));
+    EXPECT_EQ(rebar->text(imZKTotal), QStringLiteral("800.00"));
+    EXPECT_EQ(form->tlRecDetail->footerText(imTotal), QStringLiteral("42,250"));
+
+    // a click on the rebar: its lines in every period, the return negative, the net amount below; its suppliers
+    ASSERT_TRUE(TestProgram::ClickRow(form->tlRecDetail->view(), Seed::Rebar));
+    EXPECT_EQ(ColumnTexts(form->tlRecList, ilRecNo), (QStringList{"RK-100", "RK-101", "TH-101"}));
+    EXPECT_EQ(ColumnTexts(form->tlRecList, ilKind), (QStringList{"入库单", "入库单", "退货单"}));
+    EXPECT_EQ(form->tlRecList->item(2)->text(ilQty), QStringLiteral("-2.000"));
+    EXPECT_EQ(form->tlRecList->item(1)->text(ilDate), kFirstDay.toString(QStringLiteral("yyyy-MM-dd")));
+    EXPECT_EQ(form->tlRecList->footerText(ilTotal), QStringLiteral("32,007"));
+    EXPECT_EQ(ColumnTexts(form->tlSupplySum, isName), QStringList{Seed::Supplier});
+
+    // the fees of the same documents
+    form->InLibPgc->setCurrentIndex(1);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("btnSearch")));
+    EXPECT_EQ(ColumnTexts(form->tlOtherFee, ifName), QStringList{"运输费"});
+    EXPECT_EQ(form->tlOtherFee->item(0)->text(ifPrice), Shown(300));
+    ASSERT_TRUE(TestProgram::ClickRow(form->tlOtherFee->view(), QStringLiteral("运输费")));
+    EXPECT_EQ(ColumnTexts(form->tlRecList, ilRecNo), QStringList{"RK-101"});
+    Shot(form, kInTab);
+
+    // the material page again; a double click on the generated stock-in asks, Yes opens the direct in-out document
+    form->InLibPgc->setCurrentIndex(0);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("btnSearch")));
+    ASSERT_TRUE(TestProgram::ClickRow(form->tlRecDetail->view(), Seed::Cement));
+    form->pgcBottom->setCurrentIndex(0); // " 供货单据列表 "
+    app().Messages().Clear();
+    app().Messages().QueueButton(platform::mrYes);
+    ASSERT_TRUE(TestProgram::DoubleClickRow(form->RecListView(), QStringLiteral("ZJ-101_IN")));
+    EXPECT_TRUE(app().MessageTexts().contains(QStringLiteral("是否定位到直进直出单？")));
+    ASSERT_NE(app().TabForm(QStringLiteral("直进直出")), nullptr);
+    EXPECT_TRUE(app().TabForm(QStringLiteral("直进直出"))->isVisible());
+    // a return never asks and opens in its module
+    form = OpenForm<TResInLibTotalForm>(kInTab);
+    ASSERT_TRUE(TestProgram::ClickRow(form->tlRecDetail->view(), Seed::Rebar));
+    app().Messages().Clear();
+    ASSERT_TRUE(TestProgram::DoubleClickRow(form->RecListView(), QStringLiteral("TH-101")));
+    EXPECT_FALSE(app().MessageTexts().contains(QStringLiteral("是否定位到直进直出单？")));
+    ASSERT_NE(app().TabForm(QStringLiteral("材料退货")), nullptr);
+    EXPECT_TRUE(app().TabForm(QStringLiteral("材料退货"))->isVisible());
+}
+
+TEST_P(StockSummariesTest, TheIssueSummaryAndTheDepartmentCategoryTable)
+{
+    auto *form = OpenForm<TResOutLibTotalForm>(kOutTab);
+    ASSERT_NE(form, nullptr);
+    Pick(form, "btnProNo");
+    Period(form->MainPanel().ticked, form->MainPanel().begin, form->MainPanel().end);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("btnSearch")));
+    EXPECT_EQ(ColumnTexts(form->tlRecDetail, omResNo), (QStringList{Seed::Rebar, Seed::Cement}));
+    EXPECT_EQ(form->tlRecDetail->item(0)->text(omQtyTotal), QStringLiteral("4.000"));
+    EXPECT_EQ(form->tlRecDetail->item(0)->text(omFLQtyTotal), QStringLiteral("1.000"));
+    EXPECT_EQ(form->tlRecDetail->item(1)->text(omJGQty), QStringLiteral("3.000"));
+    EXPECT_EQ(form->tlRecDetail->item(1)->text(omQty), QStringLiteral("0.000"));
+    ASSERT_TRUE(TestProgram::ClickRow(form->tlRecDetail->view(), Seed::Rebar));
+    EXPECT_EQ(ColumnTexts(form->tlRecList, olRecNo), (QStringList{"LL-101", "FL-101"}));
+    EXPECT_EQ(form->tlRecList->item(1)->text(olTotal), Shown(-4000));
+    EXPECT_EQ(form->tlRecList->footerText(olTotal), QStringLiteral("12,000"));
+    app().Messages().Clear();
+    ASSERT_TRUE(TestProgram::DoubleClickRow(form->RecListView(), QStringLiteral("LL-101")));
+    ASSERT_NE(app().TabForm(QStringLiteral("领料出库")), nullptr);
+    EXPECT_TRUE(app().TabForm(QStringLiteral("领料出库"))->isVisible());
+
+    // the table of departments and categories: the sheet's own project, picked there; the other sheets' untouched
+    form = OpenForm<TResOutLibTotalForm>(kOutTab);
+    form->pgcMain->setCurrentIndex(1);
+    app().Messages().Clear();
+    ASSERT_TRUE(app().Click(form, QStringLiteral("btnResTypeSearch")));
+    EXPECT_TRUE(app().MessageTexts().contains(QStringLiteral("请选择一个工程进行查询！")));
+    Pick(form, "btnResTypeProNo");
+    EXPECT_TRUE(form->SiteProject()->Number().isEmpty());
+    ASSERT_TRUE(app().Click(form, QStringLiteral("btnResTypeSearch")));
+    TdxTreeList *types = form->tlResType;
+    QStringList captions;
+    for (int c = 0; c < types->columnCount(); ++c)
+        captions << types->column(c)->caption();
+    EXPECT_EQ(captions,
+              (QStringList{"序号", "班组名称", "水泥-数量", "水泥-金额", "钢材-数量", "钢材-金额", "合计-金额"}));
+    EXPECT_EQ(ColumnTexts(types, otDepartment), (QStringList{Seed::Department, "机电班"}));
+    // 工程部: issued 4 rebar and got 1 back; no cement, so its cement cells stay empty
+    EXPECT_EQ(types->item(0)->text(4), QStringLiteral("3.00"));
+    EXPECT_EQ(types->item(0)->text(5), QStringLiteral("12000.00"));
+    EXPECT_TRUE(types->item(0)->text(2).isEmpty());
+    EXPECT_EQ(types->item(1)->text(6), QStringLiteral("1350.00"));
+    EXPECT_EQ(types->footerText(6), QStringLiteral("13,350"));
+    EXPECT_EQ(types->footerText(5), QStringLiteral("12,000"));
+    Shot(form, QStringLiteral("领料分类汇总"));
+    // a category given whole: the columns of the others go
+    TestProgram::TypeInto(form->edtResType1, QStringLiteral("水泥"));
+    ASSERT_TRUE(app().Click(form, QStringLiteral("btnResTypeSearch")));
+    EXPECT_EQ(types->columnCount(), 5);
+    EXPECT_EQ(ColumnTexts(types, otDepartment), QStringList{"机电班"});
+
+    // the places of use: the picker needs the sheet's own project, then offers the places of its documents
+    form->pgcMain->setCurrentIndex(2);
+    app().Messages().Clear();
+    ASSERT_TRUE(app().Click(form, QStringLiteral("btnSiteSite")));
+    EXPECT_TRUE(app().MessageTexts().contains(QStringLiteral("请先选择一个工程！")));
+    Pick(form, "btnSiteProNo");
+    QStringList offered;
+    app().AnswerNext<toolkit::TChoiceForm>([&offered](toolkit::TChoiceForm &f) {
+        for (int i = 0; i < f.tlValueList->count(); ++i)
+            offered << f.tlValueList->item(i)->text();
+        f.tlValueList->setCurrentRow(0);
+        f.btnOKClick();
+    });
+    ASSERT_TRUE(app().Click(form, QStringLiteral("btnSiteSite")));
+    EXPECT_EQ(offered, QStringList{"三层"});
+    EXPECT_EQ(form->SitePanel().site->text(), QStringLiteral("三层"));
+    ASSERT_TRUE(app().Click(form, QStringLiteral("btnSiteSearch")));
+    EXPECT_EQ(ColumnTexts(form->tlSiteSum, osSite), (QStringList{"三层", "三层"}));
+    form->pgcMain->setCurrentIndex(0);
+    Shot(form, kOutTab);
+}
+
+// 打印: the material grid on its template with the conditions in its head; what the window sends is what the
+// table of print names declares.
+TEST_P(StockSummariesTest, ThePrintsShowTheConditionsAndEveryMaterial)
+{
+    auto *in = OpenForm<TResInLibTotalForm>(kInTab);
+    ASSERT_NE(in, nullptr);
+    Pick(in, "btnProNo");
+    ASSERT_TRUE(app().Click(in, QStringLiteral("btnSearch")));
+    auto *out = OpenForm<TResOutLibTotalForm>(kOutTab);
+    ASSERT_NE(out, nullptr);
+    Pick(out, "btnProNo");
+    ASSERT_TRUE(app().Click(out, QStringLiteral("btnSearch")));
+    const QList<reports::TPrintSource> sources = reports::PrintSources();
+    for (const auto &[form, code, tab, figure] : QList<std::tuple<QWidget *, int, QString, QString>>{
+             {in, kInLibTotalPrintCode, kInTab, QStringLiteral("40,007.00")},
+             {out, kOutLibTotalPrintCode, kOutTab, QStringLiteral("16,000.00")}}) {
+        ASSERT_NE(app().OpenTab<QWidget>(tab), nullptr);
+        const PrintedPages printed = app().Print(form, QStringLiteral("打印"));
+        ASSERT_TRUE(printed.printed) << code;
+        EXPECT_TRUE(printed.templateFile.endsWith(tab + QStringLiteral(".xml"))) << printed.templateFile.toStdString();
+        if (const QString folder = qEnvironmentVariable("SENVARA_PRINT_SHOTS"); !folder.isEmpty())
+            QFile::copy(printed.pdf, QDir(folder).filePath(tab + QStringLiteral(".pdf")));
+        for (const QString &s : {Seed::ProName, QStringLiteral("螺纹钢"), QStringLiteral("水泥"), figure})
+            EXPECT_TRUE(printed.text.contains(s)) << code << " " << s.toStdString() << "\n"
+                                                  << printed.text.toStdString();
+        EXPECT_FALSE(printed.text.contains(QStringLiteral("ResID")));
+        auto *data = dynamic_cast<reports::TRptDataForm *>(app().Builder().ReportPrinter());
+        ASSERT_NE(data, nullptr);
+        const auto declared = std::find_if(sources.begin(), sources.end(),
+                                           [code](const reports::TPrintSource &s) { return s.code == code; });
+        ASSERT_NE(declared, sources.end());
+        EXPECT_EQ(data->RecQuery().FieldNames(), declared->master);
+        EXPECT_EQ(data->RecDetailQuery().FieldNames(), declared->detail);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StockSummariesTest, AllBackends(), BackendName);
+
+} // namespace
+} // namespace testenv
