@@ -9,7 +9,7 @@
 #include "platform/data/SqlDialect.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
-#include "reports/queries/QueryRows.h"
+#include "reports/queries/StreamedRows.h"
 #include "settlement/SettlementQuery.h"
 #include "shell/DocumentMan.h"
 #include "toolkit/GridRows.h"
@@ -103,7 +103,7 @@ struct TInvoiceTypeForm::TKindUi {
     TdxTreeListView *listView = nullptr, *lineView = nullptr;
     TdxTreeList *list = nullptr, *lines = nullptr;
     QAction *menu = nullptr, *docPrint = nullptr, *listPrint = nullptr;
-    TGridStream *stream = nullptr;
+    TStreamedRows *stream = nullptr;
 };
 
 TInvoiceTypeForm::TInvoiceTypeForm(QWidget *parent) : TModuleForm(parent)
@@ -170,16 +170,9 @@ TInvoiceTypeForm::TInvoiceTypeForm(QWidget *parent) : TModuleForm(parent)
     dateBox->addWidget(chbDate, 2, 1);
     leftBox->addWidget(dateGroup);
 
-    btnSearch = new QPushButton(QStringLiteral("查询"), left);
-    btnSearch->setObjectName(QStringLiteral("btnSearch"));
+    btnSearch = AddPanelButton(left, "查询", "btnSearch");
     leftBox->addWidget(btnSearch);
-    pbRows = new QProgressBar(left);
-    pbRows->setObjectName(QStringLiteral("pbRows"));
-    pbRows->setFormat(QStringLiteral("已读取 %v 行"));
-    pbRows->setVisible(false);
-    btnCancel = new QPushButton(QStringLiteral("取消"), left);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setVisible(false);
+    AddProgress(left, &pbRows, &btnCancel);
     leftBox->addWidget(pbRows);
     leftBox->addWidget(btnCancel);
     leftBox->addStretch(1);
@@ -307,7 +300,7 @@ void TInvoiceTypeForm::BuildKind(const TInvoiceKind &kind)
     toolkit::PrepareTreeList(ui->list, false);
     toolkit::PrepareTreeList(ui->lines, false);
 
-    ui->stream = new TGridStream(ui->list, pbRows, btnCancel, this);
+    ui->stream = new TStreamedRows(ui->list, pbRows, btnCancel, this);
     ui->stream->SetStreaming(m_streamThreshold, m_streamPart);
     ui->list->OnChangeNode = [this, &kind](TdxTreeList *, TdxTreeListNode *, TdxTreeListNode *node) {
         if (node && !m_running)
@@ -533,32 +526,18 @@ void TInvoiceTypeForm::RunSearch(const TInvoiceKind &kind)
     filter.To = dtpEndDate->date();
 
     m_running = true;
-    btnSearch->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto done = qScopeGuard([this] { m_running = false; });
     ui->lines->clearNodes();
     TdxTreeList *list = ui->list;
-    list->beginUpdate();
-    list->clearNodes();
-    ui->stream->Start();
-    {
-        // the end of the update, the grid set-up and the normal cursor also after an error
-        const auto done = qScopeGuard([this, ui, list] {
-            ui->stream->Finish();
-            list->endUpdate();
-            toolkit::PrepareTreeList(list, false);
-            QApplication::restoreOverrideCursor();
-            btnSearch->setEnabled(true);
-            m_running = false;
-        });
+    ui->stream->Run(btnSearch, false, [&] {
         std::unique_ptr<TDataSet> rows = Service()->LoadList(kind, filter);
-        if (rows)
-            ui->stream->Append(*rows, [list, &kind](const TDataSet &r, TdxTreeListNode *node) {
-                node->setValue(0, r.Fields(0).AsString().trimmed());
-                node->setValue(1, QString::number(list->count()));
-                for (int c = 0; c < kind.listColumns.size(); ++c)
-                    node->setValue(c + 2, CellValue(r.Fields(c + 1), kind.listColumns[c].cell));
-            });
-    }
+        return !rows || ui->stream->Append(*rows, [list, &kind](const TDataSet &r, TdxTreeListNode *node) {
+            node->setValue(0, r.Fields(0).AsString().trimmed());
+            node->setValue(1, QString::number(list->count()));
+            for (int c = 0; c < kind.listColumns.size(); ++c)
+                node->setValue(c + 2, CellValue(r.Fields(c + 1), kind.listColumns[c].cell));
+        });
+    });
     // the lines of the top document, whatever row had the focus before
     LoadLines(kind, NumberOf(kind, 0));
 }

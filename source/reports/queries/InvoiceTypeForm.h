@@ -33,7 +33,7 @@ class TdxTreeListView;
 
 namespace senvara::queries {
 
-class TGridStream;
+class TStreamedRows;
 
 class TInvoiceTypeForm : public shell::TModuleForm {
     Q_OBJECT

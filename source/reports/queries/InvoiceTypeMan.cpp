@@ -3,7 +3,8 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/SqlDialect.h"
-#include "reports/queries/QueryRows.h"
+#include "reports/queries/StreamedRows.h"
+#include "reports/queries/SumQueryHelpers.h"
 #include "shell/DocumentMan.h"
 #include "shell/ShellNumbers.h"
 
@@ -290,30 +291,22 @@ std::unique_ptr<platform::TDataSet> QueryInvoiceList(db::TIntfDbOp &db, const QS
         sql += QLatin1Char(',') + Latin(c.expr);
     sql += QStringLiteral(" FROM %1 A%2 WHERE A.PRONO=? AND %3")
                .arg(Latin(kind.header), Latin(kind.join), Latin(kind.base));
-    QVariantList params{proNo.trimmed()};
+    toolkit::TSqlFilter where{sql, {proNo.trimmed()}};
     for (int i = 0; i < kind.conditions.size(); ++i) {
-        const QString text = filter.Texts.value(i).trimmed();
         const TInvoiceCondition &c = kind.conditions[i];
         if (c.match == TInvoiceMatch::Supplier && !filter.SupplierID.trimmed().isEmpty() && c.idColumn) {
             // a supplier picked: by its identifier, whatever its name reads now
-            sql += QStringLiteral(" AND %1=?").arg(Latin(c.idColumn));
-            params << filter.SupplierID.trimmed();
+            AddEqual(where, Latin(c.idColumn), filter.SupplierID);
             continue;
         }
-        if (text.isEmpty())
-            continue;
-        if (c.match == TInvoiceMatch::Equal) {
-            sql += QStringLiteral(" AND %1=?").arg(Latin(c.column));
-            params << text;
-        } else {
-            sql += QStringLiteral(" AND ") + dialect.ILikeExpr(Latin(c.column));
-            params << platform::TSqlDialect::LikePattern(text, true);
-        }
+        if (c.match == TInvoiceMatch::Equal)
+            AddEqual(where, Latin(c.column), filter.Texts.value(i));
+        else
+            AddContains(where, Latin(c.column), filter.Texts.value(i), dialect);
     }
-    if (filter.Dated)
-        purchase::AddDayBounds(sql, params, Latin(kind.dateColumn), filter.From, filter.To);
-    sql += QStringLiteral(" ORDER BY A.") + Latin(kind.key);
-    std::unique_ptr<platform::TDataSet> rows = db.OpenQuery(sql, params);
+    AddDays(where, Latin(kind.dateColumn), filter.Dated, filter.From, filter.To);
+    sql = where.Sql + QStringLiteral(" ORDER BY A.") + Latin(kind.key);
+    std::unique_ptr<platform::TDataSet> rows = db.OpenQuery(sql, where.Params);
     if (!rows)
         throw db::EDatabaseError(QStringLiteral("数据库未连接"), sql);
     return rows;
@@ -370,7 +363,7 @@ QString TInvoiceTypeMan::GetSupplierName(const QString &supplierId) const
 void TInvoiceTypeMan::OpenDocumentByKind(int kind, const QString &proNo, const QString &id, const QString &number,
                                          const QString &directMarker)
 {
-    OpenListDocument(Workspace(), kind, proNo, id, number, directMarker);
+    OpenRowDocument(&Workspace(), kind, proNo, id, number, directMarker);
 }
 
 bool TInvoiceTypeMan::PrintByCode(int code, const QString &header, platform::TdxTreeList *grid)

@@ -1,7 +1,5 @@
 #include "reports/queries/RecDetailQueryForm.h"
 
-#include "reports/queries/StreamedRows.h"
-
 #include "DB/Engine/IntfDbOp.h"
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/RightsControl.h"
@@ -13,6 +11,7 @@
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "purchase/PurchaseQuery.h"
+#include "reports/queries/StreamedRows.h"
 #include "settlement/SettlementQuery.h"
 #include "shell/DocumentMan.h"
 #include "toolkit/ExportToExcel.h"
@@ -42,20 +41,13 @@ const QString kBatchRight = QStringLiteral("SJCL-1");
 QLineEdit *AddBox(QGridLayout *g, int row, int column, const char *caption, const char *name,
                   const char *buttonName = nullptr, QPushButton **button = nullptr)
 {
+    if (buttonName)
+        return AddPickedEdit(g, row, column, caption, name, buttonName, button);
     QWidget *panel = g->parentWidget();
     g->addWidget(new QLabel(QString::fromUtf8(caption), panel), row, column);
     auto *edit = new QLineEdit(panel);
     edit->setObjectName(QLatin1String(name));
-    if (!buttonName) {
-        g->addWidget(edit, row, column + 1, 1, 2);
-        return edit;
-    }
-    g->addWidget(edit, row, column + 1);
-    auto *b = new QPushButton(QStringLiteral("..."), panel);
-    b->setObjectName(QLatin1String(buttonName));
-    b->setFixedWidth(28);
-    g->addWidget(b, row, column + 2);
-    *button = b;
+    g->addWidget(edit, row, column + 1, 1, 2);
     return edit;
 }
 
@@ -343,9 +335,8 @@ bool TRecDetailQueryForm::RunSearch(const TSearchInfo &conditions, bool fuzzy)
     options.Fuzzy = fuzzy;
     return m_rows->Run(btnSearch, false, [&] {
         return SearchKinds(Workspace()->DbOp(), conditions, options, [this](const TDetailKind &kind, TDataSet &rows) {
-            return m_rows->Append(rows, [this, &kind](const TDataSet &r, TdxTreeListNode *node) {
-                FillRow(kind, r, node);
-            });
+            return m_rows->Append(rows,
+                                  [this, &kind](const TDataSet &r, TdxTreeListNode *node) { FillRow(kind, r, node); });
         });
     });
 }
@@ -407,19 +398,8 @@ void OpenRowDocument(shell::TDocumentMan *workspace, TdxTreeList *grid, int recN
     if (data.size() < 3 || index < 0 || index >= DetailKinds().size())
         return;
     const TDetailKind &kind = DetailKinds()[index];
-    if (kind.openKind < 0)
-        return;
-    int openKind = kind.openKind;
-    QString number = node->text(recNo).trimmed();
-    QString record = data[2].toString();
-    // a stock-in or issue that a direct in-out document made: that document, if the user wishes
-    const QString marker = QString::fromLatin1(kind.directMarker);
-    if (!marker.isEmpty() && number.contains(marker) && AskBox(QStringLiteral("是否定位到直进直出单？")) == mrYes) {
-        number = number.left(number.indexOf(marker));
-        openKind = int(shell::TDocumentKind::DirectInOut);
-        record.clear();
-    }
-    workspace->OpenDocument(shell::TOpenRequester::Other, openKind, data[1].toString(), record, number);
+    OpenRowDocument(workspace, kind.openKind, data[1].toString(), data[2].toString(), node->text(recNo),
+                    QString::fromLatin1(kind.directMarker));
 }
 
 void TRecDetailQueryForm::OpenListDocument()

@@ -4,6 +4,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/SqlDialect.h"
 #include "purchase/MaterialSums.h"
+#include "reports/queries/SumQueryHelpers.h"
 #include "shell/ShellNumbers.h"
 
 #include <QDateTime>
@@ -18,10 +19,10 @@ using toolkit::TSqlFilter;
 
 // The result column names, in TDetailColumn order.
 const char *const kColumnNames[dcColumnCount] = {
-    "PRONO",    "PRONAME",  "RECID",      "RECNO",    "ORGRECNO", "RECNAME",  "EDITDATE", "OPUSER",   "HANDLED",
-    "SUPPLIER", "MATSTAFF", "DEPARTMENT", "QUANTITY", "PRICE",    "DISCOUNT", "BRAND",    "LIBNO",    "RESNO",
-    "RESNAME",  "SPEC",     "UNT",        "RESTYPE",  "REMARK",   "TREMARK",  "SITE",     "LOCATION", "BATCHNO",
-    "LINEID",   "RESID"};
+    "PRONO",   "PRONAME",  "RECID",    "RECNO",      "ORGRECNO", "RECNAME", "EDITDATE", "OPUSER",
+    "HANDLED", "SUPPLIER", "MATSTAFF", "DEPARTMENT", "QUANTITY", "PRICE",   "DISCOUNT", "BRAND",
+    "LIBNO",   "RESNO",    "RESNAME",  "SPEC",       "UNT",      "RESTYPE", "REMARK",   "TREMARK",
+    "SITE",    "LOCATION", "BATCHNO",  "LINEID",     "RESID"};
 
 constexpr int kOpen(shell::TDocumentKind kind)
 {
@@ -179,13 +180,10 @@ QString Column(const TDetailKind &kind, TDetailColumn column)
 // Adds "column matches value": by substring (case ignored, "%" and "_" literal) or exactly.
 void AddText(TSqlFilter &where, const QString &column, const QString &value, bool fuzzy, const TSqlDialect &dialect)
 {
-    if (fuzzy) {
-        where.Sql += QStringLiteral(" AND ") + dialect.ILikeExpr(column);
-        where.Params << TSqlDialect::LikePattern(value.trimmed(), true);
-    } else {
-        where.Sql += QStringLiteral(" AND ") + column + QStringLiteral("=?");
-        where.Params << value.trimmed();
-    }
+    if (fuzzy)
+        AddContains(where, column, value, dialect);
+    else
+        AddEqual(where, column, value);
 }
 
 } // namespace
@@ -240,9 +238,7 @@ TSqlFilter BuildKindSql(const TDetailKind &kind, const TSearchInfo &info, const 
     }
     if (info.DateChecked && info.BeginDate.isValid() && info.EndDate.isValid()) {
         const QString date = options.EntryDates ? QString::fromLatin1(kind.entryDate) : Column(kind, dcEditDate);
-        where.Sql += QStringLiteral(" AND %1>=? AND %1<?").arg(date);
-        where.Params << TSqlDialect::DateTimeParam(QDateTime(info.BeginDate, QTime(0, 0)))
-                     << TSqlDialect::DateTimeParam(QDateTime(info.EndDate.addDays(1), QTime(0, 0)));
+        AddDays(where, date, true, info.BeginDate, info.EndDate);
     }
     if (Given(info.RecNo))
         AddText(where, Column(kind, dcRecNo), info.RecNo, options.Fuzzy, dialect);

@@ -88,7 +88,7 @@ struct TDetailKind {
     const char *key;
     const char *where;
     const char *columns[dcLineID - dcRecNo]; // dcEditDate's column is the document's date (the range's)
-    const char *entryDate;                        // the date the document was entered (the tracking dialog's range)
+    const char *entryDate;                   // the date the document was entered (the tracking dialog's range)
     const char *conditions[dfFieldCount];
     const char *supplierId;
     int openKind;             // shell::TDocumentKind of the module that shows the document, -1 none

@@ -65,8 +65,8 @@ TResDetailSumForm::TResDetailSumForm(QWidget *parent) : TModuleForm(parent)
     QWidget *panel = g->parentWidget();
 
     m_project = new settlement::TPickedBox(
-        [this](QString &, QString &number, QString &name) { return PickProject(number, name); }, g, 1, 0,
-        "项目名称：", "edtProName", "btnGetProject");
+        [this](QString &, QString &number, QString &name) { return PickProject(number, name); }, g, 1, 0, "项目名称：",
+        "edtProName", "btnGetProject");
     edtProName = m_project->Edit();
     btnGetProject = m_project->Button();
     const QDate today = QDate::currentDate();
@@ -220,8 +220,7 @@ bool TResDetailSumForm::Load(const TDetailKind &kind)
     std::unique_ptr<TDataSet> rows = db->OpenQuery(sql.Sql, sql.Params);
     if (!rows)
         throw db::EDatabaseError(QStringLiteral("数据库未连接"), sql.Sql);
-    return m_rows->Append(*rows,
-                          [this, &kind](const TDataSet &r, TdxTreeListNode *node) { FillRow(kind, r, node); });
+    return m_rows->Append(*rows, [this, &kind](const TDataSet &r, TdxTreeListNode *node) { FillRow(kind, r, node); });
 }
 
 void TResDetailSumForm::FillRow(const TDetailKind &kind, const TDataSet &rows, TdxTreeListNode *node)

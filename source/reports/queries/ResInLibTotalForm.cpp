@@ -9,6 +9,7 @@
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "purchase/PurchaseQuery.h"
+#include "reports/queries/StreamedRows.h"
 #include "settlement/SettlementQuery.h"
 #include "shell/DocumentMan.h"
 #include "toolkit/ExportToExcel.h"
@@ -246,7 +247,7 @@ TResInLibTotalForm::TResInLibTotalForm(QWidget *parent) : TModuleForm(parent)
     pgcBottom->setCurrentIndex(1);
     for (TdxTreeList *grid : {tlRecDetail, tlOtherFee, tlRecList, tlSupplySum})
         settlement::PaintOddRows(grid);
-    m_stream = std::make_unique<TRowStream>(tlRecList, pbRows, btnCancel);
+    m_stream = new TStreamedRows(tlRecList, pbRows, btnCancel, this);
 
     connect(btnSupplier, &QPushButton::clicked, this, Guarded([this] {
                 QString id, name;
@@ -261,13 +262,17 @@ TResInLibTotalForm::TResInLibTotalForm(QWidget *parent) : TModuleForm(parent)
     connect(btnSearch, &QPushButton::clicked, this, Guarded([this] { Search(); }));
     connect(btnPrint, &QPushButton::clicked, this, Guarded([this] { Print(); }));
     connect(btnExportExcel, &QPushButton::clicked, this, Guarded([this] { ExportExcel(); }));
-    connect(btnCancel, &QPushButton::clicked, this, [this] { m_stream->Cancel(); });
     tlRecDetail->OnClick = [this](TdxTreeList *) { GuardUi([this] { MaterialClicked(); }); };
     tlOtherFee->OnClick = [this](TdxTreeList *) { GuardUi([this] { FeeClicked(); }); };
     tlRecList->OnDblClick = [this](TdxTreeList *) { GuardUi([this] { OpenListDocument(); }); };
 }
 
 TResInLibTotalForm::~TResInLibTotalForm() = default;
+
+void TResInLibTotalForm::SetStreaming(int threshold, int part)
+{
+    m_stream->SetStreaming(threshold, part);
+}
 
 TInLibSumInfo TResInLibTotalForm::Conditions() const
 {
@@ -386,7 +391,7 @@ void TResInLibTotalForm::FeeClicked()
 
 void TResInLibTotalForm::FillList(const TSqlFilter &sql, bool fees)
 {
-    FillStreamed(*m_stream, tlRecList, Workspace()->DbOp(), sql, [fees](TdxTreeListNode *node, TDataSet &r) {
+    FillStreamed(*m_stream, Workspace()->DbOp(), sql, [fees](TdxTreeListNode *node, TDataSet &r) {
         const bool in = r.Value(QStringLiteral("KIND")).toInt() == 1;
         const double sign = in ? 1 : -1;
         node->setValue(ilSeq, QString::number(node->index() + 1));

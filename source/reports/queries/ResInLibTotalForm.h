@@ -127,7 +127,8 @@ public:
     platform::TdxTreeList *tlRecList = nullptr;
     platform::TdxTreeList *tlSupplySum = nullptr;
     platform::TdxTreeListView *RecListView() const { return m_recListView; }
-    TRowStream &Stream() { return *m_stream; }
+    // A document list longer than threshold rows streams in, in parts of `part` rows.
+    void SetStreaming(int threshold, int part);
 
     TInLibSumInfo Conditions() const;
     // "查询": the summary of the page shown; false when it asked for a project instead.
@@ -149,7 +150,7 @@ private:
     std::unique_ptr<settlement::TPickedBox> m_project;
     platform::TdxTreeListView *m_recListView = nullptr;
     purchase::TProjectScope m_scope; // the projects of the last search: the clicks list within them
-    std::unique_ptr<TRowStream> m_stream;
+    TStreamedRows *m_stream = nullptr;
 };
 
 } // namespace senvara::queries

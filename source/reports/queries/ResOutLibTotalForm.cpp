@@ -9,6 +9,7 @@
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "purchase/PurchaseQuery.h"
+#include "reports/queries/StreamedRows.h"
 #include "settlement/SettlementQuery.h"
 #include "shell/DocumentMan.h"
 #include "toolkit/ExportToExcel.h"
@@ -283,7 +284,7 @@ TResOutLibTotalForm::TResOutLibTotalForm(QWidget *parent) : TModuleForm(parent)
     tlSiteSum->setShowFooter(true);
     for (TdxTreeList *grid : {tlRecDetail, tlRecList, tlResType, tlSiteSum})
         settlement::PaintOddRows(grid);
-    m_stream = std::make_unique<TRowStream>(tlRecList, pbRows, btnCancel);
+    m_stream = new TStreamedRows(tlRecList, pbRows, btnCancel, this);
 
     connect(m_main->staffButton, &QPushButton::clicked, this, Guarded([this, employee] { employee(m_main->staff); }));
     connect(m_site->staffButton, &QPushButton::clicked, this, Guarded([this, employee] { employee(m_site->staff); }));
@@ -304,12 +305,16 @@ TResOutLibTotalForm::TResOutLibTotalForm(QWidget *parent) : TModuleForm(parent)
     connect(btnListExport, &QPushButton::clicked, this, Guarded([this] { toolkit::ExportGridToExcel(tlRecList); }));
     connect(btnResTypeExport, &QPushButton::clicked, this, Guarded([this] { toolkit::ExportGridToExcel(tlResType); }));
     connect(btnSiteExport, &QPushButton::clicked, this, Guarded([this] { toolkit::ExportGridToExcel(tlSiteSum); }));
-    connect(btnCancel, &QPushButton::clicked, this, [this] { m_stream->Cancel(); });
     tlRecDetail->OnClick = [this](TdxTreeList *) { GuardUi([this] { MaterialClicked(); }); };
     tlRecList->OnDblClick = [this](TdxTreeList *) { GuardUi([this] { OpenListDocument(); }); };
 }
 
 TResOutLibTotalForm::~TResOutLibTotalForm() = default;
+
+void TResOutLibTotalForm::SetStreaming(int threshold, int part)
+{
+    m_stream->SetStreaming(threshold, part);
+}
 
 TIssuePanel::TIssuePanel(shell::TModuleForm *form, QGridLayout *layout, const char *infix)
 {
@@ -485,28 +490,27 @@ void TResOutLibTotalForm::MaterialClicked()
     const QString resId = node->text(omResID).trimmed();
     if (resId.isEmpty())
         return;
-    FillStreamed(*m_stream, tlRecList, Workspace()->DbOp(), OutLibLinesSql(m_scope, resId),
-                 [](TdxTreeListNode *row, TDataSet &r) {
-                     const bool issue = r.Value(QStringLiteral("KIND")).toInt() == 1;
-                     const double sign = issue ? 1 : -1;
-                     row->setValue(olSeq, QString::number(row->index() + 1));
-                     row->setValue(olProName, r.Value(QStringLiteral("PRONAME")).toString().trimmed());
-                     row->setValue(olKind, issue ? QStringLiteral("领料单") : QStringLiteral("返料单"));
-                     row->setValue(olDate, ListDateText(r.Value(QStringLiteral("OUTLIBDATE")), false));
-                     row->setValue(olRecNo, r.Value(QStringLiteral("OUTLIBNO")).toString().trimmed());
-                     row->setValue(olOrgRecNo, r.Value(QStringLiteral("ORGOUTLIBNO")).toString().trimmed());
-                     row->setValue(olName, r.Value(QStringLiteral("RECNAME")).toString().trimmed());
-                     row->setValue(olQty, sign * r.Value(QStringLiteral("QUANTITY")).toDouble());
-                     row->setValue(olPrice, sign * r.Value(QStringLiteral("PRICE")).toDouble());
-                     row->setValue(olTotal, sign * r.Value(QStringLiteral("TOTAL")).toDouble());
-                     row->setValue(olHandled, r.Value(QStringLiteral("HANDLED")).toString().trimmed());
-                     row->setValue(olMatStaff, r.Value(QStringLiteral("MATSTAFF")).toString().trimmed());
-                     row->setValue(olDepartment, r.Value(QStringLiteral("DEPARTMENT")).toString().trimmed());
-                     row->setValue(olSite, r.Value(QStringLiteral("LOCATION")).toString().trimmed());
-                     row->setValue(olRemark, r.Value(QStringLiteral("REMARK")).toString().trimmed());
-                     row->setValue(olRecID, r.Value(QStringLiteral("ID")).toString().trimmed());
-                     row->setValue(olProNo, r.Value(QStringLiteral("PRONO")).toString().trimmed());
-                 });
+    FillStreamed(*m_stream, Workspace()->DbOp(), OutLibLinesSql(m_scope, resId), [](TdxTreeListNode *row, TDataSet &r) {
+        const bool issue = r.Value(QStringLiteral("KIND")).toInt() == 1;
+        const double sign = issue ? 1 : -1;
+        row->setValue(olSeq, QString::number(row->index() + 1));
+        row->setValue(olProName, r.Value(QStringLiteral("PRONAME")).toString().trimmed());
+        row->setValue(olKind, issue ? QStringLiteral("领料单") : QStringLiteral("返料单"));
+        row->setValue(olDate, ListDateText(r.Value(QStringLiteral("OUTLIBDATE")), false));
+        row->setValue(olRecNo, r.Value(QStringLiteral("OUTLIBNO")).toString().trimmed());
+        row->setValue(olOrgRecNo, r.Value(QStringLiteral("ORGOUTLIBNO")).toString().trimmed());
+        row->setValue(olName, r.Value(QStringLiteral("RECNAME")).toString().trimmed());
+        row->setValue(olQty, sign * r.Value(QStringLiteral("QUANTITY")).toDouble());
+        row->setValue(olPrice, sign * r.Value(QStringLiteral("PRICE")).toDouble());
+        row->setValue(olTotal, sign * r.Value(QStringLiteral("TOTAL")).toDouble());
+        row->setValue(olHandled, r.Value(QStringLiteral("HANDLED")).toString().trimmed());
+        row->setValue(olMatStaff, r.Value(QStringLiteral("MATSTAFF")).toString().trimmed());
+        row->setValue(olDepartment, r.Value(QStringLiteral("DEPARTMENT")).toString().trimmed());
+        row->setValue(olSite, r.Value(QStringLiteral("LOCATION")).toString().trimmed());
+        row->setValue(olRemark, r.Value(QStringLiteral("REMARK")).toString().trimmed());
+        row->setValue(olRecID, r.Value(QStringLiteral("ID")).toString().trimmed());
+        row->setValue(olProNo, r.Value(QStringLiteral("PRONO")).toString().trimmed());
+    });
 }
 
 void TResOutLibTotalForm::OpenListDocument()

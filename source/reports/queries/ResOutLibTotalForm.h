@@ -167,7 +167,8 @@ public:
     QPushButton *btnSiteSearch = nullptr;
     QPushButton *btnSiteExport = nullptr;
     platform::TdxTreeList *tlSiteSum = nullptr;
-    TRowStream &Stream() { return *m_stream; }
+    // A document list longer than threshold rows streams in, in parts of `part` rows.
+    void SetStreaming(int threshold, int part);
 
     TOutLibSumInfo Conditions() const;
     TOutLibSumInfo SiteConditions() const;
@@ -188,7 +189,7 @@ private:
     std::unique_ptr<settlement::TPickedBox> m_typeProject;
     platform::TdxTreeListView *m_recListView = nullptr;
     purchase::TProjectScope m_scope; // of the last material summary: the click lists within it
-    std::unique_ptr<TRowStream> m_stream;
+    TStreamedRows *m_stream = nullptr;
 };
 
 } // namespace senvara::queries

@@ -1,20 +1,23 @@
 #include "reports/queries/StreamedRows.h"
 
+#include "platform/core/MessageBoxes.h"
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
-
+#include "shell/DocumentMan.h"
 #include "toolkit/GridSetup.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
 
 namespace senvara::queries {
 
-TStreamedRows::TStreamedRows(platform::TdxTreeList *grid, QProgressBar *progress, QPushButton *cancel,
-                             QObject *parent)
+TStreamedRows::TStreamedRows(platform::TdxTreeList *grid, QProgressBar *progress, QPushButton *cancel, QObject *parent)
     : QObject(parent), m_grid(grid), m_progress(progress), m_cancel(cancel)
 {
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_cancelled = true; });
@@ -26,28 +29,49 @@ void TStreamedRows::SetStreaming(int threshold, int part)
     m_part = std::max(1, part);
 }
 
+QLineEdit *AddPickedEdit(QGridLayout *layout, int row, int column, const char *caption, const char *editName,
+                         const char *buttonName, QPushButton **button)
+{
+    QWidget *panel = layout->parentWidget();
+    layout->addWidget(new QLabel(QString::fromUtf8(caption), panel), row, column);
+    auto *edit = new QLineEdit(panel);
+    edit->setObjectName(QLatin1String(editName));
+    layout->addWidget(edit, row, column + 1);
+    *button = AddPanelButton(panel, "...", buttonName);
+    (*button)->setFixedWidth(28);
+    layout->addWidget(*button, row, column + 2);
+    return edit;
+}
+
+QPushButton *AddPanelButton(QWidget *panel, const char *caption, const char *name)
+{
+    auto *b = new QPushButton(QString::fromUtf8(caption), panel);
+    b->setObjectName(QLatin1String(name));
+    return b;
+}
+
+void AddProgress(QWidget *panel, QProgressBar **progress, QPushButton **cancel)
+{
+    *progress = new QProgressBar(panel);
+    (*progress)->setObjectName(QStringLiteral("pbRows"));
+    (*progress)->setFormat(QStringLiteral("已读取 %v 行"));
+    (*progress)->setVisible(false);
+    *cancel = AddPanelButton(panel, "取消", "btnCancel");
+    (*cancel)->setVisible(false);
+}
+
 TQueryCommands AddQueryCommands(QWidget *panel)
 {
     TQueryCommands c;
-    const auto button = [panel](const char *caption, const char *name) {
-        auto *b = new QPushButton(QString::fromUtf8(caption), panel);
-        b->setObjectName(QLatin1String(name));
-        return b;
-    };
-    c.progress = new QProgressBar(panel);
-    c.progress->setObjectName(QStringLiteral("pbRows"));
-    c.progress->setFormat(QStringLiteral("已读取 %v 行"));
-    c.progress->setVisible(false);
-    c.cancel = button("取消", "btnCancel");
-    c.cancel->setVisible(false);
-    c.search = button("查询", "btnSearch");
-    c.print = button("打印", "btnPrint");
-    c.exportExcel = button("导出Excel", "btnExportExcel");
+    AddProgress(panel, &c.progress, &c.cancel);
+    c.search = AddPanelButton(panel, "查询", "btnSearch");
+    c.print = AddPanelButton(panel, "打印", "btnPrint");
+    c.exportExcel = AddPanelButton(panel, "导出Excel", "btnExportExcel");
     c.layout = new QHBoxLayout;
     c.layout->addStretch(1);
-    for (QWidget *w : {static_cast<QWidget *>(c.progress), static_cast<QWidget *>(c.cancel),
-                       static_cast<QWidget *>(c.search), static_cast<QWidget *>(c.print),
-                       static_cast<QWidget *>(c.exportExcel)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(c.progress), static_cast<QWidget *>(c.cancel), static_cast<QWidget *>(c.search),
+          static_cast<QWidget *>(c.print), static_cast<QWidget *>(c.exportExcel)})
         c.layout->addWidget(w);
     return c;
 }
@@ -59,7 +83,8 @@ bool TStreamedRows::Run(QPushButton *search, bool bandCaptions, const std::funct
     m_running = true;
     m_streaming = false;
     m_cancelled = false;
-    search->setEnabled(false);
+    if (search)
+        search->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_grid->beginUpdate();
     m_grid->clearNodes();
@@ -71,7 +96,8 @@ bool TStreamedRows::Run(QPushButton *search, bool bandCaptions, const std::funct
         m_grid->endUpdate();
         toolkit::PrepareTreeList(m_grid, bandCaptions);
         QApplication::restoreOverrideCursor();
-        search->setEnabled(true);
+        if (search)
+            search->setEnabled(true);
     });
     return load();
 }
@@ -104,6 +130,22 @@ bool TStreamedRows::Append(platform::TDataSet &rows, const TFill &fill)
             return false;
     }
     return !m_cancelled;
+}
+
+void OpenRowDocument(shell::TDocumentMan *workspace, int openKind, const QString &proNo, const QString &recordId,
+                     const QString &docNo, const QString &directMarker)
+{
+    if (!workspace || openKind < 0 || proNo.trimmed().isEmpty())
+        return;
+    int kind = openKind;
+    QString number = docNo.trimmed(), record = recordId.trimmed();
+    if (!directMarker.isEmpty() && number.contains(directMarker) &&
+        platform::AskBox(QStringLiteral("是否定位到直进直出单？")) == platform::mrYes) {
+        number = number.left(number.indexOf(directMarker));
+        kind = int(shell::TDocumentKind::DirectInOut);
+        record.clear();
+    }
+    workspace->OpenDocument(shell::TOpenRequester::Other, kind, proNo.trimmed(), record, number);
 }
 
 } // namespace senvara::queries

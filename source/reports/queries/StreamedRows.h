@@ -1,12 +1,15 @@
 #pragma once
 // The rows of a query result put into a query window's grid. A result longer than the threshold goes in in parts:
 // after each part the grid shows the rows so far, the progress bar counts them and the cancel button stops the
-// search, keeping what is shown. A search calls Begin before its first result and End after its last (also after
-// an error).
+// search, keeping what is shown. A search runs inside Run, which brackets the grid's update, the busy cursor and the
+// progress (also after an error). OpenRowDocument opens the document of a row in its module.
 #include <QObject>
 #include <functional>
 
+class QGridLayout;
 class QHBoxLayout;
+class QLineEdit;
+class QString;
 class QProgressBar;
 class QPushButton;
 class QWidget;
@@ -17,7 +20,19 @@ class TdxTreeList;
 class TdxTreeListNode;
 } // namespace senvara::platform
 
+namespace senvara::shell {
+class TDocumentMan;
+}
+
 namespace senvara::queries {
+
+// A captioned edit with its "..." picker button in the panel's layout from column on (three cells).
+QLineEdit *AddPickedEdit(QGridLayout *layout, int row, int column, const char *caption, const char *editName,
+                         const char *buttonName, QPushButton **button);
+// A named button of a query window's panel.
+QPushButton *AddPanelButton(QWidget *panel, const char *caption, const char *name);
+// The progress of a long result ("pbRows") and its "取消" ("btnCancel"), both hidden until one streams in.
+void AddProgress(QWidget *panel, QProgressBar **progress, QPushButton **cancel);
 
 // The commands of a query window's panel, right-aligned in one row: the progress of a long result and its "取消"
 // (both hidden until one streams in), then "查询", "打印" and "导出Excel".
@@ -38,8 +53,8 @@ public:
 
     // A result longer than threshold rows streams in, in parts of `part` rows.
     void SetStreaming(int threshold, int part);
-    // One search: the busy cursor, the search button disabled, the grid emptied and then filled by load (which
-    // appends its results); afterwards, also after an error, the grid's standard set-up (with band captions when
+    // One search: the busy cursor, the search button (when given) disabled, the grid emptied and then filled by load
+    // (which appends its results); afterwards, also after an error, the grid's standard set-up (with band captions when
     // asked) and everything back. False when another search still runs, else load's result.
     bool Run(QPushButton *search, bool bandCaptions, const std::function<bool()> &load);
     // Adds a top-level row per result row, filled by fill; false when the user cancelled.
@@ -58,5 +73,11 @@ private:
     int m_threshold = 100000, m_part = 5000;
     bool m_streaming = false, m_cancelled = false, m_running = false;
 };
+
+// Opens a row's document in the module of openKind (shell::TDocumentKind): a stock-in or issue that a direct in-out
+// document made (its number carries directMarker, "_IN" or "_OUT") opens that document instead when the user says
+// so. Nothing without a workspace, a kind or a project number.
+void OpenRowDocument(shell::TDocumentMan *workspace, int openKind, const QString &proNo, const QString &recordId,
+                     const QString &docNo, const QString &directMarker);
 
 } // namespace senvara::queries

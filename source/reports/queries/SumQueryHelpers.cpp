@@ -7,6 +7,7 @@
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "purchase/PurchaseQuery.h"
+#include "reports/queries/StreamedRows.h"
 #include "shell/DocumentMan.h"
 #include "toolkit/GridSetup.h"
 
@@ -55,11 +56,8 @@ void AddContains(TSqlFilter &where, const QString &column, const QString &value,
 
 void AddDays(TSqlFilter &where, const QString &column, bool ticked, const QDate &from, const QDate &to)
 {
-    if (!ticked || !from.isValid() || !to.isValid())
-        return;
-    where.Sql += QStringLiteral(" AND %1>=? AND %1<?").arg(column);
-    where.Params << TSqlDialect::DateTimeParam(QDateTime(from, QTime(0, 0)))
-                 << TSqlDialect::DateTimeParam(QDateTime(to.addDays(1), QTime(0, 0)));
+    if (ticked && from.isValid() && to.isValid())
+        purchase::AddDayBounds(where.Sql, where.Params, column, from, to);
 }
 
 bool ProjectSubtree(db::TIntfDbOp *db, const QString &proNo, purchase::TProjectScope &scope)
@@ -86,109 +84,6 @@ TSqlFilter ScopedStatement(const purchase::TProjectScope &scope, const QString &
     statement.Sql = scope.With + select + where.Sql + tail;
     statement.Params = scope.Params + where.Params;
     return statement;
-}
-
-void OpenRowDocument(shell::TDocumentMan *workspace, int kind, const QString &proNo, const QString &recId,
-                     const QString &docNo, const QString &directMarker)
-{
-    if (!workspace)
-        return;
-    QString number = docNo.trimmed(), record = recId.trimmed();
-    if (!directMarker.isEmpty() && number.contains(directMarker) &&
-        platform::AskBox(QStringLiteral("是否定位到直进直出单？")) == platform::mrYes) {
-        number = number.left(number.indexOf(directMarker));
-        kind = int(shell::TDocumentKind::DirectInOut);
-        record.clear();
-    }
-    workspace->OpenDocument(shell::TOpenRequester::Other, kind, proNo.trimmed(), record, number);
-}
-
-TRowStream::TRowStream(platform::TdxTreeList *grid, QProgressBar *progress, QPushButton *cancel)
-    : m_grid(grid), m_progress(progress), m_cancel(cancel)
-{}
-
-void TRowStream::SetStreaming(int threshold, int part)
-{
-    m_threshold = std::max(0, threshold);
-    m_part = std::max(1, part);
-}
-
-void TRowStream::Start()
-{
-    m_streaming = false;
-    m_cancelled = false;
-}
-
-void TRowStream::Finish()
-{
-    m_progress->setVisible(false);
-    m_cancel->setVisible(false);
-    m_streaming = false;
-}
-
-bool TRowStream::Append(TDataSet &rows, const std::function<void(platform::TdxTreeListNode *)> &fill,
-                        const std::function<void(int rows)> &parted)
-{
-    const int before = m_grid->count();
-    if (!m_streaming && before + rows.RecordCount() > m_threshold) {
-        m_streaming = true;
-        m_progress->setVisible(true);
-        m_cancel->setVisible(true);
-    }
-    if (m_streaming) {
-        m_progress->setMaximum(before + rows.RecordCount());
-        m_progress->setValue(before);
-    }
-    int inPart = 0;
-    for (rows.First(); !rows.Eof(); rows.Next()) {
-        fill(m_grid->add());
-        if (!m_streaming || ++inPart < m_part)
-            continue;
-        // a part is in: show it, let the user see the progress and cancel
-        inPart = 0;
-        m_grid->endUpdate();
-        m_progress->setValue(m_grid->count());
-        if (parted)
-            parted(m_grid->count());
-        QCoreApplication::processEvents();
-        m_grid->beginUpdate();
-        if (m_cancelled)
-            return false;
-    }
-    return !m_cancelled;
-}
-
-QLineEdit *AddPickedEdit(QGridLayout *layout, int row, int column, const char *caption, const char *editName,
-                         const char *buttonName, QPushButton **button)
-{
-    QWidget *panel = layout->parentWidget();
-    layout->addWidget(new QLabel(QString::fromUtf8(caption), panel), row, column);
-    auto *edit = new QLineEdit(panel);
-    edit->setObjectName(QLatin1String(editName));
-    layout->addWidget(edit, row, column + 1);
-    auto *b = new QPushButton(QStringLiteral("..."), panel);
-    b->setObjectName(QLatin1String(buttonName));
-    b->setFixedWidth(28);
-    layout->addWidget(b, row, column + 2);
-    *button = b;
-    return edit;
-}
-
-QPushButton *AddPanelButton(QWidget *panel, const char *caption, const char *name)
-{
-    auto *b = new QPushButton(QString::fromUtf8(caption), panel);
-    b->setObjectName(QLatin1String(name));
-    return b;
-}
-
-void AddProgress(QWidget *panel, QProgressBar **progress, QPushButton **cancel)
-{
-    *progress = new QProgressBar(panel);
-    (*progress)->setObjectName(QStringLiteral("pbRows"));
-    (*progress)->setFormat(QStringLiteral("已读取 %v 行"));
-    (*progress)->setVisible(false);
-    *cancel = AddPanelButton(panel, "取消", "btnCancel");
-    (*cancel)->setVisible(false);
 }
 
 QLayout *CommandRow(const QList<QWidget *> &widgets)
@@ -263,22 +158,13 @@ void FillGrid(platform::TdxTreeList *grid, db::TIntfDbOp *db, const TSqlFilter &
         fill(grid->add(), *rows);
 }
 
-bool FillStreamed(TRowStream &stream, platform::TdxTreeList *grid, db::TIntfDbOp *db, const TSqlFilter &sql,
-                  const TRowFill &fill, const std::function<void(int rows)> &parted)
+bool FillStreamed(TStreamedRows &stream, db::TIntfDbOp *db, const TSqlFilter &sql, const TRowFill &fill)
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    stream.Start();
-    grid->beginUpdate();
-    grid->clearNodes();
-    const auto done = qScopeGuard([grid, &stream] {
-        stream.Finish();
-        grid->endUpdate();
-        toolkit::PrepareTreeList(grid, true);
-        QApplication::restoreOverrideCursor();
+    return stream.Run(nullptr, true, [&] {
+        std::unique_ptr<TDataSet> rows = Open(db, sql);
+        return stream.Append(*rows,
+                             [&fill, &rows](const TDataSet &, platform::TdxTreeListNode *node) { fill(node, *rows); });
     });
-    std::unique_ptr<TDataSet> rows = Open(db, sql);
-    return stream.Append(
-        *rows, [&fill, &rows](platform::TdxTreeListNode *node) { fill(node, *rows); }, parted);
 }
 
 TPivotCell TCategoryPivot::CategoryTotal(int category) const

@@ -1,9 +1,8 @@
 #pragma once
 // What "入库汇总" and "领料汇总" share: the conditions of their statements (every value bound, texts by substring
 // with "%" and "_" literal, whole days from the first day 00:00 to before the day after the last), the project
-// with the enabled projects below it, the document behind a row of a document list (also for "单据明细查询"),
-// a result read into a grid in parts with its progress and "取消" when it is long, and the department × category
-// table of the issues.
+// with the enabled projects below it, a statement read into a grid, and the department × category table of the
+// issues.
 #include "purchase/MaterialSums.h"
 #include "toolkit/SearchFilter.h"
 
@@ -38,6 +37,7 @@ class TDocumentMan;
 
 namespace senvara::queries {
 
+class TStreamedRows;
 using toolkit::TSqlFilter;
 
 // The message of a search without a picked project.
@@ -59,44 +59,8 @@ bool ProjectSubtree(db::TIntfDbOp *db, const QString &proNo, purchase::TProjectS
 TSqlFilter ScopedStatement(const purchase::TProjectScope &scope, const QString &select, const TSqlFilter &where,
                            const QString &tail = {});
 
-// Opens the document of a list row in its module: a stock-in or issue that a direct in-out document made (its
-// number followed by `directMarker`) opens that document instead when the user says so.
-void OpenRowDocument(shell::TDocumentMan *workspace, int kind, const QString &proNo, const QString &recId,
-                     const QString &docNo, const QString &directMarker);
-
-// A result read into a grid: rows go in inside the grid's update; a result longer than the threshold goes in parts,
-// the progress bar and "取消" shown, the grid repainted and the events run after each part.
-class TRowStream {
-public:
-    TRowStream(platform::TdxTreeList *grid, QProgressBar *progress, QPushButton *cancel);
-    void SetStreaming(int threshold, int part);
-    // Before a result: nothing cancelled, nothing streamed.
-    void Start();
-    // After it (also after an error): the progress and "取消" hidden.
-    void Finish();
-    void Cancel() { m_cancelled = true; }
-    bool Cancelled() const { return m_cancelled; }
-    // Appends a row per record through fill; after each part `parted` hears the rows shown so far. False when
-    // cancelled.
-    bool Append(platform::TDataSet &rows, const std::function<void(platform::TdxTreeListNode *)> &fill,
-                const std::function<void(int rows)> &parted = {});
-
-private:
-    platform::TdxTreeList *m_grid;
-    QProgressBar *m_progress;
-    QPushButton *m_cancel;
-    int m_threshold = 100000, m_part = 5000;
-    bool m_streaming = false, m_cancelled = false;
-};
-
 // ---- the windows' pieces ----
 
-// A captioned edit with its "..." picker button in the panel's layout from column on (three cells).
-QLineEdit *AddPickedEdit(QGridLayout *layout, int row, int column, const char *caption, const char *editName,
-                         const char *buttonName, QPushButton **button);
-QPushButton *AddPanelButton(QWidget *panel, const char *caption, const char *name);
-// The progress of a long list and its "取消", hidden until a long result comes.
-void AddProgress(QWidget *panel, QProgressBar **progress, QPushButton **cancel);
 // The widgets one under the other, at the top.
 QLayout *CommandRow(const QList<QWidget *> &widgets);
 // A page of the page control holding a query grid.
@@ -112,10 +76,9 @@ using TRowFill = std::function<void(platform::TdxTreeListNode *node, platform::T
 // Empties the grid and fills a row per record of the statement inside one update (ended also after an error), then
 // sets the grid up. Throws db::EDatabaseError when the statement fails.
 void FillGrid(platform::TdxTreeList *grid, db::TIntfDbOp *db, const TSqlFilter &sql, const TRowFill &fill);
-// The same through the stream (a long result in parts with its progress, "取消" keeping what is shown), under the
-// busy cursor. False when cancelled.
-bool FillStreamed(TRowStream &stream, platform::TdxTreeList *grid, db::TIntfDbOp *db, const TSqlFilter &sql,
-                  const TRowFill &fill, const std::function<void(int rows)> &parted = {});
+// The same through the stream's grid (a long result in parts with its progress, "取消" keeping what is shown), under
+// the busy cursor, the grid's bands captioned. False when cancelled.
+bool FillStreamed(TStreamedRows &stream, db::TIntfDbOp *db, const TSqlFilter &sql, const TRowFill &fill);
 
 // ---- the department × category table of the issues ----
 
