@@ -17,6 +17,7 @@
 #include "reports/RptDataForm.h"
 #include "reports/queries/ResInLibTotalForm.h"
 #include "reports/queries/ResOutLibTotalForm.h"
+#include "reports/queries/StreamedRows.h"
 #include "settlement/SettlementQuery.h"
 #include "shell/AppBuilder.h"
 #include "shell/DocumentMan.h"
@@ -31,6 +32,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <algorithm>
@@ -193,6 +195,47 @@ TEST_P(StockSummariesTest, TheStockInSummaryListsSumsAndOpensTheDocuments)
     EXPECT_FALSE(app().MessageTexts().contains(QStringLiteral("是否定位到直进直出单？")));
     ASSERT_NE(app().TabForm(QStringLiteral("材料退货")), nullptr);
     EXPECT_TRUE(app().TabForm(QStringLiteral("材料退货"))->isVisible());
+}
+
+// A material's document list streamed in row by row: the progress and "取消" while it comes, every line in the end;
+// "取消" at the first part keeps what is shown and gives the window back.
+template <class Form>
+void ExpectListStreamsAndCancels(Form *form, const QString &material, int lines)
+{
+    auto *stream = form->template findChild<TStreamedRows *>();
+    ASSERT_NE(stream, nullptr);
+    form->SetStreaming(1, 1);
+    bool progressShown = false;
+    auto connection = QObject::connect(stream, &TStreamedRows::RowsStreamed, form, [&] {
+        progressShown = progressShown || (form->pbRows->isVisible() && form->btnCancel->isVisible());
+    });
+    ASSERT_TRUE(TestProgram::ClickRow(form->tlRecDetail->view(), material));
+    EXPECT_EQ(form->tlRecList->count(), lines);
+    EXPECT_TRUE(progressShown);
+    EXPECT_FALSE(form->pbRows->isVisible());
+    QObject::disconnect(connection);
+
+    connection = QObject::connect(stream, &TStreamedRows::RowsStreamed, form, [form] { form->btnCancel->click(); });
+    ASSERT_TRUE(TestProgram::ClickRow(form->tlRecDetail->view(), material));
+    EXPECT_GE(form->tlRecList->count(), 1);
+    EXPECT_LT(form->tlRecList->count(), lines);
+    EXPECT_FALSE(form->btnCancel->isVisible());
+    QObject::disconnect(connection);
+}
+
+TEST_P(StockSummariesTest, ALongDocumentListStreamsInAndCanBeCancelled)
+{
+    auto *in = OpenForm<TResInLibTotalForm>(kInTab);
+    ASSERT_NE(in, nullptr);
+    Pick(in, "btnProNo");
+    ASSERT_TRUE(app().Click(in, QStringLiteral("btnSearch")));
+    ExpectListStreamsAndCancels(in, Seed::Rebar, 3);
+
+    auto *out = OpenForm<TResOutLibTotalForm>(kOutTab);
+    ASSERT_NE(out, nullptr);
+    Pick(out, "btnProNo");
+    ASSERT_TRUE(app().Click(out, QStringLiteral("btnSearch")));
+    ExpectListStreamsAndCancels(out, Seed::Rebar, 2);
 }
 
 TEST_P(StockSummariesTest, TheIssueSummaryAndTheDepartmentCategoryTable)
