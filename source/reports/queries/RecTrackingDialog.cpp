@@ -266,6 +266,13 @@ void TRecTrackingDialog::ShowBatchColumn()
 
 bool TRecTrackingDialog::RunTracking()
 {
+    const bool listed = LoadTracking();
+    tlMatInfo->column(fcSeq)->setWidth(30);
+    return listed;
+}
+
+bool TRecTrackingDialog::LoadTracking()
+{
     QApplication::setOverrideCursor(Qt::WaitCursor);
     // each kind keeps its own column layout
     const TFlowKind *kind = FindFlowKind(m_request.Kind);
@@ -317,7 +324,6 @@ bool TRecTrackingDialog::RunTracking()
         node->setValue(fcContrastTotal, total);
     }
     FillCurrentColumns();
-    tlMatInfo->column(fcSeq)->setWidth(30);
     return tlMatInfo->count() > 0;
 }
 

@@ -106,6 +106,8 @@ public:
 
 private:
     void ShowBatchColumn();
+    // The flow into the grid (emptied first), under the busy cursor, the grid set up afterwards.
+    bool LoadTracking();
     void FillCurrentColumns();
 
     shell::TTrackRequest m_request;
