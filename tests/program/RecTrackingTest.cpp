@@ -4,13 +4,12 @@
 // back; the window follows the list to another document while it shows, and a document being entered is tracked
 // by the materials of its lines.
 #include "StockWalk.h"
+#include "document/DocModuleForm.h"
 #include "platform/grid/TreeList.h"
 #include "reports/queries/MatFlowSum.h"
 #include "reports/queries/RecDetailQueryForm.h"
 #include "reports/queries/RecTrackingDialog.h"
 #include "shell/DocumentMan.h"
-
-#include "document/DocModuleForm.h"
 
 #include <QDir>
 #include <QFile>

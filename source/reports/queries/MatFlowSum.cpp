@@ -29,7 +29,8 @@ const QList<TFlowKind> kFlowKinds = {
 // clang-format on
 
 // The kinds whose documents hold a material being entered (a material none of them holds is not listed).
-const char *const kEnteredSources[] = {"预算单", "申请采购单", "采购计划单", "采购合同", "入库单", "调拨", "期初登记", "盘点"};
+const char *const kEnteredSources[] = {"预算单", "申请采购单", "采购计划单", "采购合同",
+                                       "入库单", "调拨",       "期初登记",   "盘点"};
 
 // One stage: its tables, what it sums per material (figure, expression over the lines L and the header H).
 struct TStage {
@@ -88,10 +89,10 @@ const QList<TStage> kStages = {
 // clang-format on
 
 const char *const kFigureNames[ffFigureCount] = {
-    "BudgetQty", "BudgetTotal", "ReqQty",     "PurQty",         "PurTotal", "ContractQty", "ContractTotal",
-    "MatRegQty", "MatRegTotal", "INLIBQTY",   "INLIBTOTAL",     "OUTLIBQTY", "OUTLIBTOTAL", "RETURNQTY",
-    "RETURNTOTAL", "RETURNZKTOTAL", "BACKQTY", "BACKTOTAL",     "INQTY",    "INTOTAL",     "OUTQTY",
-    "OUTTOTAL",  "LOSSQty",     "LOSSTotal",  "CheckQty",       "CheckTOTAL", "STOCKQTY",  "STOCKTOTAL"};
+    "BudgetQty",   "BudgetTotal",   "ReqQty",    "PurQty",     "PurTotal",   "ContractQty", "ContractTotal",
+    "MatRegQty",   "MatRegTotal",   "INLIBQTY",  "INLIBTOTAL", "OUTLIBQTY",  "OUTLIBTOTAL", "RETURNQTY",
+    "RETURNTOTAL", "RETURNZKTOTAL", "BACKQTY",   "BACKTOTAL",  "INQTY",      "INTOTAL",     "OUTQTY",
+    "OUTTOTAL",    "LOSSQty",       "LOSSTotal", "CheckQty",   "CheckTOTAL", "STOCKQTY",    "STOCKTOTAL"};
 
 QString Placeholders(int count)
 {
@@ -194,8 +195,9 @@ TSqlFilter BuildFlowSql(db::TIntfDbOp &db, const QString &proNo, const QString &
             stage.header ? QStringLiteral("%1 L JOIN %2 H ON H.%3=L.%3 WHERE H.PRONO=?")
                                .arg(QLatin1String(stage.lines), QLatin1String(stage.header), QLatin1String(stage.key))
                          : QStringLiteral("%1 L WHERE L.PRONO=?").arg(QLatin1String(stage.lines));
-        joins.Sql += QStringLiteral(" LEFT JOIN (SELECT L.RESID AS RESID%1 FROM %2 GROUP BY L.RESID%3) %4 ON %4.RESID=M.RESID")
-                         .arg(sums, from, QLatin1String(stage.having), name);
+        joins.Sql +=
+            QStringLiteral(" LEFT JOIN (SELECT L.RESID AS RESID%1 FROM %2 GROUP BY L.RESID%3) %4 ON %4.RESID=M.RESID")
+                .arg(sums, from, QLatin1String(stage.having), name);
         joins.Params << project;
     }
     for (int f = 0; f < ffFigureCount; ++f)

@@ -1,7 +1,5 @@
 #include "reports/queries/RecDetailQueryForm.h"
 
-#include "reports/queries/StreamedRows.h"
-
 #include "DB/Engine/IntfDbOp.h"
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/RightsControl.h"
@@ -13,6 +11,7 @@
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "purchase/PurchaseQuery.h"
+#include "reports/queries/StreamedRows.h"
 #include "settlement/SettlementQuery.h"
 #include "shell/DocumentMan.h"
 #include "toolkit/ExportToExcel.h"
@@ -127,6 +126,17 @@ void FillDetailRow(const TDetailKind &kind, const TDataSet &rows, TdxTreeListNod
     node->setValue(rcSite, text(dcSite));
     node->setValue(rcLocation, text(dcLocation));
     SetRowDocument(node, kind, rows);
+}
+
+bool SearchDetailLines(TStreamedRows &rows, QPushButton *search, db::TIntfDbOp *db, const TSearchInfo &info,
+                       const TSearchOptions &options)
+{
+    return rows.Run(search, false, [&] {
+        return SearchKinds(db, info, options, [&rows](const TDetailKind &kind, TDataSet &found) {
+            return rows.Append(found,
+                               [&kind](const TDataSet &r, TdxTreeListNode *node) { FillDetailRow(kind, r, node); });
+        });
+    });
 }
 
 TRecDetailQueryForm::TRecDetailQueryForm(QWidget *parent) : TModuleForm(parent)
@@ -387,13 +397,7 @@ bool TRecDetailQueryForm::RunSearch(const TSearchInfo &conditions, bool fuzzy)
     ReloadModule(); // the user may have changed since the tab came up
     TSearchOptions options;
     options.Fuzzy = fuzzy;
-    return m_rows->Run(btnSearch, false, [&] {
-        return SearchKinds(Workspace()->DbOp(), conditions, options, [this](const TDetailKind &kind, TDataSet &rows) {
-            return m_rows->Append(rows, [this, &kind](const TDataSet &r, TdxTreeListNode *node) {
-                FillDetailRow(kind, r, node);
-            });
-        });
-    });
+    return SearchDetailLines(*m_rows, btnSearch, Workspace()->DbOp(), conditions, options);
 }
 
 void SetRowDocument(TdxTreeListNode *node, const TDetailKind &kind, const TDataSet &rows)

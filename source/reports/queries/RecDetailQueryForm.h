@@ -73,6 +73,9 @@ QLineEdit *AddConditionBox(QGridLayout *g, int row, int column, const char *capt
 // position, the document kept with the row: SetRowDocument).
 void AddDetailColumns(platform::TdxTreeList *grid);
 void FillDetailRow(const TDetailKind &kind, const platform::TDataSet &rows, platform::TdxTreeListNode *node);
+// One search of the lines into the grid of `rows` (streamed, with its progress and cancel); false when cancelled.
+bool SearchDetailLines(TStreamedRows &rows, QPushButton *search, db::TIntfDbOp *db, const TSearchInfo &info,
+                       const TSearchOptions &options);
 
 // The document behind a listed line, kept with its grid row: its kind, project and record.
 void SetRowDocument(platform::TdxTreeListNode *node, const TDetailKind &kind, const platform::TDataSet &rows);

@@ -1,9 +1,5 @@
 #include "reports/queries/RecTrackingDialog.h"
 
-#include "reports/queries/MatFlowSum.h"
-#include "reports/queries/RecDetailQueryForm.h"
-#include "reports/queries/StreamedRows.h"
-
 #include "DB/Engine/IntfDbOp.h"
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/ProjectInfoTable.h"
@@ -14,6 +10,9 @@
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "purchase/PurchaseQuery.h"
+#include "reports/queries/MatFlowSum.h"
+#include "reports/queries/RecDetailQueryForm.h"
+#include "reports/queries/StreamedRows.h"
 #include "settlement/SettlementQuery.h"
 #include "shell/DocumentMan.h"
 #include "toolkit/ExportToExcel.h"
@@ -77,7 +76,7 @@ const QList<TFlowBand> kFlowBands = {
 
 // The quick-kind buttons: caption (a kind of the search) and control name.
 const QList<QPair<const char *, const char *>> kKindButtons = {
-    {"预算计划", "btnYS"}, {"采购申请", "Button2"}, {"采购计划", "Button3"}, {"采购合同", "Button4"},
+    {"预算计划", "btnYS"},   {"采购申请", "Button2"}, {"采购计划", "Button3"}, {"采购合同", "Button4"},
     {"材料入库", "Button5"}, {"材料退货", "Button6"}, {"领料出库", "Button7"}, {"返料归库", "Button8"}};
 
 QString Text(const QLineEdit *box)
@@ -289,9 +288,8 @@ bool TRecTrackingDialog::LoadTracking()
     if (!project || !Workspace()->DbOp())
         return false;
     db::TIntfDbOp &db = *Workspace()->DbOp();
-    const toolkit::TSqlFilter sql =
-        BuildFlowSql(db, project->ProNo, m_request.Kind, m_request.RecNo,
-                     GridMaterials(m_request.Grid.data(), m_request.ResIDColumn));
+    const toolkit::TSqlFilter sql = BuildFlowSql(db, project->ProNo, m_request.Kind, m_request.RecNo,
+                                                 GridMaterials(m_request.Grid.data(), m_request.ResIDColumn));
     if (sql.IsEmpty())
         return false;
     std::unique_ptr<TDataSet> rows = db.OpenQuery(sql.Sql, sql.Params);
@@ -317,9 +315,8 @@ bool TRecTrackingDialog::LoadTracking()
         // what the book movements leave against the batch stock (0 when they agree)
         const double qty = f[ffMatRegQty] + f[ffInLibQty] - f[ffOutLibQty] - f[ffReturnQty] + f[ffBackQty] +
                            f[ffInQty] - f[ffOutQty] - f[ffLossQty] + f[ffCheckQty] - f[ffStockQty];
-        const double total = f[ffMatRegTotal] + f[ffInLibTotal] - f[ffOutLibTotal] - f[ffReturnTotal] +
-                             f[ffBackTotal] + f[ffInTotal] - f[ffOutTotal] - f[ffLossTotal] + f[ffCheckTotal] -
-                             f[ffStockTotal];
+        const double total = f[ffMatRegTotal] + f[ffInLibTotal] - f[ffOutLibTotal] - f[ffReturnTotal] + f[ffBackTotal] +
+                             f[ffInTotal] - f[ffOutTotal] - f[ffLossTotal] + f[ffCheckTotal] - f[ffStockTotal];
         node->setValue(fcContrastQty, qty);
         node->setValue(fcContrastTotal, total);
     }
@@ -395,13 +392,7 @@ bool TRecTrackingDialog::Search()
     options.Fuzzy = true;
     options.EntryDates = true;
     options.SupplierByName = true;
-    return m_rows->Run(btnSearch, false, [&] {
-        return SearchKinds(Workspace()->DbOp(), info, options, [this](const TDetailKind &kind, TDataSet &rows) {
-            return m_rows->Append(rows, [&kind](const TDataSet &r, TdxTreeListNode *node) {
-                FillDetailRow(kind, r, node);
-            });
-        });
-    });
+    return SearchDetailLines(*m_rows, btnSearch, Workspace()->DbOp(), info, options);
 }
 
 bool TRecTrackingDialog::SearchKind(const QString &kind)
