@@ -176,6 +176,40 @@ int ImportKindOfCommand(const QString &id)
     return ok ? kind : 0;
 }
 
+QString TrackingKindOfModule(TDocModule module)
+{
+    switch (module) {
+    case TDocModule::BudgetPlan: return QStringLiteral("预算单");
+    case TDocModule::PurchaseRequisition: return QStringLiteral("申请采购单");
+    case TDocModule::PurchasePlan: return QStringLiteral("采购计划单");
+    case TDocModule::PurchaseContract: return QStringLiteral("采购合同");
+    case TDocModule::StockIn: return QStringLiteral("入库单");
+    default: return {};
+    }
+}
+
+QList<TDocCommand> TDocModuleForm::FormCommands() const
+{
+    QList<TDocCommand> commands = Commands();
+    if (!TrackingKindOfModule(m_module).isEmpty())
+        commands.append({"track", "跟踪对比", "", TDocCommandPlace::Header, TDocCommandState::Always});
+    return commands;
+}
+
+void TDocModuleForm::TrackDocument(bool onlyWhenShown)
+{
+    // only a document with lines is tracked
+    if (!Workspace() || !m_man || m_lineGrid->count() == 0)
+        return;
+    shell::TTrackRequest request;
+    request.Kind = TrackingKindOfModule(m_module);
+    // a document being typed is tracked by the materials of its lines
+    request.RecNo = m_status == shell::esNone ? DocNo().trimmed() : QString();
+    request.Grid = m_lineGrid;
+    request.ResIDColumn = m_man->LineColumns().ResID;
+    Workspace()->ShowRecTracking(request, onlyWhenShown);
+}
+
 TDocModuleForm::TDocModuleForm(TDocModule module, QWidget *parent) : shell::TModuleForm(parent), m_module(module)
 {
     m_rights = std::make_unique<organisation::TRightsControlList>();
@@ -294,7 +328,7 @@ void TDocModuleForm::BuildForm()
     // the commands
     m_listPopup = new QMenu(this);
     m_undoMenu = new QMenu(this);
-    for (const TDocCommand &c : Commands()) {
+    for (const TDocCommand &c : FormCommands()) {
         const QString id = QString::fromLatin1(c.id);
         auto *action = new QAction(QString::fromUtf8(c.caption), this);
         action->setObjectName(id);
@@ -349,7 +383,12 @@ void TDocModuleForm::SetManager(shell::TWorkspaceManager *manager)
     m_man->OnBeforeDocumentChange = [this](TdxTreeListNode *o, TdxTreeListNode *n) { BeforeDocumentChange(o, n); };
     m_man->OnPickerDocked = [this](QWidget *picker) { DockPicker(picker); };
     m_man->OnClear = [this] { ClearHeader(); };
-    m_man->OnLinesLoaded = [this] { ShowLinesUnmerged(); };
+    m_man->OnLinesLoaded = [this] {
+        ShowLinesUnmerged();
+        // the tracking dialog, while it shows, follows the document shown
+        if (m_status == shell::esNone && !TrackingKindOfModule(m_module).isEmpty())
+            TrackDocument(true);
+    };
     m_man->CreateResPicker();
 }
 
@@ -441,7 +480,7 @@ void TDocModuleForm::SetEditStatus(TEditStatus status)
     if (editing)
         ShowLinesUnmerged();
     const bool hasDoc = m_docGrid && m_docGrid->count() > 0;
-    for (const TDocCommand &c : Commands()) {
+    for (const TDocCommand &c : FormCommands()) {
         QAction *a = Command(QString::fromLatin1(c.id));
         if (!a)
             continue;
@@ -542,6 +581,8 @@ bool TDocModuleForm::Run(const QString &id)
             m_man->ImportExcelLines();
         } else if (const int kind = ImportKindOfCommand(id)) {
             ShowImportPicker(kind);
+        } else if (id == QLatin1String("track")) {
+            TrackDocument(false);
         } else if (id == QLatin1String("exportexcel")) {
             if (ExportGridToExcel(m_lineGrid))
                 m_man->WriteLog(QStringLiteral("导出Excel"));

@@ -82,6 +82,9 @@ const QList<TDocCommand> &StandardDocCommands();
 void AddImportCommands(QList<TDocCommand> &commands, const QList<TDocCommand> &imports);
 // The picker kind of an import command's id (0 for any other id).
 int ImportKindOfCommand(const QString &id);
+// The kind name under which the tracking dialog follows a module's documents ("入库单"); empty for a module whose
+// documents are not tracked.
+QString TrackingKindOfModule(TDocModule module);
 
 class TDocModuleForm : public shell::TModuleForm {
     Q_OBJECT
@@ -206,6 +209,12 @@ protected:
     void ShowListRow(platform::TdxTreeListNode *node);
 
     void keyPressEvent(QKeyEvent *e) override;
+
+    // The module's commands with "跟踪对比" after them where the module's documents can be tracked.
+    QList<TDocCommand> FormCommands() const;
+    // "跟踪对比": the tracking dialog on the shown document (or the lines being typed); with onlyWhenShown only
+    // when the dialog shows already (the list moved to another document).
+    void TrackDocument(bool onlyWhenShown);
 
     TDocModule m_module;
     TDocModuleMan *m_man = nullptr;

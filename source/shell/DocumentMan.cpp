@@ -630,6 +630,20 @@ void TDocumentMan::OpenRecDetailQueryTab(const TSearchInfo &conditions)
         Form(TFormId::RecDetailQueryForm)->SearchByConditions(conditions);
 }
 
+void TDocumentMan::ShowRecTracking(const TTrackRequest &request, bool onlyWhenShown)
+{
+    TModuleForm *dialog = Form(TFormId::RecTrackingDialog);
+    if (!dialog || (onlyWhenShown && !dialog->isVisible()))
+        return;
+    if (!dialog->isVisible()) {
+        // a window of its own beside the document forms, kept above them
+        dialog->setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint);
+        dialog->show();
+    }
+    dialog->raise();
+    dialog->TrackDocument(request);
+}
+
 void TDocumentMan::CollectRights(QList<TRightsControlList *> &lists)
 {
     if (m_projectForm)

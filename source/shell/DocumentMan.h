@@ -99,6 +99,9 @@ public:
     void OpenProjectCostDetailTab();
     void OpenProjectCostTypeTab();
     void OpenRecDetailQueryTab(const TSearchInfo &conditions);
+    // "跟踪对比" of a document form: the tracking dialog shown on top of the window and following the request's
+    // document. With onlyWhenShown (the form showed another document) a hidden dialog stays hidden.
+    void ShowRecTracking(const TTrackRequest &request, bool onlyWhenShown = false);
 
     void CollectRights(QList<senvara::organisation::TRightsControlList *> &lists) override;
 

@@ -3,8 +3,13 @@
 // workspace (TDocumentMan::OpenRecDetailQueryTab) and as the window fills them from its boxes. A text is taken
 // into account when it is not blank; every value reaches the database as a bound parameter.
 #include <QDate>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+
+namespace senvara::platform {
+class TdxTreeList;
+}
 
 namespace senvara::shell {
 
@@ -31,6 +36,17 @@ struct TSearchInfo {
     QString Site;             // 施工部位
     QString Department;       // 领料部门
     QString Remark;
+};
+
+// A document a document form asks the tracking dialog to follow (TDocumentMan::ShowRecTracking): its kind as the
+// form names it ("入库单", "预算单" ...), its stored number (blank while it is being entered), and the form's line
+// grid with the position of its material column, from which the materials of a document being entered are taken
+// and the document's own quantity and amount per material are summed.
+struct TTrackRequest {
+    QString Kind;
+    QString RecNo;
+    QPointer<platform::TdxTreeList> Grid;
+    int ResIDColumn = -1;
 };
 
 } // namespace senvara::shell

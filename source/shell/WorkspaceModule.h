@@ -117,6 +117,8 @@ public:
     virtual void StartSearch(const TSearchRec &search) {}
     // The document line search shown with the conditions another window hands over, and run at once.
     virtual void SearchByConditions(const TSearchInfo &conditions) {}
+    // The tracking dialog: follows the document the request names (the workspace has shown the dialog).
+    virtual void TrackDocument(const TTrackRequest &request) {}
     // The form's rights lists, for the roles editor.
     virtual void CollectRights(QList<senvara::organisation::TRightsControlList *> &lists) {}
     // A shortcut key pressed while the mouse is over the form, in the window the key went to, with no popup

@@ -654,9 +654,6 @@ const QList<ReachRow> &WindowRows()
 //   its documents and is in the table.
 // - "消息通知流程配置" (the notification-flow settings): its only command, "流程通知配置", is a hidden item of
 //   the system menu.
-// - "跟踪对比" of the stock-in, the budget plan, the requisition, the purchase plan and the contract (the tracking of
-//   a document through the purchase chain, a window of the reports of the purchase chain): it comes with those
-//   reports.
 // - The purchase plan's "到货确认": the arrival is confirmed in the arrival reminder when the project is opened.
 // Reached, but not by the walk (on a second page of a query window, or in a dialog), and run by their own tests:
 // - "全部采购明细" of 采购计划汇总: its 查询 and 导出Excel (ProcurementQueriesTest).
@@ -686,6 +683,9 @@ const QList<ReachRow> &ReachabilityRows()
             add("反审核", f.unaudit, f.auditWhenNotHeld, nullptr, S::OnDocument);
             add("导出Excel", f.exportExcel, N::Disabled, nullptr, S::Browse);
         }
+        // "跟踪对比" of the documents of the purchase chain: the tracking window "单据跟踪分析" on the shown document
+        for (const char *tab : {"材料入库", "材料预算计划", "申请采购", "材料采购计划", "材料采购合同"})
+            all.append({R::FormCommand, tab, "跟踪对比", "跟踪对比", "", N::Hidden, "TRecTrackingDialog", S::OnDocument});
         all.append(ModuleCommandRows());
         all.append(WindowRows());
         return all;

@@ -3,6 +3,7 @@
 #include "reports/queries/InvoiceTypeForm.h"
 #include "reports/queries/InvoiceTypeMan.h"
 #include "reports/queries/RecDetailQueryForm.h"
+#include "reports/queries/RecTrackingDialog.h"
 #include "reports/queries/ResDetailSumForm.h"
 #include "reports/queries/ResInLibTotalForm.h"
 #include "reports/queries/ResOutLibTotalForm.h"
@@ -27,6 +28,8 @@ void RegisterModule()
                        [](TDocumentMan &) { return std::make_unique<TResInLibTotalForm>(); });
     RegisterModuleForm(QStringLiteral("TResOutLibTotalForm"),
                        [](TDocumentMan &) { return std::make_unique<TResOutLibTotalForm>(); });
+    RegisterModuleForm(QStringLiteral("TRecTrackingDialog"),
+                       [](TDocumentMan &) { return std::make_unique<TRecTrackingDialog>(); });
 }
 
 void UnregisterModule()
@@ -37,6 +40,7 @@ void UnregisterModule()
     UnregisterWorkspaceManager(TManagerId::InvoiceType);
     UnregisterModuleForm(QStringLiteral("TResInLibTotalForm"));
     UnregisterModuleForm(QStringLiteral("TResOutLibTotalForm"));
+    UnregisterModuleForm(QStringLiteral("TRecTrackingDialog"));
 }
 
 } // namespace senvara::queries

@@ -37,9 +37,16 @@ namespace {
 // The right that shows the batch column.
 const QString kBatchRight = QStringLiteral("SJCL-1");
 
+QString Text(const QLineEdit *box)
+{
+    return box->text().trimmed();
+}
+
+} // namespace
+
 // An edit with its caption, and its picker button when it has one, in the panel's layout from column on.
-QLineEdit *AddBox(QGridLayout *g, int row, int column, const char *caption, const char *name,
-                  const char *buttonName = nullptr, QPushButton **button = nullptr)
+QLineEdit *AddConditionBox(QGridLayout *g, int row, int column, const char *caption, const char *name,
+                           const char *buttonName, QPushButton **button)
 {
     if (buttonName)
         return AddPickedEdit(g, row, column, caption, name, buttonName, button);
@@ -51,12 +58,79 @@ QLineEdit *AddBox(QGridLayout *g, int row, int column, const char *caption, cons
     return edit;
 }
 
-QString Text(const QLineEdit *box)
+void AddDetailColumns(TdxTreeList *grid)
 {
-    return box->text().trimmed();
+    // clang-format off
+    purchase::AddQueryColumns(grid, {
+        {"序号", "tlColMatInfoSeq", false}, {"单据类型", "tlColMatInfoRecType", false},
+        {"单据编号", "tlColMatInfoRecNo", false}, {"原始单号", "tlColMatInfoOrgRecNo", false},
+        {"单据名称", "tlColMatInfoRecName", false}, {"材料编号", "tlColMatInfoResCode", false},
+        {"材料名称", "tlColMatInfoName", false}, {"规格", "tlColMatInfoSpec", false},
+        {"单位", "tlColMatInfoUnit", false}, {"材料类别", "tlColMatInfoResType", false},
+        {"批次编号", "tlColMatInfoBatchNo", false, false}, {"数量", "tlColMatInfoQty", true},
+        {"单价", "tlColMatInfoPrice", true}, {"折扣", "tlColMatInfoDiscount", true},
+        {"金额", "tlColMatInfoTotal", true}, {"品牌", "tlColMatInfoBrand", false},
+        {"仓库号", "tlColMatInfoLibNo", false}, {"供应商", "tlColMatInfoSupplier", false},
+        {"领料人", "tlColMatInfoMatStaff", false}, {"领料部门", "tlColMatInfoDepartment", false},
+        {"经办人", "tlColMatInfoHandled", false}, {"编制人", "tlColMatInfoOpUser", false},
+        {"日期", "tlColMatInfoDate", false}, {"工程名称", "tlColMatInfoProName", false},
+        {"明细-备注", "tlColMatInfoRemark", false}, {"单据-备注", "tlColMatInfoTRemark", false},
+        {"施工部位", "tlColMatInfoSite", false}, {"使用部位", "tlColMatInfoLocation", false},
+    });
+    // clang-format on
 }
 
-} // namespace
+void FillDetailRow(const TDetailKind &kind, const TDataSet &rows, TdxTreeListNode *node)
+{
+    const auto text = [&rows](TDetailColumn c) { return rows.Fields(c).AsString().trimmed(); };
+    node->setValue(rcSeq, QString::number(node->grid()->count()));
+    node->setValue(rcRecType, QString::fromUtf8(kind.recType));
+    node->setValue(rcRecNo, text(dcRecNo));
+    node->setValue(rcOrgRecNo, text(dcOrgRecNo));
+    node->setValue(rcRecName, text(dcRecName));
+    node->setValue(rcResNo, text(dcResNo));
+    node->setValue(rcResName, text(dcResName));
+    node->setValue(rcSpec, text(dcSpec));
+    node->setValue(rcUnit, text(dcUnt));
+    node->setValue(rcResType, text(dcResType));
+    node->setValue(rcBatchNo, text(dcBatchNo));
+    // figures as they are stored; a kind without a price shows no price and no amount
+    const TField qty = rows.Fields(dcQuantity), price = rows.Fields(dcPrice), discount = rows.Fields(dcDiscount);
+    if (!qty.IsNull())
+        node->setValue(rcQty, qty.AsFloat());
+    if (!price.IsNull())
+        node->setValue(rcPrice, price.AsFloat());
+    if (!discount.IsNull())
+        node->setValue(rcDiscount, discount.AsFloat());
+    if (!price.IsNull())
+        node->setValue(rcTotal, qty.AsFloat() * price.AsFloat() * (discount.IsNull() ? 1.0 : discount.AsFloat()));
+    node->setValue(rcBrand, text(dcBrand));
+    node->setValue(rcLibNo, text(dcLibNo));
+    node->setValue(rcSupplier, text(dcSupplier));
+    node->setValue(rcMatStaff, text(dcMatStaff));
+    node->setValue(rcDepartment, text(dcDepartment));
+    node->setValue(rcHandled, text(dcHandled));
+    node->setValue(rcOpUser, text(dcOpUser));
+    const QDateTime date = TSqlDialect::DateTimeFromValue(rows.Fields(dcEditDate).AsVariant());
+    node->setValue(rcDate, date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QString());
+    node->setValue(rcProName, text(dcProName));
+    node->setValue(rcRemark, text(dcRemark));
+    node->setValue(rcTRemark, text(dcTRemark));
+    node->setValue(rcSite, text(dcSite));
+    node->setValue(rcLocation, text(dcLocation));
+    SetRowDocument(node, kind, rows);
+}
+
+bool SearchDetailLines(TStreamedRows &rows, QPushButton *search, db::TIntfDbOp *db, const TSearchInfo &info,
+                       const TSearchOptions &options)
+{
+    return rows.Run(search, false, [&] {
+        return SearchKinds(db, info, options, [&rows](const TDetailKind &kind, TDataSet &found) {
+            return rows.Append(found,
+                               [&kind](const TDataSet &r, TdxTreeListNode *node) { FillDetailRow(kind, r, node); });
+        });
+    });
+}
 
 TRecDetailQueryForm::TRecDetailQueryForm(QWidget *parent) : TModuleForm(parent)
 {
@@ -65,16 +139,16 @@ TRecDetailQueryForm::TRecDetailQueryForm(QWidget *parent) : TModuleForm(parent)
     QGridLayout *g = settlement::AddCriteriaPanel(this, "Panel1", QStringLiteral("单据明细查询"));
     QWidget *panel = g->parentWidget();
 
-    edtProName = AddBox(g, 1, 0, "项目名称：", "edtProName", "btnGetProject", &btnGetProject);
-    edtLibNo = AddBox(g, 1, 3, "仓库编号：", "edtLibNo", "btnLibNo", &btnLibNo);
+    edtProName = AddConditionBox(g, 1, 0, "项目名称：", "edtProName", "btnGetProject", &btnGetProject);
+    edtLibNo = AddConditionBox(g, 1, 3, "仓库编号：", "edtLibNo", "btnLibNo", &btnLibNo);
     const QDate today = QDate::currentDate();
     dtpBeginDate = settlement::AddDateBox(g, 1, 6, "起始时间：", "dtpBeginDate", today.addMonths(-1));
     dtpEndDate = settlement::AddDateBox(g, 1, 9, "终止时间：", "dtpEndDate", today);
     ckbDate = new QCheckBox(QStringLiteral("时间过滤"), panel);
     ckbDate->setObjectName(QStringLiteral("ckbDate"));
 
-    edtRecNo = AddBox(g, 2, 0, "单据编号：", "edtRecNo");
-    edtRecName = AddBox(g, 2, 3, "单据名称：", "edtRecName");
+    edtRecNo = AddConditionBox(g, 2, 0, "单据编号：", "edtRecNo");
+    edtRecName = AddConditionBox(g, 2, 3, "单据名称：", "edtRecName");
     g->addWidget(new QLabel(QStringLiteral("单据类型："), panel), 2, 6);
     cbbRecType = new QComboBox(panel);
     cbbRecType->setObjectName(QStringLiteral("cbbRecType"));
@@ -82,23 +156,23 @@ TRecDetailQueryForm::TRecDetailQueryForm(QWidget *parent) : TModuleForm(parent)
     for (const TDetailKind &kind : DetailKinds())
         cbbRecType->addItem(QString::fromUtf8(kind.name), QStringList{QString::fromUtf8(kind.name)});
     g->addWidget(cbbRecType, 2, 7, 1, 2);
-    edtOrgRecNo = AddBox(g, 2, 9, "原始单号：", "edtOrgRecNo");
+    edtOrgRecNo = AddConditionBox(g, 2, 9, "原始单号：", "edtOrgRecNo");
     ckbLike = new QCheckBox(QStringLiteral("模糊查询"), panel);
     ckbLike->setObjectName(QStringLiteral("ckbLike"));
     ckbLike->setChecked(true);
 
-    edtResNo = AddBox(g, 3, 0, "材料编号：", "edtResNo");
-    edtResName = AddBox(g, 3, 3, "材料名称：", "edtResName");
-    edtResType = AddBox(g, 3, 6, "材料大类：", "edtResType");
-    edtRemark = AddBox(g, 3, 9, "备注：", "edtRemark");
+    edtResNo = AddConditionBox(g, 3, 0, "材料编号：", "edtResNo");
+    edtResName = AddConditionBox(g, 3, 3, "材料名称：", "edtResName");
+    edtResType = AddConditionBox(g, 3, 6, "材料大类：", "edtResType");
+    edtRemark = AddConditionBox(g, 3, 9, "备注：", "edtRemark");
 
-    edtSupplier = AddBox(g, 4, 0, "供 应 商：", "edtSupplier", "btnSupplier", &btnSupplier);
-    edtHandled = AddBox(g, 4, 3, "经 办 人：", "edtHandled", "btnHandled", &btnHandled);
-    edtOpUser = AddBox(g, 4, 6, "编 制 人：", "edtOpUser", "btnOpUser", &btnOpUser);
-    edtSite = AddBox(g, 4, 9, "施工部位：", "edtSite");
+    edtSupplier = AddConditionBox(g, 4, 0, "供 应 商：", "edtSupplier", "btnSupplier", &btnSupplier);
+    edtHandled = AddConditionBox(g, 4, 3, "经 办 人：", "edtHandled", "btnHandled", &btnHandled);
+    edtOpUser = AddConditionBox(g, 4, 6, "编 制 人：", "edtOpUser", "btnOpUser", &btnOpUser);
+    edtSite = AddConditionBox(g, 4, 9, "施工部位：", "edtSite");
 
-    edtMatStaff = AddBox(g, 3, 12, "领 料 人：", "edtMatStaff", "btnMatStaff", &btnMatStaff);
-    edtDepartment = AddBox(g, 4, 12, "领料部门：", "edtDepartment", "btnDepartment", &btnDepartment);
+    edtMatStaff = AddConditionBox(g, 3, 12, "领 料 人：", "edtMatStaff", "btnMatStaff", &btnMatStaff);
+    edtDepartment = AddConditionBox(g, 4, 12, "领料部门：", "edtDepartment", "btnDepartment", &btnDepartment);
     const TQueryCommands commands = AddQueryCommands(panel);
     btnSearch = commands.search;
     btnPrint = commands.print;
@@ -122,24 +196,7 @@ TRecDetailQueryForm::TRecDetailQueryForm(QWidget *parent) : TModuleForm(parent)
     m_view = settlement::AddResultView(this, "tlMatInfo");
     m_view->setToolTip(QStringLiteral("双击打开单据"));
     tlMatInfo = m_view->grid();
-    // clang-format off
-    purchase::AddQueryColumns(tlMatInfo, {
-        {"序号", "tlColMatInfoSeq", false}, {"单据类型", "tlColMatInfoRecType", false},
-        {"单据编号", "tlColMatInfoRecNo", false}, {"原始单号", "tlColMatInfoOrgRecNo", false},
-        {"单据名称", "tlColMatInfoRecName", false}, {"材料编号", "tlColMatInfoResCode", false},
-        {"材料名称", "tlColMatInfoName", false}, {"规格", "tlColMatInfoSpec", false},
-        {"单位", "tlColMatInfoUnit", false}, {"材料类别", "tlColMatInfoResType", false},
-        {"批次编号", "tlColMatInfoBatchNo", false, false}, {"数量", "tlColMatInfoQty", true},
-        {"单价", "tlColMatInfoPrice", true}, {"折扣", "tlColMatInfoDiscount", true},
-        {"金额", "tlColMatInfoTotal", true}, {"品牌", "tlColMatInfoBrand", false},
-        {"仓库号", "tlColMatInfoLibNo", false}, {"供应商", "tlColMatInfoSupplier", false},
-        {"领料人", "tlColMatInfoMatStaff", false}, {"领料部门", "tlColMatInfoDepartment", false},
-        {"经办人", "tlColMatInfoHandled", false}, {"编制人", "tlColMatInfoOpUser", false},
-        {"日期", "tlColMatInfoDate", false}, {"工程名称", "tlColMatInfoProName", false},
-        {"明细-备注", "tlColMatInfoRemark", false}, {"单据-备注", "tlColMatInfoTRemark", false},
-        {"施工部位", "tlColMatInfoSite", false}, {"使用部位", "tlColMatInfoLocation", false},
-    });
-    // clang-format on
+    AddDetailColumns(tlMatInfo);
     purchase::SetSumFooters(tlMatInfo, {rcQty, rcTotal}, QStringLiteral("0.000"));
     settlement::PaintOddRows(tlMatInfo);
     DateTicked();
@@ -333,53 +390,7 @@ bool TRecDetailQueryForm::RunSearch(const TSearchInfo &conditions, bool fuzzy)
     ReloadModule(); // the user may have changed since the tab came up
     TSearchOptions options;
     options.Fuzzy = fuzzy;
-    return m_rows->Run(btnSearch, false, [&] {
-        return SearchKinds(Workspace()->DbOp(), conditions, options, [this](const TDetailKind &kind, TDataSet &rows) {
-            return m_rows->Append(rows,
-                                  [this, &kind](const TDataSet &r, TdxTreeListNode *node) { FillRow(kind, r, node); });
-        });
-    });
-}
-
-void TRecDetailQueryForm::FillRow(const TDetailKind &kind, const TDataSet &rows, TdxTreeListNode *node)
-{
-    const auto text = [&rows](TDetailColumn c) { return rows.Fields(c).AsString().trimmed(); };
-    node->setValue(rcSeq, QString::number(tlMatInfo->count()));
-    node->setValue(rcRecType, QString::fromUtf8(kind.recType));
-    node->setValue(rcRecNo, text(dcRecNo));
-    node->setValue(rcOrgRecNo, text(dcOrgRecNo));
-    node->setValue(rcRecName, text(dcRecName));
-    node->setValue(rcResNo, text(dcResNo));
-    node->setValue(rcResName, text(dcResName));
-    node->setValue(rcSpec, text(dcSpec));
-    node->setValue(rcUnit, text(dcUnt));
-    node->setValue(rcResType, text(dcResType));
-    node->setValue(rcBatchNo, text(dcBatchNo));
-    // figures as they are stored; a kind without a price shows no price and no amount
-    const TField qty = rows.Fields(dcQuantity), price = rows.Fields(dcPrice), discount = rows.Fields(dcDiscount);
-    if (!qty.IsNull())
-        node->setValue(rcQty, qty.AsFloat());
-    if (!price.IsNull())
-        node->setValue(rcPrice, price.AsFloat());
-    if (!discount.IsNull())
-        node->setValue(rcDiscount, discount.AsFloat());
-    if (!price.IsNull())
-        node->setValue(rcTotal, qty.AsFloat() * price.AsFloat() * (discount.IsNull() ? 1.0 : discount.AsFloat()));
-    node->setValue(rcBrand, text(dcBrand));
-    node->setValue(rcLibNo, text(dcLibNo));
-    node->setValue(rcSupplier, text(dcSupplier));
-    node->setValue(rcMatStaff, text(dcMatStaff));
-    node->setValue(rcDepartment, text(dcDepartment));
-    node->setValue(rcHandled, text(dcHandled));
-    node->setValue(rcOpUser, text(dcOpUser));
-    const QDateTime date = TSqlDialect::DateTimeFromValue(rows.Fields(dcEditDate).AsVariant());
-    node->setValue(rcDate, date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QString());
-    node->setValue(rcProName, text(dcProName));
-    node->setValue(rcRemark, text(dcRemark));
-    node->setValue(rcTRemark, text(dcTRemark));
-    node->setValue(rcSite, text(dcSite));
-    node->setValue(rcLocation, text(dcLocation));
-    SetRowDocument(node, kind, rows);
+    return SearchDetailLines(*m_rows, btnSearch, Workspace()->DbOp(), conditions, options);
 }
 
 void SetRowDocument(TdxTreeListNode *node, const TDetailKind &kind, const TDataSet &rows)
@@ -411,18 +422,22 @@ void TRecDetailQueryForm::Print()
 {
     if (!Workspace())
         return;
-    const TSearchInfo info = Conditions();
+    const QString variables = DetailPrintVariables(Conditions(), cbbRecType->currentText());
+    Workspace()->PrintReport(kRecDetailPrintCode, variables, false, tlMatInfo);
+}
+
+QString DetailPrintVariables(const TSearchInfo &info, const QString &kinds)
+{
     const auto day = [](const QDate &d) { return d.toString(QStringLiteral("yyyy-MM-dd")); };
-    const QString variables = document::TDocModuleMan::PrintVariables({
+    return document::TDocModuleMan::PrintVariables({
         {QStringLiteral("项目名称"), info.ProName},
-        {QStringLiteral("单据类型"), cbbRecType->currentText().trimmed()},
+        {QStringLiteral("单据类型"), kinds.trimmed()},
         {QStringLiteral("起始时间"), info.DateChecked ? day(info.BeginDate) : QString()},
         {QStringLiteral("终止时间"), info.DateChecked ? day(info.EndDate) : QString()},
         {QStringLiteral("材料编号"), info.ResNo},
         {QStringLiteral("材料名称"), info.ResName},
         {QStringLiteral("供应商"), info.SupplierName},
     });
-    Workspace()->PrintReport(kRecDetailPrintCode, variables, false, tlMatInfo);
 }
 
 void TRecDetailQueryForm::ExportExcel()

@@ -14,6 +14,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
@@ -65,11 +66,25 @@ enum TRecDetailColumn : int {
     rcColumnCount
 };
 
+// A condition box with its caption, and its picker button when it has one ("..."), in the layout from column on.
+QLineEdit *AddConditionBox(QGridLayout *g, int row, int column, const char *caption, const char *name,
+                           const char *buttonName = nullptr, QPushButton **button = nullptr);
+// The columns of a grid of found document lines (TRecDetailColumn), and one found line into its row (序号 its
+// position, the document kept with the row: SetRowDocument).
+void AddDetailColumns(platform::TdxTreeList *grid);
+void FillDetailRow(const TDetailKind &kind, const platform::TDataSet &rows, platform::TdxTreeListNode *node);
+// One search of the lines into the grid of `rows` (streamed, with its progress and cancel); false when cancelled.
+bool SearchDetailLines(TStreamedRows &rows, QPushButton *search, db::TIntfDbOp *db, const TSearchInfo &info,
+                       const TSearchOptions &options);
+
 // The document behind a listed line, kept with its grid row: its kind, project and record.
 void SetRowDocument(platform::TdxTreeListNode *node, const TDetailKind &kind, const platform::TDataSet &rows);
 // The document of the focused row (numbered in column recNo) opened in its kind's module; for a line of a stock-in
 // or issue that a direct in-out document made, the user is asked whether to open that document instead.
 void OpenRowDocument(shell::TDocumentMan *workspace, platform::TdxTreeList *grid, int recNo);
+
+// The header of a print of found lines: the conditions as the user reads them (kinds: the kind list's text).
+QString DetailPrintVariables(const TSearchInfo &info, const QString &kinds);
 
 // The print of the grid (the grid print reports' code).
 inline constexpr int kRecDetailPrintCode = 128;
@@ -146,7 +161,6 @@ private:
     void PickDepartment();
     void DateTicked();
     void ShowKinds(const QStringList &kinds);
-    void FillRow(const TDetailKind &kind, const platform::TDataSet &rows, platform::TdxTreeListNode *node);
 
     platform::TdxTreeListView *m_view = nullptr;
     QStringList m_proNos;

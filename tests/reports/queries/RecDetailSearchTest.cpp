@@ -2,7 +2,10 @@
 // sub-project, a disabled one, another project): the kinds in their order with the texts their rows show, the
 // project and its subtree, the conditions a kind cannot meet, the supplier picked or typed (also one whose
 // identifier names no supplier), typed "%" and "_" taken literally, exact and fuzzy texts, the half-open days, a
-// quote in a value, and kinds whose tables the database does not have yet.
+// quote in a value, and kinds whose tables the database does not have yet. Over the same documents: the tracking
+// window's variant of the search (the open project, a supplier by name) and the material flow of a tracked document
+// (every stage of its materials in its project, against the stored rows).
+#include "reports/queries/MatFlowSum.h"
 #include "reports/queries/RecDetailSearch.h"
 
 #include "DB/Engine/InstAdoOp.h"
@@ -20,12 +23,14 @@
 #include "stock/count/MatRegTables.h"
 #include "stock/direct/DirectInOutTable.h"
 #include "stock/in/InLibTable.h"
+#include "stock/ledger/LedgerTables.h"
 #include "stock/out/OutLibTable.h"
 #include "stock/transfer/AllocationTable.h"
 #include "stock/transfer/LossTable.h"
 #include "support/MasterData.h"
 #include "support/TestEnv.h"
 
+#include <QMap>
 #include <QSet>
 #include <functional>
 
@@ -405,5 +410,138 @@ TEST_P(RecDetailSearchMissingTablesTest, KindsWithoutTablesAreSkipped)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RecDetailSearchMissingTablesTest, testenv::AllBackends(), testenv::BackendName);
+
+// ---- the tracking window: its search and the material flow ----
+
+class MatFlowTest : public RecDetailSearchTest {
+protected:
+    void Store() override
+    {
+        RecDetailSearchTest::Store();
+        ASSERT_TRUE(Make<ledger::TBatchStockTable>());
+        // M1's batches in P0 (and one of another project); M2's in P1 sum to nothing at five decimals
+        for (const auto &[proNo, resId, qty, price] : QList<std::tuple<const char *, const char *, double, double>>{
+                 {"P0", "M1", 10, 100}, {"P0", "M1", 4, 50}, {"PX", "M1", 99, 1}, {"P1", "M2", 0.000004, 10}})
+            Insert(QStringLiteral("tbBatchStock"), {{"ID", db::NewObjectID()},
+                                                    {"PRONO", proNo},
+                                                    {"RESID", resId},
+                                                    {"BATCHNO", db::NewObjectID()},
+                                                    {"QUANTITY", qty},
+                                                    {"PRICE", price}});
+    }
+
+    // The flow's rows: material identifier -> figures (empty when the statement lists nothing).
+    QMap<QString, QList<double>> Flow(const QString &kind, const QString &recNo, const QStringList &materials = {})
+    {
+        QMap<QString, QList<double>> flow;
+        const toolkit::TSqlFilter sql = BuildFlowSql(op, QStringLiteral("P0"), kind, recNo, materials);
+        if (sql.IsEmpty())
+            return flow;
+        std::unique_ptr<platform::TDataSet> rows = op.OpenQuery(sql.Sql, sql.Params);
+        EXPECT_NE(rows, nullptr) << sql.Sql.toStdString();
+        for (rows->First(); rows && !rows->Eof(); rows->Next()) {
+            QList<double> &f = flow[rows->Fields(0).AsString().trimmed()];
+            for (int i = 0; i < ffFigureCount; ++i)
+                f << rows->Fields(kFlowMaterialColumns + i).AsFloat();
+        }
+        return flow;
+    }
+};
+
+// Every stage of M1 in P0 against the lines stored above: the other projects' documents (the sub-projects, PX)
+// count nowhere, a return is valued at its discount and the rest shows as 退货折扣差, a count below book is a loss at
+// the line's average price, the batch stock is P0's only.
+TEST_P(MatFlowTest, EveryStageSumsTheProjectsStoredLines)
+{
+    const QMap<QString, QList<double>> flow = Flow(QStringLiteral("入库单"), QStringLiteral("RK1"));
+    ASSERT_EQ(flow.keys(), QStringList{QStringLiteral("M1")});
+    const QList<double> &f = flow.value(QStringLiteral("M1"));
+    const QList<std::pair<TFlowFigure, double>> expected = {
+        {ffBudgetQty, 10},    {ffBudgetTotal, 1000}, {ffReqQty, 5},        {ffPurQty, 8},
+        {ffPurTotal, 720},    {ffContractQty, 6},    {ffContractTotal, 570}, {ffMatRegQty, 3},
+        {ffMatRegTotal, 300}, {ffInLibQty, 27},      {ffInLibTotal, 2700}, {ffReturnQty, 2},
+        {ffReturnTotal, 180}, {ffReturnZkTotal, 20}, {ffOutLibQty, 8},     {ffOutLibTotal, 800},
+        {ffBackQty, 8},       {ffBackTotal, 800},    {ffInQty, 0},         {ffInTotal, 0},
+        {ffOutQty, 1},        {ffOutTotal, 100},     {ffLossQty, 1},       {ffLossTotal, 100},
+        {ffCheckQty, -1},     {ffCheckTotal, -50},   {ffStockQty, 14},     {ffStockTotal, 1200}};
+    ASSERT_EQ(expected.size(), ffFigureCount);
+    for (const auto &[figure, value] : expected)
+        EXPECT_NEAR(f.value(figure), value, 1e-9) << "figure " << int(figure);
+}
+
+// The materials listed: those of the stored document named, or those of a document being entered that the project's
+// documents hold; an unknown kind, a document of another project and an empty grid list nothing.
+TEST_P(MatFlowTest, TheMaterialsOfTheTrackedDocument)
+{
+    const QStringList m1{QStringLiteral("M1")};
+    EXPECT_EQ(Flow(QStringLiteral("预算单"), QStringLiteral("YS1")).keys(), m1);
+    EXPECT_EQ(Flow(QStringLiteral("采购合同"), QStringLiteral("HT1")).keys(), m1);
+    // the owner-supplied return JT1 of M3 is a stock-in document of P0
+    EXPECT_EQ(Flow(QStringLiteral("入库单"), QStringLiteral("JT1")).keys(), QStringList{QStringLiteral("M3")});
+    // a number of another project, an unknown kind, a kind the table names but of a number nobody stored
+    EXPECT_TRUE(Flow(QStringLiteral("入库单"), QStringLiteral("RK9")).isEmpty());
+    EXPECT_TRUE(BuildFlowSql(op, QStringLiteral("P0"), QStringLiteral("销售单"), QStringLiteral("X1"), {}).IsEmpty());
+    EXPECT_TRUE(Flow(QStringLiteral("预算单"), QStringLiteral("NONE")).isEmpty());
+    // a document being entered: M2 only in P1's stock-in, MZ nowhere; a quote in an identifier is a value
+    EXPECT_EQ(Flow(QStringLiteral("入库单"), QString(),
+                   {QStringLiteral("M1"), QStringLiteral("M3"), QStringLiteral("M2"), QStringLiteral("MZ"),
+                    QStringLiteral("M1' OR '1'='1")})
+                  .keys(),
+              (QStringList{QStringLiteral("M1"), QStringLiteral("M3")}));
+    EXPECT_TRUE(BuildFlowSql(op, QStringLiteral("P0"), QStringLiteral("入库单"), QString(), {}).IsEmpty());
+    // P1's stock-in of M2, whose batches sum to 0.000004: no stock shown
+    const toolkit::TSqlFilter p1 =
+        BuildFlowSql(op, QStringLiteral("P1"), QStringLiteral("入库单"), QStringLiteral("RK2"), {});
+    ASSERT_FALSE(p1.IsEmpty());
+    std::unique_ptr<platform::TDataSet> rows = op.OpenQuery(p1.Sql, p1.Params);
+    ASSERT_NE(rows, nullptr);
+    rows->First();
+    ASSERT_FALSE(rows->Eof());
+    EXPECT_EQ(rows->Fields(0).AsString().trimmed(), QStringLiteral("M2"));
+    EXPECT_EQ(rows->Fields(kFlowMaterialColumns + ffStockQty).AsFloat(), 0.0);
+    EXPECT_EQ(rows->Fields(kFlowMaterialColumns + ffInLibQty).AsFloat(), 3.0);
+}
+
+// The tracking window's search over the purchase chain of P0: each linked document of M1, by the quick kinds, a
+// supplier typed as part of its name, and nothing of the other projects.
+TEST_P(MatFlowTest, TheTrackingSearchFindsEachDocumentOfTheChain)
+{
+    TSearchOptions options;
+    options.Fuzzy = true;
+    options.EntryDates = true;
+    options.SupplierByName = true;
+    const auto find = [&](TSearchInfo info) {
+        info.ProNo = {QStringLiteral("P0")};
+        QStringList numbers;
+        SearchKinds(&op, info, options, [&numbers](const TDetailKind &, platform::TDataSet &rows) {
+            for (rows.First(); !rows.Eof(); rows.Next())
+                numbers << rows.Fields(dcRecNo).AsString().trimmed();
+            return true;
+        });
+        return numbers;
+    };
+    struct Case {
+        const char *kind;
+        QStringList numbers;
+    };
+    const QList<Case> chain = {{"预算计划", {"YS1"}}, {"采购申请", {"SQ1"}}, {"采购计划", {"CG1"}},
+                               {"采购合同", {"HT1"}}, {"材料入库", {"RK1"}}, {"领料出库", {"LL1"}}};
+    for (const Case &c : chain) {
+        TSearchInfo info;
+        info.RecType = {QString::fromUtf8(c.kind)};
+        info.ResNo = QStringLiteral("GJ");
+        EXPECT_EQ(find(info), c.numbers) << c.kind;
+    }
+    // a typed part of the supplier's name, on the stored name (the direct in-out included)
+    TSearchInfo supplier;
+    supplier.SupplierName = QStringLiteral("宝");
+    supplier.RecType = {QStringLiteral("材料入库"), QStringLiteral("材料退货"), QStringLiteral("直进直出")};
+    EXPECT_EQ(find(supplier), (QStringList{"RK1", "TH1", "ZJ1"}));
+    // "%" typed is a character, not every name
+    supplier.SupplierName = QStringLiteral("%");
+    EXPECT_TRUE(find(supplier).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, MatFlowTest, testenv::AllBackends(), testenv::BackendName);
 
 } // namespace

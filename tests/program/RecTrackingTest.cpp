@@ -1,0 +1,132 @@
+// "单据跟踪分析" reached as a user reaches it: a stock-in entered in its tab, "跟踪对比" on the shown document, the
+// window on top with the flow of the document's material in the project (its stock-in, the issue taken from it,
+// the document's own figures), a click on the material and 查询 listing the lines of both documents, 打印 read
+// back; the window follows the list to another document while it shows, and a document being entered is tracked
+// by the materials of its lines.
+#include "StockWalk.h"
+#include "document/DocModuleForm.h"
+#include "platform/grid/TreeList.h"
+#include "reports/queries/MatFlowSum.h"
+#include "reports/queries/RecDetailQueryForm.h"
+#include "reports/queries/RecTrackingDialog.h"
+#include "shell/DocumentMan.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace programtest {
+namespace {
+
+using namespace senvara;
+using namespace senvara::queries;
+
+// A figure of the flow's row of the material number, by the column's name (0 for no such row).
+double Figure(const TRecTrackingDialog *d, const QString &resNo, const char *column)
+{
+    const platform::TdxTreeListColumn *c = nullptr;
+    for (int i = 0; i < d->tlMatInfo->columnCount(); ++i)
+        if (d->tlMatInfo->column(i)->name().endsWith(QString::fromLatin1(column)))
+            c = d->tlMatInfo->column(i);
+    for (int i = 0; c && i < d->tlMatInfo->count(); ++i)
+        if (d->tlMatInfo->item(i)->text(fcResNo) == resNo)
+            return d->tlMatInfo->item(i)->number(c->index());
+    return 0;
+}
+
+QStringList Column(const platform::TdxTreeList *grid, int column)
+{
+    QStringList texts;
+    for (int i = 0; i < grid->count(); ++i)
+        texts << grid->item(i)->text(column);
+    return texts;
+}
+
+class RecTrackingTest : public testenv::ProgramFixture {
+protected:
+    TRecTrackingDialog *Dialog()
+    {
+        return dynamic_cast<TRecTrackingDialog *>(app().Workspace().Form(shell::TFormId::RecTrackingDialog));
+    }
+};
+
+TEST_P(RecTrackingTest, AStockInIsFollowedThroughItsIssueAndPrinted)
+{
+    TestProgram &p = app();
+    p.SetRights(ClerkRights(p));
+    const QString stockIn = EnterDocument(p, Walk(TDocModule::StockIn), Seed::Rebar, QStringLiteral("10"));
+    ASSERT_FALSE(stockIn.isEmpty());
+    const QString issue = EnterDocument(p, Walk(TDocModule::Issue), Seed::Rebar, QStringLiteral("4"));
+    ASSERT_FALSE(issue.isEmpty());
+    TRecTrackingDialog *dialog = Dialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->isVisible());
+
+    // the stock-in tab: 跟踪对比 on the stored document
+    QWidget *form = p.TabForm(QStringLiteral("材料入库"));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(p.OpenTabWidget(QStringLiteral("材料入库")));
+    ASSERT_TRUE(ShowDocument(p, form, stockIn));
+    ASSERT_TRUE(p.Click(form, QStringLiteral("跟踪对比")));
+    ASSERT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("单据跟踪分析"));
+    EXPECT_EQ(dialog->FlowLayoutName(), QStringLiteral("RK"));
+    ASSERT_EQ(dialog->tlMatInfo->count(), 1);
+    EXPECT_EQ(Figure(dialog, Seed::Rebar, "tlColMatInfoInLibQty"), 10.0);
+    EXPECT_EQ(Figure(dialog, Seed::Rebar, "tlColMatInfoCollarQty"), 4.0);
+    EXPECT_EQ(Figure(dialog, Seed::Rebar, "tlColMatInfoStockQty"), 6.0);
+    // the document's own quantity beside the stages
+    EXPECT_EQ(Figure(dialog, Seed::Rebar, "tlColMatInfoCurQty"), 10.0);
+    EXPECT_EQ(dialog->tlMatInfo->columnCount(), 40);
+    const QString shots = qEnvironmentVariable("SENVARA_PRINT_SHOTS");
+    if (!shots.isEmpty())
+        dialog->grab().save(QDir(shots).filePath(QStringLiteral("tracking-flow.png")));
+
+    // the material of the flow into the conditions, then 查询: the lines of both documents
+    dialog->tlMatInfo->setFocusedNode(dialog->tlMatInfo->item(0));
+    dialog->TakeFlowMaterial();
+    EXPECT_EQ(dialog->edtResNo->text(), Seed::Rebar);
+    ASSERT_TRUE(p.Click(dialog, QStringLiteral("查询")));
+    QStringList numbers = Column(dialog->dxTreeList1, rcRecNo);
+    numbers.sort();
+    EXPECT_EQ(numbers, (QStringList{issue, stockIn})) << numbers.join('|').toStdString();
+    if (!shots.isEmpty())
+        dialog->grab().save(QDir(shots).filePath(QStringLiteral("tracking-lines.png")));
+    // a quick kind: that kind alone
+    ASSERT_TRUE(p.Click(dialog, QStringLiteral("Button5")));
+    EXPECT_EQ(Column(dialog->dxTreeList1, rcRecNo), QStringList{stockIn});
+
+    const testenv::PrintedPages printed = p.Print(dialog, QStringLiteral("打印"));
+    ASSERT_TRUE(printed.printed) << p.MessageTexts().join('|').toStdString();
+    if (!shots.isEmpty())
+        QFile::copy(printed.pdf, QDir(shots).filePath(QStringLiteral("单据跟踪分析.pdf")));
+    EXPECT_TRUE(printed.text.contains(stockIn)) << printed.text.toStdString();
+    EXPECT_TRUE(printed.text.contains(QStringLiteral("材料入库"))) << printed.text.toStdString();
+    EXPECT_FALSE(printed.text.contains(issue));
+
+    // a document being entered: tracked by the materials of its lines, its own figures beside them
+    ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
+    auto *doc = dynamic_cast<document::TDocModuleForm *>(form);
+    ASSERT_NE(doc, nullptr);
+    doc->DocManager()->AddLine();
+    platform::TdxTreeListNode *line = doc->LineGrid()->item(0);
+    ASSERT_NE(line, nullptr);
+    const document::TDocLineColumns &c = doc->DocManager()->LineColumns();
+    line->setValue(c.ResID, p.MaterialId(Seed::Rebar));
+    line->setValue(c.Qty, 3.0);
+    line->setValue(c.Amount, 36.0);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("跟踪对比")));
+    ASSERT_EQ(dialog->tlMatInfo->count(), 1);
+    EXPECT_EQ(Figure(dialog, Seed::Rebar, "tlColMatInfoInLibQty"), 10.0);
+    EXPECT_EQ(Figure(dialog, Seed::Rebar, "tlColMatInfoCurQty"), 3.0);
+    EXPECT_EQ(dialog->tlMatInfo->item(0)->text(fcCurPrice), QStringLiteral("12.000"));
+    ASSERT_TRUE(p.Click(form, QStringLiteral("取消单据")));
+    dialog->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, RecTrackingTest, testenv::AllBackends(), testenv::BackendName);
+
+} // namespace
+} // namespace programtest
