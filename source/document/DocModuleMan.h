@@ -291,6 +291,11 @@ public:
     void CheckAlterGuards();
     // The two guards as results (the message in the refusal) for the stored document header.
     TDocResult ReconciledGuard(const db::TIoObject *header) const;
+    // The reconciliation flag as stored now (finance may have set or cleared it since the list was read) taken
+    // into the header, then the reconciled guard on it. The save runs it inside its transaction on the locked
+    // row, so a document reconciled while a clerk edited it is refused, and a save never writes back a flag it
+    // read earlier. A query that cannot run raises.
+    TDocResult StoredReconciledGuard(db::TIoObject *header);
     TDocResult PaidGuard(const db::TIoObject *header);
     // Whether a payment line names the document (false while finance's table does not exist; a query that
     // cannot run raises).

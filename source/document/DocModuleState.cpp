@@ -391,6 +391,20 @@ TDocResult TDocModuleMan::ReconciledGuard(const TIoObject *header) const
     return TDocResult::Ok();
 }
 
+TDocResult TDocModuleMan::StoredReconciledGuard(TIoObject *header)
+{
+    if (header && DbOp() && !header->ID.isEmpty()) {
+        auto ds = DbOp()->OpenQuery(QStringLiteral("SELECT DZFLAG FROM ") + m_row->HeaderTable() +
+                                        QStringLiteral(" WHERE ID=?"),
+                                    {header->ID});
+        if (!ds)
+            RaiseError(QStringLiteral("读取对账标志失败！"));
+        if (ds->RecordCount() > 0)
+            header->DZFlagValue = ds->Value(QStringLiteral("DZFLAG")).toInt();
+    }
+    return ReconciledGuard(header);
+}
+
 void TDocModuleMan::CheckReconciledGuard()
 {
     if (const TDocResult r = ReconciledGuard(FocusedHeader()); !r.IsDone()) {

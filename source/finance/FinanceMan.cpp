@@ -5,11 +5,15 @@
 #include "finance/FinanceForms.h"
 #include "finance/PayForm.h"
 #include "finance/PayRecMan.h"
+#include "finance/RecDZFlagForm.h"
+#include "finance/RecDZFlagMan.h"
+#include "platform/core/ModalRunner.h"
 #include "shell/AppBuilder.h"
 #include "shell/AppOption.h"
 #include "shell/DocForm.h"
 #include "shell/DocumentMan.h"
 
+#include <QApplication>
 #include <QLayout>
 #include <QWidget>
 
@@ -27,11 +31,13 @@ TIntfFinanceListForm *ListForm(QWidget *form)
 } // namespace
 
 TFinanceMan::TFinanceMan(TAppBuilder &builder, db::TIntfDbOp &db, QObject *parent)
-    : TShellHub(builder, parent), m_db(db), m_payRecMan(std::make_unique<TPayRecMan>(this, db))
+    : TShellHub(builder, parent), m_db(db), m_payRecMan(std::make_unique<TPayRecMan>(this, db)),
+      m_reconcileMan(std::make_unique<TRecDZFlagMan>(*m_payRecMan, db))
 {}
 
 TFinanceMan::~TFinanceMan()
 {
+    m_reconcileMan.reset();
     m_payRecMan.reset();
     for (const QPointer<QWidget> &form : std::as_const(m_forms))
         delete form.data();
@@ -211,8 +217,17 @@ void TFinanceMan::NewPayment()
     NewPayRec(prkPayment, 1, nullptr);
 }
 
+void TFinanceMan::ShowDZFlagForm()
+{
+    TRecDZFlagForm form(*this, *m_reconcileMan, QApplication::activeWindow());
+    ApplyFormShownHook(&form);
+    platform::RunModal(form);
+}
+
 bool TFinanceMan::IsCommandAvailable(const QString &name) const
 {
+    if (name == QLatin1String("ShowDZFlagForm"))
+        return true;
     if (name == QLatin1String("NewPayment"))
         return bool(PayEditor(prkPayment));
     return false;

@@ -27,6 +27,7 @@ namespace senvara::finance {
 
 class TPayRecMan;
 class TPayRec;
+class TRecDZFlagMan;
 
 // Tab titles of the hub's list forms.
 namespace finance_tab {
@@ -51,6 +52,8 @@ public:
 
     db::TIntfDbOp &DbOp() const { return m_db; }
     TPayRecMan *PayRecMan() const { return m_payRecMan.get(); }
+    // The writes of the reconciliation flag and of invoice kinds.
+    TRecDZFlagMan *ReconcileMan() const { return m_reconcileMan.get(); }
 
     // ---- the shell's side (TShellHub) ----
     bool IsFinanceHub() const override { return true; }
@@ -80,6 +83,8 @@ public:
     // ---- commands of the main window ----
     // "付款单": a new payment in its editor.
     Q_INVOKABLE void NewPayment();
+    // "对账设置": the reconciliation settings dialog, modal.
+    Q_INVOKABLE void ShowDZFlagForm();
     Q_INVOKABLE bool IsCommandAvailable(const QString &name) const;
     // Kind 1 the payment editor, 3 the advance form, any other kind the receipt editor, each with the mode and
     // record; always false (the editors report themselves).
@@ -116,6 +121,7 @@ private:
     db::TIntfDbOp &m_db;
     organisation::TSysUser *m_user = nullptr;
     std::unique_ptr<TPayRecMan> m_payRecMan;
+    std::unique_ptr<TRecDZFlagMan> m_reconcileMan;
     QHash<QString, QPointer<QWidget>> m_forms;
     QStringList m_formOrder;
 };

@@ -145,6 +145,8 @@ const QList<ReachRow> &MainWindowRows()
         // finance: the payment list in its tab (PayRecListProgramTest)
         {R::MainPage, "", "财务管理", "财务管理", "146", N::Hidden, "", S::Browse},
         {R::MainButton, "财务管理", "btnPayRec2", "付款单列表", "150", N::Hidden, "TPayRecForm", S::Browse},
+        // finance: the reconciliation settings (ReconciliationProgramTest)
+        {R::MainButton, "财务管理", "btnDZFlag", "对账设置", "151-1", N::Hidden, "TRecDZFlagForm", S::Browse},
 
         // opens the manual beside the program; without it the user is told so
         {R::MainButton, "帮助", "btnSoftHelp2", "使用帮助", "", N::Hidden, "", S::Browse},
