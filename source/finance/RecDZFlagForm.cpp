@@ -104,7 +104,8 @@ TRecDZFlagForm::TRecDZFlagForm(TFinanceMan &hub, TRecDZFlagMan &man, QWidget *pa
     connect(btnCancelDZFlag, &QPushButton::clicked, this, Guarded([this] { SetReconcileFlag(false); }));
     connect(edtDZDate, &QLineEdit::editingFinished, this, Guarded([this] { CheckDay(); }));
     connect(btnSave, &QPushButton::clicked, this, Guarded([this] { SaveReconcileDay(); }));
-    resize(460, sizeHint().height());
+    setMinimumWidth(460);
+    adjustSize();
 }
 
 void TRecDZFlagForm::showEvent(QShowEvent *event)

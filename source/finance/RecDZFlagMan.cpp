@@ -101,68 +101,56 @@ TMarkResult TRecDZFlagMan::SetReconcileFlag(const QString &kindCaption, const QS
 
 TMarkResult TRecDZFlagMan::MarkStockDocument(const QString &docNo, bool reconciled)
 {
-    const QString no = docNo.trimmed();
-    if (no.isEmpty())
-        return Refused(QStringLiteral("请先选中一张单据！"));
-    if (!MayMark())
-        return Refused(QStringLiteral("您没有对账设置的权限！"));
-    QVariantList params{no};
-    const QString where = QStringLiteral(" WHERE INLIBNO=? AND ") + ScopeCondition(QString(), params);
-    const int value = reconciled ? 1 : 0;
-    int changed = -1;
-    bool found = false;
-    changed = RunMarking({QStringLiteral("TBINLIB")}, [&]() -> int {
-        auto ds = m_db.OpenQuery(QStringLiteral("SELECT COALESCE(DZFLAG,0) AS DZFLAG FROM TBINLIB") + where, params);
-        if (!ds)
-            return -1;
-        found = ds->RecordCount() > 0;
-        if (!found || ds->Value(QStringLiteral("DZFLAG")).toInt() == value)
-            return 0;
-        QVariantList update{value};
-        update += params;
-        return m_db.ExecSQLRows(QStringLiteral("UPDATE TBINLIB SET DZFLAG=?") + where, update);
-    });
-    if (changed < 0)
-        return Refused(QStringLiteral("设置失败！"));
-    if (!found)
-        return Refused(QStringLiteral("单据不存在！"));
-    return TMarkResult{true, changed, changed == 0 ? QStringLiteral("已设置！") : kDone};
+    return SetStockDocumentValue(docNo, QStringLiteral("DZFLAG"), reconciled ? 1 : 0, false);
 }
 
 TMarkResult TRecDZFlagMan::SetInvoiceKind(const QString &docNo, const QString &kind)
 {
+    if (!docNo.trimmed().isEmpty() && !InvoiceKinds().contains(kind))
+        return Refused(QStringLiteral("发票类型不正确！"));
+    // a stock-in a direct in-out document generated carries "_IN" after that document's number
+    const bool direct = docNo.toUpper().contains(QLatin1String("_IN")) &&
+                        (!m_db.CanDescribeSchema() || m_db.TableExists(QStringLiteral("TBDIRECTINOUT")));
+    return SetStockDocumentValue(docNo, QStringLiteral("INVOICEKIND"), kind, direct);
+}
+
+TMarkResult TRecDZFlagMan::SetStockDocumentValue(const QString &docNo, const QString &column, const QVariant &value,
+                                                 bool direct)
+{
     const QString no = docNo.trimmed();
     if (no.isEmpty())
         return Refused(QStringLiteral("请先选中一张单据！"));
-    if (!InvoiceKinds().contains(kind))
-        return Refused(QStringLiteral("发票类型不正确！"));
     if (!MayMark())
         return Refused(QStringLiteral("您没有对账设置的权限！"));
+    const bool flag = column == QLatin1String("DZFLAG");
     QVariantList params{no};
     const QString where = QStringLiteral(" WHERE INLIBNO=? AND ") + ScopeCondition(QString(), params);
-    // a stock-in a direct in-out document generated carries "_IN" after that document's number
-    const bool direct = no.toUpper().contains(QLatin1String("_IN")) &&
-                        (!m_db.CanDescribeSchema() || m_db.TableExists(QStringLiteral("TBDIRECTINOUT")));
     bool found = false;
-    const int changed = RunMarking({}, [&]() -> int {
-        auto ds = m_db.OpenQuery(QStringLiteral("SELECT COALESCE(INVOICEKIND,'') AS KIND FROM TBINLIB") + where,
+    bool same = false;
+    const int changed = RunMarking(flag ? QStringList{QStringLiteral("TBINLIB")} : QStringList(), [&]() -> int {
+        // the stored value, read inside the transaction (NULL is no flag and no kind)
+        auto ds = m_db.OpenQuery(QStringLiteral("SELECT ") + column + QStringLiteral(" AS V FROM TBINLIB") + where,
                                  params);
         if (!ds)
             return -1;
         found = ds->RecordCount() > 0;
-        if (!found || ds->Value(QStringLiteral("KIND")).toString() == kind)
+        const QVariant stored = ds->Value(QStringLiteral("V"));
+        same = flag ? stored.toInt() == value.toInt() : stored.toString() == value.toString();
+        if (!found || same)
             return 0;
-        QVariantList update{kind};
+        QVariantList update{value};
         update += params;
-        if (direct && m_db.ExecSQLRows(QStringLiteral("UPDATE TBDIRECTINOUT SET INVOICEKIND=?") + where, update) < 0)
+        const QString set = QStringLiteral(" SET ") + column + QStringLiteral("=?");
+        if (direct && m_db.ExecSQLRows(QStringLiteral("UPDATE TBDIRECTINOUT") + set + where, update) < 0)
             return -1;
-        return m_db.ExecSQLRows(QStringLiteral("UPDATE TBINLIB SET INVOICEKIND=?") + where, update);
+        return m_db.ExecSQLRows(QStringLiteral("UPDATE TBINLIB") + set + where, update);
     });
     if (changed < 0)
         return Refused(QStringLiteral("设置失败！"));
     if (!found)
         return Refused(QStringLiteral("单据不存在！"));
-    return TMarkResult{true, changed, kDone};
+    // the flag already as wanted is said so; the same invoice kind again changes nothing
+    return TMarkResult{true, changed, same && flag ? QStringLiteral("已设置！") : kDone};
 }
 
 } // namespace senvara::finance

@@ -6,6 +6,7 @@
 // first gets its flag column there) and reports how many documents it changed; a failure changes nothing.
 #include <QDate>
 #include <QString>
+#include <QVariant>
 #include <functional>
 
 namespace senvara::db {
@@ -50,6 +51,8 @@ private:
     // Runs work (which answers the rows it changed) in one transaction after adding the flag column where the
     // tables lack it; -1 when anything failed (everything rolled back).
     int RunMarking(const QStringList &tables, const std::function<int()> &work);
+    // One column of a stock-in or return document (and of its direct in-out document when direct) set to value.
+    TMarkResult SetStockDocumentValue(const QString &docNo, const QString &column, const QVariant &value, bool direct);
 
     TPayRecMan &m_scope;
     db::TIntfDbOp &m_db;

@@ -15,7 +15,26 @@ using Seed = testenv::TestProgram::Seed;
 
 namespace {
 
-class DocumentGuards : public DocCoreFixture {};
+class DocumentGuards : public DocCoreFixture {
+protected:
+    // A stored header of the module in the seeded project; its number ("" when it could not be stored).
+    static QString StoredHeader(const TDocModuleRow &row, TDocModuleMan &man)
+    {
+        QString docNo;
+        db::TIoDataTable *headers = man.HeaderTable();
+        if (!headers || !man.NewDocumentNumber(docNo))
+            return {};
+        db::TIoObject *h = headers->NewRecord(db::NewObjectID());
+        h->SetValue(row.DocNoColumn(), docNo);
+        h->SetValue(QStringLiteral("PRONO"), Seed::ProNo);
+        h->SetValue(row.DateColumn(), QDate(2026, 12, 12).startOfDay());
+        if (*row.kindColumn)
+            h->SetValue(QString::fromLatin1(row.kindColumn), row.kind);
+        if (row.partyA)
+            h->SetValue(QStringLiteral("PARTYAMAT"), 1);
+        return h->Save() ? docNo : QString();
+    }
+};
 
 TEST_P(DocumentGuards, ReconciledAndPaidDocumentsAreGuardedForHoldersOfTheRights)
 {
@@ -45,21 +64,9 @@ TEST_P(DocumentGuards, ReconciledAndPaidDocumentsAreGuardedForHoldersOfTheRights
             continue; // the opening entry has no list of its own: the registration form shows its documents
         TDocModuleForm *form = Form(row.module);
         ASSERT_NE(form, nullptr);
-        TDocModuleMan *man = form->DocManager();
         // A stored document of the module (its header is enough for the guards).
-        QString docNo;
-        ASSERT_TRUE(man->NewDocumentNumber(docNo));
-        db::TIoDataTable *headers = man->HeaderTable();
-        ASSERT_NE(headers, nullptr);
-        db::TIoObject *h = headers->NewRecord(db::NewObjectID());
-        h->SetValue(row.DocNoColumn(), docNo);
-        h->SetValue(QStringLiteral("PRONO"), Seed::ProNo);
-        h->SetValue(row.DateColumn(), QDate(2026, 12, 12).startOfDay());
-        if (*row.kindColumn)
-            h->SetValue(QString::fromLatin1(row.kindColumn), row.kind);
-        if (row.partyA)
-            h->SetValue(QStringLiteral("PARTYAMAT"), 1);
-        ASSERT_TRUE(h->Save());
+        const QString docNo = StoredHeader(row, *form->DocManager());
+        ASSERT_FALSE(docNo.isEmpty());
 
         for (const Case &c : cases) {
             SCOPED_TRACE(c.rights);
@@ -126,17 +133,8 @@ TEST_P(DocumentGuards, ADocumentReconciledMeanwhileIsRefusedToAHolderOfCw03)
         TDocModuleForm *form = Form(row.module);
         ASSERT_NE(form, nullptr);
         TDocModuleMan *man = form->DocManager();
-        QString docNo;
-        ASSERT_TRUE(man->NewDocumentNumber(docNo));
-        db::TIoObject *h = man->HeaderTable()->NewRecord(db::NewObjectID());
-        h->SetValue(row.DocNoColumn(), docNo);
-        h->SetValue(QStringLiteral("PRONO"), Seed::ProNo);
-        h->SetValue(row.DateColumn(), QDate(2026, 12, 12).startOfDay());
-        if (*row.kindColumn)
-            h->SetValue(QString::fromLatin1(row.kindColumn), row.kind);
-        if (row.partyA)
-            h->SetValue(QStringLiteral("PARTYAMAT"), 1);
-        ASSERT_TRUE(h->Save());
+        const QString docNo = StoredHeader(row, *man);
+        ASSERT_FALSE(docNo.isEmpty());
 
         // marked after the list was read
         ASSERT_TRUE(Show(row.module, docNo));
