@@ -1,5 +1,5 @@
-// The reconciliation settings in the running program: the finance page's "对账设置" marks the stock-ins of the
-// project picked in the dialog and the default period (a month back to today) and says how many it marked; the
+// The reconciliation settings in the running program: the finance page's "对账设置" asks before it marks every
+// project, marks the stock-ins of the project picked in the dialog and the default period (a month back to today) and says how many it marked; the
 // stock-in form then refuses to alter the document for a user under reconciliation ("CW-03"), and lets it be
 // altered again once the dialog cleared the flag. The reconciliation day is kept only as a day of the month.
 #include "DB/Engine/IntfDbOp.h"
@@ -51,6 +51,16 @@ TEST_P(Reconciliation, TheSettingsMarkAStockInThatItsFormThenRefusesToAlter)
     auto *form = qobject_cast<document::TDocModuleForm *>(p.TabForm(QStringLiteral("材料入库")));
     ASSERT_NE(form, nullptr);
     ASSERT_TRUE(ShowDocument(p, form, number)); // the list holds the document before the dialog marks it
+
+    // no project picked: every project only when the user says so
+    p.AnswerNext<TRecDZFlagForm>([&](TRecDZFlagForm &d) {
+        d.RecType()->setCurrentText(QStringLiteral("材料入库单"));
+        p.Messages().AnswerWhenText(QStringLiteral("是否对所有工程进行设置？"), platform::mrNo);
+        d.findChild<QPushButton *>(QStringLiteral("btnSetDZFlag"))->click();
+    });
+    ASSERT_TRUE(p.RunMain(QStringLiteral("对账设置")));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("是否对所有工程进行设置？")));
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COALESCE(DZFLAG,0) FROM tbInLib WHERE INLIBNO=?"), {number}).toInt(), 0);
 
     Mark(QStringLiteral("材料入库单"), QStringLiteral("标记对账"));
     EXPECT_TRUE(p.Messages().HasText(QStringLiteral("设置成功！\n1 张单据已标记对账。"))) << p.MessageTexts().join('|').toStdString();
