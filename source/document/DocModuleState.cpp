@@ -365,6 +365,11 @@ bool TDocModuleMan::SetReconciled(bool reconciled)
     TIoObject *header = FocusedHeader();
     if (!header || !DbOp())
         return false;
+    // the rights of the list's 标记对账 and 取消对账, whatever path asks
+    if (!HoldsRight(reconciled ? QStringLiteral("2592") : QStringLiteral("2593"))) {
+        HintBox(QStringLiteral("您没有此操作的权限！"));
+        return false;
+    }
     bool ok = false;
     try {
         // the mark alone, not the whole row the list holds

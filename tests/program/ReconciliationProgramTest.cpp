@@ -109,6 +109,36 @@ TEST_P(Reconciliation, TheDayIsKeptOnlyAsADayOfTheMonth)
     }
 }
 
+// The stock-in list's own 标记对账 and 取消对账: each needs its right in the manager as well, whatever path asks.
+TEST_P(Reconciliation, TheStockInListMarksItsFocusedDocumentWithItsRights)
+{
+    TestProgram &p = app();
+    p.SetRights(ClerkRights(p));
+    const QString number = EnterDocument(p, Walk(TDocModule::StockIn), TestProgram::Seed::Rebar, QStringLiteral("5"));
+    ASSERT_FALSE(number.isEmpty());
+    auto *form = qobject_cast<document::TDocModuleForm *>(p.TabForm(QStringLiteral("材料入库")));
+    ASSERT_NE(form, nullptr);
+    const auto stored = [&] {
+        return p.Value(QStringLiteral("SELECT COALESCE(DZFLAG,0) FROM tbInLib WHERE INLIBNO=?"), {number}).toInt();
+    };
+    ASSERT_TRUE(ShowDocument(p, form, number));
+    p.Messages().Clear();
+    ASSERT_TRUE(p.Click(form, QStringLiteral("标记对账")));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("设置成功！"))) << p.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(stored(), 1);
+
+    // without "2593" the command is not offered, and the manager refuses all the same
+    QStringList codes = ClerkRights(p).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    codes.removeAll(QStringLiteral("2593"));
+    p.SetRights(codes.join(QLatin1Char(';')) + QLatin1Char(';'));
+    ASSERT_TRUE(ShowDocument(p, form, number));
+    EXPECT_NE(p.FormCommand(form, QStringLiteral("取消对账")), testenv::CommandState::Enabled);
+    p.Messages().Clear();
+    EXPECT_FALSE(form->DocManager()->SetReconciled(false));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("您没有此操作的权限！"))) << p.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(stored(), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, Reconciliation, testenv::AllBackends(), testenv::BackendName);
 
 } // namespace
