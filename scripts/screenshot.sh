@@ -8,6 +8,7 @@
 #   depots.png       仓库管理                          users.png        系统用户管理
 #   roles.png        用户角色管理                      log.png          系统日志
 #   matman.png       材料管理                          thmatman.png     材料替换关系建立
+#   dlg-dzflag.png   对账设置 (财务管理)
 #   shortcuts.png    快捷键设置                        supplier-repair.png, finance-repair.png  the repair tools
 #   dlg-receipt.png  收款单 (a new receipt)            dlg-advance.png  预付款单 (a new advance)
 #   The module tabs of the demo project (SENVARA_SCRIPTED_COMMAND="tab:<title>" opens the first project and then
@@ -379,6 +380,7 @@ shoot depots.png ShowDepotForm "仓库管理"
 shoot users.png ShowSysUserForm "系统用户管理"
 shoot roles.png ShowRightsForm "用户角色管理"
 shoot log.png ShowLogForm "系统日志"
+shoot dlg-dzflag.png ShowDZFlagForm "对账设置"
 seedmat
 shoot matman.png ShowMatManForm "材料管理"
 shoot thmatman.png ShowTHMatManForm "材料替换关系建立"

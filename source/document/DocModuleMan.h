@@ -280,6 +280,8 @@ public:
     // approval dialog, no stock, no flow step; 0 also removes the documents' approval history. "请选择一行再进行
     // 操作！" without a focused document, "完成！" when done; false, and nothing changed, when a write fails.
     bool SetAuditStatusOfSelected(int status);
+    // 标记对账 / 取消对账 of the focused document ("2592" / "2593" needed): its flag alone is written; "设置成功！"
+    // or "设置失败！".
     bool SetReconciled(bool reconciled);
     // "CW-03" and a reconciled document: "已对账不允许修改！" and a silent abort; no focused document:
     // "请先选中一张单据！" and a silent abort.
@@ -291,6 +293,11 @@ public:
     void CheckAlterGuards();
     // The two guards as results (the message in the refusal) for the stored document header.
     TDocResult ReconciledGuard(const db::TIoObject *header) const;
+    // The reconciliation flag as stored now (finance may have set or cleared it since the list was read) taken
+    // into the header, then the reconciled guard on it. The save runs it inside its transaction on the locked
+    // row, so a document reconciled while a clerk edited it is refused, and a save never writes back a flag it
+    // read earlier. A query that cannot run raises.
+    TDocResult StoredReconciledGuard(db::TIoObject *header);
     TDocResult PaidGuard(const db::TIoObject *header);
     // Whether a payment line names the document (false while finance's table does not exist; a query that
     // cannot run raises).

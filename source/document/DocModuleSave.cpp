@@ -198,7 +198,7 @@ void TDocModuleMan::PrepareHeader(TIoObject *header, TEditStatus)
 
 TDocResult TDocModuleMan::CheckAlter(TIoObject *header)
 {
-    TDocResult r = ReconciledGuard(header);
+    TDocResult r = StoredReconciledGuard(header);
     if (r.IsDone())
         r = PaidGuard(header);
     return r;
@@ -292,6 +292,9 @@ TDocResult TDocModuleMan::RunSave(TIoObject *header, TEditStatus mode, const TDo
             // an altered document is written only while its stored state is the one shown (the row stays locked)
             if (mode == shell::esAlter && !LockStoredState(header))
                 StopCommand(TDocResult::Refuse(StaleStateMessage()));
+            if (mode == shell::esAlter)
+                if (const TDocResult r = StoredReconciledGuard(header); !r.IsDone())
+                    StopCommand(r);
             // every line's material, depot and batch exist as the lines are written (another clerk may have removed
             // one since the checks before the transaction) and stay until the save ends
             if (const TDocResult r = CheckLineMasterData(db, m_lineGrid, LineColumns(), LineRules()); !r.IsDone())

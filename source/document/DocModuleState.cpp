@@ -365,6 +365,11 @@ bool TDocModuleMan::SetReconciled(bool reconciled)
     TIoObject *header = FocusedHeader();
     if (!header || !DbOp())
         return false;
+    // the rights of the list's 标记对账 and 取消对账, whatever path asks
+    if (!HoldsRight(reconciled ? QStringLiteral("2592") : QStringLiteral("2593"))) {
+        HintBox(QStringLiteral("您没有此操作的权限！"));
+        return false;
+    }
     bool ok = false;
     try {
         // the mark alone, not the whole row the list holds
@@ -389,6 +394,20 @@ TDocResult TDocModuleMan::ReconciledGuard(const TIoObject *header) const
     if (HoldsRight(QStringLiteral("CW-03")) && header->IsReconciled())
         return TDocResult::Refuse(QStringLiteral("已对账不允许修改！"));
     return TDocResult::Ok();
+}
+
+TDocResult TDocModuleMan::StoredReconciledGuard(TIoObject *header)
+{
+    if (header && DbOp() && !header->ID.isEmpty()) {
+        auto ds = DbOp()->OpenQuery(QStringLiteral("SELECT DZFLAG FROM ") + m_row->HeaderTable() +
+                                        QStringLiteral(" WHERE ID=?"),
+                                    {header->ID});
+        if (!ds)
+            RaiseError(QStringLiteral("读取对账标志失败！"));
+        if (ds->RecordCount() > 0)
+            header->DZFlagValue = ds->Value(QStringLiteral("DZFLAG")).toInt();
+    }
+    return ReconciledGuard(header);
 }
 
 void TDocModuleMan::CheckReconciledGuard()

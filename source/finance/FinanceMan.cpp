@@ -9,12 +9,16 @@
 #include "finance/PayRecEditor.h"
 #include "finance/PayRecMan.h"
 #include "finance/ProofRecList.h"
+#include "finance/RecDZFlagForm.h"
+#include "finance/RecDZFlagMan.h"
 #include "finance/SupplierBooksReg.h"
+#include "platform/core/ModalRunner.h"
 #include "shell/AppBuilder.h"
 #include "shell/AppOption.h"
 #include "shell/DocForm.h"
 #include "shell/DocumentMan.h"
 
+#include <QApplication>
 #include <QLayout>
 #include <QWidget>
 
@@ -34,11 +38,13 @@ TIntfFinanceListForm *ListForm(QWidget *form)
 TFinanceMan::TFinanceMan(TAppBuilder &builder, db::TIntfDbOp &db, QObject *parent)
     : TShellHub(builder, parent), m_db(db), m_payRecMan(std::make_unique<TPayRecMan>(this, db)),
       m_invoiceMan(std::make_unique<TInvoiceMan>(this, db)),
-      m_booksRegMan(std::make_unique<TSupplierBooksRegMan>(this, db))
+      m_booksRegMan(std::make_unique<TSupplierBooksRegMan>(this, db)),
+      m_reconcileMan(std::make_unique<TRecDZFlagMan>(*m_payRecMan, db))
 {}
 
 TFinanceMan::~TFinanceMan()
 {
+    m_reconcileMan.reset();
     m_payRecMan.reset();
     m_invoiceMan.reset();
     for (const QPointer<QWidget> &form : std::as_const(m_forms))
@@ -235,8 +241,17 @@ void TFinanceMan::NewAdvancePayment()
     NewPayRec(prkAdvance, 1, nullptr);
 }
 
+void TFinanceMan::ShowDZFlagForm()
+{
+    TRecDZFlagForm form(*this, *m_reconcileMan, QApplication::activeWindow());
+    ApplyFormShownHook(&form);
+    platform::RunModal(form);
+}
+
 bool TFinanceMan::IsCommandAvailable(const QString &name) const
 {
+    if (name == QLatin1String("ShowDZFlagForm"))
+        return true;
     if (name == QLatin1String("NewPayment"))
         return bool(PayEditor(prkPayment));
     if (name == QLatin1String("NewReceipt"))

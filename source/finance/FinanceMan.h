@@ -42,6 +42,7 @@ struct TPayInfoRec {
     double Paid = 0;
     double Unpaid = 0;
 };
+class TRecDZFlagMan;
 
 // Tab titles of the hub's list forms.
 namespace finance_tab {
@@ -68,6 +69,8 @@ public:
     TPayRecMan *PayRecMan() const { return m_payRecMan.get(); }
     TInvoiceMan *InvoiceMan() const { return m_invoiceMan.get(); }
     TSupplierBooksRegMan *SupplierBooksRegMan() const { return m_booksRegMan.get(); }
+    // The writes of the reconciliation flag and of invoice kinds.
+    TRecDZFlagMan *ReconcileMan() const { return m_reconcileMan.get(); }
 
     // ---- the shell's side (TShellHub) ----
     bool IsFinanceHub() const override { return true; }
@@ -100,6 +103,8 @@ public:
     // "收款单" and "预付款单": a new receipt or advance in its editor.
     Q_INVOKABLE void NewReceipt();
     Q_INVOKABLE void NewAdvancePayment();
+    // "对账设置": the reconciliation settings dialog, modal.
+    Q_INVOKABLE void ShowDZFlagForm();
     Q_INVOKABLE bool IsCommandAvailable(const QString &name) const;
     // Kind 1 the payment editor, 3 the advance form, any other kind the receipt editor, each with the mode and
     // record; always false (the editors report themselves).
@@ -141,6 +146,7 @@ private:
     std::unique_ptr<TPayRecMan> m_payRecMan;
     std::unique_ptr<TInvoiceMan> m_invoiceMan;
     std::unique_ptr<TSupplierBooksRegMan> m_booksRegMan;
+    std::unique_ptr<TRecDZFlagMan> m_reconcileMan;
     QHash<QString, QPointer<QWidget>> m_forms;
     QStringList m_formOrder;
 };

@@ -14,6 +14,7 @@
 #include "platform/core/ModalRunner.h"
 #include "shell/AppBuilder.h"
 #include "shell/LoginForm.h"
+#include "shell/Reconciliation.h"
 #include "shell/ShellRegistry.h"
 #include "shell/SysLog.h"
 #include "util/PathUtils.h"
@@ -222,13 +223,8 @@ void TBasicDataMan::AfterLogin()
 
 int TBasicDataMan::ReconciliationDay()
 {
-    const QString file = ExpandPath(QStringLiteral("$APPDIR\\Conf\\NodeInfo.ini"));
-    bool ok = false;
-    const int day = TIniFile(file)
-                        .ReadString(QStringLiteral("NodeInfo"), QStringLiteral("DZ"), QStringLiteral("20"))
-                        .trimmed()
-                        .toInt(&ok);
-    return ok && day >= 1 && day <= 31 ? day : 20;
+    const QString text = ReadReconcileDayText();
+    return IsValidReconcileDay(text) ? text.trimmed().toInt() : 20;
 }
 
 QDate TBasicDataMan::ReconciliationCutOff(const QDate &today, int day)
@@ -264,8 +260,8 @@ int TBasicDataMan::AutoReconcile(const QDate &today)
         {"TBCHECK", "BEGINDATE", 0},           {"TBLOSS", "OPERATDATE", 0},
         {"TBMATREG", "OPERATDATE", 0},
     };
-    QList<TSqlStatement> alters, updates;
-    QSet<QString> checked;
+    QList<TSqlStatement> updates;
+    QStringList tables;
     for (const Rule &rule : rules) {
         const QString table = QString::fromLatin1(rule.table);
         // Document modules that are not part of this database have nothing to lock.
@@ -274,13 +270,7 @@ int TBasicDataMan::AutoReconcile(const QDate &today)
         const QStringList columns = m_dbOp->TableColumns(table);
         if (!columns.isEmpty() && !columns.contains(QString::fromLatin1(rule.dateColumn)))
             continue;
-        if (!checked.contains(table)) {
-            checked.insert(table);
-            if (!columns.isEmpty() && !columns.contains(QStringLiteral("DZFLAG")))
-                alters << TSqlStatement{
-                    m_dbOp->Dialect().AddColumnSql(table, QStringLiteral("DZFLAG"), m_dbOp->Dialect().ColumnType(1, 0)),
-                    {}};
-        }
+        tables << table;
         QString sql =
             QStringLiteral("UPDATE %1 SET DZFLAG=1 WHERE %2<?").arg(table, QString::fromLatin1(rule.dateColumn));
         QVariantList params{before};
@@ -292,6 +282,7 @@ int TBasicDataMan::AutoReconcile(const QDate &today)
     }
     if (updates.isEmpty())
         return 0;
+    const QList<TSqlStatement> alters = MissingReconcileColumns(*m_dbOp, tables);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     struct Restore {
         ~Restore() { QApplication::restoreOverrideCursor(); }

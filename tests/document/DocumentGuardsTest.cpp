@@ -15,7 +15,26 @@ using Seed = testenv::TestProgram::Seed;
 
 namespace {
 
-class DocumentGuards : public DocCoreFixture {};
+class DocumentGuards : public DocCoreFixture {
+protected:
+    // A stored header of the module in the seeded project; its number ("" when it could not be stored).
+    static QString StoredHeader(const TDocModuleRow &row, TDocModuleMan &man)
+    {
+        QString docNo;
+        db::TIoDataTable *headers = man.HeaderTable();
+        if (!headers || !man.NewDocumentNumber(docNo))
+            return {};
+        db::TIoObject *h = headers->NewRecord(db::NewObjectID());
+        h->SetValue(row.DocNoColumn(), docNo);
+        h->SetValue(QStringLiteral("PRONO"), Seed::ProNo);
+        h->SetValue(row.DateColumn(), QDate(2026, 12, 12).startOfDay());
+        if (*row.kindColumn)
+            h->SetValue(QString::fromLatin1(row.kindColumn), row.kind);
+        if (row.partyA)
+            h->SetValue(QStringLiteral("PARTYAMAT"), 1);
+        return h->Save() ? docNo : QString();
+    }
+};
 
 TEST_P(DocumentGuards, ReconciledAndPaidDocumentsAreGuardedForHoldersOfTheRights)
 {
@@ -45,21 +64,9 @@ TEST_P(DocumentGuards, ReconciledAndPaidDocumentsAreGuardedForHoldersOfTheRights
             continue; // the opening entry has no list of its own: the registration form shows its documents
         TDocModuleForm *form = Form(row.module);
         ASSERT_NE(form, nullptr);
-        TDocModuleMan *man = form->DocManager();
         // A stored document of the module (its header is enough for the guards).
-        QString docNo;
-        ASSERT_TRUE(man->NewDocumentNumber(docNo));
-        db::TIoDataTable *headers = man->HeaderTable();
-        ASSERT_NE(headers, nullptr);
-        db::TIoObject *h = headers->NewRecord(db::NewObjectID());
-        h->SetValue(row.DocNoColumn(), docNo);
-        h->SetValue(QStringLiteral("PRONO"), Seed::ProNo);
-        h->SetValue(row.DateColumn(), QDate(2026, 12, 12).startOfDay());
-        if (*row.kindColumn)
-            h->SetValue(QString::fromLatin1(row.kindColumn), row.kind);
-        if (row.partyA)
-            h->SetValue(QStringLiteral("PARTYAMAT"), 1);
-        ASSERT_TRUE(h->Save());
+        const QString docNo = StoredHeader(row, *form->DocManager());
+        ASSERT_FALSE(docNo.isEmpty());
 
         for (const Case &c : cases) {
             SCOPED_TRACE(c.rights);
@@ -98,6 +105,77 @@ TEST_P(DocumentGuards, ReconciledAndPaidDocumentsAreGuardedForHoldersOfTheRights
                       1);
         }
     }
+}
+
+// Finance marks documents while clerks have them in their lists or in editing: for a holder of "CW-03" every
+// module refuses 修改单据 on a document its list still shows as open, and its manager refuses the save of a
+// document marked while it was edited (the edit is kept); the stored flag stays as finance set it.
+TEST_P(DocumentGuards, ADocumentReconciledMeanwhileIsRefusedToAHolderOfCw03)
+{
+    testenv::TestProgram &p = app();
+    SetRights({}, QStringLiteral("CW-03;"));
+    const auto flag = [&](const TDocModuleRow &row, const QString &docNo, int value) {
+        ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("UPDATE ") + row.HeaderTable() +
+                                       QStringLiteral(" SET DZFLAG=? WHERE ") + row.DocNoColumn() +
+                                       QStringLiteral("=?"),
+                                   {value, docNo}));
+    };
+    const auto stored = [&](const TDocModuleRow &row, const QString &docNo) {
+        return p.Value(QStringLiteral("SELECT DZFLAG FROM ") + row.HeaderTable() + QStringLiteral(" WHERE ") +
+                           row.DocNoColumn() + QStringLiteral("=?"),
+                       {docNo})
+            .toInt();
+    };
+    for (const TDocModuleRow &row : DocumentModules()) {
+        SCOPED_TRACE(row.key);
+        if (QString::fromUtf8(row.tabTitle).isEmpty())
+            continue;
+        TDocModuleForm *form = Form(row.module);
+        ASSERT_NE(form, nullptr);
+        TDocModuleMan *man = form->DocManager();
+        const QString docNo = StoredHeader(row, *man);
+        ASSERT_FALSE(docNo.isEmpty());
+
+        // marked after the list was read
+        ASSERT_TRUE(Show(row.module, docNo));
+        flag(row, docNo, 1);
+        p.Messages().Clear();
+        ASSERT_TRUE(p.Click(form, QStringLiteral("修改单据")));
+        EXPECT_EQ(form->EditStatus(), shell::esNone);
+        EXPECT_TRUE(p.Messages().HasText(QStringLiteral("已对账不允许修改！"))) << p.MessageTexts().join('|').toStdString();
+
+        // marked while it was edited
+        flag(row, docNo, 0);
+        ASSERT_TRUE(Show(row.module, docNo));
+        ASSERT_TRUE(p.Click(form, QStringLiteral("修改单据")));
+        ASSERT_EQ(form->EditStatus(), shell::esAlter) << p.MessageTexts().join('|').toStdString();
+        flag(row, docNo, 1);
+        // the manager's save, which every path of the module takes (the form's own header checks aside)
+        const TDocResult r = man->Save(shell::esAlter);
+        EXPECT_FALSE(r.IsDone());
+        EXPECT_EQ(r.text, QStringLiteral("已对账不允许修改！"));
+        EXPECT_EQ(form->EditStatus(), shell::esAlter);
+        EXPECT_EQ(stored(row, docNo), 1);
+        ASSERT_TRUE(p.Click(form, QStringLiteral("取消单据")));
+    }
+}
+
+// Without "CW-03" a reconciled document is altered, and its save keeps the flag finance set meanwhile instead of
+// writing back the one the list had read.
+TEST_P(DocumentGuards, ASaveKeepsTheFlagFinanceSetMeanwhile)
+{
+    testenv::TestProgram &p = app();
+    SetRights({QStringLiteral("CW-03")}, QString());
+    const QString docNo = NewDocument(TDocModule::StockIn, {{Seed::Rebar, Seed::Depot, {}, 5, 4}});
+    ASSERT_FALSE(docNo.isEmpty());
+    ASSERT_TRUE(Alter(TDocModule::StockIn, docNo, [&](platform::TdxTreeList &lines, const TDocLineColumns &c) {
+        ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("UPDATE TBINLIB SET DZFLAG=1 WHERE INLIBNO=?"), {docNo}));
+        lines.item(0)->setValue(c.Qty, 6);
+    })) << p.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT DZFLAG FROM TBINLIB WHERE INLIBNO=?"), {docNo}).toInt(), 1);
+    EXPECT_DOUBLE_EQ(
+        p.Value(QStringLiteral("SELECT QUANTITY FROM TBINLIBDETAIL WHERE INLIBNO=?"), {docNo}).toDouble(), 6);
+    EXPECT_TRUE(p.LedgerConsistent());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DocumentGuards, testenv::AllBackends(), testenv::BackendName);

@@ -173,6 +173,8 @@ const QList<ReachRow> &MainWindowRows()
         {R::MainButton, "财务管理", "btnProofRec2", "费用凭证", "", N::Hidden, "TProofRecListForm", S::Browse},
         {R::MainButton, "财务管理", "btnProjectBilling2", "工程项目收款", "", N::Hidden, "TProjectBillingListForm",
          S::Browse},
+        // finance: the reconciliation settings (ReconciliationProgramTest)
+        {R::MainButton, "财务管理", "btnDZFlag", "对账设置", "151-1", N::Hidden, "TRecDZFlagForm", S::Browse},
 
         // opens the manual beside the program; without it the user is told so
         {R::MainButton, "帮助", "btnSoftHelp2", "使用帮助", "", N::Hidden, "", S::Browse},
