@@ -240,10 +240,20 @@ bool TReportSummaryForm::eventFilter(QObject *watched, QEvent *event)
     return TModuleForm::eventFilter(watched, event);
 }
 
+void TReportSummaryForm::showEvent(QShowEvent *event)
+{
+    TModuleForm::showEvent(event);
+    // every showing reads the catalogue and the user's rights again
+    platform::GuardUi([this] { ReloadModule(); });
+}
+
 void TReportSummaryForm::ReloadModule()
 {
     // the conditions stay between showings; the catalogue and the user's rights are read again
-    tlRptList->setColumnHidden(tcRights, !HoldsCatalogueRight());
+    const bool maintains = HoldsCatalogueRight();
+    tlRptList->setColumnHidden(tcRights, !maintains);
+    for (QAction *action : pmRptList->actions())
+        action->setVisible(maintains);
     LoadCatalogue();
 }
 

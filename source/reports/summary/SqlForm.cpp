@@ -2,6 +2,7 @@
 
 #include "DB/Engine/IntfDbOp.h"
 #include "platform/core/MessageBoxes.h"
+#include "platform/core/ModalRunner.h"
 #include "platform/core/UiGuard.h"
 #include "platform/data/DataSet.h"
 #include "reports/RptData.h"
@@ -138,7 +139,7 @@ void TSQLForm::ExportExcel()
 void ShowSQLForm(db::TIntfDbOp *db, std::function<void(const QString &)> log)
 {
     TSQLForm form(db, std::move(log));
-    form.exec();
+    platform::RunModal(form);
 }
 
 void ShowSQLFormWithText(const QString &statement, db::TIntfDbOp *db)
@@ -146,7 +147,7 @@ void ShowSQLFormWithText(const QString &statement, db::TIntfDbOp *db)
     TSQLForm form(db, {});
     form.QueryOnly();
     form.mmoSQL->setPlainText(statement);
-    form.exec();
+    platform::RunModal(form);
 }
 
 } // namespace senvara::rptsum

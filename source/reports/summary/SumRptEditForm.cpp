@@ -2,6 +2,7 @@
 
 #include "DB/Engine/IntfDbOp.h"
 #include "platform/core/MessageBoxes.h"
+#include "platform/core/ModalRunner.h"
 #include "platform/core/UiGuard.h"
 #include "platform/data/DataSet.h"
 #include "platform/report/ReportTemplate.h"
@@ -277,7 +278,7 @@ bool TSumRptEditForm::CopyTemplate(const QString &file)
 bool ShowSumRptEditor(db::TIntfDbOp *db, TSumRptInfo *record)
 {
     TSumRptEditForm form(db, record);
-    if (form.exec() != QDialog::Accepted)
+    if (platform::RunModal(form) != QDialog::Accepted)
         return false;
     form.StoreRecord();
     return true;
