@@ -110,41 +110,41 @@ TReportSummaryForm::TReportSummaryForm(QWidget *parent)
     auto *conditions = new QWidget(pcMain);
     conditions->setObjectName(QStringLiteral("tsCondition"));
     auto *g = new QGridLayout(conditions);
+    // two columns of conditions, so that the panel fits a small screen
     edtProName = AddBox(g, 0, 0, "项目名称：", "edtProName", "btnGetProject", &btnGetProject);
-    g->addWidget(new QLabel(QStringLiteral("起始时间："), conditions), 1, 0);
-    dtpBeginDate = new QDateEdit(conditions);
-    dtpBeginDate->setObjectName(QStringLiteral("dtpBeginDate"));
-    dtpBeginDate->setCalendarPopup(true);
-    dtpBeginDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    g->addWidget(dtpBeginDate, 1, 1);
+    edtRecNo = AddBox(g, 0, 3, "单据编号：", "edtRecNo");
+    const auto addDate = [&](int row, int column, const char *caption, const char *name) {
+        g->addWidget(new QLabel(QString::fromUtf8(caption), conditions), row, column);
+        auto *date = new QDateEdit(conditions);
+        date->setObjectName(QLatin1String(name));
+        date->setCalendarPopup(true);
+        date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        g->addWidget(date, row, column + 1);
+        return date;
+    };
+    dtpBeginDate = addDate(1, 0, "起始时间：", "dtpBeginDate");
     ckbDate = new QCheckBox(QStringLiteral("时间过滤"), conditions);
     ckbDate->setObjectName(QStringLiteral("ckbDate"));
     g->addWidget(ckbDate, 1, 2);
-    g->addWidget(new QLabel(QStringLiteral("终止时间："), conditions), 2, 0);
-    dtpEndDate = new QDateEdit(conditions);
-    dtpEndDate->setObjectName(QStringLiteral("dtpEndDate"));
-    dtpEndDate->setCalendarPopup(true);
-    dtpEndDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    g->addWidget(dtpEndDate, 2, 1);
-    edtResNo = AddBox(g, 3, 0, "材料编号：", "edtResNo");
-    edtLibNo = AddBox(g, 4, 0, "仓库编号：", "edtLibNo");
-    edtResName = AddBox(g, 5, 0, "材料名称：", "edtResName");
-    edtSupplier = AddBox(g, 6, 0, "供 应 商：", "edtSupplier", "btnSupplier", &btnSupplier);
-    edtHandled = AddBox(g, 7, 0, "经 办 人：", "edtHandled", "btnHandled", &btnHandled);
-    edtMatStaff = AddBox(g, 8, 0, "领 料 人：", "edtMatStaff", "btnMatStaff", &btnMatStaff);
-    edtSite = AddBox(g, 9, 0, "施工部位：", "edtSite");
-    edtDepartment = AddBox(g, 10, 0, "领料部门：", "edtDepartment", "btnDepartment", &btnDepartment);
-    edtResType = AddBox(g, 11, 0, "材料类别：", "edtResType");
-    g->addWidget(new QLabel(QStringLiteral("类别等级："), conditions), 12, 0);
+    dtpEndDate = addDate(1, 3, "终止时间：", "dtpEndDate");
+    edtResNo = AddBox(g, 2, 0, "材料编号：", "edtResNo");
+    edtResName = AddBox(g, 2, 3, "材料名称：", "edtResName");
+    edtLibNo = AddBox(g, 3, 0, "仓库编号：", "edtLibNo");
+    edtResType = AddBox(g, 3, 3, "材料类别：", "edtResType");
+    edtSupplier = AddBox(g, 4, 0, "供 应 商：", "edtSupplier", "btnSupplier", &btnSupplier);
+    g->addWidget(new QLabel(QStringLiteral("类别等级："), conditions), 4, 3);
     cbbTypeLevel = new QComboBox(conditions);
     cbbTypeLevel->setObjectName(QStringLiteral("cbbTypeLevel"));
     cbbTypeLevel->addItems({QString(), QStringLiteral("一级"), QStringLiteral("二级"), QStringLiteral("三级"),
                             QStringLiteral("四级"), QStringLiteral("五级")});
-    g->addWidget(cbbTypeLevel, 12, 1);
-    edtRecNo = AddBox(g, 13, 0, "单据编号：", "edtRecNo");
+    g->addWidget(cbbTypeLevel, 4, 4);
+    edtHandled = AddBox(g, 5, 0, "经 办 人：", "edtHandled", "btnHandled", &btnHandled);
+    edtMatStaff = AddBox(g, 5, 3, "领 料 人：", "edtMatStaff", "btnMatStaff", &btnMatStaff);
+    edtSite = AddBox(g, 6, 0, "施工部位：", "edtSite");
+    edtDepartment = AddBox(g, 6, 3, "领料部门：", "edtDepartment", "btnDepartment", &btnDepartment);
     g->setColumnStretch(1, 1);
-    g->setColumnStretch(3, 2);
-    g->setRowStretch(14, 1);
+    g->setColumnStretch(4, 1);
+    g->setRowStretch(7, 1);
     pcMain->addTab(conditions, QStringLiteral(" 查询条件 "));
     tsReport = new QWidget(pcMain);
     tsReport->setObjectName(QStringLiteral("tsReport"));
@@ -517,15 +517,21 @@ void TReportSummaryForm::AddEntry(bool child)
     }
 }
 
+TSumRptInfo *TReportSummaryForm::FocusedRecord()
+{
+    auto *record = qobject_cast<TSumRptInfo *>(m_table->FindByID(FocusedId()));
+    if (!record)
+        HintBox(QStringLiteral("请选中一行再操作!"));
+    return record;
+}
+
 void TReportSummaryForm::AlterEntry()
 {
     if (!HoldsCatalogueRight() || !m_table)
         return;
-    auto *record = qobject_cast<TSumRptInfo *>(m_table->FindByID(FocusedId()));
-    if (!record) {
-        HintBox(QStringLiteral("请选中一行再操作!"));
+    TSumRptInfo *record = FocusedRecord();
+    if (!record)
         return;
-    }
     if (ShowSumRptEditor(Workspace()->DbOp(), record))
         m_table->SaveRecord(record);
     m_table->Reopen();
@@ -574,11 +580,9 @@ void TReportSummaryForm::SetEntryRights()
 {
     if (!HoldsCatalogueRight() || !m_table)
         return;
-    auto *record = qobject_cast<TSumRptInfo *>(m_table->FindByID(FocusedId()));
-    if (!record) {
-        HintBox(QStringLiteral("请选中一行再操作!"));
+    TSumRptInfo *record = FocusedRecord();
+    if (!record)
         return;
-    }
     QString rights = record->Rights;
     if (!organisation::SelectSysUsers(Workspace()->DbOp(), rights, this))
         return;

@@ -23,6 +23,7 @@ class QTreeWidgetItem;
 
 namespace senvara::rptsum {
 
+class TSumRptInfo;
 class TSumRptInfoTable;
 
 // The right of catalogue maintenance.
@@ -91,6 +92,8 @@ private:
     void PickProject();
     std::unique_ptr<TRptSumBase> CreateReportObject(const QString &id);
     QString FocusedId() const;
+    // The record of the focused entry; a hint and nullptr when none is focused.
+    TSumRptInfo *FocusedRecord();
     bool HoldsCatalogueRight() const;
     QString UserName() const;
 

@@ -1,6 +1,7 @@
 #include "reports/summary/SumRptTables.h"
 
 #include "DB/Engine/IntfDbOp.h"
+#include "basedata/organisation/RightsControl.h"
 #include "platform/data/DataSet.h"
 
 #include <QSet>
@@ -105,16 +106,7 @@ const QList<TBuiltInEntry> &BuiltInCatalogue()
 
 bool RightsAllow(const QString &rights, const QString &userName)
 {
-    if (rights.trimmed().isEmpty())
-        return true;
-    const QString name = userName.trimmed();
-    if (name.isEmpty())
-        return false;
-    const QStringList names = rights.split(QLatin1Char(';'));
-    for (const QString &n : names)
-        if (n.trimmed() == name)
-            return true;
-    return false;
+    return organisation::BrowseListAdmits(rights, userName);
 }
 
 bool TSumRptCatalogue::Load(QString *error)
