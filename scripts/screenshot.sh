@@ -35,6 +35,8 @@
 #   tab-labor.png      人工成本管理 over the same items      dlg-labor.png 施工条目明细 (人工成本管理 → 新增)
 #   tab-otherfee.png   其他费用管理 over three fees, one paid in part and one in full
 #   dlg-otherfee.png   费用信息 (其他费用管理 → 新增)
+#   tab-rptsum.png     汇总报表 (the report catalogue)      dlg-rptedit.png 报表编辑 (汇总报表 → the tree's popup → 增加)
+#   dlg-sql.png        执行SQL (the console of the main window's "SQL")
 # Needs: xvfb, openbox, imagemagick (import), x11-utils, python3, fonts-wqy-microhei.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -400,6 +402,9 @@ shoot dlg-labor.png "tab:人工成本管理>btnAddLabor" "施工条目明细" 3
 seedfees
 shoot tab-otherfee.png "tab:其他费用管理" "澄翊建设施工材料管理系统" 4
 shoot dlg-otherfee.png "tab:其他费用管理>新增" "费用信息" 4
+shoot tab-rptsum.png "tab:汇总报表" "澄翊建设施工材料管理系统" 4
+shoot dlg-rptedit.png "tab:汇总报表>mnuAdd" "报表编辑" 4
+shoot dlg-sql.png ShowSQLForm "执行SQL" 3
 stop_display
 start_display 960x720
 shoot main-narrow.png "page:系统设置" "澄翊建设施工材料管理系统"

@@ -373,6 +373,7 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "汇总报表", "btnHandled", "...", "", N::Disabled, "TSearchEmpForm", S::Browse},
         {R::FormCommand, "汇总报表", "btnMatStaff", "...", "", N::Disabled, "TSearchEmpForm", S::Browse},
         {R::FormCommand, "汇总报表", "btnDepartment", "...", "", N::Disabled, "TSearchDepartForm", S::Browse},
+        {R::FormCommand, "汇总报表", "btnResType", "▼", "", N::Disabled, "", S::Browse},
         {R::FormCommand, "汇总报表", "查询", "查询", "", N::Disabled, "", S::Browse},
         {R::FormCommand, "汇总报表", "查找", "查找", "", N::Disabled, "", S::Browse},
         {R::FormCommand, "汇总报表", "增加", "增加", "1697", N::Hidden, "TSumRptEditForm", S::Browse},
@@ -443,8 +444,7 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "收付款单列表", "导出Excel", "导出Excel", "", N::Disabled, nullptr, S::Browse},
         // its filter pickers (the project, the supplier, the person in charge)
         {R::FormCommand, "收付款单列表", "btnSearchProject", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
-        {R::FormCommand, "收付款单列表", "btnSearchSupplier", "...", "", N::Disabled, "TSearchCompanyForm",
-         S::Browse},
+        {R::FormCommand, "收付款单列表", "btnSearchSupplier", "...", "", N::Disabled, "TSearchCompanyForm", S::Browse},
         {R::FormCommand, "收付款单列表", "btnSearchWorker", "...", "", N::Disabled, "TSearchEmpForm", S::Browse},
     };
     return rows;

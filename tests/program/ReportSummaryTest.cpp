@@ -1,27 +1,35 @@
 // "汇总报表" reached from the main window (成本分析汇总 → 汇总报表): the built-in catalogue, a user SQL report added
 // through the definition editor, run with a condition into the tab " 报表" and printed (read back from the PDF), a
 // condition that tries SQL finding nothing, the checks of a report's conditions, a report class not built yet, who
-// may see an entry, and the SQL console for the holders of its right only.
+// may see an entry, a long run cancelled, the category drop-down, the catalogue read again after another login, and
+// the SQL console for the holders of its right only.
 #include "QueryFixture.h"
 #include "basedata/organisation/OrganisationTables.h"
 #include "platform/core/MessagePresenter.h"
+#include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
 #include "reports/ReportPreviewForm.h"
 #include "reports/summary/ReportSummaryForm.h"
 #include "reports/summary/SqlForm.h"
 #include "reports/summary/SumRptEditForm.h"
+#include "settlement/CostCriteria.h"
 #include "shell/DocumentMan.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace testenv {
@@ -158,6 +166,96 @@ TEST_P(ReportSummaryTest, ConditionsAreCheckedAndEntriesThatCannotRunSaySo)
     // the same entry name twice is refused
     AddSqlReport(form, QStringLiteral("收发存表"), QStringLiteral("SELECT 1 AS N"));
     EXPECT_EQ(app().MessageTexts().last(), QStringLiteral("收发存表,名字已存在！"));
+}
+
+// A report whose statement runs long shows that it runs, and "取消" stops the statement in the database: nothing of
+// it is shown, the window says so, and it runs the next report as before.
+TEST_P(ReportSummaryTest, ALongRunIsCancelledAndTheWindowStaysUsable)
+{
+    auto *form = app().OpenTab<TReportSummaryForm>(kTab);
+    ASSERT_TRUE(form);
+    const QString slow = QStringLiteral("长时间报表");
+    ASSERT_TRUE(Focus(form, QStringLiteral("其它")));
+    AddSqlReport(form, slow,
+                 QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I+1 FROM N WHERE I<2000000000) "
+                                "SELECT COUNT(*) AS 数量 FROM N"));
+    ASSERT_TRUE(Focus(form, QStringLiteral("其它")));
+    AddSqlReport(form, kMaterials,
+                 QStringLiteral("SELECT RESNO AS 材料编号, NAME AS 材料名称 FROM TBRESOURCE ORDER BY RESNO"));
+    ASSERT_TRUE(form->FindEntry(slow));
+
+    // "取消" pressed as soon as the running report offers it
+    bool offered = false;
+    QTimer press;
+    press.setInterval(10);
+    QObject::connect(&press, &QTimer::timeout, form, [&] {
+        if (!form->btnCancel->isVisible() || !form->btnCancel->isEnabled())
+            return;
+        offered = form->pbRun->isVisible() && !form->tlRptList->isEnabled() && !form->btnRun->isEnabled();
+        form->btnCancel->click();
+    });
+    ASSERT_TRUE(Focus(form, slow));
+    press.start();
+    ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+    press.stop();
+    EXPECT_TRUE(offered);
+    EXPECT_FALSE(form->Running());
+    EXPECT_TRUE(form->lblBusy->text().contains(QStringLiteral("已取消"))) << form->lblBusy->text().toStdString();
+    EXPECT_FALSE(form->tsReport->findChild<reports::TReportPreviewForm *>());
+    EXPECT_NE(form->pcMain->currentWidget(), form->tsReport);
+    EXPECT_FALSE(form->btnCancel->isVisible());
+    EXPECT_TRUE(form->tlRptList->isEnabled());
+
+    ASSERT_TRUE(Focus(form, kMaterials));
+    ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+    EXPECT_TRUE(form->lblBusy->text().isEmpty()) << form->lblBusy->text().toStdString();
+    EXPECT_EQ(form->pcMain->currentWidget(), form->tsReport);
+    const QString printed = PrintShownReport(form);
+    EXPECT_TRUE(printed.contains(Seed::Rebar)) << printed.toStdString();
+}
+
+// "材料类别：" drops the category tree down; a click on a category puts its name into the box, and the run reads it.
+TEST_P(ReportSummaryTest, TheCategoryComesFromTheDropDownTree)
+{
+    auto *form = app().OpenTab<TReportSummaryForm>(kTab);
+    ASSERT_TRUE(form);
+    form->btnResType->click();
+    auto *popup = form->findChild<QFrame *>(QStringLiteral("pnlResIndex"));
+    ASSERT_TRUE(popup);
+    EXPECT_TRUE(popup->isVisible());
+    auto *tree = popup->findChild<platform::TdxTreeList *>(QStringLiteral("tlResIndex"));
+    ASSERT_TRUE(tree);
+    ASSERT_GT(tree->count(), 0);
+    const QString category = QStringLiteral("钢材"); // a category of the seeded materials
+    ASSERT_TRUE(
+        TestProgram::ClickRow(form->findChild<platform::TdxTreeListView *>(QStringLiteral("tlResIndex")), category));
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_EQ(form->edtResType->text(), category);
+    EXPECT_EQ(form->ReadConditions().ResType, category);
+}
+
+// Another user logs in while the tab is open in the background: the tree shows that user's entries at once, not
+// only when the tab becomes the active tab again.
+TEST_P(ReportSummaryTest, AnotherLoginReadsTheCatalogueAgain)
+{
+    auto *form = app().OpenTab<TReportSummaryForm>(kTab);
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("UPDATE tbSumRptInfo SET RIGHTS=? WHERE NAME=?"),
+                                   {QStringLiteral("王力;"), QStringLiteral("供应对账")}));
+    form->ReloadModule();
+    EXPECT_FALSE(form->FindEntry(QStringLiteral("供应对账"))); // restricted to 王力
+    EXPECT_FALSE(form->tlRptList->isColumnHidden(1));          // the administrator maintains the catalogue
+
+    app().AddUser(QStringLiteral("wang"), QStringLiteral("王力"), QStringLiteral("140;"));
+    ASSERT_TRUE(app().LogInAs(QStringLiteral("wang")));
+    EXPECT_TRUE(form->FindEntry(QStringLiteral("供应对账")));
+    EXPECT_TRUE(form->FindEntry(QStringLiteral("供应商往来帐(一)")));
+    EXPECT_TRUE(form->tlRptList->isColumnHidden(1));
+
+    app().AddUser(QStringLiteral("li"), QStringLiteral("李"), QStringLiteral("140;"));
+    ASSERT_TRUE(app().LogInAs(QStringLiteral("li")));
+    EXPECT_FALSE(form->FindEntry(QStringLiteral("供应对账")));
+    EXPECT_TRUE(form->FindEntry(QStringLiteral("收发存表")));
 }
 
 // Deleting a heading asks and takes what lies below it; "重取系统报表" brings the built-in entries back with who may

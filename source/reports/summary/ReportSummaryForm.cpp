@@ -7,9 +7,12 @@
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
 #include "platform/data/DataSet.h"
+#include "platform/grid/TreeList.h"
 #include "platform/report/ReportTemplate.h"
+#include "reports/summary/CancellableRead.h"
 #include "reports/summary/SumRptEditForm.h"
 #include "reports/summary/SumRptTables.h"
+#include "settlement/CostCriteria.h"
 #include "shell/DocumentMan.h"
 
 #include <QApplication>
@@ -23,6 +26,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSplitter>
@@ -67,7 +72,7 @@ QLineEdit *AddBox(QGridLayout *g, int row, int column, const char *caption, cons
 
 TReportSummaryForm::TReportSummaryForm(QWidget *parent)
     : TModuleForm(parent), m_spare1(std::make_unique<platform::TDataSet>()),
-      m_spare2(std::make_unique<platform::TDataSet>())
+      m_spare2(std::make_unique<platform::TDataSet>()), m_cancel(std::make_shared<TRunCancel>())
 {
     setObjectName(QStringLiteral("ReportSummaryForm"));
     setWindowTitle(QStringLiteral("报表汇总"));
@@ -100,8 +105,19 @@ TReportSummaryForm::TReportSummaryForm(QWidget *parent)
     btnRun->setObjectName(QStringLiteral("btnRun"));
     lblBusy = new QLabel(left);
     lblBusy->setObjectName(QStringLiteral("lblBusy"));
+    lblBusy->setWordWrap(true);
+    pbRun = new QProgressBar(left);
+    pbRun->setObjectName(QStringLiteral("pbRun"));
+    pbRun->setRange(0, 0); // how long a statement runs is not known: the bar only shows that it does
+    pbRun->setTextVisible(false);
+    pbRun->setVisible(false);
+    btnCancel = new QPushButton(QStringLiteral("取消"), left);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setVisible(false);
+    ll->addWidget(lblBusy);
     auto *runBar = new QHBoxLayout;
-    runBar->addWidget(lblBusy, 1);
+    runBar->addWidget(pbRun, 1);
+    runBar->addWidget(btnCancel);
     runBar->addWidget(btnRun);
     ll->addLayout(runBar);
 
@@ -130,7 +146,8 @@ TReportSummaryForm::TReportSummaryForm(QWidget *parent)
     edtResNo = AddBox(g, 2, 0, "材料编号：", "edtResNo");
     edtResName = AddBox(g, 2, 3, "材料名称：", "edtResName");
     edtLibNo = AddBox(g, 3, 0, "仓库编号：", "edtLibNo");
-    edtResType = AddBox(g, 3, 3, "材料类别：", "edtResType");
+    edtResType = AddBox(g, 3, 3, "材料类别：", "edtResType", "btnResType", &btnResType);
+    btnResType->setText(QStringLiteral("▼"));
     edtSupplier = AddBox(g, 4, 0, "供 应 商：", "edtSupplier", "btnSupplier", &btnSupplier);
     g->addWidget(new QLabel(QStringLiteral("类别等级："), conditions), 4, 3);
     cbbTypeLevel = new QComboBox(conditions);
@@ -221,11 +238,34 @@ TReportSummaryForm::TReportSummaryForm(QWidget *parent)
         m_proNo.clear();
         m_proId.clear();
     });
+    connect(btnCancel, &QPushButton::clicked, this, [this] { CancelRun(); });
+    // the category tree drops down below its box; a click on a category puts its name into the box
+    m_types = new settlement::TCategoryPopup(this, "pnlResIndex", edtResType, [this](platform::TdxTreeList &tree) {
+        if (Workspace())
+            Workspace()->FillMaterialTypeTree(tree);
+    });
+    connect(btnResType, &QPushButton::clicked, this, platform::Guarded([this] { m_types->DropDown(); }));
     tlRptList->installEventFilter(this);
     ClearConditions();
 }
 
-TReportSummaryForm::~TReportSummaryForm() = default;
+TReportSummaryForm::~TReportSummaryForm()
+{
+    // a report still reading stops at once rather than run on for a window that is gone
+    m_cancel->Request();
+}
+
+void TReportSummaryForm::SetWorkspace(shell::TDocumentMan *workspace)
+{
+    TModuleForm::SetWorkspace(workspace);
+    if (!workspace)
+        return;
+    // another user: other entries to see, maintenance or none; a window never shown reads it when it is shown
+    connect(workspace, &shell::TDocumentMan::UserChanged, this, platform::Guarded([this] {
+                if (m_loaded)
+                    ReloadModule();
+            }));
+}
 
 bool TReportSummaryForm::eventFilter(QObject *watched, QEvent *event)
 {
@@ -456,15 +496,22 @@ bool TReportSummaryForm::RunFocused()
     if (!item || m_running || !Workspace() || item->data(tcName, trKind).toInt() == srkHeading)
         return false;
     const QString id = item->data(tcName, trId).toString();
+    const QString name = item->text(tcName);
     m_running = true;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    lblBusy->setText(QStringLiteral("正在生成报表“%1”……").arg(item->text(tcName)));
-    btnRun->setEnabled(false);
+    const std::shared_ptr<TRunCancel> cancel = m_cancel;
+    cancel->Reset();
+    const QPointer<TReportSummaryForm> alive(this);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    lblBusy->setText(QStringLiteral("正在生成报表“%1”……").arg(name));
+    ShowRunning(true);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    const auto done = qScopeGuard([this] {
+    bool cancelled = false;
+    const auto done = qScopeGuard([&] {
         QApplication::restoreOverrideCursor();
-        lblBusy->clear();
-        btnRun->setEnabled(true);
+        if (!alive)
+            return;
+        ShowRunning(false);
+        lblBusy->setText(cancelled ? QStringLiteral("已取消报表“%1”，未显示任何结果。").arg(name) : QString());
         m_running = false;
     });
     // every run reads the entry as it is stored now
@@ -475,11 +522,40 @@ bool TReportSummaryForm::RunFocused()
     m_info = ReadConditions();
     if (!report->CheckConditions(m_info))
         return false;
+    report->Cancel = cancel.get();
     report->ClearDataSets();
-    const bool shown = report->ShowInTab(tsReport);
+    bool shown = false;
+    try {
+        shown = report->ShowInTab(tsReport);
+    } catch (const ERunCancelled &) {
+        // nothing of the stopped run is shown: the report tab keeps what it showed before
+        cancelled = true;
+        return false;
+    }
+    if (!alive)
+        return false;
     m_reports[id] = std::move(report);
     pcMain->setCurrentWidget(tsReport);
     return shown;
+}
+
+void TReportSummaryForm::CancelRun()
+{
+    if (!m_running)
+        return;
+    m_cancel->Request();
+    lblBusy->setText(QStringLiteral("正在取消……"));
+    btnCancel->setEnabled(false);
+}
+
+void TReportSummaryForm::ShowRunning(bool running)
+{
+    for (QWidget *w : {static_cast<QWidget *>(tlRptList), static_cast<QWidget *>(edtSearch),
+                       static_cast<QWidget *>(btnSearchRec), static_cast<QWidget *>(btnRun), pcMain->widget(0)})
+        w->setEnabled(!running);
+    pbRun->setVisible(running);
+    btnCancel->setVisible(running);
+    btnCancel->setEnabled(running);
 }
 
 // ---- maintenance ----

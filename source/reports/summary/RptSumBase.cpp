@@ -6,6 +6,7 @@
 #include "platform/data/SqlDialect.h"
 #include "purchase/MaterialSums.h"
 #include "reports/RptTreeListReceipt.h"
+#include "reports/summary/CancellableRead.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -387,7 +388,8 @@ void TRptSumSQL::FillFromQuery(TDataSet &table, const QString &statement)
         throw db::EDatabaseError(QStringLiteral("数据库未连接"));
     static const TRptSearchInfo none;
     const TBoundStatement bound = BindPlaceholders(statement, SearchInfo ? *SearchInfo : none);
-    std::unique_ptr<TDataSet> rows = OpenReadOnly(*DbOp, bound.Sql, bound.Params);
+    std::unique_ptr<TDataSet> rows = Cancel ? OpenReadOnlyCancellable(*DbOp, bound.Sql, bound.Params, *Cancel)
+                                            : OpenReadOnly(*DbOp, bound.Sql, bound.Params);
     if (!rows)
         throw db::EDatabaseError(QStringLiteral("数据库未连接"));
     FillReportTableFromRows(*this, table, *rows);

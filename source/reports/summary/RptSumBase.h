@@ -24,6 +24,8 @@ class QWidget;
 
 namespace senvara::rptsum {
 
+class TRunCancel;
+
 struct TRptSearchInfo {
     QString ProID;   // the picked project's identifier (empty when none was picked or the name was typed over)
     QString ProName; // the project name box
@@ -97,6 +99,9 @@ public:
     QWidget *SumForm = nullptr;
     const TRptSearchInfo *SearchInfo = nullptr;
     QString TemplateFile; // the entry's name + the template extension
+    // The window's stop request: the report's reads run so that "取消" stops them (OpenReadOnlyCancellable);
+    // without one they run to their end.
+    TRunCancel *Cancel = nullptr;
 };
 
 class TRptSumSQL : public TRptSumBase {
