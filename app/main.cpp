@@ -16,6 +16,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QTabWidget>
 #include <QTimer>
 #include <cstdio>
@@ -67,7 +68,8 @@ static void OpenScriptedTab(TAppBuilder &builder, const QString &title)
 }
 
 // After the command, each ">caption" step clicks the command of that caption (an action or a button) in the window
-// on top, a moment apart, e.g. "tab:领料出库>新增单据>导入Excel" or "ShowMatManForm>新增".
+// on top, a moment apart, e.g. "tab:领料出库>新增单据>导入Excel" or "ShowMatManForm>新增"; an item of a popup menu is
+// named by its object name ("tab:汇总报表>mnuAdd").
 static void RunScriptedSteps(QStringList steps)
 {
     if (steps.isEmpty())
@@ -92,6 +94,19 @@ static void RunScriptedSteps(QStringList steps)
         };
         for (QAction *a : top ? top->findChildren<QAction *>() : QList<QAction *>())
             if (!done && (a->text() == caption || a->objectName() == caption) && a->isEnabled() && shown(a)) {
+                QTimer::singleShot(0, a, [a] { a->trigger(); });
+                done = true;
+            }
+        // an item of a popup menu, by its object name ("mnuAdd"), when the widget the menu pops up over is shown
+        const auto popupShown = [](QAction *a) {
+            for (QObject *o : a->associatedObjects())
+                if (auto *menu = qobject_cast<QMenu *>(o);
+                    menu && menu->parentWidget() && menu->parentWidget()->isVisible())
+                    return true;
+            return false;
+        };
+        for (QAction *a : top && !done ? top->findChildren<QAction *>() : QList<QAction *>())
+            if (!done && a->objectName() == caption && a->isVisible() && a->isEnabled() && popupShown(a)) {
                 QTimer::singleShot(0, a, [a] { a->trigger(); });
                 done = true;
             }

@@ -39,6 +39,8 @@
 #   dlg-otherfee.png   费用信息 (其他费用管理 → 新增)
 #   tab-openings.png   供应商期初帐 over three opening balances, one settled in part
 #   dlg-opening.png    费用信息 (供应商期初帐 → 新增)
+#   tab-rptsum.png     汇总报表 (the report catalogue)      dlg-rptedit.png 报表编辑 (汇总报表 → the tree's popup → 增加)
+#   dlg-sql.png        执行SQL (the console of the main window's "SQL")
 # Needs: xvfb, openbox, imagemagick (import), x11-utils, python3, fonts-wqy-microhei.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -428,6 +430,9 @@ shoot dlg-otherfee.png "tab:其他费用管理>新增" "费用信息" 4
 seedopenings
 shoot tab-openings.png "tab:供应商期初帐" "澄翊建设施工材料管理系统" 4
 shoot dlg-opening.png "tab:供应商期初帐>新增" "费用信息" 4
+shoot tab-rptsum.png "tab:汇总报表" "澄翊建设施工材料管理系统" 4
+shoot dlg-rptedit.png "tab:汇总报表>mnuAdd" "报表编辑" 4
+shoot dlg-sql.png ShowSQLForm "执行SQL" 3
 stop_display
 start_display 960x720
 shoot main-narrow.png "page:系统设置" "澄翊建设施工材料管理系统"

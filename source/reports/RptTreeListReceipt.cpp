@@ -122,23 +122,28 @@ void TRptTreeListReceipt::ClearTargets()
 
 void TRptTreeListReceipt::FillMasterFromHeader(const QString &header)
 {
+    FillReportTableFromHeader(*this, *MasterTable, header);
+}
+
+void FillReportTableFromHeader(TRptData &report, TDataSet &target, const QString &header)
+{
     const auto items = SplitHeaderText(header);
-    FieldList.Clear();
-    FieldList.Add(QStringLiteral("ID"), 0, rftAutoInc);
+    report.FieldList.Clear();
+    report.FieldList.Add(QStringLiteral("ID"), 0, rftAutoInc);
     QSet<QString> used{QStringLiteral("ID")};
     QStringList fields;
     for (const auto &item : items) {
         if (used.contains(item.Name.toUpper()))
             continue; // the first item of a name wins
         used.insert(item.Name.toUpper());
-        FieldList.Add(item.Name, kTextSize, rftString);
+        report.FieldList.Add(item.Name, kTextSize, rftString);
         fields << item.Name;
     }
-    BuildDataSet(QStringLiteral("ID"), MasterTable);
-    AppendReportRow(*MasterTable);
+    report.BuildDataSet(QStringLiteral("ID"), &target);
+    AppendReportRow(target);
     for (const QString &f : fields)
-        SetReportText(*MasterTable, f, HeaderValue(items, f));
-    MasterTable->Post();
+        SetReportText(target, f, HeaderValue(items, f));
+    target.Post();
 }
 
 void TRptTreeListReceipt::FillDetailFromGrid(TdxTreeList *grid)
@@ -275,14 +280,18 @@ void TRptTreeListReceipt::FillFromQuery(TDataSet &target, const QString &sql, co
     if (sql.trimmed().isEmpty())
         return;
     std::unique_ptr<TDataSet> result = DbOp->OpenQuery(sql, params);
-    if (!result)
-        return;
-    FieldList.Clear();
-    FieldList.Add(QStringLiteral("ID"), 0, rftAutoInc);
+    if (result)
+        FillReportTableFromRows(*this, target, *result);
+}
+
+void FillReportTableFromRows(TRptData &report, TDataSet &target, TDataSet &result)
+{
+    report.FieldList.Clear();
+    report.FieldList.Add(QStringLiteral("ID"), 0, rftAutoInc);
     QSet<QString> used{QStringLiteral("ID")};
     std::vector<std::pair<int, QString>> columns;
-    for (int i = 0; i < result->FieldCount(); ++i) {
-        QString name = result->FieldDefs()[size_t(i)].Name;
+    for (int i = 0; i < result.FieldCount(); ++i) {
+        QString name = result.FieldDefs()[size_t(i)].Name;
         if (name.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
             continue;
         // PostgreSQL gives unquoted names in lower case; both engines give them the same way here.
@@ -292,14 +301,14 @@ void TRptTreeListReceipt::FillFromQuery(TDataSet &target, const QString &sql, co
         if (ascii)
             name = name.toUpper();
         const QString field = UniqueName(name, used);
-        FieldList.Add(field, kTextSize, rftString);
+        report.FieldList.Add(field, kTextSize, rftString);
         columns.emplace_back(i, field);
     }
-    BuildDataSet(QStringLiteral("ID"), &target);
-    for (result->First(); !result->Eof(); result->Next()) {
+    report.BuildDataSet(QStringLiteral("ID"), &target);
+    for (result.First(); !result.Eof(); result.Next()) {
         AppendReportRow(target);
         for (const auto &[i, field] : columns)
-            SetReportText(target, field, ReportText(result->Value(i)));
+            SetReportText(target, field, ReportText(result.Value(i)));
         target.Post();
     }
     target.First();

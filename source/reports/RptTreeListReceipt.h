@@ -25,6 +25,13 @@ std::vector<THeaderItem> SplitHeaderText(const QString &text);
 // The value of the first item of that name (without regard to case); found false when there is none.
 QString HeaderValue(const std::vector<THeaderItem> &items, const QString &name, bool *found = nullptr);
 
+// A report table built from a header text: "ID" and one text field per item (the first item of a name wins), one
+// row of the items' values.
+void FillReportTableFromHeader(TRptData &report, platform::TDataSet &target, const QString &header);
+// A report table built from a query result: "ID" (its own numbering; a result column "ID" is left out) and one text
+// field per column (ASCII names in upper case, a repeated name with "_2" ...), one row per result row.
+void FillReportTableFromRows(TRptData &report, platform::TDataSet &target, platform::TDataSet &rows);
+
 // The nine amount boxes of a carbon form ("1" millions of yuan ... "7" yuan, "8" jiao, "9" fen) for an amount:
 // the digits, "￥" just left of the highest digit, blanks further left. All blank for amounts of 0 or less and
 // for amounts of ten million yuan or more, which the boxes cannot hold.

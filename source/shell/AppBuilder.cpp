@@ -667,6 +667,7 @@ void TAppBuilder::CollectRights(QList<TRightsControlList *> &lists)
             {"1695", "免选工程查询"},
             {"1696", "单据审核中修改"},
             {"1697", "统计报表设置"},
+            {"1698", "执行SQL"},
         };
         bool first = true;
         for (const auto &row : rows) {

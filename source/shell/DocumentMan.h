@@ -47,7 +47,13 @@ public:
     // ---- construction (the builder's order) ----
     void CreateManagers();
     void CreateForms() override;
-    void SetUser(organisation::TSysUser *user) override { m_user = user; }
+    // A login (the first or another) hands the workspace its user; UserChanged tells the windows that show what
+    // the user may see.
+    void SetUser(organisation::TSysUser *user) override
+    {
+        m_user = user;
+        emit UserChanged();
+    }
     organisation::TSysUser *LoggedInUser() const override { return m_user; }
 
     senvara::organisation::TItemInfoMan *ProjectManager() const { return m_projectMan.get(); }
@@ -226,6 +232,10 @@ public:
     bool NewDateSerialNumber(QString &number);
     // A number no longer used (abandoned or deleted document).
     bool FreeNumber(const QString &number);
+
+signals:
+    // Another user logged in: the windows read again what depends on the user.
+    void UserChanged();
 
 private:
     TIntfReceiptAudit *ReceiptAudit() const;

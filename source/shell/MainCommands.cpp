@@ -236,7 +236,7 @@ const QList<const char *> &MaintenanceOnlyControls()
 
 const QList<TPopupItemRight> &PopupItemRights()
 {
-    static const QList<TPopupItemRight> rights = {{"N4", "1693"}, {"N5", "1694"}};
+    static const QList<TPopupItemRight> rights = {{"N4", "1693"}, {"N5", "1694"}, {"S1", "1698"}};
     return rights;
 }
 

@@ -89,6 +89,9 @@ const QList<ReachRow> &MainWindowRows()
         // the external reports' submenu, filled as it opens; it sits among the cost reports, where a user looks for
         // reports (the command carries no right of its own: the page's right guards it)
         {R::MainButton, "成本分析汇总", "mnuWGReport", "外挂报表", "", N::Hidden, nullptr, S::Browse},
+        // the summary-report catalogue (tests/program/ReportSummaryTest)
+        {R::MainButton, "成本分析汇总", "spSkinSpeedButton34", "汇总报表", "", N::Hidden, "TReportSummaryForm",
+         S::Browse},
 
         {R::MainButton, "库存管理", "btnSearchProStock2", "工程库存查询", "136", N::Hidden, "TProStockMatInfoForm",
          S::Browse},
@@ -158,6 +161,8 @@ const QList<ReachRow> &MainWindowRows()
         {R::MainButton, "系统设置", "btnSQL2", "维护", "", N::Hidden, "", S::Browse, true},
         {R::PopupItem, "维护", "N4", "供应商数据处理", "1693", N::Hidden, "TSuppDataToolForm", S::Browse, true},
         {R::PopupItem, "维护", "N5", "财务数据处理", "1694", N::Hidden, "TFinanceDataToolForm", S::Browse, true},
+        // the SQL console, an administrator's tool behind a right of its own (tests/program/ReportSummaryTest)
+        {R::PopupItem, "维护", "S1", "SQL", "1698", N::Hidden, "TSQLForm", S::Browse, true},
         // finance: the payment list in its tab (PayRecListProgramTest)
         {R::MainPage, "", "财务管理", "财务管理", "146", N::Hidden, "", S::Browse},
         {R::MainButton, "财务管理", "btnPayRec2", "付款单列表", "150", N::Hidden, "TPayRecForm", S::Browse},
@@ -391,6 +396,19 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "单价分析查询", "查询", "查询", "", N::Disabled, "", S::Browse},
         {R::FormCommand, "单价分析查询", "打印", "打印", "", N::Disabled, "TReportPreviewForm", S::Browse},
         {R::FormCommand, "单价分析查询", "导出Excel", "导出Excel", "", N::Disabled, nullptr, S::Browse},
+        // 汇总报表: the pickers of the condition panel, 查询 (of the focused entry), 查找, and the catalogue's
+        // maintenance for the holders of 1697
+        {R::FormCommand, "汇总报表", "btnGetProject", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
+        {R::FormCommand, "汇总报表", "btnSupplier", "...", "", N::Disabled, "TSearchCompanyForm", S::Browse},
+        {R::FormCommand, "汇总报表", "btnHandled", "...", "", N::Disabled, "TSearchEmpForm", S::Browse},
+        {R::FormCommand, "汇总报表", "btnMatStaff", "...", "", N::Disabled, "TSearchEmpForm", S::Browse},
+        {R::FormCommand, "汇总报表", "btnDepartment", "...", "", N::Disabled, "TSearchDepartForm", S::Browse},
+        {R::FormCommand, "汇总报表", "btnResType", "▼", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "汇总报表", "查询", "查询", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "汇总报表", "查找", "查找", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "汇总报表", "增加", "增加", "1697", N::Hidden, "TSumRptEditForm", S::Browse},
+        {R::FormCommand, "汇总报表", "修改", "修改", "1697", N::Hidden, "", S::Browse},
+        {R::FormCommand, "汇总报表", "重取系统报表", "重取系统报表", "1697", N::Hidden, "", S::Browse},
         // 单据明细查询: the pickers of its conditions, 查询 (which asks for a condition first), the print and the
         // export
         {R::FormCommand, "单据明细查询", "btnGetProject", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
@@ -486,8 +504,7 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "收付款单列表", "导出Excel", "导出Excel", "", N::Disabled, nullptr, S::Browse},
         // its filter pickers (the project, the supplier, the person in charge)
         {R::FormCommand, "收付款单列表", "btnSearchProject", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
-        {R::FormCommand, "收付款单列表", "btnSearchSupplier", "...", "", N::Disabled, "TSearchCompanyForm",
-         S::Browse},
+        {R::FormCommand, "收付款单列表", "btnSearchSupplier", "...", "", N::Disabled, "TSearchCompanyForm", S::Browse},
         {R::FormCommand, "收付款单列表", "btnSearchWorker", "...", "", N::Disabled, "TSearchEmpForm", S::Browse},
         // 发票管理: the invoice dialog, the row commands (nothing without a focused invoice), the filter
         {R::FormCommand, "发票管理", "新增发票", "新增发票", "391", N::Disabled, "TInvoiceInfoDialog", S::Browse},

@@ -499,7 +499,9 @@ TEST(MaintenancePopups, FollowTheMarkerTheRegisteredCommandsAndTheRights)
          nullptr,
          {QStringLiteral("N4"), QStringLiteral("N5"), QStringLiteral("S1")},
          {QStringLiteral("mnuCloudMat")}},
-        {"_DeBug.Log", "156;152;", {QStringLiteral("S1")}, {QStringLiteral("mnuCloudMat")}},
+        // the console only for the holders of its right
+        {"_DeBug.Log", "156;152;", {}, {QStringLiteral("mnuCloudMat")}},
+        {"_DeBug.Log", "156;152;1698;", {QStringLiteral("S1")}, {QStringLiteral("mnuCloudMat")}},
     };
     for (const auto &c : cases) {
         TScriptedPresenterScope anyMessage;

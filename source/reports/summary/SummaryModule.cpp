@@ -1,13 +1,54 @@
 #include "reports/summary/SummaryModule.h"
 
+#include "basedata/organisation/OrganisationTables.h"
+#include "basedata/organisation/RightsControl.h"
+#include "platform/core/MessageBoxes.h"
+#include "reports/summary/ReportSummaryForm.h"
+#include "reports/summary/RptSumBase.h"
+#include "reports/summary/SqlForm.h"
+#include "shell/AppBuilder.h"
+#include "shell/ShellRegistry.h"
+#include "shell/WorkspaceModule.h"
+
 namespace senvara::rptsum {
+
+using namespace senvara::shell;
+
+namespace {
+
+bool HoldsConsoleRight(const TAppBuilder &builder)
+{
+    const auto *user = builder.User();
+    return user && organisation::IsRightHeld(user->Permission, kSqlConsoleRight);
+}
+
+} // namespace
 
 void RegisterModule()
 {
+    RegisterModuleForm(QStringLiteral("TReportSummaryForm"),
+                       [](TDocumentMan &) { return std::make_unique<TReportSummaryForm>(); });
+    RegisterSumReportClass(QStringLiteral("TRptSumSQL"),
+                           [](const reports::TDataSetArray &d) { return std::make_unique<TRptSumSQL>(d); });
+    // the console: an administrator's tool behind a right of its own; what it runs goes to the operation log
+    RegisterShellCommand(QStringLiteral("ShowSQLForm"),
+                         {[](TAppBuilder &builder) {
+                              if (!HoldsConsoleRight(builder)) {
+                                  platform::HintBox(QStringLiteral("没有执行SQL的权限！"));
+                                  return;
+                              }
+                              ShowSQLForm(builder.DbOp(), [&builder](const QString &sql) {
+                                  builder.WriteLog(QString(), QStringLiteral("执行SQL"), sql);
+                              });
+                          },
+                          {}});
 }
 
 void UnregisterModule()
 {
+    UnregisterModuleForm(QStringLiteral("TReportSummaryForm"));
+    UnregisterSumReportClass(QStringLiteral("TRptSumSQL"));
+    UnregisterShellCommand(QStringLiteral("ShowSQLForm"));
 }
 
 } // namespace senvara::rptsum

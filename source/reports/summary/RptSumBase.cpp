@@ -1,0 +1,454 @@
+#include "reports/summary/RptSumBase.h"
+
+#include "DB/Engine/IntfDbOp.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/SqlDialect.h"
+#include "purchase/MaterialSums.h"
+#include "reports/RptTreeListReceipt.h"
+#include "reports/summary/CancellableRead.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QScopeGuard>
+
+namespace senvara::rptsum {
+
+using platform::TDataSet;
+using namespace senvara::reports;
+
+namespace {
+
+const QRegularExpression &PlaceholderPattern()
+{
+    static const QRegularExpression re(
+        QStringLiteral("!(PROID|PRONO|LIBNO|BEGINDATE|ENDDATE|RECNO|RESNAME|SUPPLIERID|HANDLED|MATSTAFF|SITE|"
+                       "DEPARTMENT)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+QString DayText(const QDateTime &d, const char *time)
+{
+    return d.date().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1String(time);
+}
+
+// The value a placeholder stands for, as text (a date as its plain date-time text, without quotes).
+QString PlaceholderText(const QString &name, const TRptSearchInfo &info)
+{
+    const QString n = name.toUpper();
+    if (n == QLatin1String("!PROID"))
+        return info.ProID;
+    if (n == QLatin1String("!PRONO"))
+        return info.ProNo;
+    if (n == QLatin1String("!LIBNO"))
+        return info.LibNo;
+    if (n == QLatin1String("!BEGINDATE"))
+        return DayText(info.BeginDate, " 00:00:00.000");
+    if (n == QLatin1String("!ENDDATE"))
+        return DayText(info.EndDate, " 23:59:59.000");
+    if (n == QLatin1String("!RECNO"))
+        return info.RecNo;
+    if (n == QLatin1String("!RESNAME"))
+        return info.ResName;
+    if (n == QLatin1String("!SUPPLIERID"))
+        return info.SupplierID;
+    if (n == QLatin1String("!HANDLED"))
+        return info.Handled;
+    if (n == QLatin1String("!MATSTAFF"))
+        return info.MatStaff;
+    if (n == QLatin1String("!SITE"))
+        return info.Site;
+    if (n == QLatin1String("!DEPARTMENT"))
+        return info.Department;
+    return QString();
+}
+
+// The bound value of a placeholder that stands alone in a statement.
+QVariant PlaceholderValue(const QString &name, const TRptSearchInfo &info)
+{
+    const QString n = name.toUpper();
+    if (n == QLatin1String("!BEGINDATE"))
+        return db::TIntfDbOp::DateTimeParam(QDateTime(info.BeginDate.date(), QTime(0, 0)));
+    if (n == QLatin1String("!ENDDATE"))
+        return db::TIntfDbOp::DateTimeParam(QDateTime(info.EndDate.date(), QTime(23, 59, 59, 999)));
+    return PlaceholderText(name, info);
+}
+
+// Walks a statement: literal (quoted text, its content unescaped), quoted identifier, comment and code pieces.
+enum class TPiece { Code, Literal, Other };
+template <class F>
+void WalkStatement(const QString &s, F onPiece)
+{
+    const int n = int(s.size());
+    int i = 0;
+    while (i < n) {
+        const QChar c = s[i];
+        const QChar next = i + 1 < n ? s[i + 1] : QChar();
+        if (c == QLatin1Char('\'')) {
+            int j = i + 1;
+            QString content;
+            bool closed = false;
+            while (j < n) {
+                if (s[j] == QLatin1Char('\'')) {
+                    if (j + 1 < n && s[j + 1] == QLatin1Char('\'')) {
+                        content += QLatin1Char('\'');
+                        j += 2;
+                        continue;
+                    }
+                    closed = true;
+                    break;
+                }
+                content += s[j++];
+            }
+            const int end = closed ? j + 1 : n;
+            onPiece(closed ? TPiece::Literal : TPiece::Other, s.mid(i, end - i), content);
+            i = end;
+        } else if (c == QLatin1Char('"')) {
+            int j = s.indexOf(QLatin1Char('"'), i + 1);
+            const int end = j < 0 ? n : j + 1;
+            onPiece(TPiece::Other, s.mid(i, end - i), QString());
+            i = end;
+        } else if (c == QLatin1Char('-') && next == QLatin1Char('-')) {
+            int j = s.indexOf(QLatin1Char('\n'), i);
+            const int end = j < 0 ? n : j;
+            onPiece(TPiece::Other, s.mid(i, end - i), QString());
+            i = end;
+        } else if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
+            int j = s.indexOf(QLatin1String("*/"), i + 2);
+            const int end = j < 0 ? n : j + 2;
+            onPiece(TPiece::Other, s.mid(i, end - i), QString());
+            i = end;
+        } else {
+            int j = i;
+            while (j < n) {
+                const QChar cj = s[j];
+                const QChar nj = j + 1 < n ? s[j + 1] : QChar();
+                if (cj == QLatin1Char('\'') || cj == QLatin1Char('"') ||
+                    (cj == QLatin1Char('-') && nj == QLatin1Char('-')) ||
+                    (cj == QLatin1Char('/') && nj == QLatin1Char('*')))
+                    break;
+                ++j;
+            }
+            onPiece(TPiece::Code, s.mid(i, j - i), QString());
+            i = j;
+        }
+    }
+}
+
+} // namespace
+
+void TRptSearchInfo::SetDates(const QDate &begin, const QDate &end)
+{
+    BeginDate = QDateTime(begin, QTime(0, 0));
+    EndDate = QDateTime(end, QTime(0, 0));
+    BeginDateSQL = QLatin1Char('\'') + DayText(BeginDate, " 00:00:00.000") + QLatin1Char('\'');
+    EndDateSQL = QLatin1Char('\'') + DayText(EndDate, " 23:59:59.000") + QLatin1Char('\'');
+}
+
+const QStringList &Placeholders()
+{
+    static const QStringList names = {
+        QStringLiteral("!PROID"),     QStringLiteral("!PRONO"),      QStringLiteral("!LIBNO"),
+        QStringLiteral("!BEGINDATE"), QStringLiteral("!ENDDATE"),    QStringLiteral("!RECNO"),
+        QStringLiteral("!RESNAME"),   QStringLiteral("!SUPPLIERID"), QStringLiteral("!HANDLED"),
+        QStringLiteral("!MATSTAFF"),  QStringLiteral("!SITE"),       QStringLiteral("!DEPARTMENT"),
+    };
+    return names;
+}
+
+bool NamesPlaceholder(const QString &text, const QString &placeholder)
+{
+    return text.contains(placeholder, Qt::CaseInsensitive);
+}
+
+QString ReplacePlaceholderText(const QString &text, const TRptSearchInfo &info)
+{
+    QString out;
+    int last = 0;
+    auto it = PlaceholderPattern().globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        out += text.mid(last, m.capturedStart() - last);
+        out += PlaceholderText(m.captured(0), info);
+        last = int(m.capturedEnd());
+    }
+    return out + text.mid(last);
+}
+
+TBoundStatement BindPlaceholders(const QString &statement, const TRptSearchInfo &info)
+{
+    TBoundStatement bound;
+    WalkStatement(statement, [&](TPiece kind, const QString &text, const QString &content) {
+        if (kind == TPiece::Literal) {
+            if (PlaceholderPattern().match(content).hasMatch()) {
+                bound.Sql += QLatin1Char('?');
+                bound.Params << ReplacePlaceholderText(content, info);
+            } else {
+                bound.Sql += text;
+            }
+            return;
+        }
+        if (kind == TPiece::Other) {
+            bound.Sql += text;
+            return;
+        }
+        int last = 0;
+        auto it = PlaceholderPattern().globalMatch(text);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            bound.Sql += text.mid(last, m.capturedStart() - last);
+            bound.Sql += QLatin1Char('?');
+            bound.Params << PlaceholderValue(m.captured(0), info);
+            last = int(m.capturedEnd());
+        }
+        bound.Sql += text.mid(last);
+    });
+    return bound;
+}
+
+bool IsRowStatement(const QString &statement)
+{
+    // the code of the statement with its literals and comments blanked
+    QString code;
+    WalkStatement(statement, [&](TPiece kind, const QString &text, const QString &) {
+        code += kind == TPiece::Code ? text : QStringLiteral(" ");
+    });
+    code = code.trimmed();
+    while (code.endsWith(QLatin1Char(';')))
+        code = code.left(code.size() - 1).trimmed();
+    if (code.contains(QLatin1Char(';')))
+        return false; // a second statement
+    static const QRegularExpression first(QStringLiteral("^\\(*\\s*(SELECT|WITH)\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    return first.match(code).hasMatch();
+}
+
+std::unique_ptr<TDataSet> OpenReadOnly(db::TIntfDbOp &db, const QString &sql, const QVariantList &params)
+{
+    if (!IsRowStatement(sql))
+        throw db::EDatabaseError(QStringLiteral("报表只能执行一条返回记录的查询语句（SELECT）！"), sql);
+    const bool pg = db.Dialect().IsPostgreSQL();
+    // SQLite: the connection refuses every write while the query runs
+    const auto writable = [&] {
+        if (!pg)
+            db.ExecSQL(QStringLiteral("PRAGMA query_only = OFF"), QVariantList{});
+    };
+    db.BeginTrans();
+    std::unique_ptr<TDataSet> rows;
+    try {
+        if (pg)
+            db.QueryValue(QStringLiteral("SELECT set_config('transaction_read_only', 'on', true)"));
+        else
+            db.ExecSQL(QStringLiteral("PRAGMA query_only = ON"), QVariantList{});
+        rows = db.OpenQuery(sql, params);
+    } catch (const db::EDatabaseError &) {
+        // the failed transaction ends rolled back; the statement's own error is what the user reads
+        try {
+            writable();
+            db.CommitTrans();
+        } catch (const db::EDatabaseError &) {}
+        throw;
+    }
+    writable();
+    db.CommitTrans(); // a transaction that could write nothing
+    return rows;
+}
+
+QStringList ProjectSubtree(db::TIntfDbOp &db, const QString &proId, const QString &proNo)
+{
+    QStringList list;
+    std::unique_ptr<TDataSet> rows;
+    if (proId.trimmed().isEmpty() || proNo.trimmed().isEmpty()) {
+        rows =
+            db.OpenQuery(QStringLiteral("SELECT PRONO FROM tbProjectInfo WHERE COALESCE(DISABLE,0)<>1 ORDER BY PRONO"));
+    } else {
+        const purchase::TProjectScope scope = purchase::ProjectScope(proNo, true);
+        rows = db.OpenQuery(scope.With + QStringLiteral("SELECT PRONO FROM SCOPE"), scope.Params);
+    }
+    if (!rows)
+        return list;
+    for (rows->First(); !rows->Eof(); rows->Next())
+        list << rows->Fields(0).AsString().trimmed();
+    // the chosen project last, after the projects below it
+    if (!proNo.trimmed().isEmpty() && list.removeAll(proNo.trimmed()) > 0)
+        list << proNo.trimmed();
+    return list;
+}
+
+// ---- TRptSumBase ----
+
+TRptSumBase::TRptSumBase(const TDataSetArray &dataSets) : TRptData(dataSets), CondTable(std::make_unique<TDataSet>()) {}
+
+TRptSumBase::~TRptSumBase() = default;
+
+bool TRptSumBase::CheckConditions(const TRptSearchInfo &info)
+{
+    SearchInfo = &info;
+    return true;
+}
+
+void TRptSumBase::FillConditionData()
+{
+    if (!SearchInfo)
+        return;
+    const TRptSearchInfo &s = *SearchInfo;
+    FieldList.Clear();
+    FieldList.Add(QStringLiteral("ID"), 0, rftAutoInc);
+    const std::pair<const char *, int> fields[] = {
+        {"工程编号", 50}, {"工程名称", 100}, {"开始时间", 10}, {"结束时间", 10}, {"材料编号", 50},
+        {"材料名称", 50}, {"材料类别", 50},  {"供应商", 100},  {"供应商ID", 16}, {"经办人", 50},
+        {"领料人", 50},   {"施工部位", 50},  {"部门", 50},
+    };
+    for (const auto &[name, size] : fields)
+        FieldList.Add(QString::fromUtf8(name), size, rftString);
+    BuildDataSet(QStringLiteral("ID"), CondTable.get());
+    AppendReportRow(*CondTable);
+    const auto day = [](const QDateTime &d) { return d.date().toString(QStringLiteral("yyyy-MM-dd")); };
+    const QString values[] = {s.ProNo,    s.ProName, day(s.BeginDate), day(s.EndDate), s.ResNo,
+                              s.ResName,  s.ResType, s.SupplierName,   s.SupplierID,   s.Handled,
+                              s.MatStaff, s.Site,    s.Department};
+    for (size_t i = 0; i < std::size(fields); ++i)
+        SetReportText(*CondTable, QString::fromUtf8(fields[i].first), values[i]);
+    CondTable->Post();
+}
+
+QStringList TRptSumBase::GetProjectList()
+{
+    if (!DbOp || !SearchInfo)
+        return {};
+    return ProjectSubtree(*DbOp, SearchInfo->ProID, SearchInfo->ProNo);
+}
+
+// ---- TRptSumSQL ----
+
+TRptSumSQL::TRptSumSQL(const TDataSetArray &dataSets)
+    : TRptSumBase(dataSets), MasterTable(std::make_unique<TDataSet>()), DetailTable(std::make_unique<TDataSet>())
+{}
+
+TRptSumSQL::~TRptSumSQL() = default;
+
+bool TRptSumSQL::CheckConditions(const TRptSearchInfo &info)
+{
+    TRptSumBase::CheckConditions(info);
+    for (const QString &text : {MasterSQL, DetailSQL}) {
+        if ((NamesPlaceholder(text, QStringLiteral("!PROID")) || NamesPlaceholder(text, QStringLiteral("!PRONO"))) &&
+            (info.ProName.trimmed().isEmpty() || info.ProNo.isEmpty())) {
+            platform::HintBox(QStringLiteral("请选择项目！"));
+            return false;
+        }
+        if (NamesPlaceholder(text, QStringLiteral("!LIBNO")) && info.LibNo.trimmed().isEmpty()) {
+            platform::HintBox(QStringLiteral("请选择仓库！"));
+            return false;
+        }
+        if ((NamesPlaceholder(text, QStringLiteral("!BEGINDATE")) ||
+             NamesPlaceholder(text, QStringLiteral("!ENDDATE"))) &&
+            !info.DateChecked) {
+            platform::HintBox(QStringLiteral("请勾选时间！"));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TRptSumSQL::PrepareData()
+{
+    TemplatePath = TemplatePathOfFile(TemplateFile);
+    if (!FillData(MasterSQL, DetailSQL))
+        return false;
+    if (MasterTable->FieldCount() > 0)
+        AddDataSet(MasterTable.get(), QStringLiteral("主表"));
+    if (DetailTable->FieldCount() > 0)
+        AddDataSet(DetailTable.get(), QStringLiteral("明细表"));
+    return true;
+}
+
+bool TRptSumSQL::FillData(const QString &master, const QString &detail)
+{
+    FillConditionData();
+    // nothing of an earlier run stays
+    for (TDataSet *t : {MasterTable.get(), DetailTable.get()}) {
+        t->Close();
+        t->ClearFields();
+    }
+    if (!master.trimmed().isEmpty()) {
+        if (master.contains(QLatin1String("SELECT"), Qt::CaseInsensitive))
+            FillFromQuery(*MasterTable, master);
+        else
+            FillFromValueList(*MasterTable, master);
+    }
+    if (!detail.trimmed().isEmpty())
+        FillFromQuery(*DetailTable, detail);
+    return true;
+}
+
+void TRptSumSQL::FillFromQuery(TDataSet &table, const QString &statement)
+{
+    if (!DbOp)
+        throw db::EDatabaseError(QStringLiteral("数据库未连接"));
+    static const TRptSearchInfo none;
+    const TBoundStatement bound = BindPlaceholders(statement, SearchInfo ? *SearchInfo : none);
+    std::unique_ptr<TDataSet> rows = Cancel ? OpenReadOnlyCancellable(*DbOp, bound.Sql, bound.Params, *Cancel)
+                                            : OpenReadOnly(*DbOp, bound.Sql, bound.Params);
+    if (!rows)
+        throw db::EDatabaseError(QStringLiteral("数据库未连接"));
+    FillReportTableFromRows(*this, table, *rows);
+}
+
+void TRptSumSQL::FillFromValueList(TDataSet &table, const QString &text)
+{
+    static const TRptSearchInfo none;
+    FillReportTableFromHeader(*this, table, ReplacePlaceholderText(text, SearchInfo ? *SearchInfo : none));
+}
+
+// ---- the registry of report classes ----
+
+namespace {
+QHash<QString, TRptSumFactory> &Registry()
+{
+    static QHash<QString, TRptSumFactory> classes;
+    return classes;
+}
+} // namespace
+
+void RegisterSumReportClass(const QString &className, TRptSumFactory factory)
+{
+    Registry().insert(className.trimmed(), std::move(factory));
+}
+
+void UnregisterSumReportClass(const QString &className)
+{
+    Registry().remove(className.trimmed());
+}
+
+TRptSumFactory SumReportClass(const QString &className)
+{
+    return Registry().value(className.trimmed());
+}
+
+const QStringList &CatalogueReportClasses()
+{
+    static const QStringList names = {
+        QStringLiteral("TRptSFCReceipt"),
+        QStringLiteral("TRptSFCReceiptEx"),
+        QStringLiteral("TRptGYSWLDZ1Receipt"),
+        QStringLiteral("TRptGYSWLDZ2Receipt"),
+        QStringLiteral("TRptGYSWLDZ21Receipt"),
+        QStringLiteral("TRptInLibDetailReceipt"),
+        QStringLiteral("TRptStockSumReceipt"),
+        QStringLiteral("TRptAllocationDetailReceipt"),
+        QStringLiteral("TRptBGZReceipt"),
+        QStringLiteral("TRptOutLibDepartReceipt"),
+        QStringLiteral("TRptPayTotal"),
+        QStringLiteral("TRptPayTotal1Ex"),
+        QStringLiteral("TRptPayTotal1"),
+        QStringLiteral("TRptSumSQL"),
+        QStringLiteral("TRptOutLibDetailReceipt"),
+        QStringLiteral("TRptTHDetailReceipt"),
+        QStringLiteral("TRptFLDetailReceipt"),
+        QStringLiteral("TRptProjectSum"),
+    };
+    return names;
+}
+
+} // namespace senvara::rptsum

@@ -1,0 +1,138 @@
+#pragma once
+// Base of the summary reports that the catalogue window ("报表汇总") runs, and the user SQL report.
+//
+// TRptSearchInfo is the window's condition panel as one record, read again before every run. TRptSumBase hands
+// every report the one-row condition table "条件", the project numbers of the chosen project's subtree and the
+// statements of user reports with their "!" placeholders bound. TRptSumSQL is the report of every entry of kind
+// "SQL数据模板": its master and detail statements (or a master value list "名称=值\名称=值") give "主表" and "明细表".
+//
+// A user statement never receives a condition as SQL text: a placeholder inside the statement's own quotes
+// ("A.PRONO IN ('!PRONO')", "'%!RESNAME%'") makes that whole literal one bound value, and a placeholder standing
+// alone ("!BEGINDATE") becomes a bound value of its own. Catalogue reports only read: a statement must be one
+// SELECT (or WITH ... SELECT) and runs in a transaction that cannot write.
+#include "reports/RptData.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace senvara::rptsum {
+
+class TRunCancel;
+
+struct TRptSearchInfo {
+    QString ProID;   // the picked project's identifier (empty when none was picked or the name was typed over)
+    QString ProName; // the project name box
+    QString ProNo;   // the picked project's number
+    QString LibNo;
+    QDateTime BeginDate;
+    QDateTime EndDate;
+    bool DateChecked = false; // "时间过滤"
+    QString BeginDateSQL;     // the start date "yyyy-mm-dd 00:00:00.000" in quotes (as the template shows it)
+    QString EndDateSQL;       // the end date "yyyy-mm-dd 23:59:59.000" in quotes
+    QString RecNo;
+    QString ResNo;
+    QString ResName;
+    QString ResType;
+    QString SupplierName;
+    QString SupplierID;
+    QString Handled;
+    QString MatStaff;
+    QString Site;
+    QString Department;
+    int TypeLevel = -1; // 1 to 5, -1 for none
+
+    // Fills the two date fields and their quoted texts.
+    void SetDates(const QDate &begin, const QDate &end);
+};
+
+// A statement with its values bound in place of the placeholders.
+struct TBoundStatement {
+    QString Sql;
+    QVariantList Params;
+};
+
+// The twelve placeholders, found in any letter case.
+const QStringList &Placeholders();
+// Whether the text names the placeholder (any letter case).
+bool NamesPlaceholder(const QString &text, const QString &placeholder);
+// The statement with every placeholder bound: a string literal holding placeholders becomes one bound value (its
+// text with the placeholders replaced by their values), a placeholder outside quotes a bound value of its own (the
+// dates as date-times: the start of the start day, the last moment of the end day). Nothing else of the statement
+// changes, its letter case included.
+TBoundStatement BindPlaceholders(const QString &statement, const TRptSearchInfo &info);
+// A value list or other text with the placeholders replaced by their values as text.
+QString ReplacePlaceholderText(const QString &text, const TRptSearchInfo &info);
+
+// Whether the text is one statement that returns rows: SELECT or WITH first, no second statement after a ";".
+bool IsRowStatement(const QString &statement);
+// Runs a statement that returns rows where nothing can be written (a read-only transaction on PostgreSQL,
+// query_only on SQLite). A text that is not one row statement is refused with EDatabaseError ("报表只能执行...");
+// a statement the database refuses raises its error.
+std::unique_ptr<platform::TDataSet> OpenReadOnly(db::TIntfDbOp &db, const QString &sql,
+                                                 const QVariantList &params = {});
+
+// The project numbers of the project and every project below it that is not disabled, depth first with the
+// project last; every project that is not disabled when proId is empty.
+QStringList ProjectSubtree(db::TIntfDbOp &db, const QString &proId, const QString &proNo);
+
+class TRptSumBase : public reports::TRptData {
+public:
+    explicit TRptSumBase(const reports::TDataSetArray &dataSets);
+    ~TRptSumBase() override;
+
+    // Called before every run with the window's conditions just read; a report refuses conditions it cannot work
+    // with by a hint and false.
+    virtual bool CheckConditions(const TRptSearchInfo &info);
+    // The one-row condition table "条件" from the conditions.
+    void FillConditionData();
+    // The numbers of the chosen project's subtree (every project without one).
+    QStringList GetProjectList();
+
+    std::unique_ptr<platform::TDataSet> CondTable;
+    QWidget *SumForm = nullptr;
+    const TRptSearchInfo *SearchInfo = nullptr;
+    QString TemplateFile; // the entry's name + the template extension
+    // The window's stop request: the report's reads run so that "取消" stops them (OpenReadOnlyCancellable);
+    // without one they run to their end.
+    TRunCancel *Cancel = nullptr;
+};
+
+class TRptSumSQL : public TRptSumBase {
+public:
+    explicit TRptSumSQL(const reports::TDataSetArray &dataSets);
+    ~TRptSumSQL() override;
+
+    bool CheckConditions(const TRptSearchInfo &info) override;
+    bool PrepareData() override;
+    // Fills the condition, master and detail tables from the two texts (placeholders still in them).
+    bool FillData(const QString &master, const QString &detail);
+
+    std::unique_ptr<platform::TDataSet> MasterTable;
+    std::unique_ptr<platform::TDataSet> DetailTable;
+    QString MasterSQL;
+    QString DetailSQL;
+
+private:
+    void FillFromQuery(platform::TDataSet &table, const QString &statement);
+    void FillFromValueList(platform::TDataSet &table, const QString &text);
+};
+
+// ---- the report classes the catalogue runs by name ----
+
+using TRptSumFactory = std::function<std::unique_ptr<TRptSumBase>(const reports::TDataSetArray &dataSets)>;
+// Registers a report class under its name (a later registration under the same name replaces it).
+void RegisterSumReportClass(const QString &className, TRptSumFactory factory);
+void UnregisterSumReportClass(const QString &className);
+// The factory of the class (empty when none is registered).
+TRptSumFactory SumReportClass(const QString &className);
+// The classes the built-in catalogue names, in the window's order.
+const QStringList &CatalogueReportClasses();
+
+} // namespace senvara::rptsum

@@ -1,0 +1,153 @@
+#include "reports/summary/SqlForm.h"
+
+#include "DB/Engine/IntfDbOp.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/ModalRunner.h"
+#include "platform/core/UiGuard.h"
+#include "platform/data/DataSet.h"
+#include "reports/RptData.h"
+#include "reports/summary/RptSumBase.h"
+#include "toolkit/ExportToExcel.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace senvara::rptsum {
+
+using platform::TDataSet;
+
+TSQLForm::TSQLForm(db::TIntfDbOp *db, std::function<void(const QString &)> log, QWidget *parent)
+    : QDialog(parent), m_db(db), m_log(std::move(log))
+{
+    setObjectName(QStringLiteral("SQLForm"));
+    setWindowTitle(QStringLiteral("执行SQL"));
+    resize(900, 600);
+    auto *layout = new QVBoxLayout(this);
+    auto *splitter = new QSplitter(Qt::Vertical, this);
+    mmoSQL = new QPlainTextEdit(splitter);
+    mmoSQL->setObjectName(QStringLiteral("mmoSQL"));
+    auto *bottom = new QWidget(splitter);
+    auto *bl = new QVBoxLayout(bottom);
+    bl->setContentsMargins(0, 0, 0, 0);
+    auto *bar = new QHBoxLayout;
+    btnSelect = new QPushButton(QStringLiteral("执行"), bottom);
+    btnSelect->setObjectName(QStringLiteral("btnSelect"));
+    rbQuery = new QRadioButton(QStringLiteral("查询"), bottom);
+    rbQuery->setObjectName(QStringLiteral("rbQuery"));
+    rbQuery->setChecked(true);
+    rbDelete = new QRadioButton(QStringLiteral("删除"), bottom);
+    rbDelete->setObjectName(QStringLiteral("rbDelete"));
+    btnExport = new QPushButton(QStringLiteral("导出Excel"), bottom);
+    btnExport->setObjectName(QStringLiteral("btn1"));
+    lblResult = new QLabel(bottom);
+    lblResult->setObjectName(QStringLiteral("lblResult"));
+    bar->addWidget(btnSelect);
+    bar->addWidget(rbQuery);
+    bar->addWidget(rbDelete);
+    bar->addWidget(btnExport);
+    bar->addWidget(lblResult, 1);
+    bl->addLayout(bar);
+    grdResult = new QTableWidget(bottom);
+    grdResult->setObjectName(QStringLiteral("grdResult"));
+    grdResult->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    bl->addWidget(grdResult, 1);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 2);
+    layout->addWidget(splitter);
+    connect(btnSelect, &QPushButton::clicked, this, platform::Guarded([this] { Execute(); }));
+    connect(btnExport, &QPushButton::clicked, this, platform::Guarded([this] { ExportExcel(); }));
+}
+
+TSQLForm::~TSQLForm() = default;
+
+void TSQLForm::QueryOnly()
+{
+    rbQuery->setChecked(true);
+    rbDelete->setVisible(false);
+}
+
+QString TSQLForm::Execute()
+{
+    if (!m_db)
+        return QString();
+    m_rows.reset();
+    grdResult->clear();
+    grdResult->setRowCount(0);
+    grdResult->setColumnCount(0);
+    lblResult->clear();
+    const QString sql = mmoSQL->toPlainText().trimmed();
+    if (sql.isEmpty())
+        return QString();
+    QString outcome;
+    if (rbDelete->isChecked() && rbDelete->isVisible()) {
+        if (m_log)
+            m_log(sql);
+        const int changed = m_db->ExecSQLRows(sql);
+        outcome = changed < 0 ? QStringLiteral("失败!") : QStringLiteral("执行成功!%1 行受影响").arg(changed);
+    } else {
+        // "查询" only reads: a statement that would change data is not run here
+        if (!IsRowStatement(sql)) {
+            outcome = QStringLiteral("查询只执行一条返回记录的语句（SELECT），修改数据请选择“删除”！");
+            lblResult->setText(outcome);
+            platform::HintBox(outcome);
+            return outcome;
+        }
+        if (m_log)
+            m_log(sql);
+        m_rows = OpenReadOnly(*m_db, sql);
+        if (!m_rows)
+            outcome = QStringLiteral("失败!");
+        else {
+            ShowRows(*m_rows);
+            outcome = QStringLiteral("成功!共 %1 行").arg(m_rows->RecordCount());
+        }
+    }
+    lblResult->setText(outcome);
+    platform::HintBox(outcome);
+    return outcome;
+}
+
+void TSQLForm::ShowRows(TDataSet &rows)
+{
+    const int columns = rows.FieldCount();
+    grdResult->setColumnCount(columns);
+    QStringList headers;
+    for (int c = 0; c < columns; ++c)
+        headers << rows.FieldDefs()[size_t(c)].Name;
+    grdResult->setHorizontalHeaderLabels(headers);
+    grdResult->setRowCount(rows.RecordCount());
+    int r = 0;
+    for (rows.First(); !rows.Eof(); rows.Next(), ++r)
+        for (int c = 0; c < columns; ++c)
+            grdResult->setItem(r, c, new QTableWidgetItem(reports::ReportText(rows.Value(c))));
+    rows.First();
+}
+
+void TSQLForm::ExportExcel()
+{
+    if (m_rows)
+        toolkit::ExportDataSetToExcel(m_rows.get());
+}
+
+void ShowSQLForm(db::TIntfDbOp *db, std::function<void(const QString &)> log)
+{
+    TSQLForm form(db, std::move(log));
+    platform::RunModal(form);
+}
+
+void ShowSQLFormWithText(const QString &statement, db::TIntfDbOp *db)
+{
+    TSQLForm form(db, {});
+    form.QueryOnly();
+    form.mmoSQL->setPlainText(statement);
+    platform::RunModal(form);
+}
+
+} // namespace senvara::rptsum

@@ -1,0 +1,97 @@
+#pragma once
+// The summary-report catalogue: a tree of entries (headings, fixed reports run by a report class, user SQL
+// reports) kept in two tables of one layout. tbSysSumRptInfo holds the built-in catalogue as the program ships it;
+// tbSumRptInfo is the catalogue the users see and edit, first filled as a copy of the built-in one. The built-in
+// entries keep fixed identifiers, so restoring them ("重取系统报表") rewrites them in place and every setting a
+// user made on them (who may see an entry) survives.
+#include "DB/Engine/IoObject.h"
+#include "DB/Engine/IoTable.h"
+
+#include <QList>
+#include <QString>
+
+namespace senvara::rptsum {
+
+// Kinds of a catalogue entry.
+enum TSumRptKind : int { srkHeading = 0, srkFixed = 1, srkSql = 2 };
+
+class TSumRptInfo : public db::TIoObject {
+    Q_OBJECT
+    SENVARA_COLUMN(QString, ParentID, ckString, 16)     // the parent entry; "-1" at the top
+    SENVARA_COLUMN(int, Seq, ckInteger)                 // order among siblings
+    SENVARA_COLUMN(QString, Name, ckString, 100)        // shown in the tree; the template file is named after it
+    SENVARA_COLUMN(int, Kind, ckInteger)                // TSumRptKind
+    SENVARA_COLUMN(QString, RptClass, ckString, 50)     // a fixed report's class
+    SENVARA_COLUMN(QString, MasterSQL, ckMemo)          // a user report's master statement or value list
+    SENVARA_COLUMN(QString, DetailSQL, ckMemo)          // a user report's detail statement
+    SENVARA_COLUMN(QString, Rights, ckString, 500)      // user names each followed by ";"; empty: everybody
+    SENVARA_COLUMN(QString, TemplateName, ckString, 50) // the fixed report an entry was made from
+    SENVARA_COLUMN(int, IsSys, ckInteger)               // 1 for the built-in entries and their copies
+public:
+    Q_INVOKABLE explicit TSumRptInfo(db::TIoTable *owner = nullptr) : db::TIoObject(owner) {}
+};
+
+class TSysSumRptInfo : public TSumRptInfo {
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit TSysSumRptInfo(db::TIoTable *owner = nullptr) : TSumRptInfo(owner) {}
+};
+
+inline const QString kSumRptTable = QStringLiteral("tbSumRptInfo");
+inline const QString kSysSumRptTable = QStringLiteral("tbSysSumRptInfo");
+
+class TSumRptInfoTable : public db::TAdoDataTable {
+public:
+    using db::TAdoDataTable::TAdoDataTable;
+    QString GetTableName() const override { return kSumRptTable; }
+    const QMetaObject *RecordClass() const override { return &TSumRptInfo::staticMetaObject; }
+};
+
+class TSysSumRptInfoTable : public TSumRptInfoTable {
+public:
+    using TSumRptInfoTable::TSumRptInfoTable;
+    QString GetTableName() const override { return kSysSumRptTable; }
+    const QMetaObject *RecordClass() const override { return &TSysSumRptInfo::staticMetaObject; }
+};
+
+// One entry of the built-in catalogue.
+struct TBuiltInEntry {
+    const char *id;
+    const char *parentId;
+    int seq;
+    const char *name;
+    int kind;
+    const char *rptClass;
+    const char *masterSql;
+};
+// The 42 built-in entries in the order they are written.
+const QList<TBuiltInEntry> &BuiltInCatalogue();
+
+// Whether a user of that name may see an entry with these rights: empty rights are for everybody; otherwise the
+// user's name must be one of the names (each followed by ";"), compared whole.
+bool RightsAllow(const QString &rights, const QString &userName);
+
+// The catalogue on one database: seeding, restoring the built-in entries, deleting entries.
+class TSumRptCatalogue {
+public:
+    explicit TSumRptCatalogue(db::TIntfDbOp *db) : m_db(db) {}
+
+    // Creates both tables when missing; writes the built-in catalogue when tbSysSumRptInfo is empty and copies it
+    // into tbSumRptInfo when that table has no row at all. Each write is all or nothing. False with the reason
+    // when a write failed.
+    bool Load(QString *error = nullptr);
+    // "重取系统报表": the built-in entries written again into both tables by their identifiers; an entry that is
+    // there keeps who may see it, one that was deleted comes back. Entries of the users stay.
+    bool RestoreBuiltIns(QString *error = nullptr);
+    // The identifiers of the entry's children, grandchildren ... (depth first).
+    QStringList Descendants(const QString &id);
+    // Deletes the entry and every entry below it, all or nothing.
+    bool DeleteWithDescendants(const QString &id, QString *error = nullptr);
+    // Whether another entry (not exceptId) has that name, wherever it sits and whoever may see it.
+    bool NameTaken(const QString &name, const QString &exceptId);
+
+private:
+    db::TIntfDbOp *m_db;
+};
+
+} // namespace senvara::rptsum

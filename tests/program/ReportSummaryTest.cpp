@@ -1,0 +1,332 @@
+// "汇总报表" reached from the main window (成本分析汇总 → 汇总报表): the built-in catalogue, a user SQL report added
+// through the definition editor, run with a condition into the tab " 报表" and printed (read back from the PDF), a
+// condition that tries SQL finding nothing, the checks of a report's conditions, a report class not built yet, who
+// may see an entry, a long run cancelled, the category drop-down, the catalogue read again after another login, and
+// the SQL console for the holders of its right only.
+#include "QueryFixture.h"
+#include "basedata/organisation/OrganisationTables.h"
+#include "platform/core/MessagePresenter.h"
+#include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
+#include "reports/ReportPreviewForm.h"
+#include "reports/summary/ReportSummaryForm.h"
+#include "reports/summary/SqlForm.h"
+#include "reports/summary/SumRptEditForm.h"
+#include "settlement/CostCriteria.h"
+#include "shell/DocumentMan.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace testenv {
+namespace {
+
+using namespace senvara;
+using namespace senvara::rptsum;
+using Seed = TestProgram::Seed;
+
+const QString kTab = QStringLiteral("汇总报表");
+const QString kMaterials = QStringLiteral("材料名称查询");
+
+class ReportSummaryTest : public ProgramFixture {
+protected:
+    ProgramOptions Options() const override
+    {
+        ProgramOptions options;
+        options.maintenanceMarker = true;
+        return options;
+    }
+
+    // Focuses the entry without running it (the run follows only on a command).
+    bool Focus(TReportSummaryForm *form, const QString &name)
+    {
+        QTreeWidgetItem *item = form->FindEntry(name);
+        if (!item)
+            return false;
+        const QSignalBlocker quiet(form->tlRptList);
+        form->tlRptList->setCurrentItem(item);
+        return true;
+    }
+
+    // Adds a user SQL report under the focused heading through "增加子项" and the definition editor.
+    void AddSqlReport(TReportSummaryForm *form, const QString &name, const QString &master)
+    {
+        app().AnswerNext<TSumRptEditForm>([&](TSumRptEditForm &dlg) {
+            dlg.edtName->setText(name);
+            dlg.rbSQL->setChecked(true);
+            dlg.mmoMaster->setPlainText(master);
+            dlg.btnOK->click();
+        });
+        form->pmRptList->findChild<QAction *>(QStringLiteral("mnuAddChild"))->trigger();
+    }
+
+    // The report in the tab " 报表" printed into a PDF; its text.
+    QString PrintShownReport(TReportSummaryForm *form)
+    {
+        auto *preview = form->tsReport->findChild<reports::TReportPreviewForm *>();
+        if (!preview)
+            return QString();
+        const QString pdf = app().AppDir() + QStringLiteral("/summary-%1.pdf").arg(++m_prints);
+        reports::TReportPreviewForm::SetPrinterFactory([pdf] {
+            auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(pdf);
+            return printer;
+        });
+        preview->findChild<QAction *>(QStringLiteral("btnPrint"))->trigger();
+        reports::TReportPreviewForm::SetPrinterFactory({});
+        QProcess pdftotext;
+        pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        if (!pdftotext.waitForFinished(30000))
+            return QString();
+        return QString::fromUtf8(pdftotext.readAllStandardOutput());
+    }
+
+    int m_prints = 0;
+};
+
+TEST_P(ReportSummaryTest, AUserReportRunsWithBoundConditionsIntoTheReportTabAndPrints)
+{
+    auto *form = app().OpenTab<TReportSummaryForm>(kTab);
+    ASSERT_TRUE(form);
+    // the built-in catalogue: three headings under 系统报表, every entry shown to the administrator
+    QTreeWidgetItem *top = form->tlRptList->topLevelItem(0);
+    ASSERT_TRUE(top);
+    EXPECT_EQ(top->text(0), QStringLiteral("系统报表"));
+    ASSERT_EQ(top->childCount(), 3);
+    EXPECT_EQ(top->child(1)->text(0), QStringLiteral("供应对账"));
+    EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM tbSumRptInfo")).toInt(), 42);
+
+    ASSERT_TRUE(Focus(form, QStringLiteral("其它")));
+    AddSqlReport(form, kMaterials,
+                 QStringLiteral("SELECT RESNO AS 材料编号, NAME AS 材料名称 FROM TBRESOURCE "
+                                "WHERE NAME LIKE '%!RESNAME%' ORDER BY RESNO"));
+    ASSERT_TRUE(form->FindEntry(kMaterials));
+    EXPECT_EQ(form->FindEntry(kMaterials)->parent()->text(0), QStringLiteral("其它"));
+
+    // focusing an entry does not run it at once; "查询" does
+    form->edtResName->setText(QStringLiteral("钢"));
+    ASSERT_TRUE(Focus(form, kMaterials));
+    ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+    EXPECT_EQ(form->pcMain->currentWidget(), form->tsReport);
+    const QString printed = PrintShownReport(form);
+    EXPECT_TRUE(printed.contains(Seed::Rebar)) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("圆钢"))) << printed.toStdString();
+    EXPECT_FALSE(printed.contains(QStringLiteral("水泥"))) << printed.toStdString();
+
+    // a condition that tries SQL is a text to look for: nothing found, nothing changed
+    const int materials = app().Value(QStringLiteral("SELECT COUNT(*) FROM TBRESOURCE")).toInt();
+    form->edtResName->setText(QStringLiteral("x' OR '1'='1"));
+    ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+    const QString none = PrintShownReport(form);
+    EXPECT_FALSE(none.contains(Seed::Rebar)) << none.toStdString();
+    EXPECT_FALSE(none.contains(Seed::Cement)) << none.toStdString();
+    form->edtResName->setText(QStringLiteral("'; DELETE FROM TBRESOURCE; --"));
+    ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+    EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM TBRESOURCE")).toInt(), materials);
+}
+
+TEST_P(ReportSummaryTest, ConditionsAreCheckedAndEntriesThatCannotRunSaySo)
+{
+    auto *form = app().OpenTab<TReportSummaryForm>(kTab);
+    ASSERT_TRUE(form);
+    const struct {
+        const char *entry, *message;
+    } cases[] = {
+        {"历史购买记录报表", "请选择项目！"},
+        {"收发存表", "尚未提供"},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(Focus(form, QString::fromUtf8(c.entry)));
+        const int before = int(app().MessageTexts().size());
+        EXPECT_FALSE(form->RunFocused());
+        const QStringList said = app().MessageTexts().mid(before);
+        ASSERT_EQ(said.size(), 1) << c.entry;
+        EXPECT_TRUE(said[0].contains(QString::fromUtf8(c.message))) << said[0].toStdString();
+    }
+    // a statement that writes is refused in the editor and never stored
+    ASSERT_TRUE(Focus(form, QStringLiteral("其它")));
+    AddSqlReport(form, QStringLiteral("清空材料"), QStringLiteral("UPDATE TBRESOURCE SET REMARK=(SELECT 'x')"));
+    EXPECT_FALSE(form->FindEntry(QStringLiteral("清空材料")));
+    EXPECT_TRUE(app().MessageTexts().last().contains(QStringLiteral("SELECT")));
+    // the same entry name twice is refused
+    AddSqlReport(form, QStringLiteral("收发存表"), QStringLiteral("SELECT 1 AS N"));
+    EXPECT_EQ(app().MessageTexts().last(), QStringLiteral("收发存表,名字已存在！"));
+}
+
+// A report whose statement runs long shows that it runs, and "取消" stops the statement in the database: nothing of
+// it is shown, the window says so, and it runs the next report as before.
+TEST_P(ReportSummaryTest, ALongRunIsCancelledAndTheWindowStaysUsable)
+{
+    auto *form = app().OpenTab<TReportSummaryForm>(kTab);
+    ASSERT_TRUE(form);
+    const QString slow = QStringLiteral("长时间报表");
+    ASSERT_TRUE(Focus(form, QStringLiteral("其它")));
+    AddSqlReport(form, slow,
+                 QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I+1 FROM N WHERE I<2000000000) "
+                                "SELECT COUNT(*) AS 数量 FROM N"));
+    ASSERT_TRUE(Focus(form, QStringLiteral("其它")));
+    AddSqlReport(form, kMaterials,
+                 QStringLiteral("SELECT RESNO AS 材料编号, NAME AS 材料名称 FROM TBRESOURCE ORDER BY RESNO"));
+    ASSERT_TRUE(form->FindEntry(slow));
+
+    // "取消" pressed as soon as the running report offers it
+    bool offered = false;
+    QTimer press;
+    press.setInterval(10);
+    QObject::connect(&press, &QTimer::timeout, form, [&] {
+        if (!form->btnCancel->isVisible() || !form->btnCancel->isEnabled())
+            return;
+        offered = form->pbRun->isVisible() && !form->tlRptList->isEnabled() && !form->btnRun->isEnabled();
+        form->btnCancel->click();
+    });
+    ASSERT_TRUE(Focus(form, slow));
+    press.start();
+    ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+    press.stop();
+    EXPECT_TRUE(offered);
+    EXPECT_FALSE(form->Running());
+    EXPECT_TRUE(form->lblBusy->text().contains(QStringLiteral("已取消"))) << form->lblBusy->text().toStdString();
+    EXPECT_FALSE(form->tsReport->findChild<reports::TReportPreviewForm *>());
+    EXPECT_NE(form->pcMain->currentWidget(), form->tsReport);
+    EXPECT_FALSE(form->btnCancel->isVisible());
+    EXPECT_TRUE(form->tlRptList->isEnabled());
+
+    ASSERT_TRUE(Focus(form, kMaterials));
+    ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+    EXPECT_TRUE(form->lblBusy->text().isEmpty()) << form->lblBusy->text().toStdString();
+    EXPECT_EQ(form->pcMain->currentWidget(), form->tsReport);
+    const QString printed = PrintShownReport(form);
+    EXPECT_TRUE(printed.contains(Seed::Rebar)) << printed.toStdString();
+}
+
+// "材料类别：" drops the category tree down; a click on a category puts its name into the box, and the run reads it.
+TEST_P(ReportSummaryTest, TheCategoryComesFromTheDropDownTree)
+{
+    auto *form = app().OpenTab<TReportSummaryForm>(kTab);
+    ASSERT_TRUE(form);
+    form->btnResType->click();
+    auto *popup = form->findChild<QFrame *>(QStringLiteral("pnlResIndex"));
+    ASSERT_TRUE(popup);
+    EXPECT_TRUE(popup->isVisible());
+    auto *tree = popup->findChild<platform::TdxTreeList *>(QStringLiteral("tlResIndex"));
+    ASSERT_TRUE(tree);
+    ASSERT_GT(tree->count(), 0);
+    const QString category = QStringLiteral("钢材"); // a category of the seeded materials
+    ASSERT_TRUE(
+        TestProgram::ClickRow(form->findChild<platform::TdxTreeListView *>(QStringLiteral("tlResIndex")), category));
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_EQ(form->edtResType->text(), category);
+    EXPECT_EQ(form->ReadConditions().ResType, category);
+}
+
+// Another user logs in while the tab is open in the background: the tree shows that user's entries at once, not
+// only when the tab becomes the active tab again.
+TEST_P(ReportSummaryTest, AnotherLoginReadsTheCatalogueAgain)
+{
+    auto *form = app().OpenTab<TReportSummaryForm>(kTab);
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("UPDATE tbSumRptInfo SET RIGHTS=? WHERE NAME=?"),
+                                   {QStringLiteral("王力;"), QStringLiteral("供应对账")}));
+    form->ReloadModule();
+    EXPECT_FALSE(form->FindEntry(QStringLiteral("供应对账"))); // restricted to 王力
+    EXPECT_FALSE(form->tlRptList->isColumnHidden(1));          // the administrator maintains the catalogue
+
+    app().AddUser(QStringLiteral("wang"), QStringLiteral("王力"), QStringLiteral("140;"));
+    ASSERT_TRUE(app().LogInAs(QStringLiteral("wang")));
+    EXPECT_TRUE(form->FindEntry(QStringLiteral("供应对账")));
+    EXPECT_TRUE(form->FindEntry(QStringLiteral("供应商往来帐(一)")));
+    EXPECT_TRUE(form->tlRptList->isColumnHidden(1));
+
+    app().AddUser(QStringLiteral("li"), QStringLiteral("李"), QStringLiteral("140;"));
+    ASSERT_TRUE(app().LogInAs(QStringLiteral("li")));
+    EXPECT_FALSE(form->FindEntry(QStringLiteral("供应对账")));
+    EXPECT_TRUE(form->FindEntry(QStringLiteral("收发存表")));
+}
+
+// Deleting a heading asks and takes what lies below it; "重取系统报表" brings the built-in entries back with who may
+// see them; a user sees no entry restricted to others, nor what lies below it, and has no maintenance.
+TEST_P(ReportSummaryTest, MaintenanceRestoreAndWhoSeesAnEntry)
+{
+    auto *form = app().OpenTab<TReportSummaryForm>(kTab);
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("UPDATE tbSumRptInfo SET RIGHTS=? WHERE NAME=?"),
+                                   {QStringLiteral("wangli;"), QStringLiteral("供应对账")}));
+    ASSERT_TRUE(Focus(form, QStringLiteral("其它")));
+    app().Messages().QueueButton(platform::mrYes);
+    form->pmRptList->findChild<QAction *>(QStringLiteral("mnuDel"))->trigger();
+    EXPECT_FALSE(form->FindEntry(QStringLiteral("预算汇总表")));
+    EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM tbSumRptInfo")).toInt(), 38);
+    form->pmRptList->findChild<QAction *>(QStringLiteral("c1"))->trigger();
+    EXPECT_TRUE(form->FindEntry(QStringLiteral("预算汇总表")));
+    EXPECT_EQ(app()
+                  .Value(QStringLiteral("SELECT RIGHTS FROM tbSumRptInfo WHERE NAME=?"), {QStringLiteral("供应对账")})
+                  .toString(),
+              QStringLiteral("wangli;"));
+
+    app().AddUser(QStringLiteral("li"), QStringLiteral("李"), QStringLiteral("140;"));
+    ASSERT_TRUE(app().LogInAs(QStringLiteral("li")));
+    form = app().OpenTab<TReportSummaryForm>(kTab);
+    ASSERT_TRUE(form);
+    form->ReloadModule(); // as each time its tab becomes the active tab
+    EXPECT_TRUE(form->FindEntry(QStringLiteral("收发存表")));
+    EXPECT_FALSE(form->FindEntry(QStringLiteral("供应对账")));
+    EXPECT_FALSE(form->FindEntry(QStringLiteral("供应商往来帐(一)")));
+    EXPECT_TRUE(form->tlRptList->isColumnHidden(1));
+    for (QAction *action : form->pmRptList->actions())
+        EXPECT_FALSE(action->isVisible()) << action->text().toStdString();
+}
+
+// The SQL console: only for the holders of its right; it says how many rows a change touched, shows what a query
+// returns, refuses a change in "查询", and writes every statement it ran to the operation log.
+TEST_P(ReportSummaryTest, TheConsoleIsForTheHoldersOfItsRightAndTellsWhatHappened)
+{
+    QStringList outcomes;
+    const auto run = [&](const QString &sql, bool change) {
+        app().AnswerNext<TSQLForm>([&, sql, change](TSQLForm &dlg) {
+            dlg.mmoSQL->setPlainText(sql);
+            (change ? dlg.rbDelete : dlg.rbQuery)->setChecked(true);
+            outcomes << dlg.Execute();
+            if (!change && dlg.grdResult->rowCount() > 0)
+                outcomes << dlg.grdResult->item(0, 0)->text();
+            dlg.reject();
+        });
+        return app().RunMain(QStringLiteral("SQL"));
+    };
+    ASSERT_TRUE(run(QStringLiteral("UPDATE TBRESOURCE SET REMARK='x' WHERE RESNO='GJ-001' OR RESNO='GJ-002'"), true));
+    ASSERT_TRUE(run(QStringLiteral("SELECT RESNO FROM TBRESOURCE WHERE REMARK='x' ORDER BY RESNO"), false));
+    ASSERT_TRUE(run(QStringLiteral("DELETE FROM TBRESOURCE"), false));
+    ASSERT_EQ(outcomes.size(), 4);
+    EXPECT_EQ(outcomes[0], QStringLiteral("执行成功!2 行受影响"));
+    EXPECT_EQ(outcomes[1], QStringLiteral("成功!共 2 行"));
+    EXPECT_EQ(outcomes[2], Seed::Rebar);
+    EXPECT_TRUE(outcomes[3].contains(QStringLiteral("删除"))) << outcomes[3].toStdString();
+    EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM TBRESOURCE")).toInt(), 3);
+    EXPECT_EQ(app()
+                  .Value(QStringLiteral("SELECT COUNT(*) FROM TBSYSLOG WHERE OPTYPE=? AND OPCONTENT LIKE ?"),
+                         {QStringLiteral("执行SQL"), QStringLiteral("UPDATE TBRESOURCE%")})
+                  .toInt(),
+              1);
+
+    app().SetRights(app().EveryRight().remove(QStringLiteral("1698;")));
+    EXPECT_NE(app().MainCommand(QStringLiteral("SQL")), CommandState::Enabled);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ReportSummaryTest, AllBackends(), BackendName);
+
+} // namespace
+} // namespace testenv

@@ -1,0 +1,250 @@
+// The summary-report catalogue on both backends: user statements get their conditions as bound values only,
+// catalogue reports only read, the built-in catalogue is written once and restored without losing who may see an
+// entry, a heading goes with what lies below it, and who may see an entry is decided by whole user names.
+#include "DB/Engine/InstAdoOp.h"
+#include "DB/Engine/IoTable.h"
+#include "basedata/organisation/ProjectInfoTable.h"
+#include "platform/core/MessagePresenter.h"
+#include "platform/data/DataSet.h"
+#include "reports/summary/RptSumBase.h"
+#include "reports/summary/SumRptTables.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace senvara;
+using namespace senvara::rptsum;
+using testenv::Backend;
+
+class RptSumTest : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override
+    {
+        SENVARA_REQUIRE_DB(database);
+        QString error;
+        ASSERT_TRUE(op.ConnectTo(database.connectionString(), &error)) << error.toStdString();
+        ASSERT_TRUE(op.ExecSQL(QStringLiteral("CREATE TABLE TBNOTE (ID INTEGER PRIMARY KEY, NAME VARCHAR(50))"),
+                               QVariantList{}));
+        for (const auto &[id, name] : {std::pair{1, "a"}, std::pair{2, "b"}, std::pair{3, "O'Brien"}})
+            ASSERT_TRUE(op.ExecSQL(QStringLiteral("INSERT INTO TBNOTE (ID, NAME) VALUES (?, ?)"),
+                                   {id, QString::fromUtf8(name)}));
+    }
+    int Count(const QString &table = QStringLiteral("TBNOTE"))
+    {
+        return op.QueryValue(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt();
+    }
+    QStringList Names(const TBoundStatement &bound)
+    {
+        QStringList names;
+        std::unique_ptr<platform::TDataSet> rows = OpenReadOnly(op, bound.Sql, bound.Params);
+        for (rows->First(); !rows->Eof(); rows->Next())
+            names << rows->Fields(0).AsString().trimmed();
+        return names;
+    }
+
+    platform::TScriptedPresenterScope messages;
+    testenv::TestDatabase database{GetParam()};
+    db::TInstAdoOp op;
+};
+
+// A condition reaches the database as a value: typed SQL finds nothing and changes nothing, a quote is matched as a
+// quote, placeholders are found in any letter case and the statement's own text keeps its case.
+TEST_P(RptSumTest, PlaceholdersReachTheDatabaseAsBoundValues)
+{
+    const struct {
+        const char *statement;
+        const char *resName;
+        QStringList expected;
+    } cases[] = {
+        {"SELECT NAME FROM TBNOTE WHERE NAME = '!RESNAME' ORDER BY ID", "b", {"b"}},
+        {"SELECT NAME FROM TBNOTE WHERE NAME = '!resname' ORDER BY ID", "b", {"b"}},
+        {"SELECT NAME FROM TBNOTE WHERE NAME = '!RESNAME' ORDER BY ID", "x' OR '1'='1", {}},
+        {"SELECT NAME FROM TBNOTE WHERE NAME = '!RESNAME' ORDER BY ID", "x'; DELETE FROM TBNOTE; --", {}},
+        {"SELECT NAME FROM TBNOTE WHERE NAME = !RESNAME ORDER BY ID", "a", {"a"}},
+        {"SELECT NAME FROM TBNOTE WHERE NAME = !RESNAME ORDER BY ID", "1 OR 1=1", {}},
+        {"SELECT NAME FROM TBNOTE WHERE NAME = '!RESNAME' ORDER BY ID", "O'Brien", {"O'Brien"}},
+        {"SELECT NAME FROM TBNOTE WHERE NAME LIKE '%!RESNAME%' AND NAME <> 'b' ORDER BY ID", "", {"a", "O'Brien"}},
+        // a literal without placeholder stays as written, its case too
+        {"SELECT NAME FROM TBNOTE WHERE NAME IN ('a', '!RESNAME') ORDER BY ID", "B", {"a"}},
+    };
+    for (const auto &c : cases) {
+        TRptSearchInfo info;
+        info.ResName = QString::fromUtf8(c.resName);
+        const TBoundStatement bound = BindPlaceholders(QString::fromUtf8(c.statement), info);
+        if (info.ResName.contains(QLatin1Char('\''))) {
+            EXPECT_FALSE(bound.Sql.contains(info.ResName)) << bound.Sql.toStdString();
+        }
+        EXPECT_EQ(Names(bound), c.expected) << c.statement << " / " << c.resName;
+    }
+    EXPECT_EQ(Count(), 3);
+}
+
+// The dates bound as the first moment of the start day and the last of the end day.
+TEST_P(RptSumTest, DatePlaceholdersCoverWholeDays)
+{
+    ASSERT_TRUE(op.ExecSQL(QStringLiteral("CREATE TABLE TBDAY (ID INTEGER PRIMARY KEY, D TIMESTAMP)"), QVariantList{}));
+    const QDateTime times[] = {QDateTime(QDate(2026, 2, 28), QTime(23, 0)), QDateTime(QDate(2026, 3, 1), QTime(0, 0)),
+                               QDateTime(QDate(2026, 3, 31), QTime(23, 59, 30)),
+                               QDateTime(QDate(2026, 4, 1), QTime(0, 0))};
+    int id = 0;
+    for (const QDateTime &t : times)
+        ASSERT_TRUE(op.ExecSQL(QStringLiteral("INSERT INTO TBDAY (ID, D) VALUES (?, ?)"),
+                               {++id, db::TIntfDbOp::DateTimeParam(t)}));
+    TRptSearchInfo info;
+    info.SetDates(QDate(2026, 3, 1), QDate(2026, 3, 31));
+    EXPECT_EQ(info.BeginDateSQL, QStringLiteral("'2026-03-01 00:00:00.000'"));
+    EXPECT_EQ(info.EndDateSQL, QStringLiteral("'2026-03-31 23:59:59.000'"));
+    const TBoundStatement bound = BindPlaceholders(
+        QStringLiteral("SELECT ID FROM TBDAY WHERE D >= !BeginDate AND D <= !ENDDATE ORDER BY ID"), info);
+    EXPECT_EQ(Names(bound), (QStringList{QStringLiteral("2"), QStringLiteral("3")}));
+}
+
+// A catalogue report only reads: statements that write, or a second statement behind a query, are refused and change
+// nothing; a write that hides in a query fails in the read-only transaction; writing works again afterwards.
+TEST_P(RptSumTest, CatalogueStatementsOnlyRead)
+{
+    for (const char *statement : {"UPDATE TBNOTE SET NAME='z'", "DELETE FROM TBNOTE", "SELECT 1; DELETE FROM TBNOTE",
+                                  "select * from TBNOTE;\nDROP TABLE TBNOTE", "INSERT INTO TBNOTE VALUES (9,'x')",
+                                  "/* SELECT */ DELETE FROM TBNOTE",
+                                  "WITH D AS (DELETE FROM TBNOTE RETURNING ID) "
+                                  "SELECT * FROM D"}) {
+        EXPECT_THROW(OpenReadOnly(op, QString::fromUtf8(statement)), db::EDatabaseError) << statement;
+        EXPECT_EQ(Count(), 3) << statement;
+        EXPECT_EQ(op.QueryValue(QStringLiteral("SELECT NAME FROM TBNOTE WHERE ID=1")).toString(), QStringLiteral("a"));
+    }
+    for (const char *statement : {"SELECT NAME FROM TBNOTE;", " with X as (select 1 as N) select N from X",
+                                  "SELECT ';' AS S FROM TBNOTE -- ; DELETE"})
+        EXPECT_TRUE(IsRowStatement(QString::fromUtf8(statement))) << statement;
+    EXPECT_EQ(OpenReadOnly(op, QStringLiteral("SELECT NAME FROM TBNOTE"))->RecordCount(), 3);
+    EXPECT_FALSE(op.InTransaction());
+    ASSERT_TRUE(op.ExecSQL(QStringLiteral("UPDATE TBNOTE SET NAME='c' WHERE ID=1"), QVariantList{}));
+    EXPECT_EQ(op.QueryValue(QStringLiteral("SELECT NAME FROM TBNOTE WHERE ID=1")).toString(), QStringLiteral("c"));
+}
+
+// The user report: master from a query (its own "ID" numbering), from a value list with placeholders, detail rows.
+TEST_P(RptSumTest, UserReportFillsMasterAndDetail)
+{
+    TRptSumSQL report({});
+    report.DbOp = &op;
+    TRptSearchInfo info;
+    info.ProNo = QStringLiteral("XM-01");
+    info.ResName = QStringLiteral("b");
+    report.SearchInfo = &info;
+    ASSERT_TRUE(report.FillData(QStringLiteral("工程=!PRONO\\材料=!resname"),
+                                QStringLiteral("SELECT ID, NAME FROM TBNOTE WHERE NAME <> '!RESNAME' ORDER BY ID")));
+    EXPECT_EQ(report.MasterTable->RecordCount(), 1);
+    EXPECT_EQ(report.MasterTable->Value(QStringLiteral("工程")).toString(), QStringLiteral("XM-01"));
+    EXPECT_EQ(report.MasterTable->Value(QStringLiteral("材料")).toString(), QStringLiteral("b"));
+    EXPECT_EQ(report.DetailTable->RecordCount(), 2);
+    EXPECT_EQ(report.DetailTable->FieldNames(), (QStringList{QStringLiteral("ID"), QStringLiteral("NAME")}));
+    report.DetailTable->First();
+    report.DetailTable->Next();
+    EXPECT_EQ(report.DetailTable->Value(QStringLiteral("NAME")).toString(), QStringLiteral("O'Brien"));
+    EXPECT_EQ(report.CondTable->Value(QStringLiteral("工程编号")).toString(), QStringLiteral("XM-01"));
+    // an empty master gives no master table
+    ASSERT_TRUE(report.FillData(QString(), QStringLiteral("SELECT NAME FROM TBNOTE")));
+    EXPECT_EQ(report.MasterTable->FieldCount(), 0);
+}
+
+// The built-in catalogue is written once; restoring it brings back what was deleted, keeps who may see an entry
+// and the users' own entries (also those under a built-in heading).
+TEST_P(RptSumTest, BuiltInCatalogueIsSeededOnceAndRestoredKeepingRights)
+{
+    TSumRptCatalogue catalogue(&op);
+    QString error;
+    ASSERT_TRUE(catalogue.Load(&error)) << error.toStdString();
+    EXPECT_EQ(BuiltInCatalogue().size(), 42);
+    EXPECT_EQ(Count(kSysSumRptTable), 42);
+    EXPECT_EQ(Count(kSumRptTable), 42);
+    ASSERT_TRUE(catalogue.Load());
+    EXPECT_EQ(Count(kSumRptTable), 42);
+    const auto value = [&](const char *sql, const QString &id) { return op.QueryValue(QString::fromUtf8(sql), {id}); };
+    EXPECT_EQ(value("SELECT NAME FROM tbSumRptInfo WHERE ID=?", QStringLiteral("00")).toString().trimmed(),
+              QStringLiteral("系统报表"));
+
+    ASSERT_TRUE(op.ExecSQL(QStringLiteral("UPDATE tbSumRptInfo SET RIGHTS=? WHERE ID=?"),
+                           {QStringLiteral("u1;u2;"), QStringLiteral("SYSRPT002")}));
+    ASSERT_TRUE(op.ExecSQL(QStringLiteral("INSERT INTO tbSumRptInfo (ID,PARENTID,SEQ,NAME,KIND,MASTERSQL,ISSYS) "
+                                          "VALUES (?,?,?,?,?,?,?)"),
+                           {QStringLiteral("MINE1"), QStringLiteral("000"), 0, QStringLiteral("我的报表"), 2,
+                            QStringLiteral("SELECT 1"), 0}));
+    ASSERT_TRUE(catalogue.DeleteWithDescendants(QStringLiteral("SYSRPT019")));
+    ASSERT_TRUE(op.ExecSQL(QStringLiteral("UPDATE tbSumRptInfo SET NAME=? WHERE ID=?"),
+                           {QStringLiteral("改名"), QStringLiteral("SYSRPT003")}));
+
+    ASSERT_TRUE(catalogue.RestoreBuiltIns());
+    EXPECT_EQ(Count(kSysSumRptTable), 42);
+    EXPECT_EQ(Count(kSumRptTable), 43);
+    EXPECT_EQ(value("SELECT RIGHTS FROM tbSumRptInfo WHERE ID=?", QStringLiteral("SYSRPT002")).toString(),
+              QStringLiteral("u1;u2;"));
+    EXPECT_EQ(value("SELECT NAME FROM tbSumRptInfo WHERE ID=?", QStringLiteral("SYSRPT019")).toString().trimmed(),
+              QStringLiteral("材料库报表"));
+    EXPECT_EQ(value("SELECT NAME FROM tbSumRptInfo WHERE ID=?", QStringLiteral("SYSRPT003")).toString().trimmed(),
+              QStringLiteral("收发存表(简表)"));
+    EXPECT_EQ(value("SELECT PARENTID FROM tbSumRptInfo WHERE ID=?", QStringLiteral("MINE1")).toString().trimmed(),
+              QStringLiteral("000"));
+}
+
+// A heading goes together with every entry below it; the other entries stay. Names are unique in the whole table.
+TEST_P(RptSumTest, DeletingAHeadingTakesItsSubtree)
+{
+    TSumRptCatalogue catalogue(&op);
+    ASSERT_TRUE(catalogue.Load());
+    const QStringList below = catalogue.Descendants(QStringLiteral("001"));
+    EXPECT_EQ(below.size(), 16);
+    EXPECT_TRUE(catalogue.Descendants(QStringLiteral("SYSRPT020")).isEmpty());
+    ASSERT_TRUE(catalogue.DeleteWithDescendants(QStringLiteral("001")));
+    EXPECT_EQ(Count(kSumRptTable), 42 - 17);
+    EXPECT_FALSE(op.QueryValue(QStringLiteral("SELECT 1 FROM tbSumRptInfo WHERE ID=?"), {QStringLiteral("SYSRPT035")})
+                     .isValid());
+    EXPECT_TRUE(
+        op.QueryValue(QStringLiteral("SELECT 1 FROM tbSumRptInfo WHERE ID=?"), {QStringLiteral("002")}).isValid());
+    EXPECT_TRUE(catalogue.NameTaken(QStringLiteral("收发存表"), QString()));
+    EXPECT_FALSE(catalogue.NameTaken(QStringLiteral("收发存表"), QStringLiteral("SYSRPT002")));
+    EXPECT_FALSE(catalogue.NameTaken(QStringLiteral("供应商往来帐(一)"), QString()));
+}
+
+// The project list: the chosen project's subtree without disabled projects, the chosen one last.
+TEST_P(RptSumTest, ProjectListIsTheEnabledSubtree)
+{
+    ASSERT_TRUE(db::TIoTable::Create<organisation::TProjectInfoTable>(&op)->Open(QStringLiteral("1=0")));
+    const struct {
+        const char *id, *proNo, *parent;
+        int disable;
+    } projects[] = {{"P1", "XM-1", "-1", 0},
+                    {"P11", "XM-1-1", "P1", 0},
+                    {"P12", "XM-1-2", "P1", 1},
+                    {"P121", "XM-1-2-1", "P12", 0},
+                    {"P2", "XM-2", "-1", 0}};
+    for (const auto &p : projects)
+        ASSERT_TRUE(
+            op.ExecSQL(QStringLiteral("INSERT INTO tbProjectInfo (ID, PRONO, PARENTID, DISABLE) VALUES (?,?,?,?)"),
+                       {QString::fromUtf8(p.id), QString::fromUtf8(p.proNo), QString::fromUtf8(p.parent), p.disable}));
+    EXPECT_EQ(ProjectSubtree(op, QStringLiteral("P1"), QStringLiteral("XM-1")),
+              (QStringList{QStringLiteral("XM-1-1"), QStringLiteral("XM-1")}));
+    EXPECT_EQ(ProjectSubtree(op, QString(), QString()),
+              (QStringList{QStringLiteral("XM-1"), QStringLiteral("XM-1-1"), QStringLiteral("XM-1-2-1"),
+                           QStringLiteral("XM-2")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, RptSumTest, testenv::AllBackends(), testenv::BackendName);
+
+// Who may see an entry: whole user names of the list, any letter case of the list's separators aside.
+TEST(RightsAllow, MatchesWholeNames)
+{
+    const struct {
+        const char *rights, *user;
+        bool allowed;
+    } cases[] = {
+        {"", "li", true},         {"   ", "li", true},   {"li;", "li", true},   {"wangli;", "li", false},
+        {"wang;li;", "li", true}, {"li_;", "li", false}, {"%;", "li", false},   {"zhang;", "zhang;", false},
+        {"li;", "", false},       {"u1;u2", "u2", true}, {" li ;", "li", true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(RightsAllow(QString::fromUtf8(c.rights), QString::fromUtf8(c.user)), c.allowed)
+            << c.rights << " / " << c.user;
+}
+
+} // namespace
