@@ -643,8 +643,10 @@ bool TPayForm::CheckBody()
 {
     tlPayList->postEditor();
     tlPayList->runPendingEdits();
+    // rows naming no document (an empty row left by 增加行) are not stored and not checked
     for (int i = 0; i < tlPayList->count(); ++i)
-        if (tlPayList->item(i)->text(tlPayListColThe).trimmed().isEmpty()) {
+        if (!tlPayList->item(i)->text(tlPayListColRelationNo).trimmed().isEmpty() &&
+            tlPayList->item(i)->text(tlPayListColThe).trimmed().isEmpty()) {
             FocusRow(i);
             HintBox(KindWords(QStringLiteral("请填写付款明细中的本次付款金额！")));
             return false;
