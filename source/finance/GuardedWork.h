@@ -18,9 +18,9 @@ struct TRefusal {
 };
 
 struct TGuardedWork {
-    QString failure;                              // what a database error without a message of its own says
-    std::function<bool(const QString &)> refuse;  // tells a refusal (and keeps it as the last error)
-    std::function<void()> before = {};            // runs before the transaction begins (a table made when missing)
+    QString failure;                             // what a database error without a message of its own says
+    std::function<bool(const QString &)> refuse; // tells a refusal (and keeps it as the last error)
+    std::function<void()> before = {};           // runs before the transaction begins (a table made when missing)
 };
 
 // Runs work in one transaction of db; lastError takes what a database error says. True when committed.

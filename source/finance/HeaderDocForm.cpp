@@ -1,10 +1,10 @@
 #include "finance/HeaderDocForm.h"
 
+#include "basedata/organisation/OrganisationTables.h"
+#include "basedata/organisation/RightsControl.h"
 #include "finance/FinanceMan.h"
 #include "finance/HeaderDocMan.h"
 #include "finance/PayRecForm.h"
-#include "basedata/organisation/OrganisationTables.h"
-#include "basedata/organisation/RightsControl.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/PanelColour.h"
 #include "platform/core/UiGuard.h"

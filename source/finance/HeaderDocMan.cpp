@@ -56,8 +56,8 @@ QString THeaderDocMan::ProjectName(const QString &proNo)
     if (!m_projectsRead) {
         m_projectsRead = true;
         // only the projects in use: a disabled project names nothing here
-        auto rows = m_db.OpenQuery(
-            QStringLiteral("SELECT PRONO,NAME FROM TBPROJECTINFO WHERE DISABLE IS NULL OR DISABLE<>1"));
+        auto rows =
+            m_db.OpenQuery(QStringLiteral("SELECT PRONO,NAME FROM TBPROJECTINFO WHERE DISABLE IS NULL OR DISABLE<>1"));
         for (; rows && !rows->Eof(); rows->Next())
             m_projects.insert(rows->Value(QStringLiteral("PRONO")).toString().trimmed(),
                               rows->Value(QStringLiteral("NAME")).toString().trimmed());
@@ -139,9 +139,9 @@ bool THeaderDocMan::Refuse(const QString &text)
 bool THeaderDocMan::Guarded(const QString &failure, const std::function<void()> &work)
 {
     m_lastError.clear();
-    return RunGuardedWork(
-        m_db, {failure, [this](const QString &text) { return Refuse(text); }, [this] { EnsureTable(); }},
-        m_lastError, work);
+    return RunGuardedWork(m_db,
+                          {failure, [this](const QString &text) { return Refuse(text); }, [this] { EnsureTable(); }},
+                          m_lastError, work);
 }
 
 int THeaderDocMan::LockStoredAudit(const QString &id)

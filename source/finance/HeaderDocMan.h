@@ -12,11 +12,11 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QVariant>
 #include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVariantList>
 #include <functional>
 #include <memory>

@@ -781,16 +781,19 @@ void TPayForm::btnFeeProofClick()
     if (m_state == pesBrowse || !m_man.Hub())
         return;
     // the voucher list as a picker; a voucher comes with what the stored payment lines paid of it
-    PickProofRec(*m_man.Hub(), [this](const TProofRec &voucher) {
-        const TPayLineValues line = TPayLineSources::FromVoucher(m_man.DbOp(), voucher.RecNo);
-        if (line.RelationNo.isEmpty())
-            return;
-        if (TPayLineSources::FindDuplicate(Lines(), line) < 0 && TPayLineSources::NothingLeft(line) &&
-            AskBox(TPayLineSources::AlreadyPaidFee()) != mrYes)
-            return;
-        if (AddPickedLine(line))
-            edtUnt->setText(voucher.Unt);
-    }, this);
+    PickProofRec(
+        *m_man.Hub(),
+        [this](const TProofRec &voucher) {
+            const TPayLineValues line = TPayLineSources::FromVoucher(m_man.DbOp(), voucher.RecNo);
+            if (line.RelationNo.isEmpty())
+                return;
+            if (TPayLineSources::FindDuplicate(Lines(), line) < 0 && TPayLineSources::NothingLeft(line) &&
+                AskBox(TPayLineSources::AlreadyPaidFee()) != mrYes)
+                return;
+            if (AddPickedLine(line))
+                edtUnt->setText(voucher.Unt);
+        },
+        this);
 }
 
 void TPayForm::btnPrintClick()

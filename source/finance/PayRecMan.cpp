@@ -618,8 +618,8 @@ bool TPayRecMan::StoreFileList(TPayRec &header, const QStringList &files)
     EnsurePayRecTables(m_db);
     const QString list = files.join(QLatin1Char('\n'));
     if (!RunGuarded(pay_text::SaveFailed, [&] {
-            const int rows = m_db.ExecSQLRows(QStringLiteral("UPDATE tbPayRec SET FILELIST=? WHERE ID=?"),
-                                              {list, header.ID});
+            const int rows =
+                m_db.ExecSQLRows(QStringLiteral("UPDATE tbPayRec SET FILELIST=? WHERE ID=?"), {list, header.ID});
             if (rows < 0)
                 throw EDatabaseError(pay_text::SaveFailed);
             if (rows != 1)

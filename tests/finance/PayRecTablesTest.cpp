@@ -67,13 +67,19 @@ TEST(PayRecKinds, KindTextsSortIntoTheirGroups)
         const char *text;
         std::optional<TPaidGroup> group;
         bool negative;
-    } cases[] = {{"入库单", TPaidGroup::StockIn, false},  {"退货单", TPaidGroup::Return, true},
-                 {" 预付款 ", TPaidGroup::Advance, true}, {"其他费", TPaidGroup::OtherFee, false},
-                 {"期初账", TPaidGroup::Opening, false},  {"人工费", TPaidGroup::Labour, false},
-                 {"凭证", TPaidGroup::Voucher, false},    {"预付款单", TPaidGroup::Advance, true},
+    } cases[] = {{"入库单", TPaidGroup::StockIn, false},
+                 {"退货单", TPaidGroup::Return, true},
+                 {" 预付款 ", TPaidGroup::Advance, true},
+                 {"其他费", TPaidGroup::OtherFee, false},
+                 {"期初账", TPaidGroup::Opening, false},
+                 {"人工费", TPaidGroup::Labour, false},
+                 {"凭证", TPaidGroup::Voucher, false},
+                 {"预付款单", TPaidGroup::Advance, true},
                  // texts that name no kind of paid document name no target at all
-                 {"随便什么", std::nullopt, false},       {"", std::nullopt, false},
-                 {"  ", std::nullopt, false},             {"凭证X", std::nullopt, false}};
+                 {"随便什么", std::nullopt, false},
+                 {"", std::nullopt, false},
+                 {"  ", std::nullopt, false},
+                 {"凭证X", std::nullopt, false}};
     for (const auto &c : cases) {
         const QString text = QString::fromUtf8(c.text);
         EXPECT_EQ(PaidGroupOfKind(text), c.group) << c.text;
