@@ -264,6 +264,16 @@ TEST_P(FeeVoucherManTest, ApprovalTakenBackClearsTheStateAndNeedsOneFirst)
     EXPECT_TRUE(vouchers->Save(v, false));
 }
 
+TEST_P(FeeVoucherManTest, ProjectNamesComeFromEnabledProjectsOnly)
+{
+    ASSERT_TRUE(op.ExecSQL(QStringLiteral("UPDATE tbProjectInfo SET DISABLE=1 WHERE PRONO='P2'")));
+    ASSERT_TRUE(op.ExecSQL(QStringLiteral("UPDATE tbProjectInfo SET DISABLE=NULL WHERE PRONO='P1'")));
+    EXPECT_EQ(vouchers->ProjectName(QStringLiteral(" P1 ")), QStringLiteral("一号楼"));
+    EXPECT_EQ(vouchers->ProjectName(QStringLiteral("P2")), QString());
+    EXPECT_EQ(receipts->ProjectName(QStringLiteral("P2")), QString());
+    EXPECT_EQ(receipts->ProjectName(QStringLiteral("P9")), QString());
+}
+
 TEST_P(FeeVoucherManTest, ProjectReceiptsAreStoredAsTypedFilteredInsideTheRangeAndSummed)
 {
     const QDate today = QDate::currentDate();

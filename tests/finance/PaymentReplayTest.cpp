@@ -430,6 +430,21 @@ TEST_P(PaymentReplay, PaidAmountsAlwaysEqualTheStoredLines)
         return Cents(std::max(used, t.total * (0.5 + std::uniform_real_distribution<double>(0, 1)(rng))) + pick(2));
     };
     int refusedChanges = 0;
+    // what a changed amount comes to: refused (with its words) when it went below what was used, else stored
+    auto settleChange = [&](const Target &t, double total, bool below, bool saved, const QString &error,
+                            const QString &refusal) {
+        if (below) {
+            ++refusedChanges;
+            EXPECT_FALSE(saved) << TargetKindName(t.kind) << " " << t.no.toStdString() << " lowered to " << total
+                                << " below " << account.Paid(t);
+            EXPECT_TRUE(error.startsWith(refusal)) << error.toStdString();
+            return Outcome::Nothing;
+        }
+        EXPECT_TRUE(saved) << error.toStdString();
+        if (saved)
+            p.SetTotal(t.no, total);
+        return saved ? Outcome::Committed : Outcome::Nothing;
+    };
     replay.Add("change an advance", 2, [&](std::mt19937 &) {
         const QStringList all = ofKind(TargetKind::Advance);
         if (all.isEmpty())
@@ -444,17 +459,7 @@ TEST_P(PaymentReplay, PaidAmountsAlwaysEqualTheStoredLines)
         header->TotalAmount = total;
         QList<TPayLine> none;
         const bool saved = p.man().SaveDocument(*header, none);
-        if (below) {
-            ++refusedChanges;
-            EXPECT_FALSE(saved) << "advance " << t.no.toStdString() << " lowered to " << total << " below "
-                                << account.Paid(t);
-            EXPECT_EQ(p.man().LastError(), pay_text::AdvanceBelowUsed);
-            return Outcome::Nothing;
-        }
-        EXPECT_TRUE(saved) << p.man().LastError().toStdString();
-        if (saved)
-            p.SetTotal(t.no, total);
-        return saved ? Outcome::Committed : Outcome::Nothing;
+        return settleChange(t, total, below, saved, p.man().LastError(), pay_text::AdvanceBelowUsed);
     });
     replay.Add("change an opening balance", 2, [&](std::mt19937 &) {
         const QStringList all = ofKind(TargetKind::Opening);
@@ -473,16 +478,7 @@ TEST_P(PaymentReplay, PaidAmountsAlwaysEqualTheStoredLines)
             return Outcome::Nothing;
         found->Entry->Total = total;
         const bool saved = openings.Save(*found->Entry, false);
-        if (below) {
-            ++refusedChanges;
-            EXPECT_FALSE(saved) << "opening balance " << t.no.toStdString() << " lowered below what was paid";
-            EXPECT_TRUE(openings.LastError().startsWith(opening_text::BelowPaid)) << openings.LastError().toStdString();
-            return Outcome::Nothing;
-        }
-        EXPECT_TRUE(saved) << openings.LastError().toStdString();
-        if (saved)
-            p.SetTotal(t.no, total);
-        return saved ? Outcome::Committed : Outcome::Nothing;
+        return settleChange(t, total, below, saved, openings.LastError(), opening_text::BelowPaid);
     });
     // a voucher re-saved through its manager: below what was paid refused, and its save never writes what
     // payments paid
@@ -498,19 +494,11 @@ TEST_P(PaymentReplay, PaidAmountsAlwaysEqualTheStoredLines)
         if (!v)
             return Outcome::Nothing;
         v->Amount = total;
-        v->PaidAmount = total; // what a stale window may hold: the save must not write it
+        // what a stale window may hold: the save must not write it (the check after every step compares the paid
+        // amount with the lines)
+        v->PaidAmount = total;
         const bool saved = vouchers.Save(*v, false);
-        if (below) {
-            ++refusedChanges;
-            EXPECT_FALSE(saved) << "voucher " << t.no.toStdString() << " lowered below what was paid";
-            EXPECT_TRUE(vouchers.LastError().startsWith(QStringLiteral("总金额不能小于已付金额")))
-                << vouchers.LastError().toStdString();
-            return Outcome::Nothing;
-        }
-        EXPECT_TRUE(saved) << vouchers.LastError().toStdString();
-        if (saved)
-            p.SetTotal(t.no, total);
-        return saved ? Outcome::Committed : Outcome::Nothing;
+        return settleChange(t, total, below, saved, vouchers.LastError(), QStringLiteral("总金额不能小于已付金额"));
     });
     replay.Add("delete a voucher", 1, [&](std::mt19937 &) {
         const QStringList all = ofKind(TargetKind::Voucher);
