@@ -1,7 +1,10 @@
 #include "finance/HeaderDocForm.h"
 
+#include "basedata/organisation/OrganisationTables.h"
+#include "basedata/organisation/RightsControl.h"
 #include "finance/FinanceMan.h"
 #include "finance/HeaderDocMan.h"
+#include "finance/PayRecForm.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/PanelColour.h"
 #include "platform/core/UiGuard.h"
@@ -21,6 +24,39 @@
 using namespace senvara::platform;
 
 namespace senvara::finance {
+
+std::unique_ptr<organisation::TRightsControlList> NewDocumentRights(const QString &code, const QString &kind,
+                                                                    QAction *add, QAction *alter, QAction *remove)
+{
+    auto rights = std::make_unique<organisation::TRightsControlList>();
+    int n = 0;
+    for (QAction *action : {add, alter, remove})
+        rights->AddRight(QStringLiteral("%1-%2").arg(code).arg(++n), kind + QLatin1Char('-') + action->text(), action,
+                         QString());
+    return rights;
+}
+
+void ApplyUserRights(TFinanceMan &hub, organisation::TRightsControlList &rights)
+{
+    if (const organisation::TSysUser *user = hub.User())
+        rights.ApplyRightsAfresh(user->Permission);
+}
+
+bool LoadTold(const std::function<void()> &load)
+{
+    try {
+        load();
+    } catch (const db::EDatabaseError &e) {
+        platform::ErrorBox(e.message());
+        return false;
+    }
+    return true;
+}
+
+void PrintHeaderDoc(TFinanceMan &hub, int code, const QList<QPair<QString, QString>> &fields)
+{
+    PrintPayRecReport(hub, code, fields, nullptr);
+}
 
 QColor HeaderDocPanelColour()
 {

@@ -4,6 +4,7 @@
 //    buttons (new, alter, save, cancel, approve, take back) and the question when it is closed while editing;
 //  - the small parts of their list forms (a toolbar action, a picker button, a choice among texts, the grid's
 //    columns).
+#include "finance/FinanceForms.h"
 #include "finance/HeaderDocMan.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/grid/TreeList.h"
@@ -11,6 +12,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -25,6 +27,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolBar;
+
+namespace senvara::organisation {
+class TRightsControlList;
+}
 
 namespace senvara::finance {
 
@@ -109,6 +115,82 @@ private:
     TFill m_fill;
     std::vector<std::unique_ptr<TRecord>> m_rows;
 };
+
+// The rights of a list's new, changed and deleted documents: "<code>-1", "-2", "-3" on the three actions,
+// captioned "<kind>-<the action's caption>".
+std::unique_ptr<organisation::TRightsControlList> NewDocumentRights(const QString &code, const QString &kind,
+                                                                    QAction *add, QAction *alter, QAction *remove);
+// The user's rights as they are now (rights given since the login count) on the list's actions.
+void ApplyUserRights(TFinanceMan &hub, organisation::TRightsControlList &rights);
+// Runs load; a database error is told and gives false.
+bool LoadTold(const std::function<void()> &load);
+// A document's print on its template (print code) with the fields of its manager.
+void PrintHeaderDoc(TFinanceMan &hub, int code, const QList<QPair<QString, QString>> &fields);
+
+// The rows and row commands of a list of header-only documents over its manager (List, Edit, Delete,
+// PrintTexts): new, changed and deleted documents go through the manager's dialog and refill the list with the
+// filter the form shows.
+template <class TMan, class TRecord, class TFilter>
+class THeaderDocList {
+public:
+    THeaderDocList(TFinanceMan &hub, TMan &man, platform::TdxTreeList *grid,
+                   typename THeaderDocRows<TRecord>::TFill fill, std::function<TFilter()> filter, int printCode)
+        : m_hub(hub), m_man(man), m_rows(grid, std::move(fill)), m_filter(std::move(filter)), m_printCode(printCode)
+    {}
+
+    THeaderDocRows<TRecord> &Rows() { return m_rows; }
+    TRecord *Focused() const { return m_rows.Focused(); }
+    // Lists what the filter admits; false (told) when the list cannot be read.
+    bool Load(const TFilter &filter)
+    {
+        return LoadTold([&] { m_rows.Refill(m_man.List(filter)); });
+    }
+    bool Reload() { return Load(m_filter()); }
+    void Add()
+    {
+        if (m_man.Edit(nullptr))
+            Reload();
+    }
+    void Alter()
+    {
+        if (TRecord *rec = m_rows.ForAlter()) {
+            m_man.Edit(rec);
+            // what the dialog stored or took back shows, also when it closed without a document
+            Reload();
+        }
+    }
+    void Delete()
+    {
+        if (TRecord *rec = m_rows.ForDelete(); rec && m_man.Delete(*rec))
+            Reload();
+    }
+    void Print()
+    {
+        if (TRecord *rec = m_rows.ForPrint())
+            PrintHeaderDoc(m_hub, m_printCode, m_man.PrintTexts(*rec));
+    }
+
+private:
+    TFinanceMan &m_hub;
+    TMan &m_man;
+    THeaderDocRows<TRecord> m_rows;
+    std::function<TFilter()> m_filter;
+    int m_printCode;
+};
+
+// The list form TForm registered by title with the hub, its manager's dialog installed; and taken away.
+template <class TMan, class TForm>
+void RegisterHeaderDocList(const QString &title, typename TMan::TEditor editor)
+{
+    TMan::SetEditor(std::move(editor));
+    RegisterFinanceForm(title, [](TFinanceMan &hub) -> QWidget * { return new TForm(hub); });
+}
+template <class TMan>
+void UnregisterHeaderDocList(const QString &title)
+{
+    UnregisterFinanceForm(title);
+    TMan::SetEditor({});
+}
 
 class THeaderDocDialog : public QDialog {
     Q_OBJECT

@@ -21,14 +21,17 @@ int AuditStateOfStep(bool returned, bool complete)
     return returned ? haReturned : (complete ? haApproved : haInApproval);
 }
 
-QString DayStartText(const QDate &day)
+QVariant StoredDate(const QDateTime &value)
 {
-    return day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00.000");
+    if (!value.isValid() || value.date() <= QDate(1899, 12, 31))
+        return TIntfDbOp::DateTimeParam(QDateTime());
+    return TIntfDbOp::DateTimeParam(value);
 }
 
-QString DayEndText(const QDate &day)
+void AddDayRange(QString &where, QVariantList &params, const QString &column, const QDate &from, const QDate &to)
 {
-    return day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59:59.999");
+    where += QStringLiteral(" AND %1>=? AND %1<?").arg(column);
+    params << TIntfDbOp::DateTimeParam(from.startOfDay()) << TIntfDbOp::DateTimeParam(to.addDays(1).startOfDay());
 }
 
 THeaderDocMan::THeaderDocMan(TFinanceMan *hub, TIntfDbOp &db, QString table, QString modId, QString title,
@@ -39,11 +42,22 @@ THeaderDocMan::THeaderDocMan(TFinanceMan *hub, TIntfDbOp &db, QString table, QSt
 
 THeaderDocMan::~THeaderDocMan() = default;
 
+TIoTable &THeaderDocMan::Table()
+{
+    if (!m_ioTable) {
+        m_ioTable = MakeTable();
+        m_ioTable->EnsureSchema();
+    }
+    return *m_ioTable;
+}
+
 QString THeaderDocMan::ProjectName(const QString &proNo)
 {
     if (!m_projectsRead) {
         m_projectsRead = true;
-        auto rows = m_db.OpenQuery(QStringLiteral("SELECT PRONO,NAME FROM TBPROJECTINFO"));
+        // only the projects in use: a disabled project names nothing here
+        auto rows =
+            m_db.OpenQuery(QStringLiteral("SELECT PRONO,NAME FROM TBPROJECTINFO WHERE DISABLE IS NULL OR DISABLE<>1"));
         for (; rows && !rows->Eof(); rows->Next())
             m_projects.insert(rows->Value(QStringLiteral("PRONO")).toString().trimmed(),
                               rows->Value(QStringLiteral("NAME")).toString().trimmed());
@@ -125,27 +139,9 @@ bool THeaderDocMan::Refuse(const QString &text)
 bool THeaderDocMan::Guarded(const QString &failure, const std::function<void()> &work)
 {
     m_lastError.clear();
-    try {
-        EnsureTable();
-        m_db.BeginTrans();
-        try {
-            work();
-        } catch (const TRefusal &r) {
-            m_db.CommitTrans(); // nothing was written: only the locks go
-            return Refuse(r.text);
-        }
-        if (!m_db.CommitTrans())
-            throw EDatabaseError(failure);
-    } catch (const EDatabaseError &e) {
-        m_lastError = e.message().isEmpty() ? failure : e.message();
-        // the rollback tells the user; a transaction that never began is told here
-        if (m_db.InTransaction())
-            m_db.RollbackTrans();
-        else
-            ErrorBox(m_lastError);
-        return false;
-    }
-    return true;
+    return RunGuardedWork(m_db,
+                          {failure, [this](const QString &text) { return Refuse(text); }, [this] { EnsureTable(); }},
+                          m_lastError, work);
 }
 
 int THeaderDocMan::LockStoredAudit(const QString &id)

@@ -8,12 +8,15 @@
 // A document in approval or approved is never altered or deleted: it is taken back first ("反审核"). The approval
 // state only ever changes through the approval and its reversal, never in memory.
 #include "DB/Engine/IoTable.h"
+#include "finance/GuardedWork.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVariantList>
 #include <functional>
 #include <memory>
@@ -100,7 +103,7 @@ public:
     // Sends the document for approval; the state goes to the row with the confirmed step. audit takes the state
     // stored. False when refused, not confirmed or without a hub. An approved document stays as it is (true).
     bool SubmitForAudit(const QString &id, const QString &docNo, const QString &proNo, int &audit);
-    // The project's name by number (the projects read once per manager); empty when unknown.
+    // The project's name by number (the enabled projects read once per manager); empty when unknown or disabled.
     QString ProjectName(const QString &proNo);
     // Takes the approval back: AUDIT 0 and the approval history and notifications of docNo gone. The question is
     // the form's. False (told) for a document that is not stored or was never sent.
@@ -112,20 +115,18 @@ signals:
 
 protected:
     // A refusal of a rule raised inside Guarded's work (nothing written yet).
-    struct TRefusal {
-        QString text;
-    };
+    using TRefusal = finance::TRefusal;
     [[noreturn]] static void RefuseWith(const QString &text) { throw TRefusal{text}; }
     bool Refuse(const QString &text);
     // HoldsRight, else the refusal told; false then.
     bool CheckRight(const QString &code);
-    // Runs work in one transaction: a refusal commits the empty transaction and is shown; a database error rolls
-    // back (the rollback tells the user). True when committed.
+    // Runs work in one transaction (RunGuardedWork), the table made first. True when committed.
     bool Guarded(const QString &failure, const std::function<void()> &work);
-    // What the concrete document must make sure of before its table is touched.
-    virtual void EnsureTable() = 0;
-    // Its table (made by the program when missing), for reading rows into records.
-    virtual db::TIoTable &Table() = 0;
+    // The concrete document's table object (over "1=0": it only reads rows into records and makes the table).
+    virtual std::unique_ptr<db::TIoDataTable> MakeTable() = 0;
+    // Its table, made in the database by the program when missing (once per manager).
+    db::TIoTable &Table();
+    void EnsureTable() { Table(); }
 
     // Filter parts: " AND column=?" with the trimmed value when it is not blank; the user's project scope (the
     // payment documents' scope; every project without a hub) on a project column.
@@ -156,6 +157,7 @@ private:
     QString m_kindName;
     QHash<QString, QString> m_projects;
     bool m_projectsRead = false;
+    std::unique_ptr<db::TIoDataTable> m_ioTable;
 };
 
 template <class TRecord>
@@ -171,9 +173,12 @@ std::vector<std::unique_ptr<TRecord>> THeaderDocMan::ReadRecords(const QString &
     return out;
 }
 
-// Date bounds of a filter's whole days, as stored date-times compare: "yyyy-MM-dd 00:00:00.000" and
-// "yyyy-MM-dd 23:59:59.999".
-QString DayStartText(const QDate &day);
-QString DayEndText(const QDate &day);
+// A date-time as it goes to the database: one the user left empty (invalid) or at the zero day of older data is
+// NULL, never a zero date.
+QVariant StoredDate(const QDateTime &value);
+
+// " AND column>=? AND column<?" over whole days, half-open: from the first day's start to the start of the day
+// after the last.
+void AddDayRange(QString &where, QVariantList &params, const QString &column, const QDate &from, const QDate &to);
 
 } // namespace senvara::finance

@@ -270,6 +270,9 @@ TLineCheck TPayAmounts::CheckLines(const TPayLines &lines)
     TLineCheck check;
     for (int i = 0; i < lines.size(); ++i) {
         const auto &line = lines[i];
+        // a row naming no document is not stored: nothing to check on it
+        if (line.RelationNo.trimmed().isEmpty())
+            continue;
         const double t = line.T();
         const double d = line.D();
         if (t == 0)

@@ -643,8 +643,10 @@ bool TPayForm::CheckBody()
 {
     tlPayList->postEditor();
     tlPayList->runPendingEdits();
+    // rows naming no document (an empty row left by 增加行) are not stored and not checked
     for (int i = 0; i < tlPayList->count(); ++i)
-        if (tlPayList->item(i)->text(tlPayListColThe).trimmed().isEmpty()) {
+        if (!tlPayList->item(i)->text(tlPayListColRelationNo).trimmed().isEmpty() &&
+            tlPayList->item(i)->text(tlPayListColThe).trimmed().isEmpty()) {
             FocusRow(i);
             HintBox(KindWords(QStringLiteral("请填写付款明细中的本次付款金额！")));
             return false;
@@ -779,16 +781,19 @@ void TPayForm::btnFeeProofClick()
     if (m_state == pesBrowse || !m_man.Hub())
         return;
     // the voucher list as a picker; a voucher comes with what the stored payment lines paid of it
-    PickProofRec(*m_man.Hub(), [this](const TProofRec &voucher) {
-        const TPayLineValues line = TPayLineSources::FromVoucher(m_man.DbOp(), voucher.RecNo);
-        if (line.RelationNo.isEmpty())
-            return;
-        if (TPayLineSources::FindDuplicate(Lines(), line) < 0 && TPayLineSources::NothingLeft(line) &&
-            AskBox(TPayLineSources::AlreadyPaidFee()) != mrYes)
-            return;
-        if (AddPickedLine(line))
-            edtUnt->setText(voucher.Unt);
-    }, this);
+    PickProofRec(
+        *m_man.Hub(),
+        [this](const TProofRec &voucher) {
+            const TPayLineValues line = TPayLineSources::FromVoucher(m_man.DbOp(), voucher.RecNo);
+            if (line.RelationNo.isEmpty())
+                return;
+            if (TPayLineSources::FindDuplicate(Lines(), line) < 0 && TPayLineSources::NothingLeft(line) &&
+                AskBox(TPayLineSources::AlreadyPaidFee()) != mrYes)
+                return;
+            if (AddPickedLine(line))
+                edtUnt->setText(voucher.Unt);
+        },
+        this);
 }
 
 void TPayForm::btnPrintClick()

@@ -7,6 +7,7 @@
 #include "basedata/organisation/RightsControl.h"
 #include "finance/FinanceForms.h"
 #include "finance/FinanceMan.h"
+#include "finance/GuardedWork.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/data/DataSet.h"
 #include "settlement/CostAnalysisMan.h"
@@ -22,11 +23,6 @@ using senvara::shell::TPaidTargets;
 namespace senvara::finance {
 
 namespace {
-
-// A refusal of a rule: nothing was written yet, the transaction is committed empty (its locks released).
-struct TRefusal {
-    QString text;
-};
 
 // Where the total of a paid document is read, to check what is paid against it.
 struct TTotalSpec {
@@ -47,18 +43,20 @@ const TTotalSpec kTotals[] = {
     {TPaidGroup::Voucher, "TBPROOFREC", "RECNO", "AMOUNT", ""},
 };
 
-QString KeyOf(const TPayLine &line)
-{
-    return PaidGroupOfKind(line.RelationRecKind) == TPaidGroup::Labour ? line.LaborCostsID.trimmed()
-                                                                       : line.RelationNo.trimmed();
-}
-
-// The paid document a line names: its group and key.
+// The paid document a line names: its group and key (a labour line: the labour item's ID). A line whose kind
+// names no group has no key: it names nothing.
 struct TTargetKey {
     TPaidGroup group;
     QString key;
     bool operator==(const TTargetKey &o) const { return group == o.group && key == o.key; }
 };
+TTargetKey TargetOf(const TPayLine &line)
+{
+    const auto group = PaidGroupOfKind(line.RelationRecKind);
+    if (!group)
+        return {TPaidGroup::Voucher, {}};
+    return {*group, *group == TPaidGroup::Labour ? line.LaborCostsID.trimmed() : line.RelationNo.trimmed()};
+}
 size_t qHash(const TTargetKey &k, size_t seed = 0)
 {
     return ::qHash(k.key, seed) ^ size_t(k.group);
@@ -403,8 +401,8 @@ void TPayRecMan::CheckTargets(const QList<TPayLine> &lines, const QString &payRe
     for (const TTotalSpec &t : kTotals) {
         QStringList keys;
         for (const TPayLine &l : lines)
-            if (PaidGroupOfKind(l.RelationRecKind) == t.group && !KeyOf(l).isEmpty())
-                keys << KeyOf(l);
+            if (const TTargetKey k = TargetOf(l); k.group == t.group && !k.key.isEmpty())
+                keys << k.key;
         keys.removeDuplicates();
         const QString table = QString::fromLatin1(t.table);
         const bool reconcilable = t.group == TPaidGroup::StockIn || t.group == TPaidGroup::Return;
@@ -437,7 +435,7 @@ void TPayRecMan::CheckTargets(const QList<TPayLine> &lines, const QString &payRe
         storedIds.insert(l.ID);
     QHash<TTargetKey, double> paidHere;
     for (const TPayLine &l : lines) {
-        const TTargetKey key{PaidGroupOfKind(l.RelationRecKind), KeyOf(l)};
+        const TTargetKey key = TargetOf(l);
         if (key.key.isEmpty())
             continue;
         const auto row = rows.constFind(key);
@@ -498,7 +496,7 @@ bool TPayRecMan::StoreLines(TPayRec &header, QList<TPayLine> &lines)
     int entered = 0;
     table.SetBatchFlag(true);
     for (TPayLine &l : lines) {
-        const TTargetKey key{PaidGroupOfKind(l.RelationRecKind), KeyOf(l)};
+        const TTargetKey key = TargetOf(l);
         if (!paidBefore.contains(key))
             paidBefore.insert(key, key.key.isEmpty() ? 0.0 : shell::PaidByLines(m_db, key.group, key.key, no));
         double &before = paidBefore[key];
@@ -533,26 +531,7 @@ bool TPayRecMan::StoreLines(TPayRec &header, QList<TPayLine> &lines)
 
 bool TPayRecMan::RunGuarded(const QString &failure, const std::function<void()> &work)
 {
-    try {
-        m_db.BeginTrans();
-        try {
-            work();
-        } catch (const TRefusal &r) {
-            m_db.CommitTrans(); // nothing was written: only the locks go
-            return Refuse(r.text);
-        }
-        if (!m_db.CommitTrans())
-            throw EDatabaseError(failure);
-    } catch (const EDatabaseError &e) {
-        m_lastError = e.message().isEmpty() ? failure : e.message();
-        // the rollback tells the user ("保存数据失败！"); a transaction that never began is told here
-        if (m_db.InTransaction())
-            m_db.RollbackTrans();
-        else
-            ErrorBox(m_lastError);
-        return false;
-    }
-    return true;
+    return RunGuardedWork(m_db, {failure, [this](const QString &text) { return Refuse(text); }}, m_lastError, work);
 }
 
 int TPayRecMan::LockStoredAudit(const TPayRec &header)
@@ -582,6 +561,10 @@ bool TPayRecMan::SaveDocument(TPayRec &header, QList<TPayLine> &lines)
         const int stored = LockStoredAudit(header);
         if (stored == praInApproval || stored == praApproved)
             throw TRefusal{pay_text::Approved};
+        // a line with an amount must name a kind of paid document
+        for (const TPayLine &l : lines)
+            if (!PaidGroupOfKind(l.RelationRecKind) && std::abs(l.PaidRecv + l.Discount) >= 1e-9)
+                throw TRefusal{pay_text::UnknownKind + l.RelationRecKind.trimmed()};
         TPaidTargets targets;
         targets.AddLinesOf(m_db, header.PayRecNo);
         for (const TPayLine &l : lines)
@@ -635,8 +618,8 @@ bool TPayRecMan::StoreFileList(TPayRec &header, const QStringList &files)
     EnsurePayRecTables(m_db);
     const QString list = files.join(QLatin1Char('\n'));
     if (!RunGuarded(pay_text::SaveFailed, [&] {
-            const int rows = m_db.ExecSQLRows(QStringLiteral("UPDATE tbPayRec SET FILELIST=? WHERE ID=?"),
-                                              {list, header.ID});
+            const int rows =
+                m_db.ExecSQLRows(QStringLiteral("UPDATE tbPayRec SET FILELIST=? WHERE ID=?"), {list, header.ID});
             if (rows < 0)
                 throw EDatabaseError(pay_text::SaveFailed);
             if (rows != 1)
@@ -766,8 +749,12 @@ bool TPayRecMan::UnAudit(TPayRec &header)
     if (!storedValue.isValid())
         return false;
     const int stored = storedValue.toInt();
-    if (stored == praNone)
+    if (stored == praNone) {
+        // an advance never sent may still carry an approval history of an earlier round: it goes
+        if (header.Kind == prkAdvance && m_hub)
+            m_hub->ResetAuditInfo(header.PayRecNo.trimmed());
         return Refuse(pay_text::NothingToUnaudit);
+    }
     // an advance has no lines whose amounts would go: nothing to ask
     if (stored == praApproved && header.Kind != prkAdvance && AskBox(pay_text::AskUnaudit) != mrYes)
         return false;
@@ -908,7 +895,7 @@ bool TPayRecMan::Recalculate(bool ask)
                 l.RelationNo = rows->Value(QStringLiteral("RELATIONNO")).toString();
                 l.RelationRecKind = rows->Value(QStringLiteral("RELATIONRECKIND")).toString();
                 l.LaborCostsID = rows->Value(QStringLiteral("LABORCOSTSID")).toString();
-                const TTargetKey key{PaidGroupOfKind(l.RelationRecKind), KeyOf(l)};
+                const TTargetKey key = TargetOf(l);
                 if (key.key.isEmpty())
                     continue;
                 double &c = running[key];

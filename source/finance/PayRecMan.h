@@ -44,6 +44,7 @@ inline const QString OppositeWay = QStringLiteral("付款后的已付金额不�
 inline const QString AdvanceGone = QStringLiteral("预付款单不存在，不能冲抵");
 inline const QString OpeningGone = QStringLiteral("供应商期初帐不存在，不能付款");
 inline const QString VoucherGone = QStringLiteral("费用凭证不存在，不能付款");
+inline const QString UnknownKind = QStringLiteral("单据类型不正确：");
 inline const QString NoRelatedDocument = QStringLiteral("对应单据不存在！");
 inline const QString SaveFailed = QStringLiteral("保存失败！");
 inline const QString FileListFailed = QStringLiteral("保存文件列表失败！");
@@ -204,10 +205,7 @@ signals:
 
 private:
     bool Refuse(const QString &text);
-    // Runs work in one transaction. A refusal of a rule (raised before anything is written) commits the empty
-    // transaction and is shown; a database error rolls everything back, and the rollback tells the user. True when
-    // committed. Every refusal and failure is shown once, here or by the rollback: a caller shows nothing more
-    // on false.
+    // Runs work in one transaction (RunGuardedWork): a refusal or failure is told once; true when committed.
     bool RunGuarded(const QString &failure, const std::function<void()> &work);
     // The document's stored approval state, its row locked until the transaction ends; -1 when not stored.
     int LockStoredAudit(const TPayRec &header);

@@ -57,7 +57,7 @@ std::unique_ptr<TDataSet> OneRowDataSet(const TIoObject &record)
 
 bool IsNegativeKind(const QString &kindText)
 {
-    const TPaidGroup g = PaidGroupOfKind(kindText);
+    const auto g = PaidGroupOfKind(kindText);
     return g == TPaidGroup::Return || g == TPaidGroup::Advance;
 }
 

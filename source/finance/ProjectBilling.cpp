@@ -47,18 +47,9 @@ bool TProjectBillingMan::Edit(TProjectBilling *rec)
     return Editor() && Editor()(*this, rec);
 }
 
-TIoTable &TProjectBillingMan::Table()
+std::unique_ptr<TIoDataTable> TProjectBillingMan::MakeTable()
 {
-    if (!m_table) {
-        m_table = TIoTable::Create<TProjectBillingTable>(&DbOp(), QStringLiteral("1=0"));
-        m_table->EnsureSchema();
-    }
-    return *m_table;
-}
-
-void TProjectBillingMan::EnsureTable()
-{
-    Table();
+    return TIoTable::Create<TProjectBillingTable>(&DbOp(), QStringLiteral("1=0"));
 }
 
 std::vector<std::unique_ptr<TProjectBilling>> TProjectBillingMan::List(const TProjectBillingFilter &f)
@@ -68,11 +59,8 @@ std::vector<std::unique_ptr<TProjectBilling>> TProjectBillingMan::List(const TPr
     AddEqual(where, params, "PRODEPARTMENT", f.ProDepartment);
     AddEqual(where, params, "PAYUNT", f.PayUnt);
     AddEqual(where, params, "PRONO", f.ProNo);
-    if (f.ByDate) {
-        // both ends exclusive
-        where += QStringLiteral(" AND ACTUALDATE>? AND ACTUALDATE<?");
-        params << DayStartText(f.From) << DayEndText(f.To);
-    }
+    if (f.ByDate)
+        AddDayRange(where, params, QStringLiteral("ACTUALDATE"), f.From, f.To);
     AddScope(where, params, QStringLiteral("PRONO"));
     return ReadRecords<TProjectBilling>(where, params, QStringLiteral("ACTUALDATE DESC,LASTDATE DESC"));
 }

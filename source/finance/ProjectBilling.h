@@ -108,11 +108,7 @@ public:
     bool Edit(TProjectBilling *rec);
 
 protected:
-    void EnsureTable() override;
-    db::TIoTable &Table() override;
-
-private:
-    std::unique_ptr<TProjectBillingTable> m_table;
+    std::unique_ptr<db::TIoDataTable> MakeTable() override;
 };
 
 } // namespace senvara::finance

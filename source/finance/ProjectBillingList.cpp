@@ -95,8 +95,10 @@ TProjectBillingListForm::TProjectBillingListForm(TFinanceMan &hub, QWidget *pare
                    {bcContract, bcFinal, bcCollection, bcReqAmount, bcActualAmount});
     listLayout->addWidget(m_view, 1);
     toolkit::PrepareTreeList(tlBillingList, false);
-    m_rows = std::make_unique<THeaderDocRows<TProjectBilling>>(
-        tlBillingList, [this](TdxTreeListNode *node, int row, const TProjectBilling &r) { FillRow(node, row, r); });
+    m_list = std::make_unique<THeaderDocList<TProjectBillingMan, TProjectBilling, TProjectBillingFilter>>(
+        m_hub, *m_man, tlBillingList,
+        [this](TdxTreeListNode *node, int row, const TProjectBilling &r) { FillRow(node, row, r); },
+        [this] { return Filter(); }, kPrintCode);
     pgcMain->addTab(listPage, QStringLiteral(" 工程项目收款单列表 "));
 
     // the summary page
@@ -125,10 +127,7 @@ TProjectBillingListForm::TProjectBillingListForm(TFinanceMan &hub, QWidget *pare
     pgcMain->addTab(sumPage, QStringLiteral(" 工程项目收款汇总表"));
 
     // new, changed and deleted documents each need their right
-    m_rights = std::make_unique<organisation::TRightsControlList>();
-    m_rights->AddRight(QStringLiteral("GCSK-1"), QStringLiteral("工程项目收款单-新增收款单"), btnAdd, QString());
-    m_rights->AddRight(QStringLiteral("GCSK-2"), QStringLiteral("工程项目收款单-修改收款单"), btnAlter, QString());
-    m_rights->AddRight(QStringLiteral("GCSK-3"), QStringLiteral("工程项目收款单-删除收款单"), btnDelete, QString());
+    m_rights = NewDocumentRights(QStringLiteral("GCSK"), QStringLiteral("工程项目收款单"), btnAdd, btnAlter, btnDelete);
     connect(btnAdd, &QAction::triggered, this, Guarded([this] { btnAddClick(); }));
     connect(btnAlter, &QAction::triggered, this, Guarded([this] { btnAlterClick(); }));
     connect(btnDelete, &QAction::triggered, this, Guarded([this] { btnDeleteClick(); }));
@@ -172,7 +171,7 @@ TProjectBillingFilter TProjectBillingListForm::Filter() const
 
 TProjectBilling *TProjectBillingListForm::FocusedReceipt() const
 {
-    return m_rows->Focused();
+    return m_list->Focused();
 }
 
 void TProjectBillingListForm::FillRow(TdxTreeListNode *node, int row, const TProjectBilling &r)
@@ -194,13 +193,7 @@ void TProjectBillingListForm::FillRow(TdxTreeListNode *node, int row, const TPro
 
 bool TProjectBillingListForm::LoadList(const TProjectBillingFilter &filter)
 {
-    try {
-        m_rows->Refill(m_man->List(filter));
-    } catch (const db::EDatabaseError &e) {
-        ErrorBox(e.message());
-        return false;
-    }
-    return true;
+    return m_list->Load(filter);
 }
 
 void TProjectBillingListForm::LoadSummary()
@@ -223,50 +216,40 @@ void TProjectBillingListForm::LoadSummary()
 
 void TProjectBillingListForm::ReloadModule()
 {
-    // the user's rights as they are now (rights given since the login count)
-    if (const organisation::TSysUser *user = m_hub.User())
-        m_rights->ApplyRightsAfresh(user->Permission);
+    ApplyUserRights(m_hub, *m_rights);
     pgcMain->setCurrentIndex(0);
     LoadList({});
 }
 
 void TProjectBillingListForm::btnAddClick()
 {
-    if (m_man->Edit(nullptr))
-        LoadList(Filter());
+    m_list->Add();
 }
 
 void TProjectBillingListForm::btnAlterClick()
 {
-    if (TProjectBilling *rec = m_rows->ForAlter()) {
-        m_man->Edit(rec);
-        LoadList(Filter());
-    }
+    m_list->Alter();
 }
 
 void TProjectBillingListForm::btnDeleteClick()
 {
-    if (TProjectBilling *rec = m_rows->ForDelete(); rec && m_man->Delete(*rec))
-        LoadList(Filter());
+    m_list->Delete();
 }
 
 void TProjectBillingListForm::btnPrintClick()
 {
-    if (TProjectBilling *rec = m_rows->ForPrint())
-        PrintPayRecReport(m_hub, kPrintCode, m_man->PrintTexts(*rec), nullptr);
+    m_list->Print();
 }
 
 void RegisterProjectBillingList()
 {
-    TProjectBillingMan::SetEditor(&RunProjectBillingForm);
-    RegisterFinanceForm(finance_tab::ProjectBilling,
-                        [](TFinanceMan &hub) -> QWidget * { return new TProjectBillingListForm(hub); });
+    RegisterHeaderDocList<TProjectBillingMan, TProjectBillingListForm>(finance_tab::ProjectBilling,
+                                                                       &RunProjectBillingForm);
 }
 
 void UnregisterProjectBillingList()
 {
-    UnregisterFinanceForm(finance_tab::ProjectBilling);
-    TProjectBillingMan::SetEditor({});
+    UnregisterHeaderDocList<TProjectBillingMan>(finance_tab::ProjectBilling);
 }
 
 } // namespace senvara::finance

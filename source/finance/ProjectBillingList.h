@@ -97,7 +97,7 @@ private:
     QString m_proNo;
     platform::TdxTreeListView *m_view = nullptr;
     std::unique_ptr<organisation::TRightsControlList> m_rights;
-    std::unique_ptr<THeaderDocRows<TProjectBilling>> m_rows;
+    std::unique_ptr<THeaderDocList<TProjectBillingMan, TProjectBilling, TProjectBillingFilter>> m_list;
 };
 
 void RegisterProjectBillingList();

@@ -85,14 +85,14 @@ TProofRecListForm::TProofRecListForm(TFinanceMan &hub, TPick pick, QWidget *pare
                    {pcAmount, pcPaid, pcUnpaid});
     layout->addWidget(m_view, 1);
     toolkit::PrepareTreeList(tlProof, false);
-    m_rows = std::make_unique<THeaderDocRows<TProofRec>>(
-        tlProof, [this](TdxTreeListNode *node, int row, const TProofRec &r) { FillRow(node, row, r); });
+    // the focused voucher on its template "费用凭证"
+    constexpr int kPrintCode = 104;
+    m_list = std::make_unique<THeaderDocList<TProofRecMan, TProofRec, TProofRecFilter>>(
+        m_hub, *m_man, tlProof, [this](TdxTreeListNode *node, int row, const TProofRec &r) { FillRow(node, row, r); },
+        [this] { return Filter(); }, kPrintCode);
 
     // new, changed and deleted documents each need their right
-    m_rights = std::make_unique<organisation::TRightsControlList>();
-    m_rights->AddRight(QStringLiteral("FYPZ-1"), QStringLiteral("费用凭证-新增"), btnAdd, QString());
-    m_rights->AddRight(QStringLiteral("FYPZ-2"), QStringLiteral("费用凭证-修改"), btnAlter, QString());
-    m_rights->AddRight(QStringLiteral("FYPZ-3"), QStringLiteral("费用凭证-删除"), btnDelete, QString());
+    m_rights = NewDocumentRights(QStringLiteral("FYPZ"), QStringLiteral("费用凭证"), btnAdd, btnAlter, btnDelete);
     connect(btnAdd, &QAction::triggered, this, Guarded([this] { btnAddClick(); }));
     connect(btnAlter, &QAction::triggered, this, Guarded([this] { btnAlterClick(); }));
     connect(btnDelete, &QAction::triggered, this, Guarded([this] { btnDeleteClick(); }));
@@ -158,7 +158,7 @@ TProofRecFilter TProofRecListForm::Filter() const
 
 TProofRec *TProofRecListForm::FocusedVoucher() const
 {
-    return m_rows->Focused();
+    return m_list->Focused();
 }
 
 void TProofRecListForm::FillRow(TdxTreeListNode *node, int row, const TProofRec &r)
@@ -185,20 +185,12 @@ void TProofRecListForm::FillRow(TdxTreeListNode *node, int row, const TProofRec 
 
 bool TProofRecListForm::LoadList(const TProofRecFilter &filter)
 {
-    try {
-        m_rows->Refill(m_man->List(filter));
-    } catch (const db::EDatabaseError &e) {
-        ErrorBox(e.message());
-        return false;
-    }
-    return true;
+    return m_list->Load(filter);
 }
 
 void TProofRecListForm::ReloadModule()
 {
-    // the user's rights as they are now (rights given since the login count)
-    if (const organisation::TSysUser *user = m_hub.User())
-        m_rights->ApplyRightsAfresh(user->Permission);
+    ApplyUserRights(m_hub, *m_rights);
     LoadList({});
 }
 
@@ -220,43 +212,32 @@ void TProofRecListForm::btnSearchClick()
 
 void TProofRecListForm::btnAddClick()
 {
-    if (m_man->Edit(nullptr))
-        LoadList(Filter());
+    m_list->Add();
 }
 
 void TProofRecListForm::btnAlterClick()
 {
-    if (TProofRec *rec = m_rows->ForAlter()) {
-        m_man->Edit(rec);
-        // what the form stored or took back shows, also when it closed without a voucher
-        LoadList(Filter());
-    }
+    m_list->Alter();
 }
 
 void TProofRecListForm::btnDeleteClick()
 {
-    if (TProofRec *rec = m_rows->ForDelete(); rec && m_man->Delete(*rec))
-        LoadList(Filter());
+    m_list->Delete();
 }
 
 void TProofRecListForm::btnPrintClick()
 {
-    constexpr int kPrintCode = 104;
-    if (TProofRec *rec = m_rows->ForPrint())
-        PrintPayRecReport(m_hub, kPrintCode, m_man->PrintTexts(*rec), nullptr);
+    m_list->Print();
 }
 
 void RegisterProofRecList()
 {
-    TProofRecMan::SetEditor(&RunProofRecForm);
-    RegisterFinanceForm(finance_tab::ProofRecList,
-                        [](TFinanceMan &hub) -> QWidget * { return new TProofRecListForm(hub); });
+    RegisterHeaderDocList<TProofRecMan, TProofRecListForm>(finance_tab::ProofRecList, &RunProofRecForm);
 }
 
 void UnregisterProofRecList()
 {
-    UnregisterFinanceForm(finance_tab::ProofRecList);
-    TProofRecMan::SetEditor({});
+    UnregisterHeaderDocList<TProofRecMan>(finance_tab::ProofRecList);
 }
 
 TProofRecPickerForm::TProofRecPickerForm(TFinanceMan &hub, TProofRecListForm::TPick pick, QWidget *parent)

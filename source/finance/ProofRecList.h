@@ -110,7 +110,7 @@ private:
     QString m_proNo;
     platform::TdxTreeListView *m_view = nullptr;
     std::unique_ptr<organisation::TRightsControlList> m_rights;
-    std::unique_ptr<THeaderDocRows<TProofRec>> m_rows;
+    std::unique_ptr<THeaderDocList<TProofRecMan, TProofRec, TProofRecFilter>> m_list;
 };
 
 // The modal picker: a voucher list of its own; each double-clicked voucher goes to pick.

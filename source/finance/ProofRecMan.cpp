@@ -31,14 +31,6 @@ TProofRecMan::TEditor &Editor()
 
 } // namespace
 
-QVariant StoredDate(const QDateTime &value)
-{
-    // the zero day of older data and an empty box alike
-    if (!value.isValid() || value.date() <= QDate(1899, 12, 31))
-        return TIntfDbOp::DateTimeParam(QDateTime());
-    return TIntfDbOp::DateTimeParam(value);
-}
-
 TProofRec::TProofRec(TIoTable *owner)
     : TIoObject(owner), ReqDate(QDate::currentDate().startOfDay()), PayDate(QDate::currentDate().startOfDay())
 {}
@@ -59,18 +51,9 @@ void TProofRecMan::SetEditor(TEditor editor)
     Editor() = std::move(editor);
 }
 
-TIoTable &TProofRecMan::Table()
+std::unique_ptr<TIoDataTable> TProofRecMan::MakeTable()
 {
-    if (!m_table) {
-        m_table = TIoTable::Create<TProofRecTable>(&DbOp(), QStringLiteral("1=0"));
-        m_table->EnsureSchema();
-    }
-    return *m_table;
-}
-
-void TProofRecMan::EnsureTable()
-{
-    Table();
+    return TIoTable::Create<TProofRecTable>(&DbOp(), QStringLiteral("1=0"));
 }
 
 std::vector<std::unique_ptr<TProofRec>> TProofRecMan::List(const TProofRecFilter &f)
@@ -84,14 +67,10 @@ std::vector<std::unique_ptr<TProofRec>> TProofRecMan::List(const TProofRecFilter
     AddEqual(where, params, "RECNO", f.RecNo);
     AddEqual(where, params, "RECNAME", f.RecName);
     // the same range for either date ticked
-    const auto range = [&](const char *column) {
-        where += QStringLiteral(" AND %1>=? AND %1<=?").arg(QString::fromLatin1(column));
-        params << DayStartText(f.From) << DayEndText(f.To);
-    };
     if (f.ByReqDate)
-        range("REQDATE");
+        AddDayRange(where, params, QStringLiteral("REQDATE"), f.From, f.To);
     if (f.ByPayDate)
-        range("PAYDATE");
+        AddDayRange(where, params, QStringLiteral("PAYDATE"), f.From, f.To);
     AddScope(where, params, QStringLiteral("PRONO"));
     return ReadRecords<TProofRec>(where, params, QStringLiteral("PAYDATE DESC,RECNO DESC"));
 }

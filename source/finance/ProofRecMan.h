@@ -75,9 +75,6 @@ struct TProofRecFilter {
     QDate To;
 };
 
-// A date the user left empty or at the zero day goes to the database as NULL.
-QVariant StoredDate(const QDateTime &value);
-
 class TProofRecMan : public THeaderDocMan {
     Q_OBJECT
 public:
@@ -130,11 +127,7 @@ public:
     bool Edit(TProofRec *rec);
 
 protected:
-    void EnsureTable() override;
-    db::TIoTable &Table() override;
-
-private:
-    std::unique_ptr<TProofRecTable> m_table;
+    std::unique_ptr<db::TIoDataTable> MakeTable() override;
 };
 
 } // namespace senvara::finance

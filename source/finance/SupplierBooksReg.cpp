@@ -7,6 +7,7 @@
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/RightsControl.h"
 #include "finance/FinanceMan.h"
+#include "finance/HeaderDocMan.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/SqlDialect.h"
@@ -27,12 +28,6 @@ constexpr double kHalfCent = 0.005;
 QString Text(const TDataSet &ds, const char *column)
 {
     return ds.Value(QString::fromLatin1(column)).toString().trimmed();
-}
-
-// A date-time as stored: an invalid one (nothing set) is NULL, never a zero date.
-QVariant StoredDate(const QDateTime &v)
-{
-    return v.isValid() ? TIntfDbOp::DateTimeParam(v) : QVariant();
 }
 
 QDateTime ReadDate(const TDataSet &ds, const char *column)
@@ -195,6 +190,9 @@ bool TSupplierBooksRegMan::Save(TSupplierBooksReg &entry, bool isNew)
         return Refuse(opening_text::NoSupplier);
     if (entry.Handled.isEmpty())
         return Refuse(opening_text::NoHandler);
+    // a longer remark is refused, never cut
+    if (entry.Remark.size() > kOpeningRemarkLength)
+        return Refuse(opening_text::RemarkTooLong);
     if (entry.ID.trimmed().isEmpty())
         entry.ID = NewObjectID();
     const QDateTime today = QDate::currentDate().startOfDay();

@@ -26,12 +26,16 @@ namespace senvara::finance {
 class TFinanceMan;
 
 // Messages of the opening balances (the system's own words).
+// The longest remark an entry keeps (its column's width).
+inline constexpr int kOpeningRemarkLength = 50;
+
 namespace opening_text {
 inline const QString NoNumber = QStringLiteral("请输入登记编号！");
 inline const QString Duplicate = QStringLiteral("登记编号重复！");
 inline const QString NoSupplier = QStringLiteral("请选择供应商！");
 inline const QString NoHandler = QStringLiteral("请填写经办人！");
 inline const QString NoAmount = QStringLiteral("请输入金额！");
+inline const QString RemarkTooLong = QStringLiteral("备注最多50个字！");
 inline const QString Saved = QStringLiteral("保存成功！");
 inline const QString NoRow = QStringLiteral("请选中一行再进行修改！");
 inline const QString AskDelete = QStringLiteral("确定删除？");
@@ -125,7 +129,8 @@ public:
 
     // Saves the entry in one transaction (new: PAYABLE 0; stored: PAYABLE untouched and read back). Refused, with
     // the reason shown and in LastError, nothing written: a user without the right to add or alter, a blank number, a
-    // number another entry holds, no supplier, no handler, an entry deleted meanwhile, and for an entry payment lines
+    // number another entry holds, no supplier, no handler, a remark longer than its column (never cut), an entry
+    // deleted meanwhile, and for an entry payment lines
     // name: a new number or an amount below what they paid.
     bool Save(TSupplierBooksReg &entry, bool isNew);
     // Deletes the entries of the IDs in one transaction, all or none, and gives their numbers back. Refused without

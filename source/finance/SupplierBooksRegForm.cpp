@@ -207,6 +207,9 @@ bool TSupplierBooksRegDlgForm::CheckInput()
     // any number is an amount (-9 too); only text that is no number is refused
     if (!projectcost::ParseAmount(edtTotal->text()).Ok)
         return refuse(edtTotal, opening_text::NoAmount);
+    // what is typed is kept as typed: a longer remark is said, never cut
+    if (meoRemark->toPlainText().size() > kOpeningRemarkLength)
+        return refuse(meoRemark, opening_text::RemarkTooLong);
     return true;
 }
 
@@ -219,7 +222,7 @@ void TSupplierBooksRegDlgForm::StoreEntry()
     m_entry.Handled = edtHandled->text().trimmed();
     m_entry.Total = projectcost::ParseAmount(edtTotal->text()).Value;
     m_entry.InvoiceKind = cbbInvoiceKind->currentText().trimmed();
-    m_entry.Remark = meoRemark->toPlainText().left(50);
+    m_entry.Remark = meoRemark->toPlainText();
 }
 
 void TSupplierBooksRegDlgForm::btnProNoClick()

@@ -90,7 +90,7 @@ TStatementPlan PlanTarget(TIntfDbOp &db, const TTargetSpec &t)
 
 } // namespace
 
-TPaidGroup PaidGroupOfKind(const QString &kindText)
+std::optional<TPaidGroup> PaidGroupOfKind(const QString &kindText)
 {
     const QString k = kindText.trimmed();
     if (k == paid_kind::StockIn)
@@ -105,7 +105,9 @@ TPaidGroup PaidGroupOfKind(const QString &kindText)
         return TPaidGroup::Opening;
     if (k == paid_kind::Labour)
         return TPaidGroup::Labour;
-    return TPaidGroup::Voucher;
+    if (k == paid_kind::Voucher)
+        return TPaidGroup::Voucher;
+    return std::nullopt;
 }
 
 QString KindTextOfGroup(TPaidGroup group)
@@ -131,8 +133,9 @@ void TPaidTargets::Add(TPaidGroup group, const QString &key)
 
 void TPaidTargets::Add(const QString &kindText, const QString &relationNo, const QString &laborCostsId)
 {
-    const TPaidGroup group = PaidGroupOfKind(kindText);
-    Add(group, group == TPaidGroup::Labour ? laborCostsId : relationNo);
+    const auto group = PaidGroupOfKind(kindText);
+    if (group)
+        Add(*group, *group == TPaidGroup::Labour ? laborCostsId : relationNo);
 }
 
 void TPaidTargets::AddLinesOf(TIntfDbOp &db, const QString &payRecNo)

@@ -11,7 +11,9 @@
 //   advance          "预付款"                   tbPayRec KIND 3, PAYAMOUNT = TOTALAMOUNT + the sum (what is left)
 //   opening balance  "期初账"                   tbSupplierBooksReg, PAYABLE (LASTDATE now)
 //   labour           "人工费"                   tbLaborCosts by ID = LABORCOSTSID, PAYTOTAL
-//   voucher          any other text             tbProofRec, PAIDAMOUNT (PAYDATE now)
+//   voucher          "凭证"                     tbProofRec, PAIDAMOUNT (PAYDATE now)
+//
+// A line of any other kind text (blank included) names no paid document: the write-back leaves it out.
 //
 // One routine serves every caller: the payment manager's save, approval, un-approval and deletion (the documents
 // their old and new lines name) and the repairs (every document of every target). It runs inside the caller's
@@ -22,6 +24,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <optional>
 
 namespace senvara::db {
 class TIntfDbOp;
@@ -42,15 +45,16 @@ inline const QString Labour = QStringLiteral("人工费");
 enum class TPaidGroup { StockIn, Return, OtherFee, Advance, Opening, Labour, Voucher };
 inline constexpr int kPaidGroupCount = 7;
 
-// The group of a line's kind text (trimmed); any text that names no other group is a voucher.
-TPaidGroup PaidGroupOfKind(const QString &kindText);
+// The group of a line's kind text (trimmed); none for a text that names no group (blank included).
+std::optional<TPaidGroup> PaidGroupOfKind(const QString &kindText);
 // The kind text of a group (the voucher group: "凭证").
 QString KindTextOfGroup(TPaidGroup group);
 
 // The paid documents a piece of work touches, by group.
 class TPaidTargets {
 public:
-    // A line's paid document: its number (a labour line: the labour item's ID). Blank keys are ignored.
+    // A line's paid document: its number (a labour line: the labour item's ID). Blank keys and kind texts that
+    // name no group are ignored.
     void Add(const QString &kindText, const QString &relationNo, const QString &laborCostsId = {});
     void Add(TPaidGroup group, const QString &key);
     // Every document that the stored lines of a payment document name (read on the caller's transaction).

@@ -264,6 +264,16 @@ TEST_P(FeeVoucherManTest, ApprovalTakenBackClearsTheStateAndNeedsOneFirst)
     EXPECT_TRUE(vouchers->Save(v, false));
 }
 
+TEST_P(FeeVoucherManTest, ProjectNamesComeFromEnabledProjectsOnly)
+{
+    ASSERT_TRUE(op.ExecSQL(QStringLiteral("UPDATE tbProjectInfo SET DISABLE=1 WHERE PRONO='P2'")));
+    ASSERT_TRUE(op.ExecSQL(QStringLiteral("UPDATE tbProjectInfo SET DISABLE=NULL WHERE PRONO='P1'")));
+    EXPECT_EQ(vouchers->ProjectName(QStringLiteral(" P1 ")), QStringLiteral("一号楼"));
+    EXPECT_EQ(vouchers->ProjectName(QStringLiteral("P2")), QString());
+    EXPECT_EQ(receipts->ProjectName(QStringLiteral("P2")), QString());
+    EXPECT_EQ(receipts->ProjectName(QStringLiteral("P9")), QString());
+}
+
 TEST_P(FeeVoucherManTest, ProjectReceiptsAreStoredAsTypedFilteredInsideTheRangeAndSummed)
 {
     const QDate today = QDate::currentDate();
@@ -288,7 +298,7 @@ TEST_P(FeeVoucherManTest, ProjectReceiptsAreStoredAsTypedFilteredInsideTheRangeA
     EXPECT_EQ(
         op.QueryValue(QStringLiteral("SELECT COMPLETION FROM tbProjectBilling WHERE ID=?"), {first.ID}).toString(),
         QStringLiteral("80%"));
-    // the range leaves out its own ends
+    // whole days, half-open: from the first day's start to the start of the day after the last
     TProjectBillingFilter range;
     range.ByDate = true;
     range.From = today.addDays(-5);
@@ -296,6 +306,14 @@ TEST_P(FeeVoucherManTest, ProjectReceiptsAreStoredAsTypedFilteredInsideTheRangeA
     EXPECT_EQ(receipts->List(range).size(), 3u);
     range.From = today.addDays(-4);
     EXPECT_EQ(receipts->List(range).size(), 2u);
+    range.From = today.addDays(-5);
+    range.To = today.addDays(-1);
+    EXPECT_EQ(receipts->List(range).size(), 1u);
+    // a receipt at the very start of the first day is inside
+    ASSERT_TRUE(op.ExecSQL(QStringLiteral("UPDATE tbProjectBilling SET ACTUALDATE=? WHERE ID=?"),
+                           {db::TIntfDbOp::DateTimeParam(today.addDays(-5).startOfDay()), first.ID}));
+    range.From = range.To = today.addDays(-5);
+    EXPECT_EQ(receipts->List(range).size(), 1u);
     TProjectBillingFilter unit;
     unit.PayUnt = QStringLiteral("乙方公司");
     ASSERT_EQ(receipts->List(unit).size(), 1u);

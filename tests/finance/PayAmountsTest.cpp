@@ -252,7 +252,13 @@ INSTANTIATE_TEST_SUITE_P(
                        return l;
                    }()},
                    TPayAmounts::BeyondUnpaid(),
-                   {}}),
+                   {}},
+        // an empty row (增加行, nothing picked) is not stored: it neither blocks the save nor counts as a zero row
+        TCheckCase{"EmptyRowBesideAPaidOne",
+                   {Line(QString(), QString(), 0), Typed(Line("S1", kind_text::StockIn, 100), 60)},
+                   {},
+                   {}},
+        TCheckCase{"OnlyAnEmptyRow", {Line(QString(), QString(), 0)}, TPayAmounts::ZeroAmounts(), {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(PayAmounts, NumbersAreReadFromText)

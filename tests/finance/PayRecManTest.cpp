@@ -226,6 +226,12 @@ TEST_P(PayRecManTest, RefusedSavesStoreNothing)
          QString(),
          {Line(kind_text::StockIn, "RK1", 100, 10), Line(kind_text::Advance, "YFK-GONE", -100, -10)},
          pay_text::AdvanceGone},
+        // a line of a kind that names no paid document (blank included) is not counted as anything
+        {"unknown kind",
+         QString(),
+         {Line(kind_text::StockIn, "RK1", 100, 10), Line(QStringLiteral("随便什么"), "RK1", 100, 10)},
+         pay_text::UnknownKind + QStringLiteral("随便什么")},
+        {"blank kind", QString(), {Line(QString(), "RK1", 100, 10)}, pay_text::UnknownKind},
         // reconciliation in force: a stock-in that is not reconciled cannot be paid, a reconciled one can
         {"not reconciled",
          QStringLiteral("CW-03;"),

@@ -65,17 +65,36 @@ TEST(PayRecKinds, KindTextsSortIntoTheirGroups)
 {
     const struct {
         const char *text;
-        TPaidGroup group;
+        std::optional<TPaidGroup> group;
         bool negative;
-    } cases[] = {{"入库单", TPaidGroup::StockIn, false},  {"退货单", TPaidGroup::Return, true},
-                 {" 预付款 ", TPaidGroup::Advance, true}, {"其他费", TPaidGroup::OtherFee, false},
-                 {"期初账", TPaidGroup::Opening, false},  {"人工费", TPaidGroup::Labour, false},
-                 {"凭证", TPaidGroup::Voucher, false},    {"随便什么", TPaidGroup::Voucher, false}};
+    } cases[] = {{"入库单", TPaidGroup::StockIn, false},
+                 {"退货单", TPaidGroup::Return, true},
+                 {" 预付款 ", TPaidGroup::Advance, true},
+                 {"其他费", TPaidGroup::OtherFee, false},
+                 {"期初账", TPaidGroup::Opening, false},
+                 {"人工费", TPaidGroup::Labour, false},
+                 {"凭证", TPaidGroup::Voucher, false},
+                 {"预付款单", TPaidGroup::Advance, true},
+                 // texts that name no kind of paid document name no target at all
+                 {"随便什么", std::nullopt, false},
+                 {"", std::nullopt, false},
+                 {"  ", std::nullopt, false},
+                 {"凭证X", std::nullopt, false}};
     for (const auto &c : cases) {
         const QString text = QString::fromUtf8(c.text);
         EXPECT_EQ(PaidGroupOfKind(text), c.group) << c.text;
         EXPECT_EQ(IsNegativeKind(text), c.negative) << c.text;
     }
+}
+
+TEST(PayRecKinds, ALineOfNoKindTouchesNoTarget)
+{
+    shell::TPaidTargets targets;
+    targets.Add(QString(), QStringLiteral("PZ001"));
+    targets.Add(QStringLiteral("随便什么"), QStringLiteral("PZ002"));
+    EXPECT_TRUE(targets.IsEmpty());
+    targets.Add(QStringLiteral("凭证"), QStringLiteral("PZ003"));
+    EXPECT_EQ(targets.Keys(TPaidGroup::Voucher), QStringList{QStringLiteral("PZ003")});
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "DB/Engine/IoTable.h"
 #include "DB/Engine/RecNo.h"
 #include "basedata/organisation/ProjectInfoTable.h"
+#include "finance/ProofRecMan.h"
 #include "platform/core/MessageBoxes.h"
 #include "projectcost/OtherFeeTables.h"
 #include "stock/in/InLibTable.h"
@@ -81,13 +82,8 @@ PaymentProof::PaymentProof(testenv::Backend backend) : m_database(backend)
         projects->EnsureSchema();
         // the project table makes the opening balances' table; fee vouchers have no module yet: their table as
         // the write-back expects it
-        if (!m_op->TableExists(QStringLiteral("tbProofRec")) &&
-            !m_op->ExecSQL(QStringLiteral("CREATE TABLE tbProofRec (ID VARCHAR(16), RECNO VARCHAR(50), "
-                                          "PRONO VARCHAR(50), AMOUNT DOUBLE PRECISION, PAIDAMOUNT DOUBLE PRECISION, "
-                                          "PAYDATE VARCHAR(30))"))) {
-            m_error = QStringLiteral("no voucher table");
-            return;
-        }
+        // the vouchers' own table, as their manager makes it
+        db::TIoTable::Create<finance::TProofRecTable>(m_op.get(), QStringLiteral("1=0"))->EnsureSchema();
         if (!m_op->ExecSQL(QStringLiteral("INSERT INTO TBPROJECTINFO (ID,PRONO,NAME,RECNO,PARENTID) "
                                           "VALUES (?,?,?,?,?)"),
                            {NewId(), kProNo, QStringLiteral("一号楼"), QStringLiteral("A1"), QStringLiteral("-1")})) {
@@ -137,9 +133,9 @@ Target PaymentProof::Add(TargetKind kind, const QString &no, double total)
                           {NewId(), no, kProNo, kSupplier, QStringLiteral("供应商甲"), QStringLiteral("王五"), total});
         break;
     case TargetKind::Voucher:
-        stored = m_op->ExecSQL(QStringLiteral("INSERT INTO tbProofRec (ID,RECNO,PRONO,AMOUNT,PAIDAMOUNT) "
-                                              "VALUES (?,?,?,?,0)"),
-                               {NewId(), no, kProNo, total});
+        stored = m_op->ExecSQL(QStringLiteral("INSERT INTO tbProofRec (ID,RECNO,PRONO,UNT,AMOUNT,PAIDAMOUNT) "
+                                              "VALUES (?,?,?,?,?,0)"),
+                               {NewId(), no, kProNo, QStringLiteral("顺达物流"), total});
         break;
     case TargetKind::Advance: {
         // an advance payment is a payment document of its own: its amount, nothing of it used yet

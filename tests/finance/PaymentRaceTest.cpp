@@ -8,6 +8,7 @@
 // pays) it: exactly one of them wins, and no payment line is left naming a document that is gone.
 #include "DB/Engine/InstAdoOp.h"
 #include "PaymentProof.h"
+#include "finance/ProofRecMan.h"
 #include "finance/SupplierBooksReg.h"
 #include "platform/core/MessagePresenter.h"
 
@@ -141,12 +142,15 @@ TEST_F(PaymentRaceClient, DISABLED_TakeBackWhileTheOtherPays)
 TEST_F(PaymentRaceClient, DISABLED_DeleteWhileTheOtherUsesIt)
 {
     const bool advances = qEnvironmentVariable(kMode) == QLatin1String("advance");
+    const bool voucherMode = qEnvironmentVariable(kMode) == QLatin1String("voucher");
     const QStringList targets = qEnvironmentVariable(kTargets).split(QLatin1Char(','));
     ASSERT_EQ(targets.size(), kDocuments);
     const bool deletes = client == QLatin1String("0");
     TSupplierBooksRegMan openings(nullptr, op);
+    TProofRecMan vouchers(nullptr, op);
     QList<TPayRec *> headers;
     QStringList ids;
+    std::vector<std::unique_ptr<TProofRec>> found;
     for (int i = 0; i < kDocuments; ++i) {
         if (!deletes) {
             headers << NewPayment();
@@ -154,6 +158,9 @@ TEST_F(PaymentRaceClient, DISABLED_DeleteWhileTheOtherUsesIt)
         } else if (advances) {
             headers << man->FindDocument(targets[i]);
             ASSERT_TRUE(headers.last()) << targets[i].toStdString();
+        } else if (voucherMode) {
+            found.push_back(vouchers.FindByNumber(targets[i]));
+            ASSERT_TRUE(found.back()) << targets[i].toStdString();
         } else {
             ids << op.QueryValue(QStringLiteral("SELECT ID FROM tbSupplierBooksReg WHERE RECNO=?"), {targets[i]})
                        .toString();
@@ -164,13 +171,15 @@ TEST_F(PaymentRaceClient, DISABLED_DeleteWhileTheOtherUsesIt)
     QStringList outcome;
     for (int i = 0; i < kDocuments; ++i) {
         if (deletes) {
-            const bool done = advances ? man->DeleteDocument(*headers[i]) : openings.Delete({ids[i]});
+            const bool done = advances      ? man->DeleteDocument(*headers[i])
+                              : voucherMode ? vouchers.Delete(*found[size_t(i)])
+                                            : openings.Delete({ids[i]});
             outcome << (done ? QStringLiteral("deleted") : QStringLiteral("kept"));
             continue;
         }
         TPayLine line;
         line.RelationNo = targets[i];
-        line.RelationRecKind = advances ? kind_text::Advance : kind_text::Opening;
+        line.RelationRecKind = advances ? kind_text::Advance : (voucherMode ? kind_text::Voucher : kind_text::Opening);
         line.PayTotal = advances ? -100 : 100;
         line.PaidRecv = advances ? -50 : 50;
         QList<TPayLine> lines{line};
@@ -179,18 +188,24 @@ TEST_F(PaymentRaceClient, DISABLED_DeleteWhileTheOtherUsesIt)
     Report(outcome);
 }
 
-TEST(PaymentRace, DeletingAnAdvanceOrOpeningBalanceWhileAPaymentUsesIt)
+TEST(PaymentRace, DeletingAnAdvanceOpeningBalanceOrVoucherWhileAPaymentUsesIt)
 {
-    for (const char *mode : {"advance", "opening"}) {
+    for (const char *mode : {"advance", "opening", "voucher"}) {
         SCOPED_TRACE(mode);
         const bool advances = qstrcmp(mode, "advance") == 0;
+        const bool voucherMode = qstrcmp(mode, "voucher") == 0;
         PaymentProof p(testenv::Backend::PostgreSQL);
         SENVARA_REQUIRE_DB(p.database());
         ASSERT_TRUE(p.ok()) << p.error().toStdString();
         QStringList targets;
         for (int i = 0; i < kDocuments; ++i) {
-            const Target t = p.Add(advances ? TargetKind::Advance : TargetKind::Opening,
-                                   advances ? QString() : QStringLiteral("GYSQCZ-R%1").arg(i), 100);
+            const Target t = p.Add(advances      ? TargetKind::Advance
+                                   : voucherMode ? TargetKind::Voucher
+                                                 : TargetKind::Opening,
+                                   advances      ? QString()
+                                   : voucherMode ? QStringLiteral("FYPZ-R%1").arg(i)
+                                                 : QStringLiteral("GYSQCZ-R%1").arg(i),
+                                   100);
             ASSERT_FALSE(t.no.isEmpty());
             targets << t.no;
         }
@@ -206,7 +221,8 @@ TEST(PaymentRace, DeletingAnAdvanceOrOpeningBalanceWhileAPaymentUsesIt)
         ASSERT_EQ(deleted.size(), kDocuments);
         ASSERT_EQ(paid.size(), kDocuments);
         const QString stored = advances ? QStringLiteral("SELECT COUNT(*) FROM tbPayRec WHERE PAYRECNO=? AND KIND=3")
-                                        : QStringLiteral("SELECT COUNT(*) FROM tbSupplierBooksReg WHERE RECNO=?");
+                               : voucherMode ? QStringLiteral("SELECT COUNT(*) FROM tbProofRec WHERE RECNO=?")
+                                             : QStringLiteral("SELECT COUNT(*) FROM tbSupplierBooksReg WHERE RECNO=?");
         for (int i = 0; i < kDocuments; ++i) {
             const QString no = targets[i];
             const bool gone = deleted[i] == QLatin1String("deleted");

@@ -9,6 +9,7 @@
 // remaining amount is its amount less what the account used of it, no document is paid beyond its total or
 // below 0, no line leaves a balance of the wrong sign, and every header's sums are those of its lines.
 #include "PaymentProof.h"
+#include "finance/ProofRecMan.h"
 #include "finance/SupplierBooksReg.h"
 #include "support/StockReplay.h"
 
@@ -99,6 +100,8 @@ TEST_P(PaymentReplay, PaidAmountsAlwaysEqualTheStoredLines)
         {TargetKind::Return, "TH1", 300},       {TargetKind::Return, "TH2", 75.25},
         {TargetKind::OtherFee, "QTF-1", 400},   {TargetKind::OtherFee, "QTF-2", 650},
         {TargetKind::Opening, "GYSQCZ-1", 700}, {TargetKind::Opening, "GYSQCZ-2", 250},
+        {TargetKind::Voucher, "FYPZ-1", 520},   {TargetKind::Voucher, "FYPZ-2", 180.4},
+        {TargetKind::Voucher, "FYPZ-3", 95},
     };
     for (const auto &d : documents)
         p.Add(d.kind, QString::fromLatin1(d.no), d.total);
@@ -113,6 +116,7 @@ TEST_P(PaymentReplay, PaidAmountsAlwaysEqualTheStoredLines)
     };
     ASSERT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbPayRec WHERE KIND=3")).toInt(), 2);
     TSupplierBooksRegMan openings(nullptr, p.db());
+    TProofRecMan vouchers(nullptr, p.db());
 
     Account account;
     testenv::StockReplay replay(p.db(), 20261215u);
@@ -399,6 +403,7 @@ TEST_P(PaymentReplay, PaidAmountsAlwaysEqualTheStoredLines)
         return out;
     };
     int openingSerial = 2;
+    int refusedVoucherDeletions = 0;
     replay.Add("new advance", 1, [&](std::mt19937 &) {
         const Target t = p.Add(TargetKind::Advance, QString(), Cents(100 + pick(90000) / 100.0));
         EXPECT_FALSE(t.no.isEmpty());
@@ -425,6 +430,21 @@ TEST_P(PaymentReplay, PaidAmountsAlwaysEqualTheStoredLines)
         return Cents(std::max(used, t.total * (0.5 + std::uniform_real_distribution<double>(0, 1)(rng))) + pick(2));
     };
     int refusedChanges = 0;
+    // what a changed amount comes to: refused (with its words) when it went below what was used, else stored
+    auto settleChange = [&](const Target &t, double total, bool below, bool saved, const QString &error,
+                            const QString &refusal) {
+        if (below) {
+            ++refusedChanges;
+            EXPECT_FALSE(saved) << TargetKindName(t.kind) << " " << t.no.toStdString() << " lowered to " << total
+                                << " below " << account.Paid(t);
+            EXPECT_TRUE(error.startsWith(refusal)) << error.toStdString();
+            return Outcome::Nothing;
+        }
+        EXPECT_TRUE(saved) << error.toStdString();
+        if (saved)
+            p.SetTotal(t.no, total);
+        return saved ? Outcome::Committed : Outcome::Nothing;
+    };
     replay.Add("change an advance", 2, [&](std::mt19937 &) {
         const QStringList all = ofKind(TargetKind::Advance);
         if (all.isEmpty())
@@ -439,17 +459,7 @@ TEST_P(PaymentReplay, PaidAmountsAlwaysEqualTheStoredLines)
         header->TotalAmount = total;
         QList<TPayLine> none;
         const bool saved = p.man().SaveDocument(*header, none);
-        if (below) {
-            ++refusedChanges;
-            EXPECT_FALSE(saved) << "advance " << t.no.toStdString() << " lowered to " << total << " below "
-                                << account.Paid(t);
-            EXPECT_EQ(p.man().LastError(), pay_text::AdvanceBelowUsed);
-            return Outcome::Nothing;
-        }
-        EXPECT_TRUE(saved) << p.man().LastError().toStdString();
-        if (saved)
-            p.SetTotal(t.no, total);
-        return saved ? Outcome::Committed : Outcome::Nothing;
+        return settleChange(t, total, below, saved, p.man().LastError(), pay_text::AdvanceBelowUsed);
     });
     replay.Add("change an opening balance", 2, [&](std::mt19937 &) {
         const QStringList all = ofKind(TargetKind::Opening);
@@ -468,16 +478,48 @@ TEST_P(PaymentReplay, PaidAmountsAlwaysEqualTheStoredLines)
             return Outcome::Nothing;
         found->Entry->Total = total;
         const bool saved = openings.Save(*found->Entry, false);
-        if (below) {
-            ++refusedChanges;
-            EXPECT_FALSE(saved) << "opening balance " << t.no.toStdString() << " lowered below what was paid";
-            EXPECT_TRUE(openings.LastError().startsWith(opening_text::BelowPaid)) << openings.LastError().toStdString();
+        return settleChange(t, total, below, saved, openings.LastError(), opening_text::BelowPaid);
+    });
+    // a voucher re-saved through its manager: below what was paid refused, and its save never writes what
+    // payments paid
+    replay.Add("change a voucher", 2, [&](std::mt19937 &) {
+        const QStringList all = ofKind(TargetKind::Voucher);
+        if (all.isEmpty())
+            return Outcome::Nothing;
+        const Target t = *p.Find(all[pick(all.size())]);
+        bool below = false;
+        const double total = newTotal(t, below);
+        std::unique_ptr<TProofRec> v = vouchers.FindByNumber(t.no);
+        EXPECT_TRUE(v) << t.no.toStdString();
+        if (!v)
+            return Outcome::Nothing;
+        v->Amount = total;
+        // what a stale window may hold: the save must not write it (the check after every step compares the paid
+        // amount with the lines)
+        v->PaidAmount = total;
+        const bool saved = vouchers.Save(*v, false);
+        return settleChange(t, total, below, saved, vouchers.LastError(), QStringLiteral("总金额不能小于已付金额"));
+    });
+    replay.Add("delete a voucher", 1, [&](std::mt19937 &) {
+        const QStringList all = ofKind(TargetKind::Voucher);
+        if (all.size() < 2) // one stays for the payments
+            return Outcome::Nothing;
+        const QString no = all[pick(all.size())];
+        const bool named = account.Named(no);
+        std::unique_ptr<TProofRec> v = vouchers.FindByNumber(no);
+        EXPECT_TRUE(v) << no.toStdString();
+        const bool deleted = v && vouchers.Delete(*v);
+        if (named) {
+            ++refusedVoucherDeletions;
+            EXPECT_FALSE(deleted) << no.toStdString() << " was deleted while a payment names it";
+            EXPECT_EQ(vouchers.LastError(), QStringLiteral("该凭证已有付款记录，不允许删除！"));
             return Outcome::Nothing;
         }
-        EXPECT_TRUE(saved) << openings.LastError().toStdString();
-        if (saved)
-            p.SetTotal(t.no, total);
-        return saved ? Outcome::Committed : Outcome::Nothing;
+        EXPECT_TRUE(deleted) << no.toStdString() << ": " << vouchers.LastError().toStdString();
+        if (!deleted)
+            return Outcome::Nothing;
+        p.Forget(no);
+        return Outcome::Committed;
     });
     int refusedDeletions = 0;
     replay.Add("delete an advance or opening balance", 2, [&](std::mt19937 &) {
@@ -523,6 +565,8 @@ TEST_P(PaymentReplay, PaidAmountsAlwaysEqualTheStoredLines)
         EXPECT_GT(replay.Committed(op), 0) << op << " never committed";
     EXPECT_GT(refusedChanges, 0) << "no amount was ever lowered below what was used";
     EXPECT_GT(refusedDeletions, 0) << "no used advance or opening balance was ever tried to delete";
+    EXPECT_GT(replay.Committed("change a voucher"), 0) << "no voucher was ever changed";
+    EXPECT_GT(refusedVoucherDeletions, 0) << "no paid voucher was ever tried to delete";
     EXPECT_GT(wrongWays, 0) << "no payment the other way was tried";
 }
 

@@ -9,6 +9,7 @@
 #include "finance/PayRecForm.h"
 #include "finance/PayRecMan.h"
 #include "flow/AttachmentMan.h"
+#include "flow/AuditTables.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
@@ -155,10 +156,21 @@ TEST_P(AdvanceEditor, AnAdvanceIsStoredToTheCentWithItsFilesPrintedAndApproved)
         EXPECT_EQ(SaidSince(said), QStringList{QStringLiteral("返审成功！")});
         EXPECT_EQ(f.btnAudit->text(), QStringLiteral("审核"));
         EXPECT_TRUE(f.btnAlter->isEnabled());
-        // taking back what was never sent says so
+        // taking back what was never sent says so, and clears an approval history left of an earlier round
+        {
+            auto history = db::TIoTable::Create<flow::TReceiptAuditInfoTable>(&p.Db(), QStringLiteral("1=0"));
+            history->Open();
+            auto *left = history->NewRecordAs<flow::TReceiptAuditInfo>();
+            left->ModID = QStringLiteral("11900");
+            left->RecNo = no;
+            ASSERT_TRUE(left->Save());
+        }
+        const QString historyOf = QStringLiteral("SELECT COUNT(*) FROM tbReceiptAuditInfo WHERE RECNO=?");
+        ASSERT_EQ(p.Value(historyOf, {no}).toInt(), 1);
         said = p.MessageTexts().size();
         f.btnReturnAudit->click();
         EXPECT_EQ(SaidSince(said), QStringList{pay_text::NothingToUnaudit});
+        EXPECT_EQ(p.Value(historyOf, {no}).toInt(), 0);
     }));
     EXPECT_EQ(p.Value(QStringLiteral("SELECT KIND FROM tbPayRec WHERE PAYRECNO=?"), {no}).toInt(), 3);
     EXPECT_DOUBLE_EQ(Stored(QStringLiteral("TOTALAMOUNT"), no), 1000.46);

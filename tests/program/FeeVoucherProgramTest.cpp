@@ -12,12 +12,15 @@
 #include "finance/ProofRecList.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/MessagePresenter.h"
+#include "platform/data/SqlDialect.h"
 #include "platform/grid/TreeList.h"
 #include "shell/AppBuilder.h"
 #include "shell/ModuleInterfaces.h"
 #include "support/ProgramFixture.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -305,20 +308,64 @@ TEST_P(FeeVoucherProgram, AProjectReceiptIsEnteredApprovedAndSummed)
     ASSERT_TRUE(p.Click(list, QStringLiteral("删除收款单")));
     EXPECT_TRUE(SaidSince(said).join('|').contains(QStringLiteral("反审核")));
     EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbProjectBilling")).toInt(), 1);
+    // approved: an alteration begun (as a stale window could) is refused at 保存 and nothing changes; taken back
+    // (反审核, yes) it is altered
+    ASSERT_TRUE(TestProgram::ClickRow(list->ListView(), QStringLiteral("第一项目部")));
+    p.AnswerNext<TProjectBillingForm>([&](TProjectBillingForm &f) {
+        EXPECT_EQ(f.State(), THeaderDocDialog::stBrowse);
+        EXPECT_FALSE(f.btnAlter->isEnabled());
+        f.btnAlterClick();
+        TestProgram::TypeInto(f.edtActualAmount, QStringLiteral("260000"));
+        int said = p.MessageTexts().size();
+        f.btnSave->click();
+        EXPECT_EQ(SaidSince(said), QStringList{header_text::InApproval});
+        EXPECT_EQ(f.State(), THeaderDocDialog::stAlter);
+        f.btnCancel->click();
+        p.Messages().QueueButton(platform::mrYes);
+        f.btnUnAudit->click();
+        EXPECT_EQ(p.Value(QStringLiteral("SELECT AUDIT FROM tbProjectBilling")).toInt(), 0);
+        ASSERT_TRUE(f.btnAlter->isEnabled());
+        f.btnAlter->click();
+        TestProgram::TypeInto(f.edtActualAmount, QStringLiteral("260000"));
+        said = p.MessageTexts().size();
+        f.btnSave->click();
+        EXPECT_EQ(SaidSince(said), QStringList{header_text::Saved});
+        f.btnAudit->click();
+    });
+    ASSERT_TRUE(p.Click(list, QStringLiteral("修改收款单")));
+    EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT ACTUALAMOUNT FROM tbProjectBilling")).toDouble(), 260000);
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT AUDIT FROM tbProjectBilling")).toInt(), 2);
+    // the date range: whole days, a receipt dated on the first day is listed
+    const QDate day =
+        platform::TSqlDialect::DateTimeFromValue(p.Value(QStringLiteral("SELECT ACTUALDATE FROM tbProjectBilling")))
+            .date();
+    ASSERT_TRUE(day.isValid());
+    list->ckDate->setChecked(true);
+    const struct {
+        int from, to, rows;
+    } ranges[] = {{0, 0, 1}, {0, 3, 1}, {-3, 0, 1}, {-3, -1, 0}, {1, 3, 0}};
+    for (const auto &r : ranges) {
+        list->dtpBegin->setDate(day.addDays(r.from));
+        list->dtpEnd->setDate(day.addDays(r.to));
+        list->btnSearch->click();
+        EXPECT_EQ(list->tlBillingList->count(), r.rows) << r.from << ".." << r.to;
+    }
+    list->ckDate->setChecked(false);
+    list->btnSearch->click();
     // its print, on our template, read back
     const testenv::PrintedPages printed = p.Print(list, QStringLiteral("打印当前单据"));
     ASSERT_TRUE(printed.printed);
     EXPECT_TRUE(printed.templateFile.endsWith(QStringLiteral("工程项目收款单.xml")))
         << printed.templateFile.toStdString();
     for (const QString &text : {QStringLiteral("第一项目部"), Seed::ProName, QStringLiteral("城建集团"),
-                                QStringLiteral("1000000.00"), QStringLiteral("250000.00"), QStringLiteral("80%")})
+                                QStringLiteral("1000000.00"), QStringLiteral("260000.00"), QStringLiteral("80%")})
         EXPECT_TRUE(printed.text.contains(text)) << text.toStdString() << "\n" << printed.text.toStdString();
     // the summary page
     list->pgcMain->setCurrentIndex(1);
     list->btnTotalSearch->click();
     ASSERT_EQ(list->tlBillingTotalList->count(), 1);
     EXPECT_EQ(TestProgram::Cell(list->tlBillingTotalList, 0, QStringLiteral("工程名称")), Seed::ProName);
-    EXPECT_DOUBLE_EQ(list->tlBillingTotalList->item(0)->number(7), 250000);
+    EXPECT_DOUBLE_EQ(list->tlBillingTotalList->item(0)->number(7), 260000);
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -161,6 +162,55 @@ TEST_P(SupplierBooksRegProgram, AnOpeningBalanceIsEnteredPaidAndThenKept)
     hub->LocateDocument(int(shell::TDocumentKind::SupplierOpening), QString(), no.toLower());
     ASSERT_TRUE(form->FocusedEntry());
     EXPECT_EQ(form->FocusedEntry()->RecNo, no);
+}
+
+// "-9" is an amount like any other (it was once a marker of "no amount"), and a remark longer than the column is
+// said before anything is stored, never cut.
+TEST_P(SupplierBooksRegProgram, MinusNineIsStoredAndALongRemarkIsSaidNotCut)
+{
+    TestProgram &p = app();
+    auto *form = p.OpenTab<TSupplierBooksRegForm>(kTab);
+    ASSERT_TRUE(form);
+    QString no;
+    const QString remark50 = QString(kOpeningRemarkLength, QChar(0x5907)); // "备" fifty times
+    bool stayedOpen = false;
+    p.AnswerNext<TSupplierBooksRegDlgForm>([&](TSupplierBooksRegDlgForm &d) {
+        no = d.edtRecNo->text();
+        p.AnswerProjectPicker(Seed::ProName);
+        d.btnProNo->click();
+        p.AnswerPicker(Seed::Supplier);
+        d.btnSupplier->click();
+        p.AnswerPicker(Seed::Employee);
+        d.btnHandled->click();
+        d.edtTotal->setText(QStringLiteral("-9"));
+        d.meoRemark->setPlainText(remark50 + QStringLiteral("注"));
+        const int said = p.MessageTexts().size();
+        d.btnOK->click();
+        EXPECT_EQ(SaidSince(said), QStringList{opening_text::RemarkTooLong});
+        stayedOpen = d.isVisible();
+        EXPECT_EQ(d.meoRemark->toPlainText(), remark50 + QStringLiteral("注"));
+        d.meoRemark->setPlainText(remark50);
+        d.btnOK->click();
+    });
+    form->btnAdd->trigger();
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_TRUE(Row(*form, no));
+    EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT TOTAL FROM tbSupplierBooksReg WHERE RECNO=?"), {no}).toDouble(),
+                     -9);
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT REMARK FROM tbSupplierBooksReg WHERE RECNO=?"), {no}).toString(),
+              remark50);
+    EXPECT_DOUBLE_EQ(Row(*form, no)->value(obcTotal).toDouble(), -9);
+
+    // the manager refuses a longer remark too (a caller other than the dialog)
+    TSupplierBooksRegMan &man = *dynamic_cast<TFinanceMan *>(p.Builder().FinanceHub())->SupplierBooksRegMan();
+    form->tlBooks->setFocusedNode(Row(*form, no));
+    TSupplierBooksReg *stored = form->FocusedEntry();
+    ASSERT_TRUE(stored);
+    stored->Remark = remark50 + QStringLiteral("注");
+    EXPECT_FALSE(man.Save(*stored, false));
+    EXPECT_EQ(man.LastError(), opening_text::RemarkTooLong);
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT REMARK FROM tbSupplierBooksReg WHERE RECNO=?"), {no}).toString(),
+              remark50);
 }
 
 // An entry nothing pays is deleted after the question, its number given back.
