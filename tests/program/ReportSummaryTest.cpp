@@ -322,7 +322,7 @@ TEST_P(ReportSummaryTest, AlteringAnEntryRenamesItAndCopiesItsTemplateIntoTheRep
             EXPECT_EQ(dlg.edtName->maxLength(), 100);
             app().AnswerNext<TSQLForm>([&](TSQLForm &console) {
                 seen << console.mmoSQL->toPlainText();
-                EXPECT_FALSE(console.rbDelete->isVisible());
+                EXPECT_TRUE(console.rbDelete->isHidden());
                 console.reject();
             });
             dlg.btnMaster->click();

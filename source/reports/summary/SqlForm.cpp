@@ -88,7 +88,7 @@ QString TSQLForm::Execute()
     if (sql.isEmpty())
         return QString();
     QString outcome;
-    if (rbDelete->isChecked() && rbDelete->isVisible()) {
+    if (rbDelete->isChecked() && !rbDelete->isHidden()) {
         if (!organisation::IsRightHeld(m_permission, kSqlConsoleRight)) {
             outcome = QStringLiteral("没有执行SQL的权限！");
             lblResult->setText(outcome);
