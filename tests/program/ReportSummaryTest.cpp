@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -142,6 +143,34 @@ TEST_P(ReportSummaryTest, AUserReportRunsWithBoundConditionsIntoTheReportTabAndP
     form->edtResName->setText(QStringLiteral("'; DELETE FROM TBRESOURCE; --"));
     ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
     EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM TBRESOURCE")).toInt(), materials);
+}
+
+// Moving through the tree only restarts the wait; once the focus rests the entry runs. The built-in 材料库报表 (a
+// stored statement) runs that way into " 报表" and prints every material.
+TEST_P(ReportSummaryTest, AnEntryRunsOnceTheFocusRestsAndABuiltInStatementPrints)
+{
+    auto *form = app().OpenTab<TReportSummaryForm>(kTab);
+    ASSERT_TRUE(form);
+    QWidget *before = form->pcMain->currentWidget();
+    ASSERT_NE(before, form->tsReport);
+    for (const char *name : {"收发存表", "月结报表", "供应商往来帐(一)", "材料库报表"}) {
+        QTreeWidgetItem *item = form->FindEntry(QString::fromUtf8(name));
+        ASSERT_TRUE(item) << name;
+        form->tlRptList->setCurrentItem(item); // as the arrow keys move it
+        EXPECT_TRUE(form->tmRun->isActive()) << name;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form->pcMain->currentWidget(), before) << name;
+    }
+    // the wait ends (driven here without waiting for it)
+    form->tmRun->stop();
+    form->tmRun->setInterval(0);
+    form->tmRun->start();
+    for (int i = 0; i < 50 && form->pcMain->currentWidget() != form->tsReport; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_EQ(form->pcMain->currentWidget(), form->tsReport);
+    const QString printed = PrintShownReport(form);
+    EXPECT_TRUE(printed.contains(Seed::Rebar)) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(Seed::Cement)) << printed.toStdString();
 }
 
 TEST_P(ReportSummaryTest, ConditionsAreCheckedAndEntriesThatCannotRunSaySo)
