@@ -163,6 +163,8 @@ const QList<ReachRow> &MainWindowRows()
         {R::PopupItem, "维护", "N5", "财务数据处理", "1694", N::Hidden, "TFinanceDataToolForm", S::Browse, true},
         // the SQL console, an administrator's tool behind a right of its own (tests/program/ReportSummaryTest)
         {R::PopupItem, "维护", "S1", "SQL", "1698", N::Hidden, "TSQLForm", S::Browse, true},
+        {R::WindowCommand, "S1", "btnSelect", "执行", "", N::Hidden, "", S::Browse, true},
+        {R::WindowCommand, "S1", "btn1", "导出Excel", "", N::Hidden, "", S::Browse, true},
         // finance: the payment list in its tab (PayRecListProgramTest)
         {R::MainPage, "", "财务管理", "财务管理", "146", N::Hidden, "", S::Browse},
         {R::MainButton, "财务管理", "btnPayRec2", "付款单列表", "150", N::Hidden, "TPayRecForm", S::Browse},
@@ -407,7 +409,10 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "汇总报表", "查询", "查询", "", N::Disabled, "", S::Browse},
         {R::FormCommand, "汇总报表", "查找", "查找", "", N::Disabled, "", S::Browse},
         {R::FormCommand, "汇总报表", "增加", "增加", "1697", N::Hidden, "TSumRptEditForm", S::Browse},
-        {R::FormCommand, "汇总报表", "修改", "修改", "1697", N::Hidden, "", S::Browse},
+        {R::FormCommand, "汇总报表", "修改", "修改", "1697", N::Hidden, "TSumRptEditForm", S::Browse},
+        {R::FormCommand, "汇总报表", "增加子项", "增加子项", "1697", N::Hidden, "TSumRptEditForm", S::Browse},
+        {R::FormCommand, "汇总报表", "浏览权限", "浏览权限", "1697", N::Hidden, "TSysUserListForm", S::Browse},
+        {R::FormCommand, "汇总报表", "删除", "删除", "1697", N::Hidden, nullptr, S::Browse},
         {R::FormCommand, "汇总报表", "重取系统报表", "重取系统报表", "1697", N::Hidden, "", S::Browse},
         // 单据明细查询: the pickers of its conditions, 查询 (which asks for a condition first), the print and the
         // export

@@ -9,6 +9,7 @@
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "reports/ReportPreviewForm.h"
+#include "reports/RptData.h"
 #include "reports/summary/ReportSummaryForm.h"
 #include "reports/summary/SqlForm.h"
 #include "reports/summary/SumRptEditForm.h"
@@ -17,6 +18,10 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -138,6 +143,34 @@ TEST_P(ReportSummaryTest, AUserReportRunsWithBoundConditionsIntoTheReportTabAndP
     form->edtResName->setText(QStringLiteral("'; DELETE FROM TBRESOURCE; --"));
     ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
     EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM TBRESOURCE")).toInt(), materials);
+}
+
+// Moving through the tree only restarts the wait; once the focus rests the entry runs. The built-in 材料库报表 (a
+// stored statement) runs that way into " 报表" and prints every material.
+TEST_P(ReportSummaryTest, AnEntryRunsOnceTheFocusRestsAndABuiltInStatementPrints)
+{
+    auto *form = app().OpenTab<TReportSummaryForm>(kTab);
+    ASSERT_TRUE(form);
+    QWidget *before = form->pcMain->currentWidget();
+    ASSERT_NE(before, form->tsReport);
+    for (const char *name : {"收发存表", "月结报表", "供应商往来帐(一)", "材料库报表"}) {
+        QTreeWidgetItem *item = form->FindEntry(QString::fromUtf8(name));
+        ASSERT_TRUE(item) << name;
+        form->tlRptList->setCurrentItem(item); // as the arrow keys move it
+        EXPECT_TRUE(form->tmRun->isActive()) << name;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form->pcMain->currentWidget(), before) << name;
+    }
+    // the wait ends (driven here without waiting for it)
+    form->tmRun->stop();
+    form->tmRun->setInterval(0);
+    form->tmRun->start();
+    for (int i = 0; i < 50 && form->pcMain->currentWidget() != form->tsReport; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_EQ(form->pcMain->currentWidget(), form->tsReport);
+    const QString printed = PrintShownReport(form);
+    EXPECT_TRUE(printed.contains(Seed::Rebar)) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(Seed::Cement)) << printed.toStdString();
 }
 
 TEST_P(ReportSummaryTest, ConditionsAreCheckedAndEntriesThatCannotRunSaySo)
@@ -291,6 +324,66 @@ TEST_P(ReportSummaryTest, MaintenanceRestoreAndWhoSeesAnEntry)
         EXPECT_FALSE(action->isVisible()) << action->text().toStdString();
 }
 
+// 修改 on a focused entry: the editor shows it, checks its statement through 查主数据 / 查从数据 (the query-only
+// console), copies a template into the report folder under the very file name a run reads (a name with "/" or
+// "../" stays inside the folder), and a renamed entry keeps its place; the name cannot outgrow its column.
+TEST_P(ReportSummaryTest, AlteringAnEntryRenamesItAndCopiesItsTemplateIntoTheReportFolder)
+{
+    auto *form = app().OpenTab<TReportSummaryForm>(kTab);
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(Focus(form, QStringLiteral("其它")));
+    AddSqlReport(form, kMaterials, QStringLiteral("SELECT RESNO AS 材料编号 FROM TBRESOURCE ORDER BY RESNO"));
+    ASSERT_TRUE(Focus(form, kMaterials));
+
+    const QString source = app().AppDir() + QStringLiteral("/picked-template.xml");
+    {
+        QFile file(source);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<report/>");
+    }
+    QStringList seen;
+    const struct {
+        const char *name, *copy;
+    } names[] = {{"A/B", "A_B.xml"}, {"../../逃出", "_.._逃出.xml"}};
+    for (const auto &n : names) {
+        app().AnswerNext<TSumRptEditForm>([&](TSumRptEditForm &dlg) {
+            EXPECT_EQ(dlg.edtName->text(), kMaterials);
+            EXPECT_EQ(dlg.edtName->maxLength(), 100);
+            app().AnswerNext<TSQLForm>([&](TSQLForm &console) {
+                seen << console.mmoSQL->toPlainText();
+                EXPECT_TRUE(console.rbDelete->isHidden());
+                console.reject();
+            });
+            dlg.btnMaster->click();
+            dlg.edtName->setText(QString::fromUtf8(n.name));
+            app().Messages().QueueFile(source);
+            dlg.btnTemplate->click();
+            dlg.reject();
+        });
+        form->pmRptList->findChild<QAction *>(QStringLiteral("mnuAlter"))->trigger();
+        EXPECT_TRUE(QFileInfo::exists(reports::ReportFolder() + QLatin1Char('/') + QString::fromUtf8(n.copy)))
+            << n.name;
+        EXPECT_EQ(TemplateFileName(QString::fromUtf8(n.name)), QString::fromUtf8(n.copy));
+    }
+    EXPECT_FALSE(QFileInfo::exists(QDir(reports::ReportFolder()).filePath(QStringLiteral("../../逃出.xml"))));
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen[0], QStringLiteral("SELECT RESNO AS 材料编号 FROM TBRESOURCE ORDER BY RESNO"));
+    // the cancelled editor changed nothing
+    EXPECT_TRUE(form->FindEntry(kMaterials));
+
+    const QString renamed = QStringLiteral("材料编号查询");
+    app().AnswerNext<TSumRptEditForm>([&](TSumRptEditForm &dlg) {
+        dlg.edtName->setText(renamed);
+        dlg.btnOK->click();
+    });
+    ASSERT_TRUE(Focus(form, kMaterials));
+    form->pmRptList->findChild<QAction *>(QStringLiteral("mnuAlter"))->trigger();
+    EXPECT_FALSE(form->FindEntry(kMaterials));
+    ASSERT_TRUE(form->FindEntry(renamed));
+    EXPECT_EQ(form->FindEntry(renamed)->parent()->text(0), QStringLiteral("其它"));
+    EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM tbSumRptInfo WHERE NAME=?"), {renamed}).toInt(), 1);
+}
+
 // The SQL console: only for the holders of its right; it says how many rows a change touched, shows what a query
 // returns, refuses a change in "查询", and writes every statement it ran to the operation log.
 TEST_P(ReportSummaryTest, TheConsoleIsForTheHoldersOfItsRightAndTellsWhatHappened)
@@ -310,17 +403,58 @@ TEST_P(ReportSummaryTest, TheConsoleIsForTheHoldersOfItsRightAndTellsWhatHappene
     ASSERT_TRUE(run(QStringLiteral("UPDATE TBRESOURCE SET REMARK='x' WHERE RESNO='GJ-001' OR RESNO='GJ-002'"), true));
     ASSERT_TRUE(run(QStringLiteral("SELECT RESNO FROM TBRESOURCE WHERE REMARK='x' ORDER BY RESNO"), false));
     ASSERT_TRUE(run(QStringLiteral("DELETE FROM TBRESOURCE"), false));
-    ASSERT_EQ(outcomes.size(), 4);
+    // a statement that is no INSERT/UPDATE/DELETE has no count of its own: none is shown (not the UPDATE's)
+    ASSERT_TRUE(run(QStringLiteral("CREATE TABLE TBCONSOLE_T (ID INTEGER)"), true));
+    ASSERT_TRUE(run(QStringLiteral("  -- a note\n insert into TBCONSOLE_T (ID) VALUES (1)"), true));
+    ASSERT_EQ(outcomes.size(), 6);
     EXPECT_EQ(outcomes[0], QStringLiteral("执行成功!2 行受影响"));
     EXPECT_EQ(outcomes[1], QStringLiteral("成功!共 2 行"));
     EXPECT_EQ(outcomes[2], Seed::Rebar);
     EXPECT_TRUE(outcomes[3].contains(QStringLiteral("删除"))) << outcomes[3].toStdString();
+    EXPECT_EQ(outcomes[4], QStringLiteral("执行成功!"));
+    EXPECT_EQ(outcomes[5], QStringLiteral("执行成功!1 行受影响"));
     EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM TBRESOURCE")).toInt(), 3);
-    EXPECT_EQ(app()
-                  .Value(QStringLiteral("SELECT COUNT(*) FROM TBSYSLOG WHERE OPTYPE=? AND OPCONTENT LIKE ?"),
-                         {QStringLiteral("执行SQL"), QStringLiteral("UPDATE TBRESOURCE%")})
-                  .toInt(),
-              1);
+    // the log holds each statement with its outcome
+    const auto logged = [&](const char *pattern) {
+        return app()
+            .Value(QStringLiteral("SELECT COUNT(*) FROM TBSYSLOG WHERE OPTYPE=? AND OPCONTENT LIKE ?"),
+                   {QStringLiteral("执行SQL"), QString::fromUtf8(pattern)})
+            .toInt();
+    };
+    EXPECT_EQ(logged("UPDATE TBRESOURCE%执行成功!2 行受影响"), 1);
+    EXPECT_EQ(logged("SELECT RESNO%成功!共 2 行"), 1);
+    EXPECT_EQ(logged("CREATE TABLE TBCONSOLE_T%执行成功!"), 1);
+    // a statement that fails is logged as failed
+    QString failure;
+    app().AnswerNext<TSQLForm>([&](TSQLForm &dlg) {
+        dlg.mmoSQL->setPlainText(QStringLiteral("UPDATE NO_SUCH_TABLE SET X=1"));
+        dlg.rbDelete->setChecked(true);
+        try {
+            failure = dlg.Execute();
+        } catch (const db::EDatabaseError &) {
+            failure = QStringLiteral("raised");
+        }
+        dlg.reject();
+    });
+    ASSERT_TRUE(app().RunMain(QStringLiteral("SQL")));
+    EXPECT_FALSE(failure.contains(QStringLiteral("成功"))) << failure.toStdString();
+    EXPECT_EQ(logged("UPDATE NO_SUCH_TABLE%失败!"), 1);
+
+    // the right is checked where the statement runs: a console held by someone without 1698 changes nothing
+    const struct {
+        const char *permission;
+        bool runs;
+    } holders[] = {{"1697;", false}, {"16980;", false}, {"", false}, {"1698;", true}};
+    for (const auto &h : holders) {
+        TSQLForm console(&app().Db(), QString::fromUtf8(h.permission), {});
+        console.mmoSQL->setPlainText(QStringLiteral("UPDATE TBRESOURCE SET REMARK='y' WHERE RESNO='GJ-001'"));
+        console.rbDelete->setChecked(true);
+        const QString outcome = console.Execute();
+        EXPECT_EQ(outcome == QStringLiteral("没有执行SQL的权限！"), !h.runs) << h.permission;
+        EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM TBRESOURCE WHERE REMARK='y'")).toInt(),
+                  h.runs ? 1 : 0)
+            << h.permission;
+    }
 
     app().SetRights(app().EveryRight().remove(QStringLiteral("1698;")));
     EXPECT_NE(app().MainCommand(QStringLiteral("SQL")), CommandState::Enabled);

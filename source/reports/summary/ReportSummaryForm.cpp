@@ -312,8 +312,13 @@ void TReportSummaryForm::ClearConditions()
 
 bool TReportSummaryForm::HoldsCatalogueRight() const
 {
+    return Catalogue().MayMaintain();
+}
+
+TSumRptCatalogue TReportSummaryForm::Catalogue() const
+{
     const auto *user = Workspace() ? Workspace()->LoggedInUser() : nullptr;
-    return user && organisation::IsRightHeld(user->Permission, kCatalogueRight);
+    return TSumRptCatalogue(Workspace() ? Workspace()->DbOp() : nullptr, user ? user->Permission : QString());
 }
 
 QString TReportSummaryForm::UserName() const
@@ -383,6 +388,10 @@ void TReportSummaryForm::BuildTree()
     };
     walk(QStringLiteral("-1"), nullptr);
     tlRptList->expandAll();
+    // the maintenance commands act on the focused entry: the first heading until the user picks another (a heading
+    // runs nothing, and the signals are quiet here, so no run follows)
+    if (!focus && tlRptList->topLevelItemCount() > 0)
+        focus = tlRptList->topLevelItem(0);
     if (focus)
         tlRptList->setCurrentItem(focus);
 }
@@ -485,7 +494,7 @@ std::unique_ptr<TRptSumBase> TReportSummaryForm::CreateReportObject(const QStrin
     }
     report->SumForm = this;
     report->DbOp = Workspace()->DbOp();
-    report->TemplateFile = record->Name.trimmed() + QLatin1String(platform::kReportTemplateExtension);
+    report->TemplateFile = TemplateFileName(record->Name);
     report->Title = record->Name.trimmed();
     return report;
 }
@@ -579,7 +588,14 @@ void TReportSummaryForm::AddEntry(bool child)
     }
     auto *record = m_table->NewRecordAs<TSumRptInfo>();
     record->ParentID = parent;
-    if (!ShowSumRptEditor(Workspace()->DbOp(), record) || !m_table->SaveRecord(record)) {
+    if (!ShowSumRptEditor(Workspace()->DbOp(), record)) {
+        m_table->Reopen();
+        BuildTree();
+        return;
+    }
+    QString error;
+    if (!Catalogue().SaveEntry(*m_table, record, &error)) {
+        HintBox(error);
         m_table->Reopen();
         BuildTree();
         return;
@@ -608,8 +624,9 @@ void TReportSummaryForm::AlterEntry()
     TSumRptInfo *record = FocusedRecord();
     if (!record)
         return;
-    if (ShowSumRptEditor(Workspace()->DbOp(), record))
-        m_table->SaveRecord(record);
+    QString error;
+    if (ShowSumRptEditor(Workspace()->DbOp(), record) && !Catalogue().SaveEntry(*m_table, record, &error))
+        HintBox(error);
     m_table->Reopen();
     BuildTree();
 }
@@ -623,7 +640,7 @@ void TReportSummaryForm::DeleteEntry()
         HintBox(QStringLiteral("请选中一行，再操作！"));
         return;
     }
-    TSumRptCatalogue catalogue(Workspace()->DbOp());
+    TSumRptCatalogue catalogue = Catalogue();
     const QStringList below = catalogue.Descendants(id);
     const QString question =
         below.isEmpty()
@@ -647,7 +664,7 @@ void TReportSummaryForm::RestoreBuiltIns()
     if (!HoldsCatalogueRight())
         return;
     QString error;
-    if (!TSumRptCatalogue(Workspace()->DbOp()).RestoreBuiltIns(&error))
+    if (!Catalogue().RestoreBuiltIns(&error))
         HintBox(error);
     LoadCatalogue();
 }
@@ -663,8 +680,11 @@ void TReportSummaryForm::SetEntryRights()
     if (!organisation::SelectSysUsers(Workspace()->DbOp(), rights, this))
         return;
     record->Rights = rights;
-    if (m_table->SaveRecord(record))
+    QString error;
+    if (Catalogue().SaveEntry(*m_table, record, &error))
         HintBox(QStringLiteral("设置成功！"));
+    else
+        HintBox(error);
     m_table->Reopen();
     BuildTree();
 }

@@ -30,11 +30,9 @@ class TCategoryPopup;
 namespace senvara::rptsum {
 
 class TRunCancel;
+class TSumRptCatalogue;
 class TSumRptInfo;
 class TSumRptInfoTable;
-
-// The right of catalogue maintenance.
-inline const QString kCatalogueRight = QStringLiteral("1697");
 
 class TReportSummaryForm : public shell::TModuleForm {
     Q_OBJECT
@@ -113,6 +111,8 @@ private:
     // The record of the focused entry; a hint and nullptr when none is focused.
     TSumRptInfo *FocusedRecord();
     bool HoldsCatalogueRight() const;
+    // The catalogue's manager acting with the logged-in user's rights.
+    TSumRptCatalogue Catalogue() const;
     QString UserName() const;
 
     QString m_proNo, m_proId, m_supplierId;

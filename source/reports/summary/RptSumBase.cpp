@@ -4,6 +4,7 @@
 #include "platform/core/MessageBoxes.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/SqlDialect.h"
+#include "platform/report/ReportTemplate.h"
 #include "purchase/MaterialSums.h"
 #include "reports/RptTreeListReceipt.h"
 #include "reports/summary/CancellableRead.h"
@@ -228,31 +229,42 @@ std::unique_ptr<TDataSet> OpenReadOnly(db::TIntfDbOp &db, const QString &sql, co
 {
     if (!IsRowStatement(sql))
         throw db::EDatabaseError(QStringLiteral("报表只能执行一条返回记录的查询语句（SELECT）！"), sql);
+    if (db.InTransaction())
+        throw db::EDatabaseError(QStringLiteral("报表不能在未完成的事务中执行！"), sql);
     const bool pg = db.Dialect().IsPostgreSQL();
-    // SQLite: the connection refuses every write while the query runs
-    const auto writable = [&] {
-        if (!pg)
-            db.ExecSQL(QStringLiteral("PRAGMA query_only = OFF"), QVariantList{});
-    };
     db.BeginTrans();
-    std::unique_ptr<TDataSet> rows;
-    try {
-        if (pg)
-            db.QueryValue(QStringLiteral("SELECT set_config('transaction_read_only', 'on', true)"));
-        else
-            db.ExecSQL(QStringLiteral("PRAGMA query_only = ON"), QVariantList{});
-        rows = db.OpenQuery(sql, params);
-    } catch (const db::EDatabaseError &) {
-        // the failed transaction ends rolled back; the statement's own error is what the user reads
+    // whatever way this leaves, the transaction ends and the SQLite connection may write again; a failed statement
+    // has marked the transaction failed, so the commit rolls it back
+    auto done = qScopeGuard([&] {
         try {
-            writable();
-            db.CommitTrans();
-        } catch (const db::EDatabaseError &) {}
-        throw;
-    }
-    writable();
-    db.CommitTrans(); // a transaction that could write nothing
-    return rows;
+            if (!pg)
+                db.ExecSQL(QStringLiteral("PRAGMA query_only = OFF"), QVariantList{});
+        } catch (...) {}
+        try {
+            if (db.InTransaction())
+                db.CommitTrans();
+        } catch (...) {}
+    });
+    // PostgreSQL: a read-only transaction; SQLite: the connection refuses every write while the query runs
+    if (pg)
+        db.QueryValue(QStringLiteral("SELECT set_config('transaction_read_only', 'on', true)"));
+    else
+        db.ExecSQL(QStringLiteral("PRAGMA query_only = ON"), QVariantList{});
+    return db.OpenQuery(sql, params);
+}
+
+QString TemplateFileName(const QString &entryName)
+{
+    QString name = entryName.trimmed();
+    static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
+    for (QChar &c : name)
+        if (forbidden.contains(c) || c.unicode() < 32)
+            c = QLatin1Char('_');
+    while (name.startsWith(QLatin1Char('.')))
+        name.remove(0, 1);
+    if (name.trimmed().isEmpty())
+        return QString();
+    return name + QLatin1String(platform::kReportTemplateExtension);
 }
 
 QStringList ProjectSubtree(db::TIntfDbOp &db, const QString &proId, const QString &proNo)

@@ -74,9 +74,16 @@ QString ReplacePlaceholderText(const QString &text, const TRptSearchInfo &info);
 bool IsRowStatement(const QString &statement);
 // Runs a statement that returns rows where nothing can be written (a read-only transaction on PostgreSQL,
 // query_only on SQLite). A text that is not one row statement is refused with EDatabaseError ("报表只能执行...");
-// a statement the database refuses raises its error.
+// a statement the database refuses raises its error. Refused inside an open transaction (it would make the outer
+// transaction read-only); the connection is writable again on every way out.
 std::unique_ptr<platform::TDataSet> OpenReadOnly(db::TIntfDbOp &db, const QString &sql,
                                                  const QVariantList &params = {});
+
+// The template file of a catalogue entry: its name with no path in it (separators, drive colons, wildcard and
+// control characters become "_", leading dots go) plus the template extension; empty when nothing of the name is
+// left. Running an entry and copying a template for it both use this name, so the copy is the file the run reads
+// and neither ever leaves the report folder.
+QString TemplateFileName(const QString &entryName);
 
 // The project numbers of the project and every project below it that is not disabled, depth first with the
 // project last; every project that is not disabled when proId is empty.

@@ -1,6 +1,7 @@
 #include "reports/summary/SqlForm.h"
 
 #include "DB/Engine/IntfDbOp.h"
+#include "basedata/organisation/RightsControl.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/ModalRunner.h"
 #include "platform/core/UiGuard.h"
@@ -15,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -23,8 +25,8 @@ namespace senvara::rptsum {
 
 using platform::TDataSet;
 
-TSQLForm::TSQLForm(db::TIntfDbOp *db, std::function<void(const QString &)> log, QWidget *parent)
-    : QDialog(parent), m_db(db), m_log(std::move(log))
+TSQLForm::TSQLForm(db::TIntfDbOp *db, QString permission, std::function<void(const QString &)> log, QWidget *parent)
+    : QDialog(parent), m_db(db), m_permission(std::move(permission)), m_log(std::move(log))
 {
     setObjectName(QStringLiteral("SQLForm"));
     setWindowTitle(QStringLiteral("执行SQL"));
@@ -86,11 +88,30 @@ QString TSQLForm::Execute()
     if (sql.isEmpty())
         return QString();
     QString outcome;
-    if (rbDelete->isChecked() && rbDelete->isVisible()) {
-        if (m_log)
-            m_log(sql);
-        const int changed = m_db->ExecSQLRows(sql);
-        outcome = changed < 0 ? QStringLiteral("失败!") : QStringLiteral("执行成功!%1 行受影响").arg(changed);
+    if (rbDelete->isChecked() && !rbDelete->isHidden()) {
+        if (!organisation::IsRightHeld(m_permission, kSqlConsoleRight)) {
+            outcome = QStringLiteral("没有执行SQL的权限！");
+            lblResult->setText(outcome);
+            platform::HintBox(outcome);
+            return outcome;
+        }
+        // the driver's count is only about this statement for INSERT/UPDATE/DELETE; for anything else it may be
+        // left from an earlier statement (SQLite) or count returned rows (PostgreSQL)
+        const bool counts = IsRowCountStatement(sql);
+        int changed = -1;
+        try {
+            changed = m_db->ExecSQLRows(sql);
+        } catch (const db::EDatabaseError &) {
+            Log(sql, QStringLiteral("失败!"));
+            throw;
+        }
+        if (changed < 0)
+            outcome = QStringLiteral("失败!");
+        else if (counts)
+            outcome = QStringLiteral("执行成功!%1 行受影响").arg(changed);
+        else
+            outcome = QStringLiteral("执行成功!");
+        Log(sql, outcome);
     } else {
         // "查询" only reads: a statement that would change data is not run here
         if (!IsRowStatement(sql)) {
@@ -99,19 +120,37 @@ QString TSQLForm::Execute()
             platform::HintBox(outcome);
             return outcome;
         }
-        if (m_log)
-            m_log(sql);
-        m_rows = OpenReadOnly(*m_db, sql);
+        try {
+            m_rows = OpenReadOnly(*m_db, sql);
+        } catch (const db::EDatabaseError &) {
+            Log(sql, QStringLiteral("失败!"));
+            throw;
+        }
         if (!m_rows)
             outcome = QStringLiteral("失败!");
         else {
             ShowRows(*m_rows);
             outcome = QStringLiteral("成功!共 %1 行").arg(m_rows->RecordCount());
         }
+        Log(sql, outcome);
     }
     lblResult->setText(outcome);
     platform::HintBox(outcome);
     return outcome;
+}
+
+void TSQLForm::Log(const QString &sql, const QString &outcome)
+{
+    if (m_log)
+        m_log(sql + QStringLiteral("\n") + outcome);
+}
+
+bool IsRowCountStatement(const QString &statement)
+{
+    static const QRegularExpression first(
+        QStringLiteral(R"(^\s*(?:--[^\n]*\n\s*|/\*.*?\*/\s*)*(INSERT|UPDATE|DELETE)\b)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    return first.match(statement).hasMatch();
 }
 
 void TSQLForm::ShowRows(TDataSet &rows)
@@ -136,15 +175,19 @@ void TSQLForm::ExportExcel()
         toolkit::ExportDataSetToExcel(m_rows.get());
 }
 
-void ShowSQLForm(db::TIntfDbOp *db, std::function<void(const QString &)> log)
+void ShowSQLForm(db::TIntfDbOp *db, const QString &permission, std::function<void(const QString &)> log)
 {
-    TSQLForm form(db, std::move(log));
+    if (!organisation::IsRightHeld(permission, kSqlConsoleRight)) {
+        platform::HintBox(QStringLiteral("没有执行SQL的权限！"));
+        return;
+    }
+    TSQLForm form(db, permission, std::move(log));
     platform::RunModal(form);
 }
 
 void ShowSQLFormWithText(const QString &statement, db::TIntfDbOp *db)
 {
-    TSQLForm form(db, {});
+    TSQLForm form(db, QString(), {});
     form.QueryOnly();
     form.mmoSQL->setPlainText(statement);
     platform::RunModal(form);

@@ -1,7 +1,10 @@
 #pragma once
 // "执行SQL": the administrator's console. It runs one statement typed by the user on the main database and says
 // truthfully what happened: "查询" shows the rows a statement returns (and how many), "删除" runs a statement that
-// changes data and says how many rows it changed. Every statement run is written to the operation log.
+// changes data and says how many rows an INSERT, UPDATE or DELETE changed (any other statement only that it ran).
+// Every statement run is written to the operation log with its outcome. Running anything in "删除" needs
+// kSqlConsoleRight in the rights text the console was opened with; the query-only console of the definition editor
+// only reads.
 #include <QDialog>
 #include <functional>
 #include <memory>
@@ -27,8 +30,10 @@ inline const QString kSqlConsoleRight = QStringLiteral("1698");
 class TSQLForm : public QDialog {
     Q_OBJECT
 public:
-    // log: writes what ran to the operation log (may be empty).
-    TSQLForm(db::TIntfDbOp *db, std::function<void(const QString &statement)> log, QWidget *parent = nullptr);
+    // permission: the rights text of the user at the console; log: writes what ran and its outcome to the
+    // operation log (may be empty).
+    TSQLForm(db::TIntfDbOp *db, QString permission, std::function<void(const QString &entry)> log,
+             QWidget *parent = nullptr);
     ~TSQLForm() override;
 
     // "执行": runs the memo's statement as the mode says; the text of the outcome (also shown in the status line).
@@ -48,12 +53,18 @@ public:
 private:
     void ShowRows(platform::TDataSet &rows);
 
+    void Log(const QString &sql, const QString &outcome);
+
     db::TIntfDbOp *m_db;
+    QString m_permission;
     std::function<void(const QString &)> m_log;
     std::unique_ptr<platform::TDataSet> m_rows;
 };
 
-void ShowSQLForm(db::TIntfDbOp *db, std::function<void(const QString &statement)> log);
+// Whether the statement changes rows and so has a count of them to report: INSERT, UPDATE or DELETE first.
+bool IsRowCountStatement(const QString &statement);
+// The console, refused with a message unless the permission holds kSqlConsoleRight.
+void ShowSQLForm(db::TIntfDbOp *db, const QString &permission, std::function<void(const QString &entry)> log);
 void ShowSQLFormWithText(const QString &statement, db::TIntfDbOp *db);
 
 } // namespace senvara::rptsum

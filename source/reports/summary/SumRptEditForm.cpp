@@ -45,6 +45,7 @@ TSumRptEditForm::TSumRptEditForm(db::TIntfDbOp *db, TSumRptInfo *record, QWidget
     auto *form = new QFormLayout(top);
     edtName = new QLineEdit(top);
     edtName->setObjectName(QStringLiteral("edtName"));
+    edtName->setMaxLength(100);
     form->addRow(QStringLiteral("名称："), edtName);
     auto *tpl = new QHBoxLayout;
     edtTemplate = new QLineEdit(top);
@@ -215,6 +216,14 @@ bool TSumRptEditForm::Confirm()
         HintBox(QStringLiteral("请输入名称！"));
         return false;
     }
+    if (TemplateFileName(name).isEmpty()) {
+        HintBox(QStringLiteral("名称不能只由符号组成！"));
+        return false;
+    }
+    if (rbGDMB->isChecked() && cbbTemplateList->currentText().trimmed().size() > 50) {
+        HintBox(QStringLiteral("模板名称不能超过50个字符！"));
+        return false;
+    }
     if (rbGDMB->isChecked() && cbbTemplateList->findText(cbbTemplateList->currentText().trimmed()) < 0 &&
         (!m_record || m_record->RptClass.trimmed().isEmpty())) {
         HintBox(QStringLiteral("请选择模板！"));
@@ -248,21 +257,14 @@ bool TSumRptEditForm::Confirm()
 
 bool TSumRptEditForm::CopyTemplate(const QString &file)
 {
-    // the copy goes into the report folder, named after the entry with no path in the name
-    QString name = edtName->text().trimmed();
-    static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
-    for (QChar &c : name)
-        if (forbidden.contains(c) || c.unicode() < 32)
-            c = QLatin1Char('_');
-    while (name.startsWith(QLatin1Char('.')))
-        name.remove(0, 1);
-    if (name.isEmpty()) {
+    // the copy goes into the report folder under the very name a run of the entry reads
+    const QString fileName = TemplateFileName(edtName->text());
+    if (fileName.isEmpty()) {
         HintBox(QStringLiteral("请输入报表名称！"));
         return false;
     }
     edtTemplate->setText(file);
-    const QString target =
-        QDir(reports::ReportFolder()).filePath(name + QLatin1String(platform::kReportTemplateExtension));
+    const QString target = QDir(reports::ReportFolder()).filePath(fileName);
     if (QFileInfo::exists(target)) {
         HintBox(QStringLiteral("模板文件已存在，未复制：") + target);
         return false;

@@ -5,6 +5,7 @@
 #include "platform/data/DataSet.h"
 
 #include <QSet>
+#include <functional>
 
 namespace senvara::rptsum {
 
@@ -129,8 +130,24 @@ bool TSumRptCatalogue::Load(QString *error)
     return true;
 }
 
+bool TSumRptCatalogue::MayMaintain() const
+{
+    return organisation::IsRightHeld(m_permission, kCatalogueRight);
+}
+
+bool TSumRptCatalogue::Refused(QString *error) const
+{
+    if (MayMaintain())
+        return false;
+    if (error)
+        *error = QStringLiteral("没有维护汇总报表的权限！");
+    return true;
+}
+
 bool TSumRptCatalogue::RestoreBuiltIns(QString *error)
 {
+    if (Refused(error))
+        return false;
     EnsureTables(m_db);
     QSet<QString> there;
     if (std::unique_ptr<platform::TDataSet> ids =
@@ -156,30 +173,52 @@ bool TSumRptCatalogue::RestoreBuiltIns(QString *error)
 
 QStringList TSumRptCatalogue::Descendants(const QString &id)
 {
+    // depth first; a visited set ends any cycle of parent links
     QStringList out;
-    std::unique_ptr<platform::TDataSet> rows =
-        m_db->OpenQuery(QStringLiteral("SELECT ID FROM %1 WHERE PARENTID=? ORDER BY SEQ").arg(kSumRptTable), {id});
-    if (!rows)
-        return out;
-    QStringList children;
-    for (rows->First(); !rows->Eof(); rows->Next())
-        children << rows->Fields(0).AsString().trimmed();
-    for (const QString &child : children) {
-        if (child == id || out.contains(child))
-            continue; // a row that names itself or a cycle stops the walk
-        out << child << Descendants(child);
-    }
+    QSet<QString> seen{id.trimmed()};
+    const std::function<void(const QString &)> walk = [&](const QString &parent) {
+        std::unique_ptr<platform::TDataSet> rows = m_db->OpenQuery(
+            QStringLiteral("SELECT ID FROM %1 WHERE PARENTID=? ORDER BY SEQ").arg(kSumRptTable), {parent});
+        if (!rows)
+            return;
+        QStringList children;
+        for (rows->First(); !rows->Eof(); rows->Next()) {
+            const QString child = rows->Fields(0).AsString().trimmed();
+            if (!seen.contains(child)) {
+                seen.insert(child);
+                children << child;
+            }
+        }
+        for (const QString &child : children) {
+            out << child;
+            walk(child);
+        }
+    };
+    walk(id.trimmed());
     return out;
 }
 
 bool TSumRptCatalogue::DeleteWithDescendants(const QString &id, QString *error)
 {
+    if (Refused(error))
+        return false;
     QList<db::TSqlStatement> statements;
     QStringList ids = Descendants(id);
     ids << id;
     for (const QString &each : ids)
         statements << db::TSqlStatement{QStringLiteral("DELETE FROM %1 WHERE ID=?").arg(kSumRptTable), {each}};
     return RunAll(m_db, statements, error);
+}
+
+bool TSumRptCatalogue::SaveEntry(TSumRptInfoTable &table, TSumRptInfo *record, QString *error)
+{
+    if (Refused(error) || !record)
+        return false;
+    if (table.SaveRecord(record))
+        return true;
+    if (error)
+        *error = QStringLiteral("写入报表目录失败！");
+    return false;
 }
 
 bool TSumRptCatalogue::NameTaken(const QString &name, const QString &exceptId)

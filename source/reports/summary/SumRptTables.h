@@ -71,10 +71,17 @@ const QList<TBuiltInEntry> &BuiltInCatalogue();
 // user's name must be one of the names (each followed by ";"), compared whole.
 bool RightsAllow(const QString &rights, const QString &userName);
 
-// The catalogue on one database: seeding, restoring the built-in entries, deleting entries.
+// The right of catalogue maintenance.
+inline const QString kCatalogueRight = QStringLiteral("1697");
+
+// The catalogue on one database: seeding, restoring the built-in entries, writing and deleting entries. Every
+// change of the catalogue needs kCatalogueRight in the rights text given here (the logged-in user's permission);
+// without it the change is refused with the reason and nothing is written.
 class TSumRptCatalogue {
 public:
-    explicit TSumRptCatalogue(db::TIntfDbOp *db) : m_db(db) {}
+    explicit TSumRptCatalogue(db::TIntfDbOp *db, QString permission = QString())
+        : m_db(db), m_permission(std::move(permission))
+    {}
 
     // Creates both tables when missing; writes the built-in catalogue when tbSysSumRptInfo is empty and copies it
     // into tbSumRptInfo when that table has no row at all. Each write is all or nothing. False with the reason
@@ -83,15 +90,23 @@ public:
     // "重取系统报表": the built-in entries written again into both tables by their identifiers; an entry that is
     // there keeps who may see it, one that was deleted comes back. Entries of the users stay.
     bool RestoreBuiltIns(QString *error = nullptr);
-    // The identifiers of the entry's children, grandchildren ... (depth first).
+    // The identifiers of the entry's children, grandchildren ... (depth first); each once, however the parent
+    // links run (a cycle of them ends the walk).
     QStringList Descendants(const QString &id);
     // Deletes the entry and every entry below it, all or nothing.
     bool DeleteWithDescendants(const QString &id, QString *error = nullptr);
+    // Writes a new or altered entry (its name, kind, statements, who may see it) through the table it came from.
+    bool SaveEntry(TSumRptInfoTable &table, TSumRptInfo *record, QString *error = nullptr);
+    // Whether the permission given holds kCatalogueRight.
+    bool MayMaintain() const;
     // Whether another entry (not exceptId) has that name, wherever it sits and whoever may see it.
     bool NameTaken(const QString &name, const QString &exceptId);
 
 private:
+    bool Refused(QString *error) const;
+
     db::TIntfDbOp *m_db;
+    QString m_permission;
 };
 
 } // namespace senvara::rptsum

@@ -14,16 +14,6 @@ namespace senvara::rptsum {
 
 using namespace senvara::shell;
 
-namespace {
-
-bool HoldsConsoleRight(const TAppBuilder &builder)
-{
-    const auto *user = builder.User();
-    return user && organisation::IsRightHeld(user->Permission, kSqlConsoleRight);
-}
-
-} // namespace
-
 void RegisterModule()
 {
     RegisterModuleForm(QStringLiteral("TReportSummaryForm"),
@@ -33,13 +23,11 @@ void RegisterModule()
     // the console: an administrator's tool behind a right of its own; what it runs goes to the operation log
     RegisterShellCommand(QStringLiteral("ShowSQLForm"),
                          {[](TAppBuilder &builder) {
-                              if (!HoldsConsoleRight(builder)) {
-                                  platform::HintBox(QStringLiteral("没有执行SQL的权限！"));
-                                  return;
-                              }
-                              ShowSQLForm(builder.DbOp(), [&builder](const QString &sql) {
-                                  builder.WriteLog(QString(), QStringLiteral("执行SQL"), sql);
-                              });
+                              const auto *user = builder.User();
+                              ShowSQLForm(builder.DbOp(), user ? user->Permission : QString(),
+                                          [&builder](const QString &entry) {
+                                              builder.WriteLog(QString(), QStringLiteral("执行SQL"), entry);
+                                          });
                           },
                           {}});
 }

@@ -31,6 +31,10 @@ protected:
             ASSERT_TRUE(op.ExecSQL(QStringLiteral("INSERT INTO TBNOTE (ID, NAME) VALUES (?, ?)"),
                                    {id, QString::fromUtf8(name)}));
     }
+    bool catalogue_has(const QString &name)
+    {
+        return op.QueryValue(QStringLiteral("SELECT 1 FROM tbSumRptInfo WHERE NAME=?"), {name}).isValid();
+    }
     int Count(const QString &table = QStringLiteral("TBNOTE"))
     {
         return op.QueryValue(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt();
@@ -152,7 +156,7 @@ TEST_P(RptSumTest, UserReportFillsMasterAndDetail)
 // and the users' own entries (also those under a built-in heading).
 TEST_P(RptSumTest, BuiltInCatalogueIsSeededOnceAndRestoredKeepingRights)
 {
-    TSumRptCatalogue catalogue(&op);
+    TSumRptCatalogue catalogue(&op, QStringLiteral("1696;1697;"));
     QString error;
     ASSERT_TRUE(catalogue.Load(&error)) << error.toStdString();
     EXPECT_EQ(BuiltInCatalogue().size(), 42);
@@ -190,7 +194,7 @@ TEST_P(RptSumTest, BuiltInCatalogueIsSeededOnceAndRestoredKeepingRights)
 // A heading goes together with every entry below it; the other entries stay. Names are unique in the whole table.
 TEST_P(RptSumTest, DeletingAHeadingTakesItsSubtree)
 {
-    TSumRptCatalogue catalogue(&op);
+    TSumRptCatalogue catalogue(&op, QStringLiteral("1697;"));
     ASSERT_TRUE(catalogue.Load());
     const QStringList below = catalogue.Descendants(QStringLiteral("001"));
     EXPECT_EQ(below.size(), 16);
@@ -229,7 +233,121 @@ TEST_P(RptSumTest, ProjectListIsTheEnabledSubtree)
                            QStringLiteral("XM-2")}));
 }
 
+// Changing the catalogue needs 1697 in the manager itself, whoever calls it: without it (or with a right that only
+// begins with the same digits) restoring, deleting and writing an entry are refused and nothing changes.
+TEST_P(RptSumTest, CatalogueChangesNeedTheMaintenanceRight)
+{
+    ASSERT_TRUE(TSumRptCatalogue(&op).Load());
+    std::unique_ptr<TSumRptInfoTable> table = db::TIoTable::Create<TSumRptInfoTable>(&op);
+    ASSERT_TRUE(table->Open(QString()));
+    for (const char *permission : {"", "16970;", "1698;", "11697;"}) {
+        TSumRptCatalogue catalogue(&op, QString::fromUtf8(permission));
+        QString error;
+        EXPECT_FALSE(catalogue.MayMaintain()) << permission;
+        EXPECT_FALSE(catalogue.DeleteWithDescendants(QStringLiteral("001"), &error)) << permission;
+        EXPECT_EQ(error, QStringLiteral("没有维护汇总报表的权限！"));
+        ASSERT_TRUE(op.ExecSQL(QStringLiteral("DELETE FROM tbSumRptInfo WHERE ID=?"), {QStringLiteral("SYSRPT019")}));
+        EXPECT_FALSE(catalogue.RestoreBuiltIns(&error)) << permission;
+        EXPECT_FALSE(
+            op.QueryValue(QStringLiteral("SELECT 1 FROM tbSumRptInfo WHERE ID=?"), {QStringLiteral("SYSRPT019")})
+                .isValid());
+        auto *record = table->NewRecordAs<TSumRptInfo>();
+        record->ParentID = QStringLiteral("-1");
+        record->Name = QStringLiteral("无权新增");
+        EXPECT_FALSE(catalogue.SaveEntry(*table, record, &error)) << permission;
+        table->Reopen();
+    }
+    EXPECT_EQ(Count(kSumRptTable), 41);
+    EXPECT_FALSE(catalogue_has(QStringLiteral("无权新增")));
+
+    TSumRptCatalogue maintainer(&op, QStringLiteral("1697;"));
+    ASSERT_TRUE(maintainer.RestoreBuiltIns());
+    auto *record = table->NewRecordAs<TSumRptInfo>();
+    record->ParentID = QStringLiteral("-1");
+    record->Name = QStringLiteral("有权新增");
+    ASSERT_TRUE(maintainer.SaveEntry(*table, record));
+    EXPECT_TRUE(catalogue_has(QStringLiteral("有权新增")));
+    ASSERT_TRUE(maintainer.DeleteWithDescendants(QStringLiteral("002")));
+    EXPECT_EQ(Count(kSumRptTable), 43 - 4);
+}
+
+// Parent links that run in a circle (two rows parented on each other, a row parented on itself) end the walk:
+// each entry is listed once and deleting one of them takes the circle and stops.
+TEST_P(RptSumTest, DescendantsStopAtACycleOfParents)
+{
+    TSumRptCatalogue catalogue(&op, QStringLiteral("1697;"));
+    ASSERT_TRUE(catalogue.Load());
+    const struct {
+        const char *id, *parent;
+    } rows[] = {{"CYC-A", "CYC-B"}, {"CYC-B", "CYC-A"}, {"CYC-C", "CYC-B"}, {"SELF", "SELF"}};
+    int seq = 0;
+    for (const auto &r : rows)
+        ASSERT_TRUE(
+            op.ExecSQL(QStringLiteral("INSERT INTO tbSumRptInfo (ID,PARENTID,SEQ,NAME,KIND,ISSYS) "
+                                      "VALUES (?,?,?,?,?,?)"),
+                       {QString::fromUtf8(r.id), QString::fromUtf8(r.parent), seq++, QString::fromUtf8(r.id), 0, 0}));
+    EXPECT_EQ(catalogue.Descendants(QStringLiteral("CYC-A")),
+              (QStringList{QStringLiteral("CYC-B"), QStringLiteral("CYC-C")}));
+    EXPECT_EQ(catalogue.Descendants(QStringLiteral("CYC-B")),
+              (QStringList{QStringLiteral("CYC-A"), QStringLiteral("CYC-C")}));
+    EXPECT_TRUE(catalogue.Descendants(QStringLiteral("SELF")).isEmpty());
+    ASSERT_TRUE(catalogue.DeleteWithDescendants(QStringLiteral("CYC-A")));
+    ASSERT_TRUE(catalogue.DeleteWithDescendants(QStringLiteral("SELF")));
+    EXPECT_EQ(Count(kSumRptTable), 42);
+}
+
+// A run reads only and leaves the connection as it found it: writable again after a refused write and after a
+// failed statement, and never inside a transaction someone else has open (that transaction would turn read-only).
+TEST_P(RptSumTest, ReadOnlyRunsRestoreTheConnectionAndRefuseAnOpenTransaction)
+{
+    const QStringList refused = {QStringLiteral("SELECT * FROM NO_SUCH_TABLE"),
+                                 QStringLiteral("WITH X AS (DELETE FROM TBNOTE RETURNING ID) SELECT * FROM X"),
+                                 QStringLiteral("SELECT 1; DELETE FROM TBNOTE")};
+    for (const QString &sql : refused) {
+        EXPECT_THROW(OpenReadOnly(op, sql), db::EDatabaseError) << sql.toStdString();
+        EXPECT_FALSE(op.InTransaction()) << sql.toStdString();
+        ASSERT_TRUE(op.ExecSQL(QStringLiteral("INSERT INTO TBNOTE (ID, NAME) VALUES (?, ?)"),
+                               QVariantList{10, QStringLiteral("w")}))
+            << sql.toStdString();
+        ASSERT_TRUE(op.ExecSQL(QStringLiteral("DELETE FROM TBNOTE WHERE ID=?"), QVariantList{10}));
+    }
+    EXPECT_EQ(Count(), 3);
+
+    op.BeginTrans();
+    EXPECT_THROW(OpenReadOnly(op, QStringLiteral("SELECT NAME FROM TBNOTE")), db::EDatabaseError);
+    EXPECT_TRUE(op.ExecSQL(QStringLiteral("INSERT INTO TBNOTE (ID, NAME) VALUES (?, ?)"),
+                           QVariantList{11, QStringLiteral("t")}));
+    EXPECT_TRUE(op.CommitTrans());
+    EXPECT_EQ(Count(), 4);
+    std::unique_ptr<platform::TDataSet> rows = OpenReadOnly(op, QStringLiteral("SELECT NAME FROM TBNOTE"));
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->RecordCount(), 4);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, RptSumTest, testenv::AllBackends(), testenv::BackendName);
+
+// The template file of an entry is its name with nothing that could leave the report folder.
+TEST(TemplateFileName, KeepsTheFileInTheReportFolder)
+{
+    const struct {
+        const char *name, *file;
+    } cases[] = {
+        {"收发存表", "收发存表.xml"},
+        {"../../etc/passwd", "_.._etc_passwd.xml"},
+        {"A/B", "A_B.xml"},
+        {"..\\x", "_x.xml"},
+        {"C:\\r", "C__r.xml"},
+        {" 月报 ", "月报.xml"},
+        {"...", ""},
+        {"", ""},
+        {"a*b?c", "a_b_c.xml"},
+    };
+    for (const auto &c : cases) {
+        const QString file = TemplateFileName(QString::fromUtf8(c.name));
+        EXPECT_EQ(file, QString::fromUtf8(c.file)) << c.name;
+        EXPECT_FALSE(file.contains(QLatin1Char('/')) || file.contains(QLatin1Char('\\'))) << c.name;
+    }
+}
 
 // Who may see an entry: whole user names of the list, any letter case of the list's separators aside.
 TEST(RightsAllow, MatchesWholeNames)
