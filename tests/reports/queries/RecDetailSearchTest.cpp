@@ -431,6 +431,19 @@ protected:
                                                     {"PRICE", price}});
     }
 
+    // The numbers of P0's lines the search finds, in the order handed on.
+    QStringList Found(TSearchInfo info, const TSearchOptions &options)
+    {
+        info.ProNo = {QStringLiteral("P0")};
+        QStringList numbers;
+        SearchKinds(&op, info, options, [&numbers](const TDetailKind &, platform::TDataSet &rows) {
+            for (rows.First(); !rows.Eof(); rows.Next())
+                numbers << rows.Fields(dcRecNo).AsString().trimmed();
+            return true;
+        });
+        return numbers;
+    }
+
     // The flow's rows: material identifier -> figures (empty when the statement lists nothing).
     QMap<QString, QList<double>> Flow(const QString &kind, const QString &recNo, const QStringList &materials = {})
     {
@@ -511,16 +524,7 @@ TEST_P(MatFlowTest, TheTrackingSearchFindsEachDocumentOfTheChain)
     options.Fuzzy = true;
     options.EntryDates = true;
     options.SupplierByName = true;
-    const auto find = [&](TSearchInfo info) {
-        info.ProNo = {QStringLiteral("P0")};
-        QStringList numbers;
-        SearchKinds(&op, info, options, [&numbers](const TDetailKind &, platform::TDataSet &rows) {
-            for (rows.First(); !rows.Eof(); rows.Next())
-                numbers << rows.Fields(dcRecNo).AsString().trimmed();
-            return true;
-        });
-        return numbers;
-    };
+    const auto find = [&](const TSearchInfo &info) { return Found(info, options); };
     struct Case {
         const char *kind;
         QStringList numbers;
@@ -601,16 +605,9 @@ TEST_P(MatFlowTest, TheTrackingSiteIsTheIssuesHeaderSite)
         TSearchOptions options;
         options.HeaderSite = tracking;
         TSearchInfo info;
-        info.ProNo = {QStringLiteral("P0")};
         info.Site = site;
         info.RecType = {QStringLiteral("采购申请"), QStringLiteral("领料出库")};
-        QStringList numbers;
-        SearchKinds(&op, info, options, [&numbers](const TDetailKind &, platform::TDataSet &rows) {
-            for (rows.First(); !rows.Eof(); rows.Next())
-                numbers << rows.Fields(dcRecNo).AsString().trimmed();
-            return true;
-        });
-        return numbers;
+        return Found(info, options);
     };
     struct Case {
         const char *site;
