@@ -426,6 +426,52 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "单据明细查询", "查询", "查询", "", N::Disabled, "", S::Browse},
         {R::FormCommand, "单据明细查询", "打印", "打印", "", N::Disabled, "TReportPreviewForm", S::Browse},
         {R::FormCommand, "单据明细查询", "导出Excel", "导出Excel", "", N::Disabled, nullptr, S::Browse},
+        // 入库汇总: the pickers of its conditions, 查询, the print and the export
+        {R::FormCommand, "入库汇总", "btnProNo", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
+        {R::FormCommand, "入库汇总", "btnSupplier", "...", "", N::Disabled, "TSearchCompanyForm", S::Browse},
+        {R::FormCommand, "入库汇总", "btnHandled", "...", "", N::Disabled, "TSearchEmpForm", S::Browse},
+        {R::FormCommand, "入库汇总", "btnSearch", "查询", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "入库汇总", "btnPrint", "打印", "", N::Disabled, "TReportPreviewForm", S::Browse},
+        {R::FormCommand, "入库汇总", "btnExportExcel", "导出Excel", "", N::Disabled, nullptr, S::Browse},
+        // 领料汇总: the pickers, 查询, the print and the exports of the summary and of its document list; the sheets
+        // 领料分类汇总 and 使用部位汇总 with their pickers, 查询 and export (a site is picked once a project is)
+        {R::FormCommand, "领料汇总", "btnProNo", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
+        {R::FormCommand, "领料汇总", "btnLLR", "...", "", N::Disabled, "TSearchEmpForm", S::Browse},
+        {R::FormCommand, "领料汇总", "btnLLBM", "...", "", N::Disabled, "TSearchDepartForm", S::Browse},
+        {R::FormCommand, "领料汇总", "btnSite", "...", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "领料汇总", "btnSearch", "查询", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "领料汇总", "btnPrint", "打印", "", N::Disabled, "TReportPreviewForm", S::Browse},
+        {R::FormCommand, "领料汇总", "btnExportExcel", "导出Excel", "", N::Disabled, nullptr, S::Browse},
+        {R::FormCommand, "领料汇总", "TBXItem1", "导出Excel", "", N::Disabled, nullptr, S::Browse},
+        {R::FormCommand, "领料汇总", "btnResTypeProNo", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
+        {R::FormCommand, "领料汇总", "btnResTypeLLBM", "...", "", N::Disabled, "TSearchDepartForm", S::Browse},
+        {R::FormCommand, "领料汇总", "btnResTypeSearch", "查询", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "领料汇总", "Button2", "导出Excel", "", N::Disabled, nullptr, S::Browse},
+        {R::FormCommand, "领料汇总", "btnSiteProNo", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
+        {R::FormCommand, "领料汇总", "btnSiteLLR", "...", "", N::Disabled, "TSearchEmpForm", S::Browse},
+        {R::FormCommand, "领料汇总", "btnSiteLLBM", "...", "", N::Disabled, "TSearchDepartForm", S::Browse},
+        {R::FormCommand, "领料汇总", "btnSiteSite", "...", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "领料汇总", "btnSiteSearch", "查询", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "领料汇总", "btnSiteExport", "导出Excel", "", N::Disabled, nullptr, S::Browse},
+        // 单据跟踪分析 (opened by 跟踪对比 of a shown stock-in): 查询, the eight quick kinds, the pickers, the print
+        // and the export
+        {R::DialogCommand, "单据跟踪分析", "btnSearch", "查询", "", N::Disabled, "", S::Browse},
+        {R::DialogCommand, "单据跟踪分析", "btnYS", "预算计划", "", N::Disabled, "", S::Browse},
+        {R::DialogCommand, "单据跟踪分析", "Button2", "采购申请", "", N::Disabled, "", S::Browse},
+        {R::DialogCommand, "单据跟踪分析", "Button3", "采购计划", "", N::Disabled, "", S::Browse},
+        {R::DialogCommand, "单据跟踪分析", "Button4", "采购合同", "", N::Disabled, "", S::Browse},
+        {R::DialogCommand, "单据跟踪分析", "Button5", "材料入库", "", N::Disabled, "", S::Browse},
+        {R::DialogCommand, "单据跟踪分析", "Button6", "材料退货", "", N::Disabled, "", S::Browse},
+        {R::DialogCommand, "单据跟踪分析", "Button7", "领料出库", "", N::Disabled, "", S::Browse},
+        {R::DialogCommand, "单据跟踪分析", "Button8", "返料归库", "", N::Disabled, "", S::Browse},
+        {R::DialogCommand, "单据跟踪分析", "btnLibNo", "...", "", N::Disabled, "TLibManForm", S::Browse},
+        {R::DialogCommand, "单据跟踪分析", "btnSupplier", "...", "", N::Disabled, "TSearchCompanyForm", S::Browse},
+        {R::DialogCommand, "单据跟踪分析", "btnHandled", "...", "", N::Disabled, "TSearchEmpForm", S::Browse},
+        {R::DialogCommand, "单据跟踪分析", "btnOpUser", "...", "", N::Disabled, "TSearchEmpForm", S::Browse},
+        {R::DialogCommand, "单据跟踪分析", "btnMatStaff", "...", "", N::Disabled, "TSearchEmpForm", S::Browse},
+        {R::DialogCommand, "单据跟踪分析", "btnDepartment", "...", "", N::Disabled, "TSearchDepartForm", S::Browse},
+        {R::DialogCommand, "单据跟踪分析", "btnPrint", "打印", "", N::Disabled, "TReportPreviewForm", S::Browse},
+        {R::DialogCommand, "单据跟踪分析", "btnExportExcel", "导出Excel", "", N::Disabled, nullptr, S::Browse},
         // 材料明细汇总查询: the project picker, 查询 (which asks for the project first), the print and the export
         {R::FormCommand, "材料明细汇总查询", "btnGetProject", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
         {R::FormCommand, "材料明细汇总查询", "查询", "查询", "", N::Disabled, "", S::Browse},
@@ -714,6 +760,14 @@ const QList<ReachRow> &ReachabilityRows()
         all.append(WindowRows());
         return all;
     }();
+    return rows;
+}
+
+const QList<FormWindow> &FormWindows()
+{
+    static const QList<FormWindow> rows = {
+        {"单据跟踪分析", "材料入库", "跟踪对比"},
+    };
     return rows;
 }
 

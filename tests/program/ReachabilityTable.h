@@ -7,12 +7,14 @@
 namespace programtest {
 
 enum class Reach {
-    MainPage,     // a page of the main window's command bar (caption: the page)
-    MainButton,   // a button of the main window (name: its control name)
-    PopupItem,    // an item of a popup menu of the main window (name: its control name)
-    FormCommand,  // a command of the form in a tab (place: the tab title; name: the caption)
-    WindowCommand // a command of a window a main-window button opens (place: that button's control name; name: the
-                  // command's control name, or the caption of a grid column the right shows)
+    MainPage,      // a page of the main window's command bar (caption: the page)
+    MainButton,    // a button of the main window (name: its control name)
+    PopupItem,     // an item of a popup menu of the main window (name: its control name)
+    FormCommand,   // a command of the form in a tab (place: the tab title; name: the caption)
+    WindowCommand, // a command of a window a main-window button opens (place: that button's control name; name: the
+                   // command's control name, or the caption of a grid column the right shows)
+    DialogCommand  // a command of a window a tab form's command opens (place: the window's title, a FormWindows()
+                   // row; name: the caption or control name)
 };
 
 // What the user meets while the guarding right is not held.
@@ -57,6 +59,13 @@ struct AbsentCommand {
 };
 
 const QList<AbsentCommand> &AbsentCommands();
+// A window a command of a tab form opens, reached with the form showing its saved document.
+struct FormWindow {
+    const char *title;   // the window's title
+    const char *tab;     // the tab of the form
+    const char *command; // the form's command that shows it
+};
+const QList<FormWindow> &FormWindows();
 
 // A command a window keeps hidden whatever the rights (its right is listed in the rights editor all the same).
 struct HiddenWindowCommand {

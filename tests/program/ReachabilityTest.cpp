@@ -214,6 +214,38 @@ protected:
         return form;
     }
 
+    // The tab whose form's command opens the window a DialogCommand row names ("" for none).
+    static QString OpenerTab(const QString &title)
+    {
+        for (const FormWindow &w : FormWindows())
+            if (Text(w.title) == title)
+                return Text(w.tab);
+        return {};
+    }
+
+    // The window of a DialogCommand row, shown by its form's command on the form's saved document.
+    QWidget *PrepareWindow(const ReachRow &row)
+    {
+        TestProgram &p = app();
+        for (const FormWindow &w : FormWindows()) {
+            if (Text(w.title) != Text(row.place))
+                continue;
+            const ReachRow opener{Reach::FormCommand,   w.tab, w.command, w.command, "", WhenNotHeld::Hidden, "",
+                                  FormState::OnDocument};
+            QWidget *form = Prepare(opener);
+            if (!form || !p.Click(form, Text(w.command)))
+                return nullptr;
+            TestProgram::ProcessEvents();
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (top->isVisible() && top->windowTitle() == Text(w.title))
+                    return top;
+            ADD_FAILURE() << w.tab << "/" << w.command << " showed no " << w.title;
+            return nullptr;
+        }
+        ADD_FAILURE() << "no window row for " << row.place;
+        return nullptr;
+    }
+
     QWidget *ActiveTabForm()
     {
         shell::TDocForm *host = app().Builder().TabHost();
@@ -255,11 +287,13 @@ void Reachability::WalkRows()
     // take first, then one document each.
     QList<const WalkModule *> documented;
     for (const ReachRow &row : rows) {
-        if (row.how != Reach::FormCommand || (row.state != FormState::OnDocument && row.state != FormState::Picked))
+        const bool window = row.how == Reach::DialogCommand;
+        if (!window &&
+            (row.how != Reach::FormCommand || (row.state != FormState::OnDocument && row.state != FormState::Picked)))
             continue;
+        const QString tab = window ? OpenerTab(Text(row.place)) : Text(row.place);
         for (const WalkModule &m : WalkModules())
-            if ((Text(m.tab) == Text(row.place) || Text(m.tab) == DocumentsListedIn(Text(row.place))) &&
-                !documented.contains(&m))
+            if ((Text(m.tab) == tab || Text(m.tab) == DocumentsListedIn(tab)) && !documented.contains(&m))
                 documented << &m;
     }
     for (const WalkModule *m : documented)
@@ -276,6 +310,21 @@ void Reachability::WalkRows()
         if (row.how == Reach::WindowCommand) {
             const CommandState state = WindowRowState(row, true);
             EXPECT_EQ(state, CommandState::Enabled) << testenv::CommandStateName(state);
+        } else if (row.how == Reach::DialogCommand) {
+            QWidget *window = PrepareWindow(row);
+            ASSERT_NE(window, nullptr);
+            const CommandState state = p.FormCommand(window, Text(row.name));
+            EXPECT_EQ(state, CommandState::Enabled) << testenv::CommandStateName(state);
+            if (row.opens && *row.opens && state == CommandState::Enabled) {
+                const int seen = p.DialogsSeen().size();
+                const QSet<QWidget *> shown = ShownWindows();
+                p.Click(window, Text(row.name));
+                EXPECT_TRUE(Appeared(Text(row.opens), seen, shown))
+                    << p.DialogsSeen().mid(seen).join('|').toStdString();
+                if (QWidget *now = ActiveTabForm())
+                    Leave(now);
+            }
+            window->close();
         } else if (row.how == Reach::FormCommand) {
             QWidget *form = Prepare(row);
             ASSERT_NE(form, nullptr);
@@ -311,6 +360,12 @@ void Reachability::WalkRows()
         if (row.how == Reach::WindowCommand) {
             const CommandState state = WindowRowState(row);
             EXPECT_EQ(state, expected) << testenv::CommandStateName(state);
+        } else if (row.how == Reach::DialogCommand) {
+            QWidget *window = PrepareWindow(row);
+            ASSERT_NE(window, nullptr);
+            EXPECT_EQ(p.FormCommand(window, Text(row.name)), expected)
+                << testenv::CommandStateName(p.FormCommand(window, Text(row.name)));
+            window->close();
         } else if (row.how == Reach::FormCommand) {
             QWidget *form = Prepare(row);
             EXPECT_EQ(p.FormCommand(form, Text(row.name)), expected)

@@ -126,6 +126,49 @@ TEST_P(RecTrackingTest, AStockInIsFollowedThroughItsIssueAndPrinted)
     dialog->close();
 }
 
+// The list's focus moving to another document: the hidden window is left alone (not shown, not refreshed); once
+// shown by 跟踪对比 it follows the document shown.
+TEST_P(RecTrackingTest, TheWindowFollowsTheListOnlyWhileItShows)
+{
+    TestProgram &p = app();
+    p.SetRights(ClerkRights(p));
+    const QString first = EnterDocument(p, Walk(TDocModule::StockIn), Seed::Rebar, QStringLiteral("10"));
+    const QString second = EnterDocument(p, Walk(TDocModule::StockIn), Seed::Rebar, QStringLiteral("7"));
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_FALSE(second.isEmpty());
+    TRecTrackingDialog *dialog = Dialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(p.OpenTabWidget(QStringLiteral("材料入库")));
+    QWidget *form = p.TabForm(QStringLiteral("材料入库"));
+    ASSERT_NE(form, nullptr);
+
+    // hidden from the start: moving between the documents neither shows nor fills it
+    ASSERT_TRUE(ShowDocument(p, form, first));
+    ASSERT_TRUE(ShowDocument(p, form, second));
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->tlMatInfo->count(), 0);
+
+    // tracking the first, then closed: the second shown keeps the first's figures in the hidden window
+    ASSERT_TRUE(ShowDocument(p, form, first));
+    ASSERT_TRUE(p.Click(form, QStringLiteral("跟踪对比")));
+    ASSERT_TRUE(dialog->isVisible());
+    EXPECT_EQ(Figure(dialog, Seed::Rebar, "tlColMatInfoCurQty"), 10.0);
+    dialog->close();
+    ASSERT_TRUE(ShowDocument(p, form, second));
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(Figure(dialog, Seed::Rebar, "tlColMatInfoCurQty"), 10.0);
+
+    // showing: it follows the list both ways
+    ASSERT_TRUE(p.Click(form, QStringLiteral("跟踪对比")));
+    EXPECT_EQ(Figure(dialog, Seed::Rebar, "tlColMatInfoCurQty"), 7.0);
+    ASSERT_TRUE(ShowDocument(p, form, first));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(Figure(dialog, Seed::Rebar, "tlColMatInfoCurQty"), 10.0);
+    ASSERT_TRUE(ShowDocument(p, form, second));
+    EXPECT_EQ(Figure(dialog, Seed::Rebar, "tlColMatInfoCurQty"), 7.0);
+    dialog->close();
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, RecTrackingTest, testenv::AllBackends(), testenv::BackendName);
 
 } // namespace

@@ -266,4 +266,10 @@ QHash<QString, TCurrentFigures> SumCurrentMaterials(const platform::TdxTreeList 
     return sums;
 }
 
+QString CurrentPriceText(const TCurrentFigures &figures)
+{
+    const double price = figures.Qty > 0 ? figures.Amount / figures.Qty : 0.0;
+    return price != 0.0 ? QString::number(price, 'f', 3) : QString();
+}
+
 } // namespace senvara::queries

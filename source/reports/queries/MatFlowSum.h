@@ -93,5 +93,8 @@ struct TCurrentColumns {
 };
 TCurrentColumns FindCurrentColumns(const platform::TdxTreeList *grid);
 QHash<QString, TCurrentFigures> SumCurrentMaterials(const platform::TdxTreeList *grid, int resIdColumn);
+// The document's own price of a material, amount over quantity to three places; empty unless the quantity is above 0
+// and the price is not 0.
+QString CurrentPriceText(const TCurrentFigures &figures);
 
 } // namespace senvara::queries

@@ -69,26 +69,26 @@ const QList<TDetailKind> kKinds = {
     {"材料入库", "材料入库", "tbInLib", "tbInLibDetail", "INLIBNO", "A.KIND=1 AND COALESCE(A.PARTYAMAT,0)<>1",
      {"A.INLIBNO", "A.ORIGINALNO", "A.INLIBNAME", "A.INLIBDATE", "A.OPUSER", "A.HANDLED", "A.SUPPLIERSNAME", "", "",
       STOCK_LINE(""), "B.REMARK", "A.REMARK", "", "", "B.BATCHNO"},
-     "A.OPERATDATE",
+     "A.INLIBDATE",
      {"A.INLIBNAME", "A.ORIGINALNO", "B.REMARK", "A.HANDLED", "A.OPUSER", "!", "!", "!", "B.LIBNO",
       "A.SUPPLIERSNAME"}, "A.SUPPLIERSID", kOpen(shell::TDocumentKind::InLib), "_IN"},
     // a return's amount is net of its discount
     {"材料退货", "材料退货", "tbInLib", "tbInLibDetail", "INLIBNO", "A.KIND=2 AND COALESCE(A.PARTYAMAT,0)<>1",
      {"A.INLIBNO", "A.ORIGINALNO", "A.INLIBNAME", "A.INLIBDATE", "A.OPUSER", "A.HANDLED", "A.SUPPLIERSNAME", "", "",
       STOCK_LINE("COALESCE(B.DISCOUNT,1.0)"), "B.REMARK", "A.REMARK", "", "", "B.BATCHNO"},
-     "A.OPERATDATE",
+     "A.INLIBDATE",
      {"A.INLIBNAME", "A.ORIGINALNO", "B.REMARK", "A.HANDLED", "A.OPUSER", "!", "!", "!", "B.LIBNO",
       "A.SUPPLIERSNAME"}, "A.SUPPLIERSID", kOpen(shell::TDocumentKind::MatsReturn), ""},
     {"领料出库", "领料出库", "tbOutLib", "tbOutLibDetail", "OUTLIBNO", "A.KIND=1 AND COALESCE(A.PARTYAMAT,0)<>1",
      {"A.OUTLIBNO", "A.ORGOUTLIBNO", "A.RECNAME", "A.OUTLIBDATE", "A.OPUSER", "A.HANDLED", "", "A.MATSTAFF",
       "A.DEPARTMENT", STOCK_LINE(""), "B.REMARK", "A.REMARK", "A.SITE", "B.LOCATION", "B.BATCHNO"},
-     "A.OPERATDATE",
+     "A.OUTLIBDATE",
      {"A.RECNAME", "A.ORGOUTLIBNO", "B.REMARK", "A.HANDLED", "A.OPUSER", "A.MATSTAFF", "A.DEPARTMENT", "B.LOCATION",
       "B.LIBNO", "!"}, "", kOpen(shell::TDocumentKind::CollarMat), "_OUT"},
     {"返料归库", "返料归库", "tbOutLib", "tbOutLibDetail", "OUTLIBNO", "A.KIND=2 AND COALESCE(A.PARTYAMAT,0)<>1",
      {"A.OUTLIBNO", "A.ORGOUTLIBNO", "A.RECNAME", "A.OUTLIBDATE", "A.OPUSER", "A.HANDLED", "", "A.MATSTAFF",
       "A.DEPARTMENT", STOCK_LINE(""), "B.REMARK", "A.REMARK", "A.SITE", "", "B.BATCHNO"},
-     "A.OPERATDATE",
+     "A.OUTLIBDATE",
      {"A.RECNAME", "A.ORGOUTLIBNO", "B.REMARK", "A.HANDLED", "A.OPUSER", "A.MATSTAFF", "A.DEPARTMENT", "A.SITE",
       "B.LIBNO", "!"}, "", kOpen(shell::TDocumentKind::ReturnMat), ""},
     {"材料调拨出库", "材料调出", "tbAllocation", "tbAllocationDetail", "ALLOCATIONNO", "A.RECKIND=1",
@@ -264,6 +264,15 @@ TSqlFilter BuildKindSql(const TDetailKind &kind, const TSearchInfo &info, const 
             return {}; // a condition the kind cannot meet: none of its lines
         if (column.isEmpty())
             continue;
+        if (f == dfSite && options.HeaderSite) {
+            // the tracking window's site: an issue's own, and a requisition's place of use is no site
+            if (kind.openKind == kOpen(shell::TDocumentKind::PurchaseRequisition))
+                return {};
+            if (kind.openKind == kOpen(shell::TDocumentKind::CollarMat)) {
+                AddText(where, QStringLiteral("A.SITE"), *values[f], options.Fuzzy, dialect);
+                continue;
+            }
+        }
         // a picked supplier by its identifier where the kind stores one; a typed one by name
         if (f == dfSupplier && !options.SupplierByName && Given(info.SupplierID) && kind.supplierId &&
             *kind.supplierId) {
@@ -276,7 +285,9 @@ TSqlFilter BuildKindSql(const TDetailKind &kind, const TSearchInfo &info, const 
 
     QString select = with + QStringLiteral("SELECT A.PRONO AS PRONO,D.NAME AS PRONAME,A.ID AS RECID");
     for (int c = dcRecNo; c < dcLineID; ++c) {
-        const QString expr = Column(kind, TDetailColumn(c));
+        // the date shown is the one the range bounds
+        const QString expr = c == dcEditDate && options.EntryDates ? QString::fromLatin1(kind.entryDate)
+                                                                   : Column(kind, TDetailColumn(c));
         select += QLatin1Char(',') + (expr.isEmpty() ? QStringLiteral("NULL") : expr) + QStringLiteral(" AS ") +
                   QLatin1String(kColumnNames[c]);
     }

@@ -102,8 +102,9 @@ const TDetailKind *FindDetailKind(const QString &name);
 
 struct TSearchOptions {
     bool Fuzzy = true;           // texts match by substring (else exactly)
-    bool EntryDates = false;     // the range applies to the entry date (entryDate) instead of the document's date
+    bool EntryDates = false;     // the range applies to, and the date column shows, the entry date (entryDate)
     bool SupplierByName = false; // the supplier is always compared by name
+    bool HeaderSite = false;     // a site is the header site, and a requisition has none (the tracking window)
 };
 
 // Whether the record limits the search at all: a project, the date range or a text (a kind alone does not).

@@ -335,9 +335,7 @@ void TRecTrackingDialog::FillCurrentColumns()
         const TCurrentFigures f = sums.value(node->text(fcResID).trimmed());
         node->setValue(fcCurQty, f.Qty);
         node->setValue(fcCurTotal, f.Amount);
-        // the price only where the quantity is above 0
-        const double price = f.Qty > 0 ? f.Amount / f.Qty : 0.0;
-        node->setValue(fcCurPrice, price != 0.0 ? QString::number(price, 'f', 3) : QString());
+        node->setValue(fcCurPrice, CurrentPriceText(f));
     }
 }
 
@@ -392,6 +390,7 @@ bool TRecTrackingDialog::Search()
     options.Fuzzy = true;
     options.EntryDates = true;
     options.SupplierByName = true;
+    options.HeaderSite = true;
     return SearchDetailLines(*m_rows, btnSearch, Workspace()->DbOp(), info, options);
 }
 

@@ -238,6 +238,9 @@ TResOutLibTotalForm::TResOutLibTotalForm(QWidget *parent) : TModuleForm(parent)
     purchase::SetSumFooters(tlRecList, {olTotal}, QString());
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 2);
+    // the two lists share what a small screen leaves them
+    for (QWidget *list : {static_cast<QWidget *>(view), static_cast<QWidget *>(pgcBottom)})
+        list->setMinimumHeight(60);
 
     // ---- "领料分类汇总"
     sheet = new QWidget(pgcMain);

@@ -15,6 +15,7 @@
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/SqlDialect.h"
+#include "platform/grid/TreeList.h"
 #include "purchase/BudgetPlanTables.h"
 #include "purchase/PurchaseContractTables.h"
 #include "purchase/PurchasePlanTables.h"
@@ -430,6 +431,19 @@ protected:
                                                     {"PRICE", price}});
     }
 
+    // The numbers of P0's lines the search finds, in the order handed on.
+    QStringList Found(TSearchInfo info, const TSearchOptions &options)
+    {
+        info.ProNo = {QStringLiteral("P0")};
+        QStringList numbers;
+        SearchKinds(&op, info, options, [&numbers](const TDetailKind &, platform::TDataSet &rows) {
+            for (rows.First(); !rows.Eof(); rows.Next())
+                numbers << rows.Fields(dcRecNo).AsString().trimmed();
+            return true;
+        });
+        return numbers;
+    }
+
     // The flow's rows: material identifier -> figures (empty when the statement lists nothing).
     QMap<QString, QList<double>> Flow(const QString &kind, const QString &recNo, const QStringList &materials = {})
     {
@@ -510,16 +524,7 @@ TEST_P(MatFlowTest, TheTrackingSearchFindsEachDocumentOfTheChain)
     options.Fuzzy = true;
     options.EntryDates = true;
     options.SupplierByName = true;
-    const auto find = [&](TSearchInfo info) {
-        info.ProNo = {QStringLiteral("P0")};
-        QStringList numbers;
-        SearchKinds(&op, info, options, [&numbers](const TDetailKind &, platform::TDataSet &rows) {
-            for (rows.First(); !rows.Eof(); rows.Next())
-                numbers << rows.Fields(dcRecNo).AsString().trimmed();
-            return true;
-        });
-        return numbers;
-    };
+    const auto find = [&](const TSearchInfo &info) { return Found(info, options); };
     struct Case {
         const char *kind;
         QStringList numbers;
@@ -540,6 +545,152 @@ TEST_P(MatFlowTest, TheTrackingSearchFindsEachDocumentOfTheChain)
     // "%" typed is a character, not every name
     supplier.SupplierName = QStringLiteral("%");
     EXPECT_TRUE(find(supplier).isEmpty());
+}
+
+// The tracking window's 时间过滤: bought stock-ins, returns, issues and returned issues by their document dates; the
+// transfers, losses, owner-supplied documents and opening registrations by the date they were entered, which the
+// 日期 column then shows.
+TEST_P(MatFlowTest, TheTrackingDateFilterBoundsEachKindByItsEntryDate)
+{
+    const QDateTime entered = At(5, 15, 10);
+    for (const char *table : {"tbInLib", "tbOutLib", "tbAllocation", "tbLoss", "tbMatReg"})
+        ASSERT_TRUE(op.ExecSQL(QStringLiteral("UPDATE %1 SET OPERATDATE=?").arg(QLatin1String(table)),
+                               {platform::TSqlDialect::DateTimeParam(entered)}))
+            << table;
+    TSearchOptions options;
+    options.EntryDates = true;
+    options.SupplierByName = true;
+    options.HeaderSite = true;
+    struct Case {
+        QDate from, to;
+        QStringList numbers; // sorted
+    };
+    const QList<Case> cases = {
+        // March: the documents by their own dates; the entered ones are May's
+        {QDate(2026, 3, 1), QDate(2026, 3, 31), {"CG1", "FL1", "HT1", "LL1", "PD1", "RK1", "SQ1", "YS1", "ZJ1"}},
+        // May: only those entered then
+        {QDate(2026, 5, 15), QDate(2026, 5, 15), {"DC1", "JF1", "JG1", "JL1", "JT1", "QC1", "SH1"}},
+        // April 1st: the return dated at midnight
+        {QDate(2026, 4, 1), QDate(2026, 4, 1), {"TH1"}},
+    };
+    for (const Case &c : cases) {
+        TSearchInfo info;
+        info.ProNo = {QStringLiteral("P0")};
+        info.DateChecked = true;
+        info.BeginDate = c.from;
+        info.EndDate = c.to;
+        QStringList numbers;
+        QMap<QString, QDate> shown;
+        SearchKinds(&op, info, options, [&](const TDetailKind &, platform::TDataSet &rows) {
+            for (rows.First(); !rows.Eof(); rows.Next()) {
+                const QString no = rows.Fields(dcRecNo).AsString().trimmed();
+                numbers << no;
+                shown[no] = rows.Fields(dcEditDate).AsDateTime().date();
+            }
+            return true;
+        });
+        numbers.sort();
+        EXPECT_EQ(numbers, c.numbers) << c.from.toString(Qt::ISODate).toStdString();
+        // the date shown is the one bounded
+        for (auto it = shown.cbegin(); it != shown.cend(); ++it)
+            EXPECT_TRUE(it.value() >= c.from && it.value() <= c.to) << it.key().toStdString();
+    }
+}
+
+// The tracking window's 施工部位: an issue matches on its header's site (not its lines' place of use), a requisition
+// has no site and lists nothing; the detail search keeps the place of use for issues.
+TEST_P(MatFlowTest, TheTrackingSiteIsTheIssuesHeaderSite)
+{
+    const auto find = [&](const QString &site, bool tracking) {
+        TSearchOptions options;
+        options.HeaderSite = tracking;
+        TSearchInfo info;
+        info.Site = site;
+        info.RecType = {QStringLiteral("采购申请"), QStringLiteral("领料出库")};
+        return Found(info, options);
+    };
+    struct Case {
+        const char *site;
+        bool tracking;
+        QStringList numbers;
+    };
+    const QList<Case> cases = {
+        {"一层", true, {"LL1"}},
+        {"柱", true, {}},
+        {"一层", false, {}},
+        {"柱", false, {"LL1"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(find(QString::fromUtf8(c.site), c.tracking), c.numbers) << c.site << ' ' << c.tracking;
+}
+
+// What the calling document holds of each material, from a small grid: the quantity and amount columns found by
+// caption (a bid column skipped, a later quantity column replacing an earlier one), the same material's rows
+// summed, the price shown only for a quantity above 0.
+TEST(CurrentDocumentFigures, SumTheCallingGridByMaterial)
+{
+    struct Row {
+        const char *resId;
+        double bid, qty, inLib, amount;
+    };
+    struct Case {
+        const char *what;
+        QStringList captions; // after the material's identifier
+        QList<Row> rows;
+        int qty, amount; // the columns found (-1 none)
+        double sumQty, sumAmount;
+        const char *price;
+    };
+    const QList<Case> cases = {
+        {"the same material twice",
+         {"数量", "单价", "金额"},
+         {{"M1", 0, 2, 0, 20}, {"M1", 0, 3, 0, 36}},
+         1,
+         3,
+         5,
+         56,
+         "11.200"},
+        {"a bid column, then 已入库数量 after 数量",
+         {"投标数量", "数量", "已入库数量", "金额"},
+         {{"M1", 99, 7, 2, 20}, {"M1", 99, 7, 3, 36}},
+         3,
+         4,
+         5,
+         56,
+         "11.200"},
+        {"a negative quantity", {"数量", "金额"}, {{"M1", 0, 2, 0, 20}, {"M1", 0, -5, 0, -10}}, 1, 2, -3, 10, ""},
+        {"no quantity column", {"金额"}, {{"M1", 0, 0, 0, 20}}, -1, 1, 0, 20, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::TdxTreeList grid;
+        grid.addColumn(QStringLiteral("ResID"));
+        for (const QString &caption : c.captions)
+            grid.addColumn(caption, platform::TdxColumnKind::Spin);
+        for (const Row &r : c.rows) {
+            platform::TdxTreeListNode *node = grid.add();
+            node->setText(0, QString::fromLatin1(r.resId));
+            for (int i = 0; i < c.captions.size(); ++i) {
+                const QString &caption = c.captions[i];
+                const double value = caption.startsWith(QStringLiteral("投标"))     ? r.bid
+                                     : caption.startsWith(QStringLiteral("已入库")) ? r.inLib
+                                     : caption == QStringLiteral("数量")            ? r.qty
+                                     : caption == QStringLiteral("金额")            ? r.amount
+                                                                                    : 0.0;
+                node->setValue(i + 1, value);
+            }
+        }
+        const TCurrentColumns found = FindCurrentColumns(&grid);
+        EXPECT_EQ(found.Qty, c.qty);
+        EXPECT_EQ(found.Amount, c.amount);
+        const QHash<QString, TCurrentFigures> sums = SumCurrentMaterials(&grid, 0);
+        ASSERT_EQ(sums.size(), 1);
+        const TCurrentFigures f = sums.value(QStringLiteral("M1"));
+        EXPECT_DOUBLE_EQ(f.Qty, c.sumQty);
+        EXPECT_DOUBLE_EQ(f.Amount, c.sumAmount);
+        EXPECT_EQ(f.HasQty, c.qty >= 0);
+        EXPECT_EQ(CurrentPriceText(f), QString::fromLatin1(c.price));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, MatFlowTest, testenv::AllBackends(), testenv::BackendName);
