@@ -51,16 +51,23 @@ TIoTable &THeaderDocMan::Table()
     return *m_ioTable;
 }
 
+QHash<QString, QString> EnabledProjectNames(db::TIntfDbOp &db)
+{
+    // only the projects in use: a disabled project names nothing here
+    QHash<QString, QString> names;
+    auto rows =
+        db.OpenQuery(QStringLiteral("SELECT PRONO,NAME FROM TBPROJECTINFO WHERE DISABLE IS NULL OR DISABLE<>1"));
+    for (; rows && !rows->Eof(); rows->Next())
+        names.insert(rows->Value(QStringLiteral("PRONO")).toString().trimmed(),
+                     rows->Value(QStringLiteral("NAME")).toString().trimmed());
+    return names;
+}
+
 QString THeaderDocMan::ProjectName(const QString &proNo)
 {
     if (!m_projectsRead) {
         m_projectsRead = true;
-        // only the projects in use: a disabled project names nothing here
-        auto rows =
-            m_db.OpenQuery(QStringLiteral("SELECT PRONO,NAME FROM TBPROJECTINFO WHERE DISABLE IS NULL OR DISABLE<>1"));
-        for (; rows && !rows->Eof(); rows->Next())
-            m_projects.insert(rows->Value(QStringLiteral("PRONO")).toString().trimmed(),
-                              rows->Value(QStringLiteral("NAME")).toString().trimmed());
+        m_projects = EnabledProjectNames(m_db);
     }
     return m_projects.value(proNo.trimmed());
 }

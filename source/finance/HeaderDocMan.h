@@ -177,6 +177,10 @@ std::vector<std::unique_ptr<TRecord>> THeaderDocMan::ReadRecords(const QString &
 // NULL, never a zero date.
 QVariant StoredDate(const QDateTime &value);
 
+// The names of the projects in use (not disabled), by project number: the finance lists show no disabled project's
+// name.
+QHash<QString, QString> EnabledProjectNames(db::TIntfDbOp &db);
+
 // " AND column>=? AND column<?" over whole days, half-open: from the first day's start to the start of the day
 // after the last.
 void AddDayRange(QString &where, QVariantList &params, const QString &column, const QDate &from, const QDate &to);

@@ -4,6 +4,7 @@
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/RightsControl.h"
 #include "finance/FinanceMan.h"
+#include "finance/HeaderDocMan.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/data/DataSet.h"
 #include "util/Pinyin.h"
@@ -300,14 +301,8 @@ QList<TInvoiceMaterial> TInvoiceMan::Materials(const QString &inLibNo)
 
 void TInvoiceMan::LoadProjects()
 {
-    m_projects.clear();
+    m_projects = EnabledProjectNames(m_db);
     m_projectsRead = true;
-    auto rows =
-        m_db.OpenQuery(QStringLiteral("SELECT PRONO,NAME FROM tbProjectInfo WHERE DISABLE IS NULL OR DISABLE<>1"));
-    if (!rows)
-        return;
-    for (rows->First(); !rows->Eof(); rows->Next())
-        m_projects.insert(Text(*rows, "PRONO"), Text(*rows, "NAME"));
 }
 
 QString TInvoiceMan::ProjectName(const QString &proNo)
