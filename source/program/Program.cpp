@@ -10,6 +10,7 @@
 #include "reports/ReportsModule.h"
 #include "reports/queries/QueriesModule.h"
 #include "reports/summary/SummaryModule.h"
+#include "sales/SalesModule.h"
 #include "settlement/SettlementModule.h"
 #include "shell/AppBuilder.h"
 #include "shell/Language.h"
@@ -50,10 +51,12 @@ void RegisterAllModules()
     finance::RegisterModule();
     queries::RegisterModule();
     rptsum::RegisterModule();
+    sales::RegisterModule();
 }
 
 void UnregisterAllModules()
 {
+    sales::UnregisterModule();
     rptsum::UnregisterModule();
     queries::UnregisterModule();
     finance::UnregisterModule();
