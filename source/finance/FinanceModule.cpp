@@ -8,6 +8,7 @@
 #include "finance/ProjectBillingList.h"
 #include "finance/ProofRecList.h"
 #include "finance/ReceiveForm.h"
+#include "finance/SupplierBooksForm.h"
 #include "finance/SupplierBooksRegForm.h"
 #include "finance/SupplierPayRec.h"
 #include "shell/ShellHub.h"
@@ -31,6 +32,7 @@ void RegisterModule()
     RegisterInvoiceForms();
     RegisterSupplierPayRecForm();
     RegisterSupplierBooksRegForm();
+    RegisterSupplierBooksForm();
     TPayForm::Register();
     TReceiveForm::Register();
     TPayAdvancesForm::Register();
@@ -45,6 +47,7 @@ void UnregisterModule()
     UnregisterFinanceForm(finance_tab::Invoices);
     UnregisterFinanceForm(finance_tab::SupplierPayRec);
     UnregisterSupplierBooksRegForm();
+    UnregisterSupplierBooksForm();
     TPayForm::Unregister();
     TReceiveForm::Unregister();
     TPayAdvancesForm::Unregister();
