@@ -5,6 +5,7 @@
 #include "finance/FinanceMan.h"
 #include "finance/PayRecMan.h"
 #include "finance/SupplierBooksPages.h"
+#include "platform/core/PanelColour.h"
 #include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
@@ -101,10 +102,7 @@ TSupplierBooksForm::TSupplierBooksForm(TFinanceMan &hub, QWidget *parent) : QWid
     layout->setContentsMargins(0, 0, 0, 0);
     auto *panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("pnlSearch"));
-    panel->setAutoFillBackground(true);
-    QPalette pal = panel->palette();
-    pal.setColor(QPalette::Window, OddRowColor());
-    panel->setPalette(pal);
+    SetPanelColour(panel, OddRowColor());
     auto *g = new QGridLayout(panel);
     const auto pickerBox = [panel](QLineEdit *&edit, QPushButton *&button, const char *editName,
                                    const char *buttonName) {
@@ -176,8 +174,9 @@ TSupplierBooksForm::TSupplierBooksForm(TFinanceMan &hub, QWidget *parent) : QWid
     splitter->setObjectName(QStringLiteral("splitter"));
     splitter->addWidget(pgcClient);
     splitter->addWidget(m_pages);
-    splitter->setStretchFactor(0, 1);
-    splitter->setStretchFactor(1, 1);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 2);
+    splitter->setSizes({360, 240});
     splitter->setChildrenCollapsible(false);
     layout->addWidget(splitter, 1);
 
@@ -256,8 +255,8 @@ void TSupplierBooksForm::BuildInvoiceColumns(TdxTreeList *grid)
     const struct {
         const char *caption;
         int first;
-    } bands[] = {{"供应商信息", icSeq},       {"期初额", icOpening},          {"供货总金额", icSupplied},
-                 {"预付款总金额", icAdvance}, {"付款情况", icPaid},           {"进项发票总金额", icInvoicedP},
+    } bands[] = {{"供应商信息", icSeq},       {"期初额", icOpening}, {"供货总金额", icSupplied},
+                 {"预付款总金额", icAdvance}, {"付款情况", icPaid},  {"进项发票总金额", icInvoicedP},
                  {"对比差", icSpecialGap}};
     for (const auto &b : bands)
         grid->addBand(QString::fromUtf8(b.caption));

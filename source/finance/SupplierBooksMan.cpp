@@ -35,8 +35,8 @@ struct TSource {
     QString supplier; // its supplier column
     QString fixed;    // a fixed condition ("KIND=1"), blank for none
     QList<TSum> sums;
-    QString dateColumn; // blank: never limited by the period
-    bool keyed = true;  // its rows make the rows of the summary (opening balances and invoices do not)
+    QString dateColumn;        // blank: never limited by the period
+    bool keyed = true;         // its rows make the rows of the summary (opening balances and invoices do not)
     bool everyProject = false; // every project of the supplier the user sees, whatever the filter or the case
 };
 
@@ -55,12 +55,12 @@ QList<TSource> Sources(TLedgerTab tab)
     const bool invoice = tab == TLedgerTab::Invoice;
     const bool two = tab == TLedgerTab::Two;
 
-    TSource a{QStringLiteral("A"), inLib, QStringLiteral("SUPPLIERSID"), QStringLiteral("KIND=1"), {},
-              two ? QString() : inDate};
+    TSource a{QStringLiteral("A"),      inLib, QStringLiteral("SUPPLIERSID"),
+              QStringLiteral("KIND=1"), {},    two ? QString() : inDate};
     a.sums << TSum{QStringLiteral("TOTALMONEY"), QStringLiteral("INLIBTOTAL")}
            << TSum{QStringLiteral("PAIDMONEY"), QStringLiteral("PAIDTOTAL")};
-    TSource b{QStringLiteral("B"), inLib, QStringLiteral("SUPPLIERSID"), QStringLiteral("KIND=2"), {},
-              two ? QString() : inDate};
+    TSource b{QStringLiteral("B"),      inLib, QStringLiteral("SUPPLIERSID"),
+              QStringLiteral("KIND=2"), {},    two ? QString() : inDate};
     b.sums << TSum{QStringLiteral("TOTALMONEY"), QStringLiteral("RETURNTOTAL")}
            << TSum{QStringLiteral("PAIDMONEY"), QStringLiteral("SKTOTAL")};
     TSource d{QStringLiteral("D"), payRec, QStringLiteral("SUPPLIERID"), QStringLiteral("KIND=3"), {}, payDate};
@@ -72,8 +72,14 @@ QList<TSource> Sources(TLedgerTab tab)
         e.sums << TSum{QStringLiteral("PAYAMOUNT"), QStringLiteral("PAYMENTTOTAL")};
     }
     e.sums << TSum{QStringLiteral("DISCOUNTTOTAL"), QStringLiteral("DISCOUNTTOTAL")};
-    TSource f{QStringLiteral("F"), QStringLiteral("TBSUPPLIERBOOKSREG"), QStringLiteral("SUPPLIERID"), QString(), {},
-              QString(), false, two};
+    TSource f{QStringLiteral("F"),
+              QStringLiteral("TBSUPPLIERBOOKSREG"),
+              QStringLiteral("SUPPLIERID"),
+              QString(),
+              {},
+              QString(),
+              false,
+              two};
     f.sums << TSum{QStringLiteral("TOTAL"), QStringLiteral("REGTOTAL")}
            << TSum{QStringLiteral("PAYABLE"), QStringLiteral("REGPAY")};
     if (invoice) {
@@ -88,8 +94,13 @@ QList<TSource> Sources(TLedgerTab tab)
     }
     QList<TSource> sources{a, b, d, e, f};
     if (invoice) {
-        TSource g{QStringLiteral("G"), QStringLiteral("TBPAYINVOICE"), QStringLiteral("SUPPLIERID"), QString(), {},
-                  QString(), false};
+        TSource g{QStringLiteral("G"),
+                  QStringLiteral("TBPAYINVOICE"),
+                  QStringLiteral("SUPPLIERID"),
+                  QString(),
+                  {},
+                  QString(),
+                  false};
         g.sums << Split(QStringLiteral("AMOUNT"), QStringLiteral("FPPPTOTAL"), QStringLiteral("KIND"), kOrdinary)
                << Split(QStringLiteral("AMOUNT"), QStringLiteral("FPZPTOTAL"), QStringLiteral("KIND"), kSpecial)
                << Split(QStringLiteral("COALESCE(TAX,0)"), QStringLiteral("ZPSJTOTAL"), QStringLiteral("KIND"),

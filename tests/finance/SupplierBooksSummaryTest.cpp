@@ -5,13 +5,12 @@
 // the rows (per project, one leaf project, grouped) with and without a period and for users who see different
 // projects; no supplier or supplier-and-project is listed twice; the figures worked out of the sums are those a
 // clerk counts by hand.
-#include "finance/SupplierBooksMan.h"
-
 #include "DB/Engine/InstAdoOp.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "finance/InvoiceTables.h"
 #include "finance/PayRecMan.h"
 #include "finance/PayRecTables.h"
+#include "finance/SupplierBooksMan.h"
 #include "finance/SupplierBooksReg.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/data/DataSet.h"
@@ -120,8 +119,8 @@ protected:
         ASSERT_TRUE(op.ExecSQL(QString::fromUtf8(sql), params)) << sql;
     }
     static QVariant Day(const QDate &d) { return db::TIntfDbOp::DateTimeParam(QDateTime(d, QTime(10, 30))); }
-    void InLib(const char *no, const char *project, int kind, double total, const QVariant &paid,
-               const char *supplier, const QDate &date, const char *invoiceKind)
+    void InLib(const char *no, const char *project, int kind, double total, const QVariant &paid, const char *supplier,
+               const QDate &date, const char *invoiceKind)
     {
         Exec("INSERT INTO tbInLib (ID,INLIBNO,PRONO,KIND,TOTALMONEY,PAIDMONEY,SUPPLIERSID,INLIBDATE,INVOICEKIND) "
              "VALUES (?,?,?,?,?,?,?,?,?)",
@@ -137,8 +136,8 @@ protected:
              {QString::fromUtf8(no), QString::fromUtf8(no), QString::fromUtf8(project), kind,
               QString::fromUtf8(supplier), left, total, discount, Day(date), QString::fromUtf8(invoiceKind)});
     }
-    void Opening(const char *no, const char *supplier, const char *name, const char *project, double total,
-                 double paid, const char *invoiceKind)
+    void Opening(const char *no, const char *supplier, const char *name, const char *project, double total, double paid,
+                 const char *invoiceKind)
     {
         Exec("INSERT INTO tbSupplierBooksReg (ID,RECNO,SUPPLIERID,SUPPLIERNAME,PRONO,TOTAL,PAYABLE,INVOICEKIND) "
              "VALUES (?,?,?,?,?,?,?,?)",
@@ -209,25 +208,65 @@ TEST_P(SupplierBooksSummaryTest, EverySumIsAnIndependentSumOfTheStoredRows)
         {"GroupedDated", "张三", "150;", {}, {}, false, true, TLedgerCase::Grouped, mine, mine},
         {"Subtree", "张三", "150;", {}, QStringLiteral("P1"), false, false, TLedgerCase::Grouped, subtree, mine},
         {"SubtreeDated", "张三", "150;", {}, QStringLiteral("P1"), false, true, TLedgerCase::Grouped, subtree, mine},
-        {"Leaf", "张三", "150;", {}, QStringLiteral("P1A"), false, false, TLedgerCase::SingleProject,
-         {QStringLiteral("P1A")}, mine},
-        {"LeafDated", "张三", "150;", {}, QStringLiteral("P3"), false, true, TLedgerCase::SingleProject,
-         {QStringLiteral("P3")}, mine},
+        {"Leaf",
+         "张三",
+         "150;",
+         {},
+         QStringLiteral("P1A"),
+         false,
+         false,
+         TLedgerCase::SingleProject,
+         {QStringLiteral("P1A")},
+         mine},
+        {"LeafDated",
+         "张三",
+         "150;",
+         {},
+         QStringLiteral("P3"),
+         false,
+         true,
+         TLedgerCase::SingleProject,
+         {QStringLiteral("P3")},
+         mine},
         {"PerProject", "张三", "150;", {}, {}, true, false, TLedgerCase::PerProject, mine, mine},
         {"PerProjectDated", "张三", "150;", {}, {}, true, true, TLedgerCase::PerProject, mine, mine},
-        {"PerProjectOfSubtree", "张三", "150;", {}, QStringLiteral("P1"), true, false, TLedgerCase::PerProject,
-         subtree, mine},
+        {"PerProjectOfSubtree",
+         "张三",
+         "150;",
+         {},
+         QStringLiteral("P1"),
+         true,
+         false,
+         TLedgerCase::PerProject,
+         subtree,
+         mine},
         {"Supplier", "张三", "150;", QStringLiteral("S1"), {}, false, false, TLedgerCase::Grouped, mine, mine},
-        {"SupplierInLeaf", "张三", "150;", QStringLiteral("S2"), QStringLiteral("P1A"), false, true,
-         TLedgerCase::SingleProject, {QStringLiteral("P1A")}, mine},
+        {"SupplierInLeaf",
+         "张三",
+         "150;",
+         QStringLiteral("S2"),
+         QStringLiteral("P1A"),
+         false,
+         true,
+         TLedgerCase::SingleProject,
+         {QStringLiteral("P1A")},
+         mine},
         // a project the user may not see, picked: every project the user sees instead
         {"HiddenPicked", "张三", "150;", {}, QStringLiteral("P2"), false, false, TLedgerCase::Grouped, mine, mine},
         // whole names: 张 sees neither 张三's nor 张三丰's projects; "1695" sees every project
         {"ShorterName", "张", "150;", {}, {}, true, false, TLedgerCase::PerProject, everyone, everyone},
         {"SeesAll", "王五", "150;1695;", {}, {}, false, false, TLedgerCase::Grouped, all, {}},
         {"SeesAllPerProjectDated", "王五", "150;1695;", {}, {}, true, true, TLedgerCase::PerProject, all, {}},
-        {"SeesAllLeafOfHidden", "王五", "1695;", {}, QStringLiteral("P2"), false, false,
-         TLedgerCase::SingleProject, {QStringLiteral("P2")}, {}},
+        {"SeesAllLeafOfHidden",
+         "王五",
+         "1695;",
+         {},
+         QStringLiteral("P2"),
+         false,
+         false,
+         TLedgerCase::SingleProject,
+         {QStringLiteral("P2")},
+         {}},
     };
 
     const QList<Stored> inLib =

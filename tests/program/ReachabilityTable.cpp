@@ -173,6 +173,8 @@ const QList<ReachRow> &MainWindowRows()
         {R::MainButton, "财务管理", "btnInvoice2", "进项发票管理", "", N::Hidden, "TInvoiceManForm", S::Browse},
         {R::MainButton, "财务管理", "btnSupplierPayRec2", "往来对账查询", "151", N::Hidden, "TSupplierPayRecForm",
          S::Browse},
+        // the supplier ledger's summaries (SupplierBooksProgramTest)
+        {R::MainButton, "财务管理", "btnSupplierBooks2", "供应商对账", "", N::Hidden, "TSupplierBooksForm", S::Browse},
         // finance: the supplier opening balances in their tab (SupplierBooksRegProgramTest)
         {R::MainButton, "财务管理", "btnSupplierReg", "供应商期初账", "151", N::Hidden, "TSupplierBooksRegForm",
          S::Browse},
@@ -567,6 +569,11 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "往来对账查询", "查询", "查询", "", N::Disabled, "", S::Browse},
         {R::FormCommand, "往来对账查询", "导出Excel", "导出Excel", "", N::Disabled, nullptr, S::Browse},
         {R::FormCommand, "往来对账查询", "btnSupplier", "...", "", N::Disabled, "TSearchCompanyForm", S::Browse},
+        // 供应商往来对账查询: the summary of the active tab, its export, the supplier and project pickers
+        {R::FormCommand, "供应商往来对账查询", "查询", "查询", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "供应商往来对账查询", "导出Excel", "导出Excel", "", N::Disabled, nullptr, S::Browse},
+        {R::FormCommand, "供应商往来对账查询", "btnSupplier", "...", "", N::Disabled, "TSearchCompanyForm", S::Browse},
+        {R::FormCommand, "供应商往来对账查询", "btnProNo", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
         // 费用凭证列表: the voucher form (new at once, or the focused voucher), deletion, the filter and its pickers
         {R::FormCommand, "费用凭证列表", "新增", "新增", "FYPZ-1", N::Disabled, "TProofRecForm", S::Browse},
         {R::FormCommand, "费用凭证列表", "修改", "修改", "FYPZ-2", N::Disabled, "", S::Browse},

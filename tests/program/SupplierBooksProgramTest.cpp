@@ -1,0 +1,201 @@
+// The supplier ledger in the running program: 财务管理 → 供应商对账 docks "供应商往来对账" in its tab, opening on
+// 进项发票对账 with today's dates and no period; 查询 fills only the active tab's summary from the stored documents
+// (stock-ins, a return, a payment with a discount, an advance, an opening balance stored under an older name, a
+// special invoice), one row per supplier, with the footers summing the rows; the pickers narrow to a supplier and
+// a project and typing forgets the pick; 区分工程汇总 cuts the rows per project; a period that ends before it
+// begins is refused; 导出Excel writes the active summary.
+#include "PaySteps.h"
+#include "finance/FinanceMan.h"
+#include "finance/InvoiceTables.h"
+#include "finance/SupplierBooksForm.h"
+#include "finance/SupplierBooksPages.h"
+#include "finance/SupplierBooksReg.h"
+#include "platform/core/MessagePresenter.h"
+#include "platform/grid/TreeList.h"
+#include "support/ProgramFixture.h"
+#include "support/SheetTexts.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+using namespace senvara;
+using namespace senvara::finance;
+using testenv::TestProgram;
+using Seed = testenv::TestProgram::Seed;
+
+namespace {
+
+const QString kTab = QStringLiteral("供应商往来对账查询");
+
+class SupplierBooksProgram : public testenv::ProgramFixture {
+protected:
+    // RK-L1 1,000 paid 600 + 100 discount; RK-L2 500 of the other supplier in the other project; TH-L1 a return of
+    // 200 with 50 received; an advance of 800 nothing used of; an opening balance of 300 stored under an older
+    // name; a special invoice of 1,130 (130 tax).
+    void SeedDocuments()
+    {
+        TestProgram &p = app();
+        const QDate today = QDate::currentDate();
+        testenv::StoreStockHeader(p, QStringLiteral("RK-L1"), 1, 1000, Seed::Supplier, Seed::ProNo, today);
+        testenv::StoreStockHeader(p, QStringLiteral("RK-L2"), 1, 500, Seed::OtherSupplier, Seed::OtherProNo, today);
+        testenv::StoreStockHeader(p, QStringLiteral("TH-L1"), 2, 200, Seed::Supplier, Seed::ProNo, today);
+        testenv::SavePayDocument(p, prkPayment,
+                                 {testenv::PayLineOf(QStringLiteral("RK-L1"), kind_text::StockIn, 1000, 600, 100),
+                                  testenv::PayLineOf(QStringLiteral("TH-L1"), kind_text::Return, -200, -50)});
+        testenv::SavePayDocument(p, prkAdvance, {}, [](TPayRec &h) {
+            h.TotalAmount = 800;
+            h.PayAmount = 800;
+        });
+        TSupplierBooksRegTable(&p.Db()).EnsureSchema();
+        EXPECT_TRUE(p.Db().ExecSQL(
+            QStringLiteral("INSERT INTO tbSupplierBooksReg (ID,RECNO,SUPPLIERID,SUPPLIERNAME,PRONO,TOTAL,PAYABLE,"
+                           "INVOICEKIND) VALUES ('QC-L1','QC-L1',?,?,?,300,0,'专票')"),
+            {p.SupplierId(Seed::Supplier), QStringLiteral("华东建材（旧称）"), Seed::ProNo}));
+        EnsureInvoiceTable(p.Db());
+        EXPECT_TRUE(p.Db().ExecSQL(QStringLiteral("INSERT INTO tbPayInvoice (ID,NUM,SUPPLIERID,SUPPLIERNAME,PRONO,KIND,"
+                                                  "AMOUNT,TAX) VALUES ('FP-L1','FP-L1',?,?,?,'专票',1130,130)"),
+                                   {p.SupplierId(Seed::Supplier), Seed::Supplier, Seed::ProNo}));
+    }
+    TSupplierBooksForm *Open()
+    {
+        if (!app().RunMain(QStringLiteral("供应商对账")))
+            return nullptr;
+        auto *form = qobject_cast<TSupplierBooksForm *>(app().TabForm(kTab));
+        EXPECT_NE(form, nullptr) << "the tab holds no supplier ledger";
+        return form;
+    }
+    // A figure of the supplier's row (by the column's name; in the project's row when one is given), invalid when
+    // the supplier is not listed.
+    static QVariant Figure(platform::TdxTreeList *grid, const QString &supplier, const char *column,
+                           const QString &project = {})
+    {
+        const int c = grid->columnByName(QString::fromLatin1(column))->index();
+        for (int i = 0; i < grid->count(); ++i)
+            if (TestProgram::Cell(grid, i, QStringLiteral("供应商")) == supplier &&
+                (project.isEmpty() || TestProgram::Cell(grid, i, QStringLiteral("所属工程")) == project))
+                return grid->item(i)->value(c);
+        ADD_FAILURE() << supplier.toStdString() << " is not listed";
+        return {};
+    }
+    static QStringList Suppliers(platform::TdxTreeList *grid)
+    {
+        QStringList out;
+        for (int i = 0; i < grid->count(); ++i)
+            out << TestProgram::Cell(grid, i, QStringLiteral("供应商"));
+        out.sort();
+        return out;
+    }
+    static QString Footer(platform::TdxTreeList *grid, const char *column)
+    {
+        QString text;
+        grid->OnGetFooterCellText(grid, grid->columnByName(QString::fromLatin1(column))->index(), text);
+        return text;
+    }
+};
+
+TEST_P(SupplierBooksProgram, SummarisesEachSupplierFromItsStoredDocuments)
+{
+    SeedDocuments();
+    TSupplierBooksForm *form = Open();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("供应商往来对账"));
+    // as it opens: on 进项发票对账, today's dates, no period, the lower pages below the summaries
+    EXPECT_EQ(form->pgcClient->tabText(form->pgcClient->currentIndex()), QStringLiteral(" 进项发票对账 "));
+    EXPECT_EQ(form->pgcClient->tabText(0), QStringLiteral(" 对账一 "));
+    EXPECT_EQ(form->pgcClient->tabText(1), QStringLiteral(" 对账二(汇总当前) "));
+    EXPECT_EQ(form->dtpBeginDate->date(), QDate::currentDate());
+    EXPECT_EQ(form->dtpEndDate->date(), QDate::currentDate());
+    EXPECT_FALSE(form->chkTime->isChecked());
+    EXPECT_EQ(form->splitter->widget(1), static_cast<QWidget *>(form->Pages()));
+
+    // 查询 on 进项发票对账: only that summary, one row per supplier however its opening balance is named
+    ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+    platform::TdxTreeList *tax = form->tlTaxSumList;
+    EXPECT_EQ(Suppliers(tax), (QStringList{Seed::Supplier, Seed::OtherSupplier}));
+    EXPECT_EQ(form->tlSumList->count(), 0);
+    EXPECT_DOUBLE_EQ(Figure(tax, Seed::Supplier, "colSuppliedZ").toDouble(), 300);
+    EXPECT_DOUBLE_EQ(Figure(tax, Seed::Supplier, "colSuppliedNone").toDouble(), 800);
+    EXPECT_DOUBLE_EQ(Figure(tax, Seed::Supplier, "colInvoicedZ").toDouble(), 1130);
+    EXPECT_DOUBLE_EQ(Figure(tax, Seed::Supplier, "colSpecialGap").toDouble(), -830);
+    EXPECT_EQ(Footer(tax, "colInvoicedZTax"), QStringLiteral("130.000"));
+    EXPECT_EQ(tax->band(0)->caption(), QStringLiteral("供应商信息"));
+    EXPECT_EQ(tax->column(tax->columnByName(QStringLiteral("colSpecialGap"))->index())->band()->caption(),
+              QStringLiteral("对比差"));
+    // the lower pages follow the first row
+    ASSERT_NE(tax->focusedNode(), nullptr);
+    ASSERT_TRUE(form->FocusedKey().has_value());
+
+    // 对账一: supplied 300 + 1,000 − 200; paid 700 − 50 − 100 discount; owed 1,100 − 550 − 800 left − 100
+    form->pgcClient->setCurrentIndex(0);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+    platform::TdxTreeList *one = form->tlSumList;
+    EXPECT_DOUBLE_EQ(Figure(one, Seed::Supplier, "colOpening").toDouble(), 300);
+    EXPECT_DOUBLE_EQ(Figure(one, Seed::Supplier, "colSupplied").toDouble(), 1100);
+    EXPECT_DOUBLE_EQ(Figure(one, Seed::Supplier, "colPaid").toDouble(), 550);
+    EXPECT_DOUBLE_EQ(Figure(one, Seed::Supplier, "colAdvanceLeft").toDouble(), 800);
+    EXPECT_DOUBLE_EQ(Figure(one, Seed::Supplier, "colDiscount").toDouble(), 100);
+    EXPECT_DOUBLE_EQ(Figure(one, Seed::Supplier, "colUnpaid").toDouble(), -350);
+    // the other supplier has no return: the figure read stays empty
+    EXPECT_FALSE(Figure(one, Seed::OtherSupplier, "colReturn").isValid());
+    EXPECT_EQ(Footer(one, "colInLib"), QStringLiteral("1500.000"));
+    EXPECT_EQ(Footer(one, "colSupplied"), QStringLiteral("1600.000"));
+
+    // 对账二: the payment's amount as paid, stock-ins less what they were paid as owed
+    form->pgcClient->setCurrentIndex(1);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+    EXPECT_DOUBLE_EQ(Figure(form->tlDZ2, Seed::Supplier, "colPaid").toDouble(), 550);
+    EXPECT_DOUBLE_EQ(Figure(form->tlDZ2, Seed::Supplier, "colUnpaid").toDouble(), 300);
+
+    // the supplier picked, then the project: the rows carry the project when it has no sub-projects
+    form->pgcClient->setCurrentIndex(0);
+    app().AnswerPicker(Seed::OtherSupplier);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("btnSupplier")));
+    ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+    EXPECT_EQ(Suppliers(one), QStringList{Seed::OtherSupplier});
+    EXPECT_EQ(form->LastQuery().SupplierID, app().SupplierId(Seed::OtherSupplier));
+    TestProgram::TypeInto(form->edtSuppierName, QStringLiteral("江南"));
+    app().AnswerProjectPicker(Seed::ProName);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("btnProNo")));
+    ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+    EXPECT_EQ(Suppliers(one), QStringList{Seed::Supplier});
+    EXPECT_EQ(TestProgram::Cell(one, 0, QStringLiteral("所属工程")), Seed::ProName);
+    EXPECT_EQ(form->LastQuery().Scope, QStringList{Seed::ProNo});
+
+    // typing forgets the project; 区分工程汇总 cuts every supplier's rows per project
+    TestProgram::TypeInto(form->edtProNO, QString());
+    form->ckbPro->setChecked(true);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+    EXPECT_EQ(Suppliers(one), (QStringList{Seed::Supplier, Seed::OtherSupplier}));
+    EXPECT_DOUBLE_EQ(Figure(one, Seed::OtherSupplier, "colInLib", Seed::OtherProName).toDouble(), 500);
+
+    // a period that ends before it begins is refused and nothing is queried
+    form->chkTime->setChecked(true);
+    form->dtpBeginDate->setDate(QDate::currentDate().addDays(1));
+    const int before = app().MessageTexts().size();
+    ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+    ASSERT_GT(app().MessageTexts().size(), before);
+    EXPECT_TRUE(app().MessageTexts().last().contains(QStringLiteral("开始日期不能大于结束日期")));
+    // today alone holds everything seeded
+    form->dtpBeginDate->setDate(QDate::currentDate());
+    ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+    EXPECT_EQ(one->count(), 2);
+
+    // 导出Excel writes the active summary
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("供应商对账.xlsx"));
+    app().Messages().QueueFile(file);
+    ASSERT_TRUE(app().Click(form, QStringLiteral("导出Excel")));
+    QStringList cells;
+    QString error;
+    ASSERT_TRUE(testenv::SheetTexts(file, cells, &error, 30)) << error.toStdString();
+    for (const QString &text : {Seed::Supplier, Seed::OtherProName, QStringLiteral("供货总金额")})
+        EXPECT_TRUE(cells.contains(text)) << text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SupplierBooksProgram, testenv::AllBackends(), testenv::BackendName);
+
+} // namespace
