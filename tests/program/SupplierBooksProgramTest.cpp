@@ -150,16 +150,20 @@ TEST_P(SupplierBooksProgram, SummarisesEachSupplierFromItsStoredDocuments)
     EXPECT_DOUBLE_EQ(Figure(form->tlDZ2, Seed::Supplier, "colPaid").toDouble(), 550);
     EXPECT_DOUBLE_EQ(Figure(form->tlDZ2, Seed::Supplier, "colUnpaid").toDouble(), 300);
 
-    // the supplier picked, then the project: the rows carry the project when it has no sub-projects
+    // the supplier picked; it stays picked when a project is picked (which has none of its documents)
     form->pgcClient->setCurrentIndex(0);
     app().AnswerPicker(Seed::OtherSupplier);
     ASSERT_TRUE(app().Click(form, QStringLiteral("btnSupplier")));
     ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
     EXPECT_EQ(Suppliers(one), QStringList{Seed::OtherSupplier});
-    EXPECT_EQ(form->LastQuery().SupplierID, app().SupplierId(Seed::OtherSupplier));
-    TestProgram::TypeInto(form->edtSuppierName, QStringLiteral("江南"));
     app().AnswerProjectPicker(Seed::ProName);
     ASSERT_TRUE(app().Click(form, QStringLiteral("btnProNo")));
+    ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+    EXPECT_EQ(form->LastQuery().SupplierID, app().SupplierId(Seed::OtherSupplier));
+    EXPECT_EQ(one->count(), 0);
+    // typing into the supplier box forgets the pick: the project's suppliers, the rows carrying the project (it
+    // has no sub-projects)
+    TestProgram::TypeInto(form->edtSuppierName, QStringLiteral("江南"));
     ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
     EXPECT_EQ(Suppliers(one), QStringList{Seed::Supplier});
     EXPECT_EQ(TestProgram::Cell(one, 0, QStringLiteral("所属工程")), Seed::ProName);
