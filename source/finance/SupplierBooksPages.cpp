@@ -240,22 +240,29 @@ void TSupplierBooksPages::BuildDocumentsPage()
     invoice->setMenu(invoiceMenu);
     row->addWidget(invoice);
 
-    row->addWidget(new QLabel(QStringLiteral("付款状态："), tab));
+    QPushButton *exportExcel = Command(QStringLiteral("导出Excel"), "btnRecExport", tab, row);
+    row->addStretch(1);
+    // the filters and colours on a row of their own below the commands
+    auto *filters = new QHBoxLayout;
+    static_cast<QVBoxLayout *>(tab->layout())->insertLayout(1, filters);
+    filters->addWidget(new QLabel(QStringLiteral("付款状态："), tab));
     cbbPayKind = new QComboBox(tab);
     cbbPayKind->setObjectName(QStringLiteral("cbbPayKind"));
     cbbPayKind->addItems({QString(), books_paid::PaidOpen, books_paid::Unpaid, books_paid::Settled});
-    row->addWidget(cbbPayKind);
-    ckbRecDate = DateBox("ckbRecDate", tab, row);
+    cbbPayKind->setMinimumWidth(80);
+    filters->addWidget(cbbPayKind);
+    ckbRecDate = DateBox("ckbRecDate", tab, filters);
     ckbFlag = new QCheckBox(QStringLiteral("开启标识"), tab);
     ckbFlag->setObjectName(QStringLiteral("ckbFlag"));
-    row->addWidget(ckbFlag);
-    row->addWidget(Legend(QStringLiteral("入库单已付未清"), kOpenColour, tab));
-    row->addWidget(Legend(QStringLiteral("入库单已付清"), kSettledColour, tab));
+    filters->addWidget(ckbFlag);
+    filters->addWidget(Legend(QStringLiteral("入库单已付未清"), kOpenColour, tab));
+    filters->addWidget(Legend(QStringLiteral("入库单已付清"), kSettledColour, tab));
     ckbDZFlag = new QCheckBox(QStringLiteral("对账标识"), tab);
     ckbDZFlag->setObjectName(QStringLiteral("ckbDZFlag"));
-    row->addWidget(ckbDZFlag);
-    row->addStretch(1);
-    QPushButton *exportExcel = Command(QStringLiteral("导出Excel"), "btnRecExport", tab, row);
+    filters->addWidget(ckbDZFlag);
+    filters->addWidget(Legend(QStringLiteral("已对账"), kReconciledColour, tab));
+    filters->addWidget(Legend(QStringLiteral("未对账"), kNotReconciledColour, tab));
+    filters->addStretch(1);
 
     connect(detail, &QPushButton::clicked, this, Guarded([this] { btnRecDetailClick(); }));
     connect(payDetail, &QPushButton::clicked, this, Guarded([this] { btnRecPayDetailClick(); }));
