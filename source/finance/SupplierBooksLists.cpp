@@ -207,11 +207,11 @@ QList<TBooksMaterialRow> LoadBooksMaterials(TPayRecMan &man, const TBooksListReq
         sql.Add(QStringLiteral("SELECT X.RESID,SUM(X.QUANTITY) AS QUANTITY,SUM(X.TOTAL) AS TOTAL,CASE WHEN "
                                "SUM(X.QUANTITY)<>0 THEN SUM(C.PRICE*X.QUANTITY)/SUM(X.QUANTITY) ELSE 0 END AS "
                                "PRICE,") +
-                material +
-                QStringLiteral(" FROM (SELECT B.RESID,CASE A.KIND WHEN 1 THEN B.QUANTITY ELSE -B.QUANTITY END AS "
-                               "QUANTITY,CASE A.KIND WHEN 1 THEN B.PRICE*B.QUANTITY ELSE -B.PRICE*B.QUANTITY END "
-                               "AS TOTAL FROM tbInLib A JOIN tbInLibDetail B ON A.INLIBNO=B.INLIBNO WHERE "
-                               "A.KIND IN (1,2) AND A.SUPPLIERSID=?"),
+                    material +
+                    QStringLiteral(" FROM (SELECT B.RESID,CASE A.KIND WHEN 1 THEN B.QUANTITY ELSE -B.QUANTITY END AS "
+                                   "QUANTITY,CASE A.KIND WHEN 1 THEN B.PRICE*B.QUANTITY ELSE -B.PRICE*B.QUANTITY END "
+                                   "AS TOTAL FROM tbInLib A JOIN tbInLibDetail B ON A.INLIBNO=B.INLIBNO WHERE "
+                                   "A.KIND IN (1,2) AND A.SUPPLIERSID=?"),
                 {Trimmed(request.Key, &TSupplierBooksKey::SupplierID)});
         AddRowProject(man, sql, request, QStringLiteral("A.PRONO"));
         sql.Add(QStringLiteral(") X JOIN tbResource C ON X.RESID=C.ID GROUP BY X.RESID,") + material +

@@ -66,19 +66,19 @@ struct TBooksMaterialRow {
 struct TBooksPaymentRow {
     QString RecordID, ProNo, ProName, Kind, PayRecNo, Handled;
     QDateTime Date;
-    int KindCode = 0;        // 1 payment, 2 receipt, 3 advance
-    double Due = 0;          // 总金额: a payment's total
-    double PaidNow = 0;      // 本次付款金额: a payment's amount
-    double Unpaid = 0;       // 未付金额: what its lines leave open
-    double Discount = 0;     // 优惠金额
-    double Advance = 0;      // 预付金额
-    double PayAmount = 0;    // an advance: what is left of it
-    double Receivable = 0;   // 应收金额
-    double Received = 0;     // 收款金额
+    int KindCode = 0;                                                       // 1 payment, 2 receipt, 3 advance
+    double Due = 0;                                                         // 总金额: a payment's total
+    double PaidNow = 0;                                                     // 本次付款金额: a payment's amount
+    double Unpaid = 0;                                                      // 未付金额: what its lines leave open
+    double Discount = 0;                                                    // 优惠金额
+    double Advance = 0;                                                     // 预付金额
+    double PayAmount = 0;                                                   // an advance: what is left of it
+    double Receivable = 0;                                                  // 应收金额
+    double Received = 0;                                                    // 收款金额
     double PaidBefore() const { return Due - PaidNow - Unpaid - Discount; } // 累计已付金额
     bool IsAdvance() const { return Advance != 0; }
     double AdvanceUsed() const { return IsAdvance() ? Advance - PayAmount : 0; } // 预付款冲抵金额
-    double AdvanceLeft() const { return IsAdvance() ? PayAmount : 0; }            // 剩余金额
+    double AdvanceLeft() const { return IsAdvance() ? PayAmount : 0; }           // 剩余金额
 };
 
 // " 付款明细 ": one payment line.

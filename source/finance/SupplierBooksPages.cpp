@@ -39,17 +39,91 @@ namespace senvara::finance {
 namespace {
 
 // Columns of the lists.
-enum { dcSeq, dcProName, dcKind, dcDate, dcDocNo, dcOriginalNo, dcName, dcAmount, dcPaid, dcUnpaid, dcDiscount,
-       dcHandled, dcProNo, dcRemark, dcInvoiceKind, dcID, dcReconciled };
-enum { mcSeq, mcResNo, mcName, mcSpec, mcUnit, mcType, mcBrand, mcPrice, mcQuantity, mcTotal, mcDocNo, mcDocKind,
-       mcRemark };
-enum { pcSeq, pcKind, pcDate, pcPayRecNo, pcHandled, pcProName, pcProNo, pcRecID, pcDue, pcPaidBefore, pcPaidNow,
-       pcUnpaid, pcDiscount, pcAdvance, pcAdvanceUsed, pcAdvanceLeft, pcReceivable, pcReceived };
+enum {
+    dcSeq,
+    dcProName,
+    dcKind,
+    dcDate,
+    dcDocNo,
+    dcOriginalNo,
+    dcName,
+    dcAmount,
+    dcPaid,
+    dcUnpaid,
+    dcDiscount,
+    dcHandled,
+    dcProNo,
+    dcRemark,
+    dcInvoiceKind,
+    dcID,
+    dcReconciled
+};
+enum {
+    mcSeq,
+    mcResNo,
+    mcName,
+    mcSpec,
+    mcUnit,
+    mcType,
+    mcBrand,
+    mcPrice,
+    mcQuantity,
+    mcTotal,
+    mcDocNo,
+    mcDocKind,
+    mcRemark
+};
+enum {
+    pcSeq,
+    pcKind,
+    pcDate,
+    pcPayRecNo,
+    pcHandled,
+    pcProName,
+    pcProNo,
+    pcRecID,
+    pcDue,
+    pcPaidBefore,
+    pcPaidNow,
+    pcUnpaid,
+    pcDiscount,
+    pcAdvance,
+    pcAdvanceUsed,
+    pcAdvanceLeft,
+    pcReceivable,
+    pcReceived
+};
 enum { lcSeq, lcKind, lcDate, lcDocNo, lcTotal, lcPaidBefore, lcBalance, lcPaidNow, lcDiscount, lcPayRecNo, lcRecID };
-enum { ocID, ocSeq, ocRecNo, ocProName, ocSupplier, ocTotal, ocPaid, ocUnpaid, ocHandled, ocRemark, ocEditDate,
-       ocInvoiceKind };
-enum { icSeq, icProName, icKind, icCode, icNum, icUnt, icAmount, icTax, icTaxRate, icDate, icHandled, icPayer,
-       icCompany, icRemark };
+enum {
+    ocID,
+    ocSeq,
+    ocRecNo,
+    ocProName,
+    ocSupplier,
+    ocTotal,
+    ocPaid,
+    ocUnpaid,
+    ocHandled,
+    ocRemark,
+    ocEditDate,
+    ocInvoiceKind
+};
+enum {
+    icSeq,
+    icProName,
+    icKind,
+    icCode,
+    icNum,
+    icUnt,
+    icAmount,
+    icTax,
+    icTaxRate,
+    icDate,
+    icHandled,
+    icPayer,
+    icCompany,
+    icRemark
+};
 
 // The colours of the document list: paid in part and settled (开启标识), reconciled and not (对账标识).
 const QColor kOpenColour(Qt::red);
@@ -75,9 +149,9 @@ public:
 QLabel *Legend(const QString &text, const QColor &colour, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
-    l->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; padding: 1px 4px; }")
-                         .arg(colour.name(), colour.lightness() < 128 ? QStringLiteral("white")
-                                                                      : QStringLiteral("black")));
+    l->setStyleSheet(
+        QStringLiteral("QLabel { background: %1; color: %2; padding: 1px 4px; }")
+            .arg(colour.name(), colour.lightness() < 128 ? QStringLiteral("white") : QStringLiteral("black")));
     return l;
 }
 
@@ -145,8 +219,7 @@ TSupplierBooksPages::TSupplierBooksPages(TFinanceMan &hub, QWidget *parent) : QW
 
 TSupplierBooksPages::~TSupplierBooksPages() = default;
 
-QWidget *TSupplierBooksPages::AddPage(TPage page, const QString &caption, const char *gridName,
-                                      QHBoxLayout *&commands)
+QWidget *TSupplierBooksPages::AddPage(TPage page, const QString &caption, const char *gridName, QHBoxLayout *&commands)
 {
     auto *tab = new QWidget(pgcBottom);
     auto *v = new QVBoxLayout(tab);
@@ -510,26 +583,13 @@ TBooksListRequest TSupplierBooksPages::Request(int mode, bool dateBox) const
 void TSupplierBooksPages::ReloadLowerPage()
 {
     switch (pgcBottom->currentIndex()) {
-    case pgDocuments:
-        LoadDocuments(m_mode);
-        break;
-    case pgOpenings:
-        LoadOpeningBalances();
-        break;
-    case pgMaterials:
-        LoadMaterialLines(m_mode);
-        break;
-    case pgPayments:
-        LoadPayments();
-        break;
-    case pgPaymentLines:
-        LoadPaymentLines(m_mode);
-        break;
-    case pgInvoices:
-        LoadInvoices();
-        break;
-    default:
-        break;
+    case pgDocuments: LoadDocuments(m_mode); break;
+    case pgOpenings: LoadOpeningBalances(); break;
+    case pgMaterials: LoadMaterialLines(m_mode); break;
+    case pgPayments: LoadPayments(); break;
+    case pgPaymentLines: LoadPaymentLines(m_mode); break;
+    case pgInvoices: LoadInvoices(); break;
+    default: break;
     }
 }
 
@@ -624,7 +684,8 @@ void TSupplierBooksPages::LoadPayments()
 {
     const TBusyCursor busy;
     TPayRecMan *man = m_hub.PayRecMan();
-    m_payments = man && m_key ? LoadBooksPayments(*man, Request(0, ckbPayDate->isChecked())) : QList<TBooksPaymentRow>();
+    m_payments =
+        man && m_key ? LoadBooksPayments(*man, Request(0, ckbPayDate->isChecked())) : QList<TBooksPaymentRow>();
     tlPayList->beginUpdate();
     tlPayList->clearNodes();
     for (const TBooksPaymentRow &r : std::as_const(m_payments)) {
@@ -698,8 +759,8 @@ void TSupplierBooksPages::LoadOpeningBalances()
         node->setValue(ocUnpaid, r.Unpaid());
         node->setText(ocHandled, r.Handled);
         node->setText(ocRemark, r.Remark);
-        node->setText(ocEditDate, r.EditDate.isValid() ? r.EditDate.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
-                                                       : QString());
+        node->setText(ocEditDate,
+                      r.EditDate.isValid() ? r.EditDate.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) : QString());
         node->setText(ocInvoiceKind, r.InvoiceKind);
     }
     toolkit::NumberRows(ocSeq, tlBooks);

@@ -69,10 +69,10 @@ protected:
         Line("TH1", "m1", 2, 100, "沙钢", "退回");
         Line("RK3", "m2", 3, 100, "海螺", "");
         Line("RK5", "m2", 1, 70, "海螺", "");
-        pay1 = Save(prkPayment, {PayLine(kind_text::StockIn, "RK1", 1000, 500),
-                                 PayLine(kind_text::Return, "TH1", -200, -150)});
-        pay2 = Save(prkPayment, {PayLine(kind_text::StockIn, "RK1", 1000, 300, 100),
-                                 PayLine(kind_text::StockIn, "RK6", 400, 200)},
+        pay1 = Save(prkPayment,
+                    {PayLine(kind_text::StockIn, "RK1", 1000, 500), PayLine(kind_text::Return, "TH1", -200, -150)});
+        pay2 = Save(prkPayment,
+                    {PayLine(kind_text::StockIn, "RK1", 1000, 300, 100), PayLine(kind_text::StockIn, "RK6", 400, 200)},
                     0, QDate(2026, 6, 2));
         Save(prkPayment, {PayLine(kind_text::StockIn, "RK2", 100, 99.5)}, 0, kMay, "P2");
         advance = Save(prkAdvance, {}, 800, kMay);
@@ -101,8 +101,8 @@ protected:
     void Line(const char *no, const char *resId, double quantity, double price, const char *brand, const char *remark)
     {
         Exec("INSERT INTO tbInLibDetail (ID,INLIBNO,RESID,PRICE,QUANTITY,BRAND,REMARK,SEQ) VALUES (?,?,?,?,?,?,?,1)",
-             {QString(QString::fromLatin1(no) + QStringLiteral("-1")), QString::fromLatin1(no), QString::fromLatin1(resId), price,
-              quantity, QString::fromUtf8(brand), QString::fromUtf8(remark)});
+             {QString(QString::fromLatin1(no) + QStringLiteral("-1")), QString::fromLatin1(no),
+              QString::fromLatin1(resId), price, quantity, QString::fromUtf8(brand), QString::fromUtf8(remark)});
     }
     static TPayLine PayLine(const QString &kind, const char *no, double total, double paid, double discount = 0)
     {
@@ -180,7 +180,8 @@ TEST_P(SupplierBooksListsTest, TheDocumentListOfEachRequest)
         {"NoFocusedRow", with(Row("P1"), [](auto &r) { r.Key.reset(); }), {}},
         {"OtherSupplier", Row("P1", {"P1"}, "S2"), {"RK5"}},
         // the paid filter allows 1 either way: 99.5 of 100 is settled, a NULL paid amount is unpaid
-        {"PaidOpen", with(Row(""), [](auto &r) { r.Mode = 2, r.PaidState = books_paid::PaidOpen; }),
+        {"PaidOpen",
+         with(Row(""), [](auto &r) { r.Mode = 2, r.PaidState = books_paid::PaidOpen; }),
          {"RK1", "RK6", "TH1"}},
         {"Unpaid", with(Row(""), [](auto &r) { r.Mode = 2, r.PaidState = books_paid::Unpaid; }), {"RK3"}},
         {"Settled", with(Row(""), [](auto &r) { r.Mode = 2, r.PaidState = books_paid::Settled; }), {"RK2"}},
@@ -223,9 +224,7 @@ TEST_P(SupplierBooksListsTest, TheDocumentsMoneyColumnsFollowTheStoredPaymentLin
         double amount, paid, unpaid, discount;
     } expected[] = {
         {"RK1", "入库单", 1000, 800, 100, 100}, // paid 800 in cash, 100 granted, 100 open
-        {"RK2", "入库单", 100, 99.5, 0.5, 0},
-        {"RK3", "入库单", 300, 0, 300, 0},
-        {"RK6", "入库单", 400, 200, 200, 0},
+        {"RK2", "入库单", 100, 99.5, 0.5, 0},   {"RK3", "入库单", 300, 0, 300, 0}, {"RK6", "入库单", 400, 200, 200, 0},
         {"TH1", "退货单", -200, -150, -50, 0}, // a return counts against the supplier
     };
     for (const auto &e : expected) {

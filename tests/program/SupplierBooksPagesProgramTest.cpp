@@ -7,6 +7,7 @@
 // a direct in-out document's kind together with its stock-in's, or neither.
 #include "DB/Engine/IntfDbOp.h"
 #include "PaySteps.h"
+#include "ReachabilityTable.h"
 #include "StockWalk.h"
 #include "document/DocModuleForm.h"
 #include "finance/FinanceMan.h"
@@ -20,6 +21,7 @@
 #include "support/FailingWrites.h"
 #include "support/SheetTexts.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -61,13 +63,13 @@ protected:
     }
     static bool Focus(TSupplierBooksPages &pages, platform::TdxTreeList *grid, const QString &text)
     {
-        return testenv::TestProgram::ClickRow(pages.View(TSupplierBooksPages::TPage(
-                                                  grid == pages.tlRecList      ? TSupplierBooksPages::pgDocuments
-                                                  : grid == pages.tlPayList    ? TSupplierBooksPages::pgPayments
-                                                  : grid == pages.tlPayDetail  ? TSupplierBooksPages::pgPaymentLines
-                                                  : grid == pages.tlRecDetail  ? TSupplierBooksPages::pgMaterials
-                                                                               : TSupplierBooksPages::pgDocuments)),
-                                              text);
+        return testenv::TestProgram::ClickRow(
+            pages.View(TSupplierBooksPages::TPage(grid == pages.tlRecList     ? TSupplierBooksPages::pgDocuments
+                                                  : grid == pages.tlPayList   ? TSupplierBooksPages::pgPayments
+                                                  : grid == pages.tlPayDetail ? TSupplierBooksPages::pgPaymentLines
+                                                  : grid == pages.tlRecDetail ? TSupplierBooksPages::pgMaterials
+                                                                              : TSupplierBooksPages::pgDocuments)),
+            text);
     }
     int Flag(const QString &no)
     {
@@ -97,10 +99,10 @@ TEST_P(SupplierBooksPagesProgram, JumpsGroupingFiltersAndOpeningDocuments)
     testenv::StoreStockHeader(p, QStringLiteral("TH-L1"), 2, 200, Seed::Supplier, Seed::ProNo, today, 1);
     testenv::StoreStockHeader(p, QStringLiteral("RK-L3"), 1, 300, Seed::Supplier, Seed::OtherProNo, today);
     testenv::StoreStockHeader(p, QStringLiteral("RK-L9"), 1, 90, Seed::OtherSupplier, Seed::ProNo, today);
-    const QString payment = testenv::SavePayDocument(
-        p, prkPayment,
-        {testenv::PayLineOf(QStringLiteral("RK-L1"), kind_text::StockIn, 1000, 600, 100),
-         testenv::PayLineOf(QStringLiteral("RK-L2"), kind_text::StockIn, 200, 200)});
+    const QString payment =
+        testenv::SavePayDocument(p, prkPayment,
+                                 {testenv::PayLineOf(QStringLiteral("RK-L1"), kind_text::StockIn, 1000, 600, 100),
+                                  testenv::PayLineOf(QStringLiteral("RK-L2"), kind_text::StockIn, 200, 200)});
     ASSERT_FALSE(payment.isEmpty());
     ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("UPDATE tbInLib SET DZFLAG=0"))); // paid while reconciled, then cleared
 
@@ -110,8 +112,8 @@ TEST_P(SupplierBooksPagesProgram, JumpsGroupingFiltersAndOpeningDocuments)
     docs.sort();
     EXPECT_EQ(docs, (QStringList{"RK-L1", "RK-L2", "RK-L3", "TH-L1"}));
     QString footer;
-    pages->tlRecList->OnGetFooterCellText(pages->tlRecList,
-                                          testenv::TestProgram::Column(pages->tlRecList, QStringLiteral("金额")), footer);
+    pages->tlRecList->OnGetFooterCellText(
+        pages->tlRecList, testenv::TestProgram::Column(pages->tlRecList, QStringLiteral("金额")), footer);
     EXPECT_EQ(footer, QStringLiteral("1300.000")); // the return counts against the supplier
 
     // 查看单据明细: the document's material lines; 查看此单付款明细: the payment lines that paid it
@@ -152,7 +154,8 @@ TEST_P(SupplierBooksPagesProgram, JumpsGroupingFiltersAndOpeningDocuments)
     ASSERT_TRUE(p.Click(pages.get(), QStringLiteral("按材料分组汇总")));
     ASSERT_EQ(pages->tlRecDetail->count(), 1);
     EXPECT_DOUBLE_EQ(
-        pages->tlRecDetail->item(0)->number(testenv::TestProgram::Column(pages->tlRecDetail, QStringLiteral("数量"))), 6);
+        pages->tlRecDetail->item(0)->number(testenv::TestProgram::Column(pages->tlRecDetail, QStringLiteral("数量"))),
+        6);
     EXPECT_TRUE(testenv::TestProgram::Cell(pages->tlRecDetail, 0, QStringLiteral("所属单据")).isEmpty());
 
     // the paid filter: 付清 the settled one; 未付 the one with nothing paid
@@ -179,10 +182,10 @@ TEST_P(SupplierBooksPagesProgram, JumpsGroupingFiltersAndOpeningDocuments)
     };
     EXPECT_FALSE(colour(QStringLiteral("RK-L1")).isValid());
     pages->ckbFlag->setChecked(true);
-    EXPECT_EQ(colour(QStringLiteral("RK-L1")), QColor(Qt::red));          // 300 open
-    EXPECT_EQ(colour(QStringLiteral("RK-L2")), QColor(128, 0, 128));      // settled
+    EXPECT_EQ(colour(QStringLiteral("RK-L1")), QColor(Qt::red));     // 300 open
+    EXPECT_EQ(colour(QStringLiteral("RK-L2")), QColor(128, 0, 128)); // settled
     pages->ckbDZFlag->setChecked(true);
-    EXPECT_EQ(colour(QStringLiteral("RK-L1")), QColor(Qt::green));        // not reconciled
+    EXPECT_EQ(colour(QStringLiteral("RK-L1")), QColor(Qt::green)); // not reconciled
 
     // 导出Excel writes the list shown
     QTemporaryDir dir;
@@ -239,7 +242,8 @@ TEST_P(SupplierBooksPagesProgram, MarkingNeedsItsRightAndLocksTheDocument)
     EXPECT_EQ(p.FormCommand(pages.get(), QStringLiteral("actInvoiceSpecial")), CommandState::Disabled);
     p.Messages().Clear();
     pages->MarkReconciled(true);
-    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("您没有对账设置的权限！"))) << p.MessageTexts().join('|').toStdString();
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("您没有对账设置的权限！")))
+        << p.MessageTexts().join('|').toStdString();
     EXPECT_EQ(Flag(number), 0);
     EXPECT_FALSE(cell().toBool());
 
@@ -296,8 +300,7 @@ TEST_P(SupplierBooksPagesProgram, TheInvoiceKindOfADirectInOutDocument)
     ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("INSERT INTO tbDirectInOut (ID,PRONO,INOUTNO,INLIBNO,INVOICEKIND) "
                                               "VALUES ('zj1',?,'ZJ-L1','ZJ-L1_IN','无')"),
                                {Seed::ProNo}));
-    testenv::StoreStockHeader(p, QStringLiteral("ZJ-L1_IN"), 1, 500, Seed::Supplier, Seed::ProNo,
-                              QDate::currentDate());
+    testenv::StoreStockHeader(p, QStringLiteral("ZJ-L1_IN"), 1, 500, Seed::Supplier, Seed::ProNo, QDate::currentDate());
     ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("UPDATE tbInLib SET INVOICEKIND='无'")));
     const auto kinds = [&] {
         return QStringList{
@@ -336,6 +339,38 @@ TEST_P(SupplierBooksPagesProgram, TheInvoiceKindOfADirectInOutDocument)
     ASSERT_TRUE(p.Click(pages.get(), QStringLiteral("定位原始单据")));
     EXPECT_TRUE(p.Messages().HasText(QStringLiteral("是否定位到直进直出单？")));
     EXPECT_EQ(p.Builder().TabHost()->GetActiveTitle(), QStringLiteral("直进直出"));
+}
+
+// The pages' rows of the reachability table on the pages themselves: each command is there under its caption,
+// offered with every right, and disabled without the right that guards it.
+TEST_P(SupplierBooksPagesProgram, EveryPageCommandOfTheTableWithItsRightAndWithout)
+{
+    testenv::TestProgram &p = app();
+    const QString every = Rights(true);
+    p.SetRights(every);
+    std::unique_ptr<TSupplierBooksPages> pages = Pages();
+    ASSERT_FALSE(SupplierBooksPageRows().isEmpty());
+    for (const ReachRow &row : SupplierBooksPageRows()) {
+        const QString name = QString::fromUtf8(row.name);
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(QString::fromUtf8(row.place), finance_tab::SupplierBooks);
+        QString caption;
+        if (auto *a = pages->findChild<QAction *>(name))
+            caption = a->text();
+        else if (auto *b = pages->findChild<QAbstractButton *>(name))
+            caption = b->text();
+        EXPECT_EQ(caption, QString::fromUtf8(row.caption));
+        EXPECT_EQ(p.FormCommand(pages.get(), name), CommandState::Enabled);
+        if (!*row.right)
+            continue;
+        QStringList codes = every.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        codes.removeAll(QString::fromUtf8(row.right));
+        p.SetRights(codes.join(QLatin1Char(';')) + QLatin1Char(';'));
+        pages->ApplyRights();
+        EXPECT_EQ(p.FormCommand(pages.get(), name), CommandState::Disabled);
+        p.SetRights(every);
+        pages->ApplyRights();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SupplierBooksPagesProgram, testenv::AllBackends(), testenv::BackendName);
