@@ -110,6 +110,23 @@ QList<Row> Read(TIntfDbOp &db, const TBooksSql &sql, Fill fill)
     return out;
 }
 
+// A list of the focused row alone: its head ends in the supplier's condition; the row's project, the period (on
+// dateColumn, where given) and the order follow.
+template <class Row, class Fill>
+QList<Row> RowList(TPayRecMan &man, const TBooksListRequest &request, const QString &head, const QString &dateColumn,
+                   const QString &order, Fill fill)
+{
+    if (request.Mode != 0 || !CanName(request, false))
+        return {};
+    TBooksSql sql;
+    sql.Add(head, {Trimmed(request.Key, &TSupplierBooksKey::SupplierID)});
+    AddRowProject(man, sql, request, QStringLiteral("A.PRONO"));
+    if (!dateColumn.isEmpty())
+        AddPeriod(sql, request, dateColumn);
+    sql.Add(QStringLiteral(" ORDER BY ") + order);
+    return Read<Row>(man.DbOp(), sql, fill);
+}
+
 QString Text(platform::TDataSet &ds, const char *column)
 {
     return ds.Value(QLatin1String(column)).toString().trimmed();
@@ -254,44 +271,40 @@ QList<TBooksMaterialRow> LoadBooksMaterials(TPayRecMan &man, const TBooksListReq
 QList<TBooksPaymentRow> LoadBooksPayments(TPayRecMan &man, const TBooksListRequest &request)
 {
     TIntfDbOp &db = man.DbOp();
-    if (request.Mode != 0 || !CanName(request, false))
-        return {};
     EnsurePayRecTables(db);
-    TBooksSql sql;
-    sql.Add(QStringLiteral("SELECT A.ID,A.PRONO,B.NAME,A.PAYDATE,A.PAYRECNO,A.HANDLED,C.PAYUNPAID,A.PAYAMOUNT,"
-                           "A.DISCOUNTTOTAL,A.KIND,A.TOTALAMOUNT FROM tbPayRec A LEFT JOIN tbProjectInfo B ON "
-                           "A.PRONO=B.PRONO LEFT JOIN (SELECT PAYRECNO,SUM(PAYUNPAID) AS PAYUNPAID FROM "
-                           "tbPayRecDetail GROUP BY PAYRECNO) C ON A.PAYRECNO=C.PAYRECNO WHERE A.SUPPLIERID=?"),
-            {Trimmed(request.Key, &TSupplierBooksKey::SupplierID)});
-    AddRowProject(man, sql, request, QStringLiteral("A.PRONO"));
-    AddPeriod(sql, request, QStringLiteral("A.PAYDATE"));
-    sql.Add(QStringLiteral(" ORDER BY A.PAYDATE,A.PAYRECNO"));
-    return Read<TBooksPaymentRow>(db, sql, [](platform::TDataSet &ds, TBooksPaymentRow &r) {
-        r.RecordID = Text(ds, "ID");
-        r.ProNo = Text(ds, "PRONO");
-        r.ProName = Text(ds, "NAME");
-        r.Date = Moment(ds, "PAYDATE");
-        r.PayRecNo = Text(ds, "PAYRECNO");
-        r.Handled = Text(ds, "HANDLED");
-        r.KindCode = ds.Value(QStringLiteral("KIND")).toInt();
-        r.Kind = r.KindCode == prkAdvance   ? QStringLiteral("预付款")
-                 : r.KindCode == prkPayment ? QStringLiteral("付款单")
-                 : r.KindCode == prkReceipt ? QStringLiteral("收款单")
-                                            : QString();
-        const double total = Number(ds, "TOTALAMOUNT");
-        r.PayAmount = Number(ds, "PAYAMOUNT");
-        r.Unpaid = Number(ds, "PAYUNPAID");
-        r.Discount = Number(ds, "DISCOUNTTOTAL");
-        if (r.KindCode == prkPayment) {
-            r.Due = total;
-            r.PaidNow = r.PayAmount;
-        } else if (r.KindCode == prkAdvance) {
-            r.Advance = total;
-        } else if (r.KindCode == prkReceipt) {
-            r.Receivable = total;
-            r.Received = r.PayAmount;
-        }
-    });
+    return RowList<TBooksPaymentRow>(
+        man, request,
+        QStringLiteral("SELECT A.ID,A.PRONO,B.NAME,A.PAYDATE,A.PAYRECNO,A.HANDLED,C.PAYUNPAID,A.PAYAMOUNT,"
+                       "A.DISCOUNTTOTAL,A.KIND,A.TOTALAMOUNT FROM tbPayRec A LEFT JOIN tbProjectInfo B ON "
+                       "A.PRONO=B.PRONO LEFT JOIN (SELECT PAYRECNO,SUM(PAYUNPAID) AS PAYUNPAID FROM "
+                       "tbPayRecDetail GROUP BY PAYRECNO) C ON A.PAYRECNO=C.PAYRECNO WHERE A.SUPPLIERID=?"),
+        QStringLiteral("A.PAYDATE"), QStringLiteral("A.PAYDATE,A.PAYRECNO"),
+        [](platform::TDataSet &ds, TBooksPaymentRow &r) {
+            r.RecordID = Text(ds, "ID");
+            r.ProNo = Text(ds, "PRONO");
+            r.ProName = Text(ds, "NAME");
+            r.Date = Moment(ds, "PAYDATE");
+            r.PayRecNo = Text(ds, "PAYRECNO");
+            r.Handled = Text(ds, "HANDLED");
+            r.KindCode = ds.Value(QStringLiteral("KIND")).toInt();
+            r.Kind = r.KindCode == prkAdvance   ? QStringLiteral("预付款")
+                     : r.KindCode == prkPayment ? QStringLiteral("付款单")
+                     : r.KindCode == prkReceipt ? QStringLiteral("收款单")
+                                                : QString();
+            const double total = Number(ds, "TOTALAMOUNT");
+            r.PayAmount = Number(ds, "PAYAMOUNT");
+            r.Unpaid = Number(ds, "PAYUNPAID");
+            r.Discount = Number(ds, "DISCOUNTTOTAL");
+            if (r.KindCode == prkPayment) {
+                r.Due = total;
+                r.PaidNow = r.PayAmount;
+            } else if (r.KindCode == prkAdvance) {
+                r.Advance = total;
+            } else if (r.KindCode == prkReceipt) {
+                r.Receivable = total;
+                r.Received = r.PayAmount;
+            }
+        });
 }
 
 QList<TBooksPaymentLineRow> LoadBooksPaymentLines(TPayRecMan &man, const TBooksListRequest &request)
@@ -332,57 +345,53 @@ QList<TBooksPaymentLineRow> LoadBooksPaymentLines(TPayRecMan &man, const TBooksL
 QList<TBooksOpeningRow> LoadBooksOpenings(TPayRecMan &man, const TBooksListRequest &request)
 {
     TIntfDbOp &db = man.DbOp();
-    if (request.Mode != 0 || !CanName(request, false) || !HasTable(db, QStringLiteral("TBSUPPLIERBOOKSREG")))
+    if (!HasTable(db, QStringLiteral("TBSUPPLIERBOOKSREG")))
         return {};
-    TBooksSql sql;
-    sql.Add(QStringLiteral("SELECT A.ID,A.RECNO,A.SUPPLIERNAME,A.TOTAL,A.PAYABLE,A.HANDLED,A.REMARK,A.EDITDATE,"
-                           "A.INVOICEKIND,B.NAME AS PRONAME FROM tbSupplierBooksReg A LEFT JOIN tbProjectInfo B ON "
-                           "A.PRONO=B.PRONO WHERE A.SUPPLIERID=?"),
-            {Trimmed(request.Key, &TSupplierBooksKey::SupplierID)});
-    AddRowProject(man, sql, request, QStringLiteral("A.PRONO"));
-    sql.Add(QStringLiteral(" ORDER BY A.EDITDATE DESC,A.RECNO"));
-    return Read<TBooksOpeningRow>(db, sql, [](platform::TDataSet &ds, TBooksOpeningRow &r) {
-        r.ID = Text(ds, "ID");
-        r.RecNo = Text(ds, "RECNO");
-        r.ProName = Text(ds, "PRONAME");
-        r.SupplierName = Text(ds, "SUPPLIERNAME");
-        r.Total = Number(ds, "TOTAL");
-        r.Payable = Number(ds, "PAYABLE");
-        r.Handled = Text(ds, "HANDLED");
-        r.Remark = Text(ds, "REMARK");
-        r.EditDate = Moment(ds, "EDITDATE");
-        r.InvoiceKind = Text(ds, "INVOICEKIND");
-    });
+    return RowList<TBooksOpeningRow>(
+        man, request,
+        QStringLiteral("SELECT A.ID,A.RECNO,A.SUPPLIERNAME,A.TOTAL,A.PAYABLE,A.HANDLED,A.REMARK,A.EDITDATE,"
+                       "A.INVOICEKIND,B.NAME AS PRONAME FROM tbSupplierBooksReg A LEFT JOIN tbProjectInfo B ON "
+                       "A.PRONO=B.PRONO WHERE A.SUPPLIERID=?"),
+        QString(), QStringLiteral("A.EDITDATE DESC,A.RECNO"), [](platform::TDataSet &ds, TBooksOpeningRow &r) {
+            r.ID = Text(ds, "ID");
+            r.RecNo = Text(ds, "RECNO");
+            r.ProName = Text(ds, "PRONAME");
+            r.SupplierName = Text(ds, "SUPPLIERNAME");
+            r.Total = Number(ds, "TOTAL");
+            r.Payable = Number(ds, "PAYABLE");
+            r.Handled = Text(ds, "HANDLED");
+            r.Remark = Text(ds, "REMARK");
+            r.EditDate = Moment(ds, "EDITDATE");
+            r.InvoiceKind = Text(ds, "INVOICEKIND");
+        });
 }
 
 QList<TBooksInvoiceRow> LoadBooksInvoices(TPayRecMan &man, const TBooksListRequest &request)
 {
     TIntfDbOp &db = man.DbOp();
-    if (request.Mode != 0 || !CanName(request, false) || !HasTable(db, QStringLiteral("TBPAYINVOICE")))
+    if (!HasTable(db, QStringLiteral("TBPAYINVOICE")))
         return {};
-    TBooksSql sql;
-    sql.Add(QStringLiteral("SELECT A.KIND,A.CODE,A.NUM,A.UNT,A.AMOUNT,A.TAX,A.TAXRATE,A.INVOICEDATE,A.HANDLED,"
-                           "A.PAYER,A.REMARK,B.NAME AS PRONAME,C.COMPANYNAME FROM tbPayInvoice A LEFT JOIN "
-                           "tbProjectInfo B ON A.PRONO=B.PRONO LEFT JOIN tbSuppliers C ON A.SUPPLIERID=C.ID WHERE "
-                           "A.SUPPLIERID=?"),
-            {Trimmed(request.Key, &TSupplierBooksKey::SupplierID)});
-    AddRowProject(man, sql, request, QStringLiteral("A.PRONO"));
-    sql.Add(QStringLiteral(" ORDER BY A.INVOICEDATE,A.NUM"));
-    return Read<TBooksInvoiceRow>(db, sql, [](platform::TDataSet &ds, TBooksInvoiceRow &r) {
-        r.ProName = Text(ds, "PRONAME");
-        r.Kind = Text(ds, "KIND");
-        r.Code = Text(ds, "CODE");
-        r.Num = Text(ds, "NUM");
-        r.Unt = Text(ds, "UNT");
-        r.Amount = Number(ds, "AMOUNT");
-        r.Tax = Number(ds, "TAX");
-        r.TaxRate = Number(ds, "TAXRATE");
-        r.InvoiceDate = Moment(ds, "INVOICEDATE");
-        r.Handled = Text(ds, "HANDLED");
-        r.Payer = Text(ds, "PAYER");
-        r.CompanyName = Text(ds, "COMPANYNAME");
-        r.Remark = Text(ds, "REMARK");
-    });
+    return RowList<TBooksInvoiceRow>(
+        man, request,
+        QStringLiteral("SELECT A.KIND,A.CODE,A.NUM,A.UNT,A.AMOUNT,A.TAX,A.TAXRATE,A.INVOICEDATE,A.HANDLED,"
+                       "A.PAYER,A.REMARK,B.NAME AS PRONAME,C.COMPANYNAME FROM tbPayInvoice A LEFT JOIN "
+                       "tbProjectInfo B ON A.PRONO=B.PRONO LEFT JOIN tbSuppliers C ON A.SUPPLIERID=C.ID WHERE "
+                       "A.SUPPLIERID=?"),
+        QString(), QStringLiteral("A.INVOICEDATE,A.NUM"), [](platform::TDataSet &ds, TBooksInvoiceRow &r) {
+            r.ProName = Text(ds, "PRONAME");
+            r.Kind = Text(ds, "KIND");
+            r.Code = Text(ds, "CODE");
+            r.Num = Text(ds, "NUM");
+            r.Unt = Text(ds, "UNT");
+            r.Amount = Number(ds, "AMOUNT");
+            r.Tax = Number(ds, "TAX");
+            r.TaxRate = Number(ds, "TAXRATE");
+            r.InvoiceDate = Moment(ds, "INVOICEDATE");
+            r.Handled = Text(ds, "HANDLED");
+            r.Payer = Text(ds, "PAYER");
+            r.CompanyName = Text(ds, "COMPANYNAME");
+            r.Remark = Text(ds, "REMARK");
+        });
 }
 
 } // namespace senvara::finance

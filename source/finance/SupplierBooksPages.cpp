@@ -4,6 +4,7 @@
 #include "basedata/organisation/RightsControl.h"
 #include "finance/FinanceGrids.h"
 #include "finance/FinanceMan.h"
+#include "finance/InvoiceForms.h"
 #include "finance/PayRecMan.h"
 #include "finance/RecDZFlagMan.h"
 #include "platform/core/MessageBoxes.h"
@@ -108,22 +109,7 @@ enum {
     ocEditDate,
     ocInvoiceKind
 };
-enum {
-    icSeq,
-    icProName,
-    icKind,
-    icCode,
-    icNum,
-    icUnt,
-    icAmount,
-    icTax,
-    icTaxRate,
-    icDate,
-    icHandled,
-    icPayer,
-    icCompany,
-    icRemark
-};
+using namespace invoice_column;
 
 // The colours of the document list: paid in part and settled (开启标识), reconciled and not (对账标识).
 const QColor kOpenColour(Qt::red);
@@ -160,6 +146,22 @@ QIcon Swatch(const QColor &colour)
     QPixmap pixmap(12, 12);
     pixmap.fill(colour);
     return QIcon(pixmap);
+}
+
+// Refills a grid with a node for each row (its cells set by show), numbered in the column seq, set up again.
+template <class Row, class Show>
+void FillGrid(TdxTreeList *grid, const QList<Row> &rows, int seq, Show show)
+{
+    grid->beginUpdate();
+    grid->clearNodes();
+    for (int i = 0; i < rows.size(); ++i) {
+        TdxTreeListNode *node = grid->add();
+        node->setData(i);
+        show(node, rows.at(i));
+    }
+    toolkit::NumberRows(seq, grid);
+    grid->endUpdate();
+    toolkit::PrepareTreeList(grid, false);
 }
 
 QPushButton *Command(const QString &caption, const char *name, QWidget *parent, QHBoxLayout *row)
@@ -496,20 +498,7 @@ void TSupplierBooksPages::BuildInvoicesPage()
     QWidget *tab = AddPage(pgInvoices, QStringLiteral(" 进项发票 "), "tlInvoiceList", row);
     tab->setObjectName(QStringLiteral("tsInvoice"));
     tlInvoiceList = Grid(pgInvoices);
-    AddGridColumns(tlInvoiceList, {{"序号", "colSeq"},
-                                   {"所属项目", "colProName"},
-                                   {"发票类型", "colKind"},
-                                   {"发票代码", "colCode"},
-                                   {"发票号码", "colNum"},
-                                   {"开票单位", "colUnt"},
-                                   {"发票金额", "colAmount", 2},
-                                   {"税额", "colTax", 2},
-                                   {"综合税率", "colTaxRate", 2},
-                                   {"开票日期", "colDate"},
-                                   {"开票人", "colHandled"},
-                                   {"收款人", "colPayer"},
-                                   {"供应商", "colCompany"},
-                                   {"备注", "colRemark"}});
+    AddInvoiceColumns(tlInvoiceList);
     toolkit::PrepareTreeList(tlInvoiceList, false);
     delete row;
 }
@@ -612,14 +601,7 @@ void TSupplierBooksPages::LoadDocuments(int mode)
 
 void TSupplierBooksPages::ShowDocuments()
 {
-    tlRecList->beginUpdate();
-    tlRecList->clearNodes();
-    for (int i = 0; i < m_documents.size(); ++i) {
-        TdxTreeListNode *node = tlRecList->add();
-        node->setData(i);
-        const TBooksDocumentRow &r = m_documents.at(i);
-        node->setText(dcInvoiceKind, r.InvoiceKind);
-        node->setValue(dcReconciled, r.Reconciled);
+    FillGrid(tlRecList, m_documents, dcSeq, [](TdxTreeListNode *node, const TBooksDocumentRow &r) {
         node->setText(dcProName, r.ProName);
         node->setText(dcKind, r.Kind);
         node->setText(dcDate, Day(r.Date));
@@ -634,10 +616,9 @@ void TSupplierBooksPages::ShowDocuments()
         node->setText(dcProNo, r.ProNo);
         node->setText(dcRemark, r.Remark);
         node->setText(dcID, r.RecordID);
-    }
-    toolkit::NumberRows(dcSeq, tlRecList);
-    tlRecList->endUpdate();
-    toolkit::PrepareTreeList(tlRecList, false);
+        node->setText(dcInvoiceKind, r.InvoiceKind);
+        node->setValue(dcReconciled, r.Reconciled);
+    });
 }
 
 // The cells a marking changes, from the row.
@@ -658,10 +639,7 @@ void TSupplierBooksPages::LoadMaterialLines(int mode)
     TPayRecMan *man = m_hub.PayRecMan();
     m_materials = man && (mode != 0 || m_key) ? LoadBooksMaterials(*man, Request(mode, ckbResDate->isChecked()))
                                               : QList<TBooksMaterialRow>();
-    tlRecDetail->beginUpdate();
-    tlRecDetail->clearNodes();
-    for (const TBooksMaterialRow &r : std::as_const(m_materials)) {
-        TdxTreeListNode *node = tlRecDetail->add();
+    FillGrid(tlRecDetail, m_materials, mcSeq, [](TdxTreeListNode *node, const TBooksMaterialRow &r) {
         node->setText(mcResNo, r.ResNo);
         node->setText(mcName, r.Name);
         node->setText(mcSpec, r.Spec);
@@ -674,10 +652,7 @@ void TSupplierBooksPages::LoadMaterialLines(int mode)
         node->setText(mcDocNo, r.DocNo);
         node->setText(mcDocKind, r.DocKind);
         node->setText(mcRemark, r.Remark);
-    }
-    toolkit::NumberRows(mcSeq, tlRecDetail);
-    tlRecDetail->endUpdate();
-    toolkit::PrepareTreeList(tlRecDetail, false);
+    });
 }
 
 void TSupplierBooksPages::LoadPayments()
@@ -686,10 +661,7 @@ void TSupplierBooksPages::LoadPayments()
     TPayRecMan *man = m_hub.PayRecMan();
     m_payments =
         man && m_key ? LoadBooksPayments(*man, Request(0, ckbPayDate->isChecked())) : QList<TBooksPaymentRow>();
-    tlPayList->beginUpdate();
-    tlPayList->clearNodes();
-    for (const TBooksPaymentRow &r : std::as_const(m_payments)) {
-        TdxTreeListNode *node = tlPayList->add();
+    FillGrid(tlPayList, m_payments, pcSeq, [](TdxTreeListNode *node, const TBooksPaymentRow &r) {
         node->setText(pcKind, r.Kind);
         node->setText(pcDate, Day(r.Date));
         node->setText(pcPayRecNo, r.PayRecNo);
@@ -709,10 +681,7 @@ void TSupplierBooksPages::LoadPayments()
         }
         node->setValue(pcReceivable, r.Receivable);
         node->setValue(pcReceived, r.Received);
-    }
-    toolkit::NumberRows(pcSeq, tlPayList);
-    tlPayList->endUpdate();
-    toolkit::PrepareTreeList(tlPayList, false);
+    });
 }
 
 void TSupplierBooksPages::LoadPaymentLines(int mode)
@@ -721,10 +690,7 @@ void TSupplierBooksPages::LoadPaymentLines(int mode)
     TPayRecMan *man = m_hub.PayRecMan();
     m_lines = man && (mode != 0 || m_key) ? LoadBooksPaymentLines(*man, Request(mode, ckbPayDetailDate->isChecked()))
                                           : QList<TBooksPaymentLineRow>();
-    tlPayDetail->beginUpdate();
-    tlPayDetail->clearNodes();
-    for (const TBooksPaymentLineRow &r : std::as_const(m_lines)) {
-        TdxTreeListNode *node = tlPayDetail->add();
+    FillGrid(tlPayDetail, m_lines, lcSeq, [](TdxTreeListNode *node, const TBooksPaymentLineRow &r) {
         node->setText(lcKind, r.Kind);
         node->setText(lcDate, Day(r.Date));
         node->setText(lcDocNo, r.RelationNo);
@@ -735,10 +701,7 @@ void TSupplierBooksPages::LoadPaymentLines(int mode)
         node->setValue(lcDiscount, r.Discount);
         node->setText(lcPayRecNo, r.PayRecNo);
         node->setText(lcRecID, r.RecordID);
-    }
-    toolkit::NumberRows(lcSeq, tlPayDetail);
-    tlPayDetail->endUpdate();
-    toolkit::PrepareTreeList(tlPayDetail, false);
+    });
 }
 
 void TSupplierBooksPages::LoadOpeningBalances()
@@ -746,10 +709,7 @@ void TSupplierBooksPages::LoadOpeningBalances()
     const TBusyCursor busy;
     TPayRecMan *man = m_hub.PayRecMan();
     m_openings = man && m_key ? LoadBooksOpenings(*man, Request(0, false)) : QList<TBooksOpeningRow>();
-    tlBooks->beginUpdate();
-    tlBooks->clearNodes();
-    for (const TBooksOpeningRow &r : std::as_const(m_openings)) {
-        TdxTreeListNode *node = tlBooks->add();
+    FillGrid(tlBooks, m_openings, ocSeq, [](TdxTreeListNode *node, const TBooksOpeningRow &r) {
         node->setText(ocID, r.ID);
         node->setText(ocRecNo, r.RecNo);
         node->setText(ocProName, r.ProName);
@@ -762,10 +722,7 @@ void TSupplierBooksPages::LoadOpeningBalances()
         node->setText(ocEditDate,
                       r.EditDate.isValid() ? r.EditDate.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) : QString());
         node->setText(ocInvoiceKind, r.InvoiceKind);
-    }
-    toolkit::NumberRows(ocSeq, tlBooks);
-    tlBooks->endUpdate();
-    toolkit::PrepareTreeList(tlBooks, false);
+    });
 }
 
 void TSupplierBooksPages::LoadInvoices()
@@ -773,11 +730,8 @@ void TSupplierBooksPages::LoadInvoices()
     const TBusyCursor busy;
     TPayRecMan *man = m_hub.PayRecMan();
     m_invoices = man && m_key ? LoadBooksInvoices(*man, Request(0, false)) : QList<TBooksInvoiceRow>();
-    tlInvoiceList->beginUpdate();
-    tlInvoiceList->clearNodes();
-    for (const TBooksInvoiceRow &r : std::as_const(m_invoices)) {
-        TdxTreeListNode *node = tlInvoiceList->add();
-        node->setText(icProName, r.ProName);
+    FillGrid(tlInvoiceList, m_invoices, icSeq, [](TdxTreeListNode *node, const TBooksInvoiceRow &r) {
+        node->setText(icProject, r.ProName);
         node->setText(icKind, r.Kind);
         node->setText(icCode, r.Code);
         node->setText(icNum, r.Num);
@@ -788,12 +742,9 @@ void TSupplierBooksPages::LoadInvoices()
         node->setText(icDate, Day(r.InvoiceDate));
         node->setText(icHandled, r.Handled);
         node->setText(icPayer, r.Payer);
-        node->setText(icCompany, r.CompanyName);
+        node->setText(icSupplier, r.CompanyName);
         node->setText(icRemark, r.Remark);
-    }
-    toolkit::NumberRows(icSeq, tlInvoiceList);
-    tlInvoiceList->endUpdate();
-    toolkit::PrepareTreeList(tlInvoiceList, false);
+    });
 }
 
 // ---- the jumps -------------------------------------------------------------------------------------------------
