@@ -110,13 +110,13 @@ QList<Row> Read(TIntfDbOp &db, const TBooksSql &sql, Fill fill)
     return out;
 }
 
-// A list of the focused row alone: its head ends in the supplier's condition; the row's project, the period (on
-// dateColumn, where given) and the order follow.
+// A list of the focused row alone, from its table (when the database has it): the head ends in the supplier's
+// condition; the row's project, the period (on dateColumn, where given) and the order follow.
 template <class Row, class Fill>
-QList<Row> RowList(TPayRecMan &man, const TBooksListRequest &request, const QString &head, const QString &dateColumn,
-                   const QString &order, Fill fill)
+QList<Row> RowList(TPayRecMan &man, const TBooksListRequest &request, const QString &table, const QString &head,
+                   const QString &dateColumn, const QString &order, Fill fill)
 {
-    if (request.Mode != 0 || !CanName(request, false))
+    if (request.Mode != 0 || !CanName(request, false) || !HasTable(man.DbOp(), table))
         return {};
     TBooksSql sql;
     sql.Add(head, {Trimmed(request.Key, &TSupplierBooksKey::SupplierID)});
@@ -273,7 +273,7 @@ QList<TBooksPaymentRow> LoadBooksPayments(TPayRecMan &man, const TBooksListReque
     TIntfDbOp &db = man.DbOp();
     EnsurePayRecTables(db);
     return RowList<TBooksPaymentRow>(
-        man, request,
+        man, request, QStringLiteral("TBPAYREC"),
         QStringLiteral("SELECT A.ID,A.PRONO,B.NAME,A.PAYDATE,A.PAYRECNO,A.HANDLED,C.PAYUNPAID,A.PAYAMOUNT,"
                        "A.DISCOUNTTOTAL,A.KIND,A.TOTALAMOUNT FROM tbPayRec A LEFT JOIN tbProjectInfo B ON "
                        "A.PRONO=B.PRONO LEFT JOIN (SELECT PAYRECNO,SUM(PAYUNPAID) AS PAYUNPAID FROM "
@@ -344,11 +344,8 @@ QList<TBooksPaymentLineRow> LoadBooksPaymentLines(TPayRecMan &man, const TBooksL
 
 QList<TBooksOpeningRow> LoadBooksOpenings(TPayRecMan &man, const TBooksListRequest &request)
 {
-    TIntfDbOp &db = man.DbOp();
-    if (!HasTable(db, QStringLiteral("TBSUPPLIERBOOKSREG")))
-        return {};
     return RowList<TBooksOpeningRow>(
-        man, request,
+        man, request, QStringLiteral("TBSUPPLIERBOOKSREG"),
         QStringLiteral("SELECT A.ID,A.RECNO,A.SUPPLIERNAME,A.TOTAL,A.PAYABLE,A.HANDLED,A.REMARK,A.EDITDATE,"
                        "A.INVOICEKIND,B.NAME AS PRONAME FROM tbSupplierBooksReg A LEFT JOIN tbProjectInfo B ON "
                        "A.PRONO=B.PRONO WHERE A.SUPPLIERID=?"),
@@ -368,11 +365,8 @@ QList<TBooksOpeningRow> LoadBooksOpenings(TPayRecMan &man, const TBooksListReque
 
 QList<TBooksInvoiceRow> LoadBooksInvoices(TPayRecMan &man, const TBooksListRequest &request)
 {
-    TIntfDbOp &db = man.DbOp();
-    if (!HasTable(db, QStringLiteral("TBPAYINVOICE")))
-        return {};
     return RowList<TBooksInvoiceRow>(
-        man, request,
+        man, request, QStringLiteral("TBPAYINVOICE"),
         QStringLiteral("SELECT A.KIND,A.CODE,A.NUM,A.UNT,A.AMOUNT,A.TAX,A.TAXRATE,A.INVOICEDATE,A.HANDLED,"
                        "A.PAYER,A.REMARK,B.NAME AS PRONAME,C.COMPANYNAME FROM tbPayInvoice A LEFT JOIN "
                        "tbProjectInfo B ON A.PRONO=B.PRONO LEFT JOIN tbSuppliers C ON A.SUPPLIERID=C.ID WHERE "
