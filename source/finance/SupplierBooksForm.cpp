@@ -273,9 +273,14 @@ void TSupplierBooksForm::BuildInvoiceColumns(TdxTreeList *grid)
 
 organisation::TRightsControlList *TSupplierBooksForm::RightsList()
 {
-    if (!m_rights)
-        m_rights = std::make_unique<organisation::TRightsControlList>();
-    return m_rights.get();
+    // the summaries guard nothing: the rights of the ledger are those of the lower pages' marking commands
+    return m_pages->RightsList();
+}
+
+void TSupplierBooksForm::ReloadModule()
+{
+    // the walk and a change of user reload the tab without showing it again
+    m_pages->ApplyRights();
 }
 
 void TSupplierBooksForm::btnSupplierClick()

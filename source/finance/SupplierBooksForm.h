@@ -39,10 +39,10 @@ public:
     explicit TSupplierBooksForm(TFinanceMan &hub, QWidget *parent = nullptr);
     ~TSupplierBooksForm() override;
 
-    // The ledger keeps what it shows when its tab is activated.
-    void ReloadModule() override {}
-    // The ledger's summaries guard nothing (the main window's command opens it); the marking in the lower pages
-    // is guarded by its manager.
+    // The ledger keeps what it shows when its tab is activated; the lower pages' commands take the user's rights.
+    void ReloadModule() override;
+    // The summaries guard nothing (the main window's command opens them): the ledger's rights are those of the
+    // lower pages' marking commands (checked again by the reconciliation manager).
     organisation::TRightsControlList *RightsList() override;
 
     // The summary of the active tab (查询).
@@ -96,7 +96,6 @@ private:
 
     TFinanceMan &m_hub;
     TSupplierBooksPages *m_pages = nullptr;
-    std::unique_ptr<organisation::TRightsControlList> m_rights;
     QString m_supplierId;
     QString m_proNo;
     TSupplierBooksQuery m_query;
