@@ -270,6 +270,41 @@ QStringList Names(const char *list)
     return QString::fromUtf8(list).split(QLatin1Char(';'), Qt::SkipEmptyParts);
 }
 
+// The supplier reconciliation and payment statistics of the summary-report catalogue: each sends the condition
+// table "条件" and its data (the first reconciliation its suppliers with their documents instead).
+QList<TPrintSource> SupplierReportSources()
+{
+    const QStringList condition = Names("ID;工程编号;工程名称;开始时间;结束时间;材料编号;材料名称;材料类别;供应商;供应商ID;"
+                                        "经办人;领料人;施工部位;部门");
+    const auto source = [](const char *caller, const char *key, const char *master, const char *detail,
+                           const QStringList &masterFields, const QStringList &detailFields) {
+        TPrintSource s;
+        s.caller = QString::fromUtf8(caller);
+        s.templateKey = QString::fromUtf8(key);
+        s.masterName = QString::fromUtf8(master);
+        s.detailName = QString::fromUtf8(detail);
+        s.master = masterFields;
+        s.detail = detailFields;
+        return s;
+    };
+    const QStringList payTotal = Names("ID;序号;供货单位ID;供货单位;材料名称串;单据名称串;直属类别名;类别名;类别排序;类别ID;"
+                                       "IndexID;类型;ZSQ购入;ZSQ付款;ZSQ欠款;BQ购入;BQ付款;BQ欠款;备注");
+    const QStringList payTotal1 = Names("ID;序号;供货单位ID;供货单位;材料名称串;单据名称串;直属类别名;类别名;类别排序;类别ID;"
+                                        "IndexID;类型;工程名称;ZSQ购入;ZSQ付款;ZSQ欠款;BQ购入;BQ付款;BQ欠款;备注");
+    return {
+        source("供应商往来帐(一)", "供应商往来对账一", "供应商", "入库单据",
+               Names("ID;供应商ID;供应商;BQ应付金额;BQ已付金额;BQ未付金额;应付金额;已付金额;未付金额"),
+               Names("ID;序号;供应商ID;供应商;日期;单据编号;单据名称;应付金额;已付金额;未付金额;经办人;备注;类型")),
+        source("供应商往来帐(二)", "供应商往来对账二", "条件", "供应商", condition,
+               Names("ID;序号;工程名称;供应商ID;供应商;本次入库金额;累计入库金额;本次付款金额;累计已付金额;冲抵金额;"
+                     "累计预付款;未付金额")),
+        source("材料付款统计月报表", "材料付款统计月报表", "条件", "数据", condition, payTotal),
+        source("付款统计表", "付款统计表", "条件", "数据", condition, payTotal),
+        source("材料资金计划付款申报表", "材料资金计划付款申报表", "条件", "数据", condition, payTotal1),
+        source("工程付款统计表", "工程付款统计表", "条件", "数据", condition, payTotal1),
+    };
+}
+
 QList<TPrintSource> BuildSources()
 {
     QList<TPrintSource> sources;
@@ -317,6 +352,7 @@ QList<TPrintSource> BuildSources()
     ledger.master = ResDetailMasterFields();
     ledger.detail = ResDetailDetailFields();
     sources << ledger;
+    sources << SupplierReportSources();
     return sources;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/core/MessageBoxes.h"
 #include "reports/summary/ReportSummaryForm.h"
 #include "reports/summary/RptSumBase.h"
+#include "reports/summary/RptSupplierReports.h"
 #include "reports/summary/SqlForm.h"
 #include "shell/AppBuilder.h"
 #include "shell/ShellRegistry.h"
@@ -20,6 +21,7 @@ void RegisterModule()
                        [](TDocumentMan &) { return std::make_unique<TReportSummaryForm>(); });
     RegisterSumReportClass(QStringLiteral("TRptSumSQL"),
                            [](const reports::TDataSetArray &d) { return std::make_unique<TRptSumSQL>(d); });
+    RegisterSupplierReports();
     // the console: an administrator's tool behind a right of its own; what it runs goes to the operation log
     RegisterShellCommand(QStringLiteral("ShowSQLForm"),
                          {[](TAppBuilder &builder) {
@@ -36,6 +38,7 @@ void UnregisterModule()
 {
     UnregisterModuleForm(QStringLiteral("TReportSummaryForm"));
     UnregisterSumReportClass(QStringLiteral("TRptSumSQL"));
+    UnregisterSupplierReports();
     UnregisterShellCommand(QStringLiteral("ShowSQLForm"));
 }
 
