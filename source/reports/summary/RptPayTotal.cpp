@@ -45,8 +45,8 @@ void AppendLimited(QString &list, const QString &name)
 }
 
 // The bought documents' condition: scope, owner-supplied left out, nothing after the end of the period.
-const QString kBoughtDocuments = QStringLiteral(
-    "WHERE COALESCE(A.PARTYAMAT,0)=0 AND A.PRONO IN (SELECT PRONO FROM SCOPE) AND A.INLIBDATE<?");
+const QString kBoughtDocuments =
+    QStringLiteral("WHERE COALESCE(A.PARTYAMAT,0)=0 AND A.PRONO IN (SELECT PRONO FROM SCOPE) AND A.INLIBDATE<?");
 
 } // namespace
 
@@ -58,13 +58,14 @@ QList<TRptPayTotalBase::TDocument> TRptPayTotalBase::ReadDocuments(const TScope 
 {
     const QString sql =
         scope.With +
-        QStringLiteral("SELECT A.INLIBNO, A.INLIBNAME, A.SUPPLIERSID, B.COMPANYNAME, A.PRONO, C.NAME AS PRONAME, "
-                       "CASE WHEN A.INLIBDATE<? THEN 1 ELSE 2 END AS DJLX, "
-                       "CASE WHEN A.KIND=1 THEN COALESCE(A.PAIDMONEY,0) ELSE -COALESCE(A.PAIDMONEY,0) END AS PAIDMONEY, "
-                       "CASE WHEN A.KIND=1 THEN COALESCE(A.TOTALMONEY,0) ELSE -COALESCE(A.TOTALMONEY,0) END "
-                       "AS TOTALMONEY "
-                       "FROM tbInLib A LEFT JOIN tbSuppliers B ON B.ID=A.SUPPLIERSID "
-                       "LEFT JOIN tbProjectInfo C ON C.PRONO=A.PRONO ") +
+        QStringLiteral(
+            "SELECT A.INLIBNO, A.INLIBNAME, A.SUPPLIERSID, B.COMPANYNAME, A.PRONO, C.NAME AS PRONAME, "
+            "CASE WHEN A.INLIBDATE<? THEN 1 ELSE 2 END AS DJLX, "
+            "CASE WHEN A.KIND=1 THEN COALESCE(A.PAIDMONEY,0) ELSE -COALESCE(A.PAIDMONEY,0) END AS PAIDMONEY, "
+            "CASE WHEN A.KIND=1 THEN COALESCE(A.TOTALMONEY,0) ELSE -COALESCE(A.TOTALMONEY,0) END "
+            "AS TOTALMONEY "
+            "FROM tbInLib A LEFT JOIN tbSuppliers B ON B.ID=A.SUPPLIERSID "
+            "LEFT JOIN tbProjectInfo C ON C.PRONO=A.PRONO ") +
         kBoughtDocuments + QStringLiteral(" ORDER BY ") +
         (byProject ? QStringLiteral("COALESCE(C.NAME,''), ") : QString()) +
         QStringLiteral("COALESCE(A.SUPPLIERSID,''), A.INLIBDATE, A.INLIBNO");
@@ -103,10 +104,10 @@ bool TRptPayTotalBase::PrepareData()
     FillConditionData();
     FieldList.Clear();
     FieldList.Add(QStringLiteral("ID"), 0, rftAutoInc);
-    const std::pair<const char *, int> texts[] = {
-        {"序号", 50},      {"供货单位ID", 100}, {"供货单位", 50}, {"材料名称串", 500}, {"单据名称串", 500},
-        {"直属类别名", 50}, {"类别名", 50},      {"类别排序", 200}, {"类别ID", 16},     {"IndexID", 16},
-        {"类型", 50}};
+    const std::pair<const char *, int> texts[] = {{"序号", 50},        {"供货单位ID", 100}, {"供货单位", 50},
+                                                  {"材料名称串", 500}, {"单据名称串", 500}, {"直属类别名", 50},
+                                                  {"类别名", 50},      {"类别排序", 200},   {"类别ID", 16},
+                                                  {"IndexID", 16},     {"类型", 50}};
     for (const auto &[name, size] : texts)
         FieldList.Add(QString::fromUtf8(name), size, rftString);
     if (WithProject)
@@ -163,14 +164,15 @@ QList<TRptPayTotalBase::TRow> TRptPayTotal::BuildRows(const TScope &scope)
     };
     QHash<QString, QList<TMaterial>> byCategory;
     {
-        const QString sql = scope.With +
-                            QStringLiteral("SELECT A.INLIBNO, A.SUPPLIERSID, B.RESID, R.NAME, R.RESINDEXID, I.NODENAME "
-                                           "FROM tbInLib A JOIN tbInLibDetail B ON B.INLIBNO=A.INLIBNO "
-                                           "JOIN tbResource R ON R.ID=B.RESID JOIN tbResIndex I ON I.ID=R.RESINDEXID ") +
-                            kBoughtDocuments +
-                            QStringLiteral(" GROUP BY A.INLIBNO, A.SUPPLIERSID, B.RESID, R.NAME, R.SPEC, R.RESINDEXID, "
-                                           "I.NODENAME ORDER BY COALESCE(I.NODENAME,''), COALESCE(R.NAME,''), "
-                                           "COALESCE(R.SPEC,''), A.INLIBNO, B.RESID");
+        const QString sql =
+            scope.With +
+            QStringLiteral("SELECT A.INLIBNO, A.SUPPLIERSID, B.RESID, R.NAME, R.RESINDEXID, I.NODENAME "
+                           "FROM tbInLib A JOIN tbInLibDetail B ON B.INLIBNO=A.INLIBNO "
+                           "JOIN tbResource R ON R.ID=B.RESID JOIN tbResIndex I ON I.ID=R.RESINDEXID ") +
+            kBoughtDocuments +
+            QStringLiteral(" GROUP BY A.INLIBNO, A.SUPPLIERSID, B.RESID, R.NAME, R.SPEC, R.RESINDEXID, "
+                           "I.NODENAME ORDER BY COALESCE(I.NODENAME,''), COALESCE(R.NAME,''), "
+                           "COALESCE(R.SPEC,''), A.INLIBNO, B.RESID");
         std::unique_ptr<TDataSet> rows = OpenRows(sql, scope.Params + QVariantList{PeriodEnd()});
         for (rows->First(); !rows->Eof(); rows->Next())
             byCategory[Text(*rows, "RESINDEXID")] << TMaterial{Text(*rows, "INLIBNO"), Text(*rows, "SUPPLIERSID"),

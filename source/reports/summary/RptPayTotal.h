@@ -33,8 +33,8 @@ protected:
         double zsqBought = 0, zsqPaid = 0, bqBought = 0, bqPaid = 0;
     };
     struct TRow {
-        QString supplierId, supplierName, materials, documents, directCategory, category, sortKey, categoryId,
-            indexId, type, project;
+        QString supplierId, supplierName, materials, documents, directCategory, category, sortKey, categoryId, indexId,
+            type, project;
         TAmounts amounts;
     };
     // One bought document of the scope up to the end of the period.

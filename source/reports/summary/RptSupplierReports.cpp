@@ -97,7 +97,8 @@ TRptGYSWLDZ1Receipt::TRptGYSWLDZ1Receipt(const TDataSetArray &dataSets)
 
 bool TRptGYSWLDZ1Receipt::PrepareData()
 {
-    TemplatePath = TemplatePathOfFile(QStringLiteral("供应商往来对账一") + QLatin1String(platform::kReportTemplateExtension));
+    TemplatePath =
+        TemplatePathOfFile(QStringLiteral("供应商往来对账一") + QLatin1String(platform::kReportTemplateExtension));
     if (!DbOp || !SearchInfo)
         return false;
     FillConditionData();
@@ -113,8 +114,8 @@ bool TRptGYSWLDZ1Receipt::PrepareData()
 
     FieldList.Clear();
     FieldList.Add(QStringLiteral("ID"), 0, rftAutoInc);
-    const std::pair<const char *, int> texts[] = {{"序号", 50},     {"供应商ID", 16},  {"供应商", 100},
-                                                  {"日期", 50},     {"单据编号", 50},  {"单据名称", 200}};
+    const std::pair<const char *, int> texts[] = {{"序号", 50}, {"供应商ID", 16}, {"供应商", 100},
+                                                  {"日期", 50}, {"单据编号", 50}, {"单据名称", 200}};
     for (const auto &[name, size] : texts)
         FieldList.Add(QString::fromUtf8(name), size, rftString);
     for (const char *amount : {"应付金额", "已付金额", "未付金额"})
@@ -220,7 +221,8 @@ TRptGYSWLDZ21Receipt::TRptGYSWLDZ21Receipt(const TDataSetArray &dataSets) : TRpt
 
 bool TRptGYSWLDZ2Receipt::PrepareData()
 {
-    TemplatePath = TemplatePathOfFile(QStringLiteral("供应商往来对账二") + QLatin1String(platform::kReportTemplateExtension));
+    TemplatePath =
+        TemplatePathOfFile(QStringLiteral("供应商往来对账二") + QLatin1String(platform::kReportTemplateExtension));
     if (!DbOp || !SearchInfo)
         return false;
     FillConditionData();
@@ -231,8 +233,8 @@ bool TRptGYSWLDZ2Receipt::PrepareData()
     FieldList.Add(QStringLiteral("工程名称"), 50, rftString);
     FieldList.Add(QStringLiteral("供应商ID"), 16, rftString);
     FieldList.Add(QStringLiteral("供应商"), 100, rftString);
-    for (const char *amount : {"本次入库金额", "累计入库金额", "本次付款金额", "累计已付金额", "冲抵金额", "累计预付款",
-                               "未付金额"})
+    for (const char *amount :
+         {"本次入库金额", "累计入库金额", "本次付款金额", "累计已付金额", "冲抵金额", "累计预付款", "未付金额"})
         FieldList.Add(QString::fromUtf8(amount), 0, rftFloat);
     BuildDataSet(QStringLiteral("ID"), SupplierTable.get());
     SupplierTable->CreateDataSet();
@@ -357,8 +359,9 @@ namespace {
 template <class T>
 void Register(const char *name)
 {
-    RegisterSumReportClass(QString::fromLatin1(name),
-                           [](const TDataSetArray &d) -> std::unique_ptr<TRptSumBase> { return std::make_unique<T>(d); });
+    RegisterSumReportClass(QString::fromLatin1(name), [](const TDataSetArray &d) -> std::unique_ptr<TRptSumBase> {
+        return std::make_unique<T>(d);
+    });
 }
 const char *const kSupplierClasses[] = {"TRptGYSWLDZ1Receipt", "TRptGYSWLDZ2Receipt", "TRptGYSWLDZ21Receipt",
                                         "TRptPayTotal",        "TRptPayTotal1",       "TRptPayTotal1Ex"};
