@@ -3,16 +3,11 @@
 // back from the PDF, with the figures of a stock-in, a return and a payment made through the payment manager.
 #include "PaySteps.h"
 #include "QueryFixture.h"
-#include "reports/ReportPreviewForm.h"
 #include "reports/summary/ReportSummaryForm.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QDateEdit>
-#include <QFile>
 #include <QLineEdit>
-#include <QPrinter>
-#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -24,38 +19,7 @@ using namespace senvara;
 using namespace senvara::rptsum;
 using Seed = TestProgram::Seed;
 
-class SupplierReportsProgramTest : public ProgramFixture {
-protected:
-    // The report shown in " 报表" printed into a PDF: its text, and the template it was laid out on.
-    PrintedPages PrintShown(TReportSummaryForm *form)
-    {
-        PrintedPages out;
-        // the preview of the last run (an earlier one may wait for its deletion)
-        const QList<reports::TReportPreviewForm *> previews =
-            form->tsReport->findChildren<reports::TReportPreviewForm *>();
-        if (previews.isEmpty())
-            return out;
-        reports::TReportPreviewForm *preview = previews.last();
-        out.templateFile = preview->TemplateFile();
-        out.pdf = app().AppDir() + QStringLiteral("/supplier-%1.pdf").arg(++m_prints);
-        const QString pdf = out.pdf;
-        reports::TReportPreviewForm::SetPrinterFactory([pdf] {
-            auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-            printer->setOutputFormat(QPrinter::PdfFormat);
-            printer->setOutputFileName(pdf);
-            return printer;
-        });
-        preview->findChild<QAction *>(QStringLiteral("btnPrint"))->trigger();
-        reports::TReportPreviewForm::SetPrinterFactory({});
-        out.printed = QFile::exists(pdf);
-        QProcess pdftotext;
-        pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        if (pdftotext.waitForFinished(30000))
-            out.text = QString::fromUtf8(pdftotext.readAllStandardOutput());
-        return out;
-    }
-    int m_prints = 0;
-};
+class SupplierReportsProgramTest : public ProgramFixture {};
 
 TEST_P(SupplierReportsProgramTest, EveryEntryOfTheHeadingRunsFromTheCatalogueAndPrints)
 {
@@ -115,7 +79,7 @@ TEST_P(SupplierReportsProgramTest, EveryEntryOfTheHeadingRunsFromTheCatalogueAnd
         ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
         EXPECT_EQ(app().MessageTexts().mid(said), QStringList());
         EXPECT_EQ(form->pcMain->currentWidget(), form->tsReport);
-        const PrintedPages printed = PrintShown(form);
+        const PrintedPages printed = app().PrintDocked(form->tsReport);
         ASSERT_TRUE(printed.printed);
         EXPECT_TRUE(printed.templateFile.endsWith(QString::fromUtf8(c.templateFile)))
             << printed.templateFile.toStdString();
