@@ -58,14 +58,11 @@ QList<TRptPayTotalBase::TDocument> TRptPayTotalBase::ReadDocuments(const TScope 
 {
     const QString sql =
         scope.With +
-        QStringLiteral(
-            "SELECT A.INLIBNO, A.INLIBNAME, A.SUPPLIERSID, B.COMPANYNAME, A.PRONO, C.NAME AS PRONAME, "
-            "CASE WHEN A.INLIBDATE<? THEN 1 ELSE 2 END AS DJLX, "
-            "CASE WHEN A.KIND=1 THEN COALESCE(A.PAIDMONEY,0) ELSE -COALESCE(A.PAIDMONEY,0) END AS PAIDMONEY, "
-            "CASE WHEN A.KIND=1 THEN COALESCE(A.TOTALMONEY,0) ELSE -COALESCE(A.TOTALMONEY,0) END "
-            "AS TOTALMONEY "
-            "FROM tbInLib A LEFT JOIN tbSuppliers B ON B.ID=A.SUPPLIERSID "
-            "LEFT JOIN tbProjectInfo C ON C.PRONO=A.PRONO ") +
+        QStringLiteral("SELECT A.INLIBNO, A.INLIBNAME, A.SUPPLIERSID, B.COMPANYNAME, A.PRONO, C.NAME AS PRONAME, "
+                       "CASE WHEN A.INLIBDATE<? THEN 1 ELSE 2 END AS DJLX, ") +
+        SignedPaid() + QStringLiteral(" AS PAIDMONEY, ") + SignedTotal() +
+        QStringLiteral(" AS TOTALMONEY FROM tbInLib A LEFT JOIN tbSuppliers B ON B.ID=A.SUPPLIERSID "
+                       "LEFT JOIN tbProjectInfo C ON C.PRONO=A.PRONO ") +
         kBoughtDocuments + QStringLiteral(" ORDER BY ") +
         (byProject ? QStringLiteral("COALESCE(C.NAME,''), ") : QString()) +
         QStringLiteral("COALESCE(A.SUPPLIERSID,''), A.INLIBDATE, A.INLIBNO");
@@ -96,9 +93,13 @@ void TRptPayTotalBase::Add(TAmounts &amounts, const TDocument &document)
 bool TRptPayTotalBase::PrepareData()
 {
     TemplatePath = TemplatePathOfFile(TemplateFile);
-    if (!DbOp || !SearchInfo) {
+    // "条件" and "数据" go to the template also when nothing could be read
+    const auto registerDataSets = [this] {
         AddDataSet(CondTable.get(), QStringLiteral("条件"));
         AddDataSet(DataTable.get(), QStringLiteral("数据"));
+    };
+    if (!DbOp || !SearchInfo) {
+        registerDataSets();
         return false;
     }
     FillConditionData();
@@ -149,8 +150,7 @@ bool TRptPayTotalBase::PrepareData()
             DataTable->Post();
         }
     }
-    AddDataSet(CondTable.get(), QStringLiteral("条件"));
-    AddDataSet(DataTable.get(), QStringLiteral("数据"));
+    registerDataSets();
     return true;
 }
 

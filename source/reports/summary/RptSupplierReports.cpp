@@ -38,12 +38,6 @@ void SetText(TDataSet &table, const char *field, const QString &value)
     SetReportText(table, QString::fromUtf8(field), value);
 }
 
-// A document's amount signed by its kind: a return (KIND 2) counts negative.
-QString Signed(const QString &column)
-{
-    return QStringLiteral("CASE WHEN A.KIND=1 THEN COALESCE(A.%1,0) ELSE -COALESCE(A.%1,0) END").arg(column);
-}
-
 } // namespace
 
 // ---- TRptSupplierBase ----
@@ -67,6 +61,16 @@ TRptSupplierBase::TScope TRptSupplierBase::ProjectScopeOf()
     scope.Params = list.Params;
     scope.Empty = list.Params.isEmpty();
     return scope;
+}
+
+QString TRptSupplierBase::SignedTotal()
+{
+    return QStringLiteral("CASE WHEN A.KIND=1 THEN COALESCE(A.TOTALMONEY,0) ELSE -COALESCE(A.TOTALMONEY,0) END");
+}
+
+QString TRptSupplierBase::SignedPaid()
+{
+    return QStringLiteral("CASE WHEN A.KIND=1 THEN COALESCE(A.PAIDMONEY,0) ELSE -COALESCE(A.PAIDMONEY,0) END");
 }
 
 QVariant TRptSupplierBase::PeriodStart() const
@@ -99,8 +103,10 @@ bool TRptGYSWLDZ1Receipt::PrepareData()
 {
     TemplatePath =
         TemplatePathOfFile(QStringLiteral("供应商往来对账一") + QLatin1String(platform::kReportTemplateExtension));
-    if (!DbOp || !SearchInfo)
+    if (!DbOp || !SearchInfo) {
+        RegisterDataSets();
         return false;
+    }
     FillConditionData();
 
     FieldList.Clear();
@@ -133,8 +139,7 @@ bool TRptGYSWLDZ1Receipt::PrepareData()
         const QString sql = scope.With +
                             QStringLiteral("SELECT A.INLIBNO, A.INLIBNAME, A.INLIBDATE, A.SUPPLIERSID, A.HANDLED, "
                                            "A.REMARK, A.KIND, ") +
-                            Signed(QStringLiteral("TOTALMONEY")) + QStringLiteral(" AS TOTALMONEY, ") +
-                            Signed(QStringLiteral("PAIDMONEY")) +
+                            SignedTotal() + QStringLiteral(" AS TOTALMONEY, ") + SignedPaid() +
                             QStringLiteral(" AS PAIDMONEY, CASE WHEN A.INLIBDATE>=? AND A.INLIBDATE<? THEN 1 ELSE 0 "
                                            "END AS INPERIOD, C.COMPANYNAME "
                                            "FROM tbInLib A LEFT JOIN tbSuppliers C ON C.ID=A.SUPPLIERSID "
@@ -202,10 +207,15 @@ bool TRptGYSWLDZ1Receipt::PrepareData()
             SupplierTable->Post();
         }
     }
+    RegisterDataSets();
+    return true;
+}
+
+void TRptGYSWLDZ1Receipt::RegisterDataSets()
+{
     AddDataSet(CondTable.get(), QStringLiteral("条件"));
     AddDataSet(SupplierTable.get(), QStringLiteral("供应商"));
     AddDataSet(DocumentTable.get(), QStringLiteral("入库单据"));
-    return true;
 }
 
 // ---- TRptGYSWLDZ2Receipt / TRptGYSWLDZ21Receipt ----
@@ -223,8 +233,10 @@ bool TRptGYSWLDZ2Receipt::PrepareData()
 {
     TemplatePath =
         TemplatePathOfFile(QStringLiteral("供应商往来对账二") + QLatin1String(platform::kReportTemplateExtension));
-    if (!DbOp || !SearchInfo)
+    if (!DbOp || !SearchInfo) {
+        RegisterDataSets();
         return false;
+    }
     FillConditionData();
 
     FieldList.Clear();
@@ -263,19 +275,19 @@ bool TRptGYSWLDZ2Receipt::PrepareData()
                                              : QStringLiteral("A.INLIBDATE>=? AND A.INLIBDATE<?");
         QVariantList params = scope.Params;
         params << PeriodStart() << PeriodEnd() << PeriodStart() << PeriodEnd();
-        QString stockIn =
-            scope.With +
-            QStringLiteral("SELECT A.PRONO, A.SUPPLIERSID, P.NAME AS PRONAME, S.COMPANYNAME, "
-                           "SUM(CASE WHEN %1 AND A.KIND=1 THEN COALESCE(A.TOTALMONEY,0) ELSE 0 END) AS BQRK, "
-                           "SUM(CASE WHEN %1 AND A.KIND=2 THEN COALESCE(A.TOTALMONEY,0) ELSE 0 END) AS BQTH, "
-                           "SUM(CASE WHEN A.KIND=1 THEN COALESCE(A.TOTALMONEY,0) ELSE 0 END) AS LJRK, "
-                           "SUM(CASE WHEN A.KIND=2 THEN COALESCE(A.TOTALMONEY,0) ELSE 0 END) AS LJTH, "
-                           "SUM(CASE WHEN A.KIND=1 THEN COALESCE(A.PAIDMONEY,0) ELSE 0 END) AS RKPAID, "
-                           "SUM(CASE WHEN A.KIND=2 THEN COALESCE(A.PAIDMONEY,0) ELSE 0 END) AS THPAID "
-                           "FROM tbInLib A JOIN tbSuppliers S ON S.ID=A.SUPPLIERSID "
-                           "JOIN tbProjectInfo P ON P.PRONO=A.PRONO "
-                           "WHERE A.PRONO IN (SELECT PRONO FROM SCOPE)")
-                .arg(inPeriod);
+        QString stockIn = scope.With;
+        stockIn += QStringLiteral("SELECT A.PRONO, A.SUPPLIERSID, P.NAME AS PRONAME, S.COMPANYNAME, SUM(CASE WHEN ");
+        stockIn += inPeriod;
+        stockIn += QStringLiteral(" AND A.KIND=1 THEN COALESCE(A.TOTALMONEY,0) ELSE 0 END) AS BQRK, SUM(CASE WHEN ");
+        stockIn += inPeriod;
+        stockIn += QStringLiteral(" AND A.KIND=2 THEN COALESCE(A.TOTALMONEY,0) ELSE 0 END) AS BQTH, "
+                                  "SUM(CASE WHEN A.KIND=1 THEN COALESCE(A.TOTALMONEY,0) ELSE 0 END) AS LJRK, "
+                                  "SUM(CASE WHEN A.KIND=2 THEN COALESCE(A.TOTALMONEY,0) ELSE 0 END) AS LJTH, "
+                                  "SUM(CASE WHEN A.KIND=1 THEN COALESCE(A.PAIDMONEY,0) ELSE 0 END) AS RKPAID, "
+                                  "SUM(CASE WHEN A.KIND=2 THEN COALESCE(A.PAIDMONEY,0) ELSE 0 END) AS THPAID "
+                                  "FROM tbInLib A JOIN tbSuppliers S ON S.ID=A.SUPPLIERSID "
+                                  "JOIN tbProjectInfo P ON P.PRONO=A.PRONO "
+                                  "WHERE A.PRONO IN (SELECT PRONO FROM SCOPE)");
         if (ByEntryTime) {
             stockIn += QStringLiteral(" AND A.OPERATDATE<?");
             params << PeriodEnd();
@@ -348,9 +360,14 @@ bool TRptGYSWLDZ2Receipt::PrepareData()
             SupplierTable->Post();
         }
     }
+    RegisterDataSets();
+    return true;
+}
+
+void TRptGYSWLDZ2Receipt::RegisterDataSets()
+{
     AddDataSet(CondTable.get(), QStringLiteral("条件"));
     AddDataSet(SupplierTable.get(), QStringLiteral("供应商"));
-    return true;
 }
 
 // ---- registration ----

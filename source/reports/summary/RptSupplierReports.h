@@ -39,6 +39,9 @@ protected:
         bool Empty = true;
     };
     TScope ProjectScopeOf();
+    // The amount and the paid amount of a stock-in document (alias A) signed by its kind: a return counts negative.
+    static QString SignedTotal();
+    static QString SignedPaid();
     // The first moment of the start day and of the day after the end day, as bound values.
     QVariant PeriodStart() const;
     QVariant PeriodEnd() const;
@@ -53,6 +56,10 @@ public:
 
     std::unique_ptr<platform::TDataSet> SupplierTable; // "供应商": one row per supplier
     std::unique_ptr<platform::TDataSet> DocumentTable; // "入库单据": one row per stock-in or return
+
+private:
+    // "条件", "供应商" and "入库单据", in this order (also when nothing could be read)
+    void RegisterDataSets();
 };
 
 class TRptGYSWLDZ2Receipt : public TRptSupplierBase {
@@ -65,6 +72,10 @@ public:
 protected:
     // By the time of entry, nothing after the end of the period (TRptGYSWLDZ21Receipt).
     bool ByEntryTime = false;
+
+private:
+    // "条件" and "供应商" (also when nothing could be read)
+    void RegisterDataSets();
 };
 
 class TRptGYSWLDZ21Receipt : public TRptGYSWLDZ2Receipt {
