@@ -276,8 +276,8 @@ public:
         m_proNo = listed ? QStringLiteral("*") : query.ProNo.trimmed();
         m_libNo = query.LibNo.trimmed();
         if (!m_proNo.isEmpty()) {
-            const purchase::TProjectScope scope = listed ? purchase::ProjectListScope(query.ProNos)
-                                                         : purchase::ProjectScope(m_proNo, query.SubProjects);
+            const purchase::TProjectScope scope =
+                listed ? purchase::ProjectListScope(query.ProNos) : purchase::ProjectScope(m_proNo, query.SubProjects);
             With = scope.With;
             Params = scope.Params;
         }
@@ -341,7 +341,8 @@ public:
 
     std::unique_ptr<platform::TDataSet> Open(const QString &sql)
     {
-        std::unique_ptr<platform::TDataSet> ds = m_query.Open ? m_query.Open(sql, Params) : m_db->OpenQuery(sql, Params);
+        std::unique_ptr<platform::TDataSet> ds =
+            m_query.Open ? m_query.Open(sql, Params) : m_db->OpenQuery(sql, Params);
         if (!ds)
             throw db::EDatabaseError(QStringLiteral("数据库未连接"), sql);
         return ds;
@@ -402,18 +403,18 @@ void ReadTermsInto(db::TIntfDbOp *db, const TTermQuery &query, bool perProject,
                 QStringLiteral("SELECT B.RESID AS RESID,%1 AS W,%2 AS Q,%3 AS A%9 FROM %4 A %5 JOIN %6 B ON "
                                "B.%7=%8.%7 WHERE 1=1")
                     .arg(window, QLatin1String(t.qty), amount, QLatin1String(t.header), via, QLatin1String(t.lines),
-                         QLatin1String(t.joinColumn), via.isEmpty() ? QStringLiteral("A") : QStringLiteral("O"),
-                         extra);
+                         QLatin1String(t.joinColumn), via.isEmpty() ? QStringLiteral("A") : QStringLiteral("O"), extra);
             if (!query.AllDates)
                 scope.Params << begin << afterEnd;
             inner += scope.Where(t);
-            const QString p = QString(perProject ? QStringLiteral("P,") : QString()) +
-                              (owner ? QStringLiteral("O,") : QString());
-            branches << QStringLiteral("SELECT %1%5 AS T,%4RESID%2 FROM (SELECT %4RESID,W,SUM(Q) AS Q,SUM(A) AS A,"
-                                       "COUNT(*) AS N FROM (%3) X GROUP BY %4RESID,W) Y GROUP BY %4RESID")
+            // the project comes out after the branch; the owner mark only groups (the branch carries it)
+            const QString p = perProject ? QStringLiteral("P,") : QString();
+            const QString g = p + (owner ? QStringLiteral("O,") : QString());
+            branches << QStringLiteral("SELECT %1%5 AS T,%4RESID%2 FROM (SELECT %6RESID,W,SUM(Q) AS Q,SUM(A) AS A,"
+                                       "COUNT(*) AS N FROM (%3) X GROUP BY %6RESID,W) Y GROUP BY %6RESID")
                             .arg(discount ? kReturnDiscountBranch : int(t.term))
                             .arg(WindowColumns(), inner, p,
-                                 owner ? QStringLiteral("+%1*O").arg(kOwnerBranch) : QString());
+                                 owner ? QStringLiteral("+%1*O").arg(kOwnerBranch) : QString(), g);
         }
     if (query.BatchStock && scope.Present(QStringLiteral("tbBatchStock"))) {
         // the stock as it stands: the rows of quantity 0 only mark the material (their count)
@@ -479,8 +480,7 @@ void ReadTermLines(db::TIntfDbOp *db, const TTermQuery &query, const std::functi
             QStringLiteral("SELECT %1 AS T,B.RESID AS RESID,%2 AS D,%3 AS R,%4 AS NM,%5 AS S,%6 AS O,%7 AS Q,%8 AS PR,"
                            "%9 AS A,%10 AS DIR FROM %11 A %12 JOIN %13 B ON B.%14=%15.%14 WHERE 1=1")
                 .arg(int(t.term))
-                .arg(QLatin1String(t.date), QLatin1String(t.number), QLatin1String(t.name),
-                     QLatin1String(t.supplier),
+                .arg(QLatin1String(t.date), QLatin1String(t.number), QLatin1String(t.name), QLatin1String(t.supplier),
                      *t.owner ? QStringLiteral("CASE WHEN %1 THEN 1 ELSE 0 END").arg(QLatin1String(t.owner))
                               : QStringLiteral("0"),
                      QLatin1String(t.qty), QLatin1String(t.price), QLatin1String(t.amount))
@@ -501,9 +501,9 @@ void ReadTermLines(db::TIntfDbOp *db, const TTermQuery &query, const std::functi
     }
     if (branches.isEmpty())
         return;
-    std::unique_ptr<platform::TDataSet> ds = scope.Open(
-        scope.With + QStringLiteral("SELECT T,RESID,D,R,NM,S,O,Q,PR,A FROM (") +
-        branches.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(") L ORDER BY D,DIR,R,RESID"));
+    std::unique_ptr<platform::TDataSet> ds =
+        scope.Open(scope.With + QStringLiteral("SELECT T,RESID,D,R,NM,S,O,Q,PR,A FROM (") +
+                   branches.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(") L ORDER BY D,DIR,R,RESID"));
     TTermLine line;
     for (ds->First(); !ds->Eof(); ds->Next()) {
         line.Term = TStockTerm(ds->Value(0).toInt());

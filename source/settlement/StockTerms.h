@@ -159,11 +159,11 @@ QHash<QString, TTermSums> ReadTermSumsPerProject(db::TIntfDbOp *db, const TTermQ
 // One line of a term as ReadTermLines gives it.
 struct TTermLine {
     TStockTerm Term = TStockTerm::StockIn;
-    QString ResID;     // as stored (trimmed)
-    QDateTime Date;    // the document's date (a count: its BEGINDATE)
-    QString RecNo;     // the document's number (a refused transfer: the transfer in's number)
-    QString RecName;   // the document's name, where its kind has one
-    QString Supplier;  // the supplier of a stock-in or a return to the supplier
+    QString ResID;    // as stored (trimmed)
+    QDateTime Date;   // the document's date (a count: its BEGINDATE)
+    QString RecNo;    // the document's number (a refused transfer: the transfer in's number)
+    QString RecName;  // the document's name, where its kind has one
+    QString Supplier; // the supplier of a stock-in or a return to the supplier
     bool OwnerSupplied = false;
     double Qty = 0;    // positive in the term's direction (TermSign): a count line its difference
     double Price = 0;  // the line's price (a count line: its AVGPRICE)
