@@ -220,11 +220,12 @@ int RawFlow(QSqlDatabase &db)
     }
     int rows = 0;
     double sink = 0;
-    rows = benchsupport::RawRows(db,
-                                 QStringLiteral("SELECT R.RESNO,R.NAME,R.SPEC,R.UNT,R.RESINDEXID,X.* FROM (") +
-                                     members.join(QStringLiteral(" UNION ALL ")) +
-                                     QStringLiteral(") X JOIN tbResource R ON R.ID=X.RESID ORDER BY R.RESINDEXID,R.NAME"),
-                                 params, [&](QSqlQuery &q) { sink += q.value(6).toDouble(); });
+    rows =
+        benchsupport::RawRows(db,
+                              QStringLiteral("SELECT R.RESNO,R.NAME,R.SPEC,R.UNT,R.RESINDEXID,X.* FROM (") +
+                                  members.join(QStringLiteral(" UNION ALL ")) +
+                                  QStringLiteral(") X JOIN tbResource R ON R.ID=X.RESID ORDER BY R.RESINDEXID,R.NAME"),
+                              params, [&](QSqlQuery &q) { sink += q.value(6).toDouble(); });
     benchmark::DoNotOptimize(sink);
     return rows;
 }
@@ -235,17 +236,20 @@ int RawCards(QSqlDatabase &db)
     QStringList members;
     QVariantList params;
     for (const TRawKind &kind : kRawKinds) {
-        members << QStringLiteral("SELECT B.RESID AS RESID,%1 AS D,A.%2 AS R,%3 AS DIR,B.QUANTITY AS Q,B.PRICE AS P FROM "
-                                  "%4 A JOIN %5 B ON B.%2=A.%2 WHERE A.PRONO=? AND %6")
+        members << QStringLiteral(
+                       "SELECT B.RESID AS RESID,%1 AS D,A.%2 AS R,%3 AS DIR,B.QUANTITY AS Q,B.PRICE AS P FROM "
+                       "%4 A JOIN %5 B ON B.%2=A.%2 WHERE A.PRONO=? AND %6")
                        .arg(QLatin1String(kind.date), QLatin1String(kind.join))
                        .arg(kind.direction)
                        .arg(QLatin1String(kind.header), QLatin1String(kind.lines), QLatin1String(kind.where));
         params << kProject;
     }
     double sink = 0;
-    const int rows = benchsupport::RawRows(
-        db, QStringLiteral("SELECT * FROM (") + members.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(") L ORDER BY RESID,D,R"),
-        params, [&](QSqlQuery &q) { sink += q.value(3).toInt() * q.value(4).toDouble(); });
+    const int rows =
+        benchsupport::RawRows(db,
+                              QStringLiteral("SELECT * FROM (") + members.join(QStringLiteral(" UNION ALL ")) +
+                                  QStringLiteral(") L ORDER BY RESID,D,R"),
+                              params, [&](QSqlQuery &q) { sink += q.value(3).toInt() * q.value(4).toDouble(); });
     benchmark::DoNotOptimize(sink);
     return rows;
 }

@@ -318,12 +318,14 @@ QList<TPrintSource> BuildSources()
     ledger.detail = ResDetailDetailFields();
     sources << ledger;
     // the summary reports of the stock: the conditions as the master, their table as the detail
-    const QStringList conditions =
-        Names("ID;工程编号;工程名称;开始时间;结束时间;材料编号;材料名称;材料类别;供应商;供应商ID;经办人;领料人;施工部位;部门");
+    const QStringList conditions = Names("ID;工程编号;工程名称;开始时间;结束时间;材料编号;材料名称;材料类别;供应商;"
+                                         "供应商ID;经办人;领料人;施工部位;部门");
     QStringList flow = Names("ID;序号;编号;名称;规格;单位;直属类别名;类别名;类别排序;类别ID;IndexID;类型");
     for (const char *prefix : {"ZSQ", "BQ"})
-        for (const QString &kind : Names("期初;入库;出库;退货;返料;调入;调出;损耗;盘盈;盘亏;甲供入库;甲供出库;甲供退货;甲供返料"))
-            flow << QLatin1String(prefix) + kind + QStringLiteral("数量") << QLatin1String(prefix) + kind + QStringLiteral("金额");
+        for (const QString &kind :
+             Names("期初;入库;出库;退货;返料;调入;调出;损耗;盘盈;盘亏;甲供入库;甲供出库;甲供退货;甲供返料"))
+            flow << QLatin1String(prefix) + kind + QStringLiteral("数量")
+                 << QLatin1String(prefix) + kind + QStringLiteral("金额");
     const struct {
         const char *key, *caller, *master, *detail;
         QStringList masterFields, detailFields;

@@ -421,9 +421,9 @@ TEST_P(StockTermsTest, OwnerSuppliedPartsOneMaterialAndThePeriodsLinesInOrder)
         W window;
         double whole, wholeAmount, owner, ownerAmount;
     } parts[] = {
-        {kM1, T::StockIn, W::In, 15, 75, 4, 24},   {kM1, T::ReturnToSupplier, W::In, 2, 10, 2, 10},
-        {kM1, T::Issue, W::In, 3, 15, 0, 0},       {kM2, T::Issue, W::In, 1, 2, 0, 0},
-        {kM2, T::Issue, W::Before, 1, 2, 0, 0},    {kM2, T::StockIn, W::After, 7, 7, 0, 0},
+        {kM1, T::StockIn, W::In, 15, 75, 4, 24}, {kM1, T::ReturnToSupplier, W::In, 2, 10, 2, 10},
+        {kM1, T::Issue, W::In, 3, 15, 0, 0},     {kM2, T::Issue, W::In, 1, 2, 0, 0},
+        {kM2, T::Issue, W::Before, 1, 2, 0, 0},  {kM2, T::StockIn, W::After, 7, 7, 0, 0},
         {kM2, T::Overage, W::In, 2, 4, 0, 0},
     };
     for (const auto &c : parts) {
