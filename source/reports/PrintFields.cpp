@@ -317,6 +317,56 @@ QList<TPrintSource> BuildSources()
     ledger.master = ResDetailMasterFields();
     ledger.detail = ResDetailDetailFields();
     sources << ledger;
+    // the summary reports of the stock: the conditions as the master, their table as the detail
+    const QStringList conditions = Names("ID;工程编号;工程名称;开始时间;结束时间;材料编号;材料名称;材料类别;供应商;"
+                                         "供应商ID;经办人;领料人;施工部位;部门");
+    QStringList flow = Names("ID;序号;编号;名称;规格;单位;直属类别名;类别名;类别排序;类别ID;IndexID;类型");
+    for (const char *prefix : {"ZSQ", "BQ"})
+        for (const QString &kind :
+             Names("期初;入库;出库;退货;返料;调入;调出;损耗;盘盈;盘亏;甲供入库;甲供出库;甲供退货;甲供返料"))
+            flow << QLatin1String(prefix) + kind + QStringLiteral("数量")
+                 << QLatin1String(prefix) + kind + QStringLiteral("金额");
+    // the supplier reconciliation and payment statistics: the first reconciliation sends its suppliers with their
+    // documents, the others the conditions and their table
+    const QStringList payTotal = Names("ID;序号;供货单位ID;供货单位;材料名称串;单据名称串;直属类别名;类别名;类别排序;"
+                                       "类别ID;IndexID;类型;ZSQ购入;ZSQ付款;ZSQ欠款;BQ购入;BQ付款;BQ欠款;备注");
+    QStringList payTotal1 = payTotal;
+    payTotal1.insert(payTotal1.indexOf(QStringLiteral("ZSQ购入")), QStringLiteral("工程名称"));
+    const struct {
+        const char *key, *caller, *master, *detail;
+        QStringList masterFields, detailFields;
+    } summaries[] = {
+        {"收发存表", "报表汇总 收发存表", "条件", "收发存表", conditions, flow},
+        {"收发存表(简表)", "报表汇总 收发存表(简表)", "条件", "收发存表", conditions, flow},
+        {"月结报表", "报表汇总 月结报表", "条件", "收发存表", conditions, flow},
+        {"保管帐", "报表汇总 保管账", "材料信息", "明细", Names("ID;RESID;序号;编号;名称;规格;单位;工程名称;期间"),
+         Names("ID;RESID;日期;单号;名称;类型;供应商;入库数量;入库单价;入库金额;出库数量;出库单价;出库金额;结存数量;"
+               "结存单价;结存金额")},
+        {"项目材料金额", "报表汇总 项目材料金额", "条件", "数据", conditions,
+         Names("ID;序号;工程编号;名称;预算总金额;采购总金额;合同总金额;期初登记金额;入库总金额;入库其他费用;出库总金额;"
+               "退货总金额;退货折扣差;返料总金额;损耗总金额;调入总金额;调出总金额;盈亏总金额;库存总金额;耗料总金额;"
+               "本段供货金额;本段付款金额;本段预付金额;本段优惠金额;PROID;PROPID")},
+        {"供应商往来对账一", "报表汇总 供应商往来帐(一)", "供应商", "入库单据",
+         Names("ID;供应商ID;供应商;BQ应付金额;BQ已付金额;BQ未付金额;应付金额;已付金额;未付金额"),
+         Names("ID;序号;供应商ID;供应商;日期;单据编号;单据名称;应付金额;已付金额;未付金额;经办人;备注;类型")},
+        {"供应商往来对账二", "报表汇总 供应商往来帐(二)", "条件", "供应商", conditions,
+         Names("ID;序号;工程名称;供应商ID;供应商;本次入库金额;累计入库金额;本次付款金额;累计已付金额;冲抵金额;累计预付款;"
+               "未付金额")},
+        {"材料付款统计月报表", "报表汇总 材料付款统计月报表", "条件", "数据", conditions, payTotal},
+        {"付款统计表", "报表汇总 付款统计表", "条件", "数据", conditions, payTotal},
+        {"材料资金计划付款申报表", "报表汇总 材料资金计划付款申报表", "条件", "数据", conditions, payTotal1},
+        {"工程付款统计表", "报表汇总 工程付款统计表", "条件", "数据", conditions, payTotal1},
+    };
+    for (const auto &r : summaries) {
+        TPrintSource s;
+        s.caller = QString::fromUtf8(r.caller);
+        s.templateKey = QString::fromUtf8(r.key);
+        s.masterName = QString::fromUtf8(r.master);
+        s.detailName = QString::fromUtf8(r.detail);
+        s.master = r.masterFields;
+        s.detail = r.detailFields;
+        sources << s;
+    }
     return sources;
 }
 

@@ -34,8 +34,7 @@ const QList<ReachRow> &MainWindowRows()
         {R::MainButton, "财务管理", "btnPayNewRec2", "付款单", "147", N::Hidden, "TPayForm", S::Browse},
         // the receipt and advance editors (ReceiptEditorTest, AdvanceEditorTest)
         {R::MainButton, "财务管理", "btnRecvNewRec2", "收款单", "", N::Hidden, "TReceiveForm", S::Browse},
-        {R::MainButton, "财务管理", "btnAddPayAdvances2", "预付款单", "148", N::Hidden, "TPayAdvancesForm",
-         S::Browse},
+        {R::MainButton, "财务管理", "btnAddPayAdvances2", "预付款单", "148", N::Hidden, "TPayAdvancesForm", S::Browse},
         {R::MainButton, "项目信息管理", "btnNewItem2", "新建项目", "102", N::Hidden, "TNewItemForm", S::Browse},
         {R::MainButton, "项目信息管理", "btnOpenItemInfo2", "打开项目", "104", N::Hidden, "TItemInfoForm", S::Browse},
         {R::MainButton, "项目信息管理", "btnNewLib2", "新建仓库", "103", N::Hidden, "TNewDepotForm", S::Browse},
@@ -136,7 +135,8 @@ const QList<ReachRow> &MainWindowRows()
         {R::MainButton, "成本分析汇总", "btnMatDetailCost2", "明细分析", "141", N::Hidden, "TCostAnalysisMatDetailForm",
          S::Browse},
         // the stock-in and issue summaries (tests/program/StockSummariesTest)
-        {R::MainButton, "成本分析汇总", "btnResInLib2", "入库汇总", "145-2", N::Hidden, "TResInLibTotalForm", S::Browse},
+        {R::MainButton, "成本分析汇总", "btnResInLib2", "入库汇总", "145-2", N::Hidden, "TResInLibTotalForm",
+         S::Browse},
         {R::MainButton, "成本分析汇总", "btnResOutLib2", "领料汇总", "145-1", N::Hidden, "TResOutLibTotalForm",
          S::Browse},
 
@@ -419,6 +419,27 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "汇总报表", "浏览权限", "浏览权限", "1697", N::Hidden, "TSysUserListForm", S::Browse},
         {R::FormCommand, "汇总报表", "删除", "删除", "1697", N::Hidden, nullptr, S::Browse},
         {R::FormCommand, "汇总报表", "重取系统报表", "重取系统报表", "1697", N::Hidden, "", S::Browse},
+        // the catalogue's stock reports, each run on the project and previewed in the tab " 报表"
+        {R::CatalogueEntry, "汇总报表", "收发存表", "收发存表", "", N::Hidden, "TReportPreviewForm", S::Browse},
+        {R::CatalogueEntry, "汇总报表", "收发存表(简表)", "收发存表(简表)", "", N::Hidden, "TReportPreviewForm",
+         S::Browse},
+        {R::CatalogueEntry, "汇总报表", "月结报表", "月结报表", "", N::Hidden, "TReportPreviewForm", S::Browse},
+        {R::CatalogueEntry, "汇总报表", "保管账", "保管账", "", N::Hidden, "TReportPreviewForm", S::Browse},
+        {R::CatalogueEntry, "汇总报表", "项目材料金额", "项目材料金额", "", N::Hidden, "TReportPreviewForm", S::Browse},
+        // the catalogue's supplier reconciliation and payment statistics (供应对账)
+        {R::CatalogueEntry, "汇总报表", "供应商往来帐(一)", "供应商往来帐(一)", "", N::Hidden, "TReportPreviewForm",
+         S::Browse},
+        {R::CatalogueEntry, "汇总报表", "供应商往来帐(二)", "供应商往来帐(二)", "", N::Hidden, "TReportPreviewForm",
+         S::Browse},
+        {R::CatalogueEntry, "汇总报表", "供应商往来帐(二)编制时间", "供应商往来帐(二)编制时间", "", N::Hidden,
+         "TReportPreviewForm", S::Browse},
+        {R::CatalogueEntry, "汇总报表", "材料付款统计月报表", "材料付款统计月报表", "", N::Hidden, "TReportPreviewForm",
+         S::Browse},
+        {R::CatalogueEntry, "汇总报表", "付款统计表", "付款统计表", "", N::Hidden, "TReportPreviewForm", S::Browse},
+        {R::CatalogueEntry, "汇总报表", "材料资金计划付款申报表", "材料资金计划付款申报表", "", N::Hidden,
+         "TReportPreviewForm", S::Browse},
+        {R::CatalogueEntry, "汇总报表", "工程付款统计表", "工程付款统计表", "", N::Hidden, "TReportPreviewForm",
+         S::Browse},
         // 单据明细查询: the pickers of its conditions, 查询 (which asks for a condition first), the print and the
         // export
         {R::FormCommand, "单据明细查询", "btnGetProject", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
@@ -546,8 +567,7 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "供应商期初帐", "btnHandled", "...", "", N::Disabled, "TSearchEmpForm", S::Browse},
         // the payment list "收付款单列表" (PayRecListProgramTest opens, deletes and prints through them)
         {R::FormCommand, "收付款单列表", "新增付款单", "新增付款单", "381", N::Disabled, "TPayForm", S::Browse},
-        {R::FormCommand, "收付款单列表", "新增预付款", "新增预付款", "382", N::Disabled, "TPayAdvancesForm",
-         S::Browse},
+        {R::FormCommand, "收付款单列表", "新增预付款", "新增预付款", "382", N::Disabled, "TPayAdvancesForm", S::Browse},
         {R::FormCommand, "收付款单列表", "新增收款单", "新增收款单", "383", N::Disabled, "TReceiveForm", S::Browse},
         {R::FormCommand, "收付款单列表", "查看单据", "查看单据", "384", N::Disabled, "", S::Browse},
         {R::FormCommand, "收付款单列表", "修改单据", "修改单据", "385", N::Disabled, "", S::Browse},
@@ -765,7 +785,8 @@ const QList<ReachRow> &ReachabilityRows()
         }
         // "跟踪对比" of the documents of the purchase chain: the tracking window "单据跟踪分析" on the shown document
         for (const char *tab : {"材料入库", "材料预算计划", "申请采购", "材料采购计划", "材料采购合同"})
-            all.append({R::FormCommand, tab, "跟踪对比", "跟踪对比", "", N::Hidden, "TRecTrackingDialog", S::OnDocument});
+            all.append(
+                {R::FormCommand, tab, "跟踪对比", "跟踪对比", "", N::Hidden, "TRecTrackingDialog", S::OnDocument});
         all.append(ModuleCommandRows());
         all.append(WindowRows());
         if (senvara::finance::RegisteredFinanceForms().contains(senvara::finance::finance_tab::SupplierBooks))

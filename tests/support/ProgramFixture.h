@@ -292,6 +292,8 @@ public:
     PrintedPages Print(QWidget *form, const QString &captionOrId);
     // The same for a print that command starts (a main-window command, a shell command).
     PrintedPages PrintBy(const std::function<void()> &command);
+    // The preview docked in the sheet (the tab a report window shows its report in) printed the same way.
+    PrintedPages PrintDocked(QWidget *sheet);
 
     // ---- data ----
     QVariant Value(const QString &sql, const QVariantList &params = {}) const;
@@ -329,6 +331,7 @@ private:
     std::unique_ptr<senvara::shell::TMainForm> m_window;
     QHash<QString, QString> m_ids; // seeded names and numbers -> identifiers
     int m_prints = 0;
+    QString NextPdf(); // the file of the next print
     bool m_ready = false;
     QString m_error;
 };

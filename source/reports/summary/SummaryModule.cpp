@@ -4,7 +4,11 @@
 #include "basedata/organisation/RightsControl.h"
 #include "platform/core/MessageBoxes.h"
 #include "reports/summary/ReportSummaryForm.h"
+#include "reports/summary/RptCustody.h"
+#include "reports/summary/RptProjectSum.h"
+#include "reports/summary/RptStockFlow.h"
 #include "reports/summary/RptSumBase.h"
+#include "reports/summary/RptSupplierReports.h"
 #include "reports/summary/SqlForm.h"
 #include "shell/AppBuilder.h"
 #include "shell/ShellRegistry.h"
@@ -20,6 +24,15 @@ void RegisterModule()
                        [](TDocumentMan &) { return std::make_unique<TReportSummaryForm>(); });
     RegisterSumReportClass(QStringLiteral("TRptSumSQL"),
                            [](const reports::TDataSetArray &d) { return std::make_unique<TRptSumSQL>(d); });
+    RegisterSumReportClass(QStringLiteral("TRptSFCReceipt"),
+                           [](const reports::TDataSetArray &d) { return std::make_unique<TRptSFCReceipt>(d); });
+    RegisterSumReportClass(QStringLiteral("TRptSFCReceiptEx"),
+                           [](const reports::TDataSetArray &d) { return std::make_unique<TRptSFCReceiptEx>(d); });
+    RegisterSumReportClass(QStringLiteral("TRptBGZReceipt"),
+                           [](const reports::TDataSetArray &d) { return std::make_unique<TRptBGZReceipt>(d); });
+    RegisterSumReportClass(QStringLiteral("TRptProjectSum"),
+                           [](const reports::TDataSetArray &d) { return std::make_unique<TRptProjectSum>(d); });
+    RegisterSupplierReports();
     // the console: an administrator's tool behind a right of its own; what it runs goes to the operation log
     RegisterShellCommand(QStringLiteral("ShowSQLForm"),
                          {[](TAppBuilder &builder) {
@@ -36,6 +49,9 @@ void UnregisterModule()
 {
     UnregisterModuleForm(QStringLiteral("TReportSummaryForm"));
     UnregisterSumReportClass(QStringLiteral("TRptSumSQL"));
+    for (const char *name : {"TRptSFCReceipt", "TRptSFCReceiptEx", "TRptBGZReceipt", "TRptProjectSum"})
+        UnregisterSumReportClass(QString::fromUtf8(name));
+    UnregisterSupplierReports();
     UnregisterShellCommand(QStringLiteral("ShowSQLForm"));
 }
 
