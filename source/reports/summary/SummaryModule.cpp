@@ -4,7 +4,9 @@
 #include "basedata/organisation/RightsControl.h"
 #include "platform/core/MessageBoxes.h"
 #include "reports/summary/ReportSummaryForm.h"
+#include "reports/summary/RptDetailReports.h"
 #include "reports/summary/RptSumBase.h"
+#include "reports/summary/RptTransferFlow.h"
 #include "reports/summary/SqlForm.h"
 #include "shell/AppBuilder.h"
 #include "shell/ShellRegistry.h"
@@ -20,6 +22,8 @@ void RegisterModule()
                        [](TDocumentMan &) { return std::make_unique<TReportSummaryForm>(); });
     RegisterSumReportClass(QStringLiteral("TRptSumSQL"),
                            [](const reports::TDataSetArray &d) { return std::make_unique<TRptSumSQL>(d); });
+    RegisterDetailReports();
+    RegisterTransferFlowReports();
     // the console: an administrator's tool behind a right of its own; what it runs goes to the operation log
     RegisterShellCommand(QStringLiteral("ShowSQLForm"),
                          {[](TAppBuilder &builder) {
@@ -36,6 +40,8 @@ void UnregisterModule()
 {
     UnregisterModuleForm(QStringLiteral("TReportSummaryForm"));
     UnregisterSumReportClass(QStringLiteral("TRptSumSQL"));
+    UnregisterDetailReports();
+    UnregisterTransferFlowReports();
     UnregisterShellCommand(QStringLiteral("ShowSQLForm"));
 }
 
