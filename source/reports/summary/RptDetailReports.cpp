@@ -18,15 +18,13 @@ using namespace senvara::reports;
 
 namespace {
 
-const TLineReportSide kInLibSide{"tbInLib",  "tbInLibDetail", "INLIBNO", "INLIBDATE", "供应商",
+const TLineReportSide kInLibSide{"tbInLib",  "tbInLibDetail", "INLIBNO", "INLIBDATE",      "供应商",
                                  "入库单据", "入库单",        "退货单",  "材料入库明细表", true};
-const TLineReportSide kOutLibSide{"tbOutLib", "tbOutLibDetail", "OUTLIBNO", "OUTLIBDATE", "领料班组",
+const TLineReportSide kOutLibSide{"tbOutLib", "tbOutLibDetail", "OUTLIBNO", "OUTLIBDATE",     "领料班组",
                                   "出库单据", "出库单",         "返料单",   "材料出库明细表", false};
 
 // The entry that reconciles with the suppliers lists its lines by date and number.
 const char *const kReconcileEntry = "对账材料明细表";
-
-
 
 } // namespace
 
@@ -114,9 +112,9 @@ bool TRptLineDetailReceipt::CheckConditions(const TRptSearchInfo &info)
 
 bool TRptLineDetailReceipt::PrepareData()
 {
-    TemplatePath = TemplatePathOfFile(
-        !TemplateFile.isEmpty() ? TemplateFile
-                                : QString::fromUtf8(m_side.template_) + QLatin1String(platform::kReportTemplateExtension));
+    TemplatePath = TemplatePathOfFile(!TemplateFile.isEmpty() ? TemplateFile
+                                                              : QString::fromUtf8(m_side.template_) +
+                                                                    QLatin1String(platform::kReportTemplateExtension));
     if (!FillData())
         return false;
     ClearDataSets();
@@ -190,8 +188,7 @@ void TRptLineDetailReceipt::LoadRows()
                      : QStringLiteral(" ORDER BY C.RESINDEXID,") + date + QStringLiteral(",A.") + no +
                            QStringLiteral(",B.SEQ");
     // a database that never stored such a document may not have its tables yet: nothing to list
-    const bool stored =
-        TablesExist(*DbOp, {QString::fromLatin1(m_side.header), QString::fromLatin1(m_side.lines)});
+    const bool stored = TablesExist(*DbOp, {QString::fromLatin1(m_side.header), QString::fromLatin1(m_side.lines)});
     std::unique_ptr<TDataSet> rows;
     if (stored)
         rows = OpenReportRows(*this, sql, params);

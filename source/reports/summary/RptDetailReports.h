@@ -37,8 +37,7 @@ platform::TDataSet *MainTableOf(reports::TRptData &report, const reports::TDataS
 // Whether every table exists (a database that never stored such a document may not have its tables yet).
 bool TablesExist(db::TIntfDbOp &db, const QStringList &tables);
 // The rows of one of the report's statements, read so that the window's "取消" stops it.
-std::unique_ptr<platform::TDataSet> OpenReportRows(TRptSumBase &report, const QString &sql,
-                                                   const QVariantList &params);
+std::unique_ptr<platform::TDataSet> OpenReportRows(TRptSumBase &report, const QString &sql, const QVariantList &params);
 // " IN (?,?,...)" for the values, which are appended to params; " IN (NULL)" (nothing) for none.
 QString BindInList(const QStringList &values, QVariantList &params);
 // The condition of a whole-day period on a date column (" AND col>=? AND col<?"), its bounds appended to params.
@@ -46,16 +45,16 @@ QString BindPeriod(const QString &column, const TRptSearchInfo &info, QVariantLi
 
 // What a pair of line reports reads.
 struct TLineReportSide {
-    const char *header;        // header table
-    const char *lines;         // line table
-    const char *numberColumn;  // document number (header and lines)
-    const char *dateColumn;    // document date
-    const char *partyDataSet;  // the empty category dataset ("供应商" / "领料班组")
-    const char *lineDataSet;   // "入库单据" / "出库单据"
-    const char *plusText;      // "单据类型" of KIND 1
-    const char *minusText;     // of any other KIND
-    const char *template_;     // default template (without the extension)
-    bool inLib;                // stock-in side (supplier, brand, average price, unpaid, return discount)
+    const char *header;       // header table
+    const char *lines;        // line table
+    const char *numberColumn; // document number (header and lines)
+    const char *dateColumn;   // document date
+    const char *partyDataSet; // the empty category dataset ("供应商" / "领料班组")
+    const char *lineDataSet;  // "入库单据" / "出库单据"
+    const char *plusText;     // "单据类型" of KIND 1
+    const char *minusText;    // of any other KIND
+    const char *template_;    // default template (without the extension)
+    bool inLib;               // stock-in side (supplier, brand, average price, unpaid, return discount)
 };
 
 class TRptLineDetailReceipt : public TRptSumBase {

@@ -2,9 +2,11 @@
 // The field lists that the line reports and the stock summary share, and the per-material totals behind their
 // "总数量" / "总金额" columns and the dataset "材料汇总".
 //
-//   InLib     stock-in lines: 序号 供应商ID 供应商 日期 材料编号 名称 规格 单位 品牌 数量 单价 金额 备注 单据编号 经办人
+//   InLib     stock-in lines: 序号 供应商ID 供应商 日期 材料编号 名称 规格 单位 品牌 数量 单价 金额 备注 单据编号
+//   经办人
 //             仓库名称 ResIndexID 工程名称 RESTYPE 原始单号 单据类型 单据名称 未付款 总数量 总金额 总平均价
-//   OutLib    issue lines: 序号 领料部门 领料人 使用部位 日期 材料编号 名称 规格 单位 数量 单价 金额 备注 单据编号 经办人
+//   OutLib    issue lines: 序号 领料部门 领料人 使用部位 日期 材料编号 名称 规格 单位 数量 单价 金额 备注 单据编号
+//   经办人
 //             仓库名称 ResIndexID 工程名称 RESTYPE 原始单号 单据类型 单据名称 未付款 总数量 总金额
 //   StockSum  batch stock: the InLib layout without 品牌 and 总平均价
 // Every list begins with "ID" (autoincrement).

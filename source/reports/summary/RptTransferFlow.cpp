@@ -21,9 +21,6 @@ QString TemplateOf(const char *file)
     return TemplatePathOfFile(QString::fromUtf8(file) + QLatin1String(platform::kReportTemplateExtension));
 }
 
-
-
-
 void AddTransferFields(TRptFieldList &f)
 {
     f.Add(QStringLiteral("ID"), 0, rftAutoInc);
@@ -120,7 +117,7 @@ void TRptAllocationDetailReceipt::LoadRows()
             MainTable->SetValue(QStringLiteral("调拨日期"), QDateTime(day, QTime(0, 0)));
         SetReportText(*MainTable, QStringLiteral("类型"),
                       rows->Value(QStringLiteral("RECKIND")).toInt() == 1 ? QStringLiteral("调出")
-                                                                            : QStringLiteral("调入"));
+                                                                          : QStringLiteral("调入"));
         SetReportText(*MainTable, QStringLiteral("材料名称"), RowText(*rows, "NAME"));
         SetReportText(*MainTable, QStringLiteral("规格"), RowText(*rows, "SPEC"));
         SetReportText(*MainTable, QStringLiteral("单位"), RowText(*rows, "UNT"));
