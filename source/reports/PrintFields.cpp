@@ -267,14 +267,18 @@ const TWindowPrint kWindowPrints[] = {
 
 // The stock line reports, the transfer flow, the stock summary and the issue per department of "报表汇总": the
 // template (its catalogue entry's name) reads the conditions "条件" and one list.
-const char *const kSumConditions = "工程编号;工程名称;开始时间;结束时间;材料编号;材料名称;材料类别;供应商;供应商ID;经办人;领料人;"
-                                   "施工部位;部门";
-const char *const kInLibLines = "序号;供应商ID;供应商;日期;材料编号;名称;规格;单位;品牌;数量;单价;金额;备注;单据编号;经办人;仓库名称;"
-                                "ResIndexID;工程名称;RESTYPE;原始单号;单据类型;单据名称;未付款;总数量;总金额;总平均价";
-const char *const kOutLibLines = "序号;领料部门;领料人;使用部位;日期;材料编号;名称;规格;单位;数量;单价;金额;备注;单据编号;经办人;"
-                                 "仓库名称;ResIndexID;工程名称;RESTYPE;原始单号;单据类型;单据名称;未付款;总数量;总金额";
-const char *const kStockLines = "序号;供应商ID;供应商;日期;材料编号;名称;规格;单位;数量;单价;金额;备注;单据编号;经办人;仓库名称;"
-                                "ResIndexID;工程名称;RESTYPE;原始单号;单据类型;单据名称;未付款;总数量;总金额";
+const char *const kSumConditions =
+    "工程编号;工程名称;开始时间;结束时间;材料编号;材料名称;材料类别;供应商;供应商ID;经办人;领料人;"
+    "施工部位;部门";
+const char *const kInLibLines =
+    "序号;供应商ID;供应商;日期;材料编号;名称;规格;单位;品牌;数量;单价;金额;备注;单据编号;经办人;仓库名称;"
+    "ResIndexID;工程名称;RESTYPE;原始单号;单据类型;单据名称;未付款;总数量;总金额;总平均价";
+const char *const kOutLibLines =
+    "序号;领料部门;领料人;使用部位;日期;材料编号;名称;规格;单位;数量;单价;金额;备注;单据编号;经办人;"
+    "仓库名称;ResIndexID;工程名称;RESTYPE;原始单号;单据类型;单据名称;未付款;总数量;总金额";
+const char *const kStockLines =
+    "序号;供应商ID;供应商;日期;材料编号;名称;规格;单位;数量;单价;金额;备注;单据编号;经办人;仓库名称;"
+    "ResIndexID;工程名称;RESTYPE;原始单号;单据类型;单据名称;未付款;总数量;总金额";
 const char *const kMaterialTotals = "序号;材料编号;名称;规格;单位;RESTYPE;总数量;总金额;总平均价";
 const struct {
     const char *templateKey, *caller, *list, *fields;
@@ -289,7 +293,8 @@ const struct {
     {"材料返库明细表", "报表汇总 材料返库明细表", "出库单据", kOutLibLines},
     {"材料出库汇总表", "报表汇总 材料出库汇总表", "材料汇总", kMaterialTotals},
     {"材料返库汇总表", "报表汇总 材料返库汇总表", "材料汇总", kMaterialTotals},
-    {"材料调拨流水统计", "报表汇总 材料调拨流水统计", "数据", "调拨日期;类型;材料名称;规格;单位;数量;价格;金额;关联项目;备注"},
+    {"材料调拨流水统计", "报表汇总 材料调拨流水统计", "数据",
+     "调拨日期;类型;材料名称;规格;单位;数量;价格;金额;关联项目;备注"},
     {"材料库存汇总明细", "报表汇总 材料库存汇总明细", "入库单据", kStockLines},
     {"库存情况表", "报表汇总 库存情况表", "材料汇总", kMaterialTotals},
     {"使用单位汇总", "报表汇总 班组领料金额汇总", "数据", "序号;部门;金额"},
