@@ -12,20 +12,17 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/SqlDialect.h"
 #include "reports/PrintFields.h"
-#include "reports/ReportPreviewForm.h"
 #include "reports/summary/ReportSummaryForm.h"
 #include "reports/summary/RptTransferFlow.h"
+#include "support/ProgramFixtureExtras.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QDateEdit>
-#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMap>
-#include <QPrinter>
-#include <QProcess>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <algorithm>
@@ -64,14 +61,6 @@ QStringList TableRows(TDataSet &table, const QStringList &fields)
         rows << values.join(QLatin1Char('|'));
     }
     return rows;
-}
-
-QStringList FieldsOf(const TDataSet &table)
-{
-    QStringList names;
-    for (const auto &def : table.FieldDefs())
-        names << def.Name;
-    return names;
 }
 
 // The declared names of a print of the catalogue (reports/PrintFields.h).
@@ -331,12 +320,12 @@ TEST_P(RptDetailReports, TheNamesTheDebtTheOrderAndTheProjectCheck)
         for (const reports::TRptDataRec &rec : p.report->ReportDataSets)
             sets.insert(rec.Name, rec.DataSet);
         ASSERT_TRUE(sets.contains(QStringLiteral("条件")) && sets.contains(QString::fromUtf8(p.list)));
-        EXPECT_EQ(FieldsOf(*sets[QStringLiteral("条件")]), declared->master);
-        EXPECT_EQ(FieldsOf(*sets[QString::fromUtf8(p.list)]), declared->detail);
+        EXPECT_EQ(sets[QStringLiteral("条件")]->FieldNames(), declared->master);
+        EXPECT_EQ(sets[QString::fromUtf8(p.list)]->FieldNames(), declared->detail);
         EXPECT_EQ(declared->detailName, QString::fromUtf8(p.list));
     }
-    EXPECT_EQ(FieldsOf(*in->CategoryTable), (QStringList{QStringLiteral("ID"), QStringLiteral("ResIndexID"),
-                                                         QStringLiteral("NodeName"), QStringLiteral("ParentID")}));
+    EXPECT_EQ(in->CategoryTable->FieldNames(), (QStringList{QStringLiteral("ID"), QStringLiteral("ResIndexID"),
+                                                            QStringLiteral("NodeName"), QStringLiteral("ParentID")}));
     EXPECT_EQ(in->CategoryTable->RecordCount(), 0);
 
     // what the partly paid stock-in still owes; by date, then number
@@ -543,23 +532,10 @@ TEST_P(RptDetailReports, EveryEntryRunsFromTheCatalogueAndPrints)
         SCOPED_TRACE(e.entry);
         ASSERT_TRUE(run(entry));
         EXPECT_EQ(form->pcMain->currentWidget(), form->tsReport);
-        auto *preview = form->tsReport->findChild<reports::TReportPreviewForm *>();
-        ASSERT_TRUE(preview);
-        EXPECT_EQ(QFileInfo(preview->TemplateFile()).fileName(), QString::fromUtf8(e.file));
-        const QString pdf = app().AppDir() + QStringLiteral("/detail-report.pdf");
-        QFile::remove(pdf);
-        reports::TReportPreviewForm::SetPrinterFactory([pdf] {
-            auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-            printer->setOutputFormat(QPrinter::PdfFormat);
-            printer->setOutputFileName(pdf);
-            return printer;
-        });
-        preview->findChild<QAction *>(QStringLiteral("btnPrint"))->trigger();
-        reports::TReportPreviewForm::SetPrinterFactory({});
-        QProcess pdftotext;
-        pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        ASSERT_TRUE(pdftotext.waitForFinished(30000));
-        const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+        const testenv::PrintedPages printed = testenv::PrintDockedReport(app(), form->tsReport);
+        ASSERT_TRUE(printed.printed);
+        EXPECT_EQ(QFileInfo(printed.templateFile).fileName(), QString::fromUtf8(e.file));
+        const QString &text = printed.text;
         EXPECT_TRUE(text.contains(Seed::ProName)) << text.toStdString();
         EXPECT_TRUE(text.contains(e.shows)) << e.shows.toStdString() << "\n" << text.toStdString();
         if (entry == QStringLiteral("材料入库汇总表")) {

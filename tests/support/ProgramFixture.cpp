@@ -1091,7 +1091,8 @@ PrintedPages TestProgram::PrintBy(const std::function<void()> &command)
                 m_queued.erase(it);
                 break;
             }
-    if (!previewed || !QFile::exists(pdf))
+    // a preview docked in a tab is printed without a dialog: what its print wrote is read all the same
+    if (!QFile::exists(pdf))
         return out;
     QProcess pdftotext;
     pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});

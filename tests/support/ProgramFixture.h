@@ -290,7 +290,8 @@ public:
     // Clicks the form's print command; the preview that comes is printed ("打印") into a PDF whose text is read
     // back. Dialogs before the preview (a choice of layout, a question) are answered by what the test queued.
     PrintedPages Print(QWidget *form, const QString &captionOrId);
-    // The same for a print that command starts (a main-window command, a shell command).
+    // The same for a print that command starts (a main-window command, a shell command, the "打印" of a preview
+    // docked in a tab).
     PrintedPages PrintBy(const std::function<void()> &command);
 
     // ---- data ----

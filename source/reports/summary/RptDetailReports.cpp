@@ -28,9 +28,23 @@ const char *const kReconcileEntry = "对账材料明细表";
 
 } // namespace
 
-bool RequireProject(TRptSumBase &report, const TRptSearchInfo &info)
+// ---- TRptProjectListReport ----
+
+TRptProjectListReport::TRptProjectListReport(const TDataSetArray &dataSets) : TRptSumBase(dataSets)
 {
-    report.TRptSumBase::CheckConditions(info);
+    if (!dataSets.empty() && dataSets[0]) {
+        MainTable = dataSets[0];
+    } else {
+        MemTable = std::make_unique<TDataSet>();
+        MainTable = MemTable.get();
+    }
+}
+
+TRptProjectListReport::~TRptProjectListReport() = default;
+
+bool TRptProjectListReport::CheckConditions(const TRptSearchInfo &info)
+{
+    TRptSumBase::CheckConditions(info);
     if (info.ProName.trimmed().isEmpty() || info.ProNo.isEmpty()) {
         platform::HintBox(QStringLiteral("请选择项目！"));
         return false;
@@ -38,13 +52,38 @@ bool RequireProject(TRptSumBase &report, const TRptSearchInfo &info)
     return true;
 }
 
-TDataSet *MainTableOf(TRptData &report, const TDataSetArray &dataSets)
+bool TRptProjectListReport::PrepareData()
 {
-    if (!dataSets.empty() && dataSets[0])
-        return dataSets[0];
-    if (!report.MemTable)
-        report.MemTable = std::make_unique<TDataSet>();
-    return report.MemTable.get();
+    TemplatePath = TemplatePathOfFile(TemplateName());
+    if (!FillData())
+        return false;
+    ClearDataSets();
+    AddDataSet(CondTable.get(), QStringLiteral("条件"));
+    for (const auto &[name, table] : Lists())
+        AddDataSet(table, name);
+    return true;
+}
+
+bool TRptProjectListReport::FillData()
+{
+    if (!DbOp)
+        return false;
+    FillConditionData();
+    DefineFields();
+    LoadRows();
+    return true;
+}
+
+void TRptProjectListReport::Build(TDataSet *table, const std::function<void(TRptFieldList &)> &add)
+{
+    FieldList.Clear();
+    add(FieldList);
+    BuildDataSet(QStringLiteral("ID"), table);
+}
+
+QString TemplateFileOf(const char *name)
+{
+    return QString::fromUtf8(name) + QLatin1String(platform::kReportTemplateExtension);
 }
 
 bool TablesExist(db::TIntfDbOp &db, const QStringList &tables)
@@ -87,65 +126,30 @@ QString BindPeriod(const QString &column, const TRptSearchInfo &info, QVariantLi
 
 TRptLineDetailReceipt::TRptLineDetailReceipt(const TDataSetArray &dataSets, const TLineReportSide &side,
                                              bool returnsOnly)
-    : TRptSumBase(dataSets), CategoryTable(std::make_unique<TDataSet>()), SummaryTable(std::make_unique<TDataSet>()),
-      ReturnsOnly(returnsOnly), m_side(side)
-{
-    MainTable = MainTableOf(*this, dataSets);
-}
+    : TRptProjectListReport(dataSets), CategoryTable(std::make_unique<TDataSet>()),
+      SummaryTable(std::make_unique<TDataSet>()), ReturnsOnly(returnsOnly), m_side(side)
+{}
 
 TRptLineDetailReceipt::~TRptLineDetailReceipt() = default;
 
-QStringList TRptLineDetailReceipt::LineFields(bool inLib)
+QString TRptLineDetailReceipt::TemplateName() const
 {
-    return LineFieldNames(inLib ? TLineLayout::InLib : TLineLayout::OutLib);
+    return !TemplateFile.isEmpty() ? TemplateFile : TemplateFileOf(m_side.template_);
 }
 
-QStringList TRptLineDetailReceipt::SummaryFields()
+QList<std::pair<QString, TDataSet *>> TRptLineDetailReceipt::Lists()
 {
-    return MaterialSummaryFieldNames();
-}
-
-bool TRptLineDetailReceipt::CheckConditions(const TRptSearchInfo &info)
-{
-    return RequireProject(*this, info);
-}
-
-bool TRptLineDetailReceipt::PrepareData()
-{
-    TemplatePath = TemplatePathOfFile(!TemplateFile.isEmpty() ? TemplateFile
-                                                              : QString::fromUtf8(m_side.template_) +
-                                                                    QLatin1String(platform::kReportTemplateExtension));
-    if (!FillData())
-        return false;
-    ClearDataSets();
-    AddDataSet(CondTable.get(), QStringLiteral("条件"));
-    AddDataSet(CategoryTable.get(), QString::fromUtf8(m_side.partyDataSet));
-    AddDataSet(MainTable, QString::fromUtf8(m_side.lineDataSet));
-    AddDataSet(SummaryTable.get(), QStringLiteral("材料汇总"));
-    return true;
-}
-
-bool TRptLineDetailReceipt::FillData()
-{
-    if (!DbOp)
-        return false;
-    FillConditionData();
-    DefineFields();
-    LoadRows();
-    return true;
+    return {{QString::fromUtf8(m_side.partyDataSet), CategoryTable.get()},
+            {QString::fromUtf8(m_side.lineDataSet), MainTable},
+            {QStringLiteral("材料汇总"), SummaryTable.get()}};
 }
 
 void TRptLineDetailReceipt::DefineFields()
 {
-    FieldList.Clear();
-    AddLineFields(FieldList, m_side.inLib ? TLineLayout::InLib : TLineLayout::OutLib);
-    BuildDataSet(QStringLiteral("ID"), MainTable);
-    FieldList.Clear();
-    AddCategoryFields(FieldList);
-    BuildDataSet(QStringLiteral("ID"), CategoryTable.get());
-    FieldList.Clear();
-    AddMaterialSummaryFields(FieldList);
-    BuildDataSet(QStringLiteral("ID"), SummaryTable.get());
+    Build(MainTable,
+          [&](TRptFieldList &f) { AddLineFields(f, m_side.inLib ? TLineLayout::InLib : TLineLayout::OutLib); });
+    Build(CategoryTable.get(), AddCategoryFields);
+    Build(SummaryTable.get(), AddMaterialSummaryFields);
 }
 
 void TRptLineDetailReceipt::LoadRows()

@@ -23,17 +23,16 @@
 // order the materials first appear.
 #include "reports/summary/RptSumBase.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace senvara::rptsum {
 
-// The check every report of a project makes: a project must be chosen ("请选择项目！" otherwise).
-bool RequireProject(TRptSumBase &report, const TRptSearchInfo &info);
-// The report's main table: the window's first table, or one of the report's own (MemTable) when it gave none.
-platform::TDataSet *MainTableOf(reports::TRptData &report, const reports::TDataSetArray &dataSets);
 // Whether every table exists (a database that never stored such a document may not have its tables yet).
 bool TablesExist(db::TIntfDbOp &db, const QStringList &tables);
 // The rows of one of the report's statements, read so that the window's "取消" stops it.
@@ -42,6 +41,35 @@ std::unique_ptr<platform::TDataSet> OpenReportRows(TRptSumBase &report, const QS
 QString BindInList(const QStringList &values, QVariantList &params);
 // The condition of a whole-day period on a date column (" AND col>=? AND col<?"), its bounds appended to params.
 QString BindPeriod(const QString &column, const TRptSearchInfo &info, QVariantList &params);
+
+// What the list reports of a chosen project share: a project must be chosen ("请选择项目！" otherwise), and a run
+// fills the condition table and the report's own tables and hands them to its template under their names, "条件"
+// first. The main table is the window's first table (one of the report's own when it gave none).
+class TRptProjectListReport : public TRptSumBase {
+public:
+    explicit TRptProjectListReport(const reports::TDataSetArray &dataSets);
+    ~TRptProjectListReport() override;
+
+    bool CheckConditions(const TRptSearchInfo &info) override;
+    bool PrepareData() override;
+    // False at once without a database; otherwise the tables defined and filled.
+    bool FillData();
+    virtual void DefineFields() = 0;
+    virtual void LoadRows() = 0;
+
+    platform::TDataSet *MainTable = nullptr;
+
+protected:
+    // The template's file name.
+    virtual QString TemplateName() const = 0;
+    // The report's datasets after "条件", in order: name and table.
+    virtual QList<std::pair<QString, platform::TDataSet *>> Lists() = 0;
+    // The table given the fields that add puts in the field list.
+    void Build(platform::TDataSet *table, const std::function<void(reports::TRptFieldList &)> &add);
+};
+
+// The file of a template named without its extension.
+QString TemplateFileOf(const char *name);
 
 // What a pair of line reports reads.
 struct TLineReportSide {
@@ -57,25 +85,21 @@ struct TLineReportSide {
     bool inLib;               // stock-in side (supplier, brand, average price, unpaid, return discount)
 };
 
-class TRptLineDetailReceipt : public TRptSumBase {
+class TRptLineDetailReceipt : public TRptProjectListReport {
 public:
     TRptLineDetailReceipt(const reports::TDataSetArray &dataSets, const TLineReportSide &side, bool returnsOnly);
     ~TRptLineDetailReceipt() override;
 
-    bool CheckConditions(const TRptSearchInfo &info) override;
-    bool PrepareData() override;
-    bool FillData();
-    void DefineFields();
-    void LoadRows();
+    void DefineFields() override;
+    void LoadRows() override;
 
-    // The field lists of the line dataset and of "材料汇总" (the contract with the templates).
-    static QStringList LineFields(bool inLib);
-    static QStringList SummaryFields();
-
-    platform::TDataSet *MainTable = nullptr; // the window's first table
     std::unique_ptr<platform::TDataSet> CategoryTable;
     std::unique_ptr<platform::TDataSet> SummaryTable;
     const bool ReturnsOnly;
+
+protected:
+    QString TemplateName() const override;
+    QList<std::pair<QString, platform::TDataSet *>> Lists() override;
 
 private:
     const TLineReportSide &m_side;

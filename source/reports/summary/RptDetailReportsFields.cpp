@@ -81,14 +81,6 @@ void AddFields(TRptFieldList &fields, const TFieldDef (&defs)[N], TLineLayout la
 
 } // namespace
 
-QStringList FieldNames(const TRptFieldList &fields)
-{
-    QStringList names;
-    for (const TRptFieldLine &line : fields.Lines())
-        names << line.Name;
-    return names;
-}
-
 QString RowText(const platform::TDataSet &rows, const char *column)
 {
     return rows.Value(QString::fromLatin1(column)).toString().trimmed();
@@ -104,13 +96,6 @@ void AddLineFields(TRptFieldList &fields, TLineLayout layout)
     AddFields(fields, kLineFields, layout);
 }
 
-QStringList LineFieldNames(TLineLayout layout)
-{
-    TRptFieldList fields;
-    AddLineFields(fields, layout);
-    return FieldNames(fields);
-}
-
 void AddCategoryFields(TRptFieldList &fields)
 {
     fields.Add(QStringLiteral("ID"), 0, rftAutoInc);
@@ -122,13 +107,6 @@ void AddCategoryFields(TRptFieldList &fields)
 void AddMaterialSummaryFields(TRptFieldList &fields)
 {
     AddFields(fields, kSummaryFields, TLineLayout::InLib);
-}
-
-QStringList MaterialSummaryFieldNames()
-{
-    TRptFieldList fields;
-    AddMaterialSummaryFields(fields);
-    return FieldNames(fields);
 }
 
 // ---- TMaterialTotals ----

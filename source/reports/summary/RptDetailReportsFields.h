@@ -22,14 +22,10 @@ namespace senvara::rptsum {
 enum class TLineLayout { InLib, OutLib, StockSum };
 
 void AddLineFields(reports::TRptFieldList &fields, TLineLayout layout);
-QStringList LineFieldNames(TLineLayout layout);
 // The empty category table handed to the templates ("供应商", "领料班组"): ResIndexID, NodeName, ParentID.
 void AddCategoryFields(reports::TRptFieldList &fields);
 // "材料汇总": 序号 材料编号 名称 规格 单位 RESTYPE 总数量 总金额 总平均价 (empty when 总数量 is 0).
 void AddMaterialSummaryFields(reports::TRptFieldList &fields);
-QStringList MaterialSummaryFieldNames();
-// The names of a field list, in its order.
-QStringList FieldNames(const reports::TRptFieldList &fields);
 // A column of the current row of a report's statement: its text trimmed, its number.
 QString RowText(const platform::TDataSet &rows, const char *column);
 double RowNumber(const platform::TDataSet &rows, const char *column);

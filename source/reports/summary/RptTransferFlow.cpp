@@ -16,11 +16,6 @@ using namespace senvara::reports;
 
 namespace {
 
-QString TemplateOf(const char *file)
-{
-    return TemplatePathOfFile(QString::fromUtf8(file) + QLatin1String(platform::kReportTemplateExtension));
-}
-
 void AddTransferFields(TRptFieldList &f)
 {
     f.Add(QStringLiteral("ID"), 0, rftAutoInc);
@@ -49,49 +44,22 @@ void AddDepartmentFields(TRptFieldList &f)
 // ---- TRptAllocationDetailReceipt ----
 
 TRptAllocationDetailReceipt::TRptAllocationDetailReceipt(const TDataSetArray &dataSets)
-    : TRptSumBase(dataSets), MainTable(MainTableOf(*this, dataSets))
+    : TRptProjectListReport(dataSets)
 {}
 
-TRptAllocationDetailReceipt::~TRptAllocationDetailReceipt() = default;
-
-QStringList TRptAllocationDetailReceipt::Fields()
+QString TRptAllocationDetailReceipt::TemplateName() const
 {
-    TRptFieldList f;
-    AddTransferFields(f);
-    return FieldNames(f);
+    return TemplateFileOf("材料调拨流水统计");
 }
 
-bool TRptAllocationDetailReceipt::CheckConditions(const TRptSearchInfo &info)
+QList<std::pair<QString, TDataSet *>> TRptAllocationDetailReceipt::Lists()
 {
-    return RequireProject(*this, info);
-}
-
-bool TRptAllocationDetailReceipt::PrepareData()
-{
-    TemplatePath = TemplateOf("材料调拨流水统计");
-    if (!FillData())
-        return false;
-    ClearDataSets();
-    AddDataSet(CondTable.get(), QStringLiteral("条件"));
-    AddDataSet(MainTable, QStringLiteral("数据"));
-    return true;
-}
-
-bool TRptAllocationDetailReceipt::FillData()
-{
-    if (!DbOp)
-        return false;
-    FillConditionData();
-    DefineFields();
-    LoadRows();
-    return true;
+    return {{QStringLiteral("数据"), MainTable}};
 }
 
 void TRptAllocationDetailReceipt::DefineFields()
 {
-    FieldList.Clear();
-    AddTransferFields(FieldList);
-    BuildDataSet(QStringLiteral("ID"), MainTable);
+    Build(MainTable, AddTransferFields);
 }
 
 void TRptAllocationDetailReceipt::LoadRows()
@@ -134,56 +102,29 @@ void TRptAllocationDetailReceipt::LoadRows()
 // ---- TRptStockSumReceipt ----
 
 TRptStockSumReceipt::TRptStockSumReceipt(const TDataSetArray &dataSets)
-    : TRptSumBase(dataSets), MainTable(MainTableOf(*this, dataSets)), CategoryTable(std::make_unique<TDataSet>()),
+    : TRptProjectListReport(dataSets), CategoryTable(std::make_unique<TDataSet>()),
       SummaryTable(std::make_unique<TDataSet>())
 {}
 
 TRptStockSumReceipt::~TRptStockSumReceipt() = default;
 
-QStringList TRptStockSumReceipt::Fields()
+QString TRptStockSumReceipt::TemplateName() const
 {
-    return LineFieldNames(TLineLayout::StockSum);
+    return !TemplateFile.isEmpty() ? TemplateFile : TemplateFileOf("材料库存汇总明细");
 }
 
-bool TRptStockSumReceipt::CheckConditions(const TRptSearchInfo &info)
+QList<std::pair<QString, TDataSet *>> TRptStockSumReceipt::Lists()
 {
-    return RequireProject(*this, info);
-}
-
-bool TRptStockSumReceipt::PrepareData()
-{
-    TemplatePath = TemplateFile.isEmpty() ? TemplateOf("材料库存汇总明细") : TemplatePathOfFile(TemplateFile);
-    if (!FillData())
-        return false;
-    ClearDataSets();
-    AddDataSet(CondTable.get(), QStringLiteral("条件"));
-    AddDataSet(CategoryTable.get(), QStringLiteral("供应商"));
-    AddDataSet(MainTable, QStringLiteral("入库单据"));
-    AddDataSet(SummaryTable.get(), QStringLiteral("材料汇总"));
-    return true;
-}
-
-bool TRptStockSumReceipt::FillData()
-{
-    if (!DbOp)
-        return false;
-    FillConditionData();
-    DefineFields();
-    LoadRows();
-    return true;
+    return {{QStringLiteral("供应商"), CategoryTable.get()},
+            {QStringLiteral("入库单据"), MainTable},
+            {QStringLiteral("材料汇总"), SummaryTable.get()}};
 }
 
 void TRptStockSumReceipt::DefineFields()
 {
-    FieldList.Clear();
-    AddLineFields(FieldList, TLineLayout::StockSum);
-    BuildDataSet(QStringLiteral("ID"), MainTable);
-    FieldList.Clear();
-    AddCategoryFields(FieldList);
-    BuildDataSet(QStringLiteral("ID"), CategoryTable.get());
-    FieldList.Clear();
-    AddMaterialSummaryFields(FieldList);
-    BuildDataSet(QStringLiteral("ID"), SummaryTable.get());
+    Build(MainTable, [](TRptFieldList &f) { AddLineFields(f, TLineLayout::StockSum); });
+    Build(CategoryTable.get(), AddCategoryFields);
+    Build(SummaryTable.get(), AddMaterialSummaryFields);
 }
 
 void TRptStockSumReceipt::LoadRows()
@@ -242,50 +183,21 @@ void TRptStockSumReceipt::LoadRows()
 
 // ---- TRptOutLibDepartReceipt ----
 
-TRptOutLibDepartReceipt::TRptOutLibDepartReceipt(const TDataSetArray &dataSets)
-    : TRptSumBase(dataSets), MainTable(MainTableOf(*this, dataSets))
-{}
+TRptOutLibDepartReceipt::TRptOutLibDepartReceipt(const TDataSetArray &dataSets) : TRptProjectListReport(dataSets) {}
 
-TRptOutLibDepartReceipt::~TRptOutLibDepartReceipt() = default;
-
-QStringList TRptOutLibDepartReceipt::Fields()
+QString TRptOutLibDepartReceipt::TemplateName() const
 {
-    TRptFieldList f;
-    AddDepartmentFields(f);
-    return FieldNames(f);
+    return TemplateFileOf("使用单位汇总");
 }
 
-bool TRptOutLibDepartReceipt::CheckConditions(const TRptSearchInfo &info)
+QList<std::pair<QString, TDataSet *>> TRptOutLibDepartReceipt::Lists()
 {
-    return RequireProject(*this, info);
-}
-
-bool TRptOutLibDepartReceipt::PrepareData()
-{
-    TemplatePath = TemplateOf("使用单位汇总");
-    if (!FillData())
-        return false;
-    ClearDataSets();
-    AddDataSet(CondTable.get(), QStringLiteral("条件"));
-    AddDataSet(MainTable, QStringLiteral("数据"));
-    return true;
-}
-
-bool TRptOutLibDepartReceipt::FillData()
-{
-    if (!DbOp)
-        return false;
-    FillConditionData();
-    DefineFields();
-    LoadRows();
-    return true;
+    return {{QStringLiteral("数据"), MainTable}};
 }
 
 void TRptOutLibDepartReceipt::DefineFields()
 {
-    FieldList.Clear();
-    AddDepartmentFields(FieldList);
-    BuildDataSet(QStringLiteral("ID"), MainTable);
+    Build(MainTable, AddDepartmentFields);
 }
 
 void TRptOutLibDepartReceipt::LoadRows()

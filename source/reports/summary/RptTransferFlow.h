@@ -14,55 +14,48 @@
 // with the material's stock over every batch of the projects from the stock reader the settlement uses.
 // The issue per department sums each department's issues less its returns to store (by "时间过滤"); documents
 // without a department make one row with an empty "部门".
-#include "reports/summary/RptSumBase.h"
+#include "reports/summary/RptDetailReports.h"
 
 #include <QStringList>
 #include <memory>
 
 namespace senvara::rptsum {
 
-class TRptAllocationDetailReceipt : public TRptSumBase {
+class TRptAllocationDetailReceipt : public TRptProjectListReport {
 public:
     explicit TRptAllocationDetailReceipt(const reports::TDataSetArray &dataSets);
-    ~TRptAllocationDetailReceipt() override;
-    bool CheckConditions(const TRptSearchInfo &info) override;
-    bool PrepareData() override;
-    bool FillData();
-    void DefineFields();
-    void LoadRows();
-    static QStringList Fields();
+    void DefineFields() override;
+    void LoadRows() override;
 
-    platform::TDataSet *MainTable = nullptr;
+protected:
+    QString TemplateName() const override;
+    QList<std::pair<QString, platform::TDataSet *>> Lists() override;
 };
 
-class TRptStockSumReceipt : public TRptSumBase {
+class TRptStockSumReceipt : public TRptProjectListReport {
 public:
     explicit TRptStockSumReceipt(const reports::TDataSetArray &dataSets);
     ~TRptStockSumReceipt() override;
-    bool CheckConditions(const TRptSearchInfo &info) override;
-    bool PrepareData() override;
-    bool FillData();
-    void DefineFields();
-    void LoadRows();
-    static QStringList Fields();
+    void DefineFields() override;
+    void LoadRows() override;
 
-    platform::TDataSet *MainTable = nullptr;
     std::unique_ptr<platform::TDataSet> CategoryTable;
     std::unique_ptr<platform::TDataSet> SummaryTable;
+
+protected:
+    QString TemplateName() const override;
+    QList<std::pair<QString, platform::TDataSet *>> Lists() override;
 };
 
-class TRptOutLibDepartReceipt : public TRptSumBase {
+class TRptOutLibDepartReceipt : public TRptProjectListReport {
 public:
     explicit TRptOutLibDepartReceipt(const reports::TDataSetArray &dataSets);
-    ~TRptOutLibDepartReceipt() override;
-    bool CheckConditions(const TRptSearchInfo &info) override;
-    bool PrepareData() override;
-    bool FillData();
-    void DefineFields();
-    void LoadRows();
-    static QStringList Fields();
+    void DefineFields() override;
+    void LoadRows() override;
 
-    platform::TDataSet *MainTable = nullptr;
+protected:
+    QString TemplateName() const override;
+    QList<std::pair<QString, platform::TDataSet *>> Lists() override;
 };
 
 void RegisterTransferFlowReports();
