@@ -14,7 +14,6 @@
 #include "reports/PrintFields.h"
 #include "reports/summary/ReportSummaryForm.h"
 #include "reports/summary/RptTransferFlow.h"
-#include "support/ProgramFixtureExtras.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -532,7 +531,7 @@ TEST_P(RptDetailReports, EveryEntryRunsFromTheCatalogueAndPrints)
         SCOPED_TRACE(e.entry);
         ASSERT_TRUE(run(entry));
         EXPECT_EQ(form->pcMain->currentWidget(), form->tsReport);
-        const testenv::PrintedPages printed = testenv::PrintDockedReport(app(), form->tsReport);
+        const testenv::PrintedPages printed = app().PrintDocked(form->tsReport);
         ASSERT_TRUE(printed.printed);
         EXPECT_EQ(QFileInfo(printed.templateFile).fileName(), QString::fromUtf8(e.file));
         const QString &text = printed.text;

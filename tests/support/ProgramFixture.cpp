@@ -1059,27 +1059,61 @@ PrintedPages TestProgram::Print(QWidget *form, const QString &captionOrId)
     return PrintBy([&] { Click(form, captionOrId); });
 }
 
-PrintedPages TestProgram::PrintBy(const std::function<void()> &command)
+namespace {
+
+// The previews print into this PDF file until the factory is reset.
+void PrintInto(const QString &pdf)
 {
-    PrintedPages out;
-    QDir().mkpath(m_dir.file(QStringLiteral("Printed")));
-    out.pdf = m_dir.file(QStringLiteral("Printed/print-%1.pdf").arg(++m_prints));
-    const QString pdf = out.pdf;
     reports::TReportPreviewForm::SetPrinterFactory([pdf] {
         auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         printer->setOutputFormat(QPrinter::PdfFormat);
         printer->setOutputFileName(pdf);
         return printer;
     });
+}
+
+// The text of the printed PDF read back into out (printed: true once it is).
+void ReadBackPdf(PrintedPages &out)
+{
+    if (!QFile::exists(out.pdf))
+        return;
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), out.pdf, QStringLiteral("-")});
+    if (!pdftotext.waitForFinished(30000) || pdftotext.exitCode() != 0) {
+        ADD_FAILURE() << "pdftotext failed on " << out.pdf.toStdString();
+        return;
+    }
+    out.text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    out.printed = true;
+}
+
+// What the preview shows, and its print.
+void PrintPreview(reports::TReportPreviewForm &preview, PrintedPages &out)
+{
+    out.templateFile = preview.TemplateFile();
+    out.title = preview.windowTitle();
+    out.pages = preview.Document().PageCount();
+    if (QAction *print = preview.findChild<QAction *>(QStringLiteral("btnPrint")))
+        print->trigger();
+}
+
+} // namespace
+
+QString TestProgram::NextPdf()
+{
+    QDir().mkpath(m_dir.file(QStringLiteral("Printed")));
+    return m_dir.file(QStringLiteral("Printed/print-%1.pdf").arg(++m_prints));
+}
+
+PrintedPages TestProgram::PrintBy(const std::function<void()> &command)
+{
+    PrintedPages out;
+    out.pdf = NextPdf();
+    PrintInto(out.pdf);
     bool previewed = false;
     QueueDialog(QStringLiteral("TReportPreviewForm"), [&](QDialog &dlg) {
-        auto *preview = qobject_cast<reports::TReportPreviewForm *>(&dlg);
         previewed = true;
-        out.templateFile = preview->TemplateFile();
-        out.title = preview->windowTitle();
-        out.pages = preview->Document().PageCount();
-        if (QAction *print = preview->findChild<QAction *>(QStringLiteral("btnPrint")))
-            print->trigger();
+        PrintPreview(*qobject_cast<reports::TReportPreviewForm *>(&dlg), out);
         dlg.reject();
     });
     const size_t queued = m_queued.size();
@@ -1091,17 +1125,24 @@ PrintedPages TestProgram::PrintBy(const std::function<void()> &command)
                 m_queued.erase(it);
                 break;
             }
-    // a preview docked in a tab is printed without a dialog: what its print wrote is read all the same
-    if (!QFile::exists(pdf))
+    if (previewed)
+        ReadBackPdf(out);
+    return out;
+}
+
+PrintedPages TestProgram::PrintDocked(QWidget *sheet)
+{
+    PrintedPages out;
+    // the preview of the last run (an earlier one may still wait for its deletion)
+    const QList<reports::TReportPreviewForm *> previews =
+        sheet ? sheet->findChildren<reports::TReportPreviewForm *>() : QList<reports::TReportPreviewForm *>();
+    if (previews.isEmpty())
         return out;
-    QProcess pdftotext;
-    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!pdftotext.waitForFinished(30000) || pdftotext.exitCode() != 0) {
-        ADD_FAILURE() << "pdftotext failed on " << pdf.toStdString();
-        return out;
-    }
-    out.text = QString::fromUtf8(pdftotext.readAllStandardOutput());
-    out.printed = true;
+    out.pdf = NextPdf();
+    PrintInto(out.pdf);
+    PrintPreview(*previews.last(), out);
+    reports::TReportPreviewForm::SetPrinterFactory({});
+    ReadBackPdf(out);
     return out;
 }
 

@@ -290,9 +290,10 @@ public:
     // Clicks the form's print command; the preview that comes is printed ("打印") into a PDF whose text is read
     // back. Dialogs before the preview (a choice of layout, a question) are answered by what the test queued.
     PrintedPages Print(QWidget *form, const QString &captionOrId);
-    // The same for a print that command starts (a main-window command, a shell command, the "打印" of a preview
-    // docked in a tab).
+    // The same for a print that command starts (a main-window command, a shell command).
     PrintedPages PrintBy(const std::function<void()> &command);
+    // The preview docked in the sheet (the tab a report window shows its report in) printed the same way.
+    PrintedPages PrintDocked(QWidget *sheet);
 
     // ---- data ----
     QVariant Value(const QString &sql, const QVariantList &params = {}) const;
@@ -330,6 +331,7 @@ private:
     std::unique_ptr<senvara::shell::TMainForm> m_window;
     QHash<QString, QString> m_ids; // seeded names and numbers -> identifiers
     int m_prints = 0;
+    QString NextPdf(); // the file of the next print
     bool m_ready = false;
     QString m_error;
 };

@@ -6,7 +6,6 @@
 #include "platform/grid/TreeListView.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/sheet/XlsxWriter.h"
-#include "reports/ReportPreviewForm.h"
 #include "stock/in/MatStorageFrm.h"
 #include "toolkit/ImportExcelDlg.h"
 
@@ -185,21 +184,6 @@ void AnswerExcelImport(TestProgram &app, const QString &file)
         ASSERT_TRUE(f.OpenFile(file));
         f.findChild<QAction *>(QStringLiteral("acGet"))->trigger();
     });
-}
-
-PrintedPages PrintDockedReport(TestProgram &app, QWidget *sheet)
-{
-    auto *preview = sheet ? sheet->findChild<reports::TReportPreviewForm *>() : nullptr;
-    if (!preview)
-        return {};
-    PrintedPages out = app.PrintBy([preview] {
-        if (QAction *print = preview->findChild<QAction *>(QStringLiteral("btnPrint")))
-            print->trigger();
-    });
-    out.templateFile = preview->TemplateFile();
-    out.title = preview->windowTitle();
-    out.pages = preview->Document().PageCount();
-    return out;
 }
 
 } // namespace testenv

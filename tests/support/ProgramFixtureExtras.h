@@ -31,7 +31,5 @@ QString WriteRebarLineSheet(const QString &path);
 // Answers the next import dialog "数据导入" as the user works it: the file opened, the columns as its titles map
 // them, 导入数据.
 void AnswerExcelImport(TestProgram &app, const QString &file);
-// The report preview docked in the sheet (a tab's report page) printed ("打印") into a PDF whose text is read back.
-PrintedPages PrintDockedReport(TestProgram &app, QWidget *sheet);
 
 } // namespace testenv

@@ -543,9 +543,6 @@ bool TReportSummaryForm::RunFocused()
     }
     if (!alive)
         return false;
-    // the tab shows this report alone: the earlier reports go with their previews
-    if (shown)
-        m_reports.clear();
     m_reports[id] = std::move(report);
     pcMain->setCurrentWidget(tsReport);
     return shown;
