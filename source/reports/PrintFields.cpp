@@ -265,40 +265,17 @@ const TWindowPrint kWindowPrints[] = {
 };
 // clang-format on
 
-// The stock line reports, the transfer flow, the stock summary and the issue per department of "报表汇总": the
-// template (its catalogue entry's name) reads the conditions "条件" and one list.
-const char *const kSumConditions =
-    "工程编号;工程名称;开始时间;结束时间;材料编号;材料名称;材料类别;供应商;供应商ID;经办人;领料人;"
-    "施工部位;部门";
+// The lists of the stock line reports, the stock summary and the material totals of "报表汇总".
 const char *const kInLibLines =
-    "序号;供应商ID;供应商;日期;材料编号;名称;规格;单位;品牌;数量;单价;金额;备注;单据编号;经办人;仓库名称;"
+    "ID;序号;供应商ID;供应商;日期;材料编号;名称;规格;单位;品牌;数量;单价;金额;备注;单据编号;经办人;仓库名称;"
     "ResIndexID;工程名称;RESTYPE;原始单号;单据类型;单据名称;未付款;总数量;总金额;总平均价";
 const char *const kOutLibLines =
-    "序号;领料部门;领料人;使用部位;日期;材料编号;名称;规格;单位;数量;单价;金额;备注;单据编号;经办人;"
+    "ID;序号;领料部门;领料人;使用部位;日期;材料编号;名称;规格;单位;数量;单价;金额;备注;单据编号;经办人;"
     "仓库名称;ResIndexID;工程名称;RESTYPE;原始单号;单据类型;单据名称;未付款;总数量;总金额";
 const char *const kStockLines =
-    "序号;供应商ID;供应商;日期;材料编号;名称;规格;单位;数量;单价;金额;备注;单据编号;经办人;仓库名称;"
+    "ID;序号;供应商ID;供应商;日期;材料编号;名称;规格;单位;数量;单价;金额;备注;单据编号;经办人;仓库名称;"
     "ResIndexID;工程名称;RESTYPE;原始单号;单据类型;单据名称;未付款;总数量;总金额";
-const char *const kMaterialTotals = "序号;材料编号;名称;规格;单位;RESTYPE;总数量;总金额;总平均价";
-const struct {
-    const char *templateKey, *caller, *list, *fields;
-} kLineSummaryPrints[] = {
-    {"材料入库明细表", "报表汇总 材料入库明细表", "入库单据", kInLibLines},
-    {"材料退货明细表", "报表汇总 材料退货明细表", "入库单据", kInLibLines},
-    {"材料入库汇总明细", "报表汇总 材料入库汇总明细", "入库单据", kInLibLines},
-    {"对账材料明细表", "报表汇总 对账材料明细表", "入库单据", kInLibLines},
-    {"材料入库汇总表", "报表汇总 材料入库汇总表", "材料汇总", kMaterialTotals},
-    {"材料退货汇总表", "报表汇总 材料退货汇总表", "材料汇总", kMaterialTotals},
-    {"材料出库明细表", "报表汇总 材料出库明细表", "出库单据", kOutLibLines},
-    {"材料返库明细表", "报表汇总 材料返库明细表", "出库单据", kOutLibLines},
-    {"材料出库汇总表", "报表汇总 材料出库汇总表", "材料汇总", kMaterialTotals},
-    {"材料返库汇总表", "报表汇总 材料返库汇总表", "材料汇总", kMaterialTotals},
-    {"材料调拨流水统计", "报表汇总 材料调拨流水统计", "数据",
-     "调拨日期;类型;材料名称;规格;单位;数量;价格;金额;关联项目;备注"},
-    {"材料库存汇总明细", "报表汇总 材料库存汇总明细", "入库单据", kStockLines},
-    {"库存情况表", "报表汇总 库存情况表", "材料汇总", kMaterialTotals},
-    {"使用单位汇总", "报表汇总 班组领料金额汇总", "数据", "序号;部门;金额"},
-};
+const char *const kMaterialTotals = "ID;序号;材料编号;名称;规格;单位;RESTYPE;总数量;总金额;总平均价";
 
 QStringList Names(const char *list)
 {
@@ -352,14 +329,54 @@ QList<TPrintSource> BuildSources()
     ledger.master = ResDetailMasterFields();
     ledger.detail = ResDetailDetailFields();
     sources << ledger;
-    for (const auto &p : kLineSummaryPrints) {
+    // the summary reports of the stock: the conditions as the master, their table as the detail
+    const QStringList conditions = Names("ID;工程编号;工程名称;开始时间;结束时间;材料编号;材料名称;材料类别;供应商;"
+                                         "供应商ID;经办人;领料人;施工部位;部门");
+    QStringList flow = Names("ID;序号;编号;名称;规格;单位;直属类别名;类别名;类别排序;类别ID;IndexID;类型");
+    for (const char *prefix : {"ZSQ", "BQ"})
+        for (const QString &kind :
+             Names("期初;入库;出库;退货;返料;调入;调出;损耗;盘盈;盘亏;甲供入库;甲供出库;甲供退货;甲供返料"))
+            flow << QLatin1String(prefix) + kind + QStringLiteral("数量")
+                 << QLatin1String(prefix) + kind + QStringLiteral("金额");
+    const struct {
+        const char *key, *caller, *master, *detail;
+        QStringList masterFields, detailFields;
+    } summaries[] = {
+        {"收发存表", "报表汇总 收发存表", "条件", "收发存表", conditions, flow},
+        {"收发存表(简表)", "报表汇总 收发存表(简表)", "条件", "收发存表", conditions, flow},
+        {"月结报表", "报表汇总 月结报表", "条件", "收发存表", conditions, flow},
+        {"保管帐", "报表汇总 保管账", "材料信息", "明细", Names("ID;RESID;序号;编号;名称;规格;单位;工程名称;期间"),
+         Names("ID;RESID;日期;单号;名称;类型;供应商;入库数量;入库单价;入库金额;出库数量;出库单价;出库金额;结存数量;"
+               "结存单价;结存金额")},
+        {"项目材料金额", "报表汇总 项目材料金额", "条件", "数据", conditions,
+         Names("ID;序号;工程编号;名称;预算总金额;采购总金额;合同总金额;期初登记金额;入库总金额;入库其他费用;出库总金额;"
+               "退货总金额;退货折扣差;返料总金额;损耗总金额;调入总金额;调出总金额;盈亏总金额;库存总金额;耗料总金额;"
+               "本段供货金额;本段付款金额;本段预付金额;本段优惠金额;PROID;PROPID")},
+        // the line reports, the transfer flow, the stock summary and the issue per department
+        {"材料入库明细表", "报表汇总 材料入库明细表", "条件", "入库单据", conditions, Names(kInLibLines)},
+        {"材料退货明细表", "报表汇总 材料退货明细表", "条件", "入库单据", conditions, Names(kInLibLines)},
+        {"材料入库汇总明细", "报表汇总 材料入库汇总明细", "条件", "入库单据", conditions, Names(kInLibLines)},
+        {"对账材料明细表", "报表汇总 对账材料明细表", "条件", "入库单据", conditions, Names(kInLibLines)},
+        {"材料入库汇总表", "报表汇总 材料入库汇总表", "条件", "材料汇总", conditions, Names(kMaterialTotals)},
+        {"材料退货汇总表", "报表汇总 材料退货汇总表", "条件", "材料汇总", conditions, Names(kMaterialTotals)},
+        {"材料出库明细表", "报表汇总 材料出库明细表", "条件", "出库单据", conditions, Names(kOutLibLines)},
+        {"材料返库明细表", "报表汇总 材料返库明细表", "条件", "出库单据", conditions, Names(kOutLibLines)},
+        {"材料出库汇总表", "报表汇总 材料出库汇总表", "条件", "材料汇总", conditions, Names(kMaterialTotals)},
+        {"材料返库汇总表", "报表汇总 材料返库汇总表", "条件", "材料汇总", conditions, Names(kMaterialTotals)},
+        {"材料调拨流水统计", "报表汇总 材料调拨流水统计", "条件", "数据", conditions,
+         Names("ID;调拨日期;类型;材料名称;规格;单位;数量;价格;金额;关联项目;备注")},
+        {"材料库存汇总明细", "报表汇总 材料库存汇总明细", "条件", "入库单据", conditions, Names(kStockLines)},
+        {"库存情况表", "报表汇总 库存情况表", "条件", "材料汇总", conditions, Names(kMaterialTotals)},
+        {"使用单位汇总", "报表汇总 班组领料金额汇总", "条件", "数据", conditions, Names("ID;序号;部门;金额")},
+    };
+    for (const auto &r : summaries) {
         TPrintSource s;
-        s.caller = QString::fromUtf8(p.caller);
-        s.templateKey = QString::fromUtf8(p.templateKey);
-        s.masterName = QStringLiteral("条件");
-        s.detailName = QString::fromUtf8(p.list);
-        s.master = QStringList{QStringLiteral("ID")} + Names(kSumConditions);
-        s.detail = QStringList{QStringLiteral("ID")} + Names(p.fields);
+        s.caller = QString::fromUtf8(r.caller);
+        s.templateKey = QString::fromUtf8(r.key);
+        s.masterName = QString::fromUtf8(r.master);
+        s.detailName = QString::fromUtf8(r.detail);
+        s.master = r.masterFields;
+        s.detail = r.detailFields;
         sources << s;
     }
     return sources;

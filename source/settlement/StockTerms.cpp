@@ -16,7 +16,9 @@ namespace {
 using platform::TSqlDialect;
 
 // How one term is read: its header A and line table B (the lines hang on A, or on the header named `via` joins in
-// as O), the condition that picks its documents, the date, depot and project columns, and what a line adds.
+// as O), the condition that picks its documents, the date, depot and project columns, what a line adds, and for
+// the lines read one by one the document's number, name and supplier, the line's price and what marks an
+// owner-supplied document.
 struct TTermRow {
     TStockTerm term;
     const char *header;
@@ -29,11 +31,18 @@ struct TTermRow {
     const char *project;   // the project the scope compares
     const char *qty;
     const char *amount;
+    const char *number;   // the document's number
+    const char *name;     // the document's name ("''" for a kind without one)
+    const char *supplier; // the supplier ("''" for a kind without one)
+    const char *price;    // the line's price
+    const char *owner;    // the condition of an owner-supplied document; "" for a kind that has none
 };
 
 // The quantity and amount of a plain document line.
 #define LINE_QTY "COALESCE(B.QUANTITY,0.0)"
 #define LINE_AMOUNT "COALESCE(B.QUANTITY,0.0)*COALESCE(B.PRICE,0.0)"
+#define LINE_PRICE "COALESCE(B.PRICE,0.0)"
+#define OWNER "COALESCE(A.PARTYAMAT,0)=1"
 // What a count line counted less (shortage) or more (overage) than the book.
 #define COUNT_SHORT "CASE WHEN B.STOCKNUM>B.INVENTORYNUM THEN B.STOCKNUM-B.INVENTORYNUM ELSE 0.0 END"
 #define COUNT_OVER "CASE WHEN B.INVENTORYNUM>B.STOCKNUM THEN B.INVENTORYNUM-B.STOCKNUM ELSE 0.0 END"
@@ -46,37 +55,51 @@ struct TTermRow {
 // clang-format off
 const TTermRow kTerms[] = {
     {TStockTerm::StockIn, "tbInLib", "tbInLibDetail", "INLIBNO", "", "A.KIND=1",
-     "A.INLIBDATE", "B.LIBNO", "A.PRONO", LINE_QTY, LINE_AMOUNT},
+     "A.INLIBDATE", "B.LIBNO", "A.PRONO", LINE_QTY, LINE_AMOUNT,
+     "A.INLIBNO", "A.INLIBNAME", "A.SUPPLIERSNAME", LINE_PRICE, OWNER},
     {TStockTerm::ReturnToSupplier, "tbInLib", "tbInLibDetail", "INLIBNO", "", "A.KIND=2",
-     "A.INLIBDATE", "B.LIBNO", "A.PRONO", LINE_QTY, LINE_AMOUNT},
+     "A.INLIBDATE", "B.LIBNO", "A.PRONO", LINE_QTY, LINE_AMOUNT,
+     "A.INLIBNO", "A.INLIBNAME", "A.SUPPLIERSNAME", LINE_PRICE, OWNER},
     {TStockTerm::Issue, "tbOutLib", "tbOutLibDetail", "OUTLIBNO", "", "A.KIND=1",
-     "A.OUTLIBDATE", "B.LIBNO", "A.PRONO", LINE_QTY, LINE_AMOUNT},
+     "A.OUTLIBDATE", "B.LIBNO", "A.PRONO", LINE_QTY, LINE_AMOUNT,
+     "A.OUTLIBNO", "A.RECNAME", "''", LINE_PRICE, OWNER},
     {TStockTerm::ReturnToStore, "tbOutLib", "tbOutLibDetail", "OUTLIBNO", "", "A.KIND=2",
-     "A.OUTLIBDATE", "B.LIBNO", "A.PRONO", LINE_QTY, LINE_AMOUNT},
+     "A.OUTLIBDATE", "B.LIBNO", "A.PRONO", LINE_QTY, LINE_AMOUNT,
+     "A.OUTLIBNO", "A.RECNAME", "''", LINE_PRICE, OWNER},
     {TStockTerm::TransferIn, "tbAllocation", "tbAllocationDetail", "ALLOCATIONNO", "",
      "A.RECKIND=2 AND (COALESCE(A.RECEIVECONFIRM,0)=1 OR COALESCE(A.RELATIONNO,'')='')",
-     "A.ALLOCATIONDATE", "B.LIBNO", "A.PRONO", LINE_QTY, LINE_AMOUNT},
+     "A.ALLOCATIONDATE", "B.LIBNO", "A.PRONO", LINE_QTY, LINE_AMOUNT,
+     "A.ALLOCATIONNO", "A.RECNAME", "''", LINE_PRICE, ""},
     {TStockTerm::TransferIn, "tbAllocation", "tbAllocationDetail", "ALLOCATIONNO",
      "JOIN tbAllocation O ON O.ALLOCATIONNO=A.RELATIONNO AND O.RECKIND=1",
      "A.RECKIND=2 AND COALESCE(A.RECEIVECONFIRM,0)=2",
-     "A.ALLOCATIONDATE", "B.LIBNO", "O.PRONO", LINE_QTY, LINE_AMOUNT},
+     "A.ALLOCATIONDATE", "B.LIBNO", "O.PRONO", LINE_QTY, LINE_AMOUNT,
+     "A.ALLOCATIONNO", "A.RECNAME", "''", LINE_PRICE, ""},
     {TStockTerm::TransferOut, "tbAllocation", "tbAllocationDetail", "ALLOCATIONNO", "", "A.RECKIND=1",
-     "A.ALLOCATIONDATE", "B.LIBNO", "A.PRONO", LINE_QTY, LINE_AMOUNT},
+     "A.ALLOCATIONDATE", "B.LIBNO", "A.PRONO", LINE_QTY, LINE_AMOUNT,
+     "A.ALLOCATIONNO", "A.RECNAME", "''", LINE_PRICE, ""},
     {TStockTerm::Loss, "tbLoss", "tbLossDetail", "RECNO", "", "",
-     "A.LOSSDATE", "B.LIBNO", "A.PRONO", LINE_QTY, LINE_AMOUNT},
+     "A.LOSSDATE", "B.LIBNO", "A.PRONO", LINE_QTY, LINE_AMOUNT,
+     "A.RECNO", "A.RECNAME", "''", LINE_PRICE, ""},
     {TStockTerm::Registration, "tbMatReg", "tbMatRegDetail", "RECNO", "", "",
-     "A.REGDATE", "B.LIBNO", "A.PRONO", LINE_QTY, LINE_AMOUNT},
+     "A.REGDATE", "B.LIBNO", "A.PRONO", LINE_QTY, LINE_AMOUNT,
+     "A.RECNO", "''", "''", LINE_PRICE, ""},
     {TStockTerm::Registration, "tbInitStock", "tbInitStockDetail", "RECNO", "", "",
-     "A.REGDATE", "B.LIBNO", "A.PRONO", LINE_QTY, LINE_AMOUNT},
+     "A.REGDATE", "B.LIBNO", "A.PRONO", LINE_QTY, LINE_AMOUNT,
+     "A.RECNO", "''", "''", LINE_PRICE, ""},
     {TStockTerm::Shortage, "tbCheck", "tbCheckDetail", "CHECKNO", "", "",
-     "A.BEGINDATE", "A.LIBNO", "A.PRONO", COUNT_SHORT, "(" COUNT_SHORT ")*COALESCE(B.AVGPRICE,0.0)"},
+     "A.BEGINDATE", "A.LIBNO", "A.PRONO", COUNT_SHORT, "(" COUNT_SHORT ")*COALESCE(B.AVGPRICE,0.0)",
+     "A.CHECKNO", "''", "''", "COALESCE(B.AVGPRICE,0.0)", ""},
     {TStockTerm::Overage, "tbCheck", "tbCheckDetail", "CHECKNO", "", "",
-     "A.BEGINDATE", "A.LIBNO", "A.PRONO", COUNT_OVER, "(" COUNT_OVER ")*COALESCE(B.AVGPRICE,0.0)"},
+     "A.BEGINDATE", "A.LIBNO", "A.PRONO", COUNT_OVER, "(" COUNT_OVER ")*COALESCE(B.AVGPRICE,0.0)",
+     "A.CHECKNO", "''", "''", "COALESCE(B.AVGPRICE,0.0)", ""},
 };
 // clang-format on
 
 #undef LINE_QTY
 #undef LINE_AMOUNT
+#undef LINE_PRICE
+#undef OWNER
 #undef COUNT_SHORT
 #undef COUNT_OVER
 
@@ -205,6 +228,27 @@ void TTermSums::AddReturnDiscount(const QString &resId, TTermWindow window, doub
     sum.Any = true;
 }
 
+TTermSum TTermSums::Owner(const QString &resId, TStockTerm term, TTermWindow window) const
+{
+    const auto it = m_sums.constFind(TermKey(resId));
+    if (it == m_sums.cend() || int(term) < 0 || int(term) >= kStockTermCount || int(window) < 0 ||
+        int(window) >= kTermWindowCount)
+        return {};
+    return it->owner[size_t(term)][size_t(window)];
+}
+
+void TTermSums::AddOwner(const QString &resId, TStockTerm term, TTermWindow window, double qty, double amount)
+{
+    const QString key = TermKey(resId);
+    if (key.isEmpty() || int(term) < 0 || int(term) >= kStockTermCount || int(window) < 0 ||
+        int(window) >= kTermWindowCount)
+        return;
+    TTermSum &sum = m_sums[key].owner[size_t(term)][size_t(window)];
+    sum.Qty += qty;
+    sum.Amount += amount;
+    sum.Any = true;
+}
+
 void TTermSums::AddStock(const QString &resId, double qty, double amount)
 {
     const QString key = TermKey(resId);
@@ -218,6 +262,102 @@ void TTermSums::AddStock(const QString &resId, double qty, double amount)
 
 namespace {
 
+// The branch number of an owner-supplied group: its term's number plus this (with TTermQuery::OwnerSupplied).
+constexpr int kOwnerBranch = 1000;
+
+// What every read of the terms shares: the project scope (its WITH clause first), the depot, the material, the
+// handler and the maker, the tables present.
+class TTermScope {
+public:
+    TTermScope(db::TIntfDbOp *db, const TTermQuery &query) : m_db(db), m_query(query)
+    {
+        // a list of projects scopes like one project with its subtree
+        const bool listed = !query.ProNos.isEmpty();
+        m_proNo = listed ? QStringLiteral("*") : query.ProNo.trimmed();
+        m_libNo = query.LibNo.trimmed();
+        if (!m_proNo.isEmpty()) {
+            const purchase::TProjectScope scope =
+                listed ? purchase::ProjectListScope(query.ProNos) : purchase::ProjectScope(m_proNo, query.SubProjects);
+            With = scope.With;
+            Params = scope.Params;
+        }
+    }
+
+    // Whether the database has the table (one that is made on first use holds no lines before).
+    bool Present(const QString &table)
+    {
+        auto it = m_exists.find(table);
+        if (it == m_exists.end())
+            it = m_exists.insert(table, m_db->TableExists(table));
+        return *it;
+    }
+    bool Present(const TTermRow &t) { return Present(QLatin1String(t.header)) && Present(QLatin1String(t.lines)); }
+
+    // " AND ..." narrowing a term's lines (its condition included); the values go to Params.
+    QString Where(const TTermRow &t)
+    {
+        QString where;
+        if (*t.condition)
+            where += QStringLiteral(" AND ") + QLatin1String(t.condition);
+        where += Narrow(QLatin1String(t.project), QLatin1String(t.depot), QStringLiteral("B.RESID"));
+        // who handled the document (a count: who counted) and who made it (a count is not narrowed by its maker)
+        const bool count = QLatin1String(t.header) == QLatin1String("tbCheck");
+        for (const auto &[text, column] :
+             {std::pair{m_query.Handler.trimmed(), count ? QStringLiteral("A.WORKERS") : QStringLiteral("A.HANDLED")},
+              std::pair{count ? QString() : m_query.Maker.trimmed(), QStringLiteral("A.OPUSER")}}) {
+            if (text.isEmpty())
+                continue;
+            where += QStringLiteral(" AND ") + m_db->Dialect().ILikeExpr(column);
+            Params << TSqlDialect::LikePattern(text);
+        }
+        return where;
+    }
+
+    // " AND ..." narrowing rows by project, depot and material (the batch stock: its own columns).
+    QString Narrow(const QString &project, const QString &depot, const QString &material)
+    {
+        QString where;
+        if (!m_proNo.isEmpty())
+            where += QStringLiteral(" AND ") + project + QStringLiteral(" IN (SELECT PRONO FROM SCOPE)");
+        if (!m_libNo.isEmpty()) {
+            where += QStringLiteral(" AND ") + depot + QStringLiteral("=?");
+            Params << m_libNo;
+        }
+        const QString resNo = m_query.ResNo.trimmed(), resName = m_query.ResName.trimmed();
+        if (!resNo.isEmpty() || !resName.isEmpty()) {
+            where += QStringLiteral(" AND ") + material + QStringLiteral(" IN (SELECT ID FROM tbResource WHERE 1=1");
+            if (!resNo.isEmpty()) {
+                where += QStringLiteral(" AND RESNO=?");
+                Params << resNo;
+            }
+            if (!resName.isEmpty()) {
+                where += QStringLiteral(" AND NAME=?");
+                Params << resName;
+            }
+            where += QLatin1Char(')');
+        }
+        return where;
+    }
+
+    std::unique_ptr<platform::TDataSet> Open(const QString &sql)
+    {
+        std::unique_ptr<platform::TDataSet> ds =
+            m_query.Open ? m_query.Open(sql, Params) : m_db->OpenQuery(sql, Params);
+        if (!ds)
+            throw db::EDatabaseError(QStringLiteral("数据库未连接"), sql);
+        return ds;
+    }
+
+    QString With;
+    QVariantList Params;
+
+private:
+    db::TIntfDbOp *m_db;
+    const TTermQuery &m_query;
+    QString m_proNo, m_libNo;
+    QHash<QString, bool> m_exists;
+};
+
 // The one statement behind ReadTermSums and ReadTermSumsPerProject: each row goes to the sums `into` gives for its
 // project (with perProject the rows carry the project column P after the branch and material; else one sums).
 void ReadTermsInto(db::TIntfDbOp *db, const TTermQuery &query, bool perProject,
@@ -229,36 +369,11 @@ void ReadTermsInto(db::TIntfDbOp *db, const TTermQuery &query, bool perProject,
     if (!db)
         throw db::EDatabaseError(QStringLiteral("数据库未连接"));
 
-    // a list of projects scopes like one project with its subtree
-    const bool listed = !query.ProNos.isEmpty();
-    const QString proNo = listed ? QStringLiteral("*") : query.ProNo.trimmed();
-    const QString libNo = query.LibNo.trimmed();
-    QString sql;
-    QVariantList params;
-    if (!proNo.isEmpty()) {
-        const purchase::TProjectScope scope =
-            listed ? purchase::ProjectListScope(query.ProNos) : purchase::ProjectScope(proNo, query.SubProjects);
-        sql = scope.With;
-        params = scope.Params;
-    }
+    TTermScope scope(db, query);
     // A line is Before when dated before Begin 00:00, In before the day after End, After from then on.
     const QVariant begin = TSqlDialect::DateTimeParam(QDateTime(query.Begin, QTime(0, 0)));
     const QVariant afterEnd = TSqlDialect::DateTimeParam(QDateTime(query.End.addDays(1), QTime(0, 0)));
-    const auto scoped = [&](const QString &projectColumn) {
-        QString where;
-        if (!proNo.isEmpty())
-            where += QStringLiteral(" AND ") + projectColumn + QStringLiteral(" IN (SELECT PRONO FROM SCOPE)");
-        return where;
-    };
 
-    // a table the database does not have yet (made on first use) holds no lines
-    QHash<QString, bool> exists;
-    const auto present = [&](const QString &table) {
-        auto it = exists.find(table);
-        if (it == exists.end())
-            it = exists.insert(table, db->TableExists(table));
-        return *it;
-    };
     QStringList branches;
     // every term asked for; the returns to the supplier once more, valued at what their discounts gave up, when
     // that is asked for
@@ -266,74 +381,62 @@ void ReadTermsInto(db::TIntfDbOp *db, const TTermQuery &query, bool perProject,
         for (const bool discount : {false, true}) {
             const bool wanted = discount ? query.ReturnDiscount && t.term == TStockTerm::ReturnToSupplier
                                          : query.Terms.contains(t.term);
-            if (!wanted || !present(QLatin1String(t.header)) || !present(QLatin1String(t.lines)))
+            if (!wanted || !scope.Present(t))
                 continue;
             const QString via = QLatin1String(t.via);
             const QString amount = discount ? QStringLiteral("COALESCE(B.QUANTITY,0.0)*COALESCE(B.PRICE,0.0)*"
                                                              "(1-COALESCE(B.DISCOUNT,1))")
                                             : QString(QLatin1String(t.amount));
+            // the owner-supplied lines grouped by themselves, where the kind has them
+            const bool owner = query.OwnerSupplied && *t.owner;
             // every date In: a constant window, which the database groups in one pass
             const QString window =
                 query.AllDates
                     ? QStringLiteral("1")
                     : QStringLiteral("CASE WHEN %1<? THEN 0 WHEN %1<? THEN 1 ELSE 2 END").arg(QLatin1String(t.date));
+            QString extra;
+            if (perProject)
+                extra += QStringLiteral(",%1 AS P").arg(QLatin1String(t.project));
+            if (owner)
+                extra += QStringLiteral(",CASE WHEN %1 THEN 1 ELSE 0 END AS O").arg(QLatin1String(t.owner));
             QString inner =
                 QStringLiteral("SELECT B.RESID AS RESID,%1 AS W,%2 AS Q,%3 AS A%9 FROM %4 A %5 JOIN %6 B ON "
                                "B.%7=%8.%7 WHERE 1=1")
                     .arg(window, QLatin1String(t.qty), amount, QLatin1String(t.header), via, QLatin1String(t.lines),
-                         QLatin1String(t.joinColumn), via.isEmpty() ? QStringLiteral("A") : QStringLiteral("O"),
-                         perProject ? QStringLiteral(",%1 AS P").arg(QLatin1String(t.project)) : QString());
+                         QLatin1String(t.joinColumn), via.isEmpty() ? QStringLiteral("A") : QStringLiteral("O"), extra);
             if (!query.AllDates)
-                params << begin << afterEnd;
-            if (*t.condition)
-                inner += QStringLiteral(" AND ") + QLatin1String(t.condition);
-            inner += scoped(QLatin1String(t.project));
-            if (!libNo.isEmpty()) {
-                inner += QStringLiteral(" AND ") + QLatin1String(t.depot) + QStringLiteral("=?");
-                params << libNo;
-            }
-            // who handled the document (a count: who counted) and who made it (a count is not narrowed by its
-            // maker)
-            const bool count = QLatin1String(t.header) == QLatin1String("tbCheck");
-            for (const auto &[text, column] :
-                 {std::pair{query.Handler.trimmed(), count ? QStringLiteral("A.WORKERS") : QStringLiteral("A.HANDLED")},
-                  std::pair{count ? QString() : query.Maker.trimmed(), QStringLiteral("A.OPUSER")}}) {
-                if (text.isEmpty())
-                    continue;
-                inner += QStringLiteral(" AND ") + db->Dialect().ILikeExpr(column);
-                params << TSqlDialect::LikePattern(text);
-            }
+                scope.Params << begin << afterEnd;
+            inner += scope.Where(t);
+            // the project comes out after the branch; the owner mark only groups (the branch carries it)
             const QString p = perProject ? QStringLiteral("P,") : QString();
-            branches << QStringLiteral("SELECT %1 AS T,%4RESID%2 FROM (SELECT %4RESID,W,SUM(Q) AS Q,SUM(A) AS A,"
-                                       "COUNT(*) AS N FROM (%3) X GROUP BY %4RESID,W) Y GROUP BY %4RESID")
+            const QString g = p + (owner ? QStringLiteral("O,") : QString());
+            branches << QStringLiteral("SELECT %1%5 AS T,%4RESID%2 FROM (SELECT %6RESID,W,SUM(Q) AS Q,SUM(A) AS A,"
+                                       "COUNT(*) AS N FROM (%3) X GROUP BY %6RESID,W) Y GROUP BY %6RESID")
                             .arg(discount ? kReturnDiscountBranch : int(t.term))
-                            .arg(WindowColumns(), inner, p);
+                            .arg(WindowColumns(), inner, p,
+                                 owner ? QStringLiteral("+%1*O").arg(kOwnerBranch) : QString(), g);
         }
-    if (query.BatchStock && present(QStringLiteral("tbBatchStock"))) {
+    if (query.BatchStock && scope.Present(QStringLiteral("tbBatchStock"))) {
         // the stock as it stands: the rows of quantity 0 only mark the material (their count)
         QString stock = QStringLiteral("SELECT %1 AS T,%2RESID,SUM(CASE WHEN QUANTITY<>0 THEN QUANTITY ELSE 0.0 "
                                        "END),SUM(CASE WHEN QUANTITY<>0 THEN QUANTITY*COALESCE(PRICE,0) ELSE 0.0 END),"
                                        "COUNT(*),0.0,0.0,0,0.0,0.0,0 FROM tbBatchStock WHERE 1=1")
                             .arg(kStockBranch)
                             .arg(perProject ? QStringLiteral("PRONO AS P,") : QString());
-        stock += scoped(QStringLiteral("PRONO"));
-        if (!libNo.isEmpty()) {
-            stock += QStringLiteral(" AND LIBNO=?");
-            params << libNo;
-        }
+        stock += scope.Narrow(QStringLiteral("PRONO"), QStringLiteral("LIBNO"), QStringLiteral("RESID"));
         branches << stock + (perProject ? QStringLiteral(" GROUP BY PRONO,RESID") : QStringLiteral(" GROUP BY RESID"));
     }
     if (branches.isEmpty())
         return;
-    sql += branches.join(QStringLiteral(" UNION ALL "));
 
-    std::unique_ptr<platform::TDataSet> ds = db->OpenQuery(sql, params);
-    if (!ds)
-        throw db::EDatabaseError(QStringLiteral("数据库未连接"), sql);
+    std::unique_ptr<platform::TDataSet> ds = scope.Open(scope.With + branches.join(QStringLiteral(" UNION ALL ")));
     // with perProject every column after the branch moves one to the right
     const int first = perProject ? 2 : 1;
     for (ds->First(); !ds->Eof(); ds->Next()) {
-        const int branch = ds->Value(0).toInt();
+        int branch = ds->Value(0).toInt();
+        const bool owner = branch >= kOwnerBranch / 2;
+        if (owner)
+            branch -= kOwnerBranch;
         const QString resId = ds->Value(first).toString();
         TTermSums &sums = into(perProject ? ds->Value(1).toString().trimmed() : QString());
         if (branch == kStockBranch) {
@@ -344,16 +447,78 @@ void ReadTermsInto(db::TIntfDbOp *db, const TTermQuery &query, bool perProject,
             const int at = first + 1 + 3 * w;
             if (ds->Value(at + 2).toDouble() <= 0)
                 continue;
-            if (branch == kReturnDiscountBranch)
-                sums.AddReturnDiscount(resId, TTermWindow(w), ds->Value(at).toDouble(), ds->Value(at + 1).toDouble());
-            else
-                sums.Add(resId, TStockTerm(branch), TTermWindow(w), ds->Value(at).toDouble(),
-                         ds->Value(at + 1).toDouble());
+            const double qty = ds->Value(at).toDouble(), amount = ds->Value(at + 1).toDouble();
+            if (branch == kReturnDiscountBranch) {
+                sums.AddReturnDiscount(resId, TTermWindow(w), qty, amount);
+                continue;
+            }
+            sums.Add(resId, TStockTerm(branch), TTermWindow(w), qty, amount);
+            if (owner)
+                sums.AddOwner(resId, TStockTerm(branch), TTermWindow(w), qty, amount);
         }
     }
 }
 
 } // namespace
+
+void ReadTermLines(db::TIntfDbOp *db, const TTermQuery &query, const std::function<void(const TTermLine &)> &each)
+{
+    if (query.Terms.isEmpty() || (!query.AllDates && (!query.Begin.isValid() || !query.End.isValid())))
+        return;
+    if (!db)
+        throw db::EDatabaseError(QStringLiteral("数据库未连接"));
+    TTermScope scope(db, query);
+    const QVariant begin = TSqlDialect::DateTimeParam(QDateTime(query.Begin, QTime(0, 0)));
+    const QVariant afterEnd = TSqlDialect::DateTimeParam(QDateTime(query.End.addDays(1), QTime(0, 0)));
+    QStringList branches;
+    for (const TTermRow &t : kTerms) {
+        if (!query.Terms.contains(t.term) || !scope.Present(t))
+            continue;
+        const QString via = QLatin1String(t.via);
+        // the direction orders a day's receipts before its issues
+        QString branch =
+            QStringLiteral("SELECT %1 AS T,B.RESID AS RESID,%2 AS D,%3 AS R,%4 AS NM,%5 AS S,%6 AS O,%7 AS Q,%8 AS PR,"
+                           "%9 AS A,%10 AS DIR FROM %11 A %12 JOIN %13 B ON B.%14=%15.%14 WHERE 1=1")
+                .arg(int(t.term))
+                .arg(QLatin1String(t.date), QLatin1String(t.number), QLatin1String(t.name), QLatin1String(t.supplier),
+                     *t.owner ? QStringLiteral("CASE WHEN %1 THEN 1 ELSE 0 END").arg(QLatin1String(t.owner))
+                              : QStringLiteral("0"),
+                     QLatin1String(t.qty), QLatin1String(t.price), QLatin1String(t.amount))
+                .arg(TermSign(t.term) > 0 ? 0 : 1)
+                .arg(QLatin1String(t.header), via, QLatin1String(t.lines), QLatin1String(t.joinColumn),
+                     via.isEmpty() ? QStringLiteral("A") : QStringLiteral("O"));
+        if (!query.AllDates) {
+            branch += QStringLiteral(" AND %1>=? AND %1<?").arg(QLatin1String(t.date));
+            scope.Params << begin << afterEnd;
+        }
+        branch += scope.Where(t);
+        // a count line moves stock only by its difference: the other term of the same line has nothing
+        if (t.term == TStockTerm::Shortage)
+            branch += QStringLiteral(" AND B.STOCKNUM>B.INVENTORYNUM");
+        else if (t.term == TStockTerm::Overage)
+            branch += QStringLiteral(" AND B.INVENTORYNUM>B.STOCKNUM");
+        branches << branch;
+    }
+    if (branches.isEmpty())
+        return;
+    std::unique_ptr<platform::TDataSet> ds =
+        scope.Open(scope.With + QStringLiteral("SELECT T,RESID,D,R,NM,S,O,Q,PR,A FROM (") +
+                   branches.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(") L ORDER BY D,DIR,R,RESID"));
+    TTermLine line;
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        line.Term = TStockTerm(ds->Value(0).toInt());
+        line.ResID = ds->Value(1).toString().trimmed();
+        line.Date = TSqlDialect::DateTimeFromValue(ds->Value(2));
+        line.RecNo = ds->Value(3).toString().trimmed();
+        line.RecName = ds->Value(4).toString().trimmed();
+        line.Supplier = ds->Value(5).toString().trimmed();
+        line.OwnerSupplied = ds->Value(6).toInt() == 1;
+        line.Qty = ds->Value(7).toDouble();
+        line.Price = ds->Value(8).toDouble();
+        line.Amount = ds->Value(9).toDouble();
+        each(line);
+    }
+}
 
 TTermSums ReadTermSums(db::TIntfDbOp *db, const TTermQuery &query)
 {

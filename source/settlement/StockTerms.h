@@ -33,17 +33,28 @@
 // The scope: one project (ProNo), with the enabled projects below it when SubProjects (a NULL DISABLE is enabled; a
 // looping tree still ends), or every project when ProNo is blank; one depot when LibNo is not blank: the depot of
 // the line, of the count header for the count terms.
+//
+// The same table of terms gives the lines themselves (ReadTermLines): every line of the terms read, In the period
+// (or of every date), one row per line and term, ordered by date, receipts before issues, document number, so that
+// a stock card and the sums of the same scope never count a line differently.
 #include "purchase/MaterialSums.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <array>
+#include <functional>
+#include <memory>
 
 namespace senvara::db {
 class TIntfDbOp;
+}
+namespace senvara::platform {
+class TDataSet;
 }
 
 namespace senvara::settlement {
@@ -86,6 +97,14 @@ struct TTermQuery {
     // also what the discounts of the returns to the supplier gave up: QUANTITY*PRICE*(1-DISCOUNT) of the
     // ReturnToSupplier lines (a line without a discount gives up nothing), by window
     bool ReturnDiscount = false;
+    // also the owner-supplied part of every sum (documents with PARTYAMAT 1: stock-in, returns, issues, returns to
+    // the store; the other terms have none): TTermSums::Owner. The sums themselves stay whole.
+    bool OwnerSupplied = false;
+    // When not blank: only the material whose number (tbResource.RESNO) / name (NAME) is exactly the text; the batch
+    // stock too.
+    QString ResNo, ResName;
+    // How the statement is opened (a report's cancellable read); db->OpenQuery when empty.
+    std::function<std::unique_ptr<platform::TDataSet>(const QString &sql, const QVariantList &params)> Open;
 };
 
 // The sums read, per material (its identifier trimmed and upper-cased).
@@ -103,6 +122,8 @@ public:
     TTermSum Net(const QString &resId, TTermWindow window) const;
     // What the returns' discounts gave up in the window (quantity: the returned quantity), when read.
     TTermSum ReturnDiscount(const QString &resId, TTermWindow window) const;
+    // The owner-supplied part of a sum, when read (TTermQuery::OwnerSupplied); Get less it is the bought part.
+    TTermSum Owner(const QString &resId, TStockTerm term, TTermWindow window) const;
     // Every material read (a line of a term in any window, or a batch-stock row), in no particular order.
     QStringList Materials() const { return m_sums.keys(); }
     int Count() const { return int(m_sums.size()); }
@@ -110,10 +131,12 @@ public:
     void Add(const QString &resId, TStockTerm term, TTermWindow window, double qty, double amount);
     void AddStock(const QString &resId, double qty, double amount);
     void AddReturnDiscount(const QString &resId, TTermWindow window, double qty, double amount);
+    void AddOwner(const QString &resId, TStockTerm term, TTermWindow window, double qty, double amount);
 
 private:
     struct TMaterial {
         std::array<std::array<TTermSum, kTermWindowCount>, kStockTermCount> terms;
+        std::array<std::array<TTermSum, kTermWindowCount>, kStockTermCount> owner;
         TTermSum stock;
         std::array<TTermSum, kTermWindowCount> returnDiscount;
     };
@@ -132,6 +155,25 @@ TTermSums ReadTermSums(db::TIntfDbOp *db, const TTermQuery &query);
 // the batch-stock row; a refused transfer's lines under the sender's project): one statement grouped by project
 // too. Throws db::EDatabaseError.
 QHash<QString, TTermSums> ReadTermSumsPerProject(db::TIntfDbOp *db, const TTermQuery &query);
+
+// One line of a term as ReadTermLines gives it.
+struct TTermLine {
+    TStockTerm Term = TStockTerm::StockIn;
+    QString ResID;    // as stored (trimmed)
+    QDateTime Date;   // the document's date (a count: its BEGINDATE)
+    QString RecNo;    // the document's number (a refused transfer: the transfer in's number)
+    QString RecName;  // the document's name, where its kind has one
+    QString Supplier; // the supplier of a stock-in or a return to the supplier
+    bool OwnerSupplied = false;
+    double Qty = 0;    // positive in the term's direction (TermSign): a count line its difference
+    double Price = 0;  // the line's price (a count line: its AVGPRICE)
+    double Amount = 0; // as the sums count it
+};
+
+// The lines of the query's terms In the period (every date with AllDates), narrowed as the sums are (projects,
+// depot, material, handler, maker); ordered by date, receipts before issues, document number, material. One
+// statement; calls each(line) per row without keeping them. Throws db::EDatabaseError.
+void ReadTermLines(db::TIntfDbOp *db, const TTermQuery &query, const std::function<void(const TTermLine &)> &each);
 
 // How a term changes stock: +1 for what comes in (StockIn, Registration, ReturnToStore, TransferIn, Overage), -1 for
 // what goes out.

@@ -414,6 +414,14 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "汇总报表", "浏览权限", "浏览权限", "1697", N::Hidden, "TSysUserListForm", S::Browse},
         {R::FormCommand, "汇总报表", "删除", "删除", "1697", N::Hidden, nullptr, S::Browse},
         {R::FormCommand, "汇总报表", "重取系统报表", "重取系统报表", "1697", N::Hidden, "", S::Browse},
+        // the catalogue's stock reports, each run on the project and previewed in the tab " 报表"
+        {R::CatalogueEntry, "汇总报表", "收发存表", "收发存表", "", N::Hidden, "TReportPreviewForm", S::Browse},
+        {R::CatalogueEntry, "汇总报表", "收发存表(简表)", "收发存表(简表)", "", N::Hidden, "TReportPreviewForm",
+         S::Browse},
+        {R::CatalogueEntry, "汇总报表", "月结报表", "月结报表", "", N::Hidden, "TReportPreviewForm", S::Browse},
+        {R::CatalogueEntry, "汇总报表", "保管账", "保管账", "", N::Hidden, "TReportPreviewForm", S::Browse},
+        {R::CatalogueEntry, "汇总报表", "项目材料金额", "项目材料金额", "", N::Hidden, "TReportPreviewForm",
+         S::Browse},
         // 单据明细查询: the pickers of its conditions, 查询 (which asks for a condition first), the print and the
         // export
         {R::FormCommand, "单据明细查询", "btnGetProject", "...", "", N::Disabled, "TItemInfoForm", S::Browse},

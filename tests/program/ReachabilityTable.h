@@ -13,8 +13,10 @@ enum class Reach {
     FormCommand,   // a command of the form in a tab (place: the tab title; name: the caption)
     WindowCommand, // a command of a window a main-window button opens (place: that button's control name; name: the
                    // command's control name, or the caption of a grid column the right shows)
-    DialogCommand  // a command of a window a tab form's command opens (place: the window's title, a FormWindows()
+    DialogCommand, // a command of a window a tab form's command opens (place: the window's title, a FormWindows()
                    // row; name: the caption or control name)
+    CatalogueEntry // an entry of the report catalogue of a tab (place: the tab; name: the entry), run on the
+                   // seeded project (opens: what shows its report)
 };
 
 // What the user meets while the guarding right is not held.

@@ -9,6 +9,8 @@
 #include "platform/core/ClassName.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
+#include "reports/ReportPreviewForm.h"
+#include "reports/summary/ReportSummaryForm.h"
 #include "shell/AppBuilder.h"
 #include "shell/DocForm.h"
 #include "shell/MainCommands.h"
@@ -21,6 +23,7 @@
 #include <QComboBox>
 #include <QSet>
 #include <QTabWidget>
+#include <QTreeWidget>
 
 using namespace senvara;
 using namespace programtest;
@@ -325,6 +328,27 @@ void Reachability::WalkRows()
                     Leave(now);
             }
             window->close();
+        } else if (row.how == Reach::CatalogueEntry) {
+            // the entry focused, the project picked, 查询: the report shows in the tab " 报表"
+            auto *form = qobject_cast<rptsum::TReportSummaryForm *>(Prepare(row));
+            ASSERT_NE(form, nullptr);
+            QTreeWidgetItem *entry = form->FindEntry(Text(row.name));
+            ASSERT_NE(entry, nullptr);
+            {
+                const QSignalBlocker quiet(form->tlRptList);
+                form->tlRptList->setCurrentItem(entry);
+            }
+            p.AnswerProjectPicker(TestProgram::Seed::ProName);
+            p.Click(form, QStringLiteral("btnGetProject"));
+            const int said = int(p.MessageTexts().size());
+            p.Click(form, QStringLiteral("查询"));
+            EXPECT_EQ(p.MessageTexts().mid(said), QStringList());
+            bool found = false;
+            for (QWidget *w : form->tsReport->findChildren<QWidget *>())
+                found = found || platform::ClassNameOf(w) == Text(row.opens);
+            EXPECT_TRUE(found);
+            EXPECT_EQ(form->pcMain->currentWidget(), form->tsReport);
+            Leave(form);
         } else if (row.how == Reach::FormCommand) {
             QWidget *form = Prepare(row);
             ASSERT_NE(form, nullptr);

@@ -32,6 +32,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -181,9 +182,16 @@ TEST_P(ReportSummaryTest, ConditionsAreCheckedAndEntriesThatCannotRunSaySo)
         const char *entry, *message;
     } cases[] = {
         {"历史购买记录报表", "请选择项目！"},
-        {"收发存表", "尚未提供"},
+        {"收发存表", "请选择项目！"},
+        {"收发存表", "尚未提供"}, // its class taken out of the program below
     };
+    // the class of the last case is taken away while it runs, and given back after
+    const TRptSumFactory sfc = SumReportClass(QStringLiteral("TRptSFCReceipt"));
+    ASSERT_TRUE(sfc);
+    const auto restore = qScopeGuard([&] { RegisterSumReportClass(QStringLiteral("TRptSFCReceipt"), sfc); });
     for (const auto &c : cases) {
+        if (QString::fromUtf8(c.message) == QStringLiteral("尚未提供"))
+            UnregisterSumReportClass(QStringLiteral("TRptSFCReceipt"));
         ASSERT_TRUE(Focus(form, QString::fromUtf8(c.entry)));
         const int before = int(app().MessageTexts().size());
         EXPECT_FALSE(form->RunFocused());

@@ -19,59 +19,20 @@ using Seed = testenv::TestProgram::Seed;
 
 namespace {
 
-// How each kind of journal row moves stock, as the documents of the seed post it. A row of another kind fails the
-// test, so a kind the seed starts to post is looked at before it is counted.
-const QHash<QString, int> &JournalSigns()
-{
-    static const QHash<QString, int> signs = {
-        {QStringLiteral("入库"), 1},         {QStringLiteral("甲供入库"), 1}, {QStringLiteral("退货"), -1},
-        {QStringLiteral("甲供退货"), -1},    {QStringLiteral("领料"), -1},    {QStringLiteral("甲供领料"), -1},
-        {QStringLiteral("返料"), 1},         {QStringLiteral("甲供返料"), 1}, {QStringLiteral("调拨出库"), -1},
-        {QStringLiteral("调拨入库"), 1},     {QStringLiteral("损耗"), -1},    {QStringLiteral("盘点"), 1},
-        {QStringLiteral("材料期初登记"), 1},
-    };
-    return signs;
-}
-
-// Per material (key as the reader keys it), or per material and depot ("RESID|LIBNO").
-using Quantities = QHash<QString, double>;
+using Quantities = testenv::LedgerQuantities;
 
 class SettlementLedgerProof : public testenv::ProgramTest<testenv::Backend> {
 protected:
     QStringList Tree() const { return {Seed::ProNo, SettlementSeed::SubProNo}; }
 
-    // The project journal of the tree dated before the moment (every row when it is not valid).
     Quantities Journal(const QDateTime &before, bool perDepot)
     {
-        Quantities sums;
-        const auto rows = app().Rows(QStringLiteral("SELECT RESID,LIBNO,RECKIND,QUANTITY,OPDATE FROM "
-                                                    "tbProStockRunAccount WHERE PRONO IN (?,?)"),
-                                     {Tree()[0], Tree()[1]});
-        for (const QVariantList &r : rows) {
-            const QString kind = r[2].toString().trimmed();
-            EXPECT_TRUE(JournalSigns().contains(kind)) << "a journal row of the kind " << kind.toStdString();
-            const QDateTime at = platform::TSqlDialect::DateTimeFromValue(r[4]);
-            if (before.isValid() && !(at < before))
-                continue;
-            sums[Key(r[0].toString(), r[1].toString(), perDepot)] += JournalSigns().value(kind) * r[3].toDouble();
-        }
-        return sums;
+        return testenv::JournalQuantities(app(), Tree(), before, perDepot);
     }
-
-    // The project stock of the tree as it stands.
-    Quantities ProjectStock(bool perDepot)
-    {
-        Quantities sums;
-        for (const QVariantList &r :
-             app().Rows(QStringLiteral("SELECT RESID,LIBNO,QUANTITY FROM tbProStock WHERE PRONO IN (?,?)"),
-                        {Tree()[0], Tree()[1]}))
-            sums[Key(r[0].toString(), r[1].toString(), perDepot)] += r[2].toDouble();
-        return sums;
-    }
-
+    Quantities ProjectStock(bool perDepot) { return testenv::ProjectStockQuantities(app(), Tree(), perDepot); }
     static QString Key(const QString &resId, const QString &libNo, bool perDepot)
     {
-        return perDepot ? TermKey(resId) + QLatin1Char('|') + libNo.trimmed() : TermKey(resId);
+        return testenv::LedgerKey(resId, libNo, perDepot);
     }
 
     TTermSums Read(const QDate &begin, const QDate &end, const QString &libNo = {})
@@ -90,7 +51,7 @@ TEST_P(SettlementLedgerProof, OpeningPlusInMinusOutIsTheClosingTheLedgerHolds)
     QSet<QString> kinds;
     for (const QVariantList &r : p.Rows(QStringLiteral("SELECT DISTINCT RECKIND FROM tbProStockRunAccount")))
         kinds.insert(r[0].toString().trimmed());
-    for (auto it = JournalSigns().cbegin(); it != JournalSigns().cend(); ++it)
+    for (auto it = testenv::JournalSigns().cbegin(); it != testenv::JournalSigns().cend(); ++it)
         EXPECT_TRUE(kinds.contains(it.key())) << "no journal row of " << it.key().toStdString();
 
     const QStringList materials = {p.MaterialId(Seed::Rebar), p.MaterialId(Seed::RoundBar), p.MaterialId(Seed::Cement)};

@@ -7,6 +7,7 @@
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "document/DocModuleForm.h"
 #include "platform/core/MessagePresenter.h"
+#include "platform/data/SqlDialect.h"
 #include "stock/count/MatRegisterForm.h"
 #include "stock/count/StockCountForm.h"
 #include "stock/direct/DirectInOutForm.h"
@@ -179,6 +180,69 @@ bool SeedSettlement(TestProgram &app)
     ok = ok && s.Answer(toSub, sub, true);
     ok = ok && !s.Enter(M::StockIn, 50, cement, 30, 440).isEmpty() && !s.Enter(M::Issue, 0, cement, 6).isEmpty();
     return ok;
+}
+
+namespace {
+
+// " IN (?,?...)" for the projects, with their values.
+QString ProjectsIn(const QStringList &projects, QVariantList &params)
+{
+    QStringList marks;
+    for (const QString &p : projects) {
+        marks << QStringLiteral("?");
+        params << p;
+    }
+    return QStringLiteral(" IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
+} // namespace
+
+QString LedgerKey(const QString &resId, const QString &libNo, bool perDepot)
+{
+    const QString material = resId.trimmed().toUpper();
+    return perDepot ? material + QLatin1Char('|') + libNo.trimmed() : material;
+}
+
+const QHash<QString, int> &JournalSigns()
+{
+    static const QHash<QString, int> signs = {
+        {QStringLiteral("入库"), 1},         {QStringLiteral("甲供入库"), 1}, {QStringLiteral("退货"), -1},
+        {QStringLiteral("甲供退货"), -1},    {QStringLiteral("领料"), -1},    {QStringLiteral("甲供领料"), -1},
+        {QStringLiteral("返料"), 1},         {QStringLiteral("甲供返料"), 1}, {QStringLiteral("调拨出库"), -1},
+        {QStringLiteral("调拨入库"), 1},     {QStringLiteral("损耗"), -1},    {QStringLiteral("盘点"), 1},
+        {QStringLiteral("材料期初登记"), 1},
+    };
+    return signs;
+}
+
+LedgerQuantities JournalQuantities(TestProgram &app, const QStringList &projects, const QDateTime &before,
+                                   bool perDepot)
+{
+    LedgerQuantities sums;
+    QVariantList params;
+    const QString sql = QStringLiteral("SELECT RESID,LIBNO,RECKIND,QUANTITY,OPDATE FROM tbProStockRunAccount WHERE "
+                                       "PRONO") +
+                        ProjectsIn(projects, params);
+    for (const QVariantList &r : app.Rows(sql, params)) {
+        const QString kind = r[2].toString().trimmed();
+        EXPECT_TRUE(JournalSigns().contains(kind)) << "a journal row of the kind " << kind.toStdString();
+        const QDateTime at = platform::TSqlDialect::DateTimeFromValue(r[4]);
+        if (before.isValid() && !(at < before))
+            continue;
+        sums[LedgerKey(r[0].toString(), r[1].toString(), perDepot)] += JournalSigns().value(kind) * r[3].toDouble();
+    }
+    return sums;
+}
+
+LedgerQuantities ProjectStockQuantities(TestProgram &app, const QStringList &projects, bool perDepot)
+{
+    LedgerQuantities sums;
+    QVariantList params;
+    const QString sql =
+        QStringLiteral("SELECT RESID,LIBNO,QUANTITY FROM tbProStock WHERE PRONO") + ProjectsIn(projects, params);
+    for (const QVariantList &r : app.Rows(sql, params))
+        sums[LedgerKey(r[0].toString(), r[1].toString(), perDepot)] += r[2].toDouble();
+    return sums;
 }
 
 } // namespace testenv

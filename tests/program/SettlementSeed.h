@@ -20,7 +20,10 @@
 #include "support/ProgramFixture.h"
 
 #include <QDate>
+#include <QDateTime>
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 namespace testenv {
 
@@ -33,5 +36,18 @@ struct SettlementSeed {
 
 // Enters the documents above; false with a gtest failure when a step failed.
 bool SeedSettlement(TestProgram &app);
+
+// What the ledger itself holds, summed from its own tables (never through the stock terms), per material (the
+// identifier trimmed and upper-cased) or per material and depot ("RESID|LIBNO").
+using LedgerQuantities = QHash<QString, double>;
+QString LedgerKey(const QString &resId, const QString &libNo, bool perDepot);
+// How each kind of journal row moves stock, as the documents of the seed post it.
+const QHash<QString, int> &JournalSigns();
+// The project journal of the projects dated before the moment (every row when it is not valid). A row of a kind
+// JournalSigns does not know fails the test, so a kind the seed starts to post is looked at before it is counted.
+LedgerQuantities JournalQuantities(TestProgram &app, const QStringList &projects, const QDateTime &before,
+                                   bool perDepot);
+// The project stock (tbProStock) of the projects as it stands.
+LedgerQuantities ProjectStockQuantities(TestProgram &app, const QStringList &projects, bool perDepot);
 
 } // namespace testenv

@@ -49,7 +49,9 @@ struct TCountLine {
 
 class StockTermsTest : public settlementtest::TTablesTest {
 protected:
-    StockTermsTest() : TTablesTest(settlementtest::tgProjects | settlementtest::tgStockDocuments) {}
+    StockTermsTest()
+        : TTablesTest(settlementtest::tgProjects | settlementtest::tgMaterials | settlementtest::tgStockDocuments)
+    {}
     void Populate() override { Project(QStringLiteral("ID0"), QStringLiteral("P0"), QString(), 0); }
 
     void Project(const QString &id, const QString &proNo, const QString &parent, const QVariant &disable)
@@ -388,6 +390,83 @@ TEST_P(StockTermsTest, TransfersCountOnceTheLedgerBooksThem)
     EXPECT_DOUBLE_EQ(q.Get(kM1, T::TransferIn, W::In).Qty, 12);
     EXPECT_FALSE(q.Get(kM1, T::TransferIn, W::After).Any);
     EXPECT_FALSE(q.Get(kM1, T::TransferOut, W::In).Any);
+}
+
+// The owner-supplied part of each sum (a NULL PARTYAMAT is bought), one material by its exact number, and the lines
+// of the period one by one: a line at midnight of the first day is the period's, one a moment before is not, and a
+// day's receipts come before its issues, then the document numbers.
+TEST_P(StockTermsTest, OwnerSuppliedPartsOneMaterialAndThePeriodsLinesInOrder)
+{
+    for (const auto &[id, no] : {std::pair{kM1, "R-1"}, std::pair{kM2, "R-2"}})
+        ASSERT_TRUE(op.ExecSQL(QStringLiteral("INSERT INTO tbResource (ID,RESNO,NAME) VALUES (?,?,?)"),
+                               QVariantList{id, QString::fromUtf8(no), QString(QStringLiteral("名") + id)}));
+    InLib(1, At(3, 1), {{kM1, 10, 5}});
+    InLib(1, At(3, 1), {{kM1, 4, 6}}, QStringLiteral("P0"), 1);
+    InLib(1, At(3, 1), {{kM1, 1, 1}}, QStringLiteral("P0"), QVariant());
+    InLib(2, At(3, 2), {{kM1, 2, 5}}, QStringLiteral("P0"), 1);
+    OutLib(1, At(3, 1), {{kM1, 3, 5}});
+    OutLib(1, At(3, 1, 0), {{kM2, 1, 2}});
+    OutLib(1, At(2, 28, 23, 59, 59, 999), {{kM2, 1, 2}});
+    InLib(1, At(3, 3, 0), {{kM2, 7, 1}});
+    Count(At(3, 2, 10), kDepot1, {{kM2, 5, 7, 2}, {kM1, 4, 4, 3}});
+    Batch(kM1, 5, 1);
+    Batch(kM2, 5, 1);
+
+    TTermQuery q = SettlementTermQuery(QStringLiteral("P0"), true, {}, QDate(2026, 3, 1), QDate(2026, 3, 2));
+    q.OwnerSupplied = true;
+    const TTermSums sums = ReadTermSums(&op, q);
+    const struct {
+        QString resId;
+        T term;
+        W window;
+        double whole, wholeAmount, owner, ownerAmount;
+    } parts[] = {
+        {kM1, T::StockIn, W::In, 15, 75, 4, 24}, {kM1, T::ReturnToSupplier, W::In, 2, 10, 2, 10},
+        {kM1, T::Issue, W::In, 3, 15, 0, 0},     {kM2, T::Issue, W::In, 1, 2, 0, 0},
+        {kM2, T::Issue, W::Before, 1, 2, 0, 0},  {kM2, T::StockIn, W::After, 7, 7, 0, 0},
+        {kM2, T::Overage, W::In, 2, 4, 0, 0},
+    };
+    for (const auto &c : parts) {
+        EXPECT_EQ(sums.Get(c.resId, c.term, c.window).Qty, c.whole) << int(c.term);
+        EXPECT_EQ(sums.Get(c.resId, c.term, c.window).Amount, c.wholeAmount) << int(c.term);
+        EXPECT_EQ(sums.Owner(c.resId, c.term, c.window).Qty, c.owner) << int(c.term);
+        EXPECT_EQ(sums.Owner(c.resId, c.term, c.window).Amount, c.ownerAmount) << int(c.term);
+        EXPECT_EQ(sums.Owner(c.resId, c.term, c.window).Any, c.owner != 0) << int(c.term);
+    }
+
+    QStringList lines;
+    ReadTermLines(&op, q, [&](const TTermLine &l) {
+        lines << QStringLiteral("%1 %2 %3 %4%5 %6")
+                     .arg(l.Date.toString(QStringLiteral("MM-dd HH:mm")), l.ResID)
+                     .arg(int(l.Term))
+                     .arg(l.Qty)
+                     .arg(l.OwnerSupplied ? QStringLiteral("*") : QString())
+                     .arg(l.Amount);
+    });
+    const QString issue = QString::number(int(T::Issue)), in = QString::number(int(T::StockIn));
+    EXPECT_EQ(lines, (QStringList{
+                         QStringLiteral("03-01 00:00 M2 %1 1 2").arg(issue),
+                         QStringLiteral("03-01 09:00 M1 %1 10 50").arg(in),
+                         QStringLiteral("03-01 09:00 M1 %1 4* 24").arg(in),
+                         QStringLiteral("03-01 09:00 M1 %1 1 1").arg(in),
+                         QStringLiteral("03-01 09:00 M1 %1 3 15").arg(issue),
+                         QStringLiteral("03-02 09:00 M1 %1 2* 10").arg(int(T::ReturnToSupplier)),
+                         QStringLiteral("03-02 10:00 M2 %1 2 4").arg(int(T::Overage)),
+                     }));
+
+    // one material by its number: its sums, its batch stock and its lines only
+    q.ResNo = QStringLiteral("R-2");
+    const TTermSums one = ReadTermSums(&op, q);
+    EXPECT_EQ(one.Materials(), QStringList{kM2});
+    EXPECT_EQ(one.Stock(kM2).Qty, 5);
+    int count = 0;
+    ReadTermLines(&op, q, [&](const TTermLine &l) {
+        EXPECT_EQ(l.ResID, kM2);
+        ++count;
+    });
+    EXPECT_EQ(count, 2);
+    q.ResName = QStringLiteral("名M1"); // number and name both: no material has them
+    EXPECT_EQ(ReadTermSums(&op, q).Count(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StockTermsTest, testenv::AllBackends(), testenv::BackendName);

@@ -9,6 +9,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
 #include "platform/report/ReportTemplate.h"
+#include "reports/ReportPreviewForm.h"
 #include "reports/summary/CancellableRead.h"
 #include "reports/summary/SumRptEditForm.h"
 #include "reports/summary/SumRptTables.h"
@@ -533,6 +534,8 @@ bool TReportSummaryForm::RunFocused()
         return false;
     report->Cancel = cancel.get();
     report->ClearDataSets();
+    // the previews of other entries' earlier runs stay with their reports, but only the newest one shows
+    const QList<reports::TReportPreviewForm *> earlier = tsReport->findChildren<reports::TReportPreviewForm *>();
     bool shown = false;
     try {
         shown = report->ShowInTab(tsReport);
@@ -544,6 +547,10 @@ bool TReportSummaryForm::RunFocused()
     if (!alive)
         return false;
     m_reports[id] = std::move(report);
+    if (shown)
+        for (reports::TReportPreviewForm *preview : tsReport->findChildren<reports::TReportPreviewForm *>())
+            if (earlier.contains(preview))
+                preview->hide();
     pcMain->setCurrentWidget(tsReport);
     return shown;
 }

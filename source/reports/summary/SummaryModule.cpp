@@ -5,6 +5,9 @@
 #include "platform/core/MessageBoxes.h"
 #include "reports/summary/ReportSummaryForm.h"
 #include "reports/summary/RptDetailReports.h"
+#include "reports/summary/RptCustody.h"
+#include "reports/summary/RptProjectSum.h"
+#include "reports/summary/RptStockFlow.h"
 #include "reports/summary/RptSumBase.h"
 #include "reports/summary/RptTransferFlow.h"
 #include "reports/summary/SqlForm.h"
@@ -24,6 +27,14 @@ void RegisterModule()
                            [](const reports::TDataSetArray &d) { return std::make_unique<TRptSumSQL>(d); });
     RegisterDetailReports();
     RegisterTransferFlowReports();
+    RegisterSumReportClass(QStringLiteral("TRptSFCReceipt"),
+                           [](const reports::TDataSetArray &d) { return std::make_unique<TRptSFCReceipt>(d); });
+    RegisterSumReportClass(QStringLiteral("TRptSFCReceiptEx"),
+                           [](const reports::TDataSetArray &d) { return std::make_unique<TRptSFCReceiptEx>(d); });
+    RegisterSumReportClass(QStringLiteral("TRptBGZReceipt"),
+                           [](const reports::TDataSetArray &d) { return std::make_unique<TRptBGZReceipt>(d); });
+    RegisterSumReportClass(QStringLiteral("TRptProjectSum"),
+                           [](const reports::TDataSetArray &d) { return std::make_unique<TRptProjectSum>(d); });
     // the console: an administrator's tool behind a right of its own; what it runs goes to the operation log
     RegisterShellCommand(QStringLiteral("ShowSQLForm"),
                          {[](TAppBuilder &builder) {
@@ -42,6 +53,8 @@ void UnregisterModule()
     UnregisterSumReportClass(QStringLiteral("TRptSumSQL"));
     UnregisterDetailReports();
     UnregisterTransferFlowReports();
+    for (const char *name : {"TRptSFCReceipt", "TRptSFCReceiptEx", "TRptBGZReceipt", "TRptProjectSum"})
+        UnregisterSumReportClass(QString::fromUtf8(name));
     UnregisterShellCommand(QStringLiteral("ShowSQLForm"));
 }
 

@@ -1,0 +1,326 @@
+// The stock reports of "报表汇总" over one project of 1,000,000 document lines and 10,000 materials, on SQLite and
+// on PostgreSQL (SENVARA_TEST_PG_HOST, _PORT, _USER), beside the grouped statement a plain reader would write for the
+// same rows. The project holds 50,000 documents of 20 lines over the days of 2025: stock-in and returns to the
+// supplier (bought and owner-supplied), issues and returns to the store, losses and registrations; the library
+// holds the 10,000 materials in 20 categories, and every material has a batch-stock row.
+//   收发存表  ours: TRptSFCReceipt::FillData for June 2025 (the stock terms before and within the period in one
+//                  statement, the library and the category tree, the grouped lines written to the report table)
+//             raw:  one hand-written statement over the same lines: per material the quantity and amount of each
+//                  kind before and within the period as conditional sums, read forward-only
+//   保管账    ours: TRptBGZReceipt::FillData over every date (the batch stock, every line in date order, the cards
+//                  with their running balances, month and cumulative lines written to the report tables)
+//             raw:  one hand-written statement giving every line of the project with its date, number, direction,
+//                  quantity and price, ordered by material and date, read forward-only
+// Neither report filters the movements per material: each reads its lines once.
+//   build/bench/reports/bench_stock_flow --benchmark_counters_tabular=true
+// Target: ratio <= 2.
+#include "DB/Engine/InstAdoOp.h"
+#include "DB/Engine/IoTable.h"
+#include "basedata/materials/ResourceTable.h"
+#include "basedata/organisation/ProjectInfoTable.h"
+#include "platform/core/AppDir.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/SqlDialect.h"
+#include "reports/summary/RptCustody.h"
+#include "reports/summary/RptStockFlow.h"
+#include "stock/count/CountTables.h"
+#include "stock/count/MatRegTables.h"
+#include "stock/in/InLibTable.h"
+#include "stock/ledger/LedgerTables.h"
+#include "stock/out/OutLibTable.h"
+#include "stock/transfer/AllocationTable.h"
+#include "stock/transfer/LossTable.h"
+#include "support/BenchDatabase.h"
+#include "support/SideBySide.h"
+
+#include <QCoreApplication>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <random>
+
+using namespace senvara;
+
+namespace {
+
+constexpr int kDocuments = 50000;
+constexpr int kLinesPerDocument = 20;
+constexpr int kMaterials = 10000;
+constexpr int kCategories = 20;
+const QString kProject = QStringLiteral("P");
+const QDate kBegin(2025, 6, 1);
+const QDate kEnd(2025, 6, 30);
+
+QVariant DateOf(int d)
+{
+    return platform::TSqlDialect::DateTimeParam(
+        QDateTime(QDate(2025, 1, 1).addDays(d * 365 / kDocuments), QTime(8 + d % 10, 0)));
+}
+
+struct BenchDb {
+    QTemporaryDir dir;
+    benchsupport::TPgScratchDatabase pgDatabase;
+    db::TInstAdoOp op;
+    QString error;
+    std::mt19937 rng{48};
+    int id = 0;
+
+    bool Start(bool postgres)
+    {
+        platform::SetAppDir(dir.path());
+        QString conn = QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("bench.db"));
+        if (postgres) {
+            if (!pgDatabase.Create(QStringLiteral("senvara_benchflow_"), &error))
+                return false;
+            conn = pgDatabase.ConnectionString();
+        }
+        if (!op.ConnectTo(conn, &error))
+            return false;
+        db::TIoTable::Create<organisation::TProjectInfoTable>(&op)->EnsureSchema();
+        db::TIoTable::Create<materials::TResourceTable>(&op)->EnsureSchema();
+        db::TIoTable::Create<materials::TResIndexTable>(&op)->EnsureSchema();
+        db::TIoTable::Create<stockin::TInLibTable>(&op)->EnsureSchema();
+        db::TIoTable::Create<stockin::TInLibDetailTable>(&op)->EnsureSchema();
+        db::TIoTable::Create<out::TOutLibTable>(&op)->EnsureSchema();
+        db::TIoTable::Create<out::TOutLibDetailTable>(&op)->EnsureSchema();
+        db::TIoTable::Create<transfer::TLossTable>(&op)->EnsureSchema();
+        db::TIoTable::Create<transfer::TLossDetailTable>(&op)->EnsureSchema();
+        db::TIoTable::Create<count::TMatRegTable>(&op)->EnsureSchema();
+        db::TIoTable::Create<count::TMatRegDetailTable>(&op)->EnsureSchema();
+        db::TIoTable::Create<ledger::TBatchStockTable>(&op)->EnsureSchema();
+        Fill();
+        if (postgres)
+            op.ExecSQL(QStringLiteral("ANALYZE"), true);
+        return error.isEmpty();
+    }
+
+    void Fill()
+    {
+        QSqlDatabase db = op.Database();
+        QHash<QString, QList<QVariantList>> waiting;
+        const QHash<QString, QStringList> columns = {
+            {QStringLiteral("tbProjectInfo"), {"ID", "PRONO", "NAME", "PARENTID", "DISABLE"}},
+            {QStringLiteral("tbResIndex"), {"ID", "PARENTID", "NODENAME", "SEQ"}},
+            {QStringLiteral("tbResource"), {"ID", "RESNO", "NAME", "SPEC", "UNT", "RESINDEXID"}},
+            {QStringLiteral("tbInLib"), {"ID", "INLIBNO", "PRONO", "KIND", "PARTYAMAT", "INLIBDATE", "SUPPLIERSNAME"}},
+            {QStringLiteral("tbInLibDetail"), {"ID", "INLIBNO", "RESID", "LIBNO", "QUANTITY", "PRICE", "DISCOUNT"}},
+            {QStringLiteral("tbOutLib"), {"ID", "OUTLIBNO", "PRONO", "KIND", "PARTYAMAT", "OUTLIBDATE"}},
+            {QStringLiteral("tbOutLibDetail"), {"ID", "OUTLIBNO", "RESID", "LIBNO", "QUANTITY", "PRICE"}},
+            {QStringLiteral("tbLoss"), {"ID", "RECNO", "PRONO", "LOSSDATE"}},
+            {QStringLiteral("tbLossDetail"), {"ID", "RECNO", "RESID", "LIBNO", "QUANTITY", "PRICE"}},
+            {QStringLiteral("tbMatReg"), {"ID", "RECNO", "PRONO", "REGDATE"}},
+            {QStringLiteral("tbMatRegDetail"), {"ID", "RECNO", "RESID", "LIBNO", "QUANTITY", "PRICE"}},
+            {QStringLiteral("tbBatchStock"), {"ID", "PRONO", "LIBNO", "RESID", "BATCHNO", "QUANTITY", "PRICE"}},
+        };
+        const auto row = [&](const char *table, const QVariantList &values) {
+            const QString t = QString::fromLatin1(table);
+            waiting[t] << values;
+            if (!benchsupport::InsertRows(db, t, columns.value(t), waiting[t], false, &error))
+                qFatal("%s", qPrintable(error));
+        };
+        op.BeginTrans();
+        row("tbProjectInfo", {QStringLiteral("I0"), kProject, kProject, QStringLiteral("-1"), 0});
+        for (int c = 0; c < kCategories; ++c)
+            row("tbResIndex", {QStringLiteral("C%1").arg(c), QStringLiteral("-1"), QStringLiteral("类别%1").arg(c), c});
+        for (int m = 0; m < kMaterials; ++m) {
+            const QString resId = QStringLiteral("R%1").arg(m, 5, 10, QLatin1Char('0'));
+            row("tbResource", {resId, QStringLiteral("M-%1").arg(m, 5, 10, QLatin1Char('0')),
+                               QStringLiteral("材料%1").arg(m), QStringLiteral("规格%1").arg(m % 40),
+                               QStringLiteral("吨"), QStringLiteral("C%1").arg(m % kCategories)});
+            row("tbBatchStock", {QStringLiteral("B%1").arg(m), kProject, QStringLiteral("L0"), resId,
+                                 QStringLiteral("P%1").arg(m), double(m % 7), 10.0});
+        }
+        const auto next = [this] { return QString::number(++id); };
+        const auto material = [this] { return QStringLiteral("R%1").arg(rng() % kMaterials, 5, 10, QLatin1Char('0')); };
+        const auto qty = [this] { return double(1 + rng() % 50); };
+        const auto price = [this] { return double(1 + rng() % 200) / 4; };
+        for (int d = 0; d < kDocuments; ++d) {
+            const QString no = QStringLiteral("D%1").arg(d);
+            const QVariant date = DateOf(d);
+            const int slot = d % 10;
+            const int owner = d % 3 == 0 ? 1 : 0;
+            if (slot <= 3) {
+                row("tbInLib", {next(), no, kProject, slot == 3 ? 2 : 1, owner, date, QStringLiteral("供应商")});
+                for (int i = 0; i < kLinesPerDocument; ++i)
+                    row("tbInLibDetail", {next(), no, material(), QStringLiteral("L0"), qty(), price(), 0.9});
+            } else if (slot <= 7) {
+                row("tbOutLib", {next(), no, kProject, slot == 7 ? 2 : 1, owner, date});
+                for (int i = 0; i < kLinesPerDocument; ++i)
+                    row("tbOutLibDetail", {next(), no, material(), QStringLiteral("L0"), qty(), price()});
+            } else if (slot == 8) {
+                row("tbLoss", {next(), no, kProject, date});
+                for (int i = 0; i < kLinesPerDocument; ++i)
+                    row("tbLossDetail", {next(), no, material(), QStringLiteral("L0"), qty(), price()});
+            } else {
+                row("tbMatReg", {next(), no, kProject, date});
+                for (int i = 0; i < kLinesPerDocument; ++i)
+                    row("tbMatRegDetail", {next(), no, material(), QStringLiteral("L0"), qty(), price()});
+            }
+        }
+        for (auto it = waiting.begin(); it != waiting.end(); ++it)
+            if (!benchsupport::InsertRows(db, it.key(), columns.value(it.key()), it.value(), true, &error))
+                qFatal("%s", qPrintable(error));
+        op.CommitTrans();
+    }
+};
+
+rptsum::TRptSearchInfo Conditions(bool dated)
+{
+    rptsum::TRptSearchInfo info;
+    info.ProID = QStringLiteral("I0");
+    info.ProNo = kProject;
+    info.ProName = kProject;
+    info.SetDates(kBegin, kEnd);
+    info.DateChecked = dated;
+    return info;
+}
+
+// The line selects of the yardstick: per kind its header, lines, join column, kind filter, date column, direction.
+struct TRawKind {
+    const char *header, *lines, *join, *where, *date;
+    int direction; // 1 in, -1 out
+};
+const TRawKind kRawKinds[] = {
+    {"tbInLib", "tbInLibDetail", "INLIBNO", "A.KIND=1", "A.INLIBDATE", 1},
+    {"tbInLib", "tbInLibDetail", "INLIBNO", "A.KIND=2", "A.INLIBDATE", -1},
+    {"tbOutLib", "tbOutLibDetail", "OUTLIBNO", "A.KIND=1", "A.OUTLIBDATE", -1},
+    {"tbOutLib", "tbOutLibDetail", "OUTLIBNO", "A.KIND=2", "A.OUTLIBDATE", 1},
+    {"tbLoss", "tbLossDetail", "RECNO", "1=1", "A.LOSSDATE", -1},
+    {"tbMatReg", "tbMatRegDetail", "RECNO", "1=1", "A.REGDATE", 1},
+};
+
+// 收发存表's yardstick: per material and kind, the sums before and within the period.
+int RawFlow(QSqlDatabase &db)
+{
+    QStringList members;
+    QVariantList params;
+    const QVariant begin = platform::TSqlDialect::DateTimeParam(kBegin.startOfDay());
+    const QVariant after = platform::TSqlDialect::DateTimeParam(kEnd.addDays(1).startOfDay());
+    int k = 0;
+    for (const TRawKind &kind : kRawKinds) {
+        for (const bool owner : {false, true}) {
+            const bool split = QLatin1String(kind.header) != QLatin1String("tbLoss") &&
+                               QLatin1String(kind.header) != QLatin1String("tbMatReg");
+            if (owner && !split)
+                continue;
+            members << QStringLiteral("SELECT B.RESID,SUM(CASE WHEN %1<? THEN B.QUANTITY ELSE 0 END) AS ZQ,SUM(CASE "
+                                      "WHEN %1<? THEN B.QUANTITY*B.PRICE ELSE 0 END) AS ZA,SUM(CASE WHEN %1>=? THEN "
+                                      "B.QUANTITY ELSE 0 END) AS BQ,SUM(CASE WHEN %1>=? THEN B.QUANTITY*B.PRICE ELSE 0 "
+                                      "END) AS BA,%2 AS K FROM %3 A JOIN %4 B ON B.%5=A.%5 WHERE A.PRONO=? AND %6%7 "
+                                      "AND %1<? GROUP BY B.RESID")
+                           .arg(QLatin1String(kind.date))
+                           .arg(k++)
+                           .arg(QLatin1String(kind.header), QLatin1String(kind.lines), QLatin1String(kind.join),
+                                QLatin1String(kind.where),
+                                split ? (owner ? QStringLiteral(" AND COALESCE(A.PARTYAMAT,0)=1")
+                                               : QStringLiteral(" AND COALESCE(A.PARTYAMAT,0)<>1"))
+                                      : QString());
+            params << begin << begin << begin << begin << kProject << after;
+        }
+    }
+    int rows = 0;
+    double sink = 0;
+    rows =
+        benchsupport::RawRows(db,
+                              QStringLiteral("SELECT R.RESNO,R.NAME,R.SPEC,R.UNT,R.RESINDEXID,X.* FROM (") +
+                                  members.join(QStringLiteral(" UNION ALL ")) +
+                                  QStringLiteral(") X JOIN tbResource R ON R.ID=X.RESID ORDER BY R.RESINDEXID,R.NAME"),
+                              params, [&](QSqlQuery &q) { sink += q.value(6).toDouble(); });
+    benchmark::DoNotOptimize(sink);
+    return rows;
+}
+
+// 保管账's yardstick: every line of the project in material and date order.
+int RawCards(QSqlDatabase &db)
+{
+    QStringList members;
+    QVariantList params;
+    for (const TRawKind &kind : kRawKinds) {
+        members << QStringLiteral(
+                       "SELECT B.RESID AS RESID,%1 AS D,A.%2 AS R,%3 AS DIR,B.QUANTITY AS Q,B.PRICE AS P FROM "
+                       "%4 A JOIN %5 B ON B.%2=A.%2 WHERE A.PRONO=? AND %6")
+                       .arg(QLatin1String(kind.date), QLatin1String(kind.join))
+                       .arg(kind.direction)
+                       .arg(QLatin1String(kind.header), QLatin1String(kind.lines), QLatin1String(kind.where));
+        params << kProject;
+    }
+    double sink = 0;
+    const int rows =
+        benchsupport::RawRows(db,
+                              QStringLiteral("SELECT * FROM (") + members.join(QStringLiteral(" UNION ALL ")) +
+                                  QStringLiteral(") L ORDER BY RESID,D,R"),
+                              params, [&](QSqlQuery &q) { sink += q.value(3).toInt() * q.value(4).toDouble(); });
+    benchmark::DoNotOptimize(sink);
+    return rows;
+}
+
+void BM_StockFlow(benchmark::State &state)
+{
+    BenchDb b;
+    if (!b.Start(state.range(0) == 1)) {
+        state.SkipWithError(b.error.toStdString().c_str());
+        return;
+    }
+    QSqlDatabase db = b.op.Database();
+    platform::TDataSet table;
+    const rptsum::TRptSearchInfo info = Conditions(true);
+    int ours = 0, raw = 0;
+    benchsupport::TSideBySide s;
+    for (auto _ : state) {
+        rptsum::TRptSFCReceipt report({&table});
+        report.DbOp = &b.op;
+        report.CheckConditions(info);
+        s.Run(
+            [&] {
+                report.FillData();
+                ours = table.RecordCount();
+            },
+            [&] { raw = RawFlow(db); });
+    }
+    s.Report(state, state.range(0) == 1 ? benchsupport::TRatioBy::Wall : benchsupport::TRatioBy::Cpu);
+    state.counters["lines"] = double(kDocuments) * kLinesPerDocument;
+    state.counters["report_rows"] = ours;
+    state.counters["raw_rows"] = raw;
+}
+BENCHMARK(BM_StockFlow)->Arg(0)->Arg(1)->ArgNames({"pg"})->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_CustodyLedger(benchmark::State &state)
+{
+    BenchDb b;
+    if (!b.Start(state.range(0) == 1)) {
+        state.SkipWithError(b.error.toStdString().c_str());
+        return;
+    }
+    QSqlDatabase db = b.op.Database();
+    platform::TDataSet materials, cards;
+    const rptsum::TRptSearchInfo info = Conditions(false);
+    int ours = 0, raw = 0;
+    benchsupport::TSideBySide s;
+    for (auto _ : state) {
+        rptsum::TRptBGZReceipt report({&materials, &cards});
+        report.DbOp = &b.op;
+        report.CheckConditions(info);
+        s.Run(
+            [&] {
+                report.FillData();
+                ours = cards.RecordCount();
+            },
+            [&] { raw = RawCards(db); });
+    }
+    s.Report(state, state.range(0) == 1 ? benchsupport::TRatioBy::Wall : benchsupport::TRatioBy::Cpu);
+    state.counters["lines"] = double(kDocuments) * kLinesPerDocument;
+    state.counters["card_rows"] = ours;
+    state.counters["raw_rows"] = raw;
+}
+BENCHMARK(BM_CustodyLedger)->Arg(0)->Arg(1)->ArgNames({"pg"})->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,361 @@
+#include "reports/summary/RptCustody.h"
+
+#include "DB/Engine/IntfDbOp.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/data/DataSet.h"
+#include "platform/report/ReportTemplate.h"
+#include "reports/summary/RptStockFlow.h"
+#include "settlement/StockTerms.h"
+
+#include <QHash>
+#include <optional>
+#include <vector>
+
+namespace senvara::rptsum {
+
+using platform::TDataSet;
+using namespace senvara::reports;
+using settlement::TStockTerm;
+using settlement::TTermLine;
+using settlement::TTermWindow;
+
+namespace {
+
+// The card's fields after "ID", in order.
+enum TCardField {
+    cfResId = 1,
+    cfDate,
+    cfRecNo,
+    cfRecName,
+    cfKind,
+    cfSupplier,
+    cfInQty,
+    cfInPrice,
+    cfInAmount,
+    cfOutQty,
+    cfOutPrice,
+    cfOutAmount,
+    cfQty,
+    cfPrice,
+    cfAmount,
+    cfCount
+};
+const std::pair<const char *, int> kCardTexts[] = {{"RESID", 50}, {"日期", 50}, {"单号", 50},
+                                                   {"名称", 50},  {"类型", 50}, {"供应商", 100}};
+const char *const kCardFigures[] = {"入库数量", "入库单价", "入库金额", "出库数量", "出库单价",
+                                    "出库金额", "结存数量", "结存单价", "结存金额"};
+
+// The text of a line's movement.
+QString KindText(const TTermLine &line)
+{
+    const QString owner = line.OwnerSupplied ? QStringLiteral("甲供") : QString();
+    switch (line.Term) {
+    case TStockTerm::StockIn: return owner + QStringLiteral("入库");
+    case TStockTerm::ReturnToSupplier: return owner + QStringLiteral("退货");
+    case TStockTerm::Issue: return owner + QStringLiteral("出库");
+    case TStockTerm::ReturnToStore: return owner + QStringLiteral("返料");
+    case TStockTerm::TransferIn: return QStringLiteral("调入");
+    case TStockTerm::TransferOut: return QStringLiteral("调出");
+    case TStockTerm::Loss: return QStringLiteral("损耗");
+    case TStockTerm::Registration: return QStringLiteral("期初登记");
+    case TStockTerm::Shortage: return QStringLiteral("盘亏");
+    case TStockTerm::Overage: return QStringLiteral("盘盈");
+    }
+    return QString();
+}
+
+// One card line before it is written; an empty figure stays empty.
+struct TCardLine {
+    QString texts[cfSupplier + 1]; // by TCardField (index 0 unused)
+    std::optional<double> figures[cfCount - cfInQty];
+
+    void Set(TCardField f, double v) { figures[f - cfInQty] = v; }
+    // quantity, amount and their price (none when the quantity is 0 and priceAlways is false, else 0)
+    void Side(TCardField qty, double q, double amount, bool priceAlways)
+    {
+        Set(qty, q);
+        Set(TCardField(qty + 2), amount);
+        if (q != 0)
+            Set(TCardField(qty + 1), amount / q);
+        else if (priceAlways)
+            Set(TCardField(qty + 1), 0);
+    }
+};
+
+struct TSideSums {
+    double inQty = 0, inAmount = 0, outQty = 0, outAmount = 0;
+    void Add(const TSideSums &o)
+    {
+        inQty += o.inQty;
+        inAmount += o.inAmount;
+        outQty += o.outQty;
+        outAmount += o.outAmount;
+    }
+};
+
+// A summary line ("上期汇总", "月计", "累计") of a material.
+TCardLine SummaryLine(const QString &resId, const QString &date, const TSideSums &s, double qty, double amount,
+                      bool pricesAlways, bool balancePrice)
+{
+    TCardLine line;
+    line.texts[cfResId] = resId;
+    line.texts[cfDate] = date;
+    line.Side(cfInQty, s.inQty, s.inAmount, pricesAlways);
+    line.Side(cfOutQty, s.outQty, s.outAmount, pricesAlways);
+    line.Set(cfQty, qty);
+    line.Set(cfAmount, amount);
+    if (balancePrice)
+        line.Set(cfPrice, qty != 0 ? amount / qty : 0);
+    return line;
+}
+
+struct TCardMaterial {
+    QString id, no, name, spec, unit;
+};
+
+} // namespace
+
+TRptBGZReceipt::TRptBGZReceipt(const TDataSetArray &dataSets) : TRptSumBase(dataSets)
+{
+    MaterialTable = dataSets.size() > 0 ? dataSets[0] : nullptr;
+    CardTable = dataSets.size() > 1 ? dataSets[1] : nullptr;
+}
+
+TRptBGZReceipt::~TRptBGZReceipt() = default;
+
+bool TRptBGZReceipt::CheckConditions(const TRptSearchInfo &info)
+{
+    TRptSumBase::CheckConditions(info);
+    if (info.ProName.trimmed().isEmpty() || info.ProNo.isEmpty()) {
+        platform::HintBox(QStringLiteral("请选择项目！"));
+        return false;
+    }
+    return true;
+}
+
+bool TRptBGZReceipt::PrepareData()
+{
+    TemplatePath = TemplatePathOfFile(QStringLiteral("保管帐") + QLatin1String(platform::kReportTemplateExtension));
+    if (!FillData())
+        return false;
+    if (OwnedTables.empty()) {
+        AddDataSet(CondTable.get(), QStringLiteral("条件"));
+        AddDataSet(MaterialTable, QStringLiteral("材料信息"));
+        AddDataSet(CardTable, QStringLiteral("明细"));
+    }
+    return true;
+}
+
+bool TRptBGZReceipt::FillData()
+{
+    if (!DbOp || !MaterialTable || !CardTable)
+        return false;
+    FillConditionData();
+    DefineFields();
+    LoadRows();
+    return true;
+}
+
+void TRptBGZReceipt::DefineFields()
+{
+    FieldList.Clear();
+    FieldList.Add(QStringLiteral("ID"), 0, rftAutoInc);
+    // the material's number, the project and the period besides its name: the card's heading
+    const std::pair<const char *, int> materialFields[] = {{"RESID", 50},     {"序号", 50}, {"编号", 50},
+                                                           {"名称", 50},      {"规格", 50}, {"单位", 50},
+                                                           {"工程名称", 100}, {"期间", 50}};
+    for (const auto &[name, size] : materialFields)
+        FieldList.Add(QString::fromUtf8(name), size, rftString);
+    BuildDataSet(QStringLiteral("ID"), MaterialTable);
+    FieldList.Clear();
+    FieldList.Add(QStringLiteral("ID"), 0, rftAutoInc);
+    for (const auto &[name, size] : kCardTexts)
+        FieldList.Add(QString::fromUtf8(name), size, rftString);
+    for (const char *name : kCardFigures)
+        FieldList.Add(QString::fromUtf8(name), 0, rftFloat);
+    BuildDataSet(QStringLiteral("ID"), CardTable);
+}
+
+void TRptBGZReceipt::LoadRows()
+{
+    const TRptSearchInfo none;
+    const TRptSearchInfo &info = SearchInfo ? *SearchInfo : none;
+    const QStringList projects = GetProjectList();
+    if (projects.isEmpty())
+        return;
+    const bool period = info.DateChecked;
+
+    // the batch stock (which materials get a card) and, with a period, what moved before it: one read
+    settlement::TTermQuery query;
+    query.ProNos = projects;
+    query.ResNo = info.ResNo;
+    query.ResName = info.ResName;
+    query.Open = SumReportOpener(*this);
+    query.BatchStock = true;
+    query.Begin = info.BeginDate.date();
+    query.End = info.EndDate.date();
+    query.AllDates = !period;
+    if (period)
+        for (int t = 0; t < settlement::kStockTermCount; ++t)
+            query.Terms << TStockTerm(t);
+    const settlement::TTermSums sums = settlement::ReadTermSums(DbOp, query);
+
+    // the materials with a batch-stock row in the projects, by number
+    std::vector<TCardMaterial> materials;
+    {
+        QString sql = QStringLiteral("SELECT ID,RESNO,NAME,SPEC,UNT FROM tbResource WHERE 1=1");
+        QVariantList params;
+        if (!info.ResNo.trimmed().isEmpty()) {
+            sql += QStringLiteral(" AND RESNO=?");
+            params << info.ResNo.trimmed();
+        }
+        if (!info.ResName.trimmed().isEmpty()) {
+            sql += QStringLiteral(" AND NAME=?");
+            params << info.ResName.trimmed();
+        }
+        std::unique_ptr<TDataSet> rows = query.Open(sql + QStringLiteral(" ORDER BY RESNO,NAME,ID"), params);
+        for (rows->First(); !rows->Eof(); rows->Next()) {
+            const QString id = rows->Value(0).toString().trimmed();
+            if (sums.Stock(id).Any)
+                materials.push_back({id, rows->Value(1).toString().trimmed(), rows->Value(2).toString().trimmed(),
+                                     rows->Value(3).toString().trimmed(), rows->Value(4).toString().trimmed()});
+        }
+    }
+    if (materials.empty())
+        return;
+
+    // the lines of the period (of every date), each material's in their order
+    QHash<QString, std::vector<TTermLine>> lines;
+    for (const TCardMaterial &m : materials)
+        lines.insert(settlement::TermKey(m.id), {});
+    settlement::TTermQuery lineQuery = query;
+    lineQuery.BatchStock = false;
+    lineQuery.Terms.clear();
+    for (int t = 0; t < settlement::kStockTermCount; ++t)
+        lineQuery.Terms << TStockTerm(t);
+    settlement::ReadTermLines(DbOp, lineQuery, [&lines](const TTermLine &line) {
+        const auto it = lines.find(settlement::TermKey(line.ResID));
+        if (it != lines.end())
+            it->push_back(line);
+    });
+
+    const QString periodText = period ? info.BeginDate.date().toString(QStringLiteral("yyyy-MM-dd")) +
+                                            QStringLiteral(" 至 ") +
+                                            info.EndDate.date().toString(QStringLiteral("yyyy-MM-dd"))
+                                      : QString();
+    qint64 materialId = 0;
+    MaterialTable->AppendRows(
+        [&](TDataSet::TRowWriter &row) {
+            if (materialId >= qint64(materials.size()))
+                return false;
+            const TCardMaterial &m = materials[size_t(materialId)];
+            row.SetInteger(0, ++materialId);
+            const QString texts[] = {m.id,   QString::number(materialId), m.no,      m.name, m.spec,
+                                     m.unit, info.ProName.trimmed(),      periodText};
+            for (int f = 0; f < int(std::size(texts)); ++f)
+                row.SetText(1 + f, QStringView(texts[f]).left(f == 6 ? 100 : 50));
+            return true;
+        },
+        qsizetype(materials.size()));
+
+    // the cards, one material after the other
+    size_t next = 0;
+    std::vector<TCardLine> pending;
+    size_t at = 0;
+    qint64 id = 0;
+    const auto card = [&](const TCardMaterial &m) {
+        pending.clear();
+        at = 0;
+        double q = 0, amount = 0;
+        TSideSums cumulative;
+        if (period) {
+            TSideSums opening;
+            bool any = false;
+            for (int t = 0; t < settlement::kStockTermCount; ++t) {
+                const settlement::TTermSum s = sums.Get(m.id, TStockTerm(t), TTermWindow::Before);
+                any = any || s.Any;
+                if (settlement::TermSign(TStockTerm(t)) > 0) {
+                    opening.inQty += s.Qty;
+                    opening.inAmount += s.Amount;
+                } else {
+                    opening.outQty += s.Qty;
+                    opening.outAmount += s.Amount;
+                }
+            }
+            if (any) {
+                q = opening.inQty - opening.outQty;
+                amount = opening.inAmount - opening.outAmount;
+                pending.push_back(SummaryLine(m.id, QStringLiteral("上期汇总"), opening, q, amount, true, true));
+                cumulative = opening;
+            }
+        }
+        const std::vector<TTermLine> &moved = lines[settlement::TermKey(m.id)];
+        if (moved.empty())
+            return;
+        QString month;
+        TSideSums monthSums;
+        for (const TTermLine &l : moved) {
+            const QString lineMonth = l.Date.toString(QStringLiteral("yyyy-MM"));
+            if (month.isEmpty())
+                month = lineMonth;
+            if (lineMonth != month) {
+                pending.push_back(SummaryLine(m.id, QStringLiteral("月计"), monthSums, q, amount, false, false));
+                month = lineMonth;
+                monthSums = {};
+            }
+            TCardLine line;
+            line.texts[cfResId] = m.id;
+            line.texts[cfDate] = l.Date.toString(QStringLiteral("yyyy-MM-dd"));
+            line.texts[cfRecNo] = l.RecNo;
+            line.texts[cfRecName] = l.RecName;
+            line.texts[cfKind] = KindText(l);
+            TSideSums s;
+            if (settlement::TermSign(l.Term) > 0) {
+                line.texts[cfSupplier] = l.Supplier;
+                line.Set(cfInPrice, l.Price);
+                line.Set(cfInQty, l.Qty);
+                line.Set(cfInAmount, l.Amount);
+                q += l.Qty;
+                amount += l.Amount;
+                s.inQty = l.Qty;
+                s.inAmount = l.Amount;
+            } else {
+                line.texts[cfSupplier] = l.Supplier;
+                line.Set(cfOutPrice, l.Price);
+                line.Set(cfOutQty, l.Qty);
+                line.Set(cfOutAmount, l.Amount);
+                q -= l.Qty;
+                amount -= l.Amount;
+                s.outQty = l.Qty;
+                s.outAmount = l.Amount;
+            }
+            line.Set(cfQty, q);
+            line.Set(cfAmount, amount);
+            pending.push_back(std::move(line));
+            monthSums.Add(s);
+            cumulative.Add(s);
+        }
+        pending.push_back(SummaryLine(m.id, QStringLiteral("月计"), monthSums, q, amount, false, false));
+        TCardLine last = SummaryLine(m.id, QStringLiteral("累计"), cumulative, q, amount, false, false);
+        if (q != 0)
+            last.Set(cfPrice, amount / q);
+        pending.push_back(last);
+    };
+    CardTable->AppendRows([&](TDataSet::TRowWriter &row) {
+        while (at >= pending.size()) {
+            if (next >= materials.size())
+                return false;
+            card(materials[next++]);
+        }
+        const TCardLine &line = pending[at++];
+        row.SetInteger(0, ++id);
+        for (int f = cfResId; f <= cfSupplier; ++f)
+            row.SetText(f, QStringView(line.texts[f]).left(kCardTexts[f - 1].second));
+        for (int f = cfInQty; f < cfCount; ++f)
+            if (line.figures[f - cfInQty])
+                row.SetFloat(f, *line.figures[f - cfInQty]);
+        return true;
+    });
+}
+
+} // namespace senvara::rptsum

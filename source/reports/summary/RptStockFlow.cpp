@@ -1,0 +1,350 @@
+#include "reports/summary/RptStockFlow.h"
+
+#include "DB/Engine/IntfDbOp.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/data/DataSet.h"
+#include "platform/report/ReportTemplate.h"
+#include "reports/summary/CancellableRead.h"
+
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+namespace senvara::rptsum {
+
+using platform::TDataSet;
+using namespace senvara::reports;
+using settlement::TStockTerm;
+using settlement::TTermSum;
+using settlement::TTermSums;
+using settlement::TTermWindow;
+
+namespace {
+
+// Which part of a term a kind of the report is: the whole term, its bought part or its owner-supplied part.
+enum class TPart { Whole, Bought, Owner };
+struct TFlowKind {
+    const char *name;
+    TStockTerm term;
+    TPart part;
+};
+const TFlowKind kKinds[] = {
+    {"期初", TStockTerm::Registration, TPart::Whole},
+    {"入库", TStockTerm::StockIn, TPart::Bought},
+    {"出库", TStockTerm::Issue, TPart::Bought},
+    {"退货", TStockTerm::ReturnToSupplier, TPart::Bought},
+    {"返料", TStockTerm::ReturnToStore, TPart::Bought},
+    {"调入", TStockTerm::TransferIn, TPart::Whole},
+    {"调出", TStockTerm::TransferOut, TPart::Whole},
+    {"损耗", TStockTerm::Loss, TPart::Whole},
+    {"盘盈", TStockTerm::Overage, TPart::Whole},
+    {"盘亏", TStockTerm::Shortage, TPart::Whole},
+    {"甲供入库", TStockTerm::StockIn, TPart::Owner},
+    {"甲供出库", TStockTerm::Issue, TPart::Owner},
+    {"甲供退货", TStockTerm::ReturnToSupplier, TPart::Owner},
+    {"甲供返料", TStockTerm::ReturnToStore, TPart::Owner},
+};
+constexpr int kKindCount = int(std::size(kKinds));
+
+// The text fields of the main table, in order after "ID"; the figures follow.
+const std::pair<const char *, int> kTextFields[] = {
+    {"序号", 50},   {"编号", 50},      {"名称", 50},   {"规格", 200},   {"单位", 50}, {"直属类别名", 50},
+    {"类别名", 50}, {"类别排序", 200}, {"类别ID", 16}, {"IndexID", 16}, {"类型", 50},
+};
+constexpr int kTextCount = int(std::size(kTextFields));
+constexpr int kFirstFigure = 1 + kTextCount;
+constexpr int kFigureCount = 2 * kKindCount * 2; // ZSQ and BQ, quantity and amount
+
+enum TTextField {
+    tfSeq,
+    tfNo,
+    tfName,
+    tfSpec,
+    tfUnit,
+    tfNodeName,
+    tfGroupName,
+    tfSortKey,
+    tfGroupId,
+    tfIndexId,
+    tfType
+};
+
+// One line of the report before it is written.
+struct TFlowLine {
+    QString texts[kTextCount];
+    bool hasFigures = false;
+    double figures[kFigureCount] = {};
+
+    void Add(const TFlowLine &other)
+    {
+        hasFigures = true;
+        for (int i = 0; i < kFigureCount; ++i)
+            figures[i] += other.figures[i];
+    }
+};
+
+struct TMaterial {
+    QString id, no, name, spec, unit;
+};
+
+} // namespace
+
+std::function<std::unique_ptr<TDataSet>(const QString &, const QVariantList &)> SumReportOpener(TRptSumBase &report)
+{
+    return [&report](const QString &sql, const QVariantList &params) {
+        if (!report.DbOp)
+            throw db::EDatabaseError(QStringLiteral("数据库未连接"));
+        return report.Cancel ? OpenReadOnlyCancellable(*report.DbOp, sql, params, *report.Cancel)
+                             : OpenReadOnly(*report.DbOp, sql, params);
+    };
+}
+
+const QStringList &StockFlowKinds()
+{
+    static const QStringList kinds = [] {
+        QStringList list;
+        for (const TFlowKind &k : kKinds)
+            list << QString::fromUtf8(k.name);
+        return list;
+    }();
+    return kinds;
+}
+
+TTermSum StockFlowSum(const TTermSums &sums, const QString &resId, int kind, TTermWindow window)
+{
+    if (kind < 0 || kind >= kKindCount)
+        return {};
+    const TFlowKind &k = kKinds[kind];
+    switch (k.part) {
+    case TPart::Whole: return sums.Get(resId, k.term, window);
+    case TPart::Owner: return sums.Owner(resId, k.term, window);
+    case TPart::Bought: break;
+    }
+    TTermSum whole = sums.Get(resId, k.term, window);
+    const TTermSum owner = sums.Owner(resId, k.term, window);
+    whole.Qty -= owner.Qty;
+    whole.Amount -= owner.Amount;
+    return whole;
+}
+
+// ---- TRptSFCReceipt ----
+
+TRptSFCReceipt::TRptSFCReceipt(const TDataSetArray &dataSets) : TRptSumBase(dataSets)
+{
+    MainTable = dataSets.empty() ? nullptr : dataSets[0];
+}
+
+TRptSFCReceipt::~TRptSFCReceipt() = default;
+
+bool TRptSFCReceipt::CheckConditions(const TRptSearchInfo &info)
+{
+    TRptSumBase::CheckConditions(info);
+    if (info.ProName.trimmed().isEmpty() || info.ProNo.isEmpty()) {
+        platform::HintBox(QStringLiteral("请选择项目！"));
+        return false;
+    }
+    return true;
+}
+
+bool TRptSFCReceipt::PrepareData()
+{
+    TemplatePath = TemplatePathOfFile(QStringLiteral("收发存表") + QLatin1String(platform::kReportTemplateExtension));
+    if (!FillData())
+        return false;
+    RegisterDataSets();
+    return true;
+}
+
+void TRptSFCReceipt::RegisterDataSets()
+{
+    if (!OwnedTables.empty())
+        return;
+    AddDataSet(CondTable.get(), QStringLiteral("条件"));
+    AddDataSet(MainTable, QStringLiteral("收发存表"));
+}
+
+bool TRptSFCReceipt::FillData()
+{
+    if (!DbOp || !MainTable)
+        return false;
+    FillConditionData();
+    DefineFields();
+    LoadRows();
+    return true;
+}
+
+void TRptSFCReceipt::DefineFields()
+{
+    KindList = StockFlowKinds();
+    FieldList.Clear();
+    FieldList.Add(QStringLiteral("ID"), 0, rftAutoInc);
+    for (const auto &[name, size] : kTextFields)
+        FieldList.Add(QString::fromUtf8(name), size, rftString);
+    for (const char *prefix : {"ZSQ", "BQ"})
+        for (const QString &kind : KindList) {
+            FieldList.Add(QLatin1String(prefix) + kind + QStringLiteral("数量"), 0, rftFloat);
+            FieldList.Add(QLatin1String(prefix) + kind + QStringLiteral("金额"), 0, rftFloat);
+        }
+    BuildDataSet(QStringLiteral("ID"), MainTable);
+}
+
+void TRptSFCReceipt::LoadRows()
+{
+    const TRptSearchInfo none;
+    const TRptSearchInfo &info = SearchInfo ? *SearchInfo : none;
+    const QStringList projects = GetProjectList();
+    if (projects.isEmpty())
+        return;
+
+    // the sums of every kind before and within the period: one read
+    settlement::TTermQuery query;
+    query.ProNos = projects;
+    query.Begin = info.BeginDate.date();
+    query.End = info.EndDate.date();
+    for (int t = 0; t < settlement::kStockTermCount; ++t)
+        query.Terms << TStockTerm(t);
+    query.OwnerSupplied = true;
+    query.Open = SumReportOpener(*this);
+    const TTermSums sums = settlement::ReadTermSums(DbOp, query);
+
+    // the materials that moved up to the end of the period, by category, in name and specification order
+    QHash<QString, QList<TMaterial>> byCategory;
+    {
+        std::unique_ptr<TDataSet> rows =
+            query.Open(QStringLiteral("SELECT ID,RESNO,NAME,SPEC,UNT,RESINDEXID FROM tbResource"), {});
+        for (rows->First(); !rows->Eof(); rows->Next()) {
+            const QString id = rows->Value(0).toString().trimmed();
+            if (!sums.Moved(id, TTermWindow::Before) && !sums.Moved(id, TTermWindow::In))
+                continue;
+            byCategory[rows->Value(5).toString().trimmed()]
+                << TMaterial{id, rows->Value(1).toString().trimmed(), rows->Value(2).toString().trimmed(),
+                             rows->Value(3).toString().trimmed(), rows->Value(4).toString().trimmed()};
+        }
+        for (QList<TMaterial> &list : byCategory)
+            std::stable_sort(list.begin(), list.end(), [](const TMaterial &a, const TMaterial &b) {
+                return a.name != b.name ? a.name < b.name : a.spec < b.spec;
+            });
+    }
+    // the category tree
+    QHash<QString, QList<QPair<QString, QString>>> children; // parent -> (id, name) in SEQ order
+    QHash<QString, QString> nodeNames;
+    {
+        std::unique_ptr<TDataSet> rows =
+            query.Open(QStringLiteral("SELECT ID,PARENTID,NODENAME FROM tbResIndex ORDER BY SEQ,ID"), {});
+        for (rows->First(); !rows->Eof(); rows->Next()) {
+            const QString id = rows->Value(0).toString().trimmed();
+            children[rows->Value(1).toString().trimmed()] << qMakePair(id, rows->Value(2).toString().trimmed());
+            nodeNames.insert(id, rows->Value(2).toString().trimmed());
+        }
+    }
+
+    std::vector<TFlowLine> lines;
+    std::optional<size_t> total;
+    QHash<QString, size_t> subtotals;
+    const auto linesOf = [&](const QString &node, const QString &gid, const QString &gname) {
+        if (gid.isEmpty() || gname.isEmpty())
+            return;
+        if (!total) {
+            TFlowLine t;
+            for (int f : {tfNo, tfName, tfSpec, tfUnit, tfNodeName, tfGroupName, tfGroupId, tfIndexId, tfType})
+                t.texts[f] = QStringLiteral("合计");
+            total = lines.size();
+            lines.push_back(t);
+        }
+        // a category asked for keeps only the groups of exactly its name
+        if (!info.ResType.isEmpty() && info.ResType != gname)
+            return;
+        const QList<TMaterial> materials = byCategory.value(node);
+        if (materials.isEmpty())
+            return;
+        const QString nodeName = nodeNames.value(node);
+        std::vector<TFlowLine> added;
+        for (const TMaterial &m : materials) {
+            TFlowLine line;
+            line.texts[tfNo] = m.no;
+            line.texts[tfName] = m.name;
+            line.texts[tfSpec] = m.spec;
+            line.texts[tfUnit] = m.unit;
+            line.texts[tfNodeName] = nodeName;
+            line.texts[tfSortKey] = gname + QLatin1Char('1') + nodeName + m.name;
+            line.texts[tfGroupName] = gname;
+            line.texts[tfGroupId] = gid;
+            line.texts[tfType] = QStringLiteral("材料");
+            line.hasFigures = true;
+            for (int w = 0; w < 2; ++w)
+                for (int k = 0; k < kKindCount; ++k) {
+                    const TTermSum s = StockFlowSum(sums, m.id, k, w == 0 ? TTermWindow::Before : TTermWindow::In);
+                    line.figures[w * 2 * kKindCount + 2 * k] = s.Qty;
+                    line.figures[w * 2 * kKindCount + 2 * k + 1] = s.Amount;
+                }
+            added.push_back(line);
+            lines.push_back(line);
+        }
+        if (!subtotals.contains(gid)) {
+            TFlowLine sub;
+            for (int f : {tfNo, tfName, tfSpec, tfGroupName, tfNodeName})
+                sub.texts[f] = gname + QStringLiteral("小计");
+            sub.texts[tfSortKey] = gname + QLatin1Char('0');
+            sub.texts[tfGroupId] = sub.texts[tfIndexId] = gid;
+            sub.texts[tfType] = QStringLiteral("小计");
+            subtotals.insert(gid, lines.size());
+            lines.push_back(sub);
+        }
+        for (const TFlowLine &line : added) {
+            lines[subtotals.value(gid)].Add(line);
+            lines[*total].Add(line);
+        }
+    };
+    // depth first from the top; a category met twice (a looping tree) is walked once
+    QSet<QString> walked;
+    std::function<void(const QString &, int, const QString &, const QString &)> walk =
+        [&](const QString &node, int depth, const QString &gid, const QString &gname) {
+            linesOf(node, gid, gname);
+            for (const auto &[child, name] : children.value(node)) {
+                if (walked.contains(child))
+                    continue;
+                walked.insert(child);
+                const bool group = info.TypeLevel == -1 || info.TypeLevel == depth;
+                walk(child, depth + 1, group ? child : gid, group ? name : gname);
+            }
+        };
+    walk(QStringLiteral("-1"), 1, QString(), QString());
+
+    // the group's material lines before its subtotal, groups descending, the total last
+    std::stable_sort(lines.begin(), lines.end(), [](const TFlowLine &a, const TFlowLine &b) {
+        return a.texts[tfSortKey].compare(b.texts[tfSortKey], Qt::CaseInsensitive) > 0;
+    });
+    size_t next = 0;
+    qint64 id = 0;
+    MainTable->AppendRows(
+        [&](TDataSet::TRowWriter &row) {
+            if (next >= lines.size())
+                return false;
+            const TFlowLine &line = lines[next++];
+            row.SetInteger(0, ++id);
+            for (int f = 0; f < kTextCount; ++f)
+                row.SetText(1 + f, QStringView(line.texts[f]).left(kTextFields[f].second));
+            if (line.hasFigures)
+                for (int i = 0; i < kFigureCount; ++i)
+                    row.SetFloat(kFirstFigure + i, line.figures[i]);
+            return true;
+        },
+        qsizetype(lines.size()));
+}
+
+// ---- TRptSFCReceiptEx ----
+
+bool TRptSFCReceiptEx::PrepareData()
+{
+    TemplatePath = TemplatePathOfFile(TemplateFile.isEmpty() ? QStringLiteral("收发存表(简表)") +
+                                                                   QLatin1String(platform::kReportTemplateExtension)
+                                                             : TemplateFile);
+    if (!FillData())
+        return false;
+    RegisterDataSets();
+    return true;
+}
+
+} // namespace senvara::rptsum

@@ -1,0 +1,422 @@
+// The stock reports of "汇总报表" reached from the main window (the tab, the entry focused, the project picked,
+// 查询) on a project whose stock moved in every way the ledger books (SettlementSeed.h), both backends:
+//  - 收发存表: for every material, opening (what came in before the period less what went out) + what came in -
+//    what went out is the closing; the opening is what the project journal holds before the first day, the closing
+//    of a period ending today is the project stock (tbProStock) of the project and the one below it, of a period
+//    ending earlier the journal up to that day's end; a document dated at midnight of the first day counts in the
+//    period and not before it; no material line twice; the subtotals and the total add up the lines;
+//  - 保管账: every card's running balance follows its lines and ends at the stock; with the period its opening
+//    line is the journal before the first day;
+//  - 项目材料金额: each project's figures against its own documents summed here, the payments of a project
+//    without any stock-in kept, a project that has nothing left out;
+//  - each prints, read back from the PDF.
+// What the ledger and the documents hold is summed here from their own tables, never through the reports' reader.
+#include "DB/Engine/IoTable.h"
+#include "SettlementSeed.h"
+#include "finance/PayRecTables.h"
+#include "platform/data/SqlDialect.h"
+#include "platform/report/ReportExpression.h"
+#include "platform/report/ReportLayout.h"
+#include "reports/ReportPreviewForm.h"
+#include "reports/summary/ReportSummaryForm.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QProcess>
+#include <QSet>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+namespace testenv {
+namespace {
+
+using namespace senvara;
+using platform::TReportTable;
+using rptsum::TReportSummaryForm;
+using Seed = TestProgram::Seed;
+
+// The kinds of the receive-issue-balance list that bring stock in and that take it out.
+const char *const kIn[] = {"期初", "入库", "返料", "调入", "盘盈", "甲供入库", "甲供返料"};
+const char *const kOut[] = {"出库", "退货", "调出", "损耗", "盘亏", "甲供出库", "甲供退货"};
+
+class StockFlowReportsTest : public ProgramFixture {
+protected:
+    QStringList Tree() const { return {Seed::ProNo, SettlementSeed::SubProNo}; }
+
+    // The tab from the main window, with 一号楼 picked (none when project is false).
+    TReportSummaryForm *Open(bool project = true)
+    {
+        auto *form = app().OpenTab<TReportSummaryForm>(QStringLiteral("汇总报表"));
+        if (form && project) {
+            app().AnswerProjectPicker(Seed::ProName);
+            app().Click(form, QStringLiteral("btnGetProject"));
+            EXPECT_EQ(form->edtProName->text(), Seed::ProName);
+        }
+        return form;
+    }
+
+    // The entry run over the days (the box "时间过滤" as given) through 查询; the preview of the tab " 报表".
+    reports::TReportPreviewForm *Run(TReportSummaryForm *form, const QString &entry, int beginAgo, int endAgo,
+                                     bool dated = true)
+    {
+        form->dtpBeginDate->setDate(SettlementSeed::Day(beginAgo));
+        form->dtpEndDate->setDate(SettlementSeed::Day(endAgo));
+        form->ckbDate->setChecked(dated);
+        QTreeWidgetItem *item = form->FindEntry(entry);
+        if (!item)
+            return nullptr;
+        {
+            const QSignalBlocker quiet(form->tlRptList);
+            form->tlRptList->setCurrentItem(item);
+        }
+        const int said = int(app().MessageTexts().size());
+        if (!app().Click(form, QStringLiteral("查询")))
+            return nullptr;
+        EXPECT_EQ(app().MessageTexts().mid(said).join(QLatin1Char('\n')).toStdString(), std::string())
+            << entry.toStdString();
+        // the tab shows this run's report only
+        QList<reports::TReportPreviewForm *> shown;
+        for (reports::TReportPreviewForm *preview : form->tsReport->findChildren<reports::TReportPreviewForm *>())
+            if (!preview->isHidden())
+                shown << preview;
+        EXPECT_EQ(shown.size(), 1) << entry.toStdString();
+        return shown.isEmpty() ? nullptr : shown.last();
+    }
+
+    static const TReportTable *Table(const reports::TReportPreviewForm *preview, const QString &name)
+    {
+        if (!preview)
+            return nullptr;
+        for (const TReportTable &t : preview->Tables())
+            if (t.name == name)
+                return &t;
+        return nullptr;
+    }
+    static double Num(const TReportTable &t, int row, const QString &field)
+    {
+        return platform::ReportValueNumber(t.Value(row, t.FieldIndex(field)));
+    }
+    static QString Text(const TReportTable &t, int row, const QString &field)
+    {
+        return platform::ReportValueText(t.Value(row, t.FieldIndex(field)));
+    }
+    static bool Empty(const TReportTable &t, int row, const QString &field) { return Text(t, row, field).isEmpty(); }
+    // The sum of the kinds' quantities (or amounts) with the prefix.
+    static double Kinds(const TReportTable &t, int row, const char *prefix, const char *const (&kinds)[7],
+                        const char *what = "数量")
+    {
+        double sum = 0;
+        for (const char *k : kinds)
+            sum += Num(t, row, QLatin1String(prefix) + QString::fromUtf8(k) + QString::fromUtf8(what));
+        return sum;
+    }
+
+    // The report of the tab printed into a PDF; its text.
+    QString Print(reports::TReportPreviewForm *preview)
+    {
+        if (!preview)
+            return {};
+        const QString pdf = app().AppDir() + QStringLiteral("/stock-report-%1.pdf").arg(++m_prints);
+        reports::TReportPreviewForm::SetPrinterFactory([pdf] {
+            auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(pdf);
+            return printer;
+        });
+        preview->findChild<QAction *>(QStringLiteral("btnPrint"))->trigger();
+        reports::TReportPreviewForm::SetPrinterFactory({});
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        return text.waitForFinished(30000) ? QString::fromUtf8(text.readAllStandardOutput()) : QString();
+    }
+
+    int m_prints = 0;
+};
+
+TEST_P(StockFlowReportsTest, TheReceiveIssueBalanceAndTheCustodyLedgerCloseAtTheLedgersStock)
+{
+    TestProgram &p = app();
+    ASSERT_TRUE(SeedSettlement(p));
+    ASSERT_TRUE(p.LedgerConsistent());
+    TReportSummaryForm *form = Open();
+    ASSERT_TRUE(form);
+    const QStringList materials = {p.MaterialId(Seed::Rebar), p.MaterialId(Seed::RoundBar), p.MaterialId(Seed::Cement)};
+
+    // the documents of D-30 are dated at midnight of that day: a period from D-30 has them in it, not before it
+    EXPECT_GT(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbOutLib WHERE OUTLIBDATE=?"),
+                      {platform::TSqlDialect::DateTimeParam(SettlementSeed::Day(30).startOfDay())})
+                  .toInt(),
+              0);
+    struct TPeriod {
+        int beginAgo, endAgo;
+    };
+    for (const TPeriod period : {TPeriod{40, 0}, TPeriod{30, 0}, TPeriod{60, 20}, TPeriod{95, 85}}) {
+        const QDate begin = SettlementSeed::Day(period.beginAgo), end = SettlementSeed::Day(period.endAgo);
+        const std::string at =
+            begin.toString(Qt::ISODate).toStdString() + ".." + end.toString(Qt::ISODate).toStdString();
+        const LedgerQuantities opening = JournalQuantities(p, Tree(), begin.startOfDay(), false);
+        const LedgerQuantities closing = period.endAgo == 0
+                                             ? ProjectStockQuantities(p, Tree(), false)
+                                             : JournalQuantities(p, Tree(), end.addDays(1).startOfDay(), false);
+
+        const TReportTable *flow =
+            Table(Run(form, QStringLiteral("收发存表"), period.beginAgo, period.endAgo), QStringLiteral("收发存表"));
+        ASSERT_TRUE(flow) << at;
+        QSet<QString> listed;
+        int total = -1;
+        QHash<QString, int> subtotals;
+        for (int r = 0; r < flow->RowCount(); ++r) {
+            const QString kind = Text(*flow, r, QStringLiteral("类型"));
+            if (kind == QStringLiteral("合计"))
+                total = r;
+            if (kind == QStringLiteral("小计"))
+                subtotals.insert(Text(*flow, r, QStringLiteral("类别ID")), r);
+            if (kind != QStringLiteral("材料"))
+                continue;
+            const QString key = LedgerKey(p.MaterialId(Text(*flow, r, QStringLiteral("编号"))), {}, false);
+            EXPECT_FALSE(listed.contains(key)) << at << " twice: " << key.toStdString();
+            listed.insert(key);
+            const double open = Kinds(*flow, r, "ZSQ", kIn) - Kinds(*flow, r, "ZSQ", kOut);
+            const double close = open + Kinds(*flow, r, "BQ", kIn) - Kinds(*flow, r, "BQ", kOut);
+            EXPECT_NEAR(open, opening.value(key), 1e-9) << at << " opening of " << key.toStdString();
+            EXPECT_NEAR(close, closing.value(key), 1e-9) << at << " closing of " << key.toStdString();
+        }
+        for (const QString &resId : materials)
+            if (opening.value(LedgerKey(resId, {}, false)) != 0 || closing.value(LedgerKey(resId, {}, false)) != 0) {
+                EXPECT_TRUE(listed.contains(LedgerKey(resId, {}, false))) << at << " " << resId.toStdString();
+            }
+        // the subtotal of each group and the total add up the material lines
+        ASSERT_GE(total, 0) << at;
+        EXPECT_EQ(total, flow->RowCount() - 1) << at << ": the total line comes last";
+        for (const QString &field : {QStringLiteral("ZSQ入库数量"), QStringLiteral("BQ出库金额"),
+                                     QStringLiteral("BQ甲供退货数量"), QStringLiteral("ZSQ期初金额")}) {
+            double all = 0;
+            QHash<QString, double> groups;
+            for (int r = 0; r < flow->RowCount(); ++r)
+                if (Text(*flow, r, QStringLiteral("类型")) == QStringLiteral("材料")) {
+                    all += Num(*flow, r, field);
+                    groups[Text(*flow, r, QStringLiteral("类别ID"))] += Num(*flow, r, field);
+                }
+            EXPECT_NEAR(Num(*flow, total, field), all, 1e-6) << at << " " << field.toStdString();
+            for (auto g = groups.cbegin(); g != groups.cend(); ++g) {
+                ASSERT_TRUE(subtotals.contains(g.key())) << at;
+                EXPECT_NEAR(Num(*flow, subtotals.value(g.key()), field), g.value(), 1e-6) << at;
+                EXPECT_LT(subtotals.value(g.key()), total);
+            }
+        }
+
+        // the custody ledger over the same period: the opening line, the lines, the balance at the end
+        reports::TReportPreviewForm *custody = Run(form, QStringLiteral("保管账"), period.beginAgo, period.endAgo);
+        const TReportTable *cards = Table(custody, QStringLiteral("明细"));
+        const TReportTable *heads = Table(custody, QStringLiteral("材料信息"));
+        ASSERT_TRUE(cards && heads) << at;
+        for (int m = 0; m < heads->RowCount(); ++m) {
+            const QString resId = Text(*heads, m, QStringLiteral("RESID"));
+            const QString key = LedgerKey(resId, {}, false);
+            double balance = 0;
+            bool any = false;
+            for (int r = 0; r < cards->RowCount(); ++r) {
+                if (Text(*cards, r, QStringLiteral("RESID")) != resId)
+                    continue;
+                const QString date = Text(*cards, r, QStringLiteral("日期"));
+                if (date == QStringLiteral("上期汇总")) {
+                    EXPECT_FALSE(any) << at << " the opening line comes first";
+                    balance = Num(*cards, r, QStringLiteral("入库数量")) - Num(*cards, r, QStringLiteral("出库数量"));
+                    EXPECT_NEAR(balance, opening.value(key), 1e-9) << at << " card opening of " << key.toStdString();
+                } else if (date != QStringLiteral("月计") && date != QStringLiteral("累计")) {
+                    const QDate day = QDate::fromString(date, Qt::ISODate);
+                    EXPECT_TRUE(day >= begin && day <= end) << at << " " << date.toStdString();
+                    balance += Num(*cards, r, QStringLiteral("入库数量")) - Num(*cards, r, QStringLiteral("出库数量"));
+                }
+                any = true;
+                EXPECT_NEAR(Num(*cards, r, QStringLiteral("结存数量")), balance, 1e-9)
+                    << at << " " << key.toStdString() << " line " << r;
+            }
+            EXPECT_NEAR(balance, closing.value(key), 1e-9) << at << " card closing of " << key.toStdString();
+        }
+    }
+
+    // the period from D-30 (its documents at midnight of the first day): they are the period's, none before it
+    const TReportTable *flow = Table(Run(form, QStringLiteral("收发存表"), 30, 0), QStringLiteral("收发存表"));
+    ASSERT_TRUE(flow);
+    const auto row = [&](const QString &no) {
+        for (int r = 0; r < flow->RowCount(); ++r)
+            if (Text(*flow, r, QStringLiteral("编号")) == no)
+                return r;
+        return -1;
+    };
+    const int rebar = row(Seed::Rebar), roundBar = row(Seed::RoundBar), cement = row(Seed::Cement);
+    ASSERT_TRUE(rebar >= 0 && roundBar >= 0 && cement >= 0);
+    const struct {
+        int row;
+        const char *field;
+        double value;
+    } figures[] = {
+        {rebar, "BQ出库数量", 12},       {rebar, "ZSQ出库数量", 0},
+        {rebar, "ZSQ退货数量", 3},       {rebar, "ZSQ入库数量", 40},
+        {rebar, "BQ入库数量", 6},        {rebar, "BQ返料数量", 2},
+        {rebar, "BQ损耗数量", 1},        {roundBar, "ZSQ甲供入库数量", 20},
+        {roundBar, "BQ甲供出库数量", 5}, {roundBar, "BQ甲供退货数量", 2},
+        {roundBar, "BQ甲供返料数量", 1}, {roundBar, "BQ盘盈数量", 2},
+        {roundBar, "BQ出库数量", 0},     {cement, "ZSQ期初数量", 50},
+        {cement, "BQ盘亏数量", 3},       {rebar, "ZSQ入库金额", 40 * 4000.0},
+    };
+    for (const auto &f : figures)
+        EXPECT_NEAR(Num(*flow, f.row, QString::fromUtf8(f.field)), f.value, 1e-9) << f.field;
+
+    // without "时间过滤" the custody ledger lists every line of all time, from nothing, to the stock
+    const LedgerQuantities stock = ProjectStockQuantities(p, Tree(), false);
+    reports::TReportPreviewForm *all = Run(form, QStringLiteral("保管账"), 30, 0, false);
+    const TReportTable *cards = Table(all, QStringLiteral("明细"));
+    ASSERT_TRUE(cards);
+    QHash<QString, double> last;
+    for (int r = 0; r < cards->RowCount(); ++r) {
+        EXPECT_NE(Text(*cards, r, QStringLiteral("日期")), QStringLiteral("上期汇总"));
+        if (Text(*cards, r, QStringLiteral("日期")) == QStringLiteral("累计"))
+            last[LedgerKey(Text(*cards, r, QStringLiteral("RESID")), {}, false)] =
+                Num(*cards, r, QStringLiteral("结存数量"));
+    }
+    for (const QString &resId : materials)
+        EXPECT_NEAR(last.value(LedgerKey(resId, {}, false)), stock.value(LedgerKey(resId, {}, false)), 1e-9);
+    // a count surplus is a receipt at the count's price, a count shortage an issue
+    bool surplus = false, shortage = false;
+    for (int r = 0; r < cards->RowCount(); ++r) {
+        if (Text(*cards, r, QStringLiteral("类型")) == QStringLiteral("盘盈"))
+            surplus = Num(*cards, r, QStringLiteral("入库数量")) == 2 && Empty(*cards, r, QStringLiteral("出库数量"));
+        if (Text(*cards, r, QStringLiteral("类型")) == QStringLiteral("盘亏"))
+            shortage = Num(*cards, r, QStringLiteral("出库数量")) == 3 && Empty(*cards, r, QStringLiteral("入库数量"));
+    }
+    EXPECT_TRUE(surplus && shortage);
+    const QString printed = Print(all);
+    for (const QString &text : {QStringLiteral("保管账"), QStringLiteral("螺纹钢"), QStringLiteral("累计"),
+                                QStringLiteral("月计"), QStringLiteral("甲供出库")})
+        EXPECT_TRUE(printed.contains(text)) << text.toStdString() << "\n" << printed.toStdString();
+}
+
+// 项目材料金额 over every project (none picked), each figure against the project's own documents; a project with
+// payments only is kept; 收发存表 and the money summary print their figures.
+TEST_P(StockFlowReportsTest, TheMoneySummaryFollowsEachProjectsDocumentsAndTheReportsPrint)
+{
+    TestProgram &p = app();
+    ASSERT_TRUE(SeedSettlement(p));
+    // payments of 二号楼, which took stock in by transfers only
+    {
+        auto payments = db::TIoTable::Create<finance::TPayRecTable>(&p.Db(), QStringLiteral("1=0"));
+        payments->Open();
+        const struct {
+            int kind;
+            double amount, discount;
+        } paid[] = {{1, 500, 20}, {3, 300, 0}, {2, 99, 1}};
+        int n = 0;
+        for (const auto &pay : paid) {
+            auto *r = payments->NewRecordAs<finance::TPayRec>(db::NewObjectID());
+            r->PayRecNo = QStringLiteral("FK-T-%1").arg(++n);
+            r->ProNo = Seed::OtherProNo;
+            r->Kind = pay.kind;
+            r->PayDate = SettlementSeed::Day(5).startOfDay();
+            r->PayAmount = pay.amount;
+            r->DiscountTotal = pay.discount;
+            ASSERT_TRUE(r->Save());
+        }
+    }
+    TReportSummaryForm *form = Open(false);
+    ASSERT_TRUE(form);
+    reports::TReportPreviewForm *preview = Run(form, QStringLiteral("项目材料金额"), 400, 0, false);
+    const TReportTable *sums = Table(preview, QStringLiteral("数据"));
+    ASSERT_TRUE(sums);
+    QStringList listed;
+    for (int r = 0; r < sums->RowCount(); ++r)
+        listed << Text(*sums, r, QStringLiteral("工程编号"));
+    EXPECT_EQ(listed, (QStringList{Seed::ProNo, SettlementSeed::SubProNo, Seed::OtherProNo}));
+
+    // the figures of a project's documents, summed here
+    const auto lines = [&](const char *header, const char *detail, const char *join, const char *where,
+                           const char *value, const QString &proNo) {
+        return p
+            .Value(QStringLiteral("SELECT COALESCE(SUM(%1),0) FROM %2 A JOIN %3 B ON B.%4=A.%4 WHERE A.PRONO=? %5")
+                       .arg(QLatin1String(value), QLatin1String(header), QLatin1String(detail), QLatin1String(join),
+                            QLatin1String(where)),
+                   {proNo})
+            .toDouble();
+    };
+    for (int r = 0; r < sums->RowCount(); ++r) {
+        const QString proNo = Text(*sums, r, QStringLiteral("工程编号"));
+        const double stockIn =
+            lines("tbInLib", "tbInLibDetail", "INLIBNO", "AND A.KIND=1", "B.QUANTITY*B.PRICE", proNo);
+        const double returned =
+            lines("tbInLib", "tbInLibDetail", "INLIBNO", "AND A.KIND=2", "B.QUANTITY*B.PRICE", proNo);
+        const double given = lines("tbInLib", "tbInLibDetail", "INLIBNO", "AND A.KIND=2",
+                                   "B.QUANTITY*B.PRICE*(1-COALESCE(B.DISCOUNT,1))", proNo);
+        const double issued =
+            lines("tbOutLib", "tbOutLibDetail", "OUTLIBNO", "AND A.KIND=1", "B.QUANTITY*B.PRICE", proNo);
+        const double back =
+            lines("tbOutLib", "tbOutLibDetail", "OUTLIBNO", "AND A.KIND=2", "B.QUANTITY*B.PRICE", proNo);
+        const double loss = lines("tbLoss", "tbLossDetail", "RECNO", "", "B.QUANTITY*B.PRICE", proNo);
+        const double counted =
+            lines("tbCheck", "tbCheckDetail", "CHECKNO", "", "(B.INVENTORYNUM-B.STOCKNUM)*B.AVGPRICE", proNo);
+        const double stock =
+            p.Value(QStringLiteral("SELECT COALESCE(SUM(QUANTITY*PRICE),0) FROM tbBatchStock WHERE PRONO=?"), {proNo})
+                .toDouble();
+        const std::string what = proNo.toStdString();
+        EXPECT_NEAR(Num(*sums, r, QStringLiteral("入库总金额")), stockIn, 1e-6) << what;
+        EXPECT_NEAR(Num(*sums, r, QStringLiteral("退货总金额")), returned, 1e-6) << what;
+        EXPECT_NEAR(Num(*sums, r, QStringLiteral("退货折扣差")), given, 1e-6) << what;
+        EXPECT_NEAR(Num(*sums, r, QStringLiteral("出库总金额")), issued, 1e-6) << what;
+        EXPECT_NEAR(Num(*sums, r, QStringLiteral("返料总金额")), back, 1e-6) << what;
+        EXPECT_NEAR(Num(*sums, r, QStringLiteral("损耗总金额")), loss, 1e-6) << what;
+        EXPECT_NEAR(Num(*sums, r, QStringLiteral("盈亏总金额")), counted, 1e-6) << what;
+        EXPECT_NEAR(Num(*sums, r, QStringLiteral("库存总金额")), stock, 1e-6) << what;
+        EXPECT_NEAR(Num(*sums, r, QStringLiteral("耗料总金额")), issued - back + loss - counted, 1e-6) << what;
+        EXPECT_NEAR(Num(*sums, r, QStringLiteral("本段供货金额")), stockIn - returned + given, 1e-6) << what;
+    }
+    const int other = int(listed.indexOf(Seed::OtherProNo));
+    ASSERT_GE(other, 0);
+    EXPECT_EQ(Num(*sums, other, QStringLiteral("本段付款金额")), 500);
+    EXPECT_EQ(Num(*sums, other, QStringLiteral("本段预付金额")), 300);
+    EXPECT_EQ(Num(*sums, other, QStringLiteral("本段优惠金额")), 21);
+    EXPECT_TRUE(Empty(*sums, other, QStringLiteral("入库总金额")));
+    const QString money = Print(preview);
+    for (const QString &text :
+         {QStringLiteral("项目材料金额"), Seed::ProNo, Seed::OtherProNo, QStringLiteral("500.00")})
+        EXPECT_TRUE(money.contains(text)) << text.toStdString() << "\n" << money.toStdString();
+
+    // with the period of the last ten days only its documents count; the stock stays the stock as it stands
+    const TReportTable *recent = Table(Run(form, QStringLiteral("项目材料金额"), 10, 0), QStringLiteral("数据"));
+    ASSERT_TRUE(recent);
+    for (int r = 0; r < recent->RowCount(); ++r)
+        if (Text(*recent, r, QStringLiteral("工程编号")) == Seed::ProNo) {
+            const double stockIn =
+                p.Value(QStringLiteral("SELECT SUM(B.QUANTITY*B.PRICE) FROM tbInLib A JOIN tbInLibDetail B ON "
+                                       "B.INLIBNO=A.INLIBNO WHERE A.PRONO=? AND A.KIND=1 AND A.INLIBDATE>=?"),
+                        {Seed::ProNo, platform::TSqlDialect::DateTimeParam(SettlementSeed::Day(10).startOfDay())})
+                    .toDouble();
+            EXPECT_NEAR(Num(*recent, r, QStringLiteral("入库总金额")), stockIn, 1e-6);
+            EXPECT_NEAR(
+                Num(*recent, r, QStringLiteral("库存总金额")),
+                p.Value(QStringLiteral("SELECT SUM(QUANTITY*PRICE) FROM tbBatchStock WHERE PRONO=?"), {Seed::ProNo})
+                    .toDouble(),
+                1e-6);
+        }
+
+    // 收发存表 of 一号楼 printed: its materials, the total, the opening of cement (its registration of 50 before)
+    app().AnswerProjectPicker(Seed::ProName);
+    app().Click(form, QStringLiteral("btnGetProject"));
+    const QString printed = Print(Run(form, QStringLiteral("收发存表"), 30, 0));
+    for (const QString &text : {QStringLiteral("收发存表"), QStringLiteral("螺纹钢"), QStringLiteral("水泥"),
+                                QStringLiteral("钢材小计"), QStringLiteral("合计"), Seed::ProName})
+        EXPECT_TRUE(printed.contains(text)) << text.toStdString() << "\n" << printed.toStdString();
+    for (const char *entry : {"收发存表(简表)", "月结报表"}) {
+        const QString compact = Print(Run(form, QString::fromUtf8(entry), 30, 0));
+        EXPECT_TRUE(compact.contains(QString::fromUtf8(entry)) && compact.contains(QStringLiteral("螺纹钢")))
+            << entry << "\n"
+            << compact.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StockFlowReportsTest, AllBackends(), BackendName);
+
+} // namespace
+} // namespace testenv
