@@ -265,6 +265,18 @@ const TWindowPrint kWindowPrints[] = {
 };
 // clang-format on
 
+// The lists of the stock line reports, the stock summary and the material totals of "报表汇总".
+const char *const kInLibLines =
+    "ID;序号;供应商ID;供应商;日期;材料编号;名称;规格;单位;品牌;数量;单价;金额;备注;单据编号;经办人;仓库名称;"
+    "ResIndexID;工程名称;RESTYPE;原始单号;单据类型;单据名称;未付款;总数量;总金额;总平均价";
+const char *const kOutLibLines =
+    "ID;序号;领料部门;领料人;使用部位;日期;材料编号;名称;规格;单位;数量;单价;金额;备注;单据编号;经办人;"
+    "仓库名称;ResIndexID;工程名称;RESTYPE;原始单号;单据类型;单据名称;未付款;总数量;总金额";
+const char *const kStockLines =
+    "ID;序号;供应商ID;供应商;日期;材料编号;名称;规格;单位;数量;单价;金额;备注;单据编号;经办人;仓库名称;"
+    "ResIndexID;工程名称;RESTYPE;原始单号;单据类型;单据名称;未付款;总数量;总金额";
+const char *const kMaterialTotals = "ID;序号;材料编号;名称;规格;单位;RESTYPE;总数量;总金额;总平均价";
+
 QStringList Names(const char *list)
 {
     return QString::fromUtf8(list).split(QLatin1Char(';'), Qt::SkipEmptyParts);
@@ -356,6 +368,22 @@ QList<TPrintSource> BuildSources()
         {"付款统计表", "报表汇总 付款统计表", "条件", "数据", conditions, payTotal},
         {"材料资金计划付款申报表", "报表汇总 材料资金计划付款申报表", "条件", "数据", conditions, payTotal1},
         {"工程付款统计表", "报表汇总 工程付款统计表", "条件", "数据", conditions, payTotal1},
+        // the line reports, the transfer flow, the stock summary and the issue per department
+        {"材料入库明细表", "报表汇总 材料入库明细表", "条件", "入库单据", conditions, Names(kInLibLines)},
+        {"材料退货明细表", "报表汇总 材料退货明细表", "条件", "入库单据", conditions, Names(kInLibLines)},
+        {"材料入库汇总明细", "报表汇总 材料入库汇总明细", "条件", "入库单据", conditions, Names(kInLibLines)},
+        {"对账材料明细表", "报表汇总 对账材料明细表", "条件", "入库单据", conditions, Names(kInLibLines)},
+        {"材料入库汇总表", "报表汇总 材料入库汇总表", "条件", "材料汇总", conditions, Names(kMaterialTotals)},
+        {"材料退货汇总表", "报表汇总 材料退货汇总表", "条件", "材料汇总", conditions, Names(kMaterialTotals)},
+        {"材料出库明细表", "报表汇总 材料出库明细表", "条件", "出库单据", conditions, Names(kOutLibLines)},
+        {"材料返库明细表", "报表汇总 材料返库明细表", "条件", "出库单据", conditions, Names(kOutLibLines)},
+        {"材料出库汇总表", "报表汇总 材料出库汇总表", "条件", "材料汇总", conditions, Names(kMaterialTotals)},
+        {"材料返库汇总表", "报表汇总 材料返库汇总表", "条件", "材料汇总", conditions, Names(kMaterialTotals)},
+        {"材料调拨流水统计", "报表汇总 材料调拨流水统计", "条件", "数据", conditions,
+         Names("ID;调拨日期;类型;材料名称;规格;单位;数量;价格;金额;关联项目;备注")},
+        {"材料库存汇总明细", "报表汇总 材料库存汇总明细", "条件", "入库单据", conditions, Names(kStockLines)},
+        {"库存情况表", "报表汇总 库存情况表", "条件", "材料汇总", conditions, Names(kMaterialTotals)},
+        {"使用单位汇总", "报表汇总 班组领料金额汇总", "条件", "数据", conditions, Names("ID;序号;部门;金额")},
     };
     for (const auto &r : summaries) {
         TPrintSource s;

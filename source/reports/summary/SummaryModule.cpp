@@ -5,10 +5,12 @@
 #include "platform/core/MessageBoxes.h"
 #include "reports/summary/ReportSummaryForm.h"
 #include "reports/summary/RptCustody.h"
+#include "reports/summary/RptDetailReports.h"
 #include "reports/summary/RptProjectSum.h"
 #include "reports/summary/RptStockFlow.h"
 #include "reports/summary/RptSumBase.h"
 #include "reports/summary/RptSupplierReports.h"
+#include "reports/summary/RptTransferFlow.h"
 #include "reports/summary/SqlForm.h"
 #include "shell/AppBuilder.h"
 #include "shell/ShellRegistry.h"
@@ -24,6 +26,8 @@ void RegisterModule()
                        [](TDocumentMan &) { return std::make_unique<TReportSummaryForm>(); });
     RegisterSumReportClass(QStringLiteral("TRptSumSQL"),
                            [](const reports::TDataSetArray &d) { return std::make_unique<TRptSumSQL>(d); });
+    RegisterDetailReports();
+    RegisterTransferFlowReports();
     RegisterSumReportClass(QStringLiteral("TRptSFCReceipt"),
                            [](const reports::TDataSetArray &d) { return std::make_unique<TRptSFCReceipt>(d); });
     RegisterSumReportClass(QStringLiteral("TRptSFCReceiptEx"),
@@ -49,6 +53,8 @@ void UnregisterModule()
 {
     UnregisterModuleForm(QStringLiteral("TReportSummaryForm"));
     UnregisterSumReportClass(QStringLiteral("TRptSumSQL"));
+    UnregisterDetailReports();
+    UnregisterTransferFlowReports();
     for (const char *name : {"TRptSFCReceipt", "TRptSFCReceiptEx", "TRptBGZReceipt", "TRptProjectSum"})
         UnregisterSumReportClass(QString::fromUtf8(name));
     UnregisterSupplierReports();
