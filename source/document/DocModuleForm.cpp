@@ -7,6 +7,7 @@
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "basedata/organisation/RightsControl.h"
+#include "platform/core/BusyCursor.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
@@ -806,10 +807,7 @@ bool TDocModuleForm::SaveDocument()
                 HintBox(QStringLiteral("单据编号重复，修改为：") + number);
             }
         }
-        struct Restore {
-            ~Restore() { QApplication::restoreOverrideCursor(); }
-        } restore;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const platform::TBusyCursor busy;
         ok = m_man->SaveDocument(mode);
     } catch (...) {
         // the database could not be reached (or the save was abandoned): the edit stays open to be saved again,

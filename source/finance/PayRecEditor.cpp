@@ -11,6 +11,7 @@
 #include "finance/PayRecMan.h"
 #include "finance/PayRecTables.h"
 #include "flow/AttachmentMan.h"
+#include "platform/core/BusyCursor.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
@@ -485,10 +486,7 @@ bool TPayRecEditor::SaveDocument()
     }
     const QString logText = (m_state == pesAdd ? QStringLiteral("新增：") : QStringLiteral("修改：")) + Caption();
     btnSave->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct TRestoreCursor {
-        ~TRestoreCursor() { QApplication::restoreOverrideCursor(); }
-    } restore;
+    const TBusyCursor busy;
     header->ProNo = ProjectNo;
     header->PayRecNo = edtRecNo->text();
     header->SupplierID = SupplierID;

@@ -37,7 +37,8 @@ struct TSource {
     QList<TSum> sums;
     QString dateColumn;        // blank: never limited by the period
     bool keyed = true;         // its rows make the rows of the summary (opening balances and invoices do not)
-    bool everyProject = false; // every project of the supplier the user sees, whatever the filter or the case
+    bool everyProject = false; // grouped rows: every project of the supplier the user sees, whatever the filter;
+                               // rows per project take it per project as any other source
 };
 
 TSum Split(const QString &column, const QString &alias, const QString &kindColumn, const QString &kind)
@@ -144,7 +145,7 @@ public:
         }
         sql.Sql += QStringLiteral(") K JOIN TBSUPPLIERS S ON S.ID=K.SUPPLIERSID");
         for (const TSource &s : sources) {
-            const bool byProject = m_perProject && !s.everyProject;
+            const bool byProject = m_perProject;
             sql.Sql += QStringLiteral(" LEFT JOIN (SELECT %1 AS SUPPLIERSID").arg(s.supplier);
             if (byProject)
                 sql.Sql += QStringLiteral(",COALESCE(PRONO,'') AS PRONO");
@@ -192,7 +193,8 @@ private:
             w.Params << supplier;
         }
         // the picked project's subtree; else (and for the opening balances of every project) what the user sees
-        const bool picked = !m_query.ProNo.trimmed().isEmpty() && !s.everyProject;
+        const bool every = s.everyProject && !m_perProject;
+        const bool picked = !m_query.ProNo.trimmed().isEmpty() && !every;
         if (picked || m_visible) {
             const QStringList &projects = picked ? m_query.Scope : *m_visible;
             if (projects.isEmpty()) {
@@ -203,7 +205,7 @@ private:
                     w.Params << p;
             }
         }
-        if (m_query.Dated && !s.dateColumn.isEmpty() && !s.everyProject) {
+        if (m_query.Dated && !s.dateColumn.isEmpty() && !every) {
             // whole days: from the first day's start up to the start of the day after the last
             w.Sql += QStringLiteral(" AND %1>=? AND %1<?").arg(s.dateColumn);
             w.Params << TIntfDbOp::DateTimeParam(QDateTime(m_query.Begin.date(), QTime(0, 0)))
@@ -254,15 +256,17 @@ bool TSupplierLedgerRow::Shown() const
 QStringList SupplierBooksScope(TPayRecMan &man, const QString &proNo)
 {
     const settlement::TProjectViewer viewer{man.UserName(), man.Rights()};
+    // a group project the user sees keeps the documents booked on it even when none of its sub-projects is seen
+    const auto keep = settlement::THiddenGroups::Keep;
     try {
         QList<settlement::TCostProject> projects;
         if (!proNo.trimmed().isEmpty()) {
             settlement::TSearchRec search;
             search.ProjectNo = proNo.trimmed();
-            projects = settlement::CostProjects(&man.DbOp(), search, viewer);
+            projects = settlement::CostProjects(&man.DbOp(), search, viewer, keep);
         }
         if (projects.isEmpty())
-            return settlement::CostProjectNumbers(settlement::CostProjects(&man.DbOp(), {}, viewer));
+            return settlement::CostProjectNumbers(settlement::CostProjects(&man.DbOp(), {}, viewer, keep));
         // the sub-projects first, the picked project last
         projects.append(projects.takeFirst());
         return settlement::CostProjectNumbers(projects);
@@ -311,9 +315,10 @@ bool QueryLedger(TPayRecMan &man, TLedgerTab tab, const TSupplierBooksQuery &que
     EnsurePayRecTables(db);
     EnsureInvoiceTable(db);
     TSupplierBooksRegTable(&db).EnsureSchema();
-    std::optional<QStringList> visible;
-    if (!man.SeesAllProjects())
-        visible = query.ProNo.trimmed().isEmpty() ? query.Scope : SupplierBooksScope(man, QString());
+    // the projects the user sees, for every user (the lists keep to the same scope): a user who sees every project
+    // still sees no disabled one
+    const std::optional<QStringList> visible =
+        query.ProNo.trimmed().isEmpty() ? query.Scope : SupplierBooksScope(man, QString());
     const TSqlFilter sql = LedgerStatement(tab, query, visible);
     auto ds = db.OpenQuery(sql.Sql, sql.Params);
     if (!ds)

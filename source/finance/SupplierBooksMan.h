@@ -2,7 +2,8 @@
 // The summaries of the supplier ledger ("供应商往来对账"): per supplier, what was supplied (opening balances,
 // stock-ins, returns), paid, paid in advance, discounted and still owed, in three views:
 //  - 对账一: every figure within the filter;
-//  - 对账二(汇总当前): stock-ins and returns whatever the dates, payments (kind 1) as paid, every opening balance;
+//  - 对账二(汇总当前): stock-ins and returns whatever the dates, payments (kind 1) as paid, the opening
+//    balances of every project the user sees whatever the picked project (rows per project: each one's own);
 //  - 进项发票对账: the figures of 对账一 split by invoice kind ("普票", "专票", none) beside the purchase invoices.
 //
 // Rows are cut in one of three ways: per supplier and project (区分工程汇总), per supplier within one picked
@@ -10,7 +11,8 @@
 // (or every project the user sees). A row is one supplier id (its name from the supplier table) or one supplier
 // and project, each source summed on its own and joined by that key, so nothing is counted twice however many
 // documents, projects or stored names a supplier has. Every source is limited to the projects the user sees
-// (whole-name RIGHTS, "1695" sees every project), the picked project's subtree when one is picked.
+// (whole-name RIGHTS, "1695" sees every enabled project), the picked project's subtree when one is picked; a
+// group project the user sees counts though none of its sub-projects is seen.
 #include "finance/SupplierBooksTypes.h"
 #include "toolkit/SearchFilter.h"
 
@@ -45,7 +47,7 @@ struct TSupplierLedgerRow {
     double AdvanceLeft = 0;  // advances' PAYAMOUNT (what is left of them)
     double Discount = 0;     // discounts of every payment document (对账二: of payments only)
     double Payments = 0;     // 对账二: payments' PAYAMOUNT
-    double OpeningTotal = 0; // opening balances' TOTAL (对账二: of every project)
+    double OpeningTotal = 0; // opening balances' TOTAL (对账二's grouped rows: of every project)
     double OpeningPaid = 0;  // opening balances' PAYABLE
     // 进项发票对账: the parts of the amounts above on "普票" (P) and "专票" (Z) documents
     double InLibP = 0, InLibZ = 0, ReturnP = 0, ReturnZ = 0, AdvanceP = 0, AdvanceZ = 0, OpeningP = 0, OpeningZ = 0;
@@ -73,8 +75,8 @@ struct TSupplierLedgerRow {
 };
 
 // The project scope of a query: with a picked project that the user sees, that project's sub-projects (depth
-// first) followed by the project itself; otherwise every project the user sees. Empty when the user sees none or
-// the projects cannot be read.
+// first) followed by the project itself; otherwise every project the user sees, a group project kept even when
+// none of its sub-projects is seen. Empty when the user sees none or the projects cannot be read.
 QStringList SupplierBooksScope(TPayRecMan &man, const QString &proNo);
 
 // The query state of a summary run: the picked ids, the bounds when dated (the first day from 00:00:00.000, the
@@ -84,8 +86,8 @@ TSupplierBooksQuery SupplierBooksQuery(TPayRecMan &man, const QString &supplierI
 
 TLedgerCase LedgerCase(const TSupplierBooksQuery &query);
 
-// The statement of a summary with its bound values. visible: the projects the user sees (nullopt: every project,
-// so nothing limits the sources where no project is picked).
+// The statement of a summary with its bound values. visible: the projects the user sees (nullopt: nothing limits
+// the sources where no project is picked; QueryLedger always gives the scope, as the lower pages keep to it).
 toolkit::TSqlFilter LedgerStatement(TLedgerTab tab, const TSupplierBooksQuery &query,
                                     const std::optional<QStringList> &visible);
 

@@ -7,6 +7,7 @@
 #include "finance/InvoiceForms.h"
 #include "finance/PayRecMan.h"
 #include "finance/RecDZFlagMan.h"
+#include "platform/core/BusyCursor.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
@@ -121,15 +122,6 @@ QString Day(const QDateTime &t)
 {
     return t.isValid() ? t.toString(QStringLiteral("yyyy-MM-dd")) : QString();
 }
-
-// The busy cursor while a list loads or a marking runs.
-class TBusyCursor {
-public:
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor &) = delete;
-    TBusyCursor &operator=(const TBusyCursor &) = delete;
-};
 
 // A small colour sample with its meaning.
 QLabel *Legend(const QString &text, const QColor &colour, QWidget *parent)

@@ -4,6 +4,7 @@
 #include "basedata/materials/ResourceTable.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "document/DocLineEntry.h"
+#include "platform/core/BusyCursor.h"
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
 #include "purchase/BudgetPlanTables.h"
@@ -175,18 +176,6 @@ void TBudgetPlanMan::ImportBudgetLines()
 }
 
 // ---- 材料预算实况表 ----
-
-namespace {
-
-// The hourglass while a query runs (restored however the query ends).
-struct TBusyCursor {
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor &) = delete;
-    TBusyCursor &operator=(const TBusyCursor &) = delete;
-};
-
-} // namespace
 
 QString TBudgetPlanMan::QueryProjectNo() const
 {

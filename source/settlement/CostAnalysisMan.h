@@ -84,7 +84,11 @@ struct TCostProject {
 // first, each parent before its children, siblings by SEQ then number. A chosen project the viewer may not see,
 // or one that is disabled, gives no project. Throws db::EDatabaseError ("读取项目列表失败") when the projects
 // cannot be read; never returns a silently widened list.
-QList<TCostProject> CostProjects(db::TIntfDbOp *db, const TSearchRec &search, const TProjectViewer &viewer);
+// groups: what becomes of a visible group project whose enabled sub-projects are all hidden from the viewer; the
+// cost analyses leave it out (the rule above), a list of the documents booked on projects keeps it.
+enum class THiddenGroups { Drop, Keep };
+QList<TCostProject> CostProjects(db::TIntfDbOp *db, const TSearchRec &search, const TProjectViewer &viewer,
+                                 THiddenGroups groups = THiddenGroups::Drop);
 // Their numbers (trimmed), in the same order.
 QStringList CostProjectNumbers(const QList<TCostProject> &projects);
 

@@ -81,7 +81,8 @@ bool SeesAllProjects(const TProjectViewer &viewer)
     return organisation::IsRightHeld(viewer.Rights, QStringLiteral("1695"));
 }
 
-QList<TCostProject> CostProjects(db::TIntfDbOp *db, const TSearchRec &search, const TProjectViewer &viewer)
+QList<TCostProject> CostProjects(db::TIntfDbOp *db, const TSearchRec &search, const TProjectViewer &viewer,
+                                 THiddenGroups groups)
 {
     const QString sql = QStringLiteral("SELECT ID,PRONO,NAME,PARENTID,RIGHTS,SEQ,DISABLE FROM tbProjectInfo");
     QList<TStoredProject> stored;
@@ -134,7 +135,8 @@ QList<TCostProject> CostProjects(db::TIntfDbOp *db, const TSearchRec &search, co
     QSet<QString> visited, placed;
     // depth first through enabled projects the viewer may see; a project reached twice (a loop) is taken once. A
     // group project (one with enabled sub-projects) none of whose sub-projects is taken, all of them hidden from the
-    // viewer, is left out as well, unless it is the chosen project itself. True when the project was taken.
+    // viewer, is left out as well, unless it is the chosen project itself or such groups are kept. True when the
+    // project was taken.
     std::function<bool(int, int, bool)> walk = [&](int at, int depth, bool root) {
         const TStoredProject &p = stored[at];
         if (visited.contains(p.project.ID))
@@ -152,7 +154,7 @@ QList<TCostProject> CostProjects(db::TIntfDbOp *db, const TSearchRec &search, co
             group = group || stored[child].enabled;
             taken = walk(child, depth + 1, false) || taken;
         }
-        if (group && !taken && !root) {
+        if (group && !taken && !root && groups == THiddenGroups::Drop) {
             list.removeAt(position);
             placed.remove(p.project.ID);
             return false;

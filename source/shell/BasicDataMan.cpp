@@ -9,6 +9,7 @@
 #include "basedata/organisation/SysUserMan.h"
 #include "basedata/organisation/SysUserManForm.h"
 #include "basedata/organisation/UserTypeMan.h"
+#include "platform/core/BusyCursor.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/ModalRunner.h"
@@ -283,10 +284,7 @@ int TBasicDataMan::AutoReconcile(const QDate &today)
     if (updates.isEmpty())
         return 0;
     const QList<TSqlStatement> alters = MissingReconcileColumns(*m_dbOp, tables);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Restore {
-        ~Restore() { QApplication::restoreOverrideCursor(); }
-    } restore;
+    const TBusyCursor busy;
     int flagged = 0;
     try {
         m_dbOp->BeginTrans();

@@ -1,6 +1,7 @@
 #include "shell/MainForm.h"
 
 #include "basedata/organisation/RightsControl.h"
+#include "platform/core/BusyCursor.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
 #include "shell/AppBuilder.h"
@@ -543,10 +544,7 @@ void TMainForm::FirstActivation()
     if (m_projectListPending) {
         m_projectListPending = false;
         if (m_builder && m_builder->CommandAvailable(QStringLiteral("OpenProjectList"))) {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            struct Restore {
-                ~Restore() { QApplication::restoreOverrideCursor(); }
-            } restore;
+            const TBusyCursor busy;
             RunCommand(QStringLiteral("OpenProjectList"));
         }
     }

@@ -1,10 +1,12 @@
 // The supplier ledger's three summaries on both backends. Over a seeded set of suppliers, projects (one with a
-// sub-project, one a user may not see, one whose RIGHTS names a longer user name), stock-ins, returns, payments
+// sub-project, one a user may not see, one whose RIGHTS names a longer user name, a disabled one, a group project
+// everybody sees whose only sub-project one user alone sees), stock-ins, returns, payments
 // with discounts, receipts, advances partly used, opening balances (one under another stored name), and invoices
 // of both kinds: every sum of every tab equals an independent sum over the stored rows, for each way of cutting
 // the rows (per project, one leaf project, grouped) with and without a period and for users who see different
-// projects; no supplier or supplier-and-project is listed twice; the figures worked out of the sums are those a
-// clerk counts by hand.
+// projects (a user who sees every project included: the summaries cover the projects the lists cover); no supplier
+// or supplier-and-project is listed twice and the footers count each opening balance once; the figures worked out
+// of the sums are those a clerk counts by hand.
 #include "DB/Engine/InstAdoOp.h"
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "finance/InvoiceTables.h"
@@ -53,7 +55,7 @@ struct Case {
     bool dated;
     TLedgerCase cut;
     QStringList scope;   // the scope the query must work out
-    QStringList visible; // what the user sees (empty: every project)
+    QStringList visible; // what the user sees
 };
 
 const QDate kBegin(2026, 5, 1);
@@ -75,6 +77,7 @@ protected:
         Exec("INSERT INTO tbSuppliers (ID,COMPANYNAME) VALUES ('S1','华东建材有限公司')");
         Exec("INSERT INTO tbSuppliers (ID,COMPANYNAME) VALUES ('S2','江南水泥厂')");
         Exec("INSERT INTO tbSuppliers (ID,COMPANYNAME) VALUES ('S3','北方钢材')");
+        Exec("INSERT INTO tbSuppliers (ID,COMPANYNAME) VALUES ('S4','南方木业')");
         // P1 with its sub-project P1A; P2 for 张三丰 only (not for 张三); P3 for 张三 (not for 张)
         Exec("INSERT INTO tbProjectInfo (ID,PRONO,NAME,PARENTID,RIGHTS,DISABLE,SEQ) VALUES "
              "('p1','P1','一号楼','-1','',0,1)");
@@ -84,13 +87,22 @@ protected:
              "('p2','P2','二号楼','-1','张三丰;',0,3)");
         Exec("INSERT INTO tbProjectInfo (ID,PRONO,NAME,PARENTID,RIGHTS,DISABLE,SEQ) VALUES "
              "('p3','P3','三号楼','-1','张三;',0,4)");
+        // P4 disabled; P5 for everybody, its only sub-project P5A for 张三丰 only
+        Exec("INSERT INTO tbProjectInfo (ID,PRONO,NAME,PARENTID,RIGHTS,DISABLE,SEQ) VALUES "
+             "('p4','P4','四号楼','-1','',1,5)");
+        Exec("INSERT INTO tbProjectInfo (ID,PRONO,NAME,PARENTID,RIGHTS,DISABLE,SEQ) VALUES "
+             "('p5','P5','五号楼','-1','',0,6)");
+        Exec("INSERT INTO tbProjectInfo (ID,PRONO,NAME,PARENTID,RIGHTS,DISABLE,SEQ) VALUES "
+             "('p5a','P5A','五号楼裙楼','p5','张三丰;',0,7)");
 
         InLib("RK1", "P1", 1, 1000, 600, "S1", QDate(2026, 5, 10), "专票");
         InLib("RK2", "P1A", 1, 500, QVariant(), "S1", QDate(2026, 6, 15), "普票");
         InLib("RK3", "P3", 1, 300, 300, "S1", QDate(2026, 5, 20), "无");
         InLib("RK4", "P2", 1, 700, 100, "S1", QDate(2026, 5, 10), "专票");
         InLib("RK5", "P1", 1, 400, 0, "S2", QDate(2026, 7, 1), "普票");
-        InLib("RK6", "P1", 1, 900, 0, "S9", QDate(2026, 5, 3), "普票"); // no such supplier
+        InLib("RK6", "P1", 1, 900, 0, "S9", QDate(2026, 5, 3), "普票");  // no such supplier
+        InLib("RK7", "P4", 1, 650, 0, "S4", QDate(2026, 5, 5), "专票");  // a disabled project: nobody's
+        InLib("RK8", "P5", 1, 420, 20, "S4", QDate(2026, 5, 6), "普票"); // the group project itself
         InLib("TH1", "P1", 2, 200, 50, "S1", QDate(2026, 5, 15), "专票");
         InLib("TH2", "P3", 2, 80, 80, "S2", QDate(2026, 6, 2), "");
         // payments (1), receipts (2), advances (3): what is left, the total, the discount
@@ -107,6 +119,7 @@ protected:
         Opening("QC2", "S1", "华东建材(旧名)", "P3", 250, 0, "普票");
         Opening("QC3", "S3", "北方钢材", "P1", 90, 0, "");
         Opening("QC4", "S2", "江南水泥厂", "P2", 600, 0, "专票");
+        Opening("QC5", "S4", "南方木业", "P5", 70, 0, "普票");
         Invoice("FP1", "S1", "P1", "专票", 1130, 130);
         Invoice("FP2", "S1", "P3", "普票", 300, QVariant());
         Invoice("FP3", "S2", "P1A", "专票", 226, 26);
@@ -199,9 +212,11 @@ QString Key(const QString &supplier, const QString &project)
 
 TEST_P(SupplierBooksSummaryTest, EverySumIsAnIndependentSumOfTheStoredRows)
 {
-    const QStringList mine{QStringLiteral("P1"), QStringLiteral("P1A"), QStringLiteral("P3")};
-    const QStringList everyone{QStringLiteral("P1"), QStringLiteral("P1A")};
-    const QStringList all{QStringLiteral("P1"), QStringLiteral("P1A"), QStringLiteral("P2"), QStringLiteral("P3")};
+    // P5 stays though its sub-project is hidden; P4 is disabled, for everybody
+    const QStringList mine{QStringLiteral("P1"), QStringLiteral("P1A"), QStringLiteral("P3"), QStringLiteral("P5")};
+    const QStringList everyone{QStringLiteral("P1"), QStringLiteral("P1A"), QStringLiteral("P5")};
+    const QStringList all{QStringLiteral("P1"), QStringLiteral("P1A"), QStringLiteral("P2"),
+                          QStringLiteral("P3"), QStringLiteral("P5"),  QStringLiteral("P5A")};
     const QStringList subtree{QStringLiteral("P1A"), QStringLiteral("P1")};
     const Case cases[] = {
         {"Grouped", "张三", "150;", {}, {}, false, false, TLedgerCase::Grouped, mine, mine},
@@ -253,10 +268,11 @@ TEST_P(SupplierBooksSummaryTest, EverySumIsAnIndependentSumOfTheStoredRows)
          mine},
         // a project the user may not see, picked: every project the user sees instead
         {"HiddenPicked", "张三", "150;", {}, QStringLiteral("P2"), false, false, TLedgerCase::Grouped, mine, mine},
-        // whole names: 张 sees neither 张三's nor 张三丰's projects; "1695" sees every project
+        // whole names: 张 sees neither 张三's nor 张三丰's projects; "1695" sees every enabled project, and the
+        // summaries keep to them as the lists do
         {"ShorterName", "张", "150;", {}, {}, true, false, TLedgerCase::PerProject, everyone, everyone},
-        {"SeesAll", "王五", "150;1695;", {}, {}, false, false, TLedgerCase::Grouped, all, {}},
-        {"SeesAllPerProjectDated", "王五", "150;1695;", {}, {}, true, true, TLedgerCase::PerProject, all, {}},
+        {"SeesAll", "王五", "150;1695;", {}, {}, false, false, TLedgerCase::Grouped, all, all},
+        {"SeesAllPerProjectDated", "王五", "150;1695;", {}, {}, true, true, TLedgerCase::PerProject, all, all},
         {"SeesAllLeafOfHidden",
          "王五",
          "1695;",
@@ -266,7 +282,7 @@ TEST_P(SupplierBooksSummaryTest, EverySumIsAnIndependentSumOfTheStoredRows)
          false,
          TLedgerCase::SingleProject,
          {QStringLiteral("P2")},
-         {}},
+         all},
     };
 
     const QList<Stored> inLib =
@@ -296,8 +312,7 @@ TEST_P(SupplierBooksSummaryTest, EverySumIsAnIndependentSumOfTheStoredRows)
             const auto admits = [&](const Stored &s, bool dated, bool everyProject) {
                 if (!suppliers.contains(s.supplier) || (!c.supplier.isEmpty() && s.supplier != c.supplier))
                     return false;
-                if (!c.proNo.isEmpty() && !everyProject ? !c.scope.contains(s.project)
-                                                        : !c.visible.isEmpty() && !c.visible.contains(s.project))
+                if (!c.proNo.isEmpty() && !everyProject ? !c.scope.contains(s.project) : !c.visible.contains(s.project))
                     return false;
                 return !(c.dated && dated) || (s.date >= kBegin && s.date <= kEnd);
             };
@@ -337,12 +352,14 @@ TEST_P(SupplierBooksSummaryTest, EverySumIsAnIndependentSumOfTheStoredRows)
                 if (two && s.kind == 1)
                     e.payments += s.a;
             }
-            // opening balances and invoices add to the rows but make none
+            // opening balances and invoices add to the rows but make none; 对账二's grouped rows take the
+            // opening balances of every project the user sees, its rows per project those of their project
+            const bool everyProject = two && !keyed;
             QHash<QString, Sums> everyProjectOpening;
             for (const Stored &s : opening) {
-                if (!admits(s, false, two))
+                if (!admits(s, false, everyProject))
                     continue;
-                Sums &e = two ? everyProjectOpening[s.supplier] : expected[key(s)];
+                Sums &e = everyProject ? everyProjectOpening[s.supplier] : expected[key(s)];
                 e.opening += s.a;
                 e.openingPaid += s.b;
                 e.openingP += s.invoiceKind == ordinary ? s.a : 0;
@@ -373,7 +390,7 @@ TEST_P(SupplierBooksSummaryTest, EverySumIsAnIndependentSumOfTheStoredRows)
                 listed << k;
                 ASSERT_TRUE(expected.contains(k));
                 Sums e = expected.value(k);
-                if (two) {
+                if (everyProject) {
                     e.opening = everyProjectOpening.value(r.SupplierID).opening;
                     e.openingPaid = everyProjectOpening.value(r.SupplierID).openingPaid;
                 }
@@ -402,6 +419,14 @@ TEST_P(SupplierBooksSummaryTest, EverySumIsAnIndependentSumOfTheStoredRows)
                 }
             }
             EXPECT_EQ(listed, shown);
+            // the footer counts each opening balance once: the stored ones the shown rows admit
+            double footer = 0, stored = 0;
+            for (const TSupplierLedgerRow &r : rows)
+                footer += r.OpeningTotal;
+            for (const Stored &s : opening)
+                if (admits(s, false, everyProject) && shown.contains(key(s)))
+                    stored += s.a;
+            EXPECT_DOUBLE_EQ(footer, stored);
         }
     }
 }
@@ -412,8 +437,10 @@ TEST_P(SupplierBooksSummaryTest, TheFiguresAreThoseCountedByHand)
     QHash<QString, TSupplierLedgerRow> by;
     for (const TSupplierLedgerRow &r : Query(TLedgerTab::One, Filter({}, {}, false, false)))
         by.insert(r.SupplierID, r);
-    // one row per supplier, named as the supplier table names it; S3 through its receipt's discount alone
-    ASSERT_EQ(QStringList(by.keys()).size(), 3);
+    // one row per supplier, named as the supplier table names it; S3 through its receipt's discount alone, S4
+    // through its stock-in on the group project whose sub-project 张三 does not see
+    ASSERT_EQ(QStringList(by.keys()).size(), 4);
+    EXPECT_DOUBLE_EQ(by[QStringLiteral("S4")].InLibTotal, 420);
     EXPECT_EQ(by[QStringLiteral("S1")].SupplierName, QStringLiteral("华东建材有限公司"));
     // S1: opening 1250 (400 paid), stock-ins 1800 (900 paid), a return of 200 (50 back), 50 discount, 200 of the
     // advance of 800 left

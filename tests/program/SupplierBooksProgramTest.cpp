@@ -3,8 +3,12 @@
 // (stock-ins, a return, a payment with a discount, an advance, an opening balance stored under an older name, a
 // special invoice), one row per supplier, with the footers summing the rows; the pickers narrow to a supplier and
 // a project and typing forgets the pick; 区分工程汇总 cuts the rows per project; a period that ends before it
-// begins is refused; 导出Excel writes the active summary.
+// begins is refused; 导出Excel writes the active summary. The form drives its lower pages in the docked tab: the
+// focused or clicked summary row of 对账一 and 对账二 loads the row's documents, 按时间 ticks every page's own box, a
+// jump runs and a document marked reconciled from the pages is refused by the stock-in form.
 #include "PaySteps.h"
+#include "StockWalk.h"
+#include "document/DocModuleForm.h"
 #include "finance/FinanceMan.h"
 #include "finance/InvoiceTables.h"
 #include "finance/SupplierBooksForm.h"
@@ -12,7 +16,10 @@
 #include "finance/SupplierBooksReg.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
+#include "shell/DocForm.h"
 #include "support/ProgramFixture.h"
+#include "support/ProgramFixtureExtras.h"
 #include "support/SheetTexts.h"
 
 #include <QCheckBox>
@@ -198,6 +205,112 @@ TEST_P(SupplierBooksProgram, SummarisesEachSupplierFromItsStoredDocuments)
     ASSERT_TRUE(testenv::SheetTexts(file, cells, &error, 30)) << error.toStdString();
     for (const QString &text : {Seed::Supplier, Seed::OtherProName, QStringLiteral("供货总金额")})
         EXPECT_TRUE(cells.contains(text)) << text.toStdString();
+}
+
+TEST_P(SupplierBooksProgram, TheFormDrivesItsLowerPages)
+{
+    TestProgram &p = app();
+    // a clerk who may mark documents reconciled and is held to the reconciliation lock
+    QStringList codes = programtest::ClerkRights(p).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    codes << QStringLiteral("151-1") << QStringLiteral("CW-03");
+    p.SetRights(codes.join(QLatin1Char(';')) + QLatin1Char(';'));
+    SeedDocuments();
+    // a stock-in of the supplier entered in its module, with a line of rebar
+    const QString entered = programtest::EnterDocument(p, programtest::Walk(document::TDocModule::StockIn), Seed::Rebar,
+                                                       QStringLiteral("5"));
+    ASSERT_FALSE(entered.isEmpty());
+    TSupplierBooksForm *form = Open();
+    ASSERT_NE(form, nullptr);
+    TSupplierBooksPages *pages = form->Pages();
+    ASSERT_NE(pages, nullptr);
+    const auto documents = [pages] {
+        QStringList out;
+        for (const TBooksDocumentRow &r : pages->Documents())
+            out << r.DocNo;
+        out.sort();
+        return out;
+    };
+    QStringList mine{QStringLiteral("RK-L1"), QStringLiteral("TH-L1"), entered};
+    mine.sort();
+    const QStringList others{QStringLiteral("RK-L2")};
+
+    // 查询 on 对账一 brings the pages to the focused (first) row's supplier
+    form->pgcClient->setCurrentIndex(int(TLedgerTab::One));
+    ASSERT_TRUE(p.Click(form, QStringLiteral("查询")));
+    ASSERT_TRUE(form->FocusedKey().has_value());
+    EXPECT_EQ(documents(), form->FocusedKey()->SupplierID == p.SupplierId(Seed::Supplier) ? mine : others);
+
+    // another row focused (the keyboard's way) or clicked, on 对账一 and on 对账二 queried: the lists follow it
+    struct RowCase {
+        const char *name;
+        TLedgerTab tab;
+        QString supplier;
+        bool click; // clicked; otherwise focused
+        QStringList expected;
+    };
+    const RowCase rows[] = {
+        {"OneFocusOther", TLedgerTab::One, Seed::OtherSupplier, false, others},
+        {"OneFocusMine", TLedgerTab::One, Seed::Supplier, false, mine},
+        {"OneClickOther", TLedgerTab::One, Seed::OtherSupplier, true, others},
+        {"TwoClickMine", TLedgerTab::Two, Seed::Supplier, true, mine},
+        {"TwoClickOther", TLedgerTab::Two, Seed::OtherSupplier, true, others},
+        {"TwoFocusMine", TLedgerTab::Two, Seed::Supplier, false, mine},
+    };
+    for (const RowCase &c : rows) {
+        SCOPED_TRACE(c.name);
+        if (form->ActiveTab() != c.tab) {
+            form->pgcClient->setCurrentIndex(int(c.tab));
+            ASSERT_TRUE(p.Click(form, QStringLiteral("查询")));
+        }
+        platform::TdxTreeList *grid = form->Grid(c.tab);
+        const int row = testenv::RowWithText(grid, QStringLiteral("供应商"), c.supplier);
+        ASSERT_GE(row, 0);
+        if (c.click) {
+            ASSERT_TRUE(testenv::ClickRow(p, grid, row));
+        } else {
+            grid->setFocusedNode(grid->item(row));
+            TestProgram::ProcessEvents();
+        }
+        EXPECT_EQ(form->FocusedKey()->SupplierID, p.SupplierId(c.supplier));
+        EXPECT_EQ(documents(), c.expected);
+    }
+
+    // 按时间 of the header ticks and unticks each page's own 按时间过滤
+    for (const bool on : {true, false}) {
+        form->chkTime->setChecked(on);
+        for (QCheckBox *box : {pages->ckbRecDate, pages->ckbResDate, pages->ckbPayDate, pages->ckbPayDetailDate})
+            EXPECT_EQ(box->isChecked(), on) << box->objectName().toStdString();
+    }
+
+    // back on 对账一 with the supplier's row: 查看单据明细 jumps to the entered document's material lines
+    form->pgcClient->setCurrentIndex(int(TLedgerTab::One));
+    ASSERT_TRUE(p.Click(form, QStringLiteral("查询")));
+    ASSERT_TRUE(testenv::ClickRow(p, form->tlSumList,
+                                  testenv::RowWithText(form->tlSumList, QStringLiteral("供应商"), Seed::Supplier)));
+    ASSERT_EQ(documents(), mine);
+    pages->pgcBottom->setCurrentIndex(TSupplierBooksPages::pgDocuments);
+    ASSERT_TRUE(TestProgram::ClickRow(pages->View(TSupplierBooksPages::pgDocuments), entered));
+    ASSERT_TRUE(p.Click(pages, QStringLiteral("btnRecDetail")));
+    EXPECT_EQ(pages->pgcBottom->currentIndex(), int(TSupplierBooksPages::pgMaterials));
+    ASSERT_FALSE(pages->Materials().isEmpty());
+    for (const TBooksMaterialRow &line : pages->Materials())
+        EXPECT_EQ(line.DocNo, entered);
+
+    // 标记对账 from the docked tab's pages; the stock-in form then refuses to alter the document
+    pages->pgcBottom->setCurrentIndex(TSupplierBooksPages::pgDocuments);
+    ASSERT_TRUE(TestProgram::ClickRow(pages->View(TSupplierBooksPages::pgDocuments), entered));
+    p.Messages().Clear();
+    ASSERT_TRUE(p.Click(pages, QStringLiteral("标记对账")));
+    EXPECT_EQ(p.MessageTexts(), QStringList{QStringLiteral("设置完成！")});
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COALESCE(DZFLAG,0) FROM tbInLib WHERE INLIBNO=?"), {entered}).toInt(), 1);
+    auto *stockIn = qobject_cast<document::TDocModuleForm *>(p.TabForm(QStringLiteral("材料入库")));
+    ASSERT_NE(stockIn, nullptr);
+    p.OpenTabWidget(QStringLiteral("材料入库"));
+    ASSERT_TRUE(programtest::ShowDocument(p, stockIn, entered));
+    p.Messages().Clear();
+    ASSERT_TRUE(p.Click(stockIn, QStringLiteral("修改单据")));
+    EXPECT_EQ(stockIn->EditStatus(), shell::esNone);
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("已对账不允许修改！"))) << p.MessageTexts().join('|').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SupplierBooksProgram, testenv::AllBackends(), testenv::BackendName);

@@ -1,8 +1,8 @@
 // Which projects a cost analysis covers, on both backends: the chosen project roots its enabled subtree (a NULL
 // DISABLE is enabled, a disabled project takes its subtree out, a looping tree ends), no project means every
 // enabled project reachable from the top, and only the projects the user may see, names compared whole, a group
-// whose sub-projects are all hidden left out unless chosen; a project table that cannot be read stops the analysis.
-// Plus the drill-down record's round trip through the workspace.
+// whose sub-projects are all hidden left out unless chosen or kept on request; a project table that cannot be read
+// stops the analysis. Plus the drill-down record's round trip through the workspace.
 #include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/IoTable.h"
 #include "settlement/CostAnalysisMan.h"
@@ -93,6 +93,10 @@ TEST_P(CostProjectsTest, TheChosenProjectRootsItsEnabledVisibleSubtree)
         const QList<TCostProject> projects = CostProjects(&op, search, viewer);
         EXPECT_EQ(CostProjectNumbers(projects), c.expected) << c.root << " / " << c.user << " / " << c.rights;
     }
+    // groups kept on request: G and GC stay with their documents though GCC is hidden; a hidden or disabled project
+    // still goes
+    EXPECT_EQ(CostProjectNumbers(CostProjects(&op, {}, {QStringLiteral("王五"), QString()}, THiddenGroups::Keep)),
+              (QStringList{"T1", "S1", "S11", "N", "G", "GC", "E"}));
     // depth below the root, parents named
     TSearchRec t1;
     t1.ProjectID = QStringLiteral("IDT1");

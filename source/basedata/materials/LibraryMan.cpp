@@ -5,6 +5,7 @@
 #include "DB/Engine/Transaction.h"
 #include "basedata/materials/MaterialsHub.h"
 #include "basedata/materials/ResUsage.h"
+#include "platform/core/BusyCursor.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
@@ -33,20 +34,6 @@ void SortBySeq(QList<TResource *> &list)
 {
     std::stable_sort(list.begin(), list.end(), [](const TResource *a, const TResource *b) { return a->Seq < b->Seq; });
 }
-
-// The hourglass for the length of a scope.
-struct TBusyCursor {
-    TBusyCursor()
-    {
-        if (qobject_cast<QApplication *>(QCoreApplication::instance()))
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~TBusyCursor()
-    {
-        if (qobject_cast<QApplication *>(QCoreApplication::instance()))
-            QApplication::restoreOverrideCursor();
-    }
-};
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "basedata/materials/ResInfoForm.h"
 
 #include "basedata/organisation/ProjectInfoTable.h"
+#include "platform/core/BusyCursor.h"
 #include "platform/core/PanelColour.h"
 #include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
@@ -30,15 +31,6 @@ QColor PanelColor()
 {
     return QColor(213, 229, 250);
 }
-
-// The hourglass for the length of a scope.
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor &) = delete;
-    TWaitCursor &operator=(const TWaitCursor &) = delete;
-};
 
 // Wide enough for the panes' toolbars in the program's font.
 constexpr int kPanePanelWidth = 360;
@@ -245,13 +237,13 @@ QString TResInfoForm::ProjectNo() const
 
 bool TResInfoForm::LoadCache()
 {
-    TWaitCursor wait;
+    TBusyCursor wait;
     return m_man.Cache().LoadCache(); // the list refills when the cache reports the load
 }
 
 void TResInfoForm::RebuildCache()
 {
-    TWaitCursor wait;
+    TBusyCursor wait;
     m_man.Cache().RebuildCache();
 }
 

@@ -2,6 +2,7 @@
 
 #include "DB/Engine/IntfDbOp.h"
 #include "basedata/organisation/EmployeeMan.h"
+#include "platform/core/BusyCursor.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
 #include "platform/data/DataSet.h"
@@ -18,20 +19,6 @@ namespace senvara::organisation {
 namespace {
 
 const char kInitFailed[] = "指纹仪初始化失败！";
-
-// The hourglass while the stored templates are compared.
-struct TWaitCursor {
-    TWaitCursor()
-    {
-        if (qApp)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~TWaitCursor()
-    {
-        if (qApp)
-            QApplication::restoreOverrideCursor();
-    }
-};
 
 } // namespace
 
@@ -203,7 +190,7 @@ void TFingerprintMan::Captured(bool)
     m_reader->CancelCapture();
     QString id;
     {
-        TWaitCursor wait;
+        TBusyCursor wait;
         TIntfDbOp *db = m_owner ? m_owner->DbOp() : nullptr;
         std::unique_ptr<TDataSet> rows = db ? db->OpenQuery(VerifyTemplatesSql()) : nullptr;
         if (!rows)
