@@ -5,6 +5,7 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/IoTable.h"
 #include "basedata/materials/MaterialPicker.h"
+#include "basedata/materials/ResourceTable.h"
 #include "document/DocLineEntry.h"
 #include "document/DocModuleMan.h"
 #include "platform/core/MessageBoxes.h"
@@ -64,7 +65,7 @@ void TDocModuleMan::LineEdited(TdxTreeListNode *node, int column)
             return;
     }
     if (column == c.Qty || column == c.Price || (c.Discount >= 0 && column == c.Discount)) {
-        const double d = c.Discount >= 0 ? LineCellNumber(node, c.Discount) : 1.0;
+        const double d = LineDiscount(node, c.Discount);
         SetLineCell(node, c.Qty, q);
         SetLineCell(node, c.Price, p);
         SetLineCell(node, c.Amount, RoundValue(ap, q * p * d));
@@ -118,8 +119,7 @@ void TDocModuleMan::SplitEditedQuantity(TdxTreeListNode *node)
         return;
     }
     const int places = LineColumnPlaces(grid, c.Amount);
-    const double discount =
-        c.Discount >= 0 && !LineCellText(node, c.Discount).trimmed().isEmpty() ? LineCellNumber(node, c.Discount) : 1.0;
+    const double discount = LineDiscount(node, c.Discount);
     auto write = [&](TdxTreeListNode *row, const materials::TBatchInfoRec &share, double quantity) {
         SetLineCell(row, c.BatchNo, share.BatchNo);
         SetLineCell(row, c.LibNo, share.LibNo);
@@ -296,7 +296,7 @@ void TDocModuleMan::RecalcAmounts()
     const int places = LineColumnPlaces(m_lineGrid, c.Amount);
     for (int i = 0; i < m_lineGrid->count(); ++i) {
         TdxTreeListNode *node = m_lineGrid->item(i);
-        const double d = c.Discount >= 0 ? LineCellNumber(node, c.Discount) : 1.0;
+        const double d = LineDiscount(node, c.Discount);
         SetLineCell(node, c.Amount,
                     RoundValue(places, LineCellNumber(node, c.Qty) * LineCellNumber(node, c.Price) * d));
     }
@@ -358,8 +358,7 @@ void TDocModuleMan::SetLinePrice(TdxTreeListNode *node, double price)
 {
     const TDocLineColumns &c = LineColumns();
     SetLineCell(node, c.Price, price);
-    const double discount =
-        c.Discount >= 0 && !LineCellText(node, c.Discount).trimmed().isEmpty() ? LineCellNumber(node, c.Discount) : 1.0;
+    const double discount = LineDiscount(node, c.Discount);
     SetLineCell(node, c.Amount,
                 RoundValue(LineColumnPlaces(m_lineGrid, c.Amount), LineCellNumber(node, c.Qty) * price * discount));
 }
@@ -379,6 +378,19 @@ void TDocModuleMan::FillLineFromResRec(TdxTreeListNode *node, const materials::T
     SetLineCell(node, c.Spec, m.Spec);
     SetLineCell(node, c.Unit, m.Unt);
     SetLineCell(node, c.ResType, m.ResType);
+}
+
+void TDocModuleMan::FillLineMaterial(TdxTreeListNode *node, const QString &resId)
+{
+    const TDocLineColumns &c = LineColumns();
+    SetLineCell(node, c.ResID, resId);
+    if (const materials::TResource *r = Workspace().FindMaterial(resId)) {
+        SetLineCell(node, c.ResNo, r->ResNo);
+        SetLineCell(node, c.Name, r->Name);
+        SetLineCell(node, c.Spec, r->Spec);
+        SetLineCell(node, c.Unit, r->Unt);
+        SetLineCell(node, c.ResType, r->ResType);
+    }
 }
 
 void TDocModuleMan::FillPickedRow(TdxTreeListNode *node, const materials::TResRec &m)

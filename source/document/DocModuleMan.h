@@ -310,6 +310,9 @@ public:
     // Materials chosen in the picker, the material guide or an import picker (TDocLineEntry::AddPickedMaterials).
     void AddPickedMaterials(const QList<materials::TResRec> &materials);
     void FillLineFromResRec(platform::TdxTreeListNode *node, const materials::TResRec &material);
+    // A stored line's material in its row: the identifier, and number, name, specification, unit and category as
+    // the material library holds them (left as they are when the library has no such material).
+    void FillLineMaterial(platform::TdxTreeListNode *node, const QString &resId);
     // A material number typed into a line (Enter in 材料编号): the line's material fields completed from the
     // library (the workspace asks to add a missing material); true when a material was found.
     virtual bool LookupMaterialByCode(platform::TdxTreeListNode *node);
@@ -404,6 +407,9 @@ public:
     void ApplyPickedBatch(const QString &resId, double price, const QString &batchNo, const QString &libNo);
 
 protected:
+    // Lines whose price (rounded to the price column's places) is 0 are selected: refused for a holder of right
+    // ("单据明细中不允许存在单价为0的材料！"), asked about (questionId) otherwise; Ok when every line has a price.
+    TDocResult CheckZeroPrices(const QString &right, const QString &questionId, const TDocAnswers &answers);
     // The document's lines as stored (read inside the caller's transaction); ReadStoredLines by default.
     virtual QList<TDocLineState> StoredLines(const QString &docNo);
     // Whether the document's stored lines hold stock (its save posts changes, its deletion takes them back): the

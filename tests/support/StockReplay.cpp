@@ -52,6 +52,29 @@ void Compare(const char *table, const Sums &stored, const Sums &expected, QStrin
 
 } // namespace
 
+QVariantList PickRow(senvara::db::TIntfDbOp &db, std::mt19937 &rng, const QString &sql, const QVariantList &params)
+{
+    auto ds = db.OpenQuery(sql, params);
+    if (!ds || ds->RecordCount() == 0)
+        return {};
+    const int target = std::uniform_int_distribution<int>(0, ds->RecordCount() - 1)(rng);
+    ds->First();
+    for (int i = 0; i < target; ++i)
+        ds->Next();
+    QVariantList values;
+    for (int c = 0; c < ds->FieldCount(); ++c)
+        values << ds->Fields(c).AsVariant();
+    return values;
+}
+
+QList<ExpectedStockTerm> SaleStockTerms()
+{
+    const QString lines =
+        QStringLiteral("SELECT H.PRONO, D.LIBNO, D.RESID, D.QUANTITY FROM tbSale H JOIN tbSaleDetail D "
+                       "ON D.RECNO=H.RECNO WHERE H.KIND=");
+    return {{"sales", -1, lines + QStringLiteral("1")}, {"sales returns", +1, lines + QStringLiteral("2")}};
+}
+
 QString ExpectedStockDifferences(senvara::db::TIntfDbOp &db, const QList<ExpectedStockTerm> &terms)
 {
     QStringList out;
