@@ -4,17 +4,14 @@
 // three-part, the PDF's text read back; the sale's attachments kept in the store below the project's folder
 // "材料销售" and listed in its FILELIST.
 #include "DB/Engine/IntfDbOp.h"
+#include "QueryFixture.h"
 #include "StockWalk.h"
 #include "flow/AttachmentMan.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
 #include "purchase/PurchaseAttachments.h"
-#include "reports/PrintFields.h"
-#include "reports/RptDataForm.h"
 #include "sales/SaleForms.h"
-#include "shell/AppBuilder.h"
 
-#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -102,22 +99,6 @@ protected:
             EXPECT_FALSE(text.contains(QString::fromLatin1(internal))) << internal;
     }
 
-    // The names the window handed its report are those the table of print names gives for the code.
-    void ExpectSentAsDeclared(int code)
-    {
-        auto *data = dynamic_cast<reports::TRptDataForm *>(app().Builder().ReportPrinter());
-        ASSERT_NE(data, nullptr);
-        bool declared = false;
-        for (const reports::TPrintSource &s : reports::PrintSources()) {
-            if (s.code != code)
-                continue;
-            declared = true;
-            EXPECT_EQ(data->RecQuery().FieldNames(), s.master) << code;
-            EXPECT_EQ(data->RecDetailQuery().FieldNames(), s.detail) << code;
-        }
-        EXPECT_TRUE(declared) << code;
-    }
-
     QString BatchOf(const QString &saleNo)
     {
         return app().Value(QStringLiteral("SELECT BATCHNO FROM tbSaleDetail WHERE RECNO=?"), {saleNo}).toString();
@@ -153,12 +134,12 @@ TEST_P(SalesProgram, SaleAndReturnFromPickToPrint)
                                    QStringLiteral("壹万柒仟陆佰元整")};
     ExpectPrinted(p.Print(sale, QStringLiteral("打印三联")), QStringLiteral("销售单-三联.xml"),
                   saleTexts + QStringList{QStringLiteral("材料销售单"), Seed::DepotName, QStringLiteral("运杂费：0.00")});
-    ExpectSentAsDeclared(sales::SalePrintCodes(TDocModule::Sale).threePart);
+    testenv::ExpectSentAsDeclared(p, sales::SalePrintCodes(TDocModule::Sale).threePart);
 
     ASSERT_TRUE(Approve(p, sale));
     ExpectPrinted(p.Print(sale, QStringLiteral("打印A4")), QStringLiteral("销售单.xml"),
                   saleTexts + QStringList{QStringLiteral("买家：") + Seed::Buyer, QStringLiteral("钢材外售")});
-    ExpectSentAsDeclared(sales::SalePrintCodes(TDocModule::Sale).a4);
+    testenv::ExpectSentAsDeclared(p, sales::SalePrintCodes(TDocModule::Sale).a4);
     EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM TBSYSLOG WHERE DOCNO=? AND OPCONTENT=?"),
                       {saleNo, QStringLiteral("打印报表")})
                   .toInt(),
@@ -183,9 +164,9 @@ TEST_P(SalesProgram, SaleAndReturnFromPickToPrint)
     ExpectPrinted(p.Print(back, QStringLiteral("打印A4")), QStringLiteral("销售退货单.xml"),
                   returnTexts + QStringList{QStringLiteral("材料销售退货单"), QStringLiteral("买家：") + Seed::Buyer,
                                             QStringLiteral("钢材退回")});
-    ExpectSentAsDeclared(sales::SalePrintCodes(TDocModule::SalesReturn).a4);
+    testenv::ExpectSentAsDeclared(p, sales::SalePrintCodes(TDocModule::SalesReturn).a4);
     ExpectPrinted(p.Print(back, QStringLiteral("打印三联")), QStringLiteral("销售退货单-三联.xml"), returnTexts);
-    ExpectSentAsDeclared(sales::SalePrintCodes(TDocModule::SalesReturn).threePart);
+    testenv::ExpectSentAsDeclared(p, sales::SalePrintCodes(TDocModule::SalesReturn).threePart);
 
     // more than the buyer bought of the batch does not come back
     p.Messages().Clear();
