@@ -36,6 +36,17 @@ std::unique_ptr<TDataSet> Read(db::TIntfDbOp &db, const QString &sql, const QVar
     }
 }
 
+// The source's tables with what its condition reads (an older database's registers may lack PRONO until they are
+// opened by the program).
+bool TablesExist(db::TIntfDbOp &db, const TSaleImportMan::TSource &s)
+{
+    const QStringList project{QStringLiteral("PRONO")};
+    return db::TableHasColumns(db, QString::fromLatin1(s.header)) &&
+           db::TableHasColumns(db, QString::fromLatin1(s.lines)) &&
+           db::TableHasColumns(db, QStringLiteral("tbBuyer"), project) &&
+           db::TableHasColumns(db, QStringLiteral("tbSuppliers"), project);
+}
+
 QString Trimmed(const TDataSet &rows, int column)
 {
     return rows.Value(column).toString().trimmed();
@@ -105,9 +116,8 @@ QList<TSaleImportDoc> TSaleImportMan::Documents() const
         return docs;
     const TSource &s = Source();
     // a source whose tables were never made has no documents yet
-    for (const char *table : {s.header, s.lines, "tbBuyer", "tbSuppliers"})
-        if (!db::TableHasColumns(m_db, QString::fromLatin1(table)))
-            return docs;
+    if (!TablesExist(m_db, s))
+        return docs;
     const QString sql = QStringLiteral("SELECT %1 FROM %2 A WHERE %3 ORDER BY %4 DESC, A.%5 DESC")
                             .arg(QLatin1String(s.columns), QLatin1String(s.header), QLatin1String(s.condition),
                                  QLatin1String(s.date), QLatin1String(s.key));
@@ -130,9 +140,8 @@ QList<TSaleImportLine> TSaleImportMan::ReadLines(const QString &number) const
 {
     QList<TSaleImportLine> lines;
     const TSource &s = Source();
-    for (const char *table : {s.header, s.lines, "tbBuyer", "tbSuppliers", "tbResource"})
-        if (!db::TableHasColumns(m_db, QString::fromLatin1(table)))
-            return lines;
+    if (!TablesExist(m_db, s) || !db::TableHasColumns(m_db, QStringLiteral("tbResource")))
+        return lines;
     // the lines only while their document is one of the source's
     const QString sql =
         QStringLiteral("SELECT B.ID, B.RESID, R.RESNO, R.NAME, R.SPEC, R.UNT, R.RESTYPE, B.QUANTITY, B.PRICE, "

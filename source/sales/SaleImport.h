@@ -85,8 +85,10 @@ public:
     // The copies of the document's lines (lineIds empty: every line), read in one transaction; all or nothing.
     TSaleImportCopy Copy(const QString &number, const QStringList &lineIds = {}) const;
 
-private:
+    // The tables and the condition of a source (SaleImport.cpp).
     struct TSource;
+
+private:
     const TSource &Source() const;
     QVariantList ConditionParams() const;
     QList<TSaleImportLine> ReadLines(const QString &number) const;
