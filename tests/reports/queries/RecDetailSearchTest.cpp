@@ -21,6 +21,7 @@
 #include "purchase/PurchasePlanTables.h"
 #include "purchase/PurchaseRequisitionTables.h"
 #include "sales/SaleTables.h"
+#include "shell/ShellNumbers.h"
 #include "stock/count/CountTables.h"
 #include "stock/count/MatRegTables.h"
 #include "stock/direct/DirectInOutTable.h"
@@ -423,7 +424,8 @@ protected:
         ASSERT_TRUE(Make<ledger::TBatchStockTable>());
         // P0's sale and sales return of M1 (a return valued at its discount), and a sale of another project
         ASSERT_TRUE(Make<sales::TSaleTable>() && Make<sales::TSaleDetailTable>());
-        Doc("tbSale", "tbSaleDetail", "RECNO", "XS1", "P0", "SALEDATE", At(3, 11), {{"KIND", 1}}, "M1", 3, 120);
+        Doc("tbSale", "tbSaleDetail", "RECNO", "XS1", "P0", "SALEDATE", At(3, 11),
+            {{"KIND", 1}, {"BUYERNAME", QStringLiteral("城建集团")}}, "M1", 3, 120);
         Doc("tbSale", "tbSaleDetail", "RECNO", "XT1", "P0", "SALEDATE", At(3, 12), {{"KIND", 2}}, "M1", 1, 120,
             {{"DISCOUNT", 0.5}});
         Doc("tbSale", "tbSaleDetail", "RECNO", "XS9", "PX", "SALEDATE", At(3, 11), {{"KIND", 1}}, "M1", 5, 120);
@@ -556,6 +558,33 @@ TEST_P(MatFlowTest, TheTrackingSearchFindsEachDocumentOfTheChain)
     // "%" typed is a character, not every name
     supplier.SupplierName = QStringLiteral("%");
     EXPECT_TRUE(find(supplier).isEmpty());
+}
+
+// The sales among the kinds: a sale and a sales return of P0 each under its own kind, the buyer matched as a typed
+// part of its name, a picked supplier naming none.
+TEST_P(MatFlowTest, SalesAndSalesReturnsAreKindsOfTheSearch)
+{
+    TSearchOptions options;
+    options.Fuzzy = true;
+    struct Case {
+        const char *kind;
+        const char *buyer;
+        const char *supplierId;
+        QStringList numbers;
+    };
+    const QList<Case> cases = {{"材料销售", "", "", {"XS1"}},      {"销售退货", "", "", {"XT1"}},
+                               {"材料销售", "城建", "", {"XS1"}},  {"材料销售", "市政", "", {}},
+                               {"材料销售", "宝钢", "S1", {}}};
+    for (const Case &c : cases) {
+        TSearchInfo info;
+        info.RecType = {QString::fromUtf8(c.kind)};
+        info.SupplierName = QString::fromUtf8(c.buyer);
+        info.SupplierID = QString::fromUtf8(c.supplierId);
+        EXPECT_EQ(Found(info, options), c.numbers) << c.kind << " " << c.buyer << " " << c.supplierId;
+    }
+    const TDetailKind *sale = FindDetailKind(QStringLiteral("材料销售"));
+    ASSERT_NE(sale, nullptr);
+    EXPECT_EQ(sale->openKind, int(shell::TDocumentKind::MatSale));
 }
 
 // The tracking window's 时间过滤: bought stock-ins, returns, issues and returned issues by their document dates; the
