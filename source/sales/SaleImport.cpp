@@ -199,6 +199,7 @@ TSaleImportCopy TSaleImportMan::Copy(const QString &number, const QStringList &l
         // a document deleted meanwhile or no longer of the source (its supplier, buyer or project changed)
         if (stored.isEmpty() && !StillListed(no)) {
             copy.Refusal = QStringLiteral("单据已被他人修改，请刷新后查看！");
+            copy.Stale = true;
             return true;
         }
         QList<TSaleImportLine> chosen;
@@ -211,6 +212,7 @@ TSaleImportCopy TSaleImportMan::Copy(const QString &number, const QStringList &l
                     chosen << l;
             if (!wanted.isEmpty()) { // a line removed from the document meanwhile
                 copy.Refusal = QStringLiteral("单据已被他人修改，请刷新后查看！");
+                copy.Stale = true;
                 return true;
             }
         }

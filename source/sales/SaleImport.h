@@ -59,6 +59,7 @@ struct TSaleImportCopy {
     materials::TResRecArray Lines;
     QString Refusal;
     bool Failed = false; // a database error, already told
+    bool Stale = false;  // the document or line is no longer what was listed
     bool Ok() const { return Refusal.isEmpty() && !Failed; }
 };
 

@@ -23,11 +23,16 @@ namespace {
 
 const QString kHeaderStyle = QStringLiteral("QHeaderView::section { background: rgb(213, 230, 250); }");
 
-// Every unselected row at an even position (the second, fourth, ...) light blue.
-void PaintOddRows(TdxTreeList *grid)
+// Every unselected row at an even position (the second, fourth, ...) light blue; on a lines grid a line whose
+// material the library no longer has red (it cannot be copied).
+void PaintRows(TdxTreeList *grid, bool lines)
 {
-    grid->OnCustomDrawCell = [](TdxTreeList *, TdxTreeListNode *node, int, TdxCellStyle &style) {
-        if (!node->parent() && node->index() % 2 == 1 && !style.selected)
+    grid->OnCustomDrawCell = [lines](TdxTreeList *, TdxTreeListNode *node, int, TdxCellStyle &style) {
+        if (style.selected || node->parent())
+            return;
+        if (lines && node->text(slcResNo).isEmpty() && !node->text(slcResID).isEmpty())
+            style.background = QColor(255, 0, 0);
+        else if (node->index() % 2 == 1)
             style.background = OddRowColor();
     };
 }
@@ -84,8 +89,8 @@ void TImportSaleDataForm::BuildPage(const QString &name, const QString &caption,
     for (const char *c : {"数量", "单价", "金额"})
         lines->addColumn(QString::fromUtf8(c), TdxColumnKind::Currency)->setDecimalPlaces(3);
     lines->addColumn(QStringLiteral("备注"));
-    PaintOddRows(list);
-    PaintOddRows(lines);
+    PaintRows(list, false);
+    PaintRows(lines, true);
     auto *listView = new TdxTreeListView(list, split);
     auto *linesView = new TdxTreeListView(lines, split);
     linesView->setToolTip(QStringLiteral("双击插入材料"));
@@ -191,6 +196,8 @@ bool TImportSaleDataForm::Hand(const QStringList &lineIds)
     const TSaleImportCopy copy = m_man.Copy(doc->text(sdcNo), lineIds);
     if (!copy.Refusal.isEmpty()) {
         HintBox(copy.Refusal);
+        if (copy.Stale) // what is listed is read again
+            Refresh();
         return false;
     }
     if (!copy.Ok())

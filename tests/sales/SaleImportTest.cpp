@@ -16,6 +16,7 @@
 #include "support/MasterData.h"
 #include "support/TestEnv.h"
 
+#include <QDir>
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
@@ -211,6 +212,7 @@ TEST_P(SaleImport, ACopyHandsEveryChosenLineOrNone)
         c.change();
         copy = man.Copy(c.number, c.lines);
         EXPECT_EQ(copy.Refusal, c.refusal) << c.name;
+        EXPECT_EQ(copy.Stale, c.refusal == stale) << c.name;
         EXPECT_TRUE(copy.Lines.isEmpty()) << c.name;
     }
     EXPECT_EQ(op.TransLevel(), 0);
@@ -250,6 +252,10 @@ TEST_P(SaleImport, TheWindowHandsTheLinesOfItsDocuments)
         EXPECT_FALSE(form.CopyDocument());
         EXPECT_EQ(handed.size(), 2);
         EXPECT_EQ(messages->Texts(), QStringList{QStringLiteral("单据中的材料在材料库中不存在，不能导入：M9")});
+        if (const QString shots = qEnvironmentVariable("SENVARA_PRINT_SHOTS"); !shots.isEmpty()) {
+            form.show();
+            form.grab().save(QDir(shots).filePath(QStringLiteral("dlg-saleimport.png")));
+        }
         form.SetPriceVisible(false);
         EXPECT_FALSE(form.tlInLibMat->column(slcPrice)->isVisible());
         EXPECT_FALSE(form.tlInLibMat->column(slcAmount)->isVisible());
