@@ -46,14 +46,14 @@ TEST_P(SaleTables, OlderTablesAreWidenedAndKeepTheirRows)
         "CREATE TABLE tbSale (ID CHAR(16) NOT NULL PRIMARY KEY, PRONO VARCHAR(50), RECNO VARCHAR(50), "
         "RECNAME VARCHAR(255), ORGRECNO VARCHAR(50), SALEDATE TIMESTAMP, OPERATDATE TIMESTAMP, BUYERID VARCHAR(16), "
         "BUYERNAME VARCHAR(100), TOTALMONEY FLOAT, PAIDMONEY FLOAT, OPUSER VARCHAR(20), LASTDATE TIMESTAMP, "
-        "LIBNO VARCHAR(20), KIND VARCHAR(20), REMARK VARCHAR(500), HANDLED VARCHAR(50), AUDITSTATUS INT, "
+        "LIBNO VARCHAR(20), KIND INT, REMARK VARCHAR(500), HANDLED VARCHAR(50), AUDITSTATUS INT, "
         "BATCHNO VARCHAR(50), FILELIST VARCHAR(5000), SALER VARCHAR(50))")));
     ASSERT_TRUE(op.ExecSQL(QStringLiteral("CREATE TABLE tbSaleDetail (ID CHAR(16) NOT NULL PRIMARY KEY, "
                                           "RECNO VARCHAR(50), RESID CHAR(16) NOT NULL, QUANTITY FLOAT, PRICE FLOAT, "
                                           "DISCOUNT FLOAT, ORGPRICE FLOAT, RATIO FLOAT, REMARK VARCHAR(100), "
                                           "BRAND VARCHAR(20), SEQ INT, LIBNO VARCHAR(20), BATCHNO VARCHAR(20))")));
     ASSERT_TRUE(op.ExecSQL(QStringLiteral("INSERT INTO tbSale (ID, PRONO, RECNO, KIND, TOTALMONEY) "
-                                          "VALUES ('S000000000000001', 'P1', 'P1XS20261201001', '2', 12.5)")));
+                                          "VALUES ('S000000000000001', 'P1', 'P1XS20261201001', 2, 12.5)")));
 
     for (int open = 0; open < 2; ++open) {
         TInstAdoOp fresh; // the schema is brought up to date once per database operation
