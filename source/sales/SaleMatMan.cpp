@@ -110,6 +110,13 @@ std::unique_ptr<TIoDataTable> TSaleMatMan::CreateLineTable() const
     return TIoTable::Create<TSaleDetailTable>(DbOp());
 }
 
+bool TSaleMatMan::OpenDocumentTable()
+{
+    if (DbOp())
+        EnsureSaleTables(*DbOp());
+    return document::TDocModuleMan::OpenDocumentTable();
+}
+
 QList<TSearchField> TSaleMatMan::SearchFields() const
 {
     return {{IsSale() ? QStringLiteral("销售单号") : QStringLiteral("退货单号"), QStringLiteral("RECNO")},

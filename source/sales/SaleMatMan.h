@@ -55,6 +55,9 @@ public:
 
     std::unique_ptr<db::TIoDataTable> CreateHeaderTable() const override;
     std::unique_ptr<db::TIoDataTable> CreateLineTable() const override;
+    // The three sale tables made or brought up to date first (the fee lines too, which no table object of the
+    // core opens).
+    bool OpenDocumentTable() override;
     const document::TDocLineColumns &LineColumns() const override { return SaleColumns(); }
     const TSaleLineColumns &SaleColumns() const;
     QList<toolkit::TSearchField> SearchFields() const override;
