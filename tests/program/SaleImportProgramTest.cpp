@@ -2,15 +2,18 @@
 // 二号楼 and 华东建材有限公司 for 一号楼, so the rebar 二号楼 received from 华东建材 is what 一号楼 sold to 城建集团.
 // On a new sale, 导入项目上入库单 refuses without a buyer, then lists 二号楼's stock-in from this project and copies its
 // lines on a double-click; 导入入库单 lists 一号楼's own stock-ins and copies a line. The copies are the sale's
-// lines as a pick makes them (quantity, price, amount), saved with the sale and taken out of stock.
+// lines as a pick makes them (quantity, price, amount), saved with the sale and taken out of stock; 跟踪对比 then
+// follows the stored sale in the material flow.
 #include "StockWalk.h"
 #include "DB/Engine/IntfDbOp.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
+#include "reports/queries/RecTrackingDialog.h"
 #include "sales/SaleForms.h"
 #include "sales/SaleImportForm.h"
+#include "shell/DocumentMan.h"
 
 #include <QToolButton>
 
@@ -25,6 +28,19 @@ QStringList Listed(const platform::TdxTreeList *list)
     for (int i = 0; i < list->count(); ++i)
         numbers << list->item(i)->text(sales::sdcNo);
     return numbers;
+}
+
+// A figure of the flow's row of the material number, by the column's name (0 for no such row).
+double Figure(const queries::TRecTrackingDialog *d, const QString &resNo, const char *column)
+{
+    int c = -1;
+    for (int i = 0; i < d->tlMatInfo->columnCount(); ++i)
+        if (d->tlMatInfo->column(i)->name().endsWith(QLatin1String(column)))
+            c = i;
+    for (int i = 0; c >= 0 && i < d->tlMatInfo->count(); ++i)
+        if (d->tlMatInfo->item(i)->text(queries::fcResNo) == resNo)
+            return d->tlMatInfo->item(i)->number(c);
+    return 0;
 }
 
 class SaleImportProgramTest : public testenv::ProgramFixture {};
@@ -107,6 +123,24 @@ TEST_P(SaleImportProgramTest, TheSaleCopiesTheBuyerProjectsStockInAndItsOwn)
     EXPECT_DOUBLE_EQ(BatchStock(p, Seed::OtherProNo, Seed::Rebar), 6);
     EXPECT_TRUE(p.LedgerConsistent());
     EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbSaleDetail")).toInt(), 2);
+
+    // the stored sale followed in the material flow: its two materials and what was sold of each
+    ASSERT_TRUE(p.Click(form, QStringLiteral("跟踪对比")));
+    auto *tracking =
+        dynamic_cast<queries::TRecTrackingDialog *>(p.Workspace().Form(shell::TFormId::RecTrackingDialog));
+    ASSERT_NE(tracking, nullptr);
+    ASSERT_TRUE(tracking->isVisible());
+    EXPECT_EQ(tracking->FlowLayoutName(), QStringLiteral("XS"));
+    ASSERT_EQ(tracking->tlMatInfo->count(), 2);
+    EXPECT_DOUBLE_EQ(Figure(tracking, Seed::Rebar, "tlColMatInfoSaleQty"), 6);
+    // (the sale's own amount as stored: the save's batch split prices a share at its batch)
+    EXPECT_DOUBLE_EQ(Figure(tracking, Seed::Rebar, "tlColMatInfoSaleTotal"),
+                     p.Value(QStringLiteral("SELECT SUM(QUANTITY*PRICE) FROM tbSaleDetail WHERE RESID=?"),
+                             {p.MaterialId(Seed::Rebar)})
+                         .toDouble());
+    EXPECT_DOUBLE_EQ(Figure(tracking, Seed::Cement, "tlColMatInfoSaleQty"), 10);
+    EXPECT_DOUBLE_EQ(Figure(tracking, Seed::Rebar, "tlColMatInfoStockQty"), 4);
+    tracking->close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SaleImportProgramTest, testenv::AllBackends(), testenv::BackendName);
