@@ -54,11 +54,9 @@ QString Trimmed(const TDataSet &rows, int column)
 
 } // namespace
 
-TSaleImportMan::TSaleImportMan(db::TIntfDbOp &db, TSaleImportMode mode, const QString &proNo,
-                               const QString &partyId)
+TSaleImportMan::TSaleImportMan(db::TIntfDbOp &db, TSaleImportMode mode, const QString &proNo, const QString &partyId)
     : m_db(db), m_mode(mode), m_proNo(proNo.trimmed()), m_partyId(partyId.trimmed())
-{
-}
+{}
 
 QString TSaleImportMan::OpenRefusal(TSaleImportMode mode, const QString &proNo, const QString &partyId)
 {
@@ -75,25 +73,35 @@ const TSaleImportMan::TSource &TSaleImportMan::Source() const
 {
     // A party that stands for no project (a blank PRONO) names no documents.
     static const TSource buyerStockIns = {
-        "tbInLib", "tbInLibDetail", "INLIBNO",
+        "tbInLib",
+        "tbInLibDetail",
+        "INLIBNO",
         "A.INLIBNO, A.ORIGINALNO, A.INLIBNAME, A.SUPPLIERSNAME, A.HANDLED, A.INLIBDATE, ''",
         "A.KIND=1 AND A.PRONO IN (SELECT PRONO FROM tbBuyer WHERE ID=? AND TRIM(PRONO)<>'') "
         "AND A.SUPPLIERSID IN (SELECT ID FROM tbSuppliers WHERE PRONO=?)",
         "A.INLIBDATE"};
     static const TSource supplierSales = {
-        "tbSale", "tbSaleDetail", "RECNO",
+        "tbSale",
+        "tbSaleDetail",
+        "RECNO",
         "A.RECNO, A.ORGRECNO, A.RECNAME, A.BUYERNAME, A.HANDLED, A.SALEDATE, A.REALSUPPNAME",
         "A.KIND=1 AND A.PRONO IN (SELECT PRONO FROM tbSuppliers WHERE ID=? AND TRIM(PRONO)<>'') "
         "AND A.BUYERID IN (SELECT ID FROM tbBuyer WHERE PRONO=?)",
         "A.SALEDATE"};
     static const TSource ownStockIns = {
-        "tbInLib", "tbInLibDetail", "INLIBNO",
-        "A.INLIBNO, A.ORIGINALNO, A.INLIBNAME, A.SUPPLIERSNAME, A.HANDLED, A.INLIBDATE, ''", "A.KIND=1 AND A.PRONO=?",
+        "tbInLib",
+        "tbInLibDetail",
+        "INLIBNO",
+        "A.INLIBNO, A.ORIGINALNO, A.INLIBNAME, A.SUPPLIERSNAME, A.HANDLED, A.INLIBDATE, ''",
+        "A.KIND=1 AND A.PRONO=?",
         "A.INLIBDATE"};
     static const TSource ownStockInsOfSupplier = {
-        "tbInLib", "tbInLibDetail", "INLIBNO",
+        "tbInLib",
+        "tbInLibDetail",
+        "INLIBNO",
         "A.INLIBNO, A.ORIGINALNO, A.INLIBNAME, A.SUPPLIERSNAME, A.HANDLED, A.INLIBDATE, ''",
-        "A.KIND=1 AND A.PRONO=? AND A.SUPPLIERSID=?", "A.INLIBDATE"};
+        "A.KIND=1 AND A.PRONO=? AND A.SUPPLIERSID=?",
+        "A.INLIBDATE"};
     switch (m_mode) {
     case TSaleImportMode::BuyerStockIns: return buyerStockIns;
     case TSaleImportMode::SupplierSales: return supplierSales;
@@ -221,8 +229,8 @@ TSaleImportCopy TSaleImportMan::Copy(const QString &number, const QStringList &l
             if (!l.Known)
                 unknown << l.ResID;
         if (!unknown.isEmpty()) {
-            copy.Refusal = QStringLiteral("单据中的材料在材料库中不存在，不能导入：") +
-                           unknown.join(QStringLiteral("、"));
+            copy.Refusal =
+                QStringLiteral("单据中的材料在材料库中不存在，不能导入：") + unknown.join(QStringLiteral("、"));
             return true;
         }
         for (const TSaleImportLine &l : std::as_const(chosen)) {

@@ -51,8 +51,8 @@ TImportSaleDataForm::TImportSaleDataForm(db::TIntfDbOp &db, TSaleImportMode mode
     pgcMain->setObjectName(QStringLiteral("pgcMain"));
     pgcMain->tabBar()->hide();
     layout->addWidget(pgcMain);
-    BuildPage(QStringLiteral("tsInLib"), QStringLiteral(" 材料入库 "), "tlInLibList", "tlInLibMat", false,
-              tlInLibList, tlInLibMat);
+    BuildPage(QStringLiteral("tsInLib"), QStringLiteral(" 材料入库 "), "tlInLibList", "tlInLibMat", false, tlInLibList,
+              tlInLibMat);
     BuildPage(QStringLiteral("tsSale"), QStringLiteral(" 材料销售单 "), "tlSaleList", "tlSaleDetail", true, tlSaleList,
               tlSaleDetail);
     pgcMain->setCurrentIndex(m_man.ListsSales() ? 1 : 0);

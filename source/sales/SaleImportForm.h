@@ -31,8 +31,18 @@ namespace senvara::sales {
 using TSaleLinesReceiver = std::function<void(const materials::TResRecArray &lines)>;
 
 // The lines grids' columns.
-enum TSaleImportLineColumn { slcResID, slcSeq, slcResNo, slcName, slcSpec, slcUnit, slcQty, slcPrice, slcAmount,
-                             slcRemark };
+enum TSaleImportLineColumn {
+    slcResID,
+    slcSeq,
+    slcResNo,
+    slcName,
+    slcSpec,
+    slcUnit,
+    slcQty,
+    slcPrice,
+    slcAmount,
+    slcRemark
+};
 // The document lists: 序号 and 单据编号 first.
 enum TSaleImportListColumn { sdcSeq, sdcNo };
 
@@ -66,8 +76,8 @@ public:
     bool CopyLines();
 
 private:
-    void BuildPage(const QString &name, const QString &caption, const char *listName, const char *linesName,
-                   bool sales, platform::TdxTreeList *&list, platform::TdxTreeList *&lines);
+    void BuildPage(const QString &name, const QString &caption, const char *listName, const char *linesName, bool sales,
+                   platform::TdxTreeList *&list, platform::TdxTreeList *&lines);
     bool Hand(const QStringList &lineIds);
 
     TSaleImportMan m_man;

@@ -1,11 +1,11 @@
 // The import of sale lines across projects as the clerk of 一号楼 uses it in the running program: 城建集团 stands for
 // 二号楼 and 华东建材有限公司 for 一号楼, so the rebar 二号楼 received from 华东建材 is what 一号楼 sold to 城建集团.
-// On a new sale, 导入项目上入库单 refuses without a buyer, then lists 二号楼's stock-in from this project and copies its
-// lines on a double-click; 导入入库单 lists 一号楼's own stock-ins and copies a line. The copies are the sale's
+// On a new sale, 导入项目上入库单 refuses without a buyer, then lists 二号楼's stock-in from this project and copies
+// its lines on a double-click; 导入入库单 lists 一号楼's own stock-ins and copies a line. The copies are the sale's
 // lines as a pick makes them (quantity, price, amount), saved with the sale and taken out of stock; 跟踪对比 then
 // follows the stored sale in the material flow.
-#include "StockWalk.h"
 #include "DB/Engine/IntfDbOp.h"
+#include "StockWalk.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
@@ -52,15 +52,15 @@ TEST_P(SaleImportProgramTest, TheSaleCopiesTheBuyerProjectsStockInAndItsOwn)
                                {Seed::OtherProNo, Seed::Buyer}));
     ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("UPDATE tbSuppliers SET PRONO=? WHERE COMPANYNAME=?"),
                                {Seed::ProNo, Seed::Supplier}));
-    const QString ownRebar = EnterDocument(p, Walk(TDocModule::StockIn), Seed::Rebar, QStringLiteral("10"),
-                                           QStringLiteral("4000"));
-    const QString own = EnterDocument(p, Walk(TDocModule::StockIn), Seed::Cement, QStringLiteral("10"),
-                                      QStringLiteral("450"));
+    const QString ownRebar =
+        EnterDocument(p, Walk(TDocModule::StockIn), Seed::Rebar, QStringLiteral("10"), QStringLiteral("4000"));
+    const QString own =
+        EnterDocument(p, Walk(TDocModule::StockIn), Seed::Cement, QStringLiteral("10"), QStringLiteral("450"));
     ASSERT_FALSE(own.isEmpty());
     ASSERT_FALSE(ownRebar.isEmpty());
     ASSERT_TRUE(p.OpenProject(Seed::OtherProName));
-    const QString received = EnterDocument(p, Walk(TDocModule::StockIn), Seed::Rebar, QStringLiteral("6"),
-                                           QStringLiteral("4100"));
+    const QString received =
+        EnterDocument(p, Walk(TDocModule::StockIn), Seed::Rebar, QStringLiteral("6"), QStringLiteral("4100"));
     ASSERT_FALSE(received.isEmpty());
     ASSERT_TRUE(p.OpenProject(Seed::ProName));
 
@@ -69,14 +69,15 @@ TEST_P(SaleImportProgramTest, TheSaleCopiesTheBuyerProjectsStockInAndItsOwn)
     ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
     // no buyer yet: refused before any window
     ASSERT_TRUE(p.Click(form, QStringLiteral("导入项目上入库单")));
-    EXPECT_TRUE(p.MessageTexts().contains(QStringLiteral("请先选择买家！"))) << p.MessageTexts().join('|').toStdString();
+    EXPECT_TRUE(p.MessageTexts().contains(QStringLiteral("请先选择买家！")))
+        << p.MessageTexts().join('|').toStdString();
     EXPECT_FALSE(p.DialogsSeen().join('|').contains(QStringLiteral("TImportSaleDataForm")));
 
     p.AnswerPicker(Seed::Buyer);
     form->btnBuy->click();
-    ASSERT_EQ(form->BuyerID, p.Value(QStringLiteral("SELECT ID FROM tbBuyer WHERE COMPANYNAME=?"), {Seed::Buyer})
-                                 .toString()
-                                 .trimmed());
+    ASSERT_EQ(
+        form->BuyerID,
+        p.Value(QStringLiteral("SELECT ID FROM tbBuyer WHERE COMPANYNAME=?"), {Seed::Buyer}).toString().trimmed());
     QStringList listed;
     p.AnswerNext<sales::TImportSaleDataForm>([&](sales::TImportSaleDataForm &d) {
         listed = Listed(d.tlInLibList);
@@ -126,8 +127,7 @@ TEST_P(SaleImportProgramTest, TheSaleCopiesTheBuyerProjectsStockInAndItsOwn)
 
     // the stored sale followed in the material flow: its two materials and what was sold of each
     ASSERT_TRUE(p.Click(form, QStringLiteral("跟踪对比")));
-    auto *tracking =
-        dynamic_cast<queries::TRecTrackingDialog *>(p.Workspace().Form(shell::TFormId::RecTrackingDialog));
+    auto *tracking = dynamic_cast<queries::TRecTrackingDialog *>(p.Workspace().Form(shell::TFormId::RecTrackingDialog));
     ASSERT_NE(tracking, nullptr);
     ASSERT_TRUE(tracking->isVisible());
     EXPECT_EQ(tracking->FlowLayoutName(), QStringLiteral("XS"));

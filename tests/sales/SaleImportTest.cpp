@@ -48,10 +48,14 @@ protected:
         testenv::StoreMaterials(op, {QStringLiteral("M1"), QStringLiteral("M2"), QStringLiteral("M3")});
         for (const auto &[id, proNo] : {std::pair{"B2", "P2"}, std::pair{"B1", "P1"}, std::pair{"B0", ""}})
             ASSERT_TRUE(testenv::InsertRow(op, QStringLiteral("tbBuyer"),
-                                           {{"ID", T(id)}, {"COMPANYNAME", QVariant(QStringLiteral("买家") + T(id).toString())}, {"PRONO", T(proNo)}}));
+                                           {{"ID", T(id)},
+                                            {"COMPANYNAME", QVariant(QStringLiteral("买家") + T(id).toString())},
+                                            {"PRONO", T(proNo)}}));
         for (const auto &[id, proNo] : {std::pair{"S1", "P1"}, std::pair{"S3", "P3"}, std::pair{"SX", ""}})
             ASSERT_TRUE(testenv::InsertRow(op, QStringLiteral("tbSuppliers"),
-                                           {{"ID", T(id)}, {"COMPANYNAME", QVariant(QStringLiteral("供应商") + T(id).toString())}, {"PRONO", T(proNo)}}));
+                                           {{"ID", T(id)},
+                                            {"COMPANYNAME", QVariant(QStringLiteral("供应商") + T(id).toString())},
+                                            {"PRONO", T(proNo)}}));
         // P2's stock-ins from S1 (a return among them), one from SX; P1's own; one of P3 from S1
         StockIn("RK-A", "P2", "S1", 1, 3, {{"A1", "M1", 5, 10, "一号"}, {"A2", "M2", 2, 20, ""}});
         StockIn("RK-B", "P2", "S1", 1, 4, {{"B1", "M3", 1, 30, ""}});
@@ -78,28 +82,48 @@ protected:
     {
         ASSERT_TRUE(testenv::InsertRow(
             op, QStringLiteral("tbInLib"),
-            {{"ID", db::NewObjectID()}, {"INLIBNO", T(no)}, {"PRONO", T(proNo)}, {"SUPPLIERSID", T(supplier)},
-             {"SUPPLIERSNAME", QVariant(QStringLiteral("供应商") + QLatin1String(supplier))}, {"KIND", kind},
-             {"INLIBNAME", QVariant(QStringLiteral("入库") + QLatin1String(no))}, {"HANDLED", QStringLiteral("王五")},
+            {{"ID", db::NewObjectID()},
+             {"INLIBNO", T(no)},
+             {"PRONO", T(proNo)},
+             {"SUPPLIERSID", T(supplier)},
+             {"SUPPLIERSNAME", QVariant(QStringLiteral("供应商") + QLatin1String(supplier))},
+             {"KIND", kind},
+             {"INLIBNAME", QVariant(QStringLiteral("入库") + QLatin1String(no))},
+             {"HANDLED", QStringLiteral("王五")},
              {"INLIBDATE", platform::TSqlDialect::DateTimeParam(QDateTime(QDate(2026, month, 1), QTime(0, 0)))}}));
         int seq = 0;
         for (const Line &l : lines)
             ASSERT_TRUE(testenv::InsertRow(op, QStringLiteral("tbInLibDetail"),
-                                           {{"ID", T(l.id)}, {"INLIBNO", T(no)}, {"RESID", T(l.resId)}, {"QUANTITY", l.qty},
-                                            {"PRICE", l.price}, {"REMARK", T(l.remark)}, {"SEQ", ++seq}}));
+                                           {{"ID", T(l.id)},
+                                            {"INLIBNO", T(no)},
+                                            {"RESID", T(l.resId)},
+                                            {"QUANTITY", l.qty},
+                                            {"PRICE", l.price},
+                                            {"REMARK", T(l.remark)},
+                                            {"SEQ", ++seq}}));
     }
     void Sale(const char *no, const char *proNo, const char *buyer, int kind, const QList<Line> &lines)
     {
         ASSERT_TRUE(testenv::InsertRow(
             op, QStringLiteral("tbSale"),
-            {{"ID", db::NewObjectID()}, {"RECNO", T(no)}, {"PRONO", T(proNo)}, {"BUYERID", T(buyer)}, {"KIND", kind},
-             {"BUYERNAME", QVariant(QStringLiteral("买家") + QLatin1String(buyer))}, {"REALSUPPNAME", QStringLiteral("厂家")},
+            {{"ID", db::NewObjectID()},
+             {"RECNO", T(no)},
+             {"PRONO", T(proNo)},
+             {"BUYERID", T(buyer)},
+             {"KIND", kind},
+             {"BUYERNAME", QVariant(QStringLiteral("买家") + QLatin1String(buyer))},
+             {"REALSUPPNAME", QStringLiteral("厂家")},
              {"SALEDATE", platform::TSqlDialect::DateTimeParam(QDateTime(QDate(2026, 6, 1), QTime(0, 0)))}}));
         int seq = 0;
         for (const Line &l : lines)
             ASSERT_TRUE(testenv::InsertRow(op, QStringLiteral("tbSaleDetail"),
-                                           {{"ID", T(l.id)}, {"RECNO", T(no)}, {"RESID", T(l.resId)}, {"QUANTITY", l.qty},
-                                            {"PRICE", l.price}, {"REMARK", T(l.remark)}, {"SEQ", ++seq}}));
+                                           {{"ID", T(l.id)},
+                                            {"RECNO", T(no)},
+                                            {"RESID", T(l.resId)},
+                                            {"QUANTITY", l.qty},
+                                            {"PRICE", l.price},
+                                            {"REMARK", T(l.remark)},
+                                            {"SEQ", ++seq}}));
     }
     QStringList Numbers(TSaleImportMode mode, const QString &party)
     {
@@ -158,7 +182,8 @@ TEST_P(SaleImport, TheSourceNeedsItsPartyAndAProject)
         ++windows;
         d.reject();
     });
-    EXPECT_FALSE(ImportSaleLines(M::BuyerStockIns, &op, "P1", [&handed](const auto &) { handed = true; }, ""));
+    EXPECT_FALSE(ImportSaleLines(
+        M::BuyerStockIns, &op, "P1", [&handed](const auto &) { handed = true; }, ""));
     EXPECT_EQ(messages->Texts(), QStringList{QStringLiteral("请先选择买家！")});
     EXPECT_EQ(windows, 0);
     EXPECT_FALSE(handed);
@@ -193,20 +218,31 @@ TEST_P(SaleImport, ACopyHandsEveryChosenLineOrNone)
     const QString stale = QStringLiteral("单据已被他人修改，请刷新后查看！");
     const QList<Case> refused = {
         // the second material is gone from the library: not even the first line is copied
-        {"material gone", [] {}, QStringLiteral("RK-H"), {},
+        {"material gone",
+         [] {},
+         QStringLiteral("RK-H"),
+         {},
          QStringLiteral("单据中的材料在材料库中不存在，不能导入：M9")},
         // a return and another project's stock-in are no documents of the source
         {"a return", [] {}, QStringLiteral("TH-C"), {}, stale},
         {"another project", [] {}, QStringLiteral("RK-G"), {}, stale},
         {"line removed",
          [this] { ASSERT_TRUE(op.ExecSQL(QStringLiteral("DELETE FROM tbInLibDetail WHERE ID='B1'"))); },
-         QStringLiteral("RK-B"), {QStringLiteral("B1")}, stale},
+         QStringLiteral("RK-B"),
+         {QStringLiteral("B1")},
+         stale},
         {"supplier changed",
-         [this] { ASSERT_TRUE(op.ExecSQL(QStringLiteral("UPDATE tbInLib SET SUPPLIERSID='SX' WHERE INLIBNO='RK-A'"))); },
-         QStringLiteral("RK-A"), {}, stale},
+         [this] {
+             ASSERT_TRUE(op.ExecSQL(QStringLiteral("UPDATE tbInLib SET SUPPLIERSID='SX' WHERE INLIBNO='RK-A'")));
+         },
+         QStringLiteral("RK-A"),
+         {},
+         stale},
         {"deleted",
          [this] { ASSERT_TRUE(op.ExecSQL(QStringLiteral("DELETE FROM tbInLib WHERE INLIBNO='RK-H'"))); },
-         QStringLiteral("RK-H"), {}, stale},
+         QStringLiteral("RK-H"),
+         {},
+         stale},
     };
     for (const Case &c : refused) {
         c.change();

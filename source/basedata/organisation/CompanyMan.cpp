@@ -157,10 +157,9 @@ QStringList TCompanyMan::IDsUsedIn(const QString &table, const QString &column, 
     QVariantList params;
     for (const QString &id : ids)
         params << id;
-    std::unique_ptr<TDataSet> rows =
-        m_db->OpenQuery(QStringLiteral("SELECT DISTINCT %1 FROM %2 WHERE %1 IN (%3)")
-                            .arg(column, table, BindMarks(int(ids.size()))),
-                        params);
+    std::unique_ptr<TDataSet> rows = m_db->OpenQuery(
+        QStringLiteral("SELECT DISTINCT %1 FROM %2 WHERE %1 IN (%3)").arg(column, table, BindMarks(int(ids.size()))),
+        params);
     if (!rows)
         throw EDatabaseError(QStringLiteral("数据库未连接。"));
     for (rows->First(); !rows->Eof(); rows->Next())

@@ -96,10 +96,10 @@ const QList<TStage> kStages = {
 // clang-format on
 
 const char *const kFigureNames[ffFigureCount] = {
-    "BudgetQty",   "BudgetTotal",   "ReqQty",    "PurQty",     "PurTotal",   "ContractQty", "ContractTotal",
-    "MatRegQty",   "MatRegTotal",   "INLIBQTY",  "INLIBTOTAL", "OUTLIBQTY",  "OUTLIBTOTAL", "RETURNQTY",
-    "RETURNTOTAL", "RETURNZKTOTAL", "BACKQTY",   "BACKTOTAL",  "INQTY",      "INTOTAL",     "OUTQTY",
-    "OUTTOTAL",    "LOSSQty",       "LOSSTotal", "CheckQty",   "CheckTOTAL", "STOCKQTY",    "STOCKTOTAL",
+    "BudgetQty",   "BudgetTotal",   "ReqQty",        "PurQty",         "PurTotal",   "ContractQty", "ContractTotal",
+    "MatRegQty",   "MatRegTotal",   "INLIBQTY",      "INLIBTOTAL",     "OUTLIBQTY",  "OUTLIBTOTAL", "RETURNQTY",
+    "RETURNTOTAL", "RETURNZKTOTAL", "BACKQTY",       "BACKTOTAL",      "INQTY",      "INTOTAL",     "OUTQTY",
+    "OUTTOTAL",    "LOSSQty",       "LOSSTotal",     "CheckQty",       "CheckTOTAL", "STOCKQTY",    "STOCKTOTAL",
     "SALEQTY",     "SALETOTAL",     "SALERETURNQTY", "SALERETURNTOTAL"};
 
 QString Placeholders(int count)

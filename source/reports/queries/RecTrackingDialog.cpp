@@ -317,8 +317,8 @@ bool TRecTrackingDialog::LoadTracking()
         }
         // what the book movements leave against the batch stock (0 when they agree)
         const double qty = f[ffMatRegQty] + f[ffInLibQty] - f[ffOutLibQty] - f[ffReturnQty] + f[ffBackQty] +
-                           f[ffInQty] - f[ffOutQty] - f[ffLossQty] + f[ffCheckQty] - f[ffSaleQty] +
-                           f[ffSaleReturnQty] - f[ffStockQty];
+                           f[ffInQty] - f[ffOutQty] - f[ffLossQty] + f[ffCheckQty] - f[ffSaleQty] + f[ffSaleReturnQty] -
+                           f[ffStockQty];
         const double total = f[ffMatRegTotal] + f[ffInLibTotal] - f[ffOutLibTotal] - f[ffReturnTotal] + f[ffBackTotal] +
                              f[ffInTotal] - f[ffOutTotal] - f[ffLossTotal] + f[ffCheckTotal] - f[ffSaleTotal] +
                              f[ffSaleReturnTotal] - f[ffStockTotal];

@@ -533,7 +533,8 @@ TEST_P(Suppliers, ABuyerNamedByASaleIsNotDeleted)
     buyers.SetDbOp(&env->op);
     ASSERT_TRUE(buyers.EnsureTables());
     const QString used = NewObjectID(), free = NewObjectID();
-    for (const auto &[id, name] : {std::pair{used, QStringLiteral("城建集团")}, std::pair{free, QStringLiteral("市政公司")}})
+    for (const auto &[id, name] :
+         {std::pair{used, QStringLiteral("城建集团")}, std::pair{free, QStringLiteral("市政公司")}})
         env->Exec(QStringLiteral("INSERT INTO tbBuyer (ID, INDEXID, COMPANYNAME, DISABLE) VALUES (?,?,?,0)"),
                   {id, QStringLiteral("B1"), name});
     env->Exec(QStringLiteral("CREATE TABLE tbSale (ID VARCHAR(16) PRIMARY KEY, RECNO VARCHAR(50), KIND INT, "
