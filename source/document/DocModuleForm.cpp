@@ -185,6 +185,7 @@ QString TrackingKindOfModule(TDocModule module)
     case TDocModule::PurchasePlan: return QStringLiteral("采购计划单");
     case TDocModule::PurchaseContract: return QStringLiteral("采购合同");
     case TDocModule::StockIn: return QStringLiteral("入库单");
+    case TDocModule::Sale: return QStringLiteral("销售单");
     default: return {};
     }
 }

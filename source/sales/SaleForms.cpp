@@ -10,6 +10,7 @@
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "purchase/PurchaseAttachments.h"
+#include "sales/SaleImportForm.h"
 #include "sales/SaleMatMan.h"
 #include "sales/SaleTables.h"
 #include "shell/DocumentMan.h"
@@ -157,6 +158,7 @@ QList<TDocCommand> TMatSaleForm::Commands() const
     if (IsReturn())
         return commands;
     out::AddStockListCommand(commands);
+    AddSaleImportCommands(commands); // 导入项目上入库单, 导入入库单 (SaleImportForm.h)
     commands << TDocCommand{"dzflag", "标记对账", "", P::ListPopup, S::BrowseOnDoc}
              << TDocCommand{"canceldzflag", "取消对账", "", P::ListPopup, S::BrowseOnDoc}
              << TDocCommand{"clearaudit", "清除审核", "", P::ListPopup, S::BrowseOnDoc}
@@ -587,6 +589,7 @@ bool TMatSaleForm::RunCommand(const QString &id)
         m_printCode = 0;
     } else if (out::IsStockListCommand(id)) {
         out::ShowStockList(man);
+    } else if (RunSaleImportCommand(man, id, BuyerID, RealSuppID, this)) {
     } else if (id == QLatin1String("dzflag") || id == QLatin1String("canceldzflag")) {
         man->SetReconciled(id == QLatin1String("dzflag"));
         ShowAuditState();

@@ -309,6 +309,10 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "材料销售单", "upload", "上传", "", N::Disabled, nullptr, S::OnDocument},
         {R::FormCommand, "材料销售单", "download", "下载", "", N::Disabled, nullptr, S::OnDocument},
         {R::FormCommand, "材料销售单", "delfile", "删除", "", N::Disabled, nullptr, S::OnDocument},
+        // the sale's lines copied from the buyer project's stock-ins (refused before any window while no buyer is
+        // picked) and from the project's own (SaleImportProgramTest)
+        {R::FormCommand, "材料销售单", "导入项目上入库单", "导入项目上入库单", "", N::Hidden, "", S::Editing},
+        {R::FormCommand, "材料销售单", "导入入库单", "导入入库单", "", N::Hidden, "TImportSaleDataForm", S::Editing},
         {R::FormCommand, "材料销售退货单", "材料指引", "材料指引", "", N::Hidden, "TMatManForm", S::Editing},
         // the requisitioned materials of the project, handed into the plan's or contract's lines, and the stock of the
         // plan's materials per depot (RequisitionSummaryTest)

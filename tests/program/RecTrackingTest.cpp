@@ -79,7 +79,8 @@ TEST_P(RecTrackingTest, AStockInIsFollowedThroughItsIssueAndPrinted)
     EXPECT_EQ(Figure(dialog, Seed::Rebar, "tlColMatInfoStockQty"), 6.0);
     // the document's own quantity beside the stages
     EXPECT_EQ(Figure(dialog, Seed::Rebar, "tlColMatInfoCurQty"), 10.0);
-    EXPECT_EQ(dialog->tlMatInfo->columnCount(), 40);
+    // the document's material, its own figures, then the stages: 40 columns, and 4 of sales and sales returns
+    EXPECT_EQ(dialog->tlMatInfo->columnCount(), 44);
     const QString shots = qEnvironmentVariable("SENVARA_PRINT_SHOTS");
     if (!shots.isEmpty())
         dialog->grab().save(QDir(shots).filePath(QStringLiteral("tracking-flow.png")));

@@ -33,6 +33,11 @@ TIoDataTable *TBuyerMan::IndexTable() const
     return m_index.get();
 }
 
+QStringList TBuyerMan::UsedCompanyIDs(const QStringList &ids)
+{
+    return IDsUsedIn(QStringLiteral("tbSale"), QStringLiteral("BUYERID"), ids);
+}
+
 bool TBuyerMan::OpenIndexTable()
 {
     m_index.reset();

@@ -20,6 +20,8 @@ public:
     db::TIoDataTable *CompanyTable() const override;
     db::TIoDataTable *IndexTable() const override;
     TBuyerTable *BuyerTable() const { return m_buyers.get(); }
+    // The buyers that a sale or sales return names (tbSale.BUYERID): they are not deleted.
+    QStringList UsedCompanyIDs(const QStringList &ids) override;
 
 protected:
     QString DeleteLogAction() const override { return QStringLiteral("删除买家"); }

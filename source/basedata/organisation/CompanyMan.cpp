@@ -5,6 +5,7 @@
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/RightsControl.h"
 #include "platform/core/MessageBoxes.h"
+#include "platform/data/DataSet.h"
 #include "util/Pinyin.h"
 
 #include <QSet>
@@ -146,6 +147,26 @@ QStringList TCompanyMan::UsedCompanyIDs(const QStringList &)
     return {};
 }
 
+QStringList TCompanyMan::IDsUsedIn(const QString &table, const QString &column, const QStringList &ids)
+{
+    QStringList used;
+    if (!m_db || ids.isEmpty())
+        return used;
+    if (!m_db->TableExists(table) || !m_db->TableColumns(table).contains(column, Qt::CaseInsensitive))
+        return used;
+    QVariantList params;
+    for (const QString &id : ids)
+        params << id;
+    std::unique_ptr<TDataSet> rows = m_db->OpenQuery(
+        QStringLiteral("SELECT DISTINCT %1 FROM %2 WHERE %1 IN (%3)").arg(column, table, BindMarks(int(ids.size()))),
+        params);
+    if (!rows)
+        throw EDatabaseError(QStringLiteral("数据库未连接。"));
+    for (rows->First(); !rows->Eof(); rows->Next())
+        used << rows->Value(0).toString();
+    return used;
+}
+
 bool TCompanyMan::DeleteCompanies(const QList<TCompanyRecord *> &companies)
 {
     if (companies.isEmpty() || !m_db)
@@ -153,19 +174,25 @@ bool TCompanyMan::DeleteCompanies(const QList<TCompanyRecord *> &companies)
     QStringList ids;
     for (const TCompanyRecord *c : companies)
         ids << c->ID;
-    if (!UsedCompanyIDs(ids).isEmpty()) {
-        HintBox(m_info.UsedRefusal);
-        return false;
-    }
     QStringList names;
     for (const TCompanyRecord *c : companies)
         names << c->CompanyName;
+    // The use is read inside the deletion's transaction, before anything is deleted: a refusal commits nothing.
+    bool used = false;
     const bool deleted = RunInTransaction(*m_db, [&] {
+        if (!UsedCompanyIDs(ids).isEmpty()) {
+            used = true;
+            return true;
+        }
         for (TCompanyRecord *c : companies)
             if (!c->Delete())
                 return false;
         return true;
     });
+    if (used) {
+        HintBox(m_info.UsedRefusal);
+        return false;
+    }
     if (!deleted) {
         // Records deleted before the failure are gone from the table object though the database kept them.
         OpenCompanyTable();

@@ -83,6 +83,9 @@ protected:
     // After a delete: the lists of the register's own forms drop the rows of the deleted companies.
     virtual void CompaniesDeleted(const QStringList &ids) {}
     bool HoldsRight(const QString &code) const;
+    // The IDs among ids that the column of the table holds (none while the table or column does not exist); a
+    // query that cannot run raises an error.
+    QStringList IDsUsedIn(const QString &table, const QString &column, const QStringList &ids);
 
     TOrganisationHub *m_hub = nullptr;
     db::TIntfDbOp *m_db = nullptr;

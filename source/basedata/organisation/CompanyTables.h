@@ -45,6 +45,7 @@ class TSuppliers : public TCompanyRecord {
     Q_OBJECT
     SENVARA_COLUMN(QString, TaxKind, ckString, 50) // "未核实", "小规模纳税人", "一般纳税人" or empty
     SENVARA_COLUMN(QString, TaxRate, ckString, 50) // overall tax rate in percent, as entered
+    SENVARA_COLUMN(QString, ProNo, ckString, 50)   // the project the supplier stands for (trade between projects)
 public:
     Q_INVOKABLE explicit TSuppliers(db::TIoTable *owner = nullptr) : TCompanyRecord(owner) {}
 };

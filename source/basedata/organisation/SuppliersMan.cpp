@@ -129,29 +129,8 @@ bool TSuppliersMan::OpenCompanyTable()
 
 QStringList TSuppliersMan::UsedCompanyIDs(const QStringList &ids)
 {
-    QStringList used;
-    if (!m_db || ids.isEmpty())
-        return used;
     // Stock-in documents name their supplier; other registers have no supplier column of their own yet.
-    const QString table = QStringLiteral("TBINLIB");
-    if (!m_db->TableExists(table) ||
-        !m_db->TableColumns(table).contains(QStringLiteral("SUPPLIERSID"), Qt::CaseInsensitive))
-        return used;
-    QStringList marks;
-    QVariantList params;
-    for (const QString &id : ids) {
-        marks << QStringLiteral("?");
-        params << id;
-    }
-    std::unique_ptr<TDataSet> rows =
-        m_db->OpenQuery(QStringLiteral("SELECT DISTINCT SUPPLIERSID FROM ") + table +
-                            QStringLiteral(" WHERE SUPPLIERSID IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')'),
-                        params);
-    if (!rows)
-        throw EDatabaseError(QStringLiteral("数据库未连接。"));
-    for (rows->First(); !rows->Eof(); rows->Next())
-        used << rows->Value(0).toString();
-    return used;
+    return IDsUsedIn(QStringLiteral("TBINLIB"), QStringLiteral("SUPPLIERSID"), ids);
 }
 
 // ---- grids -----------------------------------------------------------------------------------------------------

@@ -24,7 +24,7 @@ const QList<TFlowKind> kFlowKinds = {
     {"损耗", "SH", "tbLoss", "tbLossDetail", "RECNO"},
     {"期初登记", "DJ", "tbMatReg", "tbMatRegDetail", "RECNO"},
     {"盘点", "PD", "tbCheck", "tbCheckDetail", "CHECKNO"},
-    // The sales documents ("销售单") join this table once sales are part of the program.
+    {"销售单", "XS", "tbSale", "tbSaleDetail", "RECNO"},
 };
 // clang-format on
 
@@ -81,6 +81,13 @@ const QList<TStage> kStages = {
     {"tbCheck", "tbCheckDetail", "CHECKNO",
      {{ffCheckQty, "SUM(L.INVENTORYNUM-L.STOCKNUM)"}, {ffCheckTotal, "SUM((L.INVENTORYNUM-L.STOCKNUM)*L.AVGPRICE)"}},
      ""},
+    // sales (kind 1) and sales returns (kind 2) to buyers; a return valued at quantity × price × discount
+    {"tbSale", "tbSaleDetail", "RECNO",
+     {{ffSaleQty, "SUM(CASE WHEN H.KIND=1 THEN L.QUANTITY ELSE 0 END)"},
+      {ffSaleTotal, "SUM(CASE WHEN H.KIND=1 THEN L.QUANTITY*L.PRICE ELSE 0 END)"},
+      {ffSaleReturnQty, "SUM(CASE WHEN H.KIND=2 THEN L.QUANTITY ELSE 0 END)"},
+      {ffSaleReturnTotal, "SUM(CASE WHEN H.KIND=2 THEN L.QUANTITY*L.PRICE*COALESCE(L.DISCOUNT,1) ELSE 0 END)"}},
+     ""},
     // the batch stock, only where it is not zero at five decimals
     {nullptr, "tbBatchStock", "",
      {{ffStockQty, "SUM(L.QUANTITY)"}, {ffStockTotal, "SUM(L.QUANTITY*L.PRICE)"}},
@@ -89,10 +96,11 @@ const QList<TStage> kStages = {
 // clang-format on
 
 const char *const kFigureNames[ffFigureCount] = {
-    "BudgetQty",   "BudgetTotal",   "ReqQty",    "PurQty",     "PurTotal",   "ContractQty", "ContractTotal",
-    "MatRegQty",   "MatRegTotal",   "INLIBQTY",  "INLIBTOTAL", "OUTLIBQTY",  "OUTLIBTOTAL", "RETURNQTY",
-    "RETURNTOTAL", "RETURNZKTOTAL", "BACKQTY",   "BACKTOTAL",  "INQTY",      "INTOTAL",     "OUTQTY",
-    "OUTTOTAL",    "LOSSQty",       "LOSSTotal", "CheckQty",   "CheckTOTAL", "STOCKQTY",    "STOCKTOTAL"};
+    "BudgetQty",   "BudgetTotal",   "ReqQty",        "PurQty",         "PurTotal",   "ContractQty", "ContractTotal",
+    "MatRegQty",   "MatRegTotal",   "INLIBQTY",      "INLIBTOTAL",     "OUTLIBQTY",  "OUTLIBTOTAL", "RETURNQTY",
+    "RETURNTOTAL", "RETURNZKTOTAL", "BACKQTY",       "BACKTOTAL",      "INQTY",      "INTOTAL",     "OUTQTY",
+    "OUTTOTAL",    "LOSSQty",       "LOSSTotal",     "CheckQty",       "CheckTOTAL", "STOCKQTY",    "STOCKTOTAL",
+    "SALEQTY",     "SALETOTAL",     "SALERETURNQTY", "SALERETURNTOTAL"};
 
 QString Placeholders(int count)
 {

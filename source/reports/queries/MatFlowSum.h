@@ -2,8 +2,8 @@
 // The material flow of a tracked document: for each material of the document, what its project holds of it at
 // every stage, over all time and whatever the approval state: budgeted, requested, planned, contracted, registered
 // as opening stock, taken into stock, issued, returned to the supplier, returned to store, transferred in and out,
-// lost, gained or lost in counts, and the batch stock on hand. One statement computes every stage; every value in
-// it is bound.
+// lost, gained or lost in counts, the batch stock on hand, and sold to buyers and taken back from them. One statement
+// computes every stage; every value in it is bound.
 //
 // The materials are those of the stored document (its kind and number), or, for a document being entered, those
 // of its line grid that some budget plan, requisition, purchase plan, contract, stock-in, transfer, opening
@@ -68,6 +68,10 @@ enum TFlowFigure : int {
     ffCheckTotal,
     ffStockQty, // batch stock; 0 unless it is not zero at five decimals
     ffStockTotal,
+    ffSaleQty, // sold to buyers
+    ffSaleTotal,
+    ffSaleReturnQty,   // taken back from buyers
+    ffSaleReturnTotal, // quantity × price × discount
     ffFigureCount
 };
 inline constexpr int kFlowMaterialColumns = 6;

@@ -160,6 +160,20 @@ const QList<TDetailKind> kKinds = {
     {"材料折旧单", "材料折旧单", nullptr, nullptr, "", "", {}, "", {}, "", -1, ""},
     {"工具借用单", "工具借用单", nullptr, nullptr, "", "", {}, "", {}, "", -1, ""},
     {"工具归还单", "工具归还单", nullptr, nullptr, "", "", {}, "", {}, "", -1, ""},
+    // sales of project stock to buyers and the returns they bring back: the buyer is the party, shown and matched by
+    // name as the supplier is elsewhere; a picked supplier names no sale
+    {"材料销售", "材料销售", "tbSale", "tbSaleDetail", "RECNO", "A.KIND=1",
+     {"A.RECNO", "A.ORGRECNO", "A.RECNAME", "A.SALEDATE", "A.OPUSER", "A.HANDLED", "A.BUYERNAME", "", "",
+      STOCK_LINE(""), "B.REMARK", "A.REMARK", "", "", "B.BATCHNO"},
+     "A.OPERATDATE",
+     {"A.RECNAME", "A.ORGRECNO", "B.REMARK", "A.HANDLED", "A.OPUSER", "!", "!", "!", "B.LIBNO", "A.BUYERNAME"},
+     "A.BUYERID", kOpen(shell::TDocumentKind::MatSale), ""},
+    {"销售退货", "销售退货", "tbSale", "tbSaleDetail", "RECNO", "A.KIND=2",
+     {"A.RECNO", "A.ORGRECNO", "A.RECNAME", "A.SALEDATE", "A.OPUSER", "A.HANDLED", "A.BUYERNAME", "", "",
+      STOCK_LINE("COALESCE(B.DISCOUNT,1.0)"), "B.REMARK", "A.REMARK", "", "", "B.BATCHNO"},
+     "A.OPERATDATE",
+     {"A.RECNAME", "A.ORGRECNO", "B.REMARK", "A.HANDLED", "A.OPUSER", "!", "!", "!", "B.LIBNO", "A.BUYERNAME"},
+     "A.BUYERID", -1, ""},
 };
 // clang-format on
 

@@ -71,6 +71,9 @@ const QList<TFlowBand> kFlowBands = {
     {"损耗", {{"数量", "tlColMatInfoLossQty", ffLossQty}, {"总金额", "tlColMatInfoLossTotal", ffLossTotal}}},
     {"盘点盈/亏", {{"数量", "tlColMatInfoCheckQty", ffCheckQty}, {"总金额", "tlColMatInfoCheckTotal", ffCheckTotal}}},
     {"库存", {{"数量", "tlColMatInfoStockQty", ffStockQty}, {"总金额", "tlColMatInfoStockTotal", ffStockTotal}}},
+    {"销售", {{"数量", "tlColMatInfoSaleQty", ffSaleQty}, {"总金额", "tlColMatInfoSaleTotal", ffSaleTotal}}},
+    {"销售退货", {{"数量", "tlColMatInfoSaleReturnQty", ffSaleReturnQty},
+                  {"总金额", "tlColMatInfoSaleReturnTotal", ffSaleReturnTotal}}},
 };
 // clang-format on
 
@@ -314,9 +317,11 @@ bool TRecTrackingDialog::LoadTracking()
         }
         // what the book movements leave against the batch stock (0 when they agree)
         const double qty = f[ffMatRegQty] + f[ffInLibQty] - f[ffOutLibQty] - f[ffReturnQty] + f[ffBackQty] +
-                           f[ffInQty] - f[ffOutQty] - f[ffLossQty] + f[ffCheckQty] - f[ffStockQty];
+                           f[ffInQty] - f[ffOutQty] - f[ffLossQty] + f[ffCheckQty] - f[ffSaleQty] + f[ffSaleReturnQty] -
+                           f[ffStockQty];
         const double total = f[ffMatRegTotal] + f[ffInLibTotal] - f[ffOutLibTotal] - f[ffReturnTotal] + f[ffBackTotal] +
-                             f[ffInTotal] - f[ffOutTotal] - f[ffLossTotal] + f[ffCheckTotal] - f[ffStockTotal];
+                             f[ffInTotal] - f[ffOutTotal] - f[ffLossTotal] + f[ffCheckTotal] - f[ffSaleTotal] +
+                             f[ffSaleReturnTotal] - f[ffStockTotal];
         node->setValue(fcContrastQty, qty);
         node->setValue(fcContrastTotal, total);
     }

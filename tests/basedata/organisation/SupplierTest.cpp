@@ -524,6 +524,36 @@ TEST_P(Suppliers, BuyerTablesAreMadeOnFirstUseAndListedByInitials)
     EXPECT_EQ(found.size(), 2);
 }
 
+// A buyer that a sale or sales return names is not deleted (the whole delete is refused, nothing goes); one that no
+// document names is deleted and logged.
+TEST_P(Suppliers, ABuyerNamedByASaleIsNotDeleted)
+{
+    ORG_REQUIRE(*env);
+    TBuyerMan buyers(&env->hub);
+    buyers.SetDbOp(&env->op);
+    ASSERT_TRUE(buyers.EnsureTables());
+    const QString used = NewObjectID(), free = NewObjectID();
+    for (const auto &[id, name] :
+         {std::pair{used, QStringLiteral("城建集团")}, std::pair{free, QStringLiteral("市政公司")}})
+        env->Exec(QStringLiteral("INSERT INTO tbBuyer (ID, INDEXID, COMPANYNAME, DISABLE) VALUES (?,?,?,0)"),
+                  {id, QStringLiteral("B1"), name});
+    env->Exec(QStringLiteral("CREATE TABLE tbSale (ID VARCHAR(16) PRIMARY KEY, RECNO VARCHAR(50), KIND INT, "
+                             "BUYERID VARCHAR(20))"));
+    env->Exec(QStringLiteral("INSERT INTO tbSale (ID, RECNO, KIND, BUYERID) VALUES ('1', 'YHXSTH20260101001', 2, ?)"),
+              {used});
+    ASSERT_TRUE(buyers.OpenBuyerTable());
+    const auto record = [&buyers](const QString &id) { return buyers.FindCompany(id); };
+    ASSERT_NE(record(used), nullptr);
+    EXPECT_FALSE(buyers.DeleteCompanies({record(used), record(free)}));
+    EXPECT_EQ(env->messages->Texts(), QStringList(QStringLiteral("要删除的买家中存在已使用的，不允许删除！")));
+    EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM tbBuyer")).toInt(), 2);
+    EXPECT_EQ(env->op.TransLevel(), 0);
+    EXPECT_TRUE(buyers.DeleteCompanies({record(free)}));
+    EXPECT_FALSE(Stored(QStringLiteral("SELECT ID FROM tbBuyer WHERE ID=?"), {free}).isValid());
+    EXPECT_TRUE(Stored(QStringLiteral("SELECT ID FROM tbBuyer WHERE ID=?"), {used}).isValid());
+    EXPECT_TRUE(env->hub.logs.contains(QStringLiteral("买家管理|市政公司")));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, Suppliers, testenv::AllBackends(), testenv::BackendName);
 
 } // namespace

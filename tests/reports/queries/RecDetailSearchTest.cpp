@@ -20,6 +20,8 @@
 #include "purchase/PurchaseContractTables.h"
 #include "purchase/PurchasePlanTables.h"
 #include "purchase/PurchaseRequisitionTables.h"
+#include "sales/SaleTables.h"
+#include "shell/ShellNumbers.h"
 #include "stock/count/CountTables.h"
 #include "stock/count/MatRegTables.h"
 #include "stock/direct/DirectInOutTable.h"
@@ -420,6 +422,13 @@ protected:
     {
         RecDetailSearchTest::Store();
         ASSERT_TRUE(Make<ledger::TBatchStockTable>());
+        // P0's sale and sales return of M1 (a return valued at its discount), and a sale of another project
+        ASSERT_TRUE(Make<sales::TSaleTable>() && Make<sales::TSaleDetailTable>());
+        Doc("tbSale", "tbSaleDetail", "RECNO", "XS1", "P0", "SALEDATE", At(3, 11),
+            {{"KIND", 1}, {"BUYERNAME", QStringLiteral("城建集团")}}, "M1", 3, 120);
+        Doc("tbSale", "tbSaleDetail", "RECNO", "XT1", "P0", "SALEDATE", At(3, 12), {{"KIND", 2}}, "M1", 1, 120,
+            {{"DISCOUNT", 0.5}});
+        Doc("tbSale", "tbSaleDetail", "RECNO", "XS9", "PX", "SALEDATE", At(3, 11), {{"KIND", 1}}, "M1", 5, 120);
         // M1's batches in P0 (and one of another project); M2's in P1 sum to nothing at five decimals
         for (const auto &[proNo, resId, qty, price] : QList<std::tuple<const char *, const char *, double, double>>{
                  {"P0", "M1", 10, 100}, {"P0", "M1", 4, 50}, {"PX", "M1", 99, 1}, {"P1", "M2", 0.000004, 10}})
@@ -464,7 +473,7 @@ protected:
 
 // Every stage of M1 in P0 against the lines stored above: the other projects' documents (the sub-projects, PX)
 // count nowhere, a return is valued at its discount and the rest shows as 退货折扣差, a count below book is a loss at
-// the line's average price, the batch stock is P0's only.
+// the line's average price, the batch stock is P0's only; P0's sale counts, its sales return at half price.
 TEST_P(MatFlowTest, EveryStageSumsTheProjectsStoredLines)
 {
     const QMap<QString, QList<double>> flow = Flow(QStringLiteral("入库单"), QStringLiteral("RK1"));
@@ -477,7 +486,8 @@ TEST_P(MatFlowTest, EveryStageSumsTheProjectsStoredLines)
         {ffReturnTotal, 180}, {ffReturnZkTotal, 20}, {ffOutLibQty, 8},     {ffOutLibTotal, 800},
         {ffBackQty, 8},       {ffBackTotal, 800},    {ffInQty, 0},         {ffInTotal, 0},
         {ffOutQty, 1},        {ffOutTotal, 100},     {ffLossQty, 1},       {ffLossTotal, 100},
-        {ffCheckQty, -1},     {ffCheckTotal, -50},   {ffStockQty, 14},     {ffStockTotal, 1200}};
+        {ffCheckQty, -1},     {ffCheckTotal, -50},   {ffStockQty, 14},     {ffStockTotal, 1200},
+        {ffSaleQty, 3},       {ffSaleTotal, 360},    {ffSaleReturnQty, 1}, {ffSaleReturnTotal, 60}};
     ASSERT_EQ(expected.size(), ffFigureCount);
     for (const auto &[figure, value] : expected)
         EXPECT_NEAR(f.value(figure), value, 1e-9) << "figure " << int(figure);
@@ -494,7 +504,10 @@ TEST_P(MatFlowTest, TheMaterialsOfTheTrackedDocument)
     EXPECT_EQ(Flow(QStringLiteral("入库单"), QStringLiteral("JT1")).keys(), QStringList{QStringLiteral("M3")});
     // a number of another project, an unknown kind, a kind the table names but of a number nobody stored
     EXPECT_TRUE(Flow(QStringLiteral("入库单"), QStringLiteral("RK9")).isEmpty());
-    EXPECT_TRUE(BuildFlowSql(op, QStringLiteral("P0"), QStringLiteral("销售单"), QStringLiteral("X1"), {}).IsEmpty());
+    EXPECT_TRUE(BuildFlowSql(op, QStringLiteral("P0"), QStringLiteral("未知单"), QStringLiteral("X1"), {}).IsEmpty());
+    // a stored sale lists its materials; a sale of another project nothing
+    EXPECT_EQ(Flow(QStringLiteral("销售单"), QStringLiteral("XS1")).keys(), m1);
+    EXPECT_TRUE(Flow(QStringLiteral("销售单"), QStringLiteral("XS9")).isEmpty());
     EXPECT_TRUE(Flow(QStringLiteral("预算单"), QStringLiteral("NONE")).isEmpty());
     // a document being entered: M2 only in P1's stock-in, MZ nowhere; a quote in an identifier is a value
     EXPECT_EQ(Flow(QStringLiteral("入库单"), QString(),
@@ -545,6 +558,33 @@ TEST_P(MatFlowTest, TheTrackingSearchFindsEachDocumentOfTheChain)
     // "%" typed is a character, not every name
     supplier.SupplierName = QStringLiteral("%");
     EXPECT_TRUE(find(supplier).isEmpty());
+}
+
+// The sales among the kinds: a sale and a sales return of P0 each under its own kind, the buyer matched as a typed
+// part of its name, a picked supplier naming none.
+TEST_P(MatFlowTest, SalesAndSalesReturnsAreKindsOfTheSearch)
+{
+    TSearchOptions options;
+    options.Fuzzy = true;
+    struct Case {
+        const char *kind;
+        const char *buyer;
+        const char *supplierId;
+        QStringList numbers;
+    };
+    const QList<Case> cases = {{"材料销售", "", "", {"XS1"}},      {"销售退货", "", "", {"XT1"}},
+                               {"材料销售", "城建", "", {"XS1"}},  {"材料销售", "市政", "", {}},
+                               {"材料销售", "宝钢", "S1", {}}};
+    for (const Case &c : cases) {
+        TSearchInfo info;
+        info.RecType = {QString::fromUtf8(c.kind)};
+        info.SupplierName = QString::fromUtf8(c.buyer);
+        info.SupplierID = QString::fromUtf8(c.supplierId);
+        EXPECT_EQ(Found(info, options), c.numbers) << c.kind << " " << c.buyer << " " << c.supplierId;
+    }
+    const TDetailKind *sale = FindDetailKind(QStringLiteral("材料销售"));
+    ASSERT_NE(sale, nullptr);
+    EXPECT_EQ(sale->openKind, int(shell::TDocumentKind::MatSale));
 }
 
 // The tracking window's 时间过滤: bought stock-ins, returns, issues and returned issues by their document dates; the
