@@ -24,6 +24,13 @@ using namespace senvara::toolkit;
 
 namespace senvara::document {
 
+double LineDiscount(TdxTreeListNode *node, int discountColumn)
+{
+    if (discountColumn < 0 || LineCellText(node, discountColumn).trimmed().isEmpty())
+        return 1.0;
+    return LineCellNumber(node, discountColumn);
+}
+
 double LineCellNumber(TdxTreeListNode *node, int column)
 {
     if (!node || column < 0)
@@ -418,8 +425,7 @@ int TDocLineEntry::MergeImportedRows(const QList<TDocImportRow> &rows)
             }
             SetLineCell(n, c.Qty, total);
             SetLineCell(n, c.Amount,
-                        RoundValue(places, total * LineCellNumber(n, c.Price) *
-                                               (c.Discount >= 0 ? LineCellNumber(n, c.Discount) : 1.0)));
+                        RoundValue(places, total * LineCellNumber(n, c.Price) * LineDiscount(n, c.Discount)));
             if (!m_row.LineEntry(ImportKeepsRemark))
                 SetLineCell(n, c.Remark,
                             fitRemark(LineCellText(n, c.Remark) + QStringLiteral("加") + r.Quantity.trimmed()));

@@ -45,6 +45,8 @@ struct TDocImportRow;
 double LineCellNumber(platform::TdxTreeListNode *node, int column);
 QString LineCellText(platform::TdxTreeListNode *node, int column);
 void SetLineCell(platform::TdxTreeListNode *node, int column, const QVariant &value);
+// The discount factor of a line: its discount cell, a blank one (or a grid without discounts) counting 1.
+double LineDiscount(platform::TdxTreeListNode *node, int discountColumn);
 // The decimal places of a grid column (fallback when the grid lacks it).
 int LineColumnPlaces(platform::TdxTreeList *grid, int column, int fallback = 2);
 // A flagged line (short of stock, or its material not in the library) drawn red, also while it is the current line:

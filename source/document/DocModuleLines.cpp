@@ -64,7 +64,7 @@ void TDocModuleMan::LineEdited(TdxTreeListNode *node, int column)
             return;
     }
     if (column == c.Qty || column == c.Price || (c.Discount >= 0 && column == c.Discount)) {
-        const double d = c.Discount >= 0 ? LineCellNumber(node, c.Discount) : 1.0;
+        const double d = LineDiscount(node, c.Discount);
         SetLineCell(node, c.Qty, q);
         SetLineCell(node, c.Price, p);
         SetLineCell(node, c.Amount, RoundValue(ap, q * p * d));
@@ -118,8 +118,7 @@ void TDocModuleMan::SplitEditedQuantity(TdxTreeListNode *node)
         return;
     }
     const int places = LineColumnPlaces(grid, c.Amount);
-    const double discount =
-        c.Discount >= 0 && !LineCellText(node, c.Discount).trimmed().isEmpty() ? LineCellNumber(node, c.Discount) : 1.0;
+    const double discount = LineDiscount(node, c.Discount);
     auto write = [&](TdxTreeListNode *row, const materials::TBatchInfoRec &share, double quantity) {
         SetLineCell(row, c.BatchNo, share.BatchNo);
         SetLineCell(row, c.LibNo, share.LibNo);
@@ -296,7 +295,7 @@ void TDocModuleMan::RecalcAmounts()
     const int places = LineColumnPlaces(m_lineGrid, c.Amount);
     for (int i = 0; i < m_lineGrid->count(); ++i) {
         TdxTreeListNode *node = m_lineGrid->item(i);
-        const double d = c.Discount >= 0 ? LineCellNumber(node, c.Discount) : 1.0;
+        const double d = LineDiscount(node, c.Discount);
         SetLineCell(node, c.Amount,
                     RoundValue(places, LineCellNumber(node, c.Qty) * LineCellNumber(node, c.Price) * d));
     }
@@ -358,8 +357,7 @@ void TDocModuleMan::SetLinePrice(TdxTreeListNode *node, double price)
 {
     const TDocLineColumns &c = LineColumns();
     SetLineCell(node, c.Price, price);
-    const double discount =
-        c.Discount >= 0 && !LineCellText(node, c.Discount).trimmed().isEmpty() ? LineCellNumber(node, c.Discount) : 1.0;
+    const double discount = LineDiscount(node, c.Discount);
     SetLineCell(node, c.Amount,
                 RoundValue(LineColumnPlaces(m_lineGrid, c.Amount), LineCellNumber(node, c.Qty) * price * discount));
 }

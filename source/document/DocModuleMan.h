@@ -404,6 +404,9 @@ public:
     void ApplyPickedBatch(const QString &resId, double price, const QString &batchNo, const QString &libNo);
 
 protected:
+    // Lines whose price (rounded to the price column's places) is 0 are selected: refused for a holder of right
+    // ("单据明细中不允许存在单价为0的材料！"), asked about (questionId) otherwise; Ok when every line has a price.
+    TDocResult CheckZeroPrices(const QString &right, const QString &questionId, const TDocAnswers &answers);
     // The document's lines as stored (read inside the caller's transaction); ReadStoredLines by default.
     virtual QList<TDocLineState> StoredLines(const QString &docNo);
     // Whether the document's stored lines hold stock (its save posts changes, its deletion takes them back): the

@@ -5,6 +5,7 @@
 #include "DB/Engine/RecNo.h"
 #include "basedata/materials/MaterialPicker.h"
 #include "basedata/materials/ResourceTable.h"
+#include "document/DocLineEntry.h"
 #include "document/DocModuleMan.h"
 #include "document/DocModulePrivate.h"
 #include "document/DocStockGuard.h"
@@ -14,6 +15,7 @@
 #include "shell/DocumentMan.h"
 #include "toolkit/DocRoutines.h"
 #include "toolkit/ExportToExcel.h"
+#include "toolkit/GridDecimal.h"
 #include "toolkit/GridRows.h"
 #include "toolkit/GridSetup.h"
 
@@ -194,6 +196,26 @@ void TDocModuleMan::PrepareHeader(TIoObject *header, TEditStatus)
     if (m_row->kindColumn[0] && m_row->kind)
         header->SetValue(QString::fromLatin1(m_row->kindColumn), m_row->kind);
     header->SetValue(QStringLiteral("LASTDATE"), GetServerDateTime(DbOp(), true));
+}
+
+TDocResult TDocModuleMan::CheckZeroPrices(const QString &right, const QString &questionId, const TDocAnswers &answers)
+{
+    TdxTreeList *grid = m_lineGrid;
+    if (!grid)
+        return TDocResult::Ok();
+    const int price = LineColumns().Price;
+    grid->clearSelection();
+    bool any = false;
+    for (int i = 0; i < grid->count(); ++i)
+        if (RoundValue(LineColumnPlaces(grid, price), LineCellNumber(grid->item(i), price)) == 0) {
+            grid->item(i)->setSelected(true);
+            any = true;
+        }
+    if (!any)
+        return TDocResult::Ok();
+    if (HoldsRight(right))
+        return TDocResult::Refuse(QStringLiteral("单据明细中不允许存在单价为0的材料！"));
+    return AskOnce(answers, questionId, QStringLiteral("单据明细中存在单价为0的材料，是否继续？"));
 }
 
 TDocResult TDocModuleMan::CheckAlter(TIoObject *header)

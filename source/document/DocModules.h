@@ -31,7 +31,9 @@ enum class TDocModule : int {
     BudgetPlan,          // 材料预算计划 (a project's budgeted materials; posts no stock)
     PurchaseRequisition, // 申请采购单 (a project's request for materials; posts no stock)
     PurchasePlan,        // 材料采购计划 (a project's materials to buy, with main suppliers; posts no stock)
-    PurchaseContract     // 材料采购合同 (a supplier's contracted materials; posts no stock)
+    PurchaseContract,    // 材料采购合同 (a supplier's contracted materials; posts no stock)
+    Sale,                // 材料销售单 (project stock sold to a buyer, taken out by batch)
+    SalesReturn          // 材料销售退货单 (sold material a buyer brings back into its batch)
 };
 
 // The OpenDocument kind of modules that the workspace does not open by kind.

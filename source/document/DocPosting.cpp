@@ -121,6 +121,19 @@ QString StoredLinesReader(const TDocModuleRow &row)
     return sql;
 }
 
+ledger::TMovementKind ModuleMovementKind(TDocModule module, int order)
+{
+    const TDocModuleRow &row = DocModuleRow(module);
+    ledger::TMovementKind k;
+    k.Name = row.MovementText();
+    k.Order = order;
+    k.Tables = {row.HeaderTable(), row.LineTable()};
+    k.Direction = row.direction;
+    k.Sides = ledger::TPostingSides::DepotAndProject;
+    k.Reader = [module](const platform::TSqlDialect &) { return StoredLinesReader(DocModuleRow(module)); };
+    return k;
+}
+
 void PostMovements(shell::TDocumentMan &workspace, db::TIntfDbOp &db, const TDocModuleRow &row,
                    const TDocPostingTarget &target, const QList<TDocMovement> &movements)
 {

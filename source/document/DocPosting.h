@@ -13,6 +13,7 @@
 // carry the movement text of the module with a signed quantity. Approval and un-audit post nothing; a deletion
 // takes every stored line back once.
 #include "document/DocModules.h"
+#include "stock/ledger/MovementKinds.h"
 
 #include <QDateTime>
 #include <QList>
@@ -77,6 +78,9 @@ QList<TDocLineState> ReadStoredLines(db::TIntfDbOp &db, const TDocModuleRow &row
 // document generated (they post no stock of their own). The module registers it with the ledger's movement kinds
 // under its movement text, so the recalculation replays exactly what the saves posted.
 QString StoredLinesReader(const TDocModuleRow &row);
+// The ledger's movement kind of a module whose saves post: its movement text, replay order, tables and direction,
+// posting to depot and project, read back by StoredLinesReader. The module registers it (MovementKinds.h).
+ledger::TMovementKind ModuleMovementKind(TDocModule module, int order);
 // Whether the module's header table carries PARTYAMAT and DIRECTINOUTNO (the stock-in and issue tables).
 bool HasOwnerSuppliedColumns(const TDocModuleRow &row);
 

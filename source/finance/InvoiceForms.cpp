@@ -39,22 +39,7 @@ namespace senvara::finance {
 namespace {
 
 // columns of the invoice list
-enum {
-    icSeq,
-    icProject,
-    icKind,
-    icCode,
-    icNum,
-    icUnt,
-    icAmount,
-    icTax,
-    icTaxRate,
-    icDate,
-    icHandled,
-    icPayer,
-    icSupplier,
-    icRemark
-};
+using namespace invoice_column;
 // columns of the payment lines
 enum { rcID, rcSeq, rcRelationNo, rcPayTotal, rcPaid, rcUnpaid, rcThis, rcKind, rcRemark };
 // columns of the stock-in documents
@@ -335,20 +320,7 @@ TInvoiceManForm::TInvoiceManForm(TFinanceMan &hub, QWidget *parent) : QWidget(pa
     auto *split = new QSplitter(Qt::Vertical, this);
     split->setObjectName(QStringLiteral("splInvoice"));
     m_invoiceView = NewGrid(split, "tlInvoiceList", tlInvoiceList);
-    AddGridColumns(tlInvoiceList, {{"序号", "colSeq"},
-                                   {"所属项目", "colProName"},
-                                   {"发票类型", "colKind"},
-                                   {"发票代码", "colCode"},
-                                   {"发票号码", "colNum"},
-                                   {"开票单位", "colUnt"},
-                                   {"发票金额", "colAmount", 3},
-                                   {"税额", "colTax", 3},
-                                   {"综合税率", "colTaxRate", 2},
-                                   {"开票日期", "colDate"},
-                                   {"开票人", "colHandled"},
-                                   {"收款人", "colPayer"},
-                                   {"供应商", "colSupplier"},
-                                   {"备注", "colRemark"}});
+    AddInvoiceColumns(tlInvoiceList);
     pgcDetail = new QTabWidget(split);
     pgcDetail->setObjectName(QStringLiteral("pgcDetail"));
     m_recView = NewGrid(pgcDetail, "tlRecList", tlRecList);
@@ -708,6 +680,24 @@ void TSearchInvoiceInfoForm::btnAddClick()
     edtConditon->clear();
     edtConditon->blockSignals(false);
     Rebuild();
+}
+
+void AddInvoiceColumns(TdxTreeList *grid)
+{
+    AddGridColumns(grid, {{"序号", "colSeq"},
+                          {"所属项目", "colProName"},
+                          {"发票类型", "colKind"},
+                          {"发票代码", "colCode"},
+                          {"发票号码", "colNum"},
+                          {"开票单位", "colUnt"},
+                          {"发票金额", "colAmount", 3},
+                          {"税额", "colTax", 3},
+                          {"综合税率", "colTaxRate", 2},
+                          {"开票日期", "colDate"},
+                          {"开票人", "colHandled"},
+                          {"收款人", "colPayer"},
+                          {"供应商", "colSupplier"},
+                          {"备注", "colRemark"}});
 }
 
 bool PickInvoiceNo(TInvoiceMan &man, QString &invoiceNo)

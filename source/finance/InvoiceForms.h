@@ -148,6 +148,29 @@ private:
     platform::TdxTreeListView *m_view = nullptr;
 };
 
+// The columns of a list of purchase invoices (发票管理, and " 进项发票 " of the supplier ledger): 序号, 所属项目,
+// 发票类型, 发票代码, 发票号码, 开票单位, 发票金额, 税额, 综合税率, 开票日期, 开票人, 收款人, 供应商, 备注.
+void AddInvoiceColumns(platform::TdxTreeList *grid);
+// and their indexes
+namespace invoice_column {
+enum {
+    icSeq,
+    icProject,
+    icKind,
+    icCode,
+    icNum,
+    icUnt,
+    icAmount,
+    icTax,
+    icTaxRate,
+    icDate,
+    icHandled,
+    icPayer,
+    icSupplier,
+    icRemark
+};
+} // namespace invoice_column
+
 // "发票信息查询": true and the chosen invoice number on OK.
 bool PickInvoiceNo(TInvoiceMan &man, QString &invoiceNo);
 

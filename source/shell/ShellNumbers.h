@@ -93,6 +93,7 @@ enum class TDocumentKind : int {
     AllocationIn = 13,
     PurchaseRequisition = 14,
     LeaseOut = 17,
+    MatSalesReturn = 18, // sales return (kind 20, where the finance range begins, is not the sales return's)
     MatSale = 19,
     FinanceFirst = 20,    // first kind of the finance hub (payments and receipts)
     SupplierOpening = 49, // supplier opening balances (finance)

@@ -228,6 +228,7 @@ const QList<TDocumentKindRow> &WorkspaceDocumentKinds()
         {K::PurchaseRequisition, F::PurchaseRequisitionForm, M::PurchaseRequisition},
         {K::LeaseOut, F::LeaseOutForm, M::LeaseOut},
         {K::MatSale, F::MatSaleForm, M::MatSale},
+        {K::MatSalesReturn, F::MatSalesReturnForm, M::MatSalesReturn},
         {K::OtherFee, F::OtherFeeForm, M::OtherFee},
     };
     return kinds;

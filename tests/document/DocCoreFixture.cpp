@@ -45,6 +45,20 @@ QList<QPair<QString, QVariant>> HeaderExtras(TestProgram &app, TDocModule module
 
 } // namespace
 
+void RegisterReceiptKind()
+{
+    ledger::TMovementKind k;
+    k.Name = kReceiptKind;
+    k.Order = ledger::kind_order::Opening;
+    k.Tables = {QStringLiteral("tbDocTestReceipt")};
+    k.Direction = shell::TStockDirection::Add;
+    k.Reader = [](const platform::TSqlDialect &) {
+        return QStringLiteral("SELECT PRONO, LIBNO, RESID, BATCHNO, QUANTITY, PRICE, DOCDATE AS OPDATE, RECNO, "
+                              "'' AS RECKIND, '' AS OPUSER, '' AS REMARK FROM tbDocTestReceipt");
+    };
+    ledger::RegisterMovementKind(k);
+}
+
 void DocCoreFixture::TearDown()
 {
     if (m_receiptKind)
@@ -185,16 +199,7 @@ void DocCoreFixture::Receive(const Line &line)
 {
     db::TIntfDbOp &db = app().Db();
     if (!m_receiptKind) {
-        ledger::TMovementKind k;
-        k.Name = kReceiptKind;
-        k.Order = ledger::kind_order::Opening;
-        k.Tables = {QStringLiteral("tbDocTestReceipt")};
-        k.Direction = shell::TStockDirection::Add;
-        k.Reader = [](const platform::TSqlDialect &) {
-            return QStringLiteral("SELECT PRONO, LIBNO, RESID, BATCHNO, QUANTITY, PRICE, DOCDATE AS OPDATE, RECNO, "
-                                  "'' AS RECKIND, '' AS OPUSER, '' AS REMARK FROM tbDocTestReceipt");
-        };
-        ledger::RegisterMovementKind(k);
+        RegisterReceiptKind();
         m_receiptKind = true;
         db.ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS tbDocTestReceipt (RECNO VARCHAR(50), PRONO VARCHAR(50), "
                                   "LIBNO VARCHAR(50), RESID VARCHAR(16), BATCHNO VARCHAR(50), QUANTITY DOUBLE "

@@ -26,6 +26,10 @@ struct Line {
     double price = 0;
 };
 
+// Registers the test receipts' movement kind "测试收货" with the ledger (Receive does; a client process of its own
+// that posts against the same database does it too, so its postings see the receipts' batches).
+void RegisterReceiptKind();
+
 class DocCoreFixture : public testenv::ProgramFixture {
 protected:
     void TearDown() override;

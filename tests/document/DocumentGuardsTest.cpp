@@ -53,11 +53,12 @@ TEST_P(DocumentGuards, ReconciledAndPaidDocumentsAreGuardedForHoldersOfTheRights
         {"2594;", false, true, "此单已参与付款，不允许修改或删除！"},
         {"1;2594;", false, false, ""},
     };
-    // By hand: the documents that payments name (the stock-in and issue families; a direct in-out is paid through
-    // its stock-in, tests/stock/direct).
+    // By hand: the documents that payments name (the stock-in, issue and sales families; a direct in-out is paid
+    // through its stock-in, tests/stock/direct).
     const QList<TDocModule> paidGuard = {
         TDocModule::StockIn, TDocModule::ReturnToSupplier, TDocModule::PartyAStockIn, TDocModule::PartyAReturn,
-        TDocModule::Issue,   TDocModule::ReturnToStore,    TDocModule::PartyAIssue,   TDocModule::PartyAReturnToStore};
+        TDocModule::Issue,   TDocModule::ReturnToStore,    TDocModule::PartyAIssue,   TDocModule::PartyAReturnToStore,
+        TDocModule::Sale,    TDocModule::SalesReturn};
     for (const TDocModuleRow &row : DocumentModules()) {
         SCOPED_TRACE(row.key);
         if (QString::fromUtf8(row.tabTitle).isEmpty())

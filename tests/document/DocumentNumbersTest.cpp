@@ -38,6 +38,8 @@ TEST_P(DocumentNumbers, EveryModuleNumbersWithItsPrefixAndGivesUpWhatItDoesNotKe
         {TDocModule::PurchaseRequisition, "YHSQCG"},
         {TDocModule::PurchasePlan, "YHCG"},
         {TDocModule::PurchaseContract, "YHCGHT"},
+        {TDocModule::Sale, "YHXS"},
+        {TDocModule::SalesReturn, "YHXSTH"},
     };
     const auto reserved = [&](const QString &number) {
         return app().Value(QStringLiteral("SELECT COUNT(*) FROM TBRECNO WHERE RECNO=?"), {number}).toInt();
@@ -47,13 +49,15 @@ TEST_P(DocumentNumbers, EveryModuleNumbersWithItsPrefixAndGivesUpWhatItDoesNotKe
         ASSERT_TRUE(prefix.contains(row.module)) << "a module without its expected prefix";
         const QString first = prefix.value(row.module) + stamp + QStringLiteral("001");
         const QString title = QString::fromUtf8(row.tabTitle);
-        if (title.isEmpty()) {
+        // a module no tab shows is numbered by its manager in the workspace
+        TDocModuleMan *man = title.isEmpty() ? qobject_cast<TDocModuleMan *>(app().Workspace().Manager(row.managerSlot))
+                                             : Man(row.module);
+        if (title.isEmpty() && (!man || &man->Module() != &row)) {
             // The opening entry has neither a tab nor a document manager of its own in the program (its slot holds
             // the stock manager); its numbers are tested with its manager in tests/stock/count.
             EXPECT_EQ(row.module, TDocModule::OpeningEntry);
             continue;
         }
-        TDocModuleMan *man = Man(row.module);
         ASSERT_NE(man, nullptr);
         man->OpenDocumentTable(); // its tables exist once the module was used
         man->OpenDetailTable();
@@ -71,7 +75,7 @@ TEST_P(DocumentNumbers, EveryModuleNumbersWithItsPrefixAndGivesUpWhatItDoesNotKe
             EXPECT_TRUE(man->ReleaseNumber(n));
 
         // In the form of a project's module: "新增单据" shows the number, "取消单据" gives it up.
-        if (!man->ProjectBound())
+        if (!man->ProjectBound() || title.isEmpty())
             continue;
         TDocModuleForm *form = Form(row.module);
         ASSERT_NE(form, nullptr);

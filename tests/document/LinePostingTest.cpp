@@ -126,10 +126,12 @@ TEST_P(LinePosting, EverySaveOfEveryModulePostsWhatChanged)
     // (tests/stock/transfer), direct in-out posts its pair's journal rows only (tests/stock/direct), counts spread
     // their differences over batches and the opening entry posts on the default batch (tests/stock/count); a budget
     // plan, a requisition, a purchase plan and a purchase contract post nothing (tests/program/BudgetPlanTest,
-    // PurchaseRequisitionTest, PurchasePlanTest, PurchaseContractTest).
+    // PurchaseRequisitionTest, PurchasePlanTest, PurchaseContractTest); sales and sales returns are posted through
+    // their manager in tests/sales (SaleManTest, SaleReplayTest).
     const QList<TDocModule> elsewhere = {
         TDocModule::TransferIn, TDocModule::DirectInOut,         TDocModule::StockCount,   TDocModule::OpeningEntry,
-        TDocModule::BudgetPlan, TDocModule::PurchaseRequisition, TDocModule::PurchasePlan, TDocModule::PurchaseContract};
+        TDocModule::BudgetPlan, TDocModule::PurchaseRequisition, TDocModule::PurchasePlan, TDocModule::PurchaseContract,
+        TDocModule::Sale,       TDocModule::SalesReturn};
     for (const TDocModuleRow &row : DocumentModules()) {
         const bool listed =
             std::any_of(cases.begin(), cases.end(), [&](const Case &c) { return c.module == row.module; });

@@ -1,5 +1,8 @@
 #include "ReachabilityTable.h"
 
+#include "finance/FinanceForms.h"
+#include "finance/FinanceMan.h"
+
 #include <QString>
 
 namespace programtest {
@@ -765,8 +768,41 @@ const QList<ReachRow> &ReachabilityRows()
             all.append({R::FormCommand, tab, "跟踪对比", "跟踪对比", "", N::Hidden, "TRecTrackingDialog", S::OnDocument});
         all.append(ModuleCommandRows());
         all.append(WindowRows());
+        if (senvara::finance::RegisteredFinanceForms().contains(senvara::finance::finance_tab::SupplierBooks))
+            all.append(SupplierBooksPageRows());
         return all;
     }();
+    return rows;
+}
+
+const QList<ReachRow> &SupplierBooksPageRows()
+{
+    // the lower pages of "供应商往来对账查询": the jumps and commands of each page (nothing happens without a focused
+    // row), the marking and the invoice kinds behind the reconciliation right (the manager checks it again); the
+    // exports open the save dialog and are not run
+    static const QList<ReachRow> rows = {
+        {R::FormCommand, "供应商往来对账查询", "btnRecDetail", "查看单据明细", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "供应商往来对账查询", "btnRecPayDetail", "查看此单付款明细", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "供应商往来对账查询", "btnLocateRec", "定位原始单据", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "供应商往来对账查询", "btnDZOperate", "对账操作", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "供应商往来对账查询", "btnDZFlag", "标记对账", "151-1", N::Disabled, "", S::Browse},
+        {R::FormCommand, "供应商往来对账查询", "btnCancelDZFlag", "取消对账", "151-1", N::Disabled, "", S::Browse},
+        {R::FormCommand, "供应商往来对账查询", "btnSearchYDZ", "查询已对账", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "供应商往来对账查询", "btnSearchWDZ", "查询未对账", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "供应商往来对账查询", "btnInvoiceKind", "标记发票类型", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "供应商往来对账查询", "actInvoiceNone", "无", "151-1", N::Disabled, "", S::Browse},
+        {R::FormCommand, "供应商往来对账查询", "actInvoicePlain", "普票", "151-1", N::Disabled, "", S::Browse},
+        {R::FormCommand, "供应商往来对账查询", "actInvoiceSpecial", "专票", "151-1", N::Disabled, "", S::Browse},
+        {R::FormCommand, "供应商往来对账查询", "btnRecExport", "导出Excel", "", N::Disabled, nullptr, S::Browse},
+        {R::FormCommand, "供应商往来对账查询", "btnSumRes", "按材料分组汇总", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "供应商往来对账查询", "btnResExport", "导出Excel", "", N::Disabled, nullptr, S::Browse},
+        {R::FormCommand, "供应商往来对账查询", "btnPayDetail", "查看单据明细", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "供应商往来对账查询", "btnPayExport", "导出Excel", "", N::Disabled, nullptr, S::Browse},
+        {R::FormCommand, "供应商往来对账查询", "btnLocateInLib", "定位此单据", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "供应商往来对账查询", "btnInLibDetail", "查看此单明细", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "供应商往来对账查询", "btnPayDetailExport", "导出Excel", "", N::Disabled, nullptr,
+         S::Browse},
+    };
     return rows;
 }
 

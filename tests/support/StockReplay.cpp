@@ -52,6 +52,14 @@ void Compare(const char *table, const Sums &stored, const Sums &expected, QStrin
 
 } // namespace
 
+QList<ExpectedStockTerm> SaleStockTerms()
+{
+    const QString lines =
+        QStringLiteral("SELECT H.PRONO, D.LIBNO, D.RESID, D.QUANTITY FROM tbSale H JOIN tbSaleDetail D "
+                       "ON D.RECNO=H.RECNO WHERE H.KIND=");
+    return {{"sales", -1, lines + QStringLiteral("1")}, {"sales returns", +1, lines + QStringLiteral("2")}};
+}
+
 QString ExpectedStockDifferences(senvara::db::TIntfDbOp &db, const QList<ExpectedStockTerm> &terms)
 {
     QStringList out;

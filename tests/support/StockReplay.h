@@ -29,6 +29,9 @@ struct ExpectedStockTerm {
 // and material, over every project) and the sums of the terms; empty when they agree.
 QString ExpectedStockDifferences(senvara::db::TIntfDbOp &db, const QList<ExpectedStockTerm> &terms);
 
+// The hand-written terms of the sale documents (tbSale / tbSaleDetail): sales out of stock, sales returns back in.
+QList<ExpectedStockTerm> SaleStockTerms();
+
 class StockReplay {
 public:
     // What an operation did: nothing (it found nothing to work on, or was refused and rolled back as

@@ -405,19 +405,7 @@ TDocResult TMatStorageMan::CheckSaveRules(TIoObject *record, const TDocAnswers &
     if (Kind() == 2)
         return CheckReturnSupplierBatches(h->SuppliersID, answers);
     // a line without price: refused for a holder of "259-1", asked about otherwise
-    const int price = LineColumns().Price;
-    grid->clearSelection();
-    bool any = false;
-    for (int i = 0; i < grid->count(); ++i)
-        if (RoundValue(LineColumnPlaces(grid, price), LineCellNumber(grid->item(i), price)) == 0) {
-            grid->item(i)->setSelected(true);
-            any = true;
-        }
-    if (!any)
-        return TDocResult::Ok();
-    if (HoldsRight(QStringLiteral("259-1")))
-        return TDocResult::Refuse(QStringLiteral("单据明细中不允许存在单价为0的材料！"));
-    return AskOnce(answers, QStringLiteral("zero-price"), QStringLiteral("单据明细中存在单价为0的材料，是否继续？"));
+    return CheckZeroPrices(QStringLiteral("259-1"), QStringLiteral("zero-price"), answers);
 }
 
 TDocResult TMatStorageMan::CheckInSave(TIoObject *record, const TDocAnswers &answers)

@@ -54,11 +54,13 @@ namespace kind_order {
 inline constexpr int Opening = 20;
 inline constexpr int StockIn = 30;
 inline constexpr int TransferIn = 50;
+inline constexpr int SalesReturn = 56;
 inline constexpr int Count = 60;
 inline constexpr int ReturnToSupplier = 70;
 inline constexpr int ToolReturn = 80;
 inline constexpr int LeaseIn = 90;
 inline constexpr int Issue = 100;
+inline constexpr int Sale = 105;
 inline constexpr int TransferOut = 110;
 inline constexpr int Loss = 120;
 inline constexpr int ToolBorrow = 130;
