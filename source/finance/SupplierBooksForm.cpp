@@ -1,24 +1,20 @@
 #include "finance/SupplierBooksForm.h"
 
 #include "basedata/organisation/RightsControl.h"
+#include "finance/BooksKit.h"
 #include "finance/FinanceGrids.h"
 #include "finance/FinanceMan.h"
 #include "finance/PayRecMan.h"
 #include "finance/SupplierBooksPages.h"
-#include "platform/core/PanelColour.h"
 #include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
-#include "settlement/SettlementQuery.h"
 #include "toolkit/ExportToExcel.h"
 #include "toolkit/GridRows.h"
 #include "toolkit/GridSetup.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSplitter>
@@ -100,52 +96,18 @@ TSupplierBooksForm::TSupplierBooksForm(TFinanceMan &hub, QWidget *parent) : QWid
     setWindowTitle(QStringLiteral("供应商往来对账"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *panel = new QWidget(this);
-    panel->setObjectName(QStringLiteral("pnlSearch"));
-    SetPanelColour(panel, OddRowColor());
-    auto *g = new QGridLayout(panel);
-    const auto pickerBox = [panel](QLineEdit *&edit, QPushButton *&button, const char *editName,
-                                   const char *buttonName) {
-        edit = new QLineEdit(panel);
-        edit->setObjectName(QString::fromLatin1(editName));
-        button = new QPushButton(QStringLiteral("..."), panel);
-        button->setObjectName(QString::fromLatin1(buttonName));
-        button->setFixedWidth(28);
-        auto *box = new QHBoxLayout;
-        box->setSpacing(0);
-        box->addWidget(edit, 1);
-        box->addWidget(button);
-        return box;
-    };
-    g->addWidget(new QLabel(QStringLiteral("供应商："), panel), 0, 0);
-    g->addLayout(pickerBox(edtSuppierName, btnSupplier, "edtSuppierName", "btnSupplier"), 0, 1);
-    g->addWidget(new QLabel(QStringLiteral("所属工程："), panel), 0, 2);
-    g->addLayout(pickerBox(edtProNO, btnProNo, "edtProNO", "btnProNo"), 0, 3);
-    ckbPro = new QCheckBox(QStringLiteral("区分工程汇总"), panel);
-    ckbPro->setObjectName(QStringLiteral("ckbPro"));
-    g->addWidget(ckbPro, 0, 4);
-    chkTime = new QCheckBox(QStringLiteral("按时间"), panel);
-    chkTime->setObjectName(QStringLiteral("chkTime"));
-    g->addWidget(chkTime, 1, 0);
-    auto *period = new QHBoxLayout;
-    dtpBeginDate = settlement::NewDateBox(panel, "dtpBeginDate", QDate::currentDate());
-    dtpEndDate = settlement::NewDateBox(panel, "dtpEndDate", QDate::currentDate());
-    period->addWidget(dtpBeginDate, 1);
-    period->addWidget(new QLabel(QStringLiteral("至"), panel));
-    period->addWidget(dtpEndDate, 1);
-    g->addLayout(period, 1, 1);
-    btnSearch = new QPushButton(QStringLiteral("查询"), panel);
-    btnSearch->setObjectName(QStringLiteral("btnSearch"));
-    btnExportExcel = new QPushButton(QStringLiteral("导出Excel"), panel);
-    btnExportExcel->setObjectName(QStringLiteral("btnExportExcel"));
-    auto *commands = new QHBoxLayout;
-    commands->addWidget(btnSearch);
-    commands->addWidget(btnExportExcel);
-    commands->addStretch(1);
-    g->addLayout(commands, 1, 3, 1, 2);
-    g->setColumnStretch(1, 1);
-    g->setColumnStretch(3, 1);
-    layout->addWidget(panel);
+    const books::TBooksHeader header = books::BuildBooksHeader(this, QStringLiteral("供应商"), "edtSuppierName", "btnSupplier");
+    edtSuppierName = header.partyBox;
+    btnSupplier = header.partyButton;
+    edtProNO = header.projectBox;
+    btnProNo = header.projectButton;
+    ckbPro = header.perProject;
+    chkTime = header.dated;
+    dtpBeginDate = header.begin;
+    dtpEndDate = header.end;
+    btnSearch = header.search;
+    btnExportExcel = header.exportExcel;
+    layout->addWidget(header.panel);
 
     pgcClient = new QTabWidget(this);
     pgcClient->setObjectName(QStringLiteral("pgcClient"));
