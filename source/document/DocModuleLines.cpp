@@ -5,6 +5,7 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/IoTable.h"
 #include "basedata/materials/MaterialPicker.h"
+#include "basedata/materials/ResourceTable.h"
 #include "document/DocLineEntry.h"
 #include "document/DocModuleMan.h"
 #include "platform/core/MessageBoxes.h"
@@ -377,6 +378,19 @@ void TDocModuleMan::FillLineFromResRec(TdxTreeListNode *node, const materials::T
     SetLineCell(node, c.Spec, m.Spec);
     SetLineCell(node, c.Unit, m.Unt);
     SetLineCell(node, c.ResType, m.ResType);
+}
+
+void TDocModuleMan::FillLineMaterial(TdxTreeListNode *node, const QString &resId)
+{
+    const TDocLineColumns &c = LineColumns();
+    SetLineCell(node, c.ResID, resId);
+    if (const materials::TResource *r = Workspace().FindMaterial(resId)) {
+        SetLineCell(node, c.ResNo, r->ResNo);
+        SetLineCell(node, c.Name, r->Name);
+        SetLineCell(node, c.Spec, r->Spec);
+        SetLineCell(node, c.Unit, r->Unt);
+        SetLineCell(node, c.ResType, r->ResType);
+    }
 }
 
 void TDocModuleMan::FillPickedRow(TdxTreeListNode *node, const materials::TResRec &m)

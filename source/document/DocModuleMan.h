@@ -310,6 +310,9 @@ public:
     // Materials chosen in the picker, the material guide or an import picker (TDocLineEntry::AddPickedMaterials).
     void AddPickedMaterials(const QList<materials::TResRec> &materials);
     void FillLineFromResRec(platform::TdxTreeListNode *node, const materials::TResRec &material);
+    // A stored line's material in its row: the identifier, and number, name, specification, unit and category as
+    // the material library holds them (left as they are when the library has no such material).
+    void FillLineMaterial(platform::TdxTreeListNode *node, const QString &resId);
     // A material number typed into a line (Enter in 材料编号): the line's material fields completed from the
     // library (the workspace asks to add a missing material); true when a material was found.
     virtual bool LookupMaterialByCode(platform::TdxTreeListNode *node);

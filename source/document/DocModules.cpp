@@ -135,13 +135,13 @@ const QList<TDocModuleRow> &DocumentModules()
         {TDocModule::Sale, "sale", "材料销售单", "材料销售", "", "TSaleMatMan", "TMatSaleForm",
          TManagerId::MatSale, TFormId::MatSaleForm, 1, false,
          "tbSale", "tbSaleDetail", "tbSaleFee", "RECNO", "SALEDATE", "KIND",
-         16, "", "", "12200", "销售", Out, P::AtSave, B::PerLine, 12, "192", 0, 0, TDocumentKind::MatSale,
+         16, "", "", "12200", "销售", Out, P::AtSave, B::PerLine, 12, "192", 1412, 1413, TDocumentKind::MatSale,
          "销售单", "", true, nullptr, nullptr, AmountTyped | BrandToEveryLine},
         // what a buyer brings back (KIND 2), into the batch it was sold from; shares the sale's shortcut keys
         {TDocModule::SalesReturn, "sales-return", "材料销售退货单", "材料销售退货", "", "TSaleMatMan",
          "TMatSalesReturnForm", TManagerId::MatSalesReturn, TFormId::MatSalesReturnForm, 2, false,
          "tbSale", "tbSaleDetail", "", "RECNO", "SALEDATE", "KIND",
-         17, "", "", "12300", "销售退货", In, P::AtSave, B::PerLine, 4, "193", 0, 0,
+         17, "", "", "12300", "销售退货", In, P::AtSave, B::PerLine, 4, "193", 1422, 1423,
          TDocumentKind::MatSalesReturn, "退货单", "", false, "材料退货单", "材料销售", BrandToEveryLine},
     };
     // clang-format on

@@ -170,6 +170,13 @@ const std::vector<TGridReportCode> &GridReportCodes()
          "预算单号"},
         {1112, "TRptBudgetRec_SL", "预算表-三联", "材料预算计划单", "材料预算计划明细单", TGridReportKind::Standard,
          "预算单号"},
+        // the sale and the sales return: papers of their own (the stock-in's and the return's read 入库单号, 供应商)
+        {1412, "TRptSaleRec", "销售单", "销售单", "销售明细表", TGridReportKind::Standard, "销售单号;RecNo"},
+        {1413, "TRptSaleRec_SL", "销售单-三联", "销售单", "销售明细表", TGridReportKind::Standard, "销售单号;RecNo"},
+        {1422, "TRptSalesReturnRec", "销售退货单", "销售退货单", "销售退货明细表", TGridReportKind::Standard,
+         "退货单号;RecNo"},
+        {1423, "TRptSalesReturnRec_SL", "销售退货单-三联", "销售退货单", "销售退货明细表", TGridReportKind::Standard,
+         "退货单号;RecNo"},
         {2121, "TRptPurchaseOrderLayout", "采购定单", "采购定单", "采购定单明细", TGridReportKind::PurchaseOrder,
          "采购单号"},
         {4121, "TRptPartyAMatsReturnRec", "甲供材退货表1", "退货表", "退货明细表", TGridReportKind::Standard,

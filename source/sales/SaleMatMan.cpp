@@ -145,14 +145,7 @@ void TSaleMatMan::FillLineRow(TdxTreeListNode *node, TIoObject *line)
     if (!node || !d)
         return;
     const TSaleLineColumns &c = SaleColumns();
-    node->setValue(c.ResID, d->ResID);
-    if (materials::TResource *r = Workspace().FindMaterial(d->ResID)) {
-        node->setValue(c.ResNo, r->ResNo);
-        node->setValue(c.Name, r->Name);
-        node->setValue(c.Spec, r->Spec);
-        node->setValue(c.Unit, r->Unt);
-        node->setValue(c.ResType, r->ResType);
-    }
+    FillLineMaterial(node, d->ResID);
     node->setValue(c.Qty, d->Quantity);
     node->setValue(c.Price, d->Price);
     node->setValue(c.OrgPrice, d->OrgPrice);

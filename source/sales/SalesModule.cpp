@@ -3,6 +3,7 @@
 #include "basedata/materials/ResUsage.h"
 #include "document/DocModules.h"
 #include "document/DocPosting.h"
+#include "sales/SaleForms.h"
 #include "sales/SaleMatMan.h"
 #include "shell/WorkspaceModule.h"
 #include "stock/ledger/MovementKinds.h"
@@ -28,6 +29,7 @@ const QList<QPair<TDocModule, int>> &SaleModules()
 
 void RegisterModule()
 {
+    RegisterSaleForms();
     // a material on a sale or return line may not be deleted
     materials::TResUsageRegistry::Register(QStringLiteral("tbSaleDetail"));
     for (const auto &[module, order] : SaleModules()) {
@@ -41,6 +43,7 @@ void RegisterModule()
 
 void UnregisterModule()
 {
+    UnregisterSaleForms();
     materials::TResUsageRegistry::Unregister(QStringLiteral("tbSaleDetail"));
     for (const auto &[module, order] : SaleModules()) {
         shell::UnregisterWorkspaceManager(document::DocModuleRow(module).managerSlot);

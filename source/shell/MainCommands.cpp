@@ -61,6 +61,10 @@ const QList<TMainCommand> &MainCommands()
         {"mnuApplyMan2", "返料退货", "btnMatBack2", "返料单", "121", "子菜单-返料归库单", K::Tab, "返料归库"},
         {"mnuApplyMan2", "调拨管理", "btnAllocationOut2", "调出", "122", "子菜单-材料调出单", K::Tab, "材料调拨出库"},
         {"mnuApplyMan2", "调拨管理", "btnAllocationIn2", "调入", "123", "子菜单-材料调入单 ", K::Tab, "材料调拨入库"},
+        // project stock sold to buyers and what they bring back (the page's right guards them; the forms' own
+        // rights 192-x / 193-x their commands)
+        {"mnuApplyMan2", "材料销售", "btnMatSale2", "销售单", "", "", K::Tab, "材料销售单"},
+        {"mnuApplyMan2", "材料销售", "btnMatSalesReturn2", "销售退货单", "", "", K::Tab, "材料销售退货单"},
         {"mnuApplyMan2", "", "mnuLeaseMan2", "周转材料", "1170-1", "子菜单-周转材料管理", K::Popup, "pmnuZZCL"},
         {"mnuApplyMan2", "", "btnLossRec2", "损耗单", "125", "子菜单-材料损耗单", K::Tab, "材料损耗"},
         {"mnuApplyMan2", "", "btnRecDetailQuery2", "单据明细查询", "1170", "子菜单-单据明细查询", K::Tab,

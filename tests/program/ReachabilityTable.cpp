@@ -78,6 +78,10 @@ const QList<ReachRow> &MainWindowRows()
         {R::MainButton, "应用管理", "btnAllocationOut2", "调出", "122", N::Hidden, "TAllocationMatForm", S::Browse},
         {R::MainButton, "应用管理", "btnAllocationIn2", "调入", "123", N::Hidden, "TAllocationMatForm", S::Browse},
         {R::MainButton, "应用管理", "btnLossRec2", "损耗单", "125", N::Hidden, "TLossMatForm", S::Browse},
+        // the sale and the sales return (SalesProgramTest)
+        {R::MainButton, "应用管理", "btnMatSale2", "销售单", "", N::Hidden, "TMatSaleForm", S::Browse},
+        {R::MainButton, "应用管理", "btnMatSalesReturn2", "销售退货单", "", N::Hidden, "TMatSalesReturnForm",
+         S::Browse},
         {R::MainButton, "应用管理", "btnWarnProRes2", "警戒设置", "127", N::Hidden, "TProResWarningForm", S::Browse},
         {R::MainButton, "应用管理", "mnuPartyAMan2", "甲供材", "128", N::Hidden, "", S::Browse},
         {R::PopupItem, "甲供材", "btnPartyAMat2", "甲供材入库", "128", N::Hidden, "TMatStorageForm", S::Browse},
@@ -231,6 +235,8 @@ const QList<DocumentForm> &DocumentForms()
         // the count's approval is disabled, not hidden, without its right
         {"材料盘点单", "371", "", "372", "372-1", "373", "374", "374-1", "374-2", "", N::Disabled},
         {"材料期初登记", "MatReg251", "", "MatReg252", "MatReg253", "MatReg254", "", "", "", "MatReg255", N::Disabled},
+        {"材料销售单", "192-1", "", "192-2", "192-3", "192-4", "192-6", "192-8", "192-9", "192-10", N::Hidden},
+        {"材料销售退货单", "193-1", "", "193-2", "193-3", "193-4", "193-6", "193-8", "193-9", "193-10", N::Hidden},
     };
     return forms;
 }
@@ -297,6 +303,15 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "材料采购合同", "upload", "上传", "", N::Disabled, nullptr, S::OnDocument},
         {R::FormCommand, "材料采购合同", "download", "下载", "", N::Disabled, nullptr, S::OnDocument},
         {R::FormCommand, "材料采购合同", "delfile", "删除", "", N::Disabled, nullptr, S::OnDocument},
+        // the sale: its reconciliation marks, the material guide and its attachments
+        // (SalesProgramTest uploads through them)
+        {R::FormCommand, "材料销售单", "标记对账", "标记对账", "2592", N::Hidden, "", S::Browse},
+        {R::FormCommand, "材料销售单", "取消对账", "取消对账", "2593", N::Hidden, "", S::Browse},
+        {R::FormCommand, "材料销售单", "材料指引", "材料指引", "", N::Hidden, "TMatManForm", S::Editing},
+        {R::FormCommand, "材料销售单", "upload", "上传", "", N::Disabled, nullptr, S::OnDocument},
+        {R::FormCommand, "材料销售单", "download", "下载", "", N::Disabled, nullptr, S::OnDocument},
+        {R::FormCommand, "材料销售单", "delfile", "删除", "", N::Disabled, nullptr, S::OnDocument},
+        {R::FormCommand, "材料销售退货单", "材料指引", "材料指引", "", N::Hidden, "TMatManForm", S::Editing},
         // the requisitioned materials of the project, handed into the plan's or contract's lines, and the stock of the
         // plan's materials per depot (RequisitionSummaryTest)
         {R::FormCommand, "材料采购计划", "导入申请单汇总", "导入申请单汇总", "", N::Disabled, "TReqResListForm",

@@ -8,6 +8,7 @@
 #include "purchase/PurchaseContractForm.h"
 #include "purchase/PurchasePlanForm.h"
 #include "purchase/PurchaseRequisitionForm.h"
+#include "sales/SaleForms.h"
 #include "stock/count/MatRegisterForm.h"
 #include "stock/count/StockCountForm.h"
 #include "stock/direct/DirectInOutForm.h"
@@ -146,6 +147,15 @@ void ContractHeader(TestProgram &p, QWidget *form)
     contract->btnSupplier->click();
 }
 
+// The seeded buyer and the document's name: a sale and a sales return alike.
+void SaleHeader(TestProgram &p, QWidget *form)
+{
+    auto *f = qobject_cast<sales::TMatSaleForm *>(form);
+    p.AnswerPicker(Seed::Buyer);
+    f->btnBuy->click();
+    Type(f->edtName, QStringLiteral("钢材外售"));
+}
+
 constexpr int kSupply = int(materials::TResPaneKind::Supply);
 constexpr int kBatches = int(materials::TResPaneKind::BatchStock);
 constexpr int kOutPrices = int(materials::TResPaneKind::OutLibPrice);
@@ -195,6 +205,12 @@ const QList<WalkModule> &WalkModules()
          ""},
         // an opening registration is not approved
         {"材料期初登记", M::OpeningRegistration, "TMatRegisterForm", -1, none, RegisterHeader, "数量", -1, false, ""},
+        // a sale takes its lines out of the batches as an issue does; a return brings them back into the batch the
+        // buyer bought, taken from the batch pane
+        {"材料销售单", M::Sale, "TMatSaleForm", kSupply, [](TestProgram &p) { ReceivedRebar(p, M::StockIn); },
+         SaleHeader, "数量", -1, true, ""},
+        {"材料销售退货单", M::SalesReturn, "TMatSalesReturnForm", kBatches,
+         [](TestProgram &p) { IssuedRebar(p, M::StockIn, M::Sale); }, SaleHeader, "数量", kBatches, true, ""},
     };
     return modules;
 }

@@ -20,20 +20,9 @@ namespace {
 
 class SaleReplay : public SaleFixture {
 protected:
-    // A random row of a query's result (column values), empty when there is none.
     QVariantList Pick(std::mt19937 &rng, const QString &sql, const QVariantList &params = {})
     {
-        auto ds = app().Db().OpenQuery(sql, params);
-        if (!ds || ds->RecordCount() == 0)
-            return {};
-        const int target = std::uniform_int_distribution<int>(0, ds->RecordCount() - 1)(rng);
-        ds->First();
-        for (int i = 0; i < target; ++i)
-            ds->Next();
-        QVariantList values;
-        for (int c = 0; c < ds->FieldCount(); ++c)
-            values << ds->Fields(c).AsVariant();
-        return values;
+        return testenv::PickRow(app().Db(), rng, sql, params);
     }
     static Outcome Of(const TDocResult &r) { return r.IsDone() ? Outcome::Committed : Outcome::Nothing; }
 };

@@ -52,6 +52,21 @@ void Compare(const char *table, const Sums &stored, const Sums &expected, QStrin
 
 } // namespace
 
+QVariantList PickRow(senvara::db::TIntfDbOp &db, std::mt19937 &rng, const QString &sql, const QVariantList &params)
+{
+    auto ds = db.OpenQuery(sql, params);
+    if (!ds || ds->RecordCount() == 0)
+        return {};
+    const int target = std::uniform_int_distribution<int>(0, ds->RecordCount() - 1)(rng);
+    ds->First();
+    for (int i = 0; i < target; ++i)
+        ds->Next();
+    QVariantList values;
+    for (int c = 0; c < ds->FieldCount(); ++c)
+        values << ds->Fields(c).AsVariant();
+    return values;
+}
+
 QList<ExpectedStockTerm> SaleStockTerms()
 {
     const QString lines =

@@ -4,6 +4,7 @@
 // delete a document ...) and calls the ledger check after every step that committed something.
 #include <QList>
 #include <QString>
+#include <QVariantList>
 #include <functional>
 #include <gtest/gtest.h>
 #include <random>
@@ -28,6 +29,11 @@ struct ExpectedStockTerm {
 // The differences between the stored project stock (per project, depot and material) and depot stock (per depot
 // and material, over every project) and the sums of the terms; empty when they agree.
 QString ExpectedStockDifferences(senvara::db::TIntfDbOp &db, const QList<ExpectedStockTerm> &terms);
+
+// A random row of a query's result (its column values) drawn with rng; empty when there is none. For a replay's
+// operations that work on what the database holds.
+QVariantList PickRow(senvara::db::TIntfDbOp &db, std::mt19937 &rng, const QString &sql,
+                     const QVariantList &params = {});
 
 // The hand-written terms of the sale documents (tbSale / tbSaleDetail): sales out of stock, sales returns back in.
 QList<ExpectedStockTerm> SaleStockTerms();

@@ -1,0 +1,276 @@
+// The sale and the sales return as a store keeper uses them in the running program: each tab opened from the main
+// window, a document entered (the buyer picked, a material picked in the docked browser, its figures typed), saved
+// (the stock leaves or comes back with the ledger consistent), approved and printed on its own paper, A4 and
+// three-part, the PDF's text read back; the sale's attachments kept in the store below the project's folder
+// "材料销售" and listed in its FILELIST.
+#include "DB/Engine/IntfDbOp.h"
+#include "StockWalk.h"
+#include "flow/AttachmentMan.h"
+#include "platform/core/MessagePresenter.h"
+#include "platform/grid/TreeList.h"
+#include "purchase/PurchaseAttachments.h"
+#include "reports/PrintFields.h"
+#include "reports/RptDataForm.h"
+#include "sales/SaleForms.h"
+#include "shell/AppBuilder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+using namespace senvara;
+using namespace programtest;
+using testenv::PrintedPages;
+
+namespace {
+
+QString Packed(QString text)
+{
+    return text.remove(QRegularExpression(QStringLiteral("\\s")));
+}
+
+class SalesProgram : public testenv::ProgramFixture {
+protected:
+    // A clerk who sees prices and amounts (the rights that hide them withheld) and who may print only approved
+    // sales on A4 ("258-9" held).
+    void SetUp() override
+    {
+        testenv::ProgramFixture::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        QStringList rights = ClerkRights(app()).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (const char *hiding : {"192-12", "192-13", "193-12", "193-13"})
+            rights.removeAll(QString::fromLatin1(hiding));
+        rights << QStringLiteral("258-9");
+        app().SetRights(rights.join(QLatin1Char(';')) + QLatin1Char(';'));
+    }
+
+    // 10 t of rebar at 4000 received from the supplier, approved: the stock the sale takes.
+    void ReceiveRebar()
+    {
+        ASSERT_FALSE(EnterDocument(app(), Walk(TDocModule::StockIn), Seed::Rebar, QStringLiteral("10"),
+                                   QStringLiteral("4000"))
+                         .isEmpty());
+        ASSERT_TRUE(Approve(app(), app().TabForm(QStringLiteral("材料入库"))));
+    }
+
+    // 新增单据 in the form, the seeded buyer picked, the document named, the material picked and its quantity typed
+    // (then, where given, the cells of those captions); 保存单据 answering the batch split with Yes. The saved number, ""
+    // when the save did not succeed.
+    QString Enter(sales::TMatSaleForm *form, const QString &name, const QString &quantity,
+                  const QList<QPair<QString, QString>> &cells = {})
+    {
+        TestProgram &p = app();
+        if (!p.Click(form, QStringLiteral("新增单据")))
+            return {};
+        p.AnswerPicker(Seed::Buyer);
+        form->btnBuy->click();
+        TestProgram::TypeInto(form->edtName, name);
+        if (!p.Pick(form, Seed::Rebar))
+            return {};
+        platform::TdxTreeList *lines = form->LineGrid();
+        const int row = lines->count() - 1;
+        EXPECT_TRUE(p.TypeCell(lines, row, QStringLiteral("数量"), quantity, Qt::Key_Tab));
+        for (const auto &[caption, text] : cells)
+            EXPECT_TRUE(p.TypeCell(lines, row, caption, text, Qt::Key_Tab)) << caption.toStdString();
+        p.Messages().Clear();
+        p.Messages().AnswerWhenText(QStringLiteral("是 自动分解批次"), platform::mrYes);
+        p.Click(form, QStringLiteral("保存单据"));
+        if (!p.Messages().HasText(QStringLiteral("保存成功！"))) {
+            // a line split over the batches is saved again as the split left it
+            p.Messages().Clear();
+            p.Click(form, QStringLiteral("保存单据"));
+        }
+        if (!p.Messages().HasText(QStringLiteral("保存成功！")))
+            return {};
+        p.Messages().Clear();
+        return form->DocNo();
+    }
+
+    // What the print shows, read without blanks (pdftotext spreads a label and its value apart).
+    void ExpectPrinted(const PrintedPages &printed, const QString &templateFile, const QStringList &texts)
+    {
+        ASSERT_TRUE(printed.printed) << app().MessageTexts().join('|').toStdString();
+        EXPECT_TRUE(printed.templateFile.endsWith(QLatin1Char('/') + templateFile)) << printed.templateFile.toStdString();
+        const QString text = Packed(printed.text);
+        for (const QString &t : texts)
+            EXPECT_TRUE(text.contains(Packed(t))) << t.toStdString() << " missing in\n" << printed.text.toStdString();
+        for (const char *internal : {"ResID", "State", "RecNo"})
+            EXPECT_FALSE(text.contains(QString::fromLatin1(internal))) << internal;
+    }
+
+    // The names the window handed its report are those the table of print names gives for the code.
+    void ExpectSentAsDeclared(int code)
+    {
+        auto *data = dynamic_cast<reports::TRptDataForm *>(app().Builder().ReportPrinter());
+        ASSERT_NE(data, nullptr);
+        bool declared = false;
+        for (const reports::TPrintSource &s : reports::PrintSources()) {
+            if (s.code != code)
+                continue;
+            declared = true;
+            EXPECT_EQ(data->RecQuery().FieldNames(), s.master) << code;
+            EXPECT_EQ(data->RecDetailQuery().FieldNames(), s.detail) << code;
+        }
+        EXPECT_TRUE(declared) << code;
+    }
+
+    QString BatchOf(const QString &saleNo)
+    {
+        return app().Value(QStringLiteral("SELECT BATCHNO FROM tbSaleDetail WHERE RECNO=?"), {saleNo}).toString();
+    }
+};
+
+// Sale and return walked through: pick, save (the stock goes out and comes back, the ledger consistent after each
+// step), approve, print on each paper; the sale's A4 waits for its approval for a holder of "258-9", the
+// three-part paper does not.
+TEST_P(SalesProgram, SaleAndReturnFromPickToPrint)
+{
+    TestProgram &p = app();
+    ReceiveRebar();
+    ASSERT_FALSE(HasFatalFailure());
+
+    auto *sale = p.OpenTab<sales::TMatSaleForm>(QStringLiteral("材料销售单"));
+    ASSERT_NE(sale, nullptr);
+    // 4 t at 4400
+    const QString saleNo = Enter(sale, QStringLiteral("钢材外售"), QStringLiteral("4"),
+                                 {{QStringLiteral("单价"), QStringLiteral("4400")}});
+    ASSERT_FALSE(saleNo.isEmpty()) << p.MessageTexts().join('|').toStdString();
+    EXPECT_TRUE(saleNo.startsWith(Seed::ProPrefix + QStringLiteral("XS"))) << saleNo.toStdString();
+    EXPECT_DOUBLE_EQ(BatchStock(p, Seed::ProNo, Seed::Rebar), 6);
+    EXPECT_TRUE(p.LedgerConsistent());
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT BUYERNAME FROM tbSale WHERE RECNO=?"), {saleNo}).toString(), Seed::Buyer);
+
+    // not approved yet: no A4 paper for this clerk, the three-part one prints
+    p.Messages().Clear();
+    EXPECT_FALSE(p.Print(sale, QStringLiteral("打印A4")).printed);
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("单据没有审核，不允许打印！")));
+    const QStringList saleTexts = {saleNo, Seed::ProName, Seed::Buyer, QStringLiteral("螺纹钢"), Seed::Rebar,
+                                   QStringLiteral("4,400.00"), QStringLiteral("17,600.00"),
+                                   QStringLiteral("壹万柒仟陆佰元整")};
+    ExpectPrinted(p.Print(sale, QStringLiteral("打印三联")), QStringLiteral("销售单-三联.xml"),
+                  saleTexts + QStringList{QStringLiteral("材料销售单"), Seed::DepotName, QStringLiteral("运杂费：0.00")});
+    ExpectSentAsDeclared(sales::SalePrintCodes(TDocModule::Sale).threePart);
+
+    ASSERT_TRUE(Approve(p, sale));
+    ExpectPrinted(p.Print(sale, QStringLiteral("打印A4")), QStringLiteral("销售单.xml"),
+                  saleTexts + QStringList{QStringLiteral("买家：") + Seed::Buyer, QStringLiteral("钢材外售")});
+    ExpectSentAsDeclared(sales::SalePrintCodes(TDocModule::Sale).a4);
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM TBSYSLOG WHERE DOCNO=? AND OPCONTENT=?"),
+                      {saleNo, QStringLiteral("打印报表")})
+                  .toInt(),
+              2);
+
+    // the buyer brings 1.5 t back into the batch it bought
+    auto *back = p.OpenTab<sales::TMatSalesReturnForm>(QStringLiteral("材料销售退货单"));
+    ASSERT_NE(back, nullptr);
+    const QString batch = BatchOf(saleNo);
+    ASSERT_FALSE(batch.isEmpty());
+    const QString returnNo =
+        Enter(back, QStringLiteral("钢材退回"), QStringLiteral("1.5"),
+              {{QStringLiteral("批次编号"), batch}, {QStringLiteral("单价"), QStringLiteral("4400")}});
+    ASSERT_FALSE(returnNo.isEmpty()) << p.MessageTexts().join('|').toStdString();
+    EXPECT_TRUE(returnNo.startsWith(Seed::ProPrefix + QStringLiteral("XSTH"))) << returnNo.toStdString();
+    EXPECT_DOUBLE_EQ(BatchStock(p, Seed::ProNo, Seed::Rebar), 7.5);
+    EXPECT_TRUE(p.LedgerConsistent());
+    ASSERT_TRUE(Approve(p, back));
+    const QStringList returnTexts = {returnNo, Seed::ProName, Seed::Buyer, QStringLiteral("螺纹钢"), Seed::Rebar,
+                                     QStringLiteral("1.5"), QStringLiteral("6,600.00"),
+                                     QStringLiteral("陆仟陆佰元整")};
+    ExpectPrinted(p.Print(back, QStringLiteral("打印A4")), QStringLiteral("销售退货单.xml"),
+                  returnTexts + QStringList{QStringLiteral("材料销售退货单"), QStringLiteral("买家：") + Seed::Buyer,
+                                            QStringLiteral("钢材退回")});
+    ExpectSentAsDeclared(sales::SalePrintCodes(TDocModule::SalesReturn).a4);
+    ExpectPrinted(p.Print(back, QStringLiteral("打印三联")), QStringLiteral("销售退货单-三联.xml"), returnTexts);
+    ExpectSentAsDeclared(sales::SalePrintCodes(TDocModule::SalesReturn).threePart);
+
+    // more than the buyer bought of the batch does not come back
+    p.Messages().Clear();
+    EXPECT_TRUE(Enter(back, QStringLiteral("多退"), QStringLiteral("3"), {{QStringLiteral("批次编号"), batch}})
+                    .isEmpty());
+    EXPECT_DOUBLE_EQ(BatchStock(p, Seed::ProNo, Seed::Rebar), 7.5);
+    EXPECT_TRUE(p.LedgerConsistent());
+}
+
+// The sale form's header: a save without a buyer or handler is refused with the form's own words and stays in its
+// edit; the return is refused without its buyer under the words of its paper ("请选择供应商！").
+TEST_P(SalesProgram, HeaderChecksKeepTheEditOpen)
+{
+    TestProgram &p = app();
+    struct Case {
+        const char *tab;
+        bool clearHandler;
+        const char *message;
+    };
+    const Case cases[] = {{"材料销售单", false, "请选择买家！"},
+                          {"材料销售单", true, "请输入经办人！"},
+                          {"材料销售退货单", false, "请选择供应商！"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        auto *form = p.OpenTab<sales::TMatSaleForm>(QString::fromUtf8(c.tab));
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
+        EXPECT_EQ(form->edtOrgRecNo->text(), form->DocNo());
+        EXPECT_EQ(form->edtLibNo->text(), Seed::Depot);
+        if (c.clearHandler) {
+            p.AnswerPicker(Seed::Buyer);
+            form->btnBuy->click();
+            form->edtHandled->clear();
+        }
+        ASSERT_TRUE(p.Pick(form, Seed::Rebar));
+        p.Messages().Clear();
+        p.Click(form, QStringLiteral("保存单据"));
+        EXPECT_TRUE(p.Messages().HasText(QString::fromUtf8(c.message))) << p.MessageTexts().join('|').toStdString();
+        EXPECT_EQ(form->EditStatus(), shell::esAdd);
+        EXPECT_EQ(form->LineGrid()->count(), 1);
+        ASSERT_TRUE(p.Click(form, QStringLiteral("取消单据")));
+    }
+}
+
+// The sale's attachments: uploaded below the project's folder "材料销售" and the sale's number, listed in FILELIST,
+// refused while the sale is edited; deleted from the list and the store.
+TEST_P(SalesProgram, SaleAttachmentsLiveBelowItsNumber)
+{
+    TestProgram &p = app();
+    ReceiveRebar();
+    ASSERT_FALSE(HasFatalFailure());
+    auto *sale = p.OpenTab<sales::TMatSaleForm>(QStringLiteral("材料销售单"));
+    ASSERT_NE(sale, nullptr);
+    const QString number = Enter(sale, QStringLiteral("钢材外售"), QStringLiteral("2"));
+    ASSERT_FALSE(number.isEmpty()) << p.MessageTexts().join('|').toStdString();
+    ASSERT_NE(sale->Attachments(), nullptr);
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("送货单.pdf")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("delivery note");
+    f.close();
+
+    ASSERT_TRUE(p.Click(sale, QStringLiteral("修改单据")));
+    p.Messages().Clear();
+    p.Click(sale, QStringLiteral("upload"));
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("单据保存后，才能上传文件！")));
+    ASSERT_TRUE(p.Click(sale, QStringLiteral("取消单据")));
+    ASSERT_TRUE(ShowDocument(p, sale, number));
+
+    p.Messages().QueueFile(f.fileName());
+    ASSERT_TRUE(p.Click(sale, QStringLiteral("upload")));
+    const QString stored = flow::TAttachmentMan::StoreFolder() + Seed::ProNo + QStringLiteral("/材料销售/") + number +
+                           QStringLiteral("/送货单.pdf");
+    EXPECT_TRUE(QFile::exists(stored)) << stored.toStdString();
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT FILELIST FROM tbSale WHERE RECNO=?"), {number}).toString(), stored);
+    ASSERT_EQ(sale->Attachments()->List()->count(), 1);
+
+    sale->Attachments()->List()->setFocusedNode(sale->Attachments()->List()->item(0));
+    p.Messages().QueueButton(platform::mrYes);
+    ASSERT_TRUE(p.Click(sale, QStringLiteral("delfile")));
+    EXPECT_FALSE(QFile::exists(stored));
+    EXPECT_TRUE(p.Value(QStringLiteral("SELECT FILELIST FROM tbSale WHERE RECNO=?"), {number}).toString().isEmpty());
+    EXPECT_EQ(sale->Attachments()->List()->count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SalesProgram, testenv::AllBackends(), testenv::BackendName);
+
+} // namespace
