@@ -1,9 +1,13 @@
 #include "finance/BooksKit.h"
 
 #include "finance/FinanceGrids.h"
+#include "finance/FinanceMan.h"
 #include "finance/PayRecMan.h"
+#include "finance/SupplierBooksMan.h"
 #include "platform/core/PanelColour.h"
+#include "platform/core/UiGuard.h"
 #include "platform/data/SqlDialect.h"
+#include "platform/grid/TreeListView.h"
 #include "settlement/SettlementQuery.h"
 
 #include <QApplication>
@@ -14,6 +18,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
 
 using namespace senvara::db;
 using namespace senvara::platform;
@@ -94,6 +100,49 @@ TBooksHeader BuildBooksHeader(QWidget *parent, const QString &partyCaption, cons
     return h;
 }
 
+void TBooksHeader::CheckPeriod() const
+{
+    if (dated->isChecked() && end->date() < begin->date())
+        RaiseError(QStringLiteral("开始日期不能大于结束日期！"));
+}
+
+TSupplierBooksQuery TBooksHeader::Read(TFinanceMan &hub, const QString &partyId, const QString &proNo) const
+{
+    TPayRecMan *man = hub.PayRecMan();
+    if (!man)
+        return {};
+    return SupplierBooksQuery(*man, partyId, proNo, dated->isChecked(), begin->date(), end->date(),
+                              perProject->isChecked());
+}
+
+QWidget *AddListPage(QTabWidget *pages, const QString &caption, const char *gridName, TdxTreeListView *&view,
+                     QHBoxLayout *&commands)
+{
+    auto *tab = new QWidget(pages);
+    auto *v = new QVBoxLayout(tab);
+    v->setContentsMargins(2, 2, 2, 2);
+    commands = new QHBoxLayout;
+    v->addLayout(commands);
+    view = new TdxTreeListView(tab);
+    view->setObjectName(QLatin1String(gridName));
+    view->grid()->setObjectName(QLatin1String(gridName));
+    v->addWidget(view, 1);
+    pages->addTab(tab, caption);
+    return tab;
+}
+
+TBooksListRequest ListRequest(const TSupplierBooksQuery &query, const std::optional<TSupplierBooksKey> &key, int mode,
+                              const QString &jumpNo, bool dateBox)
+{
+    TBooksListRequest r;
+    r.Query = query;
+    r.Key = key;
+    r.Mode = mode;
+    r.JumpNo = jumpNo;
+    r.DateBox = dateBox;
+    return r;
+}
+
 void TBooksSql::Add(const QString &clause, const QVariantList &values)
 {
     text += clause;
@@ -102,8 +151,8 @@ void TBooksSql::Add(const QString &clause, const QVariantList &values)
 
 void TBooksSql::AddIn(const QString &column, const QStringList &values)
 {
-    text += QStringLiteral(" AND ") + column + QStringLiteral(" IN (") + BindMarks(int(values.size())) +
-            QLatin1Char(')');
+    text +=
+        QStringLiteral(" AND ") + column + QStringLiteral(" IN (") + BindMarks(int(values.size())) + QLatin1Char(')');
     for (const QString &v : values)
         params << v;
 }
@@ -181,8 +230,8 @@ QList<TBooksMaterialRow> LoadMaterialLines(TPayRecMan &man, const TBooksListRequ
     if (!CanName(request, request.Mode == 1) || !HasTable(db, source.header) || !HasTable(db, source.lines))
         return {};
     const QString material = QStringLiteral("C.RESNO,C.NAME,C.SPEC,C.UNT,C.RESTYPE");
-    const QString join = QStringLiteral(" FROM %1 A JOIN %2 B ON A.%3=B.%3").arg(source.header, source.lines,
-                                                                                  source.docNo);
+    const QString join =
+        QStringLiteral(" FROM %1 A JOIN %2 B ON A.%3=B.%3").arg(source.header, source.lines, source.docNo);
     const QString amount =
         source.lineFactor.isEmpty()
             ? QStringLiteral("B.PRICE*B.QUANTITY")
@@ -206,8 +255,8 @@ QList<TBooksMaterialRow> LoadMaterialLines(TPayRecMan &man, const TBooksListRequ
                 QStringLiteral(" ORDER BY C.RESNO"));
     } else {
         sql.Add(QStringLiteral("SELECT B.%1 AS DOCNO,B.BRAND,B.PRICE,B.QUANTITY,%2 AS TOTAL,B.REMARK,A.KIND,")
-                        .arg(source.docNo, amount) +
-                    material + join + QStringLiteral(" JOIN tbResource C ON B.RESID=C.ID WHERE A.KIND IN (1,2)"));
+                    .arg(source.docNo, amount) +
+                material + join + QStringLiteral(" JOIN tbResource C ON B.RESID=C.ID WHERE A.KIND IN (1,2)"));
         if (request.Mode == 1) {
             sql.Add(QStringLiteral(" AND A.%1=?").arg(source.docNo), {request.JumpNo.trimmed()});
             AddUserScope(man, sql, QStringLiteral("A.PRONO"));

@@ -3,9 +3,9 @@
 // panel (a party and a project picked, a period, 区分工程汇总, 查询 and 导出Excel), the statements of the lists behind
 // a summary row (assembled clause by clause with bound values, within the projects the user sees and the scope of
 // the last summary query), the fill of a list grid and the material-line grid with its figures.
+#include "DB/Engine/IntfDbOp.h"
 #include "finance/SupplierBooksLists.h"
 #include "finance/SupplierBooksTypes.h"
-#include "DB/Engine/IntfDbOp.h"
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
 #include "toolkit/GridRows.h"
@@ -23,19 +23,24 @@ class QDateEdit;
 class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
+class QTabWidget;
 class QWidget;
 
+namespace senvara::platform {
+class TdxTreeListView;
+}
 
 namespace senvara::finance {
 
+class TFinanceMan;
 class TPayRecMan;
 
 namespace books {
 
 // ---- the header ----------------------------------------------------------------------------------------------
 
-// The header panel of a ledger: "<party>：" with its box and picker, "所属工程：" with its box and picker, 区分工程汇总,
-// 按时间 with the two days (today), 查询 and 导出Excel.
+// The header panel of a ledger: "<party>：" with its box and picker, "所属工程：" with its box and picker,
+// 区分工程汇总, 按时间 with the two days (today), 查询 and 导出Excel.
 struct TBooksHeader {
     QWidget *panel = nullptr;
     QLineEdit *partyBox = nullptr;
@@ -48,6 +53,12 @@ struct TBooksHeader {
     QDateEdit *end = nullptr;
     QPushButton *search = nullptr;
     QPushButton *exportExcel = nullptr;
+
+    // Refuses (raises "开始日期不能大于结束日期！") a period that ends before it begins while 按时间 is ticked.
+    void CheckPeriod() const;
+    // The query state the controls give now, with the picked party and project (the scope worked out for the
+    // hub's user); empty without the payment manager.
+    TSupplierBooksQuery Read(TFinanceMan &hub, const QString &partyId, const QString &proNo) const;
 };
 TBooksHeader BuildBooksHeader(QWidget *parent, const QString &partyCaption, const char *partyBoxName,
                               const char *partyButtonName);
@@ -88,12 +99,12 @@ QList<Row> Read(db::TIntfDbOp &db, const TBooksSql &sql, Fill fill);
 
 // The document tables of a ledger: headers (KIND 1 in, 2 back) and their lines, joined by the document number.
 struct TBooksLineSource {
-    QString header;      // tbInLib, tbSale
-    QString lines;       // tbInLibDetail, tbSaleDetail
-    QString docNo;       // the number column of both
-    QString party;       // the header's party column
-    QString date;        // the header's date column
-    QString lineFactor;  // what a kind-2 line's amount is multiplied by besides price and quantity (blank: none)
+    QString header;     // tbInLib, tbSale
+    QString lines;      // tbInLibDetail, tbSaleDetail
+    QString docNo;      // the number column of both
+    QString party;      // the header's party column
+    QString date;       // the header's date column
+    QString lineFactor; // what a kind-2 line's amount is multiplied by besides price and quantity (blank: none)
     QString (*kindText)(int) = nullptr;
 };
 // The material lines behind a summary row: mode 0 the row's party (its project or the query's scope, the period
@@ -113,6 +124,14 @@ public:
     TBusyCursor(const TBusyCursor &) = delete;
     TBusyCursor &operator=(const TBusyCursor &) = delete;
 };
+
+// A page of a ledger's lower tab control: its command row (filled by the caller) over its grid, named gridName.
+QWidget *AddListPage(QTabWidget *pages, const QString &caption, const char *gridName, platform::TdxTreeListView *&view,
+                     QHBoxLayout *&commands);
+// What a lower list is asked for: the last query's state, the focused row, the mode, the jump number and the
+// list's own date box.
+TBooksListRequest ListRequest(const TSupplierBooksQuery &query, const std::optional<TSupplierBooksKey> &key, int mode,
+                              const QString &jumpNo, bool dateBox);
 
 // A command button added to a page's command row.
 QPushButton *Command(const QString &caption, const char *name, QWidget *parent, QHBoxLayout *row);

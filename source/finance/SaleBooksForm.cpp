@@ -63,7 +63,7 @@ TSaleBooksForm::TSaleBooksForm(TFinanceMan &hub, QWidget *parent) : QWidget(pare
     setWindowTitle(QStringLiteral("销售往来对账"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    const TBooksHeader header = BuildBooksHeader(this, QStringLiteral("买家"), "edtBuyerName", "btnBuyer");
+    const TBooksHeader &header = m_header = BuildBooksHeader(this, QStringLiteral("买家"), "edtBuyerName", "btnBuyer");
     edtBuyerName = header.partyBox;
     btnBuyer = header.partyButton;
     edtProNO = header.projectBox;
@@ -96,7 +96,9 @@ TSaleBooksForm::TSaleBooksForm(TFinanceMan &hub, QWidget *parent) : QWidget(pare
     pgcBottom = new QTabWidget(this);
     pgcBottom->setObjectName(QStringLiteral("pgcBottom"));
     QHBoxLayout *row = nullptr;
-    QWidget *docs = AddPage(QStringLiteral("销售单列表"), "tlSaleRecList", tlSaleRecList, row);
+    TdxTreeListView *view = nullptr;
+    QWidget *docs = AddListPage(pgcBottom, QStringLiteral("销售单列表"), "tlSaleRecList", view, row);
+    tlSaleRecList = view->grid();
     AddGridColumns(tlSaleRecList, {{"序号", "colSeq"},
                                    {"所属工程", "colProName"},
                                    {"单据类型", "colKind"},
@@ -117,7 +119,8 @@ TSaleBooksForm::TSaleBooksForm(TFinanceMan &hub, QWidget *parent) : QWidget(pare
     ckbRecDate = DateBox("ckbRecDate", docs, row);
     row->addStretch(1);
     QPushButton *docsExport = Command(QStringLiteral("导出Excel"), "btnRecExport", docs, row);
-    QWidget *lines = AddPage(QStringLiteral(" 材料明细 "), "tlDetail", tlDetail, row);
+    QWidget *lines = AddListPage(pgcBottom, QStringLiteral(" 材料明细 "), "tlDetail", view, row);
+    tlDetail = view->grid();
     AddMaterialColumns(tlDetail);
     QPushButton *sum = Command(QStringLiteral("按材料分组汇总"), "btnSumRes", lines, row);
     ckbResDate = DateBox("ckbResDate", lines, row);
@@ -165,23 +168,6 @@ TSaleBooksForm::TSaleBooksForm(TFinanceMan &hub, QWidget *parent) : QWidget(pare
 
 TSaleBooksForm::~TSaleBooksForm() = default;
 
-QWidget *TSaleBooksForm::AddPage(const QString &caption, const char *gridName, TdxTreeList *&grid,
-                                 QHBoxLayout *&commands)
-{
-    auto *tab = new QWidget(pgcBottom);
-    auto *v = new QVBoxLayout(tab);
-    v->setContentsMargins(2, 2, 2, 2);
-    commands = new QHBoxLayout;
-    v->addLayout(commands);
-    auto *view = new TdxTreeListView(tab);
-    view->setObjectName(QLatin1String(gridName));
-    grid = view->grid();
-    grid->setObjectName(QLatin1String(gridName));
-    v->addWidget(view, 1);
-    pgcBottom->addTab(tab, caption);
-    return tab;
-}
-
 organisation::TRightsControlList *TSaleBooksForm::RightsList()
 {
     if (!m_rights)
@@ -200,26 +186,17 @@ void TSaleBooksForm::btnBuyerClick()
 
 void TSaleBooksForm::btnProNoClick()
 {
-    QString proNo, name;
-    if (!m_hub.PickProject(proNo, name))
-        return;
-    edtProNO->setText(name);
-    m_proNo = proNo.trimmed();
+    PickProjectInto(m_hub, edtProNO, m_proNo);
 }
 
 TSupplierBooksQuery TSaleBooksForm::ReadFilter() const
 {
-    TPayRecMan *man = m_hub.PayRecMan();
-    if (!man)
-        return {};
-    return SupplierBooksQuery(*man, m_buyerId, m_proNo, chkTime->isChecked(), dtpBeginDate->date(),
-                              dtpEndDate->date(), ckbPro->isChecked());
+    return m_header.Read(m_hub, m_buyerId, m_proNo);
 }
 
 void TSaleBooksForm::btnSearchClick()
 {
-    if (chkTime->isChecked() && dtpEndDate->date() < dtpBeginDate->date())
-        RaiseError(QStringLiteral("开始日期不能大于结束日期！"));
+    m_header.CheckPeriod();
     TPayRecMan *man = m_hub.PayRecMan();
     if (!man)
         return;
@@ -274,13 +251,7 @@ void TSaleBooksForm::ShowFocusedRow()
 
 TBooksListRequest TSaleBooksForm::Request(int mode, bool dateBox) const
 {
-    TBooksListRequest r;
-    r.Query = m_query;
-    r.Key = m_key;
-    r.Mode = mode;
-    r.JumpNo = m_jumpNo;
-    r.DateBox = dateBox;
-    return r;
+    return ListRequest(m_query, m_key, mode, m_jumpNo, dateBox);
 }
 
 void TSaleBooksForm::ReloadLowerPage()
@@ -295,8 +266,8 @@ void TSaleBooksForm::LoadDocuments()
 {
     const TBusyCursor busy;
     TPayRecMan *man = m_hub.PayRecMan();
-    m_documents = man && m_key ? LoadSaleDocuments(*man, Request(0, ckbRecDate->isChecked()))
-                               : QList<TSaleDocumentRow>();
+    m_documents =
+        man && m_key ? LoadSaleDocuments(*man, Request(0, ckbRecDate->isChecked())) : QList<TSaleDocumentRow>();
     FillGrid(tlSaleRecList, m_documents, dcSeq, [](TdxTreeListNode *node, const TSaleDocumentRow &r) {
         node->setText(dcProName, r.ProName);
         node->setText(dcKind, r.Kind);
@@ -304,7 +275,7 @@ void TSaleBooksForm::LoadDocuments()
         node->setText(dcDocNo, r.DocNo);
         node->setText(dcOriginalNo, r.OriginalNo);
         node->setText(dcName, r.DocName);
-        node->setValue(dcAmount, r.TotalMoney);
+        node->setValue(dcAmount, r.Amount());
         node->setText(dcHandled, r.Handled);
         node->setText(dcRemark, r.Remark);
         node->setText(dcProNo, r.ProNo);

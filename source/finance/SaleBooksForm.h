@@ -4,6 +4,7 @@
 // summary (SaleBooksMan.h) and 导出Excel writes it. Below, for the focused buyer row, " 销售单列表 " lists its sale
 // and sales-return documents (定位原始单据 opens one in its own module) and " 材料明细 " their material lines, those
 // of one document (查看单据明细) or one row a material (按材料分组汇总).
+#include "finance/BooksKit.h"
 #include "finance/FinanceForms.h"
 #include "finance/SaleBooksMan.h"
 
@@ -82,8 +83,6 @@ public:
     QSplitter *splitter = nullptr;
 
 private:
-    QWidget *AddPage(const QString &caption, const char *gridName, platform::TdxTreeList *&grid,
-                     QHBoxLayout *&commands);
     void FillSummary();
     void ShowFocusedRow();
     TBooksListRequest Request(int mode, bool dateBox) const;
@@ -91,6 +90,7 @@ private:
     void LoadMaterialLines(int mode);
 
     TFinanceMan &m_hub;
+    books::TBooksHeader m_header;
     std::unique_ptr<organisation::TRightsControlList> m_rights;
     QString m_buyerId;
     QString m_proNo;

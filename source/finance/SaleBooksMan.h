@@ -30,11 +30,11 @@ inline const QString Return = QStringLiteral("销售退货单");
 // One row of the buyer summary.
 struct TSaleLedgerRow {
     QString BuyerID, BuyerName;
-    QString ProNo, ProName; // 区分工程汇总 only
-    double SaleTotal = 0;   // 销售总金额
-    double ReturnTotal = 0; // 销售退货总金额
-    double SaleCost = 0;    // what the sold goods cost
-    double ReturnCost = 0;  // what the returned goods cost
+    QString ProNo, ProName;                                       // 区分工程汇总 only
+    double SaleTotal = 0;                                         // 销售总金额
+    double ReturnTotal = 0;                                       // 销售退货总金额
+    double SaleCost = 0;                                          // what the sold goods cost
+    double ReturnCost = 0;                                        // what the returned goods cost
     double ActualSale() const { return SaleTotal - ReturnTotal; } // 实际销售总金额
     double Cost() const { return SaleCost - ReturnCost; }         // 进货总金额
     double Profit() const { return ActualSale() - Cost(); }       // 利润金额
@@ -46,6 +46,8 @@ struct TSaleDocumentRow {
     QDateTime Date;
     double TotalMoney = 0;
     bool IsReturn() const { return Kind == sale_doc::Return; }
+    // 金额: a return's counts against the buyer's sales, so that the list's sum is what was sold net
+    double Amount() const { return IsReturn() ? -TotalMoney : TotalMoney; }
 };
 
 // The statement of the buyer summary with its bound values. visible: the projects the user sees (nullopt: every

@@ -96,7 +96,8 @@ TSupplierBooksForm::TSupplierBooksForm(TFinanceMan &hub, QWidget *parent) : QWid
     setWindowTitle(QStringLiteral("供应商往来对账"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    const books::TBooksHeader header = books::BuildBooksHeader(this, QStringLiteral("供应商"), "edtSuppierName", "btnSupplier");
+    const books::TBooksHeader &header = m_header =
+        books::BuildBooksHeader(this, QStringLiteral("供应商"), "edtSuppierName", "btnSupplier");
     edtSuppierName = header.partyBox;
     btnSupplier = header.partyButton;
     edtProNO = header.projectBox;
@@ -233,11 +234,14 @@ void TSupplierBooksForm::BuildInvoiceColumns(TdxTreeList *grid)
     toolkit::PrepareTreeList(grid, true);
 }
 
+void TSupplierBooksForm::ReloadModule()
+{
+    m_pages->ApplyRights();
+}
+
 organisation::TRightsControlList *TSupplierBooksForm::RightsList()
 {
-    if (!m_rights)
-        m_rights = std::make_unique<organisation::TRightsControlList>();
-    return m_rights.get();
+    return m_pages->RightsList();
 }
 
 void TSupplierBooksForm::btnSupplierClick()
@@ -247,20 +251,12 @@ void TSupplierBooksForm::btnSupplierClick()
 
 void TSupplierBooksForm::btnProNoClick()
 {
-    QString proNo, name;
-    if (!m_hub.PickProject(proNo, name))
-        return;
-    edtProNO->setText(name);
-    m_proNo = proNo.trimmed();
+    PickProjectInto(m_hub, edtProNO, m_proNo);
 }
 
 TSupplierBooksQuery TSupplierBooksForm::ReadFilter() const
 {
-    TPayRecMan *man = m_hub.PayRecMan();
-    if (!man)
-        return {};
-    return SupplierBooksQuery(*man, m_supplierId, m_proNo, chkTime->isChecked(), dtpBeginDate->date(),
-                              dtpEndDate->date(), ckbPro->isChecked());
+    return m_header.Read(m_hub, m_supplierId, m_proNo);
 }
 
 TLedgerTab TSupplierBooksForm::ActiveTab() const
@@ -280,8 +276,7 @@ const QList<TSupplierLedgerRow> &TSupplierBooksForm::Rows(TLedgerTab tab) const
 
 void TSupplierBooksForm::btnSearchClick()
 {
-    if (chkTime->isChecked() && dtpEndDate->date() < dtpBeginDate->date())
-        RaiseError(QStringLiteral("开始日期不能大于结束日期！"));
+    m_header.CheckPeriod();
     const TBusyCommand busy(btnSearch);
     Query(ActiveTab());
 }

@@ -4,6 +4,7 @@
 // (对账一, 对账二(汇总当前), 进项发票对账; SupplierBooksMan.h) and 导出Excel writes it. Below a splitter the lower
 // pages (SupplierBooksPages.h) show the documents behind the focused summary row, with the state of the last
 // query.
+#include "finance/BooksKit.h"
 #include "finance/FinanceForms.h"
 #include "finance/SupplierBooksMan.h"
 
@@ -39,10 +40,10 @@ public:
     explicit TSupplierBooksForm(TFinanceMan &hub, QWidget *parent = nullptr);
     ~TSupplierBooksForm() override;
 
-    // The ledger keeps what it shows when its tab is activated.
-    void ReloadModule() override {}
-    // The ledger's summaries guard nothing (the main window's command opens it); the marking in the lower pages
-    // is guarded by its manager.
+    // The ledger keeps what it shows when its tab is activated; only the user's rights are applied afresh.
+    void ReloadModule() override;
+    // The ledger's summaries guard nothing (the main window's command opens it); its rights are those of the
+    // marking in the lower pages (guarded again by its manager).
     organisation::TRightsControlList *RightsList() override;
 
     // The summary of the active tab (查询).
@@ -95,8 +96,8 @@ private:
     const TTabGrid &TabGrid(TLedgerTab tab) const { return m_tabs[int(tab)]; }
 
     TFinanceMan &m_hub;
+    books::TBooksHeader m_header;
     TSupplierBooksPages *m_pages = nullptr;
-    std::unique_ptr<organisation::TRightsControlList> m_rights;
     QString m_supplierId;
     QString m_proNo;
     TSupplierBooksQuery m_query;

@@ -117,9 +117,12 @@ QList<TBooksDocumentRow> LoadBooksDocuments(TPayRecMan &man, const TBooksListReq
 
 QList<TBooksMaterialRow> LoadBooksMaterials(TPayRecMan &man, const TBooksListRequest &request)
 {
-    static const TBooksLineSource source{QStringLiteral("tbInLib"),   QStringLiteral("tbInLibDetail"),
-                                         QStringLiteral("INLIBNO"),   QStringLiteral("SUPPLIERSID"),
-                                         QStringLiteral("INLIBDATE"), QString(),
+    static const TBooksLineSource source{QStringLiteral("tbInLib"),
+                                         QStringLiteral("tbInLibDetail"),
+                                         QStringLiteral("INLIBNO"),
+                                         QStringLiteral("SUPPLIERSID"),
+                                         QStringLiteral("INLIBDATE"),
+                                         QString(),
                                          KindText};
     return LoadMaterialLines(man, request, source);
 }

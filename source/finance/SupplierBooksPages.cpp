@@ -1,8 +1,8 @@
 #include "finance/SupplierBooksPages.h"
 
-#include "finance/BooksKit.h"
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/RightsControl.h"
+#include "finance/BooksKit.h"
 #include "finance/FinanceGrids.h"
 #include "finance/FinanceMan.h"
 #include "finance/InvoiceForms.h"
@@ -164,18 +164,7 @@ TSupplierBooksPages::~TSupplierBooksPages() = default;
 
 QWidget *TSupplierBooksPages::AddPage(TPage page, const QString &caption, const char *gridName, QHBoxLayout *&commands)
 {
-    auto *tab = new QWidget(pgcBottom);
-    auto *v = new QVBoxLayout(tab);
-    v->setContentsMargins(2, 2, 2, 2);
-    commands = new QHBoxLayout;
-    v->addLayout(commands);
-    auto *view = new TdxTreeListView(tab);
-    view->setObjectName(QLatin1String(gridName));
-    view->grid()->setObjectName(QLatin1String(gridName));
-    v->addWidget(view, 1);
-    m_views[page] = view;
-    pgcBottom->addTab(tab, caption);
-    return tab;
+    return AddListPage(pgcBottom, caption, gridName, m_views[page], commands);
 }
 
 TdxTreeListView *TSupplierBooksPages::View(TPage page) const
@@ -487,13 +476,7 @@ void TSupplierBooksPages::showEvent(QShowEvent *event)
 
 TBooksListRequest TSupplierBooksPages::Request(int mode, bool dateBox) const
 {
-    TBooksListRequest r;
-    r.Query = m_query;
-    r.Key = m_key;
-    r.Mode = mode;
-    r.JumpNo = m_jumpNo;
-    r.DateBox = dateBox;
-    return r;
+    return ListRequest(m_query, m_key, mode, m_jumpNo, dateBox);
 }
 
 void TSupplierBooksPages::ReloadLowerPage()

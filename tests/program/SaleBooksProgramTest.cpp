@@ -46,8 +46,8 @@ struct SeedLine {
     int daysAgo;
     QString resNo;
     double quantity, price, discount, orgPrice;
-    const char *batch;    // "" for none
-    double batchPrice;    // the batch row's price (a batch is stored when named)
+    const char *batch; // "" for none
+    double batchPrice; // the batch row's price (a batch is stored when named)
 };
 
 struct Figures {
@@ -74,7 +74,10 @@ protected:
 
     QString BuyerId() const
     {
-        return app().Value(QStringLiteral("SELECT ID FROM tbBuyer WHERE COMPANYNAME=?"), {Seed::Buyer}).toString().trimmed();
+        return app()
+            .Value(QStringLiteral("SELECT ID FROM tbBuyer WHERE COMPANYNAME=?"), {Seed::Buyer})
+            .toString()
+            .trimmed();
     }
 
     void SeedSales()
@@ -119,10 +122,10 @@ protected:
                 p.Value(QStringLiteral("SELECT COUNT(*) FROM tbBatchStock WHERE PRONO=? AND BATCHNO=?"),
                         {l.proNo, batch})
                         .toInt() == 0) {
-                ASSERT_TRUE(db.ExecSQL(QStringLiteral("INSERT INTO tbBatchStock (ID,PRONO,BATCHNO,LIBNO,RESID,PRICE,"
-                                                      "QUANTITY,ORGQTY) VALUES (?,?,?,?,?,?,0,0)"),
-                                       {db::NewObjectID(), l.proNo, batch, Seed::Depot, p.MaterialId(l.resNo),
-                                        l.batchPrice}));
+                ASSERT_TRUE(
+                    db.ExecSQL(QStringLiteral("INSERT INTO tbBatchStock (ID,PRONO,BATCHNO,LIBNO,RESID,PRICE,"
+                                              "QUANTITY,ORGQTY) VALUES (?,?,?,?,?,?,0,0)"),
+                               {db::NewObjectID(), l.proNo, batch, Seed::Depot, p.MaterialId(l.resNo), l.batchPrice}));
             }
         }
     }
@@ -201,8 +204,7 @@ TEST_P(SaleBooksProgram, ProfitOfEachBuyerIsWhatWasSoldLessReturnsLessTheirCost)
     } cases[] = {
         {"every project, no period", [](TestProgram &, TSaleBooksForm &) {}, [](const SeedLine &) { return true; },
          false},
-        {"today alone",
-         [](TestProgram &, TSaleBooksForm &f) { f.chkTime->setChecked(true); },
+        {"today alone", [](TestProgram &, TSaleBooksForm &f) { f.chkTime->setChecked(true); },
          [](const SeedLine &l) { return l.daysAgo == 0; }, false},
         {"the first project with its sub-project",
          [](TestProgram &p, TSaleBooksForm &f) {
@@ -268,6 +270,10 @@ TEST_P(SaleBooksProgram, LowerPagesListTheBuyersDocumentsAndOpenThemInTheirModul
     for (const TSaleDocumentRow &d : form->Documents())
         docs << d.DocNo + QLatin1Char(':') + d.Kind;
     docs.sort();
+    double net = 0;
+    for (const TSaleDocumentRow &d : form->Documents())
+        net += d.Amount();
+    EXPECT_DOUBLE_EQ(net, 500 + 150 + 240 + 165 - 90); // the list sums to what was sold net
     EXPECT_EQ(docs, (QStringList{QStringLiteral("XS-1:销售单"), QStringLiteral("XS-2:销售单"),
                                  QStringLiteral("XS-3:销售单"), QStringLiteral("XSTH-1:销售退货单")}));
 
@@ -336,9 +342,7 @@ TEST_P(SaleBooksProgram, LowerPagesListTheBuyersDocumentsAndOpenThemInTheirModul
             ADD_FAILURE() << "no document module focused on " << number.toStdString();
             return title;
         }
-        EXPECT_EQ(TestProgram::Cell(module->DocumentGrid(), module->DocumentGrid()->focusedNode()->index(),
-                                    QStringLiteral("单据编号")),
-                  number);
+        EXPECT_EQ(module->DocNo(), number);
         shell::TDocForm *host = p.Builder().TabHost();
         host->PageControl()->setCurrentIndex(int(host->Titles().indexOf(kTab)));
         return title;
