@@ -5,8 +5,8 @@
 #include "basedata/organisation/ProjectInfoTable.h"
 #include "basedata/organisation/RightsControl.h"
 #include "platform/core/MessageBoxes.h"
-#include "platform/data/DataSet.h"
 #include "platform/core/UiGuard.h"
+#include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "purchase/PurchaseAttachments.h"
@@ -42,30 +42,31 @@ namespace {
 
 // What the sale and the sales return call their parts.
 struct TSaleFormTexts {
-    const char *formCaption;   // the header panel and the window
-    const char *listTitle;     // above the document list
-    const char *numberLabel;   // "销售单号*："
-    const char *dateLabel;     // "销售日期*："
-    const char *buyerLabel;    // "   买 商*："
-    const char *handlerLabel;  // "经 办 人*："
-    const char *paidLabel;     // "已收金额："
-    const char *owedLabel;     // "未收金额 ："
-    const char *remarkLabel;   // "备     注："
-    const char *numberVar;     // the number's print variable and list column ("销售单号")
-    const char *dateVar;       // the date's print variable ("销售日期")
-    const char *buyerHint;     // a save without a buyer
-    const char *dateHint;      // a save without a date
+    const char *formCaption;  // the header panel and the window
+    const char *listTitle;    // above the document list
+    const char *numberLabel;  // "销售单号*："
+    const char *dateLabel;    // "销售日期*："
+    const char *buyerLabel;   // "   买 商*："
+    const char *handlerLabel; // "经 办 人*："
+    const char *paidLabel;    // "已收金额："
+    const char *owedLabel;    // "未收金额 ："
+    const char *remarkLabel;  // "备     注："
+    const char *numberVar;    // the number's print variable and list column ("销售单号")
+    const char *dateVar;      // the date's print variable ("销售日期")
+    const char *buyerHint;    // a save without a buyer
+    const char *dateHint;     // a save without a date
 };
 
 const TSaleFormTexts &TextsOf(TDocModule module)
 {
-    static const TSaleFormTexts sale{"材料销售单", "材料销售单列表", "销售单号*：", "销售日期*：", "   买 商*：",
-                                     "经 办 人*：", "已收金额：", "未收金额 ：", "备     注：", "销售单号",
-                                     "销售日期", "请选择买家！", "请选择销售时间! "};
+    static const TSaleFormTexts sale{"材料销售单",  "材料销售单列表", "销售单号*：",     "销售日期*：", "   买 商*：",
+                                     "经 办 人*：", "已收金额：",     "未收金额 ：",     "备     注：", "销售单号",
+                                     "销售日期",    "请选择买家！",   "请选择销售时间! "};
     // the return's buyer hint names the supplier, as the paper return did
-    static const TSaleFormTexts salesReturn{"材料销售退货", "材料销售退货列表", "退货单号*：", "退货日期*：",
-                                            "   买 家*：", "经办人 *：", "已退金额：", "未退金额：", "备    注：",
-                                            "退货单号", "退货日期", "请选择供应商！", "请选择退货日期! "};
+    static const TSaleFormTexts salesReturn{"材料销售退货",    "材料销售退货列表", "退货单号*：", "退货日期*：",
+                                            "   买 家*：",     "经办人 *：",       "已退金额：",  "未退金额：",
+                                            "备    注：",      "退货单号",         "退货日期",    "请选择供应商！",
+                                            "请选择退货日期! "};
     return module == TDocModule::SalesReturn ? salesReturn : sale;
 }
 
@@ -127,7 +128,7 @@ double TMatSaleForm::StoredFees() const
     if (!DocManager() || !DocManager()->DbOp() || number.isEmpty())
         return 0;
     auto ds = DocManager()->DbOp()->OpenQuery(QStringLiteral("SELECT SUM(TOTAL) AS FEES FROM tbSaleFee WHERE RECNO=?"),
-                                             {number});
+                                              {number});
     return ds && !ds->Eof() ? ds->Value(QStringLiteral("FEES")).toDouble() : 0;
 }
 
@@ -386,8 +387,8 @@ void TMatSaleForm::ClearHeader()
 
 void TMatSaleForm::EnableHeader(bool enabled)
 {
-    for (QWidget *w : std::initializer_list<QWidget *>{edtOrgRecNo, edtName, dtpInDate, btnBuy, edtHandled,
-                                                       btnHandled, mmoRemark, edtLibNo, btnLibNo})
+    for (QWidget *w : std::initializer_list<QWidget *>{edtOrgRecNo, edtName, dtpInDate, btnBuy, edtHandled, btnHandled,
+                                                       mmoRemark, edtLibNo, btnLibNo})
         w->setEnabled(enabled);
     for (QWidget *w : std::initializer_list<QWidget *>{edtRecNo, edtBuy, edtAmountPaid, edtAmountOwed})
         w->setEnabled(false);
@@ -534,9 +535,8 @@ QList<QPair<QString, QString>> TMatSaleForm::PrintVariables()
     // the A4 sale dates in figures, the three-part sale and the return's making date in words
     const QString figures = QStringLiteral("yyyy-MM-dd");
     const QString words = QStringLiteral("yyyy年MM月dd日");
-    const QString made = h && h->OperatDate.isValid()
-                             ? h->OperatDate.toString(IsReturn() || threePart ? words : figures)
-                             : QString();
+    const QString made =
+        h && h->OperatDate.isValid() ? h->OperatDate.toString(IsReturn() || threePart ? words : figures) : QString();
     const QString approval = toolkit::GetAuditInfoText(DocModuleRow(m_module).ApprovalId(), edtRecNo->text().trimmed(),
                                                        DocManager()->DbOp());
     const QString amount = Money(toolkit::SumColumn(LineGrid(), Columns().Amount));
@@ -603,10 +603,9 @@ bool TMatSaleForm::RunCommand(const QString &id)
 
 void RegisterSaleForms()
 {
-    shell::RegisterModuleForm(QStringLiteral("TMatSaleForm"),
-                              [](shell::TDocumentMan &) -> std::unique_ptr<shell::TModuleForm> {
-                                  return std::make_unique<TMatSaleForm>();
-                              });
+    shell::RegisterModuleForm(
+        QStringLiteral("TMatSaleForm"),
+        [](shell::TDocumentMan &) -> std::unique_ptr<shell::TModuleForm> { return std::make_unique<TMatSaleForm>(); });
     shell::RegisterModuleForm(QStringLiteral("TMatSalesReturnForm"),
                               [](shell::TDocumentMan &) -> std::unique_ptr<shell::TModuleForm> {
                                   return std::make_unique<TMatSalesReturnForm>();

@@ -4,17 +4,14 @@
 // three-part, the PDF's text read back; the sale's attachments kept in the store below the project's folder
 // "材料销售" and listed in its FILELIST.
 #include "DB/Engine/IntfDbOp.h"
+#include "QueryFixture.h"
 #include "StockWalk.h"
 #include "flow/AttachmentMan.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
 #include "purchase/PurchaseAttachments.h"
-#include "reports/PrintFields.h"
-#include "reports/RptDataForm.h"
 #include "sales/SaleForms.h"
-#include "shell/AppBuilder.h"
 
-#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -51,15 +48,15 @@ protected:
     // 10 t of rebar at 4000 received from the supplier, approved: the stock the sale takes.
     void ReceiveRebar()
     {
-        ASSERT_FALSE(EnterDocument(app(), Walk(TDocModule::StockIn), Seed::Rebar, QStringLiteral("10"),
-                                   QStringLiteral("4000"))
-                         .isEmpty());
+        ASSERT_FALSE(
+            EnterDocument(app(), Walk(TDocModule::StockIn), Seed::Rebar, QStringLiteral("10"), QStringLiteral("4000"))
+                .isEmpty());
         ASSERT_TRUE(Approve(app(), app().TabForm(QStringLiteral("材料入库"))));
     }
 
     // 新增单据 in the form, the seeded buyer picked, the document named, the material picked and its quantity typed
-    // (then, where given, the cells of those captions); 保存单据 answering the batch split with Yes. The saved number, ""
-    // when the save did not succeed.
+    // (then, where given, the cells of those captions); 保存单据 answering the batch split with Yes. The saved number,
+    // "" when the save did not succeed.
     QString Enter(sales::TMatSaleForm *form, const QString &name, const QString &quantity,
                   const QList<QPair<QString, QString>> &cells = {})
     {
@@ -94,28 +91,13 @@ protected:
     void ExpectPrinted(const PrintedPages &printed, const QString &templateFile, const QStringList &texts)
     {
         ASSERT_TRUE(printed.printed) << app().MessageTexts().join('|').toStdString();
-        EXPECT_TRUE(printed.templateFile.endsWith(QLatin1Char('/') + templateFile)) << printed.templateFile.toStdString();
+        EXPECT_TRUE(printed.templateFile.endsWith(QLatin1Char('/') + templateFile))
+            << printed.templateFile.toStdString();
         const QString text = Packed(printed.text);
         for (const QString &t : texts)
             EXPECT_TRUE(text.contains(Packed(t))) << t.toStdString() << " missing in\n" << printed.text.toStdString();
         for (const char *internal : {"ResID", "State", "RecNo"})
             EXPECT_FALSE(text.contains(QString::fromLatin1(internal))) << internal;
-    }
-
-    // The names the window handed its report are those the table of print names gives for the code.
-    void ExpectSentAsDeclared(int code)
-    {
-        auto *data = dynamic_cast<reports::TRptDataForm *>(app().Builder().ReportPrinter());
-        ASSERT_NE(data, nullptr);
-        bool declared = false;
-        for (const reports::TPrintSource &s : reports::PrintSources()) {
-            if (s.code != code)
-                continue;
-            declared = true;
-            EXPECT_EQ(data->RecQuery().FieldNames(), s.master) << code;
-            EXPECT_EQ(data->RecDetailQuery().FieldNames(), s.detail) << code;
-        }
-        EXPECT_TRUE(declared) << code;
     }
 
     QString BatchOf(const QString &saleNo)
@@ -148,17 +130,23 @@ TEST_P(SalesProgram, SaleAndReturnFromPickToPrint)
     p.Messages().Clear();
     EXPECT_FALSE(p.Print(sale, QStringLiteral("打印A4")).printed);
     EXPECT_TRUE(p.Messages().HasText(QStringLiteral("单据没有审核，不允许打印！")));
-    const QStringList saleTexts = {saleNo, Seed::ProName, Seed::Buyer, QStringLiteral("螺纹钢"), Seed::Rebar,
-                                   QStringLiteral("4,400.00"), QStringLiteral("17,600.00"),
+    const QStringList saleTexts = {saleNo,
+                                   Seed::ProName,
+                                   Seed::Buyer,
+                                   QStringLiteral("螺纹钢"),
+                                   Seed::Rebar,
+                                   QStringLiteral("4,400.00"),
+                                   QStringLiteral("17,600.00"),
                                    QStringLiteral("壹万柒仟陆佰元整")};
     ExpectPrinted(p.Print(sale, QStringLiteral("打印三联")), QStringLiteral("销售单-三联.xml"),
-                  saleTexts + QStringList{QStringLiteral("材料销售单"), Seed::DepotName, QStringLiteral("运杂费：0.00")});
-    ExpectSentAsDeclared(sales::SalePrintCodes(TDocModule::Sale).threePart);
+                  saleTexts +
+                      QStringList{QStringLiteral("材料销售单"), Seed::DepotName, QStringLiteral("运杂费：0.00")});
+    testenv::ExpectSentAsDeclared(p, sales::SalePrintCodes(TDocModule::Sale).threePart);
 
     ASSERT_TRUE(Approve(p, sale));
     ExpectPrinted(p.Print(sale, QStringLiteral("打印A4")), QStringLiteral("销售单.xml"),
                   saleTexts + QStringList{QStringLiteral("买家：") + Seed::Buyer, QStringLiteral("钢材外售")});
-    ExpectSentAsDeclared(sales::SalePrintCodes(TDocModule::Sale).a4);
+    testenv::ExpectSentAsDeclared(p, sales::SalePrintCodes(TDocModule::Sale).a4);
     EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM TBSYSLOG WHERE DOCNO=? AND OPCONTENT=?"),
                       {saleNo, QStringLiteral("打印报表")})
                   .toInt(),
@@ -177,20 +165,25 @@ TEST_P(SalesProgram, SaleAndReturnFromPickToPrint)
     EXPECT_DOUBLE_EQ(BatchStock(p, Seed::ProNo, Seed::Rebar), 7.5);
     EXPECT_TRUE(p.LedgerConsistent());
     ASSERT_TRUE(Approve(p, back));
-    const QStringList returnTexts = {returnNo, Seed::ProName, Seed::Buyer, QStringLiteral("螺纹钢"), Seed::Rebar,
-                                     QStringLiteral("1.5"), QStringLiteral("6,600.00"),
+    const QStringList returnTexts = {returnNo,
+                                     Seed::ProName,
+                                     Seed::Buyer,
+                                     QStringLiteral("螺纹钢"),
+                                     Seed::Rebar,
+                                     QStringLiteral("1.5"),
+                                     QStringLiteral("6,600.00"),
                                      QStringLiteral("陆仟陆佰元整")};
     ExpectPrinted(p.Print(back, QStringLiteral("打印A4")), QStringLiteral("销售退货单.xml"),
                   returnTexts + QStringList{QStringLiteral("材料销售退货单"), QStringLiteral("买家：") + Seed::Buyer,
                                             QStringLiteral("钢材退回")});
-    ExpectSentAsDeclared(sales::SalePrintCodes(TDocModule::SalesReturn).a4);
+    testenv::ExpectSentAsDeclared(p, sales::SalePrintCodes(TDocModule::SalesReturn).a4);
     ExpectPrinted(p.Print(back, QStringLiteral("打印三联")), QStringLiteral("销售退货单-三联.xml"), returnTexts);
-    ExpectSentAsDeclared(sales::SalePrintCodes(TDocModule::SalesReturn).threePart);
+    testenv::ExpectSentAsDeclared(p, sales::SalePrintCodes(TDocModule::SalesReturn).threePart);
 
     // more than the buyer bought of the batch does not come back
     p.Messages().Clear();
-    EXPECT_TRUE(Enter(back, QStringLiteral("多退"), QStringLiteral("3"), {{QStringLiteral("批次编号"), batch}})
-                    .isEmpty());
+    EXPECT_TRUE(
+        Enter(back, QStringLiteral("多退"), QStringLiteral("3"), {{QStringLiteral("批次编号"), batch}}).isEmpty());
     EXPECT_DOUBLE_EQ(BatchStock(p, Seed::ProNo, Seed::Rebar), 7.5);
     EXPECT_TRUE(p.LedgerConsistent());
 }

@@ -187,6 +187,16 @@ TEST_P(SupplierBooksPagesProgram, JumpsGroupingFiltersAndOpeningDocuments)
     pages->ckbDZFlag->setChecked(true);
     EXPECT_EQ(colour(QStringLiteral("RK-L1")), QColor(Qt::green)); // not reconciled
 
+    // no focused summary row: every list empty, and so it stays on another page
+    pages->ShowSummaryRow(std::nullopt);
+    EXPECT_EQ(pages->tlRecList->count(), 0);
+    EXPECT_EQ(pages->tlPayDetail->count(), 0);
+    pages->pgcBottom->setCurrentIndex(TSupplierBooksPages::pgPayments);
+    EXPECT_EQ(pages->tlPayList->count(), 0);
+    pages->pgcBottom->setCurrentIndex(TSupplierBooksPages::pgDocuments);
+    pages->ShowSummaryRow(TSupplierBooksKey{p.SupplierId(Seed::Supplier), Seed::ProNo});
+    pages->ckbDZFlag->setChecked(true);
+
     // 导出Excel writes the list shown
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("供货单据.xlsx"));

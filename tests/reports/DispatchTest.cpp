@@ -263,7 +263,7 @@ TEST(BindProjectNumberTest, StatementsBindHeaderTextsQuote)
 
 TEST(GridReportCodesTest, TwinsShareTheirDatasetsAndDifferInTemplate)
 {
-    EXPECT_EQ(GridReportCodes().size(), 97u);
+    EXPECT_EQ(GridReportCodes().size(), 101u);
     QSet<int> seen;
     for (const auto &c : GridReportCodes()) {
         EXPECT_FALSE(seen.contains(c.code)) << c.code;
@@ -283,6 +283,20 @@ TEST(GridReportCodesTest, TwinsShareTheirDatasetsAndDifferInTemplate)
               QString::fromUtf8(count->templateName) + QStringLiteral("-三联"));
     EXPECT_STREQ(count->masterName, countThree->masterName);
     EXPECT_STREQ(count->detailName, countThree->detailName);
+    // the sale's and the sales return's papers are their own (not the stock-in's, not the return's), each with its
+    // three-part twin
+    const int sales[][3] = {{1412, 1413, 312}, {1422, 1423, 412}};
+    for (const auto &[a4Code, threeCode, stockCode] : sales) {
+        const auto *saleA4 = FindGridReportCode(a4Code), *saleThree = FindGridReportCode(threeCode),
+                   *stock = FindGridReportCode(stockCode);
+        ASSERT_TRUE(saleA4 && saleThree && stock) << a4Code;
+        EXPECT_EQ(QString::fromUtf8(saleThree->templateName),
+                  QString::fromUtf8(saleA4->templateName) + QStringLiteral("-三联"));
+        EXPECT_STREQ(saleA4->masterName, saleThree->masterName);
+        EXPECT_STREQ(saleA4->detailName, saleThree->detailName);
+        EXPECT_STRNE(saleA4->templateName, stock->templateName);
+        EXPECT_STRNE(saleA4->masterName, stock->masterName);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DispatchTest, testenv::AllBackends(), testenv::BackendName);
