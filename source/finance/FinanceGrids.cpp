@@ -50,6 +50,16 @@ bool PickSupplierInto(TFinanceMan &hub, QLineEdit *box, QString &id)
     return true;
 }
 
+bool PickProjectInto(TFinanceMan &hub, QLineEdit *box, QString &proNo)
+{
+    QString picked, name;
+    if (!hub.PickProject(picked, name))
+        return false;
+    box->setText(name);
+    proNo = picked.trimmed();
+    return true;
+}
+
 TBusyCommand::TBusyCommand(QAbstractButton *command) : m_command(command)
 {
     m_command->setEnabled(false);

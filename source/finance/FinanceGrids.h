@@ -29,6 +29,8 @@ class TFinanceMan;
 // The supplier picker of the hub: the chosen company name goes into the box first, then its identifier into id
 // (so that a box that forgets the identifier on a change keeps the fresh one); false when none was chosen.
 bool PickSupplierInto(TFinanceMan &hub, QLineEdit *box, QString &id);
+// The project picker of the hub, the same way: the project's name into the box, then its number into proNo.
+bool PickProjectInto(TFinanceMan &hub, QLineEdit *box, QString &proNo);
 
 // While it lives the command is disabled and the cursor busy; both come back however the work ends.
 class TBusyCommand {

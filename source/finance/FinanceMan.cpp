@@ -293,6 +293,18 @@ bool TFinanceMan::PickSupplier(QString &id, QString &name)
     return ws && ws->PickSupplier(id, name);
 }
 
+bool TFinanceMan::PickBuyer(QString &id, QString &name)
+{
+    id.clear();
+    name.clear();
+    QObject *buyer = Builder().GetBasicService(shell::TBasicService::PickBuyer).value<QObject *>();
+    if (!buyer)
+        return false;
+    id = buyer->property("ID").toString().trimmed();
+    name = buyer->property("CompanyName").toString().trimmed();
+    return !id.isEmpty();
+}
+
 bool TFinanceMan::PickEmployee(QString &id, QString &name)
 {
     TDocumentMan *ws = Builder().Workspace();

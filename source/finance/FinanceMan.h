@@ -116,6 +116,8 @@ public:
     // ---- services to the finance managers and forms (nothing when the shell lacks them) ----
     QString GetNumberPrefix(int kind) const;
     bool PickSupplier(QString &id, QString &name);
+    // The chosen buyer's id and company name; false when none was chosen.
+    bool PickBuyer(QString &id, QString &name);
     bool PickEmployee(QString &id, QString &name);
     bool GetSupplierBankInfo(const QString &supplierId, const QString &name, QString &bankNo, QString &bankName,
                              QString &taxNo, QString &fax) const;

@@ -8,6 +8,7 @@
 #include "finance/ProjectBillingList.h"
 #include "finance/ProofRecList.h"
 #include "finance/ReceiveForm.h"
+#include "finance/SaleBooksForm.h"
 #include "finance/SupplierBooksForm.h"
 #include "finance/SupplierBooksRegForm.h"
 #include "finance/SupplierPayRec.h"
@@ -33,6 +34,7 @@ void RegisterModule()
     RegisterSupplierPayRecForm();
     RegisterSupplierBooksRegForm();
     RegisterSupplierBooksForm();
+    RegisterSaleBooksForm();
     TPayForm::Register();
     TReceiveForm::Register();
     TPayAdvancesForm::Register();
@@ -48,6 +50,7 @@ void UnregisterModule()
     UnregisterFinanceForm(finance_tab::SupplierPayRec);
     UnregisterSupplierBooksRegForm();
     UnregisterSupplierBooksForm();
+    UnregisterSaleBooksForm();
     TPayForm::Unregister();
     TReceiveForm::Unregister();
     TPayAdvancesForm::Unregister();

@@ -1,24 +1,20 @@
 #include "finance/SupplierBooksForm.h"
 
 #include "basedata/organisation/RightsControl.h"
+#include "finance/BooksKit.h"
 #include "finance/FinanceGrids.h"
 #include "finance/FinanceMan.h"
 #include "finance/PayRecMan.h"
 #include "finance/SupplierBooksPages.h"
-#include "platform/core/PanelColour.h"
 #include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
-#include "settlement/SettlementQuery.h"
 #include "toolkit/ExportToExcel.h"
 #include "toolkit/GridRows.h"
 #include "toolkit/GridSetup.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSplitter>
@@ -100,52 +96,19 @@ TSupplierBooksForm::TSupplierBooksForm(TFinanceMan &hub, QWidget *parent) : QWid
     setWindowTitle(QStringLiteral("供应商往来对账"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *panel = new QWidget(this);
-    panel->setObjectName(QStringLiteral("pnlSearch"));
-    SetPanelColour(panel, OddRowColor());
-    auto *g = new QGridLayout(panel);
-    const auto pickerBox = [panel](QLineEdit *&edit, QPushButton *&button, const char *editName,
-                                   const char *buttonName) {
-        edit = new QLineEdit(panel);
-        edit->setObjectName(QString::fromLatin1(editName));
-        button = new QPushButton(QStringLiteral("..."), panel);
-        button->setObjectName(QString::fromLatin1(buttonName));
-        button->setFixedWidth(28);
-        auto *box = new QHBoxLayout;
-        box->setSpacing(0);
-        box->addWidget(edit, 1);
-        box->addWidget(button);
-        return box;
-    };
-    g->addWidget(new QLabel(QStringLiteral("供应商："), panel), 0, 0);
-    g->addLayout(pickerBox(edtSuppierName, btnSupplier, "edtSuppierName", "btnSupplier"), 0, 1);
-    g->addWidget(new QLabel(QStringLiteral("所属工程："), panel), 0, 2);
-    g->addLayout(pickerBox(edtProNO, btnProNo, "edtProNO", "btnProNo"), 0, 3);
-    ckbPro = new QCheckBox(QStringLiteral("区分工程汇总"), panel);
-    ckbPro->setObjectName(QStringLiteral("ckbPro"));
-    g->addWidget(ckbPro, 0, 4);
-    chkTime = new QCheckBox(QStringLiteral("按时间"), panel);
-    chkTime->setObjectName(QStringLiteral("chkTime"));
-    g->addWidget(chkTime, 1, 0);
-    auto *period = new QHBoxLayout;
-    dtpBeginDate = settlement::NewDateBox(panel, "dtpBeginDate", QDate::currentDate());
-    dtpEndDate = settlement::NewDateBox(panel, "dtpEndDate", QDate::currentDate());
-    period->addWidget(dtpBeginDate, 1);
-    period->addWidget(new QLabel(QStringLiteral("至"), panel));
-    period->addWidget(dtpEndDate, 1);
-    g->addLayout(period, 1, 1);
-    btnSearch = new QPushButton(QStringLiteral("查询"), panel);
-    btnSearch->setObjectName(QStringLiteral("btnSearch"));
-    btnExportExcel = new QPushButton(QStringLiteral("导出Excel"), panel);
-    btnExportExcel->setObjectName(QStringLiteral("btnExportExcel"));
-    auto *commands = new QHBoxLayout;
-    commands->addWidget(btnSearch);
-    commands->addWidget(btnExportExcel);
-    commands->addStretch(1);
-    g->addLayout(commands, 1, 3, 1, 2);
-    g->setColumnStretch(1, 1);
-    g->setColumnStretch(3, 1);
-    layout->addWidget(panel);
+    const books::TBooksHeader &header = m_header =
+        books::BuildBooksHeader(this, QStringLiteral("供应商"), "edtSuppierName", "btnSupplier");
+    edtSuppierName = header.partyBox;
+    btnSupplier = header.partyButton;
+    edtProNO = header.projectBox;
+    btnProNo = header.projectButton;
+    ckbPro = header.perProject;
+    chkTime = header.dated;
+    dtpBeginDate = header.begin;
+    dtpEndDate = header.end;
+    btnSearch = header.search;
+    btnExportExcel = header.exportExcel;
+    layout->addWidget(header.panel);
 
     pgcClient = new QTabWidget(this);
     pgcClient->setObjectName(QStringLiteral("pgcClient"));
@@ -271,16 +234,14 @@ void TSupplierBooksForm::BuildInvoiceColumns(TdxTreeList *grid)
     toolkit::PrepareTreeList(grid, true);
 }
 
-organisation::TRightsControlList *TSupplierBooksForm::RightsList()
-{
-    // the summaries guard nothing: the rights of the ledger are those of the lower pages' marking commands
-    return m_pages->RightsList();
-}
-
 void TSupplierBooksForm::ReloadModule()
 {
-    // the walk and a change of user reload the tab without showing it again
     m_pages->ApplyRights();
+}
+
+organisation::TRightsControlList *TSupplierBooksForm::RightsList()
+{
+    return m_pages->RightsList();
 }
 
 void TSupplierBooksForm::btnSupplierClick()
@@ -290,20 +251,12 @@ void TSupplierBooksForm::btnSupplierClick()
 
 void TSupplierBooksForm::btnProNoClick()
 {
-    QString proNo, name;
-    if (!m_hub.PickProject(proNo, name))
-        return;
-    edtProNO->setText(name);
-    m_proNo = proNo.trimmed();
+    PickProjectInto(m_hub, edtProNO, m_proNo);
 }
 
 TSupplierBooksQuery TSupplierBooksForm::ReadFilter() const
 {
-    TPayRecMan *man = m_hub.PayRecMan();
-    if (!man)
-        return {};
-    return SupplierBooksQuery(*man, m_supplierId, m_proNo, chkTime->isChecked(), dtpBeginDate->date(),
-                              dtpEndDate->date(), ckbPro->isChecked());
+    return m_header.Read(m_hub, m_supplierId, m_proNo);
 }
 
 TLedgerTab TSupplierBooksForm::ActiveTab() const
@@ -323,8 +276,7 @@ const QList<TSupplierLedgerRow> &TSupplierBooksForm::Rows(TLedgerTab tab) const
 
 void TSupplierBooksForm::btnSearchClick()
 {
-    if (chkTime->isChecked() && dtpEndDate->date() < dtpBeginDate->date())
-        RaiseError(QStringLiteral("开始日期不能大于结束日期！"));
+    m_header.CheckPeriod();
     const TBusyCommand busy(btnSearch);
     Query(ActiveTab());
 }

@@ -4,6 +4,7 @@
 // (对账一, 对账二(汇总当前), 进项发票对账; SupplierBooksMan.h) and 导出Excel writes it. Below a splitter the lower
 // pages (SupplierBooksPages.h) show the documents behind the focused summary row, with the state of the last
 // query.
+#include "finance/BooksKit.h"
 #include "finance/FinanceForms.h"
 #include "finance/SupplierBooksMan.h"
 
@@ -95,6 +96,7 @@ private:
     const TTabGrid &TabGrid(TLedgerTab tab) const { return m_tabs[int(tab)]; }
 
     TFinanceMan &m_hub;
+    books::TBooksHeader m_header;
     TSupplierBooksPages *m_pages = nullptr;
     QString m_supplierId;
     QString m_proNo;

@@ -1,64 +1,21 @@
 #include "finance/SupplierBooksLists.h"
 
 #include "DB/Engine/IntfDbOp.h"
+#include "finance/BooksKit.h"
 #include "finance/PayRecMan.h"
 #include "finance/PayRecTables.h"
 #include "platform/data/DataSet.h"
-#include "platform/data/SqlDialect.h"
 
 #include <QVariantList>
 #include <cmath>
 
 using namespace senvara::db;
-using senvara::platform::TSqlDialect;
 
 namespace senvara::finance {
 
 namespace {
 
-// A statement assembled clause by clause, each clause with the values it binds.
-struct TBooksSql {
-    QString text;
-    QVariantList params;
-
-    void Add(const QString &clause, const QVariantList &values = {})
-    {
-        text += clause;
-        params += values;
-    }
-    // " AND column IN (?,...)" over the values.
-    void AddIn(const QString &column, const QStringList &values)
-    {
-        text += QStringLiteral(" AND ") + column + QStringLiteral(" IN (") + BindMarks(int(values.size())) +
-                QLatin1Char(')');
-        for (const QString &v : values)
-            params << v;
-    }
-};
-
-QString Trimmed(const std::optional<TSupplierBooksKey> &key, QString TSupplierBooksKey::*field)
-{
-    return key ? ((*key).*field).trimmed() : QString();
-}
-
-// The projects the user sees, always.
-void AddUserScope(TPayRecMan &man, TBooksSql &sql, const QString &column)
-{
-    sql.text += QStringLiteral(" AND ") + man.ScopeCondition(column, sql.params);
-}
-
-// The focused row's project, or the scope of the last summary query (none visible: nothing).
-void AddRowProject(TPayRecMan &man, TBooksSql &sql, const TBooksListRequest &request, const QString &column)
-{
-    const QString proNo = Trimmed(request.Key, &TSupplierBooksKey::ProNo);
-    if (!proNo.isEmpty())
-        sql.Add(QStringLiteral(" AND ") + column + QStringLiteral("=?"), {proNo});
-    else if (!request.Query.Scope.isEmpty())
-        sql.AddIn(column, request.Query.Scope);
-    else
-        sql.Add(QStringLiteral(" AND 1=0"));
-    AddUserScope(man, sql, column);
-}
+using namespace books;
 
 // The scope of the last summary query where a jump names no project row, and the user's projects.
 void AddJumpScope(TPayRecMan &man, TBooksSql &sql, const TBooksListRequest &request, const QString &column)
@@ -66,48 +23,6 @@ void AddJumpScope(TPayRecMan &man, TBooksSql &sql, const TBooksListRequest &requ
     if (!request.Query.Scope.isEmpty())
         sql.AddIn(column, request.Query.Scope);
     AddUserScope(man, sql, column);
-}
-
-// The period of the last summary query, both days whole, when the list's box is ticked and that query was dated.
-void AddPeriod(TBooksSql &sql, const TBooksListRequest &request, const QString &column)
-{
-    const TSupplierBooksQuery &q = request.Query;
-    if (!request.DateBox || !q.Dated || !q.Begin.isValid() || !q.End.isValid())
-        return;
-    sql.Add(QStringLiteral(" AND ") + column + QStringLiteral(">=? AND ") + column + QStringLiteral("<?"),
-            {TIntfDbOp::DateTimeParam(q.Begin.date().startOfDay()),
-             TIntfDbOp::DateTimeParam(q.End.date().addDays(1).startOfDay())});
-}
-
-// Mode 0 (and the documents' mode 2) need the focused row's supplier; the jumps need their number.
-bool CanName(const TBooksListRequest &request, bool jumpNeedsNumber)
-{
-    if (request.Mode == 0)
-        return !Trimmed(request.Key, &TSupplierBooksKey::SupplierID).isEmpty();
-    if (jumpNeedsNumber)
-        return !request.JumpNo.trimmed().isEmpty();
-    return !Trimmed(request.Key, &TSupplierBooksKey::SupplierID).isEmpty();
-}
-
-// A table a fresh database may lack yet lists nothing.
-bool HasTable(TIntfDbOp &db, const QString &table)
-{
-    return !db.CanDescribeSchema() || db.TableExists(table);
-}
-
-template <class Row, class Fill>
-QList<Row> Read(TIntfDbOp &db, const TBooksSql &sql, Fill fill)
-{
-    QList<Row> out;
-    auto rows = db.OpenQuery(sql.text, sql.params);
-    if (!rows)
-        return out;
-    for (rows->First(); !rows->Eof(); rows->Next()) {
-        Row r;
-        fill(*rows, r);
-        out << r;
-    }
-    return out;
 }
 
 // A list of the focused row alone, from its table (when the database has it): the head ends in the supplier's
@@ -119,7 +34,7 @@ QList<Row> RowList(TPayRecMan &man, const TBooksListRequest &request, const QStr
     if (request.Mode != 0 || !CanName(request, false) || !HasTable(man.DbOp(), table))
         return {};
     TBooksSql sql;
-    sql.Add(head, {Trimmed(request.Key, &TSupplierBooksKey::SupplierID)});
+    sql.Add(head, {KeyText(request.Key, &TSupplierBooksKey::SupplierID)});
     AddRowProject(man, sql, request, QStringLiteral("A.PRONO"));
     if (!dateColumn.isEmpty())
         AddPeriod(sql, request, dateColumn);
@@ -127,18 +42,6 @@ QList<Row> RowList(TPayRecMan &man, const TBooksListRequest &request, const QStr
     return Read<Row>(man.DbOp(), sql, fill);
 }
 
-QString Text(platform::TDataSet &ds, const char *column)
-{
-    return ds.Value(QLatin1String(column)).toString().trimmed();
-}
-double Number(platform::TDataSet &ds, const char *column)
-{
-    return ds.Value(QLatin1String(column)).toDouble();
-}
-QDateTime Moment(platform::TDataSet &ds, const char *column)
-{
-    return TSqlDialect::DateTimeFromValue(ds.Value(QLatin1String(column)));
-}
 QString KindText(int kind)
 {
     return kind == 1 ? books_doc::StockIn : kind == 2 ? books_doc::Return : QString();
@@ -178,7 +81,7 @@ QList<TBooksDocumentRow> LoadBooksDocuments(TPayRecMan &man, const TBooksListReq
         sql.Add(QStringLiteral(" AND A.INLIBNO=?"), {request.JumpNo.trimmed()});
         AddUserScope(man, sql, QStringLiteral("A.PRONO"));
     } else {
-        sql.Add(QStringLiteral(" AND A.SUPPLIERSID=?"), {Trimmed(request.Key, &TSupplierBooksKey::SupplierID)});
+        sql.Add(QStringLiteral(" AND A.SUPPLIERSID=?"), {KeyText(request.Key, &TSupplierBooksKey::SupplierID)});
         AddRowProject(man, sql, request, QStringLiteral("A.PRONO"));
     }
     if (request.Mode == 2) {
@@ -214,58 +117,14 @@ QList<TBooksDocumentRow> LoadBooksDocuments(TPayRecMan &man, const TBooksListReq
 
 QList<TBooksMaterialRow> LoadBooksMaterials(TPayRecMan &man, const TBooksListRequest &request)
 {
-    TIntfDbOp &db = man.DbOp();
-    if (!CanName(request, request.Mode == 1) || !HasTable(db, QStringLiteral("TBINLIBDETAIL")))
-        return {};
-    const QString material = QStringLiteral("C.RESNO,C.NAME,C.SPEC,C.UNT,C.RESTYPE");
-    TBooksSql sql;
-    if (request.Mode == 2) {
-        // one row a material: returns count negative, the price the material's own weighted by the net quantity
-        sql.Add(QStringLiteral("SELECT X.RESID,SUM(X.QUANTITY) AS QUANTITY,SUM(X.TOTAL) AS TOTAL,CASE WHEN "
-                               "SUM(X.QUANTITY)<>0 THEN SUM(C.PRICE*X.QUANTITY)/SUM(X.QUANTITY) ELSE 0 END AS "
-                               "PRICE,") +
-                    material +
-                    QStringLiteral(" FROM (SELECT B.RESID,CASE A.KIND WHEN 1 THEN B.QUANTITY ELSE -B.QUANTITY END AS "
-                                   "QUANTITY,CASE A.KIND WHEN 1 THEN B.PRICE*B.QUANTITY ELSE -B.PRICE*B.QUANTITY END "
-                                   "AS TOTAL FROM tbInLib A JOIN tbInLibDetail B ON A.INLIBNO=B.INLIBNO WHERE "
-                                   "A.KIND IN (1,2) AND A.SUPPLIERSID=?"),
-                {Trimmed(request.Key, &TSupplierBooksKey::SupplierID)});
-        AddRowProject(man, sql, request, QStringLiteral("A.PRONO"));
-        sql.Add(QStringLiteral(") X JOIN tbResource C ON X.RESID=C.ID GROUP BY X.RESID,") + material +
-                QStringLiteral(" ORDER BY C.RESNO"));
-    } else {
-        sql.Add(QStringLiteral("SELECT B.INLIBNO,B.BRAND,B.PRICE,B.QUANTITY,B.PRICE*B.QUANTITY AS TOTAL,B.REMARK,"
-                               "A.KIND,") +
-                material +
-                QStringLiteral(" FROM tbInLib A JOIN tbInLibDetail B ON A.INLIBNO=B.INLIBNO JOIN tbResource C ON "
-                               "B.RESID=C.ID WHERE A.KIND IN (1,2)"));
-        if (request.Mode == 1) {
-            sql.Add(QStringLiteral(" AND A.INLIBNO=?"), {request.JumpNo.trimmed()});
-            AddUserScope(man, sql, QStringLiteral("A.PRONO"));
-        } else {
-            sql.Add(QStringLiteral(" AND A.SUPPLIERSID=?"), {Trimmed(request.Key, &TSupplierBooksKey::SupplierID)});
-            AddRowProject(man, sql, request, QStringLiteral("A.PRONO"));
-            AddPeriod(sql, request, QStringLiteral("A.INLIBDATE"));
-        }
-        sql.Add(QStringLiteral(" ORDER BY A.INLIBDATE,B.INLIBNO,B.SEQ"));
-    }
-    const bool grouped = request.Mode == 2;
-    return Read<TBooksMaterialRow>(db, sql, [grouped](platform::TDataSet &ds, TBooksMaterialRow &r) {
-        r.ResNo = Text(ds, "RESNO");
-        r.Name = Text(ds, "NAME");
-        r.Spec = Text(ds, "SPEC");
-        r.Unit = Text(ds, "UNT");
-        r.ResType = Text(ds, "RESTYPE");
-        r.Price = Number(ds, "PRICE");
-        r.Quantity = Number(ds, "QUANTITY");
-        r.Total = Number(ds, "TOTAL");
-        if (!grouped) {
-            r.Brand = Text(ds, "BRAND");
-            r.DocNo = Text(ds, "INLIBNO");
-            r.DocKind = KindText(ds.Value(QStringLiteral("KIND")).toInt());
-            r.Remark = Text(ds, "REMARK");
-        }
-    });
+    static const TBooksLineSource source{QStringLiteral("tbInLib"),
+                                         QStringLiteral("tbInLibDetail"),
+                                         QStringLiteral("INLIBNO"),
+                                         QStringLiteral("SUPPLIERSID"),
+                                         QStringLiteral("INLIBDATE"),
+                                         QString(),
+                                         KindText};
+    return LoadMaterialLines(man, request, source);
 }
 
 QList<TBooksPaymentRow> LoadBooksPayments(TPayRecMan &man, const TBooksListRequest &request)
@@ -324,7 +183,7 @@ QList<TBooksPaymentLineRow> LoadBooksPaymentLines(TPayRecMan &man, const TBooksL
         sql.Add(QStringLiteral("B.RELATIONNO=?"), {request.JumpNo.trimmed()});
         AddJumpScope(man, sql, request, QStringLiteral("A.PRONO"));
     } else {
-        sql.Add(QStringLiteral("A.SUPPLIERID=?"), {Trimmed(request.Key, &TSupplierBooksKey::SupplierID)});
+        sql.Add(QStringLiteral("A.SUPPLIERID=?"), {KeyText(request.Key, &TSupplierBooksKey::SupplierID)});
         AddRowProject(man, sql, request, QStringLiteral("A.PRONO"));
         AddPeriod(sql, request, QStringLiteral("A.PAYDATE"));
     }

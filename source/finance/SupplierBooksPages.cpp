@@ -2,6 +2,7 @@
 
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/RightsControl.h"
+#include "finance/BooksKit.h"
 #include "finance/FinanceGrids.h"
 #include "finance/FinanceMan.h"
 #include "finance/InvoiceForms.h"
@@ -61,21 +62,6 @@ enum {
     dcReconciled
 };
 enum {
-    mcSeq,
-    mcResNo,
-    mcName,
-    mcSpec,
-    mcUnit,
-    mcType,
-    mcBrand,
-    mcPrice,
-    mcQuantity,
-    mcTotal,
-    mcDocNo,
-    mcDocKind,
-    mcRemark
-};
-enum {
     pcSeq,
     pcKind,
     pcDate,
@@ -111,17 +97,13 @@ enum {
     ocInvoiceKind
 };
 using namespace invoice_column;
+using namespace books;
 
 // The colours of the document list: paid in part and settled (开启标识), reconciled and not (对账标识).
 const QColor kOpenColour(Qt::red);
 const QColor kSettledColour(128, 0, 128);
 const QColor kReconciledColour(Qt::cyan);
 const QColor kNotReconciledColour(Qt::green);
-
-QString Day(const QDateTime &t)
-{
-    return t.isValid() ? t.toString(QStringLiteral("yyyy-MM-dd")) : QString();
-}
 
 // A small colour sample with its meaning.
 QLabel *Legend(const QString &text, const QColor &colour, QWidget *parent)
@@ -138,38 +120,6 @@ QIcon Swatch(const QColor &colour)
     QPixmap pixmap(12, 12);
     pixmap.fill(colour);
     return QIcon(pixmap);
-}
-
-// Refills a grid with a node for each row (its cells set by show), numbered in the column seq, set up again.
-template <class Row, class Show>
-void FillGrid(TdxTreeList *grid, const QList<Row> &rows, int seq, Show show)
-{
-    grid->beginUpdate();
-    grid->clearNodes();
-    for (int i = 0; i < rows.size(); ++i) {
-        TdxTreeListNode *node = grid->add();
-        node->setData(i);
-        show(node, rows.at(i));
-    }
-    toolkit::NumberRows(seq, grid);
-    grid->endUpdate();
-    toolkit::PrepareTreeList(grid, false);
-}
-
-QPushButton *Command(const QString &caption, const char *name, QWidget *parent, QHBoxLayout *row)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    row->addWidget(b);
-    return b;
-}
-
-QCheckBox *DateBox(const char *name, QWidget *parent, QHBoxLayout *row)
-{
-    auto *c = new QCheckBox(QStringLiteral("按时间过滤"), parent);
-    c->setObjectName(QLatin1String(name));
-    row->addWidget(c);
-    return c;
 }
 
 } // namespace
@@ -215,18 +165,7 @@ TSupplierBooksPages::~TSupplierBooksPages() = default;
 
 QWidget *TSupplierBooksPages::AddPage(TPage page, const QString &caption, const char *gridName, QHBoxLayout *&commands)
 {
-    auto *tab = new QWidget(pgcBottom);
-    auto *v = new QVBoxLayout(tab);
-    v->setContentsMargins(2, 2, 2, 2);
-    commands = new QHBoxLayout;
-    v->addLayout(commands);
-    auto *view = new TdxTreeListView(tab);
-    view->setObjectName(QLatin1String(gridName));
-    view->grid()->setObjectName(QLatin1String(gridName));
-    v->addWidget(view, 1);
-    m_views[page] = view;
-    pgcBottom->addTab(tab, caption);
-    return tab;
+    return AddListPage(pgcBottom, caption, gridName, m_views[page], commands);
 }
 
 TdxTreeListView *TSupplierBooksPages::View(TPage page) const
@@ -389,21 +328,7 @@ void TSupplierBooksPages::BuildMaterialsPage()
     QWidget *tab = AddPage(pgMaterials, QStringLiteral(" 材料明细 "), "tlRecDetail", row);
     tab->setObjectName(QStringLiteral("tsResDetail"));
     tlRecDetail = Grid(pgMaterials);
-    AddGridColumns(tlRecDetail, {{"序号", "colSeq"},
-                                 {"材料编号", "colResNo"},
-                                 {"名称", "colName"},
-                                 {"规格", "colSpec"},
-                                 {"单位", "colUnit"},
-                                 {"类别", "colType"},
-                                 {"品牌", "colBrand"},
-                                 {"单价", "colPrice", 2},
-                                 {"数量", "colQuantity", 3},
-                                 {"金额", "colTotal", 2},
-                                 {"所属单据", "colDocNo"},
-                                 {"单据类型", "colDocKind"},
-                                 {"明细备注", "colRemark"}});
-    SumColumnFooters(tlRecDetail, {mcPrice, mcQuantity, mcTotal});
-    toolkit::PrepareTreeList(tlRecDetail, false);
+    AddMaterialColumns(tlRecDetail);
     QPushButton *sum = Command(QStringLiteral("按材料分组汇总"), "btnSumRes", tab, row);
     ckbResDate = DateBox("ckbResDate", tab, row);
     row->addStretch(1);
@@ -552,13 +477,7 @@ void TSupplierBooksPages::showEvent(QShowEvent *event)
 
 TBooksListRequest TSupplierBooksPages::Request(int mode, bool dateBox) const
 {
-    TBooksListRequest r;
-    r.Query = m_query;
-    r.Key = m_key;
-    r.Mode = mode;
-    r.JumpNo = m_jumpNo;
-    r.DateBox = dateBox;
-    return r;
+    return ListRequest(m_query, m_key, mode, m_jumpNo, dateBox);
 }
 
 void TSupplierBooksPages::ReloadLowerPage()
@@ -631,20 +550,7 @@ void TSupplierBooksPages::LoadMaterialLines(int mode)
     TPayRecMan *man = m_hub.PayRecMan();
     m_materials = man && (mode != 0 || m_key) ? LoadBooksMaterials(*man, Request(mode, ckbResDate->isChecked()))
                                               : QList<TBooksMaterialRow>();
-    FillGrid(tlRecDetail, m_materials, mcSeq, [](TdxTreeListNode *node, const TBooksMaterialRow &r) {
-        node->setText(mcResNo, r.ResNo);
-        node->setText(mcName, r.Name);
-        node->setText(mcSpec, r.Spec);
-        node->setText(mcUnit, r.Unit);
-        node->setText(mcType, r.ResType);
-        node->setText(mcBrand, r.Brand);
-        node->setValue(mcPrice, r.Price);
-        node->setValue(mcQuantity, r.Quantity);
-        node->setValue(mcTotal, r.Total);
-        node->setText(mcDocNo, r.DocNo);
-        node->setText(mcDocKind, r.DocKind);
-        node->setText(mcRemark, r.Remark);
-    });
+    ShowMaterials(tlRecDetail, m_materials);
 }
 
 void TSupplierBooksPages::LoadPayments()

@@ -131,6 +131,7 @@ const QList<TMainCommand> &MainCommands()
         {"mnuPayMan2", "对账查询", "btnSupplierPayRec2", "往来对账查询", "151", "子菜单-往来对账查询", K::FinanceTab,
          "往来对账查询"},
         {"mnuPayMan2", "对账查询", "btnSupplierBooks2", "供应商对账", "", "", K::FinanceTab, "供应商往来对账查询"},
+        {"mnuPayMan2", "对账查询", "btnSaleBooks", "销售对账", "", "", K::FinanceTab, "销售往来对账查询"},
         // the reconciliation settings on the page (the menu's item of the same right is not shown)
         {"mnuPayMan2", "对账查询", "btnDZFlag", "对账设置", "151-1", "子菜单-对账设置", K::Command, "ShowDZFlagForm"},
         {"mnuPayMan2", "", "btnInvoice2", "进项发票管理", "", "", K::FinanceTab, "发票管理"},

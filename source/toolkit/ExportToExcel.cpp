@@ -73,6 +73,7 @@ const QHash<QString, QString> &TitleTable()
             {"TPayRecForm", "收款单查询"},
             {"TSupplierPayRecForm", "往来对账查询"},
             {"TSupplierBooksForm", "供应商往来对账查询"},
+            {"TSaleBooksForm", "销售往来对账查询"},
             {"TMatManForm", "材料管理"},
             {"TEmployeeManForm", "员工管理"},
             {"TRightsForm", "用户角色管理"},

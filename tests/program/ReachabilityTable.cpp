@@ -182,6 +182,8 @@ const QList<ReachRow> &MainWindowRows()
          S::Browse},
         // the supplier ledger's summaries (SupplierBooksProgramTest)
         {R::MainButton, "财务管理", "btnSupplierBooks2", "供应商对账", "", N::Hidden, "TSupplierBooksForm", S::Browse},
+        // the sales ledger (SaleBooksProgramTest)
+        {R::MainButton, "财务管理", "btnSaleBooks", "销售对账", "", N::Hidden, "TSaleBooksForm", S::Browse},
         // finance: the supplier opening balances in their tab (SupplierBooksRegProgramTest)
         {R::MainButton, "财务管理", "btnSupplierReg", "供应商期初账", "151", N::Hidden, "TSupplierBooksRegForm",
          S::Browse},
@@ -644,6 +646,16 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "供应商往来对账查询", "导出Excel", "导出Excel", "", N::Disabled, nullptr, S::Browse},
         {R::FormCommand, "供应商往来对账查询", "btnSupplier", "...", "", N::Disabled, "TSearchCompanyForm", S::Browse},
         {R::FormCommand, "供应商往来对账查询", "btnProNo", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
+        // 销售往来对账查询: the buyer summary, its export, the pickers; the lower pages' jumps, locate and exports
+        {R::FormCommand, "销售往来对账查询", "查询", "查询", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "销售往来对账查询", "btnExportExcel", "导出Excel", "", N::Disabled, nullptr, S::Browse},
+        {R::FormCommand, "销售往来对账查询", "btnBuyer", "...", "", N::Disabled, "TSearchCompanyForm", S::Browse},
+        {R::FormCommand, "销售往来对账查询", "btnProNo", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
+        {R::FormCommand, "销售往来对账查询", "btnRecDetail", "查看单据明细", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "销售往来对账查询", "btnLocateRec", "定位原始单据", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "销售往来对账查询", "btnRecExport", "导出Excel", "", N::Disabled, nullptr, S::Browse},
+        {R::FormCommand, "销售往来对账查询", "btnSumRes", "按材料分组汇总", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "销售往来对账查询", "btnResExport", "导出Excel", "", N::Disabled, nullptr, S::Browse},
         // 费用凭证列表: the voucher form (new at once, or the focused voucher), deletion, the filter and its pickers
         {R::FormCommand, "费用凭证列表", "新增", "新增", "FYPZ-1", N::Disabled, "TProofRecForm", S::Browse},
         {R::FormCommand, "费用凭证列表", "修改", "修改", "FYPZ-2", N::Disabled, "", S::Browse},

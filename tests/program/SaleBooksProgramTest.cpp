@@ -1,0 +1,359 @@
+// The sales ledger in the running program: 财务管理 → 销售对账 docks "销售往来对账" in its tab. Its buyer summary is
+// checked against figures worked out here from the seeded lines (sold, brought back at the line's discount, the
+// cost at the batch's price or, where the batch is not known, the line's base price): every project, a period,
+// a picked project with its sub-project, rows per project, a picked buyer, a buyer with returns alone. Then the
+// walk: the buyer's documents, one document's lines, the lines grouped by material, and 定位原始单据 opening a
+// sale in the sale module and a sales return in the sales-return module, each focused on the document.
+#include "DB/Engine/IoObject.h"
+#include "document/DocModuleForm.h"
+#include "finance/SaleBooksForm.h"
+#include "platform/core/MessagePresenter.h"
+#include "platform/grid/TreeList.h"
+#include "sales/SaleTables.h"
+#include "shell/AppBuilder.h"
+#include "shell/DocForm.h"
+#include "stock/ledger/LedgerTables.h"
+#include "support/ProgramFixture.h"
+#include "support/SheetTexts.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <cmath>
+#include <functional>
+
+using namespace senvara;
+using namespace senvara::finance;
+using testenv::TestProgram;
+using Seed = testenv::TestProgram::Seed;
+
+namespace {
+
+const QString kTab = QStringLiteral("销售往来对账查询");
+const QString kSubProNo = QStringLiteral("XM-01-D");
+const QString kOtherBuyerId = QStringLiteral("B-RET");
+const QString kOtherBuyer = QStringLiteral("退货客户");
+
+// One seeded line with its document.
+struct SeedLine {
+    const char *doc;
+    int kind;        // 1 sale, 2 sales return
+    bool otherBuyer; // the buyer with returns alone
+    QString proNo;
+    int daysAgo;
+    QString resNo;
+    double quantity, price, discount, orgPrice;
+    const char *batch; // "" for none
+    double batchPrice; // the batch row's price (a batch is stored when named)
+};
+
+struct Figures {
+    double sale = 0, returned = 0, cost = 0, returnCost = 0;
+    double Actual() const { return sale - returned; }
+    double Cost() const { return cost - returnCost; }
+    double Profit() const { return Actual() - Cost(); }
+};
+
+class SaleBooksProgram : public testenv::ProgramFixture {
+protected:
+    QList<SeedLine> Lines() const
+    {
+        const QString a = Seed::ProNo, b = Seed::OtherProNo;
+        return {
+            {"XS-1", 1, false, a, 0, Seed::Rebar, 10, 50, 1, 40, "PC-R", 38},
+            {"XS-1", 1, false, a, 0, Seed::Cement, 5, 30, 1, 20, "", 0},
+            {"XS-2", 1, false, b, 10, Seed::Rebar, 4, 60, 1, 45, "", 0},
+            {"XSTH-1", 2, false, a, 0, Seed::Rebar, 2, 50, 0.9, 0, "PC-R", 38},
+            {"XS-3", 1, false, kSubProNo, 0, Seed::Rebar, 3, 55, 1, 41, "", 0},
+            {"XSTH-2", 2, true, b, 0, Seed::Cement, 4, 35, 1, 0, "PC-C", 25},
+        };
+    }
+
+    QString BuyerId() const
+    {
+        return app()
+            .Value(QStringLiteral("SELECT ID FROM tbBuyer WHERE COMPANYNAME=?"), {Seed::Buyer})
+            .toString()
+            .trimmed();
+    }
+
+    void SeedSales()
+    {
+        TestProgram &p = app();
+        db::TIntfDbOp &db = p.Db();
+        sales::EnsureSaleTables(db);
+        ASSERT_TRUE(db::TIoTable::Create<ledger::TBatchStockTable>(&db)->Open(QStringLiteral("1=0")));
+        const QString parentId =
+            p.Value(QStringLiteral("SELECT ID FROM tbProjectInfo WHERE PRONO=?"), {Seed::ProNo}).toString().trimmed();
+        ASSERT_TRUE(db.ExecSQL(QStringLiteral("INSERT INTO tbProjectInfo (ID,PRONO,NAME,PARENTID,RIGHTS) VALUES "
+                                              "(?,?,?,?,?)"),
+                               {db::NewObjectID(), kSubProNo, QStringLiteral("一号楼地下室"), parentId, QString()}));
+        const QString buyer = BuyerId();
+        ASSERT_FALSE(buyer.isEmpty());
+        QStringList docs;
+        int seq = 0;
+        for (const SeedLine &l : Lines()) {
+            const QString doc = QString::fromLatin1(l.doc);
+            const QDateTime when(QDate::currentDate().addDays(-l.daysAgo), QTime(10, 0));
+            if (!docs.contains(doc)) {
+                docs << doc;
+                double total = 0;
+                for (const SeedLine &o : Lines())
+                    if (QString::fromLatin1(o.doc) == doc)
+                        total += o.quantity * o.price * o.discount;
+                ASSERT_TRUE(db.ExecSQL(
+                    QStringLiteral("INSERT INTO tbSale (ID,RECNO,RECNAME,PRONO,KIND,BUYERID,BUYERNAME,SALEDATE,"
+                                   "LASTDATE,TOTALMONEY,HANDLED,AUDITSTATUS) VALUES (?,?,?,?,?,?,?,?,?,?,?,0)"),
+                    {db::NewObjectID(), doc, QString(doc + QStringLiteral("名称")), l.proNo, l.kind,
+                     l.otherBuyer ? kOtherBuyerId : buyer, l.otherBuyer ? kOtherBuyer : Seed::Buyer,
+                     db::TIntfDbOp::DateTimeParam(when), db::TIntfDbOp::DateTimeParam(when), total,
+                     QStringLiteral("王五")}));
+            }
+            const QString batch = QString::fromLatin1(l.batch);
+            ASSERT_TRUE(db.ExecSQL(
+                QStringLiteral("INSERT INTO tbSaleDetail (ID,RECNO,RESID,QUANTITY,PRICE,DISCOUNT,ORGPRICE,SEQ,LIBNO,"
+                               "BATCHNO) VALUES (?,?,?,?,?,?,?,?,?,?)"),
+                {db::NewObjectID(), doc, p.MaterialId(l.resNo), l.quantity, l.price, l.discount, l.orgPrice, ++seq,
+                 Seed::Depot, batch}));
+            if (!batch.isEmpty() &&
+                p.Value(QStringLiteral("SELECT COUNT(*) FROM tbBatchStock WHERE PRONO=? AND BATCHNO=?"),
+                        {l.proNo, batch})
+                        .toInt() == 0) {
+                ASSERT_TRUE(
+                    db.ExecSQL(QStringLiteral("INSERT INTO tbBatchStock (ID,PRONO,BATCHNO,LIBNO,RESID,PRICE,"
+                                              "QUANTITY,ORGQTY) VALUES (?,?,?,?,?,?,0,0)"),
+                               {db::NewObjectID(), l.proNo, batch, Seed::Depot, p.MaterialId(l.resNo), l.batchPrice}));
+            }
+        }
+    }
+
+    // The figures of the lines a filter keeps, per buyer name (and project with perProject: "name|project").
+    QMap<QString, Figures> Expected(const std::function<bool(const SeedLine &)> &keep, bool perProject) const
+    {
+        QMap<QString, Figures> out;
+        for (const SeedLine &l : Lines()) {
+            if (!keep(l))
+                continue;
+            QString key = l.otherBuyer ? kOtherBuyer : Seed::Buyer;
+            if (perProject)
+                key += QLatin1Char('|') + l.proNo;
+            Figures &f = out[key];
+            const double costPrice = *l.batch ? l.batchPrice : l.orgPrice;
+            if (l.kind == 1) {
+                f.sale += l.quantity * l.price;
+                f.cost += l.quantity * costPrice;
+            } else {
+                f.returned += l.quantity * l.price * l.discount;
+                f.returnCost += l.quantity * costPrice;
+            }
+        }
+        return out;
+    }
+
+    TSaleBooksForm *Open()
+    {
+        if (!app().RunMain(QStringLiteral("销售对账")))
+            return nullptr;
+        auto *form = qobject_cast<TSaleBooksForm *>(app().TabForm(kTab));
+        EXPECT_NE(form, nullptr) << "the tab holds no sales ledger";
+        return form;
+    }
+
+    // The grid's rows as the figures shown, keyed as Expected.
+    static QMap<QString, Figures> Shown(TSaleBooksForm &form, bool perProject)
+    {
+        QMap<QString, Figures> out;
+        platform::TdxTreeList *grid = form.tlSaleSum;
+        const auto number = [grid](int row, const char *column) {
+            return grid->item(row)->value(grid->columnByName(QString::fromLatin1(column))->index()).toDouble();
+        };
+        for (int i = 0; i < grid->count(); ++i) {
+            QString key = TestProgram::Cell(grid, i, QStringLiteral("买家"));
+            if (perProject)
+                key += QLatin1Char('|') + TestProgram::Cell(grid, i, QStringLiteral("ProNO"));
+            Figures f;
+            f.sale = number(i, "colSale");
+            f.returned = number(i, "colReturn");
+            // the shown cost and profit are checked against the sums below
+            f.cost = number(i, "colCost");
+            EXPECT_NEAR(number(i, "colActual"), f.sale - f.returned, 1e-6) << key.toStdString();
+            EXPECT_NEAR(number(i, "colProfit"), f.sale - f.returned - f.cost, 1e-6) << key.toStdString();
+            out.insert(key, f);
+        }
+        return out;
+    }
+};
+
+TEST_P(SaleBooksProgram, ProfitOfEachBuyerIsWhatWasSoldLessReturnsLessTheirCost)
+{
+    SeedSales();
+    TSaleBooksForm *form = Open();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("销售往来对账"));
+    EXPECT_EQ(form->pgcBottom->tabText(form->pgcBottom->currentIndex()), QStringLiteral("销售单列表"));
+
+    const QString sub = kSubProNo;
+    const struct Case {
+        const char *name;
+        std::function<void(TestProgram &, TSaleBooksForm &)> set;
+        std::function<bool(const SeedLine &)> keep;
+        bool perProject;
+    } cases[] = {
+        {"every project, no period", [](TestProgram &, TSaleBooksForm &) {}, [](const SeedLine &) { return true; },
+         false},
+        {"today alone", [](TestProgram &, TSaleBooksForm &f) { f.chkTime->setChecked(true); },
+         [](const SeedLine &l) { return l.daysAgo == 0; }, false},
+        {"the first project with its sub-project",
+         [](TestProgram &p, TSaleBooksForm &f) {
+             f.chkTime->setChecked(false);
+             p.AnswerProjectPicker(Seed::ProName);
+             ASSERT_TRUE(p.Click(&f, QStringLiteral("btnProNo")));
+         },
+         [sub](const SeedLine &l) { return l.proNo == Seed::ProNo || l.proNo == sub; }, false},
+        {"per project",
+         [](TestProgram &, TSaleBooksForm &f) {
+             TestProgram::TypeInto(f.edtProNO, QString());
+             f.ckbPro->setChecked(true);
+         },
+         [](const SeedLine &) { return true; }, true},
+        {"the picked buyer",
+         [](TestProgram &p, TSaleBooksForm &f) {
+             f.ckbPro->setChecked(false);
+             p.AnswerPicker(Seed::Buyer);
+             ASSERT_TRUE(p.Click(&f, QStringLiteral("btnBuyer")));
+         },
+         [](const SeedLine &l) { return !l.otherBuyer; }, false},
+        {"a typed buyer name forgets the pick",
+         [](TestProgram &, TSaleBooksForm &f) { TestProgram::TypeInto(f.edtBuyerName, QStringLiteral("城")); },
+         [](const SeedLine &) { return true; }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.set(app(), *form);
+        ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+        const QMap<QString, Figures> expected = Expected(c.keep, c.perProject);
+        const QMap<QString, Figures> shown = Shown(*form, c.perProject);
+        ASSERT_EQ(shown.keys(), expected.keys());
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            const Figures &s = shown.value(it.key());
+            EXPECT_NEAR(s.sale, it->sale, 1e-6) << it.key().toStdString();
+            EXPECT_NEAR(s.returned, it->returned, 1e-6) << it.key().toStdString();
+            EXPECT_NEAR(s.cost, it->Cost(), 1e-6) << it.key().toStdString();
+        }
+    }
+
+    // the buyer with returns alone: nothing sold, the return's value and cost negative, the lost margin
+    ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+    const Figures only = Shown(*form, false).value(kOtherBuyer);
+    EXPECT_DOUBLE_EQ(only.sale, 0);
+    EXPECT_DOUBLE_EQ(only.sale - only.returned, -140);
+    EXPECT_DOUBLE_EQ(only.cost, -100);
+    EXPECT_DOUBLE_EQ(only.sale - only.returned - only.cost, -40);
+}
+
+TEST_P(SaleBooksProgram, LowerPagesListTheBuyersDocumentsAndOpenThemInTheirModules)
+{
+    SeedSales();
+    TestProgram &p = app();
+    TSaleBooksForm *form = Open();
+    ASSERT_NE(form, nullptr);
+    p.AnswerPicker(Seed::Buyer);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("btnBuyer")));
+    ASSERT_TRUE(p.Click(form, QStringLiteral("查询")));
+    ASSERT_EQ(form->tlSaleSum->count(), 1);
+
+    // the focused buyer's documents, a sale and a return told apart
+    QStringList docs;
+    for (const TSaleDocumentRow &d : form->Documents())
+        docs << d.DocNo + QLatin1Char(':') + d.Kind;
+    docs.sort();
+    double net = 0;
+    for (const TSaleDocumentRow &d : form->Documents())
+        net += d.Amount();
+    EXPECT_DOUBLE_EQ(net, 500 + 150 + 240 + 165 - 90); // the list sums to what was sold net
+    EXPECT_EQ(docs, (QStringList{QStringLiteral("XS-1:销售单"), QStringLiteral("XS-2:销售单"),
+                                 QStringLiteral("XS-3:销售单"), QStringLiteral("XSTH-1:销售退货单")}));
+
+    const auto focus = [form](const QString &number) {
+        platform::TdxTreeList *grid = form->tlSaleRecList;
+        for (int i = 0; i < grid->count(); ++i)
+            if (TestProgram::Cell(grid, i, QStringLiteral("单据编号")) == number) {
+                grid->setFocusedNode(grid->item(i));
+                return true;
+            }
+        return false;
+    };
+
+    // 查看单据明细: the sale's two lines
+    ASSERT_TRUE(focus(QStringLiteral("XS-1")));
+    ASSERT_TRUE(p.Click(form, QStringLiteral("查看单据明细")));
+    EXPECT_EQ(form->pgcBottom->currentIndex(), int(TSaleBooksForm::pgMaterials));
+    ASSERT_EQ(form->Materials().size(), 2);
+    double total = 0;
+    for (const TBooksMaterialRow &m : form->Materials())
+        total += m.Total;
+    EXPECT_DOUBLE_EQ(total, 650);
+
+    // 按材料分组汇总: the rebar sold (10 + 4 + 3) less the 2 brought back, the return at its discount
+    ASSERT_TRUE(p.Click(form, QStringLiteral("按材料分组汇总")));
+    bool rebar = false;
+    for (const TBooksMaterialRow &m : form->Materials())
+        if (m.ResNo == Seed::Rebar) {
+            rebar = true;
+            EXPECT_DOUBLE_EQ(m.Quantity, 15);
+            EXPECT_DOUBLE_EQ(m.Total, 500 + 240 + 165 - 90);
+            EXPECT_TRUE(m.DocNo.isEmpty());
+        }
+    EXPECT_TRUE(rebar);
+
+    // the lists export
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("销售对账.xlsx"));
+    p.Messages().QueueFile(file);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("btnExportExcel")));
+    QStringList cells;
+    QString error;
+    ASSERT_TRUE(testenv::SheetTexts(file, cells, &error, 30)) << error.toStdString();
+    EXPECT_TRUE(cells.contains(Seed::Buyer));
+    EXPECT_TRUE(cells.contains(QStringLiteral("利润金额")));
+
+    const QString folder = qEnvironmentVariable("SENVARA_PRINT_SHOTS");
+    form->pgcBottom->setCurrentIndex(TSaleBooksForm::pgDocuments);
+    if (!folder.isEmpty())
+        form->grab().save(QDir(folder).filePath(QStringLiteral("销售往来对账.png")));
+
+    // 定位原始单据: a sale in the sale module, a sales return in the sales-return module, each focused on it
+    const auto located = [&](const QString &number) -> QString {
+        form->pgcBottom->setCurrentIndex(TSaleBooksForm::pgDocuments);
+        if (!focus(number)) {
+            ADD_FAILURE() << number.toStdString() << " is not listed";
+            return {};
+        }
+        const QString before = p.Builder().TabHost()->GetActiveTitle();
+        if (!p.Click(form, QStringLiteral("定位原始单据")))
+            return {};
+        const QString title = p.Builder().TabHost()->GetActiveTitle();
+        EXPECT_NE(title, before);
+        auto *module = qobject_cast<document::TDocModuleForm *>(p.TabForm(title));
+        if (!module || !module->DocumentGrid()->focusedNode()) {
+            ADD_FAILURE() << "no document module focused on " << number.toStdString();
+            return title;
+        }
+        EXPECT_EQ(module->DocNo(), number);
+        shell::TDocForm *host = p.Builder().TabHost();
+        host->PageControl()->setCurrentIndex(int(host->Titles().indexOf(kTab)));
+        return title;
+    };
+    const QString saleTab = located(QStringLiteral("XS-1"));
+    const QString returnTab = located(QStringLiteral("XSTH-1"));
+    EXPECT_FALSE(saleTab.isEmpty());
+    EXPECT_FALSE(returnTab.isEmpty());
+    EXPECT_NE(saleTab, returnTab);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SaleBooksProgram, testenv::AllBackends(), testenv::BackendName);
+
+} // namespace
