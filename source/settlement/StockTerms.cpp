@@ -279,7 +279,7 @@ public:
             const purchase::TProjectScope scope =
                 listed ? purchase::ProjectListScope(query.ProNos) : purchase::ProjectScope(m_proNo, query.SubProjects);
             With = scope.With;
-            Params = scope.Params;
+            Params = WithParams = scope.Params;
         }
     }
 
@@ -339,10 +339,11 @@ public:
         return where;
     }
 
-    std::unique_ptr<platform::TDataSet> Open(const QString &sql)
+    std::unique_ptr<platform::TDataSet> Open(const QString &sql) { return Open(sql, Params); }
+    std::unique_ptr<platform::TDataSet> Open(const QString &sql, const QVariantList &params)
     {
         std::unique_ptr<platform::TDataSet> ds =
-            m_query.Open ? m_query.Open(sql, Params) : m_db->OpenQuery(sql, Params);
+            m_query.Open ? m_query.Open(sql, params) : m_db->OpenQuery(sql, params);
         if (!ds)
             throw db::EDatabaseError(QStringLiteral("数据库未连接"), sql);
         return ds;
@@ -350,6 +351,7 @@ public:
 
     QString With;
     QVariantList Params;
+    QVariantList WithParams; // the values of With alone
 
 private:
     db::TIntfDbOp *m_db;
@@ -406,6 +408,10 @@ void ReadTermsInto(db::TIntfDbOp *db, const TTermQuery &query, bool perProject,
                          QLatin1String(t.joinColumn), via.isEmpty() ? QStringLiteral("A") : QStringLiteral("O"), extra);
             if (!query.AllDates)
                 scope.Params << begin << afterEnd;
+            if (!query.AllDates && query.UpToEnd) {
+                inner += QStringLiteral(" AND %1<?").arg(QLatin1String(t.date));
+                scope.Params << afterEnd;
+            }
             inner += scope.Where(t);
             // the project comes out after the branch; the owner mark only groups (the branch carries it)
             const QString p = perProject ? QStringLiteral("P,") : QString();
@@ -470,20 +476,22 @@ void ReadTermLines(db::TIntfDbOp *db, const TTermQuery &query, const std::functi
     TTermScope scope(db, query);
     const QVariant begin = TSqlDialect::DateTimeParam(QDateTime(query.Begin, QTime(0, 0)));
     const QVariant afterEnd = TSqlDialect::DateTimeParam(QDateTime(query.End.addDays(1), QTime(0, 0)));
-    QStringList branches;
+    // the lines carry their document's number; the documents' names and suppliers come once per document
+    QStringList branches, headers;
+    QList<const TTermRow *> rows;
     for (const TTermRow &t : kTerms) {
         if (!query.Terms.contains(t.term) || !scope.Present(t))
             continue;
         const QString via = QLatin1String(t.via);
         // the direction orders a day's receipts before its issues
         QString branch =
-            QStringLiteral("SELECT %1 AS T,B.RESID AS RESID,%2 AS D,%3 AS R,%4 AS NM,%5 AS S,%6 AS O,%7 AS Q,%8 AS PR,"
-                           "%9 AS A,%10 AS DIR FROM %11 A %12 JOIN %13 B ON B.%14=%15.%14 WHERE 1=1")
-                .arg(int(t.term))
-                .arg(QLatin1String(t.date), QLatin1String(t.number), QLatin1String(t.name), QLatin1String(t.supplier),
+            QStringLiteral("SELECT %1 AS T,B.RESID AS RESID,%2 AS D,%3 AS R,%4 AS O,%5 AS Q,%6 AS PR,%7 AS DIR FROM "
+                           "%8 A %9 JOIN %10 B ON B.%11=%12.%11 WHERE 1=1")
+                .arg(rows.size())
+                .arg(QLatin1String(t.date), QLatin1String(t.number),
                      *t.owner ? QStringLiteral("CASE WHEN %1 THEN 1 ELSE 0 END").arg(QLatin1String(t.owner))
                               : QStringLiteral("0"),
-                     QLatin1String(t.qty), QLatin1String(t.price), QLatin1String(t.amount))
+                     QLatin1String(t.qty), QLatin1String(t.price))
                 .arg(TermSign(t.term) > 0 ? 0 : 1)
                 .arg(QLatin1String(t.header), via, QLatin1String(t.lines), QLatin1String(t.joinColumn),
                      via.isEmpty() ? QStringLiteral("A") : QStringLiteral("O"));
@@ -498,24 +506,67 @@ void ReadTermLines(db::TIntfDbOp *db, const TTermQuery &query, const std::functi
         else if (t.term == TStockTerm::Overage)
             branch += QStringLiteral(" AND B.INVENTORYNUM>B.STOCKNUM");
         branches << branch;
+        rows << &t;
+        if (!headers.contains(QLatin1String(t.header)) &&
+            (QLatin1String(t.name) != QLatin1String("''") || QLatin1String(t.supplier) != QLatin1String("''")))
+            headers << QLatin1String(t.header);
     }
     if (branches.isEmpty())
         return;
+
+    // the names and suppliers of the scope's documents (a refused transfer's: of the transfer in that refused it)
+    QHash<QString, QPair<QString, QString>> documents; // header + "|" + number -> name, supplier
+    QStringList parts;
+    for (const QString &header : headers)
+        for (const TTermRow *t : rows) {
+            if (QLatin1String(t->header) != header || *t->via)
+                continue;
+            QString part =
+                QStringLiteral("SELECT '%1' AS H,%2 AS R,%3 AS NM,%4 AS S FROM %1 A")
+                    .arg(header, QLatin1String(t->number), QLatin1String(t->name), QLatin1String(t->supplier));
+            if (!scope.With.isEmpty()) {
+                part += QStringLiteral(" WHERE A.PRONO IN (SELECT PRONO FROM SCOPE)");
+                if (header == QLatin1String("tbAllocation"))
+                    part += QStringLiteral(" OR A.RELATIONNO IN (SELECT ALLOCATIONNO FROM tbAllocation WHERE PRONO IN "
+                                           "(SELECT PRONO FROM SCOPE))");
+            }
+            parts << part;
+            break;
+        }
+    if (!parts.isEmpty()) {
+        std::unique_ptr<platform::TDataSet> docs =
+            scope.Open(scope.With + parts.join(QStringLiteral(" UNION ALL ")), scope.WithParams);
+        for (docs->First(); !docs->Eof(); docs->Next())
+            documents.insert(docs->Value(0).toString() + QLatin1Char('|') + docs->Value(1).toString().trimmed(),
+                             {docs->Value(2).toString().trimmed(), docs->Value(3).toString().trimmed()});
+    }
     std::unique_ptr<platform::TDataSet> ds =
-        scope.Open(scope.With + QStringLiteral("SELECT T,RESID,D,R,NM,S,O,Q,PR,A FROM (") +
+        scope.Open(scope.With + QStringLiteral("SELECT T,RESID,D,R,O,Q,PR FROM (") +
                    branches.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(") L ORDER BY D,DIR,R,RESID"));
     TTermLine line;
+    // the dates a text column gives, read once each
+    QHash<QString, QDateTime> dates;
     for (ds->First(); !ds->Eof(); ds->Next()) {
-        line.Term = TStockTerm(ds->Value(0).toInt());
+        const TTermRow &t = *rows[ds->Value(0).toInt()];
+        line.Term = t.term;
         line.ResID = ds->Value(1).toString().trimmed();
-        line.Date = TSqlDialect::DateTimeFromValue(ds->Value(2));
+        const QVariant date = ds->Value(2);
+        if (date.typeId() == QMetaType::QString) {
+            auto it = dates.find(date.toString());
+            if (it == dates.end())
+                it = dates.insert(date.toString(), TSqlDialect::DateTimeFromValue(date));
+            line.Date = *it;
+        } else {
+            line.Date = TSqlDialect::DateTimeFromValue(date);
+        }
         line.RecNo = ds->Value(3).toString().trimmed();
-        line.RecName = ds->Value(4).toString().trimmed();
-        line.Supplier = ds->Value(5).toString().trimmed();
-        line.OwnerSupplied = ds->Value(6).toInt() == 1;
-        line.Qty = ds->Value(7).toDouble();
-        line.Price = ds->Value(8).toDouble();
-        line.Amount = ds->Value(9).toDouble();
+        const auto doc = documents.constFind(QLatin1String(t.header) + QLatin1Char('|') + line.RecNo);
+        line.RecName = doc == documents.cend() ? QString() : doc->first;
+        line.Supplier = doc == documents.cend() ? QString() : doc->second;
+        line.OwnerSupplied = ds->Value(4).toInt() == 1;
+        line.Qty = ds->Value(5).toDouble();
+        line.Price = ds->Value(6).toDouble();
+        line.Amount = line.Qty * line.Price;
         each(line);
     }
 }

@@ -193,11 +193,14 @@ void TRptBGZReceipt::LoadRows()
     query.Open = SumReportOpener(*this);
     query.BatchStock = true;
     query.Begin = info.BeginDate.date();
-    query.End = info.EndDate.date();
     query.AllDates = !period;
-    if (period)
+    if (period) {
+        // only what came before the period: the lines from its first day on are not summed
+        query.End = query.Begin.addDays(-1);
+        query.UpToEnd = true;
         for (int t = 0; t < settlement::kStockTermCount; ++t)
             query.Terms << TStockTerm(t);
+    }
     const settlement::TTermSums sums = settlement::ReadTermSums(DbOp, query);
 
     // the materials with a batch-stock row in the projects, by number
@@ -229,6 +232,8 @@ void TRptBGZReceipt::LoadRows()
     for (const TCardMaterial &m : materials)
         lines.insert(settlement::TermKey(m.id), {});
     settlement::TTermQuery lineQuery = query;
+    lineQuery.End = info.EndDate.date();
+    lineQuery.UpToEnd = false;
     lineQuery.BatchStock = false;
     lineQuery.Terms.clear();
     for (int t = 0; t < settlement::kStockTermCount; ++t)
@@ -263,6 +268,7 @@ void TRptBGZReceipt::LoadRows()
     std::vector<TCardLine> pending;
     size_t at = 0;
     qint64 id = 0;
+    QHash<qint64, QString> dayTexts; // a day's text, made once
     const auto card = [&](const TCardMaterial &m) {
         pending.clear();
         at = 0;
@@ -292,11 +298,12 @@ void TRptBGZReceipt::LoadRows()
         const std::vector<TTermLine> &moved = lines[settlement::TermKey(m.id)];
         if (moved.empty())
             return;
-        QString month;
+        int month = 0;
         TSideSums monthSums;
         for (const TTermLine &l : moved) {
-            const QString lineMonth = l.Date.toString(QStringLiteral("yyyy-MM"));
-            if (month.isEmpty())
+            const QDate day = l.Date.date();
+            const int lineMonth = day.year() * 100 + day.month();
+            if (month == 0)
                 month = lineMonth;
             if (lineMonth != month) {
                 pending.push_back(SummaryLine(m.id, QStringLiteral("月计"), monthSums, q, amount, false, false));
@@ -305,7 +312,10 @@ void TRptBGZReceipt::LoadRows()
             }
             TCardLine line;
             line.texts[cfResId] = m.id;
-            line.texts[cfDate] = l.Date.toString(QStringLiteral("yyyy-MM-dd"));
+            auto text = dayTexts.find(day.toJulianDay());
+            if (text == dayTexts.end())
+                text = dayTexts.insert(day.toJulianDay(), day.toString(QStringLiteral("yyyy-MM-dd")));
+            line.texts[cfDate] = *text;
             line.texts[cfRecNo] = l.RecNo;
             line.texts[cfRecName] = l.RecName;
             line.texts[cfKind] = KindText(l);

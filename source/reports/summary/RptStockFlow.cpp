@@ -206,6 +206,7 @@ void TRptSFCReceipt::LoadRows()
     for (int t = 0; t < settlement::kStockTermCount; ++t)
         query.Terms << TStockTerm(t);
     query.OwnerSupplied = true;
+    query.UpToEnd = true;
     query.Open = SumReportOpener(*this);
     const TTermSums sums = settlement::ReadTermSums(DbOp, query);
 
