@@ -156,13 +156,19 @@ TTermQuery SettlementTermQuery(const QString &proNo, bool subProjects, const QSt
     return q;
 }
 
-TTermSum TTermSums::Get(const QString &resId, TStockTerm term, TTermWindow window) const
+const TTermSum *TTermSums::Find(const QString &resId, TStockTerm term, TTermWindow window, bool owner) const
 {
     const auto it = m_sums.constFind(TermKey(resId));
     if (it == m_sums.cend() || int(term) < 0 || int(term) >= kStockTermCount || int(window) < 0 ||
         int(window) >= kTermWindowCount)
-        return {};
-    return it->terms[size_t(term)][size_t(window)];
+        return nullptr;
+    return &(owner ? it->owner : it->terms)[size_t(term)][size_t(window)];
+}
+
+TTermSum TTermSums::Get(const QString &resId, TStockTerm term, TTermWindow window) const
+{
+    const TTermSum *sum = Find(resId, term, window, false);
+    return sum ? *sum : TTermSum{};
 }
 
 TTermSum TTermSums::Stock(const QString &resId) const
@@ -199,11 +205,17 @@ TTermSum TTermSums::Net(const QString &resId, TTermWindow window) const
 
 void TTermSums::Add(const QString &resId, TStockTerm term, TTermWindow window, double qty, double amount)
 {
+    Accumulate(resId, term, window, qty, amount, false);
+}
+
+void TTermSums::Accumulate(const QString &resId, TStockTerm term, TTermWindow window, double qty, double amount,
+                           bool owner)
+{
     const QString key = TermKey(resId);
     if (key.isEmpty() || int(term) < 0 || int(term) >= kStockTermCount || int(window) < 0 ||
         int(window) >= kTermWindowCount)
         return;
-    TTermSum &sum = m_sums[key].terms[size_t(term)][size_t(window)];
+    TTermSum &sum = (owner ? m_sums[key].owner : m_sums[key].terms)[size_t(term)][size_t(window)];
     sum.Qty += qty;
     sum.Amount += amount;
     sum.Any = true;
@@ -230,23 +242,13 @@ void TTermSums::AddReturnDiscount(const QString &resId, TTermWindow window, doub
 
 TTermSum TTermSums::Owner(const QString &resId, TStockTerm term, TTermWindow window) const
 {
-    const auto it = m_sums.constFind(TermKey(resId));
-    if (it == m_sums.cend() || int(term) < 0 || int(term) >= kStockTermCount || int(window) < 0 ||
-        int(window) >= kTermWindowCount)
-        return {};
-    return it->owner[size_t(term)][size_t(window)];
+    const TTermSum *sum = Find(resId, term, window, true);
+    return sum ? *sum : TTermSum{};
 }
 
 void TTermSums::AddOwner(const QString &resId, TStockTerm term, TTermWindow window, double qty, double amount)
 {
-    const QString key = TermKey(resId);
-    if (key.isEmpty() || int(term) < 0 || int(term) >= kStockTermCount || int(window) < 0 ||
-        int(window) >= kTermWindowCount)
-        return;
-    TTermSum &sum = m_sums[key].owner[size_t(term)][size_t(window)];
-    sum.Qty += qty;
-    sum.Amount += amount;
-    sum.Any = true;
+    Accumulate(resId, term, window, qty, amount, true);
 }
 
 void TTermSums::AddStock(const QString &resId, double qty, double amount)

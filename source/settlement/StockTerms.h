@@ -137,6 +137,9 @@ public:
     void AddOwner(const QString &resId, TStockTerm term, TTermWindow window, double qty, double amount);
 
 private:
+    const TTermSum *Find(const QString &resId, TStockTerm term, TTermWindow window, bool owner) const;
+    void Accumulate(const QString &resId, TStockTerm term, TTermWindow window, double qty, double amount, bool owner);
+
     struct TMaterial {
         std::array<std::array<TTermSum, kTermWindowCount>, kStockTermCount> terms;
         std::array<std::array<TTermSum, kTermWindowCount>, kStockTermCount> owner;

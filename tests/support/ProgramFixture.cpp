@@ -1059,18 +1059,42 @@ PrintedPages TestProgram::Print(QWidget *form, const QString &captionOrId)
     return PrintBy([&] { Click(form, captionOrId); });
 }
 
-PrintedPages TestProgram::PrintBy(const std::function<void()> &command)
+namespace {
+
+// Prints of the previews go into this PDF file until the factory is reset.
+void PrintInto(const QString &pdf)
 {
-    PrintedPages out;
-    QDir().mkpath(m_dir.file(QStringLiteral("Printed")));
-    out.pdf = m_dir.file(QStringLiteral("Printed/print-%1.pdf").arg(++m_prints));
-    const QString pdf = out.pdf;
     reports::TReportPreviewForm::SetPrinterFactory([pdf] {
         auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         printer->setOutputFormat(QPrinter::PdfFormat);
         printer->setOutputFileName(pdf);
         return printer;
     });
+}
+
+// The PDF of a print read back as text.
+PrintedPages ReadBack(PrintedPages out)
+{
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), out.pdf, QStringLiteral("-")});
+    if (!pdftotext.waitForFinished(30000) || pdftotext.exitCode() != 0) {
+        ADD_FAILURE() << "pdftotext failed on " << out.pdf.toStdString();
+        return out;
+    }
+    out.text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    out.printed = true;
+    return out;
+}
+
+} // namespace
+
+PrintedPages TestProgram::PrintBy(const std::function<void()> &command)
+{
+    PrintedPages out;
+    QDir().mkpath(m_dir.file(QStringLiteral("Printed")));
+    out.pdf = m_dir.file(QStringLiteral("Printed/print-%1.pdf").arg(++m_prints));
+    const QString pdf = out.pdf;
+    PrintInto(pdf);
     bool previewed = false;
     QueueDialog(QStringLiteral("TReportPreviewForm"), [&](QDialog &dlg) {
         auto *preview = qobject_cast<reports::TReportPreviewForm *>(&dlg);
@@ -1093,15 +1117,26 @@ PrintedPages TestProgram::PrintBy(const std::function<void()> &command)
             }
     if (!previewed || !QFile::exists(pdf))
         return out;
-    QProcess pdftotext;
-    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!pdftotext.waitForFinished(30000) || pdftotext.exitCode() != 0) {
-        ADD_FAILURE() << "pdftotext failed on " << pdf.toStdString();
+    return ReadBack(out);
+}
+
+PrintedPages TestProgram::PrintShown(QWidget *widget)
+{
+    PrintedPages out;
+    auto *preview = qobject_cast<reports::TReportPreviewForm *>(widget);
+    QAction *print = preview ? preview->findChild<QAction *>(QStringLiteral("btnPrint")) : nullptr;
+    if (!print)
         return out;
-    }
-    out.text = QString::fromUtf8(pdftotext.readAllStandardOutput());
-    out.printed = true;
-    return out;
+    QDir().mkpath(m_dir.file(QStringLiteral("Printed")));
+    out.pdf = m_dir.file(QStringLiteral("Printed/print-%1.pdf").arg(++m_prints));
+    const QString pdf = out.pdf;
+    PrintInto(pdf);
+    out.templateFile = preview->TemplateFile();
+    out.title = preview->windowTitle();
+    out.pages = preview->Document().PageCount();
+    print->trigger();
+    reports::TReportPreviewForm::SetPrinterFactory({});
+    return QFile::exists(pdf) ? ReadBack(out) : out;
 }
 
 // ---- data -------------------------------------------------------------------------------------------------------

@@ -292,6 +292,8 @@ public:
     PrintedPages Print(QWidget *form, const QString &captionOrId);
     // The same for a print that command starts (a main-window command, a shell command).
     PrintedPages PrintBy(const std::function<void()> &command);
+    // The "打印" of a preview shown in a tab (a summary report's), into a PDF read back.
+    PrintedPages PrintShown(QWidget *preview);
 
     // ---- data ----
     QVariant Value(const QString &sql, const QVariantList &params = {}) const;

@@ -1,7 +1,6 @@
 #include "reports/summary/RptCustody.h"
 
 #include "DB/Engine/IntfDbOp.h"
-#include "platform/core/MessageBoxes.h"
 #include "platform/data/DataSet.h"
 #include "platform/report/ReportTemplate.h"
 #include "reports/summary/RptStockFlow.h"
@@ -115,23 +114,13 @@ struct TCardMaterial {
 
 } // namespace
 
-TRptBGZReceipt::TRptBGZReceipt(const TDataSetArray &dataSets) : TRptSumBase(dataSets)
+TRptBGZReceipt::TRptBGZReceipt(const TDataSetArray &dataSets) : TRptStockReport(dataSets, true)
 {
     MaterialTable = dataSets.size() > 0 ? dataSets[0] : nullptr;
     CardTable = dataSets.size() > 1 ? dataSets[1] : nullptr;
 }
 
 TRptBGZReceipt::~TRptBGZReceipt() = default;
-
-bool TRptBGZReceipt::CheckConditions(const TRptSearchInfo &info)
-{
-    TRptSumBase::CheckConditions(info);
-    if (info.ProName.trimmed().isEmpty() || info.ProNo.isEmpty()) {
-        platform::HintBox(QStringLiteral("请选择项目！"));
-        return false;
-    }
-    return true;
-}
 
 bool TRptBGZReceipt::PrepareData()
 {
@@ -143,16 +132,6 @@ bool TRptBGZReceipt::PrepareData()
         AddDataSet(MaterialTable, QStringLiteral("材料信息"));
         AddDataSet(CardTable, QStringLiteral("明细"));
     }
-    return true;
-}
-
-bool TRptBGZReceipt::FillData()
-{
-    if (!DbOp || !MaterialTable || !CardTable)
-        return false;
-    FillConditionData();
-    DefineFields();
-    LoadRows();
     return true;
 }
 
