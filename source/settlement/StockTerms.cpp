@@ -546,6 +546,7 @@ void ReadTermLines(db::TIntfDbOp *db, const TTermQuery &query, const std::functi
         scope.Open(scope.With + QStringLiteral("SELECT T,RESID,D,R,O,Q,PR FROM (") +
                    branches.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(") L ORDER BY D,DIR,R,RESID"));
     TTermLine line;
+    const char *lastHeader = nullptr;
     // the dates a text column gives, read once each
     QHash<QString, QDateTime> dates;
     for (ds->First(); !ds->Eof(); ds->Next()) {
@@ -561,10 +562,15 @@ void ReadTermLines(db::TIntfDbOp *db, const TTermQuery &query, const std::functi
         } else {
             line.Date = TSqlDialect::DateTimeFromValue(date);
         }
-        line.RecNo = ds->Value(3).toString().trimmed();
-        const auto doc = documents.constFind(QLatin1String(t.header) + QLatin1Char('|') + line.RecNo);
-        line.RecName = doc == documents.cend() ? QString() : doc->first;
-        line.Supplier = doc == documents.cend() ? QString() : doc->second;
+        // a document's lines follow each other: its name is looked up once
+        const QString recNo = ds->Value(3).toString().trimmed();
+        if (recNo != line.RecNo || t.header != lastHeader) {
+            line.RecNo = recNo;
+            lastHeader = t.header;
+            const auto doc = documents.constFind(QLatin1String(t.header) + QLatin1Char('|') + line.RecNo);
+            line.RecName = doc == documents.cend() ? QString() : doc->first;
+            line.Supplier = doc == documents.cend() ? QString() : doc->second;
+        }
         line.OwnerSupplied = ds->Value(4).toInt() == 1;
         line.Qty = ds->Value(5).toDouble();
         line.Price = ds->Value(6).toDouble();

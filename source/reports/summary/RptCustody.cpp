@@ -217,10 +217,16 @@ void TRptBGZReceipt::LoadRows()
     lineQuery.Terms.clear();
     for (int t = 0; t < settlement::kStockTermCount; ++t)
         lineQuery.Terms << TStockTerm(t);
-    settlement::ReadTermLines(DbOp, lineQuery, [&lines](const TTermLine &line) {
-        const auto it = lines.find(settlement::TermKey(line.ResID));
-        if (it != lines.end())
-            it->push_back(line);
+    // each identifier as read is keyed once
+    QHash<QString, std::vector<TTermLine> *> byReadId;
+    settlement::ReadTermLines(DbOp, lineQuery, [&](const TTermLine &line) {
+        auto known = byReadId.find(line.ResID);
+        if (known == byReadId.end()) {
+            const auto it = lines.find(settlement::TermKey(line.ResID));
+            known = byReadId.insert(line.ResID, it == lines.end() ? nullptr : &*it);
+        }
+        if (*known)
+            (*known)->push_back(line);
     });
 
     const QString periodText = period ? info.BeginDate.date().toString(QStringLiteral("yyyy-MM-dd")) +
