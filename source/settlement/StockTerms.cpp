@@ -277,12 +277,32 @@ public:
         const bool listed = !query.ProNos.isEmpty();
         m_proNo = listed ? QStringLiteral("*") : query.ProNo.trimmed();
         m_libNo = query.LibNo.trimmed();
-        if (!m_proNo.isEmpty()) {
-            const purchase::TProjectScope scope =
-                listed ? purchase::ProjectListScope(query.ProNos) : purchase::ProjectScope(m_proNo, query.SubProjects);
+        if (listed) {
+            // a list is compared as a list of values where it is used: the database plans each branch by itself
+            // (a common table the branches share would be one it must keep aside)
+            QStringList marks;
+            for (const QString &proNo : query.ProNos)
+                if (!proNo.trimmed().isEmpty()) {
+                    marks << QStringLiteral("?");
+                    m_listed << proNo.trimmed();
+                }
+            m_inList = marks.isEmpty() ? QStringLiteral(" IN (NULL)")
+                                       : QStringLiteral(" IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+        } else if (!m_proNo.isEmpty()) {
+            const purchase::TProjectScope scope = purchase::ProjectScope(m_proNo, query.SubProjects);
             With = scope.With;
             Params = WithParams = scope.Params;
         }
+    }
+
+    // " IN (...)" of the scope's projects, its values added to params; empty without a scope.
+    QString InScope(QVariantList &params) const
+    {
+        if (!m_inList.isEmpty()) {
+            params += m_listed;
+            return m_inList;
+        }
+        return m_proNo.isEmpty() ? QString() : QStringLiteral(" IN (SELECT PRONO FROM SCOPE)");
     }
 
     // Whether the database has the table (one that is made on first use holds no lines before).
@@ -320,7 +340,7 @@ public:
     {
         QString where;
         if (!m_proNo.isEmpty())
-            where += QStringLiteral(" AND ") + project + QStringLiteral(" IN (SELECT PRONO FROM SCOPE)");
+            where += QStringLiteral(" AND ") + project + InScope(Params);
         if (!m_libNo.isEmpty()) {
             where += QStringLiteral(" AND ") + depot + QStringLiteral("=?");
             Params << m_libNo;
@@ -359,6 +379,8 @@ private:
     db::TIntfDbOp *m_db;
     const TTermQuery &m_query;
     QString m_proNo, m_libNo;
+    QString m_inList;     // a list of projects: " IN (?,...)"
+    QVariantList m_listed; // its values
     QHash<QString, bool> m_exists;
 };
 
@@ -519,6 +541,7 @@ void ReadTermLines(db::TIntfDbOp *db, const TTermQuery &query, const std::functi
     // the names and suppliers of the scope's documents (a refused transfer's: of the transfer in that refused it)
     QHash<QString, QPair<QString, QString>> documents; // header + "|" + number -> name, supplier
     QStringList parts;
+    QVariantList docParams = scope.WithParams;
     for (const QString &header : headers)
         for (const TTermRow *t : rows) {
             if (QLatin1String(t->header) != header || *t->via)
@@ -526,18 +549,19 @@ void ReadTermLines(db::TIntfDbOp *db, const TTermQuery &query, const std::functi
             QString part =
                 QStringLiteral("SELECT '%1' AS H,%2 AS R,%3 AS NM,%4 AS S FROM %1 A")
                     .arg(header, QLatin1String(t->number), QLatin1String(t->name), QLatin1String(t->supplier));
-            if (!scope.With.isEmpty()) {
-                part += QStringLiteral(" WHERE A.PRONO IN (SELECT PRONO FROM SCOPE)");
+            const QString in = scope.InScope(docParams);
+            if (!in.isEmpty()) {
+                part += QStringLiteral(" WHERE A.PRONO") + in;
                 if (header == QLatin1String("tbAllocation"))
-                    part += QStringLiteral(" OR A.RELATIONNO IN (SELECT ALLOCATIONNO FROM tbAllocation WHERE PRONO IN "
-                                           "(SELECT PRONO FROM SCOPE))");
+                    part += QStringLiteral(" OR A.RELATIONNO IN (SELECT ALLOCATIONNO FROM tbAllocation WHERE PRONO") +
+                            scope.InScope(docParams) + QLatin1Char(')');
             }
             parts << part;
             break;
         }
     if (!parts.isEmpty()) {
         std::unique_ptr<platform::TDataSet> docs =
-            scope.Open(scope.With + parts.join(QStringLiteral(" UNION ALL ")), scope.WithParams);
+            scope.Open(scope.With + parts.join(QStringLiteral(" UNION ALL ")), docParams);
         for (docs->First(); !docs->Eof(); docs->Next())
             documents.insert(docs->Value(0).toString() + QLatin1Char('|') + docs->Value(1).toString().trimmed(),
                              {docs->Value(2).toString().trimmed(), docs->Value(3).toString().trimmed()});
