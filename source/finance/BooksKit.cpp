@@ -10,7 +10,6 @@
 #include "platform/grid/TreeListView.h"
 #include "settlement/SettlementQuery.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -284,16 +283,6 @@ QList<TBooksMaterialRow> LoadMaterialLines(TPayRecMan &man, const TBooksListRequ
             r.Remark = Text(ds, "REMARK");
         }
     });
-}
-
-TBusyCursor::TBusyCursor()
-{
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-}
-
-TBusyCursor::~TBusyCursor()
-{
-    QApplication::restoreOverrideCursor();
 }
 
 QPushButton *Command(const QString &caption, const char *name, QWidget *parent, QHBoxLayout *row)

@@ -6,6 +6,7 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "finance/SupplierBooksLists.h"
 #include "finance/SupplierBooksTypes.h"
+#include "platform/core/BusyCursor.h"
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
 #include "toolkit/GridRows.h"
@@ -117,13 +118,7 @@ QList<TBooksMaterialRow> LoadMaterialLines(TPayRecMan &man, const TBooksListRequ
 // ---- the grids -----------------------------------------------------------------------------------------------
 
 // The busy cursor while a list loads.
-class TBusyCursor {
-public:
-    TBusyCursor();
-    ~TBusyCursor();
-    TBusyCursor(const TBusyCursor &) = delete;
-    TBusyCursor &operator=(const TBusyCursor &) = delete;
-};
+using platform::TBusyCursor;
 
 // A page of a ledger's lower tab control: its command row (filled by the caller) over its grid, named gridName.
 QWidget *AddListPage(QTabWidget *pages, const QString &caption, const char *gridName, platform::TdxTreeListView *&view,

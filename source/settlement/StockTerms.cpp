@@ -156,13 +156,19 @@ TTermQuery SettlementTermQuery(const QString &proNo, bool subProjects, const QSt
     return q;
 }
 
-TTermSum TTermSums::Get(const QString &resId, TStockTerm term, TTermWindow window) const
+const TTermSum *TTermSums::Find(const QString &resId, TStockTerm term, TTermWindow window, bool owner) const
 {
     const auto it = m_sums.constFind(TermKey(resId));
     if (it == m_sums.cend() || int(term) < 0 || int(term) >= kStockTermCount || int(window) < 0 ||
         int(window) >= kTermWindowCount)
-        return {};
-    return it->terms[size_t(term)][size_t(window)];
+        return nullptr;
+    return &(owner ? it->owner : it->terms)[size_t(term)][size_t(window)];
+}
+
+TTermSum TTermSums::Get(const QString &resId, TStockTerm term, TTermWindow window) const
+{
+    const TTermSum *sum = Find(resId, term, window, false);
+    return sum ? *sum : TTermSum{};
 }
 
 TTermSum TTermSums::Stock(const QString &resId) const
@@ -199,11 +205,17 @@ TTermSum TTermSums::Net(const QString &resId, TTermWindow window) const
 
 void TTermSums::Add(const QString &resId, TStockTerm term, TTermWindow window, double qty, double amount)
 {
+    Accumulate(resId, term, window, qty, amount, false);
+}
+
+void TTermSums::Accumulate(const QString &resId, TStockTerm term, TTermWindow window, double qty, double amount,
+                           bool owner)
+{
     const QString key = TermKey(resId);
     if (key.isEmpty() || int(term) < 0 || int(term) >= kStockTermCount || int(window) < 0 ||
         int(window) >= kTermWindowCount)
         return;
-    TTermSum &sum = m_sums[key].terms[size_t(term)][size_t(window)];
+    TTermSum &sum = (owner ? m_sums[key].owner : m_sums[key].terms)[size_t(term)][size_t(window)];
     sum.Qty += qty;
     sum.Amount += amount;
     sum.Any = true;
@@ -230,23 +242,13 @@ void TTermSums::AddReturnDiscount(const QString &resId, TTermWindow window, doub
 
 TTermSum TTermSums::Owner(const QString &resId, TStockTerm term, TTermWindow window) const
 {
-    const auto it = m_sums.constFind(TermKey(resId));
-    if (it == m_sums.cend() || int(term) < 0 || int(term) >= kStockTermCount || int(window) < 0 ||
-        int(window) >= kTermWindowCount)
-        return {};
-    return it->owner[size_t(term)][size_t(window)];
+    const TTermSum *sum = Find(resId, term, window, true);
+    return sum ? *sum : TTermSum{};
 }
 
 void TTermSums::AddOwner(const QString &resId, TStockTerm term, TTermWindow window, double qty, double amount)
 {
-    const QString key = TermKey(resId);
-    if (key.isEmpty() || int(term) < 0 || int(term) >= kStockTermCount || int(window) < 0 ||
-        int(window) >= kTermWindowCount)
-        return;
-    TTermSum &sum = m_sums[key].owner[size_t(term)][size_t(window)];
-    sum.Qty += qty;
-    sum.Amount += amount;
-    sum.Any = true;
+    Accumulate(resId, term, window, qty, amount, true);
 }
 
 void TTermSums::AddStock(const QString &resId, double qty, double amount)
@@ -275,12 +277,32 @@ public:
         const bool listed = !query.ProNos.isEmpty();
         m_proNo = listed ? QStringLiteral("*") : query.ProNo.trimmed();
         m_libNo = query.LibNo.trimmed();
-        if (!m_proNo.isEmpty()) {
-            const purchase::TProjectScope scope =
-                listed ? purchase::ProjectListScope(query.ProNos) : purchase::ProjectScope(m_proNo, query.SubProjects);
+        if (listed) {
+            // a list is compared as a list of values where it is used: the database plans each branch by itself
+            // (a common table the branches share would be one it must keep aside)
+            QStringList marks;
+            for (const QString &proNo : query.ProNos)
+                if (!proNo.trimmed().isEmpty()) {
+                    marks << QStringLiteral("?");
+                    m_listed << proNo.trimmed();
+                }
+            m_inList = marks.isEmpty() ? QStringLiteral(" IN (NULL)")
+                                       : QStringLiteral(" IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+        } else if (!m_proNo.isEmpty()) {
+            const purchase::TProjectScope scope = purchase::ProjectScope(m_proNo, query.SubProjects);
             With = scope.With;
-            Params = scope.Params;
+            Params = WithParams = scope.Params;
         }
+    }
+
+    // " IN (...)" of the scope's projects, its values added to params; empty without a scope.
+    QString InScope(QVariantList &params) const
+    {
+        if (!m_inList.isEmpty()) {
+            params += m_listed;
+            return m_inList;
+        }
+        return m_proNo.isEmpty() ? QString() : QStringLiteral(" IN (SELECT PRONO FROM SCOPE)");
     }
 
     // Whether the database has the table (one that is made on first use holds no lines before).
@@ -318,7 +340,7 @@ public:
     {
         QString where;
         if (!m_proNo.isEmpty())
-            where += QStringLiteral(" AND ") + project + QStringLiteral(" IN (SELECT PRONO FROM SCOPE)");
+            where += QStringLiteral(" AND ") + project + InScope(Params);
         if (!m_libNo.isEmpty()) {
             where += QStringLiteral(" AND ") + depot + QStringLiteral("=?");
             Params << m_libNo;
@@ -339,10 +361,11 @@ public:
         return where;
     }
 
-    std::unique_ptr<platform::TDataSet> Open(const QString &sql)
+    std::unique_ptr<platform::TDataSet> Open(const QString &sql) { return Open(sql, Params); }
+    std::unique_ptr<platform::TDataSet> Open(const QString &sql, const QVariantList &params)
     {
         std::unique_ptr<platform::TDataSet> ds =
-            m_query.Open ? m_query.Open(sql, Params) : m_db->OpenQuery(sql, Params);
+            m_query.Open ? m_query.Open(sql, params) : m_db->OpenQuery(sql, params);
         if (!ds)
             throw db::EDatabaseError(QStringLiteral("数据库未连接"), sql);
         return ds;
@@ -350,11 +373,14 @@ public:
 
     QString With;
     QVariantList Params;
+    QVariantList WithParams; // the values of With alone
 
 private:
     db::TIntfDbOp *m_db;
     const TTermQuery &m_query;
     QString m_proNo, m_libNo;
+    QString m_inList;     // a list of projects: " IN (?,...)"
+    QVariantList m_listed; // its values
     QHash<QString, bool> m_exists;
 };
 
@@ -406,6 +432,10 @@ void ReadTermsInto(db::TIntfDbOp *db, const TTermQuery &query, bool perProject,
                          QLatin1String(t.joinColumn), via.isEmpty() ? QStringLiteral("A") : QStringLiteral("O"), extra);
             if (!query.AllDates)
                 scope.Params << begin << afterEnd;
+            if (!query.AllDates && query.UpToEnd) {
+                inner += QStringLiteral(" AND %1<?").arg(QLatin1String(t.date));
+                scope.Params << afterEnd;
+            }
             inner += scope.Where(t);
             // the project comes out after the branch; the owner mark only groups (the branch carries it)
             const QString p = perProject ? QStringLiteral("P,") : QString();
@@ -470,20 +500,22 @@ void ReadTermLines(db::TIntfDbOp *db, const TTermQuery &query, const std::functi
     TTermScope scope(db, query);
     const QVariant begin = TSqlDialect::DateTimeParam(QDateTime(query.Begin, QTime(0, 0)));
     const QVariant afterEnd = TSqlDialect::DateTimeParam(QDateTime(query.End.addDays(1), QTime(0, 0)));
-    QStringList branches;
+    // the lines carry their document's number; the documents' names and suppliers come once per document
+    QStringList branches, headers;
+    QList<const TTermRow *> rows;
     for (const TTermRow &t : kTerms) {
         if (!query.Terms.contains(t.term) || !scope.Present(t))
             continue;
         const QString via = QLatin1String(t.via);
         // the direction orders a day's receipts before its issues
         QString branch =
-            QStringLiteral("SELECT %1 AS T,B.RESID AS RESID,%2 AS D,%3 AS R,%4 AS NM,%5 AS S,%6 AS O,%7 AS Q,%8 AS PR,"
-                           "%9 AS A,%10 AS DIR FROM %11 A %12 JOIN %13 B ON B.%14=%15.%14 WHERE 1=1")
-                .arg(int(t.term))
-                .arg(QLatin1String(t.date), QLatin1String(t.number), QLatin1String(t.name), QLatin1String(t.supplier),
+            QStringLiteral("SELECT %1 AS T,B.RESID AS RESID,%2 AS D,%3 AS R,%4 AS O,%5 AS Q,%6 AS PR,%7 AS DIR FROM "
+                           "%8 A %9 JOIN %10 B ON B.%11=%12.%11 WHERE 1=1")
+                .arg(rows.size())
+                .arg(QLatin1String(t.date), QLatin1String(t.number),
                      *t.owner ? QStringLiteral("CASE WHEN %1 THEN 1 ELSE 0 END").arg(QLatin1String(t.owner))
                               : QStringLiteral("0"),
-                     QLatin1String(t.qty), QLatin1String(t.price), QLatin1String(t.amount))
+                     QLatin1String(t.qty), QLatin1String(t.price))
                 .arg(TermSign(t.term) > 0 ? 0 : 1)
                 .arg(QLatin1String(t.header), via, QLatin1String(t.lines), QLatin1String(t.joinColumn),
                      via.isEmpty() ? QStringLiteral("A") : QStringLiteral("O"));
@@ -498,24 +530,75 @@ void ReadTermLines(db::TIntfDbOp *db, const TTermQuery &query, const std::functi
         else if (t.term == TStockTerm::Overage)
             branch += QStringLiteral(" AND B.INVENTORYNUM>B.STOCKNUM");
         branches << branch;
+        rows << &t;
+        if (!headers.contains(QLatin1String(t.header)) &&
+            (QLatin1String(t.name) != QLatin1String("''") || QLatin1String(t.supplier) != QLatin1String("''")))
+            headers << QLatin1String(t.header);
     }
     if (branches.isEmpty())
         return;
+
+    // the names and suppliers of the scope's documents (a refused transfer's: of the transfer in that refused it)
+    QHash<QString, QPair<QString, QString>> documents; // header + "|" + number -> name, supplier
+    QStringList parts;
+    QVariantList docParams = scope.WithParams;
+    for (const QString &header : headers)
+        for (const TTermRow *t : rows) {
+            if (QLatin1String(t->header) != header || *t->via)
+                continue;
+            QString part =
+                QStringLiteral("SELECT '%1' AS H,%2 AS R,%3 AS NM,%4 AS S FROM %1 A")
+                    .arg(header, QLatin1String(t->number), QLatin1String(t->name), QLatin1String(t->supplier));
+            const QString in = scope.InScope(docParams);
+            if (!in.isEmpty()) {
+                part += QStringLiteral(" WHERE A.PRONO") + in;
+                if (header == QLatin1String("tbAllocation"))
+                    part += QStringLiteral(" OR A.RELATIONNO IN (SELECT ALLOCATIONNO FROM tbAllocation WHERE PRONO") +
+                            scope.InScope(docParams) + QLatin1Char(')');
+            }
+            parts << part;
+            break;
+        }
+    if (!parts.isEmpty()) {
+        std::unique_ptr<platform::TDataSet> docs =
+            scope.Open(scope.With + parts.join(QStringLiteral(" UNION ALL ")), docParams);
+        for (docs->First(); !docs->Eof(); docs->Next())
+            documents.insert(docs->Value(0).toString() + QLatin1Char('|') + docs->Value(1).toString().trimmed(),
+                             {docs->Value(2).toString().trimmed(), docs->Value(3).toString().trimmed()});
+    }
     std::unique_ptr<platform::TDataSet> ds =
-        scope.Open(scope.With + QStringLiteral("SELECT T,RESID,D,R,NM,S,O,Q,PR,A FROM (") +
+        scope.Open(scope.With + QStringLiteral("SELECT T,RESID,D,R,O,Q,PR FROM (") +
                    branches.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(") L ORDER BY D,DIR,R,RESID"));
     TTermLine line;
+    const char *lastHeader = nullptr;
+    // the dates a text column gives, read once each
+    QHash<QString, QDateTime> dates;
     for (ds->First(); !ds->Eof(); ds->Next()) {
-        line.Term = TStockTerm(ds->Value(0).toInt());
+        const TTermRow &t = *rows[ds->Value(0).toInt()];
+        line.Term = t.term;
         line.ResID = ds->Value(1).toString().trimmed();
-        line.Date = TSqlDialect::DateTimeFromValue(ds->Value(2));
-        line.RecNo = ds->Value(3).toString().trimmed();
-        line.RecName = ds->Value(4).toString().trimmed();
-        line.Supplier = ds->Value(5).toString().trimmed();
-        line.OwnerSupplied = ds->Value(6).toInt() == 1;
-        line.Qty = ds->Value(7).toDouble();
-        line.Price = ds->Value(8).toDouble();
-        line.Amount = ds->Value(9).toDouble();
+        const QVariant date = ds->Value(2);
+        if (date.typeId() == QMetaType::QString) {
+            auto it = dates.find(date.toString());
+            if (it == dates.end())
+                it = dates.insert(date.toString(), TSqlDialect::DateTimeFromValue(date));
+            line.Date = *it;
+        } else {
+            line.Date = TSqlDialect::DateTimeFromValue(date);
+        }
+        // a document's lines follow each other: its name is looked up once
+        const QString recNo = ds->Value(3).toString().trimmed();
+        if (recNo != line.RecNo || t.header != lastHeader) {
+            line.RecNo = recNo;
+            lastHeader = t.header;
+            const auto doc = documents.constFind(QLatin1String(t.header) + QLatin1Char('|') + line.RecNo);
+            line.RecName = doc == documents.cend() ? QString() : doc->first;
+            line.Supplier = doc == documents.cend() ? QString() : doc->second;
+        }
+        line.OwnerSupplied = ds->Value(4).toInt() == 1;
+        line.Qty = ds->Value(5).toDouble();
+        line.Price = ds->Value(6).toDouble();
+        line.Amount = line.Qty * line.Price;
         each(line);
     }
 }

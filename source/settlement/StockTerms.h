@@ -97,6 +97,9 @@ struct TTermQuery {
     // also what the discounts of the returns to the supplier gave up: QUANTITY*PRICE*(1-DISCOUNT) of the
     // ReturnToSupplier lines (a line without a discount gives up nothing), by window
     bool ReturnDiscount = false;
+    // the lines dated from the day after End are not read (After stays empty): a reader that needs only what came
+    // before and within the period leaves the rest of the documents alone
+    bool UpToEnd = false;
     // also the owner-supplied part of every sum (documents with PARTYAMAT 1: stock-in, returns, issues, returns to
     // the store; the other terms have none): TTermSums::Owner. The sums themselves stay whole.
     bool OwnerSupplied = false;
@@ -134,6 +137,9 @@ public:
     void AddOwner(const QString &resId, TStockTerm term, TTermWindow window, double qty, double amount);
 
 private:
+    const TTermSum *Find(const QString &resId, TStockTerm term, TTermWindow window, bool owner) const;
+    void Accumulate(const QString &resId, TStockTerm term, TTermWindow window, double qty, double amount, bool owner);
+
     struct TMaterial {
         std::array<std::array<TTermSum, kTermWindowCount>, kStockTermCount> terms;
         std::array<std::array<TTermSum, kTermWindowCount>, kStockTermCount> owner;

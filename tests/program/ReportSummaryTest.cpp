@@ -83,26 +83,11 @@ protected:
     // The report in the tab " 报表" printed into a PDF; its text.
     QString PrintShownReport(TReportSummaryForm *form)
     {
-        auto *preview = form->tsReport->findChild<reports::TReportPreviewForm *>();
-        if (!preview)
-            return QString();
-        const QString pdf = app().AppDir() + QStringLiteral("/summary-%1.pdf").arg(++m_prints);
-        reports::TReportPreviewForm::SetPrinterFactory([pdf] {
-            auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-            printer->setOutputFormat(QPrinter::PdfFormat);
-            printer->setOutputFileName(pdf);
-            return printer;
-        });
-        preview->findChild<QAction *>(QStringLiteral("btnPrint"))->trigger();
-        reports::TReportPreviewForm::SetPrinterFactory({});
-        QProcess pdftotext;
-        pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        if (!pdftotext.waitForFinished(30000))
-            return QString();
-        return QString::fromUtf8(pdftotext.readAllStandardOutput());
+        for (auto *preview : form->tsReport->findChildren<reports::TReportPreviewForm *>())
+            if (!preview->isHidden())
+                return app().PrintShown(preview).text;
+        return QString();
     }
-
-    int m_prints = 0;
 };
 
 TEST_P(ReportSummaryTest, AUserReportRunsWithBoundConditionsIntoTheReportTabAndPrints)

@@ -20,12 +20,9 @@
 #include "reports/ReportPreviewForm.h"
 #include "reports/summary/ReportSummaryForm.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLineEdit>
-#include <QPrinter>
-#include <QProcess>
 #include <QSet>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -115,25 +112,7 @@ protected:
     }
 
     // The report of the tab printed into a PDF; its text.
-    QString Print(reports::TReportPreviewForm *preview)
-    {
-        if (!preview)
-            return {};
-        const QString pdf = app().AppDir() + QStringLiteral("/stock-report-%1.pdf").arg(++m_prints);
-        reports::TReportPreviewForm::SetPrinterFactory([pdf] {
-            auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-            printer->setOutputFormat(QPrinter::PdfFormat);
-            printer->setOutputFileName(pdf);
-            return printer;
-        });
-        preview->findChild<QAction *>(QStringLiteral("btnPrint"))->trigger();
-        reports::TReportPreviewForm::SetPrinterFactory({});
-        QProcess text;
-        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        return text.waitForFinished(30000) ? QString::fromUtf8(text.readAllStandardOutput()) : QString();
-    }
-
-    int m_prints = 0;
+    QString Print(reports::TReportPreviewForm *preview) { return app().PrintShown(preview).text; }
 };
 
 TEST_P(StockFlowReportsTest, TheReceiveIssueBalanceAndTheCustodyLedgerCloseAtTheLedgersStock)

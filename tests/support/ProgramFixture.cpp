@@ -1138,9 +1138,18 @@ PrintedPages TestProgram::PrintDocked(QWidget *sheet)
         sheet ? sheet->findChildren<reports::TReportPreviewForm *>() : QList<reports::TReportPreviewForm *>();
     if (previews.isEmpty())
         return out;
+    return PrintShown(previews.last());
+}
+
+PrintedPages TestProgram::PrintShown(QWidget *widget)
+{
+    PrintedPages out;
+    auto *preview = qobject_cast<reports::TReportPreviewForm *>(widget);
+    if (!preview || !preview->findChild<QAction *>(QStringLiteral("btnPrint")))
+        return out;
     out.pdf = NextPdf();
     PrintInto(out.pdf);
-    PrintPreview(*previews.last(), out);
+    PrintPreview(*preview, out);
     reports::TReportPreviewForm::SetPrinterFactory({});
     ReadBackPdf(out);
     return out;

@@ -294,6 +294,8 @@ public:
     PrintedPages PrintBy(const std::function<void()> &command);
     // The preview docked in the sheet (the tab a report window shows its report in) printed the same way.
     PrintedPages PrintDocked(QWidget *sheet);
+    // The "打印" of a preview shown in a tab (a summary report's), into a PDF read back.
+    PrintedPages PrintShown(QWidget *preview);
 
     // ---- data ----
     QVariant Value(const QString &sql, const QVariantList &params = {}) const;

@@ -1,7 +1,6 @@
 #include "reports/summary/RptCustody.h"
 
 #include "DB/Engine/IntfDbOp.h"
-#include "platform/core/MessageBoxes.h"
 #include "platform/data/DataSet.h"
 #include "platform/report/ReportTemplate.h"
 #include "reports/summary/RptStockFlow.h"
@@ -115,23 +114,13 @@ struct TCardMaterial {
 
 } // namespace
 
-TRptBGZReceipt::TRptBGZReceipt(const TDataSetArray &dataSets) : TRptSumBase(dataSets)
+TRptBGZReceipt::TRptBGZReceipt(const TDataSetArray &dataSets) : TRptStockReport(dataSets, true)
 {
     MaterialTable = dataSets.size() > 0 ? dataSets[0] : nullptr;
     CardTable = dataSets.size() > 1 ? dataSets[1] : nullptr;
 }
 
 TRptBGZReceipt::~TRptBGZReceipt() = default;
-
-bool TRptBGZReceipt::CheckConditions(const TRptSearchInfo &info)
-{
-    TRptSumBase::CheckConditions(info);
-    if (info.ProName.trimmed().isEmpty() || info.ProNo.isEmpty()) {
-        platform::HintBox(QStringLiteral("请选择项目！"));
-        return false;
-    }
-    return true;
-}
 
 bool TRptBGZReceipt::PrepareData()
 {
@@ -143,16 +132,6 @@ bool TRptBGZReceipt::PrepareData()
         AddDataSet(MaterialTable, QStringLiteral("材料信息"));
         AddDataSet(CardTable, QStringLiteral("明细"));
     }
-    return true;
-}
-
-bool TRptBGZReceipt::FillData()
-{
-    if (!DbOp || !MaterialTable || !CardTable)
-        return false;
-    FillConditionData();
-    DefineFields();
-    LoadRows();
     return true;
 }
 
@@ -193,11 +172,14 @@ void TRptBGZReceipt::LoadRows()
     query.Open = SumReportOpener(*this);
     query.BatchStock = true;
     query.Begin = info.BeginDate.date();
-    query.End = info.EndDate.date();
     query.AllDates = !period;
-    if (period)
+    if (period) {
+        // only what came before the period: the lines from its first day on are not summed
+        query.End = query.Begin.addDays(-1);
+        query.UpToEnd = true;
         for (int t = 0; t < settlement::kStockTermCount; ++t)
             query.Terms << TStockTerm(t);
+    }
     const settlement::TTermSums sums = settlement::ReadTermSums(DbOp, query);
 
     // the materials with a batch-stock row in the projects, by number
@@ -229,14 +211,22 @@ void TRptBGZReceipt::LoadRows()
     for (const TCardMaterial &m : materials)
         lines.insert(settlement::TermKey(m.id), {});
     settlement::TTermQuery lineQuery = query;
+    lineQuery.End = info.EndDate.date();
+    lineQuery.UpToEnd = false;
     lineQuery.BatchStock = false;
     lineQuery.Terms.clear();
     for (int t = 0; t < settlement::kStockTermCount; ++t)
         lineQuery.Terms << TStockTerm(t);
-    settlement::ReadTermLines(DbOp, lineQuery, [&lines](const TTermLine &line) {
-        const auto it = lines.find(settlement::TermKey(line.ResID));
-        if (it != lines.end())
-            it->push_back(line);
+    // each identifier as read is keyed once
+    QHash<QString, std::vector<TTermLine> *> byReadId;
+    settlement::ReadTermLines(DbOp, lineQuery, [&](const TTermLine &line) {
+        auto known = byReadId.find(line.ResID);
+        if (known == byReadId.end()) {
+            const auto it = lines.find(settlement::TermKey(line.ResID));
+            known = byReadId.insert(line.ResID, it == lines.end() ? nullptr : &*it);
+        }
+        if (*known)
+            (*known)->push_back(line);
     });
 
     const QString periodText = period ? info.BeginDate.date().toString(QStringLiteral("yyyy-MM-dd")) +
@@ -263,6 +253,7 @@ void TRptBGZReceipt::LoadRows()
     std::vector<TCardLine> pending;
     size_t at = 0;
     qint64 id = 0;
+    QHash<qint64, QString> dayTexts; // a day's text, made once
     const auto card = [&](const TCardMaterial &m) {
         pending.clear();
         at = 0;
@@ -292,11 +283,12 @@ void TRptBGZReceipt::LoadRows()
         const std::vector<TTermLine> &moved = lines[settlement::TermKey(m.id)];
         if (moved.empty())
             return;
-        QString month;
+        int month = 0;
         TSideSums monthSums;
         for (const TTermLine &l : moved) {
-            const QString lineMonth = l.Date.toString(QStringLiteral("yyyy-MM"));
-            if (month.isEmpty())
+            const QDate day = l.Date.date();
+            const int lineMonth = day.year() * 100 + day.month();
+            if (month == 0)
                 month = lineMonth;
             if (lineMonth != month) {
                 pending.push_back(SummaryLine(m.id, QStringLiteral("月计"), monthSums, q, amount, false, false));
@@ -305,7 +297,10 @@ void TRptBGZReceipt::LoadRows()
             }
             TCardLine line;
             line.texts[cfResId] = m.id;
-            line.texts[cfDate] = l.Date.toString(QStringLiteral("yyyy-MM-dd"));
+            auto text = dayTexts.find(day.toJulianDay());
+            if (text == dayTexts.end())
+                text = dayTexts.insert(day.toJulianDay(), day.toString(QStringLiteral("yyyy-MM-dd")));
+            line.texts[cfDate] = *text;
             line.texts[cfRecNo] = l.RecNo;
             line.texts[cfRecName] = l.RecName;
             line.texts[cfKind] = KindText(l);

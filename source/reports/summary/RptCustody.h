@@ -14,25 +14,24 @@
 // return to the supplier at quantity times price). A document dated at midnight of the first day belongs to the
 // period, not to the opening. A day's receipts come before its issues, then the document numbers, so a balance
 // never dips below what the stock held.
-#include "reports/summary/RptSumBase.h"
+#include "reports/summary/RptStockFlow.h"
 
 namespace senvara::rptsum {
 
-class TRptBGZReceipt : public TRptSumBase {
+class TRptBGZReceipt : public TRptStockReport {
 public:
     explicit TRptBGZReceipt(const reports::TDataSetArray &dataSets);
     ~TRptBGZReceipt() override;
 
-    bool CheckConditions(const TRptSearchInfo &info) override;
     bool PrepareData() override;
-    bool FillData();
 
     platform::TDataSet *MaterialTable = nullptr; // "材料信息"; not owned
     platform::TDataSet *CardTable = nullptr;     // "明细"; not owned
 
 private:
-    void DefineFields();
-    void LoadRows();
+    bool HasTables() const override { return MaterialTable && CardTable; }
+    void DefineFields() override;
+    void LoadRows() override;
 };
 
 } // namespace senvara::rptsum

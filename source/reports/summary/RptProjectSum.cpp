@@ -71,17 +71,12 @@ struct TPayments {
 
 } // namespace
 
-TRptProjectSum::TRptProjectSum(const TDataSetArray &dataSets) : TRptSumBase(dataSets)
+TRptProjectSum::TRptProjectSum(const TDataSetArray &dataSets) : TRptStockReport(dataSets, false)
 {
     MainTable = dataSets.empty() ? nullptr : dataSets[0];
 }
 
 TRptProjectSum::~TRptProjectSum() = default;
-
-bool TRptProjectSum::CheckConditions(const TRptSearchInfo &info)
-{
-    return TRptSumBase::CheckConditions(info);
-}
 
 bool TRptProjectSum::PrepareData()
 {
@@ -92,16 +87,6 @@ bool TRptProjectSum::PrepareData()
         AddDataSet(CondTable.get(), QStringLiteral("条件"));
         AddDataSet(MainTable, QStringLiteral("数据"));
     }
-    return true;
-}
-
-bool TRptProjectSum::FillData()
-{
-    if (!DbOp || !MainTable)
-        return false;
-    FillConditionData();
-    DefineFields();
-    LoadRows();
     return true;
 }
 

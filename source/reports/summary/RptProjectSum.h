@@ -13,24 +13,23 @@
 // the count lines' surplus less their shortage at their average price, each line once. The payments are summed
 // per project from the payment documents (KIND 1 payments, 3 advances; the discounts of every kind), kept for a
 // project without any stock document. A project whose figures add up to exactly nothing is left out.
-#include "reports/summary/RptSumBase.h"
+#include "reports/summary/RptStockFlow.h"
 
 namespace senvara::rptsum {
 
-class TRptProjectSum : public TRptSumBase {
+class TRptProjectSum : public TRptStockReport {
 public:
     explicit TRptProjectSum(const reports::TDataSetArray &dataSets);
     ~TRptProjectSum() override;
 
-    bool CheckConditions(const TRptSearchInfo &info) override;
     bool PrepareData() override;
-    bool FillData();
 
     platform::TDataSet *MainTable = nullptr; // "数据"; not owned
 
 private:
-    void DefineFields();
-    void LoadRows();
+    bool HasTables() const override { return MainTable; }
+    void DefineFields() override;
+    void LoadRows() override;
 };
 
 } // namespace senvara::rptsum

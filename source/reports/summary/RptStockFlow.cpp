@@ -129,24 +129,40 @@ TTermSum StockFlowSum(const TTermSums &sums, const QString &resId, int kind, TTe
     return whole;
 }
 
-// ---- TRptSFCReceipt ----
+// ---- TRptStockReport ----
 
-TRptSFCReceipt::TRptSFCReceipt(const TDataSetArray &dataSets) : TRptSumBase(dataSets)
-{
-    MainTable = dataSets.empty() ? nullptr : dataSets[0];
-}
+TRptStockReport::TRptStockReport(const TDataSetArray &dataSets, bool needsProject)
+    : TRptSumBase(dataSets), m_needsProject(needsProject)
+{}
 
-TRptSFCReceipt::~TRptSFCReceipt() = default;
-
-bool TRptSFCReceipt::CheckConditions(const TRptSearchInfo &info)
+bool TRptStockReport::CheckConditions(const TRptSearchInfo &info)
 {
     TRptSumBase::CheckConditions(info);
-    if (info.ProName.trimmed().isEmpty() || info.ProNo.isEmpty()) {
+    if (m_needsProject && (info.ProName.trimmed().isEmpty() || info.ProNo.isEmpty())) {
         platform::HintBox(QStringLiteral("请选择项目！"));
         return false;
     }
     return true;
 }
+
+bool TRptStockReport::FillData()
+{
+    if (!DbOp || !HasTables())
+        return false;
+    FillConditionData();
+    DefineFields();
+    LoadRows();
+    return true;
+}
+
+// ---- TRptSFCReceipt ----
+
+TRptSFCReceipt::TRptSFCReceipt(const TDataSetArray &dataSets) : TRptStockReport(dataSets, true)
+{
+    MainTable = dataSets.empty() ? nullptr : dataSets[0];
+}
+
+TRptSFCReceipt::~TRptSFCReceipt() = default;
 
 bool TRptSFCReceipt::PrepareData()
 {
@@ -163,16 +179,6 @@ void TRptSFCReceipt::RegisterDataSets()
         return;
     AddDataSet(CondTable.get(), QStringLiteral("条件"));
     AddDataSet(MainTable, QStringLiteral("收发存表"));
-}
-
-bool TRptSFCReceipt::FillData()
-{
-    if (!DbOp || !MainTable)
-        return false;
-    FillConditionData();
-    DefineFields();
-    LoadRows();
-    return true;
 }
 
 void TRptSFCReceipt::DefineFields()
@@ -206,6 +212,7 @@ void TRptSFCReceipt::LoadRows()
     for (int t = 0; t < settlement::kStockTermCount; ++t)
         query.Terms << TStockTerm(t);
     query.OwnerSupplied = true;
+    query.UpToEnd = true;
     query.Open = SumReportOpener(*this);
     const TTermSums sums = settlement::ReadTermSums(DbOp, query);
 

@@ -33,21 +33,39 @@ const QStringList &StockFlowKinds();
 settlement::TTermSum StockFlowSum(const settlement::TTermSums &sums, const QString &resId, int kind,
                                   settlement::TTermWindow window);
 
-class TRptSFCReceipt : public TRptSumBase {
+// What the stock reports share: a run that needs a chosen project refuses without one ("请选择项目！"), and the
+// fill: the condition table, the tables' fields, their rows.
+class TRptStockReport : public TRptSumBase {
+public:
+    TRptStockReport(const reports::TDataSetArray &dataSets, bool needsProject);
+
+    bool CheckConditions(const TRptSearchInfo &info) override;
+    // False at once without a database or the tables handed over.
+    bool FillData();
+
+protected:
+    virtual bool HasTables() const = 0;
+    virtual void DefineFields() = 0;
+    virtual void LoadRows() = 0;
+
+private:
+    bool m_needsProject;
+};
+
+class TRptSFCReceipt : public TRptStockReport {
 public:
     explicit TRptSFCReceipt(const reports::TDataSetArray &dataSets);
     ~TRptSFCReceipt() override;
 
-    bool CheckConditions(const TRptSearchInfo &info) override;
     bool PrepareData() override;
-    bool FillData();
 
     platform::TDataSet *MainTable = nullptr; // the first table handed over; not owned
     QStringList KindList;
 
 protected:
-    void DefineFields();
-    void LoadRows();
+    bool HasTables() const override { return MainTable; }
+    void DefineFields() override;
+    void LoadRows() override;
     // Registers "条件" and "收发存表" (once per preparation).
     void RegisterDataSets();
 };
