@@ -199,7 +199,7 @@ TDocLineState TDocModuleMan::LineState(const TIoObject *line) const
     s.LibNo = line->Value(QStringLiteral("LIBNO")).toString();
     s.BatchNo = line->Value(QStringLiteral("BATCHNO")).toString();
     s.Quantity = line->Value(QStringLiteral("QUANTITY")).toDouble();
-    s.Price = line->Value(QStringLiteral("PRICE")).toDouble();
+    s.Price = line->Value(m_row->ValueColumn()).toDouble();
     return s;
 }
 

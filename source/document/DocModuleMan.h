@@ -104,6 +104,9 @@ struct TDocLineColumns {
     // where the material is used and when (requisitions): 使用部位, 使用时间 (a new line's date is today)
     int Location = -1;
     int UseDate = -1;
+    // The column that takes a batch's price when the batch split gives a line its batch (a sale's base price
+    // 原单价: the line's price is what it sells for and stays); -1: the line's price itself.
+    int BatchPrice = -1;
 };
 
 // One row of an Excel sheet of lines (the columns "材料编号" ... "备注" of the import dialog).

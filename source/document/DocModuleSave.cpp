@@ -141,7 +141,7 @@ TDocResult TDocModuleMan::CheckAndSplitBatches(const TDocAnswers &answers)
     ledger::TSplitRequest request;
     request.ProNo = ProjectNo();
     request.Grid = grid;
-    request.Columns = {c.ResID, c.LibNo, c.Qty, c.BatchNo, c.Price, c.Amount, c.State, c.LineID};
+    request.Columns = {c.ResID, c.LibNo, c.Qty, c.BatchNo, c.Price, c.Amount, c.State, c.LineID, c.BatchPrice};
     request.Skip = BatchSplitSkip();
     request.Places = QuantityPlaces();
     // what a stored line holds posted counts only while it keeps its stored depot and batch

@@ -136,7 +136,7 @@ const QList<TDocModuleRow> &DocumentModules()
          TManagerId::MatSale, TFormId::MatSaleForm, 1, false,
          "tbSale", "tbSaleDetail", "tbSaleFee", "RECNO", "SALEDATE", "KIND",
          16, "", "", "12200", "销售", Out, P::AtSave, B::PerLine, 12, "192", 1412, 1413, TDocumentKind::MatSale,
-         "销售单", "", true, nullptr, nullptr, AmountTyped | BrandToEveryLine},
+         "销售单", "", true, nullptr, nullptr, AmountTyped | BrandToEveryLine, "ORGPRICE"},
         // what a buyer brings back (KIND 2), into the batch it was sold from; shares the sale's shortcut keys
         {TDocModule::SalesReturn, "sales-return", "材料销售退货单", "材料销售退货", "", "TSaleMatMan",
          "TMatSalesReturnForm", TManagerId::MatSalesReturn, TFormId::MatSalesReturnForm, 2, false,

@@ -128,6 +128,9 @@ struct TDocModuleRow {
     const char *shortcutModule = nullptr;
     // the line-entry behaviours of the module (TDocLineEntryFlag)
     unsigned lineEntry = 0;
+    // the line column the stock ledger values a line at, when it is not PRICE (nullptr): a sale sells at its
+    // price and takes its batches' value (ORGPRICE) out of stock
+    const char *valueColumn = nullptr;
 
     bool LineEntry(TDocLineEntryFlag flag) const { return (lineEntry & flag) != 0; }
     QString Caption() const { return QString::fromUtf8(caption); }
@@ -139,6 +142,7 @@ struct TDocModuleRow {
     QString DocNoColumn() const { return QString::fromLatin1(docNoColumn); }
     QString DateColumn() const { return QString::fromLatin1(dateColumn); }
     QString MovementText() const { return QString::fromUtf8(movementText); }
+    QString ValueColumn() const { return valueColumn ? QString::fromLatin1(valueColumn) : QStringLiteral("PRICE"); }
     QString ApprovalId() const { return QString::fromLatin1(approvalId); }
     QString RightsGroup() const { return QString::fromLatin1(rightsGroup); }
     QString LogType() const { return QString::fromUtf8(logType); }

@@ -87,8 +87,8 @@ QList<TDocLineState> ReadStoredLines(db::TIntfDbOp &db, const TDocModuleRow &row
             s.BatchNo = ds->Value(QStringLiteral("BATCHNO")).toString();
         s.Quantity = ds->Value(QStringLiteral("QUANTITY")).toDouble();
         // lines without a price (a requisition) read as lines of price 0
-        if (ds->FindField(QStringLiteral("PRICE")) >= 0)
-            s.Price = ds->Value(QStringLiteral("PRICE")).toDouble();
+        if (ds->FindField(row.ValueColumn()) >= 0)
+            s.Price = ds->Value(row.ValueColumn()).toDouble();
         lines << s;
     }
     return lines;
@@ -105,8 +105,9 @@ QString StoredLinesReader(const TDocModuleRow &row)
 {
     const QString no = row.DocNoColumn();
     QString sql = QStringLiteral("SELECT H.PRONO AS PRONO,D.LIBNO AS LIBNO,D.RESID AS RESID,D.BATCHNO AS BATCHNO,"
-                                 "D.QUANTITY AS QUANTITY,D.PRICE AS PRICE,H.") +
-                  row.DateColumn() + QStringLiteral(" AS OPDATE,H.") + no +
+                                 "D.QUANTITY AS QUANTITY,D.") +
+                  row.ValueColumn() + QStringLiteral(" AS PRICE,H.") + row.DateColumn() +
+                  QStringLiteral(" AS OPDATE,H.") + no +
                   QStringLiteral(" AS RECNO,'' AS RECKIND,H.OPUSER AS OPUSER,'' AS REMARK FROM ") + row.LineTable() +
                   QStringLiteral(" D JOIN ") + row.HeaderTable() + QStringLiteral(" H ON D.") + no +
                   QStringLiteral("=H.") + no + QStringLiteral(" WHERE 1=1");

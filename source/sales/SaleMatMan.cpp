@@ -47,7 +47,12 @@ bool Below(double value, double limit)
 // Price, State, Amount, LineID, Remark, Discount, BatchNo; then the base price and the ratio.
 const TSaleLineColumns &SaleLineColumns()
 {
-    static const TSaleLineColumns c{{2, 3, 4, 5, 6, 7, 8, 9, 10, 13, 14, 1, 16, 0, 17, -1, 18}, 11, 12};
+    // a line that takes a batch keeps its selling price; the batch's price is its base price (the cost)
+    static const TSaleLineColumns c = [] {
+        TSaleLineColumns c{{2, 3, 4, 5, 6, 7, 8, 9, 10, 13, 14, 1, 16, 0, 17, -1, 18}, 11, 12};
+        c.BatchPrice = c.OrgPrice;
+        return c;
+    }();
     return c;
 }
 

@@ -4,6 +4,7 @@
 #include "basedata/organisation/LibMan.h"
 #include "basedata/organisation/LibManForm.h"
 #include "basedata/organisation/PasswordHash.h"
+#include "basedata/organisation/ProjectInfoTable.h"
 #include "basedata/organisation/RightsControl.h"
 #include "basedata/organisation/RightsForm.h"
 #include "basedata/organisation/SysUserMan.h"
@@ -16,6 +17,7 @@
 #include "shell/AppBuilder.h"
 #include "shell/LoginForm.h"
 #include "shell/Reconciliation.h"
+#include "shell/ShellHub.h"
 #include "shell/ShellRegistry.h"
 #include "shell/SysLog.h"
 #include "util/PathUtils.h"
@@ -700,6 +702,17 @@ bool TBasicDataMan::IsCommandAvailable(const QString &name) const
     if (name == QLatin1String("ShowDepotForm") || name == QLatin1String("NewDepot"))
         return m_libMan != nullptr;
     return name == QLatin1String("AfterLogin");
+}
+
+bool TBasicDataMan::PickProject(QString &proNo, QString &name)
+{
+    auto *project =
+        ServiceObject<organisation::TProjectInfo>(Owner().GetDocumentService(TDocumentService::PickProject));
+    if (!project)
+        return false;
+    proNo = project->ProNo;
+    name = project->Name;
+    return true;
 }
 
 } // namespace senvara::shell

@@ -113,6 +113,8 @@ public:
     QObject *PickDepartment() { return GetService(TBasicService::PickDepartment).value<QObject *>(); }
     // The supplier's company name; empty for a blank identifier or an unknown supplier.
     QString LookupSupplierName(const QString &supplierId) const;
+    // The project chosen in the workspace's project picker: its number and name; false when none was chosen.
+    bool PickProject(QString &proNo, QString &name);
     // The roles table (ordered by SEQ), opened on first use.
     organisation::TUserTypeTable *GetRolesTable();
     // Loads the material's pictures into the picture viewer when it is showing.

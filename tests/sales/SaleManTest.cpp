@@ -217,6 +217,53 @@ TEST_P(SaleMan, LinesArePricedFromTheirBasePriceAndDiscount)
     }
 }
 
+TEST_P(SaleMan, ASaleSpreadOverBatchesKeepsItsSellingPriceAndTakesTheBatchesValueOutOfStock)
+{
+    // typed (or imported) at 4100 without a batch or on a batch too short: every share sells at 4100, its base
+    // price (the cost) is its batch's purchase price, and the ledger takes the batch's value out as for an issue
+    struct Case {
+        const char *what;
+        const char *batch;
+    };
+    Receive({Seed::Rebar, Seed::Depot, "B1", 2, 4000});
+    Receive({Seed::Rebar, Seed::Depot, "B2", 5, 4200});
+    for (const Case &c : {Case{"no batch", ""}, Case{"its own batch is short", "B1"}}) {
+        SCOPED_TRACE(c.what);
+        TDocAnswers split;
+        split.Set(document::question::kSplitBatches, true);
+        const QString sale = New(TDocModule::Sale, {{Seed::Rebar, Seed::Depot, c.batch, 4, 4100}}, split);
+        ASSERT_FALSE(sale.isEmpty());
+        auto ds = app().Db().OpenQuery(
+            QStringLiteral("SELECT BATCHNO,QUANTITY,PRICE,ORGPRICE FROM tbSaleDetail WHERE RECNO=? ORDER BY BATCHNO"),
+            {sale});
+        ASSERT_TRUE(ds);
+        QStringList lines;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            lines << QStringLiteral("%1 %2 %3 %4")
+                         .arg(ds->Value(0).toString())
+                         .arg(ds->Value(1).toDouble())
+                         .arg(ds->Value(2).toDouble())
+                         .arg(ds->Value(3).toDouble());
+        EXPECT_EQ(lines, QStringList({QStringLiteral("B1 2 4100 4000"), QStringLiteral("B2 2 4100 4200")}));
+        EXPECT_DOUBLE_EQ(app().Value(QStringLiteral("SELECT TOTALMONEY FROM tbSale WHERE RECNO=?"), {sale}).toDouble(),
+                         16400);
+        EXPECT_DOUBLE_EQ(app()
+                             .Value(QStringLiteral("SELECT SUM(QUANTITY*PRICE) FROM tbProStockRunAccount WHERE "
+                                                   "RECNO=? AND RECKIND=?"),
+                                    {sale, QStringLiteral("销售")})
+                             .toDouble(),
+                         2 * 4000 + 2 * 4200);
+        EXPECT_DOUBLE_EQ(B1(), 0);
+        EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, QStringLiteral("B2")), 3);
+        EXPECT_TRUE(app().LedgerConsistent());
+        // the deletion gives each batch back what it gave
+        ASSERT_TRUE(Delete(TDocModule::Sale, sale).IsDone());
+        EXPECT_DOUBLE_EQ(B1(), 2);
+        EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, QStringLiteral("B2")), 5);
+        EXPECT_TRUE(app().LedgerConsistent());
+    }
+}
+
 TEST_P(SaleMan, ASaleLineWithoutPriceIsRefusedOrAskedByTheRight)
 {
     Receive({Seed::Rebar, Seed::Depot, "B1", 10, 5});

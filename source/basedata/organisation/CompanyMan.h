@@ -76,6 +76,9 @@ public:
     // The maintenance form of the register, shown modally (mode 1) or not (0); set by whoever owns the form.
     // The pickers' "增加", "新增" and "修改" call it.
     std::function<void(int mode)> ShowMaintenanceForm;
+    // The workspace's project picker: the number and name of the project a company stands for (PRONO: trade
+    // between projects); unset, a company's project can only be cleared.
+    std::function<bool(QString &proNo, QString &name)> PickProject;
 
 protected:
     // The delete log's action text.

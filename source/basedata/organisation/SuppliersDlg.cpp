@@ -76,6 +76,18 @@ TNewSuppliersForm::TNewSuppliersForm(TSuppliersMan *man, const QString &supplier
     auto *rate = new QHBoxLayout;
     rate->addWidget(edtTaxRate);
     rate->addWidget(new QLabel(QStringLiteral("%")));
+    edtProject = NewFieldEdit("edtProject", 50);
+    edtProject->setReadOnly(true);
+    btnProject = new QPushButton(QStringLiteral("..."));
+    btnProject->setObjectName(QStringLiteral("btnProject"));
+    btnProject->setFixedWidth(28);
+    btnProject->setEnabled(m_man && m_man->PickProject);
+    btnClearProject = new QPushButton(QStringLiteral("清除"));
+    btnClearProject->setObjectName(QStringLiteral("btnClearProject"));
+    auto *project = new QHBoxLayout;
+    project->addWidget(edtProject);
+    project->addWidget(btnProject);
+    project->addWidget(btnClearProject);
 
     int row = 0;
     auto pair = [&](const QString &caption, QWidget *w, QLayout *l = nullptr) {
@@ -101,6 +113,7 @@ TNewSuppliersForm::TNewSuppliersForm(TSuppliersMan *man, const QString &supplier
     pair(QStringLiteral("银行账号："), edtBankNo);
     pair(QStringLiteral("纳税类型："), cbTaxKind);
     pair(QStringLiteral("综合税率："), nullptr, rate);
+    pair(QStringLiteral("所属项目："), nullptr, project);
     const int last = (row + 1) / 2;
     grid->addWidget(new QLabel(QStringLiteral("备    注：")), last, 0);
     grid->addWidget(mmRemark, last, 1, 1, 3);
@@ -108,6 +121,8 @@ TNewSuppliersForm::TNewSuppliersForm(TSuppliersMan *man, const QString &supplier
     layout->addLayout(OkCancelButtons(this, btnOK, btnCancel));
     connect(btnOK, &QPushButton::clicked, this, Guarded([this] { btnOKClick(); }));
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnProject, &QPushButton::clicked, this, Guarded([this] { btnProjectClick(); }));
+    connect(btnClearProject, &QPushButton::clicked, this, [this] { SetProject(QString()); });
     resize(620, sizeHint().height());
 }
 
@@ -127,6 +142,20 @@ void TNewSuppliersForm::ShowSupplier(const TSuppliers &s)
     edtBankNo->setText(s.BankNo);
     cbTaxKind->setCurrentIndex(qMax(0, cbTaxKind->findText(s.TaxKind)));
     edtTaxRate->setText(s.TaxRate);
+    SetProject(s.ProNo);
+}
+
+void TNewSuppliersForm::SetProject(const QString &proNo)
+{
+    m_proNo = proNo.trimmed();
+    edtProject->setText(m_proNo);
+}
+
+void TNewSuppliersForm::btnProjectClick()
+{
+    QString proNo, name;
+    if (m_man && m_man->PickProject && m_man->PickProject(proNo, name) && !proNo.trimmed().isEmpty())
+        SetProject(proNo);
 }
 
 void TNewSuppliersForm::btnOKClick()
@@ -179,6 +208,7 @@ void TNewSuppliersForm::ReadInto(TSuppliers &s) const
     s.BankNo = edtBankNo->text().trimmed();
     s.TaxKind = cbTaxKind->currentText();
     s.TaxRate = edtTaxRate->text().trimmed();
+    s.ProNo = m_proNo;
 }
 
 bool ShowSupplierEditor(TSuppliersMan *man, TSuppliers *&supplier, const QString &categoryText)

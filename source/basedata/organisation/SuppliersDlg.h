@@ -18,33 +18,41 @@ public:
     // supplierId: the supplier being changed (empty for a new one), left out of the name check.
     TNewSuppliersForm(TSuppliersMan *man, const QString &supplierId, QWidget *parent = nullptr);
 
-    QLineEdit *edtCategory = nullptr;    // "所属分类*：" (disabled)
-    QLineEdit *edtCompanyName = nullptr; // "单位名称*："
-    QLineEdit *edtContact = nullptr;     // "联系人姓名*："
-    QLineEdit *edtTel = nullptr;         // "电话号码*："
-    QComboBox *cbSex = nullptr;          // "性    别："
-    QLineEdit *edtAge = nullptr;         // "年龄："
-    QLineEdit *edtFax = nullptr;         // "传真号码："
-    QLineEdit *edtAddress = nullptr;     // "单位地址："
-    QLineEdit *edtLegalPeo = nullptr;    // "法人代表："
-    QLineEdit *edtTaxNo = nullptr;       // "税务登记号："
-    QPlainTextEdit *mmRemark = nullptr;  // "备    注："
-    QComboBox *cbBankName = nullptr;     // "开户银行：" (free text)
-    QLineEdit *edtBankNo = nullptr;      // "银行账号："
-    QComboBox *cbTaxKind = nullptr;      // "纳税类型："
-    QLineEdit *edtTaxRate = nullptr;     // "综合税率：" ... "%"
-    QPushButton *btnOK = nullptr;        // "确定"
-    QPushButton *btnCancel = nullptr;    // "取消"
+    QLineEdit *edtCategory = nullptr;       // "所属分类*：" (disabled)
+    QLineEdit *edtCompanyName = nullptr;    // "单位名称*："
+    QLineEdit *edtContact = nullptr;        // "联系人姓名*："
+    QLineEdit *edtTel = nullptr;            // "电话号码*："
+    QComboBox *cbSex = nullptr;             // "性    别："
+    QLineEdit *edtAge = nullptr;            // "年龄："
+    QLineEdit *edtFax = nullptr;            // "传真号码："
+    QLineEdit *edtAddress = nullptr;        // "单位地址："
+    QLineEdit *edtLegalPeo = nullptr;       // "法人代表："
+    QLineEdit *edtTaxNo = nullptr;          // "税务登记号："
+    QPlainTextEdit *mmRemark = nullptr;     // "备    注："
+    QComboBox *cbBankName = nullptr;        // "开户银行：" (free text)
+    QLineEdit *edtBankNo = nullptr;         // "银行账号："
+    QComboBox *cbTaxKind = nullptr;         // "纳税类型："
+    QLineEdit *edtTaxRate = nullptr;        // "综合税率：" ... "%"
+    QLineEdit *edtProject = nullptr;        // "所属项目：" the project the supplier stands for (read only)
+    QPushButton *btnProject = nullptr;      // "..." the project picker
+    QPushButton *btnClearProject = nullptr; // "清除" stands for no project
+    QPushButton *btnOK = nullptr;           // "确定"
+    QPushButton *btnCancel = nullptr;       // "取消"
 
     void ShowSupplier(const TSuppliers &supplier);
     // Category, name, contact and telephone must be given, and the name must be no other supplier's.
     void btnOKClick();
     // The typed values (trimmed) into the record.
     void ReadInto(TSuppliers &supplier) const;
+    // "...": the project picked in the workspace's picker becomes the supplier's.
+    void btnProjectClick();
 
 private:
+    void SetProject(const QString &proNo);
+
     TSuppliersMan *m_man;
     QString m_id;
+    QString m_proNo;
 };
 
 // The details dialog: a new supplier of the suppliers table (supplier none) or a change of the given one. On

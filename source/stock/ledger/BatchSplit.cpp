@@ -159,6 +159,8 @@ public:
                 continue;
             row->setText(m_c.State, QStringLiteral("0"));
             TBatchRow *b = Find(row);
+            if (b && m_c.BatchPrice >= 0)
+                row->setValue(m_c.BatchPrice, b->Price); // what the row holds of its own batch costs its price
             if (b && b->Quantity >= *need) {
                 b->Quantity = Round(b->Quantity - *need);
                 continue;
@@ -270,9 +272,9 @@ private:
     void TakeBatch(TdxTreeListNode *row, const TBatchRow &b)
     {
         row->setText(m_c.BatchNo, b.BatchNo);
-        row->setValue(m_c.Price, b.Price);
+        row->setValue(m_c.BatchPrice >= 0 ? m_c.BatchPrice : m_c.Price, b.Price);
         row->setText(m_c.LibNo, b.LibNo);
-        row->setValue(m_c.Amount, row->number(m_c.Quantity) * b.Price);
+        row->setValue(m_c.Amount, row->number(m_c.Quantity) * row->number(m_c.Price));
     }
 
     // Another row of the material on the batch that is not waiting for its own split.

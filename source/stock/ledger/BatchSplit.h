@@ -61,6 +61,10 @@ struct TSplitColumns {
     int Amount = -1;
     int State = -1;    // "0" covered, "1" short (drawn red)
     int DetailID = -1; // identifier of the stored line; empty for a new line
+    // Where a row that takes a batch gets the batch's price: -1 the row's price (an issue is priced at its
+    // batches), else this column and the row's price stays (a sale keeps its selling price on every share); with
+    // a column, a checked row that names a batch gets its price there too.
+    int BatchPrice = -1;
 };
 
 // Which stored lines the check passes over: the issue, transfer-out and sale forms skip a stored line whose

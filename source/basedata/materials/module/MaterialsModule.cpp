@@ -77,18 +77,6 @@ public:
     void PrepareShow(const QVariant &) override { SetOnSelectMaterials(nullptr); }
 };
 
-// The project chosen in the workspace's project picker.
-bool PickProject(TBasicDataMan &hub, QString &proNo, QString &name)
-{
-    auto *project =
-        ServiceObject<organisation::TProjectInfo>(hub.Owner().GetDocumentService(TDocumentService::PickProject));
-    if (!project)
-        return false;
-    proNo = project->ProNo;
-    name = project->Name;
-    return true;
-}
-
 } // namespace
 
 // ---- the library manager with the browser -----------------------------------------------------------------------
@@ -209,7 +197,7 @@ void RegisterModule()
         form->PrepareImport = [&hub](TImportMatRelationForm &dialog) {
             if (TMatManModule *man = MatManOf(hub))
                 dialog.SetPicker(man->GetResInfoForm());
-            dialog.PickProject = [&hub](QString &proNo, QString &name) { return PickProject(hub, proNo, name); };
+            dialog.PickProject = [&hub](QString &proNo, QString &name) { return hub.PickProject(proNo, name); };
         };
         return form;
     });

@@ -79,6 +79,7 @@ void RegisterModule()
         auto m = std::make_unique<TSuppliersHubMan>(&hub);
         m->SetDbOp(&db);
         m->ShowMaintenanceForm = [&hub](int mode) { hub.ShowSuppliersForm(mode); };
+        m->PickProject = [&hub](QString &proNo, QString &name) { return hub.PickProject(proNo, name); };
         return m;
     });
     RegisterBasicManager(TBasicManagerId::BuyerMan, [](TBasicDataMan &hub, db::TIntfDbOp &db) {
