@@ -7,6 +7,7 @@
 #include "settlement/StockTerms.h"
 
 #include <QHash>
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -44,23 +45,28 @@ const std::pair<const char *, int> kCardTexts[] = {{"RESID", 50}, {"日期", 50}
 const char *const kCardFigures[] = {"入库数量", "入库单价", "入库金额", "出库数量", "出库单价",
                                     "出库金额", "结存数量", "结存单价", "结存金额"};
 
-// The text of a line's movement.
-QString KindText(const TTermLine &line)
+// The text of a line's movement (made once per term and owner mark: a card writes it on every line).
+const QString &KindText(const TTermLine &line)
 {
-    const QString owner = line.OwnerSupplied ? QStringLiteral("甲供") : QString();
-    switch (line.Term) {
-    case TStockTerm::StockIn: return owner + QStringLiteral("入库");
-    case TStockTerm::ReturnToSupplier: return owner + QStringLiteral("退货");
-    case TStockTerm::Issue: return owner + QStringLiteral("出库");
-    case TStockTerm::ReturnToStore: return owner + QStringLiteral("返料");
-    case TStockTerm::TransferIn: return QStringLiteral("调入");
-    case TStockTerm::TransferOut: return QStringLiteral("调出");
-    case TStockTerm::Loss: return QStringLiteral("损耗");
-    case TStockTerm::Registration: return QStringLiteral("期初登记");
-    case TStockTerm::Shortage: return QStringLiteral("盘亏");
-    case TStockTerm::Overage: return QStringLiteral("盘盈");
-    }
-    return QString();
+    static const auto texts = [] {
+        std::array<std::array<QString, 2>, settlement::kStockTermCount> t;
+        const std::pair<TStockTerm, const char *> plain[] = {
+            {TStockTerm::StockIn, "入库"},         {TStockTerm::ReturnToSupplier, "退货"},
+            {TStockTerm::Issue, "出库"},           {TStockTerm::ReturnToStore, "返料"},
+            {TStockTerm::TransferIn, "调入"},      {TStockTerm::TransferOut, "调出"},
+            {TStockTerm::Loss, "损耗"},            {TStockTerm::Registration, "期初登记"},
+            {TStockTerm::Shortage, "盘亏"},        {TStockTerm::Overage, "盘盈"}};
+        for (const auto &[term, text] : plain) {
+            t[size_t(term)][0] = QString::fromUtf8(text);
+            t[size_t(term)][1] = t[size_t(term)][0];
+        }
+        // the owner-supplied documents are the stock-in, the returns, the issues and the returns to the store
+        for (const TStockTerm term :
+             {TStockTerm::StockIn, TStockTerm::ReturnToSupplier, TStockTerm::Issue, TStockTerm::ReturnToStore})
+            t[size_t(term)][1] = QStringLiteral("甲供") + t[size_t(term)][0];
+        return t;
+    }();
+    return texts[size_t(line.Term)][line.OwnerSupplied ? 1 : 0];
 }
 
 // One card line before it is written; an empty figure stays empty.
