@@ -577,7 +577,8 @@ TTermLineReader::TTermLineReader(db::TIntfDbOp *db, const TTermQuery &query) : m
                              {docs->Value(2).toString().trimmed(), docs->Value(3).toString().trimmed()});
     }
     // a material's lines together (by its key), or the scope's lines in one date order
-    const QString order = query.ByMaterial ? QStringLiteral("UPPER(TRIM(RESID)),D,DIR,R") : QStringLiteral("D,DIR,R,RESID");
+    const QString order =
+        query.ByMaterial ? QStringLiteral("UPPER(TRIM(RESID)),D,DIR,R") : QStringLiteral("D,DIR,R,RESID");
     m->ds = scope.Open(scope.With + QStringLiteral("SELECT T,RESID,D,R,O,Q,PR FROM (") +
                        branches.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(") L ORDER BY ") + order);
     m->ds->First();
