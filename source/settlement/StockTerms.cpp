@@ -491,7 +491,17 @@ void ReadTermsInto(db::TIntfDbOp *db, const TTermQuery &query, bool perProject,
 
 } // namespace
 
-void ReadTermLines(db::TIntfDbOp *db, const TTermQuery &query, const std::function<void(const TTermLine &)> &each)
+struct TTermLineReader::TState {
+    QList<const TTermRow *> rows;
+    QHash<QString, QPair<QString, QString>> documents; // header + "|" + number -> name, supplier
+    std::unique_ptr<platform::TDataSet> ds;
+    TTermLine line;
+    const char *lastHeader = nullptr;
+    // the dates a text column gives, read once each
+    QHash<QString, QDateTime> dates;
+};
+
+TTermLineReader::TTermLineReader(db::TIntfDbOp *db, const TTermQuery &query) : m(std::make_unique<TState>())
 {
     if (query.Terms.isEmpty() || (!query.AllDates && (!query.Begin.isValid() || !query.End.isValid())))
         return;
@@ -502,7 +512,7 @@ void ReadTermLines(db::TIntfDbOp *db, const TTermQuery &query, const std::functi
     const QVariant afterEnd = TSqlDialect::DateTimeParam(QDateTime(query.End.addDays(1), QTime(0, 0)));
     // the lines carry their document's number; the documents' names and suppliers come once per document
     QStringList branches, headers;
-    QList<const TTermRow *> rows;
+    QList<const TTermRow *> &rows = m->rows;
     for (const TTermRow &t : kTerms) {
         if (!query.Terms.contains(t.term) || !scope.Present(t))
             continue;
@@ -539,7 +549,7 @@ void ReadTermLines(db::TIntfDbOp *db, const TTermQuery &query, const std::functi
         return;
 
     // the names and suppliers of the scope's documents (a refused transfer's: of the transfer in that refused it)
-    QHash<QString, QPair<QString, QString>> documents; // header + "|" + number -> name, supplier
+    QHash<QString, QPair<QString, QString>> &documents = m->documents;
     QStringList parts;
     QVariantList docParams = scope.WithParams;
     for (const QString &header : headers)
@@ -566,41 +576,56 @@ void ReadTermLines(db::TIntfDbOp *db, const TTermQuery &query, const std::functi
             documents.insert(docs->Value(0).toString() + QLatin1Char('|') + docs->Value(1).toString().trimmed(),
                              {docs->Value(2).toString().trimmed(), docs->Value(3).toString().trimmed()});
     }
-    std::unique_ptr<platform::TDataSet> ds =
-        scope.Open(scope.With + QStringLiteral("SELECT T,RESID,D,R,O,Q,PR FROM (") +
-                   branches.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(") L ORDER BY D,DIR,R,RESID"));
-    TTermLine line;
-    const char *lastHeader = nullptr;
-    // the dates a text column gives, read once each
-    QHash<QString, QDateTime> dates;
-    for (ds->First(); !ds->Eof(); ds->Next()) {
-        const TTermRow &t = *rows[ds->Value(0).toInt()];
-        line.Term = t.term;
-        line.ResID = ds->Value(1).toString().trimmed();
-        const QVariant date = ds->Value(2);
-        if (date.typeId() == QMetaType::QString) {
-            auto it = dates.find(date.toString());
-            if (it == dates.end())
-                it = dates.insert(date.toString(), TSqlDialect::DateTimeFromValue(date));
-            line.Date = *it;
-        } else {
-            line.Date = TSqlDialect::DateTimeFromValue(date);
-        }
-        // a document's lines follow each other: its name is looked up once
-        const QString recNo = ds->Value(3).toString().trimmed();
-        if (recNo != line.RecNo || t.header != lastHeader) {
-            line.RecNo = recNo;
-            lastHeader = t.header;
-            const auto doc = documents.constFind(QLatin1String(t.header) + QLatin1Char('|') + line.RecNo);
-            line.RecName = doc == documents.cend() ? QString() : doc->first;
-            line.Supplier = doc == documents.cend() ? QString() : doc->second;
-        }
-        line.OwnerSupplied = ds->Value(4).toInt() == 1;
-        line.Qty = ds->Value(5).toDouble();
-        line.Price = ds->Value(6).toDouble();
-        line.Amount = line.Qty * line.Price;
-        each(line);
+    // a material's lines together (by its key), or the scope's lines in one date order
+    const QString order =
+        query.ByMaterial ? QStringLiteral("UPPER(TRIM(RESID)),D,DIR,R") : QStringLiteral("D,DIR,R,RESID");
+    m->ds = scope.Open(scope.With + QStringLiteral("SELECT T,RESID,D,R,O,Q,PR FROM (") +
+                       branches.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(") L ORDER BY ") + order);
+    m->ds->First();
+}
+
+TTermLineReader::~TTermLineReader() = default;
+
+const TTermLine *TTermLineReader::Next()
+{
+    platform::TDataSet *ds = m->ds.get();
+    if (!ds || ds->Eof())
+        return nullptr;
+    TTermLine &line = m->line;
+    const TTermRow &t = *m->rows[ds->Value(0).toInt()];
+    line.Term = t.term;
+    line.ResID = ds->Value(1).toString().trimmed();
+    const QVariant date = ds->Value(2);
+    if (date.typeId() == QMetaType::QString) {
+        auto it = m->dates.find(date.toString());
+        if (it == m->dates.end())
+            it = m->dates.insert(date.toString(), TSqlDialect::DateTimeFromValue(date));
+        line.Date = *it;
+    } else {
+        line.Date = TSqlDialect::DateTimeFromValue(date);
     }
+    // a document's lines follow each other: its name is looked up once
+    const QString recNo = ds->Value(3).toString().trimmed();
+    if (recNo != line.RecNo || t.header != m->lastHeader) {
+        line.RecNo = recNo;
+        m->lastHeader = t.header;
+        const auto doc = m->documents.constFind(QLatin1String(t.header) + QLatin1Char('|') + line.RecNo);
+        line.RecName = doc == m->documents.cend() ? QString() : doc->first;
+        line.Supplier = doc == m->documents.cend() ? QString() : doc->second;
+    }
+    line.OwnerSupplied = ds->Value(4).toInt() == 1;
+    line.Qty = ds->Value(5).toDouble();
+    line.Price = ds->Value(6).toDouble();
+    line.Amount = line.Qty * line.Price;
+    ds->Next();
+    return &line;
+}
+
+void ReadTermLines(db::TIntfDbOp *db, const TTermQuery &query, const std::function<void(const TTermLine &)> &each)
+{
+    TTermLineReader reader(db, query);
+    while (const TTermLine *line = reader.Next())
+        each(*line);
 }
 
 TTermSums ReadTermSums(db::TIntfDbOp *db, const TTermQuery &query)

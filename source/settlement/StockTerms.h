@@ -106,6 +106,9 @@ struct TTermQuery {
     // When not blank: only the material whose number (tbResource.RESNO) / name (NAME) is exactly the text; the batch
     // stock too.
     QString ResNo, ResName;
+    // ReadTermLines: each material's lines together (materials by their key, TermKey, in no particular order), each
+    // material's in the order below, instead of every line in one date order.
+    bool ByMaterial = false;
     // How the statement is opened (a report's cancellable read); db->OpenQuery when empty.
     std::function<std::unique_ptr<platform::TDataSet>(const QString &sql, const QVariantList &params)> Open;
 };
@@ -180,6 +183,22 @@ struct TTermLine {
 // depot, material, handler, maker); ordered by date, receipts before issues, document number, material. One
 // statement; calls each(line) per row without keeping them. Throws db::EDatabaseError.
 void ReadTermLines(db::TIntfDbOp *db, const TTermQuery &query, const std::function<void(const TTermLine &)> &each);
+
+// The same lines one at a time, for a reader that builds its rows as it pulls them: the statements run when it is
+// made (throws db::EDatabaseError), Next gives the following line (valid until the next call) or nullptr after the
+// last.
+class TTermLineReader {
+public:
+    TTermLineReader(db::TIntfDbOp *db, const TTermQuery &query);
+    ~TTermLineReader();
+    TTermLineReader(const TTermLineReader &) = delete;
+    TTermLineReader &operator=(const TTermLineReader &) = delete;
+    const TTermLine *Next();
+
+private:
+    struct TState;
+    std::unique_ptr<TState> m;
+};
 
 // How a term changes stock: +1 for what comes in (StockIn, Registration, ReturnToStore, TransferIn, Overage), -1 for
 // what goes out.

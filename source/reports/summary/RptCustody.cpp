@@ -7,6 +7,7 @@
 #include "settlement/StockTerms.h"
 
 #include <QHash>
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -44,23 +45,28 @@ const std::pair<const char *, int> kCardTexts[] = {{"RESID", 50}, {"日期", 50}
 const char *const kCardFigures[] = {"入库数量", "入库单价", "入库金额", "出库数量", "出库单价",
                                     "出库金额", "结存数量", "结存单价", "结存金额"};
 
-// The text of a line's movement.
-QString KindText(const TTermLine &line)
+// The text of a line's movement (made once per term and owner mark: a card writes it on every line).
+const QString &KindText(const TTermLine &line)
 {
-    const QString owner = line.OwnerSupplied ? QStringLiteral("甲供") : QString();
-    switch (line.Term) {
-    case TStockTerm::StockIn: return owner + QStringLiteral("入库");
-    case TStockTerm::ReturnToSupplier: return owner + QStringLiteral("退货");
-    case TStockTerm::Issue: return owner + QStringLiteral("出库");
-    case TStockTerm::ReturnToStore: return owner + QStringLiteral("返料");
-    case TStockTerm::TransferIn: return QStringLiteral("调入");
-    case TStockTerm::TransferOut: return QStringLiteral("调出");
-    case TStockTerm::Loss: return QStringLiteral("损耗");
-    case TStockTerm::Registration: return QStringLiteral("期初登记");
-    case TStockTerm::Shortage: return QStringLiteral("盘亏");
-    case TStockTerm::Overage: return QStringLiteral("盘盈");
-    }
-    return QString();
+    static const auto texts = [] {
+        std::array<std::array<QString, 2>, settlement::kStockTermCount> t;
+        const std::pair<TStockTerm, const char *> plain[] = {
+            {TStockTerm::StockIn, "入库"},    {TStockTerm::ReturnToSupplier, "退货"},
+            {TStockTerm::Issue, "出库"},      {TStockTerm::ReturnToStore, "返料"},
+            {TStockTerm::TransferIn, "调入"}, {TStockTerm::TransferOut, "调出"},
+            {TStockTerm::Loss, "损耗"},       {TStockTerm::Registration, "期初登记"},
+            {TStockTerm::Shortage, "盘亏"},   {TStockTerm::Overage, "盘盈"}};
+        for (const auto &[term, text] : plain) {
+            t[size_t(term)][0] = QString::fromUtf8(text);
+            t[size_t(term)][1] = t[size_t(term)][0];
+        }
+        // the owner-supplied documents are the stock-in, the returns, the issues and the returns to the store
+        for (const TStockTerm term :
+             {TStockTerm::StockIn, TStockTerm::ReturnToSupplier, TStockTerm::Issue, TStockTerm::ReturnToStore})
+            t[size_t(term)][1] = QStringLiteral("甲供") + t[size_t(term)][0];
+        return t;
+    }();
+    return texts[size_t(line.Term)][line.OwnerSupplied ? 1 : 0];
 }
 
 // One card line before it is written; an empty figure stays empty.
@@ -206,28 +212,10 @@ void TRptBGZReceipt::LoadRows()
     if (materials.empty())
         return;
 
-    // the lines of the period (of every date), each material's in their order
-    QHash<QString, std::vector<TTermLine>> lines;
-    for (const TCardMaterial &m : materials)
-        lines.insert(settlement::TermKey(m.id), {});
-    settlement::TTermQuery lineQuery = query;
-    lineQuery.End = info.EndDate.date();
-    lineQuery.UpToEnd = false;
-    lineQuery.BatchStock = false;
-    lineQuery.Terms.clear();
-    for (int t = 0; t < settlement::kStockTermCount; ++t)
-        lineQuery.Terms << TStockTerm(t);
-    // each identifier as read is keyed once
-    QHash<QString, std::vector<TTermLine> *> byReadId;
-    settlement::ReadTermLines(DbOp, lineQuery, [&](const TTermLine &line) {
-        auto known = byReadId.find(line.ResID);
-        if (known == byReadId.end()) {
-            const auto it = lines.find(settlement::TermKey(line.ResID));
-            known = byReadId.insert(line.ResID, it == lines.end() ? nullptr : &*it);
-        }
-        if (*known)
-            (*known)->push_back(line);
-    });
+    // the materials by key, to find a line's card
+    QHash<QString, int> byKey;
+    for (int i = 0; i < int(materials.size()); ++i)
+        byKey.insert(settlement::TermKey(materials[size_t(i)].id), i);
 
     const QString periodText = period ? info.BeginDate.date().toString(QStringLiteral("yyyy-MM-dd")) +
                                             QStringLiteral(" 至 ") +
@@ -248,100 +236,163 @@ void TRptBGZReceipt::LoadRows()
         },
         qsizetype(materials.size()));
 
-    // the cards, one material after the other
-    size_t next = 0;
+    // The cards, built as the lines of the period (of every date) are pulled, a material's lines together: each line
+    // goes into the card row by row, without being kept; the materials that did not move come after them.
+    settlement::TTermQuery lineQuery = query;
+    lineQuery.End = info.EndDate.date();
+    lineQuery.UpToEnd = false;
+    lineQuery.BatchStock = false;
+    lineQuery.ByMaterial = true;
+    lineQuery.Terms.clear();
+    for (int t = 0; t < settlement::kStockTermCount; ++t)
+        lineQuery.Terms << TStockTerm(t);
+    settlement::TTermLineReader reader(DbOp, lineQuery);
+    bool linesDone = false;
+    std::vector<bool> carded(materials.size(), false);
+    size_t unmoved = 0;
+    // each identifier as read is keyed once (-1: no card)
+    QHash<QString, int> byReadId;
+    QString lastReadId;
+    int current = -1, lastIndex = -1;
+    // the card being written
+    const TCardMaterial *m = nullptr;
+    double q = 0, amount = 0;
+    TSideSums cumulative, monthSums;
+    int month = 0;
+    // the lines waiting to be written: a few at a time
     std::vector<TCardLine> pending;
     size_t at = 0;
     qint64 id = 0;
     QHash<qint64, QString> dayTexts; // a day's text, made once
-    const auto card = [&](const TCardMaterial &m) {
+    const auto open = [&](int index) {
+        carded[size_t(index)] = true;
+        m = &materials[size_t(index)];
+        q = amount = 0;
+        cumulative = monthSums = {};
+        month = 0;
+        if (!period)
+            return;
+        TSideSums opening;
+        bool any = false;
+        for (int t = 0; t < settlement::kStockTermCount; ++t) {
+            const settlement::TTermSum s = sums.Get(m->id, TStockTerm(t), TTermWindow::Before);
+            any = any || s.Any;
+            if (settlement::TermSign(TStockTerm(t)) > 0) {
+                opening.inQty += s.Qty;
+                opening.inAmount += s.Amount;
+            } else {
+                opening.outQty += s.Qty;
+                opening.outAmount += s.Amount;
+            }
+        }
+        if (any) {
+            q = opening.inQty - opening.outQty;
+            amount = opening.inAmount - opening.outAmount;
+            pending.push_back(SummaryLine(m->id, QStringLiteral("上期汇总"), opening, q, amount, true, true));
+            cumulative = opening;
+        }
+    };
+    // the month and cumulative lines of a card that moved
+    const auto close = [&] {
+        if (!m)
+            return;
+        if (month != 0) {
+            pending.push_back(SummaryLine(m->id, QStringLiteral("月计"), monthSums, q, amount, false, false));
+            TCardLine last = SummaryLine(m->id, QStringLiteral("累计"), cumulative, q, amount, false, false);
+            if (q != 0)
+                last.Set(cfPrice, amount / q);
+            pending.push_back(last);
+        }
+        m = nullptr;
+    };
+    const auto add = [&](const TTermLine &l) {
+        const QDate day = l.Date.date();
+        const int lineMonth = day.year() * 100 + day.month();
+        if (month == 0)
+            month = lineMonth;
+        if (lineMonth != month) {
+            pending.push_back(SummaryLine(m->id, QStringLiteral("月计"), monthSums, q, amount, false, false));
+            month = lineMonth;
+            monthSums = {};
+        }
+        TCardLine line;
+        line.texts[cfResId] = m->id;
+        auto text = dayTexts.find(day.toJulianDay());
+        if (text == dayTexts.end())
+            text = dayTexts.insert(day.toJulianDay(), day.toString(QStringLiteral("yyyy-MM-dd")));
+        line.texts[cfDate] = *text;
+        line.texts[cfRecNo] = l.RecNo;
+        line.texts[cfRecName] = l.RecName;
+        line.texts[cfKind] = KindText(l);
+        line.texts[cfSupplier] = l.Supplier;
+        TSideSums s;
+        if (settlement::TermSign(l.Term) > 0) {
+            line.Set(cfInPrice, l.Price);
+            line.Set(cfInQty, l.Qty);
+            line.Set(cfInAmount, l.Amount);
+            q += l.Qty;
+            amount += l.Amount;
+            s.inQty = l.Qty;
+            s.inAmount = l.Amount;
+        } else {
+            line.Set(cfOutPrice, l.Price);
+            line.Set(cfOutQty, l.Qty);
+            line.Set(cfOutAmount, l.Amount);
+            q -= l.Qty;
+            amount -= l.Amount;
+            s.outQty = l.Qty;
+            s.outAmount = l.Amount;
+        }
+        line.Set(cfQty, q);
+        line.Set(cfAmount, amount);
+        pending.push_back(std::move(line));
+        monthSums.Add(s);
+        cumulative.Add(s);
+    };
+    // the next lines to write; false after the last card
+    const auto refill = [&] {
         pending.clear();
         at = 0;
-        double q = 0, amount = 0;
-        TSideSums cumulative;
-        if (period) {
-            TSideSums opening;
-            bool any = false;
-            for (int t = 0; t < settlement::kStockTermCount; ++t) {
-                const settlement::TTermSum s = sums.Get(m.id, TStockTerm(t), TTermWindow::Before);
-                any = any || s.Any;
-                if (settlement::TermSign(TStockTerm(t)) > 0) {
-                    opening.inQty += s.Qty;
-                    opening.inAmount += s.Amount;
-                } else {
-                    opening.outQty += s.Qty;
-                    opening.outAmount += s.Amount;
+        while (pending.empty()) {
+            if (!linesDone) {
+                const TTermLine *l = reader.Next();
+                if (!l) {
+                    linesDone = true;
+                    close();
+                    continue;
                 }
+                int index = lastIndex;
+                if (l->ResID != lastReadId) {
+                    auto known = byReadId.find(l->ResID);
+                    if (known == byReadId.end())
+                        known = byReadId.insert(l->ResID, byKey.value(settlement::TermKey(l->ResID), -1));
+                    index = *known;
+                    lastReadId = l->ResID;
+                    lastIndex = index;
+                }
+                if (index != current) {
+                    close();
+                    current = index;
+                    if (index >= 0)
+                        open(index);
+                }
+                if (index >= 0)
+                    add(*l);
+                continue;
             }
-            if (any) {
-                q = opening.inQty - opening.outQty;
-                amount = opening.inAmount - opening.outAmount;
-                pending.push_back(SummaryLine(m.id, QStringLiteral("上期汇总"), opening, q, amount, true, true));
-                cumulative = opening;
-            }
+            // a material that did not move: its opening line, when it has one
+            while (unmoved < materials.size() && carded[unmoved])
+                ++unmoved;
+            if (unmoved >= materials.size())
+                return false;
+            open(int(unmoved));
+            close();
         }
-        const std::vector<TTermLine> &moved = lines[settlement::TermKey(m.id)];
-        if (moved.empty())
-            return;
-        int month = 0;
-        TSideSums monthSums;
-        for (const TTermLine &l : moved) {
-            const QDate day = l.Date.date();
-            const int lineMonth = day.year() * 100 + day.month();
-            if (month == 0)
-                month = lineMonth;
-            if (lineMonth != month) {
-                pending.push_back(SummaryLine(m.id, QStringLiteral("月计"), monthSums, q, amount, false, false));
-                month = lineMonth;
-                monthSums = {};
-            }
-            TCardLine line;
-            line.texts[cfResId] = m.id;
-            auto text = dayTexts.find(day.toJulianDay());
-            if (text == dayTexts.end())
-                text = dayTexts.insert(day.toJulianDay(), day.toString(QStringLiteral("yyyy-MM-dd")));
-            line.texts[cfDate] = *text;
-            line.texts[cfRecNo] = l.RecNo;
-            line.texts[cfRecName] = l.RecName;
-            line.texts[cfKind] = KindText(l);
-            TSideSums s;
-            if (settlement::TermSign(l.Term) > 0) {
-                line.texts[cfSupplier] = l.Supplier;
-                line.Set(cfInPrice, l.Price);
-                line.Set(cfInQty, l.Qty);
-                line.Set(cfInAmount, l.Amount);
-                q += l.Qty;
-                amount += l.Amount;
-                s.inQty = l.Qty;
-                s.inAmount = l.Amount;
-            } else {
-                line.texts[cfSupplier] = l.Supplier;
-                line.Set(cfOutPrice, l.Price);
-                line.Set(cfOutQty, l.Qty);
-                line.Set(cfOutAmount, l.Amount);
-                q -= l.Qty;
-                amount -= l.Amount;
-                s.outQty = l.Qty;
-                s.outAmount = l.Amount;
-            }
-            line.Set(cfQty, q);
-            line.Set(cfAmount, amount);
-            pending.push_back(std::move(line));
-            monthSums.Add(s);
-            cumulative.Add(s);
-        }
-        pending.push_back(SummaryLine(m.id, QStringLiteral("月计"), monthSums, q, amount, false, false));
-        TCardLine last = SummaryLine(m.id, QStringLiteral("累计"), cumulative, q, amount, false, false);
-        if (q != 0)
-            last.Set(cfPrice, amount / q);
-        pending.push_back(last);
+        return true;
     };
     CardTable->AppendRows([&](TDataSet::TRowWriter &row) {
-        while (at >= pending.size()) {
-            if (next >= materials.size())
-                return false;
-            card(materials[next++]);
-        }
+        if (at >= pending.size() && !refill())
+            return false;
         const TCardLine &line = pending[at++];
         row.SetInteger(0, ++id);
         for (int f = cfResId; f <= cfSupplier; ++f)
