@@ -107,9 +107,9 @@ const TTermRow kTerms[] = {
 constexpr int kStockBranch = -1;
 constexpr int kReturnDiscountBranch = -2;
 
-// The three windows side by side: quantity, amount and number of lines of Before, In and After, from a derived
-// table of the lines grouped by material and window (columns RESID, W 0/1/2, Q, A, N). Grouping first evaluates
-// each line's window and figures once, and the conditional sums then run over three rows per material at most.
+// The three windows side by side: quantity, amount and number of lines of Before, In and After, as conditional sums
+// over the term's lines (columns RESID, W 0/1/2, Q, A) grouped by material in one level: a grouping by material and
+// window first, pivoted after, made the server sort and aggregate the lines twice.
 QString WindowColumns()
 {
     // the figures' zeros are written 0.0: a result's column takes its type from the first row read, so a window
@@ -117,7 +117,7 @@ QString WindowColumns()
     QString columns;
     for (int w = 0; w < kTermWindowCount; ++w)
         columns += QStringLiteral(",SUM(CASE WHEN W=%1 THEN Q ELSE 0.0 END),SUM(CASE WHEN W=%1 THEN A ELSE 0.0 END),"
-                                  "SUM(CASE WHEN W=%1 THEN N ELSE 0 END)")
+                                  "SUM(CASE WHEN W=%1 THEN 1 ELSE 0 END)")
                        .arg(w);
     return columns;
 }
@@ -440,8 +440,7 @@ void ReadTermsInto(db::TIntfDbOp *db, const TTermQuery &query, bool perProject,
             // the project comes out after the branch; the owner mark only groups (the branch carries it)
             const QString p = perProject ? QStringLiteral("P,") : QString();
             const QString g = p + (owner ? QStringLiteral("O,") : QString());
-            branches << QStringLiteral("SELECT %1%5 AS T,%4RESID%2 FROM (SELECT %6RESID,W,SUM(Q) AS Q,SUM(A) AS A,"
-                                       "COUNT(*) AS N FROM (%3) X GROUP BY %6RESID,W) Y GROUP BY %6RESID")
+            branches << QStringLiteral("SELECT %1%5 AS T,%4RESID%2 FROM (%3) X GROUP BY %6RESID")
                             .arg(discount ? kReturnDiscountBranch : int(t.term))
                             .arg(WindowColumns(), inner, p,
                                  owner ? QStringLiteral("+%1*O").arg(kOwnerBranch) : QString(), g);
