@@ -107,9 +107,12 @@ const TTermRow kTerms[] = {
 constexpr int kStockBranch = -1;
 constexpr int kReturnDiscountBranch = -2;
 
-// The three windows side by side: quantity, amount and number of lines of Before, In and After, from a derived
-// table of the lines grouped by material and window (columns RESID, W 0/1/2, Q, A, N). Grouping first evaluates
-// each line's window and figures once, and the conditional sums then run over three rows per material at most.
+// The three windows side by side: quantity, amount and number of lines of Before, In and After, as conditional sums
+// over a derived table (columns RESID, W 0/1/2, Q, A, and N the number of lines of a row). On the server the sums run
+// over the term's lines grouped by material in one level (N 1): grouping by material and window first and pivoting
+// after made it sort and aggregate the lines twice. The file's engine evaluates a line's window once per reference
+// when it flattens the lines into the sums, so there the lines are grouped by material and window first and the
+// sums run over three rows per material at most.
 QString WindowColumns()
 {
     // the figures' zeros are written 0.0: a result's column takes its type from the first row read, so a window
@@ -440,10 +443,15 @@ void ReadTermsInto(db::TIntfDbOp *db, const TTermQuery &query, bool perProject,
             // the project comes out after the branch; the owner mark only groups (the branch carries it)
             const QString p = perProject ? QStringLiteral("P,") : QString();
             const QString g = p + (owner ? QStringLiteral("O,") : QString());
-            branches << QStringLiteral("SELECT %1%5 AS T,%4RESID%2 FROM (SELECT %6RESID,W,SUM(Q) AS Q,SUM(A) AS A,"
-                                       "COUNT(*) AS N FROM (%3) X GROUP BY %6RESID,W) Y GROUP BY %6RESID")
+            const QString lines =
+                db->Dialect().IsPostgreSQL()
+                    ? QStringLiteral("SELECT X.*,1 AS N FROM (%1) X").arg(inner)
+                    : QStringLiteral("SELECT %1RESID,W,SUM(Q) AS Q,SUM(A) AS A,COUNT(*) AS N FROM (%2) X GROUP BY "
+                                     "%1RESID,W")
+                          .arg(g, inner);
+            branches << QStringLiteral("SELECT %1%5 AS T,%4RESID%2 FROM (%3) Y GROUP BY %6RESID")
                             .arg(discount ? kReturnDiscountBranch : int(t.term))
-                            .arg(WindowColumns(), inner, p,
+                            .arg(WindowColumns(), lines, p,
                                  owner ? QStringLiteral("+%1*O").arg(kOwnerBranch) : QString(), g);
         }
     if (query.BatchStock && scope.Present(QStringLiteral("tbBatchStock"))) {
