@@ -42,11 +42,6 @@ protected:
     // The amount and the paid amount of a stock-in document (alias A) signed by its kind: a return counts negative.
     static QString SignedTotal();
     static QString SignedPaid();
-    // The first moment of the start day and of the day after the end day, as bound values.
-    QVariant PeriodStart() const;
-    QVariant PeriodEnd() const;
-    // A statement of this report run so that "取消" stops it.
-    std::unique_ptr<platform::TDataSet> OpenRows(const QString &sql, const QVariantList &params);
 };
 
 class TRptGYSWLDZ1Receipt : public TRptSupplierBase {
