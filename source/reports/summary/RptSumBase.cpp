@@ -6,6 +6,7 @@
 #include "platform/data/SqlDialect.h"
 #include "platform/report/ReportTemplate.h"
 #include "purchase/MaterialSums.h"
+#include "purchase/PurchaseQuery.h"
 #include "reports/RptTreeListReceipt.h"
 #include "reports/summary/CancellableRead.h"
 
@@ -359,8 +360,10 @@ QVariant TRptSumBase::PeriodEnd() const
 
 QString TRptSumBase::BindPeriod(const QString &column, QVariantList &params) const
 {
-    params << PeriodStart() << PeriodEnd();
-    return QStringLiteral(" AND ") + column + QStringLiteral(">=? AND ") + column + QStringLiteral("<?");
+    QString sql;
+    if (SearchInfo)
+        purchase::AddDayBounds(sql, params, column, SearchInfo->BeginDate.date(), SearchInfo->EndDate.date());
+    return sql;
 }
 
 void TRptSumBase::WalkCategories(int groupDepth, const std::function<void(const TCategoryVisit &)> &visit)

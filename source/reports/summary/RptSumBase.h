@@ -119,7 +119,7 @@ public:
     // dated at midnight of the start day is in the period.
     QVariant PeriodStart() const;
     QVariant PeriodEnd() const;
-    // " AND column>=? AND column<?" over those bounds, which are appended to params.
+    // " AND column >= ? AND column < ?" over the same whole days, the bounds appended to params.
     QString BindPeriod(const QString &column, QVariantList &params) const;
     // Walks the material categories (tbResIndex) depth first from the top, children in the categories' order, each
     // category once (one met again through a cycle of parents is not walked again). A category groups its

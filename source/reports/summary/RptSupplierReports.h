@@ -21,8 +21,8 @@
 
 namespace senvara::rptsum {
 
-// What every report of the two heading's families shares: the project scope of the conditions and a read that
-// the window's "取消" stops.
+// What every report of the two heading's families shares: a chosen project and the project scope of the
+// conditions (the cancellable reads and the period bounds are TRptSumBase's).
 class TRptSupplierBase : public TRptSumBase {
 public:
     using TRptSumBase::TRptSumBase;
