@@ -3,8 +3,8 @@
 // (SettlementSeed.h, entered through the program). What each report lists and sums is worked out here from the
 // stored documents and the ledger's own tables, never through the reports' statements: every line once, each
 // material's totals, a document dated at midnight of the first day of the period in it and not in the period that
-// ends the day before, a return worth what its discount leaves, what a document still owes. Then every entry runs
-// from the main window (成本分析汇总 → 汇总报表 → the entry → 查询) and its print is read back from the PDF.
+// ends the day before, a return at quantity times price whatever its discount, what a document still owes. Then every
+// entry runs from the main window (成本分析汇总 → 汇总报表 → the entry → 查询) and its print is read back from the PDF.
 #include "reports/summary/RptDetailReports.h"
 
 #include "DB/Engine/IntfDbOp.h"
@@ -77,7 +77,7 @@ struct StoredLine {
     QString no, resNo, resType, party; // party: the supplier (stock-in side) or the department (issue side)
     int kind = 0;
     QDate day;
-    double qty = 0, amount = 0; // signed: a return negative, worth what its discount leaves
+    double qty = 0, amount = 0; // signed: a return negative, at quantity times price
 };
 
 class RptDetailReports : public testenv::ProgramFixture {
@@ -101,7 +101,8 @@ protected:
                                                {TSqlDialect::DateTimeParam(day.startOfDay()), r[0]}));
             }
         }
-        // the returns to the supplier were given a discount, a stock-in was partly paid, an issue has a department
+        // the returns to the supplier were given a discount (which values nothing), a stock-in was partly paid, an
+        // issue has a department
         ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("UPDATE tbInLibDetail SET DISCOUNT=? WHERE INLIBNO IN "
                                                       "(SELECT INLIBNO FROM tbInLib WHERE KIND=2)"),
                                        QVariantList{0.9}));
@@ -169,9 +170,8 @@ protected:
             l.day = TSqlDialect::DateTimeFromValue(r[2]).date();
             l.party = r[3].toString().trimmed();
             const double q = r[4].toDouble(), p = r[5].toDouble();
-            const double discount = r[6].isNull() ? 1.0 : r[6].toDouble();
             l.qty = l.kind == 1 ? q : -q;
-            l.amount = l.kind == 1 ? q * p : -q * p * discount;
+            l.amount = l.kind == 1 ? q * p : -q * p; // the discount does not count
             l.resNo = r[7].toString().trimmed();
             l.resType = r[8].toString().trimmed();
             lines << l;

@@ -17,6 +17,9 @@
 #include "platform/data/SqlDialect.h"
 #include "platform/report/ReportExpression.h"
 #include "platform/report/ReportLayout.h"
+#include "purchase/BudgetPlanTables.h"
+#include "purchase/PurchaseContractTables.h"
+#include "purchase/PurchasePlanTables.h"
 #include "reports/ReportPreviewForm.h"
 #include "reports/summary/ReportSummaryForm.h"
 
@@ -26,6 +29,7 @@
 #include <QSet>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <cmath>
 
 namespace testenv {
 namespace {
@@ -111,6 +115,18 @@ protected:
         return sum;
     }
 
+    // The value of the tree's batch stock (SUM(QUANTITY*PRICE)) per material.
+    QHash<QString, double> StockAmounts()
+    {
+        QHash<QString, double> amounts;
+        for (const QVariantList &r :
+             app().Rows(QStringLiteral("SELECT RESID,SUM(QUANTITY*PRICE) FROM tbBatchStock WHERE PRONO IN (?,?) "
+                                       "GROUP BY RESID"),
+                        {Tree()[0], Tree()[1]}))
+            amounts.insert(r[0].toString().trimmed(), r[1].toDouble());
+        return amounts;
+    }
+
     // The report of the tab printed into a PDF; its text.
     QString Print(reports::TReportPreviewForm *preview) { return app().PrintShown(preview).text; }
 };
@@ -137,6 +153,9 @@ TEST_P(StockFlowReportsTest, TheReceiveIssueBalanceAndTheCustodyLedgerCloseAtThe
         const std::string at =
             begin.toString(Qt::ISODate).toStdString() + ".." + end.toString(Qt::ISODate).toStdString();
         const LedgerQuantities opening = JournalQuantities(p, Tree(), begin.startOfDay(), false);
+        // a period ending today closes at the stock's quantities and at its value
+        const bool today = period.endAgo == 0;
+        const QHash<QString, double> stockAmounts = StockAmounts();
         const LedgerQuantities closing = period.endAgo == 0
                                              ? ProjectStockQuantities(p, Tree(), false)
                                              : JournalQuantities(p, Tree(), end.addDays(1).startOfDay(), false);
@@ -162,6 +181,12 @@ TEST_P(StockFlowReportsTest, TheReceiveIssueBalanceAndTheCustodyLedgerCloseAtThe
             const double close = open + Kinds(*flow, r, "BQ", kIn) - Kinds(*flow, r, "BQ", kOut);
             EXPECT_NEAR(open, opening.value(key), 1e-9) << at << " opening of " << key.toStdString();
             EXPECT_NEAR(close, closing.value(key), 1e-9) << at << " closing of " << key.toStdString();
+            if (today) {
+                const double value = Kinds(*flow, r, "ZSQ", kIn, "金额") - Kinds(*flow, r, "ZSQ", kOut, "金额") +
+                                     Kinds(*flow, r, "BQ", kIn, "金额") - Kinds(*flow, r, "BQ", kOut, "金额");
+                EXPECT_NEAR(value, stockAmounts.value(p.MaterialId(Text(*flow, r, QStringLiteral("编号")))), 1e-6)
+                    << at << " closing value of " << key.toStdString();
+            }
         }
         for (const QString &resId : materials)
             if (opening.value(LedgerKey(resId, {}, false)) != 0 || closing.value(LedgerKey(resId, {}, false)) != 0) {
@@ -195,7 +220,7 @@ TEST_P(StockFlowReportsTest, TheReceiveIssueBalanceAndTheCustodyLedgerCloseAtThe
         for (int m = 0; m < heads->RowCount(); ++m) {
             const QString resId = Text(*heads, m, QStringLiteral("RESID"));
             const QString key = LedgerKey(resId, {}, false);
-            double balance = 0;
+            double balance = 0, value = 0;
             bool any = false;
             for (int r = 0; r < cards->RowCount(); ++r) {
                 if (Text(*cards, r, QStringLiteral("RESID")) != resId)
@@ -211,10 +236,14 @@ TEST_P(StockFlowReportsTest, TheReceiveIssueBalanceAndTheCustodyLedgerCloseAtThe
                     balance += Num(*cards, r, QStringLiteral("入库数量")) - Num(*cards, r, QStringLiteral("出库数量"));
                 }
                 any = true;
+                value = Num(*cards, r, QStringLiteral("结存金额"));
                 EXPECT_NEAR(Num(*cards, r, QStringLiteral("结存数量")), balance, 1e-9)
                     << at << " " << key.toStdString() << " line " << r;
             }
             EXPECT_NEAR(balance, closing.value(key), 1e-9) << at << " card closing of " << key.toStdString();
+            if (today) {
+                EXPECT_NEAR(value, stockAmounts.value(resId), 1e-6) << at << " card value of " << key.toStdString();
+            }
         }
     }
 
@@ -301,6 +330,66 @@ TEST_P(StockFlowReportsTest, TheMoneySummaryFollowsEachProjectsDocumentsAndTheRe
             ASSERT_TRUE(r->Save());
         }
     }
+    // a budget and a purchase plan of 一号楼, a contract of 一号楼裙房, and an opening registration of 二号楼 whose
+    // quantities come to nothing though its lines have a value
+    {
+        // their tables come into being as their modules create them
+        namespace pu = purchase;
+        const QString none = QStringLiteral("1=0");
+        ASSERT_TRUE(db::TIoTable::Create<pu::TBudgetPlanTable>(&p.Db())->Open(none) &&
+                    db::TIoTable::Create<pu::TBudgetPlanDetailTable>(&p.Db())->Open(none) &&
+                    db::TIoTable::Create<pu::TPurChasePlanTable>(&p.Db())->Open(none) &&
+                    db::TIoTable::Create<pu::TPurchasePlanDetailTable>(&p.Db())->Open(none) &&
+                    db::TIoTable::Create<pu::TPurchaseContractTable>(&p.Db())->Open(none) &&
+                    db::TIoTable::Create<pu::TPurchaseContractDetailTable>(&p.Db())->Open(none));
+        const QString rebar = p.MaterialId(Seed::Rebar), cement = p.MaterialId(Seed::Cement);
+        const struct {
+            const char *header, *detail, *number, *date, *no;
+            QString proNo;
+            double qty[2], price[2];
+        } documents[] = {
+            {"tbBudgetPlan",
+             "tbBudgetPlanDetail",
+             "PLANNO",
+             "OPERATORDATE",
+             "T-YS-1",
+             Seed::ProNo,
+             {10, 20},
+             {4000, 450}},
+            {"tbPurchasePlan",
+             "tbPurchasePlanDetail",
+             "PLANNO",
+             "OPERATORDATE",
+             "T-CG-1",
+             Seed::ProNo,
+             {8, 5},
+             {3950, 0}},
+            {"tbPurchaseContract",
+             "tbPurchaseContractDetail",
+             "CONTRACTNO",
+             "CONTRACTDATE",
+             "T-HT-1",
+             SettlementSeed::SubProNo,
+             {30, 1},
+             {430, 7.5}},
+            {"tbMatReg", "tbMatRegDetail", "RECNO", "REGDATE", "T-DJ-1", Seed::OtherProNo, {2, -2}, {10, 30}},
+        };
+        for (const auto &d : documents) {
+            const QString no = QString::fromLatin1(d.no);
+            ASSERT_TRUE(
+                p.Db().ExecSQL(QStringLiteral("INSERT INTO %1 (ID,PRONO,%2,%3) VALUES (?,?,?,?)")
+                                   .arg(QLatin1String(d.header), QLatin1String(d.number), QLatin1String(d.date)),
+                               {db::NewObjectID(), d.proNo, no,
+                                platform::TSqlDialect::DateTimeParam(SettlementSeed::Day(60).startOfDay())}))
+                << d.header;
+            for (int i = 0; i < 2; ++i)
+                ASSERT_TRUE(
+                    p.Db().ExecSQL(QStringLiteral("INSERT INTO %1 (ID,%2,RESID,QUANTITY,PRICE) VALUES (?,?,?,?,?)")
+                                       .arg(QLatin1String(d.detail), QLatin1String(d.number)),
+                                   {db::NewObjectID(), no, i == 0 ? rebar : cement, d.qty[i], d.price[i]}))
+                    << d.detail;
+        }
+    }
     TReportSummaryForm *form = Open(false);
     ASSERT_TRUE(form);
     reports::TReportPreviewForm *preview = Run(form, QStringLiteral("项目材料金额"), 400, 0, false);
@@ -339,7 +428,52 @@ TEST_P(StockFlowReportsTest, TheMoneySummaryFollowsEachProjectsDocumentsAndTheRe
         const double stock =
             p.Value(QStringLiteral("SELECT COALESCE(SUM(QUANTITY*PRICE),0) FROM tbBatchStock WHERE PRONO=?"), {proNo})
                 .toDouble();
+        // the purchasing documents: empty without a line; the registrations (both kinds of opening stock): empty
+        // where their quantities come to nothing at five places; a transfer in once it is in the receiver's stock
+        // (received, or one without a transfer out), a refused one the sender's stock coming back
+        const auto count = [&](const char *header, const char *detail, const char *join) {
+            return lines(header, detail, join, "", "1", proNo);
+        };
+        const double budget = lines("tbBudgetPlan", "tbBudgetPlanDetail", "PLANNO", "", "B.QUANTITY*B.PRICE", proNo);
+        const double plan = lines("tbPurchasePlan", "tbPurchasePlanDetail", "PLANNO", "", "B.QUANTITY*B.PRICE", proNo);
+        const double contract =
+            lines("tbPurchaseContract", "tbPurchaseContractDetail", "CONTRACTNO", "", "B.QUANTITY*B.PRICE", proNo);
+        const bool openingEntries = p.Db().TableExists(QStringLiteral("tbInitStockDetail"));
+        const auto opening = [&](const char *value) {
+            return lines("tbMatReg", "tbMatRegDetail", "RECNO", "", value, proNo) +
+                   (openingEntries ? lines("tbInitStock", "tbInitStockDetail", "RECNO", "", value, proNo) : 0.0);
+        };
+        const double registration = std::abs(opening("B.QUANTITY")) < 0.000005 ? 0 : opening("B.QUANTITY*B.PRICE");
+        const double transferOut =
+            lines("tbAllocation", "tbAllocationDetail", "ALLOCATIONNO", "AND A.RECKIND=1", "B.QUANTITY*B.PRICE", proNo);
+        const double transferIn =
+            lines("tbAllocation", "tbAllocationDetail", "ALLOCATIONNO",
+                  "AND A.RECKIND=2 AND (COALESCE(A.RECEIVECONFIRM,0)=1 OR COALESCE(A.RELATIONNO,'')='')",
+                  "B.QUANTITY*B.PRICE", proNo) +
+            p.Value(QStringLiteral("SELECT COALESCE(SUM(B.QUANTITY*B.PRICE),0) FROM tbAllocation A JOIN "
+                                   "tbAllocationDetail B ON B.ALLOCATIONNO=A.ALLOCATIONNO JOIN tbAllocation O ON "
+                                   "O.ALLOCATIONNO=A.RELATIONNO WHERE A.RECKIND=2 AND A.RECEIVECONFIRM=2 AND "
+                                   "O.RECKIND=1 AND O.PRONO=?"),
+                    {proNo})
+                .toDouble();
         const std::string what = proNo.toStdString();
+        const struct {
+            const char *field;
+            double value;
+            bool shown;
+        } figures[] = {
+            {"预算总金额", budget, count("tbBudgetPlan", "tbBudgetPlanDetail", "PLANNO") > 0},
+            {"采购总金额", plan, count("tbPurchasePlan", "tbPurchasePlanDetail", "PLANNO") > 0},
+            {"合同总金额", contract, count("tbPurchaseContract", "tbPurchaseContractDetail", "CONTRACTNO") > 0},
+            {"期初登记金额", registration, registration != 0},
+            {"调入总金额", transferIn, transferIn != 0},
+            {"调出总金额", transferOut, transferOut != 0},
+        };
+        for (const auto &f : figures) {
+            const QString field = QString::fromUtf8(f.field);
+            EXPECT_EQ(Empty(*sums, r, field), !f.shown) << what << " " << f.field;
+            EXPECT_NEAR(Num(*sums, r, field), f.value, 1e-6) << what << " " << f.field;
+        }
         EXPECT_NEAR(Num(*sums, r, QStringLiteral("入库总金额")), stockIn, 1e-6) << what;
         EXPECT_NEAR(Num(*sums, r, QStringLiteral("退货总金额")), returned, 1e-6) << what;
         EXPECT_NEAR(Num(*sums, r, QStringLiteral("退货折扣差")), given, 1e-6) << what;
@@ -351,8 +485,33 @@ TEST_P(StockFlowReportsTest, TheMoneySummaryFollowsEachProjectsDocumentsAndTheRe
         EXPECT_NEAR(Num(*sums, r, QStringLiteral("耗料总金额")), issued - back + loss - counted, 1e-6) << what;
         EXPECT_NEAR(Num(*sums, r, QStringLiteral("本段供货金额")), stockIn - returned + given, 1e-6) << what;
     }
+    // what the seed put in: the three purchasing documents, a registration that nets to nothing, transfers
+    const int top = int(listed.indexOf(Seed::ProNo)), sub = int(listed.indexOf(SettlementSeed::SubProNo));
     const int other = int(listed.indexOf(Seed::OtherProNo));
-    ASSERT_GE(other, 0);
+    ASSERT_TRUE(top >= 0 && sub >= 0 && other >= 0);
+    EXPECT_NEAR(Num(*sums, top, QStringLiteral("预算总金额")), 10 * 4000 + 20 * 450, 1e-6);
+    EXPECT_NEAR(Num(*sums, sub, QStringLiteral("合同总金额")), 30 * 430 + 7.5, 1e-6);
+    EXPECT_TRUE(Empty(*sums, other, QStringLiteral("期初登记金额")));
+    EXPECT_FALSE(Empty(*sums, top, QStringLiteral("期初登记金额")));
+    EXPECT_GT(Num(*sums, top, QStringLiteral("调出总金额")), 0);
+    // a transfer still waiting for its receiver is in no project's 调入: the column over every project is every
+    // transfer-in line but the pending ones
+    {
+        const double pending =
+            p.Value(QStringLiteral("SELECT COALESCE(SUM(B.QUANTITY*B.PRICE),0) FROM tbAllocation A JOIN "
+                                   "tbAllocationDetail B ON B.ALLOCATIONNO=A.ALLOCATIONNO WHERE A.RECKIND=2 AND "
+                                   "COALESCE(A.RECEIVECONFIRM,0)=0 AND COALESCE(A.RELATIONNO,'')<>''"))
+                .toDouble();
+        const double every =
+            p.Value(QStringLiteral("SELECT COALESCE(SUM(B.QUANTITY*B.PRICE),0) FROM tbAllocation A JOIN "
+                                   "tbAllocationDetail B ON B.ALLOCATIONNO=A.ALLOCATIONNO WHERE A.RECKIND=2"))
+                .toDouble();
+        double listedIn = 0;
+        for (int r = 0; r < sums->RowCount(); ++r)
+            listedIn += Num(*sums, r, QStringLiteral("调入总金额"));
+        EXPECT_TRUE(pending > 0 && std::abs(listedIn - (every - pending)) < 1e-6)
+            << "pending " << pending << ", every " << every << ", listed " << listedIn;
+    }
     EXPECT_EQ(Num(*sums, other, QStringLiteral("本段付款金额")), 500);
     EXPECT_EQ(Num(*sums, other, QStringLiteral("本段预付金额")), 300);
     EXPECT_EQ(Num(*sums, other, QStringLiteral("本段优惠金额")), 21);

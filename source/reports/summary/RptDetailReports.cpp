@@ -45,11 +45,7 @@ TRptProjectListReport::~TRptProjectListReport() = default;
 bool TRptProjectListReport::CheckConditions(const TRptSearchInfo &info)
 {
     TRptSumBase::CheckConditions(info);
-    if (info.ProName.trimmed().isEmpty() || info.ProNo.isEmpty()) {
-        platform::HintBox(QStringLiteral("请选择项目！"));
-        return false;
-    }
-    return true;
+    return RequireProject(info);
 }
 
 bool TRptProjectListReport::PrepareData()
@@ -94,17 +90,6 @@ bool TablesExist(db::TIntfDbOp &db, const QStringList &tables)
     return true;
 }
 
-std::unique_ptr<TDataSet> OpenReportRows(TRptSumBase &report, const QString &sql, const QVariantList &params)
-{
-    if (!report.DbOp)
-        throw db::EDatabaseError(QStringLiteral("数据库未连接"));
-    std::unique_ptr<TDataSet> rows = report.Cancel ? OpenReadOnlyCancellable(*report.DbOp, sql, params, *report.Cancel)
-                                                   : OpenReadOnly(*report.DbOp, sql, params);
-    if (!rows)
-        throw db::EDatabaseError(QStringLiteral("数据库未连接"), sql);
-    return rows;
-}
-
 QString BindInList(const QStringList &values, QVariantList &params)
 {
     if (values.isEmpty())
@@ -113,13 +98,6 @@ QString BindInList(const QStringList &values, QVariantList &params)
         params << v;
     return QStringLiteral(" IN (") + QStringList(values.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
            QLatin1Char(')');
-}
-
-QString BindPeriod(const QString &column, const TRptSearchInfo &info, QVariantList &params)
-{
-    params << TSqlDialect::DateTimeParam(QDateTime(info.BeginDate.date(), QTime(0, 0)))
-           << TSqlDialect::DateTimeParam(QDateTime(info.EndDate.date().addDays(1), QTime(0, 0)));
-    return QStringLiteral(" AND ") + column + QStringLiteral(">=? AND ") + column + QStringLiteral("<?");
 }
 
 // ---- TRptLineDetailReceipt ----
@@ -173,7 +151,7 @@ void TRptLineDetailReceipt::LoadRows()
     if (ReturnsOnly)
         sql += QStringLiteral(" AND A.KIND=2");
     if (info.DateChecked)
-        sql += BindPeriod(date, info, params);
+        sql += BindPeriod(date, params);
     if (m_side.inLib && !info.SupplierID.isEmpty()) {
         sql += QStringLiteral(" AND A.SUPPLIERSID=?");
         params << info.SupplierID;
@@ -195,7 +173,7 @@ void TRptLineDetailReceipt::LoadRows()
     const bool stored = TablesExist(*DbOp, {QString::fromLatin1(m_side.header), QString::fromLatin1(m_side.lines)});
     std::unique_ptr<TDataSet> rows;
     if (stored)
-        rows = OpenReportRows(*this, sql, params);
+        rows = OpenRows(sql, params);
 
     // the lines, valued, and every material's totals over them
     struct TLine {
@@ -209,13 +187,8 @@ void TRptLineDetailReceipt::LoadRows()
         const double qty = RowNumber(*rows, "QUANTITY"), price = RowNumber(*rows, "PRICE");
         TLine line;
         line.qty = plus ? qty : -qty;
+        // a return is valued as the stock reports value it: quantity times price, its discount not applied
         line.amount = plus ? qty * price : -qty * price;
-        if (!plus && m_side.inLib) {
-            // a return to the supplier is worth what the supplier takes it back for
-            const QVariant discount = rows->Value(QStringLiteral("DISCOUNT"));
-            if (!discount.isNull())
-                line.amount *= discount.toDouble();
-        }
         line.key = totals.Add(*rows, line.qty, line.amount);
         lines.push_back(line);
     }

@@ -15,9 +15,9 @@
 // dated at midnight of the first day is in); the supplier picked (stock-in side) or the department typed (issue
 // side) narrows lines and totals; a material category narrows the lines (a material has one category, so the
 // totals of a listed material are those of its listed lines). Every approval state and owner-supplied documents
-// count. A return to the supplier is valued as everywhere else in the system: QUANTITY*PRICE*DISCOUNT (a line
-// without a discount at its full value). "未付款" is what the document still owes its supplier (its total less what
-// payments paid of it). Rows go by category, date and number; "对账材料明细表" lists them by date and number.
+// count. A return is valued as the stock reports value it: QUANTITY*PRICE, without its discount factor. "未付款"
+// is what the document still owes its supplier (its total less what payments paid of it). Rows go by category, date and
+// number; "对账材料明细表" lists them by date and number.
 //
 // "材料汇总" (our addition for the per-material templates): one row per listed material with its totals, in the
 // order the materials first appear.
@@ -35,12 +35,8 @@ namespace senvara::rptsum {
 
 // Whether every table exists (a database that never stored such a document may not have its tables yet).
 bool TablesExist(db::TIntfDbOp &db, const QStringList &tables);
-// The rows of one of the report's statements, read so that the window's "取消" stops it.
-std::unique_ptr<platform::TDataSet> OpenReportRows(TRptSumBase &report, const QString &sql, const QVariantList &params);
 // " IN (?,?,...)" for the values, which are appended to params; " IN (NULL)" (nothing) for none.
 QString BindInList(const QStringList &values, QVariantList &params);
-// The condition of a whole-day period on a date column (" AND col>=? AND col<?"), its bounds appended to params.
-QString BindPeriod(const QString &column, const TRptSearchInfo &info, QVariantList &params);
 
 // What the list reports of a chosen project share: a project must be chosen ("请选择项目！" otherwise), and a run
 // fills the condition table and the report's own tables and hands them to its template under their names, "条件"

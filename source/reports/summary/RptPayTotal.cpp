@@ -183,23 +183,10 @@ QList<TRptPayTotalBase::TRow> TRptPayTotal::BuildRows(const TScope &scope)
         if (!documents.contains(d.no))
             documents.insert(d.no, d);
 
-    // the category tree, children in the categories' order
-    struct TCategory {
-        QString id, name;
-    };
-    QHash<QString, QList<TCategory>> children;
-    {
-        std::unique_ptr<TDataSet> rows =
-            OpenRows(QStringLiteral("SELECT ID, PARENTID, NODENAME FROM tbResIndex ORDER BY SEQ, ID"), {});
-        for (rows->First(); !rows->Eof(); rows->Next())
-            children[Text(*rows, "PARENTID")] << TCategory{Text(*rows, "ID"), Text(*rows, "NODENAME")};
-    }
-
     QList<TRow> rows;
     QHash<QString, int> rowOfSupplier;
     QSet<QString> counted;
     bool totalRow = false;
-    const int level = SearchInfo->TypeLevel;
     const QString onlyGroup = SearchInfo->ResType.trimmed();
 
     const auto supplierRow = [&](const QString &supplierId, const QString &supplierName) -> TRow & {
@@ -214,56 +201,45 @@ QList<TRptPayTotalBase::TRow> TRptPayTotal::BuildRows(const TScope &scope)
         return rows[*it];
     };
 
-    // depth first from the top (depth 1); a category's grouping category is itself at the chosen level (or
-    // always without one), its parent's below it, none above it
-    QSet<QString> walked; // a category met twice (a cycle of parents) is not walked again
-    std::function<void(const QString &, int, const TCategory *)> walk = [&](const QString &parentId, int depth,
-                                                                            const TCategory *parentGroup) {
-        for (const TCategory &c : children.value(parentId)) {
-            if (walked.contains(c.id))
-                continue;
-            walked.insert(c.id);
-            const TCategory *group = (level == -1 || level == depth) ? &c : parentGroup;
-            if (group) {
-                if (!totalRow) {
-                    TRow total;
-                    total.supplierName = total.materials = total.documents = total.directCategory = total.category =
-                        total.categoryId = total.indexId = total.type = kTotal;
-                    rows << total;
-                    totalRow = true;
-                }
-                if (onlyGroup.isEmpty() || onlyGroup == group->name) {
-                    for (const TMaterial &m : byCategory.value(c.id)) {
-                        TRow *row = nullptr;
-                        const auto doc = documents.constFind(m.inLibNo);
-                        if (!counted.contains(m.inLibNo) && doc != documents.cend()) {
-                            counted.insert(m.inLibNo);
-                            row = &supplierRow(doc->supplierId, doc->supplierName);
-                            Add(row->amounts, *doc);
-                            AppendName(row->documents, doc->name);
-                        } else if (rowOfSupplier.contains(m.supplierId)) {
-                            row = &rows[rowOfSupplier.value(m.supplierId)];
-                        }
-                        if (!row)
-                            continue;
-                        if (row->materials.size() > 99) {
-                            if (!row->materials.contains(kMore))
-                                row->materials += kMore;
-                        } else if (m.supplierId == row->supplierId) {
-                            AppendName(row->materials, m.name);
-                        }
-                        row->directCategory = m.nodeName;
-                        row->sortKey = group->name + QLatin1Char('1') + m.nodeName + m.name;
-                        row->category = group->name;
-                        row->categoryId = group->id;
-                        row->type = QStringLiteral("材料");
+    // the categories depth first, each category's materials under its group (none above the chosen level)
+    WalkCategories(SearchInfo->TypeLevel, [&](const TCategoryVisit &c) {
+        if (c.Grouped) {
+            if (!totalRow) {
+                TRow total;
+                total.supplierName = total.materials = total.documents = total.directCategory = total.category =
+                    total.categoryId = total.indexId = total.type = kTotal;
+                rows << total;
+                totalRow = true;
+            }
+            if (onlyGroup.isEmpty() || onlyGroup == c.GroupName) {
+                for (const TMaterial &m : byCategory.value(c.Id)) {
+                    TRow *row = nullptr;
+                    const auto doc = documents.constFind(m.inLibNo);
+                    if (!counted.contains(m.inLibNo) && doc != documents.cend()) {
+                        counted.insert(m.inLibNo);
+                        row = &supplierRow(doc->supplierId, doc->supplierName);
+                        Add(row->amounts, *doc);
+                        AppendName(row->documents, doc->name);
+                    } else if (rowOfSupplier.contains(m.supplierId)) {
+                        row = &rows[rowOfSupplier.value(m.supplierId)];
                     }
+                    if (!row)
+                        continue;
+                    if (row->materials.size() > 99) {
+                        if (!row->materials.contains(kMore))
+                            row->materials += kMore;
+                    } else if (m.supplierId == row->supplierId) {
+                        AppendName(row->materials, m.name);
+                    }
+                    row->directCategory = m.nodeName;
+                    row->sortKey = c.GroupName + QLatin1Char('1') + m.nodeName + m.name;
+                    row->category = c.GroupName;
+                    row->categoryId = c.GroupId;
+                    row->type = QStringLiteral("材料");
                 }
             }
-            walk(c.id, depth + 1, group);
         }
-    };
-    walk(QStringLiteral("-1"), 1, nullptr);
+    });
 
     // by the sort key, descending (the total row, whose key is empty, last)
     std::stable_sort(rows.begin(), rows.end(), [](const TRow &a, const TRow &b) {

@@ -7,7 +7,6 @@
 #include "reports/summary/CancellableRead.h"
 
 #include <QHash>
-#include <QSet>
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -93,12 +92,7 @@ struct TMaterial {
 
 std::function<std::unique_ptr<TDataSet>(const QString &, const QVariantList &)> SumReportOpener(TRptSumBase &report)
 {
-    return [&report](const QString &sql, const QVariantList &params) {
-        if (!report.DbOp)
-            throw db::EDatabaseError(QStringLiteral("数据库未连接"));
-        return report.Cancel ? OpenReadOnlyCancellable(*report.DbOp, sql, params, *report.Cancel)
-                             : OpenReadOnly(*report.DbOp, sql, params);
-    };
+    return [&report](const QString &sql, const QVariantList &params) { return report.OpenRows(sql, params); };
 }
 
 const QStringList &StockFlowKinds()
@@ -138,11 +132,7 @@ TRptStockReport::TRptStockReport(const TDataSetArray &dataSets, bool needsProjec
 bool TRptStockReport::CheckConditions(const TRptSearchInfo &info)
 {
     TRptSumBase::CheckConditions(info);
-    if (m_needsProject && (info.ProName.trimmed().isEmpty() || info.ProNo.isEmpty())) {
-        platform::HintBox(QStringLiteral("请选择项目！"));
-        return false;
-    }
-    return true;
+    return !m_needsProject || RequireProject(info);
 }
 
 bool TRptStockReport::FillData()
@@ -234,23 +224,12 @@ void TRptSFCReceipt::LoadRows()
                 return a.name != b.name ? a.name < b.name : a.spec < b.spec;
             });
     }
-    // the category tree
-    QHash<QString, QList<QPair<QString, QString>>> children; // parent -> (id, name) in SEQ order
-    QHash<QString, QString> nodeNames;
-    {
-        std::unique_ptr<TDataSet> rows =
-            query.Open(QStringLiteral("SELECT ID,PARENTID,NODENAME FROM tbResIndex ORDER BY SEQ,ID"), {});
-        for (rows->First(); !rows->Eof(); rows->Next()) {
-            const QString id = rows->Value(0).toString().trimmed();
-            children[rows->Value(1).toString().trimmed()] << qMakePair(id, rows->Value(2).toString().trimmed());
-            nodeNames.insert(id, rows->Value(2).toString().trimmed());
-        }
-    }
-
     std::vector<TFlowLine> lines;
     std::optional<size_t> total;
     QHash<QString, size_t> subtotals;
-    const auto linesOf = [&](const QString &node, const QString &gid, const QString &gname) {
+    // the categories depth first, each category's materials under its group
+    WalkCategories(info.TypeLevel, [&](const TCategoryVisit &category) {
+        const QString &gid = category.GroupId, &gname = category.GroupName;
         if (gid.isEmpty() || gname.isEmpty())
             return;
         if (!total) {
@@ -263,10 +242,10 @@ void TRptSFCReceipt::LoadRows()
         // a category asked for keeps only the groups of exactly its name
         if (!info.ResType.isEmpty() && info.ResType != gname)
             return;
-        const QList<TMaterial> materials = byCategory.value(node);
+        const QList<TMaterial> materials = byCategory.value(category.Id);
         if (materials.isEmpty())
             return;
-        const QString nodeName = nodeNames.value(node);
+        const QString &nodeName = category.Name;
         std::vector<TFlowLine> added;
         for (const TMaterial &m : materials) {
             TFlowLine line;
@@ -303,21 +282,7 @@ void TRptSFCReceipt::LoadRows()
             lines[subtotals.value(gid)].Add(line);
             lines[*total].Add(line);
         }
-    };
-    // depth first from the top; a category met twice (a looping tree) is walked once
-    QSet<QString> walked;
-    std::function<void(const QString &, int, const QString &, const QString &)> walk =
-        [&](const QString &node, int depth, const QString &gid, const QString &gname) {
-            linesOf(node, gid, gname);
-            for (const auto &[child, name] : children.value(node)) {
-                if (walked.contains(child))
-                    continue;
-                walked.insert(child);
-                const bool group = info.TypeLevel == -1 || info.TypeLevel == depth;
-                walk(child, depth + 1, group ? child : gid, group ? name : gname);
-            }
-        };
-    walk(QStringLiteral("-1"), 1, QString(), QString());
+    });
 
     // the group's material lines before its subtotal, groups descending, the total last
     std::stable_sort(lines.begin(), lines.end(), [](const TFlowLine &a, const TFlowLine &b) {

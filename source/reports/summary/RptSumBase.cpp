@@ -6,12 +6,14 @@
 #include "platform/data/SqlDialect.h"
 #include "platform/report/ReportTemplate.h"
 #include "purchase/MaterialSums.h"
+#include "purchase/PurchaseQuery.h"
 #include "reports/RptTreeListReceipt.h"
 #include "reports/summary/CancellableRead.h"
 
 #include <QHash>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 
 namespace senvara::rptsum {
 
@@ -323,6 +325,85 @@ void TRptSumBase::FillConditionData()
     for (size_t i = 0; i < std::size(fields); ++i)
         SetReportText(*CondTable, QString::fromUtf8(fields[i].first), values[i]);
     CondTable->Post();
+}
+
+bool TRptSumBase::RequireProject(const TRptSearchInfo &info)
+{
+    if (!info.ProName.trimmed().isEmpty() && !info.ProNo.trimmed().isEmpty())
+        return true;
+    platform::HintBox(QStringLiteral("请选择项目！"));
+    return false;
+}
+
+std::unique_ptr<TDataSet> TRptSumBase::OpenRows(const QString &sql, const QVariantList &params)
+{
+    if (!DbOp)
+        throw db::EDatabaseError(QStringLiteral("数据库未连接"));
+    std::unique_ptr<TDataSet> rows =
+        Cancel ? OpenReadOnlyCancellable(*DbOp, sql, params, *Cancel) : OpenReadOnly(*DbOp, sql, params);
+    if (!rows)
+        throw db::EDatabaseError(QStringLiteral("数据库未连接"), sql);
+    return rows;
+}
+
+QVariant TRptSumBase::PeriodStart() const
+{
+    const QDate day = SearchInfo ? SearchInfo->BeginDate.date() : QDate();
+    return platform::TSqlDialect::DateTimeParam(QDateTime(day, QTime(0, 0)));
+}
+
+QVariant TRptSumBase::PeriodEnd() const
+{
+    const QDate day = SearchInfo ? SearchInfo->EndDate.date() : QDate();
+    return platform::TSqlDialect::DateTimeParam(QDateTime(day.addDays(1), QTime(0, 0)));
+}
+
+QString TRptSumBase::BindPeriod(const QString &column, QVariantList &params) const
+{
+    QString sql;
+    if (SearchInfo)
+        purchase::AddDayBounds(sql, params, column, SearchInfo->BeginDate.date(), SearchInfo->EndDate.date());
+    return sql;
+}
+
+void TRptSumBase::WalkCategories(int groupDepth, const std::function<void(const TCategoryVisit &)> &visit)
+{
+    struct TCategory {
+        QString id, name;
+    };
+    QHash<QString, QList<TCategory>> children; // parent -> children in SEQ order
+    {
+        std::unique_ptr<TDataSet> rows =
+            OpenRows(QStringLiteral("SELECT ID,PARENTID,NODENAME FROM tbResIndex ORDER BY SEQ,ID"), {});
+        for (rows->First(); !rows->Eof(); rows->Next())
+            children[rows->Value(1).toString().trimmed()]
+                << TCategory{rows->Value(0).toString().trimmed(), rows->Value(2).toString().trimmed()};
+    }
+    QSet<QString> walked;
+    std::function<void(const QString &, int, const TCategoryVisit &)> walk = [&](const QString &parentId, int depth,
+                                                                                 const TCategoryVisit &parent) {
+        for (const TCategory &c : children.value(parentId)) {
+            if (walked.contains(c.id))
+                continue;
+            walked.insert(c.id);
+            TCategoryVisit v;
+            v.Id = c.id;
+            v.Name = c.name;
+            v.Depth = depth;
+            if (groupDepth == -1 || groupDepth == depth) {
+                v.Grouped = true;
+                v.GroupId = c.id;
+                v.GroupName = c.name;
+            } else {
+                v.Grouped = parent.Grouped;
+                v.GroupId = parent.GroupId;
+                v.GroupName = parent.GroupName;
+            }
+            visit(v);
+            walk(c.id, depth + 1, v);
+        }
+    };
+    walk(QStringLiteral("-1"), 1, TCategoryVisit{});
 }
 
 QStringList TRptSumBase::GetProjectList()

@@ -89,6 +89,15 @@ QString TemplateFileName(const QString &entryName);
 // project last; every project that is not disabled when proId is empty.
 QStringList ProjectSubtree(db::TIntfDbOp &db, const QString &proId, const QString &proNo);
 
+// A material category met by TRptSumBase::WalkCategories: the category, its depth (1 at the top) and the category
+// its materials group under.
+struct TCategoryVisit {
+    QString Id, Name;
+    int Depth = 0;
+    bool Grouped = false; // false above the grouping depth
+    QString GroupId, GroupName;
+};
+
 class TRptSumBase : public reports::TRptData {
 public:
     explicit TRptSumBase(const reports::TDataSetArray &dataSets);
@@ -101,6 +110,22 @@ public:
     void FillConditionData();
     // The numbers of the chosen project's subtree (every project without one).
     QStringList GetProjectList();
+    // "请选择项目！" and false when the conditions name no project.
+    static bool RequireProject(const TRptSearchInfo &info);
+    // A statement of this report, read-only and run so that the window's "取消" stops it; EDatabaseError without a
+    // database.
+    std::unique_ptr<platform::TDataSet> OpenRows(const QString &sql, const QVariantList &params);
+    // The first moment of the period's start day and of the day after its end day, as bound values: a document
+    // dated at midnight of the start day is in the period.
+    QVariant PeriodStart() const;
+    QVariant PeriodEnd() const;
+    // " AND column >= ? AND column < ?" over the same whole days, the bounds appended to params.
+    QString BindPeriod(const QString &column, QVariantList &params) const;
+    // Walks the material categories (tbResIndex) depth first from the top, children in the categories' order, each
+    // category once (one met again through a cycle of parents is not walked again). A category groups its
+    // materials under itself at groupDepth (at every depth when it is -1), under its parent's group below that
+    // depth and under none above it.
+    void WalkCategories(int groupDepth, const std::function<void(const TCategoryVisit &)> &visit);
 
     std::unique_ptr<platform::TDataSet> CondTable;
     QWidget *SumForm = nullptr;

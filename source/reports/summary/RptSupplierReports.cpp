@@ -45,11 +45,7 @@ void SetText(TDataSet &table, const char *field, const QString &value)
 bool TRptSupplierBase::CheckConditions(const TRptSearchInfo &info)
 {
     TRptSumBase::CheckConditions(info);
-    if (info.ProName.trimmed().isEmpty() || info.ProNo.trimmed().isEmpty()) {
-        platform::HintBox(QStringLiteral("请选择项目！"));
-        return false;
-    }
-    return true;
+    return RequireProject(info);
 }
 
 TRptSupplierBase::TScope TRptSupplierBase::ProjectScopeOf()
@@ -71,25 +67,6 @@ QString TRptSupplierBase::SignedTotal()
 QString TRptSupplierBase::SignedPaid()
 {
     return QStringLiteral("CASE WHEN A.KIND=1 THEN COALESCE(A.PAIDMONEY,0) ELSE -COALESCE(A.PAIDMONEY,0) END");
-}
-
-QVariant TRptSupplierBase::PeriodStart() const
-{
-    return db::TIntfDbOp::DateTimeParam(QDateTime(SearchInfo->BeginDate.date(), QTime(0, 0)));
-}
-
-QVariant TRptSupplierBase::PeriodEnd() const
-{
-    return db::TIntfDbOp::DateTimeParam(QDateTime(SearchInfo->EndDate.date().addDays(1), QTime(0, 0)));
-}
-
-std::unique_ptr<TDataSet> TRptSupplierBase::OpenRows(const QString &sql, const QVariantList &params)
-{
-    std::unique_ptr<TDataSet> rows =
-        Cancel ? OpenReadOnlyCancellable(*DbOp, sql, params, *Cancel) : OpenReadOnly(*DbOp, sql, params);
-    if (!rows)
-        throw db::EDatabaseError(QStringLiteral("数据库未连接"));
-    return rows;
 }
 
 // ---- TRptGYSWLDZ1Receipt ----

@@ -21,8 +21,8 @@
 
 namespace senvara::rptsum {
 
-// What every report of the two heading's families shares: the project scope of the conditions and a read that
-// the window's "取消" stops.
+// What every report of the two heading's families shares: a chosen project and the project scope of the
+// conditions (the cancellable reads and the period bounds are TRptSumBase's).
 class TRptSupplierBase : public TRptSumBase {
 public:
     using TRptSumBase::TRptSumBase;
@@ -42,11 +42,6 @@ protected:
     // The amount and the paid amount of a stock-in document (alias A) signed by its kind: a return counts negative.
     static QString SignedTotal();
     static QString SignedPaid();
-    // The first moment of the start day and of the day after the end day, as bound values.
-    QVariant PeriodStart() const;
-    QVariant PeriodEnd() const;
-    // A statement of this report run so that "取消" stops it.
-    std::unique_ptr<platform::TDataSet> OpenRows(const QString &sql, const QVariantList &params);
 };
 
 class TRptGYSWLDZ1Receipt : public TRptSupplierBase {

@@ -75,9 +75,9 @@ void TRptAllocationDetailReceipt::LoadRows()
         " LEFT JOIN tbProjectInfo C ON (CASE WHEN A.RECKIND=1 THEN A.INPROJECTNO ELSE A.OUTPROJECTNO END)=C.PRONO"
         " LEFT JOIN tbResource D ON B.RESID=D.ID WHERE A.PRONO");
     sql += BindInList(GetProjectList(), params);
-    sql += BindPeriod(QStringLiteral("A.ALLOCATIONDATE"), *SearchInfo, params);
+    sql += BindPeriod(QStringLiteral("A.ALLOCATIONDATE"), params);
     sql += QStringLiteral(" ORDER BY A.ALLOCATIONDATE,A.ALLOCATIONNO,B.SEQ");
-    std::unique_ptr<TDataSet> rows = OpenReportRows(*this, sql, params);
+    std::unique_ptr<TDataSet> rows = OpenRows(sql, params);
     for (rows->First(); !rows->Eof(); rows->Next()) {
         AppendReportRow(*MainTable);
         const QDate day = TSqlDialect::DateTimeFromValue(rows->Value(QStringLiteral("ALLOCATIONDATE"))).date();
@@ -143,7 +143,7 @@ void TRptStockSumReceipt::LoadRows()
         " LEFT JOIN tbProjectInfo D ON H.PRONO=D.PRONO LEFT JOIN tbLibInfo E ON E.LIBNO=H.LIBNO WHERE H.PRONO");
     sql += BindInList(projects, params);
     sql += QStringLiteral(" ORDER BY C.RESINDEXID,C.RESNO,H.RESID,H.PRONO,H.LIBNO,H.BATCHNO");
-    std::unique_ptr<TDataSet> rows = OpenReportRows(*this, sql, params);
+    std::unique_ptr<TDataSet> rows = OpenRows(sql, params);
 
     // every material's stock over all batches of the projects, as the settlement reads it
     settlement::TTermQuery query;
@@ -213,9 +213,9 @@ void TRptOutLibDepartReceipt::LoadRows()
         " FROM tbOutLib A INNER JOIN tbOutLibDetail B ON A.OUTLIBNO=B.OUTLIBNO WHERE A.PRONO");
     sql += BindInList(GetProjectList(), params);
     if (SearchInfo && SearchInfo->DateChecked)
-        sql += BindPeriod(QStringLiteral("A.OUTLIBDATE"), *SearchInfo, params);
+        sql += BindPeriod(QStringLiteral("A.OUTLIBDATE"), params);
     sql += QStringLiteral(" GROUP BY COALESCE(TRIM(A.DEPARTMENT),'') ORDER BY COALESCE(TRIM(A.DEPARTMENT),'')");
-    std::unique_ptr<TDataSet> rows = OpenReportRows(*this, sql, params);
+    std::unique_ptr<TDataSet> rows = OpenRows(sql, params);
     int n = 0;
     for (rows->First(); !rows->Eof(); rows->Next()) {
         AppendReportRow(*MainTable);

@@ -2,8 +2,8 @@
 // supplier at what left the stock, the owner-supplied twins, count surplus and shortage at the count's price, a
 // document at midnight of the first day in the period only), its grouping by category level and by category name
 // with subtotals and the total in their order, a material outside the category tree left out; 保管账's cards with
-// their month and cumulative lines, without and with the period, one material by number; 项目材料金额's fees and
-// return figures, and a project whose figures come to nothing left out.
+// their month and cumulative lines, without and with the period, one material by number and one by name with
+// their opening lines; 项目材料金额's fees and return figures, and a project whose figures come to nothing left out.
 #include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/IoObject.h"
 #include "platform/core/MessagePresenter.h"
@@ -258,6 +258,27 @@ TEST_P(RptStockReportsTest, TheCustodyCardRunsItsBalanceThroughMonthsToTheCumula
     other.ResNo = QStringLiteral("N-2");
     EXPECT_TRUE(card(other).isEmpty());
     EXPECT_EQ(materials.RecordCount(), 0);
+
+    // a second stocked material; with the period, one picked by number and the other by name: each run has the
+    // picked material's card only, opening with its own balance before the period
+    InLib(1, At(1, 10), "M3", 8, 3);
+    OutLib(1, At(2, 10), "M3", 2, 3);
+    Batch("M3", 6, 3);
+    TRptSearchInfo byNo = Conditions(QDate(2026, 2, 1), QDate(2026, 2, 28));
+    byNo.ResNo = QStringLiteral("N-1");
+    EXPECT_EQ(card(byNo), february);
+    EXPECT_EQ(materials.RecordCount(), 1);
+    EXPECT_EQ(Text(materials, "名称"), QStringLiteral("甲"));
+    TRptSearchInfo byName = Conditions(QDate(2026, 2, 1), QDate(2026, 2, 28));
+    byName.ResName = QStringLiteral("丙");
+    EXPECT_EQ(card(byName), (QStringList{
+                                "上期汇总  8 3 0 0 8 24 3",
+                                "2026-02-10 出库 - - 2 3 6 18 -",
+                                "月计  0 - 2 3 6 18 -",
+                                "累计  8 3 2 3 6 18 3",
+                            }));
+    EXPECT_EQ(materials.RecordCount(), 1);
+    EXPECT_EQ(Text(materials, "名称"), QStringLiteral("丙"));
 }
 
 TEST_P(RptStockReportsTest, TheMoneySummaryShowsFeesAndReturnsAndLeavesOutAProjectWithNothing)
