@@ -82,6 +82,16 @@ QString KindConditions(const TKindSql &k, const TMaterialSumsQuery &query, QVari
     return sql;
 }
 
+// The statement opened as the query asks: through its opener, else on the operation itself.
+std::unique_ptr<platform::TDataSet> OpenSums(db::TIntfDbOp *db, const TMaterialSumsQuery &query, const QString &sql,
+                                             const QVariantList &params)
+{
+    std::unique_ptr<platform::TDataSet> ds = query.Open ? query.Open(sql, params) : db->OpenQuery(sql, params);
+    if (!ds)
+        throw db::EDatabaseError(QStringLiteral("数据库未连接"), sql);
+    return ds;
+}
+
 // One statement over the kinds asked, for the materials given (all when `materials` is null).
 void ReadInto(db::TIntfDbOp *db, const TMaterialSumsQuery &query, const QList<TSumKind> &kinds,
               const QStringList *materials, TMaterialSums &sums)
@@ -129,9 +139,7 @@ void ReadInto(db::TIntfDbOp *db, const TMaterialSumsQuery &query, const QList<TS
             sql += QStringLiteral(" AND B.RESID IN (SELECT RESID FROM WANTED)");
         sql += QStringLiteral(" GROUP BY B.RESID");
     }
-    std::unique_ptr<platform::TDataSet> ds = db->OpenQuery(sql, params);
-    if (!ds)
-        throw db::EDatabaseError(QStringLiteral("数据库未连接"), sql);
+    std::unique_ptr<platform::TDataSet> ds = OpenSums(db, query, sql, params);
     for (ds->First(); !ds->Eof(); ds->Next()) {
         if (ds->Value(4).toDouble() > 0)
             sums.Add(ds->Value(1).toString(), TSumKind(ds->Value(0).toInt()), ds->Value(2).toDouble(),
@@ -268,9 +276,7 @@ QHash<QString, TMaterialSums> ReadMaterialSumsPerDocument(db::TIntfDbOp *db, con
     QVariantList params = scope.Params;
     sql += KindConditions(*k, query, params);
     sql += QStringLiteral(" GROUP BY A.%1, B.RESID").arg(QLatin1String(k->joinColumn));
-    std::unique_ptr<platform::TDataSet> ds = db->OpenQuery(sql, params);
-    if (!ds)
-        throw db::EDatabaseError(QStringLiteral("数据库未连接"), sql);
+    std::unique_ptr<platform::TDataSet> ds = OpenSums(db, query, sql, params);
     for (ds->First(); !ds->Eof(); ds->Next())
         perDocument[ds->Value(0).toString().trimmed()].Add(ds->Value(1).toString(), kind, ds->Value(2).toDouble(),
                                                            ds->Value(3).toDouble());
@@ -314,9 +320,7 @@ QHash<QString, TMaterialSums> ReadMaterialSumsPerProject(db::TIntfDbOp *db, cons
     if (branches.isEmpty())
         return perProject;
     sql += branches.join(QStringLiteral(" UNION ALL "));
-    std::unique_ptr<platform::TDataSet> ds = db->OpenQuery(sql, params);
-    if (!ds)
-        throw db::EDatabaseError(QStringLiteral("数据库未连接"), sql);
+    std::unique_ptr<platform::TDataSet> ds = OpenSums(db, query, sql, params);
     for (ds->First(); !ds->Eof(); ds->Next())
         perProject[ds->Value(1).toString().trimmed()].Add(ds->Value(2).toString(), TSumKind(ds->Value(0).toInt()),
                                                           ds->Value(3).toDouble(), ds->Value(4).toDouble());

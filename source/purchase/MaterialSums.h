@@ -24,15 +24,24 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <initializer_list>
+#include <memory>
 
 namespace senvara::db {
 class TIntfDbOp;
 }
+namespace senvara::platform {
+class TDataSet;
+}
 
 namespace senvara::purchase {
+
+// How a reader opens its statement: the rows, or db::EDatabaseError (a report's stoppable read passes its own).
+using TRowsOpener = std::function<std::unique_ptr<platform::TDataSet>(const QString &sql, const QVariantList &params)>;
 
 enum class TSumKind {
     Budget,
@@ -72,6 +81,8 @@ struct TMaterialSumsQuery {
     QString SupplierName;          // when not blank: Received of stock-ins with this supplier name only
     bool LimitToMaterials = false; // true: only the materials of ResIds (none read when it is empty)
     QStringList ResIds;
+    // How the statements are opened (a report's cancellable read); db->OpenQuery when empty.
+    TRowsOpener Open;
 };
 
 // The sums read, per material (its identifier trimmed and upper-cased) and kind.

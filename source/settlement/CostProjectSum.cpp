@@ -72,7 +72,7 @@ void ReadStockInFees(db::TIntfDbOp *db, const TProjectCostQuery &query, QHash<QS
                                     "tbInLib A LEFT JOIN tbInLibDetail B ON B.INLIBNO=A.INLIBNO WHERE A.KIND=1 AND "
                                     "A.TOTALMONEY IS NOT NULL%1 GROUP BY A.ID,A.PRONO,A.TOTALMONEY) X GROUP BY PRONO")
                          .arg(where);
-    std::unique_ptr<TDataSet> ds = db->OpenQuery(sql, params);
+    std::unique_ptr<TDataSet> ds = query.Open ? query.Open(sql, params) : db->OpenQuery(sql, params);
     if (!ds)
         throw db::EDatabaseError(QStringLiteral("数据库未连接"), sql);
     for (ds->First(); !ds->Eof(); ds->Next())
@@ -114,6 +114,7 @@ QHash<QString, TProjectCosts> ReadProjectCosts(db::TIntfDbOp *db, const TProject
         terms.Terms << t.term;
     terms.BatchStock = true;
     terms.ReturnDiscount = true;
+    terms.Open = query.Open;
     const QHash<QString, TTermSums> perProject = ReadTermSumsPerProject(db, terms);
     for (auto p = perProject.cbegin(); p != perProject.cend(); ++p) {
         TProjectCosts &c = costs[p.key()];
@@ -144,6 +145,7 @@ QHash<QString, TProjectCosts> ReadProjectCosts(db::TIntfDbOp *db, const TProject
     }
     for (const auto &[kind, column] : kPurchaseColumns)
         sums.Kinds << kind;
+    sums.Open = query.Open;
     const QHash<QString, purchase::TMaterialSums> purchased = purchase::ReadMaterialSumsPerProject(db, sums);
     for (auto p = purchased.cbegin(); p != purchased.cend(); ++p) {
         TProjectCosts &c = costs[p.key()];

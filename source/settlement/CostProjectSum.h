@@ -12,7 +12,8 @@
 //   stock-in, returns          the lines' QUANTITY*PRICE, the same rule for both kinds; 退货折扣差 is the part of
 //                              the returned value the supplier keeps: QUANTITY*PRICE*(1-DISCOUNT)
 //   stock-in fees              a stock-in document's total less the value of its lines at their discount rate
-//                              (stock-in only; a document without a total has none)
+//                              (stock-in only; a document without a total has none): the fees the document added,
+//                              what a line's discount took off being no fee
 //   issue, return to store, loss, transfers in and out   as the stock ledger books them
 //   count                      overage less shortage at the count lines' price, each count line once
 //   stock                      the current batch stock (never bounded by the period)
@@ -80,6 +81,8 @@ struct TProjectCosts {
 struct TProjectCostQuery {
     QStringList ProNos; // the projects (none: nothing is read)
     QDate Begin, End;   // both valid: the period (whole days); else every date
+    // How the statements are opened (a report's cancellable read); db->OpenQuery when empty.
+    purchase::TRowsOpener Open;
 };
 
 // The figures of each project given (key: project number, trimmed) that has any. Three statements: the stock terms

@@ -11,6 +11,7 @@
 //    without any stock-in kept, a project that has nothing left out;
 //  - each prints, read back from the PDF.
 // What the ledger and the documents hold is summed here from their own tables, never through the reports' reader.
+#include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/IoTable.h"
 #include "SettlementSeed.h"
 #include "finance/PayRecTables.h"
@@ -25,11 +26,21 @@
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace testenv {
 namespace {
@@ -139,6 +150,23 @@ TEST_P(StockFlowReportsTest, TheReceiveIssueBalanceAndTheCustodyLedgerCloseAtThe
     TReportSummaryForm *form = Open();
     ASSERT_TRUE(form);
     const QStringList materials = {p.MaterialId(Seed::Rebar), p.MaterialId(Seed::RoundBar), p.MaterialId(Seed::Cement)};
+    // a material of cement's category whose only line is one of a count of D-10 that found what the book held (and
+    // a line of rebar in the same count, also without a difference): it moved nothing, so it is never listed
+    const QString counted = QStringLiteral("SN-009");
+    const QString countedId = db::NewObjectID();
+    {
+        const QVariant day = platform::TSqlDialect::DateTimeParam(SettlementSeed::Day(10).startOfDay());
+        ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("INSERT INTO tbResource (ID,RESINDEXID,RESNO,NAME,SPEC,UNT) "
+                                                  "SELECT ?,RESINDEXID,?,?,SPEC,UNT FROM tbResource WHERE ID=?"),
+                                   {countedId, counted, QStringLiteral("白水泥"), p.MaterialId(Seed::Cement)}));
+        ASSERT_TRUE(
+            p.Db().ExecSQL(QStringLiteral("INSERT INTO tbCheck (ID,CHECKNO,PRONO,LIBNO,BEGINDATE) VALUES (?,?,?,?,?)"),
+                           {db::NewObjectID(), QStringLiteral("T-PD-0"), Seed::ProNo, Seed::Depot, day}));
+        for (const auto &[resId, qty] : {std::pair{countedId, 0.0}, std::pair{p.MaterialId(Seed::Rebar), 7.0}})
+            ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("INSERT INTO tbCheckDetail (ID,CHECKNO,RESID,STOCKNUM,"
+                                                      "INVENTORYNUM,AVGPRICE) VALUES (?,?,?,?,?,?)"),
+                                       {db::NewObjectID(), QStringLiteral("T-PD-0"), resId, qty, qty, 430.0}));
+    }
 
     // the documents of D-30 are dated at midnight of that day: a period from D-30 has them in it, not before it
     EXPECT_GT(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbOutLib WHERE OUTLIBDATE=?"),
@@ -163,7 +191,7 @@ TEST_P(StockFlowReportsTest, TheReceiveIssueBalanceAndTheCustodyLedgerCloseAtThe
         const TReportTable *flow =
             Table(Run(form, QStringLiteral("收发存表"), period.beginAgo, period.endAgo), QStringLiteral("收发存表"));
         ASSERT_TRUE(flow) << at;
-        QSet<QString> listed;
+        QSet<QString> listed, numbers;
         int total = -1;
         QHash<QString, int> subtotals;
         for (int r = 0; r < flow->RowCount(); ++r) {
@@ -174,6 +202,7 @@ TEST_P(StockFlowReportsTest, TheReceiveIssueBalanceAndTheCustodyLedgerCloseAtThe
                 subtotals.insert(Text(*flow, r, QStringLiteral("类别ID")), r);
             if (kind != QStringLiteral("材料"))
                 continue;
+            numbers.insert(Text(*flow, r, QStringLiteral("编号")));
             const QString key = LedgerKey(p.MaterialId(Text(*flow, r, QStringLiteral("编号"))), {}, false);
             EXPECT_FALSE(listed.contains(key)) << at << " twice: " << key.toStdString();
             listed.insert(key);
@@ -192,6 +221,7 @@ TEST_P(StockFlowReportsTest, TheReceiveIssueBalanceAndTheCustodyLedgerCloseAtThe
             if (opening.value(LedgerKey(resId, {}, false)) != 0 || closing.value(LedgerKey(resId, {}, false)) != 0) {
                 EXPECT_TRUE(listed.contains(LedgerKey(resId, {}, false))) << at << " " << resId.toStdString();
             }
+        EXPECT_FALSE(numbers.contains(counted)) << at << " " << counted.toStdString();
         // the subtotal of each group and the total add up the material lines
         ASSERT_GE(total, 0) << at;
         EXPECT_EQ(total, flow->RowCount() - 1) << at << ": the total line comes last";
@@ -390,6 +420,36 @@ TEST_P(StockFlowReportsTest, TheMoneySummaryFollowsEachProjectsDocumentsAndTheRe
                     << d.detail;
         }
     }
+    // a stock-in of 一号楼 with a discount on one line and a fee of 35: 10 @ 100 at 90 % and 4 @ 50, its total 1,135
+    // as the stock-in form totals it (the lines' amounts and the fees); and 三号楼, whose only document is a count
+    // that found what the book held
+    {
+        const QVariant day = platform::TSqlDialect::DateTimeParam(SettlementSeed::Day(60).startOfDay());
+        ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("INSERT INTO tbInLib (ID,INLIBNO,PRONO,KIND,INLIBDATE,TOTALMONEY) "
+                                                  "VALUES (?,?,?,?,?,?)"),
+                                   {db::NewObjectID(), QStringLiteral("T-RK-1"), Seed::ProNo, 1, day, 1135.0}));
+        const struct {
+            QString resId;
+            double qty, price;
+            QVariant discount;
+        } stockIn[] = {{p.MaterialId(Seed::Rebar), 10, 100, 0.9}, {p.MaterialId(Seed::Cement), 4, 50, QVariant()}};
+        for (const auto &l : stockIn)
+            ASSERT_TRUE(p.Db().ExecSQL(
+                QStringLiteral("INSERT INTO tbInLibDetail (ID,INLIBNO,RESID,LIBNO,QUANTITY,"
+                               "PRICE,DISCOUNT) VALUES (?,?,?,?,?,?,?)"),
+                {db::NewObjectID(), QStringLiteral("T-RK-1"), l.resId, Seed::Depot, l.qty, l.price, l.discount}));
+        ASSERT_TRUE(
+            p.Db().ExecSQL(QStringLiteral("INSERT INTO tbProjectInfo (ID,PRONO,NAME,PARENTID,DISABLE) SELECT "
+                                          "?,?,?,PARENTID,0 FROM tbProjectInfo WHERE PRONO=?"),
+                           {db::NewObjectID(), QStringLiteral("XM-09"), QStringLiteral("三号楼"), Seed::OtherProNo}));
+        ASSERT_TRUE(
+            p.Db().ExecSQL(QStringLiteral("INSERT INTO tbCheck (ID,CHECKNO,PRONO,LIBNO,BEGINDATE) VALUES (?,?,?,?,?)"),
+                           {db::NewObjectID(), QStringLiteral("T-PD-9"), QStringLiteral("XM-09"), Seed::Depot, day}));
+        ASSERT_TRUE(
+            p.Db().ExecSQL(QStringLiteral("INSERT INTO tbCheckDetail (ID,CHECKNO,RESID,STOCKNUM,INVENTORYNUM,"
+                                          "AVGPRICE) VALUES (?,?,?,?,?,?)"),
+                           {db::NewObjectID(), QStringLiteral("T-PD-9"), p.MaterialId(Seed::Cement), 5.0, 5.0, 450.0}));
+    }
     TReportSummaryForm *form = Open(false);
     ASSERT_TRUE(form);
     reports::TReportPreviewForm *preview = Run(form, QStringLiteral("项目材料金额"), 400, 0, false);
@@ -398,6 +458,7 @@ TEST_P(StockFlowReportsTest, TheMoneySummaryFollowsEachProjectsDocumentsAndTheRe
     QStringList listed;
     for (int r = 0; r < sums->RowCount(); ++r)
         listed << Text(*sums, r, QStringLiteral("工程编号"));
+    // 三号楼's count moved nothing: the project has no line
     EXPECT_EQ(listed, (QStringList{Seed::ProNo, SettlementSeed::SubProNo, Seed::OtherProNo}));
 
     // the figures of a project's documents, summed here
@@ -416,6 +477,14 @@ TEST_P(StockFlowReportsTest, TheMoneySummaryFollowsEachProjectsDocumentsAndTheRe
             lines("tbInLib", "tbInLibDetail", "INLIBNO", "AND A.KIND=1", "B.QUANTITY*B.PRICE", proNo);
         const double returned =
             lines("tbInLib", "tbInLibDetail", "INLIBNO", "AND A.KIND=2", "B.QUANTITY*B.PRICE", proNo);
+        // the fees: each stock-in document's total less its lines' amounts (at their discount rate)
+        const double fees =
+            p.Value(
+                 QStringLiteral("SELECT COALESCE(SUM(A.TOTALMONEY-(SELECT COALESCE(SUM(B.QUANTITY*B.PRICE*"
+                                "COALESCE(B.DISCOUNT,1)),0) FROM tbInLibDetail B WHERE B.INLIBNO=A.INLIBNO)),0) FROM "
+                                "tbInLib A WHERE A.KIND=1 AND A.PRONO=? AND A.TOTALMONEY IS NOT NULL"),
+                 {proNo})
+                .toDouble();
         const double given = lines("tbInLib", "tbInLibDetail", "INLIBNO", "AND A.KIND=2",
                                    "B.QUANTITY*B.PRICE*(1-COALESCE(B.DISCOUNT,1))", proNo);
         const double issued =
@@ -475,6 +544,7 @@ TEST_P(StockFlowReportsTest, TheMoneySummaryFollowsEachProjectsDocumentsAndTheRe
             EXPECT_NEAR(Num(*sums, r, field), f.value, 1e-6) << what << " " << f.field;
         }
         EXPECT_NEAR(Num(*sums, r, QStringLiteral("入库总金额")), stockIn, 1e-6) << what;
+        EXPECT_NEAR(Num(*sums, r, QStringLiteral("入库其他费用")), fees, 1e-6) << what;
         EXPECT_NEAR(Num(*sums, r, QStringLiteral("退货总金额")), returned, 1e-6) << what;
         EXPECT_NEAR(Num(*sums, r, QStringLiteral("退货折扣差")), given, 1e-6) << what;
         EXPECT_NEAR(Num(*sums, r, QStringLiteral("出库总金额")), issued, 1e-6) << what;
@@ -494,6 +564,8 @@ TEST_P(StockFlowReportsTest, TheMoneySummaryFollowsEachProjectsDocumentsAndTheRe
     EXPECT_TRUE(Empty(*sums, other, QStringLiteral("期初登记金额")));
     EXPECT_FALSE(Empty(*sums, top, QStringLiteral("期初登记金额")));
     EXPECT_GT(Num(*sums, top, QStringLiteral("调出总金额")), 0);
+    // the program's stock-ins carry no fees: 一号楼's are the discounted stock-in's 35, its discount of 100 no fee
+    EXPECT_NEAR(Num(*sums, top, QStringLiteral("入库其他费用")), 35, 1e-6);
     // a transfer still waiting for its receiver is in no project's 调入: the column over every project is every
     // transfer-in line but the pending ones
     {
@@ -552,6 +624,135 @@ TEST_P(StockFlowReportsTest, TheMoneySummaryFollowsEachProjectsDocumentsAndTheRe
             << entry << "\n"
             << compact.toStdString();
     }
+}
+
+// A table of the server held by another session (LOCK ... ACCESS EXCLUSIVE, in a thread of its own): every read of it
+// waits until the holder lets go, which it does when told to or, at the latest, after the wait given.
+class THeldTable {
+public:
+    THeldTable(const QSqlDatabase &like, const QString &table, std::chrono::seconds longest)
+        : m_driver(like.driverName()), m_database(like.databaseName()), m_host(like.hostName()),
+          m_user(like.userName()), m_password(like.password()), m_port(like.port())
+    {
+        m_thread = std::thread([this, table, longest] { Hold(table, longest); });
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_changed.wait(lock, [this] { return m_held || m_done; });
+    }
+    ~THeldTable()
+    {
+        Release();
+        m_thread.join();
+    }
+    bool Held()
+    {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        return m_held;
+    }
+    QString Error()
+    {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        return m_error;
+    }
+    // Lets go; true when the holder still held the table (it had not let go by itself at the end of the wait).
+    bool Release()
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_release = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_done; });
+        return !m_timedOut;
+    }
+
+private:
+    void Hold(const QString &table, std::chrono::seconds longest)
+    {
+        const QString name = QStringLiteral("held-table");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(m_driver, name);
+            db.setDatabaseName(m_database);
+            db.setHostName(m_host);
+            db.setPort(m_port);
+            db.setUserName(m_user);
+            db.setPassword(m_password);
+            QSqlQuery q(db);
+            const bool held = db.open() && q.exec(QStringLiteral("BEGIN")) &&
+                              q.exec(QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(table));
+            std::unique_lock<std::mutex> lock(m_lock);
+            m_held = held;
+            if (!held)
+                m_error = db.isOpen() ? q.lastError().text() : db.lastError().text();
+            m_changed.notify_all();
+            if (held)
+                m_timedOut = !m_changed.wait_for(lock, longest, [this] { return m_release; });
+            lock.unlock();
+            q.exec(QStringLiteral("ROLLBACK"));
+            q.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        const std::lock_guard<std::mutex> lock(m_lock);
+        m_done = true;
+        m_changed.notify_all();
+    }
+
+    QString m_driver, m_database, m_host, m_user, m_password, m_error;
+    int m_port;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_held = false, m_release = false, m_timedOut = false, m_done = false;
+    std::thread m_thread;
+};
+
+// 项目材料金额 stopped with "取消" as soon as the run offers it: nothing of it is shown, the window says so in its
+// words, and the next run shows the report whole. On the server the batch stock is held by another session
+// meanwhile: the stopped run must not wait for them (its reads, the cost summary's among them, are the stoppable
+// ones), so the holder is still holding when the run has ended.
+TEST_P(StockFlowReportsTest, AStoppedMoneySummaryShowsNothingAndSaysSo)
+{
+    TestProgram &p = app();
+    TReportSummaryForm *form = Open(false);
+    ASSERT_TRUE(form);
+    const QString entry = QStringLiteral("项目材料金额");
+    QTreeWidgetItem *item = form->FindEntry(entry);
+    ASSERT_TRUE(item);
+    {
+        const QSignalBlocker quiet(form->tlRptList);
+        form->tlRptList->setCurrentItem(item);
+    }
+    std::unique_ptr<THeldTable> held;
+    if (p.Db().Dialect().IsPostgreSQL()) {
+        auto *op = dynamic_cast<db::TInstAdoOp *>(&p.Db());
+        ASSERT_TRUE(op);
+        ASSERT_TRUE(p.Db().TableExists(QStringLiteral("tbBatchStock")));
+        held = std::make_unique<THeldTable>(op->Database(), QStringLiteral("tbBatchStock"), std::chrono::seconds(30));
+        ASSERT_TRUE(held->Held()) << held->Error().toStdString();
+    }
+    bool offered = false;
+    QTimer press;
+    press.setInterval(0);
+    QObject::connect(&press, &QTimer::timeout, form, [&] {
+        if (!form->btnCancel->isVisible() || !form->btnCancel->isEnabled())
+            return;
+        offered = true;
+        form->btnCancel->click();
+    });
+    press.start();
+    ASSERT_TRUE(p.Click(form, QStringLiteral("查询")));
+    press.stop();
+    EXPECT_TRUE(offered);
+    if (held) {
+        EXPECT_TRUE(held->Release()) << "the stopped run waited for the held batch stock";
+    }
+    EXPECT_EQ(form->lblBusy->text(), QStringLiteral("已取消报表“项目材料金额”，未显示任何结果。"));
+    EXPECT_FALSE(form->tsReport->findChild<reports::TReportPreviewForm *>());
+    EXPECT_NE(form->pcMain->currentWidget(), form->tsReport);
+    EXPECT_FALSE(form->Running());
+
+    // run again, it shows the whole report
+    const TReportTable *sums = Table(Run(form, entry, 400, 0, false), QStringLiteral("数据"));
+    ASSERT_TRUE(sums);
+    EXPECT_TRUE(form->lblBusy->text().isEmpty()) << form->lblBusy->text().toStdString();
+    EXPECT_EQ(form->pcMain->currentWidget(), form->tsReport);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StockFlowReportsTest, AllBackends(), BackendName);

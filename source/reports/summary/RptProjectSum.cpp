@@ -114,15 +114,17 @@ void TRptProjectSum::LoadRows()
     projects.sort();
     const bool period = info.DateChecked;
 
+    // every read of the run stoppable through the window's "取消", the cost summary's as well
+    const auto open = SumReportOpener(*this);
     TProjectCostQuery query;
     query.ProNos = projects;
     if (period) {
         query.Begin = info.BeginDate.date();
         query.End = info.EndDate.date();
     }
+    query.Open = open;
     const QHash<QString, TProjectCosts> costs = ReadProjectCosts(DbOp, query);
 
-    const auto open = SumReportOpener(*this);
     // the projects' names and the payment documents, each grouped by project
     const purchase::TProjectScope scope = purchase::ProjectListScope(projects);
     QHash<QString, QPair<QString, QString>> ids; // PRONO -> (ID, PARENTID)

@@ -10,9 +10,13 @@
 // on the stock terms), so the two never disagree: a return to the supplier counts at what left the stock
 // (quantity times price) and "退货折扣差" is what its discount gave up, so "本段供货金额" (stock-in less what the
 // supplier took back at the discounted value) is stock-in - returns + discount difference; the count result is
-// the count lines' surplus less their shortage at their average price, each line once. The payments are summed
-// per project from the payment documents (KIND 1 payments, 3 advances; the discounts of every kind), kept for a
-// project without any stock document. A project whose figures add up to exactly nothing is left out.
+// the count lines' surplus less their shortage at their average price, each line once; "入库其他费用" is what the
+// stock-in documents total beyond their lines' amounts (the lines at their discount rate): the fees they added, a
+// line's discount being no fee (it is not taken off the fees). The payments are summed per project from the payment
+// documents (KIND 1 payments, 3 advances; the discounts of every kind), kept for a project without any stock
+// document. A project whose figures add up to exactly nothing is left out (one whose only document is a count
+// without a difference, say). Every read, the cost summary's too, is stoppable (the report's Cancel): a stopped run
+// keeps nothing.
 #include "reports/summary/RptStockFlow.h"
 
 namespace senvara::rptsum {

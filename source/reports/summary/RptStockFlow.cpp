@@ -88,6 +88,24 @@ struct TMaterial {
     QString id, no, name, spec, unit;
 };
 
+// Whether the material has a line to report up to the end of the period: a line of any kind before or within it. A
+// count line that found what the book held is no line of either count kind (it gains and loses nothing), so a
+// material whose only lines are such counts is not listed.
+bool HasFlowLines(const TTermSums &sums, const QString &resId)
+{
+    for (const TTermWindow window : {TTermWindow::Before, TTermWindow::In}) {
+        if (!sums.Moved(resId, window))
+            continue;
+        for (int t = 0; t < settlement::kStockTermCount; ++t) {
+            const TStockTerm term = TStockTerm(t);
+            const TTermSum sum = sums.Get(resId, term, window);
+            if (sum.Any && (sum.Qty != 0 || (term != TStockTerm::Overage && term != TStockTerm::Shortage)))
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 std::function<std::unique_ptr<TDataSet>(const QString &, const QVariantList &)> SumReportOpener(TRptSumBase &report)
@@ -206,14 +224,14 @@ void TRptSFCReceipt::LoadRows()
     query.Open = SumReportOpener(*this);
     const TTermSums sums = settlement::ReadTermSums(DbOp, query);
 
-    // the materials that moved up to the end of the period, by category, in name and specification order
+    // the materials with a line up to the end of the period, by category, in name and specification order
     QHash<QString, QList<TMaterial>> byCategory;
     {
         std::unique_ptr<TDataSet> rows =
             query.Open(QStringLiteral("SELECT ID,RESNO,NAME,SPEC,UNT,RESINDEXID FROM tbResource"), {});
         for (rows->First(); !rows->Eof(); rows->Next()) {
             const QString id = rows->Value(0).toString().trimmed();
-            if (!sums.Moved(id, TTermWindow::Before) && !sums.Moved(id, TTermWindow::In))
+            if (!HasFlowLines(sums, id))
                 continue;
             byCategory[rows->Value(5).toString().trimmed()]
                 << TMaterial{id, rows->Value(1).toString().trimmed(), rows->Value(2).toString().trimmed(),
