@@ -137,12 +137,13 @@ const QList<TDocModuleRow> &DocumentModules()
          "tbSale", "tbSaleDetail", "tbSaleFee", "RECNO", "SALEDATE", "KIND",
          16, "", "", "12200", "销售", Out, P::AtSave, B::PerLine, 12, "192", 1412, 1413, TDocumentKind::MatSale,
          "销售单", "", true, nullptr, nullptr, AmountTyped | BrandToEveryLine, "ORGPRICE"},
-        // what a buyer brings back (KIND 2), into the batch it was sold from; shares the sale's shortcut keys
+        // what a buyer brings back (KIND 2), into the batch it was sold from, at that batch's value (ORGPRICE);
+        // shares the sale's shortcut keys
         {TDocModule::SalesReturn, "sales-return", "材料销售退货单", "材料销售退货", "", "TSaleMatMan",
          "TMatSalesReturnForm", TManagerId::MatSalesReturn, TFormId::MatSalesReturnForm, 2, false,
          "tbSale", "tbSaleDetail", "", "RECNO", "SALEDATE", "KIND",
          17, "", "", "12300", "销售退货", In, P::AtSave, B::PerLine, 4, "193", 1422, 1423,
-         TDocumentKind::MatSalesReturn, "退货单", "", false, "材料退货单", "材料销售", BrandToEveryLine},
+         TDocumentKind::MatSalesReturn, "退货单", "", false, "材料退货单", "材料销售", BrandToEveryLine, "ORGPRICE"},
     };
     // clang-format on
     return rows;

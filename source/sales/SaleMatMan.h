@@ -89,6 +89,9 @@ protected:
     // A sale whose batches its buyer has brought back in part cannot go (inside the deletion's transaction).
     void BeforeDeleteLines(const db::TIoObject *stored) override;
     void DeleteExtras(const QString &docNo) override;
+    // A return line's cost (ORGPRICE): what its batch is worth in the project's stock, so the goods come back at
+    // the value they left with, never at the price they were sold for.
+    void BeforeSaveLines(db::TIoObject *header, const QList<db::TIoObject *> &lines) override;
     void CompleteHeader(db::TIoObject *header, const QList<db::TIoObject *> &lines) override;
     // A picked material: the core's fill, then a sale line's base price and ratio 100 (its price being the base).
     void FillPickedRow(platform::TdxTreeListNode *node, const materials::TResRec &material) override;

@@ -264,6 +264,49 @@ TEST_P(SaleMan, ASaleSpreadOverBatchesKeepsItsSellingPriceAndTakesTheBatchesValu
     }
 }
 
+TEST_P(SaleMan, GoodsSoldAndBroughtBackLeaveTheStockWorthWhatItWasWorth)
+{
+    // bought at 5, sold at 8, brought back whole: into the depot they left or into another (a batch row the
+    // return opens): the stock is worth what it was, the return's journal rows value it at the batch's cost
+    Receive({Seed::Rebar, Seed::Depot, "B1", 10, 5});
+    auto worth = [this] {
+        return app()
+            .Value(QStringLiteral("SELECT SUM(QUANTITY*PRICE) FROM tbBatchStock WHERE PRONO=?"), {Seed::ProNo})
+            .toDouble();
+    };
+    const double before = worth();
+    ASSERT_DOUBLE_EQ(before, 50);
+    struct Case {
+        const char *what;
+        QString depot;
+    };
+    for (const Case &c : {Case{"into its depot", Seed::Depot}, Case{"into another depot", Seed::OtherDepot}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(New(TDocModule::Sale, {{Seed::Rebar, Seed::Depot, "B1", 4, 8}}).isEmpty());
+        EXPECT_DOUBLE_EQ(worth(), before - 4 * 5);
+        const QString ret = New(TDocModule::SalesReturn, {{Seed::Rebar, c.depot, "B1", 4, 8}});
+        ASSERT_FALSE(ret.isEmpty());
+        EXPECT_DOUBLE_EQ(worth(), before);
+        EXPECT_DOUBLE_EQ(app().Value(QStringLiteral("SELECT ORGPRICE FROM tbSaleDetail WHERE RECNO=?"), {ret}).toDouble(),
+                         5);
+        for (const char *journal : {"tbProStockRunAccount", "tbStockRunAccount"})
+            EXPECT_DOUBLE_EQ(app()
+                                 .Value(QStringLiteral("SELECT SUM(QUANTITY*PRICE) FROM ") +
+                                            QString::fromLatin1(journal) + QStringLiteral(" WHERE RECNO=?"),
+                                        {ret})
+                                 .toDouble(),
+                             4 * 5)
+                << journal;
+        EXPECT_TRUE(app().LedgerConsistent());
+    }
+    // the selling price stays on the return's lines (what the buyer is paid back)
+    EXPECT_DOUBLE_EQ(app()
+                         .Value(QStringLiteral("SELECT SUM(D.QUANTITY*D.PRICE) FROM tbSaleDetail D JOIN tbSale H ON "
+                                               "H.RECNO=D.RECNO WHERE H.KIND=2"))
+                         .toDouble(),
+                     2 * 4 * 8);
+}
+
 TEST_P(SaleMan, ASaleLineWithoutPriceIsRefusedOrAskedByTheRight)
 {
     Receive({Seed::Rebar, Seed::Depot, "B1", 10, 5});
