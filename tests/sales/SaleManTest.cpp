@@ -220,7 +220,7 @@ TEST_P(SaleMan, LinesArePricedFromTheirBasePriceAndDiscount)
 TEST_P(SaleMan, ASaleSpreadOverBatchesKeepsItsSellingPriceAndTakesTheBatchesValueOutOfStock)
 {
     // typed (or imported) at 4100 without a batch or on a batch too short: every share sells at 4100, its base
-    // price (the cost) is its batch's purchase price, and the ledger takes the batch's value out as for an issue
+    // price (the cost) is its batch's purchase price, its ratio the one of the two, and the ledger takes the batch's value out as for an issue
     struct Case {
         const char *what;
         const char *batch;
@@ -234,17 +234,21 @@ TEST_P(SaleMan, ASaleSpreadOverBatchesKeepsItsSellingPriceAndTakesTheBatchesValu
         const QString sale = New(TDocModule::Sale, {{Seed::Rebar, Seed::Depot, c.batch, 4, 4100}}, split);
         ASSERT_FALSE(sale.isEmpty());
         auto ds = app().Db().OpenQuery(
-            QStringLiteral("SELECT BATCHNO,QUANTITY,PRICE,ORGPRICE FROM tbSaleDetail WHERE RECNO=? ORDER BY BATCHNO"),
+            QStringLiteral(
+                "SELECT BATCHNO,QUANTITY,PRICE,ORGPRICE,RATIO FROM tbSaleDetail WHERE RECNO=? ORDER BY BATCHNO"),
             {sale});
         ASSERT_TRUE(ds);
         QStringList lines;
         for (ds->First(); !ds->Eof(); ds->Next())
-            lines << QStringLiteral("%1 %2 %3 %4")
+            lines << QStringLiteral("%1 %2 %3 %4 %5")
                          .arg(ds->Value(0).toString())
                          .arg(ds->Value(1).toDouble())
                          .arg(ds->Value(2).toDouble())
-                         .arg(ds->Value(3).toDouble());
-        EXPECT_EQ(lines, QStringList({QStringLiteral("B1 2 4100 4000"), QStringLiteral("B2 2 4100 4200")}));
+                         .arg(ds->Value(3).toDouble())
+                         .arg(ds->Value(4).toDouble());
+        // the ratio follows the selling price over each batch's price
+        EXPECT_EQ(lines,
+                  QStringList({QStringLiteral("B1 2 4100 4000 102.5"), QStringLiteral("B2 2 4100 4200 97.619")}));
         EXPECT_DOUBLE_EQ(app().Value(QStringLiteral("SELECT TOTALMONEY FROM tbSale WHERE RECNO=?"), {sale}).toDouble(),
                          16400);
         EXPECT_DOUBLE_EQ(app()
