@@ -356,10 +356,10 @@ void TSaleMatMan::BeforeSaveLines(TIoObject *header, const QList<TIoObject *> &l
             continue;
         // the batch's value in the project (its row in the line's depot first); a batch the project never held
         // (a return the clerk let through unbought) comes back at the price on the line
-        std::unique_ptr<TDataSet> ds = db.OpenQuery(
-            QStringLiteral("SELECT PRICE FROM tbBatchStock WHERE PRONO=? AND RESID=? AND BATCHNO=? "
-                           "ORDER BY CASE WHEN LIBNO=? THEN 0 ELSE 1 END, LASTDATE"),
-            {h->ProNo, d->ResID.trimmed(), d->BatchNo.trimmed(), d->LIBNO.trimmed()});
+        std::unique_ptr<TDataSet> ds =
+            db.OpenQuery(QStringLiteral("SELECT PRICE FROM tbBatchStock WHERE PRONO=? AND RESID=? AND BATCHNO=? "
+                                        "ORDER BY CASE WHEN LIBNO=? THEN 0 ELSE 1 END, LASTDATE"),
+                         {h->ProNo, d->ResID.trimmed(), d->BatchNo.trimmed(), d->LIBNO.trimmed()});
         if (!ds)
             RaiseError(QStringLiteral("批次价格查询失败，不能保存！"));
         ds->First();

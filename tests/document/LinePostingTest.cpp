@@ -130,9 +130,10 @@ TEST_P(LinePosting, EverySaveOfEveryModulePostsWhatChanged)
     // their differences over batches and the opening entry posts on the default batch (tests/stock/count); a budget
     // plan, a requisition, a purchase plan and a purchase contract post nothing (tests/program/BudgetPlanTest,
     // PurchaseRequisitionTest, PurchasePlanTest, PurchaseContractTest).
-    const QList<TDocModule> elsewhere = {
-        TDocModule::TransferIn, TDocModule::DirectInOut,         TDocModule::StockCount,   TDocModule::OpeningEntry,
-        TDocModule::BudgetPlan, TDocModule::PurchaseRequisition, TDocModule::PurchasePlan, TDocModule::PurchaseContract};
+    const QList<TDocModule> elsewhere = {TDocModule::TransferIn,   TDocModule::DirectInOut,
+                                         TDocModule::StockCount,   TDocModule::OpeningEntry,
+                                         TDocModule::BudgetPlan,   TDocModule::PurchaseRequisition,
+                                         TDocModule::PurchasePlan, TDocModule::PurchaseContract};
     for (const TDocModuleRow &row : DocumentModules()) {
         const bool listed =
             std::any_of(cases.begin(), cases.end(), [&](const Case &c) { return c.module == row.module; });

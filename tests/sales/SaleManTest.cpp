@@ -220,7 +220,8 @@ TEST_P(SaleMan, LinesArePricedFromTheirBasePriceAndDiscount)
 TEST_P(SaleMan, ASaleSpreadOverBatchesKeepsItsSellingPriceAndTakesTheBatchesValueOutOfStock)
 {
     // typed (or imported) at 4100 without a batch or on a batch too short: every share sells at 4100, its base
-    // price (the cost) is its batch's purchase price, its ratio the one of the two, and the ledger takes the batch's value out as for an issue
+    // price (the cost) is its batch's purchase price, its ratio the one of the two, and the ledger takes the batch's
+    // value out as for an issue
     struct Case {
         const char *what;
         const char *batch;
@@ -291,8 +292,8 @@ TEST_P(SaleMan, GoodsSoldAndBroughtBackLeaveTheStockWorthWhatItWasWorth)
         const QString ret = New(TDocModule::SalesReturn, {{Seed::Rebar, c.depot, "B1", 4, 8}});
         ASSERT_FALSE(ret.isEmpty());
         EXPECT_DOUBLE_EQ(worth(), before);
-        EXPECT_DOUBLE_EQ(app().Value(QStringLiteral("SELECT ORGPRICE FROM tbSaleDetail WHERE RECNO=?"), {ret}).toDouble(),
-                         5);
+        EXPECT_DOUBLE_EQ(
+            app().Value(QStringLiteral("SELECT ORGPRICE FROM tbSaleDetail WHERE RECNO=?"), {ret}).toDouble(), 5);
         for (const char *journal : {"tbProStockRunAccount", "tbStockRunAccount"})
             EXPECT_DOUBLE_EQ(app()
                                  .Value(QStringLiteral("SELECT SUM(QUANTITY*PRICE) FROM ") +
