@@ -26,6 +26,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -125,6 +126,34 @@ protected:
 };
 
 } // namespace
+
+const QList<TDocCommand> &AttachmentCommands()
+{
+    using P = TDocCommandPlace;
+    using S = TDocCommandState;
+    static const QList<TDocCommand> commands = {{"upload", "上传", "", P::Hidden, S::Always},
+                                                {"download", "下载", "", P::Hidden, S::Always},
+                                                {"delfile", "删除", "", P::Hidden, S::Always}};
+    return commands;
+}
+
+const QList<TDocCommand> &MaintenanceCommands()
+{
+    using P = TDocCommandPlace;
+    using S = TDocCommandState;
+    static const QList<TDocCommand> commands = {{"clearaudit", "清除审核", "", P::ListPopup, S::BrowseOnDoc},
+                                                {"batchaudit", "批量审核", "", P::ListPopup, S::BrowseOnDoc}};
+    return commands;
+}
+
+const QList<TDocCommand> &ReconcileMarkCommands()
+{
+    using P = TDocCommandPlace;
+    using S = TDocCommandState;
+    static const QList<TDocCommand> commands = {{"dzflag", "标记对账", "", P::ListPopup, S::BrowseOnDoc},
+                                                {"canceldzflag", "取消对账", "", P::ListPopup, S::BrowseOnDoc}};
+    return commands;
+}
 
 const QList<TDocCommand> &StandardDocCommands()
 {
@@ -754,6 +783,70 @@ void TDocModuleForm::CopyNewDocument()
     m_copying = true;
     StartNewDocument(number);
     m_copying = false;
+}
+
+QToolButton *TDocModuleForm::NewPickButton() const
+{
+    auto *b = new QToolButton(m_header);
+    b->setText(QStringLiteral("…"));
+    return b;
+}
+
+QWidget *TDocModuleForm::FieldWithButton(QWidget *edit, QToolButton *button) const
+{
+    auto *w = new QWidget(m_header);
+    auto *h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(1);
+    h->addWidget(edit, 1);
+    if (button)
+        h->addWidget(button);
+    return w;
+}
+
+void TDocModuleForm::ConnectHandlerPicker(QToolButton *button, QLineEdit *edit)
+{
+    connect(button, &QToolButton::clicked, this, Guarded([this, edit] {
+                QString id, name = edit->text();
+                if (Workspace() && Workspace()->PickEmployee(id, name))
+                    edit->setText(name);
+            }));
+}
+
+void TDocModuleForm::ConnectDepotPicker(QToolButton *button, QLineEdit *edit)
+{
+    connect(button, &QToolButton::clicked, this, Guarded([this, edit] {
+                QString libNo, name;
+                if (m_man && Workspace() && Workspace()->PickDepot(libNo, name)) {
+                    edit->setText(libNo);
+                    m_man->SetDefaultDepot(libNo);
+                    toolkit::FillColumn(m_lineGrid, m_man->LineColumns().LibNo, libNo);
+                }
+            }));
+}
+
+void TDocModuleForm::ShowMaintenanceCommands()
+{
+    const bool debug = toolkit::IsDebugLogOn();
+    for (const char *id : {"clearaudit", "batchaudit"})
+        if (QAction *a = Command(QString::fromLatin1(id)))
+            a->setVisible(debug);
+}
+
+QDateEdit *TDocModuleForm::NewDateEdit() const
+{
+    auto *d = new QDateEdit(QDate::currentDate(), m_header);
+    d->setCalendarPopup(true);
+    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    return d;
+}
+
+void TDocModuleForm::AddReconcileMarkRights(organisation::TRightsControlList &r) const
+{
+    r.AddRight(QStringLiteral("2592"), QStringLiteral("标记对账"), Command(QStringLiteral("dzflag")),
+               QStringLiteral("0"));
+    r.AddRight(QStringLiteral("2593"), QStringLiteral("取消对账"), Command(QStringLiteral("canceldzflag")),
+               QStringLiteral("0"));
 }
 
 void TDocModuleForm::PickDepotIntoLine(int depotColumn, TdxTreeListNode *node)

@@ -26,12 +26,14 @@
 #include <memory>
 
 class QAction;
+class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTabWidget;
 class QToolBar;
+class QToolButton;
 class QVBoxLayout;
 class QWidget;
 class QGridLayout;
@@ -76,6 +78,12 @@ struct TDocCommand {
 
 // The common commands of a document form, in button order.
 const QList<TDocCommand> &StandardDocCommands();
+// The commands a module adds where it has them: the attachments (上传, 下载, 删除: the attachment pane's buttons),
+// the maintenance commands of the list (清除审核, 批量审核: ShowMaintenanceCommands) and finance's reconciliation
+// marks (标记对账, 取消对账: AddReconcileMarkRights).
+const QList<TDocCommand> &AttachmentCommands();
+const QList<TDocCommand> &MaintenanceCommands();
+const QList<TDocCommand> &ReconcileMarkCommands();
 // The imports of lines from the project's stored documents (the workspace's import-lines picker), put before
 // 导入Excel; each id is "import" followed by the picker's kind ("import2": purchase plans), and the command works
 // while a document is edited.
@@ -147,6 +155,21 @@ protected:
     // A new document got its number (the module presets its fields; a copy keeps every field it copied:
     // CopyingDocument()).
     virtual void StartNewDocument(const QString &number) {}
+    // ---- header fields the modules share ----
+    // A "…" button of a header field, in the header panel.
+    QToolButton *NewPickButton() const;
+    // The field and its button (none: the field alone) side by side, one cell of the header grid.
+    QWidget *FieldWithButton(QWidget *edit, QToolButton *button) const;
+    // The button picks an employee into the handler's edit (经办人), starting from the name typed there.
+    void ConnectHandlerPicker(QToolButton *button, QLineEdit *edit);
+    // The button picks a depot into the edit; it becomes the manager's default depot and every line's depot.
+    void ConnectDepotPicker(QToolButton *button, QLineEdit *edit);
+    // The maintenance commands (清除审核, 批量审核) shown only with the marker file beside the program.
+    void ShowMaintenanceCommands();
+    // The document date's edit (today, a calendar, "yyyy-MM-dd") in the header panel.
+    QDateEdit *NewDateEdit() const;
+    // The rights of the reconciliation marks 标记对账 (2592) and 取消对账 (2593) on their commands.
+    void AddReconcileMarkRights(organisation::TRightsControlList &rights) const;
     // A line's depot button: the depot picked goes into the line (the focused one unless given) and, asked
     // "是否填写到全部明细？", into every line. Only while a document is edited.
     void PickDepotIntoLine(int depotColumn, platform::TdxTreeListNode *node = nullptr);

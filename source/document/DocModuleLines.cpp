@@ -120,12 +120,19 @@ void TDocModuleMan::SplitEditedQuantity(TdxTreeListNode *node)
     }
     const int places = LineColumnPlaces(grid, c.Amount);
     const double discount = LineDiscount(node, c.Discount);
+    // where the batch's price has a column of its own, the line's price is what it is sold for and stays
+    const bool ownBatchPrice = c.BatchPrice >= 0;
+    const double linePrice = LineCellNumber(node, c.Price);
     auto write = [&](TdxTreeListNode *row, const materials::TBatchInfoRec &share, double quantity) {
+        const double price = ownBatchPrice ? linePrice : share.Price;
         SetLineCell(row, c.BatchNo, share.BatchNo);
         SetLineCell(row, c.LibNo, share.LibNo);
         SetLineCell(row, c.Qty, quantity);
-        SetLineCell(row, c.Price, share.Price);
-        SetLineCell(row, c.Amount, RoundValue(places, quantity * share.Price * discount));
+        SetLineCell(row, ownBatchPrice ? c.BatchPrice : c.Price, share.Price);
+        SetLineCell(row, c.Price, price);
+        SetLineCell(row, c.Amount, RoundValue(places, quantity * price * discount));
+        if (ownBatchPrice)
+            BatchPriceTaken(row, true);
     };
     // A stored line keeps its posted quantity where it is and takes only its own batch's share; a new line takes
     // the first share itself. Every other share becomes a line after it, so the lines add up to the quantity.

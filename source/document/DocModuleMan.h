@@ -237,8 +237,14 @@ public:
     // line's own batch first): the line takes the first share, every further share becomes a new line right after
     // it (SplitCopiedColumns copied), each with its batch, depot, quantity, price and amount (× discount); the
     // rows are numbered again. A stored line being altered keeps the quantity it posted on its batch and spreads
-    // only what it adds. When the batches hold less: BatchShortageText() and the line stays as typed.
+    // only what it adds. When the batches hold less: BatchShortageText() and the line stays as typed. On a grid
+    // whose batch price has a column of its own (TDocLineColumns::BatchPrice) the share's price goes there and
+    // every share keeps the line's price, as the save's split does.
     void SplitEditedQuantity(platform::TdxTreeListNode *node);
+    // A line that took its batch's price into TDocLineColumns::BatchPrice (a typed quantity spread over the
+    // batches, whileTyping, or the save's batch check and split), so that the module settles what follows from
+    // it (a sale's ratio). Nothing by default.
+    virtual void BatchPriceTaken(platform::TdxTreeListNode *node, bool whileTyping) {}
     // Whether a quantity typed on a line is spread over the batches (LineEdited): the modules whose lines leave a
     // batch, unless the module leaves the split to the save.
     virtual bool SplitsTypedQuantity() const { return LeavesBatch(); }

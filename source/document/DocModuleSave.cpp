@@ -151,7 +151,15 @@ TDocResult TDocModuleMan::CheckAndSplitBatches(const TDocAnswers &answers)
             return std::nullopt;
         return it->Quantity;
     };
-    if (ledger::CheckBatches(*DbOp(), request, false) == ledger::TBatchCheck::Covered)
+    // the lines that took their batch's price into a column of their own settle what follows from it
+    const auto settle = [this, grid, c] {
+        if (c.BatchPrice >= 0)
+            for (int i = 0; i < grid->count(); ++i)
+                BatchPriceTaken(grid->item(i), false);
+    };
+    const ledger::TBatchCheck check = ledger::CheckBatches(*DbOp(), request, false);
+    settle();
+    if (check == ledger::TBatchCheck::Covered)
         return TDocResult::Ok();
     if (!answers.Answered(question::kSplitBatches))
         return TDocResult::Ask(
@@ -160,6 +168,7 @@ TDocResult TDocModuleMan::CheckAndSplitBatches(const TDocAnswers &answers)
     if (!answers.Yes(question::kSplitBatches))
         return TDocResult::Refuse();
     const ledger::TBatchCheck split = ledger::CheckBatches(*DbOp(), request, true);
+    settle();
     NumberRows(c.Seq, grid);
     if (split == ledger::TBatchCheck::SplitShort)
         return TDocResult::Refuse(QStringLiteral("标记为红色的材料库存不够"));

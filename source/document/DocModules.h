@@ -129,7 +129,7 @@ struct TDocModuleRow {
     // the line-entry behaviours of the module (TDocLineEntryFlag)
     unsigned lineEntry = 0;
     // the line column the stock ledger values a line at, when it is not PRICE (nullptr): a sale sells at its
-    // price and takes its batches' value (ORGPRICE) out of stock
+    // price and takes its batches' value (ORGPRICE) out of stock; a sales return brings that value back
     const char *valueColumn = nullptr;
 
     bool LineEntry(TDocLineEntryFlag flag) const { return (lineEntry & flag) != 0; }

@@ -60,6 +60,18 @@ QHBoxLayout *PickerBox(QWidget *panel, QLineEdit *&edit, QPushButton *&button, c
 
 } // namespace
 
+void TBooksHeaderFields::TakeHeaderFields(const TBooksHeader &header)
+{
+    edtProNO = header.projectBox;
+    btnProNo = header.projectButton;
+    ckbPro = header.perProject;
+    chkTime = header.dated;
+    dtpBeginDate = header.begin;
+    dtpEndDate = header.end;
+    btnSearch = header.search;
+    btnExportExcel = header.exportExcel;
+}
+
 TBooksHeader BuildBooksHeader(QWidget *parent, const QString &partyCaption, const char *partyBoxName,
                               const char *partyButtonName)
 {

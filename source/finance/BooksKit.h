@@ -64,6 +64,21 @@ struct TBooksHeader {
 TBooksHeader BuildBooksHeader(QWidget *parent, const QString &partyCaption, const char *partyBoxName,
                               const char *partyButtonName);
 
+// The header's project, period and command controls under the names the ledger forms (and their tests) use; a
+// form takes them from its built header.
+struct TBooksHeaderFields {
+    QLineEdit *edtProNO = nullptr;
+    QPushButton *btnProNo = nullptr;
+    QCheckBox *chkTime = nullptr;
+    QDateEdit *dtpBeginDate = nullptr;
+    QDateEdit *dtpEndDate = nullptr;
+    QCheckBox *ckbPro = nullptr;
+    QPushButton *btnSearch = nullptr;
+    QPushButton *btnExportExcel = nullptr;
+
+    void TakeHeaderFields(const TBooksHeader &header);
+};
+
 // ---- the statements ------------------------------------------------------------------------------------------
 
 // A statement assembled clause by clause, each clause with the values it binds.

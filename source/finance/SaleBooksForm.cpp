@@ -66,14 +66,7 @@ TSaleBooksForm::TSaleBooksForm(TFinanceMan &hub, QWidget *parent) : QWidget(pare
     const TBooksHeader &header = m_header = BuildBooksHeader(this, QStringLiteral("买家"), "edtBuyerName", "btnBuyer");
     edtBuyerName = header.partyBox;
     btnBuyer = header.partyButton;
-    edtProNO = header.projectBox;
-    btnProNo = header.projectButton;
-    ckbPro = header.perProject;
-    chkTime = header.dated;
-    dtpBeginDate = header.begin;
-    dtpEndDate = header.end;
-    btnSearch = header.search;
-    btnExportExcel = header.exportExcel;
+    TakeHeaderFields(header);
     layout->addWidget(header.panel);
 
     auto *summary = new TdxTreeListView(this);

@@ -34,7 +34,7 @@ namespace senvara::finance {
 
 class TFinanceMan;
 
-class TSaleBooksForm : public QWidget, public TIntfFinanceListForm {
+class TSaleBooksForm : public QWidget, public TIntfFinanceListForm, public books::TBooksHeaderFields {
     Q_OBJECT
 public:
     explicit TSaleBooksForm(TFinanceMan &hub, QWidget *parent = nullptr);
@@ -66,14 +66,6 @@ public:
 
     QLineEdit *edtBuyerName = nullptr;
     QPushButton *btnBuyer = nullptr;
-    QLineEdit *edtProNO = nullptr;
-    QPushButton *btnProNo = nullptr;
-    QCheckBox *chkTime = nullptr;
-    QDateEdit *dtpBeginDate = nullptr;
-    QDateEdit *dtpEndDate = nullptr;
-    QCheckBox *ckbPro = nullptr;
-    QPushButton *btnSearch = nullptr;
-    QPushButton *btnExportExcel = nullptr;
     platform::TdxTreeList *tlSaleSum = nullptr;
     QTabWidget *pgcBottom = nullptr;
     platform::TdxTreeList *tlSaleRecList = nullptr;

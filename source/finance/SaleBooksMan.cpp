@@ -76,7 +76,7 @@ TSqlFilter SaleLedgerStatement(const TSupplierBooksQuery &query, const std::opti
 bool QuerySaleLedger(TPayRecMan &man, const TSupplierBooksQuery &query, QList<TSaleLedgerRow> &rows)
 {
     rows.clear();
-    if (query.Dated && (!query.Begin.isValid() || !query.End.isValid() || query.End.date() < query.Begin.date()))
+    if (query.EmptyPeriod())
         return true;
     TIntfDbOp &db = man.DbOp();
     if (!HasTable(db, kHeader) || !HasTable(db, kLines))

@@ -100,14 +100,7 @@ TSupplierBooksForm::TSupplierBooksForm(TFinanceMan &hub, QWidget *parent) : QWid
         books::BuildBooksHeader(this, QStringLiteral("供应商"), "edtSuppierName", "btnSupplier");
     edtSuppierName = header.partyBox;
     btnSupplier = header.partyButton;
-    edtProNO = header.projectBox;
-    btnProNo = header.projectButton;
-    ckbPro = header.perProject;
-    chkTime = header.dated;
-    dtpBeginDate = header.begin;
-    dtpEndDate = header.end;
-    btnSearch = header.search;
-    btnExportExcel = header.exportExcel;
+    TakeHeaderFields(header);
     layout->addWidget(header.panel);
 
     pgcClient = new QTabWidget(this);

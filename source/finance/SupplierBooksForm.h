@@ -34,7 +34,7 @@ namespace senvara::finance {
 class TFinanceMan;
 class TSupplierBooksPages;
 
-class TSupplierBooksForm : public QWidget, public TIntfFinanceListForm {
+class TSupplierBooksForm : public QWidget, public TIntfFinanceListForm, public books::TBooksHeaderFields {
     Q_OBJECT
 public:
     explicit TSupplierBooksForm(TFinanceMan &hub, QWidget *parent = nullptr);
@@ -65,14 +65,6 @@ public:
 
     QLineEdit *edtSuppierName = nullptr;
     QPushButton *btnSupplier = nullptr;
-    QLineEdit *edtProNO = nullptr;
-    QPushButton *btnProNo = nullptr;
-    QCheckBox *chkTime = nullptr;
-    QDateEdit *dtpBeginDate = nullptr;
-    QDateEdit *dtpEndDate = nullptr;
-    QCheckBox *ckbPro = nullptr;
-    QPushButton *btnSearch = nullptr;
-    QPushButton *btnExportExcel = nullptr;
     QTabWidget *pgcClient = nullptr;
     platform::TdxTreeList *tlSumList = nullptr;
     platform::TdxTreeList *tlDZ2 = nullptr;

@@ -309,7 +309,7 @@ TSqlFilter LedgerStatement(TLedgerTab tab, const TSupplierBooksQuery &query, con
 bool QueryLedger(TPayRecMan &man, TLedgerTab tab, const TSupplierBooksQuery &query, QList<TSupplierLedgerRow> &rows)
 {
     rows.clear();
-    if (query.Dated && (!query.Begin.isValid() || !query.End.isValid() || query.End.date() < query.Begin.date()))
+    if (query.EmptyPeriod())
         return true;
     TIntfDbOp &db = man.DbOp();
     EnsurePayRecTables(db);

@@ -90,9 +90,7 @@ QList<document::TDocCommand> TPurchaseDocForm::Commands() const
     default: break;
     }
     if (m_attachments)
-        commands << document::TDocCommand{"upload", "上传", "", P::Hidden, S::Always}
-                 << document::TDocCommand{"download", "下载", "", P::Hidden, S::Always}
-                 << document::TDocCommand{"delfile", "删除", "", P::Hidden, S::Always};
+        commands << document::AttachmentCommands();
     return commands;
 }
 

@@ -74,13 +74,6 @@ const TSaleFormTexts &TextsOf(TDocModule module)
 // The attachments of a sale: below the project's folder "材料销售" and the document's number.
 const purchase::TAttachmentDocument kSaleFiles{"tbSale", "材料销售", "249-4"};
 
-QToolButton *PickButton(QWidget *parent)
-{
-    auto *b = new QToolButton(parent);
-    b->setText(QStringLiteral("…"));
-    return b;
-}
-
 QString Money(double value)
 {
     return QString::number(value, 'f', 2);
@@ -147,8 +140,6 @@ void TMatSaleForm::ApplyTexts()
 
 QList<TDocCommand> TMatSaleForm::Commands() const
 {
-    using P = TDocCommandPlace;
-    using S = TDocCommandState;
     QList<TDocCommand> commands = StandardDocCommands();
     // neither copies a document; the return keeps no undo of removed lines
     commands.removeIf([this](const TDocCommand &c) {
@@ -159,13 +150,7 @@ QList<TDocCommand> TMatSaleForm::Commands() const
         return commands;
     out::AddStockListCommand(commands);
     AddSaleImportCommands(commands); // 导入项目上入库单, 导入入库单 (SaleImportForm.h)
-    commands << TDocCommand{"dzflag", "标记对账", "", P::ListPopup, S::BrowseOnDoc}
-             << TDocCommand{"canceldzflag", "取消对账", "", P::ListPopup, S::BrowseOnDoc}
-             << TDocCommand{"clearaudit", "清除审核", "", P::ListPopup, S::BrowseOnDoc}
-             << TDocCommand{"batchaudit", "批量审核", "", P::ListPopup, S::BrowseOnDoc}
-             << TDocCommand{"upload", "上传", "", P::Hidden, S::Always}
-             << TDocCommand{"download", "下载", "", P::Hidden, S::Always}
-             << TDocCommand{"delfile", "删除", "", P::Hidden, S::Always};
+    commands << ReconcileMarkCommands() << MaintenanceCommands() << AttachmentCommands();
     return commands;
 }
 
@@ -177,33 +162,22 @@ void TMatSaleForm::BuildHeader(QGridLayout *g)
         g->addWidget(l, row, col);
         return l;
     };
-    auto withButton = [&](QWidget *edit, QToolButton *button) {
-        auto *w = new QWidget(HeaderPanel());
-        auto *h = new QHBoxLayout(w);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(1);
-        h->addWidget(edit, 1);
-        h->addWidget(button);
-        return w;
-    };
     QWidget *p = HeaderPanel();
     edtRecNo = new QLineEdit(p);
     edtRecNo->setObjectName(QStringLiteral("edtRecNo"));
     edtOrgRecNo = new QLineEdit(p);
     edtName = new QLineEdit(p);
-    dtpInDate = new QDateEdit(QDate::currentDate(), p);
-    dtpInDate->setCalendarPopup(true);
-    dtpInDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    dtpInDate = NewDateEdit();
     edtBuy = new QLineEdit(p);
     edtBuy->setReadOnly(true); // only the buyer picker fills it
-    btnBuy = PickButton(p);
+    btnBuy = NewPickButton();
     edtHandled = new QLineEdit(p);
-    btnHandled = PickButton(p);
+    btnHandled = NewPickButton();
     edtLibNo = new QLineEdit(p);
-    btnLibNo = PickButton(p);
+    btnLibNo = NewPickButton();
     edtRealSuppy = new QLineEdit(p);
     edtRealSuppy->setReadOnly(true);
-    btnRealSuppy = PickButton(p);
+    btnRealSuppy = NewPickButton();
     edtAmountPaid = new QLineEdit(p);
     edtAmountOwed = new QLineEdit(p);
     mmoRemark = new QPlainTextEdit(p);
@@ -218,13 +192,13 @@ void TMatSaleForm::BuildHeader(QGridLayout *g)
     label(t.dateLabel, 0, 6);
     g->addWidget(dtpInDate, 0, 7);
     label(t.buyerLabel, 1, 0);
-    g->addWidget(withButton(edtBuy, btnBuy), 1, 1);
+    g->addWidget(FieldWithButton(edtBuy, btnBuy), 1, 1);
     label(t.handlerLabel, 1, 2);
-    g->addWidget(withButton(edtHandled, btnHandled), 1, 3);
+    g->addWidget(FieldWithButton(edtHandled, btnHandled), 1, 3);
     label("仓库编号 ：", 1, 4);
-    g->addWidget(withButton(edtLibNo, btnLibNo), 1, 5);
+    g->addWidget(FieldWithButton(edtLibNo, btnLibNo), 1, 5);
     m_realSuppLabel = label("实际供应商：", 1, 6);
-    m_realSuppBox = withButton(edtRealSuppy, btnRealSuppy);
+    m_realSuppBox = FieldWithButton(edtRealSuppy, btnRealSuppy);
     g->addWidget(m_realSuppBox, 1, 7);
     QLabel *paid = label(t.paidLabel, 2, 0);
     g->addWidget(edtAmountPaid, 2, 1);
@@ -240,19 +214,8 @@ void TMatSaleForm::BuildHeader(QGridLayout *g)
 
     connect(btnBuy, &QToolButton::clicked, this, Guarded([this] { PickBuyer(); }));
     connect(btnRealSuppy, &QToolButton::clicked, this, Guarded([this] { PickRealSupplier(); }));
-    connect(btnHandled, &QToolButton::clicked, this, Guarded([this] {
-                QString id, name = edtHandled->text();
-                if (Workspace() && Workspace()->PickEmployee(id, name))
-                    edtHandled->setText(name);
-            }));
-    connect(btnLibNo, &QToolButton::clicked, this, Guarded([this] {
-                QString libNo, name;
-                if (DocManager() && Workspace() && Workspace()->PickDepot(libNo, name)) {
-                    edtLibNo->setText(libNo);
-                    DocManager()->SetDefaultDepot(libNo);
-                    toolkit::FillColumn(LineGrid(), DocManager()->LineColumns().LibNo, libNo);
-                }
-            }));
+    ConnectHandlerPicker(btnHandled, edtHandled);
+    ConnectDepotPicker(btnLibNo, edtLibNo);
     // typed texts fit their columns
     toolkit::LimitToColumns(TSale::staticMetaObject, {{edtOrgRecNo, QStringLiteral("OrgRecNo")},
                                                       {edtName, QStringLiteral("RecName")},
@@ -317,15 +280,6 @@ void TMatSaleForm::BuildPages()
     ShowMaintenanceCommands();
 }
 
-void TMatSaleForm::ShowMaintenanceCommands()
-{
-    // the maintenance commands only with the marker file beside the program
-    const bool debug = toolkit::IsDebugLogOn();
-    for (const char *id : {"clearaudit", "batchaudit"})
-        if (QAction *a = Command(QString::fromLatin1(id)))
-            a->setVisible(debug);
-}
-
 void TMatSaleForm::ReloadModule()
 {
     TDocModuleForm::ReloadModule();
@@ -354,13 +308,8 @@ void TMatSaleForm::RegisterRights(organisation::TRightsControlList &r)
     const TDocLineColumns &c = Columns();
     r.AddRight(code(12), QStringLiteral("材料明细-隐藏单价"), ColumnRights(LineGrid(), c.Price), QStringLiteral("0"));
     r.AddRight(code(13), QStringLiteral("材料明细-隐藏金额"), ColumnRights(LineGrid(), c.Amount), QStringLiteral("0"));
-    if (!IsReturn()) {
-        // the reconciliation marks of finance's figures, as on the stock-in
-        r.AddRight(QStringLiteral("2592"), QStringLiteral("标记对账"), Command(QStringLiteral("dzflag")),
-                   QStringLiteral("0"));
-        r.AddRight(QStringLiteral("2593"), QStringLiteral("取消对账"), Command(QStringLiteral("canceldzflag")),
-                   QStringLiteral("0"));
-    }
+    if (!IsReturn()) // the reconciliation marks of finance's figures, as on the stock-in
+        AddReconcileMarkRights(r);
 }
 
 QString TMatSaleForm::DocNo() const

@@ -86,7 +86,6 @@ protected:
 private:
     void ApplyTexts();
     void BuildPages();
-    void ShowMaintenanceCommands();
     void PickBuyer();
     void PickRealSupplier();
     // The real supplier's label, box and button: shown when asked or when the document names one.

@@ -202,12 +202,48 @@ void TSaleMatMan::SetPriceFromRatio(TdxTreeListNode *node)
     SetLineCell(node, c.Amount, RoundValue(LineColumnPlaces(grid, c.Amount), qty * price));
 }
 
+void TSaleMatMan::SetRatioFromPrice(TdxTreeListNode *node)
+{
+    TdxTreeList *grid = DetailGrid();
+    const TSaleLineColumns &c = SaleColumns();
+    if (!grid || !node)
+        return;
+    const int pp = LineColumnPlaces(grid, c.Price);
+    const double base = LineCellNumber(node, c.OrgPrice);
+    const double price = RoundValue(pp, LineCellNumber(node, c.Price));
+    if (RoundValue(pp, base) == 0 || RoundValue(pp, base * LineCellNumber(node, c.Ratio) / 100) == price)
+        return;
+    SetLineCell(node, c.Ratio, RoundValue(LineColumnPlaces(grid, c.Ratio, 3), price / base * 100));
+}
+
 void TSaleMatMan::LineEdited(TdxTreeListNode *node, int column)
 {
     document::TDocModuleMan::LineEdited(node, column);
     const TSaleLineColumns &c = SaleColumns();
-    if (IsSale() && node && (column == c.OrgPrice || column == c.Ratio))
+    if (!IsSale() || !node)
+        return;
+    if (column == c.OrgPrice || column == c.Ratio)
         SetPriceFromRatio(node);
+    else if (column == c.Price || column == c.Amount)
+        SetRatioFromPrice(node);
+}
+
+void TSaleMatMan::BatchPriceTaken(TdxTreeListNode *node, bool whileTyping)
+{
+    const TSaleLineColumns &c = SaleColumns();
+    if (!IsSale() || !node)
+        return;
+    if (LineCellNumber(node, c.Price) != 0) {
+        SetRatioFromPrice(node);
+        return;
+    }
+    // a line the clerk has not priced yet sells at its ratio of the batch's price, as a batch picked for it does;
+    // the save leaves a price of 0 to the zero-price rule
+    if (!whileTyping)
+        return;
+    if (LineCellText(node, c.Ratio).trimmed().isEmpty())
+        SetLineCell(node, c.Ratio, 100);
+    SetPriceFromRatio(node);
 }
 
 QList<int> TSaleMatMan::SplitCopiedColumns() const
@@ -306,6 +342,29 @@ void TSaleMatMan::CompleteHeader(TIoObject *record, const QList<TIoObject *> &)
         total +=
             DbOp()->QueryValue(QStringLiteral("SELECT SUM(TOTAL) FROM tbSaleFee WHERE RECNO=?"), {h->RecNo}).toDouble();
     h->TotalMoney = total;
+}
+
+void TSaleMatMan::BeforeSaveLines(TIoObject *header, const QList<TIoObject *> &lines)
+{
+    auto *h = qobject_cast<TSale *>(header);
+    if (IsSale() || !h)
+        return;
+    TIntfDbOp &db = *DbOp();
+    for (TIoObject *record : lines) {
+        auto *d = qobject_cast<TSaleDetail *>(record);
+        if (!d)
+            continue;
+        // the batch's value in the project (its row in the line's depot first); a batch the project never held
+        // (a return the clerk let through unbought) comes back at the price on the line
+        std::unique_ptr<TDataSet> ds =
+            db.OpenQuery(QStringLiteral("SELECT PRICE FROM tbBatchStock WHERE PRONO=? AND RESID=? AND BATCHNO=? "
+                                        "ORDER BY CASE WHEN LIBNO=? THEN 0 ELSE 1 END, LASTDATE"),
+                         {h->ProNo, d->ResID.trimmed(), d->BatchNo.trimmed(), d->LIBNO.trimmed()});
+        if (!ds)
+            RaiseError(QStringLiteral("批次价格查询失败，不能保存！"));
+        ds->First();
+        d->OrgPrice = ds->Eof() ? d->Price : ds->Value(0).toDouble();
+    }
 }
 
 void TSaleMatMan::DeleteExtras(const QString &docNo)

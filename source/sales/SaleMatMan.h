@@ -64,9 +64,12 @@ public:
     void FillListRow(platform::TdxTreeListNode *node, db::TIoObject *header) override;
     void FillLineRow(platform::TdxTreeListNode *node, db::TIoObject *line) override;
     void WriteLineRecord(platform::TdxTreeListNode *node, db::TIoObject *line) override;
-    // The core's line rules, then the sale's: an edited base price or ratio gives the price (base × ratio / 100)
-    // and the amount.
+    // The core's line rules, then the sale's, which keep price = base × ratio / 100: an edited base price or ratio
+    // gives the price and the amount; a typed price (or the price an edited amount gave back) gives the ratio.
     void LineEdited(platform::TdxTreeListNode *node, int column) override;
+    // A sale line that took its batch's price as its base price: the selling price stays and the ratio follows;
+    // a line without a price yet while the clerk types is priced at its ratio (100 when blank) of the base.
+    void BatchPriceTaken(platform::TdxTreeListNode *node, bool whileTyping) override;
     // The line split off a sale line keeps its base price and ratio.
     QList<int> SplitCopiedColumns() const override;
     QWidget *CreateResPicker() override;
@@ -89,6 +92,9 @@ protected:
     // A sale whose batches its buyer has brought back in part cannot go (inside the deletion's transaction).
     void BeforeDeleteLines(const db::TIoObject *stored) override;
     void DeleteExtras(const QString &docNo) override;
+    // A return line's cost (ORGPRICE): what its batch is worth in the project's stock, so the goods come back at
+    // the value they left with, never at the price they were sold for.
+    void BeforeSaveLines(db::TIoObject *header, const QList<db::TIoObject *> &lines) override;
     void CompleteHeader(db::TIoObject *header, const QList<db::TIoObject *> &lines) override;
     // A picked material: the core's fill, then a sale line's base price and ratio 100 (its price being the base).
     void FillPickedRow(platform::TdxTreeListNode *node, const materials::TResRec &material) override;
@@ -109,6 +115,9 @@ private:
     document::TDocResult CheckSaleKeepsReturns(const QString &docNo, const QString &storedBuyer,
                                                const QString &newBuyer, const QList<document::TDocLineState> &newLines);
     void SetPriceFromRatio(platform::TdxTreeListNode *node);
+    // The ratio of the line's price to its base price, unless the ratio already gives that price (a typed ratio
+    // is not rounded away) or there is no base price.
+    void SetRatioFromPrice(platform::TdxTreeListNode *node);
 };
 
 } // namespace senvara::sales

@@ -39,6 +39,9 @@ QList<QPair<QString, QVariant>> HeaderExtras(TestProgram &app, TDocModule module
                 {QStringLiteral("INLIBNO"), Seed::OtherDepot}};
     case TDocModule::StockCount:
     case TDocModule::OpeningRegistration: return {{QStringLiteral("LIBNO"), Seed::Depot}};
+    case TDocModule::Sale:
+    case TDocModule::SalesReturn:
+        return {{QStringLiteral("BUYERID"), app.SupplierId(Seed::Buyer)}, {QStringLiteral("BUYERNAME"), Seed::Buyer}};
     default: return {};
     }
 }

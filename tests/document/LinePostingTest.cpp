@@ -32,7 +32,7 @@ struct Placed {
 struct Case {
     TDocModule module;
     int sign;          // by hand: +1 the module brings stock in, -1 it takes stock out
-    TDocModule source; // the documents whose batches it takes back (returns); the module itself otherwise
+    TDocModule source; // the documents whose batches it takes from or back (returns, sales); itself otherwise
     bool priceAlone;   // the price may change alone (a return to store takes back at the issued price)
 };
 
@@ -61,7 +61,7 @@ protected:
                                    {Seed::Rebar, Depot(1), m_batches[0], 10, 4}};
         for (const Line &l : stock)
             Receive(l);
-        if (c.source != c.module) { // the issues that returns to store take back from
+        if (c.source != c.module) { // the issues (sales) that returns to store (of the buyer) take back from
             QList<Line> issued = stock;
             for (Line &l : issued)
                 l.qty = 10;
@@ -121,17 +121,19 @@ TEST_P(LinePosting, EverySaveOfEveryModulePostsWhatChanged)
         {TDocModule::PartyAReturnToStore, +1, TDocModule::PartyAIssue, true},
         {TDocModule::TransferOut, -1, TDocModule::TransferOut, true},
         {TDocModule::Loss, -1, TDocModule::Loss, true},
+        // a sale takes the supplier's stock-ins out; its buyer brings back what it bought
+        {TDocModule::Sale, -1, TDocModule::StockIn, true},
+        {TDocModule::SalesReturn, +1, TDocModule::Sale, true},
     };
     // Modules that post otherwise, with the tests that follow them: the transfer in posts when it is received
     // (tests/stock/transfer), direct in-out posts its pair's journal rows only (tests/stock/direct), counts spread
     // their differences over batches and the opening entry posts on the default batch (tests/stock/count); a budget
     // plan, a requisition, a purchase plan and a purchase contract post nothing (tests/program/BudgetPlanTest,
-    // PurchaseRequisitionTest, PurchasePlanTest, PurchaseContractTest); sales and sales returns are posted through
-    // their manager in tests/sales (SaleManTest, SaleReplayTest).
-    const QList<TDocModule> elsewhere = {
-        TDocModule::TransferIn, TDocModule::DirectInOut,         TDocModule::StockCount,   TDocModule::OpeningEntry,
-        TDocModule::BudgetPlan, TDocModule::PurchaseRequisition, TDocModule::PurchasePlan, TDocModule::PurchaseContract,
-        TDocModule::Sale,       TDocModule::SalesReturn};
+    // PurchaseRequisitionTest, PurchasePlanTest, PurchaseContractTest).
+    const QList<TDocModule> elsewhere = {TDocModule::TransferIn,   TDocModule::DirectInOut,
+                                         TDocModule::StockCount,   TDocModule::OpeningEntry,
+                                         TDocModule::BudgetPlan,   TDocModule::PurchaseRequisition,
+                                         TDocModule::PurchasePlan, TDocModule::PurchaseContract};
     for (const TDocModuleRow &row : DocumentModules()) {
         const bool listed =
             std::any_of(cases.begin(), cases.end(), [&](const Case &c) { return c.module == row.module; });

@@ -11,6 +11,7 @@
 #include "platform/grid/TreeList.h"
 #include "purchase/PurchaseAttachments.h"
 #include "sales/SaleForms.h"
+#include "sales/SaleMatMan.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -60,6 +61,14 @@ protected:
     QString Enter(sales::TMatSaleForm *form, const QString &name, const QString &quantity,
                   const QList<QPair<QString, QString>> &cells = {})
     {
+        return EnterTyped(form, name, QList<QPair<QString, QString>>{{QStringLiteral("数量"), quantity}} + cells);
+    }
+
+    // The same with the cells typed in the order given (the quantity among them); before the save, lines (when
+    // given) receives the picked line as the typing left it: base price, ratio, price, amount.
+    QString EnterTyped(sales::TMatSaleForm *form, const QString &name, const QList<QPair<QString, QString>> &cells,
+                       QList<double> *typed = nullptr)
+    {
         TestProgram &p = app();
         if (!p.Click(form, QStringLiteral("新增单据")))
             return {};
@@ -70,9 +79,13 @@ protected:
             return {};
         platform::TdxTreeList *lines = form->LineGrid();
         const int row = lines->count() - 1;
-        EXPECT_TRUE(p.TypeCell(lines, row, QStringLiteral("数量"), quantity, Qt::Key_Tab));
         for (const auto &[caption, text] : cells)
             EXPECT_TRUE(p.TypeCell(lines, row, caption, text, Qt::Key_Tab)) << caption.toStdString();
+        if (typed) {
+            const sales::TSaleLineColumns &c = sales::SaleLineColumns();
+            for (int col : {c.OrgPrice, c.Ratio, c.Price, c.Amount})
+                *typed << lines->item(row)->number(col);
+        }
         p.Messages().Clear();
         p.Messages().AnswerWhenText(QStringLiteral("是 自动分解批次"), platform::mrYes);
         p.Click(form, QStringLiteral("保存单据"));
@@ -186,6 +199,49 @@ TEST_P(SalesProgram, SaleAndReturnFromPickToPrint)
         Enter(back, QStringLiteral("多退"), QStringLiteral("3"), {{QStringLiteral("批次编号"), batch}}).isEmpty());
     EXPECT_DOUBLE_EQ(BatchStock(p, Seed::ProNo, Seed::Rebar), 7.5);
     EXPECT_TRUE(p.LedgerConsistent());
+}
+
+// The figures of a sale line typed through the cell editors in any order: the quantity spread over the batch
+// gives the line its batch and the batch's price as its base price, the selling price typed before or after it
+// stays, and the ratio follows the price (a typed ratio or amount gives the price); the same figures are saved.
+TEST_P(SalesProgram, ASaleLineKeepsItsTypedPriceInAnyOrder)
+{
+    TestProgram &p = app();
+    ReceiveRebar();
+    ASSERT_FALSE(HasFatalFailure());
+    auto *sale = p.OpenTab<sales::TMatSaleForm>(QStringLiteral("材料销售单"));
+    ASSERT_NE(sale, nullptr);
+    const QString qty = QStringLiteral("数量"), price = QStringLiteral("单价");
+    struct Case {
+        const char *what;
+        QList<QPair<QString, QString>> cells;
+    };
+    const Case cases[] = {
+        {"price before quantity", {{price, QStringLiteral("4400")}, {qty, QStringLiteral("2")}}},
+        {"quantity before price", {{qty, QStringLiteral("2")}, {price, QStringLiteral("4400")}}},
+        {"ratio typed", {{qty, QStringLiteral("2")}, {QStringLiteral("调价比例"), QStringLiteral("110")}}},
+        {"amount typed", {{qty, QStringLiteral("2")}, {QStringLiteral("金额"), QStringLiteral("8800")}}},
+    };
+    double left = 10;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QList<double> typed;
+        const QString saleNo = EnterTyped(sale, QString::fromUtf8(c.what), c.cells, &typed);
+        ASSERT_FALSE(saleNo.isEmpty()) << p.MessageTexts().join('|').toStdString();
+        // base price, ratio, price, amount
+        EXPECT_EQ(typed, (QList<double>{4000, 110, 4400, 8800}));
+        const QVariantList stored =
+            p.Rows(QStringLiteral("SELECT ORGPRICE, RATIO, PRICE, QUANTITY FROM tbSaleDetail WHERE RECNO=?"), {saleNo})
+                .value(0);
+        ASSERT_EQ(stored.size(), 4);
+        EXPECT_DOUBLE_EQ(stored[0].toDouble(), 4000);
+        EXPECT_DOUBLE_EQ(stored[1].toDouble(), 110);
+        EXPECT_DOUBLE_EQ(stored[2].toDouble(), 4400);
+        EXPECT_DOUBLE_EQ(stored[3].toDouble(), 2);
+        left -= 2;
+        EXPECT_DOUBLE_EQ(BatchStock(p, Seed::ProNo, Seed::Rebar), left);
+        EXPECT_TRUE(p.LedgerConsistent());
+    }
 }
 
 // The sale form's header: a save without a buyer or handler is refused with the form's own words and stays in its

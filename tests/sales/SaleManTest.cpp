@@ -220,7 +220,8 @@ TEST_P(SaleMan, LinesArePricedFromTheirBasePriceAndDiscount)
 TEST_P(SaleMan, ASaleSpreadOverBatchesKeepsItsSellingPriceAndTakesTheBatchesValueOutOfStock)
 {
     // typed (or imported) at 4100 without a batch or on a batch too short: every share sells at 4100, its base
-    // price (the cost) is its batch's purchase price, and the ledger takes the batch's value out as for an issue
+    // price (the cost) is its batch's purchase price, its ratio the one of the two, and the ledger takes the batch's
+    // value out as for an issue
     struct Case {
         const char *what;
         const char *batch;
@@ -234,17 +235,21 @@ TEST_P(SaleMan, ASaleSpreadOverBatchesKeepsItsSellingPriceAndTakesTheBatchesValu
         const QString sale = New(TDocModule::Sale, {{Seed::Rebar, Seed::Depot, c.batch, 4, 4100}}, split);
         ASSERT_FALSE(sale.isEmpty());
         auto ds = app().Db().OpenQuery(
-            QStringLiteral("SELECT BATCHNO,QUANTITY,PRICE,ORGPRICE FROM tbSaleDetail WHERE RECNO=? ORDER BY BATCHNO"),
+            QStringLiteral(
+                "SELECT BATCHNO,QUANTITY,PRICE,ORGPRICE,RATIO FROM tbSaleDetail WHERE RECNO=? ORDER BY BATCHNO"),
             {sale});
         ASSERT_TRUE(ds);
         QStringList lines;
         for (ds->First(); !ds->Eof(); ds->Next())
-            lines << QStringLiteral("%1 %2 %3 %4")
+            lines << QStringLiteral("%1 %2 %3 %4 %5")
                          .arg(ds->Value(0).toString())
                          .arg(ds->Value(1).toDouble())
                          .arg(ds->Value(2).toDouble())
-                         .arg(ds->Value(3).toDouble());
-        EXPECT_EQ(lines, QStringList({QStringLiteral("B1 2 4100 4000"), QStringLiteral("B2 2 4100 4200")}));
+                         .arg(ds->Value(3).toDouble())
+                         .arg(ds->Value(4).toDouble());
+        // the ratio follows the selling price over each batch's price
+        EXPECT_EQ(lines,
+                  QStringList({QStringLiteral("B1 2 4100 4000 102.5"), QStringLiteral("B2 2 4100 4200 97.619")}));
         EXPECT_DOUBLE_EQ(app().Value(QStringLiteral("SELECT TOTALMONEY FROM tbSale WHERE RECNO=?"), {sale}).toDouble(),
                          16400);
         EXPECT_DOUBLE_EQ(app()
@@ -262,6 +267,49 @@ TEST_P(SaleMan, ASaleSpreadOverBatchesKeepsItsSellingPriceAndTakesTheBatchesValu
         EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, QStringLiteral("B2")), 5);
         EXPECT_TRUE(app().LedgerConsistent());
     }
+}
+
+TEST_P(SaleMan, GoodsSoldAndBroughtBackLeaveTheStockWorthWhatItWasWorth)
+{
+    // bought at 5, sold at 8, brought back whole: into the depot they left or into another (a batch row the
+    // return opens): the stock is worth what it was, the return's journal rows value it at the batch's cost
+    Receive({Seed::Rebar, Seed::Depot, "B1", 10, 5});
+    auto worth = [this] {
+        return app()
+            .Value(QStringLiteral("SELECT SUM(QUANTITY*PRICE) FROM tbBatchStock WHERE PRONO=?"), {Seed::ProNo})
+            .toDouble();
+    };
+    const double before = worth();
+    ASSERT_DOUBLE_EQ(before, 50);
+    struct Case {
+        const char *what;
+        QString depot;
+    };
+    for (const Case &c : {Case{"into its depot", Seed::Depot}, Case{"into another depot", Seed::OtherDepot}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(New(TDocModule::Sale, {{Seed::Rebar, Seed::Depot, "B1", 4, 8}}).isEmpty());
+        EXPECT_DOUBLE_EQ(worth(), before - 4 * 5);
+        const QString ret = New(TDocModule::SalesReturn, {{Seed::Rebar, c.depot, "B1", 4, 8}});
+        ASSERT_FALSE(ret.isEmpty());
+        EXPECT_DOUBLE_EQ(worth(), before);
+        EXPECT_DOUBLE_EQ(
+            app().Value(QStringLiteral("SELECT ORGPRICE FROM tbSaleDetail WHERE RECNO=?"), {ret}).toDouble(), 5);
+        for (const char *journal : {"tbProStockRunAccount", "tbStockRunAccount"})
+            EXPECT_DOUBLE_EQ(app()
+                                 .Value(QStringLiteral("SELECT SUM(QUANTITY*PRICE) FROM ") +
+                                            QString::fromLatin1(journal) + QStringLiteral(" WHERE RECNO=?"),
+                                        {ret})
+                                 .toDouble(),
+                             4 * 5)
+                << journal;
+        EXPECT_TRUE(app().LedgerConsistent());
+    }
+    // the selling price stays on the return's lines (what the buyer is paid back)
+    EXPECT_DOUBLE_EQ(app()
+                         .Value(QStringLiteral("SELECT SUM(D.QUANTITY*D.PRICE) FROM tbSaleDetail D JOIN tbSale H ON "
+                                               "H.RECNO=D.RECNO WHERE H.KIND=2"))
+                         .toDouble(),
+                     2 * 4 * 8);
 }
 
 TEST_P(SaleMan, ASaleLineWithoutPriceIsRefusedOrAskedByTheRight)

@@ -43,15 +43,6 @@ using senvara::shell::TEditStatus;
 
 namespace senvara::stockin {
 
-namespace {
-QToolButton *PickButton(QWidget *parent)
-{
-    auto *b = new QToolButton(parent);
-    b->setText(QStringLiteral("…"));
-    return b;
-}
-} // namespace
-
 TMatStorageForm::TMatStorageForm(QWidget *parent) : TMatStorageForm(TDocModule::StockIn, parent) {}
 
 TMatStorageForm::TMatStorageForm(TDocModule module, QWidget *parent) : TDocModuleForm(module, parent)
@@ -127,12 +118,8 @@ QList<TDocCommand> TMatStorageForm::Commands() const
                    (isReturn && QLatin1String(c.id) == QLatin1String("copynew"));
         });
         commands << TDocCommand{"addfee", "增加行", "", P::Hidden, S::Edit}
-                 << TDocCommand{"delfee", "删除行", "", P::Hidden, S::Edit}
-                 << TDocCommand{"upload", "上传", "", P::Hidden, S::Always}
-                 << TDocCommand{"download", "下载", "", P::Hidden, S::Always}
-                 << TDocCommand{"delfile", "删除", "", P::Hidden, S::Always}
-                 << TDocCommand{"clearaudit", "清除审核", "", P::ListPopup, S::BrowseOnDoc}
-                 << TDocCommand{"batchaudit", "批量审核", "", P::ListPopup, S::BrowseOnDoc};
+                 << TDocCommand{"delfee", "删除行", "", P::Hidden, S::Edit} << AttachmentCommands()
+                 << MaintenanceCommands();
         // A return to supplier picks its lines from the project's stock as well (the owner-supplied one does not),
         // or from the stock-ins, each line on its batch; the owner-supplied stock-in copies purchase plans.
         if (m_module == TDocModule::ReturnToSupplier) {
@@ -147,17 +134,10 @@ QList<TDocCommand> TMatStorageForm::Commands() const
                                  {"import4", "导入采购合同材料", "", P::LineToolbar, S::Edit},
                                  {"import3", "导入申请采购单", "", P::LineToolbar, S::Edit},
                                  {"import5", "导入入库单", "", P::LineToolbar, S::Edit}});
-    commands << TDocCommand{"adjustprice", "调价", "", P::LineToolbar, S::Browse}
-             << TDocCommand{"dzflag", "标记对账", "", P::ListPopup, S::BrowseOnDoc}
-             << TDocCommand{"canceldzflag", "取消对账", "", P::ListPopup, S::BrowseOnDoc}
-             << TDocCommand{"print1", "批量", "", P::ListPopup, S::BrowseOnDoc}
-             << TDocCommand{"clearaudit", "清除审核", "", P::ListPopup, S::BrowseOnDoc}
-             << TDocCommand{"batchaudit", "批量审核", "", P::ListPopup, S::BrowseOnDoc}
+    commands << TDocCommand{"adjustprice", "调价", "", P::LineToolbar, S::Browse} << ReconcileMarkCommands()
+             << TDocCommand{"print1", "批量", "", P::ListPopup, S::BrowseOnDoc} << MaintenanceCommands()
              << TDocCommand{"addfee", "增加行", "", P::Hidden, S::Edit}
-             << TDocCommand{"delfee", "删除行", "", P::Hidden, S::Edit}
-             << TDocCommand{"upload", "上传", "", P::Hidden, S::Always}
-             << TDocCommand{"download", "下载", "", P::Hidden, S::Always}
-             << TDocCommand{"delfile", "删除", "", P::Hidden, S::Always};
+             << TDocCommand{"delfee", "删除行", "", P::Hidden, S::Edit} << AttachmentCommands();
     return commands;
 }
 
@@ -166,40 +146,28 @@ void TMatStorageForm::BuildHeader(QGridLayout *g)
     auto label = [&](const char *text, int row, int col) {
         g->addWidget(new QLabel(QString::fromUtf8(text), HeaderPanel()), row, col);
     };
-    auto withButton = [&](QWidget *edit, QToolButton *button) {
-        auto *w = new QWidget(HeaderPanel());
-        auto *h = new QHBoxLayout(w);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(1);
-        h->addWidget(edit, 1);
-        if (button)
-            h->addWidget(button);
-        return w;
-    };
     QWidget *p = HeaderPanel();
     edtRecNo = new QLineEdit(p);
     edtRecNo->setObjectName(QStringLiteral("edtRecNo"));
     edtOrgRecNo = new QLineEdit(p);
     edtName = new QLineEdit(p);
-    dtpInDate = new QDateEdit(QDate::currentDate(), p);
-    dtpInDate->setCalendarPopup(true);
-    dtpInDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    dtpInDate = NewDateEdit();
     edtSupplier = new QLineEdit(p);
-    btnSupplier = PickButton(p);
+    btnSupplier = NewPickButton();
     edtHandled = new QLineEdit(p);
-    btnHandled = PickButton(p);
+    btnHandled = NewPickButton();
     edtAmountPaid = new QLineEdit(p);
     edtAmountOwed = new QLineEdit(p);
     mmoRemark = new QPlainTextEdit(p);
     mmoRemark->setMaximumHeight(44);
     edtLibNo = new QLineEdit(p);
-    btnLibNo = PickButton(p);
+    btnLibNo = NewPickButton();
     edtContractNo = new QLineEdit(p);
-    btnContractNo = PickButton(p);
+    btnContractNo = NewPickButton();
     edtPlanNo = new QLineEdit(p);
-    btnPlanNo = PickButton(p);
+    btnPlanNo = NewPickButton();
     edtInvoiceNo = new QLineEdit(p);
-    btnInvoiceNo = PickButton(p);
+    btnInvoiceNo = NewPickButton();
     cbbInvoiceKind = new QComboBox(p);
     cbbInvoiceKind->addItems({QStringLiteral("无"), QStringLiteral("普票"), QStringLiteral("专票")});
     ckbZGCL = new QCheckBox(QStringLiteral("自购材料"), p);
@@ -213,19 +181,19 @@ void TMatStorageForm::BuildHeader(QGridLayout *g)
     label("入库日期*：", 0, 6);
     g->addWidget(dtpInDate, 0, 7);
     label("供 应 商*：", 1, 0);
-    g->addWidget(withButton(edtSupplier, btnSupplier), 1, 1);
+    g->addWidget(FieldWithButton(edtSupplier, btnSupplier), 1, 1);
     label("经 办 人*：", 1, 2);
-    g->addWidget(withButton(edtHandled, btnHandled), 1, 3);
+    g->addWidget(FieldWithButton(edtHandled, btnHandled), 1, 3);
     label("仓库编号 ：", 1, 4);
-    g->addWidget(withButton(edtLibNo, btnLibNo), 1, 5);
+    g->addWidget(FieldWithButton(edtLibNo, btnLibNo), 1, 5);
     label("已付金额：", 1, 6);
     g->addWidget(edtAmountPaid, 1, 7);
     label("采购合同：", 2, 0);
-    g->addWidget(withButton(edtContractNo, btnContractNo), 2, 1);
+    g->addWidget(FieldWithButton(edtContractNo, btnContractNo), 2, 1);
     label("采购计划 ：", 2, 2);
-    g->addWidget(withButton(edtPlanNo, btnPlanNo), 2, 3);
+    g->addWidget(FieldWithButton(edtPlanNo, btnPlanNo), 2, 3);
     label("发 票 号：", 2, 4);
-    g->addWidget(withButton(edtInvoiceNo, btnInvoiceNo), 2, 5);
+    g->addWidget(FieldWithButton(edtInvoiceNo, btnInvoiceNo), 2, 5);
     label("未付金额 ：", 2, 6);
     g->addWidget(edtAmountOwed, 2, 7);
     label("发票类型 ：", 3, 0);
@@ -246,19 +214,8 @@ void TMatStorageForm::BuildHeader(QGridLayout *g)
                 if (Workspace() && Workspace()->PickPurchasePlanNo(2, number))
                     edtPlanNo->setText(number);
             }));
-    connect(btnHandled, &QToolButton::clicked, this, Guarded([this] {
-                QString id, name = edtHandled->text();
-                if (Workspace() && Workspace()->PickEmployee(id, name))
-                    edtHandled->setText(name);
-            }));
-    connect(btnLibNo, &QToolButton::clicked, this, Guarded([this] {
-                QString libNo, name;
-                if (Workspace() && Workspace()->PickDepot(libNo, name)) {
-                    edtLibNo->setText(libNo);
-                    DocManager()->SetDefaultDepot(libNo);
-                    toolkit::FillColumn(LineGrid(), DocManager()->LineColumns().LibNo, libNo);
-                }
-            }));
+    ConnectHandlerPicker(btnHandled, edtHandled);
+    ConnectDepotPicker(btnLibNo, edtLibNo);
     connect(btnContractNo, &QToolButton::clicked, this, Guarded([this] {
                 QString number = edtContractNo->text();
                 if (Workspace() && Workspace()->PickPurchaseContractNo(number))
@@ -347,15 +304,6 @@ void TMatStorageForm::BuildPages()
     ShowMaintenanceCommands();
 }
 
-void TMatStorageForm::ShowMaintenanceCommands()
-{
-    // the maintenance commands only with the marker file beside the program
-    const bool debug = toolkit::IsDebugLogOn();
-    for (const char *id : {"clearaudit", "batchaudit"})
-        if (QAction *a = Command(QString::fromLatin1(id)))
-            a->setVisible(debug);
-}
-
 void TMatStorageForm::ReloadModule()
 {
     document::TDocModuleForm::ReloadModule();
@@ -419,10 +367,7 @@ void TMatStorageForm::RegisterRights(organisation::TRightsControlList &r)
                QStringLiteral("0"));
     r.AddRight(QStringLiteral("2591"), QStringLiteral("材料明细-隐藏金额"), ColumnRights(LineGrid(), 12),
                QStringLiteral("0"));
-    r.AddRight(QStringLiteral("2592"), QStringLiteral("标记对账"), Command(QStringLiteral("dzflag")),
-               QStringLiteral("0"));
-    r.AddRight(QStringLiteral("2593"), QStringLiteral("取消对账"), Command(QStringLiteral("canceldzflag")),
-               QStringLiteral("0"));
+    AddReconcileMarkRights(r);
     r.AddRight(QStringLiteral("2594"), QStringLiteral("已参与付款不允许修改"), static_cast<QObject *>(nullptr),
                QString());
     r.AddRight(QStringLiteral("2595"), QStringLiteral("调价"), Command(QStringLiteral("adjustprice")),

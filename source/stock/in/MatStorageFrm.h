@@ -80,7 +80,6 @@ protected:
     bool RunCommand(const QString &id) override;
 
 private:
-    void ShowMaintenanceCommands();
     void BuildPages();
     // The twins: captions, the pages and fields they do not have.
     void ApplyVariant();

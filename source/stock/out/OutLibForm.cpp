@@ -71,11 +71,7 @@ TCollarMatMan *TOutLibForm::OutManager() const
 void TOutLibForm::ReloadModule()
 {
     document::TDocModuleForm::ReloadModule();
-    // the maintenance commands only with the marker file beside the program
-    const bool debug = toolkit::IsDebugLogOn();
-    for (const char *id : {"clearaudit", "batchaudit"})
-        if (QAction *a = Command(QString::fromLatin1(id)))
-            a->setVisible(debug);
+    ShowMaintenanceCommands();
 }
 
 QString TOutLibForm::DocNo() const
@@ -305,10 +301,7 @@ void TOutLibForm::EnableHeader(bool enabled)
 
 QList<document::TDocCommand> TOutLibForm::StateCommands()
 {
-    using P = document::TDocCommandPlace;
-    using S = document::TDocCommandState;
-    return {{"clearaudit", "清除审核", "", P::ListPopup, S::BrowseOnDoc},
-            {"batchaudit", "批量审核", "", P::ListPopup, S::BrowseOnDoc}};
+    return document::MaintenanceCommands();
 }
 
 bool TOutLibForm::RunCommand(const QString &id)
