@@ -129,16 +129,14 @@ const QList<TDocModuleRow> &DocumentModules()
          2, "", "HT", "10400", "", In, P::None, B::PerDocument, 2, "240", 26, 261, kNoOpenKind,
          "采购合同", "247-7", false, "材料采购合同", "采购合同",
          RefusesDuplicatePick | ImportSkipsRepeats | QuantityFooter | LookupGivesPrice},
-        // project stock sold to a buyer (tbSale KIND 1): out of its batches like an issue, priced from a base price;
-        // the two sales rows name their tabs ("材料销售单", "材料销售退货单") and their prints once their forms and
-        // papers are registered
-        {TDocModule::Sale, "sale", "材料销售单", "材料销售", "", "TSaleMatMan", "TMatSaleForm",
+        // project stock sold to a buyer (tbSale KIND 1): out of its batches like an issue, priced from a base price
+        {TDocModule::Sale, "sale", "材料销售单", "材料销售", "材料销售单", "TSaleMatMan", "TMatSaleForm",
          TManagerId::MatSale, TFormId::MatSaleForm, 1, false,
          "tbSale", "tbSaleDetail", "tbSaleFee", "RECNO", "SALEDATE", "KIND",
          16, "", "", "12200", "销售", Out, P::AtSave, B::PerLine, 12, "192", 1412, 1413, TDocumentKind::MatSale,
          "销售单", "", true, nullptr, nullptr, AmountTyped | BrandToEveryLine, "ORGPRICE"},
         // what a buyer brings back (KIND 2), into the batch it was sold from; shares the sale's shortcut keys
-        {TDocModule::SalesReturn, "sales-return", "材料销售退货单", "材料销售退货", "", "TSaleMatMan",
+        {TDocModule::SalesReturn, "sales-return", "材料销售退货单", "材料销售退货", "材料销售退货单", "TSaleMatMan",
          "TMatSalesReturnForm", TManagerId::MatSalesReturn, TFormId::MatSalesReturnForm, 2, false,
          "tbSale", "tbSaleDetail", "", "RECNO", "SALEDATE", "KIND",
          17, "", "", "12300", "销售退货", In, P::AtSave, B::PerLine, 4, "193", 1422, 1423,
