@@ -335,8 +335,9 @@ void TSaleMatMan::LockBuyer(const QString &buyerId)
     // The document's own buyer refuses the save; the buyer an altered sale named before, or the one of a sale
     // being deleted, has nothing left to hold.
     const TIoObject *altered = EditStatus() == shell::esAlter ? FocusedHeader() : nullptr;
-    const bool ownBuyer = EditStatus() == shell::esAdd ||
-                          (altered && altered->Value(QStringLiteral("BUYERID")).toString().trimmed() == buyerId.trimmed());
+    const bool ownBuyer =
+        EditStatus() == shell::esAdd ||
+        (altered && altered->Value(QStringLiteral("BUYERID")).toString().trimmed() == buyerId.trimmed());
     if (rows == 0 && ownBuyer)
         document::StopCommand(TDocResult::Refuse(QStringLiteral("买家已被删除，请重新选择！")));
 }

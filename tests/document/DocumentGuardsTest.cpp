@@ -187,8 +187,9 @@ TEST_P(DocumentGuards, DeletingADocumentWithAnAmountPaidAsksFirst)
 {
     testenv::TestProgram &p = app();
     SetRights({QStringLiteral("2594")}, QString());
-    const QList<TDocModule> paidAmount = {TDocModule::StockIn, TDocModule::ReturnToSupplier, TDocModule::PartyAStockIn,
-                                          TDocModule::PartyAReturn, TDocModule::Sale, TDocModule::SalesReturn};
+    const QList<TDocModule> paidAmount = {TDocModule::StockIn,       TDocModule::ReturnToSupplier,
+                                          TDocModule::PartyAStockIn, TDocModule::PartyAReturn,
+                                          TDocModule::Sale,          TDocModule::SalesReturn};
     struct Case {
         double paid;
         int answer; // to the question (when asked)

@@ -46,7 +46,8 @@ protected:
                 return;
             for (int i = 0; i < 1500; ++i) {
                 if (op.QueryValue(QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE NOT granted AND database="
-                                                 "(SELECT oid FROM pg_database WHERE datname=current_database())")).toInt() > 0)
+                                                 "(SELECT oid FROM pg_database WHERE datname=current_database())"))
+                        .toInt() > 0)
                     break;
                 QThread::msleep(20);
             }
@@ -74,11 +75,10 @@ TEST_P(BuyerRace, ADeletionWaitsForASaleBeingSavedAndIsRefused)
     ASSERT_NE(buyer, nullptr);
     app().Messages().Clear();
     // the other clerk's sale locks its buyer as the save does and is stored, not yet committed
-    WhileAnotherClerkHolds(
-        {{QStringLiteral("UPDATE tbBuyer SET ID=ID WHERE ID=?"), {m_buyerId}},
-         {QStringLiteral("INSERT INTO tbSale (ID, RECNO, PRONO, KIND, BUYERID) VALUES (?,?,?,1,?)"),
-          {db::NewObjectID(), QStringLiteral("YHXS20261212901"), Seed::ProNo, m_buyerId}}},
-        [&] { EXPECT_FALSE(buyers->DeleteCompanies({buyer})); });
+    WhileAnotherClerkHolds({{QStringLiteral("UPDATE tbBuyer SET ID=ID WHERE ID=?"), {m_buyerId}},
+                            {QStringLiteral("INSERT INTO tbSale (ID, RECNO, PRONO, KIND, BUYERID) VALUES (?,?,?,1,?)"),
+                             {db::NewObjectID(), QStringLiteral("YHXS20261212901"), Seed::ProNo, m_buyerId}}},
+                           [&] { EXPECT_FALSE(buyers->DeleteCompanies({buyer})); });
     EXPECT_EQ(app().Messages().Texts(), QStringList(QStringLiteral("要删除的买家中存在已使用的，不允许删除！")));
     EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM tbBuyer WHERE ID=?"), {m_buyerId}), 1);
     EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM tbSale WHERE BUYERID=?"), {m_buyerId}), 1);
@@ -117,7 +117,8 @@ TEST_P(BuyerRace, ASaleWhoseBuyerIsDeletedMeanwhileIsRefusedAndKeepsItsLines)
         // nothing of the refused save is stored; the lines stay for the clerk to choose another buyer
         EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM tbSale"), {}), 1);
         EXPECT_DOUBLE_EQ(
-            app().Value(QStringLiteral("SELECT SUM(QUANTITY) FROM tbSaleDetail WHERE RECNO=?"), {stored}).toDouble(), 2);
+            app().Value(QStringLiteral("SELECT SUM(QUANTITY) FROM tbSaleDetail WHERE RECNO=?"), {stored}).toDouble(),
+            2);
         EXPECT_EQ(Lines(TDocModule::Sale).count(), 1);
         EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, QStringLiteral("B1")), 8);
         EXPECT_TRUE(app().LedgerConsistent());
