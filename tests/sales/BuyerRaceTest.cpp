@@ -45,8 +45,9 @@ protected:
             if (!ok)
                 return;
             for (int i = 0; i < 1500; ++i) {
-                if (op.QueryValue(QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE NOT granted AND database="
-                                                 "(SELECT oid FROM pg_database WHERE datname=current_database())"))
+                if (op.QueryValue(
+                          QStringLiteral("SELECT COUNT(*) FROM pg_locks L JOIN pg_stat_activity A ON A.pid=L.pid "
+                                         "WHERE NOT L.granted AND A.datname=current_database()"))
                         .toInt() > 0)
                     break;
                 QThread::msleep(20);
