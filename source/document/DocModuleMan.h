@@ -283,7 +283,7 @@ public:
     // The deletion of the focused document after "确定删除？" (the questions of Delete asked); true when done.
     bool DeleteDocument();
     // The deletion of the focused document (without the confirmation): the paid guard, the module's checks
-    // (CheckDelete), then the transaction described above.
+    // (CheckDelete), the question of a document with an amount paid, then the transaction described above.
     TDocResult Delete(const TDocAnswers &answers = {});
     // Sets AUDITSTATUS of every selected list row (批量审核 2, 清除审核 0) in one transaction with a log row: no
     // approval dialog, no stock, no flow step; 0 also removes the documents' approval history. "请选择一行再进行
@@ -311,6 +311,9 @@ public:
     // Whether a payment line names the document (false while finance's table does not exist; a query that
     // cannot run raises).
     bool IsPaid(const QString &docNo);
+    // A document whose header keeps an amount paid (PAIDMONEY, as stored now) above 0: the question "此单有做付款,
+    // 是否继续？" (answer "paid-delete"), No ending the deletion silently; every other document passes.
+    TDocResult PaidAmountQuestion(const db::TIoObject *header, const TDocAnswers &answers);
 
     // ---- material entry ----
     QWidget *CreateResPicker() override;

@@ -221,6 +221,8 @@ TDocResult TDocModuleMan::Delete(const TDocAnswers &answers)
             return r;
         if (const TDocResult r = CheckDelete(header, answers); !r.IsDone())
             return r;
+        if (const TDocResult r = PaidAmountQuestion(header, answers); !r.IsDone())
+            return r;
     } catch (const EAbort &) {
         return TDocResult::Refuse();
     }
@@ -446,6 +448,18 @@ TDocResult TDocModuleMan::PaidGuard(const TIoObject *header)
 {
     if (header && HoldsRight(QStringLiteral("2594")) && IsPaid(DocNoOf(header)))
         return TDocResult::Refuse(QStringLiteral("此单已参与付款，不允许修改或删除！"));
+    return TDocResult::Ok();
+}
+
+TDocResult TDocModuleMan::PaidAmountQuestion(const TIoObject *header, const TDocAnswers &answers)
+{
+    // documents finance pays keep the amount paid on the header (PAIDMONEY); the amount as finance stored it last
+    if (!header || header->ID.isEmpty() || !m_headerTable || m_headerTable->FieldType(QStringLiteral("PAIDMONEY")) == 0)
+        return TDocResult::Ok();
+    const QVariant paid = DbOp()->QueryValue(
+        QStringLiteral("SELECT PAIDMONEY FROM ") + m_row->HeaderTable() + QStringLiteral(" WHERE ID=?"), {header->ID});
+    if (paid.toDouble() > 0)
+        return AskOnce(answers, QStringLiteral("paid-delete"), QStringLiteral("此单有做付款,是否继续？"));
     return TDocResult::Ok();
 }
 

@@ -387,8 +387,18 @@ void TSaleMatMan::LockBuyer(const QString &buyerId)
     if (buyerId.trimmed().isEmpty() || (db.CanDescribeSchema() && !db.TableExists(QStringLiteral("tbBuyer"))))
         return;
     // a write of the row holds it until the transaction ends
-    if (db.ExecSQLRows(QStringLiteral("UPDATE tbBuyer SET ID=ID WHERE ID=?"), {buyerId.trimmed()}) < 0)
+    const int rows = db.ExecSQLRows(QStringLiteral("UPDATE tbBuyer SET ID=ID WHERE ID=?"), {buyerId.trimmed()});
+    if (rows < 0)
         RaiseError(QStringLiteral("买家记录锁定失败！"));
+    // The buyer was deleted since it was chosen (a deletion that came first commits before this lock is held).
+    // The document's own buyer refuses the save; the buyer an altered sale named before, or the one of a sale
+    // being deleted, has nothing left to hold.
+    const TIoObject *altered = EditStatus() == shell::esAlter ? FocusedHeader() : nullptr;
+    const bool ownBuyer =
+        EditStatus() == shell::esAdd ||
+        (altered && altered->Value(QStringLiteral("BUYERID")).toString().trimmed() == buyerId.trimmed());
+    if (rows == 0 && ownBuyer)
+        document::StopCommand(TDocResult::Refuse(QStringLiteral("买家已被删除，请重新选择！")));
 }
 
 TDocResult TSaleMatMan::CheckInSave(TIoObject *record, const TDocAnswers &answers)

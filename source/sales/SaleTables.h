@@ -91,7 +91,8 @@ public:
     // Widens REMARK (1000), HANDLED, SALER and FILELIST of an older server table (the missing columns
     // GLINLIBNO, REALSUPPID and REALSUPPNAME are added by the open itself).
     void UpgradeSchema() override;
-    // PAIDMONEY is finance's: a save of a stored header writes back what the database holds.
+    // PAIDMONEY and DZFLAG are finance's: a save of a stored header locks the row, then writes back what the
+    // database holds (in a transaction of its own when none is open).
     bool SaveRecord(db::TIoObject *record) override;
 };
 

@@ -179,6 +179,96 @@ TEST_P(DocumentGuards, ASaveKeepsTheFlagFinanceSetMeanwhile)
     EXPECT_TRUE(p.LedgerConsistent());
 }
 
+// Documents that keep an amount paid on their header (the stock-in family and the sales family): 删除单据 on one
+// with an amount paid asks "此单有做付款,是否继续？" after "确定删除？", a No ends the deletion without a further word
+// and a Yes deletes it; one with nothing paid is deleted without the question. The amount is read as stored, so
+// a payment finance wrote after the list was read is asked about.
+TEST_P(DocumentGuards, DeletingADocumentWithAnAmountPaidAsksFirst)
+{
+    testenv::TestProgram &p = app();
+    SetRights({QStringLiteral("2594")}, QString());
+    const QList<TDocModule> paidAmount = {TDocModule::StockIn,       TDocModule::ReturnToSupplier,
+                                          TDocModule::PartyAStockIn, TDocModule::PartyAReturn,
+                                          TDocModule::Sale,          TDocModule::SalesReturn};
+    struct Case {
+        double paid;
+        int answer; // to the question (when asked)
+        bool asked;
+        bool deleted;
+    };
+    const QList<Case> cases = {
+        {0.5, platform::mrNo, true, false},
+        {0.5, platform::mrYes, true, true},
+        {0, platform::mrYes, false, true},
+    };
+    const QString question = QStringLiteral("此单有做付款,是否继续？");
+    for (TDocModule module : paidAmount) {
+        const TDocModuleRow &row = DocModuleRow(module);
+        SCOPED_TRACE(row.key);
+        TDocModuleForm *form = Form(module);
+        ASSERT_NE(form, nullptr);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.paid);
+            SCOPED_TRACE(c.answer);
+            const QString docNo = StoredHeader(row, *form->DocManager());
+            ASSERT_FALSE(docNo.isEmpty());
+            ASSERT_TRUE(Show(module, docNo));
+            ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("UPDATE ") + row.HeaderTable() +
+                                           QStringLiteral(" SET PAIDMONEY=? WHERE ") + row.DocNoColumn() +
+                                           QStringLiteral("=?"),
+                                       {c.paid, docNo}));
+            p.Messages().Clear();
+            p.Messages().QueueButton(platform::mrYes); // 确定删除？
+            if (c.asked)
+                p.Messages().QueueButton(c.answer);
+            ASSERT_TRUE(p.Click(form, QStringLiteral("删除单据")));
+            QStringList expected{QStringLiteral("确定删除？")};
+            if (c.asked)
+                expected << question;
+            if (c.deleted)
+                expected << QStringLiteral("删除成功");
+            EXPECT_EQ(p.MessageTexts(), expected);
+            EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM ") + row.HeaderTable() + QStringLiteral(" WHERE ") +
+                                  row.DocNoColumn() + QStringLiteral("=?"),
+                              {docNo})
+                          .toInt(),
+                      c.deleted ? 0 : 1);
+            // the manager's deletion, which every path takes, asks the same question
+            if (!c.deleted) {
+                const TDocResult r = form->DocManager()->Delete();
+                EXPECT_EQ(r.kind, TDocResult::Kind::Question);
+                EXPECT_EQ(r.text, question);
+            }
+        }
+    }
+}
+
+// A sale's header saved again while finance wrote its amount paid and its reconciliation flag since the header
+// was read keeps what finance wrote (the header's own fields are saved).
+TEST_P(DocumentGuards, ASaleHeaderSaveKeepsWhatFinanceWroteMeanwhile)
+{
+    testenv::TestProgram &p = app();
+    for (TDocModule module : {TDocModule::Sale, TDocModule::SalesReturn}) {
+        const TDocModuleRow &row = DocModuleRow(module);
+        SCOPED_TRACE(row.key);
+        TDocModuleMan *man = Man(module);
+        ASSERT_NE(man, nullptr);
+        const QString docNo = StoredHeader(row, *man);
+        ASSERT_FALSE(docNo.isEmpty());
+        ASSERT_TRUE(Show(module, docNo));
+        db::TIoObject *header = man->FocusedHeader();
+        ASSERT_NE(header, nullptr);
+        ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("UPDATE tbSale SET PAIDMONEY=7.5, DZFLAG=1 WHERE RECNO=?"), {docNo}));
+        header->SetValue(QStringLiteral("REMARK"), QStringLiteral("改过"));
+        ASSERT_TRUE(header->Save());
+        const auto rows = p.Rows(QStringLiteral("SELECT PAIDMONEY, DZFLAG, REMARK FROM tbSale WHERE RECNO=?"), {docNo});
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_DOUBLE_EQ(rows[0][0].toDouble(), 7.5);
+        EXPECT_EQ(rows[0][1].toInt(), 1);
+        EXPECT_EQ(rows[0][2].toString(), QStringLiteral("改过"));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DocumentGuards, testenv::AllBackends(), testenv::BackendName);
 
 } // namespace

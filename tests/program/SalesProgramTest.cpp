@@ -199,6 +199,15 @@ TEST_P(SalesProgram, SaleAndReturnFromPickToPrint)
         Enter(back, QStringLiteral("多退"), QStringLiteral("3"), {{QStringLiteral("批次编号"), batch}}).isEmpty());
     EXPECT_DOUBLE_EQ(BatchStock(p, Seed::ProNo, Seed::Rebar), 7.5);
     EXPECT_TRUE(p.LedgerConsistent());
+    // the refusal is said, and the clerk keeps the return being entered with its line to correct it
+    EXPECT_TRUE(p.Messages().HasText(QStringLiteral("退货数量大于库存数量,标记为红色")))
+        << p.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(back->EditStatus(), shell::esAdd);
+    ASSERT_EQ(back->LineGrid()->count(), 1);
+    const document::TDocLineColumns &c = back->DocManager()->LineColumns();
+    EXPECT_EQ(back->LineGrid()->item(0)->text(c.ResNo), Seed::Rebar);
+    EXPECT_DOUBLE_EQ(back->LineGrid()->item(0)->value(c.Qty).toDouble(), 3);
+    EXPECT_EQ(back->LineGrid()->item(0)->text(c.BatchNo), batch);
 }
 
 // The figures of a sale line typed through the cell editors in any order: the quantity spread over the batch

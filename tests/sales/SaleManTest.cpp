@@ -92,6 +92,9 @@ TEST_P(SaleMan, AReturnIsHeldAgainstWhatItsBuyerBoughtOfEachBatch)
     Receive({Seed::Rebar, Seed::Depot, "B2", 10, 5});
     Receive({Seed::Rebar, Seed::OtherDepot, "B1", 10, 5});
     ASSERT_FALSE(New(TDocModule::Sale, {{Seed::Rebar, Seed::Depot, "B1", 5, 8}}).isEmpty());
+    // the other buyer of "another buyer's batch" (a buyer the register does not hold is refused)
+    ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("INSERT INTO tbBuyer (ID, INDEXID, COMPANYNAME, DISABLE) VALUES "
+                                                  "('BUYER00000000002', '', '市政公司', 0)")));
     const QString q = TSaleMatMan::NotBoughtQuestion();
     struct Case {
         const char *what;

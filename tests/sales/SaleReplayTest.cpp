@@ -33,6 +33,10 @@ TEST_P(SaleReplay, TheLedgerFollowsEverySaleAndReturn)
     const QStringList depots{Seed::Depot, Seed::OtherDepot};
     const QStringList batches{"B1", "B2", "B3"};
     const QString otherBuyer = QStringLiteral("BUYER00000000002");
+    // a buyer of the register (a sale naming a buyer the register does not hold is refused)
+    ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("INSERT INTO tbBuyer (ID, INDEXID, COMPANYNAME, DISABLE) VALUES "
+                                                  "(?, '', '市政公司', 0)"),
+                                   {otherBuyer}));
     auto any = [](std::mt19937 &rng, const QStringList &list) {
         return list[std::uniform_int_distribution<int>(0, int(list.size()) - 1)(rng)];
     };

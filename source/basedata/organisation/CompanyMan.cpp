@@ -169,7 +169,7 @@ QStringList TCompanyMan::IDsUsedIn(const QString &table, const QString &column, 
 
 bool TCompanyMan::DeleteCompanies(const QList<TCompanyRecord *> &companies)
 {
-    if (companies.isEmpty() || !m_db)
+    if (companies.isEmpty() || !m_db || !CompanyTable())
         return false;
     QStringList ids;
     for (const TCompanyRecord *c : companies)
@@ -178,8 +178,18 @@ bool TCompanyMan::DeleteCompanies(const QList<TCompanyRecord *> &companies)
     for (const TCompanyRecord *c : companies)
         names << c->CompanyName;
     // The use is read inside the deletion's transaction, before anything is deleted: a refusal commits nothing.
+    // The companies' rows are locked first: a document that names one locks it as it is saved, so a document
+    // saved meanwhile is either seen by the use read here or waits and finds the company gone.
     bool used = false;
     const bool deleted = RunInTransaction(*m_db, [&] {
+        QVariantList params;
+        for (const QString &id : ids)
+            params << id;
+        if (m_db->ExecSQLRows(QStringLiteral("UPDATE ") + CompanyTable()->GetTableName() +
+                                  QStringLiteral(" SET ID=ID WHERE ID IN (") + BindMarks(int(ids.size())) +
+                                  QLatin1Char(')'),
+                              params) < 0)
+            return false;
         if (!UsedCompanyIDs(ids).isEmpty()) {
             used = true;
             return true;

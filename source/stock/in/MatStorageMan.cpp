@@ -420,18 +420,11 @@ TDocResult TMatStorageMan::CheckInSave(TIoObject *record, const TDocAnswers &ans
         [this](const QString &code) { return HoldsRight(code); }, answers);
 }
 
-TDocResult TMatStorageMan::CheckDelete(TIoObject *record, const TDocAnswers &answers)
+TDocResult TMatStorageMan::CheckDelete(TIoObject *record, const TDocAnswers &)
 {
     auto *h = qobject_cast<TInLib *>(record);
-    if (!h)
-        return TDocResult::Ok();
-    if (IsFromDirectInOut(h))
+    if (h && IsFromDirectInOut(h))
         return TDocResult::Refuse(QStringLiteral("直进直出单生成的入库单，不允许单独删除！"));
-    // the paid amount as finance stored it last
-    const double paid =
-        DbOp()->QueryValue(QStringLiteral("SELECT PAIDMONEY FROM tbInLib WHERE ID=?"), {h->ID}).toDouble();
-    if (paid > 0)
-        return AskOnce(answers, QStringLiteral("paid-delete"), QStringLiteral("此单有做付款,是否继续？"));
     return TDocResult::Ok();
 }
 

@@ -103,7 +103,7 @@ protected:
     // The bought stock-in's lines held against the project's budgets, requisitions, plans and contracts
     // (purchase/UpstreamCheck.h; rights 258-1 ... 258-9), inside the save's transaction.
     document::TDocResult CheckInSave(db::TIoObject *header, const document::TDocAnswers &answers) override;
-    // A generated stock-in whose direct in-out document exists is refused; a paid one asks "此单有做付款,是否继续？".
+    // A generated stock-in whose direct in-out document exists is refused (the core asks about a paid one).
     document::TDocResult CheckDelete(db::TIoObject *header, const document::TDocAnswers &answers) override;
     // A stock-in of a direct in-out pair is approved and taken back through its direct in-out document only.
     void CheckBeforeAudit(db::TIoObject *header) override;
