@@ -52,6 +52,7 @@
 
 namespace senvara::db {
 class TIntfDbOp;
+class TRowStream;
 }
 namespace senvara::platform {
 class TDataSet;
@@ -111,6 +112,9 @@ struct TTermQuery {
     bool ByMaterial = false;
     // How the statement is opened (a report's cancellable read); db->OpenQuery when empty.
     std::function<std::unique_ptr<platform::TDataSet>(const QString &sql, const QVariantList &params)> Open;
+    // How the lines of ReadTermLines / TTermLineReader are read as they come (a report's streamed read); when empty,
+    // the rows Open (or db->OpenQuery) gives, handed over whole.
+    std::function<std::unique_ptr<db::TRowStream>(const QString &sql, const QVariantList &params)> Stream;
 };
 
 // The sums read, per material (its identifier trimmed and upper-cased).
@@ -184,9 +188,10 @@ struct TTermLine {
 // statement; calls each(line) per row without keeping them. Throws db::EDatabaseError.
 void ReadTermLines(db::TIntfDbOp *db, const TTermQuery &query, const std::function<void(const TTermLine &)> &each);
 
-// The same lines one at a time, for a reader that builds its rows as it pulls them: the statements run when it is
+// The same lines one at a time, for a reader that builds its rows as it pulls them: the statements start when it is
 // made (throws db::EDatabaseError), Next gives the following line (valid until the next call) or nullptr after the
-// last.
+// last; the lines come batch by batch from the query's Stream, so a failed or stopped read surfaces from Next with
+// the stream's exception.
 class TTermLineReader {
 public:
     TTermLineReader(db::TIntfDbOp *db, const TTermQuery &query);
