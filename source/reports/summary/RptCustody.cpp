@@ -217,8 +217,6 @@ void TRptBGZReceipt::LoadRows()
     lineQuery.Terms.clear();
     for (int t = 0; t < settlement::kStockTermCount; ++t)
         lineQuery.Terms << TStockTerm(t);
-    // the lines' statement starts first: the database reads them while the sums and the materials are read here
-    settlement::TTermLineReader reader(DbOp, lineQuery);
     const settlement::TTermSums sums = settlement::ReadTermSums(DbOp, query);
 
     // the materials with a batch-stock row in the projects, by number
@@ -244,6 +242,10 @@ void TRptBGZReceipt::LoadRows()
     }
     if (materials.empty())
         return;
+
+    // the lines' read starts after the reads on the program's connection: on the file those were held up for
+    // many seconds while the worker sorted the lines
+    settlement::TTermLineReader reader(DbOp, lineQuery);
 
     // the materials by key, to find a line's card
     QHash<QString, int> byKey;
