@@ -98,8 +98,8 @@ struct TTermQuery {
     // also what the discounts of the returns to the supplier gave up: QUANTITY*PRICE*(1-DISCOUNT) of the
     // ReturnToSupplier lines (a line without a discount gives up nothing), by window
     bool ReturnDiscount = false;
-    // the lines dated from the day after End are not read (After stays empty): a reader that needs only what came
-    // before and within the period leaves the rest of the documents alone
+    // the lines dated from the day after End are not read (After stays empty and the statement asks for no After
+    // sums): a reader that needs only what came before and within the period leaves the rest of the documents alone
     bool UpToEnd = false;
     // also the owner-supplied part of every sum (documents with PARTYAMAT 1: stock-in, returns, issues, returns to
     // the store; the other terms have none): TTermSums::Owner. The sums themselves stay whole.
