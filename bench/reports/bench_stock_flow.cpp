@@ -6,14 +6,19 @@
 //   收发存表  ours: TRptSFCReceipt::FillData for June 2025 (the stock terms before and within the period in one
 //                  statement, the library and the category tree, the grouped lines written to the report table)
 //             raw:  one hand-written statement over the same lines: per material the quantity and amount of each
-//                  kind before and within the period as conditional sums, read forward-only
+//                  kind before and within the period as conditional sums, joined to the library, read forward-only,
+//                  every value of every row taken
 //   保管账    ours: TRptBGZReceipt::FillData over every date (the batch stock, every line in date order, the cards
 //                  with their running balances, month and cumulative lines written to the report tables)
-//             raw:  one hand-written statement giving every line of the project with its date, number, direction,
-//                  quantity and price, ordered by material and date, read forward-only
+//             raw:  one hand-written statement giving every line of the project with its date, number, document
+//                  name and supplier, direction, quantity and price, ordered by material, date and direction (a
+//                  day's receipts first), read forward-only, every value of every row taken
 // Neither report filters the movements per material: each reads its lines once.
 //   build/bench/reports/bench_stock_flow --benchmark_counters_tabular=true
-// Target: ratio <= 2.
+// Target: ratio <= 2. Our reports read on a worker thread of their own (the report's cancellable, streamed read), so
+// the processor times here are the whole process's (every thread), not the measuring thread's alone.
+// SENVARA_BENCH_FLOW_PG_DB=<name> runs the PostgreSQL cases in that database, kept between runs (it is filled on the
+// first run, when it holds no lines yet; make it with CREATE DATABASE first), for reading the plans by hand.
 #include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/IoTable.h"
 #include "basedata/materials/ResourceTable.h"
@@ -37,6 +42,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <ctime>
 #include <random>
 
 using namespace senvara;
@@ -69,7 +76,13 @@ struct BenchDb {
     {
         platform::SetAppDir(dir.path());
         QString conn = QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("bench.db"));
-        if (postgres) {
+        const QString kept = qEnvironmentVariable("SENVARA_BENCH_FLOW_PG_DB");
+        if (postgres && !kept.isEmpty()) {
+            conn = QStringLiteral("Provider=PostgreSQL;Data Source=%1:%2;Initial Catalog=%3;User ID=%4;Password=")
+                       .arg(qEnvironmentVariable("SENVARA_TEST_PG_HOST"))
+                       .arg(qEnvironmentVariableIntValue("SENVARA_TEST_PG_PORT"))
+                       .arg(kept, qEnvironmentVariable("SENVARA_TEST_PG_USER", QStringLiteral("postgres")));
+        } else if (postgres) {
             if (!pgDatabase.Create(QStringLiteral("senvara_benchflow_"), &error))
                 return false;
             conn = pgDatabase.ConnectionString();
@@ -88,6 +101,10 @@ struct BenchDb {
         db::TIoTable::Create<count::TMatRegTable>(&op)->EnsureSchema();
         db::TIoTable::Create<count::TMatRegDetailTable>(&op)->EnsureSchema();
         db::TIoTable::Create<ledger::TBatchStockTable>(&op)->EnsureSchema();
+        // a kept database is filled once
+        const QVariant lines = op.QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbInLibDetail"));
+        if (lines.toLongLong() > 0)
+            return true;
         Fill();
         if (postgres)
             op.ExecSQL(QStringLiteral("ANALYZE"), true);
@@ -164,6 +181,30 @@ struct BenchDb {
     }
 };
 
+// The process's processor time (every thread: our reports read on a worker).
+double ProcessCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+template <class Work>
+benchsupport::TTimes ProcessTimesOf(Work &&work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const double cpu = ProcessCpuSeconds();
+    work();
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), ProcessCpuSeconds() - cpu};
+}
+
+template <class Ours, class Raw>
+void RunBoth(benchsupport::TSideBySide &s, Ours &&ours, Raw &&raw)
+{
+    const benchsupport::TTimes o = ProcessTimesOf(ours);
+    s.Add(o, ProcessTimesOf(raw));
+}
+
 rptsum::TRptSearchInfo Conditions(bool dated)
 {
     rptsum::TRptSearchInfo info;
@@ -175,19 +216,31 @@ rptsum::TRptSearchInfo Conditions(bool dated)
     return info;
 }
 
-// The line selects of the yardstick: per kind its header, lines, join column, kind filter, date column, direction.
+// The line selects of the yardstick: per kind its header, lines, join column, kind filter, date column, the
+// document's name and supplier, direction.
 struct TRawKind {
-    const char *header, *lines, *join, *where, *date;
+    const char *header, *lines, *join, *where, *date, *name, *supplier;
     int direction; // 1 in, -1 out
 };
 const TRawKind kRawKinds[] = {
-    {"tbInLib", "tbInLibDetail", "INLIBNO", "A.KIND=1", "A.INLIBDATE", 1},
-    {"tbInLib", "tbInLibDetail", "INLIBNO", "A.KIND=2", "A.INLIBDATE", -1},
-    {"tbOutLib", "tbOutLibDetail", "OUTLIBNO", "A.KIND=1", "A.OUTLIBDATE", -1},
-    {"tbOutLib", "tbOutLibDetail", "OUTLIBNO", "A.KIND=2", "A.OUTLIBDATE", 1},
-    {"tbLoss", "tbLossDetail", "RECNO", "1=1", "A.LOSSDATE", -1},
-    {"tbMatReg", "tbMatRegDetail", "RECNO", "1=1", "A.REGDATE", 1},
+    {"tbInLib", "tbInLibDetail", "INLIBNO", "A.KIND=1", "A.INLIBDATE", "A.INLIBNAME", "A.SUPPLIERSNAME", 1},
+    {"tbInLib", "tbInLibDetail", "INLIBNO", "A.KIND=2", "A.INLIBDATE", "A.INLIBNAME", "A.SUPPLIERSNAME", -1},
+    {"tbOutLib", "tbOutLibDetail", "OUTLIBNO", "A.KIND=1", "A.OUTLIBDATE", "A.RECNAME", "''", -1},
+    {"tbOutLib", "tbOutLibDetail", "OUTLIBNO", "A.KIND=2", "A.OUTLIBDATE", "A.RECNAME", "''", 1},
+    {"tbLoss", "tbLossDetail", "RECNO", "1=1", "A.LOSSDATE", "A.RECNAME", "''", -1},
+    {"tbMatReg", "tbMatRegDetail", "RECNO", "1=1", "A.REGDATE", "''", "''", 1},
 };
+
+// A plain reader takes every value of every row it asked for.
+double TakeRow(QSqlQuery &q, int columns)
+{
+    double sum = 0;
+    for (int c = 0; c < columns; ++c) {
+        const QVariant v = q.value(c);
+        sum += v.typeId() == QMetaType::Double ? v.toDouble() : double(v.isValid());
+    }
+    return sum;
+}
 
 // 收发存表's yardstick: per material and kind, the sums before and within the period.
 int RawFlow(QSqlDatabase &db)
@@ -225,7 +278,7 @@ int RawFlow(QSqlDatabase &db)
                               QStringLiteral("SELECT R.RESNO,R.NAME,R.SPEC,R.UNT,R.RESINDEXID,X.* FROM (") +
                                   members.join(QStringLiteral(" UNION ALL ")) +
                                   QStringLiteral(") X JOIN tbResource R ON R.ID=X.RESID ORDER BY R.RESINDEXID,R.NAME"),
-                              params, [&](QSqlQuery &q) { sink += q.value(6).toDouble(); });
+                              params, [&](QSqlQuery &q) { sink += TakeRow(q, 11); });
     benchmark::DoNotOptimize(sink);
     return rows;
 }
@@ -236,20 +289,24 @@ int RawCards(QSqlDatabase &db)
     QStringList members;
     QVariantList params;
     for (const TRawKind &kind : kRawKinds) {
-        members << QStringLiteral(
-                       "SELECT B.RESID AS RESID,%1 AS D,A.%2 AS R,%3 AS DIR,B.QUANTITY AS Q,B.PRICE AS P FROM "
-                       "%4 A JOIN %5 B ON B.%2=A.%2 WHERE A.PRONO=? AND %6")
+        // the day's receipts before its issues, as a balance needs them
+        members << QStringLiteral("SELECT B.RESID AS RESID,%1 AS D,A.%2 AS R,%3 AS DIR,B.QUANTITY AS Q,B.PRICE AS P,%7 "
+                                  "AS NM,%8 AS S FROM %4 A JOIN %5 B ON B.%2=A.%2 WHERE A.PRONO=? AND %6")
                        .arg(QLatin1String(kind.date), QLatin1String(kind.join))
-                       .arg(kind.direction)
-                       .arg(QLatin1String(kind.header), QLatin1String(kind.lines), QLatin1String(kind.where));
+                       .arg(kind.direction > 0 ? 0 : 1)
+                       .arg(QLatin1String(kind.header), QLatin1String(kind.lines), QLatin1String(kind.where),
+                            QLatin1String(kind.name), QLatin1String(kind.supplier));
         params << kProject;
     }
     double sink = 0;
     const int rows =
         benchsupport::RawRows(db,
-                              QStringLiteral("SELECT * FROM (") + members.join(QStringLiteral(" UNION ALL ")) +
-                                  QStringLiteral(") L ORDER BY RESID,D,R"),
-                              params, [&](QSqlQuery &q) { sink += q.value(3).toInt() * q.value(4).toDouble(); });
+                              // the dates as the text the server sends, as ours reads them (the driver's own
+                              // conversion costs a time-zone look-up per value)
+                              QStringLiteral("SELECT RESID,CAST(D AS VARCHAR),R,DIR,Q,P,NM,S FROM (") +
+                                  members.join(QStringLiteral(" UNION ALL ")) +
+                                  QStringLiteral(") L ORDER BY RESID,L.D,DIR,R"),
+                              params, [&](QSqlQuery &q) { sink += TakeRow(q, 8); });
     benchmark::DoNotOptimize(sink);
     return rows;
 }
@@ -270,7 +327,8 @@ void BM_StockFlow(benchmark::State &state)
         rptsum::TRptSFCReceipt report({&table});
         report.DbOp = &b.op;
         report.CheckConditions(info);
-        s.Run(
+        RunBoth(
+            s,
             [&] {
                 report.FillData();
                 ours = table.RecordCount();
@@ -300,7 +358,8 @@ void BM_CustodyLedger(benchmark::State &state)
         rptsum::TRptBGZReceipt report({&materials, &cards});
         report.DbOp = &b.op;
         report.CheckConditions(info);
-        s.Run(
+        RunBoth(
+            s,
             [&] {
                 report.FillData();
                 ours = cards.RecordCount();

@@ -1,6 +1,7 @@
 #include "settlement/StockTerms.h"
 
 #include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/RowStream.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/SqlDialect.h"
 #include "purchase/MaterialSums.h"
@@ -113,12 +114,12 @@ constexpr int kReturnDiscountBranch = -2;
 // after made it sort and aggregate the lines twice. The file's engine evaluates a line's window once per reference
 // when it flattens the lines into the sums, so there the lines are grouped by material and window first and the
 // sums run over three rows per material at most.
-QString WindowColumns()
+QString WindowColumns(int windows)
 {
     // the figures' zeros are written 0.0: a result's column takes its type from the first row read, so a window
     // without lines there must not make it an integer column that cuts the fractions of later rows
     QString columns;
-    for (int w = 0; w < kTermWindowCount; ++w)
+    for (int w = 0; w < windows; ++w)
         columns += QStringLiteral(",SUM(CASE WHEN W=%1 THEN Q ELSE 0.0 END),SUM(CASE WHEN W=%1 THEN A ELSE 0.0 END),"
                                   "SUM(CASE WHEN W=%1 THEN N ELSE 0 END)")
                        .arg(w);
@@ -402,6 +403,9 @@ void ReadTermsInto(db::TIntfDbOp *db, const TTermQuery &query, bool perProject,
     // A line is Before when dated before Begin 00:00, In before the day after End, After from then on.
     const QVariant begin = TSqlDialect::DateTimeParam(QDateTime(query.Begin, QTime(0, 0)));
     const QVariant afterEnd = TSqlDialect::DateTimeParam(QDateTime(query.End.addDays(1), QTime(0, 0)));
+    // the windows read: without the lines after the period there is no After to sum (its columns are left out)
+    const bool upToEnd = !query.AllDates && query.UpToEnd;
+    const int windows = upToEnd ? kTermWindowCount - 1 : kTermWindowCount;
 
     QStringList branches;
     // every term asked for; the returns to the supplier once more, valued at what their discounts gave up, when
@@ -420,9 +424,10 @@ void ReadTermsInto(db::TIntfDbOp *db, const TTermQuery &query, bool perProject,
             const bool owner = query.OwnerSupplied && *t.owner;
             // every date In: a constant window, which the database groups in one pass
             const QString window =
-                query.AllDates
-                    ? QStringLiteral("1")
-                    : QStringLiteral("CASE WHEN %1<? THEN 0 WHEN %1<? THEN 1 ELSE 2 END").arg(QLatin1String(t.date));
+                query.AllDates ? QStringLiteral("1")
+                : upToEnd      ? QStringLiteral("CASE WHEN %1<? THEN 0 ELSE 1 END").arg(QLatin1String(t.date))
+                               : QStringLiteral("CASE WHEN %1<? THEN 0 WHEN %1<? THEN 1 ELSE 2 END")
+                                .arg(QLatin1String(t.date));
             QString extra;
             if (perProject)
                 extra += QStringLiteral(",%1 AS P").arg(QLatin1String(t.project));
@@ -433,9 +438,11 @@ void ReadTermsInto(db::TIntfDbOp *db, const TTermQuery &query, bool perProject,
                                "B.%7=%8.%7 WHERE 1=1")
                     .arg(window, QLatin1String(t.qty), amount, QLatin1String(t.header), via, QLatin1String(t.lines),
                          QLatin1String(t.joinColumn), via.isEmpty() ? QStringLiteral("A") : QStringLiteral("O"), extra);
-            if (!query.AllDates)
+            if (upToEnd)
+                scope.Params << begin;
+            else if (!query.AllDates)
                 scope.Params << begin << afterEnd;
-            if (!query.AllDates && query.UpToEnd) {
+            if (upToEnd) {
                 inner += QStringLiteral(" AND %1<?").arg(QLatin1String(t.date));
                 scope.Params << afterEnd;
             }
@@ -451,16 +458,17 @@ void ReadTermsInto(db::TIntfDbOp *db, const TTermQuery &query, bool perProject,
                           .arg(g, inner);
             branches << QStringLiteral("SELECT %1%5 AS T,%4RESID%2 FROM (%3) Y GROUP BY %6RESID")
                             .arg(discount ? kReturnDiscountBranch : int(t.term))
-                            .arg(WindowColumns(), lines, p,
+                            .arg(WindowColumns(windows), lines, p,
                                  owner ? QStringLiteral("+%1*O").arg(kOwnerBranch) : QString(), g);
         }
     if (query.BatchStock && scope.Present(QStringLiteral("tbBatchStock"))) {
         // the stock as it stands: the rows of quantity 0 only mark the material (their count)
         QString stock = QStringLiteral("SELECT %1 AS T,%2RESID,SUM(CASE WHEN QUANTITY<>0 THEN QUANTITY ELSE 0.0 "
                                        "END),SUM(CASE WHEN QUANTITY<>0 THEN QUANTITY*COALESCE(PRICE,0) ELSE 0.0 END),"
-                                       "COUNT(*),0.0,0.0,0,0.0,0.0,0 FROM tbBatchStock WHERE 1=1")
+                                       "COUNT(*)%3 FROM tbBatchStock WHERE 1=1")
                             .arg(kStockBranch)
-                            .arg(perProject ? QStringLiteral("PRONO AS P,") : QString());
+                            .arg(perProject ? QStringLiteral("PRONO AS P,") : QString())
+                            .arg(QStringLiteral(",0.0,0.0,0").repeated(windows - 1));
         stock += scope.Narrow(QStringLiteral("PRONO"), QStringLiteral("LIBNO"), QStringLiteral("RESID"));
         branches << stock + (perProject ? QStringLiteral(" GROUP BY PRONO,RESID") : QStringLiteral(" GROUP BY RESID"));
     }
@@ -481,7 +489,7 @@ void ReadTermsInto(db::TIntfDbOp *db, const TTermQuery &query, bool perProject,
             sums.AddStock(resId, ds->Value(first + 1).toDouble(), ds->Value(first + 2).toDouble());
             continue;
         }
-        for (int w = 0; w < kTermWindowCount; ++w) {
+        for (int w = 0; w < windows; ++w) {
             const int at = first + 1 + 3 * w;
             if (ds->Value(at + 2).toDouble() <= 0)
                 continue;
@@ -501,13 +509,44 @@ void ReadTermsInto(db::TIntfDbOp *db, const TTermQuery &query, bool perProject,
 
 struct TTermLineReader::TState {
     QList<const TTermRow *> rows;
-    QHash<QString, QPair<QString, QString>> documents; // header + "|" + number -> name, supplier
-    std::unique_ptr<platform::TDataSet> ds;
+    std::unique_ptr<db::TRowStream> stream;
+    db::TRowBatch batch; // the batch being read, at its row `at`
+    qsizetype at = 0;
     TTermLine line;
-    const char *lastHeader = nullptr;
-    // the dates a text column gives, read once each
+    // the dates a text column gives, read once each: by their digits (DateDigits), else by their text
+    QHash<qint64, QDateTime> dateByDigits;
     QHash<QString, QDateTime> dates;
 };
+
+namespace {
+
+// A date's text as a number: its digits with their count, for texts of digits and the separators of a date and time
+// (at most 17 digits, to the milliseconds); -1 for any other text. Two texts of one number read as the same time.
+qint64 DateDigits(QStringView text)
+{
+    qint64 digits = 0;
+    int count = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= u'0' && u <= u'9') {
+            if (++count > 17)
+                return -1;
+            digits = digits * 10 + (u - u'0');
+        } else if (u != u'-' && u != u' ' && u != u':' && u != u'.' && u != u'T') {
+            return -1;
+        }
+    }
+    return digits * 32 + count;
+}
+
+// The text a row's value holds (without a copy when it is text).
+QString TextOf(const QVariant &value)
+{
+    return value.typeId() == QMetaType::QString ? *static_cast<const QString *>(value.constData())
+                                                : value.toString();
+}
+
+} // namespace
 
 TTermLineReader::TTermLineReader(db::TIntfDbOp *db, const TTermQuery &query) : m(std::make_unique<TState>())
 {
@@ -518,8 +557,9 @@ TTermLineReader::TTermLineReader(db::TIntfDbOp *db, const TTermQuery &query) : m
     TTermScope scope(db, query);
     const QVariant begin = TSqlDialect::DateTimeParam(QDateTime(query.Begin, QTime(0, 0)));
     const QVariant afterEnd = TSqlDialect::DateTimeParam(QDateTime(query.End.addDays(1), QTime(0, 0)));
-    // the lines carry their document's number; the documents' names and suppliers come once per document
-    QStringList branches, headers;
+    // each line carries its document's number, name and supplier (of the header it is joined to: a refused
+    // transfer's are the transfer in's that refused it)
+    QStringList branches;
     QList<const TTermRow *> &rows = m->rows;
     for (const TTermRow &t : kTerms) {
         if (!query.Terms.contains(t.term) || !scope.Present(t))
@@ -527,8 +567,8 @@ TTermLineReader::TTermLineReader(db::TIntfDbOp *db, const TTermQuery &query) : m
         const QString via = QLatin1String(t.via);
         // the direction orders a day's receipts before its issues
         QString branch =
-            QStringLiteral("SELECT %1 AS T,B.RESID AS RESID,%2 AS D,%3 AS R,%4 AS O,%5 AS Q,%6 AS PR,%7 AS DIR FROM "
-                           "%8 A %9 JOIN %10 B ON B.%11=%12.%11 WHERE 1=1")
+            QStringLiteral("SELECT %1 AS T,B.RESID AS RESID,%2 AS D,%3 AS R,%4 AS O,%5 AS Q,%6 AS PR,%7 AS DIR,%13 AS "
+                           "NM,%14 AS S FROM %8 A %9 JOIN %10 B ON B.%11=%12.%11 WHERE 1=1")
                 .arg(rows.size())
                 .arg(QLatin1String(t.date), QLatin1String(t.number),
                      *t.owner ? QStringLiteral("CASE WHEN %1 THEN 1 ELSE 0 END").arg(QLatin1String(t.owner))
@@ -536,7 +576,8 @@ TTermLineReader::TTermLineReader(db::TIntfDbOp *db, const TTermQuery &query) : m
                      QLatin1String(t.qty), QLatin1String(t.price))
                 .arg(TermSign(t.term) > 0 ? 0 : 1)
                 .arg(QLatin1String(t.header), via, QLatin1String(t.lines), QLatin1String(t.joinColumn),
-                     via.isEmpty() ? QStringLiteral("A") : QStringLiteral("O"));
+                     via.isEmpty() ? QStringLiteral("A") : QStringLiteral("O"), QLatin1String(t.name),
+                     QLatin1String(t.supplier));
         if (!query.AllDates) {
             branch += QStringLiteral(" AND %1>=? AND %1<?").arg(QLatin1String(t.date));
             scope.Params << begin << afterEnd;
@@ -549,83 +590,70 @@ TTermLineReader::TTermLineReader(db::TIntfDbOp *db, const TTermQuery &query) : m
             branch += QStringLiteral(" AND B.INVENTORYNUM>B.STOCKNUM");
         branches << branch;
         rows << &t;
-        if (!headers.contains(QLatin1String(t.header)) &&
-            (QLatin1String(t.name) != QLatin1String("''") || QLatin1String(t.supplier) != QLatin1String("''")))
-            headers << QLatin1String(t.header);
     }
     if (branches.isEmpty())
         return;
 
-    // the names and suppliers of the scope's documents (a refused transfer's: of the transfer in that refused it)
-    QHash<QString, QPair<QString, QString>> &documents = m->documents;
-    QStringList parts;
-    QVariantList docParams = scope.WithParams;
-    for (const QString &header : headers)
-        for (const TTermRow *t : rows) {
-            if (QLatin1String(t->header) != header || *t->via)
-                continue;
-            QString part =
-                QStringLiteral("SELECT '%1' AS H,%2 AS R,%3 AS NM,%4 AS S FROM %1 A")
-                    .arg(header, QLatin1String(t->number), QLatin1String(t->name), QLatin1String(t->supplier));
-            const QString in = scope.InScope(docParams);
-            if (!in.isEmpty()) {
-                part += QStringLiteral(" WHERE A.PRONO") + in;
-                if (header == QLatin1String("tbAllocation"))
-                    part += QStringLiteral(" OR A.RELATIONNO IN (SELECT ALLOCATIONNO FROM tbAllocation WHERE PRONO") +
-                            scope.InScope(docParams) + QLatin1Char(')');
-            }
-            parts << part;
-            break;
-        }
-    if (!parts.isEmpty()) {
-        std::unique_ptr<platform::TDataSet> docs =
-            scope.Open(scope.With + parts.join(QStringLiteral(" UNION ALL ")), docParams);
-        for (docs->First(); !docs->Eof(); docs->Next())
-            documents.insert(docs->Value(0).toString() + QLatin1Char('|') + docs->Value(1).toString().trimmed(),
-                             {docs->Value(2).toString().trimmed(), docs->Value(3).toString().trimmed()});
-    }
     // a material's lines together (by its key), or the scope's lines in one date order
     const QString order =
         query.ByMaterial ? QStringLiteral("UPPER(TRIM(RESID)),D,DIR,R") : QStringLiteral("D,DIR,R,RESID");
-    m->ds = scope.Open(scope.With + QStringLiteral("SELECT T,RESID,D,R,O,Q,PR FROM (") +
-                       branches.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(") L ORDER BY ") + order);
-    m->ds->First();
+    // the server gives each line's date as the text it would send anyway (the connection's ISO date style), read
+    // once per distinct date here, rather than a time the driver builds per line (in the local zone, which costs a
+    // look at the zone's file each time)
+    const QString date =
+        db->Dialect().IsPostgreSQL() ? QStringLiteral("CAST(L.D AS VARCHAR)") : QStringLiteral("D");
+    const QString sql = scope.With + QStringLiteral("SELECT T,RESID,") + date + QStringLiteral(",R,O,Q,PR,NM,S FROM (") +
+                        branches.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(") L ORDER BY ") + order;
+    m->stream = query.Stream ? query.Stream(sql, scope.Params) : db::RowStreamOf(scope.Open(sql));
+    if (!m->stream)
+        throw db::EDatabaseError(QStringLiteral("数据库未连接"), sql);
 }
 
 TTermLineReader::~TTermLineReader() = default;
 
 const TTermLine *TTermLineReader::Next()
 {
-    platform::TDataSet *ds = m->ds.get();
-    if (!ds || ds->Eof())
+    if (!m->stream)
         return nullptr;
+    db::TRowBatch &batch = m->batch;
+    if (m->at >= batch.Rows()) {
+        m->at = 0;
+        if (!m->stream->Next(batch) || batch.Columns < 9) {
+            m->stream.reset();
+            return nullptr;
+        }
+    }
+    const qsizetype r = m->at++;
+    const auto value = [&](int column) -> const QVariant & { return batch.Value(r, column); };
     TTermLine &line = m->line;
-    const TTermRow &t = *m->rows[ds->Value(0).toInt()];
+    const TTermRow &t = *m->rows[value(0).toInt()];
     line.Term = t.term;
-    line.ResID = ds->Value(1).toString().trimmed();
-    const QVariant date = ds->Value(2);
+    line.ResID = TextOf(value(1)).trimmed();
+    const QVariant &date = value(2);
     if (date.typeId() == QMetaType::QString) {
-        auto it = m->dates.find(date.toString());
-        if (it == m->dates.end())
-            it = m->dates.insert(date.toString(), TSqlDialect::DateTimeFromValue(date));
-        line.Date = *it;
+        const QString &text = *static_cast<const QString *>(date.constData());
+        const qint64 digits = DateDigits(text);
+        if (digits >= 0) {
+            auto it = m->dateByDigits.find(digits);
+            if (it == m->dateByDigits.end())
+                it = m->dateByDigits.insert(digits, TSqlDialect::DateTimeFromValue(date));
+            line.Date = *it;
+        } else {
+            auto it = m->dates.find(text);
+            if (it == m->dates.end())
+                it = m->dates.insert(text, TSqlDialect::DateTimeFromValue(date));
+            line.Date = *it;
+        }
     } else {
         line.Date = TSqlDialect::DateTimeFromValue(date);
     }
-    // a document's lines follow each other: its name is looked up once
-    const QString recNo = ds->Value(3).toString().trimmed();
-    if (recNo != line.RecNo || t.header != m->lastHeader) {
-        line.RecNo = recNo;
-        m->lastHeader = t.header;
-        const auto doc = m->documents.constFind(QLatin1String(t.header) + QLatin1Char('|') + line.RecNo);
-        line.RecName = doc == m->documents.cend() ? QString() : doc->first;
-        line.Supplier = doc == m->documents.cend() ? QString() : doc->second;
-    }
-    line.OwnerSupplied = ds->Value(4).toInt() == 1;
-    line.Qty = ds->Value(5).toDouble();
-    line.Price = ds->Value(6).toDouble();
+    line.RecNo = TextOf(value(3)).trimmed();
+    line.RecName = TextOf(value(7)).trimmed();
+    line.Supplier = TextOf(value(8)).trimmed();
+    line.OwnerSupplied = value(4).toInt() == 1;
+    line.Qty = value(5).toDouble();
+    line.Price = value(6).toDouble();
     line.Amount = line.Qty * line.Price;
-    ds->Next();
     return &line;
 }
 

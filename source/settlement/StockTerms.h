@@ -52,6 +52,7 @@
 
 namespace senvara::db {
 class TIntfDbOp;
+class TRowStream;
 }
 namespace senvara::platform {
 class TDataSet;
@@ -97,8 +98,8 @@ struct TTermQuery {
     // also what the discounts of the returns to the supplier gave up: QUANTITY*PRICE*(1-DISCOUNT) of the
     // ReturnToSupplier lines (a line without a discount gives up nothing), by window
     bool ReturnDiscount = false;
-    // the lines dated from the day after End are not read (After stays empty): a reader that needs only what came
-    // before and within the period leaves the rest of the documents alone
+    // the lines dated from the day after End are not read (After stays empty and the statement asks for no After
+    // sums): a reader that needs only what came before and within the period leaves the rest of the documents alone
     bool UpToEnd = false;
     // also the owner-supplied part of every sum (documents with PARTYAMAT 1: stock-in, returns, issues, returns to
     // the store; the other terms have none): TTermSums::Owner. The sums themselves stay whole.
@@ -111,6 +112,9 @@ struct TTermQuery {
     bool ByMaterial = false;
     // How the statement is opened (a report's cancellable read); db->OpenQuery when empty.
     std::function<std::unique_ptr<platform::TDataSet>(const QString &sql, const QVariantList &params)> Open;
+    // How the lines of ReadTermLines / TTermLineReader are read as they come (a report's streamed read); when empty,
+    // the rows Open (or db->OpenQuery) gives, handed over whole.
+    std::function<std::unique_ptr<db::TRowStream>(const QString &sql, const QVariantList &params)> Stream;
 };
 
 // The sums read, per material (its identifier trimmed and upper-cased).
@@ -184,9 +188,10 @@ struct TTermLine {
 // statement; calls each(line) per row without keeping them. Throws db::EDatabaseError.
 void ReadTermLines(db::TIntfDbOp *db, const TTermQuery &query, const std::function<void(const TTermLine &)> &each);
 
-// The same lines one at a time, for a reader that builds its rows as it pulls them: the statements run when it is
+// The same lines one at a time, for a reader that builds its rows as it pulls them: the statements start when it is
 // made (throws db::EDatabaseError), Next gives the following line (valid until the next call) or nullptr after the
-// last.
+// last; the lines come batch by batch from the query's Stream, so a failed or stopped read surfaces from Next with
+// the stream's exception.
 class TTermLineReader {
 public:
     TTermLineReader(db::TIntfDbOp *db, const TTermQuery &query);

@@ -1,10 +1,12 @@
 #include "reports/summary/CancellableRead.h"
 
 #include "DB/Engine/InstAdoOp.h"
+#include "DB/Engine/RowStream.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/SqlDialect.h"
 #include "reports/summary/RptSumBase.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -12,7 +14,12 @@
 #include <QThread>
 #include <QTimeZone>
 #include <QTimer>
+#include <chrono>
+#include <functional>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
+#include <vector>
 #include <sqlite3.h>
 
 namespace senvara::rptsum {
@@ -26,6 +33,11 @@ namespace {
 // would be lost).
 constexpr int kCancelRepeatMs = 50;
 
+// A streamed read hands its rows over this many at a time, and the worker reads ahead at most this many batches
+// before it waits for the reader.
+constexpr int kStreamBatchRows = 2048;
+constexpr size_t kStreamBatchesAhead = 8;
+
 // The worker's connection and its outcome, shared with the main thread.
 struct TWorkerRead {
     std::mutex lock;         // held while the main thread interrupts, and while the worker lets go of its session
@@ -33,7 +45,17 @@ struct TWorkerRead {
     qint64 serverPid = 0;    // the worker's server session (while it may run a statement)
     std::unique_ptr<TDataSet> rows;
     QString error;
+    // a streamed read: the batches read and not yet taken, whether the worker has ended, whether the reader went
+    // away before the last row (the worker then stops reading)
+    std::condition_variable changed;
+    std::deque<db::TRowBatch> batches;
+    std::vector<db::TRowBatch> spent; // batches the reader is done with: their values are let go of by the worker
+    bool finished = false;
+    bool abandoned = false;
 };
+
+// What the worker does with the executed statement (on its own thread).
+using TTakeRows = std::function<void(QSqlQuery &query, TWorkerRead &out)>;
 
 QVariant BoundValue(const QVariant &v)
 {
@@ -65,7 +87,7 @@ struct TConnectionCopy {
 
 // The worker's part: a read-only connection like the program's, the statement, the rows.
 void ReadOnWorker(const TConnectionCopy &like, bool server, const QString &connectionName, const QString &sql,
-                  const QVariantList &params, const TRunCancel &cancel, TWorkerRead &out)
+                  const QVariantList &params, const TRunCancel *cancel, const TTakeRows &take, TWorkerRead &out)
 {
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(like.driver, connectionName);
@@ -102,7 +124,7 @@ void ReadOnWorker(const TConnectionCopy &like, bool server, const QString &conne
                 out.file = server ? nullptr : FileHandle(db);
                 out.serverPid = pid;
             }
-            if (!cancel.Requested()) {
+            if (!cancel || !cancel->Requested()) {
                 QSqlQuery q(db);
                 q.setForwardOnly(true);
                 if (!q.prepare(sql)) {
@@ -114,9 +136,9 @@ void ReadOnWorker(const TConnectionCopy &like, bool server, const QString &conne
                         out.error = q.lastError().text();
                     } else {
                         try {
-                            auto rows = std::make_unique<TDataSet>();
-                            rows->LoadFromQuery(q);
-                            out.rows = std::move(rows);
+                            take(q, out);
+                        } catch (const db::EDatabaseError &e) {
+                            out.error = e.message();
                         } catch (const std::exception &e) {
                             out.error = QString::fromUtf8(e.what());
                         }
@@ -136,38 +158,188 @@ void ReadOnWorker(const TConnectionCopy &like, bool server, const QString &conne
     QSqlDatabase::removeDatabase(connectionName);
 }
 
+// A second read-only connection like the operation's, when it has one that can be opened again.
+db::TInstAdoOp *SecondConnectionOf(db::TIntfDbOp &db)
+{
+    auto *op = dynamic_cast<db::TInstAdoOp *>(&db);
+    if (!op || !op->IsConnected() || !op->Database().isOpen())
+        return nullptr;
+    return op;
+}
+
+QString WorkerConnectionName(db::TInstAdoOp &op)
+{
+    static std::atomic<int> serial{0};
+    return op.ConnectionName() + QStringLiteral("-read-%1").arg(++serial);
+}
+
+// Stops the worker's statement in the database (the server cancels it, the file's read stops at its next step).
+void Interrupt(db::TIntfDbOp &db, TWorkerRead &read)
+{
+    const std::lock_guard<std::mutex> held(read.lock);
+    if (read.file)
+        sqlite3_interrupt(read.file);
+    if (read.serverPid != 0) {
+        try {
+            db.QueryValue(QStringLiteral("SELECT pg_cancel_backend(?)"), {read.serverPid});
+        } catch (const db::EDatabaseError &) {
+            // the read ends by itself; nothing else to do
+        }
+    }
+}
+
+db::EDatabaseError ReadFailed(const QString &sql, const QString &error)
+{
+    return db::EDatabaseError(QStringLiteral("报表查询失败：") + error, sql, error);
+}
+
+// The rows of a worker's statement as it reads them: the worker reads ahead a few batches and waits for the reader;
+// the reader's window goes on answering between batches and while it waits.
+class TWorkerStream : public db::TRowStream {
+public:
+    TWorkerStream(db::TIntfDbOp &db, db::TInstAdoOp &op, const QString &sql, const QVariantList &params,
+                  TRunCancel *cancel)
+        : m_db(db), m_sql(sql), m_cancel(cancel)
+    {
+        const TConnectionCopy like(op.Database());
+        const bool server = db.Dialect().IsPostgreSQL();
+        const QString name = WorkerConnectionName(op);
+        m_worker.reset(QThread::create([this, like, server, name, sql, params] {
+            ReadOnWorker(like, server, name, sql, params, m_cancel, &TWorkerStream::Forward, m_read);
+            const std::lock_guard<std::mutex> held(m_read.lock);
+            m_read.finished = true;
+            m_read.changed.notify_all();
+        }));
+        m_worker->start();
+    }
+    ~TWorkerStream() override { Stop(); }
+
+    bool Next(db::TRowBatch &batch) override
+    {
+        if (m_done)
+            return false;
+        for (;;) {
+            // the window goes on answering, its "取消" among it
+            QCoreApplication::processEvents();
+            if (m_cancel && m_cancel->Requested()) {
+                Stop();
+                throw ERunCancelled();
+            }
+            std::unique_lock<std::mutex> held(m_read.lock);
+            if (!m_read.batches.empty()) {
+                // the values of the batch read before are let go of on the worker, not here
+                if (!batch.Values.empty())
+                    m_read.spent.push_back(std::move(batch));
+                batch = std::move(m_read.batches.front());
+                m_read.batches.pop_front();
+                m_read.changed.notify_all();
+                return true;
+            }
+            if (m_read.finished) {
+                held.unlock();
+                m_done = true;
+                m_worker->wait();
+                if (!m_read.error.isEmpty())
+                    throw ReadFailed(m_sql, m_read.error);
+                return false;
+            }
+            m_read.changed.wait_for(held, std::chrono::milliseconds(kCancelRepeatMs));
+        }
+    }
+
+private:
+    // The worker's part: batches into the queue, waiting while it is full, until the last row or the reader leaves.
+    static void Forward(QSqlQuery &query, TWorkerRead &out)
+    {
+        for (;;) {
+            db::TRowBatch batch;
+            {
+                // a batch the reader is done with is emptied here and read into again
+                std::vector<db::TRowBatch> spent;
+                {
+                    const std::lock_guard<std::mutex> held(out.lock);
+                    spent.swap(out.spent);
+                }
+                if (!spent.empty()) {
+                    batch = std::move(spent.back());
+                    batch.Values.clear();
+                }
+            }
+            if (!db::ReadBatch(query, batch, kStreamBatchRows))
+                return;
+            std::unique_lock<std::mutex> held(out.lock);
+            out.changed.wait(held, [&] { return out.abandoned || out.batches.size() < kStreamBatchesAhead; });
+            if (out.abandoned)
+                return;
+            out.batches.push_back(std::move(batch));
+            out.changed.notify_all();
+        }
+    }
+
+    // The reader goes away: the worker stops its statement and ends; nothing read stays.
+    void Stop()
+    {
+        m_done = true;
+        if (!m_worker || m_worker->isFinished()) {
+            if (m_worker)
+                m_worker->wait();
+            return;
+        }
+        {
+            const std::lock_guard<std::mutex> held(m_read.lock);
+            m_read.abandoned = true;
+            m_read.batches.clear();
+            m_read.changed.notify_all();
+        }
+        while (!m_worker->wait(kCancelRepeatMs))
+            Interrupt(m_db, m_read);
+    }
+
+    db::TIntfDbOp &m_db;
+    QString m_sql;
+    TRunCancel *m_cancel;
+    TWorkerRead m_read;
+    std::unique_ptr<QThread> m_worker;
+    bool m_done = false;
+};
+
 } // namespace
+
+std::unique_ptr<db::TRowStream> OpenReadOnlyStream(db::TIntfDbOp &db, const QString &sql, const QVariantList &params,
+                                                   TRunCancel *cancel)
+{
+    db::TInstAdoOp *op = IsRowStatement(sql) ? SecondConnectionOf(db) : nullptr;
+    if (!op)
+        return db::RowStreamOf(cancel ? OpenReadOnlyCancellable(db, sql, params, *cancel)
+                                      : OpenReadOnly(db, sql, params));
+    if (cancel && cancel->Requested())
+        throw ERunCancelled();
+    return std::make_unique<TWorkerStream>(db, *op, sql, params, cancel);
+}
 
 std::unique_ptr<TDataSet> OpenReadOnlyCancellable(db::TIntfDbOp &db, const QString &sql, const QVariantList &params,
                                                   TRunCancel &cancel)
 {
     if (!IsRowStatement(sql))
         return OpenReadOnly(db, sql, params); // refused there, in its words
-    auto *op = dynamic_cast<db::TInstAdoOp *>(&db);
-    if (!op || !op->IsConnected() || !op->Database().isOpen())
+    db::TInstAdoOp *op = SecondConnectionOf(db);
+    if (!op)
         return OpenReadOnly(db, sql, params);
     if (cancel.Requested())
         throw ERunCancelled();
     const TConnectionCopy like(op->Database());
     const bool server = db.Dialect().IsPostgreSQL();
-    static std::atomic<int> serial{0};
-    const QString name = op->ConnectionName() + QStringLiteral("-read-%1").arg(++serial);
+    const QString name = WorkerConnectionName(*op);
 
     TWorkerRead read;
-    std::unique_ptr<QThread> worker(
-        QThread::create([&] { ReadOnWorker(like, server, name, sql, params, cancel, read); }));
-    const auto interrupt = [&] {
-        const std::lock_guard<std::mutex> held(read.lock);
-        if (read.file)
-            sqlite3_interrupt(read.file);
-        if (read.serverPid != 0) {
-            try {
-                db.QueryValue(QStringLiteral("SELECT pg_cancel_backend(?)"), {read.serverPid});
-            } catch (const db::EDatabaseError &) {
-                // the read ends by itself; nothing else to do
-            }
-        }
+    const TTakeRows whole = [](QSqlQuery &query, TWorkerRead &out) {
+        auto rows = std::make_unique<TDataSet>();
+        rows->LoadFromQuery(query);
+        out.rows = std::move(rows);
     };
+    std::unique_ptr<QThread> worker(
+        QThread::create([&] { ReadOnWorker(like, server, name, sql, params, &cancel, whole, read); }));
+    const auto interrupt = [&] { Interrupt(db, read); };
     QEventLoop wait;
     QTimer stop;
     stop.setInterval(kCancelRepeatMs);
@@ -186,7 +358,7 @@ std::unique_ptr<TDataSet> OpenReadOnlyCancellable(db::TIntfDbOp &db, const QStri
     if (cancel.Requested())
         throw ERunCancelled();
     if (!read.error.isEmpty() || !read.rows)
-        throw db::EDatabaseError(QStringLiteral("报表查询失败：") + read.error, sql, read.error);
+        throw ReadFailed(sql, read.error);
     return std::move(read.rows);
 }
 

@@ -12,6 +12,7 @@
 
 namespace senvara::db {
 class TIntfDbOp;
+class TRowStream;
 }
 namespace senvara::platform {
 class TDataSet;
@@ -41,5 +42,14 @@ public:
 // OpenReadOnly (nothing to interrupt then).
 std::unique_ptr<platform::TDataSet> OpenReadOnlyCancellable(db::TIntfDbOp &db, const QString &sql,
                                                             const QVariantList &params, TRunCancel &cancel);
+
+// The same read handed over as it goes (db::TRowStream): the worker reads forward only and hands its rows over in
+// batches, reading a few ahead of the reader and waiting for it, so the rows are never held whole. Each batch taken
+// lets the window answer; once cancel is requested (cancel may be null: no stop but the reader's own) the next batch
+// raises ERunCancelled and the statement is stopped; a failed read raises EDatabaseError with the database's
+// words when the reader reaches it. A reader that lets the stream go before the last row stops the worker. On an
+// operation whose connection cannot be opened a second time the rows are read whole and handed over as one batch.
+std::unique_ptr<db::TRowStream> OpenReadOnlyStream(db::TIntfDbOp &db, const QString &sql, const QVariantList &params,
+                                                   TRunCancel *cancel);
 
 } // namespace senvara::rptsum

@@ -1,14 +1,17 @@
 #include "reports/summary/RptCustody.h"
 
 #include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/RowStream.h"
 #include "platform/data/DataSet.h"
 #include "platform/report/ReportTemplate.h"
+#include "reports/summary/CancellableRead.h"
 #include "reports/summary/RptStockFlow.h"
 #include "settlement/StockTerms.h"
 
 #include <QHash>
+#include <QScopeGuard>
 #include <array>
-#include <optional>
+#include <exception>
 #include <vector>
 
 namespace senvara::rptsum {
@@ -69,12 +72,19 @@ const QString &KindText(const TTermLine &line)
     return texts[size_t(line.Term)][line.OwnerSupplied ? 1 : 0];
 }
 
-// One card line before it is written; an empty figure stays empty.
+// One card line before it is written; an empty figure stays empty. Its texts are views of texts that outlive the
+// writing: the material's, the line's (kept by the reader until the next line is pulled), the made-once ones.
 struct TCardLine {
-    QString texts[cfSupplier + 1]; // by TCardField (index 0 unused)
-    std::optional<double> figures[cfCount - cfInQty];
+    QStringView texts[cfSupplier + 1]; // by TCardField (index 0 unused)
+    double figures[cfCount - cfInQty];
+    unsigned set = 0; // the figures given, a bit each
 
-    void Set(TCardField f, double v) { figures[f - cfInQty] = v; }
+    void Set(TCardField f, double v)
+    {
+        figures[f - cfInQty] = v;
+        set |= 1u << (f - cfInQty);
+    }
+    bool Has(int f) const { return set & (1u << (f - cfInQty)); }
     // quantity, amount and their price (none when the quantity is 0 and priceAlways is false, else 0)
     void Side(TCardField qty, double q, double amount, bool priceAlways)
     {
@@ -99,7 +109,7 @@ struct TSideSums {
 };
 
 // A summary line ("上期汇总", "月计", "累计") of a material.
-TCardLine SummaryLine(const QString &resId, const QString &date, const TSideSums &s, double qty, double amount,
+TCardLine SummaryLine(QStringView resId, QStringView date, const TSideSums &s, double qty, double amount,
                       bool pricesAlways, bool balancePrice)
 {
     TCardLine line;
@@ -163,6 +173,13 @@ void TRptBGZReceipt::DefineFields()
 
 void TRptBGZReceipt::LoadRows()
 {
+    // a run that stops part-way (cancelled, a failed read) leaves no half-written cards behind
+    const auto partial = qScopeGuard([this, unwinding = std::uncaught_exceptions()] {
+        if (std::uncaught_exceptions() > unwinding) {
+            MaterialTable->EmptyDataSet();
+            CardTable->EmptyDataSet();
+        }
+    });
     const TRptSearchInfo none;
     const TRptSearchInfo &info = SearchInfo ? *SearchInfo : none;
     const QStringList projects = GetProjectList();
@@ -186,6 +203,20 @@ void TRptBGZReceipt::LoadRows()
         for (int t = 0; t < settlement::kStockTermCount; ++t)
             query.Terms << TStockTerm(t);
     }
+    // The cards, built as the lines of the period (of every date) are pulled, a material's lines together: each line
+    // goes into the card row by row, without being kept; the materials that did not move come after them.
+    settlement::TTermQuery lineQuery = query;
+    lineQuery.End = info.EndDate.date();
+    lineQuery.UpToEnd = false;
+    lineQuery.BatchStock = false;
+    lineQuery.ByMaterial = true;
+    // the lines come as the database reads them, never held whole
+    lineQuery.Stream = [this](const QString &sql, const QVariantList &params) {
+        return OpenReadOnlyStream(*DbOp, sql, params, Cancel);
+    };
+    lineQuery.Terms.clear();
+    for (int t = 0; t < settlement::kStockTermCount; ++t)
+        lineQuery.Terms << TStockTerm(t);
     const settlement::TTermSums sums = settlement::ReadTermSums(DbOp, query);
 
     // the materials with a batch-stock row in the projects, by number
@@ -212,6 +243,10 @@ void TRptBGZReceipt::LoadRows()
     if (materials.empty())
         return;
 
+    // the lines' read starts after the reads on the program's connection: on the file those were held up for
+    // many seconds while the worker sorted the lines
+    settlement::TTermLineReader reader(DbOp, lineQuery);
+
     // the materials by key, to find a line's card
     QHash<QString, int> byKey;
     for (int i = 0; i < int(materials.size()); ++i)
@@ -236,17 +271,6 @@ void TRptBGZReceipt::LoadRows()
         },
         qsizetype(materials.size()));
 
-    // The cards, built as the lines of the period (of every date) are pulled, a material's lines together: each line
-    // goes into the card row by row, without being kept; the materials that did not move come after them.
-    settlement::TTermQuery lineQuery = query;
-    lineQuery.End = info.EndDate.date();
-    lineQuery.UpToEnd = false;
-    lineQuery.BatchStock = false;
-    lineQuery.ByMaterial = true;
-    lineQuery.Terms.clear();
-    for (int t = 0; t < settlement::kStockTermCount; ++t)
-        lineQuery.Terms << TStockTerm(t);
-    settlement::TTermLineReader reader(DbOp, lineQuery);
     bool linesDone = false;
     std::vector<bool> carded(materials.size(), false);
     size_t unmoved = 0;
@@ -264,6 +288,8 @@ void TRptBGZReceipt::LoadRows()
     size_t at = 0;
     qint64 id = 0;
     QHash<qint64, QString> dayTexts; // a day's text, made once
+    static const QString openingText = QStringLiteral("上期汇总"), monthText = QStringLiteral("月计"),
+                         cumulativeText = QStringLiteral("累计");
     const auto open = [&](int index) {
         carded[size_t(index)] = true;
         m = &materials[size_t(index)];
@@ -288,7 +314,7 @@ void TRptBGZReceipt::LoadRows()
         if (any) {
             q = opening.inQty - opening.outQty;
             amount = opening.inAmount - opening.outAmount;
-            pending.push_back(SummaryLine(m->id, QStringLiteral("上期汇总"), opening, q, amount, true, true));
+            pending.push_back(SummaryLine(m->id, openingText, opening, q, amount, true, true));
             cumulative = opening;
         }
     };
@@ -297,8 +323,8 @@ void TRptBGZReceipt::LoadRows()
         if (!m)
             return;
         if (month != 0) {
-            pending.push_back(SummaryLine(m->id, QStringLiteral("月计"), monthSums, q, amount, false, false));
-            TCardLine last = SummaryLine(m->id, QStringLiteral("累计"), cumulative, q, amount, false, false);
+            pending.push_back(SummaryLine(m->id, monthText, monthSums, q, amount, false, false));
+            TCardLine last = SummaryLine(m->id, cumulativeText, cumulative, q, amount, false, false);
             if (q != 0)
                 last.Set(cfPrice, amount / q);
             pending.push_back(last);
@@ -311,7 +337,7 @@ void TRptBGZReceipt::LoadRows()
         if (month == 0)
             month = lineMonth;
         if (lineMonth != month) {
-            pending.push_back(SummaryLine(m->id, QStringLiteral("月计"), monthSums, q, amount, false, false));
+            pending.push_back(SummaryLine(m->id, monthText, monthSums, q, amount, false, false));
             month = lineMonth;
             monthSums = {};
         }
@@ -345,7 +371,7 @@ void TRptBGZReceipt::LoadRows()
         }
         line.Set(cfQty, q);
         line.Set(cfAmount, amount);
-        pending.push_back(std::move(line));
+        pending.push_back(line);
         monthSums.Add(s);
         cumulative.Add(s);
     };
@@ -396,10 +422,10 @@ void TRptBGZReceipt::LoadRows()
         const TCardLine &line = pending[at++];
         row.SetInteger(0, ++id);
         for (int f = cfResId; f <= cfSupplier; ++f)
-            row.SetText(f, QStringView(line.texts[f]).left(kCardTexts[f - 1].second));
+            row.SetText(f, line.texts[f].left(kCardTexts[f - 1].second));
         for (int f = cfInQty; f < cfCount; ++f)
-            if (line.figures[f - cfInQty])
-                row.SetFloat(f, *line.figures[f - cfInQty]);
+            if (line.Has(f))
+                row.SetFloat(f, line.figures[f - cfInQty]);
         return true;
     });
 }

@@ -13,7 +13,8 @@
 // shortages (a count line at its average price). Every line is valued alike in the opening and on the card (a
 // return to the supplier at quantity times price). A document dated at midnight of the first day belongs to the
 // period, not to the opening. A day's receipts come before its issues, then the document numbers, so a balance
-// never dips below what the stock held.
+// never dips below what the stock held. The lines come as the database reads them (the report's streamed read),
+// never held whole; a run stopped or failed part-way leaves neither materials nor cards behind.
 #include "reports/summary/RptStockFlow.h"
 
 namespace senvara::rptsum {

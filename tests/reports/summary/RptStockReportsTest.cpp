@@ -3,18 +3,21 @@
 // document at midnight of the first day in the period only), its grouping by category level and by category name
 // with subtotals and the total in their order, a material outside the category tree left out; 保管账's cards with
 // their month and cumulative lines, without and with the period, one material by number and one by name with
-// their opening lines; 项目材料金额's fees and return figures, and a project whose figures come to nothing left out.
+// their opening lines, a run stopped while its lines stream leaving nothing behind; 项目材料金额's fees and return
+// figures, and a project whose figures come to nothing left out.
 #include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/IoObject.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/SqlDialect.h"
+#include "reports/summary/CancellableRead.h"
 #include "reports/summary/RptCustody.h"
 #include "reports/summary/RptProjectSum.h"
 #include "reports/summary/RptStockFlow.h"
 #include "settlement/SettlementTestTables.h"
 #include "support/TestEnv.h"
 
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -279,6 +282,55 @@ TEST_P(RptStockReportsTest, TheCustodyCardRunsItsBalanceThroughMonthsToTheCumula
                             }));
     EXPECT_EQ(materials.RecordCount(), 1);
     EXPECT_EQ(Text(materials, "名称"), QStringLiteral("丙"));
+}
+
+// The cards are built from lines read as they come; "取消" reaching the run while the cards are being built stops the
+// read and leaves neither the materials already written nor any card behind, and the next run gives every card.
+TEST_P(RptStockReportsTest, ACustodyRunStoppedWhileItsLinesStreamLeavesNoHalfReport)
+{
+    // enough lines for several batches of the read
+    constexpr int kLines = 3000;
+    op.BeginTrans();
+    for (int i = 0; i < kLines; ++i)
+        InLib(1, At(1 + i % 12, 1 + i % 28), i % 2 ? "M1" : "M3", 1, 2);
+    op.CommitTrans();
+    Batch("M1", kLines / 2, 2);
+    Batch("M3", kLines / 2, 2);
+
+    TDataSet materials, cards;
+    TRptBGZReceipt report({&materials, &cards});
+    report.DbOp = &op;
+    TRunCancel cancel;
+    report.Cancel = &cancel;
+    const TRptSearchInfo info = Conditions(QDate(2026, 1, 1), QDate(2026, 12, 31), false);
+    ASSERT_TRUE(report.CheckConditions(info));
+    // the stop comes once the materials are written, while the lines are being pulled into the cards
+    QTimer stop;
+    stop.setInterval(0);
+    QObject::connect(&stop, &QTimer::timeout, [&] {
+        if (materials.RecordCount() > 0)
+            cancel.Request();
+    });
+    stop.start();
+    EXPECT_THROW(report.FillData(), ERunCancelled);
+    stop.stop();
+    EXPECT_TRUE(cancel.Requested());
+    EXPECT_EQ(materials.RecordCount(), 0);
+    EXPECT_EQ(cards.RecordCount(), 0);
+
+    cancel.Reset();
+    ASSERT_TRUE(report.FillData());
+    EXPECT_EQ(materials.RecordCount(), 2);
+    int lines = 0;
+    double last = 0;
+    for (cards.First(); !cards.Eof(); cards.Next()) {
+        if (!Text(cards, "类型").isEmpty())
+            ++lines;
+        if (Text(cards, "日期") == QStringLiteral("累计"))
+            last += Num(cards, "结存数量");
+    }
+    EXPECT_EQ(lines, kLines);
+    EXPECT_EQ(last, kLines); // each card ends at its stock
 }
 
 TEST_P(RptStockReportsTest, TheMoneySummaryShowsFeesAndReturnsAndLeavesOutAProjectWithNothing)

@@ -1,0 +1,171 @@
+// A report's streamed read on both backends: every row arrives once and in order over several batches; a stop
+// requested part-way (or the reader letting go), or while the database still works on the statement, ends the
+// worker's statement even when it would run on for long, and leaves no connection behind; a statement that fails at once or after rows were handed over reaches the reader
+// with the database's words instead of ending as if every row had come.
+#include "DB/Engine/InstAdoOp.h"
+#include "DB/Engine/IntfDbOp.h"
+#include "DB/Engine/RowStream.h"
+#include "reports/summary/CancellableRead.h"
+#include "reports/summary/RptSumBase.h"
+#include "support/TestEnv.h"
+
+#include <QSqlDatabase>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace senvara;
+using namespace senvara::rptsum;
+using testenv::Backend;
+
+// Numbers 1..n, one a row, in order (the file makes them step by step as they are read).
+QString Numbers(const db::TIntfDbOp &op, qint64 n)
+{
+    if (op.Dialect().IsPostgreSQL())
+        return QStringLiteral("SELECT generate_series(1,%1) AS I").arg(n);
+    return QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I+1 FROM N WHERE I<%1) SELECT I FROM N")
+        .arg(n);
+}
+
+// A statement the database works on for minutes before its one row, keeping nothing aside meanwhile.
+QString LongCount(const db::TIntfDbOp &op)
+{
+    if (op.Dialect().IsPostgreSQL())
+        return QStringLiteral("SELECT COUNT(*) FROM generate_series(1,200000) A CROSS JOIN generate_series(1,200000) B");
+    return QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I+1 FROM N WHERE I<2000000000) SELECT "
+                          "COUNT(*) FROM N");
+}
+
+bool WorkerConnectionsLeft()
+{
+    for (const QString &name : QSqlDatabase::connectionNames())
+        if (name.contains(QStringLiteral("-read-")))
+            return true;
+    return false;
+}
+
+class StreamedReadTest : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override
+    {
+        SENVARA_REQUIRE_DB(database);
+        QString error;
+        ASSERT_TRUE(op.ConnectTo(database.connectionString(), &error)) << error.toStdString();
+    }
+    bool Postgres() const { return op.Dialect().IsPostgreSQL(); }
+
+    testenv::TestDatabase database{GetParam()};
+    db::TInstAdoOp op;
+};
+
+TEST_P(StreamedReadTest, EveryRowArrivesOnceAndInOrderOverSeveralBatches)
+{
+    constexpr qint64 kRows = 20000;
+    TRunCancel cancel;
+    std::unique_ptr<db::TRowStream> stream = OpenReadOnlyStream(op, Numbers(op, kRows), {}, &cancel);
+    db::TRowBatch batch;
+    qint64 expected = 1;
+    int batches = 0;
+    while (stream->Next(batch)) {
+        ++batches;
+        ASSERT_EQ(batch.Columns, 1);
+        for (qsizetype r = 0; r < batch.Rows(); ++r)
+            ASSERT_EQ(batch.Value(r, 0).toLongLong(), expected++);
+    }
+    EXPECT_EQ(expected - 1, kRows);
+    EXPECT_GT(batches, 1);
+    EXPECT_FALSE(stream->Next(batch)); // stays at its end
+    stream.reset();
+    EXPECT_FALSE(WorkerConnectionsLeft());
+}
+
+TEST_P(StreamedReadTest, AStopPartWayEndsTheReadAndLeavesNothingBehind)
+{
+    // rows handed over, then a stop: the file's statement would go on for two thousand million rows (only a stop
+    // that reaches it ends it soon); the server has made its rows whole before the first is handed over
+    const QString many = Postgres() ? Numbers(op, 300000) : Numbers(op, 2000000000);
+    for (const bool byCancel : {true, false}) {
+        SCOPED_TRACE(byCancel ? "cancel requested" : "reader lets go");
+        TRunCancel cancel;
+        std::unique_ptr<db::TRowStream> stream = OpenReadOnlyStream(op, many, {}, &cancel);
+        db::TRowBatch batch;
+        qint64 taken = 0;
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(stream->Next(batch));
+            taken += batch.Rows();
+        }
+        EXPECT_EQ(batch.Value(batch.Rows() - 1, 0).toLongLong(), taken);
+        if (byCancel) {
+            cancel.Request();
+            EXPECT_THROW(stream->Next(batch), ERunCancelled);
+            EXPECT_FALSE(stream->Next(batch)); // nothing more after the stop
+        }
+        stream.reset();
+        EXPECT_FALSE(WorkerConnectionsLeft());
+    }
+
+    // a stop while the database still works on the statement, before any row: the statement is stopped there
+    TRunCancel cancel;
+    std::unique_ptr<db::TRowStream> stream = OpenReadOnlyStream(op, LongCount(op), {}, &cancel);
+    QTimer::singleShot(200, [&] { cancel.Request(); });
+    db::TRowBatch batch;
+    EXPECT_THROW(stream->Next(batch), ERunCancelled);
+    stream.reset();
+    EXPECT_FALSE(WorkerConnectionsLeft());
+
+    // the program's own connection goes on working
+    EXPECT_EQ(op.QueryValue(QStringLiteral("SELECT 7")).toInt(), 7);
+    // a stop requested before the read starts reads nothing
+    TRunCancel stopped;
+    stopped.Request();
+    EXPECT_THROW(OpenReadOnlyStream(op, many, {}, &stopped), ERunCancelled);
+}
+
+TEST_P(StreamedReadTest, AFailedReadReachesTheReaderWithTheDatabasesWords)
+{
+    const struct {
+        const char *name;
+        QString sql;
+        bool rowsFirst;      // rows are handed over before the failure (the server makes a prepared statement's
+                             // rows whole before the first is sent, so there the failure comes first)
+        const char *words;   // in the message, lower case
+    } cases[] = {
+        {"unknown table", QStringLiteral("SELECT ID FROM TBNOSUCHTABLE"), false, "tbnosuchtable"},
+        {"fails after 4000 rows",
+         // the file: a value out of range; the server: a division by zero, for the rows after the 4000th
+         Postgres()
+             ? QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I+1 FROM N WHERE I<9000) SELECT I, "
+                              "CASE WHEN I>4000 THEN 1/(I-I) ELSE I END FROM N")
+             : QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I+1 FROM N WHERE I<9000) SELECT I, "
+                              "CASE WHEN I>4000 THEN abs(I*0-9223372036854775807-1) ELSE I END FROM N"),
+         !Postgres(), Postgres() ? "division by zero" : "integer overflow"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TRunCancel cancel;
+        qint64 rows = 0;
+        QString message;
+        try {
+            std::unique_ptr<db::TRowStream> stream = OpenReadOnlyStream(op, c.sql, {}, &cancel);
+            db::TRowBatch batch;
+            while (stream->Next(batch))
+                rows += batch.Rows();
+        } catch (const db::EDatabaseError &e) {
+            message = e.message();
+        }
+        EXPECT_TRUE(message.startsWith(QStringLiteral("报表查询失败："))) << message.toStdString();
+        EXPECT_TRUE(message.toLower().contains(QLatin1String(c.words))) << message.toStdString();
+        if (c.rowsFirst) {
+            EXPECT_GT(rows, 0);
+            EXPECT_LE(rows, 4000);
+        } else {
+            EXPECT_EQ(rows, 0);
+        }
+        EXPECT_FALSE(WorkerConnectionsLeft());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StreamedReadTest, testenv::AllBackends(), testenv::BackendName);
+
+} // namespace
