@@ -80,7 +80,8 @@ public:
 
     QString GetSupplierText() const;
 
-    // The rows of the line grid, by meaning, and back.
+    // The rows of the line grid, by meaning, and back. SetLines (and every fill, pick or load that goes through it)
+    // rebuilds the rows: a row node taken before is deleted, look it up again by its number.
     TPayLines Lines() const;
     void SetLines(const TPayLines &lines);
     TPayLineValues LineOf(platform::TdxTreeListNode *node) const;

@@ -36,13 +36,15 @@ class SupplierBooksRegProgram : public testenv::ProgramFixture {
 protected:
     using TdxRow = platform::TdxTreeListNode *;
     QStringList SaidSince(int n) const { return app().MessageTexts().mid(n); }
-    TdxRow Row(TSupplierBooksRegForm &f, const QString &no)
+    // The row whose column holds the number, nullptr when there is none.
+    static TdxRow RowOf(platform::TdxTreeList *grid, int column, const QString &no)
     {
-        for (int i = 0; i < f.tlBooks->count(); ++i)
-            if (f.tlBooks->item(i)->text(obcRecNo) == no)
-                return f.tlBooks->item(i);
+        for (int i = 0; i < grid->count(); ++i)
+            if (grid->item(i)->text(column) == no)
+                return grid->item(i);
         return nullptr;
     }
+    TdxRow Row(TSupplierBooksRegForm &f, const QString &no) { return RowOf(f.tlBooks, obcRecNo, no); }
 };
 
 TEST_P(SupplierBooksRegProgram, AnOpeningBalanceIsEnteredPaidAndThenKept)
@@ -96,16 +98,16 @@ TEST_P(SupplierBooksRegProgram, AnOpeningBalanceIsEnteredPaidAndThenKept)
     // a payment of the supplier in the project loads it as a line of kind "期初账" and settles 300 of it
     ASSERT_TRUE(testenv::InNewPayment(p, [&](TPayForm &f) {
         testenv::FillPaymentHeader(p, f);
-        platform::TdxTreeListNode *line = nullptr;
-        for (int i = 0; i < f.tlPayList->count(); ++i)
-            if (f.tlPayList->item(i)->text(tlPayListColRelationNo) == no)
-                line = f.tlPayList->item(i);
-        ASSERT_TRUE(line) << "the opening balance was not loaded";
-        EXPECT_EQ(line->text(tlPayListColRecKind), QStringLiteral("期初账"));
+        // the row of the balance, looked up afresh each time: a spread rebuilds the rows (and may reorder them),
+        // so a row taken before it is gone
+        const auto balanceRow = [&] { return RowOf(f.tlPayList, tlPayListColRelationNo, no); };
+        ASSERT_TRUE(balanceRow()) << "the opening balance was not loaded";
+        EXPECT_EQ(balanceRow()->text(tlPayListColRecKind), QStringLiteral("期初账"));
         // the total typed and entered is spread over the loaded lines
         f.edtTotal->setText(QStringLiteral("300"));
         QTest::keyClick(f.edtTotal, Qt::Key_Return);
-        EXPECT_DOUBLE_EQ(line->value(tlPayListColThe).toDouble(), 300);
+        ASSERT_TRUE(balanceRow());
+        EXPECT_DOUBLE_EQ(balanceRow()->value(tlPayListColThe).toDouble(), 300);
         f.btnSave->click();
         EXPECT_EQ(p.Value(QStringLiteral("SELECT COUNT(*) FROM tbPayRec WHERE KIND=1")).toInt(), 1);
     }));
