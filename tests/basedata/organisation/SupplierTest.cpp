@@ -8,6 +8,7 @@
 #include "toolkit/SmallDialogs.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -580,6 +581,8 @@ TEST_P(Suppliers, TheDetailsDialogKeepsABuyersProject)
             d.edtTel->setText(QStringLiteral("13800000000"));
             d.btnProject->click();
             EXPECT_EQ(d.edtProject->text(), QStringLiteral("XM02"));
+            if (const QString folder = qEnvironmentVariable("SENVARA_PRINT_SHOTS"); !folder.isEmpty())
+                d.grab().save(QDir(folder).filePath(QStringLiteral("买家详细信息.png")));
             d.btnOK->click();
         });
         ASSERT_TRUE(ShowCompanyEditor(&buyers, buyer, QStringLiteral("客户")));
