@@ -237,7 +237,9 @@ TEST_P(SalesProgram, ASaleLineKeepsItsTypedPriceInAnyOrder)
         {"amount typed", {{qty, QStringLiteral("2")}, {QStringLiteral("金额"), QStringLiteral("8800")}}, {}},
         // the base price is the batch's: typing over it changes nothing, the ratio still reprices the line
         {"base price locked",
-         {{qty, QStringLiteral("2")}, {base, QStringLiteral("5000")}, {QStringLiteral("调价比例"), QStringLiteral("110")}},
+         {{qty, QStringLiteral("2")},
+          {base, QStringLiteral("5000")},
+          {QStringLiteral("调价比例"), QStringLiteral("110")}},
          {base}},
     };
     double left = 10;

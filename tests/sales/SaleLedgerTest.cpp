@@ -68,8 +68,7 @@ TEST_P(SaleLedger, ProfitOfDocumentsSavedByTheManagersIsSaleLessReturnLessTheBat
     QStringList returns;
     const QString depots[] = {Seed::Depot, Seed::OtherDepot};
     for (int i = 0; i < 2; ++i) {
-        const QString ret =
-            New(TDocModule::SalesReturn, {{Seed::Rebar, depots[i], sold[i].batch, 1.0 + i, 4500}});
+        const QString ret = New(TDocModule::SalesReturn, {{Seed::Rebar, depots[i], sold[i].batch, 1.0 + i, 4500}});
         ASSERT_FALSE(ret.isEmpty()) << app().MessageTexts().join('|').toStdString();
         returns << ret;
     }

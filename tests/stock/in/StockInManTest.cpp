@@ -195,9 +195,9 @@ TEST_P(StockInTest, AHeaderSavedOnItsOwnKeepsWhatFinanceWrote)
         Show(number);
         TInLib *header = man->FocusedDocument();
         ASSERT_NE(header, nullptr);
-        ASSERT_TRUE(db().ExecSQL(
-            QStringLiteral("UPDATE tbInLib SET %1=? WHERE INLIBNO=?").arg(QString::fromLatin1(c.column)),
-            {c.written, number}));
+        ASSERT_TRUE(
+            db().ExecSQL(QStringLiteral("UPDATE tbInLib SET %1=? WHERE INLIBNO=?").arg(QString::fromLatin1(c.column)),
+                         {c.written, number}));
         header->Remark = QString::fromLatin1(c.column);
         header->SetObjState(db::osModified);
         ASSERT_TRUE(header->Save());
