@@ -247,7 +247,8 @@ void TMatSaleForm::BuildLineColumns(TdxTreeList *grid)
     add("tlColMatInfoResType", "材料类别");
     add("tlColMatInfoBrand", "品牌");
     add("tlColMatInfoLibNo", "仓库号", K::Button);
-    add("tlColMatInfoOrgPrice", sale ? "原单价" : "原价", K::Currency, sale);
+    // the sale's base price comes from the batch; the ratio, the price or the amount reprice the line
+    add("tlColMatInfoOrgPrice", sale ? "原单价" : "原价", K::Currency, sale)->setReadOnly(sale);
     add("tlColMatInfoRatio", sale ? "调价比例" : "比例", K::Currency, sale);
     add("tlColMatInfoQty", "数量", K::Currency);
     add("tlColMatInfoPrice", "单价", K::Currency);

@@ -1,8 +1,6 @@
 #include "sales/SaleTables.h"
 
 #include "DB/Engine/SchemaWiden.h"
-#include "DB/Engine/Transaction.h"
-#include "platform/data/DataSet.h"
 
 using namespace senvara::db;
 
@@ -23,29 +21,6 @@ void TSaleTable::UpgradeSchema()
                           {QStringLiteral("HANDLED"), 50},
                           {QStringLiteral("SALER"), 50},
                           {QStringLiteral("FILELIST"), 5000}});
-}
-
-bool TSaleTable::SaveRecord(TIoObject *record)
-{
-    auto *header = qobject_cast<TSale *>(record);
-    if (!header || !m_dbOp || header->ID.isEmpty())
-        return TAdoDataTable::SaveRecord(record);
-    // The stored row is locked before finance's columns are read, in the transaction that writes it: a payment
-    // or a reconciliation committed before is written back as stored, one coming later waits for the commit.
-    const auto save = [&] {
-        if (m_dbOp->ExecSQLRows(QStringLiteral("UPDATE tbSale SET ID=ID WHERE ID=?"), {header->ID}) > 0) {
-            auto ds =
-                m_dbOp->OpenQuery(QStringLiteral("SELECT PAIDMONEY, DZFLAG FROM tbSale WHERE ID=?"), {header->ID});
-            if (!ds)
-                return false;
-            if (ds->RecordCount() > 0) {
-                header->PaidMoney = ds->Value(QStringLiteral("PAIDMONEY")).toDouble();
-                header->DZFlagValue = ds->Value(QStringLiteral("DZFLAG")).toInt();
-            }
-        }
-        return TAdoDataTable::SaveRecord(record);
-    };
-    return m_dbOp->InTransaction() ? save() : RunInTransaction(*m_dbOp, save);
 }
 
 void TSaleDetailTable::DefineIndexes(TIoIndexInfoArray &indexes) const

@@ -4,6 +4,7 @@
 // fees belong to their header by the document number (RECNO), which is unique over both kinds. Finance reads the
 // headers and lines and writes PAIDMONEY and DZFLAG of the header; the reports and the sales ledger read them too.
 #include "DB/Engine/IoTable.h"
+#include "document/DocHeaderTable.h"
 
 #include <QDateTime>
 #include <QString>
@@ -81,9 +82,9 @@ public:
     Q_INVOKABLE explicit TSaleFee(db::TIoTable *owner = nullptr) : db::TIoObject(owner) {}
 };
 
-class TSaleTable : public db::TAdoDataTable {
+class TSaleTable : public document::TDocHeaderTable {
 public:
-    using db::TAdoDataTable::TAdoDataTable;
+    using document::TDocHeaderTable::TDocHeaderTable;
     QString GetTableName() const override { return QStringLiteral("tbSale"); }
     const QMetaObject *RecordClass() const override { return &TSale::staticMetaObject; }
     // Numbers are unique over both kinds; lists are read per project and kind.
@@ -91,9 +92,10 @@ public:
     // Widens REMARK (1000), HANDLED, SALER and FILELIST of an older server table (the missing columns
     // GLINLIBNO, REALSUPPID and REALSUPPNAME are added by the open itself).
     void UpgradeSchema() override;
-    // PAIDMONEY and DZFLAG are finance's: a save of a stored header locks the row, then writes back what the
-    // database holds (in a transaction of its own when none is open).
-    bool SaveRecord(db::TIoObject *record) override;
+
+protected:
+    // PAIDMONEY and DZFLAG are finance's: a document save never changes them.
+    QStringList FinanceColumns() const override { return {QStringLiteral("PAIDMONEY")}; }
 };
 
 class TSaleDetailTable : public db::TAdoDataTable {

@@ -66,8 +66,9 @@ protected:
 
     // The same with the cells typed in the order given (the quantity among them); before the save, lines (when
     // given) receives the picked line as the typing left it: base price, ratio, price, amount.
+    // Cells whose captions are in locked must not open an editor (what is typed there goes nowhere).
     QString EnterTyped(sales::TMatSaleForm *form, const QString &name, const QList<QPair<QString, QString>> &cells,
-                       QList<double> *typed = nullptr)
+                       QList<double> *typed = nullptr, const QStringList &locked = {})
     {
         TestProgram &p = app();
         if (!p.Click(form, QStringLiteral("新增单据")))
@@ -80,7 +81,8 @@ protected:
         platform::TdxTreeList *lines = form->LineGrid();
         const int row = lines->count() - 1;
         for (const auto &[caption, text] : cells)
-            EXPECT_TRUE(p.TypeCell(lines, row, caption, text, Qt::Key_Tab)) << caption.toStdString();
+            EXPECT_EQ(p.TypeCell(lines, row, caption, text, Qt::Key_Tab), !locked.contains(caption))
+                << caption.toStdString();
         if (typed) {
             const sales::TSaleLineColumns &c = sales::SaleLineColumns();
             for (int col : {c.OrgPrice, c.Ratio, c.Price, c.Amount})
@@ -212,7 +214,8 @@ TEST_P(SalesProgram, SaleAndReturnFromPickToPrint)
 
 // The figures of a sale line typed through the cell editors in any order: the quantity spread over the batch
 // gives the line its batch and the batch's price as its base price, the selling price typed before or after it
-// stays, and the ratio follows the price (a typed ratio or amount gives the price); the same figures are saved.
+// stays, and the ratio follows the price (a typed ratio or amount gives the price); the same figures are saved. The
+// base price opens no editor: it stays the batch's whatever is typed over it.
 TEST_P(SalesProgram, ASaleLineKeepsItsTypedPriceInAnyOrder)
 {
     TestProgram &p = app();
@@ -221,21 +224,29 @@ TEST_P(SalesProgram, ASaleLineKeepsItsTypedPriceInAnyOrder)
     auto *sale = p.OpenTab<sales::TMatSaleForm>(QStringLiteral("材料销售单"));
     ASSERT_NE(sale, nullptr);
     const QString qty = QStringLiteral("数量"), price = QStringLiteral("单价");
+    const QString base = QStringLiteral("原单价");
     struct Case {
         const char *what;
         QList<QPair<QString, QString>> cells;
+        QStringList locked; // captions whose cells open no editor
     };
     const Case cases[] = {
-        {"price before quantity", {{price, QStringLiteral("4400")}, {qty, QStringLiteral("2")}}},
-        {"quantity before price", {{qty, QStringLiteral("2")}, {price, QStringLiteral("4400")}}},
-        {"ratio typed", {{qty, QStringLiteral("2")}, {QStringLiteral("调价比例"), QStringLiteral("110")}}},
-        {"amount typed", {{qty, QStringLiteral("2")}, {QStringLiteral("金额"), QStringLiteral("8800")}}},
+        {"price before quantity", {{price, QStringLiteral("4400")}, {qty, QStringLiteral("2")}}, {}},
+        {"quantity before price", {{qty, QStringLiteral("2")}, {price, QStringLiteral("4400")}}, {}},
+        {"ratio typed", {{qty, QStringLiteral("2")}, {QStringLiteral("调价比例"), QStringLiteral("110")}}, {}},
+        {"amount typed", {{qty, QStringLiteral("2")}, {QStringLiteral("金额"), QStringLiteral("8800")}}, {}},
+        // the base price is the batch's: typing over it changes nothing, the ratio still reprices the line
+        {"base price locked",
+         {{qty, QStringLiteral("2")},
+          {base, QStringLiteral("5000")},
+          {QStringLiteral("调价比例"), QStringLiteral("110")}},
+         {base}},
     };
     double left = 10;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         QList<double> typed;
-        const QString saleNo = EnterTyped(sale, QString::fromUtf8(c.what), c.cells, &typed);
+        const QString saleNo = EnterTyped(sale, QString::fromUtf8(c.what), c.cells, &typed, c.locked);
         ASSERT_FALSE(saleNo.isEmpty()) << p.MessageTexts().join('|').toStdString();
         // base price, ratio, price, amount
         EXPECT_EQ(typed, (QList<double>{4000, 110, 4400, 8800}));

@@ -14,6 +14,7 @@ TCompanyRegisterInfo BuyerRegister()
     info.PickerCaption = QStringLiteral("查询买家");
     info.UsedRefusal = QStringLiteral("要删除的买家中存在已使用的，不允许删除！");
     info.PickerRefresh = false;
+    info.PartyName = QStringLiteral("买家");
     return info;
 }
 

@@ -21,6 +21,8 @@ struct TCompanyRegisterInfo {
     QString PickerCaption;      // caption of the picker ("查询供应商")
     QString UsedRefusal;        // why companies in use are not deleted
     bool PickerRefresh = false; // the picker has "刷新"
+    QString PartyName;          // the party in the details dialog's title and messages ("供应商")
+    bool TaxFields = false;     // the details dialog has 纳税类型 and 综合税率 (columns TAXKIND and TAXRATE)
 };
 
 class TCompanyMan : public QObject {

@@ -35,10 +35,10 @@ const QStringList &TaxKinds()
 
 } // namespace
 
-TNewSuppliersForm::TNewSuppliersForm(TSuppliersMan *man, const QString &supplierId, QWidget *parent)
-    : QDialog(parent), m_man(man), m_id(supplierId)
+TNewSuppliersForm::TNewSuppliersForm(TCompanyMan *man, const QString &companyId, QWidget *parent)
+    : QDialog(parent), m_man(man), m_id(companyId)
 {
-    setWindowTitle(QStringLiteral("供应商详细信息"));
+    setWindowTitle(Party() + QStringLiteral("详细信息"));
     setObjectName(QStringLiteral("NewSuppliersForm"));
     auto *layout = new QVBoxLayout(this);
     auto *panel = new QWidget(this);
@@ -73,9 +73,6 @@ TNewSuppliersForm::TNewSuppliersForm(TSuppliersMan *man, const QString &supplier
     cbTaxKind->addItem(QString());
     cbTaxKind->addItems(TaxKinds());
     edtTaxRate = NewFieldEdit("edtTaxRate", 50);
-    auto *rate = new QHBoxLayout;
-    rate->addWidget(edtTaxRate);
-    rate->addWidget(new QLabel(QStringLiteral("%")));
     edtProject = NewFieldEdit("edtProject", 50);
     edtProject->setReadOnly(true);
     btnProject = new QPushButton(QStringLiteral("..."));
@@ -111,8 +108,19 @@ TNewSuppliersForm::TNewSuppliersForm(TSuppliersMan *man, const QString &supplier
     pair(QStringLiteral("税务登记号："), edtTaxNo);
     pair(QStringLiteral("开户银行："), cbBankName);
     pair(QStringLiteral("银行账号："), edtBankNo);
-    pair(QStringLiteral("纳税类型："), cbTaxKind);
-    pair(QStringLiteral("综合税率："), nullptr, rate);
+    if (m_man && m_man->Info().TaxFields) {
+        auto *rate = new QHBoxLayout;
+        rate->addWidget(edtTaxRate);
+        rate->addWidget(new QLabel(QStringLiteral("%")));
+        pair(QStringLiteral("纳税类型："), cbTaxKind);
+        pair(QStringLiteral("综合税率："), nullptr, rate);
+    } else {
+        // a register without tax columns: the fields are kept (owned, hidden) but not offered
+        for (QWidget *w : {static_cast<QWidget *>(cbTaxKind), static_cast<QWidget *>(edtTaxRate)}) {
+            w->setParent(this);
+            w->hide();
+        }
+    }
     pair(QStringLiteral("所属项目："), nullptr, project);
     const int last = (row + 1) / 2;
     grid->addWidget(new QLabel(QStringLiteral("备    注：")), last, 0);
@@ -126,7 +134,7 @@ TNewSuppliersForm::TNewSuppliersForm(TSuppliersMan *man, const QString &supplier
     resize(620, sizeHint().height());
 }
 
-void TNewSuppliersForm::ShowSupplier(const TSuppliers &s)
+void TNewSuppliersForm::ShowCompany(const TCompanyRecord &s)
 {
     edtCompanyName->setText(s.CompanyName);
     edtContact->setText(s.ConTact);
@@ -140,9 +148,14 @@ void TNewSuppliersForm::ShowSupplier(const TSuppliers &s)
     mmRemark->setPlainText(s.Remark);
     cbBankName->setCurrentText(s.BankName);
     edtBankNo->setText(s.BankNo);
-    cbTaxKind->setCurrentIndex(qMax(0, cbTaxKind->findText(s.TaxKind)));
-    edtTaxRate->setText(s.TaxRate);
-    SetProject(s.ProNo);
+    cbTaxKind->setCurrentIndex(qMax(0, cbTaxKind->findText(s.Value(QStringLiteral("TaxKind")).toString())));
+    edtTaxRate->setText(s.Value(QStringLiteral("TaxRate")).toString());
+    SetProject(s.Value(QStringLiteral("ProNo")).toString());
+}
+
+QString TNewSuppliersForm::Party() const
+{
+    return m_man && !m_man->Info().PartyName.isEmpty() ? m_man->Info().PartyName : QStringLiteral("供应商");
 }
 
 void TNewSuppliersForm::SetProject(const QString &proNo)
@@ -165,14 +178,14 @@ void TNewSuppliersForm::btnOKClick()
         QString text;
         const char *message;
     } required[] = {
-        {edtCategory, edtCategory->text(), "请输入供应商所属分类!"},
-        {edtCompanyName, edtCompanyName->text(), "请输入供应商单位名称!"},
-        {edtContact, edtContact->text(), "请输入供应商联系人姓名!"},
-        {edtTel, edtTel->text(), "请输入供应商电话号码!"},
+        {edtCategory, edtCategory->text(), "所属分类"},
+        {edtCompanyName, edtCompanyName->text(), "单位名称"},
+        {edtContact, edtContact->text(), "联系人姓名"},
+        {edtTel, edtTel->text(), "电话号码"},
     };
     for (const auto &r : required)
         if (r.text.trimmed().isEmpty()) {
-            HintBox(QString::fromUtf8(r.message));
+            HintBox(QStringLiteral("请输入") + Party() + QString::fromUtf8(r.message) + QLatin1Char('!'));
             r.field->setFocus();
             return;
         }
@@ -192,7 +205,7 @@ void TNewSuppliersForm::btnOKClick()
     accept();
 }
 
-void TNewSuppliersForm::ReadInto(TSuppliers &s) const
+void TNewSuppliersForm::ReadInto(TCompanyRecord &s) const
 {
     s.CompanyName = edtCompanyName->text().trimmed();
     s.ConTact = edtContact->text().trimmed();
@@ -206,26 +219,39 @@ void TNewSuppliersForm::ReadInto(TSuppliers &s) const
     s.Remark = mmRemark->toPlainText().trimmed();
     s.BankName = cbBankName->currentText().trimmed();
     s.BankNo = edtBankNo->text().trimmed();
-    s.TaxKind = cbTaxKind->currentText();
-    s.TaxRate = edtTaxRate->text().trimmed();
-    s.ProNo = m_proNo;
+    if (m_man && m_man->Info().TaxFields) {
+        s.SetValue(QStringLiteral("TaxKind"), cbTaxKind->currentText());
+        s.SetValue(QStringLiteral("TaxRate"), edtTaxRate->text().trimmed());
+    }
+    s.SetValue(QStringLiteral("ProNo"), m_proNo);
+}
+
+bool ShowCompanyEditor(TCompanyMan *man, TCompanyRecord *&company, const QString &categoryText)
+{
+    db::TIoDataTable *table = man ? man->CompanyTable() : nullptr;
+    if (!table)
+        return false;
+    TNewSuppliersForm dlg(man, company ? company->ID : QString());
+    dlg.edtCategory->setText(categoryText);
+    if (company)
+        dlg.ShowCompany(*company);
+    if (RunModal(dlg) != QDialog::Accepted)
+        return false;
+    if (!company)
+        company = qobject_cast<TCompanyRecord *>(table->NewRecord());
+    if (!company)
+        return false;
+    dlg.ReadInto(*company);
+    return true;
 }
 
 bool ShowSupplierEditor(TSuppliersMan *man, TSuppliers *&supplier, const QString &categoryText)
 {
-    TSuppliersTable *table = man ? man->SuppliersTable() : nullptr;
-    if (!table)
+    TCompanyRecord *company = supplier;
+    if (!ShowCompanyEditor(man, company, categoryText))
         return false;
-    TNewSuppliersForm dlg(man, supplier ? supplier->ID : QString());
-    dlg.edtCategory->setText(categoryText);
-    if (supplier)
-        dlg.ShowSupplier(*supplier);
-    if (RunModal(dlg) != QDialog::Accepted)
-        return false;
-    if (!supplier)
-        supplier = table->NewRecordAs<TSuppliers>();
-    dlg.ReadInto(*supplier);
-    return true;
+    supplier = qobject_cast<TSuppliers *>(company);
+    return supplier != nullptr;
 }
 
 } // namespace senvara::organisation

@@ -42,6 +42,8 @@ TCompanyRegisterInfo SupplierRegister()
     info.PickerCaption = QStringLiteral("查询供应商");
     info.UsedRefusal = QStringLiteral("要删除的供应商中存在已使用的，不允许删除！");
     info.PickerRefresh = true;
+    info.PartyName = QStringLiteral("供应商");
+    info.TaxFields = true;
     return info;
 }
 

@@ -18,20 +18,6 @@ void TInLibTable::UpgradeSchema()
                              {{QStringLiteral("REMARK"), 1000}, {QStringLiteral("FILELIST"), 5000}});
 }
 
-bool TInLibTable::SaveRecord(db::TIoObject *record)
-{
-    auto *header = qobject_cast<TInLib *>(record);
-    if (header && m_dbOp && !header->ID.isEmpty()) {
-        auto ds =
-            m_dbOp->OpenQuery(QStringLiteral("SELECT PAIDMONEY, ARREARSMONEY FROM tbInLib WHERE ID=?"), {header->ID});
-        if (ds && ds->RecordCount() > 0) {
-            header->PaidMoney = ds->Value(QStringLiteral("PAIDMONEY")).toDouble();
-            header->ArrearsMoney = ds->Value(QStringLiteral("ARREARSMONEY")).toDouble();
-        }
-    }
-    return db::TAdoDataTable::SaveRecord(record);
-}
-
 void TInLibDetailTable::DefineIndexes(db::TIoIndexInfoArray &indexes) const
 {
     indexes << db::TIoIndexInfo{QStringLiteral("IX_TBINLIBDETAIL_INLIBNO"), {QStringLiteral("INLIBNO")}, false};

@@ -2,6 +2,7 @@
 // The stock-in document tables: headers tbInLib, lines tbInLibDetail and fee lines tbInLibFee. Stock-in (KIND 1)
 // and return-to-supplier documents (KIND 2), bought and owner-supplied (PARTYAMAT 1), share them.
 #include "DB/Engine/IoTable.h"
+#include "document/DocHeaderTable.h"
 
 #include <QDateTime>
 
@@ -88,17 +89,22 @@ public:
     Q_INVOKABLE explicit TInLibFee(db::TIoTable *owner = nullptr) : db::TIoObject(owner) {}
 };
 
-class TInLibTable : public db::TAdoDataTable {
+class TInLibTable : public document::TDocHeaderTable {
 public:
-    using db::TAdoDataTable::TAdoDataTable;
+    using document::TDocHeaderTable::TDocHeaderTable;
     QString GetTableName() const override { return QStringLiteral("tbInLib"); }
     const QMetaObject *RecordClass() const override { return &TInLib::staticMetaObject; }
     void DefineIndexes(db::TIoIndexInfoArray &indexes) const override;
     // Widens REMARK (1000) and FILELIST (5000) of an older server table.
     void UpgradeSchema() override;
-    // PAIDMONEY and ARREARSMONEY are finance's: a save of a stored header writes back what the database holds,
-    // so a document save never changes them (finance's write-back does, shell/PaidAmounts.h).
-    bool SaveRecord(db::TIoObject *record) override;
+
+protected:
+    // PAIDMONEY, ARREARSMONEY and DZFLAG are finance's: a document save never changes them (finance's write-back
+    // does, shell/PaidAmounts.h).
+    QStringList FinanceColumns() const override
+    {
+        return {QStringLiteral("PAIDMONEY"), QStringLiteral("ARREARSMONEY")};
+    }
 };
 
 class TInLibDetailTable : public db::TAdoDataTable {

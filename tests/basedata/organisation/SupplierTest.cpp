@@ -8,6 +8,7 @@
 #include "toolkit/SmallDialogs.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -552,6 +553,65 @@ TEST_P(Suppliers, ABuyerNamedByASaleIsNotDeleted)
     EXPECT_FALSE(Stored(QStringLiteral("SELECT ID FROM tbBuyer WHERE ID=?"), {free}).isValid());
     EXPECT_TRUE(Stored(QStringLiteral("SELECT ID FROM tbBuyer WHERE ID=?"), {used}).isValid());
     EXPECT_TRUE(env->hub.logs.contains(QStringLiteral("买家管理|市政公司")));
+}
+
+// The details dialog serves buyers too: its title and messages name the buyer, it offers no tax fields (the buyer
+// table has none), and the project picked under 所属项目 is the buyer's PRONO; 清除 takes it away on a change.
+TEST_P(Suppliers, TheDetailsDialogKeepsABuyersProject)
+{
+    ORG_REQUIRE(*env);
+    TBuyerMan buyers(&env->hub);
+    buyers.SetDbOp(&env->op);
+    ASSERT_TRUE(buyers.EnsureTables());
+    ASSERT_TRUE(buyers.OpenBuyerTable());
+    buyers.PickProject = [](QString &proNo, QString &name) {
+        proNo = QStringLiteral("XM02");
+        name = QStringLiteral("二号工程");
+        return true;
+    };
+    TCompanyRecord *buyer = nullptr;
+    {
+        auto dialog = AnswerDialogs<TNewSuppliersForm>([](TNewSuppliersForm &d) {
+            EXPECT_EQ(d.windowTitle(), QStringLiteral("买家详细信息"));
+            EXPECT_FALSE(d.cbTaxKind->isVisibleTo(&d));
+            EXPECT_FALSE(d.edtTaxRate->isVisibleTo(&d));
+            d.edtCompanyName->setText(QStringLiteral("城建集团"));
+            d.btnOK->click();
+            d.edtContact->setText(QStringLiteral("王五"));
+            d.edtTel->setText(QStringLiteral("13800000000"));
+            d.btnProject->click();
+            EXPECT_EQ(d.edtProject->text(), QStringLiteral("XM02"));
+            if (const QString folder = qEnvironmentVariable("SENVARA_PRINT_SHOTS"); !folder.isEmpty())
+                d.grab().save(QDir(folder).filePath(QStringLiteral("买家详细信息.png")));
+            d.btnOK->click();
+        });
+        ASSERT_TRUE(ShowCompanyEditor(&buyers, buyer, QStringLiteral("客户")));
+    }
+    EXPECT_EQ(env->messages->Texts(), QStringList(QStringLiteral("请输入买家联系人姓名!")));
+    ASSERT_NE(qobject_cast<TBuyer *>(buyer), nullptr);
+    buyer->IndexID = QStringLiteral("B1");
+    ASSERT_TRUE(buyer->Save());
+    const auto stored = [this](const char *column) {
+        return Stored(QStringLiteral("SELECT %1 FROM tbBuyer WHERE COMPANYNAME=?").arg(QString::fromLatin1(column)),
+                      {QStringLiteral("城建集团")})
+            .toString()
+            .trimmed();
+    };
+    EXPECT_EQ(stored("PRONO"), QStringLiteral("XM02"));
+    EXPECT_EQ(stored("TEL"), QStringLiteral("13800000000"));
+
+    // changed: the dialog shows the project, 清除 removes it
+    {
+        auto dialog = AnswerDialogs<TNewSuppliersForm>([](TNewSuppliersForm &d) {
+            EXPECT_EQ(d.edtProject->text(), QStringLiteral("XM02"));
+            EXPECT_EQ(d.edtContact->text(), QStringLiteral("王五"));
+            d.btnClearProject->click();
+            d.btnOK->click();
+        });
+        ASSERT_TRUE(ShowCompanyEditor(&buyers, buyer, QStringLiteral("客户")));
+    }
+    ASSERT_TRUE(buyer->Save());
+    EXPECT_TRUE(stored("PRONO").isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Suppliers, testenv::AllBackends(), testenv::BackendName);

@@ -177,6 +177,40 @@ TEST_P(StockInTest, ADocumentSaveKeepsThePaidAmountFinanceWrote)
     EXPECT_DOUBLE_EQ(Value(QStringLiteral("SELECT PAIDMONEY FROM tbInLib WHERE INLIBNO=?"), {number}).toDouble(), 12.5);
 }
 
+// The header saved on its own (an attachment listed, a remark changed) from a copy read before finance wrote its
+// columns: the payment, the arrears and the reconciliation flag stay as finance left them, the edit is written.
+TEST_P(StockInTest, AHeaderSavedOnItsOwnKeepsWhatFinanceWrote)
+{
+    struct Case {
+        const char *column;
+        double written;
+    };
+    const Case cases[] = {{"PAIDMONEY", 12.5}, {"ARREARSMONEY", 7.25}, {"DZFLAG", 1}};
+    const QString number = NewDocument({{"R1", "D1", 10, 2}});
+    ASSERT_TRUE(Save(esAdd));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.column);
+        ASSERT_TRUE(db().ExecSQL(
+            QStringLiteral("UPDATE tbInLib SET PAIDMONEY=0, ARREARSMONEY=0, DZFLAG=0 WHERE INLIBNO=?"), {number}));
+        Show(number);
+        TInLib *header = man->FocusedDocument();
+        ASSERT_NE(header, nullptr);
+        ASSERT_TRUE(
+            db().ExecSQL(QStringLiteral("UPDATE tbInLib SET %1=? WHERE INLIBNO=?").arg(QString::fromLatin1(c.column)),
+                         {c.written, number}));
+        header->Remark = QString::fromLatin1(c.column);
+        header->SetObjState(db::osModified);
+        ASSERT_TRUE(header->Save());
+        const auto stored = [&](const char *column) {
+            return Value(QStringLiteral("SELECT %1 FROM tbInLib WHERE INLIBNO=?").arg(QString::fromLatin1(column)),
+                         {number});
+        };
+        for (const Case &other : cases)
+            EXPECT_DOUBLE_EQ(stored(other.column).toDouble(), &other == &c ? c.written : 0) << other.column;
+        EXPECT_EQ(stored("REMARK").toString(), QString::fromLatin1(c.column));
+    }
+}
+
 TEST_P(StockInTest, DuplicateLinesNeedTheRightAndTheListKeepsBoughtDocuments)
 {
     SetRights(QStringLiteral("251;252;253;"));
