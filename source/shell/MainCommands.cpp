@@ -139,6 +139,8 @@ const QList<TMainCommand> &MainCommands()
         {"mnuPayMan2", "单据", "btnProjectBilling2", "工程项目收款", "", "", K::FinanceTab, "工程项目收款单列表"},
 
         {"mnuBasicMan2", "", "btnSuppliersMan2", "供应商", "155", "子菜单-供应商维护", K::Command, "ShowSuppliersForm"},
+        // the buyers of the sales documents: no right of their own, guarded by the supplier register's
+        {"mnuBasicMan2", "", "btnBuyerMan2", "买家", "155", "", K::Command, "ShowBuyerForm"},
         {"mnuBasicMan2", "", "btnMatMan2", "材料库", "153", "子菜单-材料库维护", K::Command, "ShowMatManForm"},
         {"mnuBasicMan2", "", "btnEmployyMan2", "部门员工", "154", "子菜单-部门员工维护", K::Command,
          "ShowEmployeeForm"},

@@ -142,7 +142,7 @@ const QList<TBasicFormRow> &BasicFormRows()
         {F::SuppliersManForm, "TSuppliersManForm", "供应商管理"},
         {F::LibManForm, "TLibManForm", "仓库管理"},
         {F::RightsForm, "TRightsForm", "用户角色管理"},
-        {F::BuyerForm, "TBuyerManForm", ""},
+        {F::BuyerForm, "TBuyerManForm", "买家管理"},
     };
     return rows;
 }

@@ -49,10 +49,10 @@ TEST_P(SelectionColour, FlaggedAndDocumentRowsAreDrawnInTheSelectionColour)
     // the supplier list read again after the supplier was disabled (by another tool)
     ASSERT_TRUE(suppliers->SuppliersMan()->OpenCompanyTable());
     suppliers->FormShow();
-    const int disabled = testenv::RowWithText(suppliers->tlSupplier, QStringLiteral("单位名称"), Seed::OtherSupplier);
+    const int disabled = testenv::RowWithText(suppliers->tlCompany, QStringLiteral("单位名称"), Seed::OtherSupplier);
     ASSERT_GE(disabled, 0);
-    EXPECT_TRUE(suppliers->tlSupplier->item(disabled)->isFlagged());
-    ExpectSelectionColour(suppliers->tlSupplier, disabled, "a disabled supplier");
+    EXPECT_TRUE(suppliers->tlCompany->item(disabled)->isFlagged());
+    ExpectSelectionColour(suppliers->tlCompany, disabled, "a disabled supplier");
     suppliers->close();
 
     const QString number = testenv::EnterStockIn(p, Seed::Rebar, QStringLiteral("2"));

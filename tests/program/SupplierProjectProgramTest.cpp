@@ -95,9 +95,9 @@ TEST_P(SupplierProject, TheSuppliersProjectIsPickedInItsDialogAndTheImportListsI
         EXPECT_EQ(d.edtProject->text(), Seed::ProNo);
         d.btnOK->click();
     });
-    for (int i = 0; i < suppliers->tlSupplier->count(); ++i)
-        if (suppliers->tlSupplier->item(i)->text(organisation::spCompanyName) == name)
-            suppliers->tlSupplier->setFocusedNode(suppliers->tlSupplier->item(i));
+    for (int i = 0; i < suppliers->tlCompany->count(); ++i)
+        if (suppliers->tlCompany->item(i)->text(organisation::spCompanyName) == name)
+            suppliers->tlCompany->setFocusedNode(suppliers->tlCompany->item(i));
     suppliers->acEdit->trigger();
     EXPECT_EQ(ProjectOf(name), Seed::ProNo);
     p.AnswerNext<organisation::TNewSuppliersForm>([&](organisation::TNewSuppliersForm &d) {

@@ -15,6 +15,14 @@ TCompanyRegisterInfo BuyerRegister()
     info.UsedRefusal = QStringLiteral("要删除的买家中存在已使用的，不允许删除！");
     info.PickerRefresh = false;
     info.PartyName = QStringLiteral("买家");
+    info.ListFields = {
+        {QStringLiteral("单位名称"), QStringLiteral("CompanyName")}, {QStringLiteral("所属项目"), QStringLiteral("ProNo")},
+        {QStringLiteral("联系人"), QStringLiteral("ConTact")},       {QStringLiteral("性别"), QStringLiteral("Sex")},
+        {QStringLiteral("电话号码"), QStringLiteral("Tel")},         {QStringLiteral("税务登记号"), QStringLiteral("TaxNo")},
+        {QStringLiteral("法人代表"), QStringLiteral("LegalPeo")},    {QStringLiteral("单位地址"), QStringLiteral("ComPanyAddr")},
+        {QStringLiteral("开户行"), QStringLiteral("BankName")},      {QStringLiteral("银行账号"), QStringLiteral("BankNo")},
+        {QStringLiteral("备注"), QStringLiteral("Remark")},
+    };
     return info;
 }
 
@@ -39,22 +47,20 @@ QStringList TBuyerMan::UsedCompanyIDs(const QStringList &ids)
     return IDsUsedIn(QStringLiteral("tbSale"), QStringLiteral("BUYERID"), ids);
 }
 
-bool TBuyerMan::OpenIndexTable()
+TIoDataTable *TBuyerMan::RenewIndexTable()
 {
     m_index.reset();
-    if (!m_db)
-        return false;
-    m_index = TIoTable::Create<TBuyerIndexTable>(m_db, CategoryTableCondition());
-    return m_index->Open();
+    if (m_db)
+        m_index = TIoTable::Create<TBuyerIndexTable>(m_db, CategoryTableCondition());
+    return m_index.get();
 }
 
-bool TBuyerMan::OpenCompanyTable()
+TIoDataTable *TBuyerMan::RenewCompanyTable()
 {
     m_buyers.reset();
-    if (!m_db)
-        return false;
-    m_buyers = TIoTable::Create<TBuyerTable>(m_db);
-    return m_buyers->Open();
+    if (m_db)
+        m_buyers = TIoTable::Create<TBuyerTable>(m_db);
+    return m_buyers.get();
 }
 
 } // namespace senvara::organisation

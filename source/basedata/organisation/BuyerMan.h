@@ -1,6 +1,7 @@
 #pragma once
-// Buyers: the customers of material sales, filed in a category tree. The sales documents pick them through
-// the buyer picker ("查询买家"); no maintenance form of buyers exists.
+// Buyers: the customers of material sales, filed in a category tree and kept in "买家管理" (the company
+// register's common window). The sales documents pick them through the buyer picker ("查询买家"); a buyer's
+// project (所属项目) is where the sales import looks for documents to sell.
 #include "basedata/organisation/CompanyMan.h"
 
 #include <memory>
@@ -14,8 +15,6 @@ public:
     ~TBuyerMan() override;
 
     // The buyer table (every buyer) and the category table (" 1=1 ORDER BY SEQ"); created when missing.
-    bool OpenIndexTable() override;
-    bool OpenCompanyTable() override;
     bool OpenBuyerTable() { return OpenCompanyTable(); }
     db::TIoDataTable *CompanyTable() const override;
     db::TIoDataTable *IndexTable() const override;
@@ -24,7 +23,8 @@ public:
     QStringList UsedCompanyIDs(const QStringList &ids) override;
 
 protected:
-    QString DeleteLogAction() const override { return QStringLiteral("删除买家"); }
+    db::TIoDataTable *RenewIndexTable() override;
+    db::TIoDataTable *RenewCompanyTable() override;
 
 private:
     std::unique_ptr<TBuyerTable> m_buyers;

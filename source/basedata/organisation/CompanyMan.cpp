@@ -4,20 +4,63 @@
 #include "DB/Engine/Transaction.h"
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/RightsControl.h"
+#include "basedata/organisation/SuppliersDlg.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/data/DataSet.h"
+#include "platform/grid/TreeList.h"
+#include "toolkit/GridSetup.h"
 #include "util/Pinyin.h"
 
 #include <QSet>
 
 using namespace senvara::platform;
 using namespace senvara::db;
+using namespace senvara::toolkit;
 
 namespace senvara::organisation {
 
+void SetupCompanyCategoryTree(TdxTreeList &grid, const QString &caption)
+{
+    grid.clearColumns();
+    grid.addColumn(caption, TdxColumnKind::Text, QStringLiteral("tlcNodeName"))->setWidth(200);
+    grid.addColumn(QStringLiteral("索引ID"), TdxColumnKind::Text, QStringLiteral("tlcIndexID"))->setVisible(false);
+    grid.setOption(aoEditing, false);
+}
+
+void SetupCompanyList(TdxTreeList &grid, const QList<TCompanyField> &fields)
+{
+    grid.clearColumns();
+    for (const TCompanyField &f : fields)
+        grid.addColumn(f.Caption, TdxColumnKind::Text, QStringLiteral("tlc") + f.Property);
+    grid.addColumn(QStringLiteral("ID"), TdxColumnKind::Text, QStringLiteral("tlcID"))->setVisible(false);
+    // Changes go through the details dialog: a cell typed in place would be lost.
+    grid.setOption(aoEditing, false);
+    grid.setOption(aoRowSelect, true);
+    grid.setOption(aoMultiSelect, true);
+}
+
 TCompanyMan::TCompanyMan(TOrganisationHub *hub, TCompanyRegisterInfo info, QObject *parent)
-    : QObject(parent), m_hub(hub), m_info(std::move(info))
-{}
+    : QObject(parent), m_hub(hub), m_info(std::move(info)),
+      m_tree({sccName, sccID, -1},
+             {QStringLiteral("增加%1分类").arg(m_info.PartyName), QStringLiteral("修改%1分类").arg(m_info.PartyName),
+              QStringLiteral("删除%1分类").arg(m_info.PartyName), QStringLiteral("拖动-%1分类").arg(m_info.PartyName)})
+{
+    m_tree.Log = [this](const QString &action, const QString &content) { LogAction(action, content); };
+    m_tree.DeleteRefusal = [this](TIoObject *c, TdxTreeListNode *node) -> QString {
+        bool children = node && node->hasChildren();
+        TIoDataTable *index = IndexTable();
+        for (TIoObject *o = index ? index->FirstRecord(true) : nullptr; o && !children; o = index->NextRecord(true))
+            children = TCategoryTree::ParentIdOf(o).compare(c->ID, Qt::CaseInsensitive) == 0;
+        if (children)
+            return QStringLiteral("请先删除子节点！");
+        if (!(CompanyTable() && CompanyTable()->Active()) && !OpenCompanyTable())
+            return QStringLiteral("数据库未连接。");
+        for (TIoObject *o = CompanyTable()->FirstRecord(true); o; o = CompanyTable()->NextRecord(true))
+            if (qobject_cast<TCompanyRecord *>(o)->OwnCategoryID().compare(c->ID, Qt::CaseInsensitive) == 0)
+                return QStringLiteral("请先删除该分类的%1！").arg(m_info.PartyName);
+        return {};
+    };
+}
 
 TCompanyMan::~TCompanyMan() = default;
 
@@ -36,6 +79,24 @@ void TCompanyMan::LogAction(const QString &action, const QString &content)
 {
     if (m_hub && !content.trimmed().isEmpty())
         m_hub->WriteLog(action, m_info.ModuleName, content);
+}
+
+bool TCompanyMan::OpenIndexTable()
+{
+    if (CategoryTree())
+        CategoryTree()->clearNodes();
+    m_tree.SetTable(nullptr);
+    TIoDataTable *table = RenewIndexTable();
+    m_tree.SetTable(table);
+    return table && table->Open();
+}
+
+bool TCompanyMan::OpenCompanyTable()
+{
+    if (m_list)
+        m_list->clearNodes();
+    TIoDataTable *table = RenewCompanyTable();
+    return table && table->Open();
 }
 
 bool TCompanyMan::EnsureTables()
@@ -210,8 +271,305 @@ bool TCompanyMan::DeleteCompanies(const QList<TCompanyRecord *> &companies)
     }
     CompaniesDeleted(ids);
     for (const QString &name : std::as_const(names))
-        LogAction(DeleteLogAction(), name);
+        LogAction(QStringLiteral("删除") + m_info.PartyName, name);
     return true;
+}
+
+// ---- grids -----------------------------------------------------------------------------------------------------
+
+void TCompanyMan::SetCategoryTree(TdxTreeList *grid)
+{
+    m_tree.SetGrid(grid);
+    if (grid && grid->columnCount() == 0)
+        SetupCompanyCategoryTree(*grid, m_info.TreeCaption);
+}
+
+void TCompanyMan::SetCompanyList(TdxTreeList *grid)
+{
+    m_list = grid;
+    if (grid && grid->columnCount() == 0)
+        SetupCompanyList(*grid, m_info.ListFields);
+}
+
+bool TCompanyMan::FillCategoryTree()
+{
+    if (!CategoryTree())
+        return false;
+    if (!(IndexTable() && IndexTable()->Active()) && !OpenIndexTable())
+        return false;
+    return m_tree.Fill();
+}
+
+TCategoryIndex *TCompanyMan::FocusedCategory() const
+{
+    return qobject_cast<TCategoryIndex *>(m_tree.Focused());
+}
+
+TCompanyRecord *TCompanyMan::FocusedCompany() const
+{
+    return m_list && m_list->focusedNode() ? m_list->focusedNode()->recordAs<TCompanyRecord>() : nullptr;
+}
+
+void TCompanyMan::FillCompanyRow(TdxTreeListNode *row, TCompanyRecord *company) const
+{
+    if (!row || !company)
+        return;
+    for (int c = 0; c < m_info.ListFields.size(); ++c)
+        row->setValue(c, company->Value(m_info.ListFields[c].Property));
+    row->setValue(IdColumn(), company->ID);
+    row->setRecord(company);
+    row->setFlagged(company->Disable == 1);
+}
+
+// ---- categories ------------------------------------------------------------------------------------------------
+
+TCategoryIndex *TCompanyMan::AddCategory(bool sibling)
+{
+    if (!(IndexTable() && IndexTable()->Active()) && !OpenIndexTable())
+        return nullptr;
+    auto *c = qobject_cast<TCategoryIndex *>(m_tree.AddWithDialog(sibling));
+    if (c)
+        ShowCategoryCompanies();
+    return c;
+}
+
+bool TCompanyMan::RenameCategory()
+{
+    return m_tree.RenameWithDialog();
+}
+
+bool TCompanyMan::DeleteCategory()
+{
+    if (!m_tree.DeleteFocused())
+        return false;
+    ShowCategoryCompanies();
+    return true;
+}
+
+bool TCompanyMan::MoveCategory(bool up)
+{
+    return m_tree.Move(up);
+}
+
+bool TCompanyMan::DropCategory(TdxTreeListNode *dragged, TdxTreeListNode *target)
+{
+    if (!m_tree.Drop(dragged, target))
+        return false;
+    ShowCategoryCompanies();
+    return true;
+}
+
+bool TCompanyMan::CanDragCategories() const
+{
+    return HoldsRight(QStringLiteral("450-1"));
+}
+
+bool TCompanyMan::CanDragCompanies() const
+{
+    return HoldsRight(QStringLiteral("450-2"));
+}
+
+// ---- listing ---------------------------------------------------------------------------------------------------
+
+void TCompanyMan::ShowCompanies(const TIoObjectArray &companies)
+{
+    if (!m_list)
+        return;
+    m_list->beginUpdate();
+    m_list->clearNodes();
+    for (TIoObject *o : companies)
+        if (auto *c = qobject_cast<TCompanyRecord *>(o))
+            FillCompanyRow(m_list->add(), c);
+    m_list->endUpdate();
+    PrepareTreeList(m_list, true);
+    if (m_list->count() > 0)
+        m_list->setFocusedNode(m_list->item(0));
+}
+
+void TCompanyMan::ShowCategoryCompanies(TdxTreeListNode *category)
+{
+    if (!category && CategoryTree())
+        category = CategoryTree()->focusedNode();
+    TIoObjectArray list;
+    if (category)
+        ListCategoryCompanies(TCategoryTree::SubtreeIDs(category), list);
+    ShowCompanies(list);
+}
+
+void TCompanyMan::ShowCompaniesWhere(const TSqlFilter &condition)
+{
+    if (!(CompanyTable() && CompanyTable()->Active()) && !OpenCompanyTable())
+        return;
+    TIoObjectArray list;
+    CompanyTable()->GetRecords(condition.IsEmpty() ? QStringLiteral("1=1") : condition.Sql, list, condition.Params);
+    ShowCompanies(list);
+}
+
+TSqlFilter TCompanyMan::FindCondition(const QString &text) const
+{
+    TSqlFilter where;
+    const QString t = text.trimmed();
+    if (t.isEmpty() || !m_db)
+        return where;
+    for (const char *column : {"COMPANYNAME", "COMPANYADDR", "LEGALPEO", "TEL", "FAXNUM", "CONTACT", "REMARK", "TAXNO",
+                               "BANKNAME", "BANKNO"})
+        AppendCondition(where, QString::fromLatin1(column), t, 1, QStringLiteral("OR"), QStringLiteral("LIKE"),
+                        m_db->Dialect());
+    where.Sql = QLatin1Char('(') + where.Sql + QLatin1Char(')');
+    return where;
+}
+
+QList<TSearchField> TCompanyMan::SearchFields()
+{
+    return {
+        {QStringLiteral("单位名称"), QStringLiteral("COMPANYNAME"), true},
+        {QStringLiteral("单位地址"), QStringLiteral("COMPANYADDR"), true},
+        {QStringLiteral("税务登记号"), QStringLiteral("TAXNO"), true},
+        {QStringLiteral("电话号码"), QStringLiteral("TEL"), true},
+        {QStringLiteral("传真号码"), QStringLiteral("FAXNUM"), true},
+        {QStringLiteral("联系人"), QStringLiteral("CONTACT"), true},
+        {QStringLiteral("性别"), QStringLiteral("SEX"), true},
+        {QStringLiteral("年龄"), QStringLiteral("AGE"), false},
+    };
+}
+
+void TCompanyMan::SearchCompanies()
+{
+    if (!m_db)
+        return;
+    const QList<TSearchField> fields = SearchFields();
+    TSqlFilter where;
+    if (EditSearchCondition(&fields, where, m_db->Dialect()))
+        ShowCompaniesWhere(where);
+}
+
+// ---- companies -------------------------------------------------------------------------------------------------
+
+TCompanyRecord *TCompanyMan::AddCompany()
+{
+    const TCategoryIndex *c = FocusedCategory();
+    if (!c) {
+        HintBox(QStringLiteral("请选择一个分类再操作！"));
+        return nullptr;
+    }
+    if (!(CompanyTable() && CompanyTable()->Active()) && !OpenCompanyTable())
+        return nullptr;
+    TCompanyRecord *company = nullptr;
+    if (!ShowCompanyEditor(this, company, c->NodeName) || !company)
+        return nullptr;
+    company->IndexID = c->ID;
+    if (!company->Save()) {
+        CompanyTable()->Uncache(company);
+        return nullptr;
+    }
+    if (m_list) {
+        TdxTreeListNode *row = m_list->add();
+        FillCompanyRow(row, company);
+        m_list->setFocusedNode(row);
+        m_list->makeNodeVisible(row);
+    }
+    LogAction(QStringLiteral("增加") + m_info.PartyName, company->CompanyName);
+    return company;
+}
+
+bool TCompanyMan::EditCompany()
+{
+    TdxTreeListNode *row = m_list ? m_list->focusedNode() : nullptr;
+    TCompanyRecord *company = row ? row->recordAs<TCompanyRecord>() : nullptr;
+    if (!company)
+        return false;
+    const TCategoryIndex *c = FocusedCategory();
+    const std::unique_ptr<TIoObject> before = company->Clone();
+    TCompanyRecord *edited = company;
+    if (!ShowCompanyEditor(this, edited, c ? c->NodeName : QStringLiteral("-")))
+        return false;
+    if (!company->Save()) {
+        company->Assign(*before);
+        return false;
+    }
+    FillCompanyRow(row, company);
+    m_list->setFocusedNode(row);
+    LogAction(QStringLiteral("修改") + m_info.PartyName, company->CompanyName);
+    return true;
+}
+
+QList<TCompanyRecord *> TCompanyMan::SelectedCompanies() const
+{
+    QList<TCompanyRecord *> out;
+    if (!m_list)
+        return out;
+    for (TdxTreeListNode *row : m_list->selectedNodes())
+        if (auto *c = row->recordAs<TCompanyRecord>())
+            out << c;
+    if (out.isEmpty())
+        if (TCompanyRecord *c = FocusedCompany())
+            out << c;
+    return out;
+}
+
+bool TCompanyMan::DeleteSelectedCompanies()
+{
+    const QList<TCompanyRecord *> companies = SelectedCompanies();
+    if (companies.isEmpty())
+        return false;
+    if (DeleteCompanies(companies))
+        return true;
+    if (m_list && m_list->count() == 0) // the table was read again after a failure: list the category again
+        ShowCategoryCompanies();
+    return false;
+}
+
+void TCompanyMan::CompaniesDeleted(const QStringList &ids)
+{
+    if (!m_list)
+        return;
+    QList<TdxTreeListNode *> rows;
+    for (int i = 0; i < m_list->count(); ++i)
+        if (ids.contains(m_list->item(i)->text(IdColumn()), Qt::CaseInsensitive))
+            rows << m_list->item(i);
+    m_list->deleteNodes(rows);
+}
+
+bool TCompanyMan::SetCompanyDisabled(bool disabled)
+{
+    TdxTreeListNode *row = m_list ? m_list->focusedNode() : nullptr;
+    TCompanyRecord *company = row ? row->recordAs<TCompanyRecord>() : nullptr;
+    if (!company)
+        return false;
+    const int old = company->Disable;
+    company->Disable = disabled ? 1 : 0;
+    if (!company->Save()) {
+        company->Disable = old;
+        return false;
+    }
+    FillCompanyRow(row, company);
+    LogAction((disabled ? QStringLiteral("停用") : QStringLiteral("恢复")) + m_info.PartyName, company->CompanyName);
+    return true;
+}
+
+bool TCompanyMan::DropCompanies(const QList<TCompanyRecord *> &companies, TdxTreeListNode *target)
+{
+    const TIoObject *c = TCategoryTree::CategoryOf(target);
+    if (companies.isEmpty() || !c || !m_db)
+        return false;
+    QStringList old;
+    for (const TCompanyRecord *company : companies)
+        old << company->IndexID;
+    const bool stored = RunInTransaction(*m_db, [&] {
+        for (TCompanyRecord *company : companies) {
+            company->IndexID = c->ID;
+            if (!company->Save())
+                return false;
+        }
+        return true;
+    });
+    if (!stored)
+        for (int i = 0; i < companies.size(); ++i)
+            companies[i]->IndexID = old[i];
+    if (CategoryTree() && CategoryTree()->focusedNode() != target)
+        CategoryTree()->setFocusedNode(target); // the form lists the focused category
+    ShowCategoryCompanies(target);
+    return stored;
 }
 
 } // namespace senvara::organisation

@@ -1,18 +1,35 @@
 #pragma once
 // What the two company registers (suppliers and buyers) share: their tables, the category tree, the lists the
-// pickers show (by typed initials, by category), renaming and deleting a company, looking one up by ID and the
-// operation log. TSuppliersMan and TBuyerMan are this manager configured for their tables.
+// pickers show (by typed initials, by category), the maintenance window's category tree and company list (new,
+// changed, disabled, found, dragged and deleted companies), looking one up by ID and the operation log.
+// TSuppliersMan and TBuyerMan are this manager configured for their tables. No widgets of its own.
 #include "basedata/organisation/CategoryTree.h"
 #include "basedata/organisation/CompanyTables.h"
 #include "basedata/organisation/OrganisationHub.h"
+#include "toolkit/SearchFilter.h"
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <functional>
 #include <memory>
 
 namespace senvara::organisation {
 
 class TSysUser;
+
+// A column of the maintenance list: its caption and the record's property it shows.
+struct TCompanyField {
+    QString Caption;
+    QString Property;
+};
+
+// Columns of the category tree of the maintenance window.
+enum TCompanyCategoryColumn { sccName = 0, sccID };
+
+void SetupCompanyCategoryTree(platform::TdxTreeList &grid, const QString &caption);
+// The fields' columns, then the hidden "ID"; rows are selected whole, several at once, and never typed in.
+void SetupCompanyList(platform::TdxTreeList &grid, const QList<TCompanyField> &fields);
 
 // What differs between the registers.
 struct TCompanyRegisterInfo {
@@ -23,6 +40,7 @@ struct TCompanyRegisterInfo {
     bool PickerRefresh = false; // the picker has "刷新"
     QString PartyName;          // the party in the details dialog's title and messages ("供应商")
     bool TaxFields = false;     // the details dialog has 纳税类型 and 综合税率 (columns TAXKIND and TAXRATE)
+    QList<TCompanyField> ListFields; // the maintenance list's columns (before the hidden ID)
 };
 
 class TCompanyMan : public QObject {
@@ -37,9 +55,9 @@ public:
     db::TIntfDbOp *DbOp() const { return m_db; }
     TSysUser *CurrentUser() const;
 
-    // ---- tables (each reopen frees the records of the old table) ----
-    virtual bool OpenIndexTable() = 0;
-    virtual bool OpenCompanyTable() = 0;
+    // ---- tables (each reopen frees the records of the old table and empties the grids showing them) ----
+    bool OpenIndexTable();
+    bool OpenCompanyTable();
     virtual db::TIoDataTable *CompanyTable() const = 0;
     virtual db::TIoDataTable *IndexTable() const = 0;
     // Opens the tables that are not open; false when one cannot be.
@@ -71,6 +89,57 @@ public:
     // logged. True when all were deleted (their records are freed then).
     bool DeleteCompanies(const QList<TCompanyRecord *> &companies);
 
+    // ---- the grids of the maintenance window ----
+    void SetCategoryTree(platform::TdxTreeList *grid);
+    void SetCompanyList(platform::TdxTreeList *grid);
+    platform::TdxTreeList *CategoryTree() const { return m_tree.Grid(); }
+    platform::TdxTreeList *CompanyList() const { return m_list; }
+    // The list's hidden ID column (after the register's fields).
+    int IdColumn() const { return int(m_info.ListFields.size()); }
+    TCategoryTree &Categories() { return m_tree; }
+    bool FillCategoryTree();
+    TCategoryIndex *FocusedCategory() const;
+    TCompanyRecord *FocusedCompany() const;
+    void FillCompanyRow(platform::TdxTreeListNode *row, TCompanyRecord *company) const;
+
+    // ---- categories (the form asks before a delete) ----
+    TCategoryIndex *AddCategory(bool sibling);
+    bool RenameCategory();
+    // Refused while the category has sub-categories or is some company's own category.
+    bool DeleteCategory();
+    bool MoveCategory(bool up);
+    bool DropCategory(platform::TdxTreeListNode *dragged, platform::TdxTreeListNode *target);
+    // Rights "450-1" (categories) and "450-2" (companies) of the logged-in user.
+    bool CanDragCategories() const;
+    bool CanDragCompanies() const;
+
+    // ---- listing ----
+    // The companies of the category and of every category below it, each once (the focused category when
+    // none is given); an empty list without one.
+    void ShowCategoryCompanies(platform::TdxTreeListNode *category = nullptr);
+    // The companies matching the condition (every company for an empty one), asked of the database.
+    void ShowCompaniesWhere(const toolkit::TSqlFilter &condition);
+    // "查找": the text (trimmed) anywhere in name, address, legal representative, telephone, fax, contact,
+    // remark, tax number, bank or account; empty for a blank text.
+    toolkit::TSqlFilter FindCondition(const QString &text) const;
+    void FindCompanies(const QString &text) { ShowCompaniesWhere(FindCondition(text)); }
+    // "查询": the condition dialog over these fields.
+    static QList<toolkit::TSearchField> SearchFields();
+    void SearchCompanies();
+
+    // ---- companies of the maintenance list ----
+    // "增加": the details dialog for a new company of the focused category.
+    TCompanyRecord *AddCompany();
+    // "修改": the details dialog for the focused company.
+    bool EditCompany();
+    // The selected companies, or the focused one when none is selected.
+    QList<TCompanyRecord *> SelectedCompanies() const;
+    // "删除" of the selected companies (the form has asked): refused when one is in use.
+    bool DeleteSelectedCompanies();
+    bool SetCompanyDisabled(bool disabled);
+    // Dragging companies onto a category: it becomes their one category.
+    bool DropCompanies(const QList<TCompanyRecord *> &companies, platform::TdxTreeListNode *target);
+
     // ---- log ----
     // One entry (action, module name, content) when the content is not blank.
     void LogAction(const QString &action, const QString &content);
@@ -83,10 +152,12 @@ public:
     std::function<bool(QString &proNo, QString &name)> PickProject;
 
 protected:
-    // The delete log's action text.
-    virtual QString DeleteLogAction() const = 0;
-    // After a delete: the lists of the register's own forms drop the rows of the deleted companies.
-    virtual void CompaniesDeleted(const QStringList &ids) {}
+    // The register's tables made anew (the old one freed), not yet opened; null without a database.
+    virtual db::TIoDataTable *RenewIndexTable() = 0;
+    virtual db::TIoDataTable *RenewCompanyTable() = 0;
+    // After a delete: the list drops the rows of the deleted companies.
+    void CompaniesDeleted(const QStringList &ids);
+    void ShowCompanies(const db::TIoObjectArray &companies);
     bool HoldsRight(const QString &code) const;
     // The IDs among ids that the column of the table holds (none while the table or column does not exist); a
     // query that cannot run raises an error.
@@ -96,6 +167,8 @@ protected:
     db::TIntfDbOp *m_db = nullptr;
     TCompanyRegisterInfo m_info;
     QString m_filterText;
+    TCategoryTree m_tree;
+    QPointer<platform::TdxTreeList> m_list;
 };
 
 } // namespace senvara::organisation

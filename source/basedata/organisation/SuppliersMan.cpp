@@ -44,52 +44,31 @@ TCompanyRegisterInfo SupplierRegister()
     info.PickerRefresh = true;
     info.PartyName = QStringLiteral("供应商");
     info.TaxFields = true;
+    info.ListFields = SupplierListFields();
     return info;
 }
 
 } // namespace
 
+QList<TCompanyField> SupplierListFields()
+{
+    QList<TCompanyField> fields;
+    for (const TSupplierField &f : kSupplierFields)
+        fields.append({QString::fromUtf8(f.caption), QString::fromLatin1(f.property)});
+    return fields;
+}
+
 void SetupSupplierCategoryTree(TdxTreeList &grid)
 {
-    grid.clearColumns();
-    grid.addColumn(QStringLiteral("供应商分类"), TdxColumnKind::Text, QStringLiteral("tlcNodeName"))->setWidth(200);
-    grid.addColumn(QStringLiteral("索引ID"), TdxColumnKind::Text, QStringLiteral("tlcIndexID"))->setVisible(false);
-    grid.setOption(aoEditing, false);
+    SetupCompanyCategoryTree(grid, QStringLiteral("供应商分类"));
 }
 
 void SetupSupplierList(TdxTreeList &grid)
 {
-    grid.clearColumns();
-    for (const TSupplierField &f : kSupplierFields)
-        grid.addColumn(QString::fromUtf8(f.caption), TdxColumnKind::Text,
-                       QStringLiteral("tlc") + QString::fromLatin1(f.property));
-    grid.addColumn(QStringLiteral("ID"), TdxColumnKind::Text, QStringLiteral("tlcID"))->setVisible(false);
-    // Changes go through the details dialog: a cell typed in place would be lost.
-    grid.setOption(aoEditing, false);
-    grid.setOption(aoRowSelect, true);
-    grid.setOption(aoMultiSelect, true);
+    SetupCompanyList(grid, SupplierListFields());
 }
 
-TSuppliersMan::TSuppliersMan(TOrganisationHub *hub, QObject *parent)
-    : TCompanyMan(hub, SupplierRegister(), parent),
-      m_tree({sccName, sccID, -1}, {QStringLiteral("增加供应商分类"), QStringLiteral("修改供应商分类"),
-                                    QStringLiteral("删除供应商分类"), QStringLiteral("拖动-供应商分类")})
-{
-    m_tree.Log = [this](const QString &action, const QString &content) { LogAction(action, content); };
-    m_tree.DeleteRefusal = [this](TIoObject *c, TdxTreeListNode *node) -> QString {
-        bool children = node && node->hasChildren();
-        for (TIoObject *o = m_index->FirstRecord(true); o && !children; o = m_index->NextRecord(true))
-            children = TCategoryTree::ParentIdOf(o).compare(c->ID, Qt::CaseInsensitive) == 0;
-        if (children)
-            return QStringLiteral("请先删除子节点！");
-        if (!(m_suppliers && m_suppliers->Active()) && !OpenCompanyTable())
-            return QStringLiteral("数据库未连接。");
-        for (TIoObject *o = m_suppliers->FirstRecord(true); o; o = m_suppliers->NextRecord(true))
-            if (qobject_cast<TSuppliers *>(o)->OwnCategoryID().compare(c->ID, Qt::CaseInsensitive) == 0)
-                return QStringLiteral("请先删除该分类的供应商！");
-        return {};
-    };
-}
+TSuppliersMan::TSuppliersMan(TOrganisationHub *hub, QObject *parent) : TCompanyMan(hub, SupplierRegister(), parent) {}
 
 TSuppliersMan::~TSuppliersMan() = default;
 
@@ -105,28 +84,20 @@ TIoDataTable *TSuppliersMan::IndexTable() const
     return m_index.get();
 }
 
-bool TSuppliersMan::OpenIndexTable()
+TIoDataTable *TSuppliersMan::RenewIndexTable()
 {
-    if (CategoryTree())
-        CategoryTree()->clearNodes();
-    m_tree.SetTable(nullptr);
     m_index.reset();
-    if (!m_db)
-        return false;
-    m_index = TIoTable::Create<TSuppliersIndexTable>(m_db, CategoryTableCondition());
-    m_tree.SetTable(m_index.get());
-    return m_index->Open();
+    if (m_db)
+        m_index = TIoTable::Create<TSuppliersIndexTable>(m_db, CategoryTableCondition());
+    return m_index.get();
 }
 
-bool TSuppliersMan::OpenCompanyTable()
+TIoDataTable *TSuppliersMan::RenewCompanyTable()
 {
-    if (m_list)
-        m_list->clearNodes();
     m_suppliers.reset();
-    if (!m_db)
-        return false;
-    m_suppliers = TIoTable::Create<TSuppliersTable>(m_db);
-    return m_suppliers->Open();
+    if (m_db)
+        m_suppliers = TIoTable::Create<TSuppliersTable>(m_db);
+    return m_suppliers.get();
 }
 
 QStringList TSuppliersMan::UsedCompanyIDs(const QStringList &ids)
@@ -135,277 +106,13 @@ QStringList TSuppliersMan::UsedCompanyIDs(const QStringList &ids)
     return IDsUsedIn(QStringLiteral("TBINLIB"), QStringLiteral("SUPPLIERSID"), ids);
 }
 
-// ---- grids -----------------------------------------------------------------------------------------------------
-
-void TSuppliersMan::SetCategoryTree(TdxTreeList *grid)
-{
-    m_tree.SetGrid(grid);
-    if (grid && grid->columnCount() == 0)
-        SetupSupplierCategoryTree(*grid);
-}
-
-void TSuppliersMan::SetSupplierList(TdxTreeList *grid)
-{
-    m_list = grid;
-    if (grid && grid->columnCount() == 0)
-        SetupSupplierList(*grid);
-}
-
-bool TSuppliersMan::FillCategoryTree()
-{
-    if (!CategoryTree())
-        return false;
-    if (!(m_index && m_index->Active()) && !OpenIndexTable())
-        return false;
-    return m_tree.Fill();
-}
-
-TSuppliersIndex *TSuppliersMan::FocusedCategory() const
-{
-    return qobject_cast<TSuppliersIndex *>(m_tree.Focused());
-}
-
-TSuppliers *TSuppliersMan::FocusedSupplier() const
-{
-    return m_list && m_list->focusedNode() ? m_list->focusedNode()->recordAs<TSuppliers>() : nullptr;
-}
-
-void TSuppliersMan::FillSupplierRow(TdxTreeListNode *row, TSuppliers *s) const
-{
-    if (!row || !s)
-        return;
-    for (int c = spCompanyName; c <= spRemark; ++c)
-        row->setValue(c, s->Value(QString::fromLatin1(kSupplierFields[c].property)));
-    row->setValue(spID, s->ID);
-    row->setRecord(s);
-    row->setFlagged(s->Disable == 1);
-}
-
-// ---- categories ------------------------------------------------------------------------------------------------
-
-TSuppliersIndex *TSuppliersMan::AddCategory(bool sibling)
-{
-    if (!(m_index && m_index->Active()) && !OpenIndexTable())
-        return nullptr;
-    auto *c = qobject_cast<TSuppliersIndex *>(m_tree.AddWithDialog(sibling));
-    if (c)
-        ShowCategorySuppliers();
-    return c;
-}
-
-bool TSuppliersMan::RenameCategory()
-{
-    return m_tree.RenameWithDialog();
-}
-
-bool TSuppliersMan::DeleteCategory()
-{
-    if (!m_tree.DeleteFocused())
-        return false;
-    ShowCategorySuppliers();
-    return true;
-}
-
-bool TSuppliersMan::MoveCategory(bool up)
-{
-    return m_tree.Move(up);
-}
-
-bool TSuppliersMan::DropCategory(TdxTreeListNode *dragged, TdxTreeListNode *target)
-{
-    if (!m_tree.Drop(dragged, target))
-        return false;
-    ShowCategorySuppliers();
-    return true;
-}
-
-bool TSuppliersMan::CanDragCategories() const
-{
-    return HoldsRight(QStringLiteral("450-1"));
-}
-
-bool TSuppliersMan::CanDragSuppliers() const
-{
-    return HoldsRight(QStringLiteral("450-2"));
-}
-
-// ---- listing ---------------------------------------------------------------------------------------------------
-
-void TSuppliersMan::ShowSuppliers(const TIoObjectArray &suppliers)
-{
-    if (!m_list)
-        return;
-    m_list->beginUpdate();
-    m_list->clearNodes();
-    for (TIoObject *o : suppliers)
-        if (auto *s = qobject_cast<TSuppliers *>(o))
-            FillSupplierRow(m_list->add(), s);
-    m_list->endUpdate();
-    PrepareTreeList(m_list, true);
-    if (m_list->count() > 0)
-        m_list->setFocusedNode(m_list->item(0));
-}
-
-void TSuppliersMan::ShowCategorySuppliers(TdxTreeListNode *category)
-{
-    if (!category && CategoryTree())
-        category = CategoryTree()->focusedNode();
-    TIoObjectArray list;
-    if (category)
-        ListCategoryCompanies(TCategoryTree::SubtreeIDs(category), list);
-    ShowSuppliers(list);
-}
-
-void TSuppliersMan::ShowSuppliersWhere(const TSqlFilter &condition)
-{
-    if (!(m_suppliers && m_suppliers->Active()) && !OpenCompanyTable())
-        return;
-    TIoObjectArray list;
-    m_suppliers->GetRecords(condition.IsEmpty() ? QStringLiteral("1=1") : condition.Sql, list, condition.Params);
-    ShowSuppliers(list);
-}
-
-TSqlFilter TSuppliersMan::FindCondition(const QString &text) const
-{
-    TSqlFilter where;
-    const QString t = text.trimmed();
-    if (t.isEmpty() || !m_db)
-        return where;
-    for (const char *column : {"COMPANYNAME", "COMPANYADDR", "LEGALPEO", "TEL", "FAXNUM", "CONTACT", "REMARK", "TAXNO",
-                               "BANKNAME", "BANKNO"})
-        AppendCondition(where, QString::fromLatin1(column), t, 1, QStringLiteral("OR"), QStringLiteral("LIKE"),
-                        m_db->Dialect());
-    where.Sql = QLatin1Char('(') + where.Sql + QLatin1Char(')');
-    return where;
-}
-
-QList<TSearchField> TSuppliersMan::SearchFields()
-{
-    return {
-        {QStringLiteral("单位名称"), QStringLiteral("COMPANYNAME"), true},
-        {QStringLiteral("单位地址"), QStringLiteral("COMPANYADDR"), true},
-        {QStringLiteral("税务登记号"), QStringLiteral("TAXNO"), true},
-        {QStringLiteral("电话号码"), QStringLiteral("TEL"), true},
-        {QStringLiteral("传真号码"), QStringLiteral("FAXNUM"), true},
-        {QStringLiteral("联系人"), QStringLiteral("CONTACT"), true},
-        {QStringLiteral("性别"), QStringLiteral("SEX"), true},
-        {QStringLiteral("年龄"), QStringLiteral("AGE"), false},
-    };
-}
-
-void TSuppliersMan::SearchSuppliers()
-{
-    if (!m_db)
-        return;
-    const QList<TSearchField> fields = SearchFields();
-    TSqlFilter where;
-    if (EditSearchCondition(&fields, where, m_db->Dialect()))
-        ShowSuppliersWhere(where);
-}
-
-// ---- suppliers -------------------------------------------------------------------------------------------------
-
-TSuppliers *TSuppliersMan::AddSupplier()
-{
-    TSuppliersIndex *c = FocusedCategory();
-    if (!c) {
-        HintBox(QStringLiteral("请选择一个分类再操作！"));
-        return nullptr;
-    }
-    if (!(m_suppliers && m_suppliers->Active()) && !OpenCompanyTable())
-        return nullptr;
-    TSuppliers *s = nullptr;
-    if (!ShowSupplierEditor(this, s, c->NodeName) || !s)
-        return nullptr;
-    s->IndexID = c->ID;
-    if (!s->Save()) {
-        m_suppliers->Uncache(s);
-        return nullptr;
-    }
-    if (m_list) {
-        TdxTreeListNode *row = m_list->add();
-        FillSupplierRow(row, s);
-        m_list->setFocusedNode(row);
-        m_list->makeNodeVisible(row);
-    }
-    LogAction(QStringLiteral("增加供应商"), s->CompanyName);
-    return s;
-}
-
-bool TSuppliersMan::EditSupplier()
-{
-    TdxTreeListNode *row = m_list ? m_list->focusedNode() : nullptr;
-    TSuppliers *s = row ? row->recordAs<TSuppliers>() : nullptr;
-    if (!s)
-        return false;
-    const TSuppliersIndex *c = FocusedCategory();
-    const std::unique_ptr<TIoObject> before = s->Clone();
-    TSuppliers *edited = s;
-    if (!ShowSupplierEditor(this, edited, c ? c->NodeName : QStringLiteral("-")))
-        return false;
-    if (!s->Save()) {
-        s->Assign(*before);
-        return false;
-    }
-    FillSupplierRow(row, s);
-    m_list->setFocusedNode(row);
-    LogAction(QStringLiteral("修改供应商"), s->CompanyName);
-    return true;
-}
-
 QList<TSuppliers *> TSuppliersMan::SelectedSuppliers() const
 {
     QList<TSuppliers *> out;
-    if (!m_list)
-        return out;
-    for (TdxTreeListNode *row : m_list->selectedNodes())
-        if (auto *s = row->recordAs<TSuppliers>())
-            out << s;
-    if (out.isEmpty())
-        if (TSuppliers *s = FocusedSupplier())
+    for (TCompanyRecord *c : SelectedCompanies())
+        if (auto *s = qobject_cast<TSuppliers *>(c))
             out << s;
     return out;
-}
-
-bool TSuppliersMan::DeleteSuppliers()
-{
-    const QList<TSuppliers *> suppliers = SelectedSuppliers();
-    if (suppliers.isEmpty())
-        return false;
-    const QList<TCompanyRecord *> companies(suppliers.begin(), suppliers.end());
-    if (DeleteCompanies(companies))
-        return true;
-    if (m_list && m_list->count() == 0) // the table was read again after a failure: list the category again
-        ShowCategorySuppliers();
-    return false;
-}
-
-void TSuppliersMan::CompaniesDeleted(const QStringList &ids)
-{
-    if (!m_list)
-        return;
-    QList<TdxTreeListNode *> rows;
-    for (int i = 0; i < m_list->count(); ++i)
-        if (ids.contains(m_list->item(i)->text(spID), Qt::CaseInsensitive))
-            rows << m_list->item(i);
-    m_list->deleteNodes(rows);
-}
-
-bool TSuppliersMan::SetSupplierDisabled(bool disabled)
-{
-    TdxTreeListNode *row = m_list ? m_list->focusedNode() : nullptr;
-    TSuppliers *s = row ? row->recordAs<TSuppliers>() : nullptr;
-    if (!s)
-        return false;
-    const int old = s->Disable;
-    s->Disable = disabled ? 1 : 0;
-    if (!s->Save()) {
-        s->Disable = old;
-        return false;
-    }
-    FillSupplierRow(row, s);
-    LogAction(disabled ? QStringLiteral("停用供应商") : QStringLiteral("恢复供应商"), s->CompanyName);
-    return true;
 }
 
 // ---- links -----------------------------------------------------------------------------------------------------
@@ -517,31 +224,6 @@ bool TSuppliersMan::UnlinkSupplier()
     m_list->deleteNode(row);
     HintBox(QStringLiteral("解除成功！"));
     return true;
-}
-
-bool TSuppliersMan::DropSuppliers(const QList<TSuppliers *> &suppliers, TdxTreeListNode *target)
-{
-    const TIoObject *c = TCategoryTree::CategoryOf(target);
-    if (suppliers.isEmpty() || !c || !m_db)
-        return false;
-    QStringList old;
-    for (const TSuppliers *s : suppliers)
-        old << s->IndexID;
-    const bool stored = RunInTransaction(*m_db, [&] {
-        for (TSuppliers *s : suppliers) {
-            s->IndexID = c->ID;
-            if (!s->Save())
-                return false;
-        }
-        return true;
-    });
-    if (!stored)
-        for (int i = 0; i < suppliers.size(); ++i)
-            suppliers[i]->IndexID = old[i];
-    if (CategoryTree() && CategoryTree()->focusedNode() != target)
-        CategoryTree()->setFocusedNode(target); // the form lists the focused category
-    ShowCategorySuppliers(target);
-    return stored;
 }
 
 // ---- Excel import ----------------------------------------------------------------------------------------------

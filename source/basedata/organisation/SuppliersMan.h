@@ -1,12 +1,11 @@
 #pragma once
-// Suppliers: the category tree and the supplier list of "供应商管理", categories and their numbers, listing by
-// category, finding and querying, new, changed, disabled and deleted suppliers, links to further categories,
-// dragging, the Excel import and the look-up of a supplier's name. No widgets.
+// Suppliers: the company register of "供应商管理" (categories, listing, finding, new, changed, disabled, dragged
+// and deleted suppliers are the register's common work, see TCompanyMan) and what suppliers alone have: links to
+// further categories, the Excel import and the look-up of a supplier's name. No widgets.
 #include "basedata/organisation/CompanyMan.h"
 #include "platform/grid/TreeList.h"
 #include "toolkit/SearchFilter.h"
 
-#include <QPointer>
 #include <QStringList>
 #include <memory>
 
@@ -34,9 +33,8 @@ enum TSupplierColumn {
     spID,              // "ID" (hidden)
 };
 
-// Columns of the category tree.
-enum TSupplierCategoryColumn { sccName = 0, sccID };
-
+// The supplier list's columns (TSupplierColumn order).
+QList<TCompanyField> SupplierListFields();
 void SetupSupplierCategoryTree(platform::TdxTreeList &grid);
 void SetupSupplierList(platform::TdxTreeList &grid);
 
@@ -47,8 +45,6 @@ public:
     ~TSuppliersMan() override;
 
     // ---- tables ----
-    bool OpenIndexTable() override;
-    bool OpenCompanyTable() override;
     bool OpenSuppliersTable() { return OpenCompanyTable(); }
     db::TIoDataTable *CompanyTable() const override;
     db::TIoDataTable *IndexTable() const override;
@@ -56,52 +52,26 @@ public:
     // The suppliers that stock-in documents name (TBINLIB.SUPPLIERSID), when that table exists.
     QStringList UsedCompanyIDs(const QStringList &ids) override;
 
-    // ---- the grids of the maintenance form ----
-    void SetCategoryTree(platform::TdxTreeList *grid);
-    void SetSupplierList(platform::TdxTreeList *grid);
-    platform::TdxTreeList *CategoryTree() const { return m_tree.Grid(); }
-    platform::TdxTreeList *SupplierList() const { return m_list; }
-    TCategoryTree &Categories() { return m_tree; }
-    bool FillCategoryTree();
-    TSuppliersIndex *FocusedCategory() const;
-    TSuppliers *FocusedSupplier() const;
-    void FillSupplierRow(platform::TdxTreeListNode *row, TSuppliers *supplier) const;
-
-    // ---- categories (the form asks before a delete) ----
-    TSuppliersIndex *AddCategory(bool sibling);
-    bool RenameCategory();
-    // Refused while the category has sub-categories or is some supplier's own category.
-    bool DeleteCategory();
-    bool MoveCategory(bool up);
-    bool DropCategory(platform::TdxTreeListNode *dragged, platform::TdxTreeListNode *target);
-    // Rights "450-1" (categories) and "450-2" (suppliers) of the logged-in user.
-    bool CanDragCategories() const;
-    bool CanDragSuppliers() const;
-
-    // ---- listing ----
-    // The suppliers of the category and of every category below it, each once (the focused category when
-    // none is given); an empty list without one.
-    void ShowCategorySuppliers(platform::TdxTreeListNode *category = nullptr);
-    // The suppliers matching the condition (every supplier for an empty one), asked of the database.
-    void ShowSuppliersWhere(const toolkit::TSqlFilter &condition);
-    // "查找": the text (trimmed) anywhere in name, address, legal representative, telephone, fax, contact,
-    // remark, tax number, bank or account; empty for a blank text.
-    toolkit::TSqlFilter FindCondition(const QString &text) const;
-    void FindSuppliers(const QString &text) { ShowSuppliersWhere(FindCondition(text)); }
-    // "查询": the condition dialog over these fields.
-    static QList<toolkit::TSearchField> SearchFields();
-    void SearchSuppliers();
-
-    // ---- suppliers ----
-    // "增加": the details dialog for a new supplier of the focused category.
-    TSuppliers *AddSupplier();
-    // "修改": the details dialog for the focused supplier.
-    bool EditSupplier();
-    // The selected suppliers, or the focused one when none is selected.
+    // ---- the maintenance window's supplier list, in the register's own types ----
+    void SetSupplierList(platform::TdxTreeList *grid) { SetCompanyList(grid); }
+    platform::TdxTreeList *SupplierList() const { return CompanyList(); }
+    TSuppliersIndex *FocusedCategory() const { return qobject_cast<TSuppliersIndex *>(TCompanyMan::FocusedCategory()); }
+    TSuppliers *FocusedSupplier() const { return qobject_cast<TSuppliers *>(FocusedCompany()); }
+    void FillSupplierRow(platform::TdxTreeListNode *row, TSuppliers *supplier) const { FillCompanyRow(row, supplier); }
+    void ShowCategorySuppliers(platform::TdxTreeListNode *category = nullptr) { ShowCategoryCompanies(category); }
+    void ShowSuppliersWhere(const toolkit::TSqlFilter &condition) { ShowCompaniesWhere(condition); }
+    void FindSuppliers(const QString &text) { FindCompanies(text); }
+    void SearchSuppliers() { SearchCompanies(); }
+    TSuppliers *AddSupplier() { return qobject_cast<TSuppliers *>(AddCompany()); }
+    bool EditSupplier() { return EditCompany(); }
     QList<TSuppliers *> SelectedSuppliers() const;
-    // "删除" of the selected suppliers (the form has asked): refused when one is in use.
-    bool DeleteSuppliers();
-    bool SetSupplierDisabled(bool disabled);
+    bool DeleteSuppliers() { return DeleteSelectedCompanies(); }
+    bool SetSupplierDisabled(bool disabled) { return SetCompanyDisabled(disabled); }
+    bool CanDragSuppliers() const { return CanDragCompanies(); }
+    bool DropSuppliers(const QList<TSuppliers *> &suppliers, platform::TdxTreeListNode *target)
+    {
+        return DropCompanies(QList<TCompanyRecord *>(suppliers.begin(), suppliers.end()), target);
+    }
     QString GetSupplierName(const QString &id) { return CompanyName(id); }
 
     // ---- links to further categories ----
@@ -115,9 +85,6 @@ public:
     // "解除引用": removes the focused category from the focused supplier's links.
     bool UnlinkSupplier();
 
-    // ---- dragging suppliers onto a category: it becomes their one category ----
-    bool DropSuppliers(const QList<TSuppliers *> &suppliers, platform::TdxTreeListNode *target);
-
     // ---- Excel import into the focused category ----
     static std::unique_ptr<platform::TDataSet> NewImportTable();
     bool ImportFromExcel();
@@ -127,16 +94,12 @@ public:
     int ImportRows(platform::TDataSet &rows, int *skipped = nullptr);
 
 protected:
-    QString DeleteLogAction() const override { return QStringLiteral("删除供应商"); }
-    void CompaniesDeleted(const QStringList &ids) override;
+    db::TIoDataTable *RenewIndexTable() override;
+    db::TIoDataTable *RenewCompanyTable() override;
 
 private:
-    void ShowSuppliers(const db::TIoObjectArray &suppliers);
-
     std::unique_ptr<TSuppliersTable> m_suppliers;
     std::unique_ptr<TSuppliersIndexTable> m_index;
-    TCategoryTree m_tree;
-    QPointer<platform::TdxTreeList> m_list;
     QStringList m_copied; // IDs of the suppliers waiting to be linked
 };
 

@@ -201,14 +201,14 @@ TEST_P(CompanyForms, MaintenanceFormAppliesRightsToToolbarAndPopup)
     form.DockMatRelationForm(pane, [&](const QString &id) { related = id; });
     form.show();
     EXPECT_EQ(form.tlCategory->focusedNode(), form.tlCategory->item(0));
-    EXPECT_EQ(Rows(form.tlSupplier).size(), 3); // 建材 with 钢材 below it
+    EXPECT_EQ(Rows(form.tlCompany).size(), 3); // 建材 with 钢材 below it
     EXPECT_FALSE(related.isEmpty());            // the focused supplier's materials are shown
     EXPECT_TRUE(form.btnCategoryAdd->isEnabled());
     EXPECT_FALSE(form.acCategoryEdit->isEnabled());
     EXPECT_TRUE(form.acAdd->isEnabled());
     EXPECT_FALSE(form.acEdit->isEnabled());
     EXPECT_FALSE(form.acDisable->isVisible()); // hidden whatever the rights
-    EXPECT_TRUE(form.pmSupplier->actions().contains(form.acEdit));
+    EXPECT_TRUE(form.pmCompany->actions().contains(form.acEdit));
     EXPECT_EQ(form.tlCategory->dragMode(), TdxDragMode::Manual);
 
     // A guarded action does nothing when triggered without the right (toolbar or pop-up alike).
@@ -224,7 +224,7 @@ TEST_P(CompanyForms, MaintenanceFormAppliesRightsToToolbarAndPopup)
     form.hide();
     form.ShowSupplier(zhonggang);
     form.show();
-    EXPECT_EQ(Rows(form.tlSupplier), QStringList(QStringLiteral("中国钢铁公司")));
+    EXPECT_EQ(Rows(form.tlCompany), QStringList(QStringLiteral("中国钢铁公司")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, CompanyForms, testenv::AllBackends(), testenv::BackendName);

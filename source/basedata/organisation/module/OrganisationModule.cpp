@@ -86,6 +86,7 @@ void RegisterModule()
         auto m = std::make_unique<TBuyerMan>(&hub);
         m->SetDbOp(&db);
         m->ShowMaintenanceForm = [&hub](int) { hub.ShowBuyerForm(); };
+        m->PickProject = [&hub](QString &proNo, QString &name) { return hub.PickProject(proNo, name); };
         return m;
     });
 
@@ -101,6 +102,13 @@ void RegisterModule()
             const QPointer<QWidget> guarded(pane);
             f->DockMatRelationForm(pane, [guarded](const QString &id) { ShowSupplierRelations(guarded, id); });
         }
+        return f;
+    });
+
+    // The buyer window is guarded by the supplier window's rights: it adds none to the rights catalogue.
+    RegisterBasicForm(TBasicFormId::BuyerForm, [](TBasicDataMan &hub) {
+        auto f = std::make_unique<TBuyerManForm>();
+        f->SetCompanyMan(HubManager<TBuyerMan>(hub, TBasicManagerId::BuyerMan));
         return f;
     });
 
@@ -141,7 +149,7 @@ void UnregisterModule()
 {
     for (TBasicManagerId id : {TBasicManagerId::EmployeeMan, TBasicManagerId::SuppliersMan, TBasicManagerId::BuyerMan})
         UnregisterBasicManager(id);
-    for (TBasicFormId id : {TBasicFormId::EmployeeManForm, TBasicFormId::SuppliersManForm})
+    for (TBasicFormId id : {TBasicFormId::EmployeeManForm, TBasicFormId::SuppliersManForm, TBasicFormId::BuyerForm})
         UnregisterBasicForm(id);
     for (TBasicService s :
          {TBasicService::PickSupplier, TBasicService::SuppliersTable, TBasicService::PickEmployee,

@@ -124,8 +124,8 @@ TEST_F(OrganisationModule, WindowsRightsAndTheSupplierShownByIdentifier)
     QStringList shown;
     auto look = TModalHandlerScope([&](QDialog &d) {
         if (auto *f = qobject_cast<TSuppliersManForm *>(&d))
-            for (int i = 0; i < f->tlSupplier->count(); ++i)
-                shown << f->tlSupplier->item(i)->text(spCompanyName);
+            for (int i = 0; i < f->tlCompany->count(); ++i)
+                shown << f->tlCompany->item(i)->text(spCompanyName);
         d.reject();
     });
     hub->ShowSupplierById(QStringLiteral("S2"));
