@@ -148,6 +148,8 @@ const QList<ReachRow> &MainWindowRows()
         {R::MainButton, "其他管理", "btnOtherFeeMan2", "其他费用", "1401", N::Hidden, "TOtherFeeForm", S::Browse},
 
         {R::MainButton, "基础数据", "btnSuppliersMan2", "供应商", "155", N::Hidden, "TSuppliersManForm", S::Browse},
+        // the buyers, guarded by the supplier register's right (BuyerWindowProgramTest)
+        {R::MainButton, "基础数据", "btnBuyerMan2", "买家", "155", N::Hidden, "TBuyerManForm", S::Browse},
         {R::MainButton, "基础数据", "btnMatMan2", "材料库", "153", N::Hidden, "TMatManForm", S::Browse},
         {R::MainButton, "基础数据", "btnEmployyMan2", "部门员工", "154", N::Hidden, "TEmployeeManForm", S::Browse},
 
@@ -771,6 +773,15 @@ const QList<ReachRow> &WindowRows()
         {R::WindowCommand, "btnSuppliersMan2", "acAdd", "增加", "446", N::Disabled, nullptr, S::Browse},
         {R::WindowCommand, "btnSuppliersMan2", "acEdit", "修改", "447", N::Disabled, nullptr, S::Browse},
         {R::WindowCommand, "btnSuppliersMan2", "acDelete", "删除", "450", N::Disabled, nullptr, S::Browse},
+        // 买家: buyers and their categories, under the supplier window's rights
+        {R::WindowCommand, "btnBuyerMan2", "btnCategoryAdd", "增加", "441", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnBuyerMan2", "acCategoryEdit", "修改", "442", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnBuyerMan2", "acCategoryDelete", "删除", "443", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnBuyerMan2", "acMoveUp", "上移", "444", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnBuyerMan2", "acMoveDown", "下移", "445", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnBuyerMan2", "acAdd", "增加", "446", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnBuyerMan2", "acEdit", "修改", "447", N::Disabled, nullptr, S::Browse},
+        {R::WindowCommand, "btnBuyerMan2", "acDelete", "删除", "450", N::Disabled, nullptr, S::Browse},
         // 部门员工: departments and employees
         {R::WindowCommand, "btnEmployyMan2", "btnDepartAdd", "增加", "421", N::Disabled, nullptr, S::Browse},
         {R::WindowCommand, "btnEmployyMan2", "acDepartEdit", "修改", "422", N::Disabled, nullptr, S::Browse},
