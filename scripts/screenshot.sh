@@ -10,6 +10,7 @@
 #   matman.png       材料管理                          thmatman.png     材料替换关系建立
 #   dlg-dzflag.png   对账设置 (财务管理)
 #   shortcuts.png    快捷键设置                        supplier-repair.png, finance-repair.png  the repair tools
+#   buyers.png       买家管理 (two demo buyers)
 #   dlg-receipt.png  收款单 (a new receipt)            dlg-advance.png  预付款单 (a new advance)
 #   The module tabs of the demo project (SENVARA_SCRIPTED_COMMAND="tab:<title>" opens the first project and then
 #   the tab of that title), all at 1366x768:
@@ -154,6 +155,16 @@ try:
     db.execute("INSERT INTO tbDepartIndex (ID, PARENTID, NODEID, NODENAME, SEQ) VALUES (?,?,?,?,0)", (dept, "-1", "0001", "工程部"))
     for name in ("王五", "赵六"):
         db.execute("INSERT INTO tbStaffIndex (ID, STAFFINDEXID, NAME, SEX, DISABLE) VALUES (?,?,?,?,0)", (nid(), dept, name, "男"))
+except sqlite3.OperationalError:
+    pass
+# Two buyers of the sales, one standing for a project, when the buyer register's tables exist already.
+try:
+    cat = nid()
+    db.execute("INSERT INTO tbBuyerIndex (ID, PARENTID, NODEID, NODENAME, SEQ) VALUES (?,?,?,?,0)", (cat, "-1", "0001", "客户"))
+    for name, contact, tel, pro, addr in [("城建集团有限公司", "陈立", "0571-86001234", "", "滨江区江南大道 88 号"),
+                                          ("城西项目部", "李四", "13911112222", "XM-02", "城西工地")]:
+        db.execute("INSERT INTO tbBuyer (ID, INDEXID, COMPANYNAME, CONTACT, TEL, PRONO, COMPANYADDR, SEX, AGE, DISABLE) "
+                   "VALUES (?,?,?,?,?,?,?,?,0,0)", (nid(), cat, name, contact, tel, pro, addr, "男"))
 except sqlite3.OperationalError:
     pass
 db.commit()
@@ -388,6 +399,7 @@ shoot matman.png ShowMatManForm "材料管理"
 shoot thmatman.png ShowTHMatManForm "材料替换关系建立"
 shoot shortcuts.png ShowShortCuts "快捷键设置"
 shoot supplier-repair.png ShowSuppDataTool "供应商数据处理"
+shoot buyers.png ShowBuyerForm "买家管理"
 shoot finance-repair.png ShowFinanceDataTool "财务数据处理"
 shoot dlg-receipt.png NewReceipt "新建收款单" 3
 shoot dlg-advance.png NewAdvancePayment "新建预付款单" 3

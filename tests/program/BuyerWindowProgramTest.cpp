@@ -66,8 +66,8 @@ TEST_P(BuyerWindowProgramTest, BuyersAreKeptInTheirWindowAndTheSaleImportFollows
     // 二号楼 received rebar from the supplier that stands for this project, which has rebar in stock
     ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("UPDATE tbSuppliers SET PRONO=? WHERE COMPANYNAME=?"),
                                {Seed::ProNo, Seed::Supplier}));
-    ASSERT_FALSE(
-        EnterDocument(p, Walk(TDocModule::StockIn), Seed::Rebar, QStringLiteral("10"), QStringLiteral("4000")).isEmpty());
+    ASSERT_FALSE(EnterDocument(p, Walk(TDocModule::StockIn), Seed::Rebar, QStringLiteral("10"), QStringLiteral("4000"))
+                     .isEmpty());
     ASSERT_TRUE(p.OpenProject(Seed::OtherProName));
     const QString received =
         EnterDocument(p, Walk(TDocModule::StockIn), Seed::Rebar, QStringLiteral("6"), QStringLiteral("4100"));
@@ -92,6 +92,7 @@ TEST_P(BuyerWindowProgramTest, BuyersAreKeptInTheirWindowAndTheSaleImportFollows
         w.acEdit->trigger();
         ASSERT_TRUE(FocusRow(w.tlCompany, used));
         listedProject = w.tlCompany->focusedNode()->text(TestProgram::Column(w.tlCompany, QStringLiteral("所属项目")));
+        TestProgram::ProcessEvents(); // the list fits its columns to the added rows
         if (const QString shots = qEnvironmentVariable("SENVARA_PRINT_SHOTS"); !shots.isEmpty())
             w.grab().save(QDir(shots).filePath(QStringLiteral("buyers.png")));
     });

@@ -16,11 +16,16 @@ TCompanyRegisterInfo BuyerRegister()
     info.PickerRefresh = false;
     info.PartyName = QStringLiteral("买家");
     info.ListFields = {
-        {QStringLiteral("单位名称"), QStringLiteral("CompanyName")}, {QStringLiteral("所属项目"), QStringLiteral("ProNo")},
-        {QStringLiteral("联系人"), QStringLiteral("ConTact")},       {QStringLiteral("性别"), QStringLiteral("Sex")},
-        {QStringLiteral("电话号码"), QStringLiteral("Tel")},         {QStringLiteral("税务登记号"), QStringLiteral("TaxNo")},
-        {QStringLiteral("法人代表"), QStringLiteral("LegalPeo")},    {QStringLiteral("单位地址"), QStringLiteral("ComPanyAddr")},
-        {QStringLiteral("开户行"), QStringLiteral("BankName")},      {QStringLiteral("银行账号"), QStringLiteral("BankNo")},
+        {QStringLiteral("单位名称"), QStringLiteral("CompanyName")},
+        {QStringLiteral("所属项目"), QStringLiteral("ProNo")},
+        {QStringLiteral("联系人"), QStringLiteral("ConTact")},
+        {QStringLiteral("性别"), QStringLiteral("Sex")},
+        {QStringLiteral("电话号码"), QStringLiteral("Tel")},
+        {QStringLiteral("税务登记号"), QStringLiteral("TaxNo")},
+        {QStringLiteral("法人代表"), QStringLiteral("LegalPeo")},
+        {QStringLiteral("单位地址"), QStringLiteral("ComPanyAddr")},
+        {QStringLiteral("开户行"), QStringLiteral("BankName")},
+        {QStringLiteral("银行账号"), QStringLiteral("BankNo")},
         {QStringLiteral("备注"), QStringLiteral("Remark")},
     };
     return info;

@@ -1,8 +1,8 @@
 #include "basedata/organisation/CompanyManForm.h"
 
+#include "basedata/organisation/CompanyMan.h"
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/RegisterFormParts.h"
-#include "basedata/organisation/CompanyMan.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/PanelColour.h"
 #include "platform/core/UiGuard.h"

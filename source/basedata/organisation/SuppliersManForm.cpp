@@ -31,8 +31,7 @@ TSuppliersManForm::TSuppliersManForm(QWidget *parent) : TCompanyManForm(parent)
     m_relationLayout->setContentsMargins(0, 0, 0, 0);
     pnlRelation->setVisible(false);
 
-    connect(acImport, &QAction::triggered, this,
-            [this] { Run(acImport, [this] { m_suppliers->ImportFromExcel(); }); });
+    connect(acImport, &QAction::triggered, this, [this] { Run(acImport, [this] { m_suppliers->ImportFromExcel(); }); });
     connect(mnuCopy, &QAction::triggered, this,
             [this] { Run(nullptr, [this] { m_suppliers->CopySelectedSuppliers(); }); });
     connect(mnuLink, &QAction::triggered, this,

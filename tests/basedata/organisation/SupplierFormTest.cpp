@@ -202,7 +202,7 @@ TEST_P(CompanyForms, MaintenanceFormAppliesRightsToToolbarAndPopup)
     form.show();
     EXPECT_EQ(form.tlCategory->focusedNode(), form.tlCategory->item(0));
     EXPECT_EQ(Rows(form.tlCompany).size(), 3); // 建材 with 钢材 below it
-    EXPECT_FALSE(related.isEmpty());            // the focused supplier's materials are shown
+    EXPECT_FALSE(related.isEmpty());           // the focused supplier's materials are shown
     EXPECT_TRUE(form.btnCategoryAdd->isEnabled());
     EXPECT_FALSE(form.acCategoryEdit->isEnabled());
     EXPECT_TRUE(form.acAdd->isEnabled());
