@@ -1,4 +1,5 @@
 #include "basedata/organisation/BuyerMan.h"
+#include "basedata/organisation/CompanyManForm.h"
 #include "basedata/organisation/CompanyPicker.h"
 #include "basedata/organisation/OrganisationFixture.h"
 #include "basedata/organisation/SuppliersMan.h"
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -63,6 +65,13 @@ protected:
         for (int i = 0; i < grid->count(); ++i)
             out << grid->item(i)->text(column);
         return out;
+    }
+    static int TestColumn(TdxTreeList *grid, const QString &caption)
+    {
+        for (int c = 0; c < grid->columnCount(); ++c)
+            if (grid->column(c)->caption() == caption)
+                return c;
+        return -1;
     }
     static TdxTreeListNode *NodeNamed(TdxTreeList *grid, const QString &name)
     {
@@ -225,6 +234,56 @@ TEST_P(CompanyForms, MaintenanceFormAppliesRightsToToolbarAndPopup)
     form.ShowSupplier(zhonggang);
     form.show();
     EXPECT_EQ(Rows(form.tlCompany), QStringList(QStringLiteral("中国钢铁公司")));
+}
+
+// The buyer window is the register's window over the buyers: their title, captions and columns (所属项目, no tax
+// columns), none of what suppliers alone have, and the buyer's words in refusals and the log.
+TEST_P(CompanyForms, BuyerWindowShowsTheBuyersInTheirOwnWords)
+{
+    ORG_REQUIRE(*env);
+    TBuyerMan buyers(&env->hub);
+    buyers.SetDbOp(&env->op);
+    ASSERT_TRUE(buyers.EnsureTables());
+    Category(QStringLiteral("tbBuyerIndex"), QStringLiteral("B1"), QStringLiteral("华东"), QStringLiteral("-1"));
+    Category(QStringLiteral("tbBuyerIndex"), QStringLiteral("B2"), QStringLiteral("华南"), QStringLiteral("-1"));
+    const QString id = Company(QStringLiteral("tbBuyer"), QStringLiteral("上海建工"), QStringLiteral("B1"));
+    env->Exec(QStringLiteral("UPDATE tbBuyer SET PRONO=? WHERE ID=?"), {QStringLiteral("XM-02"), id});
+    TBuyerManForm form;
+    form.SetCompanyMan(&buyers);
+    form.show();
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("买家管理"));
+    EXPECT_EQ(form.tlCategory->column(0)->caption(), QStringLiteral("买家分类"));
+    QStringList captions;
+    for (int c = 0; c < form.tlCompany->columnCount(); ++c)
+        if (form.tlCompany->column(c)->isVisible())
+            captions << form.tlCompany->column(c)->caption();
+    EXPECT_TRUE(captions.contains(QStringLiteral("所属项目")));
+    EXPECT_FALSE(captions.contains(QStringLiteral("纳税类型")));
+    EXPECT_FALSE(captions.contains(QStringLiteral("税率")));
+    EXPECT_EQ(Rows(form.tlCompany), QStringList(QStringLiteral("上海建工")));
+    EXPECT_EQ(Rows(form.tlCompany, TestColumn(form.tlCompany, QStringLiteral("所属项目"))),
+              QStringList(QStringLiteral("XM-02")));
+    QStringList commands;
+    for (QAction *a : form.tbCompany->actions() + form.pmCompany->actions())
+        commands << a->text();
+    EXPECT_FALSE(commands.contains(QStringLiteral("导入Excel")));
+    EXPECT_FALSE(commands.contains(QStringLiteral("引用数据")));
+
+    // the category that files a buyer stays; the empty one goes, logged as the buyers'
+    struct Case {
+        const char *category;
+        const char *message; // empty: deleted
+    };
+    const Case cases[] = {{"华东", "请先删除该分类的买家！"}, {"华南", ""}};
+    for (const Case &c : cases) {
+        env->messages->Clear();
+        form.tlCategory->setFocusedNode(NodeNamed(form.tlCategory, QString::fromUtf8(c.category)));
+        EXPECT_EQ(buyers.DeleteCategory(), *c.message == 0) << c.category;
+        EXPECT_EQ(env->messages->Texts(), *c.message ? QStringList(QString::fromUtf8(c.message)) : QStringList())
+            << c.category;
+    }
+    EXPECT_TRUE(env->hub.docLogs.contains(QStringLiteral("删除买家分类|买家管理")));
+    form.hide();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, CompanyForms, testenv::AllBackends(), testenv::BackendName);
