@@ -663,7 +663,7 @@ void TBasicDataMan::ShowResPictureForm()
 
 void TBasicDataMan::ShowBuyerForm()
 {
-    // The buyer window slot is never filled unless a module registers one.
+    // 买家管理, registered by the organisation module (the sale's buyer picker opens it too).
     ShowForm(TBasicFormId::BuyerForm, TShowMode::Modal);
 }
 
