@@ -25,6 +25,8 @@
 #   tab-issue-edit.png 领料出库 while a document is typed     tab-budget-edit.png 材料预算计划 while a plan is typed
 #   tab-purchaseplan-edit.png 材料采购计划 while a plan is typed
 #   tab-contract.png   材料采购合同    tab-contract-edit.png 材料采购合同 while a contract is typed
+#   tab-sale-edit.png  材料销售单 while a sale is typed    tab-salesreturn-edit.png 材料销售退货单 likewise
+#   tab-salebooks.png  销售往来对账查询 (财务管理 → 对账查询 → 销售对账)
 #   tab-requisition.png 申请采购; then, with the demo purchase chain and stock-in documents:
 #   dlg-reqsummary.png 申请单汇总 (材料采购计划 → 新增单据 → 导入申请单汇总)
 #   dlg-stockanalysis.png 当前材料库存概况 (材料采购计划 → 材料库存分布概况)
@@ -419,6 +421,9 @@ for pair in instock:材料入库 issue:领料出库 return:返料归库 transout
   shoot "tab-${pair%%:*}.png" "tab:${pair#*:}" "澄翊建设施工材料管理系统"
 done
 shoot tab-requisition.png "tab:申请采购" "澄翊建设施工材料管理系统"
+shoot tab-sale-edit.png "tab:材料销售单>新增单据" "澄翊建设施工材料管理系统" 5
+shoot tab-salesreturn-edit.png "tab:材料销售退货单>新增单据" "澄翊建设施工材料管理系统" 5
+shoot tab-salebooks.png "tab:销售往来对账查询" "澄翊建设施工材料管理系统" 4
 seedpurchase
 shoot dlg-reqsummary.png "tab:材料采购计划>新增单据>导入申请单汇总" "申请单汇总" 4
 shoot dlg-stockanalysis.png "tab:材料采购计划>材料库存分布概况" "当前材料库存概况" 4
