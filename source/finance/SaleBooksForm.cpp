@@ -9,6 +9,7 @@
 #include "platform/core/UiGuard.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
+#include "settlement/SettlementQuery.h"
 #include "shell/ShellNumbers.h"
 #include "toolkit/ExportToExcel.h"
 #include "toolkit/GridRows.h"
@@ -51,9 +52,6 @@ enum {
     dcID,
     dcRealSupplier
 };
-
-// Odd rows of the document list.
-const QColor kOddRow(213, 230, 250);
 
 } // namespace
 
@@ -153,10 +151,7 @@ TSaleBooksForm::TSaleBooksForm(TFinanceMan &hub, QWidget *parent) : QWidget(pare
     connect(linesExport, &QPushButton::clicked, this, Guarded([this] { toolkit::ExportGridToExcel(tlDetail); }));
     tlSaleSum->OnChangeNode = [this](TdxTreeList *, TdxTreeListNode *, TdxTreeListNode *) { ShowFocusedRow(); };
     tlSaleSum->OnClick = [this](TdxTreeList *) { ShowFocusedRow(); };
-    tlSaleRecList->OnCustomDrawCell = [](TdxTreeList *, TdxTreeListNode *node, int, TdxCellStyle &style) {
-        if (node && !style.selected && node->index() % 2 == 1)
-            style.background = kOddRow;
-    };
+    settlement::PaintOddRows(tlSaleRecList);
 }
 
 TSaleBooksForm::~TSaleBooksForm() = default;
