@@ -14,6 +14,10 @@ namespace senvara::shell {
 
 QString ServiceManagerPath()
 {
+    // The build installs the service manager beside the program.
+    const QString beside = ExpandPath(QStringLiteral("$APPDIR\\vantrel"));
+    if (QFileInfo(beside).isFile())
+        return beside;
     const QString withExt = ExpandPath(QStringLiteral("$APPDIR\\Data\\RXMWKTsql.exe"));
     if (QFileInfo::exists(withExt))
         return withExt;
