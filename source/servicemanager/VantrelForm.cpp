@@ -59,18 +59,23 @@ TEngineLogin TVantrelForm::Login() const
 
 bool TVantrelForm::GetLocalIP()
 {
-    const QHostInfo info = QHostInfo::fromName(QHostInfo::localHostName());
-    for (const QHostAddress &a : info.addresses())
-        if (a.protocol() == QAbstractSocket::IPv4Protocol) {
-            m_localAddress = a.toString();
-            return true;
-        }
-    for (const QHostAddress &a : QNetworkInterface::allAddresses())
-        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback()) {
-            m_localAddress = a.toString();
-            return true;
-        }
-    return false;
+    // The address other machines reach this one by: the host name's first IPv4 address that is not a loopback
+    // one (Debian maps the host name to 127.0.1.1 as well), else the first such address of the interfaces, else
+    // the host name's first IPv4 address whatever it is.
+    const QList<QHostAddress> named = QHostInfo::fromName(QHostInfo::localHostName()).addresses();
+    const auto isIPv4 = [](const QHostAddress &a) { return a.protocol() == QAbstractSocket::IPv4Protocol; };
+    QList<QHostAddress> candidates;
+    for (const QList<QHostAddress> &list : {named, QNetworkInterface::allAddresses()})
+        for (const QHostAddress &a : list)
+            if (isIPv4(a) && !a.isLoopback())
+                candidates << a;
+    for (const QHostAddress &a : named)
+        if (isIPv4(a))
+            candidates << a;
+    if (candidates.isEmpty())
+        return false;
+    m_localAddress = candidates.first().toString();
+    return true;
 }
 
 bool TVantrelForm::FormCreate()

@@ -150,10 +150,11 @@ int RunServiceManager(int argc, char **argv)
         return send(TControlCommand::Startup); // a manager runs whose server does not serve the port yet
 
     TVantrelForm form(folder, TVantrelOptions{5000, 30000, std::nullopt, messages, QString()});
-    if (!form.FormCreate())
-        return 1;
+    // Connected first: a server that ends at once closes the manager before the loop runs.
     QObject::connect(
         &form, &TVantrelForm::Closed, &app, [](int code) { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+    if (!form.FormCreate())
+        return 1;
     WatchSessionEnd(form);
     return app.exec();
 }

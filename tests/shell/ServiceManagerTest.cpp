@@ -95,3 +95,17 @@ TEST(ServiceManager, MissingIsNoErrorThisInstallationsCopyStartsOnceAndStopsWith
             ::kill(pid_t(pid), SIGKILL);
     }
 }
+
+TEST(ServiceManager, TheServiceManagerBuiltBesideTheProgramComesBeforeTheOneInData)
+{
+    testenv::TempAppDir dir;
+    AppDirScope scope(dir.path());
+    QDir(dir.path()).mkpath(QStringLiteral("Data"));
+    for (const QString &name : {QStringLiteral("Data/RXMWKTsql"), QStringLiteral("vantrel")}) {
+        QFile f(dir.file(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(ServiceManagerPath(), QFileInfo(dir.file(QStringLiteral("vantrel"))).absoluteFilePath());
+    QFile::remove(dir.file(QStringLiteral("vantrel")));
+    EXPECT_EQ(ServiceManagerPath(), QFileInfo(dir.file(QStringLiteral("Data/RXMWKTsql"))).absoluteFilePath());
+}
