@@ -16,6 +16,10 @@ namespace senvara::servicemanager {
 
 namespace {
 
+// A server started again after a crash may fail while the old one's processes are still ending; only a failure
+// that repeats is reported (once; the attempts go on at every check).
+constexpr int kReportedRestart = 3;
+
 QString CannotStartText(const QString &reason)
 {
     return QStringLiteral("对不起，无法启动vantrel主服务程序！\r\n") + reason;
@@ -166,7 +170,7 @@ void TVantrelForm::Timer1Timer()
             Note(QStringLiteral("数据库服务器已停止运行，正在重新启动。"));
             m_state = 1;
             QString failure;
-            if (!StartEngine(&failure) && m_failedRestarts++ == 0)
+            if (!StartEngine(&failure) && ++m_failedRestarts == kReportedRestart)
                 Error(failure);
         }
         return;
@@ -223,7 +227,7 @@ void TVantrelForm::EngineFinished(int exitCode, bool stopped)
             Close(1);
             return;
         }
-        if (m_failedRestarts++ == 0)
+        if (++m_failedRestarts == kReportedRestart)
             Error(text);
         return;
     }

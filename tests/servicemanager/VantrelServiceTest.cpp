@@ -245,6 +245,30 @@ TEST(VantrelService, AKilledServerIsNoticedWithinTwoChecksAndStartedAgain)
     EXPECT_TRUE(run.errors.isEmpty()) << run.Errors();
 }
 
+TEST(VantrelService, AServerThatKeepsFailingAfterACrashIsReportedOnceAndTriedUntilItComesBack)
+{
+    TVantrelSite site;
+    site.WriteIni();
+    TManagerRun run(site, 200);
+    ASSERT_TRUE(run.form->FormCreate()) << run.Errors();
+    ASSERT_TRUE(run.Answered()) << run.Errors();
+    const QString conf = site.dataFolder() + QStringLiteral("/postgresql.conf");
+    ASSERT_TRUE(QFile::rename(conf, conf + QStringLiteral(".away")));
+    ::kill(pid_t(run.ServerPid()), SIGKILL);
+    ASSERT_TRUE(WaitUntil([&] { return !run.errors.isEmpty(); }, 60000));
+    const int passes = run.form->TimerPasses();
+    ASSERT_TRUE(WaitUntil([&] { return run.form->TimerPasses() >= passes + 10; }, 60000));
+    ASSERT_EQ(run.errors.size(), 1) << run.Errors();
+    EXPECT_TRUE(run.errors.first().startsWith(QStringLiteral("对不起，无法启动vantrel主服务程序！\r\n错误代码=")))
+        << run.Errors();
+    EXPECT_TRUE(run.errors.first().contains(QStringLiteral("\r\n命令行=") + run.form->Engine()->CommandLine()));
+    EXPECT_TRUE(run.errors.first().contains(QStringLiteral("postgresql.conf"))) << run.Errors();
+    EXPECT_EQ(run.closedWith, -1) << "the manager keeps going";
+    ASSERT_TRUE(QFile::rename(conf + QStringLiteral(".away"), conf));
+    ASSERT_TRUE(WaitUntil([&] { return site.ServerAnswers() && run.form->EngineState() == 2; }, kServerUp));
+    EXPECT_EQ(site.ServerPids().size(), 1);
+}
+
 TEST(VantrelService, AStartThatCannotGoOnSaysWhyInTheManagersWords)
 {
     struct Case {
