@@ -429,6 +429,10 @@ bool TUserConnection::OpenMessageConnection(const QString &address, int port)
         SetError(QStringLiteral("01004"), QStringLiteral("Exception on connecting to user node server."));
     }
     const bool ok = m_connected && m_connectionId != 0;
+    if (!ok && m_connectionId != 0)
+        SetError(QStringLiteral("01005"), QStringLiteral("The server did not prove the transfer key."));
+    else if (!ok && m_connected) // connected, but no handshake came
+        SetError(QStringLiteral("01003"), QStringLiteral("Timeout on connecting to user node server."));
     if (!ok)
         TearDown(false); // a server that did not prove itself is not used any further
     return ok;

@@ -10,6 +10,15 @@
 //
 // Connect, Login, Logout and Disconnect run on the owner's (the window's) thread and keep it processing events
 // while they wait.
+//
+// LastErrorCode / LastErrorText:
+//   "01001" "Invalid properties of userconnection component." (or the server's reason for refusing a login)
+//   "01002" "Addressing user node failed."
+//   "01003" "Timeout on connecting to user node server." (no connection, or no handshake, within the time)
+//   "01004" "Exception on connecting to user node server."
+//   "01005" "The server did not prove the transfer key."
+//   "02001" "Not connected before user login."    "02002" "Generate login request failed."
+//   "02003" "Login timeout."                       "02004" "Request queue full."
 #include "middleware/Parcel.h"
 
 #include <QByteArray>
