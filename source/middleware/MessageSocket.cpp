@@ -131,7 +131,7 @@ void TMessageSocket::NotifyDisconnected(int error, bool queued)
 
 QString TMessageSocket::LocalAddress() const
 {
-    std::shared_lock lock(const_cast<std::shared_mutex &>(m_use));
+    std::shared_lock lock(m_use);
     sockaddr_in local{};
     socklen_t len = sizeof local;
     if (m_fd < 0 || ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&local), &len) != 0)

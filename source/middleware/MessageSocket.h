@@ -57,7 +57,7 @@ private:
     std::atomic<bool> m_active{false};
     std::atomic<bool> m_connected{false};
     std::atomic<bool> m_notified{true};
-    std::shared_mutex m_use; // workers share it while they use m_fd; closing takes it alone
+    mutable std::shared_mutex m_use; // workers share it while they use m_fd; closing takes it alone
     std::unique_ptr<QSocketNotifier> m_connectNotifier;
 };
 

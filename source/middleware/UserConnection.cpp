@@ -317,7 +317,8 @@ std::unique_ptr<TParcel> TUserConnection::PopResponse()
 
 std::unique_ptr<TParcel> TUserConnection::MessageRequest(int requestId) const
 {
-    auto parcel = NewParcel();
+    auto parcel = std::make_unique<TParcel>();
+    parcel->SetKey(m_wireKey.isEmpty() ? platform::ToGbk(m_transferKey) : m_wireKey);
     parcel->PutEncryptedString("SystemFlag", QStringLiteral("Message_Request"));
     parcel->PutInteger("RequestId", requestId);
     return parcel;
@@ -413,6 +414,7 @@ bool TUserConnection::OpenMessageConnection(const QString &address, int port)
         m_socket = std::make_unique<TMessageSocket>();
         connect(m_socket.get(), &TMessageSocket::Connected, this, &TUserConnection::OnSocketConnected);
         connect(m_socket.get(), &TMessageSocket::Disconnected, this, &TUserConnection::OnSocketDisconnected);
+        m_wireKey = platform::ToGbk(m_transferKey);
         m_connecting = true;
         m_socket->Activate(address, port);
         WaitWithMessagesUntil([this] { return !m_connecting; }, m_timings.connectMs);
@@ -509,7 +511,7 @@ void TUserConnection::StartThreads()
         return;
     m_stopThreads = false;
     m_sendThread = std::thread(&TUserConnection::SendLoop, this);
-    m_receiveThread = std::thread(&TUserConnection::ReceiveLoop, this, platform::ToGbk(m_transferKey));
+    m_receiveThread = std::thread(&TUserConnection::ReceiveLoop, this, m_wireKey);
 }
 
 void TUserConnection::StopThreads()

@@ -264,11 +264,11 @@ private:
     int m_userNodeMsgPort = 5882;
     int m_userNodeTaskPort = 5881;
     bool m_inIntraWeb = false;
-    int m_userHeartbeatInterval = 150;
+    std::atomic<int> m_userHeartbeatInterval{150}; // these three are read by the poll thread too
     QString m_userId;
     QString m_userPassword;
-    bool m_balanceQueryEnabled = false;
-    int m_balanceQueryInterval = 60;
+    std::atomic<bool> m_balanceQueryEnabled{false};
+    std::atomic<int> m_balanceQueryInterval{60};
     bool m_requireServerProof = true;
 
     // state
@@ -280,6 +280,8 @@ private:
     std::atomic<qint64> m_publicSessionId{0};
     std::atomic<qint64> m_lastHeartbeat{0};
     std::atomic<qint64> m_lastBalanceQuery{0};
+    // The key of the message channel's parcels, fixed when a message connection opens (before its threads run).
+    QByteArray m_wireKey;
     QString m_compressMode = QStringLiteral("GZIP");
     QString m_userNodeIP;
     QString m_userName, m_userAttr, m_userDesc;

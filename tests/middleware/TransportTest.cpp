@@ -3,9 +3,11 @@
 #include "middleware/FrameReader.h"
 #include "middleware/Parcel.h"
 #include "middleware/Sockets.h"
+#include "middleware/SystemHelpers.h"
 #include "support/MiddlewarePeer.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -292,4 +294,21 @@ TEST(ThreadTimer, CallsOnItsThreadAfterAFullInterval)
     const int after = calls;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_LE(calls, after + 1);
+}
+
+TEST(MiddlewareHelpers, WaitsNamesAndAdapters)
+{
+    bool fired = false;
+    QTimer::singleShot(0, [&fired] { fired = true; });
+    WaitWithMessages(0);
+    EXPECT_FALSE(fired) << "a wait of 0 ms returns without processing anything";
+    WaitWithMessages(30);
+    EXPECT_TRUE(fired);
+
+    QString address;
+    EXPECT_TRUE(ResolveHostAddress(QStringLiteral("localhost"), address));
+    EXPECT_EQ(address, kLoopback);
+    EXPECT_FALSE(ResolveHostAddress(QStringLiteral("no-such-host.invalid"), address));
+    EXPECT_FALSE(ResolveHostAddress(QString(), address));
+    EXPECT_TRUE(GetMacAddress(QStringLiteral("203.0.113.77")).isEmpty()) << "no adapter has that address";
 }
