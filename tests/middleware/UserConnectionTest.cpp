@@ -201,7 +201,7 @@ TEST_F(UserConnectionTest, RefusesToConnectWithIncompleteOrWrongSettings)
     EXPECT_EQ(conn->LastErrorText(), QStringLiteral("Timeout on connecting to user node server."));
 }
 
-TEST_F(UserConnectionTest, StandbyRootWhenTheRootDoesNotAnswer)
+TEST_F(UserConnectionTest, StandbyRootAndAddressesByName)
 {
     auto c = Make(peer);
     c->SetRootNodeAddress(QStringLiteral("127.0.0.2")); // loopback too, but nothing listens there
@@ -210,6 +210,13 @@ TEST_F(UserConnectionTest, StandbyRootWhenTheRootDoesNotAnswer)
     EXPECT_EQ(c->UserNodeIP(), kLoopback);
     EXPECT_EQ(c->LastErrorCode(), QStringLiteral("01003")) << "the standby attempt keeps the first error";
     EXPECT_EQ(events.connectSuccess, 1);
+
+    // An address given by name is resolved, and the address found is kept.
+    auto named = Make(peer);
+    named->SetRootNodeAddress(QStringLiteral("localhost"));
+    ASSERT_TRUE(named->Connect()) << named->LastErrorText().toStdString();
+    EXPECT_EQ(named->UserNodeIP(), kLoopback);
+    EXPECT_EQ(named->UserNodeAddress(), kLoopback);
 }
 
 TEST_F(UserConnectionTest, UserNodeFoundThroughTheRoot)
