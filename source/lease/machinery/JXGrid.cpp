@@ -1,5 +1,6 @@
 #include "lease/machinery/JXGrid.h"
 
+#include "DB/Engine/IoTable.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/grid/TreeList.h"
 #include "settlement/SettlementQuery.h"
@@ -70,12 +71,32 @@ void DefineJXColumns(TdxTreeList &grid, const QList<TJXColumn> &columns, const c
     settlement::PaintOddRows(&grid);
 }
 
+TJXValueOf RecordValues(const db::TIoObject *record, TJXNameCache &cache)
+{
+    return [record, &cache](const char *name) {
+        auto it = cache.constFind(name);
+        if (it == cache.constEnd())
+            it = cache.insert(name, record->PropIndex(QLatin1String(name)));
+        return *it < 0 ? QVariant() : record->Prop(*it).read(record);
+    };
+}
+
+TJXValueOf DataSetValues(const TDataSet *rows, TJXNameCache &cache)
+{
+    return [rows, &cache](const char *name) {
+        auto it = cache.constFind(name);
+        if (it == cache.constEnd())
+            it = cache.insert(name, rows->FindField(QLatin1String(name)));
+        return *it < 0 ? QVariant() : rows->Value(*it);
+    };
+}
+
 void FillJXRow(TdxTreeListNode *node, const QList<TJXColumn> &columns, const TJXValueOf &value,
                const QHash<QString, QString> &projectNames)
 {
     for (int i = 0; i < columns.size(); ++i) {
         const TJXColumn &c = columns[i];
-        const QString name = QString::fromLatin1(c.column);
+        const char *name = c.column;
         switch (c.cell) {
         case C::Position: break;
         case C::Date: {
@@ -88,9 +109,7 @@ void FillJXRow(TdxTreeListNode *node, const QList<TJXColumn> &columns, const TJX
         case C::Check: node->setText(i, value(name).toInt() == 1 ? QStringLiteral("是") : QStringLiteral("否")); break;
         case C::Project: node->setText(i, projectNames.value(value(name).toString())); break;
         case C::Audit: node->setText(i, toolkit::AuditStatusName(value(name).toInt())); break;
-        case C::FuelAmount:
-            node->setValue(i, value(QStringLiteral("Qty")).toDouble() * value(QStringLiteral("Price")).toDouble());
-            break;
+        case C::FuelAmount: node->setValue(i, value("Qty").toDouble() * value("Price").toDouble()); break;
         default: node->setText(i, value(name).toString()); break;
         }
     }

@@ -430,9 +430,8 @@ void TJXManForm::ShowSummary(TdxTreeList *grid, const QList<TJXColumn> &columns,
     grid->beginUpdate();
     grid->clearNodes();
     TDataSet *ds = rows.get();
-    const TJXValueOf value = [ds](const QString &name) {
-        return ds->FindField(name) >= 0 ? ds->Value(name) : QVariant();
-    };
+    TJXNameCache fields;
+    const TJXValueOf value = DataSetValues(ds, fields);
     for (ds->First(); !ds->Eof(); ds->Next())
         FillJXRow(grid->add(), columns, value);
     NumberJXRows(*grid, columns);

@@ -176,7 +176,7 @@ QWidget *TJXRecordDlg::NewControl(const TJXField &field, QWidget *parent)
         }
         if (field.kind == F::Shown)
             edit->setReadOnly(true);
-        if (field.kind == F::Number)
+        if (field.kind == F::Number || field.kind == F::Shown)
             edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         control = edit;
         break;

@@ -51,8 +51,7 @@ TJXRecordPage::~TJXRecordPage()
 
 void TJXRecordPage::Fill(TdxTreeListNode *node, db::TIoObject *record, const QHash<QString, QString> &projectNames)
 {
-    FillJXRow(
-        node, JXKindRow(m_kind).columns, [record](const QString &name) { return record->Value(name); }, projectNames);
+    FillJXRow(node, JXKindRow(m_kind).columns, RecordValues(record, m_names), projectNames);
     node->setRecord(record);
 }
 

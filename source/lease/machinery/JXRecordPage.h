@@ -56,6 +56,7 @@ private:
     void Fill(platform::TdxTreeListNode *node, db::TIoObject *record, const QHash<QString, QString> &projectNames);
 
     TJXKind m_kind;
+    QHash<const char *, int> m_names; // where the columns are among the records' properties
     platform::TdxTreeListView *m_view = nullptr;
     platform::TdxTreeList *m_grid = nullptr;
 };
