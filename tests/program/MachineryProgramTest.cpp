@@ -21,6 +21,7 @@
 #include "reports/RptDataForm.h"
 #include "shell/AppBuilder.h"
 #include "shell/DocumentMan.h"
+#include "support/FailingWrites.h"
 #include "support/ProgramFixture.h"
 #include "support/SheetTexts.h"
 #include "toolkit/DocRoutines.h"
@@ -394,6 +395,40 @@ TEST_P(MachineryProgramTest, RecordsOnThePagesOfTheFocusedMachine)
     EXPECT_EQ(LastMessage(), QStringLiteral("删除成功！"));
     EXPECT_EQ(Cells(repairs, QStringLiteral("序号")), QStringLiteral("2"));
     EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM tbJXRepair")).toInt(), 1);
+}
+
+// A save the database refuses is said as a failure: the dialog stays open with what was typed, nothing is stored and
+// the page shows no row for it; the same record is stored once the refusal is gone.
+TEST_P(MachineryProgramTest, AFailedSaveKeepsTheDialogOpen)
+{
+    StoreMachine("JX-A", "挖掘机");
+    TJXManForm *form = OpenLedger();
+    ASSERT_TRUE(form);
+    RefuseWrites(app().Db(), QStringLiteral("tbJXUse"), QStringLiteral("XMFZR"), QStringLiteral("张三"));
+    bool stayed = false;
+    app().AnswerNext<TJXRecordDlg>([&](TJXRecordDlg &dlg) {
+        app().AnswerProjectPicker(Seed::ProName);
+        dlg.btnGetProject->click();
+        TestProgram::TypeInto(Edit(dlg, "edtXMFZR"), QStringLiteral("张三"));
+        dlg.btnOK->click();
+        stayed = dlg.isVisible() && Edit(dlg, "edtXMFZR")->text() == QStringLiteral("张三");
+        dlg.btnCancel->click();
+    });
+    ASSERT_TRUE(app().Click(form, QStringLiteral("btnAddUse")));
+    EXPECT_TRUE(stayed);
+    EXPECT_FALSE(app().MessageTexts().contains(QStringLiteral("保存成功！")));
+    EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM tbJXUse")).toInt(), 0);
+    EXPECT_EQ(form->Page(TJXKind::Use)->Grid()->count(), 0);
+
+    app().AnswerNext<TJXRecordDlg>([&](TJXRecordDlg &dlg) {
+        app().AnswerProjectPicker(Seed::ProName);
+        dlg.btnGetProject->click();
+        TestProgram::TypeInto(Edit(dlg, "edtXMFZR"), QStringLiteral("李四"));
+        dlg.btnOK->click();
+    });
+    ASSERT_TRUE(app().Click(form, QStringLiteral("btnAddUse")));
+    EXPECT_EQ(LastMessage(), QStringLiteral("保存成功！"));
+    EXPECT_EQ(form->Page(TJXKind::Use)->Grid()->count(), 1);
 }
 
 // A machine goes with every record of it, also on pages never shown; the next machine is focused; deleting the
