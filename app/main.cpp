@@ -67,7 +67,7 @@ static void OpenScriptedTab(TAppBuilder &builder, const QString &title)
 
 // After the command, each ">caption" step clicks the command of that caption (an action or a button) in the window
 // on top, a moment apart, e.g. "tab:领料出库>新增单据>导入Excel" or "ShowMatManForm>新增"; an item of a popup menu is
-// named by its object name ("tab:汇总报表>mnuAdd").
+// named by its object name ("tab:汇总报表>mnuAdd"), a page of a tab widget by "page:" and its caption.
 static void RunScriptedSteps(QStringList steps)
 {
     if (steps.isEmpty())
@@ -83,6 +83,14 @@ static void RunScriptedSteps(QStringList steps)
                 QTimer::singleShot(0, host, [host] { host->CloseActivePage(); });
             done = true;
         }
+        // "page:机械设备使用汇总": the page of that caption of a tab widget in the window is shown
+        if (caption.startsWith(QLatin1String("page:")))
+            for (QTabWidget *tabs : top ? top->findChildren<QTabWidget *>() : QList<QTabWidget *>())
+                for (int i = 0; i < tabs->count() && !done; ++i)
+                    if (tabs->tabText(i).trimmed() == caption.mid(5).trimmed()) {
+                        tabs->setCurrentIndex(i);
+                        done = true;
+                    }
         // the command the user sees: an action shown by a visible button or menu, a visible button
         const auto shown = [](QAction *a) {
             for (QObject *o : a->associatedObjects())

@@ -4,6 +4,7 @@
 #include "basedata/organisation/module/OrganisationModule.h"
 #include "finance/FinanceModule.h"
 #include "flow/FlowModule.h"
+#include "lease/machinery/MachineryModule.h"
 #include "platform/core/WindowPlacement.h"
 #include "projectcost/ProjectCostModule.h"
 #include "purchase/PurchaseModule.h"
@@ -55,10 +56,12 @@ void RegisterAllModules()
     queries::RegisterModule();
     rptsum::RegisterModule();
     sales::RegisterModule();
+    machinery::RegisterModule();
 }
 
 void UnregisterAllModules()
 {
+    machinery::UnregisterModule();
     sales::UnregisterModule();
     rptsum::UnregisterModule();
     queries::UnregisterModule();

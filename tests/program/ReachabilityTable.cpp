@@ -146,6 +146,8 @@ const QList<ReachRow> &MainWindowRows()
 
         // other project fees (OtherFeeProgramTest)
         {R::MainButton, "其他管理", "btnOtherFeeMan2", "其他费用", "1401", N::Hidden, "TOtherFeeForm", S::Browse},
+        // the machinery register (MachineryProgramTest)
+        {R::MainButton, "其他管理", "btnJXMan2", "机械管理", "1401", N::Hidden, "TJXManForm", S::Browse},
 
         {R::MainButton, "基础数据", "btnSuppliersMan2", "供应商", "155", N::Hidden, "TSuppliersManForm", S::Browse},
         // the buyers, guarded by the supplier register's right (BuyerWindowProgramTest)
@@ -607,6 +609,45 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "其他费用管理", "导出Excel", "导出Excel", "", N::Disabled, nullptr, S::Browse},
         {R::FormCommand, "其他费用管理", "btnProName", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
         {R::FormCommand, "其他费用管理", "btnHandled", "...", "", N::Disabled, "TSearchEmpForm", S::Browse},
+        // 机械设备管理: the machine list's commands (a new machine through its dialog), each record page's (a record
+        // needs a focused machine, which the walk's database has none of), the summaries' searches and pickers
+        {R::FormCommand, "机械设备管理", "btnAddJX", "增加", "JX2", N::Disabled, "TJXRecordDlg", S::Browse},
+        {R::FormCommand, "机械设备管理", "btnAlterJX", "修改", "JX3", N::Disabled, "", S::Browse},
+        {R::FormCommand, "机械设备管理", "btnDelJX", "删除", "JX4", N::Disabled, "", S::Browse},
+        {R::FormCommand, "机械设备管理", "TBXItem1", "导出Excel", "JX8", N::Disabled, nullptr, S::Browse},
+        {R::FormCommand, "机械设备管理", "btnPrintJX", "打印", "JX9", N::Disabled, nullptr, S::Browse},
+        {R::FormCommand, "机械设备管理", "btnAddUse", "增加", "JX5", N::Disabled, "", S::Browse},
+        {R::FormCommand, "机械设备管理", "btnAlterUse", "修改", "JX6", N::Disabled, "", S::Browse},
+        {R::FormCommand, "机械设备管理", "btnDelUse", "删除", "JX7", N::Disabled, "", S::Browse},
+        {R::FormCommand, "机械设备管理", "TBXItem3", "导出Excel", "JX8", N::Disabled, nullptr, S::Browse},
+        {R::FormCommand, "机械设备管理", "btnPrintUse", "打印", "JX9", N::Disabled, nullptr, S::Browse},
+        {R::FormCommand, "机械设备管理", "btnAddWX", "增加", "JX5", N::Disabled, "", S::Browse},
+        {R::FormCommand, "机械设备管理", "btnAlterWX", "修改", "JX6", N::Disabled, "", S::Browse},
+        {R::FormCommand, "机械设备管理", "btnDelWX", "删除", "JX7", N::Disabled, "", S::Browse},
+        {R::FormCommand, "机械设备管理", "TBXItem2", "导出Excel", "JX8", N::Disabled, nullptr, S::Browse},
+        {R::FormCommand, "机械设备管理", "btnPrintWX", "打印", "JX9", N::Disabled, nullptr, S::Browse},
+        {R::FormCommand, "机械设备管理", "btnAddZJ", "增加", "JX5", N::Disabled, "", S::Browse},
+        {R::FormCommand, "机械设备管理", "btnAlterZJ", "修改", "JX6", N::Disabled, "", S::Browse},
+        {R::FormCommand, "机械设备管理", "btnDelZJ", "删除", "JX7", N::Disabled, "", S::Browse},
+        {R::FormCommand, "机械设备管理", "TBXItem4", "导出Excel", "JX8", N::Disabled, nullptr, S::Browse},
+        {R::FormCommand, "机械设备管理", "btnPrintZJ", "打印", "JX9", N::Disabled, nullptr, S::Browse},
+        {R::FormCommand, "机械设备管理", "btnAddQTF", "增加", "JX5", N::Disabled, "", S::Browse},
+        {R::FormCommand, "机械设备管理", "btnAlterQTF", "修改", "JX6", N::Disabled, "", S::Browse},
+        {R::FormCommand, "机械设备管理", "btnDelQTF", "删除", "JX7", N::Disabled, "", S::Browse},
+        {R::FormCommand, "机械设备管理", "TBXItem5", "导出Excel", "JX8", N::Disabled, nullptr, S::Browse},
+        {R::FormCommand, "机械设备管理", "btnPrintQTF", "打印", "JX9", N::Disabled, nullptr, S::Browse},
+        {R::FormCommand, "机械设备管理", "btnAddFuel", "增加", "JX5", N::Disabled, "", S::Browse},
+        {R::FormCommand, "机械设备管理", "btnAlterFuel", "修改", "JX6", N::Disabled, "", S::Browse},
+        {R::FormCommand, "机械设备管理", "btnDelFuel", "删除", "JX7", N::Disabled, "", S::Browse},
+        {R::FormCommand, "机械设备管理", "TBXItem6", "导出Excel", "JX8", N::Disabled, nullptr, S::Browse},
+        {R::FormCommand, "机械设备管理", "btnPrintFuel", "打印", "JX9", N::Disabled, nullptr, S::Browse},
+        {R::FormCommand, "机械设备管理", "btnProNo", "...", "", N::Disabled, "TItemInfoForm", S::Browse},
+        {R::FormCommand, "机械设备管理", "btnSearch", "查询", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "机械设备管理", "Button1", "导出Excel", "JX8", N::Disabled, nullptr, S::Browse},
+        {R::FormCommand, "机械设备管理", "btnPrintSum", "打印", "JX9", N::Disabled, nullptr, S::Browse},
+        {R::FormCommand, "机械设备管理", "btnSearch1", "查询", "", N::Disabled, "", S::Browse},
+        {R::FormCommand, "机械设备管理", "Button2", "导出Excel", "JX8", N::Disabled, nullptr, S::Browse},
+        {R::FormCommand, "机械设备管理", "btnPrintTotal", "打印", "JX9", N::Disabled, nullptr, S::Browse},
         // the supplier opening balances "供应商期初帐": the dialog "费用信息", the row commands (nothing to alter or
         // delete without a focused row), the query panel and its pickers
         {R::FormCommand, "供应商期初帐", "新增", "新增", "QC01", N::Disabled, "TSupplierBooksRegDlgForm", S::Browse},
