@@ -114,8 +114,8 @@ int TParcelQueue::Size() const
 // ---------------------------------------------------------------------------------------------------------------
 
 TUserConnection::TUserConnection(QObject *parent)
-    : QObject(parent), m_transferKey(db::TransferKey()), m_now([] { return QDateTime::currentMSecsSinceEpoch(); }),
-      m_pool(&SocketPool())
+    : QObject(parent), m_transferKey(db::ConfiguredTransferKey()),
+      m_now([] { return QDateTime::currentMSecsSinceEpoch(); }), m_pool(&SocketPool())
 {
     for (QTimer *t : {&m_dispatchTimer, &m_cleanupTimer, &m_loginTimer, &m_logoutTimer})
         t->setSingleShot(true);
@@ -350,7 +350,8 @@ bool TUserConnection::Connect()
         return true;
     }
     m_connectionId = 0;
-    if (m_rootNodeId.trimmed().isEmpty() || m_userNodeId.trimmed().isEmpty() ||
+    // Without a transfer key of the installation nothing can be enciphered nor the server's proof checked.
+    if (m_transferKey.isEmpty() || m_rootNodeId.trimmed().isEmpty() || m_userNodeId.trimmed().isEmpty() ||
         (NoAddress(m_rootNodeAddress) && NoAddress(m_userNodeAddress))) {
         SetError(QStringLiteral("01001"), QStringLiteral("Invalid properties of userconnection component."));
         Fire(OnConnectFail);

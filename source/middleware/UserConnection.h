@@ -12,7 +12,8 @@
 // while they wait.
 //
 // LastErrorCode / LastErrorText:
-//   "01001" "Invalid properties of userconnection component." (or the server's reason for refusing a login)
+//   "01001" "Invalid properties of userconnection component." (also without a transfer key; or the server's
+//           reason for refusing a login)
 //   "01002" "Addressing user node failed."
 //   "01003" "Timeout on connecting to user node server." (no connection, or no handshake, within the time)
 //   "01004" "Exception on connecting to user node server."
@@ -114,7 +115,8 @@ public:
     ~TUserConnection() override;
 
     // ---- properties: a refused value shows a box captioned "Invalid", keeps the old value, returns false ----
-    // The key of every encrypted field; by default the installation's transfer key from the settings.
+    // The key of every encrypted field; by default the installation's transfer key from the settings, empty
+    // when none is set (Connect then refuses with "01001"). There is no built-in key.
     const QString &TransferKey() const { return m_transferKey; }
     bool SetTransferKey(const QString &value);
     const QString &RootNodeId() const { return m_rootNodeId; }

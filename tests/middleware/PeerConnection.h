@@ -17,12 +17,14 @@ using Channel = MiddlewarePeer::Channel;
 inline const QString kLoopback = QStringLiteral("127.0.0.1");
 
 // Set up as a site would set it for the peer: the root's address and ports, the user node, the account and
-// the transfer key; connections from pool. The poll is left to the tests (an hour apart).
+// (unless the settings are to give it) the transfer key; connections from pool. The poll is left to the tests
+// (an hour apart).
 inline void SetUpFor(senvara::middleware::TUserConnection &c, const MiddlewarePeer &p,
-                     senvara::middleware::TSocketPool &pool)
+                     senvara::middleware::TSocketPool &pool, bool withKey = true)
 {
     c.SetPool(&pool);
-    c.SetTransferKey(QString::fromLatin1(p.options().transferKey));
+    if (withKey)
+        c.SetTransferKey(QString::fromLatin1(p.options().transferKey));
     c.SetRootNodeId(p.options().rootNodeId);
     c.SetRootNodeAddress(kLoopback);
     c.SetRootNodeAddressingPort(p.port(Channel::Addressing));

@@ -1,8 +1,12 @@
 // The user connection against the test peer: connect, handshake proof, login, heartbeat, logout, reconnect,
 // notices, the framing of the message channel, and every way the node can fail it.
 #include "PeerConnection.h"
+#include "platform/core/AppDir.h"
+#include "platform/core/IniFile.h"
 #include "platform/core/MessagePresenter.h"
+#include "support/TestEnv.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace senvara::middleware;
@@ -592,7 +596,6 @@ TEST(UserConnectionProperties, RefusedValuesKeepTheOldOne)
     EXPECT_EQ(c.UserNodeTaskPort(), 5881);
     EXPECT_EQ(c.RootNodeAddressingPort(), 5880);
     EXPECT_EQ(c.UserHeartbeatInterval(), 150);
-    EXPECT_FALSE(c.TransferKey().trimmed().isEmpty()) << "the installation's key from the settings";
 
     // The user node that is the root shares the root's address, both ways.
     presenter->Clear();
@@ -607,4 +610,59 @@ TEST(UserConnectionProperties, RefusedValuesKeepTheOldOne)
     EXPECT_TRUE(c.SetRootNodeId(QStringLiteral(" ROOT "))) << "the same id: unchanged";
     EXPECT_EQ(c.RootNodeId(), QStringLiteral("root"));
     EXPECT_TRUE(presenter->Messages().isEmpty());
+}
+
+// The installation's settings give the key ("SENVARA_TRANSFER_KEY", else "Conf/NodeInfo.ini"); there is no
+// built-in one: without a setting the connection has no key and refuses to connect, sending nothing.
+TEST_F(UserConnectionTest, TransferKeyComesOnlyFromTheSettings)
+{
+    struct Restore {
+        QByteArray env = qgetenv("SENVARA_TRANSFER_KEY");
+        bool had = qEnvironmentVariableIsSet("SENVARA_TRANSFER_KEY");
+        ~Restore()
+        {
+            senvara::platform::SetAppDir(QString());
+            if (had)
+                qputenv("SENVARA_TRANSFER_KEY", env);
+            else
+                qunsetenv("SENVARA_TRANSFER_KEY");
+        }
+    } restore;
+    testenv::TempAppDir dir;
+    senvara::platform::SetAppDir(dir.path());
+    const QString ini = dir.file(QStringLiteral("Conf/NodeInfo.ini"));
+    const QString peerKey = QString::fromLatin1(peer.options().transferKey);
+    struct Case {
+        const char *what;
+        QString env, ini, key;
+    };
+    const Case cases[] = {
+        {"nothing set", {}, {}, {}},
+        {"the installation's file", {}, peerKey, peerKey},
+        {"the environment before the file", peerKey, QStringLiteral("not the node's key"), peerKey},
+    };
+    for (const Case &c : cases) {
+        QFile::remove(ini);
+        if (!c.ini.isEmpty())
+            senvara::platform::TIniFile(ini).WriteString(QStringLiteral("Security"), QStringLiteral("TransferKey"),
+                                                         c.ini);
+        if (c.env.isEmpty())
+            qunsetenv("SENVARA_TRANSFER_KEY");
+        else
+            qputenv("SENVARA_TRANSFER_KEY", c.env.toUtf8());
+        TUserConnection conn;
+        SetUpFor(conn, peer, pool, false);
+        events = {};
+        EXPECT_EQ(conn.TransferKey(), c.key) << c.what;
+        const int accepted = peer.accepted(Channel::Message);
+        EXPECT_EQ(conn.Connect(), !c.key.isEmpty()) << c.what;
+        if (c.key.isEmpty()) {
+            EXPECT_EQ(conn.LastErrorCode(), QStringLiteral("01001")) << c.what;
+            EXPECT_EQ(conn.LastErrorText(), QStringLiteral("Invalid properties of userconnection component."));
+            EXPECT_EQ(peer.accepted(Channel::Message), accepted) << c.what << ": no traffic";
+        } else {
+            EXPECT_TRUE(conn.Login()) << c.what << ": the node's key, from the settings";
+        }
+        conn.Disconnect();
+    }
 }
