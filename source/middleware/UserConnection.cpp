@@ -410,6 +410,10 @@ bool TUserConnection::Connect()
 
 bool TUserConnection::OpenMessageConnection(const QString &address, int port)
 {
+    // A connection that closed moments ago has its clean-up still to come: it runs now, before the new
+    // connection opens (and tells OnDisconnect), so that it cannot tear the new one down.
+    if (m_cleanupTimer.isActive())
+        CleanUp();
     TearDown(false); // what an earlier attempt left
     try {
         m_socket = std::make_unique<TMessageSocket>();
@@ -475,6 +479,7 @@ void TUserConnection::CleanUp()
 
 void TUserConnection::TearDown(bool notify)
 {
+    m_cleanupTimer.stop(); // this is the clean-up: none is to follow
     if (m_pollTimer) {
         m_pollTimer->SetEnabled(false);
         m_pollTimer->Terminate();
@@ -656,10 +661,9 @@ bool TUserConnection::Logout()
 bool TUserConnection::Disconnect()
 {
     m_connecting = false;
-    if (!m_connected) {
-        TearDown(false); // an unusable socket left by a refused handshake
-        return true;
-    }
+    if (!m_connected)
+        return true; // a clean-up that a close scheduled still runs, and tells OnDisconnect
+
     m_socket->Deactivate(); // its disconnection schedules the clean-up
     WaitWithMessages(50);
     // The clean-up runs from the event loop; should it not have run in a while, it runs now.

@@ -666,3 +666,64 @@ TEST_F(UserConnectionTest, TransferKeyComesOnlyFromTheSettings)
         conn.Disconnect();
     }
 }
+
+// The logout reply stops the logout timer; without a reply the timer ends the session, and a node may close
+// the connection right after its reply. Every way, Logout succeeds and the clean-up tells OnDisconnect once.
+TEST_F(UserConnectionTest, LogoutWithoutAReplyOrWithACloseAfterIt)
+{
+    struct Case {
+        const char *what;
+        bool answer, closeAfter;
+    };
+    const Case cases[] = {
+        {"no logout reply: the logout timer ends the session", false, false},
+        {"the node closes the connection right after its reply", true, true},
+    };
+    for (const Case &c : cases) {
+        peer.setAnswerLogout(c.answer);
+        peer.setCloseAfterLogout(c.closeAfter);
+        auto conn = Make(peer);
+        conn->Timings().logoutMs = 300;
+        ASSERT_TRUE(conn->Connect()) << c.what;
+        ASSERT_TRUE(conn->Login()) << c.what;
+        events = {};
+        const int logouts = int(Requests(3).size());
+        EXPECT_TRUE(conn->Logout()) << c.what;
+        EXPECT_FALSE(conn->LoggedIn()) << c.what;
+        EXPECT_FALSE(conn->Connected()) << c.what;
+        EXPECT_EQ(events.logoutSuccess, 1) << c.what;
+        EXPECT_TRUE(WaitFor([this] { return events.disconnect == 1; }, 3000)) << c.what;
+        WaitWithMessages(200);
+        EXPECT_EQ(events.disconnect, 1) << c.what << ": once";
+        EXPECT_EQ(int(Requests(3).size()), logouts + 1) << c.what;
+        EXPECT_TRUE(WaitFor([this] { return peer.openConnections(Channel::Message) == 0; })) << c.what;
+    }
+}
+
+// A node that closes the connection leaves the clean-up to come: a Disconnect meanwhile does not cancel it
+// (OnDisconnect still fires), and a Connect meanwhile runs it first, so that it cannot tear the new connection
+// down.
+TEST_F(UserConnectionTest, CleanUpAfterACloseByTheNode)
+{
+    auto c = Make(peer);
+    c->Timings().cleanupMs = 500;
+    ASSERT_TRUE(c->Connect());
+    ASSERT_TRUE(c->Login());
+    peer.dropMessageConnections();
+    ASSERT_TRUE(WaitFor([&c] { return !c->Connected(); }));
+    EXPECT_TRUE(c->Disconnect());
+    EXPECT_TRUE(WaitFor([this] { return events.disconnect == 1; }, 3000));
+
+    ASSERT_TRUE(c->Connect());
+    ASSERT_TRUE(c->Login());
+    peer.dropMessageConnections();
+    ASSERT_TRUE(WaitFor([&c] { return !c->Connected(); }));
+    EXPECT_EQ(events.disconnect, 1) << "the clean-up is still to come";
+    ASSERT_TRUE(c->Connect()) << c->LastErrorText().toStdString();
+    EXPECT_EQ(events.disconnect, 2) << "the old connection's clean-up ran before the new one opened";
+    WaitWithMessages(800); // longer than the clean-up's delay
+    EXPECT_TRUE(c->Connected()) << "the new connection stays";
+    EXPECT_EQ(events.disconnect, 2);
+    EXPECT_TRUE(c->Login());
+    EXPECT_EQ(peer.openConnections(Channel::Message), 1);
+}
