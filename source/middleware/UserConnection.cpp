@@ -415,6 +415,7 @@ bool TUserConnection::OpenMessageConnection(const QString &address, int port)
     if (m_cleanupTimer.isActive())
         CleanUp();
     TearDown(false); // what an earlier attempt left
+    m_proofFailed = false;
     try {
         m_socket = std::make_unique<TMessageSocket>();
         connect(m_socket.get(), &TMessageSocket::Connected, this, &TUserConnection::OnSocketConnected);
@@ -436,7 +437,7 @@ bool TUserConnection::OpenMessageConnection(const QString &address, int port)
         SetError(QStringLiteral("01004"), QStringLiteral("Exception on connecting to user node server."));
     }
     const bool ok = m_connected && m_connectionId != 0;
-    if (!ok && m_connectionId != 0)
+    if (!ok && m_proofFailed)
         SetError(QStringLiteral("01005"), QStringLiteral("The server did not prove the transfer key."));
     else if (!ok && m_connected) // connected, but no handshake came
         SetError(QStringLiteral("01003"), QStringLiteral("Timeout on connecting to user node server."));
@@ -863,8 +864,8 @@ void TUserConnection::HandleLoginReply(TParcel &response)
 
 void TUserConnection::HandleHandshake(TParcel &response)
 {
-    if (!response.GetBoolean("ProcessResult"))
-        return;
+    if (!response.GetBoolean("ProcessResult") || !m_socket || !m_socket->Active())
+        return; // refused, or from a connection that is gone
     if (response.FieldExists("ConnectionId"))
         m_connectionId = response.GetInt64("ConnectionId");
     if (response.FieldExists("PublicSessionId"))
@@ -877,21 +878,28 @@ void TUserConnection::HandleHandshake(TParcel &response)
                   platform::FromGbk(response.GetRawString("PortList")));
     Fire(OnNodeTableArrived);
     // The server proves that it knows the transfer key: it sends the key scrambled with the connection id.
+    bool proven = !m_requireServerProof;
     if (response.FieldExists("ConnectionVerifyId")) {
-        bool proven = false;
         try {
             const QString proof = QString::fromLatin1(response.GetRawString("ConnectionVerifyId"));
             proven = util::UnscrambleText(proof, QString::number(m_connectionId.load())) == m_transferKey;
         } catch (const std::exception &) {
             proven = false; // not a scrambled text
         }
-        m_connected = proven;
-    } else {
-        m_connected = !m_requireServerProof;
     }
+    m_connecting = false;
+    if (!proven) {
+        // Nothing more goes to or comes from this server: the socket closes. A connection in use is cleaned
+        // up as after any close (OnDisconnect); one that Connect is opening fails with "01005".
+        m_proofFailed = true;
+        SetError(QStringLiteral("01005"), QStringLiteral("The server did not prove the transfer key."));
+        m_socket->Deactivate();
+        m_connected = false;
+        return;
+    }
+    m_connected = true;
     if (response.FieldExists("CompressMode"))
         m_compressMode = QString::fromLatin1(response.GetRawString("CompressMode"));
-    m_connecting = false;
 }
 
 void TUserConnection::HandleNodeNotice(int responseId, TParcel &response)

@@ -292,6 +292,7 @@ private:
     QString m_lastErrorCode, m_lastErrorText;
     QString m_localMacAddress;
     bool m_loginWaiting = false;
+    bool m_proofFailed = false; // the last handshake did not prove the transfer key
     bool m_dispatching = false;
 
     TParcelQueue m_requests{kRequestSlots};

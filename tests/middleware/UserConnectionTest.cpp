@@ -727,3 +727,51 @@ TEST_F(UserConnectionTest, CleanUpAfterACloseByTheNode)
     EXPECT_TRUE(c->Login());
     EXPECT_EQ(peer.openConnections(Channel::Message), 1);
 }
+
+// A handshake that fails the proof on a connection in use (the answer to a handshake query) closes it like any
+// close: nothing more is sent or read, the clean-up runs and tells OnDisconnect.
+TEST_F(UserConnectionTest, ProofFailingOnAConnectionInUse)
+{
+    using Proof = MiddlewarePeer::Proof;
+    struct Case {
+        const char *what;
+        Proof proof;
+        bool requireProof;
+        bool stays;
+    };
+    const Case cases[] = {
+        {"another text scrambled", Proof::Wrong, true, false},
+        {"a proof that is not hex", Proof::NotHex, true, false},
+        {"no proof", Proof::Missing, true, false},
+        {"no proof, and none required", Proof::Missing, false, true},
+    };
+    for (const Case &c : cases) {
+        peer.setProof(Proof::Correct);
+        auto conn = Make(peer);
+        conn->SetRequireServerProof(c.requireProof);
+        ASSERT_TRUE(conn->Connect()) << c.what;
+        ASSERT_TRUE(conn->Login()) << c.what;
+        events = {};
+        peer.setProof(c.proof);
+        const int handshakes = int(peer.handshakeIds().size());
+        const int queries = int(Requests(9999).size());
+        ASSERT_TRUE(conn->SendHandshakeQuery()) << c.what;
+        if (c.stays) {
+            EXPECT_TRUE(WaitFor([&] { return int(Requests(9999).size()) > queries; })) << c.what;
+            WaitWithMessages(300);
+            EXPECT_TRUE(conn->Connected() && conn->LoggedIn()) << c.what;
+            EXPECT_EQ(events.disconnect, 0) << c.what;
+            conn->Disconnect();
+            continue;
+        }
+        EXPECT_TRUE(WaitFor([this] { return events.disconnect == 1; })) << c.what;
+        EXPECT_FALSE(conn->Connected()) << c.what;
+        EXPECT_FALSE(conn->LoggedIn()) << c.what;
+        EXPECT_EQ(conn->SessionId(), 0) << c.what;
+        EXPECT_EQ(conn->LastErrorCode(), QStringLiteral("01005")) << c.what;
+        EXPECT_TRUE(WaitFor([this] { return peer.openConnections(Channel::Message) == 0; })) << c.what;
+        EXPECT_EQ(int(peer.handshakeIds().size()), handshakes) << c.what << ": no new connection was opened";
+        EXPECT_TRUE(conn->Disconnect()) << c.what;
+        EXPECT_EQ(events.disconnect, 1) << c.what;
+    }
+}
