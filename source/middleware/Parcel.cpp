@@ -80,8 +80,18 @@ TParcel::~TParcel() = default;
 
 void TParcel::SetKey(const QByteArray &key)
 {
-    if (key.size() >= 1 && key.size() <= 56 && key != m_key)
+    if (key.size() >= 1 && key.size() <= kMaxKeyBytes && key != m_key)
         m_key = key;
+}
+
+void TParcel::SetKey(const QString &key)
+{
+    SetKey(KeyBytes(key));
+}
+
+QByteArray TParcel::KeyBytes(const QString &key)
+{
+    return platform::ToGbk(key);
 }
 
 void TParcel::Clear()

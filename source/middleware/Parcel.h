@@ -63,7 +63,10 @@ public:
     // A new parcel has no key: an encrypted field needs SetKey first. The cipher is keyed once, on the first
     // encrypted put or get; a later SetKey does not reach it.
     void SetKey(const QByteArray &key);
-    void SetKey(const QString &key) { SetKey(key.toLatin1()); }
+    // A key given as text: its bytes as KeyBytes gives them.
+    void SetKey(const QString &key);
+    // The bytes of a key given as text, as every peer keys its cipher with them: the text's GBK form.
+    static QByteArray KeyBytes(const QString &key);
     const QByteArray &Key() const { return m_key; }
 
     void Clear();

@@ -1,6 +1,7 @@
 #include "middleware/UserConnection.h"
 
 #include "DB/Engine/InstAdoOp.h"
+#include "middleware/FieldCipher.h"
 #include "middleware/FrameReader.h"
 #include "middleware/MessageSocket.h"
 #include "middleware/Sockets.h"
@@ -151,7 +152,7 @@ void TUserConnection::SetPool(TSocketPool *pool)
 std::unique_ptr<TParcel> TUserConnection::NewParcel() const
 {
     auto parcel = std::make_unique<TParcel>();
-    parcel->SetKey(platform::ToGbk(m_transferKey));
+    parcel->SetKey(m_transferKey);
     return parcel;
 }
 
@@ -190,7 +191,8 @@ bool TUserConnection::SetPort(int &port, int value)
 
 bool TUserConnection::SetTransferKey(const QString &value)
 {
-    if (value.trimmed().isEmpty())
+    // The field cipher takes keys of 1 to 56 bytes; a longer one would leave every parcel without its key.
+    if (value.trimmed().isEmpty() || TParcel::KeyBytes(value).size() > kMaxKeyBytes)
         return Refuse(QStringLiteral("Invalid transfer key! "));
     m_transferKey = value;
     return true;
@@ -318,7 +320,7 @@ std::unique_ptr<TParcel> TUserConnection::PopResponse()
 std::unique_ptr<TParcel> TUserConnection::MessageRequest(int requestId) const
 {
     auto parcel = std::make_unique<TParcel>();
-    parcel->SetKey(m_wireKey.isEmpty() ? platform::ToGbk(m_transferKey) : m_wireKey);
+    parcel->SetKey(m_wireKey.isEmpty() ? TParcel::KeyBytes(m_transferKey) : m_wireKey);
     parcel->PutEncryptedString("SystemFlag", QStringLiteral("Message_Request"));
     parcel->PutInteger("RequestId", requestId);
     return parcel;
@@ -420,7 +422,7 @@ bool TUserConnection::OpenMessageConnection(const QString &address, int port)
         m_socket = std::make_unique<TMessageSocket>();
         connect(m_socket.get(), &TMessageSocket::Connected, this, &TUserConnection::OnSocketConnected);
         connect(m_socket.get(), &TMessageSocket::Disconnected, this, &TUserConnection::OnSocketDisconnected);
-        m_wireKey = platform::ToGbk(m_transferKey);
+        m_wireKey = TParcel::KeyBytes(m_transferKey);
         m_connecting = true;
         m_socket->Activate(address, port);
         WaitWithMessagesUntil([this] { return !m_connecting; }, m_timings.connectMs);

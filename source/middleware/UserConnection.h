@@ -116,7 +116,8 @@ public:
 
     // ---- properties: a refused value shows a box captioned "Invalid", keeps the old value, returns false ----
     // The key of every encrypted field; by default the installation's transfer key from the settings, empty
-    // when none is set (Connect then refuses with "01001"). There is no built-in key.
+    // when none is set (Connect then refuses with "01001"). There is no built-in key. A key whose GBK form is
+    // longer than the cipher takes (56 bytes) is refused like a blank one.
     const QString &TransferKey() const { return m_transferKey; }
     bool SetTransferKey(const QString &value);
     const QString &RootNodeId() const { return m_rootNodeId; }

@@ -1,6 +1,7 @@
 // The user connection against the test peer: connect, handshake proof, login, heartbeat, logout, reconnect,
 // notices, the framing of the message channel, and every way the node can fail it.
 #include "PeerConnection.h"
+#include "platform/core/AnsiText.h"
 #include "platform/core/AppDir.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/MessagePresenter.h"
@@ -560,6 +561,10 @@ TEST(UserConnectionProperties, RefusedValuesKeepTheOldOne)
     const Case cases[] = {
         {"blank transfer key", [](TUserConnection &c) { return c.SetTransferKey(QStringLiteral("  ")); },
          "Invalid transfer key! "},
+        {"a key of 57 bytes", [](TUserConnection &c) { return c.SetTransferKey(QString(57, QLatin1Char('k'))); },
+         "Invalid transfer key! "},
+        {"a key of 29 characters, 58 bytes in GBK",
+         [](TUserConnection &c) { return c.SetTransferKey(QString(29, QChar(0x6750))); }, "Invalid transfer key! "},
         {"root id with a blank", [](TUserConnection &c) { return c.SetRootNodeId(QStringLiteral("ro ot")); },
          "Invalid root node id (do not includes space or #, please)! "},
         {"root id with #", [](TUserConnection &c) { return c.SetRootNodeId(QStringLiteral("a#b")); },
@@ -596,6 +601,18 @@ TEST(UserConnectionProperties, RefusedValuesKeepTheOldOne)
     EXPECT_EQ(c.UserNodeTaskPort(), 5881);
     EXPECT_EQ(c.RootNodeAddressingPort(), 5880);
     EXPECT_EQ(c.UserHeartbeatInterval(), 150);
+
+    // The longest keys the cipher takes are taken, and key the parcels.
+    presenter->Clear();
+    for (const QString &key : {QString(56, QLatin1Char('k')), QString(28, QChar(0x6750))}) {
+        EXPECT_TRUE(c.SetTransferKey(key));
+        EXPECT_EQ(c.TransferKey(), key);
+        auto parcel = c.NewParcel();
+        parcel->PutEncryptedString("Secret", QStringLiteral("材料"));
+        EXPECT_EQ(parcel->Key().size(), 56);
+        EXPECT_EQ(testpeer::PeerDecrypt(senvara::platform::ToGbk(key), parcel->GetRawString("Secret")),
+                  senvara::platform::ToGbk(QStringLiteral("材料")));
+    }
 
     // The user node that is the root shares the root's address, both ways.
     presenter->Clear();
