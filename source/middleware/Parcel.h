@@ -113,7 +113,8 @@ public:
     QString GetString(QByteArrayView name) const;
     // The deciphered text; empty when the value is empty or cannot be deciphered. Without a key: EKeyError.
     QString GetEncryptedString(QByteArrayView name);
-    // The stream is emptied, then receives the value's bytes and is rewound. Always true.
+    // The stream (a buffer or a file) is emptied, then receives the value's bytes and is rewound; a missing
+    // field leaves it empty. False only when the stream could not be emptied or written.
     bool GetStream(QByteArrayView name, QIODevice &stream) const;
     // The dataset, closed first, receives the image; false for a missing or empty value (dataset untouched)
     // or an image it cannot read.
@@ -121,7 +122,8 @@ public:
 
     // The byte form.
     QByteArray SaveToBytes() const;
-    // Writes the byte form at the stream's position (a QBuffer is emptied first). Always true.
+    // Empties the stream (a buffer or a file) and writes the byte form; false only when the stream could not
+    // be emptied or written.
     bool SaveToStream(QIODevice &stream) const;
     // Reads a byte form from the stream's position (which ends after it).
     bool LoadFromStream(QIODevice &stream);

@@ -7,6 +7,8 @@
 #include "support/MiddlewarePeer.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QTemporaryFile>
 #include <QtEndian>
 #include <gtest/gtest.h>
 #include <random>
@@ -171,6 +173,29 @@ TEST(Parcel, StreamsAndDataSets)
     EXPECT_EQ(out.pos(), 0);
     EXPECT_TRUE(p.GetStream("None", out));
     EXPECT_TRUE(target.isEmpty());
+
+    // A file is emptied too: nothing of a longer old content stays behind the new one.
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    const auto contentOf = [&file] {
+        file.seek(0);
+        return file.readAll();
+    };
+    file.write("an old content, longer than the new one");
+    EXPECT_TRUE(p.GetStream("Stream", file));
+    EXPECT_EQ(file.pos(), 0);
+    EXPECT_EQ(contentOf(), content);
+    EXPECT_TRUE(p.GetStream("None", file));
+    EXPECT_TRUE(contentOf().isEmpty());
+    file.write("an old content, longer than the new one, and then some more of it");
+    EXPECT_TRUE(p.SaveToStream(file));
+    EXPECT_EQ(contentOf(), p.SaveToBytes());
+    // A stream that takes nothing is no success.
+    QFile readOnly(file.fileName());
+    ASSERT_TRUE(readOnly.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(p.GetStream("Stream", readOnly));
+    EXPECT_FALSE(p.SaveToStream(readOnly));
+
 
     senvara::platform::TDataSet ds;
     ds.AddField(QStringLiteral("名称"), senvara::platform::TFieldType::String, 20);
