@@ -200,8 +200,25 @@ TEST(CodecVectors, PayloadCompression)
         EXPECT_TRUE(packed.startsWith(c.header)) << packed.left(4).toHex().toStdString();
         ASSERT_TRUE(DecompressByMode(QStringLiteral("LZO"), packed, back));
         EXPECT_EQ(back, c.data);
-        EXPECT_LE(packed.size(), 4 + LzoMaxCompressedSize(c.data.size()));
+        // The block form writes the same bytes into the room reserved for them, header included, and not
+        // one byte past it.
+        const qsizetype room = LzoMaxCompressedSize(c.data.size());
+        QByteArray block(room + 16, '\x5A');
+        EXPECT_EQ(LzoCompressBlock(c.data, block.data()), packed.size()) << c.data.size();
+        EXPECT_EQ(block.left(packed.size()), packed) << c.data.size();
+        EXPECT_EQ(block.mid(room), QByteArray(16, '\x5A')) << c.data.size();
     }
+    // Data that do not compress at all still fit the room reserved.
+    QByteArray noise(100000, Qt::Uninitialized);
+    quint32 x = 12345;
+    for (char &b : noise)
+        b = char((x = x * 1103515245u + 12345u) >> 24);
+    QByteArray noisePacked, noiseBack;
+    ASSERT_TRUE(LzoCompressStream(noise, noisePacked));
+    EXPECT_GT(noisePacked.size(), noise.size());
+    EXPECT_LE(noisePacked.size(), LzoMaxCompressedSize(noise.size()));
+    ASSERT_TRUE(LzoDecompressStream(noisePacked, noiseBack));
+    EXPECT_EQ(noiseBack, noise);
 
     QByteArray gz, back;
     ASSERT_TRUE(CompressByMode(QStringLiteral("GZIP"), QByteArray("hello"), gz));
