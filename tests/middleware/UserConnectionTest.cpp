@@ -8,6 +8,7 @@
 #include "support/TestEnv.h"
 
 #include <QFile>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace senvara::middleware;
@@ -791,4 +792,75 @@ TEST_F(UserConnectionTest, ProofFailingOnAConnectionInUse)
         EXPECT_TRUE(conn->Disconnect()) << c.what;
         EXPECT_EQ(events.disconnect, 1) << c.what;
     }
+}
+
+// The poll runs on its own timer thread: the first poll after connecting sends a handshake query, later ones a
+// heartbeat or a load query when due (OnHeartbeatSent and OnLoadQueryStart fire on that thread); inside the
+// web server's process (InIntraWeb) the poll stays off.
+TEST_F(UserConnectionTest, PollOnItsTimerThread)
+{
+    std::atomic<qint64> now{1'800'000'000'000};
+    std::atomic<int> heartbeatsSent{0}, loadQueries{0};
+    std::atomic<bool> onMainThread{false};
+    const auto main = QThread::currentThread();
+    const auto make = [&](bool intraWeb) {
+        auto c = Make(peer);
+        c->SetClock([&now] { return now.load(); });
+        c->SetInIntraWeb(intraWeb);
+        c->Timings().pollMs = 20;
+        c->OnHeartbeatSent = [&] {
+            onMainThread = onMainThread || QThread::currentThread() == main;
+            ++heartbeatsSent;
+        };
+        c->OnLoadQueryStart = [&] {
+            onMainThread = onMainThread || QThread::currentThread() == main;
+            ++loadQueries;
+        };
+        return c;
+    };
+    const auto sent = [this](int id) { return int(Requests(id).size()); };
+
+    auto web = make(true);
+    web->SetBalanceQueryEnabled(true);
+    ASSERT_TRUE(web->Connect());
+    ASSERT_TRUE(web->Login());
+    now += 300'000;
+    WaitWithMessages(400); // twenty poll intervals
+    EXPECT_EQ(sent(9999) + sent(2) + sent(8888), 0) << "no poll inside the web server";
+    EXPECT_EQ(heartbeatsSent + loadQueries, 0);
+    web->Disconnect();
+
+    auto c = make(false);
+    ASSERT_TRUE(c->Connect());
+    ASSERT_TRUE(WaitFor([&] { return sent(9999) == 1; })) << "the first poll: the last heartbeat lies a day back";
+    ASSERT_TRUE(c->Login()); // the heartbeat interval counts from here
+    WaitWithMessages(200);
+    EXPECT_EQ(sent(9999), 1) << "nothing is due while the clock stands";
+    EXPECT_EQ(sent(2), 0);
+    now += 140'000;
+    ASSERT_TRUE(WaitFor([&] { return heartbeatsSent == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return sent(2) == 1; }));
+    EXPECT_EQ(Requests(2)[0].i64("SessionId"), 9001);
+    c->SetBalanceQueryEnabled(true);
+    now += 61'000;
+    ASSERT_TRUE(WaitFor([&] { return loadQueries == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return sent(8888) == 1; }));
+    EXPECT_EQ(heartbeatsSent, 1) << "the heartbeat is not due yet";
+    EXPECT_FALSE(onMainThread) << "both events fire on the poll thread";
+    EXPECT_TRUE(WaitFor([this] { return events.heartbeatOk == 1 && events.loadQueryEnd == 1; }));
+}
+
+// A message connection to a host that never answers gives up after the connect time.
+TEST_F(UserConnectionTest, HostThatNeverAnswers)
+{
+    TSilentPort silent;
+    ASSERT_NE(silent.Port(), 0) << "no loopback port that ignores connections could be set up";
+    auto c = Make(peer);
+    c->SetUserNodeMsgPort(silent.Port());
+    c->Timings().connectMs = 500;
+    EXPECT_FALSE(c->Connect());
+    EXPECT_EQ(c->LastErrorCode(), QStringLiteral("01003"));
+    EXPECT_EQ(c->LastErrorText(), QStringLiteral("Timeout on connecting to user node server."));
+    EXPECT_EQ(events.connectFail, 1);
+    EXPECT_FALSE(c->Connected());
 }
