@@ -47,23 +47,6 @@ bool NoAddress(const QString &s)
     return s.trimmed().isEmpty() || s.trimmed() == kNoAddress;
 }
 
-// The lines of a list text: each ended by CR (an LF after it is dropped); a text without CR, and what follows
-// the last CR, is no list.
-QList<QStringList> ListLines(const QString &text)
-{
-    QList<QStringList> lines;
-    const qsizetype last = text.lastIndexOf(QLatin1Char('\r'));
-    if (last < 0)
-        return lines;
-    const QStringList raw = text.left(last).split(QLatin1Char('\r'));
-    for (QString line : raw) {
-        if (line.startsWith(QLatin1Char('\n')))
-            line.remove(0, 1);
-        lines.append(line.split(QLatin1Char('\t')));
-    }
-    return lines;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -963,25 +946,9 @@ void TUserConnection::HandleNodeNotice(int responseId, TParcel &response)
 
 void TUserConnection::MergeNodeList(const QString &nodeList, const QString &portList)
 {
-    const QList<QStringList> nodes = ListLines(nodeList);
-    const QList<QStringList> ports = ListLines(portList);
-    const qint64 stale = m_now() - kDayMs;
+    const QList<TNodeAddressRecord> nodes = ParseNodeList(nodeList, portList, m_now() - kDayMs);
     std::lock_guard lock(m_nodeLock);
-    for (qsizetype n = 0; n < nodes.size(); ++n) {
-        const QStringList &f = nodes[n];
-        if (f.size() < 6 || f[0].trimmed().isEmpty())
-            continue;
-        const bool portsGiven = n < ports.size() && ports[n].size() >= 2;
-        TNodeAddressRecord in;
-        in.NodeId = f[0];
-        in.NodeName = f[1];
-        in.NodeType = f[2].toInt();
-        in.NodeAddress = f[3];
-        in.MsgPort = f[4].toInt();
-        in.TaskPort = f[5].toInt();
-        in.WebPort = portsGiven ? ports[n][0].toInt() : 1880;
-        in.WsPort = portsGiven ? ports[n][1].toInt() : 1881;
-        in.StateTime = stale;
+    for (const TNodeAddressRecord &in : nodes) {
         auto it = std::find_if(m_nodes.begin(), m_nodes.end(),
                                [&in](const TNodeAddressRecord &r) { return SameText(r.NodeId, in.NodeId); });
         if (it == m_nodes.end()) {
@@ -997,30 +964,18 @@ void TUserConnection::MergeNodeList(const QString &nodeList, const QString &port
         if (!SameText(it->NodeAddress, in.NodeAddress)) {
             it->NodeAddress = in.NodeAddress;
             it->ResolvedAddress = kNoAddress;
-            it->StateTime = stale;
+            it->StateTime = in.StateTime;
         }
     }
 }
 
 void TUserConnection::LoadBalanceList(const QString &balanceList)
 {
-    const QList<QStringList> lines = ListLines(balanceList);
-    if (lines.isEmpty() && !balanceList.contains(QLatin1Char('\r')))
+    std::optional<QList<TLoadNodeRecord>> loads = ParseBalanceList(balanceList);
+    if (!loads)
         return; // no list at all: the table stays
     std::lock_guard lock(m_loadLock);
-    m_loads.clear();
-    for (const QStringList &f : lines) {
-        if (f.size() < 8)
-            continue;
-        TLoadNodeRecord r;
-        r.NodeId = f[0];
-        r.Address = f[1];
-        for (int i = 0; i < 4; ++i)
-            r.Values[i] = f[2 + i].toInt();
-        r.Load = f[6].toDouble();
-        r.BalanceText = f[7];
-        m_loads.append(r);
-    }
+    m_loads = std::move(*loads);
 }
 
 void TUserConnection::GetBestNode(QString &nodeId, QString &address, QString &balanceText, int &port, int &value) const

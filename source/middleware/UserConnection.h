@@ -20,6 +20,7 @@
 //   "01005" "The server did not prove the transfer key."
 //   "02001" "Not connected before user login."    "02002" "Generate login request failed."
 //   "02003" "Login timeout."                       "02004" "Request queue full."
+#include "middleware/NodeLists.h"
 #include "middleware/Parcel.h"
 
 #include <QByteArray>
@@ -40,29 +41,6 @@ namespace senvara::middleware {
 class TMessageSocket;
 class TSocketPool;
 class TThreadTimer;
-
-// One node of the root's tree.
-struct TNodeAddressRecord {
-    QString NodeId;
-    QString NodeName;
-    int NodeType = 0;
-    QString NodeAddress;
-    int MsgPort = 0;
-    int TaskPort = 0;
-    int WebPort = 0;
-    int WsPort = 0;
-    QString ResolvedAddress = QStringLiteral("0.0.0.0");
-    qint64 StateTime = 0; // wall-clock milliseconds since the epoch
-};
-
-// One node's load, for load-balanced tasks.
-struct TLoadNodeRecord {
-    QString NodeId;
-    QString Address;
-    int Values[4] = {};
-    double Load = 0;
-    QString BalanceText;
-};
 
 // Where a node is reached.
 struct TNodeAddress {
