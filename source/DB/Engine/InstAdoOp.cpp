@@ -173,16 +173,18 @@ QString MissingDataFileText(const QString &connectionString)
 
 // ---------------------------------------------------------------------------------------------------------------
 
-QString TransferKey()
+QString ConfiguredTransferKey()
 {
     const QString env = qEnvironmentVariable("SENVARA_TRANSFER_KEY");
     if (!env.isEmpty())
         return env;
-    const QString fromIni =
-        TIniFile(NodeInfoFile()).ReadString(QStringLiteral("Security"), QStringLiteral("TransferKey"));
-    if (!fromIni.isEmpty())
-        return fromIni;
-    return QString::fromLatin1(kDefaultTransferKey);
+    return TIniFile(NodeInfoFile()).ReadString(QStringLiteral("Security"), QStringLiteral("TransferKey"));
+}
+
+QString TransferKey()
+{
+    const QString configured = ConfiguredTransferKey();
+    return configured.isEmpty() ? QString::fromLatin1(kDefaultTransferKey) : configured;
 }
 
 QString DefaultConnectionString()
