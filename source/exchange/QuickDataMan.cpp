@@ -504,18 +504,22 @@ TDocResult TQuickDataMan::CheckCanGenerate()
         return TDocResult::Refuse(QStringLiteral("无法生成业务单据！"));
     if (const TDocResult r = CheckRowKinds(); !r.IsDone())
         return r;
+    // a run that was cancelled or refused for some groups goes on with the rows left; a sheet whose every row is
+    // generated is not generated again
+    TdxTreeListNode *first = nullptr;
     for (int i = 0; i < m_rows->count(); ++i) {
         TdxTreeListNode *node = m_rows->item(i);
         const bool generated =
             RowCheck(node, qcSCDJ) || (!RowText(node, qcInOutRecNo).isEmpty() && !RowText(node, qcInLibNo).isEmpty() &&
                                        !RowText(node, qcOutLibNo).isEmpty());
-        if (generated)
-            return Refuse(
-                QStringLiteral("已生成单据,不允许再生成.\r\n如需重新生成单据,请先执行\"删除对应业务单据\"功能,"
-                               "再执行生成单据！"),
-                node, qcSCDJ);
+        if (!generated)
+            return TDocResult::Ok();
+        if (!first)
+            first = node;
     }
-    return TDocResult::Ok();
+    return Refuse(QStringLiteral("已生成单据,不允许再生成.\r\n如需重新生成单据,请先执行\"删除对应业务单据\"功能,"
+                                 "再执行生成单据！"),
+                  first, qcSCDJ);
 }
 
 void TQuickDataMan::RefreshRows()

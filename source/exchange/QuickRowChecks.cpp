@@ -38,6 +38,12 @@ QSet<QString> Known(db::TIntfDbOp &db, TdxTreeList *grid, int column, const QStr
     return known;
 }
 
+// A row the user left without any material: not saved, and no check looks at it.
+bool BlankRow(TdxTreeListNode *node)
+{
+    return RowText(node, qcResID).isEmpty() && RowText(node, qcResNo).isEmpty() && RowText(node, qcResName).isEmpty();
+}
+
 // A rule of the field pass: which rows fail it, its message and the column it points at.
 struct Rule {
     std::function<bool(TdxTreeListNode *)> fails;
@@ -55,7 +61,7 @@ TDocResult TQuickDataMan::CheckRowKinds()
     QList<TdxTreeListNode *> marked;
     for (int i = 0; i < m_rows->count(); ++i) {
         TdxTreeListNode *node = m_rows->item(i);
-        if (!RowCheck(node, qcZJZCD) && !RowCheck(node, qcRKD) && !RowCheck(node, qcCKD))
+        if (!BlankRow(node) && !RowCheck(node, qcZJZCD) && !RowCheck(node, qcRKD) && !RowCheck(node, qcCKD))
             marked << node;
     }
     if (marked.isEmpty())
@@ -84,7 +90,7 @@ TDocResult TQuickDataMan::ValidateRows()
     QList<TdxTreeListNode *> marked;
     for (int i = 0; i < grid->count(); ++i) {
         TdxTreeListNode *node = grid->item(i);
-        if (!materials.contains(RowText(node, qcResID).toUpper()))
+        if (!BlankRow(node) && !materials.contains(RowText(node, qcResID).toUpper()))
             marked << node;
     }
     if (!marked.isEmpty()) {
@@ -180,6 +186,8 @@ TDocResult TQuickDataMan::ValidateRows()
     marked.clear();
     for (int i = 0; i < grid->count(); ++i) {
         TdxTreeListNode *node = grid->item(i);
+        if (BlankRow(node))
+            continue;
         bool failed = false;
         for (const Rule &rule : rules) {
             if (!rule.fails(node))
@@ -212,6 +220,8 @@ TDocResult TQuickDataMan::ValidateRows()
     QHash<QString, TdxTreeListNode *> seen;
     for (int i = 0; i < grid->count(); ++i) {
         TdxTreeListNode *node = grid->item(i);
+        if (BlankRow(node))
+            continue;
         const QString key = RowText(node, qcDate) + QLatin1Char('!') + RowText(node, qcOrgRecNo) + QLatin1Char('!') +
                             RowText(node, qcResID).toUpper();
         if (TdxTreeListNode *earlier = seen.value(key)) {

@@ -12,34 +12,27 @@ using senvara::platform::TdxTreeListNode;
 
 namespace quicktest {
 
-void QuickFixture::SetUp()
+QuickSheet::QuickSheet(testenv::TestProgram &program) : m_program(program)
 {
-    testenv::ProgramFixture::SetUp();
-    if (HasFatalFailure() || IsSkipped())
-        return;
-    m_man = std::make_unique<TQuickDataMan>(&app().Workspace());
+    m_man = std::make_unique<TQuickDataMan>(&program.Workspace());
     TQuickDataMan::DefineSheetColumns(&m_sheets);
     DefineQuickRowColumns(&m_rows);
     m_man->BindSheetList(&m_sheets);
     m_man->BindRows(&m_rows);
     m_man->Reload();
     // the tables the tests count in, there before anything is generated
-    db::EnsureRecNoTable(app().Db());
+    db::EnsureRecNoTable(program.Db());
     for (shell::TManagerId id :
          {shell::TManagerId::MatStorage, shell::TManagerId::CollarMat, shell::TManagerId::DirectInOut})
-        if (auto *man = qobject_cast<document::TDocModuleMan *>(app().Workspace().Manager(id))) {
+        if (auto *man = qobject_cast<document::TDocModuleMan *>(program.Workspace().Manager(id))) {
             man->CreateHeaderTable()->EnsureSchema();
             man->CreateLineTable()->EnsureSchema();
         }
 }
 
-void QuickFixture::TearDown()
-{
-    m_man.reset();
-    testenv::ProgramFixture::TearDown();
-}
+QuickSheet::~QuickSheet() = default;
 
-TdxTreeListNode *QuickFixture::AddRow(const SheetRow &r)
+TdxTreeListNode *QuickSheet::AddRow(const SheetRow &r)
 {
     TdxTreeListNode *node = m_man->AddRow();
     node->setValue(qcZJZCD, r.kinds.contains(QLatin1Char('Z')));
@@ -48,18 +41,18 @@ TdxTreeListNode *QuickFixture::AddRow(const SheetRow &r)
     node->setValue(qcDate, r.date);
     node->setValue(qcOrgRecNo, r.orgNo);
     node->setValue(qcSupplier, r.supplier);
-    node->setValue(qcSupplierID, r.supplier.isEmpty() ? QString() : app().SupplierId(r.supplier));
+    node->setValue(qcSupplierID, r.supplier.isEmpty() ? QString() : m_program.SupplierId(r.supplier));
     node->setValue(qcLLR, r.llr);
     node->setValue(qcLibNo, r.libNo);
     node->setValue(qcResNo, r.resNo);
-    node->setValue(qcResID, r.resNo.isEmpty() ? QString() : app().MaterialId(r.resNo));
+    node->setValue(qcResID, r.resNo.isEmpty() ? QString() : m_program.MaterialId(r.resNo));
     node->setValue(qcQty, r.qty);
     node->setValue(qcPrice, r.price);
     RecalcQuickAmount(node);
     return node;
 }
 
-void QuickFixture::StartSheet(const QList<SheetRow> &rows)
+void QuickSheet::StartSheet(const QList<SheetRow> &rows)
 {
     m_man->NewSheet(QStringLiteral("录入员"));
     m_man->Header.ProNo = Seed::ProNo;
@@ -70,9 +63,8 @@ void QuickFixture::StartSheet(const QList<SheetRow> &rows)
         AddRow(r);
 }
 
-document::TDocResult QuickFixture::SaveSheet(const QList<SheetRow> &rows)
+document::TDocResult QuickSheet::Save()
 {
-    StartSheet(rows);
     if (document::TDocResult r = m_man->CheckRowKinds(); !r.IsDone())
         return r;
     if (document::TDocResult r = m_man->ValidateRows(); !r.IsDone())
@@ -80,7 +72,13 @@ document::TDocResult QuickFixture::SaveSheet(const QList<SheetRow> &rows)
     return m_man->SaveSheet();
 }
 
-TQuickRunResult QuickFixture::Generate(bool yes, int cancelAt)
+document::TDocResult QuickSheet::SaveSheet(const QList<SheetRow> &rows)
+{
+    StartSheet(rows);
+    return Save();
+}
+
+TQuickRunResult QuickSheet::Generate(bool yes, int cancelAt)
 {
     TQuickRunHooks hooks;
     hooks.Progress = [cancelAt](int position, int) { return position != cancelAt; };
@@ -91,7 +89,7 @@ TQuickRunResult QuickFixture::Generate(bool yes, int cancelAt)
     return m_man->Generate(hooks);
 }
 
-TQuickRunResult QuickFixture::Remove(bool yes)
+TQuickRunResult QuickSheet::Remove(bool yes)
 {
     TQuickRunHooks hooks;
     hooks.Ask = [this, yes](const QString &question) {
@@ -101,12 +99,26 @@ TQuickRunResult QuickFixture::Remove(bool yes)
     return m_man->RemoveGenerated(hooks);
 }
 
-double QuickFixture::Stock(const QString &resNo)
+double QuickSheet::Stock(const QString &resNo)
 {
-    return app()
+    return m_program
         .Value(QStringLiteral("SELECT COALESCE(SUM(QUANTITY),0) FROM tbBatchStock WHERE PRONO=? AND RESID=?"),
-               {Seed::ProNo, app().MaterialId(resNo)})
+               {Seed::ProNo, m_program.MaterialId(resNo)})
         .toDouble();
+}
+
+void QuickFixture::SetUp()
+{
+    testenv::ProgramFixture::SetUp();
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    m_sheet = std::make_unique<QuickSheet>(app());
+}
+
+void QuickFixture::TearDown()
+{
+    m_sheet.reset();
+    testenv::ProgramFixture::TearDown();
 }
 
 } // namespace quicktest

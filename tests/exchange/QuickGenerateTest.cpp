@@ -40,7 +40,7 @@ TEST_P(QuickGenerate, EveryKindOfRowBecomesItsModulesDocumentAndPostsItsStock)
     const TQuickRunResult r = Generate();
     EXPECT_TRUE(r.Failures.isEmpty()) << (r.Failures.isEmpty() ? "" : r.Failures.first().Message.toStdString());
     EXPECT_EQ(r.Done, 3);
-    EXPECT_TRUE(asked.isEmpty()) << asked.join('|').toStdString();
+    EXPECT_TRUE(asked().isEmpty()) << asked().join('|').toStdString();
 
     // the stock-in of P001 with both rows, under the row's date and the project's prefix, with a batch of that date
     EXPECT_EQ(app().Value(QStringLiteral("SELECT KIND FROM tbInLib WHERE INLIBNO='YHRK20240305001'")).toInt(), 1);
@@ -124,15 +124,15 @@ TEST_P(QuickGenerate, AModulesQuestionIsPutOnceAndItsAnswerHoldsForTheRun)
                           })
                     .IsDone());
     TQuickRunResult r = Generate(false);
-    EXPECT_EQ(asked.size(), 1);
-    EXPECT_TRUE(asked.value(0).contains(QStringLiteral("单价为0"))) << asked.value(0).toStdString();
+    EXPECT_EQ(asked().size(), 1);
+    EXPECT_TRUE(asked().value(0).contains(QStringLiteral("单价为0"))) << asked().value(0).toStdString();
     EXPECT_EQ(r.Done, 0);
     EXPECT_EQ(r.Failures.size(), 2);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbInLib")), 0);
 
-    asked.clear();
+    asked().clear();
     r = Generate(true);
-    EXPECT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked().size(), 1);
     EXPECT_EQ(r.Done, 2);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbInLib")), 2);
     EXPECT_LEDGER_CONSISTENT(app().Db());
@@ -203,8 +203,8 @@ TEST_P(QuickGenerate, ARemovalAModuleRefusesKeepsItsRowsAndItsDocuments)
     const TQuickRunResult r = Remove(false);
     ASSERT_EQ(r.Failures.size(), 1);
     EXPECT_EQ(r.Failures.first().Rows, QList<int>{1});
-    EXPECT_EQ(asked.size(), 1);
-    EXPECT_TRUE(asked.value(0).contains(QStringLiteral("小于0"))) << asked.value(0).toStdString();
+    EXPECT_EQ(asked().size(), 1);
+    EXPECT_TRUE(asked().value(0).contains(QStringLiteral("小于0"))) << asked().value(0).toStdString();
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbInLib")), 1);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbOutLib")), 0);
     EXPECT_EQ(StoredRow(app(), 1).value(0).toInt(), 1);
