@@ -103,8 +103,16 @@ TQuickDataEntryForm::TQuickDataEntryForm(QWidget *parent) : TModuleForm(parent)
     rowsPage->setObjectName(QStringLiteral("NxTabSheet1"));
     BuildRowsPage(rowsPage);
     NxPageControl1->addTab(rowsPage, QStringLiteral(" 单据明细 "));
-    auto *help = new QPlainTextEdit(NxPageControl1);
-    help->setObjectName(QStringLiteral("NxTabSheet2"));
+    // the page of the instructions, with the shortcut keys and the rules the generation follows above them (the
+    // header keeps to what is typed, so the form fits a small screen)
+    auto *helpPage = new QWidget(NxPageControl1);
+    helpPage->setObjectName(QStringLiteral("NxTabSheet2"));
+    auto *helpLayout = new QVBoxLayout(helpPage);
+    auto *boxes = new QHBoxLayout;
+    BuildHelpBoxes(helpPage, boxes);
+    helpLayout->addLayout(boxes);
+    auto *help = new QPlainTextEdit(helpPage);
+    help->setObjectName(QStringLiteral("mmHelp"));
     help->setReadOnly(true);
     help->setPlainText(QStringLiteral("一、准备材料库,录入或者导入\n"
                                       "1.从材料报表明细中把材料信息复制到另外一个Excel\n"
@@ -118,7 +126,8 @@ TQuickDataEntryForm::TQuickDataEntryForm(QWidget *parent) : TModuleForm(parent)
                                       "1.快速导入数据\n"
                                       "\n"
                                       "四、生成数据"));
-    NxPageControl1->addTab(help, QStringLiteral("操作说明"));
+    helpLayout->addWidget(help, 1);
+    NxPageControl1->addTab(helpPage, QStringLiteral("操作说明"));
     auto *errorsPage = new QWidget(NxPageControl1);
     errorsPage->setObjectName(QStringLiteral("NxTabSheet3"));
     BuildErrorsPage(errorsPage);
@@ -126,7 +135,7 @@ TQuickDataEntryForm::TQuickDataEntryForm(QWidget *parent) : TModuleForm(parent)
     rightLayout->addWidget(NxPageControl1, 1);
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 5);
-    split->setSizes({180, 840});
+    split->setSizes({220, 800});
 
     BuildGridHooks();
 
@@ -265,6 +274,12 @@ void TQuickDataEntryForm::BuildHeader(QWidget *host)
     options->addStretch(1);
     g->addLayout(options, 3, 0, 1, 4);
 
+    g->setColumnStretch(1, 2);
+    g->setColumnStretch(3, 2);
+}
+
+void TQuickDataEntryForm::BuildHelpBoxes(QWidget *host, QHBoxLayout *row)
+{
     auto *keys = new QGroupBox(QStringLiteral("快捷操作"), host);
     auto *keysLayout = new QVBoxLayout(keys);
     keysLayout->setContentsMargins(4, 0, 4, 0);
@@ -284,10 +299,9 @@ void TQuickDataEntryForm::BuildHeader(QWidget *host)
         label->setFont(f);
         rulesLayout->addWidget(label);
     }
-    g->addWidget(keys, 0, 4, 2, 1);
-    g->addWidget(rules, 0, 5, 4, 1);
-    g->setColumnStretch(1, 2);
-    g->setColumnStretch(3, 2);
+    row->addWidget(keys);
+    row->addWidget(rules);
+    row->addStretch(1);
 }
 
 void TQuickDataEntryForm::BuildRowsPage(QWidget *host)
@@ -330,9 +344,9 @@ void TQuickDataEntryForm::BuildRowsPage(QWidget *host)
     m_man->BindRows(tlData);
     pnlBottom = new QWidget(split);
     pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
-    pnlBottom->setMinimumHeight(120);
+    pnlBottom->setMinimumHeight(100);
     split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 2);
+    split->setStretchFactor(1, 1);
     v->addWidget(split, 1);
 }
 

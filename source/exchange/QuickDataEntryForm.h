@@ -14,6 +14,7 @@
 class QAction;
 class QCheckBox;
 class QDateEdit;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -121,6 +122,7 @@ public:
 private:
     bool Editing() const;
     void BuildHeader(QWidget *host);
+    void BuildHelpBoxes(QWidget *host, QHBoxLayout *row);
     void BuildRowsPage(QWidget *host);
     void BuildErrorsPage(QWidget *host);
     void BuildGridHooks();

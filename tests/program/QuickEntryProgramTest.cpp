@@ -10,11 +10,13 @@
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "support/ProgramFixtureExtras.h"
+#include "support/SheetTexts.h"
 #include "toolkit/SmallDialogs.h"
 
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 namespace programtest {
@@ -127,6 +129,18 @@ TEST_P(QuickEntryProgramTest, ASheetTypedBecomesItsModulesDocumentsAndGoesBackAg
     ASSERT_TRUE(p.Click(form, QStringLiteral("生成业务单据")));
     EXPECT_TRUE(Said(said).startsWith(QStringLiteral("已生成单据,不允许再生成.")));
 
+    // the rows as the grid shows them, exported
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("快速录入.xlsx"));
+    p.Messages().QueueFile(file);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("导出Excel")));
+    QStringList cells;
+    QString error;
+    ASSERT_TRUE(testenv::SheetTexts(file, cells, &error, 40)) << error.toStdString();
+    EXPECT_TRUE(cells.contains(QStringLiteral("YHCK") + day) && cells.contains(QStringLiteral("螺纹钢")) &&
+                cells.contains(QStringLiteral("P001")))
+        << cells.join(' ').toStdString();
+
     said = int(p.MessageTexts().size());
     ASSERT_TRUE(p.Click(form, QStringLiteral("删除对应业务单据")));
     EXPECT_EQ(Said(said), QStringLiteral("删除完成！"));
@@ -185,6 +199,29 @@ TEST_P(QuickEntryProgramTest, AnImportedSheetIsGeneratedUntilTheUserCancels)
     said = int(p.MessageTexts().size());
     ASSERT_TRUE(p.Click(form, QStringLiteral("生成业务单据")));
     EXPECT_TRUE(Said(said).startsWith(QStringLiteral("已生成单据,不允许再生成.")));
+}
+
+TEST_P(QuickEntryProgramTest, EnterWalksTheCellsAndAddsARowAfterTheLast)
+{
+    TestProgram &p = app();
+    TQuickDataEntryForm *form = Open();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
+    platform::TdxTreeList *g = form->tlData;
+    // Enter after 原始单号 goes to the next shown column, 单据名称
+    ASSERT_TRUE(p.TypeCell(g, 0, QStringLiteral("原始单号"), QStringLiteral("P9")));
+    TestProgram::ProcessEvents();
+    EXPECT_EQ(g->focusedColumn(), qcRecName);
+    // after the last shown column of the last row: a new row, its 日期 being edited
+    ASSERT_TRUE(p.TypeCell(g, 0, QStringLiteral("明细备注"), QStringLiteral("末列")));
+    TestProgram::ProcessEvents();
+    ASSERT_EQ(g->count(), 2);
+    EXPECT_EQ(g->focusedNode(), g->item(1));
+    EXPECT_EQ(g->focusedColumn(), qcDate);
+    EXPECT_NE(p.ViewOf(g)->activeEditor(), nullptr);
+    // 取消单据 drops the typed rows
+    ASSERT_TRUE(p.Click(form, QStringLiteral("取消单据")));
+    EXPECT_EQ(g->count(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, QuickEntryProgramTest, testenv::AllBackends(), testenv::BackendName);
