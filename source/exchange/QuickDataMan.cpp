@@ -564,16 +564,35 @@ TQuickRunResult TQuickDataMan::RunOverRows(
 
 TQuickRunResult TQuickDataMan::Generate(const TQuickRunHooks &hooks)
 {
-    return RunOverRows([&](TQuickGenerator &generator, const QList<TQuickDataDetail *> &rows) {
+    const TQuickRunResult result = RunOverRows([&](TQuickGenerator &generator, const QList<TQuickDataDetail *> &rows) {
         return generator.Generate(rows, Options, hooks);
     });
+    WriteRunLog(QStringLiteral("生成业务单据"), result);
+    return result;
 }
 
 TQuickRunResult TQuickDataMan::RemoveGenerated(const TQuickRunHooks &hooks)
 {
-    return RunOverRows([&](TQuickGenerator &generator, const QList<TQuickDataDetail *> &rows) {
+    const TQuickRunResult result = RunOverRows([&](TQuickGenerator &generator, const QList<TQuickDataDetail *> &rows) {
         return generator.Remove(rows, hooks);
     });
+    WriteRunLog(QStringLiteral("删除对应业务单据"), result);
+    return result;
+}
+
+void TQuickDataMan::WriteRunLog(const QString &command, const TQuickRunResult &result)
+{
+    // one row a run (the documents themselves name no sheet in the log, so "查询错误" finds those whose rows are gone)
+    TQuickData *sheet = FocusedSheet();
+    if (!m_workspace || !sheet || result.Steps == 0)
+        return;
+    m_workspace->WriteLog(QString(), QStringLiteral("快速录入数据"),
+                          QStringLiteral("%1：%2，完成%3组，单据%4张，失败%5组%6")
+                              .arg(command, sheet->RecName)
+                              .arg(result.Done)
+                              .arg(result.Documents)
+                              .arg(result.Failures.size())
+                              .arg(result.Cancelled ? QStringLiteral("，已取消") : QString()));
 }
 
 // ---- marks ----------------------------------------------------------------------------------------------------

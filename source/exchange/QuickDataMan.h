@@ -159,6 +159,8 @@ private:
     document::TDocResult Refuse(const QString &message, platform::TdxTreeListNode *row, int column);
     // The rows whose documents a run changed, read again.
     void RefreshRows();
+    // The operation log's row of a run over the documents.
+    void WriteRunLog(const QString &command, const TQuickRunResult &result);
     // A run of the generator over the shown sheet's rows, then the rows read again (those it failed red).
     TQuickRunResult
     RunOverRows(const std::function<TQuickRunResult(TQuickGenerator &, const QList<TQuickDataDetail *> &)> &run);

@@ -213,6 +213,26 @@ TEST_P(QuickGenerate, ARemovalAModuleRefusesKeepsItsRowsAndItsDocuments)
     EXPECT_LEDGER_CONSISTENT(app().Db());
 }
 
+TEST_P(QuickGenerate, ASheetOfAProjectThatIsNotOpenGoesToThatProject)
+{
+    // 二号楼 is not the project the workspace has open
+    sheet().StartSheet({{"2024-03-05", "P001", Seed::Rebar, 10, 4000, "RC"}});
+    man().Header.ProNo = Seed::OtherProNo;
+    man().Header.ProName = Seed::OtherProName;
+    ASSERT_TRUE(sheet().Save().IsDone());
+    ASSERT_TRUE(Generate().Failures.isEmpty());
+    EXPECT_EQ(app().Value(QStringLiteral("SELECT PRONO FROM tbInLib WHERE INLIBNO='EHRK20240305001'")).toString(),
+              Seed::OtherProNo);
+    EXPECT_EQ(app().Value(QStringLiteral("SELECT PRONO FROM tbOutLib WHERE OUTLIBNO='EHCK20240305001'")).toString(),
+              Seed::OtherProNo);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbBatchStock WHERE PRONO=?"), {Seed::ProNo}), 0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tbStockRunAccount WHERE RECNO='EHCK20240305001'")), 1);
+    EXPECT_LEDGER_CONSISTENT(app().Db());
+    // the run is in the operation log, the documents are not (they are the sheet's)
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM TBSYSLOG WHERE OPCONTENT LIKE '生成业务单据%'")), 1);
+    EXPECT_TRUE(man().QueryErrors(Seed::OtherProNo)->IsEmpty());
+}
+
 TEST(QuickGroups, RowsGroupByDayProjectSupplierAndOriginalNumber)
 {
     const auto row = [](const char *date, const char *orgNo, const char *supplier, double qty = 1, bool done = false) {
