@@ -218,6 +218,7 @@ void TQuickDataEntryForm::BuildHeader(QWidget *host)
     dtpRegDate->setObjectName(QStringLiteral("dtpRegDate"));
     dtpRegDate->setCalendarPopup(true);
     dtpRegDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    dtpRegDate->setDate(QDate::currentDate());
     edtHandled = new QLineEdit(host);
     edtHandled->setObjectName(QStringLiteral("edtHandled"));
     edtHandled->setMaxLength(50);
@@ -293,11 +294,7 @@ void TQuickDataEntryForm::BuildHelpBoxes(QWidget *host, QHBoxLayout *row)
     for (const char *line :
          {"日期、原始单号都相同的视为同一张单据", "单号：单号前缀+日期+流水码", "不允许单独录入出库数据",
           "修改日期及原始单号要删除业务单据，重新生成", "修改数量单价，要删除业务单据，重新生成"}) {
-        auto *label = new QLabel(QString::fromUtf8(line), rules);
-        QFont f = label->font();
-        f.setPointSizeF(f.pointSizeF() * 0.85);
-        label->setFont(f);
-        rulesLayout->addWidget(label);
+        rulesLayout->addWidget(new QLabel(QString::fromUtf8(line), rules));
     }
     row->addWidget(keys);
     row->addWidget(rules);
