@@ -2,6 +2,7 @@
 
 #include "basedata/materials/module/MaterialsModule.h"
 #include "basedata/organisation/module/OrganisationModule.h"
+#include "exchange/ExchangeModule.h"
 #include "finance/FinanceModule.h"
 #include "flow/FlowModule.h"
 #include "lease/machinery/MachineryModule.h"
@@ -57,10 +58,12 @@ void RegisterAllModules()
     rptsum::RegisterModule();
     sales::RegisterModule();
     machinery::RegisterModule();
+    exchange::RegisterModule();
 }
 
 void UnregisterAllModules()
 {
+    exchange::UnregisterModule();
     machinery::UnregisterModule();
     sales::UnregisterModule();
     rptsum::UnregisterModule();

@@ -161,6 +161,9 @@ const QList<ReachRow> &MainWindowRows()
         {R::MainButton, "系统设置", "btnDecimal2", "小数点设置", "163", N::Hidden, "TDecimalPlacesForm", S::Browse},
         {R::MainButton, "系统设置", "btnShortCuts2", "快捷键设置", "", N::Hidden, "TShortCutsForm", S::Browse},
         {R::MainButton, "系统设置", "btnClearRes2", "清空材料库", "1691", N::Hidden, nullptr, S::Browse},
+        // the quick-entry worksheet in its tab "快速录入数据" (tests/program/QuickEntryProgramTest)
+        {R::MainButton, "系统设置", "btnQuickData2", "快速导入数据", "1692", N::Hidden, "TQuickDataEntryForm",
+         S::Browse},
         {R::MainButton, "系统设置", "btnSysUserMan2", "系统用户", "158", N::Hidden, "TSysUserManForm", S::Browse},
         {R::MainButton, "系统设置", "btnAuditFlow2", "审批流程", "1582", N::Hidden, "TAuditRuleForm", S::Browse},
         {R::MainButton, "系统设置", "btnRights2", "用户角色", "157", N::Hidden, "TRightsForm", S::Browse},
@@ -351,6 +354,16 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "材料监控设置", "保存", "保存", "", N::Hidden, "", S::Browse},
         {R::FormCommand, "材料监控设置", "查询", "查询", "", N::Hidden, "", S::Browse},
         {R::FormCommand, "材料监控设置", "导出Excel", "导出Excel", "", N::Hidden, nullptr, S::Browse},
+        // the quick-entry worksheet (QuickEntryProgramTest): its commands of the browsing state (the others are
+        // enabled while a sheet is edited); they change sheets and documents, so the walk only finds them
+        {R::FormCommand, "快速录入数据", "新增单据", "新增单据", "", N::Hidden, nullptr, S::Browse},
+        {R::FormCommand, "快速录入数据", "生成业务单据", "生成业务单据", "", N::Hidden, nullptr, S::Browse},
+        {R::FormCommand, "快速录入数据", "删除对应业务单据", "删除对应业务单据", "", N::Hidden, nullptr, S::Browse},
+        {R::FormCommand, "快速录入数据", "导出Excel", "导出Excel", "", N::Hidden, nullptr, S::Browse},
+        {R::FormCommand, "快速录入数据", "修改日期", "修改日期", "", N::Hidden, nullptr, S::Browse},
+        {R::FormCommand, "快速录入数据", "SpeedButton1", "...", "", N::Hidden, "TItemInfoForm", S::Browse},
+        {R::FormCommand, "快速录入数据", "查询", "查询", "", N::Hidden, nullptr, S::Browse},
+        {R::FormCommand, "快速录入数据", "删除", "删除", "", N::Hidden, nullptr, S::Browse},
         // the purchasing queries: their prints, a right each ("导出Excel" of 采购计划汇总 stands on its page
         // "全部采购明细", shown once that page is chosen: the window's own test reaches it)
         {R::FormCommand, "采购计划汇总", "打印当前采购单", "打印当前采购单", "2301", N::Disabled, "", S::Browse},
