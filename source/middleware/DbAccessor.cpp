@@ -67,7 +67,7 @@ struct TDBAccessor::TTask {
     const char *buildFailed = "Generate request parcel failed.";
 };
 
-TDBAccessor::TDBAccessor(QObject *parent, TAccessorTimings timings) : QObject(parent), m_timings(std::move(timings))
+TDBAccessor::TDBAccessor(QObject *parent, TAccessorTimings timings) : TTaskClient(parent), m_timings(std::move(timings))
 {
     m_timer = std::make_unique<TThreadTimer>(
         m_timings.tickMs, 0, [this](int) { HeartbeatTick(); }, m_timings.clock);
@@ -79,20 +79,6 @@ TDBAccessor::~TDBAccessor()
     OnFreeTransaction = nullptr;
     m_timer->SetEnabled(false);
     m_timer->Terminate();
-}
-
-bool TDBAccessor::SetTaskTimeout(int seconds)
-{
-    if (!TaskTimeoutValid(seconds))
-        return false;
-    m_taskTimeout = seconds;
-    return true;
-}
-
-void TDBAccessor::SetTargetNodeId(const QString &value)
-{
-    if (value.compare(m_targetNodeId, Qt::CaseInsensitive) != 0)
-        m_targetNodeId = value;
 }
 
 void TDBAccessor::SetTargetDatabaseId(const QString &value)
@@ -186,14 +172,26 @@ bool TDBAccessor::CompressDataSet(const platform::TDataSet &dataSet, QByteArray 
     }
 }
 
+bool TDBAccessor::ZipDataSet(const platform::TDataSet &dataSet, QByteArray &out, int taskId, const char *code,
+                             const char *text)
+{
+    if (CompressDataSet(dataSet, out))
+        return true;
+    SetError(QString::fromLatin1(code), QString::fromLatin1(text));
+    if (RaiseApplies(taskId))
+        Raise(LastErrorText());
+    return false;
+}
+
 bool TDBAccessor::LoadImage(const QByteArray &compressed, platform::TDataSet &dataSet) const
 {
     QByteArray image;
     return DecompressByMode(Mode(), compressed, image) && StreamToDataSet(image, dataSet);
 }
 
-void TDBAccessor::PutTransactionSession(TParcel &p) const
+void TDBAccessor::PutDatabase(TParcel &p) const
 {
+    p.PutEncryptedString("DatabaseId", m_targetDatabaseId);
     if (m_inTransaction)
         p.PutInt64("TransSessionId", m_transSessionId);
 }
@@ -334,8 +332,7 @@ bool TDBAccessor::ExecuteSql(const QString &sql, bool hasResult, QString &return
     const bool ok = Run(
         task,
         [&](TParcel &p) {
-            p.PutEncryptedString("DatabaseId", m_targetDatabaseId);
-            PutTransactionSession(p);
+            PutDatabase(p);
             p.PutString("SQLCommand", sql);
             p.PutBoolean("HasResult", hasResult);
             p.PutInteger("CommandTimeout", m_taskTimeout);
@@ -361,8 +358,7 @@ bool TDBAccessor::ExecuteBatchSql(const QStringList &lines)
     return Run(
         task,
         [&](TParcel &p) {
-            p.PutEncryptedString("DatabaseId", m_targetDatabaseId);
-            PutTransactionSession(p);
+            PutDatabase(p);
             p.PutString("BatchSQLCommand", text);
             p.PutInteger("CommandTimeout", m_taskTimeout);
             p.PutInteger("IsolationLevel", int(IsolationLevel));
@@ -397,8 +393,7 @@ bool TDBAccessor::ExecuteProc(const QString &procName, TParcel *procParams, int 
     if (!Run(
             task,
             [&](TParcel &p) {
-                p.PutEncryptedString("DatabaseId", m_targetDatabaseId);
-                PutTransactionSession(p);
+                PutDatabase(p);
                 p.PutString("StoredProcName", procName);
                 if (procParams)
                     p.PutBinary("Parameters", zipped);
@@ -412,13 +407,12 @@ bool TDBAccessor::ExecuteProc(const QString &procName, TParcel *procParams, int 
         return false;
     if (reply.FieldExists("Parameters")) {
         QByteArray bytes;
-        const bool loaded = procParams && DecompressByMode(Mode(), reply.GetBinary("Parameters"), bytes) &&
-                            [&] {
-                                const QByteArray key = procParams->Key();
-                                procParams->Clear();
-                                procParams->SetKey(key);
-                                return procParams->LoadFromText(bytes);
-                            }();
+        const bool loaded = procParams && DecompressByMode(Mode(), reply.GetBinary("Parameters"), bytes) && [&] {
+            const QByteArray key = procParams->Key();
+            procParams->Clear();
+            procParams->SetKey(key);
+            return procParams->LoadFromText(bytes);
+        }();
         if (!loaded) {
             SetError(QStringLiteral("0205611"), QStringLiteral("Decompress the return parameters fail."));
             if (RaiseApplies(56))
@@ -455,8 +449,7 @@ bool TDBAccessor::CreateDataSet(const QString &sql, platform::TDataSet &dataSet)
     if (!Run(
             task,
             [&](TParcel &p) {
-                p.PutEncryptedString("DatabaseId", m_targetDatabaseId);
-                PutTransactionSession(p);
+                PutDatabase(p);
                 p.PutString("SqlCommand", sql);
                 p.PutBoolean("EnableBCD", EnableBCD);
                 p.PutBoolean("IsAdoFormat", true);
@@ -486,18 +479,13 @@ bool TDBAccessor::WriteData(const platform::TDataSet &dataSet, const QString &ta
         return NotReady(task);
     }
     QByteArray zipped;
-    if (!CompressDataSet(dataSet, zipped)) {
-        SetError(QStringLiteral("0206209"), QStringLiteral("Zip source dataset failed."));
-        if (RaiseApplies(62))
-            Raise(LastErrorText());
+    if (!ZipDataSet(dataSet, zipped, 62, "0206209", "Zip source dataset failed."))
         return false;
-    }
     TParcel reply;
     return Run(
         task,
         [&](TParcel &p) {
-            p.PutEncryptedString("DatabaseId", m_targetDatabaseId);
-            PutTransactionSession(p);
+            PutDatabase(p);
             p.PutString("TableName", tableName);
             p.PutBinary("Dataset", zipped);
             if (!Blank(condition))
@@ -517,18 +505,13 @@ bool TDBAccessor::UpdateRecord(const QString &tableName, const QString &filterCo
         return NotReady(task);
     }
     QByteArray zipped;
-    if (!CompressDataSet(dataSet, zipped)) {
-        SetError(QStringLiteral("0206409"), QStringLiteral("Zip record data failed."));
-        if (RaiseApplies(64))
-            Raise(LastErrorText());
+    if (!ZipDataSet(dataSet, zipped, 64, "0206409", "Zip record data failed."))
         return false;
-    }
     TParcel reply;
     return Run(
         task,
         [&](TParcel &p) {
-            p.PutEncryptedString("DatabaseId", m_targetDatabaseId);
-            PutTransactionSession(p);
+            PutDatabase(p);
             p.PutString("TableName", tableName);
             p.PutString("FilterCondition", filterCondition);
             p.PutBinary("RecordData", zipped);
@@ -549,20 +532,15 @@ bool TDBAccessor::CommitDelta(const QString &tableName, const QString &keyFieldL
         return NotReady(task);
     }
     QByteArray delta;
-    if (!CompressDataSet(dataSet, delta)) {
-        SetError(QStringLiteral("0206810"), QStringLiteral("Zip delta data failed."));
-        if (RaiseApplies(68))
-            Raise(LastErrorText());
+    if (!ZipDataSet(dataSet, delta, 68, "0206810", "Zip delta data failed."))
         return false;
-    }
     // Every record is a change; none is "modified" apart from it, so no "ModifiedData" goes with it.
     Q_UNUSED(withModifiedRows);
     TParcel reply;
     return Run(
         task,
         [&](TParcel &p) {
-            p.PutEncryptedString("DatabaseId", m_targetDatabaseId);
-            PutTransactionSession(p);
+            PutDatabase(p);
             p.PutString("TableName", tableName);
             p.PutString("KeyFieldList", keyFieldList);
             p.PutBinary("DeltaData", delta);
@@ -630,7 +608,8 @@ bool TDBAccessor::CommitTransaction()
         return NotReady(task);
     }
     TParcel reply;
-    if (!Run(task, [&](TParcel &p) { p.PutInt64("TransSessionId", m_transSessionId); }, reply, false))
+    if (!Run(
+            task, [&](TParcel &p) { p.PutInt64("TransSessionId", m_transSessionId); }, reply, false))
         return false;
     m_autoIncFieldValue = reply.FieldExists("AutoIncFieldValue") ? reply.GetInteger("AutoIncFieldValue") : 0;
     m_inTransaction = false;
@@ -650,7 +629,8 @@ bool TDBAccessor::RollbackTransaction()
     TParcel reply;
     bool ok = false;
     try {
-        ok = Run(task, [&](TParcel &p) { p.PutInt64("TransSessionId", m_transSessionId); }, reply, false);
+        ok = Run(
+            task, [&](TParcel &p) { p.PutInt64("TransSessionId", m_transSessionId); }, reply, false);
     } catch (const EAccessorError &) {
         ok = false; // a rollback never raises
     }
@@ -744,8 +724,7 @@ bool TDBAccessor::OpenPageQuery(const QString &sql)
     const bool ok = Run(
         task,
         [&](TParcel &p) {
-            p.PutEncryptedString("DatabaseId", m_targetDatabaseId);
-            PutTransactionSession(p);
+            PutDatabase(p);
             p.PutString("SQLCommand", sql);
             p.PutBoolean("EnableBCD", EnableBCD);
             p.PutInteger("IsolationLevel", int(IsolationLevel));

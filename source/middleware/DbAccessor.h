@@ -21,11 +21,10 @@
 #include "middleware/Parcel.h"
 #include "middleware/Sockets.h"
 #include "middleware/TaskCalls.h"
+#include "middleware/TaskClient.h"
 
 #include <QByteArray>
 #include <QList>
-#include "middleware/UserConnection.h"
-
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -68,10 +67,10 @@ private:
 
 // The keep-alive of transactions and page queries; the defaults are those of the protocol.
 struct TAccessorTimings {
-    int tickMs = 5000;                    // how often the heartbeat timers look
-    int transactionHeartbeatMs = 120000;  // a transaction heartbeat once this much passed since the last
-    int pageQueryHeartbeatMs = 100000;    // a page-query heartbeat likewise
-    int pagePauseMs = 10;                 // between the pages of a paged fetch, processing events
+    int tickMs = 5000;                   // how often the heartbeat timers look
+    int transactionHeartbeatMs = 120000; // a transaction heartbeat once this much passed since the last
+    int pageQueryHeartbeatMs = 100000;   // a page-query heartbeat likewise
+    int pagePauseMs = 10;                // between the pages of a paged fetch, processing events
     TClock clock = SteadyMs;
 };
 
@@ -87,20 +86,13 @@ struct TBalanceTarget {
     int Port = 0;
 };
 
-class TDBAccessor : public QObject {
+class TDBAccessor : public TTaskClient {
     Q_OBJECT
 public:
     explicit TDBAccessor(QObject *parent = nullptr, TAccessorTimings timings = {});
     ~TDBAccessor() override;
 
     // ---- properties ----
-    TUserConnection *UserConnection() const { return m_connection.data(); }
-    void SetUserConnection(TUserConnection *connection) { m_connection = connection; }
-    int TaskTimeout() const { return m_taskTimeout; }
-    // 1..300 seconds; another value shows "Invalid value! (Must be 1-300 seconds)" and keeps the old one.
-    bool SetTaskTimeout(int seconds);
-    const QString &TargetNodeId() const { return m_targetNodeId; }
-    void SetTargetNodeId(const QString &value);
     const QString &TargetDatabaseId() const { return m_targetDatabaseId; }
     void SetTargetDatabaseId(const QString &value);
     bool EnableBCD = false;
@@ -182,11 +174,10 @@ private:
     void HeartbeatTick();
     // A heartbeat from the timer thread: its own parcel, buffers and copied identity.
     void Heartbeat(int taskId, const char *notReady, const char *invalid, const char *noReply);
-    void PutTransactionSession(TParcel &p) const;
+    // "DatabaseId", and "TransSessionId" while in a transaction.
+    void PutDatabase(TParcel &p) const;
+    bool ZipDataSet(const platform::TDataSet &dataSet, QByteArray &out, int taskId, const char *code, const char *text);
 
-    QPointer<TUserConnection> m_connection;
-    int m_taskTimeout = 30;
-    QString m_targetNodeId;
     QString m_targetDatabaseId;
     TAccessorTimings m_timings;
     TParcel m_params;

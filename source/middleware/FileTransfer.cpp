@@ -25,7 +25,7 @@ QString WithTrailing(QString path, QChar separator)
 
 } // namespace
 
-TFileTransfer::TFileTransfer(QObject *parent) : QObject(parent) {}
+TFileTransfer::TFileTransfer(QObject *parent) : TTaskClient(parent) {}
 
 TFileTransfer::~TFileTransfer()
 {
@@ -34,14 +34,6 @@ TFileTransfer::~TFileTransfer()
     m_abort = true;
     m_folderAbort = true;
     JoinWorkers();
-}
-
-bool TFileTransfer::SetTaskTimeout(int seconds)
-{
-    if (!TaskTimeoutValid(seconds))
-        return false;
-    m_taskTimeout = seconds;
-    return true;
 }
 
 bool TFileTransfer::SetThreadCount(int value)
@@ -102,20 +94,20 @@ bool TFileTransfer::AnnounceOrSize(int taskId, const QString &remote, qint64 siz
 {
     const QString base = taskId == 33 ? QStringLiteral("02033") : QStringLiteral("02034");
     TUserConnection *connection = m_connection.data();
-    if (TargetNodeId.trimmed().isEmpty() || !connection || !connection->Connected()) {
+    if (m_targetNodeId.trimmed().isEmpty() || !connection || !connection->Connected()) {
         std::lock_guard lock(m_errorLock);
         m_lastErrorCode = base + QStringLiteral("03");
         m_lastErrorText = kTaskNotReadyText;
         return false;
     }
     TParcel request;
-    PutTaskHeader(*connection, TargetNodeId, request, taskId);
+    PutTaskHeader(*connection, m_targetNodeId, request, taskId);
     request.PutString("FileName", remote);
     if (taskId == 34)
         request.PutInteger("FileSize", qint32(size));
     QByteArray response;
     QString code, text;
-    if (!CommitTask(*connection, TargetNodeId, request, response, m_taskTimeout)) {
+    if (!CommitTask(*connection, m_targetNodeId, request, response, m_taskTimeout)) {
         code = base + QStringLiteral("04");
         text = kTaskNoReplyText;
     } else {
@@ -140,12 +132,12 @@ bool TFileTransfer::UploadFile(const QString &localFile, const QString &remoteFi
     if (m_busy)
         return Fail(QStringLiteral("0250101"), QStringLiteral("System busy."), true);
     TUserConnection *connection = m_connection.data();
-    if (TargetNodeId.trimmed().isEmpty() || !connection || !connection->Connected())
+    if (m_targetNodeId.trimmed().isEmpty() || !connection || !connection->Connected())
         return Fail(QStringLiteral("0250102"), QStringLiteral("System not ready to transfer."), true);
     if (!QFileInfo(localFile).isFile())
         return Fail(QStringLiteral("0250103"), QStringLiteral("Local file not found."), true);
     TNodeAddress node;
-    if (!connection->ResolveTaskNode(TargetNodeId, node))
+    if (!connection->ResolveTaskNode(m_targetNodeId, node))
         return Fail(QStringLiteral("0250107"), QStringLiteral("Locate target node failed."), true);
     m_file.setFileName(localFile);
     if (!m_file.open(QIODevice::ReadOnly))
@@ -184,10 +176,10 @@ bool TFileTransfer::DownloadFile(const QString &remoteFile, const QString &local
     if (m_busy)
         return Fail(QStringLiteral("0250201"), QStringLiteral("System busy."), false);
     TUserConnection *connection = m_connection.data();
-    if (TargetNodeId.trimmed().isEmpty() || !connection || !connection->Connected())
+    if (m_targetNodeId.trimmed().isEmpty() || !connection || !connection->Connected())
         return Fail(QStringLiteral("0250202"), QStringLiteral("System not ready to transfer."), false);
     TNodeAddress node;
-    if (!connection->ResolveTaskNode(TargetNodeId, node))
+    if (!connection->ResolveTaskNode(m_targetNodeId, node))
         return Fail(QStringLiteral("0250207"), QStringLiteral("Locate target node failed."), false);
     m_taskTimeout = 45;
     qint64 size = 0;
@@ -296,19 +288,17 @@ void TFileTransfer::BlockDone(int index)
         if (OnFileTransferProgress) {
             try {
                 OnFileTransferProgress(m_blocks, m_lastRun + 1);
-            } catch (...) {
-            }
+            } catch (...) {}
         }
     }
 }
 
 void TFileTransfer::BlockFailed(const QString &text)
 {
-    {
-        std::lock_guard lock(m_errorLock);
+    // The first failure tells why the transfer stopped; what the stop then interrupts says nothing new.
+    std::lock_guard lock(m_errorLock);
+    if (!m_abort.exchange(true))
         m_lastErrorText = text;
-    }
-    m_abort = true;
 }
 
 void TFileTransfer::Worker()
@@ -321,7 +311,7 @@ void TFileTransfer::Worker()
         const qint64 offset = qint64(index) * BlockSize;
         try {
             parcel.Clear();
-            PutTaskHeaderFields(m_identity, TargetNodeId, parcel);
+            PutTaskHeaderFields(m_identity, m_targetNodeId, parcel);
             parcel.PutString("FileName", m_remote);
             parcel.PutInteger("BlockSize", length);
             parcel.PutInteger("BlockOffset", qint32(offset));
@@ -347,8 +337,8 @@ void TFileTransfer::Worker()
         QByteArray response;
         TBlockTaskOptions options = BlockOptions;
         options.timeoutSeconds = m_workerTimeout;
-        if (!CommitBlockTask(*connection, [this] { return m_abort.load(); }, m_address, error, response, parcel, m_port,
-                             options))
+        if (!CommitBlockTask(
+                *connection, [this] { return m_abort.load(); }, m_address, error, response, parcel, m_port, options))
             return BlockFailed(error);
         QString code, text;
         switch (ReadTaskReply(response, m_identity.transferKey, parcel, code, text)) {
@@ -393,8 +383,9 @@ QList<TFolderObject> TFileTransfer::ListFolder(const QString &localDir)
             continue;
         const TFolderObject folder = objects[i];
         const QFileInfoList entries =
-            QDir(folder.Path).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                                            QDir::Name | QDir::DirsLast);
+            QDir(folder.Path)
+                .entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                               QDir::Name | QDir::DirsLast);
         for (const QFileInfo &e : entries) {
             if (e.isSymLink())
                 continue; // a link could lead out of the folder, or round in a circle
@@ -436,7 +427,7 @@ bool TFileTransfer::UploadFolder(const QString &localDir, const QString &remoteD
             in.SetKey(m_connection ? m_connection->TransferKey() : QString());
             PutModuleHeader(in, QStringLiteral("RemoteFiles"), 4);
             in.PutString("DirName", remote + remotePath);
-            if (!PluginCall(m_connection.data(), TargetNodeId, m_taskTimeout, QStringLiteral("remotefiles"),
+            if (!PluginCall(m_connection.data(), m_targetNodeId, m_taskTimeout, QStringLiteral("remotefiles"),
                             m_pluginPassword, in, nullptr))
                 return false;
         }

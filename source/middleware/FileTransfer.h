@@ -10,10 +10,9 @@
 // The calling thread starts the workers and keeps processing events until the blocks are done (the window
 // stays responsive and can cancel); it waits for its workers before it returns, so nothing outlives a call.
 #include "middleware/TaskCalls.h"
+#include "middleware/TaskClient.h"
 
 #include <QFile>
-#include "middleware/UserConnection.h"
-
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -36,17 +35,12 @@ struct TFolderObject {
     int Level = 0;
 };
 
-class TFileTransfer : public QObject {
+class TFileTransfer : public TTaskClient {
     Q_OBJECT
 public:
     explicit TFileTransfer(QObject *parent = nullptr);
     ~TFileTransfer() override;
 
-    TUserConnection *UserConnection() const { return m_connection.data(); }
-    void SetUserConnection(TUserConnection *connection) { m_connection = connection; }
-    QString TargetNodeId;
-    int TaskTimeout() const { return m_taskTimeout; }
-    bool SetTaskTimeout(int seconds);
     int ThreadCount() const { return m_threadCount; }
     // 1..16 ("Invalid value! (1-16 threads allowed)").
     bool SetThreadCount(int value);
@@ -86,8 +80,6 @@ private:
     bool AnnounceOrSize(int taskId, const QString &remote, qint64 size, qint64 &remoteSize);
     void JoinWorkers();
 
-    QPointer<TUserConnection> m_connection;
-    int m_taskTimeout = 30;
     int m_threadCount = 4;
     QString m_pluginPassword;
 

@@ -15,6 +15,7 @@
 #include "util/SqlErrorLog.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace senvara::middleware {
@@ -82,7 +83,8 @@ void ApplyTypeHints(std::unique_ptr<TDataSet> &ds, const db::TFieldTypeHints &hi
         return;
     auto typed = std::make_unique<TDataSet>();
     for (size_t i = 0; i < types.size(); ++i)
-        typed->AddField(ds->FieldDefs()[i].Name, types[i], types[i] == TFieldType::String ? ds->FieldDefs()[i].Size : 0);
+        typed->AddField(ds->FieldDefs()[i].Name, types[i],
+                        types[i] == TFieldType::String ? ds->FieldDefs()[i].Size : 0);
     typed->CreateDataSet();
     ds->First();
     typed->AppendRows(
@@ -321,8 +323,8 @@ bool TInstMiddlewareOp::DoConnect()
         c.SetRootNodeAddress(m_nodeInfo.RootNodeAddress.trimmed());
     if (!m_nodeInfo.RootNodeID.trimmed().isEmpty())
         c.SetRootNodeId(m_nodeInfo.RootNodeID.trimmed());
-    const QString userNode = m_nodeInfo.UserNodeId.trimmed().isEmpty() ? m_nodeInfo.RootNodeID.trimmed()
-                                                                       : m_nodeInfo.UserNodeId.trimmed();
+    const QString userNode =
+        m_nodeInfo.UserNodeId.trimmed().isEmpty() ? m_nodeInfo.RootNodeID.trimmed() : m_nodeInfo.UserNodeId.trimmed();
     if (!userNode.isEmpty())
         c.SetUserNodeId(userNode);
     c.SetUserId(m_nodeInfo.UserId);
@@ -365,7 +367,7 @@ bool TInstMiddlewareOp::DoConnect()
     m_plugin->SetTaskTimeout(40);
     m_plugin->SetUserConnection(&c);
     m_dbConfig = std::make_unique<TDbConfig>();
-    m_dbConfig->TargetNodeId = c.RootNodeId();
+    m_dbConfig->SetTargetNodeId(c.RootNodeId());
     m_dbConfig->SetTaskTimeout(40);
     m_dbConfig->SetUserConnection(&c);
 
@@ -577,7 +579,7 @@ std::unique_ptr<TDataSet> TInstMiddlewareOp::DoOpenQuery(const QString &sql, con
             util::LogSqlError(QStringLiteral("OpenQuery"), code + QLatin1Char(':') + text, sql);
             const QString shown = MaintenanceMarkerExists() ? text : QString();
             if (AskBox(QStringLiteral("数据读取失败") + shown + QStringLiteral(",是否重新读取？")) == mrYes) {
-                WaitWithMessages(0);
+                QCoreApplication::processEvents();
                 continue;
             }
         }
@@ -633,7 +635,7 @@ bool TInstMiddlewareOp::DoPagedQuery(const QString &sql, int page, std::unique_p
             util::LogSqlError(QStringLiteral("FetchDataPage"), code + QLatin1Char(':') + text, sql);
             const QString shown = MaintenanceMarkerExists() ? text : QString();
             if (AskBox(QStringLiteral("数据读取失败") + shown + QStringLiteral(",是否重新读取？")) == mrYes) {
-                WaitWithMessages(0);
+                QCoreApplication::processEvents();
                 continue;
             }
         }
@@ -643,7 +645,8 @@ bool TInstMiddlewareOp::DoPagedQuery(const QString &sql, int page, std::unique_p
 
 // ---- record writes -------------------------------------------------------------------------------------------
 
-bool TInstMiddlewareOp::DoWriteData(const QString &tableName, TDataSet &dataSet)
+bool TInstMiddlewareOp::WriteRecords(const QString &tableName, const QString &logName, const QString &subject,
+                                     const QString &boxPrefix, const std::function<bool(TDBAccessor &)> &call)
 {
     if (tableName.trimmed().isEmpty() || !Ready())
         return false;
@@ -651,54 +654,34 @@ bool TInstMiddlewareOp::DoWriteData(const QString &tableName, TDataSet &dataSet)
         RaiseLost();
     bool ok = false;
     try {
-        ok = m_main->WriteData(dataSet, tableName, QString());
+        ok = call(*m_main);
     } catch (const EAccessorError &) {
-        RaiseFailure(*m_main, QStringLiteral("MwWriteData"), tableName);
+        RaiseFailure(*m_main, logName, subject); // inside a transaction: the caller's transaction fails
     }
     if (!ok)
-        Report(*m_main, QStringLiteral("MwWriteData"), tableName, QStringLiteral("MwWriteData提示："));
+        Report(*m_main, logName, subject, boxPrefix);
     else
         Succeeded();
     return ok;
+}
+
+bool TInstMiddlewareOp::DoWriteData(const QString &tableName, TDataSet &dataSet)
+{
+    return WriteRecords(tableName, QStringLiteral("MwWriteData"), tableName, QStringLiteral("MwWriteData提示："),
+                        [&](TDBAccessor &a) { return a.WriteData(dataSet, tableName, QString()); });
 }
 
 bool TInstMiddlewareOp::DoUpdateRecord(const QString &tableName, const QString &where, TDataSet &dataSet)
 {
-    if (tableName.trimmed().isEmpty() || !Ready())
-        return false;
-    if (!m_connection->Connected())
-        RaiseLost();
-    bool ok = false;
-    try {
-        ok = m_main->UpdateRecord(tableName, where, dataSet);
-    } catch (const EAccessorError &) {
-        RaiseFailure(*m_main, QStringLiteral("MwUpdateRecord"), tableName + QLatin1Char('-') + where);
-    }
-    if (!ok)
-        Report(*m_main, QStringLiteral("MwUpdateRecord"), tableName + QLatin1Char('-') + where,
-               QStringLiteral("UpdateRecord提示："));
-    else
-        Succeeded();
-    return ok;
+    return WriteRecords(tableName, QStringLiteral("MwUpdateRecord"), tableName + QLatin1Char('-') + where,
+                        QStringLiteral("UpdateRecord提示："),
+                        [&](TDBAccessor &a) { return a.UpdateRecord(tableName, where, dataSet); });
 }
 
 bool TInstMiddlewareOp::DoAppendRecord(const QString &tableName, TDataSet &dataSet)
 {
-    if (tableName.trimmed().isEmpty() || !Ready())
-        return false;
-    if (!m_connection->Connected())
-        RaiseLost();
-    bool ok = false;
-    try {
-        ok = m_main->CommitDelta(tableName, QStringLiteral("ID"), dataSet, false);
-    } catch (const EAccessorError &) {
-        RaiseFailure(*m_main, QStringLiteral("AppendRecord"), tableName);
-    }
-    if (!ok)
-        Report(*m_main, QStringLiteral("AppendRecord"), tableName, QStringLiteral("AppendRecord提示："));
-    else
-        Succeeded();
-    return ok;
+    return WriteRecords(tableName, QStringLiteral("AppendRecord"), tableName, QStringLiteral("AppendRecord提示："),
+                        [&](TDBAccessor &a) { return a.CommitDelta(tableName, QStringLiteral("ID"), dataSet, false); });
 }
 
 // ---- transactions --------------------------------------------------------------------------------------------

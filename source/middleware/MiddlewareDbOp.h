@@ -51,9 +51,9 @@ bool NodeConfigured();
 struct TMiddlewareOpTimings {
     TAccessorTimings accessor;
     int reconnectIntervalMs = 5000;
-    int modulePollMs = 15000;    // "StockReCalc": between two looks at the module's state
-    int modulePollLimit = 480;   // looks before the module counts as hanging (two hours at 15 s)
-    int fetchPageSize = 4000;    // a query too large for one piece comes in pages of this many rows
+    int modulePollMs = 15000;  // "StockReCalc": between two looks at the module's state
+    int modulePollLimit = 480; // looks before the module counts as hanging (two hours at 15 s)
+    int fetchPageSize = 4000;  // a query too large for one piece comes in pages of this many rows
 };
 
 class TInstMiddlewareOp : public db::TIntfDbOp {
@@ -129,6 +129,9 @@ private:
     [[noreturn]] void RaiseFailure(TDBAccessor &accessor, const QString &operation, const QString &subject);
     void Report(TDBAccessor &accessor, const QString &logName, const QString &subject, const QString &boxPrefix);
     void Succeeded() { m_connectionProblem.clear(); }
+    // A record write on the main accessor: logged and false when refused; raised inside a transaction.
+    bool WriteRecords(const QString &tableName, const QString &logName, const QString &subject,
+                      const QString &boxPrefix, const std::function<bool(TDBAccessor &)> &call);
     std::unique_ptr<platform::TDataSet> Query(TDBAccessor &accessor, const QString &sql, const QVariantList &params);
     bool FetchByPages(TDBAccessor &accessor, const QString &sql, const QVariantList &params, platform::TDataSet &ds);
     bool RunStockRecalc(const QString &moduleName, TParcel &in, TParcel &out, QString &errorText);

@@ -75,8 +75,8 @@ bool PluginCall(TUserConnection *connection, const QString &targetNodeId, int ti
                 const QString &password, const TParcel &inParcel, TParcel *outParcel)
 {
     TPluginExchange x;
-    return ExchangePlugin(connection, targetNodeId, timeoutSeconds, pluginId, password, QString(), inParcel,
-                          outParcel, x) == TPluginOutcome::Ok;
+    return ExchangePlugin(connection, targetNodeId, timeoutSeconds, pluginId, password, QString(), inParcel, outParcel,
+                          x) == TPluginOutcome::Ok;
 }
 
 void PutModuleHeader(TParcel &in, const QString &moduleName, int functionId)
@@ -88,28 +88,14 @@ void PutModuleHeader(TParcel &in, const QString &moduleName, int functionId)
 
 // ---- TDllPlugin ----------------------------------------------------------------------------------------------
 
-TDllPlugin::TDllPlugin(QObject *parent) : QObject(parent) {}
+TDllPlugin::TDllPlugin(QObject *parent) : TTaskClient(parent) {}
 
 TDllPlugin::~TDllPlugin()
 {
-    for (auto *event : {&OnBinaryRPCSuccess, &OnBinaryRPCFail, &OnFetchPluginListSuccess, &OnFetchPluginListFail,
-                        &OnAddPluginSuccess, &OnAddPluginFail, &OnUpdatePluginSuccess, &OnUpdatePluginFail,
-                        &OnRemovePluginSuccess, &OnRemovePluginFail})
+    for (auto *event :
+         {&OnBinaryRPCSuccess, &OnBinaryRPCFail, &OnFetchPluginListSuccess, &OnFetchPluginListFail, &OnAddPluginSuccess,
+          &OnAddPluginFail, &OnUpdatePluginSuccess, &OnUpdatePluginFail, &OnRemovePluginSuccess, &OnRemovePluginFail})
         *event = nullptr;
-}
-
-bool TDllPlugin::SetTaskTimeout(int seconds)
-{
-    if (!TaskTimeoutValid(seconds))
-        return false;
-    m_taskTimeout = seconds;
-    return true;
-}
-
-void TDllPlugin::SetTargetNodeId(const QString &value)
-{
-    if (!SameText(value, m_targetNodeId))
-        m_targetNodeId = value;
 }
 
 void TDllPlugin::SetTargetDatabaseId(const QString &value)
@@ -148,7 +134,8 @@ bool TDllPlugin::CallPlugin(const QString &pluginId, const QString &pluginPasswo
             OnBinaryRPCSuccess();
         return true;
     case TPluginOutcome::NotReady: return Fail(QStringLiteral("0205305"), kTaskNotReadyText, true);
-    case TPluginOutcome::ZipFailed: return Fail(QStringLiteral("0205308"), QStringLiteral("Local zip InParcel failed."), true);
+    case TPluginOutcome::ZipFailed:
+        return Fail(QStringLiteral("0205308"), QStringLiteral("Local zip InParcel failed."), true);
     case TPluginOutcome::BuildFailed: return false;
     case TPluginOutcome::NoReply: return Fail(QStringLiteral("0205307"), kTaskNoReplyText, true);
     case TPluginOutcome::Invalid: return Fail(QStringLiteral("0205306"), kTaskInvalidReplyText, true);
@@ -159,8 +146,7 @@ bool TDllPlugin::CallPlugin(const QString &pluginId, const QString &pluginPasswo
     return false;
 }
 
-bool TDllPlugin::LoadOrUnload(int taskId, const QString &pluginId, const QString &pluginPassword,
-                              const char *codes[3])
+bool TDllPlugin::LoadOrUnload(int taskId, const QString &pluginId, const QString &pluginPassword, const char *codes[3])
 {
     TUserConnection *connection = m_connection.data();
     if (m_targetNodeId.trimmed().isEmpty() || !connection || !connection->Connected())
@@ -201,14 +187,6 @@ bool TDllPlugin::UnloadPlugin(const QString &pluginId, const QString &pluginPass
 
 // ---- the remote ini file -------------------------------------------------------------------------------------
 
-bool TRemoteIniFile::SetTaskTimeout(int seconds)
-{
-    if (!TaskTimeoutValid(seconds))
-        return false;
-    m_taskTimeout = seconds;
-    return true;
-}
-
 void TRemoteIniFile::SetDllPassword(const QString &value)
 {
     if (value.trimmed() != m_password.trimmed())
@@ -226,7 +204,7 @@ bool TRemoteIniFile::ReadSection(const QString &section, QStringList &values)
     PutModuleHeader(in, QStringLiteral("RemoteIniFile"), 4);
     in.PutString("IniFileName", IniFilename);
     in.PutString("SectionName", section);
-    if (!PluginCall(connection, TargetNodeId, m_taskTimeout, QStringLiteral("RemoteIniFile"), m_password, in, &out) ||
+    if (!PluginCall(connection, m_targetNodeId, m_taskTimeout, QStringLiteral("RemoteIniFile"), m_password, in, &out) ||
         !out.GetBoolean("ProcessResult"))
         return false;
     QString text = out.GetString("ValueList");
@@ -237,24 +215,10 @@ bool TRemoteIniFile::ReadSection(const QString &section, QStringList &values)
 
 // ---- the remote files ----------------------------------------------------------------------------------------
 
-bool TRemoteFiles::SetTaskTimeout(int seconds)
-{
-    if (!TaskTimeoutValid(seconds))
-        return false;
-    m_taskTimeout = seconds;
-    return true;
-}
-
 void TRemoteFiles::SetDllPassword(const QString &value)
 {
     if (value.trimmed() != m_password.trimmed())
         m_password = value;
-}
-
-void TRemoteFiles::SetTargetNodeId(const QString &value)
-{
-    if (!SameText(value, m_targetNodeId))
-        m_targetNodeId = value;
 }
 
 bool TRemoteFiles::Call(int functionId, const std::function<void(TParcel &)> &arguments, TParcel *out)
@@ -303,29 +267,35 @@ bool TRemoteFiles::ListFiles(const QString &path, int attributes, const QString 
 
 bool TRemoteFiles::MakeDir(const QString &dirName)
 {
-    return Call(4, [&](TParcel &in) { in.PutString("DirName", dirName); }, nullptr);
+    return Call(
+        4, [&](TParcel &in) { in.PutString("DirName", dirName); }, nullptr);
 }
 
 bool TRemoteFiles::RemoveDir(const QString &dirName)
 {
-    return Call(5, [&](TParcel &in) { in.PutString("DirName", dirName); }, nullptr);
+    return Call(
+        5, [&](TParcel &in) { in.PutString("DirName", dirName); }, nullptr);
 }
 
 bool TRemoteFiles::DeleteFile(const QString &fileName)
 {
-    return Call(10, [&](TParcel &in) { in.PutString("FileName", fileName); }, nullptr);
+    return Call(
+        10, [&](TParcel &in) { in.PutString("FileName", fileName); }, nullptr);
 }
 
 bool TRemoteFiles::FileExists(const QString &fileName)
 {
     TParcel out;
-    return Call(19, [&](TParcel &in) { in.PutString("FileName", fileName); }, &out) && out.GetBoolean("FileExists");
+    return Call(
+               19, [&](TParcel &in) { in.PutString("FileName", fileName); }, &out) &&
+           out.GetBoolean("FileExists");
 }
 
 bool TRemoteFiles::DirectoryExists(const QString &dirName)
 {
     TParcel out;
-    return Call(20, [&](TParcel &in) { in.PutString("DirectoryName", dirName); }, &out) &&
+    return Call(
+               20, [&](TParcel &in) { in.PutString("DirectoryName", dirName); }, &out) &&
            out.GetBoolean("DirectoryExists");
 }
 

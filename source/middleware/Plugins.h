@@ -7,8 +7,7 @@
 // A module's input parcel starts with the code-paged texts "ModuleType" "Public" and "ModuleName", then the
 // Integer "FunctionId" and the function's arguments.
 #include "middleware/Parcel.h"
-
-#include "middleware/UserConnection.h"
+#include "middleware/TaskClient.h"
 
 #include <QObject>
 #include <QPointer>
@@ -31,18 +30,12 @@ bool PluginCall(TUserConnection *connection, const QString &targetNodeId, int ti
 // The input parcel of a public module: "ModuleType" "Public", "ModuleName", "FunctionId".
 void PutModuleHeader(TParcel &in, const QString &moduleName, int functionId);
 
-class TDllPlugin : public QObject {
+class TDllPlugin : public TTaskClient {
     Q_OBJECT
 public:
     explicit TDllPlugin(QObject *parent = nullptr);
     ~TDllPlugin() override;
 
-    TUserConnection *UserConnection() const { return m_connection.data(); }
-    void SetUserConnection(TUserConnection *connection) { m_connection = connection; }
-    int TaskTimeout() const { return m_taskTimeout; }
-    bool SetTaskTimeout(int seconds);
-    const QString &TargetNodeId() const { return m_targetNodeId; }
-    void SetTargetNodeId(const QString &value);
     const QString &TargetDatabaseId() const { return m_targetDatabaseId; }
     void SetTargetDatabaseId(const QString &value);
 
@@ -64,50 +57,35 @@ private:
     bool Fail(const QString &code, const QString &text, bool event);
     bool LoadOrUnload(int taskId, const QString &pluginId, const QString &pluginPassword, const char *codes[3]);
 
-    QPointer<TUserConnection> m_connection;
-    int m_taskTimeout = 30;
-    QString m_targetNodeId, m_targetDatabaseId;
+    QString m_targetDatabaseId;
     QString m_lastErrorCode, m_lastErrorText, m_lastReply;
 };
 
 // A section of an ini file on the node (module "RemoteIniFile").
-class TRemoteIniFile : public QObject {
+class TRemoteIniFile : public TTaskClient {
     Q_OBJECT
 public:
-    explicit TRemoteIniFile(QObject *parent = nullptr) : QObject(parent) {}
+    explicit TRemoteIniFile(QObject *parent = nullptr) : TTaskClient(parent) {}
 
-    TUserConnection *UserConn() const { return m_connection.data(); }
-    void SetUserConn(TUserConnection *connection) { m_connection = connection; }
-    int TaskTimeout() const { return m_taskTimeout; }
-    bool SetTaskTimeout(int seconds);
     const QString &DllPassword() const { return m_password; }
     void SetDllPassword(const QString &value);
     QString IniFilename;
-    QString TargetNodeId;
 
     // The section's "key=value" lines; values is untouched on failure.
     bool ReadSection(const QString &section, QStringList &values);
 
 private:
-    QPointer<TUserConnection> m_connection;
-    int m_taskTimeout = 30;
     QString m_password;
 };
 
 // The node's disks, folders and files (module "remotefiles").
-class TRemoteFiles : public QObject {
+class TRemoteFiles : public TTaskClient {
     Q_OBJECT
 public:
-    explicit TRemoteFiles(QObject *parent = nullptr) : QObject(parent) {}
+    explicit TRemoteFiles(QObject *parent = nullptr) : TTaskClient(parent) {}
 
-    TUserConnection *UserConn() const { return m_connection.data(); }
-    void SetUserConn(TUserConnection *connection) { m_connection = connection; }
-    int TaskTimeout() const { return m_taskTimeout; }
-    bool SetTaskTimeout(int seconds);
     const QString &DllPassword() const { return m_password; }
     void SetDllPassword(const QString &value);
-    const QString &TargetNodeId() const { return m_targetNodeId; }
-    void SetTargetNodeId(const QString &value);
 
     bool GetDiskList(QString &disks);
     // fileList receives the entries: FileName, FileAttr (bit 16: a folder), FileSize, FileDateTime
@@ -122,10 +100,7 @@ public:
 private:
     bool Call(int functionId, const std::function<void(TParcel &)> &arguments, TParcel *out);
 
-    QPointer<TUserConnection> m_connection;
-    int m_taskTimeout = 30;
     QString m_password;
-    QString m_targetNodeId;
 };
 
 } // namespace senvara::middleware

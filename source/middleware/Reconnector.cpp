@@ -82,27 +82,13 @@ void TReconnector::Tick()
 
 // ---- online users --------------------------------------------------------------------------------------------
 
-TUserManage::TUserManage(QObject *parent) : QObject(parent) {}
+TUserManage::TUserManage(QObject *parent) : TTaskClient(parent) {}
 
 TUserManage::~TUserManage()
 {
     for (auto *event : {&OnFetchUserListSuccess, &OnFetchUserListFail, &OnRemoveUserSuccess, &OnRemoveUserFail,
                         &OnAddUserSuccess, &OnAddUserFail, &OnUpdateUserSuccess, &OnUpdateUserFail})
         *event = nullptr;
-}
-
-bool TUserManage::SetTaskTimeout(int seconds)
-{
-    if (!TaskTimeoutValid(seconds))
-        return false;
-    m_taskTimeout = seconds;
-    return true;
-}
-
-void TUserManage::SetTargetNodeId(const QString &value)
-{
-    if (value.compare(m_targetNodeId, Qt::CaseInsensitive) != 0)
-        m_targetNodeId = value;
 }
 
 bool TUserManage::Fail(const QString &code, const QString &text, const std::function<void()> &event)
@@ -162,14 +148,6 @@ bool TUserManage::RemoveUser(const QString &userId)
     }
     if (OnRemoveUserSuccess)
         OnRemoveUserSuccess();
-    return true;
-}
-
-bool TDbConfig::SetTaskTimeout(int seconds)
-{
-    if (!TaskTimeoutValid(seconds))
-        return false;
-    m_taskTimeout = seconds;
     return true;
 }
 

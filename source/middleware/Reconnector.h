@@ -2,7 +2,7 @@
 // Small components beside a user connection: the reconnector that brings a lost connection back on a timer
 // (asking its owner first), the list of users online on a node and the removal of one, and the settings of a
 // node's database list.
-#include "middleware/UserConnection.h"
+#include "middleware/TaskClient.h"
 
 #include <QObject>
 #include <QPointer>
@@ -50,18 +50,11 @@ private:
 };
 
 // The users online on a node (task 1) and the removal of one (task 4).
-class TUserManage : public QObject {
+class TUserManage : public TTaskClient {
     Q_OBJECT
 public:
     explicit TUserManage(QObject *parent = nullptr);
     ~TUserManage() override;
-
-    TUserConnection *UserConnection() const { return m_connection.data(); }
-    void SetUserConnection(TUserConnection *connection) { m_connection = connection; }
-    int TaskTimeout() const { return m_taskTimeout; }
-    bool SetTaskTimeout(int seconds);
-    const QString &TargetNodeId() const { return m_targetNodeId; }
-    void SetTargetNodeId(const QString &value);
 
     std::function<void()> OnFetchUserListSuccess, OnFetchUserListFail, OnRemoveUserSuccess, OnRemoveUserFail;
     // Nothing fires these.
@@ -76,31 +69,17 @@ public:
 private:
     bool Fail(const QString &code, const QString &text, const std::function<void()> &event);
 
-    QPointer<TUserConnection> m_connection;
-    int m_taskTimeout = 30;
-    QString m_targetNodeId;
     QString m_lastErrorCode, m_lastErrorText, m_lastReply;
 };
 
 // The settings of a node's database list; it has no operation of its own.
-class TDbConfig : public QObject {
+class TDbConfig : public TTaskClient {
     Q_OBJECT
 public:
-    explicit TDbConfig(QObject *parent = nullptr) : QObject(parent) {}
+    explicit TDbConfig(QObject *parent = nullptr) : TTaskClient(parent) {}
 
-    TUserConnection *UserConnection() const { return m_connection.data(); }
-    void SetUserConnection(TUserConnection *connection) { m_connection = connection; }
-    int TaskTimeout() const { return m_taskTimeout; }
-    bool SetTaskTimeout(int seconds);
-    QString TargetNodeId;
-
-    std::function<void()> OnFetchDatabaseListSuccess, OnFetchDatabaseListFail, OnAddDatabaseSuccess,
-        OnAddDatabaseFail, OnUpdateDatabaseSuccess, OnUpdateDatabaseFail, OnRemoveDatabaseSuccess,
-        OnRemoveDatabaseFail;
-
-private:
-    QPointer<TUserConnection> m_connection;
-    int m_taskTimeout = 30;
+    std::function<void()> OnFetchDatabaseListSuccess, OnFetchDatabaseListFail, OnAddDatabaseSuccess, OnAddDatabaseFail,
+        OnUpdateDatabaseSuccess, OnUpdateDatabaseFail, OnRemoveDatabaseSuccess, OnRemoveDatabaseFail;
 };
 
 } // namespace senvara::middleware

@@ -95,8 +95,8 @@ TEST_F(AccessorTest, ParametersTravelOnlyWithNamedPlaceholdersAndAreEmptiedAfter
 
     a->Params().PutString("name", QStringLiteral("螺纹钢 O'Brien"));
     a->Params().PutInteger("qty", 7);
-    ASSERT_TRUE(a->ExecuteSql(QStringLiteral("INSERT INTO ITEMS (ID, NAME, QTY) VALUES ('P2', :name, :qty)"), false,
-                              rows));
+    ASSERT_TRUE(
+        a->ExecuteSql(QStringLiteral("INSERT INTO ITEMS (ID, NAME, QTY) VALUES ('P2', :name, :qty)"), false, rows));
     EXPECT_TRUE(Tasks(54).back().has("Parameters"));
     EXPECT_EQ(a->Params().Count(), 0);
     EXPECT_EQ(rows, QStringLiteral("1")); // the rows the statement changed
@@ -126,8 +126,9 @@ TEST_F(AccessorTest, InsideATransactionFailuresRaiseAndTheRollbackAlwaysEndsIt)
     peer().onTask(75, [&](const PeerParcel &) {
         PeerParcel r;
         const QByteArray &key = peer().options().transferKey;
-        return r.addBool("ProcessResult", false).addEnc("ErrorCode", QStringLiteral("0750001"), key).addEnc(
-            "ErrorText", QStringLiteral("提交被拒绝"), key);
+        return r.addBool("ProcessResult", false)
+            .addEnc("ErrorCode", QStringLiteral("0750001"), key)
+            .addEnc("ErrorText", QStringLiteral("提交被拒绝"), key);
     });
     EXPECT_THROW(a->CommitTransaction(), EAccessorError);
     EXPECT_TRUE(a->InTransaction());

@@ -1,8 +1,9 @@
 // Block file transfer against the test node: how a file is cut into blocks, empty files, resumption from a
 // block (after a transfer broke off in the middle: the file ends byte-identical), progress over the unbroken run
 // of finished blocks, cancelling, and a whole folder uploaded breadth first.
-#include "NodeSite.h"
 #include "middleware/FileTransfer.h"
+
+#include "NodeSite.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,7 +21,7 @@ protected:
     {
         NodeTest::SetUp();
         transfer.SetUserConnection(&connection);
-        transfer.TargetNodeId = peer().options().rootNodeId;
+        transfer.SetTargetNodeId(peer().options().rootNodeId);
         transfer.BlockOptions.maxAttempts = 1;
         transfer.OnFileTransferProgress = [this](int all, int ok) {
             std::lock_guard lock(progressLock);
@@ -124,8 +125,9 @@ TEST_F(FileTransferTest, AResumedTransferSendsOnlyTheRemainingBlocks)
         const char *code;
     };
     for (const Case c : {Case{true, "0250105"}, Case{false, "0250204"}}) {
-        const bool ok = c.upload ? transfer.UploadFile(appDir.file(QStringLiteral("r.bin")), QStringLiteral("C:\\r.bin"), 4)
-                                 : transfer.DownloadFile(QStringLiteral("C:\\r.bin"), appDir.file(QStringLiteral("x")), 4);
+        const bool ok = c.upload
+                            ? transfer.UploadFile(appDir.file(QStringLiteral("r.bin")), QStringLiteral("C:\\r.bin"), 4)
+                            : transfer.DownloadFile(QStringLiteral("C:\\r.bin"), appDir.file(QStringLiteral("x")), 4);
         EXPECT_FALSE(ok);
         EXPECT_EQ(transfer.LastErrorCode(), QString::fromLatin1(c.code));
         EXPECT_EQ(transfer.LastErrorText(), QStringLiteral("Invalid first block Id."));
@@ -148,7 +150,8 @@ TEST_F(FileTransferTest, ATransferInterruptedMidFileResumesToAByteIdenticalFile)
     EXPECT_LE(done, 17);
     EXPECT_NE(node().file(QStringLiteral("D:\\big.bin")), bytes);
     node().failBlocksFrom(-1);
-    ASSERT_TRUE(transfer.UploadFile(local, QStringLiteral("D:\\big.bin"), done)) << transfer.LastErrorText().toStdString();
+    ASSERT_TRUE(transfer.UploadFile(local, QStringLiteral("D:\\big.bin"), done))
+        << transfer.LastErrorText().toStdString();
     EXPECT_EQ(node().file(QStringLiteral("D:\\big.bin")), bytes);
 
     const QString copy = appDir.file(QStringLiteral("copy.bin"));

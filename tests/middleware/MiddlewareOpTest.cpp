@@ -177,8 +177,8 @@ TEST_F(MiddlewareOpTest, OnePageComesThroughTheNodesProcedure)
     ASSERT_TRUE(op);
     std::unique_ptr<TDataSet> page;
     int pages = 0;
-    ASSERT_TRUE(op->PagedQuery(QStringLiteral("SELECT ID FROM ITEMS WHERE QTY >= ? ORDER BY QTY"), 3, page, pages, 2000,
-                               {1}));
+    ASSERT_TRUE(
+        op->PagedQuery(QStringLiteral("SELECT ID FROM ITEMS WHERE QTY >= ? ORDER BY QTY"), 3, page, pages, 2000, {1}));
     EXPECT_EQ(pages, 3);
     ASSERT_TRUE(page);
     ASSERT_EQ(page->RecordCount(), 1);
@@ -223,7 +223,9 @@ TEST_F(MiddlewareOpTest, NodeModulesAnswerAndTheRecalculationReportsItsStates)
     };
     const Case cases[] = {
         {{QStringLiteral("读取单据"), QStringLiteral("重算库存")}, {}, true, {}},
-        {{QStringLiteral("读取单据"), QStringLiteral("重算库存")}, QStringLiteral("库存表锁定"), false,
+        {{QStringLiteral("读取单据"), QStringLiteral("重算库存")},
+         QStringLiteral("库存表锁定"),
+         false,
          QStringLiteral("库存表锁定")},
         {{}, {}, false, QStringLiteral("StockReCalc模块长时间没有完成，已停止等待。")},
     };
@@ -234,8 +236,9 @@ TEST_F(MiddlewareOpTest, NodeModulesAnswerAndTheRecalculationReportsItsStates)
         TParcel rin, rout;
         EXPECT_EQ(op->CallRemoteModule(QStringLiteral("StockReCalc"), &rin, error, &rout), c.ok);
         EXPECT_EQ(error, c.error);
-        if (!c.states.isEmpty())
+        if (!c.states.isEmpty()) {
             EXPECT_EQ(seen, c.states);
+        }
         EXPECT_FALSE(op->OnModuleState);
         EXPECT_TRUE(node().loadedPlugins().isEmpty()); // unloaded whatever happened
     }
@@ -258,8 +261,9 @@ TEST_F(MiddlewareOpTest, TheReconnectorBringsADroppedConnectionBackAndASaveMeanw
     peer().dropMessageConnections();
     ASSERT_TRUE(WaitFor([&] { return !op->IsConnected(); }));
     const QString lost = QStringLiteral("服务器连接断开,请检查网络,确定之后等待重新连接！");
-    EXPECT_EQ(op->ConnectionProblem(), lost);
     EXPECT_EQ(ErrorOf([&] { op->OpenQuery(QStringLiteral("SELECT * FROM ITEMS")); }), lost);
+    EXPECT_EQ(op->ConnectionProblem(), lost);
+    EXPECT_TRUE(WaitFor([&] { return states.contains(QStringLiteral("服务器连接断开")); }));
     // a save as the managers run it: one transaction, its error shown with what the operation knows
     const auto save = [&](const QString &id) {
         return ErrorOf([&] {
@@ -270,7 +274,6 @@ TEST_F(MiddlewareOpTest, TheReconnectorBringsADroppedConnectionBackAndASaveMeanw
     };
     EXPECT_EQ(save(QStringLiteral("S1")), lost);
     EXPECT_EQ(op->TransLevel(), 0);
-    EXPECT_TRUE(states.contains(QStringLiteral("服务器连接断开")));
 
     // "否" the first time: nothing happens, and the reconnector stops asking
     ASSERT_TRUE(WaitFor([&] { return presenter->HasText(QStringLiteral("服务器连接断开，是否重连？")); }));
@@ -286,4 +289,40 @@ TEST_F(MiddlewareOpTest, TheReconnectorBringsADroppedConnectionBackAndASaveMeanw
     EXPECT_EQ(save(QStringLiteral("S2")), QString());
     EXPECT_TRUE(op->ConnectionProblem().isEmpty());
     EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM ITEMS")).toInt(), 1);
+}
+
+// Records written as datasets: appended by key, one record updated over its condition, a dataset written into a
+// table; a refused write answers false and is logged.
+TEST_F(MiddlewareOpTest, RecordsWrittenAsDatasetsReachTheTable)
+{
+    auto op = Connect();
+    ASSERT_TRUE(op);
+    TDataSet rows;
+    rows.AddField(QStringLiteral("ID"), TFieldType::String, 16);
+    rows.AddField(QStringLiteral("NAME"), TFieldType::String, 50);
+    rows.AddField(QStringLiteral("QTY"), TFieldType::Float);
+    rows.CreateDataSet();
+    rows.AppendRecord({QStringLiteral("A"), QStringLiteral("钢筋"), 1.5});
+    ASSERT_TRUE(op->AppendRecord(QStringLiteral("ITEMS"), rows));
+    rows.First();
+    rows.Edit();
+    rows.SetValue(QStringLiteral("QTY"), 4.25);
+    rows.Post();
+    ASSERT_TRUE(op->AppendRecord(QStringLiteral("ITEMS"), rows)); // the same key again: updated
+    rows.Edit();
+    rows.SetValue(QStringLiteral("NAME"), QStringLiteral("盘螺"));
+    rows.Post();
+    ASSERT_TRUE(op->UpdateRecord(QStringLiteral("ITEMS"), QStringLiteral("ID='A'"), rows));
+    EXPECT_EQ(Value(QStringLiteral("SELECT NAME || '/' || QTY FROM ITEMS WHERE ID='A'")).toString(),
+              QStringLiteral("盘螺/4.25"));
+    rows.EmptyDataSet();
+    rows.AppendRecord({QStringLiteral("B"), QStringLiteral("水泥"), 2.0});
+    rows.AppendRecord({QStringLiteral("C"), QStringLiteral("砂"), 3.0});
+    ASSERT_TRUE(op->WriteData(QStringLiteral("ITEMS"), rows));
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM ITEMS")).toInt(), 3);
+
+    EXPECT_FALSE(op->UpdateRecord(QStringLiteral("ITEMS"), QStringLiteral("ID='none'"), rows)); // two records
+    rows.Delete();
+    EXPECT_FALSE(op->UpdateRecord(QStringLiteral("ITEMS"), QStringLiteral("ID='none'"), rows)); // no such row
+    EXPECT_TRUE(Log().contains(QStringLiteral("MwUpdateRecord\n0209901:")));
 }

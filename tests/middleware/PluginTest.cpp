@@ -27,7 +27,7 @@ protected:
         files.SetUserConn(&connection);
         files.SetTargetNodeId(peer().options().rootNodeId);
         ini.SetUserConn(&connection);
-        ini.TargetNodeId = peer().options().rootNodeId;
+        ini.SetTargetNodeId(peer().options().rootNodeId);
     }
     std::pair<QString, QString> LastError()
     {

@@ -3,8 +3,8 @@
 #include "platform/data/DataSet.h"
 
 #include <QBuffer>
-#include <QRegularExpression>
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -245,11 +245,16 @@ QString Lower(const QString &path)
     return path.toLower();
 }
 
-QString Folder(QString path)
+QString FolderAsWritten(QString path)
 {
     if (!path.endsWith(QLatin1Char('\\')))
         path += QLatin1Char('\\');
-    return path.toLower();
+    return path;
+}
+
+QString Folder(const QString &path)
+{
+    return FolderAsWritten(path).toLower();
 }
 
 } // namespace
@@ -310,7 +315,7 @@ struct PeerNode::Worker {
                 ok = q.exec(v == QLatin1String("BEGIN") ? QStringLiteral("BEGIN IMMEDIATE") : v);
             } else {
                 ok = v == QLatin1String("BEGIN") ? db.transaction()
-                                                  : (v == QLatin1String("COMMIT") ? db.commit() : db.rollback());
+                                                 : (v == QLatin1String("COMMIT") ? db.commit() : db.rollback());
             }
         });
         return ok;
@@ -633,9 +638,9 @@ PeerParcel PeerNode::WriteRows(const PeerParcel &request, int taskId)
             v << rows.Value(c);
         return v;
     };
-    const QString insert = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + columns.join(QLatin1Char(',')) +
-                           QStringLiteral(") VALUES (") + QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
-                           QLatin1Char(')');
+    const QString insert = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") +
+                           columns.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
+                           QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
     bool ok = true;
     if (taskId == 62) {
         const QString condition = request.text("Condition");
@@ -657,8 +662,8 @@ PeerParcel PeerNode::WriteRows(const PeerParcel &request, int taskId)
             error = QStringLiteral("No record matches the condition.");
         }
     } else {
-        const QStringList keys = request.text("KeyFieldList").split(QRegularExpression(QStringLiteral("[;,]")),
-                                                                    Qt::SkipEmptyParts);
+        const QStringList keys =
+            request.text("KeyFieldList").split(QRegularExpression(QStringLiteral("[;,]")), Qt::SkipEmptyParts);
         QStringList sets, where;
         for (const QString &c : columns)
             if (!keys.contains(c, Qt::CaseInsensitive))
@@ -866,6 +871,7 @@ void PeerNode::putFolder(const QString &path)
 {
     std::lock_guard lock(m_lock);
     m_folders.insert(Folder(path));
+    m_folderNames.insert(Folder(path), FolderAsWritten(path));
 }
 
 bool PeerNode::folderExists(const QString &path) const
@@ -973,8 +979,7 @@ PeerParcel PeerNode::PluginTask(const PeerParcel &request, int taskId)
     const QString id = request.enc("PluginId", m_key).value_or(QString());
     const QString lower = id.toLower();
     const bool known = lower == QLatin1String("remoteinifile") || lower == QLatin1String("remotefiles") ||
-                       lower == QLatin1String("dataexchange") || lower == QLatin1String("stockrecalc") ||
-                       [&] {
+                       lower == QLatin1String("dataexchange") || lower == QLatin1String("stockrecalc") || [&] {
                            std::lock_guard lock(m_lock);
                            return m_plugins.contains(lower);
                        }();
@@ -1091,7 +1096,7 @@ bool PeerNode::RemoteFiles(const PeerParcel &in, PeerParcel &out, QString &error
         for (const QString &f : m_folders) {
             if (!f.startsWith(folder) || f == folder)
                 continue;
-            const QString rest = f.mid(folder.size());
+            const QString rest = m_folderNames.value(f, f).mid(folder.size());
             if (rest.indexOf(QLatin1Char('\\')) == rest.size() - 1)
                 list.AppendRecord({rest.left(rest.size() - 1), 16, 0, stamp});
         }
@@ -1100,10 +1105,15 @@ bool PeerNode::RemoteFiles(const PeerParcel &in, PeerParcel &out, QString &error
     }
     case 4: {
         output = false;
-        QString path = Folder(in.text("DirName"));
+        const QString path = FolderAsWritten(in.text("DirName"));
         // The folder and the ones above it.
-        for (qsizetype at = path.indexOf(QLatin1Char('\\')); at >= 0; at = path.indexOf(QLatin1Char('\\'), at + 1))
-            m_folders.insert(path.left(at + 1));
+        for (qsizetype at = path.indexOf(QLatin1Char('\\')); at >= 0; at = path.indexOf(QLatin1Char('\\'), at + 1)) {
+            const QString key = path.left(at + 1).toLower();
+            if (!m_folders.contains(key)) {
+                m_folders.insert(key);
+                m_folderNames.insert(key, path.left(at + 1));
+            }
+        }
         return true;
     }
     case 5: {
@@ -1174,10 +1184,10 @@ bool PeerNode::DataExchange(const PeerParcel &in, PeerParcel &out, QString &erro
     const auto download = [&](const QString &table, bool all, int mark, TDataSet &rows, int &batch) {
         if (!Identifier(table))
             return false;
-        SqlResult r = all ? w.Sql(QStringLiteral("SELECT * FROM ") + table)
-                          : w.Sql(QStringLiteral("SELECT * FROM ") + table +
-                                      QStringLiteral(" WHERE MARK > ? OR MARK IS NULL"),
-                                  {mark});
+        SqlResult r =
+            all ? w.Sql(QStringLiteral("SELECT * FROM ") + table)
+                : w.Sql(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE MARK > ? OR MARK IS NULL"),
+                        {mark});
         if (!r.ok || !r.data) {
             error = r.error;
             return false;
@@ -1218,8 +1228,8 @@ bool PeerNode::DataExchange(const PeerParcel &in, PeerParcel &out, QString &erro
             bool ok = r.ok;
             if (ok && r.rows == 0) {
                 values << batch;
-                ok = w.Sql(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + columns.join(QLatin1Char(',')) +
-                               QStringLiteral(",MARK) VALUES (") +
+                ok = w.Sql(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") +
+                               columns.join(QLatin1Char(',')) + QStringLiteral(",MARK) VALUES (") +
                                QStringList(columns.size() + 1, QStringLiteral("?")).join(QLatin1Char(',')) +
                                QLatin1Char(')'),
                            values)
@@ -1236,8 +1246,8 @@ bool PeerNode::DataExchange(const PeerParcel &in, PeerParcel &out, QString &erro
     if (action >= 1 && action <= 3) {
         const QString table = in.text("TableName");
         if (action == 3) {
-            out.addText("ErrorList", upload(table, in.raw("UploadDataSet")) ? QStringLiteral("成功")
-                                                                              : QStringLiteral("失败"));
+            out.addText("ErrorList",
+                        upload(table, in.raw("UploadDataSet")) ? QStringLiteral("成功") : QStringLiteral("失败"));
             return true;
         }
         TDataSet rows;
@@ -1255,8 +1265,9 @@ bool PeerNode::DataExchange(const PeerParcel &in, PeerParcel &out, QString &erro
         const QString table = in.text(QByteArray("Table" + suffix));
         out.addText("Table" + suffix, table);
         if (action == 30) {
-            out.addText("ErrorList" + suffix, upload(table, in.raw(QByteArray("DataSet" + suffix))) ? QStringLiteral("成功")
-                                                                                       : QStringLiteral("失败"));
+            out.addText("ErrorList" + suffix, upload(table, in.raw(QByteArray("DataSet" + suffix)))
+                                                  ? QStringLiteral("成功")
+                                                  : QStringLiteral("失败"));
             continue;
         }
         TDataSet rows;

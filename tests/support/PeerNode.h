@@ -113,10 +113,11 @@ private:
     std::atomic<int> m_heartbeats{0};
     std::atomic<int> m_rolledBackIdle{0};
 
-    QMap<QString, QByteArray> m_files; // lower-case path -> bytes
-    QMap<QString, QString> m_fileNames; // lower-case path -> path as written
-    QSet<QString> m_folders;           // lower-case, ending "\"
-    QMap<QString, QString> m_inis;     // lower-case path -> text
+    QMap<QString, QByteArray> m_files;    // lower-case path -> bytes
+    QMap<QString, QString> m_fileNames;   // lower-case path -> path as written
+    QSet<QString> m_folders;              // lower-case, ending "\"
+    QMap<QString, QString> m_folderNames; // lower-case -> as written
+    QMap<QString, QString> m_inis;        // lower-case path -> text
     int m_failFrom = -1, m_failBlockSize = 8192;
     int m_delayBlock = -1, m_delayMs = 0;
     std::atomic<int> m_blocksServed{0};

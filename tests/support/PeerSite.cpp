@@ -24,8 +24,9 @@ PeerSite::PeerSite(const QString &connectionString, PeerOptions options)
 
 PeerSite::~PeerSite()
 {
-    m_node.reset();
+    // The peer's threads end first: a task in the middle of its answer still uses the node.
     m_peer->stop();
+    m_node.reset();
 }
 
 const QString &PeerSite::databaseId()

@@ -156,7 +156,8 @@ public:
     }
     QString IndexNamesSql() const override
     {
-        return QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname=current_schema() AND tablename=lower(?)");
+        return QStringLiteral(
+            "SELECT indexname FROM pg_indexes WHERE schemaname=current_schema() AND tablename=lower(?)");
     }
 };
 

@@ -124,13 +124,15 @@ TEST_P(RecNoTest, TwoConnectionsReservingTogetherNeverShareANumber)
         std::vector<QString> serials;
     };
     Client clients[2];
-    const QString errors = RunTwoClients([this](QString *e) { return NewClient(e); }, [&](TIntfDbOp &mine, int client) {
-        Client &c = clients[client];
-        for (int i = 0; i < kRounds; ++i)
-            c.won[size_t(i)] = ReserveRecNo(mine, QStringLiteral("SAME%1").arg(i)) ? 1 : 0;
-        for (int i = 0; i < kSerials; ++i)
-            c.serials.push_back(ReserveNextRecNo(mine, QStringLiteral("RK")));
-    });
+    const QString errors = RunTwoClients([this](QString *e) { return NewClient(e); },
+                                         [&](TIntfDbOp &mine, int client) {
+                                             Client &c = clients[client];
+                                             for (int i = 0; i < kRounds; ++i)
+                                                 c.won[size_t(i)] =
+                                                     ReserveRecNo(mine, QStringLiteral("SAME%1").arg(i)) ? 1 : 0;
+                                             for (int i = 0; i < kSerials; ++i)
+                                                 c.serials.push_back(ReserveNextRecNo(mine, QStringLiteral("RK")));
+                                         });
     ASSERT_TRUE(errors.isEmpty()) << errors.toStdString();
     for (int i = 0; i < kRounds; ++i)
         EXPECT_EQ(clients[0].won[size_t(i)] + clients[1].won[size_t(i)], 1) << "SAME" << i;
@@ -200,16 +202,18 @@ TEST_P(RecNoTest, TwoClientsNeverShareANumberOfAnEndedRun)
             ReservePendingRecNo(*ended, stem);
     }
     std::vector<QString> numbers[2];
-    const QString errors = RunTwoClients([this](QString *e) { return NewClient(e); }, [&](TIntfDbOp &mine, int client) {
-        for (int i = 0; i < kNumbers; ++i)
-            numbers[client].push_back(ReservePendingRecNo(mine, stem));
-        for (const QString &n : numbers[client]) { // both keep theirs: nothing is held twice
-            mine.BeginTrans();
-            if (!ConfirmRecNo(mine, n))
-                throw std::runtime_error("lost " + n.toStdString());
-            mine.CommitTrans();
-        }
-    });
+    const QString errors =
+        RunTwoClients([this](QString *e) { return NewClient(e); },
+                      [&](TIntfDbOp &mine, int client) {
+                          for (int i = 0; i < kNumbers; ++i)
+                              numbers[client].push_back(ReservePendingRecNo(mine, stem));
+                          for (const QString &n : numbers[client]) { // both keep theirs: nothing is held twice
+                              mine.BeginTrans();
+                              if (!ConfirmRecNo(mine, n))
+                                  throw std::runtime_error("lost " + n.toStdString());
+                              mine.CommitTrans();
+                          }
+                      });
     ASSERT_TRUE(errors.isEmpty()) << errors.toStdString();
     QSet<QString> all;
     for (const auto &own : numbers)
