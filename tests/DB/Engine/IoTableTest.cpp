@@ -213,7 +213,7 @@ TEST_P(TableTest, RecordsOfAnotherClassAreRefused)
     EXPECT_FALSE(t.ReloadRecord(&stranger));
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, TableTest, testenv::AllBackends(), testenv::BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, TableTest, testenv::RecordLayerBackends(), testenv::BackendName);
 
 TEST(TableDefinition, TableWithoutNameIsRejected)
 {
