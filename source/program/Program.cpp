@@ -2,6 +2,7 @@
 
 #include "basedata/materials/module/MaterialsModule.h"
 #include "basedata/organisation/module/OrganisationModule.h"
+#include "cloud/CloudModule.h"
 #include "exchange/ExchangeModule.h"
 #include "finance/FinanceModule.h"
 #include "flow/FlowModule.h"
@@ -41,6 +42,7 @@ void RegisterAllModules()
 {
     organisation::RegisterModule();
     materials::RegisterModule();
+    cloud::RegisterModule();
     flow::RegisterModule();
     reports::RegisterModule();
     ledger::RegisterModule();
@@ -81,6 +83,7 @@ void UnregisterAllModules()
     ledger::UnregisterModule();
     reports::UnregisterModule();
     flow::UnregisterModule();
+    cloud::UnregisterModule();
     materials::UnregisterModule();
     organisation::UnregisterModule();
 }

@@ -127,6 +127,9 @@ QString ReadUnitList();
 // backend; tailParams are bound after each chunk's values). A query that cannot run raises EDatabaseError.
 QStringList QueryIds(db::TIntfDbOp *dbOp, const QString &head, const QStringList &ids, const QString &tail,
                      const QVariantList &tailParams, const QString &resultField);
+// Runs head + "?,?,..." + tail for ids in the same chunks; the rows changed. A statement that cannot run raises
+// EDatabaseError.
+int ExecIds(db::TIntfDbOp *dbOp, const QString &head, const QStringList &ids, const QString &tail);
 
 // ---- materials -------------------------------------------------------------------------------------------
 // The identifiers among ids whose check-skip bits (TBRESOURCE.BSKKind) contain kindBit (1 budget,

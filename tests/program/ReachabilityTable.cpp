@@ -154,6 +154,11 @@ const QList<ReachRow> &MainWindowRows()
         {R::MainButton, "基础数据", "btnBuyerMan2", "买家", "155", N::Hidden, "TBuyerManForm", S::Browse},
         {R::MainButton, "基础数据", "btnMatMan2", "材料库", "153", N::Hidden, "TMatManForm", S::Browse},
         {R::MainButton, "基础数据", "btnEmployyMan2", "部门员工", "154", N::Hidden, "TEmployeeManForm", S::Browse},
+        // the cloud catalogue's pop-up (with the maintenance marker); without the cloud's settings its items end
+        // at once, against the cloud's node they open "云材料库" and "云供应商" (tests/cloud/CloudProgramTest)
+        {R::MainButton, "基础数据", "btnCloud", "", "", N::Hidden, "", S::Browse, true},
+        {R::PopupItem, "云", "mnuCloudMat", "材料库", "", N::Hidden, "", S::Browse, true},
+        {R::PopupItem, "云", "mnuCloudSupplier", "供应商", "", N::Hidden, "", S::Browse, true},
 
         {R::MainButton, "系统设置", "btnClearBasicData2", "初始化基础", "168", N::Hidden, nullptr, S::Browse},
         {R::MainButton, "系统设置", "btnClearRecTable2", "初始化业务", "169", N::Hidden, nullptr, S::Browse},

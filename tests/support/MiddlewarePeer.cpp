@@ -360,6 +360,12 @@ void MiddlewarePeer::onTask(int taskId, std::function<PeerParcel(const PeerParce
     m_taskReplies.insert(taskId, std::move(reply));
 }
 
+std::function<PeerParcel(const PeerParcel &)> MiddlewarePeer::taskReply(int taskId) const
+{
+    std::lock_guard lock(m_lock);
+    return m_taskReplies.value(taskId);
+}
+
 void MiddlewarePeer::acceptLoop()
 {
     while (!m_stopping) {

@@ -130,6 +130,8 @@ public:
                     int wsPort = -1);
     // The reply to a task number (after the header was accepted); without one: ProcessResult true.
     void onTask(int taskId, std::function<PeerParcel(const PeerParcel &request)> reply);
+    // The answer registered for a task number (empty when none), for a service that stands in front of it.
+    std::function<PeerParcel(const PeerParcel &request)> taskReply(int taskId) const;
 
     // ---- the message channel ----
     // A parcel (or raw bytes) to every open message connection.

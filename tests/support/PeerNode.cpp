@@ -130,8 +130,13 @@ QHash<QString, QVariant> NamedValues(const PeerParcel &p)
             TDataSet ds;
             if (LoadImage(f.value, ds) && !ds.IsEmpty()) {
                 ds.First();
-                for (int i = 0; i < ds.FieldCount(); ++i)
-                    values.insert(ds.FieldDefs()[size_t(i)].Name.toLower(), ds.Value(i));
+                for (int i = 0; i < ds.FieldCount(); ++i) {
+                    QVariant v = ds.Fields(i).IsNull() ? QVariant() : ds.Value(i);
+                    // an empty text is bound as one, not as NULL (the dataset reads it back as a null string)
+                    if (v.typeId() == QMetaType::QString && v.toString().isNull())
+                        v = QStringLiteral("");
+                    values.insert(ds.FieldDefs()[size_t(i)].Name.toLower(), v);
+                }
             }
         } else {
             values.insert(QString::fromLatin1(f.name).toLower(), FieldValue(p, f));
