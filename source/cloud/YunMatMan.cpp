@@ -49,6 +49,31 @@ void TYunMatMan::GotoPage(int page)
         OnPageLoaded(CurrentPage(), PageCount());
 }
 
+bool TYunMatMan::MatchesCatalogueSearch(const TResource &m, const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return false;
+    if (m.ResNo.endsWith(t, Qt::CaseInsensitive))
+        return true;
+    for (const QString *field : {&m.Name, &m.ResNo, &m.Spec, &m.ResType, &m.Remark})
+        if (field->contains(t, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+void TYunMatMan::SearchCatalogue(const QString &text)
+{
+    TResourceTable *table = GetResourceTable();
+    if (!m_grid || !table || text.trimmed().isEmpty())
+        return;
+    QList<TResource *> found;
+    for (db::TIoObject *o = table->FirstRecord(true); o; o = table->NextRecord(true))
+        if (auto *m = qobject_cast<TResource *>(o); m && MatchesCatalogueSearch(*m, text))
+            found << m;
+    ShowMaterialRows(found);
+}
+
 void TYunMatMan::MaterialWritten(const TResource &material, bool deleted)
 {
     if (!m_dbOp)

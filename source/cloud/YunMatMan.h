@@ -52,6 +52,10 @@ public:
     std::function<void(int page, int pageCount)> OnPageLoaded;
 
     void ShowMaterialRows(const QList<materials::TResource *> &materials) override;
+    // "查找" of the cloud's window: the materials whose number ends with the text, or whose name, number,
+    // specification, category or remark holds it (letters in either case); nothing for a blank text.
+    void SearchCatalogue(const QString &text);
+    static bool MatchesCatalogueSearch(const materials::TResource &material, const QString &text);
     void MaterialWritten(const materials::TResource &material, bool deleted) override;
 
 private:

@@ -98,6 +98,10 @@ TYunMatManForm::TYunMatManForm(QWidget *parent)
             m_man->GotoPage(ok ? page : 1);
         });
     });
+    // The cloud's own search rule.
+    disconnect(btnSearch, &QAction::triggered, this, nullptr);
+    connect(btnSearch, &QAction::triggered, this,
+            [this] { Run(btnSearch, [this] { m_man->SearchCatalogue(edtFilter->text().trimmed()); }); });
     SetPickEvent(nullptr);
 }
 

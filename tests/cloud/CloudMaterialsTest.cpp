@@ -250,6 +250,24 @@ TEST_P(CloudMaterials, ACategoryNumberTooLongForTheLibraryStopsTheImportBeforeAn
     EXPECT_EQ(LocalMaterials(), before);
 }
 
+TEST(CloudSearch, NumberEndingOrTextInTheFiveColumns)
+{
+    TResource m;
+    m.ResNo = QStringLiteral("GJ-0012");
+    m.Name = QStringLiteral("螺纹钢");
+    m.Spec = QStringLiteral("HRB400");
+    m.ResType = QStringLiteral("钢材");
+    m.Remark = QStringLiteral("抗震");
+    m.Unt = QStringLiteral("吨");
+    const struct {
+        const char *text;
+        bool found;
+    } cases[] = {{"0012", true}, {"gj-", true},   {"纹钢", true}, {"hrb", true}, {"钢材", true},
+                 {"抗震", true}, {"吨", false},    {"", false},    {"  ", false}, {"GJ-0013", false}};
+    for (const auto &c : cases)
+        EXPECT_EQ(TYunMatMan::MatchesCatalogueSearch(m, QString::fromUtf8(c.text)), c.found) << c.text;
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, CloudMaterials, cloudtest::AllBackends(), cloudtest::BackendsName);
 
 } // namespace

@@ -119,6 +119,8 @@ TEST_P(CloudProgramTest, ASupplierIsAddedToTheCloudCatalogue)
             TestProgram::TypeInto(d.edtSupUnt, QStringLiteral("南方钢铁"));
             TestProgram::TypeInto(d.edtSupContact, QStringLiteral("王五"));
             TestProgram::TypeInto(d.edtTel, QStringLiteral("020-3"));
+            if (!Shots().isEmpty())
+                d.grab().save(QDir(Shots()).filePath(QStringLiteral("dlg-cloud-supplier.png")));
             d.btnOK->click();
         });
         EXPECT_TRUE(p.Click(&w, QStringLiteral("acAdd")));
