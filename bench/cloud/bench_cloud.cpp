@@ -1,6 +1,7 @@
 // Bringing 50,000 cloud materials (50 categories of 1,000) into the local material library: the import (categories
-// found or made by number, duplicates and taken numbers looked for, a transaction per batch of 1,000, progress
-// after each) beside the same materials inserted through the local library's manager directly (a new record of the
+// found or made by number, duplicates and taken numbers looked for, a transaction per batch (argument: its rows;
+// 10,000 is the import's own, 1,000 shows what many commits cost an engine of one file), progress every 1,000)
+// beside the same materials inserted through the local library's manager directly (a new record of the
 // library's table each, filled and saved, in one transaction), with their ratio. Each iteration starts from an
 // empty local library (unmeasured). The local library is an SQLite file; with SENVARA_TEST_PG_HOST set the same
 // runs on a PostgreSQL database too.
@@ -137,40 +138,40 @@ void ImportBesideDirect(benchmark::State &state, const QString &connection)
     for (auto _ : state) {
         local.Empty();
         const benchsupport::TTimes ours = benchsupport::TimesOf([&] {
-            cloud::TCloudLibraryImport import(cloud.man, local.man);
-            import.BatchSize = 1000;
-            import.Progress = [](int, int) { return true; };
-            imported = import.Run(cloud.materials).Imported;
-    });
-    local.Empty();
-    const QHash<QString, TResIndex *> categories = local.CopyCategories();
-    const benchsupport::TTimes direct = benchsupport::TimesOf([&] {
-        local.man.RunChange([&] {
-            for (const TResource *source : cloud.materials) {
-                TResource *m = local.man.NewMaterial();
-                const TResIndex *c = categories.value(source->ResIndexID);
-                m->ResIndexID = c->ID;
-                m->ResType = c->NodeName;
-                m->ResNo = source->ResNo;
-                m->Name = source->Name;
-                m->Spec = source->Spec;
-                m->Unt = source->Unt;
-                m->Price = source->Price;
-                m->Seq = source->Seq;
-                if (!m->Save())
-                    return false;
-            }
-            return true;
+            cloud::TCloudLibraryImport importer(cloud.man, local.man);
+            importer.BatchSize = int(state.range(0));
+            importer.Progress = [](int, int) { return true; };
+            imported = importer.Run(cloud.materials).Imported;
         });
-    });
-    s.Add(ours, direct);
-}
-if (imported != kCategories * kPerCategory)
-    state.SkipWithError("the import did not bring every material");
-// SQLite works in this thread; a server does part of the work elsewhere.
-s.Report(state, connection.contains(QStringLiteral("PostgreSQL")) ? benchsupport::TRatioBy::Wall
-                                                                  : benchsupport::TRatioBy::Cpu);
-state.counters["materials"] = imported;
+        local.Empty();
+        const QHash<QString, TResIndex *> categories = local.CopyCategories();
+        const benchsupport::TTimes direct = benchsupport::TimesOf([&] {
+            local.man.RunChange([&] {
+                for (const TResource *source : cloud.materials) {
+                    TResource *m = local.man.NewMaterial();
+                    const TResIndex *c = categories.value(source->ResIndexID);
+                    m->ResIndexID = c->ID;
+                    m->ResType = c->NodeName;
+                    m->ResNo = source->ResNo;
+                    m->Name = source->Name;
+                    m->Spec = source->Spec;
+                    m->Unt = source->Unt;
+                    m->Price = source->Price;
+                    m->Seq = source->Seq;
+                    if (!m->Save())
+                        return false;
+                }
+                return true;
+            });
+        });
+        s.Add(ours, direct);
+    }
+    if (imported != kCategories * kPerCategory)
+        state.SkipWithError("the import did not bring every material");
+    // SQLite works in this thread; a server does part of the work elsewhere.
+    s.Report(state, connection.contains(QStringLiteral("PostgreSQL")) ? benchsupport::TRatioBy::Wall
+                                                                      : benchsupport::TRatioBy::Cpu);
+    state.counters["materials"] = imported;
 }
 
 void BM_ImportIntoSQLite(benchmark::State &state)
@@ -179,7 +180,7 @@ void BM_ImportIntoSQLite(benchmark::State &state)
     ImportBesideDirect(state,
                        QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("local.db")));
 }
-BENCHMARK(BM_ImportIntoSQLite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportIntoSQLite)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(10000)->Arg(1000);
 
 void BM_ImportIntoPostgreSQL(benchmark::State &state)
 {
@@ -192,7 +193,7 @@ void BM_ImportIntoPostgreSQL(benchmark::State &state)
     }
     ImportBesideDirect(state, pg.ConnectionString());
 }
-BENCHMARK(BM_ImportIntoPostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ImportIntoPostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(2)->Arg(10000);
 
 } // namespace
 

@@ -140,9 +140,14 @@ TCloudImportResult TCloudLibraryImport::Run(const QList<TResource *> &materials)
         const QHash<QString, int> seqBefore = seq, childrenBefore = children;
         const QHash<QString, QString> lastAutoBefore = lastAuto;
         categoriesBefore = int(addedCategories.size());
+        int handled = 0;
         const bool ok = RunInTransaction(*db, [&] {
             localTable->SetBatchFlag(true);
             for (const TResource *source : batch) {
+                // progress within the batch; a stop asked for now ends the run once the batch is written
+                if (++handled % std::max(1, ProgressStep) == 0 && handled < batch.size() && Progress &&
+                    !Progress(done + handled, r.Total))
+                    r.Cancelled = true;
                 const QString key = Key(*source);
                 if (keys.contains(key)) {
                     batchDuplicates << DuplicateLine(source->ResNo.trimmed(), source->Name.trimmed(),
@@ -197,7 +202,7 @@ TCloudImportResult TCloudLibraryImport::Run(const QList<TResource *> &materials)
         addedMaterials << batchMaterials;
         duplicates << batchDuplicates;
         done += int(batch.size());
-        if (Progress && !Progress(done, r.Total))
+        if (!r.Cancelled && Progress && !Progress(done, r.Total))
             r.Cancelled = true;
     }
 

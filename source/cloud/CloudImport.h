@@ -8,7 +8,7 @@
 // gives way to the next free number of the same form, and a blank one is numbered like the local library numbers.
 //
 // The import is written in batches of BatchSize materials, one transaction each, so that a large import holds no
-// lock for long and shows its progress; Progress is asked after every batch and may stop the run. A run that is
+// lock for long; Progress is asked as it goes and may stop the run. A run that is
 // stopped or fails takes back what it wrote: the materials and categories of the batches committed before are
 // deleted again in one transaction (a material some document has named in the meantime stays and is counted in
 // Kept), so the local library is as it was before the import. The counts say what happened.
@@ -43,8 +43,12 @@ public:
     // library they go to.
     TCloudLibraryImport(materials::TLibraryMan &cloud, materials::TLibraryMan &local);
 
-    int BatchSize = 1000;
-    // Asked after each batch with the materials handled so far; false stops the run.
+    // Materials written in one transaction. Fewer commits are much cheaper on an engine of one file (each commit
+    // writes the pages it touched again); a batch holds its engine's write lock for well under a second.
+    int BatchSize = 10000;
+    // Asked every ProgressStep materials and after each batch with the materials handled so far; false stops the
+    // run once the batch under way is written (and then taken back with the others).
+    int ProgressStep = 1000;
     std::function<bool(int done, int total)> Progress;
 
     TCloudImportResult Run(const QList<materials::TResource *> &materials);

@@ -169,7 +169,7 @@ void TYunMatManForm::ImportToLocal(const QList<TResource *> &materials)
         HintBox(QStringLiteral("本地材料库无法打开！"));
         return;
     }
-    TCloudLibraryImport import(*m_man, *local);
+    TCloudLibraryImport importer(*m_man, *local);
     QProgressDialog progress(QStringLiteral("正在导入本地材料库…"), QStringLiteral("取消"), 0, int(materials.size()),
                              this);
     progress.setObjectName(QStringLiteral("ToLocalProgress"));
@@ -179,21 +179,22 @@ void TYunMatManForm::ImportToLocal(const QList<TResource *> &materials)
     progress.setAutoClose(false);
     progress.setAutoReset(false);
     progress.setValue(0);
-    import.Progress = [&progress](int done, int) { progress.setValue(done);
-    QApplication::processEvents();
-    return !progress.wasCanceled();
-};
-QApplication::setOverrideCursor(Qt::WaitCursor);
-TCloudImportResult result;
-try {
-    result = import.Run(materials);
-} catch (...) {
+    importer.Progress = [&progress](int done, int) {
+        progress.setValue(done);
+        QApplication::processEvents();
+        return !progress.wasCanceled();
+    };
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    TCloudImportResult result;
+    try {
+        result = importer.Run(materials);
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
     QApplication::restoreOverrideCursor();
-    throw;
-}
-QApplication::restoreOverrideCursor();
-progress.close();
-HintBox(TCloudLibraryImport::ResultText(result));
+    progress.close();
+    HintBox(TCloudLibraryImport::ResultText(result));
 } // namespace senvara::cloud
 
 } // namespace senvara::cloud

@@ -123,92 +123,101 @@ TEST_P(CloudMaterials, ImportKeepsTheCategoriesAndLeavesOutWhatTheLibraryHas)
     }
     const int before = LocalMaterials();
 
-    TCloudLibraryImport import(man, library);
-    import.BatchSize = 2;
+    TCloudLibraryImport importer(man, library);
+    importer.BatchSize = 2;
+    importer.ProgressStep = 1;
     QList<int> progress;
-    import.Progress = [&](int done, int total) { progress << done;
-    EXPECT_EQ(total, 5);
-    return true;
-};
-const TCloudImportResult r = import.Run(Picked(ids));
-EXPECT_EQ(progress, (QList<int>{2, 4, 5}));
-EXPECT_FALSE(r.Failed);
-EXPECT_FALSE(r.Cancelled);
-EXPECT_EQ(r.Imported, 4);
-EXPECT_EQ(r.Duplicates, 1);
-EXPECT_EQ(r.CategoriesAdded, 2); // 0101 under the local 01, and 02 (0102 would hold only the duplicate)
-EXPECT_EQ(r.Renumbered, 2);      // 0101-002 is taken, and the blank number
-EXPECT_EQ(LocalMaterials(), before + 4);
-EXPECT_EQ(LocalCategoryOf(QStringLiteral("0101-001")), QStringLiteral("0101"));
-EXPECT_EQ(LocalCategoryOf(QStringLiteral("0101-003")), QStringLiteral("0101")) << "0101-002 is the local's";
-EXPECT_EQ(LocalCategoryOf(QStringLiteral("02-001")), QStringLiteral("02"));
-EXPECT_EQ(LocalValue(QStringLiteral("SELECT COUNT(*) FROM TBRESOURCE WHERE NAME=? AND SPEC=?"),
-                     {QStringLiteral("螺纹钢"), QStringLiteral("Φ16")})
-              .toInt(),
-          1);
-EXPECT_EQ(LocalValue(QStringLiteral("SELECT PARENTID FROM TBRESINDEX WHERE NODEID='0101'")).toString(), own->ID);
-EXPECT_EQ(LocalValue(QStringLiteral("SELECT PRICE FROM TBRESOURCE WHERE RESNO='0101-001'")).toDouble(), 4000);
-ASSERT_FALSE(r.DuplicatesFile.isEmpty());
-QFile listed(r.DuplicatesFile);
-ASSERT_TRUE(listed.open(QIODevice::ReadOnly));
-EXPECT_TRUE(QString::fromUtf8(listed.readAll()).contains(QStringLiteral("0102-001  /  圆钢  /  Φ8  /  吨")));
-const QString text = TCloudLibraryImport::ResultText(r);
-EXPECT_TRUE(text.contains(QStringLiteral("导入成功，共导入4条材料。"))) << text.toStdString();
-EXPECT_TRUE(text.contains(QStringLiteral("本地已有的重复材料1条未导入"))) << text.toStdString();
+    importer.Progress = [&](int done, int total) {
+        progress << done;
+        EXPECT_EQ(total, 5);
+        return true;
+    };
+    const TCloudImportResult r = importer.Run(Picked(ids));
+    EXPECT_EQ(progress, (QList<int>{1, 2, 3, 4, 5}));
+    EXPECT_FALSE(r.Failed);
+    EXPECT_FALSE(r.Cancelled);
+    EXPECT_EQ(r.Imported, 4);
+    EXPECT_EQ(r.Duplicates, 1);
+    EXPECT_EQ(r.CategoriesAdded, 2); // 0101 under the local 01, and 02 (0102 would hold only the duplicate)
+    EXPECT_EQ(r.Renumbered, 2);      // 0101-002 is taken, and the blank number
+    EXPECT_EQ(LocalMaterials(), before + 4);
+    EXPECT_EQ(LocalCategoryOf(QStringLiteral("0101-001")), QStringLiteral("0101"));
+    EXPECT_EQ(LocalCategoryOf(QStringLiteral("0101-003")), QStringLiteral("0101")) << "0101-002 is the local's";
+    EXPECT_EQ(LocalCategoryOf(QStringLiteral("02-001")), QStringLiteral("02"));
+    EXPECT_EQ(LocalValue(QStringLiteral("SELECT COUNT(*) FROM TBRESOURCE WHERE NAME=? AND SPEC=?"),
+                         {QStringLiteral("螺纹钢"), QStringLiteral("Φ16")})
+                  .toInt(),
+              1);
+    EXPECT_EQ(LocalValue(QStringLiteral("SELECT PARENTID FROM TBRESINDEX WHERE NODEID='0101'")).toString(), own->ID);
+    EXPECT_EQ(LocalValue(QStringLiteral("SELECT PRICE FROM TBRESOURCE WHERE RESNO='0101-001'")).toDouble(), 4000);
+    ASSERT_FALSE(r.DuplicatesFile.isEmpty());
+    QFile listed(r.DuplicatesFile);
+    ASSERT_TRUE(listed.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(listed.readAll()).contains(QStringLiteral("0102-001  /  圆钢  /  Φ8  /  吨")));
+    const QString text = TCloudLibraryImport::ResultText(r);
+    EXPECT_TRUE(text.contains(QStringLiteral("导入成功，共导入4条材料。"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("本地已有的重复材料1条未导入"))) << text.toStdString();
 
-// Imported again: everything is there already.
-const TCloudImportResult again = TCloudLibraryImport(man, library).Run(Picked(ids));
-EXPECT_EQ(again.Imported, 0);
-EXPECT_EQ(again.Duplicates, 5);
-EXPECT_EQ(LocalMaterials(), before + 4);
+    // Imported again: everything is there already.
+    const TCloudImportResult again = TCloudLibraryImport(man, library).Run(Picked(ids));
+    EXPECT_EQ(again.Imported, 0);
+    EXPECT_EQ(again.Duplicates, 5);
+    EXPECT_EQ(LocalMaterials(), before + 4);
 } // namespace
 
 TEST_P(CloudMaterials, AStoppedImportTakesBackItsCommittedBatches)
 {
     const int materialsBefore = LocalMaterials(), categoriesBefore = LocalCategories();
-    TCloudLibraryImport import(man, library);
-    import.BatchSize = 2;
-    int batches = 0;
-    import.Progress = [&](int, int) {
-        // two batches are committed (and seen by another connection) before the user stops
-        if (++batches == 2) {
-            EXPECT_EQ(local.rawValue(QStringLiteral("SELECT COUNT(*) FROM TBRESOURCE")).toInt(), materialsBefore + 4);
-    return false;
-}
-return true;
-}
-;
-const TCloudImportResult r = import.Run(Picked(ids));
-EXPECT_TRUE(r.Cancelled);
-EXPECT_TRUE(r.Undone);
-EXPECT_EQ(r.Imported, 0);
-EXPECT_EQ(LocalMaterials(), materialsBefore);
-EXPECT_EQ(LocalCategories(), categoriesBefore);
-EXPECT_EQ(TCloudLibraryImport::ResultText(r), QStringLiteral("导入已取消。\n本地材料库没有任何改变。"));
-// The library's own tables hold what the database holds.
-EXPECT_EQ(library.GetResourceTable()->RecordCount(), materialsBefore);
+    // Stopped after the second batch was written; stopped in the middle of the second batch (which is written
+    // all the same, then taken back with the first).
+    const struct {
+        int batch, step, stopAt, committedThen;
+    } cases[] = {{2, 1000, 2, 4}, {3, 1, 4, 3}};
+    for (const auto &c : cases) {
+        TCloudLibraryImport importer(man, library);
+        importer.BatchSize = c.batch;
+        importer.ProgressStep = c.step;
+        int calls = 0;
+        importer.Progress = [&](int, int) {
+            if (++calls < c.stopAt)
+                return true;
+            // what is committed so far is seen by another connection
+            EXPECT_EQ(local.rawValue(QStringLiteral("SELECT COUNT(*) FROM TBRESOURCE")).toInt(),
+                      materialsBefore + c.committedThen);
+            return false;
+        };
+        const TCloudImportResult r = importer.Run(Picked(ids));
+        EXPECT_TRUE(r.Cancelled);
+        EXPECT_TRUE(r.Undone);
+        EXPECT_EQ(r.Imported, 0);
+        EXPECT_EQ(LocalMaterials(), materialsBefore);
+        EXPECT_EQ(LocalCategories(), categoriesBefore);
+        EXPECT_EQ(TCloudLibraryImport::ResultText(r), QStringLiteral("导入已取消。\n本地材料库没有任何改变。"));
+        // The library's own tables hold what the database holds.
+        EXPECT_EQ(library.GetResourceTable()->RecordCount(), materialsBefore);
+    }
 }
 
 TEST_P(CloudMaterials, AMaterialNamedMeanwhileStaysWhenTheImportIsStopped)
 {
     const int materialsBefore = LocalMaterials();
-    TCloudLibraryImport import(man, library);
-    import.BatchSize = 2;
-    import.Progress = [&](int, int) {
+    TCloudLibraryImport importer(man, library);
+    importer.BatchSize = 2;
+    importer.Progress = [&](int, int) {
         // a clerk's stock-in line names the first imported material, then the user stops
         const QString id = LocalValue(QStringLiteral("SELECT ID FROM TBRESOURCE WHERE RESNO='0101-001'")).toString();
-    localOp.ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS TBINLIBDETAIL (ID VARCHAR(16), RESID VARCHAR(16))"));
-    localOp.ExecSQL(QStringLiteral("INSERT INTO TBINLIBDETAIL (ID, RESID) VALUES ('L9', ?)"), QVariantList{id});
-    return false;
-};
-const TCloudImportResult r = import.Run(Picked(ids));
-EXPECT_TRUE(r.Cancelled);
-EXPECT_FALSE(r.Undone);
-EXPECT_EQ(r.Kept, 1);
-EXPECT_EQ(r.Imported, 1);
-EXPECT_EQ(LocalMaterials(), materialsBefore + 1);
-EXPECT_EQ(LocalCategoryOf(QStringLiteral("0101-001")), QStringLiteral("0101")) << "its category stays with it";
-EXPECT_TRUE(TCloudLibraryImport::ResultText(r).contains(QStringLiteral("1条已被单据使用")));
+        localOp.ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS TBINLIBDETAIL (ID VARCHAR(16), RESID VARCHAR(16))"));
+        localOp.ExecSQL(QStringLiteral("INSERT INTO TBINLIBDETAIL (ID, RESID) VALUES ('L9', ?)"), QVariantList{id});
+        return false;
+    };
+    const TCloudImportResult r = importer.Run(Picked(ids));
+    EXPECT_TRUE(r.Cancelled);
+    EXPECT_FALSE(r.Undone);
+    EXPECT_EQ(r.Kept, 1);
+    EXPECT_EQ(r.Imported, 1);
+    EXPECT_EQ(LocalMaterials(), materialsBefore + 1);
+    EXPECT_EQ(LocalCategoryOf(QStringLiteral("0101-001")), QStringLiteral("0101")) << "its category stays with it";
+    EXPECT_TRUE(TCloudLibraryImport::ResultText(r).contains(QStringLiteral("1条已被单据使用")));
 }
 
 TEST_P(CloudMaterials, AFailedBatchLeavesTheLibraryAsItWas)
@@ -225,9 +234,9 @@ TEST_P(CloudMaterials, AFailedBatchLeavesTheLibraryAsItWas)
                                        "EXECUTE FUNCTION REFUSE_CEMENT()"));
     }
     const int materialsBefore = LocalMaterials(), categoriesBefore = LocalCategories();
-    TCloudLibraryImport import(man, library);
-    import.BatchSize = 2;
-    const TCloudImportResult r = import.Run(Picked(ids));
+    TCloudLibraryImport importer(man, library);
+    importer.BatchSize = 2;
+    const TCloudImportResult r = importer.Run(Picked(ids));
     EXPECT_TRUE(r.Failed);
     EXPECT_TRUE(r.Undone);
     EXPECT_EQ(LocalMaterials(), materialsBefore);
@@ -262,8 +271,8 @@ TEST(CloudSearch, NumberEndingOrTextInTheFiveColumns)
     const struct {
         const char *text;
         bool found;
-    } cases[] = {{"0012", true}, {"gj-", true},   {"纹钢", true}, {"hrb", true}, {"钢材", true},
-                 {"抗震", true}, {"吨", false},    {"", false},    {"  ", false}, {"GJ-0013", false}};
+    } cases[] = {{"0012", true}, {"gj-", true}, {"纹钢", true}, {"hrb", true}, {"钢材", true},
+                 {"抗震", true}, {"吨", false}, {"", false},    {"  ", false}, {"GJ-0013", false}};
     for (const auto &c : cases)
         EXPECT_EQ(TYunMatMan::MatchesCatalogueSearch(m, QString::fromUtf8(c.text)), c.found) << c.text;
 }

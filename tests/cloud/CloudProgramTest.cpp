@@ -197,12 +197,12 @@ TEST_P(CloudRightsProgramTest, TheWindowsFollowTheUsersRights)
     EXPECT_EQ(remove, CommandState::Disabled);
     EXPECT_EQ(toLocal, CommandState::Enabled);
 
-    CommandState supplierAdd{}, supplierEdit{}, import{};
+    CommandState supplierAdd{}, supplierEdit{}, loadExcel{};
     bool popupAdds = true;
     p.AnswerNext<TYunSuppliersManForm>([&](TYunSuppliersManForm &w) {
         supplierAdd = p.FormCommand(&w, QStringLiteral("acAdd"));
         supplierEdit = p.FormCommand(&w, QStringLiteral("acEdit"));
-        import = p.FormCommand(&w, QStringLiteral("btnLoadExcel"));
+        loadExcel = p.FormCommand(&w, QStringLiteral("btnLoadExcel"));
         // the pop-up menu shares the toolbar's action: it is disabled there as well
         popupAdds = w.pmCompany->actions().contains(w.acAdd) && w.acAdd->isEnabled();
         w.reject();
@@ -210,7 +210,7 @@ TEST_P(CloudRightsProgramTest, TheWindowsFollowTheUsersRights)
     ASSERT_TRUE(p.RunMain(QStringLiteral("mnuCloudSupplier")));
     EXPECT_EQ(supplierAdd, CommandState::Disabled);
     EXPECT_EQ(supplierEdit, CommandState::Enabled);
-    EXPECT_EQ(import, CommandState::Disabled);
+    EXPECT_EQ(loadExcel, CommandState::Disabled);
     EXPECT_FALSE(popupAdds);
 }
 
