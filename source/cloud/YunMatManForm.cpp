@@ -30,12 +30,12 @@ TYunMatManForm::TYunMatManForm(QWidget *parent)
     resize(1010, 500);
     // What the cloud's window has not: the sub-category switch, the category export, and the library's
     // maintenance tools (kept hidden, as the cloud's window keeps them).
-    ckbLoadChild->setVisible(false);
     for (QAction *hidden : {btnExportExcel, btnUseState, btnBSK, btnAutoSeq})
         hidden->setVisible(false);
-    for (QAction *a : tbResource->actions())
-        if (tbResource->widgetForAction(a) == btnAjustPrice)
-            a->setVisible(false);
+    for (QToolBar *bar : {tbIndex, tbResource})
+        for (QAction *a : bar->actions())
+            if (bar->widgetForAction(a) == btnAjustPrice || bar->widgetForAction(a) == ckbLoadChild)
+                a->setVisible(false);
 
     // Bringing materials into this installation's own library.
     auto *toLocal = new QMenu(this);
@@ -48,8 +48,12 @@ TYunMatManForm::TYunMatManForm(QWidget *parent)
     btnToLocal->setText(QStringLiteral("导入本地材料库"));
     btnToLocal->setMenu(toLocal);
     btnToLocal->setPopupMode(QToolButton::InstantPopup);
-    tbResource->addSeparator();
-    tbResource->addWidget(btnToLocal);
+    // beside the material commands, ahead of the search
+    QAction *searchBox = nullptr;
+    for (QAction *a : tbResource->actions())
+        if (tbResource->widgetForAction(a) == edtFilter)
+            searchBox = a;
+    tbResource->insertWidget(searchBox, btnToLocal);
     connect(mnuToLocalSelected, &QAction::triggered, this,
             [this] { Run(nullptr, [this] { ImportSelectedToLocal(); }); });
     connect(mnuToLocalCategory, &QAction::triggered, this,
