@@ -7,6 +7,7 @@
 #include "basedata/materials/ResourceTable.h"
 #include "cloud/CloudImport.h"
 #include "cloud/YunMatMan.h"
+#include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
 
 #include <QFile>
@@ -257,6 +258,67 @@ TEST_P(CloudMaterials, ACategoryNumberTooLongForTheLibraryStopsTheImportBeforeAn
     EXPECT_TRUE(r.Failed);
     EXPECT_TRUE(r.Error.contains(QStringLiteral("0101000100010001"))) << r.Error.toStdString();
     EXPECT_EQ(LocalMaterials(), before);
+}
+
+TEST_P(CloudMaterials, ASheetGoesIntoTheCloudsCategoryOverTheCloudsConnection)
+{
+    // A cloud category whose numbers are 1, 2 and 3.
+    const QString bolts = cloud.addMaterialCategory(QStringLiteral("03"), QStringLiteral("螺栓"));
+    for (const char *n : {"1", "2", "3"})
+        cloud.addMaterial(bolts, QString::fromLatin1(n), QStringLiteral("螺栓"), QStringLiteral("M") + n,
+                          QStringLiteral("套"));
+    man.SetDbOp(&CloudOp()); // read the cloud again
+    const int localMaterials = LocalMaterials(), localCategories = LocalCategories();
+    platform::TDataSet rows;
+    for (const QString &f : man.ImportColumns())
+        rows.AddField(f, platform::TFieldType::String, 50);
+    rows.CreateDataSet();
+    const auto row = [&](const char *no, const char *name, const char *spec) {
+        rows.AppendRecord({QString::fromUtf8(no), QString(), QString::fromUtf8(name), QString::fromUtf8(spec),
+                           QStringLiteral("套"), QStringLiteral("2.5"), QString()});
+    };
+    row("", "螺栓", "M10");  // numbered 4
+    row("", "螺栓", "M12");  // 5
+    row("", "螺栓", "M10");  // the same material twice in the sheet: reported
+    row("", "螺栓", "M1");   // the cloud has it already: reported
+    row("B-7", "垫片", "8"); // its own number
+    const TImportResult r = man.ImportMaterialRows(rows, bolts);
+    EXPECT_TRUE(r.Written);
+    EXPECT_EQ(r.Imported, 3);
+    EXPECT_EQ(r.Duplicates, 2);
+    const auto number = [&](const char *spec) {
+        return cloud
+            .value(QStringLiteral("SELECT RESNO FROM TBRESOURCE WHERE RESINDEXID=? AND SPEC=?"),
+                   {bolts, QString::fromUtf8(spec)})
+            .toString();
+    };
+    EXPECT_EQ(number("M10"), QStringLiteral("4"));
+    EXPECT_EQ(number("M12"), QStringLiteral("5"));
+    EXPECT_EQ(number("8"), QStringLiteral("B-7"));
+    EXPECT_EQ(cloud.value(QStringLiteral("SELECT COUNT(*) FROM TBRESOURCE WHERE RESINDEXID=?"), {bolts}).toInt(), 6);
+    EXPECT_EQ(LocalMaterials(), localMaterials) << "the sheet went to the cloud, not to this installation's library";
+    QFile dups(r.DuplicatesFile);
+    ASSERT_TRUE(dups.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(dups.readAll()).split(u'\n', Qt::SkipEmptyParts).size(), 2);
+
+    // The same sheet again: nothing new, and the cloud is left as it is.
+    const TImportResult again = man.ImportMaterialRows(rows, bolts);
+    EXPECT_EQ(again.Imported, 0);
+    EXPECT_EQ(cloud.value(QStringLiteral("SELECT COUNT(*) FROM TBRESOURCE WHERE RESINDEXID=?"), {bolts}).toInt(), 6);
+
+    // A category sheet: top categories of the cloud, a taken number left out.
+    platform::TDataSet cats;
+    cats.AddField(QStringLiteral("类别编号"), platform::TFieldType::String, 50);
+    cats.AddField(QStringLiteral("类别名称"), platform::TFieldType::String, 500);
+    cats.CreateDataSet();
+    cats.AppendRecord({QStringLiteral("04"), QStringLiteral("木材")});
+    cats.AppendRecord({QStringLiteral("02"), QStringLiteral("又一个水泥")});
+    const TImportResult c = man.ImportIndexRows(cats);
+    EXPECT_EQ(c.Imported, 1);
+    EXPECT_EQ(c.Duplicates, 1);
+    EXPECT_EQ(cloud.value(QStringLiteral("SELECT PARENTID FROM TBRESINDEX WHERE NODEID='04'")).toString(),
+              QStringLiteral("-1"));
+    EXPECT_EQ(LocalCategories(), localCategories);
 }
 
 TEST(CloudSearch, NumberEndingOrTextInTheFiveColumns)
