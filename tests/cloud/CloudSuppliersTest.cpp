@@ -1,6 +1,7 @@
 // The cloud supplier catalogue: a category lists its suppliers and those of every category below it; the details
 // dialog checks what it must and never shows or stores a supplier's password in clear; a supplier a stock-in
-// document of the cloud names is not deleted; the Excel import adds only new suppliers, in one transaction.
+// document of the cloud names is not deleted; the Excel import adds only new suppliers, in one transaction; new,
+// dragged and deleted categories, dragged and disabled suppliers are written to the cloud's database.
 #include "CloudFixture.h"
 #include "basedata/organisation/PasswordHash.h"
 #include "cloud/YunNewSuppliersForm.h"
@@ -8,9 +9,13 @@
 #include "cloud/YunSuppliersMan.h"
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
+#include "support/DialogAnswers.h"
+#include "toolkit/SmallDialogs.h"
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
+#include <functional>
 
 using namespace senvara;
 using namespace senvara::cloud;
@@ -149,6 +154,74 @@ TEST_P(CloudSuppliers, TheImportAddsOnlyNewSuppliers)
         cloud.value(QStringLiteral("SELECT INDEXID FROM TBSUPPLIERS WHERE COMPANYNAME=?"), {QStringLiteral("西部石材")})
             .toString(),
         builders);
+}
+
+TEST_P(CloudSuppliers, CategoryChangesAndDragsReachTheCloud)
+{
+    const auto node = [this](const char *name) {
+        const QString wanted = QString::fromUtf8(name);
+        std::function<platform::TdxTreeListNode *(platform::TdxTreeListNode *)> find =
+            [&](platform::TdxTreeListNode *n) -> platform::TdxTreeListNode * {
+            if (n->text(0) == wanted)
+                return n;
+            for (int i = 0; i < n->count(); ++i)
+                if (platform::TdxTreeListNode *f = find(n->item(i)))
+                    return f;
+            return nullptr;
+        };
+        for (int i = 0; i < tree.count(); ++i)
+            if (platform::TdxTreeListNode *f = find(tree.item(i)))
+                return f;
+        return static_cast<platform::TdxTreeListNode *>(nullptr);
+    };
+    const auto parentOf = [this](const QString &id) {
+        return cloud.value(QStringLiteral("SELECT PARENTID FROM TBSUPPLIERSINDEX WHERE ID=?"), {id}).toString();
+    };
+
+    // A second sub-category of 建材: its number proposed from 建材's, stored in the cloud under it.
+    tree.setFocusedNode(node("建材"));
+    {
+        auto answer = testenv::AnswerDialogs<toolkit::TInputNodeForm>([](toolkit::TInputNodeForm &d) {
+            EXPECT_EQ(d.edtResIndexNo->text(), QStringLiteral("00010002"));
+            d.edtResIndexName->setText(QStringLiteral("水泥"));
+            d.btnOK->click();
+        });
+        ASSERT_TRUE(man.AddCategory(false));
+    }
+    const QString cement =
+        cloud.value(QStringLiteral("SELECT ID FROM TBSUPPLIERSINDEX WHERE NODENAME=?"), {QStringLiteral("水泥")})
+            .toString();
+    ASSERT_FALSE(cement.isEmpty());
+    EXPECT_EQ(parentOf(cement), builders);
+
+    // 建材 dropped onto one of its own sub-categories: refused, the stored tree keeps no cycle.
+    EXPECT_FALSE(man.DropCategory(node("建材"), node("水泥")));
+    EXPECT_EQ(parentOf(builders), QStringLiteral("-1"));
+
+    // The supplier of 钢材 dragged onto 水泥.
+    EXPECT_TRUE(man.DropCompanies({man.FindCompany(north)}, node("水泥")));
+    EXPECT_EQ(cloud.value(QStringLiteral("SELECT INDEXID FROM TBSUPPLIERS WHERE ID=?"), {north}).toString(), cement);
+
+    // 水泥 holds a supplier now and stays; the emptied 钢材 goes.
+    tree.setFocusedNode(node("水泥"));
+    EXPECT_FALSE(man.DeleteCategory());
+    EXPECT_TRUE(Messages().HasText(QStringLiteral("请先删除该分类的供应商！")));
+    tree.setFocusedNode(node("钢材"));
+    EXPECT_TRUE(man.DeleteCategory());
+    EXPECT_EQ(cloud.value(QStringLiteral("SELECT COUNT(*) FROM TBSUPPLIERSINDEX WHERE ID=?"), {steel}).toInt(), 0);
+
+    // Disabling and restoring the supplier of 水泥.
+    tree.setFocusedNode(node("水泥"));
+    man.ShowCategoryCompanies();
+    ASSERT_EQ(list.count(), 1);
+    list.setFocusedNode(list.item(0));
+    const auto disabled = [&] {
+        return cloud.value(QStringLiteral("SELECT DISABLE FROM TBSUPPLIERS WHERE ID=?"), {north}).toInt();
+    };
+    ASSERT_TRUE(man.SetCompanyDisabled(true));
+    EXPECT_EQ(disabled(), 1);
+    ASSERT_TRUE(man.SetCompanyDisabled(false));
+    EXPECT_EQ(disabled(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, CloudSuppliers, cloudtest::AllBackends(), cloudtest::BackendsName);
