@@ -14,10 +14,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressDialog>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace senvara::materials;
 using namespace senvara::platform;
@@ -36,6 +38,10 @@ TYunMatManForm::TYunMatManForm(QWidget *parent)
         for (QAction *a : bar->actions())
             if (bar->widgetForAction(a) == btnAjustPrice || bar->widgetForAction(a) == ckbLoadChild)
                 a->setVisible(false);
+
+    // The category side as wide as its toolbar, so that none of its commands hides behind the toolbar's arrow.
+    if (auto *split = findChild<QSplitter *>(QString(), Qt::FindDirectChildrenOnly))
+        split->setSizes({std::max(285, tbIndex->sizeHint().width() + 12), 900});
 
     // Bringing materials into this installation's own library.
     auto *toLocal = new QMenu(this);
