@@ -111,6 +111,7 @@ TEST_P(CloudProgramTest, ASupplierIsAddedToTheCloudCatalogue)
     TestProgram &p = app();
     QString title;
     int before = 0, after = 0;
+    bool disabledMarked = false;
     p.AnswerNext<TYunSuppliersManForm>([&](TYunSuppliersManForm &w) {
         title = w.windowTitle();
         w.tlCategory->setFocusedNode(w.tlCategory->topNode());
@@ -125,6 +126,12 @@ TEST_P(CloudProgramTest, ASupplierIsAddedToTheCloudCatalogue)
         });
         EXPECT_TRUE(p.Click(&w, QStringLiteral("acAdd")));
         after = w.tlCompany->count();
+        // 停用 on the first supplier: stored, and its row marked (drawn in red)
+        platform::TdxTreeListNode *first = w.tlCompany->item(0);
+        w.tlCompany->setFocusedNode(first);
+        EXPECT_TRUE(p.Click(&w, QStringLiteral("acDisable")));
+        w.tlCompany->setFocusedNode(w.tlCompany->item(1));
+        disabledMarked = first->isFlagged();
         if (!Shots().isEmpty())
             w.grab().save(QDir(Shots()).filePath(QStringLiteral("cloud-suppliers.png")));
         w.reject();
@@ -142,6 +149,11 @@ TEST_P(CloudProgramTest, ASupplierIsAddedToTheCloudCatalogue)
         p.Value(QStringLiteral("SELECT COUNT(*) FROM TBSUPPLIERS WHERE COMPANYNAME=?"), {QStringLiteral("南方钢铁")})
             .toInt(),
         0);
+    EXPECT_EQ(
+        cloud.value(QStringLiteral("SELECT DISABLE FROM TBSUPPLIERS WHERE COMPANYNAME=?"), {QStringLiteral("北方钢铁")})
+            .toInt(),
+        1);
+    EXPECT_TRUE(disabledMarked);
     EXPECT_TRUE(p.Messages().Texts().filter(QStringLiteral("失败")).isEmpty());
 }
 
