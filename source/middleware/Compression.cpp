@@ -13,6 +13,7 @@ namespace {
 
 constexpr unsigned char kGzipHeader[10] = {0x1F, 0x8B, 0x08, 0, 0, 0, 0, 0, 0, 0};
 constexpr unsigned char kLzoEnd[3] = {0x11, 0x00, 0x00};
+constexpr qsizetype kLzoMaxLength = 0x7FFFFFFF; // what the length header can carry
 enum GzipFlag { FHCRC = 2, FEXTRA = 4, FNAME = 8, FCOMMENT = 16 };
 
 const Bytef *Bytes(QByteArrayView v)
@@ -146,33 +147,43 @@ bool LzoStoredLength(QByteArrayView source, qint64 &n, int &headerSize)
     return true;
 }
 
-bool LzoCompressStream(QByteArrayView source, QByteArray &dest)
+qsizetype LzoCompressBlock(QByteArrayView source, char *dest)
 {
     const qsizetype n = source.size();
-    if (n > qsizetype(0x7FFFFFFF) || !LzoReady())
-        return false;
+    if (n > kLzoMaxLength || !LzoReady())
+        return -1;
+    auto *out = reinterpret_cast<unsigned char *>(dest);
     const int headerSize = n < 32768 ? 2 : 4;
-    dest.resize(headerSize + LzoMaxCompressedSize(n));
-    auto *out = reinterpret_cast<unsigned char *>(dest.data());
     if (n < 32768) {
         qToLittleEndian<quint16>(quint16(n), out);
     } else {
         qToLittleEndian<quint16>(quint16(n % 32768 + 32768), out);
         qToLittleEndian<quint16>(quint16(n / 32768), out + 2);
     }
-    if (n == 0) {
-        dest.resize(2);
-        return true;
-    }
+    if (n == 0)
+        return 2;
+    // The room the caller gives holds the header and the library's worst case (n + n/16 + 64, and the marker).
     thread_local std::vector<unsigned char> work(LZO1X_1_MEM_COMPRESS);
-    lzo_uint outLen = lzo_uint(dest.size() - headerSize);
+    lzo_uint outLen = lzo_uint(LzoMaxCompressedSize(n) - headerSize);
     const int rc = lzo1x_1_compress(reinterpret_cast<const unsigned char *>(source.data()), lzo_uint(n),
                                     out + headerSize, &outLen, work.data());
     // The library ends the data with the end-of-stream marker, which this form leaves out.
     if (rc != LZO_E_OK || outLen < sizeof kLzoEnd ||
         !std::equal(std::begin(kLzoEnd), std::end(kLzoEnd), out + headerSize + outLen - sizeof kLzoEnd))
+        return -1;
+    return qsizetype(headerSize + outLen - sizeof kLzoEnd);
+}
+
+bool LzoCompressStream(QByteArrayView source, QByteArray &dest)
+{
+    // The worst case is reserved once and the destination cut to what the data took.
+    if (source.size() > kLzoMaxLength)
         return false;
-    dest.resize(qsizetype(headerSize + outLen - sizeof kLzoEnd));
+    dest.resize(LzoMaxCompressedSize(source.size()));
+    const qsizetype written = LzoCompressBlock(source, dest.data());
+    if (written < 0)
+        return false;
+    dest.resize(written);
     return true;
 }
 

@@ -27,9 +27,12 @@ bool GzipCompress(QByteArrayView source, QByteArray &dest);
 bool GzipDecompress(QByteArrayView source, QByteArray &dest);
 
 bool LzoCompressStream(QByteArrayView source, QByteArray &dest);
+// The LZO form of source written to dest, which has room for LzoMaxCompressedSize(source.size()) bytes; the
+// bytes written, or -1 on failure.
+qsizetype LzoCompressBlock(QByteArrayView source, char *dest);
 // The decoded data must be exactly as long as the header says.
 bool LzoDecompressStream(QByteArrayView source, QByteArray &dest);
-// The room reserved for the compressed form of n bytes: n + n div 8 + 71.
+// The room reserved for the LZO form of n bytes, its header included: n + n div 8 + 71.
 qsizetype LzoMaxCompressedSize(qsizetype n);
 // The length N in the header at the start of source and the header's size (2 or 4); false when source is too
 // short for its header.

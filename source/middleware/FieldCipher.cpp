@@ -37,7 +37,7 @@ TFieldCipher::~TFieldCipher() = default;
 
 void TFieldCipher::SetKey(QByteArrayView key)
 {
-    if (key.size() < 1 || key.size() > 56)
+    if (key.size() < 1 || key.size() > kMaxKeyBytes)
         throw EKeyError("Blowfish: Key must be between 1 and 56 bytes");
     // The schedule is the standard one for every key length; a weak key (a repeated S-box entry) is only
     // reported by the return value, and the peer uses such a key as well.

@@ -10,6 +10,9 @@
 
 namespace senvara::middleware {
 
+// The longest key the cipher takes, in bytes.
+inline constexpr int kMaxKeyBytes = 56;
+
 class ECipherError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

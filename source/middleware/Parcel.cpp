@@ -6,6 +6,7 @@
 #include "platform/core/AnsiText.h"
 
 #include <QBuffer>
+#include <QFileDevice>
 #include <QtEndian>
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +58,26 @@ QByteArrayView TrimmedName(const char *entry)
     return QByteArrayView(entry + b, e - b);
 }
 
+// Empties a stream for a new content: a memory buffer or a file is cut to nothing and rewound. Another
+// device (a socket, a pipe) cannot be emptied: what is written goes after what it holds. False when the
+// stream cannot be cut.
+bool EmptyStream(QIODevice &stream)
+{
+    if (auto *buffer = qobject_cast<QBuffer *>(&stream)) {
+        buffer->buffer().clear();
+        return buffer->seek(0);
+    }
+    if (auto *file = qobject_cast<QFileDevice *>(&stream))
+        return file->resize(0) && file->seek(0);
+    return true;
+}
+
+// Writes all of bytes; false when the device takes less.
+bool WriteAll(QIODevice &stream, const QByteArray &bytes)
+{
+    return stream.write(bytes) == bytes.size();
+}
+
 bool SameName(QByteArrayView stored, QByteArrayView name)
 {
     if (stored.size() != name.size())
@@ -80,8 +101,18 @@ TParcel::~TParcel() = default;
 
 void TParcel::SetKey(const QByteArray &key)
 {
-    if (key.size() >= 1 && key.size() <= 56 && key != m_key)
+    if (key.size() >= 1 && key.size() <= kMaxKeyBytes && key != m_key)
         m_key = key;
+}
+
+void TParcel::SetKey(const QString &key)
+{
+    SetKey(KeyBytes(key));
+}
+
+QByteArray TParcel::KeyBytes(const QString &key)
+{
+    return platform::ToGbk(key);
 }
 
 void TParcel::Clear()
@@ -348,13 +379,9 @@ QString TParcel::GetEncryptedString(QByteArrayView name)
 
 bool TParcel::GetStream(QByteArrayView name, QIODevice &stream) const
 {
-    if (auto *buffer = qobject_cast<QBuffer *>(&stream)) {
-        buffer->buffer().clear();
-        buffer->seek(0);
-    }
-    stream.write(GetRawString(name));
+    const bool written = EmptyStream(stream) && WriteAll(stream, GetRawString(name));
     stream.seek(0);
-    return true;
+    return written;
 }
 
 bool TParcel::GetDataSet(QByteArrayView name, platform::TDataSet &dataSet) const
@@ -374,12 +401,7 @@ QByteArray TParcel::SaveToBytes() const
 
 bool TParcel::SaveToStream(QIODevice &stream) const
 {
-    if (auto *buffer = qobject_cast<QBuffer *>(&stream)) {
-        buffer->buffer().clear();
-        buffer->seek(0);
-    }
-    stream.write(SaveToBytes());
-    return true;
+    return EmptyStream(stream) && WriteAll(stream, SaveToBytes());
 }
 
 QByteArray TParcel::SaveToFramedText() const

@@ -63,7 +63,10 @@ public:
     // A new parcel has no key: an encrypted field needs SetKey first. The cipher is keyed once, on the first
     // encrypted put or get; a later SetKey does not reach it.
     void SetKey(const QByteArray &key);
-    void SetKey(const QString &key) { SetKey(key.toLatin1()); }
+    // A key given as text: its bytes as KeyBytes gives them.
+    void SetKey(const QString &key);
+    // The bytes of a key given as text, as every peer keys its cipher with them: the text's GBK form.
+    static QByteArray KeyBytes(const QString &key);
     const QByteArray &Key() const { return m_key; }
 
     void Clear();
@@ -110,7 +113,8 @@ public:
     QString GetString(QByteArrayView name) const;
     // The deciphered text; empty when the value is empty or cannot be deciphered. Without a key: EKeyError.
     QString GetEncryptedString(QByteArrayView name);
-    // The stream is emptied, then receives the value's bytes and is rewound. Always true.
+    // The stream (a buffer or a file) is emptied, then receives the value's bytes and is rewound; a missing
+    // field leaves it empty. False only when the stream could not be emptied or written.
     bool GetStream(QByteArrayView name, QIODevice &stream) const;
     // The dataset, closed first, receives the image; false for a missing or empty value (dataset untouched)
     // or an image it cannot read.
@@ -118,7 +122,8 @@ public:
 
     // The byte form.
     QByteArray SaveToBytes() const;
-    // Writes the byte form at the stream's position (a QBuffer is emptied first). Always true.
+    // Empties the stream (a buffer or a file) and writes the byte form; false only when the stream could not
+    // be emptied or written.
     bool SaveToStream(QIODevice &stream) const;
     // Reads a byte form from the stream's position (which ends after it).
     bool LoadFromStream(QIODevice &stream);

@@ -24,17 +24,24 @@ int HexDigit(char c)
     return -1;
 }
 
-// Four hex digits, or 0 when one is not a hex digit.
-quint32 ReadHex4(const char *p)
+// Four hex digits; false when one is not a hex digit.
+bool ReadHex4(const char *p, quint32 &v)
 {
-    quint32 v = 0;
+    v = 0;
     for (int i = 0; i < 4; ++i) {
         const int d = HexDigit(p[i]);
         if (d < 0)
-            return 0;
+            return false;
         v = v * 16 + quint32(d);
     }
-    return v;
+    return true;
+}
+
+// Four hex digits, or 0 when one is not a hex digit (a code page or a length, which 0 makes invalid).
+quint32 ReadHex4OrZero(const char *p)
+{
+    quint32 v = 0;
+    return ReadHex4(p, v) ? v : 0;
 }
 
 // Eight decimal digits packed two a byte, or 0 when a half-byte is not a decimal digit.
@@ -105,12 +112,13 @@ QByteArray DecodeCodePagedBytes(QByteArrayView envelope)
     if (envelope.size() < kFrame)
         return {};
     const char *p = envelope.data();
-    const quint32 codePage = ReadHex4(p);
+    const quint32 codePage = ReadHex4OrZero(p);
     const qsizetype bodySize = envelope.size() - kFrame;
-    const quint32 length = bodySize > 65535 ? ReadBcd4(p + 4) : ReadHex4(p + 4);
+    const quint32 length = bodySize > 65535 ? ReadBcd4(p + 4) : ReadHex4OrZero(p + 4);
     if (codePage == 0 || length == 0 || bodySize < qsizetype(length) || bodySize % qsizetype(length) != 0)
         return {};
-    if (ReadHex4(p + envelope.size() - 4) != ((codePage ^ length) & 0xFFFF))
+    quint32 check = 0;
+    if (!ReadHex4(p + envelope.size() - 4, check) || check != ((codePage ^ length) & 0xFFFF))
         return {};
     if (bodySize == qsizetype(length))
         return QByteArray(p + 8, length);
@@ -133,7 +141,7 @@ QByteArray WideToAnsi(const QString &wide, quint16 codePage)
         return platform::ToGbk(wide);
     const iconv_t cd = iconv_open(IconvName(codePage).constData(), "UTF-8");
     if (cd == iconv_t(-1))
-        return wide.toLatin1();
+        return {}; // a code page this system cannot convert to: the conversion fails
     QByteArray out;
     // Character by character, so that one the page lacks becomes "?" and the rest still converts.
     for (qsizetype i = 0; i < wide.size();) {

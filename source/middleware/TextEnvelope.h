@@ -26,7 +26,7 @@ QByteArray DecodeCodePagedBytes(QByteArrayView envelope);
 QString DecodeCodePagedText(QByteArrayView envelope);
 
 // Wide text as the bytes of a code page (0: kAnsiCodePage); a character the page lacks becomes "?". The empty
-// text gives the empty result.
+// text, and a code page the system cannot convert to, give the empty result.
 QByteArray WideToAnsi(const QString &wide, quint16 codePage = 0);
 
 } // namespace senvara::middleware

@@ -1,6 +1,7 @@
 #include "middleware/UserConnection.h"
 
 #include "DB/Engine/InstAdoOp.h"
+#include "middleware/FieldCipher.h"
 #include "middleware/FrameReader.h"
 #include "middleware/MessageSocket.h"
 #include "middleware/Sockets.h"
@@ -44,23 +45,6 @@ bool HasBlank(const QString &s)
 bool NoAddress(const QString &s)
 {
     return s.trimmed().isEmpty() || s.trimmed() == kNoAddress;
-}
-
-// The lines of a list text: each ended by CR (an LF after it is dropped); a text without CR, and what follows
-// the last CR, is no list.
-QList<QStringList> ListLines(const QString &text)
-{
-    QList<QStringList> lines;
-    const qsizetype last = text.lastIndexOf(QLatin1Char('\r'));
-    if (last < 0)
-        return lines;
-    const QStringList raw = text.left(last).split(QLatin1Char('\r'));
-    for (QString line : raw) {
-        if (line.startsWith(QLatin1Char('\n')))
-            line.remove(0, 1);
-        lines.append(line.split(QLatin1Char('\t')));
-    }
-    return lines;
 }
 
 } // namespace
@@ -114,8 +98,8 @@ int TParcelQueue::Size() const
 // ---------------------------------------------------------------------------------------------------------------
 
 TUserConnection::TUserConnection(QObject *parent)
-    : QObject(parent), m_transferKey(db::TransferKey()), m_now([] { return QDateTime::currentMSecsSinceEpoch(); }),
-      m_pool(&SocketPool())
+    : QObject(parent), m_transferKey(db::ConfiguredTransferKey()),
+      m_now([] { return QDateTime::currentMSecsSinceEpoch(); }), m_pool(&SocketPool())
 {
     for (QTimer *t : {&m_dispatchTimer, &m_cleanupTimer, &m_loginTimer, &m_logoutTimer})
         t->setSingleShot(true);
@@ -151,7 +135,7 @@ void TUserConnection::SetPool(TSocketPool *pool)
 std::unique_ptr<TParcel> TUserConnection::NewParcel() const
 {
     auto parcel = std::make_unique<TParcel>();
-    parcel->SetKey(platform::ToGbk(m_transferKey));
+    parcel->SetKey(m_transferKey);
     return parcel;
 }
 
@@ -184,7 +168,8 @@ bool TUserConnection::SetPort(int &port, int value)
 
 bool TUserConnection::SetTransferKey(const QString &value)
 {
-    if (value.trimmed().isEmpty())
+    // The field cipher takes keys of 1 to 56 bytes; a longer one would leave every parcel without its key.
+    if (value.trimmed().isEmpty() || TParcel::KeyBytes(value).size() > kMaxKeyBytes)
         return Refuse(QStringLiteral("Invalid transfer key! "));
     m_transferKey = value;
     return true;
@@ -312,7 +297,7 @@ std::unique_ptr<TParcel> TUserConnection::PopResponse()
 std::unique_ptr<TParcel> TUserConnection::MessageRequest(int requestId) const
 {
     auto parcel = std::make_unique<TParcel>();
-    parcel->SetKey(m_wireKey.isEmpty() ? platform::ToGbk(m_transferKey) : m_wireKey);
+    parcel->SetKey(m_wireKey.isEmpty() ? TParcel::KeyBytes(m_transferKey) : m_wireKey);
     parcel->PutEncryptedString("SystemFlag", QStringLiteral("Message_Request"));
     parcel->PutInteger("RequestId", requestId);
     return parcel;
@@ -344,7 +329,8 @@ bool TUserConnection::Connect()
         return true;
     }
     m_connectionId = 0;
-    if (m_rootNodeId.trimmed().isEmpty() || m_userNodeId.trimmed().isEmpty() ||
+    // Without a transfer key of the installation nothing can be enciphered nor the server's proof checked.
+    if (m_transferKey.isEmpty() || m_rootNodeId.trimmed().isEmpty() || m_userNodeId.trimmed().isEmpty() ||
         (NoAddress(m_rootNodeAddress) && NoAddress(m_userNodeAddress))) {
         SetError(QStringLiteral("01001"), QStringLiteral("Invalid properties of userconnection component."));
         Fire(OnConnectFail);
@@ -403,12 +389,17 @@ bool TUserConnection::Connect()
 
 bool TUserConnection::OpenMessageConnection(const QString &address, int port)
 {
+    // A connection that closed moments ago has its clean-up still to come: it runs now, before the new
+    // connection opens (and tells OnDisconnect), so that it cannot tear the new one down.
+    if (m_cleanupTimer.isActive())
+        CleanUp();
     TearDown(false); // what an earlier attempt left
+    m_proofFailed = false;
     try {
         m_socket = std::make_unique<TMessageSocket>();
         connect(m_socket.get(), &TMessageSocket::Connected, this, &TUserConnection::OnSocketConnected);
         connect(m_socket.get(), &TMessageSocket::Disconnected, this, &TUserConnection::OnSocketDisconnected);
-        m_wireKey = platform::ToGbk(m_transferKey);
+        m_wireKey = TParcel::KeyBytes(m_transferKey);
         m_connecting = true;
         m_socket->Activate(address, port);
         WaitWithMessagesUntil([this] { return !m_connecting; }, m_timings.connectMs);
@@ -425,7 +416,7 @@ bool TUserConnection::OpenMessageConnection(const QString &address, int port)
         SetError(QStringLiteral("01004"), QStringLiteral("Exception on connecting to user node server."));
     }
     const bool ok = m_connected && m_connectionId != 0;
-    if (!ok && m_connectionId != 0)
+    if (!ok && m_proofFailed)
         SetError(QStringLiteral("01005"), QStringLiteral("The server did not prove the transfer key."));
     else if (!ok && m_connected) // connected, but no handshake came
         SetError(QStringLiteral("01003"), QStringLiteral("Timeout on connecting to user node server."));
@@ -468,6 +459,7 @@ void TUserConnection::CleanUp()
 
 void TUserConnection::TearDown(bool notify)
 {
+    m_cleanupTimer.stop(); // this is the clean-up: none is to follow
     if (m_pollTimer) {
         m_pollTimer->SetEnabled(false);
         m_pollTimer->Terminate();
@@ -649,10 +641,9 @@ bool TUserConnection::Logout()
 bool TUserConnection::Disconnect()
 {
     m_connecting = false;
-    if (!m_connected) {
-        TearDown(false); // an unusable socket left by a refused handshake
-        return true;
-    }
+    if (!m_connected)
+        return true; // a clean-up that a close scheduled still runs, and tells OnDisconnect
+
     m_socket->Deactivate(); // its disconnection schedules the clean-up
     WaitWithMessages(50);
     // The clean-up runs from the event loop; should it not have run in a while, it runs now.
@@ -852,8 +843,8 @@ void TUserConnection::HandleLoginReply(TParcel &response)
 
 void TUserConnection::HandleHandshake(TParcel &response)
 {
-    if (!response.GetBoolean("ProcessResult"))
-        return;
+    if (!response.GetBoolean("ProcessResult") || !m_socket || !m_socket->Active())
+        return; // refused, or from a connection that is gone
     if (response.FieldExists("ConnectionId"))
         m_connectionId = response.GetInt64("ConnectionId");
     if (response.FieldExists("PublicSessionId"))
@@ -866,21 +857,28 @@ void TUserConnection::HandleHandshake(TParcel &response)
                   platform::FromGbk(response.GetRawString("PortList")));
     Fire(OnNodeTableArrived);
     // The server proves that it knows the transfer key: it sends the key scrambled with the connection id.
+    bool proven = !m_requireServerProof;
     if (response.FieldExists("ConnectionVerifyId")) {
-        bool proven = false;
         try {
             const QString proof = QString::fromLatin1(response.GetRawString("ConnectionVerifyId"));
             proven = util::UnscrambleText(proof, QString::number(m_connectionId.load())) == m_transferKey;
         } catch (const std::exception &) {
             proven = false; // not a scrambled text
         }
-        m_connected = proven;
-    } else {
-        m_connected = !m_requireServerProof;
     }
+    m_connecting = false;
+    if (!proven) {
+        // Nothing more goes to or comes from this server: the socket closes. A connection in use is cleaned
+        // up as after any close (OnDisconnect); one that Connect is opening fails with "01005".
+        m_proofFailed = true;
+        SetError(QStringLiteral("01005"), QStringLiteral("The server did not prove the transfer key."));
+        m_socket->Deactivate();
+        m_connected = false;
+        return;
+    }
+    m_connected = true;
     if (response.FieldExists("CompressMode"))
         m_compressMode = QString::fromLatin1(response.GetRawString("CompressMode"));
-    m_connecting = false;
 }
 
 void TUserConnection::HandleNodeNotice(int responseId, TParcel &response)
@@ -942,25 +940,9 @@ void TUserConnection::HandleNodeNotice(int responseId, TParcel &response)
 
 void TUserConnection::MergeNodeList(const QString &nodeList, const QString &portList)
 {
-    const QList<QStringList> nodes = ListLines(nodeList);
-    const QList<QStringList> ports = ListLines(portList);
-    const qint64 stale = m_now() - kDayMs;
+    const QList<TNodeAddressRecord> nodes = ParseNodeList(nodeList, portList, m_now() - kDayMs);
     std::lock_guard lock(m_nodeLock);
-    for (qsizetype n = 0; n < nodes.size(); ++n) {
-        const QStringList &f = nodes[n];
-        if (f.size() < 6 || f[0].trimmed().isEmpty())
-            continue;
-        const bool portsGiven = n < ports.size() && ports[n].size() >= 2;
-        TNodeAddressRecord in;
-        in.NodeId = f[0];
-        in.NodeName = f[1];
-        in.NodeType = f[2].toInt();
-        in.NodeAddress = f[3];
-        in.MsgPort = f[4].toInt();
-        in.TaskPort = f[5].toInt();
-        in.WebPort = portsGiven ? ports[n][0].toInt() : 1880;
-        in.WsPort = portsGiven ? ports[n][1].toInt() : 1881;
-        in.StateTime = stale;
+    for (const TNodeAddressRecord &in : nodes) {
         auto it = std::find_if(m_nodes.begin(), m_nodes.end(),
                                [&in](const TNodeAddressRecord &r) { return SameText(r.NodeId, in.NodeId); });
         if (it == m_nodes.end()) {
@@ -976,30 +958,18 @@ void TUserConnection::MergeNodeList(const QString &nodeList, const QString &port
         if (!SameText(it->NodeAddress, in.NodeAddress)) {
             it->NodeAddress = in.NodeAddress;
             it->ResolvedAddress = kNoAddress;
-            it->StateTime = stale;
+            it->StateTime = in.StateTime;
         }
     }
 }
 
 void TUserConnection::LoadBalanceList(const QString &balanceList)
 {
-    const QList<QStringList> lines = ListLines(balanceList);
-    if (lines.isEmpty() && !balanceList.contains(QLatin1Char('\r')))
+    std::optional<QList<TLoadNodeRecord>> loads = ParseBalanceList(balanceList);
+    if (!loads)
         return; // no list at all: the table stays
     std::lock_guard lock(m_loadLock);
-    m_loads.clear();
-    for (const QStringList &f : lines) {
-        if (f.size() < 8)
-            continue;
-        TLoadNodeRecord r;
-        r.NodeId = f[0];
-        r.Address = f[1];
-        for (int i = 0; i < 4; ++i)
-            r.Values[i] = f[2 + i].toInt();
-        r.Load = f[6].toDouble();
-        r.BalanceText = f[7];
-        m_loads.append(r);
-    }
+    m_loads = std::move(*loads);
 }
 
 void TUserConnection::GetBestNode(QString &nodeId, QString &address, QString &balanceText, int &port, int &value) const

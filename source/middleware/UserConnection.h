@@ -12,13 +12,15 @@
 // while they wait.
 //
 // LastErrorCode / LastErrorText:
-//   "01001" "Invalid properties of userconnection component." (or the server's reason for refusing a login)
+//   "01001" "Invalid properties of userconnection component." (also without a transfer key; or the server's
+//           reason for refusing a login)
 //   "01002" "Addressing user node failed."
 //   "01003" "Timeout on connecting to user node server." (no connection, or no handshake, within the time)
 //   "01004" "Exception on connecting to user node server."
 //   "01005" "The server did not prove the transfer key."
 //   "02001" "Not connected before user login."    "02002" "Generate login request failed."
 //   "02003" "Login timeout."                       "02004" "Request queue full."
+#include "middleware/NodeLists.h"
 #include "middleware/Parcel.h"
 
 #include <QByteArray>
@@ -39,29 +41,6 @@ namespace senvara::middleware {
 class TMessageSocket;
 class TSocketPool;
 class TThreadTimer;
-
-// One node of the root's tree.
-struct TNodeAddressRecord {
-    QString NodeId;
-    QString NodeName;
-    int NodeType = 0;
-    QString NodeAddress;
-    int MsgPort = 0;
-    int TaskPort = 0;
-    int WebPort = 0;
-    int WsPort = 0;
-    QString ResolvedAddress = QStringLiteral("0.0.0.0");
-    qint64 StateTime = 0; // wall-clock milliseconds since the epoch
-};
-
-// One node's load, for load-balanced tasks.
-struct TLoadNodeRecord {
-    QString NodeId;
-    QString Address;
-    int Values[4] = {};
-    double Load = 0;
-    QString BalanceText;
-};
 
 // Where a node is reached.
 struct TNodeAddress {
@@ -114,7 +93,9 @@ public:
     ~TUserConnection() override;
 
     // ---- properties: a refused value shows a box captioned "Invalid", keeps the old value, returns false ----
-    // The key of every encrypted field; by default the installation's transfer key from the settings.
+    // The key of every encrypted field; by default the installation's transfer key from the settings, empty
+    // when none is set (Connect then refuses with "01001"). There is no built-in key. A key whose GBK form is
+    // longer than the cipher takes (56 bytes) is refused like a blank one.
     const QString &TransferKey() const { return m_transferKey; }
     bool SetTransferKey(const QString &value);
     const QString &RootNodeId() const { return m_rootNodeId; }
@@ -290,6 +271,7 @@ private:
     QString m_lastErrorCode, m_lastErrorText;
     QString m_localMacAddress;
     bool m_loginWaiting = false;
+    bool m_proofFailed = false; // the last handshake did not prove the transfer key
     bool m_dispatching = false;
 
     TParcelQueue m_requests{kRequestSlots};

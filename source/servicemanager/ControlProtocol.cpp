@@ -1,9 +1,8 @@
 #include "servicemanager/ControlProtocol.h"
 
 #include "platform/core/AnsiText.h"
+#include "util/ConnectionText.h"
 #include "util/TextScramble.h"
-
-#include <QStringList>
 
 using namespace senvara::platform;
 using namespace senvara::util;
@@ -45,13 +44,6 @@ std::optional<TControlRequest> Drop(TRequestFault fault, TRequestFault *why)
     if (why)
         *why = fault;
     return std::nullopt;
-}
-
-QString QuoteValue(const QString &v)
-{
-    if (!v.contains(QLatin1Char(';')) && !v.contains(QLatin1Char('"')) && v.trimmed() == v)
-        return v;
-    return QLatin1Char('"') + QString(v).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
 } // namespace
@@ -143,15 +135,10 @@ QByteArray BuildControlRequest(const QString &password, const QByteArray &key, c
            '\t' + command.toLatin1();
 }
 
-QString HelloConnectionText(const QString &localAddress, int port, const QString &database, const QString &login,
+QString HelloConnectionText(const QString &address, int port, const QString &database, const QString &login,
                             const QString &password)
 {
-    return QStringList{
-        QStringLiteral("Provider=PostgreSQL"),
-        QStringLiteral("Data Source=") + QuoteValue(localAddress + QLatin1Char(':') + QString::number(port)),
-        QStringLiteral("Initial Catalog=") + QuoteValue(database), QStringLiteral("User ID=") + QuoteValue(login),
-        QStringLiteral("Password=") + QuoteValue(password)}
-        .join(QLatin1Char(';'));
+    return PostgreSqlConnectionText(address, port, database, login, password);
 }
 
 } // namespace senvara::servicemanager

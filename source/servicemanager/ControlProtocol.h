@@ -52,7 +52,7 @@ QByteArray BuildControlRequest(const QString &password, const QByteArray &key, c
                                int replyPort = kCommandLineReplyPort);
 
 // The text HELLO answers: the connection string this system's programs use for the server.
-QString HelloConnectionText(const QString &localAddress, int port, const QString &database, const QString &login,
+QString HelloConnectionText(const QString &address, int port, const QString &database, const QString &login,
                             const QString &password);
 
 } // namespace senvara::servicemanager

@@ -1,5 +1,6 @@
 #include "servicemanager/EngineServer.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,7 +9,9 @@
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QVersionNumber>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -35,6 +38,40 @@ QString QuoteArgument(const QString &arg)
     if (!arg.isEmpty() && !arg.contains(QLatin1Char(' ')) && !arg.contains(QLatin1Char('"')))
         return arg;
     return QLatin1Char('"') + QString(arg).replace(QLatin1Char('"'), QStringLiteral("\\\"")) + QLatin1Char('"');
+}
+
+// The system's error code of a program that could not be started: the one its check on the file gives, else the
+// one whose text ends the process's error text, else the process's own error number.
+int StartErrorCode(const QProcess &process, const QString &program)
+{
+    if (::access(QFile::encodeName(program).constData(), X_OK) != 0)
+        return errno;
+    const QString text = process.errorString();
+    for (int code = 1; code < 134; ++code)
+        if (text.endsWith(QString::fromLocal8Bit(std::strerror(code))))
+            return code;
+    return int(process.error());
+}
+
+// Waits for the process to end, at most timeoutMs; when cancelled() turns true meanwhile its process group is
+// interrupted as a terminal's Ctrl-C would. False (and the process ended) when it did not end by itself.
+bool WaitForEnd(QProcess &process, int timeoutMs, const std::function<bool()> &cancelled, bool *wasCancelled)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (process.state() != QProcess::NotRunning && !process.waitForFinished(100)) {
+        const bool cancel = cancelled && cancelled();
+        if (!cancel && !deadline.hasExpired())
+            continue;
+        *wasCancelled = cancel;
+        const pid_t group = pid_t(process.processId());
+        ::kill(-group, SIGINT);
+        if (!process.waitForFinished(30000)) {
+            ::kill(-group, SIGKILL);
+            process.waitForFinished(10000);
+        }
+        return false;
+    }
+    return true;
 }
 
 void ChangeOwner(const QString &path, const TServiceAccount &account)
@@ -91,6 +128,14 @@ TDataFolderKind DataFolderKind(const QString &folder)
     if (dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty())
         return TDataFolderKind::Empty;
     return TDataFolderKind::NotCluster;
+}
+
+int ClusterMarkError(const QString &folder)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(QDir(folder).filePath(QStringLiteral("PG_VERSION"))).constData(), &st) != 0)
+        return errno;
+    return S_ISREG(st.st_mode) ? 0 : EISDIR;
 }
 
 QString FindServerFolder(const QString &configured, const QString &dataFolder)
@@ -180,7 +225,8 @@ void TEngineServer::Prepare(QProcess &process) const
     });
 }
 
-bool TEngineServer::InitCluster(int *exitCode, QString *commandLine, QString *output)
+bool TEngineServer::InitCluster(int *exitCode, QString *commandLine, QString *output,
+                                const std::function<bool()> &cancelled)
 {
     const QString initdb = QDir(m_serverFolder).filePath(QStringLiteral("initdb"));
     QDir().mkpath(m_settings.dataFolder);
@@ -190,7 +236,7 @@ bool TEngineServer::InitCluster(int *exitCode, QString *commandLine, QString *ou
     // The password reaches initdb through a file only the service account can read, removed at once after.
     QTemporaryFile passwordFile(QDir(QDir::tempPath()).filePath(QStringLiteral("vantrel-XXXXXX")));
     if (!passwordFile.open()) {
-        *exitCode = -1;
+        *exitCode = errno;
         *output = passwordFile.errorString();
         return false;
     }
@@ -213,25 +259,28 @@ bool TEngineServer::InitCluster(int *exitCode, QString *commandLine, QString *ou
     Prepare(process);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(initdb, args);
-    const bool finished = process.waitForStarted(10000) && process.waitForFinished(300000);
-    *output = QString::fromLocal8Bit(process.readAll()).trimmed();
-    if (!finished) {
-        process.kill();
-        process.waitForFinished(5000);
-        *exitCode = -1;
-        if (output->isEmpty())
-            *output = process.errorString();
+    if (!process.waitForStarted(10000)) {
+        *exitCode = StartErrorCode(process, initdb);
+        *output = process.errorString();
         return false;
     }
-    *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return *exitCode == 0;
+    bool wasCancelled = false;
+    const bool finished = WaitForEnd(process, 300000, cancelled, &wasCancelled);
+    *output = QString::fromLocal8Bit(process.readAll()).trimmed();
+    if (!finished) {
+        *exitCode = wasCancelled ? EINTR : ETIMEDOUT;
+        return false;
+    }
+    *exitCode = process.exitCode();
+    return process.exitStatus() == QProcess::NormalExit && *exitCode == 0;
 }
 
-bool TEngineServer::Start(QString *error)
+bool TEngineServer::Start(QString *error, int *errorCode)
 {
     if (IsRunning())
         return true;
     if (!HasServer(m_serverFolder)) {
+        *errorCode = ::access(QFile::encodeName(ServerProgram()).constData(), X_OK) != 0 ? errno : ENOENT;
         *error =
             QStringLiteral("找不到PostgreSQL服务器程序postgres，请在vantrel.ini的Server Folder中指定它所在的文件夹。");
         return false;
@@ -256,6 +305,7 @@ bool TEngineServer::Start(QString *error)
     });
     m_process->start(ServerProgram(), ServerArguments());
     if (!m_process->waitForStarted(10000)) {
+        *errorCode = StartErrorCode(*m_process, ServerProgram());
         *error = m_process->errorString();
         return false;
     }

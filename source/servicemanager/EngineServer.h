@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <sys/types.h>
 #include <vector>
@@ -30,6 +31,9 @@ std::optional<TServiceAccount> ServiceAccountFor(const QString &configuredUser, 
 
 enum class TDataFolderKind { Missing, Empty, Cluster, NotCluster };
 TDataFolderKind DataFolderKind(const QString &folder);
+// The system's error code of looking for the folder's "PG_VERSION" (ENOENT when it is not there, ENOTDIR when the
+// folder is a file, EISDIR when it is a folder itself); 0 when it is a file.
+int ClusterMarkError(const QString &folder);
 // The folder of the server programs: the configured one, else the installed version that matches the
 // cluster's PG_VERSION, else the one on PATH, else the newest installed. Empty when none is found.
 QString FindServerFolder(const QString &configured, const QString &dataFolder);
@@ -48,10 +52,12 @@ public:
     QString CommandLine() const { return CommandLineText(ServerProgram(), ServerArguments()); }
     QString LogFile() const;
 
-    // Makes the data folder a new cluster. False with the exit code, the command line and initdb's words.
-    bool InitCluster(int *exitCode, QString *commandLine, QString *output);
-    // Starts the server; false (and why) when it cannot be started at all.
-    bool Start(QString *error);
+    // Makes the data folder a new cluster. False with the exit code (the system's error code when initdb could
+    // not run), the command line and initdb's words. When cancelled() turns true while initdb runs, initdb is
+    // interrupted (it removes what it made) and the result is false.
+    bool InitCluster(int *exitCode, QString *commandLine, QString *output, const std::function<bool()> &cancelled = {});
+    // Starts the server; false, the system's error code and why when it cannot be started at all.
+    bool Start(QString *error, int *errorCode);
     bool IsRunning() const;
     bool IsStopping() const { return m_stopping; }
     qint64 ProcessId() const;

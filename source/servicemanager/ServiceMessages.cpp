@@ -23,20 +23,22 @@ QString PortBusyText(int port)
     return QStringLiteral("对不起，端口%1已经被其他程序占用，无法启动Vantrel主服务程序！").arg(port);
 }
 
+QString CannotStartText(const QString &why)
+{
+    return QStringLiteral("对不起，无法启动vantrel主服务程序！\r\n") + why;
+}
+
 QString StartFailedText(int errorCode, const QString &commandLine, const QString &reason)
 {
-    QString text = QStringLiteral("对不起，无法启动vantrel主服务程序！\r\n错误代码=%1\r\n命令行=%2")
-                       .arg(errorCode)
-                       .arg(commandLine);
+    QString why = QStringLiteral("错误代码=%1\r\n命令行=%2").arg(errorCode).arg(commandLine);
     if (!reason.trimmed().isEmpty())
-        text += QStringLiteral("\r\n") + reason.trimmed();
-    return text;
+        why += QStringLiteral("\r\n") + reason.trimmed();
+    return CannotStartText(why);
 }
 
 QString NoPasswordText(const QString &why)
 {
-    return QStringLiteral("对不起，无法启动vantrel主服务程序！\r\n") + why +
-           QStringLiteral("\r\n请以管理员身份运行 vantrel --set-password 设置数据库SA密码。");
+    return CannotStartText(why + QStringLiteral("\r\n请以管理员身份运行 vantrel --set-password 设置数据库SA密码。"));
 }
 
 TMessageSink StandardMessageSink(const QString &programFolder)

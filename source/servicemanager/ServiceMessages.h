@@ -13,6 +13,9 @@ QString ErrorCaption(); // "异常信息"
 // The manager's own messages.
 QString NetworkErrorText();     // no address of this machine
 QString PortBusyText(int port); // the port is taken by another program
+// "对不起，无法启动vantrel主服务程序！" and the lines that say why.
+QString CannotStartText(const QString &why);
+// The same with the system's error code and the server's command line first.
 QString StartFailedText(int errorCode, const QString &commandLine, const QString &reason = {});
 QString NoPasswordText(const QString &why); // the ini's password cannot be used
 

@@ -8,7 +8,7 @@
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
 #include <QUdpSocket>
-#include <cerrno>
+#include <algorithm>
 
 using namespace senvara::util;
 
@@ -19,11 +19,6 @@ namespace {
 // A server started again after a crash may fail while the old one's processes are still ending; only a failure
 // that repeats is reported (once; the attempts go on at every check).
 constexpr int kReportedRestart = 3;
-
-QString CannotStartText(const QString &reason)
-{
-    return QStringLiteral("对不起，无法启动vantrel主服务程序！\r\n") + reason;
-}
 
 } // namespace
 
@@ -63,23 +58,13 @@ TEngineLogin TVantrelForm::Login() const
 
 bool TVantrelForm::GetLocalIP()
 {
-    // The address other machines reach this one by: the host name's first IPv4 address that is not a loopback
-    // one (Debian maps the host name to 127.0.1.1 as well), else the first such address of the interfaces, else
-    // the host name's first IPv4 address whatever it is.
-    const QList<QHostAddress> named = QHostInfo::fromName(QHostInfo::localHostName()).addresses();
-    const auto isIPv4 = [](const QHostAddress &a) { return a.protocol() == QAbstractSocket::IPv4Protocol; };
-    QList<QHostAddress> candidates;
-    for (const QList<QHostAddress> &list : {named, QNetworkInterface::allAddresses()})
-        for (const QHostAddress &a : list)
-            if (isIPv4(a) && !a.isLoopback())
-                candidates << a;
-    for (const QHostAddress &a : named)
-        if (isIPv4(a))
-            candidates << a;
-    if (candidates.isEmpty())
-        return false;
-    m_localAddress = candidates.first().toString();
-    return true;
+    // The machine's network is set up when its host name, or one of its interfaces, has an IPv4 address.
+    const auto hasIPv4 = [](const QList<QHostAddress> &list) {
+        return std::any_of(list.begin(), list.end(),
+                           [](const QHostAddress &a) { return a.protocol() == QAbstractSocket::IPv4Protocol; });
+    };
+    return hasIPv4(QHostInfo::fromName(QHostInfo::localHostName()).addresses()) ||
+           hasIPv4(QNetworkInterface::allAddresses());
 }
 
 bool TVantrelForm::FormCreate()
@@ -126,7 +111,11 @@ bool TVantrelForm::FormCreate()
         int code = 0;
         QString commandLine, output;
         Note(QStringLiteral("正在创建数据库集群：") + m_settings.dataFolder);
-        if (!m_engine->InitCluster(&code, &commandLine, &output)) {
+        if (!m_engine->InitCluster(&code, &commandLine, &output, [this] { return EndRequested(); })) {
+            if (EndRequested()) {
+                Note(QStringLiteral("启动已中止，数据库集群没有创建。"));
+                return false;
+            }
             Error(StartFailedText(code, commandLine, output.right(2000)));
             return false;
         }
@@ -134,28 +123,40 @@ bool TVantrelForm::FormCreate()
     }
     case TDataFolderKind::NotCluster:
         Error(StartFailedText(
-            ENOENT, m_engine->CommandLine(),
+            ClusterMarkError(m_settings.dataFolder), m_engine->CommandLine(),
             QStringLiteral("数据文件夹%1不是PostgreSQL数据库集群（其中没有PG_VERSION）。").arg(m_settings.dataFolder)));
         return false;
     case TDataFolderKind::Cluster: break;
     }
+    // The end of the session during the start: what was started is ended again.
+    const auto abandon = [this] {
+        Note(QStringLiteral("启动已中止。"));
+        Close(0);
+        return false;
+    };
+    if (EndRequested())
+        return abandon();
     m_wanted = true;
     QString failure;
-    if (!StartEngine(&failure)) {
+    if (!StartEngine(true, &failure)) {
         Error(failure);
         return false;
     }
+    if (EndRequested())
+        return abandon();
     m_timer.start(m_options.probeIntervalMs);
     return true;
 }
 
-bool TVantrelForm::StartEngine(QString *failure)
+bool TVantrelForm::StartEngine(bool creation, QString *failure)
 {
     QString why;
+    int code = 0;
     m_answeredSinceStart = false;
-    if (m_engine->Start(&why))
+    m_creationStart = creation;
+    if (m_engine->Start(&why, &code))
         return true;
-    *failure = StartFailedText(-1, m_engine->CommandLine(), why);
+    *failure = StartFailedText(code, m_engine->CommandLine(), why);
     return false;
 }
 
@@ -170,15 +171,15 @@ void TVantrelForm::Timer1Timer()
             Note(QStringLiteral("数据库服务器已停止运行，正在重新启动。"));
             m_state = 1;
             QString failure;
-            if (!StartEngine(&failure) && ++m_failedRestarts == kReportedRestart)
+            if (!StartEngine(false, &failure) && ++m_failedRestarts == kReportedRestart)
                 Error(failure);
         }
         return;
     }
     if (!m_wanted || m_engine->IsStopping())
         return;
-    if (m_state < 2)
-        m_state = 1;
+    // A connecting pass, whatever the state was before it.
+    m_state = 1;
     QString error;
     if (!ProbeEngine(Login(), &error)) {
         if (error != m_lastProbeError)
@@ -188,7 +189,8 @@ void TVantrelForm::Timer1Timer()
     }
     m_lastProbeError.clear();
     m_state = 2;
-    m_answeredOnce = m_answeredSinceStart = true;
+    m_answeredSinceStart = true;
+    m_creationStart = false;
     m_failedRestarts = 0;
     if (!m_firstAnswerDone) {
         m_firstAnswerDone = true;
@@ -214,15 +216,16 @@ void TVantrelForm::EngineFinished(int exitCode, bool stopped)
         QString failure;
         if (m_startAfterStop) {
             m_startAfterStop = false;
-            if (!StartEngine(&failure))
+            if (!StartEngine(false, &failure))
                 Error(failure);
         }
         return;
     }
+    m_state = 1;
     if (!m_answeredSinceStart) {
         // The server did not come up.
         const QString text = StartFailedText(exitCode, m_engine->CommandLine(), m_engine->OutputSinceStart());
-        if (!m_answeredOnce) {
+        if (m_creationStart) {
             Error(text);
             Close(1);
             return;
@@ -231,7 +234,6 @@ void TVantrelForm::EngineFinished(int exitCode, bool stopped)
             Error(text);
         return;
     }
-    m_state = 1;
     Note(QStringLiteral("数据库服务器意外停止（退出代码=%1），将在下次检查时重新启动。").arg(exitCode));
 }
 
@@ -251,20 +253,29 @@ void TVantrelForm::ServiceUDPDataReceived(const QByteArray &datagram, const QHos
         return;
     if (datagram.isEmpty() || datagram.size() > kMaxRequestBytes)
         return;
-    // The password is read again for every request: a changed ini takes effect at once.
+    // Password and key are read again for every request: a changed ini takes effect at once. An ini that cannot
+    // be read drops every request; the administrator is told once, not at every datagram.
     QString password;
-    if (ReadSaPassword(m_programFolder, m_settings.scrambleKey, &password) != TPasswordState::Ok)
+    QByteArray key;
+    const TPasswordState readable = ReadSaPassword(m_programFolder, &password, &key);
+    if (readable != TPasswordState::Ok) {
+        if (readable != m_datagramPassword)
+            Error(PasswordStateText(readable) + QStringLiteral("在此之前，所有控制命令都被忽略。"));
+        m_datagramPassword = readable;
         return;
+    }
+    m_datagramPassword = TPasswordState::Ok;
     m_settings.saPassword = password;
-    const std::optional<TControlRequest> request = ParseControlRequest(datagram, password, m_settings.scrambleKey);
+    m_settings.scrambleKey = key;
+    const std::optional<TControlRequest> request = ParseControlRequest(datagram, password, key);
     if (!request)
         return;
     const QString ok = QStringLiteral("OK");
     switch (request->command) {
     case TControlCommand::Hello:
         Reply(fromIP, request->replyPort,
-              HelloConnectionText(m_localAddress, m_settings.socketPort, m_settings.appDatabase, m_settings.saLogin,
-                                  password));
+              HelloConnectionText(m_udp->localAddress().toString(), m_settings.socketPort, m_settings.appDatabase,
+                                  m_settings.saLogin, password));
         break;
     case TControlCommand::Startup:
         if (m_state < 2) {
@@ -272,7 +283,7 @@ void TVantrelForm::ServiceUDPDataReceived(const QByteArray &datagram, const QHos
             // again once it has ended.
             if (m_engine->IsStopping())
                 m_startAfterStop = true;
-            else if (QString failure; !m_engine->IsRunning() && !StartEngine(&failure))
+            else if (QString failure; !m_engine->IsRunning() && !StartEngine(false, &failure))
                 Error(failure);
         }
         Reply(fromIP, request->replyPort, ok);
@@ -284,6 +295,7 @@ void TVantrelForm::ServiceUDPDataReceived(const QByteArray &datagram, const QHos
         if (m_state > 1) {
             m_wanted = false;
             m_startAfterStop = false;
+            m_creationStart = false;
             m_engine->Stop(m_options.stopGraceMs, false);
         }
         m_state = 1;

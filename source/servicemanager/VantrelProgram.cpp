@@ -8,12 +8,14 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QSocketNotifier>
+#include <QStringDecoder>
 #include <QThread>
 #include <QUdpSocket>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 #include <sys/socket.h>
 #include <termios.h>
@@ -24,15 +26,18 @@ namespace senvara::servicemanager {
 namespace {
 
 int g_signalPipe[2] = {-1, -1};
+volatile std::sig_atomic_t g_endRequested = 0;
 
 void OnSignal(int)
 {
+    g_endRequested = 1;
     const char c = 1;
     [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
 }
 
 // The end of the session (SIGTERM from the system or a service unit, SIGINT from a terminal, SIGHUP) reaches
-// the manager as a call on its own thread.
+// the manager as a call on its own thread once its loop runs; while it still starts, the start asks
+// g_endRequested and gives up.
 void WatchSessionEnd(TVantrelForm &form)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
@@ -79,16 +84,22 @@ std::string ReadSecretLine(const char *prompt)
 int SetPassword(const QString &programFolder)
 {
     const std::string first = ReadSecretLine("SA Password: ");
-    if (first.empty()) {
-        std::fprintf(stderr, "vantrel: 密码不能为空，没有保存。\n");
-        return 1;
-    }
-    if (::isatty(STDIN_FILENO) && ReadSecretLine("SA Password (again): ") != first) {
+    if (::isatty(STDIN_FILENO) && !first.empty() && ReadSecretLine("SA Password (again): ") != first) {
         std::fprintf(stderr, "vantrel: 两次输入的密码不一致，没有保存。\n");
         return 1;
     }
+    // The text is read as UTF-8; bytes that are not are refused rather than stored as another password.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString password = utf8.decode(QByteArray::fromStdString(first));
+    if (utf8.hasError()) {
+        std::fprintf(stderr, "vantrel: 密码不是UTF-8文本（请在UTF-8终端中输入），没有保存。\n");
+        return 1;
+    }
     try {
-        WriteSaPassword(programFolder, QString::fromStdString(first));
+        WriteSaPassword(programFolder, password);
+    } catch (const std::invalid_argument &e) {
+        std::fprintf(stderr, "vantrel: %s没有保存。\n", e.what());
+        return 1;
     } catch (const platform::EIniFileError &e) {
         std::fprintf(stderr, "vantrel: %s\n", e.what());
         return 1;
@@ -149,13 +160,16 @@ int RunServiceManager(int argc, char **argv)
     if (settings.socketPort != 0 && IsUdpPortBusy(settings.socketPort))
         return send(TControlCommand::Startup); // a manager runs whose server does not serve the port yet
 
-    TVantrelForm form(folder, TVantrelOptions{5000, 30000, std::nullopt, messages, QString()});
+    TVantrelForm form(
+        folder, TVantrelOptions{5000, 30000, std::nullopt, messages, QString(), [] { return g_endRequested != 0; }});
     // Connected first: a server that ends at once closes the manager before the loop runs.
     QObject::connect(
         &form, &TVantrelForm::Closed, &app, [](int code) { QCoreApplication::exit(code); }, Qt::QueuedConnection);
-    if (!form.FormCreate())
-        return 1;
+    // Before the start, which may take minutes (a new cluster): the end of the session during it ends the start
+    // in order instead of leaving a server without its manager.
     WatchSessionEnd(form);
+    if (!form.FormCreate())
+        return g_endRequested ? 0 : 1;
     return app.exec();
 }
 

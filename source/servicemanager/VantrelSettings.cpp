@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <fcntl.h>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,21 +58,24 @@ QString VantrelIniPath(const QString &programFolder)
     return QDir(programFolder).filePath(QStringLiteral("vantrel.ini"));
 }
 
-TPasswordState ReadSaPassword(const QString &programFolder, const QByteArray &key, QString *password)
+TPasswordState ReadSaPassword(const QString &programFolder, QString *password, QByteArray *key)
 {
     const QString fileName = VantrelIniPath(programFolder);
     if (!QFileInfo(fileName).isReadable())
         return TPasswordState::NoFile;
     const TIniFile ini(fileName);
-    if (key.isEmpty())
+    const QByteArray scrambleKey = ReadKey(ini);
+    if (scrambleKey.isEmpty())
         return TPasswordState::NoKey;
     const QString scrambled = ini.ReadString(kSection, kPasswordKey).trimmed().left(255);
     if (scrambled.isEmpty())
         return TPasswordState::Missing;
     try {
-        const QString clear = UnscrambleText(scrambled, QString::fromLatin1(key));
+        const QString clear = UnscrambleText(scrambled, QString::fromLatin1(scrambleKey));
         if (password)
             *password = clear;
+        if (key)
+            *key = scrambleKey;
         return TPasswordState::Ok;
     } catch (const EConvertError &) {
         return TPasswordState::Unreadable;
@@ -102,9 +106,9 @@ TVantrelSettings ReadVantrelSettings(const QString &programFolder)
     const int port = ini.ReadInteger(kSection, QStringLiteral("Socket Port"), 7878);
     s.socketPort = port > 0 && port <= 65535 ? port : 0;
     s.appDatabase =
-        ini.ReadString(kSection, QStringLiteral("App Database"), QStringLiteral("master")).left(kNameLength);
+        ini.ReadString(kSection, QStringLiteral("App Database"), QStringLiteral("senvara")).left(kNameLength);
     s.scrambleKey = ReadKey(ini);
-    s.passwordState = ReadSaPassword(programFolder, s.scrambleKey, &s.saPassword);
+    s.passwordState = ReadSaPassword(programFolder, &s.saPassword);
     s.saLogin = ini.ReadString(kSection, QStringLiteral("SA Login"), QStringLiteral("sa"));
     const QString data = ini.ReadString(kSection, QStringLiteral("Data Folder"), QStringLiteral("Data/pgdata"));
     s.dataFolder = QDir::cleanPath(QDir(s.programFolder).absoluteFilePath(QDir::fromNativeSeparators(data)));
@@ -114,8 +118,22 @@ TVantrelSettings ReadVantrelSettings(const QString &programFolder)
     return s;
 }
 
+QString PasswordProblem(const QString &password)
+{
+    if (password.isEmpty())
+        return QStringLiteral("密码不能为空。");
+    for (const QChar c : password)
+        if (c.category() == QChar::Other_Control || c == QChar::ReplacementCharacter)
+            return QStringLiteral("密码中含有控制字符或无法识别的字符。");
+    if (UnscrambleText(ScrambleText(password, QStringLiteral("K")), QStringLiteral("K")) != password)
+        return QStringLiteral("密码中含有无法保存的字符。");
+    return {};
+}
+
 void WriteSaPassword(const QString &programFolder, const QString &password)
 {
+    if (const QString problem = PasswordProblem(password); !problem.isEmpty())
+        throw std::invalid_argument(problem.toStdString());
     const QString fileName = VantrelIniPath(programFolder);
     MakePrivate(fileName);
     TIniFile ini(fileName);

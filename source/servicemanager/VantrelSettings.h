@@ -7,6 +7,8 @@
 //   "Scramble Key"   the key of the scrambled password and of the control datagrams (16 printable characters);
 //                    written with the password by `vantrel --set-password`, never built into the program
 //   "SA Login"       the server's login that the password belongs to (default "sa")
+//   "App Database"   the application database the program works in (default "senvara"): made on the server's
+//                    first answer when it lacks it, owned by the SA login, and named by HELLO
 //   "Data Folder"    the server's data folder (default "Data/pgdata" below the program folder); a folder that
 //                    does not exist yet, or is empty, is made into a new cluster
 //   "Server Folder"  the folder of the server programs (default: the installed version that suits the cluster)
@@ -46,12 +48,17 @@ struct TVantrelSettings {
 
 QString VantrelIniPath(const QString &programFolder);
 TVantrelSettings ReadVantrelSettings(const QString &programFolder);
-// Reads "SA Password" again (a changed ini takes effect at once). Leaves password alone unless the state is Ok.
-TPasswordState ReadSaPassword(const QString &programFolder, const QByteArray &key, QString *password);
+// Reads "Scramble Key" and "SA Password" again (a changed ini takes effect at once). Leaves password and key
+// alone unless the state is Ok.
+TPasswordState ReadSaPassword(const QString &programFolder, QString *password, QByteArray *key = nullptr);
 // Why a password cannot be used, in the manager's words (empty for Ok).
 QString PasswordStateText(TPasswordState state);
+// Why a password cannot be stored (empty when it can): it is empty, holds control characters, or does not come
+// back whole from its scrambled form.
+QString PasswordProblem(const QString &password);
 // Stores the password scrambled under the ini's key, making a key first when the ini has none; the ini is
-// readable by its owner only. Throws platform::EIniFileError when the file cannot be written.
+// readable by its owner only. Throws platform::EIniFileError when the file cannot be written, and
+// std::invalid_argument (with PasswordProblem's text) when the password cannot be stored.
 void WriteSaPassword(const QString &programFolder, const QString &password);
 
 } // namespace senvara::servicemanager

@@ -17,6 +17,7 @@ class TModuleForm;
 }
 
 class QCheckBox;
+class QComboBox;
 class QDateEdit;
 class QGridLayout;
 class QLineEdit;
@@ -92,6 +93,10 @@ struct TPeriodRow {
     QDateEdit *End = nullptr;
 };
 TPeriodRow AddPeriodRow(QGridLayout *layout, int row, int column, int endColumn);
+// "caption" and a drop-down that also takes typed text (typing adds no item) in the layout's two cells from column on,
+// with the items given.
+QComboBox *AddTypedDropDown(QGridLayout *layout, int row, int column, const char *caption, const char *name,
+                            const QStringList &items = {});
 // "查询" (btnSearch) and "导出Excel" (btnExportExcel) side by side, spanning the cells from column on.
 void AddSearchButtons(QGridLayout *layout, int row, int column, int span, QPushButton *&search,
                       QPushButton *&exportExcel);

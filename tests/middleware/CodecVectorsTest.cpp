@@ -86,6 +86,7 @@ TEST(CodecVectors, TextEnvelope)
 
     // Invalid envelopes read as the empty text.
     for (const QByteArray &bad : {QByteArray("03A80003abc03AC"),  // wrong check
+                                  QByteArray("00030003abcXYZW"),  // a check that is no number (the right one is 0)
                                   QByteArray("00000003abc0003"),  // code page 0
                                   QByteArray("03A80003abcd03AB"), // body not a multiple of the length
                                   QByteArray("03A8000003A8"),     // the empty text's own envelope
@@ -93,6 +94,13 @@ TEST(CodecVectors, TextEnvelope)
         EXPECT_TRUE(DecodeCodePagedBytes(bad).isEmpty()) << bad.toStdString();
     EXPECT_EQ(WideToAnsi(QStringLiteral("a€b"), 1252), Hex("618062"));
     EXPECT_EQ(WideToAnsi(QStringLiteral("a中b"), 1252), "a?b") << "a character the page lacks becomes ?";
+    // A code page the system cannot convert to: the conversion fails, and so does the envelope's UTF-16 body.
+    EXPECT_TRUE(WideToAnsi(QStringLiteral("abc"), 12345).isEmpty());
+    const QString ab = QStringLiteral("ab");
+    const QByteArray abUtf16(reinterpret_cast<const char *>(ab.utf16()), 4);
+    EXPECT_EQ(DecodeCodePagedBytes(QByteArray(QByteArray("04E40002") + abUtf16 + "04E6")), "ab") << "code page 1252";
+    EXPECT_TRUE(DecodeCodePagedBytes(QByteArray(QByteArray("30390002") + abUtf16 + "303B")).isEmpty())
+        << "code page 12345";
 }
 
 TEST(CodecVectors, BlowfishBlockFunction)
@@ -192,8 +200,25 @@ TEST(CodecVectors, PayloadCompression)
         EXPECT_TRUE(packed.startsWith(c.header)) << packed.left(4).toHex().toStdString();
         ASSERT_TRUE(DecompressByMode(QStringLiteral("LZO"), packed, back));
         EXPECT_EQ(back, c.data);
-        EXPECT_LE(packed.size(), 4 + LzoMaxCompressedSize(c.data.size()));
+        // The block form writes the same bytes into the room reserved for them, header included, and not
+        // one byte past it.
+        const qsizetype room = LzoMaxCompressedSize(c.data.size());
+        QByteArray block(room + 16, '\x5A');
+        EXPECT_EQ(LzoCompressBlock(c.data, block.data()), packed.size()) << c.data.size();
+        EXPECT_EQ(block.left(packed.size()), packed) << c.data.size();
+        EXPECT_EQ(block.mid(room), QByteArray(16, '\x5A')) << c.data.size();
     }
+    // Data that do not compress at all still fit the room reserved.
+    QByteArray noise(100000, Qt::Uninitialized);
+    quint32 x = 12345;
+    for (char &b : noise)
+        b = char((x = x * 1103515245u + 12345u) >> 24);
+    QByteArray noisePacked, noiseBack;
+    ASSERT_TRUE(LzoCompressStream(noise, noisePacked));
+    EXPECT_GT(noisePacked.size(), noise.size());
+    EXPECT_LE(noisePacked.size(), LzoMaxCompressedSize(noise.size()));
+    ASSERT_TRUE(LzoDecompressStream(noisePacked, noiseBack));
+    EXPECT_EQ(noiseBack, noise);
 
     QByteArray gz, back;
     ASSERT_TRUE(CompressByMode(QStringLiteral("GZIP"), QByteArray("hello"), gz));

@@ -7,8 +7,12 @@
 #include "support/MiddlewarePeer.h"
 
 #include <QBuffer>
+#include <QDataStream>
+#include <QFile>
+#include <QTemporaryFile>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <limits>
 #include <random>
 
 using namespace senvara::middleware;
@@ -172,6 +176,28 @@ TEST(Parcel, StreamsAndDataSets)
     EXPECT_TRUE(p.GetStream("None", out));
     EXPECT_TRUE(target.isEmpty());
 
+    // A file is emptied too: nothing of a longer old content stays behind the new one.
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    const auto contentOf = [&file] {
+        file.seek(0);
+        return file.readAll();
+    };
+    file.write("an old content, longer than the new one");
+    EXPECT_TRUE(p.GetStream("Stream", file));
+    EXPECT_EQ(file.pos(), 0);
+    EXPECT_EQ(contentOf(), content);
+    EXPECT_TRUE(p.GetStream("None", file));
+    EXPECT_TRUE(contentOf().isEmpty());
+    file.write("an old content, longer than the new one, and then some more of it");
+    EXPECT_TRUE(p.SaveToStream(file));
+    EXPECT_EQ(contentOf(), p.SaveToBytes());
+    // A stream that takes nothing is no success.
+    QFile readOnly(file.fileName());
+    ASSERT_TRUE(readOnly.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(p.GetStream("Stream", readOnly));
+    EXPECT_FALSE(p.SaveToStream(readOnly));
+
     senvara::platform::TDataSet ds;
     ds.AddField(QStringLiteral("名称"), senvara::platform::TFieldType::String, 20);
     ds.AddField(QStringLiteral("数量"), senvara::platform::TFieldType::Float);
@@ -192,6 +218,36 @@ TEST(Parcel, StreamsAndDataSets)
     EXPECT_EQ(read.RecordCount(), 1) << "a missing value leaves the dataset alone";
     back.PutBinary("Junk", "not a dataset image");
     EXPECT_FALSE(back.GetDataSet("Junk", read));
+
+    // A date-time so far from day 0 that its day and time of day overflow is refused with the image.
+    const auto dateImage = [](qint64 wall) {
+        QByteArray image;
+        QDataStream ds(&image, QIODevice::WriteOnly);
+        ds.setVersion(QDataStream::Qt_6_0);
+        ds << quint32(0x53564453) << quint32(1) << qint32(1) << QStringLiteral("日期")
+           << quint8(senvara::platform::TFieldType::DateTime) << qint32(0) << qint64(1) << quint8(0) << wall;
+        return image;
+    };
+    struct Case {
+        qint64 wall;
+        bool ok;
+    };
+    const Case cases[] = {
+        {0, true},
+        {qint64(1) << 62, true},
+        {-(qint64(1) << 62), true},
+        {(qint64(1) << 62) + 1, false},
+        {std::numeric_limits<qint64>::min(), false},
+        {std::numeric_limits<qint64>::max(), false},
+    };
+    for (const Case &c : cases) {
+        back.PutBinary("Dates", dateImage(c.wall));
+        senvara::platform::TDataSet dates;
+        EXPECT_EQ(back.GetDataSet("Dates", dates), c.ok) << c.wall;
+        if (c.ok) {
+            EXPECT_EQ(dates.RecordCount(), 1) << c.wall;
+        }
+    }
 }
 
 TEST(Parcel, LoaderRefusesWhatItCannotHold)

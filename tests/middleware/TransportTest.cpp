@@ -1,5 +1,6 @@
 // The transport: frame reassembly on both channels, the pool of task connections (reuse, idle sweep, refused
 // connections, stale connections) and task exchanges against the test peer's faults.
+#include "PeerConnection.h"
 #include "middleware/FrameReader.h"
 #include "middleware/Parcel.h"
 #include "middleware/Sockets.h"
@@ -21,7 +22,7 @@ using testpeer::PeerParcel;
 namespace {
 
 using Channel = MiddlewarePeer::Channel;
-const QString kLoopback = QStringLiteral("127.0.0.1");
+using middlewaretest::kLoopback;
 
 // Frames and invalid headers that a reader makes of pieces fed one after the other.
 QStringList Read(TFrameReader reader, const QList<QByteArray> &pieces)
@@ -199,6 +200,23 @@ TEST(SocketPool, RefusedConnectionLeavesNoLentRecord)
     EXPECT_FALSE(CommitTaskTo(kLoopback, ClosedPort(), QByteArray("8\r" + QByteArray(8, '\0')), reply, 5, {}, &pool));
 }
 
+// A host that never answers (its handshakes are dropped) is given up after the pool's 5-second connect limit,
+// and leaves no lent record behind.
+TEST(SocketPool, GivesUpOnAHostThatNeverAnswers)
+{
+    middlewaretest::TSilentPort silent;
+    ASSERT_NE(silent.Port(), 0) << "no loopback port that ignores connections could be set up";
+    TSocketPool pool;
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(pool.Acquire(kLoopback, silent.Port(), 8), -1);
+    EXPECT_GE(t.elapsed(), 4900) << "not before the connect limit";
+    EXPECT_LT(t.elapsed(), 30000) << "the limit ends the wait, not the system's own connect time-out";
+    for (const TSocketRecord &r : pool.Records()) {
+        EXPECT_FALSE(r.InUse || r.Connected);
+    }
+}
+
 TEST_F(PeerPool, StaleConnectionIsConnectedAnew)
 {
     // The node closes the connection after its reply; the pool must not lend the closed connection again.
@@ -294,6 +312,43 @@ TEST(ThreadTimer, CallsOnItsThreadAfterAFullInterval)
     const int after = calls;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_LE(calls, after + 1);
+}
+
+// The timer's clock is the test's: it stands still unless moved, so each call shows exactly when it was due.
+TEST(ThreadTimer, NeverSoonerThanAFullInterval)
+{
+    std::atomic<qint64> now{5000};
+    std::atomic<int> calls{0};
+    TThreadTimer timer(
+        20, 1, [&calls](int) { ++calls; }, [&now] { return now.load(); });
+    // The count once a call that is due has come (or 5 s passed), or once a call that is not due has had the
+    // time of several passes of the timer's thread to come.
+    const auto due = [&calls](int n) {
+        for (int i = 0; i < 2500 && calls < n; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return calls.load();
+    };
+    const auto notDue = [&calls] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        return calls.load();
+    };
+    timer.SetEnabled(true);
+    now += 19;
+    EXPECT_EQ(notDue(), 0) << "19 ms after enabling";
+    now += 1;
+    EXPECT_EQ(due(1), 1) << "one full interval after enabling";
+    now += 19;
+    EXPECT_EQ(notDue(), 1) << "19 ms after the call";
+    now += 1;
+    EXPECT_EQ(due(2), 2);
+    // Enabling again starts a full interval, however long the timer was off.
+    timer.SetEnabled(false);
+    now += 100000;
+    timer.SetEnabled(true);
+    EXPECT_EQ(notDue(), 2) << "just enabled";
+    now += 20;
+    EXPECT_EQ(due(3), 3);
+    EXPECT_EQ(notDue(), 3);
 }
 
 TEST(MiddlewareHelpers, WaitsNamesAndAdapters)

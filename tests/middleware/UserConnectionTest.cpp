@@ -1,8 +1,14 @@
 // The user connection against the test peer: connect, handshake proof, login, heartbeat, logout, reconnect,
 // notices, the framing of the message channel, and every way the node can fail it.
 #include "PeerConnection.h"
+#include "platform/core/AnsiText.h"
+#include "platform/core/AppDir.h"
+#include "platform/core/IniFile.h"
 #include "platform/core/MessagePresenter.h"
+#include "support/TestEnv.h"
 
+#include <QFile>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace senvara::middleware;
@@ -556,6 +562,10 @@ TEST(UserConnectionProperties, RefusedValuesKeepTheOldOne)
     const Case cases[] = {
         {"blank transfer key", [](TUserConnection &c) { return c.SetTransferKey(QStringLiteral("  ")); },
          "Invalid transfer key! "},
+        {"a key of 57 bytes", [](TUserConnection &c) { return c.SetTransferKey(QString(57, QLatin1Char('k'))); },
+         "Invalid transfer key! "},
+        {"a key of 29 characters, 58 bytes in GBK",
+         [](TUserConnection &c) { return c.SetTransferKey(QString(29, QChar(0x6750))); }, "Invalid transfer key! "},
         {"root id with a blank", [](TUserConnection &c) { return c.SetRootNodeId(QStringLiteral("ro ot")); },
          "Invalid root node id (do not includes space or #, please)! "},
         {"root id with #", [](TUserConnection &c) { return c.SetRootNodeId(QStringLiteral("a#b")); },
@@ -592,7 +602,18 @@ TEST(UserConnectionProperties, RefusedValuesKeepTheOldOne)
     EXPECT_EQ(c.UserNodeTaskPort(), 5881);
     EXPECT_EQ(c.RootNodeAddressingPort(), 5880);
     EXPECT_EQ(c.UserHeartbeatInterval(), 150);
-    EXPECT_FALSE(c.TransferKey().trimmed().isEmpty()) << "the installation's key from the settings";
+
+    // The longest keys the cipher takes are taken, and key the parcels.
+    presenter->Clear();
+    for (const QString &key : {QString(56, QLatin1Char('k')), QString(28, QChar(0x6750))}) {
+        EXPECT_TRUE(c.SetTransferKey(key));
+        EXPECT_EQ(c.TransferKey(), key);
+        auto parcel = c.NewParcel();
+        parcel->PutEncryptedString("Secret", QStringLiteral("材料"));
+        EXPECT_EQ(parcel->Key().size(), 56);
+        EXPECT_EQ(testpeer::PeerDecrypt(senvara::platform::ToGbk(key), parcel->GetRawString("Secret")),
+                  senvara::platform::ToGbk(QStringLiteral("材料")));
+    }
 
     // The user node that is the root shares the root's address, both ways.
     presenter->Clear();
@@ -607,4 +628,239 @@ TEST(UserConnectionProperties, RefusedValuesKeepTheOldOne)
     EXPECT_TRUE(c.SetRootNodeId(QStringLiteral(" ROOT "))) << "the same id: unchanged";
     EXPECT_EQ(c.RootNodeId(), QStringLiteral("root"));
     EXPECT_TRUE(presenter->Messages().isEmpty());
+}
+
+// The installation's settings give the key ("SENVARA_TRANSFER_KEY", else "Conf/NodeInfo.ini"); there is no
+// built-in one: without a setting the connection has no key and refuses to connect, sending nothing.
+TEST_F(UserConnectionTest, TransferKeyComesOnlyFromTheSettings)
+{
+    struct Restore {
+        QByteArray env = qgetenv("SENVARA_TRANSFER_KEY");
+        bool had = qEnvironmentVariableIsSet("SENVARA_TRANSFER_KEY");
+        ~Restore()
+        {
+            senvara::platform::SetAppDir(QString());
+            if (had)
+                qputenv("SENVARA_TRANSFER_KEY", env);
+            else
+                qunsetenv("SENVARA_TRANSFER_KEY");
+        }
+    } restore;
+    testenv::TempAppDir dir;
+    senvara::platform::SetAppDir(dir.path());
+    const QString ini = dir.file(QStringLiteral("Conf/NodeInfo.ini"));
+    const QString peerKey = QString::fromLatin1(peer.options().transferKey);
+    struct Case {
+        const char *what;
+        QString env, ini, key;
+    };
+    const Case cases[] = {
+        {"nothing set", {}, {}, {}},
+        {"the installation's file", {}, peerKey, peerKey},
+        {"the environment before the file", peerKey, QStringLiteral("not the node's key"), peerKey},
+    };
+    for (const Case &c : cases) {
+        QFile::remove(ini);
+        if (!c.ini.isEmpty())
+            senvara::platform::TIniFile(ini).WriteString(QStringLiteral("Security"), QStringLiteral("TransferKey"),
+                                                         c.ini);
+        if (c.env.isEmpty())
+            qunsetenv("SENVARA_TRANSFER_KEY");
+        else
+            qputenv("SENVARA_TRANSFER_KEY", c.env.toUtf8());
+        TUserConnection conn;
+        SetUpFor(conn, peer, pool, false);
+        events = {};
+        EXPECT_EQ(conn.TransferKey(), c.key) << c.what;
+        const int accepted = peer.accepted(Channel::Message);
+        EXPECT_EQ(conn.Connect(), !c.key.isEmpty()) << c.what;
+        if (c.key.isEmpty()) {
+            EXPECT_EQ(conn.LastErrorCode(), QStringLiteral("01001")) << c.what;
+            EXPECT_EQ(conn.LastErrorText(), QStringLiteral("Invalid properties of userconnection component."));
+            EXPECT_EQ(peer.accepted(Channel::Message), accepted) << c.what << ": no traffic";
+        } else {
+            EXPECT_TRUE(conn.Login()) << c.what << ": the node's key, from the settings";
+        }
+        conn.Disconnect();
+    }
+}
+
+// The logout reply stops the logout timer; without a reply the timer ends the session, and a node may close
+// the connection right after its reply. Every way, Logout succeeds and the clean-up tells OnDisconnect once.
+TEST_F(UserConnectionTest, LogoutWithoutAReplyOrWithACloseAfterIt)
+{
+    struct Case {
+        const char *what;
+        bool answer, closeAfter;
+    };
+    const Case cases[] = {
+        {"no logout reply: the logout timer ends the session", false, false},
+        {"the node closes the connection right after its reply", true, true},
+    };
+    for (const Case &c : cases) {
+        peer.setAnswerLogout(c.answer);
+        peer.setCloseAfterLogout(c.closeAfter);
+        auto conn = Make(peer);
+        conn->Timings().logoutMs = 300;
+        ASSERT_TRUE(conn->Connect()) << c.what;
+        ASSERT_TRUE(conn->Login()) << c.what;
+        events = {};
+        const int logouts = int(Requests(3).size());
+        EXPECT_TRUE(conn->Logout()) << c.what;
+        EXPECT_FALSE(conn->LoggedIn()) << c.what;
+        EXPECT_FALSE(conn->Connected()) << c.what;
+        EXPECT_EQ(events.logoutSuccess, 1) << c.what;
+        EXPECT_TRUE(WaitFor([this] { return events.disconnect == 1; }, 3000)) << c.what;
+        WaitWithMessages(200);
+        EXPECT_EQ(events.disconnect, 1) << c.what << ": once";
+        EXPECT_EQ(int(Requests(3).size()), logouts + 1) << c.what;
+        EXPECT_TRUE(WaitFor([this] { return peer.openConnections(Channel::Message) == 0; })) << c.what;
+    }
+}
+
+// A node that closes the connection leaves the clean-up to come: a Disconnect meanwhile does not cancel it
+// (OnDisconnect still fires), and a Connect meanwhile runs it first, so that it cannot tear the new connection
+// down.
+TEST_F(UserConnectionTest, CleanUpAfterACloseByTheNode)
+{
+    auto c = Make(peer);
+    c->Timings().cleanupMs = 500;
+    ASSERT_TRUE(c->Connect());
+    ASSERT_TRUE(c->Login());
+    peer.dropMessageConnections();
+    ASSERT_TRUE(WaitFor([&c] { return !c->Connected(); }));
+    EXPECT_TRUE(c->Disconnect());
+    EXPECT_TRUE(WaitFor([this] { return events.disconnect == 1; }, 3000));
+
+    ASSERT_TRUE(c->Connect());
+    ASSERT_TRUE(c->Login());
+    peer.dropMessageConnections();
+    ASSERT_TRUE(WaitFor([&c] { return !c->Connected(); }));
+    EXPECT_EQ(events.disconnect, 1) << "the clean-up is still to come";
+    ASSERT_TRUE(c->Connect()) << c->LastErrorText().toStdString();
+    EXPECT_EQ(events.disconnect, 2) << "the old connection's clean-up ran before the new one opened";
+    WaitWithMessages(800); // longer than the clean-up's delay
+    EXPECT_TRUE(c->Connected()) << "the new connection stays";
+    EXPECT_EQ(events.disconnect, 2);
+    EXPECT_TRUE(c->Login());
+    EXPECT_EQ(peer.openConnections(Channel::Message), 1);
+}
+
+// A handshake that fails the proof on a connection in use (the answer to a handshake query) closes it like any
+// close: nothing more is sent or read, the clean-up runs and tells OnDisconnect.
+TEST_F(UserConnectionTest, ProofFailingOnAConnectionInUse)
+{
+    using Proof = MiddlewarePeer::Proof;
+    struct Case {
+        const char *what;
+        Proof proof;
+        bool requireProof;
+        bool stays;
+    };
+    const Case cases[] = {
+        {"another text scrambled", Proof::Wrong, true, false},
+        {"a proof that is not hex", Proof::NotHex, true, false},
+        {"no proof", Proof::Missing, true, false},
+        {"no proof, and none required", Proof::Missing, false, true},
+    };
+    for (const Case &c : cases) {
+        peer.setProof(Proof::Correct);
+        auto conn = Make(peer);
+        conn->SetRequireServerProof(c.requireProof);
+        ASSERT_TRUE(conn->Connect()) << c.what;
+        ASSERT_TRUE(conn->Login()) << c.what;
+        events = {};
+        peer.setProof(c.proof);
+        const int handshakes = int(peer.handshakeIds().size());
+        const int queries = int(Requests(9999).size());
+        ASSERT_TRUE(conn->SendHandshakeQuery()) << c.what;
+        if (c.stays) {
+            EXPECT_TRUE(WaitFor([&] { return int(Requests(9999).size()) > queries; })) << c.what;
+            WaitWithMessages(300);
+            EXPECT_TRUE(conn->Connected() && conn->LoggedIn()) << c.what;
+            EXPECT_EQ(events.disconnect, 0) << c.what;
+            conn->Disconnect();
+            continue;
+        }
+        EXPECT_TRUE(WaitFor([this] { return events.disconnect == 1; })) << c.what;
+        EXPECT_FALSE(conn->Connected()) << c.what;
+        EXPECT_FALSE(conn->LoggedIn()) << c.what;
+        EXPECT_EQ(conn->SessionId(), 0) << c.what;
+        EXPECT_EQ(conn->LastErrorCode(), QStringLiteral("01005")) << c.what;
+        EXPECT_TRUE(WaitFor([this] { return peer.openConnections(Channel::Message) == 0; })) << c.what;
+        EXPECT_EQ(int(peer.handshakeIds().size()), handshakes) << c.what << ": no new connection was opened";
+        EXPECT_TRUE(conn->Disconnect()) << c.what;
+        EXPECT_EQ(events.disconnect, 1) << c.what;
+    }
+}
+
+// The poll runs on its own timer thread: the first poll after connecting sends a handshake query, later ones a
+// heartbeat or a load query when due (OnHeartbeatSent and OnLoadQueryStart fire on that thread); inside the
+// web server's process (InIntraWeb) the poll stays off.
+TEST_F(UserConnectionTest, PollOnItsTimerThread)
+{
+    std::atomic<qint64> now{1'800'000'000'000};
+    std::atomic<int> heartbeatsSent{0}, loadQueries{0};
+    std::atomic<bool> onMainThread{false};
+    const auto main = QThread::currentThread();
+    const auto make = [&](bool intraWeb) {
+        auto c = Make(peer);
+        c->SetClock([&now] { return now.load(); });
+        c->SetInIntraWeb(intraWeb);
+        c->Timings().pollMs = 20;
+        c->OnHeartbeatSent = [&] {
+            onMainThread = onMainThread || QThread::currentThread() == main;
+            ++heartbeatsSent;
+        };
+        c->OnLoadQueryStart = [&] {
+            onMainThread = onMainThread || QThread::currentThread() == main;
+            ++loadQueries;
+        };
+        return c;
+    };
+    const auto sent = [this](int id) { return int(Requests(id).size()); };
+
+    auto web = make(true);
+    web->SetBalanceQueryEnabled(true);
+    ASSERT_TRUE(web->Connect());
+    ASSERT_TRUE(web->Login());
+    now += 300'000;
+    WaitWithMessages(400); // twenty poll intervals
+    EXPECT_EQ(sent(9999) + sent(2) + sent(8888), 0) << "no poll inside the web server";
+    EXPECT_EQ(heartbeatsSent + loadQueries, 0);
+    web->Disconnect();
+
+    auto c = make(false);
+    ASSERT_TRUE(c->Connect());
+    ASSERT_TRUE(WaitFor([&] { return sent(9999) == 1; })) << "the first poll: the last heartbeat lies a day back";
+    ASSERT_TRUE(c->Login()); // the heartbeat interval counts from here
+    WaitWithMessages(200);
+    EXPECT_EQ(sent(9999), 1) << "nothing is due while the clock stands";
+    EXPECT_EQ(sent(2), 0);
+    now += 140'000;
+    ASSERT_TRUE(WaitFor([&] { return heartbeatsSent == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return sent(2) == 1; }));
+    EXPECT_EQ(Requests(2)[0].i64("SessionId"), 9001);
+    c->SetBalanceQueryEnabled(true);
+    now += 61'000;
+    ASSERT_TRUE(WaitFor([&] { return loadQueries == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return sent(8888) == 1; }));
+    EXPECT_EQ(heartbeatsSent, 1) << "the heartbeat is not due yet";
+    EXPECT_FALSE(onMainThread) << "both events fire on the poll thread";
+    EXPECT_TRUE(WaitFor([this] { return events.heartbeatOk == 1 && events.loadQueryEnd == 1; }));
+}
+
+// A message connection to a host that never answers gives up after the connect time.
+TEST_F(UserConnectionTest, HostThatNeverAnswers)
+{
+    TSilentPort silent;
+    ASSERT_NE(silent.Port(), 0) << "no loopback port that ignores connections could be set up";
+    auto c = Make(peer);
+    c->SetUserNodeMsgPort(silent.Port());
+    c->Timings().connectMs = 500;
+    EXPECT_FALSE(c->Connect());
+    EXPECT_EQ(c->LastErrorCode(), QStringLiteral("01003"));
+    EXPECT_EQ(c->LastErrorText(), QStringLiteral("Timeout on connecting to user node server."));
+    EXPECT_EQ(events.connectFail, 1);
+    EXPECT_FALSE(c->Connected());
 }

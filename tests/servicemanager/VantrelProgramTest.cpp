@@ -5,6 +5,7 @@
 #include "servicemanager/VantrelSettings.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkDatagram>
 #include <QProcess>
 #include <QTcpServer>
@@ -37,6 +38,21 @@ TRun RunProgram(const QString &program, const QStringList &args, const QByteArra
         return {};
     }
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAll())};
+}
+
+// The manager started until its server answers, then the end of the session (SIGTERM): server and manager end.
+void RunUntilTheSessionEnds(const QString &program, const TVantrelSite &site)
+{
+    QProcess manager;
+    manager.start(program, {});
+    ASSERT_TRUE(manager.waitForStarted(10000));
+    ASSERT_TRUE(WaitUntil([&] { return site.ServerAnswers(); }, 120000));
+    manager.terminate();
+    ASSERT_TRUE(manager.waitForFinished(60000));
+    EXPECT_EQ(manager.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(manager.exitCode(), 0);
+    EXPECT_TRUE(site.ServerPids().isEmpty());
+    EXPECT_FALSE(site.ServerAnswers());
 }
 
 TEST(VantrelProgram, TheFirstArgumentStartsWakesStopsOrShutsDownAndAnythingElseEndsAtOnce)
@@ -117,7 +133,26 @@ TEST(VantrelProgram, TheFirstArgumentStartsWakesStopsOrShutsDownAndAnythingElseE
     const TVantrelSettings settings = ReadVantrelSettings(site.folder());
     EXPECT_EQ(settings.passwordState, TPasswordState::Ok);
     EXPECT_EQ(settings.saPassword, QStringLiteral("chosen by the admin"));
-    EXPECT_EQ(RunProgram(program, {QStringLiteral("--set-password")}, "\n").exitCode, 1);
+    // Typed text that would be stored as another password is refused, and the stored one stays.
+    struct Refused {
+        QByteArray typed;
+        QString says;
+    };
+    const Refused refused[] = {
+        {"\n", QStringLiteral("密码不能为空")},
+        {"\xff\xfe-not-utf8\n", QStringLiteral("不是UTF-8文本")},
+        {QByteArray("with\x01") + "control\n", QStringLiteral("控制字符")},
+    };
+    for (const Refused &r : refused) {
+        run = RunProgram(program, {QStringLiteral("--set-password")}, r.typed);
+        EXPECT_EQ(run.exitCode, 1) << r.typed.toStdString();
+        EXPECT_TRUE(run.output.contains(r.says)) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains(QStringLiteral("没有保存"))) << run.output.toStdString();
+        EXPECT_EQ(ReadVantrelSettings(site.folder()).saPassword, QStringLiteral("chosen by the admin"));
+    }
+    run = RunProgram(program, {QStringLiteral("--set-password")}, QStringLiteral("工地密码€😀\n").toUtf8());
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_EQ(ReadVantrelSettings(site.folder()).saPassword, QStringLiteral("工地密码€😀"));
 }
 
 TEST(VantrelProgram, ASecondStartWakesTheFirstAndTheManagerEndsWithItsSession)
@@ -165,16 +200,33 @@ TEST(VantrelProgram, ASecondStartWakesTheFirstAndTheManagerEndsWithItsSession)
     EXPECT_TRUE(site.ServerPids().isEmpty());
 
     // The end of the session (SIGTERM from the system or its service unit) ends the server first.
-    QProcess again;
-    again.start(program, {});
-    ASSERT_TRUE(again.waitForStarted(10000));
-    ASSERT_TRUE(WaitUntil([&] { return site.ServerAnswers(); }, 120000));
-    again.terminate();
-    ASSERT_TRUE(again.waitForFinished(60000));
-    EXPECT_EQ(again.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(again.exitCode(), 0);
+    RunUntilTheSessionEnds(program, site);
+}
+
+// The end of the session while the manager still makes its cluster: initdb is interrupted (and removes what it
+// made), no server is started, and the manager ends in order; the next start makes the cluster anew.
+TEST(VantrelProgram, TheEndOfTheSessionDuringTheStartEndsTheStartInOrder)
+{
+    TVantrelSite site;
+    site.WriteIni();
+    const QString program = site.InstallProgram();
+    QProcess manager;
+    manager.setProcessChannelMode(QProcess::MergedChannels);
+    manager.start(program, {});
+    ASSERT_TRUE(manager.waitForStarted(10000));
+    ASSERT_TRUE(WaitUntil([&] { return !site.ProgramPids("initdb").isEmpty(); }, 60000))
+        << QString::fromLocal8Bit(manager.readAll()).toStdString();
+    manager.terminate();
+    ASSERT_TRUE(manager.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(manager.readAll());
+    EXPECT_EQ(manager.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(manager.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("启动已中止"))) << output.toStdString();
+    EXPECT_TRUE(site.ProgramPids("initdb").isEmpty());
     EXPECT_TRUE(site.ServerPids().isEmpty());
-    EXPECT_FALSE(site.ServerAnswers());
+    EXPECT_FALSE(QFileInfo::exists(site.dataFolder() + QStringLiteral("/PG_VERSION")));
+
+    RunUntilTheSessionEnds(program, site);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QUdpSocket>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <sys/stat.h>
 
 using namespace senvara::servicemanager;
@@ -42,7 +43,7 @@ TEST(VantrelSettings, KeysWithSpacesAreReadAndMissingOnesTakeTheirDefaults)
     EXPECT_FALSE(s.autoRun);
     EXPECT_EQ(s.instanceName, QStringLiteral("Vantrel"));
     EXPECT_EQ(s.socketPort, 7878);
-    EXPECT_EQ(s.appDatabase, QStringLiteral("master"));
+    EXPECT_EQ(s.appDatabase, QStringLiteral("senvara"));
     EXPECT_EQ(s.saLogin, QStringLiteral("sa"));
     EXPECT_EQ(s.dataFolder, dir.filePath(QStringLiteral("Data/pgdata")));
     EXPECT_EQ(s.serviceUser, QStringLiteral("postgres"));
@@ -79,7 +80,7 @@ TEST(VantrelSettings, APasswordIsStoredScrambledUnderAKeyMadeOnceAndTheIniKeptPr
     QTemporaryDir dir;
     const QString ini = VantrelIniPath(dir.path());
     QString password;
-    EXPECT_EQ(ReadSaPassword(dir.path(), "k", &password), TPasswordState::NoFile);
+    EXPECT_EQ(ReadSaPassword(dir.path(), &password), TPasswordState::NoFile);
 
     WriteSaPassword(dir.path(), QStringLiteral("first; pw"));
     struct stat st {};
@@ -100,6 +101,17 @@ TEST(VantrelSettings, APasswordIsStoredScrambledUnderAKeyMadeOnceAndTheIniKeptPr
     EXPECT_EQ(s.socketPort, 9000);
     EXPECT_EQ(ReadVantrelSettings(dir.path()).scrambleKey, s.scrambleKey);
 
+    // A password is stored only when it comes back whole; a refused one leaves the stored one in place.
+    const QString control = QStringLiteral("a") + QChar(1) + QStringLiteral("b");
+    for (const QString &bad : {QString(), control, QStringLiteral("pw\uFFFD")}) {
+        EXPECT_THROW(WriteSaPassword(dir.path(), bad), std::invalid_argument) << bad.toStdString();
+        EXPECT_FALSE(PasswordProblem(bad).isEmpty());
+        EXPECT_EQ(ReadVantrelSettings(dir.path()).saPassword, QStringLiteral("second"));
+    }
+    const QString wide = QStringLiteral("工地密码€😀 ñ");
+    WriteSaPassword(dir.path(), wide);
+    EXPECT_EQ(ReadVantrelSettings(dir.path()).saPassword, wide);
+
     // What cannot be read says why; the password asked for is left alone.
     struct Case {
         QByteArray ini;
@@ -115,8 +127,11 @@ TEST(VantrelSettings, APasswordIsStoredScrambledUnderAKeyMadeOnceAndTheIniKeptPr
         WriteFile(ini, c.ini);
         password = QStringLiteral("kept");
         const TVantrelSettings read = ReadVantrelSettings(dir.path());
-        EXPECT_EQ(ReadSaPassword(dir.path(), read.scrambleKey, &password), c.state) << c.ini.toStdString();
+        QByteArray key = "kept";
+        EXPECT_EQ(ReadSaPassword(dir.path(), &password, &key), c.state) << c.ini.toStdString();
+        EXPECT_EQ(read.passwordState, c.state);
         EXPECT_EQ(password, QStringLiteral("kept"));
+        EXPECT_EQ(key, QByteArray("kept"));
         EXPECT_FALSE(PasswordStateText(c.state).isEmpty());
     }
 }

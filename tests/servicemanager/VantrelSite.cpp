@@ -1,6 +1,7 @@
 #include "VantrelSite.h"
 
-#include "servicemanager/PortProbe.h"
+#include "servicemanager/EngineServer.h"
+#include "support/OwnPgServer.h"
 #include "util/TextScramble.h"
 
 #include <QCoreApplication>
@@ -9,11 +10,9 @@
 #include <QFile>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QTcpServer>
 #include <QThread>
 #include <QUuid>
 #include <sys/stat.h>
@@ -26,8 +25,6 @@ namespace vantreltest {
 
 namespace {
 
-const QString kServerBin = QStringLiteral("/usr/lib/postgresql/15/bin");
-
 QString RandomText(int length)
 {
     static const char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
@@ -37,25 +34,10 @@ QString RandomText(int length)
     return out;
 }
 
-// A port free for TCP and UDP on every interface just now.
-int FreePort()
+QByteArray RequestFor(int replyPort, const TVantrelSite &site, const QString &command, const QString &password)
 {
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::Any, 0))
-            continue;
-        const int port = probe.serverPort();
-        probe.close();
-        if (!IsTcpPortBusy(port) && !IsUdpPortBusy(port))
-            return port;
-    }
-    return 0;
-}
-
-void ChangeOwnerToServer(const QString &path)
-{
-    if (::geteuid() == 0)
-        QProcess::execute(QStringLiteral("chown"), {QStringLiteral("postgres:postgres"), path});
+    return QByteArray::number(replyPort) + '\t' + ScrambleText(password, QString::fromLatin1(site.key())).toLatin1() +
+           '\t' + command.toUtf8();
 }
 
 class TConnection {
@@ -100,7 +82,7 @@ bool WaitUntil(const std::function<bool()> &done, int timeoutMs)
 }
 
 TVantrelSite::TVantrelSite()
-    : m_port(FreePort()), m_key(RandomText(16).toLatin1()), m_password(QStringLiteral("pw-") + RandomText(12))
+    : m_port(testenv::FreePort()), m_key(RandomText(16).toLatin1()), m_password(QStringLiteral("pw-") + RandomText(12))
 {
     // The server's account reaches its data folder and socket folder through the site folder.
     QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
@@ -139,10 +121,16 @@ void TVantrelSite::ChangePassword(const QString &password)
     WriteIni();
 }
 
+void TVantrelSite::ChangeKey(const QByteArray &key)
+{
+    m_key = key;
+    WriteIni();
+}
+
 bool TVantrelSite::InitCluster(QString *error)
 {
     QDir().mkpath(dataFolder());
-    ChangeOwnerToServer(dataFolder());
+    testenv::GiveToServerAccount(dataFolder());
     ::chmod(QFile::encodeName(dataFolder()).constData(), 0700);
     const QString pwfile = file(QStringLiteral("run/pw"));
     {
@@ -150,29 +138,15 @@ bool TVantrelSite::InitCluster(QString *error)
         f.open(QIODevice::WriteOnly);
         f.write(m_password.toUtf8() + '\n');
     }
-    ChangeOwnerToServer(pwfile);
-    const QStringList initdb{kServerBin + QStringLiteral("/initdb"),
-                             QStringLiteral("-D"),
-                             dataFolder(),
-                             QStringLiteral("-U"),
-                             QStringLiteral("sa"),
-                             QStringLiteral("--pwfile=") + pwfile,
-                             QStringLiteral("-A"),
-                             QStringLiteral("scram-sha-256"),
-                             QStringLiteral("-E"),
-                             QStringLiteral("UTF8"),
-                             QStringLiteral("--locale=C.UTF-8")};
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    if (::geteuid() == 0)
-        p.start(QStringLiteral("runuser"),
-                QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--")} + initdb);
-    else
-        p.start(initdb.first(), initdb.mid(1));
-    const bool done = p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    testenv::GiveToServerAccount(pwfile);
+    const QString initdb = QDir(FindServerFolder(QString(), dataFolder())).filePath(QStringLiteral("initdb"));
+    const bool done = testenv::RunAsServerAccount(
+        initdb,
+        {QStringLiteral("-D"), dataFolder(), QStringLiteral("-U"), QStringLiteral("sa"),
+         QStringLiteral("--pwfile=") + pwfile, QStringLiteral("-A"), QStringLiteral("scram-sha-256"),
+         QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--locale=C.UTF-8")},
+        error);
     QFile::remove(pwfile);
-    if (!done && error)
-        *error = QString::fromLocal8Bit(p.readAll());
     return done;
 }
 
@@ -186,9 +160,9 @@ QString TVantrelSite::InstallProgram()
     return target;
 }
 
-bool TVantrelSite::ServerAnswers() const
+bool TVantrelSite::ServerAnswers(const QString &password) const
 {
-    const TConnection c(m_port, m_password);
+    const TConnection c(m_port, password.isEmpty() ? m_password : password);
     return c.open();
 }
 
@@ -203,7 +177,7 @@ bool TVantrelSite::DatabaseExists(const QString &name) const
     return q.exec() && q.next();
 }
 
-QList<qint64> TVantrelSite::ServerPids() const
+QList<qint64> TVantrelSite::ProgramPids(const QByteArray &program) const
 {
     QList<qint64> pids;
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -214,7 +188,7 @@ QList<qint64> TVantrelSite::ServerPids() const
         if (!isPid || !f.open(QIODevice::ReadOnly))
             continue;
         const QList<QByteArray> argv = f.readAll().split('\0');
-        if (argv.isEmpty() || !argv.first().endsWith("/postgres"))
+        if (argv.isEmpty() || !argv.first().endsWith(QByteArray("/" + program)))
             continue;
         const qsizetype d = argv.indexOf("-D");
         if (d >= 0 && d + 1 < argv.size() && QString::fromLocal8Bit(argv.at(d + 1)) == dataFolder())
@@ -225,40 +199,47 @@ QList<qint64> TVantrelSite::ServerPids() const
 
 TControlClient::TControlClient(const TVantrelSite &site, const QHostAddress &from) : m_site(site)
 {
-    m_ok = m_socket.bind(from, 0);
+    m_ok = m_socket.bind(from, 0) && m_probe.bind(from, 0);
 }
 
 QByteArray TControlClient::Request(const QString &command, const QString &password) const
 {
-    return QByteArray::number(m_socket.localPort()) + '\t' +
-           ScrambleText(password, QString::fromLatin1(m_site.key())).toLatin1() + '\t' + command.toUtf8();
+    return RequestFor(m_socket.localPort(), m_site, command, password);
 }
 
-void TControlClient::Send(const QByteArray &datagram)
+void TControlClient::Send(const QByteArray &datagram, const QHostAddress &to)
 {
-    m_socket.writeDatagram(datagram, QHostAddress::LocalHost, quint16(m_site.port()));
+    m_socket.writeDatagram(datagram, to, quint16(m_site.port()));
 }
 
-std::optional<QString> TControlClient::NextReply(int timeoutMs)
+std::optional<QString> TControlClient::ReadReply(QUdpSocket &socket, const TVantrelSite &site, int timeoutMs)
 {
-    if (!WaitUntil([this] { return m_socket.hasPendingDatagrams(); }, timeoutMs))
+    if (!WaitUntil([&socket] { return socket.hasPendingDatagrams(); }, timeoutMs))
         return std::nullopt;
-    const QNetworkDatagram d = m_socket.receiveDatagram();
-    if (d.senderPort() != m_site.port())
+    const QNetworkDatagram d = socket.receiveDatagram();
+    if (d.senderPort() != site.port())
         return QStringLiteral("(reply from port %1)").arg(d.senderPort());
     try {
-        return UnscrambleText(QString::fromLatin1(d.data()), QString::fromLatin1(m_site.key()));
+        return UnscrambleText(QString::fromLatin1(d.data()), QString::fromLatin1(site.key()));
     } catch (const EConvertError &) {
         return QStringLiteral("(not scrambled: %1)").arg(QString::fromLatin1(d.data()));
     }
 }
 
+std::optional<QString> TControlClient::NextReply(int timeoutMs)
+{
+    return ReadReply(m_socket, m_site, timeoutMs);
+}
+
 bool TControlClient::Dropped(const QByteArray &datagram)
 {
     Send(datagram);
-    Send(Request(QStringLiteral("HELLO")));
-    const std::optional<QString> reply = NextReply();
-    return reply && reply->startsWith(QLatin1String("Provider=PostgreSQL;"));
+    // The manager answers in the order the datagrams come: once the probe's answer is here, an answer to the
+    // datagram would be here before it.
+    m_probe.writeDatagram(RequestFor(m_probe.localPort(), m_site, QStringLiteral("HELLO"), m_site.password()),
+                          QHostAddress::LocalHost, quint16(m_site.port()));
+    const std::optional<QString> probed = ReadReply(m_probe, m_site, 15000);
+    return probed && probed->startsWith(QLatin1String("Provider=PostgreSQL;")) && !m_socket.hasPendingDatagrams();
 }
 
 std::optional<QHostAddress> OtherLocalAddress()

@@ -33,18 +33,22 @@ public:
     // Writes "vantrel.ini": the port, the key, the password scrambled, the server's socket folder and quick
     // storage options; values given here are added or replace those (an empty value leaves the key out).
     void WriteIni(const QMap<QString, QString> &values = {});
-    // A new password in the ini (the running manager reads it at the next datagram).
+    // A new password, or a new key, in the ini (the running manager reads them at the next datagram).
     void ChangePassword(const QString &password);
-    // Makes the data folder a cluster with initdb, the login "sa" and the site's password.
+    void ChangeKey(const QByteArray &key);
+    // Makes the data folder a cluster with initdb (of the installed server programs, found as the manager finds
+    // them), the login "sa" and the site's password.
     bool InitCluster(QString *error);
     // Copies the program `vantrel` into the folder (it reads the ini beside itself); its path.
     QString InstallProgram();
 
-    // A real connection as "sa" with the site's password.
-    bool ServerAnswers() const;
+    // A real connection as "sa" with the site's password (or another one).
+    bool ServerAnswers(const QString &password = {}) const;
     bool DatabaseExists(const QString &name) const;
     // The process ids of the servers that run on the site's data folder.
-    QList<qint64> ServerPids() const;
+    QList<qint64> ServerPids() const { return ProgramPids("postgres"); }
+    // The process ids of a server program ("postgres", "initdb") that runs on the site's data folder.
+    QList<qint64> ProgramPids(const QByteArray &program) const;
 
 private:
     QTemporaryDir m_dir;
@@ -64,15 +68,20 @@ public:
     // "<own port> TAB scrambled password TAB command".
     QByteArray Request(const QString &command, const QString &password) const;
     QByteArray Request(const QString &command) const { return Request(command, m_site.password()); }
-    void Send(const QByteArray &datagram);
+    // To the manager's port at 127.0.0.1, or at another address of this machine.
+    void Send(const QByteArray &datagram, const QHostAddress &to = QHostAddress::LocalHost);
     // The next reply, unscrambled with the site's key; nothing when none came within timeoutMs.
     std::optional<QString> NextReply(int timeoutMs = 15000);
-    // Whether the manager drops the datagram: a HELLO sent after it must be the first thing answered.
+    // Whether the manager drops the datagram: a HELLO sent after it from another port of this client is answered
+    // while nothing came back to this port.
     bool Dropped(const QByteArray &datagram);
 
 private:
+    static std::optional<QString> ReadReply(QUdpSocket &socket, const TVantrelSite &site, int timeoutMs);
+
     const TVantrelSite &m_site;
     QUdpSocket m_socket;
+    QUdpSocket m_probe;
     bool m_ok = false;
 };
 

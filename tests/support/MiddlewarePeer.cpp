@@ -509,8 +509,11 @@ void MiddlewarePeer::serveMessages(Client &client)
         if (!request)
             continue;
         record(Channel::Message, *request, client.number);
-        if (const auto reply = answerMessage(*request, client))
+        const auto reply = answerMessage(*request, client);
+        if (reply)
             sendFrame(client, reply->framed(), m_messagePieces);
+        if (reply && m_closeAfterLogout && request->i32("RequestId") == 3)
+            return;
     }
 }
 

@@ -6,7 +6,7 @@
 //
 // Faults on demand: a missing, wrong or unreadable handshake proof; a refused or unanswered login; a message
 // channel that stops reading; replies in one-byte pieces, two frames in one write, bad length texts, an empty
-// parcel, no answer, a close in the middle of a reply or right after it.
+// parcel, no answer, a close in the middle of a reply or right after it (a task reply, or the logout reply).
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -120,6 +120,8 @@ public:
     void setLoginRefusal(const QString &reason); // empty: logins with the right account succeed
     void setAnswerLogin(bool answer) { m_answerLogin = answer; }
     void setAnswerLogout(bool answer) { m_answerLogout = answer; }
+    // The node closes the message connection right after its logout reply.
+    void setCloseAfterLogout(bool close) { m_closeAfterLogout = close; }
     void setReadMessages(bool read) { m_readMessages = read; }
     void setMessagePieces(bool oneByte) { m_messagePieces = oneByte; }
     void setTaskFault(TaskFault fault, const QByteArray &badLengthText = {});
@@ -175,6 +177,7 @@ private:
     std::atomic<Proof> m_proof{Proof::Correct};
     std::atomic<bool> m_answerLogin{true};
     std::atomic<bool> m_answerLogout{true};
+    std::atomic<bool> m_closeAfterLogout{false};
     std::atomic<bool> m_readMessages{true};
     std::atomic<bool> m_messagePieces{false};
     std::atomic<bool> m_recording{true};

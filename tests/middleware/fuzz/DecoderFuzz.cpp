@@ -1,26 +1,66 @@
 // Feeds the decoders of what a node server sends with generated and mutated inputs: the parcel loader (and
-// every getter and a rewrite of what it loaded), the frame readers of both channels, the text envelope, both
-// payload decompressors and the field cipher. Built with the sanitizers: an out-of-bounds access, undefined
-// behaviour or a leak ends the run with an error. A parcel that loads must save back to the very bytes it was
-// read from.
+// every getter, the dataset image reader among them, and a rewrite of what it loaded), the frame readers of
+// both channels, the text envelope, both payload decompressors, the field cipher, the dataset image reader
+// and the node and balance lists. Built with the sanitizers: an out-of-bounds access, undefined behaviour or a
+// leak ends the run with an error. A parcel that loads must save back to the very bytes it was read from; a
+// dataset image that loads must save and load again.
 //
 // Usage: fuzz_middleware_decoders [inputs] [seed]
 #include "middleware/Compression.h"
+#include "middleware/DataSetImage.h"
 #include "middleware/FieldCipher.h"
 #include "middleware/FrameReader.h"
+#include "middleware/NodeLists.h"
 #include "middleware/Parcel.h"
 #include "middleware/TextEnvelope.h"
+#include "platform/core/AnsiText.h"
+#include "platform/data/DataSet.h"
 
+#include <QDateTime>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <vector>
 
 using namespace senvara::middleware;
+using senvara::platform::TDataSet;
+using senvara::platform::TFieldType;
 
 namespace {
 
 const QByteArray kKey = "fuzzing-transfer-key22";
+
+// A dataset image with a field of every kind, some values missing.
+QByteArray DataSetImage()
+{
+    TDataSet ds;
+    ds.AddField(QStringLiteral("名称"), TFieldType::String, 20);
+    ds.AddField(QStringLiteral("说明"), TFieldType::Memo);
+    ds.AddField(QStringLiteral("编号"), TFieldType::Integer);
+    ds.AddField(QStringLiteral("序号"), TFieldType::LargeInt);
+    ds.AddField(QStringLiteral("数量"), TFieldType::Float);
+    ds.AddField(QStringLiteral("金额"), TFieldType::Currency);
+    ds.AddField(QStringLiteral("审核"), TFieldType::Boolean);
+    ds.AddField(QStringLiteral("日期"), TFieldType::DateTime);
+    ds.AddField(QStringLiteral("附件"), TFieldType::Blob);
+    ds.CreateDataSet();
+    for (int i = 0; i < 3; ++i) {
+        ds.Append();
+        ds.SetValue(QStringLiteral("名称"), QStringLiteral("水泥%1").arg(i));
+        if (i != 1) {
+            ds.SetValue(QStringLiteral("说明"), QStringLiteral("袋装"));
+            ds.SetValue(QStringLiteral("附件"), QByteArray(5 + i, char(i)));
+        }
+        ds.SetValue(QStringLiteral("编号"), i + 1);
+        ds.SetValue(QStringLiteral("序号"), qlonglong(1) << (20 + i));
+        ds.SetValue(QStringLiteral("数量"), 12.5 * i);
+        ds.SetValue(QStringLiteral("金额"), 3.25);
+        ds.SetValue(QStringLiteral("审核"), i == 2);
+        ds.SetValue(QStringLiteral("日期"), QDateTime(QDate(2024, 5, 1 + i), QTime(8, 30)));
+        ds.Post();
+    }
+    return DataSetToDataPacket(ds);
+}
 
 std::vector<QByteArray> Corpus()
 {
@@ -49,6 +89,16 @@ std::vector<QByteArray> Corpus()
     TFieldCipher cipher;
     cipher.SetKey(kKey);
     corpus.push_back(cipher.EncryptString("Addressing_Request"));
+    const QByteArray image = DataSetImage();
+    corpus.push_back(image);
+    TParcel reply;
+    reply.PutBoolean("ProcessResult", true);
+    reply.PutBinary("DataSet", image);
+    corpus.push_back(reply.SaveToBytes());
+    corpus.push_back(senvara::platform::ToGbk(QStringLiteral("a#root\t一号库\t1\t127.0.0.1\t5882\t5881\r\n"
+                                                             "b#root\tB\t2\thost.b\t6882\t6881\r80\t81\r")));
+    corpus.push_back(
+        QByteArray("n1#root\t10.0.0.5\t7\t5891\t0\t0\t3.5\tA\rn2#root\t10.0.0.6\t8\t5991\t0\t0\t1.25\tB\r"));
     return corpus;
 }
 
@@ -111,6 +161,24 @@ void Fail(const char *what)
     std::abort();
 }
 
+void FeedDataSet(const QByteArray &image)
+{
+    TDataSet ds;
+    if (!StreamToDataSet(image, ds))
+        return;
+    TDataSet again;
+    if (!StreamToDataSet(DataSetToDataPacket(ds), again) || again.RecordCount() != ds.RecordCount())
+        Fail("a dataset image that loaded does not save and load again");
+}
+
+void FeedLists(const QByteArray &input)
+{
+    const QString text = senvara::platform::FromGbk(input);
+    (void)ParseNodeList(text, text, 0);
+    (void)ParseNodeList(text.left(text.size() / 2), text.mid(text.size() / 2), 0);
+    (void)ParseBalanceList(text);
+}
+
 void FeedParcel(const QByteArray &input)
 {
     TParcel p;
@@ -128,6 +196,8 @@ void FeedParcel(const QByteArray &input)
         (void)p.GetRawString(name);
         (void)p.GetString(name);
         (void)p.GetEncryptedString(name);
+        TDataSet ds;
+        (void)p.GetDataSet(name, ds);
     }
     // Rewriting what came in must keep the parcel whole.
     if (p.Count() > 0) {
@@ -179,6 +249,8 @@ int main(int argc, char **argv)
         FeedFrames(QByteArray::number(input.size() + m.Below(3) - 1) + '\r' + input, m);
         FeedFrames(input, m);
         (void)DecodeCodePagedBytes(input);
+        FeedDataSet(input);
+        FeedLists(input);
         QByteArray out;
         (void)LzoDecompressStream(input, out);
         (void)GzipDecompress(input, out);
