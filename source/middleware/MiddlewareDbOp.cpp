@@ -38,21 +38,27 @@ QString NodeInfoFile()
     return util::ExpandPath(QStringLiteral("$APPDIR\\Conf\\NodeInfo.ini"));
 }
 
-// A stored password: enciphered ("DES:" + hex), or plain (then rewritten enciphered).
+// A stored password: enciphered under the installation's transfer key ("DES:" + hex), or plain (then rewritten
+// enciphered; kept as it is while no key is set, since a node cannot be reached without one anyway).
 QString ReadPassword(TIniFile &ini, const QString &key)
 {
     const QString stored = ini.ReadString(kSection, key);
     if (stored.isEmpty())
         return {};
+    const QString transferKey = db::ConfiguredTransferKey();
     if (stored.startsWith(kEnciphered)) {
+        if (transferKey.isEmpty())
+            return {};
         try {
-            return util::DesDecryptFromHex(stored.mid(kEnciphered.size()), db::TransferKey());
+            return util::DesDecryptFromHex(stored.mid(kEnciphered.size()), transferKey);
         } catch (const std::exception &) {
             return {};
         }
     }
+    if (transferKey.isEmpty())
+        return stored;
     try {
-        ini.WriteString(kSection, key, kEnciphered + util::DesEncryptToHex(stored, db::TransferKey()));
+        ini.WriteString(kSection, key, kEnciphered + util::DesEncryptToHex(stored, transferKey));
     } catch (const std::exception &) {
         // A file that cannot be written keeps its plain text; the password is used all the same.
     }
