@@ -673,20 +673,20 @@ bool TInstMiddlewareOp::WriteRecords(const QString &tableName, const QString &lo
 
 bool TInstMiddlewareOp::DoWriteData(const QString &tableName, TDataSet &dataSet)
 {
-    return WriteRecords(tableName, QStringLiteral("MwWriteData"), tableName, QStringLiteral("MwWriteData提示："),
+    return WriteRecords(tableName, QStringLiteral("ZvWriteData"), tableName, QStringLiteral("ZvWriteData提示："),
                         [&](TDBAccessor &a) { return a.WriteData(dataSet, tableName, QString()); });
 }
 
 bool TInstMiddlewareOp::DoUpdateRecord(const QString &tableName, const QString &where, TDataSet &dataSet)
 {
-    return WriteRecords(tableName, QStringLiteral("MwUpdateRecord"), tableName + QLatin1Char('-') + where,
+    return WriteRecords(tableName, QStringLiteral("ZvUpdateRecord"), tableName + QLatin1Char('-') + where,
                         QStringLiteral("UpdateRecord提示："),
                         [&](TDBAccessor &a) { return a.UpdateRecord(tableName, where, dataSet); });
 }
 
 bool TInstMiddlewareOp::DoAppendRecord(const QString &tableName, TDataSet &dataSet)
 {
-    return WriteRecords(tableName, QStringLiteral("AppendRecord"), tableName, QStringLiteral("AppendRecord提示："),
+    return WriteRecords(tableName, QStringLiteral("CommitCdsDelta"), tableName, QStringLiteral("CommitCdsDelta提示："),
                         [&](TDBAccessor &a) { return a.CommitDelta(tableName, QStringLiteral("ID"), dataSet, false); });
 }
 

@@ -324,5 +324,5 @@ TEST_F(MiddlewareOpTest, RecordsWrittenAsDatasetsReachTheTable)
     EXPECT_FALSE(op->UpdateRecord(QStringLiteral("ITEMS"), QStringLiteral("ID='none'"), rows)); // two records
     rows.Delete();
     EXPECT_FALSE(op->UpdateRecord(QStringLiteral("ITEMS"), QStringLiteral("ID='none'"), rows)); // no such row
-    EXPECT_TRUE(Log().contains(QStringLiteral("MwUpdateRecord\n0209901:")));
+    EXPECT_TRUE(Log().contains(QStringLiteral("ZvUpdateRecord\n0209901:")));
 }
