@@ -106,6 +106,10 @@ TEST_P(MiddlewareWindows, TheFileManagerBrowsesAndChangesTheServersFiles)
         EXPECT_EQ(form.CurrentPath(), QStringLiteral("C:\\"));
         EXPECT_EQ(Names(grid), (QStringList{QStringLiteral("资料"), QStringLiteral("readme.txt")}));
         Shot(dlg, QStringLiteral("file-tools.png"));
+        // a file opened like a folder: the list stays as it is
+        ASSERT_TRUE(TestProgram::DoubleClickRow(view, QStringLiteral("readme.txt")));
+        EXPECT_EQ(form.CurrentPath(), QStringLiteral("C:\\"));
+        EXPECT_EQ(Names(grid), (QStringList{QStringLiteral("资料"), QStringLiteral("readme.txt")}));
 
         ASSERT_TRUE(TestProgram::DoubleClickRow(view, QStringLiteral("资料")));
         EXPECT_EQ(form.CurrentPath(), QStringLiteral("C:\\资料\\"));

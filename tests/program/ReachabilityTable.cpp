@@ -183,7 +183,7 @@ const QList<ReachRow> &MainWindowRows()
         {R::MainButton, "系统设置", "btnLog2", "系统日志", "162", N::Hidden, "TLogForm", S::Browse},
         {R::MainButton, "系统设置", "btnSQL2", "维护", "", N::Hidden, "", S::Browse, true},
         // the exchange of data with the server, shown while a middleware node is set up (the walks' program has one;
-        // DataExchangeProgramTest): downloads replace data here, uploads write on the server
+        // MiddlewareWindowsTest): downloads replace data here, uploads write on the server
         {R::MainButton, "系统设置", "btnDataExchange2", "数据交换", "", N::Hidden, "", S::Browse},
         {R::PopupItem, "数据交换", "mnuDownBasicData", "更新全部基础数据到本机", "", N::Hidden, nullptr, S::Browse},
         {R::PopupItem, "数据交换", "mnuUpBasicData", "上传基础数据到服务器", "", N::Hidden, nullptr, S::Browse},

@@ -353,7 +353,8 @@ bool TFileToolsForm::FocusedEntry(QString &name, QString &kind) const
 void TFileToolsForm::tlFileListDblClick()
 {
     QString name, kind;
-    if (!FocusedEntry(name, kind))
+    // a file is no folder: opening it would only empty the list
+    if (!FocusedEntry(name, kind) || kind == kFile)
         return;
     QString path;
     if (name == kParentRow) {
