@@ -11,8 +11,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QThread>
 
 using namespace senvara;
 using namespace senvara::platform;
@@ -118,6 +120,7 @@ TEST_P(MiddlewareWindows, TheFileManagerBrowsesAndChangesTheServersFiles)
         EXPECT_EQ(Names(grid, 3), (QStringList{QStringLiteral("上级目录"), QStringLiteral("文件夹"),
                                                QStringLiteral("文件"), QStringLiteral("文件")}));
         EXPECT_EQ(grid->item(2)->value(2).toString(), QStringLiteral("2024-05-06 09:30:15"));
+        EXPECT_EQ(Names(grid, 0), (QStringList{"1", "2", "3", "4"}));
 
         // search: name and extension both contained, case ignored
         TestProgram::TypeInto(dlg.findChild<QLineEdit *>(QStringLiteral("edtFileName")), QStringLiteral("ab"));
@@ -207,6 +210,40 @@ TEST_P(MiddlewareWindows, TheOnlineUsersWindowListsAndLogsOffAccounts)
     });
     ASSERT_TRUE(p.RunMain(QStringLiteral("在线用户")));
     EXPECT_TRUE(seen);
+}
+
+// A connection the node dropped and the user chose not to bring back: the next window that needs the node
+// connects afresh instead of working on the dead one.
+TEST_P(MiddlewareWindows, AWindowOpenedAfterADeclinedReconnectConnectsAfresh)
+{
+    TestProgram &p = app();
+    int rows = -1;
+    const auto countRows = [&](QDialog &dlg) {
+        auto *view = dlg.findChild<TdxTreeListView *>(QStringLiteral("tlUserList"));
+        rows = view ? view->grid()->count() : -1;
+        dlg.reject();
+    };
+    p.QueueDialog(QStringLiteral("TOnlineUserForm"), countRows);
+    ASSERT_TRUE(p.RunMain(QStringLiteral("在线用户")));
+    EXPECT_EQ(rows, 1);
+
+    const QString question = QStringLiteral("服务器连接断开，是否重连？");
+    p.Messages().AnswerWhenText(question, mrNo);
+    node->peer().dropMessageConnections();
+    QElapsedTimer waited;
+    waited.start();
+    while (!p.MessageTexts().contains(question) && waited.elapsed() < 20000) {
+        TestProgram::ProcessEvents();
+        QThread::msleep(20);
+    }
+    ASSERT_TRUE(p.MessageTexts().contains(question));
+    TestProgram::ProcessEvents();
+
+    rows = -1;
+    p.QueueDialog(QStringLiteral("TOnlineUserForm"), countRows);
+    ASSERT_TRUE(p.RunMain(QStringLiteral("在线用户")));
+    EXPECT_EQ(rows, 1);
+    EXPECT_FALSE(p.MessageTexts().contains(QStringLiteral("读取失败!")));
 }
 
 // "数据交换": the basic data goes up to the server and comes back from it, after the question that it replaces what

@@ -318,7 +318,6 @@ void TFileToolsForm::ListFolder(const QString &path, bool filter)
         if (name == QLatin1String(".") || (isFolder && !folders) || (!isFolder && !files))
             continue;
         TdxTreeListNode *row = tlFileList->add();
-        row->setValue(colNo, tlFileList->count());
         row->setValue(colSize, m_listing.Value(QStringLiteral("FileSize")).toString());
         row->setValue(colTime, ShownTime(m_listing.Value(QStringLiteral("FileDateTime")).toString()));
         if (name == QLatin1String("..")) {
@@ -335,6 +334,9 @@ void TFileToolsForm::ListFolder(const QString &path, bool filter)
     }
     if (parentRow && parentRow != tlFileList->topNode())
         parentRow->moveTo(tlFileList->topNode(), TdxNodeAttachMode::Insert);
+    // numbered as they stand, top to bottom
+    for (int i = 0; i < tlFileList->count(); ++i)
+        tlFileList->item(i)->setValue(colNo, i + 1);
     m_listing.SetFiltered(false);
     m_listing.SetOnFilterRecord(nullptr);
     tlFileList->setFocusedNode(tlFileList->topNode());

@@ -1,6 +1,7 @@
 #include "middleware/module/MiddlewareLink.h"
 
 #include "middleware/MiddlewareDbOp.h"
+#include "middleware/Reconnector.h"
 #include "platform/core/MessageBoxes.h"
 
 #include <QApplication>
@@ -23,8 +24,15 @@ bool TMiddlewareLink::NodeConfigured() const
 
 db::TIntfDbOp *TMiddlewareLink::RemoteDbOp()
 {
-    if (m_op && m_op->Connection())
-        return m_op.get(); // connected once: the reconnector keeps it (a lost connection says so per operation)
+    // Connected once: the reconnector keeps it (a lost connection says so per operation). When the user declined
+    // to reconnect (the reconnector remembers "never"), it will not come back: the next command that needs the
+    // node connects afresh.
+    if (m_op && m_op->Connection()) {
+        if (m_op->IsConnected() || !m_op->Reconnector() || m_op->Reconnector()->Tag != -1)
+            return m_op.get();
+        m_op->Destroying = true;
+        m_op.reset();
+    }
     if (!NodeConfigured()) {
         platform::HintBox(QStringLiteral("没有设置中间件服务器，无法使用此功能。请在 Conf/NodeInfo.ini 的 [NodeInfo] "
                                          "中填写服务器（RootNodeAddress、RootNodeID 等，见 README）。"));
