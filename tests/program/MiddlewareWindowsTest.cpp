@@ -148,6 +148,22 @@ TEST_P(MiddlewareWindows, TheFileManagerBrowsesAndChangesTheServersFiles)
         EXPECT_EQ(Node().file(QStringLiteral("C:\\资料\\上传.txt")), QByteArray(20000, 'u'));
         EXPECT_TRUE(Names(grid).contains(QStringLiteral("上传.txt")));
 
+        // a folder goes up whole under its own name, its sub-folders with it
+        const QString folder = p.AppDir() + QStringLiteral("/图纸包");
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/立面")));
+        for (const auto &[path, bytes] : {std::pair{QStringLiteral("/平面.txt"), QByteArray("plan")},
+                                          std::pair{QStringLiteral("/立面/东.txt"), QByteArray("east")}}) {
+            QFile f(folder + path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        p.Messages().QueueFile(folder + QLatin1Char('/'));
+        ASSERT_TRUE(p.Click(&dlg, QStringLiteral("上传文件夹")));
+        EXPECT_EQ(p.MessageTexts().last(), QStringLiteral("上传成功"));
+        EXPECT_EQ(Node().file(QStringLiteral("C:\\资料\\图纸包\\平面.txt")), QByteArray("plan"));
+        EXPECT_EQ(Node().file(QStringLiteral("C:\\资料\\图纸包\\立面\\东.txt")), QByteArray("east"));
+        EXPECT_TRUE(Names(grid).contains(QStringLiteral("图纸包")));
+
         ASSERT_TRUE(TestProgram::ClickRow(view, QStringLiteral("合同.pdf")));
         p.Messages().QueueFile(saved);
         ASSERT_TRUE(p.Click(&dlg, QStringLiteral("下载文件")));

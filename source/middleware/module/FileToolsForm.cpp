@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -468,7 +469,8 @@ void TFileToolsForm::btnUploadFolderClick()
     QString local;
     if (pnlUpload->isVisible() || !SelectFolder(local, QStringLiteral("请指定文件夹")) || local.trimmed().isEmpty())
         return;
-    const QString remote = m_currentPath + QFileInfo(local).fileName();
+    // the folder's own name, also when the path given ends in a separator
+    const QString remote = m_currentPath + QDir(local).dirName();
     if (m_files.DirectoryExists(remote) && AskBox(QStringLiteral("服务器已有此文件夹是否覆盖？")) != mrYes)
         return;
     if (!m_files.MakeDir(remote)) {
