@@ -846,8 +846,9 @@ bool TDBAccessor::CreateDataSetByPages(const QString &sql, int pageSize, platfor
         ClosePageQuery();
         m_params.SetKey(key);
         m_params.LoadFromText(params);
+        // nothing to page through: the query in one piece, which raises only when it failed
         const bool ok = CreateDataSet(sql, dataSet);
-        if (raise)
+        if (!ok && raise)
             Raise(QStringLiteral("Create page query session failed."));
         return ok;
     }

@@ -38,21 +38,27 @@ QString NodeInfoFile()
     return util::ExpandPath(QStringLiteral("$APPDIR\\Conf\\NodeInfo.ini"));
 }
 
-// A stored password: enciphered ("DES:" + hex), or plain (then rewritten enciphered).
+// A stored password: enciphered under the installation's transfer key ("DES:" + hex), or plain (then rewritten
+// enciphered; kept as it is while no key is set, since a node cannot be reached without one anyway).
 QString ReadPassword(TIniFile &ini, const QString &key)
 {
     const QString stored = ini.ReadString(kSection, key);
     if (stored.isEmpty())
         return {};
+    const QString transferKey = db::ConfiguredTransferKey();
     if (stored.startsWith(kEnciphered)) {
+        if (transferKey.isEmpty())
+            return {};
         try {
-            return util::DesDecryptFromHex(stored.mid(kEnciphered.size()), db::TransferKey());
+            return util::DesDecryptFromHex(stored.mid(kEnciphered.size()), transferKey);
         } catch (const std::exception &) {
             return {};
         }
     }
+    if (transferKey.isEmpty())
+        return stored;
     try {
-        ini.WriteString(kSection, key, kEnciphered + util::DesEncryptToHex(stored, db::TransferKey()));
+        ini.WriteString(kSection, key, kEnciphered + util::DesEncryptToHex(stored, transferKey));
     } catch (const std::exception &) {
         // A file that cannot be written keeps its plain text; the password is used all the same.
     }
@@ -667,20 +673,20 @@ bool TInstMiddlewareOp::WriteRecords(const QString &tableName, const QString &lo
 
 bool TInstMiddlewareOp::DoWriteData(const QString &tableName, TDataSet &dataSet)
 {
-    return WriteRecords(tableName, QStringLiteral("MwWriteData"), tableName, QStringLiteral("MwWriteData提示："),
+    return WriteRecords(tableName, QStringLiteral("ZvWriteData"), tableName, QStringLiteral("ZvWriteData提示："),
                         [&](TDBAccessor &a) { return a.WriteData(dataSet, tableName, QString()); });
 }
 
 bool TInstMiddlewareOp::DoUpdateRecord(const QString &tableName, const QString &where, TDataSet &dataSet)
 {
-    return WriteRecords(tableName, QStringLiteral("MwUpdateRecord"), tableName + QLatin1Char('-') + where,
+    return WriteRecords(tableName, QStringLiteral("ZvUpdateRecord"), tableName + QLatin1Char('-') + where,
                         QStringLiteral("UpdateRecord提示："),
                         [&](TDBAccessor &a) { return a.UpdateRecord(tableName, where, dataSet); });
 }
 
 bool TInstMiddlewareOp::DoAppendRecord(const QString &tableName, TDataSet &dataSet)
 {
-    return WriteRecords(tableName, QStringLiteral("AppendRecord"), tableName, QStringLiteral("AppendRecord提示："),
+    return WriteRecords(tableName, QStringLiteral("CommitCdsDelta"), tableName, QStringLiteral("CommitCdsDelta提示："),
                         [&](TDBAccessor &a) { return a.CommitDelta(tableName, QStringLiteral("ID"), dataSet, false); });
 }
 

@@ -3,10 +3,12 @@
 #include "basedata/materials/module/MaterialsModule.h"
 #include "basedata/organisation/module/OrganisationModule.h"
 #include "cloud/CloudModule.h"
+#include "exchange/DataExchangeModule.h"
 #include "exchange/ExchangeModule.h"
 #include "finance/FinanceModule.h"
 #include "flow/FlowModule.h"
 #include "lease/machinery/MachineryModule.h"
+#include "middleware/module/MiddlewareModule.h"
 #include "platform/core/WindowPlacement.h"
 #include "projectcost/ProjectCostModule.h"
 #include "purchase/PurchaseModule.h"
@@ -61,10 +63,14 @@ void RegisterAllModules()
     sales::RegisterModule();
     machinery::RegisterModule();
     exchange::RegisterModule();
+    middleware::RegisterModule();
+    exchange::RegisterDataExchange();
 }
 
 void UnregisterAllModules()
 {
+    exchange::UnregisterDataExchange();
+    middleware::UnregisterModule();
     exchange::UnregisterModule();
     machinery::UnregisterModule();
     sales::UnregisterModule();

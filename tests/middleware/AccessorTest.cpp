@@ -194,6 +194,14 @@ TEST_F(AccessorTest, APagedFetchReadsEveryPageInOrderAndRefusesASecondFetchMeanw
     };
     ASSERT_TRUE(a->CreateDataSetByPages(QStringLiteral("SELECT ID FROM ITEMS"), 6000, ds));
     EXPECT_EQ(ds.RecordCount(), 10001);
+    // a query that finds nothing comes back empty, in one piece, without raising
+    a->OnDatasetFetchProgress = nullptr;
+    TDataSet none;
+    EXPECT_NO_THROW(
+        EXPECT_TRUE(a->CreateDataSetByPages(QStringLiteral("SELECT ID FROM ITEMS WHERE QTY < 0"), 10, none)));
+    EXPECT_TRUE(none.Active());
+    EXPECT_EQ(none.RecordCount(), 0);
+    EXPECT_TRUE(a->InTransaction());
     EXPECT_TRUE(a->CommitTransaction());
 }
 

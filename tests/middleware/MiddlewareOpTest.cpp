@@ -168,6 +168,27 @@ TEST_F(MiddlewareOpTest, ARefusedTransactionIsNotReportedAsBegun)
     op->CommitTrans();
 }
 
+// A save that keeps its transaction open longer than the node lets an idle one live stays alive through the
+// heartbeats of the operation's main accessor; its reads inside see its writes, and the commit keeps them.
+TEST_F(MiddlewareOpTest, ALongTransactionStaysAliveThroughItsHeartbeats)
+{
+    node().setTransactionIdleLimitMs(700);
+    TMiddlewareOpTimings quick;
+    quick.accessor.tickMs = 50;
+    quick.accessor.transactionHeartbeatMs = 200;
+    auto op = Connect(quick);
+    ASSERT_TRUE(op);
+    op->BeginTrans();
+    op->ExecSQL(QStringLiteral("INSERT INTO ITEMS (ID, QTY) VALUES (?, ?)"), {QStringLiteral("L1"), 2.5});
+    WaitWithMessages(1600);
+    EXPECT_EQ(op->QueryValue(QStringLiteral("SELECT QTY FROM ITEMS WHERE ID=?"), {QStringLiteral("L1")}).toDouble(),
+              2.5);
+    EXPECT_NO_THROW(op->CommitTrans());
+    EXPECT_GE(node().heartbeats(), 4);
+    EXPECT_EQ(node().rolledBackIdle(), 0);
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM ITEMS WHERE ID='L1'")).toInt(), 1);
+}
+
 // One page through the node's "PagingQuery": 4001 rows in pages of 2000 are 3 pages; a page size below 1 is
 // refused before anything is sent.
 TEST_F(MiddlewareOpTest, OnePageComesThroughTheNodesProcedure)
@@ -324,5 +345,5 @@ TEST_F(MiddlewareOpTest, RecordsWrittenAsDatasetsReachTheTable)
     EXPECT_FALSE(op->UpdateRecord(QStringLiteral("ITEMS"), QStringLiteral("ID='none'"), rows)); // two records
     rows.Delete();
     EXPECT_FALSE(op->UpdateRecord(QStringLiteral("ITEMS"), QStringLiteral("ID='none'"), rows)); // no such row
-    EXPECT_TRUE(Log().contains(QStringLiteral("MwUpdateRecord\n0209901:")));
+    EXPECT_TRUE(Log().contains(QStringLiteral("ZvUpdateRecord\n0209901:")));
 }

@@ -159,6 +159,15 @@ const QList<ReachRow> &MainWindowRows()
         {R::MainButton, "基础数据", "btnCloud", "", "", N::Hidden, "", S::Browse, true},
         {R::PopupItem, "云", "mnuCloudMat", "材料库", "", N::Hidden, "", S::Browse, true},
         {R::PopupItem, "云", "mnuCloudSupplier", "供应商", "", N::Hidden, "", S::Browse, true},
+        // the server's files over the middleware node (MiddlewareWindowsTest)
+        {R::MainButton, "基础数据", "btnFileMan2", "文件管理", "", N::Hidden, "TFileToolsForm", S::Browse},
+        {R::WindowCommand, "btnFileMan2", "btnDownFile", "下载文件", "", N::Hidden, "", S::Browse},
+        {R::WindowCommand, "btnFileMan2", "btnUploadFolder", "上传文件夹", "", N::Hidden, "", S::Browse},
+        {R::WindowCommand, "btnFileMan2", "btnDelFile", "删除文件", "", N::Hidden, "", S::Browse},
+        {R::WindowCommand, "btnFileMan2", "btnCreateFolder", "创建文件夹", "", N::Hidden, "", S::Browse},
+        {R::WindowCommand, "btnFileMan2", "btnDelFolder", "删除文件夹", "", N::Hidden, "", S::Browse},
+        {R::WindowCommand, "btnFileMan2", "btnUploadFile", "上传文件", "", N::Hidden, "", S::Browse},
+        {R::WindowCommand, "btnFileMan2", "btnSearch", "查找", "", N::Hidden, "", S::Browse},
 
         {R::MainButton, "系统设置", "btnClearBasicData2", "初始化基础", "168", N::Hidden, nullptr, S::Browse},
         {R::MainButton, "系统设置", "btnClearRecTable2", "初始化业务", "169", N::Hidden, nullptr, S::Browse},
@@ -178,6 +187,13 @@ const QList<ReachRow> &MainWindowRows()
         {R::MainButton, "系统设置", "btnRestoreDB2", "数据库还原", "160", N::Hidden, nullptr, S::Browse},
         {R::MainButton, "系统设置", "btnLog2", "系统日志", "162", N::Hidden, "TLogForm", S::Browse},
         {R::MainButton, "系统设置", "btnSQL2", "维护", "", N::Hidden, "", S::Browse, true},
+        // the exchange of data with the server, shown while a middleware node is set up (the walks' program has one;
+        // MiddlewareWindowsTest): downloads replace data here, uploads write on the server
+        {R::MainButton, "系统设置", "btnDataExchange2", "数据交换", "", N::Hidden, "", S::Browse},
+        {R::PopupItem, "数据交换", "mnuDownBasicData", "更新全部基础数据到本机", "", N::Hidden, nullptr, S::Browse},
+        {R::PopupItem, "数据交换", "mnuUpBasicData", "上传基础数据到服务器", "", N::Hidden, nullptr, S::Browse},
+        {R::PopupItem, "数据交换", "mnuDownDocData", "下载业务数据到本机", "", N::Hidden, nullptr, S::Browse},
+        {R::PopupItem, "数据交换", "mnuUpDocData", "上传业务数据到服务器", "", N::Hidden, nullptr, S::Browse},
         {R::PopupItem, "维护", "N4", "供应商数据处理", "1693", N::Hidden, "TSuppDataToolForm", S::Browse, true},
         {R::PopupItem, "维护", "N5", "财务数据处理", "1694", N::Hidden, "TFinanceDataToolForm", S::Browse, true},
         // the SQL console, an administrator's tool behind a right of its own (tests/program/ReportSummaryTest)
@@ -209,6 +225,10 @@ const QList<ReachRow> &MainWindowRows()
         // opens the manual beside the program; without it the user is told so
         {R::MainButton, "帮助", "btnSoftHelp2", "使用帮助", "", N::Hidden, "", S::Browse},
         {R::MainButton, "帮助", "btnAbout2", "关于", "", N::Hidden, "TAboutForm", S::Browse},
+        // who is logged in on the middleware node (MiddlewareWindowsTest)
+        {R::MainButton, "帮助", "btnOnline2", "在线用户", "", N::Hidden, "TOnlineUserForm", S::Browse},
+        {R::WindowCommand, "btnOnline2", "btnLoad", "刷新", "", N::Hidden, "", S::Browse},
+        {R::WindowCommand, "btnOnline2", "Button1", "注销账号", "", N::Hidden, "", S::Browse},
         {R::MainButton, "", "spSkinSpeedButton1", "打开项目", "", N::Hidden, "TItemInfoForm", S::Browse},
         {R::MainButton, "", "spSkinSpeedButton2", "材料库", "", N::Hidden, "TMatManForm", S::Browse},
         {R::MainButton, "", "btnExit2", "退出系统", "106", N::Hidden, nullptr, S::Browse},
@@ -950,8 +970,7 @@ const QList<ReachRow> &SupplierBooksPageRows()
         {R::FormCommand, "供应商往来对账查询", "btnPayExport", "导出Excel", "", N::Disabled, nullptr, S::Browse},
         {R::FormCommand, "供应商往来对账查询", "btnLocateInLib", "定位此单据", "", N::Disabled, "", S::Browse},
         {R::FormCommand, "供应商往来对账查询", "btnInLibDetail", "查看此单明细", "", N::Disabled, "", S::Browse},
-        {R::FormCommand, "供应商往来对账查询", "btnPayDetailExport", "导出Excel", "", N::Disabled, nullptr,
-         S::Browse},
+        {R::FormCommand, "供应商往来对账查询", "btnPayDetailExport", "导出Excel", "", N::Disabled, nullptr, S::Browse},
     };
     return rows;
 }

@@ -16,6 +16,7 @@
 #include "shell/MainCommands.h"
 #include "shell/MainForm.h"
 #include "shell/WorkspaceModule.h"
+#include "support/PeerSite.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -52,6 +53,20 @@ QString Without(const QString &every, const QString &code)
 
 class Reachability : public testenv::ProgramFixture {
 protected:
+    // The program has a middleware node set up (its windows and the data exchange are walked too): the test node
+    // serving a database of its own.
+    testenv::ProgramOptions Options() const override
+    {
+        testenv::ProgramOptions options;
+        options.beforeStart = [this](testenv::TestProgram &) {
+            m_node = std::make_unique<testpeer::PeerSite>(m_nodeDatabase.connectionString());
+            ASSERT_TRUE(m_node->start()) << m_node->error().toStdString();
+        };
+        return options;
+    }
+    testenv::TestDatabase m_nodeDatabase{testenv::Backend::SQLite};
+    mutable std::unique_ptr<testpeer::PeerSite> m_node;
+
     // The state of a page of the main window: hidden when its tab is not shown.
     CommandState PageState(const QString &caption)
     {
@@ -558,7 +573,7 @@ class ReachabilityOfMaintenance : public Reachability {
 protected:
     testenv::ProgramOptions Options() const override
     {
-        testenv::ProgramOptions options;
+        testenv::ProgramOptions options = Reachability::Options();
         options.maintenanceMarker = true;
         return options;
     }

@@ -872,11 +872,29 @@ std::optional<QByteArray> PeerNode::file(const QString &path) const
     return it.value();
 }
 
+QStringList PeerNode::SortedFolders() const
+{
+    QStringList folders(m_folders.begin(), m_folders.end());
+    folders.sort();
+    return folders;
+}
+
+void PeerNode::MakeFolders(const QString &path)
+{
+    // The folder and the ones above it.
+    for (qsizetype at = path.indexOf(QLatin1Char('\\')); at >= 0; at = path.indexOf(QLatin1Char('\\'), at + 1)) {
+        const QString key = path.left(at + 1).toLower();
+        if (!m_folders.contains(key)) {
+            m_folders.insert(key);
+            m_folderNames.insert(key, path.left(at + 1));
+        }
+    }
+}
+
 void PeerNode::putFolder(const QString &path)
 {
     std::lock_guard lock(m_lock);
-    m_folders.insert(Folder(path));
-    m_folderNames.insert(Folder(path), FolderAsWritten(path));
+    MakeFolders(FolderAsWritten(path));
 }
 
 bool PeerNode::folderExists(const QString &path) const
@@ -1068,7 +1086,7 @@ bool PeerNode::RemoteFiles(const PeerParcel &in, PeerParcel &out, QString &error
     switch (in.i32("FunctionId")) {
     case 1: {
         QString disks;
-        for (const QString &f : m_folders)
+        for (const QString &f : SortedFolders())
             if (f.size() == 3)
                 disks += f.left(2).toUpper() + QStringLiteral("\\  [NTFS]  fixed disk\r\n");
         out.addText("DiskList", disks);
@@ -1098,7 +1116,7 @@ bool PeerNode::RemoteFiles(const PeerParcel &in, PeerParcel &out, QString &error
             const QString name = m_fileNames.value(it.key(), it.key()).mid(folder.size());
             list.AppendRecord({name, 32, qint64(it.value().size()), stamp});
         }
-        for (const QString &f : m_folders) {
+        for (const QString &f : SortedFolders()) {
             if (!f.startsWith(folder) || f == folder)
                 continue;
             const QString rest = m_folderNames.value(f, f).mid(folder.size());
@@ -1110,15 +1128,7 @@ bool PeerNode::RemoteFiles(const PeerParcel &in, PeerParcel &out, QString &error
     }
     case 4: {
         output = false;
-        const QString path = FolderAsWritten(in.text("DirName"));
-        // The folder and the ones above it.
-        for (qsizetype at = path.indexOf(QLatin1Char('\\')); at >= 0; at = path.indexOf(QLatin1Char('\\'), at + 1)) {
-            const QString key = path.left(at + 1).toLower();
-            if (!m_folders.contains(key)) {
-                m_folders.insert(key);
-                m_folderNames.insert(key, path.left(at + 1));
-            }
-        }
+        MakeFolders(FolderAsWritten(in.text("DirName")));
         return true;
     }
     case 5: {

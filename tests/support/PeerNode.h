@@ -115,6 +115,10 @@ private:
 
     QMap<QString, QByteArray> m_files;    // lower-case path -> bytes
     QMap<QString, QString> m_fileNames;   // lower-case path -> path as written
+    // The folders in name order (disks and listings come in a fixed order); under m_lock.
+    QStringList SortedFolders() const;
+    // path (ending a backslash) and the folders above it; under m_lock.
+    void MakeFolders(const QString &path);
     QSet<QString> m_folders;              // lower-case, ending "\"
     QMap<QString, QString> m_folderNames; // lower-case -> as written
     QMap<QString, QString> m_inis;        // lower-case path -> text

@@ -10,9 +10,13 @@
 namespace testpeer {
 
 namespace {
+// The installation's key when one is set (the environment), else the peer's own, which writeNodeInfo gives the
+// installation as a site does.
 PeerOptions WithInstallationKey(PeerOptions options)
 {
-    options.transferKey = senvara::db::TransferKey().toLatin1();
+    const QString configured = qEnvironmentVariable("SENVARA_TRANSFER_KEY");
+    if (!configured.isEmpty())
+        options.transferKey = configured.toLatin1();
     return options;
 }
 } // namespace
@@ -62,6 +66,16 @@ void PeerSite::writeNodeInfo() const
     ini.WriteInteger(s, QStringLiteral("RootNodeAddressingPort"), m_peer->port(MiddlewarePeer::Channel::Addressing));
     ini.WriteInteger(s, QStringLiteral("UserNodeMsgPort"), m_peer->port(MiddlewarePeer::Channel::Message));
     ini.WriteInteger(s, QStringLiteral("UserNodeTaskPort"), m_peer->port(MiddlewarePeer::Channel::Task));
+    // The key enciphers the stored database connection as well: a site that sets it stores its connection anew.
+    QString stored;
+    try {
+        stored = senvara::db::TInstAdoOp().LoadConnectionString();
+    } catch (const std::exception &) {
+        stored.clear();
+    }
+    ini.WriteString(QStringLiteral("Security"), QStringLiteral("TransferKey"), QString::fromLatin1(o.transferKey));
+    if (!stored.isEmpty())
+        senvara::db::TInstAdoOp().SaveConnectionString(stored);
 }
 
 std::unique_ptr<senvara::middleware::TInstMiddlewareOp>
