@@ -19,21 +19,22 @@
 //      again by step 2);
 //   5. one transaction: the module's rules against the other stored documents (CheckInSave) -> the stored
 //      lines are read (inside the transaction) and matched with the lines of the grid; stored lines that are no
-//      longer there are deleted -> the header is saved (an altered one only while its stored state is the one
-//      shown) -> the lines -> SaveExtras (fees ...) -> the postings of every change (DocPosting.h) -> the
-//      journal rows are dated -> the batches the save took below 0 are found (DocStockGuard.h): an outgoing
-//      document is refused ("标记为红色的材料库存不够", its lines on those batches red), any other asks
-//      (question::kNegativeBatches) -> commit.
+//      longer there are deleted -> the header is saved (an altered one only while its stored state and its
+//      last-change stamp are the ones shown, and while that state lets it be altered) -> the lines -> SaveExtras (fees
+//      ...) -> the postings of every change (DocPosting.h) -> the journal rows are dated -> the batches the save took
+//      below 0 are found (DocStockGuard.h): an outgoing document is refused ("标记为红色的材料库存不够", its lines on
+//      those batches red), any other asks (question::kNegativeBatches) -> commit.
 // Any failure rolls everything back: the stored rows, the stock and the number registry stay as they were, and
 // the form keeps its edit state, its grid and the list of removed lines, so the user can save again.
 //
 // State changes are conditional writes inside their transaction against the stored state: approval and
-// un-audit write AUDITSTATUS only while it still holds the value shown (and the module's condition,
-// StateCondition, holds); a deletion locks the stored header, decides from the stored row and deletes it only
-// while its state is the one shown. The client that comes second is told ("单据已被他人修改，请刷新后查看！")
-// and changes nothing. Approval and un-audit move no stock; deletion takes every stored line back once, deletes
-// lines, extras and header and frees the number, in one transaction, and asks (or refuses) like a save when it
-// takes a batch below 0.
+// un-audit write AUDITSTATUS only while it still holds the value shown, the document unchanged since (and the
+// module's condition, StateCondition, holds); a deletion locks the stored header, decides from the stored row and
+// deletes it only while its state and stamp are the ones shown. A document in approval or approved is neither
+// altered nor deleted (FrozenGuard), whoever asks. The client that comes second is told
+// ("单据已被他人修改，请刷新后查看！") and changes nothing. Approval and un-audit move no stock; deletion takes every
+// stored line back once, deletes lines, extras and header and frees the number, in one transaction, and asks (or
+// refuses) like a save when it takes a batch below 0.
 //
 // Rights are tested with organisation::IsRightHeld on the logged-in user's rights text (HoldsRight).
 // Every SQL value is bound. Messages are the system's own texts.

@@ -523,13 +523,17 @@ TDocResult TDocModuleMan::FrozenGuard(int status, bool deleting) const
 
 TDocResult TDocModuleMan::PaidAmountQuestion(const TIoObject *header, const TDocAnswers &answers)
 {
-    // documents finance pays keep the amount paid on the header (PAIDMONEY); the amount as finance stored it last
-    if (!header || header->ID.isEmpty() || !m_headerTable || m_headerTable->FieldType(QStringLiteral("PAIDMONEY")) == 0)
+    if (!header || header->ID.isEmpty())
         return TDocResult::Ok();
-    const QVariant paid = DbOp()->QueryValue(
-        QStringLiteral("SELECT PAIDMONEY FROM ") + m_row->HeaderTable() + QStringLiteral(" WHERE ID=?"), {header->ID});
+    // documents finance pays keep the amount paid on the header (PAIDMONEY); the amount as finance stored it last
+    bool named = false;
+    if (m_headerTable && m_headerTable->FieldType(QStringLiteral("PAIDMONEY")) != 0)
+        named = DbOp()
+                    ->QueryValue(QStringLiteral("SELECT PAIDMONEY FROM ") + m_row->HeaderTable() +
+                                     QStringLiteral(" WHERE ID=?"),
+                                 {header->ID})
+                    .toDouble() > 0;
     // payment lines that name it go with it: asked about too while their amounts have not been written back
-    bool named = paid.toDouble() > 0;
     for (const QString &number : PaidNumbers(header))
         named = named || IsPaid(number);
     if (named)

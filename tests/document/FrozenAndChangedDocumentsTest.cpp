@@ -4,12 +4,13 @@
 //   "1696" alters a purchase document in approval;
 // - a copy shown before another clerk saved the document is not saved over that clerk's save, nor approved nor
 //   deleted: "单据已被他人修改，请刷新后查看！", and the form shows the document as stored;
-// - the paid guard of an alteration holds against a payment stored while the clerk answered a question;
+// - the paid guard of an alteration holds against a payment committed while the save is under way;
 // - a deleted stock-in takes the lines of open payments that name it along, and is kept while an approved payment
 //   names it, so its number never passes a payment on to the next stock-in.
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/IoObject.h"
 #include "DB/Engine/IoTable.h"
+#include "DB/Engine/RowLock.h"
 #include "DocCoreFixture.h"
 #include "finance/PayRecMan.h"
 #include "finance/PayRecTables.h"
@@ -17,6 +18,7 @@
 #include "platform/grid/TreeList.h"
 #include "shell/DocumentMan.h"
 #include "shell/PaidAmounts.h"
+#include "support/ProgramFixtureExtras.h"
 
 using namespace senvara;
 using namespace senvara::document;
@@ -296,27 +298,65 @@ TEST_P(FrozenAndChanged, AnOldCopyIsNeitherSavedNorApprovedNorDeleted)
     }
 }
 
-// A holder of "2594" alters a stock-in; while the clerk answers the save's question about a line without a price,
-// finance pays the document. The save, which checked the payments before the question, checks them again with the
-// document held: refused, and the lines stay.
-TEST_P(FrozenAndChanged, APaymentStoredWhileTheSaveAsksKeepsTheStockInAsItWas)
+// 调价 of a stock-in line on a copy shown before another clerk saved the document: the adjustment would write the
+// old copy's total back; it is refused ("单据已被他人修改，请刷新后查看！") and the other clerk's save stands.
+TEST_P(FrozenAndChanged, APriceAdjustmentOfAnOldCopyIsRefused)
 {
     testenv::TestProgram &p = app();
-    SetRights({QStringLiteral("259-1")}, QStringLiteral("2594;"));
     const QString docNo = TwoLines(TDocModule::StockIn);
     ASSERT_FALSE(docNo.isEmpty());
     TDocModuleForm *form = Form(TDocModule::StockIn);
     const TDocLineColumns &c = form->DocManager()->LineColumns();
     ASSERT_TRUE(Show(TDocModule::StockIn, docNo));
+    OtherClerk a(*form, TDocModule::StockIn);
+    ASSERT_TRUE(a.Alter(docNo, [&](platform::TdxTreeList &lines, const TDocLineColumns &ac) {
+                     RowOf(lines, ac, MaterialId(Seed::Rebar))->setValue(ac.Qty, 9);
+                 }).IsDone());
+
+    form->LineGrid()->setFocusedNode(RowOf(*form->LineGrid(), c, MaterialId(Seed::Cement)));
+    p.Messages().Clear();
+    p.Messages().AnswerWhenText(QStringLiteral("本操作将替换"), platform::mrYes);
+    p.Messages().QueueInput(QStringLiteral("5"));
+    ASSERT_TRUE(p.Click(form, QStringLiteral("调价")));
+    EXPECT_TRUE(p.Messages().HasText(kStale)) << Said().toStdString();
+    EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT TOTALMONEY FROM tbInLib WHERE INLIBNO=?"), {docNo}).toDouble(),
+                     9 * 4 + 8 * 4);
+    EXPECT_DOUBLE_EQ(p.Value(QStringLiteral("SELECT PRICE FROM tbInLibDetail WHERE INLIBNO=? AND RESID=?"),
+                             {docNo, MaterialId(Seed::Cement)})
+                         .toDouble(),
+                     4);
+}
+
+// A holder of "2594" saves a change of a stock-in while finance pays it on another connection: the payment holds
+// the stock-in's row, as the payment manager does, and commits while the save is under way. The save, which found
+// nothing paid before its transaction, asks again with the document held: refused, and the lines stay.
+TEST_P(FrozenAndChanged, APaymentCommittedWhileTheSaveIsUnderWayKeepsTheStockInAsItWas)
+{
+    testenv::TestProgram &p = app();
+    SetRights({}, QStringLiteral("2594;"));
+    const QString docNo = TwoLines(TDocModule::StockIn);
+    ASSERT_FALSE(docNo.isEmpty());
+    finance::EnsurePayRecTables(p.Db());
+    TDocModuleForm *form = Form(TDocModule::StockIn);
+    const TDocLineColumns &c = form->DocManager()->LineColumns();
+    ASSERT_TRUE(Show(TDocModule::StockIn, docNo));
     ASSERT_TRUE(p.Click(form, QStringLiteral("修改单据")));
     RowOf(*form->LineGrid(), c, MaterialId(Seed::Rebar))->setValue(c.Qty, 6);
-    RowOf(*form->LineGrid(), c, MaterialId(Seed::Cement))->setValue(c.Price, 0);
-    QString paid;
-    p.WhileShowing(QStringLiteral("单价为0"), [&] { paid = Payment(docNo, 72, 20); });
-    p.Messages().AnswerWhenText(QStringLiteral("单价为0"), platform::mrYes);
     p.Messages().Clear();
-    ASSERT_TRUE(p.Click(form, QStringLiteral("保存单据")));
-    ASSERT_FALSE(paid.isEmpty());
+    testenv::WhileAnotherClientHolds(
+        p,
+        [&docNo](db::TIntfDbOp &op) {
+            return op.OpenQuery(QStringLiteral("SELECT ID FROM tbInLib WHERE INLIBNO=?") +
+                                    db::RowLockClause(op, db::TRowLock::Exclusive),
+                                {docNo}) != nullptr &&
+                   op.ExecSQL(QStringLiteral("INSERT INTO tbPayRec (ID, PAYRECNO, KIND, AUDIT, TOTALAMOUNT, PAYAMOUNT) "
+                                             "VALUES ('PAYMENT000000001', 'ZF-OTHER', 1, 0, 72, 20)")) &&
+                   op.ExecSQL(QStringLiteral("INSERT INTO tbPayRecDetail (ID, PAYRECNO, RELATIONNO, RELATIONRECKIND, "
+                                             "PAYTOTAL, PAIDRECV, DISCOUNT) VALUES ('PAYLINE000000001', "
+                                             "'ZF-OTHER', ?, '入库单', 72, 20, 0)"),
+                              {docNo});
+        },
+        [&] { p.Click(form, QStringLiteral("保存单据")); });
     EXPECT_TRUE(p.Messages().HasText(kPaid)) << Said().toStdString();
     EXPECT_DOUBLE_EQ(StoredQty(TDocModule::StockIn, docNo, Seed::Rebar), 10);
     EXPECT_TRUE(p.LedgerConsistent());

@@ -4,7 +4,6 @@
 // both ratios); the records always listed and saved for the item shown; items deleted with their records or refused
 // while payment lines name them, and never lowered below what those lines paid; every save and delete all or
 // nothing; finance's picker "人工费列表" handing items to a payment; 进度计划 opening the schedule chart.
-#include "DB/Engine/InstAdoOp.h"
 #include "DB/Engine/RowLock.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
@@ -24,9 +23,6 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QThread>
-#include <future>
-#include <thread>
 
 using namespace senvara;
 using testenv::TestProgram;
@@ -350,34 +346,6 @@ TEST_P(LaborCosts, DeletingItemsAndThePaidAmount)
     EXPECT_EQ(form->Man()->ShownItemID(), b) << "the records shown follow the focus";
 }
 
-// Another clerk works on the same project at the same moment (a connection of its own, in a thread of its own): its
-// transaction does its part and holds it for a while, then commits. work gets the connection inside the open
-// transaction and says whether its part was done.
-void WhileAnotherClerkHolds(TestProgram &p, const std::function<bool(db::TIntfDbOp &)> &work,
-                            const std::function<void()> &mine)
-{
-    std::promise<bool> holding;
-    std::future<bool> held = holding.get_future();
-    std::thread other([&holding, &work, connection = p.Database().connectionString()] {
-        db::TInstAdoOp op;
-        bool ok = op.ConnectTo(connection);
-        if (ok) {
-            op.BeginTrans();
-            ok = work(op);
-        }
-        holding.set_value(ok);
-        if (!ok)
-            return;
-        QThread::msleep(400); // this clerk's save is under way meanwhile
-        op.CommitTrans();
-    });
-    if (held.get())
-        mine();
-    else
-        ADD_FAILURE() << "the other clerk's transaction did not start";
-    other.join();
-}
-
 // The other clerk deletes the item with its work records while this clerk saves the records typed for it: the
 // save waits for the deletion, sees the item gone ("施工条目已不存在！") and leaves no record without its item.
 // The other clerk adds an item while this clerk adds one: each gets a place of its own at the end of the list.
@@ -391,7 +359,7 @@ TEST_P(LaborCosts, WhatAnotherClerkDoesMeanwhileIsSeenByTheSave)
     ASSERT_TRUE(Focus(form, QStringLiteral("砌筑")));
     ASSERT_TRUE(TypeRecord(form, QStringLiteral("5"), QStringLiteral("一班")));
     p.Messages().Clear();
-    WhileAnotherClerkHolds(
+    testenv::WhileAnotherClientHolds(
         p,
         [&a](db::TIntfDbOp &op) {
             return op.ExecSQL(QStringLiteral("DELETE FROM tbLaborCostsDetail WHERE MASTERID=?"), {a}) &&
@@ -407,7 +375,7 @@ TEST_P(LaborCosts, WhatAnotherClerkDoesMeanwhileIsSeenByTheSave)
     const QString b = AddPlain(form, QStringLiteral("抹灰"));
     ASSERT_FALSE(b.isEmpty());
     QString c;
-    WhileAnotherClerkHolds(
+    testenv::WhileAnotherClientHolds(
         p,
         [](db::TIntfDbOp &op) {
             // as the program adds one: the project held, the place after the last
