@@ -510,21 +510,49 @@ bool TLaborCostsMan::WriteItem(const TLaborCosts &item, bool isNew)
                                          "ENDDATE, BILLPRICE, BILLTOTAL, PLANPRICE, PLANTOTAL, ACTUALPRICE, "
                                          "ACTUALTOTAL, REMARK, ID, PAYTOTAL) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,0)"),
                           values);
-    return db.ExecSQL(QStringLiteral("UPDATE tbLaborCosts SET PRONO=?, SEQ=?, ITEMNAME=?, QUANTITY=?, UNT=?, "
-                                     "BEGINDATE=?, ENDDATE=?, BILLPRICE=?, BILLTOTAL=?, PLANPRICE=?, PLANTOTAL=?, "
-                                     "ACTUALPRICE=?, ACTUALTOTAL=?, REMARK=? WHERE ID=?"),
-                      values);
+    // an item another client deleted is not written to as if it were there
+    return db.ExecSQLRows(QStringLiteral("UPDATE tbLaborCosts SET PRONO=?, SEQ=?, ITEMNAME=?, QUANTITY=?, UNT=?, "
+                                         "BEGINDATE=?, ENDDATE=?, BILLPRICE=?, BILLTOTAL=?, PLANPRICE=?, PLANTOTAL=?, "
+                                         "ACTUALPRICE=?, ACTUALTOTAL=?, REMARK=? WHERE ID=?"),
+                          values) == 1;
 }
 
 bool TLaborCostsMan::StoreItems(const QList<TLaborCosts *> &items, bool isNew)
 {
     QString refusal;
     // every item checked (and held) before the first is written: a refusal writes nothing
-    const bool ok = db::RunInTransaction(*DbOp(), [&] {
+    db::TIntfDbOp &db = *DbOp();
+    const bool ok = db::RunInTransaction(db, [&] {
         for (TLaborCosts *item : items) {
             refusal = PrepareItemSave(*item);
             if (!refusal.isEmpty())
                 return true;
+            // an item altered is still there (held by PrepareItemSave until the end): one deleted meanwhile is
+            // not brought back
+            if (!isNew &&
+                !db.QueryValue(QStringLiteral("SELECT 1 FROM tbLaborCosts WHERE ID=?"), {item->ID}).isValid()) {
+                refusal = QStringLiteral("施工条目已不存在！");
+                return true;
+            }
+        }
+        if (isNew) {
+            // new items go to the end of their project's list; the project is held while the place is taken, so
+            // two clerks adding at once get places of their own
+            int next = 0;
+            bool held = false;
+            for (TLaborCosts *item : items) {
+                if (!held) {
+                    held = true;
+                    if (!db.OpenQuery(QStringLiteral("SELECT PRONO FROM TBPROJECTINFO WHERE PRONO=?") +
+                                          db::RowLockClause(db, db::TRowLock::Exclusive),
+                                      {item->ProNo}))
+                        return false;
+                    const QVariant last =
+                        db.QueryValue(QStringLiteral("SELECT MAX(SEQ) FROM tbLaborCosts WHERE PRONO=?"), {item->ProNo});
+                    next = last.isNull() ? 0 : last.toInt();
+                }
+                item->Seq = ++next;
+            }
         }
         for (TLaborCosts *item : items)
             if (!WriteItem(*item, isNew))
@@ -577,13 +605,10 @@ bool TLaborCostsMan::AddItem()
     TLaborCosts scratch;
     scratch.ID = db::NewObjectID();
     scratch.ProNo = proNo;
-    // stored from the dialog's 保存: a refused or failed save keeps the dialog and what was typed
+    // stored from the dialog's 保存: a refused or failed save keeps the dialog and what was typed; the new item's
+    // place at the end of the project's list is taken by the save
     const auto save = [&](TLaborCosts &edited) {
         edited.ProNo = proNo;
-        // a new item goes to the end of the project's list
-        const QVariant last =
-            DbOp()->QueryValue(QStringLiteral("SELECT MAX(SEQ) FROM tbLaborCosts WHERE PRONO=?"), {proNo});
-        edited.Seq = (last.isNull() ? 0 : last.toInt()) + 1;
         return StoreItems({&edited}, true);
     };
     if (!EditLaborItem(scratch, m_itemGrid->view() ? m_itemGrid->view()->window() : nullptr, save))
@@ -785,11 +810,6 @@ bool TLaborCostsMan::SaveDetails()
     if (!CheckWriteRight())
         return false;
     m_detailGrid->postEditor();
-    // the item whose records are shown must still be there
-    if (!DbOp()->QueryValue(QStringLiteral("SELECT COUNT(*) FROM tbLaborCosts WHERE ID=?"), {m_shownItemId}).toInt()) {
-        HintBox(QStringLiteral("施工条目已不存在！"));
-        return false;
-    }
     // every row readable first: a day and a number
     for (int i = 0; i < m_detailGrid->count(); ++i) {
         TdxTreeListNode *row = m_detailGrid->item(i);
@@ -804,7 +824,19 @@ bool TLaborCostsMan::SaveDetails()
     }
     QList<QPair<TdxTreeListNode *, QString>> created;
     db::TIntfDbOp &db = *DbOp();
+    bool gone = false;
     const bool ok = db::RunInTransaction(db, [&] {
+        // the item whose records are shown is still there, and held until they are written (a deletion of it
+        // waits, then takes them with it)
+        auto item = db.OpenQuery(QStringLiteral("SELECT ID FROM tbLaborCosts WHERE ID=?") +
+                                     db::RowLockClause(db, db::TRowLock::Exclusive),
+                                 {m_shownItemId});
+        if (!item)
+            return false;
+        if (item->IsEmpty()) {
+            gone = true;
+            return true;
+        }
         for (int i = 0; i < m_detailGrid->count(); ++i) {
             TdxTreeListNode *row = m_detailGrid->item(i);
             double qty = 0;
@@ -828,6 +860,10 @@ bool TLaborCostsMan::SaveDetails()
         }
         return true;
     });
+    if (gone) {
+        HintBox(QStringLiteral("施工条目已不存在！"));
+        return false;
+    }
     if (!ok) {
         // nothing stored (the data layer told why when it rolled back): the records are read again, the grid keeps
         // what was typed

@@ -81,24 +81,6 @@ void TCountMan::LoadProjectNames()
                               rows->Value(QStringLiteral("NAME")).toString());
 }
 
-TDocResult TCountMan::CheckAlter(TIoObject *header)
-{
-    if (const TDocResult r = TDocModuleMan::CheckAlter(header); !r.IsDone())
-        return r;
-    const int status = AuditStatusOf(header);
-    if (status == 1 || status == 2)
-        return TDocResult::Refuse(QStringLiteral("单据参与审核不能修改！"));
-    return TDocResult::Ok();
-}
-
-TDocResult TCountMan::CheckDelete(TIoObject *header, const TDocAnswers &)
-{
-    const int status = AuditStatusOf(header);
-    if (status == 1 || status == 2)
-        return TDocResult::Refuse(QStringLiteral("单据参与审核不能删除！"));
-    return TDocResult::Ok();
-}
-
 void TCountMan::FillListRow(TdxTreeListNode *node, TIoObject *header)
 {
     auto *c = qobject_cast<TCheck *>(header);

@@ -48,8 +48,6 @@ protected:
     document::TDocResult CheckOwnLines(const document::TDocAnswers &answers) override;
     void BeforeSaveLines(db::TIoObject *header, const QList<db::TIoObject *> &lines) override;
     // A count in approval or approved is neither altered nor deleted (whichever list it is reached from).
-    document::TDocResult CheckAlter(db::TIoObject *header) override;
-    document::TDocResult CheckDelete(db::TIoObject *header, const document::TDocAnswers &answers) override;
     void DeleteExtras(const QString &docNo) override;
     void AfterSave(db::TIoObject *header) override;
     QString DeleteLogText() const override { return QStringLiteral("删除盘点单"); }
