@@ -56,9 +56,10 @@ TFieldType ValueType(const QVariant &v)
     }
 }
 
-TFieldType SqliteValueType(sqlite3_stmt *stmt, int i)
+// The same for a value's type as the engine names it (sqlite3_column_type).
+TFieldType SqliteValueType(int engineType)
 {
-    switch (sqlite3_column_type(stmt, i)) {
+    switch (engineType) {
     case SQLITE_NULL: return TFieldType::Unknown;
     case SQLITE_INTEGER: return TFieldType::LargeInt;
     case SQLITE_FLOAT: return TFieldType::Float;
@@ -298,6 +299,8 @@ void TDataSet::ReadQueryRows(QSqlQuery &q, const std::vector<int> &colMap, std::
         if (stmt) {
             // Read from the statement: the first row stands there already, the others are stepped to here.
             TSqliteCellReader cells;
+            // the engine's type of each widening column's last value: a row of the same type changes nothing
+            std::vector<int> lastType(widening.size(), SQLITE_NULL);
             int step = SQLITE_ROW;
             for (; step == SQLITE_ROW; step = sqlite3_step(stmt)) {
                 if (used == allocated) {
@@ -306,8 +309,13 @@ void TDataSet::ReadQueryRows(QSqlQuery &q, const std::vector<int> &colMap, std::
                     allocated += kBlock;
                 }
                 const size_t rec = used++;
-                for (size_t c : widening)
-                    WidenToValue(c, SqliteValueType(stmt, colMap[c]), *typedByValue);
+                for (size_t w = 0; w < widening.size(); ++w) {
+                    const int type = sqlite3_column_type(stmt, colMap[widening[w]]);
+                    if (type != SQLITE_NULL && type != lastType[w]) {
+                        lastType[w] = type;
+                        WidenToValue(widening[w], SqliteValueType(type), *typedByValue);
+                    }
+                }
                 for (size_t c = 0; c < nf; ++c)
                     if (colMap[c] >= 0)
                         cells.Read(stmt, colMap[c], m_cols[c], rec);
