@@ -247,9 +247,11 @@ int TBasicDataMan::AutoReconcile(const QDate &today)
 {
     if (!m_user || !m_dbOp || !IsRightHeld(m_user->Permission, QStringLiteral("CW-04")))
         return -1;
-    // Documents dated on the cut-off day are included whatever their time of day.
+    // The comparison is with the day alone: documents entered up to the midnight that starts the cut-off day are
+    // locked, so what the clerks enter during that day stays open (a date kept without a time of day is that
+    // midnight: a plan dated the cut-off day is locked with those before it).
     const QDate cutOff = ReconciliationCutOff(today, ReconciliationDay());
-    const QVariant before = TIntfDbOp::DateTimeParam(QDateTime(cutOff.addDays(1), QTime(0, 0)));
+    const QVariant upTo = TIntfDbOp::DateTimeParam(QDateTime(cutOff, QTime(0, 0)));
     struct Rule {
         const char *table, *dateColumn;
         int kind; // 0: every kind
@@ -275,8 +277,8 @@ int TBasicDataMan::AutoReconcile(const QDate &today)
             continue;
         tables << table;
         QString sql =
-            QStringLiteral("UPDATE %1 SET DZFLAG=1 WHERE %2<?").arg(table, QString::fromLatin1(rule.dateColumn));
-        QVariantList params{before};
+            QStringLiteral("UPDATE %1 SET DZFLAG=1 WHERE %2<=?").arg(table, QString::fromLatin1(rule.dateColumn));
+        QVariantList params{upTo};
         if (rule.kind) {
             sql += QStringLiteral(" AND KIND=?");
             params << rule.kind;

@@ -152,6 +152,34 @@ TEST_P(SupplierPayRecProgram, ListsEachDocumentsPaidAndUnpaidFromItsPaymentLines
     EXPECT_TRUE(cells.contains(QStringLiteral("未收款/未付款")));
 }
 
+// Figures with decimals after a first row of whole numbers (the supplier's advance of 800, paid before the
+// deliveries, listed first with its payable 0): every row keeps its decimals, the stock-in of 123.4 paid 20.25 shows
+// 123.4 payable, 20.25 paid and 103.15 open.
+TEST_P(SupplierPayRecProgram, DecimalsStayWhateverTheFirstRowHolds)
+{
+    TestProgram &p = app();
+    const QDate today = QDate::currentDate();
+    const QString early = testenv::SavePayDocument(p, prkAdvance, {}, [&](TPayRec &h) {
+        h.TotalAmount = 800;
+        h.PayAmount = 800;
+        h.PayDate = today.addDays(-20).startOfDay();
+    });
+    testenv::StoreStockHeader(p, QStringLiteral("RK-W1"), 1, 123.4, Seed::Supplier, Seed::ProNo, today);
+    testenv::SavePayDocument(p, prkPayment,
+                             {testenv::PayLineOf(QStringLiteral("RK-W1"), kind_text::StockIn, 123.4, 20.25)});
+    TSupplierPayRecForm *form = Open();
+    ASSERT_NE(form, nullptr);
+    form->cbbRecKind->setCurrentText(QString());
+    form->cbbMoneyState->setCurrentText(QString());
+    ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+    ASSERT_EQ(form->tlPayRecList->count(), 2);
+    EXPECT_EQ(TestProgram::Cell(form->tlPayRecList, 0, QStringLiteral("单据编号")), early);
+    EXPECT_NEAR(Figure(form, QStringLiteral("RK-W1"), QStringLiteral("应收款/应付款")), 123.4, 1e-9);
+    EXPECT_NEAR(Figure(form, QStringLiteral("RK-W1"), QStringLiteral("已收款/已付款")), 20.25, 1e-9);
+    EXPECT_NEAR(Figure(form, QStringLiteral("RK-W1"), QStringLiteral("未收款/未付款")), 103.15, 1e-9);
+    EXPECT_EQ(Footer(form, QStringLiteral("应收款/应付款")), QStringLiteral("123.400"));
+}
+
 TEST_P(SupplierPayRecProgram, ADoubleClickOpensTheDocumentInItsModule)
 {
     SeedDocuments();
