@@ -733,7 +733,8 @@ QString TestProgram::AddUser(const QString &account, const QString &name, const 
     user->SysUserTypeID = role->ID;
     user->Permission = rights;
     if (!role->Save() || !user->Save()) {
-        m_error = QStringLiteral("the user ") + account + QStringLiteral(" was not stored");
+        m_error = QStringLiteral("the user ") + account + QStringLiteral(" was not stored: ") +
+                  MessageTexts().join(QLatin1Char('|'));
         ADD_FAILURE() << m_error.toStdString();
         return QString();
     }
