@@ -265,10 +265,16 @@ QWidget *ActionPlace(const QAction *a)
     return nullptr;
 }
 
+// A class name without its namespace.
+QString ClassOnly(const QString &name)
+{
+    return name.mid(name.lastIndexOf(QLatin1Char(':')) + 1);
+}
+
 // Whether the dialog is of the class or derives from it (names without their namespace).
 bool IsOfClass(const QDialog &dlg, QString name)
 {
-    name = name.mid(name.lastIndexOf(QLatin1Char(':')) + 1);
+    name = ClassOnly(name);
     for (const QMetaObject *meta = dlg.metaObject(); meta; meta = meta->superClass())
         if (platform::ClassNameOf(meta) == name)
             return true;
@@ -1212,7 +1218,7 @@ QString TestProgram::UserPassword()
 
 void TestProgram::ForgetAnswers(const QString &className)
 {
-    std::erase_if(m_queued, [&](const DialogAnswer &a) { return a.className == className; });
+    std::erase_if(m_queued, [&](const DialogAnswer &a) { return ClassOnly(a.className) == ClassOnly(className); });
 }
 
 void TestProgram::AnswerPicker(const QString &text)
