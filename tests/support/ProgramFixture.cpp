@@ -458,8 +458,9 @@ TestProgram::TestProgram(Backend backend, ProgramOptions options) : m_options(st
 
 TestProgram::~TestProgram()
 {
-    if (m_ready)
-        ReportUnusedAnswers();
+    // a test that failed on the way leaves its later answers unused: no more to say then
+    if (m_ready && !::testing::Test::HasFailure())
+        ExpectAnswersUsed();
     // The program ends as main() ends it: the builder first (its hubs take their forms out of the window).
     if (m_window)
         m_window->hide();
@@ -1058,6 +1059,30 @@ bool TestProgram::Pick(QWidget *form, const QString &resNo)
     return false;
 }
 
+bool TestProgram::RefreshBrowser(QWidget *form)
+{
+    materials::TResInfoForm *browser = Browser(form);
+    if (!browser) {
+        ADD_FAILURE() << "no material browser is docked in " << platform::ClassNameOf(form).toStdString();
+        return false;
+    }
+    if (!Click(browser, QStringLiteral("刷新")))
+        return false;
+    // the cache the worker rebuilds is back when the command is enabled again
+    QElapsedTimer waited;
+    waited.start();
+    while (!browser->tbxRefresh->isEnabled() && waited.elapsed() < 30000) {
+        QThread::msleep(5);
+        ProcessEvents();
+    }
+    ProcessEvents();
+    if (!browser->tbxRefresh->isEnabled()) {
+        ADD_FAILURE() << "the browser's 刷新 did not come back";
+        return false;
+    }
+    return true;
+}
+
 // ---- typing -----------------------------------------------------------------------------------------------------
 
 void TestProgram::TypeText(QWidget *widget, const QString &text)
@@ -1276,10 +1301,8 @@ void TestProgram::CancelAlways(const QString &className)
     StandingDialog(className, [](QDialog &dlg) { dlg.reject(); });
 }
 
-void TestProgram::ReportUnusedAnswers()
+void TestProgram::ExpectAnswersUsed()
 {
-    if (::testing::Test::HasFailure())
-        return; // a test that failed on the way leaves its later answers unused: no more to say
     if (!m_queued.empty()) {
         QStringList classes;
         for (const DialogAnswer &answer : m_queued)

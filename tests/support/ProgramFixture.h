@@ -220,8 +220,12 @@ public:
     // ---- the material browser ----
     // The shared browser while docked in the form (nullptr otherwise).
     senvara::materials::TResInfoForm *Browser(QWidget *form) const;
-    // Double-clicks the browser row of the material number (the browser docked in form); false when missing.
+    // Double-clicks the browser row of the material number (the browser docked in form) as the list shows it now;
+    // false, and a failure, when it does not list it.
     bool Pick(QWidget *form, const QString &resNo);
+    // Presses the browser's "刷新" (the browser docked in form) and waits until the list is back, as a user waits:
+    // materials stored since it was filled (by another client) are listed then.
+    bool RefreshBrowser(QWidget *form);
     // Double-clicks the row that shows text (a batch number, a price) in a history pane of the browser docked in
     // the form; an empty text takes the pane's first row. False when the pane lists no such row.
     bool PickInPane(QWidget *form, senvara::materials::TResPaneKind pane, const QString &text = {});
@@ -300,6 +304,9 @@ public:
     // that came up modeless, or none), and says so.
     void ForgetAnswers(const QString &className);
     void StandingDialog(const QString &className, std::function<void(QDialog &)> fn);
+    // Fails the test for every answer still queued for a dialog, a message box, an input box or a file dialog, and
+    // every action still waiting for a message box (the end of every test does this).
+    void ExpectAnswersUsed();
     // "class|title" of every modal dialog shown so far, in order.
     QStringList DialogsSeen() const { return m_dialogsSeen; }
     int PendingDialogAnswers() const { return int(m_queued.size()); }
@@ -329,7 +336,6 @@ private:
     bool Start();
     bool StoreSeed(senvara::db::TIntfDbOp &op);
     bool LogInWithRights();
-    void ReportUnusedAnswers();
     bool LogIn(const QString &account, const QString &password);
     void HandleDialog(QDialog &dlg);
 
