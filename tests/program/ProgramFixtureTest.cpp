@@ -132,13 +132,15 @@ TEST_P(StrictFixture, APickFindsWhatTheBrowserListsNow)
     m->Spec = QStringLiteral("HRB400 Φ8");
     m->Unt = QStringLiteral("吨");
     m->Price = 4100;
-    m->ResIndexID = p.Value(QStringLiteral("SELECT ID FROM tbResIndex WHERE NODEID=?"), {QStringLiteral("0001")})
-                        .toString();
+    m->ResIndexID =
+        p.Value(QStringLiteral("SELECT ID FROM tbResIndex WHERE NODEID=?"), {QStringLiteral("0001")}).toString();
     m->ResType = QStringLiteral("钢材");
     m->Seq = 9;
     ASSERT_TRUE(m->Save());
 
-    const auto line = [&] { return testenv::RowWithText(in->LineGrid(), QStringLiteral("材料名称"), QStringLiteral("盘螺")); };
+    const auto line = [&] {
+        return testenv::RowWithText(in->LineGrid(), QStringLiteral("材料名称"), QStringLiteral("盘螺"));
+    };
     EXPECT_NONFATAL_FAILURE(p.Pick(in, QStringLiteral("GJ-003")), "the browser lists no material GJ-003");
     EXPECT_LT(line(), 0);
     ASSERT_TRUE(p.RefreshBrowser(in));

@@ -180,7 +180,7 @@ protected:
                                  ASSERT_NE(button, nullptr);
                                  const int seen = app().DialogsSeen().size();
                                  const QSet<QWidget *> shown = ShownWindows();
-                                 button->click();
+                                 Opening(Text(row.opens), [&] { button->click(); });
                                  EXPECT_TRUE(Appeared(Text(row.opens), seen, shown))
                                      << app().DialogsSeen().mid(seen).join('|').toStdString();
                              }))

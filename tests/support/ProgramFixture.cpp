@@ -54,8 +54,8 @@
 #include <QThread>
 #include <QToolBar>
 #include <QToolButton>
-#include <QWindow>
 #include <QTreeView>
+#include <QWindow>
 
 using namespace senvara;
 using namespace senvara::shell;
@@ -197,15 +197,20 @@ bool ShownToUser(const QWidget *w)
 }
 
 // Whether the user can open the menu: it is open now, it is the submenu or the menu of an action the user reaches,
-// the menu of a tool button, or the context menu of a grid that is shown.
+// the menu of a tool button, the context menu of a grid that is shown, or the menu of a shown widget that opens its
+// own context menu.
 bool ReachableMenu(const QMenu *menu, QSet<const QObject *> &seen)
 {
     if (menu->isVisible())
         return true;
     if (ReachableAction(menu->menuAction(), seen))
         return true;
+    if (const QWidget *opener = menu->parentWidget();
+        opener && opener->contextMenuPolicy() == Qt::CustomContextMenu && ShownToUser(opener))
+        return true;
     const QWidget *owner = menu->parentWidget() ? menu->parentWidget()->window() : nullptr;
-    const QList<QWidget *> tops = owner ? QList<QWidget *>{const_cast<QWidget *>(owner)} : QApplication::topLevelWidgets();
+    const QList<QWidget *> tops =
+        owner ? QList<QWidget *>{const_cast<QWidget *>(owner)} : QApplication::topLevelWidgets();
     for (QWidget *top : tops) {
         for (QToolButton *b : top->findChildren<QToolButton *>())
             if (b->menu() == menu && ShownToUser(b))
@@ -1307,7 +1312,8 @@ void TestProgram::ExpectAnswersUsed()
         QStringList classes;
         for (const DialogAnswer &answer : m_queued)
             classes << answer.className;
-        ADD_FAILURE() << "answers queued for dialogs that never came: " << classes.join(QStringLiteral(", ")).toStdString();
+        ADD_FAILURE() << "answers queued for dialogs that never came: "
+                      << classes.join(QStringLiteral(", ")).toStdString();
     }
     if (const int pending = Messages().PendingAnswers(); pending > 0)
         ADD_FAILURE() << pending << " answer(s) queued for message boxes, input boxes or file dialogs that never came";

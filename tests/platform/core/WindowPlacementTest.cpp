@@ -14,8 +14,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
-#include <memory>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace senvara::platform;
 
