@@ -14,6 +14,7 @@
 #include "platform/core/IniFile.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/ModalRunner.h"
+#include "platform/core/WindowPlacement.h"
 #include "shell/AppBuilder.h"
 #include "shell/LoginForm.h"
 #include "shell/Reconciliation.h"
@@ -509,12 +510,11 @@ bool TBasicDataMan::SyncNetUser(TSysUser *user, int kind)
 
 namespace {
 
+// The window on top of the others; opened from a modal window, it is usable over that window.
 void ShowStayOnTop(QWidget *form)
 {
     form->setWindowFlags(form->windowFlags() | Qt::Window | Qt::WindowStaysOnTopHint);
-    form->show();
-    form->raise();
-    form->activateWindow();
+    ShowToolWindow(form);
 }
 
 } // namespace
@@ -622,9 +622,7 @@ int TBasicDataMan::ShowForm(TBasicFormId id, TShowMode mode, const QVariant &arg
     case TShowMode::StayOnTop: ShowStayOnTop(form); return 0;
     case TShowMode::Modeless: break;
     }
-    form->setWindowFlags(form->windowFlags() | Qt::Window);
-    form->show();
-    form->raise();
+    ShowToolWindow(form);
     return 0;
 }
 

@@ -4,6 +4,7 @@
 // the supplier picker narrows, 导出Excel writes what is shown, and a double-click opens the document in its module.
 #include "PaySteps.h"
 #include "document/DocModuleForm.h"
+#include "finance/PayRecEditor.h"
 #include "finance/PayRecForm.h"
 #include "finance/PayRecList.h"
 #include "finance/SupplierPayRec.h"
@@ -194,17 +195,16 @@ TEST_P(SupplierPayRecProgram, ADoubleClickOpensTheDocumentInItsModule)
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(opened->DocNo(), QStringLiteral("RK-Q1"));
 
-    // an advance: its editor where it is part of the program, else its row in the payment list
+    // an advance: its editor shows it, and the user closes it
     ASSERT_TRUE(app().OpenTabWidget(kTab));
-    const int dialogs = app().DialogsSeen().size();
+    QString shown;
+    app().QueueDialog(QStringLiteral("TPayAdvancesForm"), [&shown](QDialog &dlg) {
+        if (auto *editor = qobject_cast<TPayRecEditor *>(&dlg))
+            shown = editor->edtRecNo->text();
+        dlg.reject();
+    });
     ASSERT_TRUE(TestProgram::DoubleClickRow(form->ListView(), advance));
-    if (app().DialogsSeen().size() == dialogs) {
-        EXPECT_EQ(app().Builder().TabHost()->GetActiveTitle(), QStringLiteral("收付款单列表"));
-        auto *list = qobject_cast<TPayRecForm *>(app().TabForm(QStringLiteral("收付款单列表")));
-        ASSERT_NE(list, nullptr);
-        ASSERT_NE(list->tlPayRec->focusedNode(), nullptr);
-        EXPECT_EQ(list->tlPayRec->focusedNode()->text(plcNo), advance);
-    }
+    EXPECT_EQ(shown, advance) << app().DialogsSeen().join('|').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SupplierPayRecProgram, testenv::AllBackends(), testenv::BackendName);

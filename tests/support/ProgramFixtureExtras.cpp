@@ -92,6 +92,8 @@ QMenu *OpenRowPopup(TestProgram &app, platform::TdxTreeList *grid, int row)
     } else if (!ClickRow(app, grid, row) || !RowPoint(app, grid, row, viewport, at)) {
         return nullptr;
     }
+    if (!UserCanReach(viewport, "a right-click"))
+        return nullptr;
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
     QApplication::sendEvent(viewport, &event);
     TestProgram::ProcessEvents();
