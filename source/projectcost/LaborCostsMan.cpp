@@ -2,6 +2,7 @@
 
 #include "DB/Engine/IntfDbOp.h"
 #include "DB/Engine/RowLock.h"
+#include "DB/Engine/StoredCopy.h"
 #include "DB/Engine/Transaction.h"
 #include "basedata/organisation/OrganisationTables.h"
 #include "basedata/organisation/ProjectInfoTable.h"
@@ -517,21 +518,33 @@ bool TLaborCostsMan::WriteItem(const TLaborCosts &item, bool isNew)
                           values) == 1;
 }
 
-bool TLaborCostsMan::StoreItems(const QList<TLaborCosts *> &items, bool isNew)
+bool TLaborCostsMan::StoreItems(const QList<TLaborCosts *> &items, const QList<const TLaborCosts *> &opened)
 {
+    const bool isNew = opened.isEmpty();
+    const std::unique_ptr<TLaborCostsTable> storedItems = db::TIoTable::Create<TLaborCostsTable>(DbOp());
     QString refusal;
     // every item checked (and held) before the first is written: a refusal writes nothing
     db::TIntfDbOp &db = *DbOp();
     const bool ok = db::RunInTransaction(db, [&] {
-        for (TLaborCosts *item : items) {
-            refusal = PrepareItemSave(*item);
+        for (int i = 0; i < items.size(); ++i) {
+            refusal = PrepareItemSave(*items[i]);
             if (!refusal.isEmpty())
                 return true;
-            // an item altered is still there (held by PrepareItemSave until the end): one deleted meanwhile is
-            // not brought back
-            if (!isNew &&
-                !db.QueryValue(QStringLiteral("SELECT 1 FROM tbLaborCosts WHERE ID=?"), {item->ID}).isValid()) {
-                refusal = QStringLiteral("施工条目已不存在！");
+            if (isNew)
+                continue;
+            // an item altered is still the one shown (held by PrepareItemSave until the end): one deleted meanwhile
+            // is not brought back, another clerk's save is not written over; the paid amount (the payments'), the
+            // order (the list's) and the plan and actual totals (computed again from quantity and prices by every
+            // save) are no change of it
+            const TLaborCosts *shown = opened.value(i, items[i]);
+            const db::TStoredCopy stored =
+                db::CompareWithStored(*storedItems, *shown,
+                                      {QStringLiteral("PAYTOTAL"), QStringLiteral("SEQ"), QStringLiteral("PLANTOTAL"),
+                                       QStringLiteral("ACTUALTOTAL")});
+            if (stored != db::TStoredCopy::Same) {
+                refusal = stored == db::TStoredCopy::Gone
+                              ? QStringLiteral("施工条目已不存在！")
+                              : QStringLiteral("施工条目“%1”已被他人修改，请刷新后查看！").arg(shown->ItemName);
                 return true;
             }
         }
@@ -609,7 +622,7 @@ bool TLaborCostsMan::AddItem()
     // place at the end of the project's list is taken by the save
     const auto save = [&](TLaborCosts &edited) {
         edited.ProNo = proNo;
-        return StoreItems({&edited}, true);
+        return StoreItems({&edited}, {});
     };
     if (!EditLaborItem(scratch, m_itemGrid->view() ? m_itemGrid->view()->window() : nullptr, save))
         return false;
@@ -640,7 +653,7 @@ bool TLaborCostsMan::ModifyItem()
     TLaborCosts edited;
     edited.CopyFrom(*item);
     edited.ID = item->ID;
-    const auto save = [this](TLaborCosts &changed) { return StoreItems({&changed}, false); };
+    const auto save = [this, item](TLaborCosts &changed) { return StoreItems({&changed}, {item}); };
     if (!EditLaborItem(edited, m_itemGrid->view() ? m_itemGrid->view()->window() : nullptr, save))
         return false;
     // stored: the listed record takes what was stored
@@ -663,6 +676,7 @@ bool TLaborCostsMan::SaveItems()
     // the list's order becomes the items' order; the copies are stored, the listed records take them on success
     std::vector<std::unique_ptr<TLaborCosts>> copies;
     QList<TLaborCosts *> items;
+    QList<const TLaborCosts *> shown;
     QList<TdxTreeListNode *> rows;
     for (int i = 0; i < m_itemGrid->count(); ++i) {
         TLaborCosts *item = ItemOfRow(m_itemGrid->item(i));
@@ -673,9 +687,10 @@ bool TLaborCostsMan::SaveItems()
         copies.back()->Seq = i + 1;
         copies.back()->ProNo = proNo;
         items << copies.back().get();
+        shown << item;
         rows << m_itemGrid->item(i);
     }
-    if (!StoreItems(items, false))
+    if (!StoreItems(items, shown))
         return false;
     for (int i = 0; i < rows.size(); ++i)
         if (TLaborCosts *item = ItemOfRow(rows[i])) {

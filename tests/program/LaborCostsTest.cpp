@@ -398,6 +398,51 @@ TEST_P(LaborCosts, WhatAnotherClerkDoesMeanwhileIsSeenByTheSave)
     EXPECT_EQ(Stored(c, "SEQ"), 3);
 }
 
+// Another clerk saves an item after this clerk's list was read: this clerk's change of the copy shown is refused
+// ("施工条目“砌筑”已被他人修改，请刷新后查看！") and the dialog keeps what was typed, and 保存 of the list writes none
+// of its copies; the other clerk's values stand. What the payments write back (PAYTOTAL) and the order of the
+// list (SEQ, which 保存 stores) are no change of the item (nor are the totals a save computes: the test below).
+TEST_P(LaborCosts, AnOldCopyIsNotSavedOverAnotherClerksSave)
+{
+    TestProgram &p = app();
+    TLaborCostsForm *form = Open();
+    ASSERT_NE(form, nullptr);
+    const QString a = AddPlain(form, QStringLiteral("砌筑"));
+    const QString b = AddPlain(form, QStringLiteral("抹灰"));
+    ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("UPDATE tbLaborCosts SET PAYTOTAL=5, SEQ=9 WHERE ID=?"), {b}));
+    ASSERT_TRUE(p.Db().ExecSQL(QStringLiteral("UPDATE tbLaborCosts SET UNT='立方' WHERE ID=?"), {a}));
+
+    // the paid amount and the order another clerk stored are no change of 抹灰
+    p.AnswerNext<TLaborCostsDlgForm>([](TLaborCostsDlgForm &dlg) {
+        TestProgram::TypeInto(dlg.edtRatioPrice, QStringLiteral("11"));
+        dlg.btnOK->click();
+    });
+    ASSERT_TRUE(Focus(form, QStringLiteral("抹灰")));
+    ASSERT_TRUE(p.Click(form, QStringLiteral("btnAlterLabor")));
+    EXPECT_DOUBLE_EQ(Stored(b, "ACTUALPRICE"), 11);
+
+    bool stayed = false;
+    p.Messages().Clear();
+    p.AnswerNext<TLaborCostsDlgForm>([&](TLaborCostsDlgForm &dlg) {
+        TestProgram::TypeInto(dlg.edtRatioPrice, QStringLiteral("12"));
+        dlg.btnOK->click();
+        stayed = dlg.isVisible() && dlg.edtRatioPrice->text() == QStringLiteral("12");
+        dlg.btnCancel->click();
+    });
+    ASSERT_TRUE(Focus(form, QStringLiteral("砌筑")));
+    ASSERT_TRUE(p.Click(form, QStringLiteral("btnAlterLabor")));
+    EXPECT_TRUE(stayed) << "a refused save keeps the dialog";
+    EXPECT_EQ(Told(), QStringList{QStringLiteral("施工条目“砌筑”已被他人修改，请刷新后查看！")});
+    EXPECT_DOUBLE_EQ(Stored(a, "ACTUALPRICE"), 10);
+
+    p.Messages().Clear();
+    ASSERT_TRUE(p.Click(form, QStringLiteral("btnSaveLabor")));
+    EXPECT_EQ(Told(), QStringList{QStringLiteral("施工条目“砌筑”已被他人修改，请刷新后查看！")});
+    EXPECT_EQ(p.Value(QStringLiteral("SELECT UNT FROM tbLaborCosts WHERE ID=?"), {a}).toString(),
+              QStringLiteral("立方"));
+    EXPECT_DOUBLE_EQ(Stored(b, "ACTUALPRICE"), 11) << "nothing of the list was written";
+}
+
 // A record the database refuses rolls the whole save back and says so once (the data layer's message, no second
 // one of the manager's): the list's order, the work records and their deletion are all or nothing, and what was
 // typed stays on screen to be saved again.
