@@ -298,6 +298,39 @@ TEST_P(FrozenAndChanged, AnOldCopyIsNeitherSavedNorApprovedNorDeleted)
     }
 }
 
+// Another clerk's save of the same stock-in is under way on another connection (the header held, a line changed,
+// the last-change stamp moved on) while this clerk saves the copy shown before: the save waits for it, finds the
+// stamp moved and is refused ("单据已被他人修改，请刷新后查看！"); the other clerk's line stands.
+TEST_P(FrozenAndChanged, AnotherClerksSaveCommittedWhileTheSaveIsUnderWayIsNotWrittenOver)
+{
+    testenv::TestProgram &p = app();
+    const QString docNo = TwoLines(TDocModule::StockIn);
+    ASSERT_FALSE(docNo.isEmpty());
+    TDocModuleForm *form = Form(TDocModule::StockIn);
+    const TDocLineColumns &c = form->DocManager()->LineColumns();
+    ASSERT_TRUE(Show(TDocModule::StockIn, docNo));
+    ASSERT_TRUE(p.Click(form, QStringLiteral("修改单据")));
+    RowOf(*form->LineGrid(), c, MaterialId(Seed::Cement))->setValue(c.Qty, 7);
+    p.Messages().Clear();
+    const QString rebar = MaterialId(Seed::Rebar);
+    testenv::WhileAnotherClientHolds(
+        p,
+        [&docNo, &rebar](db::TIntfDbOp &op) {
+            return op.OpenQuery(QStringLiteral("SELECT ID FROM tbInLib WHERE INLIBNO=?") +
+                                    db::RowLockClause(op, db::TRowLock::Exclusive),
+                                {docNo}) != nullptr &&
+                   op.ExecSQL(QStringLiteral("UPDATE tbInLibDetail SET QUANTITY=9 WHERE INLIBNO=? AND RESID=?"),
+                              {docNo, rebar}) &&
+                   op.ExecSQL(QStringLiteral("UPDATE tbInLib SET LASTDATE=? WHERE INLIBNO=?"),
+                              {db::TIntfDbOp::DateTimeParam(QDateTime::currentDateTime().addDays(1)), docNo});
+        },
+        [&] { p.Click(form, QStringLiteral("保存单据")); });
+    EXPECT_TRUE(p.Messages().HasText(kStale)) << Said().toStdString();
+    EXPECT_FALSE(p.Messages().HasText(QStringLiteral("保存成功！")));
+    EXPECT_DOUBLE_EQ(StoredQty(TDocModule::StockIn, docNo, Seed::Rebar), 9);
+    EXPECT_DOUBLE_EQ(StoredQty(TDocModule::StockIn, docNo, Seed::Cement), 8);
+}
+
 // 调价 of a stock-in line on a copy shown before another clerk saved the document: the adjustment would write the
 // old copy's total back; it is refused ("单据已被他人修改，请刷新后查看！") and the other clerk's save stands.
 TEST_P(FrozenAndChanged, APriceAdjustmentOfAnOldCopyIsRefused)
