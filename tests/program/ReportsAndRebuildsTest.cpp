@@ -146,6 +146,8 @@ TEST_P(ReportsAndRebuilds, ExternalReportsOnlyReadAndNeedThePagesRight)
         testenv::AnswerProjectPicker(p, Seed::ProName);
         const testenv::PrintedPages printed = p.Print(&p.Window(), QString::fromUtf8(report.name));
         EXPECT_FALSE(printed.printed);
+        // the report stops before its preview: none comes to be printed
+        p.ForgetAnswers(QStringLiteral("TReportPreviewForm"));
         EXPECT_FALSE(p.MessageTexts().isEmpty()); // the report's error
         EXPECT_EQ(stored(), before);
         for (QMenu *menu : p.Window().findChildren<QMenu *>(QStringLiteral("ExternalReports")))
