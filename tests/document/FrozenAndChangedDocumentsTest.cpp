@@ -112,6 +112,22 @@ protected:
         return man.SaveDocument(*header, lines) ? no : QString();
     }
     QString Said() const { return app().MessageTexts().join('|'); }
+    // A stock-in of two lines shown in its form and being altered; empty when it could not be.
+    QString AlterTwoLineStockIn()
+    {
+        const QString docNo = TwoLines(TDocModule::StockIn);
+        if (docNo.isEmpty() || !Show(TDocModule::StockIn, docNo) ||
+            !app().Click(Form(TDocModule::StockIn), QStringLiteral("修改单据")))
+            return {};
+        return docNo;
+    }
+    // Another client holds the stock-in's header as a save or a payment does.
+    static bool HoldStockIn(db::TIntfDbOp &op, const QString &docNo)
+    {
+        return op.OpenQuery(QStringLiteral("SELECT ID FROM tbInLib WHERE INLIBNO=?") +
+                                db::RowLockClause(op, db::TRowLock::Exclusive),
+                            {docNo}) != nullptr;
+    }
 };
 
 // Every module with an approval state, its document in approval (1) and approved (2): the form offers neither
@@ -304,21 +320,17 @@ TEST_P(FrozenAndChanged, AnOldCopyIsNeitherSavedNorApprovedNorDeleted)
 TEST_P(FrozenAndChanged, AnotherClerksSaveCommittedWhileTheSaveIsUnderWayIsNotWrittenOver)
 {
     testenv::TestProgram &p = app();
-    const QString docNo = TwoLines(TDocModule::StockIn);
+    const QString docNo = AlterTwoLineStockIn();
     ASSERT_FALSE(docNo.isEmpty());
     TDocModuleForm *form = Form(TDocModule::StockIn);
     const TDocLineColumns &c = form->DocManager()->LineColumns();
-    ASSERT_TRUE(Show(TDocModule::StockIn, docNo));
-    ASSERT_TRUE(p.Click(form, QStringLiteral("修改单据")));
     RowOf(*form->LineGrid(), c, MaterialId(Seed::Cement))->setValue(c.Qty, 7);
     p.Messages().Clear();
     const QString rebar = MaterialId(Seed::Rebar);
     testenv::WhileAnotherClientHolds(
         p,
         [&docNo, &rebar](db::TIntfDbOp &op) {
-            return op.OpenQuery(QStringLiteral("SELECT ID FROM tbInLib WHERE INLIBNO=?") +
-                                    db::RowLockClause(op, db::TRowLock::Exclusive),
-                                {docNo}) != nullptr &&
+            return HoldStockIn(op, docNo) &&
                    op.ExecSQL(QStringLiteral("UPDATE tbInLibDetail SET QUANTITY=9 WHERE INLIBNO=? AND RESID=?"),
                               {docNo, rebar}) &&
                    op.ExecSQL(QStringLiteral("UPDATE tbInLib SET LASTDATE=? WHERE INLIBNO=?"),
@@ -367,21 +379,17 @@ TEST_P(FrozenAndChanged, APaymentCommittedWhileTheSaveIsUnderWayKeepsTheStockInA
 {
     testenv::TestProgram &p = app();
     SetRights({}, QStringLiteral("2594;"));
-    const QString docNo = TwoLines(TDocModule::StockIn);
-    ASSERT_FALSE(docNo.isEmpty());
     finance::EnsurePayRecTables(p.Db());
+    const QString docNo = AlterTwoLineStockIn();
+    ASSERT_FALSE(docNo.isEmpty());
     TDocModuleForm *form = Form(TDocModule::StockIn);
     const TDocLineColumns &c = form->DocManager()->LineColumns();
-    ASSERT_TRUE(Show(TDocModule::StockIn, docNo));
-    ASSERT_TRUE(p.Click(form, QStringLiteral("修改单据")));
     RowOf(*form->LineGrid(), c, MaterialId(Seed::Rebar))->setValue(c.Qty, 6);
     p.Messages().Clear();
     testenv::WhileAnotherClientHolds(
         p,
         [&docNo](db::TIntfDbOp &op) {
-            return op.OpenQuery(QStringLiteral("SELECT ID FROM tbInLib WHERE INLIBNO=?") +
-                                    db::RowLockClause(op, db::TRowLock::Exclusive),
-                                {docNo}) != nullptr &&
+            return HoldStockIn(op, docNo) &&
                    op.ExecSQL(QStringLiteral("INSERT INTO tbPayRec (ID, PAYRECNO, KIND, AUDIT, TOTALAMOUNT, PAYAMOUNT) "
                                              "VALUES ('PAYMENT000000001', 'ZF-OTHER', 1, 0, 72, 20)")) &&
                    op.ExecSQL(QStringLiteral("INSERT INTO tbPayRecDetail (ID, PAYRECNO, RELATIONNO, RELATIONRECKIND, "
