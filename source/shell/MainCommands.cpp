@@ -253,6 +253,21 @@ const QList<TPopupItemRight> &PopupItemRights()
     return rights;
 }
 
+QStringList MainCommandRights(const QString &controlName)
+{
+    QStringList rights;
+    for (const TMainCommand &cmd : MainCommands()) {
+        if (controlName != QLatin1String(cmd.name))
+            continue;
+        for (const TMainPage &page : MainPages())
+            if (qstrcmp(page.name, cmd.page) == 0 && *page.right)
+                rights << QString::fromUtf8(page.right);
+        if (*cmd.right)
+            rights << QString::fromUtf8(cmd.right);
+    }
+    return rights;
+}
+
 const QList<const char *> &RightsRegistrationOrder()
 {
     static const QList<const char *> names = {

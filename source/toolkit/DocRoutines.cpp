@@ -5,6 +5,7 @@
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/UiGuard.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/SqlDialect.h"
 #include "platform/grid/TreeList.h"
 #include "toolkit/SysLogTable.h"
 #include "util/PathUtils.h"
@@ -191,6 +192,21 @@ QDateTime GetServerDateTime(TIntfDbOp *dbOp, bool withTime)
 void SetDocRoutinesClock(std::function<QDateTime()> clock)
 {
     ClockHook() = std::move(clock);
+}
+
+QString ChangeStampText(const QVariant &stamp)
+{
+    const QDateTime t = platform::TSqlDialect::DateTimeFromValue(stamp);
+    return t.isValid() ? t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) : QString();
+}
+
+QDateTime NextChangeStamp(TIntfDbOp *dbOp, const QVariant &stored)
+{
+    QDateTime next = GetServerDateTime(dbOp, true);
+    const QDateTime last = platform::TSqlDialect::DateTimeFromValue(stored);
+    if (last.isValid() && next <= last)
+        next = last.addMSecs(1);
+    return next;
 }
 
 // ---------------------------------------------------------------------------------------------------------

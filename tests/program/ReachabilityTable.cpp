@@ -388,7 +388,7 @@ const QList<ReachRow> &ModuleCommandRows()
         {R::FormCommand, "快速录入数据", "修改日期", "修改日期", "", N::Hidden, nullptr, S::Browse},
         {R::FormCommand, "快速录入数据", "SpeedButton1", "...", "", N::Hidden, "TItemInfoForm", S::Browse},
         {R::FormCommand, "快速录入数据", "查询", "查询", "", N::Hidden, nullptr, S::Browse},
-        {R::FormCommand, "快速录入数据", "删除", "删除", "", N::Hidden, nullptr, S::Browse},
+        {R::FormCommand, "快速录入数据", "Button2", "删除", "", N::Hidden, nullptr, S::Browse},
         // the purchasing queries: their prints, a right each ("导出Excel" of 采购计划汇总 stands on its page
         // "全部采购明细", shown once that page is chosen: the window's own test reaches it)
         {R::FormCommand, "采购计划汇总", "打印当前采购单", "打印当前采购单", "2301", N::Disabled, "", S::Browse},

@@ -104,6 +104,15 @@ protected:
     // Walks the rows of the table that exist in this program (the maintenance rows only with the marker).
     void WalkRows();
 
+    // Runs a command that opens the window of the class: when it comes as a dialog, the user looks at it and closes
+    // it; when it comes as a window or a tab instead, it takes no answer.
+    void Opening(const QString &cls, const std::function<void()> &command)
+    {
+        app().CancelNext(cls);
+        command();
+        app().ForgetAnswers(cls);
+    }
+
     // The class of the window the main-window button opens (its row's), "" when the table names none.
     static QString WindowClassOf(const QString &opener)
     {
@@ -186,7 +195,7 @@ protected:
                                  ASSERT_NE(button, nullptr);
                                  const int seen = app().DialogsSeen().size();
                                  const QSet<QWidget *> shown = ShownWindows();
-                                 button->click();
+                                 Opening(Text(row.opens), [&] { button->click(); });
                                  EXPECT_TRUE(Appeared(Text(row.opens), seen, shown))
                                      << app().DialogsSeen().mid(seen).join('|').toStdString();
                              }))
@@ -336,7 +345,7 @@ void Reachability::WalkRows()
             if (row.opens && *row.opens && state == CommandState::Enabled) {
                 const int seen = p.DialogsSeen().size();
                 const QSet<QWidget *> shown = ShownWindows();
-                p.Click(window, Text(row.name));
+                Opening(Text(row.opens), [&] { p.Click(window, Text(row.name)); });
                 EXPECT_TRUE(Appeared(Text(row.opens), seen, shown))
                     << p.DialogsSeen().mid(seen).join('|').toStdString();
                 if (QWidget *now = ActiveTabForm())
@@ -372,7 +381,7 @@ void Reachability::WalkRows()
             if (row.opens && *row.opens && p.FormCommand(form, Text(row.name)) == CommandState::Enabled) {
                 const int seen = p.DialogsSeen().size();
                 const QSet<QWidget *> shown = ShownWindows();
-                p.Click(form, Text(row.name));
+                Opening(Text(row.opens), [&] { p.Click(form, Text(row.name)); });
                 EXPECT_TRUE(Appeared(Text(row.opens), seen, shown))
                     << p.DialogsSeen().mid(seen).join('|').toStdString();
                 // a command that goes on in the form of another tab leaves that form browsing again
@@ -385,7 +394,9 @@ void Reachability::WalkRows()
             if (row.opens && *row.opens && row.how != Reach::MainPage) {
                 const int seen = p.DialogsSeen().size();
                 const QSet<QWidget *> shown = ShownWindows();
-                ASSERT_TRUE(p.RunMain(Text(row.name)));
+                bool ran = false;
+                Opening(Text(row.opens), [&] { ran = p.RunMain(Text(row.name)); });
+                ASSERT_TRUE(ran);
                 EXPECT_TRUE(Appeared(Text(row.opens), seen, shown))
                     << p.DialogsSeen().mid(seen).join('|').toStdString();
             }
@@ -492,7 +503,9 @@ TEST_P(Reachability, EveryVisibleCommandHasARow)
             continue;
         SCOPED_TRACE(row.name);
         const int seen = p.DialogsSeen().size();
-        ASSERT_TRUE(p.RunMain(Text(row.name)));
+        bool ran = false;
+        Opening(Text(row.opens), [&] { ran = p.RunMain(Text(row.name)); });
+        ASSERT_TRUE(ran);
         // a form the workspace also shows as a dialog (the project list)
         bool dialog = false;
         for (const QString &shown : p.DialogsSeen().mid(seen))

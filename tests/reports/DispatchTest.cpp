@@ -205,6 +205,7 @@ TEST_P(DispatchTest, ExternalReportsAreReadWholeAndBindTheProject)
         proNo = projects.takeFirst();
         return true;
     };
+    form.Services.holdsRight = [](const QString &) { return true; };
     PreviewCatcher catcher;
     menu.actions()[0]->trigger();
     menu.actions()[0]->trigger();
@@ -223,6 +224,40 @@ TEST_P(DispatchTest, ExternalReportsAreReadWholeAndBindTheProject)
 
     form.ClearExternalReports();
     EXPECT_TRUE(menu.actions().isEmpty());
+}
+
+// The menu may have been filled under another login: a user who does not hold the rights that reach it now (the
+// page's) is told so before any project is asked for, and nothing runs.
+TEST_P(DispatchTest, ExternalReportsRunOnlyForAHolderOfTheMenusRights)
+{
+    Exec(QStringLiteral("CREATE TABLE TBX (PRONO VARCHAR(20), NAME VARCHAR(20))"));
+    TIniFile ini(app.Report(QStringLiteral("外挂.ini")));
+    ini.WriteInteger(QStringLiteral("Info"), QStringLiteral("count"), 1);
+    ini.WriteString(QStringLiteral("1"), QStringLiteral("Name"), QStringLiteral("项目材料"));
+    ini.WriteString(QStringLiteral("1"), QStringLiteral("Master"),
+                    QStringLiteral("SELECT NAME FROM TBX WHERE PRONO=%s"));
+    QMenu menu;
+    form.LoadExternalReports(&menu);
+    ASSERT_EQ(menu.actions().size(), 1);
+    int asked = 0;
+    form.Services.pickProject = [&](QString &proNo) {
+        ++asked;
+        proNo = QStringLiteral("P1");
+        return true;
+    };
+    QSet<QString> held;
+    form.Services.holdsRight = [&](const QString &code) { return held.contains(code); };
+    PreviewCatcher catcher;
+    menu.actions()[0]->trigger();
+    EXPECT_TRUE(msgs->HasText(QStringLiteral("没有此功能的权限！")));
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(catcher.Shown().empty());
+
+    held.insert(QStringLiteral("140")); // the page "成本分析汇总"
+    menu.actions()[0]->trigger();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(catcher.Shown().size(), 1);
+    form.ClearExternalReports();
 }
 
 TEST_P(DispatchTest, PurchaseOrderLayoutSumsTheProjectsBudgetAndOtherPlans)

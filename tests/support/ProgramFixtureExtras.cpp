@@ -1,5 +1,6 @@
 #include "support/ProgramFixtureExtras.h"
 
+#include "DB/Engine/InstAdoOp.h"
 #include "basedata/organisation/ItemInfoForm.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
@@ -16,8 +17,11 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QToolButton>
 #include <QTreeView>
+#include <future>
+#include <thread>
 
 using namespace senvara;
 
@@ -88,6 +92,8 @@ QMenu *OpenRowPopup(TestProgram &app, platform::TdxTreeList *grid, int row)
     } else if (!ClickRow(app, grid, row) || !RowPoint(app, grid, row, viewport, at)) {
         return nullptr;
     }
+    if (!UserCanReach(viewport, "a right-click"))
+        return nullptr;
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
     QApplication::sendEvent(viewport, &event);
     TestProgram::ProcessEvents();
@@ -184,6 +190,31 @@ void AnswerExcelImport(TestProgram &app, const QString &file)
         ASSERT_TRUE(f.OpenFile(file));
         f.findChild<QAction *>(QStringLiteral("acGet"))->trigger();
     });
+}
+
+void WhileAnotherClientHolds(TestProgram &app, const std::function<bool(senvara::db::TIntfDbOp &)> &work,
+                             const std::function<void()> &mine)
+{
+    std::promise<bool> holding;
+    std::future<bool> held = holding.get_future();
+    std::thread other([&holding, &work, connection = app.Database().connectionString()] {
+        senvara::db::TInstAdoOp op;
+        bool ok = op.ConnectTo(connection);
+        if (ok) {
+            op.BeginTrans();
+            ok = work(op);
+        }
+        holding.set_value(ok);
+        if (!ok)
+            return;
+        QThread::msleep(400); // the program's work is under way meanwhile
+        op.CommitTrans();
+    });
+    if (held.get())
+        mine();
+    else
+        ADD_FAILURE() << "the other client's transaction did not start";
+    other.join();
 }
 
 } // namespace testenv

@@ -31,5 +31,10 @@ QString WriteRebarLineSheet(const QString &path);
 // Answers the next import dialog "数据导入" as the user works it: the file opened, the columns as its titles map
 // them, 导入数据.
 void AnswerExcelImport(TestProgram &app, const QString &file);
+// Another client works on the program's database at the same moment (a connection of its own, in a thread of its
+// own): its transaction does work (true: done) and holds it for a while before it commits, while mine runs here
+// (what the program does meanwhile waits for the commit where it needs what that client holds).
+void WhileAnotherClientHolds(TestProgram &app, const std::function<bool(senvara::db::TIntfDbOp &)> &work,
+                             const std::function<void()> &mine);
 
 } // namespace testenv
