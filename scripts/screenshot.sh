@@ -27,6 +27,9 @@
 #   tab-contract.png   材料采购合同    tab-contract-edit.png 材料采购合同 while a contract is typed
 #   tab-sale-edit.png  材料销售单 while a sale is typed    tab-salesreturn-edit.png 材料销售退货单 likewise
 #   tab-salebooks.png  销售往来对账查询 (财务管理 → 对账查询 → 销售对账)
+#   tab-leasein-edit.png, tab-leaseinback-edit.png, tab-leaseout-edit.png, tab-leaseoutback-edit.png  the lease
+#                      documents (应用管理 → 周转材料) while one is typed; dlg-leasepicker.png the lease document picker
+#                      (材料租入归还 → 新增单据 → 导入租入单)
 #   tab-requisition.png 申请采购; then, with the demo purchase chain and stock-in documents:
 #   dlg-reqsummary.png 申请单汇总 (材料采购计划 → 新增单据 → 导入申请单汇总)
 #   dlg-stockanalysis.png 当前材料库存概况 (材料采购计划 → 材料库存分布概况)
@@ -466,6 +469,10 @@ shoot tab-requisition.png "tab:申请采购" "澄翊建设施工材料管理系�
 shoot tab-sale-edit.png "tab:材料销售单>新增单据" "澄翊建设施工材料管理系统" 5
 shoot tab-salesreturn-edit.png "tab:材料销售退货单>新增单据" "澄翊建设施工材料管理系统" 5
 shoot tab-salebooks.png "tab:销售往来对账查询" "澄翊建设施工材料管理系统" 4
+for pair in leasein:材料租入 leaseinback:材料租入归还 leaseout:材料租出 leaseoutback:材料租出归还; do
+  shoot "tab-${pair%%:*}-edit.png" "tab:${pair#*:}>新增单据" "澄翊建设施工材料管理系统" 5
+done
+shoot dlg-leasepicker.png "tab:材料租入归还>新增单据>导入租入单" "导入租入单" 4
 seedpurchase
 shoot dlg-reqsummary.png "tab:材料采购计划>新增单据>导入申请单汇总" "申请单汇总" 4
 shoot dlg-stockanalysis.png "tab:材料采购计划>材料库存分布概况" "当前材料库存概况" 4

@@ -74,6 +74,14 @@ void TDocModuleMan::LineEdited(TdxTreeListNode *node, int column)
         SplitEditedQuantity(node);
 }
 
+QList<int> TDocModuleMan::FooterColumns() const
+{
+    QList<int> columns{LineColumns().Amount};
+    if (m_row->LineEntry(QuantityFooter))
+        columns << LineColumns().Qty;
+    return columns;
+}
+
 bool TDocModuleMan::LeavesBatch() const
 {
     return m_row->direction == shell::TStockDirection::Subtract && LineColumns().BatchNo >= 0;
@@ -206,6 +214,8 @@ TDocLineState TDocModuleMan::LineState(const TIoObject *line) const
     s.LibNo = line->Value(QStringLiteral("LIBNO")).toString();
     s.BatchNo = line->Value(QStringLiteral("BATCHNO")).toString();
     s.Quantity = line->Value(QStringLiteral("QUANTITY")).toDouble();
+    if (!m_row->AddedQuantityColumn().isEmpty())
+        s.Quantity += line->Value(m_row->AddedQuantityColumn()).toDouble();
     s.Price = line->Value(m_row->ValueColumn()).toDouble();
     return s;
 }

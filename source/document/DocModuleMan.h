@@ -152,6 +152,9 @@ public:
     // cell takes no more than the field's width. By default the core's text columns (备注, 品牌, 仓库号, 批次编号,
     // 使用部位); a module with text columns of its own adds them.
     virtual QList<QPair<int, QString>> LineTextFields() const;
+    // The line grid's columns whose total the footer shows: 金额, and 数量 where the row says so (QuantityFooter); a
+    // module with amounts of its own names them.
+    virtual QList<int> FooterColumns() const;
 
     // ---- numbers ----
     // A new reserved document number: project prefix + module prefix + server date + first free serial.

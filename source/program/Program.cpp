@@ -5,6 +5,7 @@
 #include "exchange/ExchangeModule.h"
 #include "finance/FinanceModule.h"
 #include "flow/FlowModule.h"
+#include "lease/LeaseModule.h"
 #include "lease/machinery/MachineryModule.h"
 #include "platform/core/WindowPlacement.h"
 #include "projectcost/ProjectCostModule.h"
@@ -57,6 +58,7 @@ void RegisterAllModules()
     queries::RegisterModule();
     rptsum::RegisterModule();
     sales::RegisterModule();
+    lease::RegisterModule();
     machinery::RegisterModule();
     exchange::RegisterModule();
 }
@@ -65,6 +67,7 @@ void UnregisterAllModules()
 {
     exchange::UnregisterModule();
     machinery::UnregisterModule();
+    lease::UnregisterModule();
     sales::UnregisterModule();
     rptsum::UnregisterModule();
     queries::UnregisterModule();

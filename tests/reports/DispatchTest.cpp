@@ -263,7 +263,7 @@ TEST(BindProjectNumberTest, StatementsBindHeaderTextsQuote)
 
 TEST(GridReportCodesTest, TwinsShareTheirDatasetsAndDifferInTemplate)
 {
-    EXPECT_EQ(GridReportCodes().size(), 101u);
+    EXPECT_EQ(GridReportCodes().size(), 117u);
     QSet<int> seen;
     for (const auto &c : GridReportCodes()) {
         EXPECT_FALSE(seen.contains(c.code)) << c.code;
@@ -296,6 +296,15 @@ TEST(GridReportCodesTest, TwinsShareTheirDatasetsAndDifferInTemplate)
         EXPECT_STREQ(saleA4->detailName, saleThree->detailName);
         EXPECT_STRNE(saleA4->templateName, stock->templateName);
         EXPECT_STRNE(saleA4->masterName, stock->masterName);
+    }
+    // the four lease documents: a paper each with its three-part twin
+    for (int a4Code : {1311, 1313, 1315, 1317}) {
+        const auto *leaseA4 = FindGridReportCode(a4Code), *leaseThree = FindGridReportCode(a4Code + 1);
+        ASSERT_TRUE(leaseA4 && leaseThree) << a4Code;
+        EXPECT_EQ(QString::fromUtf8(leaseThree->templateName),
+                  QString::fromUtf8(leaseA4->templateName) + QStringLiteral("-三联"));
+        EXPECT_STREQ(leaseA4->masterName, leaseThree->masterName);
+        EXPECT_STREQ(leaseA4->detailName, leaseThree->detailName);
     }
 }
 
