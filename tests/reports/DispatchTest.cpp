@@ -263,7 +263,11 @@ TEST(BindProjectNumberTest, StatementsBindHeaderTextsQuote)
 
 TEST(GridReportCodesTest, TwinsShareTheirDatasetsAndDifferInTemplate)
 {
-    EXPECT_EQ(GridReportCodes().size(), 117u);
+    // 101 codes of the documents, queries and reports, the machinery register's eight lists (1301–1308) and the
+    // lease documents' sixteen
+    EXPECT_EQ(GridReportCodes().size(), 125u);
+    for (int code = 1301; code <= 1308; ++code)
+        EXPECT_NE(FindGridReportCode(code), nullptr) << code;
     QSet<int> seen;
     for (const auto &c : GridReportCodes()) {
         EXPECT_FALSE(seen.contains(c.code)) << c.code;
