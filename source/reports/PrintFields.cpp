@@ -394,7 +394,8 @@ QList<TPrintSource> BuildSources()
     QStringList flow = Names("ID;序号;编号;名称;规格;单位;直属类别名;类别名;类别排序;类别ID;IndexID;类型");
     for (const char *prefix : {"ZSQ", "BQ"})
         for (const QString &kind :
-             Names("期初;入库;出库;退货;返料;调入;调出;损耗;盘盈;盘亏;甲供入库;甲供出库;甲供退货;甲供返料"))
+             Names("期初;入库;出库;退货;返料;调入;调出;损耗;盘盈;盘亏;甲供入库;甲供出库;甲供退货;甲供返料;其他收入;"
+                   "其他发出"))
             flow << QLatin1String(prefix) + kind + QStringLiteral("数量")
                  << QLatin1String(prefix) + kind + QStringLiteral("金额");
     // the supplier reconciliation and payment statistics: the first reconciliation sends its suppliers with their

@@ -5,7 +5,11 @@
 #include "DB/Engine/IntfDbOp.h"
 #include "LeaseFixture.h"
 #include "lease/LeaseTables.h"
+#include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
+#include "reports/RptResDetailReceipt.h"
+#include "reports/summary/RptCustody.h"
+#include "reports/summary/RptStockFlow.h"
 
 #include <gtest/gtest.h>
 
@@ -298,6 +302,90 @@ TEST_P(LeaseDocuments, OtherFeesGoWithTheDocument)
     EXPECT_DOUBLE_EQ(fees().first().at(3).toDouble(), 120.5);
     ASSERT_TRUE(Delete(TDocModule::LeaseIn, in).IsDone());
     EXPECT_TRUE(fees().isEmpty());
+}
+
+// The stock reports know the lease documents: 收发存表 counts lease-ins and lease-out returns as other receipts and
+// lease-outs and lease-in returns (with what they compensate) as other issues, each at the lines' unit value, so its
+// figures add up to the stock the ledger holds; 保管账 lists each of them on the material's card by its date.
+TEST_P(LeaseDocuments, TheStockReportsCountTheLeaseDocuments)
+{
+    const QString in = New(TDocModule::LeaseIn, {{Seed::Rebar, Seed::Depot, "", 10, 2, 4000}});
+    ASSERT_FALSE(in.isEmpty());
+    const QString batch = BatchOf(in);
+    m_leaseDate = QDate(2026, 12, 3);
+    const QString out = New(TDocModule::LeaseOut, {{Seed::Rebar, Seed::Depot, batch, 4, 3, 4000}});
+    ASSERT_FALSE(out.isEmpty());
+    m_backDate = QDate(2026, 12, 6);
+    ASSERT_FALSE(New(TDocModule::LeaseOutReturn, {{Seed::Rebar, Seed::Depot, batch, 1, 3, 4000, 0, out}}).isEmpty());
+    m_leaseDate = QDate(2026, 12, 1);
+    m_backDate = QDate(2026, 12, 8);
+    ASSERT_FALSE(New(TDocModule::LeaseInReturn, {{Seed::Rebar, Seed::Depot, batch, 3, 2, 4000, 1, in}}).isEmpty());
+    const double stock = ProjectStock(Seed::Depot, Seed::Rebar);
+    ASSERT_DOUBLE_EQ(stock, 3);
+
+    rptsum::TRptSearchInfo info;
+    info.ProNo = Seed::ProNo;
+    info.ProName = Seed::ProName;
+    info.ProID = app().Value(QStringLiteral("SELECT ID FROM tbProjectInfo WHERE PRONO=?"), {Seed::ProNo}).toString();
+    info.SetDates(QDate(2026, 12, 5), QDate(2026, 12, 31));
+    info.DateChecked = true;
+
+    platform::TDataSet flow;
+    rptsum::TRptSFCReceipt flowReport({&flow});
+    flowReport.DbOp = &app().Db();
+    ASSERT_TRUE(flowReport.CheckConditions(info));
+    ASSERT_TRUE(flowReport.FillData());
+    ASSERT_TRUE(flow.Locate(QStringLiteral("编号"), Seed::Rebar));
+    const auto figure = [&](const char *field) { return flow.Value(QString::fromUtf8(field)).toDouble(); };
+    // before the 5th: the lease-in and the lease-out; from it: the returns
+    EXPECT_DOUBLE_EQ(figure("ZSQ其他收入数量"), 10);
+    EXPECT_DOUBLE_EQ(figure("ZSQ其他收入金额"), 40000);
+    EXPECT_DOUBLE_EQ(figure("ZSQ其他发出数量"), 4);
+    EXPECT_DOUBLE_EQ(figure("BQ其他收入数量"), 1);
+    EXPECT_DOUBLE_EQ(figure("BQ其他发出数量"), 4);
+    EXPECT_DOUBLE_EQ(figure("BQ其他发出金额"), 16000);
+    double net = 0;
+    for (const QString &kind : rptsum::StockFlowKinds()) {
+        const int sign = kind == QStringLiteral("其他收入") ? 1 : kind == QStringLiteral("其他发出") ? -1 : 0;
+        for (const char *window : {"ZSQ", "BQ"})
+            net += sign * flow.Value(QLatin1String(window) + kind + QStringLiteral("数量")).toDouble();
+    }
+    EXPECT_DOUBLE_EQ(net, stock);
+
+    platform::TDataSet materials, cards;
+    rptsum::TRptBGZReceipt custody({&materials, &cards});
+    custody.DbOp = &app().Db();
+    info.DateChecked = false;
+    ASSERT_TRUE(custody.CheckConditions(info));
+    ASSERT_TRUE(custody.FillData());
+    // a report's rows, the fields of each joined by blanks
+    const auto rows = [](platform::TDataSet &set, std::initializer_list<const char *> fields) {
+        QStringList texts;
+        for (set.First(); !set.Eof(); set.Next()) {
+            QStringList row;
+            for (const char *field : fields)
+                row << set.Value(QString::fromUtf8(field)).toString();
+            texts << row.join(QLatin1Char(' '));
+        }
+        return texts;
+    };
+    // each by its date: 10 in, 4 out, 1 back in, 3 returned with 1 paid for
+    EXPECT_EQ(rows(cards, {"日期", "类型", "入库数量", "出库数量", "结存数量"}),
+              (QStringList{QStringLiteral("2026-12-01 其他收入 10  10"), QStringLiteral("2026-12-03 其他发出  4 6"),
+                           QStringLiteral("2026-12-06 其他收入 1  7"), QStringLiteral("2026-12-08 其他发出  4 3"),
+                           QStringLiteral("月计  11 8 3"), QStringLiteral("累计  11 8 3")}));
+
+    // 材料明细账: every lease document under 其他收入 or 其他发出, the last balance the project stock
+    platform::TDataSet master, detail;
+    reports::TRptResDetailReceipt ledgerReport({&master, &detail});
+    ledgerReport.DbOp = &app().Db();
+    ledgerReport.Condition = QStringLiteral("PRONO='%1'").arg(Seed::ProNo);
+    ASSERT_TRUE(ledgerReport.FillData());
+    EXPECT_EQ(
+        rows(detail, {"日期", "摘要", "其他收入", "其他发出", "结存数量"}),
+        (QStringList{QStringLiteral("2026-12-01 材料租入单 10 0 10"), QStringLiteral("2026-12-03 材料租出单 0 4 6"),
+                     QStringLiteral("2026-12-06 材料租出归还单 1 0 7"),
+                     QStringLiteral("2026-12-08 材料租入归还单 0 4 3")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LeaseDocuments, testenv::AllBackends(), testenv::BackendName);

@@ -264,9 +264,9 @@ TEST(BindProjectNumberTest, StatementsBindHeaderTextsQuote)
 TEST(GridReportCodesTest, TwinsShareTheirDatasetsAndDifferInTemplate)
 {
     // 101 codes of the documents, queries and reports, the machinery register's eight lists (1301–1308) and the
-    // lease documents' sixteen
-    EXPECT_EQ(GridReportCodes().size(), 125u);
-    for (int code = 1301; code <= 1308; ++code)
+    // lease documents' papers (1311–1318)
+    EXPECT_EQ(GridReportCodes().size(), 117u);
+    for (int code = 1301; code <= 1318; code += code == 1308 ? 3 : 1)
         EXPECT_NE(FindGridReportCode(code), nullptr) << code;
     QSet<int> seen;
     for (const auto &c : GridReportCodes()) {
