@@ -480,7 +480,24 @@ bool TLeaseForm::RunCommand(const QString &id)
     TLeaseMan *man = LeaseManager();
     if (!man)
         return false;
-    if (id == QLatin1String("importlease")) {
+    if (id == QLatin1String("audit") || id == QLatin1String("unaudit")) {
+        // the lease documents' own words when no document is focused, and a document never sent refused before
+        // the question of the un-approval
+        const bool audit = id == QLatin1String("audit");
+        db::TIoObject *header = man->FocusedHeader();
+        if (!header) {
+            const bool out = m_module == TDocModule::LeaseOut || m_module == TDocModule::LeaseOutReturn;
+            HintBox(audit ? QStringLiteral("请选择单据列表中的一行再进行审核！")
+                    : out ? QStringLiteral("请选中一行进行反审核！")
+                          : QStringLiteral("请选择单据列表中的一行再进行反审核！"));
+            return true;
+        }
+        if (!audit && header->Value(QStringLiteral("AUDITSTATUS")).toInt() == 0) {
+            HintBox(QStringLiteral("原始状态不需要反审核！"));
+            return true;
+        }
+        return false;
+    } else if (id == QLatin1String("importlease")) {
         ImportLeaseLines();
     } else if (id == QLatin1String("addfee")) {
         man->Fees().AddRow();

@@ -418,6 +418,21 @@ QString TLeaseMan::ImportLeaseLines(const QList<materials::TResRec> &records, QD
     return refused;
 }
 
+void TLeaseMan::PickedMaterialsAdded(const QList<materials::TResRec> &materials)
+{
+    if (EditStatus() == shell::esAlter && Kind() != lkLeaseInReturn)
+        WriteLog(materials.last().Name + QStringLiteral(":修改材料"));
+}
+
+void TLeaseMan::PaneBatchTaken(TdxTreeListNode *node, const materials::TInLibPriceRec &row)
+{
+    const TLeaseLineColumns &c = LeaseLineColumns();
+    if (!node || LineCellNumber(node, c.Qty) != 0)
+        return;
+    SetLineCell(node, c.Qty, row.Quantity);
+    RecalcLine(node);
+}
+
 // ---- fees ----------------------------------------------------------------------------------------------------------
 
 void TLeaseMan::BindFeeGrid(TdxTreeList *grid)

@@ -111,6 +111,11 @@ public:
     bool SplitsTypedQuantity() const override { return false; }
     // The lines that leave a batch (lease-out, lease-in return) take the batch chosen in the browser.
     bool TakesPaneBatch() const override { return TakesOut(); }
+    // A line without a quantity takes the batch's whole quantity with it.
+    void PaneBatchTaken(platform::TdxTreeListNode *node, const materials::TInLibPriceRec &row) override;
+    // Materials added to a stored document being altered are logged by the last one's name (":修改材料"); a
+    // lease-in return logs none.
+    void PickedMaterialsAdded(const QList<materials::TResRec> &materials) override;
     // The lines' own checks on a return (a line may give back nothing but what is paid for).
     document::TDocLineRules LineRules() const override;
 

@@ -9,6 +9,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
+#include "shell/ShellColours.h"
 #include "toolkit/DocRoutines.h"
 #include "toolkit/GridSetup.h"
 
@@ -159,6 +160,8 @@ TLeaseListForm::TLeaseListForm(db::TIntfDbOp &db, const QString &proNo, TLeaseLi
         m_docs[p]->OnDblClick = [this, page](TdxTreeList *) { GuardUi([&] { HandLines(page, false); }); };
         m_lines[p]->OnDblClick = [this, page](TdxTreeList *) { GuardUi([&] { HandLines(page, true); }); };
     }
+    // the grids' headers and the splitters in the colour of the odd rows
+    shell::RecolourControls(this);
     resize(900, 560);
 }
 

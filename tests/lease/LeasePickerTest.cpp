@@ -9,6 +9,8 @@
 #include "lease/LeaseRent.h"
 #include "platform/grid/TreeList.h"
 
+#include <QHeaderView>
+#include <QSplitter>
 #include <gtest/gtest.h>
 
 using namespace senvara;
@@ -64,7 +66,8 @@ TEST_P(LeasePicker, HandsTheLinesALeaseInStillHasOut)
     ASSERT_FALSE(a.isEmpty() || b.isEmpty() || c.isEmpty());
     // 3 of A's rebar given back already
     m_backDate = QDate(2026, 12, 4);
-    ASSERT_FALSE(New(TDocModule::LeaseInReturn, {{Seed::Rebar, Seed::Depot, BatchOf(a), 3, 2, 4000, 0, a}}).isEmpty());
+    const QString returned = New(TDocModule::LeaseInReturn, {{Seed::Rebar, Seed::Depot, BatchOf(a), 3, 2, 4000, 0, a}});
+    ASSERT_FALSE(returned.isEmpty());
 
     QList<materials::TResRec> handed;
     int calls = 0;
@@ -132,12 +135,42 @@ TEST_P(LeasePicker, HandsTheLinesALeaseInStillHasOut)
     EXPECT_EQ(grid.item(2)->text(col.SourceNo), c);
     man->SetEditStatus(shell::esNone);
 
+    // materials taken into a stored document being altered are logged by the last one's name, but by a lease-in
+    // return's import
+    const auto logged = [&](const QString &docNo) {
+        return app()
+            .Value(QStringLiteral("SELECT COUNT(*) FROM TBSYSLOG WHERE DOCNO=? AND OPCONTENT=?"),
+                   {docNo, QStringLiteral("圆钢:修改材料")})
+            .toInt();
+    };
+    ASSERT_TRUE(Show(TDocModule::LeaseInReturn, returned));
+    man->SetEditStatus(shell::esAlter);
+    import();
+    EXPECT_EQ(logged(returned), 0);
+    man->SetEditStatus(shell::esNone);
+    TLeaseMan *in = Lease(TDocModule::LeaseIn);
+    ASSERT_TRUE(Show(TDocModule::LeaseIn, b));
+    in->SetEditStatus(shell::esAlter);
+    materials::TResRec picked = handed.first();
+    picked.SourceNo.clear();
+    in->AddPickedMaterials({picked});
+    EXPECT_EQ(logged(b), 1);
+    in->SetEditStatus(shell::esNone);
+
     // a project without lease-outs: the page is empty and hands nothing
     const int before = calls;
     form.LoadDocuments(TLeaseListForm::pgLeaseOut);
     EXPECT_EQ(form.DocumentList(TLeaseListForm::pgLeaseOut)->count(), 0);
     form.HandLines(TLeaseListForm::pgLeaseOut, false);
     EXPECT_EQ(calls, before);
+
+    // the grids' headers and the splitters take the colour of the odd rows
+    for (QHeaderView *header : form.findChildren<QHeaderView *>())
+        EXPECT_TRUE(header->styleSheet().contains(QStringLiteral("213,230,250"))) << header->styleSheet().toStdString();
+    const auto splitters = form.findChildren<QSplitter *>();
+    EXPECT_EQ(splitters.size(), 3);
+    for (QSplitter *splitter : splitters)
+        EXPECT_EQ(splitter->palette().color(QPalette::Window), platform::OddRowColor());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LeasePicker, testenv::AllBackends(), testenv::BackendName);

@@ -166,9 +166,11 @@ TEST_P(LeaseProgram, LeaseOutAndItsReturnFromTabToPrint)
     ASSERT_NE(out, nullptr);
     EXPECT_TRUE(out->DocNo().startsWith(Seed::ProPrefix + QStringLiteral("ZC")));
     ASSERT_TRUE(p.Pick(out, Seed::Rebar));
-    // the batch of the received rebar from the browser's batch pane: its depot and value come with it
+    // the batch of the received rebar from the browser's batch pane: its depot, value and quantity come with it
     ASSERT_TRUE(p.PickInPane(out, materials::TResPaneKind::BatchStock));
     platform::TdxTreeList *lines = out->LineGrid();
+    // a line without a quantity takes the batch's
+    EXPECT_DOUBLE_EQ(lines->item(0)->number(testenv::TestProgram::Column(lines, QStringLiteral("数量"))), 10);
     ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("数量"), QStringLiteral("4")));
     ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("日租金"), QStringLiteral("3"), Qt::Key_Tab));
     EXPECT_DOUBLE_EQ(lines->item(0)->number(testenv::TestProgram::Column(lines, QStringLiteral("赔偿费"))), 4000);
@@ -192,6 +194,11 @@ TEST_P(LeaseProgram, LeaseOutAndItsReturnFromTabToPrint)
     EXPECT_TRUE(backNo.startsWith(Seed::ProPrefix + QStringLiteral("ZCGH")));
     EXPECT_DOUBLE_EQ(BatchStock(p, Seed::ProNo, Seed::Rebar), 9);
     EXPECT_TRUE(p.LedgerConsistent());
+    // a document never sent for approval: 反审核 refuses it before asking anything
+    ASSERT_TRUE(ShowDocument(p, back, backNo));
+    p.Messages().Clear();
+    ASSERT_TRUE(p.Click(back, QStringLiteral("反审核")));
+    EXPECT_EQ(p.MessageTexts(), QStringList{QStringLiteral("原始状态不需要反审核！")});
     ApproveAndPrint(back, backNo, "租出归还单", {outNo, QStringLiteral("90.00")});
 }
 
