@@ -497,6 +497,10 @@ bool TLeaseForm::RunCommand(const QString &id)
             return true;
         }
         return false;
+    } else if (id == QLatin1String("addline") && !IsReturn()) {
+        // a line of a lease-in or lease-out starts with the document's days
+        if (TdxTreeListNode *node = man->AddLine())
+            node->setValue(LeaseLineColumns().Days, man->LinePeriods(node));
     } else if (id == QLatin1String("importlease")) {
         ImportLeaseLines();
     } else if (id == QLatin1String("addfee")) {

@@ -109,6 +109,12 @@ TEST_P(LeaseProgram, LeaseInAndItsReturnFromTabToPrint)
     ASSERT_TRUE(p.Pick(in, Seed::Rebar));
     platform::TdxTreeList *lines = in->LineGrid();
     ASSERT_EQ(lines->count(), 1);
+    // a line added by hand starts with the document's days (1 to 10 December, both counted); removed again
+    ASSERT_TRUE(p.Click(in, QStringLiteral("增加行")));
+    ASSERT_EQ(lines->count(), 2);
+    EXPECT_EQ(TestProgram::Cell(lines, 1, QStringLiteral("天数")).toDouble(), 10);
+    ASSERT_TRUE(p.Click(in, QStringLiteral("删除行")));
+    ASSERT_EQ(lines->count(), 1);
     ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("数量"), QStringLiteral("5")));
     ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("日租金"), QStringLiteral("2.5"), Qt::Key_Tab));
     ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("赔偿单价"), QStringLiteral("4000"), Qt::Key_Tab));
