@@ -88,8 +88,10 @@ TdxTreeList *MakeGrid(QObject *owner, const QStringList &captions, const QList<i
         TdxTreeListColumn *c =
             grid->addColumn(captions[i], figures.contains(i) ? TdxColumnKind::Currency : TdxColumnKind::Text);
         c->setVisible(!hidden.contains(i));
-        if (figures.contains(i))
+        if (figures.contains(i)) {
             c->setDecimalPlaces(3);
+            c->setDisplayFormat(QStringLiteral("0.000"));
+        }
         c->setReadOnly(true);
     }
     grid->OnCustomDrawCell = [](TdxTreeList *, TdxTreeListNode *node, int, TdxCellStyle &style) {

@@ -89,6 +89,10 @@ TEST_P(LeasePicker, HandsTheLinesALeaseInStillHasOut)
     // 10 days x 10 x 2; 10 x 3 x 1; of the rebar 7 are still out
     EXPECT_EQ(Numbers(lines, QStringLiteral("金额")), (QList<double>{200, 30}));
     EXPECT_EQ(Numbers(lines, QStringLiteral("未归还数量")), (QList<double>{7, 3}));
+    // the figures with three places
+    EXPECT_EQ(Column(lines, QStringLiteral("日租金")), (QStringList{QStringLiteral("2.000"), QStringLiteral("1.000")}));
+    EXPECT_EQ(Column(lines, QStringLiteral("金额")),
+              (QStringList{QStringLiteral("200.000"), QStringLiteral("30.000")}));
 
     // a new return takes A's lines: the lease date of A, what is still out, A's batch and number
     TLeaseMan *man = Lease(TDocModule::LeaseInReturn);
