@@ -88,6 +88,9 @@ protected:
         TestProgram &p = app();
         ASSERT_TRUE(ShowDocument(p, form, number));
         ASSERT_TRUE(Approve(p, form));
+        // approved: the form neither alters nor deletes it
+        for (const char *id : {"alter", "delete"})
+            EXPECT_FALSE(form->Command(QString::fromLatin1(id))->isEnabled()) << id;
         const QString a4 = QString::fromUtf8(paper) + QStringLiteral(".xml");
         const QString three = QString::fromUtf8(paper) + QStringLiteral("-三联.xml");
         const QStringList shown = QStringList{number, Seed::Supplier, QStringLiteral("螺纹钢")} + texts;
