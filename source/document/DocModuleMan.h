@@ -73,6 +73,7 @@ namespace senvara::materials {
 class TMaterialPicker;
 struct TResRec;
 struct TSupplierRec;
+struct TInLibPriceRec;
 } // namespace senvara::materials
 
 namespace senvara::document {
@@ -155,6 +156,9 @@ public:
     // cell takes no more than the field's width. By default the core's text columns (备注, 品牌, 仓库号, 批次编号,
     // 使用部位); a module with text columns of its own adds them.
     virtual QList<QPair<int, QString>> LineTextFields() const;
+    // The line grid's columns whose total the footer shows: 金额, and 数量 where the row says so (QuantityFooter); a
+    // module with amounts of its own names them.
+    virtual QList<int> FooterColumns() const;
 
     // ---- numbers ----
     // A new reserved document number: project prefix + module prefix + server date + first free serial.
@@ -252,6 +256,12 @@ public:
     // batches, whileTyping, or the save's batch check and split), so that the module settles what follows from
     // it (a sale's ratio). Nothing by default.
     virtual void BatchPriceTaken(platform::TdxTreeListNode *node, bool whileTyping) {}
+    // The focused line after it took a row of the batch pane (ApplyPickedBatch), so that the module fills more of
+    // it from the row. Nothing by default.
+    virtual void PaneBatchTaken(platform::TdxTreeListNode *node, const materials::TInLibPriceRec &row) {}
+    // After materials chosen in the picker, the guide or an import picker were added to the lines being edited
+    // (AddPickedMaterials), so that the module logs them. Nothing by default.
+    virtual void PickedMaterialsAdded(const QList<materials::TResRec> &materials) {}
     // Whether a quantity typed on a line is spread over the batches (LineEdited): the modules whose lines leave a
     // batch, unless the module leaves the split to the save.
     virtual bool SplitsTypedQuantity() const { return LeavesBatch(); }
@@ -446,8 +456,9 @@ public:
     // A batch chosen in the browser's batch pane (or a price row of a history pane) fills the focused line while
     // editing: its batch, depot and price, the amount following; a row of another material is refused with
     // "材料对应错误！". Modules whose lines leave a batch get it from the batch pane (CreateResPicker), and so do
-    // the modules whose row says PaneBatchGivesDepot; the batch number only where TakesPaneBatch.
-    void ApplyPickedBatch(const QString &resId, double price, const QString &batchNo, const QString &libNo);
+    // the modules whose row says PaneBatchGivesDepot; the batch number only where TakesPaneBatch. False when the
+    // line was left as it was.
+    bool ApplyPickedBatch(const QString &resId, double price, const QString &batchNo, const QString &libNo);
 
 protected:
     // Lines whose price (rounded to the price column's places) is 0 are selected: refused for a holder of right

@@ -7,6 +7,7 @@
 #include "exchange/ExchangeModule.h"
 #include "finance/FinanceModule.h"
 #include "flow/FlowModule.h"
+#include "lease/LeaseModule.h"
 #include "lease/machinery/MachineryModule.h"
 #include "middleware/module/MiddlewareModule.h"
 #include "platform/core/WindowPlacement.h"
@@ -61,6 +62,7 @@ void RegisterAllModules()
     queries::RegisterModule();
     rptsum::RegisterModule();
     sales::RegisterModule();
+    lease::RegisterModule();
     machinery::RegisterModule();
     exchange::RegisterModule();
     middleware::RegisterModule();
@@ -73,6 +75,7 @@ void UnregisterAllModules()
     middleware::UnregisterModule();
     exchange::UnregisterModule();
     machinery::UnregisterModule();
+    lease::UnregisterModule();
     sales::UnregisterModule();
     rptsum::UnregisterModule();
     queries::UnregisterModule();

@@ -327,6 +327,63 @@ QString DocCoreFixture::StoredHeader(const TDocModuleRow &row, TDocModuleMan &ma
     return h->Save() ? docNo : QString();
 }
 
+QString DocCoreFixture::SaveNew(TDocModuleMan *man, QString &docNo, const std::function<void()> &fillRows,
+                                const TDocAnswers &answers, TDocResult *result)
+{
+    QString number;
+    if (!man || !man->NewDocumentNumber(number))
+        return {};
+    docNo = number;
+    man->DetailGrid()->clearNodes();
+    man->SetEditStatus(shell::esAdd);
+    fillRows();
+    const TDocResult r = man->Save(shell::esAdd, answers);
+    man->SetEditStatus(shell::esNone);
+    if (result)
+        *result = r;
+    if (!r.IsDone()) {
+        man->ReleaseNumber(number);
+        return {};
+    }
+    return number;
+}
+
+bool DocCoreFixture::ShowIn(TDocModuleMan *man, const QString &docNo)
+{
+    man->LoadDocuments();
+    platform::TdxTreeList *list = man->DocumentGrid();
+    for (int i = 0; i < list->count(); ++i) {
+        auto *header = qobject_cast<db::TIoObject *>(list->item(i)->record());
+        if (header && header->Value(man->Module().DocNoColumn()).toString() == docNo) {
+            if (list->focusedNode() == list->item(i))
+                man->DocumentNodeChanged(nullptr, list->item(i));
+            else
+                list->setFocusedNode(list->item(i));
+            return man->FocusedDocNo() == docNo;
+        }
+    }
+    return false;
+}
+
+TDocResult DocCoreFixture::SaveAlteredIn(TDocModuleMan *man, const QString &docNo, const std::function<void()> &edit,
+                                         const TDocAnswers &answers)
+{
+    if (!ShowIn(man, docNo))
+        return TDocResult::Fail(QStringLiteral("not shown"));
+    man->SetEditStatus(shell::esAlter);
+    edit();
+    const TDocResult r = man->Save(shell::esAlter, answers);
+    man->SetEditStatus(shell::esNone);
+    return r;
+}
+
+TDocResult DocCoreFixture::DeleteIn(TDocModuleMan *man, const QString &docNo, const TDocAnswers &answers)
+{
+    if (!ShowIn(man, docNo))
+        return TDocResult::Fail(QStringLiteral("not shown"));
+    return man->Delete(answers);
+}
+
 double DocCoreFixture::Batch(const QString &libNo, const QString &resNo, const QString &batchNo)
 {
     return app()

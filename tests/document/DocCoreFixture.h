@@ -82,6 +82,19 @@ protected:
     // A stored header of the module in the seeded project, without lines; its number ("" when it could not be
     // stored).
     static QString StoredHeader(const senvara::document::TDocModuleRow &row, senvara::document::TDocModuleMan &man);
+
+    // The same through a manager bound to grids of the test's own (no form): a new document (the manager's number, the
+    // rows filled, saved as new with the answers: its number, empty when it was not saved), a stored document shown
+    // (its list read again and its row focused), an alteration of the shown document saved, a deletion.
+    static QString SaveNew(senvara::document::TDocModuleMan *man, QString &docNo, const std::function<void()> &fillRows,
+                           const senvara::document::TDocAnswers &answers, senvara::document::TDocResult *result);
+    static bool ShowIn(senvara::document::TDocModuleMan *man, const QString &docNo);
+    static senvara::document::TDocResult SaveAlteredIn(senvara::document::TDocModuleMan *man, const QString &docNo,
+                                                       const std::function<void()> &edit,
+                                                       const senvara::document::TDocAnswers &answers);
+    static senvara::document::TDocResult DeleteIn(senvara::document::TDocModuleMan *man, const QString &docNo,
+                                                  const senvara::document::TDocAnswers &answers);
+
     // The batch stock of the open project (0 when there is none).
     double Batch(const QString &libNo, const QString &resNo, const QString &batchNo);
     QString MaterialId(const QString &resNo) const { return app().MaterialId(resNo); }

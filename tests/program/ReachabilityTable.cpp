@@ -90,6 +90,14 @@ const QList<ReachRow> &MainWindowRows()
         // the owner-supplied documents by kind (tests/program/InvoiceTypeTest)
         {R::PopupItem, "甲供材", "btnPartyARecList11", "甲供材单据查询", "128", N::Hidden, "TInvoiceTypeForm",
          S::Browse},
+        // the lease documents in their tabs (tests/program/LeaseProgramTest)
+        {R::MainButton, "应用管理", "mnuLeaseMan2", "周转材料", "1170-1", N::Hidden, "", S::Browse},
+        {R::PopupItem, "周转材料", "btnLeaseOut2", "材料租出", "1170-1", N::Hidden, "TLeaseOutForm", S::Browse},
+        {R::PopupItem, "周转材料", "btnLeaseOutBack2", "材料租出归还", "1170-1", N::Hidden, "TLeaseOutBackForm",
+         S::Browse},
+        {R::PopupItem, "周转材料", "btnLeaseIn2", "材料租入", "1170-1", N::Hidden, "TLeaseInForm", S::Browse},
+        {R::PopupItem, "周转材料", "btnLeaseInBack2", "材料租入归还", "1170-1", N::Hidden, "TLeaseInBackForm",
+         S::Browse},
         // the material ledger of the open project, printed (the print tests read it back)
         {R::MainButton, "应用管理", "btnResDetailPrint", "材料明细账打印", "", N::Hidden, nullptr, S::Browse},
         // the external reports' submenu, filled as it opens; it sits among the cost reports, where a user looks for
@@ -269,6 +277,10 @@ const QList<DocumentForm> &DocumentForms()
         {"材料期初登记", "MatReg251", "", "MatReg252", "MatReg253", "MatReg254", "", "", "", "MatReg255", N::Disabled},
         {"材料销售单", "192-1", "", "192-2", "192-3", "192-4", "192-6", "192-8", "192-9", "192-10", N::Hidden},
         {"材料销售退货单", "193-1", "", "193-2", "193-3", "193-4", "193-6", "193-8", "193-9", "193-10", N::Hidden},
+        {"材料租入", "ZR2", "", "ZR3", "ZR4", "ZR5", "ZR6", "ZR7", "ZR8", "ZR9", N::Hidden},
+        {"材料租入归还", "ZRGH2", "", "ZRGH3", "ZRGH4", "ZRGH5", "ZRGH6", "ZRGH7", "ZRGH8", "ZRGH9", N::Hidden},
+        {"材料租出", "ZC2", "", "ZC3", "ZC4", "ZC5", "ZC6", "ZC7", "ZC8", "ZC9", N::Hidden},
+        {"材料租出归还", "ZCGH2", "", "ZCGH3", "ZCGH4", "ZCGH5", "ZCGH6", "ZCGH7", "ZCGH8", "ZCGH9", N::Hidden},
     };
     return forms;
 }
@@ -295,6 +307,16 @@ const QList<ReachRow> &ModuleCommandRows()
         // the batch pane beside a picked material: rewrites the batch dates of every project (WiringTest runs it)
         {R::FormCommand, "领料出库", "btnSyncDate", "同步批次时间", "CS-01", N::Hidden, nullptr, S::Picked, true},
         {R::FormCommand, "材料入库", "材料指引", "材料指引", "", N::Hidden, "TMatManForm", S::Editing},
+        // the lease returns import their lines through the lease document picker; the lease-in and its return keep
+        // other fees on a page of their own (LeaseProgramTest)
+        {R::FormCommand, "材料租入归还", "导入租入单", "导入租入单", "", N::Hidden, "TLeaseListForm", S::Editing},
+        {R::FormCommand, "材料租出归还", "导入租出单", "导入租出单", "", N::Hidden, "TLeaseListForm", S::Editing},
+        {R::FormCommand, "材料租入", "addfee", "增加行", "", N::Hidden, "", S::Editing},
+        {R::FormCommand, "材料租入", "delfee", "删除行", "", N::Hidden, "", S::Editing},
+        {R::FormCommand, "材料租入归还", "addfee", "增加行", "", N::Hidden, "", S::Editing},
+        {R::FormCommand, "材料租入归还", "delfee", "删除行", "", N::Hidden, "", S::Editing},
+        {R::FormCommand, "材料租入", "材料指引", "材料指引", "", N::Hidden, "TMatManForm", S::Editing},
+        {R::FormCommand, "材料租出", "材料指引", "材料指引", "", N::Hidden, "TMatManForm", S::Editing},
         // the imports of lines from the project's stored documents: the import-lines picker, kept on top
         // (ImportPickerTest inserts through each of them)
         {R::FormCommand, "材料入库", "导入采购计划材料", "导入采购计划材料", "", N::Hidden, "TImportPlanResForm",

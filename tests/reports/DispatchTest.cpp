@@ -298,9 +298,10 @@ TEST(BindProjectNumberTest, StatementsBindHeaderTextsQuote)
 
 TEST(GridReportCodesTest, TwinsShareTheirDatasetsAndDifferInTemplate)
 {
-    // 101 codes of the documents, queries and reports, and the machinery register's eight lists (1301–1308)
-    EXPECT_EQ(GridReportCodes().size(), 109u);
-    for (int code = 1301; code <= 1308; ++code)
+    // 101 codes of the documents, queries and reports, the machinery register's eight lists (1301–1308) and the
+    // lease documents' papers (1311–1318)
+    EXPECT_EQ(GridReportCodes().size(), 117u);
+    for (int code = 1301; code <= 1318; code += code == 1308 ? 3 : 1)
         EXPECT_NE(FindGridReportCode(code), nullptr) << code;
     QSet<int> seen;
     for (const auto &c : GridReportCodes()) {
@@ -334,6 +335,15 @@ TEST(GridReportCodesTest, TwinsShareTheirDatasetsAndDifferInTemplate)
         EXPECT_STREQ(saleA4->detailName, saleThree->detailName);
         EXPECT_STRNE(saleA4->templateName, stock->templateName);
         EXPECT_STRNE(saleA4->masterName, stock->masterName);
+    }
+    // the four lease documents: a paper each with its three-part twin
+    for (int a4Code : {1311, 1313, 1315, 1317}) {
+        const auto *leaseA4 = FindGridReportCode(a4Code), *leaseThree = FindGridReportCode(a4Code + 1);
+        ASSERT_TRUE(leaseA4 && leaseThree) << a4Code;
+        EXPECT_EQ(QString::fromUtf8(leaseThree->templateName),
+                  QString::fromUtf8(leaseA4->templateName) + QStringLiteral("-三联"));
+        EXPECT_STREQ(leaseA4->masterName, leaseThree->masterName);
+        EXPECT_STREQ(leaseA4->detailName, leaseThree->detailName);
     }
 }
 

@@ -1143,6 +1143,12 @@ int TestProgram::Column(platform::TdxTreeList *grid, const QString &caption)
     for (int c = 0; c < grid->columnCount(); ++c)
         if (grid->column(c)->caption().trimmed() == caption)
             return c;
+    // a column under a band by the band's caption and its own ("维修数量"), as the prints name it
+    for (int c = 0; c < grid->columnCount(); ++c)
+        if (const platform::TdxTreeListBand *band = grid->column(c)->band();
+            band && !band->caption().trimmed().isEmpty() &&
+            band->caption().trimmed() + grid->column(c)->caption().trimmed() == caption)
+            return c;
     return -1;
 }
 

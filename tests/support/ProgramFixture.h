@@ -250,7 +250,7 @@ public:
                                 int column);
     // The view that shows the grid.
     senvara::platform::TdxTreeListView *ViewOf(senvara::platform::TdxTreeList *grid) const;
-    // The index of the grid's column of that caption (-1 when none).
+    // The index of the grid's column of that caption, or of band caption and caption ("维修数量"); -1 when none.
     static int Column(senvara::platform::TdxTreeList *grid, const QString &caption);
     // Types text into a cell through its editor and commits with commitKey (Qt::Key_Return or Qt::Key_Tab); a
     // list-only choice takes the item of that text from its list. The keys replace the cell's value only where the

@@ -1,18 +1,27 @@
 #include "support/ProgramFixtureExtras.h"
 
 #include "DB/Engine/InstAdoOp.h"
+#include "DB/Engine/IoTable.h"
 #include "basedata/organisation/ItemInfoForm.h"
+#include "basedata/organisation/ProjectInfoTable.h"
+#include "platform/core/AppDir.h"
 #include "platform/core/MessagePresenter.h"
+#include "platform/core/ModalRunner.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/sheet/XlsxWriter.h"
+#include "shell/AppBuilder.h"
+#include "shell/DocumentMan.h"
+#include "shell/MainForm.h"
+#include "shell/ShellTestSupport.h"
 #include "stock/in/MatStorageFrm.h"
 #include "toolkit/ImportExcelDlg.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -215,6 +224,57 @@ void WhileAnotherClientHolds(TestProgram &app, const std::function<bool(senvara:
     else
         ADD_FAILURE() << "the other client's transaction did not start";
     other.join();
+struct RaceClientProgram::TParts {
+    TempAppDir appDir;
+    bool appDirSet = (senvara::platform::SetAppDir(appDir.path()), true); // before anything of the program
+    senvara::platform::TScriptedPresenterScope presenter;
+    senvara::shell::TAppBuilder builder;
+    senvara::shell::TMainForm window{&builder};
+    std::unique_ptr<senvara::db::TIoDataTable> projects;
+};
+
+RaceClientProgram::RaceClientProgram(const QString &account, const QString &password, const QString &proNo)
+    : m_dir(qEnvironmentVariable("SENVARA_RACE_DIR")), m_client(qEnvironmentVariable("SENVARA_RACE_CLIENT"))
+{
+    const QString connection = qEnvironmentVariable("SENVARA_RACE_CONNECTION");
+    if (connection.isEmpty() || m_dir.isEmpty() || m_client.isEmpty()) {
+        ADD_FAILURE() << "not started by a race";
+        return;
+    }
+    m_parts = std::make_unique<TParts>();
+    shelltest::StoreConnection(connection);
+    {
+        senvara::platform::TModalHandlerScope modal(shelltest::LoginHandler(account, password));
+        if (!m_parts->builder.Initialize()) {
+            ADD_FAILURE() << "the client's program did not start";
+            return;
+        }
+    }
+    m_parts->window.SetBuilder(&m_parts->builder);
+    senvara::shell::TDocumentMan *ws = m_parts->builder.Workspace();
+    m_parts->projects = senvara::db::TIoTable::Create<senvara::organisation::TProjectInfoTable>(
+        m_parts->builder.DbOp(), QStringLiteral("PRONO=?"), QVariantList{proNo});
+    auto *project = m_parts->projects->Open()
+                        ? qobject_cast<senvara::organisation::TProjectInfo *>(m_parts->projects->FirstRecord())
+                        : nullptr;
+    if (!project || !ws->OpenProject(senvara::shell::TOpenRequester::ProjectList, project)) {
+        ADD_FAILURE() << "the client could not open the project " << proNo.toStdString();
+        return;
+    }
+    m_workspace = ws;
+}
+
+RaceClientProgram::~RaceClientProgram() = default;
+
+bool RaceClientProgram::Ready()
+{
+    WriteSignalFile(QDir(m_dir).filePath(QStringLiteral("ready-") + m_client), QStringLiteral("ready"));
+    return WaitForSignalFile(QDir(m_dir).filePath(QStringLiteral("go")), 120000);
+}
+
+void RaceClientProgram::Report(const QString &outcome)
+{
+    WriteSignalFile(QDir(m_dir).filePath(QStringLiteral("result-") + m_client), outcome);
 }
 
 } // namespace testenv
