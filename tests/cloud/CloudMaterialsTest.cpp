@@ -10,6 +10,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 
@@ -102,6 +103,44 @@ TEST_P(CloudMaterials, DeletingAndChangingGoIntoTheCloudsChangeLog)
               QStringLiteral("P.O 52.5"));
     EXPECT_EQ(cloud.value(QStringLiteral("SELECT STATE FROM TBRESLOG WHERE RESID=?"), {ids[4]}).toInt(), 0);
     EXPECT_EQ(cloud.value(QStringLiteral("SELECT COUNT(*) FROM TBRESLOG")).toInt(), 2);
+}
+
+TEST_P(CloudMaterials, PagesFollowADeletionAndANewMaterial)
+{
+    man.LoadIndexMaterials(rebar);
+    man.SetPageSize(2);
+    ASSERT_EQ(man.PageCount(), 2);
+    ASSERT_EQ(grid.count(), 2);
+    // The first material of the first page deleted: it leaves the list and the pages at once.
+    ASSERT_TRUE(man.DeleteMaterialRecords({TLibraryMan::MaterialOf(grid.item(0))}));
+    EXPECT_EQ(man.PageCount(), 1);
+    EXPECT_EQ(man.ListedIDs(), (QStringList{ids[1], ids[2]}));
+    man.NextPage();
+    man.LastPage();
+    man.FirstPage();
+    EXPECT_EQ(man.CurrentPage(), 1);
+    ASSERT_EQ(grid.count(), 2);
+    EXPECT_EQ(TLibraryMan::MaterialOf(grid.item(0))->ID, ids[1]);
+
+    // A new material shown on the page stays in the list over page changes.
+    {
+        auto answer = testenv::AnswerDialogs<TNewResForm>([](TNewResForm &d) {
+            d.edtName->setText(QStringLiteral("螺纹钢"));
+            d.edtSpec->setText(QStringLiteral("Φ20"));
+            d.cbUnit->setCurrentText(QStringLiteral("吨"));
+            d.btnOKClick();
+        });
+        ASSERT_NE(man.AddMaterial(man.IndexNode(rebar)), nullptr) << Messages().Texts().join(u'|').toStdString();
+    }
+    ASSERT_EQ(grid.count(), 3);
+    const QString added = TLibraryMan::MaterialOf(grid.item(2))->ID;
+    man.NextPage();
+    EXPECT_EQ(man.PageCount(), 2);
+    EXPECT_EQ(man.CurrentPage(), 2);
+    ASSERT_EQ(grid.count(), 1);
+    EXPECT_EQ(TLibraryMan::MaterialOf(grid.item(0))->ID, added);
+    man.FirstPage();
+    EXPECT_EQ(man.ListedIDs(), (QStringList{ids[1], ids[2], added}));
 }
 
 TEST_P(CloudMaterials, ImportKeepsTheCategoriesAndLeavesOutWhatTheLibraryHas)
