@@ -61,6 +61,8 @@ public:
     void SearchCatalogue(const QString &text);
     static bool MatchesCatalogueSearch(const materials::TResource &material, const QString &text);
     void MaterialWritten(const materials::TResource &material, bool deleted) override;
+    // A used material is neither disabled nor restored.
+    bool RestoreChecksUsage() const override { return true; }
 
 private:
     // The rows of the shown page back into the list (deleted rows out, added rows in); the page count follows.
