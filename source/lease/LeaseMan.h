@@ -17,9 +17,9 @@
 //     a line without a batch ("选中的材料没有批次编号"), a batch that holds less than the line adds to what it took
 //     before ("选中的材料对应批次库存不足"); inside the transaction the core refuses a batch taken below 0;
 //   - a return line names the lease document it comes from (SOURCENO); inside the save's transaction, with the
-//     lease documents it names locked, what the returns of a lease document give back of a material (returned
-//     and compensated) never exceeds what the document leased of it; a lease document cannot be lowered below
-//     what its returns gave back, nor deleted while a return names it;
+//     lease documents it names locked, what the returns of a lease document give back (returned and compensated)
+//     of one of its lines (material, batch, depot) never exceeds what the document leased there; a lease document
+//     cannot be lowered below what its returns gave back, nor deleted while a return names it;
 //   - the other fees of a lease-in and a lease-in return are saved and deleted with the document (LeaseFees.h);
 //   - the stock is valued at the line's unit value (COMPENSATION), in and out alike.
 #include "document/DocModuleMan.h"
@@ -113,6 +113,11 @@ public:
     bool TakesPaneBatch() const override { return TakesOut(); }
     // A line without a quantity takes the batch's whole quantity with it.
     void PaneBatchTaken(platform::TdxTreeListNode *node, const materials::TInLibPriceRec &row) override;
+    // A lease-in return's line keeps the unit value (赔偿单价) of its lease-in: its batch gives only batch and depot.
+    bool PaneBatchGivesPrice() const override;
+    // A lease line's unit value is the lessor's (or the stock's), never a supplier's quote: a quote picked in the
+    // browser changes nothing.
+    void ApplySupplierPrice(const materials::TSupplierRec &) override {}
     // Materials added to a stored document being altered are logged by the last one's name (":修改材料"); a
     // lease-in return logs none.
     void PickedMaterialsAdded(const QList<materials::TResRec> &materials) override;
@@ -143,8 +148,10 @@ public:
     void BindFeeGrid(platform::TdxTreeList *grid);
     void LoadFees(const QString &docNo);
 
-    // The lease documents of the project whose lines a return may give back, what they leased of each material
-    // and what their returns gave back (the returns of one document left out). A query that cannot run raises.
+    // The lease documents of the project whose lines a return may give back, what they leased of each of their lines
+    // (material, batch and depot: SourceLineKey) and what their returns gave back of it (the returns of one
+    // document left out). A query that cannot run raises.
+    static QString SourceLineKey(const QString &resId, const QString &batchNo, const QString &libNo);
     static QHash<QString, double> LeasedQuantities(db::TIntfDbOp &db, const QString &proNo, int sourceKind,
                                                    const QString &sourceNo);
     static QHash<QString, double> ReturnedQuantities(db::TIntfDbOp &db, int returnKind, const QString &sourceNo,
@@ -172,6 +179,8 @@ private:
     // the lease documents locked first); a lease document's lines against what its returns gave back.
     document::TDocResult CheckReturnsAgainstSources(const QString &proNo, const QString &docNo, bool lock);
     document::TDocResult CheckSourceKeepsReturns(const QString &docNo, const QList<document::TDocLineState> &lines);
+    // The key of the line's material, batch and depot (SourceLineKey).
+    QString LineKey(platform::TdxTreeListNode *node) const;
     // The line's outgoing quantity (a return of a lease-in: returned and compensated).
     double LineQuantity(platform::TdxTreeListNode *node) const;
     // Marks the rows (State "1", selected) for which marked answers true, the others cleared; the refusal.

@@ -4,6 +4,8 @@
 // by deletion taking the stock back exactly once.
 #include "DB/Engine/IntfDbOp.h"
 #include "LeaseFixture.h"
+#include "basedata/materials/MaterialTypes.h"
+#include "lease/LeasePicker.h"
 #include "lease/LeaseTables.h"
 #include "platform/data/DataSet.h"
 #include "platform/grid/TreeList.h"
@@ -237,6 +239,82 @@ TEST_P(LeaseDocuments, LeaseOutReturnGoesBackIntoItsBatch)
     ASSERT_TRUE(Delete(TDocModule::LeaseOutReturn, first).IsDone());
     EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, QStringLiteral("B1")), 6);
     EXPECT_TRUE(app().LedgerConsistent());
+}
+
+// What a lease-out return gives back is held per line of the lease-out (material, batch and depot): 5 rented out of
+// B1 and 5 out of B2 take no return of 10 into B1, nor of 6; a line of the lease-out cannot be lowered below what
+// was given back into it; the picker shows what is still out of each line.
+TEST_P(LeaseDocuments, LeaseOutReturnGivesBackIntoEachBatchNoMoreThanItTook)
+{
+    Receive({Seed::Rebar, Seed::Depot, "B1", 10, 4000});
+    Receive({Seed::Rebar, Seed::Depot, "B2", 10, 4000});
+    const QString out = New(TDocModule::LeaseOut, {{Seed::Rebar, Seed::Depot, "B1", 5, 3, 4000},
+                                                   {Seed::Rebar, Seed::Depot, "B2", 5, 3, 4000}});
+    ASSERT_FALSE(out.isEmpty());
+    const auto back = [&](const char *batch, double qty) {
+        return LeaseLine{Seed::Rebar, Seed::Depot, batch, qty, 3, 4000, 0, out};
+    };
+    TDocResult r;
+    for (double qty : {10.0, 6.0}) {
+        EXPECT_TRUE(New(TDocModule::LeaseOutReturn, {back("B1", qty)}, {}, &r).isEmpty()) << qty;
+        EXPECT_EQ(r.text, QStringLiteral("归还数量超出租出数量！"));
+    }
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, QStringLiteral("B1")), 5);
+    const QString first = New(TDocModule::LeaseOutReturn, {back("B1", 2), back("B2", 5)}, {}, &r);
+    ASSERT_FALSE(first.isEmpty()) << r.text.toStdString();
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, QStringLiteral("B1")), 7);
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, QStringLiteral("B2")), 10);
+    EXPECT_TRUE(New(TDocModule::LeaseOutReturn, {back("B2", 1)}, {}, &r).isEmpty());
+    EXPECT_EQ(r.text, QStringLiteral("归还数量超出租出数量！"));
+    // the lease-out keeps B1's 2 given back even though its total still covers what came back
+    r = Alter(TDocModule::LeaseOut, out, [](platform::TdxTreeList &g, const TLeaseLineColumns &c) {
+        g.item(0)->setValue(c.Qty, 1);
+        g.item(1)->setValue(c.Qty, 9);
+    });
+    EXPECT_EQ(r.text, QStringLiteral("租赁数量不能少于已归还数量！"));
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, QStringLiteral("B1")), 7);
+    // the picker shows what each line still has out: 3 of B1, none of B2
+    TLeaseListForm picker(app().Db(), Seed::ProNo, [](QObject *, const materials::TResRecArray &) {});
+    picker.LoadDocuments(TLeaseListForm::pgLeaseOut, QString());
+    platform::TdxTreeList *docs = picker.DocumentList(TLeaseListForm::pgLeaseOut);
+    ASSERT_EQ(docs->count(), 1);
+    docs->setFocusedNode(docs->item(0));
+    platform::TdxTreeList *lines = picker.LineGrid(TLeaseListForm::pgLeaseOut);
+    ASSERT_EQ(lines->count(), 2);
+    const int left = testenv::TestProgram::Column(lines, QStringLiteral("未归还数量"));
+    EXPECT_DOUBLE_EQ(lines->item(0)->number(left), 3);
+    EXPECT_DOUBLE_EQ(lines->item(1)->number(left), 0);
+    EXPECT_TRUE(app().LedgerConsistent());
+}
+
+// The browser's picks on a lease line: a supplier's quote changes no line's unit value (赔偿单价) on any lease
+// document; a batch picked for a lease-in return's line gives it its batch and depot and keeps the unit value of its
+// lease-in, while a lease-out's line takes the batch's price as its stock value.
+TEST_P(LeaseDocuments, BrowserPicksKeepTheLeaseLinesUnitValue)
+{
+    Receive({Seed::Rebar, Seed::Depot, "B1", 10, 3900});
+    const TLeaseLineColumns &c = LeaseLineColumns();
+    const QString rebar = MaterialId(Seed::Rebar);
+    materials::TSupplierRec quote;
+    quote.Price = 1234;
+    for (TDocModule module :
+         {TDocModule::LeaseIn, TDocModule::LeaseInReturn, TDocModule::LeaseOut, TDocModule::LeaseOutReturn}) {
+        TLeaseMan *man = Lease(module);
+        Lines(module).clearNodes();
+        man->SetEditStatus(shell::esAdd);
+        platform::TdxTreeListNode *row = man->AddLine();
+        FillLeaseRow(module, row, {Seed::Rebar, Seed::Depot, "", 2, 3, 4000});
+        Lines(module).setFocusedNode(row);
+        man->ApplySupplierPrice(quote);
+        EXPECT_DOUBLE_EQ(row->number(c.Price), 4000) << static_cast<int>(module);
+        if (module != TDocModule::LeaseInReturn && module != TDocModule::LeaseOut)
+            continue;
+        ASSERT_TRUE(man->ApplyPickedBatch(rebar, 3900, QStringLiteral("B1"), Seed::OtherDepot));
+        EXPECT_EQ(row->text(c.BatchNo).trimmed(), QStringLiteral("B1"));
+        EXPECT_EQ(row->text(c.LibNo).trimmed(), Seed::OtherDepot);
+        EXPECT_DOUBLE_EQ(row->number(c.Price), module == TDocModule::LeaseInReturn ? 4000 : 3900);
+        man->SetEditStatus(shell::esNone);
+    }
 }
 
 // Approval and un-audit move no stock: a lease document approved, taken back and deleted takes its stock back once.
