@@ -327,6 +327,9 @@ public:
     // A document whose header keeps an amount paid (PAIDMONEY, as stored now) above 0: the question "此单有做付款,
     // 是否继续？" (answer "paid-delete"), No ending the deletion silently; every other document passes.
     TDocResult PaidAmountQuestion(const db::TIoObject *header, const TDocAnswers &answers);
+    // Whether the header's PAIDMONEY is an amount finance paid (true by default); a module whose PAIDMONEY holds
+    // something else (a deposit) is never asked about it.
+    virtual bool HeaderKeepsPaidAmount() const { return true; }
 
     // ---- material entry ----
     QWidget *CreateResPicker() override;

@@ -401,9 +401,8 @@ TDocResult TDocModuleMan::ReconciledGuard(const TIoObject *header) const
 TDocResult TDocModuleMan::StoredReconciledGuard(TIoObject *header)
 {
     if (header && DbOp() && !header->ID.isEmpty()) {
-        auto ds = DbOp()->OpenQuery(QStringLiteral("SELECT DZFLAG FROM ") + m_row->HeaderTable() +
-                                        QStringLiteral(" WHERE ID=?"),
-                                    {header->ID});
+        auto ds = DbOp()->OpenQuery(
+            QStringLiteral("SELECT DZFLAG FROM ") + m_row->HeaderTable() + QStringLiteral(" WHERE ID=?"), {header->ID});
         if (!ds)
             RaiseError(QStringLiteral("读取对账标志失败！"));
         if (ds->RecordCount() > 0)
@@ -454,7 +453,8 @@ TDocResult TDocModuleMan::PaidGuard(const TIoObject *header)
 TDocResult TDocModuleMan::PaidAmountQuestion(const TIoObject *header, const TDocAnswers &answers)
 {
     // documents finance pays keep the amount paid on the header (PAIDMONEY); the amount as finance stored it last
-    if (!header || header->ID.isEmpty() || !m_headerTable || m_headerTable->FieldType(QStringLiteral("PAIDMONEY")) == 0)
+    if (!header || header->ID.isEmpty() || !m_headerTable || !HeaderKeepsPaidAmount() ||
+        m_headerTable->FieldType(QStringLiteral("PAIDMONEY")) == 0)
         return TDocResult::Ok();
     const QVariant paid = DbOp()->QueryValue(
         QStringLiteral("SELECT PAIDMONEY FROM ") + m_row->HeaderTable() + QStringLiteral(" WHERE ID=?"), {header->ID});

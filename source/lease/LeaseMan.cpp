@@ -659,8 +659,11 @@ TDocResult TLeaseMan::CheckSaveRules(TIoObject *record, const TDocAnswers &)
     auto *h = qobject_cast<TLease *>(record);
     if (!h || !DetailGrid())
         return TDocResult::Ok();
-    if (h->LeaseDate.isValid() && h->BackDate.isValid() && h->BackDate.date() < h->LeaseDate.date())
-        return TDocResult::Refuse(QStringLiteral("归还日期不能早于租赁日期！"));
+    const QList<QPair<TLeaseHeaderField, QString>> mandatory = {
+        {lhRecNo, h->RecNo}, {lhHandled, h->Handled}, {lhParty, h->SuppliersName}};
+    for (const auto &[field, value] : mandatory)
+        if (value.trimmed().isEmpty())
+            return TDocResult::Refuse(MissingHeaderText(Module().module, field));
     if (const TDocResult r = CheckRents(); !r.IsDone())
         return r;
     // what a return gives back, before what it takes from its batches (the save holds it again, locked)
@@ -756,6 +759,45 @@ TDocResult TLeaseMan::CheckReturnsAgainstSources(const QString &proNo, const QSt
                                   : QStringLiteral("归还数量超出租出数量！"));
 }
 
+TDocResult TLeaseMan::CheckOneLeaseDate(const QString &proNo, const QDate &leaseDate)
+{
+    TdxTreeList *g = DetailGrid();
+    const TLeaseLineColumns &c = LeaseLineColumns();
+    QHash<QString, QDate> dates; // the lease date of each lease document the lines name (locked by the caller)
+    for (int i = 0; i < g->count(); ++i) {
+        const QString sourceNo = Cell(g->item(i), c.SourceNo);
+        if (sourceNo.isEmpty() || dates.contains(sourceNo))
+            continue;
+        dates.insert(sourceNo,
+                     DbOp()
+                         ->QueryValue(QStringLiteral("SELECT LEASEDATE FROM tbLease WHERE RECNO=? AND PRONO=? "
+                                                     "AND RECKIND=?"),
+                                      {sourceNo, proNo, SourceKind()})
+                         .toDateTime()
+                         .date());
+    }
+    return MarkRows(
+        [&](TdxTreeListNode *n) {
+            const auto it = dates.constFind(Cell(n, c.SourceNo));
+            return it != dates.constEnd() && *it != leaseDate;
+        },
+        QStringLiteral("此材料的租入时间与其他材料不同，不允许加入！"));
+}
+
+QString TLeaseMan::MissingHeaderText(TDocModule module, TLeaseHeaderField field)
+{
+    const bool in = module == TDocModule::LeaseIn || module == TDocModule::LeaseInReturn;
+    switch (field) {
+    case lhRecNo:
+        return module == TDocModule::LeaseIn         ? QStringLiteral("请输入租入单号")
+               : module == TDocModule::LeaseInReturn ? QStringLiteral("请输入归还单号")
+                                                     : QStringLiteral("请输入租出单号");
+    case lhHandled: return QStringLiteral("请输入经 办 人");
+    case lhParty: return in ? QStringLiteral("请输入租赁单位") : QStringLiteral("请输入往来单位");
+    }
+    return {};
+}
+
 TDocResult TLeaseMan::CheckSourceKeepsReturns(const QString &docNo, const QList<TDocLineState> &lines)
 {
     const QHash<QString, double> returned = ReturnedQuantities(*DbOp(), ReturnKind(), docNo);
@@ -780,8 +822,12 @@ TDocResult TLeaseMan::CheckInSave(TIoObject *record, const TDocAnswers &)
         return TDocResult::Ok();
     const QString proNo = record->Value(QStringLiteral("PRONO")).toString();
     const QString docNo = DocNoOf(record);
-    if (IsReturn())
-        return CheckReturnsAgainstSources(proNo, docNo, true);
+    if (IsReturn()) {
+        if (const TDocResult r = CheckReturnsAgainstSources(proNo, docNo, true); !r.IsDone())
+            return r;
+        return Kind() == lkLeaseInReturn ? CheckOneLeaseDate(proNo, qobject_cast<TLease *>(record)->LeaseDate.date())
+                                         : TDocResult::Ok();
+    }
     // a lease document's lines as they are saved now (its header is locked by the save)
     QList<TDocLineState> lines;
     const TLeaseLineColumns &c = LeaseLineColumns();

@@ -11,7 +11,9 @@
 // The rules of the lease documents, held here so that every path of a save or a deletion meets them:
 //   - the day count and the rent rule of LeaseRent.h: a line's days (or months) follow the document's period (the
 //     form hands it over: SetPeriod) and its amount is periods × quantity × rent; a line needs a daily or a monthly
-//     rent ("请输入日租金或月租金！"); the return date is not before the lease date;
+//     rent ("请输入日租金或月租金！"); dates in either order count the days between them;
+//   - the header needs its number, handler and party (MissingHeaderText); a lease-in return's lines come from
+//     lease-ins of its own lease date;
 //   - a lease-in takes its stock into a batch of its own, given at its first save and copied into every line;
 //   - what leaves stock (a lease-out, a lease-in return with its compensated quantity) must be in the line's batch:
 //     a line without a batch ("选中的材料没有批次编号"), a batch that holds less than the line adds to what it took
@@ -74,6 +76,9 @@ struct TLeasePeriod {
     int calcKind = 0;
 };
 
+// The header's fields a lease document cannot be saved without, in the order they are asked for.
+enum TLeaseHeaderField { lhRecNo, lhHandled, lhParty };
+
 class TLeaseMan : public document::TDocModuleMan {
     Q_OBJECT
 public:
@@ -118,6 +123,8 @@ public:
     // A lease line's unit value is the lessor's (or the stock's), never a supplier's quote: a quote picked in the
     // browser changes nothing.
     void ApplySupplierPrice(const materials::TSupplierRec &) override {}
+    // A lease document's PAIDMONEY is its deposit (押金), not an amount paid: its deletion asks only "确定删除？".
+    bool HeaderKeepsPaidAmount() const override { return false; }
     // Materials added to a stored document being altered are logged by the last one's name (":修改材料"); a
     // lease-in return logs none.
     void PickedMaterialsAdded(const QList<materials::TResRec> &materials) override;
@@ -142,6 +149,10 @@ public:
     // lease-in return holds lines of one lease date: the first line sets the document's lease date (leaseDate), a
     // record of another date stops the import there with the message returned ("" when every record came in).
     QString ImportLeaseLines(const QList<materials::TResRec> &records, QDate *leaseDate = nullptr);
+
+    // The refusal of a mandatory header field left empty: "请输入租入单号" (归还单号, 租出单号), "请输入经 办 人",
+    // "请输入租赁单位" (往来单位 for the lease-out and its return); the form asks with the same words.
+    static QString MissingHeaderText(document::TDocModule module, TLeaseHeaderField field);
 
     // ---- fees ----
     TLeaseFeeLines &Fees() { return m_fees; }
@@ -178,6 +189,9 @@ private:
     // A return's lines against what their lease documents still have out (inside the save's transaction with lock:
     // the lease documents locked first); a lease document's lines against what its returns gave back.
     document::TDocResult CheckReturnsAgainstSources(const QString &proNo, const QString &docNo, bool lock);
+    // A lease-in return's lines come from lease-ins of the return's lease date only (inside the save, the lease-ins
+    // locked): "此材料的租入时间与其他材料不同，不允许加入！" with the others marked.
+    document::TDocResult CheckOneLeaseDate(const QString &proNo, const QDate &leaseDate);
     document::TDocResult CheckSourceKeepsReturns(const QString &docNo, const QList<document::TDocLineState> &lines);
     // The key of the line's material, batch and depot (SourceLineKey).
     QString LineKey(platform::TdxTreeListNode *node) const;

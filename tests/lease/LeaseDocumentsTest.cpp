@@ -94,7 +94,7 @@ TEST_P(LeaseDocuments, LeaseInBringsItsLinesIntoABatchOfItsOwn)
     EXPECT_TRUE(app().LedgerConsistent());
 }
 
-// The lines' rules of every lease document: a rent, a return date not before the lease date.
+// The lines' rules of every lease document: a rent; the days of dates in either order.
 TEST_P(LeaseDocuments, LinesNeedARentAndThePeriodItsOrder)
 {
     TDocResult r;
@@ -104,11 +104,77 @@ TEST_P(LeaseDocuments, LinesNeedARentAndThePeriodItsOrder)
     EXPECT_EQ(r.text, QStringLiteral("请输入日租金或月租金！"));
     EXPECT_TRUE(Lines(TDocModule::LeaseIn).item(1)->isSelected());
     EXPECT_FALSE(Lines(TDocModule::LeaseIn).item(0)->isSelected());
+    EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM tbLease")).toInt(), 0);
+    // dates in either order: the days between them, both counted
     m_leaseDate = QDate(2026, 12, 10);
     m_backDate = QDate(2026, 12, 1);
-    EXPECT_TRUE(New(TDocModule::LeaseIn, {{Seed::Rebar, Seed::Depot, "", 5, 2.5, 4000}}, {}, &r).isEmpty());
-    EXPECT_EQ(r.text, QStringLiteral("归还日期不能早于租赁日期！"));
+    const QString no = New(TDocModule::LeaseIn, {{Seed::Rebar, Seed::Depot, "", 5, 2.5, 4000}}, {}, &r);
+    ASSERT_FALSE(no.isEmpty()) << r.text.toStdString();
+    EXPECT_DOUBLE_EQ(Number(QStringLiteral("SELECT DAYS FROM tbLeaseDetail WHERE RECNO=?"), {no}), 10);
+    EXPECT_DOUBLE_EQ(Number(QStringLiteral("SELECT TOTALMONEY FROM tbLease WHERE RECNO=?"), {no}), 125);
+}
+
+// The header's number, handler and party are the manager's to demand, in the words the form uses; nothing is
+// stored without them.
+TEST_P(LeaseDocuments, TheHeaderNeedsItsNumberHandlerAndParty)
+{
+    Receive({Seed::Rebar, Seed::Depot, "B1", 10, 4000});
+    struct Case {
+        TDocModule module;
+        const char *field;
+        const char *text;
+    };
+    const Case cases[] = {{TDocModule::LeaseIn, "RecNo", "请输入租入单号"},
+                          {TDocModule::LeaseIn, "Handled", "请输入经 办 人"},
+                          {TDocModule::LeaseIn, "SuppliersName", "请输入租赁单位"},
+                          {TDocModule::LeaseInReturn, "RecNo", "请输入归还单号"},
+                          {TDocModule::LeaseInReturn, "SuppliersName", "请输入租赁单位"},
+                          {TDocModule::LeaseOut, "RecNo", "请输入租出单号"},
+                          {TDocModule::LeaseOut, "Handled", "请输入经 办 人"},
+                          {TDocModule::LeaseOut, "SuppliersName", "请输入往来单位"},
+                          {TDocModule::LeaseOutReturn, "RecNo", "请输入租出单号"},
+                          {TDocModule::LeaseOutReturn, "SuppliersName", "请输入往来单位"}};
+    for (const Case &k : cases) {
+        TLeaseMan *man = Lease(k.module);
+        const auto exchange = man->OnExchange;
+        man->OnExchange = [&](int direction, db::TIoObject *record) {
+            const bool ok = exchange(direction, record);
+            if (direction != 1)
+                record->setProperty(k.field, QString());
+            return ok;
+        };
+        TDocResult r;
+        EXPECT_TRUE(New(k.module, {{Seed::Rebar, Seed::Depot, "B1", 1, 2, 4000}}, {}, &r).isEmpty()) << k.text;
+        EXPECT_EQ(r.text, QString::fromUtf8(k.text));
+        man->OnExchange = exchange;
+    }
     EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM tbLease")).toInt(), 0);
+}
+
+// A lease-in return's lines come from lease-ins of its own lease date, at the save as on the import.
+TEST_P(LeaseDocuments, ALeaseInReturnHoldsLinesOfOneLeaseDate)
+{
+    const QString first = New(TDocModule::LeaseIn, {{Seed::Rebar, Seed::Depot, "", 5, 2, 4000}});
+    m_leaseDate = QDate(2026, 12, 3);
+    const QString later = New(TDocModule::LeaseIn, {{Seed::Cement, Seed::Depot, "", 5, 1, 450}});
+    ASSERT_FALSE(first.isEmpty() || later.isEmpty());
+    m_leaseDate = QDate(2026, 12, 1);
+    TDocResult r;
+    EXPECT_TRUE(New(TDocModule::LeaseInReturn,
+                    {{Seed::Rebar, Seed::Depot, BatchOf(first), 2, 2, 4000, 0, first},
+                     {Seed::Cement, Seed::Depot, BatchOf(later), 2, 1, 450, 0, later}},
+                    {}, &r)
+                    .isEmpty());
+    EXPECT_EQ(r.text, QStringLiteral("此材料的租入时间与其他材料不同，不允许加入！"));
+    EXPECT_EQ(State(TDocModule::LeaseInReturn, 1), QStringLiteral("1"));
+    EXPECT_NE(State(TDocModule::LeaseInReturn, 0), QStringLiteral("1"));
+    EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM tbLease WHERE RECKIND=3")).toInt(), 0);
+    m_leaseDate = QDate(2026, 12, 3);
+    ASSERT_FALSE(
+        New(TDocModule::LeaseInReturn, {{Seed::Cement, Seed::Depot, BatchOf(later), 2, 1, 450, 0, later}}, {}, &r)
+            .isEmpty())
+        << r.text.toStdString();
+    EXPECT_TRUE(app().LedgerConsistent());
 }
 
 // A lease-out takes its lines out of the batches they name: a line without a batch, or with more than its batch
@@ -315,6 +381,25 @@ TEST_P(LeaseDocuments, BrowserPicksKeepTheLeaseLinesUnitValue)
         EXPECT_DOUBLE_EQ(row->number(c.Price), module == TDocModule::LeaseInReturn ? 4000 : 3900);
         man->SetEditStatus(shell::esNone);
     }
+}
+
+// A lease document's PAIDMONEY is its deposit: deleting a lease-in or a lease-out that holds one asks nothing about a
+// payment (the form asks "确定删除？" alone).
+TEST_P(LeaseDocuments, ADepositIsNoPaymentToAskAbout)
+{
+    Receive({Seed::Rebar, Seed::Depot, "B1", 10, 4000});
+    const QString in = New(TDocModule::LeaseIn, {{Seed::Cement, Seed::Depot, "", 5, 1, 450}});
+    const QString out = New(TDocModule::LeaseOut, {{Seed::Rebar, Seed::Depot, "B1", 4, 3, 4000}});
+    ASSERT_FALSE(in.isEmpty() || out.isEmpty());
+    for (const auto &[module, no] : {std::pair{TDocModule::LeaseIn, in}, std::pair{TDocModule::LeaseOut, out}}) {
+        ASSERT_EQ(app().Db().ExecSQLRows(QStringLiteral("UPDATE tbLease SET PAIDMONEY=500 WHERE RECNO=?"), {no}), 1);
+        Lease(module)->OpenDocumentTable();
+        const TDocResult r = Delete(module, no);
+        EXPECT_TRUE(r.IsDone()) << r.text.toStdString();
+        EXPECT_EQ(app().Value(QStringLiteral("SELECT COUNT(*) FROM tbLease WHERE RECNO=?"), {no}).toInt(), 0);
+    }
+    EXPECT_DOUBLE_EQ(Batch(Seed::Depot, Seed::Rebar, QStringLiteral("B1")), 10);
+    EXPECT_TRUE(app().LedgerConsistent());
 }
 
 // Approval and un-audit move no stock: a lease document approved, taken back and deleted takes its stock back once.
