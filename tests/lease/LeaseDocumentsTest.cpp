@@ -144,7 +144,13 @@ TEST_P(LeaseDocuments, TheHeaderNeedsItsNumberHandlerAndParty)
             return ok;
         };
         TDocResult r;
-        EXPECT_TRUE(New(k.module, {{Seed::Rebar, Seed::Depot, "B1", 1, 2, 4000}}, {}, &r).isEmpty()) << k.text;
+        // a return's line names a lease document (its lines' own rule comes before the header's)
+        const bool back = k.module == TDocModule::LeaseInReturn || k.module == TDocModule::LeaseOutReturn;
+        EXPECT_TRUE(New(k.module,
+                        {{Seed::Rebar, Seed::Depot, "B1", 1, 2, 4000, 0, back ? QStringLiteral("ZR1") : QString()}}, {},
+                        &r)
+                        .isEmpty())
+            << k.text;
         EXPECT_EQ(r.text, QString::fromUtf8(k.text));
         man->OnExchange = exchange;
     }
