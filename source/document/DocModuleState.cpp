@@ -523,9 +523,10 @@ TDocResult TDocModuleMan::FrozenGuard(int status, bool deleting) const
 
 TDocResult TDocModuleMan::PaidAmountQuestion(const TIoObject *header, const TDocAnswers &answers)
 {
-    if (!header || header->ID.isEmpty())
+    if (!header || header->ID.isEmpty() || !HeaderKeepsPaidAmount())
         return TDocResult::Ok();
     // documents finance pays keep the amount paid on the header (PAIDMONEY); the amount as finance stored it last
+    // (a module whose PAIDMONEY means something else, such as a lease's deposit, says so)
     bool named = false;
     if (m_headerTable && m_headerTable->FieldType(QStringLiteral("PAIDMONEY")) != 0)
         named = DbOp()
