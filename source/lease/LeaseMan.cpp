@@ -659,9 +659,6 @@ TDocResult TLeaseMan::CheckSaveRules(TIoObject *record, const TDocAnswers &)
     auto *h = qobject_cast<TLease *>(record);
     if (!h || !DetailGrid())
         return TDocResult::Ok();
-    // a document in approval or approved stays as it is (the save holds the state it was shown in)
-    if (AuditStatusOf(h) != 0)
-        return TDocResult::Refuse(QStringLiteral("单据参与审核不能修改！"));
     const QList<QPair<TLeaseHeaderField, QString>> mandatory = {
         {lhRecNo, h->RecNo}, {lhHandled, h->Handled}, {lhParty, h->SuppliersName}};
     for (const auto &[field, value] : mandatory)
@@ -817,14 +814,6 @@ TDocResult TLeaseMan::CheckSourceKeepsReturns(const QString &docNo, const QList<
                                   QStringLiteral("租赁数量不能少于已归还数量！"));
     // a material the document no longer holds at all has no row to mark
     return r.IsDone() ? TDocResult::Refuse(QStringLiteral("租赁数量不能少于已归还数量！")) : r;
-}
-
-TDocResult TLeaseMan::CheckDelete(TIoObject *header, const TDocAnswers &)
-{
-    // the deletion holds the state the document was shown in
-    if (AuditStatusOf(header) != 0)
-        return TDocResult::Refuse(QStringLiteral("单据参与审核不能删除！"));
-    return TDocResult::Ok();
 }
 
 TDocResult TLeaseMan::CheckInSave(TIoObject *record, const TDocAnswers &)

@@ -176,10 +176,8 @@ protected:
     void BeforeDeleteLines(const db::TIoObject *stored) override;
     void DeleteExtras(const QString &docNo) override;
     document::TDocResult CheckOwnLines(const document::TDocAnswers &answers) override;
-    // A document in approval or approved is neither saved ("单据参与审核不能修改！") nor deleted
-    // ("单据参与审核不能删除！"); the core's save and deletion hold the stored state as it was shown.
+    // The header's number, handler and party are required (the form's words); approved documents are the core's.
     document::TDocResult CheckSaveRules(db::TIoObject *header, const document::TDocAnswers &answers) override;
-    document::TDocResult CheckDelete(db::TIoObject *header, const document::TDocAnswers &answers) override;
     document::TDocResult CheckInSave(db::TIoObject *header, const document::TDocAnswers &answers) override;
     bool SplitsBatches() const override { return false; }
     void FillPickedRow(platform::TdxTreeListNode *node, const materials::TResRec &material) override;
