@@ -327,7 +327,7 @@ TDocResult TDocModuleMan::RunDelete(TIoObject *header, const TDocAnswers &answer
             if (const TDocResult paid = PaidGuard(stored); !paid.IsDone())
                 StopCommand(paid);
             // the lines of open payments that name the document go with it; one in approval or approved keeps it
-            if (!shell::DropPaymentLinesNaming(db, PaidNumbers(stored)).isEmpty())
+            if (!shell::DropPaymentLinesNaming(db, PaidNumbers(stored), PaidKinds(stored)).isEmpty())
                 StopCommand(TDocResult::Refuse(QStringLiteral("此单已参与付款，不允许修改或删除！")));
             const QString proNo = stored->Value(QStringLiteral("PRONO")).toString();
             const bool guarded = Workspace().StockPosting() != nullptr;

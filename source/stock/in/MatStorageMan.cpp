@@ -10,6 +10,7 @@
 #include "platform/grid/TreeList.h"
 #include "purchase/UpstreamCheck.h"
 #include "shell/DocumentMan.h"
+#include "shell/PaidAmounts.h"
 #include "shell/ShellHub.h"
 #include "stock/in/InLibListFrm.h"
 #include "stock/in/InLibTable.h"
@@ -429,6 +430,13 @@ TDocResult TMatStorageMan::CheckDelete(TIoObject *record, const TDocAnswers &)
     if (h && IsFromDirectInOut(h))
         return TDocResult::Refuse(QStringLiteral("直进直出单生成的入库单，不允许单独删除！"));
     return TDocResult::Ok();
+}
+
+QStringList TMatStorageMan::PaidKinds(const TIoObject *record) const
+{
+    // payments pay a stock-in as 入库单 and a return to supplier as 退货单
+    auto *h = qobject_cast<const TInLib *>(record);
+    return {h && h->Kind == 2 ? shell::paid_kind::Return : shell::paid_kind::StockIn};
 }
 
 void TMatStorageMan::CheckBeforeAudit(TIoObject *record)
