@@ -416,6 +416,8 @@ protected:
     // payments still open that name them, in the deletion's transaction, and is refused while a payment in
     // approval or approved names them.
     virtual QStringList PaidNumbers(const db::TIoObject *header) const;
+    // The kinds of payment line (shell::paid_kind) that pay those numbers; none for a module finance never pays.
+    virtual QStringList PaidKinds(const db::TIoObject *header) const { return {}; }
     // The checks of a module whose lines the core's cell checks do not fit (LineRules().cells false: counted and
     // registered quantities), first among the line checks of a save (questions allowed; a Yes may remove lines).
     virtual TDocResult CheckOwnLines(const TDocAnswers &answers) { return TDocResult::Ok(); }
