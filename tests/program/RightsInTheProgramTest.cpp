@@ -11,6 +11,7 @@
 #include "document/DocModuleForm.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
+#include "platform/grid/TreeListView.h"
 #include "platform/sheet/SheetReader.h"
 #include "platform/sheet/Workbook.h"
 #include "shell/AppBuilder.h"
@@ -28,6 +29,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QWindow>
 
 using namespace senvara;
 using testenv::ProgramFixture;
@@ -313,6 +315,46 @@ TEST_P(RightsEditors, ListEachRightOnceAndNewRolesHoldNoRestrictions)
         captions << users->tlUserTypeList->column(c)->caption();
     EXPECT_EQ(captions.count(QStringLiteral("系统用户类型")), 1) << captions.join('|').toStdString();
     users->close();
+}
+
+// The windows of the users and the roles stay on top of the program; the dialogs they open ("用户信息",
+// "角色信息") open over them (their window's own dialogs), never hidden under them.
+TEST_P(RightsEditors, DialogsOfTheUsersAndRolesWindowsOpenAboveThem)
+{
+    TestProgram &p = app();
+    const struct {
+        const char *command, *window, *click;
+        const char *dialog;
+        const char *focus; // the row focused first (a user to change)
+    } cases[] = {
+        {"系统用户", "系统用户管理", "btnUpdate", organisation::TUserInfoForm::staticMetaObject.className(), "admin"},
+        {"用户角色", "用户角色管理", "btnAdd", organisation::TUserTypeForm::staticMetaObject.className(), nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.command);
+        ASSERT_TRUE(p.RunMain(QString::fromUtf8(c.command)));
+        QWidget *window = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle() == QString::fromUtf8(c.window))
+                window = w;
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        if (c.focus) {
+            auto *users = window->findChild<platform::TdxTreeListView *>(QStringLiteral("tlSysUserList"));
+            ASSERT_NE(users, nullptr);
+            ASSERT_TRUE(TestProgram::ClickRow(users, QString::fromUtf8(c.focus)));
+        }
+        // above that window: its transient parent, or kept on top itself (opened after it)
+        bool above = false;
+        p.QueueDialog(QString::fromLatin1(c.dialog), [&](QDialog &d) {
+            const bool owned = d.windowHandle() && d.windowHandle()->transientParent() == window->windowHandle();
+            above = owned || d.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            d.reject();
+        });
+        ASSERT_TRUE(p.Click(window, QString::fromLatin1(c.click)));
+        EXPECT_TRUE(above) << c.dialog << " opens under " << c.window;
+        window->close();
+    }
 }
 
 // The row of a right anywhere in the rights tree (nullptr when none).

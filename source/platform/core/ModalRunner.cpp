@@ -1,6 +1,6 @@
 #include "platform/core/ModalRunner.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
 #include <QLayout>
 #include <QPointer>
@@ -9,7 +9,42 @@ namespace senvara::platform {
 
 namespace {
 TModalHandlerScope *g_scope = nullptr;
-}
+
+// A dialog opens above every window of the program. A window that stays on top of the others (the users' and
+// roles' windows, the material library opened from a document) would cover a dialog that does not: the dialog
+// would open out of sight and the program take no input. While such a window is shown, the dialog stays on top
+// as well for as long as it is up (opened last, it lies above it).
+class TAboveStayOnTopWindows {
+public:
+    explicit TAboveStayOnTopWindows(QDialog &dlg) : m_dlg(&dlg)
+    {
+        if (dlg.isVisible() || dlg.windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+            return;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w == &dlg || !w->isVisible() || !w->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+                continue;
+            const Qt::WindowType type = w->windowType();
+            if (type == Qt::ToolTip || type == Qt::Popup || type == Qt::SplashScreen)
+                continue;
+            m_raised = true;
+            break;
+        }
+        if (m_raised)
+            dlg.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    }
+    ~TAboveStayOnTopWindows()
+    {
+        if (m_raised && m_dlg && !m_dlg->isVisible())
+            m_dlg->setWindowFlag(Qt::WindowStaysOnTopHint, false);
+    }
+    TAboveStayOnTopWindows(const TAboveStayOnTopWindows &) = delete;
+    TAboveStayOnTopWindows &operator=(const TAboveStayOnTopWindows &) = delete;
+
+private:
+    QPointer<QDialog> m_dlg;
+    bool m_raised = false;
+};
+} // namespace
 
 TModalHandlerScope::TModalHandlerScope(TModalHandler handler) : m_handler(std::move(handler)), m_previous(g_scope)
 {
@@ -24,6 +59,7 @@ TModalHandlerScope::~TModalHandlerScope()
 int RunModal(QDialog &dlg)
 {
     TModalHandlerScope *scope = g_scope;
+    const TAboveStayOnTopWindows above(dlg);
     if (!scope || !scope->m_handler)
         return dlg.exec();
 
