@@ -12,6 +12,7 @@
 #include "toolkit/GridSetup.h"
 #include "toolkit/ImportExcelDlg.h"
 
+#include <QAbstractItemModel>
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
@@ -160,6 +161,17 @@ void TDocLineEntry::Bind(TdxTreeList *grid)
         if (column >= 0 && footers.contains(column))
             text = QString::number(SumColumn(g, column), 'f', LineColumnPlaces(g, column));
     };
+    // A typed quantity or price changes the totals: the footer shows the new ones whole (its view widens a column
+    // the total no longer fits), not the old total or the tail of the new one.
+    QObject::disconnect(m_footersFollow);
+    m_footersFollow = QObject::connect(grid->itemModel(), &QAbstractItemModel::dataChanged, grid,
+                                       [grid, footers](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                                           for (int column : footers)
+                                               if (column >= topLeft.column() && column <= bottomRight.column()) {
+                                                   Q_EMIT grid->footerChanged();
+                                                   return;
+                                               }
+                                       });
     // Odd rows light blue; a line the check marked stays marked while it is the current line.
     grid->OnCustomDrawCell = [this, c](TdxTreeList *, TdxTreeListNode *node, int, TdxCellStyle &style) {
         if (!node)

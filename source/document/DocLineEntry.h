@@ -25,6 +25,7 @@
 #include "document/DocModules.h"
 
 #include <QList>
+#include <QMetaObject>
 #include <QString>
 
 namespace senvara::platform {
@@ -93,6 +94,8 @@ private:
     // the cell last typed into (its edit end tells a typed value from one the program wrote)
     platform::TdxTreeListNode *m_typedNode = nullptr;
     int m_typedColumn = -1;
+    // the footers follow the values they total (shown again, and their columns widened to fit them)
+    QMetaObject::Connection m_footersFollow;
 };
 
 } // namespace senvara::document

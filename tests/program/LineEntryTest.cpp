@@ -1,5 +1,6 @@
 // Typing lines the way a store keeper does, with message boxes that are real modal dialogs (an event loop of
 // their own, closed by the user's next Enter), as the program shows them.
+#include "document/DocModuleForm.h"
 #include "platform/core/MessagePresenter.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
@@ -151,6 +152,42 @@ TEST_P(LineEntry, ColumnsFollowTheLinesAndTheirTotal)
     EXPECT_DOUBLE_EQ(total.toDouble(), lines->item(row)->number(amount));
     const QFontMetrics footer(p.ViewOf(lines)->footer()->font());
     EXPECT_GE(lines->column(amount)->width(), footer.horizontalAdvance(total) + 8) << total.toStdString();
+}
+
+// In every document form the footer shows its total whole as the lines are typed (a budget plan's 167,000 was
+// shown "0.0000" until the column was widened by hand).
+TEST_P(LineEntry, EveryDocumentFormsFooterFitsItsTotal)
+{
+    TestProgram &p = app();
+    const struct {
+        const char *tab, *quantity, *price, *amount;
+    } forms[] = {
+        {"材料预算计划", "数量", "单价", "金额"},
+        {"材料采购计划", "计划数量", "计划单价", "计划金额"},
+        {"材料入库", "数量", "单价", "金额"},
+        {"领料出库", "领出数量", "单价", "金额"},
+    };
+    for (const auto &f : forms) {
+        SCOPED_TRACE(f.tab);
+        ASSERT_TRUE(p.OpenTabWidget(QString::fromUtf8(f.tab)));
+        auto *form = qobject_cast<document::TDocModuleForm *>(p.TabForm(QString::fromUtf8(f.tab)));
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(p.Click(form, QStringLiteral("新增单据")));
+        ASSERT_TRUE(p.Pick(form, Seed::Cement));
+        platform::TdxTreeList *lines = form->LineGrid();
+        const int row = lines->count() - 1;
+        ASSERT_GE(row, 0);
+        ASSERT_TRUE(p.TypeCell(lines, row, QString::fromUtf8(f.quantity), QStringLiteral("1000")));
+        ASSERT_TRUE(p.TypeCell(lines, row, QString::fromUtf8(f.price), QStringLiteral("167"), Qt::Key_Tab));
+        TestProgram::ProcessEvents();
+        const int amount = TestProgram::Column(lines, QString::fromUtf8(f.amount));
+        ASSERT_GE(amount, 0);
+        const QString total = lines->footerText(amount);
+        EXPECT_DOUBLE_EQ(total.toDouble(), 167000) << total.toStdString();
+        const QFontMetrics footer(p.ViewOf(lines)->footer()->font());
+        EXPECT_GE(lines->column(amount)->width(), footer.horizontalAdvance(total) + 8) << total.toStdString();
+        ASSERT_TRUE(p.Click(form, QStringLiteral("取消单据")));
+    }
 }
 
 // 领料出库 over two batches of 4 and 3: an issue of 6 whose line names no batch is split over them as it is typed,
