@@ -110,6 +110,10 @@ TEST_P(StockInfo, JournalTotalsCountWhatWentOutAgainstWhatCameIn)
         const int rebar = Row(form->tlMatInfo, Seed::Rebar);
         ASSERT_GE(rebar, 0);
         EXPECT_EQ(testenv::TestProgram::Cell(form->tlMatInfo, rebar, QStringLiteral("数量")), QStringLiteral("65.000"));
+        // its footer totals quantities and amounts; unit prices added up mean nothing, their footer stays blank
+        EXPECT_EQ(Footer(form->tlMatInfo, QStringLiteral("数量")), QStringLiteral("65.000"));
+        EXPECT_EQ(Footer(form->tlMatInfo, QStringLiteral("金额")), QStringLiteral("260000.000"));
+        EXPECT_EQ(Footer(form->tlMatInfo, QStringLiteral("单价")), QString());
     }
 }
 

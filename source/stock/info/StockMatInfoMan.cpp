@@ -378,11 +378,13 @@ void TStockMatInfoMan::SetMaterialGrid(TdxTreeList *grid)
     if (!grid)
         return;
     grid->OnKeyPress = [](TdxTreeList *, QChar &key) { key = QChar(); };
-    grid->OnIsExistFooterCell = [](TdxTreeList *, int column, bool &exist) {
-        exist = column == scQuantity || column == scPrice || column == scAmount;
-    };
-    grid->OnGetFooterCellText = [](TdxTreeList *g, int column, QString &text) {
-        text = TdxTreeList::formatFloat(QString::fromLatin1(kStockFooterFormat), SumColumn(g, column));
+    // Quantities and amounts are totalled; a total of unit prices means nothing: the price footer stays blank.
+    const auto totalled = [](int column) { return column == scQuantity || column == scAmount; };
+    grid->OnIsExistFooterCell = [totalled](TdxTreeList *, int column, bool &exist) { exist = totalled(column); };
+    grid->OnGetFooterCellText = [totalled](TdxTreeList *g, int column, QString &text) {
+        text = totalled(column)
+                   ? TdxTreeList::formatFloat(QString::fromLatin1(kStockFooterFormat), SumColumn(g, column))
+                   : QString();
     };
 }
 
