@@ -110,6 +110,21 @@ TDocResult CheckLineCells(TdxTreeList *grid, const TDocLineColumns &c, int place
     return TDocResult::Ok();
 }
 
+QList<TdxTreeListNode *> TrailingUnfilledLines(TdxTreeList *grid, const TDocLineColumns &c)
+{
+    QList<TdxTreeListNode *> unfilled;
+    for (int i = grid ? grid->count() - 1 : -1; i >= 0; --i) {
+        TdxTreeListNode *node = grid->item(i);
+        bool empty = c.Qty < 0 || node->number(c.Qty) == 0;
+        for (int column : {c.LineID, c.ResID, c.ResNo, c.Name, c.Spec})
+            empty = empty && Cell(node, column).isEmpty();
+        if (!empty)
+            break;
+        unfilled.prepend(node);
+    }
+    return unfilled;
+}
+
 TDocResult CheckLineMasterData(db::TIntfDbOp &db, TdxTreeList *grid, const TDocLineColumns &c,
                                const TDocLineRules &rules, const std::function<void()> &missingMaterials)
 {

@@ -46,6 +46,11 @@ double RoundQuantity(double quantity, int places);
 TDocResult CheckLineCells(platform::TdxTreeList *grid, const TDocLineColumns &columns, int quantityPlaces,
                           const TDocLineRules &rules);
 
+// The lines at the end of the grid the clerk never filled (the one Enter adds after the last line): no stored line,
+// no material, number, name or specification, no quantity. A save passes over them: they are no lines of the
+// document.
+QList<platform::TdxTreeListNode *> TrailingUnfilledLines(platform::TdxTreeList *grid, const TDocLineColumns &columns);
+
 // The lines against the master data: a material that is blank or not in the material library ("选中的材料，
 // 材料库不存在，请删除重新选择！"), a depot that is no depot ("选中的材料，仓库编号不存在，请重新选择仓库！"), a
 // batch (other than the default batch) that the line's material does not have ("选中的材料，批次编号不存在，请重新

@@ -5,6 +5,7 @@
 #include "DB/Engine/RecNo.h"
 #include "basedata/materials/MaterialPicker.h"
 #include "basedata/materials/ResourceTable.h"
+#include "document/DocLineChecks.h"
 #include "document/DocLineEntry.h"
 #include "document/DocModuleMan.h"
 #include "document/DocModulePrivate.h"
@@ -259,7 +260,11 @@ TDocResult TDocModuleMan::Save(TEditStatus mode, const TDocAnswers &answers)
         if (header)
             if (const TDocResult r = CheckAlter(header); !r.IsDone())
                 return r;
-        // 2. the lines, 4. their batches; the lines as split pass every check again, a batch on each now
+        // 2. the lines (an unfilled line at the end is none), 4. their batches; the lines as split pass every check
+        // again, a batch on each now
+        if (const QList<TdxTreeListNode *> unfilled = TrailingUnfilledLines(m_lineGrid, LineColumns());
+            !unfilled.isEmpty())
+            m_lineGrid->deleteNodes(unfilled);
         if (const TDocResult r = CheckOwnLines(answers); !r.IsDone())
             return r;
         if (const TDocResult r = CheckLines(false); !r.IsDone())

@@ -217,6 +217,25 @@ TEST_P(PurchasePlan, FromTheMainWindowThroughSuppliersExcelApprovalAndPrint)
     EXPECT_TRUE(plannedNow().isEmpty());
 }
 
+// Enter in the last cell adds a line for the next material; saved without one, that empty line is no line of the
+// plan (the save said "单据明细中被选中的材料不在于材料库，请添加").
+TEST_P(PurchasePlan, TheEmptyLineEnterAddedAtTheEndIsLeftOutOfTheSave)
+{
+    TestProgram &p = app();
+    purchase::TPurchasePlanForm *form = Open();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(StartPlan(form, Seed::Rebar, QStringLiteral("12"), QStringLiteral("3980")));
+    platform::TdxTreeList *lines = form->LineGrid();
+    ASSERT_TRUE(p.TypeCell(lines, 0, QStringLiteral("计划单价"), QStringLiteral("3990")));
+    ASSERT_EQ(lines->count(), 2) << "Enter on the last line adds one";
+    const QStringList said = Save(form);
+    EXPECT_TRUE(said.contains(QStringLiteral("保存成功！"))) << said.join('|').toStdString();
+    EXPECT_EQ(
+        p.Value(QStringLiteral("SELECT COUNT(*) FROM tbPurchasePlanDetail WHERE PLANNO=?"), {form->DocNo()}).toInt(),
+        1);
+    EXPECT_EQ(lines->count(), 1);
+}
+
 // What a save asks and refuses: a planned quantity of 0 is asked about (No keeps the edit, Yes saves), a price of 0
 // is refused only for holders of "237-6" (held as a whole code: "237-60" is another right), a line whose material
 // is not in the library is refused; every refusal keeps the edit with its lines.
