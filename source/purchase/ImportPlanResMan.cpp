@@ -403,6 +403,11 @@ void TImportPlanResMan::InsertAllLines(TImportPage page)
     QList<TdxTreeListNode *> all;
     for (int i = 0; i < lines->count(); ++i)
         all << lines->item(i);
+    // no document shown (none listed or none chosen): nothing to copy, and the clerk is told so
+    if (all.isEmpty()) {
+        platform::HintBox(QStringLiteral("请选择要导入的明细"));
+        return;
+    }
     Hand(CopyLines(page, all));
 }
 
@@ -414,6 +419,11 @@ void TImportPlanResMan::InsertSelectedLines(TImportPage page)
     QList<TdxTreeListNode *> chosen = lines->selectedNodes();
     if (chosen.isEmpty() && lines->focusedNode())
         chosen << lines->focusedNode();
+    // no line chosen: the shown document's lines, as the pages that insert whole documents do
+    if (chosen.isEmpty()) {
+        InsertAllLines(page);
+        return;
+    }
     Hand(CopyLines(page, chosen));
 }
 

@@ -97,6 +97,8 @@ public:
     // and issue pages) or the selected lines (a double-click on a lines grid, the 插入 of the plan and contract
     // pages). One entry per line; a line whose material the library no longer has gives an empty entry.
     materials::TResRecArray CopyLines(TImportPage page, const QList<platform::TdxTreeListNode *> &lines) const;
+    // 插入: every line of the document shown, or (InsertSelectedLines) the lines chosen, the document's lines when
+    // none is; "请选择要导入的明细" when no document is shown.
     void InsertAllLines(TImportPage page);
     void InsertSelectedLines(TImportPage page);
     // A double-click on a document list: its lines inserted, or, in the modal pick (no receiver), the plan

@@ -338,6 +338,59 @@ TEST_P(ImportPicker, ThePlanPageInsertsTheSelectedLines)
     ASSERT_TRUE(p.Click(form, QStringLiteral("取消单据")));
 }
 
+// 插入 alike on every page: with no document shown it says "请选择要导入的明细" and adds nothing; with a document
+// shown and no line chosen it copies the document's lines (the plan page added nothing, the stock-in page all).
+TEST_P(ImportPicker, InsertWithNothingChosenCopiesTheShownDocumentOrSaysSo)
+{
+    TestProgram &p = app();
+    const struct {
+        const char *command;
+        TImportPage page;
+        TDocModule source;
+    } pages[] = {
+        {"导入采购计划材料", TImportPage::Plan, TDocModule::PurchasePlan},
+        {"导入入库单", TImportPage::InLib, TDocModule::StockIn},
+    };
+    for (const auto &c : pages) {
+        SCOPED_TRACE(c.command);
+        document::TDocModuleForm *form = NewStockIn();
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(p.Click(form, QString::fromUtf8(c.command)));
+        TImportPlanResForm *picker = ShownPicker();
+        ASSERT_NE(picker, nullptr);
+        ASSERT_EQ(picker->LinesGrid(c.page)->count(), 0);
+        const int rows = form->LineGrid()->count();
+        const int before = int(p.MessageTexts().size());
+        picker->InsertButton(c.page)->click();
+        EXPECT_TRUE(p.MessageTexts().mid(before).contains(QStringLiteral("请选择要导入的明细")))
+            << p.MessageTexts().join('|').toStdString();
+        EXPECT_EQ(form->LineGrid()->count(), rows);
+        picker->close();
+        p.Messages().AnswerWhenText(QStringLiteral("是否保存"), platform::mrNo);
+        ASSERT_TRUE(p.Click(form, QStringLiteral("取消单据")));
+    }
+    for (const auto &c : pages) {
+        SCOPED_TRACE(c.command);
+        const QString source = SavedRebar(p, c.source, QStringLiteral("6"));
+        ASSERT_FALSE(source.isEmpty());
+        document::TDocModuleForm *form = NewStockIn();
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(p.Click(form, QString::fromUtf8(c.command)));
+        TImportPlanResForm *picker = ShownPicker();
+        ASSERT_NE(picker, nullptr);
+        ASSERT_TRUE(TestProgram::ClickRow(picker->ListView(c.page), source));
+        platform::TdxTreeList *shown = picker->LinesGrid(c.page);
+        ASSERT_EQ(shown->count(), 1);
+        shown->clearSelection();
+        shown->setFocusedNode(nullptr);
+        picker->InsertButton(c.page)->click();
+        EXPECT_EQ(RowsOf(form->LineGrid(), Seed::Rebar), 1);
+        picker->close();
+        p.Messages().AnswerWhenText(QStringLiteral("是否保存"), platform::mrNo);
+        ASSERT_TRUE(p.Click(form, QStringLiteral("取消单据")));
+    }
+}
+
 // A return to supplier imported from a stock-in takes that line's batch, depot and price; saved with a smaller
 // quantity it takes the stock back from that batch and the ledger agrees with the documents.
 TEST_P(ImportPicker, AReturnImportedFromAStockInGoesBackOnItsBatch)
