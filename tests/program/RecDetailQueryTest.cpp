@@ -212,8 +212,20 @@ TEST_P(RecDetailQueryTest, ASearchNeedsAConditionThePickedProjectLimitsIt)
     EXPECT_EQ(Numbers(form), QStringList{"LL-001"});
     form->edtMatStaff->clear();
 
-    // the project typed over names no project any more: nothing else given, the question again
+    // the project's name typed over keeps the picked project in force, with or without another condition;
+    // the project box emptied drops it
     TestProgram::TypeInto(form->edtProName, QStringLiteral("一号"));
+    app().Messages().Clear();
+    ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+    EXPECT_TRUE(app().MessageTexts().isEmpty()) << app().MessageTexts().join('\n').toStdString();
+    EXPECT_EQ(Numbers(form), (QStringList{"LL-001", "RK-001", "ZJ-001_IN"}));
+    TestProgram::TypeInto(form->edtRecNo, QStringLiteral("RK"));
+    ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+    EXPECT_EQ(Numbers(form), QStringList{"RK-001"});
+    form->edtProName->clear();
+    ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
+    EXPECT_EQ(Numbers(form), (QStringList{"RK-001", "RK-009"}));
+    form->edtRecNo->clear();
     app().Messages().Clear();
     ASSERT_TRUE(app().Click(form, QStringLiteral("查询")));
     EXPECT_TRUE(app().MessageTexts().contains(QStringLiteral("请输入查询条件或勾选时间过滤！")));
