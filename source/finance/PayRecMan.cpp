@@ -754,18 +754,14 @@ bool TPayRecMan::SubmitForAudit(TPayRec &header)
         header.Audit = praApproved;
         return true;
     }
-    // a payment or receipt is approved with an amount on every line
-    if (header.Kind != prkAdvance) {
+    // a payment is approved with an amount on every line; a receipt's lines are taken as they stand
+    if (header.Kind == prkPayment) {
         const QList<TPayLine> storedLines = LinesOf(header.PayRecNo);
         bool zero = storedLines.isEmpty();
         for (const TPayLine &l : storedLines)
             zero = zero || std::abs(l.PaidRecv) < 1e-9;
-        if (zero) {
-            QString text = TPayAmounts::ZeroAmounts();
-            if (header.Kind == prkReceipt)
-                text.replace(QStringLiteral("付款"), QStringLiteral("收款"));
-            return Refuse(text);
-        }
+        if (zero)
+            return Refuse(TPayAmounts::ZeroAmounts());
     }
     if (!m_hub)
         return false;
