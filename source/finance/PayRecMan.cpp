@@ -119,19 +119,16 @@ bool TPayRecMan::SeesAllProjects() const
 
 QStringList TPayRecMan::VisibleProjects() const
 {
+    // the lists' one rule; a viewer of every project gets every stored number
+    if (const std::optional<QStringList> listed = settlement::ListedProjectNumbers(&m_db, {UserName(), Rights()}))
+        return *listed;
     QStringList numbers;
-    auto rows = m_db.OpenQuery(QStringLiteral("SELECT PRONO,RIGHTS,DISABLE FROM TBPROJECTINFO ORDER BY PRONO"));
+    auto rows = m_db.OpenQuery(QStringLiteral("SELECT PRONO FROM TBPROJECTINFO ORDER BY PRONO"));
     if (!rows)
-        return numbers;
-    const bool all = SeesAllProjects();
-    for (rows->First(); !rows->Eof(); rows->Next()) {
-        const QString proNo = rows->Value(QStringLiteral("PRONO")).toString().trimmed();
-        if (proNo.isEmpty())
-            continue;
-        if (all || (rows->Value(QStringLiteral("DISABLE")).toInt() != 1 &&
-                    settlement::ProjectVisibleTo(rows->Value(QStringLiteral("RIGHTS")).toString(), UserName())))
+        throw EDatabaseError(QStringLiteral("读取项目列表失败"));
+    for (rows->First(); !rows->Eof(); rows->Next())
+        if (const QString proNo = rows->Value(0).toString().trimmed(); !proNo.isEmpty())
             numbers << proNo;
-    }
     return numbers;
 }
 
