@@ -229,6 +229,27 @@ TEST_P(PriceAnalysisProgramTest, CategoryPeriodProjectsAndTheUsersProjects)
     EXPECT_FALSE(LooksLike(CellFill(*view, form->tlPrice1->item(0), 2), platform::OddRowColor()));
 }
 
+// No project picked: a user who sees every project ("1695") gets a deleted project's stock-ins too, as every
+// project's; a user who does not, only those of the projects they see.
+TEST_P(PriceAnalysisProgramTest, WithoutAProjectADeletedProjectCountsForWhoSeesEveryProject)
+{
+    ASSERT_TRUE(app().Db().ExecSQL(QStringLiteral("INSERT INTO tbProjectInfo (ID,PRONO,NAME,PARENTID,RIGHTS,DISABLE) "
+                                                  "VALUES ('gone','XM-D','拆除工程','-1','',1)")));
+    StockIn(QStringLiteral("RK-D1"), QStringLiteral("XM-D"), Seed::Supplier, "2026-03-26T09:00:00.000", Seed::Rebar, 3,
+            3333, {});
+    TPriceAnalysisForm *form = Open();
+    ASSERT_NE(form, nullptr);
+    TestProgram::TypeInto(form->edtResNo, Seed::Rebar);
+    app().SetRights(app().EveryRight());
+    Search(form);
+    EXPECT_EQ(Column(Rows(form), &Shown::price), (QStringList{"1.000", "3333.000", "3980.000", "4050.000"}));
+    QStringList codes = app().EveryRight().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    codes.removeAll(QStringLiteral("1695"));
+    app().SetRights(codes.join(QLatin1Char(';')) + QLatin1Char(';'));
+    Search(form);
+    EXPECT_EQ(Column(Rows(form), &Shown::price), (QStringList{"1.000", "3980.000", "4050.000"}));
+}
+
 // 打印: report 127 on its template "单价分析表", the criteria in its head (the picker dates also while the period
 // box is not ticked) and every row of the grid, with what the table of print names declares.
 TEST_P(PriceAnalysisProgramTest, ThePrintShowsTheCriteriaAndEveryRow)
