@@ -6,6 +6,7 @@
 #include "DB/Engine/IoObject.h"
 #include "PurchaseQuerySeed.h"
 #include "basedata/organisation/OrganisationTables.h"
+#include "platform/core/MessagePresenter.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/grid/TreeList.h"
 #include "platform/grid/TreeListView.h"
@@ -258,6 +259,10 @@ TEST_P(PriceAnalysisProgramTest, ThePrintShowsTheCriteriaAndEveryRow)
     ASSERT_NE(form, nullptr);
     app().AnswerProjectPicker(Seed::ProName);
     ASSERT_TRUE(app().Click(form, QStringLiteral("btnGetProject")));
+    // nothing found yet: the print says why it does not start
+    app().Messages().Clear();
+    EXPECT_FALSE(app().Print(form, QStringLiteral("打印")).printed);
+    EXPECT_EQ(app().MessageTexts(), QStringList{QStringLiteral("没有明细数据，不予打印！")});
     TestProgram::TypeInto(form->edtResNo, QStringLiteral("GJ"));
     form->dtpBegin->setDate(QDate(2026, 3, 1));
     form->dtpEnd->setDate(QDate(2026, 4, 30));
