@@ -263,15 +263,14 @@ TEST_P(RecDetailQueryTest, ADoubleClickOpensTheDocumentInItsModule)
     app().Messages().Clear();
     ASSERT_TRUE(TestProgram::DoubleClickRow(form->View(), QStringLiteral("RK-001")));
     EXPECT_FALSE(app().MessageTexts().contains(kAsk));
-    ASSERT_NE(app().TabForm(QStringLiteral("材料入库")), nullptr);
-    EXPECT_TRUE(app().TabForm(QStringLiteral("材料入库"))->isVisible());
+    ExpectShowsDocument(app(), QStringLiteral("材料入库"), QStringLiteral("RK-001"));
 
     // the stock-in half of a direct in-out document: No opens the stock-in, Yes the direct in-out document
     form = OpenForm<TRecDetailQueryForm>(kTab);
     app().Messages().QueueButton(platform::mrNo);
     ASSERT_TRUE(TestProgram::DoubleClickRow(form->View(), QStringLiteral("ZJ-001_IN")));
     EXPECT_TRUE(app().MessageTexts().contains(kAsk));
-    EXPECT_TRUE(app().TabForm(QStringLiteral("材料入库"))->isVisible());
+    ExpectShowsDocument(app(), QStringLiteral("材料入库"), QStringLiteral("ZJ-001_IN"));
     form = OpenForm<TRecDetailQueryForm>(kTab);
     app().Messages().QueueButton(platform::mrYes);
     ASSERT_TRUE(TestProgram::DoubleClickRow(form->View(), QStringLiteral("ZJ-001_IN")));
