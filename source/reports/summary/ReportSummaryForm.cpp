@@ -479,7 +479,7 @@ std::unique_ptr<TRptSumBase> TReportSummaryForm::CreateReportObject(const QStrin
     // the entry as stored now (another client may have altered or deleted it since the list was read)
     m_table->Reopen();
     auto *record = qobject_cast<TSumRptInfo *>(m_table->FindByID(id));
-    if (!record) {
+    if (!record || !m_table->ReloadRecord(record)) {
         HintBox(QStringLiteral("该报表已被删除！"));
         BuildTree();
         return nullptr;

@@ -206,10 +206,11 @@ bool TSumRptCatalogue::InWrite(const std::function<TWriteStep(QString &)> &work,
     QString reason;
     TWriteStep step = TWriteStep::Failed;
     try {
-        // SQLite's write lock is taken when the transaction begins; on the server the table's lock that lets
-        // others read but keeps every other writer out
+        // SQLite's write lock is taken when the transaction begins; on the server a lock of the transaction that
+        // every writer of the catalogue takes
         if (m_db->Dialect().IsPostgreSQL() &&
-            !m_db->ExecSQL(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(kSumRptTable)))
+            !m_db->OpenQuery(QStringLiteral("SELECT 1 FROM (SELECT pg_advisory_xact_lock(hashtext(?))) L"),
+                             {kSumRptTable}))
             throw db::EDatabaseError(QStringLiteral("写入报表目录失败！"));
         step = work(reason);
     } catch (const db::EDatabaseError &e) {
