@@ -213,12 +213,12 @@ TEST_P(PayRecList, TheLastApproverIsTheLatestSender)
     const Payments s = MakePayments(app());
     db::TIoTable::Create<flow::TReceiptAuditInfoTable>(&app().Db())->EnsureSchema();
     const QDateTime now = QDateTime::currentDateTime();
-    for (const auto &[sender, date] : QList<std::pair<QString, QDateTime>>{{QStringLiteral("王五"), now.addDays(1)},
-                                                                           {QStringLiteral("张三"), now.addDays(2)}})
+    for (const auto &[sender, modId, date] : QList<std::tuple<QString, QString, QDateTime>>{
+             {QStringLiteral("王五"), QStringLiteral("91"), now.addDays(1)},
+             {QStringLiteral("张三"), QStringLiteral("92"), now.addDays(2)}})
         ASSERT_TRUE(app().Db().ExecSQL(
             QStringLiteral("INSERT INTO tbReceiptAuditInfo (ID,RECNO,MODID,SENDAPPROVER,LASTDATE) VALUES (?,?,?,?,?)"),
-            {db::NewObjectID(), s.second, QStringLiteral("9%1").arg(sender.size()), sender,
-             db::TIntfDbOp::DateTimeParam(date)}));
+            {db::NewObjectID(), s.second, modId, sender, db::TIntfDbOp::DateTimeParam(date)}));
     ASSERT_GT(QStringLiteral("王五"), QStringLiteral("张三"));
     TPayRecForm *form = OpenList();
     ASSERT_NE(form, nullptr);
